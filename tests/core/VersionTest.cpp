@@ -1,9 +1,9 @@
 #include "core/Version.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
-
-#include <gtest/gtest.h>
 
 TEST(Version, TextHasFourParts)
 {

@@ -1,8 +1,8 @@
 #include "platform/Environment.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 TEST(Environment, EmptyValueCountsAsUnset)
 {

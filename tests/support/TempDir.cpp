@@ -32,7 +32,8 @@ TempDir::~TempDir()
 
 void TempDir::UseForProgramPaths() const
 {
-    auto set = [](const char* name, const std::filesystem::path& value) {
+    auto set = [](const char* name, const std::filesystem::path& value)
+    {
         std::filesystem::create_directories(value);
         setenv(name, value.c_str(), 1);
     };
