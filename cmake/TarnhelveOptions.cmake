@@ -38,11 +38,11 @@ endfunction()
 
 # A GoogleTest program per test folder; every test runs headless and hermetic.
 function(tarnhelve_test_program name)
-    cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINK;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnhelve_test_support GTest::gtest_main GTest::gmock tarnhelve_options)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${TARNHELVE_TEST_ENVIRONMENT}")
+        PROPERTIES ENVIRONMENT "${TARNHELVE_TEST_ENVIRONMENT}" LABELS "${ARG_LABELS}")
 endfunction()

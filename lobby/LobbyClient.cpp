@@ -1,0 +1,5 @@
+#include "lobby/LobbyClient.h"
+
+void LobbyClientGameStep()
+{
+}

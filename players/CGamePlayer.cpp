@@ -1,0 +1,5 @@
+#include "players/CGamePlayer.h"
+
+void CGamePlayer::TickStep(uint32_t /*worldStepFlags*/)
+{
+}

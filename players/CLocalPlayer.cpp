@@ -1,0 +1,5 @@
+#include "players/CLocalPlayer.h"
+
+void CLocalPlayer::TickStep(uint32_t /*worldStepFlags*/)
+{
+}

@@ -1,0 +1,9 @@
+#include "script/ScriptClasses.h"
+
+void RegisterScriptClasses()
+{
+}
+
+void ReleaseScriptClasses()
+{
+}

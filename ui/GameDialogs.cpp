@@ -1,0 +1,5 @@
+#include "ui/GameDialogs.h"
+
+void ClearDialogState()
+{
+}
