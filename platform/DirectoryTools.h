@@ -19,9 +19,9 @@ struct DirectoryEntry
 struct PathStatus
 {
     bool exists = false;
-    bool isDirectory = false;     // after following a symbolic link
-    bool isSymbolicLink = false;  // the path itself is a link
-    uint64_t lastWriteTime = 0;   // 100-nanosecond units since 1601-01-01 (the stored file-time form)
+    bool isDirectory = false;    // after following a symbolic link
+    bool isSymbolicLink = false; // the path itself is a link
+    uint64_t lastWriteTime = 0;  // 100-nanosecond units since 1601-01-01 (the stored file-time form)
     int64_t size = 0;
 };
 

@@ -1,5 +1,6 @@
-#include "platform/DirectoryTools.h"
 #include "platform/PathMapping.h"
+
+#include "platform/DirectoryTools.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,10 @@ TEST(PathMapping, BackslashesBecomeSlashesAndCaseIsFoundOnDisk)
         std::string expected;
     };
     const Case cases[] = {
-        {root + "\\Levels\\Sub\\M1.mis", root + "/Levels/Sub/M1.mis"},  // exact
-        {root + "\\levels\\SUB\\m1.MIS", root + "/Levels/Sub/M1.mis"},  // every component in another case
-        {root + "\\LEVELS\\new\\x.sav", root + "/Levels/new/x.sav"},    // missing tail kept as given
-        {root + "\\levels\\sub\\", root + "/Levels/Sub/"},              // folder with a trailing separator
+        {root + "\\Levels\\Sub\\M1.mis", root + "/Levels/Sub/M1.mis"}, // exact
+        {root + "\\levels\\SUB\\m1.MIS", root + "/Levels/Sub/M1.mis"}, // every component in another case
+        {root + "\\LEVELS\\new\\x.sav", root + "/Levels/new/x.sav"},   // missing tail kept as given
+        {root + "\\levels\\sub\\", root + "/Levels/Sub/"},             // folder with a trailing separator
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::MapPath(c.given), c.expected) << c.given;
