@@ -18,7 +18,7 @@ public:
     using Block = TStrBlock<char>;
 
     CStr() : m_block(Block::Empty()) {}
-    CStr(const char* text);  // null counts as empty
+    CStr(const char* text); // null counts as empty
     CStr(const char* text, int32_t length);
     CStr(const CStr& other) : m_block(other.m_block) { m_block->AddRef(); }
     CStr(CStr&& other) noexcept : m_block(other.m_block) { other.m_block = Block::Empty(); }

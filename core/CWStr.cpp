@@ -125,7 +125,8 @@ CWStr CWStr::Replace(const char16_t* find, const char16_t* replacement) const
     {
         return CWStr(Ops::Make(chars, length));
     }
-    auto matchesAt = [&](int32_t i) {
+    auto matchesAt = [&](int32_t i)
+    {
         return std::char_traits<char16_t>::compare(chars + i, find, static_cast<size_t>(findLength)) == 0;
     };
     int64_t count = 0;

@@ -14,7 +14,7 @@ public:
     using Block = TStrBlock<char16_t>;
 
     CWStr() : m_block(Block::Empty()) {}
-    CWStr(const char16_t* text);  // null counts as empty
+    CWStr(const char16_t* text); // null counts as empty
     CWStr(const char16_t* text, int32_t length);
     CWStr(const CWStr& other) : m_block(other.m_block) { m_block->AddRef(); }
     CWStr(CWStr&& other) noexcept : m_block(other.m_block) { other.m_block = Block::Empty(); }

@@ -5,13 +5,9 @@
 #include <cstdio>
 #include <string>
 
-FormatArg::FormatArg(const CStr& text) : kind(Kind::NarrowText), size(sizeof(void*)), narrow(text.c_str())
-{
-}
+FormatArg::FormatArg(const CStr& text) : kind(Kind::NarrowText), size(sizeof(void*)), narrow(text.c_str()) {}
 
-FormatArg::FormatArg(const CWStr& text) : kind(Kind::WideText), size(sizeof(void*)), wide(text.c_str())
-{
-}
+FormatArg::FormatArg(const CWStr& text) : kind(Kind::WideText), size(sizeof(void*)), wide(text.c_str()) {}
 
 namespace
 {
@@ -35,7 +31,7 @@ struct ConversionSpec
     bool zero = false;
     int32_t width = 0;
     int32_t precision = -1;
-    int32_t bits = 32;  // integer size given by the prefix
+    int32_t bits = 32; // integer size given by the prefix
     TextWidth text = TextWidth::Own;
     char conversion = 0;
 };
@@ -566,13 +562,21 @@ int32_t Estimate(const F* format, const FormatArg* args, int32_t count)
         return 0;
     }
     int32_t next = 0;
-    auto nextArg = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
-    auto intArg = [&]() -> int64_t {
+    auto nextArg = [&]() -> const FormatArg*
+    {
+        return next < count ? &args[next++] : nullptr;
+    };
+    auto intArg = [&]() -> int64_t
+    {
         const FormatArg* arg = nextArg();
         return arg != nullptr && arg->IsInteger() ? static_cast<int32_t>(static_cast<uint32_t>(arg->u)) : 0;
     };
-    auto isDigit = [](F ch) { return ch >= '0' && ch <= '9'; };
-    auto readDigits = [&](const F*& p) {
+    auto isDigit = [](F ch)
+    {
+        return ch >= '0' && ch <= '9';
+    };
+    auto readDigits = [&](const F*& p)
+    {
         int64_t v = 0;
         while (isDigit(*p))
         {
@@ -581,7 +585,8 @@ int32_t Estimate(const F* format, const FormatArg* args, int32_t count)
         }
         return v;
     };
-    auto remaining = [](const auto* p) {
+    auto remaining = [](const auto* p)
+    {
         int64_t n = 0;
         while (p[n] != 0)
         {

@@ -25,8 +25,8 @@ struct FormatArg
     };
 
     Kind kind = Kind::None;
-    uint8_t size = 0;     // bytes of the original integer or pointer
-    int32_t length = -1;  // characters of a text, -1 when it ends at its first zero
+    uint8_t size = 0;    // bytes of the original integer or pointer
+    int32_t length = -1; // characters of a text, -1 when it ends at its first zero
     union
     {
         int64_t i;
@@ -67,9 +67,7 @@ struct FormatArg
     }
 
     template <class T>
-    requires std::is_enum_v<T> FormatArg(T value) : FormatArg(static_cast<std::underlying_type_t<T>>(value))
-    {
-    }
+    requires std::is_enum_v<T> FormatArg(T value) : FormatArg(static_cast<std::underlying_type_t<T>>(value)) {}
 
     template <std::floating_point T>
     FormatArg(T value) : kind(Kind::Float), size(8), f(static_cast<double>(value))

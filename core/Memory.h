@@ -7,7 +7,7 @@
 // out-of-memory sink and ends the program with a crash report (std::abort) instead of handing null to callers
 // that never test it. The nothrow forms still answer null.
 
-using TraceSink = void (*)(const char* text);  // must not allocate
+using TraceSink = void (*)(const char* text); // must not allocate
 
 // The trace log installs its raw writer here; null restores the default (standard error).
 void SetOutOfMemorySink(TraceSink sink);

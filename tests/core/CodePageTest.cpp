@@ -8,7 +8,7 @@ TEST(CodePage, ConvertsIntoCallerBuffers)
     EXPECT_EQ(WideToMultiByte(narrow, u"\u20ACab", 8), 4);
     EXPECT_STREQ(narrow, "\x80"
                          "ab");
-    EXPECT_EQ(WideToMultiByte(nullptr, u"abc", 0), 4);  // size query
+    EXPECT_EQ(WideToMultiByte(nullptr, u"abc", 0), 4); // size query
     EXPECT_EQ(WideToMultiByte(narrow, u"abcdefghij", 8), 0);
     EXPECT_EQ(narrow[0], 0);
 

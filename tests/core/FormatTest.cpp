@@ -30,8 +30,8 @@ TEST(Format, NumbersAndFlags)
         {StrFormat("%d|%i|%u", -5, 7, 42u), "-5|7|42"},
         {StrFormat("%5d|%-5d|%05d|%+d|% d", 42, 42, 42, 42, 42), "   42|42   |00042|+42| 42"},
         {StrFormat("%x|%X|%#x|%o", 255, 255u, 255, 8), "ff|FF|0xff|10"},
-        {StrFormat("%u|%x", -1, -1), "4294967295|ffffffff"},  // 32-bit slots, as on Windows
-        {StrFormat("%ld|%lu", int64_t{-1}, int64_t{-1}), "-1|4294967295"},  // long is 32 bits
+        {StrFormat("%u|%x", -1, -1), "4294967295|ffffffff"},               // 32-bit slots, as on Windows
+        {StrFormat("%ld|%lu", int64_t{-1}, int64_t{-1}), "-1|4294967295"}, // long is 32 bits
         {StrFormat("%lld|%I64d|%I64u", int64_t{1} << 40, int64_t{-3}, uint64_t{1} << 63),
          "1099511627776|-3|9223372036854775808"},
         {StrFormat("%hd|%hu|%hhd", 70000, -1, 300), "4464|65535|44"},
@@ -39,7 +39,7 @@ TEST(Format, NumbersAndFlags)
         {StrFormat("%*d", -4, 7), "7   "},
         {StrFormat("%d%%", 50), "50%"},
         {StrFormat("%d", 'A'), "65"},
-        {StrFormat("%d", static_cast<char>(-23)), "-23"},  // chars promote as signed bytes
+        {StrFormat("%d", static_cast<char>(-23)), "-23"}, // chars promote as signed bytes
         {StrFormat("%d", true), "1"},
     };
     for (const Case& c : cases)
@@ -73,7 +73,8 @@ TEST(Format, TextAndCharacterWidthsFollowWindows)
     // Narrow formats: %s narrow, %S wide, %hs narrow, %ls wide.
     EXPECT_STREQ(StrFormat("%s|%S|%hs|%ls", "n1", u"w1", narrow, wide), "n1|w1|abc|wxyz");
     EXPECT_STREQ(StrFormat("[%5s][%-5s][%.2s][%05s]", "ab", "ab", "abc", "ab"), "[   ab][ab   ][ab][000ab]");
-    EXPECT_STREQ(StrFormat("%c%C%hc%lc|%3c", 'a', u'\u20AC', 'b', u'\u4E2D', 'z'), "a\x80" "b-|  z");
+    EXPECT_STREQ(StrFormat("%c%C%hc%lc|%3c", 'a', u'\u20AC', 'b', u'\u4E2D', 'z'), "a\x80"
+                                                                                   "b-|  z");
     EXPECT_STREQ(StrFormat("%s|%.3s", static_cast<const char*>(nullptr), static_cast<const char*>(nullptr)),
                  "(null)|(nu");
     EXPECT_STREQ(StrFormat("%S", u"\u00E9\U0001F600"), "\xE9-");
@@ -105,19 +106,19 @@ TEST(Format, RefusedConversionsAreWrittenLiterallyAndReadNothing)
         CStr result;
         const char* expected;
     } cases[] = {
-        {StrFormat("%d and %s", "text", "next"), "%d and text"},  // text for a number: the text moves on
+        {StrFormat("%d and %s", "text", "next"), "%d and text"}, // text for a number: the text moves on
         {StrFormat("%s|%d", 12, 34), "%s|12"},
         {StrFormat("%f|%d", 3, 4), "%f|3"},
-        {StrFormat("%d %d", 1), "1 %d"},                       // missing argument
-        {StrFormat("%s", u"wide"), "%s"},                      // wide text for a narrow conversion
+        {StrFormat("%d %d", 1), "1 %d"},  // missing argument
+        {StrFormat("%s", u"wide"), "%s"}, // wide text for a narrow conversion
         {StrFormat("%ls", "narrow"), "%ls"},
         {StrFormat("%c", "x"), "%c"},
-        {StrFormat("%*d|%s", "w", 5), "%*d|w"},                // a star needs an integer
-        {StrFormat("%n%d", 5), "%n5"},                          // %n without a pointer
-        {StrFormat("%y%d", 1), "%y1"},                          // unknown conversion
-        {StrFormat("50%", 1), "50%"},                           // a lone percent sign at the end
+        {StrFormat("%*d|%s", "w", 5), "%*d|w"}, // a star needs an integer
+        {StrFormat("%n%d", 5), "%n5"},          // %n without a pointer
+        {StrFormat("%y%d", 1), "%y1"},          // unknown conversion
+        {StrFormat("50%", 1), "50%"},           // a lone percent sign at the end
         {StrFormat("%-08.3", 1), "%-08.3"},
-        {StrFormat("%999999999d|%d", 1, 2), "%999999999d|1"},  // absurd width
+        {StrFormat("%999999999d|%d", 1, 2), "%999999999d|1"}, // absurd width
         {StrFormat("%.*f|%d", 100000, 1.0, 7), "%.*f|100000"},
         {StrFormat(nullptr), ""},
     };
@@ -155,6 +156,6 @@ TEST(Format, EstimateOfTheOldBound)
     EXPECT_EQ(EstimateFormatLength("%f", 1.0), 128);
     EXPECT_EQ(EstimateFormatLength("%#x", 1), 34);
     EXPECT_EQ(EstimateFormatLength("%*.*d", 30, 10, 1), 40);
-    EXPECT_EQ(EstimateFormatLength("%10.3s", "abcdef"), 3);  // the case where it falls short
+    EXPECT_EQ(EstimateFormatLength("%10.3s", "abcdef"), 3); // the case where it falls short
     EXPECT_EQ(EstimateFormatLength(u"%s", u"wide"), 4);
 }

@@ -50,10 +50,10 @@ TEST(Memory, FreshBlocksOfEverySizeReadAsZero)
         EXPECT_TRUE(AllZero(array, size)) << size;
         delete[] array;
 
-        void* aligned = ::operator new(size, std::align_val_t{64});
+        void* aligned = ::operator new (size, std::align_val_t{64});
         EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
         EXPECT_TRUE(AllZero(aligned, size)) << size;
-        ::operator delete(aligned, std::align_val_t{64});
+        ::operator delete (aligned, std::align_val_t{64});
     }
     // Zero bytes still give a valid block.
     void* empty = ::operator new(0);
@@ -64,7 +64,7 @@ TEST(Memory, FreshBlocksOfEverySizeReadAsZero)
     {
         int32_t a;
         char name[13];
-        Record() {}  // leaves the members alone: they keep the allocator's zeros
+        Record() {} // leaves the members alone: they keep the allocator's zeros
     };
     auto* record = new Record;
     EXPECT_EQ(record->a, 0);

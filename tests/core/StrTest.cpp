@@ -12,9 +12,9 @@ TEST(Str, CutsClampTheirArguments)
         CStr result;
         const char* expected;
     } cases[] = {
-        {text.Mid(-5, 3), "abc"}, {text.Mid(10, 3), ""},  {text.Mid(2, -1), ""},    {text.Mid(4, 99), "ef"},
-        {text.MidFrom(2), "cdef"}, {text.MidFrom(6), ""}, {text.Left(99), "abcdef"}, {text.Left(-1), ""},
-        {text.Right(2), "ef"},    {text.Right(99), "abcdef"},
+        {text.Mid(-5, 3), "abc"},  {text.Mid(10, 3), ""},      {text.Mid(2, -1), ""},     {text.Mid(4, 99), "ef"},
+        {text.MidFrom(2), "cdef"}, {text.MidFrom(6), ""},      {text.Left(99), "abcdef"}, {text.Left(-1), ""},
+        {text.Right(2), "ef"},     {text.Right(99), "abcdef"},
     };
     for (const Case& c : cases)
     {
@@ -50,7 +50,7 @@ TEST(Str, EmptyStringsShareOneBlockPerWidth)
     CStr target = std::move(moved);
     EXPECT_EQ(a.c_str(), b.c_str());
     EXPECT_EQ(a.c_str(), c.c_str());
-    EXPECT_EQ(a.c_str(), moved.c_str());  // NOLINT(bugprone-use-after-move): a moved-from string is empty
+    EXPECT_EQ(a.c_str(), moved.c_str()); // NOLINT(bugprone-use-after-move): a moved-from string is empty
     EXPECT_STREQ(a, "");
     CWStr w1;
     CWStr w2(u"");
@@ -136,7 +136,7 @@ TEST(Str, BufferRules)
     EXPECT_EQ(text.GetCapacity(), 8);
     char* chars = text.GetBuffer(2, 1);
     EXPECT_EQ(chars[0], 0);
-    EXPECT_EQ(text.GetLength(), 3);  // clearing does not change the stored length
+    EXPECT_EQ(text.GetLength(), 3); // clearing does not change the stored length
     std::memcpy(chars, "xyz", 3);
     text.ReleaseBuffer(2);
     EXPECT_STREQ(text, "xy");
@@ -146,7 +146,7 @@ TEST(Str, BufferRules)
     std::memcpy(fresh, "hi", 3);
     empty.ReleaseBuffer(-1);
     EXPECT_STREQ(empty, "hi");
-    EXPECT_STREQ(CStr(), "");  // the shared empty block was not written
+    EXPECT_STREQ(CStr(), ""); // the shared empty block was not written
 
     // Assigning a text of the string itself (reusing the block).
     CStr self = "hello";
@@ -184,7 +184,7 @@ TEST(Str, EqualNoCaseFoldsOnlyAsciiLetters)
 {
     EXPECT_EQ(CStr::EqualNoCase("Data\\Maps", "dATA\\mAPS"), 1);
     EXPECT_EQ(CStr::EqualNoCase("abc", "abcd"), 0);
-    EXPECT_EQ(CStr::EqualNoCase("\xC4", "\xE4"), 0);  // Ä and ä are not folded
+    EXPECT_EQ(CStr::EqualNoCase("\xC4", "\xE4"), 0); // Ä and ä are not folded
     EXPECT_EQ(CStr::EqualNoCase("[", "{"), 0);
     EXPECT_EQ(CWStr::EqualNoCase(u"Hello", u"hELLO"), 1);
     EXPECT_EQ(CWStr::EqualNoCase(u"\u00C4", u"\u00E4"), 0);
@@ -200,7 +200,7 @@ TEST(Str, WideReplace)
         const char16_t* expected;
     } cases[] = {
         {u"a<0>b<0>", u"<0>", u"xyz", u"axyzbxyz"},
-        {u"aaaa", u"aa", u"b", u"bb"},  // non-overlapping, resuming after each
+        {u"aaaa", u"aa", u"b", u"bb"}, // non-overlapping, resuming after each
         {u"aaa", u"aa", u"", u"a"},
         {u"abc", u"x", u"y", u"abc"},
         {u"", u"x", u"y", u""},
