@@ -33,7 +33,10 @@ CFrameGate::Hold CFrameGate::TakeFrame()
 CFrameGate::Hold CFrameGate::TakeFrameUnlessStopped(uint32_t generation)
 {
     std::unique_lock lock(m_mutex);
-    auto stopped = [&] { return m_stop || m_generation != generation; };
+    auto stopped = [&]
+    {
+        return m_stop || m_generation != generation;
+    };
     m_changed.wait(lock, [&] { return !m_frameTaken || stopped(); });
     if (stopped())
         return Hold();
@@ -104,7 +107,10 @@ bool CFrameGate::IsRunSignalled() const
 bool CFrameGate::WaitRunOrStop(uint32_t generation)
 {
     std::unique_lock lock(m_mutex);
-    auto stopped = [&] { return m_stop || m_generation != generation; };
+    auto stopped = [&]
+    {
+        return m_stop || m_generation != generation;
+    };
     m_changed.wait(lock, [&] { return m_run || stopped(); });
     return !stopped();
 }

@@ -3,6 +3,9 @@
 #include "app/CGame.h"
 #include "app/CGameClock.h"
 #include "app/ShellState.h"
+#include "app/ShellTimers.h"
+#include "core/CTimerTable.h"
+#include "core/Format.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/DPNetTraceLog.h"
@@ -40,9 +43,7 @@ int32_t ToMilliseconds(int64_t cycles, int64_t cyclesPerMs)
 }
 
 // The console scheduler's tick; it joins when the console is built.
-void RunScheduledConsoleLines()
-{
-}
+void RunScheduledConsoleLines() {}
 
 [[noreturn]] void EndProcessNow()
 {
@@ -92,7 +93,6 @@ void CMainWnd::Show()
 {
     m_window.Show();
     m_window.Raise();
-    platform::KeepDisplayAwake();
 }
 
 int32_t CMainWnd::ShowFramed()
@@ -132,12 +132,22 @@ bool CMainWnd::RunFrame()
         m_frameStartTime = frameStart;
         ++m_frameCount;
 
+        ShellTimers& timers = GetShellTimers();
         const int32_t state = CGame::GetState();
         if (state != CGame::StateNetwork)
+        {
+            CTimerScope timer(timers.netBaseInterfaceStep);
             CDPNetBase::Step();
+        }
         if (CGameInterface* gameInterface = CGameInterface::Current())
+        {
+            CTimerScope timer(timers.gameInterface);
             gameInterface->Step(0);
-        CProjection::Step();
+        }
+        {
+            CTimerScope timer(timers.projection);
+            CProjection::Step();
+        }
 
         if (!DispatchPendingMessages())
         {
@@ -153,7 +163,10 @@ bool CMainWnd::RunFrame()
 
         const bool inGame = state == CGame::StateCampaign || state == CGame::StateSingle;
         if (!(inGame && CGame::AwaitsFirstWorldTick() && IsGamePaused() == 0))
+        {
+            CTimerScope timer(timers.gameRenderer);
             GraphDrawFrame(0);
+        }
 
         const int64_t now = m_clock.Now();
         if (now > m_lastClockTime + InterfaceClockStepMs * cyclesPerMs)
@@ -338,16 +351,16 @@ void CMainWnd::SetGameRate(uint32_t rate)
 
 void CMainWnd::WriteGameRateLine()
 {
-    std::string line = "CMainWnd::SetGameRate(rate = " + std::to_string(static_cast<int32_t>(m_gameRate.load())) +
-                       ", gmt = " + std::to_string(static_cast<int32_t>(CGame::GetGameTick())) + ")\n";
-    DPNetTraceLog(line.c_str());
+    const CStr line = StrFormat("CMainWnd::SetGameRate(rate = %d, gmt = %d)\n", static_cast<int32_t>(m_gameRate.load()),
+                                static_cast<int32_t>(CGame::GetGameTick()));
+    DPNetTraceLog(line);
 }
 
 void CMainWnd::UpdateTurnLength()
 {
     // Single precision, truncated, as every peer computes it.
-    const float ticks = static_cast<float>(m_gameRate.load()) * 0.033333335f *
-                        static_cast<float>(CDPNetBase::GetTurnLengthSetting());
+    const float ticks =
+        static_cast<float>(m_gameRate.load()) * 0.033333335f * static_cast<float>(CDPNetBase::GetTurnLengthSetting());
     uint32_t whole = ticks >= 4294967040.0f ? 0xFFFFFF00u : static_cast<uint32_t>(ticks);
     CDPNetBase::SetTurnLengthTicks(std::max<uint32_t>(whole, 1));
 }
@@ -462,21 +475,32 @@ void CMainWnd::RunTick()
         m_nextTickTime = m_clock.Now();
 
     RunScheduledConsoleLines();
+    ShellTimers& timers = GetShellTimers();
     if (state == CGame::StateNetwork)
     {
+        CTimerScope timer(timers.netBaseGameStep);
         CDPNetBase::Step();
         if (m_threadTicks % LobbyStepInterval == 0)
             LobbyClientGameStep();
     }
-    GameSoundStep(0);
-    CProjection::TickCameras();
-    AdvanceAnimationCounters();
+    {
+        CTimerScope timer(timers.gameSound);
+        GameSoundStep(0);
+    }
+    {
+        CTimerScope timer(timers.projection);
+        CProjection::TickCameras();
+        AdvanceAnimationCounters();
+    }
 
     const bool turnDone =
         state == CGame::StateNetwork &&
         (m_threadTicks >= CDPNetBase::GetLastTurnTick() + CDPNetBase::GetTurnLengthTicks() || CDPNetBase::IsPaused());
     if (!turnDone)
+    {
+        CTimerScope timer(timers.game);
         CGame::Step(0);
+    }
 
     m_nextTickTime += m_tickLength;
     ++m_threadTicks;

@@ -1,12 +1,13 @@
 #include "app/CSystemClock.h"
 
+#include "platform/Clock.h"
+
 #include <chrono>
 #include <thread>
 
 int64_t CSystemClock::Now()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return static_cast<int64_t>(platform::MonotonicNanoseconds());
 }
 
 void CSystemClock::Sleep(int32_t ms)
@@ -14,7 +15,7 @@ void CSystemClock::Sleep(int32_t ms)
     if (ms <= 0)
         std::this_thread::yield();
     else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        platform::SleepMilliseconds(static_cast<uint32_t>(ms));
 }
 
 bool CSystemClock::WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, int32_t ms,

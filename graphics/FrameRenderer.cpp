@@ -5,25 +5,15 @@ int32_t GraphInit(int32_t /*deviceIndex*/, platform::Window* window, const CDisp
     return window != nullptr ? 1 : 0;
 }
 
-void GraphDone(int32_t /*forModeChange*/)
-{
-}
+void GraphDone(int32_t /*forModeChange*/) {}
 
-void GraphDrawFrame(int32_t /*flags*/)
-{
-}
+void GraphDrawFrame(int32_t /*flags*/) {}
 
-void AdvanceAnimationCounters()
-{
-}
+void AdvanceAnimationCounters() {}
 
-void ResetFrameTransforms()
-{
-}
+void ResetFrameTransforms() {}
 
-void TerrainReleaseTextures()
-{
-}
+void TerrainReleaseTextures() {}
 
 int32_t VideoOpen(const char* /*videoFile*/, const char* /*soundFile*/)
 {
@@ -35,6 +25,4 @@ int32_t VideoShowFrame()
     return 0;
 }
 
-void VideoClose()
-{
-}
+void VideoClose() {}

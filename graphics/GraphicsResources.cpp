@@ -1,25 +1,13 @@
 #include "graphics/GraphicsResources.h"
 
-void TextureSystemInit()
-{
-}
+void TextureSystemInit() {}
 
-void TexturePurge()
-{
-}
+void TexturePurge() {}
 
-void EffectTexturesRelease()
-{
-}
+void EffectTexturesRelease() {}
 
-void ReleaseCachedTextures()
-{
-}
+void ReleaseCachedTextures() {}
 
-void MeshReleasePreloaded()
-{
-}
+void MeshReleasePreloaded() {}
 
-void EnumMonitors()
-{
-}
+void EnumMonitors() {}

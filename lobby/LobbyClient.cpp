@@ -1,5 +1,3 @@
 #include "lobby/LobbyClient.h"
 
-void LobbyClientGameStep()
-{
-}
+void LobbyClientGameStep() {}

@@ -94,7 +94,10 @@ bool IsKeyDown(Key key)
         return false;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    auto down = [&](SDL_Scancode code) { return code < count && state[code] != 0; };
+    auto down = [&](SDL_Scancode code)
+    {
+        return code < count && state[code] != 0;
+    };
     switch (key)
     {
         case Key::Control:
@@ -113,12 +116,6 @@ void ShowSystemCursor(bool show)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-}
-
-void KeepDisplayAwake()
-{
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        SDL_DisableScreenSaver();
 }
 
 } // namespace platform

@@ -24,7 +24,4 @@ bool IsKeyDown(Key key);
 // Shows or hides the system's mouse cursor over the program's windows.
 void ShowSystemCursor(bool show);
 
-// Keeps the screen saver and display sleep away while the program runs.
-void KeepDisplayAwake();
-
 } // namespace platform

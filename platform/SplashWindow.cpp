@@ -15,8 +15,8 @@ SDL_Color KeyColour(SDL_Surface* image)
     if (image->format->BitsPerPixel == 24 && image->w > 0 && image->h > 0 && SDL_LockSurface(image) == 0)
     {
         const Uint8* pixel = static_cast<const Uint8*>(image->pixels);
-        Uint32 value = static_cast<Uint32>(pixel[0]) | static_cast<Uint32>(pixel[1]) << 8 |
-                       static_cast<Uint32>(pixel[2]) << 16;
+        Uint32 value =
+            static_cast<Uint32>(pixel[0]) | static_cast<Uint32>(pixel[1]) << 8 | static_cast<Uint32>(pixel[2]) << 16;
         SDL_GetRGB(value, image->format, &key.r, &key.g, &key.b);
         SDL_UnlockSurface(image);
     }
@@ -45,8 +45,9 @@ bool SplashWindow::Show(const std::string& bitmapPath)
     m_image = image;
 
     const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
-    SDL_Window* window = SDL_CreateShapedWindow("Tarnhelve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                static_cast<unsigned>(image->w), static_cast<unsigned>(image->h), flags);
+    SDL_Window* window =
+        SDL_CreateShapedWindow("Tarnhelve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               static_cast<unsigned>(image->w), static_cast<unsigned>(image->h), flags);
     if (window != nullptr)
     {
         SDL_WindowShapeMode mode;
@@ -56,8 +57,8 @@ bool SplashWindow::Show(const std::string& bitmapPath)
     }
     else
     {
-        window = SDL_CreateWindow("Tarnhelve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, image->w, image->h,
-                                  flags);
+        window =
+            SDL_CreateWindow("Tarnhelve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, image->w, image->h, flags);
     }
     if (window == nullptr)
     {

@@ -1,5 +1,3 @@
 #include "players/CGamePlayer.h"
 
-void CGamePlayer::TickStep(uint32_t /*worldStepFlags*/)
-{
-}
+void CGamePlayer::TickStep(uint32_t /*worldStepFlags*/) {}

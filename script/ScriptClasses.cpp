@@ -1,9 +1,5 @@
 #include "script/ScriptClasses.h"
 
-void RegisterScriptClasses()
-{
-}
+void RegisterScriptClasses() {}
 
-void ReleaseScriptClasses()
-{
-}
+void ReleaseScriptClasses() {}

@@ -1,67 +1,38 @@
 #include "sound/Sound.h"
 
-void SoundSetStartParameters(int32_t /*deviceA*/, int32_t /*deviceB*/, int32_t /*stepValue*/,
-                             int32_t /*distanceScale*/)
+void SoundSetStartParameters(int32_t /*deviceA*/, int32_t /*deviceB*/, int32_t /*stepValue*/, int32_t /*distanceScale*/)
 {
 }
 
-void SoundSetScaleFactors(float /*first*/, float /*second*/)
-{
-}
+void SoundSetScaleFactors(float /*first*/, float /*second*/) {}
 
-void SoundSetDefaultVolumes()
-{
-}
+void SoundSetDefaultVolumes() {}
 
-void DXSoundProbe(platform::Window* /*window*/, int32_t /*mode*/, int32_t /*frequency*/)
-{
-}
+void DXSoundProbe(platform::Window* /*window*/, int32_t /*mode*/, int32_t /*frequency*/) {}
 
-void SoundSetMode(int32_t /*mode*/)
-{
-}
+void SoundSetMode(int32_t /*mode*/) {}
 
 int32_t SoundStart(int32_t /*frequency*/, int32_t /*flags*/)
 {
     return 1;
 }
 
-void SoundMarkStarted()
-{
-}
+void SoundMarkStarted() {}
 
-void SoundSetRolloffFactor(float /*factor*/)
-{
-}
+void SoundSetRolloffFactor(float /*factor*/) {}
 
-void SoundShutdown()
-{
-}
+void SoundShutdown() {}
 
-void GameSoundStep(int32_t /*flags*/)
-{
-}
+void GameSoundStep(int32_t /*flags*/) {}
 
-void SoundPauseGame(int32_t /*pause*/)
-{
-}
+void SoundPauseGame(int32_t /*pause*/) {}
 
-void MusicBufferStop()
-{
-}
+void MusicBufferStop() {}
 
-void MusicReleaseOnStop()
-{
-}
+void MusicReleaseOnStop() {}
 
-void MusicStop()
-{
-}
+void MusicStop() {}
 
-void WavePacksRelease()
-{
-}
+void WavePacksRelease() {}
 
-void WavePacksReloadAll()
-{
-}
+void WavePacksReloadAll() {}

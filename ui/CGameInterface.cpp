@@ -25,9 +25,7 @@ CGameInterface* CGameInterface::Current()
     return g_current;
 }
 
-void CGameInterface::Step(int32_t /*flags*/)
-{
-}
+void CGameInterface::Step(int32_t /*flags*/) {}
 
 float CGameInterface::GetScreenWidth() const
 {
@@ -44,9 +42,7 @@ int32_t LoadInterface(int32_t /*width*/, int32_t /*height*/, const char* /*setNa
     return 1;
 }
 
-void UnloadInterface()
-{
-}
+void UnloadInterface() {}
 
 void SetInterfaceScreenSize(int32_t width, int32_t height)
 {

@@ -1,5 +1,3 @@
 #include "ui/GameDialogs.h"
 
-void ClearDialogState()
-{
-}
+void ClearDialogState() {}

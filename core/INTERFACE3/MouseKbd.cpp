@@ -11,17 +11,11 @@ MouseKbd::MouseKbd() = default;
 
 MouseKbd::~MouseKbd() = default;
 
-void MouseKbdActivate(int32_t /*active*/)
-{
-}
+void MouseKbdActivate(int32_t /*active*/) {}
 
-void FlushInput()
-{
-}
+void FlushInput() {}
 
-void HookMainWindow(platform::Window* /*window*/)
-{
-}
+void HookMainWindow(platform::Window* /*window*/) {}
 
 void SetSystemCursorMode(int32_t on)
 {
@@ -33,10 +27,6 @@ int32_t IsSystemCursorMode()
     return g_systemCursorMode;
 }
 
-void ReadInterfaceSettings()
-{
-}
+void ReadInterfaceSettings() {}
 
-void FontCachesRelease()
-{
-}
+void FontCachesRelease() {}

@@ -8,13 +8,9 @@ constexpr uint32_t DefaultTurnLengthSetting = 5;
 std::atomic<uint32_t> g_turnLengthTicks{DefaultTurnLengthSetting};
 } // namespace
 
-void CDPNetBase::Step()
-{
-}
+void CDPNetBase::Step() {}
 
-void CDPNetBase::CloseSession()
-{
-}
+void CDPNetBase::CloseSession() {}
 
 bool CDPNetBase::IsPaused()
 {
@@ -46,6 +42,4 @@ uint32_t CDPNetBase::GetLastTurnTick()
     return 0;
 }
 
-void CacheParameterFileId(const char* /*path*/)
-{
-}
+void CacheParameterFileId(const char* /*path*/) {}

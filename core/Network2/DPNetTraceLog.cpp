@@ -1,6 +1,8 @@
 #include "core/Network2/DPNetTraceLog.h"
 
+#include "core/TraceLog.h"
+
 void DPNetTraceLog(const char* text)
 {
-    (void)text;
+    TraceLogText(text);
 }

@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FocusPause,
                          [](const ::testing::TestParamInfo<FocusCase>& info)
                          {
                              const FocusCase& c = info.param;
-                             return "State" + std::to_string(c.state) + "Switch" +
-                                    std::to_string(c.pauseWhenInactive) + (c.pausedBefore ? "PausedBefore" : "");
+                             return "State" + std::to_string(c.state) + "Switch" + std::to_string(c.pauseWhenInactive) +
+                                    (c.pausedBefore ? "PausedBefore" : "");
                          });
 
 TEST_F(ShellFixture, CloseRequestSetsTheQuitCode)

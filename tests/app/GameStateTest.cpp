@@ -1,5 +1,9 @@
+#include "core/TraceLog.h"
+#include "platform/ComputerName.h"
 #include "tests/app/ShellFixture.h"
+#include "tests/support/TempDir.h"
 
+#include <string>
 #include <thread>
 
 namespace
@@ -25,6 +29,21 @@ TEST_F(GameState, EnteringAGameStartsTheThreadAtTheDayPhase)
     SetGameState(CGame::StateFrontEnd);
     EXPECT_FALSE(window.IsGameThreadRunning());
     EXPECT_EQ(window.GetCatchUpWindow(), 200 * FakeClock::Rate);
+}
+
+TEST_F(GameState, GameRateLineGoesToTheTraceLog)
+{
+    testsupport::TempDir folder;
+    OpenTraceLog(folder.Path().c_str());
+    SetGameState(CGame::StateSingle);
+    window.SetGameRate(60);
+    window.RunGameThread(0);
+    CloseTraceLog();
+    const std::vector<unsigned char> bytes =
+        testsupport::ReadFileBytes(folder / (platform::GetComputerName() + "-Trace.txt"));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("CMainWnd::SetGameRate(rate = 30, gmt = 6144)\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("CMainWnd::SetGameRate(rate = 60, gmt = "), std::string::npos) << text;
 }
 
 TEST_F(GameState, SameStateDoesNothingAndNetworkGamesCatchUpForASecond)
