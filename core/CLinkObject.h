@@ -11,7 +11,7 @@ class CLinkObject : public CSerializable
 public:
     static constexpr uint32_t FlagLinked = 0x1;
 
-    int Load(CStream& stream) override;  // the flag word, 32 bits little-endian
+    int Load(CStream& stream) override; // the flag word, 32 bits little-endian
     int Save(CStream& stream) override;
 
     // Sets bit 0, keeping the others.

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-CWavePtr::CWavePtr(CWavePtr&& other) noexcept : m_wave(std::exchange(other.m_wave, nullptr))
-{
-}
+CWavePtr::CWavePtr(CWavePtr&& other) noexcept : m_wave(std::exchange(other.m_wave, nullptr)) {}
 
 CWavePtr& CWavePtr::operator=(CWavePtr&& other) noexcept
 {
@@ -30,6 +28,4 @@ void CWavePtr::Reset(CWave* wave)
 }
 
 // The sound subsystem does not exist yet: no wave is ever handed out, so there is nothing to release.
-void CWavePtr::ReleaseWave(CWave* /*wave*/)
-{
-}
+void CWavePtr::ReleaseWave(CWave* /*wave*/) {}

@@ -9,7 +9,10 @@ class CStream;
 int SaveObjectRef(CSerializable* object, CStream& stream);
 
 template <class Holder>
-requires requires(const Holder& holder) { holder.Get(); }
+requires requires(const Holder& holder)
+{
+    holder.Get();
+}
 int SaveObjectRef(const Holder& holder, CStream& stream)
 {
     return SaveObjectRef(static_cast<CSerializable*>(holder.Get()), stream);

@@ -89,7 +89,7 @@ TEST(RefObject, ReferenceTakenWhileUnlinkingDoesNotDeleteTwice)
         using Probe::Probe;
         uint32_t Unlink() override
         {
-            CRefPtr<SelfHolding> again(this);  // a link being dropped holds the object for a moment
+            CRefPtr<SelfHolding> again(this); // a link being dropped holds the object for a moment
             return Probe::Unlink();
         }
     };
@@ -143,7 +143,7 @@ TEST(RefObject, HoldersKeepOneReferenceEach)
     std::string journal;
     auto* object = new Probe(journal);
     {
-        CRefPtr<Probe> first(object);  // adds a reference
+        CRefPtr<Probe> first(object); // adds a reference
         EXPECT_EQ(object->GetRefCount(), 2);
         CRefPtr<Probe> second = first;
         EXPECT_EQ(object->GetRefCount(), 3);
@@ -152,7 +152,7 @@ TEST(RefObject, HoldersKeepOneReferenceEach)
         moved.Clear();
         EXPECT_FALSE(moved);
         EXPECT_EQ(object->GetRefCount(), 2);
-        first = first;  // NOLINT: self-assignment keeps the object alive
+        first = first; // NOLINT: self-assignment keeps the object alive
         EXPECT_EQ(object->GetRefCount(), 2);
     }
     EXPECT_EQ(object->GetRefCount(), 1);

@@ -8,10 +8,12 @@
 TEST(StrStream, ReadsCountedCharacters)
 {
     CStr text = "old";
-    ReadBytes({0x03, 0, 0, 0, 'a', 'b', 'c'}, [&](CStream& stream) {
-        ReadStr(stream, text);
-        EXPECT_TRUE(stream.IsGood());
-    });
+    ReadBytes({0x03, 0, 0, 0, 'a', 'b', 'c'},
+              [&](CStream& stream)
+              {
+                  ReadStr(stream, text);
+                  EXPECT_TRUE(stream.IsGood());
+              });
     EXPECT_STREQ(text, "abc");
     EXPECT_EQ(text.GetCapacity(), 3);
 
@@ -24,22 +26,26 @@ TEST(StrStream, RoundTripsStopAtTheFirstZero)
 {
     CStr text("ab\0cd", 5);
     CWStr wide = u"\u00E9\U0001F600";
-    std::vector<uint8_t> bytes = WrittenBytes([&](CStream& stream) {
-        WriteStr(stream, text);
-        WriteWStr(stream, wide);
-        WriteStr(stream, CStr());
-    });
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x02, 0, 0, 0, 'a', 'b', 0x03, 0, 0, 0, 0xE9, 0x00, 0x3D, 0xD8, 0x00, 0xDE,
-                                           0, 0, 0, 0}));
+    std::vector<uint8_t> bytes = WrittenBytes(
+        [&](CStream& stream)
+        {
+            WriteStr(stream, text);
+            WriteWStr(stream, wide);
+            WriteStr(stream, CStr());
+        });
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x02, 0,    0,    0,    'a',  'b',  0x03, 0, 0, 0,
+                                           0xE9, 0x00, 0x3D, 0xD8, 0x00, 0xDE, 0,    0, 0, 0}));
     CStr back;
     CWStr wideBack;
     CStr empty = "x";
-    ReadBytes(bytes, [&](CStream& stream) {
-        ReadStr(stream, back);
-        ReadWStr(stream, wideBack);
-        ReadStr(stream, empty);
-        EXPECT_TRUE(stream.IsGood());
-    });
+    ReadBytes(bytes,
+              [&](CStream& stream)
+              {
+                  ReadStr(stream, back);
+                  ReadWStr(stream, wideBack);
+                  ReadStr(stream, empty);
+                  EXPECT_TRUE(stream.IsGood());
+              });
     EXPECT_STREQ(back, "ab");
     EXPECT_TRUE(wideBack == wide);
     EXPECT_TRUE(empty.IsEmpty());
@@ -48,24 +54,28 @@ TEST(StrStream, RoundTripsStopAtTheFirstZero)
 TEST(StrStream, BadCountsFailTheStreamAndLeaveAnEmptyString)
 {
     const std::vector<uint8_t> cases[] = {
-        {0xFF, 0xFF, 0xFF, 0xFF, 'a'},        // negative
-        {0x00, 0x00, 0x00, 0x40, 'a', 'b'},   // far more than the stream holds
-        {0x05, 0x00, 0x00, 0x00, 'a', 'b'},   // a little more than the stream holds
-        {0x03, 0x00},                         // the count itself is cut off
+        {0xFF, 0xFF, 0xFF, 0xFF, 'a'},      // negative
+        {0x00, 0x00, 0x00, 0x40, 'a', 'b'}, // far more than the stream holds
+        {0x05, 0x00, 0x00, 0x00, 'a', 'b'}, // a little more than the stream holds
+        {0x03, 0x00},                       // the count itself is cut off
     };
     for (const std::vector<uint8_t>& bytes : cases)
     {
         CStr text = "keep?";
-        ReadBytes(bytes, [&](CStream& stream) {
-            ReadStr(stream, text);
-            EXPECT_FALSE(stream.IsGood());
-        });
+        ReadBytes(bytes,
+                  [&](CStream& stream)
+                  {
+                      ReadStr(stream, text);
+                      EXPECT_FALSE(stream.IsGood());
+                  });
         EXPECT_TRUE(text.IsEmpty());
     }
     CWStr wide = u"x";
-    ReadBytes({0x03, 0, 0, 0, 'a', 0, 'b', 0}, [&](CStream& stream) {
-        ReadWStr(stream, wide);
-        EXPECT_FALSE(stream.IsGood());
-    });
+    ReadBytes({0x03, 0, 0, 0, 'a', 0, 'b', 0},
+              [&](CStream& stream)
+              {
+                  ReadWStr(stream, wide);
+                  EXPECT_FALSE(stream.IsGood());
+              });
     EXPECT_TRUE(wide.IsEmpty());
 }
