@@ -2,6 +2,8 @@
 
 #include "platform/Environment.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-
-#include <jpeglib.h>
 
 namespace platform
 {
@@ -49,7 +49,8 @@ std::mutex g_mutex;
 void* g_handle = nullptr;
 Functions g_functions;
 
-template <class F> Entry Bind(const char* name, F& slot)
+template <class F>
+Entry Bind(const char* name, F& slot)
 {
     return Entry{name, reinterpret_cast<void**>(&slot)};
 }
@@ -65,13 +66,9 @@ void OnError(j_common_ptr info)
     longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int)
-{
-}
+void OnMessage(j_common_ptr, int) {}
 
-void OnOutputMessage(j_common_ptr)
-{
-}
+void OnOutputMessage(j_common_ptr) {}
 
 void SetUpErrors(ErrorManager& errors)
 {
@@ -222,8 +219,7 @@ bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOr
                std::vector<uint8_t>& file)
 {
     file.clear();
-    if (!JpegLibrary::IsLoaded() || pixels == nullptr || width <= 0 || height <= 0 || width > 65500 ||
-        height > 65500)
+    if (!JpegLibrary::IsLoaded() || pixels == nullptr || width <= 0 || height <= 0 || width > 65500 || height > 65500)
         return false;
     auto state = std::make_unique<EncodeState>();
     jpeg_compress_struct& info = state->info;

@@ -536,8 +536,8 @@ bool SettingsDocument::Remove(std::string_view keyPath, std::string_view name)
     {
         if (path.empty() || !section.valid || !EqualNoCase(section.path, path))
             continue;
-        removed |= std::erase_if(section.lines, [&](const Line& line)
-                                 { return line.isValue && EqualNoCase(line.name, name); }) != 0;
+        removed |= std::erase_if(section.lines,
+                                 [&](const Line& line) { return line.isValue && EqualNoCase(line.name, name); }) != 0;
     }
     return removed;
 }

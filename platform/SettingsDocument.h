@@ -46,17 +46,17 @@ public:
 private:
     struct Line
     {
-        std::string text;        // the line as read or as last written, without its line end
-        bool crlf = false;       // ended with CR LF
+        std::string text;  // the line as read or as last written, without its line end
+        bool crlf = false; // ended with CR LF
         bool isValue = false;
-        std::string name;        // for value lines
-        SettingsValue value;     // for value lines
+        std::string name;    // for value lines
+        SettingsValue value; // for value lines
     };
     struct Section
     {
-        std::string path;        // normalised; empty for the lines before the first header or a bad header
+        std::string path; // normalised; empty for the lines before the first header or a bad header
         bool valid = false;
-        std::string header;      // the header line as read
+        std::string header; // the header line as read
         bool headerCrlf = false;
         std::vector<Line> lines;
     };
@@ -67,7 +67,7 @@ private:
 
     std::vector<Section> m_sections; // the first one holds the lines before the first header
     int m_malformed = 0;
-    bool m_crlf = false;             // new lines end as the file's first line does
+    bool m_crlf = false; // new lines end as the file's first line does
 };
 
 } // namespace platform

@@ -130,9 +130,7 @@ SettingsStore& StoreFor(const std::string& path, bool writable)
 
 } // namespace
 
-SettingsStore::SettingsStore(std::string path, bool writable) : m_path(std::move(path)), m_writable(writable)
-{
-}
+SettingsStore::SettingsStore(std::string path, bool writable) : m_path(std::move(path)), m_writable(writable) {}
 
 std::string SettingsStore::UserFilePath()
 {
@@ -253,7 +251,8 @@ bool SettingsStore::HasKey(std::string_view keyPath)
     return Refresh() && m_document.HasKey(keyPath);
 }
 
-template <class Change> bool SettingsStore::Modify(Change change)
+template <class Change>
+bool SettingsStore::Modify(Change change)
 {
     if (!m_writable)
         return false;

@@ -54,9 +54,10 @@ private:
         bool operator==(const FileSignature&) const = default;
     };
 
-    bool Refresh();                              // caller holds m_mutex
+    bool Refresh(); // caller holds m_mutex
     bool ReadFile(SettingsDocument& document, FileSignature& signature) const;
-    template <class Change> bool Modify(Change change);
+    template <class Change>
+    bool Modify(Change change);
 
     std::string m_path;
     bool m_writable;

@@ -1,7 +1,7 @@
-#include "platform/CrashHandler.h"
 #include "platform/CrashReportFile.h"
-#include "platform/SafeText.h"
 
+#include "platform/CrashHandler.h"
+#include "platform/SafeText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +20,8 @@ TEST(CrashReportFile, TimesInTheLibraryForm)
         const char* text;
     };
     const Case cases[] = {
-        {0, "Thu Jan  1 00:00:00 1970"},
-        {-1, "Wed Dec 31 23:59:59 1969"},
-        {951782400, "Tue Feb 29 00:00:00 2000"},
-        {1797146585, "Sun Dec 13 07:23:05 2026"},
+        {0, "Thu Jan  1 00:00:00 1970"},          {-1, "Wed Dec 31 23:59:59 1969"},
+        {951782400, "Tue Feb 29 00:00:00 2000"},  {1797146585, "Sun Dec 13 07:23:05 2026"},
         {4107628799, "Mon Mar  1 23:59:59 2100"}, // 2100 is no leap year
     };
     for (const Case& c : cases)

@@ -59,10 +59,18 @@ TEST(SettingsDocument, ReadsEveryValueForm)
 TEST(SettingsDocument, RefusesBadLinesButKeepsThem)
 {
     const char* const badLines[] = {
-        "Frequency = dword:4294967296", "Frequency = dword:-2147483649", "Frequency = dword:12x",
-        "Frequency = dword:",           "Frequency = hex:0",             "Frequency = hex:zz",
-        "Frequency = qword:1",          "Frequency 22050",               "= sz:x",
-        "Frequency = sz:\"open",        "Frequency = sz:\"a\" b",       "Frequency = 22050",
+        "Frequency = dword:4294967296",
+        "Frequency = dword:-2147483649",
+        "Frequency = dword:12x",
+        "Frequency = dword:",
+        "Frequency = hex:0",
+        "Frequency = hex:zz",
+        "Frequency = qword:1",
+        "Frequency 22050",
+        "= sz:x",
+        "Frequency = sz:\"open",
+        "Frequency = sz:\"a\" b",
+        "Frequency = 22050",
     };
     for (const char* line : badLines)
     {
@@ -115,7 +123,9 @@ TEST(SettingsDocument, WrittenValuesReadBackExactly)
         {"Every byte", SettingsValue::FromString(allBytes)},
         {"Expand", SettingsValue::FromString("%HOME%\\x", SettingsType::ExpandString)},
         {"Bytes", Binary(allBytes)},
-        {"Short dword", [] {
+        {"Short dword",
+         []
+         {
              SettingsValue v;
              v.type = SettingsType::Dword;
              v.data = "ab";
@@ -182,7 +192,8 @@ TEST(SettingsDocument, ChangesTouchOnlyTheirOwnLine)
 
 TEST(SettingsDocument, TheFirstOfRepeatedKeysAndNamesCounts)
 {
-    SettingsDocument document = SettingsDocument::Parse("[K]\nA = dword:1\nA = dword:2\n[K]\nA = dword:3\nB = dword:4\n");
+    SettingsDocument document =
+        SettingsDocument::Parse("[K]\nA = dword:1\nA = dword:2\n[K]\nA = dword:3\nB = dword:4\n");
     EXPECT_EQ(*document.Find("K", "A"), SettingsValue::FromDword(1));
     EXPECT_EQ(*document.Find("K", "B"), SettingsValue::FromDword(4));
     ASSERT_TRUE(document.Set("K", "B", SettingsValue::FromDword(5)));
