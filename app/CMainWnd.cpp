@@ -4,6 +4,7 @@
 #include "app/CGameClock.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
+#include "app/Utf8Text.h"
 #include "core/CTimerTable.h"
 #include "core/Format.h"
 #include "core/INTERFACE3/MouseKbd.h"
@@ -82,7 +83,8 @@ bool CMainWnd::Create(int32_t width, int32_t height)
 {
     constexpr int32_t WindowLeft = 5;
     constexpr int32_t WindowTop = 5;
-    if (!m_window.Create("Tarnhelve", WindowLeft, WindowTop, width, height, true))
+    const std::string title = Utf16ToUtf8(u"Tarnhelve");
+    if (!m_window.Create(title, WindowLeft, WindowTop, width, height, true))
         return false;
     HookMainWindow(&m_window);
     CacheParameterFileId("PARAMETERS\\Tarnhelve.par");
@@ -195,7 +197,7 @@ bool CMainWnd::RunFrame()
 
     if (IsQuitRequested() != 0)
     {
-        if (Shell().exitAtOnce != 0)
+        if (ReadSwitch(Shell().exitAtOnce) != 0)
             EndProcessNow();
         return EndLoop();
     }
@@ -257,7 +259,7 @@ void CMainWnd::OnActivate(bool active)
     {
         if (!active)
         {
-            if (IsGamePaused() == 0 && Shell().pauseWhenInactive != 0)
+            if (IsGamePaused() == 0 && ReadSwitch(Shell().pauseWhenInactive) != 0)
             {
                 if (m_gate.SetRun(false))
                 {
@@ -458,7 +460,7 @@ void CMainWnd::GameThread(uint32_t generation)
 
         if (IsQuitRequested() != 0)
         {
-            if (Shell().exitAtOnce != 0)
+            if (ReadSwitch(Shell().exitAtOnce) != 0)
                 EndProcessNow();
             return;
         }
@@ -528,7 +530,7 @@ int32_t IsQuitRequested()
 void RequestQuitNow()
 {
     Shell().quitCode = QuitCodeRequested;
-    if (Shell().exitAtOnce != 0)
+    if (ReadSwitch(Shell().exitAtOnce) != 0)
         EndProcessNow();
     if (CMainWnd* window = CMainWnd::Current())
         window->PostQuit();

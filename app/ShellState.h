@@ -13,10 +13,11 @@ struct ShellState
     std::atomic<int32_t> quitCode{0};
     // What the program returns; a script sets it (benchmark campaigns report their result this way).
     std::atomic<int32_t> exitCode{0};
-    // Console switch: reaching the quit code ends the process at once with the exit code.
-    std::atomic<int32_t> exitAtOnce{0};
-    // Console switch: losing the focus pauses a campaign or single game.
-    std::atomic<int32_t> pauseWhenInactive{1};
+    // Console switches (the console writes them as plain words; read them through Read).
+    // Reaching the quit code ends the process at once with the exit code.
+    int32_t exitAtOnce = 0;
+    // Losing the focus pauses a campaign or single game.
+    int32_t pauseWhenInactive = 1;
     // While set, the main window swallows mouse input.
     std::atomic<int32_t> inputIgnore{0};
     // The campaign that "-benchmark" names; started when the front end is first left. Main thread only.
@@ -24,3 +25,14 @@ struct ShellState
 };
 
 ShellState& Shell();
+
+// Reads a switch that another thread may write.
+inline int32_t ReadSwitch(int32_t& word)
+{
+    return std::atomic_ref<int32_t>(word).load(std::memory_order_relaxed);
+}
+// Writes a switch that another thread may read.
+inline void WriteSwitch(int32_t& word, int32_t value)
+{
+    std::atomic_ref<int32_t>(word).store(value, std::memory_order_relaxed);
+}

@@ -20,7 +20,7 @@ TEST_P(FocusPause, LosingFocusPausesOnlyAGameOnThisMachineWithTheSwitchSet)
 {
     const FocusCase& c = GetParam();
     CGame::WriteState(c.state);
-    Shell().pauseWhenInactive = c.pauseWhenInactive;
+    WriteSwitch(Shell().pauseWhenInactive, c.pauseWhenInactive);
     if (c.pausedBefore)
         window.PauseGameThread(1);
 

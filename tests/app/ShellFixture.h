@@ -14,8 +14,8 @@ protected:
     ShellFixture()
     {
         Shell().quitCode = 0;
-        Shell().exitAtOnce = 0;
-        Shell().pauseWhenInactive = 1;
+        WriteSwitch(Shell().exitAtOnce, 0);
+        WriteSwitch(Shell().pauseWhenInactive, 1);
         CGame::WriteState(CGame::StateStartUp);
         CGame::SetGameTick(0);
         SetDayLengthPercent(CGame::DefaultDayLengthPercent);
