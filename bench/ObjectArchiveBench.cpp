@@ -17,7 +17,7 @@ using archivetest::Node;
 
 constexpr int32_t ObjectCount = 100000;
 
-// A binary tree (depth 17) whose leaves also point back into the tree, so a share of the references are
+// A binary tree (depth 17) whose leaves also point back to their grandparents, so a share of the references are
 // to objects already written.
 std::vector<Node>& Graph()
 {
@@ -29,7 +29,7 @@ std::vector<Node>& Graph()
             made[i].value = i;
             const int64_t left = 2 * int64_t{i} + 1;
             const int64_t right = left + 1;
-            made[i].first = left < ObjectCount ? &made[left] : &made[(i * 7919) % ObjectCount];
+            made[i].first = left < ObjectCount ? &made[left] : &made[((i - 1) / 2 - 1) / 2];
             made[i].second = right < ObjectCount ? &made[right] : nullptr;
         }
         return made;
@@ -67,7 +67,7 @@ std::vector<uint8_t> Save(const BenchFactory& factory)
     uint8_t* buffer = nullptr;
     int32_t size = 0;
     {
-        CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeWrite));
+        CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeWrite, -1, 4 << 20));
         archive.SetClassFactory(&factory);
         archive.WriteObjectRef(&Graph()[0]);
     }
@@ -81,7 +81,14 @@ void SaveGraph(benchmark::State& state)
     BenchFactory factory;
     size_t size = 0;
     for (auto _ : state)
+    {
         size = Save(factory).size();
+        if (size < static_cast<size_t>(ObjectCount) * 12)
+        {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
     state.counters["objects/s"] = benchmark::Counter(ObjectCount, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes"] = static_cast<double>(size);
 }
@@ -104,6 +111,8 @@ void LoadGraph(benchmark::State& state)
                 state.SkipWithError("load failed");
         }
         delete[] buffer;
+        if (state.error_occurred())
+            break;
         state.PauseTiming();
         factory.Clear();
         state.ResumeTiming();
@@ -121,7 +130,10 @@ void Gzip6OfTheBody(benchmark::State& state)
     {
         packedSize = packed.size();
         if (compress2(packed.data(), &packedSize, bytes.data(), bytes.size(), 6) != Z_OK)
+        {
             state.SkipWithError("compress2 failed");
+            break;
+        }
     }
     state.counters["objects/s"] = benchmark::Counter(ObjectCount, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes"] = static_cast<double>(packedSize);

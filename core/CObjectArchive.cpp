@@ -12,6 +12,8 @@ namespace
 // members named in a derived class.
 struct InnerAccess : CStream
 {
+    using CStream::GetLength;
+    using CStream::GetStart;
     using CStream::m_flags;
     using CStream::RawFlush;
     using CStream::RawRead;
@@ -19,20 +21,6 @@ struct InnerAccess : CStream
 };
 
 constexpr uint32_t ModeBits = CStream::ModeRead | CStream::ModeWrite;
-constexpr uint32_t CompressionLevelBits = 0xF000;
-
-// Nesting guard for the definitions being written or read.
-class DepthGuard
-{
-public:
-    explicit DepthGuard(int32_t& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthGuard() { --m_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int32_t& m_depth;
-};
 
 } // namespace
 
@@ -53,7 +41,9 @@ int CObjectArchive::Attach(CStream* inner)
     if (!inner || m_inner)
         return 0;
     m_inner = inner;
-    if (!Open(inner->GetFlags(), 0, -1))
+    const int32_t start = (inner->*&InnerAccess::GetStart)();
+    const int32_t length = (inner->*&InnerAccess::GetLength)();
+    if (!inner->IsOpen() || !Open(inner->GetFlags(), start, length))
         return 0;
     TakeInnerModeAndState();
     return 1;
@@ -61,17 +51,20 @@ int CObjectArchive::Attach(CStream* inner)
 
 int CObjectArchive::Close()
 {
-    CStream::Close();
+    const bool wasOpen = IsOpen();
+    // Answers 0 when pending bytes could not be written, so a failed save is not taken for a good one.
+    int result = CStream::Close() || !wasOpen ? 1 : 0;
     if (m_inner)
     {
         // The inner stream's compressor was never used; it must not try to finish one of its own.
-        (m_inner->*&InnerAccess::m_flags) &= ~CompressionLevelBits;
-        m_inner->Close();
+        (m_inner->*&InnerAccess::m_flags) &= ~CStream::ModeLevelMask;
+        if (!m_inner->Close() && wasOpen)
+            result = 0;
         TakeInnerModeAndState();
         delete m_inner;
         m_inner = nullptr;
     }
-    return 1;
+    return result;
 }
 
 void CObjectArchive::WriteObjectRef(CSerializable* object)
@@ -94,15 +87,11 @@ void CObjectArchive::WriteObjectRef(CSerializable* object)
         return;
     ++m_lastIdentity;
     // The object is in the table before its data is written, so references back to it write the identity alone.
-    if (m_depth >= MaxNestingDepth)
-    {
-        TraceLog("object archive: objects nested deeper than %d\n", MaxNestingDepth);
-        SetState(StateNotAllowed);
+    if (!EnterDefinition())
         return;
-    }
-    DepthGuard depth(m_depth);
     if (!WriteNewObject(object))
         SetState(StateNotAllowed);
+    --m_depth;
 }
 
 void CObjectArchive::ReadObjectRef(CSerializable*& object)
@@ -119,16 +108,11 @@ void CObjectArchive::ReadObjectRef(CSerializable*& object)
         if (!object)
             SetState(StateNotAllowed);
     }
-    else if (m_depth >= MaxNestingDepth)
+    else if (EnterDefinition())
     {
-        TraceLog("object archive: objects nested deeper than %d\n", MaxNestingDepth);
-        SetState(StateNotAllowed);
-    }
-    else
-    {
-        DepthGuard depth(m_depth);
         if (!ReadNewObject(identity, object))
             SetState(StateNotAllowed);
+        --m_depth;
     }
     if (!IsGood())
         object = nullptr;
@@ -202,6 +186,25 @@ int CObjectArchive::RawFlush()
     const int result = (m_inner->*&InnerAccess::RawFlush)();
     TakeInnerModeAndState();
     return result;
+}
+
+bool CObjectArchive::EnterDefinition()
+{
+    // Definitions nest by recursion through the objects' own Load and Save; a limit on the depth and on the stack
+    // used since the outermost one turns a hostile or runaway graph into a failed archive instead of a crash.
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (m_depth == 0)
+        m_stackTop = here;
+    const uintptr_t used = m_stackTop > here ? m_stackTop - here : here - m_stackTop;
+    if (m_depth >= MaxNestingDepth || used > MaxNestingStack)
+    {
+        TraceLog("object archive: objects nested too deep (%d levels, %d bytes of stack)\n", m_depth,
+                 static_cast<int32_t>(used));
+        SetState(StateNotAllowed);
+        return false;
+    }
+    ++m_depth;
+    return true;
 }
 
 void CObjectArchive::TakeInnerModeAndState()

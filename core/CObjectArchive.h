@@ -17,8 +17,10 @@ class CSerializable;
 class CObjectArchive : public CStream
 {
 public:
-    // Definitions nested deeper than this fail the archive (state 2) instead of exhausting the stack.
+    // Definitions nested deeper than this, or using more stack than this below the outermost one, fail the archive
+    // (state 2) instead of exhausting the stack. Threads that read or write archives need a larger stack.
     static constexpr int32_t MaxNestingDepth = 4096;
+    static constexpr uintptr_t MaxNestingStack = 2 * 1024 * 1024;
 
     CObjectArchive();
     // Takes ownership of an open inner stream and opens the archive in its mode; test the state afterwards.
@@ -29,7 +31,8 @@ public:
 
     // The same as the constructor, on an archive made empty; 0 when opening fails (the stream is still owned).
     int Attach(CStream* inner);
-    // Flushes and closes the archive's own layer, then closes and deletes the inner stream. Always 1.
+    // Flushes and closes the archive's own layer, then closes and deletes the inner stream; 0 when the archive was
+    // open and bytes could not be written or the stream was already in error.
     int Close() override;
 
     // Creates the objects read from this archive; without one, the default factory of the program.
@@ -62,6 +65,7 @@ protected:
     int RawFlush() override;
 
 private:
+    bool EnterDefinition();
     void TakeInnerModeAndState();
     const CClassFactory* Factory() const;
 
@@ -72,4 +76,5 @@ private:
     std::unordered_map<uint32_t, CSerializable*> m_read;
     uint32_t m_lastIdentity = 0;
     int32_t m_depth = 0;
+    uintptr_t m_stackTop = 0;
 };

@@ -132,8 +132,9 @@ bool CObjectPoolBase::AddBlock()
     block.freeCount = SlotsPerBlock;
     const int32_t index = static_cast<int32_t>(m_blocks.size());
     m_blocks.push_back(block);
-    auto place = std::lower_bound(m_blocksByAddress.begin(), m_blocksByAddress.end(), block.slots,
-                                  [this](int32_t i, const uint8_t* p) { return Address(m_blocks[i].slots) < Address(p); });
+    auto place =
+        std::lower_bound(m_blocksByAddress.begin(), m_blocksByAddress.end(), block.slots,
+                         [this](int32_t i, const uint8_t* p) { return Address(m_blocks[i].slots) < Address(p); });
     m_blocksByAddress.insert(place, index);
     return true;
 }
@@ -142,8 +143,9 @@ int32_t CObjectPoolBase::FindBlock(const void* slot) const
 {
     const uint8_t* p = static_cast<const uint8_t*>(slot);
     // The last block starting at or below p is the only one that can hold it.
-    auto after = std::upper_bound(m_blocksByAddress.begin(), m_blocksByAddress.end(), p,
-                                  [this](const uint8_t* q, int32_t i) { return Address(q) < Address(m_blocks[i].slots); });
+    auto after =
+        std::upper_bound(m_blocksByAddress.begin(), m_blocksByAddress.end(), p,
+                         [this](const uint8_t* q, int32_t i) { return Address(q) < Address(m_blocks[i].slots); });
     if (after == m_blocksByAddress.begin())
         return -1;
     const int32_t index = *(after - 1);

@@ -49,7 +49,7 @@ private:
     int32_t m_slotSize;
     uint32_t m_options;
     int32_t m_maxBlocks;
-    std::vector<Block> m_blocks;           // in order of creation
+    std::vector<Block> m_blocks;            // in order of creation
     std::vector<int32_t> m_blocksByAddress; // indices into m_blocks, sorted by slot address
     int32_t m_firstWithFree = 0;            // no block before this one has a free slot
     mutable std::mutex m_mutex;

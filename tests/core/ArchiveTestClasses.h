@@ -21,9 +21,9 @@ inline constexpr uint32_t StrayClass = 0x800; // never registered
 class Node : public CSerializable
 {
 public:
-    uint32_t GetClassId() override { return NodeClass; }
+    uint32_t GetClassId() const override { return NodeClass; }
 
-    int32_t Load(CStream& stream) override
+    int Load(CStream& stream) override
     {
         auto* archive = dynamic_cast<CObjectArchive*>(&stream);
         if (!archive)
@@ -34,7 +34,7 @@ public:
         return 1;
     }
 
-    int32_t Save(CStream& stream) override
+    int Save(CStream& stream) override
     {
         auto* archive = dynamic_cast<CObjectArchive*>(&stream);
         if (!archive)
@@ -53,9 +53,9 @@ public:
 class Leaf : public CSerializable
 {
 public:
-    uint32_t GetClassId() override { return LeafClass; }
-    int32_t Load(CStream& stream) override { return stream.ReadInt(value).IsGood() ? 1 : 0; }
-    int32_t Save(CStream& stream) override { return stream.WriteInt(value).IsGood() ? 1 : 0; }
+    uint32_t GetClassId() const override { return LeafClass; }
+    int Load(CStream& stream) override { return stream.ReadInt(value).IsGood() ? 1 : 0; }
+    int Save(CStream& stream) override { return stream.WriteInt(value).IsGood() ? 1 : 0; }
 
     int32_t value = 0;
 };
@@ -63,14 +63,14 @@ public:
 class Picky : public Node
 {
 public:
-    uint32_t GetClassId() override { return PickyClass; }
-    int32_t Load(CStream& stream) override { return Node::Load(stream) && value >= 0 ? 1 : 0; }
+    uint32_t GetClassId() const override { return PickyClass; }
+    int Load(CStream& stream) override { return Node::Load(stream) && value >= 0 ? 1 : 0; }
 };
 
 class Stray : public Leaf
 {
 public:
-    uint32_t GetClassId() override { return StrayClass; }
+    uint32_t GetClassId() const override { return StrayClass; }
 };
 
 // Creates the test classes and keeps every object it made until the object is released or the factory dies,

@@ -80,6 +80,7 @@ protected:
     }
 
     TestFactory factory;
+    Leaf sentinel; // stands for "not null" in results that must come back null
 };
 
 TEST_F(ObjectArchiveTest, NullReferenceIsFourZeroBytesAndReadsAsNull)
@@ -87,7 +88,7 @@ TEST_F(ObjectArchiveTest, NullReferenceIsFourZeroBytesAndReadsAsNull)
     const Bytes bytes = Write([](CObjectArchive& archive) { archive.WriteObjectRef(nullptr); });
     EXPECT_EQ(bytes, Words({0}));
 
-    CSerializable* object = &factory; // anything not null
+    CSerializable* object = &sentinel;
     EXPECT_EQ(Read(bytes, [&](CObjectArchive& archive) { archive.ReadObjectRef(object); }), CStream::StateOk);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(factory.Created(), 0);
@@ -140,7 +141,10 @@ TEST_F(ObjectArchiveTest, CycleRoundTripsAndTheSameGraphGivesTheSameBytes)
     a.first = &b;
     b.first = &a;
     b.second = &b;
-    auto body = [&](CObjectArchive& archive) { archive.WriteObjectRef(&a); };
+    auto body = [&](CObjectArchive& archive)
+    {
+        archive.WriteObjectRef(&a);
+    };
     const Bytes bytes = Write(body);
     EXPECT_EQ(bytes, Words({1, NodeClass, 1, 2, NodeClass, 2, 1, 2, 0}));
     EXPECT_EQ(Write(body), bytes);
@@ -166,7 +170,7 @@ TEST_F(ObjectArchiveTest, UnknownClassFailsTheReadAndLaterReferencesAreNull)
     // The same stream again as an unknown class, then references to an identity that was never defined.
     const Bytes bytes = Concat({Words({1, 0x999, 9}), valid, Words({1, 7})});
 
-    std::vector<CSerializable*> read(4, &factory);
+    std::vector<CSerializable*> read(4, &sentinel);
     const int32_t state = Read(bytes,
                                [&](CObjectArchive& archive)
                                {
@@ -204,10 +208,10 @@ TEST_F(ObjectArchiveTest, FailedLoadReleasesTheObjectAndItsIdentityStaysDead)
 {
     // A Picky object (identity 1) whose child (identity 2) refers back to it; its value -1 fails its load.
     const Bytes bytes = Concat({Words({1, PickyClass, static_cast<uint32_t>(-1)}), //
-                                Words({2, NodeClass, 5, 1, 0}),                   // child -> parent
-                                Words({0}),                                       // parent's second
-                                Words({1}), Words({2})});                         // later references
-    std::vector<CSerializable*> read(3, &factory);
+                                Words({2, NodeClass, 5, 1, 0}),                    // child -> parent
+                                Words({0}),                                        // parent's second
+                                Words({1}), Words({2})});                          // later references
+    std::vector<CSerializable*> read(3, &sentinel);
     const int32_t state = Read(bytes,
                                [&](CObjectArchive& archive)
                                {
@@ -231,7 +235,7 @@ TEST_F(ObjectArchiveTest, TruncatedDefinitionReadsNullAndReleasesWhatItMade)
     for (size_t cut = 1; cut < bytes.size(); ++cut)
     {
         TestFactory local;
-        CSerializable* read = &local;
+        CSerializable* read = &sentinel;
         const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         int32_t size = static_cast<int32_t>(part.size());
         uint8_t* buffer = new uint8_t[part.size()];
@@ -270,13 +274,16 @@ TEST_F(ObjectArchiveTest, NestingIsBoundedOnBothSides)
 
     Bytes deep;
     for (uint32_t identity = 1; identity <= chain.size(); ++identity)
-        deep = Concat({deep, Words({identity, NodeClass, identity})});
-    deep = Concat({deep, Bytes(8 * (chain.size() + 1), 0)});
-    CSerializable* read = &factory;
+    {
+        const Bytes definition = Words({identity, NodeClass, identity});
+        deep.insert(deep.end(), definition.begin(), definition.end());
+    }
+    deep.resize(deep.size() + 8 * (chain.size() + 1), 0);
+    CSerializable* read = &sentinel;
     EXPECT_EQ(Read(deep, [&](CObjectArchive& archive) { archive.ReadObjectRef(read); }), CStream::StateNotAllowed);
     EXPECT_EQ(read, nullptr);
 
-    chain.pop_back();
+    chain.resize(200);
     chain.back().first = nullptr;
     const Bytes fits = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&chain[0]); });
     EXPECT_EQ(Read(fits, [&](CObjectArchive& archive) { archive.ReadObjectRef(read); }), CStream::StateOk);

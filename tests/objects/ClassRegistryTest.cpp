@@ -17,14 +17,14 @@ class Counted : public CRefObject
 {
 public:
     ~Counted() override { ++g_destroyed; }
-    uint32_t GetClassId() override { return 0x11; }
+    uint32_t GetClassId() const override { return 0x11; }
 };
 
 class Plain : public CSerializable
 {
 public:
     ~Plain() override { ++g_destroyed; }
-    uint32_t GetClassId() override { return 0x21; }
+    uint32_t GetClassId() const override { return 0x21; }
 };
 
 class PooledThing : public CRefObject
@@ -33,14 +33,14 @@ public:
     static constexpr uint32_t PoolOptions = CObjectPoolBase::ZeroFill;
     static void* operator new(size_t size) noexcept { return CObjectPool<PooledThing>::Alloc(size); }
     static void operator delete(void* slot) { CObjectPool<PooledThing>::Free(slot); }
-    uint32_t GetClassId() override { return 0x10411; }
+    uint32_t GetClassId() const override { return 0x10411; }
     int32_t payload[6];
 };
 
 class Unregistered : public CSerializable
 {
 public:
-    uint32_t GetClassId() override { return 0x411; }
+    uint32_t GetClassId() const override { return 0x411; }
 };
 
 class ClassRegistryTest : public ::testing::Test
