@@ -5,6 +5,8 @@
 #include "core/CSettingsKey.h"
 #include "core/CStream.h"
 #include "core/GuidText.h"
+#include "core/Hash.h"
+#include "core/CSWDFile.h"
 #include "core/MatchWildcard.h"
 #include "core/TraceLog.h"
 #include "platform/DirectoryTools.h"
@@ -28,18 +30,6 @@ std::string Fold(const char* text)
             c = static_cast<char>(c - 'A' + 'a');
     }
     return folded;
-}
-
-// The bucket a name falls into in a table of 503 chains (h = lower(c) + 33 h over signed bytes).
-uint32_t NameBucket(const char* name)
-{
-    uint32_t h = 0;
-    for (const char* p = name; *p != '\0'; ++p)
-    {
-        const char c = (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p - 'A' + 'a') : *p;
-        h = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c))) + 33u * h;
-    }
-    return h % static_cast<uint32_t>(CSWDFileSystem::kNameBuckets);
 }
 
 std::array<uint8_t, 16> KeyOf(const CGuid& guid)
@@ -662,7 +652,7 @@ std::vector<const CSWDFileSystem::Node*> CSWDFileSystem::NodesInSearchOrder() co
     keyed.reserve(m_names.size());
     for (const auto& [key, node] : m_names)
     {
-        const uint64_t bucket = NameBucket(node.name);
+        const uint64_t bucket = HashNoCase(node.name) % static_cast<uint32_t>(kNameBuckets);
         keyed.emplace_back(bucket << 48 | (0xFFFFFFFFFFFFull - (node.sequence & 0xFFFFFFFFFFFFull)), &node);
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
