@@ -12,16 +12,13 @@ class CStream;
 class CEntryHeader
 {
 public:
-    enum : uint32_t
-    {
-        FlagCompressed = 0x01,
-        FlagCopyCompressed = 0x02,
-        FlagText = 0x04,
-        FlagName = 0x08,
-        FlagTypeWord = 0x10,
-        FlagGuid = 0x20,
-        FlagAlias = 0x40,
-    };
+    static constexpr uint32_t FlagCompressed = 0x01;
+    static constexpr uint32_t FlagCopyCompressed = 0x02;
+    static constexpr uint32_t FlagText = 0x04;
+    static constexpr uint32_t FlagName = 0x08;
+    static constexpr uint32_t FlagTypeWord = 0x10;
+    static constexpr uint32_t FlagGuid = 0x20;
+    static constexpr uint32_t FlagAlias = 0x40;
     static constexpr uint32_t kMagic = 0xD0A1FF;
     static constexpr uint32_t kArchiveTypeWord = 0x02004457;
     // Longest header: magic and flags, name, type word, identity, alias.
