@@ -3,6 +3,8 @@
 #include "core/CEntryHeader.h"
 #include "core/CStream.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -109,11 +111,8 @@ bool CArchiveDirectory::ReadFile(const char* physicalPath, bool compressed, int3
         problem = "the directory length cannot be read";
         return false;
     }
-    if (directoryLength < kMinDirectoryLength || directoryLength > length - bodyOffset)
-    {
-        problem = "the directory length lies beyond the file";
+    if (!CheckLength(length, directoryLength, bodyOffset))
         return false;
-    }
     const int64_t start = length - directoryLength;
     const uint32_t flags = compressed ? CStream::ReadCompressed : CStream::ModeRead;
     CFileStream directory;
@@ -124,5 +123,48 @@ bool CArchiveDirectory::ReadFile(const char* physicalPath, bool compressed, int3
     }
     const bool ok = ReadFrom(directory, bodyOffset, start);
     directory.Close();
+    return ok;
+}
+
+bool CArchiveDirectory::CheckLength(int64_t fileLength, uint32_t directoryLength, int32_t bodyOffset)
+{
+    if (directoryLength < kMinDirectoryLength || directoryLength > fileLength - bodyOffset)
+    {
+        problem = "the directory length lies beyond the file";
+        return false;
+    }
+    return true;
+}
+
+bool CArchiveDirectory::ReadMemory(const uint8_t* data, int32_t size, bool compressed, int32_t bodyOffset)
+{
+    entries.clear();
+    time = 0;
+    problem = nullptr;
+    if (size == 0)
+        return true;
+    if (data == nullptr || size < kMinDirectoryLength)
+    {
+        problem = "the archive is too short for a directory";
+        return false;
+    }
+    const uint32_t directoryLength =
+        static_cast<uint32_t>(data[size - 4]) | static_cast<uint32_t>(data[size - 3]) << 8 |
+        static_cast<uint32_t>(data[size - 2]) << 16 | static_cast<uint32_t>(data[size - 1]) << 24;
+    if (!CheckLength(size, directoryLength, bodyOffset))
+        return false;
+    const int32_t start = size - static_cast<int32_t>(directoryLength);
+    int32_t length = static_cast<int32_t>(directoryLength);
+    uint8_t* block = new uint8_t[directoryLength];
+    std::memcpy(block, data + start, directoryLength);
+    bool ok = false;
+    {
+        CMemoryStream stream(&block, &length, compressed ? CStream::ReadCompressed : CStream::ModeRead);
+        ok = stream.IsOpen() && ReadFrom(stream, bodyOffset, start);
+        stream.Close();
+    }
+    delete[] block;
+    if (!ok && problem == nullptr)
+        problem = "the directory cannot be read";
     return ok;
 }

@@ -9,7 +9,8 @@ namespace
 {
 
 // Runs a writer against a growing memory stream and answers the bytes it produced.
-template <class Fill> std::vector<uint8_t> WriteToMemory(uint32_t flags, Fill fill, bool& good)
+template <class Fill>
+std::vector<uint8_t> WriteToMemory(uint32_t flags, Fill fill, bool& good)
 {
     uint8_t* block = nullptr;
     int32_t size = 0;
@@ -69,10 +70,7 @@ bool CArchiveWriter::Build(std::vector<uint8_t>& bytes, CStr* problem) const
     bytes = WriteToMemory(
         headerFlags,
         [&](CStream& stream)
-        {
-            WriteEntryHeader(stream, hasGuid ? guid : nullptr, displayName.c_str(), CEntryHeader::kArchiveTypeWord,
-                             0);
-        },
+        { WriteEntryHeader(stream, hasGuid ? guid : nullptr, displayName.c_str(), CEntryHeader::kArchiveTypeWord, 0); },
         good);
     if (!good)
         return Fail(problem, "the archive header cannot be written");

@@ -12,19 +12,19 @@ class CArchiveWriter
 public:
     struct Entry
     {
-        CStr name;                 // virtual name, at most 255 bytes
-        std::vector<uint8_t> data; // the file's content as the game reads it
-        bool compress = false;     // stored as a zlib stream (flag 0x01)
+        CStr name;                   // virtual name, at most 255 bytes
+        std::vector<uint8_t> data;   // the file's content as the game reads it
+        bool compress = false;       // stored as a zlib stream (flag 0x01)
         bool copyCompressed = false; // a copy taken out is written compressed (flag 0x02)
-        bool text = false;         // flag 0x04
-        CStr displayName;          // flag 0x08 when not empty
-        uint32_t typeWord = 0;     // flag 0x10 when not 0
-        bool hasGuid = false;      // flag 0x20
+        bool text = false;           // flag 0x04
+        CStr displayName;            // flag 0x08 when not empty
+        uint32_t typeWord = 0;       // flag 0x10 when not 0
+        bool hasGuid = false;        // flag 0x20
         uint8_t guid[16] = {};
-        CStr alias;                // flag 0x40 when not empty: the entry stands for this name or ">" + identity text
+        CStr alias; // flag 0x40 when not empty: the entry stands for this name or ">" + identity text
     };
 
-    uint64_t time = 0;            // the archive's file time
+    uint64_t time = 0;             // the archive's file time
     bool compressDirectory = true; // header and directory as zlib streams (header flag 0x01)
     CStr displayName;              // the archive header's own name, optional
     bool hasGuid = false;

@@ -47,13 +47,15 @@ private:
 // ordinary character); only the format reads the arguments.
 CStr& FormatPathText(CStr& out, const char* folder, const CStr& file);
 
-template <class... Args> CStr& FormatPath(CStr& out, const char* folder, const char* format, const Args&... args)
+template <class... Args>
+CStr& FormatPath(CStr& out, const char* folder, const char* format, const Args&... args)
 {
     const bool hasFormat = format != nullptr && *format != '\0';
     return FormatPathText(out, folder, hasFormat ? StrFormat(format, args...) : CStr());
 }
 
-template <class... Args> CStr& FormatPathF(CStr& out, const char* folder, const char* format, const Args&... args)
+template <class... Args>
+CStr& FormatPathF(CStr& out, const char* folder, const char* format, const Args&... args)
 {
     return FormatPath(out, folder, format, args...);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CStr.h"
 #include "core/CSWDFileGuid.h"
+#include "core/CStr.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,9 +10,9 @@
 class CSWDFileInfo
 {
 public:
-    uint32_t flags = 0;  // entry-header flag bits in the low byte
-    int32_t offset = 0;  // where the content starts in the physical file
-    int32_t size = -1;   // -1: a file of its own, running to the end of its physical file; else stored bytes
+    uint32_t flags = 0; // entry-header flag bits in the low byte
+    int32_t offset = 0; // where the content starts in the physical file
+    int32_t size = -1;  // -1: a file of its own, running to the end of its physical file; else stored bytes
     CStr displayName;
     uint32_t typeWord = 0;
     std::shared_ptr<const CSWDFileGuid> guid;

@@ -2,11 +2,11 @@
 
 #include "core/CArchiveDirectory.h"
 #include "core/CEntryHeader.h"
+#include "core/CSWDFile.h"
 #include "core/CSettingsKey.h"
 #include "core/CStream.h"
 #include "core/GuidText.h"
 #include "core/Hash.h"
-#include "core/CSWDFile.h"
 #include "core/MatchWildcard.h"
 #include "core/TraceLog.h"
 #include "platform/DirectoryTools.h"
@@ -21,15 +21,14 @@ namespace
 
 CSWDFileSystem* g_current = nullptr;
 
-std::string Fold(const char* text)
+char LowerAscii(char c)
 {
-    std::string folded = text != nullptr ? text : "";
-    for (char& c : folded)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string_view View(const char* text)
+{
+    return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
 std::array<uint8_t, 16> KeyOf(const CGuid& guid)
@@ -149,15 +148,35 @@ std::string CSWDFileSystem::OutputPath(const char* name) const
 
 // ---- names, sources and identities
 
+size_t CSWDFileSystem::NoCaseHash::operator()(std::string_view text) const noexcept
+{
+    uint64_t h = 14695981039346656037ULL;
+    for (char c : text)
+        h = (h ^ static_cast<uint8_t>(LowerAscii(c))) * 1099511628211ULL;
+    return static_cast<size_t>(h);
+}
+
+bool CSWDFileSystem::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
 const CSWDFileSystem::Node* CSWDFileSystem::FindNode(const char* name) const
 {
-    const auto found = m_names.find(Fold(name));
+    const auto found = m_names.find(View(name));
     return found != m_names.end() ? &found->second : nullptr;
 }
 
 CSWDFileSystem::Node* CSWDFileSystem::FindNode(const char* name)
 {
-    const auto found = m_names.find(Fold(name));
+    const auto found = m_names.find(View(name));
     return found != m_names.end() ? &found->second : nullptr;
 }
 
@@ -168,7 +187,7 @@ uint64_t CSWDFileSystem::SourceTime(int32_t source) const
 
 int32_t CSWDFileSystem::FindSource(const char* path) const
 {
-    const auto found = m_sourceIndex.find(Fold(path));
+    const auto found = m_sourceIndex.find(View(path));
     return found != m_sourceIndex.end() ? found->second : -1;
 }
 
@@ -176,14 +195,13 @@ int32_t CSWDFileSystem::AppendSource(const char* path, uint64_t time)
 {
     m_sources.push_back({CStr(path), time});
     const int32_t index = static_cast<int32_t>(m_sources.size()) - 1;
-    m_sourceIndex.emplace(Fold(path), index);
+    m_sourceIndex.emplace(std::string(View(path)), index);
     return index;
 }
 
 void CSWDFileSystem::DropLastSource()
 {
-    const std::string key = Fold(m_sources.back().path);
-    const auto found = m_sourceIndex.find(key);
+    const auto found = m_sourceIndex.find(View(m_sources.back().path));
     if (found != m_sourceIndex.end() && found->second == static_cast<int32_t>(m_sources.size()) - 1)
         m_sourceIndex.erase(found);
     m_sources.pop_back();
@@ -197,12 +215,17 @@ void CSWDFileSystem::UnmapGuid(const CSWDFileInfo& info)
 
 void CSWDFileSystem::EraseName(const char* name)
 {
-    m_names.erase(Fold(name));
+    const auto found = m_names.find(View(name));
+    if (found != m_names.end())
+        m_names.erase(found);
 }
 
 void CSWDFileSystem::Insert(const char* name, const CSWDFileInfo& info)
 {
-    auto [it, added] = m_names.try_emplace(Fold(name));
+    auto it = m_names.find(View(name));
+    const bool added = it == m_names.end();
+    if (added)
+        it = m_names.emplace(std::string(View(name)), Node()).first;
     Node& node = it->second;
     if (added)
     {
@@ -390,8 +413,14 @@ void CSWDFileSystem::AddFile(const char* root, const char* name)
     physical += name;
     if (physical.size() > 4096)
         return;
-    const std::string mapped = platform::MapPath(physical);
-    const platform::PathStatus status = platform::GetPathStatus(mapped);
+    // The path as written first; the walk that matches the case of each folder only when it is not there.
+    std::string mapped = platform::SlashPath(physical);
+    platform::PathStatus status = platform::GetPathStatus(mapped);
+    if (!status.exists)
+    {
+        mapped = platform::MapPath(physical);
+        status = platform::GetPathStatus(mapped);
+    }
     if (!status.exists || status.isDirectory)
         return;
     const uint64_t fileTime = status.lastWriteTime;
@@ -442,8 +471,7 @@ void CSWDFileSystem::ReadArchive(const char* name, const std::string& physical, 
                                  uint64_t fileTime, int32_t source)
 {
     CArchiveDirectory directory;
-    if (!directory.ReadFile(physical.c_str(), (header.flags & CEntryHeader::FlagCompressed) != 0,
-                            header.bodyOffset))
+    if (!directory.ReadFile(physical.c_str(), (header.flags & CEntryHeader::FlagCompressed) != 0, header.bodyOffset))
     {
         TraceLog("File system: archive %s is taken out: %s\n", physical.c_str(), directory.problem);
         Remove(name);

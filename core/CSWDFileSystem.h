@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/CGuid.h"
-#include "core/CStr.h"
 #include "core/CSWDFileInfo.h"
+#include "core/CStr.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,8 +44,7 @@ public:
     void AddPattern(const char* root, const char* pattern);
     // Registers root + "\" + name under name, reading its entry header and, for an archive, its directory.
     void AddFile(const char* root, const char* name);
-    void RegisterProgramFile(const char* programName, const char* displayName, const char* guidText,
-                             uint32_t typeWord);
+    void RegisterProgramFile(const char* programName, const char* displayName, const char* guidText, uint32_t typeWord);
 
     // The physical path of a registered file (valid while the file system is unchanged) and its record; null when
     // the name is unknown or an alias leads nowhere.
@@ -96,6 +96,17 @@ private:
         bool closed = false;
     };
     using GuidKey = std::array<uint8_t, 16>;
+    // Names and paths compare ignoring the case of A-Z; look-ups by a plain text allocate nothing.
+    struct NoCaseHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const noexcept;
+    };
+    struct NoCaseEqual
+    {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
 
     const Node* FindNode(const char* name) const;
     Node* FindNode(const char* name);
@@ -116,10 +127,10 @@ private:
     std::vector<const Node*> NodesInSearchOrder() const;
     std::string OutputPath(const char* name) const;
 
-    std::unordered_map<std::string, Node> m_names; // key: the name with A-Z folded to lower case
+    std::unordered_map<std::string, Node, NoCaseHash, NoCaseEqual> m_names;
     std::map<GuidKey, CStr> m_guids;
     std::vector<Source> m_sources;
-    std::unordered_map<std::string, int32_t> m_sourceIndex; // folded path -> first source with it
+    std::unordered_map<std::string, int32_t, NoCaseHash, NoCaseEqual> m_sourceIndex; // path -> first source
     std::vector<Search> m_searches;
     CStr m_outputFolder;
     uint64_t m_nextSequence = 0;

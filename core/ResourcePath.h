@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CStr.h"
 #include "core/CSWDFile.h"
+#include "core/CStr.h"
 #include "core/StringTable.h"
 
 #include <cstdint>
@@ -15,14 +15,16 @@ uint64_t GetFileTimeOf(const char* name);
 
 // The virtual name of a data file: the group's folder, a backslash and the pattern (or the id's own string)
 // formatted with the arguments; id 4866 with "m1" gives Levels\m1.mis.
-template <class... Args> CStr& FormatResourcePath(CStr& out, int32_t id, const char* pattern, const Args&... args)
+template <class... Args>
+CStr& FormatResourcePath(CStr& out, int32_t id, const char* pattern, const Args&... args)
 {
     const CStr folder = GetResourceFolder(id);
     return FormatPath(out, folder, GetResourcePattern(id, pattern), args...);
 }
 
 // The identity bytes of that file (valid while it stays registered), or 16 zero bytes.
-template <class... Args> const uint8_t* GetResourceFileGuid(int32_t id, const char* pattern, const Args&... args)
+template <class... Args>
+const uint8_t* GetResourceFileGuid(int32_t id, const char* pattern, const Args&... args)
 {
     CStr name;
     FormatResourcePath(name, id, pattern, args...);
@@ -30,7 +32,8 @@ template <class... Args> const uint8_t* GetResourceFileGuid(int32_t id, const ch
 }
 
 // The file time of that file, 0 when it is not registered.
-template <class... Args> uint64_t GetResourceFileTime(int32_t id, const char* pattern, const Args&... args)
+template <class... Args>
+uint64_t GetResourceFileTime(int32_t id, const char* pattern, const Args&... args)
 {
     CStr name;
     FormatResourcePath(name, id, pattern, args...);

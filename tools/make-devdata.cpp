@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     }
 
     CArchiveWriter archive;
-    const auto since1970 = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto since1970 =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     archive.time = static_cast<uint64_t>(since1970.count() * 10 + 116444736000000000LL);
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

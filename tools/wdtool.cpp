@@ -41,8 +41,8 @@ const char* const kUsage =
 
 uint64_t FileTimeNow()
 {
-    const auto since1970 = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto since1970 =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     return static_cast<uint64_t>(since1970.count() * 10 + 116444736000000000LL);
 }
 

@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 // A file system over a fresh data root and output folder, made the program's current one for the test.
 class FileSystemFixture : public ::testing::Test

@@ -45,10 +45,18 @@ TEST(MatchWildcard, Table)
         int expected;
     };
     const Case cases[] = {
-        {"Levels\\m1.lnd", "levels\\*.LND", 1}, {"Levels\\sub\\x.lnd", "Levels\\*.lnd", 0},
-        {"Levels\\sub\\x.lnd", "Levels\\>.lnd", 1}, {"Levels/sub\\x.lnd", "Levels\\>\\x.lnd", 1},
-        {"abc", "a?c", 1},  {"a\\c", "a?c", 0}, {"abc", "a>", 1}, {"a\\b\\c", "a*>", 1},
-        {"abc", "ab", 0},   {"ab", "abc", 0},   {"", "*", 1},   {"x", "", 0},
+        {"Levels\\m1.lnd", "levels\\*.LND", 1},
+        {"Levels\\sub\\x.lnd", "Levels\\*.lnd", 0},
+        {"Levels\\sub\\x.lnd", "Levels\\>.lnd", 1},
+        {"Levels/sub\\x.lnd", "Levels\\>\\x.lnd", 1},
+        {"abc", "a?c", 1},
+        {"a\\c", "a?c", 0},
+        {"abc", "a>", 1},
+        {"a\\b\\c", "a*>", 1},
+        {"abc", "ab", 0},
+        {"ab", "abc", 0},
+        {"", "*", 1},
+        {"x", "", 0},
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", ">a>a>a>a>a>a>a>a>a>c", 0},
     };
     for (const Case& c : cases)
@@ -166,8 +174,8 @@ TEST_F(FileSystemFixture, PatternsReachSubfoldersWithoutFollowingLinks)
     ASSERT_EQ(symlink("..", DataPath("Levels/sub/loop").c_str()), 0);
 
     m_fs.AddFiles((Root() + "|Levels/>.lnd;relative|x;" + Root() + "/nobar").c_str());
-    EXPECT_EQ(FindAll(m_fs, ">"), (std::vector<std::string>{"Levels\\a.lnd", "Levels\\sub\\b.lnd",
-                                                            "Levels\\sub\\deeper\\c.lnd"}));
+    EXPECT_EQ(FindAll(m_fs, ">"),
+              (std::vector<std::string>{"Levels\\a.lnd", "Levels\\sub\\b.lnd", "Levels\\sub\\deeper\\c.lnd"}));
     EXPECT_EQ(FindAll(m_fs, "Levels\\*.lnd"), (std::vector<std::string>{"Levels\\a.lnd"}));
     EXPECT_EQ(FindAll(m_fs, "levels\\>.LND").size(), 3u);
 
