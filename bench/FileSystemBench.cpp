@@ -29,7 +29,8 @@ struct Data
 
     Data()
     {
-        root = std::filesystem::temp_directory_path() / ("tarnhelve-bench-vfs-" + std::to_string(std::random_device()()));
+        root =
+            std::filesystem::temp_directory_path() / ("tarnhelve-bench-vfs-" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(root / "WDFiles");
         for (int a = 0; a < kArchives; ++a)
         {

@@ -52,9 +52,8 @@ TEST(ArchiveTools, DevelopmentDataMountsThirteenArchives)
     std::stringstream text;
     text << settings.rdbuf();
     const std::string dataPath = text.str().substr(text.str().find("sz:") + 3);
-    const std::string listing = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dataPath.substr(0, dataPath.find('\n'))) +
-                                        " 2>&1",
-                                    status);
+    const std::string listing =
+        RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dataPath.substr(0, dataPath.find('\n'))) + " 2>&1", status);
     EXPECT_EQ(status, 0);
     int lines = 0;
     std::istringstream rows(listing);
@@ -101,8 +100,8 @@ TEST(ArchiveTools, PackThenCatGivesEveryEntryBack)
     };
     for (const Case& c : cases)
     {
-        const std::string bytes = RunCommand(Quote(Tool("wdtool")) + " cat " + Quote(dir / "a.wd") + " " + Quote(c.name),
-                                      status);
+        const std::string bytes =
+            RunCommand(Quote(Tool("wdtool")) + " cat " + Quote(dir / "a.wd") + " " + Quote(c.name), status);
         EXPECT_EQ(status, 0) << c.name;
         EXPECT_TRUE(bytes == c.expected) << c.name << ": " << bytes.size() << " bytes";
     }
