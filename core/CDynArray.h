@@ -1,0 +1,253 @@
+#pragma once
+
+#include "core/ArrayRules.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// The growable array: a contiguous block of elements with a count, a capacity and a growth step. Instances differ
+// only in their element rule (see ArrayRules.h). Elements are moved between blocks without knowing it, so element
+// types must not keep pointers to themselves.
+template <class T, class Rule = CPlainRule<T>>
+class CDynArray
+{
+public:
+    using ElementType = T;
+    using RuleType = Rule;
+
+    // Automatic growth: one eighth of the count, at least MinAutoStep and at most MaxAutoStep.
+    static constexpr int32_t MinAutoStep = 4;
+    static constexpr int32_t MaxAutoStep = 1024;
+
+    CDynArray() = default;
+    CDynArray(const CDynArray& other) requires RuleCopiesElements<Rule> { CopyFrom(other); }
+    CDynArray(CDynArray&& other) noexcept { Swap(other); }
+    CDynArray& operator=(const CDynArray& other) requires RuleCopiesElements<Rule>
+    {
+        if (this != &other)
+        {
+            CopyFrom(other);
+        }
+        return *this;
+    }
+    CDynArray& operator=(CDynArray&& other) noexcept
+    {
+        if (this != &other)
+        {
+            SetSize(0, -1, 1);
+            Swap(other);
+        }
+        return *this;
+    }
+    virtual ~CDynArray() { SetSize(0, -1, 1); }
+
+    // Resizes to n elements. growBy -1 keeps the growth step, any other value replaces it (0: automatic).
+    // n 0 with freeAll releases the block; otherwise the block never shrinks. A negative n changes nothing.
+    void SetSize(int32_t n, int32_t growBy = -1, int freeAll = 1)
+    {
+        if (growBy != -1)
+        {
+            m_growBy = growBy;
+        }
+        if (n < 0)
+        {
+            return;
+        }
+        if (n == 0 && freeAll != 0)
+        {
+            Rule::Destroy(m_data, m_count);
+            Free(m_data);
+            m_data = nullptr;
+            m_count = 0;
+            m_capacity = 0;
+            return;
+        }
+        if (m_data == nullptr)
+        {
+            if (n > 0)
+            {
+                m_data = Allocate(n);
+                Rule::Construct(m_data, n);
+            }
+            m_count = n;
+            m_capacity = n;
+            return;
+        }
+        if (n <= m_capacity)
+        {
+            if (n > m_count)
+            {
+                Rule::Construct(m_data + m_count, n - m_count);
+            }
+            else if (n < m_count)
+            {
+                Rule::Destroy(m_data + n, m_count - n);
+            }
+            m_count = n;
+            return;
+        }
+        int64_t capacity = static_cast<int64_t>(m_capacity) + NextStep();
+        capacity = std::min<int64_t>(capacity, INT32_MAX);
+        if (n > capacity)
+        {
+            capacity = n;
+        }
+        T* block = Allocate(static_cast<int32_t>(capacity));
+        Relocate(block, m_data, m_count);
+        Rule::Construct(block + m_count, n - m_count);
+        Free(m_data);
+        m_data = block;
+        m_count = n;
+        m_capacity = static_cast<int32_t>(capacity);
+    }
+
+    int32_t GetSize() const { return m_count; }
+    int32_t GetCapacity() const { return m_capacity; }
+    int32_t GetGrowBy() const { return m_growBy; }
+    bool IsEmpty() const { return m_count == 0; }
+
+    T* GetData() { return m_data; }
+    const T* GetData() const { return m_data; }
+    T* begin() { return m_data; }
+    T* end() { return m_data + m_count; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_count; }
+
+    // No bounds check in release builds: callers keep i within 0..count-1.
+    T& operator[](int32_t i)
+    {
+        assert(i >= 0 && i < m_count);
+        return m_data[i];
+    }
+    const T& operator[](int32_t i) const
+    {
+        assert(i >= 0 && i < m_count);
+        return m_data[i];
+    }
+    T* ElementAt(int32_t i) { return &(*this)[i]; }
+    const T* ElementAt(int32_t i) const { return &(*this)[i]; }
+
+    // Appends one element (the count grows by one by the growth rule); answers its index.
+    int32_t Add(T value)
+    {
+        SetSize(m_count + 1, -1, 1);
+        m_data[m_count - 1] = std::move(value);
+        return m_count - 1;
+    }
+
+    // Inserts at index, moving the elements from there up by one; an index at or beyond the count grows the array
+    // to index + 1 and stores the value there. A negative index changes nothing.
+    void InsertAt(int32_t index, T value)
+    {
+        if (index < 0)
+        {
+            return;
+        }
+        if (index >= m_count)
+        {
+            SetSize(index + 1, -1, 1);
+        }
+        else
+        {
+            SetSize(m_count + 1, -1, 1);
+            std::rotate(m_data + index, m_data + m_count - 1, m_data + m_count);
+        }
+        m_data[index] = std::move(value);
+    }
+
+    // Drops n elements from index by the element rule and moves the rest down; the block is kept. Parts out of
+    // range are ignored.
+    void RemoveAt(int32_t index, int32_t n = 1)
+    {
+        if (index < 0 || n <= 0 || index >= m_count)
+        {
+            return;
+        }
+        n = std::min(n, m_count - index);
+        Rule::Destroy(m_data + index, n);
+        Relocate(m_data + index, m_data + index + n, m_count - index - n);
+        m_count -= n;
+    }
+
+    // Drops every element and frees the block.
+    void RemoveAll() { SetSize(0, -1, 1); }
+
+    // Index of the first element equal to value, or -1.
+    int32_t Find(const T& value) const
+    {
+        for (int32_t i = 0; i < m_count; ++i)
+        {
+            if (m_data[i] == value)
+            {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    void Swap(CDynArray& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_count, other.m_count);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_growBy, other.m_growBy);
+    }
+
+protected:
+    int32_t NextStep() const
+    {
+        if (m_growBy != 0)
+        {
+            return m_growBy;
+        }
+        return std::clamp(m_count / 8, MinAutoStep, MaxAutoStep);
+    }
+
+private:
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+    static T* Allocate(int32_t n) { return static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(n))); }
+    static void Free(T* block) { ::operator delete(static_cast<void*>(block)); }
+
+    // Moves n elements to raw memory at to (below from or in another block), leaving raw memory behind.
+    static void Relocate(T* to, T* from, int32_t n)
+    {
+        if (n <= 0)
+        {
+            return;
+        }
+        if constexpr (std::is_trivially_copyable_v<T>)
+        {
+            std::memmove(static_cast<void*>(to), static_cast<const void*>(from), sizeof(T) * static_cast<size_t>(n));
+        }
+        else
+        {
+            for (int32_t i = 0; i < n; ++i)
+            {
+                new (to + i) T(std::move(from[i]));
+                from[i].~T();
+            }
+        }
+    }
+
+    void CopyFrom(const CDynArray& other)
+    {
+        SetSize(0, -1, 1);
+        m_growBy = other.m_growBy;
+        SetSize(other.m_count, -1, 1);
+        for (int32_t i = 0; i < m_count; ++i)
+        {
+            m_data[i] = other.m_data[i];
+        }
+    }
+
+    T* m_data = nullptr;
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+    int32_t m_growBy = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+// Every block the program allocates with new comes from the replaced global operator new in Memory.cpp: it is
+// zero-filled over its whole length, and running out of memory writes "new error; size: %d\n" through the
+// out-of-memory sink and ends the program with a crash report (std::abort) instead of handing null to callers
+// that never test it. The nothrow forms still answer null.
+
+using TraceSink = void (*)(const char* text); // must not allocate
+
+// The trace log installs its raw writer here; null restores the default (standard error).
+void SetOutOfMemorySink(TraceSink sink);
+
+// Writes the out-of-memory line for `size` through the sink (used by the allocator; callable for tests).
+void ReportOutOfMemory(size_t size);
+
+// Answers true; referencing it from a program proves that the replaced operators are linked in.
+bool ZeroFillingAllocatorLinked();

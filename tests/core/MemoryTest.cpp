@@ -1,0 +1,92 @@
+#include "core/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace
+{
+
+std::string g_sinkText;
+
+void RecordingSink(const char* text)
+{
+    g_sinkText += text;
+}
+
+bool AllZero(const void* block, size_t size)
+{
+    const volatile uint8_t* bytes = static_cast<const volatile uint8_t*>(block);
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] != 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Memory, FreshBlocksOfEverySizeReadAsZero)
+{
+    ASSERT_TRUE(ZeroFillingAllocatorLinked());
+    for (size_t size : {size_t{1}, size_t{3}, size_t{5}, size_t{7}, size_t{33}, size_t{4095}, size_t{70001}})
+    {
+        // Dirty a block of the same size first, so that a reused block would show old bytes.
+        void* dirty = ::operator new(size);
+        std::memset(dirty, 0xAB, size);
+        ::operator delete(dirty);
+
+        void* block = ::operator new(size);
+        EXPECT_TRUE(AllZero(block, size)) << size;
+        ::operator delete(block);
+
+        auto* array = new uint8_t[size];
+        EXPECT_TRUE(AllZero(array, size)) << size;
+        delete[] array;
+
+        void* aligned = ::operator new (size, std::align_val_t{64});
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+        EXPECT_TRUE(AllZero(aligned, size)) << size;
+        ::operator delete (aligned, std::align_val_t{64});
+    }
+    // Zero bytes still give a valid block.
+    void* empty = ::operator new(0);
+    EXPECT_NE(empty, nullptr);
+    ::operator delete(empty);
+
+    struct Record
+    {
+        int32_t a;
+        char name[13];
+        Record() {} // leaves the members alone: they keep the allocator's zeros
+    };
+    auto* record = new Record;
+    EXPECT_EQ(record->a, 0);
+    EXPECT_TRUE(AllZero(record->name, sizeof(record->name)));
+    delete record;
+}
+
+TEST(Memory, OutOfMemoryLineGoesThroughTheSink)
+{
+    g_sinkText.clear();
+    SetOutOfMemorySink(RecordingSink);
+    ReportOutOfMemory(12345);
+    SetOutOfMemorySink(nullptr);
+    EXPECT_EQ(g_sinkText, "new error; size: 12345\n");
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(MemoryDeathTest, FailedAllocationEndsTheProgramInsteadOfAnsweringNull)
+{
+    volatile size_t huge = SIZE_MAX / 2;
+    EXPECT_DEATH(::operator delete(::operator new(huge)), "new error; size: 9223372036854775807");
+    void* none = ::operator new(huge, std::nothrow);
+    EXPECT_EQ(none, nullptr);
+}
+#endif
