@@ -96,31 +96,31 @@ int32_t CConsole::AddEntry(const CConsoleVar& entry)
 {
     if (FindEntry(entry.GetName().c_str()) >= 0)
         return 0;
-    m_entries.push_back(std::make_unique<CConsoleVar>(entry));
+    m_entries.Add(new CConsoleVar(entry));
     return 1;
 }
 
 int32_t CConsole::FindEntry(const char* name) const
 {
-    for (size_t i = m_entries.size(); i > 0; --i)
+    for (int32_t i = m_entries.GetSize() - 1; i >= 0; --i)
     {
-        if (CStr::EqualNoCase(m_entries[i - 1]->GetName().c_str(), name))
-            return static_cast<int32_t>(i - 1);
+        if (CStr::EqualNoCase(m_entries[i]->GetName().c_str(), name))
+            return i;
     }
     return -1;
 }
 
 int32_t CConsole::FindLineEntry(const char* buffer, int32_t& nameLength) const
 {
-    for (size_t i = m_entries.size(); i > 0; --i)
+    size_t bufferLength = std::strlen(buffer);
+    for (int32_t i = m_entries.GetSize() - 1; i >= 0; --i)
     {
-        const CStr& name = m_entries[i - 1]->GetName();
+        const CStr& name = m_entries[i]->GetName();
         size_t length = static_cast<size_t>(name.GetLength());
-        if (CompareNoCaseN(name.c_str(), buffer, length) == 0 && std::strlen(buffer) >= length &&
-            EndsName(buffer[length]))
+        if (bufferLength >= length && CompareNoCaseN(name.c_str(), buffer, length) == 0 && EndsName(buffer[length]))
         {
             nameLength = static_cast<int32_t>(length);
-            return static_cast<int32_t>(i - 1);
+            return i;
         }
     }
     return -1;
@@ -176,7 +176,7 @@ int32_t CConsole::ExecuteLine(const char* line, int addToHistory, int echo, bool
         }
         return 0;
     }
-    const CConsoleVar& entry = *m_entries[static_cast<size_t>(index)];
+    const CConsoleVar& entry = *m_entries[index];
     if (restricted && !entry.IsAllowedInScripts())
     {
         TraceLog("Console line refused for a level script: %s\n", buffer.c_str());

@@ -2,6 +2,7 @@
 
 #include "core/CConsoleHistory.h"
 #include "core/CConsoleSchedule.h"
+#include "core/ArrayTypes.h"
 #include "core/CConsoleVar.h"
 #include "core/CStr.h"
 #include "core/Format.h"
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class CStream;
 
@@ -56,8 +56,8 @@ public:
 
     int32_t AddEntry(const CConsoleVar& entry);
     int32_t FindEntry(const char* name) const;
-    int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
-    const CConsoleVar& GetEntry(int32_t index) const { return *m_entries[static_cast<size_t>(index)]; }
+    int32_t GetEntryCount() const { return m_entries.GetSize(); }
+    const CConsoleVar& GetEntry(int32_t index) const { return *m_entries[index]; }
 
     int32_t GetHistoryCount() const { return m_history.GetCount(); }
     const char* GetHistoryEntry(int32_t index) const { return m_history.GetEntry(index); }
@@ -77,7 +77,7 @@ private:
     int32_t ExecuteScheduledLine(const char* line, bool restricted);
     int32_t FindLineEntry(const char* buffer, int32_t& nameLength) const;
 
-    std::vector<std::unique_ptr<CConsoleVar>> m_entries;
+    COwnedArray<CConsoleVar> m_entries;
     CConsoleSchedule m_schedule;
     CConsoleHistory m_history;
     Output m_output;

@@ -2,31 +2,31 @@
 
 void CConsoleHistory::Add(const char* line)
 {
-    for (size_t i = 0; i < m_lines.size(); ++i)
+    for (int32_t i = 0; i < m_lines.GetSize(); ++i)
     {
         if (CStr::EqualNoCase(m_lines[i].c_str(), line))
         {
-            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i));
+            m_lines.RemoveAt(i);
             break;
         }
     }
-    m_lines.emplace_back(line);
+    m_lines.Add(CStr(line));
 }
 
 const char* CConsoleHistory::GetEntry(int32_t index) const
 {
     if (index < 0 || index >= GetCount())
         return nullptr;
-    return m_lines[static_cast<size_t>(index)].c_str();
+    return m_lines[index].c_str();
 }
 
 CStr CConsoleHistory::ToStoredText() const
 {
     CStr text;
     int32_t taken = 0;
-    for (size_t i = m_lines.size(); i > 0 && taken < StoredLines; --i)
+    for (int32_t i = m_lines.GetSize() - 1; i >= 0 && taken < StoredLines; --i)
     {
-        const CStr& line = m_lines[i - 1];
+        const CStr& line = m_lines[i];
         if (line.IsEmpty())
             continue;
         if (taken > 0)
@@ -46,7 +46,7 @@ void CConsoleHistory::FromStoredText(const char* text)
         while (*end != '\0' && *end != ';')
             ++end;
         if (end > start)
-            m_lines.insert(m_lines.begin(), CStr(start, static_cast<int32_t>(end - start)));
+            m_lines.InsertAt(0, CStr(start, static_cast<int32_t>(end - start)));
         if (*end == '\0')
             break;
         start = end + 1;

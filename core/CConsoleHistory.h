@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CStr.h"
 
 #include <cstdint>
-#include <vector>
 
 // The lines typed into the console, oldest first, and their stored form: the newest ten non-empty lines joined
 // with ";", newest first.
@@ -17,15 +17,15 @@ public:
 
     // Removes the first line equal to it (ignoring case) and appends it as the newest.
     void Add(const char* line);
-    int32_t GetCount() const { return static_cast<int32_t>(m_lines.size()); }
+    int32_t GetCount() const { return m_lines.GetSize(); }
     // The line at index (0 is the oldest), or null outside the history.
     const char* GetEntry(int32_t index) const;
-    void Clear() { m_lines.clear(); }
+    void Clear() { m_lines.RemoveAll(); }
 
     CStr ToStoredText() const;
     // Puts the stored lines in front of the history, so that the newest of them ends up last.
     void FromStoredText(const char* text);
 
 private:
-    std::vector<CStr> m_lines;
+    CRecordArray<CStr> m_lines;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CConsoleTimedCommand.h"
 
 #include <cstdint>
-#include <vector>
 
 // The queue of scheduled console lines, sorted by tick (equal ticks keep their queueing order), and the console
 // clock. The console runs the lines; this class keeps the order.
@@ -16,16 +16,16 @@ public:
 
     // Inserts after every line whose tick is not above the new one and makes it the last queued line.
     void Insert(const CConsoleTimedCommand& line);
-    int32_t GetCount() const { return static_cast<int32_t>(m_lines.size()); }
-    const CConsoleTimedCommand& Get(int32_t index) const { return m_lines[static_cast<size_t>(index)]; }
+    int32_t GetCount() const { return m_lines.GetSize(); }
+    const CConsoleTimedCommand& Get(int32_t index) const { return m_lines[index]; }
     // Removes every line whose tick lies in from..to.
     void RemoveRange(uint32_t from, uint32_t to);
     // Removes the lines at the front whose tick is not above now; answers how many.
     int32_t RemoveDue();
-    void Clear() { m_lines.clear(); }
+    void Clear() { m_lines.RemoveAll(); }
 
 private:
-    std::vector<CConsoleTimedCommand> m_lines;
+    CRecordArray<CConsoleTimedCommand> m_lines;
     uint32_t m_now = 0;
     uint32_t m_last = 0;
 };

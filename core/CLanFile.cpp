@@ -10,9 +10,9 @@ constexpr int32_t kSmallestEntry = 8;
 
 } // namespace
 
-CLanFile::Result CLanFile::Read(CStream& stream, std::vector<CLanEntry>& entries)
+CLanFile::Result CLanFile::Read(CStream& stream, CRecordArray<CLanEntry>& entries)
 {
-    entries.clear();
+    entries.RemoveAll();
     uint32_t magic = 0;
     uint32_t version = 0;
     stream.ReadUInt(magic);
@@ -37,19 +37,19 @@ CLanFile::Result CLanFile::Read(CStream& stream, std::vector<CLanEntry>& entries
         ReadWStr(stream, entry.text);
         if (stream.GetState() != CStream::StateOk)
         {
-            entries.clear();
+            entries.RemoveAll();
             return Damaged;
         }
-        entries.push_back(entry);
+        entries.Add(entry);
     }
     return Accepted;
 }
 
-bool CLanFile::Write(CStream& stream, const std::vector<CLanEntry>& entries)
+bool CLanFile::Write(CStream& stream, const CRecordArray<CLanEntry>& entries)
 {
     stream.WriteUInt(Magic);
     stream.WriteUInt(Version);
-    stream.WriteUInt(static_cast<uint32_t>(entries.size()));
+    stream.WriteUInt(static_cast<uint32_t>(entries.GetSize()));
     for (const CLanEntry& entry : entries)
     {
         WriteStr(stream, entry.key);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CStr.h"
 #include "core/CWStr.h"
 
 #include <cstdint>
-#include <vector>
 
 class CStream;
 
@@ -32,6 +32,6 @@ public:
     };
 
     // Reads every entry, or none: a file that breaks off or whose counts exceed its size is Damaged.
-    static Result Read(CStream& stream, std::vector<CLanEntry>& entries);
-    static bool Write(CStream& stream, const std::vector<CLanEntry>& entries);
+    static Result Read(CStream& stream, CRecordArray<CLanEntry>& entries);
+    static bool Write(CStream& stream, const CRecordArray<CLanEntry>& entries);
 };

@@ -25,10 +25,10 @@ const char16_t kNullArgument[] = u"<null>";
 
 } // namespace
 
-int32_t LoadTranslationFiles(std::vector<CStr> names, const TranslationFileOpener& opener)
+int32_t LoadTranslationFiles(CRecordArray<CStr> names, const TranslationFileOpener& opener)
 {
     s_hook = TranslateToStr;
-    if (names.empty())
+    if (names.IsEmpty())
         return 0;
     std::sort(names.begin(), names.end(),
               [](const CStr& a, const CStr& b) { return CompareNoCase(a.c_str(), b.c_str()) < 0; });
@@ -50,7 +50,7 @@ int32_t LoadTranslationFiles(std::vector<CStr> names, const TranslationFileOpene
 
 int32_t LoadLanFile(CStream& stream, const char* name)
 {
-    std::vector<CLanEntry> entries;
+    CRecordArray<CLanEntry> entries;
     CLanFile::Result result = CLanFile::Read(stream, entries);
     if (result == CLanFile::Damaged)
     {
@@ -118,7 +118,7 @@ int32_t TranslateHook(CWStr& out, const char* key)
 
 void InitTranslationTable(int32_t buckets)
 {
-    CTranslationTable::Get().InitHashTable(buckets);
+    CTranslationTable::Get().InitHashTable(static_cast<uint32_t>(buckets));
 }
 
 void ResetTranslations()

@@ -134,7 +134,7 @@ int Pack(const char* outPath, const char* inPath)
         std::fprintf(stderr, "lantool: cannot read %s\n", inPath);
         return 1;
     }
-    std::vector<CLanEntry> entries;
+    CRecordArray<CLanEntry> entries;
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line))
@@ -170,7 +170,7 @@ int Pack(const char* outPath, const char* inPath)
         CLanEntry entry;
         entry.key = CStr(key.c_str(), static_cast<int32_t>(key.size()));
         entry.text = CWStr(text.c_str(), static_cast<int32_t>(text.size()));
-        entries.push_back(entry);
+        entries.Add(entry);
     }
     CFileStream out(outPath, CStream::ModeWrite);
     if (!out.IsOpen())
@@ -195,7 +195,7 @@ int Get(const char* path, const char* key)
         std::fprintf(stderr, "lantool: cannot read %s\n", path);
         return 1;
     }
-    std::vector<CLanEntry> entries;
+    CRecordArray<CLanEntry> entries;
     CLanFile::Result result = CLanFile::Read(in, entries);
     if (result != CLanFile::Accepted)
     {
@@ -203,9 +203,9 @@ int Get(const char* path, const char* key)
                      result == CLanFile::Damaged ? "damaged" : "not a language file");
         return 1;
     }
-    for (size_t i = entries.size(); i > 0; --i)
+    for (int32_t i = entries.GetSize() - 1; i >= 0; --i)
     {
-        const CLanEntry& entry = entries[i - 1];
+        const CLanEntry& entry = entries[i];
         if (CStr::EqualNoCase(entry.key.c_str(), key))
         {
             std::string text = Utf16ToUtf8(entry.text.c_str(), entry.text.GetLength());

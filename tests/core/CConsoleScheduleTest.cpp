@@ -1,6 +1,6 @@
 #include "core/CConsoleSchedule.h"
 
-#include "ConsoleFixture.h"
+#include "tests/core/ConsoleFixture.h"
 #include "core/ConsoleBuiltins.h"
 
 #include <gtest/gtest.h>

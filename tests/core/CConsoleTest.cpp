@@ -1,9 +1,9 @@
 #include "core/CConsole.h"
 
-#include "ConsoleFixture.h"
+#include "tests/core/ConsoleFixture.h"
 #include "core/CSettingsKey.h"
 #include "core/ConsoleBuiltins.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/CConsoleVar.h"
 
-#include "ConsoleFixture.h"
+#include "tests/core/ConsoleFixture.h"
 #include "core/ConsoleBuiltins.h"
 #include "core/ConsoleNames.h"
 
