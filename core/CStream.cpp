@@ -1,0 +1,858 @@
+#include "core/CStream.h"
+
+#include "core/CTimerTable.h"
+#include "core/TraceLog.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+uint64_t Timer_CSWDFile_open = CTimerTable::Instance().Register("CSWDFile_open", &Timer_CSWDFile_open);
+uint64_t Timer_CSWDFile_read = CTimerTable::Instance().Register("CSWDFile_read", &Timer_CSWDFile_read);
+uint64_t Timer_CSWDFile_write = CTimerTable::Instance().Register("CSWDFile_write", &Timer_CSWDFile_write);
+
+namespace
+{
+
+// No zlib stream expands its input by more than this factor.
+constexpr int64_t MaxInflateRatio = 1032;
+
+} // namespace
+
+CStream::~CStream()
+{
+    // The concrete streams close (and flush) in their own destructors, while their raw operations still exist.
+    ReleaseAll();
+}
+
+void CStream::SetState(int32_t state)
+{
+    if (m_state == StateOk)
+        m_state = state;
+}
+
+void CStream::ClearEndState()
+{
+    if (m_state == StateEnd)
+        m_state = StateOk;
+}
+
+int CStream::Open(uint32_t flags, int32_t start, int32_t length)
+{
+    uint32_t direction = flags & (ModeRead | ModeWrite);
+    if (direction == 0 || direction == (ModeRead | ModeWrite) || ((flags & ModeText) && (flags & ModeSeekable)) ||
+        ((flags & ModeWrite) && start != 0) || start < 0)
+    {
+        SetState(StateFailure);
+        return 0;
+    }
+    if (IsOpen() || m_state != StateOk)
+    {
+        SetState(StateFailure);
+        return 0;
+    }
+    m_flags = flags;
+    m_buffer = new (std::nothrow) uint8_t[BufferSize];
+    if (m_buffer == nullptr)
+    {
+        m_flags = 0;
+        SetState(StateFailure);
+        return 0;
+    }
+    m_bufferSize = BufferSize;
+    m_end = (flags & ModeRead) ? 0 : BufferSize;
+    m_cursor = 0;
+    m_bufferPosition = 0;
+    m_start = start;
+    m_length = length;
+    m_rawTaken = 0;
+    m_repositioned = false;
+    if (!IsCompressed())
+        return 1;
+    m_rawBuffer = new (std::nothrow) uint8_t[BufferSize];
+    if (m_rawBuffer == nullptr || !StartCompressor())
+    {
+        SetState(StateFailure);
+        return 0;
+    }
+    return 1;
+}
+
+bool CStream::StartCompressor()
+{
+    m_zstream = new (std::nothrow) z_stream{};
+    if (m_zstream == nullptr)
+        return false;
+    int result;
+    if (m_flags & ModeRead)
+    {
+        m_zstream->next_in = m_rawBuffer;
+        m_zstream->avail_in = 0;
+        result = inflateInit(m_zstream);
+    }
+    else
+    {
+        m_zstream->next_out = m_rawBuffer;
+        m_zstream->avail_out = BufferSize;
+        result = deflateInit(m_zstream, Level());
+    }
+    if (result != Z_OK)
+    {
+        delete m_zstream;
+        m_zstream = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CStream::EndCompressor()
+{
+    if (m_zstream == nullptr)
+        return;
+    if (m_flags & ModeRead)
+        inflateEnd(m_zstream);
+    else
+        deflateEnd(m_zstream);
+    delete m_zstream;
+    m_zstream = nullptr;
+}
+
+void CStream::ReleaseAll()
+{
+    EndCompressor();
+    delete[] m_rawBuffer;
+    m_rawBuffer = nullptr;
+    delete[] m_buffer;
+    m_buffer = nullptr;
+    m_bufferSize = 0;
+    m_end = 0;
+    m_cursor = 0;
+    m_bufferPosition = 0;
+    m_length = -1;
+    m_start = 0;
+    m_rawTaken = 0;
+    m_repositioned = false;
+}
+
+int CStream::Close()
+{
+    bool wasOpen = IsOpen();
+    if (wasOpen && (m_flags & ModeWrite) && m_state == StateOk)
+    {
+        FlushBuffer(Z_FINISH);
+        if (m_state == StateOk)
+            SetState(RawFlush());
+    }
+    ReleaseAll();
+    int result = wasOpen && m_state == StateOk ? 1 : 0;
+    CStreamBase::Close();
+    return result;
+}
+
+// ---- Reading ----------------------------------------------------------------------------------------------------
+
+void CStream::Fill()
+{
+    if (IsCompressed())
+    {
+        FillCompressed();
+        return;
+    }
+    m_bufferPosition += m_cursor;
+    m_cursor = 0;
+    m_end = 0;
+    int32_t want = m_bufferSize;
+    if (m_length >= 0 && m_length - m_bufferPosition < want)
+        want = std::max(0, m_length - m_bufferPosition);
+    if (want == 0)
+    {
+        SetState(StateEnd);
+        return;
+    }
+    int32_t absolute = m_start + m_bufferPosition;
+    int32_t position = (m_flags & ModeSeekable) || absolute == 0 || m_repositioned ? absolute : -1;
+    m_repositioned = false;
+    int32_t count = want;
+    int result = RawRead(m_buffer, count, position);
+    m_end = std::clamp(count, 0, want);
+    if (result == StateOk && m_end == 0)
+        result = StateEnd;
+    if (result != StateOk)
+        SetState(result);
+}
+
+void CStream::FillCompressed()
+{
+    m_cursor = 0;
+    m_end = 0;
+    if (m_zstream->avail_in == 0)
+    {
+        int32_t want = m_bufferSize;
+        if (m_length >= 0)
+            want = std::min(want, m_length - m_rawTaken);
+        if (want <= 0)
+        {
+            SetState(StateEnd);
+            return;
+        }
+        int32_t count = want;
+        int result = RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
+        count = std::clamp(count, 0, want);
+        if (result == StateOk && count == 0)
+            result = StateEnd;
+        if (result != StateOk)
+        {
+            SetState(result);
+            return;
+        }
+        m_rawTaken += count;
+        m_zstream->next_in = m_rawBuffer;
+        m_zstream->avail_in = static_cast<uInt>(count);
+    }
+    m_zstream->next_out = m_buffer;
+    m_zstream->avail_out = static_cast<uInt>(m_bufferSize);
+    int result = inflate(m_zstream, Z_NO_FLUSH);
+    m_end = m_bufferSize - static_cast<int32_t>(m_zstream->avail_out);
+    if (result == Z_STREAM_END)
+    {
+        if (m_end == 0)
+            SetState(StateEnd);
+    }
+    else if (result != Z_OK)
+    {
+        m_end = 0;
+        SetState(StateFailure);
+        TraceLog("Stream: damaged compressed data (zlib %d)\n", result);
+    }
+}
+
+int32_t CStream::ReadBytes(void* buffer, int32_t n)
+{
+    if (n <= 0 || buffer == nullptr)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t copied = 0;
+    if (IsOpen() && m_state == StateOk)
+    {
+        if (!(m_flags & ModeRead))
+            SetState(StateNotAllowed);
+        while (copied < n && m_state == StateOk)
+        {
+            if (m_cursor >= m_end)
+            {
+                Fill();
+                continue;
+            }
+            int32_t take = std::min(n - copied, m_end - m_cursor);
+            std::memcpy(out + copied, m_buffer + m_cursor, static_cast<size_t>(take));
+            m_cursor += take;
+            copied += take;
+        }
+    }
+    if (copied < n)
+        std::memset(out + copied, 0, static_cast<size_t>(n - copied));
+    return copied;
+}
+
+bool CStream::GetByte(uint8_t& c)
+{
+    if (m_cursor < m_end && m_state == StateOk && (m_flags & ModeRead))
+    {
+        c = m_buffer[m_cursor++];
+        return true;
+    }
+    return ReadBytes(&c, 1) == 1;
+}
+
+CStream& CStream::read(void* buffer, int32_t n)
+{
+    CTimerScope timer(Timer_CSWDFile_read);
+    ReadBytes(buffer, n);
+    return *this;
+}
+
+CStream& CStream::ReadSome(void* buffer, int32_t n, int32_t& count)
+{
+    CTimerScope timer(Timer_CSWDFile_read);
+    count = ReadBytes(buffer, n);
+    return *this;
+}
+
+template <int N>
+void CStream::ReadFixed(uint8_t (&bytes)[N])
+{
+    // Values inside the buffer are taken directly; everything else goes the measured way.
+    if (m_end - m_cursor >= N && m_state == StateOk && (m_flags & ModeRead))
+    {
+        std::memcpy(bytes, m_buffer + m_cursor, N);
+        m_cursor += N;
+        return;
+    }
+    read(bytes, N);
+}
+
+CStream& CStream::ReadByte(uint8_t& v)
+{
+    uint8_t bytes[1];
+    ReadFixed(bytes);
+    v = bytes[0];
+    return *this;
+}
+
+CStream& CStream::ReadShort(int16_t& v)
+{
+    uint16_t u;
+    ReadUShort(u);
+    v = static_cast<int16_t>(u);
+    return *this;
+}
+
+CStream& CStream::ReadUShort(uint16_t& v)
+{
+    uint8_t bytes[2];
+    ReadFixed(bytes);
+    v = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    return *this;
+}
+
+CStream& CStream::ReadInt(int32_t& v)
+{
+    uint32_t u;
+    ReadUInt(u);
+    v = static_cast<int32_t>(u);
+    return *this;
+}
+
+CStream& CStream::ReadUInt(uint32_t& v)
+{
+    uint8_t bytes[4];
+    ReadFixed(bytes);
+    v = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
+        static_cast<uint32_t>(bytes[3]) << 24;
+    return *this;
+}
+
+CStream& CStream::ReadInt64(int64_t& v)
+{
+    uint8_t bytes[8];
+    ReadFixed(bytes);
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i)
+        u = u << 8 | bytes[i];
+    v = static_cast<int64_t>(u);
+    return *this;
+}
+
+CStream& CStream::ReadFloat(float& v)
+{
+    uint32_t bits;
+    ReadUInt(bits);
+    std::memcpy(&v, &bits, sizeof(v));
+    return *this;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------------------------
+
+void CStream::WriteBytes(const void* buffer, int32_t n)
+{
+    if (n <= 0 || buffer == nullptr || !IsOpen() || m_state != StateOk)
+        return;
+    if (!(m_flags & ModeWrite))
+    {
+        SetState(StateNotAllowed);
+        return;
+    }
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    if (m_cursor >= m_end)
+        FlushBuffer(0);
+    int32_t copied = 0;
+    while (copied < n && m_state == StateOk)
+    {
+        int32_t take = std::min(n - copied, m_end - m_cursor);
+        std::memcpy(m_buffer + m_cursor, in + copied, static_cast<size_t>(take));
+        m_cursor += take;
+        copied += take;
+        if (m_cursor >= m_end)
+            FlushBuffer(0);
+    }
+}
+
+CStream& CStream::write(const void* buffer, int32_t n)
+{
+    CTimerScope timer(Timer_CSWDFile_write);
+    WriteBytes(buffer, n);
+    return *this;
+}
+
+template <int N>
+void CStream::WriteFixed(const uint8_t (&bytes)[N])
+{
+    if (m_end - m_cursor > N && m_state == StateOk && (m_flags & ModeWrite))
+    {
+        std::memcpy(m_buffer + m_cursor, bytes, N);
+        m_cursor += N;
+        return;
+    }
+    write(bytes, N);
+}
+
+CStream& CStream::WriteByte(uint8_t v)
+{
+    const uint8_t bytes[1] = {v};
+    WriteFixed(bytes);
+    return *this;
+}
+
+CStream& CStream::WriteShort(int16_t v)
+{
+    return WriteUShort(static_cast<uint16_t>(v));
+}
+
+CStream& CStream::WriteUShort(uint16_t v)
+{
+    const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    WriteFixed(bytes);
+    return *this;
+}
+
+CStream& CStream::WriteInt(int32_t v)
+{
+    return WriteUInt(static_cast<uint32_t>(v));
+}
+
+CStream& CStream::WriteUInt(uint32_t v)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 24)};
+    WriteFixed(bytes);
+    return *this;
+}
+
+CStream& CStream::WriteInt64(int64_t v)
+{
+    auto u = static_cast<uint64_t>(v);
+    uint8_t bytes[8];
+    for (auto& byte : bytes)
+    {
+        byte = static_cast<uint8_t>(u);
+        u >>= 8;
+    }
+    WriteFixed(bytes);
+    return *this;
+}
+
+CStream& CStream::WriteFloat(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return WriteUInt(bits);
+}
+
+void CStream::FlushBuffer(int mode)
+{
+    if (IsCompressed())
+        FlushCompressed(mode);
+    else
+        FlushPlain(mode);
+}
+
+void CStream::FlushPlain(int mode)
+{
+    while (m_cursor > 0 && m_state == StateOk)
+    {
+        int32_t count = m_cursor;
+        int result = RawWrite(m_buffer, count, (m_flags & ModeSeekable) ? m_bufferPosition : -1);
+        count = std::clamp(count, 0, m_cursor);
+        if (result == StateOk && count == 0)
+            result = StateFailure;
+        std::memmove(m_buffer, m_buffer + count, static_cast<size_t>(m_cursor - count));
+        m_cursor -= count;
+        m_bufferPosition += count;
+        SetState(result);
+        if (mode == 0)
+            break;
+    }
+}
+
+void CStream::WriteRawPending()
+{
+    int32_t pending = m_bufferSize - static_cast<int32_t>(m_zstream->avail_out);
+    int32_t offset = 0;
+    while (pending > 0 && m_state == StateOk)
+    {
+        int32_t count = pending;
+        int result = RawWrite(m_rawBuffer + offset, count, -1);
+        count = std::clamp(count, 0, pending);
+        if (result == StateOk && count == 0)
+            result = StateFailure;
+        offset += count;
+        pending -= count;
+        SetState(result);
+    }
+    std::memmove(m_rawBuffer, m_rawBuffer + offset, static_cast<size_t>(pending));
+    m_zstream->next_out = m_rawBuffer + pending;
+    m_zstream->avail_out = static_cast<uInt>(m_bufferSize - pending);
+}
+
+void CStream::FlushCompressed(int mode)
+{
+    z_stream* z = m_zstream;
+    z->next_in = m_buffer;
+    z->avail_in = static_cast<uInt>(m_cursor);
+    while (m_state == StateOk)
+    {
+        int result = deflate(z, mode);
+        if (result == Z_STREAM_ERROR)
+        {
+            SetState(StateFailure);
+            break;
+        }
+        bool full = z->avail_out == 0;
+        if (full || mode != Z_NO_FLUSH)
+            WriteRawPending();
+        // Z_BUF_ERROR only says that nothing was left to do, e.g. a second flush in a row.
+        if (result == Z_BUF_ERROR || result == Z_STREAM_END)
+            break;
+        if (mode == Z_NO_FLUSH && !full && z->avail_in == 0)
+            break;
+        if (mode == Z_FULL_FLUSH && !full)
+            break;
+    }
+    int32_t left = static_cast<int32_t>(z->avail_in);
+    if (left > 0)
+        std::memmove(m_buffer, z->next_in, static_cast<size_t>(left));
+    m_cursor = left;
+}
+
+CStream& CStream::Flush()
+{
+    if (!IsOpen() || m_state != StateOk)
+        return *this;
+    if (!(m_flags & ModeWrite))
+    {
+        SetState(StateNotAllowed);
+        return *this;
+    }
+    FlushBuffer(Z_FULL_FLUSH);
+    if (m_state == StateOk)
+        SetState(RawFlush());
+    return *this;
+}
+
+CStream& CStream::RestartCompression()
+{
+    if (!IsOpen() || m_state != StateOk || !IsCompressed())
+        return *this;
+    if (m_flags & ModeWrite)
+    {
+        FlushBuffer(Z_FINISH);
+        if (m_state != StateOk)
+            return *this;
+        EndCompressor();
+        if (!StartCompressor())
+            SetState(StateNotAllowed);
+        return *this;
+    }
+    // Compressed bytes read past the end of the finished stream belong to the next one.
+    Bytef* input = m_zstream->next_in;
+    uInt available = m_zstream->avail_in;
+    EndCompressor();
+    if (!StartCompressor())
+    {
+        SetState(StateNotAllowed);
+        return *this;
+    }
+    m_zstream->next_in = input;
+    m_zstream->avail_in = available;
+    return *this;
+}
+
+// ---- Positions --------------------------------------------------------------------------------------------------
+
+CStream& CStream::Seek(int32_t offset, int32_t origin)
+{
+    if (!IsOpen() || m_state != StateOk)
+        return *this;
+    bool rewind = offset == 0 && origin == 0;
+    if (!(m_flags & ModeRead) || (!(m_flags & ModeSeekable) && !rewind) || (IsCompressed() && !rewind))
+    {
+        SetState(StateNotAllowed);
+        return *this;
+    }
+    if (IsCompressed())
+    {
+        // Back to the first compressed byte with a fresh decompressor.
+        EndCompressor();
+        m_rawTaken = 0;
+        m_cursor = 0;
+        m_end = 0;
+        if (!StartCompressor())
+            SetState(StateFailure);
+        return *this;
+    }
+    int64_t target = 0;
+    if (origin == 0)
+        target = offset;
+    else if (origin == 1)
+        target = static_cast<int64_t>(m_bufferPosition) + m_cursor + offset;
+    else if (origin == 2)
+        target = static_cast<int64_t>(m_length) + offset;
+    if (target < 0 || (m_length >= 0 && target > m_length) || (m_length < 0 && origin == 2) || target > INT32_MAX)
+    {
+        SetState(StateNotAllowed);
+        return *this;
+    }
+    if (target >= m_bufferPosition && target <= static_cast<int64_t>(m_bufferPosition) + m_end)
+    {
+        m_cursor = static_cast<int32_t>(target - m_bufferPosition);
+        return *this;
+    }
+    m_bufferPosition = static_cast<int32_t>(target);
+    m_cursor = 0;
+    m_end = 0;
+    m_repositioned = true;
+    return *this;
+}
+
+int32_t CStream::Tell() const
+{
+    if (!IsOpen() || IsCompressed())
+        return -1;
+    return m_bufferPosition + m_cursor;
+}
+
+int CStream::CanRead()
+{
+    if (!IsOpen() || m_state != StateOk)
+        return 0;
+    if (!(m_flags & ModeRead))
+    {
+        SetState(StateNotAllowed);
+        return 0;
+    }
+    while (m_cursor >= m_end && m_state == StateOk)
+        Fill();
+    return m_cursor < m_end ? 1 : 0;
+}
+
+int CStream::CanWrite()
+{
+    if (!IsOpen() || m_state != StateOk)
+        return 0;
+    if (!(m_flags & ModeWrite))
+    {
+        SetState(StateNotAllowed);
+        return 0;
+    }
+    if (m_cursor >= m_end)
+        FlushBuffer(0);
+    return m_state == StateOk && m_cursor < m_end ? 1 : 0;
+}
+
+bool CStream::CheckCount(int32_t count, int32_t elementSize)
+{
+    if (!IsGood())
+        return false;
+    if (count < 0)
+    {
+        SetState(StateFailure);
+        TraceLog("Stream: negative count %d\n", count);
+        return false;
+    }
+    if (count == 0 || elementSize <= 0 || !(m_flags & ModeRead))
+        return true;
+    int64_t needed = static_cast<int64_t>(count) * elementSize;
+    int64_t available = UnknownLengthCap;
+    if (m_length >= 0)
+    {
+        if (IsCompressed())
+            available = m_end - m_cursor +
+                        (static_cast<int64_t>(m_zstream->avail_in) + m_length - m_rawTaken) * MaxInflateRatio;
+        else
+            available = static_cast<int64_t>(m_length) - m_bufferPosition - m_cursor;
+    }
+    if (needed <= available)
+        return true;
+    SetState(StateFailure);
+    TraceLog("Stream: count %d of %d-byte elements exceeds the data\n", count, elementSize);
+    return false;
+}
+
+// ---- Line readers -----------------------------------------------------------------------------------------------
+
+CStream& CStream::ReadLine(char* buffer, int32_t n, char delimiter)
+{
+    if (n <= 0 || buffer == nullptr)
+        return *this;
+    buffer[0] = '\0';
+    if (!IsOpen() || m_state != StateOk)
+        return *this;
+    if (!(m_flags & ModeRead))
+    {
+        SetState(StateNotAllowed);
+        return *this;
+    }
+    int32_t stored = 0;
+    bool consumed = false;
+    bool found = false;
+    while (m_state == StateOk)
+    {
+        if (m_cursor >= m_end)
+        {
+            Fill();
+            continue;
+        }
+        const uint8_t* from = m_buffer + m_cursor;
+        int32_t available = m_end - m_cursor;
+        const void* hit = std::memchr(from, static_cast<unsigned char>(delimiter), static_cast<size_t>(available));
+        int32_t take = hit != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - from) : available;
+        int32_t copy = std::min(take, n - 1 - stored);
+        std::memcpy(buffer + stored, from, static_cast<size_t>(copy));
+        stored += copy;
+        m_cursor += take;
+        consumed = consumed || take > 0;
+        if (hit != nullptr)
+        {
+            ++m_cursor;
+            found = true;
+            break;
+        }
+    }
+    if (found && delimiter == '\n' && stored > 0 && buffer[stored - 1] == '\r')
+        --stored;
+    if (!found && consumed)
+        ClearEndState();
+    buffer[stored] = '\0';
+    return *this;
+}
+
+CStream& CStream::ReadLineW(char16_t* buffer, int32_t n, char16_t delimiter)
+{
+    if (n <= 0 || buffer == nullptr)
+        return *this;
+    buffer[0] = u'\0';
+    if (!IsOpen() || m_state != StateOk)
+        return *this;
+    if (!(m_flags & ModeRead))
+    {
+        SetState(StateNotAllowed);
+        return *this;
+    }
+    int32_t stored = 0;
+    bool consumed = false;
+    bool found = false;
+    while (m_state == StateOk)
+    {
+        uint8_t bytes[2];
+        int32_t got = ReadBytes(bytes, 2);
+        consumed = consumed || got > 0;
+        if (got < 2)
+            break;
+        auto unit = static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
+        if (unit == delimiter)
+        {
+            found = true;
+            break;
+        }
+        if (stored < n - 1)
+            buffer[stored++] = unit;
+    }
+    if (found && delimiter == u'\n' && stored > 0 && buffer[stored - 1] == u'\r')
+        --stored;
+    if (!found && consumed)
+        ClearEndState();
+    buffer[stored] = u'\0';
+    return *this;
+}
+
+CStream& CStream::ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int32_t* lineCounter)
+{
+    if (n <= 0 || buffer == nullptr)
+        return *this;
+    buffer[0] = '\0';
+    if (!IsOpen() || m_state != StateOk)
+        return *this;
+    if (!(m_flags & ModeRead))
+    {
+        SetState(StateNotAllowed);
+        return *this;
+    }
+    const bool fold = options & LineFoldSpace;
+    const bool quotes = options & LineQuotes;
+    const bool lineComments = options & LineComments;
+    const bool blockComments = options & BlockComments;
+    const int32_t limit = n - 1;
+    int32_t stored = 0;
+    bool inQuotes = false;
+    bool inBlock = false;
+    bool inLine = false;
+    uint8_t previous = 0;
+    uint8_t c = 0;
+    while (stored < limit && GetByte(c))
+    {
+        if (c == '\n')
+        {
+            if (lineCounter != nullptr)
+                ++*lineCounter;
+            if (!inQuotes && !inBlock)
+            {
+                inLine = false;
+                if (stored == 0 || (fold && stored == 1 && buffer[0] == ' '))
+                {
+                    // An empty line or a line of comments only.
+                    stored = 0;
+                    previous = 0;
+                    continue;
+                }
+                if (fold && buffer[stored - 1] == ' ')
+                    --stored;
+                buffer[stored] = '\0';
+                return *this;
+            }
+        }
+        if (quotes && c == '"' && !inBlock && !inLine)
+            inQuotes = !inQuotes;
+        else if (!inQuotes && !inBlock && !inLine)
+        {
+            if (blockComments && c == '*' && previous == '/' && stored > 0)
+            {
+                inBlock = true;
+                --stored;
+                previous = c;
+                continue;
+            }
+            if (lineComments && c == '/' && previous == '/' && stored > 0 && (blockComments || stored == 1))
+            {
+                inLine = true;
+                --stored;
+                previous = c;
+                continue;
+            }
+        }
+        else if (inBlock && c == '/' && previous == '*')
+        {
+            // The comment ends; the star stays the previous character, so "*/*" opens nothing.
+            inBlock = false;
+            continue;
+        }
+        previous = c;
+        if (inBlock || inLine)
+            continue;
+        if (!fold || inQuotes)
+            buffer[stored++] = static_cast<char>(c);
+        else if (std::isspace(c))
+        {
+            if (stored > 0 && buffer[stored - 1] != ' ')
+                buffer[stored++] = ' ';
+        }
+        else
+            buffer[stored++] = static_cast<char>(c);
+    }
+    if (stored > 0)
+        ClearEndState();
+    buffer[stored] = '\0';
+    return *this;
+}

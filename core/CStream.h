@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/CStreamBase.h"
+
+#include <cstdint>
+
+struct z_stream_s;
+
+// A buffered stream over a medium that the concrete streams reach through three raw operations. Reads and writes
+// pass through a 512-byte buffer, optionally through zlib, and keep a sticky state: once it is not 0, reads and
+// writes do nothing (reads deliver zeros) until the stream is closed.
+class CStream : public CStreamBase
+{
+public:
+    enum : uint32_t
+    {
+        ModeRead = 0x1,
+        ModeWrite = 0x2,
+        ModeSeekable = 0x4,
+        ModeKeep = 0x8,
+        ModeText = 0x40,
+        ModeLevelMask = 0xF000, // zlib level in bits 12 to 15; 0 means uncompressed
+        ReadCompressed = 0x6001,
+        WriteCompressed = 0x6002
+    };
+    enum : int32_t
+    {
+        StateOk = 0,
+        StateEnd = 1,
+        StateNotAllowed = 2,
+        StateFailure = 4
+    };
+    // ReadLogicalLine options.
+    enum : uint32_t
+    {
+        LineFoldSpace = 0x1,
+        LineQuotes = 0x2,
+        LineComments = 0x4,
+        BlockComments = 0x8
+    };
+    static constexpr int32_t BufferSize = 512;
+
+    CStream() = default;
+    ~CStream() override;
+
+    // Opens for the concrete streams: 1, or 0 with state 4 (bad flags, already open, no memory, zlib failure).
+    int Open(uint32_t flags, int32_t start, int32_t length);
+    // Flushes a write stream, releases everything; 1 when the stream was open and its state 0.
+    int Close() override;
+    bool IsOpen() const { return m_buffer != nullptr; }
+    bool IsGood() const { return IsOpen() && m_state == StateOk; }
+    // Sticky: takes effect only while the state is 0.
+    void SetState(int32_t state);
+
+    CStream& read(void* buffer, int32_t n);
+    CStream& write(const void* buffer, int32_t n);
+    CStream& ReadSome(void* buffer, int32_t n, int32_t& count);
+
+    CStream& ReadByte(uint8_t& v);
+    CStream& WriteByte(uint8_t v);
+    CStream& ReadShort(int16_t& v);
+    CStream& WriteShort(int16_t v);
+    CStream& ReadUShort(uint16_t& v);
+    CStream& WriteUShort(uint16_t v);
+    CStream& ReadInt(int32_t& v);
+    CStream& WriteInt(int32_t v);
+    CStream& ReadUInt(uint32_t& v);
+    CStream& WriteUInt(uint32_t v);
+    CStream& ReadInt64(int64_t& v);
+    CStream& WriteInt64(int64_t v);
+    CStream& ReadFloat(float& v);
+    CStream& WriteFloat(float v);
+
+    // Reads up to the delimiter (consumed, not stored) into at most n - 1 bytes and a zero byte; the rest of a longer
+    // line is skipped. With the line feed as delimiter a carriage return before it is dropped. The last line of the
+    // data needs no delimiter.
+    CStream& ReadLine(char* buffer, int32_t n, char delimiter = '\n');
+    // The same over little-endian 16-bit units; n counts units.
+    CStream& ReadLineW(char16_t* buffer, int32_t n, char16_t delimiter = u'\n');
+    // One logical line of configuration or script text into a buffer of n bytes (at most n - 1 characters and a zero
+    // byte), skipping empty and comment lines; options are the Line* bits. Each line feed read adds 1 to
+    // *lineCounter.
+    CStream& ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int32_t* lineCounter = nullptr);
+
+    // origin 0 start, 1 current position, 2 end. Only read streams seek: seekable ones anywhere, others to 0.
+    CStream& Seek(int32_t offset, int32_t origin);
+    // Writes everything buffered (a full flush of the compressor) and commits it to the medium.
+    CStream& Flush();
+    // Ends the current zlib stream and starts the next one in the same direction and at the same level.
+    CStream& RestartCompression();
+    int CanRead();
+    int CanWrite();
+    // Position of the next byte (uncompressed streams), -1 when unknown.
+    int32_t Tell() const;
+    // Guard for counts read from the stream: answers false and sets state 4 when count is negative or count *
+    // elementSize exceeds what the stream can still deliver (when known; otherwise a fixed cap).
+    bool CheckCount(int32_t count, int32_t elementSize);
+
+    // Largest array a stream of unknown length is trusted to hold.
+    static constexpr int64_t UnknownLengthCap = 256 * 1024 * 1024;
+
+protected:
+    // position -1 means where the previous transfer ended, otherwise an absolute position in the medium. count holds
+    // the bytes asked for and, on return, the bytes moved. Results: 0 ok, 1 nothing delivered (end), 4 failure.
+    virtual int RawRead(void* buffer, int32_t& count, int32_t position) = 0;
+    virtual int RawWrite(const void* buffer, int32_t& count, int32_t position) = 0;
+    virtual int RawFlush() = 0;
+
+    int32_t GetLength() const { return m_length; }
+    void SetLength(int32_t length) { m_length = length; }
+    // Copies up to n bytes without the profiling timer; answers the count copied and zero-fills the rest.
+    int32_t ReadBytes(void* buffer, int32_t n);
+    // Clears an end state left by reading ahead, e.g. a byte-order mark probe on a short file.
+    void ClearEndState();
+
+private:
+    bool IsCompressed() const { return (m_flags & ModeLevelMask) != 0; }
+    int32_t Level() const { return static_cast<int32_t>((m_flags & ModeLevelMask) >> 12); }
+    bool StartCompressor();
+    void EndCompressor();
+    void Fill();
+    void FillCompressed();
+    void FlushBuffer(int mode);
+    void FlushPlain(int mode);
+    void FlushCompressed(int mode);
+    void WriteRawPending();
+    void WriteBytes(const void* buffer, int32_t n);
+    bool GetByte(uint8_t& c);
+    template <int N>
+    void ReadFixed(uint8_t (&bytes)[N]);
+    template <int N>
+    void WriteFixed(const uint8_t (&bytes)[N]);
+    void ReleaseAll();
+
+    uint8_t* m_buffer = nullptr;
+    int32_t m_bufferSize = 0;
+    int32_t m_end = 0;
+    int32_t m_cursor = 0;
+    int32_t m_bufferPosition = 0;
+    int32_t m_length = -1;
+    int32_t m_start = 0;
+    z_stream_s* m_zstream = nullptr;
+    uint8_t* m_rawBuffer = nullptr;
+    int32_t m_rawTaken = 0;      // compressed bytes taken from the medium
+    bool m_repositioned = false; // the next fill names its position (after a seek out of the buffer)
+};
+
+// Profiling timers of the streams: opening a file of the virtual file system, and every buffered read and write.
+extern uint64_t Timer_CSWDFile_open;
+extern uint64_t Timer_CSWDFile_read;
+extern uint64_t Timer_CSWDFile_write;
+
+// The concrete streams, so that one include serves every user.
+#include "core/CFileStream.h"
+#include "core/CMemoryStream.h"

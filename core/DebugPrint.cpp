@@ -1,0 +1,53 @@
+#include "core/DebugPrint.h"
+
+#include "core/CFileStream.h"
+#include "core/TraceLog.h"
+#include "platform/ComputerName.h"
+#include "platform/Environment.h"
+#include "platform/File.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+int32_t DebugPrintQuiet = 0;
+
+namespace
+{
+
+std::mutex g_mutex;
+alignas(platform::File) unsigned char g_fileStorage[sizeof(platform::File)];
+platform::File* g_file = nullptr;
+bool g_failed = false;
+
+} // namespace
+
+void OutputDebugText(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return;
+    size_t length = std::strlen(text);
+    if (platform::GetEnvironmentValue("TARNHELVE_DEBUG_STDERR"))
+    {
+        std::fwrite(text, 1, length, stderr);
+        return;
+    }
+    std::string folder = GetLogFolder();
+    std::lock_guard lock(g_mutex);
+    if (g_file == nullptr)
+        g_file = new (g_fileStorage) platform::File();
+    if (!g_file->IsOpen())
+    {
+        // One attempt per run: the debug output is a convenience and must not cost a failing open per line.
+        if (g_failed)
+            return;
+        std::string path = folder + platform::GetComputerName() + "-Debug.txt";
+        CreateDirectories(path.c_str());
+        if (!g_file->Open(path.c_str(), platform::FileAccess::WriteTruncate))
+        {
+            g_failed = true;
+            return;
+        }
+    }
+    g_file->Write(text, static_cast<int64_t>(length));
+}

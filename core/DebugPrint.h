@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The debug output: lines for developers, on stderr when TARNHELVE_DEBUG_STDERR is set, else in
+// "<computer>-Debug.txt" in the log folder (rewritten at each start).
+
+// Writes text to the debug output as it is, whatever the quiet switch says.
+void OutputDebugText(const char* text);
+
+// The console's quiet switch: when not 0, DebugPrint writes nothing.
+extern int32_t DebugPrintQuiet;
+
+template <class... Args>
+void DebugPrint(const char* format, const Args&... args)
+{
+    if (DebugPrintQuiet != 0)
+        return;
+    char line[1024];
+    if constexpr (sizeof...(Args) == 0)
+        std::snprintf(line, sizeof(line), "%s", format);
+    else
+        std::snprintf(line, sizeof(line), format, args...);
+    OutputDebugText(line);
+}

@@ -1,0 +1,459 @@
+#include "core/CStream.h"
+
+#include "tests/core/StreamTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+namespace
+{
+
+std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed)
+{
+    // Compressible but not trivial: words from a small vocabulary with random numbers.
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    static const char* words[] = {"unit ", "tower ", "knight ", "grove ", "mana ", "gold ", "\r\n", "wall "};
+    while (bytes.size() < size)
+    {
+        const char* word = words[rng() % 8];
+        bytes.insert(bytes.end(), word, word + std::strlen(word));
+        bytes.push_back(static_cast<uint8_t>(rng()));
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// Inflates every complete zlib stream found back to back in the data, with zlib alone.
+std::vector<std::vector<uint8_t>> InflateAll(const std::vector<uint8_t>& data, bool& clean)
+{
+    std::vector<std::vector<uint8_t>> streams;
+    size_t offset = 0;
+    clean = true;
+    while (offset < data.size())
+    {
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+        {
+            clean = false;
+            break;
+        }
+        z.next_in = const_cast<Bytef*>(data.data() + offset);
+        z.avail_in = static_cast<uInt>(data.size() - offset);
+        std::vector<uint8_t> out;
+        uint8_t chunk[4096];
+        int result;
+        do
+        {
+            z.next_out = chunk;
+            z.avail_out = sizeof(chunk);
+            result = inflate(&z, Z_NO_FLUSH);
+            out.insert(out.end(), chunk, chunk + (sizeof(chunk) - z.avail_out));
+        } while (result == Z_OK);
+        offset += z.total_in;
+        inflateEnd(&z);
+        if (result != Z_STREAM_END)
+        {
+            clean = false;
+            break;
+        }
+        streams.push_back(std::move(out));
+    }
+    return streams;
+}
+
+} // namespace
+
+TEST(CStream, RefusesBadOpenFlagsAndDoubleOpens)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int32_t offset;
+    };
+    const Case cases[] = {{0x3, 0}, {0x0, 0}, {0x44, 0}, {0x45, 0}, {0x2, 4}};
+    for (const Case& c : cases)
+    {
+        MemoryBlock block(BytesOf("abcdefgh"));
+        testsupport::TempDir dir;
+        testsupport::WriteFileBytes(dir / "f", BytesOf("abcdefgh"));
+        CFileStream file;
+        EXPECT_EQ(file.Open((dir / "f").c_str(), c.flags, c.offset), 0) << c.flags;
+        EXPECT_EQ(file.GetState(), CStream::StateFailure) << c.flags;
+        EXPECT_EQ(file.Close(), 0);
+        EXPECT_EQ(file.GetState(), CStream::StateOk);
+    }
+
+    MemoryBlock block(BytesOf("abc"));
+    CMemoryStream stream(&block.data, &block.size, CStream::ModeRead);
+    ASSERT_TRUE(stream.IsGood());
+    EXPECT_EQ(stream.Open(&block.data, &block.size, CStream::ModeRead), 0);
+    EXPECT_EQ(stream.GetState(), CStream::StateFailure);
+    EXPECT_EQ(stream.Close(), 0);
+    EXPECT_EQ(stream.Open(&block.data, &block.size, CStream::ModeRead), 1);
+    EXPECT_EQ(stream.Open(nullptr, &block.size, CStream::ModeRead), 0);
+}
+
+TEST(CStream, WritesLittleEndianFieldsAndReadsThemBack)
+{
+    MemoryBlock block;
+    {
+        CMemoryStream out(&block.data, &block.size, CStream::ModeWrite);
+        out.WriteByte(0xAB).WriteShort(-2).WriteUShort(0x1234).WriteInt(0x12345678).WriteUInt(0xFFFFFFFEu);
+        out.WriteInt64(-3).WriteFloat(1.0f);
+        EXPECT_EQ(out.Tell(), 25);
+        EXPECT_EQ(out.Close(), 1);
+    }
+    const std::vector<uint8_t> expected = {0xAB, 0xFE, 0xFF, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF,
+                                           0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F};
+    EXPECT_EQ(block.Bytes(), expected);
+
+    CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+    uint8_t b;
+    int16_t s;
+    uint16_t us;
+    int32_t i;
+    uint32_t u;
+    int64_t l;
+    float f;
+    in.ReadByte(b).ReadShort(s).ReadUShort(us).ReadInt(i).ReadUInt(u).ReadInt64(l).ReadFloat(f);
+    EXPECT_TRUE(in.IsGood());
+    EXPECT_EQ(b, 0xAB);
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(us, 0x1234);
+    EXPECT_EQ(i, 0x12345678);
+    EXPECT_EQ(u, 0xFFFFFFFEu);
+    EXPECT_EQ(l, -3);
+    EXPECT_EQ(f, 1.0f);
+}
+
+TEST(CStream, ReadingPastTheEndIsStickyAndDeliversZeros)
+{
+    MemoryBlock block(BytesOf("\x01\x02\x03\x04\x05\x06"));
+    CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+    int32_t first = 0;
+    int32_t second = -1;
+    in.ReadInt(first).ReadInt(second);
+    EXPECT_EQ(first, 0x04030201);
+    EXPECT_EQ(second, 0x0605) << "the two bytes delivered before the end stay, the rest is zero";
+    EXPECT_EQ(in.GetState(), CStream::StateEnd);
+
+    // Later calls do nothing but deliver zeros and keep the state.
+    uint8_t bytes[3] = {9, 9, 9};
+    int32_t count = -1;
+    in.ReadSome(bytes, 3, count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(bytes[0] + bytes[1] + bytes[2], 0);
+    in.Seek(0, 0);
+    EXPECT_EQ(in.GetState(), CStream::StateEnd);
+    EXPECT_EQ(in.Close(), 0);
+    EXPECT_EQ(in.GetState(), CStream::StateOk);
+}
+
+TEST(CStream, OperationsInTheWrongDirectionAreNotAllowed)
+{
+    MemoryBlock block(BytesOf("abcd"));
+    {
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+        in.WriteInt(1);
+        EXPECT_EQ(in.GetState(), CStream::StateNotAllowed);
+    }
+    {
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+        in.Flush();
+        EXPECT_EQ(in.GetState(), CStream::StateNotAllowed);
+    }
+    {
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+        EXPECT_EQ(in.CanWrite(), 0);
+        EXPECT_EQ(in.GetState(), CStream::StateNotAllowed);
+    }
+    MemoryBlock out;
+    CMemoryStream stream(&out.data, &out.size, CStream::ModeWrite);
+    EXPECT_EQ(stream.CanRead(), 0);
+    EXPECT_EQ(stream.GetState(), CStream::StateNotAllowed);
+}
+
+TEST(CStream, SeekRules)
+{
+    MemoryBlock block(PatternBytes(2000, 1));
+    const std::vector<uint8_t> bytes = block.Bytes();
+    {
+        // A plain read stream may only go back to its start.
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+        uint8_t skip[700];
+        in.read(skip, 700);
+        in.Seek(0, 0);
+        uint8_t b = 0;
+        in.ReadByte(b);
+        EXPECT_TRUE(in.IsGood());
+        EXPECT_EQ(b, bytes[0]);
+        in.Seek(1, 0);
+        EXPECT_EQ(in.GetState(), CStream::StateNotAllowed);
+    }
+    {
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead | CStream::ModeSeekable);
+        struct Case
+        {
+            int32_t offset;
+            int32_t origin;
+            int32_t expected;
+        };
+        // Moves inside the buffer, forward past it, back before it and from the end.
+        const Case cases[] = {{10, 0, 10}, {1500, 0, 1500}, {-1000, 1, 501}, {-1, 2, 1999}, {7, 9, 0}, {0, 2, 2000}};
+        for (const Case& c : cases)
+        {
+            in.Seek(c.offset, c.origin);
+            EXPECT_EQ(in.Tell(), c.expected) << c.offset << "," << c.origin;
+            uint8_t b = 0;
+            in.ReadByte(b);
+            if (c.expected < 2000)
+            {
+                EXPECT_EQ(b, bytes[static_cast<size_t>(c.expected)]) << c.offset << "," << c.origin;
+            }
+        }
+        EXPECT_EQ(in.GetState(), CStream::StateEnd);
+    }
+    for (int32_t target : {-1, 2001})
+    {
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead | CStream::ModeSeekable);
+        in.Seek(target, 0);
+        EXPECT_EQ(in.GetState(), CStream::StateNotAllowed) << target;
+    }
+    MemoryBlock out;
+    CMemoryStream writer(&out.data, &out.size, CStream::ModeWrite);
+    writer.Seek(0, 0);
+    EXPECT_EQ(writer.GetState(), CStream::StateNotAllowed);
+}
+
+TEST(CMemoryStream, GrowsInStepsAndKeepsTheCallersSize)
+{
+    MemoryBlock block;
+    const std::vector<uint8_t> bytes = PatternBytes(5000, 2);
+    CMemoryStream out(&block.data, &block.size, CStream::ModeWrite);
+    out.write(bytes.data(), 1000);
+    out.Flush();
+    EXPECT_EQ(block.size, 1000);
+    out.write(bytes.data() + 1000, 4000);
+    EXPECT_EQ(out.Close(), 1);
+    EXPECT_EQ(block.Bytes(), bytes);
+}
+
+TEST(CMemoryStream, GrowsToTheNeededSizeWhenTheStepIsSmall)
+{
+    // One raw write carries a whole buffer, far more than a step of 16 bytes.
+    MemoryBlock block;
+    const std::vector<uint8_t> bytes = PatternBytes(3000, 3);
+    CMemoryStream out(&block.data, &block.size, CStream::ModeWrite, -1, 16);
+    out.write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(out.Close(), 1);
+    EXPECT_EQ(block.Bytes(), bytes);
+}
+
+TEST(CMemoryStream, AppendsToAnExistingBlockAndFailsWhenItCannotGrow)
+{
+    MemoryBlock block(BytesOf("head"));
+    {
+        CMemoryStream out(&block.data, &block.size, CStream::ModeWrite, -1, 512);
+        out.write("tail", 4);
+        EXPECT_EQ(out.Close(), 1);
+        EXPECT_EQ(block.Bytes(), BytesOf("headtail"));
+    }
+    // A full block without a growth step refuses the write with a failure, which stays.
+    CMemoryStream out(&block.data, &block.size, CStream::ModeWrite);
+    out.write("more", 4);
+    EXPECT_EQ(out.Close(), 0);
+    EXPECT_EQ(block.Bytes(), BytesOf("headtail"));
+}
+
+TEST(CStream, CompressedFileRoundTripOfEightMegabytes)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "big.z";
+    const std::vector<uint8_t> bytes = PatternBytes(8 << 20, 4);
+    {
+        CFileStream out(path.c_str(), CStream::WriteCompressed);
+        ASSERT_TRUE(out.IsGood());
+        // Uneven pieces cross the buffer edges in every way.
+        size_t done = 0;
+        for (size_t piece = 1; done < bytes.size(); piece = piece * 7 % 3001 + 1)
+        {
+            size_t take = std::min(piece, bytes.size() - done);
+            out.write(bytes.data() + done, static_cast<int32_t>(take));
+            done += take;
+        }
+        EXPECT_EQ(out.Close(), 1);
+    }
+    const std::vector<uint8_t> file = testsupport::ReadFileBytes(path);
+    EXPECT_LT(file.size(), bytes.size() / 2);
+    bool clean = false;
+    auto streams = InflateAll(file, clean);
+    ASSERT_TRUE(clean);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_TRUE(streams[0] == bytes);
+
+    CFileStream in(path.c_str(), CStream::ReadCompressed);
+    ASSERT_TRUE(in.IsGood());
+    std::vector<uint8_t> back(bytes.size());
+    in.read(back.data(), static_cast<int32_t>(back.size()));
+    EXPECT_TRUE(in.IsGood());
+    EXPECT_TRUE(back == bytes);
+    uint8_t extra = 1;
+    in.ReadByte(extra);
+    EXPECT_EQ(in.GetState(), CStream::StateEnd);
+    EXPECT_EQ(extra, 0);
+}
+
+TEST(CStream, RestartCompressionWritesTwoCompleteStreams)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "two.z";
+    const std::vector<uint8_t> header = BytesOf("entry header");
+    const std::vector<uint8_t> body = PatternBytes(3000, 5);
+    {
+        CFileStream out(path.c_str(), CStream::WriteCompressed);
+        out.write(header.data(), static_cast<int32_t>(header.size()));
+        out.RestartCompression();
+        out.write(body.data(), static_cast<int32_t>(body.size()));
+        EXPECT_EQ(out.Close(), 1);
+    }
+    bool clean = false;
+    auto streams = InflateAll(testsupport::ReadFileBytes(path), clean);
+    ASSERT_TRUE(clean);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0], header);
+    EXPECT_EQ(streams[1], body);
+
+    // A reader restarts at the same point; compressed bytes it read ahead belong to the second stream.
+    CFileStream in(path.c_str(), CStream::ReadCompressed);
+    std::vector<uint8_t> first(header.size());
+    in.read(first.data(), static_cast<int32_t>(first.size()));
+    EXPECT_EQ(first, header);
+    in.RestartCompression();
+    std::vector<uint8_t> second(body.size());
+    in.read(second.data(), static_cast<int32_t>(second.size()));
+    EXPECT_TRUE(in.IsGood());
+    EXPECT_EQ(second, body);
+}
+
+TEST(CStream, FlushKeepsACompressedStreamUsable)
+{
+    MemoryBlock block;
+    CMemoryStream out(&block.data, &block.size, CStream::WriteCompressed);
+    out.write("first", 5);
+    out.Flush().Flush();
+    EXPECT_TRUE(out.IsGood());
+    int32_t flushed = block.size;
+    EXPECT_GT(flushed, 0);
+    out.write("second", 6);
+    EXPECT_EQ(out.Close(), 1);
+
+    CMemoryStream in(&block.data, &block.size, CStream::ReadCompressed);
+    char text[12] = {};
+    in.read(text, 11);
+    EXPECT_TRUE(in.IsGood());
+    EXPECT_STREQ(text, "firstsecond");
+}
+
+TEST(CStream, DamagedCompressedDataFailsWithoutCrashing)
+{
+    MemoryBlock packed;
+    const std::vector<uint8_t> bytes = PatternBytes(20000, 6);
+    {
+        CMemoryStream out(&packed.data, &packed.size, CStream::WriteCompressed);
+        out.write(bytes.data(), static_cast<int32_t>(bytes.size()));
+        out.Close();
+    }
+    const std::vector<uint8_t> whole = packed.Bytes();
+
+    // Cut short: the data ends (state 1) after what could be inflated.
+    MemoryBlock cut(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    CMemoryStream truncated(&cut.data, &cut.size, CStream::ReadCompressed);
+    std::vector<uint8_t> back(bytes.size(), 0xEE);
+    truncated.read(back.data(), static_cast<int32_t>(back.size()));
+    EXPECT_EQ(truncated.GetState(), CStream::StateEnd);
+    EXPECT_EQ(back.back(), 0);
+
+    // Damaged: inflate refuses (state 4); later reads deliver zeros.
+    std::vector<uint8_t> damaged = whole;
+    for (size_t i = 100; i < 140; ++i)
+        damaged[i] ^= 0x5A;
+    MemoryBlock bad(damaged);
+    CMemoryStream corrupt(&bad.data, &bad.size, CStream::ReadCompressed);
+    corrupt.read(back.data(), static_cast<int32_t>(back.size()));
+    EXPECT_EQ(corrupt.GetState(), CStream::StateFailure);
+    int32_t value = 5;
+    corrupt.ReadInt(value);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(corrupt.Close(), 0);
+
+    // Not zlib at all.
+    MemoryBlock junk(BytesOf("plainly not compressed"));
+    CMemoryStream plain(&junk.data, &junk.size, CStream::ReadCompressed);
+    EXPECT_EQ(plain.CanRead(), 0);
+    EXPECT_EQ(plain.GetState(), CStream::StateFailure);
+}
+
+TEST(CStream, CompressedRegionStopsAtItsLength)
+{
+    MemoryBlock packed;
+    {
+        CMemoryStream out(&packed.data, &packed.size, CStream::WriteCompressed);
+        out.WriteInt(42);
+        out.Close();
+    }
+    const int32_t packedSize = packed.size;
+    std::vector<uint8_t> withTrailer = packed.Bytes();
+    withTrailer.insert(withTrailer.end(), 600, 0x77);
+    MemoryBlock block(withTrailer);
+    CMemoryStream in(&block.data, &block.size, CStream::ReadCompressed, packedSize);
+    int32_t value = 0;
+    in.ReadInt(value);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(in.CanRead(), 0);
+    EXPECT_EQ(in.GetState(), CStream::StateEnd);
+}
+
+TEST(CStream, CheckCountRefusesCountsTheDataCannotHold)
+{
+    MemoryBlock block(std::vector<uint8_t>(100, 1));
+    struct Case
+    {
+        int32_t count;
+        int32_t size;
+        bool accepted;
+    };
+    const Case cases[] = {{25, 4, true}, {26, 4, false}, {-1, 1, false}, {0, 4, true}, {0x7FFFFFFF, 4, false}};
+    for (const Case& c : cases)
+    {
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+        EXPECT_EQ(in.CheckCount(c.count, c.size), c.accepted) << c.count << "x" << c.size;
+        EXPECT_EQ(in.GetState(), c.accepted ? CStream::StateOk : CStream::StateFailure);
+    }
+    CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+    int32_t skip;
+    in.ReadInt(skip);
+    EXPECT_FALSE(in.CheckCount(25, 4)) << "four bytes are already read";
+}
+
+TEST(CStream, CanReadAndCanWrite)
+{
+    MemoryBlock block(BytesOf("x"));
+    CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+    EXPECT_EQ(in.CanRead(), 1);
+    uint8_t b;
+    in.ReadByte(b);
+    EXPECT_EQ(in.CanRead(), 0);
+    EXPECT_EQ(in.GetState(), CStream::StateEnd);
+
+    MemoryBlock out;
+    CMemoryStream writer(&out.data, &out.size, CStream::ModeWrite);
+    std::vector<uint8_t> full(CStream::BufferSize, 3);
+    writer.write(full.data(), static_cast<int32_t>(full.size()));
+    EXPECT_EQ(writer.CanWrite(), 1);
+    EXPECT_EQ(out.size, CStream::BufferSize);
+}
