@@ -45,7 +45,10 @@ CStr::CStr(const char* text, int32_t length) : m_block(Block::Empty())
 
 CStr::~CStr()
 {
-    m_block->Release();
+    if (m_block != nullptr)
+    {
+        m_block->Release();
+    }
     m_block = nullptr;
 }
 

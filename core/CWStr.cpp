@@ -43,7 +43,10 @@ CWStr::CWStr(const char16_t* text, int32_t length) : m_block(Block::Empty())
 
 CWStr::~CWStr()
 {
-    m_block->Release();
+    if (m_block != nullptr)
+    {
+        m_block->Release();
+    }
     m_block = nullptr;
 }
 

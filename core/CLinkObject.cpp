@@ -1,0 +1,26 @@
+#include "core/CLinkObject.h"
+
+#include "core/CStream.h"
+
+int CLinkObject::Load(CStream& stream)
+{
+    stream.ReadUInt(m_flags);
+    return StreamResult(stream);
+}
+
+int CLinkObject::Save(CStream& stream)
+{
+    stream.WriteUInt(m_flags);
+    return StreamResult(stream);
+}
+
+void CLinkObject::SetLinked()
+{
+    m_flags |= FlagLinked;
+}
+
+uint32_t CLinkObject::Unlink()
+{
+    m_flags &= ~FlagLinked;
+    return m_flags;
+}

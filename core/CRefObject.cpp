@@ -1,0 +1,41 @@
+#include "core/CRefObject.h"
+
+#include "core/CStream.h"
+
+namespace
+{
+
+// Held as the count while a dying object unlinks, so that a reference taken and dropped again by the links being
+// released cannot delete the object a second time.
+constexpr int32_t kDyingCount = 0x3fffffff;
+
+} // namespace
+
+int CRefObject::Load(CStream& stream)
+{
+    stream.ReadUInt(m_flags);
+    stream.ReadInt(m_refCount);
+    return StreamResult(stream);
+}
+
+int CRefObject::Save(CStream& stream)
+{
+    stream.WriteUInt(m_flags);
+    stream.WriteInt(m_refCount);
+    return StreamResult(stream);
+}
+
+int32_t CRefObject::Release()
+{
+    if (--m_refCount != 0)
+    {
+        return m_refCount;
+    }
+    if ((m_flags & FlagLinked) != 0)
+    {
+        m_refCount = kDyingCount;
+        Unlink();
+    }
+    delete this;
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/CLinkObject.h"
+
+#include <cstdint>
+
+// The root of reference-counted objects that are saved or linked (game objects, commands, playing sounds, ...).
+// The creator holds the first reference; the last Release unlinks the object when bit 0 says it holds links, then
+// deletes it. Counts are plain integers: one object's count is only changed by threads that take turns.
+class CRefObject : public CLinkObject
+{
+public:
+    CRefObject() = default;
+    CRefObject(const CRefObject&) = delete;
+    CRefObject& operator=(const CRefObject&) = delete;
+
+    // The flag word, then the reference count, each 32 bits little-endian: an object read back carries the count
+    // it had when it was saved.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+
+    void AddRef() { ++m_refCount; }
+    // Answers the new count; at 0 the object is gone.
+    int32_t Release();
+    int32_t GetRefCount() const { return m_refCount; }
+
+protected:
+    int32_t m_refCount = 1;
+};
