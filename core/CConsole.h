@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CConsoleHistory.h"
 #include "core/CConsoleSchedule.h"
-#include "core/ArrayTypes.h"
 #include "core/CConsoleVar.h"
 #include "core/CStr.h"
 #include "core/Format.h"
@@ -41,7 +41,8 @@ public:
     int SetOutput(Output output, const char* line = nullptr);
     void SetFileOpener(FileOpener opener);
 
-    template <class... Args> int32_t Print(const char* format, const Args&... args)
+    template <class... Args>
+    int32_t Print(const char* format, const Args&... args)
     {
         if (!m_output)
             return 0;

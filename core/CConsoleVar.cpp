@@ -6,8 +6,8 @@
 
 #include <cfloat>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -45,11 +45,13 @@ CStr XorName(const char* name)
     return result;
 }
 
-template <class... Ts> struct Overloaded : Ts...
+template <class... Ts>
+struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 } // namespace
 
@@ -304,24 +306,25 @@ int32_t CConsoleVar::Execute(CConsole& console, const char* argument, int echo) 
     CConsoleValue result;
     const char* text = value.text.c_str();
     int32_t user = m_user;
-    std::visit(Overloaded{
-                   [](std::monostate) {},
-                   [&](int32_t* target) { result.word = static_cast<uint32_t>(*target); },
-                   [&](uint32_t* target) { result.word = *target; },
-                   [&](float* target) { result.word = std::bit_cast<uint32_t>(*target); },
-                   [&](VoidCommand command) { command(); },
-                   [&](IntCommand command) { command(static_cast<int32_t>(value.word)); },
-                   [&](DwordCommand command) { command(value.word); },
-                   [&](TextCommand command) { command(text); },
-                   [&](RetIntCommand command) { result.word = static_cast<uint32_t>(command()); },
-                   [&](RetIntIntCommand command)
-                   { result.word = static_cast<uint32_t>(command(static_cast<int32_t>(value.word))); },
-                   [&](RetIntTextCommand command) { result.word = static_cast<uint32_t>(command(text)); },
-                   [&](RetIntUserTextCommand command) { result.word = static_cast<uint32_t>(command(user, text)); },
-                   [&](RetFloatFloatCommand command)
-                   { result.word = std::bit_cast<uint32_t>(command(std::bit_cast<float>(value.word))); },
-               },
-               m_target);
+    std::visit(
+        Overloaded{
+            [](std::monostate) {},
+            [&](int32_t* target) { result.word = static_cast<uint32_t>(*target); },
+            [&](uint32_t* target) { result.word = *target; },
+            [&](float* target) { result.word = std::bit_cast<uint32_t>(*target); },
+            [&](VoidCommand command) { command(); },
+            [&](IntCommand command) { command(static_cast<int32_t>(value.word)); },
+            [&](DwordCommand command) { command(value.word); },
+            [&](TextCommand command) { command(text); },
+            [&](RetIntCommand command) { result.word = static_cast<uint32_t>(command()); },
+            [&](RetIntIntCommand command)
+            { result.word = static_cast<uint32_t>(command(static_cast<int32_t>(value.word))); },
+            [&](RetIntTextCommand command) { result.word = static_cast<uint32_t>(command(text)); },
+            [&](RetIntUserTextCommand command) { result.word = static_cast<uint32_t>(command(user, text)); },
+            [&](RetFloatFloatCommand command)
+            { result.word = std::bit_cast<uint32_t>(command(std::bit_cast<float>(value.word))); },
+        },
+        m_target);
 
     if (!IsCommand() && hasValue)
     {
@@ -331,13 +334,14 @@ int32_t CConsoleVar::Execute(CConsole& console, const char* argument, int echo) 
             word = value.word != 0 ? (word | m_mask) : (word & ~m_mask);
         else
             word = value.word;
-        std::visit(Overloaded{
-                       [&](int32_t* target) { *target = static_cast<int32_t>(word); },
-                       [&](uint32_t* target) { *target = word; },
-                       [&](float* target) { *target = std::bit_cast<float>(word); },
-                       [](auto) {},
-                   },
-                   m_target);
+        std::visit(
+            Overloaded{
+                [&](int32_t* target) { *target = static_cast<int32_t>(word); },
+                [&](uint32_t* target) { *target = word; },
+                [&](float* target) { *target = std::bit_cast<float>(word); },
+                [](auto) {},
+            },
+            m_target);
         result.word = word;
     }
     if (!IsCommand() && (m_type & FlagBitMask))

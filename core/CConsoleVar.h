@@ -51,30 +51,35 @@ public:
     using RetIntTextCommand = int32_t (*)(const char* text);
     using RetIntUserTextCommand = int32_t (*)(int32_t user, const char* text);
     using RetFloatFloatCommand = float (*)(float value);
-    using Target = std::variant<std::monostate, int32_t*, uint32_t*, float*, VoidCommand, IntCommand, DwordCommand,
-                                TextCommand, RetIntCommand, RetIntIntCommand, RetIntTextCommand,
-                                RetIntUserTextCommand, RetFloatFloatCommand>;
+    using Target =
+        std::variant<std::monostate, int32_t*, uint32_t*, float*, VoidCommand, IntCommand, DwordCommand, TextCommand,
+                     RetIntCommand, RetIntIntCommand, RetIntTextCommand, RetIntUserTextCommand, RetFloatFloatCommand>;
 
     CConsoleVar() = default;
 
     // The name argument of every form is a format completed with the trailing arguments.
-    template <class... Args> CConsoleVar& InitInt(const char* name, int32_t* target, const Args&... args)
+    template <class... Args>
+    CConsoleVar& InitInt(const char* name, int32_t* target, const Args&... args)
     {
         return Init(FormatName(name, args...), TypeInt, target);
     }
-    template <class... Args> CConsoleVar& InitDword(const char* name, uint32_t* target, const Args&... args)
+    template <class... Args>
+    CConsoleVar& InitDword(const char* name, uint32_t* target, const Args&... args)
     {
         return Init(FormatName(name, args...), TypeDword, target);
     }
-    template <class... Args> CConsoleVar& InitFloat(const char* name, float* target, const Args&... args)
+    template <class... Args>
+    CConsoleVar& InitFloat(const char* name, float* target, const Args&... args)
     {
         return Init(FormatName(name, args...), TypeFloat, target);
     }
-    template <class... Args> CConsoleVar& InitCommand(const char* name, VoidCommand command, const Args&... args)
+    template <class... Args>
+    CConsoleVar& InitCommand(const char* name, VoidCommand command, const Args&... args)
     {
         return Init(FormatName(name, args...), 0x811, command);
     }
-    template <class... Args> CConsoleVar& InitCommandInt(const char* name, IntCommand command, const Args&... args)
+    template <class... Args>
+    CConsoleVar& InitCommandInt(const char* name, IntCommand command, const Args&... args)
     {
         return Init(FormatName(name, args...), 0x812, command);
     }
@@ -83,7 +88,8 @@ public:
     {
         return Init(FormatName(name, args...), 0x813, command);
     }
-    template <class... Args> CConsoleVar& InitCommandStr(const char* name, TextCommand command, const Args&... args)
+    template <class... Args>
+    CConsoleVar& InitCommandStr(const char* name, TextCommand command, const Args&... args)
     {
         return Init(FormatName(name, args...), 0x815, command);
     }
@@ -161,7 +167,8 @@ public:
     static CStr DescrambleName(const CStr& name);
 
 private:
-    template <class... Args> static CStr FormatName(const char* format, const Args&... args)
+    template <class... Args>
+    static CStr FormatName(const char* format, const Args&... args)
     {
         CStr name = StrFormat(format, args...);
         if (name.GetLength() > MaxNameLength)

@@ -54,7 +54,8 @@ inline const char16_t* TranslationArgument(const char16_t* text)
     return text;
 }
 
-template <class... Args> void TranslateFormat(CWStr& out, const char* key, const Args&... args)
+template <class... Args>
+void TranslateFormat(CWStr& out, const char* key, const Args&... args)
 {
     const char16_t* list[sizeof...(Args) + 1] = {TranslationArgument(args)..., nullptr};
     TranslateFormatList(out, key, list, static_cast<int32_t>(sizeof...(Args)));
@@ -62,7 +63,8 @@ template <class... Args> void TranslateFormat(CWStr& out, const char* key, const
 
 // The key's text used as a format for the arguments. The formatter is type-checked: a conversion that does not
 // match its argument is written as it stands, so texts from language files cannot read stray memory.
-template <class... Args> void TranslateFormatF(CWStr& out, const char* key, const Args&... args)
+template <class... Args>
+void TranslateFormatF(CWStr& out, const char* key, const Args&... args)
 {
     CWStr format;
     TranslateHook(format, key);

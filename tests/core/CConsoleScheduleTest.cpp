@@ -1,7 +1,7 @@
 #include "core/CConsoleSchedule.h"
 
-#include "tests/core/ConsoleFixture.h"
 #include "core/ConsoleBuiltins.h"
+#include "tests/core/ConsoleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +79,8 @@ TEST_F(Scheduler, RepeatsByIntervalAndCount)
         int32_t leftQueued;
     };
     const Case cases[] = {
-        {"+10,10,3:Mark x", {10, 20, 30}, 0},
-        {"+10,10:Mark x", {10, 20, 30, 40, 50, 60}, 1},
-        {"+10,0,5:Mark x", {10}, 0},
-        {"+10,5,1:Mark x", {10}, 0},
+        {"+10,10,3:Mark x", {10, 20, 30}, 0}, {"+10,10:Mark x", {10, 20, 30, 40, 50, 60}, 1},
+        {"+10,0,5:Mark x", {10}, 0},          {"+10,5,1:Mark x", {10}, 0},
         {"+0x0a,,2:Mark x", {10}, 0},
     };
     for (const Case& c : cases)

@@ -1,8 +1,8 @@
 #include "core/CConsole.h"
 
-#include "tests/core/ConsoleFixture.h"
 #include "core/CSettingsKey.h"
 #include "core/ConsoleBuiltins.h"
+#include "tests/core/ConsoleFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "core/CConsoleVar.h"
 
-#include "tests/core/ConsoleFixture.h"
 #include "core/ConsoleBuiltins.h"
 #include "core/ConsoleNames.h"
+#include "tests/core/ConsoleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,7 @@ int32_t s_int = 0;
 uint32_t s_dword = 0;
 float s_float = 0.0f;
 
-void DoNothing()
-{
-}
+void DoNothing() {}
 
 int32_t Twice(int32_t value)
 {
@@ -39,7 +37,9 @@ TEST(ConsoleVar, DescriptionLines)
         {CConsoleVar().InitCommandRetIntInt("Test.Range", Twice).SetRange(0, 1000), "int Test.Range(int) [0,1000] \n"},
         {CConsoleVar().InitInt("Test.Positive", &s_int).SetRange(0, INT_MAX), "int Test.Positive  [0,] \n"},
         {CConsoleVar().InitCommand("Test.Void", DoNothing), "void Test.Void(void)  \n"},
-        {CConsoleVar().InitDword("Test.Bit", &s_dword).SetBitMask(4), "DWORD Test.Bit  [0,1] \n"},
+        // A bound equal to the type's own is left out: 0 is the smallest DWORD.
+        {CConsoleVar().InitDword("Test.Bit", &s_dword).SetBitMask(4), "DWORD Test.Bit  [,1] \n"},
+        {CConsoleVar().InitInt("Test.IntBit", &s_int).SetBitMask(4), "int Test.IntBit  [0,1] \n"},
         {CConsoleVar().InitFloat("Test.Float", &s_float).SetDefault(1.5f), "float Test.Float =1.500000  \n"},
         {CConsoleVar().InitInt("Test.Help", &s_int).SetHelp("what it does"), "int Test.Help   - what it does\n"},
         {CConsoleVar().InitCommandStr(ConsoleNames::ListCommands, ConsoleListCommands).SetDefault(""),

@@ -20,10 +20,10 @@ TEST(ConsoleParsing, IntListStopsWhereTheSyntaxEnds)
         {"10,,3", -1, {10, 0, 3}},
         {"0x10,010", -1, {16, 8, 0}},
         {"", -1, {-1, 0, 0}},
-        {" 5", 0, {-1, 0, 0}},    // a blank before the first number
-        {"5 6", 2, {5, 0, 0}},    // two numbers without a comma
-        {"-5", 0, {-1, 0, 0}},    // no sign
-        {"5a", 0, {-1, 0, 0}},    // a letter stops at the number's first digit
+        {" 5", 0, {-1, 0, 0}},     // a blank before the first number
+        {"5 6", 2, {5, 0, 0}},     // two numbers without a comma
+        {"-5", 0, {-1, 0, 0}},     // no sign
+        {"5a", 0, {-1, 0, 0}},     // a letter stops at the number's first digit
         {"1,2,3,4", 6, {1, 2, 3}}, // a fourth number
         {"99999999999", -1, {INT_MAX, 0, 0}},
     };
@@ -47,12 +47,21 @@ TEST(ConsoleParsing, WildcardPatterns)
         bool match;
     };
     const Case cases[] = {
-        {"s*", "Sound.Volume", true},     {"S*", "sound", true},       {"s*", "Game.Quit", false},
-        {"a?c", "abc", true},             {"a?c", "abcd", false},      {"a?c", "ac", false},
-        {"ab?", "ab", true},              // a '?' at the very end also matches a name ending before it
-        {"*.quit", "Game.Quit", true},    {"g*e*t", "Game.Quit", true}, {"game.quit", "GAME.QUIT", true},
-        {"*x", "Game.Quit", false},       {"**", "ab", false},         // after '*' the next character is literal
-        {"*", "", true},                  {"", "", true},              {"", "a", false},
+        {"s*", "Sound.Volume", true},
+        {"S*", "sound", true},
+        {"s*", "Game.Quit", false},
+        {"a?c", "abc", true},
+        {"a?c", "abcd", false},
+        {"a?c", "ac", false},
+        {"ab?", "ab", true}, // a '?' at the very end also matches a name ending before it
+        {"*.quit", "Game.Quit", true},
+        {"g*e*t", "Game.Quit", true},
+        {"game.quit", "GAME.QUIT", true},
+        {"*x", "Game.Quit", false},
+        {"**", "ab", false}, // after '*' the next character is literal
+        {"*", "", true},
+        {"", "", true},
+        {"", "a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardCompare(c.pattern, c.text) == 0, c.match) << c.pattern << " vs " << c.text;

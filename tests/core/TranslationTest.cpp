@@ -98,6 +98,7 @@ TEST_F(Translations, MissingKeysShowThemselves)
 
 TEST_F(Translations, Placeholders)
 {
+    SetTranslationHook(TranslateToStr);
     ASSERT_EQ(LoadBytes(LanBytes({{"translateOf", u"<%1> of <%0>"},
                                   {"translateLess", u"a<b"},
                                   {"translateNoNumber", u"5<%x"},
@@ -134,6 +135,7 @@ TEST_F(Translations, Placeholders)
 
 TEST_F(Translations, FormatTextsCannotReadWrongArguments)
 {
+    SetTranslationHook(TranslateToStr);
     ASSERT_EQ(LoadBytes(LanBytes({{"translateCount", u"%s has %d"}})), 1);
     CWStr out;
     TranslateFormatF(out, "translateCount", 5);
@@ -160,8 +162,8 @@ TEST_F(Translations, DamagedFilesAreRefusedWhole)
     std::string hugeKey = good;
     hugeKey[12] = '\xff';
     hugeKey[15] = '\x7f';
-    for (const std::string& bytes : {good.substr(0, good.size() - 1), good.substr(0, 3), hugeCount, negativeCount,
-                                     hugeKey})
+    for (const std::string& bytes :
+         {good.substr(0, good.size() - 1), good.substr(0, 3), hugeCount, negativeCount, hugeKey})
     {
         EXPECT_EQ(LoadBytes(bytes), 0);
         EXPECT_EQ(Narrow(Translate("translateKept")), "old");
@@ -189,17 +191,18 @@ TEST(LanTool, PackThenGetRoundTripsText)
     const char* bin = std::getenv("TARNHELVE_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     std::string tool = std::string(bin) + "/lantool";
-    std::string input = "# comment\n\ntranslateGreeting\tGr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\\nzwei\n"
+    std::string input = "# comment\n\ntranslateGreeting\tGr\xc3\xbc\xc3\x9f"
+                        "e, \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\\nzwei\n"
                         "translatePlain\tplain\r\n";
     testsupport::WriteFileBytes(folder / "in.txt", std::vector<unsigned char>(input.begin(), input.end()));
     ASSERT_EQ(std::system((tool + " pack '" + (folder / "out.lan") + "' '" + (folder / "in.txt") + "'").c_str()), 0);
-    ASSERT_EQ(std::system((tool + " get '" + (folder / "out.lan") + "' TRANSLATEGREETING > '" +
-                           (folder / "got.txt") + "'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            (tool + " get '" + (folder / "out.lan") + "' TRANSLATEGREETING > '" + (folder / "got.txt") + "'").c_str()),
+        0);
     std::vector<unsigned char> got = testsupport::ReadFileBytes(folder / "got.txt");
-    EXPECT_EQ(std::string(got.begin(), got.end()),
-              "Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\nzwei\n");
+    EXPECT_EQ(std::string(got.begin(), got.end()), "Gr\xc3\xbc\xc3\x9f"
+                                                   "e, \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\nzwei\n");
     EXPECT_NE(std::system((tool + " get '" + (folder / "out.lan") + "' translateMissing 2>/dev/null").c_str()), 0);
 
     std::vector<unsigned char> bytes = testsupport::ReadFileBytes(folder / "out.lan");

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
     int32_t length = static_cast<int32_t>(size > 1 << 20 ? 1 << 20 : size);
     uint8_t* block = new uint8_t[static_cast<size_t>(length) + 1];
-    std::memcpy(block, data, static_cast<size_t>(length));
+    if (length > 0)
+        std::memcpy(block, data, static_cast<size_t>(length));
     {
         CMemoryStream stream(&block, &length, CStream::ModeRead);
         if (LoadLanFile(stream, "fuzz.lan") == 1)
