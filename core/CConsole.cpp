@@ -1,6 +1,5 @@
 #include "core/CConsole.h"
 
-#include "core/CSettingsKey.h"
 #include "core/CStream.h"
 #include "core/CWStr.h"
 #include "core/ConsoleParsing.h"
@@ -13,9 +12,6 @@ namespace
 {
 
 CConsole* s_instance = nullptr;
-
-constexpr char kHistoryKey[] = "Console";
-constexpr char kHistoryValue[] = "History";
 
 CStr CutLine(const char* text)
 {
@@ -44,7 +40,7 @@ bool EndsName(char c)
 
 } // namespace
 
-CConsole::CConsole(bool keepHistoryInSettings) : m_keepHistoryInSettings(keepHistoryInSettings)
+CConsole::CConsole(std::unique_ptr<CConsoleHistoryStore> historyStore) : m_historyStore(std::move(historyStore))
 {
     LoadHistory();
 }
@@ -262,20 +258,15 @@ int32_t CConsole::RunScript(const char* name, int echo)
 
 void CConsole::LoadHistory()
 {
-    if (!m_keepHistoryInSettings)
-        return;
-    CSettingsKey key(CSettingsKey::Root(), kHistoryKey);
     CStr text;
-    if (key.QueryString(kHistoryValue, text))
+    if (m_historyStore && m_historyStore->Load(text))
         m_history.FromStoredText(text.c_str());
 }
 
 void CConsole::SaveHistory()
 {
-    if (!m_keepHistoryInSettings)
-        return;
-    CSettingsKey key(CSettingsKey::Root(), kHistoryKey);
-    key.SetString(kHistoryValue, m_history.ToStoredText().c_str());
+    if (m_historyStore)
+        m_historyStore->Save(m_history.ToStoredText().c_str());
 }
 
 int32_t CConsole::QueueTimed(uint32_t tick, int32_t interval, int32_t count, int32_t kind, const char* text,

@@ -2,6 +2,7 @@
 
 #include "core/ArrayTypes.h"
 #include "core/CConsoleHistory.h"
+#include "core/CConsoleHistoryStore.h"
 #include "core/CConsoleSchedule.h"
 #include "core/CConsoleVar.h"
 #include "core/CStr.h"
@@ -28,8 +29,9 @@ public:
     // Opens a virtual file for reading as text; null when it cannot be opened.
     using FileOpener = std::function<std::unique_ptr<CStream>(const char* name)>;
 
-    // With keepHistoryInSettings the history is loaded from the settings now and saved on every change.
-    explicit CConsole(bool keepHistoryInSettings = true);
+    // The history is loaded from the store now and saved to it on every change; without a store it lasts for
+    // the run only.
+    explicit CConsole(std::unique_ptr<CConsoleHistoryStore> historyStore = nullptr);
     ~CConsole();
     CConsole(const CConsole&) = delete;
     CConsole& operator=(const CConsole&) = delete;
@@ -84,7 +86,7 @@ private:
     Output m_output;
     FileOpener m_opener;
     int32_t m_scriptDepth = 0;
-    bool m_keepHistoryInSettings;
+    std::unique_ptr<CConsoleHistoryStore> m_historyStore;
 };
 
 // Registers the entry with the process's console: 1 when added, 0 for a duplicate name or no console.

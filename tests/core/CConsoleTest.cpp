@@ -1,9 +1,7 @@
 #include "core/CConsole.h"
 
-#include "core/CSettingsKey.h"
 #include "core/ConsoleBuiltins.h"
 #include "tests/core/ConsoleFixture.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +185,7 @@ TEST_F(ConsoleLines, RestrictedLinesUseOnlyEntriesMarkedForScripts)
 
 TEST_F(ConsoleLines, ResultPrintingNeedsAnOutput)
 {
-    CConsole quiet(false);
+    CConsole quiet;
     quiet.AddEntry(CConsoleVar().InitInt("Test.Int", &s_int));
     EXPECT_EQ(quiet.ExecuteLine("Test.Int 3", 0, 1), 0);
     EXPECT_EQ(s_int, 3);
@@ -195,12 +193,31 @@ TEST_F(ConsoleLines, ResultPrintingNeedsAnOutput)
     EXPECT_EQ(quiet.Print("x"), 0);
 }
 
-TEST(ConsoleHistory, KeepsTheNewestTenInTheSettings)
+namespace
 {
-    testsupport::TempDir folder;
-    folder.UseForProgramPaths();
+
+class MemoryHistoryStore : public CConsoleHistoryStore
+{
+public:
+    explicit MemoryHistoryStore(std::string& text) : m_text(text) {}
+    bool Load(CStr& text) override
     {
-        CConsole console;
+        text = m_text.c_str();
+        return !m_text.empty();
+    }
+    void Save(const char* text) override { m_text = text; }
+
+private:
+    std::string& m_text;
+};
+
+} // namespace
+
+TEST(ConsoleHistory, KeepsTheNewestTenNewestFirst)
+{
+    std::string stored;
+    {
+        CConsole console(std::make_unique<MemoryHistoryStore>(stored));
         EXPECT_EQ(console.ExecuteLine("   ", 1, 0), 1);
         EXPECT_EQ(console.GetHistoryCount(), 0);
         for (int i = 0; i < 11; ++i)
@@ -209,12 +226,9 @@ TEST(ConsoleHistory, KeepsTheNewestTenInTheSettings)
         EXPECT_EQ(console.GetHistoryCount(), 11);
         EXPECT_STREQ(console.GetHistoryEntry(10), "LINE5");
         EXPECT_EQ(console.GetHistoryEntry(11), nullptr);
-
-        CStr stored;
-        ASSERT_TRUE(CSettingsKey(CSettingsKey::Root(), "Console").QueryString("History", stored));
-        EXPECT_STREQ(stored.c_str(), "LINE5;line10;line9;line8;line7;line6;line4;line3;line2;line1");
+        EXPECT_EQ(stored, "LINE5;line10;line9;line8;line7;line6;line4;line3;line2;line1");
     }
-    CConsole restarted;
+    CConsole restarted(std::make_unique<MemoryHistoryStore>(stored));
     ASSERT_EQ(restarted.GetHistoryCount(), 10);
     EXPECT_STREQ(restarted.GetHistoryEntry(0), "line1");
     EXPECT_STREQ(restarted.GetHistoryEntry(9), "LINE5");

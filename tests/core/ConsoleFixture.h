@@ -62,7 +62,7 @@ protected:
         return text;
     }
 
-    CConsole console{false};
+    CConsole console;
     std::string output;
     std::map<std::string, std::string> files;
 };

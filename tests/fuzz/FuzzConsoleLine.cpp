@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
     if (size == 0 || size > 4096)
         return 0;
-    CConsole console(false);
+    CConsole console;
     CConsole::SetInstance(&console);
     console.SetOutput([](const char16_t*) {});
     RegisterConsoleBuiltins(console);
