@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CStream.h"
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -23,6 +25,14 @@ void ZeroFill(T* first, int32_t n)
 } // namespace arraydetail
 
 // Arrays copy element by element unless their rule owns what the slots point at (CopiesElements = false).
+template <class T, class Rule>
+concept RuleHasStreamForm = requires(CStream& stream, T& value, const T& constValue)
+{
+    Rule::StreamSize;
+    Rule::Read(stream, value);
+    Rule::Write(stream, constValue);
+};
+
 template <class Rule>
 concept RuleCopiesElements = !requires
 {
@@ -45,6 +55,14 @@ template <class T>
 struct CInt32Rule : CPlainRule<T>
 {
     static_assert(sizeof(T) == 4 && std::is_integral_v<T>);
+    static constexpr int32_t StreamSize = 4;
+    static void Read(CStream& stream, T& value)
+    {
+        uint32_t word = 0;
+        stream.ReadUInt(word);
+        value = static_cast<T>(word);
+    }
+    static void Write(CStream& stream, const T& value) { stream.WriteUInt(static_cast<uint32_t>(value)); }
 };
 
 // New elements are zero-filled and then constructed in place; dropped elements are destroyed in place.
@@ -66,6 +84,16 @@ struct CConstructedRule
             first[i].~T();
         }
     }
+};
+
+// Records with constructors and their own stream form: T::Load(stream) and T::Save(stream); MinStreamSize is the
+// least number of bytes one record takes in a stream.
+template <class T, int32_t MinStreamSize>
+struct CStreamedRecordRule : CConstructedRule<T>
+{
+    static constexpr int32_t StreamSize = MinStreamSize;
+    static void Read(CStream& stream, T& value) { value.Load(stream); }
+    static void Write(CStream& stream, const T& value) { value.Save(stream); }
 };
 
 // Slots own the object they point at: new slots are null; a dropped slot deletes its object. Dropped slots are

@@ -44,9 +44,23 @@ struct CRecord20
 {
     uint8_t bytes[16];
     int32_t value;
+
+    friend bool operator==(const CRecord20&, const CRecord20&) = default;
 };
 struct CRecord20Rule : CPlainRule<CRecord20>
 {
+    // 16 raw bytes, then the value.
+    static constexpr int32_t StreamSize = 20;
+    static void Read(CStream& stream, CRecord20& record)
+    {
+        stream.read(record.bytes, 16);
+        stream.ReadInt(record.value);
+    }
+    static void Write(CStream& stream, const CRecord20& record)
+    {
+        stream.write(record.bytes, 16);
+        stream.WriteInt(record.value);
+    }
     static void Construct(CRecord20* first, int32_t n)
     {
         CPlainRule<CRecord20>::Construct(first, n);
@@ -67,7 +81,7 @@ using CRecordArray = CDynArray<T, CConstructedRule<T>>;
 // Arrays that own their objects (deleted when dropped, the last first).
 template <class T>
 using COwnedArray = CDynArray<T*, COwnedRule<T>>;
-// Arrays of references, released when dropped; textures and waves name their own release function.
+// Arrays of references, released when dropped; textures and waves name their own releaser.
 template <class T, class Releaser = CReleaseByOwnRule>
 using CReleaseArray = CDynArray<T*, CReleaseRule<T, Releaser>>;
 using CRefArray = CReleaseArray<CRefObject>;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/ArrayRules.h"
+#include "core/CSerializable.h"
+#include "core/CStream.h"
+#include "core/TraceLog.h"
 
 #include <algorithm>
 #include <cassert>
@@ -14,7 +17,7 @@
 // only in their element rule (see ArrayRules.h). Elements are moved between blocks without knowing it, so element
 // types must not keep pointers to themselves.
 template <class T, class Rule = CPlainRule<T>>
-class CDynArray
+class CDynArray : public CSerializable
 {
 public:
     using ElementType = T;
@@ -23,10 +26,12 @@ public:
     // Automatic growth: one eighth of the count, at least MinAutoStep and at most MaxAutoStep.
     static constexpr int32_t MinAutoStep = 4;
     static constexpr int32_t MaxAutoStep = 1024;
+    // Largest growth step a stream may set: a damaged step must not make the next append allocate gigabytes.
+    static constexpr int32_t MaxStoredStep = 65536;
 
     CDynArray() = default;
-    CDynArray(const CDynArray& other) requires RuleCopiesElements<Rule> { CopyFrom(other); }
-    CDynArray(CDynArray&& other) noexcept { Swap(other); }
+    CDynArray(const CDynArray& other) requires RuleCopiesElements<Rule> : CSerializable() { CopyFrom(other); }
+    CDynArray(CDynArray&& other) noexcept : CSerializable() { Swap(other); }
     CDynArray& operator=(const CDynArray& other) requires RuleCopiesElements<Rule>
     {
         if (this != &other)
@@ -44,7 +49,7 @@ public:
         }
         return *this;
     }
-    virtual ~CDynArray() { SetSize(0, -1, 1); }
+    ~CDynArray() override { SetSize(0, -1, 1); }
 
     // Resizes to n elements. growBy -1 keeps the growth step, any other value replaces it (0: automatic).
     // n 0 with freeAll releases the block; otherwise the block never shrinks. A negative n changes nothing.
@@ -131,6 +136,73 @@ public:
     }
     T* ElementAt(int32_t i) { return &(*this)[i]; }
     const T* ElementAt(int32_t i) const { return &(*this)[i]; }
+
+    // Stream form, for arrays whose element rule has one: the 32-bit count, the 32-bit growth step, then each
+    // element. Loading replaces the growth step unless the stored one is -1, empties the array and appends the
+    // elements one at a time, so the capacity follows the growth rule. A negative count, one larger than the
+    // stream can still deliver, a damaged step or a damaged element sets the stream's failure state and leaves the
+    // array empty. Both answer 0 when the stream is in error afterwards, else 1. Arrays without a stream form
+    // read and write nothing and answer 1.
+    int Load(CStream& stream) override
+    {
+        if constexpr (RuleHasStreamForm<T, Rule>)
+        {
+            int32_t count = 0;
+            int32_t step = 0;
+            stream.ReadInt(count).ReadInt(step);
+            SetSize(0, -1, 1);
+            if (!stream.IsGood())
+            {
+                return 0;
+            }
+            if (step < -1 || step > MaxStoredStep)
+            {
+                TraceLog("Array refused: bad growth step %d\n", step);
+                stream.SetState(CStream::StateFailure);
+                return 0;
+            }
+            if (step != -1)
+            {
+                m_growBy = step;
+            }
+            if (!stream.CheckCount(count, Rule::StreamSize))
+            {
+                return 0;
+            }
+            for (int32_t i = 0; i < count; ++i)
+            {
+                SetSize(m_count + 1, -1, 1);
+                Rule::Read(stream, m_data[m_count - 1]);
+                if (!stream.IsGood())
+                {
+                    SetSize(0, -1, 1);
+                    return 0;
+                }
+            }
+            return 1;
+        }
+        else
+        {
+            return CSerializable::Load(stream);
+        }
+    }
+
+    int Save(CStream& stream) override
+    {
+        if constexpr (RuleHasStreamForm<T, Rule>)
+        {
+            stream.WriteInt(m_count).WriteInt(m_growBy);
+            for (int32_t i = 0; i < m_count && stream.IsGood(); ++i)
+            {
+                Rule::Write(stream, m_data[i]);
+            }
+            return stream.IsGood() ? 1 : 0;
+        }
+        else
+        {
+            return CSerializable::Save(stream);
+        }
+    }
 
     // Appends one element (the count grows by one by the growth rule); answers its index.
     int32_t Add(T value)

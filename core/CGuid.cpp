@@ -1,5 +1,7 @@
 #include "core/CGuid.h"
 
+#include "core/CStream.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -74,4 +76,22 @@ CGuid CGuid::FromText(const char* text)
         guid.data4[i] = static_cast<uint8_t>(v[3 + i]);
     }
     return guid;
+}
+
+int CGuid::Load(CStream& stream)
+{
+    uint8_t bytes[16] = {};
+    stream.read(bytes, 16);
+    if (!stream.IsGood())
+    {
+        return 0;
+    }
+    *this = FromBytes(bytes);
+    return 1;
+}
+
+int CGuid::Save(CStream& stream) const
+{
+    stream.write(ToBytes().data(), 16);
+    return stream.IsGood() ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/BlockList.h"
 #include "core/CGuid.h"
+#include "core/CSerializable.h"
 #include "core/Hash.h"
 
 #include <cstdint>
@@ -13,11 +14,12 @@
 // The look-up table of the program: a fixed table of bucket chains whose nodes come from blocks of block-size
 // nodes, recycled through a free list. The bucket count is fixed when the table is first allocated (17 unless the
 // owner sets another before the first insertion); within a bucket the newest key comes first. Keys and values are
-// destroyed by their own C++ rules (strings released, holders released) when an entry is removed.
+// destroyed by their own C++ rules (strings released, holders released) when an entry is removed. Maps are not
+// saved by themselves: Load and Save keep the defaults.
 //
 // KeyTraits gives: Arg (the type look-ups take), Hash(Arg), Equal(const Key&, Arg).
 template <class Key, class Value, class KeyTraits>
-class CHashMap
+class CHashMap : public CSerializable
 {
 public:
     using KeyArg = typename KeyTraits::Arg;
@@ -28,7 +30,7 @@ public:
     CHashMap() = default;
     CHashMap(const CHashMap&) = delete;
     CHashMap& operator=(const CHashMap&) = delete;
-    virtual ~CHashMap() { RemoveAll(); }
+    ~CHashMap() override { RemoveAll(); }
 
     // Sets the bucket count and allocates the bucket table. Entries already present move to their new buckets.
     // A count of 0 is refused.

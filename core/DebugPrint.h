@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/Format.h"
+
 #include <cstdint>
-#include <cstdio>
 
 // The debug output: lines for developers, on stderr when TARNHELVE_DEBUG_STDERR is set, else in
 // "<computer>-Debug.txt" in the log folder (rewritten at each start).
@@ -17,10 +18,5 @@ void DebugPrint(const char* format, const Args&... args)
 {
     if (DebugPrintQuiet != 0)
         return;
-    char line[1024];
-    if constexpr (sizeof...(Args) == 0)
-        std::snprintf(line, sizeof(line), "%s", format);
-    else
-        std::snprintf(line, sizeof(line), format, args...);
-    OutputDebugText(line);
+    OutputDebugText(StrFormat(format, args...));
 }

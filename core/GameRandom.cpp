@@ -1,5 +1,7 @@
 #include "core/GameRandom.h"
 
+#include "core/CStream.h"
+
 uint32_t g_gameSeeds[GameSeedCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 namespace
@@ -64,6 +66,33 @@ void ResetGameSeeds()
     {
         s = 1;
     }
+}
+
+int SaveGameSeeds(CStream& stream)
+{
+    for (uint32_t seed : g_gameSeeds)
+    {
+        stream.WriteUInt(seed);
+    }
+    return stream.IsGood() ? 1 : 0;
+}
+
+int LoadGameSeeds(CStream& stream)
+{
+    uint32_t seeds[GameSeedCount] = {};
+    for (uint32_t& seed : seeds)
+    {
+        stream.ReadUInt(seed);
+    }
+    if (!stream.IsGood())
+    {
+        return 0;
+    }
+    for (int i = 0; i < GameSeedCount; ++i)
+    {
+        g_gameSeeds[i] = seeds[i];
+    }
+    return 1;
 }
 
 int32_t GameRand1(int32_t tag)

@@ -1,10 +1,12 @@
 #include "core/TraceLog.h"
 
 #include "core/CFileStream.h"
+#include "core/Memory.h"
 #include "platform/ComputerName.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -125,6 +127,12 @@ struct FlushAtExit
     }
 } g_flushAtExit;
 
+// Running out of memory is reported in the trace log from the first allocation on.
+struct InstallOutOfMemorySink
+{
+    InstallOutOfMemorySink() { SetOutOfMemorySink(&TraceLogOutOfMemory); }
+} g_installOutOfMemorySink;
+
 } // namespace
 
 void TraceLogText(const char* text)
@@ -146,6 +154,18 @@ void TraceLogText(const char* text)
         chunk[used++] = *c;
     }
     Emit(chunk, used);
+}
+
+void TraceLogOutOfMemory(const char* text)
+{
+    TraceLogText(text);
+    bool written;
+    {
+        std::lock_guard lock(g_mutex);
+        written = TraceFile().IsOpen();
+    }
+    if (!written && text != nullptr)
+        std::fputs(text, stderr);
 }
 
 void OpenTraceLog(const char* folder)

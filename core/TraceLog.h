@@ -1,33 +1,22 @@
 #pragma once
 
-#include <cstdio>
+#include "core/Format.h"
+
 #include <string>
 
 // The trace log "<computer>-Trace.txt" in the output folder, rewritten at each start of the program. Every writer of
 // that file goes through these functions. Lines are written as they come, with CR LF line ends.
 
-// Appends text as given, each LF written as CR LF. Never allocates, so it also serves as the out-of-memory report.
+// Appends text as given, each LF written as CR LF. Never allocates.
 void TraceLogText(const char* text);
+// The out-of-memory report: the trace log, and standard error while the trace file is not open.
+void TraceLogOutOfMemory(const char* text);
 
-namespace tracelog_detail
-{
-constexpr int TraceLineSize = 2048;
-template <class... Args>
-void Format(char (&line)[TraceLineSize], const char* format, const Args&... args)
-{
-    if constexpr (sizeof...(Args) == 0)
-        std::snprintf(line, sizeof(line), "%s", format);
-    else
-        std::snprintf(line, sizeof(line), format, args...);
-}
-} // namespace tracelog_detail
-
+// Formats with the program's printf rules (see core/Format.h) and appends the text.
 template <class... Args>
 void TraceLog(const char* format, const Args&... args)
 {
-    char line[tracelog_detail::TraceLineSize];
-    tracelog_detail::Format(line, format, args...);
-    TraceLogText(line);
+    TraceLogText(StrFormat(format, args...));
 }
 
 // Opens "<computer>-Trace.txt" in the folder (a backslash- or slash-separated path; empty means the current folder),

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform
+{
+
+// The JPEG codec (libjpeg-turbo's "libjpeg.so.62") is not linked but loaded when the program starts; without it
+// JPEG pictures are switched off. Setting TARNHELVE_DISABLE_JPEG=1 makes loading fail as if the library were
+// missing (tests of the no-JPEG paths). A library that lacks any entry point the program calls counts as missing.
+class JpegLibrary
+{
+public:
+    static constexpr const char* kDefaultName = "libjpeg.so.62";
+
+    // True when the library and all its entry points were bound.
+    static bool Load(const char* name = kDefaultName);
+    static bool IsLoaded();
+    static void Free();
+};
+
+enum class JpegPixelOrder
+{
+    Rgb,
+    Bgr,
+};
+
+// 3 bytes a pixel in the chosen order, rows top to bottom without padding.
+struct JpegImage
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// Pictures larger than this (in pixels) are refused rather than decoded.
+constexpr int64_t kJpegMaxPixels = 32 * 1024 * 1024;
+
+// Decodes a JPEG file image (colour or grey); false when the library is missing or the data cannot be decoded
+// (the image is then empty).
+bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image);
+
+// Encodes 3-byte pixels (rows top to bottom, no padding) as a baseline JPEG file image, YCbCr with 2 x 2 chroma
+// subsampling; quality is limited to 0-100.
+bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOrder order, int32_t quality,
+               std::vector<uint8_t>& file);
+
+} // namespace platform

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_settings_file ${CMAKE_CURRENT_SOURCE_DIR}/SettingsFileFuzz.cpp LINK tarnhelve_platform)
