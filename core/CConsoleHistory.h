@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ArrayTypes.h"
 #include "core/CStr.h"
+#include "core/CStrArray.h"
 
 #include <cstdint>
 
@@ -27,5 +27,5 @@ public:
     void FromStoredText(const char* text);
 
 private:
-    CRecordArray<CStr> m_lines;
+    CStrArray m_lines;
 };

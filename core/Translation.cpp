@@ -25,7 +25,7 @@ const char16_t kNullArgument[] = u"<null>";
 
 } // namespace
 
-int32_t LoadTranslationFiles(CRecordArray<CStr> names, const TranslationFileOpener& opener)
+int32_t LoadTranslationFiles(CStrArray names, const TranslationFileOpener& opener)
 {
     s_hook = TranslateToStr;
     if (names.IsEmpty())

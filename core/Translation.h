@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ArrayTypes.h"
 #include "core/CStr.h"
+#include "core/CStrArray.h"
 #include "core/CWStr.h"
 #include "core/Format.h"
 
@@ -23,7 +23,7 @@ using TranslationFileOpener = std::function<std::unique_ptr<CStream>(const char*
 // TranslateToStr as the hook. Answers the result of the last file read, 0 when there is none.
 int32_t LoadTranslations();
 // The same over the given names, opened with opener.
-int32_t LoadTranslationFiles(CRecordArray<CStr> names, const TranslationFileOpener& opener);
+int32_t LoadTranslationFiles(CStrArray names, const TranslationFileOpener& opener);
 // Reads one language file into the table: 1 when accepted. A damaged file adds nothing and leaves a trace line.
 int32_t LoadLanFile(CStream& stream, const char* name = "");
 

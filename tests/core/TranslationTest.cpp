@@ -53,7 +53,7 @@ protected:
 
     int32_t LoadFiles(const std::map<std::string, std::string>& files)
     {
-        CRecordArray<CStr> names;
+        CStrArray names;
         for (const auto& file : files)
             names.Add(CStr(file.first.c_str()));
         return LoadTranslationFiles(names,
