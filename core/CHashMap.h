@@ -297,6 +297,18 @@ struct CGuidKeyTraits
     static bool Equal(const CGuid& a, const CGuid& b) { return a == b; }
 };
 
+// Object addresses as keys (in memory only: addresses are never stored). Both halves of a 64-bit address count.
+struct CPtrKeyTraits
+{
+    using Arg = const void*;
+    static uint32_t Hash(const void* key)
+    {
+        uint64_t address = reinterpret_cast<uintptr_t>(key);
+        return static_cast<uint32_t>(address >> 4) ^ static_cast<uint32_t>(address >> 36);
+    }
+    static bool Equal(const void* a, const void* b) { return a == b; }
+};
+
 template <class Value>
 using CIntMap = CHashMap<int32_t, Value, CIntKeyTraits<int32_t>>;
 template <class Value>
@@ -305,3 +317,5 @@ template <class Value>
 using CWordMap = CHashMap<uint16_t, Value, CIntKeyTraits<uint16_t>>;
 template <class Value>
 using CGuidMap = CHashMap<CGuid, Value, CGuidKeyTraits>;
+template <class Value>
+using CPtrMap = CHashMap<const void*, Value, CPtrKeyTraits>;

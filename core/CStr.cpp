@@ -20,6 +20,11 @@ bool IsNarrowSpace(char ch)
 
 } // namespace
 
+void FreeStrBlock(void* block)
+{
+    ::operator delete(block);
+}
+
 template <>
 TStrBlock<char>* TStrBlock<char>::Empty()
 {

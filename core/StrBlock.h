@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <new>
 
+// Frees a block's memory. Kept out of line: inlined next to the static empty blocks, the compiler cannot see that
+// their count never reaches 0 and warns about freeing them.
+void FreeStrBlock(void* block);
+
 // The block a string points to: three 32-bit words (reference count, capacity, length) followed by the characters
 // and a terminating zero. A block whose count is not 1 is shared and never changed in place. The shared empty block
 // of each width lives in static storage with the count -1: it is never counted, changed or freed, so strings built
@@ -33,7 +37,7 @@ struct TStrBlock
     {
         if (refs >= 0 && --refs == 0)
         {
-            ::operator delete(this);
+            FreeStrBlock(this);
         }
     }
 

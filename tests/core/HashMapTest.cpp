@@ -143,6 +143,21 @@ TEST(HashMap, BucketCountChangeKeepsEntries)
     EXPECT_EQ(map.LookupOr(b, 0), 2);
 }
 
+TEST(HashMap, AddressKeys)
+{
+    int32_t objects[100] = {};
+    CPtrMap<int32_t> map;
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        map[&objects[i]] = i;
+    }
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ(map.LookupOr(&objects[i], -1), i);
+    }
+    EXPECT_EQ(map.LookupOr(nullptr, -1), -1);
+}
+
 TEST(HashMap, ValuesAreDestroyedWithTheirEntries)
 {
     LiveValue::live = 0;
