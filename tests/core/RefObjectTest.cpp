@@ -152,7 +152,8 @@ TEST(RefObject, HoldersKeepOneReferenceEach)
         moved.Clear();
         EXPECT_FALSE(moved);
         EXPECT_EQ(object->GetRefCount(), 2);
-        first = first; // NOLINT: self-assignment keeps the object alive
+        CRefPtr<Probe>& alias = first;
+        first = alias; // assigning a holder to itself keeps the object alive
         EXPECT_EQ(object->GetRefCount(), 2);
     }
     EXPECT_EQ(object->GetRefCount(), 1);

@@ -1,4 +1,5 @@
 #include "core/CStr.h"
+#include "core/StrSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,29 @@ TEST(Str, ConversionsUseWindows1252)
     CWStr assigned;
     EXPECT_EQ(assigned.Assign("caf\xE9"), 1);
     EXPECT_TRUE(assigned == u"caf\u00E9");
+}
+
+TEST(Str, SlotsOfRawMemory)
+{
+    alignas(CStr) unsigned char raw[3 * sizeof(CStr)];
+    alignas(CStr) unsigned char rawCopy[3 * sizeof(CStr)];
+    auto* slots = reinterpret_cast<CStr*>(raw);
+    auto* copies = reinterpret_cast<CStr*>(rawCopy);
+    ConstructStrings(slots, 3);
+    ConstructStrings(copies, 3);
+    EXPECT_EQ(slots[2].c_str(), CStr().c_str());
+    slots[1] = "shared";
+    CopyStrings(copies, slots, 3);
+    EXPECT_EQ(copies[1].c_str(), slots[1].c_str());
+    ReleaseStrings(slots, 3);
+    EXPECT_STREQ(copies[1], "shared");
+    ReleaseStrings(copies, 3);
+
+    alignas(CWStr) unsigned char wideRaw[2 * sizeof(CWStr)];
+    auto* wide = reinterpret_cast<CWStr*>(wideRaw);
+    ConstructWStrings(wide, 2);
+    wide[0] = u"w";
+    CopyWStrings(wide + 1, wide, 1);
+    EXPECT_TRUE(wide[1] == u"w");
+    ReleaseWStrings(wide, 2);
 }
