@@ -4,6 +4,7 @@
 #include "platform/SafeText.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <execinfo.h>
 #include <sys/mman.h>
@@ -261,6 +262,15 @@ void CrashHandler::Install()
     for (int signal : kSignals)
         sigaction(signal, &action, nullptr);
     g_installed = 1;
+}
+
+void CrashHandler::AbortWithoutReport()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGABRT, &action, nullptr);
+    std::abort();
 }
 
 bool CrashHandler::IsInstalled()

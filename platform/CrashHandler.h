@@ -15,6 +15,8 @@ public:
     // Idempotent. Also prepares the calling thread (the main thread).
     static void Install();
     static bool IsInstalled();
+    // Ends the process with SIGABRT without a second report (for callers that have written their own).
+    [[noreturn]] static void AbortWithoutReport();
     // Gives the calling thread its own alternate signal stack; every thread that may fault calls it once.
     static void PrepareThread();
 
