@@ -107,6 +107,7 @@ protected:
     virtual int RawFlush() = 0;
 
     int32_t GetLength() const { return m_length; }
+    int32_t GetStart() const { return m_start; }
     void SetLength(int32_t length) { m_length = length; }
     // Copies up to n bytes without the profiling timer; answers the count copied and zero-fills the rest.
     int32_t ReadBytes(void* buffer, int32_t n);

@@ -1,0 +1,222 @@
+#include "core/CObjectArchive.h"
+
+#include "core/CClassFactory.h"
+#include "core/CSerializable.h"
+#include "core/TraceLog.h"
+
+namespace
+{
+
+// The archive's buffered (and possibly compressing) layer replaces the inner stream's: it moves bytes through the
+// inner stream's raw operations only. Those are protected members of CStream, reached here through pointers to
+// members named in a derived class.
+struct InnerAccess : CStream
+{
+    using CStream::GetLength;
+    using CStream::GetStart;
+    using CStream::m_flags;
+    using CStream::RawFlush;
+    using CStream::RawRead;
+    using CStream::RawWrite;
+};
+
+constexpr uint32_t ModeBits = CStream::ModeRead | CStream::ModeWrite;
+
+} // namespace
+
+CObjectArchive::CObjectArchive() = default;
+
+CObjectArchive::CObjectArchive(CStream* inner)
+{
+    Attach(inner);
+}
+
+CObjectArchive::~CObjectArchive()
+{
+    Close();
+}
+
+int CObjectArchive::Attach(CStream* inner)
+{
+    if (!inner || m_inner)
+        return 0;
+    m_inner = inner;
+    const int32_t start = (inner->*&InnerAccess::GetStart)();
+    const int32_t length = (inner->*&InnerAccess::GetLength)();
+    if (!inner->IsOpen() || !Open(inner->GetFlags(), start, length))
+        return 0;
+    TakeInnerModeAndState();
+    return 1;
+}
+
+int CObjectArchive::Close()
+{
+    const bool wasOpen = IsOpen();
+    // Answers 0 when pending bytes could not be written, so a failed save is not taken for a good one.
+    int result = CStream::Close() || !wasOpen ? 1 : 0;
+    if (m_inner)
+    {
+        // The inner stream's compressor was never used; it must not try to finish one of its own.
+        (m_inner->*&InnerAccess::m_flags) &= ~CStream::ModeLevelMask;
+        if (!m_inner->Close() && wasOpen)
+            result = 0;
+        TakeInnerModeAndState();
+        delete m_inner;
+        m_inner = nullptr;
+    }
+    return result;
+}
+
+void CObjectArchive::WriteObjectRef(CSerializable* object)
+{
+    if (!object)
+    {
+        WriteUInt(0);
+        return;
+    }
+    auto [entry, added] = m_written.try_emplace(object, m_lastIdentity + 1);
+    if (added && entry->second == 0)
+    {
+        // Identities ran out; nothing is written that a reader would misread.
+        m_written.erase(entry);
+        SetState(StateNotAllowed);
+        return;
+    }
+    WriteUInt(entry->second);
+    if (!added)
+        return;
+    ++m_lastIdentity;
+    // The object is in the table before its data is written, so references back to it write the identity alone.
+    if (!EnterDefinition())
+        return;
+    if (!WriteNewObject(object))
+        SetState(StateNotAllowed);
+    --m_depth;
+}
+
+void CObjectArchive::ReadObjectRef(CSerializable*& object)
+{
+    object = nullptr;
+    uint32_t identity = 0;
+    ReadUInt(identity);
+    if (!IsGood() || identity == 0)
+        return;
+    auto found = m_read.find(identity);
+    if (found != m_read.end())
+    {
+        object = found->second;
+        if (!object)
+            SetState(StateNotAllowed);
+    }
+    else if (EnterDefinition())
+    {
+        if (!ReadNewObject(identity, object))
+            SetState(StateNotAllowed);
+        --m_depth;
+    }
+    if (!IsGood())
+        object = nullptr;
+}
+
+int32_t CObjectArchive::WriteNewObject(CSerializable* object)
+{
+    const CClassFactory* factory = Factory();
+    const uint32_t classId = object->GetClassId();
+    if (!factory || !factory->WriteClassId(*this, *object))
+    {
+        TraceLog("object archive: cannot write an object of class 0x%x\n", classId);
+        return 0;
+    }
+    return object->Save(*this) ? 1 : 0;
+}
+
+int32_t CObjectArchive::ReadNewObject(uint32_t identity, CSerializable*& object)
+{
+    object = nullptr;
+    const CClassFactory* factory = Factory();
+    CSerializable* created = factory ? factory->ReadAndCreateObject(*this) : nullptr;
+    if (!created)
+    {
+        if (IsGood())
+            TraceLog("object archive: unknown class in object %u\n", identity);
+        return 0;
+    }
+    // In the table before loading, so that references to the object from inside its own data resolve to it.
+    auto entry = m_read.emplace(identity, created).first;
+    if (!created->Load(*this) || !IsGood())
+    {
+        // Objects loaded inside it may point to it: it is released by its own rule rather than destroyed
+        // outright, and its entry stays dead so that nothing more resolves to it.
+        entry->second = nullptr;
+        factory->ReleaseObject(created);
+        return 0;
+    }
+    object = created;
+    return 1;
+}
+
+int CObjectArchive::RawRead(void* buffer, int32_t& count, int32_t position)
+{
+    if (!m_inner)
+    {
+        count = 0;
+        return 0;
+    }
+    const int result = (m_inner->*&InnerAccess::RawRead)(buffer, count, position);
+    TakeInnerModeAndState();
+    return result;
+}
+
+int CObjectArchive::RawWrite(const void* buffer, int32_t& count, int32_t position)
+{
+    if (!m_inner)
+    {
+        count = 0;
+        return 0;
+    }
+    const int result = (m_inner->*&InnerAccess::RawWrite)(buffer, count, position);
+    TakeInnerModeAndState();
+    return result;
+}
+
+int CObjectArchive::RawFlush()
+{
+    if (!m_inner)
+        return 0;
+    const int result = (m_inner->*&InnerAccess::RawFlush)();
+    TakeInnerModeAndState();
+    return result;
+}
+
+bool CObjectArchive::EnterDefinition()
+{
+    // Definitions nest by recursion through the objects' own Load and Save; a limit on the depth and on the stack
+    // used since the outermost one turns a hostile or runaway graph into a failed archive instead of a crash.
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (m_depth == 0)
+        m_stackTop = here;
+    const uintptr_t used = m_stackTop > here ? m_stackTop - here : here - m_stackTop;
+    if (m_depth >= MaxNestingDepth || used > MaxNestingStack)
+    {
+        TraceLog("object archive: objects nested too deep (%d levels, %d bytes of stack)\n", m_depth,
+                 static_cast<int32_t>(used));
+        SetState(StateNotAllowed);
+        return false;
+    }
+    ++m_depth;
+    return true;
+}
+
+void CObjectArchive::TakeInnerModeAndState()
+{
+    if (!m_inner)
+        return;
+    m_flags = (m_flags & ~ModeBits) | (m_inner->GetFlags() & ModeBits);
+    if (m_inner->GetState() != StateOk)
+        SetState(m_inner->GetState());
+}
+
+const CClassFactory* CObjectArchive::Factory() const
+{
+    return m_factory ? m_factory : CClassFactory::GetDefault();
+}

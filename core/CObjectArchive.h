@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/CStream.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+class CClassFactory;
+class CSerializable;
+
+// A buffered stream laid over an inner stream that writes and reads graphs of objects. Each object reached
+// through a reference is defined once, where it is first referenced (identity, class id, its own data); every
+// later reference writes the identity alone, so shared objects and cycles read back as they were written.
+//
+// Identities are numbers from 1 given in the order objects are first written, so the same graph always gives
+// the same bytes; 0 is the null reference. Identities mean something only inside the archive that wrote them.
+class CObjectArchive : public CStream
+{
+public:
+    // Definitions nested deeper than this, or using more stack than this below the outermost one, fail the archive
+    // (state 2) instead of exhausting the stack. Threads that read or write archives need a larger stack.
+    static constexpr int32_t MaxNestingDepth = 4096;
+    static constexpr uintptr_t MaxNestingStack = 2 * 1024 * 1024;
+
+    CObjectArchive();
+    // Takes ownership of an open inner stream and opens the archive in its mode; test the state afterwards.
+    explicit CObjectArchive(CStream* inner);
+    ~CObjectArchive() override;
+    CObjectArchive(const CObjectArchive&) = delete;
+    CObjectArchive& operator=(const CObjectArchive&) = delete;
+
+    // The same as the constructor, on an archive made empty; 0 when opening fails (the stream is still owned).
+    int Attach(CStream* inner);
+    // Flushes and closes the archive's own layer, then closes and deletes the inner stream; 0 when the archive was
+    // open and bytes could not be written or the stream was already in error.
+    int Close() override;
+
+    // Creates the objects read from this archive; without one, the default factory of the program.
+    void SetClassFactory(const CClassFactory* factory) { m_factory = factory; }
+
+    // Writes a reference and, the first time, the object's definition; a failure leaves state 2.
+    virtual void WriteObjectRef(CSerializable* object);
+    // Reads a reference: the object, or null (null reference, failed stream, unknown class, failed load).
+    virtual void ReadObjectRef(CSerializable*& object);
+
+    // Reads a reference that must be of type T (or null); an object of another class fails the archive (state 2).
+    template <class T>
+    void ReadTypedObjectRef(T*& object)
+    {
+        CSerializable* read = nullptr;
+        ReadObjectRef(read);
+        object = dynamic_cast<T*>(read);
+        if (read && !object)
+            SetState(StateNotAllowed);
+    }
+
+    // Writes the class id and the object's data; 0 when the class is not registered or the object's Save fails.
+    virtual int32_t WriteNewObject(CSerializable* object);
+    // Creates an object of the class id that follows and loads it; 0 (object null) on any failure.
+    virtual int32_t ReadNewObject(uint32_t identity, CSerializable*& object);
+
+protected:
+    int RawRead(void* buffer, int32_t& count, int32_t position) override;
+    int RawWrite(const void* buffer, int32_t& count, int32_t position) override;
+    int RawFlush() override;
+
+private:
+    bool EnterDefinition();
+    void TakeInnerModeAndState();
+    const CClassFactory* Factory() const;
+
+    CStream* m_inner = nullptr;
+    const CClassFactory* m_factory = nullptr;
+    std::unordered_map<const CSerializable*, uint32_t> m_written;
+    // Identity -> object read; an object whose load failed stays with a null entry and never resolves again.
+    std::unordered_map<uint32_t, CSerializable*> m_read;
+    uint32_t m_lastIdentity = 0;
+    int32_t m_depth = 0;
+    uintptr_t m_stackTop = 0;
+};

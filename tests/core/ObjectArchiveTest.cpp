@@ -1,0 +1,322 @@
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
+#include "tests/core/ArchiveTestClasses.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using namespace archivetest;
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian 32-bit words.
+Bytes Words(std::initializer_list<uint32_t> words)
+{
+    Bytes bytes;
+    for (uint32_t word : words)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+    }
+    return bytes;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class ObjectArchiveTest : public ::testing::Test
+{
+protected:
+    // Runs body on an archive over a memory stream opened with flags; answers the bytes and the final state.
+    Bytes Write(const std::function<void(CObjectArchive&)>& body, uint32_t flags = CStream::ModeWrite,
+                int32_t* state = nullptr)
+    {
+        uint8_t* buffer = nullptr;
+        int32_t size = 0;
+        {
+            CObjectArchive archive(new CMemoryStream(&buffer, &size, flags));
+            archive.SetClassFactory(&factory);
+            EXPECT_TRUE(archive.IsGood());
+            body(archive);
+            const int32_t before = archive.GetState();
+            archive.Close();
+            if (state)
+                *state = before;
+            else
+                EXPECT_EQ(before, CStream::StateOk);
+        }
+        Bytes bytes(buffer, buffer + size);
+        delete[] buffer;
+        return bytes;
+    }
+
+    // Runs body on an archive reading bytes; answers the archive's state at the end.
+    int32_t Read(const Bytes& bytes, const std::function<void(CObjectArchive&)>& body,
+                 uint32_t flags = CStream::ModeRead)
+    {
+        int32_t size = static_cast<int32_t>(bytes.size());
+        uint8_t* buffer = new uint8_t[bytes.size() + 1];
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        int32_t state = 0;
+        {
+            CObjectArchive archive(new CMemoryStream(&buffer, &size, flags));
+            archive.SetClassFactory(&factory);
+            body(archive);
+            state = archive.GetState();
+        }
+        delete[] buffer;
+        return state;
+    }
+
+    TestFactory factory;
+    Leaf sentinel; // stands for "not null" in results that must come back null
+};
+
+TEST_F(ObjectArchiveTest, NullReferenceIsFourZeroBytesAndReadsAsNull)
+{
+    const Bytes bytes = Write([](CObjectArchive& archive) { archive.WriteObjectRef(nullptr); });
+    EXPECT_EQ(bytes, Words({0}));
+
+    CSerializable* object = &sentinel;
+    EXPECT_EQ(Read(bytes, [&](CObjectArchive& archive) { archive.ReadObjectRef(object); }), CStream::StateOk);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(factory.Created(), 0);
+}
+
+TEST_F(ObjectArchiveTest, SharedObjectIsDefinedOnceAndReadBackOnce)
+{
+    Leaf leaf;
+    leaf.value = 0x11223344;
+    Node node;
+    node.first = &leaf;
+    node.second = &leaf;
+    const Bytes bytes = Write(
+        [&](CObjectArchive& archive)
+        {
+            archive.WriteObjectRef(&leaf);
+            archive.WriteObjectRef(&leaf);
+            archive.WriteObjectRef(&node);
+        });
+    // Identities count from 1 in the order objects are first written.
+    EXPECT_EQ(bytes, Words({1, LeafClass, 0x11223344, 1, 2, NodeClass, 0, 1, 1}));
+
+    CSerializable* a = nullptr;
+    CSerializable* b = nullptr;
+    CSerializable* c = nullptr;
+    const int32_t state = Read(bytes,
+                               [&](CObjectArchive& archive)
+                               {
+                                   archive.ReadObjectRef(a);
+                                   archive.ReadObjectRef(b);
+                                   archive.ReadObjectRef(c);
+                               });
+    EXPECT_EQ(state, CStream::StateOk);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(static_cast<Leaf*>(a)->value, 0x11223344);
+    auto* readNode = dynamic_cast<Node*>(c);
+    ASSERT_NE(readNode, nullptr);
+    EXPECT_EQ(readNode->first, a);
+    EXPECT_EQ(readNode->second, a);
+    EXPECT_EQ(factory.Created(), 2);
+}
+
+TEST_F(ObjectArchiveTest, CycleRoundTripsAndTheSameGraphGivesTheSameBytes)
+{
+    Node a;
+    Node b;
+    a.value = 1;
+    b.value = 2;
+    a.first = &b;
+    b.first = &a;
+    b.second = &b;
+    auto body = [&](CObjectArchive& archive)
+    {
+        archive.WriteObjectRef(&a);
+    };
+    const Bytes bytes = Write(body);
+    EXPECT_EQ(bytes, Words({1, NodeClass, 1, 2, NodeClass, 2, 1, 2, 0}));
+    EXPECT_EQ(Write(body), bytes);
+
+    CSerializable* read = nullptr;
+    EXPECT_EQ(Read(bytes, [&](CObjectArchive& archive) { archive.ReadObjectRef(read); }), CStream::StateOk);
+    auto* readA = dynamic_cast<Node*>(read);
+    ASSERT_NE(readA, nullptr);
+    auto* readB = dynamic_cast<Node*>(readA->first);
+    ASSERT_NE(readB, nullptr);
+    EXPECT_EQ(readA->value, 1);
+    EXPECT_EQ(readB->value, 2);
+    EXPECT_EQ(readB->first, readA);
+    EXPECT_EQ(readB->second, readB);
+    EXPECT_EQ(readA->second, nullptr);
+}
+
+TEST_F(ObjectArchiveTest, UnknownClassFailsTheReadAndLaterReferencesAreNull)
+{
+    Leaf leaf;
+    leaf.value = 9;
+    const Bytes valid = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&leaf); });
+    // The same stream again as an unknown class, then references to an identity that was never defined.
+    const Bytes bytes = Concat({Words({1, 0x999, 9}), valid, Words({1, 7})});
+
+    std::vector<CSerializable*> read(4, &sentinel);
+    const int32_t state = Read(bytes,
+                               [&](CObjectArchive& archive)
+                               {
+                                   for (CSerializable*& object : read)
+                                       archive.ReadObjectRef(object);
+                               });
+    EXPECT_EQ(state, CStream::StateNotAllowed);
+    for (CSerializable* object : read)
+        EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(factory.Created(), 0);
+}
+
+TEST_F(ObjectArchiveTest, UnregisteredClassFailsTheWrite)
+{
+    Stray stray;
+    Node node;
+    node.first = &stray;
+    int32_t state = 0;
+    Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&node); }, CStream::ModeWrite, &state);
+    EXPECT_EQ(state, CStream::StateNotAllowed);
+
+    // Without a factory nothing can be written either.
+    ASSERT_EQ(CClassFactory::GetDefault(), nullptr);
+    Write(
+        [&](CObjectArchive& archive)
+        {
+            archive.SetClassFactory(nullptr);
+            archive.WriteObjectRef(&node);
+        },
+        CStream::ModeWrite, &state);
+    EXPECT_EQ(state, CStream::StateNotAllowed);
+}
+
+TEST_F(ObjectArchiveTest, FailedLoadReleasesTheObjectAndItsIdentityStaysDead)
+{
+    // A Picky object (identity 1) whose child (identity 2) refers back to it; its value -1 fails its load.
+    const Bytes bytes = Concat({Words({1, PickyClass, static_cast<uint32_t>(-1)}), //
+                                Words({2, NodeClass, 5, 1, 0}),                    // child -> parent
+                                Words({0}),                                        // parent's second
+                                Words({1}), Words({2})});                          // later references
+    std::vector<CSerializable*> read(3, &sentinel);
+    const int32_t state = Read(bytes,
+                               [&](CObjectArchive& archive)
+                               {
+                                   for (CSerializable*& object : read)
+                                       archive.ReadObjectRef(object);
+                               });
+    EXPECT_EQ(state, CStream::StateNotAllowed);
+    for (CSerializable* object : read)
+        EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(factory.Created(), 2);
+    EXPECT_EQ(factory.Released(), 1);
+}
+
+TEST_F(ObjectArchiveTest, TruncatedDefinitionReadsNullAndReleasesWhatItMade)
+{
+    Node node;
+    Leaf leaf;
+    node.first = &leaf;
+    node.second = &node;
+    const Bytes bytes = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&node); });
+    for (size_t cut = 1; cut < bytes.size(); ++cut)
+    {
+        TestFactory local;
+        CSerializable* read = &sentinel;
+        const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        int32_t size = static_cast<int32_t>(part.size());
+        uint8_t* buffer = new uint8_t[part.size()];
+        std::memcpy(buffer, part.data(), part.size());
+        {
+            CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeRead));
+            archive.SetClassFactory(&local);
+            archive.ReadObjectRef(read);
+            EXPECT_NE(archive.GetState(), CStream::StateOk) << "cut at " << cut;
+        }
+        delete[] buffer;
+        EXPECT_EQ(read, nullptr) << "cut at " << cut;
+    }
+}
+
+TEST_F(ObjectArchiveTest, ReferenceOfTheWrongTypeFailsATypedRead)
+{
+    Leaf leaf;
+    const Bytes bytes = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&leaf); });
+    Node sentinel;
+    Node* node = &sentinel;
+    EXPECT_EQ(Read(bytes, [&](CObjectArchive& archive) { archive.ReadTypedObjectRef(node); }),
+              CStream::StateNotAllowed);
+    EXPECT_EQ(node, nullptr);
+}
+
+TEST_F(ObjectArchiveTest, NestingIsBoundedOnBothSides)
+{
+    // A chain one definition deeper than the archive takes.
+    std::vector<Node> chain(CObjectArchive::MaxNestingDepth + 1);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i].first = &chain[i + 1];
+    int32_t state = 0;
+    Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&chain[0]); }, CStream::ModeWrite, &state);
+    EXPECT_EQ(state, CStream::StateNotAllowed);
+
+    Bytes deep;
+    for (uint32_t identity = 1; identity <= chain.size(); ++identity)
+    {
+        const Bytes definition = Words({identity, NodeClass, identity});
+        deep.insert(deep.end(), definition.begin(), definition.end());
+    }
+    deep.resize(deep.size() + 8 * (chain.size() + 1), 0);
+    CSerializable* read = &sentinel;
+    EXPECT_EQ(Read(deep, [&](CObjectArchive& archive) { archive.ReadObjectRef(read); }), CStream::StateNotAllowed);
+    EXPECT_EQ(read, nullptr);
+
+    chain.resize(200);
+    chain.back().first = nullptr;
+    const Bytes fits = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&chain[0]); });
+    EXPECT_EQ(Read(fits, [&](CObjectArchive& archive) { archive.ReadObjectRef(read); }), CStream::StateOk);
+    EXPECT_NE(read, nullptr);
+}
+
+TEST_F(ObjectArchiveTest, CompressedInnerStreamIsCompressedOnce)
+{
+    Leaf leaf;
+    leaf.value = 42;
+    Node node;
+    node.first = &leaf;
+    node.second = &node;
+    const Bytes plain = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&node); });
+    const Bytes packed =
+        Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&node); }, CStream::WriteCompressed);
+
+    // One inflation gives the plain bytes.
+    Bytes unpacked(plain.size() + 64);
+    uLongf length = unpacked.size();
+    ASSERT_EQ(uncompress(unpacked.data(), &length, packed.data(), packed.size()), Z_OK);
+    unpacked.resize(length);
+    EXPECT_EQ(unpacked, plain);
+
+    CSerializable* read = nullptr;
+    EXPECT_EQ(Read(
+                  packed, [&](CObjectArchive& archive) { archive.ReadObjectRef(read); }, CStream::ReadCompressed),
+              CStream::StateOk);
+    auto* readNode = dynamic_cast<Node*>(read);
+    ASSERT_NE(readNode, nullptr);
+    EXPECT_EQ(readNode->second, readNode);
+    ASSERT_NE(dynamic_cast<Leaf*>(readNode->first), nullptr);
+    EXPECT_EQ(static_cast<Leaf*>(readNode->first)->value, 42);
+}
+
+} // namespace
