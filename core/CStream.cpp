@@ -72,7 +72,7 @@ int CStream::Open(uint32_t flags, int32_t start, int32_t length)
     m_repositioned = false;
     if (!IsCompressed())
         return 1;
-    m_rawBuffer = new (std::nothrow) uint8_t[BufferSize];
+    m_rawBuffer = new (std::nothrow) uint8_t[RawBufferSize()];
     if (m_rawBuffer == nullptr || !StartCompressor())
     {
         SetState(StateFailure);
@@ -187,16 +187,20 @@ void CStream::Fill()
 void CStream::FillCompressed()
 {
     m_cursor = 0;
-    m_end = 0;
+    m_end = Inflate(m_buffer, m_bufferSize);
+}
+
+int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
+{
     if (m_zstream->avail_in == 0)
     {
-        int32_t want = m_bufferSize;
+        int32_t want = RawBufferSize();
         if (m_length >= 0)
             want = std::min(want, m_length - m_rawTaken);
         if (want <= 0)
         {
             SetState(StateEnd);
-            return;
+            return 0;
         }
         int32_t count = want;
         int result = RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
@@ -206,27 +210,28 @@ void CStream::FillCompressed()
         if (result != StateOk)
         {
             SetState(result);
-            return;
+            return 0;
         }
         m_rawTaken += count;
         m_zstream->next_in = m_rawBuffer;
         m_zstream->avail_in = static_cast<uInt>(count);
     }
-    m_zstream->next_out = m_buffer;
-    m_zstream->avail_out = static_cast<uInt>(m_bufferSize);
+    m_zstream->next_out = out;
+    m_zstream->avail_out = static_cast<uInt>(capacity);
     int result = inflate(m_zstream, Z_NO_FLUSH);
-    m_end = m_bufferSize - static_cast<int32_t>(m_zstream->avail_out);
+    int32_t produced = capacity - static_cast<int32_t>(m_zstream->avail_out);
     if (result == Z_STREAM_END)
     {
-        if (m_end == 0)
+        if (produced == 0)
             SetState(StateEnd);
     }
     else if (result != Z_OK)
     {
-        m_end = 0;
         SetState(StateFailure);
         TraceLog("Stream: damaged compressed data (zlib %d)\n", result);
+        return 0;
     }
+    return produced;
 }
 
 int32_t CStream::ReadBytes(void* buffer, int32_t n)
@@ -243,7 +248,12 @@ int32_t CStream::ReadBytes(void* buffer, int32_t n)
         {
             if (m_cursor >= m_end)
             {
-                Fill();
+                // Large reads of compressed data inflate straight into the caller's memory; the bytes and the
+                // states are the same as through the buffer.
+                if (IsCompressed() && n - copied >= m_bufferSize)
+                    copied += Inflate(out + copied, n - copied);
+                else
+                    Fill();
                 continue;
             }
             int32_t take = std::min(n - copied, m_end - m_cursor);

@@ -32,7 +32,11 @@ void OutputDebugText(const char* text)
         std::fwrite(text, 1, length, stderr);
         return;
     }
-    std::string folder = GetLogFolder();
+    // Without a debugger the lines would go nowhere; here they need the program's log folder, so tools and test
+    // programs that never choose one leave no files behind.
+    std::string folder;
+    if (!GetChosenLogFolder(folder))
+        return;
     std::lock_guard lock(g_mutex);
     if (g_file == nullptr)
         g_file = new (g_fileStorage) platform::File();

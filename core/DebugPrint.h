@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // The debug output: lines for developers, on stderr when TARNHELVE_DEBUG_STDERR is set, else in
-// "<computer>-Debug.txt" in the log folder (rewritten at each start).
+// "<computer>-Debug.txt" in the log folder (rewritten at each start) once the trace log has chosen that folder.
 
 // Writes text to the debug output as it is, whatever the quiet switch says.
 void OutputDebugText(const char* text);

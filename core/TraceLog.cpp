@@ -201,3 +201,12 @@ std::string GetLogFolder()
     }
     return DefaultFolder();
 }
+
+bool GetChosenLogFolder(std::string& folder)
+{
+    std::lock_guard lock(g_mutex);
+    if (g_mode != TraceMode::Writing)
+        return false;
+    folder = g_folder;
+    return true;
+}

@@ -30,3 +30,6 @@ void DiscardTraceLog();
 // The folder of the program's log files in the platform's form, ending with a separator unless empty: the one given
 // to OpenTraceLog, else the default.
 std::string GetLogFolder();
+// True, with the folder, once the trace log has a file name (OpenTraceLog, or the end of a process with lines
+// waiting).
+bool GetChosenLogFolder(std::string& folder);

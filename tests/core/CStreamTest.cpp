@@ -298,8 +298,15 @@ TEST(CStream, CompressedFileRoundTripOfEightMegabytes)
 
     CFileStream in(path.c_str(), CStream::ReadCompressed);
     ASSERT_TRUE(in.IsGood());
+    // Small reads go through the buffer, large ones inflate straight into the target; mixed, they must agree.
     std::vector<uint8_t> back(bytes.size());
-    in.read(back.data(), static_cast<int32_t>(back.size()));
+    size_t done = 0;
+    for (size_t piece = 3; done < back.size(); piece = piece * 5 % 20011 + 1)
+    {
+        size_t take = std::min(piece, back.size() - done);
+        in.read(back.data() + done, static_cast<int32_t>(take));
+        done += take;
+    }
     EXPECT_TRUE(in.IsGood());
     EXPECT_TRUE(back == bytes);
     uint8_t extra = 1;
