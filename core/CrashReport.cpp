@@ -66,6 +66,11 @@ void InstallCrashFilter()
     platform::CrashHandler::Install();
 }
 
+void PrepareThreadForCrashReports()
+{
+    platform::CrashHandler::PrepareThread();
+}
+
 void SetCrashReportFolder(const char* folder)
 {
     g_folderGiven = true;

@@ -13,6 +13,9 @@
 // Installs the fault handler (idempotent) and takes the report file's name: the folder given to
 // SetCrashReportFolder, else the folder of the log files (TARNHELVE_OUTPUT_DIR, else $XDG_DATA_HOME/tarnhelve/).
 void InstallCrashFilter();
+// Every thread that may fault calls this once (the installing thread is prepared already), so that even a stack
+// overflow on it is reported.
+void PrepareThreadForCrashReports();
 // The output folder in the program's stored form (backslashes allowed); empty means the current folder.
 void SetCrashReportFolder(const char* folder);
 CStr GetCrashReportPath();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -221,8 +222,14 @@ bool SettingsStore::Refresh()
         current.size = static_cast<uint64_t>(info.st_size);
         current.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     }
-    if (m_loaded && current == m_signature)
+    // File times are coarse (a few milliseconds): a file read within that time of its last change could change
+    // again without its signature changing, so it is only trusted once it is older than that.
+    constexpr int64_t kTimeGranularityNs = 100000000;
+    if (m_loaded && current == m_signature && m_loadedAtNs - m_signature.modifiedNs > kTimeGranularityNs)
         return m_readable;
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    m_loadedAtNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
     SettingsDocument document;
     FileSignature signature;
     m_readable = ReadFile(document, signature);

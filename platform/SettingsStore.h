@@ -64,6 +64,7 @@ private:
     std::mutex m_mutex;
     SettingsDocument m_document;
     FileSignature m_signature;
+    int64_t m_loadedAtNs = 0; // wall-clock time of the last read
     bool m_loaded = false;
     bool m_readable = false;
 };

@@ -85,12 +85,16 @@ TEST_F(CrashReportTest, AccessViolationReportIsAppendedAcrossRuns)
     EXPECT_EQ(Count(both, "Unhandled Exception"), 2);
 }
 
-TEST_F(CrashReportTest, ArithmeticAndAbortCodes)
+TEST_F(CrashReportTest, DivisionStackOverflowAndAbortCodes)
 {
     EXPECT_EQ(RunHelper("divide"), 128 + 8);
     std::string text = Report();
     EXPECT_NE(text.find("  Code: c0000094\r\n  Description: EXCEPTION_INT_DIVIDE_BY_ZERO\r\n"), std::string::npos)
         << text;
+
+    EXPECT_EQ(RunHelper("overflow"), 128 + 11);
+    text = Report();
+    EXPECT_NE(text.find("  Code: c00000fd\r\n  Description: EXCEPTION_STACK_OVERFLOW\r\n"), std::string::npos);
 
     EXPECT_EQ(RunHelper("abort"), 128 + 6);
     text = Report();

@@ -1,5 +1,5 @@
 // Faults on purpose so that tests can read the crash report it leaves. Usage: crash_helper <what>, where what is
-// access, divide, assert, purevirtual or abort.
+// access, divide, overflow, assert, purevirtual or abort.
 #include "core/CrashReport.h"
 
 #include <cstdio>
@@ -18,6 +18,17 @@ namespace
 [[gnu::noinline, gnu::no_sanitize("undefined")]] int Divide(int a, int b)
 {
     return a / b;
+}
+
+volatile int g_forever = 1;
+
+[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] int Recurse(int depth)
+{
+    volatile char block[512];
+    block[0] = static_cast<char>(depth);
+    if (g_forever == 0)
+        return block[0];
+    return Recurse(depth + 1) + block[0];
 }
 
 struct Base
@@ -53,5 +64,7 @@ int main(int argc, char** argv)
         Derived derived;
     else if (std::strcmp(what, "abort") == 0)
         std::abort();
+    else if (std::strcmp(what, "overflow") == 0)
+        return Recurse(0);
     return 4;
 }
