@@ -1,0 +1,251 @@
+#include "app/CGame.h"
+
+#include "app/CMainWnd.h"
+#include "core/Network2/CDPNetBase.h"
+#include "graphics/CProjection.h"
+#include "graphics/FrameRenderer.h"
+#include "graphics/GraphicsResources.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
+#include "script/ScriptClasses.h"
+#include "sound/Sound.h"
+#include "ui/FrontEnd.h"
+#include "ui/GameDialogs.h"
+
+#include <array>
+#include <atomic>
+
+namespace
+{
+
+struct GameModule
+{
+    std::atomic<int32_t> state{CGame::StateStartUp};
+    std::atomic<int32_t> kind{CGame::StateStartUp};
+    std::atomic<uint32_t> gameTick{0};
+    std::atomic<uint32_t> stepCounter{0};
+    std::atomic<uint32_t> frontEndTick{0};
+    std::atomic<int32_t> dayLength{CGame::DefaultDayLengthPercent};
+    std::atomic<int32_t> dayPhase{CGame::GameDayPhase};
+    std::array<CGamePlayer*, CGame::MaxPlayers> players{};
+    CLocalPlayer* localController = nullptr;
+};
+
+GameModule& Module()
+{
+    static GameModule module;
+    return module;
+}
+
+} // namespace
+
+CGame::~CGame()
+{
+    CloseGame();
+    ReleaseScriptClasses();
+}
+
+void CGame::Init()
+{
+    GameModule& module = Module();
+    WriteState(StateStartUp);
+    module.gameTick = 0;
+    module.stepCounter = 0;
+    module.frontEndTick = 0;
+    module.dayLength = DefaultDayLengthPercent;
+    module.dayPhase = GameDayPhase;
+    CloseGame();
+    ResetFrameTransforms();
+    RegisterScriptClasses();
+    LoadKeyBindings();
+    ReadKeyboardLayoutNames();
+}
+
+void CGame::CloseGame()
+{
+    GameModule& module = Module();
+    for (CGamePlayer*& player : module.players)
+    {
+        delete player;
+        player = nullptr;
+    }
+    delete module.localController;
+    module.localController = nullptr;
+}
+
+int32_t CGame::Step(uint32_t worldStepFlags)
+{
+    GameModule& module = Module();
+    ++module.stepCounter;
+    if (module.state >= StateEditor)
+    {
+        ++module.frontEndTick;
+        if (module.localController != nullptr)
+            module.localController->TickStep(worldStepFlags);
+        return 0;
+    }
+    ++module.gameTick;
+    for (CGamePlayer* player : module.players)
+    {
+        if (player != nullptr)
+            player->TickStep(worldStepFlags);
+    }
+    if (module.localController != nullptr)
+        module.localController->TickStep(worldStepFlags);
+    return 0;
+}
+
+int32_t CGame::GetState()
+{
+    return Module().state;
+}
+
+int32_t CGame::GetKind()
+{
+    return Module().kind;
+}
+
+void CGame::WriteState(int32_t state)
+{
+    Module().state = state;
+    Module().kind = state;
+}
+
+uint32_t CGame::GetGameTick()
+{
+    return Module().gameTick;
+}
+
+void CGame::SetGameTick(uint32_t tick)
+{
+    Module().gameTick = tick;
+}
+
+uint32_t CGame::GetStepCounter()
+{
+    return Module().stepCounter;
+}
+
+int32_t CGame::GetDayLengthPercent()
+{
+    return Module().dayLength;
+}
+
+int32_t CGame::GetDayPhase()
+{
+    return Module().dayPhase;
+}
+
+CGamePlayer* CGame::GetPlayer(int32_t number)
+{
+    if (number < 0 || number >= MaxPlayers)
+        return nullptr;
+    return Module().players[static_cast<size_t>(number)];
+}
+
+void CGame::SetPlayer(int32_t number, CGamePlayer* player)
+{
+    if (number < 0 || number >= MaxPlayers)
+    {
+        delete player;
+        return;
+    }
+    CGamePlayer*& slot = Module().players[static_cast<size_t>(number)];
+    if (slot != player)
+        delete slot;
+    slot = player;
+}
+
+CLocalPlayer* CGame::GetLocalController()
+{
+    return Module().localController;
+}
+
+bool CGame::AwaitsFirstWorldTick()
+{
+    return false;
+}
+
+int32_t ResetGameFlow()
+{
+    CGame::WriteState(CGame::StateStartUp);
+    return 1;
+}
+
+void SetGameState(int32_t newState)
+{
+    GameModule& module = Module();
+    if (newState == module.state)
+        return;
+    if (newState == CGame::StateFrontEnd || newState == CGame::StateStartUp)
+        CGame::CloseGame();
+    module.gameTick = 0;
+    SetDayTime(newState == CGame::StateEditor ? CGame::EditorDayPhase : CGame::GameDayPhase);
+    module.stepCounter = 0;
+    ResetInterface(newState, 1, 0);
+    CProjection::SetGameState(newState);
+    ClearDialogState();
+
+    CMainWnd* window = CMainWnd::Current();
+    if (window != nullptr)
+        window->GetGate().SetRun(true);
+    if (newState == CGame::StateFrontEnd)
+    {
+        MeshReleasePreloaded();
+        WavePacksRelease();
+        TerrainReleaseTextures();
+        ReleaseCachedTextures();
+    }
+    if (window != nullptr)
+    {
+        window->SetFrameRates(window->GetFrameRate(), newState == CGame::StateNetwork ? 1 : 5);
+        window->RunGameThread(newState <= CGame::StateEditor ? 1 : 0);
+    }
+    CGame::WriteState(newState);
+    FrontEndOnStateChange(newState);
+}
+
+void SetDayTime(int32_t phase)
+{
+    GameModule& module = Module();
+    module.dayPhase = phase;
+    const uint32_t tick = module.gameTick;
+    const int32_t dayLength = module.dayLength;
+    uint32_t newTick = 0;
+    if (dayLength > 0)
+    {
+        const uint64_t length = static_cast<uint64_t>(dayLength) * 16383 / 100 + 1;
+        const uint64_t position = (tick % length) * 256 / length;
+        const uint64_t day = tick / length + (position < static_cast<uint64_t>(phase) ? 0 : 1);
+        newTick = static_cast<uint32_t>(length * day + static_cast<uint64_t>(phase) * length / 256);
+    }
+    else
+    {
+        newTick = 256 * (tick / 256 + 1) + static_cast<uint32_t>(phase);
+    }
+    module.gameTick = newTick;
+    if (CMainWnd* window = CMainWnd::Current())
+        window->SetGameRate(window->GetGameRate());
+}
+
+int32_t SetDayLengthPercent(int32_t percent)
+{
+    Module().dayLength = percent < 0 ? 0 : percent;
+    return Module().dayLength;
+}
+
+int32_t IsNetGame()
+{
+    const uint32_t flags = CDPNetBase::GetSessionFlags();
+    if ((flags & (CDPNetBase::SessionHost | CDPNetBase::SessionClient)) != 0)
+        return 1;
+    return (flags & CDPNetBase::SessionStarted) != 0 && (flags & CDPNetBase::SessionEnded) == 0 ? 1 : 0;
+}
+
+int32_t EnterEmptyGame()
+{
+    SetGameState(CGame::StateFrontEnd);
+    CGame::CloseGame();
+    SetGameState(CGame::StateSingle);
+    return 1;
+}

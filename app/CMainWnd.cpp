@@ -1,0 +1,537 @@
+#include "app/CMainWnd.h"
+
+#include "app/CGame.h"
+#include "app/CGameClock.h"
+#include "app/ShellState.h"
+#include "app/ShellTimers.h"
+#include "app/Utf8Text.h"
+#include "core/CTimerTable.h"
+#include "core/Format.h"
+#include "core/INTERFACE3/MouseKbd.h"
+#include "core/Network2/CDPNetBase.h"
+#include "core/Network2/DPNetTraceLog.h"
+#include "graphics/CDebugScreen.h"
+#include "graphics/CProjection.h"
+#include "graphics/FrameRenderer.h"
+#include "lobby/LobbyClient.h"
+#include "platform/Events.h"
+#include "players/CLocalPlayer.h"
+#include "sound/Sound.h"
+#include "ui/CGameInterface.h"
+#include "ui/FrontEnd.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+std::atomic<CMainWnd*> g_current{nullptr};
+
+constexpr int32_t InitialFramePeriodMs = 50;
+constexpr int32_t InitialCatchUpWindowMs = 200;
+constexpr int32_t InitialTickLengthMs = 33;
+constexpr int32_t InterfaceClockStepMs = 50;
+constexpr uint32_t LobbyStepInterval = 100;
+
+int32_t ToMilliseconds(int64_t cycles, int64_t cyclesPerMs)
+{
+    int64_t ms = cycles / cyclesPerMs;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The console scheduler's tick; it joins when the console is built.
+void RunScheduledConsoleLines() {}
+
+[[noreturn]] void EndProcessNow()
+{
+    std::exit(Shell().exitCode);
+}
+
+} // namespace
+
+CMainWnd::CMainWnd(CGameClock& clock) : m_clock(clock), m_mainThread(std::this_thread::get_id())
+{
+    const int64_t cyclesPerMs = m_clock.CyclesPerMs();
+    m_framePeriod = cyclesPerMs * InitialFramePeriodMs;
+    m_catchUpWindow = cyclesPerMs * InitialCatchUpWindowMs;
+    m_tickLength = cyclesPerMs * InitialTickLengthMs;
+    g_current = this;
+}
+
+CMainWnd::~CMainWnd()
+{
+    RunGameThread(0);
+    {
+        std::lock_guard lock(m_threadMutex);
+        if (m_gameThread.joinable())
+            m_gameThread.join();
+    }
+    CMainWnd* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+}
+
+CMainWnd* CMainWnd::Current()
+{
+    return g_current;
+}
+
+bool CMainWnd::Create(int32_t width, int32_t height)
+{
+    constexpr int32_t WindowLeft = 5;
+    constexpr int32_t WindowTop = 5;
+    const std::string title = Utf16ToUtf8(u"Tarnhelve");
+    if (!m_window.Create(title, WindowLeft, WindowTop, width, height, true))
+        return false;
+    HookMainWindow(&m_window);
+    CacheParameterFileId("PARAMETERS\\Tarnhelve.par");
+    return true;
+}
+
+void CMainWnd::Show()
+{
+    m_window.Show();
+    m_window.Raise();
+}
+
+int32_t CMainWnd::ShowFramed()
+{
+    constexpr int32_t Left = 5;
+    constexpr int32_t Top = 5;
+    m_window.SetFramed(true);
+    m_window.Show();
+    m_window.MoveTo(Left, Top);
+    m_window.Show();
+    return 1;
+}
+
+void CMainWnd::MoveTo(int32_t x, int32_t y)
+{
+    m_window.MoveTo(x, y);
+}
+
+void CMainWnd::MainLoop()
+{
+    while (RunFrame())
+    {
+    }
+}
+
+bool CMainWnd::RunFrame()
+{
+    if (!DispatchPendingMessages())
+        return EndLoop();
+
+    const int64_t cyclesPerMs = m_clock.CyclesPerMs();
+    int64_t frameStart = 0;
+    uint32_t rememberedTicks = 0;
+    {
+        CFrameGate::Hold frame = m_gate.TakeFrame();
+        frameStart = m_clock.Now();
+        m_frameStartTime = frameStart;
+        ++m_frameCount;
+
+        ShellTimers& timers = GetShellTimers();
+        const int32_t state = CGame::GetState();
+        if (state != CGame::StateNetwork)
+        {
+            CTimerScope timer(timers.netBaseInterfaceStep);
+            CDPNetBase::Step();
+        }
+        if (CGameInterface* gameInterface = CGameInterface::Current())
+        {
+            CTimerScope timer(timers.gameInterface);
+            gameInterface->Step(0);
+        }
+        {
+            CTimerScope timer(timers.projection);
+            CProjection::Step();
+        }
+
+        if (!DispatchPendingMessages())
+        {
+            frame.Release();
+            return EndLoop();
+        }
+
+        if (platform::IsKeyDown(platform::Key::Control) && platform::IsKeyDown(platform::Key::Tab))
+            SetSystemCursorMode(1);
+        else if (platform::IsKeyDown(platform::Key::Shift) && platform::IsKeyDown(platform::Key::Tab))
+            SetSystemCursorMode(0);
+        platform::ShowSystemCursor(IsSystemCursorMode() != 0);
+
+        const bool inGame = state == CGame::StateCampaign || state == CGame::StateSingle;
+        if (!(inGame && CGame::AwaitsFirstWorldTick() && IsGamePaused() == 0))
+        {
+            CTimerScope timer(timers.gameRenderer);
+            GraphDrawFrame(0);
+        }
+
+        const int64_t now = m_clock.Now();
+        if (now > m_lastClockTime + InterfaceClockStepMs * cyclesPerMs)
+        {
+            ++m_interfaceClock;
+            m_lastClockTime = now;
+        }
+
+        if (m_gate.IsStopSignalled() || !m_gate.IsRunSignalled())
+            GameSoundStep(0);
+
+        rememberedTicks = m_threadTicks;
+    }
+
+    const int32_t ms = ToMilliseconds(frameStart + m_framePeriod - m_clock.Now(), cyclesPerMs);
+    m_clock.Sleep(ms > 0 ? ms : 0);
+
+    // Capture lock-step: one game tick per frame. The wait also ends when no game thread runs or none can tick,
+    // so a stopped or quitting game never holds the main loop.
+    if (m_catchUpWindow == 0)
+    {
+        while (rememberedTicks == m_threadTicks && m_gate.IsRunSignalled() && !m_gate.IsStopSignalled() &&
+               IsQuitRequested() == 0)
+            m_clock.Sleep(0);
+    }
+
+    if (IsQuitRequested() != 0)
+    {
+        if (ReadSwitch(Shell().exitAtOnce) != 0)
+            EndProcessNow();
+        return EndLoop();
+    }
+    return true;
+}
+
+bool CMainWnd::EndLoop()
+{
+    if (CGame::GetState() == CGame::StateNetwork)
+        CDPNetBase::CloseSession();
+    RunGameThread(0);
+    return false;
+}
+
+bool CMainWnd::DispatchPendingMessages()
+{
+    platform::Event event;
+    while (m_window.IsOpen() && platform::PollEvent(event))
+        HandleEvent(event);
+    return !m_quitPosted.exchange(false);
+}
+
+void CMainWnd::PostQuit()
+{
+    if (std::this_thread::get_id() == m_mainThread)
+        m_quitPosted = true;
+}
+
+void CMainWnd::HandleEvent(const platform::Event& event)
+{
+    if (event.windowId != 0 && event.windowId != m_window.GetId())
+        return;
+    switch (event.type)
+    {
+        case platform::EventType::CloseRequested:
+            Shell().quitCode = QuitCodeRequested;
+            RequestQuit(1);
+            break;
+        case platform::EventType::FocusGained:
+        case platform::EventType::FocusLost:
+            OnActivate(event.type == platform::EventType::FocusGained);
+            break;
+        case platform::EventType::MouseButtonDown:
+        case platform::EventType::MouseButtonUp:
+            if (Shell().inputIgnore == 0 && IsSystemCursorMode() != 0)
+                SetSystemCursorMode(0);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWnd::OnActivate(bool active)
+{
+    if (IsSystemCursorMode() != 0)
+        return;
+    const int32_t state = CGame::GetState();
+    if (state == CGame::StateCampaign || state == CGame::StateSingle)
+    {
+        if (!active)
+        {
+            if (IsGamePaused() == 0 && ReadSwitch(Shell().pauseWhenInactive) != 0)
+            {
+                if (m_gate.SetRun(false))
+                {
+                    m_resync = 1;
+                    SoundPauseGame(1);
+                }
+                m_pausedByDeactivation = 1;
+            }
+        }
+        else if (m_pausedByDeactivation != 0)
+        {
+            if (!m_gate.SetRun(true))
+            {
+                m_resync = 1;
+                CLocalPlayer* local = CGame::GetLocalController();
+                if (local == nullptr || local->IsInPauseMode() == 0)
+                    SoundPauseGame(0);
+            }
+            m_pausedByDeactivation = 0;
+        }
+    }
+    // The window does not take the focus back on deactivation: the user switched away on purpose.
+    MouseKbdActivate(active ? 1 : 0);
+}
+
+bool CMainWnd::IsGameThread() const
+{
+    return std::this_thread::get_id() == m_gameThreadId.load();
+}
+
+int32_t CMainWnd::RunGameThread(int32_t run)
+{
+    if (run != 0)
+    {
+        if (!m_gate.IsStopSignalled())
+            return 0;
+        std::lock_guard lock(m_threadMutex);
+        if (m_gameThread.joinable())
+        {
+            // A thread that stopped itself inside a tick may still be finishing; a new generation ends it.
+            if (m_gameThread.get_id() == std::this_thread::get_id())
+                m_gameThread.detach();
+            else
+                m_gameThread.join();
+        }
+        const uint32_t generation = m_gate.BeginThread();
+        m_gameThread = std::thread([this, generation] { GameThread(generation); });
+        m_gameThreadId = m_gameThread.get_id();
+        return 1;
+    }
+    if (m_gate.IsStopSignalled())
+        return 0;
+    m_gate.SignalStop();
+    if (!IsGameThread())
+    {
+        std::lock_guard lock(m_threadMutex);
+        if (m_gameThread.joinable())
+            m_gameThread.join();
+    }
+    return 1;
+}
+
+int32_t CMainWnd::PauseGameThread(int32_t pause)
+{
+    if (pause != 0)
+    {
+        if (!m_gate.SetRun(false))
+            return 0;
+        m_resync = 1;
+        SoundPauseGame(1);
+        return 1;
+    }
+    if (m_gate.SetRun(true))
+        return 0;
+    m_resync = 1;
+    CLocalPlayer* local = CGame::GetLocalController();
+    if (local == nullptr || local->IsInPauseMode() == 0)
+        SoundPauseGame(0);
+    return 1;
+}
+
+void CMainWnd::SetGameRate(uint32_t rate)
+{
+    rate = std::max<uint32_t>(rate, 1);
+    m_gameRate = rate;
+    m_tickLength = m_clock.CyclesPerMs() * 1000 / rate;
+    m_resync = 1;
+    WriteGameRateLine();
+    UpdateTurnLength();
+}
+
+void CMainWnd::WriteGameRateLine()
+{
+    const CStr line = StrFormat("CMainWnd::SetGameRate(rate = %d, gmt = %d)\n", static_cast<int32_t>(m_gameRate.load()),
+                                static_cast<int32_t>(CGame::GetGameTick()));
+    DPNetTraceLog(line);
+}
+
+void CMainWnd::UpdateTurnLength()
+{
+    // Single precision, truncated, as every peer computes it.
+    const float ticks =
+        static_cast<float>(m_gameRate.load()) * 0.033333335f * static_cast<float>(CDPNetBase::GetTurnLengthSetting());
+    uint32_t whole = ticks >= 4294967040.0f ? 0xFFFFFF00u : static_cast<uint32_t>(ticks);
+    CDPNetBase::SetTurnLengthTicks(std::max<uint32_t>(whole, 1));
+}
+
+void CMainWnd::RequestTickResync()
+{
+    if (CGame::GetState() != CGame::StateNetwork && IsNetGame() == 0)
+        m_resync = 1;
+}
+
+void CMainWnd::SetFrameRates(uint32_t framesPerSecond, uint32_t catchUpDivisor)
+{
+    framesPerSecond = std::max<uint32_t>(framesPerSecond, 1);
+    catchUpDivisor = std::max<uint32_t>(catchUpDivisor, 1);
+    m_frameRate = framesPerSecond;
+    m_catchUpDivisor = catchUpDivisor;
+    m_framePeriod = m_clock.CyclesPerMs() * 1000 / framesPerSecond;
+    m_catchUpWindow = m_clock.CyclesPerMs() * 1000 / catchUpDivisor;
+}
+
+void CMainWnd::SetCaptureMode(int32_t on)
+{
+    m_catchUpWindow = on != 0 ? 0 : m_clock.CyclesPerMs() * 1000 / m_catchUpDivisor;
+}
+
+int64_t CMainWnd::AdjustTickLength(int32_t changePerMille, int32_t limitPerMille)
+{
+    const int64_t limit = std::clamp<int64_t>(limitPerMille, 0, 999);
+    const int64_t rate = m_gameRate;
+    const int64_t length = m_tickLength;
+    const int64_t cyclesPerMs = m_clock.CyclesPerMs();
+    const int64_t shortest = cyclesPerMs * 1000000 / ((1000 + limit) * rate);
+    const int64_t longest = cyclesPerMs * 1000000 / ((1000 - limit) * rate);
+    const int64_t adjusted = std::clamp<int64_t>(length + length * changePerMille / 1000, shortest, longest);
+    m_tickLength = adjusted;
+    return adjusted;
+}
+
+void CMainWnd::IgnoreInput()
+{
+    Shell().inputIgnore = 1;
+}
+
+void CMainWnd::AcceptInput()
+{
+    Shell().inputIgnore = 0;
+}
+
+void CMainWnd::GameThread(uint32_t generation)
+{
+    const int64_t cyclesPerMs = m_clock.CyclesPerMs();
+    m_nextTickTime = m_clock.Now();
+    m_tickLength = cyclesPerMs * 1000 / std::max<uint32_t>(m_gameRate, 1);
+    m_resync = 1;
+    WriteGameRateLine();
+    UpdateTurnLength();
+
+    if (!m_gate.WaitRunOrStop(generation))
+        return;
+    for (;;)
+    {
+        uint32_t frameSeen = 0;
+        {
+            CFrameGate::Hold frame = m_gate.TakeFrameUnlessStopped(generation);
+            if (!frame.Owns())
+                return;
+            for (;;)
+            {
+                RunTick();
+                const int64_t now = m_clock.Now();
+                const int64_t remaining = (m_nextTickTime - now) / cyclesPerMs;
+                const int64_t catchUp = m_catchUpWindow;
+                if (remaining >= 0 || now > m_frameStartTime + catchUp || catchUp == 0 ||
+                    m_gate.IsStoppedFor(generation) || !m_gate.IsRunSignalled())
+                    break;
+            }
+            if (m_gate.IsStoppedFor(generation))
+                return;
+            frameSeen = m_frameCount;
+        }
+
+        const int32_t remaining = ToMilliseconds(m_nextTickTime - m_clock.Now(), cyclesPerMs);
+        CDebugScreen::PrintAt(0, 24, ("sleep:" + std::to_string(remaining)).c_str());
+        if (remaining > 0 && m_resync == 0)
+            m_gate.WaitStop(m_clock, remaining, generation);
+        else if (m_gate.IsRunSignalled())
+            m_clock.Sleep(0);
+
+        if (m_catchUpWindow == 0)
+        {
+            while (frameSeen == m_frameCount && !m_gate.IsStoppedFor(generation) && m_gate.IsRunSignalled() &&
+                   IsQuitRequested() == 0)
+                m_clock.Sleep(0);
+        }
+
+        if (IsQuitRequested() != 0)
+        {
+            if (ReadSwitch(Shell().exitAtOnce) != 0)
+                EndProcessNow();
+            return;
+        }
+        if (!m_gate.WaitRunOrStop(generation))
+            return;
+    }
+}
+
+void CMainWnd::RunTick()
+{
+    const int32_t state = CGame::GetState();
+    const bool resync = m_resync.exchange(0) != 0;
+    if (resync || state != CGame::StateNetwork)
+        m_nextTickTime = m_clock.Now();
+
+    RunScheduledConsoleLines();
+    ShellTimers& timers = GetShellTimers();
+    if (state == CGame::StateNetwork)
+    {
+        CTimerScope timer(timers.netBaseGameStep);
+        CDPNetBase::Step();
+        if (m_threadTicks % LobbyStepInterval == 0)
+            LobbyClientGameStep();
+    }
+    {
+        CTimerScope timer(timers.gameSound);
+        GameSoundStep(0);
+    }
+    {
+        CTimerScope timer(timers.projection);
+        CProjection::TickCameras();
+        AdvanceAnimationCounters();
+    }
+
+    const bool turnDone =
+        state == CGame::StateNetwork &&
+        (m_threadTicks >= CDPNetBase::GetLastTurnTick() + CDPNetBase::GetTurnLengthTicks() || CDPNetBase::IsPaused());
+    if (!turnDone)
+    {
+        CTimerScope timer(timers.game);
+        CGame::Step(0);
+    }
+
+    m_nextTickTime += m_tickLength;
+    ++m_threadTicks;
+}
+
+void DispatchPendingMessages()
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->DispatchPendingMessages();
+}
+
+int32_t IsGamePaused()
+{
+    if (CGame::GetState() == CGame::StateNetwork)
+        return CDPNetBase::IsPaused() ? 1 : 0;
+    CMainWnd* window = CMainWnd::Current();
+    return window != nullptr && !window->IsRunSignalled() ? 1 : 0;
+}
+
+int32_t IsQuitRequested()
+{
+    return Shell().quitCode == QuitCodeRequested ? 1 : 0;
+}
+
+void RequestQuitNow()
+{
+    Shell().quitCode = QuitCodeRequested;
+    if (ReadSwitch(Shell().exitAtOnce) != 0)
+        EndProcessNow();
+    if (CMainWnd* window = CMainWnd::Current())
+        window->PostQuit();
+}

@@ -1,0 +1,7 @@
+#include "app/ShellState.h"
+
+ShellState& Shell()
+{
+    static ShellState state;
+    return state;
+}

@@ -1,0 +1,13 @@
+#include "graphics/GraphicsResources.h"
+
+void TextureSystemInit() {}
+
+void TexturePurge() {}
+
+void EffectTexturesRelease() {}
+
+void ReleaseCachedTextures() {}
+
+void MeshReleasePreloaded() {}
+
+void EnumMonitors() {}

@@ -1,0 +1,9 @@
+#pragma once
+
+// Start-up and release of the graphics resources and caches.
+void TextureSystemInit();
+void TexturePurge();
+void EffectTexturesRelease();
+void ReleaseCachedTextures();
+void MeshReleasePreloaded();
+void EnumMonitors();

@@ -1,0 +1,3 @@
+#include "lobby/LobbyClient.h"
+
+void LobbyClientGameStep() {}

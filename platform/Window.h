@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform
+{
+
+// One top-level window of the window system. Made, shown and destroyed on the main thread only.
+class Window
+{
+public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Opens the window, hidden until Show, with a client area of the given size at x, y. False (and a reason in
+    // GetLastError) when the window system cannot be reached.
+    bool Create(const std::string& title, int32_t x, int32_t y, int32_t width, int32_t height, bool framed);
+    void Destroy();
+    bool IsOpen() const { return m_window != nullptr; }
+
+    void Show();
+    void Raise();
+    void SetTitle(const std::string& title);
+    void SetFramed(bool framed);
+    void MoveTo(int32_t x, int32_t y);
+    void SetClientSize(int32_t width, int32_t height);
+    void GetClientSize(int32_t& width, int32_t& height) const;
+    uint32_t GetId() const;
+    // The window system's own handle, for the drawing layer.
+    void* GetNativeHandle() const { return m_window; }
+
+    static const std::string& GetLastError();
+
+private:
+    void* m_window = nullptr;
+    bool m_videoStarted = false;
+};
+
+} // namespace platform

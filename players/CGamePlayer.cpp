@@ -1,0 +1,3 @@
+#include "players/CGamePlayer.h"
+
+void CGamePlayer::TickStep(uint32_t /*worldStepFlags*/) {}

@@ -1,0 +1,3 @@
+#include "players/CLocalPlayer.h"
+
+void CLocalPlayer::TickStep(uint32_t /*worldStepFlags*/) {}

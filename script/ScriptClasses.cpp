@@ -1,0 +1,5 @@
+#include "script/ScriptClasses.h"
+
+void RegisterScriptClasses() {}
+
+void ReleaseScriptClasses() {}

@@ -1,0 +1,88 @@
+#include "core/TraceLog.h"
+#include "platform/ComputerName.h"
+#include "tests/app/ShellFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <string>
+#include <thread>
+
+namespace
+{
+
+using GameState = ShellFixture;
+
+TEST_F(GameState, EnteringAGameStartsTheThreadAtTheDayPhase)
+{
+    SetGameState(CGame::StateFrontEnd);
+    EXPECT_FALSE(window.IsGameThreadRunning());
+    EXPECT_EQ(CGame::GetGameTick(), 6144u);
+
+    SetGameState(CGame::StateSingle);
+    EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
+    EXPECT_EQ(CGame::GetKind(), CGame::StateSingle);
+    EXPECT_TRUE(window.IsGameThreadRunning());
+
+    SetGameState(CGame::StateEditor);
+    EXPECT_EQ(CGame::GetGameTick(), 8192u);
+    EXPECT_TRUE(window.IsGameThreadRunning());
+
+    SetGameState(CGame::StateFrontEnd);
+    EXPECT_FALSE(window.IsGameThreadRunning());
+    EXPECT_EQ(window.GetCatchUpWindow(), 200 * FakeClock::Rate);
+}
+
+TEST_F(GameState, GameRateLineGoesToTheTraceLog)
+{
+    testsupport::TempDir folder;
+    OpenTraceLog(folder.Path().c_str());
+    SetGameState(CGame::StateSingle);
+    window.SetGameRate(60);
+    window.RunGameThread(0);
+    CloseTraceLog();
+    const std::vector<unsigned char> bytes =
+        testsupport::ReadFileBytes(folder / (platform::GetComputerName() + "-Trace.txt"));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("CMainWnd::SetGameRate(rate = 30, gmt = 6144)\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("CMainWnd::SetGameRate(rate = 60, gmt = "), std::string::npos) << text;
+}
+
+TEST_F(GameState, SameStateDoesNothingAndNetworkGamesCatchUpForASecond)
+{
+    SetGameState(CGame::StateNetwork);
+    EXPECT_EQ(window.GetCatchUpWindow(), 1000 * FakeClock::Rate);
+    window.RunGameThread(0);
+    CGame::SetGameTick(12345);
+    SetGameState(CGame::StateNetwork);
+    EXPECT_EQ(CGame::GetGameTick(), 12345u);
+    EXPECT_FALSE(window.IsGameThreadRunning());
+}
+
+TEST_F(GameState, DayTimeOnlyMovesForward)
+{
+    CGame::SetGameTick(0);
+    SetDayTime(96);
+    EXPECT_EQ(CGame::GetGameTick(), 6144u);
+    // The current phase again: a whole day ahead.
+    SetDayTime(96);
+    EXPECT_EQ(CGame::GetGameTick(), 16384u + 6144u);
+    // Without a day cycle the tick moves as if a day had 256 ticks.
+    SetDayLengthPercent(0);
+    CGame::SetGameTick(300);
+    SetDayTime(10);
+    EXPECT_EQ(CGame::GetGameTick(), 512u + 10u);
+}
+
+TEST_F(GameState, EmptyGameRunsTicksOverEmptyTables)
+{
+    CGame::WriteState(CGame::StateStartUp);
+    EXPECT_EQ(EnterEmptyGame(), 1);
+    EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
+    EXPECT_EQ(CGame::GetPlayer(0), nullptr);
+    const uint32_t start = CGame::GetGameTick();
+    // Nobody else takes the frame: the thread ticks on its own.
+    for (int turn = 0; turn < 10000000 && CGame::GetGameTick() == start; ++turn)
+        std::this_thread::yield();
+    EXPECT_GT(CGame::GetGameTick(), start);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/CGame.h"
+#include "app/CMainWnd.h"
+#include "app/ShellState.h"
+#include "tests/app/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+// A main window on a fake clock, with the shell and game module back at their start-up values.
+class ShellFixture : public ::testing::Test
+{
+protected:
+    ShellFixture()
+    {
+        Shell().quitCode = 0;
+        WriteSwitch(Shell().exitAtOnce, 0);
+        WriteSwitch(Shell().pauseWhenInactive, 1);
+        CGame::WriteState(CGame::StateStartUp);
+        CGame::SetGameTick(0);
+        SetDayLengthPercent(CGame::DefaultDayLengthPercent);
+    }
+    ~ShellFixture() override
+    {
+        window.RunGameThread(0);
+        CGame::CloseGame();
+        CGame::WriteState(CGame::StateStartUp);
+        Shell().quitCode = 0;
+    }
+
+    FakeClock clock;
+    CMainWnd window{clock};
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// The game interface: menus, in-game windows and the game view. The entry function makes one before the main loop
+// and destroys it at shut-down.
+class CGameInterface
+{
+public:
+    CGameInterface();
+    ~CGameInterface();
+    CGameInterface(const CGameInterface&) = delete;
+    CGameInterface& operator=(const CGameInterface&) = delete;
+
+    static CGameInterface* Current();
+
+    // The per-frame interface step: input, windows, commands.
+    void Step(int32_t flags);
+
+    float GetScreenWidth() const;
+    float GetScreenHeight() const;
+};
+
+// Loads an interface set (none: the first one) for a screen size; releases it.
+int32_t LoadInterface(int32_t width, int32_t height, const char* setName, int32_t flags);
+void UnloadInterface();
+// Stores the interface's screen size.
+void SetInterfaceScreenSize(int32_t width, int32_t height);

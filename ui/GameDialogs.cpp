@@ -1,0 +1,3 @@
+#include "ui/GameDialogs.h"
+
+void ClearDialogState() {}
