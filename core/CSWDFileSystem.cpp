@@ -381,7 +381,9 @@ void CSWDFileSystem::AddMatches(const std::string& root, const std::string& patt
         if (depth < kMaxFolderDepth)
         {
             const std::string folderPattern = component.substr(0, at) + "*";
-            const std::string rest = ">" + component.substr(at + 1) + tail;
+            std::string rest(1, '>');
+            rest.append(component, at + 1, std::string::npos);
+            rest += tail;
             for (const platform::DirectoryEntry& entry : entries)
             {
                 if (entry.isDirectory && !entry.isSymbolicLink && !HasWildcard(entry.name) &&
