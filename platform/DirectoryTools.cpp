@@ -35,14 +35,22 @@ bool ListDirectory(const std::string& folder, std::vector<DirectoryEntry>& entri
             continue;
         DirectoryEntry entry;
         entry.name = name;
-        struct stat linkInfo = {};
-        if (lstat((prefix + name).c_str(), &linkInfo) != 0)
-            continue;
-        entry.isSymbolicLink = S_ISLNK(linkInfo.st_mode);
-        struct stat info = linkInfo;
-        if (entry.isSymbolicLink && stat((prefix + name).c_str(), &info) != 0)
-            info = {};
-        entry.isDirectory = S_ISDIR(info.st_mode);
+        // The folder's own record of the type saves a status call for plain files and folders.
+        if (item->d_type == DT_REG || item->d_type == DT_DIR)
+        {
+            entry.isDirectory = item->d_type == DT_DIR;
+        }
+        else
+        {
+            struct stat linkInfo = {};
+            if (lstat((prefix + name).c_str(), &linkInfo) != 0)
+                continue;
+            entry.isSymbolicLink = S_ISLNK(linkInfo.st_mode);
+            struct stat info = linkInfo;
+            if (entry.isSymbolicLink && stat((prefix + name).c_str(), &info) != 0)
+                info = {};
+            entry.isDirectory = S_ISDIR(info.st_mode);
+        }
         entries.push_back(std::move(entry));
     }
     closedir(dir);

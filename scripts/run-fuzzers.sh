@@ -13,7 +13,8 @@ for fuzzer in "$bin"/fuzz_*; do
     args=("$work")
     [[ -d "$seeds" ]] && args+=("$seeds")
     echo "fuzzing $name for ${seconds}s"
-    "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$work/" "${args[@]}" 2>"$work/log" || {
+    # Whatever the targets write (trace logs) stays in the scratch folder.
+    TARNHELVE_OUTPUT_DIR="$work" "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$work/" "${args[@]}" 2>"$work/log" || {
         tail -n 60 "$work/log"
         echo "fuzzer $name found a fault"
         exit 1

@@ -73,7 +73,13 @@ TEST_F(CrashReportTest, AccessViolationReportIsAppendedAcrossRuns)
         << first;
     EXPECT_NE(first.find("Registers: RAX = 0x"), std::string::npos);
     EXPECT_NE(first.find("\r\nCall stack:\r\n" + kSeparator + "\r\nModule: "), std::string::npos) << first;
-    EXPECT_NE(first.find("crash_helper    Timestamp: "), std::string::npos) << first;
+    // The walk goes from the program into the C library (which started it) and names each module as it enters it.
+    size_t stack = first.find("Call stack:");
+    size_t program = first.find("crash_helper    Timestamp: ", stack);
+    size_t library = first.find("libc.so.6    Timestamp: ", stack);
+    EXPECT_NE(program, std::string::npos) << first;
+    EXPECT_NE(library, std::string::npos) << first;
+    EXPECT_LT(program, library);
     EXPECT_NE(first.find("Loaded modules:\r\nModule: "), std::string::npos);
     // Every line ends with CR LF.
     EXPECT_EQ(Count(first, "\n"), Count(first, "\r\n"));

@@ -1,6 +1,10 @@
+#include "core/CDynArray.h"
+#include "core/CFileStream.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
+#include "core/CObjectRefRule.h"
 #include "tests/core/ArchiveTestClasses.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -317,6 +321,67 @@ TEST_F(ObjectArchiveTest, CompressedInnerStreamIsCompressedOnce)
     EXPECT_EQ(readNode->second, readNode);
     ASSERT_NE(dynamic_cast<Leaf*>(readNode->first), nullptr);
     EXPECT_EQ(static_cast<Leaf*>(readNode->first)->value, 42);
+}
+
+TEST_F(ObjectArchiveTest, ArrayOfReferencesKeepsSharingAndBoundsItsCount)
+{
+    using LeafArray = CDynArray<Leaf*, CObjectRefRule<Leaf>>;
+    Leaf a;
+    Leaf b;
+    a.value = 1;
+    b.value = 2;
+    LeafArray array;
+    array.SetSize(0, 7);
+    array.Add(&a);
+    array.Add(&b);
+    array.Add(&a);
+    array.Add(nullptr);
+    Bytes bytes = Write([&](CObjectArchive& archive) { EXPECT_EQ(array.Save(archive), 1); });
+    EXPECT_EQ(bytes, Words({4, 7, 1, LeafClass, 1, 2, LeafClass, 2, 1, 0}));
+
+    // A stored step of -1 keeps the array's own.
+    std::memset(bytes.data() + 4, 0xFF, 4);
+    LeafArray back;
+    back.SetSize(0, 5);
+    EXPECT_EQ(Read(bytes, [&](CObjectArchive& archive) { EXPECT_EQ(back.Load(archive), 1); }), CStream::StateOk);
+    ASSERT_EQ(back.GetSize(), 4);
+    EXPECT_EQ(back.GetGrowBy(), 5);
+    ASSERT_NE(back[0], nullptr);
+    EXPECT_EQ(back[0], back[2]);
+    EXPECT_EQ(back[0]->value, 1);
+    EXPECT_EQ(back[1]->value, 2);
+    EXPECT_EQ(back[3], nullptr);
+
+    // A count beyond what the stream holds is refused before anything is created.
+    const int32_t created = factory.Created();
+    EXPECT_NE(Read(Words({0x10000000, 0, 1, LeafClass, 1}),
+                   [&](CObjectArchive& archive) { EXPECT_EQ(back.Load(archive), 0); }),
+              CStream::StateOk);
+    EXPECT_EQ(back.GetSize(), 0);
+    EXPECT_EQ(factory.Created(), created);
+}
+
+TEST_F(ObjectArchiveTest, ReadsFromARegionOfAFile)
+{
+    Leaf leaf;
+    leaf.value = 5;
+    const Bytes graph = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&leaf); });
+    testsupport::TempDir dir;
+    // The graph sits between unrelated bytes; the archive reads the inner stream's region only.
+    testsupport::WriteFileBytes(dir / "data", Concat({Bytes(8, 0xEE), graph, Bytes(8, 0xDD)}));
+    for (uint32_t flags : {uint32_t{CStream::ModeRead}, uint32_t{CStream::ModeRead | CStream::ModeSeekable}})
+    {
+        CObjectArchive archive(new CFileStream((dir / "data").c_str(), flags, 8, static_cast<int32_t>(graph.size())));
+        archive.SetClassFactory(&factory);
+        CSerializable* read = nullptr;
+        archive.ReadObjectRef(read);
+        EXPECT_TRUE(archive.IsGood()) << flags;
+        ASSERT_NE(dynamic_cast<Leaf*>(read), nullptr) << flags;
+        EXPECT_EQ(static_cast<Leaf*>(read)->value, 5);
+        uint32_t beyond = 0;
+        archive.ReadUInt(beyond);
+        EXPECT_EQ(archive.GetState(), CStream::StateEnd) << flags;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace
@@ -15,6 +16,13 @@ std::string ReadText(const std::string& path)
 {
     auto bytes = testsupport::ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string TraceHelperPath()
+{
+    if (const char* bin = std::getenv("TARNHELVE_BIN_DIR"))
+        return std::string(bin) + "/trace_helper";
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trace_helper").string();
 }
 
 } // namespace
@@ -64,4 +72,19 @@ TEST(DebugPrint, WritesToTheDebugFileUnlessQuiet)
     DebugPrintQuiet = 0;
     EXPECT_EQ(ReadText(dir / "testhost-Debug.txt"), "one 1\nraw\n");
     CloseTraceLog();
+}
+
+TEST(TraceLog, ProgramsWithoutAFolderWriteToTheOutputFolderAndEachRunStartsAfresh)
+{
+    testsupport::TempDir dir;
+    dir.UseForProgramPaths();
+    const std::string trace = (dir.Path() / "output" / "testhost-Trace.txt").string();
+    ASSERT_EQ(std::system(("'" + TraceHelperPath() + "' first run").c_str()), 0);
+    EXPECT_EQ(ReadText(trace), "first\r\nrun\r\n");
+    ASSERT_EQ(std::system(("'" + TraceHelperPath() + "' second").c_str()), 0);
+    EXPECT_EQ(ReadText(trace), "second\r\n");
+    // A program that traces nothing leaves no file.
+    std::filesystem::remove(trace);
+    ASSERT_EQ(std::system(("'" + TraceHelperPath() + "'").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(trace));
 }

@@ -1,6 +1,9 @@
-// Reads object references from arbitrary bytes over a small registered class set and walks what comes back.
+// Reads object references and an array of them from arbitrary bytes over a small registered class set, and walks
+// everything that comes back.
+#include "core/CDynArray.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
+#include "core/CObjectRefRule.h"
 #include "tests/core/ArchiveTestClasses.h"
 
 #include <cstddef>
@@ -37,10 +40,14 @@ uint32_t Walk(CSerializable* root)
 
 } // namespace
 
+// The first byte tells how many references to read before the rest is read as an array of references.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    if (size == 0 || size > (1u << 20))
         return 0;
+    const int references = data[0] % 16;
+    ++data;
+    --size;
     archivetest::TestFactory factory;
     int32_t length = static_cast<int32_t>(size);
     auto* buffer = new uint8_t[size + 1];
@@ -50,12 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
         archive.SetClassFactory(&factory);
-        for (int i = 0; i < 64 && archive.IsGood(); ++i)
+        for (int i = 0; i < references && archive.IsGood(); ++i)
         {
             CSerializable* object = nullptr;
             archive.ReadObjectRef(object);
             if (object)
                 sink = sink + Walk(object);
+        }
+        CDynArray<CSerializable*, CObjectRefRule<CSerializable>> array;
+        if (array.Load(archive))
+        {
+            for (int32_t i = 0; i < array.GetSize(); ++i)
+                sink = sink + Walk(array[i]);
         }
     }
     delete[] buffer;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -99,9 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         default:
         {
+            // Written plainly: a stream's close would also commit the file to the disk, which costs far more.
+            if (std::FILE* out = std::fopen(g_textFile.path.c_str(), "wb"))
             {
-                CFileStream out(g_textFile.path.c_str(), CStream::ModeWrite);
-                out.write(block, length);
+                std::fwrite(block, 1, size, out);
+                std::fclose(out);
             }
             CFileStream stream(g_textFile.path.c_str(), CStream::ModeRead | CStream::ModeText);
             ReadEverything(stream, selector);

@@ -115,8 +115,10 @@ TEST_F(ClassRegistryTest, WritesRegisteredClassIdsOnly)
     {
         CMemoryStream stream(&buffer, &size, CStream::ModeWrite);
         Unregistered unregistered;
+        CSerializable notCreatable; // answers class id 0
         Plain plain;
         EXPECT_EQ(registry.WriteClassId(stream, unregistered), 0);
+        EXPECT_EQ(registry.WriteClassId(stream, notCreatable), 0);
         EXPECT_EQ(registry.WriteClassId(stream, plain), 1);
         stream.Close();
     }

@@ -1,0 +1,121 @@
+#include "core/CSWDFile.h"
+
+#include "core/CSWDFileSystem.h"
+#include "core/CTimerTable.h"
+#include "core/TraceLog.h"
+#include "platform/DirectoryTools.h"
+#include "platform/PathMapping.h"
+
+CStr& FormatPathText(CStr& out, const char* folder, const CStr& file)
+{
+    const bool hasFolder = folder != nullptr && *folder != '\0';
+    if (hasFolder && !file.IsEmpty())
+        out = CStr(folder) + "\\" + file;
+    else if (hasFolder)
+        out = folder;
+    else
+        out = file;
+    return out;
+}
+
+CSWDFile::CSWDFile() = default;
+
+CSWDFile::CSWDFile(const char* name, uint32_t flags)
+{
+    open(name, flags);
+}
+
+CSWDFile::CSWDFile(const CGuid& guid, uint32_t flags)
+{
+    CStr name;
+    CSWDFileSystem::Instance().GetNameByGuid(name, guid);
+    open(name, flags);
+}
+
+CSWDFile::~CSWDFile()
+{
+    Close();
+}
+
+int32_t CSWDFile::GetTextEncoding() const
+{
+    return m_encoding >= 0 ? m_encoding : CFileStream::GetTextEncoding();
+}
+
+int CSWDFile::open(const char* name, uint32_t flags)
+{
+    CTimerScope timer(Timer_CSWDFile_open);
+    CSWDFileSystem& fileSystem = CSWDFileSystem::Instance();
+    m_encoding = -1;
+    if ((flags & ModeWrite) != 0)
+    {
+        if (!CSWDFileSystem::IsSafeRelativeName(name) || fileSystem.GetOutputFolder().IsEmpty())
+        {
+            TraceLog("File system: refused to write \"%s\"\n", name != nullptr ? name : "");
+            return 0;
+        }
+        m_name = name;
+        m_writing = true;
+        m_physical = platform::MapPath(std::string(fileSystem.GetOutputFolder().c_str()) + name);
+        return CFileStream::Open(m_physical.c_str(), flags, 0, -1);
+    }
+    m_writing = false;
+    m_name = CStr();
+    CSWDFileInfo info;
+    const char* path = fileSystem.Lookup(name, info);
+    if (path == nullptr)
+        return 0;
+    if (info.offset == 0 && info.size == -1 && info.flags == 0)
+    {
+        const int result = CFileStream::Open(path, flags, 0, -1);
+        m_length = result ? GetFileSize() : 0;
+        return result;
+    }
+    const uint32_t regionFlags = (info.flags & 0x01) != 0 ? ReadCompressed : ModeRead;
+    if (!CFileStream::Open(path, regionFlags, info.offset, info.size))
+        return 0;
+    m_length = info.size;
+    if ((flags & ModeText) != 0)
+    {
+        uint8_t mark[2] = {};
+        int32_t count = 0;
+        ReadSome(mark, 2, count);
+        if (count == 2 && mark[0] == 0xFF && mark[1] == 0xFE)
+        {
+            m_encoding = 2;
+            if (m_length >= 2)
+                m_length -= 2;
+        }
+        else
+        {
+            // No mark: start the region again.
+            m_encoding = 1;
+            CFileStream::Close();
+            if (!CFileStream::Open(path, regionFlags, info.offset, info.size))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int CSWDFile::Close()
+{
+    if (!m_writing)
+        return CFileStream::Close();
+    m_writing = false;
+    if (!IsOpen())
+        return 0;
+    if (GetState() != StateOk)
+    {
+        CFileStream::Close();
+        return 0; // the partial file stays, outside the file system
+    }
+    if (CFileStream::Close() == 0)
+    {
+        platform::DeleteFile(m_physical);
+        return 0;
+    }
+    CSWDFileSystem& fileSystem = CSWDFileSystem::Instance();
+    fileSystem.AddFile(fileSystem.GetOutputFolder(), m_name);
+    return 1;
+}

@@ -1,0 +1,146 @@
+#include "core/CEntryHeader.h"
+#include "core/CSWDFile.h"
+#include "core/ResourcePath.h"
+#include "core/StringTable.h"
+#include "tests/core/FileSystemFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+TEST_F(FileSystemFixture, CompressedWriteRegistersAndReadsBack)
+{
+    std::string content;
+    for (int i = 0; i < 5000; ++i)
+        content += static_cast<char>('a' + i % 23);
+    {
+        CSWDFile file("Saves\\game1.sav", CStream::WriteCompressed);
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(m_fs.GetFileTime("Saves\\game1.sav"), 0u); // not before it is closed
+        file.write(content.data(), static_cast<int32_t>(content.size()));
+        EXPECT_EQ(file.Close(), 1);
+    }
+    EXPECT_NE(m_fs.GetFileTime("Saves\\game1.sav"), 0u);
+    EXPECT_EQ(ReadVirtual("saves\\GAME1.sav", CStream::ReadCompressed), content);
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "output" / "Saves" / "game1.sav"));
+
+    // With an entry header the name finds the file by its identity too.
+    uint8_t guid[16] = {1, 2, 3};
+    {
+        CSWDFile file("Saves\\game2.sav", CStream::WriteCompressed);
+        WriteEntryHeader(file, guid, "Game two", 0x003C5347, 1);
+        file.write("state", 5);
+        EXPECT_EQ(file.Close(), 1);
+    }
+    CSWDFile byGuid(CGuid::FromBytes(guid), CStream::ModeRead);
+    char text[6] = {};
+    byGuid.read(text, 5);
+    EXPECT_STREQ(text, "state");
+    EXPECT_EQ(GetFileGuidBytes("Saves\\game2.sav")[1], 2);
+}
+
+TEST_F(FileSystemFixture, WritesStayInsideTheOutputFolder)
+{
+    for (const char* name : {"..\\x", "a\\..\\..\\x", "/etc/x", "\\x", "C:\\x", "a/../../x", ""})
+    {
+        CSWDFile file(name, CStream::ModeWrite);
+        EXPECT_FALSE(file.IsOpen()) << name;
+        EXPECT_EQ(m_fs.CopyFile(name, "Tarnhelve.exe"), 0) << name;
+        EXPECT_EQ(m_fs.DeleteFile(name), 0) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "x"));
+    CSWDFile fine("a..b\\x..", CStream::ModeWrite);
+    EXPECT_TRUE(fine.IsOpen());
+}
+
+TEST_F(FileSystemFixture, FreeFileNames)
+{
+    CStr name;
+    EXPECT_STREQ(m_fs.MakeFreeFileName(name, "Temp\\????????.tmp"), "Temp\\00000000.tmp");
+    for (const char* file : {"Temp\\00000007.tmp", "Temp\\00000009.tmp", "Temp\\!9999999.tmp"})
+    {
+        CSWDFile out(file, CStream::ModeWrite);
+        out.write("data", 4);
+    }
+    EXPECT_STREQ(m_fs.MakeFreeFileName(name, "Temp\\????????.tmp"), "Temp\\00000010.tmp");
+}
+
+TEST_F(FileSystemFixture, ResourcePaths)
+{
+    CStr path;
+    EXPECT_STREQ(FormatResourcePath(path, 4866, nullptr, "m1"), "Levels\\m1.mis");
+    EXPECT_STREQ(FormatResourcePath(path, 4866, "%s.lnd", "m1"), "Levels\\m1.lnd");
+    EXPECT_STREQ(FormatResourcePath(path, 6145, "", "grunt"), "Scripts\\Units\\grunt.kco");
+    EXPECT_STREQ(FormatPath(path, "100%s\\%d", "%s.txt", "a"), "100%s\\%d\\a.txt");
+    EXPECT_STREQ(FormatPath(path, "only%s", nullptr), "only%s");
+    EXPECT_STREQ(FormatPath(path, nullptr, nullptr), "");
+    EXPECT_STREQ(GetResourceString(8205), "Wave22kH.wd");
+    EXPECT_EQ(GetResourceString(8206), nullptr);
+
+    const uint8_t* zero = GetResourceFileGuid(4866, nullptr, "missing");
+    EXPECT_EQ(std::count(zero, zero + 16, 0), 16);
+    EXPECT_EQ(GetResourceFileTime(4866, nullptr, "missing"), 0u);
+    {
+        CSWDFile out("Levels\\m1.mis", CStream::ModeWrite);
+        out.write("mission", 7);
+    }
+    EXPECT_NE(GetResourceFileTime(4866, nullptr, "m1"), 0u);
+}
+
+TEST_F(FileSystemFixture, CopiesAndTextEntries)
+{
+    CArchiveWriter archive;
+    auto packed = MakeEntry("Data\\packed.txt", "packed content", true);
+    auto stored = MakeEntry("Data\\stored.bin", "stored content", true);
+    stored.copyCompressed = true;
+    auto text = MakeEntry("Data\\text.txt", std::string("\xFF\xFEw\0i\0", 6), false);
+    text.text = true;
+    archive.entries = {packed, stored, text};
+    ASSERT_TRUE(archive.Write(DataPath("copy.wd").c_str()));
+    m_fs.AddFile(Root().c_str(), "copy.wd");
+
+    EXPECT_EQ(m_fs.CopyFile("Copies\\packed.txt", "Data\\packed.txt"), 1);
+    EXPECT_EQ(testsupport::ReadFileBytes((m_dir.Path() / "output/Copies/packed.txt").string()).size(), 14u);
+    EXPECT_EQ(ReadVirtual("Copies\\packed.txt"), "packed content");
+    EXPECT_EQ(m_fs.CopyFile("Copies\\stored.bin", "Data\\stored.bin"), 1);
+    EXPECT_EQ(ReadVirtual("Copies\\stored.bin", CStream::ReadCompressed), "stored content");
+    EXPECT_EQ(m_fs.CopyFile("Copies\\x", "Data\\missing"), 0);
+
+    CSWDFile file("Data\\text.txt", CStream::ModeRead | CStream::ModeText);
+    EXPECT_EQ(file.GetTextEncoding(), 2);
+    EXPECT_EQ(file.GetLength(), 4);
+    CSWDFile plain("Data\\packed.txt", CStream::ModeRead | CStream::ModeText);
+    EXPECT_EQ(plain.GetTextEncoding(), 1);
+    char first = 0;
+    plain.read(&first, 1);
+    EXPECT_EQ(first, 'p');
+
+    // A loose file with an entry header is copied as it stands and keeps its identity under the new name.
+    WriteLoose("Saves\\old.sav", {0xFF, 0xA1, 0xD0, 0x20, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 's'});
+    m_fs.AddFile(Root().c_str(), "Saves\\old.sav");
+    EXPECT_EQ(m_fs.CopyFile("Saves\\copy.sav", "saves\\OLD.sav"), 1);
+    EXPECT_EQ(testsupport::ReadFileBytes((m_dir.Path() / "output/Saves/copy.sav").string()).size(), 21u);
+    EXPECT_EQ(ReadVirtual("Saves\\copy.sav"), "s");
+    CStr byGuid;
+    uint8_t nines[16];
+    std::fill(std::begin(nines), std::end(nines), 9);
+    EXPECT_STREQ(m_fs.GetNameByGuid(byGuid, CGuid::FromBytes(nines)), "Saves\\copy.sav");
+
+    EXPECT_EQ(m_fs.DeleteFile("Copies\\packed.txt"), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "output/Copies/packed.txt"));
+    EXPECT_EQ(m_fs.GetFileTime("Copies\\packed.txt"), 0u);
+}
+
+TEST_F(FileSystemFixture, FailedFinalWriteDeletesTheFile)
+{
+    // A file whose last flush fails (the disk is full) does not stay behind half written.
+    std::filesystem::create_directories(m_dir.Path() / "output" / "Saves");
+    const auto full = m_dir.Path() / "output" / "Saves" / "full.sav";
+    std::filesystem::create_symlink("/dev/full", full);
+    CSWDFile file("Saves\\full.sav", CStream::ModeWrite);
+    ASSERT_TRUE(file.IsOpen());
+    file.write("data", 4);
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(full)));
+    EXPECT_EQ(m_fs.GetFileTime("Saves\\full.sav"), 0u);
+}

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_consoleline FuzzConsoleLine.cpp LINK tarnhelve_core)

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_lanfile FuzzLanFile.cpp LINK tarnhelve_core)

@@ -1,0 +1,114 @@
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+std::string Tool(const char* name)
+{
+    const char* bin = std::getenv("TARNHELVE_BIN_DIR");
+    return std::string(bin != nullptr ? bin : ".") + "/" + name;
+}
+
+// Runs a command line and answers its standard output; the exit status goes to status.
+std::string RunCommand(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        status = -1;
+        return output;
+    }
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        output.append(chunk, got);
+    status = pclose(pipe);
+    return output;
+}
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+} // namespace
+
+TEST(ArchiveTools, DevelopmentDataMountsThirteenArchives)
+{
+    testsupport::TempDir dir;
+    int status = 0;
+    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "dd"), status);
+    ASSERT_EQ(status, 0);
+    std::ifstream settings(dir / "dd/machine-settings.ini");
+    std::stringstream text;
+    text << settings.rdbuf();
+    const std::string dataPath = text.str().substr(text.str().find("sz:") + 3);
+    const std::string listing =
+        RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dataPath.substr(0, dataPath.find('\n'))) + " 2>&1", status);
+    EXPECT_EQ(status, 0);
+    int lines = 0;
+    std::istringstream rows(listing);
+    for (std::string row; std::getline(rows, row);)
+    {
+        EXPECT_EQ(row.rfind("WDFiles\\", 0), 0u) << row;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 13);
+    EXPECT_NE(listing.find("WDFiles\\Wave22kH.wd\t"), std::string::npos);
+}
+
+TEST(ArchiveTools, PackThenCatGivesEveryEntryBack)
+{
+    testsupport::TempDir dir;
+    std::vector<unsigned char> binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.push_back(static_cast<unsigned char>((i * 7919) >> 3));
+    testsupport::WriteFileBytes(dir / "binary.bin", binary);
+    testsupport::WriteFileBytes(dir / "text.txt", {'l', 'i', 'n', 'e', '\r', '\n', 'x'});
+    std::ofstream(dir / "manifest.txt") << "# test archive\n"
+                                           "time 2022-03-04\n"
+                                           "guid 01234567-89ab-cdef-0123-456789abcdef\n"
+                                           "entry Data\\plain.bin\n  file binary.bin\n"
+                                           "entry Data\\packed.bin\n  file binary.bin\n  compress\n"
+                                           "entry Data\\text.txt\n  file text.txt\n  compress\n  copy-compressed\n"
+                                           "  text\n  display Text\n  type 1234\n"
+                                           "  guid 00000000-0000-0000-0000-000000000001\n"
+                                           "entry Data\\alias.bin\n  alias Data\\packed.bin\n";
+    int status = 0;
+    RunCommand(Quote(Tool("wdtool")) + " pack " + Quote(dir / "a.wd") + " " + Quote(dir / "manifest.txt"), status);
+    ASSERT_EQ(status, 0);
+
+    struct Case
+    {
+        const char* name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Data\\plain.bin", std::string(binary.begin(), binary.end())},
+        {"data\\PACKED.bin", std::string(binary.begin(), binary.end())},
+        {"Data\\alias.bin", std::string(binary.begin(), binary.end())},
+        {"Data\\text.txt", "line\r\nx"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bytes =
+            RunCommand(Quote(Tool("wdtool")) + " cat " + Quote(dir / "a.wd") + " " + Quote(c.name), status);
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_TRUE(bytes == c.expected) << c.name << ": " << bytes.size() << " bytes";
+    }
+    const std::string listing = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dir / "a.wd"), status);
+    EXPECT_NE(listing.find("Data\\text.txt\t"), std::string::npos);
+    EXPECT_NE(listing.find("00000000-0000-0000-0000-000000000001"), std::string::npos);
+
+    RunCommand(Quote(Tool("wdtool")) + " cat " + Quote(dir / "a.wd") + " Data\\missing 2>/dev/null", status);
+    EXPECT_NE(status, 0);
+}
