@@ -28,7 +28,10 @@ bool EqualNoCase(const std::string& a, const char* b)
         return false;
     for (size_t i = 0; i < a.size(); ++i)
     {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+        auto lower = [](unsigned char c)
+        {
+            return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+        };
         if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
             return false;
     }
@@ -121,14 +124,8 @@ int32_t GetCurrentDeviceIndex()
     return g_currentDevice;
 }
 
-void D3DObjectCreate()
-{
-}
+void D3DObjectCreate() {}
 
-void D3DEnumerateAdapters()
-{
-}
+void D3DEnumerateAdapters() {}
 
-void D3DObjectRelease()
-{
-}
+void D3DObjectRelease() {}

@@ -1,4 +1,5 @@
 #include "graphics/GraphicsDevice.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
