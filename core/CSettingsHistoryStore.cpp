@@ -8,9 +8,7 @@ constexpr char kValue[] = "History";
 
 } // namespace
 
-CSettingsHistoryStore::CSettingsHistoryStore(const CSettingsKey& parent) : m_key(parent, kSubKey)
-{
-}
+CSettingsHistoryStore::CSettingsHistoryStore(const CSettingsKey& parent) : m_key(parent, kSubKey) {}
 
 bool CSettingsHistoryStore::Load(CStr& text)
 {

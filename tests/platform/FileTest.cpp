@@ -1,5 +1,6 @@
-#include "platform/ComputerName.h"
 #include "platform/File.h"
+
+#include "platform/ComputerName.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
