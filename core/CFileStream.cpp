@@ -1,5 +1,7 @@
 #include "core/CFileStream.h"
 
+#include "platform/PathMapping.h"
+
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -7,11 +9,10 @@
 namespace
 {
 
+// Paths of the program are case-insensitive and may use backslashes; the platform maps them to a real path.
 std::string PlatformPath(const char* path)
 {
-    std::string result = path;
-    std::replace(result.begin(), result.end(), '\\', '/');
-    return result;
+    return platform::MapPath(path);
 }
 
 bool IsSeparator(char c)

@@ -150,3 +150,24 @@ TEST(CFileStream, AFailedWriteSetsTheFailureState)
     EXPECT_EQ(out.GetState(), CStream::StateFailure);
     EXPECT_EQ(out.Close(), 0);
 }
+
+TEST(CFileStream, PathsIgnoreLetterCase)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "Data" / "Maps");
+    testsupport::WriteFileBytes(dir / "Data/Maps/Level.txt", BytesOf("map"));
+    CFileStream in((dir.Path().string() + "\\DATA\\maps\\level.TXT").c_str(), CStream::ModeRead);
+    ASSERT_TRUE(in.IsGood());
+    char text[4] = {};
+    in.read(text, 3);
+    EXPECT_STREQ(text, "map");
+
+    // Writing goes into the folders that exist in another case instead of making new ones.
+    {
+        CFileStream out((dir.Path().string() + "\\data\\MAPS\\New\\x.bin").c_str(), CStream::ModeWrite);
+        out.WriteByte(1);
+        EXPECT_EQ(out.Close(), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path() / "Data" / "Maps" / "New" / "x.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "data"));
+}
