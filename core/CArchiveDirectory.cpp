@@ -41,7 +41,8 @@ bool CArchiveDirectory::ReadFrom(CStream& stream, int64_t dataStart, int64_t dat
         problem = "the directory is too short";
         return false;
     }
-    entries.reserve(count);
+    // The count is not trusted for the reservation: entries grow as they are read.
+    entries.reserve(count < 1024 ? count : 1024);
     for (uint32_t i = 0; i < count; ++i)
     {
         Entry entry;

@@ -115,7 +115,32 @@ TEST_F(FileSystemFixture, CopiesAndTextEntries)
     plain.read(&first, 1);
     EXPECT_EQ(first, 'p');
 
+    // A loose file with an entry header is copied as it stands and keeps its identity under the new name.
+    WriteLoose("Saves\\old.sav", {0xFF, 0xA1, 0xD0, 0x20, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 's'});
+    m_fs.AddFile(Root().c_str(), "Saves\\old.sav");
+    EXPECT_EQ(m_fs.CopyFile("Saves\\copy.sav", "saves\\OLD.sav"), 1);
+    EXPECT_EQ(testsupport::ReadFileBytes((m_dir.Path() / "output/Saves/copy.sav").string()).size(), 21u);
+    EXPECT_EQ(ReadVirtual("Saves\\copy.sav"), "s");
+    CStr byGuid;
+    uint8_t nines[16];
+    std::fill(std::begin(nines), std::end(nines), 9);
+    EXPECT_STREQ(m_fs.GetNameByGuid(byGuid, CGuid::FromBytes(nines)), "Saves\\copy.sav");
+
     EXPECT_EQ(m_fs.DeleteFile("Copies\\packed.txt"), 1);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "output/Copies/packed.txt"));
     EXPECT_EQ(m_fs.GetFileTime("Copies\\packed.txt"), 0u);
+}
+
+TEST_F(FileSystemFixture, FailedFinalWriteDeletesTheFile)
+{
+    // A file whose last flush fails (the disk is full) does not stay behind half written.
+    std::filesystem::create_directories(m_dir.Path() / "output" / "Saves");
+    const auto full = m_dir.Path() / "output" / "Saves" / "full.sav";
+    std::filesystem::create_symlink("/dev/full", full);
+    CSWDFile file("Saves\\full.sav", CStream::ModeWrite);
+    ASSERT_TRUE(file.IsOpen());
+    file.write("data", 4);
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(full)));
+    EXPECT_EQ(m_fs.GetFileTime("Saves\\full.sav"), 0u);
 }
