@@ -96,6 +96,19 @@ void BM_MountArchivesAndLooseTree(benchmark::State& state)
 }
 BENCHMARK(BM_MountArchivesAndLooseTree)->Unit(benchmark::kMillisecond);
 
+void BM_MountArchivesOnly(benchmark::State& state)
+{
+    const std::string dataPath = GetData().root.string() + "|WDFiles/*.wd";
+    for (auto _ : state)
+    {
+        CSWDFileSystem fs;
+        fs.AddFiles(dataPath.c_str());
+        benchmark::DoNotOptimize(fs.GetFileCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kArchives * kEntriesPerArchive);
+}
+BENCHMARK(BM_MountArchivesOnly)->Unit(benchmark::kMillisecond);
+
 // Look-up order: a fixed shuffle of the names, in the case a caller might write them.
 std::vector<std::string> LookupKeys()
 {
