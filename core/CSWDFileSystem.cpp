@@ -5,6 +5,7 @@
 #include "core/CSWDFile.h"
 #include "core/CSettingsKey.h"
 #include "core/CStream.h"
+#include "core/CrashReport.h"
 #include "core/GuidText.h"
 #include "core/Hash.h"
 #include "core/MatchWildcard.h"
@@ -118,7 +119,10 @@ void CSWDFileSystem::SetOutputFolder(const char* folder)
         text += '\\';
     m_outputFolder = text.c_str();
     if (!text.empty())
+    {
         OpenTraceLog(platform::SlashPath(text).c_str());
+        SetCrashReportFolder(text.c_str());
+    }
 }
 
 bool CSWDFileSystem::IsSafeRelativeName(const char* name)

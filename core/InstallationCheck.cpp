@@ -1,6 +1,8 @@
 #include "core/InstallationCheck.h"
 
+#include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
+#include "core/StringTable.h"
 #include "platform/MessageBox.h"
 
 #include <cstdlib>
@@ -71,4 +73,24 @@ void CheckInstallation(const CInstallationCheck& check, ResourceStringLookup str
 void SetInstallationFailureHook(void (*hook)())
 {
     g_failureHook = hook;
+}
+
+namespace
+{
+
+bool ProgramKnowsFile(const char* path)
+{
+    return CSWDFileSystem::Instance().GetFileTime(path) != 0;
+}
+
+} // namespace
+
+bool InstallationCheckPasses(const CInstallationCheck& check)
+{
+    return InstallationCheckPasses(check, GetResourceString, ProgramKnowsFile);
+}
+
+void CheckInstallation(const CInstallationCheck& check)
+{
+    CheckInstallation(check, GetResourceString, ProgramKnowsFile);
 }

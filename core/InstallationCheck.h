@@ -43,3 +43,7 @@ bool InstallationCheckPasses(const CInstallationCheck& check, ResourceStringLook
 // owner window, error icon) and ends the process with exit code 0 through the normal exit.
 void CheckInstallation(const CInstallationCheck& check, ResourceStringLookup strings, const FileKnownQuery& knows = {});
 void SetInstallationFailureHook(void (*hook)());
+
+// The program's own checks: texts from the program's string table, files from the program's file system.
+bool InstallationCheckPasses(const CInstallationCheck& check);
+void CheckInstallation(const CInstallationCheck& check);

@@ -1,5 +1,6 @@
 #include "core/InstallationCheck.h"
 
+#include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TempDir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -107,4 +109,33 @@ TEST(InstallationCheckDeathTest, AFailedCheckShowsTheMessageAndExitsWithZero)
     WriteMachine("[Software\\Quillstone\\Tarnhelve\\BaseGame\\FileSystem]\nDataPath = sz:/data\n");
     CheckInstallation(kDataPathCheck, Strings); // returns
     EXPECT_EQ(hookRuns, 0);
+}
+
+TEST(InstallationCheck, TheProgramsOwnCheckAsksTheFileSystem)
+{
+    testsupport::TempDir dir;
+    dir.UseForProgramPaths();
+    const char* const names[] = {"Textures.wd", "Meshes.wd",     "Parameters.wd", "Players.wd", "Language.wd",
+                                 "Terrains.wd", "Interface.wd",  "Sounds.wd",     "Levels.wd",  "InterfaceEx.wd",
+                                 "Scripts.wd",  "TerrainsEx.wd", "Wave22kH.wd"};
+    std::filesystem::create_directories(dir.Path() / "data/WDFiles");
+    CSWDFileSystem fileSystem;
+    for (const char* name : names)
+    {
+        const std::string text = "a loose file\n";
+        testsupport::WriteFileBytes(dir / ("data/WDFiles/" + std::string(name)), {text.begin(), text.end()});
+        // The last one is known by its name alone.
+        if (std::strcmp(name, "Wave22kH.wd") == 0)
+            fileSystem.AddFile((dir / "data/WDFiles").c_str(), name);
+        else
+            fileSystem.AddFile((dir / "data").c_str(), (std::string("WDFiles\\") + name).c_str());
+    }
+    CSWDFileSystem::SetInstance(&fileSystem);
+    EXPECT_TRUE(InstallationCheckPasses(kArchivesCheck));
+    fileSystem.Remove("WDFiles\\Levels.wd");
+    EXPECT_FALSE(InstallationCheckPasses(kArchivesCheck));
+    CSWDFileSystem::SetInstance(nullptr);
+
+    WriteMachine("[Software\\Quillstone\\Tarnhelve\\BaseGame\\FileSystem]\nDataPath = sz:/data\n");
+    EXPECT_TRUE(InstallationCheckPasses(kDataPathCheck));
 }
