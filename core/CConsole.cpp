@@ -1,5 +1,6 @@
 #include "core/CConsole.h"
 
+#include "core/CSWDFile.h"
 #include "core/CStream.h"
 #include "core/CWStr.h"
 #include "core/ConsoleParsing.h"
@@ -226,7 +227,11 @@ int32_t CConsole::RunScript(const char* name, int echo)
         Print("Console scripts nested too deep: %s\n", name);
         return 0;
     }
-    std::unique_ptr<CStream> file = m_opener ? m_opener(name) : nullptr;
+    std::unique_ptr<CStream> file;
+    if (m_opener)
+        file = m_opener(name);
+    else
+        file = std::make_unique<CSWDFile>(name, CStream::ModeRead | CStream::ModeText);
     if (!file || !file->IsOpen())
     {
         if (echo)

@@ -26,7 +26,8 @@ public:
         MaxScriptDepth = 16
     };
     using Output = std::function<void(const char16_t* text)>;
-    // Opens a virtual file for reading as text; null when it cannot be opened.
+    // Opens a script for reading as text; null when it cannot be opened. Without one, scripts are files of the
+    // virtual file system.
     using FileOpener = std::function<std::unique_ptr<CStream>(const char* name)>;
 
     // The history is loaded from the store now and saved to it on every change; without a store it lasts for

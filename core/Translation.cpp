@@ -1,6 +1,8 @@
 #include "core/Translation.h"
 
 #include "core/CLanFile.h"
+#include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
 #include "core/CStream.h"
 #include "core/CTranslationTable.h"
 #include "core/ConsoleParsing.h"
@@ -24,6 +26,25 @@ TranslationHook s_hook = AssignKeyText;
 const char16_t kNullArgument[] = u"<null>";
 
 } // namespace
+
+int32_t LoadTranslations()
+{
+    CSWDFileSystem& files = CSWDFileSystem::Instance();
+    CStrArray names;
+    CStr name;
+    int handle = files.FindFirst("Language\\*.lan", name);
+    if (handle >= 0)
+    {
+        do
+        {
+            names.Add(name);
+        } while (files.FindNext(handle, name) == 0);
+        files.FindClose(handle);
+    }
+    return LoadTranslationFiles(names,
+                                [](const char* file) -> std::unique_ptr<CStream>
+                                { return std::make_unique<CSWDFile>(file, CStream::ModeRead); });
+}
 
 int32_t LoadTranslationFiles(CStrArray names, const TranslationFileOpener& opener)
 {
