@@ -1,5 +1,6 @@
 #include "core/TraceLog.h"
 
+#include "core/CTimerTable.h"
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
 #include "tests/support/TempDir.h"
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -38,13 +40,16 @@ TEST(TraceLog, WritesCrLfAndKeepsEarlierLinesUntilOpened)
     OpenTraceLog((dir.Path().string() + "\\Out\\").c_str());
     TraceLogText("a\n");
     TraceLog("%s=%d\n", "x", 5);
-    EXPECT_EQ(ReadText(dir / "Out/testhost-Trace.txt"), "early 1\r\na\r\nx=5\r\n");
+    // Lines of earlier tests in the same process may wait ahead of ours.
+    const std::string first = ReadText(dir / "Out/testhost-Trace.txt");
+    EXPECT_TRUE(first.ends_with("early 1\r\na\r\nx=5\r\n")) << first;
+    EXPECT_EQ(first.find("old"), std::string::npos);
     EXPECT_EQ(GetLogFolder(), dir.Path().string() + "/Out/");
 
     // Opening the same file again keeps it; another folder starts a new file.
     OpenTraceLog((dir.Path() / "Out").c_str());
     TraceLogText("b");
-    EXPECT_EQ(ReadText(dir / "Out/testhost-Trace.txt"), "early 1\r\na\r\nx=5\r\nb");
+    EXPECT_EQ(ReadText(dir / "Out/testhost-Trace.txt"), first + "b");
     OpenTraceLog((dir.Path() / "Other" / "Deeper").c_str());
     TraceLogText("a\n");
     auto bytes = testsupport::ReadFileBytes(dir / "Other/Deeper/testhost-Trace.txt");
@@ -57,7 +62,7 @@ TEST(TraceLog, OutOfMemoryLinesReachTheTrace)
     testsupport::TempDir dir;
     OpenTraceLog(dir.Path().c_str());
     ReportOutOfMemory(12345);
-    EXPECT_EQ(ReadText(dir / "testhost-Trace.txt"), "new error; size: 12345\r\n");
+    EXPECT_TRUE(ReadText(dir / "testhost-Trace.txt").ends_with("new error; size: 12345\r\n"));
     CloseTraceLog();
 }
 
@@ -87,4 +92,32 @@ TEST(TraceLog, ProgramsWithoutAFolderWriteToTheOutputFolderAndEachRunStartsAfres
     std::filesystem::remove(trace);
     ASSERT_EQ(std::system(("'" + TraceHelperPath() + "'").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(trace));
+}
+
+TEST(TraceLog, LinesFromSeveralThreadsStayWhole)
+{
+    testsupport::TempDir dir;
+    OpenTraceLog(dir.Path().c_str());
+    static uint64_t timer = 0;
+    auto work = [](char letter)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            CTimerScope scope(timer);
+            TraceLog("%s\n", std::string(300, letter).c_str());
+        }
+    };
+    std::thread a(work, 'a');
+    std::thread b(work, 'b');
+    a.join();
+    b.join();
+    CloseTraceLog();
+    std::string text = ReadText(dir / "testhost-Trace.txt");
+    size_t lines = 0;
+    for (size_t at = 0; at < text.size(); at += 302, ++lines)
+    {
+        ASSERT_LE(at + 302, text.size());
+        EXPECT_EQ(text.substr(at, 302), std::string(300, text[at]) + "\r\n") << "line " << lines;
+    }
+    EXPECT_EQ(lines, 400u);
 }
