@@ -6,6 +6,7 @@
 #include "app/CSystemClock.h"
 #include "app/CommandLine.h"
 #include "app/CommandLinePasses.h"
+#include "app/NameTables.h"
 #include "app/ShellState.h"
 #include "app/StaticStartup.h"
 #include "core/CConsole.h"
@@ -169,8 +170,10 @@ int32_t RunGame(const char* commandLine)
     BindJpegLibrary();
     BindOleAutomation();
     BindWinSock();
+    InitNameTables();
     if (CConsole* console = CConsole::GetInstance())
         console->SetOutput(&PrintToScreen);
+    LoadTranslations();
     CSplash::Pump();
 
     EntryKeys keys;

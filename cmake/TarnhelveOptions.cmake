@@ -6,7 +6,10 @@ target_compile_options(tarnhelve_options INTERFACE
     # elimination to switch off).
     $<$<CXX_COMPILER_ID:GNU>:-fno-lifetime-dse>
     # Network peers must compute bit-identical results.
-    -ffp-contract=off)
+    -ffp-contract=off
+    # GCC 12 reports overlapping copies inside its own std::string code at higher optimisation levels where there
+    # are none; the warning would fail optimised builds of correct code.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 target_compile_definitions(tarnhelve_options INTERFACE
     TARNHELVE_VERSION_STRING="${PROJECT_VERSION}"
     TARNHELVE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
