@@ -5,11 +5,13 @@
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
 #include "app/Utf8Text.h"
+#include "core/CConsole.h"
 #include "core/CTimerTable.h"
 #include "core/Format.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/CDPNetBase.h"
 #include "core/Network2/DPNetTraceLog.h"
+#include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
@@ -43,8 +45,12 @@ int32_t ToMilliseconds(int64_t cycles, int64_t cyclesPerMs)
         std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The console scheduler's tick; it joins when the console is built.
-void RunScheduledConsoleLines() {}
+// The console scheduler's tick.
+void RunScheduledConsoleLines()
+{
+    if (CConsole* console = CConsole::GetInstance())
+        console->RunScheduled(-1);
+}
 
 [[noreturn]] void EndProcessNow()
 {
@@ -83,7 +89,7 @@ bool CMainWnd::Create(int32_t width, int32_t height)
 {
     constexpr int32_t WindowLeft = 5;
     constexpr int32_t WindowTop = 5;
-    const std::string title = Utf16ToUtf8(u"Tarnhelve");
+    const std::string title = Utf16ToUtf8(Translate("translateMainWndTitle"));
     if (!m_window.Create(title, WindowLeft, WindowTop, width, height, true))
         return false;
     HookMainWindow(&m_window);
@@ -413,6 +419,7 @@ void CMainWnd::AcceptInput()
 
 void CMainWnd::GameThread(uint32_t generation)
 {
+    m_gameThreadId = std::this_thread::get_id();
     const int64_t cyclesPerMs = m_clock.CyclesPerMs();
     m_nextTickTime = m_clock.Now();
     m_tickLength = cyclesPerMs * 1000 / std::max<uint32_t>(m_gameRate, 1);

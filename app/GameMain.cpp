@@ -1,12 +1,279 @@
 #include "app/GameMain.h"
 
+#include "app/CGame.h"
+#include "app/CMainWnd.h"
+#include "app/CSplash.h"
+#include "app/CSystemClock.h"
 #include "app/CommandLine.h"
+#include "app/CommandLinePasses.h"
+#include "app/ShellState.h"
+#include "app/StaticStartup.h"
+#include "core/CConsole.h"
+#include "core/CSWDFileSystem.h"
+#include "core/CSettingsKey.h"
+#include "core/CrashReport.h"
+#include "core/Format.h"
+#include "core/INTERFACE3/MouseKbd.h"
+#include "core/OptionalLibraries.h"
+#include "core/TraceLog.h"
+#include "core/Translation.h"
+#include "graphics/CDebugScreen.h"
+#include "graphics/CProjection.h"
+#include "graphics/FrameRenderer.h"
+#include "graphics/GraphicsDevice.h"
+#include "graphics/GraphicsResources.h"
+#include "platform/Events.h"
+#include "platform/Process.h"
+#include "platform/SystemInfo.h"
+#include "sound/Sound.h"
+#include "ui/CGameInterface.h"
+#include "ui/FrontEnd.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+
+namespace
+{
+
+constexpr int32_t WindowWidth = 640;
+constexpr int32_t WindowHeight = 480;
+constexpr int32_t IntroVideoCount = 8;
+constexpr const char* ConfigToolName = "tarnhelve-config";
+
+// The settings keys the entry function keeps open until the shut-down.
+struct EntryKeys
+{
+    std::optional<CSettingsKey> processor;
+    std::optional<CSettingsKey> graphicsEnumeration;
+    std::optional<CSettingsKey> sound;
+    std::optional<CSettingsKey> intro;
+};
+
+struct SoundSettings
+{
+    int32_t frequency = 22050;
+    int32_t soundType = 2;
+    int32_t hardwareChannels = 16;
+    int32_t softwareChannels = 16;
+};
+
+// The configuration tool lies beside the game.
+std::string ConfigToolPath(const std::string& programPath)
+{
+    const size_t slash = programPath.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return programPath.substr(0, slash + 1) + ConfigToolName;
+}
+
+void PrintToScreen(const char16_t* text)
+{
+    PrintScreenMessage(text);
+}
+
+// When no device is chosen: the configuration tool, where one is installed, chooses it (the game ends meanwhile;
+// with "-benchmark" it only ends). Without a tool the default device is chosen and the game goes on. Answers the
+// device index, or -1 when the game must end.
+int32_t ChooseDeviceOrConfigure(const char* commandLine)
+{
+    int32_t device = ChooseGraphicsDevice(commandLine);
+    if (device >= 0)
+        return device;
+    const std::string program = platform::GetExecutablePath();
+    const std::string tool = ConfigToolPath(program);
+    if (!tool.empty() && platform::IsExecutableFile(tool))
+    {
+        if (IsBenchmarkRun(commandLine) == 0 && !platform::StartProgram(tool, {program}))
+            TraceLog("Cannot start the configuration tool %s\n", tool.c_str());
+        return -1;
+    }
+    device = ChooseDefaultGraphicsDevice();
+    TraceLog("No graphics device chosen and no configuration tool: the default device %d is used\n", device);
+    return device;
+}
+
+void StartSound(CMainWnd& mainWnd, const SoundSettings& sound)
+{
+    SoundSetStartParameters(13, 15, 30, 900);
+    DXSoundProbe(&mainWnd.GetWindow(), 2, sound.frequency);
+    SoundSetMode(1);
+    if (sound.soundType != 0)
+        SoundStart(sound.frequency, 1);
+    SoundMarkStarted();
+    SoundSetScaleFactors(1.0f, 1.0f);
+    SoundSetRolloffFactor(2.0f);
+    MusicBufferStop();
+    MusicReleaseOnStop();
+    MusicStop();
+}
+
+void PlayIntroVideos()
+{
+    for (int32_t i = 0; i < IntroVideoCount; ++i)
+    {
+        const CStr video = StrFormat("video\\intro%d.twv", i);
+        const CStr track = StrFormat("video\\intro%d.tws", i);
+        if (VideoOpen(video, track) == 0)
+            continue;
+        while (VideoShowFrame() != 0 && !platform::IsKeyDown(platform::Key::Escape))
+            DispatchPendingMessages();
+        VideoClose();
+    }
+}
+
+// The console scripts run while nothing else may tick: a game they start waits for them.
+void RunAutoexecScripts(CMainWnd& mainWnd)
+{
+    CConsole* console = CConsole::GetInstance();
+    if (console == nullptr)
+        return;
+    CFrameGate::Hold frame = mainWnd.GetGate().TakeFrame();
+    console->ExecuteLine("@autoexecEx.con", 0, 0);
+    console->ExecuteLine("@autoexec.con", 0, 0);
+}
+
+// The shut-down from graphics on, also taken when the graphics start fails.
+void ShutDown(EntryKeys& keys, const SoundSettings& sound, std::unique_ptr<CGame>& game)
+{
+    DebugTextDone();
+    if (sound.soundType != 0)
+        SoundShutdown();
+    GraphDone(0);
+    D3DObjectRelease();
+    platform::ShowSystemCursor(true);
+    keys.sound.reset();
+    keys.graphicsEnumeration.reset();
+    CProjection::ReleaseObjectReference();
+    game.reset();
+    keys.processor.reset();
+    EffectTexturesRelease();
+    MeshReleasePreloaded();
+    WavePacksRelease();
+    TexturePurge();
+    FontCachesRelease();
+    FreeJpegLibrary();
+}
+
+// The entry function: from the first command-line pass to the end of the main loop and the shut-down.
+int32_t RunGame(const char* commandLine)
+{
+    // Before anything is read: the file-system options and, with them, where the program's files go.
+    ParseFileSystemOptions(commandLine);
+    const CStr outputFolder = CSWDFileSystem::Instance().GetOutputFolder();
+    OpenTraceLog(outputFolder);
+    SetCrashReportFolder(outputFolder);
+    CSplash::Pump();
+
+    platform::KeepDisplayAwake();
+    BindJpegLibrary();
+    BindOleAutomation();
+    BindWinSock();
+    if (CConsole* console = CConsole::GetInstance())
+        console->SetOutput(&PrintToScreen);
+    CSplash::Pump();
+
+    EntryKeys keys;
+    // Every processor this program runs on has the instructions the setting guards; it is still read, so that it
+    // stands in the settings as before.
+    keys.processor.emplace(CSettingsKey::Root(), "Processor");
+    keys.processor->GetDword("CheckMMX", 1);
+
+    TextureSystemInit();
+    CMainWnd mainWnd(CSystemClock::Instance());
+    EnumMonitors();
+    auto game = std::make_unique<CGame>();
+    game->Init();
+    platform::ShowSystemCursor(false);
+    mainWnd.IgnoreInput();
+    ResetGameFlow();
+    CSplash::Pump();
+
+    SoundSettings sound;
+    if (!mainWnd.Create(WindowWidth, WindowHeight))
+    {
+        TraceLog("Cannot open the main window: %s\n", platform::Window::GetLastError().c_str());
+        CSplash::Hide();
+        mainWnd.AcceptInput();
+        ShutDown(keys, sound, game);
+        return Shell().exitCode;
+    }
+    mainWnd.Show();
+    CSplash::Hide();
+    DebugTextInit();
+
+    keys.graphicsEnumeration.emplace(CSettingsKey::Root(), "Graphics\\Enumeration");
+    if (GetRendererType(commandLine) == 3)
+    {
+        D3DObjectCreate();
+        D3DEnumerateAdapters();
+        D3DObjectRelease();
+    }
+    const int32_t device = ChooseDeviceOrConfigure(commandLine);
+    if (device < 0)
+    {
+        keys.graphicsEnumeration.reset();
+        keys.processor.reset();
+        CProjection::ReleaseObjectReference();
+        game.reset();
+        return 0;
+    }
+    mainWnd.ShowFramed();
+
+    keys.sound.emplace(CSettingsKey::Root(), "Sound");
+    sound.frequency = keys.sound->GetInt("Frequency", 22050);
+    sound.soundType = keys.sound->GetInt("SoundType", 2);
+    sound.hardwareChannels = keys.sound->GetInt("HardwareChannels", 16);
+    sound.softwareChannels = keys.sound->GetInt("SoftwareChannels", 16);
+
+    CDisplayMode mode;
+    if (!GetDeviceMode(device, mode))
+        mode = CDisplayMode();
+    SetInterfaceScreenSize(mode.width, mode.height);
+    ReadInterfaceSettings();
+
+    if (GraphInit(device, &mainWnd.GetWindow(), nullptr, 0) == 0)
+    {
+        mainWnd.AcceptInput();
+        ShutDown(keys, sound, game);
+        return Shell().exitCode;
+    }
+    SoundSetDefaultVolumes();
+    RunAutoexecScripts(mainWnd);
+
+    keys.intro.emplace(CSettingsKey::Root(), "Intro");
+    const bool showIntro = keys.intro->GetDword("ShowOnStart", 1) != 0 && IsBenchmarkRun(commandLine) == 0;
+    StartSound(mainWnd, sound);
+    if (showIntro)
+        PlayIntroVideos();
+
+    mainWnd.AcceptInput();
+    ResetProjection();
+    DispatchPendingMessages();
+    {
+        MouseKbd mouseKbd;
+        ParseGameOptions(commandLine);
+        {
+            CGameInterface gameInterface;
+            LoadInterface(static_cast<int32_t>(gameInterface.GetScreenWidth()),
+                          static_cast<int32_t>(gameInterface.GetScreenHeight()), nullptr, 0);
+            mainWnd.MainLoop();
+        }
+    }
+    keys.intro.reset();
+    ShutDown(keys, sound, game);
+    return Shell().exitCode;
+}
+
+} // namespace
 
 int GameMain(int argc, char** argv)
 {
     const std::string commandLine = BuildCommandLine(argc, argv);
-    (void)commandLine;
-    return 0;
+    int32_t exitCode = 0;
+    if (!StaticStartup(exitCode))
+        return exitCode;
+    exitCode = RunGame(commandLine.c_str());
+    StaticShutdown();
+    return exitCode;
 }

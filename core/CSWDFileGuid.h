@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/CGuid.h"
+#include "core/CRefCounted.h"
 
 #include <array>
 #include <cstdint>
 
-// The identity of a file of the file system, shared by its entry record and every copy a look-up hands out.
-class CSWDFileGuid
+// The identity of a file of the file system, shared by its entry record and every copy a look-up hands out;
+// freed with the last reference.
+class CSWDFileGuid : public CRefCounted
 {
 public:
     explicit CSWDFileGuid(const CGuid& guid) : m_guid(guid), m_bytes(guid.ToBytes()) {}

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/CRefCountedPtr.h"
 #include "core/CSWDFileGuid.h"
 #include "core/CStr.h"
 
 #include <cstdint>
-#include <memory>
 
 // The record of one file of the file system; look-ups fill in a copy for the caller.
 class CSWDFileInfo
@@ -15,8 +15,8 @@ public:
     int32_t size = -1;  // -1: a file of its own, running to the end of its physical file; else stored bytes
     CStr displayName;
     uint32_t typeWord = 0;
-    std::shared_ptr<const CSWDFileGuid> guid;
-    int32_t source = -1; // index into the file system's sources
+    CRefCountedPtr<CSWDFileGuid> guid; // shared with every copy a look-up hands out
+    int32_t source = -1;               // index into the file system's sources
 
     bool IsAlias() const { return (flags & 0x40) != 0; }
     bool IsArchiveEntry() const { return size != -1; }

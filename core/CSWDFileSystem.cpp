@@ -448,7 +448,7 @@ void CSWDFileSystem::AddFile(const char* root, const char* name)
     info.displayName = header.name;
     info.typeWord = header.typeWord;
     if (header.hasGuid)
-        info.guid = std::make_shared<const CSWDFileGuid>(CGuid::FromBytes(header.guid));
+        info.guid.Adopt(new CSWDFileGuid(CGuid::FromBytes(header.guid)));
 
     bool appended = false;
     const char* sourcePath = (header.flags & CEntryHeader::FlagAlias) != 0 ? header.alias.c_str() : mapped.c_str();
@@ -493,7 +493,7 @@ void CSWDFileSystem::ReadArchive(const char* name, const std::string& physical, 
         info.displayName = entry.displayName;
         info.typeWord = entry.typeWord;
         if (entry.hasGuid)
-            info.guid = std::make_shared<const CSWDFileGuid>(CGuid::FromBytes(entry.guid));
+            info.guid.Adopt(new CSWDFileGuid(CGuid::FromBytes(entry.guid)));
         info.source = source;
         bool appended = false;
         if ((entry.flags & CEntryHeader::FlagAlias) != 0)
@@ -516,7 +516,7 @@ void CSWDFileSystem::RegisterProgramFile(const char* programName, const char* di
     CSWDFileInfo info;
     info.displayName = displayName;
     info.typeWord = typeWord;
-    info.guid = std::make_shared<const CSWDFileGuid>(ParseGuid(guidText));
+    info.guid.Adopt(new CSWDFileGuid(ParseGuid(guidText)));
     info.source = AppendSource(platform::GetProgramFilePath().c_str(), 0);
     Insert(programName, info);
 }
@@ -596,7 +596,7 @@ void CSWDFileSystem::SetGuid(const char* name, const CGuid& guid)
     if (node == nullptr || node->info.IsAlias() || !node->info.guid)
         return;
     UnmapGuid(node->info);
-    node->info.guid = std::make_shared<const CSWDFileGuid>(guid);
+    node->info.guid.Adopt(new CSWDFileGuid(guid));
     m_guids[KeyOf(guid)] = node->name;
 }
 

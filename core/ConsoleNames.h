@@ -13,5 +13,8 @@ inline constexpr char RemoveScheduled[] = "Console.RemoveScheduled";
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";
 inline constexpr char GameEmpty[] = "Game.Empty";
+// The shell's switches.
+inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
+inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";
 
 } // namespace ConsoleNames

@@ -13,20 +13,20 @@ using GameState = ShellFixture;
 
 TEST_F(GameState, EnteringAGameStartsTheThreadAtTheDayPhase)
 {
-    SetGameState(CGame::StateFrontEnd);
+    SetStateInFrame(CGame::StateFrontEnd);
     EXPECT_FALSE(window.IsGameThreadRunning());
     EXPECT_EQ(CGame::GetGameTick(), 6144u);
 
-    SetGameState(CGame::StateSingle);
+    SetStateInFrame(CGame::StateSingle);
     EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
     EXPECT_EQ(CGame::GetKind(), CGame::StateSingle);
     EXPECT_TRUE(window.IsGameThreadRunning());
 
-    SetGameState(CGame::StateEditor);
+    SetStateInFrame(CGame::StateEditor);
     EXPECT_EQ(CGame::GetGameTick(), 8192u);
     EXPECT_TRUE(window.IsGameThreadRunning());
 
-    SetGameState(CGame::StateFrontEnd);
+    SetStateInFrame(CGame::StateFrontEnd);
     EXPECT_FALSE(window.IsGameThreadRunning());
     EXPECT_EQ(window.GetCatchUpWindow(), 200 * FakeClock::Rate);
 }
@@ -35,8 +35,11 @@ TEST_F(GameState, GameRateLineGoesToTheTraceLog)
 {
     testsupport::TempDir folder;
     OpenTraceLog(folder.Path().c_str());
-    SetGameState(CGame::StateSingle);
-    window.SetGameRate(60);
+    SetStateInFrame(CGame::StateSingle);
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        window.SetGameRate(60);
+    }
     window.RunGameThread(0);
     CloseTraceLog();
     const std::vector<unsigned char> bytes =
@@ -48,11 +51,11 @@ TEST_F(GameState, GameRateLineGoesToTheTraceLog)
 
 TEST_F(GameState, SameStateDoesNothingAndNetworkGamesCatchUpForASecond)
 {
-    SetGameState(CGame::StateNetwork);
+    SetStateInFrame(CGame::StateNetwork);
     EXPECT_EQ(window.GetCatchUpWindow(), 1000 * FakeClock::Rate);
     window.RunGameThread(0);
     CGame::SetGameTick(12345);
-    SetGameState(CGame::StateNetwork);
+    SetStateInFrame(CGame::StateNetwork);
     EXPECT_EQ(CGame::GetGameTick(), 12345u);
     EXPECT_FALSE(window.IsGameThreadRunning());
 }
@@ -75,7 +78,10 @@ TEST_F(GameState, DayTimeOnlyMovesForward)
 TEST_F(GameState, EmptyGameRunsTicksOverEmptyTables)
 {
     CGame::WriteState(CGame::StateStartUp);
-    EXPECT_EQ(EnterEmptyGame(), 1);
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        EXPECT_EQ(EnterEmptyGame(), 1);
+    }
     EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
     EXPECT_EQ(CGame::GetPlayer(0), nullptr);
     const uint32_t start = CGame::GetGameTick();

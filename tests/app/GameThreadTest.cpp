@@ -69,6 +69,9 @@ TEST_F(GameThread, AThreadThatStopsItselfInsideATickLeavesTheFrameFree)
     // A new thread can start after it (the old one is joined first).
     EXPECT_EQ(window.RunGameThread(1), 1);
     ASSERT_TRUE(window.RunFrame());
+    // The player counts into this test's variable: stop the ticks before it goes.
+    window.RunGameThread(0);
+    CGame::CloseGame();
 }
 
 TEST_F(GameThread, PausedGameDoesNotTick)

@@ -28,6 +28,13 @@ protected:
         Shell().quitCode = 0;
     }
 
+    // Game-state changes and console lines run under the frame, as in the program: the game's ticks wait for them.
+    void SetStateInFrame(int32_t state)
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        SetGameState(state);
+    }
+
     FakeClock clock;
     CMainWnd window{clock};
 };

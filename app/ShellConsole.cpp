@@ -1,0 +1,51 @@
+#include "app/ShellConsole.h"
+
+#include "app/CGame.h"
+#include "app/CMainWnd.h"
+#include "app/ShellState.h"
+#include "core/CConsole.h"
+#include "core/CConsoleVar.h"
+#include "core/ConsoleNames.h"
+
+namespace
+{
+
+int32_t QuitCommand()
+{
+    RequestQuitNow();
+    return 1;
+}
+
+int32_t EmptyGameCommand()
+{
+    return EnterEmptyGame();
+}
+
+} // namespace
+
+void RegisterShellConsoleEntries()
+{
+    CConsoleVar quit;
+    quit.InitCommandRetInt(ConsoleNames::GameQuit, QuitCommand).SetHelp("Ends the program.");
+    RegisterConsoleVar(quit);
+
+    CConsoleVar empty;
+    empty.InitCommandRetInt(ConsoleNames::GameEmpty, EmptyGameCommand)
+        .SetHelp("Runs a single game with no worlds and no players.");
+    RegisterConsoleVar(empty);
+
+    CConsoleVar exitAtOnce;
+    exitAtOnce.InitInt(ConsoleNames::GameExitAtOnce, &Shell().exitAtOnce)
+        .SetRange(0, 1)
+        .SetDefault(0)
+        .SetHelp("Quitting ends the process at once with the exit code.");
+    RegisterConsoleVar(exitAtOnce);
+
+    CConsoleVar pause;
+    pause.InitInt(ConsoleNames::GamePauseWhenInactive, &Shell().pauseWhenInactive)
+        .SetRange(0, 1)
+        .SetDefault(1)
+        .SetHelp("Losing the focus pauses a campaign or single game.")
+        .AllowInScripts();
+    RegisterConsoleVar(pause);
+}

@@ -1,0 +1,100 @@
+#include "app/StaticStartup.h"
+
+#include "app/CSplash.h"
+#include "app/ShellConsole.h"
+#include "app/ShellTimers.h"
+#include "core/CConsole.h"
+#include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
+#include "core/CSettingsKey.h"
+#include "core/CTimerTable.h"
+#include "core/ConsoleBuiltins.h"
+#include "core/CrashReport.h"
+#include "core/InstallationCheck.h"
+#include "core/StringTable.h"
+#include "core/TraceLog.h"
+#include "objects/CClassRegistry.h"
+#include "platform/InstanceLock.h"
+
+#include <memory>
+
+namespace
+{
+
+constexpr const char* InstanceLockName = "Kavren 3300";
+
+struct StaticObjects
+{
+    platform::InstanceLock instanceLock;
+    std::unique_ptr<CConsole> console;
+};
+
+StaticObjects& Statics()
+{
+    static StaticObjects objects;
+    return objects;
+}
+
+bool ArchiveKnown(const char* path)
+{
+    return CSWDFileSystem::Instance().GetFileTime(path) != 0;
+}
+
+// Console scripts are text files of the file system.
+std::unique_ptr<CStream> OpenConsoleScript(const char* name)
+{
+    return std::make_unique<CSWDFile>(name, CStream::ModeRead | CStream::ModeText);
+}
+
+void RunRegistrationLists(CConsole& console)
+{
+    RegisterConsoleBuiltins(console);
+    RegisterShellConsoleEntries();
+    // The class registry comes up here; the game-object classes enter their table into it as they are built.
+    CClassRegistry::Program();
+    RegisterShellTimers();
+}
+
+} // namespace
+
+bool StaticStartup(int32_t& exitCode)
+{
+    exitCode = 0;
+    StaticObjects& statics = Statics();
+    if (!statics.instanceLock.Acquire(InstanceLockName))
+    {
+        // Another instance runs: leave at once, and leave its trace log alone.
+        DiscardTraceLog();
+        return false;
+    }
+    SetInstallationFailureHook(&CSplash::Hide);
+    CheckInstallation(kDataPathCheck, &GetResourceString);
+    InstallCrashFilter();
+    CTimerTable::Instance().Init();
+    CSettingsKey::Root();
+    CSplash::Start();
+    CSplash::Pump();
+    CSWDFileSystem::Instance();
+    CSplash::Pump();
+    CheckInstallation(kArchivesCheck, &GetResourceString, &ArchiveKnown);
+    statics.console = std::make_unique<CConsole>();
+    statics.console->SetFileOpener(&OpenConsoleScript);
+    CConsole::SetInstance(statics.console.get());
+    RunRegistrationLists(*statics.console);
+    CSplash::Pump();
+    return true;
+}
+
+void StaticShutdown()
+{
+    StaticObjects& statics = Statics();
+    CSplash::Hide();
+    if (statics.console != nullptr)
+    {
+        CConsole::SetInstance(nullptr);
+        statics.console.reset();
+    }
+    CTimerTable::Instance().Dump();
+    CloseCrashReport();
+    statics.instanceLock.Release();
+}

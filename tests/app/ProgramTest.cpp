@@ -1,0 +1,118 @@
+// Runs the game program itself: the ways it ends before the main loop, and a short headless game.
+#include "platform/ComputerName.h"
+#include "platform/Environment.h"
+#include "platform/InstanceLock.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string BinaryFolder()
+{
+    return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or(".");
+}
+
+std::string ReadText(const fs::path& path)
+{
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A folder with the program's settings, lock and output inside, and (on request) the data make-devdata makes.
+class Program : public ::testing::Test
+{
+protected:
+    Program() { folder.UseForProgramPaths(); }
+
+    void MakeData()
+    {
+        const std::string data = folder / "data";
+        ASSERT_EQ(std::system(("'" + BinaryFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()), 0);
+        setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
+    }
+
+    // Runs a program of the build (or another path) with the arguments; answers its exit code.
+    int Run(const std::string& program, const std::string& arguments)
+    {
+        const std::string command = "'" + program + "' " + arguments + " > '" + (folder / "stdout.txt") + "' 2> '" +
+                                    (folder / "stderr.txt") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int RunGame(const std::string& arguments) { return Run(BinaryFolder() + "/tarnhelve", arguments); }
+
+    fs::path TracePath() const { return folder.Path() / "output" / (platform::GetComputerName() + "-Trace.txt"); }
+
+    testsupport::TempDir folder;
+};
+
+TEST_F(Program, SecondInstanceEndsAtOnceWithoutATrace)
+{
+    platform::InstanceLock lock;
+    ASSERT_TRUE(lock.Acquire("Kavren 3300"));
+    EXPECT_EQ(RunGame("-outputdir '" + (folder / "output") + "'"), 0);
+    EXPECT_FALSE(fs::exists(TracePath()));
+    EXPECT_EQ(ReadText(folder.Path() / "stderr.txt"), "");
+}
+
+TEST_F(Program, MissingDataPathTellsThePlayerToReinstall)
+{
+    EXPECT_EQ(RunGame(""), 0);
+    EXPECT_NE(ReadText(folder.Path() / "stderr.txt").find("Game isn't properly installed."), std::string::npos);
+}
+
+TEST_F(Program, WithoutAChosenDeviceTheConfigurationToolIsStarted)
+{
+    MakeData();
+    // A copy of the game with a stand-in configuration tool beside it that notes its arguments.
+    const fs::path game = folder.Path() / "game";
+    fs::create_directories(game);
+    fs::copy_file(BinaryFolder() + "/tarnhelve", game / "tarnhelve");
+    const fs::path noted = folder.Path() / "config-arguments.txt";
+    {
+        std::ofstream tool(game / "tarnhelve-config");
+        tool << "#!/bin/sh\necho \"$@\" >> '" << noted.string() << "'\n";
+    }
+    fs::permissions(game / "tarnhelve-config", fs::perms::owner_all);
+
+    EXPECT_EQ(Run((game / "tarnhelve").string(), "-benchmark"), 0);
+    EXPECT_FALSE(fs::exists(noted));
+
+    EXPECT_EQ(Run((game / "tarnhelve").string(), ""), 0);
+    // The tool runs on after the game has ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(noted) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(fs::exists(noted));
+    EXPECT_EQ(ReadText(noted), (game / "tarnhelve").string() + "\n");
+}
+
+TEST_F(Program, HeadlessGameRunsTicksAndQuits)
+{
+    MakeData();
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.Empty\n+90:Game.Quit\n";
+
+    const fs::path output = folder.Path() / "output";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
+    const std::string trace = ReadText(TracePath());
+    EXPECT_NE(trace.find("CMainWnd::SetGameRate(rate = 30, gmt = 6144)\r\n"), std::string::npos) << trace;
+
+    // No configuration tool lies beside the build's game: the default device was chosen and recorded.
+    const std::string settings = ReadText(folder.Path() / "config" / "settings.ini");
+    EXPECT_NE(settings.find("Device = dword:0"), std::string::npos) << settings;
+}
+
+} // namespace
