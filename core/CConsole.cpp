@@ -301,6 +301,7 @@ int32_t CConsole::RunScheduled(int32_t tick)
     uint32_t now = tick < 0 ? m_schedule.GetNow() + 1 : static_cast<uint32_t>(tick);
     m_schedule.SetNow(now);
     // The length is read anew at every step: running lines may queue or remove lines.
+    int32_t ran = 0;
     for (int32_t i = 0; i < m_schedule.GetCount(); ++i)
     {
         const CConsoleTimedCommand& queued = m_schedule.Get(i);
@@ -308,6 +309,14 @@ int32_t CConsole::RunScheduled(int32_t tick)
             break;
         if (queued.tick < now)
             continue;
+        // Lines that keep queueing lines for the current tick would never let the tick end.
+        if (ran == MaxScheduledLinesPerTick)
+        {
+            int32_t postponed = m_schedule.PostponeDue(i);
+            TraceLog("Too many console lines scheduled for tick %u; %d wait for the next tick\n", now, postponed);
+            break;
+        }
+        ++ran;
         // A copy, so the line survives queueing and removals made while it runs.
         CConsoleTimedCommand running = queued;
         if (running.interval != 0 && running.count != 1)

@@ -23,7 +23,9 @@ public:
     enum : int32_t
     {
         MaxLineLength = 259,
-        MaxScriptDepth = 16
+        MaxScriptDepth = 16,
+        // Scheduled lines one tick may run; the rest wait for the next tick.
+        MaxScheduledLinesPerTick = 4096
     };
     using Output = std::function<void(const char16_t* text)>;
     // Opens a script for reading as text; null when it cannot be opened. Without one, scripts are files of the

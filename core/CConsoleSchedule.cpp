@@ -26,6 +26,20 @@ void CConsoleSchedule::RemoveRange(uint32_t from, uint32_t to)
     }
 }
 
+int32_t CConsoleSchedule::PostponeDue(int32_t fromIndex)
+{
+    int32_t moved = 0;
+    for (int32_t i = fromIndex < 0 ? 0 : fromIndex; i < m_lines.GetSize() && m_lines[i].tick <= m_now; ++i)
+    {
+        if (m_lines[i].tick == m_now)
+        {
+            m_lines[i].tick = m_now + 1;
+            ++moved;
+        }
+    }
+    return moved;
+}
+
 int32_t CConsoleSchedule::RemoveDue()
 {
     int32_t count = 0;

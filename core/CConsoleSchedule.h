@@ -22,6 +22,8 @@ public:
     void RemoveRange(uint32_t from, uint32_t to);
     // Removes the lines at the front whose tick is not above now; answers how many.
     int32_t RemoveDue();
+    // Moves the lines from index on whose tick is now to the next tick; answers how many moved.
+    int32_t PostponeDue(int32_t fromIndex);
     void Clear() { m_lines.RemoveAll(); }
 
 private:

@@ -21,6 +21,13 @@ int32_t Mark(const char* text)
     return 1;
 }
 
+// Runs once and queues itself again for the tick that is running.
+int32_t Again(const char* text)
+{
+    s_runs.emplace_back(s_console->GetSchedule().GetNow(), text);
+    return s_console->ExecuteLine("+0:Again loop", 0, 0);
+}
+
 class Scheduler : public ConsoleFixture
 {
 protected:
@@ -31,6 +38,7 @@ protected:
         s_console = &console;
         RegisterConsoleBuiltins(console);
         console.AddEntry(CConsoleVar().InitCommandRetIntStr("Mark", Mark));
+        console.AddEntry(CConsoleVar().InitCommandRetIntStr("Again", Again));
     }
 
     // Runs the clock tick by tick up to and including last.
@@ -152,4 +160,15 @@ TEST_F(Scheduler, LineThatRemovesItselfFinishesItsRun)
     // The removal took the repeat and the line queued behind it; nothing is left to run.
     EXPECT_EQ(console.GetSchedule().GetCount(), 0);
     EXPECT_TRUE(s_runs.empty());
+}
+
+TEST_F(Scheduler, LineThatQueuesItselfForTheSameTickCannotHoldTheTickForever)
+{
+    console.RunScheduled(10);
+    console.ExecuteLine("+1:Again loop", 0, 0);
+    EXPECT_EQ(console.RunScheduled(-1), 1);
+    EXPECT_EQ(TicksOf("loop").size(), static_cast<size_t>(CConsole::MaxScheduledLinesPerTick));
+    // The line it queued last waits for the next tick instead of being lost.
+    ASSERT_EQ(console.GetSchedule().GetCount(), 1);
+    EXPECT_EQ(console.GetSchedule().Get(0).tick, 12u);
 }
