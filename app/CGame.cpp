@@ -1,10 +1,12 @@
 #include "app/CGame.h"
 
 #include "app/CMainWnd.h"
+#include "core/GameRandom.h"
 #include "core/Network2/CDPNetBase.h"
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
+#include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "script/ScriptClasses.h"
@@ -59,6 +61,8 @@ void CGame::Init()
     RegisterScriptClasses();
     LoadKeyBindings();
     ReadKeyboardLayoutNames();
+    // The game's random seeds from the low word of the clock.
+    SeedGameRandom(static_cast<uint32_t>(platform::MonotonicNanoseconds()) & 0xFFFF);
 }
 
 void CGame::CloseGame()
