@@ -96,7 +96,7 @@ bool CStream::StartCompressor()
     else
     {
         m_zstream->next_out = m_rawBuffer;
-        m_zstream->avail_out = BufferSize;
+        m_zstream->avail_out = static_cast<uInt>(RawBufferSize());
         result = deflateInit(m_zstream, Level());
     }
     if (result != Z_OK)
@@ -381,6 +381,13 @@ void CStream::WriteBytes(const void* buffer, int32_t n)
     int32_t copied = 0;
     while (copied < n && m_state == StateOk)
     {
+        // Large writes of compressed data go to the compressor straight from the caller's memory; the compressed
+        // bytes are the same as through the buffer.
+        if (IsCompressed() && m_cursor == 0 && n - copied >= m_bufferSize)
+        {
+            copied += Deflate(in + copied, n - copied);
+            continue;
+        }
         int32_t take = std::min(n - copied, m_end - m_cursor);
         std::memcpy(m_buffer + m_cursor, in + copied, static_cast<size_t>(take));
         m_cursor += take;
@@ -489,7 +496,7 @@ void CStream::FlushPlain(int mode)
 
 void CStream::WriteRawPending()
 {
-    int32_t pending = m_bufferSize - static_cast<int32_t>(m_zstream->avail_out);
+    int32_t pending = RawBufferSize() - static_cast<int32_t>(m_zstream->avail_out);
     int32_t offset = 0;
     while (pending > 0 && m_state == StateOk)
     {
@@ -504,7 +511,30 @@ void CStream::WriteRawPending()
     }
     std::memmove(m_rawBuffer, m_rawBuffer + offset, static_cast<size_t>(pending));
     m_zstream->next_out = m_rawBuffer + pending;
-    m_zstream->avail_out = static_cast<uInt>(m_bufferSize - pending);
+    m_zstream->avail_out = static_cast<uInt>(RawBufferSize() - pending);
+}
+
+int32_t CStream::Deflate(const uint8_t* in, int32_t count)
+{
+    z_stream* z = m_zstream;
+    z->next_in = const_cast<Bytef*>(in);
+    z->avail_in = static_cast<uInt>(count);
+    while (m_state == StateOk)
+    {
+        int result = deflate(z, Z_NO_FLUSH);
+        if (result == Z_STREAM_ERROR)
+        {
+            SetState(StateFailure);
+            break;
+        }
+        if (z->avail_out == 0)
+            WriteRawPending();
+        else if (z->avail_in == 0 || result == Z_BUF_ERROR)
+            break;
+    }
+    int32_t consumed = count - static_cast<int32_t>(z->avail_in);
+    z->avail_in = 0;
+    return consumed;
 }
 
 void CStream::FlushCompressed(int mode)

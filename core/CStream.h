@@ -39,8 +39,8 @@ public:
         BlockComments = 0x8
     };
     static constexpr int32_t BufferSize = 512;
-    // Compressed bytes are read from the medium in larger pieces: fewer raw reads and inflate calls.
-    static constexpr int32_t ReadAheadSize = 16 * 1024;
+    // Compressed bytes move to and from the medium in larger pieces: fewer raw transfers and zlib calls.
+    static constexpr int32_t RawPieceSize = 16 * 1024;
 
     CStream() = default;
     ~CStream() override;
@@ -118,13 +118,14 @@ protected:
 
 private:
     bool IsCompressed() const { return (m_flags & ModeLevelMask) != 0; }
-    int32_t RawBufferSize() const { return (m_flags & ModeRead) ? ReadAheadSize : BufferSize; }
+    int32_t RawBufferSize() const { return RawPieceSize; }
     int32_t Level() const { return static_cast<int32_t>((m_flags & ModeLevelMask) >> 12); }
     bool StartCompressor();
     void EndCompressor();
     void Fill();
     void FillCompressed();
     int32_t Inflate(uint8_t* out, int32_t capacity);
+    int32_t Deflate(const uint8_t* in, int32_t count);
     void FlushBuffer(int mode);
     void FlushPlain(int mode);
     void FlushCompressed(int mode);
