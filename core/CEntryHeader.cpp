@@ -1,5 +1,6 @@
 #include "core/CEntryHeader.h"
 
+#include "core/CFileStream.h"
 #include "core/CStream.h"
 
 #include <zlib.h>
@@ -158,6 +159,12 @@ CStream& WriteEntryHeader(CStream& stream, const uint8_t* guid, const char* name
         flags |= CEntryHeader::FlagTypeWord;
     if (guid != nullptr)
         flags |= CEntryHeader::FlagGuid;
+    // The header is binary: a text stream must not turn its bytes into line ends. It goes out before the body.
+    auto* file = dynamic_cast<CFileStream*>(&stream);
+    const bool rawHeader =
+        file != nullptr && (flags & CEntryHeader::FlagText) != 0 && (flags & CEntryHeader::FlagCompressed) == 0;
+    if (rawHeader)
+        file->SetRawBytes(true);
     stream.WriteUInt(CEntryHeader::kMagic | flags << 24);
     if (nameLength != 0)
     {
@@ -170,6 +177,11 @@ CStream& WriteEntryHeader(CStream& stream, const uint8_t* guid, const char* name
         stream.WriteUInt(typeWord);
     if (guid != nullptr)
         stream.write(guid, 16);
+    if (rawHeader)
+    {
+        stream.Flush();
+        file->SetRawBytes(false);
+    }
     if (restart)
         stream.RestartCompression();
     return stream;

@@ -120,6 +120,7 @@ int CFileStream::Close()
 {
     int result = CStream::Close();
     m_textEncoding = 0;
+    m_rawBytes = false;
     return m_file.Close() ? result : 0;
 }
 
@@ -127,6 +128,11 @@ int32_t CFileStream::GetFileSize() const
 {
     int64_t size = m_file.Size();
     return size >= 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
+}
+
+bool CFileStream::ConvertsLineEnds() const
+{
+    return (GetFlags() & ModeText) != 0 && (GetFlags() & 0xF000) == 0 && !m_rawBytes;
 }
 
 int CFileStream::RawRead(void* buffer, int32_t& count, int32_t position)
@@ -142,7 +148,7 @@ int CFileStream::RawRead(void* buffer, int32_t& count, int32_t position)
         count = 0;
         return StateFailure;
     }
-    if (GetFlags() & ModeText)
+    if (ConvertsLineEnds())
     {
         // CR LF pairs become LF; a CR at the end of the block looks at the next byte of the file.
         auto* bytes = static_cast<uint8_t*>(buffer);
@@ -175,7 +181,7 @@ int CFileStream::RawWrite(const void* buffer, int32_t& count, int32_t position)
         count = 0;
         return StateFailure;
     }
-    if (!(GetFlags() & ModeText))
+    if (!ConvertsLineEnds())
     {
         int64_t written = m_file.Write(buffer, count);
         if (written <= 0)

@@ -21,6 +21,8 @@ public:
     int32_t GetFileSize() const;
     // 0 not opened for reading text, 1 8-bit text, 2 UTF-16 text whose byte-order mark was consumed.
     int32_t GetTextEncoding() const { return m_textEncoding; }
+    // While set, a text stream passes bytes unchanged (entry headers are binary records at the start of text files).
+    void SetRawBytes(bool raw) { m_rawBytes = raw; }
 
 protected:
     int RawRead(void* buffer, int32_t& count, int32_t position) override;
@@ -28,8 +30,12 @@ protected:
     int RawFlush() override;
 
 private:
+    // Line ends are converted on the bytes of the file itself, which a compressed stream does not hold as text.
+    bool ConvertsLineEnds() const;
+
     platform::File m_file;
     int32_t m_textEncoding = 0;
+    bool m_rawBytes = false;
 };
 
 // Creates every folder named in the path up to its last separator (backslash or slash); a UNC path's server and
