@@ -8,19 +8,6 @@
 namespace
 {
 
-CStr ReadShortText(CStream& stream)
-{
-    uint8_t length = 0;
-    stream.ReadByte(length);
-    if (length == 0 || !stream.IsGood())
-        return CStr();
-    char text[256];
-    stream.read(text, length);
-    if (!stream.IsGood())
-        return CStr();
-    return CStr(text, length);
-}
-
 // The smallest directory: time, count and the final length word.
 constexpr int64_t kMinDirectoryLength = 8 + 2 + 4;
 

@@ -16,19 +16,6 @@ bool HasMagic(const uint8_t* data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xA1 && data[2] == 0xD0;
 }
 
-CStr ReadShortText(CStream& stream)
-{
-    uint8_t length = 0;
-    stream.ReadByte(length);
-    if (length == 0 || !stream.IsGood())
-        return CStr();
-    char text[256];
-    stream.read(text, length);
-    if (!stream.IsGood())
-        return CStr();
-    return CStr(text, length);
-}
-
 // Reads the fields after the magic from a memory copy of the header bytes; answers the bytes used, -1 when the
 // bytes end early.
 int32_t ReadFields(const uint8_t* data, int32_t size, CEntryHeader& header)
@@ -185,4 +172,17 @@ CStream& WriteEntryHeader(CStream& stream, const uint8_t* guid, const char* name
     if (restart)
         stream.RestartCompression();
     return stream;
+}
+
+CStr ReadShortText(CStream& stream)
+{
+    uint8_t length = 0;
+    stream.ReadByte(length);
+    if (length == 0 || !stream.IsGood())
+        return CStr();
+    char text[256];
+    stream.read(text, length);
+    if (!stream.IsGood())
+        return CStr();
+    return CStr(text, length);
 }

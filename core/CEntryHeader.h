@@ -56,3 +56,7 @@ public:
 // written data fails with state 4. With restart set the header's zlib stream is closed and the body starts a new
 // one.
 CStream& WriteEntryHeader(CStream& stream, const uint8_t* guid, const char* name, uint32_t typeWord, int restart);
+
+// Reads a text stored as a length byte and that many bytes (names and alias targets of headers and directories);
+// empty when the stream fails.
+CStr ReadShortText(CStream& stream);
