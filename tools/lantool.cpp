@@ -7,6 +7,7 @@
 #include "core/CStr.h"
 #include "core/CStream.h"
 #include "core/CWStr.h"
+#include "core/Utf8Text.h"
 
 #include <cstdio>
 #include <fstream>
@@ -67,43 +68,6 @@ bool Utf8ToUtf16(const std::string& in, std::u16string& out)
             out += static_cast<char16_t>(c);
     }
     return true;
-}
-
-std::string Utf16ToUtf8(const char16_t* text, int32_t length)
-{
-    std::string out;
-    for (int32_t i = 0; i < length; ++i)
-    {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-            ++i;
-        }
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 std::string Unescape(const std::string& text)
