@@ -19,6 +19,7 @@ void ZeroFill(T* first, int32_t n)
 {
     if (n > 0)
     {
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the element type may itself be a pointer
         std::memset(static_cast<void*>(first), 0, sizeof(T) * static_cast<size_t>(n));
     }
 }

@@ -283,6 +283,7 @@ protected:
 private:
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the element type may itself be a pointer
     static T* Allocate(int32_t n) { return static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(n))); }
     static void Free(T* block) { ::operator delete(static_cast<void*>(block)); }
 
@@ -295,6 +296,7 @@ private:
         }
         if constexpr (std::is_trivially_copyable_v<T>)
         {
+            // NOLINTNEXTLINE(bugprone-sizeof-expression): the element type may itself be a pointer
             std::memmove(static_cast<void*>(to), static_cast<const void*>(from), sizeof(T) * static_cast<size_t>(n));
         }
         else

@@ -217,6 +217,7 @@ private:
     static Node** NewTable(uint32_t buckets)
     {
         Node** table = new Node*[buckets];
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the element type may itself be a pointer
         std::memset(static_cast<void*>(table), 0, sizeof(Node*) * buckets);
         return table;
     }

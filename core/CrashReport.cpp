@@ -110,7 +110,7 @@ void CloseCrashReport()
 }
 
 // The compiler's slot for pure virtual functions calls this.
-extern "C" void __cxa_pure_virtual()
+extern "C" void __cxa_pure_virtual() // NOLINT(readability-identifier-naming): the runtime's name
 {
     PureVirtualCall();
 }
