@@ -49,9 +49,10 @@ function(tarnhelve_test_program name)
     # each test (and the discovery) through "cmake -E env".
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${TARNHELVE_TEST_ENVIRONMENT}")
+    # A hung test fails after five minutes instead of holding the run.
+    set(properties TIMEOUT 300)
     if(ARG_LABELS)
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
-    else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+        list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
