@@ -17,4 +17,8 @@ inline constexpr char GameEmpty[] = "Game.Empty";
 inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
 inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";
 
+// The mesh cache.
+inline constexpr char MeshPreload[] = "Mesh.Preload";
+inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
+
 } // namespace ConsoleNames
