@@ -362,8 +362,16 @@ void CMesh::RotateFootprint()
             flagWord |= static_cast<uint64_t>(value) << (4 * (15 - e));
         }
         const uint32_t mask = footprint & 0xFFFF;
-        const uint32_t x = (mask & 0x1111) != 0 ? 4 : (mask & 0x2222) != 0 ? 3 : (mask & 0x4444) != 0 ? 2 : (mask & 0x8888) != 0 ? 1 : 0;
-        const uint32_t y = (mask & 0x000F) != 0 ? 4 : (mask & 0x00F0) != 0 ? 3 : (mask & 0x0F00) != 0 ? 2 : (mask & 0xF000) != 0 ? 1 : 0;
+        const uint32_t x = (mask & 0x1111) != 0   ? 4
+                           : (mask & 0x2222) != 0 ? 3
+                           : (mask & 0x4444) != 0 ? 2
+                           : (mask & 0x8888) != 0 ? 1
+                                                  : 0;
+        const uint32_t y = (mask & 0x000F) != 0   ? 4
+                           : (mask & 0x00F0) != 0 ? 3
+                           : (mask & 0x0F00) != 0 ? 2
+                           : (mask & 0xF000) != 0 ? 1
+                                                  : 0;
         int32_t p = 0;
         int32_t q = 0;
         if (mask != 0)
@@ -377,8 +385,8 @@ void CMesh::RotateFootprint()
             p = (static_cast<int32_t>(x) - emptyRows) / 2 + emptyRows;
             q = (static_cast<int32_t>(y) - emptyColumns) / 2 + emptyColumns;
         }
-        const uint32_t placement = Offsets[r][0] * 64 + Offsets[r][1] * 16 + static_cast<uint32_t>(p) * 4 +
-                                   static_cast<uint32_t>(q);
+        const uint32_t placement =
+            Offsets[r][0] * 64 + Offsets[r][1] * 16 + static_cast<uint32_t>(p) * 4 + static_cast<uint32_t>(q);
         m_adwFootprints[r] = footprint | placement << 24;
         m_aqwRotatedFlags[r] = flagWord;
     }

@@ -28,7 +28,7 @@ public:
     static constexpr int32_t Version = 1;
     static constexpr int32_t HeaderSize = 4024; // with magic and version
     static constexpr int32_t SlotCount = 77;
-    static constexpr int32_t CellCount = 16;    // the 4 x 4 footprint grid
+    static constexpr int32_t CellCount = 16;       // the 4 x 4 footprint grid
     static constexpr uint32_t SingleCell = 0x8000; // cell 15: the footprint of a mesh without boxes
 
     // What the game logic reads of this mesh, kept equal to the header by UpdateInfo. The mesh service hands it out.

@@ -170,8 +170,7 @@ int CMeshObject::Read(CStream& stream, int32_t& next, const char*& problem)
     }
     if (!reader.ReadList(m_aScaleKeys, 12, false, ReadVec3) || !reader.ReadList(m_aTranslations, 12, false, ReadVec3) ||
         !reader.ReadList(m_aTranslationIndex, 2, false, ReadWord) ||
-        !reader.ReadList(m_aRotations, 64, false, ReadMatrix) ||
-        !reader.ReadList(m_aRotationIndex, 2, false, ReadWord))
+        !reader.ReadList(m_aRotations, 64, false, ReadMatrix) || !reader.ReadList(m_aRotationIndex, 2, false, ReadWord))
         return 0;
     for (int32_t lod = 0; lod < MeshLodCount; ++lod)
     {

@@ -6,6 +6,7 @@
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/MeshBinary.h"
 #include "graphics/meshes/MeshTextureFolders.h"
+#include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
 
 #include <algorithm>
@@ -217,6 +218,34 @@ CTexture* CStaticMesh::GetInstanceTexture(CTexture* texture) const
             return i < m_aInstanceTextures.GetSize() ? m_aInstanceTextures[i] : texture;
     }
     return texture;
+}
+
+CStaticMesh* CStaticMesh::LendToBase() const
+{
+    CStaticMesh* base = m_pBaseMesh;
+    if (base == nullptr)
+        return nullptr;
+    std::copy(std::begin(m_awCurrentFrames), std::end(m_awCurrentFrames), base->m_awCurrentFrames);
+    base->m_aInstanceTextures.SetSize(m_aInstanceTextures.GetSize());
+    for (int32_t i = 0; i < m_aInstanceTextures.GetSize(); ++i)
+    {
+        CTexture* texture = m_aInstanceTextures[i];
+        if (texture != nullptr)
+            ++texture->m_refs;
+        if (base->m_aInstanceTextures[i] != nullptr)
+            TextureRelease(base->m_aInstanceTextures[i]);
+        base->m_aInstanceTextures[i] = texture;
+    }
+    base->m_fScale = m_fScale;
+    return base;
+}
+
+void CStaticMesh::TakeBackFromBase() const
+{
+    if (m_pBaseMesh == nullptr)
+        return;
+    m_pBaseMesh->m_aInstanceTextures.SetSize(0);
+    m_pBaseMesh->m_fScale = 1.0f;
 }
 
 int32_t CStaticMesh::GetObjectCount() const

@@ -59,8 +59,13 @@ public:
     // The base of an instance (no reference added), or null.
     CStaticMesh* GetBaseMesh() const { return m_pBaseMesh; }
     float GetScale() const { return m_fScale; }
-    // The texture to draw for a material texture: the override of the material's index when there is one.
+    // The texture to draw for a material texture, asked of the mesh being drawn: the override of the material's
+    // index when there is one.
     CTexture* GetInstanceTexture(CTexture* texture) const;
+    // Drawing an instance draws its base with the instance's current frames, override textures (one more
+    // reference each) and scale, which the base gives back afterwards (overrides released, scale 1.0).
+    CStaticMesh* LendToBase() const;
+    void TakeBackFromBase() const;
 
     // Number of objects in the chain, the root included.
     int32_t GetObjectCount() const;

@@ -55,7 +55,8 @@ public:
     // A list whose elements are read and dropped.
     bool SkipList(int32_t elementSize)
     {
-        return ReadCount(elementSize) && (SkipBytes(m_stream, static_cast<int64_t>(m_lastCount) * elementSize) != 0 || Ok());
+        return ReadCount(elementSize) &&
+               (SkipBytes(m_stream, static_cast<int64_t>(m_lastCount) * elementSize) != 0 || Ok());
     }
     // A name: int32 length, then that many bytes without terminator.
     bool ReadName(CStr& name);

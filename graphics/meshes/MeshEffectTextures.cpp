@@ -14,8 +14,7 @@ constexpr int32_t StrTextures = 4096;
 constexpr int32_t MaxTextureFrames = 1024;
 constexpr int32_t EffectCount = 5;
 constexpr const char* EffectNames[EffectCount] = {"Textures\\HeadLight.tex", "Textures\\HeadLightAlpha.tex",
-                                                  "Textures\\Light.tex", "Textures\\Light2.tex",
-                                                  "Textures\\Snow.tex"};
+                                                  "Textures\\Light.tex", "Textures\\Light2.tex", "Textures\\Snow.tex"};
 constexpr uint32_t BlendedFrameFlag = 0x40;
 
 struct EffectTextures
