@@ -13,8 +13,7 @@ constexpr int32_t kRegEbp = x86::EBP;
 bool IsRegisterCode(int32_t code)
 {
     const int32_t registerClass = code >> 4;
-    return (registerClass == 1 || registerClass == 2 || registerClass == 4 || registerClass == 8) &&
-           (code & 0xF) < 8;
+    return (registerClass == 1 || registerClass == 2 || registerClass == 4 || registerClass == 8) && (code & 0xF) < 8;
 }
 
 bool IsDwordRegisterCode(int32_t code)
@@ -110,8 +109,8 @@ static_assert(std::size(kGroup1) == 54);
 constexpr uint8_t kGroup2[][2] = {{0xD5, 0x0A}, {0xD4, 0x0A}, {0x0F, 0x06}, {0x0F, 0x08}, {0x0F, 0x09}, {0x0F, 0x77}};
 
 constexpr uint8_t kBitScanOpcodes[] = {0x02, 0x03, 0xBC, 0xBD}; // LAR, LSL, BSF, BSR; LEA follows
-constexpr int32_t kUnaryDigits[] = {2, 3, 4, 6, 7};          // NOT, NEG, MUL, DIV, IDIV
-constexpr int32_t kShiftDigits[] = {0, 1, 2, 3, 4, 5, 7};    // ROL, ROR, RCL, RCR, SHL, SHR, SAR
+constexpr int32_t kUnaryDigits[] = {2, 3, 4, 6, 7};             // NOT, NEG, MUL, DIV, IDIV
+constexpr int32_t kShiftDigits[] = {0, 1, 2, 3, 4, 5, 7};       // ROL, ROR, RCL, RCR, SHL, SHR, SAR
 
 constexpr uint8_t kMmxOpcodes[] = {0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x74, 0x75,
                                    0x76, 0xD5, 0xD8, 0xD9, 0xDB, 0xDC, 0xDD, 0xDF, 0xE5, 0xE8, 0xE9,
@@ -265,14 +264,14 @@ int32_t CX86Emitter::EmitImmediate(int32_t bytes, int32_t value)
 {
     switch (bytes)
     {
-    case 1:
-        return Emit8(value);
-    case 2:
-        return Emit16(value);
-    case 4:
-        return Emit32(value);
-    default:
-        return 0;
+        case 1:
+            return Emit8(value);
+        case 2:
+            return Emit16(value);
+        case 4:
+            return Emit32(value);
+        default:
+            return 0;
     }
 }
 
@@ -347,8 +346,8 @@ int32_t CX86Emitter::EmitModRm(const CX86Operand& operand, int32_t regField)
     return length;
 }
 
-int32_t CX86Emitter::EmitForm(int32_t sizeClass, bool escape, int32_t opcode, int32_t regField,
-                              const CX86Operand& rm, int32_t immBytes, int32_t immediate)
+int32_t CX86Emitter::EmitForm(int32_t sizeClass, bool escape, int32_t opcode, int32_t regField, const CX86Operand& rm,
+                              int32_t immBytes, int32_t immediate)
 {
     if (ModRmLength(rm) == 0)
     {
@@ -364,8 +363,7 @@ int32_t CX86Emitter::EmitForm(int32_t sizeClass, bool escape, int32_t opcode, in
     return count + EmitImmediate(immBytes, immediate);
 }
 
-int32_t CX86Emitter::EmitPlain(int32_t sizeClass, int32_t first, int32_t second, int32_t immBytes,
-                               int32_t immediate)
+int32_t CX86Emitter::EmitPlain(int32_t sizeClass, int32_t first, int32_t second, int32_t immBytes, int32_t immediate)
 {
     int32_t count = EmitSizePrefix(sizeClass == SizeWord ? 1 : 0);
     count += Emit8(first);
@@ -560,8 +558,7 @@ int32_t CX86Emitter::ExchangeAndAdd(int32_t index, const CX86Operand* operands)
     {
         if (IsRm(operands[0], form.size) && IsReg(operands[1], form.size))
         {
-            return Emit0FOpModRm(form.sizeClass, opcode + (form.size == 1 ? 0 : 1), Number(operands[1]),
-                                 operands[0]);
+            return Emit0FOpModRm(form.sizeClass, opcode + (form.size == 1 ? 0 : 1), Number(operands[1]), operands[0]);
         }
     }
     return 0;

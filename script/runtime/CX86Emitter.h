@@ -8,6 +8,7 @@
 // order.
 namespace x86
 {
+// clang-format off
 enum Register : int32_t
 {
     AL = 0x10, CL, DL, BL, AH, CH, DH, BH,
@@ -15,6 +16,7 @@ enum Register : int32_t
     EAX = 0x40, ECX, EDX, EBX, ESP, EBP, ESI, EDI,
     MM0 = 0x80, MM1, MM2, MM3, MM4, MM5, MM6, MM7
 };
+// clang-format on
 } // namespace x86
 
 // One operand of an instruction.
@@ -44,8 +46,7 @@ struct CX86Operand
     {
         return {KindMemory, base, index, scale, displacement, size};
     }
-    static CX86Operand Mem32(int32_t size, int32_t base, int32_t index = 0, int32_t scale = 1,
-                             int32_t displacement = 0)
+    static CX86Operand Mem32(int32_t size, int32_t base, int32_t index = 0, int32_t scale = 1, int32_t displacement = 0)
     {
         return {KindMemory32, base, index, scale, displacement, size};
     }

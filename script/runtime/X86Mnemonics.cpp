@@ -13,6 +13,7 @@ struct Mnemonic
 };
 
 // Every instruction of the emitter but the condition-code groups, then the usual second names.
+// clang-format off
 constexpr Mnemonic kMnemonics[] = {
     {"daa", 0x100},     {"das", 0x101},      {"aaa", 0x102},      {"aas", 0x103},      {"pushaw", 0x104},
     {"pushad", 0x105},  {"popaw", 0x106},    {"popad", 0x107},    {"outsb", 0x108},    {"outsw", 0x109},
@@ -52,12 +53,13 @@ constexpr Mnemonic kMnemonics[] = {
     {"xlat", 0x12A},    {"repnz", 0x12C},    {"repe", 0x12D},     {"repz", 0x12D},     {"sal", 0x1A04},
     {"loopnz", 0x1500}, {"loopz", 0x1501},
 };
+// clang-format on
 
 // Condition codes in the processor's order, then their second names with their codes.
 constexpr const char* kConditions[16] = {"o", "no", "b", "ae", "e", "ne", "be", "a",
                                          "s", "ns", "p", "np", "l", "ge", "le", "g"};
-constexpr Mnemonic kConditionAliases[] = {{"c", 2},   {"nae", 2}, {"nb", 3},  {"nc", 3},  {"z", 4},
-                                          {"nz", 5},  {"na", 6},  {"nbe", 7}, {"pe", 10}, {"po", 11},
+constexpr Mnemonic kConditionAliases[] = {{"c", 2},    {"nae", 2}, {"nb", 3},  {"nc", 3},  {"z", 4},
+                                          {"nz", 5},   {"na", 6},  {"nbe", 7}, {"pe", 10}, {"po", 11},
                                           {"nge", 12}, {"nl", 13}, {"ng", 14}, {"nle", 15}};
 
 struct ConditionGroup

@@ -346,8 +346,8 @@ TEST(X86EmitterDecode, TheDisassemblerReadsEveryFormAsMeant)
     }
     offsets.push_back(emitter.GetCode().GetSize());
     testsupport::TempDir dir;
-    testsupport::WriteFileBytes(dir / "forms.bin", std::vector<unsigned char>(emitter.GetCode().begin(),
-                                                                             emitter.GetCode().end()));
+    testsupport::WriteFileBytes(dir / "forms.bin",
+                                std::vector<unsigned char>(emitter.GetCode().begin(), emitter.GetCode().end()));
     const std::map<int32_t, std::string> texts = Disassemble(dir / "forms.bin");
     for (size_t i = 0; i < std::size(kForms); ++i)
     {

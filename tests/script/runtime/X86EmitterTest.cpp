@@ -74,7 +74,9 @@ TEST(X86Emitter, EncodesTheFormsChosenByOperandKindAndSize)
         // ModRM and SIB forms.
         {"mov [esp],eax", mov, {M(4, ESP), R(EAX)}, {0x89, 0x04, 0x24}},
         {"mov [ebp],eax", mov, {M(4, EBP), R(EAX)}, {0x89, 0x45, 0x00}},
-        {"mov [ebx+esi*4+0x100],eax", mov, {M(4, EBX, ESI, 4, 0x100), R(EAX)},
+        {"mov [ebx+esi*4+0x100],eax",
+         mov,
+         {M(4, EBX, ESI, 4, 0x100), R(EAX)},
          {0x89, 0x84, 0xB3, 0x00, 0x01, 0x00, 0x00}},
         {"mov [ebp+eax],eax", mov, {M(4, EBP, EAX), R(EAX)}, {0x89, 0x44, 0x05, 0x00}},
         {"mov eax,[esp-4]", mov, {R(EAX), M(4, ESP, 0, 1, -4)}, {0x8B, 0x44, 0x24, 0xFC}},
@@ -132,11 +134,16 @@ TEST(X86Emitter, EncodesTheFormsChosenByOperandKindAndSize)
 TEST(X86Emitter, RefusesNumbersOutsideEveryGroupsList)
 {
     const Case cases[] = {
-        {"after group 1", 0x136, {}, {}},         {"after group 2", 0x206, {}, {}},
-        {"after group 3", 0x308, {R(EAX), I(1)}, {}}, {"group 5", 0x500, {R(EAX)}, {}},
-        {"after group 10", 0xA05, {R(EAX)}, {}},  {"after group 26", 0x1A07, {R(EAX), I(1)}, {}},
-        {"after group 35", 0x2321, {R(MM0), R(MM1)}, {}}, {"after group 38", 0x2608, {R(MM0), I(1)}, {}},
-        {"group 39", 0x2700, {}, {}},             {"negative", -1, {}, {}},
+        {"after group 1", 0x136, {}, {}},
+        {"after group 2", 0x206, {}, {}},
+        {"after group 3", 0x308, {R(EAX), I(1)}, {}},
+        {"group 5", 0x500, {R(EAX)}, {}},
+        {"after group 10", 0xA05, {R(EAX)}, {}},
+        {"after group 26", 0x1A07, {R(EAX), I(1)}, {}},
+        {"after group 35", 0x2321, {R(MM0), R(MM1)}, {}},
+        {"after group 38", 0x2608, {R(MM0), I(1)}, {}},
+        {"group 39", 0x2700, {}, {}},
+        {"negative", -1, {}, {}},
         {"wrong operand count", 0x300, {R(EAX)}, {}},
     };
     for (const Case& c : cases)
@@ -155,7 +162,7 @@ TEST(X86Emitter, ARefusalAppendsNothing)
     const Op badRegister{Op::KindRegister, 0x48, 0, 1, 0, 4};
     EXPECT_EQ(emitter.Encode(0x1600, badMemory, R(EAX)), 0);
     EXPECT_EQ(emitter.Encode(0x300, M(2, EBX, ESP), I(1000)), 0); // word form: the prefix would come first
-    EXPECT_EQ(emitter.Encode(0x700, badMemory, I(3)), 0);          // 0F BA before the ModRM
+    EXPECT_EQ(emitter.Encode(0x700, badMemory, I(3)), 0);         // 0F BA before the ModRM
     EXPECT_EQ(emitter.Encode(0x2600, R(MM0), I(200)), 0);
     EXPECT_EQ(emitter.EmitOpModRm(CX86Emitter::SizeWord, 0x89, 0, badMemory), 0);
     EXPECT_EQ(emitter.Emit0FOpModRm(CX86Emitter::SizeWord, 0xAF, 0, badRegister), 0);
