@@ -2,6 +2,7 @@
 
 #include "core/CStream.h"
 #include "core/Format.h"
+#include "core/TraceLog.h"
 
 #include <cstring>
 
@@ -130,6 +131,7 @@ int CCompiledScriptBody::ReadBody(CStream& stream, CStr* problem)
     auto refuse = [&]
     {
         Clear();
+        TraceLog("Compiled script refused: %s\n", reason.c_str());
         if (problem != nullptr)
         {
             *problem = reason;

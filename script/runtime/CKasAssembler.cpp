@@ -793,7 +793,7 @@ bool Parser::EntryLine(const std::vector<Token>& tokens)
         return Fail("'" + name + "' is a data label, not code");
     }
     const CScriptAssembler::Label label = CodeLabel(name);
-    int32_t descriptor = 0;
+    int32_t descriptor = -1;
     if (kind == "command" && IsIdent(tokens, at, "options"))
     {
         if (!IsPunct(tokens, at + 1, '=') || !IsIdent(tokens, at + 2))

@@ -239,6 +239,14 @@ void CScriptAssembler::SetState(int32_t number, Label entry)
 
 void CScriptAssembler::SetCommand(int32_t number, Label entry, int32_t descriptor)
 {
+    if (descriptor < 0)
+    {
+        if (m_emptyOptions < 0)
+        {
+            m_emptyOptions = AddOptions(0, 0, 0, {Option{}});
+        }
+        descriptor = m_emptyOptions;
+    }
     m_commands.push_back({number, entry, descriptor});
 }
 

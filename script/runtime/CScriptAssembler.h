@@ -76,9 +76,11 @@ public:
     // flags, then the K options and last the command's own record; their values and keys follow the descriptor.
     int32_t AddOptions(int32_t variable, int32_t parameter, int32_t flags, const std::vector<Option>& records);
 
-    // Table entries; a table grows to hold the number, earlier numbers stay empty (states start at code 0).
+    // Table entries; a table grows to hold the number, earlier numbers stay empty (states start at code 0). The
+    // interface reads the option descriptor of every implemented command: a command given none gets a shared one
+    // without options whose own record has an empty key and hint.
     void SetState(int32_t number, Label entry);
-    void SetCommand(int32_t number, Label entry, int32_t descriptor = 0);
+    void SetCommand(int32_t number, Label entry, int32_t descriptor = -1);
     void SetEvent(int32_t number, Label entry);
 
     // Resolves the labels into a body; false with the reason when a label is not placed or a short branch does
@@ -110,5 +112,6 @@ private:
     std::vector<Entry> m_commands;
     std::vector<Entry> m_events;
     int32_t m_functionArgs = 0;
+    int32_t m_emptyOptions = -1; // the shared descriptor without options, once made
     int32_t m_dataSize = CCompiledScriptBody::kMinDataSize;
 };

@@ -188,7 +188,12 @@ event 0 back
     EXPECT_EQ(Code(body), Hex(expected));
     const std::vector<uint8_t> data = {'h',  0,    0xE9, 0,    0,    0,    1,    0xFF, 0xFF,
                                        0x44, 0x33, 0x22, 0x11, 0xFE, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(std::vector<uint8_t>(body.GetDataBlock().begin(), body.GetDataBlock().end()), data);
+    // Command 2, given no options, points at a shared descriptor without options after the data.
+    const CByteArray& block = body.GetDataBlock();
+    ASSERT_EQ(block.GetSize(), 17 + 34);
+    EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 17), data);
+    EXPECT_EQ(body.GetCommands()[2].options, 17u);
+    EXPECT_TRUE(body.Validate(2484).IsEmpty()) << body.Validate(2484).c_str();
     EXPECT_EQ(Words(body.GetDataRelocations()), (std::vector<uint32_t>{17, 23}));
     EXPECT_EQ(Words(body.GetStates()), (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(body.GetCommands()[2].code, 60u);
