@@ -1,13 +1,12 @@
 #include "script/runtime/CKasAssembler.h"
 
+#include "script/runtime/CKasLexer.h"
 #include "script/runtime/CScriptAssembler.h"
 #include "script/runtime/X86Mnemonics.h"
 
 #include <cctype>
 #include <cstring>
 #include <map>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 namespace
@@ -25,20 +24,7 @@ constexpr int32_t kOut = 0xF00;
 constexpr int32_t kInt = 0x1000;
 constexpr int32_t kCall = 0x1300;
 
-struct Token
-{
-    enum Kind
-    {
-        Ident,
-        Number,
-        String,
-        Punct
-    };
-    Kind kind;
-    std::string text; // identifiers in lower case; the bytes of a string
-    int64_t value = 0;
-    char punct = 0;
-};
+using Token = CKasToken;
 
 struct RegisterName
 {
@@ -90,55 +76,6 @@ bool IsBranch(int32_t number)
 {
     const int32_t group = number >> 8;
     return group == 0x11 || group == 0x12 || group == 0x13 || group == 0x14 || group == 0x15;
-}
-
-// UTF-8 to UTF-16; false for a malformed sequence.
-bool Utf8ToUtf16(const std::string& text, std::u16string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < text.size();)
-    {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        const int32_t extra = lead < 0x80             ? 0
-                              : (lead & 0xE0) == 0xC0 ? 1
-                              : (lead & 0xF0) == 0xE0 ? 2
-                              : (lead & 0xF8) == 0xF0 ? 3
-                                                      : -1;
-        if (extra < 0)
-        {
-            return false;
-        }
-        uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int32_t k = 1; k <= extra; ++k)
-        {
-            if (i + static_cast<size_t>(k) >= text.size())
-            {
-                return false;
-            }
-            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-            if ((next & 0xC0) != 0x80)
-            {
-                return false;
-            }
-            code = code << 6 | (next & 0x3F);
-        }
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        {
-            return false;
-        }
-        if (code >= 0x10000)
-        {
-            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        }
-        else
-        {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
 }
 
 struct ParsedOperand
@@ -205,136 +142,8 @@ private:
 
 bool Parser::Tokenize(const std::string& line, std::vector<Token>& tokens)
 {
-    tokens.clear();
-    size_t i = 0;
-    while (i < line.size())
-    {
-        const char c = line[i];
-        if (c == ';')
-        {
-            break;
-        }
-        if (c == ' ' || c == '\t' || c == '\r')
-        {
-            ++i;
-            continue;
-        }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.')
-        {
-            size_t end = i;
-            while (end < line.size() &&
-                   (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_' || line[end] == '.'))
-            {
-                ++end;
-            }
-            Token token{Token::Ident, line.substr(i, end - i)};
-            for (char& ch : token.text)
-            {
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            }
-            tokens.push_back(token);
-            i = end;
-            continue;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)))
-        {
-            size_t end = i;
-            while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end])))
-            {
-                ++end;
-            }
-            const std::string digits = line.substr(i, end - i);
-            const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-            uint64_t value = 0;
-            for (size_t k = hex ? 2 : 0; k < digits.size(); ++k)
-            {
-                const int digit = std::isdigit(static_cast<unsigned char>(digits[k])) ? digits[k] - '0'
-                                  : hex && std::isxdigit(static_cast<unsigned char>(digits[k]))
-                                      ? std::tolower(static_cast<unsigned char>(digits[k])) - 'a' + 10
-                                      : -1;
-                if (digit < 0)
-                {
-                    return Fail("'" + digits + "' is not a number");
-                }
-                value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-                if (value > 0xFFFFFFFFu)
-                {
-                    return Fail("'" + digits + "' does not fit 32 bits");
-                }
-            }
-            tokens.push_back({Token::Number, digits, static_cast<int64_t>(value)});
-            i = end;
-            continue;
-        }
-        if (c == '"')
-        {
-            std::string bytes;
-            ++i;
-            for (;;)
-            {
-                if (i >= line.size())
-                {
-                    return Fail("the text has no closing quote");
-                }
-                char ch = line[i++];
-                if (ch == '"')
-                {
-                    break;
-                }
-                if (ch == '\\')
-                {
-                    if (i >= line.size())
-                    {
-                        return Fail("the text has no closing quote");
-                    }
-                    const char escape = line[i++];
-                    switch (escape)
-                    {
-                        case 'n':
-                            ch = '\n';
-                            break;
-                        case 't':
-                            ch = '\t';
-                            break;
-                        case 'r':
-                            ch = '\r';
-                            break;
-                        case '0':
-                            ch = '\0';
-                            break;
-                        case '\\':
-                        case '"':
-                            ch = escape;
-                            break;
-                        case 'x':
-                            if (i + 2 > line.size() || !std::isxdigit(static_cast<unsigned char>(line[i])) ||
-                                !std::isxdigit(static_cast<unsigned char>(line[i + 1])))
-                            {
-                                return Fail("\\x needs two hexadecimal digits");
-                            }
-                            ch = static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-                            i += 2;
-                            break;
-                        default:
-                            return Fail(std::string("unknown escape \\") + escape);
-                    }
-                }
-                bytes.push_back(ch);
-            }
-            tokens.push_back({Token::String, bytes});
-            continue;
-        }
-        if (std::strchr(",[]+-*:@=", c) != nullptr)
-        {
-            Token token{Token::Punct, std::string(1, c)};
-            token.punct = c;
-            tokens.push_back(token);
-            ++i;
-            continue;
-        }
-        return Fail(std::string("unexpected character '") + c + "'");
-    }
-    return true;
+    std::string error;
+    return CKasLexer::Tokenize(line, tokens, error) || Fail(error);
 }
 
 bool IsPunct(const std::vector<Token>& tokens, size_t at, char c)
@@ -912,7 +721,7 @@ bool Parser::DataLine(std::vector<Token> tokens)
             return true;
         }
         std::u16string wide;
-        if (!Utf8ToUtf16(tokens[1].text, wide))
+        if (!CKasLexer::Utf8ToUtf16(tokens[1].text, wide))
         {
             return Fail("the text is not valid UTF-8");
         }

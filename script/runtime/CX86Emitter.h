@@ -115,6 +115,15 @@ private:
     // [66] bytes... [immediate of immBytes].
     int32_t EmitPlain(int32_t sizeClass, int32_t first, int32_t second, int32_t immBytes, int32_t immediate);
     int32_t EmitImmediate(int32_t bytes, int32_t value);
+    // Shared forms. AL,imm8 op; AX,imm16 66 op+1; EAX,imm32 op+1.
+    int32_t AccumulatorImmediate(const CX86Operand& a, const CX86Operand& b, int32_t opcode);
+    // r/m8,imm8 op /0 ib; r/m16,imm16 66 op+1 /0 iw; r/m32,imm32 op+1 /0 id.
+    int32_t RmImmediate(const CX86Operand& a, const CX86Operand& b, int32_t opcode);
+    // r/m,r toRm /r, then r,r/m fromRm /r, each +1 for words and doublewords.
+    int32_t RegisterPair(const CX86Operand& a, const CX86Operand& b, int32_t toRm, int32_t fromRm);
+    // IN and OUT: accumulator with an immediate port (immediateOpcode) or DX (dxOpcode), +1 beyond bytes.
+    int32_t StackOperand(const CX86Operand& a, int32_t opcode, int32_t digit, int32_t registerBase);
+    int32_t Port(const CX86Operand& accumulator, const CX86Operand& port, int32_t immediateOpcode, int32_t dxOpcode);
 
     int32_t Refuse(int32_t index, const CX86Operand* operands);
     int32_t OneByte(int32_t index, const CX86Operand* operands);

@@ -2,6 +2,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/GuidText.h"
 #include "tests/support/ModuleFixture.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,7 @@ std::string Kcotool(const std::string& arguments, int& code)
 {
     const char* bin = std::getenv("TARNHELVE_BIN_DIR");
     const std::string command = std::string(bin != nullptr ? bin : ".") + "/kcotool " + arguments + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        code = -1;
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    const int status = pclose(pipe);
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
+    return testsupport::RunCommand(command, code);
 }
 
 bool Contains(const std::string& text, const std::string& part)

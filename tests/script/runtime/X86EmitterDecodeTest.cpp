@@ -2,6 +2,8 @@
 // whatever bytes the emitter chose.
 #include "script/runtime/CX86Emitter.h"
 #include "script/runtime/X86Mnemonics.h"
+#include "tests/script/runtime/X86Operands.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +21,6 @@ namespace
 {
 
 using Op = CX86Operand;
-
-Op R(int32_t code)
-{
-    return Op::Reg(code);
-}
-Op I(int32_t value)
-{
-    return Op::Imm(value);
-}
-Op M(int32_t size, int32_t base, int32_t index = 0, int32_t scale = 1, int32_t displacement = 0)
-{
-    return Op::Mem(size, base, index, scale, displacement);
-}
-Op A(int32_t size, int32_t address)
-{
-    return Op::Abs(size, address);
-}
 
 struct Form
 {
@@ -267,29 +252,12 @@ const Form kForms[] = {
 };
 // clang-format on
 
-// Runs a command line and answers its standard output.
-std::string Run(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        status = -1;
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    status = pclose(pipe);
-    return output;
-}
-
 // The disassembler's text by offset, blanks squeezed.
 std::map<int32_t, std::string> Disassemble(const std::string& path)
 {
     int status = 0;
-    const std::string listing = Run("objdump -D -b binary -m i386 -M intel '" + path + "' 2>/dev/null", status);
+    const std::string listing =
+        testsupport::RunCommand("objdump -D -b binary -m i386 -M intel '" + path + "' 2>/dev/null", status);
     std::map<int32_t, std::string> texts;
     const std::regex line(R"(^\s*([0-9a-f]+):\t[0-9a-f ]+\t(.*)$)");
     size_t start = 0;

@@ -1,5 +1,6 @@
 #include "script/runtime/CX86Emitter.h"
 #include "script/runtime/X86Mnemonics.h"
+#include "tests/script/runtime/X86Operands.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@ namespace
 
 using Op = CX86Operand;
 using Bytes = std::vector<uint8_t>;
-
-Op R(int32_t code)
-{
-    return Op::Reg(code);
-}
-Op I(int32_t value)
-{
-    return Op::Imm(value);
-}
-Op M(int32_t size, int32_t base, int32_t index = 0, int32_t scale = 1, int32_t displacement = 0)
-{
-    return Op::Mem(size, base, index, scale, displacement);
-}
 
 struct Case
 {
