@@ -23,6 +23,9 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/device/AdapterList.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/setup/MonitorList.h"
 #include "platform/Events.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
@@ -141,7 +144,7 @@ void ShutDown(EntryKeys& keys, const SoundSettings& sound, std::unique_ptr<CGame
     if (sound.soundType != 0)
         SoundShutdown();
     GraphDone(0);
-    D3DObjectRelease();
+    D3DReleaseDirect3D();
     platform::ShowSystemCursor(true);
     keys.sound.reset();
     keys.graphicsEnumeration.reset();
@@ -208,9 +211,9 @@ int32_t RunGame(const char* commandLine)
     keys.graphicsEnumeration.emplace(CSettingsKey::Root(), "Graphics\\Enumeration");
     if (GetRendererType(commandLine) == 3)
     {
-        D3DObjectCreate();
+        D3DCreateDirect3D();
         D3DEnumerateAdapters();
-        D3DObjectRelease();
+        D3DReleaseDirect3D();
     }
     const int32_t device = ChooseDeviceOrConfigure(commandLine);
     if (device < 0)

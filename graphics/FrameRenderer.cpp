@@ -1,11 +1,16 @@
 #include "graphics/FrameRenderer.h"
 
-int32_t GraphInit(int32_t /*deviceIndex*/, platform::Window* window, const CDisplayMode* /*mode*/, int32_t /*extra*/)
+#include "graphics/setup/GraphSetup.h"
+
+int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode, int32_t flag)
 {
-    return window != nullptr ? 1 : 0;
+    return GraphSetup(adapterIndex, window, mode, flag) != 0 ? 1 : 0;
 }
 
-void GraphDone(int32_t /*forModeChange*/) {}
+void GraphDone(int32_t keepWindow)
+{
+    GraphRelease(keepWindow);
+}
 
 void GraphDrawFrame(int32_t /*flags*/) {}
 
