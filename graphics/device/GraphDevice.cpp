@@ -375,8 +375,9 @@ platform::GfxGammaRamp ComputeGammaRamp(float red, float green, float blue)
     {
         for (int32_t i = 0; i < 256; ++i)
         {
-            const double value = std::pow(i * (1.0 / 255.0), 1.0 / gamma) * GammaTop;
-            entries[i] = static_cast<uint16_t>(std::clamp(value, 0.0, static_cast<double>(GammaTop)));
+            // Single precision, as the ramp has always been computed: a gamma of 1.0 gives exactly 256 x i.
+            const float value = std::pow(static_cast<float>(i) * (1.0f / 255.0f), 1.0f / gamma) * GammaTop;
+            entries[i] = static_cast<uint16_t>(std::clamp(value, 0.0f, static_cast<float>(GammaTop)));
         }
     }
     return ramp;
