@@ -112,7 +112,9 @@ TEST_F(Program, HeadlessGameRunsTicksAndQuits)
 
     // No configuration tool lies beside the build's game: the default device was chosen and recorded.
     const std::string settings = ReadText(folder.Path() / "config" / "settings.ini");
-    EXPECT_NE(settings.find("Device = dword:0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Software\\Quillstone\\Tarnhelve\\BaseGame\\Graphics\\Default]"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("RendererType = dword:3"), std::string::npos) << settings;
 }
 
 } // namespace
