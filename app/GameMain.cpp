@@ -26,7 +26,7 @@
 #include "graphics/device/AdapterList.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/setup/MonitorList.h"
-#include "platform/Events.h"
+#include "platform/media/Events.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "sound/Sound.h"

@@ -16,6 +16,7 @@
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
 #include "platform/InstanceLock.h"
+#include "platform/media/MediaBackends.h"
 
 #include <memory>
 
@@ -63,6 +64,8 @@ void RunRegistrationLists(CConsole& console)
 bool StaticStartup(int32_t& exitCode)
 {
     exitCode = 0;
+    // Message boxes from here on are the window system's.
+    platform::InstallMediaBackends();
     StaticObjects& statics = Statics();
     if (!statics.instanceLock.Acquire(InstanceLockName))
     {
