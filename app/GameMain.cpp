@@ -6,6 +6,7 @@
 #include "app/CSystemClock.h"
 #include "app/CommandLine.h"
 #include "app/CommandLinePasses.h"
+#include "app/GraphicsHookSetup.h"
 #include "app/NameTables.h"
 #include "app/ShellState.h"
 #include "app/StaticStartup.h"
@@ -15,6 +16,7 @@
 #include "core/CrashReport.h"
 #include "core/Format.h"
 #include "core/INTERFACE3/MouseKbd.h"
+#include "core/MessageBox.h"
 #include "core/OptionalLibraries.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
@@ -186,6 +188,7 @@ int32_t RunGame(const char* commandLine)
     keys.processor->GetDword("CheckMMX", 1);
 
     TextureSystemInit();
+    InstallGraphicsHooks();
     CMainWnd mainWnd(CSystemClock::Instance());
     EnumMonitors();
     auto game = std::make_unique<CGame>();
@@ -240,6 +243,7 @@ int32_t RunGame(const char* commandLine)
 
     if (GraphInit(device, &mainWnd.GetWindow(), nullptr, 0) == 0)
     {
+        ShowMessageBox(GetLastDeviceError().c_str(), "Tarnhelve");
         mainWnd.AcceptInput();
         ShutDown(keys, sound, game);
         return Shell().exitCode;

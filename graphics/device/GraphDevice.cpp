@@ -113,6 +113,9 @@ int32_t RebuildResetResources()
 void ReleaseEverything(int32_t keepWindow)
 {
     GraphDeviceState& state = GraphDevice();
+    if (state.device != nullptr)
+        TraceLog("Graphics device released after %u presented frames\n", state.framesPresented);
+    state.framesPresented = 0;
     GraphUnloadTextures();
     GraphEmptyBufferLists();
     ReleaseBuffer(state.ringVertexBuffer);
@@ -362,7 +365,10 @@ int32_t GraphEndFrame(int32_t present)
         GraphReduceMouseLag();
     bool ok = device->EndFrame();
     if (ok && present != 0)
+    {
         ok = device->Present();
+        ++GraphDevice().framesPresented;
+    }
     GraphDevice().lastResult = ok ? 0 : -1;
     return ok ? 1 : 0;
 }

@@ -66,6 +66,7 @@ struct GraphDeviceState
     float depthOffset = 0.0f;
     float depthScale = 1.0f;
 
+    uint32_t framesPresented = 0;
     uint32_t trianglesSubmitted = 0;
     uint32_t trianglesDrawn = 0;
 
