@@ -1,5 +1,6 @@
 #include "platform/RecordingGfxDevice.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace platform
@@ -60,11 +61,13 @@ int PrimitiveNumber(GfxPrimitive primitive)
 
 RecordingGfxDevice::RecordingGfxDevice(int32_t width, int32_t height) : NullGfxDevice(width, height) {}
 
-template <class... Args>
-void RecordingGfxDevice::Write(const char* format, Args... args)
+void RecordingGfxDevice::Write(const char* format, ...)
 {
     char line[256];
-    std::snprintf(line, sizeof(line), format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
     m_log.emplace_back(line);
 }
 

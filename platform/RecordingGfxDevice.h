@@ -70,8 +70,7 @@ public:
     const GfxRenderState& GetRenderState() const { return m_state; }
 
 private:
-    template <class... Args>
-    void Write(const char* format, Args... args);
+    void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     std::vector<std::string> m_log;
     std::deque<GfxStatus> m_statuses;
