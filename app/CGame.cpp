@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "script/natives/ScriptNatives.h"
 #include "script/runtime/ScriptClasses.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
@@ -50,6 +51,7 @@ void CGame::Init()
     CloseGame();
     ResetFrameTransforms();
     RegisterScriptClasses();
+    BindScriptNatives();
     LoadKeyBindings();
     ReadKeyboardLayoutNames();
     // The game's random seeds from the low word of the clock.

@@ -15,5 +15,3 @@ void EffectTexturesRelease()
 }
 
 void ReleaseCachedTextures() {}
-
-void EnumMonitors() {}

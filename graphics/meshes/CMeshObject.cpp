@@ -2,6 +2,7 @@
 
 #include "core/CRefCounted.h"
 #include "core/CStream.h"
+#include "graphics/device/GraphDevice.h"
 #include "graphics/meshes/MeshBinary.h"
 #include "graphics/meshes/MeshTextureFolders.h"
 #include "graphics/meshes/MeshTextureHooks.h"
@@ -133,7 +134,7 @@ int CMeshObject::Read(CStream& stream, int32_t& next, const char*& problem)
     for (int32_t lod = 0; lod < MeshLodCount; ++lod)
         skipped[lod] = m_nLodCount > 1 && !IsLodInUse(lod);
 
-    const float uvScale = GetMeshTextureCoordScale();
+    const float uvScale = GraphDevice().textureCoordScale;
     for (int32_t lod = 0; lod < MeshLodCount; ++lod)
     {
         CMeshVertexArray& vertices = m_aVertices[lod];

@@ -7,7 +7,6 @@ struct LodTable
 {
     int32_t lods[MeshLodCount] = {0, 1, 2};
     int32_t drawTypes[MeshLodCount] = {0, 1, 2};
-    float textureCoordScale = 1.0f;
 
     void UpdateInverse()
     {
@@ -75,14 +74,4 @@ void ResetDrawTypeLods()
     for (int32_t type = 0; type < MeshLodCount; ++type)
         Table().lods[type] = type;
     Table().UpdateInverse();
-}
-
-float GetMeshTextureCoordScale()
-{
-    return Table().textureCoordScale;
-}
-
-void SetMeshTextureCoordScale(float scale)
-{
-    Table().textureCoordScale = scale;
 }

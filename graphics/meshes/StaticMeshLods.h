@@ -16,7 +16,3 @@ int32_t GetLodDrawType(int32_t lod);
 bool IsLodInUse(int32_t lod);
 // Back to 0, 1, 2.
 void ResetDrawTypeLods();
-
-// The device layer's texture-coordinate scale, by which the loaders multiply every u and v (1.0 normally).
-float GetMeshTextureCoordScale();
-void SetMeshTextureCoordScale(float scale);

@@ -7,7 +7,7 @@
 #include "graphics/meshes/MeshTextureFolders.h"
 #include "graphics/meshes/StaticMeshLods.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/meshes/FakeTextures.h"
+#include "tests/support/FakeTextures.h"
 #include "tests/support/meshes/TestMeshBuilder.h"
 
 #include <gtest/gtest.h>

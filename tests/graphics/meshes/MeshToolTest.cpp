@@ -1,11 +1,11 @@
 // meshtool info on a saved mesh.
 #include "graphics/meshes/CMeshObject.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/meshes/TestMeshBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,20 +15,8 @@ namespace
 std::string RunMeshTool(const std::string& arguments, int& status)
 {
     const char* bin = std::getenv("TARNHELVE_BIN_DIR");
-    const std::string command = "'" + std::string(bin != nullptr ? bin : ".") + "/meshtool' " + arguments + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        status = -1;
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    status = pclose(pipe);
-    return output;
+    return testsupport::RunCommand("'" + std::string(bin != nullptr ? bin : ".") + "/meshtool' " + arguments + " 2>&1",
+                                   status);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "tests/support/meshes/FakeTextures.h"
+#include "tests/support/FakeTextures.h"
 
 #include "graphics/services/CTexture.h"
 
