@@ -2,6 +2,7 @@
 
 #include "core/CStream.h"
 #include "core/TraceLog.h"
+#include "graphics/meshes/MeshBinary.h"
 #include "graphics/meshes/MeshFactory.h"
 #include "graphics/meshes/MeshTextLine.h"
 
@@ -25,16 +26,6 @@ constexpr uint16_t LongBoxVersion = 133;
 int StreamOk(const CStream& stream)
 {
     return stream.GetState() == CStream::StateOk ? 1 : 0;
-}
-
-void ReadVec3(CStream& stream, Vec3& v)
-{
-    stream.ReadFloat(v.x).ReadFloat(v.y).ReadFloat(v.z);
-}
-
-void WriteVec3(CStream& stream, const Vec3& v)
-{
-    stream.WriteFloat(v.x).WriteFloat(v.y).WriteFloat(v.z);
 }
 
 // A box coordinate truncated toward zero; false for values that cannot name a footprint cell.
@@ -194,6 +185,7 @@ void CMesh::Reload()
     }
     MeshLoad(name, m_nNumber, this);
     m_strName = key;
+    UpdateInfo();
 }
 
 void CMesh::ReleaseDeviceBuffers() {}

@@ -14,30 +14,6 @@ namespace
 constexpr int32_t ReservedListsABC = 9;
 constexpr int32_t ReservedRecordSize = 44;
 
-void ReadVec3(CStream& stream, Vec3& v)
-{
-    stream.ReadFloat(v.x).ReadFloat(v.y).ReadFloat(v.z);
-}
-
-void WriteVec3(CStream& stream, const Vec3& v)
-{
-    stream.WriteFloat(v.x).WriteFloat(v.y).WriteFloat(v.z);
-}
-
-void ReadMatrix(CStream& stream, Mat4& m)
-{
-    for (auto& row : m.m)
-        for (float& value : row)
-            stream.ReadFloat(value);
-}
-
-void WriteMatrix(CStream& stream, const Mat4& m)
-{
-    for (const auto& row : m.m)
-        for (float value : row)
-            stream.WriteFloat(value);
-}
-
 void ReadWord(CStream& stream, uint16_t& value)
 {
     stream.ReadUShort(value);

@@ -1,21 +1,7 @@
 #include "graphics/meshes/CMeshVertex.h"
 
 #include "core/CStream.h"
-
-namespace
-{
-
-void ReadVec3(CStream& stream, Vec3& v)
-{
-    stream.ReadFloat(v.x).ReadFloat(v.y).ReadFloat(v.z);
-}
-
-void WriteVec3(CStream& stream, const Vec3& v)
-{
-    stream.WriteFloat(v.x).WriteFloat(v.y).WriteFloat(v.z);
-}
-
-} // namespace
+#include "graphics/meshes/MeshBinary.h"
 
 void CMeshVertex::Read(CStream& stream)
 {

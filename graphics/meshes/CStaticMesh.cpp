@@ -45,10 +45,7 @@ CStaticMesh::CStaticMesh() : CMesh(KindStatic) {}
 
 CStaticMesh::~CStaticMesh()
 {
-    for (int32_t lod = MeshLodCount - 1; lod >= 0; --lod)
-        ReleaseDevice(m_apIndexBuffers[lod]);
-    for (int32_t lod = MeshLodCount - 1; lod >= 0; --lod)
-        ReleaseDevice(m_apVertexBuffers[lod]);
+    CStaticMesh::ReleaseDeviceBuffers();
     m_aInstanceTextures.SetSize(0);
     if (m_pBaseMesh != nullptr)
     {
@@ -142,6 +139,19 @@ void CStaticMesh::ResolveTextures()
         RepointMeshTexture(texture);
     for (CTexture* texture : m_aInstanceTextures)
         RepointMeshTexture(texture);
+}
+
+void CStaticMesh::ReleaseDeviceBuffers()
+{
+    for (int32_t lod = MeshLodCount - 1; lod >= 0; --lod)
+        ReleaseDevice(m_apIndexBuffers[lod]);
+    for (int32_t lod = MeshLodCount - 1; lod >= 0; --lod)
+        ReleaseDevice(m_apVertexBuffers[lod]);
+}
+
+void CStaticMesh::RestoreDeviceBuffers()
+{
+    Reload();
 }
 
 int32_t CStaticMesh::DrawSkinned(CGeneric*, int32_t, uint32_t)

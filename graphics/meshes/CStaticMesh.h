@@ -43,6 +43,9 @@ public:
     int LoadBinary(CStream& stream) override;
     int SaveBinary(CStream& stream) override;
     void ResolveTextures() override;
+    // Releases the six device buffers; restoring reloads the mesh, and the buffers are made again at the next draw.
+    void ReleaseDeviceBuffers() override;
+    void RestoreDeviceBuffers() override;
     // Skinned drawing (the skinning issue draws).
     virtual int32_t DrawSkinned(CGeneric* object, int32_t drawType, uint32_t flags);
 

@@ -6,6 +6,30 @@
 #include <cstring>
 #include <vector>
 
+void ReadVec3(CStream& stream, Vec3& v)
+{
+    stream.ReadFloat(v.x).ReadFloat(v.y).ReadFloat(v.z);
+}
+
+void WriteVec3(CStream& stream, const Vec3& v)
+{
+    stream.WriteFloat(v.x).WriteFloat(v.y).WriteFloat(v.z);
+}
+
+void ReadMatrix(CStream& stream, Mat4& m)
+{
+    for (auto& row : m.m)
+        for (float& value : row)
+            stream.ReadFloat(value);
+}
+
+void WriteMatrix(CStream& stream, const Mat4& m)
+{
+    for (const auto& row : m.m)
+        for (float value : row)
+            stream.WriteFloat(value);
+}
+
 int SkipBytes(CStream& stream, int64_t n)
 {
     // Skipped data passes through a scratch buffer that grows in steps of 64 KiB up to that size.

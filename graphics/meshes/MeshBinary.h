@@ -3,6 +3,7 @@
 #include "core/CDynArray.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
+#include "graphics/device/Math3D.h"
 
 #include <cstdint>
 
@@ -10,6 +11,12 @@ class CTexture;
 
 // Longest name a .msh file may hold (texture and material names).
 inline constexpr int32_t MeshMaxNameLength = 259;
+
+// Vectors and matrices of mesh files: three and sixteen little-endian floats.
+void ReadVec3(CStream& stream, Vec3& v);
+void WriteVec3(CStream& stream, const Vec3& v);
+void ReadMatrix(CStream& stream, Mat4& m);
+void WriteMatrix(CStream& stream, const Mat4& m);
 
 // Reads n bytes and drops them; 1 when the read succeeded (also for n = 0).
 int SkipBytes(CStream& stream, int64_t n);

@@ -33,22 +33,6 @@ std::vector<uint8_t> Text(const std::string& text)
 
 class MeshCache : public MeshFixture
 {
-protected:
-    void SetUp() override
-    {
-        MeshFixture::SetUp();
-        OpenTraceLog(m_dir.Path().c_str());
-    }
-    void TearDown() override
-    {
-        CloseTraceLog();
-        MeshFixture::TearDown();
-    }
-    std::string Trace() const
-    {
-        const auto bytes = testsupport::ReadFileBytes((m_dir.Path() / "testhost-Trace.txt").string());
-        return std::string(bytes.begin(), bytes.end());
-    }
 };
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/MeshTextureFolders.h"
 #include "graphics/meshes/StaticMeshLods.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/FakeTextures.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/meshes/TestMeshBuilder.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +31,24 @@ protected:
         ResetMeshTextureFolders();
         ResetDrawTypeLods();
         CMeshCache::SetPreload(1);
+        OpenTraceLog(m_dir.Path().c_str());
     }
     void TearDown() override
     {
+        CloseTraceLog();
         MeshReleasePreloaded();
         EXPECT_EQ(CMeshCache::GetCount(), 0) << "meshes left in the cache";
         CMeshCache::SetPreload(1);
         ResetDrawTypeLods();
         ResetMeshTextureFolders();
         CSWDFileSystem::SetInstance(nullptr);
+    }
+
+    // What the trace log holds so far.
+    std::string Trace() const
+    {
+        const auto bytes = testsupport::ReadFileBytes((m_dir.Path() / "testhost-Trace.txt").string());
+        return std::string(bytes.begin(), bytes.end());
     }
 
     std::string Root() const { return (m_dir.Path() / "data").string(); }

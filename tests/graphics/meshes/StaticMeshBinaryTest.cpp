@@ -159,21 +159,6 @@ TestMeshBuilder SquareBuilder()
 class StaticMeshBinary : public MeshFixture
 {
 protected:
-    void SetUp() override
-    {
-        MeshFixture::SetUp();
-        OpenTraceLog(m_dir.Path().c_str());
-    }
-    void TearDown() override
-    {
-        CloseTraceLog();
-        MeshFixture::TearDown();
-    }
-    std::string Trace() const
-    {
-        const auto bytes = testsupport::ReadFileBytes((m_dir.Path() / "testhost-Trace.txt").string());
-        return std::string(bytes.begin(), bytes.end());
-    }
     // Loads a file as a mesh of that name; null when refused.
     CStaticMesh* Load(const std::string& name, const std::vector<uint8_t>& bytes)
     {
