@@ -57,7 +57,9 @@ TEST_F(GameThread, AThreadThatStopsItselfInsideATickLeavesTheFrameFree)
 {
     std::atomic<int> ticks{0};
     CGame::WriteState(CGame::StateSingle);
-    CGame::SetPlayer(0, new StoppingPlayer(ticks));
+    auto* player = new StoppingPlayer(ticks);
+    ASSERT_EQ(player->Init(1, 0, 0, CGamePlayer::ControlHuman, 1, 0, u"Tester"), 1);
+    AddGamePlayer(player);
     window.RunGameThread(1);
     while (window.IsGameThreadRunning())
         ASSERT_TRUE(window.RunFrame());
