@@ -27,9 +27,9 @@ struct ChannelName
 };
 
 constexpr ChannelName ChannelNames[NetTraceChannelCount] = {
-    {"-Net1.txt", ConsoleNames::TraceNet1, false},       {"-Net2.txt", ConsoleNames::TraceNet2, true},
-    {"-Net3.txt", ConsoleNames::TraceNet3, true},        {"-Net4.txt", ConsoleNames::TraceNet4, true},
-    {"-Net5.txt", ConsoleNames::TraceNet5, true},        {"-Net6.txt", ConsoleNames::TraceNet6, true},
+    {"-Net1.txt", ConsoleNames::TraceNet1, false},      {"-Net2.txt", ConsoleNames::TraceNet2, true},
+    {"-Net3.txt", ConsoleNames::TraceNet3, true},       {"-Net4.txt", ConsoleNames::TraceNet4, true},
+    {"-Net5.txt", ConsoleNames::TraceNet5, true},       {"-Net6.txt", ConsoleNames::TraceNet6, true},
     {"-NetRand.txt", ConsoleNames::TraceNetRand, true}, {"-NetEx1.txt", ConsoleNames::TraceNetEx1, false},
 };
 
@@ -39,6 +39,7 @@ struct Channel
     int32_t on = 0;
     FILE* file = nullptr;
     bool firstLine = true; // channel 8: the next line starts the file anew
+    std::string name;      // the file's name, fixed by the first line
 };
 
 Channel s_channels[NetTraceChannelCount];
@@ -108,7 +109,9 @@ bool NetTraceWrite(int32_t number, const char* line)
         const std::string cut(line, length);
         sink(number, cut.c_str(), s_sinkUser.load());
     }
-    const std::string name = NetTraceFileName(number);
+    if (channel->name.empty())
+        channel->name = NetTraceFileName(number);
+    const std::string& name = channel->name;
     if (number == NetTraceChannelCount)
     {
         FILE* file = std::fopen(name.c_str(), channel->firstLine ? "w+" : "a+");
@@ -167,6 +170,7 @@ void ResetNetTraceFiles()
             std::fclose(channel.file);
         channel.file = nullptr;
         channel.firstLine = true;
+        channel.name.clear();
     }
 }
 

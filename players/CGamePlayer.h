@@ -31,8 +31,8 @@ public:
     // Stores the IFF word (one bit, 1 << player number) and the set-up values, names the player (null: the current
     // profile's name for the human player of this machine, else empty) and makes its CPlayer in every world of the
     // game. 0, with nothing made, for an IFF word that names no single player.
-    virtual int32_t Init(uint32_t iff, int32_t position, int32_t race, int32_t control, int32_t input,
-                         int32_t keep, const char16_t* name);
+    virtual int32_t Init(uint32_t iff, int32_t position, int32_t race, int32_t control, int32_t input, int32_t keep,
+                         const char16_t* name);
     // Per tick: the players execute their queued commands.
     virtual void TickStep(uint32_t worldStepFlags);
     // A world entered slot `slot` of the game: the player's CPlayer there.

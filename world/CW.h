@@ -42,7 +42,7 @@ public:
     void OnWorldRemoved(CW* world);
     void PlayerAdded(CGamePlayer* player);
     // A scene file's area holding (x1, y1)-(x2, y2): its rectangle and name; 0 when there is none.
-    int32_t FindSceneArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CInt4& rect, CStr& name);
+    virtual int32_t FindSceneArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CInt4& rect, CStr& name);
     void SnapshotSceneArea(const CInt4& rect);
     void SetSceneRectangle(const CInt4& rect, const CStr& name);
     void CopySceneArea(CW* target, CWorldSnapshot* snapshot, CW* source, int32_t flag);

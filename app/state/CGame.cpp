@@ -1,8 +1,8 @@
 #include "app/state/CGame.h"
 
 #include "app/state/GameModule.h"
-#include "app/state/StubCalls.h"
 #include "app/state/ShellHooks.h"
+#include "app/state/StubCalls.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
@@ -553,7 +553,10 @@ int32_t AddWorld(CW* world, int32_t slot)
     if (world == nullptr || slot < 0 || slot >= CGame::MaxWorlds || module.worlds[static_cast<size_t>(slot)] != nullptr)
         return 0;
     const CInt4& rect = world->m_rect;
-    const auto onGrid = [](int32_t edge) { return edge >= 0 && edge <= CW::GridSize && edge % CW::SizeStep == 0; };
+    const auto onGrid = [](int32_t edge)
+    {
+        return edge >= 0 && edge <= CW::GridSize && edge % CW::SizeStep == 0;
+    };
     if (!onGrid(rect.left) || !onGrid(rect.top) || !onGrid(rect.right) || !onGrid(rect.bottom))
         return 0;
     module.worlds[static_cast<size_t>(slot)] = world;
@@ -730,7 +733,8 @@ int32_t AddGamePlayer(CGamePlayer* player)
 int32_t RemoveGamePlayers(CGamePlayer* player)
 {
     GameModule& module = Module();
-    const auto removeAt = [&module](size_t number) {
+    const auto removeAt = [&module](size_t number)
+    {
         CGamePlayer* going = module.players[number];
         if (going->m_control == HumanKind)
             module.humanPlayersMask = static_cast<uint16_t>(module.humanPlayersMask & ~going->m_iff);

@@ -1,5 +1,4 @@
 #include "app/state/CGame.h"
-
 #include "app/state/GameModule.h"
 #include "app/state/ShellHooks.h"
 #include "core/CWStr.h"
@@ -27,8 +26,8 @@ constexpr uint32_t MiniMapPeriod = 11;
 constexpr uint32_t FixedAutosavePeriod = 600;
 constexpr uint32_t LongAutosavePeriod = 1200;
 constexpr uint32_t FlagFullPass = 0x1;
-constexpr uint32_t FlagsDeferredPasses = 0xA;  // bits 1 and 3
-constexpr uint32_t FlagsMiniMapPasses = 0x6;   // bits 1 and 2
+constexpr uint32_t FlagsDeferredPasses = 0xA; // bits 1 and 3
+constexpr uint32_t FlagsMiniMapPasses = 0x6;  // bits 1 and 2
 constexpr uint32_t MenuSceneStepMask = 0xC0000000;
 constexpr int32_t AutosaveKind = 2;
 
