@@ -34,4 +34,13 @@ inline constexpr char GameEditorReducedStep[] = "Game.EditorReducedStep";
 inline constexpr char GameAutosaveFixedInterval[] = "Game.AutosaveFixedInterval";
 inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";
 
+// The graphics device and set-up. The eight texture-coordinate adjustments are "Graph.AdjustXYLeft" and its
+// siblings, named after their settings.
+inline constexpr char GraphResetDevice[] = "Graph.ResetDevice";
+inline constexpr char GraphMouseLagFrames[] = "Graph.MouseLagFrames";
+inline constexpr char GraphSunColor[] = "Graph.SunColor";
+inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
+inline constexpr char GraphGamma[] = "Graph.Gamma";
+inline constexpr char GraphKatmai[] = "Graph.Katmai";
+
 } // namespace ConsoleNames
