@@ -16,6 +16,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignNatives.h"
+#include "script/natives/ScriptNatives.h"
 #include "script/runtime/ScriptClasses.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
@@ -235,6 +236,7 @@ void CGame::Init()
     SetExperienceTable(-1);
     InitUnitGlobals();
     RegisterScriptClasses();
+    BindScriptNatives();
     InterfaceService().LoadKeyBindings();
     BuildCircleTables();
     InterfaceService().ReadKeyboardLayoutNames();
