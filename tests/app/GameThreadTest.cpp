@@ -66,6 +66,8 @@ public:
         {
             SetGameState(CGame::StateCampaign);
             SwitchLocalPlayer(0);
+            // The state change set the catch-up window again; one tick per frame keeps the test in step.
+            CMainWnd::Current()->SetCaptureMode(1);
         }
     }
 
