@@ -53,6 +53,12 @@ int CParamDatabase::Load(const CRecord16Array& fileIds)
     int result = 0;
     for (const CGuid& id : fileIds)
         result |= ReadFileById(id);
+    RunLoadSteps();
+    return result;
+}
+
+void CParamDatabase::RunLoadSteps()
+{
     BuildRecordNameIndex();
     BuildResearchNameIndex();
     m_layoutVerdict = CheckDataClassLayouts(&m_report);
@@ -62,7 +68,6 @@ int CParamDatabase::Load(const CRecord16Array& fileIds)
     BuildRaceTable();
     LoadExperienceTable(-1);
     ClearEquipmentListCache();
-    return result;
 }
 
 bool CParamDatabase::IsLoaded(const CRecord16Array& fileIds) const

@@ -81,7 +81,11 @@ public:
     int GetLayoutVerdict() const { return m_layoutVerdict; }
     const CParLoadReport& GetLoadReport() const { return m_report; }
 
-    // The steps after reading the files.
+    // Empties the database: tables, loaded file ids, indexes and every table derived from them.
+    void Empty();
+    // The steps after reading the files: indexes, layouts and links, research links, the special-update anchor,
+    // the race table, the experience table and the equipment-list cache.
+    void RunLoadSteps();
     void BuildRecordNameIndex();
     void BuildResearchNameIndex();
     void ResolveResearchLinks();
@@ -90,7 +94,6 @@ public:
 
 private:
     bool IsLoaded(const CRecord16Array& fileIds) const;
-    void Empty();
     int ReadFileById(const CGuid& id);
     CWStr TranslateRaceKey(const char* prefix, int32_t race) const;
 

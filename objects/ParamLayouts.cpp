@@ -105,29 +105,32 @@ uint32_t ClassOf(const CParRecord& record)
     return static_cast<uint32_t>(record.GetInt(0));
 }
 
-// Calls f(type id, record) for every record of every category that pick(category) accepts.
-template <class Pick, class F>
-void ForEachRecord(Pick&& pick, F&& f)
+// Whether a size or link entry applies to a record of a category.
+bool SizeApplies(const CLayoutKey& key, const CParCategory& category, const CParRecord& record)
 {
-    CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
-    for (int32_t c = 0; c < categories.GetSize(); ++c)
-    {
-        CParCategory& category = categories[c];
-        if (!pick(category))
-            continue;
-        for (int32_t r = 0; r < category.GetCount(); ++r)
-            f((c << 16) | (r & 0xFFFF), *category.GetRecord(r));
-    }
+    if (key.kind == LayoutKeyKind::CategoryType)
+        return category.GetType() == static_cast<int32_t>(key.key) && category.GetType() != CategoryTypeData &&
+               category.GetType() != CategoryTypeSpecialLinks;
+    return !IsDataCategory(category) && IsA(ClassOf(record), key.key);
 }
 
-const char* LayoutName(LayoutKeyKind kind, uint32_t key)
+bool LinkApplies(const CLayoutKey& key, const CParCategory& category, const CParRecord& record)
 {
-    for (const CParamLayout& layout : kLayouts)
-    {
-        if (layout.sizeKey.kind == kind && layout.sizeKey.key == key)
-            return layout.name;
-    }
-    return "?";
+    if (key.kind == LayoutKeyKind::CategoryType)
+        return category.GetType() == static_cast<int32_t>(key.key);
+    return !IsDataCategory(category) && IsA(ClassOf(record), key.key);
+}
+
+// Exactly `fields` fields for a record keyed by its category type or of the layout's class itself, at least that
+// many for a class derived from it.
+int CheckSize(const CParamLayout& layout, int32_t typeId, const CParRecord& record, CParLoadReport* report)
+{
+    const bool exact = layout.sizeKey.kind == LayoutKeyKind::CategoryType || ClassOf(record) == layout.sizeKey.key;
+    if (exact ? record.GetFieldCount() == layout.fields : record.GetFieldCount() >= layout.fields)
+        return 1;
+    if (report != nullptr)
+        report->AddSizeMismatch(typeId, record, layout.name, layout.fields, !exact);
+    return 0;
 }
 
 // Stores the id of the record named in the name field into the id field; 1 unless the name is unknown or there is
@@ -150,6 +153,38 @@ int ResolveLink(int32_t typeId, CParRecord& record, int32_t nameField, int32_t i
     return 0;
 }
 
+int ResolveLinks(const CParamLayout& layout, int32_t typeId, CParRecord& record, CParLoadReport* report)
+{
+    int passed = 1;
+    for (const int16_t nameField : layout.links)
+        passed &= ResolveLink(typeId, record, nameField, nameField + 1, report);
+    return passed;
+}
+
+// Calls f(category, type id, record) for every record of the database.
+template <class F>
+void ForEachRecord(F&& f)
+{
+    CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
+    for (int32_t c = 0; c < categories.GetSize(); ++c)
+    {
+        CParCategory& category = categories[c];
+        for (int32_t r = 0; r < category.GetCount(); ++r)
+            f(category, (c << 16) | (r & 0xFFFF), *category.GetRecord(r));
+    }
+}
+
+// A layout made for one step of the check.
+CParamLayout StepLayout(CLayoutKey key, int32_t fields, std::span<const int16_t> links)
+{
+    for (const CParamLayout& layout : kLayouts)
+    {
+        if (layout.sizeKey.kind == key.kind && layout.sizeKey.key == key.key)
+            return {layout.name, key, fields, key, links};
+    }
+    return {"?", key, fields, key, links};
+}
+
 } // namespace
 
 std::span<const CParamLayout> GetParamLayouts()
@@ -157,87 +192,74 @@ std::span<const CParamLayout> GetParamLayouts()
     return kLayouts;
 }
 
+// Each record is checked against the size entries in table order, then linked in table order. A record's checks
+// read and write only that record, so going record by record gives what going entry by entry would.
 int CheckDataClassLayouts(CParLoadReport* report)
 {
     int verdict = 1;
-    for (const CParamLayout& layout : kLayouts)
-    {
-        const int passed = layout.sizeKey.kind == LayoutKeyKind::CategoryType
-                               ? CheckCategoryLayoutSize(static_cast<int32_t>(layout.sizeKey.key), layout.fields, report)
-                               : CheckClassLayoutSize(layout.sizeKey.key, layout.fields, report);
-        verdict &= passed;
-    }
-    for (const CParamLayout& layout : kLayouts)
-    {
-        for (const int16_t nameField : layout.links)
+    ForEachRecord(
+        [&](const CParCategory& category, int32_t typeId, CParRecord& record)
         {
-            const int passed =
-                layout.linkKey.kind == LayoutKeyKind::CategoryType
-                    ? ResolveCategoryLinks(static_cast<int32_t>(layout.linkKey.key), nameField, nameField + 1, report)
-                    : ResolveClassLinks(layout.linkKey.key, nameField, nameField + 1, report);
-            verdict &= passed;
-        }
-    }
+            for (const CParamLayout& layout : kLayouts)
+            {
+                if (SizeApplies(layout.sizeKey, category, record))
+                    verdict &= CheckSize(layout, typeId, record, report);
+            }
+            for (const CParamLayout& layout : kLayouts)
+            {
+                if (!layout.links.empty() && LinkApplies(layout.linkKey, category, record))
+                    verdict &= ResolveLinks(layout, typeId, record, report);
+            }
+        });
     return verdict;
 }
 
 int CheckCategoryLayoutSize(int32_t categoryType, int32_t fields, CParLoadReport* report)
 {
-    if (categoryType == CategoryTypeData || categoryType == CategoryTypeSpecialLinks)
-        return 1;
+    const CParamLayout layout = StepLayout(ByType(categoryType), fields, {});
     int passed = 1;
-    ForEachRecord([categoryType](const CParCategory& category) { return category.GetType() == categoryType; },
-                  [&](int32_t typeId, const CParRecord& record)
-                  {
-                      if (record.GetFieldCount() == fields)
-                          return;
-                      passed = 0;
-                      if (report != nullptr)
-                          report->AddSizeMismatch(typeId, record,
-                                                  LayoutName(LayoutKeyKind::CategoryType,
-                                                             static_cast<uint32_t>(categoryType)),
-                                                  fields, false);
-                  });
+    ForEachRecord(
+        [&](const CParCategory& category, int32_t typeId, const CParRecord& record)
+        {
+            if (SizeApplies(layout.sizeKey, category, record))
+                passed &= CheckSize(layout, typeId, record, report);
+        });
     return passed;
 }
 
 int CheckClassLayoutSize(uint32_t classId, int32_t fields, CParLoadReport* report)
 {
+    const CParamLayout layout = StepLayout(ByClass(classId), fields, {});
     int passed = 1;
-    ForEachRecord([](const CParCategory& category) { return !IsDataCategory(category); },
-                  [&](int32_t typeId, const CParRecord& record)
-                  {
-                      const uint32_t recordClass = ClassOf(record);
-                      if (!IsA(recordClass, classId))
-                          return;
-                      const bool exact = recordClass == classId;
-                      if (exact ? record.GetFieldCount() == fields : record.GetFieldCount() >= fields)
-                          return;
-                      passed = 0;
-                      if (report != nullptr)
-                          report->AddSizeMismatch(typeId, record, LayoutName(LayoutKeyKind::ClassId, classId), fields,
-                                                  !exact);
-                  });
+    ForEachRecord(
+        [&](const CParCategory& category, int32_t typeId, const CParRecord& record)
+        {
+            if (SizeApplies(layout.sizeKey, category, record))
+                passed &= CheckSize(layout, typeId, record, report);
+        });
     return passed;
 }
 
 int ResolveCategoryLinks(int32_t categoryType, int32_t nameField, int32_t idField, CParLoadReport* report)
 {
     int passed = 1;
-    ForEachRecord([categoryType](const CParCategory& category) { return category.GetType() == categoryType; },
-                  [&](int32_t typeId, CParRecord& record)
-                  { passed &= ResolveLink(typeId, record, nameField, idField, report); });
+    ForEachRecord(
+        [&](const CParCategory& category, int32_t typeId, CParRecord& record)
+        {
+            if (LinkApplies(ByType(categoryType), category, record))
+                passed &= ResolveLink(typeId, record, nameField, idField, report);
+        });
     return passed;
 }
 
 int ResolveClassLinks(uint32_t classId, int32_t nameField, int32_t idField, CParLoadReport* report)
 {
     int passed = 1;
-    ForEachRecord([](const CParCategory& category) { return !IsDataCategory(category); },
-                  [&](int32_t typeId, CParRecord& record)
-                  {
-                      if (IsA(ClassOf(record), classId))
-                          passed &= ResolveLink(typeId, record, nameField, idField, report);
-                  });
+    ForEachRecord(
+        [&](const CParCategory& category, int32_t typeId, CParRecord& record)
+        {
+            if (LinkApplies(ByClass(classId), category, record))
+                passed &= ResolveLink(typeId, record, nameField, idField, report);
+        });
     return passed;
 }

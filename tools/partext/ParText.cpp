@@ -11,6 +11,9 @@
 namespace
 {
 
+// Memory streams grow by this much at a time: large databases are written without copying their bytes over and over.
+constexpr int32_t WriteStep = 1 << 20;
+
 std::string Quote(const CStr& text)
 {
     if (text.IsEmpty())
@@ -131,7 +134,7 @@ std::vector<uint8_t> BuildParBody(CParFile& file)
     uint8_t* block = nullptr;
     int32_t size = 0;
     {
-        CMemoryStream stream(&block, &size, CStream::ModeWrite);
+        CMemoryStream stream(&block, &size, CStream::ModeWrite, -1, WriteStep);
         WriteBody(stream, file);
     }
     return TakeBlock(block, size);
@@ -142,7 +145,7 @@ std::vector<uint8_t> BuildParFile(CParFile& file)
     uint8_t* block = nullptr;
     int32_t size = 0;
     {
-        CMemoryStream stream(&block, &size, CStream::WriteCompressed);
+        CMemoryStream stream(&block, &size, CStream::WriteCompressed, -1, WriteStep);
         const auto guid = file.guid.ToBytes();
         const uint32_t typeWord = ParFileTypeWord | (file.supplementary ? ParSupplementaryBit : 0);
         WriteEntryHeader(stream, file.hasGuid ? guid.data() : nullptr,
