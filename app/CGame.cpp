@@ -5,6 +5,8 @@
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ExperienceTable.h"
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
@@ -49,6 +51,8 @@ void CGame::Init()
     module.frontEndTick = 0;
     CloseGame();
     ResetFrameTransforms();
+    LoadDefaultParamDatabase();
+    LoadExperienceTable(-1);
     RegisterScriptClasses();
     LoadKeyBindings();
     ReadKeyboardLayoutNames();

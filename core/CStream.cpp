@@ -279,6 +279,13 @@ bool CStream::GetByte(uint8_t& c)
 
 CStream& CStream::read(void* buffer, int32_t n)
 {
+    // Bytes already in the buffer are copied directly, as the fixed-size values are; everything else is measured.
+    if (n > 0 && buffer != nullptr && m_end - m_cursor >= n && m_state == StateOk && (m_flags & ModeRead))
+    {
+        std::memcpy(buffer, m_buffer + m_cursor, static_cast<size_t>(n));
+        m_cursor += n;
+        return *this;
+    }
     CTimerScope timer(Timer_CSWDFile_read);
     ReadBytes(buffer, n);
     return *this;
@@ -699,8 +706,7 @@ int64_t CStream::GetReadableBound() const
     if (m_length < 0)
         return UnknownLengthCap;
     if (IsCompressed())
-        return m_end - m_cursor +
-               (static_cast<int64_t>(m_zstream->avail_in) + m_length - m_rawTaken) * MaxInflateRatio;
+        return m_end - m_cursor + (static_cast<int64_t>(m_zstream->avail_in) + m_length - m_rawTaken) * MaxInflateRatio;
     return static_cast<int64_t>(m_length) - m_bufferPosition - m_cursor;
 }
 

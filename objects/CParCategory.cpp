@@ -15,9 +15,7 @@ CParCategory::~CParCategory() = default;
 
 int CParCategory::Load(CStream& stream)
 {
-    CParReader reader(stream, nullptr);
-    Read(reader);
-    return reader.Finish();
+    return LoadParElement(*this, stream);
 }
 
 int CParCategory::Read(CParReader& reader)

@@ -7,8 +7,8 @@
 
 class CParRecord;
 
-// What the last load of the parameter database found wrong: damaged files, records whose field count does not match a layout and
-// names (layout links, required research, prerequisites) that name nothing. The game goes on regardless; the
+// What the last load of the parameter database found wrong: damaged files, records whose field count does not match a
+// layout and names (layout links, required research, prerequisites) that name nothing. The game goes on regardless; the
 // report is there for tools and developers. Collecting costs nothing while nothing is wrong.
 class CParLoadReport
 {

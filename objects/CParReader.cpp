@@ -4,9 +4,7 @@
 #include "core/CStream.h"
 #include "core/TraceLog.h"
 
-CParReader::CParReader(CStream& stream, const char* fileName) : m_stream(stream), m_fileName(fileName)
-{
-}
+CParReader::CParReader(CStream& stream, const char* fileName) : m_stream(stream), m_fileName(fileName) {}
 
 int32_t CParReader::ReadInt()
 {

@@ -46,3 +46,13 @@ private:
     int32_t m_refusals = 0;
     bool m_damaged = false;
 };
+
+// The Load of an element of a parameter file on its own: its Read through a reader of its own; 1 unless the element
+// was damaged (the stream is then in state 2).
+template <class T>
+int LoadParElement(T& element, CStream& stream)
+{
+    CParReader reader(stream, nullptr);
+    const int read = element.Read(reader);
+    return reader.Finish() != 0 && read != 0 ? 1 : 0;
+}

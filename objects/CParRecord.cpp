@@ -17,10 +17,7 @@ CParRecord::~CParRecord() = default;
 
 int CParRecord::Load(CStream& stream)
 {
-    CParReader reader(stream, nullptr);
-    const int result = Read(reader);
-    reader.Finish();
-    return result;
+    return LoadParElement(*this, stream);
 }
 
 int CParRecord::Read(CParReader& reader)
@@ -37,14 +34,19 @@ int CParRecord::Read(CParReader& reader)
         stream.read(m_kinds.get(), fields);
         if (!stream.IsGood())
             std::fill_n(m_kinds.get(), fields, KindInt);
-        if (std::any_of(m_kinds.get(), m_kinds.get() + fields, [](uint8_t kind) { return kind != KindInt; }))
-            AllocateTexts();
+        m_texts.resize(static_cast<size_t>(
+            std::count_if(m_kinds.get(), m_kinds.get() + fields, [](uint8_t kind) { return kind != KindInt; })));
+        int32_t slot = 0;
         for (int32_t i = 0; i < fields; ++i)
         {
             if (m_kinds[i] == KindInt)
+            {
                 m_values[i] = reader.ReadInt();
-            else
-                m_texts[i] = reader.ReadText("field text length");
+                continue;
+            }
+            m_values[i] = slot;
+            TextSlot(i) = reader.ReadText("field text length");
+            ++slot;
         }
     }
     return reader.GetRefusals() == refusals ? 1 : 0;
@@ -62,7 +64,7 @@ int CParRecord::Save(CStream& stream)
         if (m_kinds[i] == KindInt)
             stream.WriteInt(m_values[i]);
         else
-            WriteParText(stream, m_texts[i]);
+            WriteParText(stream, TextSlot(i));
     }
     return StreamResult(stream);
 }
@@ -79,32 +81,30 @@ CParRecord& CParRecord::Assign(const CParRecord& other)
         std::copy_n(other.m_kinds.get(), m_fieldCount, m_kinds.get());
         std::copy_n(other.m_values.get(), m_fieldCount, m_values.get());
     }
-    if (other.m_texts)
-    {
-        AllocateTexts();
-        for (int32_t i = 0; i < m_fieldCount; ++i)
-            m_texts[i] = DuplicateText(other.m_texts[i]);
-    }
+    m_texts.clear();
+    m_texts.reserve(other.m_texts.size());
+    for (const CStr& text : other.m_texts)
+        m_texts.push_back(DuplicateText(text));
     return *this;
 }
 
 const CStr& CParRecord::GetFieldText(int32_t i) const
 {
     static const CStr none;
-    return IsField(i) && m_kinds[i] != KindInt ? m_texts[i] : none;
+    return IsField(i) && m_kinds[i] != KindInt ? TextSlot(i) : none;
 }
 
 const char* CParRecord::GetText(int32_t i) const
 {
-    if (!IsField(i) || m_kinds[i] == KindInt || m_texts[i].IsEmpty())
+    if (!IsField(i) || m_kinds[i] == KindInt || TextSlot(i).IsEmpty())
         return nullptr;
-    return m_texts[i].c_str();
+    return TextSlot(i).c_str();
 }
 
 void CParRecord::SetFieldCount(int32_t count)
 {
     m_fieldCount = std::max(count, 0);
-    m_texts.reset();
+    m_texts.clear();
     m_kinds.reset();
     m_values.reset();
     if (m_fieldCount == 0)
@@ -119,7 +119,8 @@ void CParRecord::SetInt(int32_t i, int32_t value)
         return;
     if (m_kinds[i] != KindInt)
     {
-        m_texts[i] = CStr();
+        // The text's slot stays, empty: no other field refers to it.
+        TextSlot(i) = CStr();
         m_kinds[i] = KindInt;
     }
     m_values[i] = value;
@@ -129,16 +130,13 @@ void CParRecord::SetText(int32_t i, const CStr& text, uint8_t kind)
 {
     if (!IsField(i))
         return;
-    AllocateTexts();
+    if (m_kinds[i] == KindInt)
+    {
+        m_values[i] = static_cast<int32_t>(m_texts.size());
+        m_texts.emplace_back();
+    }
     m_kinds[i] = kind != KindInt ? kind : KindText;
-    m_values[i] = 0;
-    m_texts[i] = DuplicateText(text);
-}
-
-void CParRecord::AllocateTexts()
-{
-    if (!m_texts && m_fieldCount > 0)
-        m_texts = std::make_unique<CStr[]>(m_fieldCount);
+    TextSlot(i) = DuplicateText(text);
 }
 
 void WriteParText(CStream& stream, const CStr& text)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CParReader;
 class CStream;
@@ -17,8 +18,9 @@ CStr DuplicateText(const CStr& text);
 
 // One record of the parameter database: a name, the research it requires, and its fields. Each field has a kind
 // byte: kind 0 holds a 32-bit integer, any other kind a text (or none). Integers and resolved link ids live in one
-// block of int32 values; texts live beside it, so no address is ever kept in a 32-bit value. Kind 255 is read,
-// written and copied as a text like the others.
+// block of int32 values; texts live in a side array beside it, one per text field, which the value of a text field
+// indexes, so no address is ever kept in a 32-bit value. Kind 255 is read, written and copied as a text like the
+// others.
 //
 // Stream form: name text, int32 L and L research-name texts, int32 F, F kind bytes, then F values (int32 for kind
 // 0, a text otherwise). A text is an int32 length n and n bytes; n = 0 is no text.
@@ -49,7 +51,7 @@ public:
     // Kind of field i; 0 beyond the fields.
     uint8_t GetKind(int32_t i) const { return IsField(i) ? m_kinds[i] : KindInt; }
     // The integer of field i; 0 beyond the fields and for text fields.
-    int32_t GetInt(int32_t i) const { return IsField(i) ? m_values[i] : 0; }
+    int32_t GetInt(int32_t i) const { return IsField(i) && m_kinds[i] == KindInt ? m_values[i] : 0; }
     // The text of field i; null beyond the fields, for integer fields and where the field holds no text.
     const char* GetText(int32_t i) const;
     // The name and field texts with every byte they hold (tools that copy texts exactly); empty for none.
@@ -71,12 +73,14 @@ public:
 
 private:
     bool IsField(int32_t i) const { return i >= 0 && i < m_fieldCount; }
-    void AllocateTexts();
+    // The side-array slot of text field i.
+    CStr& TextSlot(int32_t i) { return m_texts[static_cast<size_t>(m_values[i])]; }
+    const CStr& TextSlot(int32_t i) const { return m_texts[static_cast<size_t>(m_values[i])]; }
 
     CStr m_name;
     CParNameList m_required;
     int32_t m_fieldCount = 0;
     std::unique_ptr<uint8_t[]> m_kinds;
     std::unique_ptr<int32_t[]> m_values;
-    std::unique_ptr<CStr[]> m_texts; // null while no field has a text kind
+    std::vector<CStr> m_texts;
 };

@@ -35,6 +35,30 @@ int32_t MakeTypeId(int32_t category, int32_t record)
     return (category << 16) | record;
 }
 
+bool IsPrime(uint32_t n)
+{
+    if (n < 2)
+        return false;
+    for (uint32_t d = 2; d * d <= n; ++d)
+    {
+        if (n % d == 0)
+            return false;
+    }
+    return true;
+}
+
+// Keeps an index's chains short: with more names than buckets it takes the next prime count at or above the
+// number of names. The bucket count stays with the index; look-ups answer the same either way.
+void FitBuckets(CNameMap<int32_t>& index, int32_t names)
+{
+    if (names <= 0 || static_cast<uint32_t>(names) <= index.GetHashTableSize())
+        return;
+    uint32_t buckets = static_cast<uint32_t>(names);
+    while (!IsPrime(buckets))
+        ++buckets;
+    index.InitHashTable(buckets);
+}
+
 } // namespace
 
 CParamDatabase::CParamDatabase() = default;
@@ -235,6 +259,10 @@ int32_t CParamDatabase::GetNameListSize(int32_t list)
 void CParamDatabase::BuildRecordNameIndex()
 {
     const int32_t categories = std::min(m_categories.GetSize(), MaxCategories);
+    int32_t records = 0;
+    for (int32_t c = 0; c < categories; ++c)
+        records += std::min(m_categories[c].GetCount(), MaxRecordsPerCategory);
+    FitBuckets(m_recordIndex, records);
     for (int32_t c = 0; c < categories; ++c)
     {
         CParCategory& category = m_categories[c];
@@ -255,6 +283,7 @@ void CParamDatabase::BuildRecordNameIndex()
 
 void CParamDatabase::BuildResearchNameIndex()
 {
+    FitBuckets(m_researchIndex, m_research.GetSize());
     for (int32_t i = 0; i < m_research.GetSize(); ++i)
     {
         const char* name = m_research[i].GetName();

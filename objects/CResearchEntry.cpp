@@ -10,10 +10,7 @@ CResearchEntry::~CResearchEntry() = default;
 
 int CResearchEntry::Load(CStream& stream)
 {
-    CParReader reader(stream, nullptr);
-    const int result = Read(reader);
-    reader.Finish();
-    return result;
+    return LoadParElement(*this, stream);
 }
 
 int CResearchEntry::Read(CParReader& reader)
@@ -66,4 +63,3 @@ void CResearchEntry::SetValue(int32_t i, int32_t value)
     if (i >= 0 && i < 4)
         m_anValue[i] = value;
 }
-

@@ -1,7 +1,7 @@
 #include "objects/ParamLayouts.h"
 
-#include "objects/CParamDatabase.h"
 #include "objects/CParLoadReport.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 
 namespace
@@ -26,7 +26,8 @@ constexpr int16_t kExplosionSequenceLinks[] = {26, 31, 36, 41, 46, 51, 56, 61};
 constexpr int16_t k1040211Links[] = {51, 56};
 constexpr int16_t k34040211Links[] = {68};
 constexpr int16_t kMagicLinks[] = {48, 51, 54, 57, 59, 65, 67, 69, 73, 75, 79, 90, 97};
-constexpr int16_t kRPGUnitLinks[] = {143, 148, 151, 153, 155, 157, 159, 161, 163, 165, 167, 169, 171, 173, 175, 177, 179};
+constexpr int16_t kRPGUnitLinks[] = {143, 148, 151, 153, 155, 157, 159, 161, 163,
+                                     165, 167, 169, 171, 173, 175, 177, 179};
 constexpr int16_t kRPGSkillTimeDataLinks[] = {7, 46, 50, 59};
 constexpr int16_t kRPGSkillFightDataLinks[] = {8, 34, 38};
 constexpr int16_t kArtefactHolderLinks[] = {67, 73};
@@ -68,7 +69,8 @@ constexpr CParamLayout kLayouts[] = {
     {"C4040211", ByClass(ClassIds::C4040211), 50, ByClass(ClassIds::C4040211), {}},
     {"C80111", ByClass(ClassIds::C80111), 93, ByClass(ClassIds::C80111), {}},
     {"C14040211", ByClass(ClassIds::C14040211), 68, ByClass(ClassIds::C14040211), k14040211Links},
-    {"CExplosionSequence", ByClass(ClassIds::ExplosionSequence), 66, ByClass(ClassIds::ExplosionSequence), kExplosionSequenceLinks},
+    {"CExplosionSequence", ByClass(ClassIds::ExplosionSequence), 66, ByClass(ClassIds::ExplosionSequence),
+     kExplosionSequenceLinks},
     {"C10211", ByClass(ClassIds::C10211), 50, ByClass(ClassIds::C10211), {}},
     {"CArtefact", ByClass(ClassIds::Artefact), 50, ByClass(ClassIds::Artefact), {}},
     {"C1040211", ByClass(ClassIds::C1040211), 61, ByClass(ClassIds::C1040211), k1040211Links},
@@ -214,9 +216,12 @@ int CheckDataClassLayouts(CParLoadReport* report)
     return verdict;
 }
 
-int CheckCategoryLayoutSize(int32_t categoryType, int32_t fields, CParLoadReport* report)
+namespace
 {
-    const CParamLayout layout = StepLayout(ByType(categoryType), fields, {});
+
+int CheckStepSize(CLayoutKey key, int32_t fields, CParLoadReport* report)
+{
+    const CParamLayout layout = StepLayout(key, fields, {});
     int passed = 1;
     ForEachRecord(
         [&](const CParCategory& category, int32_t typeId, const CParRecord& record)
@@ -225,41 +230,38 @@ int CheckCategoryLayoutSize(int32_t categoryType, int32_t fields, CParLoadReport
                 passed &= CheckSize(layout, typeId, record, report);
         });
     return passed;
+}
+
+int ResolveStepLinks(CLayoutKey key, int32_t nameField, int32_t idField, CParLoadReport* report)
+{
+    int passed = 1;
+    ForEachRecord(
+        [&](const CParCategory& category, int32_t typeId, CParRecord& record)
+        {
+            if (LinkApplies(key, category, record))
+                passed &= ResolveLink(typeId, record, nameField, idField, report);
+        });
+    return passed;
+}
+
+} // namespace
+
+int CheckCategoryLayoutSize(int32_t categoryType, int32_t fields, CParLoadReport* report)
+{
+    return CheckStepSize(ByType(categoryType), fields, report);
 }
 
 int CheckClassLayoutSize(uint32_t classId, int32_t fields, CParLoadReport* report)
 {
-    const CParamLayout layout = StepLayout(ByClass(classId), fields, {});
-    int passed = 1;
-    ForEachRecord(
-        [&](const CParCategory& category, int32_t typeId, const CParRecord& record)
-        {
-            if (SizeApplies(layout.sizeKey, category, record))
-                passed &= CheckSize(layout, typeId, record, report);
-        });
-    return passed;
+    return CheckStepSize(ByClass(classId), fields, report);
 }
 
 int ResolveCategoryLinks(int32_t categoryType, int32_t nameField, int32_t idField, CParLoadReport* report)
 {
-    int passed = 1;
-    ForEachRecord(
-        [&](const CParCategory& category, int32_t typeId, CParRecord& record)
-        {
-            if (LinkApplies(ByType(categoryType), category, record))
-                passed &= ResolveLink(typeId, record, nameField, idField, report);
-        });
-    return passed;
+    return ResolveStepLinks(ByType(categoryType), nameField, idField, report);
 }
 
 int ResolveClassLinks(uint32_t classId, int32_t nameField, int32_t idField, CParLoadReport* report)
 {
-    int passed = 1;
-    ForEachRecord(
-        [&](const CParCategory& category, int32_t typeId, CParRecord& record)
-        {
-            if (LinkApplies(ByClass(classId), category, record))
-                passed &= ResolveLink(typeId, record, nameField, idField, report);
-        });
-    return passed;
+    return ResolveStepLinks(ByClass(classId), nameField, idField, report);
 }

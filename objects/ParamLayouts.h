@@ -36,8 +36,8 @@ struct CParamLayout
     const char* name; // a label; nothing looks layouts up by name
     CLayoutKey sizeKey;
     int32_t fields;
-    CLayoutKey linkKey;               // the same as sizeKey but for one layout
-    std::span<const int16_t> links;   // name fields; each id field directly follows its name field
+    CLayoutKey linkKey;             // the same as sizeKey but for one layout
+    std::span<const int16_t> links; // name fields; each id field directly follows its name field
 };
 
 // The registered layouts in registration order.

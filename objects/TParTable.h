@@ -19,15 +19,10 @@ class TParTable : public CDynArray<T, CConstructedRule<T>>
     using Base = CDynArray<T, CConstructedRule<T>>;
 
 public:
-    int Load(CStream& stream) override
-    {
-        CParReader reader(stream, nullptr);
-        Read(reader);
-        return reader.Finish();
-    }
+    int Load(CStream& stream) override { return LoadParElement(*this, stream); }
 
-    // Replaces the content with the table that follows in the stream.
-    void Read(CParReader& reader)
+    // Replaces the content with the table that follows in the stream; 1 (the reader tells of damage).
+    int Read(CParReader& reader)
     {
         const int32_t count = reader.ReadCount("table count", MinElementBytes);
         m_fileGrowBy = reader.ReadInt();
@@ -38,6 +33,7 @@ public:
             if (!(*this)[this->GetSize() - 1].Read(reader))
                 reader.MarkDamaged();
         }
+        return 1;
     }
 
     int Save(CStream& stream) override

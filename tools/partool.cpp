@@ -5,12 +5,10 @@
 #include "objects/ExperienceTable.h"
 #include "tools/partext/ParText.h"
 #include "tools/support/DataPathMount.h"
+#include "tools/support/FileBytes.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,15 +37,6 @@ const char* const kUsage =
     "  VALUE: an integer (decimal or 0x hex), \"text\", null, or kK:\"text\" / kK:null for a text of kind K.\n"
     "  In texts %HH stands for a byte; write '\"', '%' and bytes outside printable ASCII that way.\n";
 
-bool ReadWholeFile(const char* path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 int Pack(int argc, char** argv)
 {
     if (argc < 4)
@@ -57,7 +46,7 @@ int Pack(int argc, char** argv)
     }
     const char* outPath = argv[2];
     const char* inPath = argv[3];
-    std::string text;
+    std::vector<uint8_t> text;
     if (!ReadWholeFile(inPath, text))
     {
         std::fprintf(stderr, "partool: cannot read %s\n", inPath);
@@ -65,7 +54,7 @@ int Pack(int argc, char** argv)
     }
     CParFile file;
     std::string error;
-    if (!ParseParText(text, file, error))
+    if (!ParseParText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), file, error))
     {
         std::fprintf(stderr, "partool: %s: %s\n", inPath, error.c_str());
         return 1;
@@ -98,11 +87,7 @@ int Pack(int argc, char** argv)
                      inPath);
         return 1;
     }
-    const std::vector<uint8_t> bytes = BuildParFile(file);
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
+    if (!WriteWholeFile(outPath, BuildParFile(file)))
     {
         std::fprintf(stderr, "partool: cannot write %s\n", outPath);
         return 1;
@@ -112,7 +97,7 @@ int Pack(int argc, char** argv)
 
 int Dump(const char* path)
 {
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes))
     {
         std::fprintf(stderr, "partool: cannot read %s\n", path);
@@ -120,7 +105,7 @@ int Dump(const char* path)
     }
     CParFile file;
     std::string problem;
-    const bool read = ReadParFileBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), file, problem);
+    const bool read = ReadParFileBytes(bytes, file, problem);
     if (!read)
     {
         std::fprintf(stderr, "partool: %s: %s\n", path, problem.c_str());

@@ -7,6 +7,7 @@
 #include "core/GuidText.h"
 #include "platform/DirectoryTools.h"
 #include "tools/support/DataPathMount.h"
+#include "tools/support/FileBytes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,15 +80,6 @@ bool ParseGuidText(const std::string& text, uint8_t* out)
     const auto bytes = guid.ToBytes();
     std::copy(bytes.begin(), bytes.end(), out);
     return guid.IsSet();
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 int Pack(const char* outPath, const char* manifestPath)

@@ -83,21 +83,50 @@ TEST(ParFile, EveryRefusedCountReadsAsZeroSetsStateTwoAndTracesTheFileOnce)
 {
     const DamageCase cases[] = {
         {"category count", &HandMadeFile::categoryCount,
-         [](const CParamDatabase& d) { return d.GetCategories().GetSize() == 0; }},
+         [](const CParamDatabase& d)
+         {
+             return d.GetCategories().GetSize() == 0;
+         }},
         {"record count", &HandMadeFile::recordCount,
-         [](const CParamDatabase& d) { return d.GetCategories()[0].GetCount() == 0; }},
-        {"name length", &HandMadeFile::nameLength, [](const CParamDatabase& d) { return Rock(d)->GetName() == nullptr; }},
+         [](const CParamDatabase& d)
+         {
+             return d.GetCategories()[0].GetCount() == 0;
+         }},
+        {"name length", &HandMadeFile::nameLength,
+         [](const CParamDatabase& d)
+         {
+             return Rock(d)->GetName() == nullptr;
+         }},
         {"required research count", &HandMadeFile::requiredCount,
-         [](const CParamDatabase& d) { return Rock(d)->GetRequiredResearch().GetCount() == 0; }},
+         [](const CParamDatabase& d)
+         {
+             return Rock(d)->GetRequiredResearch().GetCount() == 0;
+         }},
         {"field count", &HandMadeFile::fieldCount,
-         [](const CParamDatabase& d) { return Rock(d)->GetFieldCount() == 0; }},
-        {"text length", &HandMadeFile::textLength, [](const CParamDatabase& d) { return Rock(d)->GetText(1) == nullptr; }},
+         [](const CParamDatabase& d)
+         {
+             return Rock(d)->GetFieldCount() == 0;
+         }},
+        {"text length", &HandMadeFile::textLength,
+         [](const CParamDatabase& d)
+         {
+             return Rock(d)->GetText(1) == nullptr;
+         }},
         {"research count", &HandMadeFile::researchCount,
-         [](const CParamDatabase& d) { return d.GetResearch().GetSize() == 0; }},
+         [](const CParamDatabase& d)
+         {
+             return d.GetResearch().GetSize() == 0;
+         }},
         {"prerequisite count", &HandMadeFile::prereqCount,
-         [](const CParamDatabase& d) { return d.GetResearch()[0].GetPrereqs().GetCount() == 0; }},
+         [](const CParamDatabase& d)
+         {
+             return d.GetResearch()[0].GetPrereqs().GetCount() == 0;
+         }},
         {"prerequisite length", &HandMadeFile::prereqLength,
-         [](const CParamDatabase& d) { return d.GetResearch()[0].GetPrereqs().GetId(0) == -1; }},
+         [](const CParamDatabase& d)
+         {
+             return d.GetResearch()[0].GetPrereqs().GetId(0) == -1;
+         }},
     };
     CParamDatabase& database = CParamDatabase::Instance();
     for (const DamageCase& damage : cases)

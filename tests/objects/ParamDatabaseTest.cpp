@@ -121,7 +121,10 @@ TEST_F(ParamDatabase, FirstFileWinsANameAndTheSecondKeepsItsRecord)
 
 TEST_F(ParamDatabase, GrowByOfTheFirstFileOnlyChangesTheTable)
 {
-    auto withGrow = [](int grow) { return "categories grow " + std::to_string(grow) + "\ncategory type 5\n"; };
+    auto withGrow = [](int grow)
+    {
+        return "categories grow " + std::to_string(grow) + "\ncategory type 5\n";
+    };
     const CGuid seven = AddFile("Seven.par", withGrow(7), 1);
     const CGuid keep = AddFile("Keep.par", withGrow(-1), 2);
     const CGuid five = AddFile("Five.par", withGrow(5), 3);

@@ -1,5 +1,6 @@
-#include "objects/CParamDatabase.h"
 #include "objects/ParamLayouts.h"
+
+#include "objects/CParamDatabase.h"
 #include "tests/objects/ParTestSupport.h"
 
 #include <gtest/gtest.h>

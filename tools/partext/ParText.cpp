@@ -201,7 +201,11 @@ bool ReadParFileBytes(const std::vector<uint8_t>& bytes, CParFile& file, std::st
     return true;
 }
 
-std::vector<uint8_t> ParTextToBody(std::string_view text, std::string* error)
+namespace
+{
+
+std::vector<uint8_t> ParTextToBytes(std::string_view text, std::string* error,
+                                    std::vector<uint8_t> (*build)(CParFile& file))
 {
     CParFile file;
     std::string problem;
@@ -211,18 +215,17 @@ std::vector<uint8_t> ParTextToBody(std::string_view text, std::string* error)
             *error = problem;
         return {};
     }
-    return BuildParBody(file);
+    return build(file);
+}
+
+} // namespace
+
+std::vector<uint8_t> ParTextToBody(std::string_view text, std::string* error)
+{
+    return ParTextToBytes(text, error, &BuildParBody);
 }
 
 std::vector<uint8_t> ParTextToFile(std::string_view text, std::string* error)
 {
-    CParFile file;
-    std::string problem;
-    if (!ParseParText(text, file, problem))
-    {
-        if (error != nullptr)
-            *error = problem;
-        return {};
-    }
-    return BuildParFile(file);
+    return ParTextToBytes(text, error, &BuildParFile);
 }

@@ -239,18 +239,18 @@ private:
     {
         switch (token.kind)
         {
-        case Token::End:
-            return "the end of the text";
-        case Token::Word:
-            return "'" + token.word + "'";
-        case Token::Int:
-            return "the number " + std::to_string(token.number);
-        case Token::Text:
-            return "a text";
-        case Token::At:
-            return "'@" + std::to_string(token.number) + "'";
-        case Token::Kind:
-            return "a kind prefix";
+            case Token::End:
+                return "the end of the text";
+            case Token::Word:
+                return "'" + token.word + "'";
+            case Token::Int:
+                return "the number " + std::to_string(token.number);
+            case Token::Text:
+                return "a text";
+            case Token::At:
+                return "'@" + std::to_string(token.number) + "'";
+            case Token::Kind:
+                return "a kind prefix";
         }
         return "?";
     }
