@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "script/natives/ScriptNatives.h"
 #include "script/runtime/ScriptClasses.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
@@ -54,6 +55,7 @@ void CGame::Init()
     LoadDefaultParamDatabase();
     LoadExperienceTable(-1);
     RegisterScriptClasses();
+    BindScriptNatives();
     LoadKeyBindings();
     ReadKeyboardLayoutNames();
     // The game's random seeds from the low word of the clock.
