@@ -10,6 +10,8 @@
 #include "core/NetTraceLog.h"
 #include "graphics/services/CMeshService.h"
 #include "graphics/services/CRenderHooks.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ExperienceTable.h"
 #include "objects/UnitGlobals.h"
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
@@ -232,7 +234,7 @@ void CGame::Init()
     RenderHooks().ResetFrameTransforms();
     MiniMapLoadTextures(LegendTextureString, SideColoursTextureString);
     InitObjectPassCounters();
-    // The parameter database and its experience table come with the object types.
+    LoadDefaultParamDatabase();
     SetExperienceTable(-1);
     InitUnitGlobals();
     RegisterScriptClasses();
@@ -261,6 +263,7 @@ int32_t CGame::CloseGame()
     module.areaScene = 0;
     module.areaSceneEndRequest = 0;
     module.sceneSource = nullptr;
+    LoadDefaultParamDatabase();
     SetExperienceTable(-1);
     return 1;
 }
@@ -531,6 +534,7 @@ int32_t SetDayLengthPercent(int32_t percent)
 void SetExperienceTable(int32_t typeId)
 {
     Module().experienceTableId = typeId;
+    LoadExperienceTable(typeId);
 }
 
 void RequestFullMiniMapRedraw()
