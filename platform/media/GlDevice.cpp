@@ -21,6 +21,7 @@ namespace
 constexpr const char* DrawVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 diffuse;
+layout(location = 2) in vec4 specular;
 layout(location = 3) in vec2 uv;
 uniform vec2 screenSize;
 out vec4 vDiffuse;
@@ -39,11 +40,10 @@ constexpr const char* DrawFragmentShader = R"(#version 330 core
 in vec4 vDiffuse;
 in vec2 vUv;
 uniform sampler2D picture;
-uniform int textured;
 out vec4 color;
 void main()
 {
-    color = (textured != 0 ? texture(picture, vUv) : vec4(1.0)) * vDiffuse;
+    color = texture(picture, vUv) * vDiffuse;
 }
 )";
 
@@ -251,6 +251,7 @@ bool GlDevice::Init(const GfxDeviceConfig& config, std::string& error)
     {
         SetSampler(unit, GfxSampler());
         gl.BindSampler(static_cast<GLuint>(unit), m_samplers[unit]);
+        BindTexture(unit, 0);
     }
     GfxGammaRamp identity;
     for (int32_t i = 0; i < 256; ++i)
@@ -292,15 +293,22 @@ bool GlDevice::MakeBackBuffer(std::string& error)
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // What a unit without a texture reads.
+    const uint32_t white = 0xFFFFFFFF;
+    gl.GenTextures(1, &m_whiteTexture);
+    gl.BindTexture(GL_TEXTURE_2D, m_whiteTexture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 
-bool GlDevice::MakePrograms(std::string& error)
+GLuint GlDevice::Link(const std::string& vertexSource, const std::string& fragmentSource, std::string& error)
 {
-    auto compile = [&](GLenum kind, const char* source) -> GLuint
+    auto compile = [&](GLenum kind, const std::string& text) -> GLuint
     {
         const GLuint shader = gl.CreateShader(kind);
+        const char* source = text.c_str();
         gl.ShaderSource(shader, 1, &source, nullptr);
         gl.CompileShader(shader);
         GLint ok = 0;
@@ -315,45 +323,93 @@ bool GlDevice::MakePrograms(std::string& error)
         }
         return shader;
     };
-    auto link = [&](const char* vertexSource, const char* fragmentSource) -> GLuint
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, fragmentSource) : 0;
+    if (fragment == 0)
     {
-        const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
-        const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, fragmentSource) : 0;
-        if (fragment == 0)
-        {
-            if (vertex != 0)
-                gl.DeleteShader(vertex);
-            return 0;
-        }
-        const GLuint program = gl.CreateProgram();
-        gl.AttachShader(program, vertex);
-        gl.AttachShader(program, fragment);
-        gl.LinkProgram(program);
-        gl.DeleteShader(vertex);
-        gl.DeleteShader(fragment);
-        GLint ok = 0;
-        gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (ok == 0)
-        {
-            error = "a shader program does not link";
-            gl.DeleteProgram(program);
-            return 0;
-        }
-        return program;
-    };
-    m_drawProgram = link(DrawVertexShader, DrawFragmentShader);
-    m_presentProgram = m_drawProgram != 0 ? link(PresentVertexShader, PresentFragmentShader) : 0;
+        if (vertex != 0)
+            gl.DeleteShader(vertex);
+        return 0;
+    }
+    const GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vertex);
+    gl.AttachShader(program, fragment);
+    gl.LinkProgram(program);
+    gl.DeleteShader(vertex);
+    gl.DeleteShader(fragment);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == 0)
+    {
+        char log[512] = {};
+        gl.GetProgramInfoLog(program, sizeof(log), nullptr, log);
+        error = std::string("a shader program does not link: ") + log;
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    // Samplers: the picture on unit 0, a mask on unit 1.
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(program, "mask"), 1);
+    gl.UseProgram(0);
+    return program;
+}
+
+GlDevice::Program GlDevice::Describe(GLuint name)
+{
+    Program program;
+    program.name = name;
+    program.screenSize = gl.GetUniformLocation(name, "screenSize");
+    program.fogColor = gl.GetUniformLocation(name, "fogColor");
+    program.alphaRef = gl.GetUniformLocation(name, "alphaRef");
+    return program;
+}
+
+bool GlDevice::MakePrograms(std::string& error)
+{
+    const GLuint draw = Link(DrawVertexShader, DrawFragmentShader, error);
+    if (draw == 0)
+        return false;
+    m_drawProgram = Describe(draw);
+    m_presentProgram = Link(PresentVertexShader, PresentFragmentShader, error);
     if (m_presentProgram == 0)
         return false;
-    m_drawScreenSize = gl.GetUniformLocation(m_drawProgram, "screenSize");
-    m_drawTextured = gl.GetUniformLocation(m_drawProgram, "textured");
-    gl.UseProgram(m_drawProgram);
-    gl.Uniform1i(gl.GetUniformLocation(m_drawProgram, "picture"), 0);
     gl.UseProgram(m_presentProgram);
     gl.Uniform1i(gl.GetUniformLocation(m_presentProgram, "scene"), 0);
     gl.Uniform1i(gl.GetUniformLocation(m_presentProgram, "ramp"), 1);
     gl.UseProgram(0);
     return true;
+}
+
+GfxId GlDevice::CreateProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& error)
+{
+    const GLuint name = Link(vertexSource, fragmentSource, error);
+    if (name == 0)
+        return 0;
+    const GfxId id = NewId();
+    m_programs[id] = Describe(name);
+    return id;
+}
+
+void GlDevice::ReleaseProgram(GfxId program)
+{
+    const auto found = m_programs.find(program);
+    if (found == m_programs.end())
+        return;
+    gl.DeleteProgram(found->second.name);
+    m_programs.erase(found);
+    if (m_currentProgram == program)
+        m_currentProgram = 0;
+}
+
+void GlDevice::UseProgram(GfxId program)
+{
+    m_currentProgram = m_programs.count(program) != 0 ? program : 0;
+}
+
+void GlDevice::SetProgramConstants(const GfxProgramConstants& constants)
+{
+    m_constants = constants;
 }
 
 GlDevice::~GlDevice()
@@ -372,8 +428,11 @@ GlDevice::~GlDevice()
         gl.DeleteSamplers(TextureUnits, m_samplers);
         gl.DeleteVertexArrays(1, &m_vertexArray);
         gl.DeleteVertexArrays(1, &m_emptyArray);
-        gl.DeleteProgram(m_drawProgram);
+        for (auto& [id, program] : m_programs)
+            gl.DeleteProgram(program.name);
+        gl.DeleteProgram(m_drawProgram.name);
         gl.DeleteProgram(m_presentProgram);
+        gl.DeleteTextures(1, &m_whiteTexture);
         gl.DeleteFramebuffers(1, &m_framebuffer);
         gl.DeleteRenderbuffers(1, &m_depthStencil);
         gl.DeleteTextures(1, &m_colorTexture);
@@ -534,7 +593,7 @@ void GlDevice::BindTexture(int32_t unit, GfxId texture)
     if (found != m_textures.end())
         gl.BindTexture(found->second.target, found->second.name);
     else
-        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.BindTexture(GL_TEXTURE_2D, m_whiteTexture);
     gl.ActiveTexture(GL_TEXTURE0);
 }
 
@@ -634,11 +693,27 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
     gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(0));
     gl.EnableVertexAttribArray(1);
     gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
+    if (format == GfxVertexFormat::Screen)
+    {
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
+    }
+    else
+    {
+        // No specular colour: black, and a fog factor of 1 (no fog).
+        gl.DisableVertexAttribArray(2);
+        gl.VertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
     gl.EnableVertexAttribArray(3);
     gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(format == GfxVertexFormat::Screen ? 24 : 20));
-    gl.UseProgram(m_drawProgram);
-    gl.Uniform2f(m_drawScreenSize, static_cast<float>(m_width), static_cast<float>(m_height));
-    gl.Uniform1i(m_drawTextured, m_boundTextures[0] != 0 ? 1 : 0);
+    const auto found = m_programs.find(m_currentProgram);
+    const Program& program = found != m_programs.end() ? found->second : m_drawProgram;
+    gl.UseProgram(program.name);
+    gl.Uniform2f(program.screenSize, static_cast<float>(m_width), static_cast<float>(m_height));
+    if (program.fogColor >= 0)
+        gl.Uniform3f(program.fogColor, m_constants.fogColor[0], m_constants.fogColor[1], m_constants.fogColor[2]);
+    if (program.alphaRef >= 0)
+        gl.Uniform1f(program.alphaRef, m_constants.alphaRef);
 }
 
 void GlDevice::Draw(GfxPrimitive primitive, GfxVertexFormat format, GfxId vertexBuffer, uint32_t firstVertex,

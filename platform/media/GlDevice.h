@@ -39,6 +39,12 @@ public:
     void BindTexture(int32_t unit, GfxId texture) override;
     void SetSampler(int32_t unit, const GfxSampler& sampler) override;
 
+    GfxId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        std::string& error) override;
+    void ReleaseProgram(GfxId program) override;
+    void UseProgram(GfxId program) override;
+    void SetProgramConstants(const GfxProgramConstants& constants) override;
+
     void SetRenderState(const GfxRenderState& state) override;
     void SetViewport(const GfxViewport& viewport) override;
 
@@ -68,6 +74,13 @@ private:
         uint32_t bytes = 0;
         bool mapped = false;
     };
+    struct Program
+    {
+        GLuint name = 0;
+        GLint screenSize = -1;
+        GLint fogColor = -1;
+        GLint alphaRef = -1;
+    };
     struct Texture
     {
         GLuint name = 0;
@@ -81,6 +94,8 @@ private:
     bool Init(const GfxDeviceConfig& config, std::string& error);
     bool MakeBackBuffer(std::string& error);
     bool MakePrograms(std::string& error);
+    GLuint Link(const std::string& vertexSource, const std::string& fragmentSource, std::string& error);
+    Program Describe(GLuint name);
     void SetupVertexArray(GfxVertexFormat format, GLuint buffer);
     void ApplyRenderState();
     GfxId NewId() { return ++m_lastId; }
@@ -98,9 +113,10 @@ private:
     GLuint m_depthStencil = 0;
     GLuint m_gammaTexture = 0;
     GLuint m_presentProgram = 0;
-    GLuint m_drawProgram = 0;
-    GLint m_drawScreenSize = -1;
-    GLint m_drawTextured = -1;
+    Program m_drawProgram;
+    GfxId m_currentProgram = 0;
+    GfxProgramConstants m_constants;
+    GLuint m_whiteTexture = 0;
     GLuint m_vertexArray = 0;
     GLuint m_emptyArray = 0;
     GLuint m_samplers[TextureUnits] = {};
@@ -112,6 +128,7 @@ private:
     std::map<GfxId, Buffer> m_buffers;
     std::map<GfxId, Texture> m_textures;
     std::map<GfxId, GLsync> m_fences;
+    std::map<GfxId, Program> m_programs;
 };
 
 } // namespace platform
