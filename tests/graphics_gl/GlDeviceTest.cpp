@@ -83,9 +83,9 @@ TEST_F(GlDevice, ScreenTriangleLandsWhereTheScreenSaysAndClipsToItsPixels)
     platform::GfxDevice& device = *GetGfxDevice();
     // A rectangle of two triangles over pixels 10..19 in x and 20..29 in y, green.
     const ScreenVertex corners[6] = {
-        {9.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0},
-        {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0},
-        {19.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}};
+        {9.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0},
+        {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0},
+        {19.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}};
     const platform::GfxId buffer = device.CreateBuffer(platform::GfxBufferKind::Vertex, sizeof(corners),
                                                        platform::GfxBufferUsage::Dynamic);
     ASSERT_NE(buffer, 0u);
