@@ -5,8 +5,10 @@
 namespace
 {
 
-// Screen vertices: pixel centres lie on whole numbers, so 0.5 is added before the conversion to clip space; y runs
-// downward; clip w = 1 / rhw so that texture coordinates and colours are interpolated with perspective.
+// Screen vertices: pixel centres lie on whole numbers, so 0.5 is added before the conversion to clip space. The back
+// buffer keeps screen row 0 in its first row (the device turns it over when it presents), so y is not flipped here
+// and the rasteriser's rules for shared edges fall on the top and left edges, as on the screen. Clip w = 1 / rhw so
+// that texture coordinates and colours are interpolated with perspective.
 constexpr const char* ScreenVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 diffuse;
@@ -19,7 +21,7 @@ out vec2 vUv;
 void main()
 {
     float w = position.w > 0.0 ? 1.0 / position.w : 1.0;
-    vec2 ndc = vec2((position.x + 0.5) / screenSize.x * 2.0 - 1.0, 1.0 - (position.y + 0.5) / screenSize.y * 2.0);
+    vec2 ndc = (position.xy + 0.5) / screenSize * 2.0 - 1.0;
     gl_Position = vec4(ndc * w, (position.z * 2.0 - 1.0) * w, w);
     vDiffuse = diffuse;
     vSpecular = specular;
@@ -140,7 +142,8 @@ void main()
     vec4 p = vec4(position, 1.0);
     vec4 s = vec4(Bone(b0, p) * weights.x + Bone(b1, p) * weights.y, 1.0);
     vec4 clip = vec4(dot(s, c[0]), dot(s, c[1]), dot(s, c[2]), dot(s, c[3]));
-    gl_Position = vec4(clip.x, clip.y, clip.z * 2.0 - clip.w, clip.w);
+    // Screen row 0 is the back buffer's first row: clip y is turned over.
+    gl_Position = vec4(clip.x, -clip.y, clip.z * 2.0 - clip.w, clip.w);
     vec4 n = vec4(normal, 0.0);
     vec3 blended = normalize(Bone(b0, n) * weights.x + Bone(b1, n) * weights.y);
     float d = max(dot(blended, c[92].xyz), c[91].x);

@@ -17,7 +17,7 @@ namespace
 {
 
 // Screen vertices: x, y in pixels (y downward, pixel centres on whole numbers), z 0..1 and 1/w; colours are
-// 0xAARRGGBB words, read as BGRA bytes.
+// 0xAARRGGBB words, read as BGRA bytes. Screen row 0 is the back buffer's first row; Present turns the picture over.
 constexpr const char* DrawVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 diffuse;
@@ -29,7 +29,7 @@ out vec2 vUv;
 void main()
 {
     float w = position.w > 0.0 ? 1.0 / position.w : 1.0;
-    vec2 ndc = vec2((position.x + 0.5) / screenSize.x * 2.0 - 1.0, 1.0 - (position.y + 0.5) / screenSize.y * 2.0);
+    vec2 ndc = (position.xy + 0.5) / screenSize * 2.0 - 1.0;
     gl_Position = vec4(ndc * w, (position.z * 2.0 - 1.0) * w, w);
     vDiffuse = diffuse;
     vUv = uv;
@@ -53,7 +53,7 @@ out vec2 uv;
 void main()
 {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
-    uv = p;
+    uv = vec2(p.x, 1.0 - p.y);
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -628,7 +628,7 @@ void GlDevice::ApplyRenderState()
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(CompareFunc(m_state.depthFunc));
     gl.DepthMask(m_state.depthWrite ? GL_TRUE : GL_FALSE);
-    // Screen y runs downward, so a triangle clockwise on the screen is counter-clockwise to OpenGL.
+    // The back buffer holds the screen with row 0 first, so screen winding is OpenGL's winding.
     gl.FrontFace(GL_CCW);
     if (m_state.cull == GfxCull::None)
     {
@@ -637,7 +637,7 @@ void GlDevice::ApplyRenderState()
     else
     {
         gl.Enable(GL_CULL_FACE);
-        gl.CullFace(m_state.cull == GfxCull::Clockwise ? GL_FRONT : GL_BACK);
+        gl.CullFace(m_state.cull == GfxCull::Clockwise ? GL_BACK : GL_FRONT);
     }
     const GLboolean write = m_state.colorWrite ? GL_TRUE : GL_FALSE;
     gl.ColorMask(write, write, write, write);
@@ -645,7 +645,7 @@ void GlDevice::ApplyRenderState()
 
 void GlDevice::SetViewport(const GfxViewport& viewport)
 {
-    gl.Viewport(viewport.x, m_height - viewport.y - viewport.height, viewport.width, viewport.height);
+    gl.Viewport(viewport.x, viewport.y, viewport.width, viewport.height);
     gl.DepthRange(viewport.minZ, viewport.maxZ);
     m_viewport = viewport;
 }
@@ -811,11 +811,11 @@ bool GlDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, u
     std::vector<uint32_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height));
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(x, m_height - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    // OpenGL's rows run bottom up; the back buffer has no alpha for the screen.
+    gl.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // The back buffer keeps screen row 0 first; it has no alpha for the screen.
     for (int32_t row = 0; row < height; ++row)
     {
-        const uint32_t* from = rows.data() + static_cast<size_t>(height - 1 - row) * static_cast<size_t>(width);
+        const uint32_t* from = rows.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
         uint32_t* to = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         for (int32_t i = 0; i < width; ++i)
         {
