@@ -422,7 +422,14 @@ GlDevice::~GlDevice()
         for (auto& [id, fence] : m_fences)
             gl.DeleteSync(fence);
         for (auto& [id, buffer] : m_buffers)
-            gl.DeleteBuffers(1, &buffer.name);
+        {
+            for (size_t i = 0; i < buffer.copies.size(); ++i)
+            {
+                gl.DeleteBuffers(1, &buffer.copies[i]);
+                if (buffer.used[i] != nullptr)
+                    gl.DeleteSync(buffer.used[i]);
+            }
+        }
         for (auto& [id, texture] : m_textures)
             gl.DeleteTextures(1, &texture.name);
         gl.DeleteSamplers(TextureUnits, m_samplers);
@@ -455,15 +462,18 @@ GfxId GlDevice::CreateBuffer(GfxBufferKind kind, uint32_t bytes, GfxBufferUsage 
     Buffer buffer;
     buffer.target = kind == GfxBufferKind::Vertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
     buffer.bytes = bytes;
+    buffer.usage = usage == GfxBufferUsage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
     gl.BindVertexArray(0);
     gl.GenBuffers(1, &buffer.name);
     gl.BindBuffer(buffer.target, buffer.name);
-    gl.BufferData(buffer.target, bytes, nullptr, usage == GfxBufferUsage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    gl.BufferData(buffer.target, bytes, nullptr, buffer.usage);
     if (gl.GetError() != GL_NO_ERROR)
     {
         gl.DeleteBuffers(1, &buffer.name);
         return 0;
     }
+    buffer.copies.push_back(buffer.name);
+    buffer.used.push_back(nullptr);
     const GfxId id = NewId();
     m_buffers[id] = buffer;
     return id;
@@ -474,8 +484,42 @@ void GlDevice::ReleaseBuffer(GfxId buffer)
     const auto found = m_buffers.find(buffer);
     if (found == m_buffers.end())
         return;
-    gl.DeleteBuffers(1, &found->second.name);
+    for (size_t i = 0; i < found->second.copies.size(); ++i)
+    {
+        gl.DeleteBuffers(1, &found->second.copies[i]);
+        if (found->second.used[i] != nullptr)
+            gl.DeleteSync(found->second.used[i]);
+    }
     m_buffers.erase(found);
+}
+
+void GlDevice::MoveToFreeStorage(Buffer& buffer)
+{
+    if (buffer.used[buffer.current] != nullptr)
+        gl.DeleteSync(buffer.used[buffer.current]);
+    buffer.used[buffer.current] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const size_t next = (buffer.current + 1) % buffer.copies.size();
+    GLsync& fence = buffer.used[next];
+    const bool busy = fence != nullptr && gl.ClientWaitSync(fence, 0, 0) == GL_TIMEOUT_EXPIRED;
+    if (busy && buffer.copies.size() < MaxCopies)
+    {
+        GLuint name = 0;
+        gl.GenBuffers(1, &name);
+        gl.BindBuffer(buffer.target, name);
+        gl.BufferData(buffer.target, buffer.bytes, nullptr, buffer.usage);
+        buffer.copies.insert(buffer.copies.begin() + static_cast<std::ptrdiff_t>(next), name);
+        buffer.used.insert(buffer.used.begin() + static_cast<std::ptrdiff_t>(next), nullptr);
+    }
+    else if (fence != nullptr)
+    {
+        while (gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, FenceWaitStepNs) == GL_TIMEOUT_EXPIRED)
+        {
+        }
+        gl.DeleteSync(fence);
+        fence = nullptr;
+    }
+    buffer.current = next;
+    buffer.name = buffer.copies[next];
 }
 
 void* GlDevice::MapBuffer(GfxId buffer, uint32_t offset, uint32_t bytes, GfxMapMode mode)
@@ -485,11 +529,24 @@ void* GlDevice::MapBuffer(GfxId buffer, uint32_t offset, uint32_t bytes, GfxMapM
         bytes > found->second.bytes - offset)
         return nullptr;
     GLbitfield access = GL_MAP_WRITE_BIT;
-    if (mode == GfxMapMode::Discard)
-        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
-    else if (mode == GfxMapMode::NoOverwrite)
-        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
     gl.BindVertexArray(0);
+    if (mode == GfxMapMode::Discard)
+    {
+        // The draws already given keep the old storage; the map gets storage the device no longer reads.
+        if (found->second.usage == GL_DYNAMIC_DRAW)
+        {
+            MoveToFreeStorage(found->second);
+            access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+        }
+        else
+        {
+            access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+        }
+    }
+    else if (mode == GfxMapMode::NoOverwrite)
+    {
+        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+    }
     gl.BindBuffer(found->second.target, found->second.name);
     void* data = gl.MapBufferRange(found->second.target, offset, bytes, access);
     found->second.mapped = data != nullptr;

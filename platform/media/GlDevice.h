@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform
 {
@@ -67,13 +68,22 @@ public:
     static constexpr int32_t TextureUnits = 8;
 
 private:
+    // A buffer with its storage. A discarding map moves a dynamic buffer on to another storage of the same size
+    // (made when every one is still in use by the device, at most MaxCopies), so it never waits for the device.
     struct Buffer
     {
         GLuint name = 0;
         GLenum target = 0;
+        GLenum usage = 0;
         uint32_t bytes = 0;
         bool mapped = false;
+        std::vector<GLuint> copies;
+        // Marks the draws that used each storage, set when the buffer moves on from it.
+        std::vector<GLsync> used;
+        size_t current = 0;
     };
+    static constexpr size_t MaxCopies = 8;
+    void MoveToFreeStorage(Buffer& buffer);
     struct Program
     {
         GLuint name = 0;
