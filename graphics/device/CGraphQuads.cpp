@@ -137,7 +137,6 @@ void CGraphQuads::Draw()
     const int32_t depthWrite = state.depthWrite;
     const int32_t texturing = current.texturing;
 
-    int32_t firstVertex = 0;
     int32_t firstIndex = 0;
     for (const CGraphQuadRun* run = m_head; run != nullptr && uploaded; run = run->m_next)
     {
@@ -168,7 +167,6 @@ void CGraphQuads::Draw()
             GraphZWrite(1);
         if (run->m_texture == nullptr)
             GraphTextureEnable(1);
-        firstVertex += run->m_vertexCount;
         firstIndex += run->m_indexCount;
     }
     state.trianglesSubmitted += static_cast<uint32_t>(indexCount / 3);

@@ -17,7 +17,6 @@ namespace
 constexpr float ScreenMargin = 200.0f;
 constexpr uint32_t NoFog = 0xFF000000;
 constexpr float MinW = 0.00001f;
-constexpr int32_t MaxPolygonPoints = 32;
 constexpr uint16_t TriangleIndices[3] = {0, 1, 2};
 
 uint32_t Byte(float value)
