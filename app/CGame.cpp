@@ -2,7 +2,7 @@
 
 #include "app/CMainWnd.h"
 #include "core/GameRandom.h"
-#include "graphics/CProjection.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "platform/Clock.h"

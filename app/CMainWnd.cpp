@@ -13,7 +13,7 @@
 #include "core/Translation.h"
 #include "core/Utf8Text.h"
 #include "graphics/CDebugScreen.h"
-#include "graphics/CProjection.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "lobby/LobbyClient.h"
 #include "platform/media/Events.h"

@@ -19,7 +19,7 @@
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
-#include "graphics/CProjection.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"

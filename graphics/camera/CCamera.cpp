@@ -1,5 +1,6 @@
 #include "graphics/camera/CCamera.h"
 
+#include "core/CRefObject.h"
 #include "core/Format.h"
 #include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
@@ -77,7 +78,7 @@ public:
     }
 
 private:
-    int32_t Value(int32_t x, int32_t y) const { return m_tunnel ? TunnelGround : GetCornerGround(x, y); }
+    int32_t Value(int32_t x, int32_t y) const { return m_tunnel ? TunnelGround : CornerGroundAt(x, y); }
 
     int32_t Corner(int32_t x, int32_t y) const
     {
@@ -137,10 +138,10 @@ CCamera& CCamera::operator=(const CCamera& other)
 {
     if (this == &other)
         return *this;
-    CGeneric* const previous = followed;
-    CGeneric* const next = other.followed;
+    CRefObject* const previous = followed;
+    CRefObject* const next = other.followed;
     if (next != nullptr)
-        AddObjectReference(next);
+        next->AddRef();
     // Every field but the reference is a plain value.
     fixedHeight = other.fixedHeight;
     groundX = other.groundX;
@@ -186,7 +187,7 @@ CCamera& CCamera::operator=(const CCamera& other)
     snapHeight = other.snapHeight;
     followed = next;
     if (previous != nullptr)
-        ReleaseObjectReference(previous);
+        previous->Release();
     return *this;
 }
 
@@ -195,19 +196,19 @@ CCamera::~CCamera()
     SetFollowed(nullptr);
 }
 
-void CCamera::SetFollowed(CGeneric* object)
+void CCamera::SetFollowed(CRefObject* object)
 {
     if (object != nullptr)
-        AddObjectReference(object);
+        object->AddRef();
     AdoptFollowed(object);
 }
 
-void CCamera::AdoptFollowed(CGeneric* object)
+void CCamera::AdoptFollowed(CRefObject* object)
 {
-    CGeneric* const previous = followed;
+    CRefObject* const previous = followed;
     followed = object;
     if (previous != nullptr)
-        ReleaseObjectReference(previous);
+        previous->Release();
 }
 
 void CCamera::StoreYaw(float value)
@@ -243,7 +244,7 @@ void CCamera::SetView(float newX, float newY, float newDistance, float newYaw, f
         return;
     CurrentWorldKeeper keeper;
     if (world >= 0)
-        SetCurrentWorldIndex(world);
+        CameraWorld().SetCurrentWorld(world);
 
     if (newX < 0.0f)
         newX = x;
@@ -258,14 +259,14 @@ void CCamera::SetView(float newX, float newY, float newDistance, float newYaw, f
 
     const CActiveCameraSettings& settings = CProjection::GetActiveSettings();
     const CProjectionSwitches& switches = CProjection::GetSwitches();
-    const bool locked = IsCameraMovementDisabled();
+    const bool locked = CameraWorld().IsCameraMovementDisabled();
     const float maxDistance = std::max(settings.zoomMax, switches.extendedMaxDistance);
     if (settings.viewAngleAuto != 0 && !locked)
     {
         const float range = settings.viewAngleMax - settings.viewAngleMin;
         // Without a range of angles every pitch is the highest one.
-        newDistance = range != 0.0f ? settings.zoomMin + (settings.viewAngleMax - newPitch) *
-                                                             (maxDistance - settings.zoomMin) / range
+        newDistance = range != 0.0f ? settings.zoomMin +
+                                          (settings.viewAngleMax - newPitch) * (maxDistance - settings.zoomMin) / range
                                     : settings.zoomMin;
     }
 
@@ -279,14 +280,14 @@ void CCamera::SetView(float newX, float newY, float newDistance, float newYaw, f
     }
 
     CameraWorldInfo info;
-    const bool hasWorld = world >= 0 && GetCameraWorld(world, info);
+    const bool hasWorld = world >= 0 && CameraWorld().GetWorld(world, info);
     int32_t followedHeight = -1;
     if (hasWorld)
     {
         if (followed != nullptr)
         {
             FollowedPlace place;
-            if (GetVisibleFollowedPlace(followed, place))
+            if (CameraWorld().GetVisiblePlace(followed, place))
             {
                 newX = static_cast<float>(place.x) / 256.0f;
                 newY = static_cast<float>(place.y) / 256.0f;
@@ -295,9 +296,9 @@ void CCamera::SetView(float newX, float newY, float newDistance, float newYaw, f
                     newYaw = static_cast<float>(place.direction) * ByteToRadians;
                 const int32_t level = (place.z >> 13) & 7;
                 if (level != (tunnel != 0 ? 1 : 0))
-                    ShowWorldLevelOfView(CProjection::GetCurrentViewIndex(), level == 0);
+                    CameraWorld().ShowWorldLevel(CProjection::GetCurrentViewIndex(), level == 0);
             }
-            else if (!IsObjectAlive(followed))
+            else if (!CameraWorld().IsAlive(followed))
             {
                 SetFollowed(nullptr);
             }
@@ -445,7 +446,8 @@ void CCamera::StepTransition()
     if (transitionActive == 0 || transitionTicks < 1)
         return;
     --transitionTicks;
-    const auto approach = [](float& value, float step, float target) {
+    const auto approach = [](float& value, float step, float target)
+    {
         const float next = value + step;
         value = std::fabs(next - target) < std::fabs(value - target) ? next : target;
     };

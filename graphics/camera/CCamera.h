@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class CGeneric;
+class CRefObject;
 class CameraGroundSampler;
 
 // What a view looks at: a target point on a world, a distance, a yaw and a pitch, with the values derived from them
@@ -27,10 +27,10 @@ public:
                           int32_t positive);
 
     // Replaces the followed object (null drops it), taking a reference on the new one.
-    void SetFollowed(CGeneric* object);
+    void SetFollowed(CRefObject* object);
     // Takes over a reference the caller owns.
-    void AdoptFollowed(CGeneric* object);
-    CGeneric* GetFollowed() const { return followed; }
+    void AdoptFollowed(CRefObject* object);
+    CRefObject* GetFollowed() const { return followed; }
 
     float fixedHeight = -1.0f; // the target height is forced to this when 0 or more
     float groundX = 0.0f;      // negated x of the point where the line of sight meets height 0
@@ -82,7 +82,7 @@ private:
     // Lowers the pitch while the line of sight would pass below the ground before the target.
     void AvoidGround(const CameraGroundSampler& ground);
 
-    CGeneric* followed = nullptr;
+    CRefObject* followed = nullptr;
 };
 
 // The byte angle of an angle in radians: value x 256 / 2 pi truncated, low 8 bits.

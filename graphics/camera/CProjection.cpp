@@ -1,6 +1,7 @@
 #include "graphics/camera/CProjection.h"
 
 #include "core/CCycleCounter.h"
+#include "core/CRefObject.h"
 #include "core/Format.h"
 #include "graphics/CDebugScreen.h"
 #include "graphics/camera/CameraWorld.h"
@@ -224,10 +225,11 @@ void CProjection::PlaceCamera(int32_t camera, int32_t world, int32_t x, int32_t 
     CCamera* c = GetCamera(camera);
     if (c == nullptr)
         return;
-    CGeneric* followed = c->GetFollowed();
+    CRefObject* followed = c->GetFollowed();
     if (followed != nullptr && (x >= 0 || y >= 0 || tunnel >= 0 || world >= 0))
     {
-        const bool keep = IsCameraMovementDisabled() && GetObjectLevel(followed) == (tunnel != 0 ? 1 : 0);
+        const bool keep =
+            CameraWorld().IsCameraMovementDisabled() && CameraWorld().GetLevel(followed) == (tunnel != 0 ? 1 : 0);
         if (!keep)
             c->SetFollowed(nullptr);
     }
@@ -295,7 +297,7 @@ void CProjection::SetViewActive(int32_t view, int32_t active)
         v->active = active;
 }
 
-CGeneric* CProjection::GetFollowObject()
+CRefObject* CProjection::GetFollowObject()
 {
     const ProjectionState& s = Projection();
     if (s.currentViewIndex < 0)
@@ -304,7 +306,7 @@ CGeneric* CProjection::GetFollowObject()
     return c != nullptr ? c->GetFollowed() : nullptr;
 }
 
-void CProjection::SetFollowObject(int32_t camera, CGeneric* object)
+void CProjection::SetFollowObject(int32_t camera, CRefObject* object)
 {
     if (CCamera* c = GetCamera(camera))
         c->SetFollowed(object);
@@ -368,18 +370,18 @@ void CProjection::SetCursorPos(float x, float y)
     s.cursorY = y;
 }
 
-void CProjection::SetPickedObject(CGeneric* object)
+void CProjection::SetPickedObject(CRefObject* object)
 {
     ProjectionState& s = Projection();
     if (object != nullptr)
-        AddObjectReference(object);
-    CGeneric* const previous = s.pickedObject;
+        object->AddRef();
+    CRefObject* const previous = s.pickedObject;
     s.pickedObject = object;
     if (previous != nullptr)
-        ReleaseObjectReference(previous);
+        previous->Release();
 }
 
-CGeneric* CProjection::GetPickedObject()
+CRefObject* CProjection::GetPickedObject()
 {
     return Projection().pickedObject;
 }

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <span>
 
-class CGeneric;
+class CRefObject;
 class CObjectArchive;
+class CStream;
 
 // One set of camera settings as the settings file gives it.
 struct CCameraSettings
@@ -29,9 +30,9 @@ struct CCameraSettings
 // The settings in force.
 struct CActiveCameraSettings
 {
-    float friction = 0.4f;   // push speeds die away by this part per frame
-    float force = 0.12f;     // push acceleration
-    float frictionH = 0.2f;  // the same for the height smoothing
+    float friction = 0.4f;  // push speeds die away by this part per frame
+    float force = 0.12f;    // push acceleration
+    float frictionH = 0.2f; // the same for the height smoothing
     float forceH = 0.07f;
     float viewAngleMax = 1.0f;
     float viewAngleMin = 0.34f;
@@ -109,8 +110,8 @@ public:
     static void SetViewRect(int32_t view, const CViewRect& rect, int32_t camera);
     static void SetViewCamera(int32_t view, int32_t camera);
     static void SetViewActive(int32_t view, int32_t active);
-    static CGeneric* GetFollowObject();
-    static void SetFollowObject(int32_t camera, CGeneric* object);
+    static CRefObject* GetFollowObject();
+    static void SetFollowObject(int32_t camera, CRefObject* object);
     static uint32_t GetViewYawByte(int32_t view);
     static void SaveCamera(int32_t view);
     static void RestoreCamera(int32_t view);
@@ -126,6 +127,8 @@ public:
     // Reads the camera settings file of the file system and selects its first set; 0 when it holds no complete
     // set (the settings in force stay).
     static int32_t LoadSettings(const char* name);
+    // The same over the text of a settings file.
+    static int32_t ReadSettings(CStream& stream);
 
     // Every camera (or those of one world) in the saved-game form; 0 when the archive failed.
     static int32_t Save(CObjectArchive& archive);
@@ -163,8 +166,8 @@ public:
 
     // The mouse cursor in screen pixels (-10000: none) and the object under it, set by the frame renderer.
     static void SetCursorPos(float x, float y);
-    static void SetPickedObject(CGeneric* object);
-    static CGeneric* GetPickedObject();
+    static void SetPickedObject(CRefObject* object);
+    static CRefObject* GetPickedObject();
     // The first triangle under the cursor among projected vertices (x, y in -100 .. 100, z); 1 with its mean
     // height, else 0 with the height untouched. Triangles naming a vertex outside the list are passed over.
     static int32_t PickCursorTriangle(std::span<const Vec3> vertices, std::span<const PickTriangle> triangles,

@@ -1,4 +1,5 @@
 #include "core/CObjectArchive.h"
+#include "core/CRefObject.h"
 #include "core/TraceLog.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraWorld.h"
@@ -23,7 +24,7 @@ struct CameraRecord
     float yaw = 0.0f;
     float distance = 0.0f;
     float heldPitch = 0.0f;
-    CGeneric* followed = nullptr;
+    CRefObject* followed = nullptr;
 };
 
 bool IsWorldIndex(int32_t world)
@@ -52,7 +53,7 @@ int32_t WriteCameras(CObjectArchive& archive, bool oneWorld, int32_t world)
         archive.WriteFloat(c.yaw);
         archive.WriteFloat(c.distance);
         archive.WriteFloat(c.heldPitch);
-        archive.WriteObjectRef(AsSerializable(c.GetFollowed()));
+        archive.WriteObjectRef(c.GetFollowed());
     }
     return archive.IsGood() ? 1 : 0;
 }
@@ -71,7 +72,7 @@ bool ReadRecord(CObjectArchive& archive, CameraRecord& r)
     archive.ReadObjectRef(object);
     if (!archive.IsGood())
         return false;
-    r.followed = AsFollowable(object);
+    r.followed = dynamic_cast<CRefObject*>(object);
     if (object != nullptr && r.followed == nullptr)
         return false;
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.yaw) && std::isfinite(r.distance) &&

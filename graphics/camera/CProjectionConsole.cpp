@@ -1,3 +1,4 @@
+#include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
 #include "graphics/camera/CProjection.h"
@@ -137,15 +138,15 @@ int32_t TransitionCommand(const char* text)
     if (CProjection::GetViewCamera(-1) == nullptr)
         return 0;
     CProjection::StartTransition(ticks, CellsOf(v.x), CellsOf(v.y), CellsOf(v.distance),
-                                 static_cast<float>(v.yaw) * ByteUnit, static_cast<float>(v.pitch) * ByteUnit,
-                                 positive, -1);
+                                 static_cast<float>(v.yaw) * ByteUnit, static_cast<float>(v.pitch) * ByteUnit, positive,
+                                 -1);
     return 1;
 }
 
 int32_t Follow(int32_t withDirection)
 {
     CCamera* camera = CProjection::GetViewCamera(-1);
-    CGeneric* object = FirstLiveSelectedObject();
+    CRefObject* object = CameraWorld().FirstLiveSelectedObject();
     if (camera == nullptr || object == nullptr)
         return 0;
     camera->SetFollowed(object);

@@ -130,36 +130,43 @@ int32_t CProjection::SelectSettings(int32_t set)
 //   ZoomMax 30
 //   }
 // Each block starts from the settings in force and becomes one settings set.
-int32_t CProjection::LoadSettings(const char* name)
+int32_t CProjection::ReadSettings(CStream& stream)
 {
     ProjectionState& s = Projection();
     s.settingsSets.clear();
-    CSWDFile file;
-    if (name == nullptr || !file.open(name, CStream::ModeRead | CStream::ModeText))
-        return SelectSettings(0);
-
     char line[LineSize];
-    bool haveLine = ReadSettingsLine(file, line);
+    bool haveLine = ReadSettingsLine(stream, line);
     while (haveLine && StartsWithNoCase(line, "Camera"))
     {
-        if (!ReadSettingsLine(file, line))
+        if (!ReadSettingsLine(stream, line))
             break;
         if (CompareNoCase(line, "{") != 0)
         {
-            haveLine = ReadSettingsLine(file, line);
+            haveLine = ReadSettingsLine(stream, line);
             continue;
         }
         CCameraSettings set = FromActive(s.active);
         for (;;)
         {
             // A file that ends inside a block ends the reading like any other stray line.
-            if (!ReadSettingsLine(file, line) || (!ReadKeyLine(line, set) && CompareNoCase(line, "}") != 0))
+            if (!ReadSettingsLine(stream, line) || (!ReadKeyLine(line, set) && CompareNoCase(line, "}") != 0))
                 return 0;
             if (line[0] == '}')
                 break;
         }
         s.settingsSets.push_back(set);
-        haveLine = ReadSettingsLine(file, line);
+        haveLine = ReadSettingsLine(stream, line);
     }
     return SelectSettings(0);
+}
+
+int32_t CProjection::LoadSettings(const char* name)
+{
+    CSWDFile file;
+    if (name == nullptr || !file.open(name, CStream::ModeRead | CStream::ModeText))
+    {
+        Projection().settingsSets.clear();
+        return 0;
+    }
+    return ReadSettings(file);
 }

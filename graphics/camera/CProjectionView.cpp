@@ -41,7 +41,7 @@ int32_t CProjection::SelectView(int32_t view)
         s.currentCamera = s.cameras[camera];
     s.currentViewIndex = view;
     if (s.currentCamera.world >= 0)
-        SetCurrentWorldIndex(s.currentCamera.world);
+        CameraWorld().SetCurrentWorld(s.currentCamera.world);
     return 1;
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/TService.h"
+
 #include <cstdint>
 
-class CGeneric;
-class CSerializable;
-
-// What cameras read of the game: the worlds they look at with their ground, the objects they follow, and the
-// interface's say over camera movement.
+class CRefObject;
 
 // The rectangles of a world, in cells.
 struct CameraWorldInfo
@@ -27,30 +25,6 @@ struct CameraWorldInfo
 
 inline constexpr int32_t CameraWorldCount = 4;
 
-// False when no world has that index.
-bool GetCameraWorld(int32_t world, CameraWorldInfo& info);
-// The ground at a corner of the shared cell space in 1/256 cell: the larger of the terrain height (its low 13 bits)
-// and the second height layer. Corners outside the space are read at the nearest edge.
-int32_t GetCornerGround(int32_t x, int32_t y);
-
-// The index of the current world, the world that world queries act on; -1 when none.
-int32_t GetCurrentWorldIndex();
-// Makes the world of that index current (nothing for an index without a world).
-void SetCurrentWorldIndex(int32_t world);
-
-// Keeps the current world and puts it back at the end of the scope.
-class CurrentWorldKeeper
-{
-public:
-    CurrentWorldKeeper();
-    ~CurrentWorldKeeper();
-    CurrentWorldKeeper(const CurrentWorldKeeper&) = delete;
-    CurrentWorldKeeper& operator=(const CurrentWorldKeeper&) = delete;
-
-private:
-    void* m_world;
-};
-
 // Where a followed object stands: map position in 1/256 cell (z: level in the top 3 bits, height in the low 13) and
 // its direction byte.
 struct FollowedPlace
@@ -61,24 +35,59 @@ struct FollowedPlace
     uint8_t direction = 0;
 };
 
-// True, with its place, when the object stands on the map and the local player sees it.
-bool GetVisibleFollowedPlace(CGeneric* object, FollowedPlace& place);
-// The object's level (the top 3 bits of its position's z).
-int32_t GetObjectLevel(CGeneric* object);
-// False once the object is gone.
-bool IsObjectAlive(CGeneric* object);
-void AddObjectReference(CGeneric* object);
-void ReleaseObjectReference(CGeneric* object);
-// The object as saved games write it, and back (null for an object that is no game object).
-CSerializable* AsSerializable(CGeneric* object);
-CGeneric* AsFollowable(CSerializable* object);
+// What cameras read of the game: the worlds they look at with their ground, the objects they follow, the local
+// player's selection, and the interface's say over camera movement. These bodies stand for a game without worlds:
+// no world exists, no object is seen, nothing is selected and the interface leaves the camera free. The program
+// installs the reader of the running game; tests install worlds of their own.
+class CCameraWorldReader
+{
+public:
+    virtual ~CCameraWorldReader() = default;
 
-// The first object of the local player's selection in the current world that is still alive (dead ones are
-// dropped from the front of the selection on the way); null when there is none.
-CGeneric* FirstLiveSelectedObject();
+    // False when no world has that index.
+    virtual bool GetWorld(int32_t world, CameraWorldInfo& info);
+    // The ground at a corner of the shared 256 x 256 cell space in 1/256 cell: the larger of the terrain height (its
+    // low 13 bits) and the second height layer. Callers keep the corner inside the space.
+    virtual int32_t GetCornerGround(int32_t x, int32_t y);
+    // The index of the current world, the world that world queries act on; -1 when none.
+    virtual int32_t GetCurrentWorld();
+    // Makes the world of that index current (-1: none).
+    virtual void SetCurrentWorld(int32_t world);
 
-// True while a script has disabled the player's camera movement; cameras lift their limits then.
-bool IsCameraMovementDisabled();
-// Asks the interface to show the surface (true) or the tunnel level of the current view's world, when the view is
-// one of the interface's layouts.
-void ShowWorldLevelOfView(int32_t view, bool surface);
+    // True, with its place, when the object stands on the map and the local player sees it.
+    virtual bool GetVisiblePlace(CRefObject* object, FollowedPlace& place);
+    // The object's level (the top 3 bits of its position's z).
+    virtual int32_t GetLevel(CRefObject* object);
+    // False once the object is gone.
+    virtual bool IsAlive(CRefObject* object);
+    // The first object of the local player's selection in the current world that is still alive (dead ones are
+    // dropped from the front of the selection on the way); null when there is none.
+    virtual CRefObject* FirstLiveSelectedObject();
+
+    // True while a script has disabled the player's camera movement; cameras lift their limits then.
+    virtual bool IsCameraMovementDisabled();
+    // Asks the interface to show the surface (true) or the tunnel level of the view's world, when the view is one
+    // of the interface's layouts.
+    virtual void ShowWorldLevel(int32_t view, bool surface);
+};
+
+inline CCameraWorldReader& CameraWorld()
+{
+    return TService<CCameraWorldReader>::Get();
+}
+
+// The ground at a corner, read at the nearest corner of the shared cell space for corners outside it.
+int32_t CornerGroundAt(int32_t x, int32_t y);
+
+// Keeps the current world and puts it back at the end of the scope.
+class CurrentWorldKeeper
+{
+public:
+    CurrentWorldKeeper() : m_world(CameraWorld().GetCurrentWorld()) {}
+    ~CurrentWorldKeeper() { CameraWorld().SetCurrentWorld(m_world); }
+    CurrentWorldKeeper(const CurrentWorldKeeper&) = delete;
+    CurrentWorldKeeper& operator=(const CurrentWorldKeeper&) = delete;
+
+private:
+    int32_t m_world;
+};

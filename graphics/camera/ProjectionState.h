@@ -22,7 +22,7 @@ struct ProjectionState
     std::atomic<bool> camerasActive{false};
     CActiveCameraSettings active;
     CProjectionSwitches switches;
-    CGeneric* pickedObject = nullptr;
+    CRefObject* pickedObject = nullptr;
     uint64_t lastStepCycles = 0;
     bool stepped = false;
 
