@@ -20,6 +20,7 @@
 #include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/camera/CViewStateHooks.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"
@@ -254,6 +255,9 @@ int32_t RunGame(const char* commandLine)
     ResetProjection();
     DispatchPendingMessages();
     {
+        // The game logic reads the views and cameras from here on.
+        CViewStateHooks viewState;
+        TServiceInstall<CRenderHooks> viewStateInstall(&viewState);
         MouseKbd mouseKbd;
         ParseGameOptions(commandLine);
         {

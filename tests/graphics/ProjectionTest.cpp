@@ -1,3 +1,4 @@
+#include "graphics/camera/CViewStateHooks.h"
 #include "tests/graphics/CameraFixture.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,32 @@ TEST_F(Projection, TheCursorPicksTheFirstTriangleFacingTheRightWay)
     height = -1.0f;
     EXPECT_EQ(CProjection::PickCursorTriangle(vertices, front, 1, height), 0);
     EXPECT_EQ(height, -1.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Projection, TheGameLogicReadsTheViewsThroughTheRenderHooks)
+{
+    CViewStateHooks hooks;
+    CCameraView view;
+    EXPECT_EQ(hooks.GetCurrentView(), -1);
+    EXPECT_FALSE(hooks.GetCameraView(-1, view));
+    CCamera& c = CameraInView();
+    c.world = 2;
+    c.SetView(12.5f, 7.0f, 11.0f, 3.0f, 0.5f, 1);
+    EXPECT_EQ(hooks.GetCurrentView(), 0);
+    ASSERT_TRUE(hooks.GetCameraView(-1, view));
+    EXPECT_EQ(view.world, 2);
+    EXPECT_EQ(view.x, 12.5f);
+    EXPECT_EQ(view.y, 7.0f);
+    EXPECT_EQ(view.distance, 11.0f);
+    EXPECT_EQ(view.heading, 122);
+    hooks.Push(0, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c.pushX, 0.12f);
+    EXPECT_EQ(hooks.GetScreenWidth(), 640.0f);
 }
 
 } // namespace
