@@ -58,12 +58,14 @@ public:
     {
         const int32_t ix = CellOf(x);
         const int32_t iy = CellOf(y);
+        int32_t corners[2][2];
+        Corners(ix, iy, corners);
         const float fx = x - static_cast<float>(ix);
         const float fy = y - static_cast<float>(iy);
-        const float c00 = static_cast<float>(Corner(ix, iy));
-        const float c10 = static_cast<float>(Corner(ix + 1, iy));
-        const float c01 = static_cast<float>(Corner(ix, iy + 1));
-        const float c11 = static_cast<float>(Corner(ix + 1, iy + 1));
+        const float c00 = static_cast<float>(corners[0][0]);
+        const float c10 = static_cast<float>(corners[0][1]);
+        const float c01 = static_cast<float>(corners[1][0]);
+        const float c11 = static_cast<float>(corners[1][1]);
         const float top = c00 + (c10 - c00) * fx;
         const float bottom = c01 + (c11 - c01) * fx;
         return (top + (bottom - top) * fy) / 256.0f;
@@ -80,25 +82,42 @@ public:
 private:
     int32_t Value(int32_t x, int32_t y) const { return m_tunnel ? TunnelGround : CornerGroundAt(x, y); }
 
-    int32_t Corner(int32_t x, int32_t y) const
+    // The four corners of cell (x, y), [row][column], each raised to its surroundings: the mean of the 5 x 5
+    // corners around it (those outside the world count as 0) or the followed object's height. The four windows
+    // lie in one block of 6 x 6 corners, which is read once.
+    void Corners(int32_t x, int32_t y, int32_t (&corners)[2][2]) const
     {
-        const int32_t c = Value(x, y);
-        int32_t s = m_followedHeight;
-        if (s < 0)
+        int32_t block[6][6] = {};
+        if (m_followedHeight < 0)
         {
             const int32_t x0 = std::max({x - 2, m_world.left, 0});
-            const int32_t x1 = std::min({x + 2, m_world.right - 1, 255});
+            const int32_t x1 = std::min({x + 3, m_world.right - 1, 255});
             const int32_t y0 = std::max({y - 2, m_world.top, 0});
-            const int32_t y1 = std::min({y + 2, m_world.bottom - 1, 255});
-            int32_t sum = 0;
+            const int32_t y1 = std::min({y + 3, m_world.bottom - 1, 255});
             for (int32_t cy = y0; cy <= y1; ++cy)
             {
                 for (int32_t cx = x0; cx <= x1; ++cx)
-                    sum += Value(cx, cy);
+                    block[cy - y + 2][cx - x + 2] = Value(cx, cy);
             }
-            s = sum / 25;
         }
-        return std::max(s, c);
+        for (int32_t row = 0; row < 2; ++row)
+        {
+            for (int32_t column = 0; column < 2; ++column)
+            {
+                int32_t s = m_followedHeight;
+                if (s < 0)
+                {
+                    int32_t sum = 0;
+                    for (int32_t by = row; by < row + 5; ++by)
+                    {
+                        for (int32_t bx = column; bx < column + 5; ++bx)
+                            sum += block[by][bx];
+                    }
+                    s = sum / 25;
+                }
+                corners[row][column] = std::max(s, Value(x + column, y + row));
+            }
+        }
     }
 
     const CameraWorldInfo& m_world;
