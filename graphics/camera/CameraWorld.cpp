@@ -1,6 +1,16 @@
 #include "graphics/camera/CameraWorld.h"
 
+#include "graphics/GraphicsHooks.h"
+
 #include <algorithm>
+
+namespace
+{
+
+// The interface flag that a script sets while it holds the player's camera.
+constexpr uint32_t InterfaceCameraLocked = 0x01000000;
+
+} // namespace
 
 bool CCameraWorldReader::GetWorld(int32_t /*world*/, CameraWorldInfo& /*info*/)
 {
@@ -41,10 +51,14 @@ CRefObject* CCameraWorldReader::FirstLiveSelectedObject()
 
 bool CCameraWorldReader::IsCameraMovementDisabled()
 {
-    return false;
+    return (GetGraphicsHooks().interfaceFlags() & InterfaceCameraLocked) != 0;
 }
 
-void CCameraWorldReader::ShowWorldLevel(int32_t /*view*/, bool /*surface*/) {}
+void CCameraWorldReader::ShowWorldLevel(int32_t view, bool surface)
+{
+    if (view >= 0 && view <= 2)
+        GetGraphicsHooks().showWorldLevel(view, surface ? 1 : 0);
+}
 
 int32_t CornerGroundAt(int32_t x, int32_t y)
 {

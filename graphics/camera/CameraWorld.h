@@ -36,9 +36,9 @@ struct FollowedPlace
 };
 
 // What cameras read of the game: the worlds they look at with their ground, the objects they follow, the local
-// player's selection, and the interface's say over camera movement. These bodies stand for a game without worlds:
-// no world exists, no object is seen, nothing is selected and the interface leaves the camera free. The program
-// installs the reader of the running game; tests install worlds of their own.
+// player's selection, and the interface's say over camera movement. These bodies stand for a game without worlds
+// (no world exists, no object is seen, nothing is selected) and ask the interface through the graphics hooks. The
+// program installs the reader of the running game; tests install worlds of their own.
 class CCameraWorldReader
 {
 public:

@@ -3,6 +3,7 @@
 #include "core/MathTables.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
+#include "graphics/device/GraphDevice.h"
 #include "tests/graphics/CameraTestObjects.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,12 @@ protected:
         s.aspect = 1.333f;
         s.projectionMatrix = MatrixIdentity();
         m_previous = TService<CCameraWorldReader>::Install(&world);
+        GraphDeviceState& device = GraphDevice();
+        m_screen = {device.screenWidth, device.screenHeight, device.screenScaleX, device.screenScaleY};
+        device.screenWidth = 640;
+        device.screenHeight = 480;
+        device.screenScaleX = 320.0f;
+        device.screenScaleY = -320.0f;
         CProjection::SetGameState(1);
     }
     void TearDown() override
@@ -33,6 +40,11 @@ protected:
         CProjection::ReleaseObjectReference();
         ResetProjection();
         TService<CCameraWorldReader>::Install(m_previous);
+        GraphDeviceState& device = GraphDevice();
+        device.screenWidth = m_screen.width;
+        device.screenHeight = m_screen.height;
+        device.screenScaleX = m_screen.scaleX;
+        device.screenScaleY = m_screen.scaleY;
     }
 
     // A camera on world 0 shown by view 0, which becomes the current view.
@@ -49,5 +61,13 @@ protected:
     FakeCameraWorld world;
 
 private:
+    struct Screen
+    {
+        int32_t width;
+        int32_t height;
+        float scaleX;
+        float scaleY;
+    };
     CCameraWorldReader* m_previous = nullptr;
+    Screen m_screen{};
 };

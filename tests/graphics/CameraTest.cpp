@@ -1,4 +1,5 @@
 #include "core/CCycleCounter.h"
+#include "graphics/GraphicsHooks.h"
 #include "tests/graphics/CameraFixture.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,45 @@ TEST_F(Camera, FarAwayAndDamagedYawsWrapWithoutLooping)
     EXPECT_LE(far, 6.28318f);
     EXPECT_EQ(RadiansToByte(1.0e30f), 0u);
     EXPECT_EQ(RadiansToByte(-0.1f), 252u);
+}
+
+} // namespace
+
+namespace
+{
+
+uint32_t LockedFlags()
+{
+    return 0x01000000;
+}
+
+std::vector<std::pair<int32_t, int32_t>> g_shownLevels;
+
+void RecordShownLevel(int32_t view, int32_t surface)
+{
+    g_shownLevels.emplace_back(view, surface);
+}
+
+TEST(CameraWorldReader, TheInterfaceIsAskedThroughTheGraphicsHooks)
+{
+    CCameraWorldReader reader;
+    EXPECT_FALSE(reader.IsCameraMovementDisabled());
+    const GraphicsHooks saved = GetGraphicsHooks();
+    GraphicsHooks hooks = saved;
+    hooks.interfaceFlags = &LockedFlags;
+    hooks.showWorldLevel = &RecordShownLevel;
+    SetGraphicsHooks(hooks);
+    EXPECT_TRUE(reader.IsCameraMovementDisabled());
+    reader.ShowWorldLevel(2, false);
+    reader.ShowWorldLevel(-1, true);
+    reader.ShowWorldLevel(3, true);
+    SetGraphicsHooks(saved);
+    ASSERT_EQ(g_shownLevels.size(), 1u);
+    EXPECT_EQ(g_shownLevels[0], std::make_pair(2, 0));
+    // Without worlds there is nothing to look at.
+    CameraWorldInfo info;
+    EXPECT_FALSE(reader.GetWorld(0, info));
+    EXPECT_EQ(reader.GetCurrentWorld(), -1);
 }
 
 } // namespace
