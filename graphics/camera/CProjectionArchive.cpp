@@ -6,6 +6,8 @@
 #include "graphics/camera/ProjectionState.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -112,18 +114,44 @@ int32_t ReadCameras(CObjectArchive& archive, bool oneWorld, int32_t world)
             return 0;
         }
     }
+    // A camera named by several records takes the last of them.
+    std::unordered_map<const CCamera*, const CameraRecord*> lastRecord;
+    std::vector<std::pair<CCamera*, const CameraRecord*>> assigned;
     for (const CameraRecord& r : records)
     {
         if (!oneWorld && !IsWorldIndex(r.world))
             continue;
-        CCamera* c = FindCamera(oneWorld ? world : r.world, r.ordinal);
-        if (c == nullptr)
+        if (CCamera* c = FindCamera(oneWorld ? world : r.world, r.ordinal))
+        {
+            lastRecord[c] = &r;
+            assigned.emplace_back(c, &r);
+        }
+    }
+    // The saved count of a followed object holds the references of the cameras that follow it, which take them over.
+    // A save that counts fewer than the cameras it names is damaged: taking it would free the object under a camera.
+    std::unordered_map<CRefObject*, int32_t> adoptions;
+    for (const auto& [c, r] : assigned)
+    {
+        if (lastRecord[c] == r && r->followed != nullptr)
+            ++adoptions[r->followed];
+    }
+    for (const auto& [object, count] : adoptions)
+    {
+        if (object->GetRefCount() < count)
+        {
+            archive.SetState(CStream::StateNotAllowed);
+            TraceLog("Cameras: a followed object counts fewer references than the cameras that follow it\n");
+            return 0;
+        }
+    }
+    for (const auto& [c, r] : assigned)
+    {
+        if (lastRecord[c] != r)
             continue;
-        c->tunnel = r.tunnel;
+        c->tunnel = r->tunnel;
         c->snapHeight = 1;
-        // The saved object's count already holds the camera's reference.
-        c->AdoptFollowed(r.followed);
-        c->SetView(r.x, r.y, r.distance, r.yaw, r.heldPitch, 1);
+        c->AdoptFollowed(r->followed);
+        c->SetView(r->x, r->y, r->distance, r->yaw, r->heldPitch, 1);
     }
     return 1;
 }

@@ -66,13 +66,28 @@ protected:
         return index;
     }
 
-    // One record of the saved form: world, ordinal, tunnel, x, y, yaw, distance, held pitch, null object.
-    static void Record(Bytes& bytes, int32_t worldIndex, int32_t ordinal, float x)
+    static void Word(Bytes& bytes, uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
+
+    // The first reference to a followed object: identity, class, flags, count and its place.
+    static Bytes Definition(uint32_t identity, int32_t count)
+    {
+        Bytes bytes;
+        for (uint32_t value : {identity, FollowedObject::ClassId, 1u, static_cast<uint32_t>(count), 0u, 0u, 0u})
+            Word(bytes, value);
+        return bytes;
+    }
+
+    // One record of the saved form: world, ordinal, tunnel, x, y, yaw, distance, held pitch and the followed
+    // object's reference (null unless given).
+    static void Record(Bytes& bytes, int32_t worldIndex, int32_t ordinal, float x, const Bytes& object = {0, 0, 0, 0})
     {
         const auto word = [&](uint32_t value)
         {
-            for (int shift = 0; shift < 32; shift += 8)
-                bytes.push_back(static_cast<uint8_t>(value >> shift));
+            Word(bytes, value);
         };
         const auto real = [&](float value)
         {
@@ -88,7 +103,7 @@ protected:
         real(1.0f);
         real(10.0f);
         real(0.5f);
-        word(0);
+        bytes.insert(bytes.end(), object.begin(), object.end());
     }
 
     static Bytes Count(uint32_t count)
@@ -195,12 +210,29 @@ TEST_F(CameraArchive, DamagedRecordsFailTheLoadWithoutChangingACamera)
     Bytes notANumber = Count(2);
     Record(notANumber, 0, 0, 30.0f);
     Record(notANumber, 0, 1, nan);
-    for (const Bytes& bytes : {tooMany, negative, truncated, notANumber})
+    // Two cameras follow an object whose count holds one reference: taking it would free it under one of them.
+    Bytes undercounted = Count(2);
+    Record(undercounted, 0, 0, 30.0f, Definition(1, 1));
+    Record(undercounted, 0, 1, 30.0f, Bytes{1, 0, 0, 0});
+    for (const Bytes& bytes : {tooMany, negative, truncated, notANumber, undercounted})
     {
         EXPECT_EQ(Read(bytes, [](CObjectArchive& archive) { return CProjection::Load(archive); }), 0);
         EXPECT_FLOAT_EQ(CProjection::GetCamera(0)->x, 40.0f);
         EXPECT_FLOAT_EQ(CProjection::GetCamera(1)->x, 33.0f);
+        EXPECT_EQ(CProjection::GetCamera(0)->GetFollowed(), nullptr);
     }
+    for (FollowedObject* object : factory.created)
+        object->Release();
+    factory.created.clear();
+
+    // A camera named twice takes the last record; the object of the first is its count's to keep.
+    Bytes twice = Count(2);
+    Record(twice, 0, 0, 35.0f, Definition(1, 1));
+    Record(twice, 0, 0, 36.0f, Definition(2, 1));
+    EXPECT_EQ(Read(twice, [](CObjectArchive& archive) { return CProjection::Load(archive); }), 1);
+    ASSERT_EQ(factory.created.size(), 2u);
+    EXPECT_EQ(CProjection::GetCamera(0)->GetFollowed(), factory.created[1]);
+    factory.created[0]->Release();
 }
 
 } // namespace

@@ -99,8 +99,15 @@ class FollowedObjectFactory : public CClassFactory
 public:
     CSerializable* CreateObject(uint32_t classId) const override
     {
-        return classId == FollowedObject::ClassId ? new FollowedObject : nullptr;
+        if (classId != FollowedObject::ClassId)
+            return nullptr;
+        auto* object = new FollowedObject;
+        created.push_back(object);
+        return object;
     }
     bool IsRegistered(uint32_t classId) const override { return classId == FollowedObject::ClassId; }
     void ReleaseObject(CSerializable* object) const override { static_cast<FollowedObject*>(object)->Release(); }
+
+    // Every object made, in order.
+    mutable std::vector<FollowedObject*> created;
 };
