@@ -1,5 +1,6 @@
 #include "core/CSWDFile.h"
 #include "core/ConsoleParsing.h"
+#include "core/TraceLog.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
 
@@ -163,10 +164,14 @@ int32_t CProjection::ReadSettings(CStream& stream)
 int32_t CProjection::LoadSettings(const char* name)
 {
     CSWDFile file;
+    int32_t result = 0;
     if (name == nullptr || !file.open(name, CStream::ModeRead | CStream::ModeText))
-    {
         Projection().settingsSets.clear();
-        return 0;
-    }
-    return ReadSettings(file);
+    else
+        result = ReadSettings(file);
+    if (result != 0)
+        TraceLog("Camera settings: %d sets from %s\n", GetSettingsCount(), name);
+    else
+        TraceLog("Camera settings: no complete set in %s; the settings in force stay\n", name != nullptr ? name : "");
+    return result;
 }
