@@ -4,6 +4,7 @@
 #include "graphics/camera/CView.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/Math3D.h"
+#include "graphics/device/ScreenVertex.h"
 
 #include <cstdint>
 #include <span>
@@ -48,14 +49,6 @@ struct CProjectionSwitches
     int32_t border = 1;     // cameras keep off the world's border strip
     float extendedMaxDistance = 0.0f;
     int32_t debug = 0;
-};
-
-// The screen-vertex projection of the current view: world point (px, py, pz, 1) to camera space (X, Y, Z); screen
-// x = X x factor / Z + centre x, screen y = Y x factor / Z + centre y, depth Z.
-struct ProjectionCoefficients
-{
-    float rows[3][4] = {};
-    float perspectiveFactor = 0.0f;
 };
 
 // A triangle of three vertex indices for cursor picking.
@@ -147,6 +140,8 @@ public:
     static void SetViewport(const CViewRect& rect);
     static void SetupProjection();
     static void BuildMatrices();
+    // The screen-vertex projection of the current view (the screen vertices' projection): world point
+    // (px, py, pz, 1) to camera space (X, Y, Z); screen x = X x perspective / Z + centre x, likewise y; depth Z.
     static const ProjectionCoefficients& GetCoefficients();
     static const ViewportTransform& GetViewportTransform();
     static const Mat4& GetViewMatrix();

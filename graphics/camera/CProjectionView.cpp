@@ -100,20 +100,22 @@ void CProjection::SetupProjection()
     const float p = c.projScale;
     const float a = c.groundY * c.cosYaw2 + c.groundX * c.negSinYaw;
 
-    float(&r)[3][4] = s.coefficients.rows;
-    r[0][0] = sx * c.cosYaw;
-    r[0][1] = sx * c.sinYaw;
-    r[0][2] = 0.0f;
-    r[0][3] = sx * (c.groundX * c.cosYaw + c.groundY * c.sinYaw);
-    r[1][0] = sy * c.cosPitch2 * c.sinYaw;
-    r[1][1] = -sy * c.cosPitch2 * c.cosYaw2;
-    r[1][2] = sy * c.sinPitch;
-    r[1][3] = -sy * c.cosPitch2 * a;
-    r[2][0] = p * c.sinPitch * c.sinYaw;
-    r[2][1] = -p * c.sinPitch * c.cosYaw2;
-    r[2][2] = -p * c.cosPitch;
-    r[2][3] = p * (c.eyeRange - c.sinPitch * a);
-    s.coefficients.perspectiveFactor = s.currentView.scale * c.perspective * p;
+    ProjectionCoefficients& r = Screen().projection;
+    r.x[0] = sx * c.cosYaw;
+    r.x[1] = sx * c.sinYaw;
+    r.x[2] = 0.0f;
+    r.x[3] = sx * (c.groundX * c.cosYaw + c.groundY * c.sinYaw);
+    r.y[0] = sy * c.cosPitch2 * c.sinYaw;
+    r.y[1] = -sy * c.cosPitch2 * c.cosYaw2;
+    r.y[2] = sy * c.sinPitch;
+    r.y[3] = -sy * c.cosPitch2 * a;
+    r.z[0] = p * c.sinPitch * c.sinYaw;
+    r.z[1] = -p * c.sinPitch * c.cosYaw2;
+    r.z[2] = -p * c.cosPitch;
+    r.z[3] = p * (c.eyeRange - c.sinPitch * a);
+    r.perspective = s.currentView.scale * c.perspective * p;
+    r.centreX = s.currentView.centreX;
+    r.centreY = s.currentView.centreY;
     BuildMatrices();
 }
 
@@ -130,7 +132,7 @@ void CProjection::BuildMatrices()
 
 const ProjectionCoefficients& CProjection::GetCoefficients()
 {
-    return Projection().coefficients;
+    return Screen().projection;
 }
 
 const ViewportTransform& CProjection::GetViewportTransform()
@@ -155,13 +157,12 @@ const Mat4& CProjection::GetViewProjectionMatrix()
 
 ScreenPoint CProjection::ProjectScreenVertex(float px, float py, float pz)
 {
-    const ProjectionState& s = Projection();
-    const float(&r)[3][4] = s.coefficients.rows;
-    const float x = r[0][0] * px + r[0][1] * py + r[0][2] * pz + r[0][3];
-    const float y = r[1][0] * px + r[1][1] * py + r[1][2] * pz + r[1][3];
-    const float z = r[2][0] * px + r[2][1] * py + r[2][2] * pz + r[2][3];
-    const float scale = s.coefficients.perspectiveFactor / z;
-    return {x * scale + s.currentView.centreX, y * scale + s.currentView.centreY, z};
+    const ProjectionCoefficients& r = Screen().projection;
+    const float x = r.x[0] * px + r.x[1] * py + r.x[2] * pz + r.x[3];
+    const float y = r.y[0] * px + r.y[1] * py + r.y[2] * pz + r.y[3];
+    const float z = r.z[0] * px + r.z[1] * py + r.z[2] * pz + r.z[3];
+    const float scale = r.perspective / z;
+    return {x * scale + r.centreX, y * scale + r.centreY, z};
 }
 
 void CProjection::GetEyePos(float& x, float& y, float& z)

@@ -31,7 +31,6 @@ struct ProjectionState
     Mat4 viewMatrix = MatrixIdentity();
     Mat4 projectionMatrix = MatrixIdentity();
     Mat4 viewProjectionMatrix = MatrixIdentity();
-    ProjectionCoefficients coefficients;
     ViewportTransform viewport;
     float aspect = 1.333f; // width / height of the viewport
     float cursorX = -10000.0f;

@@ -61,7 +61,7 @@ protected:
     FakeCameraWorld world;
 
 private:
-    struct Screen
+    struct SavedScreen
     {
         int32_t width;
         int32_t height;
@@ -69,5 +69,5 @@ private:
         float scaleY;
     };
     CCameraWorldReader* m_previous = nullptr;
-    Screen m_screen{};
+    SavedScreen m_screen{};
 };

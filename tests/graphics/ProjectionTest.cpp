@@ -1,4 +1,5 @@
 #include "graphics/camera/CViewStateHooks.h"
+#include "graphics/device/PendingEntries.h"
 #include "tests/graphics/CameraFixture.h"
 
 #include <gtest/gtest.h>
@@ -93,18 +94,30 @@ TEST_F(Projection, AFixedCameraProjectsAsComputedByHand)
     const float expected[3][4] = {{320.0f, 0.0f, 0.0f, -3200.0f},
                                   {0.0f, 280.82642f, -153.41617f, -5616.5284f},
                                   {0.0f, -0.47942554f, -0.87758256f, 19.588511f}};
+    const float* rows[3] = {p.x, p.y, p.z};
     for (int i = 0; i < 3; ++i)
     {
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(p.rows[i][j], expected[i][j], 1e-4f * std::max(1.0f, std::fabs(expected[i][j])))
-                << i << "," << j;
+            EXPECT_NEAR(rows[i][j], expected[i][j], 1e-4f * std::max(1.0f, std::fabs(expected[i][j]))) << i << "," << j;
     }
-    EXPECT_FLOAT_EQ(p.perspectiveFactor, 2.5f);
+    EXPECT_FLOAT_EQ(p.perspective, 2.5f);
+    EXPECT_FLOAT_EQ(p.centreX, 320.0f);
+    EXPECT_FLOAT_EQ(p.centreY, 240.0f);
 
     const ScreenPoint vertex = CProjection::ProjectScreenVertex(12.0f, 25.0f, 1.0f);
     EXPECT_NEAR(vertex.x, 557.90797f, 1e-3f);
     EXPECT_NEAR(vertex.y, 704.93013f, 1e-3f);
     EXPECT_NEAR(vertex.depth, 6.7252897f, 1e-4f);
+    // The device's screen-vertex projection uses the same coefficients.
+    ScreenArrays& arrays = Screen();
+    arrays.vertices.SetSize(1);
+    arrays.clip.SetSize(1);
+    arrays.vertices[0] = {12.0f, 25.0f, 1.0f, 0.0f, 0, 0, 0.0f, 0.0f};
+    GraphProjectVertices(0, 0, 0, 0, 1);
+    EXPECT_NEAR(arrays.vertices[0].x, 557.90797f, 1e-3f);
+    EXPECT_NEAR(arrays.vertices[0].y, 704.93013f, 1e-3f);
+    arrays.vertices.SetSize(0);
+    arrays.clip.SetSize(0);
 
     // The same point through the view-projection matrix of the world transform and the viewport.
     const ViewportTransform& viewport = CProjection::GetViewportTransform();
