@@ -1,6 +1,5 @@
 #include "app/GameMain.h"
 
-#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/CSplash.h"
 #include "app/CSystemClock.h"
@@ -11,6 +10,7 @@
 #include "app/NameTables.h"
 #include "app/ShellState.h"
 #include "app/StaticStartup.h"
+#include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
@@ -22,16 +22,17 @@
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
-#include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/camera/CProjection.h"
+#include "graphics/camera/CViewStateHooks.h"
 #include "graphics/device/AdapterList.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/setup/MonitorList.h"
-#include "platform/media/Events.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
+#include "platform/media/Events.h"
 #include "sound/Sound.h"
 #include "ui/CGameInterface.h"
 #include "ui/FrontEnd.h"
@@ -263,6 +264,9 @@ int32_t RunGame(const char* commandLine)
     ResetProjection();
     DispatchPendingMessages();
     {
+        // The game logic reads the views and cameras from here on.
+        CViewStateHooks viewState;
+        TServiceInstall<CRenderHooks> viewStateInstall(&viewState);
         MouseKbd mouseKbd;
         ParseGameOptions(commandLine);
         {

@@ -17,7 +17,6 @@ void GraphWriteScreenRect(int32_t /*x0*/, int32_t /*y0*/, int32_t /*x1*/, int32_
 {
 }
 
-void GraphGrabScreenRect(int32_t /*x0*/, int32_t /*y0*/, int32_t /*x1*/, int32_t /*y1*/, uint32_t* /*pixels*/) {}
 
 int32_t GraphDrawMesh(const MeshDrawDesc* /*mesh*/)
 {

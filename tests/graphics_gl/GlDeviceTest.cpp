@@ -36,6 +36,10 @@ TEST_F(GlDevice, ClearedFrameReadsBackBeforeAndAfterPresent)
     ASSERT_EQ(GraphDriver.GraphEndFrame(1), 1);
     for (const uint32_t pixel : ReadBack())
         ASSERT_EQ(pixel, 0x000080FFu);
+    uint32_t grabbed[5] = {1, 1, 1, 1, 1};
+    GraphDriver.GraphGrabScreenRect(0, 0, 1, 1, grabbed);
+    EXPECT_EQ(grabbed[3], 0x000080FFu);
+    EXPECT_EQ(grabbed[4], 1u);
 }
 
 TEST_F(GlDevice, ScreenTriangleLandsWhereTheScreenSaysAndClipsToItsPixels)
