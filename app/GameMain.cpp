@@ -25,6 +25,7 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CViewStateHooks.h"
 #include "graphics/device/AdapterList.h"
@@ -264,9 +265,11 @@ int32_t RunGame(const char* commandLine)
     ResetProjection();
     DispatchPendingMessages();
     {
-        // The game logic reads the views and cameras from here on.
+        // The game logic reads the views and cameras from here on, and the cameras read the game.
         CViewStateHooks viewState;
         TServiceInstall<CRenderHooks> viewStateInstall(&viewState);
+        CGameCameraWorld cameraWorld;
+        TServiceInstall<CCameraWorldReader> cameraWorldInstall(&cameraWorld);
         MouseKbd mouseKbd;
         ParseGameOptions(commandLine);
         {

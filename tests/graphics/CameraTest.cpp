@@ -1,6 +1,9 @@
+#include "app/state/CGame.h"
 #include "core/CCycleCounter.h"
 #include "graphics/GraphicsHooks.h"
+#include "graphics/camera/CGameCameraWorld.h"
 #include "tests/graphics/CameraFixture.h"
+#include "world/CW.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +437,36 @@ TEST(CameraWorldReader, TheInterfaceIsAskedThroughTheGraphicsHooks)
     CameraWorldInfo info;
     EXPECT_FALSE(reader.GetWorld(0, info));
     EXPECT_EQ(reader.GetCurrentWorld(), -1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GameCameraWorld, CamerasSeeTheWorldsOfTheGameModule)
+{
+    CGameCameraWorld reader;
+    CameraWorldInfo info;
+    EXPECT_FALSE(reader.GetWorld(1, info));
+    auto* world = new CW;
+    world->m_rect = CInt4(16, 32, 80, 96);
+    world->m_nBorder = 5;
+    ASSERT_EQ(AddWorld(world, 1), 1);
+    ASSERT_TRUE(reader.GetWorld(1, info));
+    EXPECT_EQ(info.left, 16);
+    EXPECT_EQ(info.top, 32);
+    EXPECT_EQ(info.right, 80);
+    EXPECT_EQ(info.bottom, 96);
+    EXPECT_EQ(info.border, 5);
+    EXPECT_EQ(info.limitX1, 0);
+    EXPECT_EQ(reader.GetCurrentWorld(), 1);
+    reader.SetCurrentWorld(-1);
+    EXPECT_EQ(CGame::GetCurrentWorld(), nullptr);
+    reader.SetCurrentWorld(1);
+    EXPECT_EQ(CGame::GetCurrentWorld(), world);
+    CGame::CloseGame();
+    EXPECT_FALSE(reader.GetWorld(1, info));
 }
 
 } // namespace
