@@ -4,7 +4,14 @@
 // (SOURCE_DATE_EPOCH when set).
 
 #include "core/CArchiveWriter.h"
+#include "core/CSWDFileSystem.h"
 #include "core/StringTable.h"
+#include "core/TService.h"
+#include "core/TraceLog.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/CStaticMesh.h"
+#include "tools/meshtext/DemoMeshes.h"
+#include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
 
 #include <cstdio>
@@ -23,6 +30,9 @@ constexpr int32_t StrArchiveParameters = 8195;
 constexpr int32_t StrFolderParameters = 5120;
 constexpr int32_t StrDefaultParFile = 5123;
 constexpr int32_t StrArchiveInterface = 8199;
+constexpr int32_t StrArchiveTextures = 8193;
+constexpr int32_t StrArchiveMeshes = 8194;
+constexpr int32_t StrFolderMeshes = 4608;
 
 // The camera settings the graphics start reads: set 0 for the automatic zoom option, set 1 for the manual zoom.
 const char kCameraSettingsName[] = "Interface\\Camera.dat";
@@ -96,6 +106,47 @@ void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& ar
     archives[StrArchiveInterface].push_back(std::move(entry));
 }
 
+// The demo meshes, read by the game's own loader from their definitions and written as .msh files (type word 0,
+// static meshes), and the pictures they name.
+bool AddDemoMeshes(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CSWDFileSystem noData;
+    CSWDFileSystem::SetInstance(&noData);
+    NamedTextures textures;
+    TServiceInstall<CTextureService> install(&textures);
+    CMeshCache::SetPreload(0);
+    bool ok = true;
+    for (const DemoMesh& demo : DemoMeshes())
+    {
+        const PackedMesh mesh = LoadAodText(WriteAod(demo.model), demo.name.c_str());
+        std::vector<uint8_t> bytes;
+        if (mesh != nullptr)
+            bytes = SaveMsh(*mesh);
+        if (bytes.empty())
+        {
+            std::fprintf(stderr, "make-devdata: the demo mesh %s does not load\n", demo.name.c_str());
+            ok = false;
+            break;
+        }
+        CArchiveWriter::Entry entry;
+        entry.name = StrFormat("%s\\%s.msh", GetResourceString(StrFolderMeshes), demo.name.c_str());
+        entry.data = std::move(bytes);
+        entry.compress = true;
+        entry.typeWord = StaticMeshTypeWord;
+        archives[StrArchiveMeshes].push_back(std::move(entry));
+    }
+    CSWDFileSystem::SetInstance(nullptr);
+    for (DemoTexture& texture : DemoTextures())
+    {
+        CArchiveWriter::Entry entry;
+        entry.name = texture.path.c_str();
+        entry.data = std::move(texture.bytes);
+        entry.compress = true;
+        archives[StrArchiveTextures].push_back(std::move(entry));
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,7 +169,9 @@ int main(int argc, char** argv)
     }
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
-    if (!AddDemoDatabase(contents))
+    // Nothing the loaders trace goes into a log file.
+    DiscardTraceLog();
+    if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents))
         return 1;
     AddCameraSettings(contents);
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
