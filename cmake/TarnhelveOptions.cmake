@@ -30,11 +30,31 @@ if(TARNHELVE_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds compile a target's sources in batches of one file each, which saves most of the time spent on shared
+# headers. TESTS applies them to test and fuzz programs, ALL to the libraries too. One configuration should keep
+# them OFF for the production code (./test.sh builds Release so), since a batch can hide a missing include or a
+# name clash between two files.
+set(TARNHELVE_UNITY_BUILD OFF CACHE STRING "Unity builds: OFF, TESTS (test and fuzz programs) or ALL")
+set_property(CACHE TARNHELVE_UNITY_BUILD PROPERTY STRINGS OFF TESTS ALL)
+
+# Makes a target a unity build when the configuration asks for it; kind is TESTS for test, fuzz and helper
+# programs, PRODUCTION for everything the game and its tools are made of.
+function(tarnhelve_unity_build target kind)
+    string(TOUPPER "${TARNHELVE_UNITY_BUILD}" mode)
+    if(mode STREQUAL "ALL" OR (mode STREQUAL "TESTS" AND kind STREQUAL "TESTS"))
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+        # In a batch every file but the first counts as a header to GCC, which then warns about test fixtures in
+        # anonymous namespaces.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+endfunction()
+
 # One library per source folder, made of every source in it.
 function(tarnhelve_folder_library name)
     cmake_parse_arguments(ARG "" "" "LINK;SYSTEM_LINK" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(${name} STATIC ${sources})
+    tarnhelve_unity_build(${name} PRODUCTION)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE tarnhelve_options ${ARG_SYSTEM_LINK})
 endfunction()
@@ -44,6 +64,7 @@ function(tarnhelve_test_program name)
     cmake_parse_arguments(ARG "" "" "LINK;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
+    tarnhelve_unity_build(${name} TESTS)
     target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnhelve_test_support GTest::gtest_main GTest::gmock tarnhelve_options)
     # The discovery script splits a list given as a test property, so the hermetic environment is set by running
     # each test (and the discovery) through "cmake -E env".
@@ -54,5 +75,14 @@ function(tarnhelve_test_program name)
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
+    # Every test in a process of its own (no label)...
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    # ...and the whole program in a few shards, each running its tests in one process in a random order (label
+    # "program"): a test that leaves something behind for the next one fails here. Each shard prints the seed of
+    # its order ("--gtest_random_seed=N" repeats it).
+    foreach(shard RANGE 0 3)
+        add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_shuffle)
+        set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 300 LABELS program
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=4;GTEST_SHARD_INDEX=${shard}")
+    endforeach()
 endfunction()
