@@ -17,13 +17,12 @@ std::vector<uint8_t> WriteToMemory(uint32_t flags, Fill fill, bool& good)
     CMemoryStream stream(&block, &size, flags, -1, 4096);
     fill(stream);
     good = stream.IsGood();
-    stream.Flush();
-    const int32_t length = stream.Tell();
+    // Closing finishes a compressed stream in one piece (no flush marker before its end); afterwards the written
+    // length is the size the stream left.
     good = stream.Close() != 0 && good;
     std::vector<uint8_t> bytes;
-    // After closing, the written length is the block's size as the stream left it.
     if (block != nullptr)
-        bytes.assign(block, block + (length > 0 ? length : size));
+        bytes.assign(block, block + size);
     delete[] block;
     return bytes;
 }

@@ -70,6 +70,7 @@ int CStream::Open(uint32_t flags, int32_t start, int32_t length)
     m_length = length;
     m_rawTaken = 0;
     m_repositioned = false;
+    m_wroteData = false;
     if (!IsCompressed())
         return 1;
     m_rawBuffer = new (std::nothrow) uint8_t[RawBufferSize()];
@@ -135,6 +136,7 @@ void CStream::ReleaseAll()
     m_start = 0;
     m_rawTaken = 0;
     m_repositioned = false;
+    m_wroteData = false;
 }
 
 int CStream::Close()
@@ -376,6 +378,7 @@ void CStream::WriteBytes(const void* buffer, int32_t n)
         return;
     }
     const auto* in = static_cast<const uint8_t*>(buffer);
+    m_wroteData = true;
     if (m_cursor >= m_end)
         FlushBuffer(0);
     int32_t copied = 0;
@@ -411,6 +414,7 @@ void CStream::WriteFixed(const uint8_t (&bytes)[N])
     {
         std::memcpy(m_buffer + m_cursor, bytes, N);
         m_cursor += N;
+        m_wroteData = true;
         return;
     }
     write(bytes, N);

@@ -94,6 +94,8 @@ public:
     int CanWrite();
     // Position of the next byte (uncompressed streams), -1 when unknown.
     int32_t Tell() const;
+    // True once a write of at least one byte was taken since the stream was opened (compressed streams too).
+    bool HasWritten() const { return m_wroteData; }
     // Guard for counts read from the stream: answers false and sets state 4 when count is negative or count *
     // elementSize exceeds what the stream can still deliver (when known; otherwise a fixed cap).
     bool CheckCount(int32_t count, int32_t elementSize);
@@ -149,6 +151,7 @@ private:
     uint8_t* m_rawBuffer = nullptr;
     int32_t m_rawTaken = 0;      // compressed bytes taken from the medium
     bool m_repositioned = false; // the next fill names its position (after a seek out of the buffer)
+    bool m_wroteData = false;    // a write took bytes since the stream was opened
 };
 
 // Profiling timers of the streams: opening a file of the virtual file system, and every buffered read and write.
