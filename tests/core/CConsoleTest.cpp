@@ -1,6 +1,9 @@
 #include "core/CConsole.h"
 
 #include "core/ConsoleBuiltins.h"
+#include "core/DebugPrint.h"
+#include "core/TraceLog.h"
+#include "tests/support/TempDir.h"
 #include "tests/core/ConsoleFixture.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +235,19 @@ TEST(ConsoleHistory, KeepsTheNewestTenNewestFirst)
     ASSERT_EQ(restarted.GetHistoryCount(), 10);
     EXPECT_STREQ(restarted.GetHistoryEntry(0), "line1");
     EXPECT_STREQ(restarted.GetHistoryEntry(9), "LINE5");
+}
+
+TEST_F(ConsoleLines, DebugQuietSwitchIsAConsoleVariable)
+{
+    testsupport::TempDir dir;
+    OpenTraceLog(dir.Path().c_str());
+    EXPECT_EQ(console.ExecuteLine("Debug.Quiet 1", 0, 0), 1);
+    DebugPrint("silenced\n");
+    EXPECT_EQ(console.ExecuteLine("Debug.Quiet", 0, 1), 1);
+    EXPECT_EQ(TakeOutput(), "Debug.Quiet = 1\n");
+    EXPECT_EQ(console.ExecuteLine("Debug.Quiet = 0", 0, 0), 1);
+    DebugPrint("heard\n");
+    CloseTraceLog();
+    const auto bytes = testsupport::ReadFileBytes((dir.Path() / "testhost-Debug.txt").string());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "heard\n");
 }
