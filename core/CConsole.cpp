@@ -239,20 +239,37 @@ int32_t CConsole::RunScript(const char* name, int echo)
         return 0;
     }
 
+    if (m_scriptDepth == 0)
+    {
+        m_scriptLines = 0;
+        m_scriptLinesSpent = false;
+    }
     ++m_scriptDepth;
+    // A line longer than the buffer goes on as the next line.
     char line[MaxLineLength + 1];
-    while (file->IsOpen() && file->GetState() == CStream::StateOk)
+    while (file->IsOpen() && file->GetState() == CStream::StateOk && !m_scriptLinesSpent)
     {
         line[0] = '\0';
         file->ReadLine(line, sizeof(line));
         line[MaxLineLength] = '\0';
         if (file->GetState() == CStream::StateFailure)
             break;
+        if (++m_scriptLines > MaxScriptLines)
+        {
+            m_scriptLinesSpent = true;
+            TraceLog("Console scripts stopped after %d lines: %s\n", static_cast<int32_t>(MaxScriptLines), name);
+            Print("Console scripts stopped after %d lines: %s\n", static_cast<int32_t>(MaxScriptLines), name);
+            break;
+        }
+        // Line ends of text that reached the stream unconverted (compressed scripts) end the line.
+        const size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] == '\r')
+            line[length - 1] = '\0';
         ExecuteLine(line, 0, echo);
     }
     --m_scriptDepth;
 
-    bool atEnd = file->GetState() == CStream::StateEnd;
+    bool atEnd = file->GetState() == CStream::StateEnd && !m_scriptLinesSpent;
     file->Close();
     if (!atEnd)
         return 0;

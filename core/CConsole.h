@@ -24,6 +24,9 @@ public:
     {
         MaxLineLength = 259,
         MaxScriptDepth = 16,
+        // Script lines one top-level "@" line may run, nested scripts included: scripts that call themselves a few
+        // times per line stay within the depth but would otherwise run for hours.
+        MaxScriptLines = 100000,
         // Scheduled lines one tick may run; the rest wait for the next tick.
         MaxScheduledLinesPerTick = 4096
     };
@@ -89,6 +92,8 @@ private:
     Output m_output;
     FileOpener m_opener;
     int32_t m_scriptDepth = 0;
+    int32_t m_scriptLines = 0;       // lines run since the top-level script started
+    bool m_scriptLinesSpent = false; // the top-level script ran out of lines: every script stops
     std::unique_ptr<CConsoleHistoryStore> m_historyStore;
 };
 

@@ -751,22 +751,33 @@ CStream& CStream::ReadLine(char* buffer, int32_t n, char delimiter)
         }
         const uint8_t* from = m_buffer + m_cursor;
         int32_t available = m_end - m_cursor;
+        if (stored == n - 1 && n > 1)
+        {
+            // The buffer is full: a delimiter right after it ends this line, anything else starts the next one.
+            if (*from == static_cast<uint8_t>(delimiter))
+            {
+                ++m_cursor;
+                found = true;
+            }
+            break;
+        }
         const void* hit = std::memchr(from, static_cast<unsigned char>(delimiter), static_cast<size_t>(available));
         int32_t take = hit != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - from) : available;
-        int32_t copy = std::min(take, n - 1 - stored);
+        const int32_t copy = std::min(take, n - 1 - stored);
         std::memcpy(buffer + stored, from, static_cast<size_t>(copy));
         stored += copy;
+        // With room for nothing but the zero byte the line is skipped, so that the reader still moves on.
+        if (n > 1)
+            take = copy;
         m_cursor += take;
         consumed = consumed || take > 0;
-        if (hit != nullptr)
+        if (hit != nullptr && m_buffer + m_cursor == hit)
         {
             ++m_cursor;
             found = true;
             break;
         }
     }
-    if (found && delimiter == '\n' && stored > 0 && buffer[stored - 1] == '\r')
-        --stored;
     if (!found && consumed)
         ClearEndState();
     buffer[stored] = '\0';
@@ -814,9 +825,11 @@ CStream& CStream::ReadLineW(char16_t* buffer, int32_t n, char16_t delimiter)
 
 CStream& CStream::ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int32_t* lineCounter)
 {
-    if (n <= 0 || buffer == nullptr)
+    if (n < 0 || buffer == nullptr)
         return *this;
     buffer[0] = '\0';
+    if (n == 0)
+        return *this;
     if (!IsOpen() || m_state != StateOk)
         return *this;
     if (!(m_flags & ModeRead))
@@ -828,7 +841,7 @@ CStream& CStream::ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int
     const bool quotes = options & LineQuotes;
     const bool lineComments = options & LineComments;
     const bool blockComments = options & BlockComments;
-    const int32_t limit = n - 1;
+    const int32_t limit = n;
     int32_t stored = 0;
     bool inQuotes = false;
     bool inBlock = false;

@@ -73,14 +73,15 @@ public:
     CStream& ReadFloat(float& v);
     CStream& WriteFloat(float v);
 
-    // Reads up to the delimiter (consumed, not stored) into at most n - 1 bytes and a zero byte; the rest of a longer
-    // line is skipped. With the line feed as delimiter a carriage return before it is dropped. The last line of the
-    // data needs no delimiter.
+    // Reads up to the delimiter (consumed, not stored) into at most n - 1 bytes and a zero byte; bytes are stored as
+    // they are (a carriage return before a line feed stays). The rest of a longer line stays in the stream and is
+    // read by the next call. The last line of the data needs no delimiter.
     CStream& ReadLine(char* buffer, int32_t n, char delimiter = '\n');
-    // The same over little-endian 16-bit units; n counts units.
+    // The same over little-endian 16-bit units; n counts units. With the line feed as delimiter a carriage return
+    // before it is dropped; the rest of a longer line is skipped.
     CStream& ReadLineW(char16_t* buffer, int32_t n, char16_t delimiter = u'\n');
-    // One logical line of configuration or script text into a buffer of n bytes (at most n - 1 characters and a zero
-    // byte), skipping empty and comment lines; options are the Line* bits. Each line feed read adds 1 to
+    // One logical line of configuration or script text into a buffer of n + 1 bytes (at most n characters and a
+    // zero byte), skipping empty and comment lines; options are the Line* bits. Each line feed read adds 1 to
     // *lineCounter.
     CStream& ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int32_t* lineCounter = nullptr);
 

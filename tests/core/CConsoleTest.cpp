@@ -251,3 +251,30 @@ TEST_F(ConsoleLines, DebugQuietSwitchIsAConsoleVariable)
     const auto bytes = testsupport::ReadFileBytes((dir.Path() / "testhost-Debug.txt").string());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "heard\n");
 }
+
+TEST_F(ConsoleLines, LongScriptLinesGoOnAsTheNextLine)
+{
+    // 300 characters: the first 259 are one line, the rest the next one.
+    std::string text = "Test.Int 5" + std::string(249, ' ') + "Test.Int 99\r\n";
+    ASSERT_EQ(text.size(), 259u + 13u);
+    files["long.con"] = text;
+    EXPECT_EQ(console.ExecuteLine("@long.con", 0, 0), 1);
+    EXPECT_EQ(s_int, 99);
+}
+
+TEST_F(ConsoleLines, ScriptsThatMultiplyStopAfterALineBudget)
+{
+    // Within the depth limit this would run 2^16 scripts of three lines each.
+    files["grow.con"] = "Test.Void\n@grow.con\n@grow.con\n";
+    EXPECT_EQ(console.ExecuteLine("@grow.con", 0, 0), 0);
+    EXPECT_LE(s_voidCalls, CConsole::MaxScriptLines);
+    const std::string printed = TakeOutput();
+    const std::string message = "Console scripts stopped after 100000 lines: grow.con\n";
+    EXPECT_TRUE(printed.ends_with(message));
+    EXPECT_EQ(printed.find(message), printed.size() - message.size());
+    // The next script starts with a fresh budget.
+    files["one.con"] = "Test.Void\n";
+    s_voidCalls = 0;
+    EXPECT_EQ(console.ExecuteLine("@one.con", 0, 0), 1);
+    EXPECT_EQ(s_voidCalls, 1);
+}
