@@ -1,0 +1,121 @@
+#include "platform/media/Events.h"
+
+#include <SDL.h>
+
+namespace platform
+{
+
+namespace
+{
+
+bool TranslateWindowEvent(const SDL_WindowEvent& window, Event& event)
+{
+    event.windowId = window.windowID;
+    switch (window.event)
+    {
+        case SDL_WINDOWEVENT_CLOSE:
+            event.type = EventType::CloseRequested;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event.type = EventType::FocusGained;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            event.type = EventType::FocusLost;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            event.type = EventType::Exposed;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Translate(const SDL_Event& sdl, Event& event)
+{
+    event = Event();
+    switch (sdl.type)
+    {
+        case SDL_QUIT:
+            event.type = EventType::CloseRequested;
+            return true;
+        case SDL_WINDOWEVENT:
+            return TranslateWindowEvent(sdl.window, event);
+        case SDL_MOUSEMOTION:
+            event.type = EventType::MouseMove;
+            event.windowId = sdl.motion.windowID;
+            event.x = sdl.motion.x;
+            event.y = sdl.motion.y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown : EventType::MouseButtonUp;
+            event.windowId = sdl.button.windowID;
+            event.x = sdl.button.x;
+            event.y = sdl.button.y;
+            event.button = sdl.button.button;
+            event.clicks = sdl.button.clicks;
+            return true;
+        case SDL_MOUSEWHEEL:
+            event.type = EventType::MouseWheel;
+            event.windowId = sdl.wheel.windowID;
+            event.x = sdl.wheel.x;
+            event.y = sdl.wheel.y;
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            event.type = sdl.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+            event.windowId = sdl.key.windowID;
+            event.scanCode = sdl.key.keysym.scancode;
+            event.repeat = sdl.key.repeat != 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
+bool PollEvent(Event& event)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl) != 0)
+    {
+        if (Translate(sdl, event))
+            return true;
+    }
+    return false;
+}
+
+bool IsKeyDown(Key key)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    auto down = [&](SDL_Scancode code)
+    {
+        return code < count && state[code] != 0;
+    };
+    switch (key)
+    {
+        case Key::Control:
+            return down(SDL_SCANCODE_LCTRL) || down(SDL_SCANCODE_RCTRL);
+        case Key::Shift:
+            return down(SDL_SCANCODE_LSHIFT) || down(SDL_SCANCODE_RSHIFT);
+        case Key::Tab:
+            return down(SDL_SCANCODE_TAB);
+        case Key::Escape:
+            return down(SDL_SCANCODE_ESCAPE);
+    }
+    return false;
+}
+
+void ShowSystemCursor(bool show)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+} // namespace platform

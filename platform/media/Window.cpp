@@ -1,0 +1,123 @@
+#include "platform/media/Window.h"
+
+#include <SDL.h>
+
+namespace platform
+{
+
+namespace
+{
+
+std::string& LastError()
+{
+    static std::string text;
+    return text;
+}
+
+SDL_Window* Sdl(void* window)
+{
+    return static_cast<SDL_Window*>(window);
+}
+
+} // namespace
+
+Window::~Window()
+{
+    Destroy();
+}
+
+bool Window::Create(const std::string& title, int32_t x, int32_t y, int32_t width, int32_t height, bool framed)
+{
+    Destroy();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        LastError() = SDL_GetError();
+        return false;
+    }
+    m_videoStarted = true;
+    Uint32 flags = SDL_WINDOW_HIDDEN | (framed ? 0 : SDL_WINDOW_BORDERLESS);
+    m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    if (m_window == nullptr)
+    {
+        LastError() = SDL_GetError();
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+void Window::Destroy()
+{
+    if (m_window != nullptr)
+    {
+        SDL_DestroyWindow(Sdl(m_window));
+        m_window = nullptr;
+    }
+    if (m_videoStarted)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_videoStarted = false;
+    }
+}
+
+void Window::Show()
+{
+    if (m_window != nullptr)
+        SDL_ShowWindow(Sdl(m_window));
+}
+
+void Window::Raise()
+{
+    if (m_window != nullptr)
+        SDL_RaiseWindow(Sdl(m_window));
+}
+
+void Window::SetTitle(const std::string& title)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowTitle(Sdl(m_window), title.c_str());
+}
+
+void Window::SetFramed(bool framed)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowBordered(Sdl(m_window), framed ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::MoveTo(int32_t x, int32_t y)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowPosition(Sdl(m_window), x, y);
+}
+
+void Window::SetClientSize(int32_t width, int32_t height)
+{
+    if (m_window != nullptr)
+        SDL_SetWindowSize(Sdl(m_window), width, height);
+}
+
+void Window::GetClientSize(int32_t& width, int32_t& height) const
+{
+    width = 0;
+    height = 0;
+    if (m_window != nullptr)
+    {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(Sdl(m_window), &w, &h);
+        width = w;
+        height = h;
+    }
+}
+
+uint32_t Window::GetId() const
+{
+    return m_window != nullptr ? SDL_GetWindowID(Sdl(m_window)) : 0;
+}
+
+const std::string& Window::GetLastError()
+{
+    return LastError();
+}
+
+} // namespace platform

@@ -1,5 +1,0 @@
-#include "script/ScriptClasses.h"
-
-void RegisterScriptClasses() {}
-
-void ReleaseScriptClasses() {}

@@ -1,0 +1,5 @@
+#include "script/runtime/ScriptClasses.h"
+
+void RegisterScriptClasses() {}
+
+void ReleaseScriptClasses() {}
