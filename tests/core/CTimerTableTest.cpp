@@ -241,7 +241,7 @@ TEST(CTimerTable, StreamReadsAndWritesAddToTheirOwnTimers)
     EXPECT_EQ(Timer_CSWDFile_write - writeBefore, 10u);
     EXPECT_EQ(Timer_CSWDFile_read, readBefore);
 
-    char text[8] = {};
+    char text[16] = {};
     int32_t count = 0;
     CMemoryStream in(&block, &size, CStream::ModeRead);
     in.read(text, 4).ReadSome(text + 4, 8, count);
