@@ -82,8 +82,14 @@ int CStream::Open(uint32_t flags, int32_t start, int32_t length)
     return 1;
 }
 
+CStr CStream::TraceName() const
+{
+    return CStr("memory");
+}
+
 bool CStream::StartCompressor()
 {
+    m_zstreamEnded = false;
     m_zstream = new (std::nothrow) z_stream{};
     if (m_zstream == nullptr)
         return false;
@@ -199,16 +205,18 @@ int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
         int32_t want = RawBufferSize();
         if (m_length >= 0)
             want = std::min(want, m_length - m_rawTaken);
-        if (want <= 0)
-        {
-            SetState(StateEnd);
-            return 0;
-        }
-        int32_t count = want;
-        int result = RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
-        count = std::clamp(count, 0, want);
+        int32_t count = std::max(want, 0);
+        int result = want <= 0 ? StateEnd : RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
+        count = std::clamp(count, 0, std::max(want, 0));
         if (result == StateOk && count == 0)
             result = StateEnd;
+        if (result == StateEnd && m_rawTaken > 0 && !m_zstreamEnded)
+        {
+            // The stored data end before their zlib stream does: the file was cut short or its size is damaged.
+            // Reporting the end of the data would hand over a shorter file as if it were whole.
+            TraceLog("Stream: compressed data of %s end before their stream does\n", TraceName().c_str());
+            result = StateFailure;
+        }
         if (result != StateOk)
         {
             SetState(result);
@@ -224,13 +232,14 @@ int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
     int32_t produced = capacity - static_cast<int32_t>(m_zstream->avail_out);
     if (result == Z_STREAM_END)
     {
+        m_zstreamEnded = true;
         if (produced == 0)
             SetState(StateEnd);
     }
     else if (result != Z_OK)
     {
         SetState(StateFailure);
-        TraceLog("Stream: damaged compressed data (zlib %d)\n", result);
+        TraceLog("Stream: damaged compressed data in %s (zlib %d)\n", TraceName().c_str(), result);
         return 0;
     }
     return produced;

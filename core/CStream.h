@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CStr.h"
 #include "core/CStreamBase.h"
 
 #include <cstdint>
@@ -104,6 +105,9 @@ public:
     // Largest array a stream of unknown length is trusted to hold.
     static constexpr int64_t UnknownLengthCap = 256 * 1024 * 1024;
 
+    // What trace lines about this stream call it: a file's name, or "memory".
+    virtual CStr TraceName() const;
+
 protected:
     // position -1 means where the previous transfer ended, otherwise an absolute position in the medium. count holds
     // the bytes asked for and, on return, the bytes moved. Results: 0 ok, 1 nothing delivered (end), 4 failure.
@@ -153,6 +157,7 @@ private:
     int32_t m_rawTaken = 0;      // compressed bytes taken from the medium
     bool m_repositioned = false; // the next fill names its position (after a seek out of the buffer)
     bool m_wroteData = false;    // a write took bytes since the stream was opened
+    bool m_zstreamEnded = false; // the current zlib stream was read to its end
 };
 
 // Profiling timers of the streams: opening a file of the virtual file system, and every buffered read and write.

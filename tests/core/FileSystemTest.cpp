@@ -203,6 +203,45 @@ TEST_F(FileSystemFixture, EntriesOutsideTheBodyAreDroppedAlone)
     EXPECT_NE(traced.find("set.wd: entry Meshes\\far.msh is dropped"), std::string::npos) << traced;
 }
 
+TEST_F(FileSystemFixture, CompressedEntryWithAShortenedSizeFailsToRead)
+{
+    CArchiveWriter archive;
+    archive.compressDirectory = false;
+    archive.time = FileTimeOfYear(2020);
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += std::to_string(i * 7919) + ",";
+    archive.entries.push_back(MakeEntry("Data\\big.txt", text, true));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(archive.Build(bytes));
+    // One changed directory byte: the entry's stored size loses 256 bytes.
+    const std::string name = "Data\\big.txt";
+    const size_t directoryLength = bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8;
+    const auto at = std::search(bytes.end() - static_cast<std::ptrdiff_t>(directoryLength), bytes.end(),
+                                name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    uint8_t& sizeByte = bytes[static_cast<size_t>(at - bytes.begin()) + name.size() + 1 + 4 + 1];
+    ASSERT_GT(sizeByte, 0);
+    --sizeByte;
+    testsupport::WriteFileBytes(DataPath("cut.wd"), bytes);
+    m_fs.AddFile(Root().c_str(), "cut.wd");
+
+    testsupport::TempDir trace;
+    OpenTraceLog(trace.Path().c_str());
+    CSWDFile file("Data\\big.txt", CStream::ModeRead);
+    ASSERT_TRUE(file.IsOpen());
+    std::vector<char> content(text.size());
+    int32_t count = 0;
+    file.ReadSome(content.data(), static_cast<int32_t>(content.size()), count);
+    EXPECT_LT(count, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(file.GetState(), CStream::StateFailure);
+    EXPECT_EQ(file.Close(), 0);
+    CloseTraceLog();
+    const auto traced = testsupport::ReadFileBytes((trace.Path() / "testhost-Trace.txt").string());
+    const std::string traceText(traced.begin(), traced.end());
+    EXPECT_NE(traceText.find("Data\\big.txt end before their stream does"), std::string::npos) << traceText;
+}
+
 TEST_F(FileSystemFixture, PatternsReachSubfoldersWithoutFollowingLinks)
 {
     WriteLoose("Levels\\a.lnd", {1, 1, 1, 1});
