@@ -112,6 +112,21 @@ public:
         m_capacity = static_cast<int32_t>(capacity);
     }
 
+    // Makes room for n elements without changing the count, so that n appends allocate nothing more. The growth
+    // rule goes on from the larger capacity.
+    void Reserve(int32_t n)
+    {
+        if (n <= m_capacity)
+        {
+            return;
+        }
+        T* block = Allocate(n);
+        Relocate(block, m_data, m_count);
+        Free(m_data);
+        m_data = block;
+        m_capacity = n;
+    }
+
     int32_t GetSize() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }
     int32_t GetGrowBy() const { return m_growBy; }

@@ -164,7 +164,9 @@ int Get(const char* path, const char* key)
     if (result != CLanFile::Accepted)
     {
         std::fprintf(stderr, "lantool: %s is %s\n", path,
-                     result == CLanFile::Damaged ? "damaged" : "not a language file");
+                     result == CLanFile::Damaged    ? "damaged"
+                     : result == CLanFile::TooLarge ? "larger than a language file may be"
+                                                    : "not a language file");
         return 1;
     }
     for (int32_t i = entries.GetSize() - 1; i >= 0; --i)
