@@ -3,6 +3,7 @@
 
 #include "core/CArchiveWriter.h"
 #include "core/StringTable.h"
+#include "core/TraceLog.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    TraceLogToStandardError();
     if (argc != 2)
     {
         std::fputs("usage: make-devdata DIR\n"

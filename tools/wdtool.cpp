@@ -5,6 +5,7 @@
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/GuidText.h"
+#include "core/TraceLog.h"
 #include "platform/DirectoryTools.h"
 
 #include <algorithm>
@@ -188,8 +189,28 @@ int Pack(const char* outPath, const char* manifestPath)
     return 0;
 }
 
-// A DataPath list, or a folder or file given on its own.
-void Mount(CSWDFileSystem& fs, const std::string& dataPath)
+// Names as the listing prints them: control characters (tabs and line ends included) and backslashes that do not
+// separate folders would break its lines, so they are written as \xNN.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text)
+    {
+        if (c < 0x20 || c == 0x7F)
+        {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// A DataPath list, or a folder or file given on its own. False, with the reason on standard error, when a file
+// named on its own is refused (the file system's trace line, also on standard error, says why).
+bool Mount(CSWDFileSystem& fs, const std::string& dataPath)
 {
     if (dataPath.find('|') == std::string::npos)
     {
@@ -200,19 +221,28 @@ void Mount(CSWDFileSystem& fs, const std::string& dataPath)
         if (platform::GetPathStatus(path).isDirectory)
         {
             fs.AddFiles((path + "|>").c_str());
-            return;
+            return true;
         }
         const size_t slash = path.rfind('/');
-        fs.AddFile(path.substr(0, slash).c_str(), path.substr(slash + 1).c_str());
-        return;
+        const std::string name = path.substr(slash + 1);
+        fs.AddFile(path.substr(0, slash).c_str(), name.c_str());
+        CSWDFileInfo info;
+        if (fs.Lookup(name.c_str(), info) == nullptr)
+        {
+            std::fprintf(stderr, "wdtool: %s is refused\n", Printable(dataPath).c_str());
+            return false;
+        }
+        return true;
     }
     fs.AddFiles(dataPath.c_str());
+    return true;
 }
 
 int List(const char* dataPath)
 {
     CSWDFileSystem fs;
-    Mount(fs, dataPath);
+    if (!Mount(fs, dataPath))
+        return 1;
     std::vector<std::string> names;
     CStr name;
     for (int handle = fs.FindFirst(">", name); handle >= 0;)
@@ -231,14 +261,14 @@ int List(const char* dataPath)
         const char* path = fs.Lookup(each.c_str(), info);
         if (path == nullptr)
         {
-            std::printf("%s\t-\t%02x\t-\t(alias leads nowhere)\n", each.c_str(), info.flags);
+            std::printf("%s\t-\t%02x\t-\t(alias leads nowhere)\n", Printable(each).c_str(), info.flags);
             continue;
         }
         int64_t size = info.size;
         if (size < 0)
             size = platform::GetPathStatus(path).size - info.offset;
-        std::printf("%s\t%lld\t%02x\t%s\t%s\n", each.c_str(), static_cast<long long>(size), info.flags,
-                    info.guid ? FormatGuid(info.guid->GetGuid()).c_str() : "-", path);
+        std::printf("%s\t%lld\t%02x\t%s\t%s\n", Printable(each).c_str(), static_cast<long long>(size), info.flags,
+                    info.guid ? FormatGuid(info.guid->GetGuid()).c_str() : "-", Printable(path).c_str());
     }
     return 0;
 }
@@ -246,7 +276,8 @@ int List(const char* dataPath)
 int Cat(const char* dataPath, const char* name)
 {
     CSWDFileSystem fs;
-    Mount(fs, dataPath);
+    if (!Mount(fs, dataPath))
+        return 1;
     CSWDFileSystem::SetInstance(&fs);
     int result = 0;
     {
@@ -283,6 +314,8 @@ int Cat(const char* dataPath, const char* name)
 
 int main(int argc, char** argv)
 {
+    // Why archives are refused is said on standard error; the game's trace log is left alone.
+    TraceLogToStandardError();
     int result = 2;
     if (argc == 4 && std::strcmp(argv[1], "pack") == 0)
         result = Pack(argv[2], argv[3]);

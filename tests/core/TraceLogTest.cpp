@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -113,6 +114,10 @@ TEST(TraceLog, LinesFromSeveralThreadsStayWhole)
     b.join();
     CloseTraceLog();
     std::string text = ReadText(dir / "testhost-Trace.txt");
+    // Lines traced while no file was open (by earlier tests of the same process) come first.
+    const size_t first = std::min(text.find(std::string(300, 'a')), text.find(std::string(300, 'b')));
+    ASSERT_NE(first, std::string::npos);
+    text.erase(0, first);
     size_t lines = 0;
     for (size_t at = 0; at < text.size(); at += 302, ++lines)
     {

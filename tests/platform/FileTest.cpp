@@ -1,12 +1,16 @@
 #include "platform/File.h"
 
 #include "platform/ComputerName.h"
+#include "platform/FileReplace.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(File, ReadsWritesSeeksAndKeeps)
 {
@@ -58,4 +62,38 @@ TEST(ComputerName, TheEnvironmentOverridesTheHostName)
     EXPECT_EQ(platform::GetComputerName(), "PC7");
     unsetenv("TARNHELVE_COMPUTER_NAME");
     EXPECT_FALSE(platform::GetComputerName().empty());
+}
+
+TEST(ReplaceFile, WritesBesideThePathAndRenamesOverIt)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "data.bin";
+    testsupport::WriteFileBytes(path, {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    // A temporary file of a process that no longer runs (killed mid-write), and one of a process that still runs.
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string stale = path + ".tmp-" + std::to_string(dead);
+    const std::string live = path + ".tmp-1";
+    testsupport::WriteFileBytes(stale, {'x'});
+    testsupport::WriteFileBytes(live, {'y'});
+
+    ASSERT_TRUE(platform::ReplaceFile(path, "new contents"));
+    const auto bytes = testsupport::ReadFileBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new contents");
+    struct stat info = {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp-" + std::to_string(getpid())));
+
+    // A rename that fails leaves what was there and no temporary file.
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+    EXPECT_FALSE(platform::ReplaceFile(dir / "folder", "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ("folder.tmp-" + std::to_string(getpid()))));
 }
