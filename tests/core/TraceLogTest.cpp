@@ -1,5 +1,6 @@
 #include "core/TraceLog.h"
 
+#include "core/CSWDFileSystem.h"
 #include "core/CTimerTable.h"
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
@@ -125,4 +126,20 @@ TEST(TraceLog, LinesFromSeveralThreadsStayWhole)
         EXPECT_EQ(text.substr(at, 302), std::string(300, text[at]) + "\r\n") << "line " << lines;
     }
     EXPECT_EQ(lines, 400u);
+}
+
+TEST(TraceLog, LinesBeforeTheFolderIsChosenGoToTheFolderFinallyChosen)
+{
+    testsupport::TempDir dir;
+    CloseTraceLog();
+    TraceLog("early line\n");
+    // The file system learns a folder from the settings first; the command line then names another.
+    CSWDFileSystem fileSystem;
+    fileSystem.SetOutputFolder((dir.Path() / "settings").c_str());
+    fileSystem.SetOutputFolder((dir.Path() / "chosen").c_str());
+    OpenTraceLog(fileSystem.GetOutputFolder());
+    TraceLog("later line\n");
+    CloseTraceLog();
+    EXPECT_NE(ReadText(dir / "chosen/testhost-Trace.txt").find("early line\r\nlater line\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings/testhost-Trace.txt"));
 }
