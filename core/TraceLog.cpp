@@ -3,6 +3,7 @@
 #include "core/CFileStream.h"
 #include "core/Memory.h"
 #include "platform/ComputerName.h"
+#include "platform/Diagnostics.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
 
@@ -141,7 +142,11 @@ struct FlushAtExit
 // Running out of memory is reported in the trace log from the first allocation on.
 struct InstallOutOfMemorySink
 {
-    InstallOutOfMemorySink() { SetOutOfMemorySink(&TraceLogOutOfMemory); }
+    InstallOutOfMemorySink()
+    {
+        SetOutOfMemorySink(&TraceLogOutOfMemory);
+        platform::SetDiagnosticSink(&TraceLogText);
+    }
 } g_installOutOfMemorySink;
 
 } // namespace

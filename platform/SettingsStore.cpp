@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Environment.h"
 #include "platform/FileReplace.h"
 #include "platform/SystemInfo.h"
@@ -152,17 +153,34 @@ SettingsStore& SettingsStore::Machine()
     return StoreFor(MachineFilePath(), false);
 }
 
-bool SettingsStore::ReadFile(SettingsDocument& document, FileSignature& signature) const
+bool SettingsStore::ReadFile(SettingsDocument& document, FileSignature& signature)
 {
     signature = {};
-    int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a named pipe in place of the file must not hold the program.
+    int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         document = SettingsDocument();
         return errno == ENOENT || errno == ENOTDIR;
     }
     struct stat info = {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+    bool ok = fstat(fd, &info) == 0;
+    const char* refusal = nullptr;
+    if (ok && !S_ISREG(info.st_mode))
+        refusal = "it is not a regular file";
+    else if (ok && info.st_size > kMaxFileSize)
+        refusal = "it is larger than 4 MiB";
+    if (refusal != nullptr)
+    {
+        ok = false;
+        if (!m_refusalReported)
+        {
+            ReportDiagnostic(("Settings file " + m_path + " is ignored: " + refusal + "\n").c_str());
+            m_refusalReported = true;
+        }
+    }
+    else if (ok)
+        m_refusalReported = false;
     std::string bytes;
     if (ok)
     {

@@ -1,7 +1,9 @@
 #include "platform/File.h"
 
 #include "platform/ComputerName.h"
+#include "platform/Diagnostics.h"
 #include "platform/FileReplace.h"
+#include "platform/SettingsStore.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +98,34 @@ TEST(ReplaceFile, WritesBesideThePathAndRenamesOverIt)
     EXPECT_FALSE(platform::ReplaceFile(dir / "folder", "x"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
     EXPECT_FALSE(std::filesystem::exists(dir / ("folder.tmp-" + std::to_string(getpid()))));
+}
+
+TEST(File, NamedPipesAndFoldersAreRefusedWithoutWaiting)
+{
+    // Nothing writes to the pipe: a blocking open would wait for ever.
+    testsupport::TempDir dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    platform::File file;
+    EXPECT_FALSE(file.Open(pipe.c_str(), platform::FileAccess::Read));
+    EXPECT_FALSE(file.Open(dir.Path().c_str(), platform::FileAccess::Read));
+
+    // A settings file that is a pipe counts as unreadable and is reported, once.
+    std::string reported;
+    static std::string* s_reported = nullptr;
+    s_reported = &reported;
+    platform::SetDiagnosticSink([](const char* text) { *s_reported += text; });
+    platform::SettingsStore store(pipe, false);
+    platform::SettingsValue value;
+    EXPECT_FALSE(store.Query("Software", "Name", value));
+    EXPECT_FALSE(store.Query("Software", "Name", value));
+    // So is one past the size limit.
+    const std::string large = dir / "large.ini";
+    testsupport::WriteFileBytes(large,
+                                std::vector<unsigned char>(platform::SettingsStore::kMaxFileSize + 1, '#'));
+    platform::SettingsStore largeStore(large, false);
+    EXPECT_FALSE(largeStore.Query("Software", "Name", value));
+    platform::SetDiagnosticSink(nullptr);
+    EXPECT_EQ(reported, "Settings file " + pipe + " is ignored: it is not a regular file\n" + "Settings file " + large +
+                            " is ignored: it is larger than 4 MiB\n");
 }
