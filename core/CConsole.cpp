@@ -303,6 +303,11 @@ int32_t CConsole::QueueTimed(uint32_t tick, int32_t interval, int32_t count, int
         Print("It's too late\n");
         return 0;
     }
+    if (m_schedule.GetCount() >= MaxScheduledLines)
+    {
+        Print("Too many scheduled lines: %s is refused\n", text);
+        return 0;
+    }
     CConsoleTimedCommand line;
     line.tick = tick;
     line.interval = interval;

@@ -28,7 +28,10 @@ public:
         // times per line stay within the depth but would otherwise run for hours.
         MaxScriptLines = 100000,
         // Scheduled lines one tick may run; the rest wait for the next tick.
-        MaxScheduledLinesPerTick = 4096
+        MaxScheduledLinesPerTick = 4096,
+        // Lines the schedule holds at most; a line beyond it is refused with a message, so lines that queue
+        // themselves again and again cannot grow the queue without end.
+        MaxScheduledLines = 65536
     };
     using Output = std::function<void(const char16_t* text)>;
     // Opens a script for reading as text; null when it cannot be opened. Without one, scripts are files of the
