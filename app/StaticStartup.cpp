@@ -3,6 +3,7 @@
 #include "app/CSplash.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
+#include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -13,6 +14,7 @@
 #include "core/InstallationCheck.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"
+#include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
 #include "platform/InstanceLock.h"
 #include "platform/media/MediaBackends.h"
@@ -52,9 +54,12 @@ void RunRegistrationLists(CConsole& console)
 {
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
+    RegisterGameConsoleEntries();
     // The class registry comes up here; the game-object classes enter their table into it as they are built.
     CClassRegistry::Program();
     RegisterShellTimers();
+    RegisterGraphicsConsoleEntries();
+    RegisterGraphicsTimers();
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "core/CSWDFileSystem.h"
 #include "core/GuidText.h"
 #include "core/TraceLog.h"
+#include "script/natives/ScriptNatives.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/ModuleGuid.h"
+#include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
 
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <strings.h>
 
 namespace
 {
@@ -25,11 +29,13 @@ namespace
 const char* const kUsage =
     "usage: kcotool asm IN.kas OUT.kco [--guid GUID] [--type WORD] [--raw]\n"
     "       kcotool dump FILE.kco\n"
+    "       kcotool natives [CLASS]\n"
     "\n"
     "asm writes the module behind an entry header with its identity (the GUID given, else one derived from the\n"
     "module's bytes) and type word (the script kind, default 0), so that the file system finds it by identity;\n"
     "--raw writes the bare module. dump shows every section and the verdict; it exits with 1 for a module that\n"
-    "would be refused.\n"
+    "would be refused. natives lists the native table: index, class, name and parameters, result, call kind (0: the\n"
+    "object first), the argument words the native removes, and whether the game has built it or a stub answers.\n"
     "\n"
     "The text form (.kas), one item a line, \";\" starts a comment, \"name:\" places a label:\n"
     "  datasize BYTES                    the data area of every instance (at least 8)\n"
@@ -42,6 +48,7 @@ const char* const kUsage =
     "    mov eax, dword [ebx+esi*4+8]    registers, memory, numbers\n"
     "    push @label                     the address of a data label\n"
     "    call native 25                  a call of native 25\n"
+    "    call native ScriptPlayer.AddMoney(int)   by name; [n] after it picks the n-th of one signature\n"
     "    jne short label                 jumps, calls and loops to code labels\n"
     "  state N label | event N label | command N label [options=label]\n";
 
@@ -339,16 +346,42 @@ int Dump(const char* path)
     return 0;
 }
 
+int Natives(const char* className)
+{
+    const CNativeTable& table = CNativeTable::Instance();
+    int32_t shown = 0;
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+    {
+        const CNativeEntry& entry = *table.Get(i);
+        if (className != nullptr && strcasecmp(entry.className.c_str(), className) != 0)
+            continue;
+        std::printf("%4d  %s -> %s  kind %d  arity %d  %s\n", i, entry.Describe().c_str(), entry.result.c_str(),
+                    entry.callKind, entry.arity, entry.thunk != nullptr ? "bound" : "stub");
+        ++shown;
+    }
+    if (shown == 0)
+    {
+        std::fprintf(stderr, "kcotool: no natives of a class %s\n", className);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     DiscardTraceLog();
+    // Natives are named by class and signature in the text form and in the listing.
+    RegisterScriptClasses();
+    BindScriptNatives();
     int result = 2;
     if (argc >= 4 && std::strcmp(argv[1], "asm") == 0)
         result = Assemble(argc, argv);
     else if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
         result = Dump(argv[2]);
+    else if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "natives") == 0)
+        result = Natives(argc == 3 ? argv[2] : nullptr);
     else
         std::fputs(kUsage, stderr);
     if (std::fflush(stdout) != 0)

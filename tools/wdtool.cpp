@@ -7,6 +7,8 @@
 #include "core/GuidText.h"
 #include "core/TraceLog.h"
 #include "platform/DirectoryTools.h"
+#include "tools/support/DataPathMount.h"
+#include "tools/support/FileBytes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,15 +81,6 @@ bool ParseGuidText(const std::string& text, uint8_t* out)
     const auto bytes = guid.ToBytes();
     std::copy(bytes.begin(), bytes.end(), out);
     return guid.IsSet();
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 int Pack(const char* outPath, const char* manifestPath)
@@ -208,40 +201,10 @@ std::string Printable(const std::string& text)
     return out;
 }
 
-// A DataPath list, or a folder or file given on its own. False, with the reason on standard error, when a file
-// named on its own is refused (the file system's trace line, also on standard error, says why).
-bool Mount(CSWDFileSystem& fs, const std::string& dataPath)
-{
-    if (dataPath.find('|') == std::string::npos)
-    {
-        std::error_code error;
-        std::string path = std::filesystem::absolute(dataPath, error).string();
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (platform::GetPathStatus(path).isDirectory)
-        {
-            fs.AddFiles((path + "|>").c_str());
-            return true;
-        }
-        const size_t slash = path.rfind('/');
-        const std::string name = path.substr(slash + 1);
-        fs.AddFile(path.substr(0, slash).c_str(), name.c_str());
-        CSWDFileInfo info;
-        if (fs.Lookup(name.c_str(), info) == nullptr)
-        {
-            std::fprintf(stderr, "wdtool: %s is refused\n", Printable(dataPath).c_str());
-            return false;
-        }
-        return true;
-    }
-    fs.AddFiles(dataPath.c_str());
-    return true;
-}
-
 int List(const char* dataPath)
 {
     CSWDFileSystem fs;
-    if (!Mount(fs, dataPath))
+    if (!MountDataPath(fs, dataPath))
         return 1;
     std::vector<std::string> names;
     CStr name;
@@ -276,7 +239,7 @@ int List(const char* dataPath)
 int Cat(const char* dataPath, const char* name)
 {
     CSWDFileSystem fs;
-    if (!Mount(fs, dataPath))
+    if (!MountDataPath(fs, dataPath))
         return 1;
     CSWDFileSystem::SetInstance(&fs);
     int result = 0;
