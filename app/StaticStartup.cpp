@@ -17,6 +17,7 @@
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
 #include "platform/InstanceLock.h"
+#include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
 
 #include <cstdio>
@@ -67,6 +68,7 @@ void RunRegistrationLists(CConsole& console)
 bool StaticStartup(int32_t& exitCode)
 {
     exitCode = 0;
+    platform::InstallTerminationHandler();
     // Message boxes from here on are the window system's.
     platform::InstallMediaBackends();
     StaticObjects& statics = Statics();

@@ -5,6 +5,7 @@
 #include "core/CWStr.h"
 #include "core/ConsoleParsing.h"
 #include "core/TraceLog.h"
+#include "platform/Termination.h"
 #include "core/Translation.h"
 
 #include <cstring>
@@ -249,6 +250,12 @@ int32_t CConsole::RunScript(const char* name, int echo)
     char line[MaxLineLength + 1];
     while (file->IsOpen() && file->GetState() == CStream::StateOk && !m_scriptLinesSpent)
     {
+        // The program was asked to end: the script stops so that the quit is not held up.
+        if (platform::TerminationRequested())
+        {
+            m_scriptLinesSpent = true;
+            break;
+        }
         line[0] = '\0';
         file->ReadLine(line, sizeof(line));
         line[MaxLineLength] = '\0';

@@ -3,11 +3,13 @@
 #include "core/ConsoleBuiltins.h"
 #include "core/DebugPrint.h"
 #include "core/TraceLog.h"
+#include "platform/Termination.h"
 #include "tests/support/TempDir.h"
 #include "tests/core/ConsoleFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -277,4 +279,17 @@ TEST_F(ConsoleLines, ScriptsThatMultiplyStopAfterALineBudget)
     s_voidCalls = 0;
     EXPECT_EQ(console.ExecuteLine("@one.con", 0, 0), 1);
     EXPECT_EQ(s_voidCalls, 1);
+}
+
+TEST_F(ConsoleLines, ARequestToEndStopsScripts)
+{
+    files["two.con"] = "Test.Void\nTest.Void\n";
+    platform::ClearTerminationRequest();
+    platform::InstallTerminationHandler();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(console.ExecuteLine("@two.con", 0, 0), 0);
+    platform::ClearTerminationRequest();
+    EXPECT_EQ(s_voidCalls, 0);
+    EXPECT_EQ(console.ExecuteLine("@two.con", 0, 0), 1);
+    EXPECT_EQ(s_voidCalls, 2);
 }
