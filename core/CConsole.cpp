@@ -5,8 +5,8 @@
 #include "core/CWStr.h"
 #include "core/ConsoleParsing.h"
 #include "core/TraceLog.h"
-#include "platform/Termination.h"
 #include "core/Translation.h"
+#include "platform/Termination.h"
 
 #include <cstring>
 

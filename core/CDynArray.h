@@ -157,8 +157,8 @@ public:
     // element. Loading replaces the growth step unless the stored one is -1, empties the array and appends the
     // elements one at a time, so the capacity follows the growth rule. A stored count of 0 or less gives an empty
     // array. A count larger than the stream can still deliver, a damaged step or a damaged element sets the
-    // stream's failure state and leaves the array empty. Both answer 0 when the stream is in error afterwards, else 1. Arrays without a stream form
-    // read and write nothing and answer 1.
+    // stream's failure state and leaves the array empty. Both answer 0 when the stream is in error afterwards, else 1.
+    // Arrays without a stream form read and write nothing and answer 1.
     int Load(CStream& stream) override
     {
         if constexpr (RuleHasStreamForm<T, Rule>)

@@ -38,7 +38,7 @@ public:
 
 private:
     CStr m_name;
-    CStr m_traceName; // the name given to open, for trace lines
+    CStr m_traceName;       // the name given to open, for trace lines
     std::string m_physical; // the file being written
     int32_t m_length = 0;
     int32_t m_encoding = -1; // set for files whose region the base stream does not see as text

@@ -80,8 +80,8 @@ int32_t LoadLanFile(CStream& stream, const char* name)
     }
     if (result == CLanFile::TooLarge)
     {
-        TraceLog("Language file refused: %s holds more than %d entries or %d MiB of text\n", name,
-                 CLanFile::MaxEntries, static_cast<int32_t>(CLanFile::MaxContentBytes >> 20));
+        TraceLog("Language file refused: %s holds more than %d entries or %d MiB of text\n", name, CLanFile::MaxEntries,
+                 static_cast<int32_t>(CLanFile::MaxContentBytes >> 20));
         return 0;
     }
     if (result != CLanFile::Accepted)

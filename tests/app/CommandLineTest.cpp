@@ -7,9 +7,8 @@ namespace
 
 TEST(CommandLine, FileSystemOptions)
 {
-    FileSystemOptions o = ReadFileSystemOptions(
-        {"-removefile", "a.txt", "-addfiles", "x|*.con", "-removefile", "b.txt", "-addfiles", "y|*", "-outputdir",
-         "/tmp/out"});
+    FileSystemOptions o = ReadFileSystemOptions({"-removefile", "a.txt", "-addfiles", "x|*.con", "-removefile", "b.txt",
+                                                 "-addfiles", "y|*", "-outputdir", "/tmp/out"});
     EXPECT_EQ(o.removeFiles, (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_TRUE(o.hasAddFiles);
     EXPECT_EQ(o.addFiles, "x|*.con"); // only the first list

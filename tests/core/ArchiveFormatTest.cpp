@@ -166,8 +166,8 @@ TEST_F(FileSystemFixture, ArchivesWithAFlushedHeaderStillRead)
     const std::vector<uint8_t> directory = compressed(
         [&](CStream& stream)
         {
-            stream.WriteUInt(static_cast<uint32_t>(FileTimeOfYear(2019))).WriteUInt(
-                static_cast<uint32_t>(FileTimeOfYear(2019) >> 32));
+            stream.WriteUInt(static_cast<uint32_t>(FileTimeOfYear(2019)))
+                .WriteUInt(static_cast<uint32_t>(FileTimeOfYear(2019) >> 32));
             stream.WriteUShort(1).WriteByte(5).write("a.txt", 5);
             stream.WriteByte(0).WriteUInt(22).WriteUInt(4).WriteUInt(4);
         });

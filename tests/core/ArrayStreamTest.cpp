@@ -125,10 +125,9 @@ TEST(ArrayStream, DamagedInputIsRefusedAndLeavesTheArrayEmpty)
         return bytes;
     };
     const Case cases[] = {
-        {"count beyond the data", make(1000000, 0, {"a"})},
-        {"huge count", make(INT32_MAX, 0, {})}, {"damaged step", make(1, INT32_MAX, {"a"})},
-        {"negative step", make(1, -2, {"a"})},  {"damaged element", make(2, 0, {"a"}, 0x7FFFFFFF)},
-        {"truncated header", {1, 0, 0}},
+        {"count beyond the data", make(1000000, 0, {"a"})}, {"huge count", make(INT32_MAX, 0, {})},
+        {"damaged step", make(1, INT32_MAX, {"a"})},        {"negative step", make(1, -2, {"a"})},
+        {"damaged element", make(2, 0, {"a"}, 0x7FFFFFFF)}, {"truncated header", {1, 0, 0}},
     };
     for (const Case& c : cases)
     {

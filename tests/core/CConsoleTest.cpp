@@ -4,8 +4,8 @@
 #include "core/DebugPrint.h"
 #include "core/TraceLog.h"
 #include "platform/Termination.h"
-#include "tests/support/TempDir.h"
 #include "tests/core/ConsoleFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

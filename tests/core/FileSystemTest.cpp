@@ -184,7 +184,7 @@ TEST_F(FileSystemFixture, EntriesOutsideTheBodyAreDroppedAlone)
         for (size_t i = 0; i < 4; ++i)
             bytes[position + i] = static_cast<uint8_t>(value >> (8 * i));
     };
-    patch("empty.txt", 0, 0);               // an empty file stored at offset 0
+    patch("empty.txt", 0, 0);                // an empty file stored at offset 0
     patch("Meshes\\far.msh", 4, 0x7F000000); // data far beyond the body
     testsupport::WriteFileBytes(DataPath("set.wd"), bytes);
 
@@ -217,8 +217,8 @@ TEST_F(FileSystemFixture, CompressedEntryWithAShortenedSizeFailsToRead)
     // One changed directory byte: the entry's stored size loses 256 bytes.
     const std::string name = "Data\\big.txt";
     const size_t directoryLength = bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8;
-    const auto at = std::search(bytes.end() - static_cast<std::ptrdiff_t>(directoryLength), bytes.end(),
-                                name.begin(), name.end());
+    const auto at =
+        std::search(bytes.end() - static_cast<std::ptrdiff_t>(directoryLength), bytes.end(), name.begin(), name.end());
     ASSERT_NE(at, bytes.end());
     uint8_t& sizeByte = bytes[static_cast<size_t>(at - bytes.begin()) + name.size() + 1 + 4 + 1];
     ASSERT_GT(sizeByte, 0);

@@ -1,4 +1,5 @@
 #include "platform/Environment.h"
+
 #include "platform/Termination.h"
 
 #include <gtest/gtest.h>

@@ -121,8 +121,7 @@ TEST(File, NamedPipesAndFoldersAreRefusedWithoutWaiting)
     EXPECT_FALSE(store.Query("Software", "Name", value));
     // So is one past the size limit.
     const std::string large = dir / "large.ini";
-    testsupport::WriteFileBytes(large,
-                                std::vector<unsigned char>(platform::SettingsStore::kMaxFileSize + 1, '#'));
+    testsupport::WriteFileBytes(large, std::vector<unsigned char>(platform::SettingsStore::kMaxFileSize + 1, '#'));
     platform::SettingsStore largeStore(large, false);
     EXPECT_FALSE(largeStore.Query("Software", "Name", value));
     platform::SetDiagnosticSink(nullptr);

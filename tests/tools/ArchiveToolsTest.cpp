@@ -87,8 +87,8 @@ TEST(ArchiveTools, RefusedArchiveFailsTheListingWithItsReasonAndNoTraceFile)
     testsupport::TempDir dir;
     dir.UseForProgramPaths();
     // An archive header whose directory length lies beyond the file.
-    testsupport::WriteFileBytes(dir / "bad.wd", {0xFF, 0xA1, 0xD0, 0x10, 0x57, 0x44, 0x00, 0x02, 1, 2, 3, 4, 5, 6, 7,
-                                                 8, 9, 10, 0xFF, 0xFF, 0, 0});
+    testsupport::WriteFileBytes(dir / "bad.wd", {0xFF, 0xA1, 0xD0, 0x10, 0x57, 0x44, 0x00, 0x02, 1,    2, 3,
+                                                 4,    5,    6,    7,    8,    9,    10,   0xFF, 0xFF, 0, 0});
     int status = 0;
     const std::string output = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dir / "bad.wd") + " 2>&1", status);
     EXPECT_EQ(status, 1) << output;
@@ -104,9 +104,8 @@ TEST(ArchiveTools, ListingEscapesControlCharactersInNames)
     std::ofstream(dir / "content.txt") << "x";
     std::ofstream(dir / "m.txt") << "entry a\tb.txt\nfile content.txt\n";
     int status = 0;
-    const std::string packed =
-        RunCommand(Quote(Tool("wdtool")) + " pack " + Quote(dir / "a.wd") + " " + Quote(dir / "m.txt") + " 2>&1",
-                   status);
+    const std::string packed = RunCommand(
+        Quote(Tool("wdtool")) + " pack " + Quote(dir / "a.wd") + " " + Quote(dir / "m.txt") + " 2>&1", status);
     ASSERT_EQ(status, 0) << packed;
     const std::string listing = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dir / "a.wd"), status);
     EXPECT_EQ(status, 0);
