@@ -59,6 +59,8 @@ function(tarnhelve_folder_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE tarnhelve_options ${ARG_SYSTEM_LINK})
 endfunction()
 
+set(TARNHELVE_TEST_SEED 1 CACHE STRING "Seed of the shuffled whole-program test runs (0: a new one every run)")
+
 # A GoogleTest program per test folder; every test runs headless and hermetic. ENVIRONMENT adds to (or overrides)
 # the hermetic environment.
 function(tarnhelve_test_program name)
@@ -91,12 +93,12 @@ function(tarnhelve_test_program name)
     endif()
     # Every test in a process of its own (no label)...
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
-    # ...and the whole program in a few shards, each running its tests in one process in a random order (label
-    # "program"): a test that leaves something behind for the next one fails here. Each shard prints the seed of
-    # its order ("--gtest_random_seed=N" repeats it).
+    # ...and the whole program in a few shards, each running its tests in one process in a shuffled order (label
+    # "program"): a test that leaves something behind for the next one fails here. The order comes from
+    # TARNHELVE_TEST_SEED, so a run repeats; 0 lets every run pick its own (the shard prints it).
     foreach(shard RANGE 0 3)
         add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_shuffle)
         set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 300 LABELS program
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=4;GTEST_SHARD_INDEX=${shard}")
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=4;GTEST_SHARD_INDEX=${shard};GTEST_RANDOM_SEED=${TARNHELVE_TEST_SEED}")
     endforeach()
 endfunction()
