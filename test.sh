@@ -6,7 +6,7 @@
 #      benchmarks; every test runs again, each in a process of its own, so a difference between build types or a
 #      test that needs another one's leftovers fails.
 #   3. build/fuzz (clang): only the libFuzzer programs, run from their seeds within one time budget.
-# Test and fuzz programs are unity builds (and the libraries too in stages 1 and 3); every build uses ccache.
+# Test and fuzz programs are unity builds (the libraries compile file by file); every build uses ccache.
 # Options:
 #   --tsan          also build build/tsan with ThreadSanitizer and run the tests labelled "threads"
 #   --no-fuzz       skip the fuzz stage
@@ -45,7 +45,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 stage "Debug build with sanitizers"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNHELVE_SANITIZE=ON -DTARNHELVE_UNITY_BUILD=ALL \
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNHELVE_SANITIZE=ON -DTARNHELVE_UNITY_BUILD=TESTS \
     -DTARNHELVE_BENCH=OFF
 cmake --build build/test
 (cd build/test && ctest --output-on-failure -j "$jobs" -L 'program|replay')
@@ -61,7 +61,7 @@ fi
 if [[ $fuzz -eq 1 ]] && command -v clang++ >/dev/null; then
     stage "Fuzz build"
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_FUZZ=ON \
-        -DTARNHELVE_BENCH=OFF -DTARNHELVE_UNITY_BUILD=ALL
+        -DTARNHELVE_BENCH=OFF -DTARNHELVE_UNITY_BUILD=TESTS
     cmake --build build/fuzz --target fuzzers
     scripts/run-fuzzers.sh build/fuzz/bin "$fuzz_seconds"
 fi
@@ -69,7 +69,7 @@ fi
 if [[ $tsan -eq 1 ]]; then
     stage "ThreadSanitizer build"
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_TSAN=ON -DTARNHELVE_BENCH=OFF \
-        -DTARNHELVE_UNITY_BUILD=ALL
+        -DTARNHELVE_UNITY_BUILD=TESTS
     cmake --build build/tsan
     (cd build/tsan && ctest --output-on-failure -j "$jobs" -L threads)
 fi

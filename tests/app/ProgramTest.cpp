@@ -119,6 +119,8 @@ TEST_F(Program, HeadlessGameRunsTicksAndQuits)
     EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
     const std::string trace = ReadText(TracePath());
     EXPECT_NE(trace.find("CMainWnd::SetGameRate(rate = 30, gmt = 6144)\r\n"), std::string::npos) << trace;
+    // The graphics start read the camera settings of the development data.
+    EXPECT_NE(trace.find("Camera settings: 2 sets from Interface\\Camera.dat\r\n"), std::string::npos) << trace;
 
     // No configuration tool lies beside the build's game: the default device was chosen and recorded.
     const std::string settings = ReadText(folder.Path() / "config" / "settings.ini");
