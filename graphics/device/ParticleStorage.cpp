@@ -50,7 +50,7 @@ void ReleaseParticleBuffer(platform::GfxId& buffer)
 {
     platform::GfxDevice* device = GetGfxDevice();
     if (buffer != 0 && device != nullptr)
-        device->ReleaseParticleBuffer(buffer);
+        device->ReleaseBuffer(buffer);
     buffer = 0;
 }
 
