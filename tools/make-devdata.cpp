@@ -151,6 +151,7 @@ bool AddDemoMeshes(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
 
 int main(int argc, char** argv)
 {
+    TraceLogToStandardError();
     if (argc != 2)
     {
         std::fputs("usage: make-devdata DIR\n"
@@ -169,8 +170,6 @@ int main(int argc, char** argv)
     }
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
-    // Nothing the loaders trace goes into a log file.
-    DiscardTraceLog();
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents))
         return 1;
     AddCameraSettings(contents);

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -214,53 +213,6 @@ bool WriteText(const std::string& path, const std::string& text)
     return WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// The trace lines of a load, kept in a folder of their own and shown when the load fails.
-class TraceCapture
-{
-public:
-    TraceCapture()
-    {
-        std::error_code error;
-        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-        std::random_device random;
-        for (int32_t attempt = 0; attempt < 16 && m_folder.empty() && !error; ++attempt)
-        {
-            const std::filesystem::path folder = base / ("meshtool-" + std::to_string(random()));
-            if (std::filesystem::create_directory(folder, error))
-                m_folder = folder.string();
-        }
-        if (!m_folder.empty())
-            OpenTraceLog(m_folder.c_str());
-        else
-            DiscardTraceLog();
-    }
-    ~TraceCapture()
-    {
-        CloseTraceLog();
-        DiscardTraceLog();
-        std::error_code error;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, error);
-    }
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-
-    void Show()
-    {
-        CloseTraceLog();
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder, error))
-        {
-            bool ok = false;
-            const std::string text = ReadText(entry.path().string(), ok);
-            std::fputs(text.c_str(), stderr);
-        }
-    }
-
-private:
-    std::string m_folder;
-};
-
 int Pack(const char* in, const char* out)
 {
     bool ok = false;
@@ -270,12 +222,10 @@ int Pack(const char* in, const char* out)
         std::fprintf(stderr, "meshtool: cannot read %s\n", in);
         return 1;
     }
-    TraceCapture trace;
     const std::string name = std::filesystem::path(in).stem().string();
     const PackedMesh mesh = LoadAodText(text, name.c_str());
     if (mesh == nullptr)
     {
-        trace.Show();
         std::fprintf(stderr, "meshtool: %s is not a static mesh definition the game reads\n", in);
         return 1;
     }
@@ -354,10 +304,8 @@ int Gen(const std::string& kind, const char* out)
 
 int main(int argc, char** argv)
 {
-    // Only packing shows what the loader traced (in a folder of its own); nothing else writes a log.
-    const bool pack = argc == 4 && std::strcmp(argv[1], "pack") == 0;
-    if (!pack)
-        DiscardTraceLog();
+    // What the loaders refuse goes to standard error; the tool writes no log file.
+    TraceLogToStandardError();
     CSWDFileSystem noData;
     CSWDFileSystem::SetInstance(&noData);
     NamedTextures textures;
@@ -365,7 +313,7 @@ int main(int argc, char** argv)
     CMeshCache::SetPreload(0);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0)
         return Info(argv[2]);
-    if (pack)
+    if (argc == 4 && std::strcmp(argv[1], "pack") == 0)
         return Pack(argv[2], argv[3]);
     if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "--y-up") == 0)) && std::strcmp(argv[1], "obj") == 0)
         return Obj(argv[2], argv[3], argc == 5);
