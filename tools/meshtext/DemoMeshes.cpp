@@ -173,6 +173,23 @@ AodModel Default()
     return model;
 }
 
+// A stand-in for a "Dev\" mesh: its frame counts are 1 on the three tracks, as they were for the placeholder, given
+// by three empty objects that stand still for one frame.
+AodModel Standing(AodModel model)
+{
+    for (int32_t track = 0; track < 3; ++track)
+    {
+        AodObject still;
+        still.name = "Track" + std::to_string(track);
+        still.animated = true;
+        still.track = track;
+        still.frames = 1;
+        still.keys = {{AodKey::Translation, 0, {0.0f, 0.0f, 0.0f, 0.0f}}};
+        model.root.children.push_back(still);
+    }
+    return model;
+}
+
 // A small integer hash for the pictures' grain, the same on every run.
 uint32_t Grain(int32_t x, int32_t y, uint32_t seed)
 {
@@ -215,10 +232,10 @@ std::vector<DemoMesh> DemoMeshes()
         {"Demo\\Tank", Tank()},
         {"Demo\\Soldier", Soldier(true)},
         {"Demo\\Tree", Tree(2.0f)},
-        {"Dev\\Unit", Soldier(false)},
-        {"Dev\\Building", Hall(3.0f)},
-        {"Dev\\Tree", Tree(2.0f)},
-        {"Dev\\Stone", Stone()},
+        {"Dev\\Unit", Standing(Soldier(false))},
+        {"Dev\\Building", Standing(Hall(3.0f))},
+        {"Dev\\Tree", Standing(Tree(2.0f))},
+        {"Dev\\Stone", Standing(Stone())},
     };
 }
 
