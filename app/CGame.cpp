@@ -1,6 +1,7 @@
 #include "app/CGame.h"
 
 #include "app/CMainWnd.h"
+#include "app/state/GameTables.h"
 #include "core/GameRandom.h"
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
@@ -26,7 +27,6 @@ struct GameModule
 {
     std::atomic<uint32_t> stepCounter{0};
     std::atomic<uint32_t> frontEndTick{0};
-    std::array<CGamePlayer*, CGame::MaxPlayers> players{};
     CLocalPlayer* localController = nullptr;
 };
 
@@ -65,11 +65,7 @@ void CGame::Init()
 void CGame::CloseGame()
 {
     GameModule& module = Module();
-    for (CGamePlayer*& player : module.players)
-    {
-        delete player;
-        player = nullptr;
-    }
+    ClearGamePlayers();
     delete module.localController;
     module.localController = nullptr;
 }
@@ -86,9 +82,9 @@ int32_t CGame::Step(uint32_t worldStepFlags)
         return 0;
     }
     ++g_nGameTick;
-    for (CGamePlayer* player : module.players)
+    for (int32_t number = 0; number < MaxGamePlayers; ++number)
     {
-        if (player != nullptr)
+        if (CGamePlayer* player = GetGamePlayer(number))
             player->TickStep(worldStepFlags);
     }
     if (module.localController != nullptr)
@@ -139,22 +135,12 @@ int32_t CGame::GetDayPhase()
 
 CGamePlayer* CGame::GetPlayer(int32_t number)
 {
-    if (number < 0 || number >= MaxPlayers)
-        return nullptr;
-    return Module().players[static_cast<size_t>(number)];
+    return GetGamePlayer(number);
 }
 
 void CGame::SetPlayer(int32_t number, CGamePlayer* player)
 {
-    if (number < 0 || number >= MaxPlayers)
-    {
-        delete player;
-        return;
-    }
-    CGamePlayer*& slot = Module().players[static_cast<size_t>(number)];
-    if (slot != player)
-        delete slot;
-    slot = player;
+    SetGamePlayer(number, player);
 }
 
 CLocalPlayer* CGame::GetLocalController()

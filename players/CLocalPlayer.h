@@ -1,15 +1,18 @@
 #pragma once
 
+#include "core/CLinkObject.h"
+
 #include <cstdint>
 
 // The human player's controller; exists while a game view exists.
-class CLocalPlayer
+class CLocalPlayer : public CLinkObject
 {
 public:
     CLocalPlayer() = default;
-    virtual ~CLocalPlayer() = default;
     CLocalPlayer(const CLocalPlayer&) = delete;
     CLocalPlayer& operator=(const CLocalPlayer&) = delete;
+
+    uint32_t GetClassId() const override;
 
     // 1 while the player's own pause (its countdown) runs.
     int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }

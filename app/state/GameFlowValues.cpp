@@ -22,6 +22,7 @@ std::atomic<int32_t> g_bFullPassRequest{0};
 std::atomic<int32_t> g_nDayLengthPercent{DefaultDayLengthPercent};
 std::atomic<int32_t> g_nDayPhase{GameDayPhase};
 std::atomic<int32_t> g_bMenuScene{0};
+std::atomic<int32_t> g_nCampaignKind{0};
 
 namespace
 {
@@ -29,6 +30,16 @@ namespace
 std::atomic<uint32_t> s_activeWorldsMask{0};
 
 } // namespace
+
+int32_t IsCampaignSource11()
+{
+    return g_nCampaignKind == 11 ? 1 : 0;
+}
+
+int32_t IsCampaignSource12()
+{
+    return g_nCampaignKind == 12 ? 1 : 0;
+}
 
 uint32_t GetActiveWorldsMask()
 {
@@ -99,5 +110,6 @@ void ResetGameFlowValues()
     g_nDayLengthPercent = DefaultDayLengthPercent;
     g_nDayPhase = GameDayPhase;
     g_bMenuScene = 0;
+    g_nCampaignKind = 0;
     s_activeWorldsMask = 0;
 }

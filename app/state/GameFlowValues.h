@@ -68,6 +68,11 @@ int32_t GetDayTimeFraction();
 // With a cycle the game tick mod the day length, else the phase.
 uint32_t GetDayTimeTicks();
 
+// The kind of the running campaign (0 none); kinds 11 and 12 step only the worlds of the active-worlds mask.
+extern std::atomic<int32_t> g_nCampaignKind;
+int32_t IsCampaignSource11();
+int32_t IsCampaignSource12();
+
 // While set the running campaign is the front end's background scene, which is never a network game.
 extern std::atomic<int32_t> g_bMenuScene;
 // 1 in a network game: the session is hosted or joined, or started and not ended; never in the menu scene.
