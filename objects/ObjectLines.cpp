@@ -319,7 +319,10 @@ int32_t WriteObjectAsText(CGeneric* object, int32_t originX, int32_t originY, CS
         CShort3 entrance(-1, -1, -1);
         if ((building->GetFlags() & CBuilding::FlagEntranceSet) != 0)
             building->GetEntrancePos(entrance);
-        text = StrFormat("Building %i, %i, %i, %i, %i, %i, %i, %i, %i", x, y, level, alpha, entrance.x, entrance.y,
+        // The entrance is relative to the origin like the position, as the reader takes it.
+        const bool hasEntrance = entrance.x >= 0;
+        text = StrFormat("Building %i, %i, %i, %i, %i, %i, %i, %i, %i", x, y, level, alpha,
+                         hasEntrance ? entrance.x - originX : -1, hasEntrance ? entrance.y - originY : -1,
                          entrance.z, player, percent);
     }
     else
