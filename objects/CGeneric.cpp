@@ -20,7 +20,14 @@
 namespace
 {
 
+// Objects are made and destroyed by one thread at a time (the game tick, or loading while no tick runs); the frame
+// overlay reads the count from the main thread.
 std::atomic<int32_t> s_instances{0};
+
+void AddInstances(int32_t n)
+{
+    s_instances.store(s_instances.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
 thread_local int32_t t_holderDepth = 0;
 
 // Random tag of the variant draw.
@@ -63,7 +70,7 @@ bool CHolderWalk::IsTooDeep() const
 
 CGeneric::CGeneric()
 {
-    ++s_instances;
+    AddInstances(1);
 }
 
 CGeneric::~CGeneric()
@@ -72,12 +79,12 @@ CGeneric::~CGeneric()
         m_pSoundSet->Release();
     m_pSoundSet = nullptr;
     ReleaseMeshes();
-    --s_instances;
+    AddInstances(-1);
 }
 
 int32_t CGeneric::GetInstanceCount()
 {
-    return s_instances;
+    return s_instances.load(std::memory_order_relaxed);
 }
 
 uint32_t CGeneric::GetClassId() const
@@ -391,8 +398,7 @@ void CGeneric::CreateDeathEffect()
     uint8_t alpha = 0;
     GetWorldPosition(position, alpha);
     CShort3 slot;
-    if (m_pMesh != nullptr && m_pMesh->GetSlotPos(DeathEffectSlot, alpha, slot) &&
-        slot.x != CMeshInfo::UnusedSlot)
+    if (m_pMesh != nullptr && m_pMesh->GetSlotPos(DeathEffectSlot, alpha, slot) && slot.x != CMeshInfo::UnusedSlot)
         position.SetU(static_cast<uint16_t>(position.GetUX() + slot.GetUX()),
                       static_cast<uint16_t>(position.GetUY() + slot.GetUY()), position.GetUZ());
     const CByte3 direction(alpha, 0, 0);

@@ -31,8 +31,7 @@ int32_t CMapObject::InitFromType(int32_t typeId)
     return 1;
 }
 
-int32_t CMapObject::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t,
-                              int32_t registerFlag)
+int32_t CMapObject::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t, int32_t registerFlag)
 {
     CShort3 position;
     position.SetU(static_cast<uint16_t>(cellX * 256 + 128), static_cast<uint16_t>(cellY * 256 + 128),

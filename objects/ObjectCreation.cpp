@@ -23,15 +23,13 @@ constexpr int32_t StrUnitScripts = 6146;
 // Bytes 0 to 7 of every unit script id.
 constexpr uint8_t UnitScriptIdHead[8] = {0xEA, 0xEA, 0xEA, 0xEA, 0x00, 0x09, 0x00, 0x09};
 
-// The object made by the class's own allocation, when the class is a game object; anything else is given back.
+// The object made by the class's own allocation, when the class is a game object (its id says so: every registered
+// class with bit 0, and the grid proxy); null for any other class.
 CGeneric* NewObjectOfClass(uint32_t classId)
 {
-    CClassRegistry& registry = CClassRegistry::Program();
-    CSerializable* made = registry.CreateObject(classId);
-    auto* object = dynamic_cast<CGeneric*>(made);
-    if (object == nullptr && made != nullptr)
-        registry.ReleaseObject(made);
-    return object;
+    if (!IsA(classId, ClassIds::Generic) && classId != ClassIds::C80000000)
+        return nullptr;
+    return static_cast<CGeneric*>(CClassRegistry::Program().CreateObject(classId));
 }
 
 bool HasScriptKindBit(const CParRecord* record)
@@ -72,8 +70,7 @@ CGeneric* CreateGameObject(int32_t typeId, CPlayer* owner, int32_t fullSetup, in
     if (IsA(object->GetClassId(), ClassIds::ScriptedActive))
     {
         const CGamePlayer* gamePlayer = owner != nullptr ? owner->GetGamePlayer() : nullptr;
-        const int32_t ownerSet =
-            gamePlayer == nullptr || gamePlayer->GetControl() == CGamePlayer::ControlHuman ? 1 : 0;
+        const int32_t ownerSet = gamePlayer == nullptr || gamePlayer->GetControl() == CGamePlayer::ControlHuman ? 1 : 0;
         CGuid fileId;
         SelectUnitScript(object->GetClassId(), moveableKind, fileId, ownerSet);
         CCompiledScript* script = CCompiledScript::GetByFileId(fileId);
@@ -102,20 +99,20 @@ void SelectUnitScript(uint32_t classId, int32_t moveableKind, CGuid& fileId, int
     uint8_t role = moveableKind != 0 ? UnitScriptMoveable : UnitScriptOther;
     switch (classId)
     {
-    case ClassIds::Builder:
-        role = UnitScriptBuilder;
-        break;
-    case ClassIds::C11300111:
-        role = UnitScriptBuilder2;
-        break;
-    case ClassIds::Harvester:
-        role = UnitScriptHarvester;
-        break;
-    case ClassIds::RPGUnit:
-        role = UnitScriptRPGUnit;
-        break;
-    default:
-        break;
+        case ClassIds::Builder:
+            role = UnitScriptBuilder;
+            break;
+        case ClassIds::C11300111:
+            role = UnitScriptBuilder2;
+            break;
+        case ClassIds::Harvester:
+            role = UnitScriptHarvester;
+            break;
+        case ClassIds::RPGUnit:
+            role = UnitScriptRPGUnit;
+            break;
+        default:
+            break;
     }
     bytes[15] = role;
     fileId = CGuid::FromBytes(bytes);
@@ -142,20 +139,20 @@ bool ScriptFitsObject(CGeneric* object, const CGuid& fileId)
         return false;
     switch (object->GetClassId())
     {
-    case ClassIds::Harvester:
-        return kind == 4;
-    case ClassIds::AIPlatoon:
-        return kind == 8;
-    case ClassIds::Builder:
-        return kind == 3;
-    case ClassIds::C11300111:
-        return kind == 5;
-    case ClassIds::Moveable:
-    case ClassIds::RPGUnit:
-    case ClassIds::ShopUnit:
-        return kind == (HasScriptKindBit(object->GetTypeRecord()) ? 2u : 1u);
-    default:
-        return false;
+        case ClassIds::Harvester:
+            return kind == 4;
+        case ClassIds::AIPlatoon:
+            return kind == 8;
+        case ClassIds::Builder:
+            return kind == 3;
+        case ClassIds::C11300111:
+            return kind == 5;
+        case ClassIds::Moveable:
+        case ClassIds::RPGUnit:
+        case ClassIds::ShopUnit:
+            return kind == (HasScriptKindBit(object->GetTypeRecord()) ? 2u : 1u);
+        default:
+            return false;
     }
 }
 

@@ -51,7 +51,11 @@ bool IsBlank(char c)
 int32_t ScanLine(std::string_view line, const char* format, std::initializer_list<Field> fields)
 {
     size_t at = 0;
-    auto skipBlanks = [&] { while (at < line.size() && IsBlank(line[at])) ++at; };
+    auto skipBlanks = [&]
+    {
+        while (at < line.size() && IsBlank(line[at]))
+            ++at;
+    };
     const Field* next = fields.begin();
     int32_t read = 0;
     for (const char* f = format; *f != '\0'; ++f)
@@ -230,8 +234,16 @@ CGeneric* CreateObjectFromText(const char* text, int32_t setupValue, int32_t wor
     int32_t x = 0, y = 0, level = 0, alpha = 0, player = 0, percent = 0;
     int32_t entranceX = -1, entranceY = -1, entranceLevel = -1;
     const bool building = ScanLine(line, "Building %d, %d, %d, %d, %d, %d, %d, %d, %d %s",
-                                   {{&x}, {&y}, {&level}, {&alpha}, {&entranceX}, {&entranceY}, {&entranceLevel},
-                                    {&player}, {&percent}, {nullptr, &name}}) == 10;
+                                   {{&x},
+                                    {&y},
+                                    {&level},
+                                    {&alpha},
+                                    {&entranceX},
+                                    {&entranceY},
+                                    {&entranceLevel},
+                                    {&player},
+                                    {&percent},
+                                    {nullptr, &name}}) == 10;
     if (!building)
     {
         entranceX = entranceY = entranceLevel = -1;
@@ -322,8 +334,8 @@ int32_t WriteObjectAsText(CGeneric* object, int32_t originX, int32_t originY, CS
         // The entrance is relative to the origin like the position, as the reader takes it.
         const bool hasEntrance = entrance.x >= 0;
         text = StrFormat("Building %i, %i, %i, %i, %i, %i, %i, %i, %i", x, y, level, alpha,
-                         hasEntrance ? entrance.x - originX : -1, hasEntrance ? entrance.y - originY : -1,
-                         entrance.z, player, percent);
+                         hasEntrance ? entrance.x - originX : -1, hasEntrance ? entrance.y - originY : -1, entrance.z,
+                         player, percent);
     }
     else
     {

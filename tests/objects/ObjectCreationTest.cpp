@@ -1,6 +1,8 @@
+#include "objects/ObjectCreation.h"
+
+#include "objects/CExplosionSequence.h"
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
-#include "objects/ObjectCreation.h"
 #include "objects/TypeIdStreams.h"
 #include "tests/objects/ObjectFixture.h"
 
@@ -14,11 +16,11 @@ namespace
 
 // Every game-object class of the registry (class id 0x80000000 carries no CGeneric bit but is made without type).
 constexpr uint32_t kGameClasses[] = {
-    0x1,        0x11,       0x21,       0x111,     0x411,     0x80111,    0x40111,    0x100111,  0x1040211,
-    0x14040211, 0x1011,     0x20111,    0x1040111, 0x44040211, 0x4300111, 0x8300111,  0x221,     0x2040111,
-    0x2040211,  0x34040211, 0x10421,    0x11300111, 0x1300111, 0x40211,   0x211,      0x821,     0x8040211,
-    0x10111,    0x10211,    0x2300111,  0x300111,  0x421,     0x121,      0x4040211,  0x1021,    0x1080411,
-    0x40411,    0x1020411,  0x20411,    0x80411,   0x10411,   0x80000000,
+    0x1,        0x11,       0x21,      0x111,      0x411,      0x80111,    0x40111,   0x100111, 0x1040211,
+    0x14040211, 0x1011,     0x20111,   0x1040111,  0x44040211, 0x4300111,  0x8300111, 0x221,    0x2040111,
+    0x2040211,  0x34040211, 0x10421,   0x11300111, 0x1300111,  0x40211,    0x211,     0x821,    0x8040211,
+    0x10111,    0x10211,    0x2300111, 0x300111,   0x421,      0x121,      0x4040211, 0x1021,   0x1080411,
+    0x40411,    0x1020411,  0x20411,   0x80411,    0x10411,    0x80000000,
 };
 
 // A game object whose owner always refuses it.
@@ -106,9 +108,9 @@ TEST_F(ObjectCreation, UnitScriptsAreChosenByRoleAndOwner)
         uint8_t owner;
         uint8_t role;
     } const cases[] = {
-        {"C2300111", 0, 1, 4}, {"C2300111", 1, 0, 4}, {"C1300111", 1, 0, 2}, {"C11300111", 1, 0, 3},
-        {"C4300111", 1, 0, 6}, {"C300111", 1, 0, 0},  {"Walker", 1, 0, 1},   {"C8300111", 1, 0, 0},
-        {"C100111", 1, 0, 1},
+        {"C2300111", 0, 1, 4},  {"C2300111", 1, 0, 4}, {"C1300111", 1, 0, 2},
+        {"C11300111", 1, 0, 3}, {"C4300111", 1, 0, 6}, {"C300111", 1, 0, 0},
+        {"Walker", 1, 0, 1},    {"C8300111", 1, 0, 0}, {"C100111", 1, 0, 1},
     };
     for (const Case& c : cases)
     {
@@ -163,9 +165,9 @@ TEST_F(ObjectCreation, ScriptsFitTheirClassByKind)
         uint32_t kind;
         bool fits;
     } const cases[] = {
-        {"C2300111", 4, true}, {"C2300111", 3, false}, {"C20111", 8, true},  {"C1300111", 3, true},
+        {"C2300111", 4, true},  {"C2300111", 3, false}, {"C20111", 8, true},   {"C1300111", 3, true},
         {"C11300111", 5, true}, {"C300111", 1, true},   {"C300111", 2, false}, {"Walker", 2, true},
-        {"C4300111", 1, true}, {"C8300111", 1, true},  {"C111", 1, false},
+        {"C4300111", 1, true},  {"C8300111", 1, true},  {"C111", 1, false},
     };
     uint8_t n = 0;
     for (const Case& c : cases)
@@ -216,11 +218,8 @@ TEST_F(ObjectCreation, DamagedNamesAndCountsReadAsNothing)
         bool array;
     };
     const Case cases[] = {
-        {Bytes().Int(-4), false},
-        {Bytes().Int(0x7FFFFFFF).Text("x"), false},
-        {Bytes().Int(6).Raw({'W', 'a'}), false},
-        {Bytes().Int(-1), true},
-        {Bytes().Int(1000000).Text("Walker"), true},
+        {Bytes().Int(-4), false}, {Bytes().Int(0x7FFFFFFF).Text("x"), false},  {Bytes().Int(6).Raw({'W', 'a'}), false},
+        {Bytes().Int(-1), true},  {Bytes().Int(1000000).Text("Walker"), true},
     };
     for (const Case& c : cases)
     {
@@ -241,7 +240,13 @@ TEST_F(ObjectCreation, DamagedNamesAndCountsReadAsNothing)
         }
         EXPECT_FALSE(stream->IsGood());
     }
-    // Unknown names read as -1 and leave the stream good.
+    // Length 0 is no type without asking the database; unknown names read as -1 and leave the stream good.
+    CParamDatabase::Instance().Empty();
+    ByteStream none(Bytes().Int(0).Get());
+    int32_t noType = 7;
+    ReadTypeIdByName(*none, noType);
+    EXPECT_EQ(noType, -1);
+    partest::LoadText(ClassRecords());
     ByteStream unknown(Bytes().Text("Nobody").Get());
     int32_t id = 7;
     ReadTypeIdByName(*unknown, id);
@@ -271,4 +276,55 @@ TEST_F(ObjectCreation, IdArraysRoundTrip)
               std::vector<int32_t>(types.begin(), types.end()));
     // Entry 1 has no name, 9 and -1 no entry: all read back as -1.
     EXPECT_EQ(std::vector<int32_t>(readResearch.begin(), readResearch.end()), (std::vector<int32_t>{2, 0, -1, -1, -1}));
+}
+
+TEST_F(ObjectCreation, RegistryHoldsEveryClassOfTheProgram)
+{
+    const uint32_t others[] = {0x102, 0x2002, 0x4002, 0x1002, 0x402, 0x802, 0x202, 0x8002, 0x20002, 0x10002};
+    int32_t registered = 0;
+    for (uint32_t classId : kGameClasses)
+        registered += CClassRegistry::Program().IsRegistered(classId) ? 1 : 0;
+    for (uint32_t classId : others)
+        registered += CClassRegistry::Program().IsRegistered(classId) ? 1 : 0;
+    EXPECT_EQ(registered, 52);
+    CSerializable* moveable = CClassRegistry::Program().CreateObjectById(ClassIds::Moveable);
+    EXPECT_NE(dynamic_cast<CMoveable*>(moveable), nullptr);
+    CClassRegistry::Program().ReleaseObject(moveable);
+    EXPECT_EQ(CClassRegistry::Program().CreateObjectById(0x2), nullptr);
+    EXPECT_EQ(CClassRegistry::Program().CreateObjectById(0), nullptr);
+    EXPECT_EQ(GetParamRecord(0x00000FFF), nullptr);
+    EXPECT_EQ(GetParamValues(0x7FFF0000), nullptr);
+}
+
+TEST_F(ObjectCreation, ScriptModulesAreSharedPerFile)
+{
+    uint8_t bytes[16] = {0x77};
+    AddScriptFile("Scripts\\One.kco", CGuid::FromBytes(bytes), 1);
+    partest::DatabaseFixture::AddFile("Scripts\\NotAScript.kco", "category type 1\n", 8);
+    EXPECT_EQ(CCompiledScript::IsScriptFile("Scripts\\One.kco"), 1);
+    EXPECT_EQ(CCompiledScript::IsScriptFile("Scripts\\NotAScript.kco"), 0);
+    EXPECT_EQ(CCompiledScript::IsScriptFile("Scripts\\Missing.kco"), 0);
+    CCompiledScript* first = CCompiledScript::GetByFileName("scripts\\ONE.kco");
+    CCompiledScript* second = CCompiledScript::GetByFileId(CGuid::FromBytes(bytes));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->GetRefCount(), 2);
+    EXPECT_EQ(CCompiledScript::GetByFileName("Scripts\\NotAScript.kco"), nullptr);
+    CCompiledScript::Release(first);
+    EXPECT_EQ(CCompiledScript::GetLoadedCount(), 1);
+    CCompiledScript::Release(second);
+    EXPECT_EQ(CCompiledScript::GetLoadedCount(), 0);
+}
+
+TEST_F(ObjectCreation, ExplosionSequenceKeepsWhatItWasStartedWith)
+{
+    CW* world = AddWorld(2);
+    auto* sequence = new CExplosionSequence();
+    EXPECT_EQ(sequence->Start(7, nullptr, CShort3(1, 2, 3), CByte3(4, 5, 6), 0x55), 1);
+    EXPECT_EQ(sequence->GetTypeId(), 7);
+    EXPECT_EQ(sequence->GetWorld(), world);
+    EXPECT_EQ(sequence->GetPosition(), CShort3(1, 2, 3));
+    EXPECT_EQ(sequence->GetAngles(), CByte3(4, 5, 6));
+    EXPECT_EQ(sequence->GetValue(), 0x55);
+    sequence->Release();
 }

@@ -1,7 +1,8 @@
+#include "objects/ObjectLines.h"
+
 #include "objects/CBuilding.h"
 #include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
-#include "objects/ObjectLines.h"
 #include "tests/objects/ObjectFixture.h"
 
 #include <gtest/gtest.h>
