@@ -3,7 +3,6 @@
 // objects find their meshes in a mesh cache of the same kind, so that both sides pay the same for the look-ups and
 // the figure is the object model's own.
 #include "app/state/LogicClasses.h"
-#include "core/CMemoryStream.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
@@ -15,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,16 +65,7 @@ int32_t BlastType()
     static const int32_t type = []
     {
         RegisterLogicClasses(CClassRegistry::Program());
-        const std::vector<uint8_t> body = ParTextToBody(kTypes);
-        int32_t size = static_cast<int32_t>(body.size());
-        auto* block = new uint8_t[body.size()];
-        std::memcpy(block, body.data(), body.size());
-        {
-            CMemoryStream stream(&block, &size, CStream::ModeRead);
-            CParamDatabase::Instance().ReadParFile(stream);
-        }
-        delete[] block;
-        CParamDatabase::Instance().RunLoadSteps();
+        LoadParTextIntoDatabase(kTypes);
         return FindRecordByName("BenchBlast");
     }();
     return type;

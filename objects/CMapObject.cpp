@@ -6,6 +6,12 @@
 #include "objects/ClassIds.h"
 #include "world/CW.h"
 
+uint16_t CellCentre(int32_t cell)
+{
+    // Map positions are 16-bit: cells wrap as the positions do.
+    return static_cast<uint16_t>(static_cast<uint32_t>(cell) * 256u + 128u);
+}
+
 CMapObject::CMapObject() = default;
 
 CMapObject::~CMapObject() = default;
@@ -34,8 +40,7 @@ int32_t CMapObject::InitFromType(int32_t typeId)
 int32_t CMapObject::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t, int32_t registerFlag)
 {
     CShort3 position;
-    position.SetU(static_cast<uint16_t>(cellX * 256 + 128), static_cast<uint16_t>(cellY * 256 + 128),
-                  static_cast<uint16_t>(level << 13));
+    position.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(static_cast<uint32_t>(level) << 13));
     const int32_t result = SetPosition(position, CByte3(static_cast<uint8_t>(alpha), 0, 0), PositionEnter);
     if (registerFlag != 0)
         PickVariant();

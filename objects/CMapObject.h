@@ -7,6 +7,9 @@
 class C80000000;
 class CW;
 
+// The position of a cell's centre (cell * 256 + 128, 16-bit).
+uint16_t CellCentre(int32_t cell);
+
 // The root of the game objects that stand on the map. This declares its members and the operations it adds, with
 // their default answers; placing enters the object into the current world's object grid (which holds a reference on
 // it) and leaving takes it out again.

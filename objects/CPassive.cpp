@@ -41,8 +41,7 @@ int32_t CPassive::PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32
 {
     SetExtraByte(static_cast<uint8_t>(extra));
     CShort3 position;
-    position.SetU(static_cast<uint16_t>(cellX * 256 + 128), static_cast<uint16_t>(cellY * 256 + 128),
-                  static_cast<uint16_t>(rawZ));
+    position.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(rawZ));
     const int32_t result = SetPosition(position, CByte3(static_cast<uint8_t>(alpha), 0, 0), PositionEnter);
     PickVariant();
     return result;

@@ -109,6 +109,17 @@ int32_t ScanLine(std::string_view line, const char* format, std::initializer_lis
     return read;
 }
 
+// Cells of lines are moved by the origin with the 16-bit wrap of map positions.
+int32_t Shift(int32_t cell, int32_t origin)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(cell) + static_cast<uint32_t>(origin));
+}
+
+int32_t Unshift(int32_t cell, int32_t origin)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(cell) - static_cast<uint32_t>(origin));
+}
+
 // The id of a record name with the world's replacement; -1 when there is none or the world drops it.
 int32_t FindReplacedType(const char* name, const CW* world)
 {
@@ -150,9 +161,9 @@ CGeneric* CreatePassiveFromText(std::string_view line, const CW* world, int32_t 
     if (auto* passive = dynamic_cast<CPassive*>(object))
     {
         if (bridge)
-            passive->PlaceBridge(x + originX, y + originY, third, fourth, extra);
+            passive->PlaceBridge(Shift(x, originX), Shift(y, originY), third, fourth, extra);
         else
-            passive->PlaceWithExtra(x + originX, y + originY, third, fourth, extra);
+            passive->PlaceWithExtra(Shift(x, originX), Shift(y, originY), third, fourth, extra);
     }
     return KeepIfPlaced(object);
 }
@@ -253,11 +264,11 @@ CGeneric* CreateObjectFromText(const char* text, int32_t setupValue, int32_t wor
     }
     if (building && entranceX >= 0)
     {
-        entranceX += originX;
-        entranceY += originY;
+        entranceX = Shift(entranceX, originX);
+        entranceY = Shift(entranceY, originY);
     }
-    x += originX;
-    y += originY;
+    x = Shift(x, originX);
+    y = Shift(y, originY);
     level = std::min(level, 1);
     percent = std::clamp(percent, 0, 100);
 
@@ -304,8 +315,8 @@ int32_t WriteObjectAsText(CGeneric* object, int32_t originX, int32_t originY, CS
     if (object == nullptr || IsA(object->GetClassId(), ClassIds::C411) || IsA(object->GetClassId(), ClassIds::C80111))
         return 0;
     const CShort3& position = object->GetPosition();
-    const int32_t x = position.GetCellX() - originX;
-    const int32_t y = position.GetCellY() - originY;
+    const int32_t x = Unshift(position.GetCellX(), originX);
+    const int32_t y = Unshift(position.GetCellY(), originY);
     const int32_t level = position.GetLevel();
     const int32_t alpha = object->GetDirection().x;
     const char* name = RecordNameOf(object);
@@ -334,8 +345,8 @@ int32_t WriteObjectAsText(CGeneric* object, int32_t originX, int32_t originY, CS
         // The entrance is relative to the origin like the position, as the reader takes it.
         const bool hasEntrance = entrance.x >= 0;
         text = StrFormat("Building %i, %i, %i, %i, %i, %i, %i, %i, %i", x, y, level, alpha,
-                         hasEntrance ? entrance.x - originX : -1, hasEntrance ? entrance.y - originY : -1, entrance.z,
-                         player, percent);
+                         hasEntrance ? Unshift(entrance.x, originX) : -1,
+                         hasEntrance ? Unshift(entrance.y, originY) : -1, entrance.z, player, percent);
     }
     else
     {

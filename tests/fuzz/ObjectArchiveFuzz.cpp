@@ -33,16 +33,7 @@ void SetUpGameObjects()
 {
     DiscardTraceLog();
     RegisterLogicClasses(CClassRegistry::Program());
-    const std::vector<uint8_t> body = ParTextToBody(kTypes);
-    int32_t size = static_cast<int32_t>(body.size());
-    auto* block = new uint8_t[body.size()];
-    std::memcpy(block, body.data(), body.size());
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeRead);
-        CParamDatabase::Instance().ReadParFile(stream);
-    }
-    delete[] block;
-    CParamDatabase::Instance().RunLoadSteps();
+    LoadParTextIntoDatabase(kTypes);
 }
 
 // The test classes, and the game-object classes of the program; keeps what it made until it is released or the

@@ -2,7 +2,6 @@
 // what is made is written back as a line and read again.
 #include "app/state/GameTables.h"
 #include "app/state/LogicClasses.h"
-#include "core/CMemoryStream.h"
 #include "core/TraceLog.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CGeneric.h"
@@ -14,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace
@@ -39,16 +37,7 @@ void SetUp()
 {
     DiscardTraceLog();
     RegisterLogicClasses(CClassRegistry::Program());
-    const std::vector<uint8_t> body = ParTextToBody(kTypes);
-    int32_t size = static_cast<int32_t>(body.size());
-    auto* block = new uint8_t[body.size()];
-    std::memcpy(block, body.data(), body.size());
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeRead);
-        CParamDatabase::Instance().ReadParFile(stream);
-    }
-    delete[] block;
-    CParamDatabase::Instance().RunLoadSteps();
+    LoadParTextIntoDatabase(kTypes);
     for (int32_t number : {1, 8, 13})
     {
         auto* player = new CGamePlayer();

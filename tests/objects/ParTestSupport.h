@@ -132,7 +132,8 @@ inline void LoadBody(const std::vector<uint8_t>& body)
 
 inline void LoadText(std::string_view text)
 {
-    LoadBody(Body(text));
+    std::string error;
+    EXPECT_TRUE(LoadParTextIntoDatabase(text, &error)) << error;
 }
 
 // Trace lines written while an object of this class lives.
