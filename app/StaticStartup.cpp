@@ -3,6 +3,7 @@
 #include "app/CSplash.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
+#include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CConsole.h"
 #include "core/CSWDFile.h"
@@ -53,6 +54,7 @@ void RunRegistrationLists(CConsole& console)
 {
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
+    RegisterGameConsoleEntries();
     RegisterLogicClasses(CClassRegistry::Program());
     // Object archives create what they read through the program's registry.
     CClassFactory::SetDefault(&CClassRegistry::Program());

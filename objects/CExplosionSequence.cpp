@@ -1,6 +1,6 @@
 #include "objects/CExplosionSequence.h"
 
-#include "app/state/GameTables.h"
+#include "app/state/CGame.h"
 #include "objects/ClassIds.h"
 
 uint32_t CExplosionSequence::GetClassId() const
@@ -12,7 +12,7 @@ int32_t CExplosionSequence::Start(int32_t typeId, CW* world, const CShort3& posi
                                   int32_t value)
 {
     m_nTypeId = typeId;
-    m_pWorld = world != nullptr ? world : GetCurrentWorld();
+    m_pWorld = world != nullptr ? world : CGame::GetCurrentWorld();
     m_position = position;
     m_angles = angles;
     m_nValue = value;

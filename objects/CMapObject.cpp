@@ -1,6 +1,6 @@
 #include "objects/CMapObject.h"
 
-#include "app/state/GameTables.h"
+#include "app/state/CGame.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
@@ -51,7 +51,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
 {
     const bool leaving = IsPlaced() && (flags & PositionLeave) != 0;
     const bool entering = (flags & PositionEnter) != 0;
-    if (leaving && entering && m_pGridWorld == GetCurrentWorld())
+    if (leaving && entering && m_pGridWorld == CGame::GetCurrentWorld())
         return CGeneric::SetPosition(position, direction, flags);
     // While leaving the object holds itself: the grid's reference may be the last.
     if (leaving)
@@ -63,9 +63,9 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
         m_flags &= ~FlagPlaced;
     }
     CGeneric::SetPosition(position, direction, flags);
-    if (entering && GetCurrentWorld() != nullptr)
+    if (entering && CGame::GetCurrentWorld() != nullptr)
     {
-        m_pGridWorld = GetCurrentWorld();
+        m_pGridWorld = CGame::GetCurrentWorld();
         m_pGridWorld->AddObjectToGrid(this);
         m_flags |= FlagPlaced;
     }

@@ -70,7 +70,7 @@ CGeneric* CreateGameObject(int32_t typeId, CPlayer* owner, int32_t fullSetup, in
     if (IsA(object->GetClassId(), ClassIds::ScriptedActive))
     {
         const CGamePlayer* gamePlayer = owner != nullptr ? owner->GetGamePlayer() : nullptr;
-        const int32_t ownerSet = gamePlayer == nullptr || gamePlayer->GetControl() == CGamePlayer::ControlHuman ? 1 : 0;
+        const int32_t ownerSet = gamePlayer == nullptr || gamePlayer->m_control == CGamePlayer::ControlHuman ? 1 : 0;
         CGuid fileId;
         SelectUnitScript(object->GetClassId(), moveableKind, fileId, ownerSet);
         CCompiledScript* script = CCompiledScript::GetByFileId(fileId);

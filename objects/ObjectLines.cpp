@@ -1,7 +1,7 @@
 #include "objects/ObjectLines.h"
 
 #include "app/state/GameFlowValues.h"
-#include "app/state/GameTables.h"
+#include "app/state/CGame.h"
 #include "core/Format.h"
 #include "objects/CActive.h"
 #include "objects/CBuilding.h"
@@ -175,7 +175,7 @@ bool PassesFilter(int32_t typeId, int32_t player)
     if (player >= FirstFilterPlayer && player <= LastFilterPlayer)
         return true;
     return player >= FirstFilterPlayerOutsideCampaigns && player < FirstFilterPlayer &&
-           g_nGameState != GameStateCampaign && !IsCampaignSource11() && !IsCampaignSource12();
+           g_nGameState != GameStateCampaign && !CGame::IsCampaignSource11() && !CGame::IsCampaignSource12();
 }
 
 // The "#" list of a unit's line: equipment beyond its type's defaults, and units that start inside a building.
@@ -235,7 +235,7 @@ CGeneric* CreateObjectFromText(const char* text, int32_t setupValue, int32_t wor
     if (text == nullptr)
         return nullptr;
     const std::string_view line(text);
-    const CW* world = GetWorld(worldIndex);
+    const CW* world = CGame::GetWorld(worldIndex);
     if (line.rfind("bridge", 0) == 0)
         return CreatePassiveFromText(line, world, originX, originY, true);
     if (line.rfind("CornerOrEdge", 0) == 0)
@@ -280,7 +280,7 @@ CGeneric* CreateObjectFromText(const char* text, int32_t setupValue, int32_t wor
     CPlayer* owner = nullptr;
     if (IsA(ClassOfType(typeId), ClassIds::Active))
     {
-        const CGamePlayer* gamePlayer = GetGamePlayer(player);
+        const CGamePlayer* gamePlayer = CGame::GetPlayer(player);
         owner = gamePlayer != nullptr ? gamePlayer->GetPlayer(worldIndex) : nullptr;
         if (owner == nullptr)
             return nullptr;

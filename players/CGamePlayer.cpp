@@ -1,14 +1,16 @@
 #include "players/CGamePlayer.h"
 
+#include "app/state/CGame.h"
+#include "app/state/StubCalls.h"
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
-#include "world/CW.h"
+#include "ui/services/CInterfaceService.h"
 
-CGamePlayer::CGamePlayer() = default;
+#include <bit>
 
 CGamePlayer::~CGamePlayer()
 {
-    CGamePlayer::Unlink();
+    Shutdown();
 }
 
 uint32_t CGamePlayer::GetClassId() const
@@ -16,44 +18,81 @@ uint32_t CGamePlayer::GetClassId() const
     return ClassIds::GamePlayer;
 }
 
-uint32_t CGamePlayer::Unlink()
+int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t control, int32_t input, int32_t keep,
+                          const char16_t* name)
 {
-    for (CPlayer*& player : m_players)
-    {
-        delete player;
-        player = nullptr;
-    }
-    return CRefObject::Unlink();
-}
-
-int32_t CGamePlayer::Init(int32_t number, int32_t control)
-{
-    m_number = number;
+    if (iff == 0 || iff > 0xFFFF || !std::has_single_bit(iff))
+        return 0;
+    m_iff = static_cast<uint16_t>(iff);
+    m_number = std::countr_zero(iff);
+    m_position = position;
+    m_race = race;
     m_control = control;
+    m_input = input;
+    m_keep = keep;
+    if (name != nullptr)
+        m_name = name;
+    else if (control == ControlHuman)
+        m_name = InterfaceService().GetProfileName();
+    else
+        m_name.Empty();
+    for (int32_t slot = 0; slot < MaxWorlds; ++slot)
+    {
+        if (CW* world = CGame::GetWorld(slot))
+            WorldAdded(world, slot);
+    }
     return 1;
 }
 
-void CGamePlayer::TickStep(uint32_t /*worldStepFlags*/) {}
+void CGamePlayer::TickStep(uint32_t worldStepFlags)
+{
+    RecordStubCall("CGamePlayer::TickStep %d 0x%X", m_number, worldStepFlags);
+}
+
+void CGamePlayer::WorldAdded(CW* world, int32_t slot)
+{
+    if (slot < 0 || slot >= MaxWorlds || world == nullptr)
+        return;
+    if (m_players[slot] != nullptr)
+        m_players[slot]->Release();
+    m_players[slot] = new CPlayer(this, world, m_number);
+}
+
+void CGamePlayer::WorldRemoved(CW* world, int32_t)
+{
+    for (CPlayer*& player : m_players)
+    {
+        if (player != nullptr && player->GetWorld() == world)
+        {
+            player->Release();
+            player = nullptr;
+        }
+    }
+}
+
+void CGamePlayer::Shutdown()
+{
+    for (CPlayer*& player : m_players)
+    {
+        if (player != nullptr)
+            player->Release();
+        player = nullptr;
+    }
+}
 
 CPlayer* CGamePlayer::GetPlayer(int32_t worldIndex) const
 {
-    return worldIndex >= 0 && worldIndex < MaxWorlds ? m_players[worldIndex] : nullptr;
-}
-
-CPlayer* CGamePlayer::WorldAdded(CW* world)
-{
-    if (world == nullptr || world->GetSlot() < 0 || world->GetSlot() >= MaxWorlds)
+    if (worldIndex < 0 || worldIndex >= MaxWorlds)
         return nullptr;
-    CPlayer*& player = m_players[world->GetSlot()];
-    if (player == nullptr)
-        player = new CPlayer(this, world, m_number);
-    return player;
+    return m_players[worldIndex];
 }
 
-void CGamePlayer::WorldRemoved(CW* world)
+bool CGamePlayer::HasPlayerOutside(const CW* world) const
 {
-    if (world == nullptr || world->GetSlot() < 0 || world->GetSlot() >= MaxWorlds)
-        return;
-    delete m_players[world->GetSlot()];
-    m_players[world->GetSlot()] = nullptr;
+    for (const CPlayer* player : m_players)
+    {
+        if (player != nullptr && player->GetWorld() != world)
+            return true;
+    }
+    return false;
 }

@@ -1,50 +1,67 @@
 #pragma once
 
-#include "core/CRefObject.h"
+#include "core/CGuid.h"
+#include "core/CLinkObject.h"
+#include "core/CWStr.h"
 
 #include <cstdint>
 
 class CPlayer;
 class CW;
 
-// A game's player (one per player number 0 to 15), with one CPlayer per world it takes part in. The game module
+// A game's player (one per player number 0 to 15), with one CPlayer in each world of the game. The game module
 // keeps them in its players table.
-class CGamePlayer : public CRefObject
+class CGamePlayer : public CLinkObject
 {
 public:
-    // Control words.
+    static constexpr int32_t MaxWorlds = 4;
     enum : int32_t
     {
-        ControlNone = 0,
-        ControlHuman = 1,    // the human player of this machine
-        ControlComputer = 2, // a computer player
+        ControlHuman = 1,
+        ControlComputer = 2,
     };
-    static constexpr int32_t MaxWorlds = 4;
 
-    CGamePlayer();
+    CGamePlayer() = default;
     ~CGamePlayer() override;
     CGamePlayer(const CGamePlayer&) = delete;
     CGamePlayer& operator=(const CGamePlayer&) = delete;
 
     uint32_t GetClassId() const override;
-    uint32_t Unlink() override;
 
-    // Sets the player's number and control word (1 human, 2 computer). Answers 1.
-    virtual int32_t Init(int32_t number, int32_t control);
-    // Per tick: the player's players execute their queued commands.
+    // Stores the IFF word (one bit, 1 << player number) and the set-up values, names the player (null: the current
+    // profile's name for the human player of this machine, else empty) and makes its CPlayer in every world of the
+    // game. 0, with nothing made, for an IFF word that names no single player.
+    virtual int32_t Init(uint32_t iff, int32_t position, int32_t race, int32_t control, int32_t input, int32_t keep,
+                         const char16_t* name);
+    // Per tick: the players execute their queued commands.
     virtual void TickStep(uint32_t worldStepFlags);
+    // A world entered slot `slot` of the game: the player's CPlayer there.
+    void WorldAdded(CW* world, int32_t slot);
+    // A world is going: the player's CPlayer there goes.
+    virtual void WorldRemoved(CW* world, int32_t flag);
+    // Before the player is deleted (its CPlayers go).
+    void Shutdown();
 
-    int32_t GetNumber() const { return m_number; }
-    int32_t GetControl() const { return m_control; }
-    // The player's CPlayer in a world slot 0..3, or null.
+    // The player in world slot 0..3, or null.
     CPlayer* GetPlayer(int32_t worldIndex) const;
-    // Makes the player's CPlayer for a world (in the world's slot); answers it, or the one it has already.
-    CPlayer* WorldAdded(CW* world);
-    // Drops the player's CPlayer of a world.
-    void WorldRemoved(CW* world);
+    // True when the player has a CPlayer in a world other than this one.
+    bool HasPlayerOutside(const CW* world) const;
+
+    uint16_t m_iff = 0;
+    int32_t m_number = -1;
+    int32_t m_control = ControlHuman;
+    // The position number, also the colour number.
+    int32_t m_position = 0;
+    int32_t m_race = 0;
+    // 1 while the player takes this machine's input.
+    int32_t m_input = 0;
+    // Not 0: the player stays when its last world goes in campaigns and RPG games.
+    int32_t m_keep = 0;
+    CWStr m_name;
+    int32_t m_characterType = -1;
+    CWStr m_characterName;
+    CGuid m_characterId;
 
 private:
-    int32_t m_number = -1;
-    int32_t m_control = ControlNone;
     CPlayer* m_players[MaxWorlds] = {};
 };

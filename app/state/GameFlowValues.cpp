@@ -22,34 +22,6 @@ std::atomic<int32_t> g_bFullPassRequest{0};
 std::atomic<int32_t> g_nDayLengthPercent{DefaultDayLengthPercent};
 std::atomic<int32_t> g_nDayPhase{GameDayPhase};
 std::atomic<int32_t> g_bMenuScene{0};
-std::atomic<int32_t> g_nCampaignKind{0};
-
-namespace
-{
-
-std::atomic<uint32_t> s_activeWorldsMask{0};
-
-} // namespace
-
-int32_t IsCampaignSource11()
-{
-    return g_nCampaignKind == 11 ? 1 : 0;
-}
-
-int32_t IsCampaignSource12()
-{
-    return g_nCampaignKind == 12 ? 1 : 0;
-}
-
-uint32_t GetActiveWorldsMask()
-{
-    return s_activeWorldsMask;
-}
-
-void SetActiveWorldsMask(uint32_t mask)
-{
-    s_activeWorldsMask = mask;
-}
 
 uint32_t GetDayLength()
 {
@@ -110,6 +82,4 @@ void ResetGameFlowValues()
     g_nDayLengthPercent = DefaultDayLengthPercent;
     g_nDayPhase = GameDayPhase;
     g_bMenuScene = 0;
-    g_nCampaignKind = 0;
-    s_activeWorldsMask = 0;
 }

@@ -50,10 +50,6 @@ extern std::atomic<int32_t> g_nArtefactRespawnDivisor;
 extern std::atomic<int32_t> g_bMiniMapFullRedraw;
 extern std::atomic<int32_t> g_bFullPassRequest;
 
-// The worlds that campaigns of kind 11 and 12 step; bit 3 is the replay world.
-uint32_t GetActiveWorldsMask();
-void SetActiveWorldsMask(uint32_t mask);
-
 // The time of day: the day length in percent (0 or less: no cycle) and the day phase 0..255 (the fixed time of day
 // without a cycle, the last phase set with one).
 inline constexpr int32_t DefaultDayLengthPercent = 100;
@@ -67,11 +63,6 @@ uint32_t GetDayLength();
 int32_t GetDayTimeFraction();
 // With a cycle the game tick mod the day length, else the phase.
 uint32_t GetDayTimeTicks();
-
-// The kind of the running campaign (0 none); kinds 11 and 12 step only the worlds of the active-worlds mask.
-extern std::atomic<int32_t> g_nCampaignKind;
-int32_t IsCampaignSource11();
-int32_t IsCampaignSource12();
 
 // While set the running campaign is the front end's background scene, which is never a network game.
 extern std::atomic<int32_t> g_bMenuScene;

@@ -1,6 +1,6 @@
 // Object lines of levels and the level editor: any line must make and place an object, or nothing, without harm;
 // what is made is written back as a line and read again.
-#include "app/state/GameTables.h"
+#include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/TraceLog.h"
 #include "objects/CClassRegistry.h"
@@ -41,8 +41,9 @@ void SetUp()
     for (int32_t number : {1, 8, 13})
     {
         auto* player = new CGamePlayer();
-        player->Init(number, number == 1 ? CGamePlayer::ControlHuman : CGamePlayer::ControlComputer);
-        SetGamePlayer(number, player);
+        player->Init(1u << number, number, 0, number == 1 ? CGamePlayer::ControlHuman : CGamePlayer::ControlComputer,
+                     0, 0, nullptr);
+        AddGamePlayer(player);
     }
 }
 
@@ -57,10 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t options = data[0];
     auto* world = new CW();
-    SetWorld(0, world);
-    SetCurrentWorld(world);
-    for (int32_t number : {1, 8, 13})
-        GetGamePlayer(number)->WorldAdded(world);
+    world->CreateEmpty(64, 64, 0, 0);
+    AddWorld(world, 0);
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t start = 0;
     while (start <= text.size())
@@ -76,8 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (object != nullptr && WriteObjectAsText(object, 0, 0, written))
             CreateObjectFromText(written, 0, 0, 0, 0, 0);
     }
-    for (int32_t number : {1, 8, 13})
-        GetGamePlayer(number)->WorldRemoved(world);
-    SetWorld(0, nullptr);
+    DestroyWorlds(world, 0);
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/state/GameFlowValues.h"
-#include "app/state/GameTables.h"
+#include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CEntryHeader.h"
 #include "objects/CClassRegistry.h"
@@ -34,9 +34,9 @@ protected:
     }
     void TearDown() override
     {
-        ClearWorlds();
-        ClearGamePlayers();
-        SetCurrentWorld(nullptr);
+        DestroyWorlds(nullptr, 0);
+        RemoveGamePlayers(nullptr);
+        CGame::SetCampaignKind(-1);
         ResetGameFlowValues();
         partest::DatabaseFixture::TearDown();
     }
@@ -51,22 +51,23 @@ protected:
         return mesh;
     }
 
-    // A world in a slot, made the current one.
+    // A world of 64 x 64 cells in a slot, made the current one.
     static CW* AddWorld(int32_t slot)
     {
         auto* world = new CW();
-        SetWorld(slot, world);
-        SetCurrentWorld(world);
+        EXPECT_EQ(world->CreateEmpty(64, 64, 0, 0), 1);
+        EXPECT_EQ(::AddWorld(world, slot), 1);
+        CGame::SetCurrentWorld(world);
         return world;
     }
 
-    // A game player of a number and control word, with its player in a world slot.
+    // A game player of a number and control word, and its player in a world slot.
     static CPlayer* AddPlayer(int32_t number, int32_t control, int32_t worldSlot)
     {
         auto* gamePlayer = new CGamePlayer();
-        gamePlayer->Init(number, control);
-        SetGamePlayer(number, gamePlayer);
-        return gamePlayer->WorldAdded(GetWorld(worldSlot));
+        EXPECT_EQ(gamePlayer->Init(1u << number, number, 0, control, 0, 0, nullptr), 1);
+        AddGamePlayer(gamePlayer);
+        return gamePlayer->GetPlayer(worldSlot);
     }
 
     // A compiled script file (an empty module) under a virtual name, with a file id and an entry type word.

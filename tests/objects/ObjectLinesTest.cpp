@@ -189,13 +189,13 @@ TEST_F(ObjectLines, FilterKeepsLevelPlayersOnly)
     EXPECT_EQ(Read("1, 1, 0, 0, 8, 100 Knight", 0, 0, 1), nullptr);
     EXPECT_NE(Read("1, 1, 0, 0, 13, 100 Knight", 0, 0, 1), nullptr);
     g_nGameState = GameStateSingle;
-    g_nCampaignKind = 11;
+    CGame::SetCampaignKind(11);
     EXPECT_EQ(Read("1, 1, 0, 0, 8, 100 Knight", 0, 0, 1), nullptr);
 }
 
 TEST_F(ObjectLines, NothingIsPlacedWithoutAWorld)
 {
-    SetCurrentWorld(nullptr);
+    CGame::SetCurrentWorld(nullptr);
     const int32_t before = CGeneric::GetInstanceCount();
     EXPECT_EQ(Read("1, 1, 0, 0, 0, 100 Rock"), nullptr);
     EXPECT_EQ(Read("bridge Bridge 4, 5, 32, 1234, -3"), nullptr);
