@@ -17,6 +17,23 @@ inline constexpr char GameEmpty[] = "Game.Empty";
 inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
 inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";
 
+// The switches of the eight network trace logs, and the one that lets channels 2 to 7 write outside network games.
+inline constexpr char TraceNet1[] = "Trace.Net1";
+inline constexpr char TraceNet2[] = "Trace.Net2";
+inline constexpr char TraceNet3[] = "Trace.Net3";
+inline constexpr char TraceNet4[] = "Trace.Net4";
+inline constexpr char TraceNet5[] = "Trace.Net5";
+inline constexpr char TraceNet6[] = "Trace.Net6";
+inline constexpr char TraceNetRand[] = "Trace.NetRand";
+inline constexpr char TraceNetEx1[] = "Trace.NetEx1";
+inline constexpr char TraceNetLogsOffline[] = "Trace.NetLogsOffline";
+
+// The game module's switches.
+inline constexpr char GameNetworkSaving[] = "Game.NetworkSaving";
+inline constexpr char GameEditorReducedStep[] = "Game.EditorReducedStep";
+inline constexpr char GameAutosaveFixedInterval[] = "Game.AutosaveFixedInterval";
+inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";
+
 // The graphics device and set-up. The eight texture-coordinate adjustments are "Graph.AdjustXYLeft" and its
 // siblings, named after their settings.
 inline constexpr char GraphResetDevice[] = "Graph.ResetDevice";
@@ -25,5 +42,29 @@ inline constexpr char GraphSunColor[] = "Graph.SunColor";
 inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
 inline constexpr char GraphGamma[] = "Graph.Gamma";
 inline constexpr char GraphKatmai[] = "Graph.Katmai";
+
+// Cameras: the settings in force, the switches and the commands on the current view's camera.
+inline constexpr char CameraFriction[] = "Camera.Friction";
+inline constexpr char CameraForce[] = "Camera.Force";
+inline constexpr char CameraFrictionH[] = "Camera.FrictionH";
+inline constexpr char CameraForceH[] = "Camera.ForceH";
+inline constexpr char CameraViewAngleMax[] = "Camera.ViewAngleMax";
+inline constexpr char CameraViewAngleMin[] = "Camera.ViewAngleMin";
+inline constexpr char CameraZoomMax[] = "Camera.ZoomMax";
+inline constexpr char CameraZoomMin[] = "Camera.ZoomMin";
+inline constexpr char CameraViewAngleAuto[] = "Camera.ViewAngleAuto";
+inline constexpr char CameraDefaultPerspective[] = "Camera.DefaultPerspective";
+inline constexpr char CameraPitchLimit[] = "Camera.PitchLimit";
+inline constexpr char CameraBorder[] = "Camera.Border";
+inline constexpr char CameraDebug[] = "Camera.Debug";
+inline constexpr char CameraEarOffset[] = "Camera.EarOffset";
+inline constexpr char CameraEarDistance[] = "Camera.EarDistance";
+inline constexpr char CameraLoadSettings[] = "Camera.LoadSettings";
+inline constexpr char CameraSelectSettings[] = "Camera.SelectSettings";
+inline constexpr char CameraPerspective[] = "Camera.Perspective";
+inline constexpr char CameraSet[] = "Camera.Set";
+inline constexpr char CameraTransition[] = "Camera.Transition";
+inline constexpr char CameraFollow[] = "Camera.Follow";
+inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
 
 } // namespace ConsoleNames

@@ -2,6 +2,7 @@
 #include "core/CSettingsKey.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/PendingEntries.h"
+#include "graphics/device/ScreenVertex.h"
 #include "graphics/particles/ParticleQuality.h"
 #include "graphics/setup/QualitySettings.h"
 #include "tests/graphics/GraphicsFixture.h"
@@ -23,8 +24,8 @@ TEST_F(GraphSetupTest, FirstStartWritesEveryDefault)
     EXPECT_EQ(UserDword("Graphics\\Textures", "ManualAdjust"), 0u);
     EXPECT_EQ(UserDword("Graphics\\Textures", "AdjustXYLeft"), std::nullopt);
     const std::pair<const char*, uint32_t> quality[] = {
-        {"Antialiasing", 0},     {"TextureQuality", 1}, {"ObjectsQuality", 2}, {"ShadowsType", 2},
-        {"ParticlesQuality", 2}, {"RainSnowEffects", 1}, {"WaterFoam", 1},     {"Reflections", 1},
+        {"Antialiasing", 0},     {"TextureQuality", 1},  {"ObjectsQuality", 2}, {"ShadowsType", 2},
+        {"ParticlesQuality", 2}, {"RainSnowEffects", 1}, {"WaterFoam", 1},      {"Reflections", 1},
         {"TreeAnimation", 1},    {"CloudsShadows", 1}};
     for (const auto& [name, value] : quality)
         EXPECT_EQ(UserDword("Graphics\\Direct3D", name), value) << name;
@@ -32,8 +33,11 @@ TEST_F(GraphSetupTest, FirstStartWritesEveryDefault)
     EXPECT_EQ(s.calibrationPending, 1);
     EXPECT_EQ(s.deviceKind, 3);
     EXPECT_EQ(s.screenWidth, 640u);
-    EXPECT_EQ(s.collected.size(), 50000u);
-    EXPECT_EQ(s.vertexRecords.size(), 50000u);
+    EXPECT_EQ(Screen().collected.size(), 50000u);
+    EXPECT_EQ(Screen().clip.GetSize(), 50000);
+    EXPECT_EQ(Screen().vertices.GetSize(), 50000);
+    EXPECT_EQ(Screen().collectedVertices.GetSize(), 150000);
+    EXPECT_EQ(Screen().staging.GetSize(), 50000);
     EXPECT_EQ(ParticlesGetBudget(), 1500);
     EXPECT_EQ(GraphDriver.GraphTransformMesh, &GraphTransformMeshView);
     EXPECT_EQ(s.sun[0], 0.5f);
@@ -127,7 +131,7 @@ TEST_F(GraphSetupTest, MeshTransformChoice)
     ASSERT_EQ(Start(), 1);
     const std::pair<int32_t, decltype(GraphDriver.GraphTransformMesh)> cases[] = {
         {0, &GraphTransformMeshTimed}, {1, &GraphTransformMeshView}, {2, &GraphTransformMeshTimed},
-        {7, &GraphTransformMeshTimed}, {1, &GraphTransformMeshView},  {-1, &GraphTransformMeshView}};
+        {7, &GraphTransformMeshTimed}, {1, &GraphTransformMeshView}, {-1, &GraphTransformMeshView}};
     for (const auto& [type, entry] : cases)
     {
         GraphSelectMeshTransform(type);
