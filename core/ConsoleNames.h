@@ -9,6 +9,8 @@ namespace ConsoleNames
 inline constexpr char ListCommands[] = "Console.List";
 inline constexpr char ListScheduled[] = "Console.ListScheduled";
 inline constexpr char RemoveScheduled[] = "Console.RemoveScheduled";
+// The debug output's quiet switch (0 by default; not 0 silences DebugPrint).
+inline constexpr char DebugQuiet[] = "Debug.Quiet";
 
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";
@@ -66,5 +68,9 @@ inline constexpr char CameraSet[] = "Camera.Set";
 inline constexpr char CameraTransition[] = "Camera.Transition";
 inline constexpr char CameraFollow[] = "Camera.Follow";
 inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
+
+// The mesh cache.
+inline constexpr char MeshPreload[] = "Mesh.Preload";
+inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
 
 } // namespace ConsoleNames
