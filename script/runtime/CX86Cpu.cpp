@@ -83,11 +83,19 @@ void CX86Cpu::Reset()
 
 void CX86Cpu::FlushCode()
 {
-    std::fill(m_pages.begin(), m_pages.end(), nullptr);
-    m_pageStore.clear();
-    m_chunks.clear();
+    // The storage stays for the next blocks: code changes again and again in tests and tools.
+    for (uint32_t page : m_usedPages)
+    {
+        X86CodePage* stored = m_pages[page];
+        std::fill(std::begin(stored->entry), std::end(stored->entry), nullptr);
+        m_sparePages.push_back(stored);
+        m_pages[page] = nullptr;
+    }
+    m_usedPages.clear();
+    if (m_chunks.size() > 1)
+        m_chunks.erase(m_chunks.begin() + 1, m_chunks.end());
     m_chunkUsed = 0;
-    m_chunkSize = 0;
+    m_chunkSize = m_chunks.empty() ? 0 : ChunkRecords;
     m_codeGeneration = m_memory.CodeGeneration();
 }
 
@@ -173,8 +181,14 @@ const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
     std::copy(ops.begin(), ops.end(), block);
     if (m_pages[page] == nullptr)
     {
-        m_pageStore.emplace_back(new X86CodePage());
-        m_pages[page] = m_pageStore.back().get();
+        if (m_sparePages.empty())
+        {
+            m_pageStore.emplace_back(new X86CodePage());
+            m_sparePages.push_back(m_pageStore.back().get());
+        }
+        m_pages[page] = m_sparePages.back();
+        m_sparePages.pop_back();
+        m_usedPages.push_back(page);
     }
     m_pages[page]->entry[eip & (guestmap::PageSize - 1)] = block;
     return block;

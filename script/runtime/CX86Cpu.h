@@ -91,6 +91,8 @@ private:
     uint32_t m_codeGeneration = 0;
     std::vector<std::unique_ptr<X86CodePage>> m_pageStore;
     std::vector<X86CodePage*> m_pages;
+    std::vector<uint32_t> m_usedPages;
+    std::vector<X86CodePage*> m_sparePages;
     std::vector<std::unique_ptr<X86Op[]>> m_chunks;
     size_t m_chunkUsed = 0;
     size_t m_chunkSize = 0;
