@@ -110,6 +110,17 @@ bool Bulk(X86State& s, uint32_t n)
     return true;
 }
 
+// After the iterations: the instruction's own count was charged with its block. When the iterations took budget
+// that the rest of the block was counted against, the rest runs one instruction at a time.
+const X86Op* Finish(X86State& s, const X86Op* op)
+{
+    s.left += 1;
+    if (s.left >= 0)
+        return op + 1;
+    s.pending = op + 1;
+    return nullptr;
+}
+
 template <Str Kind, typename T, Repeat R>
 const X86Op* String(X86State& s, const X86Op* op)
 {
@@ -140,8 +151,7 @@ const X86Op* String(X86State& s, const X86Op* op)
                     s.stopEip = op->eip;
                     return nullptr;
                 }
-                s.left += 1;
-                return op + 1;
+                return Finish(s, op);
             }
         }
         int64_t done = 0;
@@ -169,8 +179,7 @@ const X86Op* String(X86State& s, const X86Op* op)
                     break;
             }
         }
-        s.left += 1;
-        return op + 1;
+        return Finish(s, op);
     }
 }
 
