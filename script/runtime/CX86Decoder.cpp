@@ -92,7 +92,10 @@ private:
     X86Operand ImmediateByte(uint8_t size) { return Immediate(size, SignExtend8(m_in.Byte())); }
     X86Operand Target(int32_t displacementSize)
     {
-        uint32_t rel = displacementSize == 1 ? SignExtend8(m_in.Byte()) : m_in.Dword();
+        // Behind 66 a near branch takes a 16-bit displacement (and would cut EIP to 16 bits: it is refused).
+        uint32_t rel = displacementSize == 1 ? SignExtend8(m_in.Byte())
+                       : m_operand16          ? static_cast<uint32_t>(static_cast<int16_t>(m_in.Word()))
+                                              : m_in.Dword();
         X86Operand op;
         op.kind = X86OperandKind::Target;
         op.size = 4;
