@@ -7,7 +7,6 @@ namespace x86ops
 namespace
 {
 
-constexpr uint8_t EspOffset = X86State::Esp * 4;
 constexpr uint8_t EbpOffset = X86State::Ebp * 4;
 
 template <typename T, Form F>
