@@ -2,14 +2,13 @@
 
 #include "app/CMainWnd.h"
 #include "core/GameRandom.h"
-#include "core/Network2/CDPNetBase.h"
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
-#include "script/ScriptClasses.h"
+#include "script/runtime/ScriptClasses.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
@@ -22,13 +21,8 @@ namespace
 
 struct GameModule
 {
-    std::atomic<int32_t> state{CGame::StateStartUp};
-    std::atomic<int32_t> kind{CGame::StateStartUp};
-    std::atomic<uint32_t> gameTick{0};
     std::atomic<uint32_t> stepCounter{0};
     std::atomic<uint32_t> frontEndTick{0};
-    std::atomic<int32_t> dayLength{CGame::DefaultDayLengthPercent};
-    std::atomic<int32_t> dayPhase{CGame::GameDayPhase};
     std::array<CGamePlayer*, CGame::MaxPlayers> players{};
     CLocalPlayer* localController = nullptr;
 };
@@ -50,12 +44,9 @@ CGame::~CGame()
 void CGame::Init()
 {
     GameModule& module = Module();
-    WriteState(StateStartUp);
-    module.gameTick = 0;
+    ResetGameFlowValues();
     module.stepCounter = 0;
     module.frontEndTick = 0;
-    module.dayLength = DefaultDayLengthPercent;
-    module.dayPhase = GameDayPhase;
     CloseGame();
     ResetFrameTransforms();
     RegisterScriptClasses();
@@ -81,14 +72,14 @@ int32_t CGame::Step(uint32_t worldStepFlags)
 {
     GameModule& module = Module();
     ++module.stepCounter;
-    if (module.state >= StateEditor)
+    if (g_nGameState >= StateEditor)
     {
         ++module.frontEndTick;
         if (module.localController != nullptr)
             module.localController->TickStep(worldStepFlags);
         return 0;
     }
-    ++module.gameTick;
+    ++g_nGameTick;
     for (CGamePlayer* player : module.players)
     {
         if (player != nullptr)
@@ -101,28 +92,28 @@ int32_t CGame::Step(uint32_t worldStepFlags)
 
 int32_t CGame::GetState()
 {
-    return Module().state;
+    return g_nGameState;
 }
 
 int32_t CGame::GetKind()
 {
-    return Module().kind;
+    return g_nGameKind;
 }
 
 void CGame::WriteState(int32_t state)
 {
-    Module().state = state;
-    Module().kind = state;
+    g_nGameState = state;
+    g_nGameKind = state;
 }
 
 uint32_t CGame::GetGameTick()
 {
-    return Module().gameTick;
+    return g_nGameTick;
 }
 
 void CGame::SetGameTick(uint32_t tick)
 {
-    Module().gameTick = tick;
+    g_nGameTick = tick;
 }
 
 uint32_t CGame::GetStepCounter()
@@ -132,12 +123,12 @@ uint32_t CGame::GetStepCounter()
 
 int32_t CGame::GetDayLengthPercent()
 {
-    return Module().dayLength;
+    return g_nDayLengthPercent;
 }
 
 int32_t CGame::GetDayPhase()
 {
-    return Module().dayPhase;
+    return g_nDayPhase;
 }
 
 CGamePlayer* CGame::GetPlayer(int32_t number)
@@ -179,12 +170,12 @@ int32_t ResetGameFlow()
 void SetGameState(int32_t newState)
 {
     GameModule& module = Module();
-    if (newState == module.state)
+    if (newState == g_nGameState)
         return;
     if (newState == CGame::StateFrontEnd || newState == CGame::StateStartUp)
         CGame::CloseGame();
-    module.gameTick = 0;
-    SetDayTime(newState == CGame::StateEditor ? CGame::EditorDayPhase : CGame::GameDayPhase);
+    g_nGameTick = 0;
+    SetDayTime(newState == CGame::StateEditor ? EditorDayPhase : GameDayPhase);
     module.stepCounter = 0;
     ResetInterface(newState, 1, 0);
     CProjection::SetGameState(newState);
@@ -211,10 +202,9 @@ void SetGameState(int32_t newState)
 
 void SetDayTime(int32_t phase)
 {
-    GameModule& module = Module();
-    module.dayPhase = phase;
-    const uint32_t tick = module.gameTick;
-    const int32_t dayLength = module.dayLength;
+    g_nDayPhase = phase;
+    const uint32_t tick = g_nGameTick;
+    const int32_t dayLength = g_nDayLengthPercent;
     uint32_t newTick = 0;
     if (dayLength > 0)
     {
@@ -227,23 +217,15 @@ void SetDayTime(int32_t phase)
     {
         newTick = 256 * (tick / 256 + 1) + static_cast<uint32_t>(phase);
     }
-    module.gameTick = newTick;
+    g_nGameTick = newTick;
     if (CMainWnd* window = CMainWnd::Current())
         window->SetGameRate(window->GetGameRate());
 }
 
 int32_t SetDayLengthPercent(int32_t percent)
 {
-    Module().dayLength = percent < 0 ? 0 : percent;
-    return Module().dayLength;
-}
-
-int32_t IsNetGame()
-{
-    const uint32_t flags = CDPNetBase::GetSessionFlags();
-    if ((flags & (CDPNetBase::SessionHost | CDPNetBase::SessionClient)) != 0)
-        return 1;
-    return (flags & CDPNetBase::SessionStarted) != 0 && (flags & CDPNetBase::SessionEnded) == 0 ? 1 : 0;
+    g_nDayLengthPercent = percent < 0 ? 0 : percent;
+    return g_nDayLengthPercent;
 }
 
 int32_t EnterEmptyGame()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/state/GameFlowValues.h"
+
 #include <cstdint>
 
 class CGamePlayer;
@@ -7,23 +9,20 @@ class CLocalPlayer;
 
 // The game module: what is running (the game state), the tables of the up to 16 players of the running game, the
 // human player's controller and the game tick with the time of day. Process-wide; the entry function's game object
-// starts and ends it.
+// starts and ends it. The values the game logic reads live in app/state; this is the shell's side.
 class CGame
 {
 public:
     enum : int32_t
     {
-        StateCampaign = 0,
-        StateSingle = 1,
-        StateNetwork = 2,
-        StateEditor = 3,
-        StateFrontEnd = 4,
-        StateStartUp = 5,
+        StateCampaign = GameStateCampaign,
+        StateSingle = GameStateSingle,
+        StateNetwork = GameStateNetwork,
+        StateEditor = GameStateEditor,
+        StateFrontEnd = GameStateFrontEnd,
+        StateStartUp = GameStateStartUp,
     };
     static constexpr int32_t MaxPlayers = 16;
-    static constexpr int32_t DefaultDayLengthPercent = 100;
-    static constexpr int32_t GameDayPhase = 96;
-    static constexpr int32_t EditorDayPhase = 128;
 
     CGame() = default;
     ~CGame();
@@ -61,7 +60,5 @@ void SetGameState(int32_t newState);
 // Moves the time of day forward to a phase 0..255 and resynchronises the tick schedule.
 void SetDayTime(int32_t phase);
 int32_t SetDayLengthPercent(int32_t percent);
-// 1 while a network session runs.
-int32_t IsNetGame();
 // Enters game state 1 with no worlds and no players, so ticks run over empty tables; 1.
 int32_t EnterEmptyGame();

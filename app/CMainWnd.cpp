@@ -16,7 +16,7 @@
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "lobby/LobbyClient.h"
-#include "platform/Events.h"
+#include "platform/media/Events.h"
 #include "players/CLocalPlayer.h"
 #include "sound/Sound.h"
 #include "ui/CGameInterface.h"
@@ -139,6 +139,7 @@ bool CMainWnd::RunFrame()
         frameStart = m_clock.Now();
         m_frameStartTime = frameStart;
         ++m_frameCount;
+        ++g_nFrameCounter;
 
         ShellTimers& timers = GetShellTimers();
         const int32_t state = CGame::GetState();
@@ -351,6 +352,7 @@ void CMainWnd::SetGameRate(uint32_t rate)
 {
     rate = std::max<uint32_t>(rate, 1);
     m_gameRate = rate;
+    g_nGameRate = rate;
     m_tickLength = m_clock.CyclesPerMs() * 1000 / rate;
     m_resync = 1;
     WriteGameRateLine();
@@ -519,14 +521,6 @@ void DispatchPendingMessages()
 {
     if (CMainWnd* window = CMainWnd::Current())
         window->DispatchPendingMessages();
-}
-
-int32_t IsGamePaused()
-{
-    if (CGame::GetState() == CGame::StateNetwork)
-        return CDPNetBase::IsPaused() ? 1 : 0;
-    CMainWnd* window = CMainWnd::Current();
-    return window != nullptr && !window->IsRunSignalled() ? 1 : 0;
 }
 
 int32_t IsQuitRequested()

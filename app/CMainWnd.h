@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/CFrameGate.h"
-#include "platform/Event.h"
-#include "platform/Window.h"
+#include "app/ShellServices.h"
+#include "platform/media/Event.h"
+#include "platform/media/Window.h"
 
 #include <atomic>
 #include <cstdint>
@@ -86,6 +87,7 @@ private:
     bool IsGameThread() const;
 
     CGameClock& m_clock;
+    CShellServices m_services;
     CFrameGate m_gate;
     platform::Window m_window;
     std::thread::id m_mainThread;
@@ -112,8 +114,6 @@ private:
 
 // Hands the waiting window events to the main window; a quit message taken here is lost.
 void DispatchPendingMessages();
-// 1 when the game is paused: in a network game the network's pause, otherwise the run event reset.
-int32_t IsGamePaused();
 // 1 when the quit code is set.
 int32_t IsQuitRequested();
 // Sets the quit code; with the exit-at-once switch the process ends at once with the exit code.

@@ -2,7 +2,7 @@
 
 #include "core/CSettingsKey.h"
 #include "platform/PathMapping.h"
-#include "platform/SplashWindow.h"
+#include "platform/media/SplashWindow.h"
 #include "platform/SystemInfo.h"
 
 #include <string>

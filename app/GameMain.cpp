@@ -23,7 +23,7 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"
-#include "platform/Events.h"
+#include "platform/media/Events.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "sound/Sound.h"

@@ -15,6 +15,7 @@
 #include "core/TraceLog.h"
 #include "objects/CClassRegistry.h"
 #include "platform/InstanceLock.h"
+#include "platform/media/MediaBackends.h"
 
 #include <memory>
 
@@ -60,6 +61,8 @@ void RunRegistrationLists(CConsole& console)
 bool StaticStartup(int32_t& exitCode)
 {
     exitCode = 0;
+    // Message boxes from here on are the window system's.
+    platform::InstallMediaBackends();
     StaticObjects& statics = Statics();
     if (!statics.instanceLock.Acquire(InstanceLockName))
     {

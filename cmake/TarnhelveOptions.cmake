@@ -45,10 +45,22 @@ function(tarnhelve_test_program name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnhelve_test_support GTest::gtest_main GTest::gmock tarnhelve_options)
+    # A program of the logic tier (it links the tier and nothing above it) runs without any display or media
+    # library: no video or audio driver is named and no display is reachable.
+    set(below_and_tier tarnhelve_platform tarnhelve_core tarnhelve_script_runtime tarnhelve_logic tarnhelve_test_fakes)
+    set(above ${ARG_LINK})
+    list(REMOVE_ITEM above ${below_and_tier})
+    set(environment ${TARNHELVE_TEST_ENVIRONMENT})
+    if("tarnhelve_logic" IN_LIST ARG_LINK AND NOT above)
+        set_property(GLOBAL APPEND PROPERTY TARNHELVE_LOGIC_TEST_PROGRAMS ${name})
+        list(FILTER environment EXCLUDE REGEX "^SDL_")
+        list(PREPEND environment --unset=SDL_VIDEODRIVER --unset=SDL_AUDIODRIVER --unset=DISPLAY
+             --unset=WAYLAND_DISPLAY)
+    endif()
     # The discovery script splits a list given as a test property, so the hermetic environment is set by running
     # each test (and the discovery) through "cmake -E env".
     set_target_properties(${name} PROPERTIES
-        CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${TARNHELVE_TEST_ENVIRONMENT}")
+        CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
     # A hung test fails after five minutes instead of holding the run.
     set(properties TIMEOUT 300)
     if(ARG_LABELS)

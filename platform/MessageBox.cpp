@@ -2,8 +2,6 @@
 
 #include "platform/Environment.h"
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <cstdio>
 
@@ -58,18 +56,24 @@ bool CanShowMessageBox()
     return GetEnvironmentValue("DISPLAY").has_value() || GetEnvironmentValue("WAYLAND_DISPLAY").has_value();
 }
 
+namespace
+{
+
+MessageBoxBackend g_backend = nullptr;
+
+} // namespace
+
+void SetMessageBoxBackend(MessageBoxBackend backend)
+{
+    g_backend = backend;
+}
+
 bool ShowMessageBox(const std::string& title, const std::string& text, MessageBoxKind kind)
 {
     std::string utf8Title = ToUtf8(title);
     std::string utf8Text = ToUtf8(text);
-    if (CanShowMessageBox())
-    {
-        Uint32 flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
-                       : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
-                                                         : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, utf8Title.c_str(), utf8Text.c_str(), nullptr) == 0)
-            return true;
-    }
+    if (g_backend != nullptr && CanShowMessageBox() && g_backend(utf8Title, utf8Text, kind))
+        return true;
     std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
     std::fflush(stderr);
     return false;

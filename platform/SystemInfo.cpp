@@ -1,7 +1,5 @@
 #include "platform/SystemInfo.h"
 
-#include <SDL.h>
-
 #include <climits>
 #include <ctime>
 #include <sys/utsname.h>
@@ -87,11 +85,22 @@ bool UtcToLocalTime(const CivilTime& utc, CivilTime& local)
     return true;
 }
 
+namespace
+{
+
+void (*g_keepDisplayAwake)() = nullptr;
+
+} // namespace
+
+void SetKeepDisplayAwakeHandler(void (*handler)())
+{
+    g_keepDisplayAwake = handler;
+}
+
 void KeepDisplayAwake()
 {
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        SDL_DisableScreenSaver();
+    if (g_keepDisplayAwake != nullptr)
+        g_keepDisplayAwake();
 }
 
 } // namespace platform

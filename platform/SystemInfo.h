@@ -38,7 +38,9 @@ struct CivilTime
 // Converts a UTC time to the local time zone's time (with its daylight-saving rule); false when out of range.
 bool UtcToLocalTime(const CivilTime& utc, CivilTime& local);
 
-// Keeps the display from blanking while the program runs (the video subsystem keeps doing so once it starts).
+// Keeps the display from blanking while the program runs, through the handler the window system's backend installs
+// (platform/media); without one it does nothing.
 void KeepDisplayAwake();
+void SetKeepDisplayAwakeHandler(void (*handler)());
 
 } // namespace platform

@@ -6,19 +6,12 @@
 class CDPNetBase
 {
 public:
-    enum : uint32_t
-    {
-        SessionHost = 0x2,
-        SessionClient = 0x4,
-        SessionStarted = 0x400,
-        SessionEnded = 0x40000,
-    };
-
     // The network step: the main loop runs it outside network games, the game thread inside them.
     static void Step();
     static void CloseSession();
 
     static bool IsPaused();
+    // The session's flag word (CNetSession's bits).
     static uint32_t GetSessionFlags();
     // The turn-length setting and, derived from it and the game rate, the turn length in ticks.
     static uint32_t GetTurnLengthSetting();

@@ -18,7 +18,7 @@ protected:
         WriteSwitch(Shell().pauseWhenInactive, 1);
         CGame::WriteState(CGame::StateStartUp);
         CGame::SetGameTick(0);
-        SetDayLengthPercent(CGame::DefaultDayLengthPercent);
+        SetDayLengthPercent(DefaultDayLengthPercent);
     }
     ~ShellFixture() override
     {

@@ -1,4 +1,4 @@
-#include "platform/Events.h"
+#include "platform/media/Events.h"
 
 #include <SDL.h>
 

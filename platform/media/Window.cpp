@@ -1,4 +1,4 @@
-#include "platform/Window.h"
+#include "platform/media/Window.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "script/ScriptClasses.h"
+#include "script/runtime/ScriptClasses.h"
 
 void RegisterScriptClasses() {}
 

@@ -1,4 +1,4 @@
-#include "platform/SplashWindow.h"
+#include "platform/media/SplashWindow.h"
 
 #include <SDL.h>
 #include <SDL_shape.h>

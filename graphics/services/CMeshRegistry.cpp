@@ -1,0 +1,122 @@
+#include "graphics/services/CMeshRegistry.h"
+
+#include <cctype>
+
+namespace
+{
+
+constexpr uint32_t SingleCellFootprint = 0x8000; // cell 15, the footprint of a mesh without boxes
+constexpr uint32_t TwoByTwoFootprint = 0xCC00;   // cells 10, 11, 14 and 15
+constexpr int32_t CentreSlot = 71;
+constexpr int32_t MountSlot = 8;
+
+CMeshInfo Placeholder(const char* name, uint32_t footprint, int32_t height)
+{
+    CMeshInfo mesh;
+    mesh.m_name = name;
+    mesh.m_height = height;
+    for (uint32_t& word : mesh.m_footprints)
+        word = footprint;
+    for (auto& heights : mesh.m_cornerHeights)
+    {
+        for (int32_t cell = 0; cell < 16; ++cell)
+            heights[cell] = (footprint >> cell & 1) != 0 ? static_cast<int16_t>(height * 256) : 0;
+    }
+    mesh.m_slots[CentreSlot].position = CShort3(0, 0, static_cast<int16_t>(height * 128));
+    return mesh;
+}
+
+} // namespace
+
+CMeshRegistry& CMeshRegistry::Instance()
+{
+    static CMeshRegistry registry(true);
+    return registry;
+}
+
+CMeshRegistry::CMeshRegistry(bool placeholders) : m_placeholders(placeholders)
+{
+    if (m_placeholders)
+        RegisterPlaceholders();
+}
+
+// The meshes the development data's object types name until real meshes exist.
+void CMeshRegistry::RegisterPlaceholders()
+{
+    CMeshInfo unit = Placeholder("Dev\\Unit", SingleCellFootprint, 1);
+    unit.m_slots[MountSlot].position = CShort3(0, 0, 200);
+    Register(unit);
+
+    CMeshInfo building = Placeholder("Dev\\Building", TwoByTwoFootprint, 3);
+    building.m_slots[MountSlot].position = CShort3(0, 0, 3 * 256);
+    building.m_entranceAngle = 128;
+    building.m_exitAngle = 128;
+    Register(building);
+
+    Register(Placeholder("Dev\\Tree", SingleCellFootprint, 2));
+    Register(Placeholder("Dev\\Stone", SingleCellFootprint, 1));
+}
+
+std::string CMeshRegistry::Key(const char* name)
+{
+    std::string key = name != nullptr ? name : "";
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+CMeshInfo* CMeshRegistry::Register(const CMeshInfo& mesh)
+{
+    auto copy = std::make_unique<CMeshInfo>(mesh);
+    copy->m_refs = 0;
+    CMeshInfo* result = copy.get();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_meshes[Key(mesh.m_name)] = std::move(copy);
+    return result;
+}
+
+void CMeshRegistry::Unregister(const char* name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_meshes.erase(Key(name));
+}
+
+CMeshInfo* CMeshRegistry::Get(const char* name, int32_t number)
+{
+    std::string key = Key(name);
+    if (number >= 0)
+        key += std::to_string(number);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_meshes.find(key);
+    if (found == m_meshes.end())
+        return nullptr;
+    ++found->second->m_refs;
+    return found->second.get();
+}
+
+int32_t CMeshRegistry::Release(CMeshInfo* mesh)
+{
+    if (mesh == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (mesh->m_refs > 0)
+        --mesh->m_refs;
+    return mesh->m_refs;
+}
+
+int32_t CMeshRegistry::References(const char* name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_meshes.find(Key(name));
+    return found == m_meshes.end() ? -1 : found->second->m_refs;
+}
+
+void CMeshRegistry::Reset()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_meshes.clear();
+    }
+    if (m_placeholders)
+        RegisterPlaceholders();
+}

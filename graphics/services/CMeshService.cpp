@@ -1,0 +1,13 @@
+#include "graphics/services/CMeshService.h"
+
+#include "graphics/services/CMeshRegistry.h"
+
+CMeshInfo* CMeshService::Get(const char* name, int32_t number)
+{
+    return CMeshRegistry::Instance().Get(name, number);
+}
+
+int32_t CMeshService::Release(CMeshInfo* mesh)
+{
+    return CMeshRegistry::Instance().Release(mesh);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/TService.h"
+
+#include <cstdint>
+
+class CMeshInfo;
+
+// What the game logic asks of the mesh cache. The graphics subsystem installs its cache; this interface's own bodies
+// answer from the mesh registry (CMeshRegistry), which holds the placeholder meshes of the development data and
+// what tests register.
+class CMeshService
+{
+public:
+    virtual ~CMeshService() = default;
+    // The mesh of that name (and number, when not negative) with one more reference; null when there is none.
+    virtual CMeshInfo* Get(const char* name, int32_t number);
+    // Drops one reference; answers the references left.
+    virtual int32_t Release(CMeshInfo* mesh);
+};
+
+inline CMeshService& MeshService()
+{
+    return TService<CMeshService>::Get();
+}
+
+inline CMeshInfo* MeshGet(const char* name, int32_t number)
+{
+    return MeshService().Get(name, number);
+}
+inline int32_t MeshRelease(CMeshInfo* mesh)
+{
+    return MeshService().Release(mesh);
+}

@@ -1,0 +1,56 @@
+#include "graphics/services/CRenderHooks.h"
+
+#include <cstring>
+
+int32_t CRenderHooks::LoadEnvironment(const char*)
+{
+    return 1;
+}
+
+void CRenderHooks::BuildTerrainOverview(CW*, CTexture**, int32_t) {}
+
+void CRenderHooks::BuildTerrainOverviewRect(CW*, int32_t, int32_t, int32_t, int32_t) {}
+
+void CRenderHooks::TerrainResetRect(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+
+void CRenderHooks::WaterRebuildTexture() {}
+
+CVisibleCells CRenderHooks::GetVisibleCells()
+{
+    return CVisibleCells();
+}
+
+uint8_t CRenderHooks::GetVertexVisibility(int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CRenderHooks::GetCurrentView()
+{
+    return -1;
+}
+
+bool CRenderHooks::GetCameraView(int32_t, CCameraView&)
+{
+    return false;
+}
+
+void CRenderHooks::Push(int32_t, float, float) {}
+
+float CRenderHooks::GetScreenWidth()
+{
+    return 640.0f;
+}
+
+float CRenderHooks::GetScreenHeight()
+{
+    return 480.0f;
+}
+
+bool CRenderHooks::ReadBack(int32_t, int32_t, int32_t width, int32_t height, uint32_t* pixels)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return false;
+    std::memset(pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t));
+    return true;
+}

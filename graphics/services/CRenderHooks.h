@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/TService.h"
+
+#include <cstdint>
+
+class CTexture;
+class CW;
+
+// The rectangle of cells drawn in the current frame (x and y, inclusive).
+struct CVisibleCells
+{
+    int32_t xMin = 0;
+    int32_t xMax = -1;
+    int32_t yMin = 0;
+    int32_t yMax = -1;
+};
+
+// A camera as the logic sees it: the world it shows (an index of the world table, -1 for none), the point it looks at
+// (cells), its distance and angles, its heading (256 steps a turn).
+struct CCameraView
+{
+    int32_t world = -1;
+    float x = 0.0f;
+    float y = 0.0f;
+    float distance = 0.0f;
+    float angleX = 0.0f;
+    float angleY = 0.0f;
+    uint8_t heading = 0;
+};
+
+// What the game logic asks of the terrain renderer and the views. The graphics subsystem installs its renderer; this
+// interface's own bodies stand for a program without a screen: nothing is drawn, no view has a camera, the screen
+// is 640 x 480 and reads back black.
+class CRenderHooks
+{
+public:
+    static constexpr int32_t ViewCount = 3;
+    // Bits 1 and 2 of a vertex visibility byte: the vertex is in view.
+    static constexpr uint8_t VertexInView = 0x06;
+
+    virtual ~CRenderHooks() = default;
+
+    // Sets the environment defaults and reads the level environment file; non-zero on success.
+    virtual int32_t LoadEnvironment(const char* path);
+    // Draws the world's terrain into its overview texture (the whole texture, or one rectangle of cells).
+    virtual void BuildTerrainOverview(CW* world, CTexture** holder, int32_t terrain);
+    virtual void BuildTerrainOverviewRect(CW* world, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Clears the renderer's per-cell data of a rectangle of one level, so that it is rebuilt.
+    virtual void TerrainResetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t level);
+    // Rebuilds the water texture of the whole map.
+    virtual void WaterRebuildTexture();
+    // The cells of the current frame, and the visibility byte of vertex (x, y).
+    virtual CVisibleCells GetVisibleCells();
+    virtual uint8_t GetVertexVisibility(int32_t x, int32_t y);
+
+    // The current view (0..2, -1 when none) and a view's camera; false when the view has none. View -1 is the
+    // current one.
+    virtual int32_t GetCurrentView();
+    virtual bool GetCameraView(int32_t view, CCameraView& camera);
+    // Turns a view's camera by ax and ay.
+    virtual void Push(int32_t view, float ax, float ay);
+    virtual float GetScreenWidth();
+    virtual float GetScreenHeight();
+    // Reads a rectangle of the last frame's pixels (red-lowest 32-bit words, rows from the top); false when the
+    // screen cannot be read.
+    virtual bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels);
+};
+
+inline CRenderHooks& RenderHooks()
+{
+    return TService<CRenderHooks>::Get();
+}
+
+inline int32_t LoadEnvironment(const char* path)
+{
+    return RenderHooks().LoadEnvironment(path);
+}

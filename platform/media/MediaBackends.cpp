@@ -1,0 +1,38 @@
+#include "platform/media/MediaBackends.h"
+
+#include "platform/MessageBox.h"
+#include "platform/SystemInfo.h"
+
+#include <SDL.h>
+
+namespace platform
+{
+
+namespace
+{
+
+bool ShowSdlMessageBox(const std::string& title, const std::string& text, MessageBoxKind kind)
+{
+    const Uint32 flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
+                         : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                           : SDL_MESSAGEBOX_INFORMATION;
+    return SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
+// The video subsystem keeps the screen saver off once it starts; the hint covers a start that comes later.
+void DisableScreenSaver()
+{
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_DisableScreenSaver();
+}
+
+} // namespace
+
+void InstallMediaBackends()
+{
+    SetMessageBoxBackend(&ShowSdlMessageBox);
+    SetKeepDisplayAwakeHandler(&DisableScreenSaver);
+}
+
+} // namespace platform

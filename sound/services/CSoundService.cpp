@@ -1,0 +1,29 @@
+#include "sound/services/CSoundService.h"
+
+int32_t CSoundSet::Release()
+{
+    return SoundService().ReleaseSoundSet(this);
+}
+
+CSoundSet* CSoundService::GetSoundSet(int32_t)
+{
+    return nullptr;
+}
+
+int32_t CSoundService::ReleaseSoundSet(CSoundSet* set)
+{
+    if (set == nullptr)
+        return 0;
+    const int32_t left = --set->m_refs;
+    if (left <= 0)
+    {
+        delete set;
+        return 0;
+    }
+    return left;
+}
+
+void CSoundService::PlayVoice(const CSoundSet*, int32_t, int32_t, const CShort3*)
+{
+    ++m_voiceCalls;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/CShort3.h"
+#include "core/TService.h"
+
+#include <atomic>
+#include <cstdint>
+
+// A shared set of sounds of an object type (its voices and effects), reference counted. The sound subsystem's sets
+// carry more; the logic only holds and hands them back.
+class CSoundSet
+{
+public:
+    explicit CSoundSet(int32_t typeId) : m_typeId(typeId) {}
+    virtual ~CSoundSet() = default;
+    CSoundSet(const CSoundSet&) = delete;
+    CSoundSet& operator=(const CSoundSet&) = delete;
+
+    int32_t GetTypeId() const { return m_typeId; }
+    void AddRef() { ++m_refs; }
+    // Drops one reference (through the sound service, which owns the sets); answers the references left.
+    int32_t Release();
+
+    std::atomic<int32_t> m_refs{1};
+
+private:
+    int32_t m_typeId;
+};
+
+// What the game logic asks of the sound system. The sound subsystem installs its own; this interface's own bodies
+// load no sets and play nothing. Game logic never depends on whether a sound played.
+class CSoundService
+{
+public:
+    virtual ~CSoundService() = default;
+    // The shared sound set of an object type with one more reference, loaded on first use; null without one.
+    virtual CSoundSet* GetSoundSet(int32_t typeId);
+    // Drops one reference of a set; at 0 the set goes.
+    virtual int32_t ReleaseSoundSet(CSoundSet* set);
+    // Plays an object's voice for the local player (position null: not positioned). The player has already paced it.
+    // Without a sound system it only counts the call.
+    virtual void PlayVoice(const CSoundSet* set, int32_t voiceKind, int32_t wounded, const CShort3* position);
+
+    std::atomic<int32_t> m_voiceCalls{0};
+};
+
+inline CSoundService& SoundService()
+{
+    return TService<CSoundService>::Get();
+}
+
+inline CSoundSet* SoundSetsGet(int32_t typeId)
+{
+    return SoundService().GetSoundSet(typeId);
+}

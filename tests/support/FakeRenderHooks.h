@@ -1,0 +1,61 @@
+#pragma once
+
+#include "graphics/services/CRenderHooks.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+
+// Stands in for the renderer and the views while it lives: records every call as a line of text, answers the cameras,
+// screen size and visible cells the test sets, and reads back a pixel pattern.
+class FakeRenderHooks : public CRenderHooks
+{
+public:
+    FakeRenderHooks();
+    ~FakeRenderHooks() override;
+
+    void SetCamera(int32_t view, const CCameraView& camera);
+    void SetCurrentView(int32_t view) { m_currentView = view; }
+    void SetScreenSize(float width, float height);
+    void SetVisibleCells(const CVisibleCells& cells) { m_visible = cells; }
+    // The pixel read back at screen position (x, y); by default 0xFF000000 | y << 12 | x.
+    void SetReadBackPattern(std::function<uint32_t(int32_t x, int32_t y)> pattern) { m_pattern = std::move(pattern); }
+    void SetEnvironmentResult(int32_t result) { m_environmentResult = result; }
+
+    const std::vector<std::string>& Calls() const { return m_calls; }
+    void ClearCalls() { m_calls.clear(); }
+
+    int32_t LoadEnvironment(const char* path) override;
+    void BuildTerrainOverview(CW* world, CTexture** holder, int32_t terrain) override;
+    void BuildTerrainOverviewRect(CW* world, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void TerrainResetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t level) override;
+    void WaterRebuildTexture() override;
+    CVisibleCells GetVisibleCells() override;
+    uint8_t GetVertexVisibility(int32_t x, int32_t y) override;
+    int32_t GetCurrentView() override;
+    bool GetCameraView(int32_t view, CCameraView& camera) override;
+    void Push(int32_t view, float ax, float ay) override;
+    float GetScreenWidth() override;
+    float GetScreenHeight() override;
+    bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
+
+private:
+    void Record(std::string call) { m_calls.push_back(std::move(call)); }
+
+    CRenderHooks* m_previous;
+    std::vector<std::string> m_calls;
+    std::array<CCameraView, ViewCount> m_cameras{};
+    std::array<bool, ViewCount> m_hasCamera{};
+    int32_t m_currentView = 0;
+    float m_screenWidth = 640.0f;
+    float m_screenHeight = 480.0f;
+    CVisibleCells m_visible;
+    int32_t m_environmentResult = 1;
+    std::function<uint32_t(int32_t, int32_t)> m_pattern;
+};
+
+} // namespace testsupport

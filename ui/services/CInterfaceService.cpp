@@ -1,0 +1,34 @@
+#include "ui/services/CInterfaceService.h"
+
+#include "app/state/GameFlowValues.h"
+#include "core/TraceLog.h"
+#include "core/Utf8Text.h"
+
+const CCommandDesc* CInterfaceService::FindCommandDesc(int32_t)
+{
+    return nullptr;
+}
+
+void CInterfaceService::AppendCommandShortcutText(int32_t, CWStr&) {}
+
+int32_t CInterfaceService::SaveInterfaceState(CStream&, int32_t, int32_t)
+{
+    return 1;
+}
+
+int32_t CInterfaceService::LoadInterfaceState(CStream&, int32_t, int32_t)
+{
+    return 1;
+}
+
+void CInterfaceService::SetWorldViewMode(int32_t, int32_t) {}
+
+CStr CInterfaceService::GetProfileSaveFolder()
+{
+    return g_bRPGGame != 0 ? "Players\\Default\\RPG\\" : "Players\\Default\\Skirmish\\";
+}
+
+void CInterfaceService::ShowScreenMessage(const CWStr& text)
+{
+    TraceLog("%s\n", Utf16ToUtf8(text.c_str()).c_str());
+}
