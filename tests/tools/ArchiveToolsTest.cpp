@@ -1,3 +1,4 @@
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,23 +18,7 @@ std::string Tool(const char* name)
     return std::string(bin != nullptr ? bin : ".") + "/" + name;
 }
 
-// Runs a command line and answers its standard output; the exit status goes to status.
-std::string RunCommand(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-    {
-        status = -1;
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    status = pclose(pipe);
-    return output;
-}
+using testsupport::RunCommand;
 
 std::string Quote(const std::string& text)
 {

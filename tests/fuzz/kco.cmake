@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_kco KcoFuzz.cpp LINK tarnhelve_script_runtime)

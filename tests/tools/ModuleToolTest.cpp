@@ -1,0 +1,158 @@
+#include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
+#include "core/GuidText.h"
+#include "tests/support/ModuleFixture.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Runs kcotool with the arguments; answers standard output and error, and the exit code.
+std::string Kcotool(const std::string& arguments, int& code)
+{
+    const char* bin = std::getenv("TARNHELVE_BIN_DIR");
+    const std::string command = std::string(bin != nullptr ? bin : ".") + "/kcotool " + arguments + " 2>&1";
+    return testsupport::RunCommand(command, code);
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(ModuleTool, AsmOfTheFixtureSourceGivesItsBytesAndTheFileSystemFindsItByIdentity)
+{
+    testsupport::TempDir dir;
+    std::ofstream(dir / "m.kas") << testsupport::kModuleSource;
+    int code = 0;
+    Kcotool("asm '" + dir / "m.kas" + "' '" + dir / "raw.kco" + "' --raw", code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "raw.kco"),
+              std::vector<unsigned char>(testsupport::kModuleBytes.begin(), testsupport::kModuleBytes.end()));
+
+    // Behind an entry header: built twice, the same file; the identity is derived unless given.
+    Kcotool("asm '" + dir / "m.kas" + "' '" + dir / "a.kco" + "' --type 11", code);
+    ASSERT_EQ(code, 0);
+    Kcotool("asm '" + dir / "m.kas" + "' '" + dir / "b.kco" + "' --type 11", code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "a.kco"), testsupport::ReadFileBytes(dir / "b.kco"));
+    const std::string guidText = "01234567-89ab-cdef-0123-456789abcdef";
+    Kcotool("asm '" + dir / "m.kas" + "' '" + dir / "c.kco" + "' --guid " + guidText + " --type 3", code);
+    ASSERT_EQ(code, 0);
+
+    CSWDFileSystem fileSystem;
+    fileSystem.AddFile(dir.Path().string().c_str(), "c.kco");
+    CSWDFileSystem::SetInstance(&fileSystem);
+    {
+        CSWDFile file(ParseGuid(guidText.c_str()), CStream::ModeRead);
+        ASSERT_TRUE(file.IsOpen());
+        std::vector<uint8_t> bytes(testsupport::kModuleBytes.size() + 8);
+        int32_t count = 0;
+        file.ReadSome(bytes.data(), static_cast<int32_t>(bytes.size()), count);
+        bytes.resize(static_cast<size_t>(count));
+        EXPECT_EQ(bytes, testsupport::kModuleBytes);
+    }
+    CSWDFileSystem::SetInstance(nullptr);
+
+    const std::string dump = Kcotool("dump '" + dir / "c.kco" + "'", code);
+    EXPECT_EQ(code, 0) << dump;
+    EXPECT_TRUE(Contains(dump, "entry header: identity " + guidText + ", type word 3")) << dump;
+}
+
+TEST(ModuleTool, DumpShowsEveryEntryKind)
+{
+    testsupport::TempDir dir;
+    std::ofstream(dir / "m.kas") << R"(datasize 64
+data
+name: str "Tarnhelve \"test\""
+o4:   options var=12 param=7 flags=5
+      option 10, "translateFast", "translateFastHint"
+      option 20, "translateSlow", "translateSlowHint"
+      option 0, "translateSpeed", "translateSpeedHint"
+code
+s0:   mov eax, 1
+      ret 4
+s1:   push @name
+      call native 2483
+      xor eax, eax
+      ret 4
+c2:   ret 4
+c4:   ret 8
+e3:   ret 12
+state 0 s0
+state 1 s1
+command 2 c2
+command 4 c4 options=o4
+event 3 e3
+)";
+    int code = 0;
+    const std::string written = Kcotool("asm '" + dir / "m.kas" + "' '" + dir / "m.kco" + "'", code);
+    ASSERT_EQ(code, 0) << written;
+    const std::string dump = Kcotool("dump '" + dir / "m.kco" + "'", code);
+    EXPECT_EQ(code, 0) << dump;
+    const char* const lines[] = {
+        "instance data size: 64\n",
+        "data relocations: 1\n  code+0x0009 -> data+0x0000\n",
+        "native calls: 1\n  code+0x000e native 2483\n",
+        "states: 2\n     0  code+0x0000\n     1  code+0x0008\n",
+        "commands: 5\n     0  -\n     1  -\n     2  code+0x0017, options at data+0x00b3\n",
+        "     4  code+0x001a, options at data+0x0011\n"
+        "      2 options, selection at instance+0xc, parameter 7, flags 0x5\n"
+        "      option 0: value 10, key \"translateFast\", hint \"translateFastHint\"\n"
+        "      option 1: value 20, key \"translateSlow\", hint \"translateSlowHint\"\n"
+        "      command: value 0, key \"translateSpeed\", hint \"translateSpeedHint\"\n",
+        "events: 4\n     0  -\n     1  -\n     2  -\n     3  code+0x001d\n",
+        "code: 32 bytes\n",
+        "verdict: valid\n",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(Contains(dump, line)) << line << "\n--- dump:\n" << dump;
+}
+
+TEST(ModuleTool, DamagedModulesAreRefusedWithTheReason)
+{
+    testsupport::TempDir dir;
+    std::vector<unsigned char> bytes(testsupport::kModuleBytes.begin(), testsupport::kModuleBytes.end());
+    testsupport::WriteFileBytes(dir / "cut.kco", std::vector<unsigned char>(bytes.begin(), bytes.end() - 3));
+    bytes[testsupport::ModuleLayout::kNativeCalls + 8] = 0xB4; // native 0x9B4 = 2484
+    bytes[testsupport::ModuleLayout::kNativeCalls + 9] = 0x09;
+    testsupport::WriteFileBytes(dir / "native.kco", bytes);
+    struct Case
+    {
+        const char* file;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"cut.kco", "verdict: refused: the code length 24 is beyond the end of the file\n"},
+        {"native.kco", "verdict: refused: native call 0 names native 2484; there are 2484\n"},
+    };
+    for (const Case& c : cases)
+    {
+        int code = 0;
+        const std::string dump = Kcotool("dump '" + dir / c.file + "'", code);
+        EXPECT_EQ(code, 1) << c.file;
+        EXPECT_TRUE(Contains(dump, c.verdict)) << dump;
+    }
+    int code = 0;
+    EXPECT_TRUE(Contains(Kcotool("dump '" + dir / "missing.kco" + "'", code), "cannot read"));
+    EXPECT_EQ(code, 1);
+    std::ofstream(dir / "bad.kas") << "code\n  mov eax, ebx, ecx, edx\n";
+    const std::string error = Kcotool("asm '" + dir / "bad.kas" + "' '" + dir / "bad.kco" + "'", code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(Contains(error, "bad.kas:2: an instruction has at most three operands")) << error;
+    std::ofstream(dir / "small.kas") << "datasize 4\ncode\ns: ret\nstate 0 s\n";
+    EXPECT_TRUE(Contains(Kcotool("asm '" + dir / "small.kas" + "' '" + dir / "small.kco" + "'", code),
+                         "the module would be refused: the instance data size 4 is outside 8 to 1048576"));
+    EXPECT_EQ(code, 1);
+}
