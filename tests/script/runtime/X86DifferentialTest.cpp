@@ -1,8 +1,11 @@
 // Runs random instructions on this processor and on Unicorn and compares registers, the defined flags and the
-// data they work on after each one.
+// data they work on after each one: 100,000 from the emitter's catalogue with random operands, and 50,000 of the
+// general ModRM/SIB forms of every supported opcode, which the emitter does not all write.
 #include "GuestRig.h"
 
 #include "script/runtime/CX86Decoder.h"
+#include "script/runtime/CX86Emitter.h"
+#include "script/runtime/X86Mnemonics.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,22 @@ std::vector<Encoding> Catalogue()
     return list;
 }
 
+// The instruction numbers of the emitter: every group and index that has a name.
+std::vector<int32_t> EmitterNumbers()
+{
+    std::vector<int32_t> numbers;
+    for (int32_t group = 1; group < CX86Emitter::kGroupCount; ++group)
+    {
+        for (int32_t index = 0; index < 0x40; ++index)
+        {
+            int32_t number = group * 256 + index;
+            if (x86::InstructionName(number) != nullptr)
+                numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
 struct Registers
 {
     uint32_t r[8];
@@ -261,8 +280,7 @@ public:
         }
         auto immediate = [&](Shape shape)
         {
-            // RET imm16 is kept small: Unicorn sign-extends it, the processor does not.
-            uint32_t value = bytes.back() == 0xC2 ? m_random() % 0x100 : Value();
+            uint32_t value = Value();
             int count = shape == Shape::Imm8 ? 1 : shape == Shape::Imm16 ? 2 : operand16 ? 2 : 4;
             for (int i = 0; i < count; ++i)
                 bytes.push_back(uint8_t(value >> (8 * i)));
@@ -283,7 +301,67 @@ public:
         return bytes;
     }
 
+    // An instruction of the emitter's catalogue with random operands, or nothing when none of the tries had an
+    // encoding.
+    std::vector<uint8_t> FromEmitter(const std::vector<int32_t>& numbers)
+    {
+        int32_t number = numbers[m_random() % numbers.size()];
+        CX86Emitter emitter;
+        // LOCK is accepted and ignored here, but the processor (and Unicorn) refuse it before most instructions.
+        if (number == x86::FindInstruction("lock"))
+            return {};
+        if (x86::IsPrefix(number))
+        {
+            // REP and REPNE go before a string instruction (0x116 to 0x124).
+            if (emitter.Encode(number) == 0)
+                return {};
+            number = 0x116 + int32_t(m_random() % 15);
+        }
+        for (int attempt = 0; attempt < 64; ++attempt)
+        {
+            CX86Operand operands[3];
+            int32_t count = int32_t(m_random() % 4);
+            for (int32_t i = 0; i < count; ++i)
+                operands[i] = RandomOperand();
+            if (emitter.Encode(number, count, operands) > 0)
+            {
+                const CByteArray& code = emitter.GetCode();
+                return std::vector<uint8_t>(code.GetData(), code.GetData() + code.GetSize());
+            }
+        }
+        return {};
+    }
+
 private:
+    CX86Operand RandomOperand()
+    {
+        static constexpr int32_t sizes[3] = {1, 2, 4};
+        int32_t size = sizes[m_random() % 3];
+        switch (m_random() % 4)
+        {
+            case 0:
+                return CX86Operand::Reg(size * 16 + int32_t(m_random() % 8));
+            case 1:
+            {
+                // Small values for counts and branch displacements, any for the rest.
+                int32_t value = m_random() % 2 == 0 ? int32_t(m_random() % 64) - 32 : int32_t(Value());
+                return CX86Operand::Imm(value, size);
+            }
+            case 2:
+                return CX86Operand::Abs(size, int32_t(DataAddress + m_random() % (DataSize - 8)));
+            default:
+            {
+                static constexpr int32_t bases[3] = {x86::EBX, x86::EBP, x86::ESI};
+                int32_t base = bases[m_random() % 3];
+                int32_t index = m_random() % 2 == 0 ? x86::EDI : 0;
+                int32_t scale = 1 << (m_random() % 4);
+                int32_t displacement = int32_t(m_random() % 0x200) - 0x80;
+                return m_random() % 2 == 0 ? CX86Operand::Mem(size, base, index, scale, displacement)
+                                           : CX86Operand::Mem32(size, base, index, scale, displacement);
+            }
+        }
+    }
+
     std::mt19937 m_random;
 };
 
@@ -407,24 +485,35 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
     CX86Cpu cpu(memory);
 
     const std::vector<Encoding> catalogue = Catalogue();
+    const std::vector<int32_t> emitterNumbers = EmitterNumbers();
     Generator generator(20240611);
     std::vector<uint8_t> page(0x1000, 0xCC);
     std::vector<uint8_t> data(DataSize);
     int differences = 0;
-    int compared = 0;
-    const int total = TotalInstructions();
-    for (int n = 0; n < total && differences < 10; ++n)
+    // Compared instructions: those the emitter writes, and the general forms.
+    int compared[2] = {0, 0};
+    const int wanted[2] = {TotalInstructions(), TotalInstructions() / 2};
+    for (int n = 0; (compared[0] < wanted[0] || compared[1] < wanted[1]) && n < 20 * wanted[0] && differences < 10;
+         ++n)
     {
+        // Two thirds from the emitter's catalogue, a third from the general forms the emitter does not write.
         const Encoding& encoding = catalogue[generator.Next() % catalogue.size()];
         uint32_t at = CodeAddress + 0x400 + generator.Next() % 0x400;
-        std::vector<uint8_t> bytes = generator.Make(encoding, at);
+        bool emitted = compared[0] < wanted[0] && (compared[1] >= wanted[1] || n % 3 != 2);
+        std::vector<uint8_t> bytes = emitted ? generator.FromEmitter(emitterNumbers) : generator.Make(encoding, at);
+        if (bytes.empty())
+            continue;
         CX86Instruction ins = CX86Decoder::Decode(bytes.data(), uint32_t(bytes.size()), at);
         if (!ins.IsValid() || ins.length != bytes.size())
             continue;
         // Results the processor leaves undefined, which no flag mask can hide.
         if ((ins.mnemonic == X86Mnemonic::Shld || ins.mnemonic == X86Mnemonic::Shrd) && ins.operandSize == 2)
             continue;
-        Registers regs = generator.MakeRegisters(encoding.strings);
+        // RET imm16 releases imm16 bytes; Unicorn sign-extends the immediate.
+        if (ins.mnemonic == X86Mnemonic::Ret && ins.operandCount == 1 && ins.operand[0].value >= 0x8000)
+            continue;
+        bool strings = ins.mnemonic >= X86Mnemonic::Movs && ins.mnemonic <= X86Mnemonic::Scas;
+        Registers regs = generator.MakeRegisters(strings);
         for (uint32_t i = 0; n % 16 == 0 && i < DataSize; i += 4)
         {
             uint32_t v = generator.Value();
@@ -444,7 +533,7 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
             uc_reg_write(uc, UnicornRegisters[r], &regs.r[r]);
         uint32_t eflags = regs.flags | 2;
         uc_reg_write(uc, UC_X86_REG_EFLAGS, &eflags);
-        bool repeated = encoding.strings && ins.repeat != X86Repeat::None;
+        bool repeated = strings && ins.repeat != X86Repeat::None;
         step = {at, repeated, 0};
         uc_err err = uc_emu_start(uc, at, 0, 0, 0);
 
@@ -457,7 +546,7 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
         cpu.SetEip(at);
         X86RunResult result = cpu.Run(repeated ? 1000 : 1);
 
-        ++compared;
+        ++compared[emitted ? 0 : 1];
         std::string what = Hex(bytes) + "(" + ins.Text() + ")";
         // A transfer to a page that may not be executed: both sides stop at the target, after the instruction.
         bool fetchFault = err == UC_ERR_FETCH_UNMAPPED || err == UC_ERR_FETCH_PROT;
@@ -520,7 +609,8 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
     }
     uc_close(uc);
     EXPECT_EQ(differences, 0);
-    EXPECT_GT(compared, total * 9 / 10);
+    EXPECT_GE(compared[0], wanted[0]);
+    EXPECT_GE(compared[1], wanted[1]);
 #endif
 }
 
