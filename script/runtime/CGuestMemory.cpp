@@ -33,8 +33,10 @@ std::vector<Char> ReadText(const CGuestMemory& memory, uint32_t address)
 } // namespace
 
 CGuestMemory::CGuestMemory(uint32_t reservation)
-    : m_rights(new uint8_t[GuestPages]())
 {
+    if (!m_rightsSpace.Reserve(GuestPages))
+        return;
+    m_rights = m_rightsSpace.Base();
     uint64_t size = RoundToPages(std::clamp<uint64_t>(reservation, guestmap::RegionBase + HeapArenaSize,
                                                       guestmap::RegionLimit));
     if (!m_space.Reserve(size))
@@ -176,6 +178,8 @@ bool CGuestMemory::IsMapped(uint32_t address, uint32_t size) const
 {
     if (size == 0)
         return true;
+    if (!IsValid())
+        return false;
     uint64_t last = uint64_t(address) + size - 1;
     if (last > 0xFFFFFFFFull)
         return false;
@@ -209,6 +213,8 @@ bool CGuestMemory::CanAccess(uint32_t address, uint32_t size, uint8_t rights) co
 {
     if (size == 0)
         return true;
+    if (!IsValid())
+        return false;
     uint64_t last = uint64_t(address) + size - 1;
     if (last > 0xFFFFFFFFull)
         return false;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <optional>
 
 // The guest's 32-bit address space: one host reservation in which guest address a lies at host byte a, and a rights
@@ -39,7 +38,7 @@ public:
     CGuestMemory(const CGuestMemory&) = delete;
     CGuestMemory& operator=(const CGuestMemory&) = delete;
 
-    bool IsValid() const { return m_space.Base() != nullptr; }
+    bool IsValid() const { return m_space.Base() != nullptr && m_rights != nullptr; }
     // First guest address past the reservation.
     uint32_t Limit() const { return m_limit; }
 
@@ -81,7 +80,7 @@ public:
 
     // For the processor: host byte of guest address 0, and the rights byte of every guest page.
     uint8_t* Host() const { return m_space.Base(); }
-    const uint8_t* PageRights() const { return m_rights.get(); }
+    const uint8_t* PageRights() const { return m_rights; }
     uint8_t RightsAt(uint32_t address) const { return m_rights[address >> guestmap::PageShift]; }
     // Grows whenever code pages may have changed (a region freed, rights taken from executable pages, bytes
     // written into them): decoded code older than this must be dropped.
@@ -117,7 +116,10 @@ private:
     };
 
     platform::AddressSpace m_space;
-    std::unique_ptr<uint8_t[]> m_rights;
+    // The rights bytes live in a reservation of their own, so that the pages of the table no region ever touched
+    // cost nothing.
+    platform::AddressSpace m_rightsSpace;
+    uint8_t* m_rights = nullptr;
     uint32_t m_limit = 0;
     uint32_t m_codeGeneration = 0;
     std::map<uint32_t, Region> m_regions;       // start -> region

@@ -128,7 +128,7 @@ const X86Op* CX86Cpu::LookupSlow(uint32_t eip)
         s.native = (eip - guestmap::NativeTrapBase) / guestmap::NativeTrapStride;
         return nullptr;
     }
-    if ((m_memory.RightsAt(eip) & CGuestMemory::RightExecute) == 0 || (eip >> guestmap::PageShift) >= m_pages.size())
+    if ((eip >> guestmap::PageShift) >= m_pages.size() || (m_memory.RightsAt(eip) & CGuestMemory::RightExecute) == 0)
     {
         s.stop = X86Stop::Fault;
         s.fault = X86Fault::ExecuteAccess;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -144,6 +148,32 @@ TEST(GuestMemory, TextsKeepNullApartFromEmptyAndStopAtTheEnd)
     std::vector<char> run(0x18000, 'x');
     memory.Write(data + 0x1000, run.data(), uint32_t(run.size()));
     EXPECT_EQ(uint32_t(memory.ReadNarrow(data + 0x1000)->GetLength()), CGuestMemory::MaxTextLength);
+}
+
+// Guest code is data to the host: the reservation is never mapped executable, whatever the guest's rights.
+TEST(GuestMemory, TheHostNeverMapsGuestMemoryExecutable)
+{
+    CGuestMemory memory(Small);
+    uint32_t code = memory.AllocateRegion(0x1000, CGuestMemory::ReadExecute);
+    ASSERT_NE(code, 0u);
+    const auto host = reinterpret_cast<uintptr_t>(memory.Host());
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    bool found = false;
+    while (std::getline(maps, line))
+    {
+        std::istringstream fields(line);
+        std::string range;
+        std::string rights;
+        fields >> range >> rights;
+        uintptr_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+        uintptr_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+        if (end <= host || start >= host + memory.Limit())
+            continue;
+        found = true;
+        EXPECT_EQ(rights.find('x'), std::string::npos) << line;
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace

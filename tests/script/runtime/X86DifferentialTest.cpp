@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -489,6 +490,12 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
     Generator generator(20240611);
     std::vector<uint8_t> page(0x1000, 0xCC);
     std::vector<uint8_t> data(DataSize);
+    std::vector<uint8_t> theirData(DataSize);
+    std::vector<uint8_t> ourData(DataSize);
+    uint32_t lastAt = CodeAddress;
+    uint32_t lastLength = 0;
+    uc_mem_write(uc, CodeAddress, page.data(), page.size());
+    memory.WriteInitial(CodeAddress, page.data(), uint32_t(page.size()));
     int differences = 0;
     // Compared instructions: those the emitter writes, and the general forms.
     int compared[2] = {0, 0};
@@ -522,12 +529,17 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
                 v = CodeAddress + generator.Next() % 0x1000;
             std::memcpy(&data[i], &v, 4);
         }
-        std::fill(page.begin(), page.end(), 0xCC);
+        // Only the bytes of the last instruction and of this one change in the code page.
+        std::fill(page.begin() + (lastAt - CodeAddress), page.begin() + (lastAt - CodeAddress) + lastLength, 0xCC);
         std::copy(bytes.begin(), bytes.end(), page.begin() + (at - CodeAddress));
+        uint32_t dirty = std::min(lastAt, at);
+        uint32_t dirtyEnd = std::max(lastAt + lastLength, at + uint32_t(bytes.size()));
+        lastAt = at;
+        lastLength = uint32_t(bytes.size());
 
         // Unicorn.
-        uc_mem_write(uc, CodeAddress, page.data(), page.size());
-        uc_ctl_remove_cache(uc, CodeAddress, CodeAddress + 0x1000);
+        uc_mem_write(uc, dirty, page.data() + (dirty - CodeAddress), dirtyEnd - dirty);
+        uc_ctl_remove_cache(uc, dirty, dirtyEnd);
         uc_mem_write(uc, DataAddress, data.data(), data.size());
         for (int r = 0; r < 8; ++r)
             uc_reg_write(uc, UnicornRegisters[r], &regs.r[r]);
@@ -538,7 +550,7 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
         uc_err err = uc_emu_start(uc, at, 0, 0, 0);
 
         // This processor.
-        memory.WriteInitial(CodeAddress, page.data(), uint32_t(page.size()));
+        memory.WriteInitial(dirty, page.data() + (dirty - CodeAddress), dirtyEnd - dirty);
         memory.WriteInitial(DataAddress, data.data(), uint32_t(data.size()));
         for (int r = 0; r < 8; ++r)
             cpu.SetRegister(CX86Cpu::Register(r), regs.r[r]);
@@ -571,9 +583,7 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
             uc_reg_read(uc, UnicornRegisters[r], &theirs[r]);
         uc_reg_read(uc, UC_X86_REG_EIP, &theirEip);
         uc_reg_read(uc, UC_X86_REG_EFLAGS, &theirFlags);
-        std::vector<uint8_t> theirData(DataSize);
         uc_mem_read(uc, DataAddress, theirData.data(), DataSize);
-        std::vector<uint8_t> ourData(DataSize);
         memory.Read(DataAddress, ourData.data(), DataSize);
 
         bool same = theirEip == cpu.GetEip() && (theirFlags & mask) == (cpu.GetFlags() & mask) && theirData == ourData;
