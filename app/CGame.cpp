@@ -5,9 +5,12 @@
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ExperienceTable.h"
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "script/natives/ScriptNatives.h"
 #include "script/runtime/ScriptClasses.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
@@ -49,7 +52,10 @@ void CGame::Init()
     module.frontEndTick = 0;
     CloseGame();
     ResetFrameTransforms();
+    LoadDefaultParamDatabase();
+    LoadExperienceTable(-1);
     RegisterScriptClasses();
+    BindScriptNatives();
     LoadKeyBindings();
     ReadKeyboardLayoutNames();
     // The game's random seeds from the low word of the clock.

@@ -6,6 +6,7 @@
 #include "app/CSystemClock.h"
 #include "app/CommandLine.h"
 #include "app/CommandLinePasses.h"
+#include "app/GraphicsHookSetup.h"
 #include "app/NameTables.h"
 #include "app/ShellState.h"
 #include "app/StaticStartup.h"
@@ -15,6 +16,7 @@
 #include "core/CrashReport.h"
 #include "core/Format.h"
 #include "core/INTERFACE3/MouseKbd.h"
+#include "core/MessageBox.h"
 #include "core/OptionalLibraries.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
@@ -23,6 +25,9 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/device/AdapterList.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/setup/MonitorList.h"
 #include "platform/media/Events.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
@@ -141,7 +146,7 @@ void ShutDown(EntryKeys& keys, const SoundSettings& sound, std::unique_ptr<CGame
     if (sound.soundType != 0)
         SoundShutdown();
     GraphDone(0);
-    D3DObjectRelease();
+    D3DReleaseDirect3D();
     platform::ShowSystemCursor(true);
     keys.sound.reset();
     keys.graphicsEnumeration.reset();
@@ -183,6 +188,7 @@ int32_t RunGame(const char* commandLine)
     keys.processor->GetDword("CheckMMX", 1);
 
     TextureSystemInit();
+    InstallGraphicsHooks();
     CMainWnd mainWnd(CSystemClock::Instance());
     EnumMonitors();
     auto game = std::make_unique<CGame>();
@@ -208,9 +214,9 @@ int32_t RunGame(const char* commandLine)
     keys.graphicsEnumeration.emplace(CSettingsKey::Root(), "Graphics\\Enumeration");
     if (GetRendererType(commandLine) == 3)
     {
-        D3DObjectCreate();
+        D3DCreateDirect3D();
         D3DEnumerateAdapters();
-        D3DObjectRelease();
+        D3DReleaseDirect3D();
     }
     const int32_t device = ChooseDeviceOrConfigure(commandLine);
     if (device < 0)
@@ -237,6 +243,7 @@ int32_t RunGame(const char* commandLine)
 
     if (GraphInit(device, &mainWnd.GetWindow(), nullptr, 0) == 0)
     {
+        ShowMessageBox(GetLastDeviceError().c_str(), "Tarnhelve");
         mainWnd.AcceptInput();
         ShutDown(keys, sound, game);
         return Shell().exitCode;

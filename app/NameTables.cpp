@@ -1,6 +1,7 @@
 #include "app/NameTables.h"
 
 #include "core/Translation.h"
+#include "objects/CParamDatabase.h"
 
 #include <cstdint>
 
@@ -8,12 +9,14 @@ namespace
 {
 
 constexpr int32_t TranslationBuckets = 1511;
+constexpr uint32_t RecordNameBuckets = 199;
+constexpr uint32_t ResearchNameBuckets = 101;
 
 } // namespace
 
 void InitNameTables()
 {
-    // The tables of the parameter database, script modules, network numbers, meshes and sounds join this list as
-    // their owners are built.
+    // The tables of script modules, network numbers, meshes and sounds join this list as their owners are built.
+    SetParamIndexSizes(RecordNameBuckets, ResearchNameBuckets);
     InitTranslationTable(TranslationBuckets);
 }

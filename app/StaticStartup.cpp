@@ -13,6 +13,7 @@
 #include "core/InstallationCheck.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"
+#include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
 #include "platform/InstanceLock.h"
 #include "platform/media/MediaBackends.h"
@@ -54,6 +55,8 @@ void RunRegistrationLists(CConsole& console)
     // The class registry comes up here; the game-object classes enter their table into it as they are built.
     CClassRegistry::Program();
     RegisterShellTimers();
+    RegisterGraphicsConsoleEntries();
+    RegisterGraphicsTimers();
 }
 
 } // namespace

@@ -39,9 +39,10 @@ function(tarnhelve_folder_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE tarnhelve_options ${ARG_SYSTEM_LINK})
 endfunction()
 
-# A GoogleTest program per test folder; every test runs headless and hermetic.
+# A GoogleTest program per test folder; every test runs headless and hermetic. ENVIRONMENT adds to (or overrides)
+# the hermetic environment.
 function(tarnhelve_test_program name)
-    cmake_parse_arguments(ARG "" "" "LINK;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINK;LABELS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnhelve_test_support GTest::gtest_main GTest::gmock tarnhelve_options)
@@ -59,6 +60,7 @@ function(tarnhelve_test_program name)
     endif()
     # The discovery script splits a list given as a test property, so the hermetic environment is set by running
     # each test (and the discovery) through "cmake -E env".
+    set(environment ${TARNHELVE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
     # A hung test fails after five minutes instead of holding the run.

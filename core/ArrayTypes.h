@@ -2,6 +2,7 @@
 
 #include "core/CByte3.h"
 #include "core/CDynArray.h"
+#include "core/CGuid.h"
 #include "core/CInt4.h"
 #include "core/CShort3.h"
 #include "core/CSortedArray.h"
@@ -23,6 +24,8 @@ using CByteArray = CDynArray<uint8_t>;
 using CWordArray = CDynArray<uint16_t>;
 using CShort3Array = CDynArray<CShort3>;
 using CByte3Array = CDynArray<CByte3>;
+// 16-byte records: file ids and other GUIDs.
+using CRecord16Array = CDynArray<CGuid>;
 
 // Rectangles of the RPG screens: new elements are zero with the second and third values -1.
 struct CInt4ArrayRule : CPlainRule<CInt4>

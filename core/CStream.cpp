@@ -279,6 +279,13 @@ bool CStream::GetByte(uint8_t& c)
 
 CStream& CStream::read(void* buffer, int32_t n)
 {
+    // Bytes already in the buffer are copied directly, as the fixed-size values are; everything else is measured.
+    if (n > 0 && buffer != nullptr && m_end - m_cursor >= n && m_state == StateOk && (m_flags & ModeRead))
+    {
+        std::memcpy(buffer, m_buffer + m_cursor, static_cast<size_t>(n));
+        m_cursor += n;
+        return *this;
+    }
     CTimerScope timer(Timer_CSWDFile_read);
     ReadBytes(buffer, n);
     return *this;
@@ -692,6 +699,17 @@ int CStream::CanWrite()
     return m_state == StateOk && m_cursor < m_end ? 1 : 0;
 }
 
+int64_t CStream::GetReadableBound() const
+{
+    if (!IsOpen() || !(m_flags & ModeRead))
+        return 0;
+    if (m_length < 0)
+        return UnknownLengthCap;
+    if (IsCompressed())
+        return m_end - m_cursor + (static_cast<int64_t>(m_zstream->avail_in) + m_length - m_rawTaken) * MaxInflateRatio;
+    return static_cast<int64_t>(m_length) - m_bufferPosition - m_cursor;
+}
+
 bool CStream::CheckCount(int32_t count, int32_t elementSize)
 {
     if (!IsGood())
@@ -704,17 +722,7 @@ bool CStream::CheckCount(int32_t count, int32_t elementSize)
     }
     if (count == 0 || elementSize <= 0 || !(m_flags & ModeRead))
         return true;
-    int64_t needed = static_cast<int64_t>(count) * elementSize;
-    int64_t available = UnknownLengthCap;
-    if (m_length >= 0)
-    {
-        if (IsCompressed())
-            available = m_end - m_cursor +
-                        (static_cast<int64_t>(m_zstream->avail_in) + m_length - m_rawTaken) * MaxInflateRatio;
-        else
-            available = static_cast<int64_t>(m_length) - m_bufferPosition - m_cursor;
-    }
-    if (needed <= available)
+    if (static_cast<int64_t>(count) * elementSize <= GetReadableBound())
         return true;
     SetState(StateFailure);
     TraceLog("Stream: count %d of %d-byte elements exceeds the data\n", count, elementSize);

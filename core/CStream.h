@@ -97,6 +97,10 @@ public:
     // Guard for counts read from the stream: answers false and sets state 4 when count is negative or count *
     // elementSize exceeds what the stream can still deliver (when known; otherwise a fixed cap).
     bool CheckCount(int32_t count, int32_t elementSize);
+    // The most bytes a read stream can still deliver: exact for uncompressed streams of known length, an upper
+    // bound for compressed ones, UnknownLengthCap when the length is unknown; 0 for streams that do not read.
+    // Changes nothing.
+    int64_t GetReadableBound() const;
 
     // Largest array a stream of unknown length is trusted to hold.
     static constexpr int64_t UnknownLengthCap = 256 * 1024 * 1024;

@@ -17,4 +17,13 @@ inline constexpr char GameEmpty[] = "Game.Empty";
 inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
 inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";
 
+// The graphics device and set-up. The eight texture-coordinate adjustments are "Graph.AdjustXYLeft" and its
+// siblings, named after their settings.
+inline constexpr char GraphResetDevice[] = "Graph.ResetDevice";
+inline constexpr char GraphMouseLagFrames[] = "Graph.MouseLagFrames";
+inline constexpr char GraphSunColor[] = "Graph.SunColor";
+inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
+inline constexpr char GraphGamma[] = "Graph.Gamma";
+inline constexpr char GraphKatmai[] = "Graph.Katmai";
+
 } // namespace ConsoleNames

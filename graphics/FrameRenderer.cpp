@@ -1,13 +1,27 @@
 #include "graphics/FrameRenderer.h"
 
-int32_t GraphInit(int32_t /*deviceIndex*/, platform::Window* window, const CDisplayMode* /*mode*/, int32_t /*extra*/)
+#include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/setup/GraphSetup.h"
+
+int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode, int32_t flag)
 {
-    return window != nullptr ? 1 : 0;
+    return GraphSetup(adapterIndex, window, mode, flag) != 0 ? 1 : 0;
 }
 
-void GraphDone(int32_t /*forModeChange*/) {}
+void GraphDone(int32_t keepWindow)
+{
+    GraphRelease(keepWindow);
+}
 
-void GraphDrawFrame(int32_t /*flags*/) {}
+// Until the scene is drawn, a frame is the cleared back buffer, presented.
+void GraphDrawFrame(int32_t /*flags*/)
+{
+    if (GraphDevice().deviceReady == 0 || GetGfxDevice() == nullptr)
+        return;
+    if (GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1) != 0)
+        GraphDriver.GraphEndFrame(1);
+}
 
 void AdvanceAnimationCounters() {}
 

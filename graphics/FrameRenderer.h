@@ -6,13 +6,13 @@ namespace platform
 {
 class Window;
 }
-struct CDisplayMode;
+class CD3DMode;
 
-// Graphics start-up once the window exists: the device of that index in the window, in the given mode (null: the
-// device's stored mode). 1, or 0 on failure.
-int32_t GraphInit(int32_t deviceIndex, platform::Window* window, const CDisplayMode* mode, int32_t extra);
-// Releases what GraphInit set up: 0 at shut-down, 1 for a mode change.
-void GraphDone(int32_t forModeChange);
+// Graphics start once the window exists, and again at every change of display mode: the graphics set-up for the
+// adapter entry of that index in the given mode (null: the entry's current mode). 1, or 0 on failure.
+int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode, int32_t flag);
+// Releases the graphics at shut-down (the argument is the device release's keep-window flag).
+void GraphDone(int32_t keepWindow);
 // Draws one frame.
 void GraphDrawFrame(int32_t flags);
 // Advances the renderer's animation counters once per game tick.

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// The graphics devices the game can draw with, and the choice of one from the command line or the settings.
+// The choice of the adapter entry and display mode to draw with, from "-renderer" or the settings
+// "Graphics\Default".
 
-// What "-renderer" names: one character after the option, then '^', the device name, '^', ',' and
+// What "-renderer" names: one character after the option, then '^', the adapter name, '^', ',' and
 // width,height,depth,refresh,fullScreen.
 struct CRendererOption
 {
@@ -16,21 +17,22 @@ struct CRendererOption
     int32_t fullScreen = 0;
 };
 
+// Longest adapter name "-renderer" and the settings may give.
+inline constexpr size_t MaxRendererNameLength = 259;
+
 // False when the line holds no "-renderer" or a malformed one.
 bool ReadRendererOption(const char* commandLine, CRendererOption& option);
 
-// 3 when the command line holds "-renderer", else the stored renderer type, else -1.
+// 3 when the command line holds "-renderer"; else the stored renderer type when "Graphics\Default" holds a whole
+// choice, else -1.
 int32_t GetRendererType(const char* commandLine);
-// The index of the device to use, from "-renderer" or the settings; -1 when none is chosen (or the option names an
-// unknown device or mode).
+// The index of the chosen adapter entry (which then carries the chosen mode and full-screen flag), or -1.
 int32_t ChooseGraphicsDevice(const char* commandLine);
-// Chooses the default device, records it in the user's settings and answers its index.
+// Records the default choice (OpenGL, 640 x 480, 32 bits, windowed) in the user's settings and chooses it; the
+// adapter entries are listed first when they are not yet.
 int32_t ChooseDefaultGraphicsDevice();
-// The device's current mode; false for an unknown index.
+// Writes the current adapter's current mode to the user's "Graphics\Default".
+void WriteDisplayMode();
+// The current mode of the adapter entry; false for an unknown index.
 bool GetDeviceMode(int32_t deviceIndex, CDisplayMode& mode);
 int32_t GetCurrentDeviceIndex();
-
-// Listing the devices and their modes into the settings key "Graphics\Enumeration".
-void D3DObjectCreate();
-void D3DEnumerateAdapters();
-void D3DObjectRelease();

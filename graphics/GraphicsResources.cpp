@@ -9,5 +9,3 @@ void EffectTexturesRelease() {}
 void ReleaseCachedTextures() {}
 
 void MeshReleasePreloaded() {}
-
-void EnumMonitors() {}

@@ -6,4 +6,3 @@ void TexturePurge();
 void EffectTexturesRelease();
 void ReleaseCachedTextures();
 void MeshReleasePreloaded();
-void EnumMonitors();

@@ -7,10 +7,13 @@
 #include "core/CSWDFileSystem.h"
 #include "core/GuidText.h"
 #include "core/TraceLog.h"
+#include "script/natives/ScriptNatives.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CModuleDisassembler.h"
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/ModuleGuid.h"
+#include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
 
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -29,6 +33,7 @@ const char* const kUsage =
     "       kcotool dump FILE.kco\n"
     "       kcotool disasm FILE.kco\n"
     "       kcotool scan FILE.kco\n"
+    "       kcotool natives [CLASS]\n"
     "\n"
     "asm writes the module behind an entry header with its identity (the GUID given, else one derived from the\n"
     "module's bytes) and type word (the script kind, default 0), so that the file system finds it by identity;\n"
@@ -36,6 +41,8 @@ const char* const kUsage =
     "would be refused. disasm shows the code as the processor decodes it, with the entries, data addresses and\n"
     "native calls marked. scan follows the code from every entry and lists the instructions the processor would\n"
     "refuse to run; it exits with 1 when there are any.\n"
+    "natives lists the native table: index, class, name and parameters, result, call kind (0: the\n"
+    "object first), the argument words the native removes, and whether the game has built it or a stub answers.\n"
     "\n"
     "The text form (.kas), one item a line, \";\" starts a comment, \"name:\" places a label:\n"
     "  datasize BYTES                    the data area of every instance (at least 8)\n"
@@ -48,6 +55,7 @@ const char* const kUsage =
     "    mov eax, dword [ebx+esi*4+8]    registers, memory, numbers\n"
     "    push @label                     the address of a data label\n"
     "    call native 25                  a call of native 25\n"
+    "    call native ScriptPlayer.AddMoney(int)   by name; [n] after it picks the n-th of one signature\n"
     "    jne short label                 jumps, calls and loops to code labels\n"
     "  state N label | event N label | command N label [options=label]\n";
 
@@ -387,11 +395,35 @@ int Scan(const char* path)
     return findings.empty() ? 0 : 1;
 }
 
+int Natives(const char* className)
+{
+    const CNativeTable& table = CNativeTable::Instance();
+    int32_t shown = 0;
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+    {
+        const CNativeEntry& entry = *table.Get(i);
+        if (className != nullptr && strcasecmp(entry.className.c_str(), className) != 0)
+            continue;
+        std::printf("%4d  %s -> %s  kind %d  arity %d  %s\n", i, entry.Describe().c_str(), entry.result.c_str(),
+                    entry.callKind, entry.arity, entry.thunk != nullptr ? "bound" : "stub");
+        ++shown;
+    }
+    if (shown == 0)
+    {
+        std::fprintf(stderr, "kcotool: no natives of a class %s\n", className);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     DiscardTraceLog();
+    // Natives are named by class and signature in the text form and in the listing.
+    RegisterScriptClasses();
+    BindScriptNatives();
     int result = 2;
     if (argc >= 4 && std::strcmp(argv[1], "asm") == 0)
         result = Assemble(argc, argv);
@@ -401,6 +433,8 @@ int main(int argc, char** argv)
         result = Disassemble(argv[2]);
     else if (argc == 3 && std::strcmp(argv[1], "scan") == 0)
         result = Scan(argv[2]);
+    else if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "natives") == 0)
+        result = Natives(argc == 3 ? argv[2] : nullptr);
     else
         std::fputs(kUsage, stderr);
     if (std::fflush(stdout) != 0)

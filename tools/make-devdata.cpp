@@ -1,14 +1,72 @@
-// Makes the smallest data a fresh machine needs to start the game: the thirteen archives the installation check
-// looks for (empty, named by the string table) and a machine-wide settings file whose DataPath mounts them.
+// Makes the development data set: the thirteen archives the installation check looks for (named by the string
+// table), with the demo content each kind of file gets in the archive of its kind, and a machine-wide settings file
+// whose DataPath mounts them. Every run writes the same bytes: GUIDs are fixed and the archives carry a fixed time
+// (SOURCE_DATE_EPOCH when set).
 
 #include "core/CArchiveWriter.h"
 #include "core/StringTable.h"
+#include "tools/partext/ParText.h"
 
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
+
+namespace
+{
+
+// String-table ids of the archives that hold each kind of file, and of the default database's name.
+constexpr int32_t StrArchiveParameters = 8195;
+constexpr int32_t StrFolderParameters = 5120;
+constexpr int32_t StrDefaultParFile = 5123;
+
+// The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
+constexpr int64_t DefaultEpochSeconds = 1704067200;
+
+const char kDemoParText[] =
+#include "DemoParText.inc"
+    ;
+
+uint64_t ArchiveTime()
+{
+    int64_t seconds = DefaultEpochSeconds;
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0')
+    {
+        char* end = nullptr;
+        const long long value = std::strtoll(epoch, &end, 10);
+        if (end != epoch && *end == '\0' && value >= 0)
+            seconds = value;
+    }
+    return static_cast<uint64_t>(seconds + 11644473600LL) * 10000000ULL;
+}
+
+// The demo parameter database as an entry of its archive.
+bool AddDemoDatabase(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CParFile file;
+    std::string error;
+    if (!ParseParText(kDemoParText, file, error))
+    {
+        std::fprintf(stderr, "make-devdata: demo-par.txt: %s\n", error.c_str());
+        return false;
+    }
+    CArchiveWriter::Entry entry;
+    entry.name = StrFormat("%s\\%s", GetResourceString(StrFolderParameters), GetResourceString(StrDefaultParFile));
+    entry.data = BuildParBody(file);
+    entry.compress = true;
+    entry.displayName = file.displayName;
+    entry.typeWord = ParFileTypeWord | (file.supplementary ? ParSupplementaryBit : 0);
+    entry.hasGuid = file.hasGuid;
+    const auto guid = file.guid.ToBytes();
+    std::copy(guid.begin(), guid.end(), entry.guid);
+    archives[StrArchiveParameters].push_back(std::move(entry));
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,15 +87,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    CArchiveWriter archive;
-    const auto since1970 =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
-    archive.time = static_cast<uint64_t>(since1970.count() * 10 + 116444736000000000LL);
+    std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
+    if (!AddDemoDatabase(contents))
+        return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {
         const char* name = GetResourceString(id);
         if (name == nullptr)
             continue;
+        CArchiveWriter archive;
+        archive.time = ArchiveTime();
+        archive.entries = std::move(contents[id]);
         CStr problem;
         const std::string path = (folder / name).string();
         if (!archive.Write(path.c_str(), &problem))

@@ -6,6 +6,8 @@
 #include "core/CSWDFileSystem.h"
 #include "core/GuidText.h"
 #include "platform/DirectoryTools.h"
+#include "tools/support/DataPathMount.h"
+#include "tools/support/FileBytes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,15 +80,6 @@ bool ParseGuidText(const std::string& text, uint8_t* out)
     const auto bytes = guid.ToBytes();
     std::copy(bytes.begin(), bytes.end(), out);
     return guid.IsSet();
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 int Pack(const char* outPath, const char* manifestPath)
@@ -188,31 +181,10 @@ int Pack(const char* outPath, const char* manifestPath)
     return 0;
 }
 
-// A DataPath list, or a folder or file given on its own.
-void Mount(CSWDFileSystem& fs, const std::string& dataPath)
-{
-    if (dataPath.find('|') == std::string::npos)
-    {
-        std::error_code error;
-        std::string path = std::filesystem::absolute(dataPath, error).string();
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (platform::GetPathStatus(path).isDirectory)
-        {
-            fs.AddFiles((path + "|>").c_str());
-            return;
-        }
-        const size_t slash = path.rfind('/');
-        fs.AddFile(path.substr(0, slash).c_str(), path.substr(slash + 1).c_str());
-        return;
-    }
-    fs.AddFiles(dataPath.c_str());
-}
-
 int List(const char* dataPath)
 {
     CSWDFileSystem fs;
-    Mount(fs, dataPath);
+    MountDataPath(fs, dataPath);
     std::vector<std::string> names;
     CStr name;
     for (int handle = fs.FindFirst(">", name); handle >= 0;)
@@ -246,7 +218,7 @@ int List(const char* dataPath)
 int Cat(const char* dataPath, const char* name)
 {
     CSWDFileSystem fs;
-    Mount(fs, dataPath);
+    MountDataPath(fs, dataPath);
     CSWDFileSystem::SetInstance(&fs);
     int result = 0;
     {

@@ -35,8 +35,16 @@ bool Window::Create(const std::string& title, int32_t x, int32_t y, int32_t widt
         return false;
     }
     m_videoStarted = true;
-    Uint32 flags = SDL_WINDOW_HIDDEN | (framed ? 0 : SDL_WINDOW_BORDERLESS);
-    m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | (framed ? 0 : SDL_WINDOW_BORDERLESS);
+    // The drawing device asks for an OpenGL 3.3 core context in this window.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags | SDL_WINDOW_OPENGL);
+    m_openGL = m_window != nullptr;
+    if (m_window == nullptr)
+        m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (m_window == nullptr)
     {
         LastError() = SDL_GetError();
@@ -108,6 +116,24 @@ void Window::GetClientSize(int32_t& width, int32_t& height) const
         width = w;
         height = h;
     }
+}
+
+bool Window::SetFullScreen(bool fullScreen, int32_t width, int32_t height, int32_t refreshRate)
+{
+    if (m_window == nullptr)
+        return false;
+    if (!fullScreen)
+        return SDL_SetWindowFullscreen(Sdl(m_window), 0) == 0;
+    SDL_DisplayMode wanted = {};
+    wanted.w = width;
+    wanted.h = height;
+    wanted.refresh_rate = refreshRate;
+    SDL_DisplayMode closest = {};
+    const int display = SDL_GetWindowDisplayIndex(Sdl(m_window));
+    if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) == nullptr)
+        return false;
+    return SDL_SetWindowDisplayMode(Sdl(m_window), &closest) == 0 &&
+           SDL_SetWindowFullscreen(Sdl(m_window), SDL_WINDOW_FULLSCREEN) == 0;
 }
 
 uint32_t Window::GetId() const

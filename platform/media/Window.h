@@ -15,7 +15,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Opens the window, hidden until Show, with a client area of the given size at x, y. False (and a reason in
+    // Opens the window, hidden until Show, with a client area of the given size at x, y; it can be drawn into with
+    // OpenGL when the window system offers it, else it is a plain window (HasOpenGL tells). False (and a reason in
     // GetLastError) when the window system cannot be reached.
     bool Create(const std::string& title, int32_t x, int32_t y, int32_t width, int32_t height, bool framed);
     void Destroy();
@@ -28,6 +29,10 @@ public:
     void MoveTo(int32_t x, int32_t y);
     void SetClientSize(int32_t width, int32_t height);
     void GetClientSize(int32_t& width, int32_t& height) const;
+    bool HasOpenGL() const { return m_openGL; }
+    // Full screen in the display mode closest to width x height at the refresh rate (0: the display's default), or
+    // windowed again. False when the window system refuses.
+    bool SetFullScreen(bool fullScreen, int32_t width, int32_t height, int32_t refreshRate);
     uint32_t GetId() const;
     // The window system's own handle, for the drawing layer.
     void* GetNativeHandle() const { return m_window; }
@@ -37,6 +42,7 @@ public:
 private:
     void* m_window = nullptr;
     bool m_videoStarted = false;
+    bool m_openGL = false;
 };
 
 } // namespace platform

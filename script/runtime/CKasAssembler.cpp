@@ -1,6 +1,7 @@
 #include "script/runtime/CKasAssembler.h"
 
 #include "script/runtime/CKasLexer.h"
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptAssembler.h"
 #include "script/runtime/X86Mnemonics.h"
 
@@ -123,6 +124,7 @@ private:
     bool DataLine(std::vector<Token> tokens);
     bool CloseOptions();
     bool CodeLine(const std::vector<Token>& tokens, size_t first);
+    bool CallNative(const std::vector<Token>& tokens, size_t at);
     bool EntryLine(const std::vector<Token>& tokens);
     bool Number(const std::vector<Token>& tokens, size_t& at, int32_t& value);
     bool Operand(const std::vector<Token>& tokens, size_t& at, ParsedOperand& out);
@@ -373,6 +375,69 @@ bool Parser::Operand(const std::vector<Token>& tokens, size_t& at, ParsedOperand
     return true;
 }
 
+// "call native 25", or the native by class, name and parameter list, with the occurrence among natives of the same
+// signature in brackets: "call native ScriptPlayer.PlayerCommand(int)[2]".
+bool Parser::CallNative(const std::vector<Token>& tokens, size_t at)
+{
+    int32_t native = 0;
+    if (at < tokens.size() && (tokens[at].kind == Token::Number || IsPunct(tokens, at, '-')))
+    {
+        if (!Number(tokens, at, native))
+        {
+            return false;
+        }
+        if (at != tokens.size() || native < 0)
+        {
+            return Fail("'call native' takes the native's index or Class.Name(parameters)");
+        }
+        m_assembler.CallNative(native);
+        return true;
+    }
+    // Tokens back to text up to a closing bracket: "int[].getat", "int[],int".
+    auto textUntil = [&](char end, std::string& text)
+    {
+        for (; at < tokens.size() && !IsPunct(tokens, at, end); ++at)
+        {
+            text += tokens[at].kind == Token::Punct ? std::string(1, tokens[at].punct) : tokens[at].text;
+        }
+        return at < tokens.size() && (++at, true);
+    };
+    std::string qualified;
+    std::string parameters;
+    if (!textUntil('(', qualified) || !textUntil(')', parameters))
+    {
+        return Fail("write: call native Class.Name(parameters)");
+    }
+    int32_t occurrence = 0;
+    if (IsPunct(tokens, at, '['))
+    {
+        ++at;
+        if (!Number(tokens, at, occurrence) || !IsPunct(tokens, at, ']'))
+        {
+            return Fail("the occurrence is a number in brackets");
+        }
+        ++at;
+    }
+    const size_t dot = qualified.rfind('.');
+    if (at != tokens.size() || dot == std::string::npos || dot == 0 || dot + 1 == qualified.size())
+    {
+        return Fail("write: call native Class.Name(parameters)");
+    }
+    const CNativeTable& table = CNativeTable::Instance();
+    if (table.GetCount() == 0)
+    {
+        return Fail("natives are named only where the script classes are registered; give the index");
+    }
+    native = table.Find(qualified.substr(0, dot), qualified.substr(dot + 1), parameters, occurrence);
+    if (native < 0)
+    {
+        return Fail("there is no native " + qualified + "(" + parameters + ")" +
+                    (occurrence != 0 ? "[" + std::to_string(occurrence) + "]" : ""));
+    }
+    m_assembler.CallNative(native);
+    return true;
+}
+
 CScriptAssembler::Label Parser::CodeLabel(const std::string& name)
 {
     const auto found = m_codeLabels.find(name);
@@ -444,18 +509,7 @@ bool Parser::CodeLine(const std::vector<Token>& tokens, size_t first)
     }
     if (number == kCall && IsIdent(tokens, at, "native"))
     {
-        ++at;
-        int32_t native = 0;
-        if (!Number(tokens, at, native))
-        {
-            return false;
-        }
-        if (at != tokens.size() || native < 0)
-        {
-            return Fail("'call native' takes the native's index");
-        }
-        m_assembler.CallNative(native);
-        return true;
+        return CallNative(tokens, at + 1);
     }
     std::vector<ParsedOperand> operands;
     while (at < tokens.size())

@@ -18,7 +18,8 @@ class CCompiledScriptBody;
 //   code                             instructions follow, in Intel syntax
 //   s0:   mov eax, [esp+4]           registers, [base+index*scale+displacement], byte/word/dword/qword [ptr]
 //         push @msg                  @label: the data block address of a label (relocated when loaded)
-//         call native 25             a call of native 25, bound when loaded
+//         call native 25             a call of native 25, bound when loaded; by name where the script classes are
+//         call native ScriptPlayer.AddMoney(int)    registered, [n] picks the n-th of one signature
 //         jne short s0               jumps, calls and loops to code labels ("short": 8-bit displacement)
 //         ret 4
 //   state 0 s0                       the table entries: number and code label

@@ -135,7 +135,7 @@ bool CKasLexer::Tokenize(const std::string& line, std::vector<CKasToken>& tokens
             tokens.push_back({CKasToken::String, bytes});
             continue;
         }
-        if (std::strchr(",[]+-*:@=", c) != nullptr)
+        if (std::strchr(",[]()+-*:@=", c) != nullptr)
         {
             CKasToken token{CKasToken::Punct, std::string(1, c)};
             token.punct = c;

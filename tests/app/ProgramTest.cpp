@@ -43,14 +43,17 @@ protected:
     }
 
     // Runs a program of the build (or another path) with the arguments; answers its exit code.
-    int Run(const std::string& program, const std::string& arguments)
+    int Run(const std::string& program, const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = "'" + program + "' " + arguments + " > '" + (folder / "stdout.txt") + "' 2> '" +
+        const std::string command = environment + "'" + program + "' " + arguments + " > '" + (folder / "stdout.txt") + "' 2> '" +
                                     (folder / "stderr.txt") + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    int RunGame(const std::string& arguments) { return Run(BinaryFolder() + "/tarnhelve", arguments); }
+    int RunGame(const std::string& arguments, const std::string& environment = "")
+    {
+        return Run(BinaryFolder() + "/tarnhelve", arguments, environment);
+    }
 
     fs::path TracePath() const { return folder.Path() / "output" / (platform::GetComputerName() + "-Trace.txt"); }
 
@@ -112,7 +115,30 @@ TEST_F(Program, HeadlessGameRunsTicksAndQuits)
 
     // No configuration tool lies beside the build's game: the default device was chosen and recorded.
     const std::string settings = ReadText(folder.Path() / "config" / "settings.ini");
-    EXPECT_NE(settings.find("Device = dword:0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Software\\Quillstone\\Tarnhelve\\BaseGame\\Graphics\\Default]"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("RendererType = dword:3"), std::string::npos) << settings;
+}
+
+TEST_F(Program, OffscreenGameDrawsWithOpenGL)
+{
+    MakeData();
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.Empty\n+90:Game.Quit\n";
+    const fs::path output = folder.Path() / "output";
+    const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
+                             "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
+    const std::string trace = ReadText(TracePath());
+    if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
+        platform::GetEnvironmentValue("CI").value_or("") != "true")
+        GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
+    EXPECT_EQ(code, 0) << trace;
+    EXPECT_NE(trace.find("Graphics device: llvmpipe"), std::string::npos) << trace;
+    const size_t released = trace.find("Graphics device released after ");
+    ASSERT_NE(released, std::string::npos) << trace;
+    EXPECT_GE(std::stoul(trace.substr(released + std::string("Graphics device released after ").size())), 90u)
+        << trace;
 }
 
 } // namespace

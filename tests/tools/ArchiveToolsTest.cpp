@@ -1,33 +1,17 @@
-#include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-namespace
-{
+using toolrunner::Quote;
+using toolrunner::RunCommand;
+using toolrunner::Tool;
 
-std::string Tool(const char* name)
-{
-    const char* bin = std::getenv("TARNHELVE_BIN_DIR");
-    return std::string(bin != nullptr ? bin : ".") + "/" + name;
-}
-
-using testsupport::RunCommand;
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-} // namespace
-
-TEST(ArchiveTools, DevelopmentDataMountsThirteenArchives)
+TEST(ArchiveTools, DevelopmentDataMountsThirteenArchivesWithTheirContent)
 {
     testsupport::TempDir dir;
     int status = 0;
@@ -40,15 +24,14 @@ TEST(ArchiveTools, DevelopmentDataMountsThirteenArchives)
     const std::string listing =
         RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dataPath.substr(0, dataPath.find('\n'))) + " 2>&1", status);
     EXPECT_EQ(status, 0);
-    int lines = 0;
+    int archives = 0;
     std::istringstream rows(listing);
     for (std::string row; std::getline(rows, row);)
-    {
-        EXPECT_EQ(row.rfind("WDFiles\\", 0), 0u) << row;
-        ++lines;
-    }
-    EXPECT_EQ(lines, 13);
+        archives += row.rfind("WDFiles\\", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(archives, 13);
     EXPECT_NE(listing.find("WDFiles\\Wave22kH.wd\t"), std::string::npos);
+    // The archives hold the demo content.
+    EXPECT_NE(listing.find("Parameters\\Tarnhelve.par\t"), std::string::npos) << listing;
 }
 
 TEST(ArchiveTools, PackThenCatGivesEveryEntryBack)

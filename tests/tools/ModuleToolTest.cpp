@@ -84,7 +84,7 @@ code
 s0:   mov eax, 1
       ret 4
 s1:   push @name
-      call native 2483
+      call native ScriptPlayer.CreateDepot(ScriptUnit,string,int,int,int,int)
       xor eax, eax
       ret 4
 c2:   ret 4
@@ -154,5 +154,20 @@ TEST(ModuleTool, DamagedModulesAreRefusedWithTheReason)
     std::ofstream(dir / "small.kas") << "datasize 4\ncode\ns: ret\nstate 0 s\n";
     EXPECT_TRUE(Contains(Kcotool("asm '" + dir / "small.kas" + "' '" + dir / "small.kco" + "'", code),
                          "the module would be refused: the instance data size 4 is outside 8 to 1048576"));
+    EXPECT_EQ(code, 1);
+}
+
+TEST(ModuleTool, NativesListsTheTableWithWhatIsBuilt)
+{
+    int code = 0;
+    const std::string player = Kcotool("natives ScriptPlayer", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Contains(player, "1714  ScriptPlayer.PlayerCommand(int) -> int  kind 0  arity 2  stub\n")) << player;
+    EXPECT_TRUE(Contains(player, "2483  ScriptPlayer.CreateDepot(ScriptUnit,string,int,int,int,int) -> ScriptUnit"));
+    EXPECT_FALSE(Contains(player, "ScriptRoot."));
+    const std::string all = Kcotool("natives", code);
+    EXPECT_TRUE(Contains(all, "   4  ScriptRoot.GetDistance(int,int,int,int) -> int  kind 1  arity 4  bound\n"));
+    EXPECT_TRUE(Contains(all, "2405  int[].GetAt(int[],int) -> int  kind 1  arity 2  stub\n"));
+    Kcotool("natives NoSuchClass", code);
     EXPECT_EQ(code, 1);
 }

@@ -1,5 +1,6 @@
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CScriptAssembler.h"
+#include "script/runtime/ScriptClasses.h"
 #include "script/runtime/X86Mnemonics.h"
 #include "tests/script/runtime/BodyStreams.h"
 #include "tests/support/ModuleFixture.h"
@@ -237,4 +238,32 @@ TEST(ScriptAssembler, ErrorsNameTheLine)
         EXPECT_FALSE(CKasAssembler().Assemble(c.source, "t.kas", body, &problem)) << c.source;
         EXPECT_EQ(std::string(problem.c_str()).rfind(c.error, 0), 0u) << c.source << "\n -> " << problem.c_str();
     }
+}
+
+TEST(ScriptAssembler, NativesAreCalledByClassNameAndParameters)
+{
+    RegisterScriptClasses();
+    const CCompiledScriptBody body = Assemble(R"(
+datasize 8
+code
+s0: call native ScriptPlayer.AddMoney(int)
+    call native ScriptPlayer.PlayerCommand(int)[2]
+    call native int[].GetAt(int[],int)
+    call native scriptroot.noop()
+    call native 25
+    ret 4
+state 0 s0
+)");
+    std::vector<uint32_t> natives;
+    for (const CNativeCallRelocation& call : body.GetNativeCalls())
+        natives.push_back(call.native);
+    EXPECT_EQ(natives, (std::vector<uint32_t>{1709, 1712, 2405, 12, 25}));
+
+    CCompiledScriptBody refused;
+    CStr problem;
+    EXPECT_FALSE(CKasAssembler().Assemble("code\n  call native ScriptPlayer.PlayerCommand(int)[5]\n", "t.kas", refused,
+                                          &problem));
+    EXPECT_STREQ(problem.c_str(), "t.kas:2: there is no native scriptplayer.playercommand(int)[5]");
+    EXPECT_FALSE(CKasAssembler().Assemble("code\n  call native AddMoney(int)\n", "t.kas", refused, &problem));
+    EXPECT_STREQ(problem.c_str(), "t.kas:2: write: call native Class.Name(parameters)");
 }

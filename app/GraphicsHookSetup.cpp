@@ -1,0 +1,71 @@
+#include "app/GraphicsHookSetup.h"
+
+#include "app/CMainWnd.h"
+#include "graphics/GraphicsHooks.h"
+#include "graphics/device/GfxBackend.h"
+#include "platform/media/GfxBackends.h"
+
+namespace
+{
+
+constexpr int32_t FramedLeft = 5;
+constexpr int32_t FramedTop = 5;
+constexpr int32_t StartWidth = 640;
+constexpr int32_t StartHeight = 480;
+
+platform::Window* MainWindow()
+{
+    CMainWnd* main = CMainWnd::Current();
+    return main != nullptr ? &main->GetWindow() : nullptr;
+}
+
+int32_t SetClientSize(int32_t width, int32_t height)
+{
+    if (platform::Window* window = MainWindow())
+        window->SetClientSize(width, height);
+    return 1;
+}
+
+int32_t RemoveCaption()
+{
+    if (platform::Window* window = MainWindow())
+        window->SetFramed(false);
+    return 1;
+}
+
+int32_t RestoreFrame()
+{
+    if (platform::Window* window = MainWindow())
+    {
+        window->SetFullScreen(false, 0, 0, 0);
+        window->SetFramed(true);
+        window->Show();
+        window->MoveTo(FramedLeft, FramedTop);
+        window->SetClientSize(StartWidth, StartHeight);
+    }
+    return 1;
+}
+
+void MoveWindow(int32_t x, int32_t y)
+{
+    if (platform::Window* window = MainWindow())
+    {
+        window->MoveTo(x, y);
+        window->SetClientSize(StartWidth, StartHeight);
+        window->Show();
+    }
+}
+
+} // namespace
+
+void InstallGraphicsHooks()
+{
+    SetGfxBackend({&platform::CreateGfxDevice, &platform::ListDisplays});
+    GraphicsHooks hooks;
+    hooks.setMainWindowClientSize = &SetClientSize;
+    hooks.removeMainWindowCaption = &RemoveCaption;
+    hooks.restoreMainWindowFrame = &RestoreFrame;
+    hooks.moveMainWindow = &MoveWindow;
+    hooks.dispatchWindowMessages = &DispatchPendingMessages;
+    SetGraphicsHooks(hooks);
+}

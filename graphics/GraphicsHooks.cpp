@@ -1,0 +1,51 @@
+#include "graphics/GraphicsHooks.h"
+
+namespace
+{
+
+int32_t SizeNothing(int32_t /*width*/, int32_t /*height*/)
+{
+    return 1;
+}
+
+int32_t DoNothing()
+{
+    return 1;
+}
+
+void MoveNothing(int32_t /*x*/, int32_t /*y*/) {}
+
+void DispatchNothing() {}
+
+GraphicsHooks WithDefaults(GraphicsHooks hooks)
+{
+    if (hooks.setMainWindowClientSize == nullptr)
+        hooks.setMainWindowClientSize = &SizeNothing;
+    if (hooks.removeMainWindowCaption == nullptr)
+        hooks.removeMainWindowCaption = &DoNothing;
+    if (hooks.restoreMainWindowFrame == nullptr)
+        hooks.restoreMainWindowFrame = &DoNothing;
+    if (hooks.moveMainWindow == nullptr)
+        hooks.moveMainWindow = &MoveNothing;
+    if (hooks.dispatchWindowMessages == nullptr)
+        hooks.dispatchWindowMessages = &DispatchNothing;
+    return hooks;
+}
+
+GraphicsHooks& Installed()
+{
+    static GraphicsHooks hooks = WithDefaults({});
+    return hooks;
+}
+
+} // namespace
+
+const GraphicsHooks& GetGraphicsHooks()
+{
+    return Installed();
+}
+
+void SetGraphicsHooks(const GraphicsHooks& hooks)
+{
+    Installed() = WithDefaults(hooks);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// What graphics needs of the subsystems above it in the link order (the shell's main window, the frame-rate the
+// overlay publishes, ...). The program fills the record at start-up; until then (and in tests) the defaults do
+// nothing and answer 1.
+struct GraphicsHooks
+{
+    // Sizes the main window so that its client area is width x height.
+    int32_t (*setMainWindowClientSize)(int32_t width, int32_t height) = nullptr;
+    int32_t (*removeMainWindowCaption)() = nullptr;
+    // Gives the main window its frame back at 5, 5 with a 640 x 480 client area.
+    int32_t (*restoreMainWindowFrame)() = nullptr;
+    // Moves the main window to x, y at 640 x 480 and shows it.
+    void (*moveMainWindow)(int32_t x, int32_t y) = nullptr;
+    void (*dispatchWindowMessages)() = nullptr;
+};
+
+// The installed record with every empty hook replaced by its default.
+const GraphicsHooks& GetGraphicsHooks();
+void SetGraphicsHooks(const GraphicsHooks& hooks);

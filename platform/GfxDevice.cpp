@@ -1,0 +1,8 @@
+#include "platform/GfxDevice.h"
+
+namespace platform
+{
+
+GfxDevice::~GfxDevice() = default;
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/GfxDevice.h"
+#include "platform/media/GlFunctions.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform
+{
+
+// The drawing device on an OpenGL 3.3 core context in an SDL window. Draws go to a framebuffer object of its own
+// (RGBA8 colour, 24-bit depth, 8-bit stencil); Present draws that framebuffer to the window through the gamma ramp
+// and swaps. OpenGL keeps its resources, so the device is never lost.
+class GlDevice : public GfxDevice
+{
+public:
+    // A device in the window, or null with the reason in `error`.
+    static std::unique_ptr<GlDevice> Create(const GfxDeviceConfig& config, std::string& error);
+    ~GlDevice() override;
+
+    const GfxCaps& GetCaps() const override { return m_caps; }
+    std::string GetRendererName() const override { return m_rendererName; }
+    void GetBackBufferSize(int32_t& width, int32_t& height) const override;
+    GfxStatus TestCooperativeLevel() override { return GfxStatus::Ok; }
+    bool Reset() override { return true; }
+
+    GfxId CreateBuffer(GfxBufferKind kind, uint32_t bytes, GfxBufferUsage usage) override;
+    void ReleaseBuffer(GfxId buffer) override;
+    void* MapBuffer(GfxId buffer, uint32_t offset, uint32_t bytes, GfxMapMode mode) override;
+    void UnmapBuffer(GfxId buffer) override;
+
+    GfxId CreateTexture(int32_t width, int32_t height, int32_t levels) override;
+    GfxId CreateCubeTexture(int32_t size, int32_t levels) override;
+    bool UploadTexture(GfxId texture, int32_t face, int32_t level, int32_t x, int32_t y, int32_t width,
+                       int32_t height, const uint32_t* pixels) override;
+    void ReleaseTexture(GfxId texture) override;
+    void BindTexture(int32_t unit, GfxId texture) override;
+    void SetSampler(int32_t unit, const GfxSampler& sampler) override;
+
+    void SetRenderState(const GfxRenderState& state) override;
+    void SetViewport(const GfxViewport& viewport) override;
+
+    bool BeginFrame() override;
+    void Clear(uint32_t flags, uint32_t color, float depth, uint32_t stencil) override;
+    void Draw(GfxPrimitive primitive, GfxVertexFormat format, GfxId vertexBuffer, uint32_t firstVertex,
+              uint32_t vertexCount) override;
+    void DrawIndexed(GfxPrimitive primitive, GfxVertexFormat format, GfxId vertexBuffer, GfxId indexBuffer,
+                     int32_t baseVertex, uint32_t firstIndex, uint32_t indexCount) override;
+    bool EndFrame() override;
+    bool Present() override;
+    void SetGammaRamp(const GfxGammaRamp& ramp) override;
+    void SetSwapInterval(int32_t interval) override;
+    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
+
+    GfxId InsertFence() override;
+    void WaitFence(GfxId fence) override;
+    void ReleaseFence(GfxId fence) override;
+
+    static constexpr int32_t TextureUnits = 8;
+
+private:
+    struct Buffer
+    {
+        GLuint name = 0;
+        GLenum target = 0;
+        uint32_t bytes = 0;
+        bool mapped = false;
+    };
+    struct Texture
+    {
+        GLuint name = 0;
+        GLenum target = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t levels = 0;
+    };
+
+    GlDevice() = default;
+    bool Init(const GfxDeviceConfig& config, std::string& error);
+    bool MakeBackBuffer(std::string& error);
+    bool MakePrograms(std::string& error);
+    void SetupVertexArray(GfxVertexFormat format, GLuint buffer);
+    void ApplyRenderState();
+    GfxId NewId() { return ++m_lastId; }
+
+    void* m_window = nullptr;
+    void* m_context = nullptr;
+    GlFunctions gl;
+    GfxCaps m_caps;
+    std::string m_rendererName;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+
+    GLuint m_framebuffer = 0;
+    GLuint m_colorTexture = 0;
+    GLuint m_depthStencil = 0;
+    GLuint m_gammaTexture = 0;
+    GLuint m_presentProgram = 0;
+    GLuint m_drawProgram = 0;
+    GLint m_drawScreenSize = -1;
+    GLint m_drawTextured = -1;
+    GLuint m_vertexArray = 0;
+    GLuint m_emptyArray = 0;
+    GLuint m_samplers[TextureUnits] = {};
+    GfxId m_boundTextures[TextureUnits] = {};
+
+    GfxRenderState m_state;
+    GfxViewport m_viewport;
+    GfxId m_lastId = 0;
+    std::map<GfxId, Buffer> m_buffers;
+    std::map<GfxId, Texture> m_textures;
+    std::map<GfxId, GLsync> m_fences;
+};
+
+} // namespace platform

@@ -1,0 +1,15 @@
+#include "script/natives/ScriptNatives.h"
+
+#include "script/natives/RootNatives.h"
+#include "script/runtime/CNativeTable.h"
+
+void BindScriptNatives()
+{
+    CNativeTable& table = CNativeTable::Instance();
+    // Bound already: the classes were registered again after a release, and the table keeps its bindings.
+    if (table.GetBoundCount() != 0)
+    {
+        return;
+    }
+    BindRootNatives(table);
+}

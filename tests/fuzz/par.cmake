@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_par ParFuzz.cpp LINK tarnhelve_logic)

@@ -1,0 +1,98 @@
+#include "tests/graphics/GraphicsFixture.h"
+
+#include "core/CSettingsKey.h"
+#include "core/TraceLog.h"
+#include "graphics/GraphicsDevice.h"
+#include "platform/ComputerName.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace graphicstest
+{
+
+platform::GfxCaps RecordingGraphics::s_caps;
+platform::RecordingGfxDevice* RecordingGraphics::s_device = nullptr;
+
+namespace
+{
+
+std::unique_ptr<platform::GfxDevice> CreateRecording(const platform::GfxDeviceConfig& config, std::string& /*error*/)
+{
+    auto device = std::make_unique<platform::RecordingGfxDevice>(config.width, config.height);
+    device->Caps() = RecordingGraphics::s_caps;
+    RecordingGraphics::s_device = device.get();
+    return device;
+}
+
+std::vector<platform::DisplayInfo> OneDisplay()
+{
+    return {Display({})};
+}
+
+} // namespace
+
+std::optional<uint32_t> UserDword(const char* keyPath, const char* name)
+{
+    CSettingsKey key(CSettingsKey::Root(), keyPath);
+    platform::SettingsValue value;
+    uint32_t number = 0;
+    if (!key.QueryUserValue(name, value) || !value.ToDword(number))
+        return std::nullopt;
+    return number;
+}
+
+platform::DisplayInfo Display(std::vector<platform::DisplayModeInfo> modes)
+{
+    platform::DisplayInfo display;
+    display.bounds = {0, 0, 1600, 1200};
+    display.workArea = {0, 0, 1600, 1160};
+    display.primary = true;
+    display.modes = std::move(modes);
+    return display;
+}
+
+RecordingGraphics::RecordingGraphics()
+{
+    folder.UseForProgramPaths();
+    OpenTraceLog(folder.Path().string().c_str());
+    s_caps = platform::GfxCaps();
+    s_device = nullptr;
+    SetGfxBackend({&CreateRecording, &OneDisplay});
+    AdapterList().clear();
+    D3DEnumerateAdapters();
+}
+
+RecordingGraphics::~RecordingGraphics()
+{
+    GraphRelease(1);
+    AdapterList().clear();
+    GraphSetupData().currentAdapter.Clear();
+    SetGfxBackend(NullGfxBackend());
+    CloseTraceLog();
+}
+
+int32_t RecordingGraphics::Start(int32_t width, int32_t height, int32_t fullScreen)
+{
+    const std::string option = "-renderer ^OpenGL^," + std::to_string(width) + "," + std::to_string(height) +
+                               ",32,0," + std::to_string(fullScreen);
+    const int32_t index = ChooseGraphicsDevice(option.c_str());
+    if (index < 0)
+        return 0;
+    return GraphSetup(index, nullptr, nullptr, 0);
+}
+
+platform::RecordingGfxDevice& RecordingGraphics::Device()
+{
+    return *s_device;
+}
+
+std::string RecordingGraphics::Trace() const
+{
+    std::ifstream file(folder.Path() / (platform::GetComputerName() + "-Trace.txt"), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace graphicstest

@@ -1,0 +1,135 @@
+// The OpenGL device through the graphics layer: clear, draw, present and read back.
+#include "graphics/GraphicsDevice.h"
+#include "graphics/device/AdapterList.h"
+#include "graphics/device/GfxBackend.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/setup/GraphSetup.h"
+#include "platform/Environment.h"
+#include "platform/media/GfxBackends.h"
+#include "platform/media/Window.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+struct ScreenVertex
+{
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+};
+
+class GlDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.UseForProgramPaths();
+        SetGfxBackend({&platform::CreateGfxDevice, &platform::ListDisplays});
+        AdapterList().clear();
+        D3DEnumerateAdapters();
+        ASSERT_TRUE(window.Create("gl test", 0, 0, 640, 480, true)) << platform::Window::GetLastError();
+        const int32_t adapter = ChooseGraphicsDevice("-renderer ^OpenGL^,640,480,32,0,0");
+        ASSERT_EQ(adapter, 0);
+        if (GraphSetup(adapter, &window, nullptr, 0) == 0)
+        {
+            const bool ci = platform::GetEnvironmentValue("CI").value_or("") == "true";
+            if (ci)
+                FAIL() << GetLastDeviceError();
+            GTEST_SKIP() << "No OpenGL 3.3 context here: " << GetLastDeviceError();
+        }
+        ASSERT_NE(GetGfxDevice(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        GraphRelease(1);
+        AdapterList().clear();
+        GraphSetupData().currentAdapter.Clear();
+        SetGfxBackend(NullGfxBackend());
+        window.Destroy();
+    }
+
+    std::vector<uint32_t> ReadBack()
+    {
+        std::vector<uint32_t> pixels(640 * 480, 0xDEADBEEF);
+        EXPECT_TRUE(GetGfxDevice()->ReadPixels(0, 0, 640, 480, pixels.data()));
+        return pixels;
+    }
+
+    testsupport::TempDir folder;
+    platform::Window window;
+};
+
+TEST_F(GlDevice, ClearedFrameReadsBackBeforeAndAfterPresent)
+{
+    EXPECT_NE(GetGfxDevice()->GetRendererName(), "null");
+    ASSERT_EQ(GraphDriver.GraphBeginFrame(255.0f, 128.0f, 0.0f, 255.0f, 1), 1);
+    for (const uint32_t pixel : ReadBack())
+        ASSERT_EQ(pixel, 0x000080FFu);
+    ASSERT_EQ(GraphDriver.GraphEndFrame(1), 1);
+    for (const uint32_t pixel : ReadBack())
+        ASSERT_EQ(pixel, 0x000080FFu);
+}
+
+TEST_F(GlDevice, ScreenTriangleLandsWhereTheScreenSaysAndClipsToItsPixels)
+{
+    platform::GfxDevice& device = *GetGfxDevice();
+    // A rectangle of two triangles over pixels 10..19 in x and 20..29 in y, green.
+    const ScreenVertex corners[6] = {
+        {9.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0},
+        {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0},
+        {19.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}};
+    const platform::GfxId buffer = device.CreateBuffer(platform::GfxBufferKind::Vertex, sizeof(corners),
+                                                       platform::GfxBufferUsage::Dynamic);
+    ASSERT_NE(buffer, 0u);
+    void* data = device.MapBuffer(buffer, 0, sizeof(corners), platform::GfxMapMode::Discard);
+    ASSERT_NE(data, nullptr);
+    std::memcpy(data, corners, sizeof(corners));
+    device.UnmapBuffer(buffer);
+
+    ASSERT_EQ(GraphDriver.GraphBeginFrame(0.0f, 0.0f, 255.0f, 255.0f, 1), 1);
+    device.Draw(platform::GfxPrimitive::Triangles, platform::GfxVertexFormat::Screen, buffer, 0, 6);
+    ASSERT_EQ(GraphDriver.GraphEndFrame(1), 1);
+    const std::vector<uint32_t> pixels = ReadBack();
+    for (int32_t y = 18; y < 32; ++y)
+    {
+        for (int32_t x = 8; x < 22; ++x)
+        {
+            const bool inside = x >= 10 && x < 20 && y >= 20 && y < 30;
+            EXPECT_EQ(pixels[y * 640 + x], inside ? 0x0000FF00u : 0x00FF0000u) << x << "," << y;
+        }
+    }
+    device.ReleaseBuffer(buffer);
+}
+
+TEST_F(GlDevice, TexturesUploadAndFencesComplete)
+{
+    platform::GfxDevice& device = *GetGfxDevice();
+    const platform::GfxId texture = device.CreateTexture(4, 4, 3);
+    ASSERT_NE(texture, 0u);
+    const std::vector<uint32_t> texels(16, 0xFF0000FF);
+    EXPECT_TRUE(device.UploadTexture(texture, 0, 0, 0, 0, 4, 4, texels.data()));
+    EXPECT_TRUE(device.UploadTexture(texture, 0, 2, 0, 0, 1, 1, texels.data()));
+    EXPECT_FALSE(device.UploadTexture(texture, 0, 1, 1, 1, 2, 2, texels.data()));
+    EXPECT_FALSE(device.UploadTexture(texture, 0, 3, 0, 0, 1, 1, texels.data()));
+    const platform::GfxId cube = device.CreateCubeTexture(8, 1);
+    EXPECT_TRUE(device.UploadTexture(cube, 5, 0, 0, 0, 8, 1, texels.data()));
+    EXPECT_FALSE(device.UploadTexture(cube, 6, 0, 0, 0, 1, 1, texels.data()));
+    const platform::GfxId fence = device.InsertFence();
+    ASSERT_NE(fence, 0u);
+    device.WaitFence(fence);
+    device.ReleaseFence(fence);
+    device.ReleaseTexture(texture);
+    device.ReleaseTexture(cube);
+    EXPECT_EQ(GraphDriver.GraphBeginFrame(0, 0, 0, 0, 1), 1);
+    EXPECT_EQ(GraphDriver.GraphEndFrame(1), 1);
+}
+
+} // namespace
