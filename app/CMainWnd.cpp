@@ -1,6 +1,6 @@
 #include "app/CMainWnd.h"
 
-#include "app/CGame.h"
+#include "app/state/CGame.h"
 #include "app/CGameClock.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"

@@ -1,6 +1,6 @@
 #include "app/GameMain.h"
 
-#include "app/CGame.h"
+#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/CSplash.h"
 #include "app/CSystemClock.h"

@@ -1,6 +1,6 @@
 #include "app/ShellConsole.h"
 
-#include "app/CGame.h"
+#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/ShellState.h"
 #include "core/CConsole.h"

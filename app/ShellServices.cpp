@@ -1,20 +1,20 @@
 #include "app/ShellServices.h"
 
 #include "app/CMainWnd.h"
+#include "app/ShellState.h"
+#include "core/CStr.h"
 #include "core/Network2/CDPNetBase.h"
+#include "graphics/CProjection.h"
+#include "graphics/FrameRenderer.h"
+#include "graphics/GraphicsResources.h"
 #include "lobby/LobbyClient.h"
+#include "sound/Sound.h"
+#include "ui/FrontEnd.h"
+#include "ui/GameDialogs.h"
 
-CShellServices::CShellServices()
-    : m_previousHooks(TService<CShellHooks>::Install(&m_hooks)),
-      m_previousSession(TService<CNetSession>::Install(&m_session))
-{
-}
+CShellServices::CShellServices() = default;
 
-CShellServices::~CShellServices()
-{
-    TService<CNetSession>::Install(m_previousSession);
-    TService<CShellHooks>::Install(m_previousHooks);
-}
+CShellServices::~CShellServices() = default;
 
 bool CShellServices::Hooks::IsRunSignalled()
 {
@@ -27,6 +27,52 @@ void CShellServices::Hooks::LobbyGameStep()
     LobbyClientGameStep();
 }
 
+int32_t CShellServices::Hooks::RunGameThread(int32_t run)
+{
+    CMainWnd* window = CMainWnd::Current();
+    return window != nullptr ? window->RunGameThread(run) : 0;
+}
+
+void CShellServices::Hooks::SetRunEvent()
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->GetGate().SetRun(true);
+}
+
+void CShellServices::Hooks::SetCatchUpDivisor(uint32_t divisor)
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->SetFrameRates(window->GetFrameRate(), divisor);
+}
+
+void CShellServices::Hooks::ReapplyGameRate()
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->SetGameRate(window->GetGameRate());
+}
+
+void CShellServices::Hooks::RequestTickResync()
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->RequestTickResync();
+}
+
+void CShellServices::Hooks::PauseGame(int32_t pause)
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->PauseGameThread(pause);
+}
+
+bool CShellServices::Hooks::TakeBenchmarkCampaign(CStr& name)
+{
+    std::string& pending = Shell().benchmarkCampaign;
+    if (pending.empty())
+        return false;
+    name = pending.c_str();
+    pending.clear();
+    return true;
+}
+
 uint32_t CShellServices::Session::GetSessionFlags()
 {
     return CDPNetBase::GetSessionFlags();
@@ -35,4 +81,64 @@ uint32_t CShellServices::Session::GetSessionFlags()
 bool CShellServices::Session::IsPaused()
 {
     return CDPNetBase::IsPaused();
+}
+
+void CShellServices::Interface::ShowScreenMessage(const CWStr& text)
+{
+    PrintScreenMessage(text.c_str());
+}
+
+void CShellServices::Interface::ResetInterface(int32_t state, int32_t a, int32_t b)
+{
+    ::ResetInterface(state, a, b);
+}
+
+void CShellServices::Interface::ClearDialogState()
+{
+    ::ClearDialogState();
+}
+
+void CShellServices::Interface::FrontEndOnStateChange(int32_t state)
+{
+    ::FrontEndOnStateChange(state);
+}
+
+void CShellServices::Interface::LoadKeyBindings()
+{
+    ::LoadKeyBindings();
+}
+
+void CShellServices::Interface::ReadKeyboardLayoutNames()
+{
+    ::ReadKeyboardLayoutNames();
+}
+
+void CShellServices::Render::SetGameState(int32_t state)
+{
+    CProjection::SetGameState(state);
+}
+
+void CShellServices::Render::ResetFrameTransforms()
+{
+    ::ResetFrameTransforms();
+}
+
+void CShellServices::Render::TerrainReleaseTextures()
+{
+    ::TerrainReleaseTextures();
+}
+
+void CShellServices::Render::ReleaseCachedTextures()
+{
+    ::ReleaseCachedTextures();
+}
+
+void CShellServices::Meshes::ReleasePreloaded()
+{
+    MeshReleasePreloaded();
+}
+
+void CShellServices::Sound::WavePacksRelease()
+{
+    ::WavePacksRelease();
 }

@@ -2,9 +2,14 @@
 
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
+#include "graphics/services/CMeshService.h"
+#include "graphics/services/CRenderHooks.h"
+#include "sound/services/CSoundService.h"
+#include "ui/services/CInterfaceService.h"
 
-// What the game logic asks of the shell and the network session, answered by the main window and the network
-// session of this program. The main window installs them while it exists.
+// What the game logic asks of the shell and the subsystems above it, answered by this program's main window,
+// network session, interface, renderer, mesh cache and sound. The main window installs them while it exists and
+// puts back what it found.
 class CShellServices
 {
 public:
@@ -19,6 +24,13 @@ private:
     public:
         bool IsRunSignalled() override;
         void LobbyGameStep() override;
+        int32_t RunGameThread(int32_t run) override;
+        void SetRunEvent() override;
+        void SetCatchUpDivisor(uint32_t divisor) override;
+        void ReapplyGameRate() override;
+        void RequestTickResync() override;
+        void PauseGame(int32_t pause) override;
+        bool TakeBenchmarkCampaign(CStr& name) override;
     };
     class Session : public CNetSession
     {
@@ -26,9 +38,45 @@ private:
         uint32_t GetSessionFlags() override;
         bool IsPaused() override;
     };
+    class Interface : public CInterfaceService
+    {
+    public:
+        void ShowScreenMessage(const CWStr& text) override;
+        void ResetInterface(int32_t state, int32_t a, int32_t b) override;
+        void ClearDialogState() override;
+        void FrontEndOnStateChange(int32_t state) override;
+        void LoadKeyBindings() override;
+        void ReadKeyboardLayoutNames() override;
+    };
+    class Render : public CRenderHooks
+    {
+    public:
+        void SetGameState(int32_t state) override;
+        void ResetFrameTransforms() override;
+        void TerrainReleaseTextures() override;
+        void ReleaseCachedTextures() override;
+    };
+    class Meshes : public CMeshService
+    {
+    public:
+        void ReleasePreloaded() override;
+    };
+    class Sound : public CSoundService
+    {
+    public:
+        void WavePacksRelease() override;
+    };
 
     Hooks m_hooks;
     Session m_session;
-    CShellHooks* m_previousHooks;
-    CNetSession* m_previousSession;
+    Interface m_interface;
+    Render m_render;
+    Meshes m_meshes;
+    Sound m_sound;
+    TServiceInstall<CShellHooks> m_installHooks{&m_hooks};
+    TServiceInstall<CNetSession> m_installSession{&m_session};
+    TServiceInstall<CInterfaceService> m_installInterface{&m_interface};
+    TServiceInstall<CRenderHooks> m_installRender{&m_render};
+    TServiceInstall<CMeshService> m_installMeshes{&m_meshes};
+    TServiceInstall<CSoundService> m_installSound{&m_sound};
 };

@@ -3,6 +3,7 @@
 #include "app/CSplash.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
+#include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -52,6 +53,7 @@ void RunRegistrationLists(CConsole& console)
 {
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
+    RegisterGameConsoleEntries();
     // The class registry comes up here; the game-object classes enter their table into it as they are built.
     CClassRegistry::Program();
     RegisterShellTimers();

@@ -1,7 +1,7 @@
 // Measures the game-logic thread's pacing: how evenly ticks follow each other at 30 ticks per second while the main
 // loop runs its frames, and how much processor time the program uses while the game is paused.
 //     bench_startup [seconds of ticking, default 10] [seconds paused, default 3]
-#include "app/CGame.h"
+#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/CSystemClock.h"
 #include "core/TraceLog.h"
@@ -56,7 +56,8 @@ int main(int argc, char** argv)
 
     CMainWnd window(CSystemClock::Instance());
     auto* recorder = new TickRecorder;
-    CGame::SetPlayer(0, recorder);
+    recorder->Init(1, 0, 0, CGamePlayer::ControlHuman, 1, 0, u"Bench");
+    AddGamePlayer(recorder);
     CGame::WriteState(CGame::StateSingle);
     window.SetFrameRates(CMainWnd::DefaultFrameRate, 5);
     window.SetGameRate(CMainWnd::DefaultGameRate);

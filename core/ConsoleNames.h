@@ -17,6 +17,23 @@ inline constexpr char GameEmpty[] = "Game.Empty";
 inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
 inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";
 
+// The switches of the eight network trace logs, and the one that lets channels 2 to 7 write outside network games.
+inline constexpr char TraceNet1[] = "Trace.Net1";
+inline constexpr char TraceNet2[] = "Trace.Net2";
+inline constexpr char TraceNet3[] = "Trace.Net3";
+inline constexpr char TraceNet4[] = "Trace.Net4";
+inline constexpr char TraceNet5[] = "Trace.Net5";
+inline constexpr char TraceNet6[] = "Trace.Net6";
+inline constexpr char TraceNetRand[] = "Trace.NetRand";
+inline constexpr char TraceNetEx1[] = "Trace.NetEx1";
+inline constexpr char TraceNetLogsOffline[] = "Trace.NetLogsOffline";
+
+// The game module's switches.
+inline constexpr char GameNetworkSaving[] = "Game.NetworkSaving";
+inline constexpr char GameEditorReducedStep[] = "Game.EditorReducedStep";
+inline constexpr char GameAutosaveFixedInterval[] = "Game.AutosaveFixedInterval";
+inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";
+
 // The graphics device and set-up. The eight texture-coordinate adjustments are "Graph.AdjustXYLeft" and its
 // siblings, named after their settings.
 inline constexpr char GraphResetDevice[] = "Graph.ResetDevice";

@@ -2,24 +2,9 @@
 
 #include "core/CTimerTable.h"
 #include "graphics/device/GraphDevice.h"
+#include "graphics/device/ScreenDrawing.h"
 #include "graphics/setup/GraphSetup.h"
 
-namespace
-{
-
-// The device layer's timers; the two creation timers are registered but measure nothing.
-struct DeviceTimers
-{
-    uint64_t cycles[11] = {};
-};
-
-DeviceTimers& Timers()
-{
-    static DeviceTimers timers;
-    return timers;
-}
-
-} // namespace
 
 void RegisterGraphicsConsoleEntries()
 {
@@ -29,12 +14,24 @@ void RegisterGraphicsConsoleEntries()
 
 void RegisterGraphicsTimers()
 {
-    static constexpr const char* Names[11] = {
-        "Direct3DCreateVertexBuffer", "Direct3DLockVertexBuffer", "Direct3DCopyToVertexBuffer",
-        "Direct3DUnlockVertexBuffer", "Direct3DCreateIndexBuffer", "Direct3DLockIndexBuffer",
-        "Direct3DCopyToIndexBuffer",  "Direct3DUnlockIndexBuffer", "Direct3DDrawIndexedPrimitive",
-        "Particles_DrawDX2",          "Particles_DrawDX3"};
-    for (int32_t i = 0; i < 11; ++i)
-        CTimerTable::Instance().Register(Names[i], &Timers().cycles[i]);
+    // The two creation timers are registered but measure nothing.
+    DeviceTimers& t = GetDeviceTimers();
+    CTimerTable& table = CTimerTable::Instance();
+    table.Register("Direct3DCreateVertexBuffer", &t.createVertexBuffer);
+    table.Register("Direct3DLockVertexBuffer", &t.lockVertexBuffer);
+    table.Register("Direct3DCopyToVertexBuffer", &t.copyToVertexBuffer);
+    table.Register("Direct3DUnlockVertexBuffer", &t.unlockVertexBuffer);
+    table.Register("Direct3DCreateIndexBuffer", &t.createIndexBuffer);
+    table.Register("Direct3DLockIndexBuffer", &t.lockIndexBuffer);
+    table.Register("Direct3DCopyToIndexBuffer", &t.copyToIndexBuffer);
+    table.Register("Direct3DUnlockIndexBuffer", &t.unlockIndexBuffer);
+    table.Register("Direct3DDrawIndexedPrimitive", &t.drawIndexedPrimitive);
+    table.Register("Particles_DrawDX2", &t.particlesDrawDX2);
+    table.Register("Particles_DrawDX3", &t.particlesDrawDX3);
+    table.Register("Particles_Draw", &t.particlesDraw);
+    table.Register("Particles_DrawDX", &t.particlesDrawDX);
+    table.Register("Particles_DrawBuff", &t.particlesDrawBuff);
+    table.Register("GraphQuadsAdd", &t.quadsAdd);
+    table.Register("GraphQuadsDraw", &t.quadsDraw);
     RegisterGraphSetupTimers();
 }

@@ -147,6 +147,15 @@ struct GfxViewport
     float maxZ = 1.0f;
 };
 
+// Values the drawing programs read besides the vertices: the fog colour (0..1), the alpha-test reference (0..255)
+// and, for programs that take them, 96 constant registers.
+struct GfxProgramConstants
+{
+    float fogColor[3] = {1.0f, 1.0f, 1.0f};
+    float alphaRef = 0.0f;
+    bool operator==(const GfxProgramConstants&) const = default;
+};
+
 // Clear flags.
 inline constexpr uint32_t GfxClearTarget = 1;
 inline constexpr uint32_t GfxClearDepth = 2;
@@ -218,7 +227,8 @@ public:
     virtual void* MapBuffer(GfxId buffer, uint32_t offset, uint32_t bytes, GfxMapMode mode) = 0;
     virtual void UnmapBuffer(GfxId buffer) = 0;
 
-    // RGBA8 textures with `levels` mip levels (each level explicit); a cube texture has six faces.
+    // RGBA8 textures with `levels` mip levels (each level explicit); a cube texture has six faces. A unit without a
+    // texture reads opaque white.
     virtual GfxId CreateTexture(int32_t width, int32_t height, int32_t levels) = 0;
     virtual GfxId CreateCubeTexture(int32_t size, int32_t levels) = 0;
     // Pixel words hold red in bits 0-7, green 8-15, blue 16-23, alpha 24-31; rows top down. Face 0 for plain
@@ -228,6 +238,14 @@ public:
     virtual void ReleaseTexture(GfxId texture) = 0;
     virtual void BindTexture(int32_t unit, GfxId texture) = 0;
     virtual void SetSampler(int32_t unit, const GfxSampler& sampler) = 0;
+
+    // Shader programs in the device's own shading language; 0 (and the compiler's words in `error`) when one does not
+    // build. Program 0 is the device's own: texture times diffuse colour.
+    virtual GfxId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                                std::string& error) = 0;
+    virtual void ReleaseProgram(GfxId program) = 0;
+    virtual void UseProgram(GfxId program) = 0;
+    virtual void SetProgramConstants(const GfxProgramConstants& constants) = 0;
 
     virtual void SetRenderState(const GfxRenderState& state) = 0;
     virtual void SetViewport(const GfxViewport& viewport) = 0;

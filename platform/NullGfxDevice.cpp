@@ -103,6 +103,17 @@ void NullGfxDevice::ReleaseTexture(GfxId texture)
     m_textures.erase(texture);
 }
 
+GfxId NullGfxDevice::CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                                   std::string& error)
+{
+    if (vertexSource.empty() || fragmentSource.empty())
+    {
+        error = "empty program";
+        return 0;
+    }
+    return NewId();
+}
+
 bool NullGfxDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels)
 {
     if (pixels == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x > m_width - width ||

@@ -34,6 +34,12 @@ public:
     void BindTexture(int32_t /*unit*/, GfxId /*texture*/) override {}
     void SetSampler(int32_t /*unit*/, const GfxSampler& /*sampler*/) override {}
 
+    GfxId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        std::string& error) override;
+    void ReleaseProgram(GfxId /*program*/) override {}
+    void UseProgram(GfxId /*program*/) override {}
+    void SetProgramConstants(const GfxProgramConstants& /*constants*/) override {}
+
     void SetRenderState(const GfxRenderState& /*state*/) override {}
     void SetViewport(const GfxViewport& /*viewport*/) override {}
 

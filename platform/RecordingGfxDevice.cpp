@@ -172,6 +172,37 @@ void RecordingGfxDevice::SetSampler(int32_t unit, const GfxSampler& sampler)
           static_cast<int>(sampler.addressV), sampler.borderColor);
 }
 
+GfxId RecordingGfxDevice::CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                                        std::string& error)
+{
+    const bool fails = !m_failProgramText.empty() && (vertexSource.find(m_failProgramText) != std::string::npos ||
+                                                      fragmentSource.find(m_failProgramText) != std::string::npos);
+    const GfxId id = fails ? 0 : NullGfxDevice::CreateProgram(vertexSource, fragmentSource, error);
+    if (fails)
+        error = "refused";
+    Write("CreateProgram = %u", id);
+    return id;
+}
+
+void RecordingGfxDevice::ReleaseProgram(GfxId program)
+{
+    Write("ReleaseProgram %u", program);
+}
+
+void RecordingGfxDevice::UseProgram(GfxId program)
+{
+    m_program = program;
+    Write("UseProgram %u", program);
+}
+
+void RecordingGfxDevice::SetProgramConstants(const GfxProgramConstants& constants)
+{
+    m_constants = constants;
+    Write("SetProgramConstants %g %g %g %g", static_cast<double>(constants.fogColor[0]),
+          static_cast<double>(constants.fogColor[1]), static_cast<double>(constants.fogColor[2]),
+          static_cast<double>(constants.alphaRef));
+}
+
 void RecordingGfxDevice::SetRenderState(const GfxRenderState& state)
 {
     m_state = state;

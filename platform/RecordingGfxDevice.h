@@ -47,6 +47,12 @@ public:
     void BindTexture(int32_t unit, GfxId texture) override;
     void SetSampler(int32_t unit, const GfxSampler& sampler) override;
 
+    GfxId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        std::string& error) override;
+    void ReleaseProgram(GfxId program) override;
+    void UseProgram(GfxId program) override;
+    void SetProgramConstants(const GfxProgramConstants& constants) override;
+
     void SetRenderState(const GfxRenderState& state) override;
     void SetViewport(const GfxViewport& viewport) override;
 
@@ -68,6 +74,10 @@ public:
 
     const GfxGammaRamp& GetGammaRamp() const { return m_gamma; }
     const GfxRenderState& GetRenderState() const { return m_state; }
+    const GfxProgramConstants& GetProgramConstants() const { return m_constants; }
+    GfxId GetProgram() const { return m_program; }
+    // Programs whose source holds this text fail to build.
+    void FailProgramsContaining(const std::string& text) { m_failProgramText = text; }
 
 private:
     void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -79,6 +89,9 @@ private:
     bool m_mapsFail = false;
     GfxGammaRamp m_gamma;
     GfxRenderState m_state;
+    GfxProgramConstants m_constants;
+    GfxId m_program = 0;
+    std::string m_failProgramText;
 };
 
 } // namespace platform

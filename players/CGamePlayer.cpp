@@ -1,3 +1,98 @@
 #include "players/CGamePlayer.h"
 
-void CGamePlayer::TickStep(uint32_t /*worldStepFlags*/) {}
+#include "app/state/CGame.h"
+#include "app/state/StubCalls.h"
+#include "objects/ClassIds.h"
+#include "players/CPlayer.h"
+#include "ui/services/CInterfaceService.h"
+
+#include <bit>
+
+CGamePlayer::~CGamePlayer()
+{
+    Shutdown();
+}
+
+uint32_t CGamePlayer::GetClassId() const
+{
+    return ClassIds::GamePlayer;
+}
+
+int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t control, int32_t input, int32_t keep,
+                          const char16_t* name)
+{
+    if (iff == 0 || iff > 0xFFFF || !std::has_single_bit(iff))
+        return 0;
+    m_iff = static_cast<uint16_t>(iff);
+    m_number = std::countr_zero(iff);
+    m_position = position;
+    m_race = race;
+    m_control = control;
+    m_input = input;
+    m_keep = keep;
+    if (name != nullptr)
+        m_name = name;
+    else if (control == ControlHuman)
+        m_name = InterfaceService().GetProfileName();
+    else
+        m_name.Empty();
+    for (int32_t slot = 0; slot < MaxWorlds; ++slot)
+    {
+        if (CW* world = CGame::GetWorld(slot))
+            WorldAdded(world, slot);
+    }
+    return 1;
+}
+
+void CGamePlayer::TickStep(uint32_t worldStepFlags)
+{
+    RecordStubCall("CGamePlayer::TickStep %d 0x%X", m_number, worldStepFlags);
+}
+
+void CGamePlayer::WorldAdded(CW* world, int32_t slot)
+{
+    if (slot < 0 || slot >= MaxWorlds || world == nullptr)
+        return;
+    if (m_players[slot] != nullptr)
+        m_players[slot]->Release();
+    m_players[slot] = new CPlayer(this, world, m_number);
+}
+
+void CGamePlayer::WorldRemoved(CW* world, int32_t)
+{
+    for (CPlayer*& player : m_players)
+    {
+        if (player != nullptr && player->GetWorld() == world)
+        {
+            player->Release();
+            player = nullptr;
+        }
+    }
+}
+
+void CGamePlayer::Shutdown()
+{
+    for (CPlayer*& player : m_players)
+    {
+        if (player != nullptr)
+            player->Release();
+        player = nullptr;
+    }
+}
+
+CPlayer* CGamePlayer::GetPlayer(int32_t worldIndex) const
+{
+    if (worldIndex < 0 || worldIndex >= MaxWorlds)
+        return nullptr;
+    return m_players[worldIndex];
+}
+
+bool CGamePlayer::HasPlayerOutside(const CW* world) const
+{
+    for (const CPlayer* player : m_players)
+    {
+        if (player != nullptr && player->GetWorld() != world)
+            return true;
+    }
+    return false;
+}

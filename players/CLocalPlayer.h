@@ -1,21 +1,50 @@
 #pragma once
 
+#include "core/CLinkObject.h"
+#include "core/CWStr.h"
+
 #include <cstdint>
 
-// The human player's controller; exists while a game view exists.
-class CLocalPlayer
+class CGamePlayer;
+class CPlayer;
+class CW;
+
+// The human player's controller; exists while a game view exists. Least form for the game flow: it knows the player
+// and the world it controls; the operations the game flow calls record themselves.
+class CLocalPlayer : public CLinkObject
 {
 public:
     CLocalPlayer() = default;
-    virtual ~CLocalPlayer() = default;
+    ~CLocalPlayer() override = default;
     CLocalPlayer(const CLocalPlayer&) = delete;
     CLocalPlayer& operator=(const CLocalPlayer&) = delete;
 
-    // 1 while the player's own pause (its countdown) runs.
-    int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
+    uint32_t GetClassId() const override;
+
+    // Attaches the controller to the game player's player in world slot worldIndex.
+    void SetPlayer(CGamePlayer* gamePlayer, int32_t worldIndex);
+    // Prepares the controller for a game.
+    virtual void Start();
     // Per tick: the controller's own step.
     virtual void TickStep(uint32_t worldStepFlags);
+    void WorldChanged(CW* world);
+    virtual void WorldRemoved(CW* world, int32_t flag);
+    // Re-attaches the controller to another game player's player in world 0 (selection cleared, minimap follows).
+    void TakeOverPlayer(int32_t playerIndex);
+    // Opens a game dialog; 0 closes the current one.
+    void OpenGameDialog(int32_t dialog);
+    // Sends a save command to all peers (kind 2: an autosave).
+    void SendSaveCommand(const CWStr& description, int32_t kind);
+
+    // 1 while the player's own pause (its countdown) runs.
+    int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
+    CPlayer* GetPlayer() const { return m_player; }
+    CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
+    CW* GetWorld() const { return m_world; }
 
 private:
     int32_t m_pauseCountdown = -1;
+    CGamePlayer* m_gamePlayer = nullptr;
+    CPlayer* m_player = nullptr;
+    CW* m_world = nullptr;
 };

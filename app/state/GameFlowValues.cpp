@@ -23,23 +23,6 @@ std::atomic<int32_t> g_nDayLengthPercent{DefaultDayLengthPercent};
 std::atomic<int32_t> g_nDayPhase{GameDayPhase};
 std::atomic<int32_t> g_bMenuScene{0};
 
-namespace
-{
-
-std::atomic<uint32_t> s_activeWorldsMask{0};
-
-} // namespace
-
-uint32_t GetActiveWorldsMask()
-{
-    return s_activeWorldsMask;
-}
-
-void SetActiveWorldsMask(uint32_t mask)
-{
-    s_activeWorldsMask = mask;
-}
-
 uint32_t GetDayLength()
 {
     const int32_t percent = g_nDayLengthPercent;
@@ -99,5 +82,4 @@ void ResetGameFlowValues()
     g_nDayLengthPercent = DefaultDayLengthPercent;
     g_nDayPhase = GameDayPhase;
     g_bMenuScene = 0;
-    s_activeWorldsMask = 0;
 }

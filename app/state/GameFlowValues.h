@@ -50,10 +50,6 @@ extern std::atomic<int32_t> g_nArtefactRespawnDivisor;
 extern std::atomic<int32_t> g_bMiniMapFullRedraw;
 extern std::atomic<int32_t> g_bFullPassRequest;
 
-// The worlds that campaigns of kind 11 and 12 step; bit 3 is the replay world.
-uint32_t GetActiveWorldsMask();
-void SetActiveWorldsMask(uint32_t mask);
-
 // The time of day: the day length in percent (0 or less: no cycle) and the day phase 0..255 (the fixed time of day
 // without a cycle, the last phase set with one).
 inline constexpr int32_t DefaultDayLengthPercent = 100;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CStr;
 class CWStr;
 
 // What the game logic asks of the application shell itself. The shell installs its own; the defaults answer as a
@@ -20,6 +21,29 @@ public:
     virtual void ShowLoadingLevelName(const CWStr& name) { (void)name; }
     // The lobby client's in-game step.
     virtual void LobbyGameStep() {}
+
+    // Starts (1) or stops (0) the game-logic thread; 1 when it acted. Called on the game thread itself (a network
+    // take-over) it never waits for that thread. Without a main window there is no thread.
+    virtual int32_t RunGameThread(int32_t run)
+    {
+        (void)run;
+        return 0;
+    }
+    // Sets the run event: any pause ends.
+    virtual void SetRunEvent() {}
+    // Keeps the frame rate and sets the catch-up divisor (1: a second, 5: 200 ms).
+    virtual void SetCatchUpDivisor(uint32_t divisor) { (void)divisor; }
+    // Sets the game rate again (its trace line and a tick resynchronisation), after the tick jumped.
+    virtual void ReapplyGameRate() {}
+    virtual void RequestTickResync() {}
+    // Pauses (1) or resumes (0) the game.
+    virtual void PauseGame(int32_t pause) { (void)pause; }
+    // Takes the campaign that "-benchmark" named, once; false when none waits.
+    virtual bool TakeBenchmarkCampaign(CStr& name)
+    {
+        (void)name;
+        return false;
+    }
 };
 
 inline CShellHooks& ShellHooks()

@@ -13,6 +13,8 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MouseLag.h"
 #include "graphics/device/ParticleStorage.h"
+#include "graphics/device/RenderStates.h"
+#include "graphics/device/ShaderGenerator.h"
 #include "graphics/device/StateEntries.h"
 #include "graphics/setup/GraphSetup.h"
 
@@ -66,6 +68,29 @@ std::set<std::string>& TracedMissing()
     return names;
 }
 
+void ReleaseSkinningProgram()
+{
+    GraphDeviceState& state = GraphDevice();
+    if (state.skinningProgram != 0 && state.device != nullptr)
+        state.device->ReleaseProgram(state.skinningProgram);
+    state.skinningProgram = 0;
+}
+
+// The skinning program: its own vertex stage with the fragment stage of plain textured, fogged drawing. When it
+// does not build there is none, and the set-up goes on.
+void CreateSkinningProgram()
+{
+    GraphDeviceState& state = GraphDevice();
+    ReleaseSkinningProgram();
+    ShaderKey key;
+    key.fog = true;
+    std::string error;
+    state.skinningProgram =
+        state.device->CreateProgram(BuildSkinningVertexShader(), BuildFragmentShader(key), error);
+    if (state.skinningProgram == 0)
+        TraceLog("Graphics: the skinning program does not build: %s\n", error.c_str());
+}
+
 void RunQueuedWork()
 {
     std::vector<DeviceWork> items;
@@ -92,6 +117,7 @@ void ReleaseResetResources()
     GraphDeviceState& state = GraphDevice();
     ReleaseBuffer(state.ringVertexBuffer);
     ReleaseBuffer(state.ringIndexBuffer);
+    ReleaseSkinningProgram();
     GraphReleaseListedBuffers();
     GraphReleaseParticleStorage();
     GraphReleaseAuxTargets();
@@ -124,6 +150,8 @@ void ReleaseEverything(int32_t keepWindow)
     ParticleWritePosition() = -1;
     GraphReleaseAuxTargets();
     CGraphQuads::Instance().ReleaseAll();
+    ReleaseSkinningProgram();
+    ShaderCache::Instance().Clear(state.device.get());
     state.device.reset();
     state.backendOpen = false;
     if (keepWindow == 0)
@@ -302,8 +330,8 @@ int32_t D3DSetDefaultStates()
     state.textureCoordScale = 1.0f;
     state.frontFacePicking = 1;
 
-    device->SetSampler(0, platform::GfxSampler());
-    device->SetRenderState(platform::GfxRenderState());
+    ResetRenderStates();
+    GraphApplyStates(platform::GfxVertexFormat::Screen);
     device->SetViewport({0, 0, state.screenWidth, state.screenHeight, 0.0f, 1.0f});
 
     state.screenScaleX = static_cast<float>(state.screenWidth / 2);
@@ -320,6 +348,7 @@ int32_t D3DSetDefaultStates()
 
     GraphCreateParticleBuffers(caps.maxPrimitiveCount);
     GraphCreateAuxTargets();
+    CreateSkinningProgram();
     return 1;
 }
 

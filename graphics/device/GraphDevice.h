@@ -70,6 +70,8 @@ struct GraphDeviceState
     uint32_t trianglesSubmitted = 0;
     uint32_t trianglesDrawn = 0;
 
+    // Skins meshes on the device; 0 when it did not build.
+    platform::GfxId skinningProgram = 0;
     platform::GfxId ringVertexBuffer = 0;
     platform::GfxId ringIndexBuffer = 0;
     int32_t ringVertexPosition = 0;

@@ -41,7 +41,8 @@ struct GraphDriverTable
     void (*GraphSetDepthRange)(float nearZ, float farZ);                                          // 4
     void (*GraphDrawPolygon2D)(const float* points, const float* uvs, int32_t pointCount, int32_t triangleCount,
                                const uint16_t* indices, float z);                                 // 5
-    void (*GraphDrawLitRect)(const float* rect, const float* textureRect, uint32_t color, int32_t lightSet); // 6
+    void (*GraphDrawLitRect)(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
+                             uint32_t color, float z);                                            // 6
     void (*GraphDrawTerrainQuads)(int32_t tileOrPass);                                            // 7
     int32_t (*GraphTranslateTerrain)(int32_t a, int32_t b, int32_t c, int32_t d);                 // 8
     void (*GraphDrawRect)(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
@@ -89,12 +90,14 @@ struct GraphDriverTable
     void (*GraphDrawTriangleRGBA)(const GraphTriangleVertex* corners);                            // 49
     void (*GraphDrawTriangleRGBAFog)(const GraphTriangleVertex* corners, int32_t batch);          // 50
     void (*GraphDrawTrianglePerspective)(const GraphTriangleVertex* corners, int32_t batch);      // 51
-    void (*GraphAddParticleTriangle)(const void* triangle, CTexture* texture, int32_t kind, int32_t blend,
-                                     int32_t pass);                                               // 52
-    void (*GraphAddParticleQuad)(const void* quad, CTexture* texture, int32_t kind, int32_t blend,
+    // Positions are x, y, z, w (three or four of them), colours r, g, b, a in 0..255.
+    void (*GraphAddParticleTriangle)(const float* positions, const float* color, const float* uvs, int32_t unused,
+                                     CTexture* texture, int32_t blend, int32_t pass);             // 52
+    void (*GraphAddParticleQuad)(const float* positions, const float* colorA, const float* colorB,
+                                 const float* uvRect, int32_t unused, CTexture* texture, int32_t blend,
                                  int32_t pass);                                                   // 53
     void (*GraphFlushParticleBatch)(CTexture* texture, int32_t kind, int32_t blend, int32_t pass); // 54
-    void (*GraphFlushParticles)(int32_t first, int32_t second);                                   // 55
+    void (*GraphFlushParticles)(int32_t drawQuadsFirst, int32_t restoreFog);                      // 55
     void (*GraphResetParticles)();                                                                // 56
     void (*GraphDrawTriangleRGBAFogCulled)(const GraphTriangleVertex* corners);                   // 57
     void (*GraphDrawTriangleSpecular)(const GraphTriangleVertex* corners);                        // 58

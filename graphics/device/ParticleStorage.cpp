@@ -223,6 +223,41 @@ ParticleBatch* GraphFindParticleBatch(CTexture* texture, int32_t kind, int32_t b
     return record;
 }
 
+ParticleBatch* GraphLookUpParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int32_t pass)
+{
+    Storage& s = S();
+    for (HashNode* node = s.buckets[BucketOf(texture)]; node != nullptr; node = node->next)
+    {
+        if (node->texture == texture && node->kind == kind && node->blend == blend && node->pass == pass)
+            return s.records[node->record];
+    }
+    return nullptr;
+}
+
+void GraphForgetParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int32_t pass)
+{
+    Storage& s = S();
+    HashNode** link = &s.buckets[BucketOf(texture)];
+    while (*link != nullptr)
+    {
+        HashNode* node = *link;
+        if (node->texture == texture && node->kind == kind && node->blend == blend && node->pass == pass)
+        {
+            *link = node->next;
+            node->next = s.freeNodes;
+            s.freeNodes = node;
+            return;
+        }
+        link = &node->next;
+    }
+}
+
+uint32_t& GraphParticleVerticesCopied()
+{
+    static uint32_t copied = 0;
+    return copied;
+}
+
 ParticleStorageInfo GetParticleStorageInfo()
 {
     const Storage& s = S();

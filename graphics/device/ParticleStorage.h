@@ -50,6 +50,14 @@ void GraphCreateParticleBuffers(int32_t count);
 void GraphReleaseParticleStorage();
 // The record of the key, found or made.
 ParticleBatch* GraphFindParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int32_t pass);
+// The record of the key, or null (nothing is made).
+ParticleBatch* GraphLookUpParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int32_t pass);
+// Removes the key from the look-up (its record is being freed).
+void GraphForgetParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int32_t pass);
+// The colour word of a particle: additive (blend 0) premultiplied by alpha with alpha 0, else as given.
+uint32_t PackParticleColor(const float* color, int32_t blend);
+// Particle vertices copied to the device (the performance report reads it).
+uint32_t& GraphParticleVerticesCopied();
 
 struct ParticleStorageInfo
 {

@@ -1,6 +1,12 @@
 #include "graphics/device/ParticleStorage.h"
+#include "graphics/device/TextureState.h"
 
-// Textures are not shared objects yet: a batch keys on the texture's address and holds nothing.
-void ParticleTextureHold(CTexture* /*texture*/) {}
+void ParticleTextureHold(CTexture* texture)
+{
+    GraphTextureHold(texture);
+}
 
-void ParticleTextureDrop(CTexture* /*texture*/) {}
+void ParticleTextureDrop(CTexture* texture)
+{
+    GraphTextureDrop(texture);
+}

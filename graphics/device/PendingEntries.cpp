@@ -6,15 +6,6 @@ void GraphDrawMappedTexture(const MappedTexture* /*mapping*/) {}
 
 void GraphDrawMappedTextureMasked(const MappedTexture* /*mapping*/) {}
 
-void GraphDrawPolygon2D(const float* /*points*/, const float* /*uvs*/, int32_t /*pointCount*/,
-                        int32_t /*triangleCount*/, const uint16_t* /*indices*/, float /*z*/)
-{
-}
-
-void GraphDrawLitRect(const float* /*rect*/, const float* /*textureRect*/, uint32_t /*color*/, int32_t /*lightSet*/)
-{
-}
-
 void GraphDrawTerrainQuads(int32_t /*tileOrPass*/) {}
 
 int32_t GraphTranslateTerrain(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/)
@@ -22,35 +13,12 @@ int32_t GraphTranslateTerrain(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32
     return 0;
 }
 
-void GraphDrawRect(float /*x0*/, float /*x1*/, float /*y0*/, float /*y1*/, float /*u0*/, float /*u1*/, float /*v0*/,
-                   float /*v1*/, uint32_t /*color*/, float /*z*/)
-{
-}
-
-int32_t GraphDrawCollectedTriangles()
-{
-    return 0;
-}
-
-void GraphReserveVertices(int32_t /*screenVertices*/, int32_t /*collectedVertices*/) {}
-
 void GraphWriteScreenRect(int32_t /*x0*/, int32_t /*y0*/, int32_t /*x1*/, int32_t /*y1*/, const uint32_t* /*pixels*/)
 {
 }
 
-void GraphGrabScreenRect(int32_t /*x0*/, int32_t /*y0*/, int32_t /*x1*/, int32_t /*y1*/, uint32_t* /*pixels*/) {}
 
 int32_t GraphDrawMesh(const MeshDrawDesc* /*mesh*/)
-{
-    return 0;
-}
-
-void GraphProjectVertices(int32_t /*ignored1*/, int32_t /*ignored2*/, int32_t /*ignored3*/, int32_t /*first*/,
-                          int32_t /*end*/)
-{
-}
-
-int32_t GraphClearVertices(int32_t /*first*/, int32_t /*end*/)
 {
     return 0;
 }
@@ -59,8 +27,6 @@ int32_t GraphPickTriangle(const void* /*faceList*/)
 {
     return 0;
 }
-
-void GraphTextureEnable(int32_t /*on*/) {}
 
 void GraphSelectTexture(CTextureFrame* /*frame*/) {}
 
@@ -75,42 +41,6 @@ int32_t GraphUpdateTexture(CTextureFrame* /*frame*/, const uint32_t* /*pixels*/)
 {
     return 0;
 }
-
-void GraphDrawTriangle(const GraphTriangleVertex* /*corners*/) {}
-
-void GraphDrawTriangleFog(const GraphTriangleVertex* /*corners*/, int32_t /*batch*/) {}
-
-void GraphDrawTriangleFogPartial(const GraphTriangleVertex* /*corners*/, int32_t /*batch*/) {}
-
-void GraphDrawTriangleFogAlpha(const GraphTriangleVertex* /*corners*/, float /*alpha*/) {}
-
-void GraphDrawTriangleFogCulled(const GraphTriangleVertex* /*corners*/) {}
-
-void GraphDrawTriangleRGBA(const GraphTriangleVertex* /*corners*/) {}
-
-void GraphDrawTriangleRGBAFog(const GraphTriangleVertex* /*corners*/, int32_t /*batch*/) {}
-
-void GraphDrawTrianglePerspective(const GraphTriangleVertex* /*corners*/, int32_t /*batch*/) {}
-
-void GraphAddParticleTriangle(const void* /*triangle*/, CTexture* /*texture*/, int32_t /*kind*/, int32_t /*blend*/,
-                              int32_t /*pass*/)
-{
-}
-
-void GraphAddParticleQuad(const void* /*quad*/, CTexture* /*texture*/, int32_t /*kind*/, int32_t /*blend*/,
-                          int32_t /*pass*/)
-{
-}
-
-void GraphFlushParticleBatch(CTexture* /*texture*/, int32_t /*kind*/, int32_t /*blend*/, int32_t /*pass*/) {}
-
-void GraphFlushParticles(int32_t /*first*/, int32_t /*second*/) {}
-
-void GraphResetParticles() {}
-
-void GraphDrawTriangleRGBAFogCulled(const GraphTriangleVertex* /*corners*/) {}
-
-void GraphDrawTriangleSpecular(const GraphTriangleVertex* /*corners*/) {}
 
 int32_t GraphTransformBones(const void* /*skinnedMesh*/)
 {

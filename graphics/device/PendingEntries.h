@@ -2,13 +2,14 @@
 
 #include "graphics/device/GraphDriver.h"
 
-// Drawing entries whose operations are not built yet: they draw nothing and answer 0.
+// The drawing entries (their bodies lie with their subjects; those not built yet draw nothing and answer 0).
 void GraphDrawTerrainDecal(const TerrainDecal* decal);
 void GraphDrawMappedTexture(const MappedTexture* mapping);
 void GraphDrawMappedTextureMasked(const MappedTexture* mapping);
 void GraphDrawPolygon2D(const float* points, const float* uvs, int32_t pointCount, int32_t triangleCount,
                         const uint16_t* indices, float z);
-void GraphDrawLitRect(const float* rect, const float* textureRect, uint32_t color, int32_t lightSet);
+void GraphDrawLitRect(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t color,
+                      float z);
 void GraphDrawTerrainQuads(int32_t tileOrPass);
 int32_t GraphTranslateTerrain(int32_t a, int32_t b, int32_t c, int32_t d);
 void GraphDrawRect(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t color,
@@ -34,10 +35,12 @@ void GraphDrawTriangleFogCulled(const GraphTriangleVertex* corners);
 void GraphDrawTriangleRGBA(const GraphTriangleVertex* corners);
 void GraphDrawTriangleRGBAFog(const GraphTriangleVertex* corners, int32_t batch);
 void GraphDrawTrianglePerspective(const GraphTriangleVertex* corners, int32_t batch);
-void GraphAddParticleTriangle(const void* triangle, CTexture* texture, int32_t kind, int32_t blend, int32_t pass);
-void GraphAddParticleQuad(const void* quad, CTexture* texture, int32_t kind, int32_t blend, int32_t pass);
+void GraphAddParticleTriangle(const float* positions, const float* color, const float* uvs, int32_t unused,
+                              CTexture* texture, int32_t blend, int32_t pass);
+void GraphAddParticleQuad(const float* positions, const float* colorA, const float* colorB, const float* uvRect,
+                          int32_t unused, CTexture* texture, int32_t blend, int32_t pass);
 void GraphFlushParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int32_t pass);
-void GraphFlushParticles(int32_t first, int32_t second);
+void GraphFlushParticles(int32_t drawQuadsFirst, int32_t restoreFog);
 void GraphResetParticles();
 void GraphDrawTriangleRGBAFogCulled(const GraphTriangleVertex* corners);
 void GraphDrawTriangleSpecular(const GraphTriangleVertex* corners);

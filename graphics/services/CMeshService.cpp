@@ -11,3 +11,5 @@ int32_t CMeshService::Release(CMeshInfo* mesh)
 {
     return CMeshRegistry::Instance().Release(mesh);
 }
+
+void CMeshService::ReleasePreloaded() {}

@@ -17,6 +17,8 @@ public:
     virtual CMeshInfo* Get(const char* name, int32_t number);
     // Drops one reference; answers the references left.
     virtual int32_t Release(CMeshInfo* mesh);
+    // Releases the meshes kept loaded since the last game-state change.
+    virtual void ReleasePreloaded();
 };
 
 inline CMeshService& MeshService()

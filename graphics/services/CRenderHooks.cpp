@@ -54,3 +54,21 @@ bool CRenderHooks::ReadBack(int32_t, int32_t, int32_t width, int32_t height, uin
     std::memset(pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t));
     return true;
 }
+
+void CRenderHooks::SetCameraView(int32_t, const CCameraView&, int32_t) {}
+
+void CRenderHooks::SetGameState(int32_t) {}
+
+void CRenderHooks::ResetFrameTransforms() {}
+
+void CRenderHooks::TerrainReleaseTextures() {}
+
+void CRenderHooks::ReleaseCachedTextures() {}
+
+void CRenderHooks::ForgetWorld(CW*) {}
+
+void CRenderHooks::AddPlayer(CGamePlayer*) {}
+
+void CRenderHooks::ResetEffects() {}
+
+void CRenderHooks::LoadColourVariantTextures() {}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CGamePlayer;
 class CTexture;
 class CW;
 
@@ -65,6 +66,20 @@ public:
     // Reads a rectangle of the last frame's pixels (red-lowest 32-bit words, rows from the top); false when the
     // screen cannot be read.
     virtual bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels);
+    // Places a view's camera (view -1: the current one); with force even while it follows something.
+    virtual void SetCameraView(int32_t view, const CCameraView& camera, int32_t force);
+
+    // The game flow's notifications: a game-state change for the cameras, the caches the front end empties, worlds
+    // and players entering and leaving, the frame renderer's effect lists.
+    virtual void SetGameState(int32_t state);
+    virtual void ResetFrameTransforms();
+    virtual void TerrainReleaseTextures();
+    virtual void ReleaseCachedTextures();
+    virtual void ForgetWorld(CW* world);
+    virtual void AddPlayer(CGamePlayer* player);
+    virtual void ResetEffects();
+    // Loads the colour variants of the colours in use of the textures that have them.
+    virtual void LoadColourVariantTextures();
 };
 
 inline CRenderHooks& RenderHooks()

@@ -10,6 +10,8 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/ParticleStorage.h"
 #include "graphics/device/PendingEntries.h"
+#include "graphics/device/ScreenVertex.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/QualitySettings.h"
 
@@ -155,8 +157,10 @@ int32_t GraphSetup(int32_t adapterIndex, platform::Window* window, CD3DMode* mod
         result = D3DChangeMode(adapter, window);
         if (result != 0)
         {
-            s.collected.assign(CollectedEntries, CollectedTriangle());
-            s.vertexRecords.assign(CollectedEntries, TransformedVertex());
+            ScreenArrays& screen = Screen();
+            GraphReleaseCollectedTextures();
+            screen.collected.resize(CollectedEntries);
+            screen.clip.SetSize(CollectedEntries, -1, 0);
             GraphDriver.GraphReserveVertices(ScreenVertices, CollectedVertices);
             s.deviceKind = adapter.m_kind;
 
@@ -192,9 +196,9 @@ void GraphRelease(int32_t keepWindow)
 
 void GraphReleaseCollectedTextures()
 {
-    for (CollectedTriangle& entry : GraphSetupData().collected)
+    for (CollectedEntry& entry : Screen().collected)
     {
-        ParticleTextureDrop(entry.texture);
+        GraphTextureDrop(entry.texture);
         entry.texture = nullptr;
     }
 }

@@ -26,19 +26,6 @@ enum AdjustIndex : int32_t
     AdjustCount
 };
 
-// A triangle kept for the transparent pass: its texture (one reference) and blend flags.
-struct CollectedTriangle
-{
-    CTexture* texture = nullptr;
-    uint32_t blendFlags = 0;
-};
-
-// A vertex record of the mesh transform (40 bytes).
-struct TransformedVertex
-{
-    float values[10] = {};
-};
-
 // The graphics set-up's state: the current adapter and screen, the device kind, the settings it read and the defaults
 // it put in place.
 struct GraphSetupState
@@ -66,8 +53,6 @@ struct GraphSetupState
     // The two lighting scales of the mesh transforms.
     float lightingScale[2] = {};
 
-    std::vector<CollectedTriangle> collected;
-    std::vector<TransformedVertex> vertexRecords;
     // The drawing caches: texture caches -1 and state caches -2 mean "nothing selected yet".
     int32_t textureCache[2] = {-1, -1};
     int32_t stateCache[2] = {-2, -2};

@@ -17,10 +17,11 @@ namespace
 {
 
 // Screen vertices: x, y in pixels (y downward, pixel centres on whole numbers), z 0..1 and 1/w; colours are
-// 0xAARRGGBB words, read as BGRA bytes.
+// 0xAARRGGBB words, read as BGRA bytes. Screen row 0 is the back buffer's first row; Present turns the picture over.
 constexpr const char* DrawVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 diffuse;
+layout(location = 2) in vec4 specular;
 layout(location = 3) in vec2 uv;
 uniform vec2 screenSize;
 out vec4 vDiffuse;
@@ -28,7 +29,7 @@ out vec2 vUv;
 void main()
 {
     float w = position.w > 0.0 ? 1.0 / position.w : 1.0;
-    vec2 ndc = vec2((position.x + 0.5) / screenSize.x * 2.0 - 1.0, 1.0 - (position.y + 0.5) / screenSize.y * 2.0);
+    vec2 ndc = (position.xy + 0.5) / screenSize * 2.0 - 1.0;
     gl_Position = vec4(ndc * w, (position.z * 2.0 - 1.0) * w, w);
     vDiffuse = diffuse;
     vUv = uv;
@@ -39,11 +40,10 @@ constexpr const char* DrawFragmentShader = R"(#version 330 core
 in vec4 vDiffuse;
 in vec2 vUv;
 uniform sampler2D picture;
-uniform int textured;
 out vec4 color;
 void main()
 {
-    color = (textured != 0 ? texture(picture, vUv) : vec4(1.0)) * vDiffuse;
+    color = texture(picture, vUv) * vDiffuse;
 }
 )";
 
@@ -53,7 +53,7 @@ out vec2 uv;
 void main()
 {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
-    uv = p;
+    uv = vec2(p.x, 1.0 - p.y);
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -251,6 +251,7 @@ bool GlDevice::Init(const GfxDeviceConfig& config, std::string& error)
     {
         SetSampler(unit, GfxSampler());
         gl.BindSampler(static_cast<GLuint>(unit), m_samplers[unit]);
+        BindTexture(unit, 0);
     }
     GfxGammaRamp identity;
     for (int32_t i = 0; i < 256; ++i)
@@ -292,15 +293,22 @@ bool GlDevice::MakeBackBuffer(std::string& error)
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // What a unit without a texture reads.
+    const uint32_t white = 0xFFFFFFFF;
+    gl.GenTextures(1, &m_whiteTexture);
+    gl.BindTexture(GL_TEXTURE_2D, m_whiteTexture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 
-bool GlDevice::MakePrograms(std::string& error)
+GLuint GlDevice::Link(const std::string& vertexSource, const std::string& fragmentSource, std::string& error)
 {
-    auto compile = [&](GLenum kind, const char* source) -> GLuint
+    auto compile = [&](GLenum kind, const std::string& text) -> GLuint
     {
         const GLuint shader = gl.CreateShader(kind);
+        const char* source = text.c_str();
         gl.ShaderSource(shader, 1, &source, nullptr);
         gl.CompileShader(shader);
         GLint ok = 0;
@@ -315,45 +323,93 @@ bool GlDevice::MakePrograms(std::string& error)
         }
         return shader;
     };
-    auto link = [&](const char* vertexSource, const char* fragmentSource) -> GLuint
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, fragmentSource) : 0;
+    if (fragment == 0)
     {
-        const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
-        const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, fragmentSource) : 0;
-        if (fragment == 0)
-        {
-            if (vertex != 0)
-                gl.DeleteShader(vertex);
-            return 0;
-        }
-        const GLuint program = gl.CreateProgram();
-        gl.AttachShader(program, vertex);
-        gl.AttachShader(program, fragment);
-        gl.LinkProgram(program);
-        gl.DeleteShader(vertex);
-        gl.DeleteShader(fragment);
-        GLint ok = 0;
-        gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (ok == 0)
-        {
-            error = "a shader program does not link";
-            gl.DeleteProgram(program);
-            return 0;
-        }
-        return program;
-    };
-    m_drawProgram = link(DrawVertexShader, DrawFragmentShader);
-    m_presentProgram = m_drawProgram != 0 ? link(PresentVertexShader, PresentFragmentShader) : 0;
+        if (vertex != 0)
+            gl.DeleteShader(vertex);
+        return 0;
+    }
+    const GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vertex);
+    gl.AttachShader(program, fragment);
+    gl.LinkProgram(program);
+    gl.DeleteShader(vertex);
+    gl.DeleteShader(fragment);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok == 0)
+    {
+        char log[512] = {};
+        gl.GetProgramInfoLog(program, sizeof(log), nullptr, log);
+        error = std::string("a shader program does not link: ") + log;
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    // Samplers: the picture on unit 0, a mask on unit 1.
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(program, "mask"), 1);
+    gl.UseProgram(0);
+    return program;
+}
+
+GlDevice::Program GlDevice::Describe(GLuint name)
+{
+    Program program;
+    program.name = name;
+    program.screenSize = gl.GetUniformLocation(name, "screenSize");
+    program.fogColor = gl.GetUniformLocation(name, "fogColor");
+    program.alphaRef = gl.GetUniformLocation(name, "alphaRef");
+    return program;
+}
+
+bool GlDevice::MakePrograms(std::string& error)
+{
+    const GLuint draw = Link(DrawVertexShader, DrawFragmentShader, error);
+    if (draw == 0)
+        return false;
+    m_drawProgram = Describe(draw);
+    m_presentProgram = Link(PresentVertexShader, PresentFragmentShader, error);
     if (m_presentProgram == 0)
         return false;
-    m_drawScreenSize = gl.GetUniformLocation(m_drawProgram, "screenSize");
-    m_drawTextured = gl.GetUniformLocation(m_drawProgram, "textured");
-    gl.UseProgram(m_drawProgram);
-    gl.Uniform1i(gl.GetUniformLocation(m_drawProgram, "picture"), 0);
     gl.UseProgram(m_presentProgram);
     gl.Uniform1i(gl.GetUniformLocation(m_presentProgram, "scene"), 0);
     gl.Uniform1i(gl.GetUniformLocation(m_presentProgram, "ramp"), 1);
     gl.UseProgram(0);
     return true;
+}
+
+GfxId GlDevice::CreateProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& error)
+{
+    const GLuint name = Link(vertexSource, fragmentSource, error);
+    if (name == 0)
+        return 0;
+    const GfxId id = NewId();
+    m_programs[id] = Describe(name);
+    return id;
+}
+
+void GlDevice::ReleaseProgram(GfxId program)
+{
+    const auto found = m_programs.find(program);
+    if (found == m_programs.end())
+        return;
+    gl.DeleteProgram(found->second.name);
+    m_programs.erase(found);
+    if (m_currentProgram == program)
+        m_currentProgram = 0;
+}
+
+void GlDevice::UseProgram(GfxId program)
+{
+    m_currentProgram = m_programs.count(program) != 0 ? program : 0;
+}
+
+void GlDevice::SetProgramConstants(const GfxProgramConstants& constants)
+{
+    m_constants = constants;
 }
 
 GlDevice::~GlDevice()
@@ -366,14 +422,24 @@ GlDevice::~GlDevice()
         for (auto& [id, fence] : m_fences)
             gl.DeleteSync(fence);
         for (auto& [id, buffer] : m_buffers)
-            gl.DeleteBuffers(1, &buffer.name);
+        {
+            for (size_t i = 0; i < buffer.copies.size(); ++i)
+            {
+                gl.DeleteBuffers(1, &buffer.copies[i]);
+                if (buffer.used[i] != nullptr)
+                    gl.DeleteSync(buffer.used[i]);
+            }
+        }
         for (auto& [id, texture] : m_textures)
             gl.DeleteTextures(1, &texture.name);
         gl.DeleteSamplers(TextureUnits, m_samplers);
         gl.DeleteVertexArrays(1, &m_vertexArray);
         gl.DeleteVertexArrays(1, &m_emptyArray);
-        gl.DeleteProgram(m_drawProgram);
+        for (auto& [id, program] : m_programs)
+            gl.DeleteProgram(program.name);
+        gl.DeleteProgram(m_drawProgram.name);
         gl.DeleteProgram(m_presentProgram);
+        gl.DeleteTextures(1, &m_whiteTexture);
         gl.DeleteFramebuffers(1, &m_framebuffer);
         gl.DeleteRenderbuffers(1, &m_depthStencil);
         gl.DeleteTextures(1, &m_colorTexture);
@@ -396,15 +462,18 @@ GfxId GlDevice::CreateBuffer(GfxBufferKind kind, uint32_t bytes, GfxBufferUsage 
     Buffer buffer;
     buffer.target = kind == GfxBufferKind::Vertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
     buffer.bytes = bytes;
+    buffer.usage = usage == GfxBufferUsage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
     gl.BindVertexArray(0);
     gl.GenBuffers(1, &buffer.name);
     gl.BindBuffer(buffer.target, buffer.name);
-    gl.BufferData(buffer.target, bytes, nullptr, usage == GfxBufferUsage::Dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    gl.BufferData(buffer.target, bytes, nullptr, buffer.usage);
     if (gl.GetError() != GL_NO_ERROR)
     {
         gl.DeleteBuffers(1, &buffer.name);
         return 0;
     }
+    buffer.copies.push_back(buffer.name);
+    buffer.used.push_back(nullptr);
     const GfxId id = NewId();
     m_buffers[id] = buffer;
     return id;
@@ -415,8 +484,42 @@ void GlDevice::ReleaseBuffer(GfxId buffer)
     const auto found = m_buffers.find(buffer);
     if (found == m_buffers.end())
         return;
-    gl.DeleteBuffers(1, &found->second.name);
+    for (size_t i = 0; i < found->second.copies.size(); ++i)
+    {
+        gl.DeleteBuffers(1, &found->second.copies[i]);
+        if (found->second.used[i] != nullptr)
+            gl.DeleteSync(found->second.used[i]);
+    }
     m_buffers.erase(found);
+}
+
+void GlDevice::MoveToFreeStorage(Buffer& buffer)
+{
+    if (buffer.used[buffer.current] != nullptr)
+        gl.DeleteSync(buffer.used[buffer.current]);
+    buffer.used[buffer.current] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    const size_t next = (buffer.current + 1) % buffer.copies.size();
+    GLsync& fence = buffer.used[next];
+    const bool busy = fence != nullptr && gl.ClientWaitSync(fence, 0, 0) == GL_TIMEOUT_EXPIRED;
+    if (busy && buffer.copies.size() < MaxCopies)
+    {
+        GLuint name = 0;
+        gl.GenBuffers(1, &name);
+        gl.BindBuffer(buffer.target, name);
+        gl.BufferData(buffer.target, buffer.bytes, nullptr, buffer.usage);
+        buffer.copies.insert(buffer.copies.begin() + static_cast<std::ptrdiff_t>(next), name);
+        buffer.used.insert(buffer.used.begin() + static_cast<std::ptrdiff_t>(next), nullptr);
+    }
+    else if (fence != nullptr)
+    {
+        while (gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, FenceWaitStepNs) == GL_TIMEOUT_EXPIRED)
+        {
+        }
+        gl.DeleteSync(fence);
+        fence = nullptr;
+    }
+    buffer.current = next;
+    buffer.name = buffer.copies[next];
 }
 
 void* GlDevice::MapBuffer(GfxId buffer, uint32_t offset, uint32_t bytes, GfxMapMode mode)
@@ -426,11 +529,24 @@ void* GlDevice::MapBuffer(GfxId buffer, uint32_t offset, uint32_t bytes, GfxMapM
         bytes > found->second.bytes - offset)
         return nullptr;
     GLbitfield access = GL_MAP_WRITE_BIT;
-    if (mode == GfxMapMode::Discard)
-        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
-    else if (mode == GfxMapMode::NoOverwrite)
-        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
     gl.BindVertexArray(0);
+    if (mode == GfxMapMode::Discard)
+    {
+        // The draws already given keep the old storage; the map gets storage the device no longer reads.
+        if (found->second.usage == GL_DYNAMIC_DRAW)
+        {
+            MoveToFreeStorage(found->second);
+            access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+        }
+        else
+        {
+            access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+        }
+    }
+    else if (mode == GfxMapMode::NoOverwrite)
+    {
+        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+    }
     gl.BindBuffer(found->second.target, found->second.name);
     void* data = gl.MapBufferRange(found->second.target, offset, bytes, access);
     found->second.mapped = data != nullptr;
@@ -534,7 +650,7 @@ void GlDevice::BindTexture(int32_t unit, GfxId texture)
     if (found != m_textures.end())
         gl.BindTexture(found->second.target, found->second.name);
     else
-        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.BindTexture(GL_TEXTURE_2D, m_whiteTexture);
     gl.ActiveTexture(GL_TEXTURE0);
 }
 
@@ -569,7 +685,7 @@ void GlDevice::ApplyRenderState()
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(CompareFunc(m_state.depthFunc));
     gl.DepthMask(m_state.depthWrite ? GL_TRUE : GL_FALSE);
-    // Screen y runs downward, so a triangle clockwise on the screen is counter-clockwise to OpenGL.
+    // The back buffer holds the screen with row 0 first, so screen winding is OpenGL's winding.
     gl.FrontFace(GL_CCW);
     if (m_state.cull == GfxCull::None)
     {
@@ -578,7 +694,7 @@ void GlDevice::ApplyRenderState()
     else
     {
         gl.Enable(GL_CULL_FACE);
-        gl.CullFace(m_state.cull == GfxCull::Clockwise ? GL_FRONT : GL_BACK);
+        gl.CullFace(m_state.cull == GfxCull::Clockwise ? GL_BACK : GL_FRONT);
     }
     const GLboolean write = m_state.colorWrite ? GL_TRUE : GL_FALSE;
     gl.ColorMask(write, write, write, write);
@@ -586,7 +702,7 @@ void GlDevice::ApplyRenderState()
 
 void GlDevice::SetViewport(const GfxViewport& viewport)
 {
-    gl.Viewport(viewport.x, m_height - viewport.y - viewport.height, viewport.width, viewport.height);
+    gl.Viewport(viewport.x, viewport.y, viewport.width, viewport.height);
     gl.DepthRange(viewport.minZ, viewport.maxZ);
     m_viewport = viewport;
 }
@@ -634,11 +750,27 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
     gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(0));
     gl.EnableVertexAttribArray(1);
     gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
+    if (format == GfxVertexFormat::Screen)
+    {
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
+    }
+    else
+    {
+        // No specular colour: black, and a fog factor of 1 (no fog).
+        gl.DisableVertexAttribArray(2);
+        gl.VertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
     gl.EnableVertexAttribArray(3);
     gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(format == GfxVertexFormat::Screen ? 24 : 20));
-    gl.UseProgram(m_drawProgram);
-    gl.Uniform2f(m_drawScreenSize, static_cast<float>(m_width), static_cast<float>(m_height));
-    gl.Uniform1i(m_drawTextured, m_boundTextures[0] != 0 ? 1 : 0);
+    const auto found = m_programs.find(m_currentProgram);
+    const Program& program = found != m_programs.end() ? found->second : m_drawProgram;
+    gl.UseProgram(program.name);
+    gl.Uniform2f(program.screenSize, static_cast<float>(m_width), static_cast<float>(m_height));
+    if (program.fogColor >= 0)
+        gl.Uniform3f(program.fogColor, m_constants.fogColor[0], m_constants.fogColor[1], m_constants.fogColor[2]);
+    if (program.alphaRef >= 0)
+        gl.Uniform1f(program.alphaRef, m_constants.alphaRef);
 }
 
 void GlDevice::Draw(GfxPrimitive primitive, GfxVertexFormat format, GfxId vertexBuffer, uint32_t firstVertex,
@@ -736,11 +868,11 @@ bool GlDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, u
     std::vector<uint32_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height));
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(x, m_height - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    // OpenGL's rows run bottom up; the back buffer has no alpha for the screen.
+    gl.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // The back buffer keeps screen row 0 first; it has no alpha for the screen.
     for (int32_t row = 0; row < height; ++row)
     {
-        const uint32_t* from = rows.data() + static_cast<size_t>(height - 1 - row) * static_cast<size_t>(width);
+        const uint32_t* from = rows.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
         uint32_t* to = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         for (int32_t i = 0; i < width; ++i)
         {

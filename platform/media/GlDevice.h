@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform
 {
@@ -39,6 +40,12 @@ public:
     void BindTexture(int32_t unit, GfxId texture) override;
     void SetSampler(int32_t unit, const GfxSampler& sampler) override;
 
+    GfxId CreateProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        std::string& error) override;
+    void ReleaseProgram(GfxId program) override;
+    void UseProgram(GfxId program) override;
+    void SetProgramConstants(const GfxProgramConstants& constants) override;
+
     void SetRenderState(const GfxRenderState& state) override;
     void SetViewport(const GfxViewport& viewport) override;
 
@@ -61,12 +68,28 @@ public:
     static constexpr int32_t TextureUnits = 8;
 
 private:
+    // A buffer with its storage. A discarding map moves a dynamic buffer on to another storage of the same size
+    // (made when every one is still in use by the device, at most MaxCopies), so it never waits for the device.
     struct Buffer
     {
         GLuint name = 0;
         GLenum target = 0;
+        GLenum usage = 0;
         uint32_t bytes = 0;
         bool mapped = false;
+        std::vector<GLuint> copies;
+        // Marks the draws that used each storage, set when the buffer moves on from it.
+        std::vector<GLsync> used;
+        size_t current = 0;
+    };
+    static constexpr size_t MaxCopies = 8;
+    void MoveToFreeStorage(Buffer& buffer);
+    struct Program
+    {
+        GLuint name = 0;
+        GLint screenSize = -1;
+        GLint fogColor = -1;
+        GLint alphaRef = -1;
     };
     struct Texture
     {
@@ -81,6 +104,8 @@ private:
     bool Init(const GfxDeviceConfig& config, std::string& error);
     bool MakeBackBuffer(std::string& error);
     bool MakePrograms(std::string& error);
+    GLuint Link(const std::string& vertexSource, const std::string& fragmentSource, std::string& error);
+    Program Describe(GLuint name);
     void SetupVertexArray(GfxVertexFormat format, GLuint buffer);
     void ApplyRenderState();
     GfxId NewId() { return ++m_lastId; }
@@ -98,9 +123,10 @@ private:
     GLuint m_depthStencil = 0;
     GLuint m_gammaTexture = 0;
     GLuint m_presentProgram = 0;
-    GLuint m_drawProgram = 0;
-    GLint m_drawScreenSize = -1;
-    GLint m_drawTextured = -1;
+    Program m_drawProgram;
+    GfxId m_currentProgram = 0;
+    GfxProgramConstants m_constants;
+    GLuint m_whiteTexture = 0;
     GLuint m_vertexArray = 0;
     GLuint m_emptyArray = 0;
     GLuint m_samplers[TextureUnits] = {};
@@ -112,6 +138,7 @@ private:
     std::map<GfxId, Buffer> m_buffers;
     std::map<GfxId, Texture> m_textures;
     std::map<GfxId, GLsync> m_fences;
+    std::map<GfxId, Program> m_programs;
 };
 
 } // namespace platform

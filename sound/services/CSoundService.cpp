@@ -27,3 +27,9 @@ void CSoundService::PlayVoice(const CSoundSet*, int32_t, int32_t, const CShort3*
 {
     ++m_voiceCalls;
 }
+
+void CSoundService::WavePacksRelease() {}
+
+void CSoundService::StopAllSounds() {}
+
+void CSoundService::MusicFadeOut() {}

@@ -41,6 +41,12 @@ public:
     // Without a sound system it only counts the call.
     virtual void PlayVoice(const CSoundSet* set, int32_t voiceKind, int32_t wounded, const CShort3* position);
 
+    // The game flow's requests: the wave packs released (front end), every sound stopped (a world going), the music
+    // faded out (an area scene starts).
+    virtual void WavePacksRelease();
+    virtual void StopAllSounds();
+    virtual void MusicFadeOut();
+
     std::atomic<int32_t> m_voiceCalls{0};
 };
 

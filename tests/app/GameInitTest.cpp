@@ -1,4 +1,4 @@
-#include "app/CGame.h"
+#include "app/state/CGame.h"
 #include "app/NameTables.h"
 #include "core/CSWDFileSystem.h"
 #include "objects/CParamDatabase.h"

@@ -1,4 +1,5 @@
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "tests/app/ShellFixture.h"
 
 #include <atomic>
@@ -53,11 +54,51 @@ private:
     std::atomic<int>& m_ticks;
 };
 
+// A game state changed by the game itself (a network take-over) on the game thread: the thread goes on ticking and
+// never waits for itself.
+class TakingOverPlayer : public CGamePlayer
+{
+public:
+    explicit TakingOverPlayer(std::atomic<int>& ticks) : m_ticks(ticks) {}
+    void TickStep(uint32_t) override
+    {
+        if (++m_ticks == 3)
+        {
+            SetGameState(CGame::StateCampaign);
+            SwitchLocalPlayer(0);
+            // The state change set the catch-up window again; one tick per frame keeps the test in step.
+            CMainWnd::Current()->SetCaptureMode(1);
+        }
+    }
+
+private:
+    std::atomic<int>& m_ticks;
+};
+
+TEST_F(GameThread, AStateChangeOnTheGameThreadNeverWaitsForItself)
+{
+    std::atomic<int> ticks{0};
+    SetStateInFrame(CGame::StateSingle);
+    window.SetCaptureMode(1);
+    auto* player = new TakingOverPlayer(ticks);
+    ASSERT_EQ(player->Init(1, 0, 0, CGamePlayer::ControlHuman, 1, 0, u"Tester"), 1);
+    AddGamePlayer(player);
+    for (int frame = 0; frame < 1000 && ticks.load() < 6; ++frame)
+        ASSERT_TRUE(window.RunFrame());
+    EXPECT_GE(ticks.load(), 6);
+    EXPECT_EQ(CGame::GetState(), CGame::StateCampaign);
+    EXPECT_TRUE(window.IsGameThreadRunning());
+    window.RunGameThread(0);
+    CGame::CloseGame();
+}
+
 TEST_F(GameThread, AThreadThatStopsItselfInsideATickLeavesTheFrameFree)
 {
     std::atomic<int> ticks{0};
     CGame::WriteState(CGame::StateSingle);
-    CGame::SetPlayer(0, new StoppingPlayer(ticks));
+    auto* player = new StoppingPlayer(ticks);
+    ASSERT_EQ(player->Init(1, 0, 0, CGamePlayer::ControlHuman, 1, 0, u"Tester"), 1);
+    AddGamePlayer(player);
     window.RunGameThread(1);
     while (window.IsGameThreadRunning())
         ASSERT_TRUE(window.RunFrame());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CGame.h"
+#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/ShellState.h"
 #include "tests/app/FakeClock.h"

@@ -2,6 +2,7 @@
 #include "core/CSettingsKey.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/PendingEntries.h"
+#include "graphics/device/ScreenVertex.h"
 #include "graphics/particles/ParticleQuality.h"
 #include "graphics/setup/QualitySettings.h"
 #include "tests/graphics/GraphicsFixture.h"
@@ -32,8 +33,11 @@ TEST_F(GraphSetupTest, FirstStartWritesEveryDefault)
     EXPECT_EQ(s.calibrationPending, 1);
     EXPECT_EQ(s.deviceKind, 3);
     EXPECT_EQ(s.screenWidth, 640u);
-    EXPECT_EQ(s.collected.size(), 50000u);
-    EXPECT_EQ(s.vertexRecords.size(), 50000u);
+    EXPECT_EQ(Screen().collected.size(), 50000u);
+    EXPECT_EQ(Screen().clip.GetSize(), 50000);
+    EXPECT_EQ(Screen().vertices.GetSize(), 50000);
+    EXPECT_EQ(Screen().collectedVertices.GetSize(), 150000);
+    EXPECT_EQ(Screen().staging.GetSize(), 50000);
     EXPECT_EQ(ParticlesGetBudget(), 1500);
     EXPECT_EQ(GraphDriver.GraphTransformMesh, &GraphTransformMeshView);
     EXPECT_EQ(s.sun[0], 0.5f);

@@ -8,7 +8,7 @@
 #include "platform/Environment.h"
 #include "platform/media/GfxBackends.h"
 #include "platform/media/Window.h"
-#include "tests/support/TempDir.h"
+#include "tests/graphics_gl/GlFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,47 +25,7 @@ struct ScreenVertex
     float u, v;
 };
 
-class GlDevice : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder.UseForProgramPaths();
-        SetGfxBackend({&platform::CreateGfxDevice, &platform::ListDisplays});
-        AdapterList().clear();
-        D3DEnumerateAdapters();
-        ASSERT_TRUE(window.Create("gl test", 0, 0, 640, 480, true)) << platform::Window::GetLastError();
-        const int32_t adapter = ChooseGraphicsDevice("-renderer ^OpenGL^,640,480,32,0,0");
-        ASSERT_EQ(adapter, 0);
-        if (GraphSetup(adapter, &window, nullptr, 0) == 0)
-        {
-            const bool ci = platform::GetEnvironmentValue("CI").value_or("") == "true";
-            if (ci)
-                FAIL() << GetLastDeviceError();
-            GTEST_SKIP() << "No OpenGL 3.3 context here: " << GetLastDeviceError();
-        }
-        ASSERT_NE(GetGfxDevice(), nullptr);
-    }
-
-    void TearDown() override
-    {
-        GraphRelease(1);
-        AdapterList().clear();
-        GraphSetupData().currentAdapter.Clear();
-        SetGfxBackend(NullGfxBackend());
-        window.Destroy();
-    }
-
-    std::vector<uint32_t> ReadBack()
-    {
-        std::vector<uint32_t> pixels(640 * 480, 0xDEADBEEF);
-        EXPECT_TRUE(GetGfxDevice()->ReadPixels(0, 0, 640, 480, pixels.data()));
-        return pixels;
-    }
-
-    testsupport::TempDir folder;
-    platform::Window window;
-};
+using GlDevice = gltest::GlGraphics;
 
 TEST_F(GlDevice, ClearedFrameReadsBackBeforeAndAfterPresent)
 {
@@ -76,6 +36,10 @@ TEST_F(GlDevice, ClearedFrameReadsBackBeforeAndAfterPresent)
     ASSERT_EQ(GraphDriver.GraphEndFrame(1), 1);
     for (const uint32_t pixel : ReadBack())
         ASSERT_EQ(pixel, 0x000080FFu);
+    uint32_t grabbed[5] = {1, 1, 1, 1, 1};
+    GraphDriver.GraphGrabScreenRect(0, 0, 1, 1, grabbed);
+    EXPECT_EQ(grabbed[3], 0x000080FFu);
+    EXPECT_EQ(grabbed[4], 1u);
 }
 
 TEST_F(GlDevice, ScreenTriangleLandsWhereTheScreenSaysAndClipsToItsPixels)
@@ -83,9 +47,9 @@ TEST_F(GlDevice, ScreenTriangleLandsWhereTheScreenSaysAndClipsToItsPixels)
     platform::GfxDevice& device = *GetGfxDevice();
     // A rectangle of two triangles over pixels 10..19 in x and 20..29 in y, green.
     const ScreenVertex corners[6] = {
-        {9.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0},
-        {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0},
-        {19.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}, {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0, 0, 0}};
+        {9.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0},
+        {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0},
+        {19.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}};
     const platform::GfxId buffer = device.CreateBuffer(platform::GfxBufferKind::Vertex, sizeof(corners),
                                                        platform::GfxBufferUsage::Dynamic);
     ASSERT_NE(buffer, 0u);

@@ -111,4 +111,20 @@ bool FakeRenderHooks::ReadBack(int32_t x, int32_t y, int32_t width, int32_t heig
     return true;
 }
 
+void FakeRenderHooks::SetCameraView(int32_t view, const CCameraView& camera, int32_t force)
+{
+    Record(StrFormat("SetCameraView %d %d %d", view, camera.world, force).c_str());
+    SetCamera(view == -1 ? m_currentView : view, camera);
+}
+
+void FakeRenderHooks::SetGameState(int32_t state)
+{
+    Record(StrFormat("SetGameState %d", state).c_str());
+}
+
+void FakeRenderHooks::ForgetWorld(CW*)
+{
+    Record("ForgetWorld");
+}
+
 } // namespace testsupport

@@ -42,6 +42,9 @@ public:
     float GetScreenWidth() override;
     float GetScreenHeight() override;
     bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
+    void SetCameraView(int32_t view, const CCameraView& camera, int32_t force) override;
+    void SetGameState(int32_t state) override;
+    void ForgetWorld(CW* world) override;
 
 private:
     void Record(std::string call) { m_calls.push_back(std::move(call)); }

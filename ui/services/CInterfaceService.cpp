@@ -32,3 +32,36 @@ void CInterfaceService::ShowScreenMessage(const CWStr& text)
 {
     TraceLog("%s\n", Utf16ToUtf8(text.c_str()).c_str());
 }
+
+CWStr CInterfaceService::GetProfileName()
+{
+    return CWStr();
+}
+
+void CInterfaceService::ResetInterface(int32_t, int32_t, int32_t) {}
+
+void CInterfaceService::ClearDialogState() {}
+
+void CInterfaceService::FrontEndOnStateChange(int32_t) {}
+
+void CInterfaceService::AddWorld(CW*) {}
+
+void CInterfaceService::ForgetWorld(CW*) {}
+
+void CInterfaceService::SetController(CLocalPlayer*) {}
+
+bool CInterfaceService::SwitchToWorld(CW*, int32_t)
+{
+    return false;
+}
+
+uint32_t CInterfaceService::GetInterfaceFlags()
+{
+    return 0;
+}
+
+void CInterfaceService::OnBenchmarkStart() {}
+
+void CInterfaceService::LoadKeyBindings() {}
+
+void CInterfaceService::ReadKeyboardLayoutNames() {}

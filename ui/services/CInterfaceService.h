@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class CLocalPlayer;
 class CStream;
+class CW;
 // The description record of a command (its table belongs to the interface).
 struct CCommandDesc;
 
@@ -33,6 +35,26 @@ public:
     virtual CStr GetProfileSaveFolder();
     // Shows a line of text among the on-screen messages.
     virtual void ShowScreenMessage(const CWStr& text);
+    // The current player profile's name (empty without one).
+    virtual CWStr GetProfileName();
+
+    // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the
+    // state is written, the front end told), worlds entering and leaving, the human player's controller.
+    virtual void ResetInterface(int32_t state, int32_t a, int32_t b);
+    virtual void ClearDialogState();
+    virtual void FrontEndOnStateChange(int32_t state);
+    virtual void AddWorld(CW* world);
+    virtual void ForgetWorld(CW* world);
+    virtual void SetController(CLocalPlayer* controller);
+    // Switches the current interface view to a world; false when there is no current view.
+    virtual bool SwitchToWorld(CW* world, int32_t force);
+    // The interface's flag word (bit 14: a benchmark runs; bits 30 and 31 hold the game step in the menu scene).
+    virtual uint32_t GetInterfaceFlags();
+    // A benchmark campaign starts: the front end's first screen and the interface's benchmark flag.
+    virtual void OnBenchmarkStart();
+    // At the game module's start-up: the default key bindings and the key names of the keyboard layout.
+    virtual void LoadKeyBindings();
+    virtual void ReadKeyboardLayoutNames();
 };
 
 inline CInterfaceService& InterfaceService()

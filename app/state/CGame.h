@@ -1,0 +1,164 @@
+#pragma once
+
+#include "app/state/GameFlowValues.h"
+#include "core/CInt4.h"
+#include "core/CWStr.h"
+
+#include <cstdint>
+
+class CGamePlayer;
+class CLocalPlayer;
+class CW;
+
+// The game module: what is running (the game state), the tables of the up to 16 players and up to 4 worlds of the
+// running game, the current world, the human player's controller, the game tick with the time of day. Process-wide;
+// the entry function's game object starts and ends it. Worlds and players are always visited in slot order.
+class CGame
+{
+public:
+    enum : int32_t
+    {
+        StateCampaign = GameStateCampaign,
+        StateSingle = GameStateSingle,
+        StateNetwork = GameStateNetwork,
+        StateEditor = GameStateEditor,
+        StateFrontEnd = GameStateFrontEnd,
+        StateStartUp = GameStateStartUp,
+    };
+    static constexpr int32_t MaxPlayers = 16;
+    static constexpr int32_t MaxWorlds = 4;
+    static constexpr int32_t SceneSlot = 3;
+    // Player slots 13 and 14 stay when their last world goes.
+    static constexpr int32_t KeptSlotA = 13;
+    static constexpr int32_t KeptSlotB = 14;
+
+    CGame() = default;
+    ~CGame();
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
+    // Start-up of the module; from here the state is 5.
+    void Init();
+    // Ends the running game: its worlds, players and controller go, and the module's game values are reset.
+    static int32_t CloseGame();
+    // One game tick (game thread only, under the frame gate); 0.
+    static int32_t Step(uint32_t worldStepFlags);
+    // The tick while an area scene runs; 0.
+    static int32_t SceneStep(uint32_t worldStepFlags);
+
+    static int32_t GetState();
+    static int32_t GetKind();
+    // Writes the state and the game kind and nothing else.
+    static void WriteState(int32_t state);
+    static void WriteKind(int32_t kind);
+    static uint32_t GetGameTick();
+    static void SetGameTick(uint32_t tick);
+    static uint32_t GetStepCounter();
+    static uint32_t GetFrontEndTick();
+    static int32_t GetDayLengthPercent();
+    static int32_t GetDayPhase();
+
+    // The players table (null outside 0..15 or where no player is).
+    static CGamePlayer* GetPlayer(int32_t number);
+    static uint16_t GetHumanPlayersMask();
+    static CLocalPlayer* GetLocalController();
+    // The worlds table (null outside 0..3 or where no world is), the current world and a world's slot (-1).
+    static CW* GetWorld(int32_t slot);
+    static CW* GetCurrentWorld();
+    static void SetCurrentWorld(CW* world);
+    static int32_t FindWorldSlot(const CW* world);
+    static const CInt4& GetWorldBounds();
+    // True while the current world exists and has not ticked yet (its first frame waits for it).
+    static bool AwaitsFirstWorldTick();
+
+    // The type word of the running campaign's script (11 or 12, 0 without one, -1 outside campaigns).
+    static int32_t GetCampaignKind();
+    static void SetCampaignKind(int32_t kind);
+    static int32_t IsCampaignSource11();
+    static int32_t IsCampaignSource12();
+    static int32_t GetExperienceTableId();
+
+    // An area of a world played as a separate world in slot 3; 1, or 0 when none can start.
+    static int32_t StartAreaScene(CW* world, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    static bool IsAreaSceneRunning();
+
+    // The campaign start that a benchmark run asks for; the campaigns come later.
+    static int32_t StartCampaign(const char* name, const char* difficulty, int32_t flags);
+    // Saves the game as an autosave; saved games come later.
+    static int32_t AutoSave(int32_t kind, const char16_t* description, const char* id);
+};
+
+// What the game tick reads of the current player profile (until profiles apply their own values).
+struct CProfileAutosave
+{
+    int32_t enabled = 1;
+    int32_t intervalMinutes = 5;
+    int32_t networkEnabled = 0;
+};
+CProfileAutosave& ProfileAutosave();
+
+// The game module's console switches.
+struct CGameSwitches
+{
+    int32_t networkSaving = 1;         // saving is offered in network games
+    int32_t editorReducedStep = 1;     // the level editor's tick runs the world's reduced step
+    int32_t autosaveFixedInterval = 1; // autosave every 600 ticks (1,200 with the long interval)
+    int32_t autosaveLongInterval = 0;
+};
+CGameSwitches& GameSwitches();
+void RegisterGameConsoleEntries();
+
+// The played time of a save's description (saved games come later).
+CWStr FormatSaveTime(uint32_t ticks);
+// Moves on to the next level of a level series when one is due (level series come later).
+void CheckNextLevel();
+// Applies the current profile's settings (profiles come later).
+void ResetSettings();
+// State and kind 5, the flow's requests cleared; 1.
+int32_t ResetGameFlow();
+// Switches the game state: states 0 to 3 run the game-logic thread, 4 and 5 stop it.
+void SetGameState(int32_t newState);
+// The steps of SetGameState for a change, without the comparison, without writing the state and kind and without
+// the front end's notification and the benchmark start; the result of starting or stopping the thread.
+int32_t ApplyGameState(int32_t newState);
+// Moves the time of day forward to a phase 0..255 and resynchronises the tick schedule.
+void SetDayTime(int32_t phase);
+int32_t SetDayLengthPercent(int32_t percent);
+void SetExperienceTable(int32_t typeId);
+void RequestFullMiniMapRedraw();
+void SetDeferredFlag();
+void RequestAreaSceneEnd();
+
+// Adds a world to a slot: 1, or 0 when the slot is taken or the rectangle is not inside the grid on 16-cell edges.
+int32_t AddWorld(CW* world, int32_t slot);
+// Destroys the given world (null: every world); 1 when one was destroyed.
+int32_t DestroyWorlds(CW* world, int32_t flag);
+// Tells everything that a world is going.
+void DetachWorld(CW* world, int32_t flag);
+// As DestroyWorlds, for the world of an area scene.
+int32_t DestroySceneWorlds(CW* world, int32_t flag);
+// Recomputes the cell data of the given world (null: every world); 1 when one succeeded.
+int32_t RecomputeWorlds(CW* world, uint32_t flags, uint32_t extra);
+// The first world whose rectangle holds the cell (slots 3 down to 0 during an area scene, else 0 up to 3).
+CW* GetWorldAt(int32_t x, int32_t y);
+// The world of an interface view's camera (-1: the current view).
+CW* GetViewedWorld(int32_t view);
+// Destroys every world and makes an empty map of that size in slot 0; null on failure.
+CW* NewEditorWorld(int32_t width, int32_t height);
+
+// Creates, initialises and enters a game player; null, with the table unchanged, when its initialisation fails.
+CGamePlayer* CreateGamePlayer(int32_t number, int32_t sideColour, int32_t race, int32_t kind, int32_t input,
+                              int32_t keep, const char16_t* name);
+// Enters a player at its number; 1.
+int32_t AddGamePlayer(CGamePlayer* player);
+// Removes the given player (null: all); 0 when the given player is not the one in its slot.
+int32_t RemoveGamePlayers(CGamePlayer* player);
+void UpdateColoursInUse(int32_t all);
+int32_t IsColourInUse(int32_t colour);
+// The human player's controller for a game player's player in a world.
+CLocalPlayer* CreateLocalController(CGamePlayer* gamePlayer, int32_t worldIndex);
+// The local controller takes over another player's side (network take-over).
+void SwitchLocalPlayer(int32_t playerIndex);
+
+// Enters game state 1 with no worlds and no players, so ticks run over empty tables; 1.
+int32_t EnterEmptyGame();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/CGuid.h"
+#include "core/CInt4.h"
+#include "core/CStr.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class CGamePlayer;
+class CLocalPlayer;
+class CW;
+
+// The game module's state behind CGame (app/state only). The game thread and the main thread take turns through the
+// frame gate; values the other thread reads without it are atomics.
+struct GameModule
+{
+    std::atomic<uint32_t> stepCounter{0};
+    std::atomic<uint32_t> frontEndTick{0};
+    int32_t campaignKind = -1;
+    int32_t experienceTableId = -1;
+    CInt4 worldBounds;
+    CInt4 scenePositions;
+    CLocalPlayer* localController = nullptr;
+    uint16_t humanPlayersMask = 0;
+    std::array<CGamePlayer*, 16> players{};
+    std::array<int32_t, 16> colourFlags{};
+    std::array<CW*, 4> worlds{};
+    CW* currentWorld = nullptr;
+    int32_t joinOpen = 0;
+    int32_t dynamicSave = 0;
+    std::vector<CStr> rpgLevelNames;
+    std::vector<CGuid> rpgLevelGuids;
+    std::vector<int32_t> nextLevelOrder;
+    int32_t nextLevelPosition = 0;
+    std::vector<int32_t> characterTypes;
+    std::vector<uint16_t> characterMasks;
+    // The area scene: running, asked to end, and the world it came from.
+    int32_t areaScene = 0;
+    int32_t areaSceneEndRequest = 0;
+    CW* sceneSource = nullptr;
+    // The animation pattern of rates above 30: one entry per tick of a second.
+    std::vector<int32_t> animationPattern;
+    uint32_t animationPatternRate = 0;
+};
+
+GameModule& Module();

@@ -1,0 +1,188 @@
+#include "graphics/device/ShaderGenerator.h"
+
+#include "core/TraceLog.h"
+
+namespace
+{
+
+// Screen vertices: pixel centres lie on whole numbers, so 0.5 is added before the conversion to clip space. The back
+// buffer keeps screen row 0 in its first row (the device turns it over when it presents), so y is not flipped here
+// and the rasteriser's rules for shared edges fall on the top and left edges, as on the screen. Clip w = 1 / rhw so
+// that texture coordinates and colours are interpolated with perspective.
+constexpr const char* ScreenVertexShader = R"(#version 330 core
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec4 diffuse;
+layout(location = 2) in vec4 specular;
+layout(location = 3) in vec2 uv;
+uniform vec2 screenSize;
+out vec4 vDiffuse;
+out vec4 vSpecular;
+out vec2 vUv;
+void main()
+{
+    float w = position.w > 0.0 ? 1.0 / position.w : 1.0;
+    vec2 ndc = (position.xy + 0.5) / screenSize * 2.0 - 1.0;
+    gl_Position = vec4(ndc * w, (position.z * 2.0 - 1.0) * w, w);
+    vDiffuse = diffuse;
+    vSpecular = specular;
+    vUv = uv;
+}
+)";
+
+const char* ArgText(StageArg arg)
+{
+    return arg == StageArg::Texture ? "tex" : "dif";
+}
+
+std::string OpText(StageOp op, StageArg arg1, StageArg arg2, const char* part)
+{
+    const std::string a = std::string(ArgText(arg1)) + part;
+    const std::string b = std::string(ArgText(arg2)) + part;
+    switch (op)
+    {
+    case StageOp::SelectArg1:
+        return a;
+    case StageOp::SelectArg2:
+        return b;
+    case StageOp::Modulate:
+        return a + " * " + b;
+    case StageOp::Add:
+        return "min(" + a + " + " + b + ", 1.0)";
+    case StageOp::Disable:
+        break;
+    }
+    return std::string("dif") + part;
+}
+
+const char* CompareText(platform::GfxCompare compare)
+{
+    switch (compare)
+    {
+    case platform::GfxCompare::Never:
+        return "false";
+    case platform::GfxCompare::Less:
+        return "a8 < alphaRef";
+    case platform::GfxCompare::Equal:
+        return "a8 == alphaRef";
+    case platform::GfxCompare::LessEqual:
+        return "a8 <= alphaRef";
+    case platform::GfxCompare::Greater:
+        return "a8 > alphaRef";
+    case platform::GfxCompare::NotEqual:
+        return "a8 != alphaRef";
+    case platform::GfxCompare::GreaterEqual:
+        return "a8 >= alphaRef";
+    case platform::GfxCompare::Always:
+        break;
+    }
+    return "true";
+}
+
+} // namespace
+
+uint32_t ShaderKey::Packed() const
+{
+    const auto n = [](auto value) { return static_cast<uint32_t>(value); };
+    return n(format) | n(stage0.colorOp) << 1 | n(stage0.colorArg1) << 4 | n(stage0.colorArg2) << 6 |
+           n(stage0.alphaOp) << 8 | n(stage0.alphaArg1) << 11 | n(stage0.alphaArg2) << 13 | n(stage1) << 15 |
+           n(alphaFunc) << 16 | n(fog) << 19 | n(specular) << 20;
+}
+
+std::string BuildVertexShader(const ShaderKey& /*key*/)
+{
+    // Both vertex layouts feed the same inputs; the particle layout has no specular colour (black, no fog).
+    return ScreenVertexShader;
+}
+
+std::string BuildFragmentShader(const ShaderKey& key)
+{
+    std::string text = "#version 330 core\n"
+                       "in vec4 vDiffuse;\nin vec4 vSpecular;\nin vec2 vUv;\n"
+                       "uniform sampler2D picture;\nuniform sampler2D mask;\n"
+                       "uniform vec3 fogColor;\nuniform float alphaRef;\n"
+                       "out vec4 color;\n"
+                       "void main()\n{\n"
+                       "    vec4 tex = texture(picture, vUv);\n"
+                       "    vec4 dif = vDiffuse;\n";
+    text += "    vec3 c = " + OpText(key.stage0.colorOp, key.stage0.colorArg1, key.stage0.colorArg2, ".rgb") + ";\n";
+    text += "    float a = " + OpText(key.stage0.alphaOp, key.stage0.alphaArg1, key.stage0.alphaArg2, ".a") + ";\n";
+    if (key.stage1 == Stage1::AlphaMask)
+        text += "    a *= texture(mask, vUv).a;\n";
+    if (key.specular)
+        text += "    c = min(c + vSpecular.rgb, 1.0);\n";
+    if (key.alphaFunc != platform::GfxCompare::Always)
+        text += std::string("    float a8 = floor(a * 255.0 + 0.5);\n    if (!(") + CompareText(key.alphaFunc) +
+                "))\n        discard;\n";
+    if (key.fog)
+        text += "    c = mix(fogColor, c, vSpecular.a);\n";
+    text += "    color = vec4(c, a);\n}\n";
+    return text;
+}
+
+std::string BuildSkinningVertexShader()
+{
+    return R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec2 weights;
+layout(location = 3) in vec2 bones;
+layout(location = 4) in vec3 normal;
+uniform vec4 c[96];
+out vec4 vDiffuse;
+out vec4 vSpecular;
+out vec2 vUv;
+vec3 Bone(int r, vec4 p)
+{
+    return vec3(dot(c[r], p), dot(c[r + 1], p), dot(c[r + 2], p));
+}
+void main()
+{
+    int b0 = int(bones.x);
+    int b1 = int(bones.y);
+    vec4 p = vec4(position, 1.0);
+    vec4 s = vec4(Bone(b0, p) * weights.x + Bone(b1, p) * weights.y, 1.0);
+    vec4 clip = vec4(dot(s, c[0]), dot(s, c[1]), dot(s, c[2]), dot(s, c[3]));
+    // Screen row 0 is the back buffer's first row: clip y is turned over.
+    gl_Position = vec4(clip.x, -clip.y, clip.z * 2.0 - clip.w, clip.w);
+    vec4 n = vec4(normal, 0.0);
+    vec3 blended = normalize(Bone(b0, n) * weights.x + Bone(b1, n) * weights.y);
+    float d = max(dot(blended, c[92].xyz), c[91].x);
+    vDiffuse = c[93] * d + c[94];
+    vSpecular = vec4(0.0, 0.0, 0.0, c[88].x);
+    vUv = uv;
+}
+)";
+}
+
+ShaderCache& ShaderCache::Instance()
+{
+    static ShaderCache cache;
+    return cache;
+}
+
+platform::GfxId ShaderCache::Get(platform::GfxDevice& device, const ShaderKey& key)
+{
+    const uint32_t packed = key.Packed();
+    const auto found = m_programs.find(packed);
+    if (found != m_programs.end())
+        return found->second;
+    std::string error;
+    const platform::GfxId program = device.CreateProgram(BuildVertexShader(key), BuildFragmentShader(key), error);
+    if (program == 0)
+        TraceLog("Graphics: drawing program %08X does not build: %s\n", packed, error.c_str());
+    m_programs[packed] = program;
+    return program;
+}
+
+void ShaderCache::Clear(platform::GfxDevice* device)
+{
+    if (device != nullptr)
+    {
+        for (const auto& [key, program] : m_programs)
+        {
+            if (program != 0)
+                device->ReleaseProgram(program);
+        }
+    }
+    m_programs.clear();
+}

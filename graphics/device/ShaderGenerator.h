@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/GfxDevice.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// How texture stage 0 combines its arguments, as the engine sets it.
+enum class StageOp : uint8_t
+{
+    Disable,
+    SelectArg1,
+    SelectArg2,
+    Modulate,
+    Add,
+};
+
+enum class StageArg : uint8_t
+{
+    Texture,
+    Diffuse,
+    Current,
+};
+
+struct StageState
+{
+    StageOp colorOp = StageOp::Modulate;
+    StageArg colorArg1 = StageArg::Texture;
+    StageArg colorArg2 = StageArg::Current;
+    StageOp alphaOp = StageOp::SelectArg1;
+    StageArg alphaArg1 = StageArg::Texture;
+    StageArg alphaArg2 = StageArg::Current;
+    bool operator==(const StageState&) const = default;
+};
+
+// Stage 1: off, or the alpha of the texture on unit 1 masks the result.
+enum class Stage1 : uint8_t
+{
+    Disable,
+    AlphaMask,
+};
+
+// Everything a drawing program depends on: the vertex path, stage 0's operations, stage 1, the alpha test, fog from
+// the specular alpha and the added specular colour.
+struct ShaderKey
+{
+    platform::GfxVertexFormat format = platform::GfxVertexFormat::Screen;
+    StageState stage0;
+    Stage1 stage1 = Stage1::Disable;
+    platform::GfxCompare alphaFunc = platform::GfxCompare::Always;
+    bool fog = false;
+    bool specular = false;
+
+    // The key as one number (for the cache).
+    uint32_t Packed() const;
+};
+
+// The program text for a key: GLSL 330 with the attribute locations the device binds (0 position, 1 diffuse,
+// 2 specular, 3 texture coordinates) and the uniforms it sets (screenSize, fogColor, alphaRef, picture, mask).
+std::string BuildVertexShader(const ShaderKey& key);
+std::string BuildFragmentShader(const ShaderKey& key);
+// The skinning vertex program: bones from the constant registers c[96].
+std::string BuildSkinningVertexShader();
+
+// Programs made on first use and kept per key until the device goes.
+class ShaderCache
+{
+public:
+    static ShaderCache& Instance();
+    // The program of the key on the device (0 when it does not build: the device's own program is used).
+    platform::GfxId Get(platform::GfxDevice& device, const ShaderKey& key);
+    // Forgets every program (the device that held them is gone, or is about to go).
+    void Clear(platform::GfxDevice* device);
+    int32_t GetCount() const { return static_cast<int32_t>(m_programs.size()); }
+
+private:
+    std::map<uint32_t, platform::GfxId> m_programs;
+};

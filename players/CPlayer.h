@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/CRefObject.h"
+
+#include <cstdint>
+
+class CGamePlayer;
+class CW;
+
+// A game player's state in one world. Least form for the game flow: its number, game player and world; the
+// operations the game tick calls record themselves.
+class CPlayer : public CRefObject
+{
+public:
+    CPlayer(CGamePlayer* gamePlayer, CW* world, int32_t number);
+    uint32_t GetClassId() const override;
+
+    int32_t GetNumber() const { return m_number; }
+    CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
+    CW* GetWorld() const { return m_world; }
+    // 0 to 3, -1 when the world is not in the table.
+    int32_t GetWorldIndex() const;
+
+    // Executes and removes the first queued player command 357 (network games, once per tick).
+    void RunQueuedCommand357();
+    // Refreshes the player's cells of the 64-wide overview grid.
+    void RefreshOverviewCells();
+
+private:
+    CGamePlayer* m_gamePlayer;
+    CW* m_world;
+    int32_t m_number;
+};

@@ -1,0 +1,10 @@
+#include "script/mission/CAIW.h"
+
+#include "app/state/StubCalls.h"
+#include "world/CW.h"
+
+void CAIW::SRFE()
+{
+    ++m_eventsSent;
+    RecordStubCall("CAIW::SRFE %s", m_world != nullptr ? m_world->m_levelName.c_str() : "");
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// What the game flow calls of the campaign natives. Least form: the active-worlds mask, and the campaign script's
+// per-tick calls recorded.
+
+// The worlds stepped in campaigns of kind 11 and 12 (bit n = world n); all four after a campaign reset.
+uint32_t GetActiveWorldsMask();
+void SetActiveWorldsMask(uint32_t mask);
+// The campaign natives' state back to its start: every world active.
+void ResetCampaignState();
+
+// The campaign script's deferred requests (such as the restart save), once per game tick.
+void CampaignPendingActions();
+// The campaign script's step: its state, timer events, pending events and the worlds' end-of-mission requests.
+void CampaignScriptStep(uint32_t worldStepFlags);
+
+// The scripts' own random draw: stream 1 modulo range (0 when range is not above 0), traced as
+// "s1: tag, range, result, tick" on the random trace.
+int32_t ScriptRand1(int32_t tag, int32_t range);

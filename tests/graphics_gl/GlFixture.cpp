@@ -1,0 +1,48 @@
+#include "tests/graphics_gl/GlFixture.h"
+
+#include "graphics/GraphicsDevice.h"
+#include "graphics/device/AdapterList.h"
+#include "graphics/device/GfxBackend.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/setup/GraphSetup.h"
+#include "platform/Environment.h"
+#include "platform/media/GfxBackends.h"
+
+namespace gltest
+{
+
+void GlGraphics::SetUp()
+{
+    folder.UseForProgramPaths();
+    SetGfxBackend({&platform::CreateGfxDevice, &platform::ListDisplays});
+    AdapterList().clear();
+    D3DEnumerateAdapters();
+    ASSERT_TRUE(window.Create("gl test", 0, 0, 640, 480, true)) << platform::Window::GetLastError();
+    const int32_t adapter = ChooseGraphicsDevice("-renderer ^OpenGL^,640,480,32,0,0");
+    ASSERT_EQ(adapter, 0);
+    if (GraphSetup(adapter, &window, nullptr, 0) == 0)
+    {
+        if (platform::GetEnvironmentValue("CI").value_or("") == "true")
+            FAIL() << GetLastDeviceError();
+        GTEST_SKIP() << "No OpenGL 3.3 context here: " << GetLastDeviceError();
+    }
+    ASSERT_NE(GetGfxDevice(), nullptr);
+}
+
+void GlGraphics::TearDown()
+{
+    GraphRelease(1);
+    AdapterList().clear();
+    GraphSetupData().currentAdapter.Clear();
+    SetGfxBackend(NullGfxBackend());
+    window.Destroy();
+}
+
+std::vector<uint32_t> GlGraphics::ReadBack()
+{
+    std::vector<uint32_t> pixels(640 * 480, 0xDEADBEEF);
+    EXPECT_TRUE(GetGfxDevice()->ReadPixels(0, 0, 640, 480, pixels.data()));
+    return pixels;
+}
+
+} // namespace gltest

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/media/Window.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace gltest
+{
+
+// The graphics layer over the OpenGL device in a 640 x 480 window of the offscreen driver. Without a context the
+// test skips, saying why; with CI=true it fails.
+class GlGraphics : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::vector<uint32_t> ReadBack();
+
+    testsupport::TempDir folder;
+    platform::Window window;
+};
+
+} // namespace gltest

@@ -1,0 +1,93 @@
+#include "world/CW.h"
+
+#include "app/state/StubCalls.h"
+#include "objects/ClassIds.h"
+#include "script/mission/CAIW.h"
+
+CW::CW(CLevelInfo*, void*) : m_script(new CAIW(this)) {}
+
+CW::~CW()
+{
+    delete m_script;
+}
+
+uint32_t CW::GetClassId() const
+{
+    return ClassIds::W;
+}
+
+int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top)
+{
+    RecordStubCall("CW::CreateEmpty %d %d %d %d", width, height, left, top);
+    if (width <= 0 || height <= 0 || left < 0 || top < 0 || width % SizeStep != 0 || height % SizeStep != 0 ||
+        left + width > GridSize || top + height > GridSize)
+        return 0;
+    m_rect = CInt4(left, top, left + width, top + height);
+    return 1;
+}
+
+void CW::Step(uint32_t worldStepFlags)
+{
+    ++m_tickCount;
+    RecordStubCall("CW::Step %s 0x%X", m_levelName.c_str(), worldStepFlags);
+}
+
+void CW::EditorStep()
+{
+    RecordStubCall("CW::EditorStep %s", m_levelName.c_str());
+}
+
+int32_t CW::RecomputeCellData(uint32_t flags, int32_t, uint32_t moreFlags)
+{
+    RecordStubCall("CW::RecomputeCellData %s 0x%X 0x%X", m_levelName.c_str(), flags, moreFlags);
+    return 1;
+}
+
+void CW::RefreshViewFlags()
+{
+    RecordStubCall("CW::RefreshViewFlags %s", m_levelName.c_str());
+}
+
+void CW::ShutdownWorldScript(int32_t flag)
+{
+    RecordStubCall("CW::ShutdownWorldScript %s %d", m_levelName.c_str(), flag);
+}
+
+void CW::Shutdown()
+{
+    RecordStubCall("CW::Shutdown %s", m_levelName.c_str());
+}
+
+void CW::OnWorldRemoved(CW* world)
+{
+    RecordStubCall("CW::OnWorldRemoved %s %s", m_levelName.c_str(), world != nullptr ? world->m_levelName.c_str() : "");
+}
+
+void CW::PlayerAdded(CGamePlayer*)
+{
+    RecordStubCall("CW::PlayerAdded %s", m_levelName.c_str());
+}
+
+int32_t CW::FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4&, CStr&)
+{
+    return 0;
+}
+
+void CW::SnapshotSceneArea(const CInt4&) {}
+
+void CW::SetSceneRectangle(const CInt4& rect, const CStr& name)
+{
+    m_rect = rect;
+    m_levelName = name;
+}
+
+void CW::CopySceneArea(CW*, CWorldSnapshot*, CW*, int32_t) {}
+
+void CW::RestoreSceneArea()
+{
+    RecordStubCall("CW::RestoreSceneArea %s", m_levelName.c_str());
+}
+
+void CW::UnlinkBlockEntries() {}
+
+void CW::FreeBlockLists() {}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+class CGamePlayer;
+class CW;
+
+// The minimap as the game flow drives it. Least form: it keeps the player and the world it follows; its drawing
+// calls record themselves.
+void MiniMapSetPlayer(CGamePlayer* player);
+void MiniMapResetPlayer();
+CGamePlayer* MiniMapGetPlayer();
+void MiniMapSetWorld(CW* world);
+// Lets a world that is going go.
+void MiniMapForgetWorld(CW* world);
+CW* MiniMapGetWorld();
+// Frees the images; the minimap follows nothing afterwards.
+void MiniMapRelease();
+void MiniMapLoadTextures(int32_t legendString, int32_t sideColoursString);
+// The incremental refresh.
+void MiniMapStep(int32_t flags);
+// With -1 for the four coordinates and full 1 the whole minimap.
+void MiniMapRedrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t unused, int32_t full);
