@@ -1,6 +1,5 @@
 #include "app/GameMain.h"
 
-#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/CSplash.h"
 #include "app/CSystemClock.h"
@@ -10,6 +9,7 @@
 #include "app/NameTables.h"
 #include "app/ShellState.h"
 #include "app/StaticStartup.h"
+#include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
@@ -21,16 +21,18 @@
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
-#include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/camera/CGameCameraWorld.h"
+#include "graphics/camera/CProjection.h"
+#include "graphics/camera/CViewStateHooks.h"
 #include "graphics/device/AdapterList.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/setup/MonitorList.h"
-#include "platform/media/Events.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
+#include "platform/media/Events.h"
 #include "sound/Sound.h"
 #include "ui/CGameInterface.h"
 #include "ui/FrontEnd.h"
@@ -261,6 +263,11 @@ int32_t RunGame(const char* commandLine)
     ResetProjection();
     DispatchPendingMessages();
     {
+        // The game logic reads the views and cameras from here on, and the cameras read the game.
+        CViewStateHooks viewState;
+        TServiceInstall<CRenderHooks> viewStateInstall(&viewState);
+        CGameCameraWorld cameraWorld;
+        TServiceInstall<CCameraWorldReader> cameraWorldInstall(&cameraWorld);
         MouseKbd mouseKbd;
         ParseGameOptions(commandLine);
         {

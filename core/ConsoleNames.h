@@ -43,4 +43,28 @@ inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
 inline constexpr char GraphGamma[] = "Graph.Gamma";
 inline constexpr char GraphKatmai[] = "Graph.Katmai";
 
+// Cameras: the settings in force, the switches and the commands on the current view's camera.
+inline constexpr char CameraFriction[] = "Camera.Friction";
+inline constexpr char CameraForce[] = "Camera.Force";
+inline constexpr char CameraFrictionH[] = "Camera.FrictionH";
+inline constexpr char CameraForceH[] = "Camera.ForceH";
+inline constexpr char CameraViewAngleMax[] = "Camera.ViewAngleMax";
+inline constexpr char CameraViewAngleMin[] = "Camera.ViewAngleMin";
+inline constexpr char CameraZoomMax[] = "Camera.ZoomMax";
+inline constexpr char CameraZoomMin[] = "Camera.ZoomMin";
+inline constexpr char CameraViewAngleAuto[] = "Camera.ViewAngleAuto";
+inline constexpr char CameraDefaultPerspective[] = "Camera.DefaultPerspective";
+inline constexpr char CameraPitchLimit[] = "Camera.PitchLimit";
+inline constexpr char CameraBorder[] = "Camera.Border";
+inline constexpr char CameraDebug[] = "Camera.Debug";
+inline constexpr char CameraEarOffset[] = "Camera.EarOffset";
+inline constexpr char CameraEarDistance[] = "Camera.EarDistance";
+inline constexpr char CameraLoadSettings[] = "Camera.LoadSettings";
+inline constexpr char CameraSelectSettings[] = "Camera.SelectSettings";
+inline constexpr char CameraPerspective[] = "Camera.Perspective";
+inline constexpr char CameraSet[] = "Camera.Set";
+inline constexpr char CameraTransition[] = "Camera.Transition";
+inline constexpr char CameraFollow[] = "Camera.Follow";
+inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
+
 } // namespace ConsoleNames

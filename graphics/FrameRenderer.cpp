@@ -1,12 +1,18 @@
 #include "graphics/FrameRenderer.h"
 
+#include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/setup/GraphSetup.h"
 
 int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode, int32_t flag)
 {
-    return GraphSetup(adapterIndex, window, mode, flag) != 0 ? 1 : 0;
+    if (GraphSetup(adapterIndex, window, mode, flag) == 0)
+        return 0;
+    // The first start reads the camera settings; a change of mode keeps them.
+    if (mode == nullptr)
+        CProjection::LoadSettings("Interface\\Camera.dat");
+    return 1;
 }
 
 void GraphDone(int32_t keepWindow)

@@ -1,6 +1,7 @@
 #include "graphics/GraphicsRegistration.h"
 
 #include "core/CTimerTable.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
 #include "graphics/setup/GraphSetup.h"
@@ -10,6 +11,7 @@ void RegisterGraphicsConsoleEntries()
 {
     RegisterGraphDeviceConsoleEntries();
     RegisterGraphSetupConsoleEntries();
+    RegisterCameraConsoleEntries();
 }
 
 void RegisterGraphicsTimers()
