@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLinePasses.h"
 #include "app/GraphicsHookSetup.h"
+#include "app/GraphicsServices.h"
 #include "app/NameTables.h"
 #include "app/ShellState.h"
 #include "app/StaticStartup.h"
@@ -189,6 +190,7 @@ int32_t RunGame(const char* commandLine)
     keys.processor.emplace(CSettingsKey::Root(), "Processor");
     keys.processor->GetDword("CheckMMX", 1);
 
+    CGraphicsServices graphicsServices;
     TextureSystemInit();
     InstallGraphicsHooks();
     CMainWnd mainWnd(CSystemClock::Instance());

@@ -67,4 +67,8 @@ inline constexpr char CameraTransition[] = "Camera.Transition";
 inline constexpr char CameraFollow[] = "Camera.Follow";
 inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
 
+// The mesh cache.
+inline constexpr char MeshPreload[] = "Mesh.Preload";
+inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
+
 } // namespace ConsoleNames

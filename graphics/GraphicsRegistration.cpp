@@ -4,14 +4,15 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/setup/GraphSetup.h"
-
 
 void RegisterGraphicsConsoleEntries()
 {
     RegisterGraphDeviceConsoleEntries();
     RegisterGraphSetupConsoleEntries();
     RegisterCameraConsoleEntries();
+    RegisterMeshConsoleEntries();
 }
 
 void RegisterGraphicsTimers()

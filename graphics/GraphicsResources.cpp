@@ -1,11 +1,17 @@
 #include "graphics/GraphicsResources.h"
 
-void TextureSystemInit() {}
+#include "graphics/meshes/MeshEffectTextures.h"
+
+void TextureSystemInit()
+{
+    LoadEffectTextures();
+}
 
 void TexturePurge() {}
 
-void EffectTexturesRelease() {}
+void EffectTexturesRelease()
+{
+    ReleaseEffectTextures();
+}
 
 void ReleaseCachedTextures() {}
-
-void MeshReleasePreloaded() {}
