@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace guest_memory_test
 {
 
 constexpr uint32_t Small = 0x02000000;
@@ -176,4 +176,4 @@ TEST(GuestMemory, TheHostNeverMapsGuestMemoryExecutable)
     EXPECT_TRUE(found);
 }
 
-} // namespace
+} // namespace guest_memory_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace
+namespace module_disassembler_test
 {
 
 CCompiledScriptBody Assemble(const std::string& source)
@@ -97,4 +97,4 @@ TEST(ModuleDisassembler, ScanFollowsEveryEntryAndListsWhatWouldFault)
     EXPECT_EQ(findings[1].offset, 0xFFFFFFF0u);
 }
 
-} // namespace
+} // namespace module_disassembler_test

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace
+namespace cpu_run_test
 {
 
 using R = CX86Cpu::Register;
@@ -229,4 +229,4 @@ TEST(X86CpuRun, FreedCodeIsNotRunFromTheCache)
     EXPECT_EQ(rig.Reg(R::Eax), 2u);
 }
 
-} // namespace
+} // namespace cpu_run_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace cpu_instruction_test
 {
 
 using Flags = CX86Flags;
@@ -207,4 +207,4 @@ TEST(X86Cpu, RepeatedStringsOverlapAndCompare)
     EXPECT_EQ(rig.cpu.GetFlags() & Flags::ZF, 0u);
 }
 
-} // namespace
+} // namespace cpu_instruction_test

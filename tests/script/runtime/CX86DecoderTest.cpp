@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace
+namespace decoder_test
 {
 
 struct DecodeCase
@@ -124,4 +124,4 @@ TEST(X86Decoder, CutOffInstructionsAreTruncatedAndNothingIsReadPastTheEnd)
     }
 }
 
-} // namespace
+} // namespace decoder_test

@@ -21,7 +21,7 @@
 #include <unicorn/unicorn.h>
 #endif
 
-namespace
+namespace differential_test
 {
 
 #ifdef TARNHELVE_HAVE_UNICORN
@@ -624,4 +624,4 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
 #endif
 }
 
-} // namespace
+} // namespace differential_test

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-namespace
+namespace undefined_flags_test
 {
 
 using R = CX86Cpu::Register;
@@ -90,4 +90,4 @@ TEST(X86UndefinedFlags, EveryUndefinedFlagReadsZero)
         EXPECT_TRUE(covered.count(rule.mnemonic)) << X86MnemonicName(rule.mnemonic, 4, 0);
 }
 
-} // namespace
+} // namespace undefined_flags_test
