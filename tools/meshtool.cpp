@@ -30,15 +30,16 @@
 namespace
 {
 
-const char* const Usage = "usage: meshtool info FILE.msh\n"
-                          "       meshtool pack IN.aod OUT.msh\n"
-                          "       meshtool obj IN.obj OUT.aod [--y-up]\n"
-                          "       meshtool gen box|cylinder|patch-sphere|tube2 OUT.aod\n"
-                          "\n"
-                          "pack reads a static mesh definition as the game does and prints the type word its archive\n"
-                          "entry takes in a wdtool manifest. obj keeps the model's coordinates and texture coordinates\n"
-                          "(the game turns y and v its way when it reads the definition); --y-up turns a model made\n"
-                          "with y pointing up so that it stands on the ground. Textures are named by their pictures.\n";
+const char* const Usage =
+    "usage: meshtool info FILE.msh\n"
+    "       meshtool pack IN.aod OUT.msh\n"
+    "       meshtool obj IN.obj OUT.aod [--y-up]\n"
+    "       meshtool gen box|cylinder|patch-sphere|tube2 OUT.aod\n"
+    "\n"
+    "pack reads a static mesh definition as the game does and prints the type word its archive\n"
+    "entry takes in a wdtool manifest. obj keeps the model's coordinates and texture coordinates\n"
+    "(the game turns y and v its way when it reads the definition); --y-up turns a model made\n"
+    "with y pointing up so that it stands on the ground. Textures are named by their pictures.\n";
 
 const char* KindName(uint32_t kind)
 {
@@ -255,8 +256,9 @@ int Obj(const char* in, const char* out, bool yUp)
         const std::string path = (std::filesystem::path(in).parent_path() / library).string();
         mtl = ReadText(path, ok);
         if (!ok)
-            std::fprintf(stderr, "meshtool: cannot read the material library %s; materials are named after the "
-                                 "OBJ's material names\n",
+            std::fprintf(stderr,
+                         "meshtool: cannot read the material library %s; materials are named after the "
+                         "OBJ's material names\n",
                          path.c_str());
     }
     AodModel model;

@@ -64,8 +64,8 @@ int32_t CQuadPatch::Tessellate(int32_t segments)
     for (int32_t i = 0; i < 4; ++i)
     {
         const auto& sources = InteriorSources[i];
-        m_positions[I0 + i] = meshgeo::Sub(meshgeo::Add(m_positions[sources[0]], m_positions[sources[1]]),
-                                           m_positions[sources[2]]);
+        m_positions[I0 + i] =
+            meshgeo::Sub(meshgeo::Add(m_positions[sources[0]], m_positions[sources[1]]), m_positions[sources[2]]);
     }
     InteriorWeights();
 

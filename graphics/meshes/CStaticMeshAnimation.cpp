@@ -111,10 +111,12 @@ int CStaticMesh::ReadAnimation(CMeshTextLoad& load, CMeshObject& object)
     scale.value = {1.0f, 1.0f, 1.0f};
     int32_t rotationFrame = 0;
     CMatrix4 rotation(MatrixIdentity());
-    const auto emitTranslation = [&object](const Vec3& value) {
+    const auto emitTranslation = [&object](const Vec3& value)
+    {
         return EmitKey(object.m_aTranslations, object.m_aTranslationIndex, value, SameVector);
     };
-    const auto emitRotation = [&object, &rotation]() {
+    const auto emitRotation = [&object, &rotation]()
+    {
         return EmitKey(object.m_aRotations, object.m_aRotationIndex, StoredRotation(rotation), SameMatrix);
     };
 

@@ -217,8 +217,7 @@ int32_t CStaticMesh::BuildSkinnedLod(CMeshObject& object, int32_t lod, const CMe
     return BuildPatchLod(object, lod, materials, true);
 }
 
-int32_t CStaticMesh::BuildPatchLod(CMeshObject& object, int32_t lod, const CMeshTextureArray& materials,
-                                   bool skinned)
+int32_t CStaticMesh::BuildPatchLod(CMeshObject& object, int32_t lod, const CMeshTextureArray& materials, bool skinned)
 {
     CMeshBuilder::Reset();
     CMeshBuilder::ReleasePatches();
@@ -237,7 +236,8 @@ int32_t CStaticMesh::BuildPatchLod(CMeshObject& object, int32_t lod, const CMesh
                 bonesOfVertex[indices[k]].push_back({weights[k], bone});
         }
     }
-    const auto weightsOf = [&bonesOfVertex](int32_t vertex) {
+    const auto weightsOf = [&bonesOfVertex](int32_t vertex)
+    {
         const auto found = bonesOfVertex.find(vertex);
         return found != bonesOfVertex.end() ? found->second : BoneWeightList();
     };
@@ -287,8 +287,7 @@ int32_t CStaticMesh::BuildPatchLod(CMeshObject& object, int32_t lod, const CMesh
         }
         else
         {
-            CQuadPatch& patch =
-                CMeshBuilder::AddQuadPatch(net, v[PatchMaterial], static_cast<uint32_t>(v[PatchFlags]));
+            CQuadPatch& patch = CMeshBuilder::AddQuadPatch(net, v[PatchMaterial], static_cast<uint32_t>(v[PatchFlags]));
             if (anyWeight)
             {
                 for (int32_t k = 0; k < 4; ++k)

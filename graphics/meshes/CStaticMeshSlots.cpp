@@ -39,16 +39,26 @@ struct SlotEntry
 };
 
 constexpr SlotEntry SlotTable[] = {
-    {"PR", 1, 72, 3, 0, SlotEffect::None},     {"MV", 1, 73, 3, 0, SlotEffect::None},
-    {"LN", 1, 74, 3, 0, SlotEffect::None},     {"BC", 8, 0, 7, 0, SlotEffect::Vector1},
-    {"SC", 8, 0, 7, 0, SlotEffect::Vector1},   {"MI", 8, 8, 3, 0, SlotEffect::Group},
-    {"SS", 8, 16, 3, 0, SlotEffect::Vector2},  {"TR", 4, 32, 3, 0, SlotEffect::None},
-    {"HT", 4, 36, 1, 1, SlotEffect::None},     {"SM", 4, 40, 1, 0, SlotEffect::None},
-    {"WT", 4, 44, 1, 0, SlotEffect::None},     {"CH", 8, 48, 1, 0, SlotEffect::None},
-    {"FR", 8, 56, 1, 0, SlotEffect::None},     {"ST", 2, 64, 1, 0, SlotEffect::None},
-    {"SE", 2, 66, 1, 0, SlotEffect::None},     {"SK", 2, 68, 1, 0, SlotEffect::None},
-    {"IN", 1, 70, 1, 0, SlotEffect::None},     {"CE", 1, 71, 1, 0, SlotEffect::None},
-    {"SL", 1, ValueWordSlot, 1, 2, SlotEffect::None}, {"TL", 1, 76, 1, 0, SlotEffect::None},
+    {"PR", 1, 72, 3, 0, SlotEffect::None},
+    {"MV", 1, 73, 3, 0, SlotEffect::None},
+    {"LN", 1, 74, 3, 0, SlotEffect::None},
+    {"BC", 8, 0, 7, 0, SlotEffect::Vector1},
+    {"SC", 8, 0, 7, 0, SlotEffect::Vector1},
+    {"MI", 8, 8, 3, 0, SlotEffect::Group},
+    {"SS", 8, 16, 3, 0, SlotEffect::Vector2},
+    {"TR", 4, 32, 3, 0, SlotEffect::None},
+    {"HT", 4, 36, 1, 1, SlotEffect::None},
+    {"SM", 4, 40, 1, 0, SlotEffect::None},
+    {"WT", 4, 44, 1, 0, SlotEffect::None},
+    {"CH", 8, 48, 1, 0, SlotEffect::None},
+    {"FR", 8, 56, 1, 0, SlotEffect::None},
+    {"ST", 2, 64, 1, 0, SlotEffect::None},
+    {"SE", 2, 66, 1, 0, SlotEffect::None},
+    {"SK", 2, 68, 1, 0, SlotEffect::None},
+    {"IN", 1, 70, 1, 0, SlotEffect::None},
+    {"CE", 1, 71, 1, 0, SlotEffect::None},
+    {"SL", 1, ValueWordSlot, 1, 2, SlotEffect::None},
+    {"TL", 1, 76, 1, 0, SlotEffect::None},
 };
 
 bool SameLetters(const SlotEntry& entry, const char* letters)
@@ -93,8 +103,7 @@ uint32_t FloatBits(float value)
     return bits;
 }
 
-void ApplyEffect(CStaticMesh& mesh, CMeshObject& object, const SlotEntry& entry, int32_t n, float x, float y,
-                 float z)
+void ApplyEffect(CStaticMesh& mesh, CMeshObject& object, const SlotEntry& entry, int32_t n, float x, float y, float z)
 {
     switch (entry.effect)
     {
@@ -232,7 +241,8 @@ int CStaticMesh::ReadSlots(CMeshTextLoad& load, CMeshObject& object)
             }
             if (entry->kind == 7)
             {
-                slot.m_byElevation = LowByte(static_cast<int32_t>(static_cast<int64_t>(TruncMeshFloat(v[6])) * 128 / 180));
+                slot.m_byElevation =
+                    LowByte(static_cast<int32_t>(static_cast<int64_t>(TruncMeshFloat(v[6])) * 128 / 180));
                 next = 7;
             }
             for (int32_t e = 0; e < entry->extras; ++e)

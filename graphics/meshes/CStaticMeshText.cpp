@@ -1,11 +1,10 @@
 // Reading static mesh definitions (.aod text): the header, the materials and the tree of object blocks; an object
 // of plain faces gets its level of detail 0 when its block ends, patch models keep their source lists for the
 // level-of-detail construction that finishes the load.
-#include "graphics/meshes/CStaticMesh.h"
-
 #include "core/CStream.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/meshes/CMeshPointList.h"
+#include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshTextLists.h"
 #include "graphics/meshes/MeshTextLoad.h"
 #include "graphics/meshes/MeshTextScan.h"
@@ -72,8 +71,7 @@ bool CheckFaces(CMeshTextLoad& load, const CMeshTextLists& lists, int32_t materi
                                  static_cast<int32_t>(lists.normals.size())) != 0;
         }
         if (!InList(face.material, static_cast<size_t>(materials)))
-            return load.Fail("face %d names material %d of %d", static_cast<int32_t>(f), face.material, materials) !=
-                   0;
+            return load.Fail("face %d names material %d of %d", static_cast<int32_t>(f), face.material, materials) != 0;
     }
     return true;
 }
@@ -96,8 +94,8 @@ bool CheckPatches(CMeshTextLoad& load, const CMeshTextLists& lists, int32_t mate
         for (int32_t k = 0; k < 2 * corners; ++k)
         {
             if (!InList(v[PatchEdgePositions + k], lists.positions.size()))
-                return load.Fail("patch face %d names vertex %d", static_cast<int32_t>(f),
-                                 v[PatchEdgePositions + k]) != 0;
+                return load.Fail("patch face %d names vertex %d", static_cast<int32_t>(f), v[PatchEdgePositions + k]) !=
+                       0;
             if (!InList(v[PatchEdgeUVs + k], lists.uvs.size()))
                 return load.Fail("patch face %d names texture vertex %d", static_cast<int32_t>(f),
                                  v[PatchEdgeUVs + k]) != 0;

@@ -29,8 +29,8 @@ constexpr int32_t Edges[3][5] = {
 };
 
 // The 15 points of the quartic patch in the order their terms are summed.
-constexpr int32_t QuarticPoints[15] = {C0, C1, C2, I0, I0 + 1, I0 + 2, X0, X0 + 1, X0 + 2,
-                                       X0 + 3, X0 + 4, X0 + 5, X0 + 6, X0 + 7, X0 + 8};
+constexpr int32_t QuarticPoints[15] = {C0,     C1,     C2,     I0,     I0 + 1, I0 + 2, X0,    X0 + 1,
+                                       X0 + 2, X0 + 3, X0 + 4, X0 + 5, X0 + 6, X0 + 7, X0 + 8};
 
 void QuarticWeights(float u, float v, float w, float (&b)[15])
 {
@@ -94,8 +94,8 @@ int32_t CTriPatch::Tessellate(int32_t segments)
     for (int32_t i = 0; i < 3; ++i)
     {
         const auto& sources = InteriorSources[i];
-        m_positions[I0 + i] = meshgeo::Sub(meshgeo::Add(m_positions[sources[0]], m_positions[sources[1]]),
-                                           m_positions[sources[2]]);
+        m_positions[I0 + i] =
+            meshgeo::Sub(meshgeo::Add(m_positions[sources[0]], m_positions[sources[1]]), m_positions[sources[2]]);
     }
     InteriorWeights();
     ElevateEdges();
@@ -180,10 +180,10 @@ void CTriPatch::ElevateEdges()
     {
         for (int32_t k = 0; k < 3; ++k)
         {
-            m_positions[edge[4] + k] = ElevatePoint(m_positions[edge[0]], m_positions[edge[1]],
-                                                    m_positions[edge[2]], m_positions[edge[3]], k);
-            m_texPoints[edge[4] + k] = ElevatePoint(m_texPoints[edge[0]], m_texPoints[edge[1]],
-                                                    m_texPoints[edge[2]], m_texPoints[edge[3]], k);
+            m_positions[edge[4] + k] =
+                ElevatePoint(m_positions[edge[0]], m_positions[edge[1]], m_positions[edge[2]], m_positions[edge[3]], k);
+            m_texPoints[edge[4] + k] =
+                ElevatePoint(m_texPoints[edge[0]], m_texPoints[edge[1]], m_texPoints[edge[2]], m_texPoints[edge[3]], k);
         }
     }
 }

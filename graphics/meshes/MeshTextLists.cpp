@@ -32,13 +32,15 @@ int ReadItems(CMeshTextLoad& load, const char* keyword, const char* item, bool v
 bool ReadVectors(CMeshTextLoad& load, const char* keyword, const char* item, std::vector<Vec3>& list)
 {
     list.clear();
-    return ReadItems(load, keyword, item, false, [&list](const char*, const char* values) {
-               float v[3] = {};
-               if (ScanMeshFloats(values, v, 3) != 3)
-                   return false;
-               list.push_back({v[0], -v[1], v[2]});
-               return true;
-           }) != 0;
+    return ReadItems(load, keyword, item, false,
+                     [&list](const char*, const char* values)
+                     {
+                         float v[3] = {};
+                         if (ScanMeshFloats(values, v, 3) != 3)
+                             return false;
+                         list.push_back({v[0], -v[1], v[2]});
+                         return true;
+                     }) != 0;
 }
 
 } // namespace
@@ -81,46 +83,50 @@ int ReadNormalList(CMeshTextLoad& load, std::vector<Vec3>& normals)
 int ReadUVVertexList(CMeshTextLoad& load, std::vector<CMeshUV>& uvs)
 {
     uvs.clear();
-    return ReadItems(load, "UVVertexList", "UVVertex", false, [&uvs](const char*, const char* values) {
-        float v[2] = {};
-        if (ScanMeshFloats(values, v, 2) != 2)
-            return false;
-        uvs.push_back({v[0], v[1]});
-        return true;
-    });
+    return ReadItems(load, "UVVertexList", "UVVertex", false,
+                     [&uvs](const char*, const char* values)
+                     {
+                         float v[2] = {};
+                         if (ScanMeshFloats(values, v, 2) != 2)
+                             return false;
+                         uvs.push_back({v[0], v[1]});
+                         return true;
+                     });
 }
 
 int ReadFaceList(CMeshTextLoad& load, std::vector<CMeshTextFace>& faces)
 {
     faces.clear();
-    return ReadItems(load, "FaceList", "Face", false, [&faces](const char*, const char* values) {
-        int32_t v[11] = {};
-        const int32_t count = ScanMeshInts(values, v, 11);
-        CMeshTextFace face;
-        if (count >= 10)
-        {
-            for (int32_t k = 0; k < 3; ++k)
-            {
-                face.positions[k] = v[k];
-                face.uvs[k] = v[3 + k];
-                face.normals[k] = v[6 + k];
-            }
-            face.material = v[9];
-            face.flags = count == 11 ? v[10] : 0;
-        }
-        else
-        {
-            // Seven numbers: corners and normals without texture coordinates; missing numbers count 0.
-            for (int32_t k = 0; k < 3; ++k)
-            {
-                face.positions[k] = v[k];
-                face.normals[k] = v[3 + k];
-            }
-            face.material = v[6];
-        }
-        faces.push_back(face);
-        return true;
-    });
+    return ReadItems(load, "FaceList", "Face", false,
+                     [&faces](const char*, const char* values)
+                     {
+                         int32_t v[11] = {};
+                         const int32_t count = ScanMeshInts(values, v, 11);
+                         CMeshTextFace face;
+                         if (count >= 10)
+                         {
+                             for (int32_t k = 0; k < 3; ++k)
+                             {
+                                 face.positions[k] = v[k];
+                                 face.uvs[k] = v[3 + k];
+                                 face.normals[k] = v[6 + k];
+                             }
+                             face.material = v[9];
+                             face.flags = count == 11 ? v[10] : 0;
+                         }
+                         else
+                         {
+                             // Seven numbers: corners and normals without texture coordinates; missing numbers count 0.
+                             for (int32_t k = 0; k < 3; ++k)
+                             {
+                                 face.positions[k] = v[k];
+                                 face.normals[k] = v[3 + k];
+                             }
+                             face.material = v[6];
+                         }
+                         faces.push_back(face);
+                         return true;
+                     });
 }
 
 int ReadPatchFaceList(CMeshTextLoad& load, std::vector<CMeshPatchFace>& patches)

@@ -151,8 +151,7 @@ void WriteObject(Writer& out, int32_t depth, const AodObject& object, int32_t ve
                     out.Line(in + 1, "Translation " + frame + "," + Vector({v[0], v[1], v[2]}));
                     break;
                 case AodKey::Rotation:
-                    out.Line(in + 1,
-                             "TcbRotation " + frame + "," + Vector({v[0], v[1], v[2]}) + "," + AodNumber(v[3]));
+                    out.Line(in + 1, "TcbRotation " + frame + "," + Vector({v[0], v[1], v[2]}) + "," + AodNumber(v[3]));
                     break;
                 case AodKey::Scale:
                     out.Line(in + 1, "TcbScale " + frame + "," + Vector({v[0], v[1], v[2]}));

@@ -85,8 +85,9 @@ AodModel Hall(float height)
     }
     // Entrance and exit in front (growing y), facing outwards; the centre and the top. Positions count from the
     // corner of the first cell, which ends half a cell from the mesh's origin.
-    root.slots = {AimedSlot("PR", 1.0f, 2.2f, 0.0f, 0.0f, 2.2f, 0.0f), AimedSlot("MV", 1.0f, 2.4f, 0.0f, 0.0f, 2.4f, 0.0f),
-                  Slot("CE", 0.5f, 0.5f, height / 2.0f), AimedSlot("MI1", 0.5f, 0.5f, height, 1.5f, 0.5f, height)};
+    root.slots = {AimedSlot("PR", 1.0f, 2.2f, 0.0f, 0.0f, 2.2f, 0.0f),
+                  AimedSlot("MV", 1.0f, 2.4f, 0.0f, 0.0f, 2.4f, 0.0f), Slot("CE", 0.5f, 0.5f, height / 2.0f),
+                  AimedSlot("MI1", 0.5f, 0.5f, height, 1.5f, 0.5f, height)};
     // A lamp over the door.
     root.lights = {"Omni Lamp," + Number(1.0f) + "," + Number(-2.1f) + "," + Number(0.8f) + ",255,200,120,3"};
     return model;
@@ -200,7 +201,10 @@ uint32_t Grain(int32_t x, int32_t y, uint32_t seed)
 
 uint32_t Rgb(int32_t r, int32_t g, int32_t b)
 {
-    const auto clamp = [](int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    const auto clamp = [](int32_t v)
+    {
+        return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
     return 0xFF000000u | clamp(b) << 16 | clamp(g) << 8 | clamp(r);
 }
 
@@ -213,10 +217,12 @@ DemoTexture Picture(const char* name, int32_t r, int32_t g, int32_t b, int32_t g
     {
         for (int32_t x = 0; x < TextureSide; ++x)
         {
-            const int32_t noise = static_cast<int32_t>(Grain(x, y, seed) % static_cast<uint32_t>(2 * grain + 1)) - grain;
+            const int32_t noise =
+                static_cast<int32_t>(Grain(x, y, seed) % static_cast<uint32_t>(2 * grain + 1)) - grain;
             const bool line = (rowPeriod > 0 && y % rowPeriod == 0) || (columnPeriod > 0 && x % columnPeriod == 0);
             const int32_t shade = line ? -50 : 0;
-            pixels[static_cast<size_t>(y * TextureSide + x)] = Rgb(r + noise + shade, g + noise + shade, b + noise + shade);
+            pixels[static_cast<size_t>(y * TextureSide + x)] =
+                Rgb(r + noise + shade, g + noise + shade, b + noise + shade);
         }
     }
     return {std::string("Textures\\") + name, CBmpCodec::Encode(pixels.data(), TextureSide, TextureSide, 24)};
@@ -242,13 +248,9 @@ std::vector<DemoMesh> DemoMeshes()
 std::vector<DemoTexture> DemoTextures()
 {
     return {
-        Picture("DemoDefault.bmp", 200, 0, 200, 0, 8, 8, 1),
-        Picture("DemoStone.bmp", 140, 138, 130, 18, 16, 32, 2),
-        Picture("DemoWood.bmp", 120, 80, 40, 14, 0, 8, 3),
-        Picture("DemoMetal.bmp", 70, 90, 60, 8, 32, 32, 4),
-        Picture("DemoCloth.bmp", 60, 70, 150, 10, 0, 0, 5),
-        Picture("DemoSkin.bmp", 210, 170, 140, 6, 0, 0, 6),
-        Picture("DemoBark.bmp", 90, 60, 35, 20, 0, 6, 7),
-        Picture("DemoLeaves.bmp", 50, 120, 40, 30, 0, 0, 8),
+        Picture("DemoDefault.bmp", 200, 0, 200, 0, 8, 8, 1), Picture("DemoStone.bmp", 140, 138, 130, 18, 16, 32, 2),
+        Picture("DemoWood.bmp", 120, 80, 40, 14, 0, 8, 3),   Picture("DemoMetal.bmp", 70, 90, 60, 8, 32, 32, 4),
+        Picture("DemoCloth.bmp", 60, 70, 150, 10, 0, 0, 5),  Picture("DemoSkin.bmp", 210, 170, 140, 6, 0, 0, 6),
+        Picture("DemoBark.bmp", 90, 60, 35, 20, 0, 6, 7),    Picture("DemoLeaves.bmp", 50, 120, 40, 30, 0, 0, 8),
     };
 }

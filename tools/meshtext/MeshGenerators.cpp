@@ -198,9 +198,11 @@ void AddCylinderGeometry(AodObject& object, float x, float y, float radius, floa
     {
         // Going round counter-clockwise seen from above, the outside sees lower i, upper i, upper i+1, lower i+1
         // clockwise.
-        object.faces.push_back(
-            {{lower[i], upper[i], upper[i + 1]}, {lowerUV[i], upperUV[i], upperUV[i + 1]}, {normals[i], normals[i],
-             normals[i + 1]}, material, 0});
+        object.faces.push_back({{lower[i], upper[i], upper[i + 1]},
+                                {lowerUV[i], upperUV[i], upperUV[i + 1]},
+                                {normals[i], normals[i], normals[i + 1]},
+                                material,
+                                0});
         object.faces.push_back({{lower[i], upper[i + 1], lower[i + 1]},
                                 {lowerUV[i], upperUV[i + 1], lowerUV[i + 1]},
                                 {normals[i], normals[i + 1], normals[i + 1]},
@@ -225,23 +227,30 @@ void AddPatchSphereGeometry(AodObject& object, float x, float y, float z, float 
     const float stepPhi = 2.0f * Pi / static_cast<float>(longitudes);
     // The point at latitude j (0 the north pole) and longitude i, and the unit directions along the meridian
     // (growing j) and the parallel (growing i).
-    const auto at = [&](int32_t j, int32_t i) {
+    const auto at = [&](int32_t j, int32_t i)
+    {
         const float theta = stepTheta * static_cast<float>(j);
         const float phi = stepPhi * static_cast<float>(i);
-        return centre + Point3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)} *
-                            radius;
+        return centre +
+               Point3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)} * radius;
     };
-    const auto meridian = [&](int32_t j, int32_t i) {
+    const auto meridian = [&](int32_t j, int32_t i)
+    {
         const float theta = stepTheta * static_cast<float>(j);
         const float phi = stepPhi * static_cast<float>(i);
         return Point3{std::cos(theta) * std::cos(phi), std::cos(theta) * std::sin(phi), -std::sin(theta)};
     };
-    const auto parallel = [&](int32_t i) {
+    const auto parallel = [&](int32_t i)
+    {
         const float phi = stepPhi * static_cast<float>(i);
         return Point3{-std::sin(phi), std::cos(phi), 0.0f};
     };
-    const auto wrap = [longitudes](int32_t i) { return (i % longitudes + longitudes) % longitudes; };
-    const auto corner = [&](int32_t j, int32_t i) {
+    const auto wrap = [longitudes](int32_t i)
+    {
+        return (i % longitudes + longitudes) % longitudes;
+    };
+    const auto corner = [&](int32_t j, int32_t i)
+    {
         if (j == 0)
             return net.Vertex("north", at(0, 0));
         if (j == latitudes)
@@ -250,18 +259,21 @@ void AddPatchSphereGeometry(AodObject& object, float x, float y, float z, float 
     };
     const float meridianHandle = ArcHandle(stepTheta, radius);
     // The control point of the meridian edge (j, i) to (j + 1, i) next to latitude j (near) or j + 1 (far).
-    const auto meridianPoint = [&](int32_t j, int32_t i, bool far) {
-        const Point3 p = far ? at(j + 1, i) + meridian(j + 1, i) * -meridianHandle
-                             : at(j, i) + meridian(j, i) * meridianHandle;
+    const auto meridianPoint = [&](int32_t j, int32_t i, bool far)
+    {
+        const Point3 p =
+            far ? at(j + 1, i) + meridian(j + 1, i) * -meridianHandle : at(j, i) + meridian(j, i) * meridianHandle;
         return net.Vertex(Key(far ? "mf" : "mn", j, wrap(i)), p);
     };
     // The control point of the parallel edge (j, i) to (j, i + 1) next to longitude i (near) or i + 1 (far).
-    const auto parallelPoint = [&](int32_t j, int32_t i, bool far) {
+    const auto parallelPoint = [&](int32_t j, int32_t i, bool far)
+    {
         const float handle = ArcHandle(stepPhi, radius * std::sin(stepTheta * static_cast<float>(j)));
         const Point3 p = far ? at(j, i + 1) + parallel(i + 1) * -handle : at(j, i) + parallel(i) * handle;
         return net.Vertex(Key(far ? "pf" : "pn", j, wrap(i)), p);
     };
-    const auto uvAt = [&](int32_t j, float i) {
+    const auto uvAt = [&](int32_t j, float i)
+    {
         return AodUV{i / static_cast<float>(longitudes), static_cast<float>(j) / static_cast<float>(latitudes)};
     };
 
@@ -278,8 +290,8 @@ void AddPatchSphereGeometry(AodObject& object, float x, float y, float z, float 
             // Corners (j, i), (j, i + 1), (j + 1, i + 1), (j + 1, i): clockwise from outside.
             AddPatchQuad(object, net, {corner(j, i), corner(j, i + 1), corner(j + 1, i + 1), corner(j + 1, i)},
                          {parallelPoint(j, i, false), parallelPoint(j, i, true), meridianPoint(j, i + 1, false),
-                          meridianPoint(j, i + 1, true), parallelPoint(j + 1, i, true),
-                          parallelPoint(j + 1, i, false), meridianPoint(j, i, true), meridianPoint(j, i, false)},
+                          meridianPoint(j, i + 1, true), parallelPoint(j + 1, i, true), parallelPoint(j + 1, i, false),
+                          meridianPoint(j, i, true), meridianPoint(j, i, false)},
                          {uvAt(j, fi), uvAt(j, fi + 1.0f), uvAt(j + 1, fi + 1.0f), uvAt(j + 1, fi)}, material);
         }
         // South cap: (L - 1, i), (L - 1, i + 1), pole.
@@ -299,19 +311,28 @@ void AddPatchTubeGeometry(AodObject& object, float radius, float z0, float z1, i
     const float stepPhi = 2.0f * Pi / static_cast<float>(sides);
     const float stepZ = (z1 - z0) / static_cast<float>(rings);
     const float handle = ArcHandle(stepPhi, radius);
-    const auto wrap = [sides](int32_t i) { return (i % sides + sides) % sides; };
-    const auto at = [&](int32_t r, int32_t i) {
+    const auto wrap = [sides](int32_t i)
+    {
+        return (i % sides + sides) % sides;
+    };
+    const auto at = [&](int32_t r, int32_t i)
+    {
         const float phi = stepPhi * static_cast<float>(i);
         return Point3{radius * std::cos(phi), radius * std::sin(phi), z0 + stepZ * static_cast<float>(r)};
     };
-    const auto corner = [&](int32_t r, int32_t i) { return net.Vertex(Key("c", r, wrap(i)), at(r, i)); };
-    const auto around = [&](int32_t r, int32_t i, bool far) {
+    const auto corner = [&](int32_t r, int32_t i)
+    {
+        return net.Vertex(Key("c", r, wrap(i)), at(r, i));
+    };
+    const auto around = [&](int32_t r, int32_t i, bool far)
+    {
         const float phi = stepPhi * static_cast<float>(far ? i + 1 : i);
         const Point3 tangent{-std::sin(phi), std::cos(phi), 0.0f};
         const Point3 p = far ? at(r, i + 1) + tangent * -handle : at(r, i) + tangent * handle;
         return net.Vertex(Key(far ? "af" : "an", r, wrap(i)), p);
     };
-    const auto up = [&](int32_t r, int32_t i, bool far) {
+    const auto up = [&](int32_t r, int32_t i, bool far)
+    {
         const Point3 p = at(r, i) + Point3{0.0f, 0.0f, stepZ * (far ? 2.0f : 1.0f) / 3.0f};
         return net.Vertex(Key(far ? "uf" : "un", r, wrap(i)), p);
     };

@@ -95,8 +95,8 @@ std::string ObjMaterialLibrary(const std::string& objText)
     return {};
 }
 
-bool ImportObj(const std::string& objText, const std::string& mtlText, const ObjImportOptions& options,
-               AodModel& model, std::string& error)
+bool ImportObj(const std::string& objText, const std::string& mtlText, const ObjImportOptions& options, AodModel& model,
+               std::string& error)
 {
     const std::map<std::string, std::string> textures = MaterialTextures(mtlText);
     std::vector<AodVector> positions;
@@ -163,9 +163,9 @@ bool ImportObj(const std::string& objText, const std::string& mtlText, const Obj
                 const size_t second = first == std::string::npos ? std::string::npos : corner.find('/', first + 1);
                 vertex.position = Resolve(corner.substr(0, first), positions.size());
                 if (first != std::string::npos)
-                    vertex.uv = Resolve(corner.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                                             : second - first - 1),
-                                        uvs.size());
+                    vertex.uv = Resolve(
+                        corner.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1),
+                        uvs.size());
                 if (second != std::string::npos)
                     vertex.normal = Resolve(corner.substr(second + 1), normals.size());
                 if (vertex.position < 0)
@@ -214,7 +214,8 @@ bool ImportObj(const std::string& objText, const std::string& mtlText, const Obj
         std::map<int32_t, int32_t> positionOf;
         std::map<int32_t, int32_t> uvOf;
         std::map<int32_t, int32_t> normalOf;
-        const auto take = [](std::map<int32_t, int32_t>& map, auto& list, const auto& source, int32_t index) {
+        const auto take = [](std::map<int32_t, int32_t>& map, auto& list, const auto& source, int32_t index)
+        {
             const auto found = map.find(index);
             if (found != map.end())
                 return found->second;

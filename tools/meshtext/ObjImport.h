@@ -16,7 +16,7 @@ struct ObjImportOptions
 
 // Reads the OBJ text; mtlText is the text of the library its "mtllib" names (empty when there is none). False with
 // error set for a text that is not an OBJ model this import understands (faces naming missing vertices, no faces).
-bool ImportObj(const std::string& objText, const std::string& mtlText, const ObjImportOptions& options,
-               AodModel& model, std::string& error);
+bool ImportObj(const std::string& objText, const std::string& mtlText, const ObjImportOptions& options, AodModel& model,
+               std::string& error);
 // The name of the material library an OBJ text names, or empty.
 std::string ObjMaterialLibrary(const std::string& objText);

@@ -92,13 +92,10 @@ TEST_F(MeshBuilder, FindsTheLowestIndexWithinTheTolerance)
         int32_t expected;
     };
     const Case cases[] = {
-        {{1.0f, 2.0f, 3.0f}, 0},
-        {{1.0005f, 2.0005f, 2.9995f}, 0}, // within the tolerance of entries 0 and 1: the lower
-        {{1.0015f, 2.0f, 3.0f}, 1},
-        {{0.0f, 0.001f, 0.0f}, -1}, // 0.001 apart in one component is another point
-        {{0.0f, 0.0f, -0.0009f}, 3},
-        {{5.0f, 5.0011f, 5.0f}, -1},
-        {{5.0f, 5.0f, 4.9991f}, 2},
+        {{1.0f, 2.0f, 3.0f}, 0},     {{1.0005f, 2.0005f, 2.9995f}, 0}, // within the tolerance of entries 0 and 1: the
+                                                                       // lower
+        {{1.0015f, 2.0f, 3.0f}, 1},  {{0.0f, 0.001f, 0.0f}, -1},       // 0.001 apart in one component is another point
+        {{0.0f, 0.0f, -0.0009f}, 3}, {{5.0f, 5.0011f, 5.0f}, -1},      {{5.0f, 5.0f, 4.9991f}, 2},
     };
     for (const bool linear : {false, true})
     {
@@ -122,7 +119,8 @@ TEST_F(MeshBuilder, HashedLookUpsAnswerAsTheLinearSearches)
     std::uniform_int_distribution<int32_t> cell(-6, 6);
     std::uniform_int_distribution<int32_t> jitter(-3, 3);
     std::uniform_int_distribution<int32_t> far(0, 9);
-    const auto component = [&]() {
+    const auto component = [&]()
+    {
         if (far(random) == 0)
             return 1.0e7f * static_cast<float>(cell(random));
         return static_cast<float>(cell(random)) * 0.0005f + static_cast<float>(jitter(random)) * 1.0e-7f;
@@ -294,7 +292,8 @@ TEST_F(MeshBuilder, GridsAndSplits)
     CMeshBuilder::Reset();
     lists.quads.front()->Tessellate(1);
     ASSERT_EQ(Triangles(), 2);
-    const auto at = [&](int32_t position) {
+    const auto at = [&](int32_t position)
+    {
         const auto& p = lists.positions[position].v;
         return Vec3{p[0], p[1], p[2]};
     };

@@ -97,8 +97,9 @@ TEST_F(MeshLod, TangentFrames)
         EXPECT_EQ(v.tangentSxT.z, 1.0f);
     }
     // u along x and the file's v along the file's y: S runs along x, the frame's third axis along the normal.
-    const PackedMesh mapped = Load(Definition(0, positions + "UVVertexList 3\n{\nUVVertex 0,0\nUVVertex 1,0\n"
-                                                             "UVVertex 0,1\n}\nFaceList 1\n{\nFace 0,1,2,0,1,2,0,0,0,0\n}\n"));
+    const PackedMesh mapped =
+        Load(Definition(0, positions + "UVVertexList 3\n{\nUVVertex 0,0\nUVVertex 1,0\n"
+                                       "UVVertex 0,1\n}\nFaceList 1\n{\nFace 0,1,2,0,1,2,0,0,0,0\n}\n"));
     ASSERT_NE(mapped, nullptr) << Trace();
     const CMeshVertex& v = mapped->m_root.m_aVertices[0][0];
     EXPECT_FLOAT_EQ(v.tangentS.x, 1.0f);
@@ -110,10 +111,10 @@ TEST_F(MeshLod, PatchFacesMakeSortedGroupsAtTheirLevels)
 {
     const std::string materials = "Texture wood.tex\nTexture stone.tex\nTexture wood.tex\n";
     SetLodTessellationLevel(0, 0);
-    const PackedMesh mesh =
-        Load(Definition(133, PatchLists() + "PatchFaceList 4\n{\n" + TriFace(2, 0) + TriFace(0, 0) + TriFace(2, 0) +
-                                 TriFace(1, 0) + "}\n",
-                        materials));
+    const PackedMesh mesh = Load(Definition(133,
+                                            PatchLists() + "PatchFaceList 4\n{\n" + TriFace(2, 0) + TriFace(0, 0) +
+                                                TriFace(2, 0) + TriFace(1, 0) + "}\n",
+                                            materials));
     ASSERT_NE(mesh, nullptr) << Trace();
     const CMeshObject& root = mesh->m_root;
     ASSERT_EQ(root.m_aGroupMaterials[0].GetSize(), 3);
@@ -132,9 +133,8 @@ TEST_F(MeshLod, PatchFacesMakeSortedGroupsAtTheirLevels)
     EXPECT_NE(std::string(root.m_pTexture->m_name.c_str()).find("wood"), std::string::npos);
 
     // Left out when flat: level 0 has no faces and no groups but still the first material's texture.
-    const PackedMesh gone =
-        Load(Definition(133, PatchLists() + "PatchFaceList 2\n{\n" + TriFace(1, 0x4000) + TriFace(0, 0x4000) + "}\n",
-                        materials));
+    const PackedMesh gone = Load(Definition(
+        133, PatchLists() + "PatchFaceList 2\n{\n" + TriFace(1, 0x4000) + TriFace(0, 0x4000) + "}\n", materials));
     ASSERT_NE(gone, nullptr) << Trace();
     EXPECT_EQ(gone->m_root.m_aFaces[0].GetSize(), 0);
     EXPECT_EQ(gone->m_root.m_aGroupMaterials[0].GetSize(), 0);
@@ -150,9 +150,9 @@ TEST_F(MeshLod, LooksUpOnlyAboveHalf)
     // Stored positions (0, 0, 0), (1, 0, 0), (0, -1, -1.7320508): the normal (0, -1.7320508, 1) / 2.
     const Vec3 normal = meshgeo::FaceNormal({0, 0, 0}, {1, 0, 0}, {0, -1.0f, -1.7320508f});
     ASSERT_EQ(normal.z, 0.5f);
-    const PackedMesh mesh = Load(Definition(
-        0, "VertexList 4\n{\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,-1.7320508\nVertex 0,1,-1.7\n}\n"
-           "NormalList 1\n{\nNormal 0,0,1\n}\nFaceList 2\n{\nFace 0,1,2,0,0,0,0\nFace 0,1,3,0,0,0,0\n}\n"));
+    const PackedMesh mesh = Load(
+        Definition(0, "VertexList 4\n{\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,-1.7320508\nVertex 0,1,-1.7\n}\n"
+                      "NormalList 1\n{\nNormal 0,0,1\n}\nFaceList 2\n{\nFace 0,1,2,0,0,0,0\nFace 0,1,3,0,0,0,0\n}\n"));
     ASSERT_NE(mesh, nullptr) << Trace();
     EXPECT_EQ(mesh->m_root.m_aFaces[0][0].flags, 1);
     EXPECT_EQ(mesh->m_root.m_aFaces[0][1].flags, 3);

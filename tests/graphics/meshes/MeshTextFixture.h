@@ -33,10 +33,7 @@ protected:
     }
 
     // Through the factory's text path: the definition read and completed (centring or height, footprints).
-    static PackedMesh Load(const std::string& text, const char* name = "test")
-    {
-        return LoadAodText(text, name);
-    }
+    static PackedMesh Load(const std::string& text, const char* name = "test") { return LoadAodText(text, name); }
     static PackedMesh Load(const AodModel& model) { return Load(WriteAod(model)); }
 
     // Only CStaticMesh::LoadText, after the first line, as the factory calls it: 1 or 0.

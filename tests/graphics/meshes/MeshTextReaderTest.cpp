@@ -46,8 +46,7 @@ TEST_F(MeshTextReader, VersionsChooseInterpolatedOrSteppedTranslationKeys)
     for (const Case& c : {Case{0, 11}, Case{132, 11}, Case{133, 2}})
     {
         SCOPED_TRACE(c.version);
-        const PackedMesh mesh =
-            Load(Definition(c.version, Keys("Translation 0,0,0,0\nTranslation 10,10,-20,5\n")));
+        const PackedMesh mesh = Load(Definition(c.version, Keys("Translation 0,0,0,0\nTranslation 10,10,-20,5\n")));
         ASSERT_NE(mesh, nullptr) << Trace();
         EXPECT_EQ(mesh->m_wTextVersion, c.version);
         const CMeshObject& root = mesh->m_root;
@@ -90,8 +89,8 @@ TEST_F(MeshTextReader, ScaleKeysAreGeometricAndRotationKeysTurnInTheStoredSpace)
 TEST_F(MeshTextReader, HierarchyPopsAndTrailingPops)
 {
     // Root holding A, which holds B; then C inside the root.
-    const PackedMesh mesh = Load(Definition(
-        0, "Object A\n{\nObject B\n{\n}\n}\nObject C\n{\nRotor 1\nViewerFaced 1\nBarrel 2.9\n}\n"));
+    const PackedMesh mesh =
+        Load(Definition(0, "Object A\n{\nObject B\n{\n}\n}\nObject C\n{\nRotor 1\nViewerFaced 1\nBarrel 2.9\n}\n"));
     ASSERT_NE(mesh, nullptr) << Trace();
     ASSERT_EQ(mesh->GetObjectCount(), 4);
     const CMeshObject* a = mesh->m_root.m_pNext;
@@ -219,26 +218,29 @@ TEST_F(MeshTextReader, SlotsOfBothSyntaxes)
     EXPECT_EQ(mesh->m_aSlots[1].m_dwValues, 7u);
 
     // Names the table does not know.
-    for (const auto& [version, line] : std::vector<std::pair<int32_t, const char*>>{
-             {133, "Slot PR1,0,0,0,1,0,0"}, {133, "Slot BC9,0,0,0,1,0,0,0"}, {133, "Slot XX,0,0,0"},
-             {132, "Slot TR,5,0,0,0,1,0,0"}, {132, "Slot MI,0,0,0,0,1,0,0"}, {133, "Slot B"}})
+    for (const auto& [version, line] : std::vector<std::pair<int32_t, const char*>>{{133, "Slot PR1,0,0,0,1,0,0"},
+                                                                                    {133, "Slot BC9,0,0,0,1,0,0,0"},
+                                                                                    {133, "Slot XX,0,0,0"},
+                                                                                    {132, "Slot TR,5,0,0,0,1,0,0"},
+                                                                                    {132, "Slot MI,0,0,0,0,1,0,0"},
+                                                                                    {133, "Slot B"}})
         EXPECT_EQ(Load(Definition(version, std::string("Slots 1\n{\n") + line + "\n}\n")), nullptr) << line;
 }
 
 TEST_F(MeshTextReader, LightsOfBothSyntaxes)
 {
-    const PackedMesh newer = Load(Definition(
-        133, "Lights 4\n{\nLight Head, 1,2,3,1,5,3,255,128,0,1,0.25\nOmni Lamp,0,-1,2,10,20,30,4\n"
-             "Light Bad, 1,2\nLight Tail,0,0,0,0,0,1,1,1,1,0.5,0\n}\n"));
+    const PackedMesh newer =
+        Load(Definition(133, "Lights 4\n{\nLight Head, 1,2,3,1,5,3,255,128,0,1,0.25\nOmni Lamp,0,-1,2,10,20,30,4\n"
+                             "Light Bad, 1,2\nLight Tail,0,0,0,0,0,1,1,1,1,0.5,0\n}\n"));
     ASSERT_NE(newer, nullptr) << Trace();
     const uint32_t* head = newer->m_adwSpotLights[0];
     EXPECT_EQ(FloatOf(head[0]), 1.0f);
     EXPECT_EQ(FloatOf(head[1]), -2.0f);
     EXPECT_EQ(FloatOf(head[3]), 255.0f);
-    EXPECT_EQ(FloatOf(head[6]), 3.0f);                // distance: 3 + 0 / 2 + 0 / 4
-    EXPECT_EQ(head[7], 64u);                          // a quarter turn
+    EXPECT_EQ(FloatOf(head[6]), 3.0f);                 // distance: 3 + 0 / 2 + 0 / 4
+    EXPECT_EQ(head[7], 64u);                           // a quarter turn
     EXPECT_FLOAT_EQ(FloatOf(head[8]), std::tan(0.5f)); // half the angle
-    EXPECT_FLOAT_EQ(FloatOf(head[9]), 1.5f);          // distance x angle / 2
+    EXPECT_FLOAT_EQ(FloatOf(head[9]), 1.5f);           // distance x angle / 2
     EXPECT_EQ(FloatOf(head[10]), 0.0f);
     EXPECT_EQ(FloatOf(head[11]), 0.25f);
     // The line without its values took no number: the next spot light is light 1.
@@ -250,8 +252,8 @@ TEST_F(MeshTextReader, LightsOfBothSyntaxes)
     EXPECT_EQ(FloatOf(newer->m_adwOmniLights[0][6]), 4.0f);
     EXPECT_EQ(newer->m_aSlots[28].m_ptPos, CShort3(0, 256, 512));
 
-    const PackedMesh older = Load(Definition(
-        132, "Lights 2\n{\nLight 3,1,2,3,1,2,4,0.5,2,7,10,20,30\nOmni 2,0,0,1,5,1,2,3\n}\n"));
+    const PackedMesh older =
+        Load(Definition(132, "Lights 2\n{\nLight 3,1,2,3,1,2,4,0.5,2,7,10,20,30\nOmni 2,0,0,1,5,1,2,3\n}\n"));
     ASSERT_NE(older, nullptr) << Trace();
     const uint32_t* spot = older->m_adwSpotLights[2];
     EXPECT_EQ(FloatOf(spot[3]), 10.0f);
