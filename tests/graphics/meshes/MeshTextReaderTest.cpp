@@ -264,3 +264,89 @@ TEST_F(MeshTextReader, LightsOfBothSyntaxes)
     EXPECT_TRUE(older->m_aSlots[26].IsUsed());
     EXPECT_TRUE(older->m_aSlots[29].IsUsed());
 }
+
+// What the reader refuses beyond the grammar: indices outside their lists, lights, tracks and counts out of range,
+// too many vertices or levels. Each refusal names the mesh and the line.
+TEST_F(MeshTextReader, OutOfRangeDefinitionsAreRefused)
+{
+    const std::string face = "FaceList 1\n{\nFace 0,1,2,0,0,0,0\n}\n";
+    const std::string omni = "Omni Lamp, 0,0,2,255,200,100,3\n";
+    std::string nested;
+    for (int32_t level = 0; level < 65; ++level)
+        nested += "Object L\n{\n";
+    for (int32_t level = 0; level < 65; ++level)
+        nested += "}\n";
+    struct Case
+    {
+        int32_t version;
+        std::string lines;
+        std::string materials;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {0, TriangleLists() + "FaceList 1\n{\nFace 0,1,3,0,0,0,0\n}\n", "Texture wood.tex\n", "names vertex 3 of 3"},
+        {0, TriangleLists() + "FaceList 1\n{\nFace 0,1,2,0,1,5,0,0,0,0\n}\n", "Texture wood.tex\n",
+         "names texture vertex 5"},
+        {0, TriangleLists() + "FaceList 1\n{\nFace 0,1,2,0,0,1,0\n}\n", "Texture wood.tex\n", "names normal 1"},
+        {0, TriangleLists() + "FaceList 1\n{\nFace 0,1,2,0,0,0,1\n}\n", "Texture wood.tex\n", "names material 1"},
+        {0, TriangleLists() + face, "", "needs a material"},
+        {0, TriangleLists() + "PatchFaceList 1\n{\nTriFace 0,1,2,0,0,0,0,1,1,2,2,9,0,0,0,0,0,0,0,0\n}\n",
+         "Texture wood.tex\n", "patch face 0 names vertex 9"},
+        {0, TriangleLists() + face + "Object Bone\n{\nWeightsList 1\n{\nWeight 7,0.5\n}\n}\n", "Texture wood.tex\n",
+         "name vertex 7 of the root's 3"},
+        {0, "WeightsList 1\n{\nWeight 0,0.5\nWeight 1,0.5\n}\n", "Texture wood.tex\n", "more \"Weight\" lines"},
+        {0, "Lights 1\n{\nLight 5,0,0,0,1,1,1,0.5,0.5,1,255,255,255\n}\n", "Texture wood.tex\n",
+         "spot light number 5 outside 1 to 4"},
+        {0, "Lights 1\n{\nOmni 0,0,0,0,3,255,255,255\n}\n", "Texture wood.tex\n", "omni light number 0"},
+        {133, "Lights 5\n{\n" + omni + omni + omni + omni + omni + "}\n", "Texture wood.tex\n",
+         "more than 4 omni lights"},
+        {0, "Animation 4,2\n{\n}\n", "Texture wood.tex\n", "animation track 4 outside 0 to 3"},
+        {0, "Animation -1,2\n{\n}\n", "Texture wood.tex\n", "animation track -1"},
+        {0, "VertexList -1\n{\n}\n", "Texture wood.tex\n", "negative count -1"},
+        {0, nested, "Texture wood.tex\n", "nested deeper than 64"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.lines.substr(0, 120));
+        EXPECT_EQ(Load(Definition(c.version, c.lines, c.materials)), nullptr);
+        const std::string trace = Trace();
+        EXPECT_NE(trace.find(c.trace), std::string::npos) << trace;
+        EXPECT_NE(trace.find("Mesh test, line "), std::string::npos);
+    }
+
+    // 21,846 faces of their own corners need 65,538 vertices: more than 16-bit faces reach.
+    constexpr int32_t Faces = 21846;
+    std::string lists = "VertexList " + std::to_string(3 * Faces) + "\n{\n";
+    for (int32_t i = 0; i < 3 * Faces; ++i)
+        lists += "Vertex " + std::to_string(i) + ",0,0\n";
+    lists += "}\nNormalList 1\n{\nNormal 0,0,1\n}\nFaceList " + std::to_string(Faces) + "\n{\n";
+    for (int32_t f = 0; f < Faces; ++f)
+        lists += "Face " + std::to_string(3 * f) + "," + std::to_string(3 * f + 1) + "," + std::to_string(3 * f + 2) +
+                 ",0,0,0,0\n";
+    lists += "}\n";
+    EXPECT_EQ(Load(Definition(0, lists)), nullptr);
+    EXPECT_NE(Trace().find("needs more than 65535 vertices"), std::string::npos);
+}
+
+// An object of patches beyond the triangle budget is left out with a trace line; the rest of the mesh loads.
+TEST_F(MeshTextReader, PatchesBeyondTheBudgetLeaveTheirObjectOut)
+{
+    constexpr int32_t Quads = 15001;
+    std::string patches = "VertexList 4\n{\nVertex 0,0,0\nVertex 1,0,0\nVertex 1,1,0\nVertex 0,1,0\n}\n"
+                          "UVVertexList 1\n{\nUVVertex 0,0\n}\nPatchFaceList " +
+                          std::to_string(Quads) + "\n{\n";
+    for (int32_t i = 0; i < Quads; ++i)
+        patches += "QuadFace 0,1,2,3,0,0,0,0,0,1,1,2,2,3,3,0,0,0,0,0,0,0,0,0,0,0\n";
+    patches += "}\n";
+    const PackedMesh mesh = Load(Definition(0, "Object Big\n{\n" + patches + "}\nObject Small\n{\n" + TriangleLists() +
+                                                   "FaceList 1\n{\nFace 0,1,2,0,0,0,0\n}\n}\n"));
+    ASSERT_NE(mesh, nullptr) << Trace();
+    EXPECT_NE(Trace().find("the object \"Big\" has patch faces of 30002 triangles, more than 30000; it is left out"),
+              std::string::npos)
+        << Trace();
+    const CMeshObject* big = mesh->m_root.m_pNext;
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->m_aFaces[0].GetSize(), 0);
+    ASSERT_NE(big->m_pNext, nullptr);
+    EXPECT_EQ(big->m_pNext->m_aFaces[0].GetSize(), 1);
+}
