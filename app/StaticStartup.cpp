@@ -1,6 +1,7 @@
 #include "app/StaticStartup.h"
 
 #include "app/CSplash.h"
+#include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
@@ -55,6 +56,7 @@ void RunRegistrationLists(CConsole& console)
 {
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
+    RegisterSettingsConsoleEntries();
     RegisterGameConsoleEntries();
     // The class registry comes up here; the game-object classes enter their table into it as they are built.
     CClassRegistry::Program();
