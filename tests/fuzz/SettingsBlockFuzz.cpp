@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     CSettingsBlock back;
     back.FromBytes(bytes);
-    if (!(back == block))
+    // Bytes, not fields: a NaN read from a profile never compares equal to itself.
+    if (back.ToBytes() != bytes)
         std::abort();
     return 0;
 }
