@@ -16,6 +16,7 @@
 #include "core/TraceLog.h"
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
+#include "objects/ProgramClasses.h"
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
@@ -57,7 +58,8 @@ void RunRegistrationLists(CConsole& console)
     RegisterShellConsoleEntries();
     RegisterGameConsoleEntries();
     // The class registry comes up here; the game-object classes enter their table into it as they are built.
-    CClassRegistry::Program();
+    RegisterProgramClasses(CClassRegistry::Program());
+    CClassFactory::SetDefault(&CClassRegistry::Program());
     RegisterShellTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers();

@@ -121,19 +121,16 @@ bool CScriptBridge::CallNative(uint32_t entry, uint32_t native)
         return false;
     }
     const uint32_t count = static_cast<uint32_t>(descriptor->arity);
-    uint32_t inlineWords[InlineArguments];
+    // The return address and the argument words, read in one checked access.
+    uint32_t inlineWords[1 + InlineArguments];
     std::vector<uint32_t> moreWords;
-    uint32_t* words = inlineWords;
+    uint32_t* frame = inlineWords;
     if (count > InlineArguments)
     {
-        moreWords.resize(count);
-        words = moreWords.data();
+        moreWords.resize(1 + count);
+        frame = moreWords.data();
     }
-    uint32_t returnAddress = 0;
-    bool readable = memory.Load32(stack, returnAddress);
-    for (uint32_t i = 0; readable && i < count; ++i)
-        readable = memory.Load32(stack + 4 + 4 * i, words[i]);
-    if (!readable)
+    if (!memory.Read(stack, frame, 4 + 4 * count))
     {
         Report(StrFormat("Script call of 0x%08X failed: the stack at 0x%08X does not hold the %u argument words of "
                          "native %u",
@@ -141,7 +138,8 @@ bool CScriptBridge::CallNative(uint32_t entry, uint32_t native)
         return false;
     }
     m_cpu.SetRegister(CX86Cpu::Esp, stack + 4 + 4 * count);
-    const CNativeCall call{static_cast<int32_t>(native), words, static_cast<int32_t>(count), &memory, this};
+    const uint32_t returnAddress = frame[0];
+    const CNativeCall call{static_cast<int32_t>(native), frame + 1, static_cast<int32_t>(count), &memory, this};
     const uint32_t value = m_natives.Call(call);
     if (!descriptor->keepsResult)
         m_cpu.SetRegister(CX86Cpu::Eax, descriptor->returnsVoid ? 0 : value);
