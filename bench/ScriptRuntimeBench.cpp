@@ -3,6 +3,11 @@
 // Calls: a script loop that calls a native 1,000 times, with no arguments and with six, beside a C++ loop calling
 // through a function table in the same run. The counters give ns per round trip (script -> native -> script) and
 // the extra ns per argument word. Goal: below 40 ns + 2 ns per word.
+//
+// Loading: a synthetic module of 1 MiB code with 50,000 relocations, read from memory, checked, mapped, bound and
+// relocated, beside memcpy of the same bytes. Goal: at least 200 MB/s.
+#include "core/CMemoryStream.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CKasAssembler.h"
@@ -10,12 +15,15 @@
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptBridge.h"
 #include "script/runtime/CX86Cpu.h"
+#include "script/runtime/ScriptClasses.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -128,6 +136,79 @@ void HostCallsThroughTable(benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(HostCallsThroughTable)->Arg(0)->Arg(6);
+
+// The file bytes of the synthetic module: NOPs with a relocation field every 20 bytes, alternately a data address
+// and a native call.
+const std::vector<uint8_t>& ModuleFile()
+{
+    static const std::vector<uint8_t> bytes = []
+    {
+        constexpr int32_t CodeSize = 1 << 20;
+        constexpr int32_t Relocations = 50000;
+        CCompiledScriptBody body;
+        body.SetDataSize(64);
+        body.GetDataBlock().SetSize(65536);
+        body.GetCode().SetSize(CodeSize);
+        std::memset(body.GetCode().GetData(), 0x90, CodeSize);
+        body.GetDataRelocations().SetSize(Relocations / 2);
+        body.GetNativeCalls().SetSize(Relocations / 2);
+        for (int32_t i = 0; i < Relocations / 2; ++i)
+        {
+            body.GetDataRelocations()[i] = static_cast<uint32_t>(40 * i);
+            body.GetNativeCalls()[i] = {static_cast<uint32_t>(40 * i + 20), static_cast<uint32_t>(i % 2484)};
+        }
+        body.GetStates().SetSize(1);
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::ModeWrite);
+            body.WriteBody(stream);
+            stream.Close();
+        }
+        std::vector<uint8_t> file(block, block + size);
+        delete[] block;
+        return file;
+    }();
+    return bytes;
+}
+
+void LoadModule(benchmark::State& state)
+{
+    if (GetScriptClassCount() == 0)
+        RegisterScriptClasses();
+    const std::vector<uint8_t>& file = ModuleFile();
+    std::vector<uint8_t> copy(file);
+    for (auto _ : state)
+    {
+        uint8_t* block = copy.data();
+        int32_t size = static_cast<int32_t>(copy.size());
+        CMemoryStream stream(&block, &size, CStream::ModeRead);
+        CStr problem;
+        CCompiledScript* module = CCompiledScript::ReadModule(stream, &problem);
+        if (module == nullptr)
+        {
+            state.SkipWithError(problem.c_str());
+            break;
+        }
+        module->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+}
+BENCHMARK(LoadModule)->Unit(benchmark::kMillisecond);
+
+void CopyModuleBytes(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = ModuleFile();
+    std::vector<uint8_t> copy(file.size());
+    for (auto _ : state)
+    {
+        std::memcpy(copy.data(), file.data(), file.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+}
+BENCHMARK(CopyModuleBytes);
 
 } // namespace
 
