@@ -16,6 +16,7 @@
 #include "script/runtime/CScriptBridge.h"
 #include "script/runtime/CX86Cpu.h"
 #include "script/runtime/ScriptClasses.h"
+#include "tests/script/runtime/BodyStreams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,16 +159,7 @@ const std::vector<uint8_t>& ModuleFile()
             body.GetNativeCalls()[i] = {static_cast<uint32_t>(40 * i + 20), static_cast<uint32_t>(i % 2484)};
         }
         body.GetStates().SetSize(1);
-        uint8_t* block = nullptr;
-        int32_t size = 0;
-        {
-            CMemoryStream stream(&block, &size, CStream::ModeWrite);
-            body.WriteBody(stream);
-            stream.Close();
-        }
-        std::vector<uint8_t> file(block, block + size);
-        delete[] block;
-        return file;
+        return WriteBodyBytes(body);
     }();
     return bytes;
 }

@@ -267,24 +267,36 @@ void DumpEntries(const char* title, const CUIntArray& entries, bool zeroIsNone)
 
 // Reads the module of a file, behind an entry header or bare, the way the game's file system delivers it.
 // Answers 1, or 0 with the reason.
+// A file system holding one loose file under its base name, the program's while it lives.
+struct SingleFile
+{
+    CSWDFileSystem fileSystem;
+    std::string name;
+
+    explicit SingleFile(const char* path)
+    {
+        const std::string full = path;
+        const size_t slash = full.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
+        name = slash == std::string::npos ? full : full.substr(slash + 1);
+        fileSystem.AddFile(folder.c_str(), name.c_str());
+        CSWDFileSystem::SetInstance(&fileSystem);
+    }
+    ~SingleFile() { CSWDFileSystem::SetInstance(nullptr); }
+    SingleFile(const SingleFile&) = delete;
+    SingleFile& operator=(const SingleFile&) = delete;
+};
+
 int ReadModule(const char* path, CCompiledScriptBody& body, CStr& problem)
 {
-    std::string full = path;
-    const size_t slash = full.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
-    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    CSWDFileSystem fileSystem;
-    fileSystem.AddFile(folder.c_str(), name.c_str());
-    CSWDFileSystem::SetInstance(&fileSystem);
-    int read = 0;
+    SingleFile single(path);
+    CSWDFile file(single.name.c_str(), CStream::ModeRead);
+    if (!file.IsOpen())
     {
-        CSWDFile file(name.c_str(), CStream::ModeRead);
-        read = file.IsOpen() ? body.ReadBody(file, &problem) : 0;
-        if (!file.IsOpen())
-            problem = "the file cannot be opened";
+        problem = "the file cannot be opened";
+        return 0;
     }
-    CSWDFileSystem::SetInstance(nullptr);
-    return read;
+    return body.ReadBody(file, &problem);
 }
 
 int Dump(const char* path)
@@ -402,23 +414,17 @@ int Scan(const char* path)
 // and relocated.
 int Check(const char* path)
 {
-    std::string full = path;
-    const size_t slash = full.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
-    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    CSWDFileSystem fileSystem;
-    fileSystem.AddFile(folder.c_str(), name.c_str());
-    CSWDFileSystem::SetInstance(&fileSystem);
     CStr problem = "the file cannot be opened";
     CCompiledScript* module = nullptr;
+    bool identified = false;
     {
-        CSWDFile file(name.c_str(), CStream::ModeRead);
+        SingleFile single(path);
+        CSWDFile file(single.name.c_str(), CStream::ModeRead);
         if (file.IsOpen())
             module = CCompiledScript::ReadModule(file, &problem);
+        CSWDFileInfo info;
+        identified = single.fileSystem.Lookup(single.name.c_str(), info) != nullptr && info.guid;
     }
-    CSWDFileInfo info;
-    const bool identified = fileSystem.Lookup(name.c_str(), info) != nullptr && info.guid;
-    CSWDFileSystem::SetInstance(nullptr);
     if (module == nullptr)
     {
         std::printf("verdict: refused: %s\n", problem.c_str());
