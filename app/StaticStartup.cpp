@@ -4,6 +4,7 @@
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
+#include "app/state/LogicClasses.h"
 #include "core/CConsole.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -16,7 +17,6 @@
 #include "core/TraceLog.h"
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
-#include "objects/ProgramClasses.h"
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
@@ -57,8 +57,8 @@ void RunRegistrationLists(CConsole& console)
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
     RegisterGameConsoleEntries();
-    // The class registry comes up here; the game-object classes enter their table into it as they are built.
-    RegisterProgramClasses(CClassRegistry::Program());
+    RegisterLogicClasses(CClassRegistry::Program());
+    // Object archives create what they read through the program's registry.
     CClassFactory::SetDefault(&CClassRegistry::Program());
     RegisterShellTimers();
     RegisterGraphicsConsoleEntries();

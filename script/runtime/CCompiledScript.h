@@ -62,6 +62,12 @@ public:
     // Drops one reference; at 0 the module leaves the table (when the entry is its own) and is deleted. Answers
     // the new count.
     int32_t Release();
+    // The same for a holder's pointer, null allowed.
+    static void Release(CCompiledScript* module)
+    {
+        if (module != nullptr)
+            module->Release();
+    }
     int32_t GetRefCount() const { return m_refCount; }
 
     // Re-reads the module from its file when the file changed: Reloaded, Unchanged, Incompatible (another instance
@@ -69,6 +75,9 @@ public:
     int32_t Reload();
 
     const CGuid& GetFileId() const { return m_fileId; }
+    // The file's name in the file system when the module was read (empty for a module of a saved game whose file
+    // is unknown).
+    const CStr& GetFileName() const { return m_fileName; }
     const CCompiledScriptBody& GetPristineBody() const { return m_pristine; }
     uint32_t GetCodeBase() const { return m_image.GetCodeBase(); }
     uint32_t GetDataBase() const { return m_image.GetDataBase(); }

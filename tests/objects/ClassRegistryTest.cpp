@@ -2,8 +2,6 @@
 #include "core/CRefObject.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CObjectPool.h"
-#include "objects/ProgramClasses.h"
-#include "script/runtime/CCompiledScript.h"
 
 #include <gtest/gtest.h>
 
@@ -148,15 +146,3 @@ TEST_F(ClassRegistryTest, ReadAndCreateNeedsAllFourIdBytes)
 }
 
 } // namespace
-
-TEST(ClassRegistry, TheProgramTableCreatesScriptModules)
-{
-    CClassRegistry registry;
-    RegisterProgramClasses(registry);
-    CSerializable* created = registry.CreateObjectById(0x20002);
-    auto* module = dynamic_cast<CCompiledScript*>(created);
-    ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->GetRefCount(), 1);
-    EXPECT_FALSE(module->GetFileId().IsSet());
-    registry.ReleaseObject(created);
-}
