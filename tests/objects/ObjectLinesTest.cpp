@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr const char* kTypes = R"(
+constexpr const char* kLineTypes = R"(
 category race 1 type 1
 record "Knight" size 92 @0 0x111 @1 "M1" @23 200 @62 "Sword"
 category type 4
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        partest::LoadText(kTypes);
+        partest::LoadText(kLineTypes);
         m_world = AddWorld(0);
         m_player = AddPlayer(1, CGamePlayer::ControlHuman, 0);
         g_nGameState = GameStateSingle;
