@@ -103,6 +103,20 @@ TEST_F(RenderStatesTest, OddScreenWidthAndMissingCapabilities)
     D3DReleaseDevice(1);
 }
 
+TEST_F(RenderStatesTest, DefaultStatesPutTheBatchFlagsBackWithTheRecord)
+{
+    ASSERT_EQ(Start(), 1);
+    GraphDriver.GraphBlendAdd();
+    GraphDriver.GraphZWrite(0);
+    ASSERT_EQ(GraphDevice().blendAdditive, 1);
+    EXPECT_EQ(D3DSetDefaultStates(), 1);
+    // The quad batcher records these with its runs: they must say what the device was given.
+    EXPECT_TRUE(RenderStates().render.depthWrite);
+    EXPECT_EQ(GraphDevice().depthWrite, 1);
+    EXPECT_EQ(GraphDevice().blendAdditive, 0);
+    EXPECT_EQ(GraphDevice().blendAlpha, 0);
+}
+
 TEST_F(RenderStatesTest, SkinningProgramThatDoesNotBuildLeavesNone)
 {
     ASSERT_EQ(Start(), 1);
