@@ -1,7 +1,8 @@
 // The state entries, the record they keep and what reaches the device.
+#include "graphics/device/RenderStates.h"
+
 #include "graphics/device/CD3DAdapter.h"
 #include "graphics/device/GraphDriver.h"
-#include "graphics/device/RenderStates.h"
 #include "graphics/device/StateEntries.h"
 #include "tests/graphics/GraphicsFixture.h"
 
