@@ -19,6 +19,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
+#include "world/WorldTimers.h"
 
 #include <cstdio>
 #include <memory>
@@ -59,6 +60,7 @@ void RunRegistrationLists(CConsole& console)
     // The class registry comes up here; the game-object classes enter their table into it as they are built.
     CClassRegistry::Program();
     RegisterShellTimers();
+    RegisterWorldTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers();
 }

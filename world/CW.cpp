@@ -1,10 +1,22 @@
 #include "world/CW.h"
 
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
 #include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
+#include "world/MiniMap.h"
 
-CW::CW(CLevelInfo*, void*) : m_script(new CAIW(this)) {}
+#include <algorithm>
+
+CW::CW(CLevelInfo*, void*)
+{
+    m_dwFlags = g_dwDefaultWorldFlags | InitialFlags;
+    for (int32_t i = 0; i < SRGSSteps; ++i)
+        m_anSRGS[i] = m_nSRGS * (i + 1) / SRGSSteps;
+    m_weather.SetWorld(this);
+    m_script = new CAIW(this);
+}
 
 CW::~CW()
 {
@@ -23,6 +35,8 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
         left + width > GridSize || top + height > GridSize)
         return 0;
     m_rect = CInt4(left, top, left + width, top + height);
+    m_nCenterX = (m_rect.left + m_rect.right) / 2;
+    m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
     return 1;
 }
 
@@ -91,3 +105,79 @@ void CW::RestoreSceneArea()
 void CW::UnlinkBlockEntries() {}
 
 void CW::FreeBlockLists() {}
+
+void CW::DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const
+{
+    if (MiniMapGetWorld() == this && CGame::GetCurrentWorld() == this)
+        MiniMapDrawCell(kind, x, y, level);
+}
+
+void CW::SetHeight(int16_t height, int32_t x, int32_t y)
+{
+    CellLayers().height[CellIndex(x, y)] = static_cast<uint16_t>(height);
+    DrawCell(ChangeHeight, x, y, 0);
+}
+
+void CW::SetCellType(uint32_t value, int32_t x, int32_t y, int32_t level)
+{
+    uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
+    if (level == 0)
+    {
+        word = (word & ~CCellLayers::CellTypeMask) | (value & CCellLayers::CellTypeMask);
+    }
+    else if (level > 0 && level < CCellLayers::Levels)
+    {
+        const uint32_t bit = 1u << (CCellLayers::LevelPresentShift + level);
+        word = value <= 1 ? word | bit : word & ~bit;
+    }
+    DrawCell(ChangeCellWord, x, y, level);
+}
+
+void CW::SetCellSurface(uint8_t value, int32_t x, int32_t y)
+{
+    uint8_t& surface = CellLayers().surface[CellIndex(x, y)];
+    const int32_t oldKind = surface & CCellLayers::SurfaceKindMask;
+    surface = static_cast<uint8_t>((surface & ~CCellLayers::SurfaceKindMask) | (value & CCellLayers::SurfaceKindMask));
+    DrawCell(ChangeSurface, x, y, 0);
+    URON(oldKind, value, x, y);
+}
+
+void CW::SetResource(int32_t amount, int32_t x, int32_t y)
+{
+    amount = std::min<int32_t>(amount, MaxResources);
+    CellLayers().resource[CellIndex(x, y)] =
+        amount >= 1 ? static_cast<uint8_t>(CCellLayers::ResourceFlag | amount) : uint8_t{0};
+    DrawCell(ChangeResources, x, y, 0);
+}
+
+void CW::URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y)
+{
+    RecordStubCall("CW::URON %d %d %d %d", oldKind, newKind, x, y);
+}
+
+int32_t CW::GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const
+{
+    const SNamedPoint* point = m_aNamedPoints.Find(name, key);
+    if (point == nullptr)
+        return 0;
+    x = point->x + m_rect.left;
+    y = point->y + m_rect.top;
+    z = point->z;
+    heading = point->heading;
+    return 1;
+}
+
+void CW::SetNamedPoint(const char* name, int32_t key, int32_t x, int32_t y, int32_t z, int32_t heading)
+{
+    m_aNamedPoints.Set(name, key, x, y, z, heading);
+}
+
+void CW::RemoveNamedPoint(const char* name, int32_t key)
+{
+    m_aNamedPoints.Remove(name, key);
+}
+
+void CW::CopyNamedPointGroup(SNamedPointGroup& target, const SNamedPointGroup& source)
+{
+    target = source;
+}

@@ -1,30 +1,62 @@
 #pragma once
 
 #include "core/CGuid.h"
+#include "core/CHashMap.h"
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
 #include "core/CStr.h"
+#include "core/CWStr.h"
+#include "world/CNamedPointList.h"
+#include "world/CellLayers.h"
+#include "world/snapshot/CMapSignList.h"
+#include "world/snapshot/CObjectRefList.h"
+#include "world/weather/CWorldWeather.h"
 
 #include <cstdint>
 
 class CAIW;
 class CGamePlayer;
 class CLevelInfo;
+class CRefObject;
+class CTexture;
 class CWorldSnapshot;
 
-// The world: a rectangle of the shared 256 x 256 cell grid with its objects, stepped once per game tick. This is
-// its least form for the game flow: the rectangle, the tick count, the level name, the land GUID, the mission script
-// host and the flag word; the operations the game flow calls record themselves and do nothing more (no scene area
-// is ever found).
+// The wind: a vector and its length, and the same three truncated to integers.
+struct SWind
+{
+    float x = 0;
+    float y = 0;
+    float length = 0;
+    int32_t ix = 0;
+    int32_t iy = 0;
+    int32_t ilength = 0;
+};
+
+// A world: one playable map, a rectangle of the shared 256 x 256 cell space (CellLayers.h) with its objects, its
+// weather, its named points and its mission script host. The game flow owns it.
 class CW : public CLinkObject
 {
 public:
-    static constexpr int32_t GridSize = 256;
+    static constexpr int32_t GridSize = CCellLayers::Size;
     static constexpr int32_t SizeStep = 16;
+    // Bits every world's flag word starts with, beside the game flow's default.
+    static constexpr uint32_t InitialFlags = 0x80001038;
+    static constexpr uint8_t MaxResources = 10;
+    static constexpr int32_t SRGSSteps = 7;
+    // What a cell setter changed, for the minimap.
+    enum : int32_t
+    {
+        ChangeCellWord = 1,
+        ChangeHeight = 2,
+        ChangeResources = 4,
+        ChangeSurface = 8,
+    };
 
     // A world for a level description (or none) and its mission script instance (or none).
     explicit CW(CLevelInfo* levelInfo = nullptr, void* scriptInstance = nullptr);
     ~CW() override;
+    CW(const CW&) = delete;
+    CW& operator=(const CW&) = delete;
 
     uint32_t GetClassId() const override;
 
@@ -50,13 +82,68 @@ public:
     void UnlinkBlockEntries();
     void FreeBlockLists();
 
+    // Cell setters: each tells the minimap when this world is both the current world and the minimap's.
+    void SetHeight(int16_t height, int32_t x, int32_t y);
+    // Level 0: the cell type (bits 0-3). Level n above 0: level n is present at the cell when value is 0 or 1.
+    void SetCellType(uint32_t value, int32_t x, int32_t y, int32_t level);
+    // The surface kind (bits 0-2 of the surface byte); the other bits stay.
+    void SetCellSurface(uint8_t value, int32_t x, int32_t y);
+    // At most MaxResources; 0 or less clears the cell.
+    void SetResource(int32_t amount, int32_t x, int32_t y);
+    // Told when a cell's surface kind changes.
+    void URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y);
+
+    // Named points: positions are stored relative to the world's top-left corner and answered in cells of the
+    // shared space. GetNamedPoint answers 1 when the point exists and leaves the outputs alone otherwise.
+    int32_t GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const;
+    void SetNamedPoint(const char* name, int32_t key, int32_t x, int32_t y, int32_t z, int32_t heading);
+    void RemoveNamedPoint(const char* name, int32_t key);
+    CNamedPointList& GetNamedPoints() { return m_aNamedPoints; }
+    static void CopyNamedPointGroup(SNamedPointGroup& target, const SNamedPointGroup& source);
+
     // Where the world lies (cells; right and bottom exclusive).
     CInt4 m_rect;
-    // Cells of blocked border on each side of the map, which cameras keep off.
-    int32_t m_nBorder = 16;
-    // World steps made; above 0 the world has ticked.
-    uint32_t m_tickCount = 0;
+    // The level's name as its file stores it, and the name shown (the stored one translated).
     CStr m_levelName;
+    CWStr m_wsName;
     CGuid m_landGuid;
     CAIW* m_script = nullptr;
+    float m_fMiniMapScale = 0;
+    int32_t m_nCenterX = 0;
+    int32_t m_nCenterY = 0;
+    uint32_t m_dwFlags = 0;
+    CTexture* m_pTerrainTexture = nullptr;
+    CGuid m_guidTextureTerrain;
+    CMapSignList m_aMapSigns;
+    int32_t m_nNextSignId = 0;
+    int32_t m_nBaseHeight = 2048;
+    int32_t m_nShadeStep = 16;
+    // Cells of blocked border on each side of the map, which cameras keep off.
+    int32_t m_nBorder = 16;
+    uint32_t m_nWorldParam1 = 2;
+    uint32_t m_nWorldParam2 = 5;
+    // World steps made; above 0 the world has ticked.
+    uint32_t m_tickCount = 0;
+    int32_t m_bModified = 0;
+    int32_t m_bHasTunnels = 0;
+    // Objects of a mission text by their id while the mission loads (looked up, never walked).
+    CIntMap<CRefObject*> m_mapLoadIds;
+    SWind m_vWind;
+    CWorldWeather m_weather;
+    CNamedPointList m_aNamedPoints;
+    CObjectRefList m_aAreaEffects;
+    CObjectRefList m_aObjectsA;
+    CObjectRefList m_aObjectsB;
+    uint8_t m_byMaxResources = MaxResources;
+    int32_t m_nSRGS = 400;
+    int32_t m_anSRGS[SRGSSteps] = {};
+    float m_fSMPR = 0.4f;
+    int32_t m_bHasResources = 1;
+    int16_t m_nCommandCounter = 1;
+    CWorldSnapshot* m_pSnapshot = nullptr;
+    int32_t m_bLevelLoadRequest = 0;
+
+private:
+    // Tells the minimap about a changed cell when it shows this world and this world is current.
+    void DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const;
 };
