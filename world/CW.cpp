@@ -4,13 +4,17 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
 #include "objects/ClassIds.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "script/mission/CAIW.h"
 #include "world/MiniMap.h"
 
 #include <algorithm>
 
-CW::CW(CLevelInfo*, void*)
+CW::CW(CLevelInfo* levelInfo, void*)
 {
+    if (levelInfo != nullptr)
+        m_LevelInfo = *levelInfo;
     m_dwFlags = g_dwDefaultWorldFlags | InitialFlags;
     for (int32_t i = 0; i < SRGSSteps; ++i)
         m_anSRGS[i] = m_nSRGS * (i + 1) / SRGSSteps;
@@ -20,7 +24,9 @@ CW::CW(CLevelInfo*, void*)
 
 CW::~CW()
 {
-    delete m_script;
+    Unlink();
+    if (m_script != nullptr)
+        m_script->Release();
 }
 
 uint32_t CW::GetClassId() const
@@ -37,6 +43,7 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
     m_rect = CInt4(left, top, left + width, top + height);
     m_nCenterX = (m_rect.left + m_rect.right) / 2;
     m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
+    SetLinked();
     return 1;
 }
 
@@ -55,31 +62,6 @@ int32_t CW::RecomputeCellData(uint32_t flags, int32_t, uint32_t moreFlags)
 {
     RecordStubCall("CW::RecomputeCellData %s 0x%X 0x%X", m_levelName.c_str(), flags, moreFlags);
     return 1;
-}
-
-void CW::RefreshViewFlags()
-{
-    RecordStubCall("CW::RefreshViewFlags %s", m_levelName.c_str());
-}
-
-void CW::ShutdownWorldScript(int32_t flag)
-{
-    RecordStubCall("CW::ShutdownWorldScript %s %d", m_levelName.c_str(), flag);
-}
-
-void CW::Shutdown()
-{
-    RecordStubCall("CW::Shutdown %s", m_levelName.c_str());
-}
-
-void CW::OnWorldRemoved(CW* world)
-{
-    RecordStubCall("CW::OnWorldRemoved %s %s", m_levelName.c_str(), world != nullptr ? world->m_levelName.c_str() : "");
-}
-
-void CW::PlayerAdded(CGamePlayer*)
-{
-    RecordStubCall("CW::PlayerAdded %s", m_levelName.c_str());
 }
 
 int32_t CW::FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4&, CStr&)
@@ -157,7 +139,7 @@ void CW::URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y)
 
 int32_t CW::GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const
 {
-    const SNamedPoint* point = m_aNamedPoints.Find(name, key);
+    const SPointRecord* point = m_aNamedPoints.Find(name, key);
     if (point == nullptr)
         return 0;
     x = point->x + m_rect.left;
@@ -177,7 +159,50 @@ void CW::RemoveNamedPoint(const char* name, int32_t key)
     m_aNamedPoints.Remove(name, key);
 }
 
-void CW::CopyNamedPointGroup(SNamedPointGroup& target, const SNamedPointGroup& source)
+void CW::CopyNamedPointGroup(CNamedPointList& target, const CNamedPointList& source)
 {
     target = source;
+}
+
+CInt4 CW::ClampedRect() const
+{
+    return CInt4(std::clamp(m_rect.left, 0, GridSize), std::clamp(m_rect.top, 0, GridSize),
+                 std::clamp(m_rect.right, 0, GridSize), std::clamp(m_rect.bottom, 0, GridSize));
+}
+
+void CW::AddPlayer(CGamePlayer* player)
+{
+    RecordStubCall("CW::AddPlayer %s", m_levelName.c_str());
+    if (m_script != nullptr && player != nullptr)
+        m_script->SetPlayerEntry(player->m_number, player->GetPlayer(CGame::FindWorldSlot(this)));
+}
+
+void CW::RemovePlayer(CGamePlayer* player)
+{
+    if (m_script != nullptr && player != nullptr)
+        m_script->SetPlayerEntry(player->m_number, nullptr);
+}
+
+void CW::BindPlayers()
+{
+    RecordStubCall("CW::BindPlayers %s", m_levelName.c_str());
+    if (const CLocalPlayer* controller = CGame::GetLocalController())
+    {
+        constexpr uint32_t TakenBits = 0x600000;
+        constexpr uint32_t ShowBit = 0x200000;
+        m_dwFlags = (m_dwFlags & ~TakenBits) | (controller->m_dwDisplayFlags & TakenBits);
+        if ((m_dwFlags & ShowBit) != 0 && (m_dwFlags & 0x40) == 0)
+            m_dwFlags = (m_dwFlags | 0x2) & ~0x4u;
+        else
+            m_dwFlags &= ~0x2u;
+    }
+    if (m_script != nullptr)
+        m_script->BindPlayers();
+}
+
+void CW::DetachPlayers()
+{
+    RecordStubCall("CW::DetachPlayers %s", m_levelName.c_str());
+    if (m_script != nullptr)
+        m_script->DetachPlayers();
 }

@@ -6,8 +6,10 @@
 #include "core/CLinkObject.h"
 #include "core/CStr.h"
 #include "core/CWStr.h"
-#include "world/CNamedPointList.h"
+#include "world/CLevelInfo.h"
+#include "world/CNamedPointListArray.h"
 #include "world/CellLayers.h"
+#include "world/snapshot/CDelayedCreationList.h"
 #include "world/snapshot/CMapSignList.h"
 #include "world/snapshot/CObjectRefList.h"
 #include "world/weather/CWorldWeather.h"
@@ -16,7 +18,7 @@
 
 class CAIW;
 class CGamePlayer;
-class CLevelInfo;
+class CGeneric;
 class CRefObject;
 class CTexture;
 class CWorldSnapshot;
@@ -68,11 +70,27 @@ public:
     // The level editor's reduced step.
     void EditorStep();
     int32_t RecomputeCellData(uint32_t flags, int32_t unused, uint32_t moreFlags);
-    void RefreshViewFlags();
-    void ShutdownWorldScript(int32_t flag);
-    void Shutdown();
-    void OnWorldRemoved(CW* world);
-    void PlayerAdded(CGamePlayer* player);
+    // Takes the world out of the shared space: its objects leave the grid (ghosts only stop counting as linked,
+    // every other object drops what it holds), its buckets go, its dug tunnels close and its regions clear. Runs only
+    // while the world holds its rectangle (flag bit 0, set when the rectangle is made); answers the flag word.
+    uint32_t Unlink() override;
+    // The mission script host's table of players: one game player's entry set or cleared, all of them refilled, or
+    // all of them detached (the mission script hears command 19). BindPlayers also takes the local controller's
+    // display flags.
+    void AddPlayer(CGamePlayer* player);
+    void RemovePlayer(CGamePlayer* player);
+    void BindPlayers();
+    void DetachPlayers();
+    // Tells every live object of this world's grid that is not an active object and belongs to no main object that
+    // another world goes.
+    void NotifyWorldRemoved(CW* removed);
+
+    // The object grid (shared by all worlds). Bucket indices -1 take the bucket from the object's position. Adding
+    // holds one reference and answers 1, or 0 for a bucket outside the grid. Removing searches the bucket, then the
+    // buckets up to two away (those it empties are deleted), releases the grid's reference and answers 1; 0 when the
+    // object is in none of them.
+    int32_t AddObjectToGrid(CGeneric* object, int32_t bx = -1, int32_t by = -1);
+    int32_t RemoveObjectFromGrid(CGeneric* object, int32_t bx = -1, int32_t by = -1);
     // A scene file's area holding (x1, y1)-(x2, y2): its rectangle and name; 0 when there is none.
     virtual int32_t FindSceneArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CInt4& rect, CStr& name);
     void SnapshotSceneArea(const CInt4& rect);
@@ -98,8 +116,8 @@ public:
     int32_t GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const;
     void SetNamedPoint(const char* name, int32_t key, int32_t x, int32_t y, int32_t z, int32_t heading);
     void RemoveNamedPoint(const char* name, int32_t key);
-    CNamedPointList& GetNamedPoints() { return m_aNamedPoints; }
-    static void CopyNamedPointGroup(SNamedPointGroup& target, const SNamedPointGroup& source);
+    CNamedPointListArray& GetNamedPoints() { return m_aNamedPoints; }
+    static void CopyNamedPointGroup(CNamedPointList& target, const CNamedPointList& source);
 
     // Where the world lies (cells; right and bottom exclusive).
     CInt4 m_rect;
@@ -125,12 +143,14 @@ public:
     // World steps made; above 0 the world has ticked.
     uint32_t m_tickCount = 0;
     int32_t m_bModified = 0;
+    CLevelInfo m_LevelInfo;
     int32_t m_bHasTunnels = 0;
     // Objects of a mission text by their id while the mission loads (looked up, never walked).
     CIntMap<CRefObject*> m_mapLoadIds;
     SWind m_vWind;
     CWorldWeather m_weather;
-    CNamedPointList m_aNamedPoints;
+    CNamedPointListArray m_aNamedPoints;
+    CDelayedCreationList m_aDelayedCalls;
     CObjectRefList m_aAreaEffects;
     CObjectRefList m_aObjectsA;
     CObjectRefList m_aObjectsB;
@@ -144,6 +164,8 @@ public:
     int32_t m_bLevelLoadRequest = 0;
 
 private:
+    // The rectangle clamped to the cell space.
+    CInt4 ClampedRect() const;
     // Tells the minimap about a changed cell when it shows this world and this world is current.
     void DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const;
 };

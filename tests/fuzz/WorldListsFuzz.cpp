@@ -1,7 +1,8 @@
-// Loads arbitrary bytes as each of the world's list forms (map signs, short lists, named points): every input must
-// be refused or read, never crash; what was read saves again and is searched.
+// Loads arbitrary bytes as each of the world's list forms (map signs, delayed creations, short lists, named points):
+// every input must be refused or read, never crash; what was read saves again and is searched.
 #include "core/CMemoryStream.h"
-#include "world/CNamedPointList.h"
+#include "world/CNamedPointListArray.h"
+#include "world/snapshot/CDelayedCreationList.h"
 #include "world/snapshot/CMapSignList.h"
 #include "world/snapshot/CShortList.h"
 
@@ -40,16 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CMapSignList signs;
     LoadAs(data, size, signs);
+    CDelayedCreationList delayed;
+    LoadAs(data, size, delayed);
     CShortList shorts;
     LoadAs(data, size, shorts);
-    CNamedPointList points;
+    CNamedPointListArray points;
     LoadAs(data, size, points);
     // Every stored point is found again by its name and key, and the list takes changes.
-    for (const SNamedPointGroup& group : points)
+    for (const CNamedPointList& group : points)
     {
         if (points.FindGroup(group.name.c_str()) != &group)
             continue;
-        for (const SNamedPoint& point : group.points)
+        for (const SPointRecord& point : group.points)
         {
             if (points.Find(group.name.c_str(), point.key) == nullptr)
                 __builtin_trap();

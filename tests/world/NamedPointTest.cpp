@@ -12,9 +12,9 @@ using NamedPointTest = WorldFixture;
 std::vector<int32_t> Keys(CW& world, const char* name)
 {
     std::vector<int32_t> keys;
-    if (const SNamedPointGroup* group = world.GetNamedPoints().FindGroup(name))
+    if (const CNamedPointList* group = world.GetNamedPoints().FindGroup(name))
     {
-        for (const SNamedPoint& point : group->points)
+        for (const SPointRecord& point : group->points)
             keys.push_back(point.key);
     }
     return keys;
@@ -76,7 +76,7 @@ TEST_F(NamedPointTest, ListRoundTripsAndCopiesGroups)
     ASSERT_EQ(copy.GetNamedPoint("a", 1, x, y, z, heading), 1);
     EXPECT_EQ(x + y + z + heading, 10);
 
-    SNamedPointGroup group;
+    CNamedPointList group;
     CW::CopyNamedPointGroup(group, *world->GetNamedPoints().FindGroup("bb"));
     world->SetNamedPoint("Bb", 9, 1, 1, 1, 1);
     EXPECT_EQ(group.name, CStr("Bb"));

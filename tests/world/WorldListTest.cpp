@@ -1,5 +1,6 @@
 #include "core/CSortedArray.h"
 #include "tests/world/WorldFixture.h"
+#include "world/snapshot/CDelayedCreationList.h"
 #include "world/snapshot/CMapSignList.h"
 #include "world/snapshot/CObjectRefList.h"
 #include "world/snapshot/CShortList.h"
@@ -39,6 +40,27 @@ TEST(WorldListTest, MapSignsWriteSevenWordsEach)
     ASSERT_EQ(back.GetSize(), 2);
     EXPECT_EQ(back[0], signs[0]);
     EXPECT_EQ(back[1], signs[1]);
+}
+
+TEST(WorldListTest, DelayedCreationWithoutTypeWritesAnEmptyName)
+{
+    CDelayedCreationList list;
+    list.SetSize(2, 0, 1);
+    EXPECT_EQ(list[1].typeId, -1);
+    list[0].x = 5;
+    list[0].countdown = 9;
+    list.SetSize(1, -1, 1);
+    const std::vector<uint8_t> bytes = SavedBytes(list);
+    ASSERT_EQ(bytes.size(), 36u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 16),
+              (std::vector<uint8_t>{0, 0, 0, 0, 5, 0, 0, 0}));
+
+    CDelayedCreationList back;
+    EXPECT_EQ(LoadFromBytes(back, bytes), CStream::StateOk);
+    ASSERT_EQ(back.GetSize(), 1);
+    EXPECT_EQ(back[0].typeId, -1);
+    EXPECT_EQ(back[0].x, 5);
+    EXPECT_EQ(back[0].countdown, 9);
 }
 
 TEST(WorldListTest, GrowthStepMinusOneKeepsTheListsOwn)
