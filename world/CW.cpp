@@ -10,6 +10,14 @@
 #include "world/MiniMap.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace
+{
+
+std::atomic<bool> s_readingLevelObjects{false};
+
+} // namespace
 
 CW::CW(CLevelInfo* levelInfo, void*)
 {
@@ -27,6 +35,26 @@ CW::~CW()
     Unlink();
     if (m_script != nullptr)
         m_script->Release();
+}
+
+int32_t CW::GetTypeReplacement(int32_t typeId, int32_t& replacement) const
+{
+    return m_replacements.Lookup(typeId, replacement) ? 1 : 0;
+}
+
+void CW::SetTypeReplacement(int32_t typeId, int32_t replacement)
+{
+    m_replacements.SetAt(typeId, replacement);
+}
+
+bool CW::IsReadingLevelObjects()
+{
+    return s_readingLevelObjects;
+}
+
+void CW::SetReadingLevelObjects(bool reading)
+{
+    s_readingLevelObjects = reading;
 }
 
 uint32_t CW::GetClassId() const

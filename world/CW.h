@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CGuid.h"
 #include "core/CHashMap.h"
 #include "core/CInt4.h"
@@ -91,6 +92,9 @@ public:
     // object is in none of them.
     int32_t AddObjectToGrid(CGeneric* object, int32_t bx = -1, int32_t by = -1);
     int32_t RemoveObjectFromGrid(CGeneric* object, int32_t bx = -1, int32_t by = -1);
+    // The live objects in the grid of the rectangle, in walk order (row by row, each bucket front to back).
+    int32_t GetGridObjectCount() const;
+    CGeneric* GetGridObject(int32_t i) const;
     // A scene file's area holding (x1, y1)-(x2, y2): its rectangle and name; 0 when there is none.
     virtual int32_t FindSceneArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CInt4& rect, CStr& name);
     void SnapshotSceneArea(const CInt4& rect);
@@ -118,6 +122,14 @@ public:
     void RemoveNamedPoint(const char* name, int32_t key);
     CNamedPointListArray& GetNamedPoints() { return m_aNamedPoints; }
     static void CopyNamedPointGroup(CNamedPointList& target, const CNamedPointList& source);
+
+    // 1 and the replacement (-1: drop the object) when the level replaces objects of this type.
+    int32_t GetTypeReplacement(int32_t typeId, int32_t& replacement) const;
+    void SetTypeReplacement(int32_t typeId, int32_t replacement);
+    // Set by the level reader while it reads the objects of a level file: loaded objects then start with the
+    // single reference of their loader.
+    static bool IsReadingLevelObjects();
+    static void SetReadingLevelObjects(bool reading);
 
     // Where the world lies (cells; right and bottom exclusive).
     CInt4 m_rect;
@@ -168,4 +180,6 @@ private:
     CInt4 ClampedRect() const;
     // Tells the minimap about a changed cell when it shows this world and this world is current.
     void DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const;
+
+    CIntMap<int32_t> m_replacements;
 };

@@ -1,6 +1,7 @@
 // The world's share of the object grid: entering, leaving, and taking the world out of the shared space.
 #include "app/state/StubCalls.h"
 #include "core/TraceLog.h"
+#include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
 #include "world/CW.h"
 #include "world/ObjectGrid.h"
@@ -116,8 +117,10 @@ uint32_t CW::Unlink()
     // 1. Objects: ghosts only stop counting as linked (they go with their last reference, without shutting down);
     // every other object drops what it holds. Then the buckets go.
     objectgrid::Walk(bx0, by0, bx1, by1, false,
-                     [](CGeneric* object)
+                     [this](CGeneric* object)
                      {
+                         if (auto* mapObject = dynamic_cast<CMapObject*>(object))
+                             mapObject->ForgetGridWorld(this);
                          if ((object->GetClassId() & GhostClassBit) != 0)
                              object->ClearLinked();
                          else
@@ -169,4 +172,47 @@ void CW::NotifyWorldRemoved(CW* removed)
                          if ((object->GetClassId() & ClassIds::Active) != ClassIds::Active)
                              object->OnWorldRemoved(removed);
                      });
+}
+
+namespace
+{
+
+// The i-th live object of the blocks bx0..bx1 - 1, by0..by1 - 1 in walk order (null past the end); count gets the
+// number of them.
+CGeneric* FindLiveObject(const CInt4& rect, int32_t wanted, int32_t& count)
+{
+    CGeneric* found = nullptr;
+    count = 0;
+    for (int32_t by = rect.top / 4; by < (rect.bottom + 3) / 4; ++by)
+    {
+        for (int32_t bx = rect.left / 4; bx < (rect.right + 3) / 4; ++bx)
+        {
+            const CObjectRefList* bucket = GridBucket(bx, by);
+            if (bucket == nullptr)
+                continue;
+            for (CRefObject* entry : *bucket)
+            {
+                if (entry == nullptr || !entry->IsLinked())
+                    continue;
+                if (count++ == wanted)
+                    found = static_cast<CGeneric*>(entry);
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+int32_t CW::GetGridObjectCount() const
+{
+    int32_t count = 0;
+    FindLiveObject(ClampedRect(), -1, count);
+    return count;
+}
+
+CGeneric* CW::GetGridObject(int32_t i) const
+{
+    int32_t count = 0;
+    return FindLiveObject(ClampedRect(), i, count);
 }
