@@ -69,9 +69,12 @@ TEST_F(ObjectGridTest, RemovalFindsObjectsUpToTwoBucketsFromWhereTheyEntered)
         EXPECT_EQ(world->RemoveObjectFromGrid(object), c.removed) << c.cellX << "," << c.cellY;
         EXPECT_EQ(object->GetRefCount(), 2 - c.removed);
         if (c.removed == 0)
+        {
             EXPECT_EQ(world->RemoveObjectFromGrid(object, 10, 10), 1);
-        // Found in its home bucket, that bucket stays; found in a neighbour, the emptied neighbour goes.
-        EXPECT_EQ(BucketSize(10, 10), c.cellX / 4 == 10 && c.cellY / 4 == 10 ? 0 : -1);
+        }
+        // Found where its position says, the emptied bucket stays; found in a neighbour, the neighbour goes.
+        const bool home = c.removed == 0 || (c.cellX / 4 == 10 && c.cellY / 4 == 10);
+        EXPECT_EQ(BucketSize(10, 10), home ? 0 : -1);
         object->Release();
         ResetCellLayersForTests();
     }
@@ -101,7 +104,6 @@ TEST_F(ObjectGridTest, WalksDropDeadEntriesAndKeepTheEmptiedBucket)
     world->AddObjectToGrid(dead);
     world->AddObjectToGrid(live);
     dead->ClearLinked();
-    dead->AddRef();
     world->NotifyWorldRemoved(nullptr);
     EXPECT_EQ(dead->GetRefCount(), 1);
     EXPECT_EQ(BucketSize(17, 0), 1);
