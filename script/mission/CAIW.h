@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CRefSerializable.h"
+#include "script/runtime/CScriptHandleTarget.h"
 
 #include <cstdint>
 
@@ -8,13 +9,17 @@ class CW;
 
 // The world script host that runs a world's mission script. Least form: it knows its world and counts the pending
 // player events it is asked to send.
-class CAIW : public CRefSerializable
+class CAIW : public CRefSerializable, public CScriptHandleTarget
 {
 public:
     CAIW() = default;
     explicit CAIW(CW* world) : m_world(world) {}
 
     uint32_t GetClassId() const override;
+    // Scripts know the object by its handle.
+    uint32_t GetScriptClassId() const override { return GetClassId(); }
+    void AddScriptReference() override { AddRef(); }
+    void ReleaseScriptReference() override { Release(); }
 
     // Sends the pending player event to the mission script; once per world step.
     void SRFE();
