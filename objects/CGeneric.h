@@ -3,6 +3,7 @@
 #include "core/CByte3.h"
 #include "core/CRefObject.h"
 #include "core/CShort3.h"
+#include "script/runtime/CScriptHandleTarget.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +21,7 @@ class CW;
 //
 // Every game-object class overrides these operations where it takes part; the root answers the others with its
 // default (nothing, 0, 1 or -1), so callers call any operation on any game object.
-class CGeneric : public CRefObject
+class CGeneric : public CRefObject, public CScriptHandleTarget
 {
 public:
     // Flag-word bits (bit 0, linked, is CLinkObject's).
@@ -55,6 +56,10 @@ public:
     CGeneric& operator=(const CGeneric&) = delete;
 
     uint32_t GetClassId() const override;
+    // Scripts know the object by its handle.
+    uint32_t GetScriptClassId() const override { return GetClassId(); }
+    void AddScriptReference() override { AddRef(); }
+    void ReleaseScriptReference() override { Release(); }
     // The stream must be an object archive for the holder reference; any other stream writes a null reference.
     int Load(CStream& stream) override;
     int Save(CStream& stream) override;

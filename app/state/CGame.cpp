@@ -12,6 +12,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ExperienceTable.h"
+#include "objects/NetNumbers.h"
 #include "objects/UnitGlobals.h"
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
@@ -260,6 +261,7 @@ int32_t CGame::CloseGame()
     g_nDayLengthPercent = DefaultDayLengthPercent;
     g_nDayPhase = GameDayPhase;
     ClearGameLists(module);
+    ClearNetNumTable();
     module.areaScene = 0;
     module.areaSceneEndRequest = 0;
     module.sceneSource = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CRefSerializable.h"
+#include "script/runtime/CScriptHandleTarget.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ class CW;
 // The world script host that runs a world's mission script. Least form: it knows its world, keeps the table of its
 // world's players, counts its steps and the pending player events it is asked to send, and records the script calls
 // it would make.
-class CAIW : public CRefSerializable
+class CAIW : public CRefSerializable, public CScriptHandleTarget
 {
 public:
     static constexpr int32_t MaxPlayers = 16;
@@ -20,6 +21,10 @@ public:
     explicit CAIW(CW* world) : m_world(world) {}
 
     uint32_t GetClassId() const override;
+    // Scripts know the object by its handle.
+    uint32_t GetScriptClassId() const override { return GetClassId(); }
+    void AddScriptReference() override { AddRef(); }
+    void ReleaseScriptReference() override { Release(); }
 
     // Sends the pending player event to the mission script; once per world step.
     void SRFE();
