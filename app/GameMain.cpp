@@ -21,6 +21,7 @@
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "graphics/CDebugScreen.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsDevice.h"
@@ -187,6 +188,8 @@ int32_t RunGame(const char* commandLine)
     keys.processor.emplace(CSettingsKey::Root(), "Processor");
     keys.processor->GetDword("CheckMMX", 1);
 
+    // The texture manager answers the texture service for the whole run.
+    CTextureManager textureManager;
     TextureSystemInit();
     InstallGraphicsHooks();
     CMainWnd mainWnd(CSystemClock::Instance());

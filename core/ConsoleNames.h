@@ -42,5 +42,11 @@ inline constexpr char GraphSunColor[] = "Graph.SunColor";
 inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
 inline constexpr char GraphGamma[] = "Graph.Gamma";
 inline constexpr char GraphKatmai[] = "Graph.Katmai";
+// Textures.
+inline constexpr char GraphTextures[] = "Graph.Textures";
+inline constexpr char GraphReportReloads[] = "Graph.ReportReloads";
+inline constexpr char GraphReloadTextures[] = "Graph.ReloadTextures";
+inline constexpr char GraphReloadTexturesButTerrain[] = "Graph.ReloadTexturesButTerrain";
+inline constexpr char GraphTextureMemory[] = "Graph.TextureMemory";
 
 } // namespace ConsoleNames

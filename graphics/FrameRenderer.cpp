@@ -2,11 +2,16 @@
 
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/GraphSetup.h"
 
 int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode, int32_t flag)
 {
-    return GraphSetup(adapterIndex, window, mode, flag) != 0 ? 1 : 0;
+    if (GraphSetup(adapterIndex, window, mode, flag) == 0)
+        return 0;
+    // Textures whose only copy went with the old device are read again.
+    TextureReloadFlagged();
+    return 1;
 }
 
 void GraphDone(int32_t keepWindow)
@@ -19,6 +24,8 @@ void GraphDrawFrame(int32_t /*flags*/)
 {
     if (GraphDevice().deviceReady == 0 || GetGfxDevice() == nullptr)
         return;
+    if (CTextureManager* textures = CTextureManager::Current())
+        textures->StartFrame();
     if (GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1) != 0)
         GraphDriver.GraphEndFrame(1);
 }

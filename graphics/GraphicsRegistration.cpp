@@ -3,6 +3,7 @@
 #include "core/CTimerTable.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/GraphSetup.h"
 
 
@@ -10,6 +11,7 @@ void RegisterGraphicsConsoleEntries()
 {
     RegisterGraphDeviceConsoleEntries();
     RegisterGraphSetupConsoleEntries();
+    RegisterTextureConsoleEntries();
 }
 
 void RegisterGraphicsTimers()
@@ -33,5 +35,10 @@ void RegisterGraphicsTimers()
     table.Register("Particles_DrawBuff", &t.particlesDrawBuff);
     table.Register("GraphQuadsAdd", &t.quadsAdd);
     table.Register("GraphQuadsDraw", &t.quadsDraw);
+    // Registered for the profiler's list; texture creation is not timed.
+    static uint64_t createTexture = 0;
+    static uint64_t lockTexture = 0;
+    table.Register("D3DCreateTexture", &createTexture);
+    table.Register("D3DLockTexture", &lockTexture);
     RegisterGraphSetupTimers();
 }

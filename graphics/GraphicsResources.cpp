@@ -1,11 +1,28 @@
 #include "graphics/GraphicsResources.h"
 
-void TextureSystemInit() {}
+#include "core/CSWDFileSystem.h"
+#include "core/TraceLog.h"
+#include "graphics/resources/CTextureManager.h"
 
-void TexturePurge() {}
+void TextureSystemInit()
+{
+    // Every texture that cannot be read stands in as the default one: say early when it is missing too.
+    if (CSWDFileSystem::Instance().GetFileTime(CTextureManager::DefaultName) == 0)
+        TraceLog("Texture %s not found: missing textures will not be drawn\n", CTextureManager::DefaultName);
+}
+
+void TexturePurge()
+{
+    if (CTextureManager* manager = CTextureManager::Current())
+        manager->Purge();
+}
 
 void EffectTexturesRelease() {}
 
-void ReleaseCachedTextures() {}
+// The interface's held pictures that nothing else uses go with the caches.
+void ReleaseCachedTextures()
+{
+    TexturePurge();
+}
 
 void MeshReleasePreloaded() {}
