@@ -7,6 +7,7 @@
 #include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/resources/CTextureManager.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
@@ -131,6 +132,11 @@ void CShellServices::Render::TerrainReleaseTextures()
 void CShellServices::Render::ReleaseCachedTextures()
 {
     ::ReleaseCachedTextures();
+}
+
+void CShellServices::Render::LoadColourVariantTextures()
+{
+    TextureReloadSideColors();
 }
 
 void CShellServices::Meshes::ReleasePreloaded()

@@ -55,6 +55,7 @@ private:
         void ResetFrameTransforms() override;
         void TerrainReleaseTextures() override;
         void ReleaseCachedTextures() override;
+        void LoadColourVariantTextures() override;
     };
     class Meshes : public CMeshService
     {
