@@ -5,6 +5,7 @@
 
 #include "core/CArchiveWriter.h"
 #include "core/StringTable.h"
+#include "graphics/resources/TexFileWriter.h"
 #include "tools/partext/ParText.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace
 constexpr int32_t StrArchiveParameters = 8195;
 constexpr int32_t StrFolderParameters = 5120;
 constexpr int32_t StrDefaultParFile = 5123;
+constexpr int32_t StrArchiveTextures = 8193;
 
 // The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
 constexpr int64_t DefaultEpochSeconds = 1704067200;
@@ -66,6 +68,38 @@ bool AddDemoDatabase(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     return true;
 }
 
+// "Textures\Default.tex", what stands in for a texture that cannot be read: a 64 x 64 magenta and black checker of
+// 8-pixel squares with its mip chain.
+bool AddDefaultTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    constexpr int32_t Side = 64;
+    std::vector<uint32_t> checker(Side * Side);
+    for (int32_t y = 0; y < Side; ++y)
+    {
+        for (int32_t x = 0; x < Side; ++x)
+            checker[static_cast<size_t>(y * Side + x)] = ((x / 8 + y / 8) % 2 == 0) ? 0xFFFF00FFu : 0xFF000000u;
+    }
+    TexWriterImage image;
+    image.width = Side;
+    image.height = Side;
+    image.levels = MaxMipLevels(Side, Side);
+    image.pixels = BuildMipChain(checker.data(), Side, Side, image.levels);
+    TexWriterFile file;
+    file.images.push_back(std::move(image));
+    std::string error;
+    CArchiveWriter::Entry entry;
+    entry.data = WriteTexFile(file, error);
+    if (entry.data.empty())
+    {
+        std::fprintf(stderr, "make-devdata: default texture: %s\n", error.c_str());
+        return false;
+    }
+    entry.name = "Textures\\Default.tex";
+    entry.compress = true;
+    archives[StrArchiveTextures].push_back(std::move(entry));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,7 +122,7 @@ int main(int argc, char** argv)
     }
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
-    if (!AddDemoDatabase(contents))
+    if (!AddDemoDatabase(contents) || !AddDefaultTexture(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

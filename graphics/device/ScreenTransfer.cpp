@@ -29,10 +29,11 @@ void GraphWriteScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const 
                                : nullptr;
     if (texture != 0 && mapped != nullptr && device->UploadTexture(texture, 0, 0, 0, 0, width, height, pixels))
     {
-        const auto left = static_cast<float>(x0);
-        const auto top = static_cast<float>(y0);
-        const auto right = static_cast<float>(x1 + 1);
-        const auto bottom = static_cast<float>(y1 + 1);
+        // Pixel centres lie on whole screen coordinates: the edges half a pixel out put each texel's centre on one.
+        const float left = static_cast<float>(x0) - 0.5f;
+        const float top = static_cast<float>(y0) - 0.5f;
+        const float right = static_cast<float>(x1) + 0.5f;
+        const float bottom = static_cast<float>(y1) + 0.5f;
         const ScreenVertex corners[4] = {{left, top, 0.0f, 1.0f, 0xFFFFFFFF, 0xFF000000, 0.0f, 0.0f},
                                          {right, top, 0.0f, 1.0f, 0xFFFFFFFF, 0xFF000000, 1.0f, 0.0f},
                                          {left, bottom, 0.0f, 1.0f, 0xFFFFFFFF, 0xFF000000, 0.0f, 1.0f},

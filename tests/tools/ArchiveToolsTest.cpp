@@ -32,6 +32,7 @@ TEST(ArchiveTools, DevelopmentDataMountsThirteenArchivesWithTheirContent)
     EXPECT_NE(listing.find("WDFiles\\Wave22kH.wd\t"), std::string::npos);
     // The archives hold the demo content.
     EXPECT_NE(listing.find("Parameters\\Tarnhelve.par\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Textures\\Default.tex\t"), std::string::npos) << listing;
 }
 
 TEST(ArchiveTools, PackThenCatGivesEveryEntryBack)
