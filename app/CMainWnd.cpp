@@ -1,9 +1,9 @@
 #include "app/CMainWnd.h"
 
-#include "app/state/CGame.h"
 #include "app/CGameClock.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
+#include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CTimerTable.h"
 #include "core/Format.h"
@@ -13,9 +13,10 @@
 #include "core/Translation.h"
 #include "core/Utf8Text.h"
 #include "graphics/CDebugScreen.h"
-#include "graphics/CProjection.h"
 #include "graphics/FrameRenderer.h"
+#include "graphics/camera/CProjection.h"
 #include "lobby/LobbyClient.h"
+#include "platform/Termination.h"
 #include "platform/media/Events.h"
 #include "players/CLocalPlayer.h"
 #include "sound/Sound.h"
@@ -224,6 +225,12 @@ bool CMainWnd::DispatchPendingMessages()
     platform::Event event;
     while (m_window.IsOpen() && platform::PollEvent(event))
         HandleEvent(event);
+    // SIGTERM or SIGINT: the same quit as closing the window.
+    if (platform::TerminationRequested() && IsQuitRequested() == 0)
+    {
+        Shell().quitCode = QuitCodeRequested;
+        RequestQuit(1);
+    }
     return !m_quitPosted.exchange(false);
 }
 

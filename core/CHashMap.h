@@ -208,6 +208,7 @@ private:
         Node* next;
         uint32_t bucket;
         alignas(Key) unsigned char key[sizeof(Key)];
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the value type may itself be a pointer
         alignas(Value) unsigned char value[sizeof(Value)];
 
         Key& GetKey() { return *std::launder(reinterpret_cast<Key*>(key)); }

@@ -9,6 +9,8 @@ namespace ConsoleNames
 inline constexpr char ListCommands[] = "Console.List";
 inline constexpr char ListScheduled[] = "Console.ListScheduled";
 inline constexpr char RemoveScheduled[] = "Console.RemoveScheduled";
+// The debug output's quiet switch (0 by default; not 0 silences DebugPrint).
+inline constexpr char DebugQuiet[] = "Debug.Quiet";
 
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";
@@ -48,5 +50,33 @@ inline constexpr char GraphReportReloads[] = "Graph.ReportReloads";
 inline constexpr char GraphReloadTextures[] = "Graph.ReloadTextures";
 inline constexpr char GraphReloadTexturesButTerrain[] = "Graph.ReloadTexturesButTerrain";
 inline constexpr char GraphTextureMemory[] = "Graph.TextureMemory";
+
+// Cameras: the settings in force, the switches and the commands on the current view's camera.
+inline constexpr char CameraFriction[] = "Camera.Friction";
+inline constexpr char CameraForce[] = "Camera.Force";
+inline constexpr char CameraFrictionH[] = "Camera.FrictionH";
+inline constexpr char CameraForceH[] = "Camera.ForceH";
+inline constexpr char CameraViewAngleMax[] = "Camera.ViewAngleMax";
+inline constexpr char CameraViewAngleMin[] = "Camera.ViewAngleMin";
+inline constexpr char CameraZoomMax[] = "Camera.ZoomMax";
+inline constexpr char CameraZoomMin[] = "Camera.ZoomMin";
+inline constexpr char CameraViewAngleAuto[] = "Camera.ViewAngleAuto";
+inline constexpr char CameraDefaultPerspective[] = "Camera.DefaultPerspective";
+inline constexpr char CameraPitchLimit[] = "Camera.PitchLimit";
+inline constexpr char CameraBorder[] = "Camera.Border";
+inline constexpr char CameraDebug[] = "Camera.Debug";
+inline constexpr char CameraEarOffset[] = "Camera.EarOffset";
+inline constexpr char CameraEarDistance[] = "Camera.EarDistance";
+inline constexpr char CameraLoadSettings[] = "Camera.LoadSettings";
+inline constexpr char CameraSelectSettings[] = "Camera.SelectSettings";
+inline constexpr char CameraPerspective[] = "Camera.Perspective";
+inline constexpr char CameraSet[] = "Camera.Set";
+inline constexpr char CameraTransition[] = "Camera.Transition";
+inline constexpr char CameraFollow[] = "Camera.Follow";
+inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
+
+// The mesh cache.
+inline constexpr char MeshPreload[] = "Mesh.Preload";
+inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
 
 } // namespace ConsoleNames

@@ -1,5 +1,6 @@
 #include "graphics/FrameRenderer.h"
 
+#include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/resources/CTextureManager.h"
@@ -9,6 +10,9 @@ int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode
 {
     if (GraphSetup(adapterIndex, window, mode, flag) == 0)
         return 0;
+    // The first start reads the camera settings; a change of mode keeps them.
+    if (mode == nullptr)
+        CProjection::LoadSettings("Interface\\Camera.dat");
     // Textures whose only copy went with the old device are read again.
     TextureReloadFlagged();
     return 1;

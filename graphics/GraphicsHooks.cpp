@@ -17,6 +17,13 @@ void MoveNothing(int32_t /*x*/, int32_t /*y*/) {}
 
 void DispatchNothing() {}
 
+uint32_t NoFlags()
+{
+    return 0;
+}
+
+void ShowNothing(int32_t /*view*/, int32_t /*surface*/) {}
+
 GraphicsHooks WithDefaults(GraphicsHooks hooks)
 {
     if (hooks.setMainWindowClientSize == nullptr)
@@ -29,6 +36,10 @@ GraphicsHooks WithDefaults(GraphicsHooks hooks)
         hooks.moveMainWindow = &MoveNothing;
     if (hooks.dispatchWindowMessages == nullptr)
         hooks.dispatchWindowMessages = &DispatchNothing;
+    if (hooks.interfaceFlags == nullptr)
+        hooks.interfaceFlags = &NoFlags;
+    if (hooks.showWorldLevel == nullptr)
+        hooks.showWorldLevel = &ShowNothing;
     return hooks;
 }
 

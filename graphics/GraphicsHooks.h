@@ -15,6 +15,12 @@ struct GraphicsHooks
     // Moves the main window to x, y at 640 x 480 and shows it.
     void (*moveMainWindow)(int32_t x, int32_t y) = nullptr;
     void (*dispatchWindowMessages)() = nullptr;
+    // The interface's flag word (0 by default); bit 24 is set while a script has disabled the player's camera
+    // movement.
+    uint32_t (*interfaceFlags)() = nullptr;
+    // Makes the interface show the surface (surface 1) or the tunnel level of the world of a view (0..2) that has an
+    // interface layout; other views are left alone.
+    void (*showWorldLevel)(int32_t view, int32_t surface) = nullptr;
 };
 
 // The installed record with every empty hook replaced by its default.

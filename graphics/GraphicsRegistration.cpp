@@ -1,16 +1,19 @@
 #include "graphics/GraphicsRegistration.h"
 
 #include "core/CTimerTable.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/GraphSetup.h"
-
 
 void RegisterGraphicsConsoleEntries()
 {
     RegisterGraphDeviceConsoleEntries();
     RegisterGraphSetupConsoleEntries();
+    RegisterCameraConsoleEntries();
+    RegisterMeshConsoleEntries();
     RegisterTextureConsoleEntries();
 }
 

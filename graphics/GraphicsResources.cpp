@@ -2,6 +2,7 @@
 
 #include "core/CSWDFileSystem.h"
 #include "core/TraceLog.h"
+#include "graphics/meshes/MeshEffectTextures.h"
 #include "graphics/resources/CTextureManager.h"
 
 void TextureSystemInit()
@@ -9,6 +10,7 @@ void TextureSystemInit()
     // Every texture that cannot be read stands in as the default one: say early when it is missing too.
     if (CSWDFileSystem::Instance().GetFileTime(CTextureManager::DefaultName) == 0)
         TraceLog("Texture %s not found: missing textures will not be drawn\n", CTextureManager::DefaultName);
+    LoadEffectTextures();
 }
 
 void TexturePurge()
@@ -17,12 +19,13 @@ void TexturePurge()
         manager->Purge();
 }
 
-void EffectTexturesRelease() {}
+void EffectTexturesRelease()
+{
+    ReleaseEffectTextures();
+}
 
 // The interface's held pictures that nothing else uses go with the caches.
 void ReleaseCachedTextures()
 {
     TexturePurge();
 }
-
-void MeshReleasePreloaded() {}

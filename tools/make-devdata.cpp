@@ -5,6 +5,7 @@
 
 #include "core/CArchiveWriter.h"
 #include "core/StringTable.h"
+#include "core/TraceLog.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "tools/partext/ParText.h"
 
@@ -24,6 +25,28 @@ constexpr int32_t StrArchiveParameters = 8195;
 constexpr int32_t StrFolderParameters = 5120;
 constexpr int32_t StrDefaultParFile = 5123;
 constexpr int32_t StrArchiveTextures = 8193;
+constexpr int32_t StrArchiveInterface = 8199;
+
+// The camera settings the graphics start reads: set 0 for the automatic zoom option, set 1 for the manual zoom.
+const char kCameraSettingsName[] = "Interface\\Camera.dat";
+const char kCameraSettingsText[] = "// Camera settings: set 0 with automatic zoom, set 1 without.\r\n"
+                                   "Camera\r\n"
+                                   "{\r\n"
+                                   "Friction 0.4\r\n"
+                                   "Force 0.12\r\n"
+                                   "FrictionH 0.2\r\n"
+                                   "ForceH 0.07\r\n"
+                                   "ViewAngleMax 1.0\r\n"
+                                   "ViewAngleMin 0.34\r\n"
+                                   "ZoomMax 30\r\n"
+                                   "ZoomMin 7\r\n"
+                                   "ViewAngleAuto 1\r\n"
+                                   "Perspective 2.5\r\n"
+                                   "}\r\n"
+                                   "Camera\r\n"
+                                   "{\r\n"
+                                   "ViewAngleAuto 0\r\n"
+                                   "}\r\n";
 
 // The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
 constexpr int64_t DefaultEpochSeconds = 1704067200;
@@ -100,10 +123,19 @@ bool AddDefaultTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& ar
     return true;
 }
 
+void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CArchiveWriter::Entry entry;
+    entry.name = kCameraSettingsName;
+    entry.data.assign(kCameraSettingsText, kCameraSettingsText + sizeof(kCameraSettingsText) - 1);
+    archives[StrArchiveInterface].push_back(std::move(entry));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    TraceLogToStandardError();
     if (argc != 2)
     {
         std::fputs("usage: make-devdata DIR\n"
@@ -124,6 +156,7 @@ int main(int argc, char** argv)
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDefaultTexture(contents))
         return 1;
+    AddCameraSettings(contents);
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {
         const char* name = GetResourceString(id);

@@ -52,6 +52,8 @@ public:
 
     // Where the world lies (cells; right and bottom exclusive).
     CInt4 m_rect;
+    // Cells of blocked border on each side of the map, which cameras keep off.
+    int32_t m_nBorder = 16;
     // World steps made; above 0 the world has ticked.
     uint32_t m_tickCount = 0;
     CStr m_levelName;

@@ -10,6 +10,7 @@
 #include "graphics/device/DeviceTextures.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/PendingEntries.h"
+#include "graphics/meshes/MeshTextureHooks.h"
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/services/CBmpCodec.h"
 #include "graphics/services/CTexture.h"
@@ -55,6 +56,27 @@ void RunDeviceOnlyUpload(void* context)
     delete work;
 }
 
+// What the meshes ask of a texture: the file it came from, the name it was asked for and pointing it elsewhere.
+const char* TextureFileName(const CTexture* texture)
+{
+    return texture->m_name.c_str();
+}
+
+const char* TextureRequestName(const CTexture* texture)
+{
+    if (!texture->m_requestName.IsEmpty())
+        return texture->m_requestName.c_str();
+    const char* name = texture->m_name.c_str();
+    const char* slash = std::strrchr(name, '\\');
+    return slash != nullptr ? slash + 1 : name;
+}
+
+int32_t TextureSetFile(CTexture* texture, const char* path)
+{
+    CTextureManager* manager = CTextureManager::Current();
+    return manager != nullptr ? manager->SetFile(*texture, path, 0) : 0;
+}
+
 } // namespace
 
 int32_t& CTextureManager::TexturesOn()
@@ -73,6 +95,11 @@ CTextureManager::CTextureManager()
     : m_previousService(TService<CTextureService>::Install(this)), m_previousManager(Installed())
 {
     Installed() = this;
+    MeshTextureHooks hooks;
+    hooks.fileName = &TextureFileName;
+    hooks.shortName = &TextureRequestName;
+    hooks.setFile = &TextureSetFile;
+    m_previousMeshHooks = std::make_unique<MeshTextureHooks>(SetMeshTextureHooks(hooks));
 }
 
 CTextureManager::~CTextureManager()
@@ -100,6 +127,7 @@ CTextureManager::~CTextureManager()
     m_resident.clear();
     m_list.clear();
     Installed() = m_previousManager;
+    SetMeshTextureHooks(*m_previousMeshHooks);
     TService<CTextureService>::Install(m_previousService);
 }
 

@@ -4,7 +4,10 @@
 #include "graphics/services/CTextureService.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct MeshTextureHooks;
 
 // The texture manager: every texture in one list sorted by name (case-insensitive), loaded from texture files on
 // first request and shared by name afterwards; frames made resident on the device when selected, at the detail asked
@@ -100,6 +103,7 @@ private:
 
     CTextureService* m_previousService = nullptr;
     CTextureManager* m_previousManager = nullptr;
+    std::unique_ptr<MeshTextureHooks> m_previousMeshHooks;
     std::vector<CTexture*> m_list;
     std::vector<CTexture*> m_held;
     std::vector<CTextureFrame*> m_resident;

@@ -45,8 +45,8 @@ protected:
     // Runs a program of the build (or another path) with the arguments; answers its exit code.
     int Run(const std::string& program, const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = environment + "'" + program + "' " + arguments + " > '" + (folder / "stdout.txt") + "' 2> '" +
-                                    (folder / "stderr.txt") + "'";
+        const std::string command = environment + "'" + program + "' " + arguments + " > '" + (folder / "stdout.txt") +
+                                    "' 2> '" + (folder / "stderr.txt") + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -67,6 +67,13 @@ TEST_F(Program, SecondInstanceEndsAtOnceWithoutATrace)
     EXPECT_EQ(RunGame("-outputdir '" + (folder / "output") + "'"), 0);
     EXPECT_FALSE(fs::exists(TracePath()));
     EXPECT_EQ(ReadText(folder.Path() / "stderr.txt"), "");
+}
+
+TEST_F(Program, AnUnusableLockFolderFailsWithItsReason)
+{
+    setenv("TARNHELVE_LOCK_DIR", (folder / "missing/lock").c_str(), 1);
+    EXPECT_EQ(RunGame("-outputdir '" + (folder / "output") + "'"), 1);
+    EXPECT_NE(ReadText(folder.Path() / "stderr.txt").find("cannot start: the lock folder"), std::string::npos);
 }
 
 TEST_F(Program, MissingDataPathTellsThePlayerToReinstall)
@@ -112,6 +119,8 @@ TEST_F(Program, HeadlessGameRunsTicksAndQuits)
     EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
     const std::string trace = ReadText(TracePath());
     EXPECT_NE(trace.find("CMainWnd::SetGameRate(rate = 30, gmt = 6144)\r\n"), std::string::npos) << trace;
+    // The graphics start read the camera settings of the development data.
+    EXPECT_NE(trace.find("Camera settings: 2 sets from Interface\\Camera.dat\r\n"), std::string::npos) << trace;
 
     // No configuration tool lies beside the build's game: the default device was chosen and recorded.
     const std::string settings = ReadText(folder.Path() / "config" / "settings.ini");
@@ -137,8 +146,7 @@ TEST_F(Program, OffscreenGameDrawsWithOpenGL)
     EXPECT_NE(trace.find("Graphics device: llvmpipe"), std::string::npos) << trace;
     const size_t released = trace.find("Graphics device released after ");
     ASSERT_NE(released, std::string::npos) << trace;
-    EXPECT_GE(std::stoul(trace.substr(released + std::string("Graphics device released after ").size())), 90u)
-        << trace;
+    EXPECT_GE(std::stoul(trace.substr(released + std::string("Graphics device released after ").size())), 90u) << trace;
 }
 
 } // namespace

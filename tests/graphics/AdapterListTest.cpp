@@ -25,8 +25,8 @@ std::vector<std::string> Modes(const CD3DAdapter& adapter)
 // (1280 x 720 is not 4:3, 640 x 400 too low) and a 24-bit mode.
 std::vector<DisplayModeInfo> TypicalModes()
 {
-    const int sizes[][2] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
-                            {1280, 960}, {1280, 1024}, {1600, 1200}, {1280, 720}, {640, 400}};
+    const int sizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864}, {1280, 960},
+                            {1280, 1024}, {1600, 1200}, {1280, 720}, {640, 400}};
     std::vector<DisplayModeInfo> modes;
     for (const auto& size : sizes)
     {
@@ -51,8 +51,8 @@ TEST(AdapterList, HardwareEntryMergesToTheHighestRatePerSizeAndDepth)
     EXPECT_EQ(entry.m_deviceType, 1);
     EXPECT_EQ(entry.m_fullScreen, 0);
     const std::vector<std::string> expected = {
-        "640x480x16@85",   "640x480x32@85",   "800x600x16@85",   "800x600x32@85",   "1024x768x16@85",
-        "1024x768x32@85",  "1152x864x16@85",  "1152x864x32@85",  "1280x960x16@85",  "1280x960x32@85",
+        "640x480x16@85",   "640x480x32@85",   "800x600x16@85",   "800x600x32@85",  "1024x768x16@85",
+        "1024x768x32@85",  "1152x864x16@85",  "1152x864x32@85",  "1280x960x16@85", "1280x960x32@85",
         "1280x1024x16@85", "1280x1024x32@85", "1600x1200x16@85", "1600x1200x32@85"};
     EXPECT_EQ(Modes(entry), expected);
     EXPECT_EQ(entry.m_currentMode.Get(), entry.m_modes.Get());

@@ -240,7 +240,10 @@ TEST_F(DeviceLifecycle, WorkOfOtherThreadsWaitsForTheNextFrame)
 {
     ASSERT_EQ(Start(), 1);
     int32_t runs = 0;
-    auto count = [](void* context) { ++*static_cast<int32_t*>(context); };
+    auto count = [](void* context)
+    {
+        ++*static_cast<int32_t*>(context);
+    };
     QueueDeviceWork(count, &runs);
     EXPECT_EQ(runs, 1);
     std::thread([&] { QueueDeviceWork(count, &runs); }).join();

@@ -24,8 +24,8 @@ TEST_F(GraphSetupTest, FirstStartWritesEveryDefault)
     EXPECT_EQ(UserDword("Graphics\\Textures", "ManualAdjust"), 0u);
     EXPECT_EQ(UserDword("Graphics\\Textures", "AdjustXYLeft"), std::nullopt);
     const std::pair<const char*, uint32_t> quality[] = {
-        {"Antialiasing", 0},     {"TextureQuality", 1}, {"ObjectsQuality", 2}, {"ShadowsType", 2},
-        {"ParticlesQuality", 2}, {"RainSnowEffects", 1}, {"WaterFoam", 1},     {"Reflections", 1},
+        {"Antialiasing", 0},     {"TextureQuality", 1},  {"ObjectsQuality", 2}, {"ShadowsType", 2},
+        {"ParticlesQuality", 2}, {"RainSnowEffects", 1}, {"WaterFoam", 1},      {"Reflections", 1},
         {"TreeAnimation", 1},    {"CloudsShadows", 1}};
     for (const auto& [name, value] : quality)
         EXPECT_EQ(UserDword("Graphics\\Direct3D", name), value) << name;
@@ -131,7 +131,7 @@ TEST_F(GraphSetupTest, MeshTransformChoice)
     ASSERT_EQ(Start(), 1);
     const std::pair<int32_t, decltype(GraphDriver.GraphTransformMesh)> cases[] = {
         {0, &GraphTransformMeshTimed}, {1, &GraphTransformMeshView}, {2, &GraphTransformMeshTimed},
-        {7, &GraphTransformMeshTimed}, {1, &GraphTransformMeshView},  {-1, &GraphTransformMeshView}};
+        {7, &GraphTransformMeshTimed}, {1, &GraphTransformMeshView}, {-1, &GraphTransformMeshView}};
     for (const auto& [type, entry] : cases)
     {
         GraphSelectMeshTransform(type);

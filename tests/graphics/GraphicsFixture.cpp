@@ -74,8 +74,8 @@ RecordingGraphics::~RecordingGraphics()
 
 int32_t RecordingGraphics::Start(int32_t width, int32_t height, int32_t fullScreen)
 {
-    const std::string option = "-renderer ^OpenGL^," + std::to_string(width) + "," + std::to_string(height) +
-                               ",32,0," + std::to_string(fullScreen);
+    const std::string option = "-renderer ^OpenGL^," + std::to_string(width) + "," + std::to_string(height) + ",32,0," +
+                               std::to_string(fullScreen);
     const int32_t index = ChooseGraphicsDevice(option.c_str());
     if (index < 0)
         return 0;

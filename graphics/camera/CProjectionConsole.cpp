@@ -1,0 +1,244 @@
+#include "core/CConsole.h"
+#include "core/CConsoleVar.h"
+#include "core/ConsoleNames.h"
+#include "graphics/camera/CProjection.h"
+#include "graphics/camera/CameraWorld.h"
+#include "graphics/camera/ProjectionState.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+constexpr float ByteUnit = 3.14159265f / 128.0f; // one of 256 steps of a turn, in radians
+constexpr int32_t LongestName = 259;
+
+// Reads numbers separated by commas the way "%f,%f,...,%d" reads them: each number may follow blanks, each comma
+// must follow its number at once. Answers how many were read; values that are no finite number end the reading.
+class NumberList
+{
+public:
+    explicit NumberList(const char* text) : m_text(text != nullptr ? text : "") {}
+
+    bool Float(float& value)
+    {
+        if (!Separator())
+            return false;
+        char* end = nullptr;
+        const double read = std::strtod(m_text, &end);
+        if (end == m_text || !std::isfinite(read) || std::fabs(read) > 3.0e38)
+            return false;
+        value = static_cast<float>(read);
+        m_text = end;
+        ++m_count;
+        return true;
+    }
+
+    bool Int(int32_t& value)
+    {
+        if (!Separator())
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const long read = std::strtol(m_text, &end, 10);
+        if (end == m_text || errno == ERANGE || read < INT32_MIN || read > INT32_MAX)
+            return false;
+        value = static_cast<int32_t>(read);
+        m_text = end;
+        ++m_count;
+        return true;
+    }
+
+    int32_t Count() const { return m_count; }
+
+private:
+    bool Separator()
+    {
+        if (m_count > 0)
+        {
+            if (*m_text != ',')
+                return false;
+            ++m_text;
+        }
+        while (*m_text == ' ' || *m_text == '\t')
+            ++m_text;
+        return true;
+    }
+
+    const char* m_text;
+    int32_t m_count = 0;
+};
+
+// Large values are in 1/256 cell.
+float CellsOf(float value)
+{
+    return value >= 256.0f ? value / 256.0f : value;
+}
+
+struct ViewValues
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float distance = 0.0f;
+    int32_t yaw = 0;
+    int32_t pitch = 0;
+};
+
+bool ReadViewValues(NumberList& list, ViewValues& v)
+{
+    return list.Float(v.x) && list.Float(v.y) && list.Float(v.distance) && list.Int(v.yaw) && list.Int(v.pitch);
+}
+
+int32_t LoadSettingsCommand(const char* name)
+{
+    if (name == nullptr || std::strlen(name) > LongestName)
+        return 0;
+    return CProjection::LoadSettings(name);
+}
+
+int32_t SelectSettingsCommand(int32_t set)
+{
+    return CProjection::SelectSettings(set);
+}
+
+float PerspectiveCommand(float value)
+{
+    CCamera* camera = CProjection::GetViewCamera(-1);
+    if (camera == nullptr)
+        return 0.0f;
+    camera->perspective = value;
+    return value;
+}
+
+int32_t SetCommand(const char* text)
+{
+    NumberList list(text);
+    ViewValues v;
+    if (!ReadViewValues(list, v))
+        return 0;
+    CCamera* camera = CProjection::GetViewCamera(-1);
+    if (camera == nullptr)
+        return 0;
+    camera->SetView(CellsOf(v.x), CellsOf(v.y), CellsOf(v.distance), static_cast<float>(v.yaw) * ByteUnit,
+                    static_cast<float>(v.pitch) * ByteUnit, 1);
+    return 1;
+}
+
+int32_t TransitionCommand(const char* text)
+{
+    NumberList list(text);
+    ViewValues v;
+    int32_t ticks = 0;
+    int32_t positive = 0;
+    if (!ReadViewValues(list, v) || !list.Int(ticks) || !list.Int(positive))
+        return 0;
+    if (CProjection::GetViewCamera(-1) == nullptr)
+        return 0;
+    CProjection::StartTransition(ticks, CellsOf(v.x), CellsOf(v.y), CellsOf(v.distance),
+                                 static_cast<float>(v.yaw) * ByteUnit, static_cast<float>(v.pitch) * ByteUnit, positive,
+                                 -1);
+    return 1;
+}
+
+int32_t Follow(int32_t withDirection)
+{
+    CCamera* camera = CProjection::GetViewCamera(-1);
+    CRefObject* object = CameraWorld().FirstLiveSelectedObject();
+    if (camera == nullptr || object == nullptr)
+        return 0;
+    camera->SetFollowed(object);
+    camera->followDirection = withDirection;
+    return 1;
+}
+
+int32_t FollowCommand()
+{
+    return Follow(0);
+}
+
+int32_t FollowDirectionCommand()
+{
+    return Follow(1);
+}
+
+void RegisterFloat(const char* name, float* value, const char* help)
+{
+    CConsoleVar entry;
+    entry.InitFloat(name, value).SetHelp(help);
+    RegisterConsoleVar(entry);
+}
+
+void RegisterSwitch(const char* name, int32_t* value, int32_t initial, const char* help)
+{
+    CConsoleVar entry;
+    entry.InitInt(name, value).SetRange(0, 1).SetDefault(initial).SetHelp(help);
+    RegisterConsoleVar(entry);
+}
+
+} // namespace
+
+void RegisterCameraConsoleEntries()
+{
+    ProjectionState& s = Projection();
+    CActiveCameraSettings& a = s.active;
+    RegisterFloat(ConsoleNames::CameraFriction, &a.friction, "How fast pushed cameras slow down.");
+    RegisterFloat(ConsoleNames::CameraForce, &a.force, "How fast pushes speed cameras up.");
+    RegisterFloat(ConsoleNames::CameraFrictionH, &a.frictionH, "How fast camera heights settle.");
+    RegisterFloat(ConsoleNames::CameraForceH, &a.forceH, "How fast camera heights follow the ground.");
+    RegisterFloat(ConsoleNames::CameraViewAngleMax, &a.viewAngleMax, "The highest camera tilt in radians.");
+    RegisterFloat(ConsoleNames::CameraViewAngleMin, &a.viewAngleMin, "The lowest camera tilt in radians.");
+    RegisterFloat(ConsoleNames::CameraZoomMax, &a.zoomMax, "The farthest camera distance in cells.");
+    RegisterFloat(ConsoleNames::CameraZoomMin, &a.zoomMin, "The nearest camera distance in cells.");
+    CConsoleVar automatic;
+    automatic.InitInt(ConsoleNames::CameraViewAngleAuto, &a.viewAngleAuto)
+        .SetHelp("Not 0: the camera distance follows the tilt.");
+    RegisterConsoleVar(automatic);
+    RegisterFloat(ConsoleNames::CameraDefaultPerspective, &a.perspective, "The perspective of placed cameras.");
+    RegisterSwitch(ConsoleNames::CameraPitchLimit, &s.switches.pitchLimit, 1,
+                   "Camera tilts stay between the lowest and the highest.");
+    RegisterSwitch(ConsoleNames::CameraBorder, &s.switches.border, 1, "Cameras keep off the map's border.");
+    RegisterSwitch(ConsoleNames::CameraDebug, &s.switches.debug, 0, "Shows the first camera's values.");
+
+    CConsoleVar earOffset;
+    earOffset.InitFloat(ConsoleNames::CameraEarOffset, &s.earOffset)
+        .SetRange(-100.0f, 100.0f)
+        .SetHelp("Distance of the ears from the eye in cells; positive swaps the stereo channels.");
+    RegisterConsoleVar(earOffset);
+    CConsoleVar earDistance;
+    earDistance.InitFloat(ConsoleNames::CameraEarDistance, &s.earDistance)
+        .SetRange(0.0f, 100.0f)
+        .SetHelp("Sounds within this distance of an ear play at full volume.");
+    RegisterConsoleVar(earDistance);
+
+    CConsoleVar load;
+    load.InitCommandRetIntStr(ConsoleNames::CameraLoadSettings, LoadSettingsCommand)
+        .SetHelp("Reads a camera settings file and selects its first set.");
+    RegisterConsoleVar(load);
+    CConsoleVar select;
+    select.InitCommandRetIntInt(ConsoleNames::CameraSelectSettings, SelectSettingsCommand)
+        .SetHelp("Makes a camera settings set active.");
+    RegisterConsoleVar(select);
+    CConsoleVar perspective;
+    perspective.InitCommandRetFloatFloat(ConsoleNames::CameraPerspective, PerspectiveCommand)
+        .SetHelp("Sets the perspective of the current view's camera.");
+    RegisterConsoleVar(perspective);
+    CConsoleVar set;
+    set.InitCommandRetIntStr(ConsoleNames::CameraSet, SetCommand)
+        .SetHelp("x,y,distance,yaw,pitch: places the current view's camera (angles in 256ths of a turn).");
+    RegisterConsoleVar(set);
+    CConsoleVar transition;
+    transition.InitCommandRetIntStr(ConsoleNames::CameraTransition, TransitionCommand)
+        .SetHelp("x,y,distance,yaw,pitch,ticks,positive: moves the current view's camera there over ticks.");
+    RegisterConsoleVar(transition);
+    CConsoleVar follow;
+    follow.InitCommandRetInt(ConsoleNames::CameraFollow, FollowCommand)
+        .SetHelp("The current view's camera follows the first selected object.");
+    RegisterConsoleVar(follow);
+    CConsoleVar followDirection;
+    followDirection.InitCommandRetInt(ConsoleNames::CameraFollowDirection, FollowDirectionCommand)
+        .SetHelp("The current view's camera follows the first selected object and turns with it.");
+    RegisterConsoleVar(followDirection);
+}

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_camera_load CameraLoadFuzz.cpp LINK tarnhelve_graphics)

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_camera_settings CameraSettingsFuzz.cpp LINK tarnhelve_graphics)

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_msh FuzzMsh.cpp LINK tarnhelve_graphics)

@@ -1,0 +1,211 @@
+// Inspects binary mesh files (.msh).
+//   meshtool info FILE   prints the header (kind, number, footprint, frame counts, used slots, lights, extents) and,
+//                        for a static mesh, its objects with flags, levels of detail, vertex, face and group counts,
+//                        keys and textures, and its materials.
+#include "core/CFileStream.h"
+#include "core/CSWDFileSystem.h"
+#include "core/TraceLog.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/CStaticMesh.h"
+#include "graphics/meshes/MeshBinary.h"
+#include "graphics/meshes/MeshFactory.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureService.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+const char* const Usage = "usage: meshtool info FILE\n";
+
+// Textures by name only: the tool shows which texture files a mesh names without loading any.
+class NamedTextures : public CTextureService
+{
+public:
+    CTexture* Load(const char* name, int32_t, const char*, int32_t) override
+    {
+        auto* texture = new CTexture;
+        texture->m_name = name;
+        return texture;
+    }
+};
+
+const char* KindName(uint32_t kind)
+{
+    switch (kind)
+    {
+        case CMesh::KindStatic:
+            return "static mesh";
+        case CMesh::KindEffect:
+            return "effect";
+        case CMesh::KindEmitter:
+            return "particle emitter";
+        default:
+            return "unknown";
+    }
+}
+
+std::string FlagNames(uint32_t flags)
+{
+    std::string text = "pops " + std::to_string(flags & CMeshObject::PopCountMask);
+    if ((flags & CMeshObject::FlagChild) != 0)
+        text += ", child";
+    if ((flags & CMeshObject::FlagViewerFaced) != 0)
+        text += ", viewer-faced";
+    if ((flags & CMeshObject::FlagBarrel) != 0)
+        text += ", barrel";
+    if ((flags & CMeshObject::FlagRotor) != 0)
+        text += ", rotor";
+    for (int32_t group = 1; group <= 8; ++group)
+    {
+        if ((flags >> (11 + group) & 1) != 0)
+            text += ", group " + std::to_string(group);
+    }
+    if ((flags & CMeshObject::FlagSkinned) != 0)
+        text += ", skinned";
+    return text;
+}
+
+std::string TextureText(const CTexture* texture)
+{
+    return texture != nullptr ? TextureNameWithoutFolder(texture) : "(none)";
+}
+
+bool LightUsed(const uint32_t* words, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (words[i] != 0)
+            return true;
+    }
+    return false;
+}
+
+void PrintLights(const char* kind, const uint32_t* words, int32_t lights, int32_t wordsPerLight)
+{
+    for (int32_t light = 0; light < lights; ++light)
+    {
+        const uint32_t* record = words + light * wordsPerLight;
+        if (!LightUsed(record, wordsPerLight))
+            continue;
+        float position[3];
+        std::memcpy(position, record, sizeof position);
+        std::printf("  %s light %d: position %g %g %g\n", kind, light + 1, position[0], position[1], position[2]);
+    }
+}
+
+void PrintHeader(const CMesh& mesh)
+{
+    std::printf("kind %u (%s)\n", mesh.GetKind(), KindName(mesh.GetKind()));
+    std::printf("number %d\n", mesh.m_nNumber);
+    std::printf("footprint 0x%04X, cells", mesh.m_dwFootprint);
+    for (int32_t cell = 15; cell >= 0; --cell)
+    {
+        if ((mesh.m_dwFootprint >> cell & 1) != 0)
+            std::printf(" %d (height %d, flags %u)", cell, mesh.m_anCellHeights[15 - cell],
+                        mesh.m_abyCellFlags[15 - cell]);
+    }
+    std::printf("\nfootprint words 0x%08X 0x%08X 0x%08X 0x%08X\n", mesh.m_adwFootprints[0], mesh.m_adwFootprints[1],
+                mesh.m_adwFootprints[2], mesh.m_adwFootprints[3]);
+    std::printf("frame counts %u %u %u %u\n", mesh.m_awFrameCounts[0], mesh.m_awFrameCounts[1], mesh.m_awFrameCounts[2],
+                mesh.m_awFrameCounts[3]);
+    int32_t used = 0;
+    for (const CMeshSlot& slot : mesh.m_aSlots)
+        used += slot.IsUsed() ? 1 : 0;
+    std::printf("slots %d used\n", used);
+    for (int32_t index = 0; index < CMesh::SlotCount; ++index)
+    {
+        const CMeshSlot& slot = mesh.m_aSlots[index];
+        if (!slot.IsUsed())
+            continue;
+        std::printf("  slot %d: position %d %d %d, direction %u, elevation %u", index, slot.m_ptPos.x, slot.m_ptPos.y,
+                    slot.m_ptPos.z, slot.m_byDirection, slot.m_byElevation);
+        if (slot.m_byParamCount > 0)
+        {
+            std::printf(", parameters");
+            for (int32_t p = 0; p < slot.m_byParamCount && p < 4; ++p)
+                std::printf(" %u", slot.m_adwParams[p]);
+        }
+        std::printf("\n");
+    }
+    std::printf("lights\n");
+    PrintLights("spot", &mesh.m_adwSpotLights[0][0], 4, 12);
+    PrintLights("omni", &mesh.m_adwOmniLights[0][0], 4, 7);
+    std::printf("extents %u %u %u %u (minimum y, maximum y, maximum x, minimum x)\n", mesh.m_awExtents[0],
+                mesh.m_awExtents[1], mesh.m_awExtents[2], mesh.m_awExtents[3]);
+}
+
+void PrintStaticMesh(const CStaticMesh& mesh)
+{
+    std::printf("trailing pops %d\n", mesh.m_nTrailingPops);
+    std::printf("objects %d\n", mesh.GetObjectCount());
+    int32_t index = 0;
+    for (const CMeshObject* object = &mesh.m_root; object != nullptr; object = object->m_pNext, ++index)
+    {
+        std::printf("  object %d: flags 0x%08X (%s), LODs %d, track %d, barrel %u\n", index, object->m_dwFlags,
+                    FlagNames(object->m_dwFlags).c_str(), object->m_nLodCount, object->m_nTrack, object->m_nBarrel);
+        std::printf("    vertices %d/%d/%d, faces %d/%d/%d, groups %d/%d/%d, weights %d/%d/%d\n",
+                    object->m_aVertices[0].GetSize(), object->m_aVertices[1].GetSize(),
+                    object->m_aVertices[2].GetSize(), object->m_aFaces[0].GetSize(), object->m_aFaces[1].GetSize(),
+                    object->m_aFaces[2].GetSize(), object->m_aGroupFaceCounts[0].GetSize(),
+                    object->m_aGroupFaceCounts[1].GetSize(), object->m_aGroupFaceCounts[2].GetSize(),
+                    object->m_aBoneWeights[0].GetSize(), object->m_aBoneWeights[1].GetSize(),
+                    object->m_aBoneWeights[2].GetSize());
+        std::printf("    keys: scale %d, translation %d, rotation %d; pivot %g %g %g; texture %s\n",
+                    object->m_aScaleKeys.GetSize(), object->m_aTranslationIndex.GetSize(),
+                    object->m_aRotationIndex.GetSize(), object->m_vPivot.x, object->m_vPivot.y, object->m_vPivot.z,
+                    TextureText(object->m_pTexture).c_str());
+        for (int32_t lod = 0; lod < MeshLodCount; ++lod)
+        {
+            const CIntArray& counts = object->m_aGroupFaceCounts[lod];
+            const CIntArray& materials = object->m_aGroupMaterials[lod];
+            for (int32_t group = 0; group < counts.GetSize(); ++group)
+                std::printf("    LOD %d group %d: %d faces, material %d\n", lod, group, counts[group],
+                            group < materials.GetSize() ? materials[group] : -1);
+        }
+    }
+    std::printf("materials %d\n", mesh.m_aMaterials.GetSize());
+    for (int32_t i = 0; i < mesh.m_aMaterials.GetSize(); ++i)
+        std::printf("  %d: %s\n", i, TextureText(mesh.m_aMaterials[i]).c_str());
+}
+
+int Info(const char* path)
+{
+    CFileStream file(path, CStream::ModeRead);
+    if (!file.IsGood())
+    {
+        std::fprintf(stderr, "meshtool: cannot open %s\n", path);
+        return 1;
+    }
+    CMesh* mesh = MeshLoadBinary(file, path, -1, nullptr, NoTypeWord);
+    if (mesh == nullptr)
+    {
+        std::fprintf(stderr, "meshtool: %s is not a mesh this program reads\n", path);
+        return 1;
+    }
+    std::printf("mesh %s\n", path);
+    PrintHeader(*mesh);
+    if (mesh->GetKind() == CMesh::KindStatic)
+        PrintStaticMesh(static_cast<const CStaticMesh&>(*mesh));
+    CMeshCache::Release(mesh);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    DiscardTraceLog();
+    CSWDFileSystem noData;
+    CSWDFileSystem::SetInstance(&noData);
+    NamedTextures textures;
+    TServiceInstall<CTextureService> install(&textures);
+    CMeshCache::SetPreload(0);
+    if (argc == 3 && std::strcmp(argv[1], "info") == 0)
+        return Info(argv[2]);
+    std::fputs(Usage, stderr);
+    return 2;
+}
