@@ -131,7 +131,7 @@ TEST(ReadLogicalLine, OptionCases)
         MemoryBlock block(BytesOf(c.text));
         CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
         std::vector<std::string> got;
-        char line[64];
+        char line[65];
         for (int i = 0; i < 8; ++i)
         {
             in.ReadLogicalLine(line, c.size, c.options);
