@@ -1,12 +1,15 @@
 #include "graphics/GraphicsRegistration.h"
 
 #include "core/CTimerTable.h"
+#include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/resources/CTextureManager.h"
+#include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/setup/Screenshots.h"
 
 void RegisterGraphicsConsoleEntries()
 {
@@ -15,6 +18,9 @@ void RegisterGraphicsConsoleEntries()
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
     RegisterTextureConsoleEntries();
+    RegisterDebugScreenConsoleEntries();
+    RegisterFrameStatsConsoleEntries();
+    RegisterScreenshotConsoleEntries();
 }
 
 void RegisterGraphicsTimers()

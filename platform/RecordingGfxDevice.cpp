@@ -303,6 +303,19 @@ void RecordingGfxDevice::SetSwapInterval(int32_t interval)
 bool RecordingGfxDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels)
 {
     const bool ok = NullGfxDevice::ReadPixels(x, y, width, height, pixels);
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    GetBackBufferSize(screenWidth, screenHeight);
+    if (ok && m_screen.size() == static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight))
+    {
+        for (int32_t row = 0; row < height; ++row)
+        {
+            for (int32_t column = 0; column < width; ++column)
+                pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)] =
+                    m_screen[static_cast<size_t>(y + row) * static_cast<size_t>(screenWidth) +
+                             static_cast<size_t>(x + column)];
+        }
+    }
     Write("ReadPixels %d %d %d %d = %d", x, y, width, height, ok ? 1 : 0);
     return ok;
 }

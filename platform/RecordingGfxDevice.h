@@ -34,6 +34,8 @@ public:
     // fail; a negative budget has no limit.
     void SetTextureBudget(int64_t bytes) { m_textureBudget = bytes; }
     int64_t GetTextureBytes() const { return m_textureBytes; }
+    // What ReadPixels reads: a picture of the back buffer's size (rows top down, red-lowest words); empty reads black.
+    void SetScreenPixels(std::vector<uint32_t> pixels) { m_screen = std::move(pixels); }
     // The pixels of the last upload to a level of a texture (empty when none).
     std::vector<uint32_t> GetUploadedPixels(GfxId texture, int32_t level) const;
 
@@ -103,6 +105,7 @@ private:
     int64_t m_textureBytes = 0;
     std::map<GfxId, int64_t> m_textureSizes;
     std::map<std::pair<GfxId, int32_t>, std::vector<uint32_t>> m_uploads;
+    std::vector<uint32_t> m_screen;
 };
 
 } // namespace platform

@@ -410,7 +410,7 @@ void CTextureManager::MakeResident(CTextureFrame& frame, int32_t detail)
         CTextureFrame* victim = m_resident.back();
         m_resident.pop_back();
         if (victim->m_lastUsed == m_frameNumber && ReportReloads() != 0)
-            CDebugScreen::Print(StrFormat("Reload %d\n", static_cast<int32_t>(m_frameNumber)).c_str());
+            CDebugScreen::Print("Reload %d\n", static_cast<int32_t>(m_frameNumber));
         GraphReleaseTexture(victim);
     }
 }

@@ -25,6 +25,14 @@ void Reshape(CTextureFrame& frame, int32_t width, int32_t height)
     frame.AllocatePixels(width * height);
 }
 
+bool HasTopLevel(const CTextureFrame& frame)
+{
+    return frame.GetPixels() != nullptr && frame.m_format != CTextureFrame::FormatGrey && frame.m_width > 0 &&
+           frame.m_height > 0 && frame.GetPixelWords() >= static_cast<int64_t>(frame.m_width) * frame.m_height;
+}
+
+} // namespace
+
 bool WriteGameFile(const char* name, const std::vector<uint8_t>& bytes)
 {
     CSWDFile file(name, CStream::ModeWrite);
@@ -34,13 +42,23 @@ bool WriteGameFile(const char* name, const std::vector<uint8_t>& bytes)
     return file.Close() != 0;
 }
 
-bool HasTopLevel(const CTextureFrame& frame)
+bool EncodeJpegPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t quality,
+                       std::vector<uint8_t>& jpeg)
 {
-    return frame.GetPixels() != nullptr && frame.m_format != CTextureFrame::FormatGrey && frame.m_width > 0 &&
-           frame.m_height > 0 && frame.GetPixelWords() >= static_cast<int64_t>(frame.m_width) * frame.m_height;
+    jpeg.clear();
+    if (IsJpegLibraryLoaded() == 0 || pixels == nullptr || width <= 0 || height <= 0)
+        return false;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i)
+    {
+        rgb[i * 3] = static_cast<uint8_t>(pixels[i]);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i] >> 16);
+    }
+    return platform::JpegWrite(rgb.data(), width, height, platform::JpegPixelOrder::Rgb, std::clamp(quality, 0, 100),
+                               jpeg);
 }
-
-} // namespace
 
 bool ReadGameFile(const char* name, std::vector<uint8_t>& bytes, size_t maxBytes)
 {
@@ -142,18 +160,8 @@ int32_t TextureFrameSaveJpeg(const CTextureFrame& frame, const char* name, int32
 {
     if (IsJpegLibraryLoaded() == 0 || name == nullptr || !HasTopLevel(frame))
         return 0;
-    const size_t count = static_cast<size_t>(frame.m_width) * static_cast<size_t>(frame.m_height);
-    std::vector<uint8_t> rgb(count * 3);
-    const uint32_t* pixels = frame.GetPixels();
-    for (size_t i = 0; i < count; ++i)
-    {
-        rgb[i * 3] = static_cast<uint8_t>(pixels[i]);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i] >> 16);
-    }
     std::vector<uint8_t> jpeg;
-    if (!platform::JpegWrite(rgb.data(), frame.m_width, frame.m_height, platform::JpegPixelOrder::Rgb,
-                             std::clamp(quality, 0, 100), jpeg))
+    if (!EncodeJpegPicture(frame.GetPixels(), frame.m_width, frame.m_height, quality, jpeg))
         return 0;
     return WriteGameFile(name, jpeg) ? 1 : 0;
 }

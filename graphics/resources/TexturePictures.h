@@ -24,3 +24,8 @@ int32_t TextureFrameLoadJpeg(CTextureFrame& frame, const char* name, int32_t& wi
 int32_t TextureFrameSaveJpeg(const CTextureFrame& frame, const char* name, int32_t quality);
 // Reads a whole file of the game's file system; false when it cannot be opened or exceeds maxBytes.
 bool ReadGameFile(const char* name, std::vector<uint8_t>& bytes, size_t maxBytes);
+// Writes a whole file into the output folder through the game's file system; false when it cannot be written.
+bool WriteGameFile(const char* name, const std::vector<uint8_t>& bytes);
+// Red-lowest words as the bytes of a JPEG picture of the quality (limited to 0-100); false without the library.
+bool EncodeJpegPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t quality,
+                       std::vector<uint8_t>& jpeg);

@@ -123,7 +123,7 @@ int32_t GraphSetup(int32_t adapterIndex, platform::Window* window, CD3DMode* mod
             s.deviceKind = 0;
         }
     }
-    PublishedFrameRate() = 0.0f;
+    ClearFrameHistory();
 
     AdapterArray& adapters = AdapterList();
     if (adapterIndex < 0 || adapterIndex >= static_cast<int32_t>(adapters.size()) ||

@@ -1,7 +1,8 @@
 // The texture manager over the recording device: sharing by name, the default texture, selectors, residency and
 // eviction under a byte budget, side colours that come into use, reloads.
-#include "graphics/device/CGraphQuads.h"
+#include "graphics/CDebugScreen.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/device/CGraphQuads.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/RenderStates.h"
 #include "graphics/device/TextureState.h"
@@ -171,6 +172,47 @@ TEST_F(Textures, TheLeastRecentlyUsedFrameMakesRoomAndTheLastOneDrawsUntextured)
     EXPECT_EQ(GraphTextureState().texturing, 0);
     for (CTexture* t : loaded)
         TextureRelease(t);
+}
+
+// Whether a row of the debug screen begins with the text.
+bool DebugScreenShows(const std::string& text)
+{
+    for (int32_t row = 0; row < CDebugScreen::Rows; ++row)
+    {
+        if (CDebugScreen::GetText(0, row, static_cast<int32_t>(text.size())) == text)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Textures, EvictingAFrameUsedInThisFrameIsReportedOnlyWhenAsked)
+{
+    ASSERT_EQ(Start(), 1);
+    WriteSimple("Textures\\R0.tex", 16, 16, 0, 0x200);
+    WriteSimple("Textures\\R1.tex", 16, 16, 1, 0x200);
+    CTexture* first = TextureLoad("Textures\\R0.tex", 0, nullptr, 1024);
+    CTexture* second = TextureLoad("Textures\\R1.tex", 0, nullptr, 1024);
+    Device().SetTextureBudget(16 * 16 * 4);
+    const int32_t saved = CTextureManager::ReportReloads();
+    for (const int32_t report : {0, 1})
+    {
+        CTextureManager::ReportReloads() = report;
+        CDebugScreen::Clear();
+        textures.StartFrame();
+        TextureSelect(first, 0, 4096);
+        TextureSelect(second, 0, 4096);
+        EXPECT_FALSE(first->GetFrame(0)->HasDeviceCopy());
+        const std::string line = "Reload " + std::to_string(textures.GetFrameNumber());
+        EXPECT_EQ(DebugScreenShows(line), report == 1) << line;
+    }
+    // A frame last used in an earlier frame goes without a report.
+    CDebugScreen::Clear();
+    textures.StartFrame();
+    TextureSelect(first, 0, 4096);
+    EXPECT_FALSE(DebugScreenShows("Reload"));
+    CTextureManager::ReportReloads() = saved;
+    TextureRelease(first);
+    TextureRelease(second);
 }
 
 TEST_F(Textures, DeviceOnlyFramesDropTheirPixelsOnceUploadedAndAreReadAgainAfterTheDeviceGoes)
