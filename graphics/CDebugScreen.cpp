@@ -131,13 +131,12 @@ void FillGlyphTexture(CTexture& texture, int32_t half, const platform::GlyphRast
         TextureService().Unload(*frame);
 }
 
-// One pass over the grid: the cells whose codes lie in [first, first + 128) with the glyph texture of that half.
+// One pass over the grid: the cells whose codes lie in the half's 128 codes, with its glyph texture.
 void DrawHalf(int32_t half, int32_t columns, int32_t rows)
 {
     ScreenState& s = State();
     const float* adjust = GraphSetupData().adjust;
     GraphTextureSelect(s.glyphs[half], 0, 4096);
-    GraphDriver.GraphBilinear(0);
     for (int32_t row = 0; row < rows; ++row)
     {
         for (int32_t column = 0; column < columns; ++column)
@@ -158,7 +157,6 @@ void DrawHalf(int32_t half, int32_t columns, int32_t rows)
                                       v + 1.0f / GlyphRows + adjust[AdjustUVRight] / 4.0f, TextColor, TextDepth);
         }
     }
-    GraphDriver.GraphBilinear(1);
 }
 
 int32_t ClearCommand()
@@ -238,9 +236,12 @@ void CDebugScreen::Draw()
         return;
     const int32_t columns = std::min(GraphDevice().screenWidth / GlyphWidth, Columns);
     const int32_t rows = std::min(GraphDevice().screenHeight / GlyphHeight, Rows);
+    // The batched rectangles take the filtering in force when they are drawn: point sampling until then.
+    GraphDriver.GraphBilinear(0);
     DrawHalf(0, columns, rows);
     DrawHalf(1, columns, rows);
     GraphDriver.GraphFlushParticles(1, 1);
+    GraphDriver.GraphBilinear(1);
 }
 
 int32_t CDebugScreen::Clear()
