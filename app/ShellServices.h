@@ -3,12 +3,12 @@
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
 #include "graphics/services/CMeshService.h"
-#include "graphics/services/CRenderHooks.h"
+#include "graphics/camera/CViewStateHooks.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 
 // What the game logic asks of the shell and the subsystems above it, answered by this program's main window,
-// network session, interface, renderer, mesh cache and sound. The main window installs them while it exists and
+// network session, interface, views and renderer, mesh cache and sound. The main window installs them while it exists and
 // puts back what it found.
 class CShellServices
 {
@@ -48,7 +48,8 @@ private:
         void LoadKeyBindings() override;
         void ReadKeyboardLayoutNames() override;
     };
-    class Render : public CRenderHooks
+    // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
+    class Render : public CViewStateHooks
     {
     public:
         void SetGameState(int32_t state) override;
