@@ -89,7 +89,8 @@ std::vector<uint8_t> GlyphRasterizer::Render(char32_t code) const
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
         return cell;
-    const int32_t left = slot->bitmap_left + std::max(0, (m_cellWidth - static_cast<int32_t>(slot->advance.x / 64)) / 2);
+    const int32_t left =
+        slot->bitmap_left + std::max(0, (m_cellWidth - static_cast<int32_t>(slot->advance.x / 64)) / 2);
     const int32_t top = m_face->baseline - slot->bitmap_top;
     for (int32_t row = 0; row < static_cast<int32_t>(bitmap.rows); ++row)
     {

@@ -65,8 +65,7 @@ void DrawFrameStats()
         CDebugScreen::PrintAt(s.column, FpsRow, "FPS=%.2f  ", static_cast<double>(rate));
         CDebugScreen::PrintAt(s.column, DrawsRow, "TPF=%d == %f T/s", counters.drawCalls,
                               (counters.drawCalls / 1000) * 0.001 * static_cast<double>(rate));
-        CDebugScreen::PrintAt(s.column, MemoryRow, "Mem=%.2fMB     ",
-                              static_cast<double>(textureBytes) / 1048576.0);
+        CDebugScreen::PrintAt(s.column, MemoryRow, "Mem=%.2fMB     ", static_cast<double>(textureBytes) / 1048576.0);
     }
     counters = DrawCounters{};
 }

@@ -342,7 +342,8 @@ void RegisterScreenshotConsoleEntries()
         {ConsoleNames::GraphFrameDumpStart, &s.startFrame, -1, "The next frame dump's first frame number (-1: 0)."},
         {ConsoleNames::GraphFrameDumpWidth, &s.width, -1, "The width of dumped frames (-1: the screen's)."},
         {ConsoleNames::GraphFrameDumpHeight, &s.height, -1, "The height of dumped frames (-1: the screen's)."},
-        {ConsoleNames::GraphFrameDumpContinue, &s.continueSequence, 0, "A new frame dump goes on with the last sequence."},
+        {ConsoleNames::GraphFrameDumpContinue, &s.continueSequence, 0,
+         "A new frame dump goes on with the last sequence."},
     };
     for (const auto& setting : settings)
     {

@@ -38,7 +38,9 @@ PauseFunction& Pause()
 uint64_t CellError(const std::vector<uint32_t>& screen, int32_t width, int32_t x, int32_t y)
 {
     const auto at = [&](int32_t px, int32_t py)
-    { return screen[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)]; };
+    {
+        return screen[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)];
+    };
     for (int32_t i = 0; i < PatternSide; ++i)
     {
         if (((at(x - 1, y + i) | at(x + PatternSide, y + i) | at(x + i, y - 1) | at(x + i, y + PatternSide)) &

@@ -1,6 +1,7 @@
 // Screenshots and frame dumps: names, file bytes, the scaled dump pixels and the dump's frame sequence.
-#include "graphics/GraphicsHooks.h"
 #include "graphics/setup/Screenshots.h"
+
+#include "graphics/GraphicsHooks.h"
 #include "platform/PngFile.h"
 #include "tests/graphics/TextureFixture.h"
 
@@ -117,7 +118,10 @@ bool g_gameView = false;
 TEST_F(Screenshots, ADumpWaitsForAGameViewThenWritesItsFramesAndEndsCapture)
 {
     GraphicsHooks hooks;
-    hooks.setCaptureMode = [](int32_t on) { g_capture = on; };
+    hooks.setCaptureMode = [](int32_t on)
+    {
+        g_capture = on;
+    };
     SetGraphicsHooks(hooks);
     SetGameViewTest([] { return g_gameView; });
     g_capture = -1;

@@ -1,7 +1,8 @@
 // The texel calibration over the recording device: what it draws, how it judges the screen read back, and when it
 // runs.
-#include "graphics/setup/GraphSetup.h"
 #include "graphics/setup/TextureCalibration.h"
+
+#include "graphics/setup/GraphSetup.h"
 #include "tests/graphics/TextureFixture.h"
 
 namespace
