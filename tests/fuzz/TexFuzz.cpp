@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     auto length = static_cast<int32_t>(size);
     auto* block = new uint8_t[size + 1];
-    std::memcpy(block, data, size);
+    if (size != 0)
+        std::memcpy(block, data, size);
     CTexture texture;
     TextureFileInfo info;
     int32_t result = 0;

@@ -174,12 +174,12 @@ TEST_F(Textures, TheLeastRecentlyUsedFrameMakesRoomAndTheLastOneDrawsUntextured)
         TextureRelease(t);
 }
 
-// Whether a row of the debug screen begins with the text.
+// Whether a row of the debug screen holds the text.
 bool DebugScreenShows(const std::string& text)
 {
     for (int32_t row = 0; row < CDebugScreen::Rows; ++row)
     {
-        if (CDebugScreen::GetText(0, row, static_cast<int32_t>(text.size())) == text)
+        if (CDebugScreen::GetText(0, row, CDebugScreen::Columns).find(text) != std::string::npos)
             return true;
     }
     return false;
@@ -202,7 +202,7 @@ TEST_F(Textures, EvictingAFrameUsedInThisFrameIsReportedOnlyWhenAsked)
         TextureSelect(first, 0, 4096);
         TextureSelect(second, 0, 4096);
         EXPECT_FALSE(first->GetFrame(0)->HasDeviceCopy());
-        const std::string line = "Reload " + std::to_string(textures.GetFrameNumber());
+        const std::string line = "Reload " + std::to_string(textures.GetFrameNumber()) + " ";
         EXPECT_EQ(DebugScreenShows(line), report == 1) << line;
     }
     // A frame last used in an earlier frame goes without a report.
