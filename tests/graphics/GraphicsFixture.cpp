@@ -3,6 +3,7 @@
 #include "core/CSettingsKey.h"
 #include "core/TraceLog.h"
 #include "graphics/GraphicsDevice.h"
+#include "graphics/device/TextureState.h"
 #include "platform/ComputerName.h"
 
 #include <fstream>
@@ -66,6 +67,8 @@ RecordingGraphics::RecordingGraphics()
 RecordingGraphics::~RecordingGraphics()
 {
     GraphRelease(1);
+    // The current texture may be one the test made: its reference goes with the test.
+    GraphTextureResetState();
     AdapterList().clear();
     GraphSetupData().currentAdapter.Clear();
     SetGfxBackend(NullGfxBackend());
