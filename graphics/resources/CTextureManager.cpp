@@ -10,7 +10,6 @@
 #include "graphics/device/DeviceTextures.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/PendingEntries.h"
-#include "graphics/device/TextureState.h"
 #include "graphics/meshes/MeshTextureHooks.h"
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/services/CBmpCodec.h"
@@ -180,9 +179,6 @@ void CTextureManager::Remove(CTexture* texture)
 void CTextureManager::Destroy(CTexture* texture)
 {
     Remove(texture);
-    // The drawing layer keeps the last selected texture without a reference of its own.
-    if (GraphTextureState().texture == texture)
-        GraphTextureState().texture = nullptr;
     delete texture;
 }
 

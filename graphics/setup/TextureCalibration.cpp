@@ -193,8 +193,6 @@ void CalibrateTextureAdjust()
     FillPattern(drawn);
     const auto release = [drawn]
     {
-        if (GraphTextureState().texture == drawn)
-            GraphTextureState().texture = nullptr;
         if (drawn != nullptr)
             TextureRelease(drawn);
     };
