@@ -200,7 +200,7 @@ void ClampUpdateRect(int32_t width, int32_t height, int32_t* rect)
 
 void GraphSelectTexture(CTextureFrame* frame)
 {
-    GraphTextureState().texturing = 1;
+    GraphTextureSetTexturing(1);
     platform::GfxDevice* device = GetGfxDevice();
     if (device == nullptr || frame == nullptr)
         return;
