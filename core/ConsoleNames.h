@@ -63,6 +63,23 @@ inline constexpr char GraphSunColor[] = "Graph.SunColor";
 inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
 inline constexpr char GraphGamma[] = "Graph.Gamma";
 inline constexpr char GraphKatmai[] = "Graph.Katmai";
+// Textures.
+inline constexpr char GraphTextures[] = "Graph.Textures";
+inline constexpr char GraphReportReloads[] = "Graph.ReportReloads";
+inline constexpr char GraphReloadTextures[] = "Graph.ReloadTextures";
+inline constexpr char GraphReloadTexturesButTerrain[] = "Graph.ReloadTexturesButTerrain";
+inline constexpr char GraphTextureMemory[] = "Graph.TextureMemory";
+// The debug text screen, the frame-rate overlay's column, screenshots and frame dumps.
+inline constexpr char GraphDebugScreen[] = "Graph.DebugScreen";
+inline constexpr char GraphDebugScreenClear[] = "Graph.DebugScreenClear";
+inline constexpr char GraphStatsColumn[] = "Graph.StatsColumn";
+inline constexpr char GraphScreenshot[] = "Graph.Screenshot";
+inline constexpr char GraphFrameDump[] = "Graph.FrameDump";
+inline constexpr char GraphFrameDumpSequence[] = "Graph.FrameDumpSequence";
+inline constexpr char GraphFrameDumpStart[] = "Graph.FrameDumpStart";
+inline constexpr char GraphFrameDumpWidth[] = "Graph.FrameDumpWidth";
+inline constexpr char GraphFrameDumpHeight[] = "Graph.FrameDumpHeight";
+inline constexpr char GraphFrameDumpContinue[] = "Graph.FrameDumpContinue";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

@@ -13,6 +13,7 @@
 #include "graphics/meshes/CStaticMesh.h"
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshPack.h"
+#include "graphics/resources/TexFileWriter.h"
 #include "tools/partext/ParText.h"
 
 #include <cstdio>
@@ -30,6 +31,7 @@ namespace
 constexpr int32_t StrArchiveParameters = 8195;
 constexpr int32_t StrFolderParameters = 5120;
 constexpr int32_t StrDefaultParFile = 5123;
+constexpr int32_t StrArchiveTextures = 8193;
 constexpr int32_t StrArchiveInterface = 8199;
 constexpr int32_t StrArchiveTextures = 8193;
 constexpr int32_t StrArchiveMeshes = 8194;
@@ -108,6 +110,38 @@ bool AddDemoDatabase(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     const auto guid = file.guid.ToBytes();
     std::copy(guid.begin(), guid.end(), entry.guid);
     archives[StrArchiveParameters].push_back(std::move(entry));
+    return true;
+}
+
+// "Textures\Default.tex", what stands in for a texture that cannot be read: a 64 x 64 magenta and black checker of
+// 8-pixel squares with its mip chain.
+bool AddDefaultTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    constexpr int32_t Side = 64;
+    std::vector<uint32_t> checker(Side * Side);
+    for (int32_t y = 0; y < Side; ++y)
+    {
+        for (int32_t x = 0; x < Side; ++x)
+            checker[static_cast<size_t>(y * Side + x)] = ((x / 8 + y / 8) % 2 == 0) ? 0xFFFF00FFu : 0xFF000000u;
+    }
+    TexWriterImage image;
+    image.width = Side;
+    image.height = Side;
+    image.levels = MaxMipLevels(Side, Side);
+    image.pixels = BuildMipChain(checker.data(), Side, Side, image.levels);
+    TexWriterFile file;
+    file.images.push_back(std::move(image));
+    std::string error;
+    CArchiveWriter::Entry entry;
+    entry.data = WriteTexFile(file, error);
+    if (entry.data.empty())
+    {
+        std::fprintf(stderr, "make-devdata: default texture: %s\n", error.c_str());
+        return false;
+    }
+    entry.name = "Textures\\Default.tex";
+    entry.compress = true;
+    archives[StrArchiveTextures].push_back(std::move(entry));
     return true;
 }
 
@@ -194,7 +228,7 @@ int main(int argc, char** argv)
     }
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
-    if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents))
+    if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents))
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);

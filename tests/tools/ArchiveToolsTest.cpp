@@ -38,6 +38,7 @@ TEST(ArchiveTools, DevelopmentDataMountsThirteenArchivesWithTheirContent)
                              "Dev\\Building", "Dev\\Tree", "Dev\\Stone"})
         EXPECT_NE(listing.find(std::string("Meshes\\") + mesh + ".msh\t"), std::string::npos) << mesh;
     EXPECT_NE(listing.find("Textures\\DemoStone.bmp\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Textures\\Default.tex\t"), std::string::npos) << listing;
 }
 
 TEST(ArchiveTools, PackThenCatGivesEveryEntryBack)
