@@ -33,7 +33,6 @@ constexpr int32_t StrFolderParameters = 5120;
 constexpr int32_t StrDefaultParFile = 5123;
 constexpr int32_t StrArchiveTextures = 8193;
 constexpr int32_t StrArchiveInterface = 8199;
-constexpr int32_t StrArchiveTextures = 8193;
 constexpr int32_t StrArchiveMeshes = 8194;
 constexpr int32_t StrFolderMeshes = 4608;
 
