@@ -4,7 +4,7 @@
 #include "graphics/meshes/MeshFactory.h"
 #include "graphics/services/CMeshRegistry.h"
 #include "tests/graphics/meshes/MeshTextFixture.h"
-#include "tests/support/RunCommand.h"
+#include "tests/graphics/meshes/MeshToolRunner.h"
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshGenerators.h"
 #include "tools/meshtext/ObjImport.h"
@@ -20,14 +20,9 @@
 namespace
 {
 
-using MeshPack = MeshTextFixture;
+using meshtest::RunMeshTool;
 
-std::string RunMeshTool(const std::string& arguments, int& status)
-{
-    const char* bin = std::getenv("TARNHELVE_BIN_DIR");
-    return testsupport::RunCommand("'" + std::string(bin != nullptr ? bin : ".") + "/meshtool' " + arguments + " 2>&1",
-                                   status);
-}
+using MeshPack = MeshTextFixture;
 
 PackedMesh LoadMsh(const std::vector<uint8_t>& bytes, const char* name)
 {
