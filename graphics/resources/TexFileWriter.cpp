@@ -120,6 +120,20 @@ bool WriteImage(std::vector<uint8_t>& out, const TexWriterImage& image, uint32_t
     }
 }
 
+// The count words the flags announce, in their fixed order.
+void PutCounts(std::vector<uint8_t>& out, uint32_t countFlags, const TexWriterFile& file)
+{
+    using namespace TextureFileFormat;
+    if ((countFlags & FlagFrameCount) != 0)
+        Put32(out, file.frames);
+    if ((countFlags & FlagLevelCount) != 0)
+        Put32(out, file.levels);
+    if ((countFlags & FlagVariantCount) != 0)
+        Put32(out, file.variants);
+    if ((countFlags & FlagSideColourCount) != 0)
+        Put32(out, file.sideColours);
+}
+
 } // namespace
 
 int32_t MaxMipLevels(int32_t width, int32_t height)
@@ -211,27 +225,13 @@ std::vector<uint8_t> WriteTexFile(const TexWriterFile& file, std::string& error)
         const uint32_t imageFlags = static_cast<uint32_t>(block[0]) | static_cast<uint32_t>(block[1]) << 8 |
                                     static_cast<uint32_t>(block[2]) << 16 | static_cast<uint32_t>(block[3]) << 24;
         Put32(out, imageFlags | countFlags);
-        if ((countFlags & FlagFrameCount) != 0)
-            Put32(out, file.frames);
-        if ((countFlags & FlagLevelCount) != 0)
-            Put32(out, file.levels);
-        if ((countFlags & FlagVariantCount) != 0)
-            Put32(out, file.variants);
-        if ((countFlags & FlagSideColourCount) != 0)
-            Put32(out, file.sideColours);
+        PutCounts(out, countFlags, file);
         out.insert(out.end(), block.begin() + 4, block.end());
         return out;
     }
 
     Put32(out, countFlags);
-    if ((countFlags & FlagFrameCount) != 0)
-        Put32(out, file.frames);
-    if ((countFlags & FlagLevelCount) != 0)
-        Put32(out, file.levels);
-    if ((countFlags & FlagVariantCount) != 0)
-        Put32(out, file.variants);
-    if ((countFlags & FlagSideColourCount) != 0)
-        Put32(out, file.sideColours);
+    PutCounts(out, countFlags, file);
     for (size_t i = 0; i < file.images.size(); ++i)
     {
         const TexWriterImage& image = file.images[i];
