@@ -23,6 +23,7 @@
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
 #include "world/WorldTimers.h"
+#include "world/terrain/TerrainRules.h"
 
 #include <cstdio>
 #include <memory>
@@ -62,6 +63,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterSettingsConsoleEntries();
     RegisterDeveloperConsoleEntries();
     RegisterGameConsoleEntries();
+    terrain::RegisterConsoleEntries();
     RegisterLogicClasses(CClassRegistry::Program());
     // Object archives create what they read through the program's registry.
     CClassFactory::SetDefault(&CClassRegistry::Program());

@@ -55,6 +55,13 @@ inline constexpr char GameEditorReducedStep[] = "Game.EditorReducedStep";
 inline constexpr char GameAutosaveFixedInterval[] = "Game.AutosaveFixedInterval";
 inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";
 
+// The limits of the terrain rules (not for scripts).
+inline constexpr char TerrainSpanLimit[] = "Terrain.SpanLimit";
+inline constexpr char TerrainBendLimit[] = "Terrain.BendLimit";
+inline constexpr char TerrainLinkTolerance[] = "Terrain.LinkTolerance";
+inline constexpr char TerrainDiagonalTolerance[] = "Terrain.DiagonalTolerance";
+inline constexpr char TerrainDeepWater[] = "Terrain.DeepWater";
+
 // The graphics device and set-up. The eight texture-coordinate adjustments are "Graph.AdjustXYLeft" and its
 // siblings, named after their settings.
 inline constexpr char GraphResetDevice[] = "Graph.ResetDevice";

@@ -4,6 +4,7 @@
 // (SOURCE_DATE_EPOCH when set).
 
 #include "core/CArchiveWriter.h"
+#include "core/CMemoryStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
 #include "core/StringTable.h"
@@ -14,6 +15,7 @@
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshPack.h"
 #include "graphics/resources/TexFileWriter.h"
+#include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/partext/ParText.h"
 
 #include <cstdio>
@@ -204,6 +206,41 @@ void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     archives[StrArchivePlayers].push_back(std::move(entry));
 }
 
+// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces.
+constexpr int32_t StrArchiveTerrains = 8198;
+const char kDemoTerrainName[] = "TEREN1";
+const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
+
+bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    STerrainFile file;
+    file.environment = kDemoTerrainName;
+    file.keys = TerrainPatternKeys({0, 1, 2, 3, 4, 5, 6, 7});
+    CArchiveWriter::Entry entry;
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream stream(&data, &size, CStream::ModeWrite);
+        const bool written = CTerrainData::Write(stream, file) != 0;
+        stream.Close();
+        if (written)
+            entry.data.assign(data, data + size);
+    }
+    delete[] data;
+    if (entry.data.empty())
+    {
+        std::fputs("make-devdata: the demo terrain cannot be written\n", stderr);
+        return false;
+    }
+    entry.name = StrFormat("Terrains\\%s.dat", kDemoTerrainName);
+    entry.typeWord = CTerrainData::TypeWord;
+    entry.hasGuid = true;
+    const auto guid = CGuid::FromText(kDemoTerrainGuid).ToBytes();
+    std::copy(guid.begin(), guid.end(), entry.guid);
+    archives[StrArchiveTerrains].push_back(std::move(entry));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -227,7 +264,8 @@ int main(int argc, char** argv)
     }
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
-    if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents))
+    if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
+        !AddDemoTerrain(contents))
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);

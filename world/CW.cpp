@@ -7,6 +7,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "script/mission/CAIW.h"
+#include "world/CTerrainData.h"
 #include "world/MiniMap.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
     m_rect = CInt4(left, top, left + width, top + height);
     m_nCenterX = (m_rect.left + m_rect.right) / 2;
     m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
+    // Without the default tile set the map is made all the same; its cells then get no tiles.
+    LoadDefaultTerrain();
     SetLinked();
     return 1;
 }
@@ -84,12 +87,6 @@ void CW::Step(uint32_t worldStepFlags)
 void CW::EditorStep()
 {
     RecordStubCall("CW::EditorStep %s", m_levelName.c_str());
-}
-
-int32_t CW::RecomputeCellData(uint32_t flags, int32_t, uint32_t moreFlags)
-{
-    RecordStubCall("CW::RecomputeCellData %s 0x%X 0x%X", m_levelName.c_str(), flags, moreFlags);
-    return 1;
 }
 
 int32_t CW::FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4&, CStr&)
@@ -150,6 +147,14 @@ void CW::SetCellSurface(uint8_t value, int32_t x, int32_t y)
     surface = static_cast<uint8_t>((surface & ~CCellLayers::SurfaceKindMask) | (value & CCellLayers::SurfaceKindMask));
     DrawCell(ChangeSurface, x, y, 0);
     URON(oldKind, value, x, y);
+}
+
+void CW::SetWaterHeight(int32_t level, int32_t x, int32_t y)
+{
+    constexpr uint16_t LevelMask = 0x1FFF;
+    uint16_t& water = CellLayers().water[CellIndex(x, y)];
+    water = static_cast<uint16_t>((water & ~LevelMask) | (level & LevelMask));
+    DrawCell(ChangeHeight, x, y, 0);
 }
 
 void CW::SetResource(int32_t amount, int32_t x, int32_t y)

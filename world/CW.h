@@ -54,6 +54,10 @@ public:
         ChangeResources = 4,
         ChangeSurface = 8,
     };
+    // m_dwFlags: terrain changes wait for the next RecomputeCellData.
+    static constexpr uint32_t FlagTerrainDeferred = 0x80000000;
+    // m_dwFlags: the world keeps a terrain texture for the minimap.
+    static constexpr uint32_t FlagTerrainTexture = 0x400000;
 
     // A world for a level description (or none) and its mission script instance (or none).
     explicit CW(CLevelInfo* levelInfo = nullptr, void* scriptInstance = nullptr);
@@ -70,7 +74,19 @@ public:
     virtual void Step(uint32_t worldStepFlags);
     // The level editor's reduced step.
     void EditorStep();
-    int32_t RecomputeCellData(uint32_t flags, int32_t unused, uint32_t moreFlags);
+    // Resets the derived cell layers (flags bit 0) and applies the terrain change to the whole map on both levels
+    // (unless flags bit 1); flags bit 31 defers every later ApplyTerrainChange until the next call. 1 on success.
+    int32_t RecomputeCellData(uint32_t flags, int32_t refresh, uint32_t changeFlags);
+    // Brings a rectangle (right and bottom exclusive) of one level up to date after the terrain changed there: the
+    // terrain rules, the movement regions where links changed, the water texture, the ground class, the renderer's
+    // cells and (with refresh) the drawn terrain. Answers 1.
+    int32_t ApplyTerrainChange(const CInt4& rect, int32_t level, int32_t refresh, uint32_t changeFlags);
+    // The water texture of the whole map is rebuilt.
+    void RebuildWater();
+    // Redraws a rectangle of the terrain texture (level 0) and of the minimap. Answers 1.
+    int32_t RefreshTerrainView(const CInt4& rect, int32_t level);
+    // Rebuilds the movement regions of the chunks the rectangle touches on one level. Answers 1.
+    int32_t RebuildRegions(const CInt4& rect, int32_t level);
     // Takes the world out of the shared space: its objects leave the grid (ghosts only stop counting as linked,
     // every other object drops what it holds), its buckets go, its dug tunnels close and its regions clear. Runs only
     // while the world holds its rectangle (flag bit 0, set when the rectangle is made); answers the flag word.
@@ -110,6 +126,8 @@ public:
     void SetCellType(uint32_t value, int32_t x, int32_t y, int32_t level);
     // The surface kind (bits 0-2 of the surface byte); the other bits stay.
     void SetCellSurface(uint8_t value, int32_t x, int32_t y);
+    // The 13-bit water level of a corner; its top three bits stay.
+    void SetWaterHeight(int32_t level, int32_t x, int32_t y);
     // At most MaxResources; 0 or less clears the cell.
     void SetResource(int32_t amount, int32_t x, int32_t y);
     // Told when a cell's surface kind changes.
@@ -178,6 +196,8 @@ public:
 private:
     // The rectangle clamped to the cell space.
     CInt4 ClampedRect() const;
+    // The ground class of the cells within two of the rectangle.
+    void UpdateGroundClass(const CInt4& rect);
     // Tells the minimap about a changed cell when it shows this world and this world is current.
     void DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const;
 

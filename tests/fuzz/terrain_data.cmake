@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_terrain_data ${CMAKE_CURRENT_SOURCE_DIR}/TerrainDataFuzz.cpp LINK tarnhelve_logic)

@@ -1,0 +1,410 @@
+// The terrain rules: tiles, diagonals, cell types, painting, tunnel links, site tests, movement links, water, open
+// ground and pockets.
+#include "core/GameRandom.h"
+#include "tests/world/TerrainFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+using namespace terrain;
+
+namespace
+{
+
+// A hash of the layers the rules write.
+uint64_t DerivedHash()
+{
+    const CCellLayers& layers = CellLayers();
+    uint64_t h = 1469598103934665603ULL;
+    const auto mix = [&h](const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ULL;
+    };
+    mix(layers.cellWord, sizeof(layers.cellWord));
+    mix(layers.terrainWordA, sizeof(layers.terrainWordA));
+    mix(layers.surface, sizeof(layers.surface));
+    mix(layers.water, sizeof(layers.water));
+    return h;
+}
+
+// Uneven ground with patches of every surface, the same on every run.
+void RoughTerrain()
+{
+    uint32_t state = 12345;
+    const auto next = [&state]()
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (int32_t y = 0; y <= 64; ++y)
+    {
+        for (int32_t x = 0; x <= 64; ++x)
+        {
+            CellLayers().height[CellIndex(x, y)] = static_cast<uint16_t>(2048 + next() % 120);
+            CellLayers().surface[CellIndex(x, y)] = static_cast<uint8_t>((x / 6 + y / 5) % 8);
+        }
+    }
+}
+
+std::array<int32_t, 4> CornersOf(int32_t x, int32_t y)
+{
+    const CCellLayers& l = CellLayers();
+    return {l.surface[CellIndex(x, y)] & 7, l.surface[CellIndex(x + 1, y)] & 7, l.surface[CellIndex(x + 1, y + 1)] & 7,
+            l.surface[CellIndex(x, y + 1)] & 7};
+}
+
+bool HasTiles(int32_t x, int32_t y)
+{
+    std::array<int32_t, 4> c = CornersOf(x, y);
+    uint16_t out[CTerrainData::MaxTiles];
+    return GetTerrainTiles(c.data(), 0, out, 0) > 0;
+}
+
+// Open ground and open sand count as ground and sand.
+uint32_t ClosedType(uint32_t type)
+{
+    return type == TypeOpenGround ? TypeGround : type == TypeOpenSand ? TypeSand : type;
+}
+
+uint32_t Tile(int32_t x, int32_t y)
+{
+    return CellLayers().terrainWordA[CellIndex(x, y)];
+}
+
+} // namespace
+
+using TerrainRules = TerrainWorldFixture;
+
+TEST_F(TerrainRules, RecomputingKeepsTilesAndIsDeterministic)
+{
+    RoughTerrain();
+    ResetGameSeeds();
+    RecomputeAll();
+    const uint64_t first = DerivedHash();
+    // Every cell got a tile of its corners.
+    for (int32_t y = 0; y < 63; ++y)
+    {
+        for (int32_t x = 0; x < 63; ++x)
+            ASSERT_TRUE(HasTiles(x, y)) << x << ", " << y;
+    }
+    // A rectangle recomputed twice: the second time no tile changes.
+    world->ApplyTerrainChange(CInt4(10, 12, 40, 30), 0, 0, 0xFF00);
+    const std::vector<uint32_t> tiles(CellLayers().terrainWordA, CellLayers().terrainWordA + CCellLayers::Cells);
+    world->ApplyTerrainChange(CInt4(10, 12, 40, 30), 0, 0, 0xFF00);
+    EXPECT_EQ(std::memcmp(tiles.data(), CellLayers().terrainWordA, tiles.size() * 4), 0);
+    // The whole map again from the same layers and random seeds: the same result.
+    RoughTerrain();
+    ResetGameSeeds();
+    RecomputeAll();
+    EXPECT_EQ(DerivedHash(), first);
+}
+
+TEST_F(TerrainRules, UniformSlopeTilesTurnWithTheSlope)
+{
+    const struct
+    {
+        int32_t dx;
+        int32_t dy;
+        uint32_t turn;
+    } cases[] = {{0, 0, 0}, {30, 0, 1}, {0, 30, 2}, {-30, 0, 3}};
+    for (const auto& c : cases)
+    {
+        for (int32_t y = 0; y <= 64; ++y)
+        {
+            for (int32_t x = 0; x <= 64; ++x)
+            {
+                SetSurface(x, y, 1);
+                SetHeight(x, y, 3000 + c.dx * x + c.dy * y);
+            }
+        }
+        RecomputeAll();
+        EXPECT_EQ((Tile(30, 30) >> 9) & 3, c.turn) << c.dx << ", " << c.dy;
+        if (c.dx == 0 && c.dy == 0)
+        {
+            // Flat cells never get the diagonal flip.
+            for (int32_t x = 0; x < 63; ++x)
+            {
+                EXPECT_EQ(Tile(x, 30) & TileFlip, 0u);
+                EXPECT_EQ(CellLayers().surface[CellIndex(x, 30)] & SurfaceFlip, 0);
+            }
+        }
+    }
+}
+
+TEST_F(TerrainRules, HeightSpanAndSurfacesGiveTheCellType)
+{
+    const struct
+    {
+        int32_t rise;
+        int32_t surface;
+        uint32_t type;
+    } cases[] = {
+        {180, 0, TypeImpassable}, {179, 6, TypeSand}, {100, 0, TypeSteep},  {94, 7, TypeSteep},
+        {100, 6, TypeSand},       {93, 0, TypeGround}, {93, 6, TypeSand}, {0, 7, TypeRoad},
+    };
+    for (const auto& c : cases)
+    {
+        for (int32_t y = 18; y <= 24; ++y)
+        {
+            for (int32_t x = 18; x <= 24; ++x)
+            {
+                SetSurface(x, y, c.surface);
+                SetHeight(x, y, 2048);
+            }
+        }
+        // The cells of row 20 ramp up towards row 21.
+        for (int32_t x = 10; x <= 30; ++x)
+            SetHeight(x, 21, 2048 + c.rise);
+        RecomputeAll();
+        EXPECT_EQ(ClosedType(Type(20, 20)), c.type) << c.rise << " " << c.surface;
+        for (int32_t x = 10; x <= 30; ++x)
+            SetHeight(x, 21, 2048);
+    }
+    EXPECT_EQ(CellTypeFromSurfaces(4, 4, 4, 4), TypeImpassable);
+    EXPECT_EQ(CellTypeFromSurfaces(4, 4, 4, 0), TypeGround);
+    EXPECT_EQ(CellTypeFromSurfaces(6, 6, 0, 0), TypeGround);
+    EXPECT_EQ(CellTypeFromSurfaces(6, 6, 7, 7), TypeGround);
+    EXPECT_EQ(CellTypeFromSurfaces(0, 0, 3, 5), TypeGround);
+    EXPECT_EQ(CellTypeFromSurfaces(6, 6, 6, 2), TypeSand);
+}
+
+TEST_F(TerrainRules, PaintingGivesWayAroundTheCorner)
+{
+    RecomputeAll();
+    for (int32_t y = 15; y <= 25; ++y)
+    {
+        for (int32_t x = 15; x <= 25; ++x)
+            world->SetCellSurface(1, x, y);
+    }
+    world->SetCellSurface(2, 21, 20);
+    // Surface 3 beside surfaces 1 and 2: no tile has three surfaces, so the ring gives way.
+    ASSERT_EQ(PaintCornerSurface(*world, 3, 0, 20, 20), 1);
+    EXPECT_EQ(CellLayers().surface[CellIndex(20, 20)] & 7, 3);
+    for (int32_t y = 18; y < 22; ++y)
+    {
+        for (int32_t x = 18; x < 22; ++x)
+            EXPECT_TRUE(HasTiles(x, y)) << x << ", " << y;
+    }
+    // The same surface again re-tiles the uniform cell with the trash variant.
+    for (int32_t y = 30; y <= 31; ++y)
+    {
+        world->SetCellSurface(5, 30, y);
+        world->SetCellSurface(5, 31, y);
+    }
+    ASSERT_EQ(PaintCornerSurface(*world, -1, 1, 30, 30), 1);
+    EXPECT_NE(CellLayers().surface[CellIndex(30, 30)] & SurfaceTrash, 0);
+}
+
+TEST_F(TerrainRules, APaintWithNoTileAnywhereChangesNothing)
+{
+    RecomputeAll();
+    // A tile set of surfaces 0 and 1 only: surface 5 fits nowhere.
+    files.AddTileSet("SMALL", {0, 1}, TestGuid(2));
+    ASSERT_EQ(LoadTerrainData(TestGuid(2)), 1);
+    const uint64_t before = DerivedHash();
+    EXPECT_EQ(PaintCornerSurface(*world, 5, 0, 20, 20), 0);
+    EXPECT_EQ(DerivedHash(), before);
+    // A disabled surface cannot be painted over.
+    files.AddTileSet("ALL", {0, 1, 2, 3, 4, 5, 6, 7}, TestGuid(3));
+    ASSERT_EQ(LoadTerrainData(TestGuid(3)), 1);
+    EditorOptions().enabledSurfaces[0] = false;
+    EXPECT_EQ(PaintCornerSurface(*world, 2, 0, 20, 20), 0);
+    EXPECT_EQ(DerivedHash(), before);
+    EditorOptions().enabledSurfaces[0] = true;
+    EXPECT_EQ(PaintCornerSurface(*world, 2, 0, 20, 20), 1);
+    EXPECT_NE(DerivedHash(), before);
+}
+
+TEST(TunnelLinks, LinksNeedTunnelsOnBothSidesAndBesideTheDiagonal)
+{
+    const struct
+    {
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> links;
+    } cases[] = {
+        {{{10, 10}}, {{{10, 10}, 0}, {{11, 10}, 0}, {{10, 11}, 0}}},
+        {{{10, 10}, {11, 10}}, {{{10, 10}, 0}, {{11, 10}, TunnelLeft}}},
+        {{{10, 10}, {11, 10}, {10, 11}, {11, 11}},
+         {{{10, 10}, 0},
+          {{11, 10}, TunnelLeft},
+          {{10, 11}, TunnelAbove | TunnelAboveRight},
+          {{11, 11}, TunnelLeft | TunnelAbove | TunnelAboveLeft}}},
+        {{{10, 10}, {11, 11}}, {{{10, 10}, 0}, {{11, 11}, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        ResetCellLayersForTests();
+        for (const auto& [x, y] : c.cells)
+            CellLayers().cellWord[CellIndex(x, y)] = TunnelPresent | TunnelLinks;
+        UpdateTunnelLinks(5, 5, 20, 20);
+        for (const auto& [cell, bits] : c.links)
+            EXPECT_EQ(CellLayers().cellWord[CellIndex(cell.first, cell.second)] & TunnelLinks, bits)
+                << c.cells.size() << " cells, at " << cell.first << ", " << cell.second;
+    }
+    ResetCellLayersForTests();
+}
+
+TEST(SiteTests, FoundationsJoinTheGroundAround)
+{
+    ResetCellLayersForTests();
+    const auto fill = [](int32_t slope)
+    {
+        for (int32_t y = 0; y < 64; ++y)
+        {
+            for (int32_t x = 0; x < 64; ++x)
+                CellLayers().height[CellIndex(x, y)] = static_cast<uint16_t>(2048 + slope * x);
+        }
+    };
+    int32_t height = 0;
+    fill(0);
+    for (const auto& [x0, y0, x1, y1] : {std::array{2, 2, 2, 2}, std::array{10, 10, 13, 12}, std::array{20, 5, 58, 60}})
+    {
+        height = 0;
+        EXPECT_EQ(FindFoundationHeight(x0, y0, x1, y1, 0, 0, 64, 64, height), 1) << x0 << ", " << y0;
+        EXPECT_EQ(height, 2048);
+    }
+    // Closer to the edge than two corners.
+    EXPECT_EQ(FindFoundationHeight(1, 10, 3, 12, 0, 0, 64, 64, height), 0);
+    EXPECT_EQ(FindFoundationHeight(10, 1, 12, 3, 0, 0, 64, 64, height), 0);
+    EXPECT_EQ(FindFoundationHeight(59, 10, 61, 12, 0, 0, 64, 64, height), 0);
+    EXPECT_EQ(FindFoundationHeight(58, 10, 60, 12, 0, 0, 64, 64, height), 1);
+    // An even slope of 100 a cell: the average continues it.
+    fill(100);
+    EXPECT_EQ(FindFoundationHeight(10, 10, 11, 11, 0, 0, 64, 64, height), 1);
+    EXPECT_EQ(height, 2048 + 1050);
+    // A step of 400 on every side: no side joins.
+    fill(0);
+    for (int32_t y = 10; y <= 12; ++y)
+    {
+        for (int32_t x = 10; x <= 12; ++x)
+            CellLayers().height[CellIndex(x, y)] = 2448;
+    }
+    EXPECT_EQ(FindFoundationHeight(10, 10, 12, 12, 0, 0, 64, 64, height), 0);
+    ResetCellLayersForTests();
+}
+
+TEST(SiteTests, CellSlopes)
+{
+    EXPECT_EQ(IsCellSlopeAcceptable(2048, 2048, 2048, 2048), 1);
+    EXPECT_EQ(IsCellSlopeAcceptable(2000, 2000, 2000, 2180), 0);
+    EXPECT_EQ(IsCellSlopeAcceptable(2000, 2179, 2179, 2000), 1);
+    // Opposite corners raised: bent across the split.
+    EXPECT_EQ(IsCellSlopeAcceptable(2000, 2170, 2000, 2170), 0);
+    EXPECT_EQ(IsCellSlopeAcceptable(2000, 2100, 2000, 2100), 0);
+    EXPECT_EQ(IsCellSlopeAcceptable(2000, 2070, 2000, 2070), 1);
+}
+
+TEST_F(TerrainRules, SlopesLinkAndJumpsDoNot)
+{
+    for (int32_t y = 0; y <= 64; ++y)
+    {
+        for (int32_t x = 0; x <= 64; ++x)
+            SetHeight(x, y, 2048 + 40 * x + (x >= 30 ? 170 : 0));
+    }
+    RecomputeAll();
+    EXPECT_EQ(Word(20, 20) & MoveLinks, MoveLinks);
+    EXPECT_EQ(Word(30, 20) & LinkLeft, 0u);
+    EXPECT_EQ(Word(30, 20) & LinkAbove, LinkAbove);
+    // The border strip and the cell beside it are never linked into.
+    EXPECT_EQ(Word(Border, 20) & MoveLinks, 0u);
+    EXPECT_EQ(Word(Border + 1, 20) & (LinkLeft | LinkAboveLeft), 0u);
+}
+
+TEST_F(TerrainRules, BentCellsAreImpassableAndUnlinked)
+{
+    SetHeight(20, 20, 2048 + 170);
+    RecomputeAll();
+    for (const auto& [x, y] : {std::pair{19, 19}, std::pair{20, 19}, std::pair{19, 20}, std::pair{20, 20}})
+    {
+        EXPECT_EQ(Type(x, y), TypeImpassable) << x << ", " << y;
+        EXPECT_EQ(Word(x, y) & MoveLinks, 0u);
+    }
+    EXPECT_EQ(Word(21, 20) & LinkLeft, 0u);
+    EXPECT_EQ(Word(22, 20) & LinkLeft, LinkLeft);
+}
+
+TEST_F(TerrainRules, DryWaterCornersLoseTheirWater)
+{
+    CCellLayers& layers = CellLayers();
+    layers.water[CellIndex(20, 20)] = 0xE000 | 100;
+    layers.water[CellIndex(40, 40)] = 100;
+    layers.water[CellIndex(41, 40)] = 3000;
+    RecomputeAll();
+    EXPECT_EQ(layers.water[CellIndex(20, 20)], 0xE000);
+    EXPECT_EQ(layers.water[CellIndex(40, 40)], 100);
+    EXPECT_EQ(Type(40, 39), TypeShore);
+}
+
+TEST_F(TerrainRules, WaterCellsAndSolidLiquid)
+{
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = 20; y <= 40; ++y)
+    {
+        for (int32_t x = 20; x <= 40; ++x)
+            layers.water[CellIndex(x, y)] = static_cast<uint16_t>(x < 30 ? 2100 : 2400);
+    }
+    RecomputeAll();
+    EXPECT_EQ(Type(25, 25), TypeShallow);
+    EXPECT_EQ(Type(35, 35), TypeOpenDeep);
+    EXPECT_EQ(Type(29, 30), TypeDeep);
+    EXPECT_EQ(Type(19, 25), TypeShore);
+    EXPECT_EQ(Word(25, 25) & MoveLinks, MoveLinks);
+    world->m_LevelInfo.m_byWaterType = LiquidSolid;
+    RecomputeAll();
+    EXPECT_EQ(Type(19, 25), TypeImpassable);
+    EXPECT_EQ(Word(19, 25) & MoveLinks, 0u);
+    EXPECT_EQ(Word(20, 25) & LinkLeft, 0u);
+    EXPECT_EQ(Word(19, 26) & LinkAbove, 0u);
+    EXPECT_EQ(Word(25, 25) & MoveLinks, 0u);
+}
+
+TEST_F(TerrainRules, OpenGroundNeedsRoomAround)
+{
+    world->m_nWorldParam1 = 4;
+    RecomputeAll();
+    EXPECT_EQ(Type(30, 30), TypeOpenGround);
+    EXPECT_EQ(Type(Border + 1, 30), TypeGround);
+    CellLayers().cellWord[CellIndex(32, 30)] |= OccupancyObstacle << OccupancyShift;
+    world->ApplyTerrainChange(CInt4(30, 30, 31, 31), 0, 0, 0);
+    EXPECT_EQ(Type(30, 30), TypeGround);
+    EXPECT_EQ(Type(35, 30), TypeOpenGround);
+    EXPECT_EQ(Type(36, 30), TypeOpenGround);
+}
+
+TEST_F(TerrainRules, SmallEnclosedPocketsAreClosed)
+{
+    // A wall around cells (20..21, 20) on land and (40..41, 40) under water.
+    const auto wall = [](int32_t cx, int32_t cy)
+    {
+        for (int32_t y = cy - 1; y <= cy + 2; ++y)
+        {
+            for (int32_t x = cx - 1; x <= cx + 3; ++x)
+            {
+                if (y < cy || y > cy + 1 || x < cx || x > cx + 2)
+                    SetHeight(x, y, 2448);
+            }
+        }
+    };
+    wall(20, 20);
+    wall(40, 40);
+    for (int32_t y = 40; y <= 41; ++y)
+    {
+        for (int32_t x = 40; x <= 42; ++x)
+            CellLayers().water[CellIndex(x, y)] = 2100;
+    }
+    RecomputeAll();
+    EXPECT_EQ(Type(20, 20), TypeBorder);
+    EXPECT_EQ(Type(21, 20), TypeBorder);
+    EXPECT_EQ(Type(40, 40), TypeWaterPocket);
+    EXPECT_EQ(Type(41, 40), TypeWaterPocket);
+    EXPECT_EQ(Type(30, 30), TypeOpenGround);
+    // With a limit below their size they stay open.
+    world->m_nWorldParam2 = 1;
+    RecomputeAll();
+    EXPECT_EQ(Type(20, 20), TypeSteep);
+    EXPECT_EQ(Type(40, 40), TypeShallow);
+}

@@ -1,0 +1,209 @@
+// The world's derived cell data: resetting it and bringing it up to date after a terrain change.
+#include "app/state/ShellHooks.h"
+#include "app/state/StubCalls.h"
+#include "graphics/services/CRenderHooks.h"
+#include "objects/GroundFollowing.h"
+#include "world/CW.h"
+#include "world/MiniMap.h"
+#include "world/terrain/TerrainRules.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+constexpr uint32_t ResetFlag = 0x1;
+constexpr uint32_t SkipChangeFlag = 0x2;
+constexpr uint32_t DeferFlag = 0x80000000;
+constexpr uint32_t WholeMapChange = 0xFF00;
+constexpr uint32_t KeepWaterFlag = 1u << 25;
+constexpr uint32_t HeightsChanged = 1u << 9;
+constexpr uint32_t ObjectsChanged = 1u << 11;
+constexpr uint8_t RockByte = 64;
+constexpr uint32_t TunnelCell = 0x80000;
+constexpr uint16_t DugTunnelHeight = 2048;
+constexpr uint32_t BorderWord = 0xFF;
+constexpr int32_t GroundClassReach = 2;
+constexpr int32_t ClassBand = 96;
+constexpr int32_t SmoothingDrop = 160;
+constexpr int32_t ClassOffset = 640;
+enum : int32_t
+{
+    StageCells = 8,
+    StageRegions = 9,
+    StageGroundClass = 10,
+    StageDone = 11,
+};
+
+void ClearCellRange(const CInt4& rect)
+{
+    CCellLayers& layers = CellLayers();
+    const auto width = static_cast<size_t>(rect.right - rect.left);
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+    {
+        const int32_t i = CellIndex(rect.left, y);
+        std::memset(&layers.groundClass[i], 0, width * sizeof(uint16_t));
+        std::memset(&layers.presenceMask[i], 0, width * sizeof(uint16_t));
+        std::memset(&layers.flags[i], 0, width);
+        std::memset(&layers.decal[i], 0, width * sizeof(uint32_t));
+        for (auto& level : layers.region)
+        {
+            for (auto& layer : level)
+                std::memset(&layer[i], 0, width);
+        }
+        for (int32_t x = rect.left; x < rect.right; ++x)
+        {
+            uint8_t& half = layers.halfBytes[CellIndex(x, y) / 2];
+            half = (x & 1) == 0 ? half & 0xF0 : half & 0x0F;
+        }
+    }
+    for (int32_t by = rect.top / 4; by <= (rect.bottom - 1) / 4; ++by)
+    {
+        for (int32_t bx = rect.left / 4; bx <= (rect.right - 1) / 4; ++bx)
+        {
+            const int32_t b = BlockIndex(bx, by);
+            layers.blockByte[b] = 0;
+            layers.blockPlayerMask[b] = 0;
+            std::memset(layers.blockRecord[b], 0, sizeof(layers.blockRecord[b]));
+        }
+    }
+}
+
+// The cell words of a fresh map: tunnels where the tunnel byte says so, and the blocked border.
+void ResetCellWords(const CInt4& rect, int32_t border)
+{
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+    {
+        for (int32_t x = rect.left; x < rect.right; ++x)
+        {
+            const int32_t i = CellIndex(x, y);
+            if (layers.tunnelByte[i] >= RockByte)
+            {
+                layers.cellWord[i] = 0;
+            }
+            else
+            {
+                layers.cellWord[i] = TunnelCell;
+                layers.tunnelHeight[i] = DugTunnelHeight;
+            }
+            layers.levelTag[0][i] = 0;
+            layers.levelTag[1][i] = 0;
+            const bool edge = y < rect.top + border || y >= rect.bottom - border || x < rect.left + border ||
+                              x >= rect.right - border;
+            if (edge)
+                layers.cellWord[i] = BorderWord;
+        }
+    }
+}
+
+} // namespace
+
+int32_t CW::RecomputeCellData(uint32_t flags, int32_t refresh, uint32_t changeFlags)
+{
+    RecordStubCall("CW::RecomputeCellData %s 0x%X 0x%X", m_levelName.c_str(), flags, changeFlags);
+    m_dwFlags &= ~FlagTerrainDeferred;
+    const CInt4 rect = ClampedRect();
+    if ((flags & ResetFlag) != 0 && rect.left < rect.right && rect.top < rect.bottom)
+    {
+        ResetCellWords(rect, m_nBorder);
+        ClearCellRange(rect);
+    }
+    if ((flags & SkipChangeFlag) == 0)
+    {
+        if (ApplyTerrainChange(m_rect, 0, refresh, changeFlags | WholeMapChange) == 0 ||
+            ApplyTerrainChange(m_rect, 1, 0, changeFlags | WholeMapChange) == 0)
+            return 0;
+    }
+    if ((flags & DeferFlag) != 0)
+        m_dwFlags |= FlagTerrainDeferred;
+    return 1;
+}
+
+int32_t CW::ApplyTerrainChange(const CInt4& rect, int32_t level, int32_t refresh, uint32_t changeFlags)
+{
+    if ((m_dwFlags & FlagTerrainDeferred) != 0)
+        return 1;
+    CShellHooks& shell = ShellHooks();
+    if (terrain::RecomputeTerrainRect(*this, rect.left, rect.top, rect.right, rect.bottom, level, changeFlags) != 0)
+    {
+        shell.AdvanceLoadingProgress(StageCells);
+        RebuildRegions(rect, level);
+    }
+    else
+    {
+        shell.AdvanceLoadingProgress(StageCells);
+    }
+    shell.AdvanceLoadingProgress(StageRegions);
+    if (level == 0)
+    {
+        const bool wholeMap = rect.left == m_rect.left && rect.top == m_rect.top && rect.right == m_rect.right &&
+                              rect.bottom == m_rect.bottom;
+        if ((changeFlags & KeepWaterFlag) == 0 && wholeMap)
+            RebuildWater();
+        if ((changeFlags & (HeightsChanged | ObjectsChanged)) != 0)
+            UpdateGroundClass(rect);
+        shell.AdvanceLoadingProgress(StageGroundClass);
+    }
+    if ((changeFlags & HeightsChanged) != 0)
+        RenderHooks().TerrainResetRect(rect.left, rect.top, rect.right, rect.bottom, level);
+    if (refresh != 0)
+        RefreshTerrainView(rect, level);
+    if (level == 0)
+        shell.AdvanceLoadingProgress(StageDone);
+    return 1;
+}
+
+void CW::UpdateGroundClass(const CInt4& rect)
+{
+    CCellLayers& layers = CellLayers();
+    const CInt4 map = ClampedRect();
+    const int32_t xa = std::max(rect.left - GroundClassReach, map.left);
+    const int32_t xb = std::min(rect.right + GroundClassReach, map.right);
+    const int32_t ya = std::max(rect.top - GroundClassReach, map.top);
+    const int32_t yb = std::min(rect.bottom + GroundClassReach, map.bottom);
+    for (int32_t y = ya; y < yb; ++y)
+    {
+        for (int32_t x = xa; x < xb; ++x)
+        {
+            const bool inner = map.top + 1 < y && y < map.bottom - 2 && map.left + 1 < x && x < map.right - 2;
+            if (!inner)
+            {
+                layers.groundClass[CellIndex(x, y)] =
+                    static_cast<uint16_t>(((layers.height[CellIndex(x, y)] + ClassOffset) >> 1) | 0xF000);
+                continue;
+            }
+            const int32_t h = GetCellHeight(x, y);
+            int32_t sum = 0;
+            for (int32_t dy = -2; dy <= 2; ++dy)
+            {
+                for (int32_t dx = -2; dx <= 2; ++dx)
+                {
+                    const int32_t nx = x + dx;
+                    const int32_t ny = y + dy;
+                    const bool counted = map.top < ny && ny < map.bottom - 1 && map.left < nx && nx < map.right - 1;
+                    sum += counted ? GetCellHeight(nx, ny) : h;
+                }
+            }
+            const int32_t g = std::max(sum / 25, h - SmoothingDrop);
+            const int32_t q = (h - m_nBaseHeight) / ClassBand;
+            const uint32_t t = q < 0 ? 1 : (q >= 1 || g < h ? 3 : 1);
+            layers.groundClass[CellIndex(x, y)] = static_cast<uint16_t>(((g + ClassOffset) >> 1) | t << 12);
+        }
+    }
+}
+
+void CW::RebuildWater()
+{
+    RenderHooks().WaterRebuildTexture();
+}
+
+int32_t CW::RefreshTerrainView(const CInt4& rect, int32_t level)
+{
+    if (level == 0 && (m_dwFlags & FlagTerrainTexture) != 0 && m_pTerrainTexture != nullptr)
+        RenderHooks().BuildTerrainOverviewRect(this, rect.left, rect.top, rect.right, rect.bottom);
+    if (MiniMapGetWorld() == this)
+        MiniMapRedrawRect(rect.left, rect.top, rect.right, rect.bottom, 0, 0);
+    return 1;
+}

@@ -1,0 +1,244 @@
+// Movement links between ground cells, and the water: dry corners, cells under the liquid and shore cells.
+#include "world/CW.h"
+#include "world/CellLayers.h"
+#include "world/terrain/TerrainRules.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace terrain
+{
+
+namespace
+{
+
+constexpr uint16_t WaterLevelMask = 0x1FFF;
+
+uint32_t TypeAt(int32_t x, int32_t y)
+{
+    return CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
+}
+
+int32_t H(int32_t x, int32_t y)
+{
+    return CellLayers().height[CellIndex(x, y)];
+}
+
+int32_t WaterAt(int32_t x, int32_t y)
+{
+    return CellLayers().water[CellIndex(x, y)] & WaterLevelMask;
+}
+
+bool Blocks(uint32_t type)
+{
+    return type == TypeImpassable || type == TypeBlocked;
+}
+
+bool WithinTolerance(int32_t step, int32_t across, int32_t tolerance)
+{
+    return std::abs(step - across) <= tolerance;
+}
+
+void SetBits(uint32_t& word, uint32_t bits, bool on)
+{
+    word = on ? word | bits : word & ~bits;
+}
+
+// The links of one cell inside the world less its border.
+void LinkInnerCell(CW& world, int32_t x, int32_t y)
+{
+    CCellLayers& layers = CellLayers();
+    uint32_t& word = layers.cellWord[CellIndex(x, y)];
+    word &= ~MoveLinks;
+    const uint32_t type = word & CCellLayers::CellTypeMask;
+    if (type == TypeImpassable || type == TypeCellObject || type == TypeBlocked)
+        return;
+    const int32_t hA = H(x, y);
+    const int32_t hB = H(x + 1, y);
+    const int32_t hC = H(x, y + 1);
+    const int32_t hD = H(x + 1, y + 1);
+    const bool flip = (layers.surface[CellIndex(x, y)] & SurfaceFlip) != 0;
+    const int32_t bend = flip ? hB + hC - 2 * ((hA + hD) >> 1) : hA + hD - 2 * ((hB + hC) >> 1);
+    const STerrainTunables& t = Tunables();
+    if (std::abs(bend) > t.bendLimit)
+    {
+        world.SetCellType(TypeImpassable, x, y, 0);
+        return;
+    }
+    const CInt4& r = world.m_rect;
+    const int32_t border = world.m_nBorder;
+    const bool up = y > r.top + border + 1 && y - 1 > 0;
+    const bool back = x > r.left + border + 1 && x - 1 > 0;
+    if (up && !Blocks(TypeAt(x, y - 1)) && WithinTolerance(hA - H(x, y - 1), hC - hA, t.linkTolerance))
+        word |= LinkAbove;
+    if (back && !Blocks(TypeAt(x - 1, y)) && WithinTolerance(hA - H(x - 1, y), hB - hA, t.linkTolerance))
+        word |= LinkLeft;
+    if (up && back && !Blocks(TypeAt(x - 1, y - 1)) &&
+        WithinTolerance(hA - H(x - 1, y - 1), hD - hA, t.diagonalTolerance))
+        word |= LinkAboveLeft;
+    if (up && x < r.right - border - 2 && x < r.right - 1 && x + 2 < CCellLayers::Size &&
+        !Blocks(TypeAt(x + 1, y - 1)) && WithinTolerance(hB - H(x + 2, y - 1), hC - hB, t.diagonalTolerance))
+        word |= LinkAboveRight;
+}
+
+// A cell of the border strip: no link leads into it.
+void UnlinkBorderCell(const CW& world, int32_t x, int32_t y)
+{
+    CCellLayers& layers = CellLayers();
+    const CInt4& r = world.m_rect;
+    uint32_t& word = layers.cellWord[CellIndex(x, y)];
+    if (y > r.top)
+    {
+        word &= ~LinkAbove;
+        if (x > r.left)
+            word &= ~LinkAboveLeft;
+        if (x < r.right - 1)
+            word &= ~LinkAboveRight;
+    }
+    if (y < r.bottom - 1)
+        layers.cellWord[CellIndex(x, y + 1)] &= ~LinkAbove;
+    if (x > r.left)
+        word &= ~LinkLeft;
+    if (x < r.right - 1)
+        layers.cellWord[CellIndex(x + 1, y)] &= ~LinkLeft;
+}
+
+// Clears the four links a cell stores and the four its neighbours store towards it.
+void UnlinkAll(int32_t x, int32_t y)
+{
+    CCellLayers& layers = CellLayers();
+    layers.cellWord[CellIndex(x, y)] &= ~MoveLinks;
+    if (x + 1 < CCellLayers::Size)
+        layers.cellWord[CellIndex(x + 1, y)] &= ~LinkLeft;
+    if (y + 1 < CCellLayers::Size)
+    {
+        layers.cellWord[CellIndex(x, y + 1)] &= ~LinkAbove;
+        if (x + 1 < CCellLayers::Size)
+            layers.cellWord[CellIndex(x + 1, y + 1)] &= ~LinkAboveLeft;
+        if (x > 0)
+            layers.cellWord[CellIndex(x - 1, y + 1)] &= ~LinkAboveRight;
+    }
+}
+
+} // namespace
+
+int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const CInt4& r = world.m_rect;
+    const int32_t border = world.m_nBorder;
+    int32_t changed = 0;
+    for (int32_t y = std::max(y0, r.top); y <= std::min(y1, r.bottom - 1); ++y)
+    {
+        for (int32_t x = std::max(x0, r.left); x <= std::min(x1, r.right - 1); ++x)
+        {
+            const bool inside = y > r.top + border && y < r.bottom - border - 1 && x > r.left + border &&
+                                x < r.right - border - 1;
+            if (!inside)
+            {
+                UnlinkBorderCell(world, x, y);
+                continue;
+            }
+            if (TypeAt(x, y) == TypeCellObject)
+                continue;
+            const uint32_t before = CellLayers().cellWord[CellIndex(x, y)] & MoveLinks;
+            LinkInnerCell(world, x, y);
+            if ((CellLayers().cellWord[CellIndex(x, y)] & MoveLinks) != before)
+                changed = 1;
+        }
+    }
+    return changed;
+}
+
+void RemoveDryWater(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& removed)
+{
+    const CInt4& r = world.m_rect;
+    x1 = std::min(x1, r.right);
+    y1 = std::min(y1, r.bottom);
+    for (int32_t y = std::max(y0, r.top); y < y1; ++y)
+    {
+        for (int32_t x = std::max(x0, r.left); x < x1; ++x)
+        {
+            bool dry = true;
+            for (int32_t cy = y - 1; cy <= y + 2 && dry; ++cy)
+            {
+                for (int32_t cx = x - 1; cx <= x + 2 && dry; ++cx)
+                {
+                    if (cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom && WaterAt(cx, cy) >= H(cx, cy))
+                        dry = false;
+                }
+            }
+            if (!dry)
+                continue;
+            const int32_t corners[4][2] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+            for (const auto& corner : corners)
+            {
+                if (corner[0] >= CCellLayers::Size || corner[1] >= CCellLayers::Size ||
+                    WaterAt(corner[0], corner[1]) == 0)
+                    continue;
+                world.SetWaterHeight(0, corner[0], corner[1]);
+                removed = 1;
+            }
+        }
+    }
+}
+
+void UpdateWaterCells(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t liquidKind)
+{
+    CCellLayers& layers = CellLayers();
+    const int32_t deep = Tunables().deepWater;
+    for (int32_t y = y0; y <= y1; ++y)
+    {
+        for (int32_t x = x0; x <= x1; ++x)
+        {
+            const uint32_t type = TypeAt(x, y);
+            if (type == TypeCellObject)
+                continue;
+            const int32_t corners[4][2] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+            int32_t under = 0;
+            int32_t deepest = 0;
+            for (const auto& corner : corners)
+            {
+                const int32_t depth = H(corner[0], corner[1]) - WaterAt(corner[0], corner[1]);
+                if (depth < 0)
+                {
+                    ++under;
+                    deepest = std::max(deepest, -depth);
+                }
+            }
+            if (under == 0)
+                continue;
+            if (under == 4)
+            {
+                uint32_t& word = layers.cellWord[CellIndex(x, y)];
+                const auto link = [&](uint32_t bit, int32_t nx, int32_t ny)
+                {
+                    const uint32_t other = TypeAt(nx, ny);
+                    SetBits(word, bit, other != TypeImpassable && other != TypeCellObject && liquidKind != LiquidSolid);
+                };
+                if (y > y0)
+                    link(LinkAbove, x, y - 1);
+                if (x > x0)
+                    link(LinkLeft, x - 1, y);
+                if (x > x0 && y > y0)
+                    link(LinkAboveLeft, x - 1, y - 1);
+                if (y > y0 && x < x1)
+                    link(LinkAboveRight, x + 1, y - 1);
+                world.SetCellType(deepest >= deep ? TypeDeep : TypeShallow, x, y, 0);
+                continue;
+            }
+            if (type == TypeImpassable)
+                continue;
+            if (liquidKind == LiquidSolid)
+            {
+                world.SetCellType(TypeImpassable, x, y, 0);
+                UnlinkAll(x, y);
+            }
+            else
+            {
+                world.SetCellType(TypeShore, x, y, 0);
+            }
+        }
+    }
+}
+
+} // namespace terrain

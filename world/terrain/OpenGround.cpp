@@ -1,0 +1,254 @@
+// Open ground (cells with room around them) and the pockets of linked cells too small to matter.
+#include "world/CW.h"
+#include "world/CellLayers.h"
+#include "world/terrain/TerrainRules.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace terrain
+{
+
+namespace
+{
+
+constexpr int32_t MaxRadius = 2;
+constexpr int32_t DirectionCount = 8;
+constexpr int32_t DirectionsPerWord = 10;
+constexpr int32_t DirectionBits = 3;
+// Above, right, below, left, above-left, above-right, below-right, below-left.
+constexpr int32_t StepX[DirectionCount] = {0, 1, 0, -1, -1, 1, 1, -1};
+constexpr int32_t StepY[DirectionCount] = {-1, 0, 1, 0, -1, -1, 1, 1};
+
+uint32_t WordAt(int32_t x, int32_t y)
+{
+    return CellLayers().cellWord[CellIndex(x, y)];
+}
+
+bool IsForeign(uint32_t word)
+{
+    return ((word & OccupancyMask) >> OccupancyShift) == OccupancyObstacle;
+}
+
+// What the square around a cell allows: bit 0 open ground, bit 1 open sand, bit 2 open deep water.
+uint32_t SquareAllows(int32_t x, int32_t y, int32_t r)
+{
+    uint32_t allows = 7;
+    for (int32_t dy = -r; dy <= r && allows != 0; ++dy)
+    {
+        for (int32_t dx = -r; dx <= r; ++dx)
+        {
+            const uint32_t word = WordAt(x + dx, y + dy);
+            if (IsForeign(word))
+                return 0;
+            const uint32_t type = word & CCellLayers::CellTypeMask;
+            if (type != TypeGround && type != TypeOpenGround)
+                allows &= ~1u;
+            if (type > TypeOpenSand && type != TypeSteep)
+                allows &= ~2u;
+            if (type != TypeDeep && type != TypeOpenDeep)
+                allows &= ~4u;
+        }
+    }
+    return allows;
+}
+
+// Whether the link from a cell in a direction is open (the link is stored in the lower or right cell).
+bool IsLinked(int32_t x, int32_t y, int32_t d)
+{
+    switch (d)
+    {
+    case 0:
+        return (WordAt(x, y) & LinkAbove) != 0;
+    case 1:
+        return x + 1 < CCellLayers::Size && (WordAt(x + 1, y) & LinkLeft) != 0;
+    case 2:
+        return y + 1 < CCellLayers::Size && (WordAt(x, y + 1) & LinkAbove) != 0;
+    case 3:
+        return (WordAt(x, y) & LinkLeft) != 0;
+    case 4:
+        return (WordAt(x, y) & LinkAboveLeft) != 0;
+    case 5:
+        return (WordAt(x, y) & LinkAboveRight) != 0;
+    case 6:
+        return x + 1 < CCellLayers::Size && y + 1 < CCellLayers::Size && (WordAt(x + 1, y + 1) & LinkAboveLeft) != 0;
+    default:
+        return x > 0 && y + 1 < CCellLayers::Size && (WordAt(x - 1, y + 1) & LinkAboveRight) != 0;
+    }
+}
+
+// The visited bit of every cell and the packed stack of directions of the depth-first walks.
+class CPocketWalker
+{
+public:
+    explicit CPocketWalker(size_t words) : m_stack(words) { std::fill(std::begin(m_visited), std::end(m_visited), 0); }
+
+    bool Visited(int32_t x, int32_t y) const { return (m_visited[CellIndex(x, y) >> 5] >> (CellIndex(x, y) & 31)) & 1; }
+    void SetVisited(int32_t x, int32_t y, bool on)
+    {
+        const uint32_t bit = 1u << (CellIndex(x, y) & 31);
+        uint32_t& word = m_visited[CellIndex(x, y) >> 5];
+        word = on ? word | bit : word & ~bit;
+    }
+
+    // Walks the component of (x, y) through open links. The first walk marks cells; with unmark it follows the
+    // marked cells and clears them, calling visit on each. count gets the cells reached; false when the stack
+    // overflowed.
+    template <class Enter, class Visit>
+    bool Walk(int32_t x, int32_t y, bool unmark, int32_t& count, Enter enter, Visit visit)
+    {
+        SetVisited(x, y, !unmark);
+        visit(x, y);
+        count = 1;
+        size_t depth = 0;
+        int32_t next = 0;
+        for (;;)
+        {
+            bool moved = false;
+            for (int32_t d = next; d < DirectionCount; ++d)
+            {
+                const int32_t nx = x + StepX[d];
+                const int32_t ny = y + StepY[d];
+                if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size || !IsLinked(x, y, d))
+                    continue;
+                if (Visited(nx, ny) == !unmark || !enter(nx, ny, count))
+                    continue;
+                if (depth >= m_stack.size() * DirectionsPerWord)
+                    return false;
+                Push(depth++, d);
+                x = nx;
+                y = ny;
+                SetVisited(x, y, !unmark);
+                visit(x, y);
+                ++count;
+                moved = true;
+                break;
+            }
+            if (moved)
+            {
+                next = 0;
+                continue;
+            }
+            if (depth == 0)
+                return true;
+            const int32_t d = Pop(--depth);
+            x -= StepX[d];
+            y -= StepY[d];
+            next = d + 1;
+        }
+    }
+
+private:
+    void Push(size_t at, int32_t d)
+    {
+        uint32_t& word = m_stack[at / DirectionsPerWord];
+        const auto shift = static_cast<uint32_t>(at % DirectionsPerWord) * DirectionBits;
+        word = (word & ~(7u << shift)) | static_cast<uint32_t>(d) << shift;
+    }
+    int32_t Pop(size_t at) const
+    {
+        const auto shift = static_cast<uint32_t>(at % DirectionsPerWord) * DirectionBits;
+        return static_cast<int32_t>((m_stack[at / DirectionsPerWord] >> shift) & 7);
+    }
+
+    uint32_t m_visited[CCellLayers::Cells / 32];
+    std::vector<uint32_t> m_stack;
+};
+
+} // namespace
+
+void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t diameter)
+{
+    const int32_t r = static_cast<int32_t>(std::min<uint32_t>(diameter / 2, MaxRadius));
+    const CInt4& rect = world.m_rect;
+    const int32_t f = std::max(world.m_nBorder, r);
+    const int32_t xa = std::max(x0 - r, rect.left + f);
+    const int32_t xb = std::min(x1 + r, rect.right - f - 1);
+    const int32_t ya = std::max(y0 - r, rect.top + f);
+    const int32_t yb = std::min(y1 + r, rect.bottom - f - 1);
+    if (xb - xa < 1 || yb - ya < 1)
+        return;
+    for (int32_t y = ya; y <= yb; ++y)
+    {
+        for (int32_t x = xa; x <= xb; ++x)
+        {
+            const uint32_t type = WordAt(x, y) & CCellLayers::CellTypeMask;
+            uint32_t open = 0;
+            uint32_t closed = 0;
+            uint32_t need = 0;
+            switch (type)
+            {
+            case TypeGround:
+            case TypeOpenGround:
+                open = TypeOpenGround;
+                closed = TypeGround;
+                need = 1;
+                break;
+            case TypeSand:
+            case TypeOpenSand:
+                open = TypeOpenSand;
+                closed = TypeSand;
+                need = 2;
+                break;
+            case TypeDeep:
+            case TypeOpenDeep:
+                open = TypeOpenDeep;
+                closed = TypeDeep;
+                need = 4;
+                break;
+            default:
+                continue;
+            }
+            const uint32_t wanted = (SquareAllows(x, y, r) & need) != 0 ? open : closed;
+            if (wanted != type)
+                world.SetCellType(wanted, x, y, 0);
+        }
+    }
+}
+
+int32_t FillPockets(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const CInt4& rect = world.m_rect;
+    const auto limit = static_cast<int32_t>(std::min<uint32_t>(world.m_nWorldParam2, CCellLayers::Cells));
+    const auto words = static_cast<size_t>(rect.right - rect.left + 1) * static_cast<size_t>(rect.bottom - rect.top + 1);
+    CPocketWalker walker(words);
+    const auto inside = [&](int32_t x, int32_t y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+    int32_t result = 0;
+    for (int32_t y = y0; y <= y1; ++y)
+    {
+        for (int32_t x = x0; x <= x1; ++x)
+        {
+            const uint32_t word = WordAt(x, y);
+            const uint32_t type = word & CCellLayers::CellTypeMask;
+            if (type == TypeImpassable || type == TypeBlocked || type == TypeBorder || type == TypeCellObject ||
+                IsForeign(word) || walker.Visited(x, y))
+                continue;
+            int32_t count = 0;
+            const bool walked = walker.Walk(
+                x, y, false, count,
+                [&](int32_t nx, int32_t ny, int32_t reached) { return reached <= limit || inside(nx, ny); },
+                [](int32_t, int32_t) {});
+            if (!walked)
+                return 0;
+            if (count > limit)
+                continue;
+            int32_t again = 0;
+            walker.Walk(
+                x, y, true, again, [](int32_t, int32_t, int32_t) { return true; },
+                [&world](int32_t cx, int32_t cy)
+                {
+                    const uint32_t cellType = WordAt(cx, cy) & CCellLayers::CellTypeMask;
+                    if (cellType == TypeCellObject || cellType == TypeRoad)
+                        return;
+                    // Cells closed by an earlier start cell of the same pocket are walked again: water stays water.
+                    const bool water = cellType == TypeShallow || cellType == TypeDeep || cellType == TypeOpenDeep ||
+                                       cellType == TypeWaterPocket;
+                    world.SetCellType(water ? TypeWaterPocket : TypeBorder, cx, cy, 0);
+                });
+            result = 1;
+        }
+    }
+    return result;
+}
+
+} // namespace terrain

@@ -1,0 +1,405 @@
+// The entry of the terrain rule engine and its first stage: tiles, diagonals and cell types.
+#include "world/terrain/TerrainRules.h"
+
+#include "core/CConsole.h"
+#include "core/CConsoleVar.h"
+#include "core/ConsoleNames.h"
+#include "core/MathTables.h"
+#include "graphics/services/CRenderHooks.h"
+#include "objects/GroundFollowing.h"
+#include "world/CTerrainData.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace terrain
+{
+
+namespace
+{
+
+constexpr int32_t NoiseTableLength = 255;
+
+// What the cell pass reads of one cell.
+struct SCellCorners
+{
+    int32_t s[4] = {};
+    int32_t h[4] = {};
+    int32_t trash = 0;
+};
+
+SCellCorners ReadCorners(int32_t x, int32_t y)
+{
+    const CCellLayers& layers = CellLayers();
+    SCellCorners c;
+    const int32_t index[4] = {CellIndex(x, y), CellIndex(x + 1, y), CellIndex(x + 1, y + 1), CellIndex(x, y + 1)};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        c.s[k] = layers.surface[index[k]] & CCellLayers::SurfaceKindMask;
+        c.h[k] = layers.height[index[k]];
+    }
+    c.trash = (layers.surface[index[0]] & SurfaceTrash) != 0 ? 1 : 0;
+    return c;
+}
+
+int32_t FirstHighest(const int32_t h[4])
+{
+    int32_t k = 0;
+    for (int32_t i = 1; i < 4; ++i)
+    {
+        if (h[i] > h[k])
+            k = i;
+    }
+    return k;
+}
+
+// The rotation of a uniform slope tile: it follows the slope towards the highest corner.
+int32_t UniformRotation(const SCellCorners& c)
+{
+    if (c.s[0] != 1 || c.s[1] != 1 || c.s[2] != 1 || c.s[3] != 1)
+        return 0;
+    const int32_t kmax = FirstHighest(c.h);
+    const int32_t prev = (kmax + 3) % 4;
+    const int32_t next = (kmax + 1) % 4;
+    return c.h[prev] > c.h[next] ? prev : kmax;
+}
+
+int32_t Candidates(const SCellCorners& c, int32_t trash, int32_t rotation, uint16_t* out)
+{
+    const int32_t n = GetTerrainTiles(c.s, trash, out, rotation);
+    std::sort(out, out + n, [](uint16_t a, uint16_t b) { return (a & TileMask) < (b & TileMask); });
+    return n;
+}
+
+bool HasCandidate(const uint16_t* list, int32_t n, uint32_t tile)
+{
+    return std::binary_search(list, list + n, static_cast<uint16_t>(tile & TileMask),
+                              [](uint16_t a, uint16_t b) { return (a & TileMask) < (b & TileMask); });
+}
+
+// The diagonal code of a cell from the shape of its corners and the index of the tile chosen.
+int32_t DiagonalCode(const int32_t h[4], int32_t g)
+{
+    const int32_t hi = *std::max_element(h, h + 4);
+    const int32_t lo = *std::min_element(h, h + 4);
+    int32_t f = 0;
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        if (std::abs(h[k] - lo) <= std::abs(h[k] - hi))
+            f |= 1 << k;
+    }
+    const int32_t paired = (g & 1) != 0 ? g : (~g & 3);
+    switch (f)
+    {
+    case 1:
+    case 4:
+    case 11:
+    case 14:
+        return 3;
+    case 3:
+    case 6:
+    case 9:
+    case 12:
+        return paired | 1;
+    case 5:
+    case 10:
+        return paired & ~1;
+    default:
+        return 1;
+    }
+}
+
+// Whether a type-11 neighbour of the cell has a corner of its own higher than the cell's highest corner.
+bool IsCliffFoot(const CW& world, int32_t x, int32_t y, int32_t highest)
+{
+    const CCellLayers& layers = CellLayers();
+    for (int32_t ny = y - 1; ny <= y + 1; ++ny)
+    {
+        for (int32_t nx = x - 1; nx <= x + 1; ++nx)
+        {
+            if ((nx == x && ny == y) || nx < world.m_rect.left || ny < world.m_rect.top || nx >= world.m_rect.right ||
+                ny >= world.m_rect.bottom)
+                continue;
+            if ((layers.cellWord[CellIndex(nx, ny)] & CCellLayers::CellTypeMask) != TypeImpassable)
+                continue;
+            for (int32_t cy = ny; cy <= ny + 1; ++cy)
+            {
+                for (int32_t cx = nx; cx <= nx + 1; ++cx)
+                {
+                    const bool shared = cx >= x && cx <= x + 1 && cy >= y && cy <= y + 1;
+                    if (!shared && cx < CCellLayers::Size && cy < CCellLayers::Size &&
+                        layers.height[CellIndex(cx, cy)] > highest)
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void PaintCellCorners(CW& world, int32_t surface, int32_t x, int32_t y)
+{
+    PaintCornerSurface(world, surface, 0, x, y);
+    PaintCornerSurface(world, surface, 0, x + 1, y);
+    PaintCornerSurface(world, surface, 0, x + 1, y + 1);
+    PaintCornerSurface(world, surface, 0, x, y + 1);
+}
+
+uint32_t SlopeType(const SCellCorners& c)
+{
+    const uint32_t type = CellTypeFromSurfaces(c.s[0], c.s[1], c.s[2], c.s[3]);
+    return type == TypeSand || type == TypeImpassable ? type : TypeSteep;
+}
+
+// Cell types from the span of the corners, the surfaces, cliffs and the border.
+void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock)
+{
+    const uint32_t current = CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
+    if (current == TypeCellObject || current == TypeRoad)
+        return;
+    SCellCorners c = ReadCorners(x, y);
+    const int32_t hi = *std::max_element(c.h, c.h + 4);
+    const int32_t lo = *std::min_element(c.h, c.h + 4);
+    const int32_t span = hi - lo;
+    uint32_t type = 0;
+    if (span > SteepSpan)
+        type = span > Tunables().spanLimit ? TypeImpassable : SlopeType(c);
+    else
+    {
+        type = CellTypeFromSurfaces(c.s[0], c.s[1], c.s[2], c.s[3]);
+        if (rock && type == TypeImpassable)
+            type = TypeGround;
+    }
+    if (rock && type == TypeImpassable && (c.s[0] != 4 || c.s[1] != 4 || c.s[2] != 4 || c.s[3] != 4))
+    {
+        PaintCellCorners(world, 4, x, y);
+        c = ReadCorners(x, y);
+    }
+    if (type != TypeImpassable && type != TypeBlocked && IsCliffFoot(world, x, y, hi))
+    {
+        type = SlopeType(c);
+        if (rock && (c.s[0] != 0 || c.s[1] != 0 || c.s[2] != 0 || c.s[3] != 0))
+            PaintCellCorners(world, 5, x, y);
+    }
+    const CInt4& r = world.m_rect;
+    const int32_t border = world.m_nBorder;
+    if (y <= r.top + border || y >= r.bottom - border - 1 || x <= r.left + border || x >= r.right - border - 1)
+        type = TypeBorder;
+    world.SetCellType(type, x, y, 0);
+}
+
+// One cell of the tile pass: its tile, its diagonal and its type. prevDiagonal carries the diagonal code along the
+// row.
+void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, int32_t& prevDiagonal)
+{
+    CCellLayers& layers = CellLayers();
+    SCellCorners c = ReadCorners(x, y);
+    const int32_t rotation = UniformRotation(c);
+    uint16_t list[CTerrainData::MaxTiles];
+    int32_t n = Candidates(c, c.trash, rotation, list);
+    if (n == 0 && c.trash != 0)
+        n = Candidates(c, 0, rotation, list);
+    if (n == 0)
+    {
+        if (PaintCornerSurface(world, c.s[1], 0, x, y) != 0 || PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
+            PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
+            PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0)
+        {
+            c = ReadCorners(x, y);
+        }
+        else
+        {
+            world.SetCellSurface(0, x, y);
+            world.SetCellSurface(0, x + 1, y);
+            world.SetCellSurface(0, x + 1, y + 1);
+            world.SetCellSurface(0, x, y + 1);
+            c = ReadCorners(x, y);
+        }
+        n = Candidates(c, 0, rotation, list);
+    }
+    uint32_t& tileWord = layers.terrainWordA[CellIndex(x, y)];
+    uint32_t tile = tileWord & TileMask;
+    int32_t g = prevDiagonal;
+    const bool keep = !whole && HasCandidate(list, n, tile);
+    if (!keep && n > 0)
+    {
+        const auto ux = static_cast<uint32_t>(x);
+        const auto uy = static_cast<uint32_t>(y);
+        const auto h0 = static_cast<uint32_t>(c.h[0]);
+        const uint32_t seed = ux * uy + h0 + ((uy + 1) * ux + uy) * h0 + ux + uy;
+        const int32_t k = NoiseByteTable[seed % NoiseTableLength] % n;
+        int32_t taken = k;
+        if (x > world.m_rect.left && y > world.m_rect.top)
+        {
+            const uint32_t around[3] = {layers.terrainWordA[CellIndex(x - 1, y)] & TileMask,
+                                        layers.terrainWordA[CellIndex(x, y - 1)] & TileMask,
+                                        layers.terrainWordA[CellIndex(x - 1, y - 1)] & TileMask};
+            int32_t fewest = 4;
+            for (int32_t step = 0; step < n; ++step)
+            {
+                const int32_t i = (k + step) % n;
+                const uint32_t candidate = list[i] & TileMask;
+                const int32_t matches = static_cast<int32_t>(std::count(around, around + 3, candidate));
+                if (matches < fewest)
+                {
+                    fewest = matches;
+                    taken = i;
+                    if (matches == 0)
+                        break;
+                }
+            }
+            g = taken;
+        }
+        tile = list[taken] & TileMask;
+    }
+    const int32_t diagonal = DiagonalCode(c.h, g);
+    prevDiagonal = diagonal;
+    uint8_t& surface = layers.surface[CellIndex(x, y)];
+    if ((diagonal & 2) != 0)
+    {
+        tileWord = tile | TileFlip;
+        surface |= SurfaceFlip;
+    }
+    else
+    {
+        tileWord = tile;
+        surface &= static_cast<uint8_t>(~SurfaceFlip);
+    }
+    SetCellTypeFromTerrain(world, x, y, rock);
+}
+
+} // namespace
+
+STerrainTunables& Tunables()
+{
+    static STerrainTunables tunables;
+    return tunables;
+}
+
+STerrainEditorOptions& EditorOptions()
+{
+    static STerrainEditorOptions options;
+    return options;
+}
+
+void ResetSettings()
+{
+    Tunables() = STerrainTunables();
+    EditorOptions() = STerrainEditorOptions();
+}
+
+void RegisterConsoleEntries()
+{
+    STerrainTunables& t = Tunables();
+    const struct
+    {
+        const char* name;
+        int32_t* target;
+        int32_t initial;
+        const char* help;
+    } entries[] = {
+        {ConsoleNames::TerrainSpanLimit, &t.spanLimit, 179, "Largest height span of a cell that is not impassable."},
+        {ConsoleNames::TerrainBendLimit, &t.bendLimit, 160, "Largest bend of a cell across its split diagonal."},
+        {ConsoleNames::TerrainLinkTolerance, &t.linkTolerance, 160,
+         "Largest second height difference of a straight movement link."},
+        {ConsoleNames::TerrainDiagonalTolerance, &t.diagonalTolerance, 160,
+         "Largest second height difference of a diagonal movement link."},
+        {ConsoleNames::TerrainDeepWater, &t.deepWater, 256, "Water depth from which a cell is deep water."},
+    };
+    for (const auto& entry : entries)
+    {
+        CConsoleVar variable;
+        variable.InitInt(entry.name, entry.target).SetRange(0, 8191).SetDefault(entry.initial).SetHelp(entry.help);
+        RegisterConsoleVar(variable);
+    }
+}
+
+uint32_t CellTypeFromSurfaces(int32_t s0, int32_t s1, int32_t s2, int32_t s3)
+{
+    const int32_t s[4] = {s0 & 7, s1 & 7, s2 & 7, s3 & 7};
+    int32_t count[SurfaceCount] = {};
+    for (int32_t v : s)
+        ++count[v];
+    int32_t b = 0;
+    for (int32_t v = 1; v < SurfaceCount; ++v)
+    {
+        if (count[v] > count[b])
+            b = v;
+    }
+    int32_t e = b;
+    if (count[b] == 2)
+    {
+        int32_t best = -1;
+        for (int32_t v = 0; v < SurfaceCount; ++v)
+        {
+            if (v != b && count[v] > 0 && (best < 0 || count[v] >= count[best]))
+                best = v;
+        }
+        e = best;
+        if (b == 0 && count[best] != 2)
+            e = 0;
+    }
+    const int32_t lower = std::min(b, e);
+    const int32_t decider = lower < 6 ? lower : std::max(b, e);
+    if (decider == 4 && count[4] == 4)
+        return TypeImpassable;
+    if (decider == 6)
+        return TypeSand;
+    if (decider == 7 && count[7] == 4)
+        return TypeRoad;
+    return TypeGround;
+}
+
+int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, uint32_t flags)
+{
+    const CInt4& r = world.m_rect;
+    const bool whole = x0 == r.left && y0 == r.top && x1 == r.right && y1 == r.bottom;
+    const bool rock = EditorOptions().rockOnSteep && !whole;
+    // Cells outside the world have no corners of their own to read.
+    x0 = std::max(x0, r.left);
+    y0 = std::max(y0, r.top);
+    x1 = std::min(x1, r.right - 1);
+    y1 = std::min(y1, r.bottom - 1);
+    if (mode == 1)
+    {
+        UpdateTunnelLinks(x0, y0, x1, y1);
+        RefreshObjectsInRect(CInt4(x0, y0, x1, y1), 1);
+        return 1;
+    }
+    if ((flags & ChangeCells) != 0)
+    {
+        for (int32_t y = y0; y < y1; ++y)
+        {
+            int32_t prevDiagonal = 0;
+            for (int32_t x = x0; x < x1; ++x)
+                CellPass(world, x, y, whole, rock, prevDiagonal);
+        }
+    }
+    const int32_t linkResult = UpdateMoveLinks(world, x0, y0, x1, y1);
+    if ((flags & ChangeWater) != 0)
+    {
+        int32_t removed = 0;
+        RemoveDryWater(world, x0, y0, x1, y1, removed);
+        if (removed != 0)
+            RenderHooks().WaterRebuildTexture();
+    }
+    const int32_t border = world.m_nBorder;
+    x0 = std::max(x0, r.left + border + 1);
+    y0 = std::max(y0, r.top + border + 1);
+    x1 = std::min(x1, r.right - border - 1);
+    y1 = std::min(y1, r.bottom - border - 1);
+    UpdateWaterCells(world, x0, y0, x1, y1, world.m_LevelInfo.m_byWaterType);
+    UpdateOpenGround(world, x0, y0, x1, y1, world.m_nWorldParam1);
+    if (x0 >= x1 || y0 >= y1)
+        return linkResult;
+    const CInt4 clamped(x0, y0, x1, y1);
+    const int32_t pockets = FillPockets(world, x0, y0, x1, y1);
+    const int32_t refreshed = RefreshObjectsInRect(clamped, mode);
+    if ((flags & ChangeWater) != 0)
+        RefreshObjectsInWater(clamped, mode);
+    return pockets != 0 || linkResult != 0 || refreshed != 0 ? 1 : 0;
+}
+
+} // namespace terrain
