@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -163,6 +164,22 @@ void CW::UpdateGroundClass(const CInt4& rect)
     const int32_t xb = std::min(rect.right + GroundClassReach, map.right);
     const int32_t ya = std::max(rect.top - GroundClassReach, map.top);
     const int32_t yb = std::min(rect.bottom + GroundClassReach, map.bottom);
+    if (xa >= xb || ya >= yb)
+        return;
+    // The centre heights of the cells and the two around them that the smoothing reads.
+    const int32_t hx0 = std::max(xa - GroundClassReach, map.left);
+    const int32_t hy0 = std::max(ya - GroundClassReach, map.top);
+    const int32_t hx1 = std::min(xb + GroundClassReach, map.right);
+    const int32_t hy1 = std::min(yb + GroundClassReach, map.bottom);
+    const int32_t width = hx1 - hx0;
+    static std::vector<int32_t> centre;
+    centre.resize(static_cast<size_t>(width) * static_cast<size_t>(hy1 - hy0));
+    for (int32_t y = hy0; y < hy1; ++y)
+    {
+        for (int32_t x = hx0; x < hx1; ++x)
+            centre[static_cast<size_t>((y - hy0) * width + (x - hx0))] = GetCellHeight(x, y);
+    }
+    const auto at = [&](int32_t x, int32_t y) { return centre[static_cast<size_t>((y - hy0) * width + (x - hx0))]; };
     for (int32_t y = ya; y < yb; ++y)
     {
         for (int32_t x = xa; x < xb; ++x)
@@ -174,17 +191,13 @@ void CW::UpdateGroundClass(const CInt4& rect)
                     static_cast<uint16_t>(((layers.height[CellIndex(x, y)] + ClassOffset) >> 1) | 0xF000);
                 continue;
             }
-            const int32_t h = GetCellHeight(x, y);
+            const int32_t h = at(x, y);
             int32_t sum = 0;
-            for (int32_t dy = -2; dy <= 2; ++dy)
+            for (int32_t ny = y - 2; ny <= y + 2; ++ny)
             {
-                for (int32_t dx = -2; dx <= 2; ++dx)
-                {
-                    const int32_t nx = x + dx;
-                    const int32_t ny = y + dy;
-                    const bool counted = map.top < ny && ny < map.bottom - 1 && map.left < nx && nx < map.right - 1;
-                    sum += counted ? GetCellHeight(nx, ny) : h;
-                }
+                const bool rowCounted = map.top < ny && ny < map.bottom - 1;
+                for (int32_t nx = x - 2; nx <= x + 2; ++nx)
+                    sum += rowCounted && map.left < nx && nx < map.right - 1 ? at(nx, ny) : h;
             }
             const int32_t g = std::max(sum / 25, h - SmoothingDrop);
             const int32_t q = (h - m_nBaseHeight) / ClassBand;

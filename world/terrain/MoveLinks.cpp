@@ -158,6 +158,10 @@ void RemoveDryWater(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
     {
         for (int32_t x = std::max(x0, r.left); x < x1; ++x)
         {
+            // Only a cell with water at a corner has anything to lose.
+            if (WaterAt(x, y) == 0 && WaterAt(x + 1, y) == 0 && WaterAt(x + 1, y + 1) == 0 &&
+                WaterAt(x, y + 1) == 0)
+                continue;
             bool dry = true;
             for (int32_t cy = y - 1; cy <= y + 2 && dry; ++cy)
             {
