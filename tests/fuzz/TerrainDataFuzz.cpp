@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as the body of a terrain data file, of the current form (first byte even) or the old one:
-// every input must be refused or read, never crash; what was read writes again and reads back the same.
+// every input must be refused or read, never crash; what was read writes again and reads back the same (names as
+// the game uses them: up to a zero byte).
 #include "core/CMemoryStream.h"
 #include "world/CTerrainData.h"
 
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             writer.Close();
             STerrainFile again;
             if (written != 0 && (!ReadBody(out, outSize, CTerrainData::TypeWord, again) || again.keys != file.keys ||
-                                 again.kind != file.kind || again.environment != file.environment))
+                                 again.kind != file.kind ||
+                                 std::strcmp(again.environment.c_str(), file.environment.c_str()) != 0))
                 std::abort();
         }
         delete[] out;
