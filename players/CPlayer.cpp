@@ -324,28 +324,37 @@ void CPlayer::ClearGroupRecord()
 
 bool CPlayer::IsOwnAlive(CGeneric* object) const
 {
-    if (object == nullptr || (object->GetFlags() & CGeneric::FlagActive) == 0)
+    if (object == nullptr || !object->IsActive())
         return false;
     const CPlayer* owner = object->GetPlayer();
+    if (owner == this)
+        return true;
     const CGamePlayer* side = owner != nullptr ? owner->GetGamePlayer() : nullptr;
-    return side != nullptr && side->m_iff == m_pGamePlayer->m_iff && IsA(object->GetClassId(), ClassIds::Active);
+    return side != nullptr && side->m_iff == m_pGamePlayer->m_iff;
 }
 
 void CPlayer::GiveToUnits(CCommand* command, CPlayerUnitList& units)
 {
+    // The units that take part, found once: active objects of this side that are alive.
+    static CDynArray<CActive*> taking;
+    if (taking.GetSize() < units.GetSize())
+        taking.SetSize(units.GetSize(), -1, 0);
+    int32_t count = 0;
     int32_t allAccept = 1;
     for (CGeneric* unit : units)
     {
-        if (IsOwnAlive(unit) && static_cast<CActive*>(unit)->AcceptsCommand() == 0)
-        {
+        if (!IsOwnAlive(unit) || !IsA(unit->GetClassId(), ClassIds::Active))
+            continue;
+        auto* active = static_cast<CActive*>(unit);
+        taking[count++] = active;
+        if (allAccept != 0 && active->AcceptsCommand() == 0)
             allAccept = 0;
-            break;
-        }
     }
-    for (CGeneric* unit : units)
+    // A unit that an earlier unit's command killed or took over is skipped.
+    for (int32_t i = 0; i < count; ++i)
     {
-        if (IsOwnAlive(unit))
-            static_cast<CActive*>(unit)->SetCommand(command, 1, allAccept, 0);
+        if (IsOwnAlive(taking[i]))
+            taking[i]->SetCommand(command, 1, allAccept, 0);
     }
 }
 
@@ -386,12 +395,11 @@ int32_t CPlayer::ExecuteCommands(uint32_t value)
     if (m_bQueueFilled != 0)
     {
         // Commands queued while these run (by side commands, scripts, units) wait for the next tick.
+        // The entries move over with their references, which is what copying them and then emptying the queue
+        // leaves; the queue takes the execution list's empty storage in exchange.
         CPlayerCommandQueue& running = ExecutionList();
         running.SetSize(0, -1, 0);
-        running.SetSize(m_aQueue.GetSize(), -1, 0);
-        for (int32_t i = 0; i < m_aQueue.GetSize(); ++i)
-            running[i].CopyFrom(m_aQueue[i]);
-        m_aQueue.SetSize(0, -1, 0);
+        running.Swap(m_aQueue);
         m_bQueueFilled = 0;
 
         for (int32_t i = 0; i < running.GetSize(); ++i)

@@ -4,6 +4,7 @@
 #include "core/CShort3.h"
 #include "objects/CGeneric.h"
 #include "objects/CTalkTable.h"
+#include "objects/ClassIds.h"
 #include "players/CPlayerStatistics.h"
 #include "players/PlayerQueueTables.h"
 #include "players/PlayerTables.h"
@@ -214,6 +215,7 @@ void CPlayer::AddCommand(CCommand* command, List** holder)
     if (holder != nullptr && *holder != nullptr)
     {
         List& list = **holder;
+        units.Reserve(list.GetSize());
         for (int32_t i = 0; i < list.GetSize();)
         {
             auto* object = list[i];
@@ -226,8 +228,8 @@ void CPlayer::AddCommand(CCommand* command, List** holder)
             CGeneric* unit = nullptr;
             if constexpr (std::is_convertible_v<decltype(object), CGeneric*>)
                 unit = object;
-            else
-                unit = dynamic_cast<CGeneric*>(object);
+            else if (IsA(object->GetClassId(), ClassIds::Generic))
+                unit = static_cast<CGeneric*>(object);
             if (unit != nullptr)
             {
                 unit->AddRef();
