@@ -7,7 +7,6 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "script/mission/CAIW.h"
-#include "world/CTerrainData.h"
 #include "world/MiniMap.h"
 
 #include <algorithm>
@@ -72,8 +71,6 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
     m_rect = CInt4(left, top, left + width, top + height);
     m_nCenterX = (m_rect.left + m_rect.right) / 2;
     m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
-    // Without the default tile set the map is made all the same; its cells then get no tiles.
-    LoadDefaultTerrain();
     SetLinked();
     return 1;
 }

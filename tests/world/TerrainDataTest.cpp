@@ -237,16 +237,14 @@ TEST(TerrainFile, PatternKeysOfEightSurfaces)
     EXPECT_EQ(TerrainPatternKeys({2, 5}).size(), 6u + 2u);
 }
 
-TEST_F(TerrainData, AnEmptyMapTakesTheDefaultTerrain)
+TEST_F(TerrainData, TheDefaultTerrainLoadsUnlessOneIsLoaded)
 {
+    EXPECT_EQ(LoadDefaultTerrain(), 0);
     files.AddTileSet("TEREN1", {0, 1}, TestGuid(9));
-    CW world;
-    ASSERT_EQ(world.CreateEmpty(64, 64, 0, 0), 1);
+    ASSERT_EQ(LoadDefaultTerrain(), 1);
     EXPECT_EQ(GetCurrentTerrainId(), TestGuid(9));
-    // A loaded terrain stays.
     files.AddTileSet("Other", {0, 2}, TestGuid(10));
     ASSERT_EQ(LoadTerrainData(TestGuid(10)), 1);
-    CW second;
-    ASSERT_EQ(second.CreateEmpty(64, 64, 64, 0), 1);
+    EXPECT_EQ(LoadDefaultTerrain(), 1);
     EXPECT_EQ(GetCurrentTerrainId(), TestGuid(10));
 }
