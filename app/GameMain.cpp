@@ -27,7 +27,6 @@
 #include "graphics/GraphicsResources.h"
 #include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
-#include "graphics/camera/CViewStateHooks.h"
 #include "graphics/device/AdapterList.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/setup/MonitorList.h"
@@ -265,9 +264,7 @@ int32_t RunGame(const char* commandLine)
     ResetProjection();
     DispatchPendingMessages();
     {
-        // The game logic reads the views and cameras from here on, and the cameras read the game.
-        CViewStateHooks viewState;
-        TServiceInstall<CRenderHooks> viewStateInstall(&viewState);
+        // The cameras read the game from here on (the main window's services answer the views to the game logic).
         CGameCameraWorld cameraWorld;
         TServiceInstall<CCameraWorldReader> cameraWorldInstall(&cameraWorld);
         MouseKbd mouseKbd;

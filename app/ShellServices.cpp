@@ -7,6 +7,8 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/frame/GraphicsStart.h"
+#include "graphics/frame/LevelEnvironment.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
@@ -113,14 +115,19 @@ void CShellServices::Interface::ReadKeyboardLayoutNames()
     ::ReadKeyboardLayoutNames();
 }
 
+int32_t CShellServices::Render::LoadEnvironment(const char* path)
+{
+    return CLevelEnvironment::Instance().LoadEnvironment(path);
+}
+
 void CShellServices::Render::SetGameState(int32_t state)
 {
     CProjection::SetGameState(state);
 }
 
-void CShellServices::Render::ResetFrameTransforms()
+void CShellServices::Render::GraphResetDefaults()
 {
-    ::ResetFrameTransforms();
+    ::GraphResetDefaults();
 }
 
 void CShellServices::Render::TerrainReleaseTextures()

@@ -2,8 +2,8 @@
 
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
+#include "graphics/camera/CViewStateHooks.h"
 #include "graphics/services/CMeshService.h"
-#include "graphics/services/CRenderHooks.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 
@@ -48,11 +48,13 @@ private:
         void LoadKeyBindings() override;
         void ReadKeyboardLayoutNames() override;
     };
-    class Render : public CRenderHooks
+    // The views and cameras answer for themselves; the rest is the renderer's.
+    class Render : public CViewStateHooks
     {
     public:
+        int32_t LoadEnvironment(const char* path) override;
         void SetGameState(int32_t state) override;
-        void ResetFrameTransforms() override;
+        void GraphResetDefaults() override;
         void TerrainReleaseTextures() override;
         void ReleaseCachedTextures() override;
     };

@@ -58,7 +58,7 @@ void RunRegistrationLists(CConsole& console)
     CClassRegistry::Program();
     RegisterShellTimers();
     RegisterGraphicsConsoleEntries();
-    RegisterGraphicsTimers();
+    RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 
 } // namespace

@@ -1,37 +1,6 @@
 #include "graphics/FrameRenderer.h"
 
-#include "graphics/camera/CProjection.h"
-#include "graphics/device/GraphDevice.h"
-#include "graphics/device/GraphDriver.h"
-#include "graphics/setup/GraphSetup.h"
-
-int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode, int32_t flag)
-{
-    if (GraphSetup(adapterIndex, window, mode, flag) == 0)
-        return 0;
-    // The first start reads the camera settings; a change of mode keeps them.
-    if (mode == nullptr)
-        CProjection::LoadSettings("Interface\\Camera.dat");
-    return 1;
-}
-
-void GraphDone(int32_t keepWindow)
-{
-    GraphRelease(keepWindow);
-}
-
-// Until the scene is drawn, a frame is the cleared back buffer, presented.
-void GraphDrawFrame(int32_t /*flags*/)
-{
-    if (GraphDevice().deviceReady == 0 || GetGfxDevice() == nullptr)
-        return;
-    if (GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1) != 0)
-        GraphDriver.GraphEndFrame(1);
-}
-
 void AdvanceAnimationCounters() {}
-
-void ResetFrameTransforms() {}
 
 void TerrainReleaseTextures() {}
 

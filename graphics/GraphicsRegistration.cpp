@@ -4,6 +4,8 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
+#include "graphics/frame/FrameConsole.h"
+#include "graphics/frame/FrameTimers.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/setup/GraphSetup.h"
 
@@ -13,10 +15,12 @@ void RegisterGraphicsConsoleEntries()
     RegisterGraphSetupConsoleEntries();
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
+    RegisterFrameConsoleEntries();
 }
 
-void RegisterGraphicsTimers()
+void RegisterGraphicsTimers(uint64_t* rendererTimer)
 {
+    RegisterFrameTimers(rendererTimer);
     // The two creation timers are registered but measure nothing.
     DeviceTimers& t = GetDeviceTimers();
     CTimerTable& table = CTimerTable::Instance();

@@ -5,3 +5,6 @@ float& PublishedFrameRate()
     static float rate = 0.0f;
     return rate;
 }
+
+// The overlay comes with the debug screen; until then nothing is measured here.
+void DrawFrameStats() {}
