@@ -328,7 +328,7 @@ TEST_F(FrameRenderer, DrawDistanceFollowsTheFrameTime)
     GraphDrawFrame(0);
     EXPECT_FLOAT_EQ(GetDrawDistance().distance, lower + 0.25f);
     EXPECT_EQ(Row(5, 10, 21), "AddDrawDistance +0.25");
-    EXPECT_EQ(Row(60, 3, 24), "FT : 100.00    100.00  ");
+    EXPECT_EQ(Row(60, 3, 25), "FT : 100.00    100.00    ");
 
     GetDrawDistance().lock = 1;
     GraphDrawFrame(0);

@@ -80,7 +80,8 @@ TEST_F(GraphicsStart, SecondStartReleasesTheFirstSet)
     const int32_t live = textures.Live();
     ASSERT_EQ(Init(), 1);
     EXPECT_EQ(textures.Live(), live);
-    EXPECT_EQ(textures.Releases(), static_cast<int32_t>(Loaded.size()));
+    // Every loaded picture and the made banner let go once.
+    EXPECT_EQ(textures.Releases(), static_cast<int32_t>(Loaded.size()) + 1);
     EXPECT_EQ(GetFrameResources().cursor.Get()->m_refs, 1);
     // Both side-colour names are one texture, held twice.
     EXPECT_EQ(GetFrameResources().sideColor.Get()->m_refs, 2);

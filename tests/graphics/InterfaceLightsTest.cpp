@@ -72,8 +72,14 @@ TEST_F(InterfaceLights, HeaderNumbers)
     EXPECT_FLOAT_EQ(GetInterfaceLights().color1[0][0], 0.0f);
     EXPECT_FLOAT_EQ(GetInterfaceLights().color0[0][0], 0.0f);
 
-    // A second light 0 overwrites the first.
-    Load("Lights\n{\nLight0\n{\n" + Row(1) + "}\nLight0\n{\n" + Row(2) + "}\n}\n");
+    // A second light 0 overwrites the first (full blocks, so each ends at its own "}").
+    const auto block = [](int32_t value) {
+        std::string rows = "Light0\n{\n";
+        for (int32_t i = 0; i < 8; ++i)
+            rows += Row(value);
+        return rows + "}\n";
+    };
+    Load("Lights\n{\n" + block(1) + block(2) + "}\n");
     EXPECT_FLOAT_EQ(GetScreenLights().matrix[0], 2.0f);
 }
 

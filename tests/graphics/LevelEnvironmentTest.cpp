@@ -139,12 +139,9 @@ TEST_F(LevelEnvironmentFile, UnknownBlockEndsOnlyTheFirstReader)
 
 TEST_F(LevelEnvironmentFile, Flares)
 {
-    Load(Flare(1.0f, "Textures\\Flare.tex", "0,3,0.5,2\n1,4,-0.5,1,a\n", 2) +
-         Flare(2.0f, "Textures\\Missing.tex", "0,0,1,1\n", 1) + Flare(3.0f, "Textures\\Flare.tex", "0,0,1,1,x\n", 1) +
-         Flare(4.0f, "Textures\\Flare.tex", "1,0,1,1\n", 1) + Flare(5.0f, "Textures\\Flare.tex", "0,0,1,1,p\n", 1) +
-         "}\n");
+    Load(Flare(1.0f, "Textures\\Flare.tex", "0,3,0.5,2\n\n1,4,-0.5,1,a\n", 2) +
+         Flare(5.0f, "Textures\\Flare.tex", "0,0,1,1,p\n", 1) + "}\n");
     const auto& flares = Env().flares;
-    // The missing picture, the bad blending letter and the index equal to the count fail their flares.
     ASSERT_EQ(flares.size(), 2u);
     const CLensFlare& first = *flares[0];
     EXPECT_FLOAT_EQ(first.distance, 1.0f);
@@ -157,6 +154,30 @@ TEST_F(LevelEnvironmentFile, Flares)
     EXPECT_EQ(first.blends[0], 'p');
     EXPECT_EQ(first.blends[1], 'a');
     EXPECT_FLOAT_EQ(flares[1]->distance, 5.0f);
+}
+
+TEST_F(LevelEnvironmentFile, FailedFlaresAreNotAdded)
+{
+    // A flare that fails leaves its remaining lines to the section, whose "}" they meet first: the flare before
+    // it stays, the one after it is not reached.
+    const struct
+    {
+        const char* texture;
+        const char* elements;
+    } cases[] = {
+        {"Textures\\Missing.tex", "0,0,1,1\n"}, // no picture
+        {"Textures\\Flare.tex", "0,0,1,1,x\n"}, // a blend other than 'p' or 'a'
+        {"Textures\\Flare.tex", "1,0,1,1\n"},   // an index equal to the count
+        {"Textures\\Flare.tex", "0,0,1\n"},     // three numbers
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.elements);
+        Load(Flare(1.0f, "Textures\\Flare.tex", "0,0,1,1\n", 1) + Flare(2.0f, c.texture, c.elements, 1) +
+             Flare(3.0f, "Textures\\Flare.tex", "0,0,1,1\n", 1) + "}\n");
+        ASSERT_EQ(Env().flares.size(), 1u);
+        EXPECT_FLOAT_EQ(Env().flares[0]->distance, 1.0f);
+    }
 }
 
 TEST_F(LevelEnvironmentFile, FileEndingInsideTheSectionKeepsWhatWasRead)
