@@ -1,39 +1,76 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer) into build/test
-# and runs every test. Options:
-#   --tsan   also build build/tsan with ThreadSanitizer and run the tests labelled "threads"
-#   --no-fuzz  skip the short libFuzzer runs
+# Installs what is missing, then builds and tests in stages:
+#   1. build/test: Debug with AddressSanitizer and UndefinedBehaviorSanitizer; each test program runs whole in a
+#      random order (in four shards, CTest label "program"), and the fuzz targets replay their seeds.
+#   2. build/test-release: Release (the production code compiled file by file, no sanitizers) with the tests and
+#      benchmarks; every test runs again, each in a process of its own, so a difference between build types or a
+#      test that needs another one's leftovers fails.
+#   3. build/fuzz (clang): only the libFuzzer programs, run from their seeds within one time budget.
+# Test and fuzz programs are unity builds (the libraries compile file by file); every build uses ccache.
+# Options:
+#   --tsan          also build build/tsan with ThreadSanitizer and run the tests labelled "threads"
+#   --no-fuzz       skip the fuzz stage
+#   --no-release    skip the Release stage
+#   --fuzz-seconds N  the fuzz stage's budget in seconds, shared by all fuzz programs (default 150, or
+#                   $FUZZ_SECONDS)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 tsan=0
 fuzz=1
-for arg in "$@"; do
-    case "$arg" in
+release=1
+fuzz_seconds=${FUZZ_SECONDS:-150}
+while [[ $# -gt 0 ]]; do
+    case "$1" in
     --tsan) tsan=1 ;;
     --no-fuzz) fuzz=0 ;;
-    *) echo "unknown option: $arg" >&2; exit 2 ;;
+    --no-release) release=0 ;;
+    --fuzz-seconds)
+        shift
+        fuzz_seconds=${1:?--fuzz-seconds needs a number}
+        ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
+    shift
 done
 
 jobs=$(nproc)
 scripts/install-packages.sh
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNHELVE_SANITIZE=ON
-cmake --build build/test
+stage() {
+    echo "== $1 ($(date +%T))"
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/test && ctest --output-on-failure -j "$jobs")
+
+stage "Debug build with sanitizers"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNHELVE_SANITIZE=ON -DTARNHELVE_UNITY_BUILD=TESTS \
+    -DTARNHELVE_BENCH=OFF
+cmake --build build/test
+(cd build/test && ctest --output-on-failure -j "$jobs" -L 'program|replay')
+
+if [[ $release -eq 1 ]]; then
+    stage "Release build"
+    cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNHELVE_UNITY_BUILD=TESTS \
+        -DTARNHELVE_BENCH=ON
+    cmake --build build/test-release
+    (cd build/test-release && ctest --output-on-failure -j "$jobs")
+fi
 
 if [[ $fuzz -eq 1 ]] && command -v clang++ >/dev/null; then
+    stage "Fuzz build"
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_FUZZ=ON \
-        -DTARNHELVE_BENCH=OFF
-    cmake --build build/fuzz
-    scripts/run-fuzzers.sh build/fuzz/bin "${FUZZ_SECONDS:-15}"
+        -DTARNHELVE_BENCH=OFF -DTARNHELVE_UNITY_BUILD=TESTS
+    cmake --build build/fuzz --target fuzzers
+    scripts/run-fuzzers.sh build/fuzz/bin "$fuzz_seconds"
 fi
 
 if [[ $tsan -eq 1 ]]; then
-    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_TSAN=ON -DTARNHELVE_BENCH=OFF
+    stage "ThreadSanitizer build"
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_TSAN=ON -DTARNHELVE_BENCH=OFF \
+        -DTARNHELVE_UNITY_BUILD=TESTS
     cmake --build build/tsan
     (cd build/tsan && ctest --output-on-failure -j "$jobs" -L threads)
 fi
+stage "done"

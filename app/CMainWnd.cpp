@@ -16,6 +16,7 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/camera/CProjection.h"
 #include "lobby/LobbyClient.h"
+#include "platform/Termination.h"
 #include "platform/media/Events.h"
 #include "players/CLocalPlayer.h"
 #include "sound/Sound.h"
@@ -224,6 +225,12 @@ bool CMainWnd::DispatchPendingMessages()
     platform::Event event;
     while (m_window.IsOpen() && platform::PollEvent(event))
         HandleEvent(event);
+    // SIGTERM or SIGINT: the same quit as closing the window.
+    if (platform::TerminationRequested() && IsQuitRequested() == 0)
+    {
+        Shell().quitCode = QuitCodeRequested;
+        RequestQuit(1);
+    }
     return !m_quitPosted.exchange(false);
 }
 

@@ -7,71 +7,6 @@ namespace
 
 constexpr const char* QuotedOptions[] = {"-removefile", "-removedir", "-addfiles", "-outputdir"};
 
-enum class ValueResult
-{
-    Found,
-    Absent,
-    Malformed,
-};
-
-// Looks for the option from position `from`; on success `value` holds the quoted text and `from` moves past it.
-ValueResult FindQuotedValue(const std::string& line, const char* option, size_t& from, std::string& value,
-                            std::string& error)
-{
-    const size_t at = line.find(option, from);
-    if (at == std::string::npos)
-        return ValueResult::Absent;
-    const size_t quote = at + std::strlen(option) + 1;
-    if (quote >= line.size() || line[quote] != '"')
-    {
-        error = std::string(option) + " needs a value in double quotes";
-        return ValueResult::Malformed;
-    }
-    const size_t end = line.find('"', quote + 1);
-    if (end == std::string::npos)
-    {
-        error = std::string(option) + " has no closing double quote";
-        return ValueResult::Malformed;
-    }
-    if (end - quote - 1 > MaxOptionValueLength)
-    {
-        error = std::string(option) + " has a value longer than " + std::to_string(MaxOptionValueLength) + " bytes";
-        return ValueResult::Malformed;
-    }
-    value = line.substr(quote + 1, end - quote - 1);
-    from = end + 1;
-    return ValueResult::Found;
-}
-
-// Every occurrence of the option; false when one was malformed.
-bool FindEvery(const std::string& line, const char* option, std::vector<std::string>& values, std::string& error)
-{
-    size_t from = 0;
-    std::string value;
-    for (;;)
-    {
-        switch (FindQuotedValue(line, option, from, value, error))
-        {
-            case ValueResult::Found:
-                values.push_back(value);
-                break;
-            case ValueResult::Absent:
-                return true;
-            case ValueResult::Malformed:
-                return false;
-        }
-    }
-}
-
-// The first occurrence; false when it was malformed.
-bool FindFirst(const std::string& line, const char* option, bool& has, std::string& value, std::string& error)
-{
-    size_t from = 0;
-    ValueResult result = FindQuotedValue(line, option, from, value, error);
-    has = result == ValueResult::Found;
-    return result != ValueResult::Malformed;
-}
-
 bool EqualNoCase(const std::string& a, const char* b)
 {
     const size_t length = std::strlen(b);
@@ -93,58 +28,108 @@ bool EqualNoCase(const std::string& a, const char* b)
 
 } // namespace
 
-FileSystemOptions ReadFileSystemOptions(const char* commandLine)
+FileSystemOptions ReadFileSystemOptions(const CommandArguments& arguments)
 {
     FileSystemOptions options;
-    if (commandLine == nullptr || *commandLine == '\0')
-        return options;
-    const std::string line(commandLine);
-
-    const char* const netGuid = "-netguid";
-    const size_t at = line.find(netGuid);
-    if (at != std::string::npos)
+    // Every option with the argument after it as its value. A value is never read as an option, so one argument
+    // cannot bring in others.
+    enum Kind
     {
-        const size_t start = at + std::strlen(netGuid) + 1;
-        if (start > line.size())
+        NetGuid,
+        RemoveFile,
+        RemoveDir,
+        AddFiles,
+        OutputDir,
+        KindCount
+    };
+    constexpr const char* names[KindCount] = {"-netguid", "-removefile", "-removedir", "-addfiles", "-outputdir"};
+    struct Found
+    {
+        bool hasValue = false;
+        std::string value;
+    };
+    std::vector<Found> found[KindCount];
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        // "-netguid" may also carry its GUID after one separating character.
+        if (argument.size() > 9 && argument.compare(0, 8, names[NetGuid]) == 0)
+        {
+            found[NetGuid].push_back({true, argument.substr(9)});
+            continue;
+        }
+        for (int kind = 0; kind < KindCount; ++kind)
+        {
+            if (argument != names[kind])
+                continue;
+            Found each;
+            if (i + 1 < arguments.size())
+            {
+                each.hasValue = true;
+                each.value = arguments[++i];
+            }
+            found[kind].push_back(each);
+            break;
+        }
+    }
+    // Acted on in a fixed order; a malformed option ends the pass there.
+    auto malformed = [&](int kind, const Found& each)
+    {
+        if (!each.hasValue || (kind == OutputDir && each.value.empty()))
+            options.error = std::string(names[kind]) + " needs a value";
+        else if (each.value.size() > MaxOptionValueLength)
+            options.error = std::string(names[kind]) + " has a value longer than " +
+                            std::to_string(MaxOptionValueLength) + " bytes";
+        return !options.error.empty();
+    };
+    if (!found[NetGuid].empty())
+    {
+        if (!found[NetGuid][0].hasValue)
         {
             options.error = "-netguid needs a GUID";
             return options;
         }
         constexpr size_t GuidTextLength = 36;
         options.hasNetGuid = true;
-        options.netGuid = line.substr(start, GuidTextLength);
+        options.netGuid = found[NetGuid][0].value.substr(0, GuidTextLength);
     }
-    if (!FindEvery(line, "-removefile", options.removeFiles, options.error))
-        return options;
-    if (!FindEvery(line, "-removedir", options.removeDirectories, options.error))
-        return options;
-    if (!FindFirst(line, "-addfiles", options.hasAddFiles, options.addFiles, options.error))
-        return options;
-    FindFirst(line, "-outputdir", options.hasOutputDir, options.outputDir, options.error);
+    for (const Found& each : found[RemoveFile])
+    {
+        if (malformed(RemoveFile, each))
+            return options;
+        options.removeFiles.push_back(each.value);
+    }
+    for (const Found& each : found[RemoveDir])
+    {
+        if (malformed(RemoveDir, each))
+            return options;
+        options.removeDirectories.push_back(each.value);
+    }
+    if (!found[AddFiles].empty())
+    {
+        if (malformed(AddFiles, found[AddFiles][0]))
+            return options;
+        options.hasAddFiles = true;
+        options.addFiles = found[AddFiles][0].value;
+    }
+    if (!found[OutputDir].empty())
+    {
+        if (malformed(OutputDir, found[OutputDir][0]))
+            return options;
+        options.hasOutputDir = true;
+        options.outputDir = found[OutputDir][0].value;
+    }
     return options;
 }
 
-std::vector<GameOption> ReadGameOptions(const char* commandLine)
+std::vector<GameOption> ReadGameOptions(const CommandArguments& arguments)
 {
     std::vector<GameOption> result;
-    if (commandLine == nullptr)
-        return result;
     std::vector<std::string> pieces;
-    std::string piece;
-    for (const char* p = commandLine;; ++p)
+    for (const std::string& argument : arguments)
     {
-        if (*p == ' ' || *p == '\0')
-        {
-            if (!piece.empty())
-                pieces.push_back(piece);
-            piece.clear();
-            if (*p == '\0')
-                break;
-        }
-        else
-        {
-            piece += *p;
-        }
+        if (!argument.empty())
+            pieces.push_back(argument);
     }
     for (size_t i = 0; i < pieces.size(); ++i)
     {
@@ -163,9 +148,14 @@ std::vector<GameOption> ReadGameOptions(const char* commandLine)
     return result;
 }
 
-int IsBenchmarkRun(const char* commandLine)
+int IsBenchmarkRun(const CommandArguments& arguments)
 {
-    return commandLine != nullptr && std::strstr(commandLine, "-benchmark") != nullptr ? 1 : 0;
+    for (const std::string& argument : arguments)
+    {
+        if (argument.find("-benchmark") != std::string::npos)
+            return 1;
+    }
+    return 0;
 }
 
 bool IsRegularCampaignName(const std::string& name)

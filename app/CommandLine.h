@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-// The game's command line is one string of blank-separated words (without the program name). Values of the
-// file-system options stand in double quotes: -addfiles "ROOT|PATTERN".
+// The game's options come as the program's argument vector (without the program name): each argument is one
+// word or one value, so a value may hold blanks, quotes or option names without changing the other options.
+using CommandArguments = std::vector<std::string>;
 
 // The file-system options, as the first pass finds them.
 struct FileSystemOptions
@@ -21,14 +22,15 @@ struct FileSystemOptions
     std::string error;
 };
 
-// The longest quoted value the first pass takes; a longer one ends the pass.
+// The longest value the first pass takes; a longer one ends the pass.
 inline constexpr size_t MaxOptionValueLength = 511;
 
-// Reads the first pass's options: each found anywhere in the line (case-sensitive), in the order -netguid,
-// -removefile (every one), -removedir (every one), -addfiles (the first), -outputdir (the first). An option not
-// followed by one character and a double quote, a value without its closing quote or a value longer than
-// MaxOptionValueLength ends the pass there.
-FileSystemOptions ReadFileSystemOptions(const char* commandLine);
+// Reads the first pass's options, acted on in the order -netguid (the first; its GUID is the next argument or
+// follows after one character, as in "-netguid:GUID"), -removefile (every one), -removedir (every one), -addfiles
+// (the first), -outputdir (the first), each taking the next argument as its value. An option without a value, an
+// empty -outputdir or a value longer than MaxOptionValueLength ends the pass there: the options before it in that
+// order act, the later ones do not.
+FileSystemOptions ReadFileSystemOptions(const CommandArguments& arguments);
 
 // One option of the second pass with the word after it.
 struct GameOption
@@ -42,16 +44,16 @@ struct GameOption
     std::string value;
 };
 
-// Reads the second pass's options: the line split at blanks, "-player" and "-benchmark" compared as whole words
-// ignoring case, each taking the next word; an option that is the last word ends the pass.
-std::vector<GameOption> ReadGameOptions(const char* commandLine);
+// Reads the second pass's options: "-player" and "-benchmark" compared as whole arguments ignoring case, each
+// taking the next (non-empty) argument; an option that is the last argument ends the pass.
+std::vector<GameOption> ReadGameOptions(const CommandArguments& arguments);
 
-// 1 when "-benchmark" stands anywhere in the line (case-sensitive); 0 for null.
-int IsBenchmarkRun(const char* commandLine);
+// 1 when an argument holds "-benchmark" (case-sensitive).
+int IsBenchmarkRun(const CommandArguments& arguments);
 
 // True when a campaign name has the form of the regular campaign folders: "Campaigns" and a number.
 bool IsRegularCampaignName(const std::string& name);
 
-// Joins the program's arguments into the one command line, quoting the value after each file-system option, so
-// that `tarnhelve -outputdir DIR` reads as it would from the game's launcher.
+// Joins the program's arguments into one command line, quoting the value after each file-system option, for the
+// readers that take the line as one text (the graphics device's "-renderer").
 std::string BuildCommandLine(int argc, const char* const* argv);

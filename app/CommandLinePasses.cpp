@@ -9,9 +9,11 @@
 #include "ui/CPlayerProfile.h"
 #include "ui/FrontEnd.h"
 
-void ParseFileSystemOptions(const char* commandLine)
+#include <cstdio>
+
+void ParseFileSystemOptions(const CommandArguments& arguments)
 {
-    const FileSystemOptions options = ReadFileSystemOptions(commandLine);
+    const FileSystemOptions options = ReadFileSystemOptions(arguments);
     CSWDFileSystem& fileSystem = CSWDFileSystem::Instance();
     if (options.hasNetGuid)
     {
@@ -28,12 +30,15 @@ void ParseFileSystemOptions(const char* commandLine)
     if (options.hasOutputDir)
         fileSystem.SetOutputFolder(options.outputDir.c_str());
     if (!options.error.empty())
+    {
         TraceLog("Command line: %s; the options after it are not read\n", options.error.c_str());
+        std::fprintf(stderr, "tarnhelve: %s; the options after it are not read\n", options.error.c_str());
+    }
 }
 
-void ParseGameOptions(const char* commandLine)
+void ParseGameOptions(const CommandArguments& arguments)
 {
-    for (const GameOption& option : ReadGameOptions(commandLine))
+    for (const GameOption& option : ReadGameOptions(arguments))
     {
         if (option.kind == GameOption::Player)
         {

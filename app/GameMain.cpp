@@ -83,7 +83,7 @@ void PrintToScreen(const char16_t* text)
 // When no device is chosen: the configuration tool, where one is installed, chooses it (the game ends meanwhile;
 // with "-benchmark" it only ends). Without a tool the default device is chosen and the game goes on. Answers the
 // device index, or -1 when the game must end.
-int32_t ChooseDeviceOrConfigure(const char* commandLine)
+int32_t ChooseDeviceOrConfigure(const char* commandLine, const CommandArguments& arguments)
 {
     int32_t device = ChooseGraphicsDevice(commandLine);
     if (device >= 0)
@@ -92,7 +92,7 @@ int32_t ChooseDeviceOrConfigure(const char* commandLine)
     const std::string tool = ConfigToolPath(program);
     if (!tool.empty() && platform::IsExecutableFile(tool))
     {
-        if (IsBenchmarkRun(commandLine) == 0 && !platform::StartProgram(tool, {program}))
+        if (IsBenchmarkRun(arguments) == 0 && !platform::StartProgram(tool, {program}))
             TraceLog("Cannot start the configuration tool %s\n", tool.c_str());
         return -1;
     }
@@ -164,10 +164,10 @@ void ShutDown(EntryKeys& keys, const SoundSettings& sound, std::unique_ptr<CGame
 }
 
 // The entry function: from the first command-line pass to the end of the main loop and the shut-down.
-int32_t RunGame(const char* commandLine)
+int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
 {
     // Before anything is read: the file-system options and, with them, where the program's files go.
-    ParseFileSystemOptions(commandLine);
+    ParseFileSystemOptions(arguments);
     const CStr outputFolder = CSWDFileSystem::Instance().GetOutputFolder();
     OpenTraceLog(outputFolder);
     SetCrashReportFolder(outputFolder);
@@ -221,7 +221,7 @@ int32_t RunGame(const char* commandLine)
         D3DEnumerateAdapters();
         D3DReleaseDirect3D();
     }
-    const int32_t device = ChooseDeviceOrConfigure(commandLine);
+    const int32_t device = ChooseDeviceOrConfigure(commandLine, arguments);
     if (device < 0)
     {
         keys.graphicsEnumeration.reset();
@@ -255,7 +255,7 @@ int32_t RunGame(const char* commandLine)
     RunAutoexecScripts(mainWnd);
 
     keys.intro.emplace(CSettingsKey::Root(), "Intro");
-    const bool showIntro = keys.intro->GetDword("ShowOnStart", 1) != 0 && IsBenchmarkRun(commandLine) == 0;
+    const bool showIntro = keys.intro->GetDword("ShowOnStart", 1) != 0 && IsBenchmarkRun(arguments) == 0;
     StartSound(mainWnd, sound);
     if (showIntro)
         PlayIntroVideos();
@@ -268,7 +268,7 @@ int32_t RunGame(const char* commandLine)
         CGameCameraWorld cameraWorld;
         TServiceInstall<CCameraWorldReader> cameraWorldInstall(&cameraWorld);
         MouseKbd mouseKbd;
-        ParseGameOptions(commandLine);
+        ParseGameOptions(arguments);
         {
             CGameInterface gameInterface;
             LoadInterface(static_cast<int32_t>(gameInterface.GetScreenWidth()),
@@ -285,11 +285,12 @@ int32_t RunGame(const char* commandLine)
 
 int GameMain(int argc, char** argv)
 {
+    const CommandArguments arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     const std::string commandLine = BuildCommandLine(argc, argv);
     int32_t exitCode = 0;
     if (!StaticStartup(exitCode))
         return exitCode;
-    exitCode = RunGame(commandLine.c_str());
+    exitCode = RunGame(arguments, commandLine.c_str());
     StaticShutdown();
     return exitCode;
 }

@@ -17,8 +17,10 @@
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
 #include "platform/InstanceLock.h"
+#include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -66,14 +68,25 @@ void RunRegistrationLists(CConsole& console)
 bool StaticStartup(int32_t& exitCode)
 {
     exitCode = 0;
+    platform::InstallTerminationHandler();
     // Message boxes from here on are the window system's.
     platform::InstallMediaBackends();
     StaticObjects& statics = Statics();
-    if (!statics.instanceLock.Acquire(InstanceLockName))
+    std::string lockProblem;
+    switch (statics.instanceLock.TryAcquire(InstanceLockName, lockProblem))
     {
-        // Another instance runs: leave at once, and leave its trace log alone.
-        DiscardTraceLog();
-        return false;
+        case platform::InstanceLock::Result::Acquired:
+            break;
+        case platform::InstanceLock::Result::HeldByAnother:
+            // Another instance runs: leave at once and silently, and leave its trace log alone.
+            DiscardTraceLog();
+            return false;
+        case platform::InstanceLock::Result::FolderUnusable:
+            // Without a usable lock nobody can tell whether another instance runs: say why and fail.
+            std::fprintf(stderr, "tarnhelve: cannot start: %s\n", lockProblem.c_str());
+            TraceLog("Cannot start: %s\n", lockProblem.c_str());
+            exitCode = 1;
+            return false;
     }
     SetInstallationFailureHook(&CSplash::Hide);
     CheckInstallation(kDataPathCheck, &GetResourceString);

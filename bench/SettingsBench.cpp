@@ -14,8 +14,11 @@ struct Files
 {
     Files()
     {
-        folder = std::filesystem::temp_directory_path() / ("tarnhelve-bench-" + std::to_string(std::rand()));
-        std::filesystem::create_directories(folder);
+        // A folder of its own, made safely: no other run or user can own or predict it.
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnhelve-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder = pattern;
         setenv("TARNHELVE_USER_SETTINGS", (folder / "user.ini").c_str(), 1);
         setenv("TARNHELVE_MACHINE_SETTINGS", (folder / "machine.ini").c_str(), 1);
         CSettingsKey sound(CSettingsKey::Root(), "Sound");

@@ -9,6 +9,7 @@ foreach(folder ${TARNHELVE_LOGIC_FOLDERS})
     list(APPEND logic_sources ${found})
 endforeach()
 add_library(tarnhelve_logic STATIC ${logic_sources})
+tarnhelve_unity_build(tarnhelve_logic PRODUCTION)
 target_include_directories(tarnhelve_logic PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tarnhelve_logic PUBLIC tarnhelve_script_runtime PRIVATE tarnhelve_options)
 

@@ -30,14 +30,36 @@ if(TARNHELVE_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds compile a target's sources in batches of one file each, which saves most of the time spent on shared
+# headers. TESTS applies them to test and fuzz programs, ALL to the libraries too. One configuration should keep
+# them OFF for the production code (./test.sh builds Release so), since a batch can hide a missing include or a
+# name clash between two files.
+set(TARNHELVE_UNITY_BUILD OFF CACHE STRING "Unity builds: OFF, TESTS (test and fuzz programs) or ALL")
+set_property(CACHE TARNHELVE_UNITY_BUILD PROPERTY STRINGS OFF TESTS ALL)
+
+# Makes a target a unity build when the configuration asks for it; kind is TESTS for test, fuzz and helper
+# programs, PRODUCTION for everything the game and its tools are made of.
+function(tarnhelve_unity_build target kind)
+    string(TOUPPER "${TARNHELVE_UNITY_BUILD}" mode)
+    if(mode STREQUAL "ALL" OR (mode STREQUAL "TESTS" AND kind STREQUAL "TESTS"))
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+        # In a batch every file but the first counts as a header to GCC, which then warns about test fixtures in
+        # anonymous namespaces.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+endfunction()
+
 # One library per source folder, made of every source in it.
 function(tarnhelve_folder_library name)
     cmake_parse_arguments(ARG "" "" "LINK;SYSTEM_LINK" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(${name} STATIC ${sources})
+    tarnhelve_unity_build(${name} PRODUCTION)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE tarnhelve_options ${ARG_SYSTEM_LINK})
 endfunction()
+
+set(TARNHELVE_TEST_SEED 1 CACHE STRING "Seed of the shuffled whole-program test runs (0: a new one every run)")
 
 # A GoogleTest program per test folder; every test runs headless and hermetic. ENVIRONMENT adds to (or overrides)
 # the hermetic environment.
@@ -45,6 +67,7 @@ function(tarnhelve_test_program name)
     cmake_parse_arguments(ARG "" "" "LINK;LABELS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
+    tarnhelve_unity_build(${name} TESTS)
     target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnhelve_test_support GTest::gtest_main GTest::gmock tarnhelve_options)
     # A program of the logic tier (it links the tier and nothing above it) runs without any display or media
     # library: no video or audio driver is named and no display is reachable.
@@ -68,5 +91,14 @@ function(tarnhelve_test_program name)
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
+    # Every test in a process of its own (no label)...
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    # ...and the whole program in a few shards, each running its tests in one process in a shuffled order (label
+    # "program"): a test that leaves something behind for the next one fails here. The order comes from
+    # TARNHELVE_TEST_SEED, so a run repeats; 0 lets every run pick its own (the shard prints it).
+    foreach(shard RANGE 0 3)
+        add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_shuffle)
+        set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 300 LABELS program
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=4;GTEST_SHARD_INDEX=${shard};GTEST_RANDOM_SEED=${TARNHELVE_TEST_SEED}")
+    endforeach()
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "core/CEntryHeader.h"
 #include "core/CStream.h"
+#include "core/TraceLog.h"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@ constexpr int64_t kMinDirectoryLength = 8 + 2 + 4;
 bool CArchiveDirectory::ReadFrom(CStream& stream, int64_t dataStart, int64_t dataEnd)
 {
     entries.clear();
+    dropped = 0;
     uint32_t low = 0;
     uint32_t high = 0;
     uint16_t count = 0;
@@ -57,13 +59,17 @@ bool CArchiveDirectory::ReadFrom(CStream& stream, int64_t dataStart, int64_t dat
             entries.clear();
             return false;
         }
+        // An empty entry has no data to lie anywhere, so any offset will do. An entry whose data lie outside the
+        // body is dropped alone: the archive's other files stay usable.
         const bool isAlias = (flags & CEntryHeader::FlagAlias) != 0;
-        if (!isAlias && (static_cast<int64_t>(entry.offset) < dataStart ||
-                         static_cast<int64_t>(entry.offset) + static_cast<int64_t>(entry.size) > dataEnd))
+        if (!isAlias && entry.size != 0 &&
+            (static_cast<int64_t>(entry.offset) < dataStart ||
+             static_cast<int64_t>(entry.offset) + static_cast<int64_t>(entry.size) > dataEnd))
         {
-            problem = "an entry's data lie outside the archive";
-            entries.clear();
-            return false;
+            TraceLog("File system: archive %s: entry %s is dropped: its data lie outside the archive's body\n",
+                     m_source.c_str(), entry.name.c_str());
+            ++dropped;
+            continue;
         }
         entries.push_back(std::move(entry));
     }
@@ -75,6 +81,7 @@ bool CArchiveDirectory::ReadFile(const char* physicalPath, bool compressed, int3
     entries.clear();
     time = 0;
     problem = nullptr;
+    m_source = physicalPath != nullptr ? physicalPath : "";
     CFileStream file;
     if (!file.Open(physicalPath, CStream::ModeRead | CStream::ModeSeekable))
     {
@@ -129,6 +136,7 @@ bool CArchiveDirectory::ReadMemory(const uint8_t* data, int32_t size, bool compr
     entries.clear();
     time = 0;
     problem = nullptr;
+    m_source = "(in memory)";
     if (size == 0)
         return true;
     if (data == nullptr || size < kMinDirectoryLength)

@@ -29,10 +29,12 @@ public:
     uint64_t time = 0; // file time that ranks the archive against other sources
     std::vector<Entry> entries;
     const char* problem = nullptr; // why the directory was refused
+    int32_t dropped = 0;           // entries left out because their data lie outside the archive's body
 
     // Reads the directory of the archive file at a physical path; compressed when the archive header has flag
-    // 0x01. Refuses (false, problem set) a length beyond the file, a directory that ends early, and entries whose
-    // data lie outside the archive's data area.
+    // 0x01. Refuses (false, problem set) a length beyond the file and a directory that ends early. An entry whose
+    // data lie outside the archive's data area is left out alone, with a trace line; an empty entry may stand at
+    // any offset.
     bool ReadFile(const char* physicalPath, bool compressed, int32_t bodyOffset);
 
     // The same over an archive held in memory.
@@ -43,6 +45,8 @@ public:
     bool ReadFrom(CStream& stream, int64_t dataStart, int64_t dataEnd);
 
 private:
+    CStr m_source; // the archive's path, for trace lines
+
     // Checks the directory length read from the last four bytes; false with problem set when it is unusable.
     bool CheckLength(int64_t fileLength, uint32_t directoryLength, int32_t bodyOffset);
 };

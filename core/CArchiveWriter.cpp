@@ -2,8 +2,11 @@
 
 #include "core/CEntryHeader.h"
 #include "core/CStream.h"
+#include "platform/FileReplace.h"
+#include "platform/PathMapping.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -17,13 +20,12 @@ std::vector<uint8_t> WriteToMemory(uint32_t flags, Fill fill, bool& good)
     CMemoryStream stream(&block, &size, flags, -1, 4096);
     fill(stream);
     good = stream.IsGood();
-    stream.Flush();
-    const int32_t length = stream.Tell();
+    // Closing finishes a compressed stream in one piece (no flush marker before its end); afterwards the written
+    // length is the size the stream left.
     good = stream.Close() != 0 && good;
     std::vector<uint8_t> bytes;
-    // After closing, the written length is the block's size as the stream left it.
     if (block != nullptr)
-        bytes.assign(block, block + (length > 0 ? length : size));
+        bytes.assign(block, block + size);
     delete[] block;
     return bytes;
 }
@@ -152,12 +154,12 @@ bool CArchiveWriter::Write(const char* physicalPath, CStr* problem) const
     std::vector<uint8_t> bytes;
     if (!Build(bytes, problem))
         return false;
-    CFileStream file;
-    if (!file.Open(physicalPath, CStream::ModeWrite))
+    if (physicalPath == nullptr || *physicalPath == '\0')
         return Fail(problem, "the archive file cannot be created");
-    file.write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    const bool good = file.IsGood();
-    if (file.Close() == 0 || !good)
+    // A temporary file renamed over the old archive: a failed write (a full disk) keeps the old one whole.
+    CreateDirectories(physicalPath);
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!platform::ReplaceFile(platform::MapPath(physicalPath), contents))
         return Fail(problem, "the archive file cannot be written");
     return true;
 }

@@ -33,6 +33,7 @@ public:
 
     // Writes the archive to a physical path; false with a reason when an entry cannot be stored (a name, display
     // name or alias over 255 bytes, more than 65535 entries, an archive over 2 GiB) or the file cannot be written.
+    // An archive that was there before stays whole until the new one is complete.
     bool Write(const char* physicalPath, CStr* problem = nullptr) const;
 
     // The archive's bytes in memory (same checks as Write).

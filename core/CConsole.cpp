@@ -6,6 +6,7 @@
 #include "core/ConsoleParsing.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
+#include "platform/Termination.h"
 
 #include <cstring>
 
@@ -239,20 +240,43 @@ int32_t CConsole::RunScript(const char* name, int echo)
         return 0;
     }
 
-    ++m_scriptDepth;
-    char line[MaxLineLength + 1];
-    while (file->IsOpen() && file->GetState() == CStream::StateOk)
+    if (m_scriptDepth == 0)
     {
+        m_scriptLines = 0;
+        m_scriptLinesSpent = false;
+    }
+    ++m_scriptDepth;
+    // A line longer than the buffer goes on as the next line.
+    char line[MaxLineLength + 1];
+    while (file->IsOpen() && file->GetState() == CStream::StateOk && !m_scriptLinesSpent)
+    {
+        // The program was asked to end: the script stops so that the quit is not held up.
+        if (platform::TerminationRequested())
+        {
+            m_scriptLinesSpent = true;
+            break;
+        }
         line[0] = '\0';
         file->ReadLine(line, sizeof(line));
         line[MaxLineLength] = '\0';
         if (file->GetState() == CStream::StateFailure)
             break;
+        if (++m_scriptLines > MaxScriptLines)
+        {
+            m_scriptLinesSpent = true;
+            TraceLog("Console scripts stopped after %d lines: %s\n", static_cast<int32_t>(MaxScriptLines), name);
+            Print("Console scripts stopped after %d lines: %s\n", static_cast<int32_t>(MaxScriptLines), name);
+            break;
+        }
+        // Line ends of text that reached the stream unconverted (compressed scripts) end the line.
+        const size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] == '\r')
+            line[length - 1] = '\0';
         ExecuteLine(line, 0, echo);
     }
     --m_scriptDepth;
 
-    bool atEnd = file->GetState() == CStream::StateEnd;
+    bool atEnd = file->GetState() == CStream::StateEnd && !m_scriptLinesSpent;
     file->Close();
     if (!atEnd)
         return 0;
@@ -284,6 +308,11 @@ int32_t CConsole::QueueTimed(uint32_t tick, int32_t interval, int32_t count, int
     if (tick < m_schedule.GetNow())
     {
         Print("It's too late\n");
+        return 0;
+    }
+    if (m_schedule.GetCount() >= MaxScheduledLines)
+    {
+        Print("Too many scheduled lines: %s is refused\n", text);
         return 0;
     }
     CConsoleTimedCommand line;

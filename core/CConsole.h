@@ -24,8 +24,14 @@ public:
     {
         MaxLineLength = 259,
         MaxScriptDepth = 16,
+        // Script lines one top-level "@" line may run, nested scripts included: scripts that call themselves a few
+        // times per line stay within the depth but would otherwise run for hours.
+        MaxScriptLines = 100000,
         // Scheduled lines one tick may run; the rest wait for the next tick.
-        MaxScheduledLinesPerTick = 4096
+        MaxScheduledLinesPerTick = 4096,
+        // Lines the schedule holds at most; a line beyond it is refused with a message, so lines that queue
+        // themselves again and again cannot grow the queue without end.
+        MaxScheduledLines = 65536
     };
     using Output = std::function<void(const char16_t* text)>;
     // Opens a script for reading as text; null when it cannot be opened. Without one, scripts are files of the
@@ -89,6 +95,8 @@ private:
     Output m_output;
     FileOpener m_opener;
     int32_t m_scriptDepth = 0;
+    int32_t m_scriptLines = 0;       // lines run since the top-level script started
+    bool m_scriptLinesSpent = false; // the top-level script ran out of lines: every script stops
     std::unique_ptr<CConsoleHistoryStore> m_historyStore;
 };
 

@@ -51,13 +51,14 @@ public:
     }
     ~CDynArray() override { SetSize(0, -1, 1); }
 
-    // Resizes to n elements. growBy -1 keeps the growth step, any other value replaces it (0: automatic).
+    // Resizes to n elements. growBy -1 keeps the growth step, any other value replaces it (0: automatic); a step
+    // that Load would refuse is clamped to 0..MaxStoredStep, so that Save never writes an array Load refuses.
     // n 0 with freeAll releases the block; otherwise the block never shrinks. A negative n changes nothing.
     void SetSize(int32_t n, int32_t growBy = -1, int freeAll = 1)
     {
         if (growBy != -1)
         {
-            m_growBy = growBy;
+            m_growBy = std::clamp(growBy, 0, MaxStoredStep);
         }
         if (n < 0)
         {
@@ -111,6 +112,21 @@ public:
         m_capacity = static_cast<int32_t>(capacity);
     }
 
+    // Makes room for n elements without changing the count, so that n appends allocate nothing more. The growth
+    // rule goes on from the larger capacity.
+    void Reserve(int32_t n)
+    {
+        if (n <= m_capacity)
+        {
+            return;
+        }
+        T* block = Allocate(n);
+        Relocate(block, m_data, m_count);
+        Free(m_data);
+        m_data = block;
+        m_capacity = n;
+    }
+
     int32_t GetSize() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }
     int32_t GetGrowBy() const { return m_growBy; }
@@ -139,10 +155,10 @@ public:
 
     // Stream form, for arrays whose element rule has one: the 32-bit count, the 32-bit growth step, then each
     // element. Loading replaces the growth step unless the stored one is -1, empties the array and appends the
-    // elements one at a time, so the capacity follows the growth rule. A negative count, one larger than the
-    // stream can still deliver, a damaged step or a damaged element sets the stream's failure state and leaves the
-    // array empty. Both answer 0 when the stream is in error afterwards, else 1. Arrays without a stream form
-    // read and write nothing and answer 1.
+    // elements one at a time, so the capacity follows the growth rule. A stored count of 0 or less gives an empty
+    // array. A count larger than the stream can still deliver, a damaged step or a damaged element sets the
+    // stream's failure state and leaves the array empty. Both answer 0 when the stream is in error afterwards, else 1.
+    // Arrays without a stream form read and write nothing and answer 1.
     int Load(CStream& stream) override
     {
         if constexpr (RuleHasStreamForm<T, Rule>)
@@ -164,6 +180,10 @@ public:
             if (step != -1)
             {
                 m_growBy = step;
+            }
+            if (count <= 0)
+            {
+                return 1;
             }
             if (!stream.CheckCount(count, Rule::StreamSize))
             {

@@ -127,7 +127,7 @@ CEntryHeader::Result CEntryHeader::ReadFile(const char* physicalPath, CEntryHead
 
 CStream& WriteEntryHeader(CStream& stream, const uint8_t* guid, const char* name, uint32_t typeWord, int restart)
 {
-    if (!stream.IsGood() || (stream.GetFlags() & CStream::ModeWrite) == 0 || stream.Tell() > 0)
+    if (!stream.IsGood() || (stream.GetFlags() & CStream::ModeWrite) == 0 || stream.HasWritten())
     {
         stream.SetState(CStream::StateFailure);
         return stream;

@@ -71,6 +71,7 @@ int CFileStream::Open(const char* path, uint32_t flags, int32_t offset, int32_t 
         SetState(StateFailure);
         return 0;
     }
+    m_path = path;
     std::string platformPath = PlatformPath(path);
     platform::FileAccess access = platform::FileAccess::Read;
     if (flags & ModeWrite)

@@ -4,6 +4,7 @@
 #include "platform/File.h"
 
 #include <cstdint>
+#include <string>
 
 // A stream over a region of a file. Paths may use backslashes; they are mapped to the platform's separator.
 class CFileStream : public CStream
@@ -21,6 +22,7 @@ public:
     int32_t GetFileSize() const;
     // 0 not opened for reading text, 1 8-bit text, 2 UTF-16 text whose byte-order mark was consumed.
     int32_t GetTextEncoding() const { return m_textEncoding; }
+    CStr TraceName() const override { return CStr(m_path.c_str()); }
     // While set, a text stream passes bytes unchanged (entry headers are binary records at the start of text files).
     void SetRawBytes(bool raw) { m_rawBytes = raw; }
 
@@ -34,6 +36,7 @@ private:
     bool ConvertsLineEnds() const;
 
     platform::File m_file;
+    std::string m_path; // as given to Open, for trace lines
     int32_t m_textEncoding = 0;
     bool m_rawBytes = false;
 };

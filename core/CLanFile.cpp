@@ -30,6 +30,11 @@ CLanFile::Result CLanFile::Read(CStream& stream, CRecordArray<CLanEntry>& entrie
     if (stream.GetState() != CStream::StateOk || count > static_cast<uint32_t>(INT32_MAX) ||
         !stream.CheckCount(static_cast<int32_t>(count), kSmallestEntry))
         return Damaged;
+    if (count > static_cast<uint32_t>(MaxEntries))
+        return TooLarge;
+    // The count is checked against the bytes present, so room for every entry is made at once.
+    entries.Reserve(static_cast<int32_t>(count));
+    int64_t content = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         CLanEntry entry;
@@ -39,6 +44,12 @@ CLanFile::Result CLanFile::Read(CStream& stream, CRecordArray<CLanEntry>& entrie
         {
             entries.RemoveAll();
             return Damaged;
+        }
+        content += kSmallestEntry + entry.key.GetLength() + 2 * static_cast<int64_t>(entry.text.GetLength());
+        if (content > MaxContentBytes)
+        {
+            entries.RemoveAll();
+            return TooLarge;
         }
         entries.Add(entry);
     }

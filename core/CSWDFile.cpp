@@ -47,6 +47,7 @@ int CSWDFile::open(const char* name, uint32_t flags)
     CTimerScope timer(Timer_CSWDFile_open);
     CSWDFileSystem& fileSystem = CSWDFileSystem::Instance();
     m_encoding = -1;
+    m_traceName = name != nullptr ? name : "";
     if ((flags & ModeWrite) != 0)
     {
         if (!CSWDFileSystem::IsSafeRelativeName(name) || fileSystem.GetOutputFolder().IsEmpty())

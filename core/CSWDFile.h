@@ -34,9 +34,11 @@ public:
     // 0, 1 (8-bit text) or 2 (UTF-16 text whose byte-order mark was consumed) for files opened in text mode.
     int32_t GetTextEncoding() const;
     const CStr& GetName() const { return m_name; }
+    CStr TraceName() const override { return m_traceName; }
 
 private:
     CStr m_name;
+    CStr m_traceName;       // the name given to open, for trace lines
     std::string m_physical; // the file being written
     int32_t m_length = 0;
     int32_t m_encoding = -1; // set for files whose region the base stream does not see as text

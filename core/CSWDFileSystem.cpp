@@ -118,11 +118,10 @@ void CSWDFileSystem::SetOutputFolder(const char* folder)
     if (!text.empty() && !EndsWithSeparator(text))
         text += '\\';
     m_outputFolder = text.c_str();
+    // The trace log is opened by the start-up once the command line has had its say about the folder; lines
+    // traced before then wait in memory and go to the folder finally chosen.
     if (!text.empty())
-    {
-        OpenTraceLog(platform::SlashPath(text).c_str());
         SetCrashReportFolder(text.c_str());
-    }
 }
 
 bool CSWDFileSystem::IsSafeRelativeName(const char* name)

@@ -70,6 +70,7 @@ int CStream::Open(uint32_t flags, int32_t start, int32_t length)
     m_length = length;
     m_rawTaken = 0;
     m_repositioned = false;
+    m_wroteData = false;
     if (!IsCompressed())
         return 1;
     m_rawBuffer = new (std::nothrow) uint8_t[RawBufferSize()];
@@ -81,8 +82,14 @@ int CStream::Open(uint32_t flags, int32_t start, int32_t length)
     return 1;
 }
 
+CStr CStream::TraceName() const
+{
+    return CStr("memory");
+}
+
 bool CStream::StartCompressor()
 {
+    m_zstreamEnded = false;
     m_zstream = new (std::nothrow) z_stream{};
     if (m_zstream == nullptr)
         return false;
@@ -135,6 +142,7 @@ void CStream::ReleaseAll()
     m_start = 0;
     m_rawTaken = 0;
     m_repositioned = false;
+    m_wroteData = false;
 }
 
 int CStream::Close()
@@ -197,16 +205,18 @@ int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
         int32_t want = RawBufferSize();
         if (m_length >= 0)
             want = std::min(want, m_length - m_rawTaken);
-        if (want <= 0)
-        {
-            SetState(StateEnd);
-            return 0;
-        }
-        int32_t count = want;
-        int result = RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
-        count = std::clamp(count, 0, want);
+        int32_t count = std::max(want, 0);
+        int result = want <= 0 ? StateEnd : RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
+        count = std::clamp(count, 0, std::max(want, 0));
         if (result == StateOk && count == 0)
             result = StateEnd;
+        if (result == StateEnd && m_rawTaken > 0 && !m_zstreamEnded)
+        {
+            // The stored data end before their zlib stream does: the file was cut short or its size is damaged.
+            // Reporting the end of the data would hand over a shorter file as if it were whole.
+            TraceLog("Stream: compressed data of %s end before their stream does\n", TraceName().c_str());
+            result = StateFailure;
+        }
         if (result != StateOk)
         {
             SetState(result);
@@ -222,13 +232,14 @@ int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
     int32_t produced = capacity - static_cast<int32_t>(m_zstream->avail_out);
     if (result == Z_STREAM_END)
     {
+        m_zstreamEnded = true;
         if (produced == 0)
             SetState(StateEnd);
     }
     else if (result != Z_OK)
     {
         SetState(StateFailure);
-        TraceLog("Stream: damaged compressed data (zlib %d)\n", result);
+        TraceLog("Stream: damaged compressed data in %s (zlib %d)\n", TraceName().c_str(), result);
         return 0;
     }
     return produced;
@@ -383,6 +394,7 @@ void CStream::WriteBytes(const void* buffer, int32_t n)
         return;
     }
     const auto* in = static_cast<const uint8_t*>(buffer);
+    m_wroteData = true;
     if (m_cursor >= m_end)
         FlushBuffer(0);
     int32_t copied = 0;
@@ -418,6 +430,7 @@ void CStream::WriteFixed(const uint8_t (&bytes)[N])
     {
         std::memcpy(m_buffer + m_cursor, bytes, N);
         m_cursor += N;
+        m_wroteData = true;
         return;
     }
     write(bytes, N);
@@ -755,22 +768,33 @@ CStream& CStream::ReadLine(char* buffer, int32_t n, char delimiter)
         }
         const uint8_t* from = m_buffer + m_cursor;
         int32_t available = m_end - m_cursor;
+        if (stored == n - 1 && n > 1)
+        {
+            // The buffer is full: a delimiter right after it ends this line, anything else starts the next one.
+            if (*from == static_cast<uint8_t>(delimiter))
+            {
+                ++m_cursor;
+                found = true;
+            }
+            break;
+        }
         const void* hit = std::memchr(from, static_cast<unsigned char>(delimiter), static_cast<size_t>(available));
         int32_t take = hit != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - from) : available;
-        int32_t copy = std::min(take, n - 1 - stored);
+        const int32_t copy = std::min(take, n - 1 - stored);
         std::memcpy(buffer + stored, from, static_cast<size_t>(copy));
         stored += copy;
+        // With room for nothing but the zero byte the line is skipped, so that the reader still moves on.
+        if (n > 1)
+            take = copy;
         m_cursor += take;
         consumed = consumed || take > 0;
-        if (hit != nullptr)
+        if (hit != nullptr && m_buffer + m_cursor == hit)
         {
             ++m_cursor;
             found = true;
             break;
         }
     }
-    if (found && delimiter == '\n' && stored > 0 && buffer[stored - 1] == '\r')
-        --stored;
     if (!found && consumed)
         ClearEndState();
     buffer[stored] = '\0';
@@ -818,9 +842,11 @@ CStream& CStream::ReadLineW(char16_t* buffer, int32_t n, char16_t delimiter)
 
 CStream& CStream::ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int32_t* lineCounter)
 {
-    if (n <= 0 || buffer == nullptr)
+    if (n < 0 || buffer == nullptr)
         return *this;
     buffer[0] = '\0';
+    if (n == 0)
+        return *this;
     if (!IsOpen() || m_state != StateOk)
         return *this;
     if (!(m_flags & ModeRead))
@@ -832,7 +858,7 @@ CStream& CStream::ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int
     const bool quotes = options & LineQuotes;
     const bool lineComments = options & LineComments;
     const bool blockComments = options & BlockComments;
-    const int32_t limit = n - 1;
+    const int32_t limit = n;
     int32_t stored = 0;
     bool inQuotes = false;
     bool inBlock = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CStr.h"
 #include "core/CStreamBase.h"
 
 #include <cstdint>
@@ -73,14 +74,15 @@ public:
     CStream& ReadFloat(float& v);
     CStream& WriteFloat(float v);
 
-    // Reads up to the delimiter (consumed, not stored) into at most n - 1 bytes and a zero byte; the rest of a longer
-    // line is skipped. With the line feed as delimiter a carriage return before it is dropped. The last line of the
-    // data needs no delimiter.
+    // Reads up to the delimiter (consumed, not stored) into at most n - 1 bytes and a zero byte; bytes are stored as
+    // they are (a carriage return before a line feed stays). The rest of a longer line stays in the stream and is
+    // read by the next call. The last line of the data needs no delimiter.
     CStream& ReadLine(char* buffer, int32_t n, char delimiter = '\n');
-    // The same over little-endian 16-bit units; n counts units.
+    // The same over little-endian 16-bit units; n counts units. With the line feed as delimiter a carriage return
+    // before it is dropped; the rest of a longer line is skipped.
     CStream& ReadLineW(char16_t* buffer, int32_t n, char16_t delimiter = u'\n');
-    // One logical line of configuration or script text into a buffer of n bytes (at most n - 1 characters and a zero
-    // byte), skipping empty and comment lines; options are the Line* bits. Each line feed read adds 1 to
+    // One logical line of configuration or script text into a buffer of n + 1 bytes (at most n characters and a
+    // zero byte), skipping empty and comment lines; options are the Line* bits. Each line feed read adds 1 to
     // *lineCounter.
     CStream& ReadLogicalLine(char* buffer, int32_t n, uint32_t options, int32_t* lineCounter = nullptr);
 
@@ -94,6 +96,8 @@ public:
     int CanWrite();
     // Position of the next byte (uncompressed streams), -1 when unknown.
     int32_t Tell() const;
+    // True once a write of at least one byte was taken since the stream was opened (compressed streams too).
+    bool HasWritten() const { return m_wroteData; }
     // Guard for counts read from the stream: answers false and sets state 4 when count is negative or count *
     // elementSize exceeds what the stream can still deliver (when known; otherwise a fixed cap).
     bool CheckCount(int32_t count, int32_t elementSize);
@@ -104,6 +108,9 @@ public:
 
     // Largest array a stream of unknown length is trusted to hold.
     static constexpr int64_t UnknownLengthCap = 256 * 1024 * 1024;
+
+    // What trace lines about this stream call it: a file's name, or "memory".
+    virtual CStr TraceName() const;
 
 protected:
     // position -1 means where the previous transfer ended, otherwise an absolute position in the medium. count holds
@@ -153,6 +160,8 @@ private:
     uint8_t* m_rawBuffer = nullptr;
     int32_t m_rawTaken = 0;      // compressed bytes taken from the medium
     bool m_repositioned = false; // the next fill names its position (after a seek out of the buffer)
+    bool m_wroteData = false;    // a write took bytes since the stream was opened
+    bool m_zstreamEnded = false; // the current zlib stream was read to its end
 };
 
 // Profiling timers of the streams: opening a file of the virtual file system, and every buffered read and write.

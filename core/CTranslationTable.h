@@ -18,6 +18,9 @@ public:
     const CWStr& Set(const char* key, const CWStr& text);
     int32_t GetCount() const { return m_texts.GetCount(); }
     void InitHashTable(uint32_t buckets) { m_texts.InitHashTable(buckets); }
+    // Grows the bucket table when it would hold more than four keys a bucket on average with `count` keys, so
+    // that a large language file loads in time proportional to its size. Lookups are unchanged.
+    void MakeRoomFor(int32_t count);
     void RemoveAll() { m_texts.RemoveAll(); }
 
 private:

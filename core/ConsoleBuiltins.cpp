@@ -3,6 +3,7 @@
 #include "core/CConsole.h"
 #include "core/ConsoleNames.h"
 #include "core/ConsoleParsing.h"
+#include "core/DebugPrint.h"
 
 #include <climits>
 
@@ -43,7 +44,10 @@ int32_t RegisterConsoleBuiltins(CConsole& console)
                                      .InitCommandRetIntStr(ConsoleNames::RemoveScheduled, ConsoleRemoveScheduled)
                                      .SetDefault("")
                                      .AllowInScripts());
-    return added == 3 ? 1 : 0;
+    added += AddBuiltin(console, CConsoleVar()
+                                     .InitInt(ConsoleNames::DebugQuiet, &DebugPrintQuiet)
+                                     .SetHelp("Not 0: debug output lines are not written."));
+    return added == 4 ? 1 : 0;
 }
 
 void ConsoleListCommands(const char* pattern)

@@ -9,6 +9,8 @@ namespace ConsoleNames
 inline constexpr char ListCommands[] = "Console.List";
 inline constexpr char ListScheduled[] = "Console.ListScheduled";
 inline constexpr char RemoveScheduled[] = "Console.RemoveScheduled";
+// The debug output's quiet switch (0 by default; not 0 silences DebugPrint).
+inline constexpr char DebugQuiet[] = "Debug.Quiet";
 
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";

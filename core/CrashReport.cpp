@@ -60,6 +60,9 @@ struct CloseAtExit
 
 } // namespace
 
+// Besides faults, a call of a pure virtual function is reported (see __cxa_pure_virtual below). It does not return
+// to its caller: the process ends after the report, since carrying on would run an object that is only half built
+// or half destroyed.
 void InstallCrashFilter()
 {
     Prepare();

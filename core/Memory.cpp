@@ -67,9 +67,9 @@ void* AllocateAlignedZeroed(size_t size, std::align_val_t alignment)
 
 } // namespace
 
-void SetOutOfMemorySink(TraceSink sink)
+TraceSink SetOutOfMemorySink(TraceSink sink)
 {
-    g_outOfMemorySink.store(sink);
+    return g_outOfMemorySink.exchange(sink);
 }
 
 void ReportOutOfMemory(size_t size)

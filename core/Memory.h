@@ -9,8 +9,9 @@
 
 using TraceSink = void (*)(const char* text); // must not allocate
 
-// The trace log installs its raw writer here; null restores the default (standard error).
-void SetOutOfMemorySink(TraceSink sink);
+// The trace log installs its raw writer here; null restores the default (standard error). Answers the sink that
+// was installed before, so that a caller can put it back.
+TraceSink SetOutOfMemorySink(TraceSink sink);
 
 // Writes the out-of-memory line for `size` through the sink (used by the allocator; callable for tests).
 void ReportOutOfMemory(size_t size);

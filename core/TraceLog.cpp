@@ -3,6 +3,7 @@
 #include "core/CFileStream.h"
 #include "core/Memory.h"
 #include "platform/ComputerName.h"
+#include "platform/Diagnostics.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
 
@@ -21,7 +22,8 @@ enum class TraceMode
 {
     Waiting, // no folder yet: lines wait in memory
     Writing, // a file name is known; the file is opened (again) when needed
-    Discarding
+    Discarding,
+    StandardError // tools: lines go to standard error, no file is written
 };
 
 // Plain static storage only: the log must work from the first static initialiser to the last static destructor.
@@ -67,6 +69,16 @@ void Emit(const char* bytes, size_t count)
 {
     if (g_mode == TraceMode::Discarding || count == 0)
         return;
+    if (g_mode == TraceMode::StandardError)
+    {
+        // Tools show the lines as text: without the carriage returns of the file form.
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (bytes[i] != '\r')
+                std::fputc(bytes[i], stderr);
+        }
+        return;
+    }
     if (EnsureOpen())
         TraceFile().Write(bytes, static_cast<int64_t>(count));
     else
@@ -130,7 +142,11 @@ struct FlushAtExit
 // Running out of memory is reported in the trace log from the first allocation on.
 struct InstallOutOfMemorySink
 {
-    InstallOutOfMemorySink() { SetOutOfMemorySink(&TraceLogOutOfMemory); }
+    InstallOutOfMemorySink()
+    {
+        SetOutOfMemorySink(&TraceLogOutOfMemory);
+        platform::SetDiagnosticSink(&TraceLogText);
+    }
 } g_installOutOfMemorySink;
 
 } // namespace
@@ -172,16 +188,28 @@ void OpenTraceLog(const char* folder)
 {
     std::string platformFolder = PlatformFolder(folder);
     std::lock_guard lock(g_mutex);
-    if (g_mode != TraceMode::Discarding)
+    if (g_mode != TraceMode::Discarding && g_mode != TraceMode::StandardError)
         UseFolder(platformFolder);
 }
 
 void CloseTraceLog()
 {
     std::lock_guard lock(g_mutex);
+    if (g_mode == TraceMode::StandardError)
+        return;
     TraceFile().Close();
     if (g_mode == TraceMode::Writing)
         g_mode = TraceMode::Waiting;
+}
+
+void TraceLogToStandardError()
+{
+    std::lock_guard lock(g_mutex);
+    TraceFile().Close();
+    g_mode = TraceMode::StandardError;
+    if (g_pendingSize > 0)
+        Emit(g_pending, g_pendingSize);
+    g_pendingSize = 0;
 }
 
 void DiscardTraceLog()

@@ -27,6 +27,9 @@ void OpenTraceLog(const char* folder);
 void CloseTraceLog();
 // Drops every line from now on (tools and test programs that must not write files).
 void DiscardTraceLog();
+// Sends every line (and those waiting) to standard error from now on: tools that report what they refuse without
+// touching the game's trace log.
+void TraceLogToStandardError();
 // The folder of the program's log files in the platform's form, ending with a separator unless empty: the one given
 // to OpenTraceLog, else the default.
 std::string GetLogFolder();

@@ -78,9 +78,16 @@ int32_t LoadLanFile(CStream& stream, const char* name)
         TraceLog("Damaged language file refused: %s\n", name);
         return 0;
     }
+    if (result == CLanFile::TooLarge)
+    {
+        TraceLog("Language file refused: %s holds more than %d entries or %d MiB of text\n", name, CLanFile::MaxEntries,
+                 static_cast<int32_t>(CLanFile::MaxContentBytes >> 20));
+        return 0;
+    }
     if (result != CLanFile::Accepted)
         return 0;
     CTranslationTable& table = CTranslationTable::Get();
+    table.MakeRoomFor(table.GetCount() + entries.GetSize());
     for (const CLanEntry& entry : entries)
         table.Set(entry.key.c_str(), entry.text);
     return 1;

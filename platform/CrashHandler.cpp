@@ -18,7 +18,6 @@ namespace
 {
 
 constexpr size_t kAltStackSize = 256 * 1024;
-constexpr int kMaxFrames = 256;
 constexpr uintptr_t kStackFaultWindow = 64 * 1024;
 
 // What abort() reports; it has no symbolic name in the list below.
@@ -158,8 +157,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void* rawContext)
     CrashReportFile::Write("\r\nCall stack:\r\n");
     CrashReportFile::Write(CrashReportFile::kSeparator);
 
-    void* frames[kMaxFrames];
-    int count = backtrace(frames, kMaxFrames);
+    void* frames[CrashReportFile::kMaxFrames];
+    int count = backtrace(frames, CrashReportFile::kMaxFrames);
     // The unwinder sees this handler's own frames first: the walk starts at the faulting instruction.
     int first = count;
     for (int i = 0; i < count; ++i)

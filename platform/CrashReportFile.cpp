@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr size_t kPathCapacity = 4096;
-constexpr int kMaxFrames = 256;
 
 char g_path[kPathCapacity];
 char g_program[kPathCapacity];

@@ -17,6 +17,8 @@ class CrashReportFile
 {
 public:
     static constexpr const char* kSeparator = "------------------------------------------------------------------\r\n";
+    // Deepest call stack a report walks.
+    static constexpr int kMaxFrames = 256;
 
     // The file the next report line goes to (empty: reports go nowhere). Call outside signal handlers.
     static void SetPath(const char* path);

@@ -35,7 +35,8 @@ bool File::Open(const char* path, FileAccess access)
     switch (access)
     {
         case FileAccess::Read:
-            flags |= O_RDONLY;
+            // A named pipe must not hold the program at the open; it is refused below.
+            flags |= O_RDONLY | O_NONBLOCK;
             break;
         case FileAccess::WriteTruncate:
             flags |= O_WRONLY | O_CREAT | O_TRUNC;
@@ -50,12 +51,17 @@ bool File::Open(const char* path, FileAccess access)
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return false;
+    // Only regular files are read (folders, pipes and devices would never end or never answer); folders are never
+    // written.
     struct stat info;
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
+    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) ||
+        (access == FileAccess::Read && !S_ISREG(info.st_mode)))
     {
         ::close(descriptor);
         return false;
     }
+    if ((flags & O_NONBLOCK) != 0)
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     m_descriptor = descriptor;
     return true;
 }

@@ -17,7 +17,15 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this object now holds the lock; false when another holder has it or the file cannot be made.
+    enum class Result
+    {
+        Acquired,       // this object holds the lock now
+        HeldByAnother,  // another holder has it
+        FolderUnusable, // the lock folder or file cannot be used; problem says why
+    };
+    // Takes the lock when it is free.
+    Result TryAcquire(std::string_view name, std::string& problem);
+    // True when this object now holds the lock.
     bool Acquire(std::string_view name);
     void Release();
     bool IsHeld() const { return m_fd >= 0; }

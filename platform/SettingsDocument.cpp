@@ -8,7 +8,7 @@ namespace platform
 namespace
 {
 
-char FoldCase(char c)
+char FoldNameCase(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -18,7 +18,7 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
+        if (FoldNameCase(a[i]) != FoldNameCase(b[i]))
             return false;
     return true;
 }

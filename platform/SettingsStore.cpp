@@ -1,6 +1,8 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Environment.h"
+#include "platform/FileReplace.h"
 #include "platform/SystemInfo.h"
 
 #include <cerrno>
@@ -70,21 +72,6 @@ std::string ResolveTarget(const std::string& path)
     if (realpath(path.c_str(), resolved) != nullptr)
         return resolved;
     return path;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 class FileLock
@@ -166,17 +153,34 @@ SettingsStore& SettingsStore::Machine()
     return StoreFor(MachineFilePath(), false);
 }
 
-bool SettingsStore::ReadFile(SettingsDocument& document, FileSignature& signature) const
+bool SettingsStore::ReadFile(SettingsDocument& document, FileSignature& signature)
 {
     signature = {};
-    int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a named pipe in place of the file must not hold the program.
+    int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         document = SettingsDocument();
         return errno == ENOENT || errno == ENOTDIR;
     }
     struct stat info = {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+    bool ok = fstat(fd, &info) == 0;
+    const char* refusal = nullptr;
+    if (ok && !S_ISREG(info.st_mode))
+        refusal = "it is not a regular file";
+    else if (ok && info.st_size > kMaxFileSize)
+        refusal = "it is larger than 4 MiB";
+    if (refusal != nullptr)
+    {
+        ok = false;
+        if (!m_refusalReported)
+        {
+            ReportDiagnostic(("Settings file " + m_path + " is ignored: " + refusal + "\n").c_str());
+            m_refusalReported = true;
+        }
+    }
+    else if (ok)
+        m_refusalReported = false;
     std::string bytes;
     if (ok)
     {
@@ -282,21 +286,8 @@ bool SettingsStore::Modify(Change change)
     if (signature.exists && after == before)
         return true;
 
-    std::string temporary = target + ".tmp-" + std::to_string(getpid());
-    mode_t mode = 0644;
-    struct stat info = {};
-    if (stat(target.c_str(), &info) == 0)
-        mode = info.st_mode & 07777;
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0)
+    if (!ReplaceFile(target, after))
         return false;
-    bool ok = WriteAll(fd, after) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), target.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
     m_loaded = false; // the next query reads the new file
     return true;
 }

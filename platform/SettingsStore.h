@@ -55,7 +55,7 @@ private:
     };
 
     bool Refresh(); // caller holds m_mutex
-    bool ReadFile(SettingsDocument& document, FileSignature& signature) const;
+    bool ReadFile(SettingsDocument& document, FileSignature& signature);
     template <class Change>
     bool Modify(Change change);
 
@@ -67,6 +67,7 @@ private:
     int64_t m_loadedAtNs = 0; // wall-clock time of the last read
     bool m_loaded = false;
     bool m_readable = false;
+    bool m_refusalReported = false; // the file's refusal was reported once already
 };
 
 } // namespace platform

@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer program in a folder for a few seconds each, starting from its seed corpus.
+# Runs every libFuzzer program in a folder, starting from its seed corpus, sharing one time budget among them:
+#   scripts/run-fuzzers.sh BIN_DIR [TOTAL_SECONDS]   (default 150 seconds in all, at least 5 per program)
+# A program's own file tests/fuzz/corpus/<name>.options may give extra libFuzzer flags (one a line), e.g. a larger
+# -max_len for parsers whose faults only show on big inputs.
 set -euo pipefail
 bin=$1
-seconds=${2:-15}
+total=${2:-150}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 shopt -s nullglob
+fuzzers=("$bin"/fuzz_*)
+if [[ ${#fuzzers[@]} -eq 0 ]]; then
+    echo "no fuzz targets in $bin" >&2
+    exit 1
+fi
+seconds=$((total / ${#fuzzers[@]}))
+((seconds < 5)) && seconds=5
 count=0
-for fuzzer in "$bin"/fuzz_*; do
+for fuzzer in "${fuzzers[@]}"; do
     name=$(basename "$fuzzer")
     work=$(mktemp -d)
     seeds="$here/tests/fuzz/corpus/$name"
     args=("$work")
     [[ -d "$seeds" ]] && args+=("$seeds")
+    extra=()
+    if [[ -f "$here/tests/fuzz/corpus/$name.options" ]]; then
+        mapfile -t extra < <(grep -v '^[[:space:]]*\(#\|$\)' "$here/tests/fuzz/corpus/$name.options")
+    fi
     echo "fuzzing $name for ${seconds}s"
     # Whatever the targets write (trace logs) stays in the scratch folder.
-    TARNHELVE_OUTPUT_DIR="$work" "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$work/" "${args[@]}" 2>"$work/log" || {
+    TARNHELVE_OUTPUT_DIR="$work" "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$work/" \
+        "${extra[@]}" "${args[@]}" 2>"$work/log" || {
         tail -n 60 "$work/log"
         echo "fuzzer $name found a fault"
         exit 1
@@ -22,4 +37,4 @@ for fuzzer in "$bin"/fuzz_*; do
     rm -rf "$work"
     count=$((count + 1))
 done
-echo "fuzzed $count targets"
+echo "fuzzed $count targets, ${seconds}s each"

@@ -7,12 +7,15 @@
 #include "core/CStr.h"
 #include "core/CStream.h"
 #include "core/CWStr.h"
+#include "core/TraceLog.h"
 #include "core/Utf8Text.h"
+#include "platform/FileReplace.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -136,14 +139,19 @@ int Pack(const char* outPath, const char* inPath)
         entry.text = CWStr(text.c_str(), static_cast<int32_t>(text.size()));
         entries.Add(entry);
     }
-    CFileStream out(outPath, CStream::ModeWrite);
-    if (!out.IsOpen())
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    bool written = false;
     {
-        std::fprintf(stderr, "lantool: cannot write %s\n", outPath);
-        return 1;
+        CMemoryStream out(&block, &size, CStream::ModeWrite);
+        written = CLanFile::Write(out, entries);
+        written = out.Close() != 0 && written;
     }
-    bool written = CLanFile::Write(out, entries);
-    if (out.Close() == 0 || !written)
+    // A temporary file renamed over the old one: a failed write (a full disk) keeps the previous file whole.
+    const std::string_view bytes(reinterpret_cast<const char*>(block), static_cast<size_t>(size));
+    written = written && platform::ReplaceFile(outPath, bytes);
+    delete[] block;
+    if (!written)
     {
         std::fprintf(stderr, "lantool: writing %s failed\n", outPath);
         return 1;
@@ -164,7 +172,9 @@ int Get(const char* path, const char* key)
     if (result != CLanFile::Accepted)
     {
         std::fprintf(stderr, "lantool: %s is %s\n", path,
-                     result == CLanFile::Damaged ? "damaged" : "not a language file");
+                     result == CLanFile::Damaged    ? "damaged"
+                     : result == CLanFile::TooLarge ? "larger than a language file may be"
+                                                    : "not a language file");
         return 1;
     }
     for (int32_t i = entries.GetSize() - 1; i >= 0; --i)
@@ -186,6 +196,8 @@ int Get(const char* path, const char* key)
 
 int main(int argc, char** argv)
 {
+    // What the library refuses is reported here, never in the game's trace log.
+    TraceLogToStandardError();
     if (argc == 4 && std::string(argv[1]) == "pack")
         return Pack(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "get")

@@ -5,6 +5,7 @@
 
 #include "core/CArchiveWriter.h"
 #include "core/StringTable.h"
+#include "core/TraceLog.h"
 #include "tools/partext/ParText.h"
 
 #include <cstdio>
@@ -100,6 +101,7 @@ void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& ar
 
 int main(int argc, char** argv)
 {
+    TraceLogToStandardError();
     if (argc != 2)
     {
         std::fputs("usage: make-devdata DIR\n"

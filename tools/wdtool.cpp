@@ -5,6 +5,7 @@
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/GuidText.h"
+#include "core/TraceLog.h"
 #include "platform/DirectoryTools.h"
 #include "tools/support/DataPathMount.h"
 #include "tools/support/FileBytes.h"
@@ -181,10 +182,30 @@ int Pack(const char* outPath, const char* manifestPath)
     return 0;
 }
 
+// Names as the listing prints them: control characters (tabs and line ends included) and backslashes that do not
+// separate folders would break its lines, so they are written as \xNN.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text)
+    {
+        if (c < 0x20 || c == 0x7F)
+        {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
 int List(const char* dataPath)
 {
     CSWDFileSystem fs;
-    MountDataPath(fs, dataPath);
+    if (!MountDataPath(fs, dataPath))
+        return 1;
     std::vector<std::string> names;
     CStr name;
     for (int handle = fs.FindFirst(">", name); handle >= 0;)
@@ -203,14 +224,14 @@ int List(const char* dataPath)
         const char* path = fs.Lookup(each.c_str(), info);
         if (path == nullptr)
         {
-            std::printf("%s\t-\t%02x\t-\t(alias leads nowhere)\n", each.c_str(), info.flags);
+            std::printf("%s\t-\t%02x\t-\t(alias leads nowhere)\n", Printable(each).c_str(), info.flags);
             continue;
         }
         int64_t size = info.size;
         if (size < 0)
             size = platform::GetPathStatus(path).size - info.offset;
-        std::printf("%s\t%lld\t%02x\t%s\t%s\n", each.c_str(), static_cast<long long>(size), info.flags,
-                    info.guid ? FormatGuid(info.guid->GetGuid()).c_str() : "-", path);
+        std::printf("%s\t%lld\t%02x\t%s\t%s\n", Printable(each).c_str(), static_cast<long long>(size), info.flags,
+                    info.guid ? FormatGuid(info.guid->GetGuid()).c_str() : "-", Printable(path).c_str());
     }
     return 0;
 }
@@ -218,7 +239,8 @@ int List(const char* dataPath)
 int Cat(const char* dataPath, const char* name)
 {
     CSWDFileSystem fs;
-    MountDataPath(fs, dataPath);
+    if (!MountDataPath(fs, dataPath))
+        return 1;
     CSWDFileSystem::SetInstance(&fs);
     int result = 0;
     {
@@ -255,6 +277,8 @@ int Cat(const char* dataPath, const char* name)
 
 int main(int argc, char** argv)
 {
+    // Why archives are refused is said on standard error; the game's trace log is left alone.
+    TraceLogToStandardError();
     int result = 2;
     if (argc == 4 && std::strcmp(argv[1], "pack") == 0)
         result = Pack(argv[2], argv[3]);

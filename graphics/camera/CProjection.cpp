@@ -13,7 +13,7 @@
 namespace
 {
 
-constexpr float FullTurn = 6.28318f;
+constexpr float ProjectionFullTurn = 6.28318f;
 constexpr float RotateStep = 0.08f;
 constexpr float TiltStep = 0.02f;
 constexpr double LongestStep = 20.0; // twentieths of a second
@@ -202,10 +202,10 @@ void CProjection::Rotate(int32_t view, float r)
     if (c == nullptr || !Projection().camerasActive)
         return;
     float yaw = c->yaw + RotateStep * r;
-    if (yaw > FullTurn)
-        yaw -= FullTurn;
+    if (yaw > ProjectionFullTurn)
+        yaw -= ProjectionFullTurn;
     else if (yaw < 0.0f)
-        yaw += FullTurn;
+        yaw += ProjectionFullTurn;
     c->SetView(-1.0f, -1.0f, -1.0f, yaw, -1.0f, 1);
 }
 

@@ -39,7 +39,7 @@ bool ReadSettingsLine(CStream& stream, char (&line)[LineSize])
 {
     for (;;)
     {
-        stream.ReadLogicalLine(line, LineSize, CStream::LineComments);
+        stream.ReadLogicalLine(line, LineSize - 1, CStream::LineComments); // room for the zero byte
         if (line[0] == '\0')
             return false;
         size_t end = std::strlen(line);

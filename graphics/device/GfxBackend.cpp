@@ -20,7 +20,7 @@ std::vector<platform::DisplayInfo> ListNoModes()
     return {display};
 }
 
-GfxBackend& Installed()
+GfxBackend& InstalledBackend()
 {
     static GfxBackend backend = NullGfxBackend();
     return backend;
@@ -38,10 +38,10 @@ GfxBackend NullGfxBackend()
 
 void SetGfxBackend(const GfxBackend& backend)
 {
-    Installed() = backend;
+    InstalledBackend() = backend;
 }
 
 const GfxBackend& GetGfxBackend()
 {
-    return Installed();
+    return InstalledBackend();
 }

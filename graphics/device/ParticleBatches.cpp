@@ -19,7 +19,7 @@ constexpr float MinW = 0.00001f;
 constexpr int32_t GrowStep = 256;
 constexpr int32_t LastFlushedPass = 8;
 constexpr int32_t KeptVertices = 50000;
-constexpr int32_t TextureDetailFull = 0x1000;
+constexpr int32_t BatchTextureDetailFull = 0x1000;
 constexpr int32_t KindTriangles = 1;
 constexpr int32_t KindQuads = 2;
 
@@ -148,7 +148,7 @@ void GraphFlushParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int
         FreeRecord(*batch);
         return;
     }
-    GraphTextureSelect(batch->texture, 0, TextureDetailFull);
+    GraphTextureSelect(batch->texture, 0, BatchTextureDetailFull);
     RenderStateRecord& record = RenderStates();
     if (blend == 0)
     {

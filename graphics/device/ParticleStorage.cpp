@@ -46,7 +46,7 @@ Storage& S()
     return storage;
 }
 
-void ReleaseBuffer(platform::GfxId& buffer)
+void ReleaseParticleBuffer(platform::GfxId& buffer)
 {
     platform::GfxDevice* device = GetGfxDevice();
     if (buffer != 0 && device != nullptr)
@@ -153,14 +153,14 @@ void GraphCreateParticleBuffers(int32_t count)
     s.rememberedCapacity = n;
     const auto capacity = static_cast<uint32_t>(n);
 
-    ReleaseBuffer(s.sequentialIndexBuffer);
+    ReleaseParticleBuffer(s.sequentialIndexBuffer);
     s.sequentialIndexBuffer = CreateFilledIndexBuffer(capacity,
                                                       [capacity](uint16_t* indices)
                                                       {
                                                           for (uint32_t i = 0; i < capacity; ++i)
                                                               indices[i] = static_cast<uint16_t>(i);
                                                       });
-    ReleaseBuffer(s.quadIndexBuffer);
+    ReleaseParticleBuffer(s.quadIndexBuffer);
     s.quadIndexBuffer = CreateFilledIndexBuffer(capacity * 6 / 4,
                                                 [capacity](uint16_t* indices)
                                                 {
@@ -174,7 +174,7 @@ void GraphCreateParticleBuffers(int32_t count)
                                                         indices += 6;
                                                     }
                                                 });
-    ReleaseBuffer(s.vertexBuffer);
+    ReleaseParticleBuffer(s.vertexBuffer);
     if (platform::GfxDevice* device = GetGfxDevice(); device != nullptr && capacity != 0)
         s.vertexBuffer = device->CreateBuffer(platform::GfxBufferKind::Vertex,
                                               capacity * platform::GfxParticleVertexSize,
@@ -191,9 +191,9 @@ void GraphReleaseParticleStorage()
         delete record;
     s.records.clear();
     FreeNodes();
-    ReleaseBuffer(s.sequentialIndexBuffer);
-    ReleaseBuffer(s.quadIndexBuffer);
-    ReleaseBuffer(s.vertexBuffer);
+    ReleaseParticleBuffer(s.sequentialIndexBuffer);
+    ReleaseParticleBuffer(s.quadIndexBuffer);
+    ReleaseParticleBuffer(s.vertexBuffer);
     s.capacity = 0;
     s.writePosition = -1;
 }

@@ -16,7 +16,7 @@ namespace
 
 constexpr float ScreenMargin = 200.0f;
 constexpr uint32_t NoFog = 0xFF000000;
-constexpr float MinW = 0.00001f;
+constexpr float MinScreenW = 0.00001f;
 constexpr uint16_t TriangleIndices[3] = {0, 1, 2};
 
 uint32_t Byte(float value)
@@ -280,7 +280,7 @@ void GraphDrawTrianglePerspective(const GraphTriangleVertex* corners, int32_t ba
     for (int32_t i = 0; i < 3; ++i)
     {
         v[i] = Convert(corners[i], ColorKind::Rgba, true);
-        v[i].rhw = corners[i].w < MinW ? 1.0f : 1.0f / corners[i].w;
+        v[i].rhw = corners[i].w < MinScreenW ? 1.0f : 1.0f / corners[i].w;
     }
     Deliver(v, batch != 0);
 }

@@ -16,11 +16,11 @@ namespace
 
 constexpr int32_t StagingSize = 50000;
 constexpr int32_t MaxPolygonPoints = 32;
-constexpr float ScreenMargin = 200.0f;
+constexpr float VertexScreenMargin = 200.0f;
 constexpr float NearestZ = 0.001f;
 // The longest run the ring vertex buffer takes in one draw.
 constexpr int32_t RingTriangles = RingVertexCount / 3;
-constexpr int32_t TextureDetailFull = 0x1000;
+constexpr int32_t VertexTextureDetailFull = 0x1000;
 
 // Resizes by the arrays' growth rule; 0 frees the storage.
 template <class Array>
@@ -96,9 +96,9 @@ void GraphProjectVertices(int32_t /*ignored1*/, int32_t /*ignored2*/, int32_t /*
         v.y = y * s + p.centreY;
         v.z = z * state.depthScale + state.depthOffset;
         v.rhw = 1.0f;
-        screen.clip[i].offScreen = v.x < -ScreenMargin || v.y < -ScreenMargin ||
-                                           v.x > setup.screenWidthF + ScreenMargin ||
-                                           v.y > setup.screenHeightF + ScreenMargin || v.z > 1.0f || v.z < NearestZ
+        screen.clip[i].offScreen = v.x < -VertexScreenMargin || v.y < -VertexScreenMargin ||
+                                           v.x > setup.screenWidthF + VertexScreenMargin ||
+                                           v.y > setup.screenHeightF + VertexScreenMargin || v.z > 1.0f || v.z < NearestZ
                                        ? 1
                                        : 0;
     }
@@ -118,7 +118,7 @@ int32_t GraphDrawCollectedTriangles()
         while (end < drawable && screen.collected[end].texture == head.texture &&
                screen.collected[end].selector == head.selector)
             ++end;
-        GraphTextureSelect(head.texture, head.selector, TextureDetailFull);
+        GraphTextureSelect(head.texture, head.selector, VertexTextureDetailFull);
         // A run longer than the ring takes several draws.
         for (int32_t at = first; at < end; at += RingTriangles)
             DrawCollectedRun(at, std::min(RingTriangles, end - at));

@@ -7,7 +7,7 @@
 namespace
 {
 
-constexpr int32_t kCall = 0x1300;
+constexpr int32_t kCallInstruction = 0x1300;
 constexpr int32_t kMov = 0x1600;
 constexpr int32_t kPush = 0x1900;
 constexpr int32_t kRet = 0x1B00;
@@ -112,7 +112,7 @@ int32_t CScriptAssembler::Branch(int32_t number, Label target, bool shortForm)
         return 0;
     }
     bool useShort = shortForm;
-    if (!useShort && number != kCall && IsBound(target))
+    if (!useShort && number != kCallInstruction && IsBound(target))
     {
         // Measure the short form, then see whether the label is within its reach.
         CX86Emitter probe;
@@ -132,14 +132,14 @@ int32_t CScriptAssembler::Branch(int32_t number, Label target, bool shortForm)
         return 0;
     }
     // The relative target ends every branch form.
-    const int32_t size = useShort && number != kCall ? 1 : 4;
+    const int32_t size = useShort && number != kCallInstruction ? 1 : 4;
     m_branches.push_back({Here() - size, size, Here(), target});
     return length;
 }
 
 int32_t CScriptAssembler::CallNative(int32_t native)
 {
-    const int32_t length = Emit(kCall, {CX86Operand::Imm32(0)});
+    const int32_t length = Emit(kCallInstruction, {CX86Operand::Imm32(0)});
     m_nativeCalls.push_back({static_cast<uint32_t>(Here() - 4), static_cast<uint32_t>(native)});
     return length;
 }

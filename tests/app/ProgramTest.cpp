@@ -69,6 +69,13 @@ TEST_F(Program, SecondInstanceEndsAtOnceWithoutATrace)
     EXPECT_EQ(ReadText(folder.Path() / "stderr.txt"), "");
 }
 
+TEST_F(Program, AnUnusableLockFolderFailsWithItsReason)
+{
+    setenv("TARNHELVE_LOCK_DIR", (folder / "missing/lock").c_str(), 1);
+    EXPECT_EQ(RunGame("-outputdir '" + (folder / "output") + "'"), 1);
+    EXPECT_NE(ReadText(folder.Path() / "stderr.txt").find("cannot start: the lock folder"), std::string::npos);
+}
+
 TEST_F(Program, MissingDataPathTellsThePlayerToReinstall)
 {
     EXPECT_EQ(RunGame(""), 0);

@@ -1,3 +1,4 @@
+#include "core/CArchiveWriter.h"
 #include "core/CEntryHeader.h"
 #include "core/CStream.h"
 #include "tests/core/FileSystemFixture.h"
@@ -99,12 +100,82 @@ TEST(EntryHeader, LongNamesAreCutAndLateHeadersFail)
     EXPECT_EQ(header.name.GetLength(), 255);
     EXPECT_EQ(header.bodyOffset, 4 + 1 + 255);
 
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    CMemoryStream stream(&block, &size, CStream::ModeWrite);
-    stream.write("x", 1);
-    WriteEntryHeader(stream, nullptr, "late", 0, 0);
-    EXPECT_EQ(stream.GetState(), CStream::StateFailure);
-    stream.Close();
-    delete[] block;
+    // A header after data is refused and adds nothing, also where a compressed stream has no position to tell.
+    struct Case
+    {
+        uint32_t flags;
+        int32_t written;
+    };
+    for (const Case c : {Case{CStream::ModeWrite, 1}, Case{CStream::WriteCompressed, 5000}})
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        CMemoryStream stream(&block, &size, c.flags);
+        const std::vector<uint8_t> data(static_cast<size_t>(c.written), 'x');
+        stream.write(data.data(), c.written);
+        const std::vector<uint8_t> before(block, block + size);
+        WriteEntryHeader(stream, nullptr, "late", 0, 1);
+        EXPECT_EQ(stream.GetState(), CStream::StateFailure) << c.flags;
+        EXPECT_EQ(std::vector<uint8_t>(block, block + size), before) << c.flags;
+        stream.Close();
+        delete[] block;
+    }
+}
+
+TEST(ArchiveWriter, CompressedHeaderIsOneFinishedStream)
+{
+    CArchiveWriter archive;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(archive.Build(bytes));
+    // FF A1 D0 11 57 44 00 02 deflated at level 6 with nothing but the final flush.
+    const std::vector<uint8_t> expected = {0x78, 0x9C, 0xFB, 0xBF, 0xF0, 0x82, 0x60, 0xB8,
+                                           0x0B, 0x03, 0x13, 0x00, 0x13, 0xC6, 0x03, 0x1F};
+    ASSERT_GE(bytes.size(), expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16), expected);
+    CEntryHeader header;
+    ASSERT_EQ(CEntryHeader::Parse(bytes.data(), static_cast<int32_t>(bytes.size()), header),
+              CEntryHeader::Result::Read);
+    EXPECT_EQ(header.bodyOffset, 16);
+}
+
+TEST_F(FileSystemFixture, ArchivesWithAFlushedHeaderStillRead)
+{
+    // Archives made before headers were written in one piece: the header's stream holds a full-flush marker
+    // before its end, so the body starts 6 bytes later.
+    auto compressed = [](auto fill)
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::WriteCompressed);
+            fill(stream);
+        }
+        std::vector<uint8_t> bytes(block, block + size);
+        delete[] block;
+        return bytes;
+    };
+    std::vector<uint8_t> bytes = compressed(
+        [](CStream& stream)
+        {
+            WriteEntryHeader(stream, nullptr, nullptr, CEntryHeader::kArchiveTypeWord, 0);
+            stream.Flush();
+        });
+    ASSERT_EQ(bytes.size(), 22u);
+    const std::string data = "old!";
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::vector<uint8_t> directory = compressed(
+        [&](CStream& stream)
+        {
+            stream.WriteUInt(static_cast<uint32_t>(FileTimeOfYear(2019)))
+                .WriteUInt(static_cast<uint32_t>(FileTimeOfYear(2019) >> 32));
+            stream.WriteUShort(1).WriteByte(5).write("a.txt", 5);
+            stream.WriteByte(0).WriteUInt(22).WriteUInt(4).WriteUInt(4);
+        });
+    bytes.insert(bytes.end(), directory.begin(), directory.end());
+    const uint32_t length = static_cast<uint32_t>(directory.size() + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    testsupport::WriteFileBytes(DataPath("old.wd"), bytes);
+    m_fs.AddFile(Root().c_str(), "old.wd");
+    EXPECT_EQ(ReadVirtual("a.txt"), "old!");
 }

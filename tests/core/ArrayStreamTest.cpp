@@ -125,10 +125,9 @@ TEST(ArrayStream, DamagedInputIsRefusedAndLeavesTheArrayEmpty)
         return bytes;
     };
     const Case cases[] = {
-        {"negative count", make(-1, 0, {})},    {"count beyond the data", make(1000000, 0, {"a"})},
-        {"huge count", make(INT32_MAX, 0, {})}, {"damaged step", make(1, INT32_MAX, {"a"})},
-        {"negative step", make(1, -2, {"a"})},  {"damaged element", make(2, 0, {"a"}, 0x7FFFFFFF)},
-        {"truncated header", {1, 0, 0}},
+        {"count beyond the data", make(1000000, 0, {"a"})}, {"huge count", make(INT32_MAX, 0, {})},
+        {"damaged step", make(1, INT32_MAX, {"a"})},        {"negative step", make(1, -2, {"a"})},
+        {"damaged element", make(2, 0, {"a"}, 0x7FFFFFFF)}, {"truncated header", {1, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -149,6 +148,46 @@ TEST(ArrayStream, DamagedInputIsRefusedAndLeavesTheArrayEmpty)
                  EXPECT_EQ(s.GetState(), CStream::StateFailure);
              });
     EXPECT_EQ(ints.GetSize(), 0);
+}
+
+TEST(ArrayStream, CountsOfZeroOrLessGiveAnEmptyArray)
+{
+    for (const int32_t count : {0, -1, INT32_MIN})
+    {
+        CStrArray strings("a,b", ',');
+        std::vector<uint8_t> bytes;
+        PutInt(bytes, count);
+        PutInt(bytes, 3);
+        ReadFrom(bytes,
+                 [&](CStream& s)
+                 {
+                     EXPECT_EQ(strings.Load(s), 1) << count;
+                     EXPECT_TRUE(s.IsGood()) << count;
+                 });
+        EXPECT_EQ(strings.GetSize(), 0) << count;
+        EXPECT_EQ(strings.GetGrowBy(), 3) << count;
+    }
+}
+
+TEST(ArrayStream, EveryStepSetSizeTakesLoadsBack)
+{
+    // A step that loading would refuse is clamped when it is set, so what is saved always loads.
+    struct Case
+    {
+        int32_t given;
+        int32_t kept;
+    };
+    for (const Case c : {Case{-7, 0}, Case{INT32_MIN, 0}, Case{CIntArray::MaxStoredStep + 1, CIntArray::MaxStoredStep},
+                         Case{INT32_MAX, CIntArray::MaxStoredStep}, Case{12, 12}})
+    {
+        CIntArray ints;
+        ints.SetSize(2, c.given);
+        EXPECT_EQ(ints.GetGrowBy(), c.kept) << c.given;
+        const std::vector<uint8_t> bytes = Written([&](CStream& s) { ints.Save(s); });
+        CIntArray loaded;
+        ReadFrom(bytes, [&](CStream& s) { EXPECT_EQ(loaded.Load(s), 1) << c.given; });
+        EXPECT_EQ(loaded.GetSize(), 2) << c.given;
+    }
 }
 
 TEST(ArrayStream, ArraysWithoutAStreamFormWriteNothing)

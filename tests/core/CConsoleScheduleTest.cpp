@@ -172,3 +172,14 @@ TEST_F(Scheduler, LineThatQueuesItselfForTheSameTickCannotHoldTheTickForever)
     ASSERT_EQ(console.GetSchedule().GetCount(), 1);
     EXPECT_EQ(console.GetSchedule().Get(0).tick, 12u);
 }
+
+TEST_F(Scheduler, TheQueueHasABound)
+{
+    // A line that queues two more each time it runs would double the queue every tick.
+    for (int32_t i = 0; i < CConsole::MaxScheduledLines; ++i)
+        ASSERT_EQ(console.QueueTimed(100, 0, 0, 0, "Mark x"), 1);
+    TakeOutput();
+    EXPECT_EQ(console.ExecuteLine("+5:Mark y", 0, 0), 0);
+    EXPECT_EQ(TakeOutput(), "Too many scheduled lines: Mark y is refused\n");
+    EXPECT_EQ(console.GetSchedule().GetCount(), CConsole::MaxScheduledLines);
+}

@@ -1,10 +1,15 @@
 #include "core/CConsole.h"
 
 #include "core/ConsoleBuiltins.h"
+#include "core/DebugPrint.h"
+#include "core/TraceLog.h"
+#include "platform/Termination.h"
 #include "tests/core/ConsoleFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -232,4 +237,59 @@ TEST(ConsoleHistory, KeepsTheNewestTenNewestFirst)
     ASSERT_EQ(restarted.GetHistoryCount(), 10);
     EXPECT_STREQ(restarted.GetHistoryEntry(0), "line1");
     EXPECT_STREQ(restarted.GetHistoryEntry(9), "LINE5");
+}
+
+TEST_F(ConsoleLines, DebugQuietSwitchIsAConsoleVariable)
+{
+    testsupport::TempDir dir;
+    OpenTraceLog(dir.Path().c_str());
+    EXPECT_EQ(console.ExecuteLine("Debug.Quiet 1", 0, 0), 1);
+    DebugPrint("silenced\n");
+    EXPECT_EQ(console.ExecuteLine("Debug.Quiet", 0, 1), 1);
+    EXPECT_EQ(TakeOutput(), "Debug.Quiet = 1\n");
+    EXPECT_EQ(console.ExecuteLine("Debug.Quiet = 0", 0, 0), 1);
+    DebugPrint("heard\n");
+    CloseTraceLog();
+    const auto bytes = testsupport::ReadFileBytes((dir.Path() / "testhost-Debug.txt").string());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "heard\n");
+}
+
+TEST_F(ConsoleLines, LongScriptLinesGoOnAsTheNextLine)
+{
+    // 300 characters: the first 259 are one line, the rest the next one.
+    std::string text = "Test.Int 5" + std::string(249, ' ') + "Test.Int 99\r\n";
+    ASSERT_EQ(text.size(), 259u + 13u);
+    files["long.con"] = text;
+    EXPECT_EQ(console.ExecuteLine("@long.con", 0, 0), 1);
+    EXPECT_EQ(s_int, 99);
+}
+
+TEST_F(ConsoleLines, ScriptsThatMultiplyStopAfterALineBudget)
+{
+    // Within the depth limit this would run 2^16 scripts of three lines each.
+    files["grow.con"] = "Test.Void\n@grow.con\n@grow.con\n";
+    EXPECT_EQ(console.ExecuteLine("@grow.con", 0, 0), 0);
+    EXPECT_LE(s_voidCalls, CConsole::MaxScriptLines);
+    const std::string printed = TakeOutput();
+    const std::string message = "Console scripts stopped after 100000 lines: grow.con\n";
+    EXPECT_TRUE(printed.ends_with(message));
+    EXPECT_EQ(printed.find(message), printed.size() - message.size());
+    // The next script starts with a fresh budget.
+    files["one.con"] = "Test.Void\n";
+    s_voidCalls = 0;
+    EXPECT_EQ(console.ExecuteLine("@one.con", 0, 0), 1);
+    EXPECT_EQ(s_voidCalls, 1);
+}
+
+TEST_F(ConsoleLines, ARequestToEndStopsScripts)
+{
+    files["two.con"] = "Test.Void\nTest.Void\n";
+    platform::ClearTerminationRequest();
+    platform::InstallTerminationHandler();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(console.ExecuteLine("@two.con", 0, 0), 0);
+    platform::ClearTerminationRequest();
+    EXPECT_EQ(s_voidCalls, 0);
+    EXPECT_EQ(console.ExecuteLine("@two.con", 0, 0), 1);
+    EXPECT_EQ(s_voidCalls, 2);
 }

@@ -377,13 +377,24 @@ TEST(CStream, DamagedCompressedDataFailsWithoutCrashing)
     }
     const std::vector<uint8_t> whole = packed.Bytes();
 
-    // Cut short: the data ends (state 1) after what could be inflated.
-    MemoryBlock cut(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
-    CMemoryStream truncated(&cut.data, &cut.size, CStream::ReadCompressed);
+    // Cut short, by a little or by half: the stored data end before the zlib stream does, which is a failure
+    // (state 4), not the end of a shorter file.
     std::vector<uint8_t> back(bytes.size(), 0xEE);
-    truncated.read(back.data(), static_cast<int32_t>(back.size()));
-    EXPECT_EQ(truncated.GetState(), CStream::StateEnd);
-    EXPECT_EQ(back.back(), 0);
+    for (const size_t kept : {whole.size() / 2, whole.size() - 10})
+    {
+        MemoryBlock cut(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(kept)));
+        CMemoryStream truncated(&cut.data, &cut.size, CStream::ReadCompressed);
+        truncated.read(back.data(), static_cast<int32_t>(back.size()));
+        EXPECT_EQ(truncated.GetState(), CStream::StateFailure) << kept;
+        EXPECT_EQ(back.back(), 0) << kept;
+    }
+    // Read whole, the end of the data is the end (state 1).
+    MemoryBlock full(whole);
+    CMemoryStream complete(&full.data, &full.size, CStream::ReadCompressed);
+    complete.read(back.data(), static_cast<int32_t>(back.size()));
+    EXPECT_TRUE(complete.IsGood());
+    complete.ReadInt(*reinterpret_cast<int32_t*>(back.data()));
+    EXPECT_EQ(complete.GetState(), CStream::StateEnd);
 
     // Damaged: inflate refuses (state 4); later reads deliver zeros.
     std::vector<uint8_t> damaged = whole;

@@ -1,6 +1,7 @@
 #include "core/CTimerTable.h"
 
 #include "core/CCycleCounter.h"
+#include "core/CStream.h"
 
 #include <gtest/gtest.h>
 
@@ -218,9 +219,36 @@ TEST(MeasureCpuClock, DefaultClockIsNanoseconds)
     }
 }
 
-TEST(CTimerTable, StreamsAreTimed)
+TEST(CTimerTable, StreamReadsAndWritesAddToTheirOwnTimers)
 {
-    CTimerTable& table = CTimerTable::Instance();
-    for (const char* name : {"CSWDFile_open", "CSWDFile_read", "CSWDFile_write"})
-        EXPECT_GE(table.Find(name), 2) << name;
+    // Every reading moves the clock by 10 cycles, so each measured section adds exactly 10.
+    FakeCounter counter;
+    counter.roundHz = {10};
+    SetCycleCounter(&counter);
+    struct Restore
+    {
+        ~Restore() { SetCycleCounter(nullptr); }
+    } restore;
+
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    const uint64_t readBefore = Timer_CSWDFile_read;
+    const uint64_t writeBefore = Timer_CSWDFile_write;
+    {
+        CMemoryStream out(&block, &size, CStream::ModeWrite);
+        out.write("abcdefgh", 8);
+    }
+    EXPECT_EQ(Timer_CSWDFile_write - writeBefore, 10u);
+    EXPECT_EQ(Timer_CSWDFile_read, readBefore);
+
+    char text[16] = {};
+    int32_t count = 0;
+    CMemoryStream in(&block, &size, CStream::ModeRead);
+    in.read(text, 4).ReadSome(text + 4, 8, count);
+    // A refused read is measured too.
+    in.read(text, 1);
+    EXPECT_EQ(Timer_CSWDFile_read - readBefore, 30u);
+    EXPECT_EQ(Timer_CSWDFile_write - writeBefore, 10u);
+    in.Close();
+    delete[] block;
 }

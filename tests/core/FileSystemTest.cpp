@@ -1,6 +1,7 @@
 #include "core/CSWDFile.h"
 #include "core/GuidText.h"
 #include "core/MatchWildcard.h"
+#include "core/TraceLog.h"
 #include "tests/core/FileSystemFixture.h"
 
 #include <gtest/gtest.h>
@@ -142,15 +143,12 @@ TEST_F(FileSystemFixture, DamagedArchivesAreTakenOut)
     };
     std::vector<Case> cases;
     auto beyond = good;
-    beyond[beyond.size() - 1] = 0x7F; // directory length beyond the file
+    beyond.at(beyond.size() - 1) = 0x7F; // directory length beyond the file
     cases.push_back({"directory length beyond the file", beyond});
     auto shortDirectory = good;
     const size_t directoryStart = good.size() - good[good.size() - 4];
     shortDirectory[directoryStart + 8] = 2; // two entries announced, one present
     cases.push_back({"short directory", shortDirectory});
-    auto outside = good;
-    outside[outside.size() - 9] = 0x7F; // entry size far beyond the data
-    cases.push_back({"entry outside the data", outside});
 
     for (const Case& c : cases)
     {
@@ -163,6 +161,85 @@ TEST_F(FileSystemFixture, DamagedArchivesAreTakenOut)
     testsupport::WriteFileBytes(DataPath("bad.wd"), good);
     m_fs.AddFile(Root().c_str(), "bad.wd");
     EXPECT_EQ(ReadVirtual("Meshes\\a.msh"), "mesh");
+}
+
+TEST_F(FileSystemFixture, EntriesOutsideTheBodyAreDroppedAlone)
+{
+    CArchiveWriter archive;
+    archive.compressDirectory = false;
+    archive.time = FileTimeOfYear(2020);
+    archive.entries.push_back(MakeEntry("empty.txt", ""));
+    archive.entries.push_back(MakeEntry("Meshes\\a.msh", "mesh"));
+    archive.entries.push_back(MakeEntry("Meshes\\far.msh", "gone"));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(archive.Build(bytes));
+    // Patches a 32-bit field of the named entry in the plain directory: 0 offset, 4 size.
+    auto patch = [&](const std::string& name, size_t field, uint32_t value)
+    {
+        const size_t directoryLength = bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8;
+        const auto at = std::search(bytes.end() - static_cast<std::ptrdiff_t>(directoryLength), bytes.end(),
+                                    name.begin(), name.end());
+        ASSERT_NE(at, bytes.end()) << name;
+        const size_t position = static_cast<size_t>(at - bytes.begin()) + name.size() + 1 + field;
+        for (size_t i = 0; i < 4; ++i)
+            bytes[position + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    patch("empty.txt", 0, 0);                // an empty file stored at offset 0
+    patch("Meshes\\far.msh", 4, 0x7F000000); // data far beyond the body
+    testsupport::WriteFileBytes(DataPath("set.wd"), bytes);
+
+    testsupport::TempDir trace;
+    OpenTraceLog(trace.Path().c_str());
+    m_fs.AddFile(Root().c_str(), "set.wd");
+    CloseTraceLog();
+
+    EXPECT_NE(m_fs.GetFileTime("set.wd"), 0u);
+    EXPECT_NE(m_fs.GetFileTime("empty.txt"), 0u);
+    EXPECT_EQ(ReadVirtual("empty.txt"), "");
+    EXPECT_EQ(ReadVirtual("Meshes\\a.msh"), "mesh");
+    EXPECT_EQ(m_fs.GetFileTime("Meshes\\far.msh"), 0u);
+    const auto text = testsupport::ReadFileBytes((trace.Path() / "testhost-Trace.txt").string());
+    const std::string traced(text.begin(), text.end());
+    EXPECT_NE(traced.find("set.wd: entry Meshes\\far.msh is dropped"), std::string::npos) << traced;
+}
+
+TEST_F(FileSystemFixture, CompressedEntryWithAShortenedSizeFailsToRead)
+{
+    CArchiveWriter archive;
+    archive.compressDirectory = false;
+    archive.time = FileTimeOfYear(2020);
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += std::to_string(i * 7919) + ",";
+    archive.entries.push_back(MakeEntry("Data\\big.txt", text, true));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(archive.Build(bytes));
+    // One changed directory byte: the entry's stored size loses 256 bytes.
+    const std::string name = "Data\\big.txt";
+    const size_t directoryLength = bytes[bytes.size() - 4] | bytes[bytes.size() - 3] << 8;
+    const auto at =
+        std::search(bytes.end() - static_cast<std::ptrdiff_t>(directoryLength), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    uint8_t& sizeByte = bytes[static_cast<size_t>(at - bytes.begin()) + name.size() + 1 + 4 + 1];
+    ASSERT_GT(sizeByte, 0);
+    --sizeByte;
+    testsupport::WriteFileBytes(DataPath("cut.wd"), bytes);
+    m_fs.AddFile(Root().c_str(), "cut.wd");
+
+    testsupport::TempDir trace;
+    OpenTraceLog(trace.Path().c_str());
+    CSWDFile file("Data\\big.txt", CStream::ModeRead);
+    ASSERT_TRUE(file.IsOpen());
+    std::vector<char> content(text.size());
+    int32_t count = 0;
+    file.ReadSome(content.data(), static_cast<int32_t>(content.size()), count);
+    EXPECT_LT(count, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(file.GetState(), CStream::StateFailure);
+    EXPECT_EQ(file.Close(), 0);
+    CloseTraceLog();
+    const auto traced = testsupport::ReadFileBytes((trace.Path() / "testhost-Trace.txt").string());
+    const std::string traceText(traced.begin(), traced.end());
+    EXPECT_NE(traceText.find("Data\\big.txt end before their stream does"), std::string::npos) << traceText;
 }
 
 TEST_F(FileSystemFixture, PatternsReachSubfoldersWithoutFollowingLinks)

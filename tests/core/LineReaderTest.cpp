@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST(ReadLine, SplitsAtTheDelimiterAndDeliversTheLastLine)
 {
@@ -21,16 +22,40 @@ TEST(ReadLine, SplitsAtTheDelimiterAndDeliversTheLastLine)
     EXPECT_EQ(in.GetState(), CStream::StateEnd);
 }
 
-TEST(ReadLine, DropsTheCarriageReturnAndSkipsTheRestOfALongLine)
+TEST(ReadLine, KeepsCarriageReturnsAndContinuesLongLines)
 {
-    std::string text = "one\r\n" + std::string(1000, 'z') + "\r\nthree;four";
-    MemoryBlock block(BytesOf(text.c_str()));
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int32_t size;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"binary line end", "ab\r\n", 8, {"ab\r"}},
+        {"long line", "abcdefghij\nk", 5, {"abcd", "efgh", "ij", "k"}},
+        {"line that fills the buffer", "abcd\nef\n", 5, {"abcd", "ef"}},
+        {"no room but for the zero byte", "abc\nd", 1, {"", ""}},
+    };
+    for (const Case& c : cases)
+    {
+        MemoryBlock block(BytesOf(c.text.c_str()));
+        CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
+        std::vector<std::string> got;
+        char line[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            in.ReadLine(line, c.size);
+            if (!in.IsGood())
+                break;
+            got.push_back(line);
+        }
+        EXPECT_EQ(got, c.lines) << c.what;
+    }
+
+    MemoryBlock block(BytesOf("three;four"));
     CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
     char line[8];
-    in.ReadLine(line, 8);
-    EXPECT_STREQ(line, "one");
-    in.ReadLine(line, 8);
-    EXPECT_STREQ(line, "zzzzzzz");
     in.ReadLine(line, 8, ';');
     EXPECT_STREQ(line, "three");
     in.ReadLine(line, 0);
@@ -67,13 +92,13 @@ TEST(ReadLogicalLine, FoldsSpaceAndDropsComments)
     CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
     char line[64];
     int32_t lines = 0;
-    in.ReadLogicalLine(line, sizeof(line), 15, &lines);
+    in.ReadLogicalLine(line, sizeof(line) - 1, 15, &lines);
     EXPECT_STREQ(line, "a b");
-    in.ReadLogicalLine(line, sizeof(line), 15, &lines);
+    in.ReadLogicalLine(line, sizeof(line) - 1, 15, &lines);
     EXPECT_STREQ(line, "\"p  q\"");
     EXPECT_EQ(lines, 4);
     EXPECT_TRUE(in.IsGood());
-    in.ReadLogicalLine(line, sizeof(line), 15, &lines);
+    in.ReadLogicalLine(line, sizeof(line) - 1, 15, &lines);
     EXPECT_STREQ(line, "");
     EXPECT_EQ(in.GetState(), CStream::StateEnd);
 }
@@ -98,15 +123,15 @@ TEST(ReadLogicalLine, OptionCases)
         {"\"a // b\" c\n", 15, 64, {"\"a // b\" c"}},
         // A block comment may span lines and sit inside one.
         {"p/* q\nr */s\n", 9, 64, {"ps"}},
-        // The size counts the terminator.
-        {"abcdef\n", 0, 4, {"abc", "def"}},
+        // The size counts the characters; the buffer holds one more for the terminator.
+        {"abcdef\n", 0, 3, {"abc", "def"}},
     };
     for (const Case& c : cases)
     {
         MemoryBlock block(BytesOf(c.text));
         CMemoryStream in(&block.data, &block.size, CStream::ModeRead);
         std::vector<std::string> got;
-        char line[64];
+        char line[65];
         for (int i = 0; i < 8; ++i)
         {
             in.ReadLogicalLine(line, c.size, c.options);

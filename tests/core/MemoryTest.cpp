@@ -72,12 +72,24 @@ TEST(Memory, FreshBlocksOfEverySizeReadAsZero)
     delete record;
 }
 
-TEST(Memory, OutOfMemoryLineGoesThroughTheSink)
+// Installs a recording sink and puts back whatever sink was there (the trace log's), also when the test fails.
+class MemorySink : public ::testing::Test
 {
-    g_sinkText.clear();
-    SetOutOfMemorySink(RecordingSink);
+protected:
+    void SetUp() override
+    {
+        g_sinkText.clear();
+        m_previous = SetOutOfMemorySink(RecordingSink);
+    }
+    void TearDown() override { SetOutOfMemorySink(m_previous); }
+
+private:
+    TraceSink m_previous = nullptr;
+};
+
+TEST_F(MemorySink, OutOfMemoryLineGoesThroughTheSink)
+{
     ReportOutOfMemory(12345);
-    SetOutOfMemorySink(nullptr);
     EXPECT_EQ(g_sinkText, "new error; size: 12345\n");
 }
 

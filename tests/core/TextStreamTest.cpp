@@ -13,7 +13,7 @@ namespace
 {
 
 constexpr uint32_t WriteText = CStream::ModeWrite | CStream::ModeText;
-constexpr uint32_t ReadText = CStream::ModeRead | CStream::ModeText;
+constexpr uint32_t TextReadFlags = CStream::ModeRead | CStream::ModeText;
 
 std::string ReadAll(CStream& stream)
 {
@@ -77,6 +77,6 @@ TEST(TextStream, EntryHeaderOfATextFileIsWrittenWithoutLineEndConversion)
     ASSERT_EQ(bytes.size(), static_cast<size_t>(header.bodyOffset) + 4);
     EXPECT_EQ(std::string(bytes.begin() + header.bodyOffset, bytes.end()), "x\r\ny");
 
-    CFileStream in(path.c_str(), ReadText, header.bodyOffset);
+    CFileStream in(path.c_str(), TextReadFlags, header.bodyOffset);
     EXPECT_EQ(ReadAll(in), "x\ny");
 }

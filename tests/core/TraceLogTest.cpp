@@ -1,5 +1,6 @@
 #include "core/TraceLog.h"
 
+#include "core/CSWDFileSystem.h"
 #include "core/CTimerTable.h"
 #include "core/DebugPrint.h"
 #include "core/Memory.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -113,6 +115,10 @@ TEST(TraceLog, LinesFromSeveralThreadsStayWhole)
     b.join();
     CloseTraceLog();
     std::string text = ReadText(dir / "testhost-Trace.txt");
+    // Lines traced while no file was open (by earlier tests of the same process) come first.
+    const size_t first = std::min(text.find(std::string(300, 'a')), text.find(std::string(300, 'b')));
+    ASSERT_NE(first, std::string::npos);
+    text.erase(0, first);
     size_t lines = 0;
     for (size_t at = 0; at < text.size(); at += 302, ++lines)
     {
@@ -120,4 +126,20 @@ TEST(TraceLog, LinesFromSeveralThreadsStayWhole)
         EXPECT_EQ(text.substr(at, 302), std::string(300, text[at]) + "\r\n") << "line " << lines;
     }
     EXPECT_EQ(lines, 400u);
+}
+
+TEST(TraceLog, LinesBeforeTheFolderIsChosenGoToTheFolderFinallyChosen)
+{
+    testsupport::TempDir dir;
+    CloseTraceLog();
+    TraceLog("early line\n");
+    // The file system learns a folder from the settings first; the command line then names another.
+    CSWDFileSystem fileSystem;
+    fileSystem.SetOutputFolder((dir.Path() / "settings").c_str());
+    fileSystem.SetOutputFolder((dir.Path() / "chosen").c_str());
+    OpenTraceLog(fileSystem.GetOutputFolder());
+    TraceLog("later line\n");
+    CloseTraceLog();
+    EXPECT_NE(ReadText(dir / "chosen/testhost-Trace.txt").find("early line\r\nlater line\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings/testhost-Trace.txt"));
 }

@@ -185,6 +185,53 @@ TEST_F(Translations, DamagedFilesAreRefusedWhole)
     EXPECT_EQ(count, 5u);
 }
 
+TEST_F(Translations, FilesPastTheLimitsAreRefusedWithATraceLine)
+{
+    testsupport::TempDir folder;
+    OpenTraceLog(folder.Path().string().c_str());
+    auto header = [](uint32_t count)
+    {
+        std::string bytes("LAN\0\2\0\0\0", 8);
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>(count >> (8 * i));
+        return bytes;
+    };
+    // One entry too many, every one present (two empty strings each).
+    std::string tooMany = header(CLanFile::MaxEntries + 1);
+    tooMany.append(static_cast<size_t>(CLanFile::MaxEntries + 1) * 8, '\0');
+    // Two entries whose texts inflate to more than the content limit from a small compressed file.
+    std::string tooLong = header(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const uint32_t units = static_cast<uint32_t>(CLanFile::MaxContentBytes / 3);
+        tooLong += std::string("\1\0\0\0k", 5);
+        for (int b = 0; b < 4; ++b)
+            tooLong += static_cast<char>(units >> (8 * b));
+        tooLong.append(static_cast<size_t>(units) * 2, 'a');
+    }
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream packed(&block, &size, CStream::WriteCompressed);
+        packed.write(tooLong.data(), static_cast<int32_t>(tooLong.size()));
+    }
+    const std::string compressed(reinterpret_cast<const char*>(block), static_cast<size_t>(size));
+    delete[] block;
+    EXPECT_LT(compressed.size(), 1u << 20);
+
+    EXPECT_EQ(LoadBytes(tooMany), 0);
+    {
+        OwnedMemoryStream stream(compressed, CStream::ReadCompressed);
+        EXPECT_EQ(LoadLanFile(stream, "test.lan"), 0);
+    }
+    EXPECT_EQ(HasTranslation("k"), 0);
+    CloseTraceLog();
+    const std::vector<unsigned char> log = testsupport::ReadFileBytes(folder / "testhost-Trace.txt");
+    const std::string text(log.begin(), log.end());
+    const std::string line = "Language file refused: test.lan holds more than 1048576 entries or 64 MiB of text\r\n";
+    EXPECT_TRUE(text.ends_with(line + line)) << text;
+}
+
 TEST(LanTool, PackThenGetRoundTripsText)
 {
     testsupport::TempDir folder;

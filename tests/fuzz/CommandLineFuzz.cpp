@@ -1,4 +1,4 @@
-// The game's command line comes from whoever starts it: both passes' readers and the "-renderer" reader take any
+// The game's arguments come from whoever starts it: both passes' readers and the "-renderer" reader take any
 // bytes.
 #include "app/CommandLine.h"
 #include "graphics/GraphicsDevice.h"
@@ -6,21 +6,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string line(reinterpret_cast<const char*>(data), size);
-    line = line.c_str(); // the command line ends at its first zero byte
-    const FileSystemOptions options = ReadFileSystemOptions(line.c_str());
+    // Zero bytes separate the arguments; the joined line goes to the readers that take one text.
+    CommandArguments arguments(1);
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (data[i] == 0)
+            arguments.emplace_back();
+        else
+            arguments.back() += static_cast<char>(data[i]);
+    }
+    const FileSystemOptions options = ReadFileSystemOptions(arguments);
     if (options.addFiles.size() > MaxOptionValueLength || options.outputDir.size() > MaxOptionValueLength)
         __builtin_trap();
-    for (const GameOption& option : ReadGameOptions(line.c_str()))
+    if (options.hasOutputDir && options.outputDir.empty())
+        __builtin_trap();
+    for (const GameOption& option : ReadGameOptions(arguments))
     {
-        if (option.value.empty() || option.value.find(' ') != std::string::npos)
+        if (option.value.empty())
             __builtin_trap();
     }
+    std::vector<const char*> argv = {"tarnhelve"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    const std::string line = BuildCommandLine(static_cast<int>(argv.size()), argv.data());
     CRendererOption renderer;
     ReadRendererOption(line.c_str(), renderer);
-    IsBenchmarkRun(line.c_str());
+    IsBenchmarkRun(arguments);
     return 0;
 }

@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool quiet = (DiscardTraceLog(), true);
     (void)quiet;
-    int32_t length = static_cast<int32_t>(size > 1 << 20 ? 1 << 20 : size);
+    // Up to 8 MiB: language files of a million entries are where slow loading shows.
+    constexpr size_t kMaxInput = 8u << 20;
+    int32_t length = static_cast<int32_t>(size > kMaxInput ? kMaxInput : size);
     uint8_t* block = new uint8_t[static_cast<size_t>(length) + 1];
     if (length > 0)
         std::memcpy(block, data, static_cast<size_t>(length));

@@ -31,7 +31,7 @@ void ReadEverything(CStream& stream, uint8_t selector)
                 stream.ReadLineW(wide, 1 + round % 32);
                 break;
             case 2:
-                stream.ReadLogicalLine(line, 1 + round % 64, static_cast<uint32_t>(selector >> 4), &lines);
+                stream.ReadLogicalLine(line, round % 64, static_cast<uint32_t>(selector >> 4), &lines);
                 break;
             case 3:
             {

@@ -197,6 +197,8 @@ TEST_F(CollectedTriangles, RunsShareTextureAndSelector)
     Collect(1, texture, 5);
     Collect(1, nullptr, 5);
     Device().ClearLog();
+    // The device's count runs on across tests: only this draw's triangles are compared.
+    const uint32_t submitted = GraphDevice().trianglesSubmitted;
     EXPECT_EQ(GraphDriver.GraphDrawCollectedTriangles(), 4);
     const std::vector<std::string> draws = Device().LinesStartingWith("DrawIndexed");
     ASSERT_EQ(draws.size(), 3u);
@@ -209,7 +211,7 @@ TEST_F(CollectedTriangles, RunsShareTextureAndSelector)
     EXPECT_EQ(indices[1], 2);
     EXPECT_EQ(indices[2], 1);
     EXPECT_EQ(indices[5], 4);
-    EXPECT_EQ(GraphDevice().trianglesSubmitted, 4u);
+    EXPECT_EQ(GraphDevice().trianglesSubmitted - submitted, 4u);
     GraphReleaseCollectedTextures();
     TextureRelease(texture);
 }

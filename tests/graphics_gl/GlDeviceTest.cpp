@@ -18,7 +18,7 @@
 namespace
 {
 
-struct ScreenVertex
+struct GlTestVertex
 {
     float x, y, z, rhw;
     uint32_t diffuse, specular;
@@ -46,7 +46,7 @@ TEST_F(GlDevice, ScreenTriangleLandsWhereTheScreenSaysAndClipsToItsPixels)
 {
     platform::GfxDevice& device = *GetGfxDevice();
     // A rectangle of two triangles over pixels 10..19 in x and 20..29 in y, green.
-    const ScreenVertex corners[6] = {
+    const GlTestVertex corners[6] = {
         {9.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0},
         {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {19.5f, 19.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0},
         {19.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}, {9.5f, 29.5f, 0.5f, 1.0f, 0xFF00FF00, 0xFF000000, 0, 0}};

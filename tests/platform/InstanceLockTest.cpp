@@ -54,3 +54,26 @@ TEST(InstanceLock, MissingFolderIsMade)
     InstanceLock lock;
     EXPECT_TRUE(lock.Acquire("a/b"));
 }
+
+TEST(InstanceLock, AnUnusableFolderIsToldApartFromAHeldLock)
+{
+    testsupport::TempDir dir;
+    dir.UseForProgramPaths();
+    std::string problem;
+    InstanceLock held;
+    ASSERT_EQ(held.TryAcquire("Game", problem), InstanceLock::Result::Acquired);
+    InstanceLock second;
+    EXPECT_EQ(second.TryAcquire("Game", problem), InstanceLock::Result::HeldByAnother);
+    EXPECT_EQ(problem, "");
+
+    // A folder whose parent is missing, and a folder that is a file.
+    testsupport::WriteFileBytes(dir / "file", {'x'});
+    for (const std::string& folder : {dir / "missing/lock", dir / "file"})
+    {
+        setenv("TARNHELVE_LOCK_DIR", folder.c_str(), 1);
+        InstanceLock lock;
+        EXPECT_EQ(lock.TryAcquire("Game", problem), InstanceLock::Result::FolderUnusable) << folder;
+        EXPECT_NE(problem.find(folder), std::string::npos) << problem;
+        EXPECT_FALSE(lock.IsHeld());
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,4 +81,34 @@ TEST(ArchiveTools, PackThenCatGivesEveryEntryBack)
 
     RunCommand(Quote(Tool("wdtool")) + " cat " + Quote(dir / "a.wd") + " Data\\missing 2>/dev/null", status);
     EXPECT_NE(status, 0);
+}
+
+TEST(ArchiveTools, RefusedArchiveFailsTheListingWithItsReasonAndNoTraceFile)
+{
+    testsupport::TempDir dir;
+    dir.UseForProgramPaths();
+    // An archive header whose directory length lies beyond the file.
+    testsupport::WriteFileBytes(dir / "bad.wd", {0xFF, 0xA1, 0xD0, 0x10, 0x57, 0x44, 0x00, 0x02, 1,    2, 3,
+                                                 4,    5,    6,    7,    8,    9,    10,   0xFF, 0xFF, 0, 0});
+    int status = 0;
+    const std::string output = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dir / "bad.wd") + " 2>&1", status);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("is taken out: the directory length lies beyond the file"), std::string::npos) << output;
+    EXPECT_NE(output.find("bad.wd is refused"), std::string::npos) << output;
+    // The tool said it on standard error and left the game's trace log alone.
+    EXPECT_FALSE(std::filesystem::exists(dir / "output/testhost-Trace.txt"));
+}
+
+TEST(ArchiveTools, ListingEscapesControlCharactersInNames)
+{
+    testsupport::TempDir dir;
+    std::ofstream(dir / "content.txt") << "x";
+    std::ofstream(dir / "m.txt") << "entry a\tb.txt\nfile content.txt\n";
+    int status = 0;
+    const std::string packed = RunCommand(
+        Quote(Tool("wdtool")) + " pack " + Quote(dir / "a.wd") + " " + Quote(dir / "m.txt") + " 2>&1", status);
+    ASSERT_EQ(status, 0) << packed;
+    const std::string listing = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dir / "a.wd"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(listing.find("a\\x09b"), std::string::npos) << listing;
 }

@@ -3,14 +3,15 @@
 #include "core/CSWDFileSystem.h"
 #include "platform/DirectoryTools.h"
 
+#include <cstdio>
 #include <filesystem>
 
-void MountDataPath(CSWDFileSystem& fileSystem, const std::string& dataPath)
+bool MountDataPath(CSWDFileSystem& fileSystem, const std::string& dataPath)
 {
     if (dataPath.find('|') != std::string::npos)
     {
         fileSystem.AddFiles(dataPath.c_str());
-        return;
+        return true;
     }
     std::error_code error;
     std::string path = std::filesystem::absolute(dataPath, error).string();
@@ -19,8 +20,16 @@ void MountDataPath(CSWDFileSystem& fileSystem, const std::string& dataPath)
     if (platform::GetPathStatus(path).isDirectory)
     {
         fileSystem.AddFiles((path + "|>").c_str());
-        return;
+        return true;
     }
     const size_t slash = path.rfind('/');
-    fileSystem.AddFile(path.substr(0, slash).c_str(), path.substr(slash + 1).c_str());
+    const std::string name = path.substr(slash + 1);
+    fileSystem.AddFile(path.substr(0, slash).c_str(), name.c_str());
+    CSWDFileInfo info;
+    if (fileSystem.Lookup(name.c_str(), info) == nullptr)
+    {
+        std::fprintf(stderr, "%s is refused\n", dataPath.c_str());
+        return false;
+    }
+    return true;
 }

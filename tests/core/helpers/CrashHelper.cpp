@@ -31,13 +31,27 @@ volatile int g_forever = 1;
     return Recurse(depth + 1) + block[0];
 }
 
+} // namespace
+
+// Outside the anonymous namespace, so that the optimiser cannot know every class that overrides Run and drop the
+// call of the pure function.
+namespace crashhelper
+{
+
+volatile int g_result = 0;
+
 struct Base
 {
     Base() { Start(); }
     virtual ~Base() = default;
     virtual int Run() = 0;
-    // Calls the pure function while the object is still only a Base.
-    [[gnu::noinline]] void Start() { Run(); }
+    // Calls the pure function while the object is still only a Base, through a pointer the optimiser cannot see
+    // through, so that it dispatches through the object's table in every build type.
+    [[gnu::noinline]] void Start()
+    {
+        Base* volatile self = this;
+        g_result = self->Run();
+    }
 };
 
 struct Derived : Base
@@ -45,7 +59,7 @@ struct Derived : Base
     int Run() override { return 1; }
 };
 
-} // namespace
+} // namespace crashhelper
 
 int main(int argc, char** argv)
 {
@@ -61,7 +75,7 @@ int main(int argc, char** argv)
     else if (std::strcmp(what, "assert") == 0)
         return ReportAssertion("Helper.cpp", 42, "value %d out of range", 7) == 1 ? 0 : 3;
     else if (std::strcmp(what, "purevirtual") == 0)
-        Derived derived;
+        crashhelper::Derived derived;
     else if (std::strcmp(what, "abort") == 0)
         std::abort();
     else if (std::strcmp(what, "overflow") == 0)

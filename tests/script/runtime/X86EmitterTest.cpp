@@ -31,7 +31,7 @@ Bytes Encode(const Case& c, int32_t& result)
     return Bytes(emitter.GetCode().begin(), emitter.GetCode().end());
 }
 
-std::string Hex(const Bytes& bytes)
+std::string HexText(const Bytes& bytes)
 {
     std::string text;
     char piece[4];
@@ -114,7 +114,7 @@ TEST(X86Emitter, EncodesTheFormsChosenByOperandKindAndSize)
     {
         int32_t result = 0;
         const Bytes bytes = Encode(c, result);
-        EXPECT_EQ(Hex(bytes), Hex(c.expected)) << c.name;
+        EXPECT_EQ(HexText(bytes), HexText(c.expected)) << c.name;
         EXPECT_EQ(result, static_cast<int32_t>(c.expected.size())) << c.name;
     }
 }
