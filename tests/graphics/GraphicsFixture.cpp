@@ -3,6 +3,7 @@
 #include "core/CSettingsKey.h"
 #include "core/TraceLog.h"
 #include "graphics/GraphicsDevice.h"
+#include "graphics/device/TextureState.h"
 #include "platform/ComputerName.h"
 
 #include <fstream>
@@ -58,6 +59,8 @@ RecordingGraphics::RecordingGraphics()
     OpenTraceLog(folder.Path().string().c_str());
     s_caps = platform::GfxCaps();
     s_device = nullptr;
+    // A texture an earlier test selected is gone with that test.
+    GraphTextureState().texture = nullptr;
     SetGfxBackend({&CreateRecording, &OneDisplay});
     AdapterList().clear();
     D3DEnumerateAdapters();
@@ -66,6 +69,7 @@ RecordingGraphics::RecordingGraphics()
 RecordingGraphics::~RecordingGraphics()
 {
     GraphRelease(1);
+    GraphTextureState().texture = nullptr;
     AdapterList().clear();
     GraphSetupData().currentAdapter.Clear();
     SetGfxBackend(NullGfxBackend());
