@@ -264,7 +264,7 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
     ResetProjection();
     DispatchPendingMessages();
     {
-        // The cameras read the game from here on (the main window's services answer the views to the game logic).
+        // The cameras read the game from here on (the main window's services answer the game's view questions).
         CGameCameraWorld cameraWorld;
         TServiceInstall<CCameraWorldReader> cameraWorldInstall(&cameraWorld);
         MouseKbd mouseKbd;

@@ -8,7 +8,7 @@
 #include "ui/services/CInterfaceService.h"
 
 // What the game logic asks of the shell and the subsystems above it, answered by this program's main window,
-// network session, interface, renderer, mesh cache and sound. The main window installs them while it exists and
+// network session, interface, views and renderer, mesh cache and sound. The main window installs them while it exists and
 // puts back what it found.
 class CShellServices
 {
@@ -48,7 +48,7 @@ private:
         void LoadKeyBindings() override;
         void ReadKeyboardLayoutNames() override;
     };
-    // The views and cameras answer for themselves; the rest is the renderer's.
+    // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks
     {
     public:

@@ -4,6 +4,7 @@
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
+#include "app/state/LogicClasses.h"
 #include "core/CConsole.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -56,8 +57,9 @@ void RunRegistrationLists(CConsole& console)
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
     RegisterGameConsoleEntries();
-    // The class registry comes up here; the game-object classes enter their table into it as they are built.
-    CClassRegistry::Program();
+    RegisterLogicClasses(CClassRegistry::Program());
+    // Object archives create what they read through the program's registry.
+    CClassFactory::SetDefault(&CClassRegistry::Program());
     RegisterShellTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);

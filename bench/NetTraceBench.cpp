@@ -38,6 +38,15 @@ void Channel4(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// What a switched-off channel costs its callers (every random draw calls one).
+void Channel4Off(benchmark::State& state)
+{
+    int32_t tick = 0;
+    for (auto _ : state)
+        NetTraceLog4(Line, 7, 0x1234, 3, ++tick);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void FprintfFflush(benchmark::State& state)
 {
     FILE* file = std::fopen((Folder() + "plain.txt").c_str(), "w+");
@@ -97,6 +106,7 @@ void GameStep(benchmark::State& state)
 }
 
 BENCHMARK(Channel4);
+BENCHMARK(Channel4Off);
 BENCHMARK(FprintfFflush);
 BENCHMARK(Channel8);
 BENCHMARK(FopenFprintfFclose);

@@ -44,6 +44,14 @@ public:
     {
     }
 
+    // Formats into out, reusing its memory.
+    void RunInto(std::basic_string<F>& out)
+    {
+        out.clear();
+        m_out.swap(out);
+        out = Run();
+    }
+
     std::basic_string<F> Run()
     {
         if (m_format == nullptr)
@@ -741,6 +749,11 @@ CStr FormatText(const char* format, const FormatArg* args, int32_t count)
 {
     std::string text = TFormatter<char>(format, args, count).Run();
     return CStr(text.data(), static_cast<int32_t>(text.size()));
+}
+
+void FormatTextInto(std::string& out, const char* format, const FormatArg* args, int32_t count)
+{
+    TFormatter<char>(format, args, count).RunInto(out);
 }
 
 CWStr FormatText(const char16_t* format, const FormatArg* args, int32_t count)

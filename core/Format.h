@@ -5,6 +5,7 @@
 #include "core/FormatArg.h"
 
 #include <cstdint>
+#include <string>
 
 // printf-style formatting with the semantics of the Windows C library:
 // - %s and %c take text of the format's own width, %S and %C of the other width; %hs/%hc are always narrow and
@@ -19,6 +20,8 @@
 // files are safe. The result is sized from the real formatted length.
 CStr FormatText(const char* format, const FormatArg* args, int32_t count);
 CWStr FormatText(const char16_t* format, const FormatArg* args, int32_t count);
+// The same into a string whose memory is reused (writers that format many lines).
+void FormatTextInto(std::string& out, const char* format, const FormatArg* args, int32_t count);
 
 template <class... Args>
 CStr StrFormat(const char* format, const Args&... args)

@@ -85,6 +85,12 @@ void WriteLine(FILE* file, const char* line, size_t length)
 
 } // namespace
 
+std::string& NetTraceLineBuffer()
+{
+    thread_local std::string buffer;
+    return buffer;
+}
+
 std::string NetTraceFileName(int32_t channel)
 {
     if (Find(channel) == nullptr)

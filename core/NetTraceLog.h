@@ -17,52 +17,67 @@ inline constexpr int32_t NetTraceChannelCount = 8;
 // Longer lines are cut to this many characters.
 inline constexpr int32_t NetTraceMaxLine = 1023;
 
-// Writes one formatted line (its format ends with "\n") to a channel 1..8; false when nothing was written.
+// True when a line of the channel would be written now (switch and gate), so callers can skip costly formatting.
+bool IsNetTraceOn(int32_t channel);
+// Writes one formatted line (its format ends with "\n") to a channel 1..8; false when nothing was written. The
+// writers below format only when the channel is on.
 bool NetTraceWrite(int32_t channel, const char* line);
+
+// A reused line buffer of the calling thread.
+std::string& NetTraceLineBuffer();
+
+// Formats and writes a line when the channel is on; the writers below are this for their channel.
+template <class... Args>
+bool NetTraceFormat(int32_t channel, const char* format, const Args&... args)
+{
+    if (!IsNetTraceOn(channel))
+        return false;
+    const FormatArg list[] = {FormatArg(args)..., FormatArg()};
+    std::string& line = NetTraceLineBuffer();
+    FormatTextInto(line, format, list, static_cast<int32_t>(sizeof...(Args)));
+    return NetTraceWrite(channel, line.c_str());
+}
 
 template <class... Args>
 int32_t NetTraceLog1(const char* format, const Args&... args)
 {
-    return NetTraceWrite(1, StrFormat(format, args...)) ? 1 : 0;
+    return NetTraceFormat(1, format, args...) ? 1 : 0;
 }
 template <class... Args>
 void NetTraceLog2(const char* format, const Args&... args)
 {
-    NetTraceWrite(2, StrFormat(format, args...));
+    NetTraceFormat(2, format, args...);
 }
 template <class... Args>
 void NetTraceLog3(const char* format, const Args&... args)
 {
-    NetTraceWrite(3, StrFormat(format, args...));
+    NetTraceFormat(3, format, args...);
 }
 template <class... Args>
 void NetTraceLog4(const char* format, const Args&... args)
 {
-    NetTraceWrite(4, StrFormat(format, args...));
+    NetTraceFormat(4, format, args...);
 }
 template <class... Args>
 void NetTraceLog5(const char* format, const Args&... args)
 {
-    NetTraceWrite(5, StrFormat(format, args...));
+    NetTraceFormat(5, format, args...);
 }
 template <class... Args>
 void NetTraceLog6(const char* format, const Args&... args)
 {
-    NetTraceWrite(6, StrFormat(format, args...));
+    NetTraceFormat(6, format, args...);
 }
 template <class... Args>
 void NetTraceLog7(const char* format, const Args&... args)
 {
-    NetTraceWrite(7, StrFormat(format, args...));
+    NetTraceFormat(7, format, args...);
 }
 template <class... Args>
 void NetTraceLog8(const char* format, const Args&... args)
 {
-    NetTraceWrite(8, StrFormat(format, args...));
+    NetTraceFormat(8, format, args...);
 }
-
-// True when a line of the channel would be written now (switch and gate), so callers can skip costly formatting.
-bool IsNetTraceOn(int32_t channel);
 
 // The network-game test of the gate; the game module installs its own (none: never a network game).
 void SetNetTraceGameQuery(int32_t (*isNetGame)());

@@ -16,6 +16,7 @@ bool CClassRegistry::Register(const CClassInfo& info)
         TraceLog("class registry: class 0x%x refused\n", info.classId);
         return false;
     }
+    m_byId[info.classId] = m_classes.size();
     m_classes.push_back(info);
     return true;
 }
@@ -30,14 +31,8 @@ bool CClassRegistry::RegisterTable(const CClassInfo* table, int32_t count)
 
 const CClassInfo* CClassRegistry::Find(uint32_t classId) const
 {
-    if (classId == 0)
-        return nullptr;
-    for (const CClassInfo& info : m_classes)
-    {
-        if (info.classId == classId)
-            return &info;
-    }
-    return nullptr;
+    const auto found = m_byId.find(classId);
+    return found != m_byId.end() ? &m_classes[found->second] : nullptr;
 }
 
 CSerializable* CClassRegistry::CreateObject(uint32_t classId) const

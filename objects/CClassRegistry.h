@@ -3,7 +3,9 @@
 #include "core/CClassFactory.h"
 #include "objects/CClassInfo.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // The classes that can be created by class id. The start-up sequence registers them from one explicit, ordered
@@ -30,5 +32,6 @@ public:
     void ReleaseObject(CSerializable* object) const override;
 
 private:
-    std::vector<CClassInfo> m_classes; // in registration order
+    std::vector<CClassInfo> m_classes;           // in registration order
+    std::unordered_map<uint32_t, size_t> m_byId; // class id -> index into m_classes
 };

@@ -52,6 +52,11 @@ public:
     uint8_t GetKind(int32_t i) const { return IsField(i) ? m_kinds[i] : KindInt; }
     // The integer of field i; 0 beyond the fields and for text fields.
     int32_t GetInt(int32_t i) const { return IsField(i) && m_kinds[i] == KindInt ? m_values[i] : 0; }
+    // The integer of field i, or fallback when the record has no such integer field (object-type ids: -1).
+    int32_t GetIntOr(int32_t i, int32_t fallback) const
+    {
+        return IsField(i) && m_kinds[i] == KindInt ? m_values[i] : fallback;
+    }
     // The text of field i; null beyond the fields, for integer fields and where the field holds no text.
     const char* GetText(int32_t i) const;
     // The name and field texts with every byte they hold (tools that copy texts exactly); empty for none.

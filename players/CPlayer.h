@@ -12,6 +12,7 @@ class CW;
 class CPlayer : public CRefObject
 {
 public:
+    CPlayer() = default;
     CPlayer(CGamePlayer* gamePlayer, CW* world, int32_t number);
     uint32_t GetClassId() const override;
 
@@ -27,7 +28,7 @@ public:
     void RefreshOverviewCells();
 
 private:
-    CGamePlayer* m_gamePlayer;
-    CW* m_world;
-    int32_t m_number;
+    CGamePlayer* m_gamePlayer = nullptr;
+    CW* m_world = nullptr;
+    int32_t m_number = 0;
 };

@@ -10,6 +10,7 @@
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
+#include "script/runtime/CModuleDisassembler.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/ModuleGuid.h"
 #include "script/runtime/ScriptClasses.h"
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace
 {
@@ -29,12 +31,17 @@ namespace
 const char* const kUsage =
     "usage: kcotool asm IN.kas OUT.kco [--guid GUID] [--type WORD] [--raw]\n"
     "       kcotool dump FILE.kco\n"
+    "       kcotool disasm FILE.kco\n"
+    "       kcotool scan FILE.kco\n"
     "       kcotool natives [CLASS]\n"
     "\n"
     "asm writes the module behind an entry header with its identity (the GUID given, else one derived from the\n"
     "module's bytes) and type word (the script kind, default 0), so that the file system finds it by identity;\n"
     "--raw writes the bare module. dump shows every section and the verdict; it exits with 1 for a module that\n"
-    "would be refused. natives lists the native table: index, class, name and parameters, result, call kind (0: the\n"
+    "would be refused. disasm shows the code as the processor decodes it, with the entries, data addresses and\n"
+    "native calls marked. scan follows the code from every entry and lists the instructions the processor would\n"
+    "refuse to run; it exits with 1 when there are any.\n"
+    "natives lists the native table: index, class, name and parameters, result, call kind (0: the\n"
     "object first), the argument words the native removes, and whether the game has built it or a stub answers.\n"
     "\n"
     "The text form (.kas), one item a line, \";\" starts a comment, \"name:\" places a label:\n"
@@ -255,12 +262,30 @@ void DumpEntries(const char* title, const CUIntArray& entries, bool zeroIsNone)
     }
 }
 
-int Dump(const char* path)
+// Reads the module of a file, behind an entry header or bare, the way the game's file system delivers it.
+// Answers 1, or 0 with the reason.
+int ReadModule(const char* path, CCompiledScriptBody& body, CStr& problem)
 {
     std::string full = path;
     const size_t slash = full.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
     const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    CSWDFileSystem fileSystem;
+    fileSystem.AddFile(folder.c_str(), name.c_str());
+    CSWDFileSystem::SetInstance(&fileSystem);
+    int read = 0;
+    {
+        CSWDFile file(name.c_str(), CStream::ModeRead);
+        read = file.IsOpen() ? body.ReadBody(file, &problem) : 0;
+        if (!file.IsOpen())
+            problem = "the file cannot be opened";
+    }
+    CSWDFileSystem::SetInstance(nullptr);
+    return read;
+}
+
+int Dump(const char* path)
+{
     CEntryHeader header;
     const CEntryHeader::Result headerResult = CEntryHeader::ReadFile(path, header);
     if (headerResult == CEntryHeader::Result::Refused && std::strcmp(header.problem, "the file cannot be opened") == 0)
@@ -283,20 +308,9 @@ int Dump(const char* path)
                         (header.flags & CEntryHeader::FlagCompressed) != 0 ? ", compressed" : "");
             break;
     }
-    CSWDFileSystem fileSystem;
-    fileSystem.AddFile(folder.c_str(), name.c_str());
-    CSWDFileSystem::SetInstance(&fileSystem);
     CCompiledScriptBody body;
     CStr problem;
-    int read = 0;
-    {
-        CSWDFile file(name.c_str(), CStream::ModeRead);
-        read = file.IsOpen() ? body.ReadBody(file, &problem) : 0;
-        if (!file.IsOpen())
-            problem = "the file cannot be opened";
-    }
-    CSWDFileSystem::SetInstance(nullptr);
-    if (read == 0)
+    if (ReadModule(path, body, problem) == 0)
     {
         std::printf("verdict: refused: %s\n", problem.c_str());
         return 1;
@@ -346,6 +360,41 @@ int Dump(const char* path)
     return 0;
 }
 
+// Reads a module for disasm and scan; prints the reason and answers false when it cannot be read.
+bool ReadForCode(const char* path, CCompiledScriptBody& body)
+{
+    CStr problem;
+    if (ReadModule(path, body, problem) == 0)
+    {
+        std::fprintf(stderr, "kcotool: %s: %s\n", path, problem.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Disassemble(const char* path)
+{
+    CCompiledScriptBody body;
+    if (!ReadForCode(path, body))
+        return 1;
+    std::printf("code: %d bytes\n%s", body.GetCode().GetSize(), CModuleDisassembler(body).Disassemble().c_str());
+    return 0;
+}
+
+int Scan(const char* path)
+{
+    CCompiledScriptBody body;
+    if (!ReadForCode(path, body))
+        return 1;
+    uint32_t reached = 0;
+    const std::vector<CModuleDisassembler::Finding> findings = CModuleDisassembler(body).Scan(&reached);
+    for (const CModuleDisassembler::Finding& finding : findings)
+        std::printf("  code+0x%04x  %s\n", finding.offset, finding.text.c_str());
+    std::printf("%u instructions reached from the entries, %zu outside what the processor runs\n", reached,
+                findings.size());
+    return findings.empty() ? 0 : 1;
+}
+
 int Natives(const char* className)
 {
     const CNativeTable& table = CNativeTable::Instance();
@@ -380,6 +429,10 @@ int main(int argc, char** argv)
         result = Assemble(argc, argv);
     else if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
         result = Dump(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "disasm") == 0)
+        result = Disassemble(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "scan") == 0)
+        result = Scan(argv[2]);
     else if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "natives") == 0)
         result = Natives(argc == 3 ? argv[2] : nullptr);
     else

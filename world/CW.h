@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CGuid.h"
+#include "core/CHashMap.h"
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
 #include "core/CStr.h"
@@ -9,13 +11,15 @@
 
 class CAIW;
 class CGamePlayer;
+class CGeneric;
 class CLevelInfo;
 class CWorldSnapshot;
 
 // The world: a rectangle of the shared 256 x 256 cell grid with its objects, stepped once per game tick. This is
 // its least form for the game flow: the rectangle, the tick count, the level name, the land GUID, the mission script
 // host and the flag word; the operations the game flow calls record themselves and do nothing more (no scene area
-// is ever found).
+// is ever found). For the objects it holds the table of type replacements that levels apply to the objects they
+// place, and the object grid as one list of the placed objects, each held by one reference.
 class CW : public CLinkObject
 {
 public:
@@ -50,6 +54,19 @@ public:
     void UnlinkBlockEntries();
     void FreeBlockLists();
 
+    // 1 and the replacement (-1: drop the object) when the level replaces objects of this type.
+    int32_t GetTypeReplacement(int32_t typeId, int32_t& replacement) const;
+    void SetTypeReplacement(int32_t typeId, int32_t replacement);
+    // The object grid: entering holds one reference, leaving drops it. The bucket is taken from the position (-1).
+    void AddObjectToGrid(CGeneric* object, int32_t bucketX = -1, int32_t bucketY = -1);
+    void RemoveObjectFromGrid(CGeneric* object, int32_t bucketX = -1, int32_t bucketY = -1);
+    int32_t GetGridObjectCount() const { return m_grid.GetSize(); }
+    CGeneric* GetGridObject(int32_t i) const { return m_grid[i]; }
+    // Set by the level reader while it reads the objects of a level file: loaded objects then start with the
+    // single reference of their loader.
+    static bool IsReadingLevelObjects();
+    static void SetReadingLevelObjects(bool reading);
+
     // Where the world lies (cells; right and bottom exclusive).
     CInt4 m_rect;
     // Cells of blocked border on each side of the map, which cameras keep off.
@@ -59,4 +76,10 @@ public:
     CStr m_levelName;
     CGuid m_landGuid;
     CAIW* m_script = nullptr;
+
+private:
+    void ReleaseGridObjects();
+
+    CIntMap<int32_t> m_replacements;
+    CPtrArray<CGeneric> m_grid;
 };

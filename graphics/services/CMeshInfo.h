@@ -43,6 +43,10 @@ public:
     int32_t m_kind = KindStatic;
     // The frame counts of the animations (0 counts as 1).
     uint16_t m_frameCounts[3] = {1, 1, 1};
+    // The lengths of the four animation channels game objects step (0 counts as 1).
+    uint16_t m_animLengths[4] = {1, 1, 1, 1};
+    // Four extents of the ground under the object, which the object samples to follow the ground.
+    int16_t m_groundExtents[4] = {};
     int32_t m_height = 0;
     int16_t m_heightOffset = 0;
     // The footprint turned by 0 to 3 quarter turns: the 4 x 4 cell mask in the low 16 bits, placement offsets in the
@@ -50,6 +54,8 @@ public:
     uint32_t m_footprints[4] = {};
     // Per quarter turn, the heights of the 4 x 4 footprint cells' corners in 1/256 cell, cell c at index c.
     int16_t m_cornerHeights[4][16] = {};
+    // Per quarter turn, a mask of the footprint cells' corners.
+    uint64_t m_cornerMasks[4] = {};
     Slot m_slots[SlotCount];
     uint8_t m_entranceAngle = 0;
     uint8_t m_exitAngle = 0;

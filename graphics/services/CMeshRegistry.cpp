@@ -1,7 +1,5 @@
 #include "graphics/services/CMeshRegistry.h"
 
-#include <cctype>
-
 namespace
 {
 
@@ -59,9 +57,13 @@ void CMeshRegistry::RegisterPlaceholders()
 
 std::string CMeshRegistry::Key(const char* name)
 {
+    // Names fold A-Z only, as every name of the program does.
     std::string key = name != nullptr ? name : "";
     for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
     return key;
 }
 

@@ -3,10 +3,10 @@
 #include "core/CStr.h"
 #include "graphics/services/CMeshInfo.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 // Mesh records by name, for a program without the mesh cache: the built-in placeholder meshes "Dev\..." of the
 // development data, and whatever tests and tools register. Names are found without regard to case; a mesh asked for
@@ -36,6 +36,6 @@ private:
     void RegisterPlaceholders();
 
     std::mutex m_mutex;
-    std::map<std::string, std::unique_ptr<CMeshInfo>> m_meshes;
+    std::unordered_map<std::string, std::unique_ptr<CMeshInfo>> m_meshes;
     bool m_placeholders;
 };

@@ -6,14 +6,17 @@
 #include <vector>
 
 class CGuestMemory;
+class CScriptBridge;
 
-// One call of a native as the script made it: the native's index and its argument words, the first first.
+// One call of a native as the script made it: the native's index and its argument words, the first first; the
+// guest memory the words may point into, and the bridge through which the native may call script code again.
 struct CNativeCall
 {
     int32_t index = 0;
     const uint32_t* arguments = nullptr;
     int32_t count = 0;
     CGuestMemory* memory = nullptr;
+    CScriptBridge* bridge = nullptr;
 };
 
 // A native's function: reads its arguments from the call and answers the 32-bit result.
@@ -33,6 +36,7 @@ struct CNativeEntry
     int32_t variableFlag = 0;
     int32_t tagFlag = 0;
     bool keepsResult = false; // the call leaves EAX as it was (NoOp)
+    bool returnsVoid = false; // the caller finds 0 in EAX
     bool reported = false;    // the stub has told once that the native is not built
 
     // "ScriptPlayer.AddMoney(int)"

@@ -35,6 +35,7 @@ CScriptNative::CScriptNative(const Description& description, CScriptClass* resul
     // object; the type operations take only the value or variable they act on.
     entry.arity = description.typeOperation ? 1 : m_parameters.GetSize() + (m_callKind == 0 ? 1 : 0);
     entry.keepsResult = entry.className == "ScriptRoot" && entry.name == "NoOp";
+    entry.returnsVoid = m_result == nullptr || m_result->GetKind() == CScriptClass::KindVoid;
     m_index = CNativeTable::Instance().Register(entry);
 }
 

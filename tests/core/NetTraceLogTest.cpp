@@ -123,6 +123,11 @@ TEST_F(NetTraceLog, LongLinesAreCutAt1023Characters)
     EXPECT_EQ(text.find_first_not_of('x', body), std::string::npos);
     ASSERT_EQ(m_capture.Lines().size(), 1u);
     EXPECT_EQ(m_capture.Lines()[0].second.size(), 1023u);
+
+    // The next, shorter line keeps nothing of the long one (the line buffer is reused).
+    NetTraceLog6("CExpl::Step: first: pos=(0x%x, 0x%x, 0x%x), tick=%d\n", 1, 2, 3, 4);
+    ASSERT_EQ(m_capture.Lines().size(), 2u);
+    EXPECT_EQ(m_capture.Lines()[1].second, "CExpl::Step: first: pos=(0x1, 0x2, 0x3), tick=4\n");
 }
 
 // The game-step trace opens, appends and closes for every line: complete on disk at once, appended within a

@@ -1,10 +1,16 @@
-// Reads object references and an array of them from arbitrary bytes over a small registered class set, and walks
-// everything that comes back.
+// Reads object references and an array of them from arbitrary bytes over a small registered class set and the
+// game-object classes (on a small parameter database), and walks everything that comes back.
+#include "app/state/LogicClasses.h"
 #include "core/CDynArray.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CObjectRefRule.h"
+#include "core/TraceLog.h"
+#include "objects/CClassRegistry.h"
+#include "objects/CGeneric.h"
+#include "objects/CParamDatabase.h"
 #include "tests/core/ArchiveTestClasses.h"
+#include "tools/partext/ParText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +20,63 @@
 
 namespace
 {
+
+// Object types the game-object seeds name; the meshes are the development data's placeholders.
+constexpr const char* kTypes = R"(
+category type 5
+record "FuzzThing" size 23 @0 0x1 @1 "Dev\Unit"
+record "FuzzUnit" size 92 @0 0x111 @1 "Dev\Unit"
+record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
+)";
+
+void SetUpGameObjects()
+{
+    DiscardTraceLog();
+    RegisterLogicClasses(CClassRegistry::Program());
+    LoadParTextIntoDatabase(kTypes);
+}
+
+// The test classes, and the game-object classes of the program; keeps what it made until it is released or the
+// factory dies, whatever the references read claim.
+class FuzzFactory : public archivetest::TestFactory
+{
+public:
+    ~FuzzFactory() override
+    {
+        for (CSerializable* object : m_games)
+            delete object;
+    }
+    CSerializable* CreateObject(uint32_t classId) const override
+    {
+        if (TestFactory::IsRegistered(classId))
+            return TestFactory::CreateObject(classId);
+        if (!IsGameClass(classId))
+            return nullptr;
+        CSerializable* object = CClassRegistry::Program().CreateObject(classId);
+        if (object != nullptr)
+            m_games.insert(object);
+        return object;
+    }
+    bool IsRegistered(uint32_t classId) const override
+    {
+        return TestFactory::IsRegistered(classId) || IsGameClass(classId);
+    }
+    void ReleaseObject(CSerializable* object) const override
+    {
+        if (m_games.erase(object))
+            delete object;
+        else
+            TestFactory::ReleaseObject(object);
+    }
+
+private:
+    static bool IsGameClass(uint32_t classId)
+    {
+        return (classId & 1) != 0 && CClassRegistry::Program().IsRegistered(classId);
+    }
+
+    mutable std::unordered_set<CSerializable*> m_games;
+};
 
 // Touches every object reachable from one that was read, so a stale pointer shows up under the sanitizers.
 uint32_t Walk(CSerializable* root)
@@ -28,6 +91,16 @@ uint32_t Walk(CSerializable* root)
         if (!object || !seen.insert(object).second)
             continue;
         sum += object->GetClassId();
+        if (auto* game = dynamic_cast<CGeneric*>(object))
+        {
+            CShort3 position;
+            uint8_t alpha = 0;
+            game->GetWorldPosition(position, alpha);
+            sum += static_cast<uint32_t>(position.x + alpha + game->GetTypeId());
+            sum += game->GetPlayer() != nullptr ? 1 : 0;
+            sum += game->GetMainObject() != nullptr ? 1 : 0;
+            pending.push_back(game->GetHolder());
+        }
         if (auto* node = dynamic_cast<archivetest::Node*>(object))
         {
             sum += static_cast<uint32_t>(node->value);
@@ -45,10 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 20))
         return 0;
+    static bool ready = (SetUpGameObjects(), true);
+    (void)ready;
     const int references = data[0] % 16;
     ++data;
     --size;
-    archivetest::TestFactory factory;
+    FuzzFactory factory;
     int32_t length = static_cast<int32_t>(size);
     auto* buffer = new uint8_t[size + 1];
     if (size)

@@ -1,1 +1,1 @@
-tarnhelve_fuzz_target(fuzz_objarchive ObjectArchiveFuzz.cpp LINK tarnhelve_core)
+tarnhelve_fuzz_target(fuzz_objarchive ObjectArchiveFuzz.cpp LINK tarnhelve_partext)

@@ -104,6 +104,22 @@ std::vector<uint8_t> Saved(T& object)
     return bytes;
 }
 
+// The bytes that write(stream) writes.
+template <class Write>
+std::vector<uint8_t> Written(Write write)
+{
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream stream(&block, &size, CStream::ModeWrite);
+        write(static_cast<CStream&>(stream));
+        EXPECT_TRUE(stream.IsGood());
+    }
+    std::vector<uint8_t> bytes(block, block + size);
+    delete[] block;
+    return bytes;
+}
+
 // Empties the process-wide database and reads one body into it as the loader does.
 inline void LoadBody(const std::vector<uint8_t>& body)
 {
@@ -116,7 +132,8 @@ inline void LoadBody(const std::vector<uint8_t>& body)
 
 inline void LoadText(std::string_view text)
 {
-    LoadBody(Body(text));
+    std::string error;
+    EXPECT_TRUE(LoadParTextIntoDatabase(text, &error)) << error;
 }
 
 // Trace lines written while an object of this class lives.

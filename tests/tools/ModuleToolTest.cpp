@@ -171,3 +171,33 @@ TEST(ModuleTool, NativesListsTheTableWithWhatIsBuilt)
     Kcotool("natives NoSuchClass", code);
     EXPECT_EQ(code, 1);
 }
+
+TEST(ModuleTool, DisasmShowsTheCodeAndScanFailsOnlyOnReachableFaults)
+{
+    testsupport::TempDir dir;
+    std::ofstream(dir / "clean.kas") << "datasize 8\ncode\ns0:\n  mov eax, 3\n  call native 25\n  ret 4\n"
+                                        "state 0 s0\n";
+    std::ofstream(dir / "faulty.kas") << "datasize 8\ncode\ns0:\n  in al, dx\n  ret 4\nstate 0 s0\n";
+    int code = 0;
+    for (const char* name : {"clean", "faulty"})
+    {
+        Kcotool("asm '" + dir / (std::string(name) + ".kas") + "' '" + dir / (std::string(name) + ".kco") + "'",
+                code);
+        ASSERT_EQ(code, 0) << name;
+    }
+    std::string text = Kcotool("disasm '" + dir / "clean.kco" + "'", code);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_NE(text.find("state 0:"), std::string::npos) << text;
+    EXPECT_NE(text.find("call native 25"), std::string::npos) << text;
+
+    text = Kcotool("scan '" + dir / "clean.kco" + "'", code);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_NE(text.find("3 instructions reached from the entries, 0 outside"), std::string::npos) << text;
+
+    text = Kcotool("scan '" + dir / "faulty.kco" + "'", code);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("code+0x0000  I/O instruction: ec"), std::string::npos) << text;
+
+    text = Kcotool("scan '" + dir / "missing.kco" + "'", code);
+    EXPECT_EQ(code, 1) << text;
+}

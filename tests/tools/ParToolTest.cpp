@@ -1,6 +1,13 @@
+#include "app/state/LogicClasses.h"
+#include "core/CSWDFileSystem.h"
+#include "objects/CClassRegistry.h"
+#include "objects/CGeneric.h"
+#include "objects/ClassIds.h"
+#include "objects/ObjectCreation.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ToolRunner.h"
 #include "tools/partext/ParText.h"
+#include "tools/support/DataPathMount.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +188,33 @@ TEST(ParTool, CheckPrintsEveryUnresolvedName)
 
     RunCommand(Quote(Tool("partool")) + " check " + Quote(dir / "in.txt") + " 2>/dev/null", status);
     EXPECT_NE(status, 0);
+}
+
+TEST(ParTool, DevelopmentDataMakesAnObjectOfEveryClass)
+{
+    testsupport::TempDir dir;
+    int status = 0;
+    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "dd") + " > /dev/null", status);
+    ASSERT_EQ(status, 0);
+    CSWDFileSystem fileSystem;
+    MountDataPath(fileSystem, dir / "dd/WDFiles");
+    CSWDFileSystem::SetInstance(&fileSystem);
+    RegisterLogicClasses(CClassRegistry::Program());
+    ASSERT_EQ(LoadDefaultParamDatabase(), 1);
+    const int32_t first = FindRecordByName("DevGeneric");
+    ASSERT_NE(first, -1);
+    const CParCategory& classes = CParamDatabase::Instance().GetCategories()[first >> 16];
+    EXPECT_EQ(classes.GetCount(), 42);
+    for (int32_t r = 0; r < classes.GetCount(); ++r)
+    {
+        const auto classId = static_cast<uint32_t>(classes.GetRecord(r)->GetInt(0));
+        // Scripted units need their unit scripts for a full set-up; the development data has none yet.
+        const int32_t full = IsA(classId, ClassIds::ScriptedActive) ? 0 : 1;
+        CGeneric* object = CreateGameObject(first + r, nullptr, full, 0);
+        ASSERT_NE(object, nullptr) << classes.GetRecord(r)->GetName();
+        EXPECT_EQ(object->GetClassId(), classId);
+        object->Release();
+    }
+    CParamDatabase::Instance().Empty();
+    CSWDFileSystem::SetInstance(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "objects/CParReader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -228,4 +229,23 @@ std::vector<uint8_t> ParTextToBody(std::string_view text, std::string* error)
 std::vector<uint8_t> ParTextToFile(std::string_view text, std::string* error)
 {
     return ParTextToBytes(text, error, &BuildParFile);
+}
+
+bool LoadParTextIntoDatabase(std::string_view text, std::string* error)
+{
+    const std::vector<uint8_t> body = ParTextToBody(text, error);
+    if (body.empty())
+        return false;
+    int32_t size = static_cast<int32_t>(body.size());
+    auto* block = new uint8_t[body.size()];
+    std::copy(body.begin(), body.end(), block);
+    CParamDatabase& database = CParamDatabase::Instance();
+    database.Empty();
+    {
+        CMemoryStream stream(&block, &size, CStream::ModeRead);
+        database.ReadParFile(stream, "text");
+    }
+    delete[] block;
+    database.RunLoadSteps();
+    return true;
 }

@@ -54,6 +54,10 @@ std::vector<uint8_t> BuildParFile(CParFile& file);
 // match; a damaged body is kept as read and reported in error with true.
 bool ReadParFileBytes(const std::vector<uint8_t>& bytes, CParFile& file, std::string& error);
 
+// Empties the process-wide database and loads the text form into it as the loader loads a file (tests, fuzz
+// targets, benchmarks). False with the problem in error when the text does not parse.
+bool LoadParTextIntoDatabase(std::string_view text, std::string* error = nullptr);
+
 // Shorthands of the tests and make-devdata: the text form made into body or file bytes. A text that does not parse
 // gives no bytes and the problem in error.
 std::vector<uint8_t> ParTextToBody(std::string_view text, std::string* error = nullptr);

@@ -1,0 +1,13 @@
+#include "ai/CAIPlayer.h"
+
+#include "objects/ClassIds.h"
+
+uint32_t CAIPlayer::GetClassId() const
+{
+    return ClassIds::AIPlayer;
+}
+
+uint32_t C1002::GetClassId() const
+{
+    return ClassIds::C1002;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/ArrayTypes.h"
+#include "objects/CActive.h"
+
+#include <cstdint>
+
+// A building. Its least form: the entrance cell, the building state word and the units inside it.
+class CBuilding : public CActive
+{
+public:
+    // Flag-word bit: the entrance was set in the level editor and is written with the building.
+    static constexpr uint32_t FlagEntranceSet = 0x800;
+    // Record field whose bit 17 keeps units out of buildings in states 3 and 4.
+    static constexpr int32_t FieldBuildingFlags = 94;
+
+    CBuilding();
+    ~CBuilding() override;
+
+    uint32_t GetClassId() const override;
+    uint32_t Unlink() override;
+    bool IsObstacle(int32_t includeSpecial) override;
+
+    void SetEntrancePos(const CShort3& cell);
+    // The entrance cell (x, y, level); answers 0 and -1, -1, -1 when none was set.
+    int32_t GetEntrancePos(CShort3& cell) const;
+    int32_t GetBuildingState() const { return m_nBuildingState; }
+    void SetBuildingState(int32_t state) { m_nBuildingState = state; }
+    void SetFlagBits(uint32_t bits) { m_flags |= bits; }
+
+    // Units inside the building, each held by one reference.
+    void AddUnitInside(CGeneric* unit);
+    int32_t GetUnitInsideCount() const { return m_inside.GetSize(); }
+    CGeneric* GetUnitInside(int32_t i) const { return m_inside[i]; }
+
+private:
+    void ReleaseUnitsInside();
+
+    CShort3 m_entrance{-1, -1, -1};
+    bool m_hasEntrance = false;
+    int32_t m_nBuildingState = 0;
+    CPtrArray<CGeneric> m_inside;
+};

@@ -1,0 +1,587 @@
+#include "objects/CGeneric.h"
+
+#include "app/state/GameFlowValues.h"
+#include "core/CObjectArchive.h"
+#include "core/GameRandom.h"
+#include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CMeshService.h"
+#include "objects/CExpl.h"
+#include "objects/CExplosionSequence.h"
+#include "objects/CMapObject.h"
+#include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
+#include "objects/ClassIds.h"
+#include "objects/ObjectCreation.h"
+#include "objects/TypeIdStreams.h"
+#include "players/CPlayer.h"
+#include "sound/services/CSoundService.h"
+#include "world/CW.h"
+
+namespace
+{
+
+// Objects are made and destroyed by one thread at a time (the game tick, or loading while no tick runs); the frame
+// overlay reads the count from the main thread.
+std::atomic<int32_t> s_instances{0};
+
+void AddInstances(int32_t n)
+{
+    s_instances.store(s_instances.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+thread_local int32_t t_holderDepth = 0;
+
+// Random tag of the variant draw.
+constexpr int32_t VariantRandomTag = 867;
+// The main mesh's slot of the death effect, and the trace tag of death explosions.
+constexpr int32_t DeathEffectSlot = 71;
+constexpr int32_t DeathExplosionTraceTag = 1362;
+
+CShort3 AddPositions(const CShort3& a, const CShort3& b)
+{
+    CShort3 sum;
+    sum.SetU(static_cast<uint16_t>(a.GetUX() + b.GetUX()), static_cast<uint16_t>(a.GetUY() + b.GetUY()),
+             static_cast<uint16_t>(a.GetUZ() + b.GetUZ()));
+    return sum;
+}
+
+void ReleaseMesh(CMeshInfo*& mesh)
+{
+    if (mesh != nullptr)
+        MeshRelease(mesh);
+    mesh = nullptr;
+}
+
+} // namespace
+
+CHolderWalk::CHolderWalk()
+{
+    ++t_holderDepth;
+}
+
+CHolderWalk::~CHolderWalk()
+{
+    --t_holderDepth;
+}
+
+bool CHolderWalk::IsTooDeep() const
+{
+    return t_holderDepth > CGeneric::MaxHolderDepth;
+}
+
+CGeneric::CGeneric()
+{
+    AddInstances(1);
+}
+
+CGeneric::~CGeneric()
+{
+    if (m_pSoundSet != nullptr)
+        m_pSoundSet->Release();
+    m_pSoundSet = nullptr;
+    ReleaseMeshes();
+    AddInstances(-1);
+}
+
+int32_t CGeneric::GetInstanceCount()
+{
+    return s_instances.load(std::memory_order_relaxed);
+}
+
+uint32_t CGeneric::GetClassId() const
+{
+    return ClassIds::Generic;
+}
+
+uint32_t CGeneric::Unlink()
+{
+    ReleaseMeshes();
+    CRefObject::Unlink();
+    m_flags &= ~(FlagLinked | FlagActive);
+    return m_flags;
+}
+
+void CGeneric::ReleaseMeshes()
+{
+    ReleaseMesh(m_pMesh3);
+    ReleaseMesh(m_pMesh2);
+    ReleaseMesh(m_pMesh);
+}
+
+int32_t CGeneric::InitFromType(int32_t typeId)
+{
+    SetLinked();
+    m_nTypeId = typeId;
+    m_ptLoc.Clear();
+    m_dir.Clear();
+    m_pHolder = nullptr;
+    for (uint16_t& frame : m_awFrames)
+        frame = 0;
+    if (static_cast<uint32_t>(typeId) < NoTypeId)
+    {
+        m_pTypeRecord = GetParamRecord(typeId);
+        if (m_pTypeRecord == nullptr || !TakeTypeResources(false))
+            return 0;
+    }
+    m_flags |= FlagLinked | FlagActive;
+    return 1;
+}
+
+int32_t CGeneric::TakeTypeResources(bool requireSoundSet)
+{
+    const CParRecord& record = *m_pTypeRecord;
+    CMeshInfo* main = MeshGet(record.GetText(FieldMainMesh), -1);
+    if (main == nullptr)
+        return 0;
+    // A second or third mesh that is not named or cannot be had is the one before it, with a reference of its own.
+    const char* secondName = record.GetText(FieldSecondMesh);
+    CMeshInfo* second = secondName != nullptr ? MeshGet(secondName, -1) : nullptr;
+    if (second == nullptr)
+    {
+        secondName = record.GetText(FieldMainMesh);
+        second = MeshGet(secondName, -1);
+    }
+    const char* thirdName = record.GetText(FieldThirdMesh);
+    CMeshInfo* third = thirdName != nullptr ? MeshGet(thirdName, -1) : nullptr;
+    if (third == nullptr)
+        third = MeshGet(secondName, -1);
+    ReleaseMeshes();
+    m_pMesh = main;
+    m_pMesh2 = second;
+    m_pMesh3 = third;
+    const int32_t soundType = record.GetIntOr(FieldSoundSet, -1);
+    if (soundType != -1)
+    {
+        CSoundSet* set = SoundSetsGet(soundType);
+        if (set == nullptr && requireSoundSet)
+            return 0;
+        if (set != nullptr)
+        {
+            if (m_pSoundSet != nullptr)
+                m_pSoundSet->Release();
+            m_pSoundSet = set;
+        }
+    }
+    return 1;
+}
+
+void CGeneric::Setup(int32_t) {}
+
+void CGeneric::OnCreate() {}
+
+void CGeneric::AttachScript(CCompiledScript*) {}
+
+int32_t CGeneric::CreatePos(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+void CGeneric::ReleaseHeld(int32_t) {}
+
+int32_t CGeneric::UnregisterNet(int32_t mode)
+{
+    if (mode != 1)
+        ReleaseHeld(mode);
+    if (mode == 0)
+        m_flags &= ~FlagActive;
+    return 0;
+}
+
+int32_t CGeneric::ReRegisterNet()
+{
+    return 0;
+}
+
+void CGeneric::ClearFlag3()
+{
+    m_flags &= ~Flag3;
+}
+
+void CGeneric::PickVariant()
+{
+    if (m_bVariant > 3)
+        m_bVariant = static_cast<uint8_t>(Rand(VariantRandomTag) & 3);
+}
+
+void CGeneric::SetEffectSwitches(uint8_t switches)
+{
+    m_bEffectSwitches = switches;
+}
+
+void CGeneric::GetAttachPos(int32_t, int32_t, int32_t, CShort3& out)
+{
+    out = m_ptLoc;
+}
+
+void CGeneric::GetCentrePos(CShort3& out)
+{
+    out = m_ptLoc;
+}
+
+int32_t CGeneric::GetMountPos(int32_t, int32_t, int32_t, CShort3& out)
+{
+    out = m_ptLoc;
+    return 0;
+}
+
+int32_t CGeneric::GetImpactPos(const CShort3&, CShort3& out)
+{
+    out = m_ptLoc;
+    return 0;
+}
+
+CGeneric* CGeneric::GetMainObject()
+{
+    CHolderWalk walk;
+    return m_pHolder != nullptr && !walk.IsTooDeep() ? m_pHolder->GetMainObject() : nullptr;
+}
+
+CGeneric* CGeneric::GetMainObjectOnce(int32_t pass)
+{
+    CHolderWalk walk;
+    return m_pHolder != nullptr && !walk.IsTooDeep() ? m_pHolder->GetMainObjectOnce(pass) : nullptr;
+}
+
+CGeneric* CGeneric::GetEquipment(int32_t)
+{
+    return nullptr;
+}
+
+int32_t CGeneric::GetEquipmentCount()
+{
+    return 0;
+}
+
+void CGeneric::GetChildOffset(const CGeneric*, CShort3&) {}
+
+CPlayer* CGeneric::GetPlayer()
+{
+    CHolderWalk walk;
+    return m_pHolder != nullptr && !walk.IsTooDeep() ? m_pHolder->GetPlayer() : nullptr;
+}
+
+int32_t CGeneric::SetPlayer(CPlayer* player)
+{
+    CHolderWalk walk;
+    if (m_pHolder != nullptr && !walk.IsTooDeep())
+        m_pHolder->SetPlayer(player);
+    return 1;
+}
+
+int32_t CGeneric::Step(int32_t)
+{
+    if (++m_awFrames[0] == GetChannelLength(0))
+        m_awFrames[0] = 0;
+    return 1;
+}
+
+uint16_t CGeneric::GetChannelLength(int32_t channel) const
+{
+    if (m_pMesh == nullptr || m_pMesh->m_animLengths[channel] == 0)
+        return 1;
+    return m_pMesh->m_animLengths[channel];
+}
+
+int32_t CGeneric::Move(int32_t dx, int32_t dy, int32_t dalpha)
+{
+    m_ptLoc.SetU(static_cast<uint16_t>(m_ptLoc.GetUX() + dx), static_cast<uint16_t>(m_ptLoc.GetUY() + dy),
+                 m_ptLoc.GetUZ());
+    m_dir.x = static_cast<uint8_t>(m_dir.x + dalpha);
+    return 1;
+}
+
+int32_t CGeneric::SetPosition(const CShort3& position, const CByte3& direction, int32_t)
+{
+    m_ptLoc = position;
+    m_dir = direction;
+    return 1;
+}
+
+CGeneric* CGeneric::GetWorldPosition(CShort3& position, uint8_t& alpha)
+{
+    CHolderWalk walk;
+    if (m_pHolder == nullptr || walk.IsTooDeep())
+    {
+        position = m_ptLoc;
+        alpha = m_dir.x;
+        return nullptr;
+    }
+    uint8_t holderAlpha = 0;
+    m_pHolder->GetWorldPosition(position, holderAlpha);
+    CShort3 offset;
+    m_pHolder->GetChildOffset(this, offset);
+    position = AddPositions(position, offset);
+    alpha = static_cast<uint8_t>(m_dir.x + holderAlpha);
+    return nullptr;
+}
+
+void CGeneric::GetWorldPositionOnly(CShort3& position)
+{
+    uint8_t alpha = 0;
+    GetWorldPosition(position, alpha);
+}
+
+void CGeneric::GetWorldAlpha(uint8_t& alpha)
+{
+    CShort3 position;
+    GetWorldPosition(position, alpha);
+}
+
+uint16_t CGeneric::GetPlayerMask()
+{
+    return 0xFFFF;
+}
+
+int32_t CGeneric::IsFlyingKind()
+{
+    return 0;
+}
+
+int32_t CGeneric::IsLandedFlyer()
+{
+    return 0;
+}
+
+int32_t CGeneric::GetTypeByte()
+{
+    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldTypeWord) & 0xFF : 0;
+}
+
+int32_t CGeneric::GetTypeGroupBits()
+{
+    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldTypeWord) & 0x3F0000 : 0;
+}
+
+void CGeneric::GetGroundExtents(int16_t extents[4])
+{
+    for (int32_t i = 0; i < 4; ++i)
+        extents[i] = m_pMesh != nullptr ? m_pMesh->m_groundExtents[i] : 0;
+}
+
+int32_t CGeneric::IsWithinLifetime()
+{
+    return 1;
+}
+
+void* CGeneric::GetParticleSet()
+{
+    return nullptr;
+}
+
+uint16_t CGeneric::GetHitPoints()
+{
+    return 0;
+}
+
+uint16_t CGeneric::GetMaxHitPoints()
+{
+    return 0;
+}
+
+void CGeneric::OnKilled(int32_t) {}
+
+int32_t CGeneric::Destroy(int32_t overkill)
+{
+    AddRef();
+    UnregisterNet(0);
+    CreateDeathEffect();
+    CreateRemains(overkill);
+    return Release();
+}
+
+void CGeneric::CreateDeathEffect()
+{
+    const int32_t effectType = m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldDeathEffect, -1) : -1;
+    const CParRecord* effect = GetParamRecord(effectType);
+    if (effectType == -1 || effect == nullptr)
+        return;
+    CShort3 position;
+    uint8_t alpha = 0;
+    GetWorldPosition(position, alpha);
+    CShort3 slot;
+    if (m_pMesh != nullptr && m_pMesh->GetSlotPos(DeathEffectSlot, alpha, slot) && slot.x != CMeshInfo::UnusedSlot)
+        position.SetU(static_cast<uint16_t>(position.GetUX() + slot.GetUX()),
+                      static_cast<uint16_t>(position.GetUY() + slot.GetUY()), position.GetUZ());
+    const CByte3 direction(alpha, 0, 0);
+    if (IsA(static_cast<uint32_t>(effect->GetInt(FieldClassId)), ClassIds::Expl))
+    {
+        CExpl* explosion = new CExpl(DeathExplosionTraceTag, m_ptLoc);
+        if (explosion == nullptr)
+            return;
+        if (explosion->InitFromType(effectType))
+        {
+            explosion->SetPlayerMask(GetPlayerMask());
+            explosion->SetPosition(position, direction, 1);
+            explosion->MarkCellForPassive();
+        }
+        explosion->Release();
+        return;
+    }
+    CExplosionSequence* sequence = new CExplosionSequence();
+    if (sequence == nullptr)
+        return;
+    CPlayer* owner = GetPlayer();
+    sequence->Start(effectType, owner != nullptr ? owner->GetWorld() : nullptr, position, direction, GetPlayerMask());
+    sequence->Release();
+}
+
+CGeneric* CGeneric::CreateRemains(int32_t overkill)
+{
+    const int32_t remainsType = m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldRemains, -1) : -1;
+    if (remainsType == -1)
+        return nullptr;
+    CShort3 position;
+    uint8_t alpha = 0;
+    GetWorldPosition(position, alpha);
+    CGeneric* remains = CreateGameObject(remainsType, GetPlayer(), 1, 0);
+    if (remains == nullptr)
+        return nullptr;
+    auto* mapObject = dynamic_cast<CMapObject*>(remains);
+    if (mapObject != nullptr)
+        mapObject->SetPlayerMask(GetPlayerMask());
+    const uint32_t remainsClass = remains->GetClassId();
+    if (IsA(remainsClass, ClassIds::Passive))
+    {
+        remains->CreatePos(position.GetCellX(), position.GetCellY(), position.GetLevel(), m_dir.x, 0, 1);
+        if (overkill > 0 && mapObject != nullptr)
+        {
+            const int32_t damage[5] = {overkill, 0, 0, 0, 0};
+            mapObject->Hit(position, 0, damage, 0);
+        }
+    }
+    else if (IsA(remainsClass, ClassIds::C40411))
+    {
+        static_cast<C40411*>(remains)->Setup(remains, position, CByte3(alpha, 0, 0), GetPlayer());
+    }
+    else
+    {
+        remains->SetPosition(position, CByte3(alpha, 0, 0), 1);
+    }
+    // The world holds what it placed; remains that found no place go with the creation reference.
+    const bool placed = remains->IsPlaced();
+    remains->Release();
+    return placed ? remains : nullptr;
+}
+
+uint16_t CGeneric::GetX()
+{
+    return m_ptLoc.GetUX();
+}
+
+uint16_t CGeneric::GetY()
+{
+    return m_ptLoc.GetUY();
+}
+
+int32_t CGeneric::GetColourValue()
+{
+    return 0;
+}
+
+int32_t CGeneric::GetCellX()
+{
+    return m_ptLoc.GetCellX();
+}
+
+int32_t CGeneric::GetCellY()
+{
+    return m_ptLoc.GetCellY();
+}
+
+int32_t CGeneric::GetLevel()
+{
+    return m_ptLoc.GetLevel();
+}
+
+int32_t CGeneric::GetAlpha()
+{
+    return m_dir.x;
+}
+
+bool CGeneric::CanDieUnplaced()
+{
+    return false;
+}
+
+void CGeneric::SetStateFlagsAndTick(uint8_t bits)
+{
+    m_dwFlagTick = g_nGameTick;
+    SetStateFlags(bits);
+}
+
+uint8_t CGeneric::TakeStateFlags()
+{
+    uint8_t flags = m_bStateFlags;
+    if ((flags & MomentaryFlagMask) != 0 && g_nGameTick > m_dwFlagTick + MomentaryFlagTicks)
+        flags = static_cast<uint8_t>(flags & ~MomentaryFlagMask);
+    ClearStateFlags(MomentaryFlagMask);
+    return flags;
+}
+
+int32_t CGeneric::KillWithEffect(int32_t overkill)
+{
+    m_flags &= ~FlagActive;
+    OnKilled(1);
+    return Destroy(overkill);
+}
+
+uint16_t CGeneric::GetAnimFrame(int32_t channel) const
+{
+    return channel >= 0 && channel < AnimationChannels ? m_awFrames[channel] : 0;
+}
+
+void CGeneric::SetAnimFrame(int32_t channel, uint16_t frame)
+{
+    if (channel >= 0 && channel < AnimationChannels)
+        m_awFrames[channel] = frame;
+}
+
+int CGeneric::Save(CStream& stream)
+{
+    CRefObject::Save(stream);
+    WriteTypeIdAsName(stream, m_nTypeId);
+    stream.WriteByte(m_bVariant).WriteByte(m_bStateFlags).WriteUInt(m_dwFlagTick);
+    if (!m_ptLoc.Save(stream) || !m_dir.Save(stream))
+        stream.SetState(CStream::StateNotAllowed);
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->WriteObjectRef(m_pHolder);
+    else
+        stream.WriteUInt(0);
+    for (uint16_t frame : m_awFrames)
+        stream.WriteUShort(frame);
+    stream.WriteByte(m_bEffectSwitches);
+    return StreamResult(stream);
+}
+
+int CGeneric::Load(CStream& stream)
+{
+    if (!CRefObject::Load(stream))
+        return 0;
+    // Objects of a level file start with the single reference of their loader.
+    if (CW::IsReadingLevelObjects())
+        m_refCount = 1;
+    ReadTypeIdByName(stream, m_nTypeId);
+    m_pTypeRecord = GetParamRecord(m_nTypeId);
+    if (m_pTypeRecord == nullptr || !TakeTypeResources(true))
+        return 0;
+    stream.ReadByte(m_bVariant).ReadByte(m_bStateFlags).ReadUInt(m_dwFlagTick);
+    if (!m_ptLoc.Load(stream) || !m_dir.Load(stream))
+        stream.SetState(CStream::StateNotAllowed);
+    m_pHolder = nullptr;
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->ReadTypedObjectRef(m_pHolder);
+    else
+    {
+        uint32_t identity = 0;
+        stream.ReadUInt(identity);
+    }
+    for (int32_t channel = 0; channel < AnimationChannels; ++channel)
+    {
+        stream.ReadUShort(m_awFrames[channel]);
+        // Animations may have become shorter since the save.
+        const uint16_t length = GetChannelLength(channel);
+        if (m_awFrames[channel] >= length)
+            m_awFrames[channel] = static_cast<uint16_t>(length - 1);
+    }
+    stream.ReadByte(m_bEffectSwitches);
+    return StreamResult(stream);
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/CByte3.h"
+#include "core/CRefObject.h"
+#include "core/CShort3.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CCompiledScript;
+class CMeshInfo;
+class CParRecord;
+class CPlayer;
+class CSoundSet;
+
+// The root of every game object: the object type it was made from (a record of the parameter database) with the
+// type's meshes and sound set, its position and direction on the map, the object that carries it (its holder), four
+// animation channels, a few state bytes, and the common part of its save record.
+//
+// Every game-object class overrides these operations where it takes part; the root answers the others with its
+// default (nothing, 0, 1 or -1), so callers call any operation on any game object.
+class CGeneric : public CRefObject
+{
+public:
+    // Flag-word bits (bit 0, linked, is CLinkObject's).
+    static constexpr uint32_t FlagActive = 0x2;
+    static constexpr uint32_t FlagPlaced = 0x4;
+    static constexpr uint32_t Flag3 = 0x8;
+    // Type ids from here up name no type (grid proxies).
+    static constexpr uint32_t NoTypeId = 0xFFFF0000;
+    // Momentary state flags (bits 0-3) lapse this many ticks after they were stamped.
+    static constexpr uint32_t MomentaryFlagTicks = 30;
+    static constexpr uint8_t MomentaryFlagMask = 0x0F;
+    static constexpr uint8_t NoVariant = 4;
+    // Holder chains are followed this deep at most: a damaged save can make a cycle.
+    static constexpr int32_t MaxHolderDepth = 16;
+    static constexpr int32_t AnimationChannels = 4;
+    // Record fields the root reads.
+    enum : int32_t
+    {
+        FieldClassId = 0,
+        FieldMainMesh = 1,
+        FieldSecondMesh = 2,
+        FieldThirdMesh = 3,
+        FieldTypeWord = 5,
+        FieldSoundSet = 16,
+        FieldDeathEffect = 20,
+        FieldRemains = 22,
+    };
+
+    CGeneric();
+    ~CGeneric() override;
+    CGeneric(const CGeneric&) = delete;
+    CGeneric& operator=(const CGeneric&) = delete;
+
+    uint32_t GetClassId() const override;
+    // The stream must be an object archive for the holder reference; any other stream writes a null reference.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    uint32_t Unlink() override;
+
+    // Binds the object to a type: its record, meshes and sound set; makes it linked and active. 0 when the record
+    // or the main mesh is missing.
+    virtual int32_t InitFromType(int32_t typeId);
+    virtual void Setup(int32_t value);
+    virtual void OnCreate();
+    virtual void AttachScript(CCompiledScript* script);
+    virtual int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                              int32_t registerFlag);
+    virtual void ReleaseHeld(int32_t mode);
+    virtual int32_t UnregisterNet(int32_t mode);
+    virtual int32_t ReRegisterNet();
+    virtual void ClearFlag3();
+    virtual void PickVariant();
+    virtual void SetEffectSwitches(uint8_t switches);
+    virtual void GetAttachPos(int32_t index, int32_t unused1, int32_t unused2, CShort3& out);
+    virtual void GetCentrePos(CShort3& out);
+    virtual int32_t GetMountPos(int32_t unused1, int32_t unused2, int32_t unused3, CShort3& out);
+    virtual int32_t GetImpactPos(const CShort3& impact, CShort3& out);
+    virtual CGeneric* GetMainObject();
+    virtual CGeneric* GetMainObjectOnce(int32_t pass);
+    virtual CGeneric* GetEquipment(int32_t index);
+    virtual int32_t GetEquipmentCount();
+    virtual void GetChildOffset(const CGeneric* child, CShort3& offset);
+    virtual CPlayer* GetPlayer();
+    virtual int32_t SetPlayer(CPlayer* player);
+    virtual int32_t Step(int32_t unused);
+    virtual int32_t Move(int32_t dx, int32_t dy, int32_t dalpha);
+    virtual int32_t SetPosition(const CShort3& position, const CByte3& direction, int32_t flags);
+    // The position on the map: the holder's world position plus the holder's offset for this object, or the own
+    // position without holder; the heading is the sum of the headings up the chain. Answers null.
+    virtual CGeneric* GetWorldPosition(CShort3& position, uint8_t& alpha);
+    virtual uint16_t GetPlayerMask();
+    virtual int32_t IsFlyingKind();
+    virtual int32_t IsLandedFlyer();
+    virtual int32_t GetTypeByte();
+    virtual int32_t GetTypeGroupBits();
+    virtual void GetGroundExtents(int16_t extents[4]);
+    virtual int32_t IsWithinLifetime();
+    virtual void* GetParticleSet();
+    virtual uint16_t GetHitPoints();
+    virtual uint16_t GetMaxHitPoints();
+    virtual void OnKilled(int32_t value);
+    // Takes the object out of play: unregisters it, spawns its death effect and remains, then drops the caller's
+    // reference; answers the references left.
+    virtual int32_t Destroy(int32_t overkill);
+    virtual void CreateDeathEffect();
+    // The remains object, placed where this object stands, or null.
+    virtual CGeneric* CreateRemains(int32_t overkill);
+    virtual uint16_t GetX();
+    virtual uint16_t GetY();
+
+    // Of the command and query block.
+    virtual int32_t GetColourValue();
+    virtual int32_t GetCellX();
+    virtual int32_t GetCellY();
+    virtual int32_t GetLevel();
+    virtual int32_t GetAlpha();
+    virtual bool CanDieUnplaced();
+
+    void SetStateFlags(uint8_t bits) { m_bStateFlags = static_cast<uint8_t>(m_bStateFlags | bits); }
+    void ClearStateFlags(uint8_t bits) { m_bStateFlags = static_cast<uint8_t>(m_bStateFlags & ~bits); }
+    // Stamps the current game tick, then sets the bits.
+    void SetStateFlagsAndTick(uint8_t bits);
+    // The state flags, without the momentary ones once they are older than 30 ticks; clears the momentary ones.
+    uint8_t TakeStateFlags();
+    // Clears the active bit, tells the object it was killed, then destroys it.
+    int32_t KillWithEffect(int32_t overkill);
+    void GetWorldPositionOnly(CShort3& position);
+    void GetWorldAlpha(uint8_t& alpha);
+
+    int32_t GetTypeId() const { return m_nTypeId; }
+    const CParRecord* GetTypeRecord() const { return m_pTypeRecord; }
+    CMeshInfo* GetMainMesh() const { return m_pMesh; }
+    CMeshInfo* GetSecondMesh() const { return m_pMesh2; }
+    CMeshInfo* GetThirdMesh() const { return m_pMesh3; }
+    CSoundSet* GetSoundSet() const { return m_pSoundSet; }
+    uint8_t GetVariant() const { return m_bVariant; }
+    void SetVariant(uint8_t variant) { m_bVariant = variant; }
+    uint8_t GetStateFlags() const { return m_bStateFlags; }
+    uint32_t GetFlagTick() const { return m_dwFlagTick; }
+    const CShort3& GetPosition() const { return m_ptLoc; }
+    const CByte3& GetDirection() const { return m_dir; }
+    CGeneric* GetHolder() const { return m_pHolder; }
+    // The holder is not counted: the holder outlives what it carries.
+    void SetHolder(CGeneric* holder) { m_pHolder = holder; }
+    uint16_t GetAnimFrame(int32_t channel) const;
+    void SetAnimFrame(int32_t channel, uint16_t frame);
+    uint8_t GetEffectSwitches() const { return m_bEffectSwitches; }
+    bool IsActive() const { return (m_flags & FlagActive) != 0; }
+    bool IsPlaced() const { return (m_flags & FlagPlaced) != 0; }
+
+    // Live game objects.
+    static int32_t GetInstanceCount();
+
+protected:
+    // The length of an animation channel of the main mesh (0 counts as 1; 1 without a mesh).
+    uint16_t GetChannelLength(int32_t channel) const;
+    void ReleaseMeshes();
+    // Takes the meshes and sound set of the type record (steps shared by InitFromType and Load). 0 when the main
+    // mesh is missing, or when requireSoundSet is set and the sound set cannot be had.
+    int32_t TakeTypeResources(bool requireSoundSet);
+
+    int32_t m_nTypeId = -1;
+    const CParRecord* m_pTypeRecord = nullptr;
+    CMeshInfo* m_pMesh = nullptr;
+    CMeshInfo* m_pMesh2 = nullptr;
+    CMeshInfo* m_pMesh3 = nullptr;
+    uint8_t m_bVariant = NoVariant;
+    CSoundSet* m_pSoundSet = nullptr;
+    uint8_t m_bStateFlags = 0;
+    uint32_t m_dwFlagTick = 0;
+    CShort3 m_ptLoc;
+    CByte3 m_dir;
+    CGeneric* m_pHolder = nullptr;
+    uint16_t m_awFrames[AnimationChannels] = {};
+    uint8_t m_bEffectSwitches = 0xFF;
+};
+
+// Counts how deep a walk along holders has gone on this thread; a walk deeper than CGeneric::MaxHolderDepth stops.
+class CHolderWalk
+{
+public:
+    CHolderWalk();
+    ~CHolderWalk();
+    CHolderWalk(const CHolderWalk&) = delete;
+    CHolderWalk& operator=(const CHolderWalk&) = delete;
+
+    bool IsTooDeep() const;
+};

@@ -1,0 +1,76 @@
+#include "objects/CMoveable.h"
+
+#include "objects/CBuilding.h"
+#include "objects/ClassIds.h"
+#include "script/runtime/CCompiledScript.h"
+
+CScriptedActive::CScriptedActive() = default;
+
+CScriptedActive::~CScriptedActive()
+{
+    ReleaseScript();
+}
+
+uint32_t CScriptedActive::GetClassId() const
+{
+    return ClassIds::ScriptedActive;
+}
+
+uint32_t CScriptedActive::Unlink()
+{
+    ReleaseScript();
+    return CActive::Unlink();
+}
+
+void CScriptedActive::AttachScript(CCompiledScript* script)
+{
+    if (script != nullptr)
+        script->AddRef();
+    ReleaseScript();
+    m_pScript = script;
+}
+
+void CScriptedActive::ReleaseScript()
+{
+    if (m_pScript != nullptr)
+        CCompiledScript::Release(m_pScript);
+    m_pScript = nullptr;
+}
+
+uint32_t CMoveable::GetClassId() const
+{
+    return ClassIds::Moveable;
+}
+
+void CMoveable::EnterBuilding(CBuilding* building, int32_t)
+{
+    if (building == nullptr)
+        return;
+    m_pEntered = building;
+    building->AddUnitInside(this);
+}
+
+uint32_t CBuilder::GetClassId() const
+{
+    return ClassIds::Builder;
+}
+
+uint32_t C11300111::GetClassId() const
+{
+    return ClassIds::C11300111;
+}
+
+uint32_t CHarvester::GetClassId() const
+{
+    return ClassIds::Harvester;
+}
+
+uint32_t CRPGUnit::GetClassId() const
+{
+    return ClassIds::RPGUnit;
+}
+
+uint32_t CShopUnit::GetClassId() const
+{
+    return ClassIds::ShopUnit;
+}

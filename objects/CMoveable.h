@@ -1,0 +1,79 @@
+#pragma once
+
+#include "objects/CActive.h"
+
+#include <cstdint>
+
+class CBuilding;
+class CCompiledScript;
+
+// A scripted active object: it runs its unit script, which it holds by one reference.
+class CScriptedActive : public CActive
+{
+public:
+    CScriptedActive();
+    ~CScriptedActive() override;
+
+    uint32_t GetClassId() const override;
+    uint32_t Unlink() override;
+    void AttachScript(CCompiledScript* script) override;
+
+    CCompiledScript* GetScript() const { return m_pScript; }
+
+private:
+    void ReleaseScript();
+
+    CCompiledScript* m_pScript = nullptr;
+};
+
+// A unit that moves. Its least form: its movement kind and the building it entered.
+class CMoveable : public CScriptedActive
+{
+public:
+    // The flying movement kind.
+    static constexpr uint16_t MovementFlying = 3;
+    // Record field whose bit 0 chooses the second kind of unit scripts.
+    static constexpr int32_t FieldScriptKind = 92;
+
+    uint32_t GetClassId() const override;
+
+    int32_t GetMovementKindOfUnit() const { return m_wMovementKind; }
+    // Puts the unit into a building, which holds it from then on.
+    virtual void EnterBuilding(CBuilding* building, int32_t unused);
+    CBuilding* GetBuildingEntered() const { return m_pEntered; }
+    // The building lets the unit go.
+    void LeaveBuilding() { m_pEntered = nullptr; }
+
+private:
+    CBuilding* m_pEntered = nullptr;
+};
+
+class CBuilder : public CMoveable
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class C11300111 : public CBuilder
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class CHarvester : public CMoveable
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class CRPGUnit : public CMoveable
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class CShopUnit : public CMoveable
+{
+public:
+    uint32_t GetClassId() const override;
+};

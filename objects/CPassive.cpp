@@ -1,0 +1,99 @@
+#include "objects/CPassive.h"
+
+#include "objects/CParRecord.h"
+#include "objects/ClassIds.h"
+
+uint32_t CPassive::GetClassId() const
+{
+    return ClassIds::Passive;
+}
+
+int32_t CPassive::GetPassiveKind() const
+{
+    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldPassiveKind) : 0;
+}
+
+bool CPassive::IsObstacle(int32_t includeSpecial)
+{
+    const int32_t kind = GetPassiveKind();
+    if ((kind & NotObstacleBit) == 0)
+        return true;
+    return includeSpecial != 0 && (kind & CornerOrEdgeBits) != 0;
+}
+
+bool CPassive::IsNetObject()
+{
+    return (GetPassiveKind() & NotObstacleBit) == 0;
+}
+
+bool CPassive::IsBridge() const
+{
+    const int32_t nibble = GetPassiveKind() & 0xF;
+    return nibble >= 1 && nibble <= 4;
+}
+
+bool CPassive::IsCornerOrEdge() const
+{
+    return !IsBridge() && (GetPassiveKind() & CornerOrEdgeBits) != 0;
+}
+
+int32_t CPassive::PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32_t rawZ, int32_t extra)
+{
+    SetExtraByte(static_cast<uint8_t>(extra));
+    CShort3 position;
+    position.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(rawZ));
+    const int32_t result = SetPosition(position, CByte3(static_cast<uint8_t>(alpha), 0, 0), PositionEnter);
+    PickVariant();
+    return result;
+}
+
+int32_t CPassive::PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t extra)
+{
+    SetExtraByte(static_cast<uint8_t>(extra));
+    return CreatePos(cellX, cellY, level, alpha, 0, 1);
+}
+
+uint32_t C10211::GetClassId() const
+{
+    return ClassIds::C10211;
+}
+
+uint32_t CArtefact::GetClassId() const
+{
+    return ClassIds::Artefact;
+}
+
+uint32_t C1040211::GetClassId() const
+{
+    return ClassIds::C1040211;
+}
+
+uint32_t C2040211::GetClassId() const
+{
+    return ClassIds::C2040211;
+}
+
+uint32_t C8040211::GetClassId() const
+{
+    return ClassIds::C8040211;
+}
+
+uint32_t C4040211::GetClassId() const
+{
+    return ClassIds::C4040211;
+}
+
+uint32_t C14040211::GetClassId() const
+{
+    return ClassIds::C14040211;
+}
+
+uint32_t C34040211::GetClassId() const
+{
+    return ClassIds::C34040211;
+}
+
+uint32_t CArtefactHolder::GetClassId() const
+{
+    return ClassIds::ArtefactHolder;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "objects/CMapObject.h"
+
+#include <cstdint>
+
+// A passive object on the map: walls, walkways, bridges, obstacles. Its least form: how its type record describes
+// it and the two placements with an extra value that levels use.
+class CPassive : public CMapObject
+{
+public:
+    // Record field 33: the low nibble 1..4 marks a bridge, bits 11 and 12 corner and edge pieces, bit 15 objects
+    // that are no obstacle and take no part in network play.
+    static constexpr int32_t FieldPassiveKind = 33;
+    static constexpr int32_t CornerOrEdgeBits = 0x1800;
+    static constexpr int32_t NotObstacleBit = 0x8000;
+
+    uint32_t GetClassId() const override;
+    bool IsObstacle(int32_t includeSpecial) override;
+    bool IsNetObject() override;
+
+    // Whether the type is a bridge (low nibble 1..4) or a corner or edge piece.
+    bool IsBridge() const;
+    bool IsCornerOrEdge() const;
+    // The bridge placement: cell x and y, heading, the raw 16-bit z and the extra value.
+    int32_t PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32_t rawZ, int32_t extra);
+    // The placement with an extra value: stores the extra byte, then places the object as CreatePos does.
+    int32_t PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t extra);
+
+private:
+    int32_t GetPassiveKind() const;
+};
+
+class C10211 : public CPassive
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+// Artefacts: passive objects that can be picked up, and the objects derived from them.
+class CArtefact : public CPassive
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class C1040211 : public CArtefact
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class C2040211 : public CArtefact
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class C8040211 : public CArtefact
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class C4040211 : public CArtefact
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class C14040211 : public C4040211
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class C34040211 : public C14040211
+{
+public:
+    uint32_t GetClassId() const override;
+};
+
+class CArtefactHolder : public C4040211
+{
+public:
+    uint32_t GetClassId() const override;
+};

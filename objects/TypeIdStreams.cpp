@@ -1,0 +1,96 @@
+#include "objects/TypeIdStreams.h"
+
+#include "core/CStream.h"
+#include "objects/CParamDatabase.h"
+
+namespace
+{
+
+void WriteName(CStream& stream, const char* name)
+{
+    const CStr text(name);
+    stream.WriteInt(text.GetLength());
+    if (!text.IsEmpty())
+        stream.write(text.c_str(), text.GetLength());
+}
+
+// Reads a name and answers its id through the look-up, or -1.
+template <class Lookup>
+int32_t ReadNameAsId(CStream& stream, Lookup lookup)
+{
+    int32_t length = 0;
+    stream.ReadInt(length);
+    if (!stream.IsGood() || length == 0 || !stream.CheckCount(length, 1))
+        return -1;
+    CStr name;
+    char* chars = name.GetBuffer(length);
+    stream.read(chars, length);
+    name.ReleaseBuffer(length);
+    return stream.IsGood() ? lookup(name.c_str()) : -1;
+}
+
+template <class Lookup>
+void ReadIdArray(CStream& stream, CIntArray& ids, Lookup lookup)
+{
+    int32_t count = 0;
+    stream.ReadInt(count);
+    if (!stream.IsGood() || !stream.CheckCount(count, 4))
+    {
+        ids.SetSize(0, -1, 1);
+        return;
+    }
+    ids.SetSize(count, -1, 1);
+    for (int32_t i = 0; i < count; ++i)
+        ids[i] = ReadNameAsId(stream, lookup);
+}
+
+const char* ResearchName(int32_t researchId)
+{
+    const CResearchArray& research = CParamDatabase::Instance().GetResearch();
+    return researchId >= 0 && researchId < research.GetSize() ? research[researchId].GetName() : nullptr;
+}
+
+} // namespace
+
+void WriteTypeIdAsName(CStream& stream, int32_t typeId)
+{
+    const CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
+    const int32_t category = (typeId >> 16) & 0x7FFF;
+    if (typeId == -1 || category >= categories.GetSize() || categories[category].GetCount() == 0)
+    {
+        stream.WriteInt(0);
+        return;
+    }
+    const CParCategory& records = categories[category];
+    const int32_t index = typeId & 0xFFFF;
+    WriteName(stream, records.GetRecord(index < records.GetCount() ? index : 0)->GetName());
+}
+
+void ReadTypeIdByName(CStream& stream, int32_t& typeId)
+{
+    typeId = ReadNameAsId(stream, [](const char* name) { return FindRecordByName(name); });
+}
+
+void WriteTypeIdArray(CStream& stream, const CIntArray& typeIds)
+{
+    stream.WriteInt(typeIds.GetSize());
+    for (int32_t typeId : typeIds)
+        WriteTypeIdAsName(stream, typeId);
+}
+
+void ReadTypeIdArray(CStream& stream, CIntArray& typeIds)
+{
+    ReadIdArray(stream, typeIds, [](const char* name) { return FindRecordByName(name); });
+}
+
+void WriteResearchIdArray(CStream& stream, const CIntArray& researchIds)
+{
+    stream.WriteInt(researchIds.GetSize());
+    for (int32_t researchId : researchIds)
+        WriteName(stream, ResearchName(researchId));
+}
+
+void ReadResearchIdArray(CStream& stream, CIntArray& researchIds)
+{
+    ReadIdArray(stream, researchIds, [](const char* name) { return FindResearchByName(name); });
+}

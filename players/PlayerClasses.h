@@ -1,0 +1,6 @@
+#pragma once
+
+class CClassRegistry;
+
+// Registers the classes of players and commands.
+void RegisterPlayerClasses(CClassRegistry& registry);

@@ -1,0 +1,6 @@
+#pragma once
+
+class CClassRegistry;
+
+// Registers the classes of mission scripting.
+void RegisterMissionClasses(CClassRegistry& registry);

@@ -1,0 +1,309 @@
+#include "script/runtime/CX86Cpu.h"
+
+#include "script/runtime/CX86Decoder.h"
+#include "script/runtime/CX86Translator.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+constexpr size_t ChunkRecords = 2048;
+
+bool InStackGuard(uint32_t address)
+{
+    return address >= guestmap::StackBase - guestmap::StackGuardSize && address < guestmap::StackBase;
+}
+
+} // namespace
+
+const X86Op* X86State::LookupSlow(uint32_t eip)
+{
+    return cpu->LookupSlow(eip);
+}
+
+void X86State::Check(uint32_t address, uint32_t size, uint8_t right) const
+{
+    uint64_t last = uint64_t(address) + size - 1;
+    for (uint64_t at = address; at <= last; at = (at | (guestmap::PageSize - 1)) + 1)
+    {
+        if (at > 0xFFFFFFFFull || (rights[at >> guestmap::PageShift] & right) == 0)
+            Raise(right == 2 ? X86Fault::WriteAccess : X86Fault::ReadAccess, static_cast<uint32_t>(std::min<uint64_t>(at, 0xFFFFFFFFull)));
+    }
+}
+
+std::string X86RunResult::Describe() const
+{
+    char text[160];
+    switch (stop)
+    {
+        case X86Stop::Returned:
+            return "returned";
+        case X86Stop::Native:
+            std::snprintf(text, sizeof(text), "native %u", native);
+            return text;
+        case X86Stop::Budget:
+            std::snprintf(text, sizeof(text), "budget exhausted at 0x%08x", eip);
+            return text;
+        case X86Stop::Fault:
+            break;
+    }
+    std::snprintf(text, sizeof(text), "%s at 0x%08x (eip 0x%08x:", X86FaultName(fault), address, eip);
+    std::string line = text;
+    for (uint8_t i = 0; i < byteCount; ++i)
+    {
+        std::snprintf(text, sizeof(text), " %02x", bytes[i]);
+        line += text;
+    }
+    return line + ")";
+}
+
+CX86Cpu::CX86Cpu(CGuestMemory& memory) : m_memory(memory)
+{
+    m_state.cpu = this;
+    m_state.host = memory.Host();
+    m_state.rights = memory.PageRights();
+    m_pages.assign(memory.Limit() >> guestmap::PageShift, nullptr);
+    m_state.codePages = m_pages.data();
+    m_state.codePageCount = static_cast<uint32_t>(m_pages.size());
+    m_codeGeneration = memory.CodeGeneration();
+    Reset();
+}
+
+CX86Cpu::~CX86Cpu() = default;
+
+void CX86Cpu::Reset()
+{
+    std::fill(std::begin(m_state.reg), std::end(m_state.reg), 0u);
+    m_state.reg[Esp] = guestmap::StackTop;
+    m_state.flags = CX86Flags();
+    m_eip = 0;
+}
+
+void CX86Cpu::FlushCode()
+{
+    // The storage stays for the next blocks: code changes again and again in tests and tools.
+    for (uint32_t page : m_usedPages)
+    {
+        X86CodePage* stored = m_pages[page];
+        std::fill(std::begin(stored->entry), std::end(stored->entry), nullptr);
+        m_sparePages.push_back(stored);
+        m_pages[page] = nullptr;
+    }
+    m_usedPages.clear();
+    if (m_chunks.size() > 1)
+        m_chunks.erase(m_chunks.begin() + 1, m_chunks.end());
+    m_chunkUsed = 0;
+    m_chunkSize = m_chunks.empty() ? 0 : ChunkRecords;
+    m_codeGeneration = m_memory.CodeGeneration();
+}
+
+X86Op* CX86Cpu::AllocateBlock(size_t count)
+{
+    if (m_chunkUsed + count > m_chunkSize)
+    {
+        m_chunkSize = std::max(ChunkRecords, count);
+        m_chunks.emplace_back(new X86Op[m_chunkSize]);
+        m_chunkUsed = 0;
+    }
+    X86Op* block = m_chunks.back().get() + m_chunkUsed;
+    m_chunkUsed += count;
+    return block;
+}
+
+const X86Op* CX86Cpu::LookupSlow(uint32_t eip)
+{
+    X86State& s = m_state;
+    s.stopEip = eip;
+    if (eip == guestmap::ReturnTrap)
+    {
+        s.stop = X86Stop::Returned;
+        return nullptr;
+    }
+    if (eip >= guestmap::NativeTrapBase && eip < guestmap::NativeTrapEnd &&
+        (eip - guestmap::NativeTrapBase) % guestmap::NativeTrapStride == 0)
+    {
+        s.stop = X86Stop::Native;
+        s.native = (eip - guestmap::NativeTrapBase) / guestmap::NativeTrapStride;
+        return nullptr;
+    }
+    if ((eip >> guestmap::PageShift) >= m_pages.size() || (m_memory.RightsAt(eip) & CGuestMemory::RightExecute) == 0)
+    {
+        s.stop = X86Stop::Fault;
+        s.fault = X86Fault::ExecuteAccess;
+        s.faultAddress = eip;
+        return nullptr;
+    }
+    return BuildBlock(eip);
+}
+
+const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
+{
+    std::vector<X86Op> ops;
+    uint32_t page = eip >> guestmap::PageShift;
+    uint32_t at = eip;
+    for (;;)
+    {
+        // The bytes that may be fetched: up to 15, as far as the pages stay executable.
+        uint32_t available = 0;
+        while (available < CX86Decoder::MaxLength)
+        {
+            uint64_t next = uint64_t(at) + available;
+            if (next > 0xFFFFFFFFull || (m_memory.RightsAt(static_cast<uint32_t>(next)) & CGuestMemory::RightExecute) == 0)
+                break;
+            available = std::min<uint32_t>(CX86Decoder::MaxLength,
+                                           static_cast<uint32_t>((next | (guestmap::PageSize - 1)) + 1 - at));
+        }
+        CX86Instruction instruction = CX86Decoder::Decode(m_memory.Host() + at, available, at);
+        X86Op op;
+        bool ends = CX86Translator::Translate(instruction, op);
+        if (instruction.truncated)
+            op.disp = at + available;
+        ops.push_back(op);
+        if (ends)
+            break;
+        at += instruction.length;
+        if ((at >> guestmap::PageShift) != page || at < eip)
+        {
+            ops.push_back(CX86Translator::Continuation(at));
+            break;
+        }
+    }
+    uint16_t count = 0;
+    for (size_t i = ops.size(); i-- > 0;)
+    {
+        if (!CX86Translator::IsContinuation(ops[i]))
+            ++count;
+        ops[i].toEnd = count;
+    }
+    X86Op* block = AllocateBlock(ops.size());
+    std::copy(ops.begin(), ops.end(), block);
+    if (m_pages[page] == nullptr)
+    {
+        if (m_sparePages.empty())
+        {
+            m_pageStore.emplace_back(new X86CodePage());
+            m_sparePages.push_back(m_pageStore.back().get());
+        }
+        m_pages[page] = m_sparePages.back();
+        m_sparePages.pop_back();
+        m_usedPages.push_back(page);
+    }
+    m_pages[page]->entry[eip & (guestmap::PageSize - 1)] = block;
+    return block;
+}
+
+X86RunResult CX86Cpu::Run(uint64_t budget)
+{
+    if (m_memory.CodeGeneration() != m_codeGeneration)
+        FlushCode();
+    X86State& s = m_state;
+    s.left = static_cast<int64_t>(std::min<uint64_t>(budget, uint64_t(1) << 62));
+    s.pending = nullptr;
+    s.fault = X86Fault::None;
+    X86RunResult result;
+    const X86Op* op = s.Lookup(m_eip);
+    if (op != nullptr)
+        op = s.Enter(op);
+    try
+    {
+        for (;;)
+        {
+            while (op != nullptr)
+                op = op->handler(s, op);
+            if (s.pending == nullptr)
+                break;
+            // The budget ends inside this block: one instruction at a time, until it ends or the block is left.
+            op = s.pending;
+            s.pending = nullptr;
+            for (;;)
+            {
+                if (s.left + op->toEnd <= 0)
+                {
+                    s.left += op->toEnd;
+                    s.stop = X86Stop::Budget;
+                    s.stopEip = op->eip;
+                    op = nullptr;
+                    break;
+                }
+                const X86Op* next = op->handler(s, op);
+                if (next == nullptr)
+                {
+                    op = s.pending;
+                    s.pending = nullptr;
+                    if (op == nullptr)
+                        break;
+                    continue;
+                }
+                op = next;
+                if (s.left >= 0)
+                    break;
+            }
+            if (op == nullptr)
+                break;
+        }
+    }
+    catch (const X86FaultSignal& signal)
+    {
+        s.left += op->toEnd;
+        s.stop = X86Stop::Fault;
+        s.stopEip = op->eip;
+        s.fault = signal.fault;
+        s.faultAddress = signal.address;
+        if ((signal.fault == X86Fault::ReadAccess || signal.fault == X86Fault::WriteAccess) &&
+            InStackGuard(signal.address))
+            s.fault = X86Fault::StackOverflow;
+    }
+    FinishResult(result, budget);
+    return result;
+}
+
+void CX86Cpu::FinishResult(X86RunResult& result, uint64_t budget)
+{
+    X86State& s = m_state;
+    result.stop = s.stop;
+    result.eip = s.stopEip;
+    result.executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
+    m_eip = s.stopEip;
+    if (s.stop == X86Stop::Native)
+        result.native = s.native;
+    if (s.stop != X86Stop::Fault)
+        return;
+    result.fault = s.fault;
+    result.address = s.faultAddress;
+    while (result.byteCount < sizeof(result.bytes) &&
+           m_memory.Load8(s.stopEip + result.byteCount, result.bytes[result.byteCount]))
+        ++result.byteCount;
+}
+
+bool CX86Cpu::PrepareCall(uint32_t entry, std::span<const uint32_t> arguments)
+{
+    uint32_t esp = m_state.reg[Esp];
+    uint32_t size = static_cast<uint32_t>(4 * (arguments.size() + 1));
+    if (arguments.size() > 0x10000 || esp < size || !m_memory.CanAccess(esp - size, size, CGuestMemory::ReadWrite))
+        return false;
+    esp -= size;
+    m_memory.Store32(esp, guestmap::ReturnTrap);
+    for (size_t i = 0; i < arguments.size(); ++i)
+        m_memory.Store32(esp + 4 + 4 * static_cast<uint32_t>(i), arguments[i]);
+    m_state.reg[Esp] = esp;
+    m_eip = entry;
+    return true;
+}
+
+bool CX86Cpu::GetArgument(uint32_t index, uint32_t& value) const
+{
+    return m_memory.Load32(m_state.reg[Esp] + 4 + 4 * index, value);
+}
+
+bool CX86Cpu::ReturnFromNative(uint32_t result, uint32_t argumentCount)
+{
+    uint32_t returnAddress = 0;
+    if (!m_memory.Load32(m_state.reg[Esp], returnAddress))
+        return false;
+    m_state.reg[Eax] = result;
+    m_state.reg[Esp] += 4 + 4 * argumentCount;
+    m_eip = returnAddress;
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "script/runtime/CGuestMemory.h"
+#include "script/runtime/X86State.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// How a run ended. For a native trap the run stops with EIP at the trap; the caller answers the call with
+// ReturnFromNative and runs again.
+struct X86RunResult
+{
+    X86Stop stop = X86Stop::Returned;
+    uint32_t native = 0;              // the native's index, when stop is Native
+    X86Fault fault = X86Fault::None;  // when stop is Fault
+    uint32_t eip = 0;                 // where the run stopped: the next instruction, the trap, the faulting one
+    uint32_t address = 0;             // the address a faulting access touched
+    uint8_t bytes[15] = {};           // the faulting instruction's first bytes, as far as they can be read
+    uint8_t byteCount = 0;
+    uint64_t executed = 0;            // instructions run, each iteration of a repeated string instruction counted
+
+    // One line for a trace: "native 25", "returned", "budget exhausted at 0x01000010",
+    // "read without rights at 0x00000000 (eip 0x01000004: 8b 00)".
+    std::string Describe() const;
+};
+
+// The sandboxed x86-32 processor that runs module code. Instructions are decoded once into records with a handler
+// each, kept per code page until the code's region is freed, and run by a threaded loop; every memory access is
+// checked against the page rights, no guest byte ever runs on the host, and every run has an instruction budget.
+class CX86Cpu
+{
+public:
+    enum Register : uint8_t
+    {
+        Eax,
+        Ecx,
+        Edx,
+        Ebx,
+        Esp,
+        Ebp,
+        Esi,
+        Edi
+    };
+
+    explicit CX86Cpu(CGuestMemory& memory);
+    ~CX86Cpu();
+    CX86Cpu(const CX86Cpu&) = delete;
+    CX86Cpu& operator=(const CX86Cpu&) = delete;
+
+    // Registers and flags to 0 and ESP to the top of the stack.
+    void Reset();
+    uint32_t GetRegister(Register reg) const { return m_state.reg[reg]; }
+    void SetRegister(Register reg, uint32_t value) { m_state.reg[reg] = value; }
+    uint32_t GetEip() const { return m_eip; }
+    void SetEip(uint32_t eip) { m_eip = eip; }
+    // EFLAGS as PUSHFD stores it; setting keeps only CF PF AF ZF SF OF and DF.
+    uint32_t GetFlags() const { return m_state.flags.Get(); }
+    void SetFlags(uint32_t flags) { m_state.flags.Set(flags); }
+    CGuestMemory& Memory() const { return m_memory; }
+
+    // Runs from EIP until the return trap, a native trap, a fault, or until the budget is spent.
+    X86RunResult Run(uint64_t budget);
+
+    // Sets up a call of a guest function the way compiled code calls it (stdcall): the arguments pushed last
+    // first, the return trap as return address, EIP at the entry. False when the stack has no room.
+    bool PrepareCall(uint32_t entry, std::span<const uint32_t> arguments);
+    // Argument i of the native whose trap stopped the run (the word at ESP + 4 + 4i). False when unreadable.
+    bool GetArgument(uint32_t index, uint32_t& value) const;
+    // Answers the trapped call: EAX gets the result, and the native removes its return address and arguments as
+    // a stdcall function does. False when the return address cannot be read.
+    bool ReturnFromNative(uint32_t result, uint32_t argumentCount);
+
+    // Drops every decoded block (done by itself when the memory's code changes).
+    void FlushCode();
+
+    // For the handlers: the record of the instruction at an address, decoding its block when needed; null, with the
+    // stop in the state, for traps and for addresses that may not be executed.
+    const X86Op* LookupSlow(uint32_t eip);
+
+private:
+    const X86Op* BuildBlock(uint32_t eip);
+    X86Op* AllocateBlock(size_t count);
+    void FinishResult(X86RunResult& result, uint64_t budget);
+
+    CGuestMemory& m_memory;
+    X86State m_state;
+    uint32_t m_eip = 0;
+    uint32_t m_codeGeneration = 0;
+    std::vector<std::unique_ptr<X86CodePage>> m_pageStore;
+    std::vector<X86CodePage*> m_pages;
+    std::vector<uint32_t> m_usedPages;
+    std::vector<X86CodePage*> m_sparePages;
+    std::vector<std::unique_ptr<X86Op[]>> m_chunks;
+    size_t m_chunkUsed = 0;
+    size_t m_chunkSize = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+struct X86State;
+struct X86Op;
+
+// An instruction handler: does the work of one decoded record and answers the record to run next, or null when the
+// run stops (the reason is in the state).
+using X86Handler = const X86Op* (*)(X86State& state, const X86Op* op);
+
+// One instruction decoded once into what its handler needs. Records of a block lie one after another, so the record
+// after this one is op + 1; a block ends with a transfer of control or at the end of its code page.
+struct X86Op
+{
+    X86Handler handler = nullptr;
+    mutable const X86Op* link = nullptr; // the branch target's record, found on first use
+    uint32_t eip = 0;                    // guest address of the instruction
+    uint32_t next = 0;                   // address of the following instruction
+    uint32_t imm = 0;                    // immediate, branch target, or fault kind
+    uint32_t disp = 0;                   // memory displacement, second immediate
+    uint16_t toEnd = 0;                  // instructions from this one to the end of the block, itself included
+    uint8_t dst = 0;                     // register operands, as byte offsets into the register file
+    uint8_t src = 0;
+    uint8_t base = 8;                    // memory operand: register numbers (8 reads as zero) and index shift
+    uint8_t index = 8;
+    uint8_t scale = 0;
+    uint8_t extra = 0;                   // condition, count source, or another small parameter
+};
+
+// The decoded blocks that start in one code page, by the offset of their first instruction.
+struct X86CodePage
+{
+    const X86Op* entry[4096] = {};
+};

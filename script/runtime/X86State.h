@@ -1,0 +1,175 @@
+#pragma once
+
+#include "script/runtime/CX86Flags.h"
+#include "script/runtime/GuestMap.h"
+#include "script/runtime/X86Fault.h"
+#include "script/runtime/X86Op.h"
+
+#include <cstdint>
+#include <cstring>
+
+class CX86Cpu;
+
+enum class X86Stop : uint8_t
+{
+    Returned, // reached the return trap
+    Native,   // executed the trap of a native
+    Budget,   // the instruction budget ran out
+    Fault
+};
+
+// Raised by the handlers through a memory access or an instruction that faults; the run loop catches it. Nothing of
+// the faulting instruction has changed the state by then.
+struct X86FaultSignal
+{
+    X86Fault fault;
+    uint32_t address;
+};
+
+// What the instruction handlers work on: registers, flags, guest memory and the budget.
+struct X86State
+{
+    enum : uint8_t
+    {
+        Eax,
+        Ecx,
+        Edx,
+        Ebx,
+        Esp,
+        Ebp,
+        Esi,
+        Edi,
+        Zero // always 0: a missing base or index of a memory operand
+    };
+
+    uint32_t reg[9] = {};
+    CX86Flags flags;
+    uint8_t* host = nullptr;
+    const uint8_t* rights = nullptr;
+    CX86Cpu* cpu = nullptr;
+    X86CodePage* const* codePages = nullptr; // by guest page number
+    uint32_t codePageCount = 0;
+
+    // Instructions left of the budget, less those of the current block from the running record to its end; the
+    // block is charged whole when entered. Negative while a block is run one instruction at a time because the
+    // budget ends inside it.
+    int64_t left = 0;
+
+    // Set when a handler stops the run.
+    X86Stop stop = X86Stop::Returned;
+    uint32_t stopEip = 0;
+    uint32_t native = 0;
+    X86Fault fault = X86Fault::None;
+    uint32_t faultAddress = 0;
+    const X86Op* pending = nullptr; // the block to run one instruction at a time
+
+    // Registers by byte offset (the 8-bit registers AH to BH lie at byte 1 of EAX to EBX).
+    template <typename T>
+    T Get(uint8_t offset) const
+    {
+        T value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(reg) + offset, sizeof(T));
+        return value;
+    }
+    template <typename T>
+    void Put(uint8_t offset, T value)
+    {
+        std::memcpy(reinterpret_cast<uint8_t*>(reg) + offset, &value, sizeof(T));
+    }
+
+    uint32_t Address(const X86Op* op) const { return reg[op->base] + (reg[op->index] << op->scale) + op->disp; }
+
+    template <typename T>
+    T Read(uint32_t address) const
+    {
+        if ((address & (guestmap::PageSize - 1)) <= guestmap::PageSize - sizeof(T) &&
+            (rights[address >> guestmap::PageShift] & 1) != 0)
+        {
+            T value;
+            std::memcpy(&value, host + address, sizeof(T));
+            return value;
+        }
+        return ReadSlow<T>(address);
+    }
+    template <typename T>
+    void Write(uint32_t address, T value)
+    {
+        if ((address & (guestmap::PageSize - 1)) <= guestmap::PageSize - sizeof(T) &&
+            (rights[address >> guestmap::PageShift] & 2) != 0)
+        {
+            std::memcpy(host + address, &value, sizeof(T));
+            return;
+        }
+        WriteSlow<T>(address, value);
+    }
+    // Checks that a whole access may be made, for instructions that must not fault half way.
+    void Check(uint32_t address, uint32_t size, uint8_t right) const;
+
+    void Push32(uint32_t value)
+    {
+        Write<uint32_t>(reg[Esp] - 4, value);
+        reg[Esp] -= 4;
+    }
+
+    // Enters the block of a branch target: charges it against the budget, or arranges for it to run one instruction
+    // at a time when the budget ends inside it. The target's record is found once and kept in the branch's link.
+    const X86Op* Enter(const X86Op* target)
+    {
+        left -= target->toEnd;
+        if (left >= 0)
+            return target;
+        pending = target;
+        return nullptr;
+    }
+    const X86Op* Branch(const X86Op* op, uint32_t target)
+    {
+        left += op->toEnd - 1;
+        const X86Op* found = op->link;
+        if (found == nullptr)
+        {
+            found = Lookup(target);
+            if (found == nullptr)
+                return nullptr;
+            op->link = found;
+        }
+        return Enter(found);
+    }
+    // A branch to a target known only now (RET, indirect JMP and CALL).
+    const X86Op* Jump(const X86Op* op, uint32_t target)
+    {
+        left += op->toEnd - 1;
+        const X86Op* found = Lookup(target);
+        return found == nullptr ? nullptr : Enter(found);
+    }
+    // The record of the instruction at an address; null when the run stops there (a trap or a fault).
+    const X86Op* Lookup(uint32_t eip)
+    {
+        uint32_t page = eip >> guestmap::PageShift;
+        if (page < codePageCount && codePages[page] != nullptr)
+        {
+            const X86Op* found = codePages[page]->entry[eip & (guestmap::PageSize - 1)];
+            if (found != nullptr)
+                return found;
+        }
+        return LookupSlow(eip);
+    }
+    const X86Op* LookupSlow(uint32_t eip);
+
+    [[noreturn]] static void Raise(X86Fault fault, uint32_t address) { throw X86FaultSignal{fault, address}; }
+
+private:
+    template <typename T>
+    T ReadSlow(uint32_t address) const
+    {
+        Check(address, sizeof(T), 1);
+        T value;
+        std::memcpy(&value, host + address, sizeof(T));
+        return value;
+    }
+    template <typename T>
+    void WriteSlow(uint32_t address, T value)
+    {
+        Check(address, sizeof(T), 2);
+        std::memcpy(host + address, &value, sizeof(T));
+    }
+};

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_script_cpu ${CMAKE_CURRENT_SOURCE_DIR}/ScriptCpuFuzz.cpp LINK tarnhelve_script_runtime)

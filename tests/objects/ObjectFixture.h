@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/state/GameFlowValues.h"
+#include "app/state/CGame.h"
+#include "app/state/LogicClasses.h"
+#include "core/CEntryHeader.h"
+#include "objects/CClassRegistry.h"
+#include "objects/CGeneric.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
+#include "script/runtime/CCompiledScript.h"
+#include "tests/objects/ParTestSupport.h"
+#include "tests/support/FakeMeshes.h"
+#include "world/CW.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Game objects on a test database: the program's classes registered, meshes M1 to M3 (channel lengths 5, 0, 1,
+// 1) and "Zero" (all 0) in a fake mesh cache, a file system of its own, and the tables, world and players a test
+// makes, emptied afterwards.
+class ObjectFixture : public partest::DatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        partest::DatabaseFixture::SetUp();
+        RegisterLogicClasses(CClassRegistry::Program());
+        ResetGameFlowValues();
+        for (const char* name : {"M1", "M2", "M3"})
+            m_meshes.Register(Mesh(name, {5, 0, 1, 1}));
+        m_meshes.Register(Mesh("Zero", {0, 0, 0, 0}));
+    }
+    void TearDown() override
+    {
+        DestroyWorlds(nullptr, 0);
+        RemoveGamePlayers(nullptr);
+        CGame::SetCampaignKind(-1);
+        ResetGameFlowValues();
+        partest::DatabaseFixture::TearDown();
+    }
+
+    static CMeshInfo Mesh(const char* name, std::initializer_list<uint16_t> lengths)
+    {
+        CMeshInfo mesh;
+        mesh.m_name = name;
+        int32_t channel = 0;
+        for (uint16_t length : lengths)
+            mesh.m_animLengths[channel++] = length;
+        return mesh;
+    }
+
+    // A world of 64 x 64 cells in a slot, made the current one.
+    static CW* AddWorld(int32_t slot)
+    {
+        auto* world = new CW();
+        EXPECT_EQ(world->CreateEmpty(64, 64, 0, 0), 1);
+        EXPECT_EQ(::AddWorld(world, slot), 1);
+        CGame::SetCurrentWorld(world);
+        return world;
+    }
+
+    // A game player of a number and control word, and its player in a world slot.
+    static CPlayer* AddPlayer(int32_t number, int32_t control, int32_t worldSlot)
+    {
+        auto* gamePlayer = new CGamePlayer();
+        EXPECT_EQ(gamePlayer->Init(1u << number, number, 0, control, 0, 0, nullptr), 1);
+        AddGamePlayer(gamePlayer);
+        return gamePlayer->GetPlayer(worldSlot);
+    }
+
+    // A compiled script file (an empty module) under a virtual name, with a file id and an entry type word.
+    void AddScriptFile(const std::string& name, const CGuid& fileId, uint32_t kind)
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::ModeWrite);
+            const auto id = fileId.ToBytes();
+            WriteEntryHeader(stream, id.data(), nullptr, kind, 0);
+            CCompiledScriptBody().WriteBody(stream);
+        }
+        std::string slashed = name;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        const std::filesystem::path path = m_dir.Path() / "data" / slashed;
+        std::filesystem::create_directories(path.parent_path());
+        testsupport::WriteFileBytes(path.string(), std::vector<unsigned char>(block, block + size));
+        delete[] block;
+        m_fs.AddFile((m_dir.Path() / "data").string().c_str(), name.c_str());
+    }
+
+    testsupport::FakeMeshes m_meshes;
+};

@@ -1,0 +1,232 @@
+// Runs as the call bridges see them: faults, the budget, native traps and the return trap.
+#include "GuestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace cpu_run_test
+{
+
+using R = CX86Cpu::Register;
+
+struct FaultCase
+{
+    const char* name;
+    std::vector<uint8_t> code;
+    std::vector<std::pair<R, uint32_t>> in; // the placeholders 1 and 2 stand for the code and data addresses
+    X86Fault fault;
+    uint32_t address; // likewise
+    bool atStart;     // the faulting instruction is the first
+};
+
+TEST(X86CpuRun, FaultsStopTheRunWithKindAddressAndBytes)
+{
+    const std::vector<FaultCase> cases = {
+        {"read at 0", {0x8B, 0x00}, {{R::Eax, 0}}, X86Fault::ReadAccess, 0, true},
+        {"write into code", {0x89, 0x03}, {{R::Ebx, 1}}, X86Fault::WriteAccess, 1, true},
+        {"execute data", {0xFF, 0xE3}, {{R::Ebx, 2}}, X86Fault::ExecuteAccess, 2, false},
+        {"jump to 0x40000000", {0xB8, 0x00, 0x00, 0x00, 0x40, 0xFF, 0xE0}, {}, X86Fault::ExecuteAccess, 0x40000000,
+         false},
+        {"an object handle used as a pointer", {0x8B, 0x00}, {{R::Eax, 0x80000010}}, X86Fault::ReadAccess,
+         0x80000010, true},
+        {"reading a native trap", {0xA1, 0x64, 0x00, 0x01, 0x00}, {}, X86Fault::ReadAccess, 0x10064, true},
+        {"executing inside the traps between two natives", {0xFF, 0xE0}, {{R::Eax, 0x10066}},
+         X86Fault::ExecuteAccess, 0x10066, false},
+        {"x87", {0xD9, 0xE8}, {}, X86Fault::X87, 1, true},
+        {"INT 3", {0xCC}, {}, X86Fault::Interrupt, 1, true},
+        {"INT 0x80", {0xCD, 0x80}, {}, X86Fault::Interrupt, 1, true},
+        {"UD2", {0x0F, 0x0B}, {}, X86Fault::Interrupt, 1, true},
+        {"HLT", {0xF4}, {}, X86Fault::Interrupt, 1, true},
+        {"FS override", {0x64, 0x8B, 0x00}, {}, X86Fault::SegmentOverride, 1, true},
+        {"SSE", {0x0F, 0x28, 0xC1}, {}, X86Fault::Sse, 1, true},
+        {"MMX", {0x0F, 0x6F, 0xC1}, {}, X86Fault::Mmx, 1, true},
+        {"I/O", {0xE4, 0x60}, {}, X86Fault::InputOutput, 1, true},
+        {"privileged", {0xFA}, {}, X86Fault::Privileged, 1, true},
+        {"far call", {0x9A, 0, 0, 0, 0, 0x08, 0x00}, {}, X86Fault::FarTransfer, 1, true},
+        {"undefined opcode", {0xD6}, {}, X86Fault::UndefinedOpcode, 1, true},
+        {"16-bit addressing", {0x67, 0x8B, 0x07}, {}, X86Fault::AddressSize, 1, true},
+        {"IDIV 0x80000000 / -1", {0xF7, 0xF9}, {{R::Eax, 0x80000000}, {R::Edx, 0xFFFFFFFF}, {R::Ecx, 0xFFFFFFFF}},
+         X86Fault::DivideError, 1, true},
+        {"DIV by 0", {0xF6, 0xF1}, {{R::Eax, 5}, {R::Ecx, 0}}, X86Fault::DivideError, 1, true},
+        {"AAM 0", {0xD4, 0x00}, {}, X86Fault::DivideError, 1, true},
+        {"unbounded recursion hits the guard", {0xE8, 0xFB, 0xFF, 0xFF, 0xFF}, {}, X86Fault::StackOverflow,
+         guestmap::StackBase - 4, true},
+        {"an instruction running off the end of the code", {0x90, 0x90, 0xB8, 0x01}, {}, X86Fault::ExecuteAccess,
+         0, false},
+    };
+    for (const FaultCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GuestRig rig;
+        // The code goes at the end of its page, so that running off it reaches a page that is not code.
+        std::vector<uint8_t> code(guestmap::PageSize - c.code.size(), 0x90);
+        uint32_t offset = static_cast<uint32_t>(code.size());
+        code.insert(code.end(), c.code.begin(), c.code.end());
+        uint32_t base = rig.Place(code);
+        uint32_t start = base + offset;
+        auto resolve = [&](uint32_t value) { return value == 1 ? start : value == 2 ? rig.data : value; };
+        for (const auto& [reg, value] : c.in)
+            rig.cpu.SetRegister(reg, resolve(value));
+        uint32_t before[8];
+        for (int r = 0; r < 8; ++r)
+            before[r] = rig.cpu.GetRegister(R(r));
+        rig.cpu.SetEip(start);
+        X86RunResult result = rig.cpu.Run(1000000);
+        ASSERT_EQ(result.stop, X86Stop::Fault) << result.Describe();
+        EXPECT_EQ(result.fault, c.fault) << result.Describe();
+        uint32_t expectedAddress = c.address == 0 && c.fault == X86Fault::ExecuteAccess && c.in.empty() &&
+                                           c.code.size() == 4
+                                       ? base + guestmap::PageSize
+                                       : resolve(c.address);
+        EXPECT_EQ(result.address, expectedAddress) << result.Describe();
+        if (c.atStart)
+        {
+            EXPECT_EQ(result.eip, start);
+            EXPECT_EQ(rig.cpu.GetEip(), start);
+            ASSERT_GE(result.byteCount, c.code.size());
+            EXPECT_TRUE(std::equal(c.code.begin(), c.code.end(), result.bytes));
+            if (c.fault != X86Fault::StackOverflow)
+            {
+                // Nothing of the faulting instruction took effect.
+                for (int r = 0; r < 8; ++r)
+                    EXPECT_EQ(rig.cpu.GetRegister(R(r)), before[r]) << "register " << r;
+            }
+        }
+    }
+}
+
+TEST(X86CpuRun, EndlessLoopStopsAfterExactlyTheBudget)
+{
+    GuestRig rig;
+    uint32_t loop = rig.Place({0x40, 0xEB, 0xFD}); // inc eax ; jmp loop
+    rig.cpu.SetEip(loop);
+    X86RunResult result = rig.cpu.Run(1000000);
+    EXPECT_EQ(result.stop, X86Stop::Budget);
+    EXPECT_EQ(result.executed, 1000000u);
+    EXPECT_EQ(rig.Reg(R::Eax), 500000u);
+    EXPECT_EQ(result.eip, loop);
+    result = rig.cpu.Run(3);
+    EXPECT_EQ(result.executed, 3u);
+    EXPECT_EQ(rig.Reg(R::Eax), 500002u);
+    EXPECT_EQ(result.eip, loop + 1);
+}
+
+// A program with a loop, a conditional branch inside it, a call, a repeated string instruction and code running
+// over a page boundary.
+std::vector<uint8_t> BudgetProgram(uint32_t data)
+{
+    std::vector<uint8_t> program = {
+        0xB9, 0x05, 0x00, 0x00, 0x00,             // mov ecx, 5
+        0x31, 0xC0,                               // xor eax, eax
+        0x01, 0xC8,                               // loop: add eax, ecx
+        0xA8, 0x01,                               // test al, 1
+        0x74, 0x01,                               // jz +1
+        0x40,                                     // inc eax
+        0xE2, 0xF7,                               // loop loop
+        0xE8, 0x21, 0x00, 0x00, 0x00,             // call helper
+        0xBE, 0, 0, 0, 0,                         // mov esi, data
+        0x8D, 0x7E, 0x40,                         // lea edi, [esi+0x40]
+        0xB9, 0x09, 0x00, 0x00, 0x00,             // mov ecx, 9
+        0xF3, 0xA4,                               // rep movsb
+        0x90, 0x90, 0x90, 0x90, 0x90, 0x90,       // running into the next page
+        0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,
+        0xC3,                                     // ret
+        0x6B, 0xC0, 0x03,                         // helper: imul eax, eax, 3
+        0xC3};
+    for (int i = 0; i < 4; ++i)
+        program[22 + i] = uint8_t(data >> (8 * i));
+    // jmp to the program, which starts 40 bytes before the end of the first page.
+    const uint32_t start = guestmap::PageSize - 40;
+    std::vector<uint8_t> code(start, 0x90);
+    code[0] = 0xE9;
+    for (int i = 0; i < 4; ++i)
+        code[1 + i] = uint8_t((start - 5) >> (8 * i));
+    code.resize(start + program.size());
+    std::copy(program.begin(), program.end(), code.begin() + start);
+    return code;
+}
+
+TEST(X86CpuRun, BudgetSlicesGiveTheSameRunAsOneRun)
+{
+    GuestRig whole;
+    uint32_t entry = whole.Place(BudgetProgram(whole.data));
+    ASSERT_TRUE(whole.cpu.PrepareCall(entry, {}));
+    X86RunResult all = whole.cpu.Run(1000000);
+    ASSERT_EQ(all.stop, X86Stop::Returned) << all.Describe();
+    // 3 + 5 * 4 + (odd sums) + 1 call ... counted by the processor itself; the string instruction counts 9.
+    ASSERT_GT(all.executed, 40u);
+    for (uint64_t slice : {1u, 2u, 3u, 5u, 7u, 13u})
+    {
+        SCOPED_TRACE(slice);
+        GuestRig rig;
+        uint32_t start = rig.Place(BudgetProgram(rig.data));
+        ASSERT_EQ(start, entry);
+        ASSERT_TRUE(rig.cpu.PrepareCall(start, {}));
+        uint64_t executed = 0;
+        X86RunResult result;
+        for (int runs = 0; runs < 10000; ++runs)
+        {
+            result = rig.cpu.Run(slice);
+            executed += result.executed;
+            if (result.stop != X86Stop::Budget)
+                break;
+            EXPECT_EQ(result.executed, slice);
+        }
+        ASSERT_EQ(result.stop, X86Stop::Returned) << result.Describe();
+        EXPECT_EQ(executed, all.executed);
+        for (int r = 0; r < 8; ++r)
+            EXPECT_EQ(rig.cpu.GetRegister(R(r)), whole.cpu.GetRegister(R(r))) << "register " << r;
+        EXPECT_EQ(rig.cpu.GetFlags(), whole.cpu.GetFlags());
+        EXPECT_EQ(rig.Word(rig.data + 0x44), whole.Word(whole.data + 0x44));
+    }
+}
+
+TEST(X86CpuRun, NativeTrapsStopAndTheCallerAnswers)
+{
+    GuestRig rig;
+    // push 7 ; push 5 ; call native 25 ; add eax, [esp+4] ; ret 4
+    std::vector<uint8_t> code = {0x6A, 0x07, 0x6A, 0x05, 0xE8, 0, 0, 0, 0, 0x03, 0x44, 0x24, 0x04, 0xC2, 0x04, 0x00};
+    uint32_t entry = rig.Place(code);
+    uint32_t rel = guestmap::NativeTrapAddress(25) - (entry + 9);
+    ASSERT_TRUE(rig.memory.WriteInitial(entry + 5, &rel, 4));
+    const uint32_t argument = 1000;
+    ASSERT_TRUE(rig.cpu.PrepareCall(entry, std::vector<uint32_t>{argument}));
+    X86RunResult result = rig.cpu.Run(1000);
+    ASSERT_EQ(result.stop, X86Stop::Native) << result.Describe();
+    EXPECT_EQ(result.native, 25u);
+    EXPECT_EQ(result.eip, guestmap::NativeTrapAddress(25));
+    EXPECT_EQ(result.executed, 3u);
+    uint32_t first = 0;
+    uint32_t second = 0;
+    ASSERT_TRUE(rig.cpu.GetArgument(0, first));
+    ASSERT_TRUE(rig.cpu.GetArgument(1, second));
+    EXPECT_EQ(first, 5u);
+    EXPECT_EQ(second, 7u);
+    ASSERT_TRUE(rig.cpu.ReturnFromNative(40, 2));
+    result = rig.cpu.Run(1000);
+    ASSERT_EQ(result.stop, X86Stop::Returned) << result.Describe();
+    EXPECT_EQ(result.executed, 2u);
+    EXPECT_EQ(rig.Reg(R::Eax), 40 + argument);
+    EXPECT_EQ(rig.Reg(R::Esp), guestmap::StackTop);
+    EXPECT_EQ(rig.cpu.GetEip(), guestmap::ReturnTrap);
+}
+
+TEST(X86CpuRun, FreedCodeIsNotRunFromTheCache)
+{
+    GuestRig rig;
+    uint32_t entry = rig.Place({0xB8, 0x01, 0x00, 0x00, 0x00, 0xC3});
+    ASSERT_TRUE(rig.cpu.PrepareCall(entry, {}));
+    ASSERT_EQ(rig.cpu.Run(100).stop, X86Stop::Returned);
+    ASSERT_TRUE(rig.memory.FreeRegion(entry));
+    ASSERT_TRUE(rig.cpu.PrepareCall(entry, {}));
+    X86RunResult result = rig.cpu.Run(100);
+    EXPECT_EQ(result.fault, X86Fault::ExecuteAccess);
+    // New code in the same place runs as new code.
+    ASSERT_EQ(rig.Place({0xB8, 0x02, 0x00, 0x00, 0x00, 0xC3}), entry);
+    ASSERT_TRUE(rig.cpu.PrepareCall(entry, {}));
+    ASSERT_EQ(rig.cpu.Run(100).stop, X86Stop::Returned);
+    EXPECT_EQ(rig.Reg(R::Eax), 2u);
+}
+
+} // namespace cpu_run_test

@@ -1,0 +1,6 @@
+#pragma once
+
+class CClassRegistry;
+
+// Registers the classes of the world.
+void RegisterWorldClasses(CClassRegistry& registry);
