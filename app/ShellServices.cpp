@@ -1,6 +1,7 @@
 #include "app/ShellServices.h"
 
 #include "app/CMainWnd.h"
+#include "app/PlayerSettings.h"
 #include "app/ShellState.h"
 #include "core/CStr.h"
 #include "core/Network2/CDPNetBase.h"
@@ -73,6 +74,11 @@ bool CShellServices::Hooks::TakeBenchmarkCampaign(CStr& name)
     name = pending.c_str();
     pending.clear();
     return true;
+}
+
+void CShellServices::Hooks::ResetSettings()
+{
+    ResetPlayerSettings();
 }
 
 uint32_t CShellServices::Session::GetSessionFlags()

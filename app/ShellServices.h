@@ -31,6 +31,7 @@ private:
         void RequestTickResync() override;
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;
+        void ResetSettings() override;
     };
     class Session : public CNetSession
     {

@@ -15,6 +15,8 @@ inline constexpr char DebugQuiet[] = "Debug.Quiet";
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";
 inline constexpr char GameEmpty[] = "Game.Empty";
+// The settings command of the player settings ("Profile.Setting TalkTooltips 0"; the profile script's lines).
+inline constexpr char ProfileSetting[] = "Profile.Setting";
 // The shell's switches.
 inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
 inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";

@@ -63,6 +63,7 @@ constexpr StringEntry kStrings[] = {
     {6656, "Language"},
     {6657, "subtitles.txt"},
     {6912, "Players"},
+    {6913, "player_init.con"},
     {6914, "*.sav"},
     {6915, "_files_.txt"},
     {6916, "BannerUser.tex"},

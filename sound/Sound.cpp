@@ -1,5 +1,7 @@
 #include "sound/Sound.h"
 
+#include "sound/SoundSettings.h"
+
 void SoundSetStartParameters(int32_t /*deviceA*/, int32_t /*deviceB*/, int32_t /*stepValue*/, int32_t /*distanceScale*/)
 {
 }
@@ -10,7 +12,10 @@ void SoundSetDefaultVolumes() {}
 
 void DXSoundProbe(platform::Window* /*window*/, int32_t /*mode*/, int32_t /*frequency*/) {}
 
-void SoundSetMode(int32_t /*mode*/) {}
+void SoundSetMode(int32_t mode)
+{
+    SoundSettings().soundMode = mode;
+}
 
 int32_t SoundStart(int32_t /*frequency*/, int32_t /*flags*/)
 {
@@ -31,7 +36,10 @@ void MusicBufferStop() {}
 
 void MusicReleaseOnStop() {}
 
-void MusicStop() {}
+void MusicStop()
+{
+    ++SoundSettings().musicStops;
+}
 
 void WavePacksRelease() {}
 

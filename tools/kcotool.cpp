@@ -8,6 +8,7 @@
 #include "core/GuidText.h"
 #include "core/TraceLog.h"
 #include "script/natives/ScriptNatives.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CModuleDisassembler.h"
@@ -33,6 +34,7 @@ const char* const kUsage =
     "       kcotool dump FILE.kco\n"
     "       kcotool disasm FILE.kco\n"
     "       kcotool scan FILE.kco\n"
+    "       kcotool check FILE.kco\n"
     "       kcotool natives [CLASS]\n"
     "\n"
     "asm writes the module behind an entry header with its identity (the GUID given, else one derived from the\n"
@@ -40,7 +42,8 @@ const char* const kUsage =
     "--raw writes the bare module. dump shows every section and the verdict; it exits with 1 for a module that\n"
     "would be refused. disasm shows the code as the processor decodes it, with the entries, data addresses and\n"
     "native calls marked. scan follows the code from every entry and lists the instructions the processor would\n"
-    "refuse to run; it exits with 1 when there are any.\n"
+    "refuse to run; it exits with 1 when there are any. check loads the module as the game does (checked\n"
+    "against the native table, mapped, bound and relocated) and prints the verdict; it exits with 1 when refused.\n"
     "natives lists the native table: index, class, name and parameters, result, call kind (0: the\n"
     "object first), the argument words the native removes, and whether the game has built it or a stub answers.\n"
     "\n"
@@ -264,24 +267,36 @@ void DumpEntries(const char* title, const CUIntArray& entries, bool zeroIsNone)
 
 // Reads the module of a file, behind an entry header or bare, the way the game's file system delivers it.
 // Answers 1, or 0 with the reason.
+// A file system holding one loose file under its base name, the program's while it lives.
+struct SingleFile
+{
+    CSWDFileSystem fileSystem;
+    std::string name;
+
+    explicit SingleFile(const char* path)
+    {
+        const std::string full = path;
+        const size_t slash = full.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
+        name = slash == std::string::npos ? full : full.substr(slash + 1);
+        fileSystem.AddFile(folder.c_str(), name.c_str());
+        CSWDFileSystem::SetInstance(&fileSystem);
+    }
+    ~SingleFile() { CSWDFileSystem::SetInstance(nullptr); }
+    SingleFile(const SingleFile&) = delete;
+    SingleFile& operator=(const SingleFile&) = delete;
+};
+
 int ReadModule(const char* path, CCompiledScriptBody& body, CStr& problem)
 {
-    std::string full = path;
-    const size_t slash = full.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
-    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    CSWDFileSystem fileSystem;
-    fileSystem.AddFile(folder.c_str(), name.c_str());
-    CSWDFileSystem::SetInstance(&fileSystem);
-    int read = 0;
+    SingleFile single(path);
+    CSWDFile file(single.name.c_str(), CStream::ModeRead);
+    if (!file.IsOpen())
     {
-        CSWDFile file(name.c_str(), CStream::ModeRead);
-        read = file.IsOpen() ? body.ReadBody(file, &problem) : 0;
-        if (!file.IsOpen())
-            problem = "the file cannot be opened";
+        problem = "the file cannot be opened";
+        return 0;
     }
-    CSWDFileSystem::SetInstance(nullptr);
-    return read;
+    return body.ReadBody(file, &problem);
 }
 
 int Dump(const char* path)
@@ -395,6 +410,36 @@ int Scan(const char* path)
     return findings.empty() ? 0 : 1;
 }
 
+// Loads the module as the game does: checked against the program's native table, mapped into the sandbox, bound
+// and relocated.
+int Check(const char* path)
+{
+    CStr problem = "the file cannot be opened";
+    CCompiledScript* module = nullptr;
+    bool identified = false;
+    {
+        SingleFile single(path);
+        CSWDFile file(single.name.c_str(), CStream::ModeRead);
+        if (file.IsOpen())
+            module = CCompiledScript::ReadModule(file, &problem);
+        CSWDFileInfo info;
+        identified = single.fileSystem.Lookup(single.name.c_str(), info) != nullptr && info.guid;
+    }
+    if (module == nullptr)
+    {
+        std::printf("verdict: refused: %s\n", problem.c_str());
+        return 1;
+    }
+    std::printf("%d states, %d commands, %d events, %d native calls, %d data relocations\n",
+                module->GetStates().GetSize(), module->GetCommands().GetSize(), module->GetEvents().GetSize(),
+                module->GetNativeCalls().GetSize(), module->GetDataRelocations().GetSize());
+    if (!identified)
+        std::printf("note: the file has no identity, so the game's file system cannot find it\n");
+    std::printf("verdict: ok\n");
+    module->Release();
+    return 0;
+}
+
 int Natives(const char* className)
 {
     const CNativeTable& table = CNativeTable::Instance();
@@ -433,6 +478,8 @@ int main(int argc, char** argv)
         result = Disassemble(argv[2]);
     else if (argc == 3 && std::strcmp(argv[1], "scan") == 0)
         result = Scan(argv[2]);
+    else if (argc == 3 && std::strcmp(argv[1], "check") == 0)
+        result = Check(argv[2]);
     else if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "natives") == 0)
         result = Natives(argc == 3 ? argv[2] : nullptr);
     else

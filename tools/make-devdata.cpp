@@ -4,6 +4,7 @@
 // (SOURCE_DATE_EPOCH when set).
 
 #include "core/CArchiveWriter.h"
+#include "core/ConsoleNames.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"
 #include "tools/partext/ParText.h"
@@ -45,6 +46,18 @@ const char kCameraSettingsText[] = "// Camera settings: set 0 with automatic zoo
                                    "{\r\n"
                                    "ViewAngleAuto 0\r\n"
                                    "}\r\n";
+
+// The profile script that adjusts the default player settings: each line a settings command. It runs for the game
+// defaults, for the sound defaults and once on the running engine; each run takes the keywords it knows.
+constexpr int32_t StrArchivePlayers = 8196;
+constexpr int32_t StrFolderPlayers = 6912;
+constexpr int32_t StrProfileScript = 6913;
+const char* const kProfileSettings[] = {
+    "TalkTooltips 1",       "ReduceMouseLag 0",       "GeneralVolume 255",      "TrackVolume 200",
+    "FXVolume 200",         "UnitsVolume 200",        "DialogsVolume 200",      "EnviromentVolume 100",
+    "SoundTrackType 1",     "OutputLines 5",          "OutputTime 5",           "ShowCompass 1",
+    "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1", "UseAutosave 1",     "AutosaveTime 5",
+};
 
 // The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
 constexpr int64_t DefaultEpochSeconds = 1704067200;
@@ -97,6 +110,17 @@ void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& ar
     archives[StrArchiveInterface].push_back(std::move(entry));
 }
 
+void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    std::string text;
+    for (const char* line : kProfileSettings)
+        text += StrFormat("%s %s\r\n", ConsoleNames::ProfileSetting, line).c_str();
+    CArchiveWriter::Entry entry;
+    entry.name = StrFormat("%s\\%s", GetResourceString(StrFolderPlayers), GetResourceString(StrProfileScript));
+    entry.data.assign(text.begin(), text.end());
+    archives[StrArchivePlayers].push_back(std::move(entry));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +147,7 @@ int main(int argc, char** argv)
     if (!AddDemoDatabase(contents))
         return 1;
     AddCameraSettings(contents);
+    AddProfileScript(contents);
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {
         const char* name = GetResourceString(id);

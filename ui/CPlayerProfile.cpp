@@ -9,12 +9,24 @@ struct Profiles
 {
     std::vector<CWStr> names;
     CWStr current;
+    std::vector<CStr> enabledCampaigns;
+    std::vector<CStr> disabledCampaigns;
 };
 
 Profiles& TheProfiles()
 {
     static Profiles profiles;
     return profiles;
+}
+
+void AddOnce(std::vector<CStr>& list, const CStr& name)
+{
+    for (const CStr& known : list)
+    {
+        if (known == name)
+            return;
+    }
+    list.push_back(name);
 }
 
 } // namespace
@@ -44,4 +56,24 @@ int32_t CreatePlayerProfile(const CWStr& name)
         return 0;
     TheProfiles().names.push_back(name);
     return 1;
+}
+
+void CPlayerProfile::AddToNameListA(const CStr& name)
+{
+    AddOnce(TheProfiles().enabledCampaigns, name);
+}
+
+void CPlayerProfile::AddToNameListB(const CStr& name)
+{
+    AddOnce(TheProfiles().disabledCampaigns, name);
+}
+
+const std::vector<CStr>& CPlayerProfile::GetNameListA()
+{
+    return TheProfiles().enabledCampaigns;
+}
+
+const std::vector<CStr>& CPlayerProfile::GetNameListB()
+{
+    return TheProfiles().disabledCampaigns;
 }

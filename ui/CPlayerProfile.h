@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/CStr.h"
 #include "core/CWStr.h"
+
+#include <vector>
 
 #include <cstdint>
 
@@ -12,6 +15,11 @@ public:
     static int32_t Load(const CWStr& name);
     // The current profile's name; empty when none is current.
     static CWStr GetCurrentName();
+    // The current profile's lists of enabled (A) and disabled (B) campaigns; a name is kept once.
+    static void AddToNameListA(const CStr& name);
+    static void AddToNameListB(const CStr& name);
+    static const std::vector<CStr>& GetNameListA();
+    static const std::vector<CStr>& GetNameListB();
 };
 
 // Creates a profile of that name; 0 on failure.

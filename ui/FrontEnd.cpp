@@ -1,5 +1,7 @@
 #include "ui/FrontEnd.h"
 
+#include "ui/KeyBindingTable.h"
+
 void PrintScreenMessage(const char16_t* /*text*/) {}
 
 void RequestQuit(int32_t /*ask*/) {}
@@ -10,6 +12,9 @@ void FrontEndOnStateChange(int32_t /*state*/) {}
 
 void FrontEndProfileChosen() {}
 
-void LoadKeyBindings() {}
+void LoadKeyBindings()
+{
+    ResetKeyBindings();
+}
 
 void ReadKeyboardLayoutNames() {}

@@ -412,7 +412,10 @@ int32_t CGame::StartCampaign(const char*, const char*, int32_t)
     return 0;
 }
 
-void ResetSettings() {}
+void ResetSettings()
+{
+    ShellHooks().ResetSettings();
+}
 
 int32_t CGame::AutoSave(int32_t kind, const char16_t*, const char*)
 {

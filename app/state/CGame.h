@@ -112,7 +112,7 @@ void RegisterGameConsoleEntries();
 CWStr FormatSaveTime(uint32_t ticks);
 // Moves on to the next level of a level series when one is due (level series come later).
 void CheckNextLevel();
-// Applies the current profile's settings (profiles come later).
+// The player settings back to their defaults and applied (through the shell, which owns them).
 void ResetSettings();
 // State and kind 5, the flow's requests cleared; 1.
 int32_t ResetGameFlow();

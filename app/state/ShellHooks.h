@@ -38,6 +38,8 @@ public:
     virtual void RequestTickResync() {}
     // Pauses (1) or resumes (0) the game.
     virtual void PauseGame(int32_t pause) { (void)pause; }
+    // The player settings back to their defaults, adjusted by the profile script, and applied to the engine.
+    virtual void ResetSettings() {}
     // Takes the campaign that "-benchmark" named, once; false when none waits.
     virtual bool TakeBenchmarkCampaign(CStr& name)
     {

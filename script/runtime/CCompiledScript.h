@@ -1,44 +1,126 @@
 #pragma once
 
 #include "core/CGuid.h"
-#include "core/CLinkObject.h"
 #include "core/CStr.h"
 #include "script/runtime/CCompiledScriptBody.h"
+#include "script/runtime/CModuleImage.h"
 
 #include <cstdint>
+#include <vector>
 
-// A loaded compiled script module. One module is loaded per script file and shared: look-ups hand it out with one
-// more reference, Release drops one, and the last release unloads it.
-class CCompiledScript : public CLinkObject
+class CGuestMemory;
+
+// A loaded module, shared by reference count among the script instances that run it. Its own body is the live
+// one: mapped into the script sandbox, its native calls bound and its code relocated, and its state, command and
+// event tables holding guest code addresses (0 for none). The pristine body keeps the tables as read; saving
+// writes it, so a saved module is byte for byte what was read.
+//
+// Loaded modules are found in one table keyed by the file identifier that the virtual file system keeps for every
+// file; files without an identifier are never entered, so a module from a saved game cannot stand for them.
+class CCompiledScript : public CCompiledScriptBody
 {
 public:
     static constexpr uint32_t ClassId = 0x20002;
-    static constexpr int32_t CacheBuckets = 101;
 
-    CCompiledScript() = default;
+    // The answers of Reload.
+    enum : int32_t
+    {
+        Reloaded = 1,
+        Unchanged = 111,
+        Incompatible = 333,
+        Unreadable = 999
+    };
+
+    // An empty module with reference count 1 and the zero identifier: what the object archive creates by class id.
+    CCompiledScript();
     ~CCompiledScript() override;
     CCompiledScript(const CCompiledScript&) = delete;
     CCompiledScript& operator=(const CCompiledScript&) = delete;
 
-    uint32_t GetClassId() const override;
-
-    // 1 when the file of the file system starts with "KCO", a zero byte and the version 0x00040000.
-    static int32_t IsScriptFile(const char* fileName);
-    // The module of a file with one more reference, loaded on first use; null when it cannot be loaded.
-    static CCompiledScript* GetByFileName(const char* fileName);
-    static CCompiledScript* GetByFileId(const CGuid& fileId);
-    // Drops one reference of a module; the last one unloads it.
-    static void Release(CCompiledScript* module);
-    // The modules loaded now.
+    // The module of a file with one reference more, or a newly loaded one with count 1; null when the file has no
+    // identifier or cannot be loaded (a trace line says why).
+    static CCompiledScript* GetByFileName(const char* path);
+    static CCompiledScript* GetByFileId(const CGuid& id);
+    // 1 when the file exists and starts with the magic and version of a module, else 0; loads nothing.
+    static int32_t IsScriptFile(const char* path);
+    // Reloads every module of the table, in identifier order; answers how many were reloaded.
+    static int32_t ReloadAll();
+    // A module read from a stream positioned at the magic, checked and mapped like a loaded file but entered in
+    // no table; null with the reason in *problem.
+    static CCompiledScript* ReadModule(CStream& stream, CStr* problem = nullptr);
+    // The module the table holds under an identifier (no reference added), and the table's size.
+    static CCompiledScript* FindLoaded(const CGuid& id);
     static int32_t GetLoadedCount();
 
-    void AddRef() { ++m_refs; }
-    int32_t GetRefCount() const { return m_refs; }
+    uint32_t GetClassId() const override { return ClassId; }
+    // The object archive's form: flag word, reference count, identifier, pristine body. Load answers 0, with
+    // nothing mapped and the module in no table, for a body that is refused.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+
+    void AddRef() { ++m_refCount; }
+    // Drops one reference; at 0 the module leaves the table (when the entry is its own) and is deleted. Answers
+    // the new count.
+    int32_t Release();
+    // The same for a holder's pointer, null allowed.
+    static void Release(CCompiledScript* module)
+    {
+        if (module != nullptr)
+            module->Release();
+    }
+    int32_t GetRefCount() const { return m_refCount; }
+
+    // Re-reads the module from its file when the file changed: Reloaded, Unchanged, Incompatible (another instance
+    // data size or state count) or Unreadable; the module is unchanged unless Reloaded.
+    int32_t Reload();
+
+    const CGuid& GetFileId() const { return m_fileId; }
+    // The file's name in the file system when the module was read (empty for a module of a saved game whose file
+    // is unknown).
     const CStr& GetFileName() const { return m_fileName; }
-    const CCompiledScriptBody& GetBody() const { return m_body; }
+    const CCompiledScriptBody& GetPristineBody() const { return m_pristine; }
+    uint32_t GetCodeBase() const { return m_image.GetCodeBase(); }
+    uint32_t GetDataBase() const { return m_image.GetDataBase(); }
+
+    // Guest addresses of the entries, 0 for a number outside the table or an entry the module does not have.
+    uint32_t GetStateEntry(int32_t state) const;
+    uint32_t GetCommandEntry(int32_t command) const;
+    uint32_t GetEventEntry(int32_t event) const;
+
+    // The option list of command `row`, as the interface shows it; dataArea is the guest address of an
+    // instance's data area, whose option variable holds the selected option. Texts are translated.
+    int32_t GetCommandOptionIndex(int32_t row, uint32_t dataArea) const;
+    const char16_t* GetOptionText(int32_t row, uint32_t dataArea) const;
+    // Null when the number names no record.
+    const char16_t* GetOptionTextByIndex(int32_t row, int32_t option) const;
+    const char16_t* GetCommandName(int32_t row) const;
+    const char16_t* GetOptionHint(int32_t row, uint32_t dataArea) const;
+    const char16_t* GetCommandHint(int32_t row) const;
+    int32_t GetOptionValue(int32_t row, uint32_t dataArea) const;
+    int32_t GetCommandValue(int32_t row) const;
+    int32_t GetCommandParam(int32_t row) const;
+    int32_t GetCommandFlags(int32_t row) const;
 
 private:
-    int32_t m_refs = 1;
-    CStr m_fileName;
-    CCompiledScriptBody m_body;
+    struct Options;
+
+    // Copies the live body into the pristine one and maps it; false with the reason.
+    bool Prepare(CStr& problem);
+    static CCompiledScript* ReadFile(const CGuid& id, CStr& problem);
+    void Enter();
+    void Leave();
+
+    bool ReadOptions(int32_t row, Options& options) const;
+    // The record that the selection in the data area picks: -1 when it is out of range.
+    int32_t SelectedRecord(const Options& options, uint32_t dataArea) const;
+    const char16_t* RecordText(const Options& options, int32_t record, uint32_t field) const;
+    int32_t RecordValue(const Options& options, int32_t record) const;
+
+    int32_t m_refCount = 1;
+    CGuid m_fileId;
+    CStr m_fileName; // the file's name when it was last read, for reloads
+    CCompiledScriptBody m_pristine;
+    CModuleImage m_image;
+    // Regions of the bodies a reload replaced: scripts may still hold addresses in them.
+    std::vector<CModuleImage> m_retired;
 };

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/CStr.h"
+#include "core/CWStr.h"
+#include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -23,6 +27,29 @@ template <>
 struct CNativeArgument<uint32_t>
 {
     static uint32_t From(const CNativeCall& call, int32_t i) { return call.arguments[i]; }
+};
+
+// A text argument: the guest address of zero-terminated characters, read on demand through the checked guest
+// memory (null for address 0 or when no memory is given; cut at the first unreadable byte).
+class CGuestText
+{
+public:
+    CGuestText(const CGuestMemory* memory, uint32_t address) : m_memory(memory), m_address(address) {}
+
+    uint32_t GetAddress() const { return m_address; }
+    bool IsNull() const { return m_address == 0; }
+    std::optional<CStr> Narrow() const { return m_memory != nullptr ? m_memory->ReadNarrow(m_address) : std::nullopt; }
+    std::optional<CWStr> Wide() const { return m_memory != nullptr ? m_memory->ReadWide(m_address) : std::nullopt; }
+
+private:
+    const CGuestMemory* m_memory;
+    uint32_t m_address;
+};
+
+template <>
+struct CNativeArgument<CGuestText>
+{
+    static CGuestText From(const CNativeCall& call, int32_t i) { return CGuestText(call.memory, call.arguments[i]); }
 };
 
 template <auto Function>

@@ -9,6 +9,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/runtime/CCompiledScript.h"
+#include "script/runtime/ScriptClasses.h"
 #include "tests/objects/ParTestSupport.h"
 #include "tests/support/FakeMeshes.h"
 #include "world/CW.h"
@@ -27,6 +28,9 @@ protected:
     {
         partest::DatabaseFixture::SetUp();
         RegisterLogicClasses(CClassRegistry::Program());
+        // Modules load against the complete native table.
+        if (GetScriptClassCount() == 0)
+            RegisterScriptClasses();
         ResetGameFlowValues();
         for (const char* name : {"M1", "M2", "M3"})
             m_meshes.Register(Mesh(name, {5, 0, 1, 1}));
@@ -70,7 +74,7 @@ protected:
         return gamePlayer->GetPlayer(worldSlot);
     }
 
-    // A compiled script file (an empty module) under a virtual name, with a file id and an entry type word.
+    // A compiled script file (a module without code) under a virtual name, with a file id and an entry type word.
     void AddScriptFile(const std::string& name, const CGuid& fileId, uint32_t kind)
     {
         uint8_t* block = nullptr;
@@ -79,7 +83,9 @@ protected:
             CMemoryStream stream(&block, &size, CStream::ModeWrite);
             const auto id = fileId.ToBytes();
             WriteEntryHeader(stream, id.data(), nullptr, kind, 0);
-            CCompiledScriptBody().WriteBody(stream);
+            CCompiledScriptBody body;
+            body.SetDataSize(CCompiledScriptBody::kMinDataSize);
+            body.WriteBody(stream);
         }
         std::string slashed = name;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');

@@ -137,14 +137,28 @@ TEST(ModuleTool, DamagedModulesAreRefusedWithTheReason)
         {"cut.kco", "verdict: refused: the code length 24 is beyond the end of the file\n"},
         {"native.kco", "verdict: refused: native call 0 names native 2484; there are 2484\n"},
     };
+    // dump reads and checks; check loads the module as the game does, with the same reasons.
     for (const Case& c : cases)
     {
-        int code = 0;
-        const std::string dump = Kcotool("dump '" + dir / c.file + "'", code);
-        EXPECT_EQ(code, 1) << c.file;
-        EXPECT_TRUE(Contains(dump, c.verdict)) << dump;
+        for (const char* command : {"dump '", "check '"})
+        {
+            int code = 0;
+            const std::string output = Kcotool(command + dir / c.file + "'", code);
+            EXPECT_EQ(code, 1) << command << c.file;
+            EXPECT_TRUE(Contains(output, c.verdict)) << output;
+        }
     }
     int code = 0;
+    testsupport::WriteFileBytes(dir / "good.kco", std::vector<unsigned char>(testsupport::kModuleBytes.begin(),
+                                                                             testsupport::kModuleBytes.end()));
+    const std::string good = Kcotool("check '" + dir / "good.kco" + "'", code);
+    EXPECT_EQ(code, 0) << good;
+    EXPECT_TRUE(Contains(good, "1 states, 1 commands, 2 events, 1 native calls, 1 data relocations\n"
+                               "note: the file has no identity, so the game's file system cannot find it\n"
+                               "verdict: ok\n"))
+        << good;
+    EXPECT_TRUE(Contains(Kcotool("check '" + dir / "missing.kco" + "'", code), "cannot be opened"));
+    EXPECT_EQ(code, 1);
     EXPECT_TRUE(Contains(Kcotool("dump '" + dir / "missing.kco" + "'", code), "cannot read"));
     EXPECT_EQ(code, 1);
     std::ofstream(dir / "bad.kas") << "code\n  mov eax, ebx, ecx, edx\n";
@@ -181,8 +195,7 @@ TEST(ModuleTool, DisasmShowsTheCodeAndScanFailsOnlyOnReachableFaults)
     int code = 0;
     for (const char* name : {"clean", "faulty"})
     {
-        Kcotool("asm '" + dir / (std::string(name) + ".kas") + "' '" + dir / (std::string(name) + ".kco") + "'",
-                code);
+        Kcotool("asm '" + dir / (std::string(name) + ".kas") + "' '" + dir / (std::string(name) + ".kco") + "'", code);
         ASSERT_EQ(code, 0) << name;
     }
     std::string text = Kcotool("disasm '" + dir / "clean.kco" + "'", code);

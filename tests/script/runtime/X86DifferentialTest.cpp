@@ -472,6 +472,8 @@ TEST(X86Differential, RandomInstructionsAgreeWithUnicorn)
     ASSERT_EQ(uc_open(UC_ARCH_X86, UC_MODE_32, &uc), UC_ERR_OK);
     ASSERT_EQ(uc_mem_map(uc, CodeAddress, 0x1000, UC_PROT_READ | UC_PROT_EXEC), UC_ERR_OK);
     ASSERT_EQ(uc_mem_map(uc, DataAddress, DataSize, UC_PROT_READ | UC_PROT_WRITE), UC_ERR_OK);
+    // The guest stack is mapped on this side from the start; a bit string or a random address may reach it.
+    ASSERT_EQ(uc_mem_map(uc, guestmap::StackBase, guestmap::StackSize, UC_PROT_READ | UC_PROT_WRITE), UC_ERR_OK);
     // One instruction a run: the hook stops at the next one (a repeated string instruction comes back to its own
     // address for every iteration). A count given to uc_emu_start would flush Unicorn's translations every time.
     Step step;

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <thread>
+#include <unordered_set>
+
+class CGuestMemory;
+class CNativeTable;
+class CX86Cpu;
+struct X86RunResult;
+
+// The calls between the engine and module code, both ways, on one processor and one guest stack.
+//
+// Engine to script: Call pushes the arguments last first, the data area and the return trap, runs the function and
+// answers EAX; the processor's registers, flags and stack pointer are what they were before, whatever the callee
+// removed from the stack. Script to native: the trap of native k takes the return address and the native's
+// argument words off the stack, calls the native's function (or its stub) and puts the result in EAX. A native may
+// call script code again, up to MaxDepth calls deep.
+//
+// Every outermost call has an instruction budget that the calls nested in it share; it is the same on every
+// network peer. A fault or an exhausted budget ends the call in which it happened: that call answers 0, the
+// processor's context is restored, and the failure is reported (trace log and script reports). The bridge serves
+// one thread at a time.
+class CScriptBridge
+{
+public:
+    static constexpr uint64_t DefaultBudget = 50'000'000;
+    static constexpr int32_t MaxDepth = 128;
+
+    CScriptBridge(CX86Cpu& cpu, CNativeTable& natives, uint64_t budget = DefaultBudget);
+    CScriptBridge(const CScriptBridge&) = delete;
+    CScriptBridge& operator=(const CScriptBridge&) = delete;
+
+    // Calls the compiled function at entry with the data area and the arguments, each one 32-bit word.
+    template <class... Args>
+    uint32_t Call(uint32_t entry, uint32_t dataArea, Args... arguments)
+    {
+        const uint32_t words[] = {dataArea, static_cast<uint32_t>(arguments)...};
+        return CallWords(entry, words);
+    }
+    // The same with the words given as they are pushed: words[0] ends up nearest the return address.
+    uint32_t CallWords(uint32_t entry, std::span<const uint32_t> words);
+
+    // True when the last call ended by a fault, the budget or the depth limit (it answered 0).
+    bool LastCallFailed() const { return m_failed; }
+    // Calls running now: 0 outside script code.
+    int32_t GetDepth() const { return m_depth; }
+    // Instructions left to the outermost call running now (or to the last one).
+    uint64_t GetBudgetLeft() const { return m_left; }
+
+    CX86Cpu& Cpu() const { return m_cpu; }
+    CGuestMemory& Memory() const;
+    CNativeTable& Natives() const { return m_natives; }
+
+private:
+    struct Context
+    {
+        uint32_t reg[8];
+        uint32_t eip;
+        uint32_t flags;
+    };
+
+    Context Save() const;
+    void Restore(const Context& context);
+    // Runs until the function returns; false when the call failed (reported).
+    bool Run(uint32_t entry, uint32_t& result);
+    // Answers the trap of a native; false when the call cannot be made (reported).
+    bool CallNative(uint32_t entry, uint32_t native);
+    void ReportFailure(uint32_t entry, const X86RunResult& run);
+    void CheckStack(uint32_t entry, int32_t passed, uint32_t expected);
+
+    CX86Cpu& m_cpu;
+    CNativeTable& m_natives;
+    const uint64_t m_budget;
+    uint64_t m_left = 0;
+    int32_t m_depth = 0;
+    bool m_failed = false;
+    bool m_budgetReported = false;
+    std::thread::id m_thread;
+    // Entries whose callers passed another number of words than they remove: told once each.
+    std::unordered_set<uint32_t> m_mismatchReported;
+};

@@ -1,0 +1,11 @@
+#include "script/runtime/CScriptSandbox.h"
+
+#include "script/runtime/CNativeTable.h"
+
+CScriptSandbox& CScriptSandbox::Program()
+{
+    static CScriptSandbox sandbox;
+    return sandbox;
+}
+
+CScriptSandbox::CScriptSandbox() : m_cpu(m_memory), m_bridge(m_cpu, CNativeTable::Instance()) {}

@@ -1,0 +1,65 @@
+#include "sound/SoundSettings.h"
+
+#include "sound/Sound.h"
+
+SoundSettingsState& SoundSettings()
+{
+    static SoundSettingsState state;
+    return state;
+}
+
+void SetSoundVolume(int32_t kind, int32_t volume)
+{
+    if (kind >= 0 && kind < SoundSettingsState::KindCount)
+        SoundSettings().volume[kind] = volume < 0 ? 0 : volume > 255 ? 255 : volume;
+}
+
+int32_t GetSoundVolume(int32_t kind)
+{
+    return kind >= 0 && kind < SoundSettingsState::KindCount ? SoundSettings().volume[kind] : 0;
+}
+
+void SetMusicEnabled(int32_t enabled)
+{
+    SoundSettings().musicEnabled = enabled != 0 ? 1 : 0;
+}
+
+int32_t IsMusicEnabled()
+{
+    return SoundSettings().musicEnabled;
+}
+
+void SetMusicTrackType(int32_t type)
+{
+    SoundSettings().musicTrackType = type;
+}
+
+int32_t GetMusicTrackType()
+{
+    return SoundSettings().musicTrackType;
+}
+
+void MusicSetLoop(int32_t loop)
+{
+    SoundSettings().musicLoop = loop;
+}
+
+void MusicFadeOut()
+{
+    ++SoundSettings().musicFadeOuts;
+}
+
+void PlayStateMusic()
+{
+    ++SoundSettings().stateMusicStarts;
+}
+
+void SetSwapChannels(int32_t swap)
+{
+    SoundSettings().swapChannels = swap != 0 ? 1 : 0;
+}
+
+void SetSoundDistanceFactor(float factor)
+{
+    SoundSettings().distanceFactor = factor;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// The sound system's player settings: volumes by sound kind, the music switch and track type, the channel swap and
+// the distance factor of positioned sounds. Main thread only.
+struct SoundSettingsState
+{
+    static constexpr int32_t KindCount = 10;
+    int32_t volume[KindCount] = {255, 200, 200, 200, 200, 200, 200, 200, 200, 100};
+    int32_t musicEnabled = 1;
+    int32_t musicTrackType = 1;
+    int32_t soundMode = 1;
+    int32_t musicLoop = 1;
+    int32_t swapChannels = 0;
+    float distanceFactor = 1.0f;
+    // How often the music was asked to stop, to fade out and to start the music of the present situation.
+    int32_t musicStops = 0;
+    int32_t musicFadeOuts = 0;
+    int32_t stateMusicStarts = 0;
+};
+
+SoundSettingsState& SoundSettings();
+
+// Volume of a sound kind (0..9), 0..255; other kinds are ignored.
+void SetSoundVolume(int32_t kind, int32_t volume);
+int32_t GetSoundVolume(int32_t kind);
+void SetMusicEnabled(int32_t enabled);
+int32_t IsMusicEnabled();
+void SetMusicTrackType(int32_t type);
+int32_t GetMusicTrackType();
+void MusicSetLoop(int32_t loop);
+void MusicFadeOut();
+// Starts the music that fits the present game state.
+void PlayStateMusic();
+void SetSwapChannels(int32_t swap);
+void SetSoundDistanceFactor(float factor);

@@ -1,0 +1,37 @@
+// The console commands that take text arguments read words and numbers from lines that users, scripts and profiles
+// write: any line must be handled or refused without harm. Each input line goes to the command the first byte picks.
+#include "app/PlayerSettings.h"
+#include "core/TraceLog.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+
+using TextCommand = int32_t (*)(const char*);
+
+constexpr TextCommand Commands[] = {ConsoleSettingsCommand};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool quiet = (DiscardTraceLog(), true);
+    (void)quiet;
+    if (size == 0 || size > 4096)
+        return 0;
+    const TextCommand command = Commands[data[0] % (sizeof(Commands) / sizeof(Commands[0]))];
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        command(text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    return 0;
+}

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_settings_block ${CMAKE_CURRENT_SOURCE_DIR}/SettingsBlockFuzz.cpp LINK tarnhelve_app)
