@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "objects/CParamDatabase.h"
+#include "objects/NetNumbers.h"
 
 #include <cstdint>
 
@@ -16,7 +17,8 @@ constexpr uint32_t ResearchNameBuckets = 101;
 
 void InitNameTables()
 {
-    // The tables of script modules, network numbers, meshes and sounds join this list as their owners are built.
+    // The tables of script modules, meshes and sounds join this list as their owners are built.
     SetParamIndexSizes(RecordNameBuckets, ResearchNameBuckets);
+    InitNetNumTable(NetNumTableBuckets);
     InitTranslationTable(TranslationBuckets);
 }

@@ -21,6 +21,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
+#include "world/WorldTimers.h"
 
 #include <cstdio>
 #include <memory>
@@ -63,6 +64,7 @@ void RunRegistrationLists(CConsole& console)
     // Object archives create what they read through the program's registry.
     CClassFactory::SetDefault(&CClassRegistry::Program());
     RegisterShellTimers();
+    RegisterWorldTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }

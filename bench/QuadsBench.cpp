@@ -102,13 +102,13 @@ void BM_QuadBatcher(benchmark::State& state)
             float x = 0;
             float y = 0;
             RectangleAt(i, x, y);
-            GraphTextureState().texture = context.textures[i / PerTexture];
+            GraphTextureSetCurrent(context.textures[i / PerTexture], 0);
             GraphDriver.GraphDrawRect(x, x + 12, y, y + 12, 0, 1, 0, 1, 0xFFC0C0C0, 0.5f);
         }
         CGraphQuads::Instance().Draw();
         FinishFrame(device);
     }
-    GraphTextureState().texture = nullptr;
+    GraphTextureResetState();
     state.SetItemsProcessed(state.iterations() * Rectangles);
 }
 BENCHMARK(BM_QuadBatcher)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -23,6 +23,12 @@ CSmoke::CSmoke(int32_t traceTag, const CShort3& position) : m_nTraceTag(traceTag
     m_ptLoc = position;
 }
 
+uint32_t CSmoke::Unlink()
+{
+    m_pAttached.Clear();
+    return C411::Unlink();
+}
+
 uint32_t CSmoke::GetClassId() const
 {
     return ClassIds::Smoke;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CRefPtr.h"
 #include "objects/CMapObject.h"
 #include "objects/PooledClass.h"
 
@@ -32,9 +33,18 @@ public:
     CSmoke(int32_t traceTag, const CShort3& position);
     uint32_t GetClassId() const override;
     int32_t GetTraceTag() const { return m_nTraceTag; }
+    // Marks the smoke as following an object, and attaches it to that object (held by a reference).
+    void SetFollowing() { m_bFollowing = true; }
+    void AttachTo(CGeneric* object) { m_pAttached = object; }
+    bool IsFollowing() const { return m_bFollowing; }
+    // Lets go of the object it follows.
+    uint32_t Unlink() override;
+    CGeneric* GetAttached() const { return m_pAttached.Get(); }
 
 private:
     int32_t m_nTraceTag = 0;
+    bool m_bFollowing = false;
+    CRefPtr<CGeneric> m_pAttached;
 };
 
 class CSmokeFire : public CSmoke

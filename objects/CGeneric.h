@@ -3,6 +3,7 @@
 #include "core/CByte3.h"
 #include "core/CRefObject.h"
 #include "core/CShort3.h"
+#include "script/runtime/CScriptHandleTarget.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,7 @@ class CMeshInfo;
 class CParRecord;
 class CPlayer;
 class CSoundSet;
+class CW;
 
 // The root of every game object: the object type it was made from (a record of the parameter database) with the
 // type's meshes and sound set, its position and direction on the map, the object that carries it (its holder), four
@@ -19,7 +21,7 @@ class CSoundSet;
 //
 // Every game-object class overrides these operations where it takes part; the root answers the others with its
 // default (nothing, 0, 1 or -1), so callers call any operation on any game object.
-class CGeneric : public CRefObject
+class CGeneric : public CRefObject, public CScriptHandleTarget
 {
 public:
     // Flag-word bits (bit 0, linked, is CLinkObject's).
@@ -54,6 +56,10 @@ public:
     CGeneric& operator=(const CGeneric&) = delete;
 
     uint32_t GetClassId() const override;
+    // Scripts know the object by its handle.
+    uint32_t GetScriptClassId() const override { return GetClassId(); }
+    void AddScriptReference() override { AddRef(); }
+    void ReleaseScriptReference() override { Release(); }
     // The stream must be an object archive for the holder reference; any other stream writes a null reference.
     int Load(CStream& stream) override;
     int Save(CStream& stream) override;
@@ -68,6 +74,8 @@ public:
     virtual int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
                               int32_t registerFlag);
     virtual void ReleaseHeld(int32_t mode);
+    // Another world is going (the object's own world stays).
+    virtual void OnWorldRemoved(CW* world);
     virtual int32_t UnregisterNet(int32_t mode);
     virtual int32_t ReRegisterNet();
     virtual void ClearFlag3();

@@ -1,10 +1,74 @@
 #include "objects/CMapObject.h"
 
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/CObjectArchive.h"
 #include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CRenderHooks.h"
+#include "objects/C411.h"
+#include "objects/C80000000.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
+#include "objects/NetNumbers.h"
+#include "sound/services/CSoundService.h"
 #include "world/CW.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+
+constexpr int32_t SoundPass = 1;
+// Record field of a moveable unit's size class, which picks the percent of a scaled hit.
+constexpr int32_t FieldSizeClass = 93;
+constexpr int32_t MaxSizeClass = 3;
+constexpr int32_t MaxOverkill = 0xFFFF;
+
+// (100 - armour) percent of each damage value, terms below 0 counted as 0, times the factor.
+int64_t ArmouredDamage(const int32_t damage[CMapObject::DamageKinds], const uint16_t armour[CMapObject::DamageKinds],
+                       int32_t factor)
+{
+    int64_t sum = 0;
+    for (int32_t kind = 0; kind < CMapObject::DamageKinds; ++kind)
+        sum += std::max<int64_t>((100 - int64_t{armour[kind]}) * damage[kind] / 100, 0);
+    return sum * factor;
+}
+
+uint16_t ClampHitPoints(int64_t value, int64_t maximum)
+{
+    return static_cast<uint16_t>(std::clamp<int64_t>(value, 1, std::max<int64_t>(maximum, 1)));
+}
+
+} // namespace
+
+int32_t GetObjectPassCounter(int32_t pass)
+{
+    return pass == SoundPass ? SoundService().m_passCounter : RenderHooks().m_passCounter;
+}
+
+int32_t ScaleDamageValues(const int32_t damage[5], const int32_t* percent, CMapObject* target)
+{
+    if (target == nullptr)
+        return 0;
+    int32_t values[CMapObject::DamageKinds];
+    std::copy(damage, damage + CMapObject::DamageKinds, values);
+    const CParRecord* record = target->GetTypeRecord();
+    if (percent != nullptr && IsA(target->GetClassId(), ClassIds::Moveable) && record != nullptr)
+    {
+        const int32_t sizeClass = std::clamp(record->GetInt(FieldSizeClass), 0, MaxSizeClass);
+        for (int32_t& value : values)
+        {
+            const int64_t scaled = value + int64_t{value} * percent[sizeClass] / 100;
+            value = static_cast<int32_t>(std::clamp<int64_t>(scaled, 0, INT32_MAX));
+        }
+    }
+    uint16_t armour[CMapObject::DamageKinds];
+    for (int32_t kind = 0; kind < CMapObject::DamageKinds; ++kind)
+        armour[kind] = target->GetArmour(kind);
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(ArmouredDamage(values, armour, target->GetDamageFactor()), INT32_MIN, INT32_MAX));
+}
 
 uint16_t CellCentre(int32_t cell)
 {
@@ -14,7 +78,84 @@ uint16_t CellCentre(int32_t cell)
 
 CMapObject::CMapObject() = default;
 
-CMapObject::~CMapObject() = default;
+CMapObject::~CMapObject()
+{
+    for (int32_t i = GridProxies - 1; i >= 0; --i)
+    {
+        if (m_apProxies[i] != nullptr)
+            std::exchange(m_apProxies[i], nullptr)->Release();
+    }
+}
+
+uint32_t CMapObject::Unlink()
+{
+    ReleaseGridProxy(-1);
+    return CGeneric::Unlink();
+}
+
+int32_t CMapObject::ReleaseGridProxy(int32_t index)
+{
+    const int32_t first = index < 0 ? 0 : std::min(index, GridProxies - 1);
+    const int32_t last = index < 0 ? GridProxies - 1 : first;
+    for (int32_t i = first; i <= last; ++i)
+    {
+        C80000000* proxy = std::exchange(m_apProxies[i], nullptr);
+        if (proxy == nullptr)
+            continue;
+        proxy->SetHolder(nullptr);
+        if (proxy->IsLinked())
+            proxy->Unlink();
+        proxy->Release();
+    }
+    return 1;
+}
+
+int CMapObject::Save(CStream& stream)
+{
+    CGeneric::Save(stream);
+    stream.WriteUShort(m_wHitPoints).WriteUShort(m_wMaxHitPoints);
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    for (C80000000* proxy : m_apProxies)
+    {
+        if (archive != nullptr)
+            archive->WriteObjectRef(proxy);
+        else
+            stream.WriteUInt(0);
+    }
+    for (int32_t stamp : m_anPassStamps)
+        stream.WriteInt(stamp);
+    stream.WriteInt(m_nSingleCell).WriteUShort(m_wPlayerMask).WriteInt(m_nLastSmokeTick).WriteByte(m_bExtra);
+    stream.WriteUShort(m_wMovementKind).WriteInt(m_nMapSign).WriteInt(m_nNetNumber).WriteInt(GetNetNumCounter());
+    return StreamResult(stream);
+}
+
+int CMapObject::Load(CStream& stream)
+{
+    if (!CGeneric::Load(stream))
+        return 0;
+    stream.ReadUShort(m_wHitPoints).ReadUShort(m_wMaxHitPoints);
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    for (C80000000*& proxy : m_apProxies)
+    {
+        proxy = nullptr;
+        if (archive != nullptr)
+            archive->ReadTypedObjectRef(proxy);
+        else
+        {
+            uint32_t identity = 0;
+            stream.ReadUInt(identity);
+        }
+    }
+    for (int32_t& stamp : m_anPassStamps)
+        stream.ReadInt(stamp);
+    stream.ReadInt(m_nSingleCell).ReadUShort(m_wPlayerMask).ReadInt(m_nLastSmokeTick).ReadByte(m_bExtra);
+    int32_t counter = 0;
+    stream.ReadUShort(m_wMovementKind).ReadInt(m_nMapSign).ReadInt(m_nNetNumber).ReadInt(counter);
+    if (!StreamResult(stream))
+        return 0;
+    SetNetNumCounter(counter);
+    return 1;
+}
 
 uint32_t CMapObject::GetClassId() const
 {
@@ -43,7 +184,10 @@ int32_t CMapObject::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32
     position.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(static_cast<uint32_t>(level) << 13));
     const int32_t result = SetPosition(position, CByte3(static_cast<uint8_t>(alpha), 0, 0), PositionEnter);
     if (registerFlag != 0)
+    {
+        RegisterNet(this);
         PickVariant();
+    }
     return result;
 }
 
@@ -86,15 +230,75 @@ void CMapObject::ForgetGridWorld(const CW* world)
 int32_t CMapObject::UnregisterNet(int32_t mode)
 {
     AddRef();
+    ReleaseGridProxy(-1);
+    if (mode == 0 && IsNetGame() != 0 && IsNetObject())
+        RemoveNetNumEntry(this);
     if (IsPlaced())
         SetPosition(m_ptLoc, m_dir, PositionLeave);
     CGeneric::UnregisterNet(mode);
     return Release();
 }
 
+int32_t CMapObject::ReRegisterNet()
+{
+    return m_nNetNumber != -1 ? RegisterNet(this) : 0;
+}
+
+void CMapObject::AddSlotOffset(int32_t slot, CShort3& out) const
+{
+    out = m_ptLoc;
+    CShort3 offset;
+    // An empty slot adds nothing (its x reads -32768).
+    if (m_pMesh == nullptr || m_pMesh->GetSlotPos(slot, m_dir.x, offset) == 0)
+        return;
+    out.SetU(static_cast<uint16_t>(m_ptLoc.GetUX() + offset.GetUX()),
+             static_cast<uint16_t>(m_ptLoc.GetUY() + offset.GetUY()),
+             static_cast<uint16_t>(m_ptLoc.GetUZ() + offset.GetUZ()));
+}
+
+void CMapObject::GetAttachPos(int32_t index, int32_t, int32_t, CShort3& out)
+{
+    AddSlotOffset(AttachSlot + index, out);
+}
+
+void CMapObject::GetCentrePos(CShort3& out)
+{
+    out = m_ptLoc;
+    const int32_t height = m_pMesh != nullptr ? m_pMesh->m_height : 0;
+    out.SetU(m_ptLoc.GetUX(), m_ptLoc.GetUY(), static_cast<uint16_t>(m_ptLoc.GetUZ() + height));
+}
+
+int32_t CMapObject::GetMountPos(int32_t, int32_t, int32_t, CShort3& out)
+{
+    AddSlotOffset(AttachSlot, out);
+    return 0;
+}
+
+int32_t CMapObject::GetImpactPos(const CShort3&, CShort3& out)
+{
+    AddSlotOffset(ImpactSlot, out);
+    return 0;
+}
+
+void CMapObject::GetSlot40Pos(int32_t index, CShort3& out)
+{
+    AddSlotOffset(ImpactSlot + index, out);
+}
+
 CGeneric* CMapObject::GetMainObject()
 {
     return IsLinked() ? this : nullptr;
+}
+
+CGeneric* CMapObject::GetMainObjectOnce(int32_t pass)
+{
+    if (!IsLinked() || pass < 0 || pass >= PassCounters)
+        return nullptr;
+    const int32_t counter = GetObjectPassCounter(pass);
+    if (m_anPassStamps[pass] == counter)
+        return nullptr;
+    m_anPassStamps[pass] = counter;
+    return this;
 }
 
 uint16_t CMapObject::GetPlayerMask()
@@ -137,9 +341,69 @@ bool CMapObject::IsFindable()
     return true;
 }
 
-CMapObject* CMapObject::Hit(const CShort3&, int32_t, const int32_t[DamageKinds], int32_t)
+CMapObject* CMapObject::Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t)
 {
+    uint16_t armour[DamageKinds];
+    for (int32_t kind = 0; kind < DamageKinds; ++kind)
+        armour[kind] = GetArmour(kind);
+    return ApplyDamage(impact, slot, damage, armour);
+}
+
+CMapObject* CMapObject::HitAt(int32_t, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t unused)
+{
+    return CMapObject::Hit(impact, slot, damage, unused);
+}
+
+CMapObject* CMapObject::ApplyDamage(const CShort3& impact, int32_t slot, const int32_t* damage,
+                                    const uint16_t armour[DamageKinds])
+{
+    const int64_t amount = damage != nullptr ? ArmouredDamage(damage, armour, GetDamageFactor()) : m_wHitPoints;
+    if (amount > 0)
+        OnDamaged();
+    const int32_t before = m_wHitPoints;
+    m_wHitPoints = static_cast<uint16_t>(std::max<int64_t>(before - amount, 0));
+    if (m_wHitPoints > 0)
+    {
+        const int32_t smokeType = m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldDamageSmoke, -1) : -1;
+        const uint32_t tick = CGame::GetGameTick();
+        if (m_wHitPoints < (GetMaxHitPoints() >> 1) && smokeType != -1 &&
+            static_cast<int64_t>(tick) - m_nLastSmokeTick > SmokeInterval)
+        {
+            m_nLastSmokeTick = static_cast<int32_t>(tick);
+            SpawnDamageSmoke(impact, slot);
+        }
+        return nullptr;
+    }
+    const int32_t overkill = static_cast<int32_t>(std::min<int64_t>(amount - before, MaxOverkill));
+    if (IsActive() && (IsPlaced() || CanDieUnplaced()))
+    {
+        KillWithEffect(overkill);
+        return this;
+    }
     return nullptr;
+}
+
+int32_t CMapObject::SpawnDamageSmoke(const CShort3& impact, int32_t slot)
+{
+    auto* smoke = new CSmoke(SmokeTraceTag, m_ptLoc);
+    if (smoke == nullptr)
+        return 0;
+    if (!smoke->InitFromType(m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldDamageSmoke, -1) : -1))
+        return smoke->Release();
+    smoke->SetPlayerMask(m_wPlayerMask);
+    CShort3 position;
+    if (slot == -1)
+        GetImpactPos(impact, position);
+    else
+        GetSlot40Pos(slot, position);
+    smoke->SetPosition(position, m_dir, PositionEnter);
+    smoke->PickVariant();
+    if (IsA(GetClassId(), ClassIds::Moveable) || IsFlyingKind() != 0)
+    {
+        smoke->SetFollowing();
+        smoke->AttachTo(this);
+    }
+    return smoke->Release();
 }
 
 int32_t CMapObject::GetDamageFactor()
@@ -172,6 +436,31 @@ int32_t CMapObject::GetTopHeight()
 void CMapObject::SetHitPoints(uint16_t hitPoints)
 {
     m_wHitPoints = hitPoints;
+}
+
+int32_t CMapObject::ChangeMaxHitPoints(int32_t delta, int32_t raise)
+{
+    const int64_t change = raise != 0 ? int64_t{delta} : -int64_t{delta};
+    m_wMaxHitPoints = ClampHitPoints(m_wMaxHitPoints + change, MaxHitPointValue);
+    m_wHitPoints = ClampHitPoints(m_wHitPoints + change, GetMaxHitPoints());
+    return 1;
+}
+
+int32_t CMapObject::AddHitPoints(int32_t delta)
+{
+    m_wHitPoints = ClampHitPoints(int64_t{m_wHitPoints} + delta, MaxHitPointValue);
+    m_wMaxHitPoints = ClampHitPoints(int64_t{m_wMaxHitPoints} + delta, MaxHitPointValue);
+    if (m_wHitPoints > GetMaxHitPoints())
+        m_wHitPoints = GetMaxHitPoints();
+    return 1;
+}
+
+int32_t CMapObject::Heal(int32_t amount)
+{
+    const int32_t maximum = GetMaxHitPoints();
+    if (m_wHitPoints < maximum)
+        m_wHitPoints = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{m_wHitPoints} + amount, 0, maximum));
+    return m_wHitPoints >= maximum ? 1 : 0;
 }
 
 void CMapObject::SetMaxHitPoints(uint16_t value)

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "core/CInt4.h"
 #include "objects/CGeneric.h"
 
 #include <cstdint>
 
 class C80000000;
+class CMapObject;
 class CW;
+
+// The value of a pass counter 0..3: 0, 2 and 3 are the renderer's, 1 the sound system's.
+int32_t GetObjectPassCounter(int32_t pass);
+// The five damage values of a hit, scaled by a percent table by the target's size class (record field 93) when the
+// target is a moveable unit, against the target's armour: the damage the target would take.
+int32_t ScaleDamageValues(const int32_t damage[5], const int32_t* percent, CMapObject* target);
 
 // The position of a cell's centre (cell * 256 + 128, 16-bit).
 uint16_t CellCentre(int32_t cell);
@@ -22,6 +30,7 @@ public:
     // Record fields this class reads.
     enum : int32_t
     {
+        FieldDamageSmoke = 18,
         FieldMaxHitPoints = 23,
         FieldArmour = 25,
         FieldTypeBits = 30,
@@ -31,16 +40,33 @@ public:
     // Position-change flags of SetPosition: enter the grid at the new position, leave it at the old one.
     static constexpr int32_t PositionEnter = 0x1;
     static constexpr int32_t PositionLeave = 0x2;
+    static constexpr uint16_t MaxHitPointValue = 0x7FFF;
+    // Damage smoke comes at most once in this many ticks.
+    static constexpr int32_t SmokeInterval = 100;
+    static constexpr int32_t SmokeTraceTag = 1765;
+    // Attachment slots of the main mesh: mount and attach points from 36, impact points from 40.
+    static constexpr int32_t AttachSlot = 36;
+    static constexpr int32_t ImpactSlot = 40;
 
     CMapObject();
     ~CMapObject() override;
 
     uint32_t GetClassId() const override;
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    uint32_t Unlink() override;
     int32_t InitFromType(int32_t typeId) override;
     int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
                       int32_t registerFlag) override;
     int32_t UnregisterNet(int32_t mode) override;
+    int32_t ReRegisterNet() override;
+    void GetAttachPos(int32_t index, int32_t unused1, int32_t unused2, CShort3& out) override;
+    void GetCentrePos(CShort3& out) override;
+    int32_t GetMountPos(int32_t unused1, int32_t unused2, int32_t unused3, CShort3& out) override;
+    int32_t GetImpactPos(const CShort3& impact, CShort3& out) override;
     CGeneric* GetMainObject() override;
+    // The object once per value of a pass counter (0..3): null while linked off or already answered in this pass.
+    CGeneric* GetMainObjectOnce(int32_t pass) override;
     int32_t SetPosition(const CShort3& position, const CByte3& direction, int32_t flags) override;
     uint16_t GetPlayerMask() override;
     uint16_t GetHitPoints() override;
@@ -52,8 +78,15 @@ public:
     virtual int32_t GetTypeBits8to11();
     virtual bool IsNetObject();
     virtual bool IsFindable();
-    // Hits the object at an impact point with five damage values; answers the object when the hit killed it.
-    virtual CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t damage[DamageKinds], int32_t unused);
+    // Position plus attachment slot 40 + index turned by the heading; the plain position for an empty slot.
+    virtual void GetSlot40Pos(int32_t index, CShort3& out);
+    // Spawns smoke of the type's damage-smoke type at the impact point (slot -1) or at an impact slot.
+    virtual int32_t SpawnDamageSmoke(const CShort3& impact, int32_t slot);
+    // Hits the object at an impact point with five damage values (null: all its hit points) against its armour;
+    // answers the object when the hit killed it.
+    virtual CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t unused);
+    virtual CMapObject* HitAt(int32_t unused1, const CShort3& impact, int32_t slot, const int32_t* damage,
+                              int32_t unused2);
     virtual int32_t GetDamageFactor();
     virtual void GridStep(int32_t value);
     virtual int32_t IsSeenBy(uint16_t playerMask);
@@ -61,6 +94,10 @@ public:
     virtual bool CountsAsUnowned();
     virtual int32_t GetTopHeight();
     virtual void SetHitPoints(uint16_t hitPoints);
+    // Maximum (raise) or lowered maximum by delta, within 1..0x7FFF; the hit points move along within 1..maximum.
+    virtual int32_t ChangeMaxHitPoints(int32_t delta, int32_t raise);
+    // Hit points and maximum both by delta, within 1..0x7FFF.
+    virtual int32_t AddHitPoints(int32_t delta);
     virtual uint16_t GetArmour(int32_t kind);
     virtual void GetPositionAndAlpha(CShort3& position, uint8_t& alpha);
     virtual bool IsObstacle(int32_t includeSpecial);
@@ -68,15 +105,54 @@ public:
     virtual void SetExtraByte(uint8_t value);
     virtual void OnDamaged();
     virtual bool IsExcludedFromLookups();
+    // The own cell at the object's level is a cell of its footprint (Footprints.h).
+    virtual bool OccupiesCell(int32_t x, int32_t y, int32_t level);
+
+    // Footprint queries (Footprints.h): the word of a heading's quarter turn from the main mesh, the cells it covers
+    // relative to the object's cell or placed elsewhere, its rectangle, the cells next to it and distances to it.
+    uint32_t GetFootprint(int32_t heading) const;
+    bool FootprintCovers(int32_t dx, int32_t dy) const;
+    bool FootprintCoversAt(int32_t cellX, int32_t cellY, int32_t heading, int32_t x, int32_t y) const;
+    // Cells are pairs of x, y. The first covered cell: 1 and its index, or 0 and index = count.
+    int32_t FirstCoveredCell(int32_t cellX, int32_t cellY, int32_t heading, const int32_t* cells, int32_t count,
+                             int32_t& index) const;
+    // 1 and index = count when every cell is covered, else 0 and the index of the first that is not.
+    int32_t AllCellsCovered(int32_t cellX, int32_t cellY, int32_t heading, const int32_t* cells, int32_t count,
+                            int32_t& index) const;
+    void GetFootprintRect(CInt4& rect) const;
+    void GetFootprintRectAt(CInt4& rect, int32_t x, int32_t y, int32_t heading) const;
+    // A cell beside the object (orthogonally, or also diagonally) at its level, not one of its own.
+    bool IsCellAdjacent4(int32_t x, int32_t y, int32_t level) const;
+    bool IsCellAdjacent8(int32_t x, int32_t y, int32_t level) const;
+    // The footprint cell nearest to a cell (the own cell for single-cell objects), first in pattern order among
+    // equals; the point form keeps the object's sub-cell fractions and height.
+    void NearestFootprintCell(int32_t x, int32_t y, int32_t& outX, int32_t& outY) const;
+    void NearestFootprintPoint(const CShort3& position, CShort3& out) const;
+    int32_t DistanceToCell(int32_t x, int32_t y, int32_t level) const;
 
     // The explosion's cell-flag update of the world's cell layers.
     void MarkCellForPassive();
     void SetMaxHitPoints(uint16_t value);
+    // Adds hit points up to the maximum; 1 when they are at the maximum afterwards.
+    int32_t Heal(int32_t amount);
+    // The damage rule: damage values (null: all hit points) against five armour values. Answers the object when the
+    // damage killed it (it is then destroyed with its overkill), else null.
+    CMapObject* ApplyDamage(const CShort3& impact, int32_t slot, const int32_t* damage,
+                            const uint16_t armour[DamageKinds]);
+    // Copies a position into the object without any grid work.
+    void SetPositionRaw(const CShort3& position) { m_ptLoc = position; }
+    void SetDirectionRaw(const CByte3& direction) { m_dir = direction; }
+    void SetSingleCell(int32_t singleCell) { m_nSingleCell = singleCell; }
+    // Releases the grid proxy of an entry (-1: all); answers 1.
+    int32_t ReleaseGridProxy(int32_t index);
+    int32_t GetNetNum() const { return m_nNetNumber; }
+    void SetNetNum(int32_t number) { m_nNetNumber = number; }
+    C80000000* GetGridProxy(int32_t index) const { return m_apProxies[index]; }
+    int32_t GetLastSmokeTick() const { return m_nLastSmokeTick; }
     uint8_t GetExtraByte() const { return m_bExtra; }
     int32_t IsSingleCell() const { return m_nSingleCell; }
     uint16_t GetMovementKind() const { return m_wMovementKind; }
     int32_t GetMapSign() const { return m_nMapSign; }
-    int32_t GetNetNumber() const { return m_nNetNumber; }
     // The world whose grid holds the object, or null.
     CW* GetGridWorld() const { return m_pGridWorld; }
     // The world is going: the object is no longer in its grid.
@@ -97,5 +173,9 @@ protected:
     int32_t m_nNetNumber = -1;
 
 private:
+    // Position plus a main-mesh slot turned by the heading; the plain position for an empty slot or no mesh.
+    void AddSlotOffset(int32_t slot, CShort3& out) const;
+    bool IsCellAdjacent(int32_t x, int32_t y, int32_t level, bool diagonals) const;
+
     CW* m_pGridWorld = nullptr;
 };

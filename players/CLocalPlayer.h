@@ -42,6 +42,9 @@ public:
     CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
     CW* GetWorld() const { return m_world; }
 
+    // Display switches of the game view; worlds take bits 21 and 22 when they bind their players.
+    uint32_t m_dwDisplayFlags = 0;
+
 private:
     int32_t m_pauseCountdown = -1;
     CGamePlayer* m_gamePlayer = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CRefObject.h"
+#include "script/runtime/CScriptHandleTarget.h"
 
 #include <cstdint>
 
@@ -9,12 +10,16 @@ class CW;
 
 // A game player's state in one world. Least form for the game flow: its number, game player and world; the
 // operations the game tick calls record themselves.
-class CPlayer : public CRefObject
+class CPlayer : public CRefObject, public CScriptHandleTarget
 {
 public:
     CPlayer() = default;
     CPlayer(CGamePlayer* gamePlayer, CW* world, int32_t number);
     uint32_t GetClassId() const override;
+    // Scripts know the object by its handle.
+    uint32_t GetScriptClassId() const override { return GetClassId(); }
+    void AddScriptReference() override { AddRef(); }
+    void ReleaseScriptReference() override { Release(); }
 
     int32_t GetNumber() const { return m_number; }
     CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }

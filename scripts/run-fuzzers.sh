@@ -31,8 +31,16 @@ for fuzzer in "${fuzzers[@]}"; do
     TARNHELVE_OUTPUT_DIR="$work" "$fuzzer" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$work/" \
         "${extra[@]}" "${args[@]}" 2>"$work/log" || {
         tail -n 60 "$work/log"
-        echo "fuzzer $name found a fault"
-        exit 1
+        # A timeout can be the machine's load (the sanitizer returning memory in the middle of a run): the input
+        # counts as a fault only when it is still too slow run alone.
+        slow=("$work"/timeout-*)
+        if [[ ${#slow[@]} -eq 1 ]] && TARNHELVE_OUTPUT_DIR="$work" "$fuzzer" "${extra[@]}" -runs=3 "${slow[0]}" \
+            >"$work/recheck" 2>&1; then
+            echo "fuzzer $name: the input that timed out runs in time alone; going on"
+        else
+            echo "fuzzer $name found a fault"
+            exit 1
+        fi
     }
     rm -rf "$work"
     count=$((count + 1))

@@ -12,6 +12,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ExperienceTable.h"
+#include "objects/NetNumbers.h"
 #include "objects/UnitGlobals.h"
 #include "platform/Clock.h"
 #include "players/CGamePlayer.h"
@@ -122,8 +123,8 @@ int32_t DestroyWorldsWith(CW* world, int32_t flag, WorldTeardown teardown, bool 
 
 void ShutDownWorld(CW* world, int32_t flag)
 {
-    world->ShutdownWorldScript(flag);
-    world->Shutdown();
+    world->DetachPlayers();
+    world->Unlink();
     DetachWorld(world, flag);
 }
 
@@ -260,6 +261,7 @@ int32_t CGame::CloseGame()
     g_nDayLengthPercent = DefaultDayLengthPercent;
     g_nDayPhase = GameDayPhase;
     ClearGameLists(module);
+    ClearNetNumTable();
     module.areaScene = 0;
     module.areaSceneEndRequest = 0;
     module.sceneSource = nullptr;
@@ -583,7 +585,7 @@ int32_t AddWorld(CW* world, int32_t slot)
     if (MiniMapGetWorld() == nullptr)
         MiniMapSetWorld(world);
     RenderHooks().LoadColourVariantTextures();
-    world->RefreshViewFlags();
+    world->BindPlayers();
     return 1;
 }
 
@@ -603,7 +605,7 @@ void DetachWorld(CW* world, int32_t flag)
     for (CW* other : module.worlds)
     {
         if (other != nullptr && other != world)
-            other->OnWorldRemoved(world);
+            other->NotifyWorldRemoved(world);
     }
     if (MiniMapGetWorld() == world)
         MiniMapForgetWorld(world);
@@ -730,7 +732,7 @@ int32_t AddGamePlayer(CGamePlayer* player)
     for (CW* world : module.worlds)
     {
         if (world != nullptr)
-            world->PlayerAdded(player);
+            world->AddPlayer(player);
     }
     if (MiniMapGetPlayer() == nullptr)
         MiniMapSetPlayer(player);
@@ -751,6 +753,11 @@ int32_t RemoveGamePlayers(CGamePlayer* player)
             MiniMapResetPlayer();
         if (module.localController != nullptr && module.localController->GetGamePlayer() == going)
             module.localController->SetPlayer(nullptr, -1);
+        for (CW* world : module.worlds)
+        {
+            if (world != nullptr)
+                world->RemovePlayer(going);
+        }
         going->Shutdown();
         delete going;
         module.players[number] = nullptr;

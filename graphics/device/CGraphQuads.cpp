@@ -97,7 +97,7 @@ void CGraphQuads::Draw()
     CTimerScope timer(GetDeviceTimers().quadsDraw);
     GraphDeviceState& state = GraphDevice();
     platform::GfxDevice* device = state.device.get();
-    CurrentTextureState& current = GraphTextureState();
+    const CurrentTextureState& current = GraphTextureState();
     CTexture* const savedTexture = current.texture;
     const uint32_t savedSelector = current.selector;
     GraphTextureHold(savedTexture);
@@ -178,12 +178,12 @@ void CGraphQuads::Draw()
     if (savedTexture != nullptr)
         GraphTextureSelect(savedTexture, savedSelector, TextureDetailFull);
     else
-        current.texture = nullptr;
+        GraphTextureSetCurrent(nullptr, savedSelector);
     GraphTextureDrop(savedTexture);
     state.blendAdditive = additive;
     state.blendAlpha = alpha;
     state.depthWrite = depthWrite;
-    current.texturing = texturing;
+    GraphTextureSetTexturing(texturing);
 }
 
 void CGraphQuads::DropRuns()

@@ -60,6 +60,11 @@ void ResetRenderStates()
     r.render.dither = true;
     r.render.specular = true;
     r.sampler0 = platform::GfxSampler();
+    // The flags the batchers record with their runs follow the record: blending off, depth writes on.
+    GraphDeviceState& state = GraphDevice();
+    state.blendAdditive = 0;
+    state.blendAlpha = 0;
+    state.depthWrite = r.render.depthWrite ? 1 : 0;
 }
 
 void GraphApplyStates(platform::GfxVertexFormat format)

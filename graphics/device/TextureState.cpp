@@ -6,18 +6,48 @@
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
 
-CurrentTextureState& GraphTextureState()
+namespace
+{
+
+CurrentTextureState& CurrentTexture()
 {
     static CurrentTextureState state;
     return state;
 }
 
+} // namespace
+
+const CurrentTextureState& GraphTextureState()
+{
+    return CurrentTexture();
+}
+
 void GraphTextureSelect(CTexture* texture, uint32_t selector, int32_t detail)
 {
-    CurrentTextureState& current = GraphTextureState();
+    GraphTextureSetCurrent(texture, selector);
+    TextureSelect(texture, selector, detail);
+}
+
+void GraphTextureSetCurrent(CTexture* texture, uint32_t selector)
+{
+    CurrentTextureState& current = CurrentTexture();
+    // The new reference first: the texture may be the current one, whose last reference this may be.
+    GraphTextureHold(texture);
+    CTexture* const previous = current.texture;
     current.texture = texture;
     current.selector = selector;
-    TextureSelect(texture, selector, detail);
+    GraphTextureDrop(previous);
+}
+
+void GraphTextureResetState()
+{
+    GraphTextureSetCurrent(nullptr, 0);
+    CurrentTexture().texturing = 1;
+}
+
+void GraphTextureSetTexturing(int32_t on)
+{
+    CurrentTexture().texturing = on;
 }
 
 void GraphTextureHold(CTexture* texture)
@@ -34,7 +64,7 @@ void GraphTextureDrop(CTexture* texture)
 
 void GraphTextureEnable(int32_t on)
 {
-    GraphTextureState().texturing = on;
+    CurrentTexture().texturing = on;
     if (on == 0)
     {
         // A unit without a texture reads white, so MODULATE draws the plain colour.

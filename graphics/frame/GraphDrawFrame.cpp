@@ -45,7 +45,7 @@ constexpr int32_t StressTextureSize = 64;
 // The texture the driver keeps as the last selected one is let go before the frame ends.
 void ForgetSelectedTexture()
 {
-    GraphTextureState().texture = nullptr;
+    GraphTextureSetCurrent(nullptr, 0);
 }
 
 void EndFrame()

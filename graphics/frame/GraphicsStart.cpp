@@ -135,7 +135,7 @@ int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode
 
 void GraphDone(int32_t partial)
 {
-    GraphTextureState().texture = nullptr;
+    GraphTextureResetState();
     if (partial == 0)
         ReleaseFrameResources();
     else

@@ -81,6 +81,9 @@ public:
     virtual void ResetEffects();
     // Loads the colour variants of the colours in use of the textures that have them.
     virtual void LoadColourVariantTextures();
+
+    // Rises once per pass of the renderer over the objects; map objects stamp it to be drawn once a pass.
+    int32_t m_passCounter = 0;
 };
 
 inline CRenderHooks& RenderHooks()

@@ -48,6 +48,8 @@ public:
     virtual void MusicFadeOut();
 
     std::atomic<int32_t> m_voiceCalls{0};
+    // Rises once per pass of the sound system over the objects; map objects stamp it to be heard once a pass.
+    int32_t m_passCounter = 0;
 };
 
 inline CSoundService& SoundService()

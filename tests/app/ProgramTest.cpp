@@ -92,7 +92,9 @@ TEST_F(Program, WithoutAChosenDeviceTheConfigurationToolIsStarted)
     const fs::path noted = folder.Path() / "config-arguments.txt";
     {
         std::ofstream tool(game / "tarnhelve-config");
-        tool << "#!/bin/sh\necho \"$@\" >> '" << noted.string() << "'\n";
+        // Written beside and renamed, so that the file appears with its whole text.
+        tool << "#!/bin/sh\necho \"$@\" > '" << noted.string() << ".tmp' && mv '" << noted.string() << ".tmp' '"
+             << noted.string() << "'\n";
     }
     fs::permissions(game / "tarnhelve-config", fs::perms::owner_all);
 

@@ -37,6 +37,26 @@ TEST_F(ShellConsole, ScheduledQuitEndsTheProgramAfterItsTicks)
     EXPECT_GE(window.GetThreadTickCount(), 3u);
 }
 
+TEST_F(ShellConsole, ScheduledQuitRunsBehindAFullSchedule)
+{
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        console.ExecuteLine(ConsoleNames::GameEmpty, 0, 0);
+        EXPECT_EQ(console.ExecuteLine((std::string("+3:") + ConsoleNames::GameQuit).c_str(), 0, 0), 1);
+        // Lines that run at every tick for ever fill the schedule to its bound, ahead of the quit.
+        const std::string line = std::string(ConsoleNames::GameExitAtOnce) + " 0";
+        while (console.QueueTimed(1, 1, 0, 1, line.c_str()) == 1)
+        {
+        }
+        EXPECT_EQ(console.GetSchedule().GetCount(), CConsole::MaxScheduledLines);
+    }
+    window.MainLoop();
+    EXPECT_EQ(IsQuitRequested(), 1);
+    EXPECT_FALSE(window.IsGameThreadRunning());
+    // A tick runs at most 4,096 lines, so the 65,535 ahead of the quit held it until the sixteenth tick.
+    EXPECT_GE(window.GetThreadTickCount(), 16u);
+}
+
 TEST_F(ShellConsole, LevelScriptsMayNotQuit)
 {
     EXPECT_EQ(console.ExecuteLine(ConsoleNames::GameQuit, 0, 0, true), 0);

@@ -419,6 +419,7 @@ void RecordShownLevel(int32_t view, int32_t surface)
 
 TEST(CameraWorldReader, TheInterfaceIsAskedThroughTheGraphicsHooks)
 {
+    g_shownLevels.clear();
     CCameraWorldReader reader;
     EXPECT_FALSE(reader.IsCameraMovementDisabled());
     const GraphicsHooks saved = GetGraphicsHooks();

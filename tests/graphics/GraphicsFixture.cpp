@@ -59,8 +59,6 @@ RecordingGraphics::RecordingGraphics()
     OpenTraceLog(folder.Path().string().c_str());
     s_caps = platform::GfxCaps();
     s_device = nullptr;
-    // A texture an earlier test selected is gone with that test.
-    GraphTextureState().texture = nullptr;
     SetGfxBackend({&CreateRecording, &OneDisplay});
     AdapterList().clear();
     D3DEnumerateAdapters();
@@ -69,7 +67,8 @@ RecordingGraphics::RecordingGraphics()
 RecordingGraphics::~RecordingGraphics()
 {
     GraphRelease(1);
-    GraphTextureState().texture = nullptr;
+    // The current texture may be one the test made: its reference goes with the test.
+    GraphTextureResetState();
     AdapterList().clear();
     GraphSetupData().currentAdapter.Clear();
     SetGfxBackend(NullGfxBackend());

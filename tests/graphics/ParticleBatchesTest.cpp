@@ -2,6 +2,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/ParticleStorage.h"
 #include "graphics/device/RenderStates.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
 #include "tests/graphics/GraphicsFixture.h"
@@ -120,7 +121,9 @@ TEST_F(ParticleBatches, PassesAboveEightWaitForTheirOwnFlushOrAReset)
     Triangle(10.0f, 9);
     GraphDriver.GraphResetParticles();
     EXPECT_EQ(Batch(1, 9), nullptr);
-    EXPECT_EQ(texture->m_refs, 1);
+    // The batches let go of it; the flush made it the current texture, which holds one reference.
+    EXPECT_EQ(texture->m_refs, 2);
+    EXPECT_EQ(GraphTextureState().texture, texture);
 }
 
 TEST_F(ParticleBatches, FogReturnsOnlyWhenAskedAndSwitchedOn)

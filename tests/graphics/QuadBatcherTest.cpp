@@ -23,14 +23,13 @@ protected:
     void TearDown() override
     {
         CGraphQuads::Instance().Clear();
-        GraphTextureState() = CurrentTextureState();
+        GraphTextureResetState();
         TextureRelease(a);
         TextureRelease(b);
     }
     static void Rect(CTexture* texture, uint32_t selector = 0)
     {
-        GraphTextureState().texture = texture;
-        GraphTextureState().selector = selector;
+        GraphTextureSetCurrent(texture, selector);
         GraphDriver.GraphDrawRect(0, 10, 0, 10, 0, 1, 0, 1, 0xFFFFFFFF, 0.0f);
     }
     CGraphQuads& Quads() { return CGraphQuads::Instance(); }

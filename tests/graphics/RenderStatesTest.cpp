@@ -1,7 +1,8 @@
 // The state entries, the record they keep and what reaches the device.
+#include "graphics/device/RenderStates.h"
+
 #include "graphics/device/CD3DAdapter.h"
 #include "graphics/device/GraphDriver.h"
-#include "graphics/device/RenderStates.h"
 #include "graphics/device/StateEntries.h"
 #include "tests/graphics/GraphicsFixture.h"
 
@@ -101,6 +102,20 @@ TEST_F(RenderStatesTest, OddScreenWidthAndMissingCapabilities)
     GraphDriver.GraphZTest(0);
     EXPECT_EQ(RenderStates().render.depthFunc, GfxCompare::Always);
     D3DReleaseDevice(1);
+}
+
+TEST_F(RenderStatesTest, DefaultStatesPutTheBatchFlagsBackWithTheRecord)
+{
+    ASSERT_EQ(Start(), 1);
+    GraphDriver.GraphBlendAdd();
+    GraphDriver.GraphZWrite(0);
+    ASSERT_EQ(GraphDevice().blendAdditive, 1);
+    EXPECT_EQ(D3DSetDefaultStates(), 1);
+    // The quad batcher records these with its runs: they must say what the device was given.
+    EXPECT_TRUE(RenderStates().render.depthWrite);
+    EXPECT_EQ(GraphDevice().depthWrite, 1);
+    EXPECT_EQ(GraphDevice().blendAdditive, 0);
+    EXPECT_EQ(GraphDevice().blendAlpha, 0);
 }
 
 TEST_F(RenderStatesTest, SkinningProgramThatDoesNotBuildLeavesNone)

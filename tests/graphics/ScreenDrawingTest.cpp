@@ -110,6 +110,39 @@ TEST_F(ScreenDrawing, VerticesAreConvertedAsStored)
     EXPECT_EQ(CGraphQuads::Instance().GetRunCount(), 1);
 }
 
+// Counts its destruction, so that a test sees when the last reference went.
+class CountedTexture : public CTexture
+{
+public:
+    explicit CountedTexture(int32_t& destroyed) : m_destroyed(destroyed) {}
+    ~CountedTexture() override { ++m_destroyed; }
+
+private:
+    int32_t& m_destroyed;
+};
+
+TEST_F(ScreenDrawing, TheCurrentTextureHoldsAReferenceOfItsOwn)
+{
+    int32_t destroyed = 0;
+    CTexture* texture = new CountedTexture(destroyed);
+    GraphTextureSelect(texture, 3, 0x1000);
+    // Its owner lets go while it is current (a flushed particle batch, a released picture): what is drawn next
+    // still records a live texture.
+    EXPECT_EQ(TextureRelease(texture), 1);
+    GraphDriver.GraphDrawTriangle(At(0, 0, 10, 0, 0, 10).data());
+    ASSERT_EQ(CGraphQuads::Instance().GetRunCount(), 1);
+    EXPECT_EQ(CGraphQuads::Instance().GetHead()->m_texture, texture);
+    EXPECT_EQ(texture->m_refs, 2);
+    CGraphQuads::Instance().Clear();
+    // Selecting the current texture again keeps its one reference; selecting another releases it.
+    GraphTextureSelect(texture, 4, 0x1000);
+    EXPECT_EQ(texture->m_refs, 1);
+    EXPECT_EQ(destroyed, 0);
+    GraphTextureSelect(nullptr, 0, 0x1000);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(GraphTextureState().texture, nullptr);
+}
+
 TEST_F(ScreenDrawing, ImmediateTrianglesDrawAtOnceFromTheRing)
 {
     Device().ClearLog();
@@ -176,6 +209,13 @@ TEST_F(ScreenDrawing, PolygonsOfAtMostThirtyTwoPoints)
 class CollectedTriangles : public ScreenDrawing
 {
 protected:
+    // The list is emptied as the frame renderer does at the start of a frame.
+    void TearDown() override
+    {
+        GraphReleaseCollectedTextures();
+        Screen().collectedCount = 0;
+        ScreenDrawing::TearDown();
+    }
     void Collect(int32_t count, CTexture* texture, uint32_t selector)
     {
         ScreenArrays& screen = Screen();

@@ -4,6 +4,7 @@
 #include "graphics/device/AdapterList.h"
 #include "graphics/device/GfxBackend.h"
 #include "graphics/device/GraphDevice.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/setup/GraphSetup.h"
 #include "platform/Environment.h"
 #include "platform/media/GfxBackends.h"
@@ -32,6 +33,7 @@ void GlGraphics::SetUp()
 void GlGraphics::TearDown()
 {
     GraphRelease(1);
+    GraphTextureResetState();
     AdapterList().clear();
     GraphSetupData().currentAdapter.Clear();
     SetGfxBackend(NullGfxBackend());

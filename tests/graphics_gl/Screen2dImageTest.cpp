@@ -37,7 +37,7 @@ Corners Tri(float x0, float y0, float x1, float y1, float x2, float y2, float r,
 // Starts a new run of the quad batcher (runs change with the selector).
 void NewRun(uint32_t selector)
 {
-    GraphTextureState().selector = selector;
+    GraphTextureSetCurrent(GraphTextureState().texture, selector);
 }
 
 void Triangles()

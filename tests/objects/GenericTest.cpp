@@ -25,7 +25,7 @@ category type 5
 record "Unit" size 92 @0 0x111 @1 "M1"
 record "Sword" size 37 @0 0x21 @1 "M2"
 category type 3
-record "Rubble" size 50 @0 0x211 @1 "M3"
+record "Rubble" size 50 @0 0x211 @1 "M3" @23 100
 record "Tower" size 92 @0 0x111 @1 "M1" @19 "Boom" @21 "Rubble"
 record "Boom" size 36 @0 0x20411 @1 "M2"
 record "Ash" size 92 @0 0x111 @1 "M1" @19 "Spark"
@@ -45,37 +45,6 @@ class OffsetHolder : public CGeneric
 public:
     void GetChildOffset(const CGeneric*, CShort3& offset) override { offset = CShort3(16, 32, 0); }
 };
-
-std::vector<uint8_t> SaveObject(CGeneric* object)
-{
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    {
-        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
-        archive.SetClassFactory(&CClassRegistry::Program());
-        archive.WriteObjectRef(object);
-        EXPECT_TRUE(archive.IsGood());
-    }
-    std::vector<uint8_t> bytes(block, block + size);
-    delete[] block;
-    return bytes;
-}
-
-// The object read back (null when its load failed).
-CGeneric* LoadObject(const std::vector<uint8_t>& bytes)
-{
-    int32_t size = static_cast<int32_t>(bytes.size());
-    auto* block = new uint8_t[bytes.size()];
-    std::copy(bytes.begin(), bytes.end(), block);
-    CSerializable* object = nullptr;
-    {
-        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
-        archive.SetClassFactory(&CClassRegistry::Program());
-        archive.ReadObjectRef(object);
-    }
-    delete[] block;
-    return dynamic_cast<CGeneric*>(object);
-}
 
 } // namespace
 
@@ -355,6 +324,8 @@ TEST_F(Generic, DestroySpawnsTheDeathEffectAndTheRemainsWhereTheObjectStood)
     EXPECT_EQ(rubble->GetCellX(), 10);
     EXPECT_EQ(rubble->GetCellY(), 12);
     EXPECT_EQ(rubble->GetAlpha(), 64);
+    // The remains take the overkill as damage of the first kind.
+    EXPECT_EQ(rubble->GetHitPoints(), 70);
     tower->Release();
 
     // A death effect of another class starts an explosion sequence, which is not placed.

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/state/GameFlowValues.h"
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
 #include "core/CEntryHeader.h"
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CGeneric.h"
 #include "players/CGamePlayer.h"
@@ -16,7 +18,41 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+// An object written through an object archive with the program's classes, and read back.
+inline std::vector<uint8_t> SaveObject(CGeneric* object)
+{
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
+        archive.SetClassFactory(&CClassRegistry::Program());
+        archive.WriteObjectRef(object);
+        EXPECT_TRUE(archive.IsGood());
+    }
+    std::vector<uint8_t> bytes(block, block + size);
+    delete[] block;
+    return bytes;
+}
+
+// The object read back (null when its load failed).
+inline CGeneric* LoadObject(const std::vector<uint8_t>& bytes)
+{
+    int32_t size = static_cast<int32_t>(bytes.size());
+    auto* block = new uint8_t[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), block);
+    CSerializable* object = nullptr;
+    {
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
+        archive.SetClassFactory(&CClassRegistry::Program());
+        archive.ReadObjectRef(object);
+    }
+    delete[] block;
+    return dynamic_cast<CGeneric*>(object);
+}
 
 // Game objects on a test database: the program's classes registered, meshes M1 to M3 (channel lengths 5, 0, 1,
 // 1) and "Zero" (all 0) in a fake mesh cache, a file system of its own, and the tables, world and players a test

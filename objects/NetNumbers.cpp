@@ -1,0 +1,119 @@
+#include "objects/NetNumbers.h"
+
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/CHashMap.h"
+#include "core/CRefPtr.h"
+#include "core/NetTraceLog.h"
+#include "objects/CMapObject.h"
+#include "players/CPlayer.h"
+
+namespace
+{
+
+constexpr int32_t NodesPerBlock = 10;
+
+struct NetNumTable
+{
+    NetNumTable() { map.SetBlockSize(NodesPerBlock); }
+
+    CIntMap<CRefPtr<CMapObject>> map;
+    // Counts as unsigned: it wraps instead of overflowing.
+    uint32_t counter = 1;
+};
+
+// Made on first use, so that it goes at exit before the pools of the objects it still holds.
+NetNumTable& Table()
+{
+    static NetNumTable table;
+    return table;
+}
+
+int32_t OwnerNumber(CMapObject* object)
+{
+    const CPlayer* owner = object->GetPlayer();
+    return owner != nullptr ? owner->GetNumber() : -1;
+}
+
+void WriteRegisterLine(const char* kind, CMapObject* object)
+{
+    const CShort3& position = object->GetPosition();
+    NetTraceLog1("%s: ID=0x%X (%X, %X, %X), NetNum=%d, iff=%d, tick=%d\n", kind,
+                 static_cast<uint32_t>(object->GetTypeId()), position.GetUX(), position.GetUY(), position.GetUZ(),
+                 object->GetNetNum(), OwnerNumber(object), static_cast<int32_t>(CGame::GetGameTick()));
+}
+
+} // namespace
+
+int32_t RegisterNet(CMapObject* object)
+{
+    if (object == nullptr || IsNetGame() == 0 || !object->IsNetObject())
+        return 0;
+    NetNumTable& table = Table();
+    if (object->GetNetNum() == -1)
+    {
+        object->SetNetNum(static_cast<int32_t>(table.counter++));
+        WriteRegisterLine("NetNum", object);
+    }
+    // An object entered before under this number is released by the assignment.
+    table.map[object->GetNetNum()] = object;
+    WriteRegisterLine("RegisterNet", object);
+    return 1;
+}
+
+void RemoveNetNumEntry(CMapObject* object)
+{
+    NetNumTable& table = Table();
+    if (table.map.HasHashTable())
+        table.map.RemoveKey(object->GetNetNum());
+    const CShort3& position = object->GetPosition();
+    NetTraceLog1("UnregisterNet: ID=0x%X (%X, %X, %X), NetNum=%d, tick=%d\n",
+                 static_cast<uint32_t>(object->GetTypeId()), position.GetUX(), position.GetUY(), position.GetUZ(),
+                 object->GetNetNum(), static_cast<int32_t>(CGame::GetGameTick()));
+}
+
+CMapObject* FindObjectByNetNum(int32_t number)
+{
+    const CRefPtr<CMapObject>* entry = Table().map.Find(number);
+    return entry != nullptr ? entry->Get() : nullptr;
+}
+
+void ResetNetNumCounter()
+{
+    Table().counter = 1;
+}
+
+void ClearNetNumTable()
+{
+    Table().map.RemoveAll();
+}
+
+int32_t GetNetNumCounter()
+{
+    return static_cast<int32_t>(Table().counter);
+}
+
+void SetNetNumCounter(int32_t value)
+{
+    Table().counter = static_cast<uint32_t>(value);
+}
+
+void InitNetNumTable(uint32_t buckets)
+{
+    Table().map.InitHashTable(buckets);
+}
+
+int32_t GetNetNumCount()
+{
+    return Table().map.GetCount();
+}
+
+uint32_t GetNetNumBucketCount()
+{
+    return Table().map.GetHashTableSize();
+}
+
+bool NetNumTableHasBuckets()
+{
+    return Table().map.HasHashTable();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/ArrayRules.h"
+#include "core/CObjectArchive.h"
+#include "players/TPlayerTable.h"
+
+#include <cstdint>
+
+// A list of counted object references (a side's buildings, units, builders ...). In a saved game each entry is an
+// object reference of the archive; a stream that is no archive writes null references and reads none back.
+template <class T>
+struct CObjectRefRule : CReleaseRule<T>
+{
+    static constexpr int32_t StreamSize = 4;
+    static void Read(CStream& stream, T*& object)
+    {
+        object = nullptr;
+        if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+            archive->ReadTypedObjectRef(object);
+        else
+        {
+            uint32_t identity = 0;
+            stream.ReadUInt(identity);
+        }
+    }
+    static void Write(CStream& stream, T* const& object)
+    {
+        if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+            archive->WriteObjectRef(object);
+        else
+            stream.WriteUInt(0);
+    }
+};
+
+template <class T>
+using TPlayerObjectList = TPlayerTable<T*, CObjectRefRule<T>>;
+
+// Releases the reference at index and moves the following entries down; a list that became empty is deleted and
+// its holder cleared, so a side's lists exist only while they hold something.
+template <class T>
+void RemoveListElement(TPlayerObjectList<T>*& holder, int32_t index)
+{
+    if (holder == nullptr || index < 0 || index >= holder->GetSize())
+        return;
+    holder->RemoveAt(index);
+    if (holder->GetSize() == 0)
+    {
+        delete holder;
+        holder = nullptr;
+    }
+}
