@@ -80,6 +80,12 @@ uint32_t InterfaceTick()
     return main != nullptr ? static_cast<uint32_t>(main->GetInterfaceClock()) : 0;
 }
 
+void SetCaptureMode(int32_t on)
+{
+    if (CMainWnd* main = CMainWnd::Current())
+        main->SetCaptureMode(on);
+}
+
 } // namespace
 
 void InstallGraphicsHooks()
@@ -94,5 +100,6 @@ void InstallGraphicsHooks()
     hooks.isMainWindowForeground = &IsForeground;
     hooks.getKeyState = &KeyState;
     hooks.getInterfaceTick = &InterfaceTick;
+    hooks.setCaptureMode = &SetCaptureMode;
     SetGraphicsHooks(hooks);
 }

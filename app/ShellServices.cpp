@@ -10,6 +10,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/GraphicsStart.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/resources/CTextureManager.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
@@ -144,6 +145,11 @@ void CShellServices::Render::TerrainReleaseTextures()
 void CShellServices::Render::ReleaseCachedTextures()
 {
     ::ReleaseCachedTextures();
+}
+
+void CShellServices::Render::LoadColourVariantTextures()
+{
+    TextureReloadSideColors();
 }
 
 void CShellServices::Meshes::ReleasePreloaded()

@@ -58,6 +58,7 @@ private:
         void GraphResetDefaults() override;
         void TerrainReleaseTextures() override;
         void ReleaseCachedTextures() override;
+        void LoadColourVariantTextures() override;
     };
     class Meshes : public CMeshService
     {

@@ -1,5 +1,7 @@
 #include "graphics/GraphicsHooks.h"
 
+#include "graphics/frame/FrameState.h"
+
 namespace
 {
 
@@ -54,6 +56,14 @@ void DestroyNothing(int32_t /*flags*/) {}
 
 void OpenNothing(CIfDialog* /*dialog*/, int32_t /*modal*/, int32_t /*pauseGame*/) {}
 
+void CaptureNothing(int32_t /*on*/) {}
+
+// The loading screen the frame renderer draws.
+int32_t FrameLoadingScreen()
+{
+    return Frame().interfaceOnly;
+}
+
 GraphicsHooks WithDefaults(GraphicsHooks hooks)
 {
     if (hooks.setMainWindowClientSize == nullptr)
@@ -88,6 +98,10 @@ GraphicsHooks WithDefaults(GraphicsHooks hooks)
         hooks.destroyGameInterface = &DestroyNothing;
     if (hooks.openDialog == nullptr)
         hooks.openDialog = &OpenNothing;
+    if (hooks.setCaptureMode == nullptr)
+        hooks.setCaptureMode = &CaptureNothing;
+    if (hooks.isLoadingScreenShown == nullptr)
+        hooks.isLoadingScreenShown = &FrameLoadingScreen;
     return hooks;
 }
 

@@ -42,6 +42,10 @@ struct GraphicsHooks
     void (*destroyGameInterface)(int32_t flags) = nullptr;
     // Shows a created dialog (modal, pausing the game or not) with no callback and parameter 0.
     void (*openDialog)(CIfDialog* dialog, int32_t modal, int32_t pauseGame) = nullptr;
+    // Frame capture: on, the game ticks once per drawn frame whatever the time (frame dumps); off, at the game rate.
+    void (*setCaptureMode)(int32_t on) = nullptr;
+    // 1 while the loading screen is shown (by default, the frame renderer's loading screen).
+    int32_t (*isLoadingScreenShown)() = nullptr;
 };
 
 // The installed record with every empty hook replaced by its default.

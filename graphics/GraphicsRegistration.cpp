@@ -1,13 +1,17 @@
 #include "graphics/GraphicsRegistration.h"
 
 #include "core/CTimerTable.h"
+#include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
 #include "graphics/frame/FrameConsole.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/meshes/CMeshCache.h"
+#include "graphics/resources/CTextureManager.h"
+#include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/setup/Screenshots.h"
 
 void RegisterGraphicsConsoleEntries()
 {
@@ -16,6 +20,10 @@ void RegisterGraphicsConsoleEntries()
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
     RegisterFrameConsoleEntries();
+    RegisterTextureConsoleEntries();
+    RegisterDebugScreenConsoleEntries();
+    RegisterFrameStatsConsoleEntries();
+    RegisterScreenshotConsoleEntries();
 }
 
 void RegisterGraphicsTimers(uint64_t* rendererTimer)
@@ -40,5 +48,10 @@ void RegisterGraphicsTimers(uint64_t* rendererTimer)
     table.Register("Particles_DrawBuff", &t.particlesDrawBuff);
     table.Register("GraphQuadsAdd", &t.quadsAdd);
     table.Register("GraphQuadsDraw", &t.quadsDraw);
+    // Registered for the profiler's list; texture creation is not timed.
+    static uint64_t createTexture = 0;
+    static uint64_t lockTexture = 0;
+    table.Register("D3DCreateTexture", &createTexture);
+    table.Register("D3DLockTexture", &lockTexture);
     RegisterGraphSetupTimers();
 }

@@ -59,7 +59,7 @@ void FrameTimeStep(uint64_t cycles)
     }
     if (frame.worstFrameRate > rate)
         frame.worstFrameRate = rate;
-    CDebugScreen::PrintAt(60, 3, StrFormat("FT : %02.2f    %02.2f    ", frame.worstFrameRate, rate));
+    CDebugScreen::PrintAt(60, 3, "FT : %02.2f    %02.2f    ", frame.worstFrameRate, rate);
 
     const float best = BestRecentTime(frame, t);
     if (g_nGameState == GameStateFrontEnd)
@@ -68,18 +68,18 @@ void FrameTimeStep(uint64_t cycles)
     if (best > SlowFrame)
     {
         AddDrawDistance(-ShrinkPerSecond * best);
-        CDebugScreen::PrintAt(5, 10, StrFormat("AddDrawDistance %2.2f", -ShrinkPerSecond * best));
+        CDebugScreen::PrintAt(5, 10, "AddDrawDistance %2.2f", -ShrinkPerSecond * best);
     }
     else if (best < FastFrame)
     {
         if (distance.lock == 0)
         {
             AddDrawDistance(Growth);
-            CDebugScreen::PrintAt(5, 10, "AddDrawDistance +0.25");
+            CDebugScreen::PrintAt(5, 10, "%s", "AddDrawDistance +0.25");
         }
         else
-            CDebugScreen::PrintAt(5, 10, LockText);
+            CDebugScreen::PrintAt(5, 10, "%s", LockText);
     }
     else
-        CDebugScreen::PrintAt(5, 10, distance.lock != 0 ? LockText : "                          ");
+        CDebugScreen::PrintAt(5, 10, "%s", distance.lock != 0 ? LockText : "                          ");
 }

@@ -24,10 +24,12 @@
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/services/CTextureService.h"
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/setup/Screenshots.h"
+#include "graphics/setup/TextureCalibration.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainPick.h"
 
@@ -136,7 +138,10 @@ void PrintPickedCell()
     const GraphicsHooks& hooks = GetGraphicsHooks();
     const bool shift = ((hooks.getKeyState(LeftShift) | hooks.getKeyState(RightShift)) & KeyHeld) != 0;
     const TerrainPickState& pick = TerrainPick();
-    CDebugScreen::PrintAt(3, 8, StrFormat(shift ? "X,Y=0x%X,0x%X      " : "X,Y=%d,%d      ", pick.x, pick.y));
+    if (shift)
+        CDebugScreen::PrintAt(3, 8, "X,Y=0x%X,0x%X      ", pick.x, pick.y);
+    else
+        CDebugScreen::PrintAt(3, 8, "X,Y=%d,%d      ", pick.x, pick.y);
 }
 
 // Everything after the views, to the end of the frame; answers when the frame's time ends.
@@ -296,6 +301,9 @@ void GraphDrawFrame(int32_t keepPauseState)
         return;
     if (GetGraphicsHooks().isMainWindowForeground() == 0)
         return;
+    CalibrateTextureAdjust();
+    if (CTextureManager* textures = CTextureManager::Current())
+        textures->StartFrame();
     const uint64_t start = ReadTimeStampCounter();
     const uint64_t end = Frame().interfaceOnly != 0 ? DrawInterfaceFrame() : DrawGameFrame(keepPauseState);
     FrameTimeStep(end - start);

@@ -12,6 +12,7 @@
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/meshes/CMesh.h"
 #include "graphics/meshes/CMeshCache.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -122,6 +123,8 @@ int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode
 {
     if (GraphSetup(adapterIndex, window, mode, flag) == 0)
         return 0;
+    // Textures whose only copy went with the old device are read again.
+    TextureReloadFlagged();
     if (mode != nullptr)
     {
         // A change of display mode: what lived on the old device is made again.

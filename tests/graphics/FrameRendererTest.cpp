@@ -14,6 +14,7 @@
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "tests/graphics/CameraTestObjects.h"
@@ -47,7 +48,7 @@ void Note(const char* format, ...)
 }
 
 // Cycles of a microsecond; the reference clock counts the same microseconds.
-class FakeCycles : public CCycleCounter
+class FrameCycles : public CCycleCounter
 {
 public:
     uint64_t ReadCycles() override { return g_now; }
@@ -105,6 +106,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Start(), 1);
+        // The texel calibration's test frames are tested on their own.
+        GraphSetupData().calibrationPending = 0;
         InitMathTables();
         ResetProjection();
         m_previousWorld = TService<CCameraWorldReader>::Install(&world);
@@ -188,7 +191,7 @@ protected:
     }
 
     FakeCameraWorld world;
-    FakeCycles cycles;
+    FrameCycles cycles;
 
 private:
     CCameraWorldReader* m_previousWorld = nullptr;
@@ -272,6 +275,18 @@ TEST_F(FrameRenderer, TwoViewsTheCurrentOneLast)
     EXPECT_EQ(sequence, expected);
     EXPECT_EQ(CProjection::GetCurrentViewIndex(), right);
     (void)left;
+}
+
+TEST_F(FrameRenderer, PendingCalibrationRunsBeforeTheFrame)
+{
+    GraphSetupData().calibrationPending = 1;
+    GraphDrawFrame(0);
+    EXPECT_EQ(GraphSetupData().calibrationPending, 0);
+    // The calibration's two test frames, then the frame itself.
+    EXPECT_EQ(Lines("Begin").size(), 3u);
+    g_calls.clear();
+    GraphDrawFrame(0);
+    EXPECT_EQ(Lines("Begin").size(), 1u);
 }
 
 TEST_F(FrameRenderer, InactiveAndMissingViews)
