@@ -70,7 +70,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterShellTimers();
     RegisterWorldTimers();
     RegisterGraphicsConsoleEntries();
-    RegisterGraphicsTimers();
+    RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 
 } // namespace
