@@ -186,6 +186,15 @@ public:
     // to the goal, or with an away cell (x not negative) by 0x7FFFFFFF minus the distance from it. Answers the count.
     int32_t CollectAdjacentCells(const CShort3& goal, int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2,
                                  int32_t exY2, int32_t awayX, int32_t awayY, CAdjacentCellArray& out);
+    // Keeps the object's own sign on the minimap's world: added or moved to the cell (show), or removed. Nothing in
+    // the level editor or for a type without sign kind; a footprint object shows it only at its own cell.
+    void UpdateMapSign(int32_t x, int32_t y, int32_t level, int32_t show);
+    // Draws or removes the object's symbol on the minimap, and its sign with it, when the minimap's player sees the
+    // object, the block is not hidden from the viewing player (or a shown sign goes) and its owner is shown.
+    void UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show);
+    // With the minimap player's mask: removes the object's sign. Answers that mask, or -1 when it had none.
+    virtual int32_t RemoveMapSign(uint16_t playerMask);
+
     // Counts the object in the per-bucket counts of its bucket; answers the bucket index, or 0 without counting for
     // an object without owner that does not count as unowned.
     int32_t AddToBucketCounts();

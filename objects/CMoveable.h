@@ -70,6 +70,12 @@ class CRPGUnit : public CMoveable
 {
 public:
     uint32_t GetClassId() const override;
+    // 1 when the unit was made as a player's character.
+    int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
+    void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value; }
+
+private:
+    int32_t m_bPlayerCharacter = 0;
 };
 
 class CShopUnit : public CMoveable

@@ -64,6 +64,9 @@ struct CCellLayers
     uint8_t blockByte[BlockCount];
     uint16_t blockPlayerMask[BlockCount];
     uint8_t blockRecord[BlockCount][16];
+    // Per level and block, a bit per player: the minimap draws the symbols of the block's objects for a viewing player
+    // whose bit is clear.
+    uint16_t blockViewMask[Levels][BlockCount];
 };
 
 inline constexpr int32_t CellIndex(int32_t x, int32_t y)
