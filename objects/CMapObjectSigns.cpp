@@ -82,7 +82,8 @@ void CMapObject::UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t
         kind = SpecialSymbol;
     if (IsSeenBy(MiniMapPlayerMask()) == 0 || level < 0 || level >= CCellLayers::Levels || !IsCellInside(x, y))
         return;
-    const uint16_t viewers = CellLayers().blockViewMask[level][BlockIndex(x >> 2, y >> 2)];
+    // Drawn where the viewing player has not seen the block.
+    const uint16_t viewers = CellLayers().seenMask[level][BlockIndex(x >> 2, y >> 2)];
     const bool blockShown = (MiniMapGetViewerMask() & viewers) == 0;
     const bool ownerShown = ownerMask == 0 || (ownerMask & MiniMapGetShownMask()) != 0;
     if (!(blockShown || (show == 0 && m_nMapSign != NoSign)) || !ownerShown)

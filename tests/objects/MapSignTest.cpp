@@ -144,7 +144,7 @@ TEST_F(MapSigns, SymbolsAreDrawnForWhatTheMinimapShows)
     // A block its viewer sees, an owner not shown, or a cell outside the minimap: nothing drawn.
     log.Clear();
     MiniMapSetViewerMask(0x0002);
-    CellLayers().blockViewMask[0][BlockIndex(2, 2)] = 0x0002;
+    CellLayers().seenMask[0][BlockIndex(2, 2)] = 0x0002;
     post->UpdateMapVisibility(3, 10, 10, 0, 1);
     MiniMapSetViewerMask(0);
     MiniMapSetShownMask(0x0001);
