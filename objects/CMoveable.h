@@ -43,6 +43,20 @@ public:
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
     // The building lets the unit go.
     void LeaveBuilding() { m_pEntered = nullptr; }
+    // 1 when the unit is moving on the level and its cell plus its step is (x, y).
+    int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
+    // 1 when the unit is a flyer whose flight bands include the band.
+    int32_t FliesInBand(int32_t band) const;
+
+    // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
+    static constexpr uint32_t StateMoving = 0x2;
+    uint32_t m_dwUnitState = 0;
+    // The step the unit is making, in cells (-1..1 each).
+    int8_t m_stepDx = 0;
+    int8_t m_stepDy = 0;
+    // The flight bands of a flyer (none while the first is above the last).
+    int32_t m_nFirstBand = 0;
+    int32_t m_nLastBand = -1;
 
 private:
     CBuilding* m_pEntered = nullptr;
