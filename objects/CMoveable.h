@@ -87,6 +87,9 @@ public:
     // 1 when the unit was made as a player's character.
     int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
     void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value; }
+    // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
+    // unit's own behaviour).
+    virtual void PruneDeadReferences() {}
 
 private:
     int32_t m_bPlayerCharacter = 0;
