@@ -215,7 +215,7 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
     mainWnd.Show();
     CSplash::Hide();
     DebugTextInit();
-    SetScriptReportSink(&CDebugScreen::Print);
+    SetScriptReportSink(&DebugTextPrint);
 
     keys.graphicsEnumeration.emplace(CSettingsKey::Root(), "Graphics\\Enumeration");
     if (GetRendererType(commandLine) == 3)

@@ -1,6 +1,7 @@
 #include "app/StaticStartup.h"
 
 #include "app/CSplash.h"
+#include "app/DeveloperConsole.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
@@ -21,6 +22,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
+#include "world/WorldTimers.h"
 
 #include <cstdio>
 #include <memory>
@@ -58,11 +60,13 @@ void RunRegistrationLists(CConsole& console)
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
     RegisterSettingsConsoleEntries();
+    RegisterDeveloperConsoleEntries();
     RegisterGameConsoleEntries();
     RegisterLogicClasses(CClassRegistry::Program());
     // Object archives create what they read through the program's registry.
     CClassFactory::SetDefault(&CClassRegistry::Program());
     RegisterShellTimers();
+    RegisterWorldTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers();
 }

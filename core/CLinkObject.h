@@ -19,6 +19,9 @@ public:
     // Drops the links. Overrides drop what they hold, then call this, which clears bit 0. Answers the flag word.
     virtual uint32_t Unlink();
 
+    // Clears bit 0 without dropping anything: the object then goes with its last reference without being unlinked.
+    void ClearLinked() { m_flags &= ~FlagLinked; }
+
     uint32_t GetFlags() const { return m_flags; }
     bool IsLinked() const { return (m_flags & FlagLinked) != 0; }
 

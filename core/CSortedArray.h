@@ -17,6 +17,13 @@ public:
     CSortedArray() = default;
     explicit CSortedArray(LessFn less) : m_less(less != nullptr ? less : &DefaultLess) {}
 
+    // Makes the array empty and ordered by less.
+    void Init(LessFn less)
+    {
+        this->RemoveAll();
+        SetLess(less);
+    }
+
     LessFn GetLess() const { return m_less; }
     void SetLess(LessFn less) { m_less = less != nullptr ? less : &DefaultLess; }
 

@@ -177,6 +177,8 @@ int32_t CGeneric::CreatePos(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t
 
 void CGeneric::ReleaseHeld(int32_t) {}
 
+void CGeneric::OnWorldRemoved(CW*) {}
+
 int32_t CGeneric::UnregisterNet(int32_t mode)
 {
     if (mode != 1)

@@ -13,6 +13,7 @@ class CMeshInfo;
 class CParRecord;
 class CPlayer;
 class CSoundSet;
+class CW;
 
 // The root of every game object: the object type it was made from (a record of the parameter database) with the
 // type's meshes and sound set, its position and direction on the map, the object that carries it (its holder), four
@@ -73,6 +74,8 @@ public:
     virtual int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
                               int32_t registerFlag);
     virtual void ReleaseHeld(int32_t mode);
+    // Another world is going (the object's own world stays).
+    virtual void OnWorldRemoved(CW* world);
     virtual int32_t UnregisterNet(int32_t mode);
     virtual int32_t ReRegisterNet();
     virtual void ClearFlag3();

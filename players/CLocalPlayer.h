@@ -38,13 +38,20 @@ public:
 
     // 1 while the player's own pause (its countdown) runs.
     int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
+    // The text pinned to the console window (developers set it from the console).
+    void SetConsoleText(const CWStr& text) { m_consoleText = text; }
+    const CWStr& GetConsoleText() const { return m_consoleText; }
     CPlayer* GetPlayer() const { return m_player; }
     CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
     CW* GetWorld() const { return m_world; }
+
+    // Display switches of the game view; worlds take bits 21 and 22 when they bind their players.
+    uint32_t m_dwDisplayFlags = 0;
 
 private:
     int32_t m_pauseCountdown = -1;
     CGamePlayer* m_gamePlayer = nullptr;
     CPlayer* m_player = nullptr;
     CW* m_world = nullptr;
+    CWStr m_consoleText;
 };

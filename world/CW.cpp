@@ -1,11 +1,15 @@
 #include "world/CW.h"
 
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
-#include "objects/CGeneric.h"
-#include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "script/mission/CAIW.h"
+#include "world/MiniMap.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -15,25 +19,22 @@ std::atomic<bool> s_readingLevelObjects{false};
 
 } // namespace
 
-CW::CW(CLevelInfo*, void*) : m_script(new CAIW(this)) {}
+CW::CW(CLevelInfo* levelInfo, void*)
+{
+    if (levelInfo != nullptr)
+        m_LevelInfo = *levelInfo;
+    m_dwFlags = g_dwDefaultWorldFlags | InitialFlags;
+    for (int32_t i = 0; i < SRGSSteps; ++i)
+        m_anSRGS[i] = m_nSRGS * (i + 1) / SRGSSteps;
+    m_weather.SetWorld(this);
+    m_script = new CAIW(this);
+}
 
 CW::~CW()
 {
-    ReleaseGridObjects();
-    delete m_script;
-}
-
-void CW::ReleaseGridObjects()
-{
-    // The grid's references go; objects that nothing else holds go with them.
-    while (m_grid.GetSize() > 0)
-    {
-        CGeneric* object = m_grid[m_grid.GetSize() - 1];
-        m_grid.RemoveAt(m_grid.GetSize() - 1);
-        if (auto* mapObject = dynamic_cast<CMapObject*>(object))
-            mapObject->ForgetGridWorld(this);
-        object->Release();
-    }
+    Unlink();
+    if (m_script != nullptr)
+        m_script->Release();
 }
 
 int32_t CW::GetTypeReplacement(int32_t typeId, int32_t& replacement) const
@@ -44,23 +45,6 @@ int32_t CW::GetTypeReplacement(int32_t typeId, int32_t& replacement) const
 void CW::SetTypeReplacement(int32_t typeId, int32_t replacement)
 {
     m_replacements.SetAt(typeId, replacement);
-}
-
-void CW::AddObjectToGrid(CGeneric* object, int32_t, int32_t)
-{
-    if (object == nullptr)
-        return;
-    object->AddRef();
-    m_grid.Add(object);
-}
-
-void CW::RemoveObjectFromGrid(CGeneric* object, int32_t, int32_t)
-{
-    const int32_t index = m_grid.Find(object);
-    if (index < 0)
-        return;
-    m_grid.RemoveAt(index);
-    object->Release();
 }
 
 bool CW::IsReadingLevelObjects()
@@ -85,6 +69,9 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
         left + width > GridSize || top + height > GridSize)
         return 0;
     m_rect = CInt4(left, top, left + width, top + height);
+    m_nCenterX = (m_rect.left + m_rect.right) / 2;
+    m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
+    SetLinked();
     return 1;
 }
 
@@ -103,31 +90,6 @@ int32_t CW::RecomputeCellData(uint32_t flags, int32_t, uint32_t moreFlags)
 {
     RecordStubCall("CW::RecomputeCellData %s 0x%X 0x%X", m_levelName.c_str(), flags, moreFlags);
     return 1;
-}
-
-void CW::RefreshViewFlags()
-{
-    RecordStubCall("CW::RefreshViewFlags %s", m_levelName.c_str());
-}
-
-void CW::ShutdownWorldScript(int32_t flag)
-{
-    RecordStubCall("CW::ShutdownWorldScript %s %d", m_levelName.c_str(), flag);
-}
-
-void CW::Shutdown()
-{
-    RecordStubCall("CW::Shutdown %s", m_levelName.c_str());
-}
-
-void CW::OnWorldRemoved(CW* world)
-{
-    RecordStubCall("CW::OnWorldRemoved %s %s", m_levelName.c_str(), world != nullptr ? world->m_levelName.c_str() : "");
-}
-
-void CW::PlayerAdded(CGamePlayer*)
-{
-    RecordStubCall("CW::PlayerAdded %s", m_levelName.c_str());
 }
 
 int32_t CW::FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4&, CStr&)
@@ -153,3 +115,122 @@ void CW::RestoreSceneArea()
 void CW::UnlinkBlockEntries() {}
 
 void CW::FreeBlockLists() {}
+
+void CW::DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const
+{
+    if (MiniMapGetWorld() == this && CGame::GetCurrentWorld() == this)
+        MiniMapDrawCell(kind, x, y, level);
+}
+
+void CW::SetHeight(int16_t height, int32_t x, int32_t y)
+{
+    CellLayers().height[CellIndex(x, y)] = static_cast<uint16_t>(height);
+    DrawCell(ChangeHeight, x, y, 0);
+}
+
+void CW::SetCellType(uint32_t value, int32_t x, int32_t y, int32_t level)
+{
+    uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
+    if (level == 0)
+    {
+        word = (word & ~CCellLayers::CellTypeMask) | (value & CCellLayers::CellTypeMask);
+    }
+    else if (level > 0 && level < CCellLayers::Levels)
+    {
+        const uint32_t bit = 1u << (CCellLayers::LevelPresentShift + level);
+        word = value <= 1 ? word | bit : word & ~bit;
+    }
+    DrawCell(ChangeCellWord, x, y, level);
+}
+
+void CW::SetCellSurface(uint8_t value, int32_t x, int32_t y)
+{
+    uint8_t& surface = CellLayers().surface[CellIndex(x, y)];
+    const int32_t oldKind = surface & CCellLayers::SurfaceKindMask;
+    surface = static_cast<uint8_t>((surface & ~CCellLayers::SurfaceKindMask) | (value & CCellLayers::SurfaceKindMask));
+    DrawCell(ChangeSurface, x, y, 0);
+    URON(oldKind, value, x, y);
+}
+
+void CW::SetResource(int32_t amount, int32_t x, int32_t y)
+{
+    amount = std::min<int32_t>(amount, MaxResources);
+    CellLayers().resource[CellIndex(x, y)] =
+        amount >= 1 ? static_cast<uint8_t>(CCellLayers::ResourceFlag | amount) : uint8_t{0};
+    DrawCell(ChangeResources, x, y, 0);
+}
+
+void CW::URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y)
+{
+    RecordStubCall("CW::URON %d %d %d %d", oldKind, newKind, x, y);
+}
+
+int32_t CW::GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const
+{
+    const SPointRecord* point = m_aNamedPoints.Find(name, key);
+    if (point == nullptr)
+        return 0;
+    x = point->x + m_rect.left;
+    y = point->y + m_rect.top;
+    z = point->z;
+    heading = point->heading;
+    return 1;
+}
+
+void CW::SetNamedPoint(const char* name, int32_t key, int32_t x, int32_t y, int32_t z, int32_t heading)
+{
+    m_aNamedPoints.Set(name, key, x, y, z, heading);
+}
+
+void CW::RemoveNamedPoint(const char* name, int32_t key)
+{
+    m_aNamedPoints.Remove(name, key);
+}
+
+void CW::CopyNamedPointGroup(CNamedPointList& target, const CNamedPointList& source)
+{
+    target = source;
+}
+
+CInt4 CW::ClampedRect() const
+{
+    return CInt4(std::clamp(m_rect.left, 0, GridSize), std::clamp(m_rect.top, 0, GridSize),
+                 std::clamp(m_rect.right, 0, GridSize), std::clamp(m_rect.bottom, 0, GridSize));
+}
+
+void CW::AddPlayer(CGamePlayer* player)
+{
+    RecordStubCall("CW::AddPlayer %s", m_levelName.c_str());
+    if (m_script != nullptr && player != nullptr)
+        m_script->SetPlayerEntry(player->m_number, player->GetPlayer(CGame::FindWorldSlot(this)));
+}
+
+void CW::RemovePlayer(CGamePlayer* player)
+{
+    if (m_script != nullptr && player != nullptr)
+        m_script->SetPlayerEntry(player->m_number, nullptr);
+}
+
+void CW::BindPlayers()
+{
+    RecordStubCall("CW::BindPlayers %s", m_levelName.c_str());
+    if (const CLocalPlayer* controller = CGame::GetLocalController())
+    {
+        constexpr uint32_t TakenBits = 0x600000;
+        constexpr uint32_t ShowBit = 0x200000;
+        m_dwFlags = (m_dwFlags & ~TakenBits) | (controller->m_dwDisplayFlags & TakenBits);
+        if ((m_dwFlags & ShowBit) != 0 && (m_dwFlags & 0x40) == 0)
+            m_dwFlags = (m_dwFlags | 0x2) & ~0x4u;
+        else
+            m_dwFlags &= ~0x2u;
+    }
+    if (m_script != nullptr)
+        m_script->BindPlayers();
+}
+
+void CW::DetachPlayers()
+{
+    RecordStubCall("CW::DetachPlayers %s", m_levelName.c_str());
+    if (m_script != nullptr)
+        m_script->DetachPlayers();
+}

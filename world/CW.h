@@ -6,29 +6,60 @@
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
 #include "core/CStr.h"
+#include "core/CWStr.h"
+#include "world/CLevelInfo.h"
+#include "world/CNamedPointListArray.h"
+#include "world/CellLayers.h"
+#include "world/snapshot/CDelayedCreationList.h"
+#include "world/snapshot/CMapSignList.h"
+#include "world/snapshot/CObjectRefList.h"
+#include "world/weather/CWorldWeather.h"
 
 #include <cstdint>
 
 class CAIW;
 class CGamePlayer;
 class CGeneric;
-class CLevelInfo;
+class CRefObject;
+class CTexture;
 class CWorldSnapshot;
 
-// The world: a rectangle of the shared 256 x 256 cell grid with its objects, stepped once per game tick. This is
-// its least form for the game flow: the rectangle, the tick count, the level name, the land GUID, the mission script
-// host and the flag word; the operations the game flow calls record themselves and do nothing more (no scene area
-// is ever found). For the objects it holds the table of type replacements that levels apply to the objects they
-// place, and the object grid as one list of the placed objects, each held by one reference.
+// The wind: a vector and its length, and the same three truncated to integers.
+struct SWind
+{
+    float x = 0;
+    float y = 0;
+    float length = 0;
+    int32_t ix = 0;
+    int32_t iy = 0;
+    int32_t ilength = 0;
+};
+
+// A world: one playable map, a rectangle of the shared 256 x 256 cell space (CellLayers.h) with its objects, its
+// weather, its named points and its mission script host. The game flow owns it.
 class CW : public CLinkObject
 {
 public:
-    static constexpr int32_t GridSize = 256;
+    static constexpr int32_t GridSize = CCellLayers::Size;
     static constexpr int32_t SizeStep = 16;
+    // Bits every world's flag word starts with, beside the game flow's default.
+    static constexpr uint32_t InitialFlags = 0x80001038;
+    static constexpr uint8_t MaxResources = 10;
+    static constexpr int32_t SRGSSteps = 7;
+    // What a cell setter changed, for the minimap.
+    enum : int32_t
+    {
+        ChangeCellWord = 1,
+        ChangeHeight = 2,
+        ChangeResources = 4,
+        ChangeSurface = 8,
+    };
 
     // A world for a level description (or none) and its mission script instance (or none).
     explicit CW(CLevelInfo* levelInfo = nullptr, void* scriptInstance = nullptr);
     ~CW() override;
+    CW(const CW&) = delete;
+    CW& operator=(const CW&) = delete;
 
     uint32_t GetClassId() const override;
 
@@ -40,11 +71,30 @@ public:
     // The level editor's reduced step.
     void EditorStep();
     int32_t RecomputeCellData(uint32_t flags, int32_t unused, uint32_t moreFlags);
-    void RefreshViewFlags();
-    void ShutdownWorldScript(int32_t flag);
-    void Shutdown();
-    void OnWorldRemoved(CW* world);
-    void PlayerAdded(CGamePlayer* player);
+    // Takes the world out of the shared space: its objects leave the grid (ghosts only stop counting as linked,
+    // every other object drops what it holds), its buckets go, its dug tunnels close and its regions clear. Runs only
+    // while the world holds its rectangle (flag bit 0, set when the rectangle is made); answers the flag word.
+    uint32_t Unlink() override;
+    // The mission script host's table of players: one game player's entry set or cleared, all of them refilled, or
+    // all of them detached (the mission script hears command 19). BindPlayers also takes the local controller's
+    // display flags.
+    void AddPlayer(CGamePlayer* player);
+    void RemovePlayer(CGamePlayer* player);
+    void BindPlayers();
+    void DetachPlayers();
+    // Tells every live object of this world's grid that is not an active object and belongs to no main object that
+    // another world goes.
+    void NotifyWorldRemoved(CW* removed);
+
+    // The object grid (shared by all worlds). Bucket indices -1 take the bucket from the object's position. Adding
+    // holds one reference and answers 1, or 0 for a bucket outside the grid. Removing searches the bucket, then the
+    // buckets up to two away (those it empties are deleted), releases the grid's reference and answers 1; 0 when the
+    // object is in none of them.
+    int32_t AddObjectToGrid(CGeneric* object, int32_t bx = -1, int32_t by = -1);
+    int32_t RemoveObjectFromGrid(CGeneric* object, int32_t bx = -1, int32_t by = -1);
+    // The live objects in the grid of the rectangle, in walk order (row by row, each bucket front to back).
+    int32_t GetGridObjectCount() const;
+    CGeneric* GetGridObject(int32_t i) const;
     // A scene file's area holding (x1, y1)-(x2, y2): its rectangle and name; 0 when there is none.
     virtual int32_t FindSceneArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CInt4& rect, CStr& name);
     void SnapshotSceneArea(const CInt4& rect);
@@ -54,14 +104,28 @@ public:
     void UnlinkBlockEntries();
     void FreeBlockLists();
 
+    // Cell setters: each tells the minimap when this world is both the current world and the minimap's.
+    void SetHeight(int16_t height, int32_t x, int32_t y);
+    // Level 0: the cell type (bits 0-3). Level n above 0: level n is present at the cell when value is 0 or 1.
+    void SetCellType(uint32_t value, int32_t x, int32_t y, int32_t level);
+    // The surface kind (bits 0-2 of the surface byte); the other bits stay.
+    void SetCellSurface(uint8_t value, int32_t x, int32_t y);
+    // At most MaxResources; 0 or less clears the cell.
+    void SetResource(int32_t amount, int32_t x, int32_t y);
+    // Told when a cell's surface kind changes.
+    void URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y);
+
+    // Named points: positions are stored relative to the world's top-left corner and answered in cells of the
+    // shared space. GetNamedPoint answers 1 when the point exists and leaves the outputs alone otherwise.
+    int32_t GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const;
+    void SetNamedPoint(const char* name, int32_t key, int32_t x, int32_t y, int32_t z, int32_t heading);
+    void RemoveNamedPoint(const char* name, int32_t key);
+    CNamedPointListArray& GetNamedPoints() { return m_aNamedPoints; }
+    static void CopyNamedPointGroup(CNamedPointList& target, const CNamedPointList& source);
+
     // 1 and the replacement (-1: drop the object) when the level replaces objects of this type.
     int32_t GetTypeReplacement(int32_t typeId, int32_t& replacement) const;
     void SetTypeReplacement(int32_t typeId, int32_t replacement);
-    // The object grid: entering holds one reference, leaving drops it. The bucket is taken from the position (-1).
-    void AddObjectToGrid(CGeneric* object, int32_t bucketX = -1, int32_t bucketY = -1);
-    void RemoveObjectFromGrid(CGeneric* object, int32_t bucketX = -1, int32_t bucketY = -1);
-    int32_t GetGridObjectCount() const { return m_grid.GetSize(); }
-    CGeneric* GetGridObject(int32_t i) const { return m_grid[i]; }
     // Set by the level reader while it reads the objects of a level file: loaded objects then start with the
     // single reference of their loader.
     static bool IsReadingLevelObjects();
@@ -69,17 +133,53 @@ public:
 
     // Where the world lies (cells; right and bottom exclusive).
     CInt4 m_rect;
-    // Cells of blocked border on each side of the map, which cameras keep off.
-    int32_t m_nBorder = 16;
-    // World steps made; above 0 the world has ticked.
-    uint32_t m_tickCount = 0;
+    // The level's name as its file stores it, and the name shown (the stored one translated).
     CStr m_levelName;
+    CWStr m_wsName;
     CGuid m_landGuid;
     CAIW* m_script = nullptr;
+    float m_fMiniMapScale = 0;
+    int32_t m_nCenterX = 0;
+    int32_t m_nCenterY = 0;
+    uint32_t m_dwFlags = 0;
+    CTexture* m_pTerrainTexture = nullptr;
+    CGuid m_guidTextureTerrain;
+    CMapSignList m_aMapSigns;
+    int32_t m_nNextSignId = 0;
+    int32_t m_nBaseHeight = 2048;
+    int32_t m_nShadeStep = 16;
+    // Cells of blocked border on each side of the map, which cameras keep off.
+    int32_t m_nBorder = 16;
+    uint32_t m_nWorldParam1 = 2;
+    uint32_t m_nWorldParam2 = 5;
+    // World steps made; above 0 the world has ticked.
+    uint32_t m_tickCount = 0;
+    int32_t m_bModified = 0;
+    CLevelInfo m_LevelInfo;
+    int32_t m_bHasTunnels = 0;
+    // Objects of a mission text by their id while the mission loads (looked up, never walked).
+    CIntMap<CRefObject*> m_mapLoadIds;
+    SWind m_vWind;
+    CWorldWeather m_weather;
+    CNamedPointListArray m_aNamedPoints;
+    CDelayedCreationList m_aDelayedCalls;
+    CObjectRefList m_aAreaEffects;
+    CObjectRefList m_aObjectsA;
+    CObjectRefList m_aObjectsB;
+    uint8_t m_byMaxResources = MaxResources;
+    int32_t m_nSRGS = 400;
+    int32_t m_anSRGS[SRGSSteps] = {};
+    float m_fSMPR = 0.4f;
+    int32_t m_bHasResources = 1;
+    int16_t m_nCommandCounter = 1;
+    CWorldSnapshot* m_pSnapshot = nullptr;
+    int32_t m_bLevelLoadRequest = 0;
 
 private:
-    void ReleaseGridObjects();
+    // The rectangle clamped to the cell space.
+    CInt4 ClampedRect() const;
+    // Tells the minimap about a changed cell when it shows this world and this world is current.
+    void DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const;
 
     CIntMap<int32_t> m_replacements;
-    CPtrArray<CGeneric> m_grid;
 };

@@ -1,4 +1,5 @@
 #include "app/state/CGame.h"
+#include "app/state/DebugSwitches.h"
 
 #include "app/state/GameModule.h"
 #include "app/state/ShellHooks.h"
@@ -123,8 +124,8 @@ int32_t DestroyWorldsWith(CW* world, int32_t flag, WorldTeardown teardown, bool 
 
 void ShutDownWorld(CW* world, int32_t flag)
 {
-    world->ShutdownWorldScript(flag);
-    world->Shutdown();
+    world->DetachPlayers();
+    world->Unlink();
     DetachWorld(world, flag);
 }
 
@@ -411,6 +412,7 @@ bool CGame::IsAreaSceneRunning()
 
 int32_t CGame::StartCampaign(const char*, const char*, int32_t)
 {
+    ResetDebugSwitches();
     return 0;
 }
 
@@ -585,7 +587,7 @@ int32_t AddWorld(CW* world, int32_t slot)
     if (MiniMapGetWorld() == nullptr)
         MiniMapSetWorld(world);
     RenderHooks().LoadColourVariantTextures();
-    world->RefreshViewFlags();
+    world->BindPlayers();
     return 1;
 }
 
@@ -605,7 +607,7 @@ void DetachWorld(CW* world, int32_t flag)
     for (CW* other : module.worlds)
     {
         if (other != nullptr && other != world)
-            other->OnWorldRemoved(world);
+            other->NotifyWorldRemoved(world);
     }
     if (MiniMapGetWorld() == world)
         MiniMapForgetWorld(world);
@@ -732,7 +734,7 @@ int32_t AddGamePlayer(CGamePlayer* player)
     for (CW* world : module.worlds)
     {
         if (world != nullptr)
-            world->PlayerAdded(player);
+            world->AddPlayer(player);
     }
     if (MiniMapGetPlayer() == nullptr)
         MiniMapSetPlayer(player);
@@ -753,6 +755,11 @@ int32_t RemoveGamePlayers(CGamePlayer* player)
             MiniMapResetPlayer();
         if (module.localController != nullptr && module.localController->GetGamePlayer() == going)
             module.localController->SetPlayer(nullptr, -1);
+        for (CW* world : module.worlds)
+        {
+            if (world != nullptr)
+                world->RemovePlayer(going);
+        }
         going->Shutdown();
         delete going;
         module.players[number] = nullptr;
@@ -834,6 +841,7 @@ int32_t EnterEmptyGame()
 {
     SetGameState(CGame::StateFrontEnd);
     CGame::CloseGame();
+    ResetDebugSwitches();
     SetGameState(CGame::StateSingle);
     return 1;
 }

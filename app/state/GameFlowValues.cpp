@@ -17,6 +17,7 @@ std::atomic<int32_t> g_bSingleWorldTick{0};
 std::atomic<int32_t> g_bFullTick{1};
 std::atomic<uint32_t> g_nStreamVersion{0};
 std::atomic<int32_t> g_nArtefactRespawnDivisor{4};
+std::atomic<uint32_t> g_dwDefaultWorldFlags{0};
 std::atomic<int32_t> g_bMiniMapFullRedraw{0};
 std::atomic<int32_t> g_bFullPassRequest{0};
 std::atomic<int32_t> g_nDayLengthPercent{DefaultDayLengthPercent};
@@ -77,6 +78,7 @@ void ResetGameFlowValues()
     g_bFullTick = 1;
     g_nStreamVersion = 0;
     g_nArtefactRespawnDivisor = 4;
+    g_dwDefaultWorldFlags = 0;
     g_bMiniMapFullRedraw = 0;
     g_bFullPassRequest = 0;
     g_nDayLengthPercent = DefaultDayLengthPercent;

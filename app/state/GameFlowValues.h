@@ -44,6 +44,8 @@ extern std::atomic<int32_t> g_bFullTick;
 extern std::atomic<uint32_t> g_nStreamVersion;
 // Set to 4 at every game start and level load; saved with the game (a saved 0 reads as 1).
 extern std::atomic<int32_t> g_nArtefactRespawnDivisor;
+// Bits a new world's flag word starts with (the world adds its own).
+extern std::atomic<uint32_t> g_dwDefaultWorldFlags;
 
 // The one-shot requests of the next game tick: a full minimap redraw (with the cell passes of bits 1 and 2) and the
 // full cell pass (bits 1 and 3). The tick clears both.

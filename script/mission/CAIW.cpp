@@ -1,7 +1,9 @@
 #include "script/mission/CAIW.h"
 
+#include "app/state/CGame.h"
 #include "app/state/StubCalls.h"
 #include "objects/ClassIds.h"
+#include "players/CGamePlayer.h"
 #include "world/CW.h"
 
 void CAIW::SRFE()
@@ -13,4 +15,48 @@ void CAIW::SRFE()
 uint32_t CAIW::GetClassId() const
 {
     return ClassIds::AIW;
+}
+
+void CAIW::S(uint32_t)
+{
+    ++m_stepCount;
+}
+
+void CAIW::SCIL()
+{
+    RecordStubCall("CAIW::SCIL %s", m_world != nullptr ? m_world->m_levelName.c_str() : "");
+}
+
+int32_t CAIW::NA(int32_t value, CGeneric*, int32_t playerNumber)
+{
+    RecordStubCall("CAIW::NA %d %d", value, playerNumber);
+    return 0;
+}
+
+void CAIW::SetPlayerEntry(int32_t number, CPlayer* player)
+{
+    if (number >= 0 && number < MaxPlayers)
+        m_apPlayers[number] = player;
+}
+
+CPlayer* CAIW::GetPlayerEntry(int32_t number) const
+{
+    return number >= 0 && number < MaxPlayers ? m_apPlayers[number] : nullptr;
+}
+
+void CAIW::BindPlayers()
+{
+    const int32_t slot = CGame::FindWorldSlot(m_world);
+    for (int32_t number = 0; number < MaxPlayers; ++number)
+    {
+        if (const CGamePlayer* player = CGame::GetPlayer(number))
+            m_apPlayers[number] = player->GetPlayer(slot);
+    }
+}
+
+void CAIW::DetachPlayers()
+{
+    RecordStubCall("CAIW::DetachPlayers %s", m_world != nullptr ? m_world->m_levelName.c_str() : "");
+    for (CPlayer*& player : m_apPlayers)
+        player = nullptr;
 }

@@ -5,13 +5,18 @@
 
 #include <cstdint>
 
+class CGeneric;
+class CPlayer;
 class CW;
 
-// The world script host that runs a world's mission script. Least form: it knows its world and counts the pending
-// player events it is asked to send.
+// The world script host that runs a world's mission script. Least form: it knows its world, keeps the table of its
+// world's players, counts its steps and the pending player events it is asked to send, and records the script calls
+// it would make.
 class CAIW : public CRefSerializable, public CScriptHandleTarget
 {
 public:
+    static constexpr int32_t MaxPlayers = 16;
+
     CAIW() = default;
     explicit CAIW(CW* world) : m_world(world) {}
 
@@ -27,6 +32,24 @@ public:
     CW* GetWorld() const { return m_world; }
     uint32_t m_eventsSent = 0;
 
+    // The host's step, first in every world tick.
+    void S(uint32_t tickFlags);
+    // A mission's world part has been read; its objects come next.
+    void SCIL();
+    // A unit stepped onto a script-handled artefact: raises mission event 13 and answers its result.
+    int32_t NA(int32_t value, CGeneric* object, int32_t playerNumber);
+
+    // The table of the 16 players' CPlayer objects in this host's world. Numbers outside 0..15 are ignored.
+    void SetPlayerEntry(int32_t number, CPlayer* player);
+    CPlayer* GetPlayerEntry(int32_t number) const;
+    // Refills the table from the game players (entries of absent game players stay as they are).
+    void BindPlayers();
+    // The mission script hears command 19 (when there is one); then the table is cleared.
+    void DetachPlayers();
+
+    uint32_t m_stepCount = 0;
+
 private:
     CW* m_world = nullptr;
+    CPlayer* m_apPlayers[MaxPlayers] = {};
 };

@@ -125,8 +125,8 @@ TEST_F(GameStates, DestroyingTheCurrentWorldMakesTheHighestRemainingOneCurrent)
     CGame::SetCurrentWorld(first);
     EXPECT_EQ(DestroyWorlds(second, 0), 1);
     EXPECT_EQ(CGame::GetCurrentWorld(), first);
-    EXPECT_EQ(calls.Matching("CW::OnWorldRemoved"),
-              (std::vector<std::string>{"CW::OnWorldRemoved W0 W1", "CW::OnWorldRemoved W2 W1"}));
+    EXPECT_EQ(calls.Matching("CW::NotifyWorldRemoved"),
+              (std::vector<std::string>{"CW::NotifyWorldRemoved W0 W1", "CW::NotifyWorldRemoved W2 W1"}));
     EXPECT_EQ(DestroyWorlds(first, 0), 1);
     EXPECT_EQ(CGame::GetCurrentWorld(), third);
     EXPECT_EQ(DestroyWorlds(second, 0), 0);
@@ -171,8 +171,8 @@ TEST_F(GameStates, PlayersEnterTheTableOrLeaveItAsItWas)
     EXPECT_EQ(IsColourInUse(1), 1);
     EXPECT_EQ(IsColourInUse(2), 0);
     EXPECT_EQ(MiniMapGetPlayer(), human);
-    EXPECT_EQ(calls.Matching("CW::PlayerAdded"),
-              (std::vector<std::string>{"CW::PlayerAdded W0", "CW::PlayerAdded W1"}));
+    EXPECT_EQ(calls.Matching("CW::AddPlayer"),
+              (std::vector<std::string>{"CW::AddPlayer W0", "CW::AddPlayer W1"}));
 
     CGamePlayer* computer = CreateGamePlayer(4, 4, 0, 16, 0, 0, nullptr);
     ASSERT_NE(computer, nullptr);

@@ -1,0 +1,67 @@
+#include "world/CellLayers.h"
+
+#include "world/snapshot/CObjectRefList.h"
+
+#include <cstring>
+
+namespace
+{
+
+// Zero-filled at start-up, like any static of plain arrays.
+CCellLayers s_layers;
+CObjectRefList* s_grid[CCellLayers::BlockCount];
+
+// The region lists and the grid's release at program exit.
+struct CellListsHolder
+{
+    CPtrArray<CPathRegion> regions[CCellLayers::Levels][CCellLayers::RegionBlocks][CCellLayers::RegionBlocks];
+
+    ~CellListsHolder() { FreeObjectGrid(); }
+};
+
+CellListsHolder& Lists()
+{
+    static CellListsHolder lists;
+    return lists;
+}
+
+} // namespace
+
+CCellLayers& CellLayers()
+{
+    return s_layers;
+}
+
+CObjectRefList*& GridBucket(int32_t bx, int32_t by)
+{
+    Lists();
+    return s_grid[BlockIndex(bx, by)];
+}
+
+void FreeObjectGrid()
+{
+    for (CObjectRefList*& bucket : s_grid)
+    {
+        delete bucket;
+        bucket = nullptr;
+    }
+}
+
+CPtrArray<CPathRegion>& RegionList(int32_t level, int32_t bx, int32_t by)
+{
+    return Lists().regions[level][by][bx];
+}
+
+void ResetCellLayersForTests()
+{
+    FreeObjectGrid();
+    std::memset(static_cast<void*>(&s_layers), 0, sizeof(s_layers));
+    for (auto& level : Lists().regions)
+    {
+        for (auto& row : level)
+        {
+            for (auto& list : row)
+                list.RemoveAll();
+        }
+    }
+}

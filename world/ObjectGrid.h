@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/ArrayTypes.h"
+#include "objects/CGeneric.h"
+#include "world/CellLayers.h"
+#include "world/snapshot/CObjectRefList.h"
+
+#include <cstdint>
+
+// Walks of the shared object grid. Every walk goes row by row, left to right, each bucket front to back; entries
+// whose object is no longer linked (flag bit 0 clear) are taken out of their bucket on the way and released after
+// the walk, so that a release that reaches back into the grid finds it whole.
+namespace objectgrid
+{
+
+// The bucket of a position (1/256 cells, read unsigned): cell / 4 on each axis.
+inline int32_t BucketOf(uint16_t position)
+{
+    return position >> 10;
+}
+
+// Takes the entries of dead objects out of the bucket into `dropped`; the bucket stays allocated even when empty.
+void Prune(CObjectRefList& bucket, CRefArray& dropped);
+
+// Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid), each
+// held by an added reference during the call. With skipOwned, objects that belong to a main object are left out.
+template <class F>
+void Walk(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
+{
+    bx0 = bx0 < 0 ? 0 : bx0;
+    by0 = by0 < 0 ? 0 : by0;
+    bx1 = bx1 > CCellLayers::Blocks ? CCellLayers::Blocks : bx1;
+    by1 = by1 > CCellLayers::Blocks ? CCellLayers::Blocks : by1;
+    CRefArray dropped;
+    CRefArray live;
+    for (int32_t by = by0; by < by1; ++by)
+    {
+        for (int32_t bx = bx0; bx < bx1; ++bx)
+        {
+            CObjectRefList* bucket = GridBucket(bx, by);
+            if (bucket == nullptr)
+                continue;
+            Prune(*bucket, dropped);
+            // The bucket may change while f runs: walk a held copy of it.
+            live.SetSize(0, -1, 0);
+            for (CRefObject* entry : *bucket)
+            {
+                entry->AddRef();
+                live.Add(entry);
+            }
+            for (CRefObject* entry : live)
+            {
+                auto* object = static_cast<CGeneric*>(entry);
+                if (!object->IsLinked() || (skipOwned && object->GetMainObject() != nullptr))
+                    continue;
+                f(object);
+            }
+        }
+    }
+}
+
+} // namespace objectgrid

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// Processor cycles of the world's steps: the world tick's parts and the mission script host.
+struct WorldTimers
+{
+    uint64_t world1 = 0;
+    uint64_t missionHost = 0;
+    uint64_t world2 = 0;
+    uint64_t world3 = 0;
+    uint64_t world4 = 0;
+    uint64_t resourceRegrowth = 0;
+    uint64_t worldTick = 0;
+};
+
+WorldTimers& GetWorldTimers();
+// Enters the world's timers in the profiler's table (start-up).
+void RegisterWorldTimers();

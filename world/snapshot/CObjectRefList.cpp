@@ -1,0 +1,58 @@
+#include "world/snapshot/CObjectRefList.h"
+
+#include "core/CObjectRefRule.h"
+#include "world/snapshot/ListStreams.h"
+
+void CObjectRefListRule::Read(CStream& stream, CRefObject*& object)
+{
+    CObjectRefRule<CRefObject>::Read(stream, object);
+}
+
+void CObjectRefListRule::Write(CStream& stream, CRefObject* const& object)
+{
+    CObjectRefRule<CRefObject>::Write(stream, object);
+}
+
+int CObjectRefList::Load(CStream& stream)
+{
+    return liststream::Load(stream, *this, "Object list");
+}
+
+int CObjectRefList::Save(CStream& stream)
+{
+    return liststream::Save(stream, *this);
+}
+
+void CopyObjectRefList(CObjectRefList*& dst, const CObjectRefList* src)
+{
+    if (src == nullptr || src->GetSize() == 0)
+    {
+        if (dst != nullptr)
+            dst->SetSize(0, -1, 0);
+        return;
+    }
+    if (dst == nullptr)
+        dst = new CObjectRefList;
+    dst->SetSize(src->GetSize(), -1, 1);
+    for (int32_t i = 0; i < src->GetSize(); ++i)
+    {
+        CRefObject* incoming = (*src)[i];
+        if (incoming != nullptr)
+            incoming->AddRef();
+        CRefObject* old = (*dst)[i];
+        (*dst)[i] = incoming;
+        if (old != nullptr)
+            old->Release();
+    }
+}
+
+void LoadOptionalObjectRefList(CObjectRefList*& dst, CStream& stream)
+{
+    uint8_t present = 0;
+    stream.ReadByte(present);
+    if (!stream.IsGood() || present == 0)
+        return;
+    delete dst;
+    dst = new CObjectRefList;
+    dst->Load(stream);
+}
