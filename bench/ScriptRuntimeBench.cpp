@@ -239,6 +239,7 @@ void InstanceStep(benchmark::State& state)
         return;
     }
     const bool sleeping = state.range(0) != 0;
+    instance->SetScriptSleep(0);
     for (auto _ : state)
     {
         if (sleeping)
