@@ -27,15 +27,24 @@ protected:
         for (auto& level : CellLayers().hiddenMask)
             std::fill(std::begin(level), std::end(level), uint16_t{0xFFFF});
         StartGameWithController();
+        // The commands below are called directly: hold the frame throughout, as the console does for its lines, so
+        // that the game's ticks never run between a command and the checks of what it did.
+        frame = window.GetGate().TakeFrame();
         Run(ConsoleNames::DebugEnable);
     }
-    ~DebugWorldCommands() override { ResetCellLayersForTests(); }
+    ~DebugWorldCommands() override
+    {
+        frame.Release();
+        ResetCellLayersForTests();
+    }
 
     const SWeatherRequest& LastWeather() const { return worlds[0]->m_weather.GetLastRequest(); }
     std::vector<int32_t> LastWeatherValues() const
     {
         return {LastWeather().values, LastWeather().values + LastWeather().count};
     }
+
+    CFrameGate::Hold frame;
 };
 
 int32_t DiscoveredByController(int32_t x, int32_t y, int32_t level)
@@ -177,10 +186,7 @@ TEST_F(DebugWorldCommands, ShowAllObjectsLastsUntilTheNextGameStart)
     EXPECT_EQ(calls.Matching("CAIW::SEDEM"), std::vector<std::string>{"CAIW::SEDEM 23"});
     EXPECT_EQ(ConsoleRecomputeWorld(), 1);
 
-    {
-        CFrameGate::Hold frame = window.GetGate().TakeFrame();
-        EnterEmptyGame();
-    }
+    EnterEmptyGame();
     EXPECT_EQ(RenderSettings().showAllObjects, 0);
     EXPECT_EQ(RenderSettings().debugToggles[1], 0);
     EXPECT_EQ(RenderSettings().drawTerrain, 1);
