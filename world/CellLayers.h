@@ -66,8 +66,8 @@ struct CCellLayers
     uint8_t blockByte[BlockCount];
     uint16_t blockPlayerMask[BlockCount];
     uint8_t blockRecord[BlockCount][16];
-    // Per level: the players (bit n = player n) who have seen each block of the map.
-    uint16_t seenMask[Levels][BlockCount];
+    // Per level, the discovery grid: bit n of a block is set while player n has not discovered it.
+    uint16_t hiddenMask[Levels][BlockCount];
 };
 
 inline constexpr int32_t CellIndex(int32_t x, int32_t y)
