@@ -4,6 +4,7 @@
 #include "core/CSWDFile.h"
 #include "core/OptionalLibraries.h"
 #include "core/TraceLog.h"
+#include "graphics/resources/PixelWords.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "platform/JpegLibrary.h"
@@ -22,12 +23,6 @@ int32_t Refuse(const char* name, const char* reason)
 {
     TraceLog("Texture %s refused: %s\n", name != nullptr ? name : "(stream)", reason);
     return 0;
-}
-
-// 0xAARRGGBB to red in the low byte.
-inline uint32_t SwapRedBlue(uint32_t word)
-{
-    return (word & 0xFF00FF00u) | (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
 }
 
 bool ReadHeader(CStream& stream, uint32_t& flags)
@@ -135,11 +130,11 @@ int32_t ReadTextureFrame(CTextureFrame& frame, uint32_t flags, CStream& stream, 
     {
         if (!stream.CheckCount(static_cast<int32_t>(count), 4))
             return Refuse(name, "pixel data beyond the file");
-        frame.AllocatePixels(static_cast<int32_t>(count));
+        // The read fills every word (zeros past a short file).
+        frame.AllocatePixelsForOverwrite(static_cast<int32_t>(count));
         uint32_t* pixels = frame.GetPixels();
         stream.read(pixels, static_cast<int32_t>(count * 4));
-        for (int64_t i = 0; i < count; ++i)
-            pixels[i] = SwapRedBlue(pixels[i]);
+        pixelwords::SwapRedBlue(pixels, count); // 0xAARRGGBB to red in the low byte
         frame.m_dataSize = count * 4;
         frame.m_lastWord = pixels[count - 1];
         break;
