@@ -10,6 +10,7 @@
 #include "platform/JpegLibrary.h"
 
 #include <bit>
+#include <cstring>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "pixel words are read as little-endian words");
@@ -57,8 +58,11 @@ int32_t DecodeJpegFrame(CTextureFrame& frame, const uint8_t* data, size_t size, 
 {
     if (IsJpegLibraryLoaded() == 0)
         return 0;
+    // Four-byte pixels (red, green, blue, 0xFF) are the frame's words as they stand; a library without that output
+    // decodes three-byte pixels, which are spread here.
     platform::JpegImage image;
-    if (!platform::JpegRead(data, size, platform::JpegPixelOrder::Rgb, image))
+    const bool words = platform::JpegRead(data, size, platform::JpegPixelOrder::Rgba, image);
+    if (!words && !platform::JpegRead(data, size, platform::JpegPixelOrder::Rgb, image))
         return Refuse(name, "JPEG data that does not decode");
     if (image.width != frame.m_width || image.height != frame.m_height)
         return Refuse(name, "JPEG picture of another size than its frame");
@@ -67,6 +71,11 @@ int32_t DecodeJpegFrame(CTextureFrame& frame, const uint8_t* data, size_t size, 
         return 0;
     uint32_t* out = frame.GetPixels();
     const uint8_t* in = image.pixels.data();
+    if (words)
+    {
+        std::memcpy(out, in, static_cast<size_t>(count) * 4);
+        return 1;
+    }
     for (int64_t i = 0; i < count; ++i, in += 3)
         out[i] = 0xFF000000u | static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
     return 1;
