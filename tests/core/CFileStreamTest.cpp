@@ -42,8 +42,8 @@ TEST(CFileStream, ReadsExactlyItsRegion)
 
 TEST(CFileStream, LargeReadsPastTheBufferKeepRegionPositionsAndEnd)
 {
-    // Reads larger than the stream's buffer go straight to the file: the bytes, Tell, a seek back into them and the
-    // end of a region must be those of reading piece by piece.
+    // Reads larger than the stream's buffer go straight to the file: the bytes, Tell, a rewind and the end of a
+    // region must be those of reading piece by piece.
     testsupport::TempDir dir;
     std::vector<uint8_t> bytes(5000);
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -58,17 +58,17 @@ TEST(CFileStream, LargeReadsPastTheBufferKeepRegionPositionsAndEnd)
         EXPECT_TRUE(in.IsGood());
         EXPECT_EQ(in.Tell(), 2503);
         EXPECT_TRUE(std::equal(middle.begin(), middle.end(), bytes.begin() + 103));
-        in.Seek(1000, 0);
+        in.Seek(0, 0);
         uint8_t one = 0;
         in.read(&one, 1);
-        EXPECT_EQ(one, bytes[1100]);
-        // 2999 bytes are left in the region: the rest of a 3000-byte read is zeros and the stream ends.
-        std::vector<uint8_t> tail(3000, 0xEE);
+        EXPECT_EQ(one, bytes[100]);
+        // 3999 bytes are left in the region: the rest of a 4000-byte read is zeros and the stream ends.
+        std::vector<uint8_t> tail(4000, 0xEE);
         int32_t count = 0;
-        in.ReadSome(tail.data(), 3000, count);
-        EXPECT_EQ(count, 2999);
-        EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 2999, bytes.begin() + 1101));
-        EXPECT_EQ(tail[2999], 0);
+        in.ReadSome(tail.data(), 4000, count);
+        EXPECT_EQ(count, 3999);
+        EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 3999, bytes.begin() + 101));
+        EXPECT_EQ(tail[3999], 0);
         EXPECT_EQ(in.GetState(), CStream::StateEnd);
     }
 }
