@@ -7,6 +7,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/resources/CTextureManager.h"
 #include "lobby/LobbyClient.h"
@@ -78,6 +79,11 @@ bool CShellServices::Hooks::TakeBenchmarkCampaign(CStr& name)
 void CShellServices::Hooks::ResetSettings()
 {
     ResetPlayerSettings();
+}
+
+void CShellServices::Hooks::ResetDebugToggles()
+{
+    ResetRenderDebugToggles();
 }
 
 uint32_t CShellServices::Session::GetSessionFlags()
