@@ -24,6 +24,9 @@ public:
     int32_t GetNumber() const { return m_number; }
     CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
     CW* GetWorld() const { return m_world; }
+    // The player's bit, tested against the hidden masks of the map and the objects' visibility.
+    uint16_t GetBitMask() const { return m_bitMask; }
+    void SetBitMask(uint16_t mask) { m_bitMask = mask; }
     // 0 to 3, -1 when the world is not in the table.
     int32_t GetWorldIndex() const;
 
@@ -36,4 +39,5 @@ private:
     CGamePlayer* m_gamePlayer = nullptr;
     CW* m_world = nullptr;
     int32_t m_number = 0;
+    uint16_t m_bitMask = 0;
 };

@@ -23,3 +23,5 @@ void MiniMapStep(int32_t flags);
 void MiniMapRedrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t unused, int32_t full);
 // A cell of the minimap's world changed (kind: 1 cell word, 2 height, 4 resources, 8 surface).
 void MiniMapDrawCell(int32_t kind, int32_t x, int32_t y, int32_t level);
+// The water colour of the minimap and the terrain colour map, 0x00RRGGBB.
+uint32_t MiniMapWaterColor();
