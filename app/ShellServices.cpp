@@ -7,6 +7,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/GraphicsStart.h"
 #include "graphics/frame/LevelEnvironment.h"
@@ -85,6 +86,11 @@ bool CShellServices::Hooks::TakeBenchmarkCampaign(CStr& name)
 void CShellServices::Hooks::ResetSettings()
 {
     ResetPlayerSettings();
+}
+
+void CShellServices::Hooks::ResetDebugToggles()
+{
+    ResetRenderDebugToggles();
 }
 
 uint32_t CShellServices::Session::GetSessionFlags()

@@ -32,6 +32,7 @@ private:
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;
         void ResetSettings() override;
+        void ResetDebugToggles() override;
     };
     class Session : public CNetSession
     {

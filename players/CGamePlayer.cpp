@@ -5,6 +5,7 @@
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/MapVisibility.h"
 
 #include <bit>
 
@@ -85,6 +86,11 @@ CPlayer* CGamePlayer::GetPlayer(int32_t worldIndex) const
     if (worldIndex < 0 || worldIndex >= MaxWorlds)
         return nullptr;
     return m_players[worldIndex];
+}
+
+void CGamePlayer::MarkWorldArea(CW* world, int32_t level)
+{
+    ShowWholeWorld(world, m_iff, level);
 }
 
 bool CGamePlayer::HasPlayerOutside(const CW* world) const
