@@ -23,7 +23,7 @@ uint16_t LocalPlayerMask()
 {
     const CLocalPlayer* controller = CGame::GetLocalController();
     const CPlayer* player = controller != nullptr ? controller->GetPlayer() : nullptr;
-    return player != nullptr ? player->GetBitMask() : 0;
+    return player != nullptr ? player->GetIff() : 0;
 }
 
 bool BlockHidden(int32_t level, int32_t bx, int32_t by, uint16_t mask)
