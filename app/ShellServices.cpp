@@ -12,10 +12,15 @@
 #include "graphics/frame/GraphicsStart.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/resources/CTextureManager.h"
+#include "graphics/terrain/TerrainFeatures.h"
+#include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
+#include "world/CW.h"
+#include "world/MiniMap.h"
 
 CShellServices::CShellServices() = default;
 
@@ -131,6 +136,32 @@ void CShellServices::Interface::ReadKeyboardLayoutNames()
 int32_t CShellServices::Render::LoadEnvironment(const char* path)
 {
     return CLevelEnvironment::Instance().LoadEnvironment(path);
+}
+
+void CShellServices::Render::BuildTerrainOverview(CW* world, CTexture** holder, int32_t /*terrain*/)
+{
+    if (world != nullptr)
+        BuildTerrainColorMap(*world, holder, MiniMapWaterColor());
+}
+
+void CShellServices::Render::BuildTerrainOverviewRect(CW* world, int32_t left, int32_t top, int32_t right,
+                                                      int32_t bottom)
+{
+    if (world != nullptr)
+        RefreshTerrainColorMap(*world, left, top, right, bottom, MiniMapWaterColor());
+}
+
+void CShellServices::Render::TerrainResetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t skip)
+{
+    ::TerrainResetRect(left, top, right, bottom, skip);
+}
+
+CVisibleCells CShellServices::Render::GetVisibleCells()
+{
+    const TerrainViewRect& rect = ViewRect();
+    if (TerrainState().viewCount == 0 || rect.x0 < 0)
+        return {};
+    return {rect.x0, rect.x1 - 1, rect.y0, rect.y1 - 1};
 }
 
 void CShellServices::Render::SetGameState(int32_t state)

@@ -55,6 +55,10 @@ private:
     {
     public:
         int32_t LoadEnvironment(const char* path) override;
+        void BuildTerrainOverview(CW* world, CTexture** holder, int32_t terrain) override;
+        void BuildTerrainOverviewRect(CW* world, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+        void TerrainResetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t skip) override;
+        CVisibleCells GetVisibleCells() override;
         void SetGameState(int32_t state) override;
         void GraphResetDefaults() override;
         void TerrainReleaseTextures() override;

@@ -130,6 +130,13 @@ inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
 inline constexpr char GraphDayCycle[] = "Graph.DayCycle";
 inline constexpr char GraphLoadLights[] = "Graph.LoadLights";
 inline constexpr char GraphSunLightAngle[] = "Graph.SunLightAngle";
+// The terrain renderer: its numbered feature switches, fog and the developer test pattern.
+inline constexpr char TerrainEnableFeature[] = "Terrain.EnableFeature";
+inline constexpr char TerrainDisableFeature[] = "Terrain.DisableFeature";
+inline constexpr char TerrainFogMode[] = "Terrain.FogMode";
+inline constexpr char TerrainCloudShadows[] = "Terrain.CloudShadows";
+inline constexpr char TerrainSmoothFogPasses[] = "Terrain.SmoothFogPasses";
+inline constexpr char TerrainForbiddenTunnelTest[] = "Terrain.ForbiddenTunnelTest";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

@@ -210,6 +210,8 @@ public:
     int16_t m_nCommandCounter = 1;
     CWorldSnapshot* m_pSnapshot = nullptr;
     int32_t m_bLevelLoadRequest = 0;
+    // The level's liquid: 2 is lava.
+    uint8_t m_liquidKind = 0;
 
 private:
     // The rectangle clamped to the cell space.
