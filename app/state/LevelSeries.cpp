@@ -1,0 +1,107 @@
+#include "app/state/LevelSeries.h"
+
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
+#include "core/CSWDFileInfo.h"
+#include "core/CSWDFileSystem.h"
+#include "core/StringTable.h"
+#include "world/CW.h"
+#include "world/snapshot/ListStreams.h"
+
+#include <cctype>
+#include <cstring>
+
+int CGuidArray::Load(CStream& stream)
+{
+    return liststream::Load(stream, *this, "Level id list");
+}
+
+int CGuidArray::Save(CStream& stream)
+{
+    return liststream::Save(stream, *this);
+}
+
+int CRectArray::Load(CStream& stream)
+{
+    return liststream::Load(stream, *this, "Rectangle list");
+}
+
+int CRectArray::Save(CStream& stream)
+{
+    return liststream::Save(stream, *this);
+}
+
+int CPairArray::Load(CStream& stream)
+{
+    return liststream::Load(stream, *this, "Pair list");
+}
+
+int CPairArray::Save(CStream& stream)
+{
+    return liststream::Save(stream, *this);
+}
+
+namespace
+{
+
+constexpr int32_t LevelsFolder = 4864;
+
+bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    for (; *prefix != '\0'; ++text, ++prefix)
+    {
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    }
+    return true;
+}
+
+// Whether a file name without its extension names the series: the prefix itself, or ends with '_' and a digit.
+bool IsSeriesName(const CStr& name, const CStr& prefix)
+{
+    const char* text = name.c_str();
+    const char* dot = std::strrchr(text, '.');
+    const size_t length = dot != nullptr ? static_cast<size_t>(dot - text) : std::strlen(text);
+    const CStr stem(text, static_cast<int32_t>(length));
+    if (CStr::EqualNoCase(stem.c_str(), prefix.c_str()) != 0)
+        return true;
+    return length > 2 && text[length - 2] == '_' && std::isdigit(static_cast<unsigned char>(text[length - 1])) != 0;
+}
+
+} // namespace
+
+void ListLevelSeries(const char* levelName, CGuidArray& list)
+{
+    list.SetSize(0, -1, 1);
+    const CStr prefix = CStr(GetResourceString(LevelsFolder)) + "\\" + CStr(levelName);
+    const GameModule& module = Module();
+    const CSWDFileSystem& files = CSWDFileSystem::Instance();
+    for (size_t i = 0; i < module.rpgLevelGuids.size(); ++i)
+    {
+        CGuid id = module.rpgLevelGuids[i];
+        CSWDFileInfo info;
+        if (g_nGameState != GameStateNetwork && i < module.rpgLevelNames.size() &&
+            files.Lookup(module.rpgLevelNames[i].c_str(), info) != nullptr && info.guid.Get() != nullptr)
+            id = info.guid->GetGuid();
+        CStr name;
+        files.GetNameByGuid(name, id);
+        if (name.IsEmpty() || !StartsWithNoCase(name.c_str(), prefix.c_str()))
+            continue;
+        CStr archive;
+        if (files.GetArchiveName(archive, name.c_str()).IsEmpty())
+            continue;
+        if (IsSeriesName(name, prefix))
+            list.Add(id);
+    }
+}
+
+int32_t HasNextLevel()
+{
+    CW* world = CGame::GetWorld(0);
+    if (world == nullptr || world->m_levelName.IsEmpty())
+        return 0;
+    CGuidArray list;
+    ListLevelSeries(world->m_levelName.c_str(), list);
+    return list.GetSize() > 0 ? 1 : 0;
+}
