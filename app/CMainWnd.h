@@ -59,6 +59,7 @@ public:
     void RequestTickResync();
     void SetFrameRates(uint32_t framesPerSecond, uint32_t catchUpDivisor);
     uint32_t GetFrameRate() const { return m_frameRate; }
+    uint32_t GetCatchUpDivisor() const { return m_catchUpDivisor; }
     void SetCaptureMode(int32_t on);
     // Changes the tick length by a signed per-mille amount, kept within limit per mille of the game rate's
     // nominal length; answers the new length.

@@ -56,6 +56,12 @@ void MoveWindow(int32_t x, int32_t y)
     }
 }
 
+void SetCaptureMode(int32_t on)
+{
+    if (CMainWnd* main = CMainWnd::Current())
+        main->SetCaptureMode(on);
+}
+
 } // namespace
 
 void InstallGraphicsHooks()
@@ -67,5 +73,6 @@ void InstallGraphicsHooks()
     hooks.restoreMainWindowFrame = &RestoreFrame;
     hooks.moveMainWindow = &MoveWindow;
     hooks.dispatchWindowMessages = &DispatchPendingMessages;
+    hooks.setCaptureMode = &SetCaptureMode;
     SetGraphicsHooks(hooks);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/meshes/CMeshCacheService.h"
+#include "graphics/resources/CTextureManager.h"
 
 // What the game logic asks of graphics, answered by this program's graphics subsystem: installed for the run of the
 // game, the previous services put back afterwards.
@@ -13,6 +14,8 @@ public:
     CGraphicsServices& operator=(const CGraphicsServices&) = delete;
 
 private:
+    // The texture manager installs itself as the texture service; it goes last, after the meshes that hold textures.
+    CTextureManager m_textures;
     CMeshCacheService m_meshes;
     CMeshService* m_previousMeshes;
 };

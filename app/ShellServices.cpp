@@ -8,6 +8,7 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/resources/CTextureManager.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
@@ -137,6 +138,11 @@ void CShellServices::Render::TerrainReleaseTextures()
 void CShellServices::Render::ReleaseCachedTextures()
 {
     ::ReleaseCachedTextures();
+}
+
+void CShellServices::Render::LoadColourVariantTextures()
+{
+    TextureReloadSideColors();
 }
 
 void CShellServices::Meshes::ReleasePreloaded()

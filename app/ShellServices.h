@@ -57,6 +57,7 @@ private:
         void ResetFrameTransforms() override;
         void TerrainReleaseTextures() override;
         void ReleaseCachedTextures() override;
+        void LoadColourVariantTextures() override;
     };
     class Meshes : public CMeshService
     {

@@ -1,6 +1,7 @@
 #include "app/StaticStartup.h"
 
 #include "app/CSplash.h"
+#include "app/DeveloperConsole.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
 #include "app/ShellTimers.h"
@@ -59,6 +60,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterConsoleBuiltins(console);
     RegisterShellConsoleEntries();
     RegisterSettingsConsoleEntries();
+    RegisterDeveloperConsoleEntries();
     RegisterGameConsoleEntries();
     RegisterLogicClasses(CClassRegistry::Program());
     // Object archives create what they read through the program's registry.

@@ -17,6 +17,23 @@ inline constexpr char GameQuit[] = "Game.Quit";
 inline constexpr char GameEmpty[] = "Game.Empty";
 // The settings command of the player settings ("Profile.Setting TalkTooltips 0"; the profile script's lines).
 inline constexpr char ProfileSetting[] = "Profile.Setting";
+// The developers' commands of the shell; those named Debug.* act only after Debug.Enable (or "dbg"), outside
+// network games and with a controller.
+inline constexpr char GameReapplyRate[] = "Game.ReapplyRate";
+inline constexpr char GameRate[] = "Game.Rate";
+inline constexpr char GameFrameRate[] = "Game.FrameRate";
+inline constexpr char GameCatchUpDivisor[] = "Game.CatchUpDivisor";
+inline constexpr char GameArtefactDivisor[] = "Game.ArtefactDivisor";
+inline constexpr char GameNothing[] = "Game.Nothing";
+inline constexpr char SoundMusic[] = "Sound.Music";
+inline constexpr char DebugEnable[] = "Debug.Enable";
+inline constexpr char DebugEnableShort[] = "dbg";
+inline constexpr char DebugViewWorld[] = "Debug.ViewWorld";
+inline constexpr char DebugViewWorldShort[] = "vw";
+inline constexpr char DebugNextWorld[] = "Debug.NextWorld";
+inline constexpr char DebugMessageText[] = "Debug.MessageText";
+inline constexpr char DebugConsoleText[] = "Debug.ConsoleText";
+inline constexpr char FileAdd[] = "File.Add";
 // The shell's switches.
 inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
 inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";
@@ -46,6 +63,23 @@ inline constexpr char GraphSunColor[] = "Graph.SunColor";
 inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
 inline constexpr char GraphGamma[] = "Graph.Gamma";
 inline constexpr char GraphKatmai[] = "Graph.Katmai";
+// Textures.
+inline constexpr char GraphTextures[] = "Graph.Textures";
+inline constexpr char GraphReportReloads[] = "Graph.ReportReloads";
+inline constexpr char GraphReloadTextures[] = "Graph.ReloadTextures";
+inline constexpr char GraphReloadTexturesButTerrain[] = "Graph.ReloadTexturesButTerrain";
+inline constexpr char GraphTextureMemory[] = "Graph.TextureMemory";
+// The debug text screen, the frame-rate overlay's column, screenshots and frame dumps.
+inline constexpr char GraphDebugScreen[] = "Graph.DebugScreen";
+inline constexpr char GraphDebugScreenClear[] = "Graph.DebugScreenClear";
+inline constexpr char GraphStatsColumn[] = "Graph.StatsColumn";
+inline constexpr char GraphScreenshot[] = "Graph.Screenshot";
+inline constexpr char GraphFrameDump[] = "Graph.FrameDump";
+inline constexpr char GraphFrameDumpSequence[] = "Graph.FrameDumpSequence";
+inline constexpr char GraphFrameDumpStart[] = "Graph.FrameDumpStart";
+inline constexpr char GraphFrameDumpWidth[] = "Graph.FrameDumpWidth";
+inline constexpr char GraphFrameDumpHeight[] = "Graph.FrameDumpHeight";
+inline constexpr char GraphFrameDumpContinue[] = "Graph.FrameDumpContinue";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

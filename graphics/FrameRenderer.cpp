@@ -1,9 +1,14 @@
 #include "graphics/FrameRenderer.h"
 
+#include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/resources/CTextureManager.h"
+#include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/setup/Screenshots.h"
+#include "graphics/setup/TextureCalibration.h"
 
 int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode, int32_t flag)
 {
@@ -12,6 +17,8 @@ int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode
     // The first start reads the camera settings; a change of mode keeps them.
     if (mode == nullptr)
         CProjection::LoadSettings("Interface\\Camera.dat");
+    // Textures whose only copy went with the old device are read again.
+    TextureReloadFlagged();
     return 1;
 }
 
@@ -20,13 +27,21 @@ void GraphDone(int32_t keepWindow)
     GraphRelease(keepWindow);
 }
 
-// Until the scene is drawn, a frame is the cleared back buffer, presented.
+// Until the scene is drawn, a frame is the cleared back buffer with the debug screen, presented.
 void GraphDrawFrame(int32_t /*flags*/)
 {
     if (GraphDevice().deviceReady == 0 || GetGfxDevice() == nullptr)
         return;
-    if (GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1) != 0)
-        GraphDriver.GraphEndFrame(1);
+    CalibrateTextureAdjust();
+    if (CTextureManager* textures = CTextureManager::Current())
+        textures->StartFrame();
+    if (GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1) == 0)
+        return;
+    DrawFrameStats();
+    CDebugScreen::Draw();
+    GraphDriver.GraphEndFrame(1);
+    GraphDriver.GraphResetParticles();
+    FrameDumpStep();
 }
 
 void AdvanceAnimationCounters() {}

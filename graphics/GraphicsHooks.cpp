@@ -24,6 +24,13 @@ uint32_t NoFlags()
 
 void ShowNothing(int32_t /*view*/, int32_t /*surface*/) {}
 
+void CaptureNothing(int32_t /*on*/) {}
+
+int32_t NoLoadingScreen()
+{
+    return 0;
+}
+
 GraphicsHooks WithDefaults(GraphicsHooks hooks)
 {
     if (hooks.setMainWindowClientSize == nullptr)
@@ -40,6 +47,10 @@ GraphicsHooks WithDefaults(GraphicsHooks hooks)
         hooks.interfaceFlags = &NoFlags;
     if (hooks.showWorldLevel == nullptr)
         hooks.showWorldLevel = &ShowNothing;
+    if (hooks.setCaptureMode == nullptr)
+        hooks.setCaptureMode = &CaptureNothing;
+    if (hooks.isLoadingScreenShown == nullptr)
+        hooks.isLoadingScreenShown = &NoLoadingScreen;
     return hooks;
 }
 

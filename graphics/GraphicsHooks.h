@@ -21,6 +21,10 @@ struct GraphicsHooks
     // Makes the interface show the surface (surface 1) or the tunnel level of the world of a view (0..2) that has an
     // interface layout; other views are left alone.
     void (*showWorldLevel)(int32_t view, int32_t surface) = nullptr;
+    // Frame capture: on, the game ticks once per drawn frame whatever the time (frame dumps); off, at the game rate.
+    void (*setCaptureMode)(int32_t on) = nullptr;
+    // 1 while the loading screen is shown (0 by default).
+    int32_t (*isLoadingScreenShown)() = nullptr;
 };
 
 // The installed record with every empty hook replaced by its default.

@@ -1,11 +1,15 @@
 #include "graphics/GraphicsRegistration.h"
 
 #include "core/CTimerTable.h"
+#include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
 #include "graphics/meshes/CMeshCache.h"
+#include "graphics/resources/CTextureManager.h"
+#include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/setup/Screenshots.h"
 
 void RegisterGraphicsConsoleEntries()
 {
@@ -13,6 +17,10 @@ void RegisterGraphicsConsoleEntries()
     RegisterGraphSetupConsoleEntries();
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
+    RegisterTextureConsoleEntries();
+    RegisterDebugScreenConsoleEntries();
+    RegisterFrameStatsConsoleEntries();
+    RegisterScreenshotConsoleEntries();
 }
 
 void RegisterGraphicsTimers()
@@ -36,5 +44,10 @@ void RegisterGraphicsTimers()
     table.Register("Particles_DrawBuff", &t.particlesDrawBuff);
     table.Register("GraphQuadsAdd", &t.quadsAdd);
     table.Register("GraphQuadsDraw", &t.quadsDraw);
+    // Registered for the profiler's list; texture creation is not timed.
+    static uint64_t createTexture = 0;
+    static uint64_t lockTexture = 0;
+    table.Register("D3DCreateTexture", &createTexture);
+    table.Register("D3DLockTexture", &lockTexture);
     RegisterGraphSetupTimers();
 }

@@ -67,8 +67,12 @@ bool PngReadMemory(const uint8_t* data, size_t size, int32_t& width, int32_t& he
     return Finish(image, width, height, pixels, error);
 }
 
-bool PngWrite(const std::string& path, int32_t width, int32_t height, const uint32_t* pixels, bool opaque,
-              std::string& error)
+namespace
+{
+
+// The picture's bytes as libpng's simplified writer takes them; false when the size is out of range.
+bool PrepareWrite(int32_t width, int32_t height, const uint32_t* pixels, bool opaque, png_image& image,
+                  std::vector<uint8_t>& bytes, std::string& error)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 || width > MaxPngSide || height > MaxPngSide)
     {
@@ -76,24 +80,59 @@ bool PngWrite(const std::string& path, int32_t width, int32_t height, const uint
         return false;
     }
     const int32_t channels = opaque ? 3 : 4;
-    std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * channels);
+    bytes.resize(static_cast<size_t>(width) * height * channels);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
     {
         for (int32_t c = 0; c < channels; ++c)
             bytes[i * channels + c] = static_cast<uint8_t>(pixels[i] >> (8 * c));
     }
-    png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) == 0)
-    {
-        error = image.message;
-        png_image_free(&image);
+    return true;
+}
+
+bool WriteFailed(png_image& image, std::string& error)
+{
+    error = image.message;
+    png_image_free(&image);
+    return false;
+}
+
+} // namespace
+
+bool PngWrite(const std::string& path, int32_t width, int32_t height, const uint32_t* pixels, bool opaque,
+              std::string& error)
+{
+    png_image image;
+    std::vector<uint8_t> bytes;
+    if (!PrepareWrite(width, height, pixels, opaque, image, bytes, error))
         return false;
+    if (png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) == 0)
+        return WriteFailed(image, error);
+    return true;
+}
+
+bool PngWriteMemory(int32_t width, int32_t height, const uint32_t* pixels, bool opaque, std::vector<uint8_t>& file,
+                    std::string& error)
+{
+    png_image image;
+    std::vector<uint8_t> bytes;
+    file.clear();
+    if (!PrepareWrite(width, height, pixels, opaque, image, bytes, error))
+        return false;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, bytes.data(), 0, nullptr) == 0)
+        return WriteFailed(image, error);
+    file.resize(size);
+    if (png_image_write_to_memory(&image, file.data(), &size, 0, bytes.data(), 0, nullptr) == 0)
+    {
+        file.clear();
+        return WriteFailed(image, error);
     }
+    file.resize(size);
     return true;
 }
 

@@ -17,6 +17,9 @@ bool PngReadMemory(const uint8_t* data, size_t size, int32_t& width, int32_t& he
 // Writes an 8-bit RGBA picture (alpha kept unless `opaque`, which writes RGB); false with the reason in `error`.
 bool PngWrite(const std::string& path, int32_t width, int32_t height, const uint32_t* pixels, bool opaque,
               std::string& error);
+// The same picture as the bytes of a PNG file.
+bool PngWriteMemory(int32_t width, int32_t height, const uint32_t* pixels, bool opaque, std::vector<uint8_t>& file,
+                    std::string& error);
 
 // Pictures larger than this on a side are refused.
 inline constexpr int32_t MaxPngSide = 16384;

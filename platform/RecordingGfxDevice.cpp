@@ -1,5 +1,6 @@
 #include "platform/RecordingGfxDevice.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -102,6 +103,12 @@ GfxStatus RecordingGfxDevice::TestCooperativeLevel()
 bool RecordingGfxDevice::Reset()
 {
     const bool ok = !m_resetFails && NullGfxDevice::Reset();
+    if (ok)
+    {
+        m_textureBytes = 0;
+        m_textureSizes.clear();
+        m_uploads.clear();
+    }
     Write("Reset = %d", ok ? 1 : 0);
     return ok;
 }
@@ -134,9 +141,25 @@ void RecordingGfxDevice::UnmapBuffer(GfxId buffer)
 
 GfxId RecordingGfxDevice::CreateTexture(int32_t width, int32_t height, int32_t levels)
 {
-    const GfxId id = NullGfxDevice::CreateTexture(width, height, levels);
+    int64_t bytes = 0;
+    for (int32_t level = 0; level < levels && level < 32; ++level)
+        bytes += int64_t{std::max(1, width >> level)} * std::max(1, height >> level) * 4;
+    GfxId id = 0;
+    if (m_textureBudget < 0 || m_textureBytes + bytes <= m_textureBudget)
+        id = NullGfxDevice::CreateTexture(width, height, levels);
+    if (id != 0)
+    {
+        m_textureSizes[id] = bytes;
+        m_textureBytes += bytes;
+    }
     Write("CreateTexture %d %d %d = %u", width, height, levels, id);
     return id;
+}
+
+std::vector<uint32_t> RecordingGfxDevice::GetUploadedPixels(GfxId texture, int32_t level) const
+{
+    const auto found = m_uploads.find({texture, level});
+    return found != m_uploads.end() ? found->second : std::vector<uint32_t>();
 }
 
 GfxId RecordingGfxDevice::CreateCubeTexture(int32_t size, int32_t levels)
@@ -150,6 +173,8 @@ bool RecordingGfxDevice::UploadTexture(GfxId texture, int32_t face, int32_t leve
                                        int32_t width, int32_t height, const uint32_t* pixels)
 {
     const bool ok = NullGfxDevice::UploadTexture(texture, face, level, x, y, width, height, pixels);
+    if (ok)
+        m_uploads[{texture, level}].assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
     Write("UploadTexture %u %d %d %d %d %d %d = %d", texture, face, level, x, y, width, height, ok ? 1 : 0);
     return ok;
 }
@@ -157,6 +182,14 @@ bool RecordingGfxDevice::UploadTexture(GfxId texture, int32_t face, int32_t leve
 void RecordingGfxDevice::ReleaseTexture(GfxId texture)
 {
     Write("ReleaseTexture %u", texture);
+    const auto found = m_textureSizes.find(texture);
+    if (found != m_textureSizes.end())
+    {
+        m_textureBytes -= found->second;
+        m_textureSizes.erase(found);
+    }
+    for (auto it = m_uploads.lower_bound({texture, 0}); it != m_uploads.end() && it->first.first == texture;)
+        it = m_uploads.erase(it);
     NullGfxDevice::ReleaseTexture(texture);
 }
 
@@ -270,6 +303,19 @@ void RecordingGfxDevice::SetSwapInterval(int32_t interval)
 bool RecordingGfxDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels)
 {
     const bool ok = NullGfxDevice::ReadPixels(x, y, width, height, pixels);
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    GetBackBufferSize(screenWidth, screenHeight);
+    if (ok && m_screen.size() == static_cast<size_t>(screenWidth) * static_cast<size_t>(screenHeight))
+    {
+        for (int32_t row = 0; row < height; ++row)
+        {
+            for (int32_t column = 0; column < width; ++column)
+                pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)] =
+                    m_screen[static_cast<size_t>(y + row) * static_cast<size_t>(screenWidth) +
+                             static_cast<size_t>(x + column)];
+        }
+    }
     Write("ReadPixels %d %d %d %d = %d", x, y, width, height, ok ? 1 : 0);
     return ok;
 }

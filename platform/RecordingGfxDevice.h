@@ -3,6 +3,7 @@
 #include "platform/NullGfxDevice.h"
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ public:
     // Creations of buffers of this size fail (0: none fail).
     void FailBuffersOfSize(uint32_t bytes) { m_failBufferSize = bytes; }
     void SetMapsFail(bool fail) { m_mapsFail = fail; }
+    // Texture memory: creations that would take the textures past the budget (bytes of every level, 4 a texel)
+    // fail; a negative budget has no limit.
+    void SetTextureBudget(int64_t bytes) { m_textureBudget = bytes; }
+    int64_t GetTextureBytes() const { return m_textureBytes; }
+    // What ReadPixels reads: a picture of the back buffer's size (rows top down, red-lowest words); empty reads black.
+    void SetScreenPixels(std::vector<uint32_t> pixels) { m_screen = std::move(pixels); }
+    // The pixels of the last upload to a level of a texture (empty when none).
+    std::vector<uint32_t> GetUploadedPixels(GfxId texture, int32_t level) const;
 
     std::string GetRendererName() const override { return "recording"; }
     GfxStatus TestCooperativeLevel() override;
@@ -92,6 +101,11 @@ private:
     GfxProgramConstants m_constants;
     GfxId m_program = 0;
     std::string m_failProgramText;
+    int64_t m_textureBudget = -1;
+    int64_t m_textureBytes = 0;
+    std::map<GfxId, int64_t> m_textureSizes;
+    std::map<std::pair<GfxId, int32_t>, std::vector<uint32_t>> m_uploads;
+    std::vector<uint32_t> m_screen;
 };
 
 } // namespace platform

@@ -38,6 +38,9 @@ public:
 
     // 1 while the player's own pause (its countdown) runs.
     int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
+    // The text pinned to the console window (developers set it from the console).
+    void SetConsoleText(const CWStr& text) { m_consoleText = text; }
+    const CWStr& GetConsoleText() const { return m_consoleText; }
     CPlayer* GetPlayer() const { return m_player; }
     CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
     CW* GetWorld() const { return m_world; }
@@ -50,4 +53,5 @@ private:
     CGamePlayer* m_gamePlayer = nullptr;
     CPlayer* m_player = nullptr;
     CW* m_world = nullptr;
+    CWStr m_consoleText;
 };

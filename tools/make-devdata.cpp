@@ -4,9 +4,16 @@
 // (SOURCE_DATE_EPOCH when set).
 
 #include "core/CArchiveWriter.h"
+#include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
 #include "core/StringTable.h"
+#include "core/TService.h"
 #include "core/TraceLog.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/CStaticMesh.h"
+#include "tools/meshtext/DemoMeshes.h"
+#include "tools/meshtext/MeshPack.h"
+#include "graphics/resources/TexFileWriter.h"
 #include "tools/partext/ParText.h"
 
 #include <cstdio>
@@ -24,7 +31,10 @@ namespace
 constexpr int32_t StrArchiveParameters = 8195;
 constexpr int32_t StrFolderParameters = 5120;
 constexpr int32_t StrDefaultParFile = 5123;
+constexpr int32_t StrArchiveTextures = 8193;
 constexpr int32_t StrArchiveInterface = 8199;
+constexpr int32_t StrArchiveMeshes = 8194;
+constexpr int32_t StrFolderMeshes = 4608;
 
 // The camera settings the graphics start reads: set 0 for the automatic zoom option, set 1 for the manual zoom.
 const char kCameraSettingsName[] = "Interface\\Camera.dat";
@@ -102,12 +112,85 @@ bool AddDemoDatabase(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     return true;
 }
 
+// "Textures\Default.tex", what stands in for a texture that cannot be read: a 64 x 64 magenta and black checker of
+// 8-pixel squares with its mip chain.
+bool AddDefaultTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    constexpr int32_t Side = 64;
+    std::vector<uint32_t> checker(Side * Side);
+    for (int32_t y = 0; y < Side; ++y)
+    {
+        for (int32_t x = 0; x < Side; ++x)
+            checker[static_cast<size_t>(y * Side + x)] = ((x / 8 + y / 8) % 2 == 0) ? 0xFFFF00FFu : 0xFF000000u;
+    }
+    TexWriterImage image;
+    image.width = Side;
+    image.height = Side;
+    image.levels = MaxMipLevels(Side, Side);
+    image.pixels = BuildMipChain(checker.data(), Side, Side, image.levels);
+    TexWriterFile file;
+    file.images.push_back(std::move(image));
+    std::string error;
+    CArchiveWriter::Entry entry;
+    entry.data = WriteTexFile(file, error);
+    if (entry.data.empty())
+    {
+        std::fprintf(stderr, "make-devdata: default texture: %s\n", error.c_str());
+        return false;
+    }
+    entry.name = "Textures\\Default.tex";
+    entry.compress = true;
+    archives[StrArchiveTextures].push_back(std::move(entry));
+    return true;
+}
+
 void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     CArchiveWriter::Entry entry;
     entry.name = kCameraSettingsName;
     entry.data.assign(kCameraSettingsText, kCameraSettingsText + sizeof(kCameraSettingsText) - 1);
     archives[StrArchiveInterface].push_back(std::move(entry));
+}
+
+// The demo meshes, read by the game's own loader from their definitions and written as .msh files (type word 0,
+// static meshes), and the pictures they name.
+bool AddDemoMeshes(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CSWDFileSystem noData;
+    CSWDFileSystem::SetInstance(&noData);
+    NamedTextures textures;
+    TServiceInstall<CTextureService> install(&textures);
+    CMeshCache::SetPreload(0);
+    bool ok = true;
+    for (const DemoMesh& demo : DemoMeshes())
+    {
+        const PackedMesh mesh = LoadAodText(WriteAod(demo.model), demo.name.c_str());
+        std::vector<uint8_t> bytes;
+        if (mesh != nullptr)
+            bytes = SaveMsh(*mesh);
+        if (bytes.empty())
+        {
+            std::fprintf(stderr, "make-devdata: the demo mesh %s does not load\n", demo.name.c_str());
+            ok = false;
+            break;
+        }
+        CArchiveWriter::Entry entry;
+        entry.name = StrFormat("%s\\%s.msh", GetResourceString(StrFolderMeshes), demo.name.c_str());
+        entry.data = std::move(bytes);
+        entry.compress = true;
+        entry.typeWord = StaticMeshTypeWord;
+        archives[StrArchiveMeshes].push_back(std::move(entry));
+    }
+    CSWDFileSystem::SetInstance(nullptr);
+    for (DemoTexture& texture : DemoTextures())
+    {
+        CArchiveWriter::Entry entry;
+        entry.name = texture.path.c_str();
+        entry.data = std::move(texture.bytes);
+        entry.compress = true;
+        archives[StrArchiveTextures].push_back(std::move(entry));
+    }
+    return ok;
 }
 
 void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -144,7 +227,7 @@ int main(int argc, char** argv)
     }
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
-    if (!AddDemoDatabase(contents))
+    if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents))
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);

@@ -1,7 +1,12 @@
-// Inspects binary mesh files (.msh).
-//   meshtool info FILE   prints the header (kind, number, footprint, frame counts, used slots, lights, extents) and,
-//                        for a static mesh, its objects with flags, levels of detail, vertex, face and group counts,
-//                        keys and textures, and its materials.
+// Inspects binary mesh files (.msh), packs static mesh definitions (.aod) into them, converts Wavefront OBJ models
+// into definitions and writes procedural test models.
+//   meshtool info FILE              prints the header (kind, number, footprint, frame counts, used slots, lights,
+//                                   extents) and, for a static mesh, its objects with flags, levels of detail,
+//                                   vertex, face and group counts, keys and textures, and its materials.
+//   meshtool pack IN.aod OUT.msh    reads the definition through the game's own loader and writes it with the
+//                                   game's own writer; prints the archive type word for the wdtool manifest.
+//   meshtool obj IN.obj OUT.aod     converts an OBJ model (and the MTL library it names) into a definition.
+//   meshtool gen MODEL OUT.aod      writes a procedural model: box, cylinder, patch-sphere or tube2.
 #include "core/CFileStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TraceLog.h"
@@ -11,27 +16,30 @@
 #include "graphics/meshes/MeshFactory.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
+#include "tools/meshtext/MeshGenerators.h"
+#include "tools/meshtext/MeshPack.h"
+#include "tools/meshtext/ObjImport.h"
+#include "tools/support/FileBytes.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
 
-const char* const Usage = "usage: meshtool info FILE\n";
-
-// Textures by name only: the tool shows which texture files a mesh names without loading any.
-class NamedTextures : public CTextureService
-{
-public:
-    CTexture* Load(const char* name, int32_t, const char*, int32_t) override
-    {
-        auto* texture = new CTexture;
-        texture->m_name = name;
-        return texture;
-    }
-};
+const char* const Usage =
+    "usage: meshtool info FILE.msh\n"
+    "       meshtool pack IN.aod OUT.msh\n"
+    "       meshtool obj IN.obj OUT.aod [--y-up]\n"
+    "       meshtool gen box|cylinder|patch-sphere|tube2 OUT.aod\n"
+    "\n"
+    "pack reads a static mesh definition as the game does and prints the type word its archive\n"
+    "entry takes in a wdtool manifest. obj keeps the model's coordinates and texture coordinates\n"
+    "(the game turns y and v its way when it reads the definition); --y-up turns a model made\n"
+    "with y pointing up so that it stands on the ground. Textures are named by their pictures.\n";
 
 const char* KindName(uint32_t kind)
 {
@@ -194,11 +202,112 @@ int Info(const char* path)
     return 0;
 }
 
+std::string ReadText(const std::string& path, bool& ok)
+{
+    std::vector<uint8_t> bytes;
+    ok = ReadWholeFile(path, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    return WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+int Pack(const char* in, const char* out)
+{
+    bool ok = false;
+    const std::string text = ReadText(in, ok);
+    if (!ok)
+    {
+        std::fprintf(stderr, "meshtool: cannot read %s\n", in);
+        return 1;
+    }
+    const std::string name = std::filesystem::path(in).stem().string();
+    const PackedMesh mesh = LoadAodText(text, name.c_str());
+    if (mesh == nullptr)
+    {
+        std::fprintf(stderr, "meshtool: %s is not a static mesh definition the game reads\n", in);
+        return 1;
+    }
+    const std::vector<uint8_t> bytes = SaveMsh(*mesh);
+    if (bytes.empty() || !WriteWholeFile(out, bytes))
+    {
+        std::fprintf(stderr, "meshtool: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("type %X\n", StaticMeshTypeWord);
+    return 0;
+}
+
+int Obj(const char* in, const char* out, bool yUp)
+{
+    bool ok = false;
+    const std::string text = ReadText(in, ok);
+    if (!ok)
+    {
+        std::fprintf(stderr, "meshtool: cannot read %s\n", in);
+        return 1;
+    }
+    std::string mtl;
+    const std::string library = ObjMaterialLibrary(text);
+    if (!library.empty())
+    {
+        const std::string path = (std::filesystem::path(in).parent_path() / library).string();
+        mtl = ReadText(path, ok);
+        if (!ok)
+            std::fprintf(stderr,
+                         "meshtool: cannot read the material library %s; materials are named after the "
+                         "OBJ's material names\n",
+                         path.c_str());
+    }
+    AodModel model;
+    std::string error;
+    ObjImportOptions options;
+    options.yUp = yUp;
+    if (!ImportObj(text, mtl, options, model, error))
+    {
+        std::fprintf(stderr, "meshtool: %s: %s\n", in, error.c_str());
+        return 1;
+    }
+    if (!WriteText(out, WriteAod(model)))
+    {
+        std::fprintf(stderr, "meshtool: cannot write %s\n", out);
+        return 1;
+    }
+    return 0;
+}
+
+int Gen(const std::string& kind, const char* out)
+{
+    AodModel model;
+    if (kind == "box")
+        model = MakeBoxModel("Box.bmp");
+    else if (kind == "cylinder")
+        model = MakeCylinderModel("Cylinder.bmp");
+    else if (kind == "patch-sphere")
+        model = MakePatchSphereModel("Sphere.bmp");
+    else if (kind == "tube2")
+        model = MakeTube2Model("Tube.bmp");
+    else
+    {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    if (!WriteText(out, WriteAod(model)))
+    {
+        std::fprintf(stderr, "meshtool: cannot write %s\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    DiscardTraceLog();
+    // What the loaders refuse goes to standard error; the tool writes no log file.
+    TraceLogToStandardError();
     CSWDFileSystem noData;
     CSWDFileSystem::SetInstance(&noData);
     NamedTextures textures;
@@ -206,6 +315,12 @@ int main(int argc, char** argv)
     CMeshCache::SetPreload(0);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0)
         return Info(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "pack") == 0)
+        return Pack(argv[2], argv[3]);
+    if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "--y-up") == 0)) && std::strcmp(argv[1], "obj") == 0)
+        return Obj(argv[2], argv[3], argc == 5);
+    if (argc == 4 && std::strcmp(argv[1], "gen") == 0)
+        return Gen(argv[2], argv[3]);
     std::fputs(Usage, stderr);
     return 2;
 }

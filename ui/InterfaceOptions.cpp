@@ -6,6 +6,27 @@ InterfaceOptionsState& InterfaceOptions()
     return state;
 }
 
+namespace
+{
+
+CWStr& MessageText()
+{
+    static CWStr text;
+    return text;
+}
+
+} // namespace
+
+void SetMessageWindowText(const CWStr& text)
+{
+    MessageText() = text;
+}
+
+const CWStr& GetMessageWindowText()
+{
+    return MessageText();
+}
+
 void RefreshInterfacePanels()
 {
     ++InterfaceOptions().panelRefreshes;

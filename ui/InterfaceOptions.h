@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CStr.h"
+#include "core/CWStr.h"
 
 #include <cstdint>
 
@@ -47,6 +48,10 @@ struct InterfaceOptionsState
 };
 
 InterfaceOptionsState& InterfaceOptions();
+
+// The text of the interface's message window.
+void SetMessageWindowText(const CWStr& text);
+const CWStr& GetMessageWindowText();
 
 // The player's view refreshes its open panels.
 void RefreshInterfacePanels();

@@ -1,4 +1,5 @@
 #include "app/state/CGame.h"
+#include "app/state/DebugSwitches.h"
 
 #include "app/state/GameModule.h"
 #include "app/state/ShellHooks.h"
@@ -411,6 +412,7 @@ bool CGame::IsAreaSceneRunning()
 
 int32_t CGame::StartCampaign(const char*, const char*, int32_t)
 {
+    ResetDebugSwitches();
     return 0;
 }
 
@@ -839,6 +841,7 @@ int32_t EnterEmptyGame()
 {
     SetGameState(CGame::StateFrontEnd);
     CGame::CloseGame();
+    ResetDebugSwitches();
     SetGameState(CGame::StateSingle);
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "core/CTimerTable.h"
 #include "core/TraceLog.h"
+#include "graphics/device/DrawCounters.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/PendingEntries.h"
 #include "graphics/device/RenderStates.h"
@@ -158,6 +159,7 @@ void CGraphQuads::Draw()
         if ((run->m_state & CGraphQuadRun::StateDepthWrite) == 0)
             GraphZWrite(0);
         GraphApplyStates(platform::GfxVertexFormat::Screen);
+        CountDraw(run->m_indexCount / 3);
         device->DrawIndexed(platform::GfxPrimitive::Triangles, platform::GfxVertexFormat::Screen, m_vertexBuffer,
                             m_indexBuffer, 0, static_cast<uint32_t>(firstIndex),
                             static_cast<uint32_t>(run->m_indexCount));

@@ -9,6 +9,7 @@
 #include "graphics/device/CD3DAdapter.h"
 #include "graphics/device/CGraphBuffer.h"
 #include "graphics/device/CGraphQuads.h"
+#include "graphics/device/DeviceTextures.h"
 #include "graphics/device/GfxBackend.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MouseLag.h"
@@ -16,6 +17,7 @@
 #include "graphics/device/RenderStates.h"
 #include "graphics/device/ShaderGenerator.h"
 #include "graphics/device/StateEntries.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/GraphSetup.h"
 
 #include <algorithm>
@@ -122,6 +124,8 @@ void ReleaseResetResources()
     GraphReleaseParticleStorage();
     GraphReleaseAuxTargets();
     CGraphQuads::Instance().ReleaseAll();
+    // Textures do not survive a reset either: their frames upload again when next selected.
+    TextureUnloadAll();
 }
 
 // Rebuilds what ReleaseResetResources released, once the device is usable again.
@@ -133,6 +137,7 @@ int32_t RebuildResetResources()
     GraphCreateAuxTargets();
     CGraphQuads::Instance().CreateBuffers(-1);
     CGraphQuads::Instance().Clear();
+    TextureReloadFlagged();
     return 1;
 }
 
@@ -346,6 +351,7 @@ int32_t D3DSetDefaultStates()
         GraphDriver.GraphSetGamma = &GraphSetGamma;
     }
 
+    GraphChooseTextureFormats();
     GraphCreateParticleBuffers(caps.maxPrimitiveCount);
     GraphCreateAuxTargets();
     CreateSkinningProgram();

@@ -73,7 +73,7 @@ struct GraphDriverTable
     void (*GraphSelectTexture)(CTextureFrame* frame);                                             // 32
     int32_t (*GraphCreateTexture)(CTextureFrame* frame);                                          // 33
     void (*GraphReleaseTexture)(CTextureFrame* frame);                                            // 34
-    int32_t (*GraphUpdateTexture)(CTextureFrame* frame, const uint32_t* pixels);                  // 35
+    int32_t (*GraphUpdateTexture)(CTextureFrame* frame, int32_t* rect);                          // 35
     void (*Unused36)();                                                                           // 36
     void (*Unused37)();                                                                           // 37
     void (*Unused38)();                                                                           // 38

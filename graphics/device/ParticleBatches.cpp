@@ -1,5 +1,6 @@
 #include "core/CTimerTable.h"
 #include "graphics/device/CGraphQuads.h"
+#include "graphics/device/DrawCounters.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ParticleStorage.h"
 #include "graphics/device/PendingEntries.h"
@@ -198,6 +199,7 @@ void GraphFlushParticleBatch(CTexture* texture, int32_t kind, int32_t blend, int
     if (drawn)
     {
         GraphApplyStates(platform::GfxVertexFormat::Particle);
+        CountDraw(kind == KindQuads ? c / 4 * 2 : c / 3);
         if (kind == KindQuads)
             device->DrawIndexed(platform::GfxPrimitive::Triangles, platform::GfxVertexFormat::Particle,
                                 storage.vertexBuffer, storage.quadIndexBuffer, 0, static_cast<uint32_t>(start * 6 / 4),

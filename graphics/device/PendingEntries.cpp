@@ -13,10 +13,6 @@ int32_t GraphTranslateTerrain(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32
     return 0;
 }
 
-void GraphWriteScreenRect(int32_t /*x0*/, int32_t /*y0*/, int32_t /*x1*/, int32_t /*y1*/, const uint32_t* /*pixels*/)
-{
-}
-
 
 int32_t GraphDrawMesh(const MeshDrawDesc* /*mesh*/)
 {
@@ -24,20 +20,6 @@ int32_t GraphDrawMesh(const MeshDrawDesc* /*mesh*/)
 }
 
 int32_t GraphPickTriangle(const void* /*faceList*/)
-{
-    return 0;
-}
-
-void GraphSelectTexture(CTextureFrame* /*frame*/) {}
-
-int32_t GraphCreateTexture(CTextureFrame* /*frame*/)
-{
-    return 0;
-}
-
-void GraphReleaseTexture(CTextureFrame* /*frame*/) {}
-
-int32_t GraphUpdateTexture(CTextureFrame* /*frame*/, const uint32_t* /*pixels*/)
 {
     return 0;
 }

@@ -26,7 +26,7 @@ void GraphTextureEnable(int32_t on);
 void GraphSelectTexture(CTextureFrame* frame);
 int32_t GraphCreateTexture(CTextureFrame* frame);
 void GraphReleaseTexture(CTextureFrame* frame);
-int32_t GraphUpdateTexture(CTextureFrame* frame, const uint32_t* pixels);
+int32_t GraphUpdateTexture(CTextureFrame* frame, int32_t* rect);
 void GraphDrawTriangle(const GraphTriangleVertex* corners);
 void GraphDrawTriangleFog(const GraphTriangleVertex* corners, int32_t batch);
 void GraphDrawTriangleFogPartial(const GraphTriangleVertex* corners, int32_t batch);

@@ -2,6 +2,7 @@
 
 #include "core/CTimerTable.h"
 #include "graphics/device/CGraphQuads.h"
+#include "graphics/device/DrawCounters.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/PendingEntries.h"
 #include "graphics/device/RenderStates.h"
@@ -225,6 +226,7 @@ void DrawImmediateTriangle(const ScreenVertex* vertices)
     if (first < 0 || state.device == nullptr)
         return;
     GraphApplyStates(platform::GfxVertexFormat::Screen);
+    CountDraw(1);
     state.device->Draw(platform::GfxPrimitive::Triangles, platform::GfxVertexFormat::Screen, state.ringVertexBuffer,
                        static_cast<uint32_t>(first), 3);
 }

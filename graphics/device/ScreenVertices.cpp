@@ -1,6 +1,7 @@
 #include "core/CTimerTable.h"
 #include "core/TraceLog.h"
 #include "graphics/device/CGraphQuads.h"
+#include "graphics/device/DrawCounters.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/PendingEntries.h"
 #include "graphics/device/RenderStates.h"
@@ -52,6 +53,7 @@ void DrawCollectedRun(int32_t first, int32_t k)
     if (vertexAt < 0 || indexAt < 0 || state.device == nullptr)
         return;
     GraphApplyStates(platform::GfxVertexFormat::Screen);
+    CountDraw(vertices / 3);
     CTimerScope timer(GetDeviceTimers().drawIndexedPrimitive);
     state.device->DrawIndexed(platform::GfxPrimitive::Triangles, platform::GfxVertexFormat::Screen,
                               state.ringVertexBuffer, state.ringIndexBuffer, 0, static_cast<uint32_t>(indexAt),

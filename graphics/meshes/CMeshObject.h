@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
+class CMeshVertexKeys;
 class CRefCounted;
 class CStream;
 class CTexture;
+template <int N>
+class CMeshPointList;
 
 // One part of a static mesh's hierarchy: its levels of detail, animation keys, skinning weights and the source lists
 // of a patch model. The objects form one chain in depth-first order starting at the mesh's embedded root; the flag
@@ -28,6 +31,8 @@ public:
         GroupFlagsMask = 0xFF000, // attachment groups 1 to 8 in bits 12 to 19
         FlagSkinned = 0x1000000,
     };
+    // Faces and vertex links are 16 bits wide, and 0xFFFF is the links' "none".
+    static constexpr int32_t MaxLodVertices = 65535;
 
     CMeshObject() = default;
     // Frees the objects behind this one in the chain, one after the other, then its own lists and texture.
@@ -39,6 +44,14 @@ public:
     void DestroyChain();
     // Releases the texture and the selection tree and empties every list.
     void ReleaseLists();
+
+    // The vertex of the current level of detail (m_nLod) for a triple of source indices, appended with its key and
+    // links when the key list has none yet (a texture index of -1 asks for no texture coordinates and matches any
+    // key). -1 when the level of detail already holds MaxLodVertices vertices.
+    int32_t AddLodVertex(CMeshVertexKeys& keys, const CMeshPointList<3>& positions, const CMeshPointList<2>& uvs,
+                         const CMeshPointList<3>& normals, int32_t position, int32_t uv, int32_t normal);
+    // Drops the source lists of a patch model once its levels of detail are built.
+    void FreeSourceLists();
 
     // One object record of a .msh file. The next flag tells whether another record follows. Levels of detail that
     // are not in use are read and dropped when the object has more than one. Answers 0, with problem set, on a

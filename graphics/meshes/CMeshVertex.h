@@ -67,3 +67,14 @@ struct CMeshPatchFace
 {
     int32_t values[35] = {};
 };
+
+// A plain triangle while a level of detail is built: position, texture-coordinate (-1: none) and normal indices of
+// its corners, its material index and its face flags.
+struct CMeshTextFace
+{
+    int32_t positions[3] = {};
+    int32_t uvs[3] = {-1, -1, -1};
+    int32_t normals[3] = {};
+    int32_t material = 0;
+    int32_t flags = 0;
+};

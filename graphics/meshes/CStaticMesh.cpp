@@ -41,6 +41,15 @@ void CTextureReleaser::Release(CTexture* texture)
     TextureRelease(texture);
 }
 
+void HoldMeshTexture(CTexture*& slot, CTexture* texture)
+{
+    if (texture != nullptr)
+        ++texture->m_refs;
+    if (slot != nullptr)
+        TextureRelease(slot);
+    slot = texture;
+}
+
 CStaticMesh::CStaticMesh() : CMesh(KindStatic) {}
 
 CStaticMesh::~CStaticMesh()
@@ -157,19 +166,6 @@ void CStaticMesh::RestoreDeviceBuffers()
 int32_t CStaticMesh::DrawSkinned(CGeneric*, int32_t, uint32_t)
 {
     return 0;
-}
-
-int CStaticMesh::LoadText(CStream&, int32_t)
-{
-    TraceLog("Mesh %s: static mesh definitions in text are not read yet\n", m_strName.c_str());
-    return 0;
-}
-
-void CStaticMesh::CenterOnCell() {}
-
-float CStaticMesh::ComputeHeight() const
-{
-    return 0.0f;
 }
 
 void CStaticMesh::InitInstance(CStaticMesh* base, const char* textures, float scale)

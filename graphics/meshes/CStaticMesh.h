@@ -5,9 +5,15 @@
 #include "graphics/meshes/CMeshObject.h"
 
 #include <cstdint>
+#include <vector>
 
+class CMeshTextLoad;
+class CMeshVertexKeys;
 class CRefCounted;
 class CTexture;
+struct CMeshTextFace;
+template <int N>
+class CMeshPointList;
 
 // Texture slots hold one reference each and give it back through the texture service.
 struct CTextureReleaser
@@ -15,6 +21,8 @@ struct CTextureReleaser
     static void Release(CTexture* texture);
 };
 using CMeshTextureArray = CReleaseArray<CTexture, CTextureReleaser>;
+// Makes a texture slot hold one more reference to the texture, giving back the one it held.
+void HoldMeshTexture(CTexture*& slot, CTexture* texture);
 
 // The shadow bitmap of one direction: 32 row masks, the covered rectangle and the key it was made for.
 struct CMeshShadowMask
@@ -49,12 +57,29 @@ public:
     // Skinned drawing (the skinning issue draws).
     virtual int32_t DrawSkinned(CGeneric* object, int32_t drawType, uint32_t flags);
 
-    // A text definition after its first line; the text reader comes with the static mesh text format.
+    // A text definition (.aod) after the line the factory read first: 1 when it loaded; 0, with a trace line naming
+    // the mesh and the line, when it is refused (the mesh may then hold part of it).
     int LoadText(CStream& stream, int32_t number);
     // Steps the factory runs after a text definition: moving the points and slots by half a cell when it gave
-    // boxes, and the mesh height in cells for the single-cell footprint otherwise.
+    // boxes, or the mesh height in cells for the single-cell footprint, then the footprints.
     void CenterOnCell();
     float ComputeHeight() const;
+    // The four turned footprint words and cell-flag words, then the footprint extents.
+    void ComputeFootprints();
+    // Ground extents of the outline objects (depth 0 of the hierarchy) in 1/256 cell.
+    void ComputeFootprintExtents();
+
+    // Steps of finishing a text definition. Objects of patch faces take three levels of detail where they are in
+    // use (copies of level 0 for the others, which are empty for patch models).
+    void CopyLodZero();
+    // One level of detail (the object's m_nLod) of an object of patch faces, through the mesh builder; the skinned
+    // form carries the root's bone weights through the tessellation. 0 when the level of detail would need more
+    // vertices than its 16-bit indices reach.
+    int32_t BuildRigidLod(CMeshObject& object, int32_t lod, const CMeshTextureArray& materials);
+    int32_t BuildSkinnedLod(CMeshObject& object, int32_t lod, const CMeshTextureArray& materials);
+    // Turns the bones' weights from root positions into root vertices and gives every bone the inverse of its
+    // rest placement.
+    void PrepareSkinning();
 
     // Makes this freshly made mesh an instance of base: base held, scale set, the comma-separated texture names
     // resolved as overrides, the base's header fields copied.
@@ -89,4 +114,19 @@ public:
 
 private:
     int ReadBody(CStream& stream, const char*& problem);
+
+    int ReadText(CMeshTextLoad& load);
+    int ReadMaterials(CMeshTextLoad& load);
+    int ReadObject(CMeshTextLoad& load, CMeshObject& object);
+    int ReadSlots(CMeshTextLoad& load, CMeshObject& object);
+    int ReadLights(CMeshTextLoad& load);
+    int ReadAnimation(CMeshTextLoad& load, CMeshObject& object);
+    int ReadWeightsList(CMeshTextLoad& load, CMeshObject& object);
+    int FinishText(CMeshTextLoad& load);
+    int32_t BuildPatchLod(CMeshObject& object, int32_t lod, const CMeshTextureArray& materials, bool skinned);
+    // Faces, material groups and tangent frames of a level of detail from faces sorted by material; 0 when the
+    // vertices run out.
+    int32_t FillLodFaces(CMeshObject& object, const std::vector<CMeshTextFace>& faces,
+                         const CMeshPointList<3>& positions, const CMeshPointList<2>& uvs, CMeshPointList<3>& normals,
+                         CMeshVertexKeys& keys);
 };

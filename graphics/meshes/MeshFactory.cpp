@@ -9,6 +9,7 @@
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshTextLine.h"
+#include "graphics/meshes/MeshTextScan.h"
 #include "graphics/particles/CParticlesEmiter.h"
 
 #include <cstdio>
@@ -243,11 +244,13 @@ CMesh* MeshLoadText(CStream& stream, const char* name, int32_t number, CMesh* re
             staticMesh->CenterOnCell();
         else
         {
+            // The height in 1/256 cell, truncated as the processor converts it and kept to 16 bits.
             staticMesh->m_dwFootprint = CMesh::SingleCell;
-            staticMesh->m_anCellHeights[0] = static_cast<int16_t>(staticMesh->ComputeHeight() * 256.0f);
+            const int32_t height = TruncMeshFloat(staticMesh->ComputeHeight() * 256.0f);
+            staticMesh->m_anCellHeights[0] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(height)));
             staticMesh->m_abyCellFlags[0] = 0;
         }
-        staticMesh->RotateFootprint();
+        staticMesh->ComputeFootprints();
     }
     return Loaded(mesh);
 }

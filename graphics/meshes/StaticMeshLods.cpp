@@ -75,3 +75,34 @@ void ResetDrawTypeLods()
         Table().lods[type] = type;
     Table().UpdateInverse();
 }
+
+namespace
+{
+
+int32_t (&TessellationLevels())[MeshLodCount]
+{
+    static int32_t levels[MeshLodCount] = {2, 1, 0};
+    return levels;
+}
+
+} // namespace
+
+int32_t GetLodTessellationLevel(int32_t lod)
+{
+    return InRange(lod) ? TessellationLevels()[lod] : 0;
+}
+
+int32_t SetLodTessellationLevel(int32_t lod, int32_t level)
+{
+    if (!InRange(lod))
+        return 0;
+    TessellationLevels()[lod] = level;
+    return 1;
+}
+
+void ResetLodTessellationLevels()
+{
+    const int32_t initial[MeshLodCount] = {2, 1, 0};
+    for (int32_t lod = 0; lod < MeshLodCount; ++lod)
+        TessellationLevels()[lod] = initial[lod];
+}

@@ -16,3 +16,10 @@ int32_t GetLodDrawType(int32_t lod);
 bool IsLodInUse(int32_t lod);
 // Back to 0, 1, 2.
 void ResetDrawTypeLods();
+
+// The tessellation level of patch models per level of detail (initially 2, 1 and 0: three segments per patch edge,
+// two, flat). A level is stored as given (levels outside 0..15 tessellate flat); an index outside 0..2 changes
+// nothing and answers 0. It takes effect when a mesh is next built from its text.
+int32_t GetLodTessellationLevel(int32_t lod);
+int32_t SetLodTessellationLevel(int32_t lod, int32_t level);
+void ResetLodTessellationLevels();

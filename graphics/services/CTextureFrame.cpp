@@ -7,7 +7,7 @@ int32_t CTextureFrame::Release()
     const int32_t left = --m_refs;
     if (left <= 0)
     {
-        if (m_device != nullptr)
+        if (m_deviceTexture != 0 || m_maskTexture != 0)
             TextureService().Unload(*this);
         delete this;
         return 0;

@@ -4,20 +4,40 @@
 #include <memory>
 
 // One image of a texture: size, flags, the optional parameter words of its file and, while it has any, its pixels
-// (32-bit words, row length = width). Reference counted: a texture holds one reference per frame element. The device
-// copy belongs to the graphics device; the logic reaches it only through the texture service (UpdateRect, Unload).
+// (32-bit words with red in the low byte, row length = width, mip levels one after another, largest first; one byte
+// per pixel for format 8). Reference counted: a texture holds one reference per frame element. The device copy
+// belongs to the graphics device; the logic reaches it only through the texture service (UpdateRect, Unload).
 class CTextureFrame
 {
 public:
-    // Frame flags the logic reads or sets.
+    // Frame flags (the flags word of the frame's block in a texture file).
     enum : uint32_t
     {
+        FlagImage = 0x2,
+        FlagMipCount = 0x4,
         FlagOneBitAlpha = 0x10,
         FlagAlpha = 0x20,
         FlagAlphaBlend = 0x40,
+        FlagAnyAlpha = 0x70,
+        FlagAlphaMask = 0x100,  // a second, mask texture carries the alpha as 0 or 1
         FlagFullDetail = 0x200, // never reduced by the quality setting (every frame made by code)
+        FlagTextureFlag40 = 0x400,
+        FlagConverter = 0x2000,
+        FlagRefresh = 0x4000, // the device copy is made again at every selection
+        FlagFourthFormat = 0x8000,
+        FlagParam1 = 0x10000,
+        FlagParam5 = 0x100000,
+        FlagWidth = 0x1000000,
+        FlagHeight = 0x2000000,
+        FlagRepeat = 0x8000000,
     };
+    // Pixel formats.
+    static constexpr uint32_t FormatGrey = 8;
     static constexpr uint32_t FormatArgb = 0x8888;
+    static constexpr uint32_t FormatDevice1555 = 0x80001555;
+    static constexpr uint32_t FormatDevice8888 = 0x80008888;
+    static constexpr uint32_t FormatJpeg = 0x20000888;
+    static constexpr int32_t FullDetail = 4096;
 
     CTextureFrame() = default;
     CTextureFrame(const CTextureFrame&) = delete;
@@ -39,7 +59,13 @@ public:
     void AllocatePixels(int32_t words);
     uint32_t* GetPixels() { return m_pixels.get(); }
     const uint32_t* GetPixels() const { return m_pixels.get(); }
+    // Format-8 frames keep one byte per pixel in the same buffer.
+    const uint8_t* GetBytes() const { return reinterpret_cast<const uint8_t*>(m_pixels.get()); }
     int32_t GetPixelWords() const { return m_pixelWords; }
+
+    // A format with bit 31 set: the pixels go once the device copy is made.
+    bool IsDeviceOnly() const { return (m_format & 0x80000000u) != 0; }
+    bool HasDeviceCopy() const { return m_deviceTexture != 0; }
 
     // The parameter words of a sprite frame: hot spot x and y, the animation word (low byte the ping-pong flag,
     // bits 8-31 the stacking order) and the animation steps per phase.
@@ -49,6 +75,8 @@ public:
     uint32_t GetStepsPerPhase() const { return m_params[3]; }
 
     int32_t m_refs = 1;
+    // The frame number of the last selection.
+    uint32_t m_lastUsed = 0;
     uint32_t m_flags = FlagFullDetail;
     uint32_t m_format = FormatArgb;
     int32_t m_width = 1;
@@ -57,8 +85,21 @@ public:
     uint32_t m_params[5] = {};
     int32_t m_lockCount = 0;
     int32_t m_written = 0;
-    // The device's own handle of the frame's device copy; null without one.
-    void* m_device = nullptr;
+    // Pixels of all mip levels together; bytes of pixel data (0 once a device-only frame dropped its pixels).
+    int64_t m_pixelCount = 0;
+    int64_t m_dataSize = 0;
+    // The last word of the pixel data (the smallest mip level's pixel when the chain goes down to 1 x 1).
+    uint32_t m_lastWord = 0;
+    // Residency: the highest detail asked for in the frame of the last use, the detail asked for, the detail of the
+    // device copy (0: none).
+    int32_t m_highestDetail = 0;
+    int32_t m_requestedDetail = 0;
+    int32_t m_residentDetail = 0;
+    // Bytes the device copies took when made.
+    int64_t m_uploadedBytes = 0;
+    // The device's names of the colour texture and the mask texture; 0 without.
+    uint32_t m_deviceTexture = 0;
+    uint32_t m_maskTexture = 0;
 
 private:
     ~CTextureFrame() = default;

@@ -12,6 +12,7 @@
 #include "graphics/device/PendingEntries.h"
 #include "graphics/device/ScreenVertex.h"
 #include "graphics/device/TextureState.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/QualitySettings.h"
 
@@ -122,7 +123,7 @@ int32_t GraphSetup(int32_t adapterIndex, platform::Window* window, CD3DMode* mod
             s.deviceKind = 0;
         }
     }
-    PublishedFrameRate() = 0.0f;
+    ClearFrameHistory();
 
     AdapterArray& adapters = AdapterList();
     if (adapterIndex < 0 || adapterIndex >= static_cast<int32_t>(adapters.size()) ||
@@ -203,8 +204,10 @@ void GraphReleaseCollectedTextures()
     }
 }
 
-// The texture manager drops its device copies here once textures are shared objects.
-void GraphUnloadTextures() {}
+void GraphUnloadTextures()
+{
+    TextureUnloadAll();
+}
 
 int32_t GetCurrentAdapterIndex()
 {

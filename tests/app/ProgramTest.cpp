@@ -2,6 +2,7 @@
 #include "platform/ComputerName.h"
 #include "platform/Environment.h"
 #include "platform/InstanceLock.h"
+#include "platform/PngFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -136,8 +137,11 @@ TEST_F(Program, OffscreenGameDrawsWithOpenGL)
     MakeData();
     const fs::path scripts = folder.Path() / "scripts";
     fs::create_directories(scripts);
-    std::ofstream(scripts / "autoexec.con") << "Game.Empty\n+90:Game.Quit\n";
     const fs::path output = folder.Path() / "output";
+    // Screenshots by name: a PNG picture in the output folder; names that leave it are refused.
+    std::ofstream(scripts / "autoexec.con") << "Game.Empty\n+60:Graph.Screenshot shot.png\n"
+                                            << "+61:Graph.Screenshot ../x.png\n+62:Graph.Screenshot "
+                                            << (folder.Path() / "abs.png").string() << "\n+90:Game.Quit\n";
     const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
                              "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
     const std::string trace = ReadText(TracePath());
@@ -149,6 +153,18 @@ TEST_F(Program, OffscreenGameDrawsWithOpenGL)
     const size_t released = trace.find("Graphics device released after ");
     ASSERT_NE(released, std::string::npos) << trace;
     EXPECT_GE(std::stoul(trace.substr(released + std::string("Graphics device released after ").size())), 90u) << trace;
+
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    std::string error;
+    ASSERT_TRUE(platform::PngRead((output / "shot.png").string(), width, height, pixels, error)) << error << trace;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_NE(trace.find("Screenshot written: shot.png"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Screenshot refused: ../x.png"), std::string::npos) << trace;
+    EXPECT_FALSE(fs::exists(folder.Path() / "x.png"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "abs.png"));
 }
 
 } // namespace

@@ -34,6 +34,9 @@ std::string TraceHelperPath()
 TEST(TraceLog, WritesCrLfAndKeepsEarlierLinesUntilOpened)
 {
     testsupport::TempDir dir;
+    // Lines earlier tests left waiting go to a file of their own, so a full waiting buffer cannot cut ours.
+    std::filesystem::create_directories(dir.Path() / "Earlier");
+    OpenTraceLog((dir.Path().string() + "\\Earlier\\").c_str());
     CloseTraceLog();
     TraceLog("early %d\n", 1);
     // An older run's file is replaced.
@@ -42,7 +45,6 @@ TEST(TraceLog, WritesCrLfAndKeepsEarlierLinesUntilOpened)
     OpenTraceLog((dir.Path().string() + "\\Out\\").c_str());
     TraceLogText("a\n");
     TraceLog("%s=%d\n", "x", 5);
-    // Lines of earlier tests in the same process may wait ahead of ours.
     const std::string first = ReadText(dir / "Out/testhost-Trace.txt");
     EXPECT_TRUE(first.ends_with("early 1\r\na\r\nx=5\r\n")) << first;
     EXPECT_EQ(first.find("old"), std::string::npos);

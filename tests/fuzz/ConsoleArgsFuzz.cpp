@@ -1,5 +1,6 @@
 // The console commands that take text arguments read words and numbers from lines that users, scripts and profiles
 // write: any line must be handled or refused without harm. Each input line goes to the command the first byte picks.
+#include "app/DeveloperConsole.h"
 #include "app/PlayerSettings.h"
 #include "core/TraceLog.h"
 
@@ -12,7 +13,12 @@ namespace
 
 using TextCommand = int32_t (*)(const char*);
 
-constexpr TextCommand Commands[] = {ConsoleSettingsCommand};
+int32_t ConsoleText(const char* text)
+{
+    return ConsoleTextOf(text).IsEmpty() ? 0 : 1;
+}
+
+constexpr TextCommand Commands[] = {ConsoleSettingsCommand, ConsoleText};
 
 } // namespace
 

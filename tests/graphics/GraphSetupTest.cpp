@@ -142,9 +142,9 @@ TEST_F(GraphSetupTest, MeshTransformChoice)
 TEST_F(GraphSetupTest, ModeChangeReleasesTheOldDeviceFirst)
 {
     ASSERT_EQ(Start(), 1);
-    platform::RecordingGfxDevice* first = s_device;
+    const int made = s_devicesMade;
     ASSERT_EQ(Start(800, 600), 1);
-    EXPECT_NE(s_device, first);
+    EXPECT_EQ(s_devicesMade, made + 1);
     EXPECT_EQ(GraphSetupData().screenWidth, 800u);
     EXPECT_EQ(GraphDevice().screenWidth, 800);
     GraphRelease(1);

@@ -14,6 +14,7 @@ namespace graphicstest
 
 platform::GfxCaps RecordingGraphics::s_caps;
 platform::RecordingGfxDevice* RecordingGraphics::s_device = nullptr;
+int RecordingGraphics::s_devicesMade = 0;
 
 namespace
 {
@@ -23,6 +24,7 @@ std::unique_ptr<platform::GfxDevice> CreateRecording(const platform::GfxDeviceCo
     auto device = std::make_unique<platform::RecordingGfxDevice>(config.width, config.height);
     device->Caps() = RecordingGraphics::s_caps;
     RecordingGraphics::s_device = device.get();
+    ++RecordingGraphics::s_devicesMade;
     return device;
 }
 

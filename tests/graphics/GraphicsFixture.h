@@ -41,6 +41,8 @@ public:
     // Settings of the next device: applied to the recording device when it is made.
     static platform::GfxCaps s_caps;
     static platform::RecordingGfxDevice* s_device;
+    // How many recording devices were made (a new device may take the freed one's address).
+    static int s_devicesMade;
 };
 
 } // namespace graphicstest

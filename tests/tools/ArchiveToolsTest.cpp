@@ -34,6 +34,11 @@ TEST(ArchiveTools, DevelopmentDataMountsThirteenArchivesWithTheirContent)
     // The archives hold the demo content.
     EXPECT_NE(listing.find("Parameters\\Tarnhelve.par\t"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Interface\\Camera.dat\t"), std::string::npos) << listing;
+    for (const char* mesh : {"XXDEFAULT", "Demo\\Hall", "Demo\\Tank", "Demo\\Soldier", "Demo\\Tree", "Dev\\Unit",
+                             "Dev\\Building", "Dev\\Tree", "Dev\\Stone"})
+        EXPECT_NE(listing.find(std::string("Meshes\\") + mesh + ".msh\t"), std::string::npos) << mesh;
+    EXPECT_NE(listing.find("Textures\\DemoStone.bmp\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Textures\\Default.tex\t"), std::string::npos) << listing;
 }
 
 TEST(ArchiveTools, PackThenCatGivesEveryEntryBack)

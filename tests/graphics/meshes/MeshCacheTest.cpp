@@ -171,8 +171,8 @@ TEST_F(MeshCache, DefinitionTextsChooseTheirKind)
     } cases[] = {
         {"boom", "  dynamic\r\n{\n", "Mesh boom: effect definitions are not read yet"},
         {"fire", "ParticlesEmiter\n", "Mesh fire: particle emitter definitions are not read yet"},
-        {"odd", "ParticlesEmiter 2\n", "Mesh odd: static mesh definitions in text are not read yet"},
-        {"hut", "Globals\n", "Mesh hut: static mesh definitions in text are not read yet"},
+        {"odd", "ParticlesEmiter 2\n", "Mesh odd, line 1: \"Materials\" expected"},
+        {"hut", "Globals\n", "Mesh hut, line 2: \"{\" expected"},
     };
     for (const auto& c : cases)
     {

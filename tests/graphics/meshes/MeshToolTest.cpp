@@ -1,6 +1,6 @@
 // meshtool info on a saved mesh.
 #include "graphics/meshes/CMeshObject.h"
-#include "tests/support/RunCommand.h"
+#include "tests/graphics/meshes/MeshToolRunner.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/meshes/TestMeshBuilder.h"
 
@@ -12,12 +12,7 @@
 namespace
 {
 
-std::string RunMeshTool(const std::string& arguments, int& status)
-{
-    const char* bin = std::getenv("TARNHELVE_BIN_DIR");
-    return testsupport::RunCommand("'" + std::string(bin != nullptr ? bin : ".") + "/meshtool' " + arguments + " 2>&1",
-                                   status);
-}
+using meshtest::RunMeshTool;
 
 } // namespace
 

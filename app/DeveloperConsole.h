@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/CWStr.h"
+
+#include <cstdint>
+
+// The developers' console commands of the shell: rates, the debugging switch that opens the others, views of worlds,
+// console texts and file mounting. Every command answers 1 when it acted, 0 otherwise.
+
+// The common gate of the debugging commands: not a network game, the debugging switch on, a controller present.
+bool DeveloperGateOpen();
+// A console text as typed: a text holding "translate" is a translation key; any other text loses every "xxx" and
+// turns each backslash-n into a line feed.
+CWStr ConsoleTextOf(const char* text);
+
+int32_t ConsoleReapplyGameRate();
+int32_t ConsoleSetGameRate(int32_t rate);
+int32_t ConsoleSetFrameRate(int32_t framesPerSecond);
+int32_t ConsoleSetCatchUpDivisor(int32_t divisor);
+void ConsoleSetArtefactDivisor(int32_t divisor);
+int32_t ConsoleEnableDebug();
+int32_t ConsoleViewWorld(int32_t world);
+int32_t ConsoleNextWorld();
+void ConsoleAddFile(const char* name);
+void ConsoleSetMessageText(const char* text);
+void ConsoleSetConsoleText(const char* text);
+
+// Enters the commands in the console.
+void RegisterDeveloperConsoleEntries();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CTextureFrame;
+
+// Pictures of a texture frame in files of the game's file system: BMP through the project's bitmap codec and JPEG
+// through the JPEG library (every JPEG operation answers 0 without it). Frame pixels are red-lowest words.
+
+// Reads a BMP picture into a new pixel buffer of the frame, the picture in its top-left corner. With square the frame
+// is the smallest square of side 32, 64, 128 or 256 that holds the picture, and a larger picture is cut to 256 x 256;
+// otherwise the frame takes the picture's size. With colourKey magenta (255, 0, 255) becomes transparent black.
+// width and height report the picture (at most 256 each when square). 1, or 0 when the picture is refused.
+int32_t TextureFrameLoadBmp(CTextureFrame& frame, const char* name, bool square, bool colourKey, int32_t& width,
+                            int32_t& height);
+// Writes the frame's top level as a 24-bit BMP picture; 1 or 0.
+int32_t TextureFrameSaveBmp(const CTextureFrame& frame, const char* name);
+// Reads a JPEG picture; the rectangle it shares with the frame is copied (a frame without pixels takes the picture's
+// size). width and height report the picture. 1 or 0.
+int32_t TextureFrameLoadJpeg(CTextureFrame& frame, const char* name, int32_t& width, int32_t& height);
+// Writes the frame's top level as a JPEG picture of the quality (limited to 0-100); 1 or 0.
+int32_t TextureFrameSaveJpeg(const CTextureFrame& frame, const char* name, int32_t quality);
+// Reads a whole file of the game's file system; false when it cannot be opened or exceeds maxBytes.
+bool ReadGameFile(const char* name, std::vector<uint8_t>& bytes, size_t maxBytes);
+// Writes a whole file into the output folder through the game's file system; false when it cannot be written.
+bool WriteGameFile(const char* name, const std::vector<uint8_t>& bytes);
+// Red-lowest words as the bytes of a JPEG picture of the quality (limited to 0-100); false without the library.
+bool EncodeJpegPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t quality,
+                       std::vector<uint8_t>& jpeg);

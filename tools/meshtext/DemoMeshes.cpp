@@ -1,0 +1,256 @@
+#include "tools/meshtext/DemoMeshes.h"
+
+#include "graphics/services/CBmpCodec.h"
+#include "tools/meshtext/MeshGenerators.h"
+
+namespace
+{
+
+constexpr int32_t TextureSide = 64;
+
+std::string Number(float value)
+{
+    return AodNumber(value);
+}
+
+// A slot line of the newer syntax at a position of the game (y as the game stores it, in cells): the file has y
+// the other way. Kinds with a target point aim at (tx, ty).
+std::string Slot(const std::string& name, float x, float y, float z)
+{
+    return name + "," + Number(x) + "," + Number(-y) + "," + Number(z);
+}
+
+std::string AimedSlot(const std::string& name, float x, float y, float z, float tx, float ty, float tz)
+{
+    return Slot(name, x, y, z) + "," + Number(tx) + "," + Number(-ty) + "," + Number(tz);
+}
+
+AodKey Rotation(int32_t frame, float ax, float ay, float az, float angle)
+{
+    return {AodKey::Rotation, frame, {ax, ay, az, angle}};
+}
+
+// A leg that swings about x through a walking cycle of eight frames, starting forwards or backwards.
+AodObject Leg(const char* name, float x, float swing, int32_t material)
+{
+    AodObject leg;
+    leg.name = name;
+    leg.hasPosition = true;
+    leg.position = {x, 0.0f, 0.45f};
+    AddBoxGeometry(leg, -0.06f, -0.06f, -0.45f, 0.06f, 0.06f, 0.0f, material);
+    leg.animated = true;
+    leg.track = 0;
+    leg.frames = 8;
+    leg.keys = {Rotation(0, 1, 0, 0, 0), Rotation(2, 1, 0, 0, swing), Rotation(6, 1, 0, 0, -2.0f * swing),
+                Rotation(8, 1, 0, 0, swing)};
+    return leg;
+}
+
+// The foot soldier's body: legs, body and head; height 1 cell.
+AodModel Soldier(bool walking)
+{
+    AodModel model;
+    model.materials = {"DemoCloth.bmp", "DemoSkin.bmp"};
+    AodObject& root = model.root;
+    root.name = "Soldier";
+    AddBoxGeometry(root, -0.16f, -0.1f, 0.45f, 0.16f, 0.1f, 0.8f, 0);
+    AddBoxGeometry(root, -0.08f, -0.08f, 0.8f, 0.08f, 0.08f, 1.0f, 1);
+    AodObject left = Leg("LeftLeg", -0.08f, 0.4f, 0);
+    AodObject right = Leg("RightLeg", 0.08f, -0.4f, 0);
+    if (!walking)
+    {
+        left.animated = false;
+        right.animated = false;
+    }
+    root.children = {left, right};
+    root.slots = {Slot("MI1", 0.0f, 0.0f, 0.78125f), Slot("CE", 0.0f, 0.0f, 0.5f)};
+    return model;
+}
+
+// The hall on 2 x 2 cells, modelled over the cells (0..2, 0..2) of the game's coordinates; the loader moves it by
+// half a cell onto the cell grid.
+AodModel Hall(float height)
+{
+    AodModel model;
+    model.materials = {"DemoStone.bmp", "DemoWood.bmp"};
+    AodObject& root = model.root;
+    root.name = "Hall";
+    AddBoxGeometry(root, 0.1f, 0.1f, 0.0f, 1.9f, 1.9f, height * 0.7f, 0);
+    AddBoxGeometry(root, 0.0f, 0.0f, height * 0.7f, 2.0f, 2.0f, height, 1);
+    AddBoxGeometry(root, 0.8f, 1.85f, 0.0f, 1.2f, 2.0f, 0.6f, 1);
+    for (int32_t x = 0; x < 2; ++x)
+    {
+        for (int32_t y = 0; y < 2; ++y)
+            root.boxes.push_back({static_cast<float>(x), -static_cast<float>(y), height, {1, 1, 1, 1}});
+    }
+    // Entrance and exit in front (growing y), facing outwards; the centre and the top. Positions count from the
+    // corner of the first cell, which ends half a cell from the mesh's origin.
+    root.slots = {AimedSlot("PR", 1.0f, 2.2f, 0.0f, 0.0f, 2.2f, 0.0f),
+                  AimedSlot("MV", 1.0f, 2.4f, 0.0f, 0.0f, 2.4f, 0.0f), Slot("CE", 0.5f, 0.5f, height / 2.0f),
+                  AimedSlot("MI1", 0.5f, 0.5f, height, 1.5f, 0.5f, height)};
+    // A lamp over the door.
+    root.lights = {"Omni Lamp," + Number(1.0f) + "," + Number(-2.1f) + "," + Number(0.8f) + ",255,200,120,3"};
+    return model;
+}
+
+AodModel Tank()
+{
+    AodModel model;
+    model.materials = {"DemoMetal.bmp"};
+    AodObject& hull = model.root;
+    hull.name = "Hull";
+    AddBoxGeometry(hull, -0.35f, -0.45f, 0.05f, 0.35f, 0.45f, 0.35f, 0);
+    hull.lights = {"Light Head," + Number(0.2f) + "," + Number(0.46f) + "," + Number(0.3f) + "," + Number(0.2f) + "," +
+                   Number(1.5f) + ",0,255,255,220,0.6,1"};
+
+    AodObject turret;
+    turret.name = "Turret";
+    turret.rotor = true;
+    turret.hasPosition = true;
+    turret.position = {0.0f, 0.0f, 0.35f};
+    AddCylinderGeometry(turret, 0.0f, 0.0f, 0.22f, 0.0f, 0.15f, 10, 0);
+
+    AodObject barrel;
+    barrel.name = "Barrel";
+    barrel.barrel = 1.0f;
+    barrel.hasPosition = true;
+    barrel.position = {0.0f, -0.2f, 0.08f};
+    AddBoxGeometry(barrel, -0.03f, 0.0f, -0.03f, 0.03f, 0.45f, 0.03f, 0);
+    barrel.slots = {AimedSlot("BC1", 0.0f, 0.65f, 0.43f, 0.0f, 1.65f, 0.43f) + ",0"};
+    turret.children.push_back(barrel);
+    hull.children.push_back(turret);
+    hull.slots = {Slot("CE", 0.0f, 0.0f, 0.25f)};
+    return model;
+}
+
+// A tree of patch faces: a trunk and a round crown whose top is at the given height.
+AodModel Tree(float height)
+{
+    AodModel model;
+    model.materials = {"DemoBark.bmp", "DemoLeaves.bmp"};
+    AodObject& root = model.root;
+    root.name = "Tree";
+    const float radius = height / 4.0f;
+    AddPatchTubeGeometry(root, height / 16.0f, 0.0f, height - 2.0f * radius, 6, 1, 0);
+    AodObject crown;
+    AddPatchSphereGeometry(crown, 0.0f, 0.0f, height - radius, radius, 8, 4, 1);
+    // The crown's lists follow the trunk's in the same object.
+    const auto offset = static_cast<int32_t>(root.vertices.size());
+    const auto uvOffset = static_cast<int32_t>(root.uvs.size());
+    for (AodPatch patch : crown.patches)
+    {
+        for (int32_t& index : patch.positions)
+            index += offset;
+        for (int32_t& index : patch.edges)
+            index += offset;
+        for (int32_t& index : patch.uvs)
+            index += uvOffset;
+        for (int32_t& index : patch.edgeUVs)
+            index += uvOffset;
+        root.patches.push_back(patch);
+    }
+    root.vertices.insert(root.vertices.end(), crown.vertices.begin(), crown.vertices.end());
+    root.uvs.insert(root.uvs.end(), crown.uvs.begin(), crown.uvs.end());
+    root.slots = {Slot("CE", 0.0f, 0.0f, height / 2.0f)};
+    return model;
+}
+
+AodModel Stone()
+{
+    AodModel model;
+    model.materials = {"DemoStone.bmp"};
+    model.root.name = "Stone";
+    AddCylinderGeometry(model.root, 0.0f, 0.0f, 0.35f, 0.0f, 1.0f, 7, 0);
+    model.root.slots = {Slot("CE", 0.0f, 0.0f, 0.5f)};
+    return model;
+}
+
+AodModel Default()
+{
+    AodModel model;
+    model.materials = {"DemoDefault.bmp"};
+    model.root.name = "Default";
+    AddBoxGeometry(model.root, -0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 0.6f, 0);
+    return model;
+}
+
+// A stand-in for a "Dev\" mesh: its frame counts are 1 on the three tracks, as they were for the placeholder, given
+// by three empty objects that stand still for one frame.
+AodModel Standing(AodModel model)
+{
+    for (int32_t track = 0; track < 3; ++track)
+    {
+        AodObject still;
+        still.name = "Track" + std::to_string(track);
+        still.animated = true;
+        still.track = track;
+        still.frames = 1;
+        still.keys = {{AodKey::Translation, 0, {0.0f, 0.0f, 0.0f, 0.0f}}};
+        model.root.children.push_back(still);
+    }
+    return model;
+}
+
+// A small integer hash for the pictures' grain, the same on every run.
+uint32_t Grain(int32_t x, int32_t y, uint32_t seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+uint32_t Rgb(int32_t r, int32_t g, int32_t b)
+{
+    const auto clamp = [](int32_t v)
+    {
+        return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
+    return 0xFF000000u | clamp(b) << 16 | clamp(g) << 8 | clamp(r);
+}
+
+// A picture of the base colour with grain, and darker lines every `period` rows and columns (0: none).
+DemoTexture Picture(const char* name, int32_t r, int32_t g, int32_t b, int32_t grain, int32_t rowPeriod,
+                    int32_t columnPeriod, uint32_t seed)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(TextureSide * TextureSide));
+    for (int32_t y = 0; y < TextureSide; ++y)
+    {
+        for (int32_t x = 0; x < TextureSide; ++x)
+        {
+            const int32_t noise =
+                static_cast<int32_t>(Grain(x, y, seed) % static_cast<uint32_t>(2 * grain + 1)) - grain;
+            const bool line = (rowPeriod > 0 && y % rowPeriod == 0) || (columnPeriod > 0 && x % columnPeriod == 0);
+            const int32_t shade = line ? -50 : 0;
+            pixels[static_cast<size_t>(y * TextureSide + x)] =
+                Rgb(r + noise + shade, g + noise + shade, b + noise + shade);
+        }
+    }
+    return {std::string("Textures\\") + name, CBmpCodec::Encode(pixels.data(), TextureSide, TextureSide, 24)};
+}
+
+} // namespace
+
+std::vector<DemoMesh> DemoMeshes()
+{
+    return {
+        {"XXDEFAULT", Default()},
+        {"Demo\\Hall", Hall(2.5f)},
+        {"Demo\\Tank", Tank()},
+        {"Demo\\Soldier", Soldier(true)},
+        {"Demo\\Tree", Tree(2.0f)},
+        {"Dev\\Unit", Standing(Soldier(false))},
+        {"Dev\\Building", Standing(Hall(3.0f))},
+        {"Dev\\Tree", Standing(Tree(2.0f))},
+        {"Dev\\Stone", Standing(Stone())},
+    };
+}
+
+std::vector<DemoTexture> DemoTextures()
+{
+    return {
+        Picture("DemoDefault.bmp", 200, 0, 200, 0, 8, 8, 1), Picture("DemoStone.bmp", 140, 138, 130, 18, 16, 32, 2),
+        Picture("DemoWood.bmp", 120, 80, 40, 14, 0, 8, 3),   Picture("DemoMetal.bmp", 70, 90, 60, 8, 32, 32, 4),
+        Picture("DemoCloth.bmp", 60, 70, 150, 10, 0, 0, 5),  Picture("DemoSkin.bmp", 210, 170, 140, 6, 0, 0, 6),
+        Picture("DemoBark.bmp", 90, 60, 35, 20, 0, 6, 7),    Picture("DemoLeaves.bmp", 50, 120, 40, 30, 0, 0, 8),
+    };
+}

@@ -1,0 +1,57 @@
+#include "tools/meshtext/MeshPack.h"
+
+#include "core/CMemoryStream.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/CStaticMesh.h"
+#include "graphics/meshes/MeshFactory.h"
+#include "graphics/services/CTexture.h"
+
+#include <cstring>
+
+CTexture* NamedTextures::Load(const char* name, int32_t, const char*, int32_t)
+{
+    auto* texture = new CTexture;
+    texture->m_name = name;
+    return texture;
+}
+
+void PackedMeshReleaser::operator()(CStaticMesh* mesh) const
+{
+    if (mesh != nullptr)
+        CMeshCache::Release(mesh);
+}
+
+PackedMesh LoadAodText(const std::string& text, const char* name, int32_t number)
+{
+    auto length = static_cast<int32_t>(text.size());
+    auto* block = new uint8_t[text.size() + 1];
+    std::memcpy(block, text.data(), text.size());
+    CMesh* mesh = nullptr;
+    {
+        CMemoryStream stream(&block, &length, CStream::ModeRead | CStream::ModeText);
+        mesh = MeshLoadText(stream, name, number, nullptr);
+    }
+    delete[] block;
+    if (mesh != nullptr && mesh->GetKind() != CMesh::KindStatic)
+    {
+        CMeshCache::Release(mesh);
+        return nullptr;
+    }
+    return PackedMesh(static_cast<CStaticMesh*>(mesh));
+}
+
+std::vector<uint8_t> SaveMsh(CStaticMesh& mesh)
+{
+    uint8_t* block = nullptr;
+    int32_t written = 0;
+    int ok = 0;
+    {
+        CMemoryStream stream(&block, &written, CStream::ModeWrite);
+        ok = mesh.SaveBinary(stream);
+    }
+    std::vector<uint8_t> bytes;
+    if (ok != 0 && block != nullptr)
+        bytes.assign(block, block + written);
+    delete[] block;
+    return bytes;
+}

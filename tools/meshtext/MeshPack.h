@@ -1,0 +1,34 @@
+#pragma once
+
+#include "graphics/services/CTextureService.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CStaticMesh;
+
+// Textures by name only, for tools that load meshes to write them again: every texture asked for is made with the
+// name it was asked for, and no picture is read.
+class NamedTextures : public CTextureService
+{
+public:
+    CTexture* Load(const char* name, int32_t useDefault, const char* requestName, int32_t maxFrames) override;
+};
+
+// Gives a loaded mesh's reference back through the mesh cache.
+struct PackedMeshReleaser
+{
+    void operator()(CStaticMesh* mesh) const;
+};
+using PackedMesh = std::unique_ptr<CStaticMesh, PackedMeshReleaser>;
+
+// A static mesh definition read by the game's own loader and completed as the mesh factory completes it (centring
+// or height, footprints); null when the loader refuses it (its trace line says why).
+PackedMesh LoadAodText(const std::string& text, const char* name, int32_t number = -1);
+// The .msh file of a static mesh, through the game's own writer; empty when it cannot be written.
+std::vector<uint8_t> SaveMsh(CStaticMesh& mesh);
+
+// The archive type word of static meshes in a .wd manifest.
+inline constexpr uint32_t StaticMeshTypeWord = 0;
