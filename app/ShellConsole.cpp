@@ -21,6 +21,11 @@ int32_t EmptyGameCommand()
     return EnterEmptyGame();
 }
 
+int32_t StartMissionCommand(const char* name)
+{
+    return StartMissionByName(name);
+}
+
 } // namespace
 
 void RegisterShellConsoleEntries()
@@ -33,6 +38,11 @@ void RegisterShellConsoleEntries()
     empty.InitCommandRetInt(ConsoleNames::GameEmpty, EmptyGameCommand)
         .SetHelp("Runs a single game with no worlds and no players.");
     RegisterConsoleVar(empty);
+
+    CConsoleVar mission;
+    mission.InitCommandRetIntStr(ConsoleNames::GameStartMission, StartMissionCommand)
+        .SetHelp("Starts a single game on the mission Levels\\NAME.mis with one local human.");
+    RegisterConsoleVar(mission);
 
     CConsoleVar exitAtOnce;
     exitAtOnce.InitInt(ConsoleNames::GameExitAtOnce, &Shell().exitAtOnce)

@@ -53,6 +53,12 @@ void CShellServices::Hooks::ReapplyGameRate()
         window->SetGameRate(window->GetGameRate());
 }
 
+void CShellServices::Hooks::SetGameRate(uint32_t rate)
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->SetGameRate(rate);
+}
+
 void CShellServices::Hooks::RequestTickResync()
 {
     if (CMainWnd* window = CMainWnd::Current())

@@ -28,6 +28,7 @@ private:
         void SetRunEvent() override;
         void SetCatchUpDivisor(uint32_t divisor) override;
         void ReapplyGameRate() override;
+        void SetGameRate(uint32_t rate) override;
         void RequestTickResync() override;
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;

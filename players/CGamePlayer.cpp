@@ -1,5 +1,6 @@
 #include "players/CGamePlayer.h"
 
+#include "ai/CAIPlayer.h"
 #include "app/state/CGame.h"
 #include "app/state/StubCalls.h"
 #include "objects/ClassIds.h"
@@ -42,6 +43,18 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t 
             WorldAdded(world, slot);
     }
     return 1;
+}
+
+void CGamePlayer::AttachSlotScript(void* script)
+{
+    if (CPlayer* player = GetPlayer(0))
+        player->GetAIPlayer()->AttachScriptInstance(script);
+}
+
+void CGamePlayer::SwitchOffComputerControl()
+{
+    if (CPlayer* player = GetPlayer(0))
+        player->GetAIPlayer()->SetFlags(player->GetAIPlayer()->GetFlags() & ~CAIPlayer::FlagActive);
 }
 
 void CGamePlayer::TickStep(uint32_t worldStepFlags)

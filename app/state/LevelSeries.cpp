@@ -3,6 +3,14 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameModule.h"
+#include "app/state/ShellHooks.h"
+#include "app/state/StubCalls.h"
+#include "core/ResourcePath.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
+#include "ui/services/CInterfaceService.h"
+#include "world/LevelFiles.h"
 #include "core/CSWDFileInfo.h"
 #include "core/CSWDFileSystem.h"
 #include "core/StringTable.h"
@@ -104,4 +112,85 @@ int32_t HasNextLevel()
     CGuidArray list;
     ListLevelSeries(world->m_levelName.c_str(), list);
     return list.GetSize() > 0 ? 1 : 0;
+}
+
+namespace
+{
+
+constexpr int32_t NetworkGameTypePattern = 6147;
+constexpr int32_t SingleGameTypePattern = 6148;
+
+// The level of the series to play next: by the next-level order when there is one, else the first.
+CGuid ChooseNextLevel(const CGuidArray& list)
+{
+    GameModule& module = Module();
+    if (module.nextLevelOrder.empty())
+        return list[0];
+    const size_t position = static_cast<size_t>(module.nextLevelPosition) % module.nextLevelOrder.size();
+    const int32_t value = module.nextLevelOrder[position];
+    const int32_t count = list.GetSize();
+    module.nextLevelPosition = static_cast<int32_t>((position + 1) % module.nextLevelOrder.size());
+    return list[((value % count) + count) % count];
+}
+
+} // namespace
+
+void CheckNextLevel()
+{
+    CW* world = CGame::GetWorld(0);
+    if (world == nullptr || world->IsLevelFinished() == 0)
+        return;
+    world->ClearLevelFinished();
+    if (world->m_levelName.IsEmpty())
+        return;
+    CGuidArray list;
+    ListLevelSeries(world->m_levelName.c_str(), list);
+    if (list.IsEmpty())
+        return;
+    const CGuid next = ChooseNextLevel(list);
+    CLevelDesc desc;
+    if (ReadLevelInfo(next, desc, 0) == 0 || desc.m_sText1.IsEmpty())
+        return;
+    const bool network = g_nGameState == GameStateNetwork;
+    const CGuid gameType = CGuid::FromBytes(GetResourceFileGuid(
+        network ? NetworkGameTypePattern : SingleGameTypePattern, nullptr, desc.m_sText1.c_str()));
+    // The game type's script instance comes with the script runtime's instances; the level loads without one.
+    void* script = nullptr;
+    if (gameType.IsSet())
+        RecordStubCall("CheckNextLevel game type %s", desc.m_sText1.c_str());
+    InterfaceService().CloseInterfaceWindows(1);
+
+    // Per player: -1 without a player in world 0, else whether its computer control acted.
+    int32_t aiWasOn[CGame::MaxPlayers];
+    for (int32_t number = 0; number < CGame::MaxPlayers; ++number)
+    {
+        CGamePlayer* gamePlayer = CGame::GetPlayer(number);
+        CPlayer* player = gamePlayer != nullptr ? gamePlayer->GetPlayer(0) : nullptr;
+        aiWasOn[number] = player != nullptr ? player->IsAIEnabled() : -1;
+        if (player == nullptr)
+            continue;
+        player->CancelBuildingProductions();
+    }
+    ShellHooks().ShowLoadingScreen(CWStr(), 0, 0, 0);
+    DestroyWorlds(nullptr, 0);
+    if (CGame::LoadLevel(next, script, 0, 0, 0) == 0)
+    {
+        InterfaceService().ShowGameEndMessage(network ? 0 : 1);
+        return;
+    }
+    bool anyOff = false;
+    for (int32_t number = 0; number < CGame::MaxPlayers; ++number)
+    {
+        CGamePlayer* gamePlayer = CGame::GetPlayer(number);
+        if (gamePlayer == nullptr || aiWasOn[number] != 0)
+            continue;
+        gamePlayer->SwitchOffComputerControl();
+        anyOff = true;
+    }
+    if (anyOff && CGame::GetLocalController() != nullptr)
+        CGame::GetLocalController()->OnGameEnd();
+    if (!network)
+        CGame::SaveRestart(nullptr);
+    else if (Module().joinOpen != 0)
+        ShellHooks().OpenGameForJoining();
 }
