@@ -33,6 +33,13 @@ private:
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;
         void ResetSettings() override;
+        void AdvanceLoadingProgress(int32_t stage) override;
+        void ShowLoadingLevelName(const CWStr& name) override;
+        int32_t ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture, int32_t compact) override;
+        int32_t IsLoadingScreenShown() override;
+        void CloseLoadingScreen() override;
+        void ResetLoadingScreen() override;
+        void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) override;
     };
     class Session : public CNetSession
     {

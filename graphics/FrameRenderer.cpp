@@ -28,8 +28,24 @@ void GraphDone(int32_t keepWindow)
 }
 
 // Until the scene is drawn, a frame is the cleared back buffer with the debug screen, presented.
+SFrameLog& FrameLog()
+{
+    static SFrameLog log;
+    return log;
+}
+
+void GraphDrawLoadingFrame(int32_t on, const void* /*dialog*/, int32_t /*loading*/, int32_t /*overLayout*/)
+{
+    SFrameLog& log = FrameLog();
+    ++log.loadingFrames;
+    log.lastOn = on;
+    if (on != 0)
+        GraphDrawFrame(0);
+}
+
 void GraphDrawFrame(int32_t /*flags*/)
 {
+    ++FrameLog().frames;
     if (GraphDevice().deviceReady == 0 || GetGfxDevice() == nullptr)
         return;
     CalibrateTextureAdjust();

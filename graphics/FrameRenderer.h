@@ -15,6 +15,16 @@ int32_t GraphInit(int32_t adapterIndex, platform::Window* window, CD3DMode* mode
 void GraphDone(int32_t keepWindow);
 // Draws one frame.
 void GraphDrawFrame(int32_t flags);
+// Draws an interface-only frame with the loading dialog over it (on 0: the loading frames end).
+void GraphDrawLoadingFrame(int32_t on, const void* dialog, int32_t loading, int32_t overLayout);
+// What the frame functions were asked to draw, counted (the loading screen's tests read it).
+struct SFrameLog
+{
+    int32_t frames = 0;
+    int32_t loadingFrames = 0;
+    int32_t lastOn = 0;
+};
+SFrameLog& FrameLog();
 // Advances the renderer's animation counters once per game tick.
 void AdvanceAnimationCounters();
 // Resets the renderer's transforms and light matrices.

@@ -181,6 +181,21 @@ void AttachSlots(const CGameSetupInfo& setup)
     }
 }
 
+// The mission loads into world slot 0, the slots get their scripts and controllers, and the game runs; the restart
+// save follows outside network games. 0 when the mission does not load.
+int32_t LoadAndEnter(const CGameSetupInfo& setup)
+{
+    if (CGame::LoadLevel(setup.mission, setup.gameTypeScript, LoadFlagsOf(setup), 0, 0) == 0)
+        return 0;
+    AttachSlots(setup);
+    ShellHooks().SetGameRate(GameRate);
+    const bool network = (setup.startFlags & CGameSetupInfo::FlagNetwork) != 0;
+    EnterStartedState(network ? CGame::StateNetwork : CGame::StateSingle);
+    if (!network)
+        CGame::SaveRestart(nullptr);
+    return 1;
+}
+
 int32_t ControlOf(uint32_t slot)
 {
     return CGameSetupInfo::Kind(slot) == CGameSetupInfo::KindComputer ? CGamePlayer::ControlComputer
@@ -297,15 +312,7 @@ int32_t CGame::StartGame(const CGameSetupInfo& setup)
         if (slot == KeptSlotA || slot == KeptSlotB || levelSlot)
             AddSetupPlayer(slot, slot, FirstDefinedRace(), CGamePlayer::ControlComputer, 0, u"");
     }
-    if (LoadLevel(setup.mission, setup.gameTypeScript, LoadFlagsOf(setup), 0, 0) == 0)
-        return 0;
-    AttachSlots(setup);
-    ShellHooks().SetGameRate(GameRate);
-    const bool network = (setup.startFlags & CGameSetupInfo::FlagNetwork) != 0;
-    EnterStartedState(network ? StateNetwork : StateSingle);
-    if (!network)
-        SaveRestart(nullptr);
-    return 1;
+    return LoadAndEnter(setup);
 }
 
 int32_t CGame::StartRPGGame(const CGameSetupInfo& setup)
@@ -345,14 +352,8 @@ int32_t CGame::StartRPGGame(const CGameSetupInfo& setup)
     }
     BuildCharacterTypeList();
     PreloadCharacterMeshes();
-    if (LoadLevel(setup.mission, setup.gameTypeScript, LoadFlagsOf(setup), 0, 0) == 0)
+    if (LoadAndEnter(setup) == 0)
         return 0;
-    AttachSlots(setup);
-    ShellHooks().SetGameRate(GameRate);
-    const bool network = (setup.startFlags & CGameSetupInfo::FlagNetwork) != 0;
-    EnterStartedState(network ? StateNetwork : StateSingle);
-    if (!network)
-        SaveRestart(nullptr);
     if (joinable)
     {
         for (int32_t slot = 0; slot < 8; ++slot)

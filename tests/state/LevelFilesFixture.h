@@ -5,6 +5,7 @@
 #include "core/CMemoryStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/NewGuid.h"
+#include "tests/core/MemoryBytes.h"
 #include "tests/state/GameFixture.h"
 #include "tests/support/TempDir.h"
 #include "ui/services/CInterfaceService.h"
@@ -81,21 +82,6 @@ protected:
         CSWDFileSystem::SetInstance(nullptr);
     }
 
-    template <class Write>
-    static std::vector<uint8_t> Bytes(const Write& write)
-    {
-        uint8_t* block = nullptr;
-        int32_t size = 0;
-        {
-            CMemoryStream stream(&block, &size, CStream::ModeWrite);
-            write(stream);
-            stream.Close();
-        }
-        std::vector<uint8_t> bytes(block, block + size);
-        delete[] block;
-        return bytes;
-    }
-
     void AddEntry(const char* name, const CGuid& guid, uint32_t typeWord, std::vector<uint8_t> data)
     {
         CArchiveWriter::Entry entry;
@@ -117,7 +103,7 @@ protected:
         head.name = "Land";
         head.terrain = TestGuid(999);
         AddEntry(name, guid, typeWord,
-                 Bytes(
+                 memorybytes::Written(
                      [&](CStream& stream)
                      {
                          if (bodyWord)
@@ -139,7 +125,7 @@ protected:
                     std::optional<uint32_t> bodyWord = {})
     {
         AddEntry(name, guid, typeWord,
-                 Bytes(
+                 memorybytes::Written(
                      [&](CStream& stream)
                      {
                          if (bodyWord)
