@@ -6,6 +6,7 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "editor/EditorServices.h"
 
 namespace
 {
@@ -43,6 +44,8 @@ void RegisterShellConsoleEntries()
     mission.InitCommandRetIntStr(ConsoleNames::GameStartMission, StartMissionCommand)
         .SetHelp("Starts a single game on the mission Levels\\NAME.mis with one local human.");
     RegisterConsoleVar(mission);
+
+    RegisterEditorConsoleEntries();
 
     CConsoleVar exitAtOnce;
     exitAtOnce.InitInt(ConsoleNames::GameExitAtOnce, &Shell().exitAtOnce)

@@ -2,6 +2,7 @@
 
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
+#include "editor/EditorServices.h"
 #include "graphics/services/CMeshService.h"
 #include "graphics/camera/CViewStateHooks.h"
 #include "sound/services/CSoundService.h"
@@ -84,10 +85,12 @@ private:
     Render m_render;
     Meshes m_meshes;
     Sound m_sound;
+    CEditorServices m_editor;
     TServiceInstall<CShellHooks> m_installHooks{&m_hooks};
     TServiceInstall<CNetSession> m_installSession{&m_session};
     TServiceInstall<CInterfaceService> m_installInterface{&m_interface};
     TServiceInstall<CRenderHooks> m_installRender{&m_render};
     TServiceInstall<CMeshService> m_installMeshes{&m_meshes};
     TServiceInstall<CSoundService> m_installSound{&m_sound};
+    TServiceInstall<CEditorService> m_installEditor{&m_editor};
 };
