@@ -7,11 +7,9 @@ uint32_t CAIPlayer::GetClassId() const
     return ClassIds::AIPlayer;
 }
 
-void CAIPlayer::AttachScriptInstance(void* script)
+int32_t CAIPlayer::Step(uint32_t)
 {
-    m_script = script;
-    if (script != nullptr)
-        m_flags |= FlagActive;
+    return 1;
 }
 
 uint32_t C1002::GetClassId() const

@@ -1,6 +1,7 @@
 #include "app/DeveloperConsole.h"
 
 #include "app/CMainWnd.h"
+#include "app/DebugWorldCommands.h"
 #include "app/PlayerSettings.h"
 #include "app/state/CGame.h"
 #include "app/state/DebugSwitches.h"
@@ -12,12 +13,17 @@
 #include "core/Translation.h"
 #include "core/CodePage.h"
 #include "core/TraceLog.h"
+#include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "script/natives/CampaignNatives.h"
 #include "sound/SoundSettings.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/services/CInterfaceService.h"
 
+#include "world/CW.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -53,6 +59,42 @@ int32_t Nothing()
 bool DeveloperGateOpen()
 {
     return CGame::GetState() != CGame::StateNetwork && IsDebugSwitchOn() != 0 && CGame::GetLocalController() != nullptr;
+}
+
+CW* ShownWorld()
+{
+    return CGame::GetCurrentWorld();
+}
+
+CPlayer* ShownLocalPlayer()
+{
+    CLocalPlayer* controller = CGame::GetLocalController();
+    const int32_t slot = CGame::FindWorldSlot(ShownWorld());
+    if (controller == nullptr || controller->GetGamePlayer() == nullptr || slot < 0)
+        return nullptr;
+    return controller->GetGamePlayer()->GetPlayer(slot);
+}
+
+int32_t ShownLevel()
+{
+    return InterfaceService().GetShownLevel() != 0 ? 1 : 0;
+}
+
+int32_t CursorCell(int32_t& x, int32_t& y)
+{
+    const CW* world = ShownWorld();
+    if (world == nullptr || world->m_rect.right <= world->m_rect.left || world->m_rect.bottom <= world->m_rect.top)
+        return 0;
+    float fx = 0;
+    float fy = 0;
+    if (!InterfaceService().GetCursorCell(fx, fy) || std::isnan(fx) || std::isnan(fy))
+        fx = fy = 0;
+    // Cut in floating point first: a cursor far off the map must not overflow the conversion.
+    fx = std::clamp(fx, static_cast<float>(world->m_rect.left), static_cast<float>(world->m_rect.right - 1));
+    fy = std::clamp(fy, static_cast<float>(world->m_rect.top), static_cast<float>(world->m_rect.bottom - 1));
+    x = static_cast<int32_t>(fx);
+    y = static_cast<int32_t>(fy);
+    return 1;
 }
 
 CWStr ConsoleTextOf(const char* text)
@@ -209,4 +251,5 @@ void RegisterDeveloperConsoleEntries()
     add(CConsoleVar()
             .InitCommandStr(ConsoleNames::DebugConsoleText, ConsoleSetConsoleText)
             .SetHelp("Pins a text to the console window (\"translate...\" keys are translated)."));
+    RegisterDebugWorldCommands();
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class CPlayer;
+class CW;
+
 // The developers' console commands of the shell: rates, the debugging switch that opens the others, views of worlds,
 // console texts and file mounting. Every command answers 1 when it acted, 0 otherwise.
 
@@ -12,6 +15,12 @@ bool DeveloperGateOpen();
 // A console text as typed: a text holding "translate" is a translation key; any other text loses every "xxx" and
 // turns each backslash-n into a line feed.
 CWStr ConsoleTextOf(const char* text);
+// What the debugging commands act on: the shown world, the controller's player in it (both null without them), the
+// shown level (1 the tunnels), and the cell under the mouse cursor cut to the shown world (1, or 0 without a world).
+CW* ShownWorld();
+CPlayer* ShownLocalPlayer();
+int32_t ShownLevel();
+int32_t CursorCell(int32_t& x, int32_t& y);
 
 int32_t ConsoleReapplyGameRate();
 int32_t ConsoleSetGameRate(int32_t rate);

@@ -8,6 +8,7 @@
 #include "core/Network2/CDPNetBase.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/resources/CTextureManager.h"
 #include "lobby/LobbyClient.h"
@@ -121,6 +122,11 @@ void CShellServices::Hooks::ResetLoadingScreen()
 void CShellServices::Hooks::PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded)
 {
     CLoadingScreen::PrepareLevelWeights(levelId, terrainLoaded);
+}
+
+void CShellServices::Hooks::ResetDebugToggles()
+{
+    ResetRenderDebugToggles();
 }
 
 uint32_t CShellServices::Session::GetSessionFlags()

@@ -41,6 +41,7 @@ private:
         void CloseLoadingScreen() override;
         void ResetLoadingScreen() override;
         void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) override;
+        void ResetDebugToggles() override;
     };
     class Session : public CNetSession
     {

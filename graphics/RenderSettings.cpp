@@ -18,6 +18,16 @@ RenderSettingsState& RenderSettings()
     return state;
 }
 
+void ResetRenderDebugToggles()
+{
+    RenderSettingsState& s = RenderSettings();
+    s.showAllObjects = 0;
+    s.debugToggles[0] = 0;
+    s.debugToggles[1] = 0;
+    if (s.drawTerrain == 0)
+        s.drawTerrain = 1;
+}
+
 void SetDetailsLevel(int32_t level)
 {
     if (level < 0 || level > 2)

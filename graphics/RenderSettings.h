@@ -40,6 +40,11 @@ struct RenderSettingsState
     int32_t dynamicSelection = 0;
     // How often what depends on the details level was reloaded.
     int32_t detailReloads = 0;
+    // The developers' toggles, reset at every game start: every object drawn whatever the player sees, two
+    // debugging views, and the terrain drawn.
+    int32_t showAllObjects = 0;
+    int32_t debugToggles[2] = {};
+    int32_t drawTerrain = 1;
 };
 
 RenderSettingsState& RenderSettings();
@@ -48,5 +53,7 @@ RenderSettingsState& RenderSettings();
 void SetDetailsLevel(int32_t level);
 // Refreshes the working copies from the graphics quality settings in force.
 void RefreshRenderWorkingValues();
+// The developers' toggles back to their defaults (a game starts); the terrain is drawn again.
+void ResetRenderDebugToggles();
 // Gamma: kept, and handed to the device when one exists.
 void SetRenderGamma(float red, float green, float blue);

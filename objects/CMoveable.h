@@ -70,6 +70,9 @@ class CRPGUnit : public CMoveable
 {
 public:
     uint32_t GetClassId() const override;
+    // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
+    // unit's own behaviour).
+    virtual void PruneDeadReferences() {}
 };
 
 class CShopUnit : public CMoveable

@@ -6,6 +6,7 @@
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/MapVisibility.h"
 
 #include <bit>
 
@@ -25,6 +26,7 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t 
     if (iff == 0 || iff > 0xFFFF || !std::has_single_bit(iff))
         return 0;
     m_iff = static_cast<uint16_t>(iff);
+    m_alliance = m_iff;
     m_number = std::countr_zero(iff);
     m_position = position;
     m_race = race;
@@ -47,19 +49,26 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t 
 
 void CGamePlayer::AttachSlotScript(void* script)
 {
-    if (CPlayer* player = GetPlayer(0))
-        player->GetAIPlayer()->AttachScriptInstance(script);
+    CPlayer* player = GetPlayer(0);
+    if (player != nullptr && player->GetAI() != nullptr)
+        player->GetAI()->AttachScriptInstance(script);
 }
 
 void CGamePlayer::SwitchOffComputerControl()
 {
-    if (CPlayer* player = GetPlayer(0))
-        player->GetAIPlayer()->SetFlags(player->GetAIPlayer()->GetFlags() & ~CAIPlayer::FlagActive);
+    CPlayer* player = GetPlayer(0);
+    if (player != nullptr && player->GetAI() != nullptr)
+        player->GetAI()->SetEnable(player->GetAI()->GetEnable() & ~CAIPlayer::EnableActs);
 }
 
 void CGamePlayer::TickStep(uint32_t worldStepFlags)
 {
     RecordStubCall("CGamePlayer::TickStep %d 0x%X", m_number, worldStepFlags);
+    for (CPlayer* player : m_players)
+    {
+        if (player != nullptr)
+            player->ExecuteCommands(worldStepFlags);
+    }
 }
 
 void CGamePlayer::WorldAdded(CW* world, int32_t slot)
@@ -68,10 +77,12 @@ void CGamePlayer::WorldAdded(CW* world, int32_t slot)
         return;
     if (m_players[slot] != nullptr)
         m_players[slot]->Release();
-    m_players[slot] = new CPlayer(this, world, m_number);
+    m_players[slot] = new CPlayer();
+    m_players[slot]->SetGamePlayer(this);
+    m_players[slot]->SetWorld(world);
 }
 
-void CGamePlayer::WorldRemoved(CW* world, int32_t)
+void CGamePlayer::WorldRemoved(CW* world, int32_t keep)
 {
     for (CPlayer*& player : m_players)
     {
@@ -79,6 +90,15 @@ void CGamePlayer::WorldRemoved(CW* world, int32_t)
         {
             player->Release();
             player = nullptr;
+        }
+    }
+    // The side's players in the other worlds drop what they held of that world.
+    if (keep == 0)
+    {
+        for (CPlayer* player : m_players)
+        {
+            if (player != nullptr)
+                player->OnWorldRemoved(world);
         }
     }
 }
@@ -98,6 +118,11 @@ CPlayer* CGamePlayer::GetPlayer(int32_t worldIndex) const
     if (worldIndex < 0 || worldIndex >= MaxWorlds)
         return nullptr;
     return m_players[worldIndex];
+}
+
+void CGamePlayer::MarkWorldArea(CW* world, int32_t level)
+{
+    ShowWholeWorld(world, m_iff, level);
 }
 
 bool CGamePlayer::HasPlayerOutside(const CW* world) const

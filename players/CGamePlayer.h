@@ -48,10 +48,14 @@ public:
 
     // The player in world slot 0..3, or null.
     CPlayer* GetPlayer(int32_t worldIndex) const;
+    // Every block of the world (with a margin) becomes seen by this player on the level.
+    void MarkWorldArea(CW* world, int32_t level);
     // True when the player has a CPlayer in a world other than this one.
     bool HasPlayerOutside(const CW* world) const;
 
     uint16_t m_iff = 0;
+    // The player's allies and itself.
+    uint16_t m_alliance = 0;
     int32_t m_number = -1;
     int32_t m_control = ControlHuman;
     // The position number, also the colour number.

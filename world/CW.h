@@ -91,6 +91,17 @@ public:
     // The level editor's reduced step.
     void EditorStep();
     int32_t RecomputeCellData(uint32_t flags, int32_t unused, uint32_t moreFlags);
+    // Requests to the world's weather; their answers are not used.
+    int32_t Rain(const int32_t (&values)[7]);
+    int32_t Snow(const int32_t (&values)[7]);
+    int32_t Weather8(const int32_t (&values)[8], int32_t extra, CGeneric* object);
+    int32_t Storm(const int32_t (&values)[9], int32_t extra, CGeneric* object);
+    int32_t MeteorRain(const int32_t (&values)[8], int32_t extra, int32_t a, int32_t b, CGeneric* object);
+    int32_t Wind(const int32_t (&values)[5]);
+    int32_t RemoveCloud(int32_t a, int32_t b);
+    int32_t Meteor(int32_t x, int32_t y, int32_t z, CGeneric* shooter);
+    // The wind vector by which weather effects drift, with its length; the integer copies are truncated.
+    void SetWindVector(float x, float y);
     // Takes the world out of the shared space: its objects leave the grid (ghosts only stop counting as linked,
     // every other object drops what it holds), its buckets go, its dug tunnels close and its regions clear. Runs only
     // while the world holds its rectangle (flag bit 0, set when the rectangle is made); answers the flag word.

@@ -51,6 +51,8 @@ struct CCellLayers
     uint16_t levelTag[Levels][Cells];
     uint32_t decal[Cells];
     uint32_t rendererCache[Cells];
+    // The terrain light map: a colour per cell, red in the lowest byte, then green, blue and a fourth byte.
+    uint32_t lightMap[Cells];
     uint8_t region[Levels][2][Cells];
     uint16_t routeScratch[Cells];
     uint32_t routeOpenList[RouteOpenListSize];
@@ -59,6 +61,8 @@ struct CCellLayers
     uint8_t blockByte[BlockCount];
     uint16_t blockPlayerMask[BlockCount];
     uint8_t blockRecord[BlockCount][16];
+    // Per level: the players (bit n = player n) who have seen each block of the map.
+    uint16_t seenMask[Levels][BlockCount];
 };
 
 inline constexpr int32_t CellIndex(int32_t x, int32_t y)

@@ -1,5 +1,7 @@
 #include "app/state/DebugSwitches.h"
 
+#include "app/state/ShellHooks.h"
+
 #include <atomic>
 
 namespace
@@ -22,4 +24,5 @@ void SetDebugSwitch()
 void ResetDebugSwitches()
 {
     s_debugSwitch = 0;
+    ShellHooks().ResetDebugToggles();
 }

@@ -6,5 +6,5 @@
 // whenever a campaign or a game starts.
 int32_t IsDebugSwitchOn();
 void SetDebugSwitch();
-// Clears the switch (every game start).
+// Clears the switch and the renderer's developer toggles (every game start).
 void ResetDebugSwitches();

@@ -46,7 +46,7 @@ void PrepareLevelTransfer(int32_t worldIndex, const char* nextLevel, int32_t pla
         {
             CGamePlayer* gamePlayer = CGame::GetPlayer(number);
             CPlayer* player = gamePlayer != nullptr ? gamePlayer->GetPlayer(worldIndex) : nullptr;
-            if (player == nullptr || player->m_statisticsSwitch == 0)
+            if (player == nullptr || player->m_bStatisticsEnabled == 0)
                 continue;
             const int32_t at = transfer.statistics.GetSize();
             transfer.statistics.SetSize(at + 1, -1, 1);

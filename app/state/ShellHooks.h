@@ -55,6 +55,8 @@ public:
     virtual void PauseGame(int32_t pause) { (void)pause; }
     // The player settings back to their defaults, adjusted by the profile script, and applied to the engine.
     virtual void ResetSettings() {}
+    // The renderer's developer toggles back to their defaults (every game start).
+    virtual void ResetDebugToggles() {}
     // Takes the campaign that "-benchmark" named, once; false when none waits.
     virtual bool TakeBenchmarkCampaign(CStr& name)
     {

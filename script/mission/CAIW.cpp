@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "app/state/StubCalls.h"
+#include "core/NetTraceLog.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "world/CW.h"
@@ -25,6 +26,13 @@ void CAIW::S(uint32_t)
 void CAIW::SCIL()
 {
     RecordStubCall("CAIW::SCIL %s", m_world != nullptr ? m_world->m_levelName.c_str() : "");
+}
+
+void CAIW::SEDEM()
+{
+    constexpr int32_t Event = 23;
+    NetTraceLog1("AIW::SEDEM: d=%d, t=%d\n", Event, CGame::GetGameTick());
+    RecordStubCall("CAIW::SEDEM %d", Event);
 }
 
 int32_t CAIW::NA(int32_t value, CGeneric*, int32_t playerNumber)

@@ -38,6 +38,8 @@ public:
     void SCIL();
     // A unit stepped onto a script-handled artefact: raises mission event 13 and answers its result.
     int32_t NA(int32_t value, CGeneric* object, int32_t playerNumber);
+    // Sends the mission script mission event 23 (a developer's command), with its network trace line.
+    void SEDEM();
 
     // The table of the 16 players' CPlayer objects in this host's world. Numbers outside 0..15 are ignored.
     void SetPlayerEntry(int32_t number, CPlayer* player);

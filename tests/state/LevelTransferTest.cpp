@@ -25,7 +25,7 @@ protected:
         auto* player = new CGamePlayer;
         EXPECT_EQ(player->Init(1u << number, number, 2, CGamePlayer::ControlHuman, 0, 0, u"Kept"), 1);
         AddGamePlayer(player);
-        player->GetPlayer(0)->m_statisticsSwitch = 1;
+        player->GetPlayer(0)->m_bStatisticsEnabled = 1;
         return player;
     }
 };
@@ -37,6 +37,7 @@ TEST_F(LevelTransferTest, StatisticsWaitForTheNextLevelOutsideCampaigns)
     auto* quiet = new CGamePlayer;
     ASSERT_EQ(quiet->Init(1u << 4, 4, 0, CGamePlayer::ControlComputer, 0, 0, u""), 1);
     AddGamePlayer(quiet);
+    quiet->GetPlayer(0)->m_bStatisticsEnabled = 0;
     CGame::WriteState(CGame::StateSingle);
     {
         std::string next = "NextLevel";

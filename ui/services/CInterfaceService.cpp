@@ -50,6 +50,21 @@ void CInterfaceService::ForgetWorld(CW*) {}
 
 void CInterfaceService::SetController(CLocalPlayer*) {}
 
+bool CInterfaceService::GetCursorCell(float&, float&)
+{
+    return false;
+}
+
+CGeneric* CInterfaceService::GetCursorObject()
+{
+    return nullptr;
+}
+
+int32_t CInterfaceService::GetShownLevel()
+{
+    return 0;
+}
+
 bool CInterfaceService::SwitchToWorld(CW*, int32_t)
 {
     return false;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class CGeneric;
 class CLocalPlayer;
 class CStream;
 class CW;
@@ -58,6 +59,12 @@ public:
     virtual void SetController(CLocalPlayer* controller);
     // Switches the current interface view to a world; false when there is no current view.
     virtual bool SwitchToWorld(CW* world, int32_t force);
+    // The map position under the mouse cursor in the game view, in cells; false without a game view.
+    virtual bool GetCursorCell(float& x, float& y);
+    // The object under the mouse cursor in the game view, or null.
+    virtual CGeneric* GetCursorObject();
+    // The level the game view shows: 0 the surface, 1 the tunnels.
+    virtual int32_t GetShownLevel();
     // The interface's flag word (bit 14: a benchmark runs; bits 30 and 31 hold the game step in the menu scene).
     virtual uint32_t GetInterfaceFlags();
     // A benchmark campaign starts: the front end's first screen and the interface's benchmark flag.
