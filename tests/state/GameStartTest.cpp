@@ -308,3 +308,47 @@ TEST_F(GameStartTest, LevelDescriptionReadsWithoutLoading)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(GameStartTest, RolePlayingStartsTakeTheirCharactersAndLevels)
+{
+    CLevelInfo info;
+    info.m_aPlayers[3].dwFlags = CLevelInfo::PlayerStartSet;
+    info.m_aPlayers[9].dwFlags = CLevelInfo::PlayerStartSet;
+    AddLevel("R", 1, 64, 64, &info);
+    Mount();
+    CGameSetupInfo setup;
+    setup.mission = TestGuid(1);
+    setup.startFlags = CGameSetupInfo::FlagOpenForJoining | CGameSetupInfo::FlagRandomPositions;
+    setup.slots[0] = CGameSetupInfo::KindHuman | CGameSetupInfo::LocalHuman;
+    setup.characters[0].type = 42;
+    setup.characters[0].name = u"Hero";
+    setup.characterPositions[0] = 6;
+    setup.rpgLevels = {TestGuid(1), TestGuid(55)};
+    setup.nextLevelOrder = {1, 0};
+    ASSERT_EQ(CGame::StartRPGGame(setup), 1);
+    EXPECT_EQ(g_bRPGGame.load(), 1);
+    CGamePlayer* hero = CGame::GetPlayer(0);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->m_position, 6);
+    EXPECT_EQ(hero->m_characterType, 42);
+    EXPECT_EQ(hero->m_characterName, CWStr(u"Hero"));
+    EXPECT_EQ(Module().characterTypes, (std::vector<int32_t>{42}));
+    EXPECT_EQ(Module().characterMasks, (std::vector<uint16_t>{1}));
+    ASSERT_EQ(Module().rpgLevelNames.size(), 2u);
+    EXPECT_EQ(Module().rpgLevelNames[0], CStr("Levels\\R.mis"));
+    EXPECT_TRUE(Module().rpgLevelNames[1].IsEmpty());
+    EXPECT_EQ(Module().nextLevelOrder, (std::vector<int32_t>{1, 0}));
+    // Open for joining: the level's slot 3 below 8 waits as a placeholder whose computer control is off; the level
+    // players of slots 8 and above come with the level itself.
+    CGamePlayer* placeholder = CGame::GetPlayer(3);
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_NE(placeholder->GetPlayer(0), nullptr);
+    EXPECT_EQ(placeholder->GetPlayer(0)->IsAIEnabled(), 0);
+    EXPECT_NE(CGame::GetPlayer(9), nullptr);
+    EXPECT_EQ(Module().joinOpen, 1);
+}
+
+} // namespace
