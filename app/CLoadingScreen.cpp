@@ -118,7 +118,7 @@ void DrawScreen(bool loadingFrame)
     if (loadingFrame || state.drawCount == 0)
         GraphDrawLoadingFrame(1, state.dialog, state.loading, state.overLayout);
     else
-        GraphDrawFrame(0);
+        GraphDrawLoadingUpdate();
     RefreshAfterFirstFrame();
 }
 

@@ -43,6 +43,20 @@ public:
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
     // The building lets the unit go.
     void LeaveBuilding() { m_pEntered = nullptr; }
+    // 1 when the unit is moving on the level and its cell plus its step is (x, y).
+    int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
+    // 1 when the unit is a flyer whose flight bands include the band.
+    int32_t FliesInBand(int32_t band) const;
+
+    // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
+    static constexpr uint32_t StateMoving = 0x2;
+    uint32_t m_dwUnitState = 0;
+    // The step the unit is making, in cells (-1..1 each).
+    int8_t m_stepDx = 0;
+    int8_t m_stepDy = 0;
+    // The flight bands of a flyer (none while the first is above the last).
+    int32_t m_nFirstBand = 0;
+    int32_t m_nLastBand = -1;
 
 private:
     CBuilding* m_pEntered = nullptr;
@@ -70,9 +84,15 @@ class CRPGUnit : public CMoveable
 {
 public:
     uint32_t GetClassId() const override;
+    // 1 when the unit was made as a player's character.
+    int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
+    void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value; }
     // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
     // unit's own behaviour).
     virtual void PruneDeadReferences() {}
+
+private:
+    int32_t m_bPlayerCharacter = 0;
 };
 
 class CShopUnit : public CMoveable
