@@ -1,5 +1,6 @@
 #include "app/ShellServices.h"
 
+#include "app/CLoadingScreen.h"
 #include "app/CMainWnd.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
@@ -61,6 +62,12 @@ void CShellServices::Hooks::ReapplyGameRate()
         window->SetGameRate(window->GetGameRate());
 }
 
+void CShellServices::Hooks::SetGameRate(uint32_t rate)
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->SetGameRate(rate);
+}
+
 void CShellServices::Hooks::RequestTickResync()
 {
     if (CMainWnd* window = CMainWnd::Current())
@@ -86,6 +93,42 @@ bool CShellServices::Hooks::TakeBenchmarkCampaign(CStr& name)
 void CShellServices::Hooks::ResetSettings()
 {
     ResetPlayerSettings();
+}
+
+void CShellServices::Hooks::AdvanceLoadingProgress(int32_t stage)
+{
+    CLoadingScreen::AdvanceProgress(stage);
+}
+
+void CShellServices::Hooks::ShowLoadingLevelName(const CWStr& name)
+{
+    CLoadingScreen::SetText(name);
+}
+
+int32_t CShellServices::Hooks::ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture,
+                                                 int32_t compact)
+{
+    return CLoadingScreen::Show(name, second, picture, compact);
+}
+
+int32_t CShellServices::Hooks::IsLoadingScreenShown()
+{
+    return CLoadingScreen::IsShown();
+}
+
+void CShellServices::Hooks::CloseLoadingScreen()
+{
+    CLoadingScreen::Close();
+}
+
+void CShellServices::Hooks::ResetLoadingScreen()
+{
+    CLoadingScreen::Reset();
+}
+
+void CShellServices::Hooks::PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded)
+{
+    CLoadingScreen::PrepareLevelWeights(levelId, terrainLoaded);
 }
 
 void CShellServices::Hooks::ResetDebugToggles()

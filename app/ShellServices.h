@@ -2,6 +2,7 @@
 
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
+#include "editor/EditorServices.h"
 #include "graphics/camera/CViewStateHooks.h"
 #include "graphics/services/CMeshService.h"
 #include "sound/services/CSoundService.h"
@@ -28,10 +29,18 @@ private:
         void SetRunEvent() override;
         void SetCatchUpDivisor(uint32_t divisor) override;
         void ReapplyGameRate() override;
+        void SetGameRate(uint32_t rate) override;
         void RequestTickResync() override;
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;
         void ResetSettings() override;
+        void AdvanceLoadingProgress(int32_t stage) override;
+        void ShowLoadingLevelName(const CWStr& name) override;
+        int32_t ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture, int32_t compact) override;
+        int32_t IsLoadingScreenShown() override;
+        void CloseLoadingScreen() override;
+        void ResetLoadingScreen() override;
+        void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) override;
         void ResetDebugToggles() override;
     };
     class Session : public CNetSession
@@ -82,10 +91,12 @@ private:
     Render m_render;
     Meshes m_meshes;
     Sound m_sound;
+    CEditorServices m_editor;
     TServiceInstall<CShellHooks> m_installHooks{&m_hooks};
     TServiceInstall<CNetSession> m_installSession{&m_session};
     TServiceInstall<CInterfaceService> m_installInterface{&m_interface};
     TServiceInstall<CRenderHooks> m_installRender{&m_render};
     TServiceInstall<CMeshService> m_installMeshes{&m_meshes};
     TServiceInstall<CSoundService> m_installSound{&m_sound};
+    TServiceInstall<CEditorService> m_installEditor{&m_editor};
 };

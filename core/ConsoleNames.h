@@ -15,6 +15,10 @@ inline constexpr char DebugQuiet[] = "Debug.Quiet";
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";
 inline constexpr char GameEmpty[] = "Game.Empty";
+// Starts a single game on the mission "Levels\NAME.mis" with one local human in slot 0.
+inline constexpr char GameStartMission[] = "Game.StartMission";
+// The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".
+inline constexpr char EditorAltFolder[] = "Editor.AltFolder";
 // The settings command of the player settings ("Profile.Setting TalkTooltips 0"; the profile script's lines).
 inline constexpr char ProfileSetting[] = "Profile.Setting";
 // The developers' commands of the shell; those named Debug.* act only after Debug.Enable (or "dbg"), outside

@@ -63,3 +63,8 @@ void CLocalPlayer::SendSaveCommand(const CWStr& description, int32_t kind)
 {
     RecordStubCall("CLocalPlayer::SendSaveCommand %s %d", Utf16ToUtf8(description.c_str()).c_str(), kind);
 }
+
+void CLocalPlayer::OnGameEnd()
+{
+    RecordStubCall("CLocalPlayer::OnGameEnd");
+}

@@ -31,6 +31,8 @@ public:
     virtual void WorldRemoved(CW* world, int32_t flag);
     // Re-attaches the controller to another game player's player in world 0 (selection cleared, minimap follows).
     void TakeOverPlayer(int32_t playerIndex);
+    // Tests whether the game has ended for this machine's player.
+    void OnGameEnd();
     // Opens a game dialog; 0 closes the current one.
     void OpenGameDialog(int32_t dialog);
     // Sends a save command to all peers (kind 2: an autosave).

@@ -141,6 +141,34 @@ void CPlayer::SetAI(CAIPlayer* ai)
         m_pAI->SetPlayer(this);
 }
 
+int32_t CPlayer::IsAIEnabled() const
+{
+    return m_pAI != nullptr && (m_pAI->GetEnable() & CAIPlayer::EnableActs) != 0 ? 1 : 0;
+}
+
+void CPlayer::EndMission(int32_t playerId, int32_t a, int32_t b)
+{
+    RecordStubCall("CPlayer::EndMission %d %d %d", playerId, a, b);
+}
+
+void CPlayer::BuildStatistics(CPlayerStatistics& statistics) const
+{
+    statistics = m_statistics;
+    statistics.m_playerNumber = m_number;
+    if (m_pGamePlayer == nullptr)
+        return;
+    statistics.m_name = m_pGamePlayer->m_name;
+    statistics.m_kind = m_pGamePlayer->m_control;
+    statistics.m_iffBit = m_pGamePlayer->m_iff;
+    statistics.m_race = m_pGamePlayer->m_race;
+    statistics.m_colour = m_pGamePlayer->m_position;
+}
+
+void CPlayer::CancelBuildingProductions()
+{
+    RecordStubCall("CPlayer::CancelBuildingProductions %d", m_number);
+}
+
 int32_t CPlayer::IsInPlay() const
 {
     return m_pAI != nullptr && (m_pAI->GetFlags() & CAIPlayer::FlagInPlay) != 0 ? 1 : 0;

@@ -75,6 +75,14 @@ public:
     CW* GetWorld() const { return m_pWorld; }
     int32_t GetWorldIndex() const { return m_worldIndex; }
     CAIPlayer* GetAI() const { return m_pAI; }
+    // Whether the computer player acts for the side (bit 0 of its enable word).
+    int32_t IsAIEnabled() const;
+    // Ends the mission for the player (the mission's end screens come with the interface).
+    void EndMission(int32_t playerId, int32_t a, int32_t b);
+    // The side's statistics record with who the side is.
+    void BuildStatistics(CPlayerStatistics& statistics) const;
+    // Every producing building cancels its current item.
+    void CancelBuildingProductions();
     // Whether the side takes part in the game (its computer player's in-play bit).
     int32_t IsInPlay() const;
     CSoundSet* GetSoundSet() const { return m_pSoundSet; }

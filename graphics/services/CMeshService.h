@@ -19,6 +19,8 @@ public:
     virtual int32_t Release(CMeshInfo* mesh);
     // Releases the meshes kept loaded since the last game-state change.
     virtual void ReleasePreloaded();
+    // Loads the mesh of an RPG character type with its textures in every colour in use, and keeps it cached.
+    virtual void PreloadCharacterMesh(int32_t typeId) { (void)typeId; }
 };
 
 inline CMeshService& MeshService()
