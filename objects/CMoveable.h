@@ -43,6 +43,9 @@ public:
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
     // The building lets the unit go.
     void LeaveBuilding() { m_pEntered = nullptr; }
+    // The periodic effects (every tenth world tick): what the unit accumulated is cleared, then applied again.
+    virtual void ResetEffects() {}
+    virtual void ApplyEffects() {}
 
 private:
     CBuilding* m_pEntered = nullptr;
@@ -73,6 +76,8 @@ public:
     // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
     // unit's own behaviour).
     virtual void PruneDeadReferences() {}
+    // Recomputes the character values between the two passes of the periodic effects.
+    virtual void RecomputeCharacter() {}
 };
 
 class CShopUnit : public CMoveable

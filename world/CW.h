@@ -70,6 +70,13 @@ public:
     virtual void Step(uint32_t worldStepFlags);
     // The level editor's reduced step.
     void EditorStep();
+    // Every tenth world tick (called last by Step): the units of every side in this world clear their periodic
+    // effects, RPG characters recompute their values, then every unit applies its effects again.
+    void RefreshUnits();
+    // A mission asks the game flow to load the next level; the flow tests world 0's request after the tick.
+    void RequestLoadLevel() { m_bLevelLoadRequest = 1; }
+    int32_t IsLoadLevelRequested() const { return m_bLevelLoadRequest; }
+    void ClearLoadLevelRequest() { m_bLevelLoadRequest = 0; }
     int32_t RecomputeCellData(uint32_t flags, int32_t unused, uint32_t moreFlags);
     // Requests to the world's weather; their answers are not used.
     int32_t Rain(const int32_t (&values)[7]);
