@@ -9,6 +9,8 @@
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/frame/GraphicsStart.h"
+#include "graphics/frame/LevelEnvironment.h"
 #include "graphics/resources/CTextureManager.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
@@ -126,14 +128,19 @@ void CShellServices::Interface::ReadKeyboardLayoutNames()
     ::ReadKeyboardLayoutNames();
 }
 
+int32_t CShellServices::Render::LoadEnvironment(const char* path)
+{
+    return CLevelEnvironment::Instance().LoadEnvironment(path);
+}
+
 void CShellServices::Render::SetGameState(int32_t state)
 {
     CProjection::SetGameState(state);
 }
 
-void CShellServices::Render::ResetFrameTransforms()
+void CShellServices::Render::GraphResetDefaults()
 {
-    ::ResetFrameTransforms();
+    ::GraphResetDefaults();
 }
 
 void CShellServices::Render::TerrainReleaseTextures()

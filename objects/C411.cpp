@@ -1,5 +1,7 @@
 #include "objects/C411.h"
 
+#include "app/state/GameFlowValues.h"
+#include "graphics/services/CParticleSet.h"
 #include "objects/ClassIds.h"
 
 uint32_t C411::GetClassId() const
@@ -42,4 +44,50 @@ uint32_t CSmokeFire::GetClassId() const
 uint32_t CMissile::GetClassId() const
 {
     return ClassIds::Missile;
+}
+
+C411::~C411()
+{
+    delete m_pParticleSet;
+}
+
+int32_t C411::Step(int32_t)
+{
+    if (m_nTicksLeft <= 0)
+        return 1;
+    if (--m_nTicksLeft > 0)
+        return 1;
+    UnregisterNet(0);
+    return 0;
+}
+
+int32_t C411::IsWithinLifetime()
+{
+    return m_nTicksLeft <= m_nLifetime ? 1 : 0;
+}
+
+void* C411::GetParticleSet()
+{
+    return m_pParticleSet;
+}
+
+int32_t C411::SetLifetime(int32_t ticks)
+{
+    m_nTicksLeft = ticks;
+    m_nLifetime = ticks;
+    return 1;
+}
+
+int32_t C411::StepParticles()
+{
+    if (g_bFullTick == 0 || m_pParticleSet == nullptr)
+        return 1;
+    return m_pParticleSet->Step() != 0 ? 1 : 0;
+}
+
+void C411::SetParticleSet(CParticleSet* set)
+{
+    if (set != m_pParticleSet)
+        delete m_pParticleSet;
+    m_pParticleSet = set;
 }

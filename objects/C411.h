@@ -6,11 +6,35 @@
 
 #include <cstdint>
 
-// The base of the short-lived map objects: effects, smoke and missiles.
+class CParticleSet;
+
+// The base of the short-lived map objects: effects, smoke and missiles. Given a lifetime in game ticks, it removes
+// itself when the lifetime has run out; it owns the particle set that draws its effect.
 class C411 : public CMapObject
 {
 public:
+    C411() = default;
+    ~C411() override;
+
     uint32_t GetClassId() const override;
+    // While counting: one tick less; at 0 the object unregisters itself (mode 0) and answers 0. Otherwise 1.
+    int32_t Step(int32_t unused) override;
+    // 1 while the ticks left are at most the lifetime.
+    int32_t IsWithinLifetime() override;
+    void* GetParticleSet() override;
+    // Ticks left and lifetime both; 0 or less: no counting. Answers 1.
+    virtual int32_t SetLifetime(int32_t ticks);
+    // On ticks that advance animations, steps the particle set (which must exist) and answers whether it goes on;
+    // on other ticks answers 1 and leaves it alone.
+    int32_t StepParticles();
+    // Takes the particle set over (the object deletes it).
+    void SetParticleSet(CParticleSet* set);
+    int32_t GetTicksLeft() const { return m_nTicksLeft; }
+
+protected:
+    int32_t m_nTicksLeft = 0;
+    int32_t m_nLifetime = 0;
+    CParticleSet* m_pParticleSet = nullptr;
 };
 
 // An object of the 0x40411 family, placed by its own set-up.

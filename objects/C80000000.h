@@ -2,12 +2,26 @@
 
 #include "objects/CGeneric.h"
 
-// The grid proxy: stands for a large map object (its holder) in a neighbouring bucket of the object grid. Its class
-// id carries none of CGeneric's bits, so it is not taken for a game object by the class test.
+class CW;
+
+// The grid proxy: stands for a large map object (its holder) in a neighbouring bucket of the object grid, so that a
+// walk of that bucket reaches the holder (GetMainObject answers the holder's). Its class id carries none of
+// CGeneric's bits, so it is not taken for a game object by the class test.
 class C80000000 : public CGeneric
 {
 public:
     uint32_t GetClassId() const override;
+    // Its own record: the reference part, the position and the holder as an object reference.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    // Leaves the object grid while linked.
+    uint32_t Unlink() override;
+    // Stands at the centre of the cell at the level with heading 0 and enters the current world's object grid.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
     // Takes the map object as its holder, without a type. Answers 1.
     int32_t SetHolderObject(CGeneric* object);
+
+private:
+    CW* m_pGridWorld = nullptr;
 };

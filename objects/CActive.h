@@ -43,6 +43,9 @@ public:
     // Whether a type is one of the unit type's default equipment types.
     bool IsDefaultEquipment(int32_t typeId) const;
 
+    // Bit 0: the unit shows the marked sign on the minimap.
+    uint8_t m_bMarkFlags = 0;
+
 private:
     void ReleaseEquipment();
 

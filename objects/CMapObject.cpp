@@ -191,33 +191,6 @@ int32_t CMapObject::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32
     return result;
 }
 
-int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction, int32_t flags)
-{
-    const bool leaving = IsPlaced() && (flags & PositionLeave) != 0;
-    const bool entering = (flags & PositionEnter) != 0;
-    if (leaving && entering && m_pGridWorld == CGame::GetCurrentWorld())
-        return CGeneric::SetPosition(position, direction, flags);
-    // While leaving the object holds itself: the grid's reference may be the last.
-    if (leaving)
-    {
-        AddRef();
-        if (m_pGridWorld != nullptr)
-            m_pGridWorld->RemoveObjectFromGrid(this);
-        m_pGridWorld = nullptr;
-        m_flags &= ~FlagPlaced;
-    }
-    CGeneric::SetPosition(position, direction, flags);
-    if (entering && CGame::GetCurrentWorld() != nullptr)
-    {
-        m_pGridWorld = CGame::GetCurrentWorld();
-        m_pGridWorld->AddObjectToGrid(this);
-        m_flags |= FlagPlaced;
-    }
-    if (leaving)
-        Release();
-    return 1;
-}
-
 void CMapObject::ForgetGridWorld(const CW* world)
 {
     if (m_pGridWorld == world)

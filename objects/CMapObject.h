@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CInt4.h"
+#include "core/CSortedArray.h"
 #include "objects/CGeneric.h"
 
 #include <cstdint>
@@ -17,6 +18,30 @@ int32_t ScaleDamageValues(const int32_t damage[5], const int32_t* percent, CMapO
 
 // The position of a cell's centre (cell * 256 + 128, 16-bit).
 uint16_t CellCentre(int32_t cell);
+
+// A cell beside a map object that a search offers: the cell, its sort key, and whether it is occupied by one or two
+// units (1) or free (0).
+struct AdjacentCellEntry
+{
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t level = 0;
+    int32_t key = 0;
+    int32_t occupied = 0;
+    int32_t reserved = 0;
+
+    void Copy(const AdjacentCellEntry& other) { *this = other; }
+};
+using CAdjacentCellArray = CSortedArray<AdjacentCellEntry>;
+
+// The world's cell layers written for objects standing on a cell: its occupancy at the level, the floor height there
+// (ground or 2048 below the surface, plus the height while occupied) and on level 0 the height class.
+void SetCellOccupancyAndHeight(int32_t value, int32_t x, int32_t y, int32_t level, int32_t height);
+// Set: the height class of a height above 640 (ceil((height - 640) / 96), at most 15); not set: class 0.
+void SetCellHeightClass(int32_t set, int32_t x, int32_t y, int32_t height);
+// The obstacles of the object grid over the rectangle grown by a cell (within the current world) set their edge
+// bits at the level again; true when any did.
+bool ReapplyObstacleEdges(const CInt4& rect, int32_t level);
 
 // The root of the game objects that stand on the map. This declares its members and the operations it adds, with
 // their default answers; placing enters the object into the current world's object grid (which holds a reference on
@@ -139,6 +164,43 @@ public:
     // damage killed it (it is then destroyed with its overkill), else null.
     CMapObject* ApplyDamage(const CShort3& impact, int32_t slot, const int32_t* damage,
                             const uint16_t armour[DamageKinds]);
+    // The occupancy of the cells the object covers (its own cell, or the footprint of a heading placed at the cell;
+    // -1 for x, y or level: the own cell and level, -1 for the heading: the own heading).
+    virtual void SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading);
+    // Clears the edge bits of the cells the footprint covers and of the links into them; the own cell, level and
+    // heading, or a given placement.
+    virtual void ClearFootprintEdges();
+    void ClearFootprintEdgesAt(int32_t x, int32_t y, int32_t level, int32_t heading);
+    // The free cell beside the object (or beside its footprint placed elsewhere) nearest to a goal position: mode 0
+    // ground cells, 2 water cells, 1 both; the two excluded cells (x -1: none) never qualify. A cell occupied by one or
+    // two units is taken only until a free one is found. 1 and the cell, or 0 when none qualifies.
+    int32_t FindFreeAdjacentCell(const CShort3& goal, int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2,
+                                 int32_t exY2, CShort3& out);
+    int32_t FindFreeAdjacentCell8(const CShort3& goal, int32_t mode, CShort3& out);
+    int32_t FindFreeAdjacentCell8(const CShort3& goal, int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2,
+                                  int32_t exY2, CShort3& out);
+    int32_t FindFreeAdjacentCellAt(int32_t cellX, int32_t cellY, int32_t level, int32_t heading, const CShort3& goal,
+                                   int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2, int32_t exY2, bool diagonals,
+                                   CShort3& out) const;
+    // Every qualifying cell of the eight-neighbour ring into the sorted array (emptied first), keyed by the distance
+    // to the goal, or with an away cell (x not negative) by 0x7FFFFFFF minus the distance from it. Answers the count.
+    int32_t CollectAdjacentCells(const CShort3& goal, int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2,
+                                 int32_t exY2, int32_t awayX, int32_t awayY, CAdjacentCellArray& out);
+    // Keeps the object's own sign on the minimap's world: added or moved to the cell (show), or removed. Nothing in
+    // the level editor or for a type without sign kind; a footprint object shows it only at its own cell.
+    void UpdateMapSign(int32_t x, int32_t y, int32_t level, int32_t show);
+    // Draws or removes the object's symbol on the minimap, and its sign with it, when the minimap's player sees the
+    // object, the block is not hidden from the viewing player (or a shown sign goes) and its owner is shown.
+    void UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show);
+    // With the minimap player's mask: removes the object's sign. Answers that mask, or -1 when it had none.
+    virtual int32_t RemoveMapSign(uint16_t playerMask);
+
+    // Counts the object in the per-bucket counts of its bucket; answers the bucket index, or 0 without counting for
+    // an object without owner that does not count as unowned.
+    int32_t AddToBucketCounts();
+    // Makes a grid proxy for the object in the bucket of a cell; 0 when all three entries are taken.
+    int32_t AddGridProxy(int32_t cellX, int32_t cellY, int32_t level);
+
     // Copies a position into the object without any grid work.
     void SetPositionRaw(const CShort3& position) { m_ptLoc = position; }
     void SetDirectionRaw(const CByte3& direction) { m_dir = direction; }
@@ -176,6 +238,14 @@ private:
     // Position plus a main-mesh slot turned by the heading; the plain position for an empty slot or no mesh.
     void AddSlotOffset(int32_t slot, CShort3& out) const;
     bool IsCellAdjacent(int32_t x, int32_t y, int32_t level, bool diagonals) const;
+    // The per-bucket count of the owner (or of unowned objects) at the bucket of a position: the index 0..15, or -1
+    // when the object is not counted.
+    int32_t CountIndex();
+    void CountIn(const CShort3& position);
+    void CountOut(const CShort3& position);
+    void LeaveGrid(const CShort3& position);
+    // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell.
+    void UpdateGridProxies();
 
     CW* m_pGridWorld = nullptr;
 };

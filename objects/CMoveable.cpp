@@ -74,3 +74,16 @@ uint32_t CShopUnit::GetClassId() const
 {
     return ClassIds::ShopUnit;
 }
+
+int32_t CMoveable::IsSteppingInto(int32_t x, int32_t y, int32_t level) const
+{
+    return (m_dwUnitState & StateMoving) != 0 && m_ptLoc.GetLevel() == level && m_ptLoc.GetCellX() + m_stepDx == x &&
+                   m_ptLoc.GetCellY() + m_stepDy == y
+               ? 1
+               : 0;
+}
+
+int32_t CMoveable::FliesInBand(int32_t band) const
+{
+    return GetMovementKind() == MovementFlying && band >= m_nFirstBand && band <= m_nLastBand ? 1 : 0;
+}

@@ -46,6 +46,20 @@ public:
     // The periodic effects (every tenth world tick): what the unit accumulated is cleared, then applied again.
     virtual void ResetEffects() {}
     virtual void ApplyEffects() {}
+    // 1 when the unit is moving on the level and its cell plus its step is (x, y).
+    int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
+    // 1 when the unit is a flyer whose flight bands include the band.
+    int32_t FliesInBand(int32_t band) const;
+
+    // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
+    static constexpr uint32_t StateMoving = 0x2;
+    uint32_t m_dwUnitState = 0;
+    // The step the unit is making, in cells (-1..1 each).
+    int8_t m_stepDx = 0;
+    int8_t m_stepDy = 0;
+    // The flight bands of a flyer (none while the first is above the last).
+    int32_t m_nFirstBand = 0;
+    int32_t m_nLastBand = -1;
 
 private:
     CBuilding* m_pEntered = nullptr;
@@ -73,11 +87,17 @@ class CRPGUnit : public CMoveable
 {
 public:
     uint32_t GetClassId() const override;
+    // 1 when the unit was made as a player's character.
+    int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
+    void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value; }
     // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
     // unit's own behaviour).
     virtual void PruneDeadReferences() {}
     // Recomputes the character values between the two passes of the periodic effects.
     virtual void RecomputeCharacter() {}
+
+private:
+    int32_t m_bPlayerCharacter = 0;
 };
 
 class CShopUnit : public CMoveable

@@ -40,6 +40,34 @@ inline constexpr uint64_t WindowBit(int32_t row, int32_t column)
     return uint64_t{1} << (45 - 8 * row - column);
 }
 
+// Calls f(k, x, y) for each pattern cell k = 4 * row + column of a word placed at (cellX, cellY), in pattern order.
+template <class F>
+void ForEachFootprintCell(uint32_t word, int32_t cellX, int32_t cellY, F&& f)
+{
+    for (int32_t k = 0; k < FootprintSize * FootprintSize; ++k)
+    {
+        const int32_t r = k / FootprintSize;
+        const int32_t c = k % FootprintSize;
+        if (FootprintHasCell(word, r, c))
+            f(k, cellX - FootprintOx(word) + c, cellY - FootprintOy(word) + r);
+    }
+}
+
+// Calls f(x, y) for each set cell of a window placed for a word at (cellX, cellY), in window order (rows, then
+// columns).
+template <class F>
+void ForEachWindowCell(uint64_t bitmap, uint32_t word, int32_t cellX, int32_t cellY, F&& f)
+{
+    for (int32_t i = 0; i < FootprintWindow; ++i)
+    {
+        for (int32_t j = 0; j < FootprintWindow; ++j)
+        {
+            if ((bitmap & WindowBit(i, j)) != 0)
+                f(cellX - FootprintOx(word) - 1 + j, cellY - FootprintOy(word) - 1 + i);
+        }
+    }
+}
+
 // The pattern placed in the window.
 void FootprintToBitmap(uint32_t word, uint64_t& bitmap);
 // The OR of the 3 x 3 blocks (eight-neighbour ring) or of the crosses (four-neighbour ring) around the set pattern

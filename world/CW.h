@@ -133,6 +133,13 @@ public:
     // Told when a cell's surface kind changes.
     void URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y);
 
+    // Map signs: ids from the running counter; removal keeps the order of the others; look-ups scan from the first.
+    // Moving or removing a sign that is not there does nothing.
+    int32_t AddMapSign(int32_t x, int32_t y, int32_t z, int32_t kind, int32_t lifetime, int32_t origin);
+    void MoveMapSign(int32_t id, int32_t x, int32_t y, int32_t z);
+    void RemoveMapSign(int32_t x, int32_t y, int32_t z, int32_t origin);
+    void RemoveMapSignById(int32_t id);
+
     // Named points: positions are stored relative to the world's top-left corner and answered in cells of the
     // shared space. GetNamedPoint answers 1 when the point exists and leaves the outputs alone otherwise.
     int32_t GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const;

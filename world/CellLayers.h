@@ -22,8 +22,13 @@ struct CCellLayers
     static constexpr int32_t Levels = 2;
     static constexpr int32_t RouteOpenListSize = 4096;
 
-    // Cell word bits.
+    // Cell word bits: the cell type, per level L the four edge bits from bit 4L + 4 and the 3-bit occupancy from bit
+    // 12 + 3L, and the level-present flags.
     static constexpr uint32_t CellTypeMask = 0xF;
+    static constexpr int32_t EdgeShift = 4;
+    static constexpr int32_t OccupancyShift = 12;
+    static constexpr uint32_t OccupancyMask = 0x7;
+    static constexpr int32_t HeightClassMax = 15;
     static constexpr int32_t LevelPresentShift = 18;
     static constexpr uint32_t TunnelDug = 1u << 19;
     // Resource byte: bit 7 marks resources, bits 0-6 the amount.
@@ -46,7 +51,7 @@ struct CCellLayers
     uint16_t groundClass[Cells];
     uint16_t presenceMask[Cells];
     uint8_t flags[Cells];
-    // Two cells a byte: the even x in the low half.
+    // The height classes, two cells a byte: the even x in the high half (HeightClass below).
     uint8_t halfBytes[Cells / 2];
     uint16_t levelTag[Levels][Cells];
     uint32_t decal[Cells];
@@ -73,6 +78,51 @@ inline constexpr int32_t CellIndex(int32_t x, int32_t y)
 inline constexpr int32_t BlockIndex(int32_t bx, int32_t by)
 {
     return by * CCellLayers::Blocks + bx;
+}
+
+inline constexpr bool IsCellInside(int32_t x, int32_t y)
+{
+    return x >= 0 && x < CCellLayers::Size && y >= 0 && y < CCellLayers::Size;
+}
+
+// The 3-bit occupancy of a level (0 or 1) in a cell word, and the word with it replaced.
+inline constexpr uint32_t CellOccupancy(uint32_t word, int32_t level)
+{
+    return (word >> (CCellLayers::OccupancyShift + 3 * level)) & CCellLayers::OccupancyMask;
+}
+
+inline constexpr uint32_t WithCellOccupancy(uint32_t word, int32_t level, uint32_t value)
+{
+    const int32_t shift = CCellLayers::OccupancyShift + 3 * level;
+    return (word & ~(CCellLayers::OccupancyMask << shift)) | ((value & CCellLayers::OccupancyMask) << shift);
+}
+
+// Edge bit n (0..3) of a level in a cell word.
+inline constexpr uint32_t CellEdgeBit(int32_t level, int32_t n)
+{
+    return 1u << (CCellLayers::EdgeShift + 4 * level + n);
+}
+
+// The height class of a cell (0..15).
+inline uint8_t HeightClass(const CCellLayers& layers, int32_t x, int32_t y)
+{
+    const uint8_t pair = layers.halfBytes[CellIndex(x, y) >> 1];
+    return (x & 1) == 0 ? static_cast<uint8_t>(pair >> 4) : static_cast<uint8_t>(pair & 0xF);
+}
+
+inline void SetHeightClass(CCellLayers& layers, int32_t x, int32_t y, uint8_t value)
+{
+    uint8_t& pair = layers.halfBytes[CellIndex(x, y) >> 1];
+    value &= 0xF;
+    pair =
+        (x & 1) == 0 ? static_cast<uint8_t>((pair & 0x0F) | (value << 4)) : static_cast<uint8_t>((pair & 0xF0) | value);
+}
+
+// The floor height of a level at a cell, where objects standing there put their tops: the reference height on level
+// 0, the tunnel height below.
+inline uint16_t& FloorHeight(CCellLayers& layers, int32_t level, int32_t index)
+{
+    return level == 0 ? layers.referenceHeight[index] : layers.tunnelHeight[index];
 }
 
 // The one set of layers; all zero at start-up.

@@ -1,12 +1,15 @@
 #include "world/MiniMap.h"
 
 #include "app/state/StubCalls.h"
+#include "world/CW.h"
 
 namespace
 {
 
 CGamePlayer* s_player = nullptr;
 CW* s_world = nullptr;
+uint16_t s_viewerMask = 0;
+uint16_t s_shownMask = 0xFFFF;
 
 } // namespace
 
@@ -45,6 +48,39 @@ void MiniMapRelease()
 {
     s_world = nullptr;
     s_player = nullptr;
+    s_viewerMask = 0;
+    s_shownMask = 0xFFFF;
+}
+
+void MiniMapSetViewerMask(uint16_t mask)
+{
+    s_viewerMask = mask;
+}
+
+uint16_t MiniMapGetViewerMask()
+{
+    return s_viewerMask;
+}
+
+void MiniMapSetShownMask(uint16_t mask)
+{
+    s_shownMask = mask;
+}
+
+uint16_t MiniMapGetShownMask()
+{
+    return s_shownMask;
+}
+
+CInt4 MiniMapGetRect()
+{
+    return s_world != nullptr ? s_world->m_rect : CInt4();
+}
+
+void MiniMapDrawObject(int32_t kind, uint16_t ownerMask, int32_t colour, int32_t x, int32_t y, int32_t level,
+                       int32_t show)
+{
+    RecordStubCall("MiniMapDrawObject %d %d %d %d %d %d %d", kind, ownerMask, colour, x, y, level, show);
 }
 
 void MiniMapLoadTextures(int32_t legendString, int32_t sideColoursString)

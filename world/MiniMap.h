@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CInt4.h"
+
 #include <cstdint>
 
 class CGamePlayer;
@@ -23,3 +25,14 @@ void MiniMapStep(int32_t flags);
 void MiniMapRedrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t unused, int32_t full);
 // A cell of the minimap's world changed (kind: 1 cell word, 2 height, 4 resources, 8 surface).
 void MiniMapDrawCell(int32_t kind, int32_t x, int32_t y, int32_t level);
+
+// What map objects read of the minimap: the mask of the viewing player (0 until set), the mask of the players whose
+// objects it shows (all until set) and the cell rectangle it shows (its world's, empty without one).
+void MiniMapSetViewerMask(uint16_t mask);
+uint16_t MiniMapGetViewerMask();
+void MiniMapSetShownMask(uint16_t mask);
+uint16_t MiniMapGetShownMask();
+CInt4 MiniMapGetRect();
+// Adds (show 1) or removes (show 0) the symbol of one object at a cell.
+void MiniMapDrawObject(int32_t kind, uint16_t ownerMask, int32_t colour, int32_t x, int32_t y, int32_t level,
+                       int32_t show);

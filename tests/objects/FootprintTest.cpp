@@ -57,6 +57,20 @@ TEST(Footprints, PatternCellsLieAroundTheObjectsCell)
     EXPECT_EQ(bitmap, 0x1038'1000'0000u);
 }
 
+TEST(Footprints, PlacementBitsAreNoCells)
+{
+    // The one-cell words of particle emitters carry bits 24-27 beside the anchor.
+    for (const uint32_t word : {0x3A000008u, 0x00008000u, 0xCA001000u, 0xFF000001u})
+    {
+        EXPECT_EQ(CoveredCells(word, 10, 10), (std::vector<std::pair<int32_t, int32_t>>{{10, 10}})) << std::hex << word;
+        CInt4 rect;
+        GetFootprintRect(rect, 10, 10, 0, word);
+        EXPECT_EQ(rect, CInt4(10, 10, 11, 11));
+        EXPECT_EQ(FootprintNeighbourMask(word, 10, 10), 0);
+        EXPECT_EQ(DistanceFromFootprint(10, 10, 0, word, 12, 10, 0), 512);
+    }
+}
+
 TEST(Footprints, NeighbourBucketsTheFootprintReachesInto)
 {
     struct Case

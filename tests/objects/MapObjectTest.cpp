@@ -402,6 +402,8 @@ TEST_F(NetNumbers, TableFreesItsBucketsWhenEmptied)
     a->UnregisterNet(0);
     c->UnregisterNet(0);
     EXPECT_EQ(GetNetNumCount(), 0);
+    EXPECT_EQ(FindObjectByNetNum(17), nullptr);
+    EXPECT_EQ(FindObjectByNetNum(18), nullptr);
     EXPECT_FALSE(NetNumTableHasBuckets());
     EXPECT_EQ(GetNetNumBucketCount(), NetNumTableBuckets);
     b->SetNetNum(-1);
@@ -421,5 +423,13 @@ TEST_F(NetNumbers, CounterWrapsAsUnsigned)
     RegisterNet(post);
     EXPECT_EQ(post->GetNetNum(), INT32_MAX);
     EXPECT_EQ(GetNetNumCounter(), INT32_MIN);
+    // Numbers this large and negative ones are found through the chains alone.
+    CMapObject* next = MakeMap("Post");
+    RegisterNet(next);
+    EXPECT_EQ(FindObjectByNetNum(INT32_MAX), post);
+    EXPECT_EQ(FindObjectByNetNum(INT32_MIN), next);
+    ClearNetNumTable();
+    EXPECT_EQ(FindObjectByNetNum(INT32_MAX), nullptr);
     post->Release();
+    next->Release();
 }

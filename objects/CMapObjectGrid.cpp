@@ -1,0 +1,176 @@
+// Map objects in the world's object grid: entering and leaving, the per-bucket counts and the grid proxies.
+#include "app/state/CGame.h"
+#include "objects/C80000000.h"
+#include "objects/CMapObject.h"
+#include "objects/Footprints.h"
+#include "players/CPlayer.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+
+#include <utility>
+
+namespace
+{
+
+constexpr int32_t UnownedIndex = 15;
+constexpr int32_t CountSlots = 16;
+
+int32_t BucketIndex(const CShort3& position)
+{
+    return (position.GetUY() >> 10) * CCellLayers::Blocks + (position.GetUX() >> 10);
+}
+
+// The direction bit of a neighbouring bucket (dx, dy in -1..1), as FootprintNeighbourMask gives it; 0 for the
+// bucket itself.
+uint8_t DirectionBit(int32_t dx, int32_t dy)
+{
+    constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
+    return directions[dy + 1][dx + 1];
+}
+
+// The offsets of the direction bits 0x01 to 0x80.
+constexpr int32_t kDirectionDx[8] = {1, 0, -1, 1, -1, 1, 0, -1};
+constexpr int32_t kDirectionDy[8] = {1, 1, 1, 0, 0, -1, -1, -1};
+
+} // namespace
+
+int32_t CMapObject::CountIndex()
+{
+    if (CPlayer* owner = GetPlayer(); owner != nullptr)
+    {
+        const int32_t number = owner->GetNumber();
+        return number >= 0 && number < CountSlots ? number : -1;
+    }
+    return CountsAsUnowned() ? UnownedIndex : -1;
+}
+
+void CMapObject::CountIn(const CShort3& position)
+{
+    const int32_t index = CountIndex();
+    if (index < 0)
+        return;
+    CCellLayers& layers = CellLayers();
+    const int32_t bucket = BucketIndex(position);
+    ++layers.blockRecord[bucket][index];
+    layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] | (1u << index));
+}
+
+void CMapObject::CountOut(const CShort3& position)
+{
+    const int32_t index = CountIndex();
+    if (index < 0)
+        return;
+    CCellLayers& layers = CellLayers();
+    const int32_t bucket = BucketIndex(position);
+    uint8_t& count = layers.blockRecord[bucket][index];
+    if (count > 0)
+        --count;
+    if (count == 0)
+        layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] & ~(1u << index));
+}
+
+int32_t CMapObject::AddToBucketCounts()
+{
+    if (CountIndex() < 0)
+        return 0;
+    CountIn(m_ptLoc);
+    return BucketIndex(m_ptLoc);
+}
+
+void CMapObject::LeaveGrid(const CShort3& position)
+{
+    if (m_pGridWorld != nullptr)
+        m_pGridWorld->RemoveObjectFromGrid(this);
+    CountOut(position);
+    m_pGridWorld = nullptr;
+}
+
+int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction, int32_t flags)
+{
+    const bool leaving = IsPlaced() && (flags & PositionLeave) != 0;
+    const bool entering = (flags & PositionEnter) != 0;
+    CW* world = CGame::GetCurrentWorld();
+    // While leaving the object holds itself: the grid's reference may be the last.
+    if (leaving)
+        AddRef();
+    const CShort3 old = m_ptLoc;
+    // A single-cell object that stays in its bucket keeps its entry and counts.
+    const bool stays = m_nSingleCell != 0 && leaving && entering && m_pGridWorld == world &&
+                       (old.GetUX() >> 10) == (position.GetUX() >> 10) &&
+                       (old.GetUY() >> 10) == (position.GetUY() >> 10);
+    if (m_nSingleCell == 0 && leaving && !entering)
+        ReleaseGridProxy(-1);
+    if (leaving && !stays)
+        LeaveGrid(old);
+    CGeneric::SetPosition(position, direction, flags);
+    if (!stays)
+    {
+        if (entering && world != nullptr)
+        {
+            m_pGridWorld = world;
+            world->AddObjectToGrid(this);
+            CountIn(m_ptLoc);
+            m_flags |= FlagPlaced;
+        }
+        else if (leaving)
+            m_flags &= ~FlagPlaced;
+    }
+    if (entering && m_nSingleCell == 0 && IsPlaced())
+        UpdateGridProxies();
+    if (leaving)
+        Release();
+    return 1;
+}
+
+void CMapObject::UpdateGridProxies()
+{
+    const int32_t cellX = m_ptLoc.GetCellX();
+    const int32_t cellY = m_ptLoc.GetCellY();
+    uint8_t wanted = FootprintNeighbourMask(GetFootprint(m_dir.x), cellX, cellY);
+    const int32_t bx = cellX >> 2;
+    const int32_t by = cellY >> 2;
+    for (int32_t i = 0; i < GridProxies; ++i)
+    {
+        if (m_apProxies[i] == nullptr)
+            continue;
+        const int32_t dx = (m_apProxies[i]->GetPosition().GetCellX() >> 2) - bx;
+        const int32_t dy = (m_apProxies[i]->GetPosition().GetCellY() >> 2) - by;
+        const uint8_t bit = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? DirectionBit(dx, dy) : 0;
+        if ((wanted & bit) != 0)
+            wanted = static_cast<uint8_t>(wanted & ~bit);
+        else
+            ReleaseGridProxy(i);
+    }
+    for (int32_t d = 0; d < 8; ++d)
+    {
+        if ((wanted & (1u << d)) == 0)
+            continue;
+        // Buckets beyond the edge of the grid get none.
+        const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
+        const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
+        if (!IsCellInside(x, y))
+            continue;
+        if (AddGridProxy(x, y, m_ptLoc.GetLevel()) == 0)
+            break;
+    }
+}
+
+int32_t CMapObject::AddGridProxy(int32_t cellX, int32_t cellY, int32_t level)
+{
+    for (C80000000*& entry : m_apProxies)
+    {
+        if (entry != nullptr)
+            continue;
+        // The entry keeps the creation reference.
+        auto* proxy = new C80000000();
+        if (proxy->SetHolderObject(this) == 0)
+        {
+            proxy->Release();
+            return 0;
+        }
+        entry = proxy;
+        proxy->CreatePos(cellX, cellY, level, 0, 1, 1);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,268 @@
+#include "objects/C80000000.h"
+#include "objects/CMapObject.h"
+#include "tests/objects/ObjectFixture.h"
+#include "world/CellLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+// A 3 x 3 block with the object's cell in its middle.
+constexpr uint32_t kGridBlock = (1u << 30) | (1u << 28) | 0xEEE0;
+
+constexpr const char* kGridTypes = R"(
+category type 5
+record "Post" size 33 @0 0x11 @1 "M1" @23 10
+record "Hall" size 33 @0 0x11 @1 "Block" @23 10
+)";
+
+// A map object with an owner or, without one, counting as unowned when asked to.
+class GridCounted : public CMapObject
+{
+public:
+    CPlayer* GetPlayer() override { return m_owner; }
+    bool CountsAsUnowned() override { return m_unowned; }
+    CPlayer* m_owner = nullptr;
+    bool m_unowned = false;
+};
+
+int32_t GridEntriesOf(const CGeneric* object, int32_t bx, int32_t by)
+{
+    int32_t count = 0;
+    if (const CObjectRefList* bucket = GridBucket(bx, by); bucket != nullptr)
+    {
+        for (const CRefObject* entry : *bucket)
+            count += entry == object ? 1 : 0;
+    }
+    return count;
+}
+
+// The buckets (bx, by) in which a live proxy of the object stands.
+std::vector<std::pair<int32_t, int32_t>> GridProxyBuckets(const CMapObject* object)
+{
+    std::vector<std::pair<int32_t, int32_t>> buckets;
+    for (int32_t i = 0; i < CMapObject::GridProxies; ++i)
+    {
+        C80000000* proxy = object->GetGridProxy(i);
+        if (proxy == nullptr)
+            continue;
+        const int32_t bx = proxy->GetPosition().GetCellX() >> 2;
+        const int32_t by = proxy->GetPosition().GetCellY() >> 2;
+        EXPECT_EQ(GridEntriesOf(proxy, bx, by), 1);
+        EXPECT_EQ(proxy->GetPosition().GetCellX() & 3, 0);
+        EXPECT_EQ(proxy->GetPosition().GetCellY() & 3, 0);
+        buckets.emplace_back(bx, by);
+    }
+    return buckets;
+}
+
+CShort3 GridCellPosition(int32_t x, int32_t y)
+{
+    CShort3 position;
+    position.SetU(CellCentre(x), CellCentre(y), 0);
+    return position;
+}
+
+} // namespace
+
+class MapObjectGrid : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        ResetCellLayersForTests();
+        CMeshInfo block = Mesh("Block", {1, 1, 1, 1});
+        for (uint32_t& word : block.m_footprints)
+            word = kGridBlock;
+        m_meshes.Register(block);
+        partest::LoadText(kGridTypes);
+        m_world = AddWorld(0);
+        m_world->m_rect = CInt4(0, 0, 256, 256);
+    }
+    void TearDown() override
+    {
+        ObjectFixture::TearDown();
+        ResetCellLayersForTests();
+    }
+
+    template <class T = GridCounted>
+    T* Make(const char* name)
+    {
+        auto* object = new T();
+        EXPECT_EQ(object->InitFromType(FindRecordByName(name)), 1);
+        return object;
+    }
+
+    static void MoveTo(CMapObject* object, int32_t x, int32_t y, uint8_t heading = 0)
+    {
+        object->SetPosition(GridCellPosition(x, y), CByte3(heading, 0, 0),
+                            CMapObject::PositionEnter | CMapObject::PositionLeave);
+    }
+
+    static uint8_t Count(int32_t bx, int32_t by, int32_t index)
+    {
+        return CellLayers().blockRecord[BlockIndex(bx, by)][index];
+    }
+
+    static uint16_t Mask(int32_t bx, int32_t by) { return CellLayers().blockPlayerMask[BlockIndex(bx, by)]; }
+
+    CW* m_world = nullptr;
+};
+
+TEST_F(MapObjectGrid, SingleCellObjectsChangeBucketOnlyWhenTheyLeaveIt)
+{
+    GridCounted* post = Make("Post");
+    post->m_owner = AddPlayer(3, 0, 0);
+    ASSERT_NE(post->m_owner, nullptr);
+    post->CreatePos(5, 5, 0, 0, 0, 0);
+    EXPECT_TRUE(post->IsPlaced());
+    EXPECT_EQ(GridEntriesOf(post, 1, 1), 1);
+    EXPECT_EQ(Count(1, 1, 3), 1);
+    EXPECT_EQ(Mask(1, 1), 1u << 3);
+
+    // Within its bucket: entry and counts stay as they are.
+    MoveTo(post, 6, 7);
+    EXPECT_EQ(GridEntriesOf(post, 1, 1), 1);
+    EXPECT_EQ(Count(1, 1, 3), 1);
+    EXPECT_EQ(post->GetPosition().GetCellX(), 6);
+
+    // Into the next bucket: out of the old one (its bit cleared at 0), into the new one.
+    GridCounted* other = Make("Post");
+    other->m_owner = post->m_owner;
+    other->CreatePos(4, 4, 0, 0, 0, 0);
+    EXPECT_EQ(Count(1, 1, 3), 2);
+    MoveTo(post, 8, 7);
+    EXPECT_EQ(GridEntriesOf(post, 1, 1), 0);
+    EXPECT_EQ(GridEntriesOf(post, 2, 1), 1);
+    EXPECT_EQ(Count(1, 1, 3), 1);
+    EXPECT_EQ(Mask(1, 1), 1u << 3);
+    EXPECT_EQ(Count(2, 1, 3), 1);
+    MoveTo(other, 9, 4);
+    EXPECT_EQ(Count(1, 1, 3), 0);
+    EXPECT_EQ(Mask(1, 1), 0);
+    EXPECT_EQ(Count(2, 1, 3), 2);
+
+    // Leaving alone takes it out of grid and counts.
+    post->SetPosition(post->GetPosition(), CByte3(), CMapObject::PositionLeave);
+    EXPECT_FALSE(post->IsPlaced());
+    EXPECT_EQ(GridEntriesOf(post, 2, 1), 0);
+    EXPECT_EQ(Count(2, 1, 3), 1);
+    other->UnregisterNet(0);
+    EXPECT_EQ(Mask(2, 1), 0);
+    post->Release();
+    other->Release();
+}
+
+TEST_F(MapObjectGrid, UnownedObjectsShareTheLastCount)
+{
+    GridCounted* a = Make("Post");
+    GridCounted* b = Make("Post");
+    GridCounted* plain = Make("Post");
+    a->m_unowned = b->m_unowned = true;
+    a->CreatePos(20, 20, 0, 0, 0, 0);
+    b->CreatePos(21, 22, 0, 0, 0, 0);
+    plain->CreatePos(22, 22, 0, 0, 0, 0);
+    EXPECT_EQ(Count(5, 5, 15), 2);
+    EXPECT_EQ(Mask(5, 5), 0x8000);
+    EXPECT_EQ(plain->AddToBucketCounts(), 0);
+    EXPECT_EQ(Count(5, 5, 15), 2);
+
+    a->SetPosition(a->GetPosition(), CByte3(), CMapObject::PositionLeave);
+    EXPECT_EQ(Count(5, 5, 15), 1);
+    EXPECT_EQ(Mask(5, 5), 0x8000);
+    // Not placed any more: leaving again does nothing.
+    a->SetPosition(a->GetPosition(), CByte3(), CMapObject::PositionLeave);
+    EXPECT_EQ(Count(5, 5, 15), 1);
+    b->SetPosition(b->GetPosition(), CByte3(), CMapObject::PositionLeave);
+    EXPECT_EQ(Count(5, 5, 15), 0);
+    EXPECT_EQ(Mask(5, 5), 0);
+
+    EXPECT_EQ(a->AddToBucketCounts(), BlockIndex(5, 5));
+    EXPECT_EQ(Mask(5, 5), 0x8000);
+    for (GridCounted* object : {a, b, plain})
+        object->Release();
+}
+
+TEST_F(MapObjectGrid, LargeObjectsStandInTheBucketsTheyReachInto)
+{
+    GridCounted* hall = Make("Hall");
+    hall->SetSingleCell(0);
+    hall->CreatePos(9, 9, 0, 0, 0, 0);
+    using Buckets = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(GridProxyBuckets(hall), Buckets{});
+    EXPECT_EQ(GridEntriesOf(hall, 2, 2), 1);
+
+    // Reaching right: one proxy, at the top-left cell of the bucket to the right; walks of it find the hall.
+    MoveTo(hall, 11, 9);
+    EXPECT_EQ(GridProxyBuckets(hall), (Buckets{{3, 2}}));
+    C80000000* right = hall->GetGridProxy(0);
+    EXPECT_EQ(right->GetMainObject(), hall);
+    EXPECT_EQ(GridEntriesOf(hall, 2, 2), 1);
+
+    // Right and below: the proxy on the right stays, the others come in bit order (right-below, below).
+    MoveTo(hall, 11, 11);
+    EXPECT_EQ(GridProxyBuckets(hall), (Buckets{{3, 2}, {3, 3}, {2, 3}}));
+    EXPECT_EQ(hall->GetGridProxy(0), right);
+
+    // Back inside its bucket the proxies go, and leave the grid.
+    right->AddRef();
+    MoveTo(hall, 9, 9);
+    EXPECT_EQ(GridProxyBuckets(hall), Buckets{});
+    EXPECT_FALSE(right->IsLinked());
+    EXPECT_EQ(GridEntriesOf(right, 3, 2), 0);
+    EXPECT_EQ(right->GetMainObject(), nullptr);
+    right->Release();
+
+    // At the grid's edge no proxy is made for a bucket beyond it.
+    MoveTo(hall, 255, 9);
+    EXPECT_EQ(GridProxyBuckets(hall), Buckets{});
+    MoveTo(hall, 255, 255);
+    EXPECT_EQ(GridProxyBuckets(hall), Buckets{});
+    MoveTo(hall, 0, 0);
+    EXPECT_EQ(GridProxyBuckets(hall), Buckets{});
+
+    // Reaching left, above and left-above: made in bit order.
+    MoveTo(hall, 12, 12);
+    EXPECT_EQ(GridProxyBuckets(hall), (Buckets{{2, 3}, {3, 2}, {2, 2}}));
+    hall->UnregisterNet(0);
+    EXPECT_EQ(GridProxyBuckets(hall), Buckets{});
+    EXPECT_FALSE(hall->IsPlaced());
+    hall->Release();
+}
+
+TEST_F(MapObjectGrid, ProxyRecordIsReferencePositionAndHolder)
+{
+    GridCounted* hall = Make("Hall");
+    hall->SetSingleCell(0);
+    hall->CreatePos(11, 9, 0, 0, 0, 0);
+    C80000000* proxy = hall->GetGridProxy(0);
+    ASSERT_NE(proxy, nullptr);
+    // Outside an object archive the holder is a null reference.
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream stream(&block, &size, CStream::ModeWrite);
+        EXPECT_EQ(proxy->Save(stream), 1);
+    }
+    const std::vector<uint8_t> expected = {0x03, 0,    0,    0,    0x02, 0, 0, 0, // flags (linked, active), references
+                                           0x80, 0x0C, 0x80, 0x08, 0,    0,       // cell (12, 8) on level 0
+                                           0,    0,    0,    0};
+    EXPECT_EQ(std::vector<uint8_t>(block, block + size), expected);
+    auto* loaded = new C80000000();
+    {
+        CMemoryStream stream(&block, &size, CStream::ModeRead);
+        EXPECT_EQ(loaded->Load(stream), 1);
+    }
+    delete[] block;
+    EXPECT_EQ(loaded->GetPosition(), proxy->GetPosition());
+    EXPECT_EQ(loaded->GetHolder(), nullptr);
+    loaded->ClearLinked();
+    loaded->Release();
+    loaded->Release();
+    hall->UnregisterNet(0);
+    hall->Release();
+}
