@@ -33,6 +33,7 @@
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "platform/media/Events.h"
+#include "script/runtime/ScriptReports.h"
 #include "sound/Sound.h"
 #include "ui/CGameInterface.h"
 #include "ui/FrontEnd.h"
@@ -144,6 +145,7 @@ void RunAutoexecScripts(CMainWnd& mainWnd)
 // The shut-down from graphics on, also taken when the graphics start fails.
 void ShutDown(EntryKeys& keys, const SoundSettings& sound, std::unique_ptr<CGame>& game)
 {
+    SetScriptReportSink(nullptr);
     DebugTextDone();
     if (sound.soundType != 0)
         SoundShutdown();
@@ -213,6 +215,7 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
     mainWnd.Show();
     CSplash::Hide();
     DebugTextInit();
+    SetScriptReportSink(&DebugTextPrint);
 
     keys.graphicsEnumeration.emplace(CSettingsKey::Root(), "Graphics\\Enumeration");
     if (GetRendererType(commandLine) == 3)

@@ -4,6 +4,9 @@
 // through a function table in the same run. The counters give ns per round trip (script -> native -> script) and
 // the extra ns per argument word. Goal: below 40 ns + 2 ns per word.
 //
+// Instances: one step of an instance that sleeps (a countdown) and of one whose state function runs and answers 0,
+// beside a C++ virtual call per object in the same run. Goals: below 5 ns and below 150 ns.
+//
 // Loading: a synthetic module of 1 MiB code with 50,000 relocations, read from memory, checked, mapped, bound and
 // relocated, beside memcpy of the same bytes. Goal: at least 200 MB/s.
 #include "core/CMemoryStream.h"
@@ -14,6 +17,7 @@
 #include "script/runtime/CModuleImage.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptBridge.h"
+#include "script/runtime/CScriptInstance.h"
 #include "script/runtime/CX86Cpu.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/script/runtime/BodyStreams.h"
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +206,79 @@ void CopyModuleBytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 BENCHMARK(CopyModuleBytes);
+
+// An instance of a module whose state 0 answers 0, so that it runs on every step.
+CScriptInstance* StepInstance()
+{
+    static CScriptInstance* instance = []() -> CScriptInstance*
+    {
+        if (GetScriptClassCount() == 0)
+            RegisterScriptClasses();
+        CCompiledScriptBody body;
+        if (!CKasAssembler().Assemble("datasize 8\ncode\ns0: xor eax, eax\n    ret 4\nstate 0 s0\n", "bench", body,
+                                      nullptr))
+            return nullptr;
+        std::vector<uint8_t> bytes = WriteBodyBytes(body);
+        uint8_t* block = bytes.data();
+        int32_t size = static_cast<int32_t>(bytes.size());
+        CMemoryStream stream(&block, &size, CStream::ModeRead);
+        CCompiledScript* module = CCompiledScript::ReadModule(stream);
+        CScriptInstance* created = CScriptInstance::Create(module, nullptr);
+        CCompiledScript::Release(module);
+        return created;
+    }();
+    return instance;
+}
+
+void InstanceStep(benchmark::State& state)
+{
+    CScriptInstance* instance = StepInstance();
+    if (instance == nullptr)
+    {
+        state.SkipWithError("no instance");
+        return;
+    }
+    const bool sleeping = state.range(0) != 0;
+    instance->SetScriptSleep(0);
+    for (auto _ : state)
+    {
+        if (sleeping)
+            instance->SetScriptSleep(1 << 30);
+        for (int32_t i = 0; i < CallsPerRun; ++i)
+            benchmark::DoNotOptimize(instance->Step());
+    }
+    state.counters["ns per step"] = benchmark::Counter(static_cast<double>(state.iterations()) * CallsPerRun,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(sleeping ? "sleeping" : "awake");
+}
+BENCHMARK(InstanceStep)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+struct StepObject
+{
+    virtual ~StepObject() = default;
+    virtual int32_t Step() = 0;
+};
+
+struct CountingObject : StepObject
+{
+    int32_t steps = 0;
+    int32_t Step() override { return ++steps & 0; }
+};
+
+void VirtualStepPerObject(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<StepObject>> objects;
+    for (int32_t i = 0; i < CallsPerRun; ++i)
+        objects.push_back(std::make_unique<CountingObject>());
+    for (auto _ : state)
+    {
+        for (const auto& object : objects)
+            benchmark::DoNotOptimize(object->Step());
+    }
+    state.counters["ns per call"] = benchmark::Counter(static_cast<double>(state.iterations()) * CallsPerRun,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(VirtualStepPerObject)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -97,6 +97,8 @@ void CObjectArchive::WriteObjectRef(CSerializable* object)
 void CObjectArchive::ReadObjectRef(CSerializable*& object)
 {
     object = nullptr;
+    m_lastReadDefined = false;
+    bool defined = false;
     uint32_t identity = 0;
     ReadUInt(identity);
     if (!IsGood() || identity == 0)
@@ -113,9 +115,18 @@ void CObjectArchive::ReadObjectRef(CSerializable*& object)
         if (!ReadNewObject(identity, object))
             SetState(StateNotAllowed);
         --m_depth;
+        defined = true;
     }
     if (!IsGood())
         object = nullptr;
+    m_lastReadDefined = defined && object != nullptr;
+}
+
+void CObjectArchive::ReleaseReadObject(CSerializable* object)
+{
+    const CClassFactory* factory = Factory();
+    if (object != nullptr && factory != nullptr)
+        factory->ReleaseObject(object);
 }
 
 int32_t CObjectArchive::WriteNewObject(CSerializable* object)

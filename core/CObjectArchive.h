@@ -54,6 +54,13 @@ public:
             SetState(StateNotAllowed);
     }
 
+    // True when the last ReadObjectRef created its object (its definition came here), false for a reference back
+    // to an object read before, a null reference or a failure.
+    bool LastReadDefinedObject() const { return m_lastReadDefined; }
+    // Gives back an object this archive read that its reader refuses (another class than it expects), by the
+    // rule of the archive's class factory.
+    void ReleaseReadObject(CSerializable* object);
+
     // Writes the class id and the object's data; 0 when the class is not registered or the object's Save fails.
     virtual int32_t WriteNewObject(CSerializable* object);
     // Creates an object of the class id that follows and loads it; 0 (object null) on any failure.
@@ -76,5 +83,6 @@ private:
     std::unordered_map<uint32_t, CSerializable*> m_read;
     uint32_t m_lastIdentity = 0;
     int32_t m_depth = 0;
+    bool m_lastReadDefined = false;
     uintptr_t m_stackTop = 0;
 };

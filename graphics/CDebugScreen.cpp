@@ -290,6 +290,12 @@ void DebugTextInit()
     CDebugScreen::Init();
 }
 
+void DebugTextPrint(const char* text)
+{
+    if (text != nullptr)
+        CDebugScreen::Print("%s", text);
+}
+
 void DebugTextDone()
 {
     CDebugScreen::Done();

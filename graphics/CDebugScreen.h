@@ -64,6 +64,8 @@ private:
 };
 
 void DebugTextInit();
+// Writes a text as it stands, never as a format (the sink of the script report channel).
+void DebugTextPrint(const char* text);
 void DebugTextDone();
 // Registers the console entries of the debug screen.
 void RegisterDebugScreenConsoleEntries();

@@ -1,6 +1,7 @@
 #include "script/natives/ScriptNatives.h"
 
 #include "script/natives/RootNatives.h"
+#include "script/natives/SerializeNatives.h"
 #include "script/runtime/CNativeTable.h"
 
 void BindScriptNatives()
@@ -12,4 +13,5 @@ void BindScriptNatives()
         return;
     }
     BindRootNatives(table);
+    BindSerializeNatives(table);
 }

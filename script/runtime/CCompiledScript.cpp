@@ -187,6 +187,17 @@ int32_t CCompiledScript::Release()
     return 0;
 }
 
+void CCompiledScript::TakeLoadedReference()
+{
+    if (m_countFromArchive)
+    {
+        m_countFromArchive = false;
+        m_refCount = 1;
+        return;
+    }
+    AddRef();
+}
+
 int CCompiledScript::Save(CStream& stream)
 {
     CLinkObject::Save(stream);
@@ -220,6 +231,7 @@ int CCompiledScript::Load(CStream& stream)
     }
     // A live module has at least one holder; a stored count below that is damage.
     m_refCount = GetReferenceResetFlag() ? 1 : std::max(count, 1);
+    m_countFromArchive = true;
     m_fileId = id;
     CSWDFileSystem::Instance().GetNameByGuid(m_fileName, id);
     // A module loaded from a saved game takes its identifier's entry over; an older module lives on for its

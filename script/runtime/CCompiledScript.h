@@ -69,6 +69,10 @@ public:
             module->Release();
     }
     int32_t GetRefCount() const { return m_refCount; }
+    // The reference of a script instance read from a saved game. The first holder to take a module that an archive
+    // has just read replaces the saved count with its own reference and every further one adds one, so the module
+    // lives exactly as long as the instances that read it, whatever count the save claims.
+    void TakeLoadedReference();
 
     // Re-reads the module from its file when the file changed: Reloaded, Unchanged, Incompatible (another instance
     // data size or state count) or Unreadable; the module is unchanged unless Reloaded.
@@ -117,6 +121,7 @@ private:
     int32_t RecordValue(const Options& options, int32_t record) const;
 
     int32_t m_refCount = 1;
+    bool m_countFromArchive = false; // the count is a saved one no holder has taken yet
     CGuid m_fileId;
     CStr m_fileName; // the file's name when it was last read, for reloads
     CCompiledScriptBody m_pristine;

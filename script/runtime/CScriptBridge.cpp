@@ -99,7 +99,10 @@ bool CScriptBridge::Run(uint32_t entry, uint32_t& result)
                 return true;
             case X86Stop::Native:
                 if (!CallNative(entry, run.native))
+                {
+                    m_failure = run;
                     return false;
+                }
                 break;
             case X86Stop::Budget:
             case X86Stop::Fault:
@@ -149,6 +152,7 @@ bool CScriptBridge::CallNative(uint32_t entry, uint32_t native)
 
 void CScriptBridge::ReportFailure(uint32_t entry, const X86RunResult& run)
 {
+    m_failure = run;
     if (run.stop == X86Stop::Budget)
     {
         // The calls around this one end on the same exhausted budget: told once.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/runtime/CX86Cpu.h"
+
 #include <cstdint>
 #include <span>
 #include <thread>
@@ -7,8 +9,6 @@
 
 class CGuestMemory;
 class CNativeTable;
-class CX86Cpu;
-struct X86RunResult;
 
 // The calls between the engine and module code, both ways, on one processor and one guest stack.
 //
@@ -44,6 +44,9 @@ public:
 
     // True when the last call ended by a fault, the budget or the depth limit (it answered 0).
     bool LastCallFailed() const { return m_failed; }
+    // Where the last failed run stopped: its instruction address and first bytes (a fault or the budget); a call
+    // refused before it ran, or a native that could not be called, leaves the stop's eip at the trap.
+    const X86RunResult& LastFailure() const { return m_failure; }
     // Calls running now: 0 outside script code.
     int32_t GetDepth() const { return m_depth; }
     // Instructions left to the outermost call running now (or to the last one).
@@ -76,6 +79,7 @@ private:
     uint64_t m_left = 0;
     int32_t m_depth = 0;
     bool m_failed = false;
+    X86RunResult m_failure;
     bool m_budgetReported = false;
     std::thread::id m_thread;
     // Entries whose callers passed another number of words than they remove: told once each.

@@ -8,6 +8,8 @@
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/setup/FrameRate.h"
 #include "platform/GlyphRasterizer.h"
+#include "script/runtime/ScriptErrorReports.h"
+#include "script/runtime/ScriptReports.h"
 #include "tests/graphics/TextureFixture.h"
 
 namespace
@@ -100,6 +102,16 @@ TEST_F(DebugScreen, PrintAtCopiesWithoutMovingTheCursorAndNeverReachesTheLastCel
     CDebugScreen::Clear();
     EXPECT_EQ(CDebugScreen::PrintAt(0, 0, "%s", std::string(5000, 'w').c_str()), 4095);
     EXPECT_EQ(CDebugScreen::GetCursor(), cursor);
+}
+
+TEST_F(DebugScreen, ScriptReportsArriveAsTheyStandWithTheirPercentSigns)
+{
+    SetScriptReportSink(&DebugTextPrint);
+    ReportScriptErrorS("SetName", nullptr, "50%s%d");
+    SetScriptReportSink(nullptr);
+    EXPECT_EQ(CDebugScreen::GetText(0, 1, 48), "Error in script -> (00000000)->SetName('50%s%d')");
+    DebugTextPrint(nullptr);
+    EXPECT_EQ(CDebugScreen::GetCursor(), 256 + 48);
 }
 
 TEST_F(DebugScreen, GlyphsComeFromTwoTexturesAndEmptyCellsAreNotDrawn)

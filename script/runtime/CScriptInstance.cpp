@@ -1,0 +1,292 @@
+#include "script/runtime/CScriptInstance.h"
+
+#include "core/CObjectArchive.h"
+#include "core/Format.h"
+#include "core/GuidText.h"
+#include "core/TraceLog.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CScriptHandles.h"
+#include "script/runtime/CScriptSandbox.h"
+#include "script/runtime/ScriptReports.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+std::vector<CObjectArchive*>& StreamStack()
+{
+    static std::vector<CObjectArchive*> stack;
+    return stack;
+}
+
+// Pops the stream however the call in between ends.
+class StreamScope
+{
+public:
+    explicit StreamScope(CObjectArchive& archive) { PushScriptStream(&archive); }
+    ~StreamScope() { PopScriptStream(); }
+    StreamScope(const StreamScope&) = delete;
+    StreamScope& operator=(const StreamScope&) = delete;
+};
+
+// A record that cannot be read fails the archive, so that nothing read after it resolves.
+int32_t Refuse(CObjectArchive& archive, const char* why)
+{
+    TraceLog("Saved script instance refused: %s\n", why);
+    archive.SetState(CStream::StateNotAllowed);
+    return 0;
+}
+
+} // namespace
+
+void DiscardRefusedObject(CObjectArchive& archive, CSerializable* object)
+{
+    const bool created = archive.LastReadDefinedObject();
+    archive.SetState(CStream::StateNotAllowed);
+    if (object == nullptr || !created)
+        return;
+    // A module read just now carries the count of its saved holders, none of which will take it.
+    if (auto* module = dynamic_cast<CCompiledScript*>(object))
+    {
+        module->TakeLoadedReference();
+        module->Release();
+        return;
+    }
+    archive.ReleaseReadObject(object);
+}
+
+CObjectArchive* GetScriptStream()
+{
+    return StreamStack().empty() ? nullptr : StreamStack().back();
+}
+
+void PushScriptStream(CObjectArchive* archive)
+{
+    StreamStack().push_back(archive);
+}
+
+void PopScriptStream()
+{
+    if (!StreamStack().empty())
+        StreamStack().pop_back();
+}
+
+CScriptInstance::CScriptInstance(CCompiledScript* module, uint32_t block, uint8_t* host)
+    : m_module(module), m_block(block), m_host(host)
+{
+}
+
+CScriptInstance* CScriptInstance::Create(CCompiledScript* module, CScriptHandleTarget* object)
+{
+    if (module == nullptr)
+        return nullptr;
+    CGuestMemory& memory = CScriptSandbox::Program().Memory();
+    const uint32_t block = memory.Allocate(HeaderSize + static_cast<uint32_t>(module->GetDataSize()));
+    if (block == 0)
+    {
+        TraceLog("Script instance of %s not created: the script sandbox is full\n", module->GetFileName().c_str());
+        return nullptr;
+    }
+    module->AddRef();
+    auto* instance = new CScriptInstance(module, block, memory.Host() + block);
+    instance->SetWord(0, static_cast<int32_t>(CScriptHandles::Global().HandleOf(object)));
+    instance->SetWord(2, static_cast<int32_t>(module->GetCodeBase()));
+    instance->SetWord(4, InitialWord1);
+    return instance;
+}
+
+void CScriptInstance::Destroy(CScriptInstance* instance)
+{
+    if (instance == nullptr)
+        return;
+    instance->CallCommand0(CommandUninit);
+    CCompiledScript::Release(instance->m_module);
+    CScriptSandbox::Program().Memory().Free(instance->m_block);
+    delete instance;
+}
+
+int32_t CScriptInstance::Word(int32_t index) const
+{
+    int32_t value = 0;
+    std::memcpy(&value, m_host + 4 * index, sizeof(value));
+    return value;
+}
+
+void CScriptInstance::SetWord(int32_t index, int32_t value)
+{
+    std::memcpy(m_host + 4 * index, &value, sizeof(value));
+}
+
+CScriptHandleTarget* CScriptInstance::GetObject() const
+{
+    return CScriptHandles::Global().Resolve(static_cast<uint32_t>(Word(0)), 0);
+}
+
+int32_t CScriptInstance::Step()
+{
+    const int32_t sleep = Word(1);
+    if (sleep > 0)
+    {
+        SetWord(1, sleep - 1);
+        return sleep - 1;
+    }
+    if (m_faulted)
+        return 0;
+    const uint32_t entry = m_module->GetStateEntry(GetState());
+    if (entry == 0)
+        return 0;
+    const int32_t next = CallEntry(entry);
+    SetWord(1, next);
+    return next;
+}
+
+void CScriptInstance::SetWord1(int32_t value)
+{
+    SetWord(4, value);
+}
+
+void CScriptInstance::SetScriptSleep(int32_t count)
+{
+    SetWord(1, count);
+}
+
+uint32_t CScriptInstance::CommandEntry(int32_t command) const
+{
+    return m_module->GetCommandEntry(command);
+}
+
+uint32_t CScriptInstance::EventEntry(int32_t event) const
+{
+    return m_module->GetEventEntry(event);
+}
+
+int32_t CScriptInstance::CallWords(uint32_t entry, const uint32_t* words, int32_t count)
+{
+    CScriptBridge& bridge = CScriptSandbox::Program().Bridge();
+    const uint32_t result = bridge.CallWords(entry, std::span<const uint32_t>(words, static_cast<size_t>(count)));
+    if (bridge.LastCallFailed())
+    {
+        MarkFaulted(entry);
+        return 0;
+    }
+    return static_cast<int32_t>(result);
+}
+
+void CScriptInstance::MarkFaulted(uint32_t entry)
+{
+    if (m_faulted)
+        return;
+    m_faulted = true;
+    const X86RunResult& stop = CScriptSandbox::Program().Bridge().LastFailure();
+    const uint32_t base = m_module->GetCodeBase();
+    const uint32_t eip = stop.eip >= base ? stop.eip - base : stop.eip;
+    std::string opcode;
+    for (uint8_t i = 0; i < stop.byteCount; ++i)
+        opcode += StrFormat(i == 0 ? "%02x" : " %02x", stop.bytes[i]).c_str();
+    const CStr text = StrFormat("Script instance of module %s stopped (entry 0x%08X): code offset 0x%X, opcode %s",
+                                FormatGuid(m_module->GetFileId()).c_str(), entry, eip,
+                                opcode.empty() ? "unknown" : opcode.c_str());
+    TraceLog("%s\n", text.c_str());
+    ReportScriptText(("\n" + std::string(text.c_str())).c_str());
+}
+
+int32_t CScriptInstance::ReloadScript()
+{
+    if (m_module == nullptr)
+        return 0;
+    m_faulted = false;
+    return m_module->Reload();
+}
+
+bool CScriptInstance::Serialize(CObjectArchive& archive)
+{
+    const uint32_t entry = CommandEntry(CommandSerialize);
+    if (entry == 0)
+        return true;
+    // Saving runs command 1 even after a fault elsewhere in the script, so that the record stays readable.
+    const bool wasFaulted = m_faulted;
+    m_faulted = false;
+    {
+        StreamScope scope(archive);
+        CallEntry(entry);
+    }
+    const bool failed = m_faulted;
+    m_faulted = wasFaulted || failed;
+    return !failed;
+}
+
+int32_t CScriptInstance::SaveInstance(CObjectArchive& archive, CScriptInstance* instance)
+{
+    if (instance == nullptr)
+    {
+        archive.WriteUInt(0);
+        return archive.IsGood() ? 1 : 0;
+    }
+    // Readers only test the presence word for 0; a constant keeps saves of one game identical.
+    archive.WriteUInt(1);
+    archive.WriteInt(instance->m_module->GetDataSize());
+    archive.WriteObjectRef(instance->m_module);
+    archive.WriteInt(instance->GetSleep());
+    if (!archive.IsGood())
+        return 0;
+    if (!instance->Serialize(archive))
+    {
+        archive.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
+    return archive.IsGood() ? 1 : 0;
+}
+
+int32_t CScriptInstance::LoadInstance(CObjectArchive& archive, CScriptInstance*& instance, CScriptHandleTarget* object)
+{
+    instance = nullptr;
+    uint32_t presence = 0;
+    archive.ReadUInt(presence);
+    if (!archive.IsGood())
+        return 0;
+    if (presence == 0)
+        return 1;
+    int32_t dataSize = 0;
+    archive.ReadInt(dataSize);
+    CSerializable* read = nullptr;
+    archive.ReadObjectRef(read);
+    auto* module = dynamic_cast<CCompiledScript*>(read);
+    if (read != nullptr && module == nullptr)
+    {
+        DiscardRefusedObject(archive, read);
+        return Refuse(archive, "its module is an object of another class");
+    }
+    if (module == nullptr)
+        return archive.IsGood() ? Refuse(archive, "it names no module") : 0;
+    // The instance holds the module from here on, so every way out below releases it once.
+    module->TakeLoadedReference();
+    int32_t sleep = 0;
+    archive.ReadInt(sleep);
+    if (!archive.IsGood())
+    {
+        module->Release();
+        return 0;
+    }
+    // Compiled code reaches data size bytes past the data area: the record must agree with the module.
+    if (dataSize != module->GetDataSize())
+    {
+        TraceLog("Saved script instance of %s: data size %d, the module's %d\n", FormatGuid(module->GetFileId()).c_str(),
+                 dataSize, module->GetDataSize());
+        module->Release();
+        return Refuse(archive, "its data size is not the module's");
+    }
+    CScriptInstance* loaded = Create(module, object);
+    module->Release();
+    if (loaded == nullptr)
+        return Refuse(archive, "the script sandbox is full");
+    loaded->SetWord(1, sleep);
+    if (!loaded->Serialize(archive) || !archive.IsGood())
+    {
+        Destroy(loaded);
+        return Refuse(archive, "its script could not read its data");
+    }
+    instance = loaded;
+    return 1;
+}

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_script_saves ScriptSavesFuzz.cpp LINK tarnhelve_logic)
