@@ -43,6 +43,9 @@ public:
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
     // The building lets the unit go.
     void LeaveBuilding() { m_pEntered = nullptr; }
+    // The periodic effects (every tenth world tick): what the unit accumulated is cleared, then applied again.
+    virtual void ResetEffects() {}
+    virtual void ApplyEffects() {}
     // 1 when the unit is moving on the level and its cell plus its step is (x, y).
     int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
     // 1 when the unit is a flyer whose flight bands include the band.
@@ -90,6 +93,8 @@ public:
     // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
     // unit's own behaviour).
     virtual void PruneDeadReferences() {}
+    // Recomputes the character values between the two passes of the periodic effects.
+    virtual void RecomputeCharacter() {}
 
 private:
     int32_t m_bPlayerCharacter = 0;

@@ -83,6 +83,7 @@ void CW::Step(uint32_t worldStepFlags)
 {
     ++m_tickCount;
     RecordStubCall("CW::Step %s 0x%X", m_levelName.c_str(), worldStepFlags);
+    RefreshUnits();
 }
 
 void CW::EditorStep()

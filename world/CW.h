@@ -107,6 +107,13 @@ public:
     int32_t RefreshTerrainView(const CInt4& rect, int32_t level);
     // Rebuilds the movement regions of the chunks the rectangle touches on one level. Answers 1.
     int32_t RebuildRegions(const CInt4& rect, int32_t level);
+    // Every tenth world tick (called last by Step): the units of every side in this world clear their periodic
+    // effects, RPG characters recompute their values, then every unit applies its effects again.
+    void RefreshUnits();
+    // A mission asks the game flow to load the next level; the flow tests world 0's request after the tick.
+    void RequestLoadLevel() { m_bLevelLoadRequest = 1; }
+    int32_t IsLoadLevelRequested() const { return m_bLevelLoadRequest; }
+    void ClearLoadLevelRequest() { m_bLevelLoadRequest = 0; }
     // Requests to the world's weather; their answers are not used.
     int32_t Rain(const int32_t (&values)[7]);
     int32_t Snow(const int32_t (&values)[7]);
