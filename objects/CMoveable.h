@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/CActive.h"
+#include "objects/CRPGCharacterData.h"
 
 #include <cstdint>
 
@@ -43,9 +44,13 @@ public:
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
     // The building lets the unit go.
     void LeaveBuilding() { m_pEntered = nullptr; }
+    // The number the unit's owner gave it.
+    int32_t GetUnitNumber() const { return m_nUnitNumber; }
+    void SetUnitNumber(int32_t number) { m_nUnitNumber = number; }
 
 private:
     CBuilding* m_pEntered = nullptr;
+    int32_t m_nUnitNumber = 0;
 };
 
 class CBuilder : public CMoveable
@@ -66,10 +71,33 @@ public:
     uint32_t GetClassId() const override;
 };
 
+// A role-playing unit: its character record, with experience that rises through the RPG level table.
 class CRPGUnit : public CMoveable
 {
 public:
     uint32_t GetClassId() const override;
+
+    // 1 when the unit was made as a player's RPG character.
+    int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
+    void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value != 0 ? 1 : 0; }
+    CRPGCharacterData& GetCharacterData() { return m_character; }
+    // Adds experience and rises through the levels while it reaches the next level's threshold, each level adding
+    // its two point values to the first and second point counters.
+    void AddExperience(double amount);
+    // The character rises to the last level of the table.
+    void SetMaxExperience();
+    // Recomputes the unit's derived values from the character.
+    void RecalcStats(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+    // Add to the character's first, second or third point counter.
+    void AddPointsA(int32_t amount) { AddPoints(0, amount); }
+    void AddPointsB(int32_t amount) { AddPoints(1, amount); }
+    void AddPointsC(int32_t amount) { AddPoints(2, amount); }
+
+private:
+    void AddPoints(int32_t counter, int32_t amount);
+
+    CRPGCharacterData m_character;
+    int32_t m_bPlayerCharacter = 0;
 };
 
 class CShopUnit : public CMoveable

@@ -4,6 +4,7 @@
 #include "script/runtime/CScriptHandleTarget.h"
 
 #include <cstdint>
+#include <map>
 
 class CGamePlayer;
 class CW;
@@ -13,6 +14,8 @@ class CW;
 class CPlayer : public CRefObject, public CScriptHandleTarget
 {
 public:
+    static constexpr float DefaultMaxMoney = 100000.0f;
+
     CPlayer() = default;
     CPlayer(CGamePlayer* gamePlayer, CW* world, int32_t number);
     uint32_t GetClassId() const override;
@@ -32,8 +35,31 @@ public:
     // Refreshes the player's cells of the 64-wide overview grid.
     void RefreshOverviewCells();
 
+    // Adds money up to the maximum (money already above it stays); the two money statistics take the full amount.
+    void GiveMoney(float amount);
+    // Moves the money that waits to be added in, up to the maximum.
+    void FlushPendingMoney();
+    // Switches a player command on or off; commands are on until switched off.
+    void EnableCommand(int32_t command, int32_t enable);
+    int32_t IsCommandEnabled(int32_t command) const;
+    // The most objects of a type the player may have (-1: no limit).
+    void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
+    int32_t GetMaxCountLimitForObject(int32_t typeId) const;
+    // Makes the periodic random-unit action due at the next second.
+    void MakeRandomActionDue() { m_randomActionSeconds = m_randomActionLimit; }
+
+    float m_money = 0;
+    float m_maxMoney = DefaultMaxMoney;
+    float m_pendingMoney = 0;
+    float m_moneyStatistics[2] = {};
+    // The periodic random-unit action: seconds counted, and the count at which it runs.
+    int32_t m_randomActionSeconds = 0;
+    int32_t m_randomActionLimit = 60;
+
 private:
     CGamePlayer* m_gamePlayer = nullptr;
     CW* m_world = nullptr;
     int32_t m_number = 0;
+    std::map<int32_t, int32_t> m_disabledCommands;
+    std::map<int32_t, int32_t> m_typeLimits;
 };
