@@ -4,15 +4,37 @@
 
 #include <cstdint>
 
-// A computer player's control. Its least form is its flag word (bit 0 while it acts).
+class CPlayer;
+
+// A side's computer player, made for every CPlayer when its game player is bound. Its least form: the side it
+// plays, its flag words and enable word, and a step that decides nothing yet.
 class CAIPlayer : public CRefSerializable
 {
 public:
+    // First flag word: set while the side takes part in the game (cleared by defeat and elimination).
+    static constexpr uint32_t FlagInPlay = 0x1;
+    // Enable word: set while the computer player acts for its side.
+    static constexpr uint32_t EnableActs = 0x1;
+
+    CAIPlayer() = default;
+    explicit CAIPlayer(CPlayer* player) : m_pPlayer(player) {}
+
     uint32_t GetClassId() const override;
+
+    CPlayer* GetPlayer() const { return m_pPlayer; }
+    void SetPlayer(CPlayer* player) { m_pPlayer = player; }
     uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    uint32_t GetEnable() const { return m_enable; }
+    void SetEnable(uint32_t enable) { m_enable = enable; }
+
+    // Once per tick after the side's commands, with the side's step value; answers 1.
+    virtual int32_t Step(uint32_t value);
 
 private:
-    uint32_t m_flags = 0;
+    CPlayer* m_pPlayer = nullptr;
+    uint32_t m_flags = FlagInPlay;
+    uint32_t m_enable = EnableActs;
 };
 
 // A record of the computer players kept beside them.

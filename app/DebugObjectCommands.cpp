@@ -164,13 +164,13 @@ int32_t ConsoleSetMoneyMaximum(int32_t amount)
     CPlayer* player = GatedLocalPlayer();
     if (player == nullptr)
         return 0;
-    player->m_maxMoney = static_cast<float>(amount);
-    player->m_money = std::min(player->m_money, player->m_maxMoney);
+    player->m_moneyMaximum = static_cast<float>(amount);
+    player->m_money = std::min(player->m_money, player->m_moneyMaximum);
     player->FlushPendingMoney();
-    const float raise = std::max(player->m_maxMoney - player->m_money, 0.0f);
+    const float raise = std::max(player->m_moneyMaximum - player->m_money, 0.0f);
     player->m_money += raise;
-    player->m_moneyStatistics[0] += raise;
-    player->m_moneyStatistics[1] += raise;
+    player->m_statistics.m_moneyEarned += raise;
+    player->m_statistics.m_moneyEarnedOtherwise += raise;
     return 1;
 }
 

@@ -79,6 +79,16 @@ CGeneric* CActive::AddEquipmentOfType(int32_t typeId, int32_t, int32_t, int32_t,
     return item;
 }
 
+int32_t CActive::SetCommand(CCommand*, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CActive::AcceptsCommand()
+{
+    return 1;
+}
+
 bool CActive::IsDefaultEquipment(int32_t typeId) const
 {
     if (m_pTypeRecord == nullptr)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class CCommand;
+
 // The object that takes commands and hits and gains experience. Its least form: its owner and the equipment items
 // it carries (each held by one reference, the unit their holder).
 class CActive : public CMapObject
@@ -30,6 +32,13 @@ public:
     // Creates an item of the type and adds it to the unit's equipment; answers it (held by the unit), or null.
     virtual CGeneric* AddEquipmentOfType(int32_t typeId, int32_t unused1, int32_t unused2, int32_t unused3,
                                          int32_t unused4);
+
+    // The command entry: acknowledge 1 plays the acknowledgement voice (chosen with allAccept), replaceMove 1 replaces
+    // a move still waiting at the end of the list; the command runs at once or joins the object's list, which then
+    // holds its own reference. Answers 1 when the object took the command.
+    virtual int32_t SetCommand(CCommand* command, int32_t acknowledge, int32_t allAccept, int32_t replaceMove);
+    // Whether the object takes commands now; a side gives a group's command with allAccept 0 when one refuses.
+    virtual int32_t AcceptsCommand();
 
     // Whether a type is one of the unit type's default equipment types.
     bool IsDefaultEquipment(int32_t typeId) const;

@@ -77,6 +77,9 @@ class CRPGUnit : public CMoveable
 public:
     uint32_t GetClassId() const override;
 
+    // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
+    // unit's own behaviour).
+    virtual void PruneDeadReferences() {}
     // 1 when the unit was made as a player's RPG character.
     int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
     void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value != 0 ? 1 : 0; }

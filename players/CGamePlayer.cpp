@@ -25,6 +25,7 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t 
     if (iff == 0 || iff > 0xFFFF || !std::has_single_bit(iff))
         return 0;
     m_iff = static_cast<uint16_t>(iff);
+    m_alliance = m_iff;
     m_number = std::countr_zero(iff);
     m_position = position;
     m_race = race;
@@ -48,6 +49,11 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t 
 void CGamePlayer::TickStep(uint32_t worldStepFlags)
 {
     RecordStubCall("CGamePlayer::TickStep %d 0x%X", m_number, worldStepFlags);
+    for (CPlayer* player : m_players)
+    {
+        if (player != nullptr)
+            player->ExecuteCommands(worldStepFlags);
+    }
 }
 
 void CGamePlayer::WorldAdded(CW* world, int32_t slot)
@@ -56,10 +62,12 @@ void CGamePlayer::WorldAdded(CW* world, int32_t slot)
         return;
     if (m_players[slot] != nullptr)
         m_players[slot]->Release();
-    m_players[slot] = new CPlayer(this, world, m_number);
+    m_players[slot] = new CPlayer();
+    m_players[slot]->SetGamePlayer(this);
+    m_players[slot]->SetWorld(world);
 }
 
-void CGamePlayer::WorldRemoved(CW* world, int32_t)
+void CGamePlayer::WorldRemoved(CW* world, int32_t keep)
 {
     for (CPlayer*& player : m_players)
     {
@@ -67,6 +75,15 @@ void CGamePlayer::WorldRemoved(CW* world, int32_t)
         {
             player->Release();
             player = nullptr;
+        }
+    }
+    // The side's players in the other worlds drop what they held of that world.
+    if (keep == 0)
+    {
+        for (CPlayer* player : m_players)
+        {
+            if (player != nullptr)
+                player->OnWorldRemoved(world);
         }
     }
 }

@@ -50,6 +50,8 @@ public:
     bool HasPlayerOutside(const CW* world) const;
 
     uint16_t m_iff = 0;
+    // The player's allies and itself.
+    uint16_t m_alliance = 0;
     int32_t m_number = -1;
     int32_t m_control = ControlHuman;
     // The position number, also the colour number.

@@ -1,65 +1,253 @@
 #pragma once
 
 #include "core/CRefObject.h"
+#include "core/CShort3.h"
+#include "objects/CGeneric.h"
+#include "objects/CTalkTable.h"
+#include "objects/ClassIds.h"
+#include "players/CPlayerStatistics.h"
+#include "players/PlayerQueueTables.h"
+#include "players/PlayerTables.h"
 #include "script/runtime/CScriptHandleTarget.h"
 
 #include <cstdint>
-#include <map>
+#include <type_traits>
 
+class CAIPlayer;
+class CCommand;
 class CGamePlayer;
+class CLocalPlayer;
+class CSoundSet;
 class CW;
 
-// A game player's state in one world. Least form for the game flow: its number, game player and world; the
-// operations the game tick calls record themselves.
+// One side's state in one world: its money, the lists of its objects there, its command queue, limits, overrides,
+// goals and statistics, its announcement and bombing lists, and the computer player that can act for it. The game
+// player owns one for every loaded world and steps each every tick; nearly everything reaches a side through it.
+//
+// Its saved record starts with the flag word alone (no reference count): the game player holds it.
 class CPlayer : public CRefObject, public CScriptHandleTarget
 {
 public:
-    static constexpr float DefaultMaxMoney = 100000.0f;
+    static constexpr float DefaultMoneyMaximum = 200.0f;
+    static constexpr int32_t DefaultBaseRadius = 512;
+    static constexpr int32_t DefaultRecyclePercent = 50;
+    static constexpr int32_t DefaultIdleThreshold = 80;
+    // RPG units prune their reference lists every this many ticks.
+    static constexpr uint32_t PruneInterval = 5;
+    // Command numbers the queue routes by.
+    enum : int32_t
+    {
+        CommandMove = 7,
+        CommandMoveAttack = 9,
+        CommandRotateRight = 191,
+        CommandRotateLeft = 192,
+        FirstPlayerCommand = 341,
+        CommandGiveUnits = 358,
+        LastPlayerCommand = 359,
+    };
 
-    CPlayer() = default;
-    CPlayer(CGamePlayer* gamePlayer, CW* world, int32_t number);
+    CPlayer();
+    ~CPlayer() override;
     uint32_t GetClassId() const override;
     // Scripts know the object by its handle.
     uint32_t GetScriptClassId() const override { return GetClassId(); }
     void AddScriptReference() override { AddRef(); }
     void ReleaseScriptReference() override { Release(); }
 
+    // The saved record, field by field; 0 only when the flag word fails. A later part that fails leaves the stream in
+    // state 2 and the rest is still read or written.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+
+    // Binds the side: its IFF word, number and alliance mask, talk table, sound set and a new computer player.
+    // Sides 13 and 14, and 8 to 12 outside the two campaign file groups, get no statistics and a computer player
+    // switched off. Null stores null and stops.
+    void SetGamePlayer(CGamePlayer* gamePlayer);
+    // Stores the world; answers its slot 0..3 in the game, -1 when it is in none.
+    int32_t SetWorld(CW* world);
+    void SetController(CLocalPlayer* controller) { m_pController = controller; }
+    CLocalPlayer* GetLocalPlayer() const { return m_pController; }
+
     int32_t GetNumber() const { return m_number; }
-    CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
-    CW* GetWorld() const { return m_world; }
-    // 0 to 3, -1 when the world is not in the table.
-    int32_t GetWorldIndex() const;
+    uint16_t GetIff() const { return m_wIff; }
+    uint16_t GetAllianceMask() const { return m_wAlliance; }
+    CGamePlayer* GetGamePlayer() const { return m_pGamePlayer; }
+    CW* GetWorld() const { return m_pWorld; }
+    int32_t GetWorldIndex() const { return m_worldIndex; }
+    CAIPlayer* GetAI() const { return m_pAI; }
+    // Whether the side takes part in the game (its computer player's in-play bit).
+    int32_t IsInPlay() const;
+    CSoundSet* GetSoundSet() const { return m_pSoundSet; }
+
+    // The object lists exist only while they hold something: these answer the holders.
+    CPlayerUnitList** GetBuildings() { return &m_pBuildings; }
+    CPlayerUnitList** GetBuildingsOfKind7() { return &m_pBuildingsOfKind7; }
+    CPlayerUnitList** GetFoundations() { return &m_pFoundations; }
+    CPlayerUnitList** GetUnits() { return &m_pUnits; }
+    CPlayerUnitList** GetBuilderUnits() { return &m_pBuilders; }
+    CPlayerUnitList& GetFlaggedObjects() { return m_aFlagged; }
+    int32_t GetBuilderCount() const { return m_pBuilders != nullptr ? m_pBuilders->GetSize() : 0; }
+
+    // The talk table's race types from the game player's race.
+    void RefreshTalkTable();
+    // Empties the object lists (deleting them), the flagged objects, the queue, the production groups and the
+    // ignore-notify list: the side's world was switched off.
+    virtual void ClearObjectLists();
+    // Another world of the side goes: the side's objects drop what lives there, queued commands aimed at it go, and
+    // its units leave the other queued commands.
+    virtual void OnWorldRemoved(CW* world);
+
+    // Queues a command for the objects of the caller's list (unlinked ones are removed from that list on the way);
+    // a null holder or list gives an empty unit list.
+    template <class List>
+    void AddCommand(CCommand* command, List** holder);
+    // Once per tick: money accrual, bombs, idle encounters, RPG pruning, the queue drained and routed by command
+    // number, announcements, the computer player's step (with value). 0 without a game player, else 1.
+    virtual int32_t ExecuteCommands(uint32_t value);
+    // Moves pending money into money up to the maximum, counting it in both money statistics.
+    void FlushPendingMoney();
+    // Commands 7 and 9: without a formation, every alive unit of this side takes the command itself.
+    int32_t MoveInFormation(CCommand* command, CPlayerUnitList& units);
+    // Commands 191 and 192 (sense 1 and 0): the formation turns.
+    int32_t RotateFormation(CCommand* command, CPlayerUnitList& units, int32_t sense);
+    // The side-level commands 341 to 359; 358 also takes the units.
+    int32_t SetPlayerCommand1(CCommand* command);
+    int32_t SetPlayerCommand2(CCommand* command, CPlayerUnitList& units);
+    void StepIdleEncounters();
+    void StepAnnouncements();
+
+    void SetDropSubObjectsOnKill(int32_t value) { m_bDropSubObjects = value; }
+    int32_t GetDropSubObjectsOnKill() const { return m_bDropSubObjects; }
+    int32_t NextBuildingSerial() { return m_buildingSerial++; }
 
     // Executes and removes the first queued player command 357 (network games, once per tick).
     void RunQueuedCommand357();
     // Refreshes the player's cells of the 64-wide overview grid.
     void RefreshOverviewCells();
 
-    // Adds money up to the maximum (money already above it stays); the two money statistics take the full amount.
+    // Grants money up to the maximum (money already above it stays); the money statistics take the full amount.
     void GiveMoney(float amount);
-    // Moves the money that waits to be added in, up to the maximum.
-    void FlushPendingMoney();
-    // Switches a player command on or off; commands are on until switched off.
+    // Switches a side-level command on or off; commands are on until switched off.
     void EnableCommand(int32_t command, int32_t enable);
-    int32_t IsCommandEnabled(int32_t command) const;
-    // The most objects of a type the player may have (-1: no limit).
+    int32_t IsCommandEnabled(int32_t command) const { return m_aDisabledCommands.FindExact(command) < 0 ? 1 : 0; }
+    // The most objects of a type the side may have (-1: no limit).
     void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
     int32_t GetMaxCountLimitForObject(int32_t typeId) const;
-    // Makes the periodic random-unit action due at the next second.
-    void MakeRandomActionDue() { m_randomActionSeconds = m_randomActionLimit; }
+    // Makes the periodic random-unit action (the idle encounter) due at its next second.
+    void MakeRandomActionDue() { m_idleSeconds = m_idleThreshold; }
 
-    float m_money = 0;
-    float m_maxMoney = DefaultMaxMoney;
-    float m_pendingMoney = 0;
-    float m_moneyStatistics[2] = {};
-    // The periodic random-unit action: seconds counted, and the count at which it runs.
-    int32_t m_randomActionSeconds = 0;
-    int32_t m_randomActionLimit = 60;
+    // Index 0..15 of the lowest set bit of the low 16 bits; 0 when none.
+    static int32_t LowestSetBitIndex(uint32_t value);
+
+    // The side's state, named as the operations that use it name it.
+    int32_t m_spareWord = 0;
+    int32_t m_unitSerial = 0;
+    float m_money = 0.0f;
+    float m_moneyMaximum = DefaultMoneyMaximum;
+    float m_pendingMoney = 0.0f;
+    CTalkTable m_talk;
+    int32_t m_lastAnnouncementTick = 0;
+    CPlayerAnnouncementList m_aAnnouncements;
+    int32_t m_bQueueFilled = 0;
+    CPlayerCommandQueue m_aQueue;
+    // The group-command record: first value, list, position, last value.
+    int32_t m_groupValue = 0;
+    CPlayerWordList m_aGroupList;
+    CShort3 m_groupPosition;
+    int32_t m_groupCounter = 0;
+    int32_t m_bStatisticsEnabled = 1;
+    CPlayerStatistics m_statistics;
+    int32_t m_pickCounter = 0;
+    CPlayerCommandTable m_aDisabledCommands;
+    int32_t m_baseRadius = DefaultBaseRadius;
+    CPlayerBombList m_aBombs;
+    CPlayerLimitTable m_aLimits;
+    int32_t m_buildingSerial = 0;
+    int32_t m_orderSerial = 0;
+    int32_t m_buildTimePercent = 100;
+    int32_t m_bMinMoneyInUnits = 0;
+    CPlayerProductionTable m_aProductionGroups;
+    CPlayerAutoCommandTable m_aAutoCommands;
+    CPlayerAutoUseTable m_aAutoUse;
+    int32_t m_unitsRecyclePercent = DefaultRecyclePercent;
+    int32_t m_buildingsRecyclePercent = DefaultRecyclePercent;
+    CPlayerWordList m_aNameCounters;
+    CPlayerOverrideTable m_aTypeOverrides;
+    int32_t m_bIdleEnabled = 1;
+    int32_t m_idleSeconds = 0;
+    int32_t m_idleThreshold = DefaultIdleThreshold;
+    int32_t m_idleTicks = 0;
+    CPlayerTypeList m_aIgnoreNotify;
+    CPlayerGoalTable m_aGoals;
+    int32_t m_currentGoal = -1;
+    int32_t m_bDropSubObjects = 1;
+    CShort3 m_loadedGatePosition;
+    CShort3 m_loadedTeleportPosition;
+    CShort3 m_loadedShopUnitPosition;
 
 private:
-    CGamePlayer* m_gamePlayer = nullptr;
-    CW* m_world = nullptr;
+    // Appends an entry to the queue: the command and the units, each with a reference of the entry's own.
+    void AppendQueued(CCommand* command, CPlayerUnitList& units);
+    // A unit command to every alive unit of this side in the list, allAccept from their accepts-command tests.
+    void GiveToUnits(CCommand* command, CPlayerUnitList& units);
+    void ClearGroupRecord();
+    void ReleaseDueBombs();
+    void PruneRPGUnits();
+    // The race's sound set when the side plays on this machine (and, with menuTest, not behind the menu), else none.
+    void LoadSoundSet(bool menuTest);
+    void SetAI(CAIPlayer* ai);
+    // A count, then one record name per type; re-sorted when a name came back as -1 or the save was out of order.
+    void LoadIgnoreNotify(CStream& stream);
+    // Whether an object in a list is alive and of this side.
+    bool IsOwnAlive(CGeneric* object) const;
+
+    CGamePlayer* m_pGamePlayer = nullptr;
+    CW* m_pWorld = nullptr;
+    int32_t m_worldIndex = 0;
+    CLocalPlayer* m_pController = nullptr;
+    uint16_t m_wIff = 0;
     int32_t m_number = 0;
-    std::map<int32_t, int32_t> m_disabledCommands;
-    std::map<int32_t, int32_t> m_typeLimits;
+    uint16_t m_wAlliance = 0;
+    CPlayerUnitList* m_pBuildings = nullptr;
+    CPlayerUnitList* m_pBuildingsOfKind7 = nullptr;
+    CPlayerUnitList* m_pFoundations = nullptr;
+    CPlayerUnitList* m_pUnits = nullptr;
+    CPlayerUnitList* m_pBuilders = nullptr;
+    CPlayerUnitList m_aFlagged;
+    CSoundSet* m_pSoundSet = nullptr;
+    CAIPlayer* m_pAI = nullptr;
 };
+
+template <class List>
+void CPlayer::AddCommand(CCommand* command, List** holder)
+{
+    m_bQueueFilled = 1;
+    CPlayerUnitList units;
+    if (holder != nullptr && *holder != nullptr)
+    {
+        List& list = **holder;
+        units.Reserve(list.GetSize());
+        for (int32_t i = 0; i < list.GetSize();)
+        {
+            auto* object = list[i];
+            if (object == nullptr || !object->IsLinked())
+            {
+                // The caller's reference goes with the entry.
+                list.RemoveAt(i);
+                continue;
+            }
+            CGeneric* unit = nullptr;
+            if constexpr (std::is_convertible_v<decltype(object), CGeneric*>)
+                unit = object;
+            else if (IsA(object->GetClassId(), ClassIds::Generic))
+                unit = static_cast<CGeneric*>(object);
+            if (unit != nullptr)
+            {
+                unit->AddRef();
+                units.Add(unit);
+            }
+            ++i;
+        }
+    }
+    AppendQueued(command, units);
+}

@@ -9,7 +9,7 @@
 // A list of counted object references (a side's buildings, units, builders ...). In a saved game each entry is an
 // object reference of the archive; a stream that is no archive writes null references and reads none back.
 template <class T>
-struct CObjectRefRule : CReleaseRule<T>
+struct CCountedRefRule : CReleaseRule<T>
 {
     static constexpr int32_t StreamSize = 4;
     static void Read(CStream& stream, T*& object)
@@ -33,7 +33,7 @@ struct CObjectRefRule : CReleaseRule<T>
 };
 
 template <class T>
-using TPlayerObjectList = TPlayerTable<T*, CObjectRefRule<T>>;
+using TPlayerObjectList = TPlayerTable<T*, CCountedRefRule<T>>;
 
 // Releases the reference at index and moves the following entries down; a list that became empty is deleted and
 // its holder cleared, so a side's lists exist only while they hold something.

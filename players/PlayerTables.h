@@ -108,6 +108,10 @@ inline uint32_t TypeOf(const CPlayerAutoCommands& e)
 {
     return e.type;
 }
+inline uint32_t TypeKeyOf(const uint32_t& type)
+{
+    return type;
+}
 inline int32_t NumberOf(const int32_t& n)
 {
     return n;
@@ -127,5 +131,7 @@ using CPlayerAutoCommandTable = TSortedPlayerTable<CPlayerAutoCommands, CStreame
 using CPlayerCommandTable = TSortedPlayerTable<int32_t, CInt32Rule<int32_t>, int32_t, &playertables::NumberOf>;
 using CPlayerBombList = TPlayerTable<CPlayerBomb, CStreamedRecordRule<CPlayerBomb, 15>>;
 using CPlayerAnnouncementList = TPlayerTable<CPlayerAnnouncement, CStreamedRecordRule<CPlayerAnnouncement, 14>>;
+// Object-type ids, unsigned (the side saves them itself, as record names).
+using CPlayerTypeList = TSortedPlayerTable<uint32_t, CInt32Rule<uint32_t>, uint32_t, &playertables::TypeKeyOf>;
 // Group lists and name counters: plain words.
 using CPlayerWordList = TPlayerTable<int32_t, CInt32Rule<int32_t>>;

@@ -19,6 +19,14 @@ class TPlayerTable : public CDynArray<T, Rule>
 public:
     static constexpr int32_t MaxStoredCount = 1 << 20;
 
+    // The saved form of a table held as a constant (what Save writes).
+    void SaveTo(CStream& stream) const
+    {
+        stream.WriteInt(this->GetSize()).WriteInt(this->GetGrowBy());
+        for (int32_t i = 0; i < this->GetSize() && stream.IsGood(); ++i)
+            Rule::Write(stream, (*this)[i]);
+    }
+
     int Load(CStream& stream) override
     {
         int32_t count = 0;

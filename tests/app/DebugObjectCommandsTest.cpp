@@ -134,17 +134,17 @@ private:
 
 TEST_F(DebugObjectCommands, MoneyGiftsStopAtTheMaximumButCountInFull)
 {
-    me->m_maxMoney = 1000;
+    me->m_moneyMaximum = 1000;
     me->m_money = 900;
     EXPECT_EQ(ConsoleGiveMoney(300), 1);
     EXPECT_EQ(me->m_money, 1000.0f);
-    EXPECT_EQ(me->m_moneyStatistics[0], 300.0f);
-    EXPECT_EQ(me->m_moneyStatistics[1], 300.0f);
+    EXPECT_EQ(me->m_statistics.m_moneyEarned, 300.0f);
+    EXPECT_EQ(me->m_statistics.m_moneyEarnedOtherwise, 300.0f);
 
-    enemy->m_maxMoney = 50;
+    enemy->m_moneyMaximum = 50;
     EXPECT_EQ(ConsoleGiveMoneyTo("70 1"), 1);
     EXPECT_EQ(enemy->m_money, 50.0f);
-    EXPECT_EQ(enemy->m_moneyStatistics[0], 70.0f);
+    EXPECT_EQ(enemy->m_statistics.m_moneyEarned, 70.0f);
     for (const char* bad : {"70 16", "70 -1", "70 5", "70", "x 1"})
         EXPECT_EQ(ConsoleGiveMoneyTo(bad), 0) << bad;
 
@@ -152,10 +152,14 @@ TEST_F(DebugObjectCommands, MoneyGiftsStopAtTheMaximumButCountInFull)
     me->m_pendingMoney = 100;
     me->m_money = 400;
     EXPECT_EQ(ConsoleSetMoneyMaximum(450), 1);
-    EXPECT_EQ(me->m_maxMoney, 450.0f);
+    EXPECT_EQ(me->m_moneyMaximum, 450.0f);
     EXPECT_EQ(me->m_money, 450.0f);
     EXPECT_EQ(me->m_pendingMoney, 50.0f);
-    EXPECT_EQ(me->m_moneyStatistics[0], 300.0f) << "the pending money filled it up";
+    EXPECT_EQ(me->m_statistics.m_moneyEarnedOtherwise, 300.0f) << "the pending money filled it up";
+    me->m_money = 100;
+    EXPECT_EQ(ConsoleSetMoneyMaximum(450), 1);
+    EXPECT_EQ(me->m_money, 450.0f);
+    EXPECT_EQ(me->m_statistics.m_moneyEarnedOtherwise, 300.0f + 300.0f);
 }
 
 TEST_F(DebugObjectCommands, PlayerLimitsCommandsAndActions)
@@ -171,7 +175,7 @@ TEST_F(DebugObjectCommands, PlayerLimitsCommandsAndActions)
     EXPECT_EQ(ConsoleEnablePlayerCommand(5), 1);
     EXPECT_EQ(me->IsCommandEnabled(347), 1);
     EXPECT_EQ(ConsoleTriggerPlayerAction(), 1);
-    EXPECT_EQ(me->m_randomActionSeconds, me->m_randomActionLimit);
+    EXPECT_EQ(me->m_idleSeconds, me->m_idleThreshold);
 
     // The gate shuts them all.
     ResetDebugSwitches();
