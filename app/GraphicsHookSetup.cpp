@@ -3,6 +3,7 @@
 #include "app/CMainWnd.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/device/GfxBackend.h"
+#include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
 
 namespace
@@ -56,6 +57,29 @@ void MoveWindow(int32_t x, int32_t y)
     }
 }
 
+int32_t IsForeground()
+{
+    platform::Window* window = MainWindow();
+    return window != nullptr && window->HasInputFocus() ? 1 : 0;
+}
+
+// Until the input devices answer, the keys the window system reports.
+uint8_t KeyState(int32_t code)
+{
+    constexpr int32_t LeftShift = 0x2A;
+    constexpr int32_t RightShift = 0x36;
+    constexpr uint8_t Held = 0x80;
+    if ((code == LeftShift || code == RightShift) && platform::IsKeyDown(platform::Key::Shift))
+        return Held;
+    return 0;
+}
+
+uint32_t InterfaceTick()
+{
+    CMainWnd* main = CMainWnd::Current();
+    return main != nullptr ? static_cast<uint32_t>(main->GetInterfaceClock()) : 0;
+}
+
 void SetCaptureMode(int32_t on)
 {
     if (CMainWnd* main = CMainWnd::Current())
@@ -73,6 +97,9 @@ void InstallGraphicsHooks()
     hooks.restoreMainWindowFrame = &RestoreFrame;
     hooks.moveMainWindow = &MoveWindow;
     hooks.dispatchWindowMessages = &DispatchPendingMessages;
+    hooks.isMainWindowForeground = &IsForeground;
+    hooks.getKeyState = &KeyState;
+    hooks.getInterfaceTick = &InterfaceTick;
     hooks.setCaptureMode = &SetCaptureMode;
     SetGraphicsHooks(hooks);
 }

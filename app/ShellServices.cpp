@@ -12,6 +12,8 @@
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/frame/GraphicsStart.h"
+#include "graphics/frame/LevelEnvironment.h"
 #include "graphics/resources/CTextureManager.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
@@ -129,14 +131,19 @@ void CShellServices::Interface::ReadKeyboardLayoutNames()
     ::ReadKeyboardLayoutNames();
 }
 
+int32_t CShellServices::Render::LoadEnvironment(const char* path)
+{
+    return CLevelEnvironment::Instance().LoadEnvironment(path);
+}
+
 void CShellServices::Render::SetGameState(int32_t state)
 {
     CProjection::SetGameState(state);
 }
 
-void CShellServices::Render::ResetFrameTransforms()
+void CShellServices::Render::GraphResetDefaults()
 {
-    ::ResetFrameTransforms();
+    ::GraphResetDefaults();
 }
 
 void CShellServices::Render::TerrainReleaseTextures()

@@ -2,8 +2,8 @@
 
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
-#include "graphics/services/CMeshService.h"
 #include "graphics/camera/CViewStateHooks.h"
+#include "graphics/services/CMeshService.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 
@@ -54,8 +54,9 @@ private:
     class Render : public CViewStateHooks
     {
     public:
+        int32_t LoadEnvironment(const char* path) override;
         void SetGameState(int32_t state) override;
-        void ResetFrameTransforms() override;
+        void GraphResetDefaults() override;
         void TerrainReleaseTextures() override;
         void ReleaseCachedTextures() override;
         void LoadColourVariantTextures() override;

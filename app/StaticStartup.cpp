@@ -68,7 +68,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterShellTimers();
     RegisterWorldTimers();
     RegisterGraphicsConsoleEntries();
-    RegisterGraphicsTimers();
+    RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 
 } // namespace

@@ -56,6 +56,18 @@ uint64_t ReadTimeStampCounter()
     return counter != nullptr ? counter->ReadCycles() : platform::MonotonicNanoseconds();
 }
 
+uint32_t ReadTickCount()
+{
+    CCycleCounter& counter = GetCycleCounter();
+    int64_t frequency = 0;
+    if (!counter.QueryReferenceFrequency(frequency) || frequency <= 0)
+        return 0;
+    const int64_t ticks = counter.ReadReference();
+    // Whole seconds and the rest apart, so that a fast reference clock cannot overflow the product.
+    const int64_t ms = ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
+    return static_cast<uint32_t>(ms);
+}
+
 void MeasureCpuClock()
 {
     CCycleCounter& counter = GetCycleCounter();

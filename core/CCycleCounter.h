@@ -24,6 +24,9 @@ CCycleCounter& GetCycleCounter();
 // The cycle clock of the program.
 uint64_t ReadTimeStampCounter();
 
+// Milliseconds of the installed counter's reference clock (wraps after 49 days); 0 without a reference clock.
+uint32_t ReadTickCount();
+
 // Cycles per millisecond; 0 until measured. Users that read 0 call MeasureCpuClock and read it again.
 extern uint32_t CpuClockKHz;
 void MeasureCpuClock();

@@ -161,6 +161,24 @@ inline constexpr char GraphFrameDumpWidth[] = "Graph.FrameDumpWidth";
 inline constexpr char GraphFrameDumpHeight[] = "Graph.FrameDumpHeight";
 inline constexpr char GraphFrameDumpContinue[] = "Graph.FrameDumpContinue";
 
+// The frame renderer: the adaptive draw distance (the minimum is the curve parameter p of the lower bound
+// p^3 / 65536 + 5), the frame's switches, the day cycle, the interface lights file and the level's sun angle.
+inline constexpr char GraphDrawDistance[] = "Graph.DrawDistance";
+inline constexpr char GraphMinDrawDistance[] = "Graph.MinDrawDistance";
+inline constexpr char GraphMaxDrawDistance[] = "Graph.MaxDrawDistance";
+inline constexpr char GraphDrawDistanceLock[] = "Graph.DrawDistanceLock";
+inline constexpr char GraphDrawObjects[] = "Graph.DrawObjects";
+inline constexpr char GraphCursor3D[] = "Graph.Cursor3D";
+inline constexpr char GraphShadowDecals[] = "Graph.ShadowDecals";
+inline constexpr char GraphShadowDecals2[] = "Graph.ShadowDecals2";
+inline constexpr char GraphPreviews[] = "Graph.Previews";
+inline constexpr char GraphHideInterface[] = "Graph.HideInterface";
+inline constexpr char GraphViewFrames[] = "Graph.ViewFrames";
+inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
+inline constexpr char GraphDayCycle[] = "Graph.DayCycle";
+inline constexpr char GraphLoadLights[] = "Graph.LoadLights";
+inline constexpr char GraphSunLightAngle[] = "Graph.SunLightAngle";
+
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";
 inline constexpr char CameraForce[] = "Camera.Force";

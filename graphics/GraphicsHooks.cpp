@@ -1,5 +1,7 @@
 #include "graphics/GraphicsHooks.h"
 
+#include "graphics/frame/FrameState.h"
+
 namespace
 {
 
@@ -24,11 +26,42 @@ uint32_t NoFlags()
 
 void ShowNothing(int32_t /*view*/, int32_t /*surface*/) {}
 
-void CaptureNothing(int32_t /*on*/) {}
+void ClearNothing(uint32_t /*bits*/) {}
 
-int32_t NoLoadingScreen()
+int32_t Foreground()
+{
+    return 1;
+}
+
+bool NoMouse(int32_t& /*x*/, int32_t& /*y*/)
+{
+    return false;
+}
+
+uint8_t NoKey(int32_t /*code*/)
 {
     return 0;
+}
+
+uint32_t NoTick()
+{
+    return 0;
+}
+
+void DrawNothing() {}
+
+void DrawNoDesktop(int32_t /*flag*/) {}
+
+void DestroyNothing(int32_t /*flags*/) {}
+
+void OpenNothing(CIfDialog* /*dialog*/, int32_t /*modal*/, int32_t /*pauseGame*/) {}
+
+void CaptureNothing(int32_t /*on*/) {}
+
+// The loading screen the frame renderer draws.
+int32_t FrameLoadingScreen()
+{
+    return Frame().interfaceOnly;
 }
 
 GraphicsHooks WithDefaults(GraphicsHooks hooks)
@@ -47,10 +80,28 @@ GraphicsHooks WithDefaults(GraphicsHooks hooks)
         hooks.interfaceFlags = &NoFlags;
     if (hooks.showWorldLevel == nullptr)
         hooks.showWorldLevel = &ShowNothing;
+    if (hooks.clearInterfaceFlags == nullptr)
+        hooks.clearInterfaceFlags = &ClearNothing;
+    if (hooks.isMainWindowForeground == nullptr)
+        hooks.isMainWindowForeground = &Foreground;
+    if (hooks.getMousePosition == nullptr)
+        hooks.getMousePosition = &NoMouse;
+    if (hooks.getKeyState == nullptr)
+        hooks.getKeyState = &NoKey;
+    if (hooks.getInterfaceTick == nullptr)
+        hooks.getInterfaceTick = &NoTick;
+    if (hooks.drawGameInterface == nullptr)
+        hooks.drawGameInterface = &DrawNothing;
+    if (hooks.drawDesktop == nullptr)
+        hooks.drawDesktop = &DrawNoDesktop;
+    if (hooks.destroyGameInterface == nullptr)
+        hooks.destroyGameInterface = &DestroyNothing;
+    if (hooks.openDialog == nullptr)
+        hooks.openDialog = &OpenNothing;
     if (hooks.setCaptureMode == nullptr)
         hooks.setCaptureMode = &CaptureNothing;
     if (hooks.isLoadingScreenShown == nullptr)
-        hooks.isLoadingScreenShown = &NoLoadingScreen;
+        hooks.isLoadingScreenShown = &FrameLoadingScreen;
     return hooks;
 }
 

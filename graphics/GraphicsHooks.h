@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class CIfDialog;
+
 // What graphics needs of the subsystems above it in the link order (the shell's main window, the frame-rate the
 // overlay publishes, ...). The program fills the record at start-up; until then (and in tests) the defaults do
 // nothing and answer 1.
@@ -21,9 +23,28 @@ struct GraphicsHooks
     // Makes the interface show the surface (surface 1) or the tunnel level of the world of a view (0..2) that has an
     // interface layout; other views are left alone.
     void (*showWorldLevel)(int32_t view, int32_t surface) = nullptr;
+    // Clears bits of the interface's flag word.
+    void (*clearInterfaceFlags)(uint32_t bits) = nullptr;
+
+    // Whether the main window is in the foreground (1 by default: a program without a window draws).
+    int32_t (*isMainWindowForeground)() = nullptr;
+    // The mouse position in eighths of a pixel; false (the default) when there is no mouse.
+    bool (*getMousePosition)(int32_t& x, int32_t& y) = nullptr;
+    // The state byte of a key by its keyboard code (0x2A left Shift, 0x36 right Shift, ...): bit 7 while held.
+    uint8_t (*getKeyState)(int32_t code) = nullptr;
+    // The interface tick: one more every 50 ms of the main loop (0 by default).
+    uint32_t (*getInterfaceTick)() = nullptr;
+
+    // The interface's drawing: the in-game interface layer, the desktop's windows (flag 1: all layers).
+    void (*drawGameInterface)() = nullptr;
+    void (*drawDesktop)(int32_t flag) = nullptr;
+    // Closes the in-game interface windows.
+    void (*destroyGameInterface)(int32_t flags) = nullptr;
+    // Shows a created dialog (modal, pausing the game or not) with no callback and parameter 0.
+    void (*openDialog)(CIfDialog* dialog, int32_t modal, int32_t pauseGame) = nullptr;
     // Frame capture: on, the game ticks once per drawn frame whatever the time (frame dumps); off, at the game rate.
     void (*setCaptureMode)(int32_t on) = nullptr;
-    // 1 while the loading screen is shown (0 by default).
+    // 1 while the loading screen is shown (by default, the frame renderer's loading screen).
     int32_t (*isLoadingScreenShown)() = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/ScreenDrawing.h"
+#include "graphics/frame/FrameConsole.h"
+#include "graphics/frame/FrameTimers.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/FrameRate.h"
@@ -17,14 +19,16 @@ void RegisterGraphicsConsoleEntries()
     RegisterGraphSetupConsoleEntries();
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
+    RegisterFrameConsoleEntries();
     RegisterTextureConsoleEntries();
     RegisterDebugScreenConsoleEntries();
     RegisterFrameStatsConsoleEntries();
     RegisterScreenshotConsoleEntries();
 }
 
-void RegisterGraphicsTimers()
+void RegisterGraphicsTimers(uint64_t* rendererTimer)
 {
+    RegisterFrameTimers(rendererTimer);
     // The two creation timers are registered but measure nothing.
     DeviceTimers& t = GetDeviceTimers();
     CTimerTable& table = CTimerTable::Instance();

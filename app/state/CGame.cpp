@@ -233,7 +233,7 @@ void CGame::Init()
     SetNetTraceGameQuery(&IsNetGame);
     SetRandomTraceHook(&TraceRandomDraw);
 
-    RenderHooks().ResetFrameTransforms();
+    RenderHooks().GraphResetDefaults();
     MiniMapLoadTextures(LegendTextureString, SideColoursTextureString);
     InitObjectPassCounters();
     LoadDefaultParamDatabase();

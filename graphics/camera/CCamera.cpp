@@ -204,6 +204,8 @@ CCamera& CCamera::operator=(const CCamera& other)
     transitionTicks = other.transitionTicks;
     followDirection = other.followDirection;
     snapHeight = other.snapHeight;
+    shakeStrength = other.shakeStrength;
+    shakeHold = other.shakeHold;
     followed = next;
     if (previous != nullptr)
         previous->Release();

@@ -74,6 +74,8 @@ public:
     int32_t transitionTicks = 0;
     int32_t followDirection = 0; // the yaw follows the followed object's direction
     int32_t snapHeight = 0;      // the next SetView takes the ground height at once
+    float shakeStrength = 0.0f;  // the frame shakes the camera by up to this / 18 cells
+    int32_t shakeHold = 0;       // no shaking while not 0
 
 private:
     void StoreYaw(float value);

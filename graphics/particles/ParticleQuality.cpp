@@ -36,3 +36,6 @@ int32_t ParticlesGetBudget()
 {
     return B().current;
 }
+
+// The budget follows the particles drawn once the particle system counts them; until then it stays as set.
+void UpdateParticleBudget() {}

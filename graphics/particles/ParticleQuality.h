@@ -7,3 +7,5 @@
 void ParticlesSetQuality(int32_t level);
 int32_t ParticlesGetQuality();
 int32_t ParticlesGetBudget();
+// Once per drawn view: the particle quality of the frame from the particles drawn in the one before.
+void UpdateParticleBudget();

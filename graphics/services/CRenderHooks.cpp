@@ -59,7 +59,7 @@ void CRenderHooks::SetCameraView(int32_t, const CCameraView&, int32_t) {}
 
 void CRenderHooks::SetGameState(int32_t) {}
 
-void CRenderHooks::ResetFrameTransforms() {}
+void CRenderHooks::GraphResetDefaults() {}
 
 void CRenderHooks::TerrainReleaseTextures() {}
 

@@ -69,10 +69,11 @@ public:
     // Places a view's camera (view -1: the current one); with force even while it follows something.
     virtual void SetCameraView(int32_t view, const CCameraView& camera, int32_t force);
 
-    // The game flow's notifications: a game-state change for the cameras, the caches the front end empties, worlds
-    // and players entering and leaving, the frame renderer's effect lists.
+    // The game flow's notifications: a game-state change for the cameras, the renderer's defaults, the caches the
+    // front end empties, worlds and players entering and leaving, the frame renderer's effect lists.
     virtual void SetGameState(int32_t state);
-    virtual void ResetFrameTransforms();
+    // The renderer's per-game defaults, set once at game initialisation.
+    virtual void GraphResetDefaults();
     virtual void TerrainReleaseTextures();
     virtual void ReleaseCachedTextures();
     virtual void ForgetWorld(CW* world);

@@ -68,6 +68,16 @@ void Window::Destroy()
     }
 }
 
+bool Window::HasInputFocus() const
+{
+    if (m_window == nullptr)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0))
+        return true;
+    return (SDL_GetWindowFlags(Sdl(m_window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 void Window::Show()
 {
     if (m_window != nullptr)

@@ -30,6 +30,9 @@ public:
     void SetClientSize(int32_t width, int32_t height);
     void GetClientSize(int32_t& width, int32_t& height) const;
     bool HasOpenGL() const { return m_openGL; }
+    // True while the window has the keyboard focus. Windows of the offscreen and dummy drivers never get it and
+    // count as focused, so that programs without a display go on drawing.
+    bool HasInputFocus() const;
     // Full screen in the display mode closest to width x height at the refresh rate (0: the display's default), or
     // windowed again. False when the window system refuses.
     bool SetFullScreen(bool fullScreen, int32_t width, int32_t height, int32_t refreshRate);

@@ -1,0 +1,57 @@
+#include "graphics/frame/FrameConsole.h"
+
+#include "core/CConsole.h"
+#include "core/CConsoleVar.h"
+#include "core/ConsoleNames.h"
+#include "graphics/frame/FrameState.h"
+#include "graphics/frame/InterfaceLights.h"
+#include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/TimeOfDay.h"
+#include "graphics/terrain/DrawDistance.h"
+
+namespace
+{
+
+void Switch(const char* name, int32_t* target, const char* help)
+{
+    CConsoleVar entry;
+    entry.InitInt(name, target).SetHelp(help);
+    RegisterConsoleVar(entry);
+}
+
+void Distance(const char* name, float* target, const char* help)
+{
+    CConsoleVar entry;
+    entry.InitFloat(name, target).SetHelp(help);
+    RegisterConsoleVar(entry);
+}
+
+} // namespace
+
+void RegisterFrameConsoleEntries()
+{
+    DrawDistanceSettings& d = GetDrawDistance();
+    Distance(ConsoleNames::GraphDrawDistance, &d.distance, "How far the terrain is drawn, in cells.");
+    Distance(ConsoleNames::GraphMinDrawDistance, &d.minDistance,
+             "Curve parameter p of the least draw distance, p^3 / 65536 + 5 cells.");
+    Distance(ConsoleNames::GraphMaxDrawDistance, &d.maxDistance, "The greatest draw distance, in cells.");
+    Switch(ConsoleNames::GraphDrawDistanceLock, &d.lock, "1: fast frames do not make the draw distance grow.");
+
+    FrameSwitches& s = GetFrameSwitches();
+    Switch(ConsoleNames::GraphDrawObjects, &s.objects, "0: no objects, previews or selection effects are drawn.");
+    Switch(ConsoleNames::GraphCursor3D, &s.cursor3d, "0: no cursor is drawn.");
+    Switch(ConsoleNames::GraphShadowDecals, &s.shadowDecals, "0: no shadow decals are drawn.");
+    Switch(ConsoleNames::GraphShadowDecals2, &s.shadowDecalsSecond, "0: no shadow decals are drawn.");
+    Switch(ConsoleNames::GraphPreviews, &s.previewsAndSelection,
+           "0: no placement previews or command-selection effects are drawn.");
+    Switch(ConsoleNames::GraphHideInterface, &s.hideInterface, "1: the interface is not drawn.");
+    Switch(ConsoleNames::GraphViewFrames, &s.viewFrames, "1: a coloured rectangle marks each view.");
+    Switch(ConsoleNames::GraphTextureStress, &s.textureStress, "Textures made, selected and released every frame.");
+    Switch(ConsoleNames::GraphDayCycle, &DayCycleSwitch(), "1: the day runs with the views drawn.");
+    Switch(ConsoleNames::GraphSunLightAngle, &GetLevelEnvironment().sunLightAngle, "The level's sun light angle.");
+
+    CConsoleVar lights;
+    lights.InitCommandRetIntStr(ConsoleNames::GraphLoadLights, &LoadLights)
+        .SetHelp("Reads an interface lights file (no name: the lights are reset).");
+    RegisterConsoleVar(lights);
+}

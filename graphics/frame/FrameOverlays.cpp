@@ -1,0 +1,17 @@
+#include "graphics/frame/FrameOverlays.h"
+
+void GraphStepEffects() {}
+
+void GraphDrawLensFlare(const CLensFlare& /*flare*/) {}
+
+void ShowPerformanceReport() {}
+
+void GraphDrawCursor(CRefObject* /*picked*/) {}
+
+void GraphDrawLogos() {}
+
+void GraphDrawWhiteMouse() {}
+
+void GraphDrawTexelTest() {}
+
+void ReleaseOverlayResources() {}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/ArrayTypes.h"
+
+#include <cstdint>
+
+class CRefObject;
+
+// The object passes of a view and the frame's draw lists. Until the game objects are drawn the passes draw nothing,
+// pick nothing and leave the lists empty.
+
+inline constexpr int32_t LayerDrawListCount = 12;
+
+// The objects of the view whose mesh is a static mesh; no references are taken.
+CPointerArray& StaticDrawList();
+// The objects whose mesh is an effect mesh, by effect layer (0 to 10), and the particle emitters (11).
+CPointerArray& LayerDrawList(int32_t layer);
+// The shadow decals queued during the view, by their terrain-quad identifier.
+CIntArray& ShadowDecalList();
+// Empties the draw lists (counts only; the storage stays).
+void ClearDrawLists();
+
+// Files the objects around the visible terrain into the draw lists (editorView 1 in the level editor; level 1 for
+// the tunnels).
+void GraphCollectObjects(int32_t editorView, int32_t level);
+// The effect layers first to last (exclusive) of the dynamic objects.
+void GraphDrawDynamics(int32_t first, int32_t last);
+// The static objects; may pick the object under the cursor (the frame state then holds a reference).
+void GraphDrawStatics();
+void GraphDrawShadows();
+void GraphDrawHeadLightBeams();
+// The placement previews on a level (0 surface, 1 tunnels).
+void GraphDrawPreviews(int32_t level);
+// True when exactly one placement preview exists and its first mesh is a track effect: underground it is drawn
+// before the static objects.
+bool IsSingleTrackPreview();
+// The command-selection effects over the flagged objects of the static draw list.
+void GraphDrawSelectionEffects();
+// The status bars of the objects, with the picked one.
+void GraphDrawStatusBars(CRefObject* picked);

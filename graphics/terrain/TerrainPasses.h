@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// The terrain, tunnel, water and weather passes of a view and the terrain renderer's resources. Until the terrain
+// renderer is built they draw and hold nothing.
+
+// Loads the level's terrain textures and the common terrain textures and rebuilds the sky and the water spectra;
+// 0 on failure.
+int32_t LoadTerrainTextures(const char* terrainTexture);
+// Rebuilds the sky cube and the water wave spectra (level load and display-mode change).
+void SkyAndWaterInit();
+// Builds the terrain quads of the view.
+void TerrainBuildFrame();
+// The tunnel level of an underground view.
+void GraphDrawTunnelView();
+// Steps the water to the time in seconds.
+void WaterPrepare(float seconds);
+void DrawSurfaceBoxes();
+void DrawTunnelWalls();
+void DrawRain();
+void DrawSnow();
+// Releases the terrain's textures (full release only) and the quad, water and sky resources.
+void TerrainReleaseResources(int32_t partial);

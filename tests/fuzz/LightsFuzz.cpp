@@ -1,0 +1,25 @@
+// Reads interface lights files from arbitrary bytes.
+#include "core/CMemoryStream.h"
+#include "core/TraceLog.h"
+#include "graphics/frame/InterfaceLights.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 16))
+        return 0;
+    DiscardTraceLog();
+    int32_t length = static_cast<int32_t>(size);
+    auto* buffer = new uint8_t[size + 1];
+    if (size != 0)
+        std::memcpy(buffer, data, size);
+    {
+        CMemoryStream stream(&buffer, &length, CStream::ModeRead);
+        LoadLightsFrom(&stream, "Fuzz.ild");
+    }
+    delete[] buffer;
+    return 0;
+}

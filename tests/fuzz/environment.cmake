@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_environment ${CMAKE_CURRENT_SOURCE_DIR}/EnvironmentFuzz.cpp LINK tarnhelve_graphics)

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/CMemoryStream.h"
+#include "core/TraceLog.h"
+#include "platform/ComputerName.h"
+#include "tests/support/TempDir.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace frametest
+{
+
+// A read stream over a text of its own.
+class TextStream : public CMemoryStream
+{
+public:
+    explicit TextStream(const std::string& text)
+        : m_buffer(new uint8_t[text.size() + 1]), m_size(static_cast<int32_t>(text.size()))
+    {
+        std::memcpy(m_buffer, text.data(), text.size());
+        Open(&m_buffer, &m_size, ModeRead);
+    }
+    ~TextStream() override
+    {
+        Close();
+        delete[] m_buffer;
+    }
+
+private:
+    uint8_t* m_buffer;
+    int32_t m_size;
+};
+
+// Files by name, opened as text streams.
+class MemoryFiles
+{
+public:
+    void Set(const std::string& name, const std::string& text) { m_files[name] = text; }
+    std::unique_ptr<CStream> Open(const char* name) const
+    {
+        const auto found = m_files.find(name);
+        if (found == m_files.end())
+            return nullptr;
+        return std::make_unique<TextStream>(found->second);
+    }
+
+private:
+    std::map<std::string, std::string> m_files;
+};
+
+// The trace log written into a folder of the test's own.
+class TraceFile
+{
+public:
+    TraceFile() { OpenTraceLog(m_folder.Path().string().c_str()); }
+    ~TraceFile() { CloseTraceLog(); }
+    std::string Text() const
+    {
+        std::ifstream file(m_folder.Path() / (platform::GetComputerName() + "-Trace.txt"), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    testsupport::TempDir m_folder;
+};
+
+} // namespace frametest
