@@ -72,6 +72,8 @@ protected:
             CFrameGate::Hold frame = window.GetGate().TakeFrame();
             EnterEmptyGame();
         }
+        // The commands run on this thread: no game tick may change the game under them.
+        window.RunGameThread(0);
         for (int32_t slot : {0, 2})
         {
             auto* world = new CW();
