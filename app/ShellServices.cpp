@@ -9,6 +9,9 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
+#include "graphics/meshes/CMesh.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/services/CMeshInfo.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/GraphicsStart.h"
 #include "graphics/frame/LevelEnvironment.h"
@@ -235,6 +238,15 @@ void CShellServices::Render::LoadColourVariantTextures()
 void CShellServices::Meshes::ReleasePreloaded()
 {
     MeshReleasePreloaded();
+}
+
+int32_t CShellServices::Meshes::Reload(CMeshInfo* info)
+{
+    CMesh* mesh = info != nullptr ? CMeshCache::Find(info->m_name.c_str()) : nullptr;
+    if (mesh == nullptr)
+        return 0;
+    mesh->Reload();
+    return 1;
 }
 
 void CShellServices::Sound::WavePacksRelease()

@@ -78,6 +78,7 @@ private:
     {
     public:
         void ReleasePreloaded() override;
+        int32_t Reload(CMeshInfo* mesh) override;
     };
     class Sound : public CSoundService
     {

@@ -69,6 +69,8 @@ public:
     int32_t m_characterType = -1;
     CWStr m_characterName;
     CGuid m_characterId;
+    // The players this one fights (bit n = player n): every other player until alliances are made.
+    uint16_t m_enemyMask = 0xFFFF;
 
 private:
     CPlayer* m_players[MaxWorlds] = {};

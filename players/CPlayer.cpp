@@ -285,6 +285,43 @@ void CPlayer::AppendQueued(CCommand* command, CPlayerUnitList& units)
     entry.units = std::move(units);
 }
 
+void CPlayer::GiveMoney(float amount)
+{
+    if (m_money < m_moneyMaximum)
+        m_money = std::min(m_money + amount, m_moneyMaximum);
+    m_statistics.m_moneyEarned += amount;
+    m_statistics.m_moneyEarnedOtherwise += amount;
+}
+
+void CPlayer::EnableCommand(int32_t command, int32_t enable)
+{
+    const int32_t at = m_aDisabledCommands.FindExact(command);
+    if (enable != 0 && at >= 0)
+        m_aDisabledCommands.RemoveAt(at);
+    else if (enable == 0 && at < 0)
+        m_aDisabledCommands.Insert(command);
+}
+
+void CPlayer::SetMaxCountLimitForObject(int32_t typeId, int32_t limit)
+{
+    const int32_t at = m_aLimits.FindExact(static_cast<uint32_t>(typeId));
+    if (at >= 0)
+    {
+        m_aLimits[at].limit = limit;
+        return;
+    }
+    CPlayerLimit entry;
+    entry.limit = limit;
+    entry.key = static_cast<uint32_t>(typeId);
+    m_aLimits.Insert(entry);
+}
+
+int32_t CPlayer::GetMaxCountLimitForObject(int32_t typeId) const
+{
+    const int32_t at = m_aLimits.FindExact(static_cast<uint32_t>(typeId));
+    return at >= 0 ? m_aLimits[at].limit : -1;
+}
+
 void CPlayer::FlushPendingMoney()
 {
     if (!(m_pendingMoney > 0.0f))

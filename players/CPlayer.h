@@ -133,6 +133,17 @@ public:
     // Refreshes the player's cells of the 64-wide overview grid.
     void RefreshOverviewCells();
 
+    // Grants money up to the maximum (money already above it stays); the money statistics take the full amount.
+    void GiveMoney(float amount);
+    // Switches a side-level command on or off; commands are on until switched off.
+    void EnableCommand(int32_t command, int32_t enable);
+    int32_t IsCommandEnabled(int32_t command) const { return m_aDisabledCommands.FindExact(command) < 0 ? 1 : 0; }
+    // The most objects of a type the side may have (-1: no limit).
+    void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
+    int32_t GetMaxCountLimitForObject(int32_t typeId) const;
+    // Makes the periodic random-unit action (the idle encounter) due at its next second.
+    void MakeRandomActionDue() { m_idleSeconds = m_idleThreshold; }
+
     // Index 0..15 of the lowest set bit of the low 16 bits; 0 when none.
     static int32_t LowestSetBitIndex(uint32_t value);
 

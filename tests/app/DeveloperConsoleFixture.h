@@ -69,8 +69,12 @@ protected:
     // Built under the frame, so that the game's ticks never see a half-made game.
     void StartGameWithController()
     {
-        CFrameGate::Hold frame = window.GetGate().TakeFrame();
-        EnterEmptyGame();
+        {
+            CFrameGate::Hold frame = window.GetGate().TakeFrame();
+            EnterEmptyGame();
+        }
+        // The commands run on this thread: no game tick may change the game under them.
+        window.RunGameThread(0);
         for (int32_t slot : {0, 2})
         {
             auto* world = new CW();
