@@ -197,13 +197,16 @@ bool AddDemoMeshes(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return ok;
 }
 
-// The demo mission: a 64 x 64 level file and a mission for two players on it, with the terrain set they name.
-constexpr int32_t StrArchiveLevels = 8201;
+// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces.
 constexpr int32_t StrArchiveTerrains = 8198;
+const char kDemoTerrainName[] = "TEREN1";
+const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
+
+// The demo mission: a 64 x 64 level file and a mission for two players on it, on the terrain above.
+constexpr int32_t StrArchiveLevels = 8201;
 constexpr int32_t DemoSize = 64;
 const char kDemoLandGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a01";
 const char kDemoMissionGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a02";
-const char kDemoTerrainGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a03";
 
 template <class Write>
 std::vector<uint8_t> StreamBytes(const Write& write)
@@ -237,10 +240,6 @@ CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t
 
 void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
-    // The terrain set: its kind byte (the tile set itself comes with the terrain renderer).
-    archives[StrArchiveTerrains].push_back(
-        DemoEntry("Terrains\\Teren1.dat", kDemoTerrainGuid, LevelFiles::TerrainWord, {0}));
-
     LevelFiles::SLandHead land;
     land.border = 8;
     land.name = "Demo";
@@ -275,10 +274,6 @@ void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     archives[StrArchivePlayers].push_back(std::move(entry));
 }
 
-// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces.
-constexpr int32_t StrArchiveTerrains = 8198;
-const char kDemoTerrainName[] = "TEREN1";
-const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 
 bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
