@@ -154,6 +154,7 @@ inline constexpr char GraphSunColor[] = "Graph.SunColor";
 inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
 inline constexpr char GraphGamma[] = "Graph.Gamma";
 inline constexpr char GraphKatmai[] = "Graph.Katmai";
+inline constexpr char GraphLightMapWeight[] = "Graph.LightMapWeight";
 // Textures.
 inline constexpr char GraphTextures[] = "Graph.Textures";
 inline constexpr char GraphReportReloads[] = "Graph.ReportReloads";

@@ -4,6 +4,7 @@
 #include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
+#include "graphics/device/MeshTransforms.h"
 #include "graphics/device/ScreenDrawing.h"
 #include "graphics/frame/FrameConsole.h"
 #include "graphics/frame/FrameTimers.h"
@@ -19,6 +20,7 @@ void RegisterGraphicsConsoleEntries()
 {
     RegisterGraphDeviceConsoleEntries();
     RegisterGraphSetupConsoleEntries();
+    RegisterMeshTransformConsoleEntries();
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
     RegisterFrameConsoleEntries();
@@ -58,4 +60,5 @@ void RegisterGraphicsTimers(uint64_t* rendererTimer)
     table.Register("D3DCreateTexture", &createTexture);
     table.Register("D3DLockTexture", &lockTexture);
     RegisterGraphSetupTimers();
+    RegisterMeshTransformTimers();
 }
