@@ -69,27 +69,28 @@ protected:
 
 TEST_F(MeshDrawingTest, FacesOutsideThePassOrTouchingAClippedVertexAreSubmittedButNotDrawn)
 {
-    Transform(100);
     struct Case
     {
         const char* name;
         std::vector<CMeshFace> faces;
         uint32_t drawn;
+        int32_t clipped = -1; // a vertex made off-screen
     };
-    std::vector<CMeshFace> clipped = Faces(2);
-    Screen().clip[51].offScreen = 1; // vertex 51 belongs to the second face only
     std::vector<CMeshFace> backwards = Faces(1);
     std::swap(backwards[0].b, backwards[0].c);
     std::vector<CMeshFace> flat = {{0, 1, 2, 1}}; // three vertices on one line
     const Case cases[] = {
         {"in the pass", Faces(3), 3},
         {"other pass", Faces(3, 2), 0},
-        {"one clipped vertex", clipped, 1},
+        {"one clipped vertex", Faces(2), 1, 51}, // vertex 51 belongs to the second face only
         {"facing away", backwards, 0},
         {"no area", flat, 1},
     };
     for (const Case& c : cases)
     {
+        Transform(100);
+        if (c.clipped >= 0)
+            Screen().clip[c.clipped].offScreen = 1;
         GraphDeviceState& state = GraphDevice();
         const uint32_t submitted = state.trianglesSubmitted;
         const uint32_t drawn = state.trianglesDrawn;
@@ -154,7 +155,8 @@ TEST_F(MeshDrawingTest, BlendedFacesAreCollectedWithTheirTexture)
     EXPECT_EQ(entry.texture, texture);
     EXPECT_EQ(entry.selector, 0x5000u);
     EXPECT_EQ(Screen().collectedVertices[3 * (before + 1)].x, Out(2).x);
-    EXPECT_EQ(Screen().collectedVertices[3 * (before + 1) + 2].x, Out(52).x);
+    EXPECT_EQ(Screen().collectedVertices[3 * (before + 1) + 1].x, Out(52).x);
+    EXPECT_EQ(Screen().collectedVertices[3 * (before + 1) + 2].x, Out(3).x);
     EXPECT_EQ(GraphDevice().ringVertexPosition, vertexAt);
     EXPECT_EQ(GraphDevice().ringIndexPosition, indexAt);
     EXPECT_EQ(Device().CountLines("DrawIndexed"), 0);
