@@ -225,5 +225,8 @@ inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
+inline constexpr char MeshDrawTypeLod[] = "Mesh.DrawTypeLod";
+inline constexpr char MeshTessellationLevels[] = "Mesh.TessellationLevels";
+inline constexpr char MeshMemory[] = "Mesh.Memory";
 
 } // namespace ConsoleNames

@@ -9,6 +9,7 @@
 #include "graphics/frame/FrameConsole.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/MeshDrawState.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
@@ -23,6 +24,7 @@ void RegisterGraphicsConsoleEntries()
     RegisterMeshTransformConsoleEntries();
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
+    RegisterStaticMeshConsoleEntries();
     RegisterFrameConsoleEntries();
     RegisterTextureConsoleEntries();
     RegisterDebugScreenConsoleEntries();
@@ -61,4 +63,5 @@ void RegisterGraphicsTimers(uint64_t* rendererTimer)
     table.Register("D3DLockTexture", &lockTexture);
     RegisterGraphSetupTimers();
     RegisterMeshTransformTimers();
+    RegisterMeshDrawTimers();
 }
