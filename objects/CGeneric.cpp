@@ -479,41 +479,6 @@ int32_t CGeneric::GetColourValue()
     return 0;
 }
 
-int32_t CGeneric::GetAttachedCount()
-{
-    return 0;
-}
-
-CGeneric* CGeneric::GetAttachedObject(int32_t /*index*/)
-{
-    return nullptr;
-}
-
-int32_t CGeneric::GetAttachGroup()
-{
-    return -1;
-}
-
-int32_t CGeneric::GetSpin()
-{
-    return 0;
-}
-
-int32_t CGeneric::MountsBySlot()
-{
-    return 0;
-}
-
-int32_t CGeneric::IsMouseSelectable()
-{
-    return 1;
-}
-
-int32_t CGeneric::GetColourByte()
-{
-    return 0;
-}
-
 int32_t CGeneric::GetCellX()
 {
     return m_ptLoc.GetCellX();

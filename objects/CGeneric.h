@@ -126,18 +126,6 @@ public:
     virtual int32_t GetAlpha();
     virtual bool CanDieUnplaced();
 
-    // What the mesh drawing asks of an object: the objects attached to its mesh slots and the attachment group of
-    // each (-1 for none), the spin byte whose low byte turns rotors, whether an attached object is mounted by its
-    // own slot 70, whether the mouse may select it, and the colour byte of its appearance. The root answers none,
-    // -1, 0, 0, 1 and 0.
-    virtual int32_t GetAttachedCount();
-    virtual CGeneric* GetAttachedObject(int32_t index);
-    virtual int32_t GetAttachGroup();
-    virtual int32_t GetSpin();
-    virtual int32_t MountsBySlot();
-    virtual int32_t IsMouseSelectable();
-    virtual int32_t GetColourByte();
-
     void SetStateFlags(uint8_t bits) { m_bStateFlags = static_cast<uint8_t>(m_bStateFlags | bits); }
     void ClearStateFlags(uint8_t bits) { m_bStateFlags = static_cast<uint8_t>(m_bStateFlags & ~bits); }
     // Stamps the current game tick, then sets the bits.
@@ -161,8 +149,6 @@ public:
     uint32_t GetFlagTick() const { return m_dwFlagTick; }
     const CShort3& GetPosition() const { return m_ptLoc; }
     const CByte3& GetDirection() const { return m_dir; }
-    // The four animation channels' frames.
-    const uint16_t* GetFrames() const { return m_awFrames; }
     CGeneric* GetHolder() const { return m_pHolder; }
     // The holder is not counted: the holder outlives what it carries.
     void SetHolder(CGeneric* holder) { m_pHolder = holder; }

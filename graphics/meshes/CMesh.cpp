@@ -199,16 +199,6 @@ int32_t CMesh::HitTest(CGeneric*)
     return 0;
 }
 
-int32_t CMesh::CInfo::GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position, uint8_t* direction) const
-{
-    return m_pMesh->GetSlotPose(frames, slot, position, direction);
-}
-
-int32_t CMesh::GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position, uint8_t* direction)
-{
-    return m_info.CMeshInfo::GetSlotPose(frames, slot, position, direction);
-}
-
 int32_t CMesh::GetPoint(int32_t slot, int32_t frame, CShort3& out)
 {
     return m_info.CMeshInfo::GetPoint(slot, frame, out);

@@ -38,8 +38,6 @@ public:
         explicit CInfo(CMesh* mesh) : m_pMesh(mesh) {}
         CMesh* GetMesh() const { return m_pMesh; }
         int32_t GetPoint(int32_t slot, int32_t frame, CShort3& out) const override;
-        int32_t GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position,
-                            uint8_t* direction) const override;
 
     private:
         CMesh* m_pMesh;
@@ -67,8 +65,6 @@ public:
     virtual int32_t HitTest(CGeneric* object);
     // A slot's position at an animation frame; the base answers the slot's own position (0 when it is empty).
     virtual int32_t GetPoint(int32_t slot, int32_t frame, CShort3& out);
-    // A slot's place and direction for an animation pose; the base answers as the logic's record does.
-    virtual int32_t GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position, uint8_t* direction);
 
     uint32_t GetKind() const { return m_dwKind & 0xFF; }
     const CInfo& GetInfo() const { return m_info; }

@@ -67,7 +67,10 @@ public:
     // Where a slot of the attachment groups (8 to 15) lies for the given frames, walked as drawing does, relative
     // to the object's origin at direction 0 (1/256 cell), and with a direction the way the slot points. 0, with the
     // outputs untouched, for another slot, an unused one or one no object carries.
-    int32_t GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position, uint8_t* direction) override;
+    int32_t GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position, uint8_t* direction);
+    // The point query of the game logic: an attachment slot placed by the walk at the frame (track 0; the other
+    // tracks at their current frames) where an object carries it, else the slot as it stands.
+    int32_t GetPoint(int32_t slot, int32_t frame, CShort3& out) override;
     int32_t GetSlotPosition(int32_t f0, int32_t f1, int32_t f2, int32_t f3, int32_t slot, CShort3& out);
     int32_t GetSlotPositionAndDirection(int32_t f0, int32_t f1, int32_t f2, int32_t f3, int32_t slot, CShort3& out,
                                         uint8_t& direction);

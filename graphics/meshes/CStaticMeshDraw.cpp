@@ -8,6 +8,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/meshes/CStaticMesh.h"
+#include "graphics/meshes/MeshAttachments.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshEffectTextures.h"
 #include "graphics/meshes/StaticMeshLods.h"
@@ -71,7 +72,51 @@ uint32_t AttachedAppearance(CGeneric* attached)
     return (player | (level & 15u) << 12) << 12;
 }
 
+int32_t NoCount(CGeneric*)
+{
+    return 0;
+}
+
+CGeneric* NoObject(CGeneric*, int32_t)
+{
+    return nullptr;
+}
+
+int32_t NoGroup(CGeneric*)
+{
+    return -1;
+}
+
+MeshAttachmentQueries& Queries()
+{
+    static MeshAttachmentQueries queries;
+    return queries;
+}
+
 } // namespace
+
+const MeshAttachmentQueries& GetMeshAttachmentQueries()
+{
+    MeshAttachmentQueries& q = Queries();
+    if (q.count == nullptr)
+        q.count = &NoCount;
+    if (q.attached == nullptr)
+        q.attached = &NoObject;
+    if (q.group == nullptr)
+        q.group = &NoGroup;
+    if (q.spin == nullptr)
+        q.spin = &NoCount;
+    if (q.mountsBySlot == nullptr)
+        q.mountsBySlot = &NoCount;
+    if (q.colourByte == nullptr)
+        q.colourByte = &NoCount;
+    return q;
+}
+
+void SetMeshAttachmentQueries(const MeshAttachmentQueries& queries)
+{
+    Queries() = queries;
+}
 
 void CStaticMesh::ReportFrames(CGeneric* object)
 {
@@ -87,8 +132,8 @@ void CStaticMesh::ReportFrames(CGeneric* object)
         std::snprintf(text, sizeof text,
                       "CStaticMesh::Draw: currFrame >= maxFrame\n%s: %d, %d, %d, %d\n0x%X: %d, %d, %d, %d",
                       m_strName.c_str(), m_awCurrentFrames[0], m_awCurrentFrames[1], m_awCurrentFrames[2],
-                      m_awCurrentFrames[3], static_cast<uint32_t>(object->GetTypeId()), object->GetFrames()[0],
-                      object->GetFrames()[1], object->GetFrames()[2], object->GetFrames()[3]);
+                      m_awCurrentFrames[3], static_cast<uint32_t>(object->GetTypeId()), object->GetAnimFrame(0),
+                      object->GetAnimFrame(1), object->GetAnimFrame(2), object->GetAnimFrame(3));
         TraceLog("%s\n", text);
         if (CConsole* console = CConsole::GetInstance())
             console->Print("%s\n", text);
@@ -210,16 +255,17 @@ int32_t CStaticMesh::DrawAttached(const CMeshObject& carrierObject, CGeneric* ob
     int32_t result = 0;
     MeshTransformState& transform = MeshTransforms();
     MeshModelAngles& model = MeshModel();
+    const MeshAttachmentQueries& q = GetMeshAttachmentQueries();
     for (int32_t g = 0; g < AttachGroups; ++g)
     {
         if ((carrierObject.m_dwFlags & (FirstGroupBit << g)) == 0)
             continue;
         const CMeshSlot& slot = m_aSlots[FirstAttachSlot + g];
-        const int32_t count = object->GetAttachedCount();
+        const int32_t count = q.count(object);
         for (int32_t i = 0; i < count; ++i)
         {
-            CGeneric* attached = object->GetAttachedObject(i);
-            if (attached == nullptr || attached->GetAttachGroup() != g)
+            CGeneric* attached = q.attached(object, i);
+            if (attached == nullptr || q.group(attached) != g)
                 continue;
             CMeshInfo* infos[3] = {attached->GetMainMesh(), attached->GetSecondMesh(), attached->GetThirdMesh()};
             CMesh* mesh = MeshOf(infos[std::clamp(drawType, 0, 2)]);
@@ -234,7 +280,7 @@ int32_t CStaticMesh::DrawAttached(const CMeshObject& carrierObject, CGeneric* ob
             float px = slot.m_ptPos.x;
             float py = slot.m_ptPos.y;
             float pz = slot.m_ptPos.z;
-            if (object->MountsBySlot() != 0)
+            if (q.mountsBySlot(object) != 0)
             {
                 CShort3 mount;
                 if (mesh->GetSlotPos(MountSlot, (angles.x + 64) & 255, mount) != 0)
@@ -257,15 +303,15 @@ int32_t CStaticMesh::DrawAttached(const CMeshObject& carrierObject, CGeneric* ob
             model.pitch = 0;
             model.roll = 0;
             model.barrel = angles.y;
-            model.rotor = attached->GetSpin() & 255;
+            model.rotor = q.spin(attached) & 255;
             WorldTransform.ComposeWithParent(local);
 
             for (int32_t t = 0; t < 4; ++t)
             {
                 const int32_t frames = std::max<int32_t>(mesh->m_awFrameCounts[t], 1);
-                mesh->m_awCurrentFrames[t] = static_cast<uint16_t>(std::min<int32_t>(attached->GetFrames()[t], frames - 1));
+                mesh->m_awCurrentFrames[t] = static_cast<uint16_t>(std::min<int32_t>(attached->GetAnimFrame(t), frames - 1));
             }
-            transform.appearance = (transform.appearance & ~0xFFu) | (static_cast<uint32_t>(attached->GetColourByte()) & 0xFF);
+            transform.appearance = (transform.appearance & ~0xFFu) | (static_cast<uint32_t>(q.colourByte(attached)) & 0xFF);
             if (mesh->Draw(attached, drawType, flags) != 0)
                 result = 1;
             // Particles of attached emitters are drawn with the particle drawing.

@@ -287,3 +287,12 @@ int32_t CStaticMesh::GetSlotPositionAndDirection(int32_t f0, int32_t f1, int32_t
                                 static_cast<uint16_t>(f3)};
     return GetSlotPose(frames, slot, out, &direction);
 }
+
+int32_t CStaticMesh::GetPoint(int32_t slot, int32_t frame, CShort3& out)
+{
+    const uint16_t frames[4] = {static_cast<uint16_t>(std::max(frame, 0)), m_awCurrentFrames[1], m_awCurrentFrames[2],
+                                m_awCurrentFrames[3]};
+    if (GetSlotPose(frames, slot, out, nullptr) != 0)
+        return 1;
+    return CMesh::GetPoint(slot, frame, out);
+}

@@ -69,13 +69,3 @@ int32_t CMeshInfo::GetPoint(int32_t slot, int32_t, CShort3& out) const
     out = *used;
     return 1;
 }
-
-int32_t CMeshInfo::GetSlotPose(const uint16_t* /*frames*/, int32_t slot, CShort3& position, uint8_t* direction) const
-{
-    if (slot < 8 || slot > 15 || m_slots[slot].position.x == UnusedSlot)
-        return 0;
-    position = m_slots[slot].position;
-    if (direction != nullptr)
-        *direction = m_slots[slot].direction;
-    return 1;
-}

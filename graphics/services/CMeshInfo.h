@@ -38,10 +38,6 @@ public:
     // A slot's position at an animation frame (the mount points 8 to 15, the tower top 8, the centre 71); 1 when
     // the mesh has the slot. Plain records have no animation and answer the slot positions.
     virtual int32_t GetPoint(int32_t slot, int32_t frame, CShort3& out) const;
-    // Where an attachment slot (8 to 15) lies for an animation pose (four frames), and the direction it points
-    // (when asked); 0, with the outputs untouched, when the mesh has no such slot. Plain records answer the slot's
-    // own position and direction.
-    virtual int32_t GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position, uint8_t* direction) const;
 
     CStr m_name;
     int32_t m_kind = KindStatic;

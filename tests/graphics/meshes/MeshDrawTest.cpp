@@ -5,6 +5,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/meshes/CStaticMesh.h"
+#include "graphics/meshes/MeshAttachments.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "objects/CGeneric.h"
 #include "tests/graphics/meshes/MeshFixture.h"
@@ -65,9 +66,6 @@ public:
 class Thing : public CGeneric
 {
 public:
-    int32_t GetAttachedCount() override { return static_cast<int32_t>(attached.size()); }
-    CGeneric* GetAttachedObject(int32_t index) override { return attached[static_cast<size_t>(index)]; }
-    int32_t GetAttachGroup() override { return group; }
     uint16_t GetHitPoints() override { return hits; }
     uint16_t GetMaxHitPoints() override { return maxHits; }
     int32_t GetColourValue() override { return 3; }
@@ -76,6 +74,15 @@ public:
 
     std::vector<CGeneric*> attached;
     int32_t group = -1;
+
+    static void Install()
+    {
+        MeshAttachmentQueries q;
+        q.count = [](CGeneric* o) { return static_cast<int32_t>(static_cast<Thing*>(o)->attached.size()); };
+        q.attached = [](CGeneric* o, int32_t i) { return static_cast<Thing*>(o)->attached[static_cast<size_t>(i)]; };
+        q.group = [](CGeneric* o) { return static_cast<Thing*>(o)->group; };
+        SetMeshAttachmentQueries(q);
+    }
     uint16_t hits = 0;
     uint16_t maxHits = 0;
 };
@@ -101,6 +108,7 @@ protected:
         WorldTransform.SetWorld(MatrixIdentity());
         MeshModel() = {};
         MeshTransforms() = {};
+        SetMeshAttachmentQueries({});
         MeshFixture::TearDown();
     }
 
@@ -366,6 +374,7 @@ TEST_F(MeshDraw, AttachedObjectsAreDrawnAtTheirSlotsWithTheirDamage)
     Add(0x1000 << 2); // group 2: slot 10
     m_mesh.m_aSlots[10].m_ptPos = CShort3(512, 256, 0);
     CarriedMesh carried;
+    Thing::Install();
     Thing* carrier = new Thing;
     struct Case
     {
@@ -458,11 +467,13 @@ TEST_F(MeshDraw, SlotQueriesWalkAsDrawingDoes)
         EXPECT_EQ(again, c.position);
         EXPECT_EQ(WorldTransform.GetDepth(), 0);
     }
-    // The logic asks through the mesh's record.
-    const uint16_t frames[4] = {1, 0, 0, 0};
+    // The logic asks through the mesh's record: posed where an object carries the slot, else as the slot stands.
+    m_mesh.UpdateInfo();
     CShort3 out;
-    EXPECT_EQ(m_mesh.GetInfo().GetSlotPose(frames, 9, out, nullptr), 1);
+    EXPECT_EQ(m_mesh.GetInfo().GetPoint(9, 1, out), 1);
     EXPECT_EQ(out, CShort3(0, 0, 384));
+    EXPECT_EQ(m_mesh.GetInfo().GetPoint(11, 0, out), 1);
+    EXPECT_EQ(out, CShort3(1, 1, 1));
 }
 
 TEST_F(MeshDraw, SlotDirectionsFollowTheSlotsHorizontalAngle)
