@@ -44,9 +44,19 @@ enum : int32_t
     RecordDepth = 8,
 };
 
+// Round half to even for |value| below 2^22 (adding and taking away 1.5 x 2^23 leaves the integer part in the
+// default rounding mode); larger values are limited first, so the result stays defined.
+float RoundEven(float value)
+{
+    constexpr float Shift = 12582912.0f;
+    const float limited = std::clamp(value, -4194304.0f, 4194304.0f);
+    const float shifted = limited + Shift;
+    return shifted - Shift;
+}
+
 int32_t RoundToInt(float value)
 {
-    return static_cast<int32_t>(std::lrint(value));
+    return static_cast<int32_t>(RoundEven(value));
 }
 
 uint32_t ColorByte(float value)
@@ -183,8 +193,8 @@ LightMapSample SampleLightMapFlat(float wx, float wy)
     const DeviceTerrainState& map = DeviceTerrain();
     if (!HasLightMap(map))
         return {};
-    const float ix = std::nearbyint(wx - 0.5f);
-    const float iy = std::nearbyint(wy - 0.5f);
+    const float ix = RoundEven(wx - 0.5f);
+    const float iy = RoundEven(wy - 0.5f);
     const int32_t last = map.width * map.rows - 1;
     const int64_t raw = static_cast<int64_t>(ToIndex(iy) - map.y0) * map.width - map.x0 + ToIndex(ix);
     const int32_t cell = static_cast<int32_t>(std::clamp<int64_t>(raw, 0, last));
@@ -321,8 +331,8 @@ LightMapSample SampleLightMap(float wx, float wy)
     const DeviceTerrainState& map = DeviceTerrain();
     if (!HasLightMap(map))
         return {};
-    const float ix = std::nearbyint(wx - 0.5f);
-    const float iy = std::nearbyint(wy - 0.5f);
+    const float ix = RoundEven(wx - 0.5f);
+    const float iy = RoundEven(wy - 0.5f);
     const int32_t cx = std::clamp(ToIndex(ix) - map.x0, 0, map.width - 1);
     const int32_t cy = std::clamp(ToIndex(iy) - map.y0, 0, map.rows - 1);
     const int32_t cell = cy * map.width + cx;
@@ -334,8 +344,8 @@ LightMapSample SampleLightMap(float wx, float wy)
 
 float MeshGroundHeight(float x, float y)
 {
-    const int32_t cx = std::clamp(ToIndex(std::nearbyint(x)), 0, CCellLayers::Size - 1);
-    const int32_t cy = std::clamp(ToIndex(std::nearbyint(y)), 0, CCellLayers::Size - 1);
+    const int32_t cx = std::clamp(ToIndex(RoundEven(x)), 0, CCellLayers::Size - 1);
+    const int32_t cy = std::clamp(ToIndex(RoundEven(y)), 0, CCellLayers::Size - 1);
     return static_cast<float>(CellLayers().height[CellIndex(cx, cy)] & HeightMask) * HeightUnit;
 }
 
