@@ -49,19 +49,22 @@ enum : int32_t
 float RoundEven(float value)
 {
     constexpr float Shift = 12582912.0f;
-    const float limited = std::clamp(value, -4194304.0f, 4194304.0f);
+    const float limited = std::min(std::max(-4194304.0f, value), 4194304.0f);
     const float shifted = limited + Shift;
     return shifted - Shift;
 }
 
-int32_t RoundToInt(float value)
-{
-    return static_cast<int32_t>(RoundEven(value));
-}
-
+// A colour channel 0..255, rounded half to even (not a number gives 0).
 uint32_t ColorByte(float value)
 {
-    return static_cast<uint32_t>(std::clamp(RoundToInt(value), 0, 255));
+    constexpr float Shift = 12582912.0f;
+    const float limited = std::min(std::max(0.0f, value), 255.0f);
+    return static_cast<uint32_t>(static_cast<int32_t>((limited + Shift) - Shift));
+}
+
+float Clamp01(float value)
+{
+    return std::min(std::max(0.0f, value), 1.0f);
 }
 
 uint32_t FogWord(float fog)
@@ -71,7 +74,7 @@ uint32_t FogWord(float fog)
 
 int32_t ToIndex(float value)
 {
-    return static_cast<int32_t>(std::clamp(value, -CoordinateLimit, CoordinateLimit));
+    return static_cast<int32_t>(std::min(std::max(-CoordinateLimit, value), CoordinateLimit));
 }
 
 // The screen arrays hold at least n entries.
@@ -139,44 +142,40 @@ void WorldXY(const Mat4& w, const Vec3& p, float& wx, float& wy)
 
 // The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
 // column and row the cell itself stands in for the missing neighbours.
-LightMapSample Interpolate(const DeviceTerrainState& map, int32_t cell, int32_t right, int32_t down, int32_t diagonal,
+void Accumulate(LightMapSample& s, const TerrainVertexLight& c, float weight)
+{
+    s.color[0] += weight * c.added[0];
+    s.color[1] += weight * c.added[1];
+    s.color[2] += weight * c.added[2];
+    s.brightness += weight * c.brightness;
+    s.fog += weight * c.fog;
+}
+
+LightMapSample Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right, int32_t down, int32_t diagonal,
                            float fx, float fy)
 {
-    const TerrainVertexLight* l = map.lights.data();
-    float weights[4] = {};
-    switch (LightMapMode(l[cell]))
-    {
-    case 1:
-        weights[0] = 1.0f - fy;
-        weights[2] = fy;
-        break;
-    case 2:
-        weights[0] = 1.0f - fx;
-        weights[1] = fx;
-        break;
-    case 3:
-        weights[0] = 1.0f;
-        break;
-    default:
-        weights[0] = (1.0f - fx) * (1.0f - fy);
-        weights[1] = fx * (1.0f - fy);
-        weights[2] = (1.0f - fx) * fy;
-        weights[3] = fx * fy;
-        break;
-    }
-    const int32_t cells[4] = {cell, right, down, diagonal};
     LightMapSample s;
     s.brightness = 0.0f;
     s.fog = 0.0f;
-    for (int32_t k = 0; k < 4; ++k)
+    switch (LightMapMode(l[cell]))
     {
-        if (weights[k] == 0.0f)
-            continue;
-        const TerrainVertexLight& c = l[cells[k]];
-        for (int32_t ch = 0; ch < 3; ++ch)
-            s.color[ch] += weights[k] * c.added[ch];
-        s.brightness += weights[k] * c.brightness;
-        s.fog += weights[k] * c.fog;
+    case 1:
+        Accumulate(s, l[cell], 1.0f - fy);
+        Accumulate(s, l[down], fy);
+        break;
+    case 2:
+        Accumulate(s, l[cell], 1.0f - fx);
+        Accumulate(s, l[right], fx);
+        break;
+    case 3:
+        Accumulate(s, l[cell], 1.0f);
+        break;
+    default:
+        Accumulate(s, l[cell], (1.0f - fx) * (1.0f - fy));
+        Accumulate(s, l[right], fx * (1.0f - fy));
+        Accumulate(s, l[down], (1.0f - fx) * fy);
+        Accumulate(s, l[diagonal], fx * fy);
+        break;
     }
     return s;
 }
@@ -201,7 +200,14 @@ LightMapSample SampleLightMapFlat(float wx, float wy)
     const int32_t right = std::min(cell + 1, last);
     const int32_t down = std::min(cell + map.width, last);
     const int32_t diagonal = std::min(cell + map.width + 1, last);
-    return Interpolate(map, cell, right, down, diagonal, wx - ix, wy - iy);
+    return Interpolate(map.lights.data(), cell, right, down, diagonal, wx - ix, wy - iy);
+}
+
+// The position owner of vertex i (itself when the link is damaged).
+int32_t OwnerOf(const CMeshVertex* v, int32_t i, int32_t n)
+{
+    const int32_t o = static_cast<uint16_t>(v[i].positionHead);
+    return o < n ? o : i;
 }
 
 // Fills the screen vertex of every vertex from its position owner: position, depth, fog and off-screen flag.
@@ -211,10 +217,7 @@ void CopyFromOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool fo
     ClipRecord* clip = Screen().clip.GetData();
     for (int32_t i = 0; i < n; ++i)
     {
-        uint16_t o = static_cast<uint16_t>(v[i].positionHead);
-        if (o >= n)
-            o = static_cast<uint16_t>(i);
-        const ClipRecord& r = clip[o];
+        const ClipRecord& r = clip[OwnerOf(v, i, n)];
         ScreenVertex& s = out[i];
         s.x = r.values[RecordX];
         s.y = r.values[RecordY];
@@ -339,7 +342,7 @@ LightMapSample SampleLightMap(float wx, float wy)
     const int32_t right = cx + 1 < map.width ? cell + 1 : cell;
     const int32_t down = cy + 1 < map.rows ? cell + map.width : cell;
     const int32_t diagonal = cy + 1 < map.rows ? right + map.width : right;
-    return Interpolate(map, cell, right, down, diagonal, wx - ix, wy - iy);
+    return Interpolate(map.lights.data(), cell, right, down, diagonal, wx - ix, wy - iy);
 }
 
 float MeshGroundHeight(float x, float y)
@@ -382,41 +385,45 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
             ground = TunnelGround;
         ScreenVertex* out = Screen().vertices.GetData();
         const ClipRecord* clip = Screen().clip.GetData();
-        const bool flat = (mesh->textureFlags & MeshTextureFlat) != 0;
         const float F = state.flatBrightness;
-        const float* sun = setup.sun;
-        const float* ambient = setup.meshAmbient;
-        const float* deepAmbient = setup.undergroundAmbient;
-        const float* deepSun = setup.undergroundSun;
-        for (int32_t i = 0; i < n; ++i)
+        if ((mesh->textureFlags & MeshTextureFlat) != 0)
         {
-            uint16_t o = static_cast<uint16_t>(v[i].positionHead);
-            if (o >= n)
-                o = static_cast<uint16_t>(i);
-            const ClipRecord& owner = clip[o];
-            const float B = owner.values[RecordBrightness];
-            const float f = clip[i].values[RecordFactor];
-            const float t = ground - v[i].position.z;
-            if (flat)
+            for (int32_t i = 0; i < n; ++i)
             {
+                const float B = clip[OwnerOf(v, i, n)].values[RecordBrightness];
+                const float t = ground - v[i].position.z;
                 const float g = t <= 0.0f ? F * B : std::max(0.0f, (1.0f - t) * F) * B;
-                const uint32_t c = ColorByte(g);
-                out[i].diffuse = 0xFF000000u | (c << 16) | (c << 8) | c;
-                continue;
+                out[i].diffuse = 0xFF000000u | ColorByte(g) * 0x010101u;
             }
-            uint32_t word = 0xFF000000u;
-            for (int32_t ch = 0; ch < 3; ++ch)
+        }
+        else
+        {
+            const float sun[3] = {setup.sun[0], setup.sun[1], setup.sun[2]};
+            const float ambient[3] = {setup.meshAmbient[0], setup.meshAmbient[1], setup.meshAmbient[2]};
+            const float* deepAmbient = setup.undergroundAmbient;
+            const float* deepSun = setup.undergroundSun;
+            for (int32_t i = 0; i < n; ++i)
             {
-                float c;
+                const float* owner = clip[OwnerOf(v, i, n)].values;
+                const float B = owner[RecordBrightness];
+                const float f = clip[i].values[RecordFactor];
+                const float t = ground - v[i].position.z;
+                float c[3];
                 if (t <= 0.0f)
-                    c = sun[ch] * f + ambient[ch] + owner.values[RecordLightR + ch];
+                {
+                    c[0] = sun[0] * f + ambient[0] + owner[RecordLightR];
+                    c[1] = sun[1] * f + ambient[1] + owner[RecordLightR + 1];
+                    c[2] = sun[2] * f + ambient[2] + owner[RecordLightR + 2];
+                }
                 else
-                    c = ambient[ch] + (deepAmbient[ch] - ambient[ch]) * t +
-                        (sun[ch] + (deepSun[ch] - sun[ch]) * t) * f + owner.values[RecordLightR + ch];
-                c = std::clamp(c, 0.0f, 1.0f);
-                word |= ColorByte(c * B) << (16 - 8 * ch);
+                {
+                    for (int32_t ch = 0; ch < 3; ++ch)
+                        c[ch] = ambient[ch] + (deepAmbient[ch] - ambient[ch]) * t +
+                                (sun[ch] + (deepSun[ch] - sun[ch]) * t) * f + owner[RecordLightR + ch];
+                }
+                out[i].diffuse = 0xFF000000u | ColorByte(Clamp01(c[0]) * B) << 16 |
+                                 ColorByte(Clamp01(c[1]) * B) << 8 | ColorByte(Clamp01(c[2]) * B);
             }
-            out[i].diffuse = word;
         }
     }
     const ProjectionState& camera = Projection();

@@ -1,5 +1,7 @@
 // Drawing static meshes through their hierarchy: the walk rule, the mesh-object transform, levels of detail, face
 // groups, instances, frames out of range, attached objects, and the slot queries that walk as drawing does.
+#include "core/CConsole.h"
+#include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
@@ -496,6 +498,78 @@ TEST_F(MeshDraw, SlotDirectionsFollowTheSlotsHorizontalAngle)
         ASSERT_EQ(m_mesh.GetSlotPositionAndDirection(0, 0, 0, 0, 8, out, direction), 1);
         EXPECT_EQ(direction, c.direction) << c.slot.x << " " << c.slot.y;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+class MeshCommands : public MeshFixture
+{
+protected:
+    void SetUp() override
+    {
+        MeshFixture::SetUp();
+        CConsole::SetInstance(&console);
+        RegisterStaticMeshConsoleEntries();
+    }
+    void TearDown() override
+    {
+        CConsole::SetInstance(nullptr);
+        ResetLodTessellationLevels();
+        CDebugScreen::Clear();
+        MeshFixture::TearDown();
+    }
+    int32_t Run(const std::string& line) { return console.ExecuteLine(line.c_str(), 0, 0); }
+
+    CConsole console;
+};
+
+TEST_F(MeshCommands, LevelsOfDetailAndTessellationTakeTwoNumbersInRange)
+{
+    struct Case
+    {
+        const char* line;
+        int32_t lodOfType1;
+        int32_t tessellationOfLod0;
+    };
+    const Case cases[] = {
+        {"Mesh.DrawTypeLod 1 2", 2, 2},   {"Mesh.DrawTypeLod 1 3", 2, 2}, {"Mesh.DrawTypeLod 1", 2, 2},
+        {"Mesh.DrawTypeLod 1 0", 0, 2},   {"Mesh.TessellationLevels 0 5", 0, 5},
+        {"Mesh.TessellationLevels 3 1", 0, 5}, {"Mesh.TessellationLevels x 1", 0, 5},
+    };
+    for (const Case& c : cases)
+    {
+        Run(c.line);
+        EXPECT_EQ(GetDrawTypeLod(1), c.lodOfType1) << c.line;
+        EXPECT_EQ(GetLodTessellationLevel(0), c.tessellationOfLod0) << c.line;
+    }
+}
+
+TEST_F(MeshCommands, MemoryStatisticsCountEveryCachedStaticMesh)
+{
+    CStaticMesh* mesh = new CStaticMesh;
+    mesh->m_strName = "Stats";
+    mesh->m_nTrailingPops = 1;
+    CMeshObject& root = mesh->m_root;
+    root.m_aVertices[0].SetSize(2);
+    root.m_aFaces[0].SetSize(3);
+    root.m_aBoneWeights[1].SetSize(1);
+    root.m_aTranslations.SetSize(1);
+    root.m_aTranslationIndex.SetSize(2);
+    root.m_aRotations.SetSize(1);
+    root.m_aRotationIndex.SetSize(1);
+    root.m_aGroupFaceCounts[0].Add(3);
+    root.m_aGroupMaterials[0].Add(0);
+    root.m_pNext = new CMeshObject;
+    ASSERT_TRUE(CMeshCache::Add(mesh));
+    // Two objects of 1108 bytes, the group lists 8, vertices 160, faces 24, weights 4 and keys 12 + 4 + 64 + 2.
+    EXPECT_EQ(PrintMeshMemory(), 2494);
+    CDebugScreen::Clear();
+    Run("Mesh.Memory");
+    EXPECT_EQ(CDebugScreen::GetText(0, 23, 53), "M=160;  F=24;  B=4;  T=12 + TI=4 + R=64 + RI=2 = 2494");
+    CMeshCache::Release(mesh);
 }
 
 } // namespace
