@@ -20,15 +20,15 @@ fi
 
 build/release/bin/tarnhelve-selfcheck
 
-# Start the game. Without a display it runs headless for a few seconds on the offscreen video driver: an empty game
-# that takes a screenshot of what it drew (build/release/setup.png) and quits by itself.
+# Start the game. Without a display it runs headless for a few seconds on the offscreen video driver: the demo mission
+# as a single game that takes a screenshot of what it drew (build/release/setup.png) and quits by itself.
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve "$@"
 fi
 echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the game headless for a few seconds."
 headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
-printf 'Game.Empty\n+80:Graph.Screenshot setup.png\n+90:Game.Quit\n' >"$headless/autoexec.con"
+printf 'Game.StartMission Demo\n+80:Graph.Screenshot setup.png\n+90:Game.Quit\n' >"$headless/autoexec.con"
 status=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
     build/release/bin/tarnhelve -outputdir "$headless/output" -addfiles "$headless|*.con" || status=$?

@@ -27,6 +27,9 @@ public:
     void SetFlags(uint32_t flags) { m_flags = flags; }
     uint32_t GetEnable() const { return m_enable; }
     void SetEnable(uint32_t enable) { m_enable = enable; }
+    // The script that runs this computer player (null: none).
+    void AttachScriptInstance(void* script) { m_script = script; }
+    void* GetScriptInstance() const { return m_script; }
 
     // Once per tick after the side's commands, with the side's step value; answers 1.
     virtual int32_t Step(uint32_t value);
@@ -35,6 +38,7 @@ private:
     CPlayer* m_pPlayer = nullptr;
     uint32_t m_flags = FlagInPlay;
     uint32_t m_enable = EnableActs;
+    void* m_script = nullptr;
 };
 
 // A record of the computer players kept beside them.

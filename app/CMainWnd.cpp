@@ -1,6 +1,7 @@
 #include "app/CMainWnd.h"
 
 #include "app/CGameClock.h"
+#include "app/CLoadingScreen.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
@@ -67,10 +68,12 @@ CMainWnd::CMainWnd(CGameClock& clock) : m_clock(clock), m_mainThread(std::this_t
     m_catchUpWindow = cyclesPerMs * InitialCatchUpWindowMs;
     m_tickLength = cyclesPerMs * InitialTickLengthMs;
     g_current = this;
+    CLoadingScreen::SetFrameThread(m_mainThread);
 }
 
 CMainWnd::~CMainWnd()
 {
+    CLoadingScreen::SetFrameThread(std::thread::id());
     RunGameThread(0);
     {
         std::lock_guard lock(m_threadMutex);
@@ -175,6 +178,7 @@ bool CMainWnd::RunFrame()
         if (!(inGame && CGame::AwaitsFirstWorldTick() && IsGamePaused() == 0))
         {
             CTimerScope timer(timers.gameRenderer);
+            CLoadingScreen::DrawPending();
             GraphDrawFrame(0);
         }
 

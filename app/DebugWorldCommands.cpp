@@ -2,8 +2,6 @@
 
 #include "app/ConsoleScan.h"
 #include "app/DeveloperConsole.h"
-#include "core/CConsole.h"
-#include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
 #include "graphics/RenderSettings.h"
 #include "players/CGamePlayer.h"
@@ -250,33 +248,26 @@ int32_t ConsoleMissionEvent()
 
 void RegisterDebugWorldCommands()
 {
-    const auto text = [](const char* name, CConsoleVar::RetIntTextCommand command, const char* help) {
-        RegisterConsoleVar(CConsoleVar().InitCommandRetIntStr(name, command).SetHelp(help));
-    };
-    const auto plain = [](std::initializer_list<const char*> names, CConsoleVar::RetIntCommand command,
-                          const char* help) {
-        for (const char* name : names)
-            RegisterConsoleVar(CConsoleVar().InitCommandRetInt(name, command).SetHelp(help));
-    };
+    const auto text = RegisterTextCommand;
+    const auto plain = RegisterPlainCommand;
     namespace N = ConsoleNames;
-    text(N::DebugRain, ConsoleRain, "Rain with seven values \"a, b, c, d, e, f, g\".");
-    text(N::DebugSnow, ConsoleSnow, "Snow with seven values \"a, b, c, d, e, f, g\".");
-    text(N::DebugWeather8, ConsoleWeather8, "The eight-value weather request.");
-    text(N::DebugStorm, ConsoleStorm, "A storm with nine values.");
-    text(N::DebugMeteorRain, ConsoleMeteorRain, "A meteor rain with ten values.");
-    text(N::DebugWind, ConsoleWind, "Wind with five values.");
-    text(N::DebugRemoveCloud, ConsoleRemoveCloud, "Removes a cloud (two values).");
-    text(N::DebugWindVector, ConsoleSetWindVector, "Sets the wind vector \"x, y\".");
-    text(N::DebugShiftWindVector, ConsoleShiftWindVector, "Shifts the integer wind vector by \"dx, dy\".");
-    text(N::DebugMeteor, ConsoleMeteor, "A meteor at \"x, y z\".");
-    text(N::DebugTintLightMap, ConsoleTintLightMap, "Adds \"r, g, b\" to every light-map colour of the world.");
+    text({N::DebugRain}, ConsoleRain, "Rain with seven values \"a, b, c, d, e, f, g\".");
+    text({N::DebugSnow}, ConsoleSnow, "Snow with seven values \"a, b, c, d, e, f, g\".");
+    text({N::DebugWeather8}, ConsoleWeather8, "The eight-value weather request.");
+    text({N::DebugStorm}, ConsoleStorm, "A storm with nine values.");
+    text({N::DebugMeteorRain}, ConsoleMeteorRain, "A meteor rain with ten values.");
+    text({N::DebugWind}, ConsoleWind, "Wind with five values.");
+    text({N::DebugRemoveCloud}, ConsoleRemoveCloud, "Removes a cloud (two values).");
+    text({N::DebugWindVector}, ConsoleSetWindVector, "Sets the wind vector \"x, y\".");
+    text({N::DebugShiftWindVector}, ConsoleShiftWindVector, "Shifts the integer wind vector by \"dx, dy\".");
+    text({N::DebugMeteor}, ConsoleMeteor, "A meteor at \"x, y z\".");
+    text({N::DebugTintLightMap}, ConsoleTintLightMap, "Adds \"r, g, b\" to every light-map colour of the world.");
     plain({N::DebugMeteorRainAtCursor, N::DebugMeteorRainAtCursorShort}, ConsoleMeteorRainAtCursor,
           "A meteor rain at the cursor.");
     plain({N::DebugRevealAround, N::DebugRevealAroundShort}, ConsoleRevealAround,
           "Shows the map around the cursor to the player.");
-    RegisterConsoleVar(CConsoleVar()
-                           .InitCommandRetIntInt(N::DebugRevealAroundFlags, ConsoleRevealAroundFlags)
-                           .SetHelp("Shows the map around the cursor to the player, with flags."));
+    RegisterValueCommand({N::DebugRevealAroundFlags}, ConsoleRevealAroundFlags,
+                         "Shows the map around the cursor to the player, with flags.");
     plain({N::DebugHideAround, N::DebugHideAroundShort}, ConsoleHideAround,
           "Hides the map around the cursor from the player.");
     plain({N::DebugRevealWorld, N::DebugRevealWorldShort}, ConsoleRevealWorld,

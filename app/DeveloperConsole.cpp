@@ -1,6 +1,9 @@
 #include "app/DeveloperConsole.h"
 
 #include "app/CMainWnd.h"
+#include "app/DebugCreateCommands.h"
+#include "app/DebugLevelCommands.h"
+#include "app/DebugObjectCommands.h"
 #include "app/DebugWorldCommands.h"
 #include "app/PlayerSettings.h"
 #include "app/state/CGame.h"
@@ -211,6 +214,24 @@ void ConsoleSetConsoleText(const char* text)
         controller->SetConsoleText(ConsoleTextOf(text));
 }
 
+void RegisterTextCommand(std::initializer_list<const char*> names, int32_t (*command)(const char*), const char* help)
+{
+    for (const char* name : names)
+        RegisterConsoleVar(CConsoleVar().InitCommandRetIntStr(name, command).SetHelp(help));
+}
+
+void RegisterValueCommand(std::initializer_list<const char*> names, int32_t (*command)(int32_t), const char* help)
+{
+    for (const char* name : names)
+        RegisterConsoleVar(CConsoleVar().InitCommandRetIntInt(name, command).SetHelp(help));
+}
+
+void RegisterPlainCommand(std::initializer_list<const char*> names, int32_t (*command)(), const char* help)
+{
+    for (const char* name : names)
+        RegisterConsoleVar(CConsoleVar().InitCommandRetInt(name, command).SetHelp(help));
+}
+
 void RegisterDeveloperConsoleEntries()
 {
     const auto add = [](const CConsoleVar& entry) { RegisterConsoleVar(entry); };
@@ -252,4 +273,7 @@ void RegisterDeveloperConsoleEntries()
             .InitCommandStr(ConsoleNames::DebugConsoleText, ConsoleSetConsoleText)
             .SetHelp("Pins a text to the console window (\"translate...\" keys are translated)."));
     RegisterDebugWorldCommands();
+    RegisterDebugObjectCommands();
+    RegisterDebugCreateCommands();
+    RegisterDebugLevelCommands();
 }

@@ -3,6 +3,7 @@
 #include "core/CWStr.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class CPlayer;
 class CW;
@@ -33,6 +34,11 @@ int32_t ConsoleNextWorld();
 void ConsoleAddFile(const char* name);
 void ConsoleSetMessageText(const char* text);
 void ConsoleSetConsoleText(const char* text);
+
+// Enter commands in the console under each of their names: a command of a text, of a number, or of nothing.
+void RegisterTextCommand(std::initializer_list<const char*> names, int32_t (*command)(const char*), const char* help);
+void RegisterValueCommand(std::initializer_list<const char*> names, int32_t (*command)(int32_t), const char* help);
+void RegisterPlainCommand(std::initializer_list<const char*> names, int32_t (*command)(), const char* help);
 
 // Enters the commands in the console.
 void RegisterDeveloperConsoleEntries();

@@ -6,6 +6,7 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "editor/EditorServices.h"
 
 namespace
 {
@@ -21,6 +22,11 @@ int32_t EmptyGameCommand()
     return EnterEmptyGame();
 }
 
+int32_t StartMissionCommand(const char* name)
+{
+    return StartMissionByName(name);
+}
+
 } // namespace
 
 void RegisterShellConsoleEntries()
@@ -33,6 +39,13 @@ void RegisterShellConsoleEntries()
     empty.InitCommandRetInt(ConsoleNames::GameEmpty, EmptyGameCommand)
         .SetHelp("Runs a single game with no worlds and no players.");
     RegisterConsoleVar(empty);
+
+    CConsoleVar mission;
+    mission.InitCommandRetIntStr(ConsoleNames::GameStartMission, StartMissionCommand)
+        .SetHelp("Starts a single game on the mission Levels\\NAME.mis with one local human.");
+    RegisterConsoleVar(mission);
+
+    RegisterEditorConsoleEntries();
 
     CConsoleVar exitAtOnce;
     exitAtOnce.InitInt(ConsoleNames::GameExitAtOnce, &Shell().exitAtOnce)

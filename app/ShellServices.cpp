@@ -1,5 +1,6 @@
 #include "app/ShellServices.h"
 
+#include "app/CLoadingScreen.h"
 #include "app/CMainWnd.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
@@ -8,14 +9,22 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
+#include "graphics/meshes/CMesh.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/services/CMeshInfo.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/GraphicsStart.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/resources/CTextureManager.h"
+#include "graphics/terrain/TerrainFeatures.h"
+#include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
+#include "world/CW.h"
+#include "world/MiniMap.h"
 
 CShellServices::CShellServices() = default;
 
@@ -56,6 +65,12 @@ void CShellServices::Hooks::ReapplyGameRate()
         window->SetGameRate(window->GetGameRate());
 }
 
+void CShellServices::Hooks::SetGameRate(uint32_t rate)
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->SetGameRate(rate);
+}
+
 void CShellServices::Hooks::RequestTickResync()
 {
     if (CMainWnd* window = CMainWnd::Current())
@@ -81,6 +96,42 @@ bool CShellServices::Hooks::TakeBenchmarkCampaign(CStr& name)
 void CShellServices::Hooks::ResetSettings()
 {
     ResetPlayerSettings();
+}
+
+void CShellServices::Hooks::AdvanceLoadingProgress(int32_t stage)
+{
+    CLoadingScreen::AdvanceProgress(stage);
+}
+
+void CShellServices::Hooks::ShowLoadingLevelName(const CWStr& name)
+{
+    CLoadingScreen::SetText(name);
+}
+
+int32_t CShellServices::Hooks::ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture,
+                                                 int32_t compact)
+{
+    return CLoadingScreen::Show(name, second, picture, compact);
+}
+
+int32_t CShellServices::Hooks::IsLoadingScreenShown()
+{
+    return CLoadingScreen::IsShown();
+}
+
+void CShellServices::Hooks::CloseLoadingScreen()
+{
+    CLoadingScreen::Close();
+}
+
+void CShellServices::Hooks::ResetLoadingScreen()
+{
+    CLoadingScreen::Reset();
+}
+
+void CShellServices::Hooks::PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded)
+{
+    CLoadingScreen::PrepareLevelWeights(levelId, terrainLoaded);
 }
 
 void CShellServices::Hooks::ResetDebugToggles()
@@ -133,6 +184,32 @@ int32_t CShellServices::Render::LoadEnvironment(const char* path)
     return CLevelEnvironment::Instance().LoadEnvironment(path);
 }
 
+void CShellServices::Render::BuildTerrainOverview(CW* world, CTexture** holder, int32_t /*terrain*/)
+{
+    if (world != nullptr)
+        BuildTerrainColorMap(*world, holder, MiniMapWaterColor());
+}
+
+void CShellServices::Render::BuildTerrainOverviewRect(CW* world, int32_t left, int32_t top, int32_t right,
+                                                      int32_t bottom)
+{
+    if (world != nullptr)
+        RefreshTerrainColorMap(*world, left, top, right, bottom, MiniMapWaterColor());
+}
+
+void CShellServices::Render::TerrainResetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t skip)
+{
+    ::TerrainResetRect(left, top, right, bottom, skip);
+}
+
+CVisibleCells CShellServices::Render::GetVisibleCells()
+{
+    const TerrainViewRect& rect = ViewRect();
+    if (TerrainState().viewCount == 0 || rect.x0 < 0)
+        return {};
+    return {rect.x0, rect.x1 - 1, rect.y0, rect.y1 - 1};
+}
+
 void CShellServices::Render::SetGameState(int32_t state)
 {
     CProjection::SetGameState(state);
@@ -161,6 +238,15 @@ void CShellServices::Render::LoadColourVariantTextures()
 void CShellServices::Meshes::ReleasePreloaded()
 {
     MeshReleasePreloaded();
+}
+
+int32_t CShellServices::Meshes::Reload(CMeshInfo* info)
+{
+    CMesh* mesh = info != nullptr ? CMeshCache::Find(info->m_name.c_str()) : nullptr;
+    if (mesh == nullptr)
+        return 0;
+    mesh->Reload();
+    return 1;
 }
 
 void CShellServices::Sound::WavePacksRelease()

@@ -2,6 +2,7 @@
 
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
+#include "editor/EditorServices.h"
 #include "graphics/camera/CViewStateHooks.h"
 #include "graphics/services/CMeshService.h"
 #include "sound/services/CSoundService.h"
@@ -28,10 +29,18 @@ private:
         void SetRunEvent() override;
         void SetCatchUpDivisor(uint32_t divisor) override;
         void ReapplyGameRate() override;
+        void SetGameRate(uint32_t rate) override;
         void RequestTickResync() override;
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;
         void ResetSettings() override;
+        void AdvanceLoadingProgress(int32_t stage) override;
+        void ShowLoadingLevelName(const CWStr& name) override;
+        int32_t ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture, int32_t compact) override;
+        int32_t IsLoadingScreenShown() override;
+        void CloseLoadingScreen() override;
+        void ResetLoadingScreen() override;
+        void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) override;
         void ResetDebugToggles() override;
     };
     class Session : public CNetSession
@@ -55,6 +64,10 @@ private:
     {
     public:
         int32_t LoadEnvironment(const char* path) override;
+        void BuildTerrainOverview(CW* world, CTexture** holder, int32_t terrain) override;
+        void BuildTerrainOverviewRect(CW* world, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+        void TerrainResetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t skip) override;
+        CVisibleCells GetVisibleCells() override;
         void SetGameState(int32_t state) override;
         void GraphResetDefaults() override;
         void TerrainReleaseTextures() override;
@@ -65,6 +78,7 @@ private:
     {
     public:
         void ReleasePreloaded() override;
+        int32_t Reload(CMeshInfo* mesh) override;
     };
     class Sound : public CSoundService
     {
@@ -78,10 +92,12 @@ private:
     Render m_render;
     Meshes m_meshes;
     Sound m_sound;
+    CEditorServices m_editor;
     TServiceInstall<CShellHooks> m_installHooks{&m_hooks};
     TServiceInstall<CNetSession> m_installSession{&m_session};
     TServiceInstall<CInterfaceService> m_installInterface{&m_interface};
     TServiceInstall<CRenderHooks> m_installRender{&m_render};
     TServiceInstall<CMeshService> m_installMeshes{&m_meshes};
     TServiceInstall<CSoundService> m_installSound{&m_sound};
+    TServiceInstall<CEditorService> m_installEditor{&m_editor};
 };

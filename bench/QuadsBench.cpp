@@ -1,8 +1,8 @@
 // Rectangles per second through the quad batcher (GraphDrawRect to the finished draw) for an interface-like frame,
 // next to a raw path on the same context: one invalidating map, a copy of the same bytes, one draw per texture run.
-// Runs on SDL's offscreen driver (Mesa's software rasteriser unless a display says otherwise).
+// Runs on the offscreen device of OffscreenGlBench.
+#include "bench/OffscreenGlBench.h"
 #include "graphics/GraphicsDevice.h"
-#include "graphics/device/AdapterList.h"
 #include "graphics/device/CGraphQuads.h"
 #include "graphics/device/GfxBackend.h"
 #include "graphics/device/GraphDevice.h"
@@ -10,18 +10,11 @@
 #include "graphics/device/ScreenDrawing.h"
 #include "graphics/device/TextureState.h"
 #include "graphics/services/CTexture.h"
-#include "graphics/setup/GraphSetup.h"
-#include "platform/media/GfxBackends.h"
-#include "platform/media/Window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -35,32 +28,12 @@ struct Context
 {
     Context()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        std::random_device random;
-        folder = std::filesystem::temp_directory_path() / ("tarnhelve-bench-quads-" + std::to_string(random()));
-        std::filesystem::create_directories(folder);
-        setenv("TARNHELVE_USER_SETTINGS", (folder / "user.ini").c_str(), 1);
-        setenv("TARNHELVE_MACHINE_SETTINGS", (folder / "machine.ini").c_str(), 1);
-        SetGfxBackend({&platform::CreateGfxDevice, &platform::ListDisplays});
-        D3DEnumerateAdapters();
-        SetGraphSwapInterval(0);
-        ready = window.Create("bench", 0, 0, 640, 480, true) &&
-                GraphSetup(ChooseGraphicsDevice("-renderer ^OpenGL^,640,480,32,0,0"), &window, nullptr, 0) != 0;
-        if (!ready)
-            std::fprintf(stderr, "No OpenGL device: %s\n", GetLastDeviceError().c_str());
+        ready = gl.Start();
         for (int32_t i = 0; i < Textures; ++i)
             textures.push_back(new CTexture);
     }
-    ~Context()
-    {
-        GraphRelease(1);
-        window.Destroy();
-        std::filesystem::remove_all(folder);
-    }
 
-    std::filesystem::path folder;
-    platform::Window window;
+    OffscreenGlBench gl{"quads"};
     std::vector<CTexture*> textures;
     bool ready = false;
 };

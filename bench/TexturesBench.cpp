@@ -1,31 +1,21 @@
 // MB/s of pixels loading a 256 x 256 texture file with 9 mip levels through the game's file system and uploading it
 // to the device, for 0x8888 pixel words and for the same picture as a JPEG block; next to memcpy of the same pixel
-// bytes and a bare decode of the same JPEG data. Runs on SDL's offscreen driver (Mesa's software rasteriser unless a
-// display says otherwise).
+// bytes and a bare decode of the same JPEG data. Runs on the offscreen device of OffscreenGlBench.
+#include "bench/OffscreenGlBench.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/OptionalLibraries.h"
-#include "graphics/GraphicsDevice.h"
-#include "graphics/device/AdapterList.h"
-#include "graphics/device/GfxBackend.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/PendingEntries.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/resources/TextureFile.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
-#include "graphics/setup/GraphSetup.h"
 #include "platform/JpegLibrary.h"
-#include "platform/media/GfxBackends.h"
-#include "platform/media/Window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -39,23 +29,10 @@ struct Context
 {
     Context()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        std::random_device random;
-        folder = std::filesystem::temp_directory_path() / ("tarnhelve-bench-textures-" + std::to_string(random()));
-        std::filesystem::create_directories(folder);
-        setenv("TARNHELVE_USER_SETTINGS", (folder / "user.ini").c_str(), 1);
-        setenv("TARNHELVE_MACHINE_SETTINGS", (folder / "machine.ini").c_str(), 1);
-        fs.SetOutputFolder(folder.string().c_str());
+        fs.SetOutputFolder(gl.Folder().string().c_str());
         CSWDFileSystem::SetInstance(&fs);
         BindJpegLibrary();
-        SetGfxBackend({&platform::CreateGfxDevice, &platform::ListDisplays});
-        D3DEnumerateAdapters();
-        SetGraphSwapInterval(0);
-        ready = window.Create("bench", 0, 0, 640, 480, true) &&
-                GraphSetup(ChooseGraphicsDevice("-renderer ^OpenGL^,640,480,32,0,0"), &window, nullptr, 0) != 0;
-        if (!ready)
-            std::fprintf(stderr, "No OpenGL device: %s\n", GetLastDeviceError().c_str());
+        ready = gl.Start();
 
         // A smooth picture with some detail, as textures are.
         std::vector<uint32_t> top(Side * Side);
@@ -93,15 +70,12 @@ struct Context
     }
     ~Context()
     {
-        GraphRelease(1);
-        window.Destroy();
+        gl.Stop();
         CSWDFileSystem::SetInstance(nullptr);
-        std::filesystem::remove_all(folder);
     }
 
-    std::filesystem::path folder;
+    OffscreenGlBench gl{"textures"};
     CSWDFileSystem fs;
-    platform::Window window;
     std::vector<uint32_t> chain;
     std::vector<uint8_t> jpeg;
     bool ready = false;

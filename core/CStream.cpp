@@ -251,6 +251,38 @@ int32_t CStream::ReadBytes(void* buffer, int32_t n)
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t copied = 0;
+    // Large plain reads past an empty buffer go straight into the caller's memory, in one raw read instead of one
+    // per buffer; the bytes, the positions and the states are those that filling the buffer gives.
+    const auto ReadPastBuffer = [this](uint8_t* to, int32_t count) -> int32_t
+    {
+        m_bufferPosition += m_cursor;
+        m_cursor = 0;
+        m_end = 0;
+        int32_t want = count;
+        if (m_length >= 0 && m_length - m_bufferPosition < want)
+            want = std::max(0, m_length - m_bufferPosition);
+        if (want == 0)
+        {
+            SetState(StateEnd);
+            return 0;
+        }
+        int32_t absolute = m_start + m_bufferPosition;
+        int32_t position = (m_flags & ModeSeekable) || absolute == 0 || m_repositioned ? absolute : -1;
+        m_repositioned = false;
+        int32_t got = want;
+        int result = RawRead(to, got, position);
+        got = std::clamp(got, 0, want);
+        if (result == StateOk && got == 0)
+            result = StateEnd;
+        if (result != StateOk)
+        {
+            // As through the buffer: the bytes of a failed read are not handed over.
+            SetState(result);
+            return 0;
+        }
+        m_bufferPosition += got;
+        return got;
+    };
     if (IsOpen() && m_state == StateOk)
     {
         if (!(m_flags & ModeRead))
@@ -263,6 +295,8 @@ int32_t CStream::ReadBytes(void* buffer, int32_t n)
                 // states are the same as through the buffer.
                 if (IsCompressed() && n - copied >= m_bufferSize)
                     copied += Inflate(out + copied, n - copied);
+                else if (!IsCompressed() && (m_flags & ModeText) == 0 && n - copied >= m_bufferSize)
+                    copied += ReadPastBuffer(out + copied, n - copied);
                 else
                     Fill();
                 continue;

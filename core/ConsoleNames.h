@@ -15,6 +15,10 @@ inline constexpr char DebugQuiet[] = "Debug.Quiet";
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";
 inline constexpr char GameEmpty[] = "Game.Empty";
+// Starts a single game on the mission "Levels\NAME.mis" with one local human in slot 0.
+inline constexpr char GameStartMission[] = "Game.StartMission";
+// The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".
+inline constexpr char EditorAltFolder[] = "Editor.AltFolder";
 // The settings command of the player settings ("Profile.Setting TalkTooltips 0"; the profile script's lines).
 inline constexpr char ProfileSetting[] = "Profile.Setting";
 // The developers' commands of the shell; those named Debug.* act only after Debug.Enable (or "dbg"), outside
@@ -59,6 +63,61 @@ inline constexpr char DebugShowAllObjectsShort[] = "sao";
 inline constexpr char DebugRecomputeWorld[] = "Debug.RecomputeWorld";
 inline constexpr char DebugTintLightMap[] = "Debug.TintLightMap";
 inline constexpr char DebugMissionEvent[] = "Debug.MissionEvent";
+// The developers' commands on players, the selection and the object under the cursor (Debug.Enable first).
+inline constexpr char DebugGiveMoneyTo[] = "Debug.GiveMoneyTo";
+inline constexpr char DebugGiveMoney[] = "Debug.GiveMoney";
+inline constexpr char DebugGiveMoneyShort[] = "gm";
+inline constexpr char DebugMoneyMaximum[] = "Debug.MoneyMaximum";
+inline constexpr char DebugTypeLimit[] = "Debug.TypeLimit";
+inline constexpr char DebugEnablePlayerCommand[] = "Debug.EnablePlayerCommand";
+inline constexpr char DebugDisablePlayerCommand[] = "Debug.DisablePlayerCommand";
+inline constexpr char DebugTriggerPlayerAction[] = "Debug.TriggerPlayerAction";
+inline constexpr char DebugViewPlayer[] = "Debug.ViewPlayer";
+inline constexpr char DebugViewPlayerShort[] = "vp";
+inline constexpr char DebugHealSelection[] = "Debug.HealSelection";
+inline constexpr char DebugHealSelectionShort[] = "heal";
+inline constexpr char DebugKillSelection[] = "Debug.KillSelection";
+inline constexpr char DebugKillSelectionShort[] = "ks";
+inline constexpr char DebugKillEnemiesAround[] = "Debug.KillEnemiesAround";
+inline constexpr char DebugKillEnemiesAroundShort[] = "kea";
+inline constexpr char DebugKillAround[] = "Debug.KillAround";
+inline constexpr char DebugKillAroundShort[] = "ka";
+inline constexpr char DebugDamageEnemiesAround[] = "Debug.DamageEnemiesAround";
+inline constexpr char DebugDamageEnemiesAroundShort[] = "dea";
+inline constexpr char DebugKillVisibleEnemies[] = "Debug.KillVisibleEnemies";
+inline constexpr char DebugKillVisibleEnemiesShort[] = "kve";
+inline constexpr char DebugKillCursorObject[] = "Debug.KillCursorObject";
+inline constexpr char DebugRemoveCursorObject[] = "Debug.RemoveCursorObject";
+inline constexpr char DebugDamageCursorPercent[] = "Debug.DamageCursorPercent";
+inline constexpr char DebugDrainMagicPercent[] = "Debug.DrainMagicPercent";
+inline constexpr char DebugAdjustCounterA[] = "Debug.AdjustCounterA";
+inline constexpr char DebugAdjustCounterB[] = "Debug.AdjustCounterB";
+inline constexpr char DebugAdjustMagicMaximum[] = "Debug.AdjustMagicMaximum";
+inline constexpr char DebugExperienceLevel[] = "Debug.ExperienceLevel";
+inline constexpr char DebugExperiencePoints[] = "Debug.ExperiencePoints";
+inline constexpr char DebugRpgExperience[] = "Debug.RpgExperience";
+inline constexpr char DebugRpgMax[] = "Debug.RpgMax";
+inline constexpr char DebugRpgPointsA[] = "Debug.RpgPointsA";
+inline constexpr char DebugRpgPointsB[] = "Debug.RpgPointsB";
+inline constexpr char DebugRpgPointsC[] = "Debug.RpgPointsC";
+inline constexpr char DebugRpgRecalc[] = "Debug.RpgRecalc";
+inline constexpr char DebugAddLevelName[] = "Debug.AddLevelName";
+inline constexpr char DebugSelectUnit[] = "Debug.SelectUnit";
+inline constexpr char DebugTeleport[] = "Debug.Teleport";
+inline constexpr char DebugCreateObjects[] = "Debug.CreateObjects";
+inline constexpr char DebugCreateObjectsShort[] = "co";
+inline constexpr char DebugCreateObjectsShort2[] = "create";
+inline constexpr char DebugObjectSizes[] = "Debug.ObjectSizes";
+inline constexpr char DebugReloadSelectionMeshes[] = "Debug.ReloadSelectionMeshes";
+inline constexpr char DebugReloadCursorMeshes[] = "Debug.ReloadCursorMeshes";
+inline constexpr char DebugReloadCellMeshes[] = "Debug.ReloadCellMeshes";
+// Levels, terrains and saved games by name.
+inline constexpr char LevelLoad[] = "Level.Load";
+inline constexpr char LevelSave[] = "Level.Save";
+inline constexpr char TerrainLoad[] = "Terrain.Load";
+inline constexpr char TerrainSave[] = "Terrain.Save";
+inline constexpr char GameSave[] = "Game.Save";
+inline constexpr char GameLoad[] = "Game.Load";
 // The shell's switches.
 inline constexpr char GameExitAtOnce[] = "Game.ExitAtOnce";
 inline constexpr char GamePauseWhenInactive[] = "Game.PauseWhenInactive";
@@ -130,6 +189,13 @@ inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
 inline constexpr char GraphDayCycle[] = "Graph.DayCycle";
 inline constexpr char GraphLoadLights[] = "Graph.LoadLights";
 inline constexpr char GraphSunLightAngle[] = "Graph.SunLightAngle";
+// The terrain renderer: its numbered feature switches, fog and the developer test pattern.
+inline constexpr char TerrainEnableFeature[] = "Terrain.EnableFeature";
+inline constexpr char TerrainDisableFeature[] = "Terrain.DisableFeature";
+inline constexpr char TerrainFogMode[] = "Terrain.FogMode";
+inline constexpr char TerrainCloudShadows[] = "Terrain.CloudShadows";
+inline constexpr char TerrainSmoothFogPasses[] = "Terrain.SmoothFogPasses";
+inline constexpr char TerrainForbiddenTunnelTest[] = "Terrain.ForbiddenTunnelTest";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

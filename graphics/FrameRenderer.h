@@ -23,6 +23,17 @@ void GraphDrawFrame(int32_t keepPauseState);
 // during which frames draw only the interface; closeInterface closes the in-game interface, clearInterfaceFlag
 // clears bit 19 of the interface flags.
 void GraphSetLoadingScreen(int32_t on, CIfDialog* dialog, int32_t closeInterface, int32_t clearInterfaceFlag);
+// The loading screen's frames: the first one with the loading dialog (on 0: the loading frames end), the later ones
+// as ordinary frames; both are counted in the frame log, which the loading screen's tests read.
+void GraphDrawLoadingFrame(int32_t on, const void* dialog, int32_t loading, int32_t overLayout);
+void GraphDrawLoadingUpdate();
+struct SFrameLog
+{
+    int32_t frames = 0;
+    int32_t loadingFrames = 0;
+    int32_t lastOn = 0;
+};
+SFrameLog& FrameLog();
 // Saves a screenshot under the first free name.
 void GraphTakeScreenshot();
 // Reads a rectangle of the screen; 0.

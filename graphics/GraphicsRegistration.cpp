@@ -12,6 +12,8 @@
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/setup/Screenshots.h"
+#include "graphics/terrain/TerrainFeatures.h"
+#include "graphics/terrain/TerrainTimers.h"
 
 void RegisterGraphicsConsoleEntries()
 {
@@ -24,11 +26,13 @@ void RegisterGraphicsConsoleEntries()
     RegisterDebugScreenConsoleEntries();
     RegisterFrameStatsConsoleEntries();
     RegisterScreenshotConsoleEntries();
+    RegisterTerrainConsoleEntries();
 }
 
 void RegisterGraphicsTimers(uint64_t* rendererTimer)
 {
     RegisterFrameTimers(rendererTimer);
+    RegisterTerrainTimers();
     // The two creation timers are registered but measure nothing.
     DeviceTimers& t = GetDeviceTimers();
     CTimerTable& table = CTimerTable::Instance();

@@ -46,11 +46,39 @@ public:
     // Bit 0: the unit shows the marked sign on the minimap.
     uint8_t m_bMarkFlags = 0;
 
+    // Magic points (0..0xFFFF) and their maximum. RefillMagic answers 1 when it raised the points to the maximum;
+    // UseMagicPoints takes points, never below 0; AddMagicMaximum raises (negative: lowers, not below 0) the
+    // maximum and cuts the points to it.
+    int32_t RefillMagic();
+    void UseMagicPoints(int32_t amount);
+    void AddMagicMaximum(int32_t delta);
+    void SetMagic(int32_t points, int32_t maximum);
+    int32_t GetMagicPoints() const { return m_magicPoints; }
+    int32_t GetMaxMagicPoints() const { return m_maxMagicPoints; }
+    // Two 8-bit counters (0 and 1); a change stays within 0..255.
+    void AddCounter(int32_t which, int32_t delta);
+    uint8_t GetCounter(int32_t which) const { return which == 0 || which == 1 ? m_counters[which] : 0; }
+    // The experience level (0..12; higher levels are ignored) with the matching points of the experience table's
+    // column of the unit's class, or the points (negative counts as 0; the low 16 bits are kept) with the level they
+    // reach.
+    void SetExperienceLevel(int32_t level);
+    void SetExperiencePoints(int32_t points);
+    int32_t GetExperienceLevel() const { return m_experienceLevel; }
+    int32_t GetExperiencePoints() const { return m_experiencePoints; }
+
 private:
     void ReleaseEquipment();
 
+    // The column of the experience table for this unit's class: 1 harvesters, 2 builders, 0 the others.
+    int32_t ExperienceColumn() const;
+
     CPlayer* m_pPlayer = nullptr;
     CPtrArray<CGeneric> m_equipment;
+    uint16_t m_magicPoints = 0;
+    uint16_t m_maxMagicPoints = 0;
+    uint8_t m_counters[2] = {};
+    int32_t m_experienceLevel = 0;
+    int32_t m_experiencePoints = 0;
 };
 
 // Active objects without further behaviour of their own yet.

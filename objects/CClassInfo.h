@@ -13,11 +13,13 @@ struct CClassInfo
     CSerializable* (*create)() = nullptr;
     // Gives up the creation reference by the class's own rule: Release for reference-counted classes, delete else.
     void (*release)(CSerializable* object) = nullptr;
+    // The size of one instance in bytes (0 when not known).
+    uint32_t instanceSize = 0;
 
     template <class T>
     static CClassInfo For(uint32_t classId)
     {
-        return CClassInfo{classId, &CreateInstance<T>, &ReleaseInstance<T>};
+        return CClassInfo{classId, &CreateInstance<T>, &ReleaseInstance<T>, static_cast<uint32_t>(sizeof(T))};
     }
 
 private:

@@ -82,9 +82,9 @@ void CMapObject::UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t
         kind = SpecialSymbol;
     if (IsSeenBy(MiniMapPlayerMask()) == 0 || level < 0 || level >= CCellLayers::Levels || !IsCellInside(x, y))
         return;
-    // Drawn where the viewing player has not seen the block.
-    const uint16_t viewers = CellLayers().seenMask[level][BlockIndex(x >> 2, y >> 2)];
-    const bool blockShown = (MiniMapGetViewerMask() & viewers) == 0;
+    // Drawn where the block is not hidden from the viewing player.
+    const uint16_t hidden = CellLayers().hiddenMask[level][BlockIndex(x >> 2, y >> 2)];
+    const bool blockShown = (MiniMapGetViewerMask() & hidden) == 0;
     const bool ownerShown = ownerMask == 0 || (ownerMask & MiniMapGetShownMask()) != 0;
     if (!(blockShown || (show == 0 && m_nMapSign != NoSign)) || !ownerShown)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/CActive.h"
+#include "objects/CRPGCharacterData.h"
 
 #include <cstdint>
 
@@ -43,6 +44,9 @@ public:
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
     // The building lets the unit go.
     void LeaveBuilding() { m_pEntered = nullptr; }
+    // The periodic effects (every tenth world tick): what the unit accumulated is cleared, then applied again.
+    virtual void ResetEffects() {}
+    virtual void ApplyEffects() {}
     // 1 when the unit is moving on the level and its cell plus its step is (x, y).
     int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
     // 1 when the unit is a flyer whose flight bands include the band.
@@ -57,9 +61,13 @@ public:
     // The flight bands of a flyer (none while the first is above the last).
     int32_t m_nFirstBand = 0;
     int32_t m_nLastBand = -1;
+    // The number the unit's owner gave it.
+    int32_t GetUnitNumber() const { return m_nUnitNumber; }
+    void SetUnitNumber(int32_t number) { m_nUnitNumber = number; }
 
 private:
     CBuilding* m_pEntered = nullptr;
+    int32_t m_nUnitNumber = 0;
 };
 
 class CBuilder : public CMoveable
@@ -80,18 +88,36 @@ public:
     uint32_t GetClassId() const override;
 };
 
+// A role-playing unit: its character record, with experience that rises through the RPG level table.
 class CRPGUnit : public CMoveable
 {
 public:
     uint32_t GetClassId() const override;
-    // 1 when the unit was made as a player's character.
+    // 1 when the unit was made as a player's RPG character.
     int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
-    void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value; }
+    void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value != 0 ? 1 : 0; }
     // Drops the entries of the unit's list of referenced objects that are no longer alive (the list comes with the
     // unit's own behaviour).
     virtual void PruneDeadReferences() {}
+    // Recomputes the character values between the two passes of the periodic effects.
+    virtual void RecomputeCharacter() {}
+    CRPGCharacterData& GetCharacterData() { return m_character; }
+    // Adds experience and rises through the levels while it reaches the next level's threshold, each level adding
+    // its two point values to the first and second point counters.
+    void AddExperience(double amount);
+    // The character rises to the last level of the table.
+    void SetMaxExperience();
+    // Recomputes the unit's derived values from the character.
+    void RecalcStats(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+    // Add to the character's first, second or third point counter.
+    void AddPointsA(int32_t amount) { AddPoints(0, amount); }
+    void AddPointsB(int32_t amount) { AddPoints(1, amount); }
+    void AddPointsC(int32_t amount) { AddPoints(2, amount); }
 
 private:
+    void AddPoints(int32_t counter, int32_t amount);
+
+    CRPGCharacterData m_character;
     int32_t m_bPlayerCharacter = 0;
 };
 

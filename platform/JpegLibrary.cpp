@@ -183,14 +183,17 @@ bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage&
     bool grey = info.num_components == 1;
     if (pixels <= 0 || pixels > kJpegMaxPixels || (!grey && info.num_components != 3))
         longjmp(state->errors.jump, 1);
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    // Colour pictures decode straight into four-byte pixels when asked (the library's extended colour spaces).
+    const bool rgba = order == JpegPixelOrder::Rgba;
+    const int bytesPerPixel = rgba ? 4 : 3;
+    info.out_color_space = grey ? JCS_GRAYSCALE : (rgba ? JCS_EXT_RGBA : JCS_RGB);
     g_functions.start_decompress(&info);
-    if (info.output_components != (grey ? 1 : 3) || info.output_width != info.image_width ||
+    if (info.output_components != (grey ? 1 : bytesPerPixel) || info.output_width != info.image_width ||
         info.output_height != info.image_height)
         longjmp(state->errors.jump, 1);
     image.width = static_cast<int32_t>(info.output_width);
     image.height = static_cast<int32_t>(info.output_height);
-    size_t stride = static_cast<size_t>(image.width) * 3;
+    size_t stride = static_cast<size_t>(image.width) * static_cast<size_t>(bytesPerPixel);
     image.pixels.resize(stride * static_cast<size_t>(image.height));
     while (info.output_scanline < info.output_height)
     {
@@ -198,7 +201,16 @@ bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage&
         JSAMPROW rows[1] = {row};
         if (g_functions.read_scanlines(&info, rows, 1) != 1)
             longjmp(state->errors.jump, 1);
-        if (grey)
+        if (grey && rgba)
+        {
+            // Spread the grey bytes, read into the front of the row, over four bytes from the back.
+            for (int32_t x = image.width - 1; x >= 0; --x)
+            {
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[x];
+                row[4 * x + 3] = 0xFF;
+            }
+        }
+        else if (grey)
         {
             // Spread the grey bytes, read into the front of the row, over three channels from the back.
             for (int32_t x = image.width - 1; x >= 0; --x)
@@ -219,7 +231,8 @@ bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOr
                std::vector<uint8_t>& file)
 {
     file.clear();
-    if (!JpegLibrary::IsLoaded() || pixels == nullptr || width <= 0 || height <= 0 || width > 65500 || height > 65500)
+    if (!JpegLibrary::IsLoaded() || pixels == nullptr || width <= 0 || height <= 0 || width > 65500 || height > 65500 ||
+        order == JpegPixelOrder::Rgba)
         return false;
     auto state = std::make_unique<EncodeState>();
     jpeg_compress_struct& info = state->info;

@@ -25,9 +25,10 @@ enum class JpegPixelOrder
 {
     Rgb,
     Bgr,
+    Rgba, // 4 bytes a pixel, the fourth 0xFF
 };
 
-// 3 bytes a pixel in the chosen order, rows top to bottom without padding.
+// 3 bytes a pixel in the chosen order (4 for Rgba), rows top to bottom without padding.
 struct JpegImage
 {
     int32_t width = 0;
@@ -42,7 +43,7 @@ constexpr int64_t kJpegMaxPixels = 32 * 1024 * 1024;
 // (the image is then empty).
 bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image);
 
-// Encodes 3-byte pixels (rows top to bottom, no padding) as a baseline JPEG file image, YCbCr with 2 x 2 chroma
+// Encodes 3-byte pixels (rows top to bottom, no padding; Rgb or Bgr, Rgba is refused) as a baseline JPEG file image, YCbCr with 2 x 2 chroma
 // subsampling; quality is limited to 0-100.
 bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOrder order, int32_t quality,
                std::vector<uint8_t>& file);

@@ -1,5 +1,6 @@
 #include "players/CGamePlayer.h"
 
+#include "ai/CAIPlayer.h"
 #include "app/state/CGame.h"
 #include "app/state/StubCalls.h"
 #include "objects/ClassIds.h"
@@ -44,6 +45,20 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t 
             WorldAdded(world, slot);
     }
     return 1;
+}
+
+void CGamePlayer::AttachSlotScript(void* script)
+{
+    CPlayer* player = GetPlayer(0);
+    if (player != nullptr && player->GetAI() != nullptr)
+        player->GetAI()->AttachScriptInstance(script);
+}
+
+void CGamePlayer::SwitchOffComputerControl()
+{
+    CPlayer* player = GetPlayer(0);
+    if (player != nullptr && player->GetAI() != nullptr)
+        player->GetAI()->SetEnable(player->GetAI()->GetEnable() & ~CAIPlayer::EnableActs);
 }
 
 void CGamePlayer::TickStep(uint32_t worldStepFlags)

@@ -41,6 +41,10 @@ public:
     virtual void WorldRemoved(CW* world, int32_t flag);
     // Before the player is deleted (its CPlayers go).
     void Shutdown();
+    // A set-up slot's computer script goes to the control of the player's CPlayer in world 0 (none: nothing).
+    void AttachSlotScript(void* script);
+    // The computer control of the player's CPlayer in world 0 stops acting.
+    void SwitchOffComputerControl();
 
     // The player in world slot 0..3, or null.
     CPlayer* GetPlayer(int32_t worldIndex) const;
@@ -65,6 +69,8 @@ public:
     int32_t m_characterType = -1;
     CWStr m_characterName;
     CGuid m_characterId;
+    // The players this one fights (bit n = player n): every other player until alliances are made.
+    uint16_t m_enemyMask = 0xFFFF;
 
 private:
     CPlayer* m_players[MaxWorlds] = {};

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/CInt4.h"
 #include "core/CLinkObject.h"
 #include "core/CWStr.h"
 
 #include <cstdint>
+#include <vector>
 
 class CGamePlayer;
+class CGeneric;
 class CPlayer;
 class CW;
 
@@ -15,9 +18,11 @@ class CLocalPlayer : public CLinkObject
 {
 public:
     CLocalPlayer() = default;
-    ~CLocalPlayer() override = default;
+    ~CLocalPlayer() override;
     CLocalPlayer(const CLocalPlayer&) = delete;
     CLocalPlayer& operator=(const CLocalPlayer&) = delete;
+
+    static constexpr int32_t MaxSelections = 4;
 
     uint32_t GetClassId() const override;
 
@@ -31,10 +36,23 @@ public:
     virtual void WorldRemoved(CW* world, int32_t flag);
     // Re-attaches the controller to another game player's player in world 0 (selection cleared, minimap follows).
     void TakeOverPlayer(int32_t playerIndex);
+    // Tests whether the game has ended for this machine's player.
+    void OnGameEnd();
     // Opens a game dialog; 0 closes the current one.
     void OpenGameDialog(int32_t dialog);
     // Sends a save command to all peers (kind 2: an autosave).
     void SendSaveCommand(const CWStr& description, int32_t kind);
+
+    // The selection in a world slot (0..3): each entry holds one reference. SelectObject replaces the selection of the
+    // shown world's slot with the object (null clears it); AddToSelection appends an object not selected yet.
+    void SelectObject(CGeneric* object);
+    void AddToSelection(CGeneric* object);
+    void ClearSelection(int32_t worldIndex);
+    // The live entries of a slot's selection, in order: entries whose objects are no longer linked are dropped first,
+    // releasing their references. The answer holds no references of its own.
+    std::vector<CGeneric*> GetSelection(int32_t worldIndex);
+    // The slot of the shown world's selection (0 when the shown world is in no slot).
+    static int32_t ShownSelectionSlot();
 
     // 1 while the player's own pause (its countdown) runs.
     int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
@@ -47,6 +65,8 @@ public:
 
     // Display switches of the game view; worlds take bits 21 and 22 when they bind their players.
     uint32_t m_dwDisplayFlags = 0;
+    // The map rectangle the game view shows, in cells (right and bottom exclusive); the view keeps it.
+    CInt4 m_visibleRect;
 
 private:
     int32_t m_pauseCountdown = -1;
@@ -54,4 +74,5 @@ private:
     CPlayer* m_player = nullptr;
     CW* m_world = nullptr;
     CWStr m_consoleText;
+    std::vector<CGeneric*> m_selection[MaxSelections];
 };

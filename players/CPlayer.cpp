@@ -141,6 +141,34 @@ void CPlayer::SetAI(CAIPlayer* ai)
         m_pAI->SetPlayer(this);
 }
 
+int32_t CPlayer::IsAIEnabled() const
+{
+    return m_pAI != nullptr && (m_pAI->GetEnable() & CAIPlayer::EnableActs) != 0 ? 1 : 0;
+}
+
+void CPlayer::EndMission(int32_t playerId, int32_t a, int32_t b)
+{
+    RecordStubCall("CPlayer::EndMission %d %d %d", playerId, a, b);
+}
+
+void CPlayer::BuildStatistics(CPlayerStatistics& statistics) const
+{
+    statistics = m_statistics;
+    statistics.m_playerNumber = m_number;
+    if (m_pGamePlayer == nullptr)
+        return;
+    statistics.m_name = m_pGamePlayer->m_name;
+    statistics.m_kind = m_pGamePlayer->m_control;
+    statistics.m_iffBit = m_pGamePlayer->m_iff;
+    statistics.m_race = m_pGamePlayer->m_race;
+    statistics.m_colour = m_pGamePlayer->m_position;
+}
+
+void CPlayer::CancelBuildingProductions()
+{
+    RecordStubCall("CPlayer::CancelBuildingProductions %d", m_number);
+}
+
 int32_t CPlayer::IsInPlay() const
 {
     return m_pAI != nullptr && (m_pAI->GetFlags() & CAIPlayer::FlagInPlay) != 0 ? 1 : 0;
@@ -255,6 +283,43 @@ void CPlayer::AppendQueued(CCommand* command, CPlayerUnitList& units)
         command->AddRef();
     entry.command = command;
     entry.units = std::move(units);
+}
+
+void CPlayer::GiveMoney(float amount)
+{
+    if (m_money < m_moneyMaximum)
+        m_money = std::min(m_money + amount, m_moneyMaximum);
+    m_statistics.m_moneyEarned += amount;
+    m_statistics.m_moneyEarnedOtherwise += amount;
+}
+
+void CPlayer::EnableCommand(int32_t command, int32_t enable)
+{
+    const int32_t at = m_aDisabledCommands.FindExact(command);
+    if (enable != 0 && at >= 0)
+        m_aDisabledCommands.RemoveAt(at);
+    else if (enable == 0 && at < 0)
+        m_aDisabledCommands.Insert(command);
+}
+
+void CPlayer::SetMaxCountLimitForObject(int32_t typeId, int32_t limit)
+{
+    const int32_t at = m_aLimits.FindExact(static_cast<uint32_t>(typeId));
+    if (at >= 0)
+    {
+        m_aLimits[at].limit = limit;
+        return;
+    }
+    CPlayerLimit entry;
+    entry.limit = limit;
+    entry.key = static_cast<uint32_t>(typeId);
+    m_aLimits.Insert(entry);
+}
+
+int32_t CPlayer::GetMaxCountLimitForObject(int32_t typeId) const
+{
+    const int32_t at = m_aLimits.FindExact(static_cast<uint32_t>(typeId));
+    return at >= 0 ? m_aLimits[at].limit : -1;
 }
 
 void CPlayer::FlushPendingMoney()

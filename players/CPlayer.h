@@ -75,6 +75,14 @@ public:
     CW* GetWorld() const { return m_pWorld; }
     int32_t GetWorldIndex() const { return m_worldIndex; }
     CAIPlayer* GetAI() const { return m_pAI; }
+    // Whether the computer player acts for the side (bit 0 of its enable word).
+    int32_t IsAIEnabled() const;
+    // Ends the mission for the player (the mission's end screens come with the interface).
+    void EndMission(int32_t playerId, int32_t a, int32_t b);
+    // The side's statistics record with who the side is.
+    void BuildStatistics(CPlayerStatistics& statistics) const;
+    // Every producing building cancels its current item.
+    void CancelBuildingProductions();
     // Whether the side takes part in the game (its computer player's in-play bit).
     int32_t IsInPlay() const;
     CSoundSet* GetSoundSet() const { return m_pSoundSet; }
@@ -124,6 +132,17 @@ public:
     void RunQueuedCommand357();
     // Refreshes the player's cells of the 64-wide overview grid.
     void RefreshOverviewCells();
+
+    // Grants money up to the maximum (money already above it stays); the money statistics take the full amount.
+    void GiveMoney(float amount);
+    // Switches a side-level command on or off; commands are on until switched off.
+    void EnableCommand(int32_t command, int32_t enable);
+    int32_t IsCommandEnabled(int32_t command) const { return m_aDisabledCommands.FindExact(command) < 0 ? 1 : 0; }
+    // The most objects of a type the side may have (-1: no limit).
+    void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
+    int32_t GetMaxCountLimitForObject(int32_t typeId) const;
+    // Makes the periodic random-unit action (the idle encounter) due at its next second.
+    void MakeRandomActionDue() { m_idleSeconds = m_idleThreshold; }
 
     // Index 0..15 of the lowest set bit of the low 16 bits; 0 when none.
     static int32_t LowestSetBitIndex(uint32_t value);

@@ -17,6 +17,8 @@
 #include "graphics/resources/TexFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/partext/ParText.h"
+#include "world/CLevelInfo.h"
+#include "world/LevelFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +197,72 @@ bool AddDemoMeshes(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return ok;
 }
 
+// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces.
+constexpr int32_t StrArchiveTerrains = 8198;
+const char kDemoTerrainName[] = "TEREN1";
+const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
+
+// The demo mission: a 64 x 64 level file and a mission for two players on it, on the terrain above.
+constexpr int32_t StrArchiveLevels = 8201;
+constexpr int32_t DemoSize = 64;
+const char kDemoLandGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a01";
+const char kDemoMissionGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a02";
+
+template <class Write>
+std::vector<uint8_t> StreamBytes(const Write& write)
+{
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    std::vector<uint8_t> bytes;
+    {
+        CMemoryStream stream(&block, &size, CStream::ModeWrite);
+        write(stream);
+        stream.Close();
+    }
+    bytes.assign(block, block + size);
+    delete[] block;
+    return bytes;
+}
+
+CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t typeWord,
+                                std::vector<uint8_t> data)
+{
+    CArchiveWriter::Entry entry;
+    entry.name = name;
+    entry.data = std::move(data);
+    entry.compress = true;
+    entry.typeWord = typeWord;
+    entry.hasGuid = true;
+    const auto guid = CGuid::FromText(guidText).ToBytes();
+    std::copy(guid.begin(), guid.end(), entry.guid);
+    return entry;
+}
+
+void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    LevelFiles::SLandHead land;
+    land.border = 8;
+    land.name = "Demo";
+    land.terrain = CGuid::FromText(kDemoTerrainGuid);
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\Demo.lnd", kDemoLandGuid, LevelFiles::LandWord,
+                  StreamBytes([&land](CStream& stream) { LevelFiles::WriteLandHead(stream, DemoSize, DemoSize, land); })));
+
+    CLevelInfo mission;
+    mission.m_sName = "Demo";
+    mission.m_guidLevel = CGuid::FromText(kDemoLandGuid);
+    mission.m_wWidth = DemoSize;
+    mission.m_wHeight = DemoSize;
+    mission.m_dwFlags = CLevelInfo::FlagSizeFixed;
+    mission.m_dwOptions = 2;
+    for (SLevelPlayer& player : mission.m_aPlayers)
+        player.x2 = player.y2 = 255;
+    mission.SetPlayerStart(0, 16, 16);
+    mission.SetPlayerStart(1, 48, 48);
+    archives[StrArchiveLevels].push_back(DemoEntry("Levels\\Demo.mis", kDemoMissionGuid, LevelFiles::MissionWord,
+                                                   StreamBytes([&mission](CStream& stream) { mission.Write(stream); })));
+}
+
 void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     std::string text;
@@ -206,10 +274,6 @@ void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     archives[StrArchivePlayers].push_back(std::move(entry));
 }
 
-// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces.
-constexpr int32_t StrArchiveTerrains = 8198;
-const char kDemoTerrainName[] = "TEREN1";
-const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 
 bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
@@ -269,6 +333,7 @@ int main(int argc, char** argv)
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);
+    AddDemoLevel(contents);
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {
         const char* name = GetResourceString(id);

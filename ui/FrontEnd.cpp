@@ -18,3 +18,29 @@ void LoadKeyBindings()
 }
 
 void ReadKeyboardLayoutNames() {}
+
+uint32_t GetFrontEndScreenWord()
+{
+    return 0;
+}
+
+const char* FindBackgroundLink(const char* /*name*/)
+{
+    return nullptr;
+}
+
+const char* FindBackgroundLinkById(int32_t /*id*/)
+{
+    return nullptr;
+}
+
+int32_t ShowOverFirstLayout(CIfDialog* /*dialog*/)
+{
+    return 0;
+}
+
+void InterfaceRestoreAfterLoading(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+
+void InterfaceAfterLoading() {}
+
+void SetInterfaceFlagBits(uint32_t /*bits*/) {}

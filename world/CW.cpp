@@ -71,6 +71,10 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
     m_rect = CInt4(left, top, left + width, top + height);
     m_nCenterX = (m_rect.left + m_rect.right) / 2;
     m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
+    m_LevelInfo.m_wWidth = static_cast<uint16_t>(width);
+    m_LevelInfo.m_wHeight = static_cast<uint16_t>(height);
+    m_LevelInfo.m_dwFlags |= CLevelInfo::FlagSizeFixed;
+    m_bModified = 1;
     SetLinked();
     return 1;
 }
@@ -79,6 +83,7 @@ void CW::Step(uint32_t worldStepFlags)
 {
     ++m_tickCount;
     RecordStubCall("CW::Step %s 0x%X", m_levelName.c_str(), worldStepFlags);
+    RefreshUnits();
 }
 
 void CW::EditorStep()

@@ -21,6 +21,7 @@ class CAIW;
 class CGamePlayer;
 class CGeneric;
 class CRefObject;
+class CStream;
 class CTexture;
 class CWorldSnapshot;
 
@@ -70,6 +71,25 @@ public:
     // An empty map of width x height cells at (left, top): 0 when a size is not a multiple of 16 or the map leaves
     // the grid.
     int32_t CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top);
+    // Reads the rest of a level file (the stream stands behind width and height, which the caller compared with the
+    // description) into the rectangle at (left, top): border, name, terrain id; the terrain is made current unless
+    // keepTerrain is set. 1 on success.
+    int32_t LoadTerrain(CStream& stream, const CGuid& level, int32_t width, int32_t height, uint32_t versionWord,
+                        int32_t left, int32_t top, int32_t progress, int32_t keepTerrain);
+    // Writes the world's level file "Levels\NAME.lnd" (under "Editor\" unless the editor's folder switch is set)
+    // with the given id (zero: a new one) and version (the top 16 bits of a word above 0xFFFF); its registered id
+    // becomes the description's level id. 1 on success.
+    int32_t SaveLevel(const char* name, const CGuid& level, uint32_t versionWord);
+    // Writes the mission body: the description, then the world's part. 1 when the stream is good.
+    int32_t SaveMission(CStream& stream, uint32_t versionWord);
+    // Reads the world's part of a mission behind its description (version in the top 16 bits, options below):
+    // option 0x10 starts without resources. 1 on success.
+    int32_t RCRC(CStream& stream, uint32_t versionWord);
+    // The work after a mission's world part is read.
+    void AfterLoad();
+    // The world's report that its level is finished (its mission script sets it), and its clearing.
+    int32_t IsLevelFinished() const { return m_bLevelFinished; }
+    void ClearLevelFinished() { m_bLevelFinished = 0; }
     // One world tick: the tick count rises by 1.
     virtual void Step(uint32_t worldStepFlags);
     // The level editor's reduced step.
@@ -87,6 +107,13 @@ public:
     int32_t RefreshTerrainView(const CInt4& rect, int32_t level);
     // Rebuilds the movement regions of the chunks the rectangle touches on one level. Answers 1.
     int32_t RebuildRegions(const CInt4& rect, int32_t level);
+    // Every tenth world tick (called last by Step): the units of every side in this world clear their periodic
+    // effects, RPG characters recompute their values, then every unit applies its effects again.
+    void RefreshUnits();
+    // A mission asks the game flow to load the next level; the flow tests world 0's request after the tick.
+    void RequestLoadLevel() { m_bLevelLoadRequest = 1; }
+    int32_t IsLoadLevelRequested() const { return m_bLevelLoadRequest; }
+    void ClearLoadLevelRequest() { m_bLevelLoadRequest = 0; }
     // Requests to the world's weather; their answers are not used.
     int32_t Rain(const int32_t (&values)[7]);
     int32_t Snow(const int32_t (&values)[7]);
@@ -210,6 +237,9 @@ public:
     int16_t m_nCommandCounter = 1;
     CWorldSnapshot* m_pSnapshot = nullptr;
     int32_t m_bLevelLoadRequest = 0;
+    // The level's liquid: 2 is lava.
+    uint8_t m_liquidKind = 0;
+    int32_t m_bLevelFinished = 0;
 
 private:
     // The rectangle clamped to the cell space.

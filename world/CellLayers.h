@@ -60,14 +60,21 @@ struct CCellLayers
     uint32_t lightMap[Cells];
     uint8_t region[Levels][2][Cells];
     uint16_t routeScratch[Cells];
+    // Per vertex: 1 / sqrt(dX^2 + dY^2 + 65536) of the central height differences, 0 on the map's border (the
+    // terrain renderer keeps it).
+    float inverseNormal[Cells];
+    // Bits 0-8 the tile frame, 9-11 the orientation, bit 15 the diagonal.
+    uint32_t tileWord[Cells];
     uint32_t routeOpenList[RouteOpenListSize];
 
     // Per block of 4 x 4 cells.
     uint8_t blockByte[BlockCount];
     uint16_t blockPlayerMask[BlockCount];
     uint8_t blockRecord[BlockCount][16];
-    // Per level: the players (bit n = player n) who have seen each block of the map.
-    uint16_t seenMask[Levels][BlockCount];
+    // 0..255, kept by the weather.
+    uint8_t cloudDensity[BlockCount];
+    // Per level, the discovery grid: bit n of a block is set while player n has not discovered it.
+    uint16_t hiddenMask[Levels][BlockCount];
 };
 
 inline constexpr int32_t CellIndex(int32_t x, int32_t y)

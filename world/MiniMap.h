@@ -36,3 +36,5 @@ CInt4 MiniMapGetRect();
 // Adds (show 1) or removes (show 0) the symbol of one object at a cell.
 void MiniMapDrawObject(int32_t kind, uint16_t ownerMask, int32_t colour, int32_t x, int32_t y, int32_t level,
                        int32_t show);
+// The water colour of the minimap and the terrain colour map, 0x00RRGGBB.
+uint32_t MiniMapWaterColor();

@@ -2,6 +2,7 @@
 #include "app/state/DebugSwitches.h"
 
 #include "app/state/GameModule.h"
+#include "app/state/LevelTransfer.h"
 #include "app/state/ShellHooks.h"
 #include "app/state/StubCalls.h"
 #include "core/CConsole.h"
@@ -251,18 +252,25 @@ void CGame::Init()
 int32_t CGame::CloseGame()
 {
     GameModule& module = Module();
+    if (g_nGameState < StateFrontEnd)
+        InterfaceService().SaveCurrentProfile();
+    ClearNetNumTable();
+    ShellHooks().ResetLoadingScreen();
+    InterfaceService().CloseGameDialogs();
+    if (LevelTransfer().blocked != 0)
+        ClearLevelTransfer(1);
     MiniMapRelease();
     DestroyWorlds(nullptr, 0);
     RemoveGamePlayers(nullptr);
     delete module.localController;
     module.localController = nullptr;
+    EndCampaignScript();
     module.humanPlayersMask = 0;
     module.colourFlags.fill(0);
     module.campaignKind = -1;
     g_nDayLengthPercent = DefaultDayLengthPercent;
     g_nDayPhase = GameDayPhase;
     ClearGameLists(module);
-    ClearNetNumTable();
     module.areaScene = 0;
     module.areaSceneEndRequest = 0;
     module.sceneSource = nullptr;
@@ -562,6 +570,8 @@ void RequestAreaSceneEnd()
 int32_t AddWorld(CW* world, int32_t slot)
 {
     GameModule& module = Module();
+    if (g_bMenuScene == 0)
+        ClearLevelTransfer(1);
     g_bMiniMapFullRedraw = 1;
     if (world == nullptr || slot < 0 || slot >= CGame::MaxWorlds || module.worlds[static_cast<size_t>(slot)] != nullptr)
         return 0;

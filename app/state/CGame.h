@@ -9,6 +9,8 @@
 class CGamePlayer;
 class CLocalPlayer;
 class CW;
+struct CGameSetupInfo;
+struct CGuid;
 
 // The game module: what is running (the game state), the tables of the up to 16 players and up to 4 worlds of the
 // running game, the current world, the human player's controller, the game tick with the time of day. Process-wide;
@@ -41,6 +43,22 @@ public:
     void Init();
     // Ends the running game: its worlds, players and controller go, and the module's game values are reset.
     static int32_t CloseGame();
+    // Start a game from a set-up record under the strategy or the role-playing rules (state 1, or 2 in a network
+    // game), or the level editor on an empty 96 x 96 map (state 3); 1, or 0 when the level or the map fails.
+    static int32_t StartGame(const CGameSetupInfo& setup);
+    static int32_t StartRPGGame(const CGameSetupInfo& setup);
+    static int32_t StartEditor();
+    // Loads a mission into a world slot, placed beside the other worlds in the shared grid. Load flags: 0x10 and
+    // 0x20 go to the world's readers; above 0xFFFF the mission's version must equal their top 16 bits. 1 loaded.
+    static int32_t LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadFlags, int32_t worldIndex,
+                             int32_t keepResources);
+    // The editor's files: the current world as a mission "Levels\NAME.mis" with its level file (GUID all zero: a
+    // new one; a version in the flags' top 16 bits), a bare level file loaded into slot 0, the level file alone.
+    static int32_t SaveLevel(const char* name, const CGuid& guid, uint32_t flags);
+    static int32_t LoadTerrainLevel(const CGuid& land, uint32_t requiredVersion);
+    static int32_t SaveTerrain(const char* name, const CGuid& guid, uint32_t flags);
+    // The save that restarting a mission returns to (saved games come later: 0).
+    static int32_t SaveRestart(const char16_t* description);
     // One game tick (game thread only, under the frame gate); 0.
     static int32_t Step(uint32_t worldStepFlags);
     // The tick while an area scene runs; 0.
@@ -86,6 +104,14 @@ public:
     static int32_t StartCampaign(const char* name, const char* difficulty, int32_t flags);
     // Saves the game as an autosave; saved games come later.
     static int32_t AutoSave(int32_t kind, const char16_t* description, const char* id);
+    // Levels, terrains and saved games by name (the level and terrain loaders take a virtual path). Least forms until
+    // the level files and saved games are built: they record the request and answer 0.
+    static int32_t LoadLevel(const char* path);
+    static int32_t SaveLevel(const char* name, const char* id, int32_t flags);
+    static int32_t LoadTerrainLevel(const char* path);
+    static int32_t SaveTerrain(const char* name, const char* id, int32_t flags);
+    static int32_t SaveGame(const char* name, const CWStr& description);
+    static int32_t LoadGame(const char* name);
 };
 
 // What the game tick reads of the current player profile (until profiles apply their own values).
@@ -159,6 +185,23 @@ int32_t IsColourInUse(int32_t colour);
 CLocalPlayer* CreateLocalController(CGamePlayer* gamePlayer, int32_t worldIndex);
 // The local controller takes over another player's side (network take-over).
 void SwitchLocalPlayer(int32_t playerIndex);
+
+// The first place in the shared grid for a world of w x h cells beside the worlds there: 1 with its rectangle.
+int32_t FindWorldPlace(int32_t width, int32_t height, CInt4& place);
+// The start positions of a strategy game: position j for slot j, or with random positions drawn from the logged
+// stream 1 (every peer draws the same).
+void DrawStartPositions(const CGameSetupInfo& setup, int32_t positions[16]);
+// The lowest race whose entry in the race table is set (0 when there is none).
+int32_t FirstDefinedRace();
+// The sorted list of the players' RPG character types with their players' masks; their meshes loaded in every
+// colour.
+void BuildCharacterTypeList();
+void PreloadCharacterMeshes();
+void UpdateColoursInUseForPlayer(CGamePlayer* player);
+
+// Starts a single game on "Levels\NAME.mis" with this machine's human in slot 0; 1, or 0 (with a trace line) when
+// the mission is missing or does not load.
+int32_t StartMissionByName(const char* name);
 
 // Enters game state 1 with no worlds and no players, so ticks run over empty tables; 1.
 int32_t EnterEmptyGame();

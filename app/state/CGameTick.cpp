@@ -171,7 +171,6 @@ CWStr FormatSaveTime(uint32_t)
     return CWStr();
 }
 
-void CheckNextLevel() {}
 
 int32_t CGame::Step(uint32_t worldStepFlags)
 {

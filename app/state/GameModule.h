@@ -41,6 +41,9 @@ struct GameModule
     int32_t areaScene = 0;
     int32_t areaSceneEndRequest = 0;
     CW* sceneSource = nullptr;
+    // Loads under way (a saved game counts its worlds); the level load runs.
+    int32_t loadCount = 1;
+    int32_t levelLoading = 0;
     // The animation pattern of rates above 30: one entry per tick of a second.
     std::vector<int32_t> animationPattern;
     uint32_t animationPatternRate = 0;

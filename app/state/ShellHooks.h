@@ -19,6 +19,21 @@ public:
     virtual void AdvanceLoadingProgress(int32_t stage) { (void)stage; }
     // Shows the display name of the level being loaded on the loading screen.
     virtual void ShowLoadingLevelName(const CWStr& name) { (void)name; }
+    // The loading screen: shown (1) with a level name, whether it is shown, closed; the pending picture and the
+    // screen's state forgotten at a game start; the stage weights of a level load worked out once per loading.
+    virtual int32_t ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture, int32_t compact)
+    {
+        (void)name, (void)second, (void)picture, (void)compact;
+        return 1;
+    }
+    virtual int32_t IsLoadingScreenShown() { return 0; }
+    virtual void CloseLoadingScreen() {}
+    virtual void ResetLoadingScreen() {}
+    virtual void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) { (void)levelId, (void)terrainLoaded; }
+    // Opens the running network game for players who join.
+    virtual void OpenGameForJoining() {}
+    // Sets the game's ticks per second.
+    virtual void SetGameRate(uint32_t rate) { (void)rate; }
     // The lobby client's in-game step.
     virtual void LobbyGameStep() {}
 

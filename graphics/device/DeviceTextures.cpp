@@ -4,6 +4,7 @@
 #include "graphics/device/PendingEntries.h"
 #include "graphics/device/RenderStates.h"
 #include "graphics/device/TextureState.h"
+#include "graphics/resources/PixelWords.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/setup/QualitySettings.h"
 
@@ -47,6 +48,7 @@ bool HasAlphaChannel(F format)
 }
 
 // What a level of the frame becomes on the device: colour words and, with a mask, the mask's words.
+constexpr size_t KeptTexelWords = 1024 * 1024;
 struct LevelTexels
 {
     std::vector<uint32_t> colour;
@@ -62,6 +64,11 @@ const uint32_t* ConvertLevel(const CTextureFrame& frame, int64_t offset, int64_t
     if (!grey && !opaque && !withMask)
         return frame.GetPixels() + offset;
     out.colour.resize(static_cast<size_t>(count));
+    if (!grey && !withMask)
+    {
+        pixelwords::CopyOpaque(frame.GetPixels() + offset, out.colour.data(), count);
+        return out.colour.data();
+    }
     if (withMask)
         out.mask.resize(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
@@ -124,22 +131,26 @@ bool UploadLevels(platform::GfxDevice& device, CTextureFrame& frame, const Detai
     int64_t region = static_cast<int64_t>(r.width) * r.height;
     int32_t w = r.width;
     int32_t h = r.height;
-    LevelTexels texels;
-    for (int32_t level = 0; level < r.levels; ++level)
+    // The conversion buffers stay with the thread, so that loading texture after texture does not allocate (and
+    // fault in) fresh memory for every level; only those of very large textures are given back.
+    thread_local LevelTexels texels;
+    bool uploaded = true;
+    for (int32_t level = 0; level < r.levels && uploaded; ++level)
     {
         const int64_t count = static_cast<int64_t>(w) * h;
         const uint32_t* words = ConvertLevel(frame, offset, count, opaque, withMask, texels);
-        if (!device.UploadTexture(colour, 0, level, 0, 0, w, h, words))
-            return false;
-        if (withMask && !device.UploadTexture(mask, 0, level, 0, 0, w, h, texels.mask.data()))
-            return false;
-        frame.m_uploadedBytes += count * (withMask ? 8 : 4);
+        uploaded = device.UploadTexture(colour, 0, level, 0, 0, w, h, words) &&
+                   (!withMask || device.UploadTexture(mask, 0, level, 0, 0, w, h, texels.mask.data()));
+        if (uploaded)
+            frame.m_uploadedBytes += count * (withMask ? 8 : 4);
         offset += region;
         region >>= 2;
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
-    return true;
+    if (texels.colour.capacity() > KeptTexelWords)
+        texels = LevelTexels{};
+    return uploaded;
 }
 
 } // namespace

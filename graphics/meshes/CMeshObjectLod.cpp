@@ -2,6 +2,8 @@
 #include "graphics/meshes/CMeshPointList.h"
 #include "graphics/meshes/CMeshVertexKeys.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -60,6 +62,9 @@ int32_t CMeshObject::AddLodVertex(CMeshVertexKeys& keys, const CMeshPointList<3>
         vertex.nextHead = -1;
         previousHead = IsMeshLinearSearch() ? LastHeadOf(vertices) : keys.LastHead();
     }
+    // A level can hold tens of thousands of vertices: grow by doubling rather than by the array's bounded step.
+    if (vertices.GetSize() == vertices.GetCapacity())
+        vertices.Reserve(std::max<int32_t>(64, vertices.GetCapacity() * 2));
     vertices.Add(vertex);
     ++vertices.m_nUsed;
     if (previousHead >= 0)

@@ -7,13 +7,17 @@ namespace
 
 thread_local bool g_linearSearch = false;
 
-// Cells are one tolerance wide; far-away values share the outermost cells, which only costs comparisons.
-constexpr double CellsPerUnit = 1000.0;
+// Cells are two tolerances wide, so the points within the tolerance of a value lie in at most two cells along each
+// axis; far-away values share the outermost cells, which only costs comparisons.
+constexpr double CellsPerUnit = 1.0 / (2.0 * MeshTolerance);
 constexpr double CellLimit = 1099511627776.0; // 2^40
+// How far from a value a point within the tolerance can lie, with room for the rounding of the float difference
+// that decides closeness.
+constexpr double SearchReach = MeshTolerance * 1.001;
 
-int64_t CellCoordinate(float value)
+int64_t CellCoordinate(double value)
 {
-    double cell = std::floor(static_cast<double>(value) * CellsPerUnit);
+    double cell = std::floor(value * CellsPerUnit);
     if (std::isnan(cell))
         return 0;
     if (cell > CellLimit)
@@ -62,7 +66,7 @@ template <int N>
 void CMeshPointList<N>::CellOf(const float (&value)[N], int64_t (&key)[N])
 {
     for (int i = 0; i < N; ++i)
-        key[i] = CellCoordinate(value[i]);
+        key[i] = CellCoordinate(static_cast<double>(value[i]));
 }
 
 template <int N>
@@ -100,18 +104,20 @@ int32_t CMeshPointList<N>::Find(const float (&value)[N]) const
 {
     if (g_linearSearch)
         return FindLinear(value);
-    int64_t centre[N];
-    CellOf(value, centre);
-    int32_t best = -1;
-    // Every point within the tolerance lies in the value's cell or a neighbouring one along each axis.
-    int32_t offsets[N] = {};
+    // Every point within the tolerance lies between the cells of value - reach and value + reach along each axis.
+    int64_t low[N];
+    int64_t high[N];
     for (int i = 0; i < N; ++i)
-        offsets[i] = -1;
+    {
+        low[i] = CellCoordinate(static_cast<double>(value[i]) - SearchReach);
+        high[i] = CellCoordinate(static_cast<double>(value[i]) + SearchReach);
+    }
+    int32_t best = -1;
+    int64_t key[N];
+    for (int i = 0; i < N; ++i)
+        key[i] = low[i];
     for (;;)
     {
-        int64_t key[N];
-        for (int i = 0; i < N; ++i)
-            key[i] = centre[i] + offsets[i];
         const int32_t slot = FindCell(key);
         if (slot >= 0)
         {
@@ -126,11 +132,14 @@ int32_t CMeshPointList<N>::Find(const float (&value)[N]) const
             }
         }
         int i = 0;
-        while (i < N && offsets[i] == 1)
-            offsets[i++] = -1;
+        while (i < N && key[i] >= high[i])
+        {
+            key[i] = low[i];
+            ++i;
+        }
         if (i == N)
             break;
-        ++offsets[i];
+        ++key[i];
     }
     return best;
 }

@@ -20,9 +20,9 @@ void SetMeshLinearSearch(bool on);
 bool IsMeshLinearSearch();
 
 // A list of points of N floats (positions and normals: 3, texture coordinates: 2) that finds the first point within
-// the tolerance of a value. The look-up hashes points into cells of the tolerance's size and searches the value's
-// cell and its neighbours, so it returns exactly what a linear search from index 0 returns: the lowest index whose
-// components all differ by less than the tolerance.
+// the tolerance of a value. The look-up hashes points into cells twice the tolerance wide and searches every cell
+// the tolerance around the value reaches, so it returns exactly what a linear search from index 0 returns: the
+// lowest index whose components all differ by less than the tolerance.
 template <int N>
 class CMeshPointList
 {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -300,10 +301,12 @@ int32_t CStaticMesh::BuildPatchLod(CMeshObject& object, int32_t lod, const CMesh
     }
     CMeshBuilder::Tessellate(GetLodTessellationLevel(lod));
 
-    const CMeshBuilder::Lists& lists = CMeshBuilder::Get();
-    const CMeshPointList3 positions = lists.positions;
-    const CMeshPointList2 texCoords = lists.texCoords;
-    CMeshPointList3 normals = lists.normals;
+    // The level is filled straight from the builder's lists; only the normals grow (negated ones of two-sided
+    // faces), so they are taken over. Nothing else touches the builder until the Reset below.
+    CMeshBuilder::Lists& lists = CMeshBuilder::Get();
+    const CMeshPointList3& positions = lists.positions;
+    const CMeshPointList2& texCoords = lists.texCoords;
+    CMeshPointList3 normals = std::move(lists.normals);
     std::vector<CMeshTextFace> faces(lists.triangles.size());
     for (size_t i = 0; i < faces.size(); ++i)
     {
@@ -317,8 +320,6 @@ int32_t CStaticMesh::BuildPatchLod(CMeshObject& object, int32_t lod, const CMesh
         faces[i].material = triangle.material;
         faces[i].flags = static_cast<int32_t>(triangle.flags);
     }
-    if (!skinned)
-        CMeshBuilder::Reset();
     std::stable_sort(faces.begin(), faces.end(),
                      [](const CMeshTextFace& a, const CMeshTextFace& b) { return a.material < b.material; });
     HoldMeshTexture(object.m_pTexture, materials.IsEmpty() ? nullptr : materials[0]);
@@ -330,7 +331,7 @@ int32_t CStaticMesh::BuildPatchLod(CMeshObject& object, int32_t lod, const CMesh
         return 0;
     }
     if (root)
-        RootVertexKeys()[lod] = keys;
+        RootVertexKeys()[lod] = std::move(keys);
     if (weighted)
     {
         for (CMeshObject* bone = &m_root; bone != nullptr; bone = bone->m_pNext)

@@ -4,11 +4,13 @@
 #include "core/CSWDFile.h"
 #include "core/OptionalLibraries.h"
 #include "core/TraceLog.h"
+#include "graphics/resources/PixelWords.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "platform/JpegLibrary.h"
 
 #include <bit>
+#include <cstring>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "pixel words are read as little-endian words");
@@ -22,12 +24,6 @@ int32_t Refuse(const char* name, const char* reason)
 {
     TraceLog("Texture %s refused: %s\n", name != nullptr ? name : "(stream)", reason);
     return 0;
-}
-
-// 0xAARRGGBB to red in the low byte.
-inline uint32_t SwapRedBlue(uint32_t word)
-{
-    return (word & 0xFF00FF00u) | (word >> 16 & 0xFFu) | (word & 0xFFu) << 16;
 }
 
 bool ReadHeader(CStream& stream, uint32_t& flags)
@@ -62,8 +58,11 @@ int32_t DecodeJpegFrame(CTextureFrame& frame, const uint8_t* data, size_t size, 
 {
     if (IsJpegLibraryLoaded() == 0)
         return 0;
+    // Four-byte pixels (red, green, blue, 0xFF) are the frame's words as they stand; a library without that output
+    // decodes three-byte pixels, which are spread here.
     platform::JpegImage image;
-    if (!platform::JpegRead(data, size, platform::JpegPixelOrder::Rgb, image))
+    const bool words = platform::JpegRead(data, size, platform::JpegPixelOrder::Rgba, image);
+    if (!words && !platform::JpegRead(data, size, platform::JpegPixelOrder::Rgb, image))
         return Refuse(name, "JPEG data that does not decode");
     if (image.width != frame.m_width || image.height != frame.m_height)
         return Refuse(name, "JPEG picture of another size than its frame");
@@ -72,6 +71,11 @@ int32_t DecodeJpegFrame(CTextureFrame& frame, const uint8_t* data, size_t size, 
         return 0;
     uint32_t* out = frame.GetPixels();
     const uint8_t* in = image.pixels.data();
+    if (words)
+    {
+        std::memcpy(out, in, static_cast<size_t>(count) * 4);
+        return 1;
+    }
     for (int64_t i = 0; i < count; ++i, in += 3)
         out[i] = 0xFF000000u | static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
     return 1;
@@ -135,11 +139,11 @@ int32_t ReadTextureFrame(CTextureFrame& frame, uint32_t flags, CStream& stream, 
     {
         if (!stream.CheckCount(static_cast<int32_t>(count), 4))
             return Refuse(name, "pixel data beyond the file");
-        frame.AllocatePixels(static_cast<int32_t>(count));
+        // The read fills every word (zeros past a short file).
+        frame.AllocatePixelsForOverwrite(static_cast<int32_t>(count));
         uint32_t* pixels = frame.GetPixels();
         stream.read(pixels, static_cast<int32_t>(count * 4));
-        for (int64_t i = 0; i < count; ++i)
-            pixels[i] = SwapRedBlue(pixels[i]);
+        pixelwords::SwapRedBlue(pixels, count); // 0xAARRGGBB to red in the low byte
         frame.m_dataSize = count * 4;
         frame.m_lastWord = pixels[count - 1];
         break;

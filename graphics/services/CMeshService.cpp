@@ -13,3 +13,8 @@ int32_t CMeshService::Release(CMeshInfo* mesh)
 }
 
 void CMeshService::ReleasePreloaded() {}
+
+int32_t CMeshService::Reload(CMeshInfo*)
+{
+    return 0;
+}

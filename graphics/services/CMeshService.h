@@ -19,6 +19,10 @@ public:
     virtual int32_t Release(CMeshInfo* mesh);
     // Releases the meshes kept loaded since the last game-state change.
     virtual void ReleasePreloaded();
+    // Loads the mesh of an RPG character type with its textures in every colour in use, and keeps it cached.
+    virtual void PreloadCharacterMesh(int32_t typeId) { (void)typeId; }
+    // Reloads a mesh from its files; 1 when it was reloaded (the registry's meshes have no files: 0).
+    virtual int32_t Reload(CMeshInfo* mesh);
 };
 
 inline CMeshService& MeshService()

@@ -38,3 +38,10 @@ void CTextureFrame::AllocatePixels(int32_t words)
     m_pixelWords = words > 0 ? words : 0;
     m_pixels = m_pixelWords > 0 ? std::make_unique<uint32_t[]>(static_cast<size_t>(m_pixelWords)) : nullptr;
 }
+
+void CTextureFrame::AllocatePixelsForOverwrite(int32_t words)
+{
+    m_pixelWords = words > 0 ? words : 0;
+    m_pixels = m_pixelWords > 0 ? std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(m_pixelWords))
+                                : nullptr;
+}

@@ -57,6 +57,8 @@ public:
 
     // Gives the frame a pixel buffer of the given number of words (0 drops it), all 0.
     void AllocatePixels(int32_t words);
+    // The same without zeroing, for a reader that writes every word at once.
+    void AllocatePixelsForOverwrite(int32_t words);
     uint32_t* GetPixels() { return m_pixels.get(); }
     const uint32_t* GetPixels() const { return m_pixels.get(); }
     // Format-8 frames keep one byte per pixel in the same buffer.

@@ -1,9 +1,7 @@
 #include "graphics/terrain/TerrainPasses.h"
 
-int32_t LoadTerrainTextures(const char* /*terrainTexture*/)
-{
-    return 1;
-}
+#include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/TerrainTextures.h"
 
 void SkyAndWaterInit() {}
 
@@ -21,4 +19,16 @@ void DrawRain() {}
 
 void DrawSnow() {}
 
-void TerrainReleaseResources(int32_t /*partial*/) {}
+void TerrainReleaseResources(int32_t partial)
+{
+    ReleaseTerrainQuadTextures();
+    if (partial == 0)
+        ReleaseTerrainTextures();
+    TerrainRendererState& s = TerrainState();
+    s.colors = {};
+    s.lights = {};
+    s.screen = {};
+    s.aux = {};
+    s.viewCount = 0;
+    s.viewWidth = 0;
+}

@@ -229,6 +229,9 @@ bool GlDevice::Init(const GfxDeviceConfig& config, std::string& error)
         error = "the driver offers only OpenGL " + std::to_string(major) + "." + std::to_string(minor);
         return false;
     }
+    // Storage for a whole mip chain in one allocation, where the driver has it, instead of one image per level.
+    if (major > 4 || (major == 4 && minor >= 2) || SDL_GL_ExtensionSupported("GL_ARB_texture_storage") == SDL_TRUE)
+        gl.TexStorage2D = reinterpret_cast<PFNGLTEXSTORAGE2DPROC>(SDL_GL_GetProcAddress("glTexStorage2D"));
     GLint maxTexture = 0;
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     m_caps.maxTextureSize = std::min<int32_t>(maxTexture, 8192);
@@ -564,6 +567,15 @@ void GlDevice::UnmapBuffer(GfxId buffer)
     found->second.mapped = false;
 }
 
+bool GlDevice::UsesTextureStorage(int32_t width, int32_t height, int32_t levels) const
+{
+    // Immutable storage refuses more levels than the chain down to 1 x 1 has; such requests take one image a level.
+    int32_t chain = 1;
+    for (int32_t side = std::max(width, height); side > 1; side >>= 1)
+        ++chain;
+    return gl.TexStorage2D != nullptr && levels <= chain;
+}
+
 GfxId GlDevice::CreateTexture(int32_t width, int32_t height, int32_t levels)
 {
     if (width <= 0 || height <= 0 || levels <= 0 || width > m_caps.maxTextureSize || height > m_caps.maxTextureSize)
@@ -572,9 +584,14 @@ GfxId GlDevice::CreateTexture(int32_t width, int32_t height, int32_t levels)
     gl.GenTextures(1, &texture.name);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, texture.name);
-    for (int32_t level = 0; level < levels; ++level)
-        gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, LevelExtent(width, level), LevelExtent(height, level), 0, GL_RGBA,
-                      GL_UNSIGNED_BYTE, nullptr);
+    if (UsesTextureStorage(width, height, levels))
+        gl.TexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+    else
+    {
+        for (int32_t level = 0; level < levels; ++level)
+            gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, LevelExtent(width, level), LevelExtent(height, level), 0,
+                          GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     const auto bound = m_textures.find(m_boundTextures[0]);
     gl.BindTexture(GL_TEXTURE_2D, bound != m_textures.end() ? bound->second.name : 0);
@@ -591,11 +608,16 @@ GfxId GlDevice::CreateCubeTexture(int32_t size, int32_t levels)
     gl.GenTextures(1, &texture.name);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_CUBE_MAP, texture.name);
-    for (int32_t face = 0; face < 6; ++face)
+    if (UsesTextureStorage(size, size, levels))
+        gl.TexStorage2D(GL_TEXTURE_CUBE_MAP, levels, GL_RGBA8, size, size);
+    else
     {
-        for (int32_t level = 0; level < levels; ++level)
-            gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, LevelExtent(size, level),
-                          LevelExtent(size, level), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            for (int32_t level = 0; level < levels; ++level)
+                gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, LevelExtent(size, level),
+                              LevelExtent(size, level), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        }
     }
     gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
     gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);

@@ -84,6 +84,7 @@ private:
     };
     static constexpr size_t MaxCopies = 8;
     void MoveToFreeStorage(Buffer& buffer);
+    bool UsesTextureStorage(int32_t width, int32_t height, int32_t levels) const;
     struct Program
     {
         GLuint name = 0;

@@ -92,6 +92,8 @@ struct GlFunctions
 #define TARNHELVE_GL_MEMBER(type, name) type name = nullptr;
     TARNHELVE_GL_FUNCTIONS(TARNHELVE_GL_MEMBER)
 #undef TARNHELVE_GL_MEMBER
+    // Optional: immutable texture storage (OpenGL 4.2 or GL_ARB_texture_storage), null without it.
+    PFNGLTEXSTORAGE2DPROC TexStorage2D = nullptr;
 
     // Looks every entry up; false (with the first missing name) when one is missing.
     bool Load(void* (*lookUp)(const char* name), const char*& missing);

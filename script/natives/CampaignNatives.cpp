@@ -30,6 +30,11 @@ void ResetCampaignState()
     s_activeWorldsMask = AllWorlds;
 }
 
+void EndCampaignScript()
+{
+    // Campaign scripts run with the campaign natives; until then there is none to end.
+}
+
 void CampaignPendingActions()
 {
     RecordStubCall("CampaignPendingActions");

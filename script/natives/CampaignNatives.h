@@ -11,6 +11,9 @@ void SetActiveWorldsMask(uint32_t mask);
 // The campaign natives' state back to its start: every world active.
 void ResetCampaignState();
 
+// Ends the running campaign script (a game closes).
+void EndCampaignScript();
+
 // The campaign script's deferred requests (such as the restart save), once per game tick.
 void CampaignPendingActions();
 // The campaign script's step: its state, timer events, pending events and the worlds' end-of-mission requests.

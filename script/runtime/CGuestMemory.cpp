@@ -8,6 +8,10 @@ namespace
 
 constexpr uint64_t GuestPages = uint64_t(1) << (32 - guestmap::PageShift);
 constexpr uint32_t HeapAlignment = 8;
+// A freed region up to this size is zeroed in place and keeps its memory, so the next region placed there (a module
+// loaded again, a reload's trial) writes into pages that are already there instead of faulting every page in anew.
+// Larger regions give their memory back.
+constexpr uint32_t KeepCommittedLimit = 16u << 20;
 
 uint64_t RoundToPages(uint64_t size)
 {
@@ -92,7 +96,10 @@ bool CGuestMemory::FreeRegion(uint32_t address)
     if (found == m_regions.end() || found->second.heap)
         return false;
     SetPageRights(address, found->second.size, 0);
-    m_space.Discard(address, found->second.size);
+    if (found->second.size <= KeepCommittedLimit)
+        std::memset(Host() + address, 0, found->second.size);
+    else
+        m_space.Discard(address, found->second.size);
     m_regions.erase(found);
     return true;
 }

@@ -45,7 +45,8 @@ public:
     // Regions: page-aligned blocks of the region range, placed first fit by address so that the same history of
     // allocations gives the same addresses on every machine. Answers 0 when there is no room.
     uint32_t AllocateRegion(uint32_t size, uint8_t rights);
-    // Unmaps a region given by its start address; its bytes are discarded. False when no region starts there.
+    // Unmaps a region given by its start address; its bytes read as zeros when it is mapped again. False when no
+    // region starts there.
     bool FreeRegion(uint32_t address);
     // Changes the rights of every page of a range that lies inside one region (a loader writes code into a
     // read+write region, then makes it read+execute).

@@ -5,10 +5,13 @@
 #include "graphics/RenderSettings.h"
 #include "tests/app/DeveloperConsoleFixture.h"
 #include "tests/support/StubCallLog.h"
+#include "world/CellLayers.h"
 #include "world/MapVisibility.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace developer_console_test
@@ -20,17 +23,34 @@ protected:
     DebugWorldCommands()
     {
         ResetCellLayersForTests();
+        // Nobody has discovered anything yet.
+        for (auto& level : CellLayers().hiddenMask)
+            std::fill(std::begin(level), std::end(level), uint16_t{0xFFFF});
         StartGameWithController();
+        // The commands below are called directly: hold the frame throughout, as the console does for its lines, so
+        // that the game's ticks never run between a command and the checks of what it did.
+        frame = window.GetGate().TakeFrame();
         Run(ConsoleNames::DebugEnable);
     }
-    ~DebugWorldCommands() override { ResetCellLayersForTests(); }
+    ~DebugWorldCommands() override
+    {
+        frame.Release();
+        ResetCellLayersForTests();
+    }
 
     const SWeatherRequest& LastWeather() const { return worlds[0]->m_weather.GetLastRequest(); }
     std::vector<int32_t> LastWeatherValues() const
     {
         return {LastWeather().values, LastWeather().values + LastWeather().count};
     }
+
+    CFrameGate::Hold frame;
 };
+
+int32_t DiscoveredByController(int32_t x, int32_t y, int32_t level)
+{
+    return (GetHiddenMask(x, y, level) & 1) == 0 ? 1 : 0;
+}
 
 int32_t Weather(const char* text) { return ConsoleRain(text); }
 int32_t MeteorRainAtCursor(const char*) { return ConsoleMeteorRainAtCursor(); }
@@ -59,7 +79,7 @@ TEST_F(DebugWorldCommands, EveryCommandIsShutByTheGate)
             EXPECT_EQ(commands[i](args), 0) << "command " << i << " in state " << state;
     }
     EXPECT_EQ(worlds[0]->m_weather.GetRequestCount(), 0);
-    EXPECT_EQ(GetSeenMask(0, 0, 0), 0);
+    EXPECT_EQ(GetHiddenMask(0, 0, 0), 0xFFFF);
     EXPECT_EQ(RenderSettings().showAllObjects, 0);
 }
 
@@ -120,23 +140,26 @@ TEST_F(DebugWorldCommands, MapVisibilityAroundTheCursorAndOfTheWorld)
     view.cursorX = 30.5f;
     view.cursorY = 30.5f;
     EXPECT_EQ(Run(ConsoleNames::DebugRevealAroundShort), 1);
-    EXPECT_EQ(GetSeenMask(30, 30, 0), 1u) << "the controller is player 0";
-    EXPECT_EQ(GetSeenMask(38, 30, 0), 1u);
-    EXPECT_EQ(GetSeenMask(40, 30, 0), 0u) << "beyond the radius of 8";
-    EXPECT_EQ(GetSeenMask(30, 30, 1), 0u);
+    EXPECT_EQ(DiscoveredByController(30, 30, 0), 1) << "the controller is player 0";
+    EXPECT_EQ(DiscoveredByController(38, 30, 0), 1);
+    EXPECT_EQ(DiscoveredByController(40, 30, 0), 0) << "beyond the radius of 8";
+    EXPECT_EQ(DiscoveredByController(30, 30, 1), 0);
+    EXPECT_EQ(GetHiddenMask(30, 30, 0), 0xFFFE) << "only the controller's bit";
     EXPECT_EQ(Run(ConsoleNames::DebugHideAroundShort), 1);
-    EXPECT_EQ(GetSeenMask(30, 30, 0), 0u);
+    EXPECT_EQ(DiscoveredByController(30, 30, 0), 0);
 
     // The tunnels: the shown level is used.
     view.shownLevel = 1;
     EXPECT_EQ(ConsoleRevealAroundFlags(3), 1);
-    EXPECT_EQ(GetSeenMask(30, 30, 1), 1u);
+    EXPECT_EQ(DiscoveredByController(30, 30, 1), 1);
     EXPECT_EQ(ConsoleRevealWorld(), 1);
-    EXPECT_EQ(GetSeenMask(0, 0, 1), 1u);
-    EXPECT_EQ(GetSeenMask(63, 63, 1), 1u);
-    EXPECT_EQ(GetSeenMask(65, 65, 1), 1u) << "a margin of two cells";
-    EXPECT_EQ(GetSeenMask(68, 68, 1), 0u);
-    EXPECT_EQ(GetSeenMask(63, 63, 0), 0u);
+    // The world spans cells 0..63: blocks 2..13 are discovered, a border of two blocks stays hidden.
+    EXPECT_EQ(DiscoveredByController(8, 8, 1), 1);
+    EXPECT_EQ(DiscoveredByController(55, 55, 1), 1);
+    EXPECT_EQ(DiscoveredByController(7, 30, 1), 0);
+    EXPECT_EQ(DiscoveredByController(56, 30, 1), 0);
+    EXPECT_EQ(DiscoveredByController(20, 20, 0), 0);
+    EXPECT_EQ(DiscoveredByController(-1, 0, 1), 0) << "outside the map nothing is discovered";
 }
 
 TEST_F(DebugWorldCommands, LightMapTintClampsEachColourAndRecomputes)
@@ -163,10 +186,7 @@ TEST_F(DebugWorldCommands, ShowAllObjectsLastsUntilTheNextGameStart)
     EXPECT_EQ(calls.Matching("CAIW::SEDEM"), std::vector<std::string>{"CAIW::SEDEM 23"});
     EXPECT_EQ(ConsoleRecomputeWorld(), 1);
 
-    {
-        CFrameGate::Hold frame = window.GetGate().TakeFrame();
-        EnterEmptyGame();
-    }
+    EnterEmptyGame();
     EXPECT_EQ(RenderSettings().showAllObjects, 0);
     EXPECT_EQ(RenderSettings().debugToggles[1], 0);
     EXPECT_EQ(RenderSettings().drawTerrain, 1);

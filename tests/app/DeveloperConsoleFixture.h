@@ -66,12 +66,15 @@ protected:
     int32_t Run(const std::string& line) { return console.ExecuteLine(line.c_str(), 0, 0); }
 
     // A single game with a human player's controller and worlds in slots 0 and 2 (only 0 active).
+    // Built under the frame, so that the game's ticks never see a half-made game.
     void StartGameWithController()
     {
         {
             CFrameGate::Hold frame = window.GetGate().TakeFrame();
             EnterEmptyGame();
         }
+        // The commands run on this thread: no game tick may change the game under them.
+        window.RunGameThread(0);
         for (int32_t slot : {0, 2})
         {
             auto* world = new CW();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 TEST(CFileStream, ReadsExactlyItsRegion)
 {
@@ -36,6 +38,39 @@ TEST(CFileStream, ReadsExactlyItsRegion)
     CFileStream missing((dir / "none").c_str(), CStream::ModeRead);
     EXPECT_FALSE(missing.IsGood());
     EXPECT_EQ(missing.GetState(), CStream::StateFailure);
+}
+
+TEST(CFileStream, LargeReadsPastTheBufferKeepRegionPositionsAndEnd)
+{
+    // Reads larger than the stream's buffer go straight to the file: the bytes, Tell, a rewind and the end of a
+    // region must be those of reading piece by piece.
+    testsupport::TempDir dir;
+    std::vector<uint8_t> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    testsupport::WriteFileBytes(dir / "big", bytes);
+    for (uint32_t flags : {uint32_t{CStream::ModeRead}, uint32_t{CStream::ModeRead | CStream::ModeSeekable}})
+    {
+        CFileStream in((dir / "big").c_str(), flags, 100, 4000);
+        std::vector<uint8_t> head(3);
+        std::vector<uint8_t> middle(2500);
+        in.read(head.data(), 3).read(middle.data(), 2500);
+        EXPECT_TRUE(in.IsGood());
+        EXPECT_EQ(in.Tell(), 2503);
+        EXPECT_TRUE(std::equal(middle.begin(), middle.end(), bytes.begin() + 103));
+        in.Seek(0, 0);
+        uint8_t one = 0;
+        in.read(&one, 1);
+        EXPECT_EQ(one, bytes[100]);
+        // 3999 bytes are left in the region: the rest of a 4000-byte read is zeros and the stream ends.
+        std::vector<uint8_t> tail(4000, 0xEE);
+        int32_t count = 0;
+        in.ReadSome(tail.data(), 4000, count);
+        EXPECT_EQ(count, 3999);
+        EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 3999, bytes.begin() + 101));
+        EXPECT_EQ(tail[3999], 0);
+        EXPECT_EQ(in.GetState(), CStream::StateEnd);
+    }
 }
 
 TEST(CFileStream, TextModeTurnsCrLfIntoLfAcrossBufferEdges)

@@ -1,5 +1,6 @@
 // The console commands that take text arguments read words and numbers from lines that users, scripts and profiles
 // write: any line must be handled or refused without harm. Each input line goes to the command the first byte picks.
+#include "app/ConsoleScan.h"
 #include "app/DeveloperConsole.h"
 #include "app/PlayerSettings.h"
 #include "core/TraceLog.h"
@@ -18,7 +19,29 @@ int32_t ConsoleText(const char* text)
     return ConsoleTextOf(text).IsEmpty() ? 0 : 1;
 }
 
-constexpr TextCommand Commands[] = {ConsoleSettingsCommand, ConsoleText};
+// The patterns of the developers' commands that read numbers and words.
+int32_t ScanPatterns(const char* text)
+{
+    static const char* const Patterns[] = {
+        "%d-%d, %d-%d, %d %s", "%d-%d, %d-%d %s", "%d, %d, %d %s", "%d, %d %s", "%s%d", "%d %d",
+        "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d", "%d, %d %d",
+    };
+    int32_t read = 0;
+    for (const char* pattern : Patterns)
+    {
+        int32_t numbers[10] = {};
+        std::string words[2];
+        read += ScanArgs(text, pattern, numbers, words);
+        for (const std::string& word : words)
+        {
+            if (word.size() > MaxScanWord)
+                __builtin_trap();
+        }
+    }
+    return read;
+}
+
+constexpr TextCommand Commands[] = {ConsoleSettingsCommand, ConsoleText, ScanPatterns};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/services/CTextureService.h"
+#include "graphics/terrain/TerrainTextures.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GraphUpdateTimeOfDay();
     }
     environment.Clear();
+    // The terrain's textures came from this input's service.
+    ReleaseTerrainTextures();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The frame on the recording device: the order of the passes, the views, the loading screen and the draw distance.
 #include "graphics/FrameRenderer.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CCycleCounter.h"
 #include "core/GameRandom.h"
@@ -17,8 +18,11 @@
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/TerrainPick.h"
+#include "graphics/terrain/TerrainState.h"
 #include "tests/graphics/CameraTestObjects.h"
 #include "tests/graphics/GraphicsFixture.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,11 @@ protected:
         ResetProjection();
         m_previousWorld = TService<CCameraWorldReader>::Install(&world);
         world.AddWorld(0, 0, 0, 256, 256, 0);
+        // Flat terrain for the views to find.
+        ResetCellLayersForTests();
+        ASSERT_EQ(m_terrainWorld.CreateEmpty(256, 256, 0, 0), 1);
+        CGame::SetCurrentWorld(&m_terrainWorld);
+        TerrainState().ready = 1;
         CProjection::SetGameState(1);
         ResetGameFlowValues();
         g_nGameState = GameStateSingle;
@@ -136,6 +145,9 @@ protected:
     }
     void TearDown() override
     {
+        CGame::SetCurrentWorld(nullptr);
+        TerrainState().ready = 0;
+        ResetCellLayersForTests();
         SetGraphicsHooks({});
         SetFrameTimerObserver(nullptr);
         GraphDriver = g_original;
@@ -195,6 +207,7 @@ protected:
 
 private:
     CCameraWorldReader* m_previousWorld = nullptr;
+    CW m_terrainWorld;
 };
 
 const std::vector<std::string> AfterViews = {"GraphDrawInterface", "GraphDrawCursor", "GraphDrawInterface",

@@ -1,5 +1,6 @@
 // Reading the level environment file: both readers, the keys, tables and flares, and damaged files.
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/terrain/TerrainTextures.h"
 
 #include "graphics/meshes/MeshTextureFolders.h"
 #include "tests/graphics/FrameFixture.h"
@@ -26,6 +27,8 @@ protected:
     }
     ~LevelEnvironmentFile() override
     {
+        // The terrain's textures are the fake service's.
+        ReleaseTerrainTextures();
         Env().Clear();
         ResetMeshTextureFolders();
     }

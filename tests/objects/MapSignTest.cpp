@@ -141,10 +141,10 @@ TEST_F(MapSigns, SymbolsAreDrawnForWhatTheMinimapShows)
     EXPECT_EQ(log.Matching("MiniMapDrawObject"), std::vector<std::string>{"MiniMapDrawObject 3 4 5 10 10 0 1"});
     EXPECT_NE(post->GetMapSign(), -1);
 
-    // A block its viewer sees, an owner not shown, or a cell outside the minimap: nothing drawn.
+    // A block hidden from its viewer, an owner not shown, or a cell outside the minimap: nothing drawn.
     log.Clear();
     MiniMapSetViewerMask(0x0002);
-    CellLayers().seenMask[0][BlockIndex(2, 2)] = 0x0002;
+    CellLayers().hiddenMask[0][BlockIndex(2, 2)] = 0x0002;
     post->UpdateMapVisibility(3, 10, 10, 0, 1);
     MiniMapSetViewerMask(0);
     MiniMapSetShownMask(0x0001);
@@ -153,7 +153,7 @@ TEST_F(MapSigns, SymbolsAreDrawnForWhatTheMinimapShows)
     post->UpdateMapVisibility(3, 100, 10, 0, 1);
     EXPECT_TRUE(log.Matching("MiniMapDrawObject").empty());
 
-    // A shown sign goes even in a seen block; the special symbol replaces the kind.
+    // A shown sign goes even in a hidden block; the special symbol replaces the kind.
     MiniMapSetViewerMask(0x0002);
     post->m_special = true;
     post->UpdateMapVisibility(3, 10, 10, 0, 0);

@@ -5,6 +5,7 @@
 #include "core/TraceLog.h"
 #include "objects/CParamDatabase.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TraceLogCapture.h"
 #include "tools/partext/ParText.h"
 
 #include <gtest/gtest.h>
@@ -136,45 +137,8 @@ inline void LoadText(std::string_view text)
     EXPECT_TRUE(LoadParTextIntoDatabase(text, &error)) << error;
 }
 
-// Trace lines written while an object of this class lives.
-class TraceCapture
-{
-public:
-    TraceCapture()
-    {
-        // Lines still waiting from before go to a scratch file, not into the capture.
-        OpenTraceLog(m_scratch.Path().string().c_str());
-        OpenTraceLog(m_dir.Path().string().c_str());
-    }
-    ~TraceCapture() { CloseTraceLog(); }
-
-    std::vector<std::string> Lines()
-    {
-        CloseTraceLog();
-        std::vector<std::string> lines;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
-        {
-            const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(entry.path().string());
-            std::string line;
-            for (unsigned char c : bytes)
-            {
-                if (c == '\n')
-                {
-                    lines.push_back(line);
-                    line.clear();
-                }
-                else if (c != '\r')
-                    line += static_cast<char>(c);
-            }
-        }
-        OpenTraceLog(m_dir.Path().string().c_str());
-        return lines;
-    }
-
-private:
-    testsupport::TempDir m_scratch;
-    testsupport::TempDir m_dir;
-};
+// The trace log of the test's own while it lives.
+using TraceCapture = testsupport::TraceLogCapture;
 
 // Parameter files (entry header with a file id, compressed body) in a file system of their own, made the program's
 // file system for the test; the database is emptied before and after.

@@ -52,7 +52,7 @@ protected:
     void TearDown() override { JpegLibrary::Free(); }
 };
 
-TEST_F(JpegCodec, RoundTripInBothPixelOrders)
+TEST_F(JpegCodec, RoundTripInEveryPixelOrder)
 {
     const int32_t width = 37, height = 21; // not a multiple of the block size
     std::vector<uint8_t> rgb = Gradient(width, height);
@@ -77,6 +77,18 @@ TEST_F(JpegCodec, RoundTripInBothPixelOrders)
         EXPECT_EQ(bgr.pixels[i], image.pixels[i + 2]);
         EXPECT_EQ(bgr.pixels[i + 2], image.pixels[i]);
     }
+    // Four-byte pixels are the three-byte ones with an opaque fourth byte; they are only read, never written.
+    JpegImage rgba;
+    ASSERT_TRUE(platform::JpegRead(file.data(), file.size(), JpegPixelOrder::Rgba, rgba));
+    ASSERT_EQ(rgba.pixels.size(), rgb.size() / 3 * 4);
+    for (size_t p = 0; p < rgb.size() / 3; ++p)
+    {
+        for (size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(rgba.pixels[4 * p + c], image.pixels[3 * p + c]) << p;
+        ASSERT_EQ(rgba.pixels[4 * p + 3], 0xFF) << p;
+    }
+    std::vector<uint8_t> refused;
+    EXPECT_FALSE(platform::JpegWrite(rgba.pixels.data(), width, height, JpegPixelOrder::Rgba, 95, refused));
     // Writing from BGR pixels gives the same picture.
     std::vector<uint8_t> swapped(rgb);
     for (size_t i = 0; i < swapped.size(); i += 3)

@@ -46,7 +46,8 @@ std::vector<uint8_t> SaveMsh(CStaticMesh& mesh)
     int32_t written = 0;
     int ok = 0;
     {
-        CMemoryStream stream(&block, &written, CStream::ModeWrite);
+        // A patch model's levels make megabytes: grow the block in large steps, not by the default 2 KiB.
+        CMemoryStream stream(&block, &written, CStream::ModeWrite, -1, 1 << 20);
         ok = mesh.SaveBinary(stream);
     }
     std::vector<uint8_t> bytes;

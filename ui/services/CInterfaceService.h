@@ -43,6 +43,16 @@ public:
     // state is written, the front end told), worlds entering and leaving, the human player's controller.
     virtual void ResetInterface(int32_t state, int32_t a, int32_t b);
     virtual void ClearDialogState();
+    // Saves the current player profile (a game is ending).
+    virtual void SaveCurrentProfile() {}
+    // Closes the in-game dialogs that may be open: player lists, saving and loading, text screens.
+    virtual void CloseGameDialogs() {}
+    // The interface's windows close (forced: also those that ask first).
+    virtual void CloseInterfaceWindows(int32_t force) { (void)force; }
+    // The end-of-game message when the next level of a series does not load: on screen at once, or as a box.
+    virtual void ShowGameEndMessage(int32_t asBox) { (void)asBox; }
+    // After a level load: the interface refreshed and the buffered input dropped.
+    virtual void RefreshAfterLoad() {}
     virtual void FrontEndOnStateChange(int32_t state);
     virtual void AddWorld(CW* world);
     virtual void ForgetWorld(CW* world);

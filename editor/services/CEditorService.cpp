@@ -1,0 +1,10 @@
+#include "editor/services/CEditorService.h"
+
+#include "players/CLocalPlayer.h"
+
+CLocalPlayer* CEditorService::CreateLevelEditor()
+{
+    return new CLocalPlayer;
+}
+
+void CEditorService::NewMap(CLocalPlayer*, int32_t, int32_t) {}

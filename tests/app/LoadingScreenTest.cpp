@@ -1,0 +1,159 @@
+#include "app/CLoadingScreen.h"
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/CInt4.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "graphics/FrameRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+
+class LoadingScreenTest : public ::testing::Test
+{
+protected:
+    LoadingScreenTest()
+    {
+        CGame::WriteState(CGame::StateSingle);
+        CLoadingScreen::SetFrameThread(std::thread::id());
+    }
+    ~LoadingScreenTest() override
+    {
+        CLoadingScreen::Close();
+        CLoadingScreen::Reset();
+        CLoadingScreen::SetLoadCount(1);
+        CGame::WriteState(CGame::StateStartUp);
+        g_bRPGGame = 0;
+    }
+
+    static CIfProgress* Bar() { return CLoadingScreen::GetDialog()->GetProgress(CLoadingScreen::ProgressControl); }
+    static int32_t Frames() { return FrameLog().frames + FrameLog().loadingFrames; }
+};
+
+TEST_F(LoadingScreenTest, ProgressMovesTheBarByWholePercents)
+{
+    CLoadingScreen::SetWeight(3, 41.7f);
+    CLoadingScreen::AdvanceProgress(3);
+    EXPECT_FLOAT_EQ(CLoadingScreen::GetProgress(), 0.0f); // no dialog, nothing changes
+
+    ASSERT_EQ(CLoadingScreen::Show(u"Level", 0, 1, 0), 1);
+    ASSERT_EQ(CLoadingScreen::IsShown(), 1);
+    CLoadingScreen::SetWeight(3, 41.7f);
+    CLoadingScreen::AdvanceProgress(3);
+    EXPECT_EQ(Bar()->GetPos(), 41);
+    const int32_t frames = Frames();
+    CLoadingScreen::SetWeight(3, 0.2f);
+    CLoadingScreen::AdvanceProgress(3);
+    EXPECT_EQ(Frames(), frames);
+    EXPECT_EQ(Bar()->GetPos(), 41);
+    CLoadingScreen::SetWeight(3, 0.2f);
+    CLoadingScreen::AdvanceProgress(3);
+    EXPECT_EQ(Bar()->GetPos(), 42);
+    EXPECT_EQ(Frames(), frames + 1);
+    CLoadingScreen::SetWeight(3, 70.0f);
+    CLoadingScreen::AdvanceProgress(3);
+    EXPECT_EQ(Bar()->GetPos(), 100);
+
+    CLoadingScreen::Close();
+    EXPECT_EQ(CLoadingScreen::IsShown(), 0);
+    EXPECT_EQ(FrameLog().lastOn, 0);
+    EXPECT_EQ(CLoadingScreen::GetDrawCount(), 0u);
+}
+
+TEST_F(LoadingScreenTest, LongNamesEndWithDots)
+{
+    ASSERT_EQ(CLoadingScreen::Show(u"Short name", 0, 1, 0), 1);
+    const CIfControl* field = CLoadingScreen::GetDialog()->GetControl(CLoadingScreen::NameControl);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetText(), CWStr(u"Short name"));
+    const CWStr wide(u"A very long level name that is far wider than the field of the loading dialog");
+    CLoadingScreen::SetText(wide);
+    const CWStr shown = field->GetText();
+    ASSERT_GT(shown.GetLength(), 3);
+    EXPECT_EQ(CWStr(shown.c_str() + shown.GetLength() - 3), CWStr(u"..."));
+    EXPECT_LT(shown.GetLength(), wide.GetLength());
+    EXPECT_EQ(CWStr(shown.c_str(), 10), CWStr(wide.c_str(), 10));
+}
+
+TEST_F(LoadingScreenTest, LevelWeightsLeaveOutWhatIsLoadedAlready)
+{
+    ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
+    CLoadingScreen::PrepareLevelWeights(0, 1);
+    EXPECT_FLOAT_EQ(CLoadingScreen::GetWeight(1), 0.0f);
+    EXPECT_FLOAT_EQ(CLoadingScreen::GetWeight(0), 0.0f);
+    EXPECT_FLOAT_EQ(CLoadingScreen::GetWeight(12), 0.0f); // not an RPG game
+    // Once per loading: a second call keeps the weights.
+    const float stage4 = CLoadingScreen::GetWeight(4);
+    EXPECT_GT(stage4, 0.0f);
+    CLoadingScreen::PrepareLevelWeights(0, 0);
+    EXPECT_FLOAT_EQ(CLoadingScreen::GetWeight(1), 0.0f);
+
+    // A level whose terrain still loads: stage 1 weighs, and the stages sum to 99 with one load.
+    CLoadingScreen::SetLoadCount(1);
+    CLoadingScreen::PrepareLevelWeights(0, 0);
+    EXPECT_GT(CLoadingScreen::GetWeight(1), 0.0f);
+    float sum = 0;
+    for (int32_t stage : {1, 2, 3, 4, 7, 12})
+        sum += CLoadingScreen::GetWeight(stage);
+    for (int32_t stage : {8, 9})
+        sum += CLoadingScreen::GetWeight(stage) * 4;
+    for (int32_t stage : {10, 11})
+        sum += CLoadingScreen::GetWeight(stage) * 2;
+    EXPECT_NEAR(sum, 99.0f, 0.01f);
+}
+
+TEST_F(LoadingScreenTest, SavedGameWeightsNeedEveryCount)
+{
+    ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
+    const CInt4 rects[] = {CInt4(0, 0, 64, 64)};
+    for (int32_t stage = 0; stage < CLoadingScreen::Stages; ++stage)
+        CLoadingScreen::SetWeight(stage, 1.5f);
+    CLoadingScreen::PrepareLoadWeights(0, 0, rects, 1, 10, 0);
+    CLoadingScreen::PrepareLoadWeights(0, 1, rects, 1, 0, 0);
+    CLoadingScreen::PrepareLoadWeights(0, 1, rects, 0, 10, 0);
+    for (int32_t stage = 0; stage < CLoadingScreen::Stages; ++stage)
+        EXPECT_FLOAT_EQ(CLoadingScreen::GetWeight(stage), 1.5f) << stage;
+    CLoadingScreen::PrepareLoadWeights(0, 1, rects, 1, 10, 0);
+    // 256 cells of 4 x 4, ten objects.
+    EXPECT_NEAR(CLoadingScreen::GetWeight(4) * 256, 2.0f * 100 / 13.0f, 0.001f);
+    EXPECT_NEAR(CLoadingScreen::GetWeight(5) * 10, 0.4f * 100 / 13.0f, 0.001f);
+}
+
+TEST_F(LoadingScreenTest, TheEditorGetsNoBackground)
+{
+    CLoadingScreen::SetPicture("Pictures\\Wide.tex");
+    ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
+    EXPECT_EQ(CLoadingScreen::GetDialog()->GetPictureFile(), CStr("Pictures\\Wide.tex"));
+    CLoadingScreen::Close();
+
+    CGame::WriteState(CGame::StateEditor);
+    CLoadingScreen::SetPicture("Pictures\\Wide.tex");
+    ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
+    EXPECT_TRUE(CLoadingScreen::GetDialog()->GetPictureFile().IsEmpty());
+    EXPECT_EQ(CLoadingScreen::GetDialog()->GetBackgroundId(), -1);
+}
+
+TEST_F(LoadingScreenTest, AnotherThreadLeavesItsFrameToTheMainLoop)
+{
+    CLoadingScreen::SetFrameThread(std::this_thread::get_id());
+    ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
+    const int32_t frames = Frames();
+    std::thread loader(
+        []
+        {
+            CLoadingScreen::SetWeight(2, 5.0f);
+            CLoadingScreen::AdvanceProgress(2);
+        });
+    loader.join();
+    EXPECT_EQ(Frames(), frames);
+    EXPECT_EQ(Bar()->GetPos(), 5);
+    CLoadingScreen::DrawPending();
+    EXPECT_EQ(Frames(), frames + 1);
+    CLoadingScreen::DrawPending();
+    EXPECT_EQ(Frames(), frames + 1);
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_level LevelFuzz.cpp LINK tarnhelve_logic)
