@@ -5,6 +5,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/device/ScreenVertex.h"
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/setup/GraphSetup.h"
@@ -30,6 +31,8 @@ protected:
         delete instance;
         hall.reset();
         tank.reset();
+        // The loader keeps every mesh it loads in the preloaded list too.
+        MeshReleasePreloaded();
         DeviceTerrain() = {};
         WorldTransform.SetWorld(MatrixIdentity());
         WorldTransform.SetViewProjection(MatrixIdentity());
