@@ -44,7 +44,7 @@ struct GraphDriverTable
     void (*GraphDrawLitRect)(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
                              uint32_t color, float z);                                            // 6
     void (*GraphDrawTerrainQuads)(int32_t tileOrPass);                                            // 7
-    int32_t (*GraphTranslateTerrain)(int32_t a, int32_t b, int32_t c, int32_t d);                 // 8
+    void (*GraphTranslateTerrain)(int32_t a, int32_t b, int32_t c, int32_t d);                    // 8
     void (*GraphDrawRect)(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
                           uint32_t color, float z);                                               // 9
     int32_t (*GraphHasVertexFog)();                                                               // 10

@@ -11,7 +11,7 @@ void GraphDrawPolygon2D(const float* points, const float* uvs, int32_t pointCoun
 void GraphDrawLitRect(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t color,
                       float z);
 void GraphDrawTerrainQuads(int32_t tileOrPass);
-int32_t GraphTranslateTerrain(int32_t a, int32_t b, int32_t c, int32_t d);
+void GraphTranslateTerrain(int32_t a, int32_t b, int32_t c, int32_t d);
 void GraphDrawRect(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t color,
                    float z);
 int32_t GraphDrawCollectedTriangles();
