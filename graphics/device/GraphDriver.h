@@ -34,9 +34,9 @@ struct GraphTriangleVertex
 // fixed order; entries 36 to 38 stay empty.
 struct GraphDriverTable
 {
-    void (*GraphDrawTerrainDecal)(const TerrainDecal* decal);                                     // 0
-    void (*GraphDrawMappedTexture)(const MappedTexture* mapping);                                 // 1
-    void (*GraphDrawMappedTextureMasked)(const MappedTexture* mapping);                           // 2
+    int32_t (*GraphDrawTerrainDecal)(const TerrainDecal* decal);                                  // 0
+    int32_t (*GraphDrawMappedTexture)(const MappedTexture* mapping);                              // 1
+    int32_t (*GraphDrawMappedTextureMasked)(const MappedTexture* mapping);                        // 2
     void (*GraphSetCursorPos)(float x, float y);                                                  // 3
     void (*GraphSetDepthRange)(float nearZ, float farZ);                                          // 4
     void (*GraphDrawPolygon2D)(const float* points, const float* uvs, int32_t pointCount, int32_t triangleCount,

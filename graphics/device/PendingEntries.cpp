@@ -1,13 +1,5 @@
 #include "graphics/device/PendingEntries.h"
 
-void GraphDrawTerrainDecal(const TerrainDecal* /*decal*/) {}
-
-void GraphDrawMappedTexture(const MappedTexture* /*mapping*/) {}
-
-void GraphDrawMappedTextureMasked(const MappedTexture* /*mapping*/) {}
-
-
-
 int32_t GraphDrawMesh(const MeshDrawDesc* /*mesh*/)
 {
     return 0;
