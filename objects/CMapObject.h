@@ -130,6 +130,8 @@ public:
     virtual void SetExtraByte(uint8_t value);
     virtual void OnDamaged();
     virtual bool IsExcludedFromLookups();
+    // Whether the object is confined (held where it stands); moving units answer their own state.
+    virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
     virtual bool OccupiesCell(int32_t x, int32_t y, int32_t level);
 
