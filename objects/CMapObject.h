@@ -137,6 +137,8 @@ public:
     virtual void GetLinkingObjects(CRefArray& list);
     virtual void GetAimPoint(CShort3& position, CByte3& direction);
     virtual void GetExitPoint(CShort3& position, CByte3& direction);
+    // Whether the object is confined (held where it stands); moving units answer their own state.
+    virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
     virtual bool OccupiesCell(int32_t x, int32_t y, int32_t level);
 

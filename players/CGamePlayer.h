@@ -65,6 +65,8 @@ public:
     int32_t m_input = 0;
     // Not 0: the player stays when its last world goes in campaigns and RPG games.
     int32_t m_keep = 0;
+    // 0: the objects of the player speak no voices.
+    int32_t m_voicesEnabled = 1;
     CWStr m_name;
     int32_t m_characterType = -1;
     CWStr m_characterName;

@@ -138,6 +138,12 @@ public:
     // Switches a side-level command on or off; commands are on until switched off.
     void EnableCommand(int32_t command, int32_t enable);
     int32_t IsCommandEnabled(int32_t command) const { return m_aDisabledCommands.FindExact(command) < 0 ? 1 : 0; }
+
+    // Plays an object's voice for the local player (position null: not positioned). The pacing by kind comes with
+    // the notices; until then every voice plays.
+    void PlayUnitVoice(CGeneric* object, CSoundSet* set, int32_t kind, int32_t wounded, const CShort3* position);
+    // Whether a pending voice of the object may play now.
+    int32_t AcceptsPendingVoice(CGeneric* object, int32_t kind);
     // The most objects of a type the side may have (-1: no limit).
     void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
     int32_t GetMaxCountLimitForObject(int32_t typeId) const;
