@@ -303,10 +303,17 @@ TEST_F(Routes, TheShortRouteServesOnlyClassZeroInRolePlayingGames)
     g_bRPGGame = 0;
 }
 
-TEST(RouteOracle, CellSearchAndTracedRoutesOnRandomMaps)
+// 200 seeded maps in four quarters, so that the test program's shards share them.
+class RouteOracle : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Quarters, RouteOracle, ::testing::Range(0u, 4u));
+
+TEST_P(RouteOracle, CellSearchAndTracedRoutesOnRandomMaps)
 {
     constexpr uint32_t Types[] = {0, 1, 7, 8, 9, 11};
-    for (uint32_t seed = 1; seed <= 200; ++seed)
+    for (uint32_t seed = GetParam() * 50 + 1; seed <= GetParam() * 50 + 50; ++seed)
     {
         ResetCellLayersForTests();
         auto world = std::make_unique<CW>();
