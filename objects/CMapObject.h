@@ -164,6 +164,11 @@ public:
     void NearestFootprintPoint(const CShort3& position, CShort3& out) const;
     int32_t DistanceToCell(int32_t x, int32_t y, int32_t level) const;
 
+    // Follows the ground again at the own position (GroundFollowing.h) unless the movement kind is 0.
+    void RefollowGround();
+    // The height the object would stand at in the centre of a cell (2048 with upper set).
+    int32_t GetCellHeight(int32_t x, int32_t y, int32_t upper);
+
     // The explosion's cell-flag update of the world's cell layers.
     void MarkCellForPassive();
     void SetMaxHitPoints(uint16_t value);
