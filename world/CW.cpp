@@ -83,6 +83,8 @@ void CW::Step(uint32_t worldStepFlags)
 {
     ++m_tickCount;
     RecordStubCall("CW::Step %s 0x%X", m_levelName.c_str(), worldStepFlags);
+    if (g_bSingleWorldTick.load() == 0)
+        m_weather.Step(worldStepFlags);
     StepDelayedCreations();
     StepAreaEffects();
     GrowResources();
