@@ -177,9 +177,10 @@ constexpr uint16_t LandCosts[16] = {10, 12, 10, 10, 10, 10, 14, 10, 0, 0, 0, 0, 
 constexpr uint16_t OccupancyCosts[8] = {0, 5, 5, 5, 30, 0xFFFF, 0xFFFF, 0xFFFF};
 const routeoracle::Costs OracleCosts{LandCosts, OccupancyCosts, 0};
 
-// The same reachable pairs of land cells, far apart, on every run.
-std::vector<std::pair<int32_t, int32_t>> RoutePairs(int32_t count, int32_t minDistance)
+// The same reachable pairs of land cells, far apart (on the islands: across one island), on every run.
+std::vector<std::pair<int32_t, int32_t>> RoutePairs(int32_t kind, int32_t count)
 {
+    const int32_t minDistance = kind == Islands ? 16 : 64;
     std::mt19937 random(11);
     std::vector<std::pair<int32_t, int32_t>> pairs;
     const auto land = [](int32_t cell)
@@ -215,7 +216,7 @@ void FindRoutePerQuery(benchmark::State& state)
 {
     RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
     bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
-    const auto pairs = RoutePairs(200, 64);
+    const auto pairs = RoutePairs(static_cast<int32_t>(state.range(0)), 200);
     if (pairs.empty())
     {
         state.SkipWithError("no reachable pairs");
@@ -255,7 +256,12 @@ void TraceRoutePerRoute(benchmark::State& state)
 {
     RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
     bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
-    const auto pairs = RoutePairs(20, 64);
+    const auto pairs = RoutePairs(static_cast<int32_t>(state.range(0)), 20);
+    if (pairs.empty())
+    {
+        state.SkipWithError("no reachable pairs");
+        return;
+    }
     double ratio = 0;
     int32_t reached = 0;
     for (const auto& [a, b] : pairs)
@@ -286,7 +292,12 @@ void OracleDijkstraPerRoute(benchmark::State& state)
 {
     RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
     bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
-    const auto pairs = RoutePairs(20, 64);
+    const auto pairs = RoutePairs(static_cast<int32_t>(state.range(0)), 20);
+    if (pairs.empty())
+    {
+        state.SkipWithError("no reachable pairs");
+        return;
+    }
     size_t next = 0;
     for (auto _ : state)
     {
@@ -336,7 +347,12 @@ void BoostDijkstraPerRoute(benchmark::State& state)
 {
     RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
     bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
-    const auto pairs = RoutePairs(20, 64);
+    const auto pairs = RoutePairs(static_cast<int32_t>(state.range(0)), 20);
+    if (pairs.empty())
+    {
+        state.SkipWithError("no reachable pairs");
+        return;
+    }
     const BoostGrid graph = MakeBoostGrid();
     // Both textbook searches agree on every cell's cost before either is timed.
     for (const auto& [a, b] : pairs)
