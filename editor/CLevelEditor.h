@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// The level editor's controller: the local controller while the editor runs, with the size of the map it edits.
+// The level editor's controller: the local controller while the editor runs, with the size of the map it edits. It
+// keeps the local controller's class id, so the class registry makes a plain local controller for that id and the
+// editor service makes this one.
 class CLevelEditor : public CLocalPlayer
 {
 public:

@@ -23,9 +23,10 @@ void GraphDrawFrame(int32_t keepPauseState);
 // during which frames draw only the interface; closeInterface closes the in-game interface, clearInterfaceFlag
 // clears bit 19 of the interface flags.
 void GraphSetLoadingScreen(int32_t on, CIfDialog* dialog, int32_t closeInterface, int32_t clearInterfaceFlag);
-// The loading screen's frames: the first one with the loading dialog (on 0: the loading frames end), the later ones
-// as ordinary frames; both are counted in the frame log, which the loading screen's tests read.
-void GraphDrawLoadingFrame(int32_t on, const void* dialog, int32_t loading, int32_t overLayout);
+// The loading screen's frames: the first one starts the loading screen with its dialog (GraphSetLoadingScreen; the
+// loading flag closes the in-game interface, the over-layout flag clears the interface flag), on 0 ends it; the
+// later ones are ordinary frames. Both are counted in the frame log, which the loading screen's tests read.
+void GraphDrawLoadingFrame(int32_t on, CIfDialog* dialog, int32_t loading, int32_t overLayout);
 void GraphDrawLoadingUpdate();
 struct SFrameLog
 {

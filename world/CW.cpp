@@ -19,7 +19,7 @@ std::atomic<bool> s_readingLevelObjects{false};
 
 } // namespace
 
-CW::CW(CLevelInfo* levelInfo, void*)
+CW::CW(CLevelInfo* levelInfo, void* scriptInstance)
 {
     if (levelInfo != nullptr)
         m_LevelInfo = *levelInfo;
@@ -27,7 +27,8 @@ CW::CW(CLevelInfo* levelInfo, void*)
     for (int32_t i = 0; i < SRGSSteps; ++i)
         m_anSRGS[i] = m_nSRGS * (i + 1) / SRGSSteps;
     m_weather.SetWorld(this);
-    m_script = new CAIW(this);
+    // The mission script instance (a CScriptInstance) goes to the script host, which owns it from now on.
+    m_script = new CAIW(this, static_cast<CScriptInstance*>(scriptInstance));
 }
 
 CW::~CW()

@@ -13,8 +13,14 @@
 #include "core/ResourcePath.h"
 #include "core/Translation.h"
 #include "editor/services/CEditorService.h"
+#include "graphics/services/CRenderHooks.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "world/CTerrainData.h"
 #include "world/LevelFiles.h"
+
+#include <cstring>
 
 namespace
 {
@@ -23,6 +29,42 @@ constexpr uint32_t NoResourcesOption = 0x10;
 constexpr int32_t LoadingStageTerrainRead = 2;
 constexpr uint32_t WriteCompressed = CStream::ModeWrite | 0x6000;
 const char EditorFolder[] = "Editor\\";
+
+// The level's preview picture beside its file ("NAME.bmp"): the world's overview with a black frame. Names starting
+// with '!' get none.
+void SaveLevelPicture(CW& world, const CStr& levelPath)
+{
+    constexpr int32_t ExtensionLength = 3;
+    if (levelPath.GetLength() < ExtensionLength)
+        return;
+    const CStr path = CStr(levelPath.c_str(), levelPath.GetLength() - ExtensionLength) + "bmp";
+    const char* slash = std::strrchr(path.c_str(), '\\');
+    if ((slash != nullptr ? slash[1] : path.c_str()[0]) == '!')
+        return;
+    CTexture* texture = nullptr;
+    RenderHooks().BuildTerrainOverview(&world, &texture, 1);
+    CTextureFrame* frame = texture != nullptr ? texture->GetFrame(0) : nullptr;
+    if (frame == nullptr)
+        return;
+    const int32_t width = frame->m_width;
+    const int32_t height = frame->m_height;
+    if (uint32_t* texels = frame->Lock(); texels != nullptr && frame->GetPixelWords() >= width * height)
+    {
+        for (int32_t x = 0; x < width; ++x)
+        {
+            texels[x] = 0;
+            texels[(height - 1) * width + x] = 0;
+        }
+        for (int32_t y = 0; y < height; ++y)
+        {
+            texels[y * width] = 0;
+            texels[y * width + width - 1] = 0;
+        }
+    }
+    frame->Unlock();
+    TextureSaveBitmap(texture, path);
+    TextureRelease(texture);
+}
 
 bool IsGridAligned(int32_t start, int32_t size)
 {
@@ -88,6 +130,7 @@ int32_t CW::SaveLevel(const char* name, const CGuid& level, uint32_t versionWord
     m_LevelInfo.m_guidLevel = CGuid::FromBytes(GetFileGuidBytes(path));
     m_landGuid = m_LevelInfo.m_guidLevel;
     m_bModified = 0;
+    SaveLevelPicture(*this, path);
     return 1;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class CScriptInstance;
+
 // What the front end and the network set-up hand to a game start: one word per player slot, the slots' characters,
 // computer scripts and names, the game type's script, the start flags, the mission and the parameter databases.
 struct CGameSetupInfo
@@ -42,7 +44,8 @@ struct CGameSetupInfo
     int32_t characterPositions[Slots] = {};
     void* slotScripts[Slots] = {};
     CWStr names[Slots];
-    void* gameTypeScript = nullptr;
+    // Handed to the world the start loads, which owns it from then on.
+    CScriptInstance* gameTypeScript = nullptr;
     uint32_t startFlags = 0;
     CGuid mission;
     std::vector<CGuid> parameterFiles;

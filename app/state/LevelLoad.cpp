@@ -16,6 +16,7 @@
 #include "graphics/services/CMeshService.h"
 #include "graphics/services/CRenderHooks.h"
 #include "players/CGamePlayer.h"
+#include "script/mission/CAIW.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
@@ -170,6 +171,7 @@ int32_t FindWorldPlace(int32_t width, int32_t height, CInt4& place)
     return 0;
 }
 
+// The world script (a CScriptInstance) goes to the new world; when the load fails the caller keeps it.
 int32_t CGame::LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadFlags, int32_t worldIndex,
                          int32_t keepResources)
 {
@@ -237,6 +239,7 @@ int32_t CGame::LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadF
                            place.left, place.top, worldIndex, keepResources) == 0)
     {
         Refuse(missionName, "its level file does not load");
+        world->m_script->TakeScriptInstance();
         delete world;
         if (g_nGameState != StateFrontEnd)
             SetGameState(StateFrontEnd);
@@ -248,6 +251,7 @@ int32_t CGame::LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadF
     if (AddWorld(world, worldIndex) == 0)
     {
         Refuse(missionName, "the world does not fit its slot");
+        world->m_script->TakeScriptInstance();
         delete world;
     }
     else

@@ -9,6 +9,9 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CScriptInstance.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/LevelFiles.h"
 #include "core/CSWDFileInfo.h"
@@ -135,6 +138,43 @@ CGuid ChooseNextLevel(const CGuidArray& list)
 
 } // namespace
 
+namespace
+{
+
+// The game-type script of the next level: an instance of the module with that file id (null without one), set up by
+// its command 2, that takes over the options chosen in the finished world's script for every option command both
+// have.
+CScriptInstance* CreateGameTypeScript(const CGuid& file, const CW* finished)
+{
+    constexpr int32_t CommandSetUp = 2;
+    constexpr int32_t FirstOptionCommand = 4;
+    constexpr int32_t LastOptionCommand = 24;
+    if (!file.IsSet())
+        return nullptr;
+    CCompiledScript* module = CCompiledScript::GetByFileId(file);
+    CScriptInstance* script = CScriptInstance::Create(module, nullptr);
+    CCompiledScript::Release(module);
+    if (script == nullptr)
+        return nullptr;
+    script->CallCommand0(CommandSetUp);
+    const CScriptInstance* previous = finished->m_script != nullptr ? finished->m_script->GetScriptInstance() : nullptr;
+    if (previous == nullptr)
+        return script;
+    const CCompiledScript* newModule = script->GetModule();
+    const CCompiledScript* oldModule = previous->GetModule();
+    for (int32_t command = FirstOptionCommand; command <= LastOptionCommand; ++command)
+    {
+        if (newModule->GetCommandEntry(command) == 0 || oldModule->GetCommandEntry(command) == 0)
+            continue;
+        const int32_t chosen = oldModule->GetCommandOptionIndex(command, previous->GetDataArea());
+        if (chosen >= 0 && newModule->GetCommandOptionIndex(command, script->GetDataArea()) >= 0)
+            script->CallCommand1(command, chosen);
+    }
+    return script;
+}
+
+} // namespace
+
 void CheckNextLevel()
 {
     CW* world = CGame::GetWorld(0);
@@ -154,10 +194,7 @@ void CheckNextLevel()
     const bool network = g_nGameState == GameStateNetwork;
     const CGuid gameType = CGuid::FromBytes(GetResourceFileGuid(
         network ? NetworkGameTypePattern : SingleGameTypePattern, nullptr, desc.m_sText1.c_str()));
-    // The game type's script instance comes with the script runtime's instances; the level loads without one.
-    void* script = nullptr;
-    if (gameType.IsSet())
-        RecordStubCall("CheckNextLevel game type %s", desc.m_sText1.c_str());
+    CScriptInstance* script = CreateGameTypeScript(gameType, world);
     InterfaceService().CloseInterfaceWindows(1);
 
     // Per player: -1 without a player in world 0, else whether its computer control acted.
@@ -175,6 +212,7 @@ void CheckNextLevel()
     DestroyWorlds(nullptr, 0);
     if (CGame::LoadLevel(next, script, 0, 0, 0) == 0)
     {
+        CScriptInstance::Destroy(script);
         InterfaceService().ShowGameEndMessage(network ? 0 : 1);
         return;
     }

@@ -7,13 +7,12 @@ SFrameLog& FrameLog()
     return log;
 }
 
-void GraphDrawLoadingFrame(int32_t on, const void* /*dialog*/, int32_t /*loading*/, int32_t /*overLayout*/)
+void GraphDrawLoadingFrame(int32_t on, CIfDialog* dialog, int32_t loading, int32_t overLayout)
 {
     SFrameLog& log = FrameLog();
     ++log.loadingFrames;
     log.lastOn = on;
-    if (on != 0)
-        GraphDrawFrame(0);
+    GraphSetLoadingScreen(on, dialog, loading, overLayout);
 }
 
 void GraphDrawLoadingUpdate()

@@ -5,7 +5,35 @@
 #include "core/NetTraceLog.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
+#include "script/runtime/CScriptInstance.h"
 #include "world/CW.h"
+
+CAIW::CAIW(CW* world, CScriptInstance* script) : m_world(world), m_pScript(script)
+{
+    if (script == nullptr)
+        return;
+    script->SetWord1(HostWord1);
+    script->SetObject(this);
+    script->CallEvent0(EventCreated);
+}
+
+CAIW::~CAIW()
+{
+    if (m_pScript == nullptr)
+        return;
+    m_pScript->CallCommand0(CommandDestroyed);
+    CScriptInstance::Destroy(m_pScript);
+    m_pScript = nullptr;
+}
+
+CScriptInstance* CAIW::TakeScriptInstance()
+{
+    CScriptInstance* script = m_pScript;
+    m_pScript = nullptr;
+    if (script != nullptr)
+        script->SetObject(nullptr);
+    return script;
+}
 
 void CAIW::SRFE()
 {

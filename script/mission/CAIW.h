@@ -8,18 +8,33 @@
 
 class CGeneric;
 class CPlayer;
+class CScriptInstance;
 class CW;
 
-// The world script host that runs a world's mission script. Least form: it knows its world, keeps the table of its
-// world's players, counts its steps and the pending player events it is asked to send, and records the script calls
-// it would make.
+// The world script host that runs a world's mission script. Least form: it knows its world and owns the mission
+// script instance it was made with, keeps the table of its world's players, counts its steps and the pending player
+// events it is asked to send, and records the script calls it would make.
 class CAIW : public CRefSerializable, public CScriptHandleTarget
 {
 public:
     static constexpr int32_t MaxPlayers = 16;
 
+    static constexpr int32_t HostWord1 = 0x10000;
+    static constexpr int32_t EventCreated = 20;
+    static constexpr int32_t CommandDestroyed = 3;
+
     CAIW() = default;
-    explicit CAIW(CW* world) : m_world(world) {}
+    // The host of a world with its mission script (null allowed): the script's word 1 becomes 0x10000, the host its
+    // engine object, and the script hears event 20.
+    explicit CAIW(CW* world, CScriptInstance* script = nullptr);
+    // The script hears command 3 and is destroyed.
+    ~CAIW() override;
+    CAIW(const CAIW&) = delete;
+    CAIW& operator=(const CAIW&) = delete;
+
+    CScriptInstance* GetScriptInstance() const { return m_pScript; }
+    // Hands the script back to whoever made the world (a load that failed), without command 3.
+    CScriptInstance* TakeScriptInstance();
 
     uint32_t GetClassId() const override;
     // Scripts know the object by its handle.
@@ -58,5 +73,6 @@ public:
 
 private:
     CW* m_world = nullptr;
+    CScriptInstance* m_pScript = nullptr;
     CPlayer* m_apPlayers[MaxPlayers] = {};
 };

@@ -119,6 +119,11 @@ void CScriptInstance::SetWord(int32_t index, int32_t value)
     std::memcpy(m_host + 4 * index, &value, sizeof(value));
 }
 
+void CScriptInstance::SetObject(CScriptHandleTarget* object)
+{
+    SetWord(0, static_cast<int32_t>(CScriptHandles::Global().HandleOf(object)));
+}
+
 CScriptHandleTarget* CScriptInstance::GetObject() const
 {
     return CScriptHandles::Global().Resolve(static_cast<uint32_t>(Word(0)), 0);

@@ -41,6 +41,8 @@ public:
     // runs and its answer becomes the sleep counter. 0, with the counter unchanged, when the state has no function.
     int32_t Step();
     void SetWord1(int32_t value);
+    // Makes the object (null allowed) the instance's engine object.
+    void SetObject(CScriptHandleTarget* object);
     void SetScriptSleep(int32_t count);
 
     // The command's or event's function with the data area and the arguments; 0 when the module has no such entry

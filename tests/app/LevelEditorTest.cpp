@@ -2,6 +2,7 @@
 #include "core/TService.h"
 #include "editor/CLevelEditor.h"
 #include "editor/EditorServices.h"
+#include "objects/ClassIds.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ TEST(LevelEditor, TheEditorStartsAsTheControllerOfItsEmptyMap)
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->GetMapWidth(), 96);
     EXPECT_EQ(controller->GetMapHeight(), 96);
+    // Saved games know the editor as the local controller it is.
+    EXPECT_EQ(controller->GetClassId(), ClassIds::LocalPlayer);
     EXPECT_EQ(editor.IsAltFolderSwitchOn(), 0);
     EditorAltFolderSwitch() = 1;
     EXPECT_EQ(editor.IsAltFolderSwitchOn(), 1);

@@ -5,6 +5,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "graphics/FrameRenderer.h"
+#include "graphics/frame/FrameState.h"
 #include "tests/support/TempDir.h"
 #include "ui/BackgroundLinks.h"
 
@@ -175,6 +176,16 @@ TEST_F(LoadingScreenTest, TheDialogTakesLinkedPicturesAndStyleSet83WhenTheTableH
     SetStyleSetCount(0);
     ForgetBackgroundLinks();
     CSWDFileSystem::SetInstance(nullptr);
+}
+
+TEST_F(LoadingScreenTest, TheFramesShowOnlyTheInterfaceWhileTheScreenIsUp)
+{
+    ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 0, 0), 1);
+    EXPECT_EQ(GetFrameSwitches().cursor3d, 0);
+    EXPECT_EQ(Frame().interfaceOnly, 1);
+    CLoadingScreen::Close();
+    EXPECT_EQ(GetFrameSwitches().cursor3d, 1);
+    EXPECT_EQ(Frame().interfaceOnly, 0);
 }
 
 TEST_F(LoadingScreenTest, AnotherThreadLeavesItsFrameToTheMainLoop)

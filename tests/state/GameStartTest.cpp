@@ -2,12 +2,19 @@
 #include "app/state/GameModule.h"
 #include "core/GameRandom.h"
 #include "core/ResourcePath.h"
+#include "graphics/services/CBmpCodec.h"
+#include "graphics/services/CRenderHooks.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/TraceLogCapture.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 namespace
 {
@@ -237,6 +244,47 @@ TEST_F(GameStartTest, EditorStartClosesACampaignAndMakesAnEmptyMap)
     EXPECT_EQ(CGame::GetDayPhase(), EditorDayPhase);
     EXPECT_NE(CGame::GetLocalController(), nullptr);
     EXPECT_EQ(shell.threadRunning, 1);
+}
+
+// Overviews of a world as white pictures of its size.
+class WhiteOverviewHooks : public CRenderHooks
+{
+public:
+    void BuildTerrainOverview(CW* world, CTexture** holder, int32_t) override
+    {
+        const int32_t width = world->m_rect.right - world->m_rect.left;
+        const int32_t height = world->m_rect.bottom - world->m_rect.top;
+        *holder = TextureCreate(width, height, 1, 0, nullptr, -1);
+        uint32_t* texels = (*holder)->GetFrame(0)->Lock();
+        std::fill(texels, texels + width * height, 0xFFFFFFFFu);
+        (*holder)->GetFrame(0)->Unlock();
+    }
+};
+
+TEST_F(GameStartTest, EditorLevelsGetAFramedPreviewUnlessTheirNameStartsWithABang)
+{
+    WhiteOverviewHooks overview;
+    TServiceInstall<CRenderHooks> install(&overview);
+    Mount();
+    ASSERT_EQ(CGame::StartEditor(), 1);
+    ASSERT_EQ(CGame::SaveLevel("t", TestGuid(50), 0), 1);
+    CBmpImage picture;
+    ASSERT_TRUE(CBmpCodec::Load("Editor\\Levels\\t.bmp", picture));
+    ASSERT_EQ(picture.width, 96);
+    ASSERT_EQ(picture.height, 96);
+    const auto at = [&](int32_t x, int32_t y) { return picture.pixels[static_cast<size_t>(y * 96 + x)] & 0xFFFFFFu; };
+    for (const auto& [x, y] : {std::pair{0, 0}, {95, 0}, {0, 95}, {95, 95}, {40, 0}, {0, 40}, {95, 40}, {40, 95}})
+        EXPECT_EQ(at(x, y), 0u) << x << ", " << y;
+    EXPECT_EQ(at(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(at(94, 94), 0xFFFFFFu);
+
+    // A new map's level file takes the name it is saved under.
+    ASSERT_EQ(CGame::StartEditor(), 1);
+    ASSERT_EQ(CGame::SaveLevel("!quiet", TestGuid(51), 0), 1);
+    CSWDFileInfo info;
+    EXPECT_NE(m_fs.Lookup("Editor\\Levels\\!quiet.lnd", info), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "out" / "Editor" / "Levels" / "!quiet.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "out" / "Editor" / "Levels" / "t.bmp"));
 }
 
 TEST_F(GameStartTest, EditorLevelSavedAndStartedAsASingleGame)

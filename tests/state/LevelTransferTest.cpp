@@ -3,6 +3,11 @@
 #include "app/state/LevelTransfer.h"
 #include "app/state/RecordArrays.h"
 #include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CKasAssembler.h"
+#include "script/runtime/CScriptInstance.h"
+#include "tests/script/runtime/BodyStreams.h"
 #include "tests/core/StreamTestSupport.h"
 #include "tests/state/LevelFilesFixture.h"
 
@@ -108,6 +113,94 @@ TEST_F(LevelTransferTest, FinishedLevelsGoOnInTheirSeries)
     CheckNextLevel();
     EXPECT_EQ(CGame::GetWorld(0)->m_LevelInfo.m_guidLevel, TestGuid(102));
     EXPECT_EQ(Module().nextLevelPosition, 0);
+}
+
+// A game type whose command 2 selects option 0 of command 4 and option 1 of command 5; commands 4 and 5 select the
+// option they are given (the selections are the data area's words 8 and 12); command 6 has no options and does
+// nothing.
+const char GameTypeSource[] = R"(datasize 16
+data
+o4: options var=8
+    option 1, "small", "x"
+    option 2, "medium", "x"
+    option 3, "large", "x"
+    option 0, "Size", "x"
+o5: options var=12
+    option 1, "slow", "x"
+    option 2, "fast", "x"
+    option 0, "Speed", "x"
+code
+s0: mov eax, 1
+    ret 4
+c2: mov eax, [esp+4]
+    mov ecx, 0
+    mov [eax+8], ecx
+    mov ecx, 1
+    mov [eax+12], ecx
+    ret 4
+c4: mov eax, [esp+4]
+    mov ecx, [esp+8]
+    mov [eax+8], ecx
+    ret 8
+c5: mov eax, [esp+4]
+    mov ecx, [esp+8]
+    mov [eax+12], ecx
+    ret 8
+c6: ret 8
+command 2 c2
+command 4 c4 options=o4
+command 5 c5 options=o5
+command 6 c6
+state 0 s0
+)";
+
+TEST_F(LevelTransferTest, TheNextLevelsGameTypeTakesOverTheChosenOptions)
+{
+    CCompiledScriptBody body;
+    CStr problem;
+    ASSERT_TRUE(CKasAssembler().Assemble(GameTypeSource, "test", body, &problem)) << problem.c_str();
+    AddEntry("Scripts\\GameTypes\\Single\\Skirmish.kco", TestGuid(50), 0, WriteBodyBytes(body));
+    CLevelInfo gameType;
+    gameType.m_sText1 = "Skirmish";
+    AddLevel("X", 1, 64, 64, &gameType);
+    AddLevel("X_1", 2, 64, 64, &gameType);
+    AddLand("Levels\\Border.lnd", TestGuid(104), 64, 64, 0x0600444C, {}, 32);
+    AddMission("Levels\\Border.mis", TestGuid(4), Description(TestGuid(104), 64, 64));
+    Mount();
+    Module().rpgLevelGuids = {TestGuid(1), TestGuid(2)};
+    CGame::WriteState(CGame::StateSingle);
+
+    // The finished level was played as "large", with a speed outside the list.
+    CCompiledScript* module = CCompiledScript::GetByFileId(TestGuid(50));
+    ASSERT_NE(module, nullptr);
+    CScriptInstance* played = CScriptInstance::Create(module, nullptr);
+    CCompiledScript::Release(module);
+    played->CallCommand1(4, 2);
+    played->CallCommand1(5, 7);
+    ASSERT_EQ(module->GetCommandOptionIndex(4, played->GetDataArea()), 2);
+    ASSERT_EQ(module->GetCommandOptionIndex(5, played->GetDataArea()), -1);
+    ASSERT_EQ(CGame::LoadLevel(TestGuid(2), played, 0, 0, 0), 1);
+    CW* world = CGame::GetWorld(0);
+    EXPECT_EQ(world->m_script->GetScriptInstance(), played);
+    EXPECT_EQ(played->GetWord1(), CAIW::HostWord1);
+    EXPECT_EQ(played->GetObject(), world->m_script);
+    world->m_levelName = "X";
+    world->m_bLevelFinished = 1;
+
+    CheckNextLevel();
+    world = CGame::GetWorld(0);
+    ASSERT_NE(world, nullptr);
+    const CScriptInstance* next = world->m_script->GetScriptInstance();
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, played);
+    EXPECT_EQ(next->GetModule()->GetCommandOptionIndex(4, next->GetDataArea()), 2);
+    EXPECT_EQ(next->GetModule()->GetCommandOptionIndex(5, next->GetDataArea()), 1);
+
+    // A level file that fails after its world was made hands the script back to the caller.
+    CScriptInstance* spare = CScriptInstance::Create(next->GetModule(), nullptr);
+    EXPECT_EQ(CGame::LoadLevel(TestGuid(4), spare, 0, 1, 0), 0);
+    EXPECT_EQ(spare->GetObject(), nullptr);
+    CScriptInstance::Destroy(spare);
 }
 
 TEST(RecordArrayTest, StatisticsRoundTripAndPlayerDataCopies)
