@@ -224,6 +224,15 @@ inline constexpr char CameraTransition[] = "Camera.Transition";
 inline constexpr char CameraFollow[] = "Camera.Follow";
 inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
 
+// The database checks (developers; closed to level scripts): objects of every type made, placed for the local
+// player or for every player, names translated, texture, mesh and wave files loaded.
+inline constexpr char TestObjects[] = "Test.Objects";
+inline constexpr char TestCreateObjects[] = "Test.CreateObjects";
+inline constexpr char TestCreateObjectsForAll[] = "Test.CreateObjectsForAll";
+inline constexpr char TestNames[] = "Test.Names";
+inline constexpr char TestTextures[] = "Test.Textures";
+inline constexpr char TestMeshes[] = "Test.Meshes";
+inline constexpr char TestWaves[] = "Test.Waves";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";

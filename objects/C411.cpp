@@ -46,6 +46,17 @@ uint32_t CMissile::GetClassId() const
     return ClassIds::Missile;
 }
 
+void CMissile::Init(int32_t kind, CGeneric*, int32_t flag)
+{
+    m_nKind = kind;
+    m_nFlag = flag;
+}
+
+void CMissile::SetTarget(const CShort3& point)
+{
+    m_target = point;
+}
+
 C411::~C411()
 {
     delete m_pParticleSet;

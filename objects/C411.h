@@ -83,4 +83,14 @@ class CMissile : public C411
 public:
     TARNHELVE_POOLED_CLASS(CMissile)
     uint32_t GetClassId() const override;
+    // Its least form keeps how it was started and where it aims.
+    virtual void Init(int32_t kind, CGeneric* target, int32_t flag);
+    virtual void SetTarget(const CShort3& point);
+    int32_t GetKind() const { return m_nKind; }
+    const CShort3& GetTargetPoint() const { return m_target; }
+
+private:
+    int32_t m_nKind = 0;
+    int32_t m_nFlag = 0;
+    CShort3 m_target;
 };

@@ -43,6 +43,9 @@ void SetCellHeightClass(int32_t set, int32_t x, int32_t y, int32_t height);
 // The obstacles of the object grid over the rectangle grown by a cell (within the current world) set their edge
 // bits at the level again; true when any did.
 bool ReapplyObstacleEdges(const CInt4& rect, int32_t level);
+// The units of the second object grid over the same rectangle follow the ground again (RefollowGround); true when
+// any was called.
+bool RefollowUnitsInRect(const CInt4& rect, int32_t level);
 
 // The root of the game objects that stand on the map. This declares its members and the operations it adds, with
 // their default answers; placing enters the object into the current world's object grid (which holds a reference on

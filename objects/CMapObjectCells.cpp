@@ -131,12 +131,18 @@ void SetCellHeightClass(int32_t set, int32_t x, int32_t y, int32_t height)
         SetHeightClass(CellLayers(), x, y, HeightClassOf(height));
 }
 
-bool ReapplyObstacleEdges(const CInt4& rect, int32_t level)
+namespace
+{
+
+// Calls act on the main object of every entry of a grid over the rectangle grown by a cell (within the current
+// world, its last column and row at most) that `takes` and that stands on the level: a footprint object, or a
+// single-cell object inside the grown rectangle. True when any was called.
+template <class Takes, class Act>
+bool ForObjectsAroundRect(objectgrid::BucketAccessor grid, const CInt4& rect, int32_t level, Takes takes, Act act)
 {
     CW* world = CGame::GetCurrentWorld();
     if (world == nullptr)
         return false;
-    // Grown by a cell, within the world (its last column and row at most).
     const int32_t left = std::max(rect.left - 1, world->m_rect.left);
     const int32_t top = std::max(rect.top - 1, world->m_rect.top);
     const int32_t right = std::min(rect.right + 1, world->m_rect.right - 1);
@@ -144,25 +150,41 @@ bool ReapplyObstacleEdges(const CInt4& rect, int32_t level)
     if (left > right || top > bottom)
         return false;
     bool any = false;
-    objectgrid::Walk(left >> 2, top >> 2, (right >> 2) + 1, (bottom >> 2) + 1, false,
-                     [&](CGeneric* entry)
-                     {
-                         auto* object = dynamic_cast<CMapObject*>(entry->GetMainObject());
-                         if (object == nullptr || !object->IsObstacle(1))
-                             return;
-                         CShort3 position;
-                         object->GetPositionForCell(position, object->GetPosition().GetCellX(),
-                                                    object->GetPosition().GetCellY());
-                         if (position.GetLevel() != level)
-                             return;
-                         const int32_t x = position.GetCellX();
-                         const int32_t y = position.GetCellY();
-                         if (object->IsSingleCell() != 0 && (x < left || x > right || y < top || y > bottom))
-                             return;
-                         object->ClearFootprintEdges();
-                         any = true;
-                     });
+    objectgrid::WalkGrid(grid, left >> 2, top >> 2, (right >> 2) + 1, (bottom >> 2) + 1, false,
+                         [&](CGeneric* entry)
+                         {
+                             auto* object = dynamic_cast<CMapObject*>(entry->GetMainObject());
+                             if (object == nullptr || !takes(*object))
+                                 return;
+                             CShort3 position;
+                             object->GetPositionForCell(position, object->GetPosition().GetCellX(),
+                                                        object->GetPosition().GetCellY());
+                             if (position.GetLevel() != level)
+                                 return;
+                             const int32_t x = position.GetCellX();
+                             const int32_t y = position.GetCellY();
+                             if (object->IsSingleCell() != 0 && (x < left || x > right || y < top || y > bottom))
+                                 return;
+                             act(*object);
+                             any = true;
+                         });
     return any;
+}
+
+} // namespace
+
+bool ReapplyObstacleEdges(const CInt4& rect, int32_t level)
+{
+    return ForObjectsAroundRect(
+        &GridBucket, rect, level, [](CMapObject& object) { return object.IsObstacle(1); },
+        [](CMapObject& object) { object.ClearFootprintEdges(); });
+}
+
+bool RefollowUnitsInRect(const CInt4& rect, int32_t level)
+{
+    return ForObjectsAroundRect(
+        &SecondGridBucket, rect, level, [](CMapObject&) { return true; },
+        [](CMapObject& object) { object.RefollowGround(); });
 }
 
 void CMapObject::SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading)

@@ -4,6 +4,7 @@
 // (SOURCE_DATE_EPOCH when set).
 
 #include "core/CArchiveWriter.h"
+#include "core/CLanFile.h"
 #include "core/CMemoryStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
@@ -41,6 +42,7 @@ constexpr int32_t StrArchiveTextures = 8193;
 constexpr int32_t StrArchiveInterface = 8199;
 constexpr int32_t StrArchiveMeshes = 8194;
 constexpr int32_t StrFolderMeshes = 4608;
+constexpr int32_t StrArchiveLanguage = 8197;
 
 // The camera settings the graphics start reads: set 0 for the automatic zoom option, set 1 for the manual zoom.
 const char kCameraSettingsName[] = "Interface\\Camera.dat";
@@ -279,6 +281,49 @@ CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t
     return entry;
 }
 
+// "Language\Demo.lan": the text of every name the names check asks for (research entries, object types of
+// categories of types 1, 2, 4 and 6), of the races and of the database itself, each the name without its "Dev".
+bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CParFile file;
+    std::string error;
+    if (!ParseParText(kDemoParText, file, error))
+        return false;
+    CRecordArray<CLanEntry> entries;
+    const auto add = [&entries](const std::string& prefix, const char* name)
+    {
+        if (name == nullptr)
+            return;
+        std::string text = name;
+        if (text.rfind("Dev", 0) == 0 && text.size() > 3)
+            text.erase(0, 3);
+        entries.Add(CLanEntry{CStr((prefix + name).c_str()), CWStr(std::u16string(text.begin(), text.end()).c_str())});
+    };
+    if (!file.displayName.IsEmpty())
+        entries.Add(CLanEntry{file.displayName, CWStr(u"Development data")});
+    for (int32_t i = 0; i < file.research.GetSize(); ++i)
+        add("translate", file.research[i].GetName());
+    for (int32_t c = 0; c < file.categories.GetSize(); ++c)
+    {
+        const CParCategory& category = file.categories[c];
+        const int32_t type = category.GetType();
+        for (int32_t n = 0; n < category.GetCount(); ++n)
+        {
+            const CParRecord* record = category.GetRecord(n);
+            if (type == 1 || type == 2 || type == 4 || type == 6)
+                add("translate", record->GetName());
+            else if (type == 10)
+                add("translateRace", record->GetText(0));
+        }
+    }
+    CArchiveWriter::Entry entry;
+    entry.name = "Language\\Demo.lan";
+    entry.data = StreamBytes([&entries](CStream& stream) { CLanFile::Write(stream, entries); });
+    entry.compress = true;
+    archives[StrArchiveLanguage].push_back(std::move(entry));
+    return true;
+}
+
 void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     LevelFiles::SLandHead land;
@@ -375,6 +420,8 @@ int main(int argc, char** argv)
     AddCameraSettings(contents);
     AddProfileScript(contents);
     AddDemoLevel(contents);
+    if (!AddDemoLanguage(contents))
+        return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {
         const char* name = GetResourceString(id);

@@ -12,6 +12,7 @@ namespace
 // Zero-filled at start-up, like any static of plain arrays.
 CCellLayers s_layers;
 CObjectRefList* s_grid[CCellLayers::BlockCount];
+CObjectRefList* s_secondGrid[CCellLayers::BlockCount];
 
 void ClearTints()
 {
@@ -48,12 +49,21 @@ CObjectRefList*& GridBucket(int32_t bx, int32_t by)
     return s_grid[BlockIndex(bx, by)];
 }
 
+CObjectRefList*& SecondGridBucket(int32_t bx, int32_t by)
+{
+    Lists();
+    return s_secondGrid[BlockIndex(bx, by)];
+}
+
 void FreeObjectGrid()
 {
-    for (CObjectRefList*& bucket : s_grid)
+    for (CObjectRefList** grid : {s_grid, s_secondGrid})
     {
-        delete bucket;
-        bucket = nullptr;
+        for (int32_t i = 0; i < CCellLayers::BlockCount; ++i)
+        {
+            delete grid[i];
+            grid[i] = nullptr;
+        }
     }
 }
 

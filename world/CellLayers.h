@@ -140,7 +140,11 @@ CCellLayers& CellLayers();
 
 // The object grid: one list of objects per block of 4 x 4 cells, made on the first insertion (null until then).
 CObjectRefList*& GridBucket(int32_t bx, int32_t by);
-// Deletes every bucket (releasing what they hold); the grid is all null afterwards. Called at program exit.
+// The second object grid, of the same shape: the units that follow the ground, which the level editor brings up to
+// date when the terrain changes under them.
+CObjectRefList*& SecondGridBucket(int32_t bx, int32_t by);
+// Deletes every bucket of both grids (releasing what they hold); the grids are all null afterwards. Called at program
+// exit.
 void FreeObjectGrid();
 
 // The movement regions of each level in each block of 16 x 16 cells.

@@ -6,6 +6,7 @@
 #include "world/snapshot/CObjectRefList.h"
 
 #include <cstdint>
+#include <utility>
 
 // Walks of the shared object grid. Every walk goes row by row, left to right, each bucket front to back; entries
 // whose object is no longer linked (flag bit 0 clear) are taken out of their bucket on the way and released after
@@ -22,10 +23,14 @@ inline int32_t BucketOf(uint16_t position)
 // Takes the entries of dead objects out of the bucket into `dropped`; the bucket stays allocated even when empty.
 void Prune(CObjectRefList& bucket, CRefArray& dropped);
 
-// Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid), each
-// held by an added reference during the call. With skipOwned, objects that belong to a main object are left out.
+// A grid: its bucket at a bucket position.
+using BucketAccessor = CObjectRefList*& (*)(int32_t bx, int32_t by);
+
+// Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
+// grid, each held by an added reference during the call. With skipOwned, objects that belong to a main object are
+// left out.
 template <class F>
-void Walk(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
+void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
 {
     bx0 = bx0 < 0 ? 0 : bx0;
     by0 = by0 < 0 ? 0 : by0;
@@ -37,7 +42,7 @@ void Walk(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&
     {
         for (int32_t bx = bx0; bx < bx1; ++bx)
         {
-            CObjectRefList* bucket = GridBucket(bx, by);
+            CObjectRefList* bucket = bucketAt(bx, by);
             if (bucket == nullptr)
                 continue;
             Prune(*bucket, dropped);
@@ -57,6 +62,13 @@ void Walk(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&
             }
         }
     }
+}
+
+// The same over the object grid.
+template <class F>
+void Walk(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
+{
+    WalkGrid(&GridBucket, bx0, by0, bx1, by1, skipOwned, std::forward<F>(f));
 }
 
 } // namespace objectgrid

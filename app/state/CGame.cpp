@@ -13,6 +13,7 @@
 #include "graphics/services/CMeshService.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CParamDatabase.h"
+#include "objects/DatabaseTestCommands.h"
 #include "objects/ExperienceTable.h"
 #include "objects/NetNumbers.h"
 #include "objects/UnitGlobals.h"
@@ -208,6 +209,7 @@ void RegisterGameConsoleEntries()
         RegisterConsoleVar(variable);
     }
     RegisterNetTraceConsoleEntries();
+    RegisterDatabaseTestCommands();
 }
 
 CGame::~CGame()

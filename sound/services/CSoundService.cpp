@@ -33,3 +33,12 @@ void CSoundService::WavePacksRelease() {}
 void CSoundService::StopAllSounds() {}
 
 void CSoundService::MusicFadeOut() {}
+
+void* CSoundService::WaveGet(const char*)
+{
+    return nullptr;
+}
+
+void CSoundService::PlayInterfaceSound(void*) {}
+
+void CSoundService::WaveRelease(void*) {}

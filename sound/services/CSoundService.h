@@ -46,6 +46,11 @@ public:
     virtual void WavePacksRelease();
     virtual void StopAllSounds();
     virtual void MusicFadeOut();
+    // A wave file of the wave folder by its name within it, with one more reference (null when it cannot be
+    // loaded); played as an interface sound; its reference dropped.
+    virtual void* WaveGet(const char* name);
+    virtual void PlayInterfaceSound(void* wave);
+    virtual void WaveRelease(void* wave);
 
     std::atomic<int32_t> m_voiceCalls{0};
     // Rises once per pass of the sound system over the objects; map objects stamp it to be heard once a pass.

@@ -9,6 +9,7 @@
 #include "objects/CClassRegistry.h"
 #include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CResearchStore.h"
 #include "tests/core/ArchiveTestClasses.h"
 #include "tools/partext/ParText.h"
 
@@ -27,6 +28,9 @@ category type 5
 record "FuzzThing" size 23 @0 0x1 @1 "Dev\Unit"
 record "FuzzUnit" size 92 @0 0x111 @1 "Dev\Unit"
 record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
+research grow 0
+entry "FuzzLore" race 1
+entry "FuzzCraft" race 1 prereq "FuzzLore"
 )";
 
 void SetUpGameObjects()
@@ -113,7 +117,8 @@ uint32_t Walk(CSerializable* root)
 
 } // namespace
 
-// The first byte tells how many references to read before the rest is read as an array of references.
+// The low four bits of the first byte tell how many references to read before the rest is read as an array of
+// references; with bit 7 set a player's research store is read between the two.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 20))
@@ -121,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = (SetUpGameObjects(), true);
     (void)ready;
     const int references = data[0] % 16;
+    const bool researchStore = (data[0] & 0x80) != 0;
     ++data;
     --size;
     FuzzFactory factory;
@@ -138,6 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             archive.ReadObjectRef(object);
             if (object)
                 sink = sink + Walk(object);
+        }
+        if (researchStore && archive.IsGood())
+        {
+            CResearchStore store;
+            store.Load(archive);
+            sink = sink + static_cast<uint32_t>(store.GetRace() + store.GetCompleted().GetSize() +
+                                                store.GetAvailable().GetSize() + store.GetWorldFlag(3));
+            for (int32_t i = 0; i < CResearchStore::TypeArrays; ++i)
+                sink = sink + static_cast<uint32_t>(store.GetTypeArray(i).GetSize());
         }
         CDynArray<CSerializable*, CObjectRefRule<CSerializable>> array;
         if (array.Load(archive))

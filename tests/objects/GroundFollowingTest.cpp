@@ -8,6 +8,7 @@
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
 #include "world/GroundHeight.h"
+#include "world/snapshot/CObjectRefList.h"
 
 #include <gtest/gtest.h>
 
@@ -351,4 +352,36 @@ TEST_F(GroundHeight, TheSwayMovesOnEveryOtherEightTicksAndDrawsLoggedNumbers)
     // Pulled within 16 of the ground's roll 0, then at most one step down.
     EXPECT_TRUE(d.z == 16 || d.z == 15) << int{d.z};
     EXPECT_EQ(g_drawTags, std::vector<int32_t>({SwayRandomTag}));
+}
+
+TEST_F(GroundHeight, UnitsOfTheSecondGridFollowTheChangedGround)
+{
+    FillGround([](int32_t, int32_t) { return uint16_t{1000}; });
+    CMoveable* inside = Make("Kind1");
+    CMoveable* outside = Make("Kind1");
+    CMoveable* upper = Make("Kind1");
+    const CShort3 positions[] = {CellCentreAt(10, 10), CellCentreAt(30, 30), CellCentreAt(11, 11, 0x2000)};
+    CMoveable* units[] = {inside, outside, upper};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        units[i]->SetPositionRaw(positions[i]);
+        units[i]->SetSingleCell(1);
+        units[i]->SetLinked();
+        CObjectRefList*& bucket = SecondGridBucket(positions[i].GetCellX() >> 2, positions[i].GetCellY() >> 2);
+        if (bucket == nullptr)
+            bucket = new CObjectRefList();
+        units[i]->AddRef();
+        bucket->Add(units[i]);
+    }
+    FillGround([](int32_t, int32_t) { return uint16_t{1500}; });
+    // Cells 9..12 grown by one: the unit at (10, 10) follows, the one at (30, 30) and the upper-level one do not.
+    EXPECT_TRUE(RefollowUnitsInRect(CInt4(9, 9, 12, 12), 0));
+    EXPECT_EQ(inside->GetPosition().GetUZ(), 1500);
+    EXPECT_EQ(outside->GetPosition().GetUZ(), 0);
+    EXPECT_EQ(upper->GetPosition().GetUZ(), 0x2000);
+    EXPECT_FALSE(RefollowUnitsInRect(CInt4(40, 40, 44, 44), 0));
+    // Dead entries leave the grid on the way.
+    inside->ClearLinked();
+    EXPECT_FALSE(RefollowUnitsInRect(CInt4(9, 9, 12, 12), 0));
+    EXPECT_EQ(SecondGridBucket(2, 2)->GetSize(), 1);
 }
