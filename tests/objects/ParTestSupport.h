@@ -33,7 +33,10 @@ public:
     Bytes& Text(std::string_view text)
     {
         Int(static_cast<int32_t>(text.size()));
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+        // Byte by byte: a range insert here sets off a false stringop-overflow warning in optimised builds.
+        m_bytes.reserve(m_bytes.size() + text.size());
+        for (char c : text)
+            m_bytes.push_back(static_cast<uint8_t>(c));
         return *this;
     }
     Bytes& Raw(std::initializer_list<uint8_t> bytes)
