@@ -71,6 +71,8 @@ public:
     int32_t GetNumber() const { return m_number; }
     uint16_t GetIff() const { return m_wIff; }
     uint16_t GetAllianceMask() const { return m_wAlliance; }
+    // The game player's alliance mask changed.
+    void SetAllianceMask(uint16_t mask) { m_wAlliance = mask; }
     CGamePlayer* GetGamePlayer() const { return m_pGamePlayer; }
     CW* GetWorld() const { return m_pWorld; }
     int32_t GetWorldIndex() const { return m_worldIndex; }
