@@ -3,6 +3,7 @@
 #include "ai/CAIPlayer.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/StubCalls.h"
 #include "core/CObjectArchive.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
@@ -200,6 +201,8 @@ void CGamePlayer::SwitchOffComputerControl()
 
 void CGamePlayer::TickStep(uint32_t worldStepFlags)
 {
+    // The game's tick order is traced through the recorded calls.
+    RecordStubCall("CGamePlayer::TickStep %d 0x%X", m_number, worldStepFlags);
     m_refreshPending = 0;
     const bool masked = InCampaignLevel();
     const uint32_t active = GetActiveWorldsMask();
