@@ -246,6 +246,8 @@ private:
     CInt4 ClampedRect() const;
     // The ground class of the cells within two of the rectangle.
     void UpdateGroundClass(const CInt4& rect);
+    // Dismantles the movement regions of the chunks of the rectangle on both levels.
+    void ClearRegions(const CInt4& rect);
     // Tells the minimap about a changed cell when it shows this world and this world is current.
     void DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const;
 

@@ -135,7 +135,8 @@ uint32_t CW::Unlink()
             bucket = nullptr;
         }
     }
-    // 2. The rectangle's region lists are dismantled with the movement regions.
+    // 2. The rectangle's regions leave the region graph.
+    ClearRegions(rect);
     // 3. Dug tunnels close; 4. the region layers clear.
     CCellLayers& layers = CellLayers();
     for (int32_t y = rect.top; y < rect.bottom; ++y)

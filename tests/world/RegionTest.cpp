@@ -1,0 +1,269 @@
+// Movement regions: building them per chunk and class, linking chunks, the region search and reachability.
+#include "app/state/CGame.h"
+#include "tests/support/RouteOracle.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+#include "world/route/RegionGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+using namespace route;
+
+namespace
+{
+
+constexpr uint32_t AllLinks = 0xF0;
+
+// A 64 x 64 world at (0, 0), current, over fresh layers whose cells are ground with every passage open.
+class Regions : public ::testing::Test
+{
+protected:
+    Regions()
+    {
+        ResetCellLayersForTests();
+        world = std::make_unique<CW>();
+        world->CreateEmpty(64, 64, 0, 0);
+        CGame::SetCurrentWorld(world.get());
+        for (int32_t y = 0; y < 64; ++y)
+        {
+            for (int32_t x = 0; x < 64; ++x)
+                Word(x, y) = AllLinks;
+        }
+    }
+    ~Regions() override
+    {
+        CGame::SetCurrentWorld(nullptr);
+        world.reset();
+        ResetCellLayersForTests();
+    }
+
+    static uint32_t& Word(int32_t x, int32_t y) { return CellLayers().cellWord[CellIndex(x, y)]; }
+    static bool Linked(const CPathRegion* a, const CPathRegion* b)
+    {
+        for (int32_t i = 0; i < a->GetLinkCount(); ++i)
+        {
+            if (a->GetLink(i) == b)
+                return true;
+        }
+        return false;
+    }
+    void Rebuild() { world->RebuildRegions(CInt4(0, 0, 64, 64), 0); }
+
+    std::unique_ptr<CW> world;
+};
+
+} // namespace
+
+TEST_F(Regions, LandAndWaterSplitInSliceZeroAndShareSliceOne)
+{
+    for (int32_t y = 16; y < 32; ++y)
+    {
+        for (int32_t x = 24; x < 32; ++x)
+            Word(x, y) = AllLinks | 8;
+    }
+    Rebuild();
+    const CPtrArray<CPathRegion>& list = RegionList(0, 1, 1);
+    ASSERT_EQ(list.GetSize(), 3);
+    CPathRegion* land = RegionAt(20, 20, 0, 0);
+    CPathRegion* water = RegionAt(28, 20, 0, 0);
+    CPathRegion* both = RegionAt(20, 20, 0, 1);
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(land->GetClass(), 0);
+    EXPECT_EQ(water->GetClass(), 2);
+    EXPECT_EQ(both->GetClass(), 1);
+    EXPECT_EQ(RegionAt(28, 20, 0, 1), both);
+    EXPECT_FALSE(Linked(land, water));
+    EXPECT_FALSE(Linked(water, land));
+    for (int32_t i = 0; i < land->GetLinkCount(); ++i)
+        EXPECT_EQ(land->GetLink(i)->GetClass(), 0);
+    // The representative cell is the one nearest to the chunk's centre, the bounding box the region's cells.
+    EXPECT_EQ(both->m_x, 24);
+    EXPECT_EQ(both->m_y, 24);
+    EXPECT_EQ(land->m_x0, 16);
+    EXPECT_EQ(land->m_x1, 24);
+    EXPECT_EQ(water->m_x0, 24);
+    EXPECT_EQ(water->m_y1, 32);
+    EXPECT_EQ(IsReachable(0, 1, 20, 20, 0, 28, 20, 0), 0);
+    EXPECT_EQ(IsReachable(1, 1, 20, 20, 0, 28, 20, 0), 1);
+    EXPECT_EQ(IsReachable(2, 1, 28, 20, 0, 40, 40, 0), 0);
+}
+
+TEST_F(Regions, ObstacleCellsSeedOnlyWithAnOpenPassage)
+{
+    for (int32_t y = 0; y < 16; ++y)
+    {
+        for (int32_t x = 0; x < 16; ++x)
+            Word(x, y) = 11;
+    }
+    Word(5, 5) = 4 << 12;
+    Word(5, 6) = 11;
+    Word(6, 5) = 11;
+    Word(6, 6) = 11;
+    Word(4, 6) = 11;
+    world->RebuildRegions(CInt4(0, 0, 16, 16), 0);
+    EXPECT_EQ(RegionAt(5, 5, 0, 0), nullptr);
+    Word(5, 5) |= 0x10;
+    world->RebuildRegions(CInt4(0, 0, 16, 16), 0);
+    EXPECT_NE(RegionAt(5, 5, 0, 0), nullptr);
+}
+
+TEST_F(Regions, ChunksWithAClosedBorderAreNotLinked)
+{
+    const auto closeBorder = [this](bool close)
+    {
+        for (int32_t y = 0; y < 64; ++y)
+        {
+            Word(16, y) = close ? Word(16, y) & ~0x60u : Word(16, y) | 0x60u;
+            Word(15, y) = close ? Word(15, y) & ~0x80u : Word(15, y) | 0x80u;
+        }
+    };
+    closeBorder(true);
+    Rebuild();
+    CPathRegion* a = RegionAt(8, 8, 0, 0);
+    CPathRegion* b = RegionAt(24, 8, 0, 0);
+    EXPECT_FALSE(Linked(a, b));
+    EXPECT_FALSE(Linked(b, a));
+    EXPECT_EQ(IsReachable(0, 1, 8, 8, 0, 24, 8, 0), 0);
+    closeBorder(false);
+    world->RebuildRegions(CInt4(16, 0, 32, 16), 0);
+    a = RegionAt(8, 8, 0, 0);
+    b = RegionAt(24, 8, 0, 0);
+    ASSERT_TRUE(Linked(a, b));
+    const int32_t link = a->FindLink(b);
+    EXPECT_EQ(a->GetLink(link), b);
+    // Eight straight steps of cost 4 from the centre of one chunk to the other's.
+    EXPECT_EQ(a->GetLinkWord(link), 4 * 16);
+    EXPECT_EQ(IsReachable(0, 1, 8, 8, 0, 24, 8, 0), 1);
+    // The region north-east of the rebuilt chunk keeps its diagonal link to the chunk below it.
+    world->RebuildRegions(CInt4(0, 16, 16, 32), 0);
+    CPathRegion* south = RegionAt(8, 24, 0, 0);
+    EXPECT_TRUE(Linked(south, b));
+    EXPECT_TRUE(Linked(b, south));
+    // A blocked link is not searched.
+    a->SetLinkBlocked(a->FindLink(b), 1);
+    EXPECT_NE(a->GetLinkWord(a->FindLink(b)) & CPathRegion::LinkBlocked, 0);
+    a->SetLinkBlocked(99, 1);
+    a->SetLinkBlocked(a->FindLink(b), 0);
+    EXPECT_EQ(a->GetLinkWord(a->FindLink(b)) & CPathRegion::LinkBlocked, 0);
+}
+
+TEST_F(Regions, ReachabilityExactAndWithinFiveCells)
+{
+    for (int32_t y = 30; y <= 40; ++y)
+        Word(40, y) = 11;
+    Rebuild();
+    // (40, 35) is in no region; the nearest region within five cells stands in for it.
+    EXPECT_EQ(IsReachable(0, 1, 10, 10, 0, 40, 35, 0), 0);
+    EXPECT_EQ(IsReachable(0, 0, 10, 10, 0, 40, 35, 0), 1);
+    EXPECT_EQ(IsReachable(0, 1, 10, 10, 0, 50, 50, 0), 1);
+    EXPECT_EQ(FindNearbyRegion(0, 40, 35, 0, 0), nullptr);
+    EXPECT_EQ(FindNearbyRegion(0, 40, 35, 0, 1), RegionAt(39, 34, 0, 0));
+    CRegionPath path;
+    EXPECT_EQ(GetRegionPath(10, 10, 0, 10, 10, 0, 0, 1, path), 0);
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(GetRegionPath(10, 10, 0, 50, 10, 0, 0, 1, path), 4);
+    EXPECT_EQ(path.front().Get(), RegionAt(10, 10, 0, 0));
+    EXPECT_EQ(path.back().Get(), RegionAt(50, 10, 0, 0));
+    // From the first region's centre cell along the centres, then to the goal: 16 + 16 + 11.
+    EXPECT_EQ(EstimateRouteLength(0, 1, 10, 10, 0, 50, 10, 0), 43u);
+    EXPECT_EQ(EstimateRouteLength(0, 1, 10, 10, 0, 40, 35, 0), NoPath);
+    EXPECT_EQ(EstimateRouteLength(0, 1, 10, 10, 0, 12, 14, 0), 5u);
+}
+
+TEST_F(Regions, TheSearchStampStartsAgainAfterItsLastValue)
+{
+    Rebuild();
+    CPathRegion* far = RegionAt(50, 50, 0, 0);
+    SetRegionStamp(0xFFFF);
+    far->m_stamp = 0xFFFF;
+    EXPECT_EQ(IsReachable(0, 1, 10, 10, 0, 20, 10, 0), 1);
+    EXPECT_EQ(GetRegionStamp(), 1);
+    EXPECT_EQ(far->m_stamp, 0);
+    SetRegionStamp(0);
+}
+
+TEST_F(Regions, AChunkHoldsAtMost255Regions)
+{
+    for (int32_t y = 0; y < 16; ++y)
+    {
+        for (int32_t x = 0; x < 16; ++x)
+            Word(x, y) = 0;
+    }
+    const int32_t refused = GetRegionsRefused();
+    world->RebuildRegions(CInt4(0, 0, 16, 16), 0);
+    EXPECT_EQ(RegionList(0, 0, 0).GetSize(), 255);
+    EXPECT_EQ(GetRegionsRefused(), refused + 1);
+    EXPECT_EQ(RegionAt(15, 15, 0, 0), nullptr);
+    EXPECT_NE(RegionAt(14, 15, 0, 0), nullptr);
+}
+
+TEST_F(Regions, UnlinkingTheWorldDismantlesItsRegions)
+{
+    Rebuild();
+    CRefCountedPtr<CPathRegion> held(RegionAt(10, 10, 0, 0));
+    ASSERT_GT(held->GetLinkCount(), 0);
+    world->Unlink();
+    EXPECT_FALSE(held->IsLive());
+    EXPECT_EQ(held->GetLinkCount(), 0);
+    EXPECT_EQ(RegionList(0, 0, 0).GetSize(), 0);
+    EXPECT_EQ(RegionAt(10, 10, 0, 0), nullptr);
+}
+
+TEST(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
+{
+    constexpr uint32_t Types[] = {0, 1, 7, 8, 9, 11};
+    for (uint32_t seed = 1; seed <= 200; ++seed)
+    {
+        ResetCellLayersForTests();
+        auto world = std::make_unique<CW>();
+        world->CreateEmpty(64, 64, 0, 0);
+        world->m_nBorder = 0;
+        CGame::SetCurrentWorld(world.get());
+        std::mt19937 random(seed);
+        for (int32_t y = 0; y < 64; ++y)
+        {
+            for (int32_t x = 0; x < 64; ++x)
+            {
+                uint32_t word = Types[random() % 6];
+                for (uint32_t bit = 4; bit < 8; ++bit)
+                {
+                    if (random() % 4 != 0)
+                        word |= 1u << bit;
+                }
+                if (random() % 20 == 0)
+                    word |= 4u << 12;
+                CellLayers().cellWord[CellIndex(x, y)] = word;
+            }
+        }
+        world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
+        for (int32_t movementClass = 0; movementClass < 3; ++movementClass)
+        {
+            // A start of the class's own cells (classes 0 and 2 share a slice of the region layers).
+            int32_t sx = 0;
+            int32_t sy = 0;
+            for (int32_t tries = 0; tries < 100; ++tries)
+            {
+                sx = static_cast<int32_t>(random() % 64);
+                sy = static_cast<int32_t>(random() % 64);
+                if (routeoracle::Admitted(sx, sy, 0, movementClass))
+                    break;
+            }
+            const std::vector<uint8_t> reached = routeoracle::Flood(movementClass, 0, sx, sy);
+            for (int32_t k = 0; k < 40; ++k)
+            {
+                const int32_t tx = static_cast<int32_t>(random() % 64);
+                const int32_t ty = static_cast<int32_t>(random() % 64);
+                ASSERT_EQ(IsReachable(movementClass, 1, sx, sy, 0, tx, ty, 0),
+                          reached[static_cast<size_t>(CellIndex(tx, ty))])
+                    << "seed " << seed << " class " << movementClass << " from " << sx << ", " << sy << " to " << tx
+                    << ", " << ty;
+            }
+        }
+        CGame::SetCurrentWorld(nullptr);
+    }
+    ResetCellLayersForTests();
+}

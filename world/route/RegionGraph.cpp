@@ -1,0 +1,548 @@
+#include "world/route/RegionGraph.h"
+
+#include "core/TraceLog.h"
+#include "world/CellLayers.h"
+#include "world/route/CellSearch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace route
+{
+
+namespace
+{
+
+constexpr uint32_t ClassMasks[ClassCount] = {0x00FF, 0x07FF, 0x0700};
+constexpr uint16_t TypeLinkCost[16] = {4, 5, 3, 3, 3, 3, 5, 5, 6, 6, 5, 0, 0, 0, 0, 0};
+constexpr uint32_t TunnelFloor = 0x80000;
+constexpr uint32_t PassageObject = 0x40000;
+constexpr uint32_t ObstacleOccupancy = 4;
+constexpr int32_t NearbyRadius = 5;
+constexpr uint16_t PassageLinkCost = 256;
+constexpr uint16_t NoExit = 0xFFFF;
+
+uint16_t s_stamp = 0;
+int32_t s_refused = 0;
+
+uint8_t& RegionByte(int32_t level, int32_t slice, int32_t x, int32_t y)
+{
+    return CellLayers().region[level][slice][CellIndex(x, y)];
+}
+
+uint32_t Occupancy(int32_t x, int32_t y, int32_t level)
+{
+    return (CellLayers().cellWord[CellIndex(x, y)] >> (12 + 3 * level)) & 7;
+}
+
+bool InChunk(int32_t x, int32_t y, int32_t cx, int32_t cy)
+{
+    return x >= cx * ChunkSize && x < (cx + 1) * ChunkSize && y >= cy * ChunkSize && y < (cy + 1) * ChunkSize;
+}
+
+// The depth-first fill of one region from its seed; visits directions in order and keeps the cell nearest to the
+// chunk's centre (the first of equal ones).
+void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_t cy, int32_t level, int32_t slice,
+                 uint32_t mask, uint8_t number)
+{
+    struct Frame
+    {
+        int32_t x;
+        int32_t y;
+        int32_t d;
+    };
+    const int32_t centreX = cx * ChunkSize + ChunkSize / 2;
+    const int32_t centreY = cy * ChunkSize + ChunkSize / 2;
+    int32_t best = DistanceEstimate(sx - centreX, sy - centreY);
+    std::vector<Frame> stack;
+    stack.push_back(Frame{sx, sy, 0});
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        if (frame.d == 8)
+        {
+            region.m_x0 = std::min(region.m_x0, frame.x);
+            region.m_y0 = std::min(region.m_y0, frame.y);
+            region.m_x1 = std::max(region.m_x1, frame.x + 1);
+            region.m_y1 = std::max(region.m_y1, frame.y + 1);
+            stack.pop_back();
+            continue;
+        }
+        const int32_t d = frame.d++;
+        const int32_t nx = frame.x + StepX[d];
+        const int32_t ny = frame.y + StepY[d];
+        if (!InChunk(nx, ny, cx, cy) || RegionByte(level, slice, nx, ny) != 0 ||
+            ((mask >> LevelCellType(nx, ny, level)) & 1) == 0 || !IsStepOpen(frame.x, frame.y, d, level))
+            continue;
+        const int32_t distance = DistanceEstimate(nx - centreX, ny - centreY);
+        if (distance < best)
+        {
+            best = distance;
+            region.m_x = nx;
+            region.m_y = ny;
+        }
+        RegionByte(level, slice, nx, ny) = number;
+        stack.push_back(Frame{nx, ny, 0});
+    }
+}
+
+bool HasOpenStep(int32_t x, int32_t y, int32_t level)
+{
+    for (int32_t d = 0; d < 8; ++d)
+    {
+        if (IsStepOpen(x, y, d, level))
+            return true;
+    }
+    return false;
+}
+
+// Where a passage object on the cell leads (index 0) or what leads to it (index 1 and up): 256 and the exit cell,
+// or NoExit. No passage objects exist yet, so no cell leads anywhere.
+uint16_t GetPassageExit(int32_t, int32_t&, int32_t&, int32_t&)
+{
+    return NoExit;
+}
+
+uint16_t AddCost(uint32_t a, uint32_t b)
+{
+    return static_cast<uint16_t>(std::min<uint32_t>(a + b, 0xFFFF));
+}
+
+void ClearAllStamps()
+{
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+    {
+        for (int32_t cy = 0; cy < ChunkCount; ++cy)
+        {
+            for (int32_t cx = 0; cx < ChunkCount; ++cx)
+            {
+                for (CPathRegion* region : RegionList(level, cx, cy))
+                    region->m_stamp = 0;
+            }
+        }
+    }
+}
+
+// The regions of both cells for a query; false when either is missing.
+bool QueryRegions(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1, int32_t x2,
+                  int32_t y2, int32_t level2, CPathRegion*& a, CPathRegion*& b)
+{
+    const int32_t radius = exact != 0 ? 0 : NearbyRadius;
+    a = FindNearbyRegion(movementClass, x1, y1, level1, radius);
+    b = FindNearbyRegion(movementClass, x2, y2, level2, radius);
+    return a != nullptr && b != nullptr;
+}
+
+int32_t ClampCell(int32_t v)
+{
+    return std::clamp(v, 0, CCellLayers::Size - 1);
+}
+
+int32_t ClampLevel(int32_t level)
+{
+    return std::clamp(level, 0, CCellLayers::Levels - 1);
+}
+
+} // namespace
+
+uint32_t LevelCellType(int32_t x, int32_t y, int32_t level)
+{
+    const uint32_t word = CellLayers().cellWord[CellIndex(x, y)];
+    if (level == 0)
+        return word & CCellLayers::CellTypeMask;
+    return (word & TunnelFloor) != 0 ? 0 : 15;
+}
+
+bool IsStepOpen(int32_t x, int32_t y, int32_t d, int32_t level)
+{
+    int32_t tx = x;
+    int32_t ty = y;
+    if (d == 1 || d == 6)
+        ++tx;
+    else if (d == 7)
+        --tx;
+    if (d == 2 || d == 6 || d == 7)
+        ++ty;
+    const int32_t nx = x + StepX[d];
+    const int32_t ny = y + StepY[d];
+    if (tx < 0 || ty < 0 || tx >= CCellLayers::Size || ty >= CCellLayers::Size || nx < 0 || ny < 0 ||
+        nx >= CCellLayers::Size || ny >= CCellLayers::Size)
+        return false;
+    const int32_t bit = (d & 1) + 2 * (d / 4) + 4 * level + 4;
+    return ((CellLayers().cellWord[CellIndex(tx, ty)] >> bit) & 1) != 0;
+}
+
+int32_t DistanceEstimate(int32_t dx, int32_t dy)
+{
+    dx = std::abs(dx);
+    dy = std::abs(dy);
+    return std::max(dx, dy) + std::min(dx, dy) / 2;
+}
+
+CPathRegion* RegionAt(int32_t x, int32_t y, int32_t level, int32_t slice)
+{
+    if (x < 0 || y < 0 || x >= CCellLayers::Size || y >= CCellLayers::Size)
+        return nullptr;
+    const uint8_t number = RegionByte(level, slice, x, y);
+    if (number == 0)
+        return nullptr;
+    const CPtrArray<CPathRegion>& list = RegionList(level, x / ChunkSize, y / ChunkSize);
+    return number <= list.GetSize() ? list[number - 1] : nullptr;
+}
+
+void ClearChunkRegions(int32_t cx, int32_t cy, int32_t level)
+{
+    CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+    for (int32_t i = list.GetSize() - 1; i >= 0; --i)
+        list[i]->Dismantle();
+    for (int32_t i = 0; i < list.GetSize(); ++i)
+        list[i]->Release();
+    list.RemoveAll();
+    for (int32_t slice = 0; slice < 2; ++slice)
+    {
+        for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
+        {
+            uint8_t* row = &RegionByte(level, slice, cx * ChunkSize, y);
+            std::fill(row, row + ChunkSize, 0);
+        }
+    }
+}
+
+int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
+{
+    ClearChunkRegions(cx, cy, level);
+    CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+    int32_t n = 0;
+    bool full = false;
+    for (int32_t cls = 0; cls < ClassCount && !full; ++cls)
+    {
+        const uint32_t mask = ClassMasks[cls];
+        const int32_t slice = cls & 1;
+        for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize && !full; ++y)
+        {
+            for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)
+            {
+                if (RegionByte(level, slice, x, y) != 0 || ((mask >> LevelCellType(x, y, level)) & 1) == 0)
+                    continue;
+                if (Occupancy(x, y, level) == ObstacleOccupancy && !HasOpenStep(x, y, level))
+                    continue;
+                if (n == MaxRegionsPerChunk)
+                {
+                    ++s_refused;
+                    TraceLog("BuildChunkRegions: chunk (%d, %d) of level %d holds more than %d regions; the rest of "
+                             "its cells stay without a region\n",
+                             cx, cy, level, MaxRegionsPerChunk);
+                    full = true;
+                    break;
+                }
+                ++n;
+                RegionByte(level, slice, x, y) = static_cast<uint8_t>(n);
+                auto* region = new CPathRegion;
+                region->m_x = x;
+                region->m_y = y;
+                region->m_x0 = x;
+                region->m_y0 = y;
+                region->m_x1 = x + 1;
+                region->m_y1 = y + 1;
+                region->m_flags = static_cast<uint8_t>(CPathRegion::FlagLive | cls << CPathRegion::ClassShift | level);
+                FloodRegion(*region, x, y, cx, cy, level, slice, mask, static_cast<uint8_t>(n));
+                list.Add(region);
+            }
+        }
+    }
+    return 1;
+}
+
+uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice, int32_t rNumber,
+                        int32_t sNumber)
+{
+    uint16_t* scratch = CellLayers().routeScratch;
+    CCellHeap& heap = SearchHeap();
+    heap.Clear();
+    const int32_t rcx = rx / ChunkSize;
+    const int32_t rcy = ry / ChunkSize;
+    const int32_t scx = sx / ChunkSize;
+    const int32_t scy = sy / ChunkSize;
+    scratch[CellIndex(sx, sy)] = 0;
+    heap.Push(sx, sy, 0);
+    while (!heap.IsEmpty())
+    {
+        const SHeapEntry entry = heap.Pop();
+        const int32_t x = entry.x;
+        const int32_t y = entry.y;
+        const uint16_t cost = scratch[CellIndex(x, y)];
+        for (int32_t d = 0; d < 8; ++d)
+        {
+            const int32_t nx = x + StepX[d];
+            const int32_t ny = y + StepY[d];
+            if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size ||
+                scratch[CellIndex(nx, ny)] != ScratchOpen)
+                continue;
+            const uint8_t number = RegionByte(level, slice, nx, ny);
+            const bool inR = InChunk(nx, ny, rcx, rcy) && number == rNumber;
+            const bool inS = InChunk(nx, ny, scx, scy) && number == sNumber;
+            if ((!inR && !inS) || !IsStepOpen(x, y, d, level))
+                continue;
+            const uint16_t next = AddCost(cost, TypeLinkCost[LevelCellType(nx, ny, level)]);
+            scratch[CellIndex(nx, ny)] = next;
+            heap.Push(nx, ny, next);
+            if (nx == rx && ny == ry)
+                return next;
+        }
+    }
+    return 0;
+}
+
+void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level)
+{
+    const CPtrArray<CPathRegion>& a = RegionList(level, ax, ay);
+    const CPtrArray<CPathRegion>& b = RegionList(level, bx, by);
+    for (int32_t i = 0; i < a.GetSize(); ++i)
+    {
+        CPathRegion* r = a[i];
+        for (int32_t j = 0; j < b.GetSize(); ++j)
+        {
+            CPathRegion* s = b[j];
+            // Regions of other classes, or whose boxes do not touch, cannot connect: no search is needed.
+            if (r->GetClass() != s->GetClass() || r->m_x0 > s->m_x1 || s->m_x0 > r->m_x1 || r->m_y0 > s->m_y1 ||
+                s->m_y0 > r->m_y1)
+                continue;
+            PrepareSearchWindow(r, s, nullptr);
+            const uint32_t cost = RegionLinkCost(r->m_x, r->m_y, s->m_x, s->m_y, level, r->GetSlice(), i + 1, j + 1);
+            if (cost == 0)
+                continue;
+            const auto word = static_cast<uint16_t>(std::min<uint32_t>(cost, CPathRegion::LinkCostMask));
+            r->AddLink(s, word);
+            s->AddLink(r, word);
+        }
+    }
+}
+
+void LinkPassageRegions(int32_t cx, int32_t cy, int32_t level)
+{
+    for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
+    {
+        for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)
+        {
+            if ((CellLayers().cellWord[CellIndex(x, y)] & PassageObject) == 0)
+                continue;
+            for (int32_t index = 0;; ++index)
+            {
+                int32_t ex = x;
+                int32_t ey = y;
+                int32_t el = level;
+                if (GetPassageExit(index, ex, ey, el) == NoExit)
+                    break;
+                for (int32_t slice = 0; slice < 2; ++slice)
+                {
+                    CPathRegion* a = RegionAt(x, y, level, slice);
+                    CPathRegion* b = RegionAt(ex, ey, ClampLevel(el), slice);
+                    if (a == nullptr || b == nullptr || a == b)
+                        continue;
+                    const uint16_t forward = PassageLinkCost | CPathRegion::LinkPassage;
+                    const uint16_t backward = forward | CPathRegion::LinkBlocked;
+                    a->AddLink(b, index == 0 ? forward : backward);
+                    b->AddLink(a, index == 0 ? backward : forward);
+                }
+            }
+        }
+    }
+}
+
+uint16_t GetRegionStamp()
+{
+    return s_stamp;
+}
+
+void SetRegionStamp(uint16_t stamp)
+{
+    s_stamp = stamp;
+}
+
+uint32_t SearchRegionGraph(CPathRegion* start, CPathRegion* goal)
+{
+    if (s_stamp == 0xFFFF)
+    {
+        ClearAllStamps();
+        s_stamp = 1;
+    }
+    else
+    {
+        ++s_stamp;
+    }
+    static std::vector<CPathRegion*> open;
+    open.clear();
+    start->m_cost = 0;
+    start->m_stamp = s_stamp;
+    open.push_back(start);
+    bool found = false;
+    uint16_t goalCost = 0xFFFF;
+    const auto position = [](uint16_t cost)
+    {
+        return std::lower_bound(open.begin(), open.end(), cost,
+                                [](const CPathRegion* r, uint16_t c) { return r->m_cost < c; });
+    };
+    while (!open.empty())
+    {
+        CPathRegion* p = open.front();
+        const uint16_t c = p->m_cost;
+        if (found && goalCost < c)
+            break;
+        open.erase(open.begin());
+        for (int32_t i = 0; i < p->GetLinkCount(); ++i)
+        {
+            const uint16_t word = p->GetLinkWord(i);
+            if ((word & CPathRegion::LinkBlocked) != 0)
+                continue;
+            CPathRegion* n = p->GetLink(i);
+            const uint16_t e = AddCost(c, word & CPathRegion::LinkCostMask);
+            if (n->m_stamp == s_stamp)
+            {
+                if (e >= n->m_cost)
+                    continue;
+                const auto at = std::find(open.begin(), open.end(), n);
+                if (at != open.end())
+                    open.erase(at);
+            }
+            n->m_stamp = s_stamp;
+            n->m_cost = e;
+            open.insert(position(e), n);
+            if (n == goal)
+            {
+                found = true;
+                goalCost = e;
+            }
+        }
+    }
+    return found ? goalCost : 0;
+}
+
+void BuildRegionPath(CPathRegion* start, CPathRegion* reached, CRegionPath& path, uint32_t& bits)
+{
+    const size_t end = path.size();
+    path.emplace_back(reached);
+    bits = 0;
+    CPathRegion* current = reached;
+    while (current != start)
+    {
+        CPathRegion* previous = nullptr;
+        for (int32_t i = 0; i < current->GetLinkCount(); ++i)
+        {
+            CPathRegion* q = current->GetLink(i);
+            const uint16_t word = current->GetLinkWord(i);
+            if (q->m_stamp == s_stamp && AddCost(q->m_cost, word & CPathRegion::LinkCostMask) == current->m_cost)
+            {
+                previous = q;
+                bits = bits * 2 + ((word & CPathRegion::LinkPassage) != 0 ? 1 : 0);
+                break;
+            }
+        }
+        if (previous == nullptr)
+            break;
+        path.insert(path.begin() + static_cast<std::ptrdiff_t>(end), CRefCountedPtr<CPathRegion>(previous));
+        current = previous;
+    }
+}
+
+CPathRegion* FindNearbyRegion(int32_t movementClass, int32_t x, int32_t y, int32_t level, int32_t radius)
+{
+    const int32_t slice = movementClass & 1;
+    level = ClampLevel(level);
+    if (CPathRegion* here = RegionAt(x, y, level, slice))
+        return here;
+    for (int32_t r = 1; r <= radius; ++r)
+    {
+        const int32_t left = ClampCell(x - r);
+        const int32_t right = ClampCell(x + r);
+        const int32_t top = ClampCell(y - r);
+        const int32_t bottom = ClampCell(y + r);
+        for (int32_t cx = left; cx <= right; ++cx)
+        {
+            if (CPathRegion* found = RegionAt(cx, top, level, slice))
+                return found;
+        }
+        for (int32_t cx = left; cx <= right; ++cx)
+        {
+            if (CPathRegion* found = RegionAt(cx, bottom, level, slice))
+                return found;
+        }
+        for (int32_t cy = ClampCell(y - r + 1); cy <= ClampCell(y + r - 1); ++cy)
+        {
+            if (CPathRegion* found = RegionAt(left, cy, level, slice))
+                return found;
+        }
+        for (int32_t cy = ClampCell(y - r + 1); cy <= ClampCell(y + r - 1); ++cy)
+        {
+            if (CPathRegion* found = RegionAt(right, cy, level, slice))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+int32_t GetRegionPath(int32_t x1, int32_t y1, int32_t level1, int32_t x2, int32_t y2, int32_t level2,
+                      int32_t movementClass, int32_t exact, CRegionPath& path)
+{
+    if (x1 == x2 && y1 == y2 && level1 == level2)
+    {
+        path.clear();
+        return 0;
+    }
+    CPathRegion* a = nullptr;
+    CPathRegion* b = nullptr;
+    if (!QueryRegions(movementClass, exact, x1, y1, level1, x2, y2, level2, a, b))
+        return -1;
+    if (a == b)
+    {
+        path.emplace_back(a);
+        return static_cast<int32_t>(path.size());
+    }
+    if (SearchRegionGraph(a, b) == 0)
+        return -1;
+    uint32_t bits = 0;
+    BuildRegionPath(a, b, path, bits);
+    return static_cast<int32_t>(path.size());
+}
+
+int32_t IsReachable(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1, int32_t x2,
+                    int32_t y2, int32_t level2)
+{
+    CPathRegion* a = nullptr;
+    CPathRegion* b = nullptr;
+    if (!QueryRegions(movementClass, exact, x1, y1, level1, x2, y2, level2, a, b))
+        return 0;
+    if (a == b)
+        return 1;
+    return SearchRegionGraph(a, b) != 0 ? 1 : 0;
+}
+
+uint32_t EstimateRouteLength(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1,
+                             int32_t x2, int32_t y2, int32_t level2)
+{
+    static CRegionPath path;
+    path.clear();
+    const int32_t count = GetRegionPath(x1, y1, level1, x2, y2, level2, movementClass, exact, path);
+    uint32_t length = 0;
+    if (count < 0)
+        length = NoPath;
+    else if (count <= 2)
+        length = static_cast<uint32_t>(DistanceEstimate(x2 - x1, y2 - y1));
+    else
+    {
+        for (int32_t i = 0; i + 2 < count; ++i)
+            length += static_cast<uint32_t>(
+                DistanceEstimate(path[i + 1]->m_x - path[i]->m_x, path[i + 1]->m_y - path[i]->m_y));
+        const CPathRegion* last = path[static_cast<size_t>(count - 2)].Get();
+        length += static_cast<uint32_t>(DistanceEstimate(x2 - last->m_x, y2 - last->m_y));
+    }
+    path.clear();
+    return length;
+}
+
+int32_t GetRegionsRefused()
+{
+    return s_refused;
+}
+
+} // namespace route
