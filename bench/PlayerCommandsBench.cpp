@@ -1,8 +1,8 @@
 // A side's command queue: ExecuteCommands draining 50 queued unit commands, each for a selection of 100 units, next
-// to the same 5,000 SetCommand calls made directly. The drain's time (QueueAndDrain less QueueOnly) against the direct
-// calls is the queue's share: numbering, handing the entries over with their references, the all-accept test and
-// routing. The units keep the command they were given (one
-// reference), as a unit's current command does.
+// to the same 5,000 calls of the units' command entry made directly (acknowledgement, list handling, the class's own
+// handling). The drain's time (QueueAndDrain less QueueOnly) against the direct calls is the queue's share:
+// numbering, handing the entries over with their references, the all-accept test and routing. The units keep the
+// command they were given (one reference), as a unit's current command does.
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "players/CGamePlayer.h"
@@ -29,10 +29,11 @@ public:
         SetPlayer(owner);
     }
     ~BenchUnit() override { Keep(nullptr); }
-    int32_t SetCommand(CCommand* command, int32_t, int32_t allAccept, int32_t) override
+    // The class's own handling: the unit keeps the command it was given.
+    using CActive::SetCommand;
+    int32_t SetCommand(CCommand* command) override
     {
         Keep(command);
-        m_allAccept = allAccept;
         return 1;
     }
     void Keep(CCommand* command)
@@ -46,7 +47,6 @@ public:
 
 private:
     CCommand* m_pCurrent = nullptr;
-    int32_t m_allAccept = 0;
 };
 
 // A side in a world with its selection of units and the commands it gives them.

@@ -9,6 +9,8 @@ CActive::CActive() = default;
 
 CActive::~CActive()
 {
+    ClearCommandList();
+    SetCurrentCommand(nullptr);
     ReleaseEquipment();
 }
 
@@ -26,6 +28,8 @@ uint32_t CActive::Unlink()
 void CActive::ReleaseHeld(int32_t mode)
 {
     ReleaseEquipment();
+    SetCurrentCommand(nullptr);
+    ClearCommandList();
     CMapObject::ReleaseHeld(mode);
 }
 
@@ -77,16 +81,6 @@ CGeneric* CActive::AddEquipmentOfType(int32_t typeId, int32_t, int32_t, int32_t,
     m_equipment.Add(item);
     item->PickVariant();
     return item;
-}
-
-int32_t CActive::SetCommand(CCommand*, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CActive::AcceptsCommand()
-{
-    return 1;
 }
 
 bool CActive::IsDefaultEquipment(int32_t typeId) const

@@ -33,12 +33,64 @@ public:
     virtual CGeneric* AddEquipmentOfType(int32_t typeId, int32_t unused1, int32_t unused2, int32_t unused3,
                                          int32_t unused4);
 
-    // The command entry: acknowledge 1 plays the acknowledgement voice (chosen with allAccept), replaceMove 1 replaces
-    // a move still waiting at the end of the list; the command runs at once or joins the object's list, which then
-    // holds its own reference. Answers 1 when the object took the command.
+    // Command flag bits.
+    static constexpr uint32_t ComRecord = 0x1;
+    static constexpr uint32_t ComQuickRecord = 0x2;
+    static constexpr uint32_t ComListRunning = 0x4;
+    static constexpr uint32_t ComRepeat = 0x8;
+    // List index values: no entry runs; the list starts with its first entry at the next advance.
+    static constexpr int32_t NoListIndex = -1;
+    static constexpr int32_t ListStartsNext = -2;
+    static constexpr uint8_t NoVoice = 255;
+    // A pending voice older than this many ticks is dropped when collected.
+    static constexpr uint32_t PendingVoiceTicks = 30;
+    // Voice kinds the object speaks itself.
+    enum : int32_t
+    {
+        VoiceSelected = 0,
+        VoiceSelectedConfined = 1,
+        VoiceAcknowledgedConfined = 2,
+        VoiceAcknowledged = 3,
+        VoiceAttackAcknowledged = 4,
+    };
+    // The voice kind that acknowledges a command (-1: none), and how a voice kind plays: 0 at once, 1 only while
+    // selected, 2 left pending for the sound step.
+    static int32_t AcknowledgeVoice(int32_t command);
+    static int32_t VoiceMode(int32_t kind);
+
+    // The command entry (every command an object gets comes through it): the recording commands switch the modes of
+    // the command list; the others are acknowledged by voice (acknowledge; allAccept: also while confined), run at
+    // once through the class form, or are recorded into the list (replaceMove: a move waiting at the list's end is
+    // replaced). Answers 1 when the command was taken, 0 for a number active objects do not take.
     virtual int32_t SetCommand(CCommand* command, int32_t acknowledge, int32_t allAccept, int32_t replaceMove);
-    // Whether the object takes commands now; a side gives a group's command with allAccept 0 when one refuses.
+    // The class's own handling of a command; the object's own answers 0.
+    virtual int32_t SetCommand(CCommand* command);
+    // The commands that bypass recording; the object's own form hands them to the class form.
+    virtual int32_t ExecuteImmediateCommand(CCommand* command);
+    // Non-zero when the first command of a newly started list must wait for the next advance.
+    virtual int32_t DefersListStart();
+    // The current command has ended (keep 0: with repeat on, it leaves the list): the list's next entry follows.
+    virtual void AdvanceCommandQueue(CCommand* finished, int32_t keep);
+    // Whether the object takes commands only confined; a side gives a group's command with allAccept 1 when every
+    // unit answers 1.
     virtual int32_t AcceptsCommand();
+
+    // Voices: played for the local player by the owner (kind -1: none); a voice of mode 2 is left pending instead.
+    // Answers 2 when it was left pending.
+    virtual int32_t PlayVoice(int32_t kind);
+    virtual int32_t PlayVoiceAt(int32_t kind, const CShort3& position);
+    virtual void SetSelected(int32_t selected, int32_t withVoice);
+    virtual int32_t IsSelected();
+    void SetPendingVoice(int32_t kind);
+    // The pending voice kind, cleared; -1 when none, when it is too old or when the owner's pacing refuses it.
+    int32_t TakePendingVoice();
+
+    CCommand* GetCurrentCommand() const { return m_pCommand; }
+    uint32_t GetCommandFlags() const { return m_dwComFlags; }
+    const CPtrArray<CCommand>& GetCommandList() const { return m_aCommands; }
+    int32_t GetCommandIndex() const { return m_nComIndex; }
+    uint8_t GetPendingVoice() const { return m_byPendingVoice; }
+    uint32_t GetPendingVoiceTick() const { return m_dwPendingVoiceTick; }
 
     // Whether a type is one of the unit type's default equipment types.
     bool IsDefaultEquipment(int32_t typeId) const;
@@ -66,8 +118,18 @@ public:
     int32_t GetExperienceLevel() const { return m_experienceLevel; }
     int32_t GetExperiencePoints() const { return m_experiencePoints; }
 
+protected:
+    // Makes the command current (one reference; the old current one is released).
+    void SetCurrentCommand(CCommand* command);
+    // Releases every entry of the command list and frees it.
+    void ClearCommandList();
+
 private:
     void ReleaseEquipment();
+    // Appends the command to the list, or replaces a move at its end (replaceMove); 1 when it replaced.
+    int32_t RecordCommand(CCommand* command, int32_t replaceMove);
+    // Plays a voice, positioned or not.
+    int32_t Speak(int32_t kind, const CShort3* position);
 
     // The column of the experience table for this unit's class: 1 harvesters, 2 builders, 0 the others.
     int32_t ExperienceColumn() const;
@@ -79,6 +141,13 @@ private:
     uint8_t m_counters[2] = {};
     int32_t m_experienceLevel = 0;
     int32_t m_experiencePoints = 0;
+
+    CCommand* m_pCommand = nullptr;
+    uint32_t m_dwComFlags = 0;
+    CPtrArray<CCommand> m_aCommands;
+    int32_t m_nComIndex = NoListIndex;
+    uint8_t m_byPendingVoice = NoVoice;
+    uint32_t m_dwPendingVoiceTick = 0;
 };
 
 // Active objects without further behaviour of their own yet.

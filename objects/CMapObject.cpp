@@ -479,4 +479,9 @@ bool CMapObject::IsExcludedFromLookups()
     return false;
 }
 
+int32_t CMapObject::IsConfined()
+{
+    return 0;
+}
+
 void CMapObject::MarkCellForPassive() {}

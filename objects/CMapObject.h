@@ -130,6 +130,8 @@ public:
     virtual void SetExtraByte(uint8_t value);
     virtual void OnDamaged();
     virtual bool IsExcludedFromLookups();
+    // Whether the object is confined (held where it stands); moving units answer their own state.
+    virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
     virtual bool OccupiesCell(int32_t x, int32_t y, int32_t level);
 
@@ -154,6 +156,11 @@ public:
     void NearestFootprintCell(int32_t x, int32_t y, int32_t& outX, int32_t& outY) const;
     void NearestFootprintPoint(const CShort3& position, CShort3& out) const;
     int32_t DistanceToCell(int32_t x, int32_t y, int32_t level) const;
+
+    // Follows the ground again at the own position (GroundFollowing.h) unless the movement kind is 0.
+    void RefollowGround();
+    // The height the object would stand at in the centre of a cell (2048 with upper set).
+    int32_t GetCellHeight(int32_t x, int32_t y, int32_t upper);
 
     // The explosion's cell-flag update of the world's cell layers.
     void MarkCellForPassive();

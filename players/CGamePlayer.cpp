@@ -7,6 +7,7 @@
 #include "core/CObjectArchive.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
+#include "core/NetTraceLog.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "objects/CGeneric.h"
@@ -167,6 +168,7 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t sideColor, int32_t race, int32_t
         m_name.Empty();
     ResetRelations();
     m_race = race;
+    m_research.Init(this, race);
     CoverWorldArea(nullptr);
     for (int32_t slot = 0; slot < MaxWorlds; ++slot)
     {
@@ -274,6 +276,7 @@ int32_t CGamePlayer::WorldAdded(CW* world, int32_t slot)
         m_players[slot]->Release();
     m_players[slot] = new CPlayer();
     m_players[slot]->SetGamePlayer(this);
+    m_research.SetWorldFlag(slot);
     return m_players[slot]->SetWorld(world);
 }
 
@@ -285,6 +288,7 @@ void CGamePlayer::WorldRemoved(CW* world, int32_t keep)
         if (m_players[i] != nullptr && m_players[i]->GetWorld() == world)
             slot = i;
     }
+    m_research.ClearWorldFlags(slot);
     if (g_bTalkSceneWorld == 0 && m_number != KeptSideA && g_bRPGGame == 0)
     {
         // Alliances end with the world: every ally turns against the side and the side against everybody but the
@@ -341,6 +345,29 @@ void CGamePlayer::Shutdown()
             player->Release();
         player = nullptr;
     }
+}
+
+void CGamePlayer::AddResearch(int32_t researchId)
+{
+    NetTraceLog4("CGamePlayer::AddResearch: resID=0x%X, iffNum=%d, tick=%d\n", researchId, m_number,
+                 static_cast<int32_t>(g_nGameTick.load()));
+    m_research.AddResearch(researchId);
+    for (CPlayer* player : m_players)
+    {
+        if (player != nullptr)
+            player->OnResearchChanged();
+    }
+}
+
+int32_t CGamePlayer::CopyResearchFrom(const CGamePlayer& other)
+{
+    const int32_t race = m_research.CopyFrom(other);
+    for (CPlayer* player : m_players)
+    {
+        if (player != nullptr)
+            player->OnResearchChanged();
+    }
+    return race;
 }
 
 CPlayer* CGamePlayer::GetPlayer(int32_t worldIndex) const
@@ -532,7 +559,7 @@ int CGamePlayer::Save(CStream& stream)
     stream.WriteInt(m_control).WriteInt(m_keep).WriteInt(m_input);
     for (CPlayer* player : m_players)
         WriteRef(stream, player);
-    // The research record follows here once the side keeps one.
+    m_research.Save(stream);
     WriteRef(stream, m_pScriptHandle);
     stream.WriteInt(m_refreshPending).WriteUShort(m_offersMade).WriteUShort(m_offersAsked).WriteUShort(
         m_offersReceived);
@@ -579,6 +606,7 @@ int CGamePlayer::Load(CStream& stream)
             player->Release();
         player = read;
     }
+    m_research.Load(stream);
     C1002* handle = nullptr;
     ReadRef(stream, handle);
     if (handle != nullptr)

@@ -6,6 +6,7 @@
 #include "objects/CRPGCharacterData.h"
 #include "players/GamePlayerStores.h"
 #include "players/PlayerObjectList.h"
+#include "objects/CResearchStore.h"
 
 #include <cstdint>
 
@@ -75,7 +76,14 @@ public:
     // The computer control of the side's CPlayer in world 0 stops acting.
     void SwitchOffComputerControl();
 
-    // The side in world slot 0..3, or null.
+    // Completes a research entry for the side (traced with the player and tick) and tells its players.
+    void AddResearch(int32_t researchId);
+    // The research state of another game player of the same race becomes this one's; answers the other's race.
+    int32_t CopyResearchFrom(const CGamePlayer& other);
+    CResearchStore& GetResearchStore() { return m_research; }
+    const CResearchStore& GetResearchStore() const { return m_research; }
+
+    // The player in world slot 0..3, or null.
     CPlayer* GetPlayer(int32_t worldIndex) const;
     // True when the side has a CPlayer in a world other than this one.
     bool HasPlayerOutside(const CW* world) const;
@@ -128,6 +136,8 @@ public:
     int32_t m_input = 0;
     // Not 0: the side gets a CPlayer in every world of a campaign and stays when its last world goes.
     int32_t m_keep = 0;
+    // 0: the objects of the player speak no voices.
+    int32_t m_voicesEnabled = 1;
     CWStr m_name;
     uint8_t m_banner[16] = {};
     uint16_t m_allies = 0;
@@ -170,4 +180,5 @@ private:
     TPlayerTable<int32_t, CInt32Rule<int32_t>> m_aScriptData;
     TPlayerObjectList<CGeneric> m_aScriptUnits;
     TPlayerTable<int32_t, CInt32Rule<int32_t>> m_aScriptUnitKeep;
+    CResearchStore m_research;
 };

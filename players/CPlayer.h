@@ -107,6 +107,8 @@ public:
     // Another world of the side goes: the side's objects drop what lives there, queued commands aimed at it go, and
     // its units leave the other queued commands.
     virtual void OnWorldRemoved(CW* world);
+    // The side's research changed (completed research, or the state of another side copied).
+    virtual void OnResearchChanged() {}
 
     // Queues a command for the objects of the caller's list (unlinked ones are removed from that list on the way);
     // a null holder or list gives an empty unit list.
@@ -158,6 +160,12 @@ public:
     // Switches a side-level command on or off; commands are on until switched off.
     void EnableCommand(int32_t command, int32_t enable);
     int32_t IsCommandEnabled(int32_t command) const { return m_aDisabledCommands.FindExact(command) < 0 ? 1 : 0; }
+
+    // Plays an object's voice for the local player (position null: not positioned). The pacing by kind comes with
+    // the notices; until then every voice plays.
+    void PlayUnitVoice(CGeneric* object, CSoundSet* set, int32_t kind, int32_t wounded, const CShort3* position);
+    // Whether a pending voice of the object may play now.
+    int32_t AcceptsPendingVoice(CGeneric* object, int32_t kind);
     // The most objects of a type the side may have (-1: no limit).
     void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
     int32_t GetMaxCountLimitForObject(int32_t typeId) const;

@@ -42,6 +42,7 @@ public:
     int Load(CStream& stream) override { return CRefObject::Load(stream); }
     int Save(CStream& stream) override { return CRefObject::Save(stream); }
     int32_t AcceptsCommand() override { return accepts; }
+    using CActive::SetCommand;
     int32_t SetCommand(CCommand* command, int32_t acknowledge, int32_t allAccept, int32_t replaceMove) override
     {
         received.push_back({command->m_nCom, allAccept, acknowledge, replaceMove});
