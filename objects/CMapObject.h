@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CInt4.h"
 #include "core/CSortedArray.h"
 #include "objects/CGeneric.h"
@@ -130,6 +131,12 @@ public:
     virtual void SetExtraByte(uint8_t value);
     virtual void OnDamaged();
     virtual bool IsExcludedFromLookups();
+    // Passages: the object this one leads to (null), the objects that lead to this one (the list emptied), and
+    // where a unit arrives at the object (entrance) and leaves it (exit): the object's own position and direction.
+    virtual CMapObject* GetLinkedObject();
+    virtual void GetLinkingObjects(CRefArray& list);
+    virtual void GetAimPoint(CShort3& position, CByte3& direction);
+    virtual void GetExitPoint(CShort3& position, CByte3& direction);
     // Whether the object is confined (held where it stands); moving units answer their own state.
     virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
