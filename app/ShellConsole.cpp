@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "app/CMainWnd.h"
+#include "app/DemoScene.h"
 #include "app/ShellState.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
@@ -22,6 +23,11 @@ int32_t EmptyGameCommand()
     return EnterEmptyGame();
 }
 
+int32_t DemoSceneCommand()
+{
+    return EnterDemoScene();
+}
+
 int32_t StartMissionCommand(const char* name)
 {
     return StartMissionByName(name);
@@ -39,6 +45,11 @@ void RegisterShellConsoleEntries()
     empty.InitCommandRetInt(ConsoleNames::GameEmpty, EmptyGameCommand)
         .SetHelp("Runs a single game with no worlds and no players.");
     RegisterConsoleVar(empty);
+
+    CConsoleVar demo;
+    demo.InitCommandRetInt(ConsoleNames::GameDemoScene, DemoSceneCommand)
+        .SetHelp("Runs a single game on the fixed demo scene: the demo world's terrain under one view.");
+    RegisterConsoleVar(demo);
 
     CConsoleVar mission;
     mission.InitCommandRetIntStr(ConsoleNames::GameStartMission, StartMissionCommand)

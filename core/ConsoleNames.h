@@ -15,6 +15,8 @@ inline constexpr char DebugQuiet[] = "Debug.Quiet";
 // The shell's fixed commands (scripts and checks rely on them).
 inline constexpr char GameQuit[] = "Game.Quit";
 inline constexpr char GameEmpty[] = "Game.Empty";
+// A single game on the fixed demo scene: the demo world's terrain under one view over the whole screen.
+inline constexpr char GameDemoScene[] = "Game.DemoScene";
 // Starts a single game on the mission "Levels\NAME.mis" with one local human in slot 0.
 inline constexpr char GameStartMission[] = "Game.StartMission";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".

@@ -18,3 +18,8 @@ int32_t CExplosionSequence::Start(int32_t typeId, CW* world, const CShort3& posi
     m_nValue = value;
     return 1;
 }
+
+int32_t CExplosionSequence::Step()
+{
+    return 0;
+}

@@ -20,6 +20,9 @@ public:
     // Starts the sequence of a type in a world (null: the current world) at a position with angles and a value
     // (the players who may see it). Answers 1.
     virtual int32_t Start(int32_t typeId, CW* world, const CShort3& position, const CByte3& angles, int32_t value);
+    // One tick of the sequence: 0 once it has finished (its world's list then lets it go). The least form has no
+    // stages and finishes at once.
+    virtual int32_t Step();
 
     int32_t GetTypeId() const { return m_nTypeId; }
     CW* GetWorld() const { return m_pWorld; }

@@ -12,11 +12,6 @@ void UnitTablesTick()
     RecordStubCall("UnitTablesTick");
 }
 
-void BuildCircleTables()
-{
-    RecordStubCall("BuildCircleTables");
-}
-
 void InitObjectPassCounters()
 {
     RecordStubCall("InitObjectPassCounters");

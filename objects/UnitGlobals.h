@@ -9,7 +9,7 @@
 void InitUnitGlobals();
 // The units' per-tick table upkeep.
 void UnitTablesTick();
-// The disc-row and distance tables of the map objects, once at start-up.
+// The disc-row and distance tables of the map objects, once at start-up (objects/CircleTables.h).
 void BuildCircleTables();
 // The frame renderer's pass counters of the object passes.
 void InitObjectPassCounters();

@@ -14,6 +14,7 @@
 #include "graphics/meshes/CStaticMesh.h"
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshPack.h"
+#include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/partext/ParText.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -145,6 +147,45 @@ bool AddDefaultTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& ar
     entry.name = "Textures\\Default.tex";
     entry.compress = true;
     archives[StrArchiveTextures].push_back(std::move(entry));
+    return true;
+}
+
+// The terrain pictures: the demo tile set and lava, the map symbols, the movement arrows and the resource tiles.
+bool AddTerrainTextures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    constexpr int32_t StrArchiveTerrainPictures = 8198;
+    const struct
+    {
+        const char* name;
+        int32_t archive;
+        TexWriterFile (*make)();
+    } pictures[] = {
+        {"Terrains\\Demo.tex", StrArchiveTerrainPictures, &DemoTerrainTiles},
+        {"Terrains\\Lava.tex", StrArchiveTerrainPictures, &DemoLavaTile},
+        {"Terrains\\grass.tex", StrArchiveTerrainPictures, &DemoResourceTiles},
+        {"Textures\\Symbolic.tex", StrArchiveTextures, &DemoSymbols},
+        {"Textures\\Arrows.tex", StrArchiveTextures, &DemoArrows},
+    };
+    for (const auto& picture : pictures)
+    {
+        std::string error;
+        CArchiveWriter::Entry entry;
+        entry.data = WriteTexFile(picture.make(), error);
+        if (entry.data.empty())
+        {
+            std::fprintf(stderr, "make-devdata: %s: %s\n", picture.name, error.c_str());
+            return false;
+        }
+        entry.name = picture.name;
+        entry.compress = true;
+        archives[picture.archive].push_back(std::move(entry));
+    }
+    CArchiveWriter::Entry environment;
+    environment.name = "Terrains\\Demo.col";
+    const char* text = DemoEnvironmentText();
+    environment.data.assign(text, text + std::strlen(text));
+    environment.compress = true;
+    archives[StrArchiveTerrainPictures].push_back(std::move(environment));
     return true;
 }
 
@@ -329,7 +370,7 @@ int main(int argc, char** argv)
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
-        !AddDemoTerrain(contents))
+        !AddDemoTerrain(contents) || !AddTerrainTextures(contents))
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);

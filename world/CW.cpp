@@ -83,6 +83,12 @@ void CW::Step(uint32_t worldStepFlags)
 {
     ++m_tickCount;
     RecordStubCall("CW::Step %s 0x%X", m_levelName.c_str(), worldStepFlags);
+    if (g_bSingleWorldTick.load() == 0)
+        m_weather.Step(worldStepFlags);
+    StepDelayedCreations();
+    StepAreaEffects();
+    GrowResources();
+    StepMapSigns();
     RefreshUnits();
 }
 
@@ -148,7 +154,7 @@ void CW::SetCellSurface(uint8_t value, int32_t x, int32_t y)
     const int32_t oldKind = surface & CCellLayers::SurfaceKindMask;
     surface = static_cast<uint8_t>((surface & ~CCellLayers::SurfaceKindMask) | (value & CCellLayers::SurfaceKindMask));
     DrawCell(ChangeSurface, x, y, 0);
-    URON(oldKind, value, x, y);
+    URON(oldKind, value & CCellLayers::SurfaceKindMask, x, y);
 }
 
 void CW::SetWaterHeight(int32_t level, int32_t x, int32_t y)
@@ -165,11 +171,6 @@ void CW::SetResource(int32_t amount, int32_t x, int32_t y)
     CellLayers().resource[CellIndex(x, y)] =
         amount >= 1 ? static_cast<uint8_t>(CCellLayers::ResourceFlag | amount) : uint8_t{0};
     DrawCell(ChangeResources, x, y, 0);
-}
-
-void CW::URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y)
-{
-    RecordStubCall("CW::URON %d %d %d %d", oldKind, newKind, x, y);
 }
 
 int32_t CW::GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class CAIW;
+class CExplosionSequence;
 class CGamePlayer;
 class CGeneric;
 class CRefObject;
@@ -168,8 +169,44 @@ public:
     void SetWaterHeight(int32_t level, int32_t x, int32_t y);
     // At most MaxResources; 0 or less clears the cell.
     void SetResource(int32_t amount, int32_t x, int32_t y);
-    // Told when a cell's surface kind changes.
+    // Told when a cell's surface kind changes: losing resource surface clears the four resource cells around the
+    // corner, gaining it fills those whose four corners are all resource surface inside the border (10 units).
     void URON(int32_t oldKind, int32_t newKind, int32_t x, int32_t y);
+
+    // Resources. Changes of the regrowth period and of the money value are written to network trace log 4.
+    int32_t GetMaxResourcesPerGrid() const { return m_byMaxResources; }
+    // Values of 128 and more store 127, others their low byte.
+    void SetMaxResourcesPerGrid(int32_t n);
+    // The regrowth period: a negative one stops regrowth, else phase i waits n * (i + 1) / 7 ticks first.
+    void SRGS(int32_t n);
+    int32_t GetResourceGrowSpeed() const { return m_nSRGS; }
+    void SMPR(float moneyPerUnit);
+    float GetMoneyPerResource() const { return m_fSMPR; }
+    int32_t HasResources() const { return m_bHasResources; }
+    // Takes one unit from the cell and answers its money value (0 for an empty cell).
+    float TakeResource(int32_t x, int32_t y);
+    // The regrowth step of the world tick: each of the seven phases whose countdown ran out adds a unit to every
+    // resource cell of its phase below the maximum.
+    void GrowResources();
+
+    // World lists, stepped by the world tick in this order: delayed creations (a countdown of n fires on the
+    // (n + 1)-th step), area effects (limited to the script host's step area when it has one), resource regrowth,
+    // then map-sign expiry.
+    void AddDelayedCreation(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t value1, int32_t value2,
+                            int32_t countdown);
+    void StepDelayedCreations();
+    // The list takes the caller's reference.
+    void AddAreaEffect(CExplosionSequence* sequence);
+    void StepAreaEffects();
+    // Counts down every sign of limited lifetime and removes those that ran out.
+    void StepMapSigns();
+    // Object registries A and B: add takes a new reference, remove releases the first entry of the object.
+    void AddObjectA(CRefObject* object);
+    void RemoveObjectA(CRefObject* object);
+    CObjectRefList& GetObjectsA() { return m_aObjectsA; }
+    void AddObjectB(CRefObject* object);
+    void RemoveObjectB(CRefObject* object);
+    CObjectRefList& GetObjectsB() { return m_aObjectsB; }
 
     // Map signs: ids from the running counter; removal keeps the order of the others; look-ups scan from the first.
     // Moving or removing a sign that is not there does nothing.
@@ -250,6 +287,8 @@ private:
     void ClearRegions(const CInt4& rect);
     // Tells the minimap about a changed cell when it shows this world and this world is current.
     void DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const;
+    // Tells the minimap about a changed resource cell when it shows this world.
+    void DrawResourceCell(int32_t x, int32_t y) const;
 
     CIntMap<int32_t> m_replacements;
 };

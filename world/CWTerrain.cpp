@@ -48,6 +48,7 @@ void ClearCellRange(const CInt4& rect)
         std::memset(&layers.presenceMask[i], 0, width * sizeof(uint16_t));
         std::memset(&layers.flags[i], 0, width);
         std::memset(&layers.decal[i], 0, width * sizeof(uint32_t));
+        std::fill_n(&layers.tint[i], width, CCellLayers::NoTint);
         for (auto& level : layers.region)
         {
             for (auto& layer : level)

@@ -1,18 +1,34 @@
 // The world's weather requests and its wind vector.
 #include "world/CW.h"
 
+#include "objects/CGeneric.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
+namespace
+{
+
+CPlayer* OwnerOf(CGeneric* object)
+{
+    return object != nullptr ? object->GetPlayer() : nullptr;
+}
+
+} // namespace
+
 int32_t CW::Rain(const int32_t (&values)[7])
 {
-    return m_weather.Request(SWeatherRequest::Rain, values, 7, nullptr);
+    m_weather.Request(SWeatherRequest::Rain, values, 7, nullptr);
+    const int32_t* v = values;
+    return m_weather.StartRain(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
 }
 
 int32_t CW::Snow(const int32_t (&values)[7])
 {
-    return m_weather.Request(SWeatherRequest::Snow, values, 7, nullptr);
+    m_weather.Request(SWeatherRequest::Snow, values, 7, nullptr);
+    const int32_t* v = values;
+    return m_weather.StartSnow(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
 }
 
 int32_t CW::Weather8(const int32_t (&values)[8], int32_t extra, CGeneric* object)
@@ -20,7 +36,9 @@ int32_t CW::Weather8(const int32_t (&values)[8], int32_t extra, CGeneric* object
     int32_t all[9];
     std::copy(std::begin(values), std::end(values), all);
     all[8] = extra;
-    return m_weather.Request(SWeatherRequest::Weather8, all, 9, object);
+    m_weather.Request(SWeatherRequest::Weather8, all, 9, object);
+    const int32_t* v = values;
+    return m_weather.StartLightningArea(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], extra, OwnerOf(object));
 }
 
 int32_t CW::Storm(const int32_t (&values)[9], int32_t extra, CGeneric* object)
@@ -28,7 +46,9 @@ int32_t CW::Storm(const int32_t (&values)[9], int32_t extra, CGeneric* object)
     int32_t all[10];
     std::copy(std::begin(values), std::end(values), all);
     all[9] = extra;
-    return m_weather.Request(SWeatherRequest::Storm, all, 10, object);
+    m_weather.Request(SWeatherRequest::Storm, all, 10, object);
+    const int32_t* v = values;
+    return m_weather.StartStorm(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], extra, OwnerOf(object));
 }
 
 int32_t CW::MeteorRain(const int32_t (&values)[8], int32_t extra, int32_t a, int32_t b, CGeneric* object)
@@ -38,24 +58,31 @@ int32_t CW::MeteorRain(const int32_t (&values)[8], int32_t extra, int32_t a, int
     all[8] = extra;
     all[9] = a;
     all[10] = b;
-    return m_weather.Request(SWeatherRequest::MeteorRain, all, 11, object);
+    m_weather.Request(SWeatherRequest::MeteorRain, all, 11, object);
+    const int32_t* v = values;
+    return m_weather.StartMeteorRain(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], extra, a, b, OwnerOf(object));
 }
 
 int32_t CW::Wind(const int32_t (&values)[5])
 {
-    return m_weather.Request(SWeatherRequest::Wind, values, 5, nullptr);
+    m_weather.Request(SWeatherRequest::Wind, values, 5, nullptr);
+    return m_weather.StartWind(values[0], values[1], values[2], values[3], values[4]);
 }
 
 int32_t CW::RemoveCloud(int32_t a, int32_t b)
 {
     const int32_t values[2] = {a, b};
-    return m_weather.Request(SWeatherRequest::RemoveCloud, values, 2, nullptr);
+    m_weather.Request(SWeatherRequest::RemoveCloud, values, 2, nullptr);
+    m_weather.RemoveCloud(a, b);
+    return 1;
 }
 
 int32_t CW::Meteor(int32_t x, int32_t y, int32_t z, CGeneric* shooter)
 {
     const int32_t values[3] = {x, y, z};
-    return m_weather.Request(SWeatherRequest::Meteor, values, 3, shooter);
+    m_weather.Request(SWeatherRequest::Meteor, values, 3, shooter);
+    m_weather.Meteor(x, y, z, OwnerOf(shooter));
+    return 1;
 }
 
 void CW::SetWindVector(float x, float y)

@@ -2,7 +2,9 @@
 
 #include "world/snapshot/CObjectRefList.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -10,6 +12,14 @@ namespace
 // Zero-filled at start-up, like any static of plain arrays.
 CCellLayers s_layers;
 CObjectRefList* s_grid[CCellLayers::BlockCount];
+
+void ClearTints()
+{
+    std::fill(std::begin(s_layers.tint), std::end(s_layers.tint), CCellLayers::NoTint);
+}
+
+// No ground is tinted at start-up.
+[[maybe_unused]] const bool s_tintsCleared = (ClearTints(), true);
 
 // The region lists and the grid's release at program exit.
 struct CellListsHolder
@@ -56,6 +66,7 @@ void ResetCellLayersForTests()
 {
     FreeObjectGrid();
     std::memset(static_cast<void*>(&s_layers), 0, sizeof(s_layers));
+    ClearTints();
     for (auto& level : Lists().regions)
     {
         for (auto& row : level)

@@ -36,6 +36,7 @@ struct CCellLayers
     static constexpr uint8_t SurfaceKindMask = 0x7;
     static constexpr uint16_t TunnelUndugHeight = 6144;
     static constexpr uint16_t TunnelDepth = 4096;
+    static constexpr uint32_t NoTint = 0xFFFFFFFFu;
 
     // Per cell.
     uint32_t cellWord[Cells];
@@ -65,6 +66,8 @@ struct CCellLayers
     float inverseNormal[Cells];
     // Bits 0-8 the tile frame, 9-11 the orientation, bit 15 the diagonal.
     uint32_t tileWord[Cells];
+    // Per vertex: the ground's tint 0x00RRGGBB, or NoTint.
+    uint32_t tint[Cells];
     uint32_t routeOpenList[RouteOpenListSize];
 
     // Per block of 4 x 4 cells.

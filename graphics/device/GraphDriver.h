@@ -34,9 +34,9 @@ struct GraphTriangleVertex
 // fixed order; entries 36 to 38 stay empty.
 struct GraphDriverTable
 {
-    void (*GraphDrawTerrainDecal)(const TerrainDecal* decal);                                     // 0
-    void (*GraphDrawMappedTexture)(const MappedTexture* mapping);                                 // 1
-    void (*GraphDrawMappedTextureMasked)(const MappedTexture* mapping);                           // 2
+    int32_t (*GraphDrawTerrainDecal)(const TerrainDecal* decal);                                  // 0
+    int32_t (*GraphDrawMappedTexture)(const MappedTexture* mapping);                              // 1
+    int32_t (*GraphDrawMappedTextureMasked)(const MappedTexture* mapping);                        // 2
     void (*GraphSetCursorPos)(float x, float y);                                                  // 3
     void (*GraphSetDepthRange)(float nearZ, float farZ);                                          // 4
     void (*GraphDrawPolygon2D)(const float* points, const float* uvs, int32_t pointCount, int32_t triangleCount,
@@ -44,7 +44,7 @@ struct GraphDriverTable
     void (*GraphDrawLitRect)(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
                              uint32_t color, float z);                                            // 6
     void (*GraphDrawTerrainQuads)(int32_t tileOrPass);                                            // 7
-    int32_t (*GraphTranslateTerrain)(int32_t a, int32_t b, int32_t c, int32_t d);                 // 8
+    void (*GraphTranslateTerrain)(int32_t a, int32_t b, int32_t c, int32_t d);                    // 8
     void (*GraphDrawRect)(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
                           uint32_t color, float z);                                               // 9
     int32_t (*GraphHasVertexFog)();                                                               // 10

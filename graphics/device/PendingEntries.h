@@ -1,17 +1,15 @@
 #pragma once
 
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/TerrainDecals.h"
 
 // The drawing entries (their bodies lie with their subjects; those not built yet draw nothing and answer 0).
-void GraphDrawTerrainDecal(const TerrainDecal* decal);
-void GraphDrawMappedTexture(const MappedTexture* mapping);
-void GraphDrawMappedTextureMasked(const MappedTexture* mapping);
 void GraphDrawPolygon2D(const float* points, const float* uvs, int32_t pointCount, int32_t triangleCount,
                         const uint16_t* indices, float z);
 void GraphDrawLitRect(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t color,
                       float z);
 void GraphDrawTerrainQuads(int32_t tileOrPass);
-int32_t GraphTranslateTerrain(int32_t a, int32_t b, int32_t c, int32_t d);
+void GraphTranslateTerrain(int32_t a, int32_t b, int32_t c, int32_t d);
 void GraphDrawRect(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t color,
                    float z);
 int32_t GraphDrawCollectedTriangles();

@@ -18,19 +18,13 @@
 #include "graphics/particles/ParticleQuality.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/TerrainPasses.h"
+#include "graphics/terrain/TerrainFrame.h"
 #include "graphics/terrain/TerrainPick.h"
+#include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainView.h"
 
 namespace
 {
-
-// Terrain quad passes of the driver.
-constexpr int32_t QuadsUnlock = -1;
-constexpr int32_t QuadsTiles = -2;
-constexpr int32_t QuadsWater = -3;
-constexpr int32_t QuadsSymbols = -4;
-constexpr int32_t QuadsArrows = -5;
-constexpr int32_t QuadsResources = -6;
 
 constexpr float ShakeDivisor = 2304.0f;
 constexpr float ReservedDepth = 0.001f;

@@ -1,11 +1,10 @@
 #include "graphics/terrain/TerrainPasses.h"
 
+#include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 
 void SkyAndWaterInit() {}
-
-void TerrainBuildFrame() {}
 
 void GraphDrawTunnelView() {}
 
@@ -21,7 +20,7 @@ void DrawSnow() {}
 
 void TerrainReleaseResources(int32_t partial)
 {
-    ReleaseTerrainQuadTextures();
+    TerrainQuadStore::Instance().Release();
     if (partial == 0)
         ReleaseTerrainTextures();
     TerrainRendererState& s = TerrainState();

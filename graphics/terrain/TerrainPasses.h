@@ -10,8 +10,6 @@
 int32_t LoadTerrainTextures(const char* terrainTexture);
 // Rebuilds the sky cube and the water wave spectra (level load and display-mode change).
 void SkyAndWaterInit();
-// Builds the terrain quads of the view.
-void TerrainBuildFrame();
 // The tunnel level of an underground view.
 void GraphDrawTunnelView();
 // Steps the water to the time in seconds.

@@ -19,6 +19,12 @@ CW* DrawnWorld()
     return CGame::GetCurrentWorld();
 }
 
+bool HasLocalPlayer()
+{
+    const CLocalPlayer* controller = CGame::GetLocalController();
+    return controller != nullptr && controller->GetPlayer() != nullptr;
+}
+
 uint16_t LocalPlayerMask()
 {
     const CLocalPlayer* controller = CGame::GetLocalController();

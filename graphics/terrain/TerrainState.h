@@ -88,6 +88,8 @@ TerrainRendererState& TerrainState();
 
 // The world the current view shows: the world of its camera's slot, else the current world; null when none.
 CW* DrawnWorld();
+// Whether the human player's controller has a player (the surface terrain is translated only then).
+bool HasLocalPlayer();
 // The local player's bit, tested against the map's hidden blocks (0 without a local player).
 uint16_t LocalPlayerMask();
 // Whether block (bx, by) of a level is hidden from the players of the mask: they have not all seen it. Nothing is

@@ -6,6 +6,7 @@
 #include "graphics/services/CTextureService.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainPasses.h"
+#include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -44,8 +45,10 @@ TerrainTextureSlots& TerrainTextures()
     return slots;
 }
 
-// The quad batches come with the terrain translation; until then they hold no textures.
-void ReleaseTerrainQuadTextures() {}
+void ReleaseTerrainQuadTextures()
+{
+    TerrainQuadStore::Instance().ReleaseTextures();
+}
 
 void ReleaseTerrainTextures()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CInt4.h"
 #include "core/CRefSerializable.h"
 #include "script/runtime/CScriptHandleTarget.h"
 
@@ -52,6 +53,10 @@ public:
     void DetachPlayers();
 
     uint32_t m_stepCount = 0;
+    // The step area (cells: left, top, right, bottom): when not empty the world steps only what lies inside it.
+    CInt4 m_rcLimitedStep;
+    // The mission's game rectangle, framed on the minimap.
+    CInt4 m_rcGame;
 
 private:
     CW* m_world = nullptr;

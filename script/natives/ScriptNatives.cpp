@@ -2,6 +2,7 @@
 
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
+#include "script/natives/WorldNatives.h"
 #include "script/runtime/CNativeTable.h"
 
 void BindScriptNatives()
@@ -14,4 +15,5 @@ void BindScriptNatives()
     }
     BindRootNatives(table);
     BindSerializeNatives(table);
+    BindWorldNatives(table);
 }

@@ -7,6 +7,7 @@
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "script/runtime/CNativeTable.h"
+#include "script/runtime/CScriptInstance.h"
 #include "script/runtime/CScriptSandbox.h"
 #include "script/runtime/ScriptClasses.h"
 
@@ -446,4 +447,14 @@ int32_t CCompiledScript::GetCommandFlags(int32_t row) const
 {
     Options options;
     return ReadOptions(row, options) ? static_cast<int32_t>(options.flags) : 0;
+}
+
+int32_t CCompiledScript::SaveInstance(CObjectArchive& archive, CScriptInstance* instance)
+{
+    return CScriptInstance::SaveInstance(archive, instance);
+}
+
+int32_t CCompiledScript::LoadInstance(CObjectArchive& archive, CScriptInstance*& instance, CScriptHandleTarget* object)
+{
+    return CScriptInstance::LoadInstance(archive, instance, object);
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 class CGuestMemory;
+class CObjectArchive;
+class CScriptHandleTarget;
+class CScriptInstance;
 
 // A loaded module, shared by reference count among the script instances that run it. Its own body is the live
 // one: mapped into the script sandbox, its native calls bound and its code relocated, and its state, command and
@@ -51,6 +54,10 @@ public:
     // The module the table holds under an identifier (no reference added), and the table's size.
     static CCompiledScript* FindLoaded(const CGuid& id);
     static int32_t GetLoadedCount();
+    // The instance record of a saved game under the module's names: the same record and answers as
+    // CScriptInstance::SaveInstance and LoadInstance.
+    static int32_t SaveInstance(CObjectArchive& archive, CScriptInstance* instance);
+    static int32_t LoadInstance(CObjectArchive& archive, CScriptInstance*& instance, CScriptHandleTarget* object);
 
     uint32_t GetClassId() const override { return ClassId; }
     // The object archive's form: flag word, reference count, identifier, pristine body. Load answers 0, with

@@ -1,4 +1,10 @@
+#include "app/DemoScene.h"
+#include "app/state/GameFlowValues.h"
 #include "core/TraceLog.h"
+#include "graphics/camera/CCamera.h"
+#include "graphics/camera/CProjection.h"
+#include "players/CLocalPlayer.h"
+#include "world/CW.h"
 #include "platform/ComputerName.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/TempDir.h"
@@ -89,6 +95,41 @@ TEST_F(GameState, EmptyGameRunsTicksOverEmptyTables)
     for (int turn = 0; turn < 10000000 && CGame::GetGameTick() == start; ++turn)
         std::this_thread::yield();
     EXPECT_GT(CGame::GetGameTick(), start);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(GameState, TheDemoSceneShowsTheDemoWorldFromOneView)
+{
+    const int32_t percent = g_nDayLengthPercent;
+    const int32_t phase = g_nDayPhase;
+    CGame::WriteState(CGame::StateStartUp);
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        ASSERT_EQ(EnterDemoScene(), 1);
+        SetFixedTimeOfDay(100);
+    }
+    EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
+    CW* world = CGame::GetWorld(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->m_rect.right - world->m_rect.left, 128);
+    EXPECT_EQ(CGame::GetCurrentWorld(), world);
+    ASSERT_NE(CGame::GetLocalController(), nullptr);
+    EXPECT_NE(CGame::GetLocalController()->GetPlayer(), nullptr);
+    EXPECT_EQ(CProjection::GetCurrentViewIndex(), 0);
+    EXPECT_EQ(CProjection::GetCurrentCamera().world, 0);
+    EXPECT_EQ(g_nDayLengthPercent.load(), 0);
+    EXPECT_EQ(static_cast<int64_t>(g_nDayPhase.load()) % GetDayLength() * 255 / GetDayLength(), 100);
+    {
+        CFrameGate::Hold frame = window.GetGate().TakeFrame();
+        CGame::CloseGame();
+    }
+    ResetProjection();
+    g_nDayLengthPercent = percent;
+    g_nDayPhase = phase;
 }
 
 } // namespace

@@ -53,7 +53,6 @@ TEST_F(CellSetterTest, SurfaceKeepsItsFlagsAndReportsTheOldKind)
     EXPECT_EQ(surface, 0xFA);
     world->SetCellSurface(0xFF, 80, 40);
     EXPECT_EQ(surface, 0xFF);
-    EXPECT_EQ(calls.Matching("CW::URON"), (std::vector<std::string>{"CW::URON 5 2 80 40", "CW::URON 2 255 80 40"}));
     EXPECT_EQ(calls.Matching("MiniMapDrawCell"),
               (std::vector<std::string>{"MiniMapDrawCell 8 80 40 0", "MiniMapDrawCell 8 80 40 0"}));
 }

@@ -201,7 +201,7 @@ TEST_F(ScriptInstanceTest, InstancesSaveTheirHeaderAndTheirScriptsDataAndShareTh
         MemoryArchive archive;
         EXPECT_EQ(CScriptInstance::SaveInstance(*archive, nullptr), 1);
         EXPECT_EQ(CScriptInstance::SaveInstance(*archive, first), 1);
-        EXPECT_EQ(CScriptInstance::SaveInstance(*archive, second), 1);
+        EXPECT_EQ(CCompiledScript::SaveInstance(*archive, second), 1);
         bytes = archive.Close();
     }
     EXPECT_EQ(GetScriptStream(), nullptr);
@@ -221,7 +221,7 @@ TEST_F(ScriptInstanceTest, InstancesSaveTheirHeaderAndTheirScriptsDataAndShareTh
     ASSERT_EQ(CScriptInstance::LoadInstance(*archive, none, nullptr), 1);
     EXPECT_EQ(none, nullptr);
     ASSERT_EQ(CScriptInstance::LoadInstance(*archive, loadedFirst, &owner), 1);
-    ASSERT_EQ(CScriptInstance::LoadInstance(*archive, loadedSecond, nullptr), 1);
+    ASSERT_EQ(CCompiledScript::LoadInstance(*archive, loadedSecond, nullptr), 1);
     EXPECT_EQ(GetScriptStream(), nullptr);
 
     // One module object for both, counted once per instance; word 1 is 200 again, the sleep counter as saved.

@@ -1,0 +1,64 @@
+#include "app/DemoScene.h"
+
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "graphics/camera/CCamera.h"
+#include "graphics/camera/CProjection.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/frame/LevelEnvironment.h"
+#include "players/CGamePlayer.h"
+#include "world/CW.h"
+#include "world/DemoWorld.h"
+
+namespace
+{
+
+constexpr int32_t DemoSize = 128;
+constexpr uint32_t DemoSeed = 7;
+constexpr float DemoDistance = 40.0f;
+constexpr float DemoYaw = 0.6f;
+constexpr float DemoPitch = 0.7f;
+
+} // namespace
+
+int32_t EnterDemoScene()
+{
+    EnterEmptyGame();
+    auto* world = new CW();
+    if (MakeDemoWorld(*world, DemoSize, DemoSeed) == 0 || AddWorld(world, 0) == 0)
+    {
+        delete world;
+        return 0;
+    }
+    CGame::SetCurrentWorld(world);
+    auto* player = new CGamePlayer();
+    if (player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr) == 0)
+    {
+        delete player;
+        return 0;
+    }
+    AddGamePlayer(player);
+    CreateLocalController(player, 0);
+    CLevelEnvironment::Instance().LoadEnvironment(DemoSceneTerrain);
+
+    // The interface makes the views of a game; here the shell does.
+    ResetProjection();
+    CProjection::SetGameState(1);
+    const int32_t camera = CProjection::AddCamera();
+    const int32_t view = CProjection::AddView();
+    const GraphDeviceState& device = GraphDevice();
+    CProjection::SetViewRect(view, {0, 0, device.screenWidth, device.screenHeight}, camera);
+    CProjection::SetViewActive(view, 1);
+    CProjection::PlaceCamera(camera, 0, DemoSize / 2, DemoSize / 2, DemoYaw, 0, 1);
+    CProjection::SelectView(view);
+    CProjection::SetCameraView(DemoSize / 2.0f, DemoSize / 2.0f, DemoDistance, DemoYaw, DemoPitch, view, 1);
+    return 1;
+}
+
+void SetFixedTimeOfDay(int32_t timeOfDay)
+{
+    g_nDayLengthPercent = 0;
+    const auto period = static_cast<int64_t>(GetDayLength());
+    // The smallest phase whose time of day is the one asked for.
+    g_nDayPhase = static_cast<int32_t>((static_cast<int64_t>(timeOfDay & 0xFF) * period + 254) / 255);
+}

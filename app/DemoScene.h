@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+// The demo scene, the same on every machine: a single game (state 1) on a 128 x 128 demo world in slot 0 with one
+// local human, the demo terrain's pictures and environment, and one view over the whole screen looking at the
+// world's centre. 1, or 0 when the world could not be made.
+int32_t EnterDemoScene();
+
+// Stops the day at a time of day (0..255): the day no longer follows the game ticks.
+void SetFixedTimeOfDay(int32_t timeOfDay);
+
+inline constexpr char DemoSceneTerrain[] = "Terrains\\Demo.tex";

@@ -1,0 +1,196 @@
+// Whole frames of the demo scene at 640 x 480 on the offscreen device: 30 warm-up and 300 measured frames with
+// every pass, the renderer's twenty timers per frame, then the same with the heaviest switchable pass (the terrain
+// translation) switched off, and the ratio of the two frame rates.
+#include "app/DemoScene.h"
+#include "app/GraphicsServices.h"
+#include "app/state/CGame.h"
+#include "bench/OffscreenGlBench.h"
+#include "core/CCycleCounter.h"
+#include "core/CMemoryStream.h"
+#include "core/MathTables.h"
+#include "core/TraceLog.h"
+#include "graphics/FrameRenderer.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/camera/CGameCameraWorld.h"
+#include "graphics/frame/FrameTimers.h"
+#include "graphics/frame/LevelEnvironment.h"
+#include "graphics/resources/DemoTerrainTextures.h"
+#include "graphics/resources/TextureFile.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureService.h"
+#include "graphics/terrain/DrawDistance.h"
+#include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/TerrainTextures.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t WarmUp = 30;
+constexpr int32_t Measured = 300;
+
+void LockDrawDistance()
+{
+    DrawDistanceSettings& d = GetDrawDistance();
+    d.distance = 50.0f;
+    d.maxDistance = 50.0f;
+    d.minDistance = 143.5f; // a lower bound of 50
+    d.lock = 1;
+}
+
+struct Run
+{
+    double framesPerSecond = 0.0;
+    std::vector<double> timerMs;
+};
+
+Run Measure()
+{
+    for (int32_t i = 0; i < WarmUp; ++i)
+    {
+        LockDrawDistance();
+        GraphDrawFrame(0);
+    }
+    FrameTimers& timers = GetFrameTimers();
+    timers = FrameTimers();
+    const uint64_t cycles0 = ReadTimeStampCounter();
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < Measured; ++i)
+    {
+        LockDrawDistance();
+        GraphDrawFrame(0);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cycles = static_cast<double>(ReadTimeStampCounter() - cycles0);
+    Run run;
+    run.framesPerSecond = Measured / seconds;
+    const double msPerCycle = seconds * 1000.0 / (cycles > 0.0 ? cycles : 1.0);
+    const uint64_t* first = &timers.drawInterface;
+    for (int32_t t = 0; t < 20; ++t)
+        run.timerMs.push_back(static_cast<double>(first[t]) * msPerCycle / Measured);
+    return run;
+}
+
+void Print(const char* title, const Run& run)
+{
+    const double frameMs = 1000.0 / run.framesPerSecond;
+    std::printf("%s: %.1f frames per second (%.2f ms a frame)\n", title, run.framesPerSecond, frameMs);
+    const FrameTimers& timers = GetFrameTimers();
+    const uint64_t* first = &timers.drawInterface;
+    for (size_t t = 0; t < run.timerMs.size(); ++t)
+    {
+        const char* name = GetFrameTimerName(first + t);
+        std::printf("  %-28s %8.3f ms %6.1f %%\n", name != nullptr ? name : "?", run.timerMs[t],
+                    100.0 * run.timerMs[t] / frameMs);
+    }
+}
+
+// A read stream over a text of its own.
+class TextStream : public CMemoryStream
+{
+public:
+    explicit TextStream(const std::string& text)
+        : m_buffer(new uint8_t[text.size() + 1]), m_size(static_cast<int32_t>(text.size()))
+    {
+        std::memcpy(m_buffer, text.data(), text.size());
+        Open(&m_buffer, &m_size, ModeRead);
+    }
+    ~TextStream() override
+    {
+        Close();
+        delete[] m_buffer;
+    }
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+private:
+    uint8_t* m_buffer;
+    int32_t m_size;
+};
+
+void Load(FrameTexture& slot, const char* name, TexWriterFile (*make)())
+{
+    std::string error;
+    const std::vector<uint8_t> bytes = WriteTexFile(make(), error);
+    TextStream stream(std::string(bytes.begin(), bytes.end()));
+    auto* texture = new CTexture;
+    TextureFileInfo info;
+    if (TextureReadStream(*texture, stream, name, info, 1024, 0) == 0)
+        std::fprintf(stderr, "%s does not read back\n", name);
+    slot.Adopt(texture);
+}
+
+// The last frame as a PPM picture (a look at what was measured): bench_frame PICTURE.ppm.
+void SavePicture(const char* path)
+{
+    std::vector<uint32_t> pixels(640 * 480);
+    if (GetGfxDevice() == nullptr || !GetGfxDevice()->ReadPixels(0, 0, 640, 480, pixels.data()))
+        return;
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n640 480\n255\n";
+    for (const uint32_t p : pixels)
+    {
+        const char rgb[3] = {static_cast<char>(p & 0xFF), static_cast<char>(p >> 8 & 0xFF),
+                             static_cast<char>(p >> 16 & 0xFF)};
+        out.write(rgb, 3);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TraceLogToStandardError();
+    InitMathTables();
+    OffscreenGlBench gl("frame");
+    CGraphicsServices services;
+    CGameCameraWorld cameraWorld;
+    CCameraWorldReader* previousWorld = TService<CCameraWorldReader>::Install(&cameraWorld);
+    if (!gl.Start())
+        return 1;
+    RegisterFrameTimers(nullptr);
+    if (EnterDemoScene() == 0)
+    {
+        std::fprintf(stderr, "The demo scene could not be made\n");
+        return 1;
+    }
+    // The environment as the development data holds it, at time of day 100 (fixed clocks).
+    CLevelEnvironment::Instance().LoadEnvironmentWith(DemoSceneTerrain, [](const char*) -> std::unique_ptr<CStream>
+                                                      { return std::make_unique<TextStream>(DemoEnvironmentText()); });
+    SetFixedTimeOfDay(100);
+    TerrainTextureSlots& slots = TerrainTextures();
+    Load(slots.tiles, "Demo.tex", &DemoTerrainTiles);
+    Load(slots.symbols, "Symbolic.tex", &DemoSymbols);
+    Load(slots.arrows, "Arrows.tex", &DemoArrows);
+    Load(slots.resources, "grass.tex", &DemoResourceTiles);
+    Load(slots.lava, "Lava.tex", &DemoLavaTile);
+
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("bench_frame: the demo scene at 640 x 480, %d warm-up and %d measured frames; LP_NUM_THREADS=%s\n",
+                WarmUp, Measured, threads != nullptr ? threads : "(unset)");
+    const Run all = Measure();
+    Print("every pass", all);
+    TerrainState().features[FeatureTranslation] = 0;
+    const Run without = Measure();
+    Print("terrain translation off", without);
+    TerrainState().features[FeatureTranslation] = 1;
+    std::printf("ratio (off / every pass): %.2f\n", without.framesPerSecond / all.framesPerSecond);
+    if (argc > 1)
+    {
+        GraphDrawFrame(0);
+        SavePicture(argv[1]);
+    }
+    CGame::CloseGame();
+    ReleaseTerrainTextures();
+    TService<CCameraWorldReader>::Install(previousWorld);
+    return 0;
+}

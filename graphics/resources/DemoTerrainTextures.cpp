@@ -1,0 +1,182 @@
+#include "graphics/resources/DemoTerrainTextures.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr int32_t Side = 64;
+
+// A fixed hash of a texel: 0..255.
+uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (h ^ (h >> 16)) & 0xFF;
+}
+
+uint32_t Rgb(int32_t r, int32_t g, int32_t b, uint32_t a = 0xFF)
+{
+    const auto clamp = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    // Red-lowest words.
+    return a << 24 | clamp(b) << 16 | clamp(g) << 8 | clamp(r);
+}
+
+struct Surface
+{
+    int32_t r;
+    int32_t g;
+    int32_t b;
+    int32_t grain;
+};
+
+constexpr Surface Grass = {70, 120, 40, 40};
+constexpr Surface Sand = {190, 170, 120, 24};
+constexpr Surface Rock = {110, 105, 100, 50};
+constexpr Surface Snow = {230, 235, 240, 16};
+
+TexWriterImage Image(const std::vector<uint32_t>& top, uint32_t flags = 0)
+{
+    TexWriterImage image;
+    image.width = Side;
+    image.height = Side;
+    image.levels = MaxMipLevels(Side, Side);
+    image.flags = flags;
+    image.pixels = BuildMipChain(top.data(), Side, Side, image.levels);
+    return image;
+}
+
+// A tile of surface a blending into b along the diagonal by `mix` (0 pure a .. 3 mostly b).
+std::vector<uint32_t> Tile(const Surface& a, const Surface& b, int32_t mix, uint32_t seed)
+{
+    std::vector<uint32_t> texels(Side * Side);
+    for (int32_t y = 0; y < Side; ++y)
+    {
+        for (int32_t x = 0; x < Side; ++x)
+        {
+            const auto n = static_cast<int32_t>(Noise(static_cast<uint32_t>(x), static_cast<uint32_t>(y), seed));
+            const int32_t share = std::clamp(mix * 64 + (x + y - Side) + (n - 128) / 4, 0, 255);
+            const auto channel = [&](int32_t ca, int32_t cb, int32_t grain)
+            { return (ca * (255 - share) + cb * share) / 255 + (n - 128) * grain / 256; };
+            const int32_t grain = (a.grain + b.grain) / 2;
+            texels[static_cast<size_t>(y * Side + x)] =
+                Rgb(channel(a.r, b.r, grain), channel(a.g, b.g, grain), channel(a.b, b.b, grain));
+        }
+    }
+    return texels;
+}
+
+TexWriterFile Frames(std::vector<TexWriterImage> images)
+{
+    TexWriterFile file;
+    file.frames = static_cast<uint32_t>(images.size());
+    file.images = std::move(images);
+    return file;
+}
+
+// A picture of `count` frames drawn by a function of (frame, x, y) giving a red-lowest word.
+template <class Draw>
+TexWriterFile Drawn(int32_t count, const Draw& draw, uint32_t flags)
+{
+    std::vector<TexWriterImage> images;
+    for (int32_t f = 0; f < count; ++f)
+    {
+        std::vector<uint32_t> texels(Side * Side);
+        for (int32_t y = 0; y < Side; ++y)
+        {
+            for (int32_t x = 0; x < Side; ++x)
+                texels[static_cast<size_t>(y * Side + x)] = draw(f, x, y);
+        }
+        images.push_back(Image(texels, flags));
+    }
+    return Frames(std::move(images));
+}
+
+constexpr uint32_t AlphaFlag = 0x80;
+
+} // namespace
+
+TexWriterFile DemoTerrainTiles()
+{
+    // Frames 0-3 sand, 4-7 grass, 8-11 rock, 12-15 snow, as the demo world's heights pick them; each band's last
+    // frames blend into the next band up.
+    const Surface bands[5] = {Sand, Grass, Rock, Snow, Snow};
+    std::vector<TexWriterImage> images;
+    for (int32_t f = 0; f < 16; ++f)
+    {
+        const int32_t band = f / 4;
+        const int32_t mix = std::max(0, f % 4 - 1);
+        images.push_back(Image(Tile(bands[band], bands[band + 1], mix, static_cast<uint32_t>(f + 1))));
+    }
+    return Frames(std::move(images));
+}
+
+TexWriterFile DemoLavaTile()
+{
+    const Surface lava = {230, 80, 10, 90};
+    const Surface crust = {60, 20, 10, 30};
+    return Frames({Image(Tile(lava, crust, 1, 99))});
+}
+
+TexWriterFile DemoSymbols()
+{
+    // 64 frames: a ring whose colour and radius follow the frame number.
+    return Drawn(
+        64,
+        [](int32_t f, int32_t x, int32_t y)
+        {
+            const int32_t dx = x - Side / 2;
+            const int32_t dy = y - Side / 2;
+            const int32_t r2 = dx * dx + dy * dy;
+            const int32_t radius = 10 + f % 16;
+            const bool ring = r2 >= radius * radius && r2 <= (radius + 3) * (radius + 3);
+            return ring ? Rgb(255 - f * 3, 80 + f * 2, 40 + (f * 37) % 200) : 0u;
+        },
+        AlphaFlag);
+}
+
+TexWriterFile DemoArrows()
+{
+    // Frame m: a stripe from the centre towards each linked neighbour (bit 0 up, 1 left, 2 upper left, 3 upper
+    // right).
+    return Drawn(
+        16,
+        [](int32_t m, int32_t x, int32_t y)
+        {
+            const int32_t dx = x - Side / 2;
+            const int32_t dy = y - Side / 2;
+            const bool up = (m & 1) != 0 && dy < 0 && std::abs(dx) <= 2;
+            const bool left = (m & 2) != 0 && dx < 0 && std::abs(dy) <= 2;
+            const bool upperLeft = (m & 4) != 0 && dx < 0 && dy < 0 && std::abs(dx - dy) <= 3;
+            const bool upperRight = (m & 8) != 0 && dx > 0 && dy < 0 && std::abs(dx + dy) <= 3;
+            return up || left || upperLeft || upperRight ? Rgb(255, 255, 255) : 0u;
+        },
+        AlphaFlag);
+}
+
+TexWriterFile DemoResourceTiles()
+{
+    // Frame n: crystals whose number grows with the amount.
+    return Drawn(
+        128,
+        [](int32_t n, int32_t x, int32_t y)
+        {
+            const uint32_t h = Noise(static_cast<uint32_t>(x / 4), static_cast<uint32_t>(y / 4), 7);
+            return static_cast<int32_t>(h) < 2 * n + 8 ? Rgb(120, 200, 255, 0xE0) : 0u;
+        },
+        AlphaFlag);
+}
+
+const char* DemoEnvironmentText()
+{
+    return "// The demo terrain's day: night, morning, noon and evening.\n"
+           "terrain\n{\n"
+           "ambients\n{\n4\n0,0.12,0.12,0.22\n64,0.32,0.30,0.28\n128,0.40,0.40,0.38\n192,0.26,0.20,0.24\n}\n"
+           "diffuses\n{\n4\n0,20,10,0.15,0.15,0.30\n64,64,40,0.85,0.75,0.55\n128,128,60,0.95,0.92,0.85\n"
+           "192,190,25,0.85,0.50,0.30\n}\n"
+           "FogColors\n{\n4\n0,0.08,0.08,0.16\n64,0.62,0.62,0.70\n128,0.70,0.76,0.86\n192,0.62,0.42,0.32\n}\n"
+           "skycolors\n{\n4\n0,0.10,0.10,0.25\n64,0.55,0.60,0.75\n128,0.60,0.70,0.90\n192,0.70,0.45,0.35\n}\n"
+           "Flares 0,1\n{\n1000\n40\n220\n\"Textures\\Flare.tex\"\n0,0,0.5,1.0,a\n}\n"
+           "}\n";
+}
