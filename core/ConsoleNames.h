@@ -156,6 +156,7 @@ inline constexpr char GraphSunColor[] = "Graph.SunColor";
 inline constexpr char GraphAmbientColor[] = "Graph.AmbientColor";
 inline constexpr char GraphGamma[] = "Graph.Gamma";
 inline constexpr char GraphKatmai[] = "Graph.Katmai";
+inline constexpr char GraphLightMapWeight[] = "Graph.LightMapWeight";
 // Textures.
 inline constexpr char GraphTextures[] = "Graph.Textures";
 inline constexpr char GraphReportReloads[] = "Graph.ReportReloads";
@@ -226,5 +227,8 @@ inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
+inline constexpr char MeshDrawTypeLod[] = "Mesh.DrawTypeLod";
+inline constexpr char MeshTessellationLevels[] = "Mesh.TessellationLevels";
+inline constexpr char MeshMemory[] = "Mesh.Memory";
 
 } // namespace ConsoleNames

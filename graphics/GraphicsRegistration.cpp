@@ -4,10 +4,12 @@
 #include "graphics/CDebugScreen.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
+#include "graphics/device/MeshTransforms.h"
 #include "graphics/device/ScreenDrawing.h"
 #include "graphics/frame/FrameConsole.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/MeshDrawState.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
@@ -19,8 +21,10 @@ void RegisterGraphicsConsoleEntries()
 {
     RegisterGraphDeviceConsoleEntries();
     RegisterGraphSetupConsoleEntries();
+    RegisterMeshTransformConsoleEntries();
     RegisterCameraConsoleEntries();
     RegisterMeshConsoleEntries();
+    RegisterStaticMeshConsoleEntries();
     RegisterFrameConsoleEntries();
     RegisterTextureConsoleEntries();
     RegisterDebugScreenConsoleEntries();
@@ -58,4 +62,6 @@ void RegisterGraphicsTimers(uint64_t* rendererTimer)
     table.Register("D3DCreateTexture", &createTexture);
     table.Register("D3DLockTexture", &lockTexture);
     RegisterGraphSetupTimers();
+    RegisterMeshTransformTimers();
+    RegisterMeshDrawTimers();
 }

@@ -6,7 +6,9 @@ class CTexture;
 class CTextureFrame;
 struct TerrainDecal;
 struct MappedTexture;
+struct MeshBonesDesc;
 struct MeshDrawDesc;
+struct MeshFaceList;
 struct MeshTransformDesc;
 
 // One corner of a screen triangle as the triangle entries take it: position (x, y in pixels, z 0..1, w), colours
@@ -68,7 +70,7 @@ struct GraphDriverTable
     void (*GraphProjectVertices)(int32_t ignored1, int32_t ignored2, int32_t ignored3, int32_t first,
                                  int32_t end);                                                    // 28
     int32_t (*GraphClearVertices)(int32_t first, int32_t end);                                    // 29
-    int32_t (*GraphPickTriangle)(const void* faceList);                                           // 30
+    int32_t (*GraphPickTriangle)(const MeshFaceList* faceList);                                    // 30
     void (*GraphTextureEnable)(int32_t on);                                                       // 31
     void (*GraphSelectTexture)(CTextureFrame* frame);                                             // 32
     int32_t (*GraphCreateTexture)(CTextureFrame* frame);                                          // 33
@@ -102,7 +104,7 @@ struct GraphDriverTable
     void (*GraphDrawTriangleRGBAFogCulled)(const GraphTriangleVertex* corners);                   // 57
     void (*GraphDrawTriangleSpecular)(const GraphTriangleVertex* corners);                        // 58
     int32_t (*GraphTransformMesh)(const MeshTransformDesc* mesh);                                 // 59
-    int32_t (*GraphTransformBones)(const void* skinnedMesh);                                      // 60
+    int32_t (*GraphTransformBones)(const MeshBonesDesc* skin);                                     // 60
     int32_t (*GraphTransformMeshAnimUV)(const MeshTransformDesc* mesh);                           // 61
     int32_t (*GraphTransformMeshView)(const MeshTransformDesc* mesh);                             // 62
     int32_t (*GraphTransformMeshTimed)(const MeshTransformDesc* mesh);                            // 63

@@ -19,7 +19,7 @@ void GraphGrabScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_
 int32_t GraphDrawMesh(const MeshDrawDesc* mesh);
 void GraphProjectVertices(int32_t ignored1, int32_t ignored2, int32_t ignored3, int32_t first, int32_t end);
 int32_t GraphClearVertices(int32_t first, int32_t end);
-int32_t GraphPickTriangle(const void* faceList);
+int32_t GraphPickTriangle(const MeshFaceList* faceList);
 void GraphTextureEnable(int32_t on);
 void GraphSelectTexture(CTextureFrame* frame);
 int32_t GraphCreateTexture(CTextureFrame* frame);
@@ -42,7 +42,7 @@ void GraphFlushParticles(int32_t drawQuadsFirst, int32_t restoreFog);
 void GraphResetParticles();
 void GraphDrawTriangleRGBAFogCulled(const GraphTriangleVertex* corners);
 void GraphDrawTriangleSpecular(const GraphTriangleVertex* corners);
-int32_t GraphTransformBones(const void* skinnedMesh);
+int32_t GraphTransformBones(const MeshBonesDesc* skin);
 int32_t GraphTransformMeshAnimUV(const MeshTransformDesc* mesh);
 int32_t GraphTransformMeshView(const MeshTransformDesc* mesh);
 int32_t GraphTransformMeshTimed(const MeshTransformDesc* mesh);

@@ -26,20 +26,19 @@ MeshCache& Cache()
     return cache;
 }
 
-// The cached meshes, so that a walk may reload or release them while it runs.
-std::vector<CMesh*> CachedMeshes()
-{
-    std::vector<CMesh*> meshes;
-    Cache().meshes.ForEach([&meshes](const CStr&, CMesh* mesh) { meshes.push_back(mesh); });
-    return meshes;
-}
-
 void ReloadAllCommand()
 {
     MeshReloadAll();
 }
 
 } // namespace
+
+std::vector<CMesh*> CachedMeshes()
+{
+    std::vector<CMesh*> meshes;
+    Cache().meshes.ForEach([&meshes](const CStr&, CMesh* mesh) { meshes.push_back(mesh); });
+    return meshes;
+}
 
 CMesh* CMeshCache::Get(const char* name, int32_t number)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CMesh;
 
@@ -32,6 +33,8 @@ public:
     static void SetPreload(int32_t on);
 };
 
+// The cached meshes without references, so that a walk may reload or release them while it runs.
+std::vector<CMesh*> CachedMeshes();
 // Releases every mesh of the preloaded list and empties it (game-state changes and shut-down).
 void MeshReleasePreloaded();
 // Walks of every cached mesh: textures re-pointed after the level environment changed the folders; reload of every

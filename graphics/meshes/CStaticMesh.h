@@ -56,6 +56,27 @@ public:
     void RestoreDeviceBuffers() override;
     // Skinned drawing (the skinning issue draws).
     virtual int32_t DrawSkinned(CGeneric* object, int32_t drawType, uint32_t flags);
+    // Draws the mesh at the current placement with its current frames and the current appearance word: its objects
+    // through their hierarchy at the level of detail of the draw type, and the objects attached to its slots.
+    // Answers 1 when this draw or an attached object's recorded a mouse selection. The placement, the stack depth
+    // and the model angles are left as found.
+    int32_t Draw(CGeneric* object, int32_t drawType, uint32_t flags) override;
+    // Composes a mesh object's transform at its track's current frame onto the current placement: pivot or
+    // translation key, viewer facing, barrel, rotor, rotation key and scale key. Sets the animation counter.
+    int32_t TransformObject(const CMeshObject& object);
+    // Where a slot of the attachment groups (8 to 15) lies for the given frames, walked as drawing does, relative
+    // to the object's origin at direction 0 (1/256 cell), and with a direction the way the slot points. 0, with the
+    // outputs untouched, for another slot, an unused one or one no object carries.
+    int32_t GetSlotPose(const uint16_t frames[4], int32_t slot, CShort3& position, uint8_t* direction);
+    // The point query of the game logic: an attachment slot placed by the walk at the frame (track 0; the other
+    // tracks at their current frames) where an object carries it, else the slot as it stands.
+    int32_t GetPoint(int32_t slot, int32_t frame, CShort3& out) override;
+    int32_t GetSlotPosition(int32_t f0, int32_t f1, int32_t f2, int32_t f3, int32_t slot, CShort3& out);
+    int32_t GetSlotPositionAndDirection(int32_t f0, int32_t f1, int32_t f2, int32_t f3, int32_t slot, CShort3& out,
+                                        uint8_t& direction);
+    // Reloads the textures of the objects, the materials and the instance overrides for the side colours of the
+    // mask.
+    void ReloadTextures(uint32_t flagMask);
 
     // A text definition (.aod) after the line the factory read first: 1 when it loaded; 0, with a trace line naming
     // the mesh and the line, when it is refused (the mesh may then hold part of it).
@@ -113,6 +134,17 @@ public:
     int32_t m_anBufferIndices[MeshLodCount] = {};
 
 private:
+    // Multiplies the placement's rotation by the instance scale, or divides it again.
+    void ApplyScale(bool undo);
+    // The root's translation key at track 1's frame moves the whole mesh.
+    void AddWholeMeshOffset();
+    // Frames beyond their track are reported once per mesh and drawn clamped to the track's last frame.
+    void ReportFrames(CGeneric* object);
+    int32_t DrawSoftware(CGeneric* object, int32_t drawType, uint32_t flags, CTexture* editor);
+    int32_t DrawAttached(const CMeshObject& carrierObject, CGeneric* object, int32_t drawType, uint32_t flags);
+
+    bool m_bFramesReported = false;
+
     int ReadBody(CStream& stream, const char*& problem);
 
     int ReadText(CMeshTextLoad& load);

@@ -275,6 +275,11 @@ void RegisterGraphSetupConsoleEntries()
     }
 }
 
+uint64_t& GetMeshPipelineTimer(int32_t timer)
+{
+    return Timers().cycles[timer];
+}
+
 void RegisterGraphSetupTimers()
 {
     static constexpr const char* Names[14] = {

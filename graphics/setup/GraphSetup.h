@@ -76,6 +76,17 @@ void SetMeshLightingScales(float scale);
 // An Adjust setting (1/256 units) as an adjustment: divided by 256, the remainder dropped.
 float AdjustFromSetting(int32_t value);
 
+// The mesh pipeline's profiling timers, in their registration order.
+enum MeshPipelineTimer : int32_t
+{
+    TimerCalcObjectVertices = 0,
+    TimerCalcObjects = 1,
+    TimerTextureAnimation = 2,
+    TimerCalcObjectNormals = 3,
+    TimerCalcObjectLights = 4,
+};
+uint64_t& GetMeshPipelineTimer(int32_t timer);
+
 // Console entries and the mesh pipeline's profiling timers of the set-up.
 void RegisterGraphSetupConsoleEntries();
 void RegisterGraphSetupTimers();

@@ -17,6 +17,7 @@
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/DrawDistance.h"
+#include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainState.h"
 #include "tests/graphics/CameraTestObjects.h"
@@ -128,6 +129,8 @@ protected:
         GetDrawDistance() = DrawDistanceSettings();
         CDebugScreen::Clear();
         CLevelEnvironment::Instance().Clear();
+        // Loading terrain textures without vertex fog turns white fog black for the rest of the process.
+        FogModeSetting() = FogWhite;
         g_now = 1000000;
         g_frameLength = 0;
         CpuClockKHz = 0;

@@ -1,0 +1,1 @@
+tarnhelve_benchmark(bench_meshxform SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/MeshTransformBench.cpp LINK tarnhelve_graphics)
