@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CGamePlayer;
 class CPlayer;
 
 // A side's computer player, made for every CPlayer when its game player is bound. Its least form: the side it
@@ -41,9 +42,19 @@ private:
     void* m_script = nullptr;
 };
 
-// A record of the computer players kept beside them.
+// The small companion of a game player that scripts hold to name the side; its saved form is the reference to its
+// game player, which it does not count.
 class C1002 : public CRefSerializable
 {
 public:
     uint32_t GetClassId() const override;
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    void SetGamePlayer(CGamePlayer* gamePlayer) { m_pGamePlayer = gamePlayer; }
+    CGamePlayer* GetGamePlayer() const { return m_pGamePlayer; }
+    // Once per tick with its game player; nothing to do.
+    void Step() {}
+
+private:
+    CGamePlayer* m_pGamePlayer = nullptr;
 };

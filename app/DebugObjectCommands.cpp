@@ -280,7 +280,7 @@ int32_t ConsoleKillVisibleEnemies()
     if (controller == nullptr || player == nullptr || world == nullptr || player->GetGamePlayer() == nullptr)
         return 0;
     const uint16_t ownMask = static_cast<uint16_t>(1u << (player->GetNumber() & 15));
-    const uint16_t enemies = static_cast<uint16_t>(player->GetGamePlayer()->m_enemyMask & ~ownMask);
+    const uint16_t enemies = static_cast<uint16_t>(player->GetGamePlayer()->m_enemy & ~ownMask);
     const CInt4& view = controller->m_visibleRect;
     const int32_t level = ShownLevel();
     std::vector<CMapObject*> targets;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CGuid.h"
 #include "core/CWStr.h"
 
@@ -7,21 +8,92 @@
 #include <string>
 #include <vector>
 
-// An RPG character: its type (-1 none), name and identity as a set-up slot carries it, and what it has reached: its
-// experience and level, three point counters and the names of the levels it has visited.
-struct CRPGCharacterData
-{
-    static constexpr int32_t PointCounters = 3;
+class CStream;
 
-    int32_t type = -1;
-    CWStr name;
-    CGuid id;
-    double experience = 0;
-    int32_t level = 0;
-    int32_t points[PointCounters] = {};
-    std::vector<std::string> levelNames;
+// The lasting description of one role-playing character: who it is, its progress, its bought statuses and skills,
+// what it carries, its depot and the levels it has played. A plain value type: copied whole, written to and read from
+// any stream, and kept beside its fields as a compressed copy of its stream form (the blob).
+//
+// Records arrive from saved games, peers and the lobby, so reading trusts no count: every array holds at most
+// MaxEntries entries and every string at most MaxTextLength characters (both also bounded by the bytes left), and a
+// blob never inflates past MaxBlobBytes. A record that breaks a bound fails the read (state 2) and the target keeps
+// what it held before.
+class CRPGCharacterData
+{
+public:
+    static constexpr uint32_t RecordTag = 0x00034452;
+    static constexpr int32_t MaxEntries = 4096;
+    static constexpr int32_t MaxTextLength = 1024;
+    static constexpr int32_t MaxBlobBytes = 1024 * 1024;
+    static constexpr int32_t Statuses = 4;
+    static constexpr int32_t BaseValues = 8;
+    static constexpr int32_t Skills = 10;
+
+    struct DepotEntry
+    {
+        int32_t typeId = -1;
+        int32_t count = 0;
+        friend bool operator==(const DepotEntry&, const DepotEntry&) = default;
+    };
+
+    CRPGCharacterData() = default;
+    ~CRPGCharacterData();
+    CRPGCharacterData(const CRPGCharacterData& other);
+    // Copies every field but the lock; the blob as a fresh copy.
+    CRPGCharacterData& operator=(const CRPGCharacterData& other);
+
+    // The stream form; a stream error leaves the stream's state set.
+    void Write(CStream& stream) const;
+    // Reads the stream form, then packs (except while a blob is being unpacked). A record that fails, or breaks a
+    // bound, leaves this record as it was and the stream in state 2 (or the stream's own error state).
+    void Read(CStream& stream);
+    // Rebuilds the blob from the fields (nothing while locked).
+    void Pack();
+    // Rebuilds the fields from the blob (nothing while locked or without blob). 0 when the blob is refused (larger
+    // than MaxBlobBytes inflated, or damaged): the fields then stay as they were.
+    int32_t Unpack();
 
     // Adds a level name in its normal form (lower case, forward slashes as backslashes) unless it is there; 1 when
     // it was added, 0 for an empty or known name.
     int32_t AddLevelName(const char* name);
+    // The three point counters one after another: status points, skill points, money.
+    int32_t& PointCounter(int32_t counter);
+
+    const std::vector<uint8_t>& GetBlob() const { return m_blob; }
+    // Same fields (the blob and the lock are not compared).
+    bool SameFields(const CRPGCharacterData& other) const;
+
+    CGuid m_id;
+    int32_t m_typeId = -1;
+    CWStr m_sName;
+    uint32_t m_dwModeFlags = 0;
+    int32_t m_nLook = 0;
+    int32_t m_nHP = 0;
+    float m_fMagic = 0.0f;
+    int32_t m_nLevel = 0;
+    double m_dExperience = 0.0;
+    int32_t m_nStatusPoints = 0;
+    int32_t m_nSkillPoints = 0;
+    int32_t m_nMoney = 0;
+    int32_t m_anStatusLevel[Statuses] = {};
+    // Base maximum hit points, base maximum magic, five armour values (damage classes 0-4), strength.
+    int32_t m_anBase[BaseValues] = {};
+    int32_t m_anSkillLevel[Skills] = {};
+    int32_t m_anSkillMode[Skills] = {};
+    int32_t m_anSkillOrder[Skills] = {};
+    CIntArray m_equipment;
+    CIntArray m_artefacts;
+    std::vector<std::string> m_levelNames;
+    int32_t m_levelNamesStep = 0;
+    // Kept in ascending order of type id compared unsigned.
+    std::vector<DepotEntry> m_depot;
+    int32_t m_depotStep = 0;
+    int32_t m_bLocked = 0;
+
+private:
+    // Reads the stream form into this (empty) record; false when a bound is broken or the stream fails.
+    bool ReadFields(CStream& stream);
+    void CopyFields(const CRPGCharacterData& other);
+
+    std::vector<uint8_t> m_blob;
 };

@@ -29,40 +29,27 @@ const std::vector<SRPGLevel>& GetRPGLevelTable()
     return LevelTable();
 }
 
-int32_t CRPGCharacterData::AddLevelName(const char* text)
-{
-    if (text == nullptr || *text == 0)
-        return 0;
-    std::string normal(text);
-    for (char& c : normal)
-        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (std::find(levelNames.begin(), levelNames.end(), normal) != levelNames.end())
-        return 0;
-    levelNames.push_back(std::move(normal));
-    return 1;
-}
-
 void CRPGUnit::AddExperience(double amount)
 {
     if (!(amount > 0))
         return;
-    m_character.experience += amount;
+    m_character.m_dExperience += amount;
     const std::vector<SRPGLevel>& table = LevelTable();
-    while (m_character.level >= 0 && static_cast<size_t>(m_character.level) < table.size() &&
-           m_character.experience >= table[static_cast<size_t>(m_character.level)].threshold)
+    while (m_character.m_nLevel >= 0 && static_cast<size_t>(m_character.m_nLevel) < table.size() &&
+           m_character.m_dExperience >= table[static_cast<size_t>(m_character.m_nLevel)].threshold)
     {
-        const SRPGLevel& next = table[static_cast<size_t>(m_character.level)];
+        const SRPGLevel& next = table[static_cast<size_t>(m_character.m_nLevel)];
         AddPoints(0, next.pointsA);
         AddPoints(1, next.pointsB);
-        ++m_character.level;
+        ++m_character.m_nLevel;
     }
 }
 
 void CRPGUnit::SetMaxExperience()
 {
     const std::vector<SRPGLevel>& table = LevelTable();
-    if (!table.empty() && m_character.experience < table.back().threshold)
-        AddExperience(table.back().threshold - m_character.experience);
+    if (!table.empty() && m_character.m_dExperience < table.back().threshold)
+        AddExperience(table.back().threshold - m_character.m_dExperience);
 }
 
 void CRPGUnit::RecalcStats(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
@@ -72,7 +59,7 @@ void CRPGUnit::RecalcStats(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e
 
 void CRPGUnit::AddPoints(int32_t counter, int32_t amount)
 {
-    int32_t& points = m_character.points[counter];
+    int32_t& points = m_character.PointCounter(counter);
     points = static_cast<int32_t>(std::clamp<int64_t>(int64_t{points} + amount, std::numeric_limits<int32_t>::min(),
                                                       std::numeric_limits<int32_t>::max()));
 }

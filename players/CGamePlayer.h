@@ -1,50 +1,79 @@
 #pragma once
 
-#include "core/CGuid.h"
 #include "core/CLinkObject.h"
+#include "core/CShort3.h"
 #include "core/CWStr.h"
+#include "objects/CRPGCharacterData.h"
+#include "players/GamePlayerStores.h"
+#include "players/PlayerObjectList.h"
 #include "objects/CResearchStore.h"
 
 #include <cstdint>
 
+class C1002;
+class CGeneric;
 class CPlayer;
 class CW;
 
-// A game's player (one per player number 0 to 15), with one CPlayer in each world of the game. The game module
-// keeps them in its players table.
+// One side of a game (player number 0 to 15) for the whole game: name, race, colour, relations to the other sides,
+// its part of the discovery grid, research updates, campaign unit buffers, its RPG character, script values and the
+// last alert markers. It owns one CPlayer in each world it plays in; the game module keeps the sides in its players
+// table.
 class CGamePlayer : public CLinkObject
 {
 public:
     static constexpr int32_t MaxWorlds = 4;
+    static constexpr int32_t Markers = 3;
+    static constexpr int32_t Sides = 16;
+    // Side 13 is neutral towards everybody and everybody towards it.
+    static constexpr uint16_t NeutralSideBit = 0x2000;
+    // Script values and units are kept by index below this.
+    static constexpr int32_t MaxScriptIndex = 65536;
+    // Markers live this many seconds.
+    static constexpr uint32_t MarkerSeconds = 30;
     enum : int32_t
     {
         ControlHuman = 1,
         ControlComputer = 2,
     };
 
-    CGamePlayer() = default;
+    struct SMarker
+    {
+        CShort3 position{0, 0, -1};
+        CGeneric* object = nullptr;
+        int32_t countdown = 0;
+    };
+
+    CGamePlayer();
     ~CGamePlayer() override;
     CGamePlayer(const CGamePlayer&) = delete;
     CGamePlayer& operator=(const CGamePlayer&) = delete;
 
     uint32_t GetClassId() const override;
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
 
-    // Stores the IFF word (one bit, 1 << player number) and the set-up values, names the player (null: the current
-    // profile's name for the human player of this machine, else empty) and makes its CPlayer in every world of the
-    // game. 0, with nothing made, for an IFF word that names no single player.
-    virtual int32_t Init(uint32_t iff, int32_t position, int32_t race, int32_t control, int32_t input, int32_t keep,
-                         const char16_t* name);
-    // Per tick: the players execute their queued commands.
+    // Stores the IFF word (one bit, 1 << player number) and the set-up values, names the side (null: the current
+    // profile's name for a human side, else empty), sets the default relations, covers the whole discovery grid for
+    // the side and makes its CPlayer in every world the world rule allows. 0, with nothing made, for an IFF word
+    // that names no single player.
+    virtual int32_t Init(uint32_t iff, int32_t sideColor, int32_t race, int32_t control, int32_t input,
+                         int32_t allWorlds, const char16_t* name);
+    // Per tick: the side's players execute their queued commands, dead script units and spent markers go, spy
+    // timers count down.
     virtual void TickStep(uint32_t worldStepFlags);
-    // A world entered slot `slot` of the game: the player's CPlayer there.
-    void WorldAdded(CW* world, int32_t slot);
-    // A world is going: the player's CPlayer there goes.
-    virtual void WorldRemoved(CW* world, int32_t flag);
-    // Before the player is deleted (its CPlayers go).
+    // A world entered slot `slot` of the game: the side covers it and gets its CPlayer there when the world rule
+    // allows; answers what the CPlayer's binding answers, 0 when refused.
+    int32_t WorldAdded(CW* world, int32_t slot);
+    // A world is going: alliances end with it (outside RPG games and talk scenes), the side's CPlayer there goes.
+    virtual void WorldRemoved(CW* world, int32_t keep);
+    // Empties the object lists of the side's CPlayer in that world slot.
+    virtual void ClearPlayer(int32_t slot);
+    // Before the side is deleted (its CPlayers go).
     void Shutdown();
-    // A set-up slot's computer script goes to the control of the player's CPlayer in world 0 (none: nothing).
+    // A set-up slot's computer script goes to the control of the side's CPlayer in world 0 (none: nothing).
     void AttachSlotScript(void* script);
-    // The computer control of the player's CPlayer in world 0 stops acting.
+    // The computer control of the side's CPlayer in world 0 stops acting.
     void SwitchOffComputerControl();
 
     // Completes a research entry for the side (traced with the player and tick) and tells its players.
@@ -56,33 +85,100 @@ public:
 
     // The player in world slot 0..3, or null.
     CPlayer* GetPlayer(int32_t worldIndex) const;
-    // Every block of the world (with a margin) becomes seen by this player on the level.
-    void MarkWorldArea(CW* world, int32_t level);
-    // True when the player has a CPlayer in a world other than this one.
+    // True when the side has a CPlayer in a world other than this one.
     bool HasPlayerOutside(const CW* world) const;
+    C1002* GetScriptHandle() const { return m_pScriptHandle; }
 
-    uint16_t m_iff = 0;
-    // The player's allies and itself.
-    uint16_t m_alliance = 0;
-    int32_t m_number = -1;
-    int32_t m_control = ControlHuman;
-    // The position number, also the colour number.
-    int32_t m_position = 0;
+    // Relations: each takes the mask's sides into one relation and out of the two others (nothing when the mask holds
+    // the side itself); the CPlayers get the new alliance mask.
+    void MakeAlly(uint16_t mask);
+    void MakeNeutral(uint16_t mask);
+    void MakeEnemy(uint16_t mask);
+    // Declarations, offers, answers and observers: they come with diplomacy; nothing changes yet.
+    void DeclareEnemy(int32_t from, int32_t to);
+    void DeclareNeutral(int32_t from, int32_t to);
+    void OfferAlliance(int32_t from, int32_t to);
+    void AnswerAllianceOffer(int32_t from, int32_t to, int32_t accept);
+    void BecomeObserver(int32_t number);
+
+    // Discovery: the side's bit set over the world's blocks (no world: the whole grid), and its part of the grid as
+    // 1,024 bytes of bits in grid order.
+    void CoverWorldArea(const CW* world);
+    // Every block of the world (with a margin) becomes seen by this side on the level.
+    void MarkWorldArea(CW* world, int32_t level);
+    void SaveDiscoveryPlane(CStream& stream) const;
+    void LoadDiscoveryPlane(CStream& stream);
+
+    void SetName(const CWStr& name) { m_name = name; }
+    // Ignored outside 0..15.
+    void SetSideColor(int32_t color);
+    // A side without a name is called by the translation of "translatePlayerName" and its race's record name.
+    static void SetDefaultPlayerName(CWStr& name, int32_t race);
+
+    // The newest marker keeps a repeated position; otherwise the oldest is overwritten and lives 30 seconds.
+    void AddMarker(const CShort3& position, CGeneric* object);
+    const SMarker& GetMarker(int32_t index) const { return m_markers[index]; }
+    int32_t GetMarkerNext() const { return m_markerNext; }
+
+    // Script values and units by index (0 .. 65,535; others are refused with a trace line). A unit is kept while it
+    // lives, or after its death when keep is set.
+    void SetScriptData(int32_t index, int32_t value);
+    int32_t GetScriptData(int32_t index) const;
+    void SetScriptUnit(int32_t index, CGeneric* unit, int32_t keep);
+    CGeneric* GetScriptUnit(int32_t index);
+
+    uint16_t m_iff = 1;
+    int32_t m_number = 0;
+    int32_t m_control = ControlComputer;
+    int32_t m_position = 0; // the side colour
     int32_t m_race = 0;
-    // 1 while the player takes this machine's input.
+    // 1 for the side played on this machine.
     int32_t m_input = 0;
-    // Not 0: the player stays when its last world goes in campaigns and RPG games.
+    // Not 0: the side gets a CPlayer in every world of a campaign and stays when its last world goes.
     int32_t m_keep = 0;
     // 0: the objects of the player speak no voices.
     int32_t m_voicesEnabled = 1;
     CWStr m_name;
-    int32_t m_characterType = -1;
-    CWStr m_characterName;
-    CGuid m_characterId;
-    // The players this one fights (bit n = player n): every other player until alliances are made.
-    uint16_t m_enemyMask = 0xFFFF;
+    uint8_t m_banner[16] = {};
+    uint16_t m_allies = 0;
+    uint16_t m_spies = 0;
+    uint16_t m_notSpies = 0xFFFF;
+    // The side's allies and itself.
+    uint16_t m_alliance = 1;
+    uint16_t m_notAlliance = 0xFFFE;
+    uint16_t m_neutral = NeutralSideBit;
+    uint16_t m_enemy = static_cast<uint16_t>(~(1 | NeutralSideBit));
+    int32_t m_refreshPending = 1;
+    uint16_t m_offersMade = 0;
+    uint16_t m_offersAsked = 0;
+    uint16_t m_offersReceived = 0;
+    TPlayerTable<int32_t, CInt32Rule<int32_t>> m_aOfferQueue;
+    int32_t m_mayGiveUnits = 1;
+    int32_t m_mayGiveMoney = 1;
+    int32_t m_spyTimers[Sides] = {};
+    CSavedUnitsBuffers m_aSavedUnits;
+    CRPGCharacterData m_rpgData;
+    CUpdateStore m_aUpdates;
+    CUpdateStore m_aDisabledUpdates;
+    int32_t m_observer = 0;
 
 private:
+    // The default relations of the side's IFF word.
+    void ResetRelations();
+    void RelationsChanged();
+    // Whether the side plays in the world of that slot (campaign levels use the level's player slots).
+    bool WorldRuleAllows(const CW* world) const;
+    void ClearMarker(SMarker& marker);
+    void StepScriptUnits();
+    void StepMarkers();
+    void StepSpyTimers();
+
     CPlayer* m_players[MaxWorlds] = {};
+    C1002* m_pScriptHandle = nullptr;
+    SMarker m_markers[Markers];
+    int32_t m_markerNext = 0;
+    TPlayerTable<int32_t, CInt32Rule<int32_t>> m_aScriptData;
+    TPlayerObjectList<CGeneric> m_aScriptUnits;
+    TPlayerTable<int32_t, CInt32Rule<int32_t>> m_aScriptUnitKeep;
     CResearchStore m_research;
 };

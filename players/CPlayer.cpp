@@ -435,18 +435,6 @@ int32_t CPlayer::RotateFormation(CCommand*, CPlayerUnitList&, int32_t)
     return 0;
 }
 
-int32_t CPlayer::SetPlayerCommand1(CCommand* command)
-{
-    RecordStubCall("CPlayer::SetPlayerCommand1 %d", command != nullptr ? command->m_nCom : -1);
-    return 0;
-}
-
-int32_t CPlayer::SetPlayerCommand2(CCommand* command, CPlayerUnitList& units)
-{
-    RecordStubCall("CPlayer::SetPlayerCommand2 %d %d", command != nullptr ? command->m_nCom : -1, units.GetSize());
-    return 0;
-}
-
 int32_t CPlayer::ExecuteCommands(uint32_t value)
 {
     if (m_pGamePlayer == nullptr)

@@ -15,6 +15,7 @@
 
 class CAIPlayer;
 class CCommand;
+class CParRecord;
 class CGamePlayer;
 class CLocalPlayer;
 class CSoundSet;
@@ -71,6 +72,8 @@ public:
     int32_t GetNumber() const { return m_number; }
     uint16_t GetIff() const { return m_wIff; }
     uint16_t GetAllianceMask() const { return m_wAlliance; }
+    // The game player's alliance mask changed.
+    void SetAllianceMask(uint16_t mask) { m_wAlliance = mask; }
     CGamePlayer* GetGamePlayer() const { return m_pGamePlayer; }
     CW* GetWorld() const { return m_pWorld; }
     int32_t GetWorldIndex() const { return m_worldIndex; }
@@ -121,8 +124,25 @@ public:
     // Commands 191 and 192 (sense 1 and 0): the formation turns.
     int32_t RotateFormation(CCommand* command, CPlayerUnitList& units, int32_t sense);
     // The side-level commands 341 to 359; 358 also takes the units.
+    // The player-level commands 341 to 357 and 359 (1 when executed, 0 when refused or unknown) and 358 with its
+    // units; both write their trace line first.
     int32_t SetPlayerCommand1(CCommand* command);
     int32_t SetPlayerCommand2(CCommand* command, CPlayerUnitList& units);
+    // Commands 358 and 359: units and money to an allied side of this world.
+    void GiveUnits(int32_t number, CPlayerUnitList& units);
+    void GiveMoney(int32_t number, int32_t amount);
+    // Money truncated toward zero: what integer costs are compared with.
+    int32_t GetWholeMoney() const;
+    // Whole money covers the type's cost; for type -1 with raceFlag, count blocks of the race's terrain work.
+    int32_t CanAfford(int32_t typeId, const CParRecord* record, int32_t raceFlag, int32_t count) const;
+    // Whether a live building of the side is of the type's category.
+    int32_t HasBuildingOfKind(int32_t typeId);
+    // No limit entry for the type's limit key, or its count is below the limit.
+    int32_t HasCountRoom(int32_t typeId) const;
+    // The building that produces the type for this side: its override, else the record's (-1: none).
+    int32_t FindTypeOverride(int32_t typeId, const CParRecord* record) const;
+    // The key of a type in the limit table: building types by their category.
+    static uint32_t LimitKey(int32_t typeId);
     void StepIdleEncounters();
     void StepAnnouncements();
 

@@ -30,6 +30,9 @@ extern std::atomic<uint32_t> g_nFrameCounter;
 extern std::atomic<int32_t> g_bRPGGame;
 // A talk scene is replayed: minimap drawing, talk captures and screenshots are skipped and saving is refused.
 extern std::atomic<int32_t> g_bTalkReplay;
+// A talk scene has loaded its own temporary world: new worlds give every side a player, removed worlds leave
+// alliances and discovery alone.
+extern std::atomic<int32_t> g_bTalkSceneWorld;
 // Active objects load no sound set and no unit voice plays.
 extern std::atomic<int32_t> g_bVoiceMuted;
 // A world-area snapshot is read: a loaded command gets the reference count 1.

@@ -254,17 +254,17 @@ void BuildCharacterTypeList()
     module.characterMasks.clear();
     for (const CGamePlayer* player : module.players)
     {
-        if (player == nullptr || player->m_characterType == -1)
+        if (player == nullptr || player->m_rpgData.m_typeId == -1)
             continue;
         const auto at = std::lower_bound(module.characterTypes.begin(), module.characterTypes.end(),
-                                         player->m_characterType);
+                                         player->m_rpgData.m_typeId);
         const auto index = at - module.characterTypes.begin();
-        if (at != module.characterTypes.end() && *at == player->m_characterType)
+        if (at != module.characterTypes.end() && *at == player->m_rpgData.m_typeId)
         {
             module.characterMasks[static_cast<size_t>(index)] |= player->m_iff;
             continue;
         }
-        module.characterTypes.insert(at, player->m_characterType);
+        module.characterTypes.insert(at, player->m_rpgData.m_typeId);
         module.characterMasks.insert(module.characterMasks.begin() + index, player->m_iff);
     }
 }
@@ -342,11 +342,7 @@ int32_t CGame::StartRPGGame(const CGameSetupInfo& setup)
                 AddSetupPlayer(slot, setup.characterPositions[slot], CGameSetupInfo::Race(word), ControlOf(word),
                                (word & CGameSetupInfo::LocalHuman) != 0 ? 1 : 0, setup.names[slot].c_str());
             if (player != nullptr)
-            {
-                player->m_characterType = setup.characters[slot].type;
-                player->m_characterName = setup.characters[slot].name;
-                player->m_characterId = setup.characters[slot].id;
-            }
+                player->m_rpgData = setup.characters[slot];
             continue;
         }
         if (slot < 8 && joinable && (desc.m_aPlayers[slot].dwFlags & CLevelInfo::PlayerStartSet) != 0)

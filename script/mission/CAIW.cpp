@@ -41,6 +41,11 @@ void CAIW::SRFE()
     RecordStubCall("CAIW::SRFE %s", m_world != nullptr ? m_world->m_levelName.c_str() : "");
 }
 
+void CAIW::SERRC(int32_t playerNumber)
+{
+    RecordStubCall("CAIW::SERRC %d", playerNumber);
+}
+
 uint32_t CAIW::GetClassId() const
 {
     return ClassIds::AIW;

@@ -44,6 +44,8 @@ public:
 
     // Sends the pending player event to the mission script; once per world step.
     void SRFE();
+    // Event 25: the side of that number asks for its player's character.
+    void SERRC(int32_t playerNumber);
 
     CW* GetWorld() const { return m_world; }
     uint32_t m_eventsSent = 0;

@@ -256,16 +256,16 @@ TEST_F(DebugObjectCommands, RpgUnitsRiseThroughTheLevelTable)
     controller->AddToSelection(tank);
     EXPECT_EQ(ConsoleAddRpgExperience(260), 1);
     const CRPGCharacterData& character = hero->GetCharacterData();
-    EXPECT_EQ(character.level, 2);
-    EXPECT_EQ(character.points[0], 5);
-    EXPECT_EQ(character.points[1], 3);
+    EXPECT_EQ(character.m_nLevel, 2);
+    EXPECT_EQ(character.m_nStatusPoints, 5);
+    EXPECT_EQ(character.m_nSkillPoints, 3);
     EXPECT_EQ(ConsoleMaxRpgUnit(), 1);
-    EXPECT_EQ(character.level, 3);
-    EXPECT_EQ(character.experience, 500.0);
+    EXPECT_EQ(character.m_nLevel, 3);
+    EXPECT_EQ(character.m_dExperience, 500.0);
     EXPECT_EQ(ConsoleAddRpgPointsC(4), 1);
     EXPECT_EQ(ConsoleAddRpgPointsA(-9), 1);
-    EXPECT_EQ(character.points[2], 4);
-    EXPECT_EQ(character.points[0], 0);
+    EXPECT_EQ(character.m_nMoney, 4);
+    EXPECT_EQ(character.m_nStatusPoints, 0);
     testsupport::StubCallLog calls;
     EXPECT_EQ(ConsoleRecalcRpgUnits(), 1);
     EXPECT_EQ(calls.Matching("CRPGUnit::RecalcStats"), std::vector<std::string>{"CRPGUnit::RecalcStats 1 1 0 0 0"});
@@ -274,7 +274,7 @@ TEST_F(DebugObjectCommands, RpgUnitsRiseThroughTheLevelTable)
     hero->SetPlayerCharacter(1);
     EXPECT_EQ(ConsoleAddLevelName("Levels/Castle"), 1);
     EXPECT_EQ(ConsoleAddLevelName("levels\\CASTLE"), 1);
-    EXPECT_EQ(character.levelNames, std::vector<std::string>{"levels\\castle"});
+    EXPECT_EQ(character.m_levelNames, std::vector<std::string>{"levels\\castle"});
 }
 
 TEST_F(DebugObjectCommands, CursorObjectCommands)

@@ -371,8 +371,8 @@ TEST_F(GameStartTest, RolePlayingStartsTakeTheirCharactersAndLevels)
     setup.mission = TestGuid(1);
     setup.startFlags = CGameSetupInfo::FlagOpenForJoining | CGameSetupInfo::FlagRandomPositions;
     setup.slots[0] = CGameSetupInfo::KindHuman | CGameSetupInfo::LocalHuman;
-    setup.characters[0].type = 42;
-    setup.characters[0].name = u"Hero";
+    setup.characters[0].m_typeId = 42;
+    setup.characters[0].m_sName = u"Hero";
     setup.characterPositions[0] = 6;
     setup.rpgLevels = {TestGuid(1), TestGuid(55)};
     setup.nextLevelOrder = {1, 0};
@@ -381,8 +381,8 @@ TEST_F(GameStartTest, RolePlayingStartsTakeTheirCharactersAndLevels)
     CGamePlayer* hero = CGame::GetPlayer(0);
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->m_position, 6);
-    EXPECT_EQ(hero->m_characterType, 42);
-    EXPECT_EQ(hero->m_characterName, CWStr(u"Hero"));
+    EXPECT_EQ(hero->m_rpgData.m_typeId, 42);
+    EXPECT_EQ(hero->m_rpgData.m_sName, CWStr(u"Hero"));
     EXPECT_EQ(Module().characterTypes, (std::vector<int32_t>{42}));
     EXPECT_EQ(Module().characterMasks, (std::vector<uint16_t>{1}));
     ASSERT_EQ(Module().rpgLevelNames.size(), 2u);
