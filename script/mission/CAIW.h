@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CInt4.h"
 #include "core/CRefSerializable.h"
 #include "script/runtime/CScriptHandleTarget.h"
 
@@ -50,6 +51,10 @@ public:
     void DetachPlayers();
 
     uint32_t m_stepCount = 0;
+    // The step area (cells; empty: the whole world steps) and the sides whose objects step inside it; a mission
+    // sets them to run a part of the map alone.
+    CInt4 m_rcStepArea;
+    uint16_t m_wStepMask = 0;
 
 private:
     CW* m_world = nullptr;
