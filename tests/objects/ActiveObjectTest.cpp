@@ -277,6 +277,8 @@ TEST_F(ActiveObject, SaveLoadSaveIsByteIdentical)
     EXPECT_EQ(loaded->GetCommandList()[0]->GetTarget(), loaded->GetKeptTarget());
     EXPECT_EQ(loaded->GetCurrentCommand(), loaded->GetCommandList()[0]);
     EXPECT_EQ(loaded->GetCommandIndex(), 0);
+    // The saved count of the target includes this test's own reference: the loaded copy drops it.
+    loaded->GetKeptTarget()->Release();
     loaded->Release();
     unit->Release();
     target->Release();
