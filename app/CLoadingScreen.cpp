@@ -19,6 +19,7 @@ namespace
 {
 
 constexpr int32_t LayoutItem = 8;
+constexpr int32_t LoadingStyleSet = 83;
 constexpr int32_t BackgroundPattern = 5640;
 constexpr int32_t ScreenIdLow = 37;
 constexpr uint32_t InterfaceFlagRestored = 1u << 19;
@@ -204,7 +205,8 @@ int32_t CLoadingScreen::Show(const CWStr& name, int32_t second, int32_t picture,
     CloseMenuWindows();
     state.loading = 1;
     const bool compactScene = compact != 0 && g_bMenuScene != 0;
-    CIfDialog* dialog = CIfDialog::CIfDialogFromTemplate(compactScene ? CompactTemplate : LoadingTemplate, -1);
+    CIfDialog* dialog = CIfDialog::CIfDialogFromTemplate(compactScene ? CompactTemplate : LoadingTemplate,
+                                                         GetStyleSetCount() > LoadingStyleSet ? LoadingStyleSet : -1);
     if (state.dialog != nullptr)
         state.dialog->Release();
     state.dialog = dialog;

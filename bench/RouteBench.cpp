@@ -1,18 +1,29 @@
-// Movement regions: a whole-map RebuildRegions on both levels next to a textbook component labelling of the same
-// cells over the same passage bits, on an open 256 x 256 map, a maze with chokepoints and islands. IsReachable next
-// to the labelling's flood fill for one pair.
+// Movement regions and route queries on an open 256 x 256 map, a maze with chokepoints and islands: a whole-map
+// RebuildRegions on both levels next to a textbook component labelling of the same cells over the same passage bits;
+// FindRoute per query (percentiles, cells expanded, heap high-water); TraceRoute per route next to a textbook
+// Dijkstra over the whole grid and Boost Graph's on an adjacency list of the same grid (both checked to agree on
+// every cost first); IsReachable next to the flood fill; FindStepFieldPath on the open map.
 #include "app/state/CGame.h"
 #include "core/TraceLog.h"
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/route/CellPath.h"
+#include "world/route/CellSearch.h"
 #include "world/route/RegionGraph.h"
+#include "world/route/RouteFinder.h"
+#include "world/route/StepField.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -161,11 +172,211 @@ void FloodFillAcrossTheMap(benchmark::State& state)
     state.counters["reachable"] = reachable;
 }
 
+
+constexpr uint16_t LandCosts[16] = {10, 12, 10, 10, 10, 10, 14, 10, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint16_t OccupancyCosts[8] = {0, 5, 5, 5, 30, 0xFFFF, 0xFFFF, 0xFFFF};
+const routeoracle::Costs OracleCosts{LandCosts, OccupancyCosts, 0};
+
+// The same reachable pairs of land cells, far apart, on every run.
+std::vector<std::pair<int32_t, int32_t>> RoutePairs(int32_t count, int32_t minDistance)
+{
+    std::mt19937 random(11);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    const auto land = [](int32_t cell)
+    {
+        const int32_t x = cell % Side;
+        const int32_t y = cell / Side;
+        return x >= 16 && y >= 16 && x < Side - 16 && y < Side - 16 && route::RegionAt(x, y, 0, 0) != nullptr &&
+               route::RegionAt(x, y, 0, 0)->GetClass() == 0;
+    };
+    for (int32_t tries = 0; tries < 100000 && static_cast<int32_t>(pairs.size()) < count; ++tries)
+    {
+        const auto a = static_cast<int32_t>(random() % CCellLayers::Cells);
+        const auto b = static_cast<int32_t>(random() % CCellLayers::Cells);
+        if (!land(a) || !land(b) ||
+            route::DistanceEstimate(a % Side - b % Side, a / Side - b / Side) < minDistance ||
+            route::IsReachable(0, 1, a % Side, a / Side, 0, b % Side, b / Side, 0) == 0)
+            continue;
+        pairs.emplace_back(a, b);
+    }
+    return pairs;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// (b) One query of a unit that has no region path yet, cycling through far pairs.
+void FindRoutePerQuery(benchmark::State& state)
+{
+    RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
+    bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+    const auto pairs = RoutePairs(200, 64);
+    if (pairs.empty())
+    {
+        state.SkipWithError("no reachable pairs");
+        return;
+    }
+    std::vector<double> micros;
+    double expanded = 0;
+    size_t next = 0;
+    CRegionPath path;
+    for (auto _ : state)
+    {
+        const auto [a, b] = pairs[next++ % pairs.size()];
+        path.clear();
+        const auto begin = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            route::FindRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, 0, path));
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        expanded += route::GetLastCellsExpanded();
+    }
+    state.counters["p50_us"] = Percentile(micros, 0.5);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["expanded"] = expanded / static_cast<double>(micros.size());
+    state.counters["heap_high"] = static_cast<double>(route::SearchHeap().GetHighWater());
+}
+
+// What walking the cells costs, from the cell before the first.
+uint32_t RouteCost(const CShort3Array& cells)
+{
+    uint32_t cost = 0;
+    for (int32_t i = 0; i < cells.GetSize(); ++i)
+        cost += routeoracle::EnterCost(cells[i].x, cells[i].y, 0, OracleCosts);
+    return cost;
+}
+
+// (c) A whole route per iteration; its cost over the optimal one is reported.
+void TraceRoutePerRoute(benchmark::State& state)
+{
+    RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
+    bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+    const auto pairs = RoutePairs(20, 64);
+    double ratio = 0;
+    int32_t reached = 0;
+    for (const auto& [a, b] : pairs)
+    {
+        CRegionPath path;
+        CShort3Array cells;
+        route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, path, cells);
+        if (cells.GetSize() == 0 || cells[cells.GetSize() - 1].x != b % Side || cells[cells.GetSize() - 1].y != b / Side)
+            continue;
+        ++reached;
+        const uint32_t optimal = routeoracle::Dijkstra(0, a % Side, a / Side, OracleCosts)[static_cast<size_t>(b)];
+        ratio += static_cast<double>(RouteCost(cells)) / static_cast<double>(optimal);
+    }
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        const auto [a, b] = pairs[next++ % pairs.size()];
+        CRegionPath path;
+        CShort3Array cells;
+        benchmark::DoNotOptimize(route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts,
+                                                   OccupancyCosts, path, cells));
+    }
+    state.counters["reached"] = reached;
+    state.counters["cost_over_optimal"] = reached != 0 ? ratio / reached : 0;
+}
+
+void OracleDijkstraPerRoute(benchmark::State& state)
+{
+    RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
+    bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+    const auto pairs = RoutePairs(20, 64);
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        const auto [a, b] = pairs[next++ % pairs.size()];
+        benchmark::DoNotOptimize(routeoracle::Dijkstra(0, a % Side, a / Side, OracleCosts)[static_cast<size_t>(b)]);
+    }
+}
+
+using BoostGrid = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                        boost::property<boost::edge_weight_t, uint32_t>>;
+
+// The grid as an adjacency list: an edge for every step that may be taken, weighted by what entering costs.
+BoostGrid MakeBoostGrid()
+{
+    BoostGrid graph(CCellLayers::Cells);
+    for (int32_t y = 0; y < Side; ++y)
+    {
+        for (int32_t x = 0; x < Side; ++x)
+        {
+            for (int32_t d = 0; d < 8; ++d)
+            {
+                if (!routeoracle::CanEnter(x, y, d, 0))
+                    continue;
+                const int32_t nx = x + routeoracle::StepX[d];
+                const int32_t ny = y + routeoracle::StepY[d];
+                const uint32_t cost = routeoracle::EnterCost(nx, ny, 0, OracleCosts);
+                if (cost != routeoracle::Unreached)
+                    boost::add_edge(static_cast<size_t>(CellIndex(x, y)), static_cast<size_t>(CellIndex(nx, ny)), cost,
+                                    graph);
+            }
+        }
+    }
+    return graph;
+}
+
+std::vector<uint32_t> BoostDijkstra(const BoostGrid& graph, int32_t start)
+{
+    std::vector<uint32_t> distance(CCellLayers::Cells);
+    boost::dijkstra_shortest_paths(
+        graph, static_cast<size_t>(start),
+        boost::distance_map(boost::make_iterator_property_map(distance.begin(), boost::get(boost::vertex_index, graph)))
+            .distance_inf(routeoracle::Unreached));
+    return distance;
+}
+
+void BoostDijkstraPerRoute(benchmark::State& state)
+{
+    RouteBenchWorld bench(static_cast<int32_t>(state.range(0)));
+    bench.world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+    const auto pairs = RoutePairs(20, 64);
+    const BoostGrid graph = MakeBoostGrid();
+    // Both textbook searches agree on every cell's cost before either is timed.
+    for (const auto& [a, b] : pairs)
+    {
+        if (BoostDijkstra(graph, a) != routeoracle::Dijkstra(0, a % Side, a / Side, OracleCosts))
+        {
+            state.SkipWithError("the oracle and Boost Graph disagree");
+            return;
+        }
+    }
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        const auto [a, b] = pairs[next++ % pairs.size()];
+        benchmark::DoNotOptimize(BoostDijkstra(graph, a)[static_cast<size_t>(b)]);
+    }
+}
+
+// (e) The step field over the open map from one corner to the other.
+void StepFieldOpenMap(benchmark::State& state)
+{
+    RouteBenchWorld bench(Open);
+    std::fill(CellLayers().groundClass, CellLayers().groundClass + CCellLayers::Cells, 0x1000);
+    uint32_t cost = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cost = route::FindStepFieldPath(20, 20, 235, 235));
+    state.counters["cost"] = cost;
+    state.counters["open_high"] = static_cast<double>(route::GetStepFieldHighWater());
+}
+
 } // namespace
 
 BENCHMARK(RebuildRegionsWholeMap)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMillisecond);
 BENCHMARK(LabelComponentsWholeMap)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMillisecond);
 BENCHMARK(IsReachableAcrossTheMap)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FloodFillAcrossTheMap)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindRoutePerQuery)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TraceRoutePerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OracleDijkstraPerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoostDijkstraPerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StepFieldOpenMap)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
 #include "core/CInt4.h"
 #include "core/CSortedArray.h"
 #include "objects/CGeneric.h"
@@ -131,6 +132,12 @@ public:
     virtual void SetExtraByte(uint8_t value);
     virtual void OnDamaged();
     virtual bool IsExcludedFromLookups();
+    // Passages: the object this one leads to (null), the objects that lead to this one (the list emptied), and
+    // where a unit arrives at the object (entrance) and leaves it (exit): the object's own position and direction.
+    virtual CMapObject* GetLinkedObject();
+    virtual void GetLinkingObjects(CRefArray& list);
+    virtual void GetAimPoint(CShort3& position, CByte3& direction);
+    virtual void GetExitPoint(CShort3& position, CByte3& direction);
     // Whether the object is confined (held where it stands); moving units answer their own state.
     virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
@@ -157,6 +164,11 @@ public:
     void NearestFootprintCell(int32_t x, int32_t y, int32_t& outX, int32_t& outY) const;
     void NearestFootprintPoint(const CShort3& position, CShort3& out) const;
     int32_t DistanceToCell(int32_t x, int32_t y, int32_t level) const;
+
+    // Follows the ground again at the own position (GroundFollowing.h) unless the movement kind is 0.
+    void RefollowGround();
+    // The height the object would stand at in the centre of a cell (2048 with upper set).
+    int32_t GetCellHeight(int32_t x, int32_t y, int32_t upper);
 
     // The explosion's cell-flag update of the world's cell layers.
     void MarkCellForPassive();

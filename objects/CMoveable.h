@@ -61,6 +61,12 @@ public:
     // The flight bands of a flyer (none while the first is above the last).
     int32_t m_nFirstBand = 0;
     int32_t m_nLastBand = -1;
+    // The route stamp the unit was last given (0: none).
+    uint16_t m_wRouteStamp = 0;
+    // The unit's own sway while it floats (movement kind 3): its roll is the sway roll while either sway value is
+    // not 0, else level.
+    int16_t m_swayValues[2] = {};
+    uint8_t m_swayRoll = 0;
     // The number the unit's owner gave it.
     int32_t GetUnitNumber() const { return m_nUnitNumber; }
     void SetUnitNumber(int32_t number) { m_nUnitNumber = number; }

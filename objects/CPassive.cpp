@@ -37,6 +37,16 @@ bool CPassive::IsCornerOrEdge() const
     return !IsBridge() && (GetPassiveKind() & CornerOrEdgeBits) != 0;
 }
 
+int32_t CPassive::GetHeightAtPos(const CShort3&)
+{
+    return GetPosition().GetHeight();
+}
+
+int32_t CPassive::GetSurfaceHeightAt(int32_t, int32_t)
+{
+    return GetPosition().GetHeight();
+}
+
 int32_t CPassive::PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32_t rawZ, int32_t extra)
 {
     SetExtraByte(static_cast<uint8_t>(extra));

@@ -19,6 +19,11 @@ public:
     bool IsObstacle(int32_t includeSpecial) override;
     bool IsNetObject() override;
 
+    // The height of a bridge-like object's walkway at a position and at a cell of its footprint; the least form is
+    // the height the object stands at.
+    virtual int32_t GetHeightAtPos(const CShort3& position);
+    virtual int32_t GetSurfaceHeightAt(int32_t x, int32_t y);
+
     // Whether the type is a bridge (low nibble 1..4) or a corner or edge piece.
     bool IsBridge() const;
     bool IsCornerOrEdge() const;

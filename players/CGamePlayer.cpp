@@ -2,7 +2,9 @@
 
 #include "ai/CAIPlayer.h"
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
+#include "core/NetTraceLog.h"
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
@@ -39,6 +41,7 @@ int32_t CGamePlayer::Init(uint32_t iff, int32_t position, int32_t race, int32_t 
         m_name = InterfaceService().GetProfileName();
     else
         m_name.Empty();
+    m_research.Init(this, race);
     for (int32_t slot = 0; slot < MaxWorlds; ++slot)
     {
         if (CW* world = CGame::GetWorld(slot))
@@ -80,6 +83,7 @@ void CGamePlayer::WorldAdded(CW* world, int32_t slot)
     m_players[slot] = new CPlayer();
     m_players[slot]->SetGamePlayer(this);
     m_players[slot]->SetWorld(world);
+    m_research.SetWorldFlag(slot);
 }
 
 void CGamePlayer::WorldRemoved(CW* world, int32_t keep)
@@ -88,6 +92,7 @@ void CGamePlayer::WorldRemoved(CW* world, int32_t keep)
     {
         if (player != nullptr && player->GetWorld() == world)
         {
+            m_research.ClearWorldFlags(static_cast<int32_t>(&player - m_players));
             player->Release();
             player = nullptr;
         }
@@ -111,6 +116,29 @@ void CGamePlayer::Shutdown()
             player->Release();
         player = nullptr;
     }
+}
+
+void CGamePlayer::AddResearch(int32_t researchId)
+{
+    NetTraceLog4("CGamePlayer::AddResearch: resID=0x%X, iffNum=%d, tick=%d\n", researchId, m_number,
+                 static_cast<int32_t>(g_nGameTick.load()));
+    m_research.AddResearch(researchId);
+    for (CPlayer* player : m_players)
+    {
+        if (player != nullptr)
+            player->OnResearchChanged();
+    }
+}
+
+int32_t CGamePlayer::CopyResearchFrom(const CGamePlayer& other)
+{
+    const int32_t race = m_research.CopyFrom(other);
+    for (CPlayer* player : m_players)
+    {
+        if (player != nullptr)
+            player->OnResearchChanged();
+    }
+    return race;
 }
 
 CPlayer* CGamePlayer::GetPlayer(int32_t worldIndex) const

@@ -3,6 +3,7 @@
 #include "core/CGuid.h"
 #include "core/CLinkObject.h"
 #include "core/CWStr.h"
+#include "objects/CResearchStore.h"
 
 #include <cstdint>
 
@@ -46,6 +47,13 @@ public:
     // The computer control of the player's CPlayer in world 0 stops acting.
     void SwitchOffComputerControl();
 
+    // Completes a research entry for the side (traced with the player and tick) and tells its players.
+    void AddResearch(int32_t researchId);
+    // The research state of another game player of the same race becomes this one's; answers the other's race.
+    int32_t CopyResearchFrom(const CGamePlayer& other);
+    CResearchStore& GetResearchStore() { return m_research; }
+    const CResearchStore& GetResearchStore() const { return m_research; }
+
     // The player in world slot 0..3, or null.
     CPlayer* GetPlayer(int32_t worldIndex) const;
     // Every block of the world (with a margin) becomes seen by this player on the level.
@@ -76,4 +84,5 @@ public:
 
 private:
     CPlayer* m_players[MaxWorlds] = {};
+    CResearchStore m_research;
 };

@@ -104,6 +104,8 @@ public:
     // Another world of the side goes: the side's objects drop what lives there, queued commands aimed at it go, and
     // its units leave the other queued commands.
     virtual void OnWorldRemoved(CW* world);
+    // The side's research changed (completed research, or the state of another side copied).
+    virtual void OnResearchChanged() {}
 
     // Queues a command for the objects of the caller's list (unlinked ones are removed from that list on the way);
     // a null holder or list gives an empty unit list.

@@ -24,16 +24,6 @@ uint32_t GetFrontEndScreenWord()
     return 0;
 }
 
-const char* FindBackgroundLink(const char* /*name*/)
-{
-    return nullptr;
-}
-
-const char* FindBackgroundLinkById(int32_t /*id*/)
-{
-    return nullptr;
-}
-
 int32_t ShowOverFirstLayout(CIfDialog* /*dialog*/)
 {
     return 0;

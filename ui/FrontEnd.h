@@ -19,9 +19,8 @@ void ReadKeyboardLayoutNames();
 class CIfDialog;
 // The front end's current screen word (low 16 bits the screen, the second byte its group).
 uint32_t GetFrontEndScreenWord();
-// The picture linked to a background name or a screen id; null when there is no link.
-const char* FindBackgroundLink(const char* name);
-const char* FindBackgroundLinkById(int32_t id);
+// The picture linked to a background name or a screen id (ui/BackgroundLinks.h).
+#include "ui/BackgroundLinks.h"
 // Puts a dialog over the first interface layout and shows both: 1, or 0 when there is no layout.
 int32_t ShowOverFirstLayout(CIfDialog* dialog);
 // The interface after a loading screen that lay over it, and after a load from within a game.

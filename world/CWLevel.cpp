@@ -13,6 +13,7 @@
 #include "core/ResourcePath.h"
 #include "core/Translation.h"
 #include "editor/services/CEditorService.h"
+#include "world/CTerrainData.h"
 #include "world/LevelFiles.h"
 
 namespace
@@ -41,7 +42,7 @@ int32_t CW::LoadTerrain(CStream& stream, const CGuid& level, int32_t width, int3
     m_levelName = head.name;
     TranslateToStr(m_wsName, head.name);
     ShellHooks().ShowLoadingLevelName(m_wsName);
-    const bool terrainLoaded = head.terrain == LevelFiles::GetLoadedTerrain() && head.terrain.IsSet();
+    const bool terrainLoaded = head.terrain == GetCurrentTerrainId() && head.terrain.IsSet();
     ShellHooks().PrepareLevelWeights(progress, terrainLoaded ? 1 : 0);
     if ((m_LevelInfo.m_dwFlags & CLevelInfo::FlagSizeFixed) != 0 &&
         (m_LevelInfo.m_wWidth != width || m_LevelInfo.m_wHeight != height || !(m_LevelInfo.m_guidLevel == level)))
@@ -50,7 +51,7 @@ int32_t CW::LoadTerrain(CStream& stream, const CGuid& level, int32_t width, int3
     m_LevelInfo.m_wHeight = static_cast<uint16_t>(height);
     m_LevelInfo.m_dwFlags |= CLevelInfo::FlagSizeFixed;
     m_landGuid = level;
-    if (keepTerrain == 0 && LevelFiles::LoadTerrainData(head.terrain) == 0)
+    if (keepTerrain == 0 && ::LoadTerrainData(head.terrain) == 0)
         return 0;
     if (!stream.IsGood() || !IsGridAligned(left, width) || !IsGridAligned(top, height))
         return 0;
@@ -80,7 +81,7 @@ int32_t CW::SaveLevel(const char* name, const CGuid& level, uint32_t versionWord
     SLandHead head;
     head.border = m_nBorder;
     head.name = m_levelName;
-    head.terrain = GetLoadedTerrain();
+    head.terrain = GetCurrentTerrainId();
     WriteLandHead(archive, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, head);
     if (!archive.IsGood() || archive.Close() == 0)
         return 0;

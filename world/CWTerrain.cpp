@@ -177,7 +177,7 @@ void CW::UpdateGroundClass(const CInt4& rect)
     for (int32_t y = hy0; y < hy1; ++y)
     {
         for (int32_t x = hx0; x < hx1; ++x)
-            centre[static_cast<size_t>((y - hy0) * width + (x - hx0))] = GetCellHeight(x, y);
+            centre[static_cast<size_t>((y - hy0) * width + (x - hx0))] = GetSurfaceHeightAtCell(x, y);
     }
     const auto at = [&](int32_t x, int32_t y) { return centre[static_cast<size_t>((y - hy0) * width + (x - hx0))]; };
     for (int32_t y = ya; y < yb; ++y)

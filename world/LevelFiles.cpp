@@ -14,8 +14,6 @@ constexpr uint32_t LetterMask = 0xFFFF;
 constexpr uint32_t FirstNamedTerrainVersion = 4;
 const char DefaultTerrainName[] = "Teren1";
 
-CGuid s_loadedTerrain;
-
 uint32_t ReadBodyWord(CStream& body, uint32_t expected)
 {
     uint32_t word = 0;
@@ -82,27 +80,6 @@ void WriteLandHead(CStream& stream, int32_t width, int32_t height, const SLandHe
     stream.WriteInt(width).WriteInt(height).WriteInt(head.border);
     WriteStr(stream, head.name);
     head.terrain.Save(stream);
-}
-
-const CGuid& GetLoadedTerrain()
-{
-    return s_loadedTerrain;
-}
-
-int32_t LoadTerrainData(const CGuid& terrain)
-{
-    if (terrain == s_loadedTerrain && terrain.IsSet())
-        return 1;
-    CStr name;
-    if (CSWDFileSystem::Instance().GetNameByGuid(name, terrain).IsEmpty())
-        return 0;
-    s_loadedTerrain = terrain;
-    return 1;
-}
-
-void ForgetTerrain()
-{
-    s_loadedTerrain = CGuid();
 }
 
 CGuid FindTerrainByName(const char* name)

@@ -47,11 +47,6 @@ struct SLandHead
 int32_t ReadLandHead(CStream& stream, uint32_t magic, int32_t width, int32_t height, SLandHead& head);
 void WriteLandHead(CStream& stream, int32_t width, int32_t height, const SLandHead& head);
 
-// The current terrain's id (all zero: none). ForgetTerrain makes the next load read it again.
-const CGuid& GetLoadedTerrain();
-// Makes the terrain of that id current; 1, or 0 when no file is registered under the id.
-int32_t LoadTerrainData(const CGuid& terrain);
-void ForgetTerrain();
 // The id of the terrain data file of that name in "Terrains" (zero when missing).
 CGuid FindTerrainByName(const char* name);
 

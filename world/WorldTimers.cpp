@@ -17,6 +17,6 @@ void RegisterWorldTimers()
     table.Register("CW2", &t.world2);
     table.Register("CW3", &t.world3);
     table.Register("CW4", &t.world4);
-    table.Register("CWFSR", &t.resourceRegrowth);
+    table.Register("CWFSR", &t.shortRoute);
     table.Register("CWT", &t.worldTick);
 }

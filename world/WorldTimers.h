@@ -10,7 +10,7 @@ struct WorldTimers
     uint64_t world2 = 0;
     uint64_t world3 = 0;
     uint64_t world4 = 0;
-    uint64_t resourceRegrowth = 0;
+    uint64_t shortRoute = 0;
     uint64_t worldTick = 0;
 };
 

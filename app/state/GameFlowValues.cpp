@@ -16,6 +16,15 @@ std::atomic<int32_t> g_bSaveSkipsEndlessEffects{0};
 std::atomic<int32_t> g_bSingleWorldTick{0};
 std::atomic<int32_t> g_bFullTick{1};
 std::atomic<uint32_t> g_nStreamVersion{0};
+std::atomic<uint32_t> g_nSaveVersion{0};
+
+int32_t IsSaveVersionAtLeast(int32_t major, int32_t minor)
+{
+    const uint32_t word = g_nSaveVersion;
+    const int32_t savedMajor = static_cast<int32_t>((word >> 16) & 0xFF);
+    const int32_t savedMinor = static_cast<int32_t>(word >> 24);
+    return savedMajor > major || (savedMajor == major && savedMinor >= minor) ? 1 : 0;
+}
 std::atomic<int32_t> g_nArtefactRespawnDivisor{4};
 std::atomic<uint32_t> g_dwDefaultWorldFlags{0};
 std::atomic<int32_t> g_bMiniMapFullRedraw{0};
@@ -77,6 +86,7 @@ void ResetGameFlowValues()
     g_bSingleWorldTick = 0;
     g_bFullTick = 1;
     g_nStreamVersion = 0;
+    g_nSaveVersion = 0;
     g_nArtefactRespawnDivisor = 4;
     g_dwDefaultWorldFlags = 0;
     g_bMiniMapFullRedraw = 0;

@@ -42,6 +42,12 @@ extern std::atomic<int32_t> g_bSingleWorldTick;
 extern std::atomic<int32_t> g_bFullTick;
 // The talk file's header word while a talk file is written or read; the objects' loaders consult it.
 extern std::atomic<uint32_t> g_nStreamVersion;
+// The version word of the saved game being written or read ('G' 'S', the major version in byte 2, the minor in
+// byte 3); 0 from every game start until a save is written or read.
+extern std::atomic<uint32_t> g_nSaveVersion;
+// 1 when the save version's major number is above major, or equal to it with the minor number at least minor. The
+// objects' loaders read older layouts with it.
+int32_t IsSaveVersionAtLeast(int32_t major, int32_t minor);
 // Set to 4 at every game start and level load; saved with the game (a saved 0 reads as 1).
 extern std::atomic<int32_t> g_nArtefactRespawnDivisor;
 // Bits a new world's flag word starts with (the world adds its own).

@@ -19,6 +19,7 @@
 #include "players/CLocalPlayer.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/CTerrainData.h"
 #include "world/CW.h"
 #include "world/LevelFiles.h"
 
@@ -104,6 +105,7 @@ void ResetForNewGame(const CGameSetupInfo& setup, int32_t rpg)
     GameModule& module = Module();
     module.loadCount = 1;
     ShellHooks().ResetLoadingScreen();
+    g_nSaveVersion = 0;
     module.areaScene = 0;
     module.areaSceneEndRequest = 0;
     ShellHooks().ShowLoadingScreen(CWStr(), 0, 1, 0);
@@ -120,7 +122,7 @@ void ResetForNewGame(const CGameSetupInfo& setup, int32_t rpg)
     ClearRPGLists(module);
     module.campaignKind = -1;
     if (network)
-        LevelFiles::ForgetTerrain();
+        ForgetTerrain();
     ResetDebugSwitches();
     EditorService().ReleaseEditorObjects();
     module.colourFlags.fill(0);

@@ -1,5 +1,7 @@
 #include "core/INTERFACE3/CIfDialog.h"
 
+#include <atomic>
+
 namespace
 {
 
@@ -38,7 +40,7 @@ int32_t CIfProgress::SetPos(int32_t pos)
     return 1;
 }
 
-CIfDialog* CIfDialog::CIfDialogFromTemplate(int32_t templateNumber, int32_t)
+CIfDialog* CIfDialog::CIfDialogFromTemplate(int32_t templateNumber, int32_t styleSet)
 {
     for (const SDialogTemplate& entry : Templates())
     {
@@ -46,6 +48,7 @@ CIfDialog* CIfDialog::CIfDialogFromTemplate(int32_t templateNumber, int32_t)
             continue;
         auto* dialog = new CIfDialog;
         dialog->m_template = templateNumber;
+        dialog->m_styleSet = styleSet;
         for (const SControlTemplate& control : entry.controls)
         {
             std::unique_ptr<CIfControl> made =
@@ -73,4 +76,19 @@ CIfProgress* CIfDialog::GetProgress(int32_t number) const
 SMarkupSize MeasureMarkupText(const CWStr& text, int32_t)
 {
     return {static_cast<int32_t>(text.GetLength()) * MarkupCharWidth, MarkupLineHeight};
+}
+
+namespace
+{
+std::atomic<int32_t> s_styleSetCount{0};
+} // namespace
+
+int32_t GetStyleSetCount()
+{
+    return s_styleSetCount;
+}
+
+void SetStyleSetCount(int32_t count)
+{
+    s_styleSetCount = count;
 }

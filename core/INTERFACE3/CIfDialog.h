@@ -62,6 +62,7 @@ public:
     static CIfDialog* CIfDialogFromTemplate(int32_t templateNumber, int32_t styleSet);
 
     int32_t GetTemplate() const { return m_template; }
+    int32_t GetStyleSet() const { return m_styleSet; }
     CIfControl* GetControl(int32_t number) const;
     CIfProgress* GetProgress(int32_t number) const;
 
@@ -79,12 +80,17 @@ public:
 
 private:
     int32_t m_template = 0;
+    int32_t m_styleSet = -1;
     std::map<int32_t, std::unique_ptr<CIfControl>> m_controls;
     CStr m_pictureFile;
     int32_t m_backgroundId = -1;
     std::vector<int32_t> m_layoutItems;
     int32_t m_shown = 0;
 };
+
+// The number of entries of the toolkit's style-set table, which the interface style file fills (empty until then).
+int32_t GetStyleSetCount();
+void SetStyleSetCount(int32_t count);
 
 // The width and height of a text in a font: every character is the same width.
 struct SMarkupSize

@@ -2,11 +2,16 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CInt4.h"
+#include "core/CSWDFileSystem.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "graphics/FrameRenderer.h"
+#include "tests/support/TempDir.h"
+#include "ui/BackgroundLinks.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace
@@ -134,6 +139,42 @@ TEST_F(LoadingScreenTest, TheEditorGetsNoBackground)
     ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
     EXPECT_TRUE(CLoadingScreen::GetDialog()->GetPictureFile().IsEmpty());
     EXPECT_EQ(CLoadingScreen::GetDialog()->GetBackgroundId(), -1);
+}
+
+TEST_F(LoadingScreenTest, TheDialogTakesLinkedPicturesAndStyleSet83WhenTheTableHasIt)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "Interface");
+    const std::string links = "Pictures\\Wide.tex Pictures\\Linked.tex\n";
+    testsupport::WriteFileBytes(dir / "Interface/BkgLinks.dat", std::vector<unsigned char>(links.begin(), links.end()));
+    CSWDFileSystem files;
+    files.AddFile(dir.Path().string().c_str(), "Interface\\BkgLinks.dat");
+    CSWDFileSystem::SetInstance(&files);
+    ForgetBackgroundLinks();
+
+    struct Case
+    {
+        int32_t styleSets;
+        int32_t styleSet;
+    };
+    for (const Case& c : {Case{0, -1}, Case{83, -1}, Case{84, 83}})
+    {
+        SetStyleSetCount(c.styleSets);
+        CLoadingScreen::SetPicture("Pictures\\Wide.tex");
+        ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
+        EXPECT_EQ(CLoadingScreen::GetDialog()->GetStyleSet(), c.styleSet) << c.styleSets;
+        EXPECT_EQ(CLoadingScreen::GetDialog()->GetPictureFile(), CStr("pictures\\linked.tex"));
+        CLoadingScreen::Close();
+    }
+    // A name without a link is shown as it is.
+    CLoadingScreen::SetPicture("Pictures\\Other.tex");
+    ASSERT_EQ(CLoadingScreen::Show(CWStr(), 0, 1, 0), 1);
+    EXPECT_EQ(CLoadingScreen::GetDialog()->GetPictureFile(), CStr("Pictures\\Other.tex"));
+    CLoadingScreen::Close();
+
+    SetStyleSetCount(0);
+    ForgetBackgroundLinks();
+    CSWDFileSystem::SetInstance(nullptr);
 }
 
 TEST_F(LoadingScreenTest, AnotherThreadLeavesItsFrameToTheMainLoop)

@@ -7,6 +7,8 @@
 #include "core/CGuid.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TraceLog.h"
+#include "tests/core/MemoryBytes.h"
+#include "world/CTerrainData.h"
 #include "world/LevelFiles.h"
 
 #include <cstddef>
@@ -90,8 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CArchiveWriter archive;
     archive.entries.push_back(Entry("Levels\\F.mis", 1, missionType, data, missionLength));
     archive.entries.push_back(Entry("Levels\\F.lnd", 2, landType, data + missionLength, size - missionLength));
-    static const uint8_t terrainKind = 0;
-    archive.entries.push_back(Entry("Terrains\\Teren1.dat", 3, LevelFiles::TerrainWord, &terrainKind, 1));
+    // A terrain data file without tiles, so that a level file that passes its checks reaches the world.
+    static const std::vector<uint8_t> terrain = memorybytes::Written(
+        [](CStream& stream)
+        {
+            STerrainFile file;
+            CTerrainData::Write(stream, file);
+        });
+    archive.entries.push_back(
+        Entry("Terrains\\Teren1.dat", 3, LevelFiles::TerrainWord, terrain.data(), terrain.size()));
     if (!archive.Write((std::string(Folder()) + "/Levels.wd").c_str()))
         return 0;
     CSWDFileSystem files;
@@ -103,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CGame::LoadLevel(FuzzGuid(1), nullptr, 0, 1, 0);
     CGame::CloseGame();
     CGame::WriteState(CGame::StateStartUp);
-    LevelFiles::ForgetTerrain();
+    FreeTerrainData();
     CSWDFileSystem::SetInstance(nullptr);
     return 0;
 }

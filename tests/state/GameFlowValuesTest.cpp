@@ -101,3 +101,22 @@ TEST_F(GameFlowValues, PauseIsTheSessionsInNetworkGamesElseTheShells)
     session.paused = true;
     EXPECT_EQ(IsGamePaused(), 1);
 }
+
+TEST_F(GameFlowValues, SaveVersionComparesMajorThenMinor)
+{
+    // Version 60.2 ("GS" in the low word).
+    g_nSaveVersion = 0x023C5347;
+    struct Case
+    {
+        int32_t major;
+        int32_t minor;
+        int32_t expected;
+    };
+    const Case cases[] = {{59, 9, 1}, {60, 0, 1}, {60, 2, 1}, {60, 3, 0}, {61, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSaveVersionAtLeast(c.major, c.minor), c.expected) << c.major << "." << c.minor;
+    // No save read or written since the start.
+    g_nSaveVersion = 0;
+    EXPECT_EQ(IsSaveVersionAtLeast(0, 0), 1);
+    EXPECT_EQ(IsSaveVersionAtLeast(1, 0), 0);
+}

@@ -92,7 +92,7 @@ TEST_F(GameStartTest, MissionMagicComesFromTheTypeWordOrAnOldBody)
     EXPECT_EQ(world->m_rect, CInt4(0, 0, 64, 64));
     EXPECT_EQ(world->m_levelName, CStr("Land"));
     EXPECT_EQ(world->m_nBorder, 8);
-    EXPECT_EQ(LevelFiles::GetLoadedTerrain(), TestGuid(999));
+    EXPECT_EQ(GetCurrentTerrainId(), TestGuid(999));
     EXPECT_EQ(shell.IsLoadingScreenShown(), 0);
 }
 

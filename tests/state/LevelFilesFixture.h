@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CLevelInfo.h"
+#include "world/CTerrainData.h"
 #include "world/LevelFiles.h"
 
 #include <filesystem>
@@ -71,14 +72,22 @@ protected:
         std::filesystem::create_directories(m_dir.Path() / "out");
         m_fs.SetOutputFolder((m_dir.Path() / "out").string().c_str());
         CSWDFileSystem::SetInstance(&m_fs);
-        LevelFiles::ForgetTerrain();
-        AddEntry("Terrains\\Teren1.dat", TestGuid(999), LevelFiles::TerrainWord, {7});
+        FreeTerrainData();
+        // A terrain data file of kind 7 without tiles.
+        AddEntry("Terrains\\Teren1.dat", TestGuid(999), LevelFiles::TerrainWord,
+                 memorybytes::Written(
+                     [](CStream& stream)
+                     {
+                         STerrainFile file;
+                         file.kind = 7;
+                         CTerrainData::Write(stream, file);
+                     }));
     }
     ~LevelFilesFixture() override
     {
         CGame::CloseGame();
         CGame::WriteState(CGame::StateStartUp);
-        LevelFiles::ForgetTerrain();
+        FreeTerrainData();
         CSWDFileSystem::SetInstance(nullptr);
     }
 

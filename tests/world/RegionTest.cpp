@@ -213,10 +213,17 @@ TEST_F(Regions, UnlinkingTheWorldDismantlesItsRegions)
     EXPECT_EQ(RegionAt(10, 10, 0, 0), nullptr);
 }
 
-TEST(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
+// 200 seeded maps in four quarters, so that the test program's shards share them.
+class RegionOracle : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Quarters, RegionOracle, ::testing::Range(0u, 4u));
+
+TEST_P(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
 {
     constexpr uint32_t Types[] = {0, 1, 7, 8, 9, 11};
-    for (uint32_t seed = 1; seed <= 200; ++seed)
+    for (uint32_t seed = GetParam() * 50 + 1; seed <= GetParam() * 50 + 50; ++seed)
     {
         ResetCellLayersForTests();
         auto world = std::make_unique<CW>();

@@ -57,6 +57,16 @@ CCellHeap& SearchHeap()
     return heap;
 }
 
+SSearchBounds SearchBounds()
+{
+    const CW* world = CGame::GetCurrentWorld();
+    if (world == nullptr)
+        return SSearchBounds{0, 0, CCellLayers::Size, CCellLayers::Size};
+    return SSearchBounds{std::max(world->m_rect.left, 0), std::max(world->m_rect.top, 0),
+                         std::min(world->m_rect.right, CCellLayers::Size),
+                         std::min(world->m_rect.bottom, CCellLayers::Size)};
+}
+
 uint32_t PrepareSearchWindow(const CPathRegion* r0, const CPathRegion* r1, const CPathRegion* r2)
 {
     int32_t x0 = r0->m_x0;
@@ -72,11 +82,11 @@ uint32_t PrepareSearchWindow(const CPathRegion* r0, const CPathRegion* r1, const
         x1 = std::max(x1, r->m_x1);
         y1 = std::max(y1, r->m_y1);
     }
-    const CW* world = CGame::GetCurrentWorld();
-    const int32_t left = world != nullptr ? std::max(world->m_rect.left, 0) : 0;
-    const int32_t top = world != nullptr ? std::max(world->m_rect.top, 0) : 0;
-    const int32_t right = world != nullptr ? std::min(world->m_rect.right, CCellLayers::Size) : CCellLayers::Size;
-    const int32_t bottom = world != nullptr ? std::min(world->m_rect.bottom, CCellLayers::Size) : CCellLayers::Size;
+    const SSearchBounds bounds = SearchBounds();
+    const int32_t left = bounds.left;
+    const int32_t top = bounds.top;
+    const int32_t right = bounds.right;
+    const int32_t bottom = bounds.bottom;
     uint16_t* scratch = CellLayers().routeScratch;
     // The ring: a side outside the world (or the cell space) is left out.
     const int32_t ringLeft = x0 - 1 >= left ? x0 - 1 : x0;

@@ -46,6 +46,17 @@ private:
 // The one heap of the searches.
 CCellHeap& SearchHeap();
 
+// The cells a search may touch: the current world's rectangle within the cell space (the whole space without a
+// world); right and bottom exclusive.
+struct SSearchBounds
+{
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+SSearchBounds SearchBounds();
+
 // Sets the cells of the smallest rectangle covering the regions' bounding boxes to ScratchOpen and the ring around
 // it to ScratchEdge (no ring on a side at the current world's edge). Answers the third region's stop key (its number
 // | chunk column << 8 | chunk row << 12) or NoStopKey.

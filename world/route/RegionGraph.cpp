@@ -1,6 +1,8 @@
 #include "world/route/RegionGraph.h"
 
 #include "core/TraceLog.h"
+#include "objects/CMapObject.h"
+#include "objects/CellLookups.h"
 #include "world/CellLayers.h"
 #include "world/route/CellSearch.h"
 
@@ -21,7 +23,6 @@ constexpr uint32_t PassageObject = 0x40000;
 constexpr uint32_t ObstacleOccupancy = 4;
 constexpr int32_t NearbyRadius = 5;
 constexpr uint16_t PassageLinkCost = 256;
-constexpr uint16_t NoExit = 0xFFFF;
 
 uint16_t s_stamp = 0;
 int32_t s_refused = 0;
@@ -97,13 +98,6 @@ bool HasOpenStep(int32_t x, int32_t y, int32_t level)
     return false;
 }
 
-// Where a passage object on the cell leads (index 0) or what leads to it (index 1 and up): 256 and the exit cell,
-// or NoExit. No passage objects exist yet, so no cell leads anywhere.
-uint16_t GetPassageExit(int32_t, int32_t&, int32_t&, int32_t&)
-{
-    return NoExit;
-}
-
 uint16_t AddCost(uint32_t a, uint32_t b)
 {
     return static_cast<uint16_t>(std::min<uint32_t>(a + b, 0xFFFF));
@@ -145,6 +139,32 @@ int32_t ClampLevel(int32_t level)
 }
 
 } // namespace
+
+uint16_t GetPassageExit(int32_t index, int32_t& x, int32_t& y, int32_t& level)
+{
+    CMapObject* passage = GetPassageObjectInCell(x, y, level);
+    if (passage == nullptr)
+        return NoPassageExit;
+    CRefPtr<CMapObject> chosen;
+    if (index == 0)
+        chosen = passage->GetLinkedObject();
+    else
+    {
+        CRefArray linking;
+        passage->GetLinkingObjects(linking);
+        if (index - 1 < linking.GetSize())
+            chosen = dynamic_cast<CMapObject*>(static_cast<CGeneric*>(linking[index - 1]));
+    }
+    if (chosen.Get() == nullptr)
+        return NoPassageExit;
+    CShort3 entrance;
+    CByte3 direction;
+    chosen->GetAimPoint(entrance, direction);
+    x = entrance.GetCellX();
+    y = entrance.GetCellY();
+    level = entrance.GetLevel();
+    return PassageLinkCost;
+}
 
 uint32_t LevelCellType(int32_t x, int32_t y, int32_t level)
 {
@@ -321,27 +341,32 @@ void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t le
 
 void LinkPassageRegions(int32_t cx, int32_t cy, int32_t level)
 {
+    const uint16_t forward = PassageLinkCost | CPathRegion::LinkPassage;
+    const uint16_t backward = forward | CPathRegion::LinkBlocked;
     for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
     {
         for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)
         {
             if ((CellLayers().cellWord[CellIndex(x, y)] & PassageObject) == 0)
                 continue;
+            // Index 0: where the passage leads; 1 and up: the passages that lead here, until there are no more.
             for (int32_t index = 0;; ++index)
             {
                 int32_t ex = x;
                 int32_t ey = y;
                 int32_t el = level;
-                if (GetPassageExit(index, ex, ey, el) == NoExit)
+                if (GetPassageExit(index, ex, ey, el) == NoPassageExit)
+                {
+                    if (index == 0)
+                        continue;
                     break;
+                }
                 for (int32_t slice = 0; slice < 2; ++slice)
                 {
                     CPathRegion* a = RegionAt(x, y, level, slice);
                     CPathRegion* b = RegionAt(ex, ey, ClampLevel(el), slice);
                     if (a == nullptr || b == nullptr || a == b)
                         continue;
-                    const uint16_t forward = PassageLinkCost | CPathRegion::LinkPassage;
-                    const uint16_t backward = forward | CPathRegion::LinkBlocked;
                     a->AddLink(b, index == 0 ? forward : backward);
                     b->AddLink(a, index == 0 ? backward : forward);
                 }

@@ -37,6 +37,10 @@ void ClearChunkRegions(int32_t cx, int32_t cy, int32_t level);
 void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level);
 // Adds the passage links of the passage objects standing in a chunk.
 void LinkPassageRegions(int32_t cx, int32_t cy, int32_t level);
+constexpr uint16_t NoPassageExit = 0xFFFF;
+// Where the passage object on a cell leads (index 0), or the entry index - 1 of the objects that lead to it (index 1
+// and up): 256 and the cell (and level) replaced by the exit's, or NoPassageExit.
+uint16_t GetPassageExit(int32_t index, int32_t& x, int32_t& y, int32_t& level);
 // The travel cost between two touching regions (their representative cells and numbers), 0 when they do not
 // connect. The search window must be prepared.
 uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice,

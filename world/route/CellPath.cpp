@@ -1,0 +1,162 @@
+#include "world/route/CellPath.h"
+
+#include "world/CellLayers.h"
+#include "world/route/CellSearch.h"
+#include "world/route/RegionGraph.h"
+#include "world/route/RouteWord.h"
+
+#include <algorithm>
+
+namespace route
+{
+
+namespace
+{
+
+constexpr uint32_t ObstacleOccupancy = 4;
+constexpr uint16_t Impassable = 0xFFFF;
+
+uint32_t s_expanded = 0;
+
+// Whether a cell is inside the current world (and the cell space).
+bool InSearchBounds(const SSearchBounds& bounds, int32_t x, int32_t y)
+{
+    return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom;
+}
+
+} // namespace
+
+uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level, const uint16_t* terrain,
+                  const uint16_t* occupancy, uint16_t owner)
+{
+    fx = std::clamp(fx, 0, CCellLayers::Size - 1);
+    fy = std::clamp(fy, 0, CCellLayers::Size - 1);
+    gx = std::clamp(gx, 0, CCellLayers::Size - 1);
+    gy = std::clamp(gy, 0, CCellLayers::Size - 1);
+    level = std::clamp(level, 0, CCellLayers::Levels - 1);
+    CCellLayers& layers = CellLayers();
+    uint16_t* scratch = layers.routeScratch;
+    const SSearchBounds bounds = SearchBounds();
+    CCellHeap& heap = SearchHeap();
+    heap.Clear();
+    s_expanded = 0;
+    heap.Push(gx, gy, 0);
+    scratch[CellIndex(gx, gy)] = 0;
+    while (!heap.IsEmpty())
+    {
+        const SHeapEntry entry = heap.Pop();
+        ++s_expanded;
+        const int32_t x = entry.x;
+        const int32_t y = entry.y;
+        const uint32_t d = scratch[CellIndex(x, y)];
+        for (int32_t j = 0; j < 8; ++j)
+        {
+            const int32_t nx = x + StepX[j];
+            const int32_t ny = y + StepY[j];
+            if (!InSearchBounds(bounds, nx, ny))
+                continue;
+            const int32_t n = CellIndex(nx, ny);
+            if (scratch[n] != ScratchOpen)
+                continue;
+            const uint32_t word = layers.cellWord[n];
+            const uint32_t o = CellOccupancy(word, level);
+            if (o != ObstacleOccupancy && !IsStepOpen(x, y, j, level))
+                continue;
+            const uint32_t t = terrain[LevelCellType(nx, ny, level)];
+            const bool own = (o == 1 || o == 2) && owner != 0 && layers.levelTag[level][n] == owner;
+            const uint32_t k = own ? occupancy[0] : occupancy[o];
+            if (t == 0 || k == Impassable || t + k + d >= Impassable)
+            {
+                scratch[n] = ScratchBlocked;
+                continue;
+            }
+            const auto u = static_cast<uint16_t>(t + k + d);
+            heap.Push(nx, ny, u);
+            scratch[n] = u;
+            if (nx == fx && ny == fy)
+                return u;
+        }
+    }
+    return 0;
+}
+
+int32_t DownhillStep(int32_t x, int32_t y, int32_t level)
+{
+    const uint16_t* scratch = CellLayers().routeScratch;
+    const SSearchBounds bounds = SearchBounds();
+    uint16_t best = scratch[CellIndex(x, y)];
+    int32_t chosen = -1;
+    for (int32_t d = 0; d < 8; ++d)
+    {
+        const int32_t nx = x + StepX[d];
+        const int32_t ny = y + StepY[d];
+        if (!InSearchBounds(bounds, nx, ny) || !IsStepOpen(x, y, d, level))
+            continue;
+        const uint16_t cost = scratch[CellIndex(nx, ny)];
+        if (cost < best)
+        {
+            best = cost;
+            chosen = d;
+        }
+    }
+    return chosen;
+}
+
+uint64_t WalkRoute(int32_t fx, int32_t fy, int32_t level, int32_t movementClass, uint32_t key, CRegionPath& path)
+{
+    const uint16_t* scratch = CellLayers().routeScratch;
+    const int32_t pathSlice = path.empty() ? movementClass & 1 : path[0]->GetSlice();
+    const int32_t keySlice = movementClass & 1;
+    size_t i = 0;
+    bool changed = false;
+    uint64_t word = 0;
+    int32_t steps = 0;
+    int32_t x = fx;
+    int32_t y = fy;
+    while (steps < MaxRouteSteps)
+    {
+        const int32_t d = DownhillStep(x, y, level);
+        if (d < 0)
+            break;
+        x += StepX[d];
+        y += StepY[d];
+        word = WithRouteStep(word, steps++, d);
+        // A cell without a region (an obstacle entered through a closed side) leaves the path alone.
+        CPathRegion* t = RegionAt(x, y, level, pathSlice);
+        if (t != nullptr && (i >= path.size() || t != path[i].Get()))
+        {
+            if (i + 1 < path.size() && path[i + 1].Get() == t)
+                ++i;
+            else
+            {
+                path.resize(std::min(path.size(), i + 1));
+                path.emplace_back(t);
+                i = path.size() - 1;
+                changed = true;
+            }
+        }
+        if (scratch[CellIndex(x, y)] == 0)
+        {
+            word |= RouteGoal;
+            break;
+        }
+        if (key != NoStopKey)
+        {
+            const uint32_t here = CellLayers().region[level][keySlice][CellIndex(x, y)] |
+                                  static_cast<uint32_t>(x / ChunkSize) << 8 |
+                                  static_cast<uint32_t>(y / ChunkSize) << 12;
+            if (here == key)
+                break;
+        }
+    }
+    if (changed)
+        word |= RoutePathChanged;
+    return WithRouteCount(word, steps);
+}
+
+uint32_t GetLastCellsExpanded()
+{
+    return s_expanded;
+}
+
+} // namespace route
