@@ -1,17 +1,175 @@
 #include "objects/CActive.h"
 
+#include "ai/CAIPlatoon.h"
+#include "app/state/GameFlowValues.h"
+#include "objects/CCommand.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
+#include "world/CW.h"
 
-CActive::CActive() = default;
+namespace
+{
+
+// Whether a target belongs to a side that lives in the world.
+bool OfWorld(CGeneric* target, const CW* world)
+{
+    if (target == nullptr)
+        return false;
+    CPlayer* owner = target->GetPlayer();
+    return owner != nullptr && owner->GetWorld() == world;
+}
+
+} // namespace
+
+CActive::CActive()
+{
+    m_wPlayerMask = 0;
+}
 
 CActive::~CActive()
 {
+    if (m_pPlatoon != nullptr)
+        m_pPlatoon->RemoveMember(this);
     ClearCommandList();
     SetCurrentCommand(nullptr);
+    ReleaseKeptTarget();
     ReleaseEquipment();
+}
+
+int32_t CActive::InitFromType(int32_t typeId)
+{
+    if (!CMapObject::InitFromType(typeId))
+        return 0;
+    m_wPlayerMask = 0;
+    // A footprint of no cell or of one cell makes a single-cell object.
+    const uint32_t cells = GetFootprint(0) & 0xFFFF;
+    m_nSingleCell = (cells & (cells - 1)) == 0 ? 1 : 0;
+    const auto field = [this](int32_t number)
+    {
+        return m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(number, 0) : 0;
+    };
+    m_wExp = 0;
+    m_byLevel = 0;
+    m_byHPRegenCount = 0;
+    m_byHPRegen = 1;
+    m_wMagicBase = static_cast<uint16_t>(field(FieldMagicBase));
+    m_fMagic = static_cast<float>(m_wMagicBase);
+    m_nMagicPercent = 0;
+    m_nMagicAdd = 0;
+    m_byMagicRegenCount = 0;
+    m_chMagicRegen = 1;
+    m_flags |= FlagFromType;
+    if (field(FieldHPRegenPeriod) != 0)
+        m_flags |= FlagHPRegen;
+    if (field(FieldMagicRegenPeriod) > 0)
+        m_flags |= FlagMagicRegen;
+    return 1;
+}
+
+void CActive::OnWorldRemoved(CW* world)
+{
+    for (CGeneric* item : m_equipment)
+        item->OnWorldRemoved(world);
+    if (m_pCommand != nullptr && OfWorld(m_pCommand->GetTarget(), world))
+        SetCurrentCommand(nullptr);
+    if (OfWorld(m_pKeptTarget, world))
+        ReleaseKeptTarget();
+    for (int32_t i = 0; i < m_aCommands.GetSize();)
+    {
+        if (!OfWorld(m_aCommands[i]->GetTarget(), world))
+        {
+            ++i;
+            continue;
+        }
+        m_aCommands[i]->Release();
+        m_aCommands.RemoveAt(i);
+        if (i == m_nComIndex)
+            m_nComIndex = NoListIndex;
+        else if (i < m_nComIndex)
+            --m_nComIndex;
+    }
+}
+
+void CActive::ChangeOwner(CPlayer* player)
+{
+    SetPlatoon(nullptr, 1);
+    const CGamePlayer* side = player != nullptr ? player->GetGamePlayer() : nullptr;
+    const bool ally = side != nullptr && m_pPlayer != nullptr && (m_pPlayer->GetAllianceMask() & side->m_iff) != 0;
+    if (!ally)
+    {
+        ClearCommandList();
+        m_dwComFlags = 0;
+        m_nComIndex = NoListIndex;
+    }
+    const bool placed = IsPlaced();
+    if (placed)
+        CountOut(m_ptLoc);
+    SetPlayer(player);
+    if (placed)
+        CountIn(m_ptLoc);
+    m_byLook = OwnerLook;
+}
+
+int32_t CActive::SetPlatoon(CAIPlatoon* platoon, int32_t leaveOld)
+{
+    if (leaveOld != 0 && m_pPlatoon != nullptr && m_pPlatoon->RemoveMember(this) == 0)
+    {
+        m_pPlatoon = nullptr;
+        return 0;
+    }
+    m_pPlatoon = platoon;
+    if (platoon != nullptr && platoon->AddMember(this) == 0)
+    {
+        m_pPlatoon = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+void CActive::SetWorking(int32_t working)
+{
+    m_bWorking = static_cast<uint8_t>(working);
+    if (working == 0)
+        SetDisplayFlag(0);
+}
+
+void CActive::SetDisplayFlag(uint8_t value)
+{
+    for (CGeneric* item : m_equipment)
+    {
+        if (IsA(item->GetClassId(), ClassIds::Active))
+            static_cast<CActive*>(item)->SetDisplayFlag(value);
+    }
+    m_byDisplay = value;
+}
+
+int32_t CActive::GetLookIndex()
+{
+    if (m_byLook != OwnerLook)
+        return m_byLook;
+    const CGamePlayer* side = m_pPlayer != nullptr ? m_pPlayer->GetGamePlayer() : nullptr;
+    return side != nullptr ? side->m_position : OwnerLook;
+}
+
+void CActive::StampKeptTarget(CGeneric* target)
+{
+    if (target != nullptr)
+        target->AddRef();
+    if (m_pKeptTarget != nullptr)
+        m_pKeptTarget->Release();
+    m_pKeptTarget = target;
+    m_dwKeptTick = g_nGameTick.load();
+}
+
+void CActive::ReleaseKeptTarget()
+{
+    if (m_pKeptTarget != nullptr)
+        m_pKeptTarget->Release();
+    m_pKeptTarget = nullptr;
 }
 
 uint32_t CActive::GetClassId() const
@@ -29,6 +187,7 @@ void CActive::ReleaseHeld(int32_t mode)
 {
     ReleaseEquipment();
     SetCurrentCommand(nullptr);
+    ReleaseKeptTarget();
     ClearCommandList();
     CMapObject::ReleaseHeld(mode);
 }
@@ -52,6 +211,8 @@ CPlayer* CActive::GetPlayer()
 int32_t CActive::SetPlayer(CPlayer* player)
 {
     m_pPlayer = player;
+    if (player != nullptr)
+        m_wPlayerMask = static_cast<uint16_t>(m_wPlayerMask | player->GetIff() | player->GetAllianceMask());
     return 1;
 }
 

@@ -5,27 +5,77 @@
 
 #include <cstdint>
 
+class CAIPlatoon;
 class CCommand;
 
-// The object that takes commands and hits and gains experience. Its least form: its owner and the equipment items
-// it carries (each held by one reference, the unit their holder).
+// The map object that belongs to a side and acts: it takes commands, gains experience, holds magic points and the
+// equipment items it carries (each held by one reference, the unit their holder), sees and is seen.
 class CActive : public CMapObject
 {
 public:
     // The fields of the type's 15 default equipment types: 63, 65 ... 91.
     static constexpr int32_t FirstDefaultEquipmentField = 63;
     static constexpr int32_t DefaultEquipmentCount = 15;
+    // Record fields this class reads.
+    enum : int32_t
+    {
+        FieldHPRegenPeriod = 36,
+        FieldMagicRegenPeriod = 37,
+        FieldMagicBase = 38,
+        FieldStartMagicPercent = 39,
+    };
+    // Flag-word bits of active objects.
+    static constexpr uint32_t FlagHPRegen = 0x10;
+    static constexpr uint32_t FlagMagicRegen = 0x20;
+    static constexpr uint32_t FlagFromType = 0x40;
+    static constexpr uint32_t FlagStateBit7 = 0x80;
+    // The look index that stands for the owner's default look.
+    static constexpr uint8_t OwnerLook = 255;
+    static constexpr int32_t EffectValues = 5;
 
     CActive();
     ~CActive() override;
 
     uint32_t GetClassId() const override;
+    // The map object's part, then the active object's fields; loading releases the kept target and the current
+    // command before reading their references. Counts beyond the stream's bytes fail the load (state 2).
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
     uint32_t Unlink() override;
+    // The map object's set-up, then a single cell for a footprint of at most one cell, experience 0 and the magic
+    // and regeneration values of the type.
+    int32_t InitFromType(int32_t typeId) override;
     void ReleaseHeld(int32_t mode) override;
+    // Drops what lives in a world that goes: the current command, the kept target and listed commands aimed at
+    // objects of its sides (the list index stays on the same remaining entry).
+    void OnWorldRemoved(CW* world) override;
     CPlayer* GetPlayer() override;
+    // Stores the owner; its own and allied sides come to see the object.
     int32_t SetPlayer(CPlayer* player) override;
     CGeneric* GetEquipment(int32_t index) override;
     int32_t GetEquipmentCount() override;
+
+    // Leaves the platoon; a new owner that is no ally of the old one drops the command list. The object's count in
+    // the grid's per-side counts moves along, the look goes back to the owner's.
+    virtual void ChangeOwner(CPlayer* player);
+    // Leaves the old platoon (leaveOld) and joins the new one; 0 when either refuses (the field is then null).
+    virtual int32_t SetPlatoon(CAIPlatoon* platoon, int32_t leaveOld);
+    CAIPlatoon* GetPlatoon() const { return m_pPlatoon; }
+    // 0 also switches the object's display off.
+    void SetWorking(int32_t working);
+    // The display byte of the object and of every item it carries.
+    virtual void SetDisplayFlag(uint8_t value);
+    uint8_t GetDisplayFlag() const { return m_byDisplay; }
+    int32_t IsWorking() const { return m_bWorking; }
+    // The look index, or the owner's default look for 255.
+    virtual int32_t GetLookIndex();
+    void SetLookIndex(uint8_t look) { m_byLook = look; }
+    virtual void SetStateBit7() { m_flags |= FlagStateBit7; }
+    virtual void StampKeptTarget(CGeneric* target);
+    CGeneric* GetKeptTarget() const { return m_pKeptTarget; }
+    uint32_t GetKeptTick() const { return m_dwKeptTick; }
+    void StampTick(uint32_t tick) { m_dwStampTick = tick; }
+    uint32_t GetStampTick() const { return m_dwStampTick; }
 
     // 1 when the unit may take an item of the type (an equipment type).
     virtual int32_t CanTakeEquipment(int32_t typeId, int32_t unused);
@@ -105,8 +155,9 @@ public:
     void UseMagicPoints(int32_t amount);
     void AddMagicMaximum(int32_t delta);
     void SetMagic(int32_t points, int32_t maximum);
-    int32_t GetMagicPoints() const { return m_magicPoints; }
-    int32_t GetMaxMagicPoints() const { return m_maxMagicPoints; }
+    int32_t GetMagicPoints() const { return static_cast<int32_t>(m_fMagic); }
+    float GetMagicPointsF() const { return m_fMagic; }
+    int32_t GetMaxMagicPoints() const { return m_wMagicBase; }
     // Two 8-bit counters (0 and 1); a change stays within 0..255.
     void AddCounter(int32_t which, int32_t delta);
     uint8_t GetCounter(int32_t which) const { return which == 0 || which == 1 ? m_counters[which] : 0; }
@@ -115,8 +166,8 @@ public:
     // reach.
     void SetExperienceLevel(int32_t level);
     void SetExperiencePoints(int32_t points);
-    int32_t GetExperienceLevel() const { return m_experienceLevel; }
-    int32_t GetExperiencePoints() const { return m_experiencePoints; }
+    int32_t GetExperienceLevel() const { return m_byLevel; }
+    int32_t GetExperiencePoints() const { return m_wExp; }
 
 protected:
     // Makes the command current (one reference; the old current one is released).
@@ -134,13 +185,45 @@ private:
     // The column of the experience table for this unit's class: 1 harvesters, 2 builders, 0 the others.
     int32_t ExperienceColumn() const;
 
+    // A reference list in its saved form: count, growth step, each entry as an object reference.
+    template <class T>
+    static void SaveRefList(CStream& stream, const CPtrArray<T>& list);
+    template <class T>
+    static int LoadRefList(CStream& stream, CPtrArray<T>& list);
+    // The "invalid player" line of a role-playing game's save for an owner in no game player's slot.
+    void CheckOwnerForSave();
+    void ReleaseKeptTarget();
+
     CPlayer* m_pPlayer = nullptr;
+    CAIPlatoon* m_pPlatoon = nullptr;
     CPtrArray<CGeneric> m_equipment;
-    uint16_t m_magicPoints = 0;
-    uint16_t m_maxMagicPoints = 0;
+    uint32_t m_dwMagicMask = 0;
+    uint8_t m_byLook = OwnerLook;
+    uint16_t m_wExp = 0;
+    uint8_t m_byLevel = 0;
+    uint16_t m_wSeenPrev = 0;
+    uint16_t m_wDetected = 0;
+    uint16_t m_wDetectedPrev = 0;
+    uint8_t m_byHPRegenCount = 0;
+    uint8_t m_byHPRegen = 0;
+    float m_fMagic = 0.0f;
+    uint16_t m_wMagicBase = 0;
+    int16_t m_nMagicPercent = 0;
+    int16_t m_nMagicAdd = 0;
+    uint8_t m_byMagicRegenCount = 0;
+    int8_t m_chMagicRegen = 0;
+    uint16_t m_wEffects = 0;
+    uint32_t m_dwEffectLevels = 0;
+    uint8_t m_abyEffect[EffectValues] = {};
+    uint8_t m_bWorking = 1;
+    uint8_t m_byScriptFlags = 0;
+    CGeneric* m_pKeptTarget = nullptr;
+    uint32_t m_dwKeptTick = 0;
+    uint32_t m_dwStampTick = 0;
+    int16_t m_nUnitValue = -1;
+    // The two counters of the developer console (not saved).
     uint8_t m_counters[2] = {};
-    int32_t m_experienceLevel = 0;
-    int32_t m_experiencePoints = 0;
+    uint8_t m_byDisplay = 0;
 
     CCommand* m_pCommand = nullptr;
     uint32_t m_dwComFlags = 0;

@@ -1,6 +1,5 @@
 // The magic points, counters and experience of active objects.
 #include "objects/CActive.h"
-
 #include "objects/ClassIds.h"
 #include "objects/ExperienceTable.h"
 
@@ -21,27 +20,27 @@ uint16_t ClampMagic(int64_t value)
 
 int32_t CActive::RefillMagic()
 {
-    if (m_magicPoints >= m_maxMagicPoints)
+    if (m_fMagic >= static_cast<float>(m_wMagicBase))
         return 0;
-    m_magicPoints = m_maxMagicPoints;
+    m_fMagic = static_cast<float>(m_wMagicBase);
     return 1;
 }
 
 void CActive::UseMagicPoints(int32_t amount)
 {
-    m_magicPoints = ClampMagic(int64_t{m_magicPoints} - amount);
+    m_fMagic = static_cast<float>(ClampMagic(int64_t{GetMagicPoints()} - amount));
 }
 
 void CActive::AddMagicMaximum(int32_t delta)
 {
-    m_maxMagicPoints = ClampMagic(int64_t{m_maxMagicPoints} + delta);
-    m_magicPoints = std::min(m_magicPoints, m_maxMagicPoints);
+    m_wMagicBase = ClampMagic(int64_t{m_wMagicBase} + delta);
+    m_fMagic = std::min(m_fMagic, static_cast<float>(m_wMagicBase));
 }
 
 void CActive::SetMagic(int32_t points, int32_t maximum)
 {
-    m_maxMagicPoints = ClampMagic(maximum);
-    m_magicPoints = std::min(ClampMagic(points), m_maxMagicPoints);
+    m_wMagicBase = ClampMagic(maximum);
+    m_fMagic = static_cast<float>(std::min(ClampMagic(points), m_wMagicBase));
 }
 
 void CActive::AddCounter(int32_t which, int32_t delta)
@@ -62,16 +61,16 @@ void CActive::SetExperienceLevel(int32_t level)
 {
     if (level < 0 || level > MaxExperienceLevel)
         return;
-    m_experienceLevel = level;
-    m_experiencePoints = GetExperienceTableValue(level, ExperienceColumn()) & 0xFFFF;
+    m_byLevel = static_cast<uint8_t>(level);
+    m_wExp = static_cast<uint16_t>(GetExperienceTableValue(level, ExperienceColumn()) & 0xFFFF);
 }
 
 void CActive::SetExperiencePoints(int32_t points)
 {
-    m_experiencePoints = std::max(points, 0) & 0xFFFF;
+    m_wExp = static_cast<uint16_t>(std::max(points, 0) & 0xFFFF);
     const int32_t column = ExperienceColumn();
     int32_t level = 0;
-    while (level < MaxExperienceLevel && m_experiencePoints >= GetExperienceTableValue(level + 1, column))
+    while (level < MaxExperienceLevel && m_wExp >= GetExperienceTableValue(level + 1, column))
         ++level;
-    m_experienceLevel = level;
+    m_byLevel = static_cast<uint8_t>(level);
 }

@@ -269,6 +269,11 @@ int32_t CGeneric::SetPlayer(CPlayer* player)
     return 1;
 }
 
+int32_t CGeneric::EditorStep()
+{
+    return 0;
+}
+
 int32_t CGeneric::Step(int32_t)
 {
     if (++m_awFrames[0] == GetChannelLength(0))

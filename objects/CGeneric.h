@@ -93,6 +93,8 @@ public:
     virtual CPlayer* GetPlayer();
     virtual int32_t SetPlayer(CPlayer* player);
     virtual int32_t Step(int32_t unused);
+    // The level editor's per-tick pass.
+    virtual int32_t EditorStep();
     virtual int32_t Move(int32_t dx, int32_t dy, int32_t dalpha);
     virtual int32_t SetPosition(const CShort3& position, const CByte3& direction, int32_t flags);
     // The position on the map: the holder's world position plus the holder's offset for this object, or the own
@@ -137,6 +139,9 @@ public:
     void GetWorldPositionOnly(CShort3& position);
     void GetWorldAlpha(uint8_t& alpha);
 
+    // The world tick of the object's last step in a world's object pass (not saved).
+    uint32_t GetLastStepTick() const { return m_dwLastStepTick; }
+    void SetLastStepTick(uint32_t tick) { m_dwLastStepTick = tick; }
     int32_t GetTypeId() const { return m_nTypeId; }
     const CParRecord* GetTypeRecord() const { return m_pTypeRecord; }
     CMeshInfo* GetMainMesh() const { return m_pMesh; }
@@ -170,6 +175,7 @@ protected:
     int32_t TakeTypeResources(bool requireSoundSet);
 
     int32_t m_nTypeId = -1;
+    uint32_t m_dwLastStepTick = 0;
     const CParRecord* m_pTypeRecord = nullptr;
     CMeshInfo* m_pMesh = nullptr;
     CMeshInfo* m_pMesh2 = nullptr;

@@ -384,7 +384,7 @@ int32_t CMapObject::GetDamageFactor()
     return 1;
 }
 
-void CMapObject::GridStep(int32_t) {}
+void CMapObject::UpdateSeenMasks(int32_t) {}
 
 int32_t CMapObject::IsSeenBy(uint16_t playerMask)
 {

@@ -117,7 +117,8 @@ public:
     virtual CMapObject* HitAt(int32_t unused1, const CShort3& impact, int32_t slot, const int32_t* damage,
                               int32_t unused2);
     virtual int32_t GetDamageFactor();
-    virtual void GridStep(int32_t value);
+    // The per-tick update of which sides see the object (argument 0 or 1); the root does nothing.
+    virtual void UpdateSeenMasks(int32_t bit);
     virtual int32_t IsSeenBy(uint16_t playerMask);
     virtual void SetPlayerMask(uint16_t mask);
     virtual bool CountsAsUnowned();
@@ -238,6 +239,10 @@ public:
     void ForgetGridWorld(const CW* world);
 
 protected:
+    // The object counted in or out of the per-bucket counts of its owner (or of unowned objects) at a position.
+    void CountIn(const CShort3& position);
+    void CountOut(const CShort3& position);
+
     int32_t m_nReserved = -1;
     uint16_t m_wHitPoints = 0;
     uint16_t m_wMaxHitPoints = 0;
@@ -258,8 +263,6 @@ private:
     // The per-bucket count of the owner (or of unowned objects) at the bucket of a position: the index 0..15, or -1
     // when the object is not counted.
     int32_t CountIndex();
-    void CountIn(const CShort3& position);
-    void CountOut(const CShort3& position);
     void LeaveGrid(const CShort3& position);
     // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell.
     void UpdateGridProxies();

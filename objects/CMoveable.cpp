@@ -1,5 +1,6 @@
 #include "objects/CMoveable.h"
 
+#include "app/state/GameFlowValues.h"
 #include "objects/CBuilding.h"
 #include "objects/ClassIds.h"
 #include "script/runtime/CCompiledScript.h"
@@ -63,6 +64,12 @@ uint32_t C11300111::GetClassId() const
 uint32_t CHarvester::GetClassId() const
 {
     return ClassIds::Harvester;
+}
+
+int32_t CRPGUnit::Step(int32_t flags)
+{
+    m_dwLastStepGameTick = g_nGameTick.load();
+    return CMoveable::Step(flags);
 }
 
 uint32_t CRPGUnit::GetClassId() const

@@ -107,6 +107,9 @@ public:
     virtual void PruneDeadReferences() {}
     // Recomputes the character values between the two passes of the periodic effects.
     virtual void RecomputeCharacter() {}
+    // Stamps the game tick of the step.
+    int32_t Step(int32_t flags) override;
+    uint32_t GetLastStepGameTick() const { return m_dwLastStepGameTick; }
     CRPGCharacterData& GetCharacterData() { return m_character; }
     // Adds experience and rises through the levels while it reaches the next level's threshold, each level adding
     // its two point values to the first and second point counters.
@@ -125,6 +128,7 @@ private:
 
     CRPGCharacterData m_character;
     int32_t m_bPlayerCharacter = 0;
+    uint32_t m_dwLastStepGameTick = 0;
 };
 
 class CShopUnit : public CMoveable

@@ -80,24 +80,6 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
     return 1;
 }
 
-void CW::Step(uint32_t worldStepFlags)
-{
-    ++m_tickCount;
-    RecordStubCall("CW::Step %s 0x%X", m_levelName.c_str(), worldStepFlags);
-    if (g_bSingleWorldTick.load() == 0)
-        m_weather.Step(worldStepFlags);
-    StepDelayedCreations();
-    StepAreaEffects();
-    GrowResources();
-    StepMapSigns();
-    RefreshUnits();
-}
-
-void CW::EditorStep()
-{
-    RecordStubCall("CW::EditorStep %s", m_levelName.c_str());
-}
-
 int32_t CW::FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4&, CStr&)
 {
     return 0;

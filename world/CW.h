@@ -91,10 +91,12 @@ public:
     // The world's report that its level is finished (its mission script sets it), and its clearing.
     int32_t IsLevelFinished() const { return m_bLevelFinished; }
     void ClearLevelFinished() { m_bLevelFinished = 0; }
-    // One world tick: the tick count rises by 1.
+    // One world tick: the script host's step, the visibility pass (flag bit 1, argument bit 2), every object of the
+    // world's blocks (or of the host's step area) stepped once, the role-playing units no pass reached, the
+    // weather, delayed creations, area effects, resource regrowth, map-sign expiry and the periodic unit refresh.
     virtual void Step(uint32_t worldStepFlags);
-    // The level editor's reduced step.
-    void EditorStep();
+    // The level editor's per-tick pass over the world's objects; answers 0.
+    int32_t EditorStep();
     // Resets the derived cell layers (flags bit 0) and applies the terrain change to the whole map on both levels
     // (unless flags bit 1); flags bit 31 defers every later ApplyTerrainChange until the next call. 1 on success.
     int32_t RecomputeCellData(uint32_t flags, int32_t refresh, uint32_t changeFlags);
@@ -279,6 +281,10 @@ public:
     int32_t m_bLevelFinished = 0;
 
 private:
+    // Whether the script host restricts the step to its area, and whether an object passes the host's filter there.
+    bool IsRestrictedStep() const;
+    bool PassesStepFilter(CGeneric* object) const;
+    void StepRolePlayingUnits(uint32_t worldStepFlags);
     // The rectangle clamped to the cell space.
     CInt4 ClampedRect() const;
     // The ground class of the cells within two of the rectangle.

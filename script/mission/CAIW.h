@@ -68,8 +68,10 @@ public:
     void DetachPlayers();
 
     uint32_t m_stepCount = 0;
-    // The step area (cells: left, top, right, bottom): when not empty the world steps only what lies inside it.
+    // The limited-step rectangle (cells: left, top, right, bottom; empty: the whole world steps) and the sides whose
+    // objects step inside it; a mission sets them to run a part of the map alone.
     CInt4 m_rcLimitedStep;
+    uint16_t m_wLimitedStep = 0;
     // The mission's game rectangle, framed on the minimap.
     CInt4 m_rcGame;
 

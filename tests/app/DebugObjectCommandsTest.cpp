@@ -333,6 +333,9 @@ TEST_F(DebugObjectCommands, AreaCommandsAroundTheCursor)
     auto* shown = Place("Tower", enemy, 41, 41);
     CellLayers().flags[CellIndex(28, 28)] = 2;
     CellLayers().flags[CellIndex(42, 41)] = 4;
+    // Active objects start seen by their own side and its allies only: these two are seen by every side.
+    far->SetPlayerMask(0xFFFF);
+    shown->SetPlayerMask(0xFFFF);
     hidden->SetPlayerMask(0xFFFE);
     CellLayers().flags[CellIndex(40, 40)] = 2;
     EXPECT_EQ(ConsoleKillVisibleEnemies(), 1);

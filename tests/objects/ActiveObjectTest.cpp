@@ -1,0 +1,353 @@
+// Active objects: set-up from the type, the owner's look, a world that goes, owner changes, platoons and the saved
+// form.
+#include "ai/CAIPlatoon.h"
+#include "objects/CActive.h"
+#include "objects/CCommand.h"
+#include "tests/objects/ObjectFixture.h"
+#include "tests/support/TraceLogCapture.h"
+#include "world/CellLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kActiveTypes = R"(
+category type 5
+record "Single0" size 92 @0 0x111 @1 "F0" @23 100
+record "Single1" size 92 @0 0x111 @1 "F1" @23 100 @36 5 @37 3 @38 40
+record "Single15" size 92 @0 0x111 @1 "F15" @23 100 @37 -1
+record "Double" size 92 @0 0x111 @1 "F3" @23 100
+)";
+
+// A side of its own (no game table): the number is the lowest bit of the IFF word.
+struct Side
+{
+    explicit Side(int32_t number, uint16_t alliance = 0)
+    {
+        gamePlayer.m_iff = static_cast<uint16_t>(1u << number);
+        gamePlayer.m_alliance = static_cast<uint16_t>(gamePlayer.m_iff | alliance);
+        gamePlayer.m_position = number + 4;
+        player = new CPlayer();
+        player->SetGamePlayer(&gamePlayer);
+    }
+    ~Side() { player->Release(); }
+
+    CGamePlayer gamePlayer;
+    CPlayer* player = nullptr;
+};
+
+std::vector<int32_t> ListTargets(const CActive& unit, const std::vector<CGeneric*>& targets)
+{
+    std::vector<int32_t> found;
+    for (const CCommand* entry : unit.GetCommandList())
+    {
+        for (size_t i = 0; i < targets.size(); ++i)
+        {
+            if (entry->GetTarget() == targets[i])
+                found.push_back(static_cast<int32_t>(i));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class ActiveObject : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        const std::pair<const char*, uint32_t> footprints[] = {{"F0", 0}, {"F1", 1}, {"F15", 0x8000}, {"F3", 3}};
+        for (const auto& [name, word] : footprints)
+        {
+            CMeshInfo mesh = Mesh(name, {1, 1, 1, 1});
+            mesh.m_footprints[0] = word | 0x12340000;
+            m_meshes.Register(mesh);
+        }
+        partest::LoadText(kActiveTypes);
+        CGame::SetGameTick(1000);
+    }
+    void TearDown() override
+    {
+        g_bRPGGame = 0;
+        CGame::SetGameTick(0);
+        ObjectFixture::TearDown();
+    }
+
+    static CActive* Make(const char* name)
+    {
+        auto* active = new CActive();
+        EXPECT_EQ(active->InitFromType(FindRecordByName(name)), 1) << name;
+        return active;
+    }
+    static void Send(CActive* unit, int32_t number)
+    {
+        auto* command = new CCommand(static_cast<uint16_t>(number));
+        unit->SetCommand(command, 0, 0, 0);
+        command->Release();
+    }
+    // Records a command aimed at a target into the unit's list.
+    static void Record(CActive* unit, int32_t number, CGeneric* target)
+    {
+        auto* command = new CCommand(static_cast<uint16_t>(number));
+        command->SetTarget(target);
+        unit->SetCommand(command, 0, 0, 0);
+        command->Release();
+    }
+};
+
+TEST_F(ActiveObject, SetUpFromTheType)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"Single0", 1}, {"Single1", 1}, {"Single15", 1}, {"Double", 0}};
+    for (const auto& [name, single] : cases)
+    {
+        CActive* active = Make(name);
+        EXPECT_EQ(active->IsSingleCell(), single) << name;
+        EXPECT_EQ(active->GetPlayerMask(), 0) << name;
+        EXPECT_EQ(active->GetFlags() & CActive::FlagFromType, CActive::FlagFromType);
+        active->Release();
+    }
+    CActive* regen = Make("Single1");
+    EXPECT_EQ(regen->GetFlags() & (CActive::FlagHPRegen | CActive::FlagMagicRegen),
+              CActive::FlagHPRegen | CActive::FlagMagicRegen);
+    EXPECT_EQ(regen->GetMagicPoints(), 40);
+    EXPECT_EQ(regen->GetMaxMagicPoints(), 40);
+    regen->Release();
+    // A magic period below 1 does not regenerate.
+    CActive* none = Make("Single15");
+    EXPECT_EQ(none->GetFlags() & (CActive::FlagHPRegen | CActive::FlagMagicRegen), 0u);
+    none->Release();
+}
+
+TEST_F(ActiveObject, LookAndSeenMaskFollowTheOwner)
+{
+    Side side(2, 1u << 5);
+    CActive* unit = Make("Single0");
+    EXPECT_EQ(unit->GetLookIndex(), CActive::OwnerLook);
+    unit->SetPlayer(side.player);
+    EXPECT_EQ(unit->GetLookIndex(), 6);
+    EXPECT_EQ(unit->GetPlayerMask(), (1u << 2) | (1u << 5));
+    unit->SetLookIndex(3);
+    EXPECT_EQ(unit->GetLookIndex(), 3);
+    unit->Release();
+}
+
+TEST_F(ActiveObject, RemovedWorldDropsCommandsAimedAtItsSides)
+{
+    AddWorld(0);
+    AddWorld(1);
+    CPlayer* home = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    CPlayer* away = CGame::GetPlayer(1)->GetPlayer(1);
+    ASSERT_NE(away, nullptr);
+    std::vector<CGeneric*> targets;
+    for (CPlayer* owner : {home, away, home, away, home})
+    {
+        targets.push_back(Make("Single0"));
+        targets.back()->SetPlayer(owner);
+    }
+    // Index on a remaining entry: it follows it.
+    CActive* unit = Make("Single0");
+    Send(unit, 326);
+    for (CGeneric* target : targets)
+        Record(unit, 8, target);
+    Send(unit, 328);
+    for (int32_t i = 0; i < 4; ++i)
+        unit->AdvanceCommandQueue(unit->GetCurrentCommand(), 1);
+    ASSERT_EQ(unit->GetCommandIndex(), 4);
+    unit->StampKeptTarget(targets[1]);
+    unit->OnWorldRemoved(away->GetWorld());
+    EXPECT_EQ(ListTargets(*unit, targets), (std::vector<int32_t>{0, 2, 4}));
+    EXPECT_EQ(unit->GetCommandIndex(), 2);
+    EXPECT_EQ(unit->GetKeptTarget(), nullptr);
+    EXPECT_EQ(unit->GetCurrentCommand()->GetTarget(), targets[4]);
+
+    // Index on a removed entry: none; the current command aimed there goes.
+    CActive* other = Make("Single0");
+    Send(other, 326);
+    Record(other, 8, targets[0]);
+    Record(other, 8, targets[1]);
+    Send(other, 328);
+    other->AdvanceCommandQueue(other->GetCurrentCommand(), 1);
+    other->OnWorldRemoved(away->GetWorld());
+    EXPECT_EQ(other->GetCommandIndex(), -1);
+    EXPECT_EQ(other->GetCurrentCommand(), nullptr);
+    EXPECT_EQ(ListTargets(*other, targets), (std::vector<int32_t>{0}));
+
+    other->Release();
+    unit->Release();
+    for (CGeneric* target : targets)
+        target->Release();
+}
+
+TEST_F(ActiveObject, OwnerChangeKeepsTheListOnlyForAnAlly)
+{
+    AddWorld(0);
+    Side first(1, 1u << 2);
+    Side ally(2, 1u << 1);
+    Side enemy(3);
+    CActive* unit = Make("Single0");
+    unit->SetPlayer(first.player);
+    unit->CreatePos(5, 5, 0, 0, 0, 0);
+    const int32_t bucket = BlockIndex(1, 1);
+    EXPECT_EQ(CellLayers().blockRecord[bucket][1], 1);
+    Send(unit, 326);
+    Send(unit, 8);
+    unit->ChangeOwner(ally.player);
+    EXPECT_EQ(unit->GetCommandList().GetSize(), 1);
+    EXPECT_EQ(unit->GetCommandFlags(), CActive::ComRecord);
+    EXPECT_EQ(CellLayers().blockRecord[bucket][1], 0);
+    EXPECT_EQ(CellLayers().blockRecord[bucket][2], 1);
+    EXPECT_EQ(CellLayers().blockPlayerMask[bucket], 1u << 2);
+    unit->SetLookIndex(3);
+    unit->ChangeOwner(enemy.player);
+    EXPECT_EQ(unit->GetCommandList().GetSize(), 0);
+    EXPECT_EQ(unit->GetCommandFlags(), 0u);
+    EXPECT_EQ(unit->GetCommandIndex(), -1);
+    EXPECT_EQ(unit->GetLookIndex(), 7);
+    EXPECT_EQ(CellLayers().blockPlayerMask[bucket], 1u << 3);
+    unit->SetPosition(unit->GetPosition(), unit->GetDirection(), CMapObject::PositionLeave);
+    unit->Release();
+}
+
+TEST_F(ActiveObject, PlatoonMembership)
+{
+    auto* first = new CAIPlatoon();
+    auto* second = new CAIPlatoon();
+    CActive* unit = Make("Single0");
+    EXPECT_EQ(unit->SetPlatoon(first, 1), 1);
+    // Joining twice is refused: the field is cleared.
+    EXPECT_EQ(unit->SetPlatoon(first, 0), 0);
+    EXPECT_EQ(unit->GetPlatoon(), nullptr);
+    EXPECT_EQ(first->GetMembers().GetSize(), 1);
+    // Leaving a platoon that does not hold the unit is refused.
+    unit->SetPlatoon(second, 0);
+    first->RemoveMember(unit);
+    EXPECT_EQ(second->RemoveMember(unit), 1);
+    EXPECT_EQ(unit->SetPlatoon(first, 1), 0);
+    EXPECT_EQ(unit->SetPlatoon(second, 1), 1);
+    // An owner change leaves the platoon.
+    unit->ChangeOwner(nullptr);
+    EXPECT_EQ(unit->GetPlatoon(), nullptr);
+    EXPECT_EQ(second->GetMembers().GetSize(), 0);
+    // A platoon that goes lets its members go.
+    unit->SetPlatoon(first, 1);
+    first->Release();
+    EXPECT_EQ(unit->GetPlatoon(), nullptr);
+    unit->Release();
+    second->Release();
+}
+
+TEST_F(ActiveObject, WorkingOffSwitchesTheDisplayOff)
+{
+    CActive* unit = Make("Single0");
+    unit->SetDisplayFlag(1);
+    unit->SetWorking(1);
+    EXPECT_EQ(unit->GetDisplayFlag(), 1);
+    unit->SetWorking(0);
+    EXPECT_EQ(unit->IsWorking(), 0);
+    EXPECT_EQ(unit->GetDisplayFlag(), 0);
+    unit->Release();
+}
+
+TEST_F(ActiveObject, SaveLoadSaveIsByteIdentical)
+{
+    CActive* target = Make("Single0");
+    CActive* unit = Make("Double");
+    unit->SetExperiencePoints(1234);
+    unit->SetLookIndex(9);
+    unit->StampKeptTarget(target);
+    unit->StampTick(77);
+    Send(unit, 329);
+    Record(unit, 8, target);
+    Record(unit, 7, nullptr);
+    const std::vector<uint8_t> bytes = SaveObject(unit);
+    auto* loaded = dynamic_cast<CActive*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    EXPECT_EQ(loaded->GetExperiencePoints(), 1234);
+    EXPECT_EQ(loaded->GetLookIndex(), 9);
+    EXPECT_EQ(loaded->GetStampTick(), 77u);
+    ASSERT_EQ(loaded->GetCommandList().GetSize(), 2);
+    // The kept target and the first command's target are one object, and the current command is the first entry.
+    EXPECT_EQ(loaded->GetCommandList()[0]->GetTarget(), loaded->GetKeptTarget());
+    EXPECT_EQ(loaded->GetCurrentCommand(), loaded->GetCommandList()[0]);
+    EXPECT_EQ(loaded->GetCommandIndex(), 0);
+    // The saved count of the target includes this test's own reference: the loaded copy drops it.
+    loaded->GetKeptTarget()->Release();
+    loaded->Release();
+    unit->Release();
+    target->Release();
+}
+
+TEST_F(ActiveObject, ListCountsBeyondTheBytesFailTheLoad)
+{
+    CActive* unit = Make("Single0");
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream stream(&block, &size, CStream::ModeWrite);
+        ASSERT_EQ(unit->Save(stream), 1);
+    }
+    const std::vector<uint8_t> saved(block, block + size);
+    delete[] block;
+    // The active object's own part is 96 bytes with empty lists: equipment count at 8, command list count at 77.
+    for (int32_t offset : {8, 77})
+    {
+        std::vector<uint8_t> bytes = saved;
+        const int32_t huge = 0x7FFFFFFF;
+        std::memcpy(bytes.data() + bytes.size() - 96 + offset, &huge, 4);
+        int32_t length = static_cast<int32_t>(bytes.size());
+        auto* copy = new uint8_t[bytes.size()];
+        std::copy(bytes.begin(), bytes.end(), copy);
+        auto* loaded = new CActive();
+        {
+            CMemoryStream stream(&copy, &length, CStream::ModeRead);
+            EXPECT_EQ(loaded->Load(stream), 0) << offset;
+            EXPECT_EQ(stream.GetState(), CStream::StateNotAllowed) << offset;
+        }
+        EXPECT_EQ(loaded->GetEquipmentCount(), 0);
+        EXPECT_EQ(loaded->GetCommandList().GetSize(), 0);
+        delete[] copy;
+        loaded->Release();
+    }
+    unit->Release();
+}
+
+TEST_F(ActiveObject, RolePlayingSaveNamesAnOwnerInNoSlot)
+{
+    AddWorld(0);
+    CPlayer* listed = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    Side stray(4);
+    g_bRPGGame = 1;
+    CActive* unit = Make("Single0");
+    unit->SetPositionRaw(CShort3(0x120, 0x340, 0x10));
+    for (CPlayer* owner : {listed, stray.player})
+    {
+        unit->SetPlayer(owner);
+        testsupport::TraceLogCapture trace;
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::ModeWrite);
+            EXPECT_EQ(unit->Save(stream), 1);
+        }
+        delete[] block;
+        int32_t invalid = 0;
+        for (const std::string& line : trace.Lines())
+        {
+            if (line.rfind("invalid player 0x", 0) == 0)
+            {
+                ++invalid;
+                EXPECT_NE(line.find(", 1, "), std::string::npos) << line;
+                EXPECT_NE(line.find("(120, 340, 10)"), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(invalid, owner == listed ? 0 : 1);
+    }
+    unit->Release();
+}
