@@ -60,6 +60,11 @@ public:
     static constexpr uint32_t FlagTerrainDeferred = 0x80000000;
     // m_dwFlags: the world keeps a terrain texture for the minimap.
     static constexpr uint32_t FlagTerrainTexture = 0x400000;
+    // m_dwFlags: the two view-mode bits the local controller keeps, the bit that shows the view and the world's own
+    // bit that hides it.
+    static constexpr uint32_t ViewBits = 0x600000;
+    static constexpr uint32_t ViewShowBit = 0x200000;
+    static constexpr uint32_t ViewHideBit = 0x40;
 
     // A world for a level description (or none) and its mission script instance (or none).
     explicit CW(CLevelInfo* levelInfo = nullptr, void* scriptInstance = nullptr);
@@ -217,6 +222,17 @@ public:
     void RemoveMapSign(int32_t x, int32_t y, int32_t z, int32_t origin);
     void RemoveMapSignById(int32_t id);
 
+    // Display: the flag word with bit 1 set and bit 2 cleared when the show bit is set and the hide bit clear, else
+    // bit 1 cleared; the view bits go to the local controller and to every other world of the game, and a world
+    // that gains the overview bit draws its terrain image.
+    void SetDisplayFlags(uint32_t flags);
+    static uint32_t ApplyViewRule(uint32_t flags, uint32_t showFrom);
+    // Draws the terrain overview while the overview bit is set; an image of the current terrain is kept unless
+    // forced. With notify the minimap is told.
+    void RefreshTerrainImage(int32_t force, int32_t notify);
+    // The minimap's frame of the mission's game rectangle (only for the minimap's world).
+    void UpdateGameRectFrame();
+
     // Named points: positions are stored relative to the world's top-left corner and answered in cells of the
     // shared space. GetNamedPoint answers 1 when the point exists and leaves the outputs alone otherwise.
     int32_t GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const;
@@ -297,4 +313,6 @@ private:
     void DrawResourceCell(int32_t x, int32_t y) const;
 
     CIntMap<int32_t> m_replacements;
+    CInt4 m_rcShownGameRect;
+    int32_t m_bGameRectShown = 0;
 };

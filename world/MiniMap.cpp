@@ -98,6 +98,11 @@ void MiniMapRedrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t, 
     RecordStubCall("MiniMapRedrawRect %d %d %d %d %d", x1, y1, x2, y2, full);
 }
 
+void MiniMapDrawGameRect(const CInt4& rect, int32_t draw)
+{
+    RecordStubCall("MiniMapDrawGameRect %d %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom, draw);
+}
+
 void MiniMapDrawCell(int32_t kind, int32_t x, int32_t y, int32_t level)
 {
     RecordStubCall("MiniMapDrawCell %d %d %d %d", kind, x, y, level);

@@ -23,6 +23,8 @@ void MiniMapLoadTextures(int32_t legendString, int32_t sideColoursString);
 void MiniMapStep(int32_t flags);
 // With -1 for the four coordinates and full 1 the whole minimap.
 void MiniMapRedrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t unused, int32_t full);
+// Draws (1) or erases (0) the frame of the game rectangle.
+void MiniMapDrawGameRect(const CInt4& rect, int32_t draw);
 // A cell of the minimap's world changed (kind: 1 cell word, 2 height, 4 resources, 8 surface).
 void MiniMapDrawCell(int32_t kind, int32_t x, int32_t y, int32_t level);
 
