@@ -60,6 +60,8 @@ public:
     int32_t& PointCounter(int32_t counter);
 
     const std::vector<uint8_t>& GetBlob() const { return m_blob; }
+    // A packed copy that came from elsewhere (the lobby); Unpack checks it.
+    void SetBlob(const uint8_t* bytes, size_t size) { m_blob.assign(bytes, bytes + size); }
     // Same fields (the blob and the lock are not compared).
     bool SameFields(const CRPGCharacterData& other) const;
 

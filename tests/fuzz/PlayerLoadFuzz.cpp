@@ -1,6 +1,6 @@
-// Reads a side's record (class 0x202) through an object archive from arbitrary bytes, with its computer player,
-// commands, game player and plain units: every input must be refused or read, never crash; what was read is stepped,
-// told of a removed world, saved again and cleared.
+// Reads a side's record (class 0x202) or a game player's (class 0x402) through an object archive from arbitrary
+// bytes, with their computer players, commands, companions, game players and plain units: every input must be
+// refused or read, never crash; what was read is stepped, told of a removed world, saved again and cleared.
 #include "ai/CAIPlayer.h"
 #include "core/CClassFactory.h"
 #include "core/CMemoryStream.h"
@@ -38,7 +38,8 @@ class PlayerFactory : public CClassFactory
 public:
     ~PlayerFactory() override
     {
-        for (auto* list : {&m_players, &m_commands, &m_others})
+        // Game players first: they release the sides, markers and companions they hold.
+        for (auto* list : {&m_gamePlayers, &m_players, &m_commands, &m_others})
         {
             for (CSerializable* object : *list)
                 delete object;
@@ -59,7 +60,10 @@ public:
             m_others.push_back(object = new CAIPlayer());
             break;
         case ClassIds::GamePlayer:
-            m_others.push_back(object = new CGamePlayer());
+            m_gamePlayers.push_back(object = new CGamePlayer());
+            break;
+        case ClassIds::C1002:
+            m_others.push_back(object = new C1002());
             break;
         case kUnitClass:
             m_others.push_back(object = new FuzzUnit());
@@ -72,7 +76,7 @@ public:
     bool IsRegistered(uint32_t classId) const override
     {
         return classId == ClassIds::Player || classId == ClassIds::Command || classId == ClassIds::AIPlayer ||
-               classId == ClassIds::GamePlayer || classId == kUnitClass;
+               classId == ClassIds::GamePlayer || classId == ClassIds::C1002 || classId == kUnitClass;
     }
     // Objects that failed to load stay until the end: they may hold references already.
     void ReleaseObject(CSerializable*) const override {}
@@ -88,14 +92,15 @@ public:
                 {
                     if (auto* counted = dynamic_cast<CRefObject*>(object))
                         counted->AddRef();
-                    else if (auto* ai = dynamic_cast<CAIPlayer*>(object))
-                        ai->AddRef();
+                    else if (auto* counted = dynamic_cast<CRefSerializable*>(object))
+                        counted->AddRef();
                 }
             }
         }
     }
 
 private:
+    mutable std::vector<CSerializable*> m_gamePlayers;
     mutable std::vector<CSerializable*> m_players;
     mutable std::vector<CSerializable*> m_commands;
     mutable std::vector<CSerializable*> m_others;
@@ -114,15 +119,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* buffer = new uint8_t[size + 1];
     if (size > 0)
         std::memcpy(buffer, data, size);
-    CPlayer* player = nullptr;
+    CSerializable* object = nullptr;
     {
         CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
         archive.SetClassFactory(&factory);
-        archive.ReadTypedObjectRef(player);
+        archive.ReadObjectRef(object);
     }
     delete[] buffer;
     // Each reference in the bytes takes at least four of them.
     factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
+    if (auto* side = dynamic_cast<CGamePlayer*>(object))
+    {
+        side->TickStep(0);
+        uint8_t* out = nullptr;
+        int32_t outSize = 0;
+        {
+            CMemoryStream writer(&out, &outSize, CStream::ModeWrite);
+            side->Save(writer);
+            writer.Close();
+        }
+        delete[] out;
+        return 0;
+    }
+    auto* player = dynamic_cast<CPlayer*>(object);
     if (player != nullptr)
     {
         player->ExecuteCommands(0);
