@@ -58,8 +58,6 @@ public:
 
     // Keeps a forwarded request for the developer console; 1.
     int32_t Request(int32_t kind, const int32_t* values, int32_t count, CGeneric* object);
-    // Once per world tick (the weather's own course comes with its effects).
-    void Step(uint32_t) {}
     const SWeatherRequest& GetLastRequest() const { return m_last; }
     int32_t GetRequestCount() const { return m_requests; }
 
