@@ -18,7 +18,9 @@
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace graphicstest
@@ -50,6 +52,9 @@ protected:
         ASSERT_EQ(gamePlayer->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr), 1);
         AddGamePlayer(gamePlayer);
         CreateLocalController(gamePlayer, 0);
+        // A new side starts with the map covered; these tests draw what it has seen.
+        for (auto& level : CellLayers().hiddenMask)
+            std::fill(std::begin(level), std::end(level), uint16_t{0});
         TerrainTextureSlots& t = TerrainTextures();
         t.tiles.Adopt(tiles = new CTexture);
         t.arrows.Adopt(arrows = new CTexture);
