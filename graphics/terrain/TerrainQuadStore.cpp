@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr int32_t VerticesPerBatch = TerrainQuadStore::QuadsPerBatch * 4;
 constexpr int32_t IndicesPerBatch = TerrainQuadStore::QuadsPerBatch * 6;
 
 template <class Buffer>
