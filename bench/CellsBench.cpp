@@ -59,11 +59,14 @@ private:
     CMeshInfo m_mesh;
 };
 
-// The cell of object i: distinct cells spread over the whole map.
+// The cell of object i: distinct cells spread over the whole map inside a border of two cells (7919 is prime, so
+// the steps visit every inner cell once before repeating).
 void CellOf(int32_t i, int32_t& x, int32_t& y)
 {
-    x = (i * 37) & 0xFF;
-    y = ((i * 37) >> 8) * 7 + (i & 7);
+    constexpr int32_t Inner = CCellLayers::Size - 4;
+    const int32_t cell = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % (Inner * Inner));
+    x = 2 + cell % Inner;
+    y = 2 + cell / Inner;
 }
 
 class Map
@@ -172,7 +175,10 @@ void PlainCellLoopAt2000(benchmark::State& state)
             const CRefObject* hit = nullptr;
             for (int32_t k = 0; k < bucket->GetSize() && hit == nullptr; ++k)
             {
-                const auto* object = static_cast<const CMapObject*>((*bucket)[k]);
+                CRefObject* entry = (*bucket)[k];
+                if (entry == nullptr)
+                    continue;
+                const auto* object = static_cast<const CMapObject*>(static_cast<CGeneric*>(entry)->GetMainObject());
                 const CShort3& p = object->GetPosition();
                 if (p.GetCellX() == x && p.GetCellY() == y)
                     hit = object;
