@@ -352,21 +352,24 @@ float MeshGroundHeight(float x, float y)
     return static_cast<float>(CellLayers().height[CellIndex(cx, cy)] & HeightMask) * HeightUnit;
 }
 
-int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
+namespace
 {
-    CTimerScope whole(GetMeshPipelineTimer(TimerCalcObjects));
+
+// The steps the lit transforms share: screen positions (with the screen bounds when asked), scrolled texture
+// coordinates and the diffuse factors. False when there is nothing to transform.
+bool TransformForLighting(const MeshTransformDesc* mesh, bool trackBounds, Bounds& bounds)
+{
     MeshTransformState& state = MeshTransforms();
     const int32_t n = mesh->vertexCount;
     state.vertexCount = n;
     if (!Reserve(n) || mesh->vertices == nullptr)
-        return 0;
+        return false;
     const CMeshVertex* v = mesh->vertices;
     const Projector projector;
-    Bounds bounds;
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
-        TransformOwners(v, n, projector, true, bounds);
-        CopyFromOwners(v, n, projector, true);
+        TransformOwners(v, n, projector, trackBounds, bounds);
+        CopyFromOwners(v, n, projector, trackBounds);
     }
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerTextureAnimation));
@@ -376,6 +379,20 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectNormals));
         DiffuseFactors(v, n);
     }
+    return true;
+}
+
+} // namespace
+
+int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
+{
+    CTimerScope whole(GetMeshPipelineTimer(TimerCalcObjects));
+    MeshTransformState& state = MeshTransforms();
+    Bounds bounds;
+    if (!TransformForLighting(mesh, true, bounds))
+        return 0;
+    const int32_t n = mesh->vertexCount;
+    const CMeshVertex* v = mesh->vertices;
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
         const GraphSetupState& setup = GraphSetupData();
@@ -437,26 +454,10 @@ int32_t GraphTransformMeshTimed(const MeshTransformDesc* mesh)
 {
     CTimerScope whole(GetMeshPipelineTimer(TimerCalcObjects));
     MeshTransformState& state = MeshTransforms();
-    const int32_t n = mesh->vertexCount;
-    state.vertexCount = n;
-    if (!Reserve(n) || mesh->vertices == nullptr)
-        return 1;
-    const CMeshVertex* v = mesh->vertices;
-    const Projector projector;
     Bounds unused;
-    {
-        CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
-        TransformOwners(v, n, projector, false, unused);
-        CopyFromOwners(v, n, projector, false);
-    }
-    {
-        CTimerScope timer(GetMeshPipelineTimer(TimerTextureAnimation));
-        ScrollTextureCoordinates(v, n, mesh->textureFlags, state.currentFrame, false);
-    }
-    {
-        CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectNormals));
-        DiffuseFactors(v, n);
-    }
+    if (!TransformForLighting(mesh, false, unused))
+        return 1;
+    const int32_t n = mesh->vertexCount;
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
         const GraphSetupState& setup = GraphSetupData();

@@ -86,6 +86,34 @@ void NearLight(int32_t x, int32_t y, const float* color, float intensity, int32_
               });
 }
 
+// Walks a line (positions in 1/256 cell) one cell at a time along its major axis a, from the lower end, within
+// [aMin, aMax]; each step's light is shared between the two cells the line passes between on the minor axis b,
+// those outside [bMin, bMax] left out. Answers the last step's cell.
+template <class Share>
+int32_t WalkLine(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t aMin, int32_t aMax, int32_t bMin,
+                 int32_t bMax, bool any, Share&& share)
+{
+    if (a1 < a0)
+    {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
+    }
+    const float slope = static_cast<float>(b1 - b0) / static_cast<float>(a1 - a0) / 256.0f;
+    const int32_t last = std::min(a1 >> 8, aMax);
+    for (int32_t A = std::max(a0 >> 8, aMin); any && A <= last; ++A)
+    {
+        const float B = static_cast<float>(256 * A - a0) * slope + static_cast<float>(b0) / 256.0f;
+        const auto u = static_cast<int32_t>(B);
+        const float f = B - static_cast<float>(u);
+        if (u < bMin || u > bMax)
+            continue;
+        share(A, u, 1.0f - f);
+        if (u < bMax)
+            share(A, u + 1, f);
+    }
+    return last;
+}
+
 } // namespace
 
 int32_t AddLineLight(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float r, float g, float b)
@@ -93,48 +121,12 @@ int32_t AddLineLight(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float r, fl
     const TerrainViewRect& v = ViewRect();
     const bool any = TerrainState().viewCount != 0;
     if (std::abs(x1 - x0) < std::abs(y1 - y0))
-    {
-        if (y1 < y0)
-        {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-        }
-        const float slope = static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0) / 256.0f;
-        const int32_t last = std::min(y1 >> 8, v.y1);
-        for (int32_t Y = std::max(y0 >> 8, v.y0); any && Y <= last; ++Y)
-        {
-            const float X = static_cast<float>(256 * Y - y0) * slope + static_cast<float>(x0) / 256.0f;
-            const auto u = static_cast<int32_t>(X);
-            const float f = X - static_cast<float>(u);
-            if (u < v.x0 || u > v.x1)
-                continue;
-            AddShare(u, Y, 1.0f - f, r, g, b);
-            if (u < v.x1)
-                AddShare(u + 1, Y, f, r, g, b);
-        }
-        return last;
-    }
+        return WalkLine(y0, x0, y1, x1, v.y0, v.y1, v.x0, v.x1, any,
+                        [&](int32_t Y, int32_t X, float share) { AddShare(X, Y, share, r, g, b); });
     if (x0 == x1)
         return x1;
-    if (x1 < x0)
-    {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
-    const float slope = static_cast<float>(y1 - y0) / static_cast<float>(x1 - x0) / 256.0f;
-    const int32_t last = std::min(x1 >> 8, v.x1);
-    for (int32_t X = std::max(x0 >> 8, v.x0); any && X <= last; ++X)
-    {
-        const float Y = static_cast<float>(256 * X - x0) * slope + static_cast<float>(y0) / 256.0f;
-        const auto u = static_cast<int32_t>(Y);
-        const float f = Y - static_cast<float>(u);
-        if (u < v.y0 || u > v.y1)
-            continue;
-        AddShare(X, u, 1.0f - f, r, g, b);
-        if (u < v.y1)
-            AddShare(X, u + 1, f, r, g, b);
-    }
-    return last;
+    return WalkLine(x0, y0, x1, y1, v.x0, v.x1, v.y0, v.y1, any,
+                    [&](int32_t X, int32_t Y, float share) { AddShare(X, Y, share, r, g, b); });
 }
 
 void AddPointLight(int32_t x, int32_t y, int32_t z, float r, float g, float b)
