@@ -13,6 +13,7 @@
 #   --no-release    skip the Release stage
 #   --fuzz-seconds N  the fuzz stage's budget in seconds, shared by all fuzz programs (default 150, or
 #                   $FUZZ_SECONDS)
+# Environment: JOBS limits parallel compile and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -34,7 +35,7 @@ while [[ $# -gt 0 ]]; do
     shift
 done
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 scripts/install-packages.sh
 
 stage() {
@@ -47,14 +48,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stage "Debug build with sanitizers"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNHELVE_SANITIZE=ON -DTARNHELVE_UNITY_BUILD=TESTS \
     -DTARNHELVE_BENCH=OFF
-cmake --build build/test
+cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs" -L 'program|replay')
 
 if [[ $release -eq 1 ]]; then
     stage "Release build"
     cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNHELVE_UNITY_BUILD=TESTS \
         -DTARNHELVE_BENCH=ON
-    cmake --build build/test-release
+    cmake --build build/test-release -j "$jobs"
     (cd build/test-release && ctest --output-on-failure -j "$jobs")
 fi
 
@@ -62,7 +63,7 @@ if [[ $fuzz -eq 1 ]] && command -v clang++ >/dev/null; then
     stage "Fuzz build"
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_FUZZ=ON \
         -DTARNHELVE_BENCH=OFF -DTARNHELVE_UNITY_BUILD=TESTS
-    cmake --build build/fuzz --target fuzzers
+    cmake --build build/fuzz --target fuzzers -j "$jobs"
     scripts/run-fuzzers.sh build/fuzz/bin "$fuzz_seconds"
 fi
 
@@ -70,7 +71,7 @@ if [[ $tsan -eq 1 ]]; then
     stage "ThreadSanitizer build"
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_TSAN=ON -DTARNHELVE_BENCH=OFF \
         -DTARNHELVE_UNITY_BUILD=TESTS
-    cmake --build build/tsan
+    cmake --build build/tsan -j "$jobs"
     (cd build/tsan && ctest --output-on-failure -j "$jobs" -L threads)
 fi
 stage "done"
