@@ -212,6 +212,9 @@ public:
     void UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show);
     // With the minimap player's mask: removes the object's sign. Answers that mask, or -1 when it had none.
     virtual int32_t RemoveMapSign(uint16_t playerMask);
+    // Refreshes the object's display on a display layer for the local player (1 shows it, 0 hides it). Nothing is
+    // drawn from here yet: the frame's object passes read the object each frame.
+    virtual void ShowOnMap(int32_t layer);
 
     // Counts the object in the per-bucket counts of its bucket; answers the bucket index, or 0 without counting for
     // an object without owner that does not count as unowned.
