@@ -13,11 +13,11 @@
 #include "core/TraceLog.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
-#include "tools/meshtext/DemoMeshes.h"
-#include "tools/meshtext/MeshPack.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
+#include "tools/meshtext/DemoMeshes.h"
+#include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
 #include "world/CLevelInfo.h"
 #include "world/LevelFiles.h"
@@ -71,10 +71,14 @@ constexpr int32_t StrArchivePlayers = 8196;
 constexpr int32_t StrFolderPlayers = 6912;
 constexpr int32_t StrProfileScript = 6913;
 const char* const kProfileSettings[] = {
-    "TalkTooltips 1",       "ReduceMouseLag 0",       "GeneralVolume 255",      "TrackVolume 200",
-    "FXVolume 200",         "UnitsVolume 200",        "DialogsVolume 200",      "EnviromentVolume 100",
-    "SoundTrackType 1",     "OutputLines 5",          "OutputTime 5",           "ShowCompass 1",
-    "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1", "UseAutosave 1",     "AutosaveTime 5",
+    "TalkTooltips 1",        "ReduceMouseLag 0",
+    "GeneralVolume 255",     "TrackVolume 200",
+    "FXVolume 200",          "UnitsVolume 200",
+    "DialogsVolume 200",     "EnviromentVolume 100",
+    "SoundTrackType 1",      "OutputLines 5",
+    "OutputTime 5",          "ShowCompass 1",
+    "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1",
+    "UseAutosave 1",         "AutosaveTime 5",
 };
 
 // The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
@@ -240,9 +244,12 @@ bool AddDemoMeshes(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return ok;
 }
 
-// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces.
+// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces. Its
+// environment is the demo tile set ("Terrains\Demo.tex" and "Terrains\Demo.col"), so every development level draws
+// with it.
 constexpr int32_t StrArchiveTerrains = 8198;
 const char kDemoTerrainName[] = "TEREN1";
+const char kDemoEnvironmentName[] = "Demo";
 const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 
 // The demo mission: a 64 x 64 level file and a mission for two players on it, on the terrain above.
@@ -267,8 +274,7 @@ std::vector<uint8_t> StreamBytes(const Write& write)
     return bytes;
 }
 
-CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t typeWord,
-                                std::vector<uint8_t> data)
+CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t typeWord, std::vector<uint8_t> data)
 {
     CArchiveWriter::Entry entry;
     entry.name = name;
@@ -330,9 +336,9 @@ void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
     land.border = 8;
     land.name = "Demo";
     land.terrain = CGuid::FromText(kDemoTerrainGuid);
-    archives[StrArchiveLevels].push_back(
-        DemoEntry("Levels\\Demo.lnd", kDemoLandGuid, LevelFiles::LandWord,
-                  StreamBytes([&land](CStream& stream) { LevelFiles::WriteLandHead(stream, DemoSize, DemoSize, land); })));
+    archives[StrArchiveLevels].push_back(DemoEntry(
+        "Levels\\Demo.lnd", kDemoLandGuid, LevelFiles::LandWord,
+        StreamBytes([&land](CStream& stream) { LevelFiles::WriteLandHead(stream, DemoSize, DemoSize, land); })));
 
     CLevelInfo mission;
     mission.m_sName = "Demo";
@@ -345,8 +351,9 @@ void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
         player.x2 = player.y2 = 255;
     mission.SetPlayerStart(0, 16, 16);
     mission.SetPlayerStart(1, 48, 48);
-    archives[StrArchiveLevels].push_back(DemoEntry("Levels\\Demo.mis", kDemoMissionGuid, LevelFiles::MissionWord,
-                                                   StreamBytes([&mission](CStream& stream) { mission.Write(stream); })));
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\Demo.mis", kDemoMissionGuid, LevelFiles::MissionWord,
+                  StreamBytes([&mission](CStream& stream) { mission.Write(stream); })));
 }
 
 void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -360,11 +367,10 @@ void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     archives[StrArchivePlayers].push_back(std::move(entry));
 }
 
-
 bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     STerrainFile file;
-    file.environment = kDemoTerrainName;
+    file.environment = kDemoEnvironmentName;
     file.keys = TerrainPatternKeys({0, 1, 2, 3, 4, 5, 6, 7});
     CArchiveWriter::Entry entry;
     uint8_t* data = nullptr;
