@@ -13,11 +13,11 @@
 #include "core/TraceLog.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
+#include "tools/meshtext/DemoMeshes.h"
+#include "tools/meshtext/MeshPack.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
-#include "tools/meshtext/DemoMeshes.h"
-#include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
 #include "world/CLevelInfo.h"
 #include "world/LevelFiles.h"
@@ -71,14 +71,10 @@ constexpr int32_t StrArchivePlayers = 8196;
 constexpr int32_t StrFolderPlayers = 6912;
 constexpr int32_t StrProfileScript = 6913;
 const char* const kProfileSettings[] = {
-    "TalkTooltips 1",        "ReduceMouseLag 0",
-    "GeneralVolume 255",     "TrackVolume 200",
-    "FXVolume 200",          "UnitsVolume 200",
-    "DialogsVolume 200",     "EnviromentVolume 100",
-    "SoundTrackType 1",      "OutputLines 5",
-    "OutputTime 5",          "ShowCompass 1",
-    "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1",
-    "UseAutosave 1",         "AutosaveTime 5",
+    "TalkTooltips 1",       "ReduceMouseLag 0",       "GeneralVolume 255",      "TrackVolume 200",
+    "FXVolume 200",         "UnitsVolume 200",        "DialogsVolume 200",      "EnviromentVolume 100",
+    "SoundTrackType 1",     "OutputLines 5",          "OutputTime 5",           "ShowCompass 1",
+    "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1", "UseAutosave 1",     "AutosaveTime 5",
 };
 
 // The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
@@ -274,7 +270,8 @@ std::vector<uint8_t> StreamBytes(const Write& write)
     return bytes;
 }
 
-CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t typeWord, std::vector<uint8_t> data)
+CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t typeWord,
+                                std::vector<uint8_t> data)
 {
     CArchiveWriter::Entry entry;
     entry.name = name;
@@ -336,9 +333,9 @@ void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
     land.border = 8;
     land.name = "Demo";
     land.terrain = CGuid::FromText(kDemoTerrainGuid);
-    archives[StrArchiveLevels].push_back(DemoEntry(
-        "Levels\\Demo.lnd", kDemoLandGuid, LevelFiles::LandWord,
-        StreamBytes([&land](CStream& stream) { LevelFiles::WriteLandHead(stream, DemoSize, DemoSize, land); })));
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\Demo.lnd", kDemoLandGuid, LevelFiles::LandWord,
+                  StreamBytes([&land](CStream& stream) { LevelFiles::WriteLandHead(stream, DemoSize, DemoSize, land); })));
 
     CLevelInfo mission;
     mission.m_sName = "Demo";
@@ -351,9 +348,8 @@ void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
         player.x2 = player.y2 = 255;
     mission.SetPlayerStart(0, 16, 16);
     mission.SetPlayerStart(1, 48, 48);
-    archives[StrArchiveLevels].push_back(
-        DemoEntry("Levels\\Demo.mis", kDemoMissionGuid, LevelFiles::MissionWord,
-                  StreamBytes([&mission](CStream& stream) { mission.Write(stream); })));
+    archives[StrArchiveLevels].push_back(DemoEntry("Levels\\Demo.mis", kDemoMissionGuid, LevelFiles::MissionWord,
+                                                   StreamBytes([&mission](CStream& stream) { mission.Write(stream); })));
 }
 
 void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -366,6 +362,7 @@ void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     entry.data.assign(text.begin(), text.end());
     archives[StrArchivePlayers].push_back(std::move(entry));
 }
+
 
 bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
