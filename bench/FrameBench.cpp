@@ -21,6 +21,7 @@
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/support/TextStream.h"
 
 #include <chrono>
@@ -93,18 +94,6 @@ void Print(const char* title, const Run& run)
     }
 }
 
-void Load(FrameTexture& slot, const char* name, TexWriterFile (*make)())
-{
-    std::string error;
-    const std::vector<uint8_t> bytes = WriteTexFile(make(), error);
-    testsupport::TextStream stream(std::string(bytes.begin(), bytes.end()));
-    auto* texture = new CTexture;
-    TextureFileInfo info;
-    if (TextureReadStream(*texture, stream, name, info, 1024, 0) == 0)
-        std::fprintf(stderr, "%s does not read back\n", name);
-    slot.Adopt(texture);
-}
-
 // The last frame as a PPM picture (a look at what was measured): bench_frame PICTURE.ppm.
 void SavePicture(const char* path)
 {
@@ -145,12 +134,8 @@ int main(int argc, char** argv)
         [](const char*) -> std::unique_ptr<CStream>
         { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
     SetFixedTimeOfDay(100);
-    TerrainTextureSlots& slots = TerrainTextures();
-    Load(slots.tiles, "Demo.tex", &DemoTerrainTiles);
-    Load(slots.symbols, "Symbolic.tex", &DemoSymbols);
-    Load(slots.arrows, "Arrows.tex", &DemoArrows);
-    Load(slots.resources, "grass.tex", &DemoResourceTiles);
-    Load(slots.lava, "Lava.tex", &DemoLavaTile);
+    if (!testsupport::LoadDemoTerrainSlots())
+        return 1;
 
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("bench_frame: the demo scene at 640 x 480, %d warm-up and %d measured frames; LP_NUM_THREADS=%s\n",
