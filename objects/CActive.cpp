@@ -11,6 +11,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "players/Exploration.h"
 #include "sound/services/CSoundService.h"
 #include "world/CW.h"
 
@@ -134,10 +135,8 @@ void CActive::ChangeOwner(CPlayer* player)
 
 bool CActive::IsSeenByLocalPlayer()
 {
-    const CLocalPlayer* controller = CGame::GetLocalController();
-    const CPlayer* local = controller != nullptr ? controller->GetPlayer() : nullptr;
-    const CGamePlayer* side = local != nullptr ? local->GetGamePlayer() : nullptr;
-    return side != nullptr && IsSeenBy(side->m_iff) != 0;
+    const uint16_t local = GetLocalPlayerMask();
+    return local != 0 && IsSeenBy(local) != 0;
 }
 
 void CActive::Setup(int32_t value)

@@ -148,6 +148,9 @@ public:
     virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
     virtual bool OccupiesCell(int32_t x, int32_t y, int32_t level);
+    // Refreshes the object's display for the local player: layer 1 shows it, layer 0 hides it. The root has no
+    // display of its own.
+    virtual void ShowOnMap(int32_t layer);
 
     // Footprint queries (Footprints.h): the word of a heading's quarter turn from the main mesh, the cells it covers
     // relative to the object's cell or placed elsewhere, its rectangle, the cells next to it and distances to it.
@@ -215,9 +218,6 @@ public:
     void UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show);
     // With the minimap player's mask: removes the object's sign. Answers that mask, or -1 when it had none.
     virtual int32_t RemoveMapSign(uint16_t playerMask);
-    // Refreshes the object's display on a display layer for the local player (1 shows it, 0 hides it). Nothing is
-    // drawn from here yet: the frame's object passes read the object each frame.
-    virtual void ShowOnMap(int32_t layer);
 
     // Counts the object in the per-bucket counts of its bucket; answers the bucket index, or 0 without counting for
     // an object without owner that does not count as unowned.

@@ -95,8 +95,6 @@ void CMapObject::UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t
     MiniMapDrawObject(kind, ownerMask, colour, x, y, level, show);
 }
 
-void CMapObject::ShowOnMap(int32_t) {}
-
 int32_t CMapObject::RemoveMapSign(uint16_t playerMask)
 {
     if (m_nMapSign == NoSign)
