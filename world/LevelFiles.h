@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CStream;
+class CSWDFile;
 
 // Mission (.mis) and level (.lnd) files. Each carries its magic in its entry's type word: two letters in the low 16
 // bits ("MD" a mission, "LD" a level) and the version in the top byte. A type word below 0x10000 counts as absent;
@@ -49,6 +50,18 @@ void WriteLandHead(CStream& stream, int32_t width, int32_t height, const SLandHe
 
 // The id of the terrain data file of that name in "Terrains" (zero when missing).
 CGuid FindTerrainByName(const char* name);
+
+// A registered level file opened for reading and checked up to its layers: magic, size and head read. 0 when the
+// file is missing or fails a check (problem then names why).
+struct SOpenLand
+{
+    uint32_t magic = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    SLandHead head;
+    const char* problem = "";
+};
+int32_t OpenLand(CSWDFile& file, const char* name, SOpenLand& land);
 
 } // namespace LevelFiles
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DeveloperConsole.h"
+#include "tests/support/DefaultTerrain.h"
 #include "app/state/DebugSwitches.h"
 #include "core/CConsole.h"
 #include "players/CGamePlayer.h"
@@ -78,7 +79,7 @@ protected:
         for (int32_t slot : {0, 2})
         {
             auto* world = new CW();
-            ASSERT_EQ(world->CreateEmpty(64, 64, 0, 0), 1);
+            ASSERT_EQ(testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0), 1);
             ASSERT_EQ(AddWorld(world, slot), 1);
             worlds[slot] = world;
         }

@@ -1,5 +1,6 @@
 // The frame on the recording device: the order of the passes, the views, the loading screen and the draw distance.
 #include "graphics/FrameRenderer.h"
+#include "tests/support/DefaultTerrain.h"
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -119,7 +120,7 @@ protected:
         world.AddWorld(0, 0, 0, 256, 256, 0);
         // Flat terrain for the views to find.
         ResetCellLayersForTests();
-        ASSERT_EQ(m_terrainWorld.CreateEmpty(256, 256, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateEmptyWorld(m_terrainWorld, 256, 256, 0, 0), 1);
         CGame::SetCurrentWorld(&m_terrainWorld);
         TerrainState().ready = 1;
         CProjection::SetGameState(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/CGame.h"
+#include "tests/support/DefaultTerrain.h"
 #include "core/MathTables.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
@@ -45,7 +46,7 @@ protected:
         TerrainState().ready = 1;
         ResetProjection();
         world = new CW();
-        ASSERT_EQ(world->CreateEmpty(16, 16, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateEmptyWorld(*world, 16, 16, 0, 0), 1);
         ASSERT_EQ(::AddWorld(world, 0), 1);
         CGame::SetCurrentWorld(world);
         auto* gamePlayer = new CGamePlayer();

@@ -1,5 +1,6 @@
 // The terrain's textures per level and the world's colour map.
 #include "graphics/terrain/TerrainTextures.h"
+#include "tests/support/DefaultTerrain.h"
 
 #include "app/state/CGame.h"
 #include "graphics/device/GraphDriver.h"
@@ -70,7 +71,7 @@ class ColorMap : public TerrainTextureFiles
 protected:
     ColorMap()
     {
-        world.CreateEmpty(16, 16, 16, 16);
+        testsupport::CreateEmptyWorld(world, 16, 16, 16, 16);
         CGame::SetCurrentWorld(&world);
         TerrainResetRect(16, 16, 32, 32, 0);
         // One grey tile: its single texel is (200, 100, 50).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/CGame.h"
+#include "tests/support/DefaultTerrain.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
 #include "core/CEntryHeader.h"
@@ -95,7 +96,7 @@ protected:
     static CW* AddWorld(int32_t slot)
     {
         auto* world = new CW();
-        EXPECT_EQ(world->CreateEmpty(64, 64, 0, 0), 1);
+        EXPECT_EQ(testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0), 1);
         EXPECT_EQ(::AddWorld(world, slot), 1);
         CGame::SetCurrentWorld(world);
         return world;

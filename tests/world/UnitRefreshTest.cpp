@@ -1,5 +1,6 @@
 // Every tenth world tick the units of each side in the world clear, recompute and apply their periodic effects.
 #include "app/state/CGame.h"
+#include "tests/support/DefaultTerrain.h"
 #include "app/state/GameFlowValues.h"
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
@@ -48,7 +49,7 @@ protected:
         ResetGameFlowValues();
         g_calls.clear();
         m_world = new CW();
-        ASSERT_EQ(m_world->CreateEmpty(64, 64, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateEmptyWorld(*m_world, 64, 64, 0, 0), 1);
         ASSERT_EQ(AddWorld(m_world, 0), 1);
         for (int32_t number : {5, 2})
         {

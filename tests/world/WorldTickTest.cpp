@@ -1,6 +1,7 @@
 // The world tick: the visibility pass on flagged ticks, every object once (also when it changes bucket in its own
 // step), the host's step area, the role-playing units no pass reached and map-sign expiry.
 #include "app/state/CGame.h"
+#include "tests/support/DefaultTerrain.h"
 #include "app/state/GameFlowValues.h"
 #include "objects/CActive.h"
 #include "objects/CMoveable.h"
@@ -72,7 +73,7 @@ protected:
         g_steps.clear();
         g_seen.clear();
         m_world = new CW();
-        ASSERT_EQ(m_world->CreateEmpty(64, 64, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateEmptyWorld(*m_world, 64, 64, 0, 0), 1);
         ASSERT_EQ(AddWorld(m_world, 0), 1);
         CGame::SetCurrentWorld(m_world);
         for (int32_t number : {1, 2})

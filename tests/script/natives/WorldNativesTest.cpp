@@ -1,4 +1,5 @@
 #include "objects/ClassIds.h"
+#include "tests/support/DefaultTerrain.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "script/natives/ScriptNatives.h"
@@ -36,7 +37,7 @@ protected:
         BindScriptNatives();
         g_worldReports.clear();
         SetScriptReportSink(&CollectWorldReport);
-        world.CreateEmpty(64, 64, 0, 0);
+        testsupport::CreateEmptyWorld(world, 64, 64, 0, 0);
         host = CScriptHandles::Global().HandleOf(world.m_script);
     }
     ~WorldNatives() override
