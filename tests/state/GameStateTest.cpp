@@ -1,6 +1,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/MiniMap.h"
 
 #include <algorithm>
@@ -217,6 +218,7 @@ TEST_F(GameStates, TheControllerTakesOverAnotherSide)
 
 TEST_F(GameStates, EditorWorldsAreEmptyMapsInSlotZero)
 {
+    const testsupport::DefaultTerrain terrain;
     CW* world = NewEditorWorld(96, 96);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(CGame::GetWorld(0), world);

@@ -218,7 +218,8 @@ TEST_F(Weather, HostileAreasAreFadedAndTestedByFriendship)
 
 TEST_F(Weather, ARadiusOneAreaStrikesItsCentreAndNoTypeMakesNoBolt)
 {
-    CellLayers().height[CellIndex(100, 30)] = 500;
+    // The highest ground around the strike point takes the bolt: the centre stands above the empty map's 2048.
+    CellLayers().height[CellIndex(100, 30)] = 2500;
     W().StartLightningArea(100, 30, 1, 1, 100, 1, 10, 10, -1, nullptr);
     Steps(20);
     EXPECT_TRUE(strikes.empty()); // the database has no lightning type
@@ -232,7 +233,7 @@ TEST_F(Weather, ARadiusOneAreaStrikesItsCentreAndNoTypeMakesNoBolt)
     ASSERT_FALSE(strikes.empty());
     EXPECT_EQ(strikes[0].x, 100 * 256 + 128);
     EXPECT_EQ(strikes[0].y, 30 * 256 + 128);
-    EXPECT_EQ(strikes[0].z, 500);
+    EXPECT_EQ(strikes[0].z, 2500);
     EXPECT_EQ(strikes[0].missileType, 7);
     EXPECT_GE(strikes[0].typeIndex, 0);
     EXPECT_LE(strikes[0].typeIndex, 10);
