@@ -27,6 +27,7 @@ const char* const kUsage =
     "       leveltool mission OUT.mis LEVEL.lnd [--player N X Y]... [--point NAME KEY X Y Z A]...\n"
     "                 [--object LINE]... [--guid G]\n"
     "       leveltool info FILE.dat|FILE.lnd|FILE.mis [LEVEL.lnd]...\n"
+    "       leveltool info --data DATAPATH NAME\n"
     "\n"
     "terrain writes a tile set: one tile per corner pattern with at most two distinct surfaces of LIST (numbers\n"
     "0..7 separated by commas), plus the trash variant of each uniform pattern. NAME is the file's display name,\n"
@@ -37,7 +38,8 @@ const char* const kUsage =
     "mission writes a mission on a level file: start points, named points and object lines (as levels write\n"
     "them, relative to the map). The mission's name is the file name of OUT without its extension.\n"
     "info describes a file; for a mission also the checksum line its loading traces, with its level file taken\n"
-    "from the LEVEL arguments or else from the .lnd files beside it.\n";
+    "from the LEVEL arguments or else from the .lnd files beside it; with --data, NAME is a level or mission in\n"
+    "the files DATAPATH names (see wdtool), such as Levels\\Demo.mis.\n";
 
 int Usage()
 {
@@ -362,6 +364,23 @@ int WriteMission(int argc, char** argv)
     return WriteOut(out, file);
 }
 
+int DescribeData(int argc, char** argv)
+{
+    if (argc != 5)
+        return Usage();
+    CSWDFileSystem files;
+    CSWDFileSystem::SetInstance(&files);
+    std::string text;
+    std::string error;
+    const bool described = MountDataPath(files, argv[3]) && DescribeRegisteredLevelFile(argv[4], text, error);
+    FreeTerrainData();
+    CSWDFileSystem::SetInstance(nullptr);
+    if (!described)
+        return Fail(std::string(argv[4]) + ": " + (error.empty() ? "the data cannot be mounted" : error));
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
 int DescribeLevel(int argc, char** argv)
 {
     const std::filesystem::path path = argv[2];
@@ -401,6 +420,8 @@ int main(int argc, char** argv)
         return WriteLevel(argc, argv);
     if (command == "mission")
         return WriteMission(argc, argv);
+    if (command == "info" && argc >= 3 && std::strcmp(argv[2], "--data") == 0)
+        return DescribeData(argc, argv);
     if (command == "info" && argc >= 3)
     {
         const std::string extension = std::filesystem::path(argv[2]).extension().string();

@@ -76,10 +76,12 @@ protected:
         }
         // The commands run on this thread: no game tick may change the game under them.
         window.RunGameThread(0);
+        // The default terrain is loaded before any world exists, so that loading it recomputes none of them.
+        const testsupport::DefaultTerrain terrain;
         for (int32_t slot : {0, 2})
         {
             auto* world = new CW();
-            ASSERT_EQ(testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0), 1);
+            ASSERT_EQ(world->CreateEmpty(64, 64, 0, 0), 1);
             ASSERT_EQ(AddWorld(world, slot), 1);
             worlds[slot] = world;
         }

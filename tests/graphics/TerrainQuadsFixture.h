@@ -46,7 +46,7 @@ protected:
         TerrainState().ready = 1;
         ResetProjection();
         world = new CW();
-        ASSERT_EQ(testsupport::CreateEmptyWorld(*world, 16, 16, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateBlankWorld(*world, 16, 16, 0, 0), 1);
         ASSERT_EQ(::AddWorld(world, 0), 1);
         CGame::SetCurrentWorld(world);
         auto* gamePlayer = new CGamePlayer();

@@ -71,7 +71,7 @@ class ColorMap : public TerrainTextureFiles
 protected:
     ColorMap()
     {
-        testsupport::CreateEmptyWorld(world, 16, 16, 16, 16);
+        testsupport::CreateBlankWorld(world, 16, 16, 16, 16);
         CGame::SetCurrentWorld(&world);
         TerrainResetRect(16, 16, 32, 32, 0);
         // One grey tile: its single texel is (200, 100, 50).

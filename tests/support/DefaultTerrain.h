@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 #include "world/CTerrainData.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 
 #include <filesystem>
 #include <vector>
@@ -74,6 +75,25 @@ inline int32_t CreateEmptyWorld(CW& world, int32_t width, int32_t height, int32_
 {
     DefaultTerrain terrain;
     return world.CreateEmpty(width, height, left, top);
+}
+
+// An empty world whose cells keep the zeros of cleared layers (what the terrain drawing tests are written against):
+// CreateEmptyWorld, then the layers it filled are cleared again over the rectangle.
+inline int32_t CreateBlankWorld(CW& world, int32_t width, int32_t height, int32_t left, int32_t top)
+{
+    const int32_t made = CreateEmptyWorld(world, width, height, left, top);
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = world.m_rect.top; y < world.m_rect.bottom; ++y)
+    {
+        for (int32_t x = world.m_rect.left; x < world.m_rect.right; ++x)
+        {
+            const int32_t i = CellIndex(x, y);
+            layers.height[i] = layers.referenceHeight[i] = layers.tunnelHeight[i] = 0;
+            layers.tunnelByte[i] = 0;
+            layers.terrainWordA[i] = layers.terrainWordB[i] = 0;
+        }
+    }
+    return made;
 }
 
 } // namespace testsupport

@@ -343,15 +343,21 @@ bool DescribeLevelFile(const std::vector<uint8_t>& file, const std::vector<std::
     }
     for (size_t i = 0; i < levelFiles.size(); ++i)
         scratch.Add("Levels\\Level" + std::to_string(i) + ".lnd", levelFiles[i]);
+    return DescribeRegisteredLevelFile("Levels\\Described", text, error);
+}
+
+bool DescribeRegisteredLevelFile(const char* name, std::string& text, std::string& error)
+{
+    CSWDFileSystem& files = CSWDFileSystem::Instance();
     CSWDFileInfo info;
-    if (scratch.Files().Lookup("Levels\\Described", info) == nullptr)
+    if (files.Lookup(name, info) == nullptr)
     {
         error = "the file is not a file of the game's file system";
         return false;
     }
     const CGuid id = info.guid ? info.guid->GetGuid() : CGuid();
     CSWDFile stream;
-    if (stream.open("Levels\\Described", ReadFlags) == 0)
+    if (stream.open(name, ReadFlags) == 0)
     {
         error = "the file cannot be opened";
         return false;
@@ -368,7 +374,7 @@ bool DescribeLevelFile(const std::vector<uint8_t>& file, const std::vector<std::
     {
         CW world;
         uint32_t magic = 0;
-        if (!LoadLevel(world, "Levels\\Described", magic, error))
+        if (!LoadLevel(world, name, magic, error))
             return false;
         std::snprintf(line, sizeof(line), "level\ntype 0x%08X\nversion %u\nsize %d x %d\nborder %d\n", magic,
                       magic >> 24, world.m_rect.right, world.m_rect.bottom, world.m_nBorder);
@@ -391,7 +397,7 @@ bool DescribeLevelFile(const std::vector<uint8_t>& file, const std::vector<std::
     text += "guid " + GuidText(id) + "\n";
     text += "level " + GuidText(description.m_guidLevel) + "\n";
     CStr levelName;
-    scratch.Files().GetNameByGuid(levelName, description.m_guidLevel);
+    files.GetNameByGuid(levelName, description.m_guidLevel);
     if (levelName.IsEmpty())
         return true;
     CW world;

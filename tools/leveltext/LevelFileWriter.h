@@ -90,3 +90,5 @@ bool WriteMissionFile(const SMissionSpec& spec, const std::vector<uint8_t>& leve
 // its loading traces ("CW::RCRC  0x..., 0x... tick=0"); the mission's level file must be among levelFiles.
 bool DescribeLevelFile(const std::vector<uint8_t>& file, const std::vector<std::vector<uint8_t>>& levelFiles,
                        std::string& text, std::string& error);
+// The same for a file registered in the program's file system under that name.
+bool DescribeRegisteredLevelFile(const char* name, std::string& text, std::string& error);
