@@ -318,7 +318,10 @@ int WriteMission(int argc, char** argv)
     for (int i = 4; i < argc;)
     {
         const std::string option = argv[i];
-        const auto args = [&](int n) { return i + n < argc; };
+        const auto args = [&](int n)
+        {
+            return i + n < argc;
+        };
         if (option == "--player" && args(3))
         {
             SStartPoint start;

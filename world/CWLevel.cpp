@@ -1,9 +1,8 @@
 // The world's level file: a new empty map, reading a level file into the world's rectangle and writing it with its
 // preview picture.
 
-#include "world/CW.h"
-
 #include "app/state/ShellHooks.h"
+#include "app/state/StubCalls.h"
 #include "core/CEntryHeader.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
@@ -18,9 +17,9 @@
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
 #include "world/CTerrainData.h"
+#include "world/CW.h"
 #include "world/LandLayers.h"
 #include "world/LevelFiles.h"
-#include "app/state/StubCalls.h"
 
 #include <cstring>
 
@@ -103,17 +102,19 @@ int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top
     if (LoadDefaultTerrain() == 0)
         return 0;
     CCellLayers& layers = CellLayers();
-    landlayers::ForEachCell(m_rect, [&layers](int32_t i) {
-        layers.water[i] = 0;
-        layers.tunnelByte[i] = TunnelRock;
-        layers.height[i] = NewMapHeight;
-        layers.referenceHeight[i] = NewMapHeight;
-        layers.tunnelHeight[i] = CCellLayers::TunnelUndugHeight;
-        layers.surface[i] = 0;
-        layers.terrainWordA[i] = NoTerrainWord;
-        layers.terrainWordB[i] = NoTerrainWord;
-        layers.resource[i] = 0;
-    });
+    landlayers::ForEachCell(m_rect,
+                            [&layers](int32_t i)
+                            {
+                                layers.water[i] = 0;
+                                layers.tunnelByte[i] = TunnelRock;
+                                layers.height[i] = NewMapHeight;
+                                layers.referenceHeight[i] = NewMapHeight;
+                                layers.tunnelHeight[i] = CCellLayers::TunnelUndugHeight;
+                                layers.surface[i] = 0;
+                                layers.terrainWordA[i] = NoTerrainWord;
+                                layers.terrainWordB[i] = NoTerrainWord;
+                                layers.resource[i] = 0;
+                            });
     m_bModified = 1;
     return 1;
 }
@@ -127,11 +128,13 @@ int32_t CW::ReadLandLayers(CStream& stream, uint32_t magic, int32_t* baseHeight)
     ForEachCell(m_rect, [&layers](int32_t i) { layers.referenceHeight[i] = layers.height[i]; });
     if (!ReadLayer(stream, m_rect, layers.tunnelByte))
         return 0;
-    ForEachCell(m_rect, [this, &layers](int32_t i) {
-        layers.tunnelHeight[i] = CCellLayers::TunnelUndugHeight;
-        if (layers.tunnelByte[i] < TunnelRock)
-            m_bHasTunnels = 1;
-    });
+    ForEachCell(m_rect,
+                [this, &layers](int32_t i)
+                {
+                    layers.tunnelHeight[i] = CCellLayers::TunnelUndugHeight;
+                    if (layers.tunnelByte[i] < TunnelRock)
+                        m_bHasTunnels = 1;
+                });
     if (!ReadLayer(stream, m_rect, layers.surface))
         return 0;
     // Older files have no terrain words: the renderer then chooses the texturing itself.
@@ -227,4 +230,3 @@ void CW::WriteLandLayers(CStream& stream) const
     stream.WriteInt(m_nBaseHeight);
     WriteLayer(stream, m_rect, layers.water);
 }
-

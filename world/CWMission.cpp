@@ -1,7 +1,5 @@
 // The world part of a mission file: the layers as deltas against the level file, the named points and the objects
 // as text lines; the checksum pair of a loaded mission and the work after its objects are made.
-#include "world/CW.h"
-
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
@@ -10,15 +8,16 @@
 #include "core/CStream.h"
 #include "core/NetTraceLog.h"
 #include "objects/CActive.h"
+#include "objects/CParRecord.h"
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/Footprints.h"
-#include "objects/CParRecord.h"
 #include "objects/ObjectLines.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "world/CTerrainData.h"
+#include "world/CW.h"
 #include "world/LandLayers.h"
 #include "world/LevelFiles.h"
 #include "world/ObjectGrid.h"
@@ -105,7 +104,8 @@ int32_t CW::SaveMission(CStream& stream, uint32_t)
         entry.dwFlags = (entry.dwFlags & ~(PlayerOwnsActive | PlayerValueMask)) | (value << 4);
     }
     objectgrid::Walk(m_rect.left >> 2, m_rect.top >> 2, m_rect.right >> 2, m_rect.bottom >> 2, true,
-                     [this](CGeneric* object) {
+                     [this](CGeneric* object)
+                     {
                          if (!IsActiveObject(object))
                              return;
                          CPlayer* owner = object->GetPlayer();
@@ -143,7 +143,8 @@ int32_t CW::SaveMission(CStream& stream, uint32_t)
     }
     m_aNamedPoints.Save(stream);
     objectgrid::Walk(m_rect.left >> 2, m_rect.top >> 2, m_rect.right >> 2, m_rect.bottom >> 2, true,
-                     [this, &stream](CGeneric* object) {
+                     [this, &stream](CGeneric* object)
+                     {
                          CStr line;
                          if (WriteObjectAsText(object, m_rect.left, m_rect.top, line) != 0 && !line.IsEmpty())
                              WriteStr(stream, line);
@@ -199,14 +200,16 @@ int32_t CW::RCRC(CStream& stream, uint32_t versionWord)
         uint32_t a = 0;
         uint32_t b = 0;
         ComputeChecksums(m_rect, a, b);
-        ForEachCell(m_rect, [this, &layers](int32_t i) {
-            uint8_t& resource = layers.resource[i];
-            if (resource == 0)
-                return;
-            m_bHasResources = 1;
-            if ((resource & AmountMask) > MaxResources)
-                resource = ClampedResources;
-        });
+        ForEachCell(m_rect,
+                    [this, &layers](int32_t i)
+                    {
+                        uint8_t& resource = layers.resource[i];
+                        if (resource == 0)
+                            return;
+                        m_bHasResources = 1;
+                        if ((resource & AmountMask) > MaxResources)
+                            resource = ClampedResources;
+                    });
         NetTraceLog4("CW::RCRC  0x%X, 0x%X tick=%d\n", a, b, static_cast<int32_t>(g_nGameTick.load()));
     }
     RecomputeCellData(MissionRecomputeFlags, 0, MissionRecomputeChange);
@@ -256,31 +259,35 @@ void CW::AfterMissionLoad()
 void CW::ClearForbiddenResources()
 {
     CCellLayers& layers = CellLayers();
-    landlayers::ForEachCell(m_rect, [&layers](int32_t i) {
-        if (HoldsNoResources(layers.cellWord[i]))
-            layers.resource[i] = 0;
-    });
-    objectgrid::Walk(m_rect.left >> 2, m_rect.top >> 2, m_rect.right >> 2, m_rect.bottom >> 2, true,
-                     [&layers](CGeneric* object) {
-                         auto* passive = dynamic_cast<CPassive*>(object);
-                         const CParRecord* record = object->GetTypeRecord();
-                         if (passive == nullptr || record == nullptr ||
-                             (static_cast<uint32_t>(record->GetInt(CPassive::FieldPassiveKind)) &
-                              NoResourcesPassiveFlag) == 0 ||
-                             static_cast<uint16_t>(passive->GetPosition().z) >= UpperLevelZ)
-                             return;
-                         const int32_t cx = passive->GetPosition().GetCellX();
-                         const int32_t cy = passive->GetPosition().GetCellY();
-                         auto clear = [&layers](int32_t x, int32_t y) {
-                             if (IsCellInside(x, y))
-                                 layers.resource[CellIndex(x, y)] = 0;
-                         };
-                         if (passive->IsSingleCell() != 0)
-                             clear(cx, cy);
-                         else
-                             ForEachFootprintCell(passive->GetFootprint(passive->GetDirection().x), cx, cy,
-                                                  [&clear](int32_t, int32_t x, int32_t y) { clear(x, y); });
-                     });
+    landlayers::ForEachCell(m_rect,
+                            [&layers](int32_t i)
+                            {
+                                if (HoldsNoResources(layers.cellWord[i]))
+                                    layers.resource[i] = 0;
+                            });
+    objectgrid::Walk(
+        m_rect.left >> 2, m_rect.top >> 2, m_rect.right >> 2, m_rect.bottom >> 2, true,
+        [&layers](CGeneric* object)
+        {
+            auto* passive = dynamic_cast<CPassive*>(object);
+            const CParRecord* record = object->GetTypeRecord();
+            if (passive == nullptr || record == nullptr ||
+                (static_cast<uint32_t>(record->GetInt(CPassive::FieldPassiveKind)) & NoResourcesPassiveFlag) == 0 ||
+                static_cast<uint16_t>(passive->GetPosition().z) >= UpperLevelZ)
+                return;
+            const int32_t cx = passive->GetPosition().GetCellX();
+            const int32_t cy = passive->GetPosition().GetCellY();
+            auto clear = [&layers](int32_t x, int32_t y)
+            {
+                if (IsCellInside(x, y))
+                    layers.resource[CellIndex(x, y)] = 0;
+            };
+            if (passive->IsSingleCell() != 0)
+                clear(cx, cy);
+            else
+                ForEachFootprintCell(passive->GetFootprint(passive->GetDirection().x), cx, cy,
+                                     [&clear](int32_t, int32_t x, int32_t y) { clear(x, y); });
+        });
 }
 
 void CW::SetLoadObject(int32_t id, CRefObject* object)

@@ -1,7 +1,5 @@
 // The world in a saved game: the layers as deltas against the level file (which is read again on loading), the
 // object grid, the names, the script host and the world's values and lists; and the work after a game is loaded.
-#include "world/CW.h"
-
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
 #include "core/CObjectArchive.h"
@@ -12,6 +10,7 @@
 #include "objects/ClassIds.h"
 #include "script/mission/CAIW.h"
 #include "world/CTerrainData.h"
+#include "world/CW.h"
 #include "world/LandLayers.h"
 #include "world/LevelFiles.h"
 #include "world/ObjectGrid.h"
@@ -38,7 +37,10 @@ void Fail(CStream& stream, const char* what)
 // A saved rectangle: on 16-cell edges inside the grid, of the level file's size.
 bool IsValidRect(const CInt4& r)
 {
-    const auto aligned = [](int32_t v) { return v % CW::SizeStep == 0; };
+    const auto aligned = [](int32_t v)
+    {
+        return v % CW::SizeStep == 0;
+    };
     return aligned(r.left) && aligned(r.top) && aligned(r.right) && aligned(r.bottom) && r.left >= 0 &&
            r.left < r.right && r.right <= CW::GridSize && r.top >= 0 && r.top < r.bottom && r.bottom <= CW::GridSize;
 }
@@ -90,9 +92,8 @@ int CW::Save(CStream& stream)
     if (!WriteDeltas(stream, level, m_rect, layers.height) || !WriteDeltas(stream, level, m_rect, layers.tunnelByte) ||
         !WriteDeltas(stream, level, m_rect, layers.surface) ||
         (HasTerrainWordA(land.magic) && !SkipLayer<uint32_t>(level, m_rect)) ||
-        (HasTerrainWordB(land.magic) && !SkipLayer<uint32_t>(level, m_rect)) ||
-        !SkipLayer<uint8_t>(level, m_rect) || !level.ReadInt(base).IsGood() ||
-        !WriteDeltas(stream, level, m_rect, layers.water))
+        (HasTerrainWordB(land.magic) && !SkipLayer<uint32_t>(level, m_rect)) || !SkipLayer<uint8_t>(level, m_rect) ||
+        !level.ReadInt(base).IsGood() || !WriteDeltas(stream, level, m_rect, layers.water))
     {
         TraceLog("CW::Save: \"%s\": the level file is damaged\n", landName.c_str());
         return 0;
@@ -208,7 +209,7 @@ int CW::Load(CStream& stream)
             stream.ReadByte(present);
             if (!stream.IsGood())
                 return 0;
-                    if (present == 1)
+            if (present == 1)
             {
                 CObjectRefList*& bucket = GridBucket(bx, by);
                 delete bucket;
@@ -264,10 +265,12 @@ void CW::AfterGameLoad()
         {
             for (int32_t bx = bx0; bx < bx1; ++bx)
             {
-                objectgrid::Walk(bx, by, bx + 1, by + 1, true, [pass](CGeneric* object) {
-                    if (IsMoveable(object) == (pass == 1))
-                        object->AfterLoad();
-                });
+                objectgrid::Walk(bx, by, bx + 1, by + 1, true,
+                                 [pass](CGeneric* object)
+                                 {
+                                     if (IsMoveable(object) == (pass == 1))
+                                         object->AfterLoad();
+                                 });
                 if (pass == 0)
                     ShellHooks().AdvanceLoadingProgress(StageObjects);
             }

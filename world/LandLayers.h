@@ -100,11 +100,13 @@ bool ReadDeltas(CStream& stream, const CInt4& rect, T* layer)
 {
     if (!stream.CheckCount(CellCount(rect), sizeof(T)))
         return false;
-    ForEachCell(rect, [&](int32_t i) {
-        T delta{};
-        ReadValue(stream, delta);
-        layer[i] = static_cast<T>(layer[i] + delta);
-    });
+    ForEachCell(rect,
+                [&](int32_t i)
+                {
+                    T delta{};
+                    ReadValue(stream, delta);
+                    layer[i] = static_cast<T>(layer[i] + delta);
+                });
     return stream.IsGood();
 }
 
@@ -114,11 +116,13 @@ bool WriteDeltas(CStream& out, CStream& level, const CInt4& rect, const T* layer
 {
     if (!level.CheckCount(CellCount(rect), sizeof(T)))
         return false;
-    ForEachCell(rect, [&](int32_t i) {
-        T stored{};
-        ReadValue(level, stored);
-        WriteValue(out, static_cast<T>(layer[i] - stored));
-    });
+    ForEachCell(rect,
+                [&](int32_t i)
+                {
+                    T stored{};
+                    ReadValue(level, stored);
+                    WriteValue(out, static_cast<T>(layer[i] - stored));
+                });
     return level.IsGood();
 }
 

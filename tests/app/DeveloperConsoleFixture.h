@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/DeveloperConsole.h"
-#include "tests/support/DefaultTerrain.h"
 #include "app/state/DebugSwitches.h"
 #include "core/CConsole.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "script/natives/CampaignNatives.h"
 #include "tests/app/ShellFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"

@@ -3,12 +3,12 @@
 #include "core/TraceLog.h"
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
-#include "players/CLocalPlayer.h"
-#include "world/CW.h"
 #include "platform/ComputerName.h"
+#include "players/CLocalPlayer.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/TempDir.h"
+#include "world/CW.h"
 
 #include <string>
 #include <thread>

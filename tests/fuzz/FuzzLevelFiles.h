@@ -50,10 +50,12 @@ inline const char* Folder()
         std::memcpy(folder, pattern.c_str(), pattern.size() + 1);
         if (mkdtemp(folder) == nullptr)
             std::abort();
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(folder, error);
-        });
+        std::atexit(
+            []
+            {
+                std::error_code error;
+                std::filesystem::remove_all(folder, error);
+            });
     }
     return folder;
 }
@@ -61,34 +63,38 @@ inline const char* Folder()
 // A level file body of a flat map (version 6) on the terrain of identity 3.
 inline std::vector<uint8_t> FlatLand(int32_t width, int32_t height)
 {
-    return memorybytes::Written([&](CStream& stream) {
-        LevelFiles::SLandHead head;
-        head.border = 2;
-        head.name = "Fuzz";
-        head.terrain = Guid(3);
-        LevelFiles::WriteLandHead(stream, width, height, head);
-        const int32_t cells = width * height;
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteUShort(2048);
-        for (int32_t i = 0; i < cells * 2; ++i)
-            stream.WriteByte(i < cells ? 64 : 0);
-        for (int32_t i = 0; i < cells * 2; ++i)
-            stream.WriteUInt(0xFFFFFFFF);
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteByte(0);
-        stream.WriteInt(2048);
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteUShort(0);
-    });
+    return memorybytes::Written(
+        [&](CStream& stream)
+        {
+            LevelFiles::SLandHead head;
+            head.border = 2;
+            head.name = "Fuzz";
+            head.terrain = Guid(3);
+            LevelFiles::WriteLandHead(stream, width, height, head);
+            const int32_t cells = width * height;
+            for (int32_t i = 0; i < cells; ++i)
+                stream.WriteUShort(2048);
+            for (int32_t i = 0; i < cells * 2; ++i)
+                stream.WriteByte(i < cells ? 64 : 0);
+            for (int32_t i = 0; i < cells * 2; ++i)
+                stream.WriteUInt(0xFFFFFFFF);
+            for (int32_t i = 0; i < cells; ++i)
+                stream.WriteByte(0);
+            stream.WriteInt(2048);
+            for (int32_t i = 0; i < cells; ++i)
+                stream.WriteUShort(0);
+        });
 }
 
 // A terrain data file without tiles.
 inline std::vector<uint8_t> EmptyTerrain()
 {
-    return memorybytes::Written([](CStream& stream) {
-        STerrainFile file;
-        CTerrainData::Write(stream, file);
-    });
+    return memorybytes::Written(
+        [](CStream& stream)
+        {
+            STerrainFile file;
+            CTerrainData::Write(stream, file);
+        });
 }
 
 } // namespace fuzzlevels

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::vector<uint8_t> terrain = fuzzlevels::EmptyTerrain();
     CArchiveWriter archive;
     archive.entries.push_back(fuzzlevels::Entry("Levels\\M.mis", 1, missionType, data + 4, size - 4));
-    archive.entries.push_back(
-        fuzzlevels::Entry("Levels\\M.lnd", 2, LevelFiles::LandWord, land.data(), land.size()));
+    archive.entries.push_back(fuzzlevels::Entry("Levels\\M.lnd", 2, LevelFiles::LandWord, land.data(), land.size()));
     archive.entries.push_back(
         fuzzlevels::Entry("Terrains\\Teren1.dat", 3, LevelFiles::TerrainWord, terrain.data(), terrain.size()));
     if (!archive.Write((std::string(fuzzlevels::Folder()) + "/Levels.wd").c_str()))

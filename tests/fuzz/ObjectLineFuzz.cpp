@@ -44,8 +44,8 @@ void SetUp()
     for (int32_t number : {1, 8, 13})
     {
         auto* player = new CGamePlayer();
-        player->Init(1u << number, number, 0, number == 1 ? CGamePlayer::ControlHuman : CGamePlayer::ControlComputer,
-                     0, 0, nullptr);
+        player->Init(1u << number, number, 0, number == 1 ? CGamePlayer::ControlHuman : CGamePlayer::ControlComputer, 0,
+                     0, nullptr);
         AddGamePlayer(player);
     }
 }

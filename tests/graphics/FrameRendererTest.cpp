@@ -1,6 +1,5 @@
 // The frame on the recording device: the order of the passes, the views, the loading screen and the draw distance.
 #include "graphics/FrameRenderer.h"
-#include "tests/support/DefaultTerrain.h"
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -23,6 +22,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "tests/graphics/CameraTestObjects.h"
 #include "tests/graphics/GraphicsFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/TimeOfDay.h"
@@ -11,6 +10,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainView.h"
 #include "tests/graphics/CameraFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "core/MathTables.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/ProjectionState.h"
@@ -16,6 +15,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "tests/graphics/GraphicsFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 

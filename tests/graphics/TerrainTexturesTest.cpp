@@ -1,6 +1,5 @@
 // The terrain's textures per level and the world's colour map.
 #include "graphics/terrain/TerrainTextures.h"
-#include "tests/support/DefaultTerrain.h"
 
 #include "app/state/CGame.h"
 #include "graphics/device/GraphDriver.h"
@@ -11,6 +10,7 @@
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainState.h"
 #include "tests/graphics/TextureFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 

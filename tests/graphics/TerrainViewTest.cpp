@@ -1,6 +1,5 @@
 // The visible area of a view and the per-vertex shadow, brightness and colour.
 #include "tests/graphics/TerrainFixture.h"
-
 #include "world/DemoWorld.h"
 
 #include <cstring>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
 #include "core/CEntryHeader.h"
@@ -14,6 +13,7 @@
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/objects/ParTestSupport.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeMeshes.h"
 #include "world/CW.h"
 

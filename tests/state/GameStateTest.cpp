@@ -172,8 +172,7 @@ TEST_F(GameStates, PlayersEnterTheTableOrLeaveItAsItWas)
     EXPECT_EQ(IsColourInUse(1), 1);
     EXPECT_EQ(IsColourInUse(2), 0);
     EXPECT_EQ(MiniMapGetPlayer(), human);
-    EXPECT_EQ(calls.Matching("CW::AddPlayer"),
-              (std::vector<std::string>{"CW::AddPlayer W0", "CW::AddPlayer W1"}));
+    EXPECT_EQ(calls.Matching("CW::AddPlayer"), (std::vector<std::string>{"CW::AddPlayer W0", "CW::AddPlayer W1"}));
 
     CGamePlayer* computer = CreateGamePlayer(4, 4, 0, 16, 0, 0, nullptr);
     ASSERT_NE(computer, nullptr);

@@ -258,23 +258,26 @@ TEST_F(WorldFiles, SavedLevelLoadsLayerForLayer)
 TEST_F(WorldFiles, LevelFileVersionsAndBorders)
 {
     // Version 4: no terrain words, the resource rows right behind the surface rows.
-    AddEntry("Levels\\V4.lnd", TestGuid(201), 0x0400444C, Written([](CStream& s) {
-                 LevelFiles::SLandHead head;
-                 head.border = 4;
-                 head.terrain = TestGuid(999);
-                 LevelFiles::WriteLandHead(s, 16, 16, head);
-                 for (int32_t i = 0; i < 256; ++i)
-                     s.WriteUShort(100);
-                 for (int32_t i = 0; i < 256; ++i)
-                     s.WriteByte(60);
-                 for (int32_t i = 0; i < 256; ++i)
-                     s.WriteByte(3);
-                 for (int32_t i = 0; i < 256; ++i)
-                     s.WriteByte(0x84);
-                 s.WriteInt(2100);
-                 for (int32_t i = 0; i < 256; ++i)
-                     s.WriteUShort(77);
-             }));
+    AddEntry("Levels\\V4.lnd", TestGuid(201), 0x0400444C,
+             Written(
+                 [](CStream& s)
+                 {
+                     LevelFiles::SLandHead head;
+                     head.border = 4;
+                     head.terrain = TestGuid(999);
+                     LevelFiles::WriteLandHead(s, 16, 16, head);
+                     for (int32_t i = 0; i < 256; ++i)
+                         s.WriteUShort(100);
+                     for (int32_t i = 0; i < 256; ++i)
+                         s.WriteByte(60);
+                     for (int32_t i = 0; i < 256; ++i)
+                         s.WriteByte(3);
+                     for (int32_t i = 0; i < 256; ++i)
+                         s.WriteByte(0x84);
+                     s.WriteInt(2100);
+                     for (int32_t i = 0; i < 256; ++i)
+                         s.WriteUShort(77);
+                 }));
     AddLand("Levels\\Old3.lnd", TestGuid(202), 16, 16, 0, 0x0300444C, 4);
     AddLand("Levels\\Border32.lnd", TestGuid(203), 64, 64, 0x0600444C, {}, 32);
     AddLand("Levels\\Border31.lnd", TestGuid(204), 64, 64, 0x0600444C, {}, 31);
@@ -328,12 +331,14 @@ TEST_F(WorldFiles, MissionDeltasRoundTripWithTheirChecksumPair)
     uint32_t b = 0;
     CW::ComputeChecksums(world.m_rect, a, b);
     const std::vector<uint8_t> mission = Written([&](CStream& s) { ASSERT_EQ(world.SaveMission(s, 0), 1); });
-    EXPECT_EQ(world.m_LevelInfo.m_nResources, [&] {
-        int32_t total = 0;
-        for (uint8_t r : changed.resource)
-            total += r & 0x7F;
-        return total;
-    }());
+    EXPECT_EQ(world.m_LevelInfo.m_nResources,
+              [&]
+              {
+                  int32_t total = 0;
+                  for (uint8_t r : changed.resource)
+                      total += r & 0x7F;
+                  return total;
+              }());
     // The amount 15 is cut to 10 on loading; the terrain words are never in a mission.
     l.resource[CellIndex(5, 5)] = 0x8A;
     for (int32_t i = 0; i < 64 * 64; ++i)
@@ -422,11 +427,14 @@ TEST_F(WorldFiles, DamagedWorldPartLeavesNoWorldBehind)
 {
     AddLand("Levels\\D.lnd", TestGuid(100), 64, 64);
     const CLevelInfo info = Description(TestGuid(100), 64, 64);
-    AddEntry("Levels\\D.mis", TestGuid(1), 0x0C00444D, Written([&](CStream& s) {
-                 info.Write(s);
-                 s.WriteUShort(1);
-                 s.WriteShort(3);
-             }));
+    AddEntry("Levels\\D.mis", TestGuid(1), 0x0C00444D,
+             Written(
+                 [&](CStream& s)
+                 {
+                     info.Write(s);
+                     s.WriteUShort(1);
+                     s.WriteShort(3);
+                 }));
     Mount();
     testsupport::TraceLogCapture log;
     EXPECT_EQ(CGame::LoadLevel(TestGuid(1), nullptr, 0, 0, 0), 0);
@@ -444,19 +452,21 @@ class SavedWorlds : public WorldFiles
 protected:
     static std::vector<uint8_t> SaveWorld(CW& world, int32_t expectedState = CStream::StateOk)
     {
-        return Written([&](CStream& s) {
-            CObjectArchive archive;
-            uint8_t* data = nullptr;
-            int32_t size = 0;
-            archive.Attach(new CMemoryStream(&data, &size, CStream::ModeWrite));
-            archive.SetClassFactory(&CClassRegistry::Program());
-            archive.WriteObjectRef(&world);
-            EXPECT_EQ(archive.GetState(), expectedState);
-            archive.Close();
-            for (int32_t i = 0; i < size; ++i)
-                s.WriteByte(data[i]);
-            delete[] data;
-        });
+        return Written(
+            [&](CStream& s)
+            {
+                CObjectArchive archive;
+                uint8_t* data = nullptr;
+                int32_t size = 0;
+                archive.Attach(new CMemoryStream(&data, &size, CStream::ModeWrite));
+                archive.SetClassFactory(&CClassRegistry::Program());
+                archive.WriteObjectRef(&world);
+                EXPECT_EQ(archive.GetState(), expectedState);
+                archive.Close();
+                for (int32_t i = 0; i < size; ++i)
+                    s.WriteByte(data[i]);
+                delete[] data;
+            });
     }
     // The loaded world, or null.
     static std::unique_ptr<CW, void (*)(CW*)> LoadWorld(std::vector<uint8_t> bytes)
@@ -468,7 +478,8 @@ protected:
         archive.SetClassFactory(&CClassRegistry::Program());
         CW* world = nullptr;
         archive.ReadTypedObjectRef(world);
-        return {world, [](CW* w) {
+        return {world, [](CW* w)
+                {
                     if (w != nullptr)
                         delete w;
                 }};

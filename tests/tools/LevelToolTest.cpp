@@ -23,8 +23,8 @@ TEST(LevelTool, WritesTileSetsThatInfoDescribes)
     EXPECT_EQ(status, 0);
     // Three uniform patterns, four of each of the three pairs, three trash variants.
     EXPECT_EQ(info, "kind 3\nkeys 18\nenvironment HillEnv\nguid 01234567-89ab-4cde-8f01-23456789abcd\n");
-    for (const char* bad : {"--surfaces 0,8", "--surfaces 1,1", "--surfaces 1 --kind 300", "--surfaces 1 --guid x",
-                            "--kind 2"})
+    for (const char* bad :
+         {"--surfaces 0,8", "--surfaces 1,1", "--surfaces 1 --kind 300", "--surfaces 1 --guid x", "--kind 2"})
     {
         RunCommand(Quote(Tool("leveltool")) + " terrain " + Quote(dir / "bad.dat") + " Bad " + bad + " 2>&1", status);
         EXPECT_EQ(status, 2) << bad;
@@ -67,9 +67,9 @@ TEST(LevelTool, WritesLevelsAndMissionsThatInfoDescribes)
     EXPECT_EQ(testsupport::ReadFileBytes(level), first);
     EXPECT_EQ(testsupport::ReadFileBytes(mission), firstMission);
 
-    for (const char* bad : {" level x.lnd X 100 96", " level x.lnd X 64 64 --border 32", " level x.lnd X 64 64 --water -1",
-                            " level x.lnd X 64 64 --resources 1,2,3", " level x.lnd X 64 64 --terrain Other",
-                            " mission x.mis missing.lnd", " info missing.mis"})
+    for (const char* bad : {" level x.lnd X 100 96", " level x.lnd X 64 64 --border 32",
+                            " level x.lnd X 64 64 --water -1", " level x.lnd X 64 64 --resources 1,2,3",
+                            " level x.lnd X 64 64 --terrain Other", " mission x.mis missing.lnd", " info missing.mis"})
     {
         RunCommand(tool + bad + " 2>&1", status);
         EXPECT_NE(status, 0) << bad;
@@ -89,8 +89,8 @@ TEST(LevelTool, DevelopmentDataLevelsAreTheSameOnEveryRun)
     const std::vector<unsigned char> levels = testsupport::ReadFileBytes(dir / "a/WDFiles/Levels.wd");
     ASSERT_FALSE(levels.empty());
     EXPECT_EQ(testsupport::ReadFileBytes(dir / "b/WDFiles/Levels.wd"), levels);
-    const std::string info =
-        RunCommand(Quote(Tool("leveltool")) + " info --data " + Quote(dir / "a/WDFiles") + " 'Levels\\Demo.lnd'", status);
+    const std::string info = RunCommand(
+        Quote(Tool("leveltool")) + " info --data " + Quote(dir / "a/WDFiles") + " 'Levels\\Demo.lnd'", status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(info, "level\ntype 0x0600444C\nversion 6\nsize 96 x 96\nborder 16\nname Demo\n"
                     "guid 5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a01\n");

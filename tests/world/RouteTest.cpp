@@ -1,8 +1,8 @@
 // Route queries over the movement regions: the cell search, the downhill walk, the region path a unit keeps, the
 // role-playing short route and whole traced routes, checked against a textbook Dijkstra on random maps.
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "app/state/GameFlowValues.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "app/state/ShellHooks.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TService.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeRenderHooks.h"
 #include "tests/support/TempDir.h"
 #include "tools/leveltext/TerrainFileWriter.h"

@@ -1,11 +1,11 @@
 // Every tenth world tick the units of each side in the world clear, recompute and apply their periodic effects.
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "app/state/GameFlowValues.h"
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "core/CMemoryStream.h"
 #include "tests/core/StreamTestSupport.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/StubCallLog.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"

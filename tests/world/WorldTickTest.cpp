@@ -1,13 +1,13 @@
 // The world tick: the visibility pass on flagged ticks, every object once (also when it changes bucket in its own
 // step), the host's step area, the role-playing units no pass reached and map-sign expiry.
 #include "app/state/CGame.h"
-#include "tests/support/DefaultTerrain.h"
 #include "app/state/GameFlowValues.h"
 #include "objects/CActive.h"
 #include "objects/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>

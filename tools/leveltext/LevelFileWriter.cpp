@@ -140,7 +140,8 @@ void RaiseHills(const CInt4& rect, uint32_t seed)
 {
     CCellLayers& layers = CellLayers();
     uint32_t state = seed * 2654435761u + 1;
-    const auto next = [&state] {
+    const auto next = [&state]
+    {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     };
@@ -406,10 +407,13 @@ bool DescribeRegisteredLevelFile(const char* name, std::string& text, std::strin
     if (!LoadLevel(world, levelName, levelMagic, error))
         return false;
     std::string checksum;
-    SetNetTraceSink([](int32_t channel, const char* traced, void* user) {
-        if (channel == 4 && std::string(traced).rfind("CW::RCRC", 0) == 0)
-            *static_cast<std::string*>(user) = traced;
-    }, &checksum);
+    SetNetTraceSink(
+        [](int32_t channel, const char* traced, void* user)
+        {
+            if (channel == 4 && std::string(traced).rfind("CW::RCRC", 0) == 0)
+                *static_cast<std::string*>(user) = traced;
+        },
+        &checksum);
     SetNetTraceSwitch(4, 1);
     SetNetTraceOffline(1);
     const int32_t read = world.RCRC(stream, magic & 0xFFFF0000);

@@ -1,5 +1,4 @@
 #include "objects/ClassIds.h"
-#include "tests/support/DefaultTerrain.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "script/natives/ScriptNatives.h"
@@ -7,6 +6,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptReports.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
