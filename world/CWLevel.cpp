@@ -217,6 +217,22 @@ int32_t CW::SaveLevel(const char* name, const CGuid& level, uint32_t versionWord
     return 1;
 }
 
+int32_t LoadLevelPicture(const char* levelPath, CTexture** texture)
+{
+    constexpr int32_t ExtensionLength = 3;
+    const CStr level(levelPath != nullptr ? levelPath : "");
+    CTexture* previous = *texture;
+    *texture = nullptr;
+    if (level.GetLength() >= ExtensionLength)
+    {
+        const CStr path = CStr(level.c_str(), level.GetLength() - ExtensionLength) + "bmp";
+        *texture = TextureLoad(path, 0, path, 1);
+    }
+    if (previous != nullptr)
+        TextureRelease(previous);
+    return 1;
+}
+
 void CW::WriteLandLayers(CStream& stream) const
 {
     using namespace landlayers;

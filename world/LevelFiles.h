@@ -8,6 +8,7 @@
 
 class CStream;
 class CSWDFile;
+class CTexture;
 
 // Mission (.mis) and level (.lnd) files. Each carries its magic in its entry's type word: two letters in the low 16
 // bits ("MD" a mission, "LD" a level) and the version in the top byte. A type word below 0x10000 counts as absent;
@@ -74,6 +75,10 @@ public:
     CStr m_sTerrainFile;
     uint8_t m_byTerrainKind = 0;
 };
+
+// Loads the preview picture beside a level file (its path with the last three characters replaced by "bmp") into
+// *texture, releasing the texture held there before (null when there is no picture). Answers 1.
+int32_t LoadLevelPicture(const char* levelPath, CTexture** texture);
 
 // Reads the description of the mission with that file id and checks its level file, without loading it. A version
 // request above 0xFFFF must equal the mission's version in its top 16 bits; its low 16 bits go to the reader as

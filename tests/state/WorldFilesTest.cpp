@@ -6,6 +6,7 @@
 #include "core/NetTraceLog.h"
 #include "objects/CClassRegistry.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/support/FakeTextures.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CW.h"
@@ -398,6 +399,19 @@ TEST_F(WorldFiles, UnmodifiedWorldWritesNoDeltasAndTheReaderKeepsTheLevel)
     EXPECT_EQ(reloaded.m_bHasResources, 0);
     EXPECT_EQ(reloaded.m_LevelInfo.m_nResources, 0);
     ExpectSameLayers(Capture(reloaded.m_rect), expected);
+}
+
+TEST_F(WorldFiles, LevelPictureReplacesTheTextureHeldBefore)
+{
+    testsupport::FakeTextures textures;
+    textures.AddFile("Levels\\A.bmp");
+    CTexture* picture = nullptr;
+    EXPECT_EQ(LoadLevelPicture("Levels\\A.lnd", &picture), 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(LoadLevelPicture("Levels\\None.lnd", &picture), 1);
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_EQ(textures.Loads(), (std::vector<std::string>{"Levels\\A.bmp", "Levels\\None.bmp"}));
+    EXPECT_EQ(textures.Releases(), 1);
 }
 
 TEST_F(WorldFiles, ChecksumPairWithoutResources)
