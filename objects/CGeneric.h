@@ -76,6 +76,10 @@ public:
     virtual void ReleaseHeld(int32_t mode);
     // Another world is going (the object's own world stays).
     virtual void OnWorldRemoved(CW* world);
+    // Steps after a saved game's or a mission's objects are all loaded, and the end of being selected.
+    virtual void AfterLoad() {}
+    virtual void AfterMissionLoad() {}
+    virtual void Deselect() {}
     virtual int32_t UnregisterNet(int32_t mode);
     virtual int32_t ReRegisterNet();
     virtual void ClearFlag3();

@@ -3,6 +3,7 @@
 #include "editor/CLevelEditor.h"
 #include "editor/EditorServices.h"
 #include "objects/ClassIds.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace
 
 TEST(LevelEditor, TheEditorStartsAsTheControllerOfItsEmptyMap)
 {
+    const testsupport::DefaultTerrain terrain;
     CEditorServices editor;
     TServiceInstall<CEditorService> install(&editor);
     CGame::WriteState(CGame::StateFrontEnd);

@@ -198,7 +198,7 @@ TEST_F(Weather, HostileAreasAreFadedAndTestedByFriendship)
     ally.SetGamePlayer(&allyGame);
 
     CWorldWeather weather;
-    weather.StartLightningArea(100, 30, 10, 1, 100, 1, 5, 5, -1, &own);  // friendly to the ally
+    weather.StartLightningArea(100, 30, 10, 1, 100, 1, 5, 5, -1, &own);        // friendly to the ally
     weather.StartMeteorRain(100, 30, 10, 1, 100, 1, 5, 5, -1, 0, 48, nullptr); // a script's
     EXPECT_EQ(weather.TestWeatherArea(105, 30, &ally, 0), 0);
     EXPECT_EQ(weather.TestWeatherArea(105, 30, &ally, 1), 1);
@@ -326,7 +326,8 @@ TEST_F(Weather, ALongRunIsTheSameEveryTime)
         float windX, windY, windLength;
         int32_t ix, iy;
     };
-    auto run = [&]() {
+    auto run = [&]()
+    {
         ResetGameSeeds();
         s_draws.clear();
         CWorldWeather weather;
