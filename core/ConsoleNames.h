@@ -109,6 +109,7 @@ inline constexpr char DebugRpgRecalc[] = "Debug.RpgRecalc";
 inline constexpr char DebugAddLevelName[] = "Debug.AddLevelName";
 inline constexpr char DebugSelectUnit[] = "Debug.SelectUnit";
 inline constexpr char DebugTeleport[] = "Debug.Teleport";
+inline constexpr char DebugLinkHolders[] = "Debug.LinkHolders";
 inline constexpr char DebugCreateObjects[] = "Debug.CreateObjects";
 inline constexpr char DebugCreateObjectsShort[] = "co";
 inline constexpr char DebugCreateObjectsShort2[] = "create";
