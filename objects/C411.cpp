@@ -102,3 +102,9 @@ void C411::SetParticleSet(CParticleSet* set)
         delete m_pParticleSet;
     m_pParticleSet = set;
 }
+
+uint32_t CMissile::Unlink()
+{
+    m_pShooter.Clear();
+    return C411::Unlink();
+}

@@ -88,8 +88,16 @@ public:
     virtual void SetTarget(const CShort3& point);
     int32_t GetKind() const { return m_nKind; }
     const CShort3& GetTargetPoint() const { return m_target; }
+    // The object credited with the missile's hits (held by a reference), or null.
+    void SetShooter(CGeneric* shooter) { m_pShooter.Set(shooter); }
+    CGeneric* GetShooter() const { return m_pShooter.Get(); }
+    uint32_t Unlink() override;
+    // Record fields: the shot kind (7 and 8 alert the target's owner even without shooter), five damage values.
+    static constexpr int32_t FieldShotKind = 37;
+    static constexpr int32_t FieldDamage = 38;
 
 private:
+    CRefPtr<CGeneric> m_pShooter;
     int32_t m_nKind = 0;
     int32_t m_nFlag = 0;
     CShort3 m_target;

@@ -13,6 +13,11 @@ public:
     static constexpr uint32_t FlagEntranceSet = 0x800;
     // Record field whose bit 17 keeps units out of buildings in states 3 and 4.
     static constexpr int32_t FieldBuildingFlags = 94;
+    // Record field of the building kind (1 factory .. 6 wall segment, 7 construction site).
+    static constexpr int32_t FieldBuildingKind = 93;
+    static constexpr int32_t KindWall = 6;
+    // Building flag: posts attack notices in states 3 and 4 of role-playing games.
+    static constexpr int32_t FlagNoticeWhileBuilding = 0x20000;
 
     CBuilding();
     ~CBuilding() override;
@@ -25,6 +30,11 @@ public:
     // The entrance cell (x, y, level); answers 0 and -1, -1, -1 when none was set.
     int32_t GetEntrancePos(CShort3& cell) const;
     int32_t GetBuildingState() const { return m_nBuildingState; }
+    int32_t GetKind() const;
+    // The unit on the building's tower, or null (towers come later).
+    CActive* GetTowerUnit() const { return nullptr; }
+    // The loss kind of notices: state 6, or state 7 beside a wall segment, or the other kind.
+    int32_t NoticeKind(int32_t wallKind, int32_t otherKind);
     void SetBuildingState(int32_t state) { m_nBuildingState = state; }
     void SetFlagBits(uint32_t bits) { m_flags |= bits; }
 
