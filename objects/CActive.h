@@ -315,7 +315,7 @@ public:
     // base + base * (level bonus + percentage) / 100 + flat bonus; never below 0.
     int32_t GetMaxMagicPoints() const;
     int32_t GetMagicBase() const { return m_wMagicBase; }
-    int32_t GetHPRegenAmount() const { return m_byHPRegen; }
+    int32_t GetHPRegenAmount() const { return static_cast<int8_t>(m_byHPRegen); }
     int32_t GetMagicRegenAmount() const { return m_chMagicRegen; }
     void AdjustHPRegenAmount(int32_t amount, int32_t add);
     void AdjustMagicRegenAmount(int32_t amount, int32_t add);
