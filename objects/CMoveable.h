@@ -36,7 +36,7 @@ public:
     // Record field whose bit 0 chooses the second kind of unit scripts.
     static constexpr int32_t FieldScriptKind = 92;
     // Record field whose bit 0 makes a unit that carries no attached object give no kill experience.
-    static constexpr int32_t FieldAttachedObjectFlags = 93;
+    static constexpr int32_t FieldAttachedObjectFlags = 96;
 
     uint32_t GetClassId() const override;
 

@@ -3,13 +3,16 @@
 #include "app/state/GameFlowValues.h"
 #include "core/MathTables.h"
 #include "graphics/services/CMeshInfo.h"
+#include "objects/C411.h"
 #include "objects/CActive.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
+#include "objects/active/TypeDefaultValues.h"
 #include "objects/equipment/CEquipment.h"
 #include "objects/equipment/CMagic.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/passive/ItemDropCell.h"
 #include "players/CPlayer.h"
 
@@ -492,4 +495,40 @@ int32_t CActive::OnArmourChanged()
 int32_t CActive::OnEquipmentChanged()
 {
     return 0;
+}
+
+int32_t GetTypeDefaultValues(int32_t typeId, int32_t armour[CMapObject::DamageKinds],
+                             int32_t damage[CMapObject::DamageKinds], int32_t& first, int32_t& range,
+                             int32_t& weaponFlags, uint32_t& magicMask)
+{
+    const CParRecord* record = GetParamRecord(typeId);
+    for (int32_t kind = 0; kind < CMapObject::DamageKinds; ++kind)
+    {
+        armour[kind] = RecordValue(record, CMapObject::FieldArmour + kind, 0);
+        damage[kind] = RecordValue(record, CActive::FieldDamage + kind, 0);
+    }
+    first = 0;
+    range = 0;
+    weaponFlags = 0;
+    magicMask = 0;
+    int32_t weapon = 0;
+    for (int32_t i = 0; i < CActive::DefaultEquipmentCount; ++i)
+    {
+        const CParRecord* item = GetParamRecord(CActive::GetRecordParam(record, i));
+        if (item == nullptr)
+            continue;
+        const uint32_t classId = RecordClass(item);
+        if (IsA(classId, ClassIds::C121))
+        {
+            const CParRecord* missile = GetParamRecord(RecordValue(item, CWeapon::FieldMissile, -1));
+            for (int32_t kind = 0; kind < CMapObject::DamageKinds; ++kind)
+                damage[kind] += RecordValue(missile, CMissile::FieldDamage + kind, 0);
+            range = RecordValue(item, CWeapon::FieldRange, 0);
+            weaponFlags = RecordValue(item, CWeapon::FieldTargetFlags, 0);
+            weapon = 1;
+        }
+        else if (IsA(classId, ClassIds::Magic))
+            magicMask |= CActive::MagicBit(RecordValue(item, CMagic::FieldMagicKind, 0));
+    }
+    return weapon;
 }
