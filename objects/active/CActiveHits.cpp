@@ -37,7 +37,7 @@ CGeneric* ShooterOf(CGeneric* shot)
 {
     if (shot == nullptr || !IsA(shot->GetClassId(), ClassIds::Missile))
         return nullptr;
-    return static_cast<CMissile*>(shot)->GetShooter();
+    return static_cast<CMissile*>(shot)->GetShooterObject();
 }
 
 int32_t NetNumberOf(CGeneric* object)

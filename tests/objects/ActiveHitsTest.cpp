@@ -18,7 +18,7 @@ record "Guard" size 92 @0 0x111 @1 "M1" @23 100 @36 4
 record "Hall" size 125 @0 0x10111 @1 "M1" @23 100
 record "Reaper" size 141 @0 0x2300111 @1 "M1" @23 100
 record "Arrow" size 59 @0 0x10411 @1 "M1"
-record "Bolt" size 59 @0 0x10411 @1 "M1" @37 7
+record "Bolt" size 59 @0 0x10411 @1 "M1" @33 7
 )";
 
 } // namespace
@@ -36,7 +36,7 @@ protected:
     {
         auto* missile = new CMissile();
         EXPECT_EQ(missile->InitFromType(FindRecordByName(type)), 1);
-        missile->SetShooter(shooter);
+        missile->Init(0, shooter, 0);
         return missile;
     }
 };
