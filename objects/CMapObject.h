@@ -114,8 +114,9 @@ public:
     // Hits the object at an impact point with five damage values (null: all its hit points) against its armour;
     // answers the object when the hit killed it.
     virtual CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t unused);
-    virtual CMapObject* HitAt(int32_t unused1, const CShort3& impact, int32_t slot, const int32_t* damage,
-                              int32_t unused2);
+    // The same hit made by a shot (a missile, or null).
+    virtual CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
+                              int32_t extra);
     virtual int32_t GetDamageFactor();
     // The per-tick update of which sides see the object (argument 0 or 1); the root does nothing.
     virtual void UpdateSeenMasks(int32_t bit);

@@ -35,10 +35,14 @@ public:
     static constexpr uint16_t MovementFlying = 3;
     // Record field whose bit 0 chooses the second kind of unit scripts.
     static constexpr int32_t FieldScriptKind = 92;
+    // Record field whose bit 0 makes a unit that carries no attached object give no kill experience.
+    static constexpr int32_t FieldAttachedObjectFlags = 96;
 
     uint32_t GetClassId() const override;
 
     int32_t GetMovementKindOfUnit() const { return m_wMovementKind; }
+    // The object the unit carries (a tool or weapon object), or null.
+    virtual CGeneric* GetAttachedObject() { return nullptr; }
     // Puts the unit into a building, which holds it from then on.
     virtual void EnterBuilding(CBuilding* building, int32_t unused);
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
