@@ -37,6 +37,7 @@ public:
     static constexpr int32_t FieldScriptKind = 92;
 
     uint32_t GetClassId() const override;
+    CMoveable* AsMoveable() override { return this; }
 
     int32_t GetMovementKindOfUnit() const { return m_wMovementKind; }
     // Puts the unit into a building, which holds it from then on.
