@@ -100,6 +100,14 @@ public:
     // world's blocks (or of the host's step area) stepped once, the role-playing units no pass reached, the
     // weather, delayed creations, area effects, resource regrowth, map-sign expiry and the periodic unit refresh.
     virtual void Step(uint32_t worldStepFlags);
+    // The developers' cell overlay: the value of the selector (0..17, others 0) for a cell on a level (0..1), as the
+    // terrain renderer colours it.
+    int32_t GetOverlayValue(int32_t x, int32_t y, int32_t level) const;
+    // In the level editor only: a map narrower than tall grows to the right into a square, the new columns repeating
+    // the last column's terrain with empty cell words, then the cell data is recomputed. Answers 1 when it grew.
+    int32_t ExtendToSquare();
+    // Whether snow lies on a block of the map (the weather's snow cover).
+    int32_t IsSnowCovered(int32_t bx, int32_t by) const;
     // The level editor's per-tick pass over the world's objects; answers 0.
     int32_t EditorStep();
     // Resets the derived cell layers (flags bit 0) and applies the terrain change to the whole map on both levels

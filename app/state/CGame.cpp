@@ -28,6 +28,7 @@
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
+#include "world/WorldConsoleCommands.h"
 
 #include <algorithm>
 
@@ -210,6 +211,7 @@ void RegisterGameConsoleEntries()
     }
     RegisterNetTraceConsoleEntries();
     RegisterDatabaseTestCommands();
+    RegisterWorldConsoleCommands();
 }
 
 CGame::~CGame()

@@ -4,11 +4,6 @@
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
 
-const CCommandDesc* CInterfaceService::FindCommandDesc(int32_t)
-{
-    return nullptr;
-}
-
 void CInterfaceService::AppendCommandShortcutText(int32_t, CWStr&) {}
 
 int32_t CInterfaceService::SaveInterfaceState(CStream&, int32_t, int32_t)

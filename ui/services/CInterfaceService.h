@@ -10,19 +10,15 @@ class CGeneric;
 class CLocalPlayer;
 class CStream;
 class CW;
-// The description record of a command (its table belongs to the interface).
-struct CCommandDesc;
 
 // What the game logic asks of the game interface and the game dialogs. The interface installs its own; this
-// interface's own bodies stand for a program without an interface: no command descriptions, no key bindings, an
-// empty interface part in talk files, messages to the trace log.
+// interface's own bodies stand for a program without an interface: no key bindings, an empty interface part in talk
+// files, messages to the trace log.
 class CInterfaceService
 {
 public:
     virtual ~CInterfaceService() = default;
 
-    // The description record of a command from the sorted command table, or null.
-    virtual const CCommandDesc* FindCommandDesc(int32_t command);
     // Appends "translateShortcutKeyPrefix" and the key of the command's binding to the text; leaves the text when the
     // command has no binding.
     virtual void AppendCommandShortcutText(int32_t command, CWStr& text);
@@ -79,10 +75,6 @@ inline CInterfaceService& InterfaceService()
     return TService<CInterfaceService>::Get();
 }
 
-inline const CCommandDesc* FindCommandDesc(int32_t command)
-{
-    return InterfaceService().FindCommandDesc(command);
-}
 inline void AppendCommandShortcutText(int32_t command, CWStr& text)
 {
     InterfaceService().AppendCommandShortcutText(command, text);
