@@ -472,6 +472,11 @@ void CMapObject::SetExtraByte(uint8_t value)
     m_bExtra = value;
 }
 
+void CMapObject::SetSnowCover(uint8_t cover)
+{
+    m_bExtra = cover;
+}
+
 void CMapObject::OnDamaged() {}
 
 bool CMapObject::IsExcludedFromLookups()

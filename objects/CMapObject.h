@@ -134,6 +134,9 @@ public:
     virtual bool IsObstacle(int32_t includeSpecial);
     virtual int32_t GetPositionForCell(CShort3& position, int32_t x, int32_t y);
     virtual void SetExtraByte(uint8_t value);
+    // The byte the weather keeps as the object's snow cover (0..255), saved with the object: the extra byte.
+    virtual void SetSnowCover(uint8_t cover);
+    uint8_t GetSnowCover() const { return m_bExtra; }
     virtual void OnDamaged();
     virtual bool IsExcludedFromLookups();
     // Passages: the object this one leads to (null), the objects that lead to this one (the list emptied), and
