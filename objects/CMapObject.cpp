@@ -489,4 +489,6 @@ int32_t CMapObject::IsConfined()
     return 0;
 }
 
+void CMapObject::ShowOnMap(int32_t) {}
+
 void CMapObject::MarkCellForPassive() {}
