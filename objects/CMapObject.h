@@ -94,6 +94,7 @@ public:
     int32_t GetMountPos(int32_t unused1, int32_t unused2, int32_t unused3, CShort3& out) override;
     int32_t GetImpactPos(const CShort3& impact, CShort3& out) override;
     CGeneric* GetMainObject() override;
+    CMapObject* AsMapObject() override { return this; }
     // The object once per value of a pass counter (0..3): null while linked off or already answered in this pass.
     CGeneric* GetMainObjectOnce(int32_t pass) override;
     int32_t SetPosition(const CShort3& position, const CByte3& direction, int32_t flags) override;

@@ -39,6 +39,7 @@ public:
     static constexpr int32_t FieldAttachedObjectFlags = 96;
 
     uint32_t GetClassId() const override;
+    CMoveable* AsMoveable() override { return this; }
 
     int32_t GetMovementKindOfUnit() const { return m_wMovementKind; }
     // The object the unit carries (a tool or weapon object), or null.

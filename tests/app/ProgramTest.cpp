@@ -156,6 +156,23 @@ TEST_F(Program, HeadlessMissionTracesTheChecksumPairThatTheLevelToolGives)
     EXPECT_NE(net.find(pair + " tick="), std::string::npos) << net << described;
 }
 
+TEST_F(Program, TheNamesTestFindsATranslationForEveryDemoName)
+{
+    MakeData();
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.Empty\nTest.Names\n+90:Game.Quit\n";
+
+    const fs::path output = folder.Path() / "output";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
+    const std::string trace = ReadText(TracePath());
+    const size_t start = trace.find("Starting test names");
+    ASSERT_NE(start, std::string::npos) << trace;
+    const size_t end = trace.find("End of tests names", start);
+    ASSERT_NE(end, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Error"), std::string::npos) << trace;
+}
+
 TEST_F(Program, OffscreenGameDrawsWithOpenGL)
 {
     MakeData();
