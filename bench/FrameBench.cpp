@@ -22,6 +22,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "tests/graphics/DemoTerrainSlots.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/TextStream.h"
 
 #include <chrono>
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     if (!gl.Start())
         return 1;
     RegisterFrameTimers(nullptr);
+    // The default terrain a new map is made on, as the development data holds it.
+    const testsupport::DefaultTerrain terrain;
     if (EnterDemoScene() == 0)
     {
         std::fprintf(stderr, "The demo scene could not be made\n");

@@ -196,7 +196,7 @@ public:
     // Whether the object's type takes the item type (ignoreHeld: whatever it holds already).
     virtual int32_t CanTakeEquipment(int32_t typeId, int32_t ignoreHeld);
     // Taken, and of a higher tier than the item it would replace.
-    int32_t CanTakeBetterEquipment(int32_t typeId, int32_t ignoreHeld);
+    virtual int32_t CanTakeBetterEquipment(int32_t typeId, int32_t ignoreHeld);
     int32_t TakeEquipment(int32_t typeId, int32_t withVoice);
     // Droppable: an item with a ground object, none of the type's defaults, and outside role-playing games not the
     // side's newest researched item of its category.
@@ -253,7 +253,7 @@ public:
     int32_t GetWeaponMode(int32_t& targetFlags) const;
     int32_t AttackScore(const int32_t damage[DamageKinds], const int32_t percent[ClassPercentages], int32_t mode,
                         int32_t targetFlags, CGeneric* target, int32_t useTowerUnit) const;
-    int32_t AttackScoreAgainst(CGeneric* target, int32_t useTowerUnit) const;
+    virtual int32_t AttackScoreAgainst(CGeneric* target, int32_t useTowerUnit) const;
     static uint32_t MagicBit(int32_t kind) { return 1u << (kind & 31); }
 
     // Bit 0: the unit shows the marked sign on the minimap.

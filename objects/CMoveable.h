@@ -65,7 +65,6 @@ public:
     virtual int32_t IsRevealed() { return 1; }
     virtual int32_t GetRevealDistance() { return 0; }
     virtual int32_t TypeCarriesAttachedObject() { return 0; }
-    virtual CGeneric* GetAttachedObject() { return nullptr; }
     // Whether the unit counts as flying: a flyer that has not landed and does not hover.
     int32_t IsFlying();
 

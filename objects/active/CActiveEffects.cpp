@@ -321,9 +321,9 @@ int32_t CActive::AttackScore(const int32_t damage[DamageKinds], const int32_t pe
     if (useTowerUnit != 0 && (targetFlags & KeepsBuilding) == 0 && mode > 1 &&
         IsA(target->GetClassId(), ClassIds::Building))
     {
-        CActive* towerUnit = static_cast<CBuilding*>(target)->GetTowerUnit();
-        if (towerUnit != nullptr)
-            score = std::max(score, ScaleDamageValues(damage, percent, towerUnit));
+        CGeneric* towerUnit = static_cast<CBuilding*>(target)->GetTowerUnit();
+        if (towerUnit != nullptr && IsA(towerUnit->GetClassId(), ClassIds::MapObject))
+            score = std::max(score, ScaleDamageValues(damage, percent, static_cast<CMapObject*>(towerUnit)));
     }
     return score;
 }
