@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr int32_t NoButton = 8;
-constexpr int32_t FirstMagicButton = 9;
 constexpr int32_t LastMagicButton = 33;
 constexpr int32_t MagicButtonBase = 8;
 constexpr int32_t FirstItemValueButton = 34;
