@@ -19,7 +19,7 @@ constexpr int32_t LandPattern = 4865;
 constexpr int32_t MissionPattern = 4866;
 
 // A name that a command reads or writes under: inside the data and output folders only.
-bool SafeName(const char* name)
+bool WritableName(const char* name)
 {
     if (name != nullptr && CSWDFileSystem::IsSafeRelativeName(name))
         return true;
@@ -30,7 +30,7 @@ bool SafeName(const char* name)
 // The identity of the level file of that name; all zero when the file system has none (or it has no identity).
 CGuid FindLevelFile(int32_t patternId, const char* name)
 {
-    if (name == nullptr || *name == 0 || !SafeName(name))
+    if (name == nullptr || *name == 0 || !WritableName(name))
         return CGuid();
     CStr path;
     FormatResourcePath(path, patternId, nullptr, name);
@@ -63,7 +63,7 @@ int32_t ConsoleLoadMission(const char* name)
 
 int32_t ConsoleSaveLevel(const char* name)
 {
-    return SafeName(name) ? CGame::SaveLevel(name, CGuid(), 0) : 0;
+    return WritableName(name) ? CGame::SaveLevel(name, CGuid(), 0) : 0;
 }
 
 int32_t ConsoleLoadTerrain(const char* name)
@@ -74,13 +74,13 @@ int32_t ConsoleLoadTerrain(const char* name)
 
 int32_t ConsoleSaveTerrain(const char* name)
 {
-    return SafeName(name) ? CGame::SaveTerrain(name, CGuid(), 0) : 0;
+    return WritableName(name) ? CGame::SaveTerrain(name, CGuid(), 0) : 0;
 }
 
 int32_t ConsoleSaveGame(const char* text)
 {
     std::string words[2];
-    if (ScanArgs(text, "%s %s", nullptr, words) < 1 || !SafeName(words[0].c_str()))
+    if (ScanArgs(text, "%s %s", nullptr, words) < 1 || !WritableName(words[0].c_str()))
         return 0;
     CWStr description;
     for (const char c : words[1])
@@ -90,7 +90,7 @@ int32_t ConsoleSaveGame(const char* text)
 
 int32_t ConsoleLoadGame(const char* name)
 {
-    return SafeName(name) ? CGame::LoadGame(name) : 0;
+    return WritableName(name) ? CGame::LoadGame(name) : 0;
 }
 
 void RegisterDebugLevelCommands()

@@ -1,5 +1,6 @@
 // Saved games by name: the requests are recorded until their files are built.
 #include "app/state/CGame.h"
+
 #include "app/state/StubCalls.h"
 #include "core/Utf8Text.h"
 

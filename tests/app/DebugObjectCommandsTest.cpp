@@ -3,10 +3,13 @@
 
 #include "app/DebugCreateCommands.h"
 #include "app/DebugLevelCommands.h"
-#include "app/DeveloperConsole.h"
-#include "app/state/DebugSwitches.h"
 #include "core/TraceLog.h"
 #include "editor/services/CEditorService.h"
+#include "platform/ComputerName.h"
+#include "tests/support/TempDir.h"
+
+#include "app/DeveloperConsole.h"
+#include "app/state/DebugSwitches.h"
 #include "objects/AreaOperations.h"
 #include "objects/CActive.h"
 #include "objects/CMoveable.h"
@@ -14,12 +17,10 @@
 #include "objects/ExperienceTable.h"
 #include "objects/ObjectCreation.h"
 #include "objects/RPGLevelTable.h"
-#include "platform/ComputerName.h"
 #include "players/CLocalPlayer.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/StubCallLog.h"
-#include "tests/support/TempDir.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CellLayers.h"
 
@@ -62,8 +63,8 @@ std::string Records()
                        "category type 5\n";
     // The experience table: level r needs r * 100 points in every column.
     for (int32_t row = 0; row < ExperienceRows; ++row)
-        text +=
-            StrFormat("record \"Level%d\" size 12 @0 %d @1 %d @2 %d\n", row, row * 100, row * 100, row * 100).c_str();
+        text += StrFormat("record \"Level%d\" size 12 @0 %d @1 %d @2 %d\n", row, row * 100, row * 100, row * 100)
+                    .c_str();
     return text;
 }
 
@@ -204,10 +205,7 @@ TEST_F(DebugObjectCommands, LinkHoldersLinksTheTeleportsOfTwoCells)
     first->SetOccupancy(4, -1, -1, -1, -1);
     second->SetOccupancy(4, -1, -1, -1, -1);
     constexpr uint32_t LinkedBit = 1u << CCellLayers::LevelPresentShift;
-    const auto linked = [&](int32_t x, int32_t y)
-    {
-        return (CellLayers().cellWord[CellIndex(x, y)] & LinkedBit) != 0;
-    };
+    const auto linked = [&](int32_t x, int32_t y) { return (CellLayers().cellWord[CellIndex(x, y)] & LinkedBit) != 0; };
     for (const char* refused : {"10, 10, 0 20, 12", "10, 10, 0 30, 14, 0", "10, 10, 0 40, 16, 0", "10, 10, 0 11, 11, 0",
                                 "30, 14, 0 20, 12, 0", "10, 10, 1 20, 12, 0"})
         EXPECT_EQ(ConsoleLinkHolders(refused), 0) << refused;
