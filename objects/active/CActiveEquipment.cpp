@@ -10,6 +10,7 @@
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "objects/active/TypeDefaultValues.h"
+#include "objects/equipment/CArmourItem.h"
 #include "objects/equipment/CEquipment.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
@@ -528,6 +529,11 @@ int32_t GetTypeDefaultValues(int32_t typeId, int32_t armour[CMapObject::DamageKi
         }
         else if (IsA(classId, ClassIds::Magic))
             magicMask |= CActive::MagicBit(RecordValue(item, CMagic::FieldMagicKind, 0));
+        else if (IsA(classId, ClassIds::C421))
+        {
+            for (int32_t kind = 0; kind < CMapObject::DamageKinds; ++kind)
+                armour[kind] += RecordValue(item, CArmourItem::FieldArmour + kind, 0);
+        }
     }
     return weapon;
 }

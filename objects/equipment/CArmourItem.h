@@ -7,6 +7,9 @@ class CArmourItem : public CEquipment
 {
 public:
     uint32_t GetClassId() const override;
+
+    // Record fields: the five armour values the item adds, one per damage kind.
+    static constexpr int32_t FieldArmour = 39;
 };
 
 // The armour items that go with their holder's death and with a drop of everything.

@@ -15,7 +15,8 @@ uint32_t CMagic::GetClassId() const
 
 bool CMagic::IsResearched() const
 {
-    if (g_bRPGGame != 0 || m_pTypeRecord == nullptr)
+    // Role-playing games and muted campaigns ask for no research.
+    if (g_bRPGGame != 0 || g_bVoiceMuted.load() != 0 || m_pTypeRecord == nullptr)
         return true;
     CGeneric* owner = GetOwner();
     CPlayer* player = owner != nullptr ? owner->GetPlayer() : nullptr;

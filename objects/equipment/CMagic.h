@@ -19,8 +19,8 @@ public:
 
     int32_t GetMagicKind() const { return Value(FieldMagicKind, 0); }
     int32_t GetCost() const { return Value(FieldCost, 0); }
-    // Recomputes whether the item can be cast now: its research done (always in role-playing games) and the
-    // holder's magic points reach its cost. 1 when that did not change, 0 when it did.
+    // Recomputes whether the item can be cast now: its research done (always in role-playing games and while voices
+    // are muted) and the holder's magic points reach its cost. 1 when that did not change, 0 when it did.
     int32_t UpdateAvailability();
     int32_t IsAvailable() const { return m_bAvailable; }
     // The casts: without target, at an object, at a point, with four values; 0 when the cast fails. The spells'

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 
@@ -17,7 +19,7 @@ namespace
 constexpr const char* kEquipmentTypes = R"(
 category type 5
 record "Bearer" size 92 @0 0x111 @1 "M1" @23 100 @36 5 @37 3 @38 40 @40 50 @41 20 @42 50 @45 10 @51 1 @52 1 @59 6 @62 "Club"
-record "Archer" size 92 @0 0x111 @1 "M1" @25 5 @29 9 @40 1 @62 "Bow" @64 "Shard"
+record "Archer" size 92 @0 0x111 @1 "M1" @25 5 @29 9 @40 1 @62 "Bow" @63 "Mail" @64 "Shard" @65 "Cape"
 record "Harvester" size 141 @0 0x2300111 @1 "M1" @23 100
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @50 0x10000
 record "Arrow" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @46 4
@@ -35,6 +37,10 @@ record "Amulet" size 37 @0 0x21 @1 "M2" @24 -1 @25 2 @26 5 @27 "Pebble"
 record "Shard" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @38 10
 record "Shard2" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @38 10
 record "Glow" size 100 @0 0x821 @1 "M2" @24 -1 @37 3 @38 90
+record "Spark" size 100 @0 0x821 @1 "M2" @24 -1 @37 2 @38 10
+  requires "Lore"
+record "Mail" size 53 @0 0x421 @1 "M2" @24 -1 @39 2 @41 3 @43 4
+record "Cape" size 53 @0 0x10421 @1 "M2" @24 -1 @39 1
 record "Lens" size 53 @0 0x221 @1 "M2" @24 -1 @37 4
 record "Bow" size 64 @0 0x121 @1 "M2" @24 1 @25 1 @38 6 @52 "Arrow" @56 3 @57 1
 )";
@@ -329,6 +335,25 @@ TEST_F(ActiveEquipment, MagicIsCastOnlyWhenUsable)
     unit->Release();
 }
 
+TEST_F(ActiveEquipment, MagicNeedsItsResearchOutsideRolePlayingAndMutedGames)
+{
+    activetest::Side own(1);
+    own.gamePlayer.GetResearchStore().Init(&own.gamePlayer, 0);
+    activetest::TestActive* unit = Make("Bearer");
+    unit->SetPlayer(own.player);
+    Add(unit, "Spark"); // costs 10 of the 40 magic points, needs research nobody has done
+    for (const auto& [rpg, muted, usable] : {std::tuple{0, 0, 0}, std::tuple{1, 0, 1}, std::tuple{0, 1, 1}})
+    {
+        g_bRPGGame = rpg;
+        g_bVoiceMuted = muted;
+        unit->RefreshMagicAvailability();
+        EXPECT_EQ(unit->HasUsableMagic(2), usable) << "rpg " << rpg << " muted " << muted;
+    }
+    g_bRPGGame = 0;
+    g_bVoiceMuted = 0;
+    unit->Release();
+}
+
 TEST_F(ActiveEquipment, TypeDefaultsWithoutAnObject)
 {
     int32_t armour[5];
@@ -338,8 +363,10 @@ TEST_F(ActiveEquipment, TypeDefaultsWithoutAnObject)
     int32_t flags = 0;
     uint32_t magic = 0;
     EXPECT_EQ(GetTypeDefaultValues(Type("Archer"), armour, damage, first, range, flags, magic), 1);
-    EXPECT_EQ(armour[0], 5);
-    EXPECT_EQ(armour[4], 9);
+    EXPECT_EQ(armour[0], 8);  // 5 + the mail's 2 + the cape's 1
+    EXPECT_EQ(armour[1], 0);
+    EXPECT_EQ(armour[2], 3);  // the mail's
+    EXPECT_EQ(armour[4], 13); // 9 + the mail's 4
     EXPECT_EQ(damage[0], 6); // 1 + the arrow's 5
     EXPECT_EQ(damage[2], 7);
     EXPECT_EQ(first, 0);
