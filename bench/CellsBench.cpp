@@ -2,19 +2,12 @@
 // per cell), each asked at every object's cell, next to a plain loop that reads the same cell words and bucket
 // arrays and compares the cells. FollowGround of 1,000 units on rolling ground next to computing the same five
 // bilinear samples (centre and four probes) alone.
-#include "app/state/CGame.h"
-#include "app/state/LogicClasses.h"
-#include "core/TService.h"
-#include "graphics/services/CMeshInfo.h"
-#include "graphics/services/CMeshService.h"
-#include "objects/CClassRegistry.h"
+#include "bench/BenchWorld.h"
 #include "objects/CMapObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CellLookups.h"
 #include "objects/GroundFollowing.h"
-#include "tools/partext/ParText.h"
-#include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/GroundHeight.h"
 #include "world/snapshot/CObjectRefList.h"
@@ -36,29 +29,6 @@ record "BenchHall" size 125 @0 0x10111 @1 "BenchMesh" @23 10
 record "BenchWalker" size 135 @0 0x300111 @1 "BenchMesh" @23 10 @31 1
 )";
 
-// One single-cell mesh whose ground extents reach 96 around the centre.
-class BenchMeshes : public CMeshService
-{
-public:
-    BenchMeshes()
-    {
-        m_mesh.m_name = "BenchMesh";
-        for (int16_t& extent : m_mesh.m_groundExtents)
-            extent = 96;
-    }
-    CMeshInfo* Get(const char* name, int32_t) override
-    {
-        if (name == nullptr || m_mesh.m_name != name)
-            return nullptr;
-        ++m_mesh.m_refs;
-        return &m_mesh;
-    }
-    int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
-
-private:
-    CMeshInfo m_mesh;
-};
-
 // The cell of object i: distinct cells spread over the whole map inside a border of two cells (7919 is prime, so
 // the steps visit every inner cell once before repeating).
 void CellOf(int32_t i, int32_t& x, int32_t& y)
@@ -74,21 +44,7 @@ class Map
 public:
     Map()
     {
-        static const bool loaded = []
-        {
-            RegisterLogicClasses(CClassRegistry::Program());
-            LoadParTextIntoDatabase(kTypes);
-            return true;
-        }();
-        (void)loaded;
-        ResetCellLayersForTests();
         CCellLayers& layers = CellLayers();
-        for (int32_t y = 0; y < CCellLayers::Size; ++y)
-            for (int32_t x = 0; x < CCellLayers::Size; ++x)
-                layers.height[CellIndex(x, y)] = static_cast<uint16_t>(2000 + ((x * 53 + y * 31) % 97) * 4);
-        m_world = new CW();
-        m_world->CreateEmpty(256, 256, 0, 0);
-        CGame::SetCurrentWorld(m_world);
         for (int32_t i = 0; i < Placed; ++i)
         {
             CMapObject* object = i % 2 == 0 ? new CMapObject() : new CMoveable();
@@ -99,28 +55,15 @@ public:
             object->CreatePos(x, y, 0, 0, 0, 0);
             uint32_t& word = layers.cellWord[CellIndex(x, y)];
             word = WithCellOccupancy(word, 0, 1);
-            m_objects.push_back(object);
+            m_objects.push_back(m_world.Hold(object));
         }
-    }
-    ~Map()
-    {
-        for (CMapObject* object : m_objects)
-        {
-            object->UnregisterNet(0);
-            object->Release();
-        }
-        CGame::SetCurrentWorld(nullptr);
-        delete m_world;
-        FreeObjectGrid();
-        ResetCellLayersForTests();
     }
 
     std::vector<CMapObject*> m_objects;
 
 private:
-    BenchMeshes m_meshes;
-    TServiceInstall<CMeshService> m_install{&m_meshes};
-    CW* m_world = nullptr;
+    // One single-cell mesh whose ground extents reach 96 around the centre.
+    benchworld::RollingWorld m_world{kTypes, "BenchMesh", 96};
 };
 
 void GetObjectInCellAt2000(benchmark::State& state)
