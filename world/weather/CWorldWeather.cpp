@@ -165,6 +165,23 @@ CWeatherEffect& CWorldWeather::Append(uint8_t kind)
     return effect;
 }
 
+CWeatherEffect& CWorldWeather::AppendStrikeArea(uint8_t kind, int32_t x, int32_t y, int32_t radius, int32_t fadeIn,
+                                                int32_t full, int32_t fadeOut, int32_t level, int32_t power,
+                                                int32_t missileType, CPlayer* owner)
+{
+    CWeatherEffect& area = Append(kind);
+    area.x = Place(x);
+    area.y = Place(y);
+    area.radius = AreaRadius(radius);
+    area.SetTimes(Durations(fadeIn), Durations(full), Durations(fadeOut));
+    area.intensity = Level(level);
+    area.power = Level(power);
+    area.missileType = missileType;
+    area.owner = owner;
+    area.nextUpdateAge = StrikeUpdate;
+    return area;
+}
+
 int32_t CWorldWeather::StartRain(int32_t x, int32_t y, int32_t radius, int32_t fadeIn, int32_t full, int32_t fadeOut,
                                  int32_t level, int32_t id)
 {
@@ -200,17 +217,9 @@ int32_t CWorldWeather::StartLightningArea(int32_t x, int32_t y, int32_t radius, 
                                           int32_t fadeOut, int32_t level, int32_t power, int32_t missileType,
                                           CPlayer* owner, int32_t id)
 {
-    CWeatherEffect& area = Append(CWeatherEffect::LightningArea);
+    CWeatherEffect& area = AppendStrikeArea(CWeatherEffect::LightningArea, x, y, radius, fadeIn, full, fadeOut, level,
+                                            power, missileType, owner);
     area.id = id == -1 ? NextId() : id;
-    area.x = Place(x);
-    area.y = Place(y);
-    area.radius = AreaRadius(radius);
-    area.SetTimes(Durations(fadeIn), Durations(full), Durations(fadeOut));
-    area.intensity = Level(level);
-    area.power = Level(power);
-    area.missileType = missileType;
-    area.owner = owner;
-    area.nextUpdateAge = StrikeUpdate;
     return ++m_lightningCount;
 }
 
@@ -229,19 +238,11 @@ int32_t CWorldWeather::StartMeteorRain(int32_t x, int32_t y, int32_t radius, int
 {
     const int32_t byteHeading = heading != -1 ? heading & 0xFF : GameRand2(741) & 0xFF;
     const int32_t byteElevation = elevation != -1 ? std::clamp(elevation, 48, 64) : GameRand2(750) % 17 + 48;
-    CWeatherEffect& rain = Append(CWeatherEffect::MeteorRain);
+    CWeatherEffect& rain = AppendStrikeArea(CWeatherEffect::MeteorRain, x, y, radius, fadeIn, full, fadeOut, level,
+                                            power, missileType, owner);
     rain.id = NextId();
-    rain.x = Place(x);
-    rain.y = Place(y);
-    rain.radius = AreaRadius(radius);
-    rain.SetTimes(Durations(fadeIn), Durations(full), Durations(fadeOut));
-    rain.intensity = Level(level);
-    rain.power = Level(power);
-    rain.missileType = missileType;
     rain.heading = byteHeading;
     rain.elevation = byteElevation;
-    rain.owner = owner;
-    rain.nextUpdateAge = StrikeUpdate;
     ++m_meteorCount;
     return 1;
 }

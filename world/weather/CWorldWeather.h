@@ -141,6 +141,11 @@ private:
     };
 
     CWeatherEffect& Append(uint8_t kind);
+    // A lightning area or a meteor rain with what the two share: place, times, strike level, power, missile type,
+    // owner and the strike update period (the caller gives the id).
+    CWeatherEffect& AppendStrikeArea(uint8_t kind, int32_t x, int32_t y, int32_t radius, int32_t fadeIn, int32_t full,
+                                     int32_t fadeOut, int32_t level, int32_t power, int32_t missileType,
+                                     CPlayer* owner);
     int32_t NextId();
     void ClearMap();
     // The disc of a cloud on the map: added (clamped to 0..255) or set.
