@@ -175,6 +175,18 @@ protected:
         return memorybytes::Written(write);
     }
 
+    // A mission's bytes read into a world that holds its level file: the description, then the world part under the
+    // flags; 1 when both read.
+    static int32_t ReadMission(CW& world, const std::vector<uint8_t>& mission, uint32_t flags)
+    {
+        uint8_t* bytes = const_cast<uint8_t*>(mission.data());
+        int32_t size = static_cast<int32_t>(mission.size());
+        CMemoryStream stream(&bytes, &size, CStream::ModeRead);
+        if (world.m_LevelInfo.Read(stream, 0x0C000000) != 1)
+            return 0;
+        return world.RCRC(stream, flags);
+    }
+
     static std::vector<std::string> RcrcLines(const testsupport::TraceCapture& trace)
     {
         std::vector<std::string> lines;
@@ -353,12 +365,8 @@ TEST_F(WorldFiles, MissionDeltasRoundTripWithTheirChecksumPair)
     // The level file with its height 0 at (3, 4) reads back 0xFFFF through the delta -1.
     CW loaded;
     ASSERT_EQ(LoadLand(loaded, "Editor\\Levels\\m.lnd"), 1);
-    uint8_t* bytes = const_cast<uint8_t*>(mission.data());
-    int32_t size = static_cast<int32_t>(mission.size());
-    CMemoryStream stream(&bytes, &size, CStream::ModeRead);
-    ASSERT_EQ(loaded.m_LevelInfo.Read(stream, 0x0C000000), 1);
     testsupport::TraceCapture trace;
-    ASSERT_EQ(loaded.RCRC(stream, 0x0C000000), 1);
+    ASSERT_EQ(ReadMission(loaded, mission, 0x0C000000), 1);
     ExpectSameLayers(Capture(loaded.m_rect), expected);
     EXPECT_EQ(l.height[CellIndex(3, 4)], 0xFFFF);
     EXPECT_EQ(loaded.m_nBaseHeight, 1500);
@@ -388,13 +396,9 @@ TEST_F(WorldFiles, UnmodifiedWorldWritesNoDeltasAndTheReaderKeepsTheLevel)
     ResetCellLayersForTests();
     CW reloaded;
     ASSERT_EQ(LoadLand(reloaded, "Editor\\Levels\\plain.lnd"), 1);
-    uint8_t* bytes = const_cast<uint8_t*>(mission.data());
-    int32_t size = static_cast<int32_t>(mission.size());
-    CMemoryStream stream(&bytes, &size, CStream::ModeRead);
-    ASSERT_EQ(reloaded.m_LevelInfo.Read(stream, 0x0C000000), 1);
     // Without resources: no checksum line, no resources left.
     testsupport::TraceCapture trace;
-    ASSERT_EQ(reloaded.RCRC(stream, 0x0C000010), 1);
+    ASSERT_EQ(ReadMission(reloaded, mission, 0x0C000010), 1);
     EXPECT_TRUE(RcrcLines(trace).empty());
     EXPECT_EQ(reloaded.m_bHasResources, 0);
     EXPECT_EQ(reloaded.m_LevelInfo.m_nResources, 0);
