@@ -6,6 +6,7 @@
 #include "core/CGuid.h"
 #include "core/CStr.h"
 #include "tests/core/MemoryBytes.h"
+#include "tests/support/LevelFileBytes.h"
 #include "world/CTerrainData.h"
 #include "world/LevelFiles.h"
 
@@ -28,14 +29,7 @@ inline CGuid Guid(uint32_t n)
 
 inline CArchiveWriter::Entry Entry(const char* name, uint32_t n, uint32_t typeWord, const uint8_t* data, size_t size)
 {
-    CArchiveWriter::Entry entry;
-    entry.name = name;
-    entry.data.assign(data, data + size);
-    entry.typeWord = typeWord;
-    entry.hasGuid = true;
-    const auto bytes = Guid(n).ToBytes();
-    std::memcpy(entry.guid, bytes.data(), bytes.size());
-    return entry;
+    return levelbytes::GuidEntry(name, Guid(n), typeWord, std::vector<uint8_t>(data, data + size));
 }
 
 // A folder of the process's own, removed when the process ends.
@@ -71,18 +65,7 @@ inline std::vector<uint8_t> FlatLand(int32_t width, int32_t height)
             head.name = "Fuzz";
             head.terrain = Guid(3);
             LevelFiles::WriteLandHead(stream, width, height, head);
-            const int32_t cells = width * height;
-            for (int32_t i = 0; i < cells; ++i)
-                stream.WriteUShort(2048);
-            for (int32_t i = 0; i < cells * 2; ++i)
-                stream.WriteByte(i < cells ? 64 : 0);
-            for (int32_t i = 0; i < cells * 2; ++i)
-                stream.WriteUInt(0xFFFFFFFF);
-            for (int32_t i = 0; i < cells; ++i)
-                stream.WriteByte(0);
-            stream.WriteInt(2048);
-            for (int32_t i = 0; i < cells; ++i)
-                stream.WriteUShort(0);
+            levelbytes::WriteFlatLayers(stream, 6, width, height);
         });
 }
 

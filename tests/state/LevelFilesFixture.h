@@ -7,6 +7,7 @@
 #include "core/NewGuid.h"
 #include "tests/core/MemoryBytes.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/LevelFileBytes.h"
 #include "tests/support/TempDir.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CLevelInfo.h"
@@ -94,14 +95,7 @@ protected:
 
     void AddEntry(const char* name, const CGuid& guid, uint32_t typeWord, std::vector<uint8_t> data)
     {
-        CArchiveWriter::Entry entry;
-        entry.name = name;
-        entry.data = std::move(data);
-        entry.typeWord = typeWord;
-        entry.hasGuid = true;
-        const auto bytes = guid.ToBytes();
-        std::copy(bytes.begin(), bytes.end(), entry.guid);
-        m_archive.entries.push_back(entry);
+        m_archive.entries.push_back(levelbytes::GuidEntry(name, guid, typeWord, std::move(data)));
     }
 
     // A level file of that size; the body word of an old version goes first when given.
@@ -130,30 +124,8 @@ protected:
                              WriteStr(stream, head.name);
                              WriteStr(stream, CStr("Teren1"));
                          }
-                         WriteFlatLayers(stream, version, width, height);
+                         levelbytes::WriteFlatLayers(stream, version, width, height);
                      }));
-    }
-
-    // The layers of a flat map at 2048 of solid rock without surface, water or resources, in the version's form.
-    static void WriteFlatLayers(CStream& stream, uint32_t version, int32_t width, int32_t height)
-    {
-        const int32_t cells = width > 0 && height > 0 && width <= 256 && height <= 256 ? width * height : 0;
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteUShort(2048);
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteByte(64);
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteByte(0);
-        for (uint32_t words = version >= 6 ? 2 : version >= 5 ? 1 : 0; words > 0; --words)
-        {
-            for (int32_t i = 0; i < cells; ++i)
-                stream.WriteUInt(0xFFFFFFFF);
-        }
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteByte(0);
-        stream.WriteInt(2048);
-        for (int32_t i = 0; i < cells; ++i)
-            stream.WriteUShort(0);
     }
 
     // The world part of a mission without changes: no deltas, no named points, no objects.
