@@ -505,7 +505,7 @@ TEST_F(DebugObjectCommands, LevelsAndTerrainsRoundTripByName)
     std::filesystem::create_directories(m_dir.Path() / "out");
     m_fs.SetOutputFolder((m_dir.Path() / "out").string().c_str());
     LevelsFolderEditor editor;
-    CEditorService* previous = TService<CEditorService>::Install(&editor);
+    const TServiceInstall<CEditorService> install(&editor);
     testsupport::DefaultTerrain terrain;
     ASSERT_TRUE(terrain.IsLoaded());
 
@@ -535,7 +535,6 @@ TEST_F(DebugObjectCommands, LevelsAndTerrainsRoundTripByName)
     EXPECT_EQ(CGame::GetWorld(0)->m_rect, CInt4(0, 0, 64, 64));
     EXPECT_EQ(CGame::GetWorld(1), nullptr);
     world = nullptr;
-    TService<CEditorService>::Install(previous);
 }
 
 TEST_F(DebugObjectCommands, SavedNamesStayInsideTheOutputFolder)
