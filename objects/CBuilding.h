@@ -27,7 +27,7 @@ public:
     bool IsObstacle(int32_t includeSpecial) override;
 
     // The point scripts know the building by: its mesh's hook 72 turned by its direction (its position without).
-    void GetReferencePoint(CShort3& out) const { AddSlotOffset(ReferenceSlot, out); }
+    void GetReferencePoint(CShort3& out) { CMapObject::GetAttachPos(ReferenceSlot - AttachSlot, 0, 0, out); }
     static constexpr int32_t ReferenceSlot = 72;
 
     void SetEntrancePos(const CShort3& cell);

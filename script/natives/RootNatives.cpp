@@ -63,7 +63,7 @@ std::string ObjectLine(uint32_t handle)
     if (object == nullptr)
         return "(null)";
     const CShort3& position = object->GetPosition();
-    return StrFormat("(%d,%d,%d)", position.GetCellX(), position.GetCellY(), position.GetLevel());
+    return StrFormat("(%d,%d,%d)", position.GetCellX(), position.GetCellY(), position.GetLevel()).c_str();
 }
 
 void Show(const std::string& line)
@@ -84,7 +84,7 @@ void PrintText(CGuestText text)
 
 void PrintInt(int32_t value)
 {
-    Show(StrFormat("%d", value));
+    Show(StrFormat("%d", value).c_str());
 }
 
 void PrintObject(uint32_t object)
@@ -99,7 +99,7 @@ void TraceText(CGuestText text)
 
 void TraceInt(int32_t value)
 {
-    Write(StrFormat("%d", value));
+    Write(StrFormat("%d", value).c_str());
 }
 
 void TraceObject(uint32_t object)
