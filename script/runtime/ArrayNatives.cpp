@@ -428,7 +428,7 @@ void BindType(CNativeTable& table)
     for (int32_t position = 0; position < kNativesPerType; ++position)
     {
         const CNativeEntry* entry = table.Get(last - position);
-        if (entry != nullptr)
+        if (entry != nullptr && entry->thunk == nullptr)
             table.Bind(last - position, kNatives<Type>[position], entry->arity);
     }
 }
