@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/Memory.h"
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 // Passes over whole pixel buffers that run on every texture load, written four words at a time (the compiler does
 // not vectorise them on its own where they are inlined into the readers).
@@ -9,6 +13,46 @@ namespace pixelwords
 {
 
 using Words4 = uint32_t __attribute__((vector_size(16)));
+
+// Blocks of pixel words straight from the C heap: cleared only when asked, so that a buffer a reader or a conversion
+// fills completely is not written twice. Out of memory ends the program, as the global allocator does.
+inline uint32_t* AllocateWords(size_t words, bool cleared)
+{
+    void* block = cleared ? std::calloc(words, sizeof(uint32_t)) : std::malloc(words * sizeof(uint32_t));
+    if (block == nullptr && words > 0)
+    {
+        ReportOutOfMemory(words * sizeof(uint32_t));
+        std::abort();
+    }
+    return static_cast<uint32_t*>(block);
+}
+
+struct FreeWords
+{
+    void operator()(uint32_t* words) const { std::free(words); }
+};
+using WordBlock = std::unique_ptr<uint32_t[], FreeWords>;
+
+// A block that grows to the largest size asked of it and keeps what it holds only until the next Get.
+class ScratchWords
+{
+public:
+    uint32_t* Get(size_t words)
+    {
+        if (words > m_capacity)
+        {
+            m_block.reset();
+            m_block.reset(AllocateWords(words, false));
+            m_capacity = words;
+        }
+        return m_block.get();
+    }
+    size_t Capacity() const { return m_capacity; }
+
+private:
+    WordBlock m_block;
+    size_t m_capacity = 0;
+};
 
 // 0xAARRGGBB words to red in the low byte (and back), in place.
 inline void SwapRedBlue(uint32_t* words, int64_t count)
