@@ -63,7 +63,8 @@ const uint32_t* ConvertLevel(const CTextureFrame& frame, int64_t offset, int64_t
 {
     const bool grey = frame.m_format == CTextureFrame::FormatGrey;
     maskWords = nullptr;
-    if (!grey && !opaque && !withMask)
+    // Words that are opaque already (as decoded JPEG pictures always are) go to the device as they stand.
+    if (!grey && !withMask && (!opaque || pixelwords::AllOpaque(frame.GetPixels() + offset, count)))
         return frame.GetPixels() + offset;
     uint32_t* colour = out.colour.Get(static_cast<size_t>(count));
     if (!grey && !withMask)

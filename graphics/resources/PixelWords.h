@@ -69,6 +69,31 @@ inline void SwapRedBlue(uint32_t* words, int64_t count)
         words[i] = (words[i] & 0xFF00FF00u) | (words[i] >> 16 & 0xFFu) | (words[i] & 0xFFu) << 16;
 }
 
+// Whether every word's alpha byte is 0xFF already (then an opaque copy would change nothing).
+inline bool AllOpaque(const uint32_t* words, int64_t count)
+{
+    int64_t i = 0;
+    // Blocks of 64 words, so that a picture with alpha is told after its first block.
+    for (; i + 64 <= count; i += 64)
+    {
+        Words4 all = {~0u, ~0u, ~0u, ~0u};
+        for (int64_t k = 0; k < 64; k += 4)
+        {
+            Words4 w;
+            std::memcpy(&w, words + i + k, sizeof w);
+            all &= w;
+        }
+        if (((all[0] & all[1] & all[2] & all[3]) >> 24) != 0xFFu)
+            return false;
+    }
+    for (; i < count; ++i)
+    {
+        if ((words[i] >> 24) != 0xFFu)
+            return false;
+    }
+    return true;
+}
+
 // Copies words with the alpha byte set.
 inline void CopyOpaque(const uint32_t* from, uint32_t* to, int64_t count)
 {
