@@ -132,3 +132,47 @@ TEST_F(JpegCodec, BadDataIsRefused)
     EXPECT_FALSE(platform::JpegRead(huge.data(), huge.size(), JpegPixelOrder::Rgb, image));
     EXPECT_FALSE(platform::JpegWrite(rgb.data(), 0, 16, JpegPixelOrder::Rgb, 75, file));
 }
+
+TEST_F(JpegCodec, DecodesIntoTheCallersMemoryOrRefusesWithoutIt)
+{
+    const int32_t width = 37, height = 21;
+    std::vector<uint8_t> rgb = Gradient(width, height);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(platform::JpegWrite(rgb.data(), width, height, JpegPixelOrder::Rgb, 95, file));
+    JpegImage image;
+    ASSERT_TRUE(platform::JpegRead(file.data(), file.size(), JpegPixelOrder::Rgba, image));
+
+    struct Target
+    {
+        std::vector<uint8_t> memory;
+        int32_t asked = 0;
+        bool refuse = false;
+    } target;
+    const auto give = [](void* context, int32_t w, int32_t h) -> uint8_t*
+    {
+        auto* t = static_cast<Target*>(context);
+        ++t->asked;
+        if (t->refuse)
+            return nullptr;
+        t->memory.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+        return t->memory.data();
+    };
+    // Asked once, with the picture's size; the pixels are JpegRead's.
+    int32_t w = 0;
+    int32_t h = 0;
+    ASSERT_TRUE(platform::JpegReadInto(file.data(), file.size(), JpegPixelOrder::Rgba, give, &target, w, h));
+    EXPECT_EQ(target.asked, 1);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(target.memory, image.pixels);
+
+    // No memory refuses the picture (its size still told); data that does not decode never asks.
+    target.refuse = true;
+    EXPECT_FALSE(platform::JpegReadInto(file.data(), file.size(), JpegPixelOrder::Rgba, give, &target, w, h));
+    EXPECT_EQ(target.asked, 2);
+    EXPECT_EQ(w, width);
+    const uint8_t garbage[] = {0x12, 0x34, 0x56, 0x78};
+    EXPECT_FALSE(platform::JpegReadInto(garbage, sizeof garbage, JpegPixelOrder::Rgba, give, &target, w, h));
+    EXPECT_EQ(target.asked, 2);
+    EXPECT_EQ(w, 0);
+}
