@@ -165,7 +165,7 @@ void CBuilding::SetTowerUnit(CGeneric* unit)
     ReplaceRef(m_pTowerUnit, unit);
 }
 
-void CBuilding::SetLinked(CGeneric* building)
+void CBuilding::SetLinkedBuilding(CGeneric* building)
 {
     ReplaceRef(m_pLinked, building);
 }

@@ -163,8 +163,8 @@ public:
     void SetTowerUnit(CGeneric* unit);
     void RemoveTowerUnit() { SetTowerUnit(nullptr); }
     CGeneric* GetBridgePart() const { return m_pBridgePart; }
-    CGeneric* GetLinked() const { return m_pLinked; }
-    void SetLinked(CGeneric* building);
+    CGeneric* GetLinkedBuilding() const { return m_pLinked; }
+    void SetLinkedBuilding(CGeneric* building);
     CGeneric* GetUnitInside() const { return m_pUnitInside; }
     void SetUnitInside(CGeneric* unit);
     CMapObject* GetLinkedObject() override;

@@ -44,15 +44,46 @@ void ReadCell(CStream& stream, CShort3& cell)
         stream.SetState(CStream::StateNotAllowed);
 }
 
-// Loads an array; a failure leaves state 2 (the table leaves it empty) and the reading goes on.
-template <class Table>
-void ReadTable(CStream& stream, Table& table)
+// A failed array read leaves state 2 and the reading goes on.
+void Refuse(CStream& stream, const char* what)
 {
-    if (table.Load(stream) == 0)
+    TraceLog("CBuilding::Load: %s refused\n", what);
+    stream.SetState(CStream::StateNotAllowed);
+}
+
+// A reference list: count, growth step (-1 keeps), then the references. A count the remaining bytes cannot hold is
+// refused before anything is read; what was read before a damaged entry stays held.
+void ReadRefList(CStream& stream, CPlayerUnitList& list)
+{
+    list.SetSize(0, -1, 1);
+    int32_t count = 0;
+    int32_t step = 0;
+    stream.ReadInt(count).ReadInt(step);
+    if (!stream.IsGood() || step < -1 || step > CPlayerUnitList::MaxStoredStep ||
+        (count > 0 && static_cast<int64_t>(count) * CCountedRefRule<CGeneric>::StreamSize > stream.GetReadableBound()))
     {
-        TraceLog("CBuilding::Load: array refused\n");
-        stream.SetState(CStream::StateNotAllowed);
+        Refuse(stream, "reference list");
+        return;
     }
+    list.SetSize(0, step, 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CGeneric* entry = nullptr;
+        CCountedRefRule<CGeneric>::Read(stream, entry);
+        if (!stream.IsGood())
+        {
+            Refuse(stream, "reference");
+            return;
+        }
+        if (entry != nullptr)
+            list.Add(entry);
+    }
+}
+
+void ReadQueue(CStream& stream, CBuildingQueue& queue)
+{
+    if (queue.Load(stream) == 0)
+        Refuse(stream, "queue");
 }
 
 } // namespace
@@ -113,16 +144,16 @@ int CBuilding::Load(CStream& stream)
         TraceLog("CBuilding::Load: unknown building kind %d\n", kind);
     SetKind(kind);
     stream.ReadInt(m_bOn).ReadByte(m_bySpecial).ReadUShort(m_wCountdown);
-    ReadTable(stream, m_aLights);
+    ReadRefList(stream, m_aLights);
     uint8_t nightLights = 0;
     stream.ReadByte(nightLights).ReadUShort(m_wLightMask);
     m_nNightLights = static_cast<int8_t>(nightLights);
     stream.ReadUInt(m_nState).ReadInt(m_nTimer).ReadInt(m_bCounted).ReadInt(m_nPlacedTick);
-    ReadTable(stream, m_aUnits);
+    ReadRefList(stream, m_aUnits);
     ReadRef(stream, m_pUnitInside);
     stream.ReadUShort(m_ptAssembly[0]).ReadUShort(m_ptAssembly[1]).ReadUShort(m_ptAssembly[2]);
     stream.ReadInt(m_bAssemblyFree);
-    ReadTable(stream, m_aQueue);
+    ReadQueue(stream, m_aQueue);
     ReadRef(stream, m_pLinked);
     ReadCell(stream, m_ptSiteCell);
     stream.ReadUInt(m_nSiteDir).ReadInt(m_nBuildTime).ReadInt(m_nHeightHint).ReadFloat(m_fRate).ReadFloat(m_fRest);

@@ -151,7 +151,7 @@ TEST_F(Building, SaveLoadSaveKeepsEveryField)
     factory->SetTowerUnit(tower);
     tower->Release();
     CBuilding* site = MakeBuilding("Site");
-    factory->SetLinked(site);
+    factory->SetLinkedBuilding(site);
     site->Release();
     factory->m_nUpdateId = upgrade;
     factory->m_nState = CBuilding::TowerUp;
@@ -173,8 +173,8 @@ TEST_F(Building, SaveLoadSaveKeepsEveryField)
     EXPECT_EQ(loaded->m_nNightLights, -1);
     ASSERT_NE(loaded->GetTowerUnit(), nullptr);
     EXPECT_EQ(loaded->GetTowerUnit()->GetTypeId(), FindRecordByName("Guard"));
-    ASSERT_NE(loaded->GetLinked(), nullptr);
-    EXPECT_EQ(static_cast<CBuilding*>(loaded->GetLinked())->GetKind(), CBuilding::KindSite);
+    ASSERT_NE(loaded->GetLinkedBuilding(), nullptr);
+    EXPECT_EQ(static_cast<CBuilding*>(loaded->GetLinkedBuilding())->GetKind(), CBuilding::KindSite);
     EXPECT_EQ(loaded->GetUpdateId(), upgrade);
     EXPECT_EQ(loaded->m_ptTop, CShort3(1, 2, 3));
     EXPECT_EQ(loaded->m_fRate, 1.5f);
@@ -304,7 +304,7 @@ TEST_F(Building, SiteRemovalUncountsItsBuildingOnlyWhileThatIsOffTheMap)
         factory->SetPlayer(owner);
         CBuilding* site = MakeBuilding("Site");
         site->SetPlayer(owner);
-        site->SetLinked(factory);
+        site->SetLinkedBuilding(factory);
         site->CreatePos(20, 20, 0, 0, 0, 0);
         owner->AddSite(site);
         owner->CountBuilding(factory->GetTypeId());
@@ -347,7 +347,7 @@ TEST_F(Building, TypeIndexSwapsMeshesThroughTheCache)
     // A site passes direction and type to its building.
     CBuilding* site = MakeBuilding("Site");
     CBuilding* hut = MakeBuilding("Factory");
-    site->SetLinked(hut);
+    site->SetLinkedBuilding(hut);
     site->SetDirection(64);
     EXPECT_EQ(site->m_nSiteDir, 64u);
     EXPECT_EQ(hut->GetDirection().x, 64);
