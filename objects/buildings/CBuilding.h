@@ -122,6 +122,10 @@ public:
     // Buildings are not detected this way.
     void AddDetectedBy(uint16_t playerMask) override;
 
+    // The point scripts know the building by: its mesh's hook 72 turned by its direction (its position without).
+    void GetReferencePoint(CShort3& out) { CMapObject::GetAttachPos(ReferenceSlot - AttachSlot, 0, 0, out); }
+    static constexpr int32_t ReferenceSlot = 72;
+
     // Takes a building number (unless a site) and tells the player the building exists.
     void RegisterWithPlayer(int32_t notify);
     // The mesh height plus the height of the top point.
