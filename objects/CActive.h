@@ -390,7 +390,7 @@ public:
     void AddSeenMask(uint16_t playerMask);
     void SetSeenMask(uint16_t playerMask);
     // Unless the object's display byte is set or its type is never detected.
-    void AddDetectedBy(uint16_t playerMask);
+    virtual void AddDetectedBy(uint16_t playerMask);
     uint16_t GetPreviousSeenMask() const { return m_wSeenPrev; }
     uint16_t GetDetectedMask() const { return m_wDetected; }
     uint16_t GetPreviousDetectedMask() const { return m_wDetectedPrev; }

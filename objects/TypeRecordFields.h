@@ -20,10 +20,50 @@ inline constexpr int32_t TerrainWorkCost = 40;
 // Active object-type records: what a side pays and needs to place or order the type.
 namespace ObjectTypeFields
 {
-// Money, a whole number.
-inline constexpr int32_t Cost = 36;
+// Money, a whole number (also what an update costs).
+inline constexpr int32_t Cost = 13;
+// Ticks of production (units) or of research and updates.
+inline constexpr int32_t ProductionTime = 14;
 // The building the side must own (any record of its category), or -1: the id of the active records' first link.
 inline constexpr int32_t RequiredBuilding = 35;
 // The building that produces a unit type, or -1: the id of the moving units' first link.
 inline constexpr int32_t ProducingBuilding = 95;
 } // namespace ObjectTypeFields
+
+// Building type records (class 0x10111); the type-valued roles are the ids of the building layout's link pairs.
+namespace BuildingTypeFields
+{
+// 1 factory, 2 refinery, 3 gate, 4 bridge gate, 5 tower, 6 wall segment, 7 construction site.
+inline constexpr int32_t Kind = 92;
+inline constexpr int32_t ProductionGroup = 93;
+// The type flag word.
+inline constexpr int32_t TypeFlags = 94;
+inline constexpr int32_t SiteType = 96;
+inline constexpr int32_t LightType = 98;
+inline constexpr int32_t ConnectionMask = 99;
+inline constexpr int32_t NightLightType = 103;
+inline constexpr int32_t PlacementEffectType = 105;
+inline constexpr int32_t WallPieceType = 107;
+inline constexpr int32_t BridgePartType = 109;
+// Five protection percents of the tower unit.
+inline constexpr int32_t FirstTowerProtection = 112;
+inline constexpr int32_t TowerProtections = 5;
+// Seven animation numbers of the refinery.
+inline constexpr int32_t FirstRefineryAnimation = 117;
+inline constexpr int32_t RefineryAnimations = 7;
+
+// Type flags.
+inline constexpr uint32_t FlagLevel0 = 0x10;
+inline constexpr uint32_t FlagLevel1 = 0x20;
+inline constexpr uint32_t FlagNotSellable = 0x200;
+inline constexpr uint32_t FlagKeepsGround = 0x1000;
+inline constexpr uint32_t FlagKeepsSurface = 0x2000;
+inline constexpr uint32_t FlagNoNeighbourTest = 0x4000;
+inline constexpr uint32_t FlagTowerKeepsOwner = 0x8000;
+inline constexpr uint32_t FlagKeepsOwner = 0x10000;
+inline constexpr uint32_t FlagUnmannedGate = 0x20000;
+inline constexpr uint32_t FlagGateMoveVisual = 0x80000;
+inline constexpr uint32_t FlagOpenGateClearsSide1 = 0x100000;
+inline constexpr uint32_t FlagOpenGateClearsSide2 = 0x200000;
+inline constexpr uint32_t FlagSeenByOwner = 0x800000;
+} // namespace BuildingTypeFields

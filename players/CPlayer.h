@@ -11,7 +11,9 @@
 #include "script/runtime/CScriptHandleTarget.h"
 
 #include <cstdint>
+#include <map>
 #include <type_traits>
+#include <vector>
 
 class CAIPlayer;
 class CCommand;
@@ -191,6 +193,29 @@ public:
     // Makes the periodic random-unit action (the idle encounter) due at its next second.
     void MakeRandomActionDue() { m_idleSeconds = m_idleThreshold; }
 
+    // Buildings (CPlayerBuildings.cpp). The building list takes a reference of its own; notify tells the computer
+    // player and the mission script (they come later). Sites have their own list.
+    void OnBuildingCreated(CGeneric* building, int32_t notify);
+    void RemoveBuilding(CGeneric* building, int32_t notify);
+    void AddSite(CGeneric* site);
+    void RemoveSite(CGeneric* site);
+    // The per-type counts of standing buildings and of types in production (also the count-limit entries).
+    void CountBuilding(int32_t typeId);
+    void UncountBuilding(int32_t typeId);
+    int32_t GetBuildingCount(int32_t typeId) const;
+    void CountInProduction(int32_t typeId);
+    void UncountInProduction(int32_t typeId);
+    int32_t GetInProductionCount(int32_t typeId) const;
+    // Building updates: one may start when the whole money covers its cost and no update of that id runs; the start
+    // pays the cost, the cancel gives it back, the abort does not. Advance answers 1 while the update runs and 0
+    // once it has finished (or none runs).
+    int32_t CanStartUpdate(int32_t typeId) const;
+    void StartUpdate(int32_t typeId, int32_t unused);
+    int32_t AdvanceUpdate(int32_t typeId);
+    void CancelUpdate(int32_t typeId);
+    void AbortUpdate(int32_t typeId);
+    int32_t IsUpdateRunning(int32_t typeId) const;
+
     // Index 0..15 of the lowest set bit of the low 16 bits; 0 when none.
     static int32_t LowestSetBitIndex(uint32_t value);
 
@@ -244,6 +269,17 @@ public:
     CShort3 m_loadedGatePosition;
     CShort3 m_loadedTeleportPosition;
     CShort3 m_loadedShopUnitPosition;
+
+    // Not saved: derived from the buildings (their counted flags) and the running updates.
+    struct CRunningUpdate
+    {
+        int32_t typeId;
+        int32_t ticksLeft;
+        int32_t cost;
+    };
+    std::map<int32_t, int32_t> m_buildingCounts;
+    std::map<int32_t, int32_t> m_productionCounts;
+    std::vector<CRunningUpdate> m_runningUpdates;
 
 private:
     // Appends an entry to the queue: the command and the units, each with a reference of the entry's own.

@@ -5,6 +5,9 @@ namespace
 
 constexpr uint32_t SingleCellFootprint = 0x8000; // cell 15, the footprint of a mesh without boxes
 constexpr uint32_t TwoByTwoFootprint = 0xCC00;   // cells 10, 11, 14 and 15
+constexpr uint32_t ThreeByThreeFootprint = 0xEEE0; // cells 5-7, 9-11 and 13-15
+constexpr int32_t EntranceSlot = 72;
+constexpr int32_t ExitSlot = 73;
 constexpr int32_t CentreSlot = 71;
 constexpr int32_t MountSlot = 8;
 
@@ -50,6 +53,21 @@ void CMeshRegistry::RegisterPlaceholders()
     building.m_entranceAngle = 128;
     building.m_exitAngle = 128;
     Register(building);
+
+    // A factory with a door of four frames, its units entering and leaving on the front side.
+    CMeshInfo factory = Placeholder("Dev\\Factory3x3", ThreeByThreeFootprint, 3);
+    factory.m_frameCounts[0] = 4;
+    factory.m_slots[EntranceSlot].position = CShort3(-256, 384, 0);
+    factory.m_slots[ExitSlot].position = CShort3(256, 384, 0);
+    factory.m_entranceAngle = 64;
+    factory.m_exitAngle = 64;
+    Register(factory);
+
+    // A construction site: animation 2 grows the building, animation 3 takes it down.
+    CMeshInfo site = Placeholder("Dev\\Site3x3", ThreeByThreeFootprint, 1);
+    site.m_frameCounts[1] = 8;
+    site.m_frameCounts[2] = 8;
+    Register(site);
 
     Register(Placeholder("Dev\\Tree", SingleCellFootprint, 2));
     Register(Placeholder("Dev\\Stone", SingleCellFootprint, 1));

@@ -1,6 +1,7 @@
 // Reads object references and an array of them from arbitrary bytes over a small registered class set and the
 // game-object classes with the command record and a class derived from the active object (on a small parameter
-// database), and walks everything that comes back: holders, kept targets, current commands and command lists;
+// database), and walks everything that comes back: holders, kept targets, current commands and command lists, the
+// buildings' queues, lights, units, tower units and linked buildings;
 // optionally a player's research store and a world's weather, which is then stepped.
 #include "app/state/LogicClasses.h"
 #include "core/CDynArray.h"
@@ -15,6 +16,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/CResearchStore.h"
 #include "objects/ClassIds.h"
+#include "objects/buildings/CBuilding.h"
 #include "tests/core/ArchiveTestClasses.h"
 #include "tools/partext/ParText.h"
 #include "world/weather/CWorldWeather.h"
@@ -34,6 +36,8 @@ category type 5
 record "FuzzThing" size 23 @0 0x1 @1 "Dev\Unit"
 record "FuzzUnit" size 92 @0 0x111 @1 "Dev\Unit"
 record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
+record "FuzzBuilding" size 125 @0 0x10111 @1 "Dev\Building" @92 5
+record "FuzzSite" size 125 @0 0x10111 @1 "Dev\Building" @92 7
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
@@ -148,6 +152,21 @@ uint32_t Walk(CSerializable* root)
                 pending.push_back(active->GetCurrentCommand());
                 for (CCommand* command : active->GetCommandList())
                     pending.push_back(command);
+            }
+            if (auto* building = dynamic_cast<CBuilding*>(game))
+            {
+                sum += static_cast<uint32_t>(building->StepKind() + building->GetQueue().GetSize() +
+                                             building->GetUpdateId());
+                for (const CBuildingQueueEntry& entry : building->GetQueue())
+                    sum += static_cast<uint32_t>(entry.typeId + entry.ticksLeft);
+                for (CGeneric* light : building->GetLights())
+                    pending.push_back(light);
+                for (CGeneric* unit : building->GetUnitList())
+                    pending.push_back(unit);
+                pending.push_back(building->GetTowerUnit());
+                pending.push_back(building->GetLinkedBuilding());
+                pending.push_back(building->GetUnitInside());
+                pending.push_back(building->GetBridgePart());
             }
         }
         if (auto* command = dynamic_cast<CCommand*>(object))

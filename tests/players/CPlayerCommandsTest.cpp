@@ -159,10 +159,10 @@ TEST_F(PlayerCommands, CostsCompareWithWholeMoneyAndLimitsKeyBuildingsByCategory
     std::string error;
     ASSERT_TRUE(LoadParTextIntoDatabase(R"(
 category type 5
-record "Hall" size 125 @0 0x10111 @36 100
-record "Hall2" size 125 @0 0x10111 @36 100
+record "Hall" size 125 @0 0x10111 @13 100
+record "Hall2" size 125 @0 0x10111 @13 100
 category type 1
-record "Scout" size 135 @0 0x300111 @36 0 @94 "Hall2"
+record "Scout" size 135 @0 0x300111 @13 0 @94 "Hall2"
 record "Archer" size 135 @0 0x300111 @94 null
 category race 0 type 10
 record "Humans" size 46 @40 25

@@ -1,9 +1,12 @@
 #include "app/state/LogicClasses.h"
 #include "core/CSWDFileSystem.h"
+#include "graphics/services/CMeshInfo.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ToolRunner.h"
 #include "tools/partext/ParText.h"
@@ -214,6 +217,48 @@ TEST(ParTool, DevelopmentDataMakesAnObjectOfEveryClass)
         ASSERT_NE(object, nullptr) << classes.GetRecord(r)->GetName();
         EXPECT_EQ(object->GetClassId(), classId);
         object->Release();
+    }
+    CParamDatabase::Instance().Empty();
+    CSWDFileSystem::SetInstance(nullptr);
+}
+
+TEST(ParTool, DevelopmentDataHasAFactoryItsSiteAndAWall)
+{
+    testsupport::TempDir dir;
+    int status = 0;
+    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "dd") + " > /dev/null", status);
+    ASSERT_EQ(status, 0);
+    CSWDFileSystem fileSystem;
+    MountDataPath(fileSystem, dir / "dd/WDFiles");
+    CSWDFileSystem::SetInstance(&fileSystem);
+    RegisterLogicClasses(CClassRegistry::Program());
+    ASSERT_EQ(LoadDefaultParamDatabase(), 1);
+    const int32_t site = FindRecordByName("DevFactorySite");
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+    };
+    for (const Case& c : {Case{"DevFactory", 1}, Case{"DevFactorySite", 7}, Case{"DevWall", 6}})
+    {
+        auto* building = dynamic_cast<CBuilding*>(CreateGameObject(FindRecordByName(c.name), nullptr, 1, 0));
+        ASSERT_NE(building, nullptr) << c.name;
+        EXPECT_EQ(building->GetKind(), c.kind) << c.name;
+        const CMeshInfo* mesh = building->GetMainMesh();
+        ASSERT_NE(mesh, nullptr) << c.name;
+        if (c.kind == 1)
+        {
+            EXPECT_EQ(building->GetTypeRecord()->GetInt(BuildingTypeFields::SiteType), site);
+            EXPECT_EQ(mesh->m_frameCounts[0], 4);
+            EXPECT_NE(mesh->m_slots[72].position.x, CMeshInfo::UnusedSlot);
+            EXPECT_NE(mesh->m_slots[73].position.x, CMeshInfo::UnusedSlot);
+        }
+        if (c.kind == 7)
+        {
+            EXPECT_GT(mesh->m_frameCounts[1], 1);
+            EXPECT_GT(mesh->m_frameCounts[2], 1);
+        }
+        building->Release();
     }
     CParamDatabase::Instance().Empty();
     CSWDFileSystem::SetInstance(nullptr);

@@ -1,0 +1,298 @@
+#pragma once
+
+#include "core/ArrayRules.h"
+#include "core/ArrayTypes.h"
+#include "core/CDynArray.h"
+#include "objects/CActive.h"
+#include "players/PlayerQueueTables.h"
+
+#include <cstdint>
+
+class CCommand;
+
+// One production queue entry: the object type, its parameter and the ticks left (-1 while not started).
+struct CBuildingQueueEntry
+{
+    static constexpr int32_t NotStarted = -1;
+    int32_t typeId = -1;
+    int32_t param = 0;
+    int32_t ticksLeft = NotStarted;
+
+    // The type id as its record's name, then the two numbers.
+    void Load(CStream& stream);
+    void Save(CStream& stream) const;
+};
+
+// The queue's saved form: count, growth step, then each entry; at least 12 bytes an entry.
+using CBuildingQueue = TPlayerTable<CBuildingQueueEntry, CStreamedRecordRule<CBuildingQueueEntry, 12>>;
+
+// A building: factories, refineries, gates, bridge gates, towers, wall segments and construction sites are all this
+// class, told apart by the kind their type record gives. It adds to the active object a production queue, a doorway
+// with its unit inside and an assembly point, a tower slot for one unit, gate and bridge-part state, lights, wall
+// connections, the self-destruction, selling and collapse countdowns and the construction-site data.
+//
+// Every object reference below holds one reference and is released when replaced or cleared; the arrays hold one
+// reference per element.
+class CBuilding : public CActive
+{
+public:
+    // Building kinds.
+    enum : int32_t
+    {
+        KindFactory = 1,
+        KindRefinery = 2,
+        KindGate = 3,
+        KindBridgeGate = 4,
+        KindTower = 5,
+        KindWall = 6,
+        KindSite = 7,
+    };
+    // Special-state bits.
+    static constexpr uint8_t SpecialSelfDestruct = 0x01;
+    static constexpr uint8_t SpecialCollapsing = 0x04;
+    static constexpr uint8_t SpecialSelling = 0x08;
+    static constexpr uint8_t SpecialDismantling = 0x10;
+    static constexpr uint16_t NoCountdown = 0x7fff;
+    static constexpr int32_t NoUpdate = -1;
+    // Countdowns of selling and self-destruction, in seconds of game time.
+    static constexpr int32_t CountdownSeconds = 5;
+    // Gate states and modes.
+    static constexpr uint8_t GateOpen = 10;
+    static constexpr uint8_t GateClosing = 11;
+    static constexpr uint8_t GateClosed = 12;
+    static constexpr uint8_t GateOpening = 13;
+    static constexpr uint8_t GateModeAuto = 0;
+    static constexpr uint8_t GateModeOpen = 1;
+    static constexpr uint8_t GateModeClosed = 2;
+    static constexpr uint8_t GateModes = 3;
+    // The tower state in which the tower unit is up.
+    static constexpr uint32_t TowerUp = 15;
+    static constexpr uint32_t TowerDismounting = 16;
+    // Construction-site states.
+    static constexpr uint32_t SiteBuilding = 8;
+    static constexpr uint32_t SiteDismantling = 9;
+    // The site's visual-state flag while it is switched on.
+    static constexpr uint8_t SiteVisualFlag = 32;
+    // Mesh slots.
+    static constexpr int32_t SlotTowerTop = 8;
+    static constexpr int32_t SlotFirstLaunch = 40;
+    static constexpr int32_t LaunchSlots = 4;
+
+    // Flag-word bit: the command panel is rebuilt for the building.
+    static constexpr uint32_t FlagInterfaceRefresh = 0x400;
+    // Flag-word bit: the entrance was set in the level editor and is written with the building.
+    static constexpr uint32_t FlagEntranceSet = 0x800;
+    // Record fields of the type flag word and the kind (TypeRecordFields.h names them all).
+    static constexpr int32_t FieldBuildingFlags = 94;
+    static constexpr int32_t FieldBuildingKind = 92;
+    // Building flag: posts attack notices in states 3 and 4 of role-playing games.
+    static constexpr int32_t FlagNoticeWhileBuilding = 0x20000;
+
+    // A kind's step routine (chosen from the kind, never stored).
+    using KindStep = int32_t (CBuilding::*)();
+
+    CBuilding();
+    ~CBuilding() override;
+
+    uint32_t GetClassId() const override;
+    // The active object's part, then the building's 30 fields. A failed cell or array read sets state 2 and the
+    // rest is still read; answers 0 only when the active object's part fails.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    uint32_t Unlink() override;
+    // The active object's set-up, then the kind's: gates open (kind 3) or closed at the door's last frame (kind 4),
+    // manned gates and towers read their tower top.
+    int32_t InitFromType(int32_t typeId) override;
+    // Drops every reference the building holds; a sale or dismantling under way stops with the tower unit.
+    void ReleaseHeld(int32_t mode) override;
+    // Drops the units, the unit inside, the tower unit and the harvester of players of that world.
+    void OnWorldRemoved(CW* world) override;
+    // Takes the building off the map and out of its player's lists and counts.
+    int32_t UnregisterNet(int32_t mode) override;
+    void Deselect() override;
+    bool IsObstacle(int32_t includeSpecial) override;
+    // Shows or hides each footprint cell on the minimap.
+    void ShowOnMap(int32_t layer) override;
+    // A change of owner without notices to the players' scripts held back.
+    void ChangeOwner(CPlayer* player) override;
+    void ChangeOwner(CPlayer* player, int32_t silent);
+    // The building's commands; every command writes its trace line first.
+    int32_t SetCommand(CCommand* command) override;
+    using CActive::SetCommand;
+    // Buildings are not detected this way.
+    void AddDetectedBy(uint16_t playerMask) override;
+
+    // The point scripts know the building by: its mesh's hook 72 turned by its direction (its position without).
+    void GetReferencePoint(CShort3& out) { CMapObject::GetAttachPos(ReferenceSlot - AttachSlot, 0, 0, out); }
+    static constexpr int32_t ReferenceSlot = 72;
+
+    // Takes a building number (unless a site) and tells the player the building exists.
+    void RegisterWithPlayer(int32_t notify);
+    // The mesh height plus the height of the top point.
+    int32_t GetHeadHeight() const;
+    // Launch point n (0..3): mesh slot 40 + n turned by the direction's quarter turn, added to the position.
+    void GetLaunchPoint(int32_t n, CShort3& out) const;
+    // A site passes both on to its building.
+    void SetDirection(uint8_t direction);
+    // Another record of the type's category (its index); 0 when the category has none there.
+    int32_t SetTypeIndex(int32_t index);
+
+    // The units that belong to the building (the player's code keeps them).
+    void AddUnit(CGeneric* unit);
+    void RemoveUnit(CGeneric* unit);
+    int32_t GetUnitCount() const { return m_aUnits.GetSize(); }
+    CPlayerUnitList& GetUnitList() { return m_aUnits; }
+    CBuildingQueue& GetQueue() { return m_aQueue; }
+    CPlayerUnitList& GetLights() { return m_aLights; }
+
+    // Switching: lights and the site's visual flag follow; force switches even when already in that state.
+    void SwitchOn(int32_t force);
+    void SwitchOff(int32_t force);
+    int32_t IsOn() const { return m_bOn; }
+
+    // A doorway building: kinds 1, 2 and 5, and manned gates.
+    bool IsDoorway() const;
+    // A kind 3 or 4 whose type lacks the unmanned-gate flag.
+    bool IsMannedGate() const;
+    bool IsUnmannedGate() const;
+    uint32_t GetTypeFlags() const;
+
+    int32_t GetUpdateId() const { return m_nUpdateId; }
+    void GetAssemblyPoint(CShort3& cell) const;
+    void SetAssemblyPoint(const CByte3& cell);
+    int32_t HasTowerUnit() const { return m_pTowerUnit != nullptr ? 1 : 0; }
+    // The unit on the building's tower, or null; a building with one is armed.
+    virtual CGeneric* GetTowerUnit() { return m_pTowerUnit; }
+    // Mounts a unit on the tower (held), or removes it with null.
+    void SetTowerUnit(CGeneric* unit);
+    void RemoveTowerUnit() { SetTowerUnit(nullptr); }
+    CGeneric* GetBridgePart() const { return m_pBridgePart; }
+    CGeneric* GetLinkedBuilding() const { return m_pLinked; }
+    void SetLinkedBuilding(CGeneric* building);
+    CGeneric* GetUnitInside() const { return m_pUnitInside; }
+    void SetUnitInside(CGeneric* unit);
+    CMapObject* GetLinkedObject() override;
+
+    // The building kind 1..7 (factory, refinery, gate, bridge gate, tower, wall segment, construction site).
+    int32_t GetKind() const { return m_nKind; }
+    // Sets the kind and chooses its step routine.
+    void SetKind(int32_t kind);
+    KindStep GetKindStep() const { return m_pfnKindStep; }
+    // The step routine of a kind; kinds outside 1..7 have the other routine.
+    static KindStep StepRoutineOf(int32_t kind);
+    // Runs the kind's step routine.
+    int32_t StepKind() { return (this->*m_pfnKindStep)(); }
+
+    // The loss kind of notices: state 6, or state 7 beside a wall segment, or the other kind.
+    int32_t NoticeKind(int32_t wallKind, int32_t otherKind);
+    int32_t GetBuildingState() const { return static_cast<int32_t>(m_nState); }
+    void SetBuildingState(int32_t state) { m_nState = static_cast<uint32_t>(state); }
+    void SetFlagBits(uint32_t bits) { m_flags |= bits; }
+
+    void SetEntrancePos(const CShort3& cell);
+    // The entrance cell (x, y, level); answers 0 and -1, -1, -1 when none was set.
+    int32_t GetEntrancePos(CShort3& cell) const;
+
+    // Units placed inside the building by object lines, each held by one reference.
+    void AddUnitInside(CGeneric* unit);
+    int32_t GetUnitInsideCount() const { return m_inside.GetSize(); }
+    CGeneric* GetUnitInside(int32_t i) const { return m_inside[i]; }
+
+    // The kinds' step routines; the behaviours come with the per-tick step.
+    int32_t StepFactory() { return 1; }
+    int32_t StepRefinery() { return 1; }
+    int32_t StepGate() { return 1; }
+    int32_t StepBridgeGate() { return 1; }
+    int32_t StepTower() { return 1; }
+    int32_t StepWall() { return 1; }
+    int32_t StepSite() { return 1; }
+    int32_t StepOther() { return 1; }
+
+    // The fields, named as the building's operations name them.
+    int32_t m_nBuildingNo = -1;
+    int32_t m_nKind = 0;
+    CShort3 m_ptTop;
+    int32_t m_bOn = 1;
+    uint8_t m_bySpecial = 0;
+    uint16_t m_wCountdown = NoCountdown;
+    CPlayerUnitList m_aLights;
+    int8_t m_nNightLights = 0;
+    uint16_t m_wLightMask = 0;
+    uint32_t m_nState = 0;
+    int32_t m_nTimer = 0;
+    int32_t m_bCounted = 0;
+    int32_t m_nPlacedTick = 0;
+    CPlayerUnitList m_aUnits;
+    uint16_t m_ptAssembly[3] = {};
+    int32_t m_bAssemblyFree = 0;
+    CBuildingQueue m_aQueue;
+    CShort3 m_ptSiteCell;
+    uint32_t m_nSiteDir = 0;
+    int32_t m_nBuildTime = 0;
+    int32_t m_nHeightHint = 0;
+    float m_fRate = 0.0f;
+    float m_fRest = 0.0f;
+    uint8_t m_byGateState = 0;
+    uint8_t m_byGateMode = 0;
+    uint32_t m_bBridgeBlocked = 0;
+    uint16_t m_wHpSeen = 0;
+    uint16_t m_wPartHpSeen = 0;
+    uint8_t m_byConnAnim = 0;
+    CShort3 m_ptTowerTop;
+    CShort3 m_ptTowerExit;
+    uint8_t m_byIff = 255;
+    uint8_t m_byIffTower = 255;
+    uint32_t m_nUnloadRound = 0;
+    int32_t m_nUpdateId = NoUpdate;
+    uint32_t m_nOrderValue = 0;
+
+private:
+    void ReleaseUnitsInside();
+    // Drops every held reference and array.
+    void ReleaseReferences();
+    // The tower unit goes; a sale or dismantling under way stops.
+    void DropTowerUnit();
+    // Sets the tower top from mesh slot 8 at the last frame of animation 2, or (0, 0, mesh height).
+    void SetUpTowerTop();
+    // Leaves the player's lists, uncounts and ends the update (the shared first steps of a change of owner and of
+    // leaving the map); notify goes to the building list.
+    void LeavePlayer(CPlayer* player, int32_t notify);
+    // Counts the building (a site: its final building when that one is not on the map) at a player.
+    void CountAt(CPlayer* player);
+    // The final building of a site (following chained sites), or null.
+    CBuilding* FinalBuilding();
+    void ReplaceRef(CGeneric*& field, CGeneric* object);
+    // The command handlers.
+    int32_t CommandAssembly(CCommand* command);
+    int32_t CommandSwitch(CCommand* command);
+    int32_t CommandSelfDestruct();
+    int32_t CommandSell(CCommand* command);
+    int32_t CommandTowerOut();
+    int32_t CommandStartUpdate(CCommand* command);
+    int32_t CommandCancelUpdate(CCommand* command);
+    int32_t CommandGateMode(CCommand* command);
+    // Hands a command to the tower unit when one is up (state 15); 1 when it did.
+    int32_t ForwardToTower(CCommand* command);
+    // Whether selling may start or stop (bits, type, recycling, player 13, site type).
+    bool MaySell();
+    // The exit test of the doorway at the tower's exit point (the doorway comes with production).
+    int32_t ExitPointIsFree() { return 1; }
+    void RequestDisplayRefresh() { m_flags |= FlagRefresh; }
+    void RequestInterfaceRefresh() { m_flags |= FlagInterfaceRefresh; }
+
+    // A field of the type record, or the fallback without one.
+    int32_t RecordValue(int32_t field, int32_t fallback) const;
+    CPlayer* GetOwner() { return GetPlayer(); }
+
+    KindStep m_pfnKindStep;
+    CGeneric* m_pUnitInside = nullptr;
+    CGeneric* m_pLinked = nullptr;
+    CGeneric* m_pBridgePart = nullptr;
+    CGeneric* m_pBridgeProbe = nullptr;
+    CGeneric* m_pTowerUnit = nullptr;
+    CGeneric* m_pHarvester = nullptr;
+
+    CShort3 m_entrance{-1, -1, -1};
+    bool m_hasEntrance = false;
+    CPtrArray<CGeneric> m_inside;
+};
