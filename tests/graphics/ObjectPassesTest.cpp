@@ -15,7 +15,9 @@
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshSelection.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/terrain/TerrainPick.h"
 #include "objects/C411.h"
+#include "players/CGamePlayer.h"
 #include "objects/CGhostObject.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
@@ -476,6 +478,77 @@ TEST_F(ObjectPasses, PlacementTurnsAndMovesTheModelAndClampsTheFrames)
     HandFramesOver(&o, &mesh);
     EXPECT_EQ(mesh.m_awCurrentFrames[0], 3);
     EXPECT_EQ(mesh.m_awCurrentFrames[1], 0);
+}
+
+TEST_F(ObjectPasses, OnlyPickableItemsDrawnWithTheEmittersArePickedByTheirTopMostOwner)
+{
+    // A local controller: items are picked only for a human at the machine.
+    auto* player = new CGamePlayer();
+    ASSERT_EQ(player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr), 1);
+    AddGamePlayer(player);
+    CreateLocalController(player, 0);
+    RecordingMesh emitter(CMesh::KindEmitter);
+    emitter.selectDepth = 0.4f;
+    Object item(0x34040211);
+    item.Meshes(&emitter);
+    Object part(0x11);
+    part.Meshes(&emitter);
+    part.SetHolder(&item);
+    Object stone(0x11);
+    stone.Meshes(&emitter);
+
+    // In list 4 the records are emptied before the last call.
+    LayerDrawList(4).Add(&item);
+    GraphDrawDynamics(4, 8);
+    EXPECT_EQ(GetPickedDynamicObject(), nullptr);
+    EXPECT_TRUE(SelectionList().IsEmpty());
+    GraphDrawDynamics(8, 12);
+    EXPECT_EQ(GetPickedDynamicObject(), nullptr);
+
+    // In list 11: drawn with the placement kept, and a part picks the item that carries it; what is no item is
+    // passed over.
+    ClearDrawLists();
+    g_draws.clear();
+    LayerDrawList(11).Add(&stone);
+    LayerDrawList(11).Add(&part);
+    GraphDrawDynamics(8, 12);
+    EXPECT_EQ(GetPickedDynamicObject(), &item);
+    ASSERT_EQ(g_draws.size(), 2u);
+    part.SetHolder(nullptr);
+    ClearDrawLists();
+    ReleasePickedDynamicObject();
+    CGame::CloseGame();
+}
+
+TEST_F(ObjectPasses, APickedWallPieceOnOneCellBecomesTheCellUnderTheMouse)
+{
+    RecordingMesh mesh;
+    mesh.selectDepth = 0.5f;
+    CParRecord wall;
+    wall.SetFieldCount(CGeneric::FieldTypeWord + 1);
+    wall.SetInt(CGeneric::FieldTypeWord, 2);
+    Object piece(0x211);
+    piece.Meshes(&mesh);
+    piece.Type(&wall);
+    piece.SetSingleCell(1);
+    piece.At(12, 9);
+    TerrainPick() = TerrainPickState();
+    StaticDrawList().Add(&piece);
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, &piece);
+    EXPECT_EQ(TerrainPick().x, 12);
+    EXPECT_EQ(TerrainPick().y, 9);
+    EXPECT_EQ(TerrainPick().level, 0);
+
+    // Another passive kind leaves the terrain's cell alone.
+    wall.SetInt(CGeneric::FieldTypeWord, 5);
+    TerrainPick() = TerrainPickState();
+    GraphDrawStatics();
+    EXPECT_EQ(TerrainPick().x, -1);
+    StaticDrawList().SetSize(0, -1, 0);
+    ResetFrameState();
+    TerrainPick() = TerrainPickState();
+    piece.Type(nullptr);
 }
 
 } // namespace

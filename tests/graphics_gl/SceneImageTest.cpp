@@ -1,0 +1,112 @@
+// The demo scene with its objects at time of day 100 from its fixed camera: terrain, lake, buildings, tanks, soldiers
+// and trees at their first drawn frame, and the object under a fixed mouse point picked.
+#include "app/DemoScene.h"
+#include "app/GraphicsServices.h"
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/MathTables.h"
+#include "graphics/FrameRenderer.h"
+#include "graphics/GraphicsHooks.h"
+#include "graphics/camera/CGameCameraWorld.h"
+#include "graphics/camera/CProjection.h"
+#include "graphics/frame/FrameState.h"
+#include "graphics/frame/ObjectPasses.h"
+#include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/TimeOfDay.h"
+#include "graphics/terrain/DrawDistance.h"
+#include "graphics/terrain/FogMode.h"
+#include "graphics/terrain/TerrainPick.h"
+#include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/TerrainTextures.h"
+#include "tests/graphics/DemoSceneMeshes.h"
+#include "tests/graphics/DemoTerrainSlots.h"
+#include "tests/graphics_gl/GlFixture.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/DefaultTerrain.h"
+#include "tests/support/TextStream.h"
+#include "world/CellLayers.h"
+
+#include <memory>
+
+namespace
+{
+
+class SceneImage : public gltest::GlGraphics
+{
+protected:
+    void SetUp() override
+    {
+        gltest::GlGraphics::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        InitMathTables();
+        m_previousWorld = TService<CCameraWorldReader>::Install(&m_cameraWorld);
+        m_percent = g_nDayLengthPercent;
+        m_phase = g_nDayPhase;
+    }
+    void TearDown() override
+    {
+        SetGraphicsHooks({});
+        CGame::CloseGame();
+        ReleaseTerrainTextures();
+        CLevelEnvironment::Instance().Clear();
+        CProjection::ReleaseObjectReference();
+        ResetProjection();
+        TService<CCameraWorldReader>::Install(m_previousWorld);
+        g_nDayLengthPercent = m_percent;
+        g_nDayPhase = m_phase;
+        GetDrawDistance() = DrawDistanceSettings();
+        FogModeSetting() = FogWhite;
+        TerrainPick() = TerrainPickState();
+        ResetFrameState();
+        ResetGameFlowValues();
+        ResetCellLayersForTests();
+        gltest::GlGraphics::TearDown();
+    }
+
+    CGraphicsServices m_services;
+    testsupport::DemoSceneMeshes m_meshes;
+
+private:
+    CGameCameraWorld m_cameraWorld;
+    CCameraWorldReader* m_previousWorld = nullptr;
+    int32_t m_percent = 0;
+    int32_t m_phase = 0;
+};
+
+TEST_F(SceneImage, DemoSceneWithItsObjectsAtTimeOfDay100)
+{
+    const testsupport::DefaultTerrain terrain;
+    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get), 1);
+    // The environment as the development data holds it, without an archive.
+    CLevelEnvironment::Instance().LoadEnvironmentWith(
+        DemoSceneTerrain,
+        [](const char*) -> std::unique_ptr<CStream>
+        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    SetFixedTimeOfDay(100);
+    // The draw distance locked at 50.
+    DrawDistanceSettings& d = GetDrawDistance();
+    d.distance = 50.0f;
+    d.maxDistance = 50.0f;
+    d.minDistance = 143.5f;
+    d.lock = 1;
+    // The mouse in the middle of the screen (in eighths of a pixel), over the camera's target.
+    GraphicsHooks hooks;
+    hooks.getMousePosition = [](int32_t& x, int32_t& y)
+    {
+        x = 320 * 8;
+        y = 240 * 8;
+        return true;
+    };
+    SetGraphicsHooks(hooks);
+
+    GraphDrawFrame(0);
+    const std::vector<uint32_t> pixels = ReadBack();
+
+    // Every demo object around the centre is in view.
+    EXPECT_EQ(StaticDrawList().GetSize(), DemoObjectCount);
+    EXPECT_TRUE(testsupport::MatchesGolden("scene", 640, 480, pixels));
+}
+
+} // namespace
