@@ -10,6 +10,7 @@
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
 #include "graphics/meshes/CStaticMesh.h"
+#include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshSelection.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainView.h"
@@ -155,6 +156,9 @@ void ReleasePickedDynamicObject()
 
 void GraphDrawDynamics(int32_t first, int32_t end)
 {
+    // The passes place every object; what follows them finds the placement and model angles as they were.
+    const Mat4 placement = WorldTransform.GetWorld();
+    const MeshModelAngles angles = MeshModel();
     float eyeCells[3] = {};
     CProjection::GetEyePos(eyeCells[0], eyeCells[1], eyeCells[2]);
     int32_t eye[3];
@@ -172,4 +176,6 @@ void GraphDrawDynamics(int32_t first, int32_t end)
     if (!SelectionList().IsEmpty() && end == LayerDrawListCount && CGame::GetLocalController() != nullptr)
         PickItem();
     SelectionList().SetSize(0, -1, 0);
+    WorldTransform.SetWorld(placement);
+    MeshModel() = angles;
 }

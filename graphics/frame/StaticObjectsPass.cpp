@@ -357,6 +357,9 @@ int32_t& StaticDirectionOverride()
 
 void GraphDrawStatics()
 {
+    // The passes place every object; what follows them finds the placement and model angles as they were.
+    const Mat4 placement = WorldTransform.GetWorld();
+    const MeshModelAngles angles = MeshModel();
     float eye[3] = {};
     CProjection::GetEyePos(eye[0], eye[1], eye[2]);
     const int32_t gameRate = static_cast<int32_t>(g_nGameRate.load());
@@ -370,4 +373,6 @@ void GraphDrawStatics()
         ResolvePick(directionOverride);
     SelectionList().SetSize(0, -1, 0);
     PickFootprintCell();
+    WorldTransform.SetWorld(placement);
+    MeshModel() = angles;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CTextureService.h"
@@ -39,7 +40,13 @@ class DemoSceneMeshes
 {
 public:
     DemoSceneMeshes() { Current() = this; }
-    ~DemoSceneMeshes() { Current() = nullptr; }
+    ~DemoSceneMeshes()
+    {
+        Current() = nullptr;
+        m_meshes.clear();
+        // The loader keeps every mesh it loads in the preloaded list too.
+        MeshReleasePreloaded();
+    }
     DemoSceneMeshes(const DemoSceneMeshes&) = delete;
     DemoSceneMeshes& operator=(const DemoSceneMeshes&) = delete;
 
