@@ -6,6 +6,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/services/CMeshService.h"
 #include "graphics/terrain/TerrainFeatures.h"
 #include "players/CGamePlayer.h"
 #include "world/CW.h"
@@ -20,9 +21,14 @@ constexpr float DemoDistance = 40.0f;
 constexpr float DemoYaw = 0.6f;
 constexpr float DemoPitch = 0.7f;
 
+CMeshInfo* CachedMesh(const char* name)
+{
+    return MeshGet(name, -1);
+}
+
 } // namespace
 
-int32_t EnterDemoScene()
+int32_t EnterDemoScene(DemoMeshSource meshFor)
 {
     EnterEmptyGame();
     auto* world = new CW();
@@ -34,6 +40,7 @@ int32_t EnterDemoScene()
     CGame::SetCurrentWorld(world);
     // The terrain's normals, also where no render hooks are installed (tools and benchmarks).
     TerrainResetRect(0, 0, DemoSize, DemoSize, 0);
+    AddDemoObjects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
     auto* player = new CGamePlayer();
     if (player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr) == 0)
     {

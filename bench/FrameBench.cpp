@@ -1,6 +1,6 @@
-// Whole frames of the demo scene at 640 x 480 on the offscreen device: 30 warm-up and 300 measured frames with
-// every pass, the renderer's twenty timers per frame, then the same with the heaviest switchable pass (the terrain
-// translation) switched off, and the ratio of the two frame rates.
+// Whole frames of the demo scene with its objects at 640 x 480 on the offscreen device: 30 warm-up and 300 measured
+// frames with every pass, the renderer's twenty timers per frame (the object passes among them), then the same with
+// the terrain translation switched off and with the object passes switched off, and the ratios of the frame rates.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
@@ -12,6 +12,7 @@
 #include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/resources/DemoTerrainTextures.h"
@@ -21,6 +22,7 @@
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/TextStream.h"
@@ -134,7 +136,8 @@ int main(int argc, char** argv)
         CSWDFileSystem::Instance().AddFile(gl.Folder().string().c_str(), "Terrains\\TEREN1.dat");
         LoadTerrainData(testsupport::DefaultTerrain::Id());
     }
-    if (EnterDemoScene() == 0)
+    testsupport::DemoSceneMeshes meshes;
+    if (EnterDemoScene(&testsupport::DemoSceneMeshes::Get) == 0)
     {
         std::fprintf(stderr, "The demo scene could not be made\n");
         return 1;
@@ -157,7 +160,12 @@ int main(int argc, char** argv)
     const Run without = Measure();
     Print("terrain translation off", without);
     TerrainState().features[FeatureTranslation] = 1;
-    std::printf("ratio (off / every pass): %.2f\n", without.framesPerSecond / all.framesPerSecond);
+    std::printf("ratio (translation off / every pass): %.2f\n", without.framesPerSecond / all.framesPerSecond);
+    GetFrameSwitches().objects = 0;
+    const Run noObjects = Measure();
+    Print("object passes off", noObjects);
+    GetFrameSwitches().objects = 1;
+    std::printf("ratio (objects off / every pass): %.2f\n", noObjects.framesPerSecond / all.framesPerSecond);
     if (argc > 1)
     {
         GraphDrawFrame(0);

@@ -1,6 +1,7 @@
 #include "graphics/RenderSettings.h"
 
 #include "graphics/device/GraphDriver.h"
+#include "graphics/frame/ObjectPlacement.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/setup/QualitySettings.h"
@@ -36,6 +37,7 @@ void SetDetailsLevel(int32_t level)
     RenderSettingsState& s = RenderSettings();
     s.detailsLevel = level;
     ApplyDetailsLevelLods(level);
+    SetObjectLodThresholds(level);
     s.detailDistance[0] = DetailDistances[level][0];
     s.detailDistance[1] = DetailDistances[level][1];
 }

@@ -64,9 +64,13 @@ public:
     // Lets go of the object it follows.
     uint32_t Unlink() override;
     CGeneric* GetAttached() const { return m_pAttached.Get(); }
+    // The smoke's state: in states 3 and 4 only its puffs are drawn.
+    int32_t GetSmokeState() const { return m_nSmokeState; }
+    void SetSmokeState(int32_t state) { m_nSmokeState = state; }
 
 private:
     int32_t m_nTraceTag = 0;
+    int32_t m_nSmokeState = 0;
     bool m_bFollowing = false;
     CRefPtr<CGeneric> m_pAttached;
 };

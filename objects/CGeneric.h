@@ -130,6 +130,20 @@ public:
     virtual uint16_t GetX();
     virtual uint16_t GetY();
 
+    // What the frame's object passes ask of an object. Called once per drawn frame with the game rate (ticks per
+    // second): nothing by default.
+    virtual void UpdateFrame(int32_t gameRate) { (void)gameRate; }
+    // The spin byte: its low byte turns the rotor of the object's mesh.
+    virtual int32_t GetSpinByte() { return 0; }
+    // How hard the object shakes the camera while drawn (explosions).
+    virtual int32_t GetShakeStrength() { return 0; }
+    // Where the object aims (missiles and beams answer their target): 0, 0, 0 by default.
+    virtual void GetTargetPosition(CShort3& out) { out = CShort3(); }
+    // Whether the mouse may select the object.
+    virtual int32_t IsMouseSelectable() { return 1; }
+    // Whether the object is inside a building (units walk into them).
+    virtual int32_t IsInsideBuilding() { return 0; }
+
     // Of the command and query block.
     virtual int32_t GetColourValue();
     virtual int32_t GetCellX();

@@ -1,6 +1,7 @@
 #include "graphics/frame/FrameState.h"
 
 #include "core/CRefObject.h"
+#include "graphics/frame/ObjectPasses.h"
 
 FrameState& Frame()
 {
@@ -20,6 +21,7 @@ void ResetFrameState()
     if (state.picked != nullptr)
         state.picked->Release();
     state = FrameState();
+    ReleasePickedDynamicObject();
     GetFrameSwitches() = FrameSwitches();
 }
 

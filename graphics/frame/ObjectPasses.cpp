@@ -37,12 +37,6 @@ void ClearDrawLists()
         list.SetSize(0, -1, 0);
 }
 
-void GraphCollectObjects(int32_t /*editorView*/, int32_t /*level*/) {}
-
-void GraphDrawDynamics(int32_t /*first*/, int32_t /*last*/) {}
-
-void GraphDrawStatics() {}
-
 void GraphDrawShadows() {}
 
 void GraphDrawHeadLightBeams() {}

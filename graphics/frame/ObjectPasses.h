@@ -27,6 +27,12 @@ void GraphCollectObjects(int32_t editorView, int32_t level);
 void GraphDrawDynamics(int32_t first, int32_t last);
 // The static objects; may pick the object under the cursor (the frame state then holds a reference).
 void GraphDrawStatics();
+// The direction the static pass gives every object it places (a developer switch), -1 when off.
+int32_t& StaticDirectionOverride();
+// The item under the mouse that the last dynamic pass with the emitters picked (no reference added), or null.
+CRefObject* GetPickedDynamicObject();
+// Releases the picked item (end of a game or of the tests).
+void ReleasePickedDynamicObject();
 void GraphDrawShadows();
 void GraphDrawHeadLightBeams();
 // The placement previews on a level (0 surface, 1 tunnels).

@@ -116,6 +116,11 @@ public:
     CStaticMesh* LendToBase() const;
     void TakeBackFromBase() const;
 
+    // Whether the mouse lies in a projected triangle of the mesh objects whose selection spheres exist, at the
+    // current placement and frames; on a hit the triangle's mean depth goes to depth. The first mesh object in chain
+    // order that holds the point answers.
+    int32_t PickTriangles(float& depth);
+
     // Number of objects in the chain, the root included.
     int32_t GetObjectCount() const;
 
@@ -128,6 +133,8 @@ public:
     CStaticMesh* m_pBaseMesh = nullptr;
     CMeshTextureArray m_aInstanceTextures;
     float m_fScale = 1.0f;
+    // The root object was found without any texture while drawing (reported once).
+    bool m_bUntexturedReported = false;
     CRefCounted* m_apVertexBuffers[MeshLodCount] = {};
     CRefCounted* m_apIndexBuffers[MeshLodCount] = {};
     int32_t m_anBufferVertices[MeshLodCount] = {};
@@ -140,6 +147,8 @@ private:
     void AddWholeMeshOffset();
     // Frames beyond their track are reported once per mesh and drawn clamped to the track's last frame.
     void ReportFrames(CGeneric* object);
+    // Tests a drawn mesh object's sphere against the mouse and completes the record it appends.
+    bool RecordSelection(CMeshObject& meshObject, CGeneric* object, uint32_t flags);
     int32_t DrawSoftware(CGeneric* object, int32_t drawType, uint32_t flags, CTexture* editor);
     int32_t DrawAttached(const CMeshObject& carrierObject, CGeneric* object, int32_t drawType, uint32_t flags);
 

@@ -11,6 +11,7 @@
 #include "graphics/meshes/MeshAttachments.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshEffectTextures.h"
+#include "graphics/meshes/MeshSelection.h"
 #include "graphics/meshes/StaticMeshLods.h"
 #include "graphics/services/CTexture.h"
 #include "objects/CGeneric.h"
@@ -30,6 +31,11 @@ constexpr int32_t LeftAlt = 0x38;
 constexpr int32_t RightAlt = 0xB8;
 constexpr uint32_t ActiveClass = 0x111;
 constexpr int32_t MaxAttachDepth = CWorldTransform::StackSize - 5;
+// Draw flag: the selection records keep the placement and frames for the triangle pick.
+constexpr uint32_t KeepPlacementFlag = 0x80;
+
+// The placement of the mesh being drawn, before its whole-mesh offset.
+Mat4 g_placement;
 
 bool AltHeld()
 {
@@ -176,6 +182,7 @@ int32_t CStaticMesh::Draw(CGeneric* object, int32_t drawType, uint32_t flags)
     }
     CTexture* editor = EditorTexture(object);
     MeshTransformState& transform = MeshTransforms();
+    g_placement = WorldTransform.GetWorld();
     transform.currentFrame = m_awCurrentFrames[0];
     AddWholeMeshOffset();
     transform.currentFrame = m_awCurrentFrames[std::clamp(m_root.m_nTrack, 0, 3)];
@@ -189,6 +196,26 @@ int32_t CStaticMesh::Draw(CGeneric* object, int32_t drawType, uint32_t flags)
     if (editor != nullptr)
         CTextureReleaser::Release(editor);
     return result;
+}
+
+bool CStaticMesh::RecordSelection(CMeshObject& meshObject, CGeneric* object, uint32_t flags)
+{
+    if (object->IsMouseSelectable() == 0)
+        return false;
+    CMeshSelectionNode* node = SelectionNodeOf(meshObject);
+    if (node == nullptr || node->Test(WorldTransform.GetWorld()) == 0)
+        return false;
+    SelectionRecord& record = SelectionList()[SelectionList().GetSize() - 1];
+    record.object = object;
+    record.preciseTest = 1;
+    record.mesh = this;
+    if ((flags & KeepPlacementFlag) != 0)
+    {
+        record.matrix = g_placement;
+        record.frames01 = m_awCurrentFrames[0] | static_cast<uint32_t>(m_awCurrentFrames[1]) << 16;
+        record.frames23 = m_awCurrentFrames[2] | static_cast<uint32_t>(m_awCurrentFrames[3]) << 16;
+    }
+    return true;
 }
 
 int32_t CStaticMesh::DrawSoftware(CGeneric* object, int32_t drawType, uint32_t flags, CTexture* editor)
@@ -238,7 +265,8 @@ int32_t CStaticMesh::DrawSoftware(CGeneric* object, int32_t drawType, uint32_t f
                 }
             }
         }
-        // The selection spheres and their test come with the selection trees; until then nothing is selected here.
+        if (object != nullptr && RecordSelection(*o, object, flags))
+            result = 1;
         if ((o->m_dwFlags & AttachGroupsMask) != 0 && DrawAttached(*o, object, drawType, flags) != 0)
             result = 1;
     }

@@ -10,6 +10,7 @@
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainState.h"
+#include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics_gl/GlFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tools/meshtext/DemoMeshes.h"
@@ -41,26 +42,7 @@ protected:
         gltest::GlGraphics::TearDown();
     }
 
-    // A demo model loaded as the game loads its definition, drawn without its pictures.
-    static PackedMesh Load(const char* name)
-    {
-        NamedTextures named;
-        CTextureService* previous = TService<CTextureService>::Install(&named);
-        PackedMesh mesh;
-        for (const DemoMesh& demo : DemoMeshes())
-        {
-            if (demo.name == name)
-                mesh = LoadAodText(WriteAod(demo.model), name);
-        }
-        if (mesh != nullptr)
-        {
-            for (CMeshObject* o = &mesh->m_root; o != nullptr; o = o->m_pNext)
-                HoldMeshTexture(o->m_pTexture, nullptr);
-            mesh->m_aMaterials.SetSize(0);
-        }
-        TService<CTextureService>::Install(previous);
-        return mesh;
-    }
+    static PackedMesh Load(const char* name) { return testsupport::LoadDemoMesh(name); }
 
     static void Place(float x, float y)
     {

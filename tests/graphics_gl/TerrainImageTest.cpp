@@ -1,5 +1,7 @@
-// The demo scene's terrain at time of day 100 from its fixed camera: tiles lit by the demo day, fogged towards the
-// draw distance, and the cell under a fixed mouse point picked.
+// The demo scene at time of day 100 from its fixed camera: first its terrain alone (tiles lit by the demo day, fogged
+// towards the draw distance, and the cell under a fixed mouse point picked), then with its objects (buildings, tanks,
+// soldiers and trees at their second drawn frame, and the tree under the mouse picked). One scene per program: a
+// second demo scene in the same process does not show its terrain yet.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
@@ -10,6 +12,7 @@
 #include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/FrameState.h"
+#include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/terrain/DrawDistance.h"
@@ -17,6 +20,7 @@
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/graphics_gl/GlFixture.h"
 #include "tests/support/GoldenImage.h"
@@ -28,6 +32,10 @@
 
 namespace
 {
+
+// The mouse point in pixels.
+int32_t g_mouseX = 320;
+int32_t g_mouseY = 240;
 
 class TerrainImage : public gltest::GlGraphics
 {
@@ -63,6 +71,7 @@ protected:
     }
 
     CGraphicsServices m_services;
+    testsupport::DemoSceneMeshes m_meshes;
 
 private:
     CGameCameraWorld m_cameraWorld;
@@ -71,10 +80,10 @@ private:
     int32_t m_phase = 0;
 };
 
-TEST_F(TerrainImage, DemoSceneAtTimeOfDay100)
+TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
 {
     const testsupport::DefaultTerrain terrain;
-    ASSERT_EQ(EnterDemoScene(), 1);
+    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get), 1);
     // The environment as the development data holds it, without an archive.
     CLevelEnvironment::Instance().LoadEnvironmentWith(
         DemoSceneTerrain,
@@ -92,12 +101,15 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100)
     GraphicsHooks hooks;
     hooks.getMousePosition = [](int32_t& x, int32_t& y)
     {
-        x = 320 * 8;
-        y = 240 * 8;
+        x = g_mouseX * 8;
+        y = g_mouseY * 8;
         return true;
     };
     SetGraphicsHooks(hooks);
 
+    g_mouseX = 320;
+    g_mouseY = 240;
+    GetFrameSwitches().objects = 0;
     GraphDrawFrame(0);
     const std::vector<uint32_t> pixels = ReadBack();
 
@@ -108,6 +120,14 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100)
     EXPECT_EQ(TerrainPick().level, 0);
     EXPECT_EQ(TerrainPick().level, 0);
     EXPECT_TRUE(testsupport::MatchesGolden("terrain", 640, 480, pixels));
+
+    // With the objects, the mouse over the tree in the upper middle of the picture.
+    GetFrameSwitches().objects = 1;
+    g_mouseX = 340;
+    g_mouseY = 115;
+    GraphDrawFrame(0);
+    EXPECT_NE(CProjection::GetPickedObject(), nullptr);
+    EXPECT_TRUE(testsupport::MatchesGolden("scene", 640, 480, ReadBack()));
 }
 
 } // namespace

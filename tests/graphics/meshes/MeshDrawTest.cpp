@@ -2,13 +2,16 @@
 // groups, instances, frames out of range, attached objects, and the slot queries that walk as drawing does.
 #include "core/CConsole.h"
 #include "graphics/CDebugScreen.h"
+#include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/camera/ProjectionState.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshAttachments.h"
 #include "graphics/meshes/MeshDrawState.h"
+#include "graphics/meshes/MeshSelection.h"
 #include "objects/CGeneric.h"
 #include "tests/graphics/meshes/MeshFixture.h"
 
@@ -570,6 +573,163 @@ TEST_F(MeshCommands, MemoryStatisticsCountEveryCachedStaticMesh)
     Run("Mesh.Memory");
     EXPECT_EQ(CDebugScreen::GetText(0, 23, 53), "M=160;  F=24;  B=4;  T=12 + TI=4 + R=64 + RI=2 = 2494");
     CMeshCache::Release(mesh);
+}
+
+int32_t g_mouse[2] = {};
+
+bool Mouse(int32_t& x, int32_t& y)
+{
+    x = g_mouse[0];
+    y = g_mouse[1];
+    return true;
+}
+
+// Spheres and triangles under the mouse: the view maps mesh space (x, y) to the screen around (320, 240) with
+// depth z + 0.5, and the eye stands 16 cells above the origin.
+class MeshSelection : public MeshDraw
+{
+protected:
+    void SetUp() override
+    {
+        MeshDraw::SetUp();
+        m_hooks = GetGraphicsHooks();
+        GraphicsHooks hooks = m_hooks;
+        hooks.getMousePosition = &Mouse;
+        SetGraphicsHooks(hooks);
+        Mat4 vp = MatrixIdentity();
+        vp.m[3][2] = 0.5f;
+        WorldTransform.SetViewProjection(vp);
+        ViewportTransform& v = Projection().viewport;
+        v = {320.0f, 240.0f, 320.0f, 240.0f, 320.0f, -240.0f};
+        CCamera& c = CProjection::GetCurrentCamera();
+        c.x = 0.0f;
+        c.y = 0.0f;
+        c.height = 0.0f;
+        c.distance = 16.0f;
+        c.sinPitch = 0.0f;
+        c.cosPitch = 1.0f;
+        SelectionList().SetSize(0, -1, 0);
+    }
+    void TearDown() override
+    {
+        SelectionList().SetSize(0, -1, 0);
+        SetGraphicsHooks(m_hooks);
+        WorldTransform.SetViewProjection(MatrixIdentity());
+        ResetProjection();
+        MeshDraw::TearDown();
+    }
+    static void MouseAt(int32_t x, int32_t y)
+    {
+        g_mouse[0] = x * 8;
+        g_mouse[1] = y * 8;
+    }
+    // A mesh object whose vertices lie at radius 0.125 around the origin (screen radius 10 pixels).
+    CMeshObject& AddCross()
+    {
+        CMeshObject& o = Add(0, 4);
+        const Vec3 points[4] = {{0.125f, 0, 0}, {-0.125f, 0, 0}, {0, 0.125f, 0}, {0, -0.125f, 0}};
+        for (int32_t lod = 0; lod < MeshLodCount; ++lod)
+        {
+            for (int32_t i = 0; i < 4; ++i)
+                o.m_aVertices[lod][i].position = points[i];
+        }
+        return o;
+    }
+    // A mesh object of one triangle around the origin at height z (depth z + 0.5).
+    CMeshObject& AddTriangle(float z)
+    {
+        CMeshObject& o = Add(0, 3);
+        o.m_aVertices[0][0].position = {-0.5f, -0.5f, z};
+        o.m_aVertices[0][1].position = {0.5f, -0.5f, z};
+        o.m_aVertices[0][2].position = {0.0f, 0.5f, z};
+        for (int32_t lod = 1; lod < MeshLodCount; ++lod)
+            o.m_aVertices[lod].SetSize(0);
+        o.m_aFaces[0].Add({0, 1, 2, 1});
+        return o;
+    }
+
+    GraphicsHooks m_hooks;
+};
+
+TEST_F(MeshSelection, TheSphereHitsOnItsRimAndRecordsEachMeshObjectDrawn)
+{
+    CMeshObject& o = AddCross();
+    CMeshSelectionNode* node = SelectionNodeOf(o);
+    ASSERT_NE(node, nullptr);
+    EXPECT_FLOAT_EQ(node->radius, 0.125f);
+    struct Case
+    {
+        int32_t x;
+        int32_t y;
+        int32_t hit;
+    };
+    const Case cases[] = {{330, 240, 1}, {320, 230, 1}, {331, 240, 0}, {320, 251, 0}};
+    for (const Case& c : cases)
+    {
+        MouseAt(c.x, c.y);
+        EXPECT_EQ(node->Test(MatrixIdentity()), c.hit) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(node->screenRadius, 10.0f);
+        EXPECT_FLOAT_EQ(node->screenX, 320.0f);
+        EXPECT_FLOAT_EQ(node->depth, 0.5f);
+    }
+    EXPECT_EQ(SelectionList().GetSize(), 2);
+    SelectionList().SetSize(0, -1, 0);
+
+    // Two mesh objects of one object under the mouse: two records for the object, with placement and frames when
+    // the draw asks for them.
+    AddCross();
+    Thing* thing = new Thing;
+    MouseAt(325, 240);
+    m_mesh.m_awCurrentFrames[0] = 0;
+    EXPECT_EQ(m_mesh.Draw(thing, 0, 0x80), 1);
+    ASSERT_EQ(SelectionList().GetSize(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const SelectionRecord& r = SelectionList()[i];
+        EXPECT_EQ(r.object, thing);
+        EXPECT_EQ(r.mesh, &m_mesh);
+        EXPECT_EQ(r.preciseTest, 1);
+        EXPECT_FLOAT_EQ(r.matrix.m[3][3], 1.0f);
+    }
+    // Behind the eye nothing is recorded.
+    SelectionList().SetSize(0, -1, 0);
+    Mat4 behind = MatrixIdentity();
+    behind.m[3][2] = -1.0f;
+    EXPECT_EQ(node->Test(behind), 0);
+    EXPECT_TRUE(SelectionList().IsEmpty());
+    thing->Release();
+}
+
+TEST_F(MeshSelection, TheMouseCountsEighthsOfAPixelTowardZero)
+{
+    const int32_t cases[][2] = {{15, 1}, {-15, -1}, {16, 2}, {7, 0}};
+    for (const auto& c : cases)
+    {
+        g_mouse[0] = c[0];
+        g_mouse[1] = 0;
+        int32_t x = 99;
+        int32_t y = 99;
+        ASSERT_TRUE(MousePixel(x, y));
+        EXPECT_EQ(x, c[1]) << c[0];
+    }
+}
+
+TEST_F(MeshSelection, TheTrianglePickAnswersTheFirstMeshObjectInChainOrder)
+{
+    CMeshObject& farther = AddTriangle(0.2f);
+    CMeshObject& nearer = AddTriangle(-0.2f);
+    MouseAt(320, 240);
+    float depth = 1.0f;
+    EXPECT_EQ(m_mesh.PickTriangles(depth), 0) << "never drawn: no spheres, no pick";
+    SelectionNodeOf(farther);
+    SelectionNodeOf(nearer);
+    EXPECT_EQ(m_mesh.PickTriangles(depth), 1);
+    EXPECT_NEAR(depth, 0.7f, 1e-6f);
+    MouseAt(100, 240);
+    depth = 1.0f;
+    EXPECT_EQ(m_mesh.PickTriangles(depth), 0);
+    EXPECT_EQ(depth, 1.0f);
+    EXPECT_EQ(WorldTransform.GetDepth(), 0);
 }
 
 } // namespace

@@ -1,0 +1,554 @@
+// The frame's object passes on hand-made worlds and objects: collection from the object grid, the static pass with
+// its levels of detail, look and pick, the dynamic pass with its order, shake and item pick, and the selection
+// spheres and triangle pick of static meshes.
+#include "app/state/CGame.h"
+#include "graphics/GraphicsHooks.h"
+#include "graphics/RenderSettings.h"
+#include "graphics/device/CWorldTransform.h"
+#include "graphics/device/MeshTransforms.h"
+#include "graphics/effects/CMeshEffect.h"
+#include "graphics/frame/FrameState.h"
+#include "graphics/frame/ObjectPasses.h"
+#include "graphics/frame/ObjectPlacement.h"
+#include "graphics/frame/TimeOfDay.h"
+#include "graphics/meshes/CStaticMesh.h"
+#include "graphics/meshes/MeshDrawState.h"
+#include "graphics/meshes/MeshSelection.h"
+#include "graphics/setup/GraphSetup.h"
+#include "graphics/terrain/TerrainPick.h"
+#include "objects/C411.h"
+#include "players/CGamePlayer.h"
+#include "objects/CGhostObject.h"
+#include "objects/CMapObject.h"
+#include "objects/CParRecord.h"
+#include "tests/graphics/FrameFixture.h"
+#include "tests/graphics/TerrainFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A map object of a test: its class, cell, level, meshes and answers are the test's.
+template <class Base = CMapObject>
+class Probe : public Base
+{
+public:
+    explicit Probe(uint32_t classId = 0x11) : m_classId(classId) { this->SetLinked(); }
+    ~Probe() override { Meshes(nullptr); }
+    // The meshes are the test's: nothing gives them back.
+    uint32_t Unlink() override
+    {
+        Meshes(nullptr);
+        return Base::Unlink();
+    }
+    uint32_t GetClassId() const override { return m_classId; }
+    uint16_t GetHitPoints() override { return hits; }
+    uint16_t GetMaxHitPoints() override { return maxHits; }
+    int32_t GetShakeStrength() override { return shake; }
+    void GetTargetPosition(CShort3& out) override { out = target; }
+    void UpdateFrame(int32_t) override { ++updates; }
+
+    void At(int32_t x, int32_t y, int32_t level = 0, int32_t height = 0)
+    {
+        this->m_ptLoc.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+                           static_cast<uint16_t>(level << 13 | height));
+    }
+    void Face(uint8_t direction) { this->m_dir.x = direction; }
+    void Type(const CParRecord* type) { this->m_pTypeRecord = type; }
+    void Meshes(CMesh* first, CMesh* second = nullptr, CMesh* third = nullptr)
+    {
+        this->m_pMesh = first != nullptr ? &first->GetInfo() : nullptr;
+        this->m_pMesh2 = second != nullptr ? &second->GetInfo() : nullptr;
+        this->m_pMesh3 = third != nullptr ? &third->GetInfo() : nullptr;
+    }
+
+    uint16_t hits = 0;
+    uint16_t maxHits = 0;
+    int32_t shake = 0;
+    CShort3 target;
+    int32_t updates = 0;
+
+private:
+    uint32_t m_classId;
+};
+
+using Object = Probe<>;
+
+struct DrawRecord
+{
+    CGeneric* object;
+    CMesh* mesh;
+    int32_t detail;
+    uint32_t flags;
+    uint32_t appearance;
+    float ambient;
+};
+std::vector<DrawRecord> g_draws;
+
+// A mesh that records its draws; it may append a selection record at a depth as a drawn sphere would.
+class RecordingMesh : public CMesh
+{
+public:
+    explicit RecordingMesh(uint32_t kind = KindStatic) : CMesh(kind) {}
+    int32_t Draw(CGeneric* object, int32_t detail, uint32_t flags) override
+    {
+        g_draws.push_back({object, this, detail, flags, MeshTransforms().appearance, GraphSetupData().meshAmbient[0]});
+        if (selectDepth < 0.0f)
+            return 0;
+        SelectionRecord record;
+        record.depth = selectDepth;
+        record.object = object;
+        SelectionList().Add(record);
+        return 1;
+    }
+    float selectDepth = -1.0f;
+};
+
+std::vector<CGeneric*> List(const CPointerArray& list)
+{
+    std::vector<CGeneric*> out;
+    for (int32_t i = 0; i < list.GetSize(); ++i)
+        out.push_back(static_cast<CGeneric*>(list[i]));
+    return out;
+}
+
+int32_t g_mouseX = -1000;
+int32_t g_mouseY = -1000;
+
+bool TestMouse(int32_t& x, int32_t& y)
+{
+    x = g_mouseX;
+    y = g_mouseY;
+    return true;
+}
+
+class ObjectPasses : public TerrainFixture
+{
+protected:
+    void SetUp() override
+    {
+        TerrainFixture::SetUp();
+        MakeWorld(64);
+        // The view: cells 16..47, clear of fog, nothing marked visible yet.
+        ViewRect() = {16, 47, 16, 47};
+        TerrainRendererState& s = TerrainState();
+        s.viewWidth = 32;
+        s.viewCount = 32 * 32;
+        s.lights.assign(static_cast<size_t>(s.viewCount), TerrainVertexLight());
+        for (TerrainVertexLight& l : s.lights)
+            l.fog = 255.0f;
+        std::fill(std::begin(s.cellMarks), std::end(s.cellMarks), uint8_t{0});
+        RenderSettings().showAllObjects = 1;
+        ObjectLodThresholds() = LodThresholds();
+        g_draws.clear();
+        SelectionList().SetSize(0, -1, 0);
+        m_hooks = GetGraphicsHooks();
+        GraphicsHooks hooks = m_hooks;
+        hooks.getMousePosition = &TestMouse;
+        SetGraphicsHooks(hooks);
+        g_mouseX = g_mouseY = -1000;
+    }
+    void TearDown() override
+    {
+        SetGraphicsHooks(m_hooks);
+        ClearDrawLists();
+        SelectionList().SetSize(0, -1, 0);
+        ResetFrameState();
+        ReleasePickedDynamicObject();
+        RenderSettings().showAllObjects = 0;
+        ObjectLodThresholds() = LodThresholds();
+        for (CGeneric* o : m_objects)
+        {
+            world->RemoveObjectFromGrid(o);
+            o->Release();
+        }
+        TerrainFixture::TearDown();
+    }
+
+    static void Mark(int32_t x, int32_t y) { TerrainState().cellMarks[x * 256 + y] = 0x02; }
+
+    template <class T = Object>
+    T* Add(int32_t x, int32_t y, CMesh* mesh, uint32_t classId = 0x11, int32_t level = 0)
+    {
+        auto* o = new T(classId);
+        o->At(x, y, level);
+        o->Meshes(mesh);
+        world->AddObjectToGrid(o);
+        m_objects.push_back(o);
+        return o;
+    }
+
+    std::vector<CGeneric*> m_objects;
+    RecordingMesh m_mesh;
+    GraphicsHooks m_hooks;
+};
+
+TEST_F(ObjectPasses, CollectionFilesEachVisibleObjectOnce)
+{
+    Mark(30, 30);
+    Mark(34, 30);
+    Object* a = Add(30, 30, &m_mesh);
+    // Held by a second bucket too.
+    world->AddObjectToGrid(a, 8, 7);
+    // Dead, and in front of a live one in the same bucket.
+    Object* dead = Add(34, 30, &m_mesh);
+    Object* b = Add(34, 30, &m_mesh);
+    dead->ClearLinked();
+    // In the tunnels below a visible cell.
+    Object* tunnel = Add(30, 30, &m_mesh, 0x11, 1);
+    GraphCollectObjects(0, 0);
+    EXPECT_EQ(List(StaticDrawList()), (std::vector<CGeneric*>{a, b}));
+    EXPECT_EQ(GridBucket(8, 7)->GetSize(), 2) << "the dead entry is taken out of its bucket";
+    EXPECT_EQ(dead->GetRefCount(), 1);
+
+    // Below, the surface objects are skipped and the tunnel object shows where no block hides it.
+    GraphCollectObjects(0, 1);
+    EXPECT_EQ(List(StaticDrawList()), std::vector<CGeneric*>{tunnel});
+    world->RemoveObjectFromGrid(a, 8, 7);
+}
+
+TEST_F(ObjectPasses, CollectionTestsFogFootprintsTargetsAndEditorOnlyTypes)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t marked; // x of the one marked cell on row 30; the object stands at (30, 30)
+        uint32_t footprint;
+        bool singleCell;
+        int32_t effectType;
+        int32_t targetX;
+        float fog;
+        bool collected;
+    };
+    const Case cases[] = {
+        {"own cell", 30, 0, false, 0, 0, 255.0f, true},
+        {"own cell under fog", 30, 0, false, 0, 0, 0.0f, false},
+        {"footprint three cells right", 33, 0x9000, false, 0, 0, 255.0f, true},
+        {"footprint does not reach five", 35, 0xF000, false, 0, 0, 255.0f, false},
+        {"single cell off screen", 33, 0x9000, true, 0, 0, 255.0f, false},
+        {"beam with its target in view", 40, 0, true, 10, 40, 255.0f, true},
+        {"other effect with its target in view", 40, 0, true, 3, 40, 255.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::fill(std::begin(TerrainState().cellMarks), std::end(TerrainState().cellMarks), uint8_t{0});
+        Mark(c.marked, 30);
+        TerrainState().lights[static_cast<size_t>(TerrainVertexIndex(30, 30))].fog = c.fog;
+        CMeshEffect effect;
+        effect.m_nEffectType = c.effectType;
+        effect.m_nLayer = 2;
+        effect.GetInfo().m_footprints[0] = c.footprint;
+        m_mesh.GetInfo().m_footprints[0] = c.footprint;
+        Object* o = Add(30, 30, c.effectType != 0 ? static_cast<CMesh*>(&effect) : &m_mesh);
+        o->SetSingleCell(c.singleCell ? 1 : 0);
+        o->target = CShort3(static_cast<int16_t>(c.targetX * 256), 30 * 256, 0);
+        GraphCollectObjects(0, 0);
+        const int32_t filed = StaticDrawList().GetSize() + LayerDrawList(2).GetSize();
+        EXPECT_EQ(filed, c.collected ? 1 : 0) << c.name;
+        ClearDrawLists();
+        world->RemoveObjectFromGrid(o);
+        o->Meshes(nullptr);
+        m_objects.pop_back();
+        o->Release();
+    }
+    m_mesh.GetInfo().m_footprints[0] = 0;
+}
+
+TEST_F(ObjectPasses, EditorOnlyPassivesAndUnseenObjectsShowInTheEditorOnly)
+{
+    Mark(30, 30);
+    Object* passive = Add(30, 30, &m_mesh, 0x211);
+    CParRecord type;
+    type.SetFieldCount(CGeneric::FieldTypeWord + 1);
+    type.SetInt(CGeneric::FieldTypeWord, 0x400000);
+    passive->Type(&type);
+    Object* unseen = Add(30, 30, &m_mesh);
+    GraphCollectObjects(0, 0);
+    EXPECT_EQ(List(StaticDrawList()), std::vector<CGeneric*>{unseen}) << "reveal-all shows the unseen object";
+    RenderSettings().showAllObjects = 0;
+    GraphCollectObjects(0, 0);
+    EXPECT_TRUE(StaticDrawList().IsEmpty());
+    GraphCollectObjects(1, 0);
+    EXPECT_EQ(List(StaticDrawList()), (std::vector<CGeneric*>{passive, unseen}));
+    passive->Type(nullptr);
+}
+
+TEST_F(ObjectPasses, EffectLayersOutsideTheListsGoToTheLastOneReportedOncePerMesh)
+{
+    frametest::TraceFile trace;
+    Mark(30, 30);
+    CMeshEffect effect;
+    effect.m_strName = "Effects\\Odd";
+    effect.m_nLayer = 12;
+    CMeshEffect layered;
+    layered.m_nLayer = 3;
+    RecordingMesh emitter(CMesh::KindEmitter);
+    Object* odd = Add(30, 30, &effect);
+    Object* three = Add(30, 30, &layered);
+    Object* particles = Add(30, 30, &emitter);
+    GraphCollectObjects(0, 0);
+    GraphCollectObjects(0, 0);
+    EXPECT_EQ(List(LayerDrawList(11)), (std::vector<CGeneric*>{odd, particles}));
+    EXPECT_EQ(List(LayerDrawList(3)), std::vector<CGeneric*>{three});
+    const std::string text = trace.Text();
+    EXPECT_NE(text.find("Effects\\Odd"), std::string::npos);
+    EXPECT_EQ(text.find("Effects\\Odd"), text.rfind("Effects\\Odd")) << "one line per mesh";
+}
+
+TEST_F(ObjectPasses, TheStaticPassChoosesItsMeshByDistanceAndFallsBackToTheFirst)
+{
+    // The eye at (32, 32, 0).
+    CCamera& camera = CProjection::GetCurrentCamera();
+    camera = CCamera();
+    camera.x = 32.0f;
+    camera.y = 32.0f;
+    camera.height = 0.0f;
+    camera.distance = 0.0f;
+    RecordingMesh second;
+    RecordingMesh third;
+    struct Case
+    {
+        int32_t dx; // cells east of the eye; at the cell's centre d² = (dx + 0.5)² + 0.25
+        bool withSecond;
+        bool withThird;
+        CMesh* mesh;
+        int32_t detail;
+    };
+    const Case cases[] = {
+        {18, true, true, &m_mesh, 0},  // 342.5: exactly the near threshold
+        {19, true, true, &second, 1},  // 380.5
+        {24, true, true, &third, 2},   // 600.5
+        {25, true, false, &m_mesh, 2}, // 650.5, the third mesh missing
+        {21, false, true, &m_mesh, 1}, // 462.5, the second mesh missing
+    };
+    ObjectLodThresholds() = {342.5f, 600.0f};
+    for (const Case& c : cases)
+    {
+        g_draws.clear();
+        Object o;
+        o.At(32 + c.dx, 32);
+        o.Meshes(&m_mesh, c.withSecond ? &second : nullptr, c.withThird ? &third : nullptr);
+        StaticDrawList().SetSize(0, -1, 0);
+        StaticDrawList().Add(&o);
+        GraphDrawStatics();
+        ASSERT_EQ(g_draws.size(), 1u) << c.dx;
+        EXPECT_EQ(g_draws[0].mesh, c.mesh) << c.dx;
+        EXPECT_EQ(g_draws[0].detail, c.detail) << c.dx;
+        EXPECT_EQ(g_draws[0].flags, 2u);
+        EXPECT_EQ(o.updates, 1);
+    }
+    Object none;
+    none.At(32, 32);
+    StaticDrawList().SetSize(0, -1, 0);
+    StaticDrawList().Add(&none);
+    g_draws.clear();
+    GraphDrawStatics();
+    EXPECT_TRUE(g_draws.empty()) << "no first mesh: not drawn";
+    StaticDrawList().SetSize(0, -1, 0);
+}
+
+TEST_F(ObjectPasses, DamageLevelsAndGhostDimmingShapeTheLook)
+{
+    struct Case
+    {
+        uint16_t hits;
+        uint16_t maxHits;
+        uint32_t level;
+    };
+    const Case cases[] = {{50, 100, 7}, {100, 100, 0}, {0, 0, 0}, {0, 100, 15}};
+    for (const Case& c : cases)
+    {
+        g_draws.clear();
+        Object o;
+        o.Meshes(&m_mesh);
+        o.hits = c.hits;
+        o.maxHits = c.maxHits;
+        StaticDrawList().SetSize(0, -1, 0);
+        StaticDrawList().Add(&o);
+        GraphDrawStatics();
+        ASSERT_EQ(g_draws.size(), 1u);
+        EXPECT_EQ(g_draws[0].appearance >> 24, c.level) << c.hits << "/" << c.maxHits;
+    }
+    GraphSetupData().meshAmbient[0] = 0.5f;
+    Probe<CGhostObject> ghost(0x1011);
+    ghost.Meshes(&m_mesh);
+    Probe<CGhostObject> bright(0x1011);
+    bright.Meshes(&m_mesh);
+    bright.SetGhostFlags(CGhostObject::GhostUndimmed);
+    g_draws.clear();
+    StaticDrawList().SetSize(0, -1, 0);
+    StaticDrawList().Add(&ghost);
+    StaticDrawList().Add(&bright);
+    GraphDrawStatics();
+    ASSERT_EQ(g_draws.size(), 2u);
+    EXPECT_FLOAT_EQ(g_draws[0].ambient, 0.25f);
+    EXPECT_FLOAT_EQ(g_draws[1].ambient, 0.5f);
+    EXPECT_FLOAT_EQ(GraphSetupData().meshAmbient[0], 0.5f) << "restored after the ghost";
+    StaticDrawList().SetSize(0, -1, 0);
+    GraphSetupData().meshAmbient[0] = 0.0f;
+}
+
+TEST_F(ObjectPasses, TheStaticPassPicksTheNearestRecordAndTheTopMostOwner)
+{
+    RecordingMesh nearMesh;
+    nearMesh.selectDepth = 0.3f;
+    RecordingMesh farMesh;
+    farMesh.selectDepth = 0.6f;
+    Object farUnit;
+    farUnit.Meshes(&farMesh);
+    Object carrier;
+    Object part;
+    part.Meshes(&nearMesh);
+    part.SetHolder(&carrier);
+    StaticDrawList().Add(&farUnit);
+    StaticDrawList().Add(&part);
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, &carrier);
+    EXPECT_FLOAT_EQ(Frame().pickDepth, 0.3f);
+    EXPECT_TRUE(SelectionList().IsEmpty());
+
+    // Nothing under the mouse: the holder keeps what it has; records that lead nowhere clear it.
+    StaticDrawList().SetSize(0, -1, 0);
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, &carrier);
+    ResetFrameState();
+    part.SetHolder(nullptr);
+}
+
+TEST_F(ObjectPasses, TheDynamicPassDrawsFarToNearShakesAndPicksOnlyFromTheLastCall)
+{
+    CCamera& camera = CProjection::GetCurrentCamera();
+    camera = CCamera();
+    camera.x = 10.0f;
+    camera.y = 10.0f;
+    RecordingMesh effect(CMesh::KindEffect);
+    Object nearer(0x411);
+    nearer.At(11, 10);
+    nearer.Meshes(&effect);
+    nearer.shake = 3;
+    Object farther(0x411);
+    farther.At(20, 10);
+    farther.Meshes(&effect);
+    farther.shake = 5;
+    LayerDrawList(2).Add(&nearer);
+    LayerDrawList(2).Add(&farther);
+    GraphDrawDynamics(0, 4);
+    ASSERT_EQ(g_draws.size(), 2u);
+    EXPECT_EQ(g_draws[0].object, &farther);
+    EXPECT_EQ(g_draws[1].object, &nearer);
+    EXPECT_EQ(Frame().shakeRequest, 5);
+
+    // A smoke in state 3 draws only its puffs.
+    Probe<CSmoke> smoke(0x80411);
+    smoke.Meshes(&effect);
+    smoke.SetSmokeState(3);
+    ClearDrawLists();
+    g_draws.clear();
+    LayerDrawList(5).Add(&smoke);
+    GraphDrawDynamics(4, 8);
+    EXPECT_TRUE(g_draws.empty());
+    smoke.SetSmokeState(0);
+    GraphDrawDynamics(4, 8);
+    EXPECT_EQ(g_draws.size(), 1u);
+    ClearDrawLists();
+}
+
+TEST_F(ObjectPasses, PlacementTurnsAndMovesTheModelAndClampsTheFrames)
+{
+    Object o;
+    o.At(3, 4, 0, 512);
+    o.Face(64);
+    PlaceObject(&o);
+    const Mat4& m = WorldTransform.GetWorld();
+    EXPECT_FLOAT_EQ(m.m[3][0], 3.5f);
+    EXPECT_FLOAT_EQ(m.m[3][1], 4.5f);
+    EXPECT_FLOAT_EQ(m.m[3][2], 2.0f);
+    EXPECT_NEAR(m.m[0][0], 1.0f, 1e-6f);
+    EXPECT_EQ(MeshModel().direction, 64);
+    PlaceObject(&o, 0);
+    EXPECT_NEAR(m.m[0][1], -1.0f, 1e-6f);
+
+    RecordingMesh mesh;
+    mesh.m_awFrameCounts[0] = 4;
+    mesh.m_awFrameCounts[1] = 0;
+    o.SetAnimFrame(0, 9);
+    o.SetAnimFrame(1, 3);
+    HandFramesOver(&o, &mesh);
+    EXPECT_EQ(mesh.m_awCurrentFrames[0], 3);
+    EXPECT_EQ(mesh.m_awCurrentFrames[1], 0);
+}
+
+TEST_F(ObjectPasses, OnlyPickableItemsDrawnWithTheEmittersArePickedByTheirTopMostOwner)
+{
+    // A local controller: items are picked only for a human at the machine.
+    auto* player = new CGamePlayer();
+    ASSERT_EQ(player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr), 1);
+    AddGamePlayer(player);
+    CreateLocalController(player, 0);
+    RecordingMesh emitter(CMesh::KindEmitter);
+    emitter.selectDepth = 0.4f;
+    Object item(0x34040211);
+    item.Meshes(&emitter);
+    Object part(0x11);
+    part.Meshes(&emitter);
+    part.SetHolder(&item);
+    Object stone(0x11);
+    stone.Meshes(&emitter);
+
+    // In list 4 the records are emptied before the last call.
+    LayerDrawList(4).Add(&item);
+    GraphDrawDynamics(4, 8);
+    EXPECT_EQ(GetPickedDynamicObject(), nullptr);
+    EXPECT_TRUE(SelectionList().IsEmpty());
+    GraphDrawDynamics(8, 12);
+    EXPECT_EQ(GetPickedDynamicObject(), nullptr);
+
+    // In list 11: drawn with the placement kept, and a part picks the item that carries it; what is no item is
+    // passed over.
+    ClearDrawLists();
+    g_draws.clear();
+    LayerDrawList(11).Add(&stone);
+    LayerDrawList(11).Add(&part);
+    GraphDrawDynamics(8, 12);
+    EXPECT_EQ(GetPickedDynamicObject(), &item);
+    ASSERT_EQ(g_draws.size(), 2u);
+    part.SetHolder(nullptr);
+    ClearDrawLists();
+    ReleasePickedDynamicObject();
+    CGame::CloseGame();
+}
+
+TEST_F(ObjectPasses, APickedWallPieceOnOneCellBecomesTheCellUnderTheMouse)
+{
+    RecordingMesh mesh;
+    mesh.selectDepth = 0.5f;
+    CParRecord wall;
+    wall.SetFieldCount(CGeneric::FieldTypeWord + 1);
+    wall.SetInt(CGeneric::FieldTypeWord, 2);
+    Object piece(0x211);
+    piece.Meshes(&mesh);
+    piece.Type(&wall);
+    piece.SetSingleCell(1);
+    piece.At(12, 9);
+    TerrainPick() = TerrainPickState();
+    StaticDrawList().Add(&piece);
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, &piece);
+    EXPECT_EQ(TerrainPick().x, 12);
+    EXPECT_EQ(TerrainPick().y, 9);
+    EXPECT_EQ(TerrainPick().level, 0);
+
+    // Another passive kind leaves the terrain's cell alone.
+    wall.SetInt(CGeneric::FieldTypeWord, 5);
+    TerrainPick() = TerrainPickState();
+    GraphDrawStatics();
+    EXPECT_EQ(TerrainPick().x, -1);
+    StaticDrawList().SetSize(0, -1, 0);
+    ResetFrameState();
+    TerrainPick() = TerrainPickState();
+    piece.Type(nullptr);
+}
+
+} // namespace
