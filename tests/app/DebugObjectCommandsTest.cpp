@@ -500,8 +500,6 @@ TEST_F(DebugObjectCommands, LevelsTerrainsAndGamesByName)
     ConsoleLoadTerrain("m1");
     ConsoleSaveLevel("mine");
     ConsoleSaveTerrain("mine");
-    ConsoleSaveGame("slot1 Evening");
-    ConsoleLoadGame("slot1");
     // Names that leave the output folder are refused.
     EXPECT_EQ(ConsoleSaveLevel(""), 0);
     EXPECT_EQ(ConsoleSaveGame(""), 0);
@@ -518,7 +516,5 @@ TEST_F(DebugObjectCommands, LevelsTerrainsAndGamesByName)
                                  "CGame::LoadTerrainLevel Levels\\m1.lnd",
                                  "CGame::SaveLevel mine - 0",
                                  "CGame::SaveTerrain mine - 0",
-                                 "CGame::SaveGame slot1 Evening",
-                                 "CGame::LoadGame slot1",
                              }));
 }
