@@ -180,48 +180,29 @@ void WriteSaveHeader(CStream& stream, const CWStr& description)
     }
 }
 
-int32_t ReadSaveHeader(CStream& stream, CSaveHeaderInfo& info)
+int32_t ReadSaveHeaderFields(CStream& stream, CSaveHeaderInfo& info)
 {
     info = CSaveHeaderInfo();
-    uint32_t version = 0;
-    stream.ReadUInt(version);
+    stream.ReadUInt(info.version);
     ReadWStr(stream, info.description);
     ReadTime(stream, info.time);
-    if (((version >> 16) & 0xFF) != 60 || (version >> 24) != 0)
-        return SaveHeaderBadVersion;
+    if (((info.version >> 16) & 0xFF) != 60 || (info.version >> 24) != 0)
+        return 0;
     ReadWStr(stream, info.missionTitle);
     stream.ReadUInt(info.playedTicks);
     int32_t databases = 0;
     stream.ReadInt(databases);
     // Each entry holds at least its GUID, two counts and its type word.
     if (!stream.IsGood() || !stream.CheckCount(databases, 28))
-        return SaveHeaderBadVersion;
-    for (int32_t i = 0; i < databases; ++i)
+        return 0;
+    for (int32_t i = 0; i < databases && stream.IsGood(); ++i)
     {
-        CGuid guid;
-        CStr name;
-        CWStr display;
-        uint32_t typeWord = 0;
-        guid.Load(stream);
-        ReadStr(stream, name);
-        ReadWStr(stream, display);
-        stream.ReadUInt(typeWord);
-        if (!stream.IsGood())
-            return SaveHeaderBadVersion;
-        if ((typeWord & ParSupplementaryBit) == 0)
-            CurrentFileIdentity(name, guid, typeWord);
-        if ((typeWord & 0xFFFF) != ParFileTypeWord)
-        {
-            info.databases.SetSize(0, -1, 1);
-            return SaveHeaderBadVersion;
-        }
-        if (!GuidExists(guid))
-        {
-            info.missingName = ToNarrow(display);
-            info.databases.SetSize(0, -1, 1);
-            return SaveHeaderDatabaseMissing;
-        }
-        info.databases.Add(guid);
+        CSaveDatabaseEntry entry;
+        entry.guid.Load(stream);
+        ReadStr(stream, entry.name);
+        ReadWStr(stream, entry.displayName);
+        stream.ReadUInt(entry.typeWord);
+        info.storedDatabases.push_back(entry);
     }
     info.terrainSet.Load(stream);
     stream.ReadInt(info.playerCount).ReadInt(info.worldCount);
@@ -229,7 +210,7 @@ int32_t ReadSaveHeader(CStream& stream, CSaveHeaderInfo& info)
     if (!stream.IsGood() || info.worldCount > CGame::MaxWorlds || !stream.CheckCount(info.worldCount, 36))
     {
         stream.SetState(CStream::StateNotAllowed);
-        return SaveHeaderBadVersion;
+        return 0;
     }
     for (int32_t i = 0; i < info.worldCount; ++i)
     {
@@ -244,8 +225,32 @@ int32_t ReadSaveHeader(CStream& stream, CSaveHeaderInfo& info)
         info.landGuids.push_back(guid);
         info.worldRects.push_back(rect);
     }
-    if (!stream.IsGood())
+    return stream.IsGood() ? 1 : 0;
+}
+
+int32_t ReadSaveHeader(CStream& stream, CSaveHeaderInfo& info)
+{
+    if (ReadSaveHeaderFields(stream, info) == 0)
         return SaveHeaderBadVersion;
+    for (const CSaveDatabaseEntry& entry : info.storedDatabases)
+    {
+        CGuid guid = entry.guid;
+        uint32_t typeWord = entry.typeWord;
+        if ((typeWord & ParSupplementaryBit) == 0)
+            CurrentFileIdentity(entry.name, guid, typeWord);
+        if ((typeWord & 0xFFFF) != ParFileTypeWord)
+        {
+            info.databases.SetSize(0, -1, 1);
+            return SaveHeaderBadVersion;
+        }
+        if (!GuidExists(guid))
+        {
+            info.missingName = ToNarrow(entry.displayName);
+            info.databases.SetSize(0, -1, 1);
+            return SaveHeaderDatabaseMissing;
+        }
+        info.databases.Add(guid);
+    }
     for (int32_t i = 0; i < info.worldCount; ++i)
     {
         if (!NameExists(info.landNames[i]) && !GuidExists(info.landGuids[i]))

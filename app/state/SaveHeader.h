@@ -25,14 +25,25 @@ enum : int32_t
     SaveHeaderDatabaseMissing = 4,
 };
 
+// A parameter database as a save lists it.
+struct CSaveDatabaseEntry
+{
+    CGuid guid;
+    CStr name;
+    CWStr displayName;
+    uint32_t typeWord = 0;
+};
+
 // What the load and save dialogs show of a save, read from its first row.
 struct CSaveHeaderInfo
 {
+    uint32_t version = 0;
     CWStr description;
     CSystemTime time;
     CWStr missionTitle;
     uint32_t playedTicks = 0;
-    // The databases to load, in order (present ones only).
+    // The databases as stored, and those to load (after the checks) in order.
+    std::vector<CSaveDatabaseEntry> storedDatabases;
     CRecord16Array databases;
     CGuid terrainSet;
     int32_t playerCount = 0;
@@ -83,6 +94,8 @@ CSystemTime GetSaveClockTime();
 // Row 1: writes the header of the running game; reads one back and checks what it lists against the file system.
 void WriteSaveHeader(CStream& stream, const CWStr& description);
 int32_t ReadSaveHeader(CStream& stream, CSaveHeaderInfo& info);
+// Only the fields, unchecked against the file system (a tool's view): 0 for another version or a damaged header.
+int32_t ReadSaveHeaderFields(CStream& stream, CSaveHeaderInfo& info);
 // Row 2: the record of the running game (network flag from the game state), written; a record written and read.
 void WriteGamePlayersRecord(CStream& stream, const CWStr& description, const CGuid* guid);
 void WriteSavePlayersRecord(CStream& stream, const CSavePlayersRecord& record);
