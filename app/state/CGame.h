@@ -120,12 +120,6 @@ public:
 
     // The campaign start that a benchmark run asks for; the campaigns come later.
     static int32_t StartCampaign(const char* name, const char* difficulty, int32_t flags);
-    // Levels and terrains by name (the loaders take a virtual path). Least forms until the console's level commands
-    // are built: they record the request and answer 0.
-    static int32_t LoadLevel(const char* path);
-    static int32_t SaveLevel(const char* name, const char* id, int32_t flags);
-    static int32_t LoadTerrainLevel(const char* path);
-    static int32_t SaveTerrain(const char* name, const char* id, int32_t flags);
 };
 
 // What the game tick reads of the current player profile (until profiles apply their own values).
