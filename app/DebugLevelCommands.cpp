@@ -85,12 +85,12 @@ int32_t ConsoleSaveGame(const char* text)
     CWStr description;
     for (const char c : words[1])
         description += AnsiToWideChar(static_cast<uint8_t>(c));
-    return CGame::SaveGame(words[0].c_str(), description);
+    return CGame::SaveGame(words[0].c_str(), description, 1, 1, nullptr, 0);
 }
 
 int32_t ConsoleLoadGame(const char* name)
 {
-    return WritableName(name) ? CGame::LoadGame(name) : 0;
+    return WritableName(name) ? CGame::LoadGame(name, 1, 0, 0) : 0;
 }
 
 void RegisterDebugLevelCommands()

@@ -53,10 +53,14 @@ int CObjectArchive::Attach(CStream* inner)
 int CObjectArchive::Close()
 {
     const bool wasOpen = IsOpen();
+    const bool writing = wasOpen && (GetFlags() & ModeWrite) != 0;
     // Answers 0 when pending bytes could not be written, so a failed save is not taken for a good one.
     int result = CStream::Close() || !wasOpen ? 1 : 0;
     if (m_inner)
     {
+        // A write that failed on the way fails its file too, which then never replaces the one of its name.
+        if (writing && result == 0)
+            m_inner->SetState(StateFailure);
         // The inner stream's compressor was never used; it must not try to finish one of its own.
         (m_inner->*&InnerAccess::m_flags) &= ~CStream::ModeLevelMask;
         if (!m_inner->Close() && wasOpen)

@@ -58,7 +58,10 @@ int CSWDFile::open(const char* name, uint32_t flags)
         m_name = name;
         m_writing = true;
         m_physical = platform::MapPath(std::string(fileSystem.GetOutputFolder().c_str()) + name);
-        return CFileStream::Open(m_physical.c_str(), flags, 0, -1);
+        // A new file is written beside the old one and replaces it only when it is complete, so a failed write
+        // never costs the file it was to replace. A kept file is written in place.
+        m_temporary = (flags & ModeKeep) != 0 ? std::string() : m_physical + ".part";
+        return CFileStream::Open(m_temporary.empty() ? m_physical.c_str() : m_temporary.c_str(), flags, 0, -1);
     }
     m_writing = false;
     m_name = CStr();
@@ -106,14 +109,18 @@ int CSWDFile::Close()
     m_writing = false;
     if (!IsOpen())
         return 0;
+    const std::string& written = m_temporary.empty() ? m_physical : m_temporary;
     if (GetState() != StateOk)
     {
         CFileStream::Close();
-        return 0; // the partial file stays, outside the file system
+        // A partial new file goes; one written in place stays, outside the file system.
+        if (!m_temporary.empty())
+            platform::DeleteFile(m_temporary);
+        return 0;
     }
-    if (CFileStream::Close() == 0)
+    if (CFileStream::Close() == 0 || (!m_temporary.empty() && !platform::RenameFile(m_temporary, m_physical)))
     {
-        platform::DeleteFile(m_physical);
+        platform::DeleteFile(written);
         return 0;
     }
     CSWDFileSystem& fileSystem = CSWDFileSystem::Instance();

@@ -21,8 +21,8 @@ public:
 
     // 1 when the file was opened, else 0. Names written must stay inside the output folder.
     int open(const char* name, uint32_t flags);
-    // 1 when the file closed without error; a written file is then registered, and deleted when the final
-    // write fails.
+    // 1 when the file closed without error; a written file then replaces the file of its name and is registered.
+    // A written file that fails leaves the file it was to replace as it was.
     int Close() override;
 
     template <class... Args>
@@ -39,7 +39,8 @@ public:
 private:
     CStr m_name;
     CStr m_traceName;       // the name given to open, for trace lines
-    std::string m_physical; // the file being written
+    std::string m_physical;  // the file being written
+    std::string m_temporary; // where it is written until it closes (empty: in place)
     int32_t m_length = 0;
     int32_t m_encoding = -1; // set for files whose region the base stream does not see as text
     bool m_writing = false;

@@ -146,6 +146,8 @@ inline constexpr char GameNetworkSaving[] = "Game.NetworkSaving";
 inline constexpr char GameEditorReducedStep[] = "Game.EditorReducedStep";
 inline constexpr char GameAutosaveFixedInterval[] = "Game.AutosaveFixedInterval";
 inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";
+inline constexpr char GameAutosaveNumbering[] = "Game.AutosaveNumbering";
+inline constexpr char GameSaveLimit[] = "Game.SaveLimit";
 
 // The limits of the terrain rules (not for scripts).
 inline constexpr char TerrainSpanLimit[] = "Terrain.SpanLimit";

@@ -25,6 +25,9 @@ public:
     static constexpr int32_t MaxSelections = 4;
 
     uint32_t GetClassId() const override;
+    // The saved-game record (object archives only): the game player, the world slot and the view's values.
+    int Save(CStream& stream) override;
+    int Load(CStream& stream) override;
 
     // Attaches the controller to the game player's player in world slot worldIndex.
     void SetPlayer(CGamePlayer* gamePlayer, int32_t worldIndex);

@@ -1,6 +1,8 @@
 #include "world/MiniMap.h"
 
 #include "app/state/StubCalls.h"
+#include "core/CObjectArchive.h"
+#include "players/CGamePlayer.h"
 #include "world/CW.h"
 
 namespace
@@ -112,4 +114,36 @@ uint32_t MiniMapWaterColor()
 {
     // A deep blue until the minimap reads its legend.
     return 0x00204070;
+}
+
+void MiniMapSave(CStream& stream)
+{
+    auto& archive = static_cast<CObjectArchive&>(stream);
+    MiniMapGetRect().Save(stream);
+    // The shown part of the map: the whole map until the minimap scrolls.
+    MiniMapGetRect().Save(stream);
+    stream.WriteUShort(s_viewerMask).WriteUShort(s_shownMask);
+    archive.WriteObjectRef(s_player);
+    archive.WriteObjectRef(s_world);
+}
+
+void MiniMapLoad(CStream& stream)
+{
+    auto& archive = static_cast<CObjectArchive&>(stream);
+    CInt4 rect;
+    rect.Load(stream);
+    rect.Load(stream);
+    uint16_t viewer = 0;
+    uint16_t shown = 0;
+    stream.ReadUShort(viewer).ReadUShort(shown);
+    CGamePlayer* player = nullptr;
+    CW* world = nullptr;
+    archive.ReadTypedObjectRef(player);
+    archive.ReadTypedObjectRef(world);
+    if (!stream.IsGood())
+        return;
+    s_viewerMask = viewer;
+    s_shownMask = shown;
+    s_player = player;
+    s_world = world;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CGamePlayer;
+class CStream;
 class CW;
 
 // The minimap as the game flow drives it. Least form: it keeps the player and the world it follows; its drawing
@@ -18,6 +19,10 @@ void MiniMapForgetWorld(CW* world);
 CW* MiniMapGetWorld();
 // Frees the images; the minimap follows nothing afterwards.
 void MiniMapRelease();
+// The minimap's part of a saved game (object archives only): its map rectangle and shown part, the viewer's and the
+// shown players' masks, its player and its world.
+void MiniMapSave(CStream& stream);
+void MiniMapLoad(CStream& stream);
 void MiniMapLoadTextures(int32_t legendString, int32_t sideColoursString);
 // The incremental refresh.
 void MiniMapStep(int32_t flags);

@@ -200,6 +200,9 @@ void RegisterGameConsoleEntries()
          "Autosave every 600 ticks (1200 with the long interval) instead of the profile's interval."},
         {ConsoleNames::GameAutosaveLongInterval, &switches.autosaveLongInterval, 0,
          "The fixed autosave interval is 1200 ticks."},
+        {ConsoleNames::GameAutosaveNumbering, &switches.autosaveNumbering, 0,
+         "Autosaves take ever new numbers from 090000 instead of their ring of four."},
+        {ConsoleNames::GameSaveLimit, &switches.saveLimit, 1, "A new save beyond 50 deletes the oldest one."},
     };
     for (const auto& entry : entries)
     {
@@ -433,15 +436,14 @@ int32_t CGame::StartCampaign(const char*, const char*, int32_t)
     return 0;
 }
 
+bool IsBenchmarkCampaignNamed()
+{
+    return !Module().benchmarkCampaign.IsEmpty();
+}
+
 void ResetSettings()
 {
     ShellHooks().ResetSettings();
-}
-
-int32_t CGame::AutoSave(int32_t kind, const char16_t*, const char*)
-{
-    RecordStubCall("CGame::AutoSave %d", kind);
-    return 0;
 }
 
 int32_t CGame::StartAreaScene(CW* world, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -524,6 +526,7 @@ void SetGameState(int32_t newState)
     if (previous == CGame::StateStartUp && ShellHooks().TakeBenchmarkCampaign(campaign))
     {
         InterfaceService().OnBenchmarkStart();
+        Module().benchmarkCampaign = campaign;
         ResetSettings();
         CGame::StartCampaign(campaign, nullptr, 0);
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CGamePlayer;
+class CStr;
 class CLocalPlayer;
 class CW;
 struct CGameSetupInfo;
@@ -57,8 +58,25 @@ public:
     static int32_t SaveLevel(const char* name, const CGuid& guid, uint32_t flags);
     static int32_t LoadTerrainLevel(const CGuid& land, uint32_t requiredVersion);
     static int32_t SaveTerrain(const char* name, const CGuid& guid, uint32_t flags);
-    // The save that restarting a mission returns to (saved games come later: 0).
+    // Saved games. SaveGame writes the running game into a file of the output folder: 1 written, 0 refused (menu
+    // scene, area scene, benchmark campaign, no name or description) or not written (the file it was to replace
+    // then stays). LoadGame replaces the running game by a saved one: 1 running; 0 refused with the running game
+    // untouched, or failed on the way with the game closed in the front end.
+    static int32_t SaveGame(const char* name, const char16_t* description, int32_t keepRestartCopy,
+                            int32_t thumbnail, const CGuid* guid, int32_t dynamicSave);
+    static int32_t LoadGame(const char* name, int32_t restoreRestartCopy, int32_t expectNetwork, int32_t joinLoad);
+    // The numbered saves in the profile's save folder: the next regular save, the quick-save and autosave rings, the
+    // restart save of the mission start, the end-of-mission save of a campaign, and loading the restart save.
+    static int32_t SaveGameNew(const char16_t* description, const CGuid* guid);
+    static int32_t QuickSave(const char16_t* description, const CGuid* guid);
+    static int32_t AutoSave(int32_t showMessage, const char16_t* description, const CGuid* guid);
     static int32_t SaveRestart(const char16_t* description);
+    static int32_t SaveEndMission(int32_t mission, const char16_t* description);
+    static int32_t RestartMission();
+    // Deletes a save with its restart copy and thumbnail; 1 when the save was known.
+    static int32_t DeleteSaveGame(const char* name);
+    // The header code of a save (3 with the file name as missing name when it cannot be opened).
+    static int32_t CheckSaveGame(const char* name, CStr& missingName);
     // One game tick (game thread only, under the frame gate); 0.
     static int32_t Step(uint32_t worldStepFlags);
     // The tick while an area scene runs; 0.
@@ -102,11 +120,6 @@ public:
 
     // The campaign start that a benchmark run asks for; the campaigns come later.
     static int32_t StartCampaign(const char* name, const char* difficulty, int32_t flags);
-    // Saves the game as an autosave; saved games come later.
-    static int32_t AutoSave(int32_t kind, const char16_t* description, const char* id);
-    // Saved games by name. Least forms until saved games are built: they record the request and answer 0.
-    static int32_t SaveGame(const char* name, const CWStr& description);
-    static int32_t LoadGame(const char* name);
 };
 
 // What the game tick reads of the current player profile (until profiles apply their own values).
@@ -125,12 +138,16 @@ struct CGameSwitches
     int32_t editorReducedStep = 1;     // the level editor's tick runs the world's reduced step
     int32_t autosaveFixedInterval = 1; // autosave every 600 ticks (1,200 with the long interval)
     int32_t autosaveLongInterval = 0;
+    int32_t autosaveNumbering = 0; // autosaves take ever new numbers from 090000 instead of the ring
+    int32_t saveLimit = 1;         // a new regular save beyond 50 deletes the oldest
 };
 CGameSwitches& GameSwitches();
 void RegisterGameConsoleEntries();
 
-// The played time of a save's description (saved games come later).
-CWStr FormatSaveTime(uint32_t ticks);
+// A campaign named with "-benchmark" runs: nothing is saved.
+bool IsBenchmarkCampaignNamed();
+// Back to the front-end state without reopening the menus (the running game closed).
+void LeaveRunningGame();
 // Moves on to the next level of a level series when one is due (level series come later).
 void CheckNextLevel();
 // The player settings back to their defaults and applied (through the shell, which owns them).

@@ -1,4 +1,5 @@
 #include "app/state/CGame.h"
+#include "app/state/SaveHeader.h"
 #include "app/state/GameModule.h"
 #include "app/state/ShellHooks.h"
 #include "core/CWStr.h"
@@ -101,7 +102,7 @@ void Autosave(const GameModule& module)
         for (const char* c = world->m_levelName.c_str(); *c != '\0'; ++c)
             description += static_cast<char16_t>(static_cast<unsigned char>(*c));
     }
-    description += FormatSaveTime(g_nGameTick);
+    description += FormatPlayedTime(g_nGameTick);
     controller->SendSaveCommand(description, AutosaveKind);
 }
 
@@ -165,11 +166,6 @@ int32_t EditorStep(GameModule& module, uint32_t flags)
 }
 
 } // namespace
-
-CWStr FormatSaveTime(uint32_t)
-{
-    return CWStr();
-}
 
 
 int32_t CGame::Step(uint32_t worldStepFlags)

@@ -41,6 +41,8 @@ struct GameModule
     int32_t areaScene = 0;
     int32_t areaSceneEndRequest = 0;
     CW* sceneSource = nullptr;
+    // The campaign that "-benchmark" named (empty when none): nothing is saved while it is named.
+    CStr benchmarkCampaign;
     // Loads under way (a saved game counts its worlds); the level load runs.
     int32_t loadCount = 1;
     int32_t levelLoading = 0;

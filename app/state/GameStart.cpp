@@ -40,25 +40,6 @@ constexpr int32_t ArtefactDivisor = 4;
 constexpr int32_t LoadFlagCommand8 = 0x10;
 constexpr int32_t LoadFlagCommand9 = 0x20;
 
-// Back to the front-end state without reopening the menus, before a new game is built.
-void LeaveRunningGame()
-{
-    CGame::CloseGame();
-    MeshService().ReleasePreloaded();
-    SoundService().WavePacksRelease();
-    RenderHooks().TerrainReleaseTextures();
-    RenderHooks().ReleaseCachedTextures();
-    g_nGameTick = 0;
-    Module().stepCounter = 0;
-    g_nDayLengthPercent = DefaultDayLengthPercent;
-    g_nDayPhase = GameDayPhase;
-    InterfaceService().ResetInterface(CGame::StateFrontEnd, 0, 1);
-    RenderHooks().SetGameState(CGame::StateFrontEnd);
-    InterfaceService().ClearDialogState();
-    ShellHooks().RunGameThread(0);
-    ShellHooks().SetCatchUpDivisor(5);
-    CGame::WriteState(CGame::StateFrontEnd);
-}
 
 void ClearRPGLists(GameModule& module)
 {
@@ -206,6 +187,25 @@ int32_t ControlOf(uint32_t slot)
 
 } // namespace
 
+void LeaveRunningGame()
+{
+    CGame::CloseGame();
+    MeshService().ReleasePreloaded();
+    SoundService().WavePacksRelease();
+    RenderHooks().TerrainReleaseTextures();
+    RenderHooks().ReleaseCachedTextures();
+    g_nGameTick = 0;
+    Module().stepCounter = 0;
+    g_nDayLengthPercent = DefaultDayLengthPercent;
+    g_nDayPhase = GameDayPhase;
+    InterfaceService().ResetInterface(CGame::StateFrontEnd, 0, 1);
+    RenderHooks().SetGameState(CGame::StateFrontEnd);
+    InterfaceService().ClearDialogState();
+    ShellHooks().RunGameThread(0);
+    ShellHooks().SetCatchUpDivisor(5);
+    CGame::WriteState(CGame::StateFrontEnd);
+}
+
 void DrawStartPositions(const CGameSetupInfo& setup, int32_t positions[16])
 {
     for (int32_t slot = 0; slot < CGameSetupInfo::Slots; ++slot)
@@ -285,11 +285,6 @@ void PreloadCharacterMeshes()
 void UpdateColoursInUseForPlayer(CGamePlayer*)
 {
     UpdateColoursInUse(0);
-}
-
-int32_t CGame::SaveRestart(const char16_t*)
-{
-    return 0;
 }
 
 int32_t CGame::StartGame(const CGameSetupInfo& setup)

@@ -68,6 +68,13 @@ public:
     virtual bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels);
     // Places a view's camera (view -1: the current one); with force even while it follows something.
     virtual void SetCameraView(int32_t view, const CCameraView& camera, int32_t force);
+    // Writes a region of the screen (in percent of its width and height) as a JPEG file of the output folder; 0
+    // without the JPEG library, without a screen or with a region outside 0-100.
+    virtual int32_t WriteScreenshotJpeg(const char* name, int32_t left, int32_t top, int32_t right, int32_t bottom)
+    {
+        (void)name, (void)left, (void)top, (void)right, (void)bottom;
+        return 0;
+    }
 
     // The game flow's notifications: a game-state change for the cameras, the renderer's defaults, the caches the
     // front end empties, worlds and players entering and leaving, the frame renderer's effect lists.

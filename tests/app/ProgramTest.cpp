@@ -156,6 +156,31 @@ TEST_F(Program, HeadlessMissionTracesTheChecksumPairThatTheLevelToolGives)
     EXPECT_NE(net.find(pair + " tick="), std::string::npos) << net << described;
 }
 
+TEST_F(Program, TheRestartSaveOfAMissionStartShowsInTheSaveTool)
+{
+    MakeData();
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.StartMission Demo\n+60:Game.Quit\n";
+    const fs::path output = folder.Path() / "output";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
+    const fs::path save = output / "Players" / "Default" / "Skirmish" / "999999.sav";
+    ASSERT_TRUE(fs::exists(save)) << ReadText(TracePath());
+
+    const std::string info = folder / "info.txt";
+    ASSERT_EQ(std::system(("'" + BinaryFolder() + "/savinfo' '" + save.string() + "' '" + (folder / "data/WDFiles") +
+                           "' > '" + info + "'")
+                              .c_str()),
+              0);
+    const std::string described = ReadText(info);
+    for (const char* line : {"version: 60.0\n", "worlds: 1\n", "  Levels\\Demo.lnd ",
+                             "players record: network 0, rpg 0, local player 0", "header code: 0\n"})
+        EXPECT_NE(described.find(line), std::string::npos) << line << "\n" << described;
+    // Without the data the fields show alone; a file that is no save is refused.
+    EXPECT_EQ(std::system(("'" + BinaryFolder() + "/savinfo' '" + save.string() + "' > /dev/null").c_str()), 0);
+    EXPECT_NE(std::system(("'" + BinaryFolder() + "/savinfo' '" + info + "' > /dev/null 2>&1").c_str()), 0);
+}
+
 TEST_F(Program, TheNamesTestFindsATranslationForEveryDemoName)
 {
     MakeData();

@@ -131,16 +131,31 @@ TEST_F(FileSystemFixture, CopiesAndTextEntries)
     EXPECT_EQ(m_fs.GetFileTime("Copies\\packed.txt"), 0u);
 }
 
-TEST_F(FileSystemFixture, FailedFinalWriteDeletesTheFile)
+TEST_F(FileSystemFixture, FailedWriteKeepsTheFileItWasToReplace)
 {
-    // A file whose last flush fails (the disk is full) does not stay behind half written.
     std::filesystem::create_directories(m_dir.Path() / "output" / "Saves");
-    const auto full = m_dir.Path() / "output" / "Saves" / "full.sav";
-    std::filesystem::create_symlink("/dev/full", full);
+    {
+        CSWDFile old("Saves\\full.sav", CStream::ModeWrite);
+        old.write("old save", 8);
+        ASSERT_EQ(old.Close(), 1);
+    }
+    const auto part = m_dir.Path() / "output" / "Saves" / "full.sav.part";
+    // The last flush fails (the disk is full), or a writer fails the stream on its own.
+    std::filesystem::create_symlink("/dev/full", part);
+    for (bool fullDisk : {true, false})
+    {
+        CSWDFile file("Saves\\full.sav", CStream::ModeWrite);
+        ASSERT_TRUE(file.IsOpen());
+        file.write("data", 4);
+        if (!fullDisk)
+            file.SetState(CStream::StateFailure);
+        EXPECT_EQ(file.Close(), 0);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part)));
+        EXPECT_EQ(ReadVirtual("Saves\\full.sav", CStream::ModeRead), "old save") << fullDisk;
+    }
+    // A good write replaces it.
     CSWDFile file("Saves\\full.sav", CStream::ModeWrite);
-    ASSERT_TRUE(file.IsOpen());
-    file.write("data", 4);
-    EXPECT_EQ(file.Close(), 0);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(full)));
-    EXPECT_EQ(m_fs.GetFileTime("Saves\\full.sav"), 0u);
+    file.write("new save", 8);
+    EXPECT_EQ(file.Close(), 1);
+    EXPECT_EQ(ReadVirtual("Saves\\full.sav", CStream::ModeRead), "new save");
 }

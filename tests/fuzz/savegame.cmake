@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_savegame SaveGameFuzz.cpp LINK tarnhelve_logic)
