@@ -41,7 +41,7 @@ constexpr int32_t MapSize = 256;
 constexpr const char* SaveName = "bench.sav";
 
 constexpr const char* kTypes = R"(
-category stone 5
+category type 5
 record "BenchStone" size 36 @0 0x1 @1 "Dev\Unit" @2 "Dev\Stone" @3 "Dev\Tree"
 )";
 
