@@ -53,6 +53,10 @@ public:
     virtual void AddWorld(CW* world);
     virtual void ForgetWorld(CW* world);
     virtual void SetController(CLocalPlayer* controller);
+    // The human player's controller: the text of an interface button of the bar (button 0 is the money field), the
+    // in-game popup menu made from a menu resource (0: none), a notification of its player for the screen.
+    virtual void SetInterfaceButtonText(int32_t button, const CWStr& text) { (void)button, (void)text; }
+    virtual void SetGameMenu(int32_t resource) { (void)resource; }
     // Switches the current interface view to a world; false when there is no current view.
     virtual bool SwitchToWorld(CW* world, int32_t force);
     // The map position under the mouse cursor in the game view, in cells; false without a game view.
