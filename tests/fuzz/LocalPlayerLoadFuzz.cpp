@@ -29,6 +29,9 @@ public:
     {
         const int result = CRefObject::Load(stream);
         stream.ReadUInt(m_word);
+        // The stored count is whatever the bytes say: hold the unit well beyond every reference the bytes can name
+        // (each takes at least four of at most 16 KiB), so that no release frees it before the factory does.
+        m_refCount = 1 << 20;
         return result;
     }
     int Save(CStream& stream) override
@@ -42,8 +45,7 @@ private:
     uint32_t m_word = 0;
 };
 
-// Makes the classes the record refers to and keeps them until it dies: the reference counts are whatever the bytes
-// say, so the objects are held on well beyond them and deleted here, the controllers first.
+// Makes the classes the record refers to and keeps them until it dies; the controllers are deleted first.
 class ControllerFactory : public CClassFactory
 {
 public:
@@ -80,21 +82,6 @@ public:
     }
     void ReleaseObject(CSerializable*) const override {}
 
-    void HoldOn(int32_t references) const
-    {
-        for (auto* list : {&m_players, &m_units})
-        {
-            for (CSerializable* object : *list)
-            {
-                if (auto* counted = dynamic_cast<CRefObject*>(object))
-                {
-                    for (int32_t i = 0; i < references; ++i)
-                        counted->AddRef();
-                }
-            }
-        }
-    }
-
 private:
     mutable std::vector<CSerializable*> m_controllers;
     mutable std::vector<CSerializable*> m_players;
@@ -121,7 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         archive.ReadObjectRef(object);
     }
     delete[] buffer;
-    factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
     auto* controller = dynamic_cast<CLocalPlayer*>(object);
     if (controller == nullptr)
         return 0;
