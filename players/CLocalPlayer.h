@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class CGamePlayer;
@@ -66,6 +68,12 @@ public:
     // Adds to the current world's list (box selections collect into the pending array instead).
     void AddToSelection(CGeneric* object) { AddSelectedQuiet(object, 0); }
     void AddSelectedQuiet(CGeneric* object, int32_t voice);
+    // A click on an object in the units list: add, toggle, or select it alone; another side's object only alone.
+    void SelectFromList(CGeneric* object, int32_t add, int32_t toggle, int32_t enemiesAllowed);
+    // Clears the current selection and adds the object, without ending the mode.
+    void SelectOnly(CGeneric* object, int32_t voice);
+    // Adds the object to the current selection and refreshes.
+    void AddSelected(CGeneric* object);
     // Replaces the current world's selection with the object (null clears it).
     void SelectObject(CGeneric* object);
     // Removes the object (null: every entry) from the current world's list.
@@ -121,6 +129,27 @@ public:
     int32_t GetSlot() const { return m_nSlot; }
     int32_t GetCurrentWorldIndex() const { return m_nWorld; }
 
+    // Notifications of the player, forwarded to the interface screens.
+    void OnObjectAdded(CGeneric* object, int32_t kind, CGeneric* other);
+    void OnObjectRemoved(CGeneric* object);
+    void OnUnitListChanged(CGeneric* object);
+    void OnObjectListChanged(CGeneric* object);
+    void OnResearchChanged(int32_t researchId);
+    void OnPlayerCommandExecuted(const void* data);
+    void OnMoneyChanged();
+    // The mask and the mission's flag word of the player's world (0 without a player).
+    int32_t TestMissionFlags(int32_t mask) const;
+    // Camera jumps: the view switches to the tunnels or the surface as the target needs, unless the mission forbids it.
+    void JumpToCell(int32_t x, int32_t y, int32_t level);
+    void JumpToObject(CGeneric* object, int32_t otherWorldAllowed);
+    void JumpToSelection();
+    int32_t IsCountdownRunning() const { return m_nPauseCountdown >= 0 ? 1 : 0; }
+    uint32_t GetOptions() const { return m_dwOptions; }
+    void SetOptions(uint32_t options) { m_dwOptions = options; }
+    // The popup menu's commands: 8193 load, 8194 save, 8196 restart, 8199 alliances. Always 1.
+    virtual int32_t OnWindowCommand(int32_t id);
+    virtual void Restart() {}
+
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
     virtual void EndMode(int32_t how) { (void)how; }
     virtual void CancelMode(int32_t how) { (void)how; }
@@ -132,9 +161,31 @@ public:
     virtual void HideCursorObjectTooltip() {}
     virtual void RefreshCommandButtons() {}
     virtual void AutoSelectHero() {}
-    virtual void ValidateSelections() {}
-    virtual void ValidateGroups() {}
-    virtual void RecheckSelections() {}
+
+    // Box selections; mode 0 replaces the selection, 1 adds to it, any other value removes. They answer the number
+    // of objects that matched.
+    int32_t SelectInMapRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t mode);
+    int32_t SelectInScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t angle,
+                               int32_t mode);
+    // Own units on screen by a filter: 0 all, 1 not of movement kind 3, 2 of kind 3, 3 with an attached object,
+    // 4 without, 5 of the reference's type, 6 below 70 % of their hit points.
+    int32_t SelectVisible(int32_t filter, int32_t mode, CGeneric* reference);
+    // The corners A, B, C, D (cells, clamped into cells) of the screen rectangle from cell (x0, y0) to (x1, y1) seen
+    // at a camera angle (1/256 turn).
+    static std::array<CShort3, 4> ScreenRectCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t angle,
+                                                    const CInt4& cells);
+    // Ends the deferred mode of a box selection and adds what it collected.
+    void FlushPendingSelection();
+    // The visible cells, clamped into the current world (inclusive bounds), and the same in blocks.
+    CInt4 GetVisibleRect() const;
+    CInt4 GetVisibleBlockRect() const;
+    int32_t IsCellOnScreen(int32_t x, int32_t y) const;
+    int32_t IsBlockOnScreen(int32_t bx, int32_t by) const;
+    int32_t IsOwnUnitSelected();
+    // Every 16th step: objects that left the player go, and selections follow objects that turned into others.
+    virtual void ValidateSelections();
+    virtual void ValidateGroups();
+    virtual void RecheckSelections();
 
     // Fields, in the order of the controller's record.
     CPlayer* m_pPlayer = nullptr;
@@ -222,6 +273,18 @@ public:
     CInt4 m_visibleRect;
 
 private:
+    using BlockRows = std::array<std::pair<int32_t, int32_t>, 64>;
+    int32_t SelectInBlocks(const BlockRows& rows, const std::function<bool(int32_t, int32_t)>& inside, int32_t level,
+                           int32_t mode);
+    void TakeBoxObject(CGeneric* object, int32_t mode, int32_t& count);
+    bool IsOwn(CGeneric* object) const;
+    bool IsVisibleToPlayer(CGeneric* object) const;
+    // The type's not-selectable flag and a unit's attached object come with the object types that carry them.
+    static bool IsSelectableType(CGeneric*) { return true; }
+    static bool HasAttachedObject(CGeneric*) { return false; }
+    // The group number an object carries comes with the units.
+    static void SetGroupMark(CGeneric*, int32_t) {}
+    void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
     void WriteMoneyField(int32_t money);
     void RunValidationBlock();
 

@@ -162,3 +162,17 @@ CGeneric* CLocalPlayer::GetFirstSelected()
         return nullptr;
     return first;
 }
+
+void CLocalPlayer::SelectOnly(CGeneric* object, int32_t voice)
+{
+    EmptyList(m_apSelection[static_cast<size_t>(m_nWorld)]);
+    if (object != nullptr)
+        AddSelectedQuiet(object, voice);
+}
+
+void CLocalPlayer::AddSelected(CGeneric* object)
+{
+    EndMode(0);
+    AddSelectedQuiet(object, 0);
+    OnSelectionChanged(1, 0, 0);
+}

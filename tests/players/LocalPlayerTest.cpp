@@ -5,6 +5,7 @@
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
 #include "core/CMemoryStream.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/TService.h"
 #include "objects/CActive.h"
 #include "objects/CClassRegistry.h"
@@ -487,6 +488,92 @@ TEST_F(LocalPlayer, ArraysKeepTheirGrowthStepWhenTheSavedStepIsMinusOne)
     }
     delete[] block;
     EXPECT_EQ(markers.GetGrowBy(), 9);
+}
+
+
+struct WindowInterface : RecordingInterface
+{
+    int32_t GetShownLevel() override { return shownLevel; }
+    int32_t GetMissionFlags(const CW*) override { return missionFlags; }
+    void SetWorldViewMode(int32_t tunnel, int32_t view) override { calls.push_back("view " + std::to_string(tunnel) + " " + std::to_string(view)); }
+    void OpenLoadSaveDialog(int32_t mode) override { calls.push_back("loadsave " + std::to_string(mode)); }
+    void OpenAlliancesDialog() override { calls.push_back("alliances"); }
+    int32_t shownLevel = 0;
+    int32_t missionFlags = 0;
+    std::vector<std::string> calls;
+};
+
+struct NetSessionFake : CNetSession
+{
+    uint32_t GetSessionFlags() override { return flags; }
+    uint32_t flags = 0;
+};
+
+class LocalPlayerWindow : public LocalPlayer
+{
+protected:
+    LocalPlayerWindow() : m_window(&window), m_session(&session) {}
+    WindowInterface window;
+    NetSessionFake session;
+    TServiceInstall<CInterfaceService> m_window;
+    TServiceInstall<CNetSession> m_session;
+};
+
+TEST_F(LocalPlayerWindow, JumpsSwitchToTheTunnelsUnlessTheMissionForbidsIt)
+{
+    CLocalPlayer controller;
+    controller.SetPlayer(side->GetPlayer(0), 3);
+    CCameraView camera;
+    camera.world = 0;
+    render.SetCamera(0, camera);
+    render.SetCurrentView(0);
+    controller.JumpToCell(20, 30, 1);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"view 1 -1"}));
+    CCameraView moved;
+    ASSERT_TRUE(render.GetCameraView(-1, moved));
+    EXPECT_EQ(moved.x, 20.0f);
+    EXPECT_EQ(moved.y, 30.0f);
+    window.calls.clear();
+    window.missionFlags = 0x100;
+    controller.JumpToCell(21, 30, 1);
+    EXPECT_TRUE(window.calls.empty());
+    controller.SetPlayer(nullptr, -1);
+}
+
+TEST_F(LocalPlayerWindow, LoadAndSaveCommandsFollowTheNetworkRules)
+{
+    CLocalPlayer controller;
+    const auto run = [&](int32_t id) {
+        window.calls.clear();
+        EXPECT_EQ(controller.OnWindowCommand(id), 1);
+        return window.calls;
+    };
+    EXPECT_EQ(run(8193), (std::vector<std::string>{"loadsave 1"}));
+    EXPECT_EQ(run(8194), (std::vector<std::string>{"loadsave 0"}));
+    EXPECT_EQ(run(8199), (std::vector<std::string>{"alliances"}));
+    session.flags = CNetSession::SessionHost;
+    EXPECT_TRUE(run(8193).empty());
+    EXPECT_EQ(run(8194), (std::vector<std::string>{"loadsave 0"}));
+    GameSwitches().networkSaving = 0;
+    EXPECT_TRUE(run(8194).empty());
+    controller.m_bObserver = 1;
+    EXPECT_TRUE(run(8199).empty());
+}
+
+TEST_F(LocalPlayer, UnitsListAddOfASelectedObjectKeepsOneEntry)
+{
+    CLocalPlayer controller;
+    CPlayer* own = side->GetPlayer(0);
+    controller.SetPlayer(own, 3);
+    Piece* unit = NewPiece(own);
+    Piece* second = NewPiece(own);
+    controller.SelectFromList(unit, 0, 0, 0);
+    controller.SelectFromList(unit, 1, 0, 0);
+    controller.SelectFromList(second, 1, 0, 0);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{unit, second}));
+    controller.SelectFromList(unit, 0, 1, 0);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{second}));
+    controller.SetPlayer(nullptr, -1);
 }
 
 } // namespace
