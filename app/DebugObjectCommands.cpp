@@ -218,7 +218,7 @@ int32_t ConsoleViewPlayer(int32_t number)
     if (controller == nullptr || gamePlayer == nullptr || gamePlayer->GetPlayer(slot) == nullptr)
         return 0;
     controller->ClearSelection(slot);
-    controller->SetPlayer(gamePlayer, slot);
+    controller->SetPlayer(gamePlayer->GetPlayer(slot), number);
     MiniMapSetPlayer(gamePlayer);
     MiniMapRedrawRect(-1, -1, -1, -1, 0, 1);
     return 1;

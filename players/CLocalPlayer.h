@@ -2,106 +2,292 @@
 
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
+#include "core/CShort3.h"
 #include "core/CWStr.h"
+#include "players/CAssistant.h"
+#include "players/CMusicManager.h"
+#include "players/CPlacementController.h"
+#include "players/ControllerRecords.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class CGamePlayer;
 class CGeneric;
 class CPlayer;
+class CStream;
 class CW;
 
-// The human player's controller; exists while a game view exists. Least form for the game flow: it knows the player
-// and the world it controls; the operations the game flow calls record themselves.
+// The controller of the human player at this computer: it binds to the side the user plays in the shown world, keeps
+// the selection of every world, the unit groups, camera markers and talk queue, runs its per-tick step and is saved
+// with the game. There is one per game.
 class CLocalPlayer : public CLinkObject
 {
 public:
-    CLocalPlayer() = default;
+    static constexpr int32_t MaxSelections = 4;
+    static constexpr int32_t Worlds = 4;
+    static constexpr int32_t NoCommand = 2;
+    static constexpr int32_t TargetActions = 61;
+    // The interface bar's money field is interface button 0.
+    static constexpr int32_t MoneyButton = 0;
+
+    CLocalPlayer();
     ~CLocalPlayer() override;
     CLocalPlayer(const CLocalPlayer&) = delete;
     CLocalPlayer& operator=(const CLocalPlayer&) = delete;
 
-    static constexpr int32_t MaxSelections = 4;
-
     uint32_t GetClassId() const override;
-    // The saved-game record (object archives only): the game player, the world slot and the view's values.
-    int Save(CStream& stream) override;
     int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
 
-    // Attaches the controller to the game player's player in world slot worldIndex.
-    void SetPlayer(CGamePlayer* gamePlayer, int32_t worldIndex);
-    // Prepares the controller for a game.
+    // Binds the controller to a side's player (null unbinds it; slot 0 or more is then kept as the side's slot).
+    void SetPlayer(CPlayer* player, int32_t slot);
+    // Once after the first binding: the money field, the popup menu, the peers' records of a network game.
     virtual void Start();
-    // Per tick: the controller's own step.
-    virtual void TickStep(uint32_t worldStepFlags);
-    void WorldChanged(CW* world);
-    virtual void WorldRemoved(CW* world, int32_t flag);
-    // Re-attaches the controller to another game player's player in world 0 (selection cleared, minimap follows).
+    // After the game it belongs to was loaded: the references kept only for the load are dropped.
+    virtual void AfterLoad();
+    // Per game tick, after the sides and the worlds.
+    virtual void Step(uint32_t tickFlags);
+    virtual void WorldAdded(CW* world);
+    virtual void WorldRemoved(CW* world, int32_t keep);
+    // Re-attaches the controller to another side's player in world 0 (the minimap follows).
     void TakeOverPlayer(int32_t playerIndex);
-    // Tests whether the game has ended for this machine's player.
+
+    // Operations of the interface's own parts; the game flow calls them.
     void OnGameEnd();
-    // Opens a game dialog; 0 closes the current one.
     void OpenGameDialog(int32_t dialog);
-    // Sends a save command to all peers (kind 2: an autosave).
     void SendSaveCommand(const CWStr& description, int32_t kind);
 
-    // The selection in a world slot (0..3): each entry holds one reference. SelectObject replaces the selection of the
-    // shown world's slot with the object (null clears it); AddToSelection appends an object not selected yet.
+    // Selection. A list exists while it has entries; the walks drop dead entries as they meet them.
+    // Adds to list w by the joining rules (own, current world, selectable; a building only joins an empty list and
+    // units replace a selected building); answers 1 in every case, m_bSelectionAdded tells whether it was added.
+    int32_t AddToSelection(CGeneric* object, int32_t voice, int32_t w);
+    // Adds to the current world's list (box selections collect into the pending array instead).
+    void AddToSelection(CGeneric* object) { AddSelectedQuiet(object, 0); }
+    void AddSelectedQuiet(CGeneric* object, int32_t voice);
+    // A click on an object in the units list: add, toggle, or select it alone; another side's object only alone.
+    void SelectFromList(CGeneric* object, int32_t add, int32_t toggle, int32_t enemiesAllowed);
+    // Clears the current selection and adds the object, without ending the mode.
+    void SelectOnly(CGeneric* object, int32_t voice);
+    // Adds the object to the current selection and refreshes.
+    void AddSelected(CGeneric* object);
+    // Replaces the current world's selection with the object (null clears it).
     void SelectObject(CGeneric* object);
-    void AddToSelection(CGeneric* object);
+    // Removes the object (null: every entry) from the current world's list.
+    void Deselect(CGeneric* object);
     void ClearSelection(int32_t worldIndex);
-    // The live entries of a slot's selection, in order: entries whose objects are no longer linked are dropped first,
-    // releasing their references. The answer holds no references of its own.
+    // The live entries of a world's list, in order; the answer holds no references of its own.
     std::vector<CGeneric*> GetSelection(int32_t worldIndex);
+    // The one selected object of the current world, null with none or several.
+    CGeneric* GetFirstSelected();
+    CSelectionList* GetSelectionList(int32_t worldIndex) const
+    {
+        return worldIndex >= 0 && worldIndex < Worlds ? m_apSelection[worldIndex] : nullptr;
+    }
     // The slot of the shown world's selection (0 when the shown world is in no slot).
     static int32_t ShownSelectionSlot();
-    // A selected object changed (its owner): the selection of the world slot is looked at again by the controller's
-    // selection step; slots outside 0..3 are ignored.
+    // An owner of selected objects changed: the next step looks at the selection of that world again.
     void MarkSelectionChanged(int32_t worldIndex)
     {
-        if (worldIndex >= 0 && worldIndex < MaxSelections)
-            m_selectionChanged[worldIndex] = true;
+        if (worldIndex >= 0 && worldIndex < Worlds)
+        {
+            m_bSelectionRecheck = 1;
+            m_dwRecheckWorlds |= 1u << worldIndex;
+        }
     }
     bool IsSelectionChanged(int32_t worldIndex) const
     {
-        return worldIndex >= 0 && worldIndex < MaxSelections && m_selectionChanged[worldIndex];
+        return worldIndex >= 0 && worldIndex < Worlds && (m_dwRecheckWorlds & (1u << worldIndex)) != 0;
     }
     void ClearSelectionChanged(int32_t worldIndex)
     {
-        if (worldIndex >= 0 && worldIndex < MaxSelections)
-            m_selectionChanged[worldIndex] = false;
+        if (worldIndex >= 0 && worldIndex < Worlds)
+            m_dwRecheckWorlds &= ~(1u << worldIndex);
     }
 
     // An object of the player was attacked: the attack-alert timer restarts and the tick is kept.
     void RestartAttackAlert();
     int32_t GetAttackAlertTimer() const { return m_attackAlertTimer; }
     uint32_t GetLastAttackTick() const { return m_lastAttackTick; }
-    // The attack alert lasts this many ticks.
     static constexpr int32_t AttackAlertTicks = 100;
 
-    // 1 while the player's own pause (its countdown) runs.
-    int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
-    // The text pinned to the console window (developers set it from the console).
-    void SetConsoleText(const CWStr& text) { m_consoleText = text; }
-    const CWStr& GetConsoleText() const { return m_consoleText; }
-    CPlayer* GetPlayer() const { return m_player; }
-    CGamePlayer* GetGamePlayer() const { return m_gamePlayer; }
-    CW* GetWorld() const { return m_world; }
+    // 1 while the player's own pause countdown runs.
+    int32_t IsInPauseMode() const { return m_nPauseCountdown >= 0 ? 1 : 0; }
+    void SetPauseCountdown(int32_t steps) { m_nPauseCountdown = steps; }
+    // The pinned console text.
+    void SetConsoleText(const CWStr& text) { m_strPinned = text; }
+    const CWStr& GetConsoleText() const { return m_strPinned; }
+    // Clears the shown message (1: also the message slots).
+    void ClearMessage(int32_t all);
 
-    // Display switches of the game view; worlds take bits 21 and 22 when they bind their players.
+    CPlayer* GetPlayer() const { return m_pPlayer; }
+    CGamePlayer* GetGamePlayer() const;
+    CW* GetWorld() const;
+    int32_t GetSlot() const { return m_nSlot; }
+    int32_t GetCurrentWorldIndex() const { return m_nWorld; }
+
+    // Notifications of the player, forwarded to the interface screens.
+    void OnObjectAdded(CGeneric* object, int32_t kind, CGeneric* other);
+    void OnObjectRemoved(CGeneric* object);
+    void OnUnitListChanged(CGeneric* object);
+    void OnObjectListChanged(CGeneric* object);
+    void OnResearchChanged(int32_t researchId);
+    void OnPlayerCommandExecuted(const void* data);
+    void OnMoneyChanged();
+    // The mask and the mission's flag word of the player's world (0 without a player).
+    int32_t TestMissionFlags(int32_t mask) const;
+    // Camera jumps: the view switches to the tunnels or the surface as the target needs, unless the mission forbids it.
+    void JumpToCell(int32_t x, int32_t y, int32_t level);
+    void JumpToObject(CGeneric* object, int32_t otherWorldAllowed);
+    void JumpToSelection();
+    int32_t IsCountdownRunning() const { return m_nPauseCountdown >= 0 ? 1 : 0; }
+    uint32_t GetOptions() const { return m_dwOptions; }
+    void SetOptions(uint32_t options) { m_dwOptions = options; }
+    // The popup menu's commands: 8193 load, 8194 save, 8196 restart, 8199 alliances. Always 1.
+    virtual int32_t OnWindowCommand(int32_t id);
+    virtual void Restart() {}
+
+    // Operations of the later interface parts that the step and the binding call; they do nothing yet.
+    virtual void EndMode(int32_t how) { (void)how; }
+    virtual void CancelMode(int32_t how) { (void)how; }
+    virtual void OnSelectionChanged(int32_t a, int32_t b, int32_t c) { (void)a, (void)b, (void)c; }
+    virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
+    virtual void StepTalk() {}
+    virtual void CloseTalkWindow() {}
+    virtual void HideDescriptionTooltip() {}
+    virtual void HideCursorObjectTooltip() {}
+    virtual void RefreshCommandButtons() {}
+    virtual void AutoSelectHero() {}
+
+    // Box selections; mode 0 replaces the selection, 1 adds to it, any other value removes. They answer the number
+    // of objects that matched.
+    int32_t SelectInMapRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t mode);
+    int32_t SelectInScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level, int32_t angle,
+                               int32_t mode);
+    // Own units on screen by a filter: 0 all, 1 not of movement kind 3, 2 of kind 3, 3 with an attached object,
+    // 4 without, 5 of the reference's type, 6 below 70 % of their hit points.
+    int32_t SelectVisible(int32_t filter, int32_t mode, CGeneric* reference);
+    // The corners A, B, C, D (cells, clamped into cells) of the screen rectangle from cell (x0, y0) to (x1, y1) seen
+    // at a camera angle (1/256 turn).
+    static std::array<CShort3, 4> ScreenRectCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t angle,
+                                                    const CInt4& cells);
+    // Ends the deferred mode of a box selection and adds what it collected.
+    void FlushPendingSelection();
+    // The visible cells, clamped into the current world (inclusive bounds), and the same in blocks.
+    CInt4 GetVisibleRect() const;
+    CInt4 GetVisibleBlockRect() const;
+    int32_t IsCellOnScreen(int32_t x, int32_t y) const;
+    int32_t IsBlockOnScreen(int32_t bx, int32_t by) const;
+    int32_t IsOwnUnitSelected();
+    // Every 16th step: objects that left the player go, and selections follow objects that turned into others.
+    virtual void ValidateSelections();
+    virtual void ValidateGroups();
+    virtual void RecheckSelections();
+
+    // Fields, in the order of the controller's record.
+    CPlayer* m_pPlayer = nullptr;
+    int32_t m_nSlot = 0;
+    std::array<CSelectionList*, Worlds> m_apSelection{};
+    int32_t m_nWorld = 0;
+    int32_t m_bPlayersInfoPending = 1;
+    CGroupArray m_aGroups;
+    int32_t m_nLastGroup = -1;
+    CPlacementController m_placement;
+    CGroupPointsArray m_aGroupPoints;
+    std::array<int32_t, TargetActions> m_targetTable{};
+    int32_t m_nClickEffectTick = 0;
+    int32_t m_nClickEffect = 0;
+    uint8_t m_nMouseMode = 0;
+    uint8_t m_nDragModifier = 0;
+    uint32_t m_dwModeParam1 = 0;
+    int32_t m_dwModeParam2 = 0;
+    uint8_t m_nPendingKind = 0;
+    int32_t m_nPendingCommand = NoCommand;
+    int32_t m_nPendingParam = 0;
+    CGeneric* m_pTargetObject = nullptr; // counted
+    int32_t m_nPendingType = -1;
+    uint8_t m_nFormation = 2;
+    int32_t m_nDragCellX = -1;
+    int32_t m_nDragCellY = -1;
+    CShort3 m_ptDragStart;
+    CShort3 m_ptDragEnd;
+    uint32_t m_nDragAngle = 0;
+    uint32_t m_bRightButtonDown = 0;
+    CCommandButtonList m_commandButtons;
+    CCameraMarkerArray m_aCameraMarkers;
+    std::array<int32_t, Worlds> m_anNextUnitIndex{-1, -1, -1, -1};
+    int32_t m_nValidateCounter = 0;
+    int32_t m_nOfferDelay = 0;
+    int32_t m_nButtonsCounter = 15;
+    int32_t m_dwButtonsFlags = 0;
+    uint8_t m_nRecordMode = 0;
+    CShort3 m_ptLastEvent{0, 0, -1};
+    int32_t m_nLastEventIndex = -1;
+    std::array<CWStr, 4> m_astrConsole;
+    int32_t m_nConsoleState = -1;
+    int32_t m_nConsoleTimer = -1;
+    int32_t m_nConsoleFlags = 0;
+    std::array<CWStr, 8> m_astrWorldText;
+    std::array<CWStr, 8> m_astrWorldText2;
+    CWStr m_strPinned;
+    CAssistant m_assistant;
+    CMusicManager m_music;
+    int32_t m_bCursorTooltipMode = 0;
+    // The three objects the RPG screens show (kept in saves only until AfterLoad).
+    std::array<CGeneric*, 3> m_apScreenObjects{};
+    CGeneric* m_pDescriptionObject = nullptr; // counted
+    CGeneric* m_pCursorObject = nullptr;      // counted
+    int32_t m_bSelectionRecheck = 0;
+    uint32_t m_dwRecheckWorlds = 0;
+    int32_t m_bEndMessageShown = 0;
+    uint32_t m_bAdvancedPanel = 0;
+    std::array<int32_t, Worlds * 5> m_anWorldValues{};
+    uint32_t m_dwOptions = 0;
+    // Bits 0x200000 and 0x400000 of the worlds' display flags; worlds take them when they bind their players.
     uint32_t m_dwDisplayFlags = 0;
+    CGeneric* m_pHoverObject = nullptr; // counted
+    CTalkQueue m_talk;
+    int32_t m_nTalkLine = -1;
+    int32_t m_nTalkState = -1;
+    int32_t m_bTalkFlag = 0;
+    int32_t m_nDialogTab = 0;
+    uint8_t m_nPreviewAngle = 0;
+    uint32_t m_bShowMapSigns = 0;
+    int32_t m_nPreviewId = -1;
+    uint32_t m_bFineRotation = 1;
+    int32_t m_nPauseCountdown = -1;
+    int32_t m_nShownMoney = -1;
+    int32_t m_bDefeatPending = 0;
+    int32_t m_bObserver = 0;
+    int32_t m_bDeferSelection = 0;
+    int32_t m_bSelectionAdded = 0;
+    CSelectionList m_aPendingSelection;
+    CWStr m_strChoiceTip;
+    int32_t m_bChoice = 0;
+    int32_t m_bSlotsReady = 0;
+
     // The map rectangle the game view shows, in cells (right and bottom exclusive); the view keeps it.
     CInt4 m_visibleRect;
 
 private:
-    int32_t m_pauseCountdown = -1;
+    using BlockRows = std::array<std::pair<int32_t, int32_t>, 64>;
+    int32_t SelectInBlocks(const BlockRows& rows, const std::function<bool(int32_t, int32_t)>& inside, int32_t level,
+                           int32_t mode);
+    void TakeBoxObject(CGeneric* object, int32_t mode, int32_t& count);
+    bool IsOwn(CGeneric* object) const;
+    bool IsVisibleToPlayer(CGeneric* object) const;
+    // The type's not-selectable flag and a unit's attached object come with the object types that carry them.
+    static bool IsSelectableType(CGeneric*) { return true; }
+    static bool HasAttachedObject(CGeneric*) { return false; }
+    // The group number an object carries comes with the units.
+    static void SetGroupMark(CGeneric*, int32_t) {}
+    void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
+    void WriteMoneyField(int32_t money);
+    void RunValidationBlock();
+
     int32_t m_attackAlertTimer = 0;
     uint32_t m_lastAttackTick = 0;
-    CGamePlayer* m_gamePlayer = nullptr;
-    CPlayer* m_player = nullptr;
-    CW* m_world = nullptr;
-    CWStr m_consoleText;
-    std::vector<CGeneric*> m_selection[MaxSelections];
-    bool m_selectionChanged[MaxSelections] = {};
 };

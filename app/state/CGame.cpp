@@ -603,7 +603,7 @@ int32_t AddWorld(CW* world, int32_t slot)
             player->WorldAdded(world, slot);
     }
     if (module.localController != nullptr)
-        module.localController->WorldChanged(world);
+        module.localController->WorldAdded(world);
     RenderHooks().ResetEffects();
     InterfaceService().AddWorld(world);
     if (MiniMapGetWorld() == nullptr)
@@ -837,7 +837,8 @@ CLocalPlayer* CreateLocalController(CGamePlayer* gamePlayer, int32_t worldIndex)
     auto* controller = new CLocalPlayer;
     if (module.localController == nullptr)
         module.localController = controller;
-    controller->SetPlayer(gamePlayer, worldIndex);
+    controller->SetPlayer(gamePlayer != nullptr ? gamePlayer->GetPlayer(worldIndex) : nullptr,
+                          gamePlayer != nullptr ? gamePlayer->m_number : -1);
     controller->Start();
     InterfaceService().SetController(controller);
     MiniMapSetPlayer(gamePlayer);

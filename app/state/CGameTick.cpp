@@ -121,7 +121,7 @@ void StepController(GameModule& module, uint32_t flags)
     if (controller == nullptr || controller->GetPlayer() == nullptr)
         return;
     module.currentWorld = controller->GetWorld();
-    controller->TickStep(flags);
+    controller->Step(flags);
 }
 
 // The minimap's full redraw, when asked for and a view shows a world; the full-pass request ends with the tick.
@@ -157,7 +157,7 @@ int32_t EditorStep(GameModule& module, uint32_t flags)
     if (CLocalPlayer* controller = module.localController)
     {
         module.currentWorld = controller->GetWorld();
-        controller->TickStep(flags);
+        controller->Step(flags);
     }
     if (frontEndTick % MiniMapPeriod == 0)
         MiniMapStep(0);

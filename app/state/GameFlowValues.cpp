@@ -10,6 +10,7 @@ std::atomic<uint32_t> g_nGameRate{30};
 std::atomic<uint32_t> g_nFrameCounter{0};
 std::atomic<int32_t> g_bRPGGame{0};
 std::atomic<int32_t> g_bTalkReplay{0};
+std::atomic<int32_t> g_bTalkOnlyTicks{0};
 std::atomic<int32_t> g_bTalkSceneWorld{0};
 std::atomic<int32_t> g_bVoiceMuted{0};
 std::atomic<int32_t> g_bReadingSnapshot{0};
@@ -81,6 +82,7 @@ void ResetGameFlowValues()
     g_nGameTick = 0;
     g_bRPGGame = 0;
     g_bTalkReplay = 0;
+    g_bTalkOnlyTicks = 0;
     g_bTalkSceneWorld = 0;
     g_bVoiceMuted = 0;
     g_bReadingSnapshot = 0;

@@ -30,6 +30,8 @@ extern std::atomic<uint32_t> g_nFrameCounter;
 extern std::atomic<int32_t> g_bRPGGame;
 // A talk scene is replayed: minimap drawing, talk captures and screenshots are skipped and saving is refused.
 extern std::atomic<int32_t> g_bTalkReplay;
+// Game ticks run only the talk: the controller's step plays the talk and nothing else.
+extern std::atomic<int32_t> g_bTalkOnlyTicks;
 // A talk scene has loaded its own temporary world: new worlds give every side a player, removed worlds leave
 // alliances and discovery alone.
 extern std::atomic<int32_t> g_bTalkSceneWorld;

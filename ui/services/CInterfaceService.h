@@ -53,6 +53,19 @@ public:
     virtual void AddWorld(CW* world);
     virtual void ForgetWorld(CW* world);
     virtual void SetController(CLocalPlayer* controller);
+    // The human player's controller: the text of an interface button of the bar (button 0 is the money field), the
+    // in-game popup menu made from a menu resource (0: none), a notification of its player for the screen.
+    virtual void SetInterfaceButtonText(int32_t button, const CWStr& text) { (void)button, (void)text; }
+    virtual void SetGameMenu(int32_t resource) { (void)resource; }
+    virtual void RefreshTabScreen(int32_t a, int32_t b) { (void)a, (void)b; }
+    virtual void RefreshUnitsList() {}
+    virtual void RefreshBuilderLists() {}
+    virtual bool IsGameDialogShown() { return false; }
+    // The load/save dialog (mode 1 load, 0 save) and the alliances dialog as the controller's current dialog.
+    virtual void OpenLoadSaveDialog(int32_t mode) { (void)mode; }
+    virtual void OpenAlliancesDialog() {}
+    // The flag word of the mission that runs in a world (0 without one).
+    virtual int32_t GetMissionFlags(const CW* world) { (void)world; return 0; }
     // Switches the current interface view to a world; false when there is no current view.
     virtual bool SwitchToWorld(CW* world, int32_t force);
     // The map position under the mouse cursor in the game view, in cells; false without a game view.

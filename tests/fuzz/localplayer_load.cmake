@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_localplayer_load ${CMAKE_CURRENT_SOURCE_DIR}/LocalPlayerLoadFuzz.cpp LINK tarnhelve_logic)

@@ -1,0 +1,159 @@
+// The human player's box selections over the object grid and the 16-tick re-validation of its selections.
+#include "objects/CBuilding.h"
+#include "objects/CMoveable.h"
+#include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
+#include "tests/objects/ObjectFixture.h"
+#include "tests/support/FakeRenderHooks.h"
+#include "world/CellLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kBoxTypes = R"(
+category type 5
+record "Unit" size 92 @0 0x300111 @1 "M1" @23 100
+record "Hall" size 92 @0 0x10111 @1 "M1" @23 100
+)";
+
+class BoxUnit : public CMoveable
+{
+public:
+    void SetSelected(int32_t selected, int32_t) override { m_selected = selected; }
+    int32_t IsSelected() override { return m_selected; }
+    int32_t m_selected = 0;
+};
+
+class BoxSelection : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        ResetCellLayersForTests();
+        partest::LoadText(kBoxTypes);
+        m_world = AddWorld(0);
+        m_world->m_rect = CInt4(0, 0, 256, 256);
+        m_own = AddPlayer(2, CGamePlayer::ControlComputer, 0);
+        m_foe = AddPlayer(4, CGamePlayer::ControlComputer, 0);
+        m_controller.SetPlayer(m_own, 2);
+    }
+    void TearDown() override
+    {
+        m_controller.SetPlayer(nullptr, -1);
+        for (int32_t w = 0; w < CLocalPlayer::Worlds; ++w)
+            m_controller.ClearSelection(w);
+        for (CMapObject* object : m_objects)
+        {
+            object->UnregisterNet(0);
+            object->Release();
+        }
+        ObjectFixture::TearDown();
+        ResetCellLayersForTests();
+    }
+    BoxUnit* Place(CPlayer* player, int32_t x, int32_t y, int32_t level = 0)
+    {
+        auto* object = new BoxUnit();
+        EXPECT_EQ(object->InitFromType(FindRecordByName("Unit")), 1);
+        object->SetPlayer(player);
+        object->CreatePos(x, y, level, 0, 0, 0);
+        object->SetPlayerMask(static_cast<uint16_t>(object->GetPlayerMask() | 0x4));
+        m_objects.push_back(object);
+        return object;
+    }
+    std::vector<CGeneric*> Selected() { return m_controller.GetSelection(0); }
+
+    CW* m_world = nullptr;
+    CPlayer* m_own = nullptr;
+    CPlayer* m_foe = nullptr;
+    CLocalPlayer m_controller;
+    std::vector<CMapObject*> m_objects;
+    testsupport::FakeRenderHooks m_render;
+};
+
+TEST_F(BoxSelection, MapRectangleReplacesAddsAndRemoves)
+{
+    BoxUnit* a = Place(m_own, 10, 10);
+    BoxUnit* b = Place(m_own, 13, 12);
+    BoxUnit* far = Place(m_own, 30, 30);
+    Place(m_foe, 11, 11);
+    Place(m_own, 12, 12, 1);
+
+    EXPECT_EQ(m_controller.SelectInMapRect(14, 13, 9, 9, 0, 0), 2);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a, b}));
+    EXPECT_EQ(a->m_selected, 1);
+
+    // Nothing matches: the selection stays, in replace mode too.
+    EXPECT_EQ(m_controller.SelectInMapRect(50, 50, 60, 60, 0, 0), 0);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a, b}));
+
+    EXPECT_EQ(m_controller.SelectInMapRect(29, 29, 31, 31, 0, 1), 1);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a, b, far}));
+
+    // Remove mode takes matching objects out and never adds.
+    EXPECT_EQ(m_controller.SelectInMapRect(12, 11, 31, 31, 0, 2), 2);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a}));
+    EXPECT_EQ(b->m_selected, 0);
+    EXPECT_EQ(m_controller.SelectInMapRect(12, 11, 31, 31, 0, 2), 2);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a}));
+    EXPECT_EQ(m_controller.m_aPendingSelection.GetSize(), 0);
+    EXPECT_EQ(m_controller.m_bDeferSelection, 0);
+}
+
+TEST_F(BoxSelection, ScreenRectangleFollowsTheCameraAngle)
+{
+    const CInt4 cells(0, 0, 256, 256);
+    // Along the diagonal's own direction the rectangle is a line: B and D fall on C and A.
+    const int32_t v = DirectionAngle(6 * 256, 4 * 256);
+    const auto line = CLocalPlayer::ScreenRectCorners(10, 10, 16, 14, v, cells);
+    EXPECT_EQ(line[1].x, line[2].x);
+    EXPECT_EQ(line[1].y, line[2].y);
+    EXPECT_EQ(line[3].x, 10);
+    EXPECT_EQ(line[3].y, 10);
+    EXPECT_EQ(line[2].x, 16);
+    // Another angle spreads them apart; corners outside the world are clamped into it.
+    const auto turned = CLocalPlayer::ScreenRectCorners(10, 10, 16, 14, 0, cells);
+    EXPECT_FALSE(turned[1].x == turned[2].x && turned[1].y == turned[2].y);
+    const auto clamped = CLocalPlayer::ScreenRectCorners(250, 250, 255, 255, 0, CInt4(0, 0, 252, 252));
+    for (const CShort3& corner : clamped)
+        EXPECT_LE(corner.x, 251);
+
+    BoxUnit* inside = Place(m_own, 12, 12);
+    BoxUnit* outside = Place(m_own, 40, 12);
+    EXPECT_EQ(m_controller.SelectInScreenRect(10, 10, 16, 14, 0, 0, 0), 1);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{inside}));
+    (void)outside;
+}
+
+TEST_F(BoxSelection, VisibleUnitsBelowSeventyPercent)
+{
+    m_render.SetVisibleCells(CVisibleCells{0, 40, 0, 40});
+    BoxUnit* hurt = Place(m_own, 5, 5);
+    BoxUnit* fine = Place(m_own, 6, 5);
+    BoxUnit* offScreen = Place(m_own, 60, 60);
+    hurt->SetHitPoints(69);
+    fine->SetHitPoints(70);
+    offScreen->SetHitPoints(1);
+    EXPECT_EQ(m_controller.SelectVisible(6, 0, nullptr), 1);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{hurt}));
+    EXPECT_EQ(m_controller.SelectVisible(0, 0, nullptr), 2);
+}
+
+TEST_F(BoxSelection, ValidationDropsWhatThePlayerLost)
+{
+    BoxUnit* a = Place(m_own, 10, 10);
+    BoxUnit* b = Place(m_own, 11, 10);
+    m_controller.SelectInMapRect(9, 9, 12, 12, 0, 0);
+    ASSERT_EQ(Selected().size(), 2u);
+    b->SetPlayer(m_foe);
+    m_controller.ValidateSelections();
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a}));
+    EXPECT_EQ(b->m_selected, 0);
+    EXPECT_EQ(m_controller.IsOwnUnitSelected(), 1);
+}
+
+} // namespace
