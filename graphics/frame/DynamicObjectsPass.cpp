@@ -93,7 +93,7 @@ CGeneric* TopMostOwner(CGeneric* object)
 void PickItem()
 {
     SortSelectionNearestFirst();
-    CSelectionList& list = SelectionList();
+    CSelectionRecords& list = SelectionList();
     float best = 1.0f;
     CGeneric* taken = nullptr;
     for (int32_t i = 0; i < list.GetSize() && taken == nullptr; ++i)

@@ -228,7 +228,7 @@ void SetPicked(CGeneric* object, float depth)
 void ResolvePick(int32_t directionOverride)
 {
     SortSelectionNearestFirst();
-    CSelectionList& list = SelectionList();
+    CSelectionRecords& list = SelectionList();
     float best = 1.0f;
     for (int32_t i = 0; i < list.GetSize(); ++i)
     {

@@ -36,15 +36,15 @@ bool InFrontTriangle(const Vec3& a, const Vec3& b, const Vec3& c, float px, floa
 
 } // namespace
 
-CSelectionList& SelectionList()
+CSelectionRecords& SelectionList()
 {
-    static CSelectionList list;
+    static CSelectionRecords list;
     return list;
 }
 
 void SortSelectionNearestFirst()
 {
-    CSelectionList& list = SelectionList();
+    CSelectionRecords& list = SelectionList();
     std::stable_sort(list.GetData(), list.GetData() + list.GetSize(),
                      [](const SelectionRecord& a, const SelectionRecord& b) {
                          return static_cast<int32_t>((a.depth - b.depth) * 1000.0f) < 0;

@@ -44,10 +44,10 @@ struct SelectionRecord
     uint32_t frames23 = 0;
 };
 
-using CSelectionList = CDynArray<SelectionRecord>;
+using CSelectionRecords = CDynArray<SelectionRecord>;
 
 // The frame's selection list: the passes empty it before they draw and choose from it afterwards.
-CSelectionList& SelectionList();
+CSelectionRecords& SelectionList();
 // Sorts the records nearest first (stable: equal depths keep their order).
 void SortSelectionNearestFirst();
 

@@ -1,4 +1,5 @@
 // The human player's box selections over the object grid and the 16-tick re-validation of its selections.
+#include "core/MathTables.h"
 #include "objects/CBuilding.h"
 #include "objects/CMoveable.h"
 #include "players/CLocalPlayer.h"
