@@ -225,7 +225,7 @@ int CCompiledScript::Load(CStream& stream)
         problem = "the script classes are not registered yet";
     else if (ReadBody(stream, &problem))
     {
-        if (IsEmptyBody())
+        if (IsEmptyBody() && NativeScripts::Find(id) != nullptr)
             TakeNative(id, problem);
         else
             Prepare(problem);

@@ -128,8 +128,8 @@ private:
     // Copies the live body into the pristine one and maps it; false with the reason.
     bool Prepare(CStr& problem);
     static CCompiledScript* ReadFile(const CGuid& id, CStr& problem);
-    // A body read from a saved game with no code at all names a native module; false with the reason when none is
-    // registered under the id or the sizes differ.
+    // A body read from a saved game with no code at all, under the id of a registered native module, names that
+    // module; false with the reason when the sizes differ.
     bool IsEmptyBody() const;
     bool TakeNative(const CGuid& id, CStr& problem);
     void Enter();

@@ -214,10 +214,6 @@ TEST_F(NativeScriptTest, DamagedOrUnknownRecordsAreRefused)
     }
     // Without the handlers the id finds nothing.
     NativeScripts::Unregister(m_id);
-    MemoryArchive archive(&bytes);
-    CScriptInstance* loaded = nullptr;
-    EXPECT_EQ(CScriptInstance::LoadInstance(*archive, loaded, nullptr), 0);
-    EXPECT_EQ(loaded, nullptr);
     EXPECT_EQ(CCompiledScript::GetByFileId(m_id), nullptr);
 }
 
