@@ -4,11 +4,6 @@
 #include "objects/CBuilding.h"
 #include "objects/ClassIds.h"
 
-uint32_t CMoveable::GetClassId() const
-{
-    return ClassIds::Moveable;
-}
-
 void CMoveable::EnterBuilding(CBuilding* building, int32_t)
 {
     if (building == nullptr)

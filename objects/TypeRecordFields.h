@@ -27,3 +27,10 @@ inline constexpr int32_t RequiredBuilding = 35;
 // The building that produces a unit type, or -1: the id of the moving units' first link.
 inline constexpr int32_t ProducingBuilding = 95;
 } // namespace ObjectTypeFields
+
+// Unit type records: what units read by role.
+namespace UnitTypeFields
+{
+// The unit's animation record: the id of the link pair (the name in the field before).
+inline constexpr int32_t AnimationRecord = 110;
+} // namespace UnitTypeFields

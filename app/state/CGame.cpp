@@ -218,6 +218,7 @@ CGame::~CGame()
     CloseGame();
     ResetCampaignState();
     UnregisterDefaultUnitScripts();
+    FreeUnitGlobals();
     ReleaseScriptClasses();
 }
 

@@ -37,9 +37,16 @@ std::string ClassRecords()
 {
     std::string text = "category type 5\n";
     for (uint32_t classId : kGameClasses)
-        text += StrFormat("record \"C%X\" size 2 @0 0x%X @1 \"M1\"\n", classId, classId).c_str();
+    {
+        // Units name their animation record.
+        if (IsA(classId, ClassIds::Moveable))
+            text += StrFormat("record \"C%X\" size 181 @0 0x%X @1 \"M1\" @109 \"Anim\"\n", classId, classId).c_str();
+        else
+            text += StrFormat("record \"C%X\" size 2 @0 0x%X @1 \"M1\"\n", classId, classId).c_str();
+    }
     text += "record \"Player\" size 2 @0 0x402 @1 \"M1\"\nrecord \"Refuser\" size 2 @0 0x40000001 @1 \"M1\"\n";
-    text += "record \"Walker\" size 93 @0 0x300111 @1 \"M1\" @92 1\n";
+    text += "record \"Walker\" size 135 @0 0x300111 @1 \"M1\" @92 1 @109 \"Anim\"\n";
+    text += "record \"NoAnim\" size 135 @0 0x300111 @1 \"M1\" @109 \"Missing\"\nrecord \"Anim\" size 1\n";
     text += "category type 5\nresearch grow 0\nentry \"Steel\"\nentry null\nentry \"Iron\"\n";
     return text;
 }
@@ -90,6 +97,8 @@ TEST_F(ObjectCreation, EveryGameObjectClassIsMadeFromItsType)
 
 TEST_F(ObjectCreation, FailedStepsReleaseTheObject)
 {
+    // A unit type whose animation record does not exist is refused.
+    EXPECT_EQ(CreateObjectOfType(FindRecordByName("NoAnim")), nullptr);
     AddWorld(0);
     CPlayer* human = AddPlayer(0, CGamePlayer::ControlHuman, 0);
     const int32_t before = CGeneric::GetInstanceCount();
