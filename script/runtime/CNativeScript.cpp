@@ -9,11 +9,12 @@
 
 namespace
 {
-// Native modules by id; each entry holds one reference to its module.
+// Native modules by id; each entry holds one reference to its module. The table lives as long as the program: a
+// module still registered at its end stays reachable, like the handlers it points to.
 std::map<std::array<uint8_t, 16>, CCompiledScript*>& NativeTable()
 {
-    static std::map<std::array<uint8_t, 16>, CCompiledScript*> table;
-    return table;
+    static auto* table = new std::map<std::array<uint8_t, 16>, CCompiledScript*>();
+    return *table;
 }
 } // namespace
 
