@@ -19,6 +19,7 @@
 #include "core/TraceLog.h"
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
+#include "objects/units/UnitTimers.h"
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
@@ -69,6 +70,7 @@ void RunRegistrationLists(CConsole& console)
     CClassFactory::SetDefault(&CClassRegistry::Program());
     RegisterShellTimers();
     RegisterWorldTimers();
+    RegisterUnitTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }

@@ -124,6 +124,8 @@ public:
     // Whether the object takes commands only confined; a side gives a group's command with allAccept 1 when every
     // unit answers 1.
     virtual int32_t AcceptsCommand();
+    // Whether the object's class still executes a command (scripted objects: their script's current command).
+    virtual int32_t HasCurrentCommand() { return 0; }
 
     // Voices: played for the local player by the owner (kind -1: none); a voice of mode 2 is left pending instead.
     // Answers 2 when it was left pending.
@@ -169,9 +171,19 @@ public:
     int32_t GetExperienceLevel() const { return m_byLevel; }
     int32_t GetExperiencePoints() const { return m_wExp; }
 
+    void SetScriptFlag(uint8_t value) { m_byScriptFlags = value; }
+    uint8_t GetScriptFlag() const { return m_byScriptFlags; }
+
 protected:
     // Makes the command current (one reference; the old current one is released).
     void SetCurrentCommand(CCommand* command);
+    // The command the list made current, with its reference, taken out of the list's current field.
+    CCommand* TakeListCommand()
+    {
+        CCommand* command = m_pCommand;
+        m_pCommand = nullptr;
+        return command;
+    }
     // Releases every entry of the command list and frees it.
     void ClearCommandList();
 

@@ -1,31 +1,11 @@
 #pragma once
 
-#include "objects/CActive.h"
 #include "objects/CRPGCharacterData.h"
+#include "objects/units/CScriptedActive.h"
 
 #include <cstdint>
 
 class CBuilding;
-class CCompiledScript;
-
-// A scripted active object: it runs its unit script, which it holds by one reference.
-class CScriptedActive : public CActive
-{
-public:
-    CScriptedActive();
-    ~CScriptedActive() override;
-
-    uint32_t GetClassId() const override;
-    uint32_t Unlink() override;
-    void AttachScript(CCompiledScript* script) override;
-
-    CCompiledScript* GetScript() const { return m_pScript; }
-
-private:
-    void ReleaseScript();
-
-    CCompiledScript* m_pScript = nullptr;
-};
 
 // A unit that moves. Its least form: its movement kind and the building it entered.
 class CMoveable : public CScriptedActive

@@ -22,6 +22,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignNatives.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/ScriptClasses.h"
 #include "sound/services/CSoundService.h"
@@ -218,6 +219,7 @@ CGame::~CGame()
 {
     CloseGame();
     ResetCampaignState();
+    UnregisterDefaultUnitScripts();
     ReleaseScriptClasses();
 }
 
@@ -246,6 +248,7 @@ void CGame::Init()
     InitUnitGlobals();
     RegisterScriptClasses();
     BindScriptNatives();
+    RegisterDefaultUnitScripts();
     InterfaceService().LoadKeyBindings();
     BuildCircleTables();
     InterfaceService().ReadKeyboardLayoutNames();

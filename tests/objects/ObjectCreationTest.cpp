@@ -4,6 +4,7 @@
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,32 @@ TEST_F(ObjectCreation, ScriptedUnitsTakeTheirScriptByOwner)
     ASSERT_EQ(listed.GetSize(), 3);
     EXPECT_EQ(listed.Find(UnitScriptId(1, 4)) >= 0, true);
     EXPECT_EQ(listed.Find(CGuid()) >= 0, true);
+}
+
+TEST_F(ObjectCreation, UnitsWithoutCompiledScriptsTakeTheBuiltInOnes)
+{
+    AddWorld(0);
+    CPlayer* human = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+    RegisterDefaultUnitScripts();
+    auto* unit = dynamic_cast<CScriptedActive*>(CreateGameObject(TypeOf(ClassIds::Moveable), human, 1, 0));
+    auto* other = dynamic_cast<CScriptedActive*>(CreateGameObject(FindRecordByName("Walker"), human, 1, 0));
+    ASSERT_TRUE(unit != nullptr && other != nullptr);
+    ASSERT_NE(unit->GetScript()->GetNative(), nullptr);
+    EXPECT_EQ(unit->GetScript()->GetFileId(), UnitScriptId(0, 0));
+    EXPECT_EQ(other->GetScript()->GetFileId(), UnitScriptId(0, 1));
+    EXPECT_TRUE(ScriptFitsObject(unit, UnitScriptId(1, 0)));
+    EXPECT_FALSE(ScriptFitsObject(unit, UnitScriptId(1, 1)));
+    EXPECT_TRUE(ScriptFitsObject(other, UnitScriptId(0, 1)));
+    // A compiled module of the same id in the data takes precedence.
+    AddScriptFile("Scripts\\Units\\Unit.kco", UnitScriptId(0, 0), 1);
+    auto* compiled = dynamic_cast<CScriptedActive*>(CreateGameObject(TypeOf(ClassIds::Moveable), human, 1, 0));
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(compiled->GetScript()->GetNative(), nullptr);
+    compiled->Release();
+    unit->Release();
+    other->Release();
+    UnregisterDefaultUnitScripts();
+    EXPECT_EQ(CreateGameObject(FindRecordByName("Walker"), human, 1, 0), nullptr);
 }
 
 TEST_F(ObjectCreation, ScriptsFitTheirClassByKind)
