@@ -139,6 +139,19 @@ public:
     int32_t Wind(const int32_t (&values)[5]);
     int32_t RemoveCloud(int32_t a, int32_t b);
     int32_t Meteor(int32_t x, int32_t y, int32_t z, CGeneric* shooter);
+    // A lightning area alone (answers the count of lightning areas) and one bolt at a cell, for a player or none.
+    int32_t LightningArea(int32_t x, int32_t y, int32_t radius, int32_t fadeIn, int32_t full, int32_t fadeOut,
+                          int32_t level, int32_t power, int32_t missileType, CPlayer* owner);
+    void Lighting(int32_t x, int32_t y, int32_t level, CPlayer* owner);
+    // 1 while a rain cloud exists, and while a snow cloud exists.
+    int32_t HasWeatherEffect() const { return m_weather.HasRain(); }
+    int32_t HasSnow() const { return m_weather.HasSnow(); }
+    int32_t IsSnowCovered(int32_t bx, int32_t by, int32_t flag) const { return m_weather.IsSnowCovered(bx, by, flag); }
+    // Lightning areas and meteor rains that threaten a player at a cell: the test, their removal and the way out.
+    int32_t TestWeatherArea(int32_t x, int32_t y, CPlayer* player, int32_t flag) const;
+    void RemoveHostileStorms(int32_t x, int32_t y, CPlayer* player);
+    int32_t GetStormEscapePoint(int32_t x, int32_t y, int32_t margin, CPlayer* player, int32_t flag, int32_t& outX,
+                                int32_t& outY) const;
     // The wind vector by which weather effects drift, with its length; the integer copies are truncated.
     void SetWindVector(float x, float y);
     // Takes the world out of the shared space: its objects leave the grid (ghosts only stop counting as linked,

@@ -60,54 +60,55 @@ int32_t CW::GetOverlayValue(int32_t x, int32_t y, int32_t level) const
     const uint16_t presence = layers.presenceMask[i];
     switch (CellOverlaySelector())
     {
-    case 0:
-        if (level == 0)
-            return static_cast<int32_t>(word & CCellLayers::CellTypeMask);
-        return (word & (1u << (CCellLayers::LevelPresentShift + level))) != 0 ? 0 : OverlayFull;
-    case 1:
-    case 2:
-    case 3:
-    {
-        // The region layers in the order level 0 first, level 0 second, level 1 first, level 1 second; the third
-        // selector reads one layer further, which on level 1 is past the last: 0 there.
-        const int32_t layer = 2 * level + CellOverlaySelector() - 1;
-        if (layer >= 2 * CCellLayers::Levels)
+        case 0:
+            if (level == 0)
+                return static_cast<int32_t>(word & CCellLayers::CellTypeMask);
+            return (word & (1u << (CCellLayers::LevelPresentShift + level))) != 0 ? 0 : OverlayFull;
+        case 1:
+        case 2:
+        case 3:
+        {
+            // The region layers in the order level 0 first, level 0 second, level 1 first, level 1 second; the third
+            // selector reads one layer further, which on level 1 is past the last: 0 there.
+            const int32_t layer = 2 * level + CellOverlaySelector() - 1;
+            if (layer >= 2 * CCellLayers::Levels)
+                return 0;
+            return layers.region[layer / 2][layer % 2][i];
+        }
+        case 4:
+            return static_cast<int32_t>(CellOccupancy(word, level));
+        case 5:
+            return layers.blockByte[BlockIndex(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift)] != 0 ? 1
+                                                                                                                 : 0;
+        case 6:
+            return layers.routeScratch[i] & 0xF;
+        case 7:
+            return presence & PresenceLowBits;
+        case 8:
+            return UnitFlagsValue(x, y, level, false);
+        case 9:
+            return UnitFlagsValue(x, y, level, true);
+        case 10:
+            return std::popcount(presence);
+        case 11:
+            return CountOwnedObjectsInBucket(x, y, level);
+        case 12:
+        {
+            const uint16_t low = presence & PresenceLowBits;
+            return low == 0 ? OverlayFull : std::countr_zero(low);
+        }
+        case 13:
+            return std::popcount(static_cast<uint16_t>(presence & PresenceLowBits));
+        case 14:
+            return level == 0 ? layers.resource[i] & 0x7F : 0;
+        case 15:
+            return layers.levelTag[level][i];
+        case 16:
+            return OverlayFull;
+        case 17:
+            return (layers.surface[i] >> 7) & 1;
+        default:
             return 0;
-        return layers.region[layer / 2][layer % 2][i];
-    }
-    case 4:
-        return static_cast<int32_t>(CellOccupancy(word, level));
-    case 5:
-        return layers.blockByte[BlockIndex(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift)] != 0 ? 1 : 0;
-    case 6:
-        return layers.routeScratch[i] & 0xF;
-    case 7:
-        return presence & PresenceLowBits;
-    case 8:
-        return UnitFlagsValue(x, y, level, false);
-    case 9:
-        return UnitFlagsValue(x, y, level, true);
-    case 10:
-        return std::popcount(presence);
-    case 11:
-        return CountOwnedObjectsInBucket(x, y, level);
-    case 12:
-    {
-        const uint16_t low = presence & PresenceLowBits;
-        return low == 0 ? OverlayFull : std::countr_zero(low);
-    }
-    case 13:
-        return std::popcount(static_cast<uint16_t>(presence & PresenceLowBits));
-    case 14:
-        return level == 0 ? layers.resource[i] & 0x7F : 0;
-    case 15:
-        return layers.levelTag[level][i];
-    case 16:
-        return OverlayFull;
-    case 17:
-        return (layers.surface[i] >> 7) & 1;
-    default:
-        return 0;
     }
 }
 
@@ -117,8 +118,8 @@ int32_t CW::ExtendToSquare()
     const int32_t height = m_rect.bottom - m_rect.top;
     const int32_t newRight = m_rect.left + height;
     // The grown map must still lie in the cell space.
-    if (CGame::GetState() != CGame::StateEditor || width >= height || newRight > CCellLayers::Size ||
-        m_rect.top < 0 || m_rect.bottom > CCellLayers::Size || m_rect.right < 1)
+    if (CGame::GetState() != CGame::StateEditor || width >= height || newRight > CCellLayers::Size || m_rect.top < 0 ||
+        m_rect.bottom > CCellLayers::Size || m_rect.right < 1)
         return 0;
     CCellLayers& l = CellLayers();
     for (int32_t y = m_rect.top; y < m_rect.bottom; ++y)

@@ -1,9 +1,9 @@
 #include "world/WorldConsoleCommands.h"
 
 #include "app/state/CGame.h"
-#include "core/CCycleCounter.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
+#include "core/CCycleCounter.h"
 #include "core/ConsoleNames.h"
 #include "objects/CircleTables.h"
 #include "world/CW.h"
