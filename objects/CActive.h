@@ -46,6 +46,13 @@ public:
     // and regeneration values of the type.
     int32_t InitFromType(int32_t typeId) override;
     void ReleaseHeld(int32_t mode) override;
+    // The voices of the type (when voices may play for the owner), then the default equipment.
+    void Setup(int32_t value) override;
+    // Mode 0 (the object leaves for good, no player) leaves the platoon first; then the map object's removal.
+    int32_t UnregisterNet(int32_t mode) override;
+    // After a saved game is loaded: the network number again, the object counted again in the per-side counts of its
+    // bucket when it stands on the map, then every item it carries.
+    int32_t ReRegisterNet() override;
     // Drops what lives in a world that goes: the current command, the kept target and listed commands aimed at
     // objects of its sides (the list index stays on the same remaining entry).
     void OnWorldRemoved(CW* world) override;
@@ -71,6 +78,8 @@ public:
     virtual int32_t GetLookIndex();
     // Stores the look index; an object on the map that the local player sees is shown again in it.
     void SetLookIndex(uint8_t look);
+    // The local controller's side sees the object.
+    bool IsSeenByLocalPlayer();
     virtual void SetStateBit7() { m_flags |= FlagStateBit7; }
     virtual void StampKeptTarget(CGeneric* target);
     CGeneric* GetKeptTarget() const { return m_pKeptTarget; }
@@ -298,6 +307,8 @@ protected:
 
 private:
     void ReleaseEquipment();
+    // Fetches the type's sound set for the voices unless voices are muted for the game or for the owner's side.
+    void FetchVoiceSet();
     // Appends the command to the list, or replaces a move at its end (replaceMove); 1 when it replaced.
     int32_t RecordCommand(CCommand* command, int32_t replaceMove);
     // Plays a voice, positioned or not.

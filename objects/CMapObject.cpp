@@ -139,7 +139,7 @@ int CMapObject::Load(CStream& stream)
     {
         proxy = nullptr;
         if (archive != nullptr)
-            archive->ReadTypedObjectRef(proxy);
+            archive->ReadTypedCountedRef(proxy);
         else
         {
             uint32_t identity = 0;
