@@ -6,6 +6,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/terrain/TerrainFeatures.h"
 #include "players/CGamePlayer.h"
 #include "world/CW.h"
 #include "world/DemoWorld.h"
@@ -31,6 +32,8 @@ int32_t EnterDemoScene()
         return 0;
     }
     CGame::SetCurrentWorld(world);
+    // The terrain's normals, also where no render hooks are installed (tools and benchmarks).
+    TerrainResetRect(0, 0, DemoSize, DemoSize, 0);
     auto* player = new CGamePlayer();
     if (player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr) == 0)
     {
@@ -39,6 +42,8 @@ int32_t EnterDemoScene()
     }
     AddGamePlayer(player);
     CreateLocalController(player, 0);
+    // A new side starts with the map covered; the demo shows it discovered.
+    player->MarkWorldArea(world, 0);
     CLevelEnvironment::Instance().LoadEnvironment(DemoSceneTerrain);
 
     // The interface makes the views of a game; here the shell does.

@@ -6,13 +6,12 @@
 #include "app/state/CGame.h"
 #include "bench/OffscreenGlBench.h"
 #include "core/CCycleCounter.h"
-#include "core/CMemoryStream.h"
 #include "core/MathTables.h"
 #include "core/TraceLog.h"
 #include "graphics/FrameRenderer.h"
+#include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
-#include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/resources/DemoTerrainTextures.h"
@@ -22,13 +21,14 @@
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "tests/graphics/DemoTerrainSlots.h"
+#include "tests/support/TextStream.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,41 +94,6 @@ void Print(const char* title, const Run& run)
     }
 }
 
-// A read stream over a text of its own.
-class TextStream : public CMemoryStream
-{
-public:
-    explicit TextStream(const std::string& text)
-        : m_buffer(new uint8_t[text.size() + 1]), m_size(static_cast<int32_t>(text.size()))
-    {
-        std::memcpy(m_buffer, text.data(), text.size());
-        Open(&m_buffer, &m_size, ModeRead);
-    }
-    ~TextStream() override
-    {
-        Close();
-        delete[] m_buffer;
-    }
-    TextStream(const TextStream&) = delete;
-    TextStream& operator=(const TextStream&) = delete;
-
-private:
-    uint8_t* m_buffer;
-    int32_t m_size;
-};
-
-void Load(FrameTexture& slot, const char* name, TexWriterFile (*make)())
-{
-    std::string error;
-    const std::vector<uint8_t> bytes = WriteTexFile(make(), error);
-    TextStream stream(std::string(bytes.begin(), bytes.end()));
-    auto* texture = new CTexture;
-    TextureFileInfo info;
-    if (TextureReadStream(*texture, stream, name, info, 1024, 0) == 0)
-        std::fprintf(stderr, "%s does not read back\n", name);
-    slot.Adopt(texture);
-}
-
 // The last frame as a PPM picture (a look at what was measured): bench_frame PICTURE.ppm.
 void SavePicture(const char* path)
 {
@@ -164,15 +129,13 @@ int main(int argc, char** argv)
         return 1;
     }
     // The environment as the development data holds it, at time of day 100 (fixed clocks).
-    CLevelEnvironment::Instance().LoadEnvironmentWith(DemoSceneTerrain, [](const char*) -> std::unique_ptr<CStream>
-                                                      { return std::make_unique<TextStream>(DemoEnvironmentText()); });
+    CLevelEnvironment::Instance().LoadEnvironmentWith(
+        DemoSceneTerrain,
+        [](const char*) -> std::unique_ptr<CStream>
+        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
     SetFixedTimeOfDay(100);
-    TerrainTextureSlots& slots = TerrainTextures();
-    Load(slots.tiles, "Demo.tex", &DemoTerrainTiles);
-    Load(slots.symbols, "Symbolic.tex", &DemoSymbols);
-    Load(slots.arrows, "Arrows.tex", &DemoArrows);
-    Load(slots.resources, "grass.tex", &DemoResourceTiles);
-    Load(slots.lava, "Lava.tex", &DemoLavaTile);
+    if (!testsupport::LoadDemoTerrainSlots())
+        return 1;
 
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("bench_frame: the demo scene at 640 x 480, %d warm-up and %d measured frames; LP_NUM_THREADS=%s\n",

@@ -1,6 +1,7 @@
 #include "core/CObjectArchive.h"
 
 #include "core/CClassFactory.h"
+#include "core/CRefObject.h"
 #include "core/CSerializable.h"
 #include "core/TraceLog.h"
 
@@ -101,6 +102,7 @@ void CObjectArchive::ReadObjectRef(CSerializable*& object)
     bool defined = false;
     uint32_t identity = 0;
     ReadUInt(identity);
+    m_lastReadIdentity = identity;
     if (!IsGood() || identity == 0)
         return;
     auto found = m_read.find(identity);
@@ -120,6 +122,23 @@ void CObjectArchive::ReadObjectRef(CSerializable*& object)
     if (!IsGood())
         object = nullptr;
     m_lastReadDefined = defined && object != nullptr;
+    // Set again: the definition read above may have read references of its own.
+    m_lastReadIdentity = identity;
+}
+
+void CObjectArchive::ReadCountedObjectRef(CSerializable*& object)
+{
+    ReadObjectRef(object);
+    auto* counted = dynamic_cast<CRefObject*>(object);
+    if (counted == nullptr)
+        return;
+    const int32_t holders = ++m_countedReads[m_lastReadIdentity];
+    // The tally only grows while the archive reads, so raising at each read leaves the count the load ends with.
+    const int32_t stored = counted->GetRefCount();
+    if (counted->RaiseRefCount(holders))
+        TraceLog("object archive: an object of class 0x%x stored a reference count of %d but is held %d times; "
+                 "the count is raised\n",
+                 object->GetClassId(), stored, holders);
 }
 
 void CObjectArchive::ReleaseReadObject(CSerializable* object)

@@ -40,8 +40,15 @@ public:
 
     // Writes a reference and, the first time, the object's definition; a failure leaves state 2.
     virtual void WriteObjectRef(CSerializable* object);
-    // Reads a reference: the object, or null (null reference, failed stream, unknown class, failed load).
+    // Reads a link (an owner, a platoon, a holder): the object, or null (null reference, failed stream, unknown
+    // class, failed load). A link holds no reference of its own.
     virtual void ReadObjectRef(CSerializable*& object);
+    // Reads a counted reference: the same, for a reader that keeps one reference to the object. An object carries
+    // the count it was saved with, and that count covers its counted holders; a damaged file may store less than
+    // the holders that read it here, which would free the object while it is still held. Every counted read of an
+    // object is counted, and a stored count below that number is raised to it (with a trace line): such a file may
+    // leak an object, never leave a holder pointing at a freed one.
+    void ReadCountedObjectRef(CSerializable*& object);
 
     // Reads a reference that must be of type T (or null); an object of another class fails the archive (state 2).
     template <class T>
@@ -49,6 +56,18 @@ public:
     {
         CSerializable* read = nullptr;
         ReadObjectRef(read);
+        object = dynamic_cast<T*>(read);
+        if (read && !object)
+            SetState(StateNotAllowed);
+    }
+
+    // ReadCountedObjectRef for a reference that must be of type T (or null), failing the archive like
+    // ReadTypedObjectRef.
+    template <class T>
+    void ReadTypedCountedRef(T*& object)
+    {
+        CSerializable* read = nullptr;
+        ReadCountedObjectRef(read);
         object = dynamic_cast<T*>(read);
         if (read && !object)
             SetState(StateNotAllowed);
@@ -81,6 +100,9 @@ private:
     std::unordered_map<const CSerializable*, uint32_t> m_written;
     // Identity -> object read; an object whose load failed stays with a null entry and never resolves again.
     std::unordered_map<uint32_t, CSerializable*> m_read;
+    // Identity -> the number of counted reads that resolved to its object.
+    std::unordered_map<uint32_t, int32_t> m_countedReads;
+    uint32_t m_lastReadIdentity = 0;
     uint32_t m_lastIdentity = 0;
     int32_t m_depth = 0;
     bool m_lastReadDefined = false;

@@ -23,6 +23,14 @@ public:
     // Answers the new count; at 0 the object is gone.
     int32_t Release();
     int32_t GetRefCount() const { return m_refCount; }
+    // Raises a count read from a file to at least holders; answers whether it was lower.
+    bool RaiseRefCount(int32_t holders)
+    {
+        if (m_refCount >= holders)
+            return false;
+        m_refCount = holders;
+        return true;
+    }
 
 protected:
     int32_t m_refCount = 1;

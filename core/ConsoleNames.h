@@ -233,6 +233,19 @@ inline constexpr char TestNames[] = "Test.Names";
 inline constexpr char TestTextures[] = "Test.Textures";
 inline constexpr char TestMeshes[] = "Test.Meshes";
 inline constexpr char TestWaves[] = "Test.Waves";
+// The developers' entries on the current world: its flag word, shade step and border, the cell overlay selector
+// (0..17, read by the terrain), growing the map into a square (level editor), the players' start cells, pictures of
+// the search rings and discs, and a path test "x1, y1 x2, y2". Only the overlay and the players' list are open to
+// level scripts.
+inline constexpr char WorldFlags[] = "World.Flags";
+inline constexpr char WorldShadeStep[] = "World.ShadeStep";
+inline constexpr char WorldBorder[] = "World.Border";
+inline constexpr char WorldOverlay[] = "World.Overlay";
+inline constexpr char WorldMakeSquare[] = "World.MakeSquare";
+inline constexpr char WorldPlayers[] = "World.Players";
+inline constexpr char WorldRingPicture[] = "World.RingPicture";
+inline constexpr char WorldDiscPicture[] = "World.DiscPicture";
+inline constexpr char WorldPathTest[] = "World.PathTest";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";

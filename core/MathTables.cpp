@@ -1,6 +1,7 @@
 #include "core/MathTables.h"
 
 #include <cmath>
+#include <cstdlib>
 
 float CosSinTable[2 * DirectionCount];
 float TanTable[DirectionCount];
@@ -78,4 +79,32 @@ void InitMathTables()
                 static_cast<int32_t>(std::llround(std::sqrt(static_cast<long double>(i * i + k * k))));
         }
     }
+}
+
+int32_t AtanOfRatio(int64_t p, int64_t q)
+{
+    int64_t index = 256 * p / q;
+    if (index > 256)
+        index = 256;
+    return AtanTable[index];
+}
+
+int32_t DirectionAngle(int32_t x, int32_t y)
+{
+    if (y == 0)
+        return x < 0 ? 192 : 64;
+    if (x == 0)
+        return y < 0 ? 0 : 128;
+    const int64_t ax = std::llabs(x);
+    const int64_t ay = std::llabs(y);
+    int32_t angle = 0;
+    if (x > 0 && y > 0)
+        angle = ay < ax ? 64 + AtanOfRatio(ay, ax) : 128 - AtanOfRatio(ax, ay);
+    else if (x > 0)
+        angle = ay < ax ? 64 - AtanOfRatio(ay, ax) : AtanOfRatio(ax, ay);
+    else if (y > 0)
+        angle = ay < ax ? 192 - AtanOfRatio(ay, ax) : 128 + AtanOfRatio(ax, ay);
+    else
+        angle = ay < ax ? 192 + AtanOfRatio(ay, ax) : 256 - AtanOfRatio(ax, ay);
+    return angle & 255;
 }

@@ -23,5 +23,10 @@ extern int32_t AtanTable[AtanTableSize];
 // round(sqrt(i * i + k * k)), indexed [i][k].
 extern int32_t DistanceTable[DistanceTableSize][DistanceTableSize];
 
+// The arctangent table's entry for the ratio p / q of two positive values with p <= q (0..32).
+int32_t AtanOfRatio(int64_t p, int64_t q);
+// The byte angle (0..255) in which the vector (x, y) points: 0 along -y, 64 along +x, 128 along +y, 192 along -x.
+int32_t DirectionAngle(int32_t x, int32_t y);
+
 // Fills every table above. Runs from a static initialiser; calling it again rebuilds the same values.
 void InitMathTables();

@@ -83,14 +83,34 @@ class CMissile : public C411
 public:
     TARNHELVE_POOLED_CLASS(CMissile)
     uint32_t GetClassId() const override;
-    // Its least form keeps how it was started and where it aims.
-    virtual void Init(int32_t kind, CGeneric* target, int32_t flag);
+    // Its least form keeps how it was started, who fired it and where it aims, and writes the lines that peers
+    // compare; it does not fly yet.
+    // The flight parameter (a weapon's range), the shooter (held) and whether it aims at a tower's unit; writes the
+    // "CMissile::Init" line with the shooter's position and network number (all -1 without one).
+    virtual void Init(int32_t range, CGeneric* shooter, int32_t aimAtTowerUnit);
+    // Aims at a point, letting go of a target object.
     virtual void SetTarget(const CShort3& point);
-    int32_t GetKind() const { return m_nKind; }
+    // Aims at an object's hit point for a hit part (the object is held).
+    virtual void SetTargetObject(CGeneric* target, int32_t part);
+    // The player credited with the missile's hits (not held).
+    void SetShooter(CPlayer* player) { m_pCredited = player; }
+    uint32_t Unlink() override;
+    void OnWorldRemoved(CW* world) override;
+
+    int32_t GetRange() const { return m_nRange; }
+    int32_t GetAimAtTowerUnit() const { return m_nAimAtTowerUnit; }
     const CShort3& GetTargetPoint() const { return m_target; }
+    CGeneric* GetTargetObject() const { return m_pTarget.Get(); }
+    int32_t GetTargetPart() const { return m_nTargetPart; }
+    CGeneric* GetShooterObject() const { return m_pShooter.Get(); }
+    CPlayer* GetShooter() const { return m_pCredited; }
 
 private:
-    int32_t m_nKind = 0;
-    int32_t m_nFlag = 0;
+    int32_t m_nRange = 0;
+    int32_t m_nAimAtTowerUnit = 0;
     CShort3 m_target;
+    CRefPtr<CGeneric> m_pTarget;
+    int32_t m_nTargetPart = 0;
+    CRefPtr<CGeneric> m_pShooter;
+    CPlayer* m_pCredited = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "objects/CActive.h"
 
 #include "ai/CAIPlatoon.h"
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "objects/CCommand.h"
 #include "objects/CParRecord.h"
@@ -8,7 +9,10 @@
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "players/Exploration.h"
+#include "sound/services/CSoundService.h"
 #include "world/CW.h"
 
 namespace
@@ -108,10 +112,70 @@ void CActive::ChangeOwner(CPlayer* player)
     const bool placed = IsPlaced();
     if (placed)
         CountOut(m_ptLoc);
+    CPlayer* const old = m_pPlayer;
     SetPlayer(player);
     if (placed)
         CountIn(m_ptLoc);
+    CLocalPlayer* const controller = CGame::GetLocalController();
+    if (IsSelected() != 0 && controller != nullptr)
+    {
+        const CPlayer* side = player != nullptr ? player : old;
+        if (side != nullptr)
+            controller->MarkSelectionChanged(side->GetWorldIndex());
+    }
     m_byLook = OwnerLook;
+    if (IsSeenByLocalPlayer())
+    {
+        ShowOnMap(0);
+        ShowOnMap(1);
+    }
+    if (m_pSoundSet == nullptr)
+        FetchVoiceSet();
+}
+
+bool CActive::IsSeenByLocalPlayer()
+{
+    const uint16_t local = GetLocalPlayerMask();
+    return local != 0 && IsSeenBy(local) != 0;
+}
+
+void CActive::Setup(int32_t value)
+{
+    FetchVoiceSet();
+    CMapObject::Setup(value);
+}
+
+void CActive::FetchVoiceSet()
+{
+    const int32_t soundType = m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldSoundSet, -1) : -1;
+    if (soundType == -1 || g_bVoiceMuted.load() != 0 || m_pPlayer == nullptr)
+        return;
+    const CGamePlayer* side = m_pPlayer->GetGamePlayer();
+    if (side == nullptr || side->m_voicesEnabled == 0)
+        return;
+    CSoundSet* set = SoundSetsGet(soundType);
+    if (set == nullptr)
+        return;
+    if (m_pSoundSet != nullptr)
+        m_pSoundSet->Release();
+    m_pSoundSet = set;
+}
+
+int32_t CActive::UnregisterNet(int32_t mode)
+{
+    if (mode == 0)
+        SetPlatoon(nullptr, 1);
+    return CMapObject::UnregisterNet(mode);
+}
+
+int32_t CActive::ReRegisterNet()
+{
+    const int32_t result = CMapObject::ReRegisterNet();
+    if (IsPlaced())
+        CountIn(m_ptLoc);
+    for (CGeneric* item : m_equipment)
+        item->ReRegisterNet();
+    return result;
 }
 
 int32_t CActive::SetPlatoon(CAIPlatoon* platoon, int32_t leaveOld)

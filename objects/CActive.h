@@ -46,6 +46,13 @@ public:
     // and regeneration values of the type.
     int32_t InitFromType(int32_t typeId) override;
     void ReleaseHeld(int32_t mode) override;
+    // The voices of the type (when voices may play for the owner), then the default equipment.
+    void Setup(int32_t value) override;
+    // Mode 0 (the object leaves for good, no player) leaves the platoon first; then the map object's removal.
+    int32_t UnregisterNet(int32_t mode) override;
+    // After a saved game is loaded: the network number again, the object counted again in the per-side counts of its
+    // bucket when it stands on the map, then every item it carries.
+    int32_t ReRegisterNet() override;
     // Drops what lives in a world that goes: the current command, the kept target and listed commands aimed at
     // objects of its sides (the list index stays on the same remaining entry).
     void OnWorldRemoved(CW* world) override;
@@ -69,7 +76,10 @@ public:
     int32_t IsWorking() const { return m_bWorking; }
     // The look index, or the owner's default look for 255.
     virtual int32_t GetLookIndex();
-    void SetLookIndex(uint8_t look) { m_byLook = look; }
+    // Stores the look index; an object on the map that the local player sees is shown again in it.
+    void SetLookIndex(uint8_t look);
+    // The local controller's side sees the object.
+    bool IsSeenByLocalPlayer();
     virtual void SetStateBit7() { m_flags |= FlagStateBit7; }
     virtual void StampKeptTarget(CGeneric* target);
     CGeneric* GetKeptTarget() const { return m_pKeptTarget; }
@@ -174,6 +184,114 @@ public:
     void SetScriptFlag(uint8_t value) { m_byScriptFlags = value; }
     uint8_t GetScriptFlag() const { return m_byScriptFlags; }
 
+    // Sight (objects/active/ActiveSight.cpp). Record fields: the type's sight value in buckets (negative: the
+    // object does not look) and its flag word.
+    static constexpr int32_t FieldSightValue = 40;
+    static constexpr int32_t FieldTypeFlags = 41;
+    // Type flag-word bits: seen by nobody but its side and detected by every other side; left out of searches (two
+    // bits); never detected.
+    static constexpr uint32_t TypeFlagDetectedByAll = 0x1;
+    static constexpr uint32_t TypeFlagNotSearched1 = 0x2;
+    static constexpr uint32_t TypeFlagNoDetection = 0x8;
+    static constexpr uint32_t TypeFlagNotSearched2 = 0x10;
+    // The experience table's column of the buckets added to the sight range.
+    static constexpr int32_t SightBonusColumn = 8;
+    static constexpr int32_t EnemySpottedVoice = 6;
+
+    // The sight range in buckets: 1 while confined, else the type's sight value plus the level's sight bonus.
+    int32_t GetSightRange();
+    // The sight pass: explores the buckets around the object for its side and marks the objects of other sides it
+    // sees as seen by its side (the surface or, below it, the tunnels); the first enemy newly seen raises the
+    // enemy-spotted voice.
+    void UpdateSight();
+    virtual void OnEnemySpotted(const CShort3& position, int32_t range);
+    // The end of a visibility period: this period's masks become the previous ones; the owner's side keeps seeing
+    // the object and a type seen by its side only is detected by every other side.
+    void UpdateSeenMasks(int32_t bit) override;
+    // Masks of this and the previous period together.
+    int32_t IsSeenBy(uint16_t playerMask) override;
+    int32_t IsFullySeenBy(uint16_t playerMask) const;
+    uint16_t GetSeenMask() const;
+    int32_t IsDetectedBy(uint16_t playerMask) const;
+    // Some side has the object detected but none of the mask, and no side outside the owner's sees it.
+    int32_t IsHiddenFrom(uint16_t playerMask);
+    int32_t IsTypeVisible() const;
+    // The seen mask of this period gains (AddSeenBy, AddSeenMask) or is replaced by the mask; the object is shown
+    // when the local player newly sees it, hidden when the local player no longer does.
+    void AddSeenBy(uint16_t playerMask);
+    void AddSeenMask(uint16_t playerMask);
+    void SetSeenMask(uint16_t playerMask);
+    // Unless the object's display byte is set or its type is never detected.
+    void AddDetectedBy(uint16_t playerMask);
+    uint16_t GetPreviousSeenMask() const { return m_wSeenPrev; }
+    uint16_t GetDetectedMask() const { return m_wDetected; }
+    uint16_t GetPreviousDetectedMask() const { return m_wDetectedPrev; }
+    uint32_t GetTypeFlags() const;
+    // The experience table's value at the object's level.
+    int32_t GetLevelBonus(int32_t column) const;
+    // Timed effects that were not renewed in the period end.
+    virtual void ExpireEffects() {}
+
+    // Searches (objects/active/ObjectSearches.cpp) walk the object grid in rings of buckets around a position.
+    // Filter bits and player-selection bits:
+    static constexpr uint32_t SearchMoveables = 0x01;
+    static constexpr uint32_t SearchFlying = 0x02;
+    static constexpr uint32_t SearchWithAttached = 0x04;
+    static constexpr uint32_t SearchWithoutAttached = 0x08;
+    static constexpr uint32_t SearchBuildings = 0x10;
+    static constexpr uint32_t SearchUnownedA = 0x100;
+    static constexpr uint32_t SearchUnowned = 0x200;
+    static constexpr uint32_t SearchUnownedB = 0x400;
+    static constexpr uint32_t SearchScored = 0x800;
+    static constexpr uint32_t SelectHostile = 0x1;
+    static constexpr uint32_t SelectFirstRelation = 0x2;
+    static constexpr uint32_t SelectSecondRelation = 0x4;
+    static constexpr uint32_t SelectOwn = 0x8;
+    // Criteria of FindTarget.
+    enum : int32_t
+    {
+        CriterionNearest = 1,
+        CriterionFewestHitPoints = 2,
+        CriterionMostHitPoints = 4,
+        CriterionLowestPercentage = 8,
+        CriterionBestScore = 16,
+    };
+
+    // The best object by the criterion within the radius (buckets), or null (no reference for the caller).
+    CGeneric* FindTarget(uint32_t filter, uint32_t players, int32_t criterion, int32_t radius);
+    CGeneric* FindNearestTarget(int32_t radius);
+    CGeneric* FindNearestTargetWith(uint32_t filter, int32_t radius);
+    // Fills the found-object list with the objects around a position (maximum distance in cells, below 1: none).
+    void FindObjectsNear(uint32_t filter, uint32_t players, const CShort3& position, int32_t radius,
+                         int32_t maxDistance);
+    void FindObjectsNearSelf(uint32_t filter, uint32_t players, int32_t radius);
+    // The preferred enemy: units and armed buildings, then other buildings, then the rest; nearer wins within a class.
+    CGeneric* FindEnemyTarget(uint32_t filter, int32_t radius);
+    // The first artefact within at most 2 buckets whose type's class word shares a bit with the mask, or that gives
+    // an item the unit would take.
+    CGeneric* FindArtefactNear(uint32_t kindMask, int32_t radius);
+    CGeneric* FindTakeableArtefactNear(int32_t radius);
+    // The objects of the world's sides in the circle of buckets: the own side's and, by relation, the others'.
+    void CountObjectsAround(int32_t bx, int32_t by, int32_t radius, int32_t& own, int32_t& firstRelation,
+                            int32_t& secondRelation, int32_t& hostile);
+    int32_t IsInWorldRect(int32_t x, int32_t y, int32_t level);
+    CGeneric* FindNearestOwnBuilding(int32_t kind, int32_t flag);
+    CGeneric* FindOwnBuildingNear(int32_t kind);
+    // The shared found-object list.
+    static void SetFoundKeys(int32_t criterion);
+    static void SortFoundAscending();
+    static void SortFoundDescending();
+    static int32_t GetFoundCount();
+    static int32_t RewindFound();
+    static CGeneric* NextFound();
+    static void ClearFound();
+
+    // Combat values the searches weigh (their own rules come with the weapons): the attack score against a target
+    // (with its tower unit), the damage and weapon sums, whether an item of a type would be taken as better.
+    virtual int32_t AttackScoreAgainst(CGeneric* target, int32_t useTowerUnit);
+    virtual int32_t GetWeaponSums(int32_t& damageSum, int32_t& weaponSum);
+    virtual int32_t CanTakeBetterEquipment(int32_t typeId, int32_t ignoreHeld);
+
 protected:
     // Makes the command current (one reference; the old current one is released).
     void SetCurrentCommand(CCommand* command);
@@ -189,6 +307,8 @@ protected:
 
 private:
     void ReleaseEquipment();
+    // Fetches the type's sound set for the voices unless voices are muted for the game or for the owner's side.
+    void FetchVoiceSet();
     // Appends the command to the list, or replaces a move at its end (replaceMove); 1 when it replaced.
     int32_t RecordCommand(CCommand* command, int32_t replaceMove);
     // Plays a voice, positioned or not.

@@ -304,6 +304,11 @@ void CActive::SetSelected(int32_t selected, int32_t withVoice)
     }
     else
         m_flags &= ~Flag3;
+    if (IsPlaced() && IsSeenByLocalPlayer())
+    {
+        ShowOnMap(0);
+        ShowOnMap(1);
+    }
 }
 
 int32_t CActive::IsSelected()

@@ -25,12 +25,18 @@ void WriteRef(CStream& stream, CSerializable* object)
         stream.WriteUInt(0);
 }
 
+// Reads a link (counted false) or a counted reference that the object keeps.
 template <class T>
-void ReadRef(CStream& stream, T*& object)
+void ReadRef(CStream& stream, T*& object, bool counted)
 {
     object = nullptr;
     if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->ReadTypedObjectRef(object);
+    {
+        if (counted)
+            archive->ReadTypedCountedRef(object);
+        else
+            archive->ReadTypedObjectRef(object);
+    }
     else
     {
         uint32_t identity = 0;
@@ -74,7 +80,7 @@ int CActive::LoadRefList(CStream& stream, CPtrArray<T>& list)
     for (int32_t i = 0; i < count; ++i)
     {
         T* entry = nullptr;
-        ReadRef(stream, entry);
+        ReadRef(stream, entry, true);
         if (!stream.IsGood())
             return 0;
         // A null entry (a damaged save) is not kept.
@@ -132,8 +138,8 @@ int CActive::Load(CStream& stream)
     if (!CMapObject::Load(stream))
         return 0;
     // The owner and the platoon are links: the side and the platoon are held by their own holders.
-    ReadRef(stream, m_pPlayer);
-    ReadRef(stream, m_pPlatoon);
+    ReadRef(stream, m_pPlayer, false);
+    ReadRef(stream, m_pPlatoon, false);
     ReleaseEquipment();
     LoadRefList(stream, m_equipment);
     for (CGeneric* item : m_equipment)
@@ -152,10 +158,10 @@ int CActive::Load(CStream& stream)
         stream.ReadByte(value);
     stream.ReadByte(m_bWorking).ReadByte(m_byScriptFlags);
     ReleaseKeptTarget();
-    ReadRef(stream, m_pKeptTarget);
+    ReadRef(stream, m_pKeptTarget, true);
     stream.ReadUInt(m_dwKeptTick).ReadUInt(m_dwStampTick);
     SetCurrentCommand(nullptr);
-    ReadRef(stream, m_pCommand);
+    ReadRef(stream, m_pCommand, true);
     stream.ReadUInt(m_dwComFlags);
     ClearCommandList();
     LoadRefList(stream, m_aCommands);

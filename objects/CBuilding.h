@@ -25,6 +25,12 @@ public:
     // The entrance cell (x, y, level); answers 0 and -1, -1, -1 when none was set.
     int32_t GetEntrancePos(CShort3& cell) const;
     int32_t GetBuildingState() const { return m_nBuildingState; }
+    // The building kind 1..7 (factory, refinery, gate, bridge gate, tower, wall segment, construction site).
+    int32_t GetKind() const { return m_nKind; }
+    void SetKind(int32_t kind) { m_nKind = kind; }
+    // The unit on the building's tower (not held), or null; a building with one is armed.
+    virtual CGeneric* GetTowerUnit() { return m_pTowerUnit; }
+    void SetTowerUnit(CGeneric* unit) { m_pTowerUnit = unit; }
     void SetBuildingState(int32_t state) { m_nBuildingState = state; }
     void SetFlagBits(uint32_t bits) { m_flags |= bits; }
 
@@ -39,5 +45,7 @@ private:
     CShort3 m_entrance{-1, -1, -1};
     bool m_hasEntrance = false;
     int32_t m_nBuildingState = 0;
+    int32_t m_nKind = 0;
+    CGeneric* m_pTowerUnit = nullptr;
     CPtrArray<CGeneric> m_inside;
 };

@@ -49,7 +49,7 @@ int CCommand::Load(CStream& stream)
     SetTarget(nullptr);
     // The reference count read with the target covers this holder.
     if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->ReadTypedObjectRef(m_pTarget);
+        archive->ReadTypedCountedRef(m_pTarget);
     else
     {
         uint32_t identity = 0;

@@ -139,7 +139,7 @@ int CMapObject::Load(CStream& stream)
     {
         proxy = nullptr;
         if (archive != nullptr)
-            archive->ReadTypedObjectRef(proxy);
+            archive->ReadTypedCountedRef(proxy);
         else
         {
             uint32_t identity = 0;
@@ -472,6 +472,11 @@ void CMapObject::SetExtraByte(uint8_t value)
     m_bExtra = value;
 }
 
+void CMapObject::SetSnowCover(uint8_t cover)
+{
+    m_bExtra = cover;
+}
+
 void CMapObject::OnDamaged() {}
 
 bool CMapObject::IsExcludedFromLookups()
@@ -483,5 +488,7 @@ int32_t CMapObject::IsConfined()
 {
     return 0;
 }
+
+void CMapObject::ShowOnMap(int32_t) {}
 
 void CMapObject::MarkCellForPassive() {}

@@ -133,6 +133,9 @@ public:
     virtual bool IsObstacle(int32_t includeSpecial);
     virtual int32_t GetPositionForCell(CShort3& position, int32_t x, int32_t y);
     virtual void SetExtraByte(uint8_t value);
+    // The byte the weather keeps as the object's snow cover (0..255), saved with the object: the extra byte.
+    virtual void SetSnowCover(uint8_t cover);
+    uint8_t GetSnowCover() const { return m_bExtra; }
     virtual void OnDamaged();
     virtual bool IsExcludedFromLookups();
     // Passages: the object this one leads to (null), the objects that lead to this one (the list emptied), and
@@ -145,6 +148,9 @@ public:
     virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
     virtual bool OccupiesCell(int32_t x, int32_t y, int32_t level);
+    // Refreshes the object's display for the local player: layer 1 shows it, layer 0 hides it. The root has no
+    // display of its own.
+    virtual void ShowOnMap(int32_t layer);
 
     // Footprint queries (Footprints.h): the word of a heading's quarter turn from the main mesh, the cells it covers
     // relative to the object's cell or placed elsewhere, its rectangle, the cells next to it and distances to it.

@@ -51,6 +51,14 @@ int32_t CMoveable::IsSteppingInto(int32_t x, int32_t y, int32_t level) const
                : 0;
 }
 
+int32_t CMoveable::IsFlying()
+{
+    return GetMovementKind() == MovementFlying && (m_dwUnitState & (StateLandedA | StateLandedB)) == 0 &&
+                   IsHovering() == 0
+               ? 1
+               : 0;
+}
+
 int32_t CMoveable::FliesInBand(int32_t band) const
 {
     return GetMovementKind() == MovementFlying && band >= m_nFirstBand && band <= m_nLastBand ? 1 : 0;

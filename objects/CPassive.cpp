@@ -73,6 +73,11 @@ uint32_t CArtefact::GetClassId() const
     return ClassIds::Artefact;
 }
 
+bool CArtefact::CountsAsUnowned()
+{
+    return true;
+}
+
 uint32_t C1040211::GetClassId() const
 {
     return ClassIds::C1040211;
@@ -101,6 +106,11 @@ uint32_t C14040211::GetClassId() const
 uint32_t C34040211::GetClassId() const
 {
     return ClassIds::C34040211;
+}
+
+int32_t C34040211::GetCarriedEquipmentType() const
+{
+    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldCarriedEquipment) : -1;
 }
 
 uint32_t CArtefactHolder::GetClassId() const

@@ -14,6 +14,9 @@ public:
     static constexpr int32_t FieldPassiveKind = 33;
     static constexpr int32_t CornerOrEdgeBits = 0x1800;
     static constexpr int32_t NotObstacleBit = 0x8000;
+    // Record field 34: the second flag word (bits 0x200 and 0x80000 let searches for objects without a player take
+    // the object).
+    static constexpr int32_t FieldPassiveFlags2 = 34;
 
     uint32_t GetClassId() const override;
     bool IsObstacle(int32_t includeSpecial) override;
@@ -47,6 +50,8 @@ class CArtefact : public CPassive
 {
 public:
     uint32_t GetClassId() const override;
+    // Artefacts lying on the map count among the objects without a player, which artefact searches look for.
+    bool CountsAsUnowned() override;
 };
 
 class C1040211 : public CArtefact
@@ -82,7 +87,11 @@ public:
 class C34040211 : public C14040211
 {
 public:
+    // Record field 69: the type id of the equipment the artefact gives (field 68 names its record).
+    static constexpr int32_t FieldCarriedEquipment = 69;
+
     uint32_t GetClassId() const override;
+    int32_t GetCarriedEquipmentType() const;
 };
 
 class CArtefactHolder : public C4040211

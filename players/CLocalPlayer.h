@@ -53,6 +53,22 @@ public:
     std::vector<CGeneric*> GetSelection(int32_t worldIndex);
     // The slot of the shown world's selection (0 when the shown world is in no slot).
     static int32_t ShownSelectionSlot();
+    // A selected object changed (its owner): the selection of the world slot is looked at again by the controller's
+    // selection step; slots outside 0..3 are ignored.
+    void MarkSelectionChanged(int32_t worldIndex)
+    {
+        if (worldIndex >= 0 && worldIndex < MaxSelections)
+            m_selectionChanged[worldIndex] = true;
+    }
+    bool IsSelectionChanged(int32_t worldIndex) const
+    {
+        return worldIndex >= 0 && worldIndex < MaxSelections && m_selectionChanged[worldIndex];
+    }
+    void ClearSelectionChanged(int32_t worldIndex)
+    {
+        if (worldIndex >= 0 && worldIndex < MaxSelections)
+            m_selectionChanged[worldIndex] = false;
+    }
 
     // 1 while the player's own pause (its countdown) runs.
     int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
@@ -75,4 +91,5 @@ private:
     CW* m_world = nullptr;
     CWStr m_consoleText;
     std::vector<CGeneric*> m_selection[MaxSelections];
+    bool m_selectionChanged[MaxSelections] = {};
 };

@@ -137,6 +137,9 @@ public:
     int32_t CanAfford(int32_t typeId, const CParRecord* record, int32_t raceFlag, int32_t count) const;
     // Whether a live building of the side is of the type's category.
     int32_t HasBuildingOfKind(int32_t typeId);
+    // The side's building of a kind (1..7) nearest to a cell, completed buildings before construction sites; null
+    // when it has none. The flag is taken and not used yet.
+    CGeneric* FindNearestBuildingOfKind(int32_t kind, int32_t x, int32_t y, int32_t flag);
     // No limit entry for the type's limit key, or its count is below the limit.
     int32_t HasCountRoom(int32_t typeId) const;
     // The building that produces the type for this side: its override, else the record's (-1: none).

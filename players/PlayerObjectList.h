@@ -16,7 +16,7 @@ struct CCountedRefRule : CReleaseRule<T>
     {
         object = nullptr;
         if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-            archive->ReadTypedObjectRef(object);
+            archive->ReadTypedCountedRef(object);
         else
         {
             uint32_t identity = 0;

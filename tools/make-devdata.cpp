@@ -240,9 +240,12 @@ bool AddDemoMeshes(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return ok;
 }
 
-// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces.
+// "Terrains\TEREN1.dat", the terrain an empty map takes: every pattern of at most two of the eight surfaces. Its
+// environment is the demo tile set ("Terrains\Demo.tex" and "Terrains\Demo.col"), so every development level draws
+// with it.
 constexpr int32_t StrArchiveTerrains = 8198;
 const char kDemoTerrainName[] = "TEREN1";
+const char kDemoEnvironmentName[] = "Demo";
 const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 
 // The demo mission: a 64 x 64 level file and a mission for two players on it, on the terrain above.
@@ -364,7 +367,7 @@ void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
 bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     STerrainFile file;
-    file.environment = kDemoTerrainName;
+    file.environment = kDemoEnvironmentName;
     file.keys = TerrainPatternKeys({0, 1, 2, 3, 4, 5, 6, 7});
     CArchiveWriter::Entry entry;
     uint8_t* data = nullptr;

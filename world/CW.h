@@ -100,6 +100,14 @@ public:
     // world's blocks (or of the host's step area) stepped once, the role-playing units no pass reached, the
     // weather, delayed creations, area effects, resource regrowth, map-sign expiry and the periodic unit refresh.
     virtual void Step(uint32_t worldStepFlags);
+    // The developers' cell overlay: the value of the selector (0..17, others 0) for a cell on a level (0..1), as the
+    // terrain renderer colours it.
+    int32_t GetOverlayValue(int32_t x, int32_t y, int32_t level) const;
+    // In the level editor only: a map narrower than tall grows to the right into a square, the new columns repeating
+    // the last column's terrain with empty cell words, then the cell data is recomputed. Answers 1 when it grew.
+    int32_t ExtendToSquare();
+    // Whether snow lies on a block of the map (the weather's snow cover).
+    int32_t IsSnowCovered(int32_t bx, int32_t by) const;
     // The level editor's per-tick pass over the world's objects; answers 0.
     int32_t EditorStep();
     // Resets the derived cell layers (flags bit 0) and applies the terrain change to the whole map on both levels
@@ -131,6 +139,19 @@ public:
     int32_t Wind(const int32_t (&values)[5]);
     int32_t RemoveCloud(int32_t a, int32_t b);
     int32_t Meteor(int32_t x, int32_t y, int32_t z, CGeneric* shooter);
+    // A lightning area alone (answers the count of lightning areas) and one bolt at a cell, for a player or none.
+    int32_t LightningArea(int32_t x, int32_t y, int32_t radius, int32_t fadeIn, int32_t full, int32_t fadeOut,
+                          int32_t level, int32_t power, int32_t missileType, CPlayer* owner);
+    void Lighting(int32_t x, int32_t y, int32_t level, CPlayer* owner);
+    // 1 while a rain cloud exists, and while a snow cloud exists.
+    int32_t HasWeatherEffect() const { return m_weather.HasRain(); }
+    int32_t HasSnow() const { return m_weather.HasSnow(); }
+    int32_t IsSnowCovered(int32_t bx, int32_t by, int32_t flag) const { return m_weather.IsSnowCovered(bx, by, flag); }
+    // Lightning areas and meteor rains that threaten a player at a cell: the test, their removal and the way out.
+    int32_t TestWeatherArea(int32_t x, int32_t y, CPlayer* player, int32_t flag) const;
+    void RemoveHostileStorms(int32_t x, int32_t y, CPlayer* player);
+    int32_t GetStormEscapePoint(int32_t x, int32_t y, int32_t margin, CPlayer* player, int32_t flag, int32_t& outX,
+                                int32_t& outY) const;
     // The wind vector by which weather effects drift, with its length; the integer copies are truncated.
     void SetWindVector(float x, float y);
     // Takes the world out of the shared space: its objects leave the grid (ghosts only stop counting as linked,

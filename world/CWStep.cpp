@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
+#include "core/CTimerTable.h"
 #include "objects/CActive.h"
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
@@ -12,6 +13,7 @@
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
+#include "world/WorldTimers.h"
 
 #include <algorithm>
 
@@ -94,16 +96,22 @@ bool CW::PassesStepFilter(CGeneric* object) const
 
 void CW::Step(uint32_t worldStepFlags)
 {
+    WorldTimers& timers = GetWorldTimers();
+    CTimerScope whole(timers.world1);
     ++m_tickCount;
     RecordStubCall("CW::Step %s 0x%X", m_levelName.c_str(), worldStepFlags);
     if (m_script != nullptr)
+    {
+        CTimerScope host(timers.missionHost);
         m_script->S(worldStepFlags);
+    }
 
     const bool restricted = IsRestrictedStep();
     const CInt4 blocks = BlocksOf(restricted ? m_script->m_rcLimitedStep : m_rect);
 
     if ((worldStepFlags & FlagVisibilityPass) != 0)
     {
+        CTimerScope visibility(timers.world2);
         const int32_t bit = (worldStepFlags & FlagVisibilityArgument) != 0 ? 1 : 0;
         WalkBlocks(blocks,
                    [&](CGeneric* object)
@@ -114,20 +122,26 @@ void CW::Step(uint32_t worldStepFlags)
                    });
     }
 
-    // Every object once: one that moved on into a bucket still ahead is not stepped there again.
-    WalkBlocks(blocks,
-               [&](CGeneric* object)
-               {
-                   if (object->GetLastStepTick() == m_tickCount || (restricted && !PassesStepFilter(object)))
-                       return;
-                   object->SetLastStepTick(m_tickCount);
-                   object->AddRef();
-                   object->Step(static_cast<int32_t>(worldStepFlags));
-                   object->Release();
-               });
+    {
+        CTimerScope objects(timers.world3);
+        // Every object once: one that moved on into a bucket still ahead is not stepped there again.
+        WalkBlocks(blocks,
+                   [&](CGeneric* object)
+                   {
+                       if (object->GetLastStepTick() == m_tickCount || (restricted && !PassesStepFilter(object)))
+                           return;
+                       object->SetLastStepTick(m_tickCount);
+                       object->AddRef();
+                       {
+                           CTimerScope single(timers.world4);
+                           object->Step(static_cast<int32_t>(worldStepFlags));
+                       }
+                       object->Release();
+                   });
 
-    if (!restricted && g_bRPGGame.load() != 0)
-        StepRolePlayingUnits(worldStepFlags);
+        if (!restricted && g_bRPGGame.load() != 0)
+            StepRolePlayingUnits(worldStepFlags);
+    }
     if (g_bSingleWorldTick.load() == 0)
         m_weather.Step(worldStepFlags);
     StepDelayedCreations();

@@ -85,6 +85,33 @@ int32_t CW::Meteor(int32_t x, int32_t y, int32_t z, CGeneric* shooter)
     return 1;
 }
 
+int32_t CW::LightningArea(int32_t x, int32_t y, int32_t radius, int32_t fadeIn, int32_t full, int32_t fadeOut,
+                          int32_t level, int32_t power, int32_t missileType, CPlayer* owner)
+{
+    return m_weather.StartLightningArea(x, y, radius, fadeIn, full, fadeOut, level, power, missileType, owner);
+}
+
+void CW::Lighting(int32_t x, int32_t y, int32_t level, CPlayer* owner)
+{
+    m_weather.Lighting(x, y, level, owner);
+}
+
+int32_t CW::TestWeatherArea(int32_t x, int32_t y, CPlayer* player, int32_t flag) const
+{
+    return m_weather.TestWeatherArea(x, y, player, flag);
+}
+
+void CW::RemoveHostileStorms(int32_t x, int32_t y, CPlayer* player)
+{
+    m_weather.RemoveHostileStorms(x, y, player);
+}
+
+int32_t CW::GetStormEscapePoint(int32_t x, int32_t y, int32_t margin, CPlayer* player, int32_t flag, int32_t& outX,
+                                int32_t& outY) const
+{
+    return m_weather.GetStormEscapePoint(x, y, margin, player, flag, outX, outY);
+}
+
 void CW::SetWindVector(float x, float y)
 {
     m_vWind.x = x;

@@ -42,6 +42,15 @@ int32_t SnapToGround(CShort3& position)
     return static_cast<int32_t>(h);
 }
 
+int32_t GetGroundHeight(int32_t x, int32_t y, int32_t level)
+{
+    if (!IsCellInside(x, y))
+        return 0;
+    CShort3 corner;
+    corner.SetU(static_cast<uint16_t>(x << 8), static_cast<uint16_t>(y << 8), static_cast<uint16_t>(level << 13));
+    return SnapToGround(corner);
+}
+
 int32_t SnapWaterHeight(CShort3& position)
 {
     const uint32_t h = SampleLayer(CellLayers().water, position, HeightMask);

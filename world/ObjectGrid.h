@@ -27,8 +27,8 @@ void Prune(CObjectRefList& bucket, CRefArray& dropped);
 using BucketAccessor = CObjectRefList*& (*)(int32_t bx, int32_t by);
 
 // Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
-// grid, each held by an added reference during the call. With skipOwned, objects that belong to a main object are
-// left out.
+// grid, each held by an added reference during the call. With skipOwned, objects that belong to another object (grid
+// proxies, carried things) are left out; a map object is its own main object.
 template <class F>
 void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
 {
@@ -56,7 +56,10 @@ void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, in
             for (CRefObject* entry : live)
             {
                 auto* object = static_cast<CGeneric*>(entry);
-                if (!object->IsLinked() || (skipOwned && object->GetMainObject() != nullptr))
+                if (!object->IsLinked())
+                    continue;
+                const CGeneric* main = skipOwned ? object->GetMainObject() : nullptr;
+                if (main != nullptr && main != object)
                     continue;
                 f(object);
             }

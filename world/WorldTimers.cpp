@@ -18,5 +18,5 @@ void RegisterWorldTimers()
     table.Register("CW3", &t.world3);
     table.Register("CW4", &t.world4);
     table.Register("CWFSR", &t.shortRoute);
-    table.Register("CWT", &t.worldTick);
+    table.Register("CWT", &t.pathTest);
 }

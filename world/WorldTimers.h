@@ -11,7 +11,8 @@ struct WorldTimers
     uint64_t world3 = 0;
     uint64_t world4 = 0;
     uint64_t shortRoute = 0;
-    uint64_t worldTick = 0;
+    // The developers' path test of the console.
+    uint64_t pathTest = 0;
 };
 
 WorldTimers& GetWorldTimers();

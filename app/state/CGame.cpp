@@ -12,6 +12,7 @@
 #include "core/NetTraceLog.h"
 #include "graphics/services/CMeshService.h"
 #include "graphics/services/CRenderHooks.h"
+#include "objects/CActive.h"
 #include "objects/CParamDatabase.h"
 #include "objects/DatabaseTestCommands.h"
 #include "objects/ExperienceTable.h"
@@ -29,6 +30,7 @@
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
+#include "world/WorldConsoleCommands.h"
 
 #include <algorithm>
 
@@ -211,6 +213,7 @@ void RegisterGameConsoleEntries()
     }
     RegisterNetTraceConsoleEntries();
     RegisterDatabaseTestCommands();
+    RegisterWorldConsoleCommands();
 }
 
 CGame::~CGame()
@@ -261,6 +264,8 @@ int32_t CGame::CloseGame()
     if (g_nGameState < StateFrontEnd)
         InterfaceService().SaveCurrentProfile();
     ClearNetNumTable();
+    // The search results hold objects of the worlds that go.
+    CActive::ClearFound();
     ShellHooks().ResetLoadingScreen();
     InterfaceService().CloseGameDialogs();
     if (LevelTransfer().blocked != 0)

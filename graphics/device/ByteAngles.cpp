@@ -4,20 +4,6 @@
 
 #include <cstdlib>
 
-namespace
-{
-
-// The arctangent table's entry for the ratio p / q of two positive values with p <= q.
-int32_t AtanOfRatio(int64_t p, int64_t q)
-{
-    int64_t index = 256 * p / q;
-    if (index > 256)
-        index = 256;
-    return AtanTable[index];
-}
-
-} // namespace
-
 void RotationFromAngles(int32_t a, int32_t b, int32_t c, float (&rows)[3][3])
 {
     const int32_t ia = a & 255;
@@ -48,26 +34,6 @@ Vec3 TurnVector(const float (&rows)[3][3], const Vec3& v)
     r.y = v.x * rows[1][1] - v.y * rows[0][1] + v.z * rows[2][1];
     r.z = v.x * rows[1][2] - v.y * rows[0][2] + v.z * rows[2][2];
     return r;
-}
-
-int32_t DirectionAngle(int32_t x, int32_t y)
-{
-    if (y == 0)
-        return x < 0 ? 192 : 64;
-    if (x == 0)
-        return y < 0 ? 0 : 128;
-    const int64_t ax = std::llabs(x);
-    const int64_t ay = std::llabs(y);
-    int32_t angle = 0;
-    if (x > 0 && y > 0)
-        angle = ay < ax ? 64 + AtanOfRatio(ay, ax) : 128 - AtanOfRatio(ax, ay);
-    else if (x > 0)
-        angle = ay < ax ? 64 - AtanOfRatio(ay, ax) : AtanOfRatio(ax, ay);
-    else if (y > 0)
-        angle = ay < ax ? 192 - AtanOfRatio(ay, ax) : 128 + AtanOfRatio(ax, ay);
-    else
-        angle = ay < ax ? 192 + AtanOfRatio(ay, ax) : 256 - AtanOfRatio(ax, ay);
-    return angle & 255;
 }
 
 int32_t HorizontalLength(int32_t x, int32_t y)

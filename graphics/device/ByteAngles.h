@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MathTables.h"
 #include "graphics/device/Math3D.h"
 
 #include <cstdint>
@@ -14,8 +15,6 @@ void RotationFromAngles(int32_t a, int32_t b, int32_t c, float (&rows)[3][3]);
 // A vector (X, Y, Z) given in the frame rotated by R, in the outer frame: X x row 1 - Y x row 0 + Z x row 2.
 Vec3 TurnVector(const float (&rows)[3][3], const Vec3& v);
 
-// The byte angle (0..255) in which the vector (x, y) points.
-int32_t DirectionAngle(int32_t x, int32_t y);
 // The horizontal length estimate of (x, y): the larger of |x| and |y| plus half the smaller.
 int32_t HorizontalLength(int32_t x, int32_t y);
 // The byte angle (0..255) by which a vertical component z rises above a horizontal length.

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -77,10 +79,12 @@ int32_t ToIndex(float value)
     return static_cast<int32_t>(std::min(std::max(-CoordinateLimit, value), CoordinateLimit));
 }
 
-// The screen arrays hold at least n entries.
-bool Reserve(int32_t n)
+// The set-up every transform shares: records the vertex count and makes the screen arrays hold at least n entries.
+// False when there is nothing to transform.
+bool BeginTransform(const CMeshVertex* vertices, int32_t n)
 {
-    if (n <= 0)
+    MeshTransforms().vertexCount = n;
+    if (n <= 0 || vertices == nullptr)
         return false;
     ScreenArrays& screen = Screen();
     if (screen.vertices.GetSize() < n)
@@ -131,6 +135,15 @@ struct Projector
         const bool off = x < -ScreenMargin || y < -ScreenMargin || x > right || y > bottom || d > 1.0f || d < nearest;
         return off ? 1 : 0;
     }
+
+    // The screen vertex's position and depth from a projected record.
+    void ToScreen(const float* values, ScreenVertex& s) const
+    {
+        s.x = values[RecordX];
+        s.y = values[RecordY];
+        s.z = values[RecordDepth] * depthScale + depthOffset;
+        s.rhw = 1.0f;
+    }
 };
 
 // World x and y of an object point.
@@ -140,42 +153,70 @@ void WorldXY(const Mat4& w, const Vec3& p, float& wx, float& wy)
     wy = p.x * w.m[0][1] + p.y * w.m[1][1] + p.z * w.m[2][1] + w.m[3][1];
 }
 
-// The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
-// column and row the cell itself stands in for the missing neighbours.
-void Accumulate(LightMapSample& s, const TerrainVertexLight& c, float weight)
+// A light-map sample in lanes: the added colour's r, g, b and the brightness side by side (so that they are computed
+// together), then the fog.
+struct alignas(16) SampleLanes
 {
-    s.color[0] += weight * c.added[0];
-    s.color[1] += weight * c.added[1];
-    s.color[2] += weight * c.added[2];
-    s.brightness += weight * c.brightness;
+    float lit[4] = {};
+    float fog = 0.0f;
+
+    LightMapSample ToSample() const
+    {
+        LightMapSample s;
+        s.color[0] = lit[0];
+        s.color[1] = lit[1];
+        s.color[2] = lit[2];
+        s.brightness = lit[3];
+        s.fog = fog;
+        return s;
+    }
+};
+
+// What a point answers without a light map: no colour, full brightness, no fog.
+SampleLanes NoLightMapLanes()
+{
+    SampleLanes s;
+    s.lit[3] = 255.0f;
+    s.fog = 255.0f;
+    return s;
+}
+
+static_assert(offsetof(TerrainVertexLight, added) == 0 && offsetof(TerrainVertexLight, brightness) == 12);
+
+[[gnu::always_inline]] inline void Accumulate(SampleLanes& s, const TerrainVertexLight& c, float weight)
+{
+    alignas(16) float in[4];
+    std::memcpy(in, &c, sizeof(in));
+    for (int32_t k = 0; k < 4; ++k)
+        s.lit[k] += weight * in[k];
     s.fog += weight * c.fog;
 }
 
-LightMapSample Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right, int32_t down, int32_t diagonal,
-                           float fx, float fy)
+// The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
+// column and row the cell itself stands in for the missing neighbours.
+[[gnu::always_inline]] inline SampleLanes Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
+                                                      int32_t down, int32_t diagonal, float fx, float fy)
 {
-    LightMapSample s;
-    s.brightness = 0.0f;
-    s.fog = 0.0f;
+    SampleLanes s;
     switch (LightMapMode(l[cell]))
     {
-    case 1:
-        Accumulate(s, l[cell], 1.0f - fy);
-        Accumulate(s, l[down], fy);
-        break;
-    case 2:
-        Accumulate(s, l[cell], 1.0f - fx);
-        Accumulate(s, l[right], fx);
-        break;
-    case 3:
-        Accumulate(s, l[cell], 1.0f);
-        break;
-    default:
-        Accumulate(s, l[cell], (1.0f - fx) * (1.0f - fy));
-        Accumulate(s, l[right], fx * (1.0f - fy));
-        Accumulate(s, l[down], (1.0f - fx) * fy);
-        Accumulate(s, l[diagonal], fx * fy);
-        break;
+        case 1:
+            Accumulate(s, l[cell], 1.0f - fy);
+            Accumulate(s, l[down], fy);
+            break;
+        case 2:
+            Accumulate(s, l[cell], 1.0f - fx);
+            Accumulate(s, l[right], fx);
+            break;
+        case 3:
+            Accumulate(s, l[cell], 1.0f);
+            break;
+        default:
+            Accumulate(s, l[cell], (1.0f - fx) * (1.0f - fy));
+            Accumulate(s, l[right], fx * (1.0f - fy));
+            Accumulate(s, l[down], (1.0f - fx) * fy);
+            Accumulate(s, l[diagonal], fx * fy);
+            break;
     }
     return s;
 }
@@ -186,12 +227,53 @@ bool HasLightMap(const DeviceTerrainState& map)
            map.lights.size() >= static_cast<size_t>(map.width) * static_cast<size_t>(map.rows);
 }
 
+// The light map as the game-view sampling reads it, taken once per transform: a point off the map takes the border
+// cell on each axis.
+class LightMapGrid
+{
+public:
+    LightMapGrid()
+    {
+        const DeviceTerrainState& map = DeviceTerrain();
+        if (!HasLightMap(map))
+            return;
+        m_lights = map.lights.data();
+        m_x0 = map.x0;
+        m_y0 = map.y0;
+        m_width = map.width;
+        m_rows = map.rows;
+    }
+
+    // Whether there is a light map to sample.
+    bool Valid() const { return m_lights != nullptr; }
+
+    [[gnu::always_inline]] inline SampleLanes At(float wx, float wy) const
+    {
+        const float ix = RoundEven(wx - 0.5f);
+        const float iy = RoundEven(wy - 0.5f);
+        const int32_t cx = std::clamp(ToIndex(ix) - m_x0, 0, m_width - 1);
+        const int32_t cy = std::clamp(ToIndex(iy) - m_y0, 0, m_rows - 1);
+        const int32_t cell = cy * m_width + cx;
+        const int32_t right = cx + 1 < m_width ? cell + 1 : cell;
+        const int32_t down = cy + 1 < m_rows ? cell + m_width : cell;
+        const int32_t diagonal = cy + 1 < m_rows ? right + m_width : right;
+        return Interpolate(m_lights, cell, right, down, diagonal, wx - ix, wy - iy);
+    }
+
+private:
+    const TerrainVertexLight* m_lights = nullptr;
+    int32_t m_x0 = 0;
+    int32_t m_y0 = 0;
+    int32_t m_width = 0;
+    int32_t m_rows = 0;
+};
+
 // The effect transform's sample: the cell number is clamped as a whole, not per axis.
-LightMapSample SampleLightMapFlat(float wx, float wy)
+SampleLanes SampleLightMapFlat(float wx, float wy)
 {
     const DeviceTerrainState& map = DeviceTerrain();
     if (!HasLightMap(map))
-        return {};
+        return NoLightMapLanes();
     const float ix = RoundEven(wx - 0.5f);
     const float iy = RoundEven(wy - 0.5f);
     const int32_t last = map.width * map.rows - 1;
@@ -210,32 +292,22 @@ int32_t OwnerOf(const CMeshVertex* v, int32_t i, int32_t n)
     return o < n ? o : i;
 }
 
-// Fills the screen vertex of every vertex from its position owner: position, depth, fog and off-screen flag.
-void CopyFromOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool fogged)
+// The texture coordinates' scroll by the animation counter: the 4-step offset, the 64-step one, or (when both is
+// set, as in the effect transform) their sum.
+float ScrollOffset(uint32_t flags, uint32_t counter, bool both)
 {
-    ScreenVertex* out = Screen().vertices.GetData();
-    ClipRecord* clip = Screen().clip.GetData();
-    for (int32_t i = 0; i < n; ++i)
-    {
-        const ClipRecord& r = clip[OwnerOf(v, i, n)];
-        ScreenVertex& s = out[i];
-        s.x = r.values[RecordX];
-        s.y = r.values[RecordY];
-        s.z = r.values[RecordDepth] * p.depthScale + p.depthOffset;
-        s.rhw = 1.0f;
-        s.specular = fogged ? FogWord(r.values[RecordFog]) : NoFog;
-        clip[i].offScreen = r.offScreen;
-    }
-}
-
-void ScrollTextureCoordinates(const CMeshVertex* v, int32_t n, uint32_t flags, uint32_t counter, bool both)
-{
-    ScreenVertex* out = Screen().vertices.GetData();
     float offset = 0.0f;
     if ((flags & MeshTextureScroll4) != 0)
         offset = static_cast<float>((counter >> 3) & 3) * 0.25f;
     if ((flags & MeshTextureScroll64) != 0 && (both || (flags & MeshTextureScroll4) == 0))
         offset += static_cast<float>(counter & 63) * 0.015625f;
+    return offset;
+}
+
+void ScrollTextureCoordinates(const CMeshVertex* v, int32_t n, uint32_t flags, uint32_t counter, bool both)
+{
+    ScreenVertex* out = Screen().vertices.GetData();
+    const float offset = ScrollOffset(flags, counter, both);
     for (int32_t i = 0; i < n; ++i)
     {
         out[i].u = v[i].u + offset;
@@ -243,32 +315,56 @@ void ScrollTextureCoordinates(const CMeshVertex* v, int32_t n, uint32_t flags, u
     }
 }
 
-// N.L of every vertex with the light direction turned into object space; vertices with an earlier twin normal copy
-// its factor.
-void DiffuseFactors(const CMeshVertex* v, int32_t n)
+// The light direction turned into object space.
+Vec3 ObjectLightDirection()
 {
-    const GraphSetupState& setup = GraphSetupData();
     const Mat4& w = WorldTransform.GetWorld();
-    const float* L = setup.lightDirection;
-    float l[3];
-    for (int32_t r = 0; r < 3; ++r)
-        l[r] = L[0] * w.m[r][0] + L[1] * w.m[r][1] + L[2] * w.m[r][2];
+    const float* L = GraphSetupData().lightDirection;
+    return {L[0] * w.m[0][0] + L[1] * w.m[0][1] + L[2] * w.m[0][2],
+            L[0] * w.m[1][0] + L[1] * w.m[1][1] + L[2] * w.m[1][2],
+            L[0] * w.m[2][0] + L[1] * w.m[2][1] + L[2] * w.m[2][2]};
+}
+
+// The per-vertex steps of the lit transforms, in one pass over the vertices: position, depth, fog and off-screen
+// flag from the position owner, the scrolled texture coordinates, the diffuse factor N.L (a vertex with an earlier
+// twin normal copies its factor) and the colour light(vertex, owner's record, factor) gives.
+template <typename Light>
+void FinishVertices(const MeshTransformDesc* mesh, const Projector& p, bool fogged, const Light& light)
+{
+    const CMeshVertex* v = mesh->vertices;
+    const int32_t n = mesh->vertexCount;
+    ScreenVertex* out = Screen().vertices.GetData();
     ClipRecord* clip = Screen().clip.GetData();
+    const float offset = ScrollOffset(mesh->textureFlags, MeshTransforms().currentFrame, false);
+    const Vec3 l = ObjectLightDirection();
     for (int32_t i = 0; i < n; ++i)
     {
-        const uint16_t owner = static_cast<uint16_t>(v[i].sameNormal);
-        if (owner != NoLink && owner < i)
+        const CMeshVertex& vertex = v[i];
+        const ClipRecord& r = clip[OwnerOf(v, i, n)];
+        const float* owner = r.values;
+        ScreenVertex& s = out[i];
+        p.ToScreen(owner, s);
+        s.specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
+        s.u = vertex.u + offset;
+        s.v = vertex.v;
+        const uint16_t twin = static_cast<uint16_t>(vertex.sameNormal);
+        float f;
+        if (twin != NoLink && twin < i)
         {
-            clip[i].values[RecordFactor] = clip[owner].values[RecordFactor];
-            continue;
+            f = clip[twin].values[RecordFactor];
         }
-        const float f = v[i].normal.x * l[0] + v[i].normal.y * l[1] + v[i].normal.z * l[2];
-        clip[i].values[RecordFactor] = f > 0.0f ? f : 0.0f;
+        else
+        {
+            f = vertex.normal.x * l.x + vertex.normal.y * l.y + vertex.normal.z * l.z;
+            f = f > 0.0f ? f : 0.0f;
+        }
+        s.diffuse = light(vertex, owner, f);
+        clip[i].offScreen = r.offScreen;
+        clip[i].values[RecordFactor] = f;
     }
 }
 
-// Steps 2 to 5 of the game-view and preview transforms; the game view also samples the light map and keeps the
-// screen bounds of the position owners.
+// The screen bounds of the position owners.
 struct Bounds
 {
     float minX = 10000.0f;
@@ -277,11 +373,18 @@ struct Bounds
     float maxY = -10000.0f;
 };
 
+// The position owners along their chain: the light-map sample (game view only), screen position, depth and
+// off-screen flag, and the screen bounds.
 void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds)
 {
     ClipRecord* clip = Screen().clip.GetData();
-    const Mat4& world = WorldTransform.GetWorld();
+    // Copies: the stores into the records could otherwise overlap them for all the compiler knows.
+    const Mat4 world = WorldTransform.GetWorld();
     const float weight = MeshTransforms().lightMapWeight;
+    // The colour takes the light map's weight, the brightness (the fourth lane) stays.
+    const float scale[4] = {weight, weight, weight, 1.0f};
+    const LightMapGrid grid;
+    Bounds box = bounds;
     // The chain reaches every owner once; a damaged chain stops after n steps.
     int32_t i = 0;
     for (int32_t steps = 0; steps < n && i < n; ++steps)
@@ -292,11 +395,9 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
             float wx;
             float wy;
             WorldXY(world, v[i].position, wx, wy);
-            const LightMapSample s = SampleLightMap(wx, wy);
-            r.values[RecordLightR] = s.color[0] * weight;
-            r.values[RecordLightR + 1] = s.color[1] * weight;
-            r.values[RecordLightR + 2] = s.color[2] * weight;
-            r.values[RecordBrightness] = s.brightness;
+            const SampleLanes s = grid.Valid() ? grid.At(wx, wy) : NoLightMapLanes();
+            for (int32_t k = 0; k < 4; ++k)
+                r.values[RecordLightR + k] = s.lit[k] * scale[k];
             r.values[RecordFog] = s.fog;
         }
         r.offScreen = p.Project(v[i].position, r, NearestDepth);
@@ -304,16 +405,17 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         {
             const float x = r.values[RecordX];
             const float y = r.values[RecordY];
-            bounds.minX = std::min(bounds.minX, x);
-            bounds.maxX = std::max(bounds.maxX, x);
-            bounds.minY = std::min(bounds.minY, y);
-            bounds.maxY = std::max(bounds.maxY, y);
+            box.minX = std::min(box.minX, x);
+            box.maxX = std::max(box.maxX, x);
+            box.minY = std::min(box.minY, y);
+            box.maxY = std::max(box.maxY, y);
         }
         const uint16_t next = static_cast<uint16_t>(v[i].nextHead);
         if (next == NoLink)
             break;
         i = next;
     }
+    bounds = box;
 }
 
 } // namespace
@@ -331,18 +433,8 @@ int32_t LightMapMode(const TerrainVertexLight& light)
 
 LightMapSample SampleLightMap(float wx, float wy)
 {
-    const DeviceTerrainState& map = DeviceTerrain();
-    if (!HasLightMap(map))
-        return {};
-    const float ix = RoundEven(wx - 0.5f);
-    const float iy = RoundEven(wy - 0.5f);
-    const int32_t cx = std::clamp(ToIndex(ix) - map.x0, 0, map.width - 1);
-    const int32_t cy = std::clamp(ToIndex(iy) - map.y0, 0, map.rows - 1);
-    const int32_t cell = cy * map.width + cx;
-    const int32_t right = cx + 1 < map.width ? cell + 1 : cell;
-    const int32_t down = cy + 1 < map.rows ? cell + map.width : cell;
-    const int32_t diagonal = cy + 1 < map.rows ? right + map.width : right;
-    return Interpolate(map.lights.data(), cell, right, down, diagonal, wx - ix, wy - iy);
+    const LightMapGrid grid;
+    return grid.Valid() ? grid.At(wx, wy).ToSample() : LightMapSample();
 }
 
 float MeshGroundHeight(float x, float y)
@@ -355,31 +447,28 @@ float MeshGroundHeight(float x, float y)
 namespace
 {
 
-// The steps the lit transforms share: screen positions (with the screen bounds when asked), scrolled texture
-// coordinates and the diffuse factors. False when there is nothing to transform.
-bool TransformForLighting(const MeshTransformDesc* mesh, bool trackBounds, Bounds& bounds)
+// The steps the lit transforms share: the position owners, then one pass over every vertex that ends with the
+// colour light(vertex, owner's record, diffuse factor) gives. The texture scroll and the diffuse factors are part of
+// that pass and count to the lights' timer. False when there is nothing to transform.
+template <typename Light>
+bool TransformLit(const MeshTransformDesc* mesh, bool gameView, Bounds& bounds, const Light& light)
 {
-    MeshTransformState& state = MeshTransforms();
-    const int32_t n = mesh->vertexCount;
-    state.vertexCount = n;
-    if (!Reserve(n) || mesh->vertices == nullptr)
+    if (!BeginTransform(mesh->vertices, mesh->vertexCount))
         return false;
-    const CMeshVertex* v = mesh->vertices;
     const Projector projector;
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
-        TransformOwners(v, n, projector, trackBounds, bounds);
-        CopyFromOwners(v, n, projector, trackBounds);
+        TransformOwners(mesh->vertices, mesh->vertexCount, projector, gameView, bounds);
     }
-    {
-        CTimerScope timer(GetMeshPipelineTimer(TimerTextureAnimation));
-        ScrollTextureCoordinates(v, n, mesh->textureFlags, state.currentFrame, false);
-    }
-    {
-        CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectNormals));
-        DiffuseFactors(v, n);
-    }
+    CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
+    FinishVertices(mesh, projector, gameView, light);
     return true;
+}
+
+// A grey word of one byte.
+uint32_t GreyWord(uint32_t grey)
+{
+    return 0xFF000000u | grey * 0x010101u;
 }
 
 } // namespace
@@ -387,62 +476,70 @@ bool TransformForLighting(const MeshTransformDesc* mesh, bool trackBounds, Bound
 int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
 {
     CTimerScope whole(GetMeshPipelineTimer(TimerCalcObjects));
-    MeshTransformState& state = MeshTransforms();
+    const MeshTransformState& state = MeshTransforms();
+    const GraphSetupState& setup = GraphSetupData();
+    const Mat4& world = WorldTransform.GetWorld();
+    float ground = MeshGroundHeight(world.m[3][0], world.m[3][1]) - world.m[3][2];
+    if (CProjection::GetCurrentCamera().tunnel != 0)
+        ground = TunnelGround;
     Bounds bounds;
-    if (!TransformForLighting(mesh, true, bounds))
-        return 0;
-    const int32_t n = mesh->vertexCount;
-    const CMeshVertex* v = mesh->vertices;
+    bool done = false;
+    if ((mesh->textureFlags & MeshTextureFlat) != 0)
     {
-        CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
-        const GraphSetupState& setup = GraphSetupData();
-        const Mat4& world = WorldTransform.GetWorld();
-        float ground = MeshGroundHeight(world.m[3][0], world.m[3][1]) - world.m[3][2];
-        if (CProjection::GetCurrentCamera().tunnel != 0)
-            ground = TunnelGround;
-        ScreenVertex* out = Screen().vertices.GetData();
-        const ClipRecord* clip = Screen().clip.GetData();
         const float F = state.flatBrightness;
-        if ((mesh->textureFlags & MeshTextureFlat) != 0)
-        {
-            for (int32_t i = 0; i < n; ++i)
-            {
-                const float B = clip[OwnerOf(v, i, n)].values[RecordBrightness];
-                const float t = ground - v[i].position.z;
-                const float g = t <= 0.0f ? F * B : std::max(0.0f, (1.0f - t) * F) * B;
-                out[i].diffuse = 0xFF000000u | ColorByte(g) * 0x010101u;
-            }
-        }
-        else
-        {
-            const float sun[3] = {setup.sun[0], setup.sun[1], setup.sun[2]};
-            const float ambient[3] = {setup.meshAmbient[0], setup.meshAmbient[1], setup.meshAmbient[2]};
-            const float* deepAmbient = setup.undergroundAmbient;
-            const float* deepSun = setup.undergroundSun;
-            for (int32_t i = 0; i < n; ++i)
-            {
-                const float* owner = clip[OwnerOf(v, i, n)].values;
-                const float B = owner[RecordBrightness];
-                const float f = clip[i].values[RecordFactor];
-                const float t = ground - v[i].position.z;
-                float c[3];
-                if (t <= 0.0f)
-                {
-                    c[0] = sun[0] * f + ambient[0] + owner[RecordLightR];
-                    c[1] = sun[1] * f + ambient[1] + owner[RecordLightR + 1];
-                    c[2] = sun[2] * f + ambient[2] + owner[RecordLightR + 2];
-                }
-                else
-                {
-                    for (int32_t ch = 0; ch < 3; ++ch)
-                        c[ch] = ambient[ch] + (deepAmbient[ch] - ambient[ch]) * t +
-                                (sun[ch] + (deepSun[ch] - sun[ch]) * t) * f + owner[RecordLightR + ch];
-                }
-                out[i].diffuse = 0xFF000000u | ColorByte(Clamp01(c[0]) * B) << 16 |
-                                 ColorByte(Clamp01(c[1]) * B) << 8 | ColorByte(Clamp01(c[2]) * B);
-            }
-        }
+        done = TransformLit(mesh, true, bounds,
+                            [ground, F](const CMeshVertex& v, const float* owner, float)
+                            {
+                                const float B = owner[RecordBrightness];
+                                const float t = ground - v.position.z;
+                                const float g = t <= 0.0f ? F * B : std::max(0.0f, (1.0f - t) * F) * B;
+                                return GreyWord(ColorByte(g));
+                            });
     }
+    else
+    {
+        // Four lanes a colour (the fourth unused) so that the channels are computed side by side.
+        struct alignas(16) Channels
+        {
+            float sun[4];
+            float ambient[4];
+            float deepSun[4];
+            float deepAmbient[4];
+        };
+        Channels c{};
+        for (int32_t ch = 0; ch < 3; ++ch)
+        {
+            c.sun[ch] = setup.sun[ch];
+            c.ambient[ch] = setup.meshAmbient[ch];
+            c.deepSun[ch] = setup.undergroundSun[ch];
+            c.deepAmbient[ch] = setup.undergroundAmbient[ch];
+        }
+        done = TransformLit(mesh, true, bounds,
+                            [ground, &c](const CMeshVertex& v, const float* owner, float f)
+                            {
+                                const float B = owner[RecordBrightness];
+                                const float t = ground - v.position.z;
+                                alignas(16) float rgb[4];
+                                if (t <= 0.0f)
+                                {
+                                    for (int32_t ch = 0; ch < 4; ++ch)
+                                        rgb[ch] = c.sun[ch] * f + c.ambient[ch] + owner[RecordLightR + ch];
+                                }
+                                else
+                                {
+                                    for (int32_t ch = 0; ch < 4; ++ch)
+                                        rgb[ch] = c.ambient[ch] + (c.deepAmbient[ch] - c.ambient[ch]) * t +
+                                                  (c.sun[ch] + (c.deepSun[ch] - c.sun[ch]) * t) * f +
+                                                  owner[RecordLightR + ch];
+                                }
+                                alignas(16) uint32_t bytes[4];
+                                for (int32_t ch = 0; ch < 4; ++ch)
+                                    bytes[ch] = ColorByte(Clamp01(rgb[ch]) * B);
+                                return 0xFF000000u | bytes[0] << 16 | bytes[1] << 8 | bytes[2];
+                            });
+    }
+    if (!done)
+        return 0;
     const ProjectionState& camera = Projection();
     return bounds.minX <= camera.cursorX && camera.cursorX <= bounds.maxX && bounds.minY <= camera.cursorY &&
                    camera.cursorY <= bounds.maxY
@@ -453,44 +550,32 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
 int32_t GraphTransformMeshTimed(const MeshTransformDesc* mesh)
 {
     CTimerScope whole(GetMeshPipelineTimer(TimerCalcObjects));
-    MeshTransformState& state = MeshTransforms();
+    const GraphSetupState& setup = GraphSetupData();
     Bounds unused;
-    if (!TransformForLighting(mesh, false, unused))
-        return 1;
-    const int32_t n = mesh->vertexCount;
+    if ((mesh->textureFlags & MeshTextureFlat) != 0)
     {
-        CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
-        const GraphSetupState& setup = GraphSetupData();
-        ScreenVertex* out = Screen().vertices.GetData();
-        const ClipRecord* clip = Screen().clip.GetData();
-        const bool flat = (mesh->textureFlags & MeshTextureFlat) != 0;
-        const uint32_t grey = ColorByte(255.0f * state.flatBrightness);
-        for (int32_t i = 0; i < n; ++i)
-        {
-            if (flat)
-            {
-                out[i].diffuse = 0xFF000000u | (grey << 16) | (grey << 8) | grey;
-                continue;
-            }
-            const float f = clip[i].values[RecordFactor];
-            uint32_t word = 0xFF000000u;
-            for (int32_t ch = 0; ch < 3; ++ch)
-            {
-                const float c = std::clamp(setup.sun[ch] * f + setup.meshAmbient[ch], 0.0f, 1.0f);
-                word |= ColorByte(255.0f * c) << (16 - 8 * ch);
-            }
-            out[i].diffuse = word;
-        }
+        const uint32_t grey = GreyWord(ColorByte(255.0f * MeshTransforms().flatBrightness));
+        TransformLit(mesh, false, unused, [grey](const CMeshVertex&, const float*, float) { return grey; });
+        return 1;
     }
+    TransformLit(mesh, false, unused,
+                 [&setup](const CMeshVertex&, const float*, float f)
+                 {
+                     uint32_t word = 0xFF000000u;
+                     for (int32_t ch = 0; ch < 3; ++ch)
+                     {
+                         const float c = std::clamp(setup.sun[ch] * f + setup.meshAmbient[ch], 0.0f, 1.0f);
+                         word |= ColorByte(255.0f * c) << (16 - 8 * ch);
+                     }
+                     return word;
+                 });
     return 1;
 }
 
 int32_t GraphTransformMeshAnimUV(const MeshTransformDesc* mesh)
 {
-    MeshTransformState& state = MeshTransforms();
     const int32_t n = mesh->vertexCount;
-    state.vertexCount = n;
-    if (!Reserve(n) || mesh->vertices == nullptr)
+    if (!BeginTransform(mesh->vertices, n))
         return 1;
     const CMeshVertex* v = mesh->vertices;
     const Projector projector;
@@ -505,35 +590,30 @@ int32_t GraphTransformMeshAnimUV(const MeshTransformDesc* mesh)
         float wx;
         float wy;
         WorldXY(world, v[i].position, wx, wy);
-        const LightMapSample s = SampleLightMapFlat(wx, wy);
-        r.values[RecordBrightness] = s.brightness;
+        const SampleLanes s = SampleLightMapFlat(wx, wy);
+        r.values[RecordBrightness] = s.lit[3];
         r.values[RecordFog] = s.fog;
         r.offScreen = projector.Project(v[i].position, r, 0.0f);
         ScreenVertex& sv = out[i];
-        sv.x = r.values[RecordX];
-        sv.y = r.values[RecordY];
-        sv.z = r.values[RecordDepth] * projector.depthScale + projector.depthOffset;
-        sv.rhw = 1.0f;
+        projector.ToScreen(r.values, sv);
         sv.specular = FogWord(mesh->fogOverride > 0.0f ? mesh->fogOverride : s.fog);
         sv.diffuse = diffuse;
     }
-    ScrollTextureCoordinates(v, n, mesh->textureFlags, state.currentFrame, true);
+    ScrollTextureCoordinates(v, n, mesh->textureFlags, MeshTransforms().currentFrame, true);
     return 1;
 }
 
 int32_t GraphTransformBones(const MeshBonesDesc* skin)
 {
-    MeshTransformState& state = MeshTransforms();
     const int32_t n = skin->vertexCount;
-    state.vertexCount = n;
-    if (!Reserve(n) || skin->vertices == nullptr)
+    if (!BeginTransform(skin->vertices, n))
         return 1;
     const CMeshVertex* v = skin->vertices;
     ScreenVertex* out = Screen().vertices.GetData();
     ClipRecord* clip = Screen().clip.GetData();
     const Mat4& world = WorldTransform.GetWorld();
     {
-        CTimerScope timer(state.bonesTimer);
+        CTimerScope timer(MeshTransforms().bonesTimer);
         CMatrix4 m(world);
         m.Multiply(skin->bone);
         for (int32_t k = 0; k < skin->count; ++k)
@@ -561,9 +641,8 @@ int32_t GraphTransformBones(const MeshBonesDesc* skin)
     }
     const uint32_t specular = static_cast<uint32_t>(std::clamp(ToIndex(fog), 0, 255)) << 24;
     const float* ambient = GraphSetupData().meshAmbient;
-    const uint32_t diffuse =
-        0xFF000000u | (ColorByte(ambient[0] * 255.0f) << 16) | (ColorByte(ambient[1] * 255.0f) << 8) |
-        ColorByte(ambient[2] * 255.0f);
+    const uint32_t diffuse = 0xFF000000u | (ColorByte(ambient[0] * 255.0f) << 16) |
+                             (ColorByte(ambient[1] * 255.0f) << 8) | ColorByte(ambient[2] * 255.0f);
     for (int32_t i = 0; i < n; ++i)
     {
         out[i].specular = specular;

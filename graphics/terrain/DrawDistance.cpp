@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -62,27 +63,8 @@ void WhiteFogOfWar(const CW& world, float cx, float cy)
                 fog = 0.0f;
         }
     }
-    const int32_t width = s.viewWidth;
-    for (int32_t pass = 0; pass < s.smoothFogPasses; ++pass)
-    {
-        for (int32_t y = r.y0 + 1; y < r.y1; ++y)
-        {
-            for (int32_t x = r.x0 + 1; x < r.x1; ++x)
-            {
-                const int32_t i = TerrainVertexIndex(x, y);
-                float& fog = s.lights[static_cast<size_t>(i)].fog;
-                if (!(fog > 0.0f))
-                    continue;
-                float sum = 0.0f;
-                for (int32_t row = i - width; row <= i + width; row += width)
-                {
-                    sum += s.lights[static_cast<size_t>(row - 1)].fog + s.lights[static_cast<size_t>(row)].fog +
-                           s.lights[static_cast<size_t>(row + 1)].fog;
-                }
-                fog = sum * 0.11111111f;
-            }
-        }
-    }
+    SmoothVertexLights(&TerrainVertexLight::fog, r.x0, r.y0, r.x1, r.y1, s.smoothFogPasses,
+                       std::numeric_limits<float>::infinity());
 }
 
 } // namespace
@@ -117,8 +99,8 @@ void DrawDistanceStep()
     const bool tunnel = camera.tunnel != 0;
     const int32_t blackFog = GetLevelEnvironment().blackFog;
     const int32_t mode = FogModeSetting();
-    const bool atmospheric = s.features[FeatureAtmosphericFog] != 0 && mode != FogBlack &&
-                             !(mode == FogWhite && (blackFog != 0 || tunnel));
+    const bool atmospheric =
+        s.features[FeatureAtmosphericFog] != 0 && mode != FogBlack && !(mode == FogWhite && (blackFog != 0 || tunnel));
     float ex = 0.0f;
     float ey = 0.0f;
     float ez = 0.0f;

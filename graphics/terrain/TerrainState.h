@@ -103,6 +103,12 @@ inline int32_t TerrainVertexIndex(int32_t x, int32_t y)
     return (y - r.y0) * TerrainState().viewWidth + (x - r.x0);
 }
 
+// Averages one field of the vertex lights over the 3 x 3 vertices around each inner vertex of the rectangle
+// (x0, y0)-(x1, y1), passes times, in place row by row (a vertex sees its neighbours above and left already
+// smoothed), capped at limit. Vertices at 0 or below keep their value.
+void SmoothVertexLights(float TerrainVertexLight::*field, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        int32_t passes, float limit);
+
 // The terrain state the device layer reads to light meshes: the rectangle and a copy of the vertex lights.
 struct DeviceTerrainState
 {

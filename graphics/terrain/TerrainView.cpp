@@ -438,8 +438,7 @@ VertexRange CutBorder(const MapBounds& map, int32_t fogMode)
 }
 
 // The fog-of-war brightness of a vertex under black fog: hidden blocks fade over the four vertices next to them.
-float BlackFogBrightness(const MapBounds& map, int32_t level, uint16_t mask, int32_t x,
-                         int32_t y, bool beyond)
+float BlackFogBrightness(const MapBounds& map, int32_t level, uint16_t mask, int32_t x, int32_t y, bool beyond)
 {
     if (beyond)
         return 0.0f;
@@ -511,7 +510,8 @@ void LightVertices(const CCellLayers& cells, const CW& world, const MapBounds& m
                 continue;
             }
             const float depth = lava ? 0.0f : static_cast<float>(water - ground) / 256.0f;
-            color = {a[0] + intensity * df[0] - depth * (a[0] + df[0]), a[1] + intensity * df[1] - depth * (a[1] + df[1]),
+            color = {a[0] + intensity * df[0] - depth * (a[0] + df[0]),
+                     a[1] + intensity * df[1] - depth * (a[1] + df[1]),
                      a[2] + intensity * df[2] - depth * (a[2] + df[2])};
             if (!lava)
                 continue;
@@ -537,27 +537,8 @@ void SmoothBrightness(const VertexRange& v)
     if ((mode != FogBlack && mode != FogWhite) || s.smoothFogPasses == 0)
         return;
     CTerrainTimer timer(GetTerrainTimers().smoothFog);
-    const int32_t width = s.viewWidth;
-    for (int32_t pass = 0; pass < s.smoothFogPasses; ++pass)
-    {
-        for (int32_t y = v.y0 + 1; y < v.y1; ++y)
-        {
-            for (int32_t x = v.x0 + 1; x < v.x1; ++x)
-            {
-                const int32_t i = TerrainVertexIndex(x, y);
-                float& b = s.lights[static_cast<size_t>(i)].brightness;
-                if (!(b > 0.0f))
-                    continue;
-                float sum = 0.0f;
-                for (int32_t row = i - width; row <= i + width; row += width)
-                {
-                    sum += s.lights[static_cast<size_t>(row - 1)].brightness + s.lights[static_cast<size_t>(row)].brightness +
-                           s.lights[static_cast<size_t>(row + 1)].brightness;
-                }
-                b = std::min(TerrainFullBrightness, sum * 0.11111111f);
-            }
-        }
-    }
+    SmoothVertexLights(&TerrainVertexLight::brightness, v.x0, v.y0, v.x1, v.y1, s.smoothFogPasses,
+                       TerrainFullBrightness);
 }
 
 void HandToDevice()

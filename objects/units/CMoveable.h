@@ -69,11 +69,25 @@ public:
     int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
     // 1 when the unit is a flyer whose flight bands include the band.
     int32_t FliesInBand(int32_t band) const;
+    // Sight rules of the unit: whether it hovers, how near it must be to be seen (cells, 0: no limit), whether it
+    // hides, whether it was revealed and within what distance then (cells, 0: any), and the tool or weapon object
+    // it carries (types that carry one).
+    virtual int32_t IsHovering() { return 0; }
+    virtual int32_t GetVisibilityRadius() { return 0; }
+    virtual int32_t IsHidden() { return 0; }
+    virtual int32_t IsRevealed() { return 1; }
+    virtual int32_t GetRevealDistance() { return 0; }
+    virtual int32_t TypeCarriesAttachedObject() { return 0; }
+    virtual CGeneric* GetAttachedObject() { return nullptr; }
+    // Whether the unit counts as flying: a flyer that has not landed and does not hover.
+    int32_t IsFlying();
     // A unit in frenzy refuses every command.
     int32_t RefusesCommands() override { return frenzyTicks >= 0 ? 1 : 0; }
 
     // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
     static constexpr uint32_t StateMoving = 0x2;
+    static constexpr uint32_t StateLandedA = 0x400;
+    static constexpr uint32_t StateLandedB = 0x800;
     uint32_t m_dwUnitState = 0;
     // The step the unit is making, in cells (-1..1 each).
     int8_t m_stepDx = 0;

@@ -3,11 +3,14 @@
 #include "core/TraceLog.h"
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
-#include "players/CLocalPlayer.h"
-#include "world/CW.h"
 #include "platform/ComputerName.h"
+#include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/TempDir.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+#include "world/MapVisibility.h"
 
 #include <string>
 #include <thread>
@@ -121,6 +124,10 @@ TEST_F(GameState, TheDemoSceneShowsTheDemoWorldFromOneView)
     EXPECT_NE(CGame::GetLocalController()->GetPlayer(), nullptr);
     EXPECT_EQ(CProjection::GetCurrentViewIndex(), 0);
     EXPECT_EQ(CProjection::GetCurrentCamera().world, 0);
+    // Its side has seen the map, and the terrain has its normals (a flat vertex has 1/256).
+    const uint16_t side = CGame::GetLocalController()->GetPlayer()->GetIff();
+    EXPECT_EQ(GetHiddenMask(64, 64, 0) & side, 0);
+    EXPECT_GT(CellLayers().inverseNormal[CellIndex(64, 64)], 0.0f);
     EXPECT_EQ(g_nDayLengthPercent.load(), 0);
     EXPECT_EQ(static_cast<int64_t>(g_nDayPhase.load()) % GetDayLength() * 255 / GetDayLength(), 100);
     {

@@ -1,5 +1,6 @@
 // Reads object references and an array of them from arbitrary bytes over a small registered class set and the
-// game-object classes (on a small parameter database), and walks everything that comes back.
+// game-object classes with the command record and a class derived from the active object (on a small parameter
+// database), and walks everything that comes back: holders, kept targets, current commands and command lists.
 #include "app/state/LogicClasses.h"
 #include "core/CDynArray.h"
 #include "core/CMemoryStream.h"
@@ -7,9 +8,12 @@
 #include "core/CObjectRefRule.h"
 #include "core/TraceLog.h"
 #include "objects/CClassRegistry.h"
+#include "objects/CActive.h"
+#include "objects/CCommand.h"
 #include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CResearchStore.h"
+#include "objects/ClassIds.h"
 #include "tests/core/ArchiveTestClasses.h"
 #include "tools/partext/ParText.h"
 
@@ -33,10 +37,20 @@ entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
 )";
 
+// A class of the fuzz target's own derived from the active object, loaded and saved by the active object's form.
+constexpr uint32_t kFuzzActiveClass = 0x7F000111;
+
+class FuzzActive : public CActive
+{
+public:
+    uint32_t GetClassId() const override { return kFuzzActiveClass; }
+};
+
 void SetUpGameObjects()
 {
     DiscardTraceLog();
     RegisterLogicClasses(CClassRegistry::Program());
+    CClassRegistry::Program().Register(CClassInfo::For<FuzzActive>(kFuzzActiveClass));
     LoadParTextIntoDatabase(kTypes);
 }
 
@@ -45,8 +59,27 @@ void SetUpGameObjects()
 class FuzzFactory : public archivetest::TestFactory
 {
 public:
+    // Objects read may hold counted references to each other in any pattern a damaged file gives (and counts that
+    // are too low or too high): every count is pinned, every counted link cut, and only then is anything deleted.
     ~FuzzFactory() override
     {
+        for (CSerializable* object : m_games)
+        {
+            if (auto* counted = dynamic_cast<CRefObject*>(object))
+                counted->RaiseRefCount(PinnedCount);
+        }
+        for (CSerializable* object : m_games)
+        {
+            if (auto* active = dynamic_cast<CActive*>(object))
+            {
+                active->SetPlatoon(nullptr, 0);
+                active->ReleaseHeld(0);
+            }
+            if (auto* map = dynamic_cast<CMapObject*>(object))
+                map->Unlink();
+            if (auto* command = dynamic_cast<CCommand*>(object))
+                command->SetTarget(nullptr);
+        }
         for (CSerializable* object : m_games)
             delete object;
     }
@@ -65,18 +98,20 @@ public:
     {
         return TestFactory::IsRegistered(classId) || IsGameClass(classId);
     }
+    // A game object whose load failed may already be pointed to by objects read inside it: it stays until the
+    // factory goes.
     void ReleaseObject(CSerializable* object) const override
     {
-        if (m_games.erase(object))
-            delete object;
-        else
+        if (m_games.count(object) == 0)
             TestFactory::ReleaseObject(object);
     }
 
 private:
+    static constexpr int32_t PinnedCount = 0x20000000;
+
     static bool IsGameClass(uint32_t classId)
     {
-        return (classId & 1) != 0 && CClassRegistry::Program().IsRegistered(classId);
+        return ((classId & 1) != 0 || classId == ClassIds::Command) && CClassRegistry::Program().IsRegistered(classId);
     }
 
     mutable std::unordered_set<CSerializable*> m_games;
@@ -104,6 +139,19 @@ uint32_t Walk(CSerializable* root)
             sum += game->GetPlayer() != nullptr ? 1 : 0;
             sum += game->GetMainObject() != nullptr ? 1 : 0;
             pending.push_back(game->GetHolder());
+            if (auto* active = dynamic_cast<CActive*>(game))
+            {
+                sum += static_cast<uint32_t>(active->GetCommandIndex() + active->GetEquipmentCount());
+                pending.push_back(active->GetKeptTarget());
+                pending.push_back(active->GetCurrentCommand());
+                for (CCommand* command : active->GetCommandList())
+                    pending.push_back(command);
+            }
+        }
+        if (auto* command = dynamic_cast<CCommand*>(object))
+        {
+            sum += command->m_nCom + command->m_dwParam;
+            pending.push_back(command->GetTarget());
         }
         if (auto* node = dynamic_cast<archivetest::Node*>(object))
         {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/CMemoryStream.h"
 #include "core/TraceLog.h"
 #include "platform/ComputerName.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextStream.h"
 
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,26 +14,7 @@
 namespace frametest
 {
 
-// A read stream over a text of its own.
-class TextStream : public CMemoryStream
-{
-public:
-    explicit TextStream(const std::string& text)
-        : m_buffer(new uint8_t[text.size() + 1]), m_size(static_cast<int32_t>(text.size()))
-    {
-        std::memcpy(m_buffer, text.data(), text.size());
-        Open(&m_buffer, &m_size, ModeRead);
-    }
-    ~TextStream() override
-    {
-        Close();
-        delete[] m_buffer;
-    }
-
-private:
-    uint8_t* m_buffer;
-    int32_t m_size;
-};
+using testsupport::TextStream;
 
 // Files by name, opened as text streams.
 class MemoryFiles

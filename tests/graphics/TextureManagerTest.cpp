@@ -6,6 +6,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/RenderStates.h"
 #include "graphics/device/TextureState.h"
+#include "graphics/meshes/CStaticMesh.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "tests/graphics/TextureFixture.h"
@@ -265,6 +266,42 @@ TEST_F(Textures, APlayerTakingASkippedColourBringsItsImages)
     EXPECT_EQ(unit->m_skippedSideColours, 0xD6u);
     TextureRelease(unit);
     TextureRelease(plain);
+}
+
+// A static mesh brings a side colour into each of its textures: the objects', the materials' and the instance
+// textures'. A colour already read reads nothing again.
+TEST_F(Textures, AStaticMeshReloadsItsTexturesForAColour)
+{
+    UseColours({0});
+    TexWriterFile file;
+    file.sideColours = 8;
+    for (uint32_t i = 0; i < 8; ++i)
+        file.images.push_back(Image(2, 2, i + 1));
+    const char* names[] = {"Textures\\Body.tex", "Textures\\Material.tex", "Textures\\Instance.tex"};
+    CTexture* loaded[3] = {};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        WriteTex(names[i], file);
+        loaded[i] = TextureLoad(names[i], 0, nullptr, 1024);
+        ASSERT_NE(loaded[i], nullptr) << names[i];
+        EXPECT_EQ(loaded[i]->m_skippedSideColours, 0xFEu);
+    }
+    CStaticMesh mesh;
+    // The mesh holds the three references the loads took.
+    mesh.m_root.m_pTexture = loaded[0];
+    mesh.m_aMaterials.Add(loaded[1]);
+    mesh.m_aInstanceTextures.Add(loaded[2]);
+
+    mesh.ReloadTextures(1u << 3);
+    for (const CTexture* texture : loaded)
+    {
+        EXPECT_EQ(texture->m_skippedSideColours, 0xF6u) << texture->m_name.c_str();
+        EXPECT_NE(texture->GetFrame(static_cast<int32_t>(texture->GetFrameIndex(3 << 12))), texture->GetFrame(0));
+    }
+    const CTextureFrame* three = loaded[0]->GetFrame(static_cast<int32_t>(loaded[0]->GetFrameIndex(3 << 12)));
+    mesh.ReloadTextures(1u << 3 | 1u);
+    EXPECT_EQ(loaded[0]->m_skippedSideColours, 0xF6u);
+    EXPECT_EQ(loaded[0]->GetFrame(static_cast<int32_t>(loaded[0]->GetFrameIndex(3 << 12))), three);
 }
 
 TEST_F(Textures, ReloadsKeepTheFramesOfAFileThatNoLongerReads)

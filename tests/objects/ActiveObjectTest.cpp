@@ -3,7 +3,9 @@
 #include "ai/CAIPlatoon.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
+#include "players/CLocalPlayer.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/FakeSoundSink.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CellLayers.h"
 
@@ -71,6 +73,8 @@ protected:
         }
         partest::LoadText(kActiveTypes);
         CGame::SetGameTick(1000);
+        // The bucket counts are read directly: what earlier tests left there must not count.
+        ResetCellLayersForTests();
     }
     void TearDown() override
     {
@@ -350,4 +354,94 @@ TEST_F(ActiveObject, RolePlayingSaveNamesAnOwnerInNoSlot)
         EXPECT_EQ(invalid, owner == listed ? 0 : 1);
     }
     unit->Release();
+}
+
+namespace
+{
+
+// Counts the display refreshes the object asks for; lets a test take it out of its bucket's counts as a load does.
+class Shown : public CActive
+{
+public:
+    void ShowOnMap(int32_t) override { ++shows; }
+    using CMapObject::CountOut;
+    int32_t shows = 0;
+};
+
+} // namespace
+
+TEST_F(ActiveObject, OwnerChangeTellsTheControllerRefreshesTheDisplayAndFetchesVoices)
+{
+    // The sound set is a link: its record's name, and the id the database fills in beside it.
+    partest::LoadText("category type 5\nrecord \"Voiced\" size 92 @0 0x111 @1 \"F0\" @15 \"Voiced\" @23 100\n");
+    AddWorld(0);
+    CPlayer* mine = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+    CPlayer* theirs = AddPlayer(1, CGamePlayer::ControlComputer, 0);
+    CLocalPlayer* controller = CreateLocalController(CGame::GetPlayer(0), 0);
+    // Made before any sound system exists: no voices yet.
+    auto* unit = new Shown();
+    ASSERT_EQ(unit->InitFromType(FindRecordByName("Voiced")), 1);
+    ASSERT_EQ(unit->GetSoundSet(), nullptr);
+    unit->SetPlayer(theirs);
+    testsupport::FakeSoundSink sounds;
+
+    // Selected but unseen and not placed: the selection is marked, nothing is redrawn. Voices are muted for the game.
+    g_bVoiceMuted = 1;
+    unit->SetSelected(1, 0);
+    EXPECT_EQ(unit->shows, 0);
+    unit->ChangeOwner(theirs);
+    EXPECT_TRUE(controller->IsSelectionChanged(0));
+    EXPECT_EQ(unit->shows, 0);
+    EXPECT_EQ(unit->GetSoundSet(), nullptr);
+    controller->ClearSelectionChanged(0);
+
+    // The local side owns it now and sees it: both layers are refreshed and the voices come.
+    g_bVoiceMuted = 0;
+    unit->ChangeOwner(mine);
+    EXPECT_TRUE(controller->IsSelectionChanged(0));
+    EXPECT_EQ(unit->shows, 2);
+    ASSERT_NE(unit->GetSoundSet(), nullptr);
+    EXPECT_EQ(sounds.LiveSets(), 1);
+
+    // Placed and seen: selecting refreshes both layers; an unselected owner change marks no selection.
+    unit->CreatePos(5, 5, 0, 0, 0, 0);
+    unit->SetSelected(0, 0);
+    EXPECT_EQ(unit->shows, 4);
+    controller->ClearSelectionChanged(0);
+    unit->ChangeOwner(mine);
+    EXPECT_FALSE(controller->IsSelectionChanged(0));
+    unit->SetPosition(unit->GetPosition(), unit->GetDirection(), CMapObject::PositionLeave);
+    unit->Release();
+    EXPECT_EQ(sounds.LiveSets(), 0);
+    CGame::CloseGame();
+}
+
+TEST_F(ActiveObject, LeavingForGoodLeavesThePlatoonAndALoadCountsTheObjectAgain)
+{
+    AddWorld(0);
+    Side side(1);
+    auto* platoon = new CAIPlatoon();
+    auto* unit = new Shown();
+    ASSERT_EQ(unit->InitFromType(FindRecordByName("Single0")), 1);
+    unit->SetPlayer(side.player);
+    unit->CreatePos(5, 5, 0, 0, 0, 0);
+    const int32_t bucket = BlockIndex(1, 1);
+    EXPECT_EQ(CellLayers().blockRecord[bucket][1], 1);
+    // A saved game does not carry the grid's counts: after loading, the object counts itself again.
+    unit->CountOut(unit->GetPosition());
+    EXPECT_EQ(CellLayers().blockRecord[bucket][1], 0);
+    unit->ReRegisterNet();
+    EXPECT_EQ(CellLayers().blockRecord[bucket][1], 1);
+    EXPECT_EQ(CellLayers().blockPlayerMask[bucket], 1u << 1);
+
+    // Taken off the map for a while (mode 1) the unit stays in its platoon; for good (0) it leaves it.
+    unit->SetPlatoon(platoon, 1);
+    unit->UnregisterNet(1);
+    EXPECT_EQ(unit->GetPlatoon(), platoon);
+    EXPECT_EQ(CellLayers().blockRecord[bucket][1], 0);
+    unit->UnregisterNet(0);
+    EXPECT_EQ(unit->GetPlatoon(), nullptr);
+    EXPECT_EQ(platoon->GetMembers().GetSize(), 0);
+    unit->Release();
+    platoon->Release();
 }

@@ -8,10 +8,12 @@
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "objects/CParamDatabase.h"
+#include "tests/support/TraceLogCapture.h"
 #include "tools/partext/ParText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,66 @@ TEST_F(CommandRecord, TypesTravelByNameAndASharedTargetIsWrittenOnce)
     first->Release();
     EXPECT_EQ(target->GetRefCount(), 1);
     second->Release();
+}
+
+// A damaged save may store a count below the commands that hold the target: the count is raised to them, never
+// lowered, so releasing every holder frees the target exactly when nothing holds it.
+TEST_F(CommandRecord, AStoredCountBelowItsCountedHoldersIsRaised)
+{
+    auto* target = new Target();
+    auto* first = new CCommand(12);
+    auto* second = new CCommand(13);
+    first->SetTarget(target);
+    second->SetTarget(target);
+    target->Release();
+    const std::vector<uint8_t> saved = Save({first, second});
+    first->Release();
+    second->Release();
+    // The target's definition: identity 2, its class id, the flag word, then the count.
+    const std::vector<uint8_t> head = {2, 0, 0, 0, 0x11, 0, 0, 0x7F};
+    const auto at = std::search(saved.begin(), saved.end(), head.begin(), head.end());
+    ASSERT_NE(at, saved.end());
+    const size_t countOffset = static_cast<size_t>(at - saved.begin()) + 12;
+
+    struct Case
+    {
+        int32_t stored;
+        int32_t loaded;
+        bool traced;
+    };
+    for (const Case& c : {Case{0, 2, true}, Case{1, 2, true}, Case{-5, 2, true}, Case{2, 2, false},
+                          Case{0x7FFFFFFF, 0x7FFFFFFF, false}})
+    {
+        std::vector<uint8_t> bytes = saved;
+        for (int i = 0; i < 4; ++i)
+            bytes[countOffset + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.stored) >> (8 * i));
+        testsupport::TraceLogCapture trace;
+        const std::vector<CCommand*> loaded = Load(bytes, 2);
+        ASSERT_NE(loaded[0], nullptr);
+        ASSERT_NE(loaded[1], nullptr);
+        CGeneric* read = loaded[0]->GetTarget();
+        ASSERT_EQ(read, loaded[1]->GetTarget());
+        EXPECT_EQ(read->GetRefCount(), c.loaded) << c.stored;
+        const std::vector<std::string> lines = trace.Lines();
+        const bool traced = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("the count is raised") != std::string::npos;
+        });
+        EXPECT_EQ(traced, c.traced) << c.stored;
+        if (c.loaded == 2)
+        {
+            loaded[0]->Release();
+            EXPECT_EQ(read->GetRefCount(), 1);
+            loaded[1]->Release();
+        }
+        else
+        {
+            // A count too high leaks rather than dangles; the test gives the target back itself.
+            loaded[0]->Release();
+            loaded[1]->Release();
+            EXPECT_EQ(read->GetRefCount(), c.loaded - 2);
+            delete read;
+        }
+    }
 }
 
 TEST_F(CommandRecord, ASnapshotReadsTheRecordWithOneReference)

@@ -129,19 +129,24 @@ TEST_F(ObjectGridTest, NotifyWorldRemovedSkipsActiveAndOwnedObjects)
     auto* active = new GridProbe(ClassIds::Active);
     auto* owned = new GridProbe;
     auto* outside = new GridProbe;
+    // Map objects answer themselves as their main object.
+    auto* own = new GridProbe;
+    own->mainObject = own;
+    own->PlaceAtCell(67, 0);
     owned->mainObject = plain;
     plain->PlaceAtCell(64, 0);
     active->PlaceAtCell(65, 0);
     owned->PlaceAtCell(66, 0);
     outside->PlaceAtCell(63, 0); // left of the world's rectangle
-    for (GridProbe* object : {plain, active, owned, outside})
+    for (GridProbe* object : {plain, active, owned, outside, own})
         world->AddObjectToGrid(object);
     world->NotifyWorldRemoved(&gone);
     EXPECT_EQ(plain->removedWorlds, std::vector<CW*>{&gone});
+    EXPECT_EQ(own->removedWorlds, std::vector<CW*>{&gone});
     EXPECT_TRUE(active->removedWorlds.empty());
     EXPECT_TRUE(owned->removedWorlds.empty());
     EXPECT_TRUE(outside->removedWorlds.empty());
-    for (GridProbe* object : {plain, active, owned, outside})
+    for (GridProbe* object : {plain, active, owned, outside, own})
     {
         world->RemoveObjectFromGrid(object);
         object->Release();

@@ -8,9 +8,13 @@
 #include "players/CPlayer.h"
 #include "tests/world/WorldFixture.h"
 
+#include "tests/support/TraceLogCapture.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -52,8 +56,8 @@ int32_t LoadWeather(CWorldWeather& weather, const std::vector<uint8_t>& bytes)
     return state;
 }
 
-// The fixture's world (64 x 64 cells at (64, 0)) with random stream traces written offline and captured, fresh
-// seeds, and the strikes the weather launches collected.
+// The fixture's world (64 x 64 cells at (64, 0)) with random stream traces written offline and captured and fresh
+// seeds. The database is empty: strikes draw but make no missile.
 class Weather : public WorldFixture
 {
 protected:
@@ -62,11 +66,9 @@ protected:
         s_draws.clear();
         SetRandomTraceHook(&Draw);
         ResetGameSeeds();
-        CWorldWeather::SetStrikeSink(&Collect, this);
     }
     ~Weather() override
     {
-        CWorldWeather::SetStrikeSink(nullptr, nullptr);
         SetRandomTraceHook(nullptr);
     }
 
@@ -95,13 +97,6 @@ protected:
     };
     static void Draw(int stream, int32_t tag, int32_t result) { s_draws.push_back(SDraw{stream, tag, result}); }
     static inline std::vector<SDraw> s_draws;
-
-    static void Collect(const CWorldWeather::SStrike& strike, void* user)
-    {
-        static_cast<Weather*>(user)->strikes.push_back(strike);
-    }
-
-    std::vector<CWorldWeather::SStrike> strikes;
 };
 
 TEST_F(Weather, CloudsAreClampedToBlocksAndAStormSharesOneIdAndFadesTogether)
@@ -214,28 +209,42 @@ TEST_F(Weather, HostileAreasAreFadedAndTestedByFriendship)
     EXPECT_EQ(weather.GetEffect(1).age, 101);
     weather.RemoveHostileStorms(105, 30, nullptr);
     EXPECT_EQ(weather.GetEffect(0).age, 101);
+
+    // The way out of a threatening area: at radius - 4 from its centre towards the cell, the margin widening its
+    // reach; the last area that reaches the cell counts.
+    int32_t x = -1;
+    int32_t y = -1;
+    EXPECT_EQ(weather.GetStormEscapePoint(100, 36, 0, nullptr, 1, x, y), 1);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(100, 36)); // south of the centre
+    EXPECT_EQ(weather.GetStormEscapePoint(112, 30, 6, nullptr, 1, x, y), 1);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(106, 30)); // east
+    EXPECT_EQ(weather.GetStormEscapePoint(112, 30, 5, nullptr, 1, x, y), 0);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+    EXPECT_EQ(weather.GetStormEscapePoint(95, 30, 0, &ally, 0, x, y), 0); // the own area is friendly, the other ownerless
+    EXPECT_EQ(weather.GetStormEscapePoint(95, 30, 0, nullptr, 0, x, y), 1);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(94, 30));
 }
 
-TEST_F(Weather, ARadiusOneAreaStrikesItsCentreAndNoTypeMakesNoBolt)
+TEST_F(Weather, WithoutATypeAStrikeStillDrawsButMakesNoMissile)
 {
-    CellLayers().height[CellIndex(100, 30)] = 500;
+    const int32_t before = CGeneric::GetInstanceCount();
+    testsupport::TraceLogCapture trace;
     W().StartLightningArea(100, 30, 1, 1, 100, 1, 10, 10, -1, nullptr);
-    Steps(20);
-    EXPECT_TRUE(strikes.empty()); // the database has no lightning type
+    W().StartMeteorRain(100, 30, 3, 1, 100, 1, 10, 10, -1, 0, 48, nullptr);
+    s_draws.clear();
+    Steps(60);
+    EXPECT_EQ(W().GetLightningTypeCount(), 0);
+    EXPECT_EQ(CGeneric::GetInstanceCount(), before);
     const std::vector<int32_t> tags = Tags();
     ASSERT_GE(tags.size(), 4u);
     EXPECT_EQ(tags[0], 1876);
     EXPECT_EQ(tags[1], 1877);
-
-    W().SetStrikeTypes(7, 11, 8, 5);
-    Steps(40);
-    ASSERT_FALSE(strikes.empty());
-    EXPECT_EQ(strikes[0].x, 100 * 256 + 128);
-    EXPECT_EQ(strikes[0].y, 30 * 256 + 128);
-    EXPECT_EQ(strikes[0].z, 500);
-    EXPECT_EQ(strikes[0].missileType, 7);
-    EXPECT_GE(strikes[0].typeIndex, 0);
-    EXPECT_LE(strikes[0].typeIndex, 10);
+    EXPECT_NE(std::find(tags.begin(), tags.end(), 2090), tags.end());
+    // One line says why, however often it strikes.
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("no lightning or meteor type") != std::string::npos; }),
+              1);
 }
 
 TEST_F(Weather, EveryKindSavesAndLoadsByteForByte)
@@ -280,7 +289,6 @@ TEST_F(Weather, ALongRunIsTheSameEveryTime)
         s_draws.clear();
         CWorldWeather weather;
         weather.SetWorld(world.get());
-        weather.SetStrikeTypes(7, 11, 8, 5);
         world->m_vWind = SWind();
         weather.StartStorm(90, 20, 20, 50, 600, 50, 6, 8, 9, -1, nullptr);
         weather.StartMeteorRain(100, 40, 15, 20, 700, 20, 7, 7, -1, -1, -1, nullptr);
@@ -310,7 +318,6 @@ TEST_F(Weather, ALongRunIsTheSameEveryTime)
     EXPECT_EQ(first.windLength, second.windLength);
     EXPECT_EQ(first.ix, second.ix);
     EXPECT_EQ(first.iy, second.iy);
-    EXPECT_FALSE(strikes.empty());
 }
 
 TEST(WeatherTables, CircleSpansRingsAndTheSine)

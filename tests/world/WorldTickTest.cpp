@@ -8,6 +8,7 @@
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
 #include "world/CW.h"
+#include "world/WorldTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,18 @@ TEST_F(WorldTick, EveryObjectIsSteppedOnceAlsoWhenItChangesBucket)
     Place("first", 1, 1, 1, true);
     Place("second", 1, 1, 1, true);
     Place("still", 61, 61, 1);
+    const WorldTimers before = GetWorldTimers();
     for (int32_t tick = 0; tick < 100; ++tick)
         m_world->Step(0);
+    // The profiling timers take their parts: the whole step holds the object pass, which holds the object steps.
+    const WorldTimers& after = GetWorldTimers();
+    const uint64_t whole = after.world1 - before.world1;
+    const uint64_t objects = after.world3 - before.world3;
+    const uint64_t single = after.world4 - before.world4;
+    EXPECT_GT(single, 0u);
+    EXPECT_GE(objects, single);
+    EXPECT_GE(whole, objects);
+    EXPECT_EQ(after.world2, before.world2);
     std::vector<uint32_t> everyTick;
     for (uint32_t tick = 1; tick <= 100; ++tick)
         everyTick.push_back(tick);

@@ -1,20 +1,27 @@
 #include "world/weather/CWorldWeather.h"
 
-#include "app/state/StubCalls.h"
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
 #include "core/DeterministicMath.h"
 #include "core/GameRandom.h"
 #include "core/MathTables.h"
 #include "core/TraceLog.h"
+#include "objects/C411.h"
+#include "objects/CParamDatabase.h"
+#include "objects/CellLookups.h"
 #include "objects/CircleTables.h"
+#include "objects/ClassIds.h"
+#include "objects/ObjectCreation.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/GroundHeight.h"
+#include "world/ObjectGrid.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -38,9 +45,6 @@ constexpr int8_t PowerTable[11][20] = {
     {0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 4, 5, 6, 7, 8, 9},
     {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 6, 7, 8, 9, 10},
 };
-
-CWorldWeather::StrikeSink s_strikeSink = nullptr;
-void* s_strikeUser = nullptr;
 
 int32_t Durations(int32_t ticks)
 {
@@ -73,7 +77,7 @@ int32_t Round(float value)
 
 int32_t GroundHeight(int32_t x, int32_t y)
 {
-    return CellLayers().height[CellIndex(x, y)];
+    return GetGroundHeight(x, y, 0);
 }
 
 // A meteor target's height: the ground or the water above it.
@@ -88,10 +92,21 @@ int32_t RaisedHeight(int32_t z)
     return z < 3840 ? z + 4096 : 7936;
 }
 
-void RecordStrike(const CWorldWeather::SStrike& strike, void*)
+// The record count of the category an object-type id names; 0 for -1 or a category the database lacks.
+int32_t CategoryCount(int32_t typeId)
 {
-    RecordStubCall("%s %d %d (%d, %d, %d)", strike.meteor != 0 ? "Meteor" : "Lightning", strike.typeIndex,
-                   strike.missileType, strike.x, strike.y, strike.z);
+    if (typeId == -1)
+        return 0;
+    const CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
+    const int32_t category = (typeId >> 16) & 0x7FFF;
+    return category < categories.GetSize() ? categories[category].GetCount() : 0;
+}
+
+CShort3 Position(int32_t x, int32_t y, int32_t z)
+{
+    CShort3 position;
+    position.SetU(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(z));
+    return position;
 }
 
 } // namespace
@@ -101,29 +116,12 @@ CWorldWeather::CWorldWeather()
     TakeTypeLists();
 }
 
-void CWorldWeather::SetStrikeSink(StrikeSink sink, void* user)
-{
-    s_strikeSink = sink;
-    s_strikeUser = user;
-}
-
 void CWorldWeather::TakeTypeLists()
 {
-    // The database's special types of lightning bolts and meteors arrive with the missile issue; until then the
-    // weather has none and its strikes make no missile.
-    m_lightningType = -1;
-    m_lightningTypes = 0;
-    m_meteorType = -1;
-    m_meteorTypes = 0;
-}
-
-void CWorldWeather::SetStrikeTypes(int32_t lightningType, int32_t lightningCount, int32_t meteorType,
-                                   int32_t meteorCount)
-{
-    m_lightningType = lightningType;
-    m_lightningTypes = std::max(lightningCount, 0);
-    m_meteorType = meteorType;
-    m_meteorTypes = std::max(meteorCount, 0);
+    m_lightningType = GetSpecialUpdateLink(LightningLink);
+    m_lightningTypes = CategoryCount(m_lightningType);
+    m_meteorType = GetSpecialUpdateLink(MeteorLink);
+    m_meteorTypes = CategoryCount(m_meteorType);
 }
 
 int32_t CWorldWeather::Request(int32_t kind, const int32_t* values, int32_t count, CGeneric* object)
@@ -342,38 +340,77 @@ void CWorldWeather::CheckOverlap()
         m_redrawTimer = HasRain() ? RainRedraw : SnowRedraw;
 }
 
-void CWorldWeather::Launch(const SStrike& strike)
+int32_t CWorldWeather::ChooseType(int32_t missileType, bool meteor, int32_t powerStep)
 {
-    (s_strikeSink != nullptr ? s_strikeSink : &RecordStrike)(strike, s_strikeUser);
+    const int32_t listType = meteor ? m_meteorType : m_lightningType;
+    const int32_t listCount = meteor ? m_meteorTypes : m_lightningTypes;
+    const int32_t base = missileType != -1 ? missileType : listType;
+    const int32_t count = missileType != -1 ? CategoryCount(missileType) : listCount;
+    const int32_t index = powerStep * (count - 1) / 10;
+    int32_t type = listCount > 0 ? listType : -1;
+    if (base != -1 && index >= 0 && index < count)
+        type = (base & 0x7FFF0000) | index;
+    if (type == -1)
+    {
+        // Without a type in the database the index would go negative: no missile, and one line to say why.
+        if (!m_reportedNoType)
+            TraceLog("Weather: the database has no lightning or meteor type; strikes make no missile\n");
+        m_reportedNoType = true;
+    }
+    return type;
 }
 
-bool CWorldWeather::HasType(int32_t listCount, int32_t missileType)
+void CWorldWeather::Launch(const SStrike& strike)
 {
-    if (listCount > 0 || missileType != -1)
-        return true;
-    if (!m_reportedNoType)
-        TraceLog("Weather: the database has no lightning or meteor type; strikes make no missile\n");
-    m_reportedNoType = true;
-    return false;
+    if (strike.type == -1)
+        return;
+    CGeneric* object = CreateGameObject(strike.type, nullptr, 0, 0);
+    auto* missile = dynamic_cast<CMissile*>(object);
+    if (missile == nullptr)
+    {
+        if (object != nullptr)
+            object->Release();
+        return;
+    }
+    const CShort3 target = Position(strike.x, strike.y, strike.z);
+    int32_t flight = 16;
+    if (strike.meteor != 0)
+    {
+        int32_t d[3] = {std::abs(strike.startX - strike.x), std::abs(strike.startY - strike.y),
+                        std::abs(strike.startZ - strike.z)};
+        std::sort(std::begin(d), std::end(d));
+        flight = d[2] + d[1] / 2 + d[0] / 4;
+    }
+    missile->Init(flight, nullptr, 0);
+    missile->SetPosition(Position(strike.startX, strike.startY, strike.startZ), CByte3(), CMapObject::PositionEnter);
+    missile->SetPlayerMask(0xFFFF);
+    missile->SetShooter(strike.owner);
+    CRefPtr<CMapObject> standing;
+    if (strike.meteor == 0 &&
+        GetObjectInCellFiltered(strike.x >> 8, strike.y >> 8, 0, standing, missile) != 0 && standing.Get() != nullptr)
+        missile->SetTargetObject(standing.Get(), 0);
+    else
+        missile->SetTarget(target);
+    // The map keeps the missile.
+    missile->Release();
 }
 
 void CWorldWeather::Lighting(int32_t x, int32_t y, int32_t level, CPlayer* owner)
 {
-    if (!IsCellInside(x, y) || !HasType(m_lightningTypes, -1))
+    if (!IsCellInside(x, y))
         return;
     SStrike strike{};
     strike.x = strike.startX = x * 256 + 128;
     strike.y = strike.startY = y * 256 + 128;
     strike.z = strike.startZ = GroundHeight(x, y);
-    strike.typeIndex = std::min(level, 10) * (m_lightningTypes - 1) / 10;
-    strike.missileType = m_lightningType;
+    strike.type = ChooseType(-1, false, std::min(level, 10));
     strike.owner = owner;
     Launch(strike);
 }
 
 void CWorldWeather::Meteor(int32_t x, int32_t y, int32_t level, CPlayer* owner)
 {
-    if (!IsCellInside(x, y) || !HasType(m_meteorTypes, -1))
+    if (!IsCellInside(x, y))
         return;
     SStrike strike{};
     strike.meteor = 1;
@@ -381,8 +418,7 @@ void CWorldWeather::Meteor(int32_t x, int32_t y, int32_t level, CPlayer* owner)
     strike.y = strike.startY = y * 256 + 128;
     strike.z = SurfaceHeight(x, y);
     strike.startZ = RaisedHeight(strike.z);
-    strike.typeIndex = std::min(level, 10) * (m_meteorTypes - 1) / 10;
-    strike.missileType = m_meteorType;
+    strike.type = ChooseType(-1, true, std::min(level, 10));
     strike.owner = owner;
     Launch(strike);
 }
@@ -418,10 +454,7 @@ void CWorldWeather::Strike(const CWeatherEffect& effect)
         }
     }
     const int32_t column = GameRand2(2090) % 20;
-    if (!HasType(m_lightningTypes, effect.missileType))
-        return;
-    strike.typeIndex = PowerTable[std::clamp(effect.power, 0, 10)][column] * std::max(m_lightningTypes - 1, 0) / 10;
-    strike.missileType = effect.missileType != -1 ? effect.missileType : m_lightningType;
+    strike.type = ChooseType(effect.missileType, false, PowerTable[std::clamp(effect.power, 0, 10)][column]);
     strike.x = bestX * 256 + 128;
     strike.y = bestY * 256 + 128;
     strike.z = best;
@@ -457,10 +490,7 @@ void CWorldWeather::DropMeteor(const CWeatherEffect& effect)
                                rect.bottom * 256 - 256);
     strike.startZ = RaisedHeight(strike.z);
     const int32_t column = GameRand2(2090) % 20;
-    if (!HasType(m_meteorTypes, effect.missileType))
-        return;
-    strike.typeIndex = PowerTable[std::clamp(effect.power, 0, 10)][column] * std::max(m_meteorTypes - 1, 0) / 10;
-    strike.missileType = effect.missileType != -1 ? effect.missileType : m_meteorType;
+    strike.type = ChooseType(effect.missileType, true, PowerTable[std::clamp(effect.power, 0, 10)][column]);
     strike.owner = effect.owner;
     Launch(strike);
 }
@@ -618,9 +648,8 @@ void CWorldWeather::Step(uint32_t)
     else
     {
         m_snowTimer = 60;
-        // Objects take snow cover with the snow-cover issue; until then nothing is covered.
         if (HasSnow() || m_snowCovered != 0)
-            m_snowCovered = 0;
+            m_snowCovered = SnowCoverPass() ? 1 : 0;
     }
     if (m_jitterTimer > 0)
     {
@@ -738,16 +767,72 @@ void CWorldWeather::RemoveHostileStorms(int32_t x, int32_t y, CPlayer* player)
     }
 }
 
+bool CWorldWeather::Threatens(const CWeatherEffect& effect, const CPlayer* player, int32_t flag) const
+{
+    return effect.IsStrikeArea() && !IsFriendly(effect, player) && (effect.owner != nullptr || flag != 0);
+}
+
 int32_t CWorldWeather::TestWeatherArea(int32_t x, int32_t y, CPlayer* player, int32_t flag) const
 {
     for (const CWeatherEffect& effect : m_effects)
     {
-        if (!effect.IsStrikeArea() || IsFriendly(effect, player) || (effect.owner == nullptr && flag == 0))
-            continue;
-        if (Distance(x - effect.x, y - effect.y) <= effect.radius)
+        if (Threatens(effect, player, flag) && Distance(x - effect.x, y - effect.y) <= effect.radius)
             return 1;
     }
     return 0;
+}
+
+int32_t CWorldWeather::GetStormEscapePoint(int32_t x, int32_t y, int32_t margin, CPlayer* player, int32_t flag,
+                                           int32_t& outX, int32_t& outY) const
+{
+    const CWeatherEffect* chosen = nullptr;
+    for (const CWeatherEffect& effect : m_effects)
+    {
+        if (Threatens(effect, player, flag) &&
+            Distance(x - effect.x, y - effect.y) <= static_cast<int64_t>(effect.radius) + margin - 4)
+            chosen = &effect;
+    }
+    outX = 0;
+    outY = 0;
+    if (chosen == nullptr)
+        return 0;
+    const int32_t heading = DirectionAngle(x - chosen->x, y - chosen->y);
+    const auto reach = static_cast<float>(chosen->radius - 4);
+    outX = chosen->x + Round(reach * SinTable[heading]);
+    outY = chosen->y - Round(reach * CosTable[heading]);
+    return 1;
+}
+
+bool CWorldWeather::SnowCoverPass()
+{
+    if (m_world == nullptr)
+        return false;
+    bool covered = false;
+    const CInt4& rect = m_world->m_rect;
+    for (int32_t by = std::max(rect.top / 4, 0); by <= std::min((rect.bottom - 1) / 4, CCellLayers::Blocks - 1); ++by)
+    {
+        for (int32_t bx = std::max(rect.left / 4, 0); bx <= std::min((rect.right - 1) / 4, CCellLayers::Blocks - 1);
+             ++bx)
+        {
+            const int32_t snow = CellLayers().cloudDensity[BlockIndex(bx, by)];
+            objectgrid::Walk(bx, by, bx + 1, by + 1, true, [&](CGeneric* object) {
+                auto* mapObject = dynamic_cast<CMapObject*>(object);
+                if (mapObject == nullptr || IsA(object->GetClassId(), ClassIds::C411) || object->GetLevel() != 0)
+                    return;
+                const int32_t cover = mapObject->GetSnowCover();
+                if (snow / 50 >= 1)
+                {
+                    mapObject->SetSnowCover(static_cast<uint8_t>(std::min(snow, snow / 50 + cover)));
+                    covered = true;
+                    return;
+                }
+                // Thin snow melts it away.
+                mapObject->SetSnowCover(static_cast<uint8_t>(cover < 4 ? 0 : cover - 3));
+                covered = covered || cover > 3;
+            });
+        }
+    }
+    return covered;
 }
 
 int32_t CWorldWeather::IsSnowCovered(int32_t bx, int32_t by, int32_t flag) const

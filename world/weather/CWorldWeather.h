@@ -90,9 +90,17 @@ public:
     // 1 when a lightning area or meteor rain not friendly to the player covers the cell; ownerless ones count only
     // with the flag set.
     int32_t TestWeatherArea(int32_t x, int32_t y, CPlayer* player, int32_t flag) const;
+    // The escape from the last such area (same rules) whose radius + margin - 4 reaches the cell: 1 and the point at
+    // radius - 4 from its centre in the direction of the cell; else 0 and (0, 0).
+    int32_t GetStormEscapePoint(int32_t x, int32_t y, int32_t margin, CPlayer* player, int32_t flag, int32_t& outX,
+                                int32_t& outY) const;
     int32_t HasRain() const { return m_rainCount > 0 ? 1 : 0; }
     int32_t HasSnow() const { return m_snowCount > 0 ? 1 : 0; }
     int32_t IsSnowCovered(int32_t bx, int32_t by, int32_t flag) const;
+    // While snow falls or objects are still covered (every 60 ticks): objects on level 0 of each block gain cover
+    // from the block's snow, or lose 3 where it is thin. True when some object is covered.
+    bool SnowCoverPass();
+    int32_t GetSnowCoverFlag() const { return m_snowCovered; }
 
     // One world tick.
     void Step(uint32_t tickFlags);
@@ -110,27 +118,30 @@ public:
     int32_t IsOverlapping() const { return m_overlap; }
     int32_t GetJitterX() const { return m_jitterX; }
     int32_t GetJitterY() const { return m_jitterY; }
-    // The type lists of strikes: a type id of the category and the category's record count (0: none).
-    void SetStrikeTypes(int32_t lightningType, int32_t lightningCount, int32_t meteorType, int32_t meteorCount);
+    // The strike types: a lightning and a meteor type of the database (its special-update links 3 and 4) and the
+    // record counts of their categories (0: none). Taken at construction and after every load.
+    int32_t GetLightningType() const { return m_lightningType; }
+    int32_t GetLightningTypeCount() const { return m_lightningTypes; }
+    int32_t GetMeteorType() const { return m_meteorType; }
+    int32_t GetMeteorTypeCount() const { return m_meteorTypes; }
+    void TakeTypeLists();
 
-    // Where a strike or meteor goes: the point and type chosen and the missile made from them. Called by the weather
-    // for every strike; the missile issue replaces the body (until then it records the call).
+private:
+    static constexpr int32_t LightningLink = 3;
+    static constexpr int32_t MeteorLink = 4;
+
+    // Where a bolt or meteor goes: the missile type, the target and the start.
     struct SStrike
     {
         int32_t meteor;
-        int32_t typeIndex;
-        int32_t missileType;
+        int32_t type;
         int32_t x, y, z;
         int32_t startX, startY, startZ;
         CPlayer* owner;
     };
-    using StrikeSink = void (*)(const SStrike& strike, void* user);
-    static void SetStrikeSink(StrikeSink sink, void* user);
 
-private:
     CWeatherEffect& Append(uint8_t kind);
     int32_t NextId();
-    void TakeTypeLists();
     void ClearMap();
     // The disc of a cloud on the map: added (clamped to 0..255) or set.
     void PaintDisc(int32_t bx, int32_t by, int32_t radius, int32_t value, bool add);
@@ -140,12 +151,17 @@ private:
     bool Update(size_t index, float& sumX, float& sumY);
     void Strike(const CWeatherEffect& effect);
     void DropMeteor(const CWeatherEffect& effect);
+    // Makes the missile: from the start towards the target, or at an object standing on a bolt's cell.
     void Launch(const SStrike& strike);
-    // False, with one trace line per weather, when a strike has no type to make.
-    bool HasType(int32_t listCount, int32_t missileType);
+    // The type of a strike of a power step 0..10: of the given type's category, or of the list's for -1; the list's
+    // own type when the index falls outside. -1, with one trace line per weather, when there is none.
+    int32_t ChooseType(int32_t missileType, bool meteor, int32_t powerStep);
     void Jitter();
     void FadeWithPartner(size_t index);
     bool IsFriendly(const CWeatherEffect& effect, const CPlayer* player) const;
+    // A lightning area or meteor rain that threatens the player: not friendly, and with an owner unless the flag
+    // is set.
+    bool Threatens(const CWeatherEffect& effect, const CPlayer* player, int32_t flag) const;
 
     CW* m_world = nullptr;
     std::vector<CWeatherEffect> m_effects;

@@ -1,0 +1,1 @@
+tarnhelve_benchmark(bench_terrain_view SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/TerrainViewBench.cpp LINK tarnhelve_graphics)
