@@ -179,7 +179,7 @@ int32_t ConsoleCreateObjects(const char* text)
                 for (int32_t item : equipment)
                 {
                     if (item >= 0 && unit->CanTakeEquipment(item, 0) != 0 && !HoldsEquipment(*unit, item))
-                        unit->AddEquipmentOfType(item, 0, 1, 0, 1);
+                        unit->AddEquipmentFromTypeNoOut(item, 0, 1, 0, 1);
                 }
             }
             if (auto* mapObject = dynamic_cast<CMapObject*>(object))

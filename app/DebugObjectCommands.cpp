@@ -8,6 +8,9 @@
 #include "objects/CActive.h"
 #include "objects/CMoveable.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
+#include "objects/CellLookups.h"
+#include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -477,6 +480,25 @@ int32_t ConsoleTeleportSelection(const char* text)
         [&cell, level](CMoveable& unit) { SetImmediatePosition(&unit, cell[0], cell[1], level, 0, 1); });
 }
 
+int32_t ConsoleLinkHolders(const char* text)
+{
+    if (!DeveloperGateOpen())
+        return 0;
+    int32_t cells[6] = {};
+    if (ScanArgs(text, "%d, %d, %d %d, %d, %d", cells) < 6)
+        return 0;
+    CRefPtr<CMapObject> found[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const int32_t* cell = cells + 3 * i;
+        if (GetObjectInCell(cell[0], cell[1], cell[2], found[i], nullptr) == 0 ||
+            !IsA(found[i]->GetClassId(), ClassIds::C1040211) || !static_cast<C1040211*>(found[i].Get())->IsTeleport())
+            return 0;
+    }
+    static_cast<C1040211*>(found[0].Get())->SetContent(found[1].Get());
+    return 1;
+}
+
 void RegisterDebugObjectCommands()
 {
     namespace N = ConsoleNames;
@@ -522,4 +544,6 @@ void RegisterDebugObjectCommands()
     text({N::DebugAddLevelName}, ConsoleAddLevelName, "Adds a level name to your RPG character.");
     value({N::DebugSelectUnit}, ConsoleSelectUnitByNumber, "Selects your unit of that number.");
     text({N::DebugTeleport}, ConsoleTeleportSelection, "Moves the selected units to \"x, y\" (or the cursor cell).");
+    text({N::DebugLinkHolders}, ConsoleLinkHolders,
+         "Links the teleport in the first cell to the one in the second: \"x, y, level x, y, level\".");
 }

@@ -41,5 +41,8 @@ int32_t ConsoleRecalcRpgUnits();
 int32_t ConsoleAddLevelName(const char* text);
 int32_t ConsoleSelectUnitByNumber(int32_t number);
 int32_t ConsoleTeleportSelection(const char* text);
+// Links the teleport in the first cell to the one in the second ("x, y, level x, y, level"); 0 unless both cells
+// hold teleports.
+int32_t ConsoleLinkHolders(const char* text);
 
 void RegisterDebugObjectCommands();

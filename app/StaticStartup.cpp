@@ -19,6 +19,7 @@
 #include "core/TraceLog.h"
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
+#include "objects/active/ActiveTimers.h"
 #include "objects/units/UnitTimers.h"
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
@@ -71,6 +72,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterShellTimers();
     RegisterWorldTimers();
     RegisterUnitTimers();
+    RegisterActiveTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }

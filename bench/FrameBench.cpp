@@ -22,11 +22,13 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "tests/graphics/DemoTerrainSlots.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/TextStream.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -123,6 +125,15 @@ int main(int argc, char** argv)
     if (!gl.Start())
         return 1;
     RegisterFrameTimers(nullptr);
+    // The default terrain a new map is made on, as the development data holds it.
+    {
+        std::filesystem::create_directories(gl.Folder() / "Terrains");
+        const std::vector<unsigned char> bytes = testsupport::DefaultTerrain::Bytes();
+        std::ofstream(gl.Folder() / "Terrains" / "TEREN1.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        CSWDFileSystem::Instance().AddFile(gl.Folder().string().c_str(), "Terrains\\TEREN1.dat");
+        LoadTerrainData(testsupport::DefaultTerrain::Id());
+    }
     if (EnterDemoScene() == 0)
     {
         std::fprintf(stderr, "The demo scene could not be made\n");

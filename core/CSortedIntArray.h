@@ -41,7 +41,7 @@ public:
         return true;
     }
 
-private:
+    // The position of the first element that is not less than the value.
     int32_t LowerBound(int32_t value) const
     {
         int32_t lo = 0;

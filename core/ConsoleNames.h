@@ -21,6 +21,9 @@ inline constexpr char GameDemoScene[] = "Game.DemoScene";
 inline constexpr char GameStartMission[] = "Game.StartMission";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".
 inline constexpr char EditorAltFolder[] = "Editor.AltFolder";
+// The editor's game rectangle, which the minimap frames in place of the mission's while the switch is on.
+inline constexpr char EditorGameRectOverride[] = "Editor.GameRectOverride";
+inline constexpr char EditorGameRect[] = "Editor.GameRect";
 // The settings command of the player settings ("Profile.Setting TalkTooltips 0"; the profile script's lines).
 inline constexpr char ProfileSetting[] = "Profile.Setting";
 // The developers' commands of the shell; those named Debug.* act only after Debug.Enable (or "dbg"), outside
@@ -106,6 +109,7 @@ inline constexpr char DebugRpgRecalc[] = "Debug.RpgRecalc";
 inline constexpr char DebugAddLevelName[] = "Debug.AddLevelName";
 inline constexpr char DebugSelectUnit[] = "Debug.SelectUnit";
 inline constexpr char DebugTeleport[] = "Debug.Teleport";
+inline constexpr char DebugLinkHolders[] = "Debug.LinkHolders";
 inline constexpr char DebugCreateObjects[] = "Debug.CreateObjects";
 inline constexpr char DebugCreateObjectsShort[] = "co";
 inline constexpr char DebugCreateObjectsShort2[] = "create";

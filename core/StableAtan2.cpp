@@ -9,19 +9,34 @@ constexpr double Sqrt3 = 1.73205080756887729353;
 constexpr double TanPiBy12 = 0.26794919243112270647;
 // Terms of the series x - x^3/3 + x^5/5 - ...; at |x| <= tan(pi / 12) the first left out is below 1e-18.
 constexpr int SeriesTerms = 15;
+// The coarse form's terms: the first left out is below 2e-10.
+constexpr int CoarseSeriesTerms = 7;
 
-// atan of 0 <= x.
-double AtanNonNegative(double x)
+// atan of num / den (0 <= num, 0 < den) from the series' first `Terms` terms. The full form divides, then inverts a
+// quotient above 1; the coarse one divides the smaller by the larger at once.
+template <int Terms>
+double AtanNonNegative(double num, double den)
 {
-    const bool inverted = x > 1.0;
-    if (inverted)
-        x = 1.0 / x;
+    bool inverted = false;
+    double x = 0.0;
+    if constexpr (Terms == SeriesTerms)
+    {
+        x = num / den;
+        inverted = x > 1.0;
+        if (inverted)
+            x = 1.0 / x;
+    }
+    else
+    {
+        inverted = num > den;
+        x = inverted ? den / num : num / den;
+    }
     const bool shifted = x > TanPiBy12;
     if (shifted)
         x = (x * Sqrt3 - 1.0) / (x + Sqrt3);
     const double x2 = x * x;
-    double sum = 1.0 / (2 * SeriesTerms - 1);
-    for (int n = SeriesTerms - 2; n >= 0; --n)
+    double sum = 1.0 / (2 * Terms - 1);
+    for (int n = Terms - 2; n >= 0; --n)
         sum = 1.0 / (2 * n + 1) - x2 * sum;
     double result = x * sum;
     if (shifted)
@@ -31,9 +46,8 @@ double AtanNonNegative(double x)
     return result;
 }
 
-} // namespace
-
-double StableAtan2(double y, double x)
+template <int Terms>
+double Atan2(double y, double x)
 {
     if (x == 0.0)
     {
@@ -43,8 +57,20 @@ double StableAtan2(double y, double x)
     }
     const double ay = y < 0.0 ? -y : y;
     const double ax = x < 0.0 ? -x : x;
-    double angle = AtanNonNegative(ay / ax);
+    double angle = AtanNonNegative<Terms>(ay, ax);
     if (x < 0.0)
         angle = Pi - angle;
     return y < 0.0 ? -angle : angle;
+}
+
+} // namespace
+
+double StableAtan2(double y, double x)
+{
+    return Atan2<SeriesTerms>(y, x);
+}
+
+double CoarseStableAtan2(double y, double x)
+{
+    return Atan2<CoarseSeriesTerms>(y, x);
 }

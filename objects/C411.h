@@ -105,6 +105,11 @@ public:
     CGeneric* GetShooterObject() const { return m_pShooter.Get(); }
     CPlayer* GetShooter() const { return m_pCredited; }
 
+    // Record fields: the missile's kind (shots of kinds 7 and 8 alert the target's owner even without shooter), five
+    // damage values.
+    static constexpr int32_t FieldShotKind = 33;
+    static constexpr int32_t FieldDamage = 38;
+
 private:
     int32_t m_nRange = 0;
     int32_t m_nAimAtTowerUnit = 0;

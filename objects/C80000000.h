@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/CGeneric.h"
+#include "objects/PooledClass.h"
 
 class CW;
 
@@ -10,6 +11,9 @@ class CW;
 class C80000000 : public CGeneric
 {
 public:
+    // Large objects make and drop proxies at every bucket they cross.
+    TARNHELVE_POOLED_CLASS(C80000000)
+
     uint32_t GetClassId() const override;
     // Its own record: the reference part, the position and the holder as an object reference.
     int Load(CStream& stream) override;

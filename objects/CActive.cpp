@@ -290,24 +290,6 @@ int32_t CActive::GetEquipmentCount()
     return m_equipment.GetSize();
 }
 
-int32_t CActive::CanTakeEquipment(int32_t typeId, int32_t)
-{
-    const CParRecord* record = GetParamRecord(typeId);
-    return record != nullptr && IsA(static_cast<uint32_t>(record->GetInt(FieldClassId)), ClassIds::Equipment) ? 1 : 0;
-}
-
-CGeneric* CActive::AddEquipmentOfType(int32_t typeId, int32_t, int32_t, int32_t, int32_t)
-{
-    CGeneric* item = CreateObjectOfType(typeId);
-    if (item == nullptr)
-        return nullptr;
-    // The unit keeps the creation reference.
-    item->SetHolder(this);
-    m_equipment.Add(item);
-    item->PickVariant();
-    return item;
-}
-
 bool CActive::IsDefaultEquipment(int32_t typeId) const
 {
     if (m_pTypeRecord == nullptr)

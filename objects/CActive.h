@@ -23,12 +23,31 @@ public:
         FieldMagicRegenPeriod = 37,
         FieldMagicBase = 38,
         FieldStartMagicPercent = 39,
+        // Five damage values, four per-target-class percentages.
+        FieldDamage = 40,
+        FieldClassPercent = 45,
+        // The experience a killer gains (signed).
+        FieldExperienceValue = 49,
+        // The effect channels the type is immune to (bits 0x10000 .. 0x200000).
+        FieldEffectImmunity = 50,
+        // The item groups each of the eight slots takes, then the groups of slotless items.
+        FieldSlotGroupMask = 51,
+        FieldSlotlessGroupMask = 59,
     };
+    static constexpr int32_t ClassPercentages = 4;
+    static constexpr int32_t Slots = 8;
     // Flag-word bits of active objects.
     static constexpr uint32_t FlagHPRegen = 0x10;
     static constexpr uint32_t FlagMagicRegen = 0x20;
     static constexpr uint32_t FlagFromType = 0x40;
     static constexpr uint32_t FlagStateBit7 = 0x80;
+    // A shown value crossed a boundary: the display refreshes.
+    static constexpr uint32_t FlagRefresh = 0x100;
+    // Either bit refuses hits that carry damage.
+    static constexpr uint32_t FlagHitImmune9 = 0x200;
+    static constexpr uint32_t FlagHitImmune13 = 0x2000;
+    static constexpr int32_t MaxLevel = 12;
+    static constexpr int32_t MaxMagicBase = 31767;
     // The look index that stands for the owner's default look.
     static constexpr uint8_t OwnerLook = 255;
     static constexpr int32_t EffectValues = 5;
@@ -86,12 +105,6 @@ public:
     uint32_t GetKeptTick() const { return m_dwKeptTick; }
     void StampTick(uint32_t tick) { m_dwStampTick = tick; }
     uint32_t GetStampTick() const { return m_dwStampTick; }
-
-    // 1 when the unit may take an item of the type (an equipment type).
-    virtual int32_t CanTakeEquipment(int32_t typeId, int32_t unused);
-    // Creates an item of the type and adds it to the unit's equipment; answers it (held by the unit), or null.
-    virtual CGeneric* AddEquipmentOfType(int32_t typeId, int32_t unused1, int32_t unused2, int32_t unused3,
-                                         int32_t unused4);
 
     // Command flag bits.
     static constexpr uint32_t ComRecord = 0x1;
@@ -157,22 +170,118 @@ public:
     // Whether a type is one of the unit type's default equipment types.
     bool IsDefaultEquipment(int32_t typeId) const;
 
+    // The equipment list. Adding holds a reference and sets the item up; an item with a slot starts at a frame all
+    // peers agree on; a magic item sets its kind's bit of the magic mask.
+    int32_t AddEquipment(CGeneric* item, int32_t argument);
+    // Removes an item (the magic mask keeps the kinds that other items still have); answers OnArmourChanged's
+    // answer for an armour item, else 0.
+    int32_t RemoveEquipmentAt(int32_t index);
+    // The removal's answer; the list's length when the item is not held.
+    int32_t RemoveEquipment(CGeneric* item);
+    int32_t FindEquipmentByType(int32_t typeId) const;
+    int32_t FindEquipmentBySlot(int32_t slot) const;
+    // Buttons 0..7 the slots, 9..33 the magic kinds 1..25, from 34 the look-round items by value; -1 for none.
+    int32_t FindEquipmentByButton(int32_t button) const;
+    int32_t GetEquipmentButtonId(int32_t index) const;
+    // Where an item hangs on the object's mesh (0, 0, 0 when the mesh has no such point).
+    void GetMountPoint(CGeneric* item, CShort3& out) const;
+    // Creates an item of the type and adds it; unless keepOld, the item it replaces (same slot, or a slotless one
+    // sharing a group) is removed, dropped first with dropOld, and its type given in out when it may be dropped.
+    // Answers the new index, -1 when no item could be made.
+    int32_t AddEquipmentFromType(int32_t typeId, int32_t keepOld, int32_t argument, int32_t dropOld, int32_t place,
+                                 int32_t* out);
+    int32_t AddEquipmentFromTypeNoOut(int32_t typeId, int32_t keepOld, int32_t argument, int32_t dropOld,
+                                      int32_t place)
+    {
+        return AddEquipmentFromType(typeId, keepOld, argument, dropOld, place, nullptr);
+    }
+    // Whether the object's type takes the item type (ignoreHeld: whatever it holds already).
+    virtual int32_t CanTakeEquipment(int32_t typeId, int32_t ignoreHeld);
+    // Taken, and of a higher tier than the item it would replace.
+    virtual int32_t CanTakeBetterEquipment(int32_t typeId, int32_t ignoreHeld);
+    int32_t TakeEquipment(int32_t typeId, int32_t withVoice);
+    // Droppable: an item with a ground object, none of the type's defaults, and outside role-playing games not the
+    // side's newest researched item of its category.
+    int32_t CanDropEquipment(int32_t index);
+    // Puts the item's ground object on a cell beside the object (its own cell with allowOwnCell); the item stays.
+    int32_t DropEquipmentItem(int32_t index, int32_t allowOwnCell);
+    int32_t DropEquipment(int32_t index, int32_t restoreDefault, int32_t allowOwnCell);
+    int32_t DropEquipmentByButton(int32_t button);
+    void DropAllEquipment(int32_t restoreDefault, int32_t allowOwnCell);
+    // The type's default items, each replaced by the side's researched upgrade of its category.
+    void EquipDefaults(int32_t argument);
+    int32_t AddEquipmentUpgraded(int32_t typeId);
+    void UpgradeEquipment(int32_t typeId);
+    // The i-th default equipment type (0..14) of the object's type or of a record; -1 for none.
+    int32_t GetParam(int32_t index) const { return GetRecordParam(m_pTypeRecord, index); }
+    static int32_t GetRecordParam(const CParRecord* record, int32_t index);
+    int32_t FindMagic(int32_t kind) const;
+    int32_t FindUsableMagic(int32_t kind) const;
+    int32_t HasMagicKind(int32_t kind) const { return (m_dwMagicMask & MagicBit(kind)) != 0 ? 1 : 0; }
+    int32_t HasUsableMagic(int32_t kind) const { return FindUsableMagic(kind) >= 0 ? 1 : 0; }
+    int32_t CastMagic(int32_t kind);
+    int32_t CastMagicAt(int32_t kind, CGeneric* target);
+    int32_t CastMagicAtPoint(int32_t kind, int32_t x, int32_t y, int32_t z);
+    int32_t CastMagicWith(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d);
+    // An explosion of the type held in the list at the object's position; its index, or -1.
+    int32_t AttachEffectObject(int32_t typeId);
+    virtual int32_t OnArmourChanged();
+    virtual int32_t OnEquipmentChanged();
+
+    // Timed effects: the channel bit of the low byte of the channel word (this period) and the high byte (last
+    // period); the strengths; the items of the channels' kinds.
+    void ApplyEffect1(int32_t strength, int32_t typeId, int32_t value);
+    void ApplyEffect2(int32_t strength, int32_t typeId, int32_t value);
+    void ApplyEffect4(int32_t strength, int32_t typeId, int32_t value);
+    void ApplyEffect8(int32_t strength, int32_t typeId, int32_t value);
+    void ApplyEffect16(int32_t strength, int32_t typeId, int32_t value);
+    void ApplyEffect32(const uint8_t values[EffectValues], int32_t typeId, int32_t value);
+    void AddEffectItem(int32_t typeId, int32_t value, int32_t kind);
+    void FinishEffectItem(int32_t kind);
+    int32_t FindEffectItem(int32_t kind) const;
+    // The end of a visibility period: this period becomes the last; channels not applied in it expire.
+    void ExpireEffects();
+    // The strength of a channel (one of 0x01 .. 0x10).
+    int32_t GetEffectStrength(uint16_t channel) const;
+
+    // Damage values of the type, level, effects and weapons.
+    int32_t GetWeaponValue(int32_t kind) const;
+    int32_t GetWeaponValues(int32_t out[DamageKinds]) const;
+    int32_t GetClassPercentages(int32_t out[ClassPercentages]) const;
+    // A missile of the type fired by this object: its damage values and class percentages.
+    void GetShotValues(int32_t missileType, int32_t damage[DamageKinds], int32_t percent[ClassPercentages]) const;
+    int32_t GetWeaponSums(int32_t& damageSum, int32_t& weaponSum) const;
+    int32_t GetMaxWeaponRange() const;
+    int32_t GetWeaponMode(int32_t& targetFlags) const;
+    int32_t AttackScore(const int32_t damage[DamageKinds], const int32_t percent[ClassPercentages], int32_t mode,
+                        int32_t targetFlags, CGeneric* target, int32_t useTowerUnit) const;
+    virtual int32_t AttackScoreAgainst(CGeneric* target, int32_t useTowerUnit) const;
+    static uint32_t MagicBit(int32_t kind) { return 1u << (kind & 31); }
+
     // Bit 0: the unit shows the marked sign on the minimap.
     uint8_t m_bMarkFlags = 0;
 
-    // Magic points (0..0xFFFF) and their maximum. RefillMagic answers 1 when it raised the points to the maximum;
-    // UseMagicPoints takes points, never below 0; AddMagicMaximum raises (negative: lowers, not below 0) the
-    // maximum and cuts the points to it.
-    int32_t RefillMagic();
-    void UseMagicPoints(int32_t amount);
-    void AddMagicMaximum(int32_t delta);
-    void SetMagic(int32_t points, int32_t maximum);
-    int32_t GetMagicPoints() const { return static_cast<int32_t>(m_fMagic); }
-    float GetMagicPointsF() const { return m_fMagic; }
-    int32_t GetMaxMagicPoints() const { return m_wMagicBase; }
-    // Two 8-bit counters (0 and 1); a change stays within 0..255.
-    void AddCounter(int32_t which, int32_t delta);
-    uint8_t GetCounter(int32_t which) const { return which == 0 || which == 1 ? m_counters[which] : 0; }
+    // Hits, kills and experience.
+    // The hit with its shot (null: none): traced first; refused (null) for an immune object when it carries damage;
+    // a shooter that is no ally becomes the kept target and raises the attack notice. Answers the object when the
+    // hit killed it.
+    CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
+                      int32_t extra) override;
+    // The hit without shot: refused as above; starts the hit-point regeneration.
+    CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra) override;
+    // What the shooter does after its attack destroyed the victim: trace, experience, kill statistics.
+    virtual void HitSucs(CGeneric* victim);
+    void GainKillExperience(CActive* victim);
+    // The items are told, the owner gets its loss notice (notify), attached explosions and class-0x10421 items go.
+    void OnKilled(int32_t notify) override;
+    // The experience table's value at the object's level.
+    int32_t GetLevelBonus(int32_t column) const;
+    int32_t GetLevelBonus9() const { return GetLevelBonus(9); }
+    // Adds points (saturating at 65535) and rises to the last level whose threshold in the column they reach;
+    // answers the level.
+    int32_t AddExperience(int32_t points, int32_t column);
+    // The level; the hit points keep their fraction of the maximum.
+    void SetLevel(int32_t level);
     // The experience level (0..12; higher levels are ignored) with the matching points of the experience table's
     // column of the unit's class, or the points (negative counts as 0; the low 16 bits are kept) with the level they
     // reach.
@@ -180,6 +289,70 @@ public:
     void SetExperiencePoints(int32_t points);
     int32_t GetExperienceLevel() const { return m_byLevel; }
     int32_t GetExperiencePoints() const { return m_wExp; }
+    // The base maximum grown by the level's percentage.
+    uint16_t GetMaxHitPoints() override;
+    void SetKeptTarget(CGeneric* target) { StampKeptTarget(target); }
+    void ClearKeptTarget() { ReleaseKeptTarget(); }
+    // Drops the kept target once it is older than maxAge ticks or no longer alive (maxAge 0: never); answers what
+    // remains.
+    CGeneric* DropTargetIfStale(int32_t maxAge);
+    // A shooter attacked the object (the class's reaction; nothing here).
+    virtual void OnAttackedBy(CGeneric* shooter);
+    // The owner's attack notice, and the notice of the attacker's owner.
+    virtual void NotifyAttacked();
+    void NotifyAttackOf(CGeneric* attacker);
+    void PostNotice(int32_t kind, const CShort3& position, CGeneric* first, CGeneric* second);
+
+    // The step: animation, regeneration, the items' steps and (flag bit 0) the sight pass; answers 1.
+    int32_t Step(int32_t flags) override;
+    // Regeneration and (flag bit 0) the sight pass only.
+    int32_t StepQuiet(int32_t flags);
+    void Regenerate();
+    int32_t IsRegeneratingHP() const { return m_byHPRegenCount != 0 ? 1 : 0; }
+    int32_t IsRegeneratingMagic() const { return m_byMagicRegenCount != 0 ? 1 : 0; }
+    void StartHPRegen();
+    void StartMagicRegen();
+    // Magic points: a float, grown and used in float; never below 0.
+    void UseMagicPoints(int32_t amount);
+    void UseMagicPointsF(float amount);
+    int32_t AddMagicPoints(int32_t amount);
+    void InitProducedMagic();
+    // 1 when the points were below the maximum and are now at it.
+    int32_t RefillMagic();
+    void SetMagicPoints(int32_t value);
+    int32_t GetMagicPoints() const { return static_cast<int32_t>(m_fMagic); }
+    float GetMagicPointsF() const { return m_fMagic; }
+    // base + base * (level bonus + percentage) / 100 + flat bonus; never below 0.
+    int32_t GetMaxMagicPoints() const;
+    int32_t GetMagicBase() const { return m_wMagicBase; }
+    int32_t GetHPRegenAmount() const { return static_cast<int8_t>(m_byHPRegen); }
+    int32_t GetMagicRegenAmount() const { return m_chMagicRegen; }
+    void AdjustHPRegenAmount(int32_t amount, int32_t add);
+    void AdjustMagicRegenAmount(int32_t amount, int32_t add);
+    int32_t AdjustMagicPercent(int32_t amount, int32_t add, int32_t keepFull);
+    int32_t AdjustMagicFlat(int32_t amount, int32_t add, int32_t keepFull);
+    // The base within 1..31767; nothing for an object without magic (base 0).
+    int32_t AdjustMagicBase(int32_t amount);
+    // Within 1 .. maximum; 0 when already full and amount is not negative.
+    int32_t Heal(int32_t amount);
+    int32_t HealFull();
+    void SetHitPoints(uint16_t hitPoints) override;
+    int32_t AddHitPoints(int32_t delta) override;
+    int32_t ChangeMaxHitPoints(int32_t delta, int32_t raise) override;
+    void InitRegenFlag();
+    void ClearRegenFlag() { m_flags &= ~FlagHPRegen; }
+    // Every magic item recomputes whether it can be cast; a change refreshes the display.
+    void RefreshMagicAvailability();
+    // Developer console: the base and the points set directly (clamped to 0..0xFFFF), the base moved by delta.
+    void SetMagic(int32_t points, int32_t maximum);
+    void AddMagicMaximum(int32_t delta);
+    // Two 8-bit counters (0 and 1); a change stays within 0..255.
+    void AddCounter(int32_t which, int32_t delta);
+    uint8_t GetCounter(int32_t which) const { return which == 0 || which == 1 ? m_counters[which] : 0; }
+    uint32_t GetMagicMask() const { return m_dwMagicMask; }
+    uint16_t GetEffectChannels() const { return m_wEffects; }
+    uint32_t GetEffectStrengths() const { return m_dwEffectLevels; }
+    uint8_t GetEffectValue(int32_t index) const { return m_abyEffect[index]; }
 
     void SetScriptFlag(uint8_t value) { m_byScriptFlags = value; }
     uint8_t GetScriptFlag() const { return m_byScriptFlags; }
@@ -227,10 +400,6 @@ public:
     uint16_t GetDetectedMask() const { return m_wDetected; }
     uint16_t GetPreviousDetectedMask() const { return m_wDetectedPrev; }
     uint32_t GetTypeFlags() const;
-    // The experience table's value at the object's level.
-    int32_t GetLevelBonus(int32_t column) const;
-    // Timed effects that were not renewed in the period end.
-    virtual void ExpireEffects() {}
 
     // Searches (objects/active/ObjectSearches.cpp) walk the object grid in rings of buckets around a position.
     // Filter bits and player-selection bits:
@@ -286,11 +455,6 @@ public:
     static CGeneric* NextFound();
     static void ClearFound();
 
-    // Combat values the searches weigh (their own rules come with the weapons): the attack score against a target
-    // (with its tower unit), the damage and weapon sums, whether an item of a type would be taken as better.
-    virtual int32_t AttackScoreAgainst(CGeneric* target, int32_t useTowerUnit);
-    virtual int32_t GetWeaponSums(int32_t& damageSum, int32_t& weaponSum);
-    virtual int32_t CanTakeBetterEquipment(int32_t typeId, int32_t ignoreHeld);
 
 protected:
     // Makes the command current (one reference; the old current one is released).
@@ -309,6 +473,10 @@ private:
     void ReleaseEquipment();
     // Fetches the type's sound set for the voices unless voices are muted for the game or for the owner's side.
     void FetchVoiceSet();
+    // The index of the held item that an item of the record would replace, or -1.
+    int32_t FindReplacedItem(const CParRecord* record) const;
+    // A single-strength channel applied (index into the channel table).
+    void ApplyChannel(int32_t channel, int32_t strength, int32_t typeId, int32_t value);
     // Appends the command to the list, or replaces a move at its end (replaceMove); 1 when it replaced.
     int32_t RecordCommand(CCommand* command, int32_t replaceMove);
     // Plays a voice, positioned or not.
@@ -316,6 +484,14 @@ private:
 
     // The column of the experience table for this unit's class: 1 harvesters, 2 builders, 0 the others.
     int32_t ExperienceColumn() const;
+    // After a level change from a maximum: hit points rescaled, magic countdown, magic availability.
+    void AfterLevelChange(int32_t oldMaximum);
+    // The type's regeneration periods (8-bit).
+    int32_t HPRegenPeriod() const;
+    int32_t MagicRegenPeriod() const;
+    // Whether an effect channel was applied this or the previous period.
+    bool EffectActive(uint16_t channel) const { return (m_wEffects & (channel | channel << 8)) != 0; }
+    int32_t TypeValue(int32_t field, int32_t fallback) const;
 
     // A reference list in its saved form: count, growth step, each entry as an object reference.
     template <class T>

@@ -1,6 +1,7 @@
 #include "objects/CBuilding.h"
 
 #include "objects/CMoveable.h"
+#include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 
 CBuilding::CBuilding() = default;
@@ -54,4 +55,18 @@ void CBuilding::ReleaseUnitsInside()
             moveable->LeaveBuilding();
         unit->Release();
     }
+}
+
+int32_t CBuilding::NoticeKind(int32_t wallKind, int32_t otherKind)
+{
+    if (m_nBuildingState == 6)
+        return wallKind;
+    if (m_nBuildingState == 7)
+    {
+        CMapObject* linked = GetLinkedObject();
+        if (linked != nullptr && IsA(linked->GetClassId(), ClassIds::Building) &&
+            static_cast<CBuilding*>(linked)->GetKind() == KindWall)
+            return wallKind;
+    }
+    return otherKind;
 }

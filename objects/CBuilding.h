@@ -13,6 +13,11 @@ public:
     static constexpr uint32_t FlagEntranceSet = 0x800;
     // Record field whose bit 17 keeps units out of buildings in states 3 and 4.
     static constexpr int32_t FieldBuildingFlags = 94;
+    // Record field of the building kind (1 factory .. 6 wall segment, 7 construction site).
+    static constexpr int32_t FieldBuildingKind = 93;
+    static constexpr int32_t KindWall = 6;
+    // Building flag: posts attack notices in states 3 and 4 of role-playing games.
+    static constexpr int32_t FlagNoticeWhileBuilding = 0x20000;
 
     CBuilding();
     ~CBuilding() override;
@@ -31,6 +36,8 @@ public:
     // The unit on the building's tower (not held), or null; a building with one is armed.
     virtual CGeneric* GetTowerUnit() { return m_pTowerUnit; }
     void SetTowerUnit(CGeneric* unit) { m_pTowerUnit = unit; }
+    // The loss kind of notices: state 6, or state 7 beside a wall segment, or the other kind.
+    int32_t NoticeKind(int32_t wallKind, int32_t otherKind);
     void SetBuildingState(int32_t state) { m_nBuildingState = state; }
     void SetFlagBits(uint32_t bits) { m_flags |= bits; }
 

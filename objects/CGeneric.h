@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class CCompiledScript;
+class CMapObject;
+class CMoveable;
 class CMeshInfo;
 class CParRecord;
 class CPlayer;
@@ -76,6 +78,10 @@ public:
     virtual void ReleaseHeld(int32_t mode);
     // Another world is going (the object's own world stays).
     virtual void OnWorldRemoved(CW* world);
+    // Steps after a saved game's or a mission's objects are all loaded, and the end of being selected.
+    virtual void AfterLoad() {}
+    virtual void AfterMissionLoad() {}
+    virtual void Deselect() {}
     virtual int32_t UnregisterNet(int32_t mode);
     virtual int32_t ReRegisterNet();
     virtual void ClearFlag3();
@@ -86,6 +92,10 @@ public:
     virtual int32_t GetMountPos(int32_t unused1, int32_t unused2, int32_t unused3, CShort3& out);
     virtual int32_t GetImpactPos(const CShort3& impact, CShort3& out);
     virtual CGeneric* GetMainObject();
+    // This object as a map object, or null when it is none: the grid walks' test, cheaper than a dynamic cast.
+    virtual CMapObject* AsMapObject() { return nullptr; }
+    // This object as a moveable unit, or null when it is none.
+    virtual CMoveable* AsMoveable() { return nullptr; }
     virtual CGeneric* GetMainObjectOnce(int32_t pass);
     virtual CGeneric* GetEquipment(int32_t index);
     virtual int32_t GetEquipmentCount();

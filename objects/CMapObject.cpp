@@ -322,9 +322,9 @@ CMapObject* CMapObject::Hit(const CShort3& impact, int32_t slot, const int32_t* 
     return ApplyDamage(impact, slot, damage, armour);
 }
 
-CMapObject* CMapObject::HitAt(int32_t, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t unused)
+CMapObject* CMapObject::HitAt(CGeneric*, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra)
 {
-    return CMapObject::Hit(impact, slot, damage, unused);
+    return CMapObject::Hit(impact, slot, damage, extra);
 }
 
 CMapObject* CMapObject::ApplyDamage(const CShort3& impact, int32_t slot, const int32_t* damage,

@@ -94,6 +94,7 @@ public:
     int32_t GetMountPos(int32_t unused1, int32_t unused2, int32_t unused3, CShort3& out) override;
     int32_t GetImpactPos(const CShort3& impact, CShort3& out) override;
     CGeneric* GetMainObject() override;
+    CMapObject* AsMapObject() override { return this; }
     // The object once per value of a pass counter (0..3): null while linked off or already answered in this pass.
     CGeneric* GetMainObjectOnce(int32_t pass) override;
     int32_t SetPosition(const CShort3& position, const CByte3& direction, int32_t flags) override;
@@ -114,8 +115,9 @@ public:
     // Hits the object at an impact point with five damage values (null: all its hit points) against its armour;
     // answers the object when the hit killed it.
     virtual CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t unused);
-    virtual CMapObject* HitAt(int32_t unused1, const CShort3& impact, int32_t slot, const int32_t* damage,
-                              int32_t unused2);
+    // The same hit made by a shot (a missile, or null).
+    virtual CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
+                              int32_t extra);
     virtual int32_t GetDamageFactor();
     // The per-tick update of which sides see the object (argument 0 or 1); the root does nothing.
     virtual void UpdateSeenMasks(int32_t bit);

@@ -153,7 +153,8 @@ bool ForObjectsAroundRect(objectgrid::BucketAccessor grid, const CInt4& rect, in
     objectgrid::WalkGrid(grid, left >> 2, top >> 2, (right >> 2) + 1, (bottom >> 2) + 1, false,
                          [&](CGeneric* entry)
                          {
-                             auto* object = dynamic_cast<CMapObject*>(entry->GetMainObject());
+                             CGeneric* main = entry->GetMainObject();
+                             CMapObject* object = main != nullptr ? main->AsMapObject() : nullptr;
                              if (object == nullptr || !takes(*object))
                                  return;
                              CShort3 position;

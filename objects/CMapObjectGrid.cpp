@@ -163,6 +163,8 @@ int32_t CMapObject::AddGridProxy(int32_t cellX, int32_t cellY, int32_t level)
             continue;
         // The entry keeps the creation reference.
         auto* proxy = new C80000000();
+        if (proxy == nullptr)
+            return 0;
         if (proxy->SetHolderObject(this) == 0)
         {
             proxy->Release();

@@ -35,7 +35,7 @@ public:
     // The placement with an extra value: stores the extra byte, then places the object as CreatePos does.
     int32_t PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t extra);
 
-private:
+protected:
     int32_t GetPassiveKind() const;
 };
 
@@ -54,10 +54,31 @@ public:
     bool CountsAsUnowned() override;
 };
 
+// Passages and teleports: special places of the map of one class, told apart by the kind in the record.
 class C1040211 : public CArtefact
 {
 public:
+    // The record kind of a teleport (the low nibble of the passive kind word).
+    static constexpr int32_t TeleportKind = 11;
+
+    ~C1040211() override;
     uint32_t GetClassId() const override;
+    // Gives the teleport's target back when the object leaves the map.
+    void ReleaseHeld(int32_t mode) override;
+
+    // A teleport's target: another teleport (counted), or null to remove it. Anything but a teleport, or the present
+    // target again, changes nothing. The cell under the object says whether a target is set (its level-present bit
+    // 18), and the terrain of that cell is refreshed on the object's level. Until teleports are saved with their
+    // target, a saved game does not keep it.
+    void SetContent(CMapObject* target);
+    CMapObject* GetContent() const { return m_pLinked; }
+    bool IsTeleport() const;
+
+private:
+    // The terrain change that rebuilds the movement regions of the cell.
+    static constexpr uint32_t TerrainChangeFlags = 2048;
+
+    CMapObject* m_pLinked = nullptr;
 };
 
 class C2040211 : public CArtefact

@@ -9,6 +9,9 @@
 #include "world/CellLayers.h"
 #include "world/snapshot/CObjectRefList.h"
 
+#include <optional>
+#include <utility>
+
 namespace
 {
 
@@ -63,7 +66,7 @@ template <class Test>
 int32_t FindInBucket(int32_t x, int32_t y, CRefPtr<CMapObject>& out, Test&& test)
 {
     CRefPtr<CMapObject> found;
-    CRefArray dropped;
+    std::optional<CRefArray> dropped;
     if (CObjectRefList* bucket = GridBucket(x >> 2, y >> 2); bucket != nullptr)
     {
         for (int32_t i = 0; i < bucket->GetSize();)
@@ -72,22 +75,28 @@ int32_t FindInBucket(int32_t x, int32_t y, CRefPtr<CMapObject>& out, Test&& test
             if (entry == nullptr || !entry->IsLinked())
             {
                 if (entry != nullptr)
-                    dropped.Add(entry);
+                {
+                    if (!dropped)
+                        dropped.emplace();
+                    dropped->Add(entry);
+                }
                 (*bucket)[i] = nullptr;
                 bucket->RemoveAt(i);
                 continue;
             }
             ++i;
-            CRefPtr<CMapObject> candidate(dynamic_cast<CMapObject*>(static_cast<CGeneric*>(entry)->GetMainObject()));
+            CGeneric* main = static_cast<CGeneric*>(entry)->GetMainObject();
+            CRefPtr<CMapObject> candidate(main != nullptr ? main->AsMapObject() : nullptr);
             if (candidate.Get() != nullptr && test(*candidate.Get()))
             {
-                found = candidate.Get();
+                found = std::move(candidate);
                 break;
             }
         }
     }
-    out = found.Get();
-    return found.Get() != nullptr ? 1 : 0;
+    // The caller's previous result goes only now, after the walk.
+    out = std::move(found);
+    return out.Get() != nullptr ? 1 : 0;
 }
 
 int32_t Nothing(CRefPtr<CMapObject>& out)
@@ -196,7 +205,7 @@ int32_t GetMovingUnitInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObj
     return FindInBucket(x, y, out,
                         [&](CMapObject& object)
                         {
-                            auto* unit = dynamic_cast<CMoveable*>(&object);
+                            CMoveable* unit = object.AsMoveable();
                             return unit != nullptr && IsOwnCell(object, x, y, level) &&
                                    !object.IsExcludedFromLookups() &&
                                    (unit->GetMovementKind() != CMoveable::MovementFlying ||
@@ -215,7 +224,7 @@ int32_t FindUnitAroundCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObje
         for (int32_t column = x - 1; column <= x + 1; ++column)
         {
             GetMovingUnitInCell(column, row, level, unit);
-            auto* moving = dynamic_cast<CMoveable*>(unit.Get());
+            CMoveable* moving = unit.Get() != nullptr ? unit->AsMoveable() : nullptr;
             if (moving != nullptr && moving->IsSteppingInto(x, y, level) != 0)
             {
                 out = moving;
@@ -234,7 +243,7 @@ int32_t GetFlyerInCell(int32_t x, int32_t y, int32_t band, CRefPtr<CMapObject>& 
     return FindInBucket(x, y, out,
                         [&](CMapObject& object)
                         {
-                            auto* unit = dynamic_cast<CMoveable*>(&object);
+                            CMoveable* unit = object.AsMoveable();
                             return unit != nullptr && object.GetPosition().GetCellX() == x &&
                                    object.GetPosition().GetCellY() == y && object.GetPosition().GetLevel() == 0 &&
                                    unit->FliesInBand(band) != 0 && !object.IsExcludedFromLookups();

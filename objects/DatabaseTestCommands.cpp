@@ -359,7 +359,9 @@ void RegisterDatabaseTestCommands()
         .SetHelp("Places an object of every type on the current world, for the game's players in turn.");
     RegisterConsoleVar(createAll);
     CConsoleVar names;
+    // Without a record name it checks every category.
     names.InitCommandRetIntStr(ConsoleNames::TestNames, &TestNames)
+        .SetDefault("")
         .SetHelp("Reports the object types and research entries without a translated name.");
     RegisterConsoleVar(names);
     CConsoleVar textures;

@@ -60,11 +60,10 @@ uint32_t CellKind(uint32_t word, int32_t level)
 
 // Which surface an object samples over a level-0 cell of a kind: the ground, unless a moveable unit's type lets it
 // stand on water.
-Sampler SamplerFor(const CMapObject& object, uint32_t kind)
+Sampler SamplerFor(CMapObject& object, uint32_t kind)
 {
-    const auto* unit = dynamic_cast<const CMoveable*>(&object);
     const CParRecord* record = object.GetTypeRecord();
-    if (unit == nullptr || record == nullptr)
+    if (object.AsMoveable() == nullptr || record == nullptr)
         return Sampler::Ground;
     const bool anyWater = (record->GetInt(FieldSurfaceBits) & SurfaceAnyWaterBit) != 0;
     const bool onWater = anyWater || record->GetInt(FieldOnWater) != 0;
@@ -150,10 +149,8 @@ struct Samples
 };
 
 // The four probes under the object's ground extents, turned by its heading, and the height it stands at.
-Samples SampleExtents(CMapObject& object, Sampler sampler, const CShort3& position, uint8_t heading, int32_t centre)
+Samples SampleExtents(const int16_t e[4], Sampler sampler, const CShort3& position, uint8_t heading, int32_t centre)
 {
-    int16_t e[4];
-    object.GetGroundExtents(e);
     const float s = SinTable[heading];
     const float c = CosTable[heading];
     const auto offset = [](float value) { return static_cast<int32_t>(value); };
@@ -225,6 +222,15 @@ void Tilt(const Samples& samples, const int16_t e[4], uint32_t kind, int32_t cel
 
 int8_t SlopeAngle(int32_t rise, int32_t run)
 {
+    // The angle is the full series' one truncated. The coarse series decides it wherever the coarse value is farther
+    // than their difference (scaled, with room for the rounding of the scaling) from a step of the truncation: both
+    // ends of that interval truncate alike, so the full value between them does too.
+    constexpr double Scale = 128.0 / HalfTurn;
+    constexpr double Margin = 2 * CoarseStableAtan2Error * Scale;
+    const double coarse = CoarseStableAtan2(rise, run) * Scale;
+    const int32_t low = static_cast<int32_t>(coarse - Margin);
+    if (low == static_cast<int32_t>(coarse + Margin))
+        return static_cast<int8_t>(low);
     return static_cast<int8_t>(static_cast<int32_t>(StableAtan2(rise, run) / HalfTurn * 128.0));
 }
 
@@ -277,7 +283,9 @@ int32_t FollowGround(CMapObject& object, CShort3& position, CByte3& direction, i
     {
         const Sampler sampler = SamplerFor(object, cellKind);
         const int32_t centre = Sample(sampler, position);
-        Samples samples = SampleExtents(object, sampler, position, direction.x, centre);
+        int16_t e[4];
+        object.GetGroundExtents(e);
+        Samples samples = SampleExtents(e, sampler, position, direction.x, centre);
         if (heightOnly == 0)
         {
             if (kind == 2)
@@ -286,11 +294,7 @@ int32_t FollowGround(CMapObject& object, CShort3& position, CByte3& direction, i
                 direction.z = 0;
             }
             else
-            {
-                int16_t e[4];
-                object.GetGroundExtents(e);
                 Tilt(samples, e, kind, cx, cy, direction);
-            }
         }
         int32_t h = samples.height;
         if ((kind == 1 || kind == 2) && sampler == Sampler::SecondLayer)
@@ -319,7 +323,7 @@ int32_t FollowGround(CMapObject& object, CShort3& position, CByte3& direction, i
     }
     if (heightOnly == 0 && kind == 3)
     {
-        const auto* unit = dynamic_cast<const CMoveable*>(&object);
+        const CMoveable* unit = object.AsMoveable();
         direction.z = unit != nullptr && (unit->m_swayValues[0] != 0 || unit->m_swayValues[1] != 0)
                           ? unit->m_swayRoll
                           : 0;

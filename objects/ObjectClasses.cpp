@@ -5,13 +5,17 @@
 #include "objects/CBuilding.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
-#include "objects/CEquipment.h"
 #include "objects/CExpl.h"
 #include "objects/CExplosionSequence.h"
 #include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
+#include "objects/equipment/CArmourItem.h"
+#include "objects/equipment/CEffectItem.h"
+#include "objects/equipment/CEquipment.h"
+#include "objects/equipment/CMagic.h"
+#include "objects/equipment/CWeapon.h"
 
 #include <iterator>
 
@@ -51,11 +55,11 @@ void RegisterObjectClasses(CClassRegistry& registry)
         CClassInfo::For<C10211>(ClassIds::C10211),
         CClassInfo::For<CHarvester>(ClassIds::Harvester),
         CClassInfo::For<CMoveable>(ClassIds::Moveable),
-        CClassInfo::For<C421>(ClassIds::C421),
-        CClassInfo::For<C121>(ClassIds::C121),
+        CClassInfo::For<CArmourItem>(ClassIds::C421),
+        CClassInfo::For<CWeapon>(ClassIds::C121),
         CClassInfo::For<CExplosionSequence>(ClassIds::ExplosionSequence),
         CClassInfo::For<C4040211>(ClassIds::C4040211),
-        CClassInfo::For<C1021>(ClassIds::C1021),
+        CClassInfo::For<CEffectItem>(ClassIds::C1021),
         CClassInfo::For<CSmokeFire>(ClassIds::SmokeFire),
         CClassInfo::For<C40411>(ClassIds::C40411),
         CClassInfo::For<C1020411>(ClassIds::C1020411),

@@ -208,7 +208,7 @@ void ApplyEquipmentList(std::string_view list, CActive& active, CPlayer* owner, 
         if (IsA(classId, ClassIds::Equipment))
         {
             if (active.CanTakeEquipment(typeId, 0) && !active.IsDefaultEquipment(typeId))
-                active.AddEquipmentOfType(typeId, 0, 1, 0, 1);
+                active.AddEquipmentFromTypeNoOut(typeId, 0, 1, 0, 1);
         }
         else if (IsA(classId, ClassIds::Moveable) && takesUnits)
         {

@@ -122,3 +122,9 @@ void CLocalPlayer::OnGameEnd()
 {
     RecordStubCall("CLocalPlayer::OnGameEnd");
 }
+
+void CLocalPlayer::RestartAttackAlert()
+{
+    m_attackAlertTimer = AttackAlertTicks;
+    m_lastAttackTick = CGame::GetGameTick();
+}

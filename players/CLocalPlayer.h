@@ -70,6 +70,13 @@ public:
             m_selectionChanged[worldIndex] = false;
     }
 
+    // An object of the player was attacked: the attack-alert timer restarts and the tick is kept.
+    void RestartAttackAlert();
+    int32_t GetAttackAlertTimer() const { return m_attackAlertTimer; }
+    uint32_t GetLastAttackTick() const { return m_lastAttackTick; }
+    // The attack alert lasts this many ticks.
+    static constexpr int32_t AttackAlertTicks = 100;
+
     // 1 while the player's own pause (its countdown) runs.
     int32_t IsInPauseMode() const { return m_pauseCountdown >= 0 ? 1 : 0; }
     // The text pinned to the console window (developers set it from the console).
@@ -86,6 +93,8 @@ public:
 
 private:
     int32_t m_pauseCountdown = -1;
+    int32_t m_attackAlertTimer = 0;
+    uint32_t m_lastAttackTick = 0;
     CGamePlayer* m_gamePlayer = nullptr;
     CPlayer* m_player = nullptr;
     CW* m_world = nullptr;

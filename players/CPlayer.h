@@ -169,6 +169,22 @@ public:
     void PlayUnitVoice(CGeneric* object, CSoundSet* set, int32_t kind, int32_t wounded, const CShort3* position);
     // Whether a pending voice of the object may play now.
     int32_t AcceptsPendingVoice(CGeneric* object, int32_t kind);
+    // A game notice of the side (attack, loss, enemy spotted, ready); the notices' sounds and map signs come with
+    // the interface: the side keeps the last one and a count per kind.
+    void PostNotice(int32_t kind, const CShort3& position, CGeneric* first, CGeneric* second);
+    int32_t GetLastNoticeKind() const { return m_lastNoticeKind; }
+    const CShort3& GetLastNoticePosition() const { return m_lastNoticePosition; }
+    int32_t GetNoticeCount(int32_t kind) const { return kind >= 0 && kind < NoticeKinds ? m_noticeCounts[kind] : 0; }
+    // 1 when attack notices for objects of the type are switched off.
+    int32_t IsIgnoreNotifyAttackUnit(int32_t typeId) const;
+    void SetIgnoreNotifyAttackUnit(int32_t typeId, int32_t ignore);
+    // The local controller's attack alert (nothing without a controller).
+    void NotifyAttackAlert();
+    // The researched upgrade of the type's category (the newest type of that category the side's research opened),
+    // or the type itself.
+    int32_t GetResearchedUpgrade(int32_t typeId) const;
+    // The same, -1 when the research opened no type of the category.
+    int32_t FindResearchedUpgrade(int32_t typeId) const;
     // The most objects of a type the side may have (-1: no limit).
     void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
     int32_t GetMaxCountLimitForObject(int32_t typeId) const;
@@ -220,6 +236,11 @@ public:
     CPlayerGoalTable m_aGoals;
     int32_t m_currentGoal = -1;
     int32_t m_bDropSubObjects = 1;
+    // The notices posted (not saved).
+    static constexpr int32_t NoticeKinds = 16;
+    int32_t m_lastNoticeKind = -1;
+    CShort3 m_lastNoticePosition;
+    int32_t m_noticeCounts[NoticeKinds] = {};
     CShort3 m_loadedGatePosition;
     CShort3 m_loadedTeleportPosition;
     CShort3 m_loadedShopUnitPosition;

@@ -17,10 +17,9 @@
 #include "tools/meshtext/MeshPack.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
+#include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/partext/ParText.h"
-#include "world/CLevelInfo.h"
-#include "world/LevelFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -248,9 +247,9 @@ const char kDemoTerrainName[] = "TEREN1";
 const char kDemoEnvironmentName[] = "Demo";
 const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 
-// The demo mission: a 64 x 64 level file and a mission for two players on it, on the terrain above.
+// The demo mission and its level file, on the terrain above.
 constexpr int32_t StrArchiveLevels = 8201;
-constexpr int32_t DemoSize = 64;
+constexpr int32_t DemoSize = 96;
 const char kDemoLandGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a01";
 const char kDemoMissionGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a02";
 
@@ -327,29 +326,34 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     return true;
 }
 
-void AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+// "Levels\Demo.lnd" and "Levels\Demo.mis" through the game's own writers: 96 x 96 cells with a border of 16 on the
+// standard tile set, a resource field in the middle and two start points.
+bool AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
-    LevelFiles::SLandHead land;
-    land.border = 8;
-    land.name = "Demo";
-    land.terrain = CGuid::FromText(kDemoTerrainGuid);
+    SLevelSpec level;
+    level.name = "Demo";
+    level.width = DemoSize;
+    level.height = DemoSize;
+    level.border = 16;
+    level.resources.push_back({44, 44, 8, 8, 10});
+    level.guid = CGuid::FromText(kDemoLandGuid);
+    SMissionSpec mission;
+    mission.name = "Demo";
+    mission.players = {{0, 24, 24}, {1, 72, 72}};
+    mission.guid = CGuid::FromText(kDemoMissionGuid);
+    SWrittenFile land;
+    SWrittenFile missionFile;
+    std::string error;
+    if (!WriteLevelFile(level, StandardTerrain(), land, error) ||
+        !WriteMissionFile(mission, land.whole, missionFile, error))
+    {
+        std::fprintf(stderr, "make-devdata: the demo level cannot be written: %s\n", error.c_str());
+        return false;
+    }
+    archives[StrArchiveLevels].push_back(DemoEntry("Levels\\Demo.lnd", kDemoLandGuid, land.typeWord, land.body));
     archives[StrArchiveLevels].push_back(
-        DemoEntry("Levels\\Demo.lnd", kDemoLandGuid, LevelFiles::LandWord,
-                  StreamBytes([&land](CStream& stream) { LevelFiles::WriteLandHead(stream, DemoSize, DemoSize, land); })));
-
-    CLevelInfo mission;
-    mission.m_sName = "Demo";
-    mission.m_guidLevel = CGuid::FromText(kDemoLandGuid);
-    mission.m_wWidth = DemoSize;
-    mission.m_wHeight = DemoSize;
-    mission.m_dwFlags = CLevelInfo::FlagSizeFixed;
-    mission.m_dwOptions = 2;
-    for (SLevelPlayer& player : mission.m_aPlayers)
-        player.x2 = player.y2 = 255;
-    mission.SetPlayerStart(0, 16, 16);
-    mission.SetPlayerStart(1, 48, 48);
-    archives[StrArchiveLevels].push_back(DemoEntry("Levels\\Demo.mis", kDemoMissionGuid, LevelFiles::MissionWord,
-                                                   StreamBytes([&mission](CStream& stream) { mission.Write(stream); })));
+        DemoEntry("Levels\\Demo.mis", kDemoMissionGuid, missionFile.typeWord, missionFile.body));
+    return true;
 }
 
 void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -422,7 +426,8 @@ int main(int argc, char** argv)
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);
-    AddDemoLevel(contents);
+    if (!AddDemoLevel(contents))
+        return 1;
     if (!AddDemoLanguage(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)

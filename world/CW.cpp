@@ -63,23 +63,6 @@ uint32_t CW::GetClassId() const
     return ClassIds::W;
 }
 
-int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top)
-{
-    RecordStubCall("CW::CreateEmpty %d %d %d %d", width, height, left, top);
-    if (width <= 0 || height <= 0 || left < 0 || top < 0 || width % SizeStep != 0 || height % SizeStep != 0 ||
-        left + width > GridSize || top + height > GridSize)
-        return 0;
-    m_rect = CInt4(left, top, left + width, top + height);
-    m_nCenterX = (m_rect.left + m_rect.right) / 2;
-    m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
-    m_LevelInfo.m_wWidth = static_cast<uint16_t>(width);
-    m_LevelInfo.m_wHeight = static_cast<uint16_t>(height);
-    m_LevelInfo.m_dwFlags |= CLevelInfo::FlagSizeFixed;
-    m_bModified = 1;
-    SetLinked();
-    return 1;
-}
-
 int32_t CW::FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4&, CStr&)
 {
     return 0;

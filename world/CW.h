@@ -74,25 +74,44 @@ public:
 
     uint32_t GetClassId() const override;
 
-    // An empty map of width x height cells at (left, top): 0 when a size is not a multiple of 16 or the map leaves
-    // the grid.
+    // An empty map of width x height cells at (left, top), on the default terrain when none is loaded: flat ground
+    // at 2048, solid rock below, no water, surface or resources. The named points start as one unnamed list (also
+    // when the size is refused). 0 when a size is not a multiple of 16, the map leaves the grid or the default
+    // terrain does not load.
     int32_t CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top);
     // Reads the rest of a level file (the stream stands behind width and height, which the caller compared with the
-    // description) into the rectangle at (left, top): border, name, terrain id; the terrain is made current unless
-    // keepTerrain is set. 1 on success.
+    // description) into the rectangle at (left, top): border, name, terrain id, then the layers; the terrain is made
+    // current unless keepTerrain is set. 1 on success.
     int32_t LoadTerrain(CStream& stream, const CGuid& level, int32_t width, int32_t height, uint32_t versionWord,
                         int32_t left, int32_t top, int32_t progress, int32_t keepTerrain);
     // Writes the world's level file "Levels\NAME.lnd" (under "Editor\" unless the editor's folder switch is set)
     // with the given id (zero: a new one) and version (the top 16 bits of a word above 0xFFFF); its registered id
-    // becomes the description's level id. 1 on success.
+    // becomes the description's level id and the preview picture is saved beside it. 1 on success; on failure
+    // neither the level id nor m_bModified change.
     int32_t SaveLevel(const char* name, const CGuid& level, uint32_t versionWord);
-    // Writes the mission body: the description, then the world's part. 1 when the stream is good.
+    // Writes the mission body: the description, then the world's part (layer deltas against the level file when
+    // the map was modified, the named points, the objects as text lines). 1 on success.
     int32_t SaveMission(CStream& stream, uint32_t versionWord);
-    // Reads the world's part of a mission behind its description (version in the top 16 bits, options below):
-    // option 0x10 starts without resources. 1 on success.
+    // Reads the world's part of a mission behind its description (version in the top 16 bits, options below:
+    // 0x10 starts without resources, 0x20 goes to every object's creation), traces the checksum pair and makes the
+    // objects. 1 on success.
     int32_t RCRC(CStream& stream, uint32_t versionWord);
-    // The work after a mission's world part is read.
-    void AfterLoad();
+    // The checksum pair of the cells of a rectangle: A over the resource cells, B over every surface byte.
+    static void ComputeChecksums(const CInt4& rect, uint32_t& a, uint32_t& b);
+    // The saved-game record of the world (object archives only). Save answers 0 when the level file cannot be read;
+    // Load refuses a rectangle that is not on 16-cell edges inside the grid or not of the level file's size.
+    int Save(CStream& stream) override;
+    int Load(CStream& stream) override;
+    // After every world and object of a saved game is loaded: the cell data, the weather, the objects' own
+    // after-load step (moving units last) and the terrain texture.
+    void AfterGameLoad();
+    // After a mission's objects are made: their own step, the cell data and the terrain textures of the worlds.
+    void AfterMissionLoad();
+    // Deselects every live object of the world's grid.
+    void DeselectAll();
+    // The mission object ids while a mission's objects are made.
+    void SetLoadObject(int32_t id, CRefObject* object);
+    int32_t FindLoadObject(int32_t id, CRefObject*& object) const;
     // The world's report that its level is finished (its mission script sets it), and its clearing.
     int32_t IsLevelFinished() const { return m_bLevelFinished; }
     void ClearLevelFinished() { m_bLevelFinished = 0; }
@@ -318,6 +337,11 @@ public:
     int32_t m_bLevelFinished = 0;
 
 private:
+    // The layers of a level file behind its head into the rectangle (its base height to *baseHeight when given).
+    int32_t ReadLandLayers(CStream& stream, uint32_t magic, int32_t* baseHeight);
+    void WriteLandLayers(CStream& stream) const;
+    // No resources on cells of the types that hold none, nor under the passive objects that forbid them.
+    void ClearForbiddenResources();
     // Whether the script host restricts the step to its area, and whether an object passes the host's filter there.
     bool IsRestrictedStep() const;
     bool PassesStepFilter(CGeneric* object) const;

@@ -2,6 +2,7 @@
 #include "world/CW.h"
 
 #include "app/state/CGame.h"
+#include "editor/services/CEditorService.h"
 #include "graphics/services/CRenderHooks.h"
 #include "players/CLocalPlayer.h"
 #include "script/mission/CAIW.h"
@@ -76,7 +77,10 @@ void CW::UpdateGameRectFrame()
     if (m_bGameRectShown != 0)
         MiniMapDrawGameRect(m_rcShownGameRect, 0);
     m_bGameRectShown = 0;
-    const CInt4 rect = m_script != nullptr ? m_script->m_rcGame : CInt4();
+    CInt4 rect = m_script != nullptr ? m_script->m_rcGame : CInt4();
+    CInt4 overridden;
+    if (EditorService().GetGameRectOverride(overridden) != 0)
+        rect = overridden;
     if (rect.right > 0 || rect.bottom > 0)
     {
         MiniMapDrawGameRect(rect, 1);

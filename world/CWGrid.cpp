@@ -3,6 +3,7 @@
 #include "core/TraceLog.h"
 #include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
+#include "world/CDroppedRefs.h"
 #include "world/CW.h"
 #include "world/ObjectGrid.h"
 
@@ -32,7 +33,7 @@ void ResolveBucket(const CGeneric& object, int32_t& bx, int32_t& by)
 
 // Looks for the object in one bucket front to back, taking out the dead entries it passes; takes the object out when
 // found (its reference, like theirs, goes into `dropped`).
-bool TakeFromBucket(CObjectRefList& bucket, CGeneric* object, CRefArray& dropped)
+bool TakeFromBucket(CObjectRefList& bucket, CGeneric* object, CDroppedRefs& dropped)
 {
     for (int32_t i = 0; i < bucket.GetSize();)
     {
@@ -40,8 +41,7 @@ bool TakeFromBucket(CObjectRefList& bucket, CGeneric* object, CRefArray& dropped
         const bool found = entry == object;
         if (found || entry == nullptr || !entry->IsLinked())
         {
-            if (entry != nullptr)
-                dropped.Add(entry);
+            dropped.Add(entry);
             bucket[i] = nullptr;
             bucket.RemoveAt(i);
             if (found)
@@ -81,7 +81,7 @@ int32_t CW::RemoveObjectFromGrid(CGeneric* object, int32_t bx, int32_t by)
     if (!IsBucketIndex(bx) || !IsBucketIndex(by))
         return 0;
     // Released when this call ends: the pruned dead entries and the grid's reference to the object.
-    CRefArray dropped;
+    CDroppedRefs dropped;
     if (CObjectRefList* home = GridBucket(bx, by); home != nullptr && TakeFromBucket(*home, object, dropped))
         return 1;
     for (int32_t y = by - NeighbourReach; y <= by + NeighbourReach; ++y)

@@ -1,9 +1,8 @@
-// The world's level and mission files: reading a level file's head into a world, writing the level file and the
-// mission body. The cell layers behind the head come with the terrain loader.
-
-#include "world/CW.h"
+// The world's level file: a new empty map, reading a level file into the world's rectangle and writing it with its
+// preview picture.
 
 #include "app/state/ShellHooks.h"
+#include "app/state/StubCalls.h"
 #include "core/CEntryHeader.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
@@ -18,6 +17,8 @@
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
 #include "world/CTerrainData.h"
+#include "world/CW.h"
+#include "world/LandLayers.h"
 #include "world/LevelFiles.h"
 
 #include <cstring>
@@ -25,7 +26,9 @@
 namespace
 {
 
-constexpr uint32_t NoResourcesOption = 0x10;
+constexpr uint8_t TunnelRock = 64;
+constexpr uint16_t NewMapHeight = 2048;
+constexpr uint32_t NoTerrainWord = 0xFFFFFFFF;
 constexpr int32_t LoadingStageTerrainRead = 2;
 constexpr uint32_t WriteCompressed = CStream::ModeWrite | 0x6000;
 const char EditorFolder[] = "Editor\\";
@@ -66,6 +69,14 @@ void SaveLevelPicture(CW& world, const CStr& levelPath)
     TextureRelease(texture);
 }
 
+bool ReadOptionalWords(CStream& stream, bool stored, const CInt4& rect, uint32_t* layer)
+{
+    if (stored)
+        return landlayers::ReadLayer(stream, rect, layer);
+    landlayers::ForEachCell(rect, [layer](int32_t i) { layer[i] = NoTerrainWord; });
+    return true;
+}
+
 bool IsGridAligned(int32_t start, int32_t size)
 {
     return size >= 1 && start >= 0 && start + size <= CW::GridSize && start % CW::SizeStep == 0 &&
@@ -73,6 +84,71 @@ bool IsGridAligned(int32_t start, int32_t size)
 }
 
 } // namespace
+
+int32_t CW::CreateEmpty(int32_t width, int32_t height, int32_t left, int32_t top)
+{
+    RecordStubCall("CW::CreateEmpty %d %d %d %d", width, height, left, top);
+    m_aNamedPoints.SetSize(0, -1, 1);
+    m_aNamedPoints.SetSize(1, -1, 1);
+    if (!IsGridAligned(left, width) || !IsGridAligned(top, height))
+        return 0;
+    m_rect = CInt4(left, top, left + width, top + height);
+    m_nCenterX = (m_rect.left + m_rect.right) / 2;
+    m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
+    m_LevelInfo.m_wWidth = static_cast<uint16_t>(width);
+    m_LevelInfo.m_wHeight = static_cast<uint16_t>(height);
+    m_LevelInfo.m_dwFlags |= CLevelInfo::FlagSizeFixed;
+    SetLinked();
+    if (LoadDefaultTerrain() == 0)
+        return 0;
+    CCellLayers& layers = CellLayers();
+    landlayers::ForEachCell(m_rect,
+                            [&layers](int32_t i)
+                            {
+                                layers.water[i] = 0;
+                                layers.tunnelByte[i] = TunnelRock;
+                                layers.height[i] = NewMapHeight;
+                                layers.referenceHeight[i] = NewMapHeight;
+                                layers.tunnelHeight[i] = CCellLayers::TunnelUndugHeight;
+                                layers.surface[i] = 0;
+                                layers.terrainWordA[i] = NoTerrainWord;
+                                layers.terrainWordB[i] = NoTerrainWord;
+                                layers.resource[i] = 0;
+                            });
+    m_bModified = 1;
+    return 1;
+}
+
+int32_t CW::ReadLandLayers(CStream& stream, uint32_t magic, int32_t* baseHeight)
+{
+    using namespace landlayers;
+    CCellLayers& layers = CellLayers();
+    if (!ReadLayer(stream, m_rect, layers.height))
+        return 0;
+    ForEachCell(m_rect, [&layers](int32_t i) { layers.referenceHeight[i] = layers.height[i]; });
+    if (!ReadLayer(stream, m_rect, layers.tunnelByte))
+        return 0;
+    ForEachCell(m_rect,
+                [this, &layers](int32_t i)
+                {
+                    layers.tunnelHeight[i] = CCellLayers::TunnelUndugHeight;
+                    if (layers.tunnelByte[i] < TunnelRock)
+                        m_bHasTunnels = 1;
+                });
+    if (!ReadLayer(stream, m_rect, layers.surface))
+        return 0;
+    // Older files have no terrain words: the renderer then chooses the texturing itself.
+    if (!ReadOptionalWords(stream, HasTerrainWordA(magic), m_rect, layers.terrainWordA) ||
+        !ReadOptionalWords(stream, HasTerrainWordB(magic), m_rect, layers.terrainWordB))
+        return 0;
+    if (!ReadLayer(stream, m_rect, layers.resource))
+        return 0;
+    int32_t base = 0;
+    stream.ReadInt(base);
+    if (baseHeight != nullptr)
+        *baseHeight = base;
+    return ReadLayer(stream, m_rect, layers.water) ? 1 : 0;
+}
 
 int32_t CW::LoadTerrain(CStream& stream, const CGuid& level, int32_t width, int32_t height, uint32_t versionWord,
                         int32_t left, int32_t top, int32_t progress, int32_t keepTerrain)
@@ -101,7 +177,11 @@ int32_t CW::LoadTerrain(CStream& stream, const CGuid& level, int32_t width, int3
     m_nCenterX = (m_rect.left + m_rect.right) / 2;
     m_nCenterY = (m_rect.top + m_rect.bottom) / 2;
     SetLinked();
+    if (ReadLandLayers(stream, versionWord, &m_nBaseHeight) == 0)
+        return 0;
     ShellHooks().AdvanceLoadingProgress(LoadingStageTerrainRead);
+    if (!stream.IsGood())
+        return 0;
     m_bModified = 0;
     return 1;
 }
@@ -118,6 +198,8 @@ int32_t CW::SaveLevel(const char* name, const CGuid& level, uint32_t versionWord
     CObjectArchive archive;
     if (archive.Attach(new CSWDFile(path, WriteCompressed)) == 0)
         return 0;
+    if (!id.IsSet())
+        archive.SetState(CStream::StateFailure);
     const auto idBytes = id.ToBytes();
     WriteEntryHeader(archive, idBytes.data(), name, typeWord, 1);
     SLandHead head;
@@ -125,6 +207,7 @@ int32_t CW::SaveLevel(const char* name, const CGuid& level, uint32_t versionWord
     head.name = m_levelName;
     head.terrain = GetCurrentTerrainId();
     WriteLandHead(archive, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top, head);
+    WriteLandLayers(archive);
     if (!archive.IsGood() || archive.Close() == 0)
         return 0;
     m_LevelInfo.m_guidLevel = CGuid::FromBytes(GetFileGuidBytes(path));
@@ -134,22 +217,32 @@ int32_t CW::SaveLevel(const char* name, const CGuid& level, uint32_t versionWord
     return 1;
 }
 
-int32_t CW::SaveMission(CStream& stream, uint32_t)
+int32_t LoadLevelPicture(const char* levelPath, CTexture** texture)
 {
-    m_LevelInfo.Write(stream);
-    return stream.IsGood() ? 1 : 0;
-}
-
-int32_t CW::RCRC(CStream& stream, uint32_t versionWord)
-{
-    if ((versionWord & NoResourcesOption) != 0)
+    constexpr int32_t ExtensionLength = 3;
+    const CStr level(levelPath != nullptr ? levelPath : "");
+    CTexture* previous = *texture;
+    *texture = nullptr;
+    if (level.GetLength() >= ExtensionLength)
     {
-        m_LevelInfo.m_nResources = 0;
-        m_bHasResources = 0;
+        const CStr path = CStr(level.c_str(), level.GetLength() - ExtensionLength) + "bmp";
+        *texture = TextureLoad(path, 0, path, 1);
     }
-    AfterLoad();
-    const int32_t state = stream.GetState();
-    return stream.IsOpen() && state != CStream::StateFailure && state != CStream::StateNotAllowed ? 1 : 0;
+    if (previous != nullptr)
+        TextureRelease(previous);
+    return 1;
 }
 
-void CW::AfterLoad() {}
+void CW::WriteLandLayers(CStream& stream) const
+{
+    using namespace landlayers;
+    const CCellLayers& layers = CellLayers();
+    WriteLayer(stream, m_rect, layers.height);
+    WriteLayer(stream, m_rect, layers.tunnelByte);
+    WriteLayer(stream, m_rect, layers.surface);
+    WriteLayer(stream, m_rect, layers.terrainWordA);
+    WriteLayer(stream, m_rect, layers.terrainWordB);
+    WriteLayer(stream, m_rect, layers.resource);
+    stream.WriteInt(m_nBaseHeight);
+    WriteLayer(stream, m_rect, layers.water);
+}

@@ -87,6 +87,28 @@ CGuid FindTerrainByName(const char* name)
     return CGuid::FromBytes(GetResourceFileGuid(TerrainPattern, nullptr, name != nullptr ? name : ""));
 }
 
+int32_t OpenLand(CSWDFile& file, const char* name, SOpenLand& land)
+{
+    if (name == nullptr || *name == '\0' || file.open(name, CStream::ModeRead | 0x6000) == 0)
+    {
+        land.problem = "the level file is missing";
+        return 0;
+    }
+    land.magic = ReadLandMagic(GetTypeWord(name), file);
+    file.ReadInt(land.width).ReadInt(land.height);
+    if (land.magic == 0 || !file.IsGood())
+    {
+        land.problem = "the level file is not a level";
+        return 0;
+    }
+    if (ReadLandHead(file, land.magic, land.width, land.height, land.head) == 0)
+    {
+        land.problem = "the level file is damaged";
+        return 0;
+    }
+    return 1;
+}
+
 } // namespace LevelFiles
 
 int32_t ReadLevelInfo(const CGuid& mission, CLevelDesc& desc, uint32_t versionRequest)

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class CStream;
+class CSWDFile;
+class CTexture;
 
 // Mission (.mis) and level (.lnd) files. Each carries its magic in its entry's type word: two letters in the low 16
 // bits ("MD" a mission, "LD" a level) and the version in the top byte. A type word below 0x10000 counts as absent;
@@ -50,6 +52,18 @@ void WriteLandHead(CStream& stream, int32_t width, int32_t height, const SLandHe
 // The id of the terrain data file of that name in "Terrains" (zero when missing).
 CGuid FindTerrainByName(const char* name);
 
+// A registered level file opened for reading and checked up to its layers: magic, size and head read. 0 when the
+// file is missing or fails a check (problem then names why).
+struct SOpenLand
+{
+    uint32_t magic = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    SLandHead head;
+    const char* problem = "";
+};
+int32_t OpenLand(CSWDFile& file, const char* name, SOpenLand& land);
+
 } // namespace LevelFiles
 
 // A level description as the menus and the game set-up see it, with what the level file adds.
@@ -61,6 +75,10 @@ public:
     CStr m_sTerrainFile;
     uint8_t m_byTerrainKind = 0;
 };
+
+// Loads the preview picture beside a level file (its path with the last three characters replaced by "bmp") into
+// *texture, releasing the texture held there before (null when there is no picture). Answers 1.
+int32_t LoadLevelPicture(const char* levelPath, CTexture** texture);
 
 // Reads the description of the mission with that file id and checks its level file, without loading it. A version
 // request above 0xFFFF must equal the mission's version in its top 16 bits; its low 16 bits go to the reader as

@@ -258,7 +258,14 @@ int32_t CGame::LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadF
     {
         result = world->RCRC(missionArchive, loadFlags | (magic & VersionMask));
         if (result == 0)
+        {
+            // Nothing of the half-made world stays: it leaves the table and the game returns to the front end.
             Refuse(missionName, "damaged world part");
+            world->m_script->TakeScriptInstance();
+            DestroyWorlds(world, 0);
+            if (g_nGameState != StateFrontEnd)
+                SetGameState(StateFrontEnd);
+        }
     }
     return FinishLoad(result, keepResources);
 }

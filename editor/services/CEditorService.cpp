@@ -8,3 +8,8 @@ CLocalPlayer* CEditorService::CreateLevelEditor()
 }
 
 void CEditorService::NewMap(CLocalPlayer*, int32_t, int32_t) {}
+
+int32_t CEditorService::GetGameRectOverride(CInt4&)
+{
+    return 0;
+}

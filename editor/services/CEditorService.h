@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CInt4.h"
 #include "core/TService.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ public:
     virtual void ReleaseEditorObjects() {}
     // Set: levels are saved into "Levels" itself instead of "Editor\Levels".
     virtual int32_t IsAltFolderSwitchOn() { return 0; }
+    // 1 and the rectangle (cells) while the editor's override of the mission's game rectangle is switched on.
+    virtual int32_t GetGameRectOverride(CInt4& rect);
 };
 
 inline CEditorService& EditorService()

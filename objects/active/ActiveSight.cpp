@@ -136,11 +136,6 @@ void ScanBucket(SSightPass& pass, int32_t bx, int32_t by, int32_t level, uint16_
 
 } // namespace
 
-int32_t CActive::GetLevelBonus(int32_t column) const
-{
-    return GetExperienceTableValue(m_byLevel, column);
-}
-
 uint32_t CActive::GetTypeFlags() const
 {
     return m_pTypeRecord != nullptr ? static_cast<uint32_t>(m_pTypeRecord->GetInt(FieldTypeFlags)) : 0;

@@ -636,19 +636,3 @@ void CActive::ClearFound()
     FoundObjects().Clear();
 }
 
-int32_t CActive::AttackScoreAgainst(CGeneric*, int32_t)
-{
-    return 0;
-}
-
-int32_t CActive::GetWeaponSums(int32_t& damageSum, int32_t& weaponSum)
-{
-    damageSum = 0;
-    weaponSum = 0;
-    return 0;
-}
-
-int32_t CActive::CanTakeBetterEquipment(int32_t, int32_t)
-{
-    return 0;
-}

@@ -21,6 +21,8 @@ public:
     static constexpr uint16_t MovementFlying = 3;
     // Record field whose bit 0 chooses the second kind of unit scripts.
     static constexpr int32_t FieldScriptKind = 92;
+    // Record field whose bit 0 makes a unit that carries no attached object give no kill experience.
+    static constexpr int32_t FieldAttachedObjectFlags = 96;
     // Destination flags: no facing wanted.
     static constexpr uint32_t DestNoFacing = 0x100;
     // Number of hook points (one per pose).
@@ -36,6 +38,7 @@ public:
     ~CMoveable() override;
 
     uint32_t GetClassId() const override;
+    CMoveable* AsMoveable() override { return this; }
     // After the scripted object's part, the unit's fields in eight groups. 0 when the scripted part fails, or the
     // type lost its animation record.
     int Load(CStream& stream) override;
@@ -57,6 +60,8 @@ public:
     const CShort3* GetHookPoints() const { return m_pFirePoints; }
 
     int32_t GetMovementKindOfUnit() const { return m_wMovementKind; }
+    // The object the unit carries (a tool or weapon object), or null.
+    virtual CGeneric* GetAttachedObject() { return nullptr; }
     // Puts the unit into a building, which holds it from then on.
     virtual void EnterBuilding(CBuilding* building, int32_t unused);
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
@@ -78,7 +83,6 @@ public:
     virtual int32_t IsRevealed() { return 1; }
     virtual int32_t GetRevealDistance() { return 0; }
     virtual int32_t TypeCarriesAttachedObject() { return 0; }
-    virtual CGeneric* GetAttachedObject() { return nullptr; }
     // Whether the unit counts as flying: a flyer that has not landed and does not hover.
     int32_t IsFlying();
     // A unit in frenzy refuses every command.

@@ -1,5 +1,6 @@
 #include "script/natives/ScriptNatives.h"
 
+#include "script/natives/PlayerNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
 #include "script/natives/WorldNatives.h"
@@ -15,5 +16,6 @@ void BindScriptNatives()
     }
     BindRootNatives(table);
     BindSerializeNatives(table);
+    BindPlayerNatives(table);
     BindWorldNatives(table);
 }

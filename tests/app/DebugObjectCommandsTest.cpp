@@ -52,9 +52,11 @@ std::string Records()
     std::string text = "category type 5\n"
                        "record \"Tank\" size 135 @0 0x300111 @1 \"M1\" @23 200 @25 100 @26 50 @109 \"Anim\"\n"
                        "record \"Hero\" size 181 @0 0x4300111 @1 \"M1\" @23 100 @109 \"Anim\"\n"
-                       "record \"Tower\" size 30 @0 0x111 @1 \"M1\" @23 80\n"
+                       "record \"Tower\" size 92 @0 0x111 @1 \"M1\" @23 80 @59 1\n"
                        "record \"Tree\" size 30 @0 0x211 @1 \"M1\" @23 10\n"
-                       "record \"Sword\" size 2 @0 0x21 @1 \"M2\"\n"
+                       "record \"Sword\" size 37 @0 0x21 @1 \"M2\" @24 -1 @25 1\n"
+                       "record \"Teleport\" size 40 @0 0x1040211 @1 \"M1\" @33 11\n"
+                       "record \"Passage\" size 40 @0 0x1040211 @1 \"M1\" @33 8\n"
                        "record \"Anim\" size 1\n"
                        "category type 5\n";
     // The experience table: level r needs r * 100 points in every column.
@@ -186,6 +188,46 @@ TEST_F(DebugObjectCommands, PlayerLimitsCommandsAndActions)
     EXPECT_EQ(ConsoleKillCursorObject(), 0);
     EXPECT_EQ(ConsoleViewPlayer(1), 0);
     EXPECT_EQ(ConsoleTeleportSelection("5, 5"), 0);
+    EXPECT_EQ(ConsoleLinkHolders("1, 1, 0 2, 2, 0"), 0);
+}
+
+TEST_F(DebugObjectCommands, LinkHoldersLinksTheTeleportsOfTwoCells)
+{
+    auto* first = Place<C1040211>("Teleport", nullptr, 10, 10);
+    auto* second = Place<C1040211>("Teleport", nullptr, 20, 12);
+    Place("Passage", nullptr, 30, 14);
+    Place("Tree", nullptr, 40, 16);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // Teleports stand in their cells as obstacles do (a level's passive objects mark their cells when placed).
+    first->SetOccupancy(4, -1, -1, -1, -1);
+    second->SetOccupancy(4, -1, -1, -1, -1);
+    constexpr uint32_t LinkedBit = 1u << CCellLayers::LevelPresentShift;
+    const auto linked = [&](int32_t x, int32_t y) { return (CellLayers().cellWord[CellIndex(x, y)] & LinkedBit) != 0; };
+    for (const char* refused : {"10, 10, 0 20, 12", "10, 10, 0 30, 14, 0", "10, 10, 0 40, 16, 0", "10, 10, 0 11, 11, 0",
+                                "30, 14, 0 20, 12, 0", "10, 10, 1 20, 12, 0"})
+        EXPECT_EQ(ConsoleLinkHolders(refused), 0) << refused;
+    EXPECT_EQ(first->GetContent(), nullptr);
+    EXPECT_FALSE(linked(10, 10));
+
+    const int32_t held = second->GetRefCount();
+    EXPECT_EQ(ConsoleLinkHolders("10, 10, 0 20, 12, 0"), 1);
+    EXPECT_EQ(first->GetContent(), second);
+    EXPECT_EQ(second->GetRefCount(), held + 1);
+    EXPECT_TRUE(linked(10, 10));
+    EXPECT_FALSE(linked(20, 12));
+    // The same target again changes nothing; the way back links the second to the first.
+    EXPECT_EQ(ConsoleLinkHolders("10, 10, 0 20, 12, 0"), 1);
+    EXPECT_EQ(second->GetRefCount(), held + 1);
+    EXPECT_EQ(ConsoleLinkHolders("20, 12, 0 10, 10, 0"), 1);
+    EXPECT_EQ(second->GetContent(), first);
+    // A teleport that leaves gives its target back and clears its cell; the other's link goes the same way.
+    first->ReleaseHeld(0);
+    EXPECT_EQ(first->GetContent(), nullptr);
+    EXPECT_EQ(second->GetRefCount(), held);
+    EXPECT_FALSE(linked(10, 10));
+    second->ReleaseHeld(0);
+    EXPECT_EQ(second->GetContent(), nullptr);
 }
 
 TEST_F(DebugObjectCommands, ViewPlayerAttachesTheControllerAndDropsTheSelection)

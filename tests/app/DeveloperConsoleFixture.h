@@ -7,6 +7,7 @@
 #include "players/CLocalPlayer.h"
 #include "script/natives/CampaignNatives.h"
 #include "tests/app/ShellFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -75,6 +76,8 @@ protected:
         }
         // The commands run on this thread: no game tick may change the game under them.
         window.RunGameThread(0);
+        // The default terrain is loaded before any world exists, so that loading it recomputes none of them.
+        const testsupport::DefaultTerrain terrain;
         for (int32_t slot : {0, 2})
         {
             auto* world = new CW();

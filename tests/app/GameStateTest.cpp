@@ -7,6 +7,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/app/ShellFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/TempDir.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -107,6 +108,7 @@ namespace
 
 TEST_F(GameState, TheDemoSceneShowsTheDemoWorldFromOneView)
 {
+    const testsupport::DefaultTerrain terrain;
     const int32_t percent = g_nDayLengthPercent;
     const int32_t phase = g_nDayPhase;
     CGame::WriteState(CGame::StateStartUp);

@@ -132,6 +132,47 @@ TEST_F(Program, HeadlessGameRunsTicksAndQuits)
     EXPECT_NE(settings.find("RendererType = dword:3"), std::string::npos) << settings;
 }
 
+TEST_F(Program, HeadlessMissionTracesTheChecksumPairThatTheLevelToolGives)
+{
+    MakeData();
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con")
+        << "Trace.NetLogsOffline 1\nTrace.Net4 1\nGame.StartMission Demo\n+150:Game.Quit\n";
+    const fs::path output = folder.Path() / "output";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
+    const std::string net = ReadText(output / (platform::GetComputerName() + "-Net4.txt"));
+
+    const std::string info = folder / "info.txt";
+    ASSERT_EQ(std::system(("'" + BinaryFolder() + "/leveltool' info --data '" + (folder / "data/WDFiles") +
+                           "' 'Levels\\Demo.mis' > '" + info + "'")
+                              .c_str()),
+              0);
+    const std::string described = ReadText(info);
+    const size_t line = described.find("CW::RCRC  0x");
+    ASSERT_NE(line, std::string::npos) << described;
+    // The same pair; the game's line carries the tick of its load.
+    const std::string pair = described.substr(line, described.find(" tick=", line) - line);
+    EXPECT_NE(net.find(pair + " tick="), std::string::npos) << net << described;
+}
+
+TEST_F(Program, TheNamesTestFindsATranslationForEveryDemoName)
+{
+    MakeData();
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.Empty\nTest.Names\n+90:Game.Quit\n";
+
+    const fs::path output = folder.Path() / "output";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
+    const std::string trace = ReadText(TracePath());
+    const size_t start = trace.find("Starting test names");
+    ASSERT_NE(start, std::string::npos) << trace;
+    const size_t end = trace.find("End of tests names", start);
+    ASSERT_NE(end, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Error"), std::string::npos) << trace;
+}
+
 TEST_F(Program, OffscreenGameDrawsWithOpenGL)
 {
     MakeData();

@@ -1,6 +1,7 @@
 // Reads object references and an array of them from arbitrary bytes over a small registered class set and the
 // game-object classes with the command record and a class derived from the active object (on a small parameter
-// database), and walks everything that comes back: holders, kept targets, current commands and command lists.
+// database), and walks everything that comes back: holders, kept targets, current commands and command lists;
+// optionally a player's research store and a world's weather, which is then stepped.
 #include "app/state/LogicClasses.h"
 #include "core/CDynArray.h"
 #include "core/CMemoryStream.h"
@@ -16,6 +17,7 @@
 #include "objects/ClassIds.h"
 #include "tests/core/ArchiveTestClasses.h"
 #include "tools/partext/ParText.h"
+#include "world/weather/CWorldWeather.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -163,10 +165,36 @@ uint32_t Walk(CSerializable* root)
     return sum;
 }
 
+// A weather read from the archive, then stepped without a world, asked and written again.
+uint32_t LoadWeather(CObjectArchive& archive)
+{
+    CWorldWeather weather;
+    if (weather.Load(archive) == 0)
+        return 0;
+    uint32_t sum = static_cast<uint32_t>(weather.GetEffectCount());
+    for (int32_t tick = 0; tick < 3; ++tick)
+        weather.Step(0);
+    int32_t x = 0;
+    int32_t y = 0;
+    sum += static_cast<uint32_t>(weather.TestWeatherArea(10, 10, nullptr, 1) +
+                                 weather.GetStormEscapePoint(10, 10, 4, nullptr, 1, x, y) + x + y);
+    weather.RemoveCloud(10, 10);
+    weather.RemoveHostileStorms(10, 10, nullptr);
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CObjectArchive out(new CMemoryStream(&block, &size, CStream::ModeWrite));
+        weather.Save(out);
+    }
+    delete[] block;
+    return sum + static_cast<uint32_t>(size);
+}
+
 } // namespace
 
 // The low four bits of the first byte tell how many references to read before the rest is read as an array of
-// references; with bit 7 set a player's research store is read between the two.
+// references; with bit 6 set a weather is read between the two (and stepped, queried and written again), with bit 7
+// a player's research store after it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 20))
@@ -175,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     const int references = data[0] % 16;
     const bool researchStore = (data[0] & 0x80) != 0;
+    const bool weather = (data[0] & 0x40) != 0;
     ++data;
     --size;
     FuzzFactory factory;
@@ -193,6 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (object)
                 sink = sink + Walk(object);
         }
+        if (weather && archive.IsGood())
+            sink = sink + LoadWeather(archive);
         if (researchStore && archive.IsGood())
         {
             CResearchStore store;

@@ -8,6 +8,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectLines.h"
 #include "players/CGamePlayer.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tools/partext/ParText.h"
 #include "world/CW.h"
 
@@ -39,11 +40,13 @@ void SetUp()
     DiscardTraceLog();
     RegisterLogicClasses(CClassRegistry::Program());
     LoadParTextIntoDatabase(kTypes);
+    // The default terrain of empty maps stays loaded for the whole run.
+    static testsupport::DefaultTerrain terrain;
     for (int32_t number : {1, 8, 13})
     {
         auto* player = new CGamePlayer();
-        player->Init(1u << number, number, 0, number == 1 ? CGamePlayer::ControlHuman : CGamePlayer::ControlComputer,
-                     0, 0, nullptr);
+        player->Init(1u << number, number, 0, number == 1 ? CGamePlayer::ControlHuman : CGamePlayer::ControlComputer, 0,
+                     0, nullptr);
         AddGamePlayer(player);
     }
 }

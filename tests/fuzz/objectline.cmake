@@ -1,1 +1,1 @@
-tarnhelve_fuzz_target(fuzz_objectline ObjectLineFuzz.cpp LINK tarnhelve_partext)
+tarnhelve_fuzz_target(fuzz_objectline ObjectLineFuzz.cpp LINK tarnhelve_partext tarnhelve_test_support)

@@ -22,6 +22,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "tests/graphics/CameraTestObjects.h"
 #include "tests/graphics/GraphicsFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -119,7 +120,7 @@ protected:
         world.AddWorld(0, 0, 0, 256, 256, 0);
         // Flat terrain for the views to find.
         ResetCellLayersForTests();
-        ASSERT_EQ(m_terrainWorld.CreateEmpty(256, 256, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateBlankWorld(m_terrainWorld, 256, 256, 0, 0), 1);
         CGame::SetCurrentWorld(&m_terrainWorld);
         TerrainState().ready = 1;
         CProjection::SetGameState(1);

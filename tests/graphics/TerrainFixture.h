@@ -10,6 +10,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainView.h"
 #include "tests/graphics/CameraFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -59,7 +60,7 @@ protected:
     void MakeWorld(int32_t size, int32_t ground = 0)
     {
         world = std::make_unique<CW>();
-        ASSERT_EQ(world->CreateEmpty(size, size, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateBlankWorld(*world, size, size, 0, 0), 1);
         CGame::SetCurrentWorld(world.get());
         CCellLayers& cells = CellLayers();
         for (int32_t y = 0; y <= std::min(size, 255); ++y)

@@ -15,6 +15,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "tests/graphics/GraphicsFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -45,7 +46,7 @@ protected:
         TerrainState().ready = 1;
         ResetProjection();
         world = new CW();
-        ASSERT_EQ(world->CreateEmpty(16, 16, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateBlankWorld(*world, 16, 16, 0, 0), 1);
         ASSERT_EQ(::AddWorld(world, 0), 1);
         CGame::SetCurrentWorld(world);
         auto* gamePlayer = new CGamePlayer();

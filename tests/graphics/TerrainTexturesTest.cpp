@@ -10,6 +10,7 @@
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainState.h"
 #include "tests/graphics/TextureFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -70,7 +71,7 @@ class ColorMap : public TerrainTextureFiles
 protected:
     ColorMap()
     {
-        world.CreateEmpty(16, 16, 16, 16);
+        testsupport::CreateBlankWorld(world, 16, 16, 16, 16);
         CGame::SetCurrentWorld(&world);
         TerrainResetRect(16, 16, 32, 32, 0);
         // One grey tile: its single texel is (200, 100, 50).

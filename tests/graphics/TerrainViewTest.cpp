@@ -1,6 +1,5 @@
 // The visible area of a view and the per-vertex shadow, brightness and colour.
 #include "tests/graphics/TerrainFixture.h"
-
 #include "world/DemoWorld.h"
 
 #include <cstring>
@@ -218,6 +217,7 @@ uint64_t HashArrays()
 
 TEST_F(TerrainView, NothingCarriesOverFromAnotherView)
 {
+    const testsupport::DefaultTerrain terrain;
     world = std::make_unique<CW>();
     ASSERT_EQ(MakeDemoWorld(*world, 128, 7), 1);
     CGame::SetCurrentWorld(world.get());
@@ -243,6 +243,7 @@ TEST_F(TerrainView, NothingCarriesOverFromAnotherView)
 
 TEST(DemoWorld, IsTheSameForASeedAndRefusesBadSizes)
 {
+    const testsupport::DefaultTerrain terrain;
     const auto heights = [](uint32_t seed)
     {
         ResetCellLayersForTests();

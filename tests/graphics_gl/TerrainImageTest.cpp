@@ -20,6 +20,7 @@
 #include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/graphics_gl/GlFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/TextStream.h"
 #include "world/CellLayers.h"
 
@@ -72,6 +73,7 @@ private:
 
 TEST_F(TerrainImage, DemoSceneAtTimeOfDay100)
 {
+    const testsupport::DefaultTerrain terrain;
     ASSERT_EQ(EnterDemoScene(), 1);
     // The environment as the development data holds it, without an archive.
     CLevelEnvironment::Instance().LoadEnvironmentWith(

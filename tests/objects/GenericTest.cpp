@@ -164,7 +164,7 @@ TEST_F(Generic, HeldItemAnswersThroughItsHolder)
     ASSERT_NE(unit, nullptr);
     unit->SetPlayer(player);
     unit->SetPosition(CShort3(1000, 2000, 0), CByte3(200, 0, 0), 0);
-    CGeneric* item = unit->AddEquipmentOfType(FindRecordByName("Sword"), 0, 1, 0, 1);
+    CGeneric* item = unit->GetEquipment(unit->AddEquipmentFromTypeNoOut(FindRecordByName("Sword"), 0, 1, 0, 1));
     ASSERT_NE(item, nullptr);
     item->SetPosition(CShort3(5, 5, 5), CByte3(100, 0, 0), 0);
     EXPECT_EQ(item->GetPlayer(), player);

@@ -219,6 +219,27 @@ TEST(StableAtan2, AgreesWithTheExactAngleInEveryQuadrant)
     EXPECT_EQ(SlopeAngle(5, 0), 64); // pi / 2 of 3.1415: 64.001
 }
 
+// The slope byte is the full series' angle truncated, also where the coarse series lands within 1e-7 of a step (the
+// listed pairs) and across a sweep of rises and runs; the coarse angle stays within its stated error.
+TEST(StableAtan2, SlopeAnglesTruncateTheFullSeries)
+{
+    const auto full = [](int32_t rise, int32_t run)
+    { return static_cast<int8_t>(static_cast<int32_t>(StableAtan2(rise, run) / 3.1415 * 128.0)); };
+    const int32_t nearSteps[][3] = {{2347, -972, 79},  {-2347, -972, -79}, {770, -733, 94},
+                                    {28488, -698, 65}, {24325, -596, 64},  {-7027, -518, -66}};
+    for (const auto& [rise, run, angle] : nearSteps)
+    {
+        EXPECT_EQ(full(rise, run), angle) << rise << ", " << run;
+        EXPECT_EQ(SlopeAngle(rise, run), angle) << rise << ", " << run;
+    }
+    for (int32_t run = -300; run <= 300; run += 7)
+        for (int32_t rise = -5000; rise <= 5000; rise += 13)
+        {
+            ASSERT_EQ(SlopeAngle(rise, run), full(rise, run)) << rise << ", " << run;
+            ASSERT_NEAR(CoarseStableAtan2(rise, run), StableAtan2(rise, run), CoarseStableAtan2Error);
+        }
+}
+
 TEST_F(GroundHeight, MovementKindsStandAndTilt)
 {
     // A slope rising 100 a corner along y: probes 256 away at heading 0 sit at the diagonal cells' centres.

@@ -13,6 +13,7 @@
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/ScriptClasses.h"
 #include "tests/objects/ParTestSupport.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeMeshes.h"
 #include "world/CW.h"
 
@@ -95,7 +96,7 @@ protected:
     static CW* AddWorld(int32_t slot)
     {
         auto* world = new CW();
-        EXPECT_EQ(world->CreateEmpty(64, 64, 0, 0), 1);
+        EXPECT_EQ(testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0), 1);
         EXPECT_EQ(::AddWorld(world, slot), 1);
         CGame::SetCurrentWorld(world);
         return world;

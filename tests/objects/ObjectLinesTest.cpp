@@ -14,13 +14,13 @@ namespace
 
 constexpr const char* kLineTypes = R"(
 category race 1 type 1
-record "Knight" size 92 @0 0x111 @1 "M1" @23 200 @62 "Sword"
+record "Knight" size 92 @0 0x111 @1 "M1" @23 200 @51 1 @52 1 @62 "Sword"
 category type 4
 record "Keep" size 125 @0 0x10111 @1 "M2" @23 1000
 category type 2
 record "Sword" size 37 @0 0x21 @1 "M3"
-record "Shield" size 37 @0 0x21 @1 "M3"
-record "Helm" size 37 @0 0x21 @1 "M3"
+record "Shield" size 37 @0 0x21 @1 "M3" @24 0 @25 1
+record "Helm" size 37 @0 0x21 @1 "M3" @24 1 @25 1
 category type 3
 record "Bridge" size 50 @0 0x211 @1 "M1" @33 2
 record "Corner" size 50 @0 0x211 @1 "M1" @33 0x800
@@ -137,7 +137,7 @@ TEST_F(ObjectLines, DefaultEquipmentAndEffectsAreNotWritten)
 {
     CGeneric* knight = Read("1, 1, 0, 0, 1, 100 Knight");
     ASSERT_NE(knight, nullptr);
-    static_cast<CActive*>(knight)->AddEquipmentOfType(FindRecordByName("Sword"), 0, 1, 0, 1);
+    static_cast<CActive*>(knight)->AddEquipmentFromTypeNoOut(FindRecordByName("Sword"), 0, 1, 0, 1);
     EXPECT_EQ(Write(knight), "1, 1, 0, 0, 1, 100 Knight");
     for (const char* name : {"Spark", "Trooper"})
     {

@@ -33,7 +33,7 @@ class SearchUnit : public CMoveable
 {
 public:
     int32_t IsFlyingKind() override { return flying; }
-    int32_t AttackScoreAgainst(CGeneric* target, int32_t) override
+    int32_t AttackScoreAgainst(CGeneric* target, int32_t) const override
     {
         const auto found = scores.find(target);
         return found != scores.end() ? found->second : 0;

@@ -81,7 +81,11 @@ protected:
             word = kSightBlock;
         m_meshes.Register(block);
         partest::LoadText(kSightTypes);
-        m_world = AddWorld(0);
+        // Flat ground at height 0: the heights the lines of sight below are set against.
+        m_world = new CW();
+        EXPECT_EQ(testsupport::CreateBlankWorld(*m_world, 64, 64, 0, 0), 1);
+        EXPECT_EQ(::AddWorld(m_world, 0), 1);
+        CGame::SetCurrentWorld(m_world);
         g_nDayLengthPercent = 0;
         g_nDayPhase = 128;
         for (int32_t n = 0; n < 4; ++n)

@@ -121,13 +121,13 @@ TEST_F(WeatherStrikes, AnAreaStrikesTheHighestGroundNearbyWithABoltOfItsList)
     EXPECT_EQ(W().GetLightningTypeCount(), 11);
     EXPECT_EQ(W().GetMeteorTypeCount(), 5);
     // A radius of 1 strikes the centre; the search square (half-size 4 to 8) finds the one high cell.
-    CellLayers().height[CellIndex(33, 28)] = 900;
+    CellLayers().height[CellIndex(33, 28)] = 2900; // above the empty map's 2048
     W().StartLightningArea(30, 30, 1, 1, 1000, 1, 10, 10, -1, m_owner);
     Steps(20);
     const std::vector<CMissile*> missiles = Missiles();
     ASSERT_EQ(missiles.size(), 1u);
     CMissile& bolt = *missiles[0];
-    const CShort3 point = At(33 * 256 + 128, 28 * 256 + 128, 900);
+    const CShort3 point = At(33 * 256 + 128, 28 * 256 + 128, 2900);
     EXPECT_EQ(bolt.GetTypeId() >> 16, 1);
     EXPECT_EQ(bolt.GetPosition(), point);
     EXPECT_EQ(bolt.GetTargetPoint(), point);
@@ -140,7 +140,7 @@ TEST_F(WeatherStrikes, AnAreaStrikesTheHighestGroundNearbyWithABoltOfItsList)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind(StrFormat("CMissile::Init: ID=0x%X, shooterPos=(", bolt.GetTypeId()).c_str(), 0), 0u);
     EXPECT_NE(lines[0].find("netnum=-1, tick=0"), std::string::npos);
-    EXPECT_EQ(lines[1], "CMissile::SetTarget: ptPoint=(0x2180, 0x1c80, 0x384), tick=0\n");
+    EXPECT_EQ(lines[1], "CMissile::SetTarget: ptPoint=(0x2180, 0x1c80, 0xb54), tick=0\n");
 }
 
 TEST_F(WeatherStrikes, ABoltAimsAtWhatStandsOnItsCellAndAMeteorFallsFromAbove)

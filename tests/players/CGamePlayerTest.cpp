@@ -12,6 +12,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
+#include "tests/players/ArchiveRoundTrip.h"
 #include "tests/state/GameFixture.h"
 #include "tools/partext/ParText.h"
 #include "world/CellLayers.h"
@@ -26,6 +27,9 @@ namespace gameplayertest
 {
 namespace
 {
+
+using playertests::LoadThrough;
+using playertests::SaveThrough;
 
 constexpr uint32_t kUnitClass = 0x7F300111;
 
@@ -252,38 +256,6 @@ TEST_F(GamePlayer, ScriptValuesAndUnitsStayInsideTheirIndexes)
     EXPECT_EQ(side.GetScriptUnit(1), nullptr);
 }
 
-std::vector<uint8_t> SaveThrough(const CClassRegistry& registry, CGamePlayer* side)
-{
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    {
-        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
-        archive.SetClassFactory(&registry);
-        archive.WriteObjectRef(side);
-        EXPECT_TRUE(archive.IsGood());
-        archive.Close();
-    }
-    std::vector<uint8_t> bytes(block, block + size);
-    delete[] block;
-    return bytes;
-}
-
-CGamePlayer* LoadThrough(const CClassRegistry& registry, const std::vector<uint8_t>& bytes, int32_t& state)
-{
-    int32_t size = static_cast<int32_t>(bytes.size());
-    auto* block = new uint8_t[bytes.size() + 1];
-    std::copy(bytes.begin(), bytes.end(), block);
-    CSerializable* object = nullptr;
-    {
-        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
-        archive.SetClassFactory(&registry);
-        archive.ReadObjectRef(object);
-        state = archive.GetState();
-    }
-    delete[] block;
-    return dynamic_cast<CGamePlayer*>(object);
-}
-
 TEST_F(GamePlayer, TheWholeRecordSurvivesSaveAndLoadByteForByte)
 {
     std::string error;
@@ -342,7 +314,7 @@ record "Knight" size 1 @0 0x300111
     // The loaded side rebuilds its part of the grid.
     ResetCellLayersForTests();
     int32_t state = -1;
-    CGamePlayer* loaded = LoadThrough(m_registry, first, state);
+    CGamePlayer* loaded = LoadThrough<CGamePlayer>(m_registry, first, state);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(state, CStream::StateOk);
     EXPECT_EQ(loaded->m_name, CWStr(u"Morgan"));
@@ -375,7 +347,7 @@ TEST_F(GamePlayer, ACutRecordFailsTheLoad)
     std::vector<uint8_t> bytes = SaveThrough(m_registry, &side);
     int32_t state = -1;
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
-    CGamePlayer* loaded = LoadThrough(m_registry, cut, state);
+    CGamePlayer* loaded = LoadThrough<CGamePlayer>(m_registry, cut, state);
     EXPECT_EQ(loaded, nullptr);
     EXPECT_NE(state, CStream::StateOk);
 }

@@ -13,6 +13,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
+#include "tests/players/ArchiveRoundTrip.h"
 #include "tests/support/FakeSoundSink.h"
 #include "tools/partext/ParText.h"
 #include "world/CW.h"
@@ -30,6 +31,9 @@ namespace playerstest
 {
 namespace
 {
+
+using playertests::LoadThrough;
+using playertests::SaveThrough;
 
 constexpr uint32_t kUnitClass = 0x7F000111;
 
@@ -405,40 +409,6 @@ TEST_F(Player, ARemovedWorldTakesTheCommandsAimedAtItAndItsUnitsOutOfTheQueue)
     EXPECT_EQ(m_player->m_aQueue.GetSize(), 0);
 }
 
-// The record written by an object archive with the test's classes.
-std::vector<uint8_t> SaveThrough(const CClassRegistry& registry, CPlayer* player)
-{
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    {
-        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
-        archive.SetClassFactory(&registry);
-        archive.WriteObjectRef(player);
-        EXPECT_TRUE(archive.IsGood());
-        archive.Close();
-    }
-    std::vector<uint8_t> bytes(block, block + size);
-    delete[] block;
-    return bytes;
-}
-
-// The player read back and the archive's state afterwards.
-CPlayer* LoadThrough(const CClassRegistry& registry, const std::vector<uint8_t>& bytes, int32_t& state)
-{
-    int32_t size = static_cast<int32_t>(bytes.size());
-    auto* block = new uint8_t[bytes.size() + 1];
-    std::copy(bytes.begin(), bytes.end(), block);
-    CSerializable* object = nullptr;
-    {
-        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
-        archive.SetClassFactory(&registry);
-        archive.ReadObjectRef(object);
-        state = archive.GetState();
-    }
-    delete[] block;
-    return dynamic_cast<CPlayer*>(object);
-}
-
 TEST_F(Player, TheWholeRecordSurvivesSaveAndLoadByteForByte)
 {
     std::string error;
@@ -513,7 +483,7 @@ record "Humans" size 40 @14 "Voices"
     testsupport::FakeSoundSink sounds;
     const std::vector<uint8_t> bytes = SaveThrough(m_registry, player);
     int32_t state = -1;
-    CPlayer* loaded = LoadThrough(m_registry, bytes, state);
+    CPlayer* loaded = LoadThrough<CPlayer>(m_registry, bytes, state);
     ASSERT_EQ(state, 0);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SaveThrough(m_registry, loaded), bytes);

@@ -227,6 +227,7 @@ TEST_F(GameStartTest, ColoursAndPlayerRemoval)
 
 TEST_F(GameStartTest, EditorStartClosesACampaignAndMakesAnEmptyMap)
 {
+    Mount();
     AddWorlds(2);
     auto* player = new CGamePlayer;
     ASSERT_EQ(player->Init(1u << 1, 1, 0, CGamePlayer::ControlHuman, 0, 0, u""), 1);

@@ -1,6 +1,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/MiniMap.h"
 
 #include <algorithm>
@@ -171,8 +172,7 @@ TEST_F(GameStates, PlayersEnterTheTableOrLeaveItAsItWas)
     EXPECT_EQ(IsColourInUse(1), 1);
     EXPECT_EQ(IsColourInUse(2), 0);
     EXPECT_EQ(MiniMapGetPlayer(), human);
-    EXPECT_EQ(calls.Matching("CW::AddPlayer"),
-              (std::vector<std::string>{"CW::AddPlayer W0", "CW::AddPlayer W1"}));
+    EXPECT_EQ(calls.Matching("CW::AddPlayer"), (std::vector<std::string>{"CW::AddPlayer W0", "CW::AddPlayer W1"}));
 
     CGamePlayer* computer = CreateGamePlayer(4, 4, 0, 16, 0, 0, nullptr);
     ASSERT_NE(computer, nullptr);
@@ -217,6 +217,7 @@ TEST_F(GameStates, TheControllerTakesOverAnotherSide)
 
 TEST_F(GameStates, EditorWorldsAreEmptyMapsInSlotZero)
 {
+    const testsupport::DefaultTerrain terrain;
     CW* world = NewEditorWorld(96, 96);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(CGame::GetWorld(0), world);

@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CLevelInfo.h"
+#include "world/CNamedPointListArray.h"
 #include "world/CTerrainData.h"
 #include "world/LevelFiles.h"
 
@@ -117,16 +118,53 @@ protected:
                      {
                          if (bodyWord)
                              stream.WriteUInt(*bodyWord);
+                         const uint32_t version = bodyWord.value_or(typeWord) >> 24;
                          // Versions below 4 name their terrain.
-                         if ((bodyWord.value_or(typeWord) >> 24) >= 4)
+                         if (version >= 4)
                          {
                              LevelFiles::WriteLandHead(stream, width, height, head);
-                             return;
                          }
-                         stream.WriteInt(width).WriteInt(height).WriteInt(border);
-                         WriteStr(stream, head.name);
-                         WriteStr(stream, CStr("Teren1"));
+                         else
+                         {
+                             stream.WriteInt(width).WriteInt(height).WriteInt(border);
+                             WriteStr(stream, head.name);
+                             WriteStr(stream, CStr("Teren1"));
+                         }
+                         WriteFlatLayers(stream, version, width, height);
                      }));
+    }
+
+    // The layers of a flat map at 2048 of solid rock without surface, water or resources, in the version's form.
+    static void WriteFlatLayers(CStream& stream, uint32_t version, int32_t width, int32_t height)
+    {
+        const int32_t cells = width > 0 && height > 0 && width <= 256 && height <= 256 ? width * height : 0;
+        for (int32_t i = 0; i < cells; ++i)
+            stream.WriteUShort(2048);
+        for (int32_t i = 0; i < cells; ++i)
+            stream.WriteByte(64);
+        for (int32_t i = 0; i < cells; ++i)
+            stream.WriteByte(0);
+        for (uint32_t words = version >= 6 ? 2 : version >= 5 ? 1 : 0; words > 0; --words)
+        {
+            for (int32_t i = 0; i < cells; ++i)
+                stream.WriteUInt(0xFFFFFFFF);
+        }
+        for (int32_t i = 0; i < cells; ++i)
+            stream.WriteByte(0);
+        stream.WriteInt(2048);
+        for (int32_t i = 0; i < cells; ++i)
+            stream.WriteUShort(0);
+    }
+
+    // The world part of a mission without changes: no deltas, no named points, no objects.
+    static void WriteEmptyWorldPart(CStream& stream, uint32_t version)
+    {
+        stream.WriteUShort(0);
+        if (version >= 10)
+            CNamedPointListArray().Save(stream);
+        else
+            stream.WriteUShort(0);
+        WriteStr(stream, CStr());
     }
 
     // A mission on a level file; its description names the level and the size.
@@ -140,6 +178,7 @@ protected:
                          if (bodyWord)
                              stream.WriteUInt(*bodyWord);
                          info.Write(stream);
+                         WriteEmptyWorldPart(stream, bodyWord.value_or(typeWord) >> 24);
                      }));
     }
 

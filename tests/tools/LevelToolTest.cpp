@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using toolrunner::Quote;
 using toolrunner::RunCommand;
@@ -22,8 +23,8 @@ TEST(LevelTool, WritesTileSetsThatInfoDescribes)
     EXPECT_EQ(status, 0);
     // Three uniform patterns, four of each of the three pairs, three trash variants.
     EXPECT_EQ(info, "kind 3\nkeys 18\nenvironment HillEnv\nguid 01234567-89ab-4cde-8f01-23456789abcd\n");
-    for (const char* bad : {"--surfaces 0,8", "--surfaces 1,1", "--surfaces 1 --kind 300", "--surfaces 1 --guid x",
-                            "--kind 2"})
+    for (const char* bad :
+         {"--surfaces 0,8", "--surfaces 1,1", "--surfaces 1 --kind 300", "--surfaces 1 --guid x", "--kind 2"})
     {
         RunCommand(Quote(Tool("leveltool")) + " terrain " + Quote(dir / "bad.dat") + " Bad " + bad + " 2>&1", status);
         EXPECT_EQ(status, 2) << bad;
@@ -31,4 +32,66 @@ TEST(LevelTool, WritesTileSetsThatInfoDescribes)
     testsupport::WriteFileBytes(dir / "junk.dat", {1, 2, 3});
     RunCommand(Quote(Tool("leveltool")) + " info " + Quote(dir / "junk.dat") + " 2>&1", status);
     EXPECT_NE(status, 0);
+}
+
+TEST(LevelTool, WritesLevelsAndMissionsThatInfoDescribes)
+{
+    testsupport::TempDir dir;
+    int status = -1;
+    const std::string tool = Quote(Tool("leveltool"));
+    const std::string level = dir / "Hills.lnd";
+    const std::string mission = dir / "Hills.mis";
+    const std::string levelArgs = " Hills 64 48 --relief hills:5 --border 8 --water 1900 --resources 20,20,4,4,7"
+                                  " --guid 11111111-2222-4333-8444-555555555555";
+    const std::string missionArgs = " --player 0 10 10 --player 3 50 40 --point gate 2 5 6 0 64"
+                                    " --guid 11111111-2222-4333-8444-666666666666";
+    RunCommand(tool + " level " + Quote(level) + levelArgs, status);
+    ASSERT_EQ(status, 0);
+    RunCommand(tool + " mission " + Quote(mission) + " " + Quote(level) + missionArgs, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(RunCommand(tool + " info " + Quote(level), status),
+              "level\ntype 0x0600444C\nversion 6\nsize 64 x 48\nborder 8\nname Hills\n"
+              "guid 11111111-2222-4333-8444-555555555555\n");
+    const std::string info = RunCommand(tool + " info " + Quote(mission), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(info.substr(0, info.find("CW::RCRC")),
+              "mission\ntype 0x0C00444D\nversion 12\nsize 64 x 48\nplayers 2\nname Hills\n"
+              "guid 11111111-2222-4333-8444-666666666666\nlevel 11111111-2222-4333-8444-555555555555\n");
+    EXPECT_NE(info.find("CW::RCRC  0x"), std::string::npos) << info;
+
+    // The writers are deterministic: the same arguments give the same bytes.
+    const std::vector<unsigned char> first = testsupport::ReadFileBytes(level);
+    const std::vector<unsigned char> firstMission = testsupport::ReadFileBytes(mission);
+    RunCommand(tool + " level " + Quote(level) + levelArgs, status);
+    RunCommand(tool + " mission " + Quote(mission) + " " + Quote(level) + missionArgs, status);
+    EXPECT_EQ(testsupport::ReadFileBytes(level), first);
+    EXPECT_EQ(testsupport::ReadFileBytes(mission), firstMission);
+
+    for (const char* bad : {" level x.lnd X 100 96", " level x.lnd X 64 64 --border 32",
+                            " level x.lnd X 64 64 --water -1", " level x.lnd X 64 64 --resources 1,2,3",
+                            " level x.lnd X 64 64 --terrain Other", " mission x.mis missing.lnd", " info missing.mis"})
+    {
+        RunCommand(tool + bad + " 2>&1", status);
+        EXPECT_NE(status, 0) << bad;
+    }
+    RunCommand(tool + " mission " + Quote(dir / "far.mis") + " " + Quote(level) + " --player 0 64 1 2>&1", status);
+    EXPECT_NE(status, 0);
+}
+
+TEST(LevelTool, DevelopmentDataLevelsAreTheSameOnEveryRun)
+{
+    testsupport::TempDir dir;
+    int status = -1;
+    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "a"), status);
+    ASSERT_EQ(status, 0);
+    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "b"), status);
+    ASSERT_EQ(status, 0);
+    const std::vector<unsigned char> levels = testsupport::ReadFileBytes(dir / "a/WDFiles/Levels.wd");
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "b/WDFiles/Levels.wd"), levels);
+    const std::string info = RunCommand(
+        Quote(Tool("leveltool")) + " info --data " + Quote(dir / "a/WDFiles") + " 'Levels\\Demo.lnd'", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(info, "level\ntype 0x0600444C\nversion 6\nsize 96 x 96\nborder 16\nname Demo\n"
+                    "guid 5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a01\n");
 }

@@ -38,7 +38,8 @@ TEST_F(NamedPointTest, PointsAreFoundByNameIgnoringCaseAndBySignedKey)
     EXPECT_EQ(world->GetNamedPoint("start", 4, x, y, z, heading), 0);
     EXPECT_EQ(world->GetNamedPoint("nowhere", 3, x, y, z, heading), 0);
     EXPECT_EQ(x + y + z + heading, 4 * 99);
-    EXPECT_EQ(world->GetNamedPoints().GetSize(), 2);
+    // The empty map's unnamed list, then the two names.
+    EXPECT_EQ(world->GetNamedPoints().GetSize(), 3);
 }
 
 TEST_F(NamedPointTest, OverwritingAndRemovingKeepOrderAndName)
@@ -58,7 +59,7 @@ TEST_F(NamedPointTest, OverwritingAndRemovingKeepOrderAndName)
     world->RemoveNamedPoint("way", -1);
     world->RemoveNamedPoint("way", 7);
     ASSERT_NE(world->GetNamedPoints().FindGroup("Way"), nullptr);
-    EXPECT_EQ(world->GetNamedPoints().GetSize(), 1);
+    EXPECT_EQ(world->GetNamedPoints().GetSize(), 2);
 }
 
 TEST_F(NamedPointTest, ListRoundTripsAndCopiesGroups)
@@ -67,8 +68,8 @@ TEST_F(NamedPointTest, ListRoundTripsAndCopiesGroups)
     world->SetNamedPoint("Bb", -2, 5, 6, 7, 8);
     world->SetNamedPoint("Bb", 9, 0, 0, 0, 0);
     const std::vector<uint8_t> bytes = SavedBytes(world->GetNamedPoints());
-    // 8 + (4 + 1 + 8 + 20) + (4 + 2 + 8 + 40)
-    EXPECT_EQ(bytes.size(), 95u);
+    // 8 + the empty map's unnamed list (4 + 8) + (4 + 1 + 8 + 20) + (4 + 2 + 8 + 40)
+    EXPECT_EQ(bytes.size(), 107u);
     CW copy;
     EXPECT_EQ(LoadFromBytes(copy.GetNamedPoints(), bytes), CStream::StateOk);
     EXPECT_EQ(Keys(copy, "bb"), (std::vector<int32_t>{-2, 9}));

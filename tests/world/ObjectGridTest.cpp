@@ -168,6 +168,7 @@ TEST_F(ObjectGridTest, UnlinkEmptiesTheRectangleAndKeepsReferencedGhosts)
     layers.cellWord[CellIndex(64, 0)] = CCellLayers::TunnelDug | 0x5;
     layers.tunnelHeight[CellIndex(64, 0)] = 2048;
     layers.cellWord[CellIndex(127, 63)] = CCellLayers::TunnelDug;
+    layers.tunnelHeight[CellIndex(127, 63)] = 0;
     layers.cellWord[CellIndex(63, 0)] = CCellLayers::TunnelDug; // another world's
     layers.region[1][1][CellIndex(90, 30)] = 7;
     calls.Clear();

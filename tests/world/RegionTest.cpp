@@ -1,5 +1,6 @@
 // Movement regions: building them per chunk and class, linking chunks, the region search and reachability.
 #include "app/state/CGame.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -25,7 +26,7 @@ protected:
     {
         ResetCellLayersForTests();
         world = std::make_unique<CW>();
-        world->CreateEmpty(64, 64, 0, 0);
+        testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
         CGame::SetCurrentWorld(world.get());
         for (int32_t y = 0; y < 64; ++y)
         {
@@ -227,7 +228,7 @@ TEST_P(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
     {
         ResetCellLayersForTests();
         auto world = std::make_unique<CW>();
-        world->CreateEmpty(64, 64, 0, 0);
+        testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
         world->m_nBorder = 0;
         CGame::SetCurrentWorld(world.get());
         std::mt19937 random(seed);

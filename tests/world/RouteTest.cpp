@@ -2,6 +2,7 @@
 // role-playing short route and whole traced routes, checked against a textbook Dijkstra on random maps.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -78,7 +79,7 @@ protected:
         ResetCellLayersForTests();
         ResetGameFlowValues();
         world = std::make_unique<CW>();
-        world->CreateEmpty(64, 64, 0, 0);
+        testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
         CGame::SetCurrentWorld(world.get());
         for (int32_t y = 0; y < 64; ++y)
         {
@@ -317,7 +318,7 @@ TEST_P(RouteOracle, CellSearchAndTracedRoutesOnRandomMaps)
     {
         ResetCellLayersForTests();
         auto world = std::make_unique<CW>();
-        world->CreateEmpty(64, 64, 0, 0);
+        testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
         world->m_nBorder = 0;
         CGame::SetCurrentWorld(world.get());
         std::mt19937 random(seed);

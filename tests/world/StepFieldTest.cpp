@@ -1,5 +1,6 @@
 // Line routes, appended routes, the step-value field with its downhill walk, and the unit stamps.
 #include "app/state/CGame.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/route/RegionGraph.h"
@@ -39,7 +40,7 @@ protected:
     {
         ResetCellLayersForTests();
         world = std::make_unique<CW>();
-        world->CreateEmpty(64, 64, 0, 0);
+        testsupport::CreateEmptyWorld(*world, 64, 64, 0, 0);
         CGame::SetCurrentWorld(world.get());
         for (int32_t y = 0; y < 64; ++y)
         {

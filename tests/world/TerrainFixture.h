@@ -4,6 +4,7 @@
 #include "app/state/ShellHooks.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TService.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeRenderHooks.h"
 #include "tests/support/TempDir.h"
 #include "tools/leveltext/TerrainFileWriter.h"
@@ -79,7 +80,7 @@ protected:
         ResetCellLayersForTests();
         terrain::ResetSettings();
         world = std::make_unique<CW>();
-        world->CreateEmpty(Side, Side, 0, 0);
+        testsupport::CreateEmptyWorld(*world, Side, Side, 0, 0);
         world->m_nBorder = Border;
         CGame::SetCurrentWorld(world.get());
         CCellLayers& layers = CellLayers();

@@ -5,6 +5,7 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ protected:
         ResetGameFlowValues();
         g_calls.clear();
         m_world = new CW();
-        ASSERT_EQ(m_world->CreateEmpty(64, 64, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateEmptyWorld(*m_world, 64, 64, 0, 0), 1);
         ASSERT_EQ(AddWorld(m_world, 0), 1);
         for (int32_t number : {5, 2})
         {

@@ -5,6 +5,7 @@
 #include "core/GameRandom.h"
 #include "objects/CircleTables.h"
 #include "players/CGamePlayer.h"
+#include "platform/Environment.h"
 #include "players/CPlayer.h"
 #include "tests/world/WorldFixture.h"
 
@@ -197,7 +198,7 @@ TEST_F(Weather, HostileAreasAreFadedAndTestedByFriendship)
     ally.SetGamePlayer(&allyGame);
 
     CWorldWeather weather;
-    weather.StartLightningArea(100, 30, 10, 1, 100, 1, 5, 5, -1, &own);  // friendly to the ally
+    weather.StartLightningArea(100, 30, 10, 1, 100, 1, 5, 5, -1, &own);        // friendly to the ally
     weather.StartMeteorRain(100, 30, 10, 1, 100, 1, 5, 5, -1, 0, 48, nullptr); // a script's
     EXPECT_EQ(weather.TestWeatherArea(105, 30, &ally, 0), 0);
     EXPECT_EQ(weather.TestWeatherArea(105, 30, &ally, 1), 1);
@@ -247,9 +248,9 @@ TEST_F(Weather, WithoutATypeAStrikeStillDrawsButMakesNoMissile)
               1);
 }
 
-TEST_F(Weather, EveryKindSavesAndLoadsByteForByte)
+// A weather with every kind of effect, 50 ticks on, without a world.
+void MakeEveryKind(CWorldWeather& weather)
 {
-    CWorldWeather weather;
     weather.StartRain(100, 40, 8, 1, 1000, 1, 5);
     weather.StartSnow(110, 40, 8, 1, 1000, 1, 5);
     weather.StartStorm(80, 20, 12, 10, 100, 10, 5, 5, 5, -1, nullptr);
@@ -257,6 +258,15 @@ TEST_F(Weather, EveryKindSavesAndLoadsByteForByte)
     weather.StartWind(10, 100, 10, 5, 64);
     for (int32_t i = 0; i < 50; ++i)
         weather.Step(0);
+}
+
+// Where the effect count lies in saved bytes: after the flag word and the null world reference.
+constexpr size_t CountAt = 4 + 4;
+
+TEST_F(Weather, EveryKindSavesAndLoadsByteForByte)
+{
+    CWorldWeather weather;
+    MakeEveryKind(weather);
     const std::vector<uint8_t> bytes = SaveWeather(weather);
 
     CWorldWeather back;
@@ -266,13 +276,45 @@ TEST_F(Weather, EveryKindSavesAndLoadsByteForByte)
 
     // A huge count or a cut record fails the archive without allocating past the bytes.
     std::vector<uint8_t> huge = bytes;
-    const size_t countAt = 4 + 4; // flag word, null world reference
-    huge[countAt + 3] = 0x7F;
+    huge[CountAt + 3] = 0x7F;
     CWorldWeather damaged;
     EXPECT_NE(LoadWeather(damaged, huge), CStream::StateOk);
     EXPECT_EQ(damaged.GetEffectCount(), 0);
     const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 60);
     EXPECT_NE(LoadWeather(damaged, cut), CStream::StateOk);
+
+    // Values no running effect can have are refused: an unknown kind, a time that does not add up, an age past the
+    // end, a radius out of range.
+    const size_t first = CountAt + 8;
+    for (const auto& [at, value] : {std::pair<size_t, uint8_t>{first, 9}, {first + 1 + 5 * 4, 0},
+                                    {first + 1 + 11 * 4 + 4 + 4 + 2 * 4 + 1 + 4 + 3, 0x7F}, {first + 1 + 3 * 4 + 1, 1}})
+    {
+        std::vector<uint8_t> bad = bytes;
+        bad[at] = value;
+        EXPECT_EQ(LoadWeather(damaged, bad), CStream::StateNotAllowed) << at;
+    }
+}
+
+TEST_F(Weather, TheArchiveFuzzSeedsAreWhatTheWriterWrites)
+{
+    // Seeds of the object-archive fuzz target: the mode byte (read a weather) and the saved weather, whole, with a
+    // huge effect count and cut inside a record.
+    CWorldWeather weather;
+    MakeEveryKind(weather);
+    std::vector<uint8_t> whole{0x40};
+    const std::vector<uint8_t> bytes = SaveWeather(weather);
+    whole.insert(whole.end(), bytes.begin(), bytes.end());
+    std::vector<uint8_t> huge = whole;
+    huge[1 + CountAt + 3] = 0x7F;
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 61);
+    const std::string folder =
+        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_objarchive/";
+    for (const auto& [name, seed] : {std::pair<const char*, const std::vector<uint8_t>*>{"weather", &whole},
+                                     {"weather_huge_count", &huge}, {"weather_cut_record", &cut}})
+    {
+        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), *seed) << name;
+    }
 }
 
 TEST_F(Weather, ALongRunIsTheSameEveryTime)
@@ -284,7 +326,8 @@ TEST_F(Weather, ALongRunIsTheSameEveryTime)
         float windX, windY, windLength;
         int32_t ix, iy;
     };
-    auto run = [&]() {
+    auto run = [&]()
+    {
         ResetGameSeeds();
         s_draws.clear();
         CWorldWeather weather;

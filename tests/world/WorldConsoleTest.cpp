@@ -26,7 +26,7 @@ protected:
         MiniMapForgetWorld(world.get());
         CGame::SetCurrentWorld(nullptr);
         world = std::make_unique<CW>();
-        ASSERT_EQ(world->CreateEmpty(width, height, left, top), 1);
+        ASSERT_EQ(testsupport::CreateEmptyWorld(*world, width, height, left, top), 1);
         CGame::SetCurrentWorld(world.get());
         MiniMapSetWorld(world.get());
         calls.Clear();
@@ -79,7 +79,7 @@ TEST_F(WorldConsole, VariablesAnswerWithoutChangingOnTheirQueryValues)
 {
     // A world of the game's table, which the recompute goes through.
     auto* tableWorld = new CW();
-    ASSERT_EQ(tableWorld->CreateEmpty(64, 64, 0, 64), 1);
+    ASSERT_EQ(testsupport::CreateEmptyWorld(*tableWorld, 64, 64, 0, 64), 1);
     ASSERT_EQ(AddWorld(tableWorld, 0), 1);
     CW* const world = tableWorld;
     CGame::SetCurrentWorld(world);

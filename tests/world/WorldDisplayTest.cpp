@@ -1,3 +1,5 @@
+#include "core/TService.h"
+#include "editor/services/CEditorService.h"
 #include "script/mission/CAIW.h"
 #include "tests/support/FakeRenderHooks.h"
 #include "tests/world/WorldFixture.h"
@@ -62,6 +64,22 @@ TEST_F(WorldDisplay, TheGameRectangleFrameReplacesTheLastOne)
     EXPECT_EQ(calls.Matching("MiniMapDrawGameRect"),
               (std::vector<std::string>{"MiniMapDrawGameRect 70 2 100 40 1", "MiniMapDrawGameRect 70 2 100 40 0",
                                         "MiniMapDrawGameRect 70 2 110 50 1"}));
+
+    // While the editor overrides it, its rectangle is framed instead.
+    class Overriding : public CEditorService
+    {
+    public:
+        int32_t GetGameRectOverride(CInt4& rect) override
+        {
+            rect = CInt4(66, 1, 90, 30);
+            return 1;
+        }
+    } editor;
+    TServiceInstall<CEditorService> install(&editor);
+    calls.Clear();
+    world->UpdateGameRectFrame();
+    EXPECT_EQ(calls.Matching("MiniMapDrawGameRect"),
+              (std::vector<std::string>{"MiniMapDrawGameRect 70 2 110 50 0", "MiniMapDrawGameRect 66 1 90 30 1"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "core/CMemoryStream.h"
 #include "tests/core/StreamTestSupport.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/StubCallLog.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -51,7 +52,7 @@ protected:
     {
         ResetCellLayersForTests();
         world = std::make_unique<CW>();
-        world->CreateEmpty(64, 64, 64, 0);
+        testsupport::CreateEmptyWorld(*world, 64, 64, 64, 0);
         CGame::SetCurrentWorld(world.get());
         MiniMapSetWorld(world.get());
         calls.Clear();

@@ -7,6 +7,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/mission/CAIW.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/WorldTimers.h"
 
@@ -73,7 +74,7 @@ protected:
         g_steps.clear();
         g_seen.clear();
         m_world = new CW();
-        ASSERT_EQ(m_world->CreateEmpty(64, 64, 0, 0), 1);
+        ASSERT_EQ(testsupport::CreateEmptyWorld(*m_world, 64, 64, 0, 0), 1);
         ASSERT_EQ(AddWorld(m_world, 0), 1);
         CGame::SetCurrentWorld(m_world);
         for (int32_t number : {1, 2})

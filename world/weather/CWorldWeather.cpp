@@ -18,6 +18,7 @@
 #include "world/CellLayers.h"
 #include "world/GroundHeight.h"
 #include "world/ObjectGrid.h"
+#include "world/weather/WeatherLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,21 @@ constexpr int8_t PowerTable[11][20] = {
 
 int32_t Durations(int32_t ticks)
 {
-    return ticks < 1 ? 1 : ticks;
+    return std::clamp(ticks, 1, weatherlimits::MaxPhaseTicks);
+}
+
+// Centres far outside any map are kept where the arithmetic of strikes and drifts cannot overflow.
+int32_t Place(int32_t cells)
+{
+    return std::clamp(cells, -weatherlimits::MaxOffset, weatherlimits::MaxOffset);
+}
+
+// The drift of a cloud after some ticks of wind, kept far from overflowing.
+int32_t Drifted(int32_t drift, int32_t elapsed, float wind)
+{
+    const int64_t moved = static_cast<int64_t>(elapsed) * static_cast<int32_t>(wind) / 4;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(drift + moved, -weatherlimits::MaxOffset, weatherlimits::MaxOffset));
 }
 
 int32_t Level(int32_t level)
@@ -137,7 +152,9 @@ int32_t CWorldWeather::Request(int32_t kind, const int32_t* values, int32_t coun
 
 int32_t CWorldWeather::NextId()
 {
-    return m_nextId++;
+    const int32_t id = m_nextId;
+    m_nextId = static_cast<int32_t>(static_cast<uint32_t>(m_nextId) + 1);
+    return id;
 }
 
 CWeatherEffect& CWorldWeather::Append(uint8_t kind)
@@ -154,8 +171,8 @@ int32_t CWorldWeather::StartRain(int32_t x, int32_t y, int32_t radius, int32_t f
     const int32_t cells = (radius & ~3) > 124 ? MaxAreaCells : std::max(radius, 4);
     CWeatherEffect& rain = Append(CWeatherEffect::Rain);
     rain.id = id == -1 ? NextId() : id;
-    rain.x = x / 4;
-    rain.y = y / 4;
+    rain.x = Place(x) / 4;
+    rain.y = Place(y) / 4;
     rain.radius = cells / 4;
     rain.SetTimes(Durations(fadeIn), Durations(full), Durations(fadeOut));
     rain.intensity = Level(level) * 255 / 10;
@@ -185,8 +202,8 @@ int32_t CWorldWeather::StartLightningArea(int32_t x, int32_t y, int32_t radius, 
 {
     CWeatherEffect& area = Append(CWeatherEffect::LightningArea);
     area.id = id == -1 ? NextId() : id;
-    area.x = x;
-    area.y = y;
+    area.x = Place(x);
+    area.y = Place(y);
     area.radius = AreaRadius(radius);
     area.SetTimes(Durations(fadeIn), Durations(full), Durations(fadeOut));
     area.intensity = Level(level);
@@ -214,8 +231,8 @@ int32_t CWorldWeather::StartMeteorRain(int32_t x, int32_t y, int32_t radius, int
     const int32_t byteElevation = elevation != -1 ? std::clamp(elevation, 48, 64) : GameRand2(750) % 17 + 48;
     CWeatherEffect& rain = Append(CWeatherEffect::MeteorRain);
     rain.id = NextId();
-    rain.x = x;
-    rain.y = y;
+    rain.x = Place(x);
+    rain.y = Place(y);
     rain.radius = AreaRadius(radius);
     rain.SetTimes(Durations(fadeIn), Durations(full), Durations(fadeOut));
     rain.intensity = Level(level);
@@ -287,8 +304,8 @@ void CWorldWeather::DriftAndPaint(CWeatherEffect& effect, bool repaint)
     const int32_t elapsed = effect.age - effect.lastUpdateAge;
     if (m_world != nullptr)
     {
-        effect.driftX += elapsed * static_cast<int32_t>(m_world->m_vWind.x) / 4;
-        effect.driftY += elapsed * static_cast<int32_t>(m_world->m_vWind.y) / 4;
+        effect.driftX = Drifted(effect.driftX, elapsed, m_world->m_vWind.x);
+        effect.driftY = Drifted(effect.driftY, elapsed, m_world->m_vWind.y);
     }
     const int32_t oldX = effect.x;
     const int32_t oldY = effect.y;
@@ -664,8 +681,8 @@ void CWorldWeather::Step(uint32_t)
 
 void CWorldWeather::Jitter()
 {
-    m_jitterX = std::clamp(m_jitterX + GameRand2(2192) % 3 - 1, -4, 4);
-    m_jitterY = std::clamp(m_jitterY + GameRand2(2193) % 3 - 1, -4, 4);
+    m_jitterX = std::clamp(m_jitterX + GameRand2(2192) % 3 - 1, -weatherlimits::MaxJitter, weatherlimits::MaxJitter);
+    m_jitterY = std::clamp(m_jitterY + GameRand2(2193) % 3 - 1, -weatherlimits::MaxJitter, weatherlimits::MaxJitter);
     if (m_world == nullptr)
         return;
     SWind& w = m_world->m_vWind;
@@ -903,6 +920,21 @@ int CWorldWeather::Load(CStream& stream)
                            &m_overlap, &m_redrawPending, &m_redrawTimer, &m_snowCovered, &m_snowTimer, &m_windTimer,
                            &m_jitterX, &m_jitterY, &m_jitterTimer, &m_reserved})
         stream.ReadInt(*value);
+    // The counts follow the records; the jitter stays within its bounds.
+    m_rainCount = m_snowCount = m_lightningCount = m_meteorCount = m_windCount = 0;
+    for (const CWeatherEffect& effect : m_effects)
+    {
+        switch (effect.kind)
+        {
+        case CWeatherEffect::Rain: ++m_rainCount; break;
+        case CWeatherEffect::Snow: ++m_snowCount; break;
+        case CWeatherEffect::LightningArea: ++m_lightningCount; break;
+        case CWeatherEffect::MeteorRain: ++m_meteorCount; break;
+        default: ++m_windCount; break;
+        }
+    }
+    m_jitterX = std::clamp(m_jitterX, -weatherlimits::MaxJitter, weatherlimits::MaxJitter);
+    m_jitterY = std::clamp(m_jitterY, -weatherlimits::MaxJitter, weatherlimits::MaxJitter);
     TakeTypeLists();
     return StreamResult(stream);
 }

@@ -32,3 +32,4 @@ inline CNetSession& NetSession()
 // Network option bits, set by network play (one of them: a saved game's level file is taken by its id from this
 // peer's own file system).
 extern std::atomic<uint32_t> g_dwNetOptions;
+inline constexpr uint32_t NetOptionLevelById = 0x1;

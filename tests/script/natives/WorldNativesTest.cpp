@@ -6,6 +6,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptReports.h"
+#include "tests/support/DefaultTerrain.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -36,7 +37,7 @@ protected:
         BindScriptNatives();
         g_worldReports.clear();
         SetScriptReportSink(&CollectWorldReport);
-        world.CreateEmpty(64, 64, 0, 0);
+        testsupport::CreateEmptyWorld(world, 64, 64, 0, 0);
         host = CScriptHandles::Global().HandleOf(world.m_script);
     }
     ~WorldNatives() override

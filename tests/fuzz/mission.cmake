@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_mission MissionFuzz.cpp LINK tarnhelve_logic tarnhelve_partext)

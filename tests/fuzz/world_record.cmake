@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_world_record WorldRecordFuzz.cpp LINK tarnhelve_logic)

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/CGuid.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Level (.lnd) and mission (.mis) files made by the game's own writers (CW::CreateEmpty, the cell setters,
+// CW::SaveLevel and CW::SaveMission) in a scratch file system of their own.
+
+struct SResourceField
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t amount = 10;
+};
+
+struct SLevelSpec
+{
+    std::string name;
+    int32_t width = 64;
+    int32_t height = 64;
+    int32_t border = 16;
+    // Hills: bumps drawn from the seed; otherwise flat ground at 2048.
+    bool hills = false;
+    uint32_t seed = 0;
+    // Water surface height over the whole map, or -1 for none.
+    int32_t water = -1;
+    std::vector<SResourceField> resources;
+    CGuid guid;
+};
+
+struct SStartPoint
+{
+    int32_t player = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct SNamedPoint
+{
+    std::string name;
+    int32_t key = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+    int32_t heading = 0;
+};
+
+struct SMissionSpec
+{
+    std::string name;
+    std::vector<SStartPoint> players;
+    std::vector<SNamedPoint> points;
+    // Object lines, written as they stand behind the objects of the world.
+    std::vector<std::string> objects;
+    CGuid guid;
+};
+
+// A file as an archive entry takes it (body, type word, identity) and as a loose file (entry header and body).
+struct SWrittenFile
+{
+    std::vector<uint8_t> body;
+    uint32_t typeWord = 0;
+    CGuid guid;
+    std::vector<uint8_t> whole;
+};
+
+// The terrain data file a level is made on: its name in "Terrains" ("TEREN1" for the standard set), its identity
+// and its bytes as a loose file (BuildTerrainFile).
+struct STerrainSource
+{
+    std::string name = "TEREN1";
+    CGuid guid;
+    std::vector<uint8_t> file;
+};
+
+// The standard tile set "TEREN1" (every pattern of at most two of the eight surfaces) under its fixed identity.
+STerrainSource StandardTerrain();
+
+// Writes the level file of spec on the terrain. False with a reason.
+bool WriteLevelFile(const SLevelSpec& spec, const STerrainSource& terrain, SWrittenFile& out, std::string& error);
+// Writes a mission on a level file (a loose file as WriteLevelFile makes it). False with a reason.
+bool WriteMissionFile(const SMissionSpec& spec, const std::vector<uint8_t>& levelFile, SWrittenFile& out,
+                      std::string& error);
+// The version, size, names and identities of a level or mission file (loose) and, for a mission, the checksum line
+// its loading traces ("CW::RCRC  0x..., 0x... tick=0"); the mission's level file must be among levelFiles.
+bool DescribeLevelFile(const std::vector<uint8_t>& file, const std::vector<std::vector<uint8_t>>& levelFiles,
+                       std::string& text, std::string& error);
+// The same for a file registered in the program's file system under that name.
+bool DescribeRegisteredLevelFile(const char* name, std::string& text, std::string& error);
