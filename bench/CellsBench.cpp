@@ -33,7 +33,8 @@ constexpr int32_t Followers = 1000;
 constexpr const char* kTypes = R"(
 category type 5
 record "BenchHall" size 125 @0 0x10111 @1 "BenchMesh" @23 10
-record "BenchWalker" size 135 @0 0x300111 @1 "BenchMesh" @23 10 @31 1
+record "BenchWalker" size 135 @0 0x300111 @1 "BenchMesh" @23 10 @31 1 @109 "Anim"
+record "Anim" size 1
 )";
 
 // One single-cell mesh whose ground extents reach 96 around the centre.

@@ -65,11 +65,13 @@ int32_t CMoveable::InitFromType(int32_t typeId)
     const int32_t animationId =
         m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(UnitTypeFields::AnimationRecord, -1) : -1;
     m_pAnimRec = animationId >= 0 ? GetParamRecord(animationId) : nullptr;
-    // A type without its animation record still makes a unit: it stays on frame 0 of every animation.
-    if (m_pAnimRec == nullptr && animationId >= 0)
-        TraceLog("Unit type %s: its animation record %d does not exist\n",
+    if (m_pAnimRec == nullptr)
+    {
+        TraceLog("Unit type %s refused: its animation record %d does not exist\n",
                  m_pTypeRecord != nullptr && m_pTypeRecord->GetName() != nullptr ? m_pTypeRecord->GetName() : "?",
                  animationId);
+        return 0;
+    }
     BuildHookPoints();
     m_nReserved = -1;
     fallTicks = -1;

@@ -81,6 +81,12 @@ int CMoveable::Load(CStream& stream)
     const int32_t animationId =
         m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(UnitTypeFields::AnimationRecord, -1) : -1;
     m_pAnimRec = animationId >= 0 ? GetParamRecord(animationId) : nullptr;
+    if (m_pAnimRec == nullptr)
+    {
+        TraceLog("Saved unit refused: its type has no animation record %d\n", animationId);
+        stream.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
     BuildHookPoints();
     return 1;
 }

@@ -209,20 +209,13 @@ TEST_F(MoveableUnit, SaveLoadSaveIsByteIdentical)
     NativeScripts::Unregister(CGuid::FromBytes(kKeeperId));
 }
 
-TEST_F(MoveableUnit, ATypeWithoutItsAnimationRecordMakesAStillUnit)
+TEST_F(MoveableUnit, SaveOfATypeWithoutItsAnimationRecordIsRefused)
 {
     CMoveable* unit = Make("Walker");
     const std::vector<uint8_t> bytes = SaveObject(unit);
     unit->Release();
     auto* record = const_cast<CParRecord*>(GetParamRecord(FindRecordByName("Walker")));
     record->StoreId(UnitTypeFields::AnimationRecord, -1);
-    // The saved unit loads and a new one is made; both answer 0 for every animation.
-    for (CMoveable* still : {dynamic_cast<CMoveable*>(LoadObject(bytes)), Make("Walker")})
-    {
-        ASSERT_NE(still, nullptr);
-        EXPECT_EQ(still->GetAnimationRecord(), nullptr);
-        EXPECT_EQ(still->GetAnimation(6).last, 0);
-        EXPECT_EQ(still->GetActionFrame(26), 0);
-        still->Release();
-    }
+    EXPECT_EQ(LoadObject(bytes), nullptr);
+    EXPECT_EQ(Make("Walker"), nullptr);
 }

@@ -46,7 +46,7 @@ std::string ClassRecords()
     }
     text += "record \"Player\" size 2 @0 0x402 @1 \"M1\"\nrecord \"Refuser\" size 2 @0 0x40000001 @1 \"M1\"\n";
     text += "record \"Walker\" size 135 @0 0x300111 @1 \"M1\" @92 1 @109 \"Anim\"\n";
-    text += "record \"Anim\" size 1\n";
+    text += "record \"NoAnim\" size 135 @0 0x300111 @1 \"M1\" @109 \"Missing\"\nrecord \"Anim\" size 1\n";
     text += "category type 5\nresearch grow 0\nentry \"Steel\"\nentry null\nentry \"Iron\"\n";
     return text;
 }
@@ -97,6 +97,8 @@ TEST_F(ObjectCreation, EveryGameObjectClassIsMadeFromItsType)
 
 TEST_F(ObjectCreation, FailedStepsReleaseTheObject)
 {
+    // A unit type whose animation record does not exist is refused.
+    EXPECT_EQ(CreateObjectOfType(FindRecordByName("NoAnim")), nullptr);
     AddWorld(0);
     CPlayer* human = AddPlayer(0, CGamePlayer::ControlHuman, 0);
     const int32_t before = CGeneric::GetInstanceCount();
