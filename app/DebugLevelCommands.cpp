@@ -18,48 +18,63 @@ namespace
 constexpr int32_t LandPattern = 4865;
 constexpr int32_t MissionPattern = 4866;
 
-// A name that a command writes under: inside the output folder only.
+// A name that a command reads or writes under: inside the data and output folders only.
 bool WritableName(const char* name)
 {
     if (name != nullptr && CSWDFileSystem::IsSafeRelativeName(name))
         return true;
-    TraceLog("Console: refused the file name \"%s\" (outside the output folder)\n", name != nullptr ? name : "");
+    TraceLog("Console: refused the file name \"%s\" (outside the game's folders)\n", name != nullptr ? name : "");
     return false;
 }
 
-// The virtual path of a level file of that name; empty when the file system has none.
-CStr FindLevelFile(int32_t patternId, const char* name)
+// The identity of the level file of that name; all zero when the file system has none (or it has no identity).
+CGuid FindLevelFile(int32_t patternId, const char* name)
 {
+    if (name == nullptr || *name == 0 || !WritableName(name))
+        return CGuid();
     CStr path;
-    if (name == nullptr || *name == 0)
-        return path;
     FormatResourcePath(path, patternId, nullptr, name);
     CSWDFileInfo info;
-    if (CSWDFileSystem::Instance().Lookup(path.c_str(), info) == nullptr)
-        path = CStr();
-    return path;
+    if (CSWDFileSystem::Instance().Lookup(path.c_str(), info) == nullptr || info.guid.Get() == nullptr)
+    {
+        TraceLog("Console: no level file \"%s\"\n", path.c_str());
+        return CGuid();
+    }
+    return info.guid->GetGuid();
+}
+
+// A console load goes to the first free world slot, beside the worlds already there.
+int32_t FirstFreeWorldSlot()
+{
+    for (int32_t slot = 0; slot < CGame::MaxWorlds; ++slot)
+    {
+        if (CGame::GetWorld(slot) == nullptr)
+            return slot;
+    }
+    return 0;
 }
 
 } // namespace
 
 int32_t ConsoleLoadMission(const char* name)
 {
-    return CGame::LoadLevel(FindLevelFile(MissionPattern, name).c_str());
+    return CGame::LoadLevel(FindLevelFile(MissionPattern, name), nullptr, 0, FirstFreeWorldSlot(), 0);
 }
 
 int32_t ConsoleSaveLevel(const char* name)
 {
-    return WritableName(name) ? CGame::SaveLevel(name, nullptr, 0) : 0;
+    return WritableName(name) ? CGame::SaveLevel(name, CGuid(), 0) : 0;
 }
 
 int32_t ConsoleLoadTerrain(const char* name)
 {
-    return CGame::LoadTerrainLevel(FindLevelFile(LandPattern, name).c_str());
+    const CGuid land = FindLevelFile(LandPattern, name);
+    return land.IsSet() ? CGame::LoadTerrainLevel(land, 0) : 0;
 }
 
 int32_t ConsoleSaveTerrain(const char* name)
 {
-    return WritableName(name) ? CGame::SaveTerrain(name, nullptr, 0) : 0;
+    return WritableName(name) ? CGame::SaveTerrain(name, CGuid(), 0) : 0;
 }
 
 int32_t ConsoleSaveGame(const char* text)

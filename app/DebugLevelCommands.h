@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// The console commands that load and save levels, terrains and games by name. Names that are written stay inside
-// the output folder; names that are read are looked up in the virtual file system. Each answers the result of the
-// load or save, 0 for a refused name.
+// The console commands that load and save levels, terrains and games by name. Every name must stay inside the game's
+// folders; names that are read are looked up in the virtual file system, and a mission loads into the first free
+// world slot. Each answers the result of the load or save, 0 for a refused name.
 
 int32_t ConsoleLoadMission(const char* name);
 int32_t ConsoleSaveLevel(const char* name);

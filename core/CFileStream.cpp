@@ -72,14 +72,26 @@ int CFileStream::Open(const char* path, uint32_t flags, int32_t offset, int32_t 
         return 0;
     }
     m_path = path;
-    std::string platformPath = PlatformPath(path);
-    platform::FileAccess access = platform::FileAccess::Read;
+    bool opened = false;
     if (flags & ModeWrite)
     {
         CreateDirectories(path);
-        access = (flags & ModeKeep) ? platform::FileAccess::WriteKeep : platform::FileAccess::WriteTruncate;
+        const auto access = (flags & ModeKeep) ? platform::FileAccess::WriteKeep : platform::FileAccess::WriteTruncate;
+        opened = m_file.Open(PlatformPath(path).c_str(), access);
     }
-    if (!m_file.Open(platformPath.c_str(), access))
+    else
+    {
+        // A name that exists as written (the usual case) opens at once; only the others are looked up without
+        // regard to letter case.
+        const std::string written = platform::SlashPath(path);
+        opened = m_file.Open(written.c_str(), platform::FileAccess::Read);
+        if (!opened)
+        {
+            const std::string mapped = PlatformPath(path);
+            opened = mapped != written && m_file.Open(mapped.c_str(), platform::FileAccess::Read);
+        }
+    }
+    if (!opened)
     {
         SetState(StateFailure);
         return 0;

@@ -33,16 +33,21 @@ uint32_t C80000000::Unlink()
     {
         // The grid's reference may be the last one.
         AddRef();
-        // A proxy read from a save entered the grid through its world's load.
-        if (CW* world = m_pGridWorld != nullptr ? m_pGridWorld : CGame::GetCurrentWorld(); world != nullptr)
-            world->RemoveObjectFromGrid(this);
-        m_pGridWorld = nullptr;
+        LeaveGrid();
         ClearLinked();
         const uint32_t flags = m_flags;
         Release();
         return flags;
     }
     return m_flags;
+}
+
+void C80000000::LeaveGrid()
+{
+    // A proxy read from a save entered the grid through its world's load.
+    if (CW* world = m_pGridWorld != nullptr ? m_pGridWorld : CGame::GetCurrentWorld(); world != nullptr)
+        world->RemoveObjectFromGrid(this);
+    m_pGridWorld = nullptr;
 }
 
 int C80000000::Save(CStream& stream)

@@ -129,18 +129,40 @@ void CMapObject::UpdateGridProxies()
     uint8_t wanted = FootprintNeighbourMask(GetFootprint(m_dir.x), cellX, cellY);
     const int32_t bx = cellX >> 2;
     const int32_t by = cellY >> 2;
+    // Proxies no longer wanted leave the grid in entry order. One that nothing else holds afterwards cannot be told
+    // from a new one: it is kept aside and placed again below, instead of being destroyed and another made.
+    C80000000* spare[GridProxies] = {};
+    int32_t spares = 0;
     for (int32_t i = 0; i < GridProxies; ++i)
     {
-        if (m_apProxies[i] == nullptr)
+        C80000000* proxy = m_apProxies[i];
+        if (proxy == nullptr)
             continue;
-        const int32_t dx = (m_apProxies[i]->GetPosition().GetCellX() >> 2) - bx;
-        const int32_t dy = (m_apProxies[i]->GetPosition().GetCellY() >> 2) - by;
+        const int32_t dx = (proxy->GetPosition().GetCellX() >> 2) - bx;
+        const int32_t dy = (proxy->GetPosition().GetCellY() >> 2) - by;
         const uint8_t bit = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? DirectionBit(dx, dy) : 0;
         if ((wanted & bit) != 0)
+        {
             wanted = static_cast<uint8_t>(wanted & ~bit);
-        else
+            continue;
+        }
+        if (!proxy->IsLinked())
+        {
             ReleaseGridProxy(i);
+            continue;
+        }
+        m_apProxies[i] = nullptr;
+        proxy->LeaveGrid();
+        if (proxy->GetRefCount() == 1)
+        {
+            spare[spares++] = proxy;
+            continue;
+        }
+        proxy->SetHolder(nullptr);
+        proxy->ClearLinked();
+        proxy->Release();
     }
+    int32_t used = 0;
     for (int32_t d = 0; d < 8; ++d)
     {
         if ((wanted & (1u << d)) == 0)
@@ -150,8 +172,27 @@ void CMapObject::UpdateGridProxies()
         const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
         if (!IsCellInside(x, y))
             continue;
+        if (used < spares)
+        {
+            // The first free entry, as AddGridProxy takes it.
+            for (C80000000*& entry : m_apProxies)
+            {
+                if (entry != nullptr)
+                    continue;
+                entry = spare[used++];
+                entry->CreatePos(x, y, m_ptLoc.GetLevel(), 0, 1, 1);
+                break;
+            }
+            continue;
+        }
         if (AddGridProxy(x, y, m_ptLoc.GetLevel()) == 0)
             break;
+    }
+    for (; used < spares; ++used)
+    {
+        spare[used]->SetHolder(nullptr);
+        spare[used]->ClearLinked();
+        spare[used]->Release();
     }
 }
 

@@ -109,20 +109,28 @@ void GetFootprintRect(CInt4& rect, int32_t x, int32_t y, int32_t, uint32_t word)
 
 uint8_t FootprintNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY)
 {
-    uint8_t mask = 0;
-    for (int32_t r = 0; r < FootprintSize; ++r)
+    // Rows: above, inside, below; columns: left, inside, right.
+    constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
+    // Per class of rows the columns their cells take (column c at bit 3 - c, as in a row of the word), and per class
+    // of columns the columns in it: a direction is reached when a row class and a column class share a column.
+    uint32_t rows[3] = {0, 0, 0};
+    uint32_t columns[3] = {0, 0, 0};
+    const int32_t top = (cellY & 3) - FootprintOy(word);
+    const int32_t left = (cellX & 3) - FootprintOx(word);
+    for (int32_t k = 0; k < FootprintSize; ++k)
     {
-        for (int32_t c = 0; c < FootprintSize; ++c)
+        const int32_t row = top + k;
+        rows[row < 0 ? 0 : row > 3 ? 2 : 1] |= (word >> (12 - 4 * k)) & 0xFu;
+        const int32_t column = left + k;
+        columns[column < 0 ? 0 : column > 3 ? 2 : 1] |= 8u >> k;
+    }
+    uint8_t mask = 0;
+    for (int32_t v = 0; v < 3; ++v)
+    {
+        for (int32_t h = 0; h < 3; ++h)
         {
-            if (!FootprintHasCell(word, r, c))
-                continue;
-            const int32_t column = (cellX & 3) - FootprintOx(word) + c;
-            const int32_t row = (cellY & 3) - FootprintOy(word) + r;
-            const int32_t h = column < 0 ? 0 : column > 3 ? 2 : 1;
-            const int32_t v = row < 0 ? 0 : row > 3 ? 2 : 1;
-            // Rows: above, inside, below; columns: left, inside, right.
-            constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
-            mask |= directions[v][h];
+            if ((rows[v] & columns[h]) != 0)
+                mask = static_cast<uint8_t>(mask | directions[v][h]);
         }
     }
     return mask;

@@ -60,8 +60,7 @@ bool File::Open(const char* path, FileAccess access)
         ::close(descriptor);
         return false;
     }
-    if ((flags & O_NONBLOCK) != 0)
-        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    // Only regular files stay open for reading, and they ignore O_NONBLOCK: it is left set.
     m_descriptor = descriptor;
     return true;
 }

@@ -156,10 +156,11 @@ void JpegLibrary::Free()
     g_functions = Functions{};
 }
 
-bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image)
+bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarget target, void* context,
+                  int32_t& width, int32_t& height)
 {
-    image = JpegImage{};
-    if (!JpegLibrary::IsLoaded() || data == nullptr || size == 0)
+    width = height = 0;
+    if (!JpegLibrary::IsLoaded() || data == nullptr || size == 0 || target == nullptr)
         return false;
     auto state = std::make_unique<DecodeState>();
     jpeg_decompress_struct& info = state->info;
@@ -169,9 +170,6 @@ bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage&
     {
         if (state->created)
             g_functions.destroy_decompress(&info);
-        image.pixels.clear();
-        image.pixels.shrink_to_fit();
-        image.width = image.height = 0;
         return false;
     }
     g_functions.create_decompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
@@ -191,20 +189,22 @@ bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage&
     if (info.output_components != (grey ? 1 : bytesPerPixel) || info.output_width != info.image_width ||
         info.output_height != info.image_height)
         longjmp(state->errors.jump, 1);
-    image.width = static_cast<int32_t>(info.output_width);
-    image.height = static_cast<int32_t>(info.output_height);
-    size_t stride = static_cast<size_t>(image.width) * static_cast<size_t>(bytesPerPixel);
-    image.pixels.resize(stride * static_cast<size_t>(image.height));
+    width = static_cast<int32_t>(info.output_width);
+    height = static_cast<int32_t>(info.output_height);
+    uint8_t* const out = target(context, width, height);
+    if (out == nullptr)
+        longjmp(state->errors.jump, 1);
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
     while (info.output_scanline < info.output_height)
     {
-        uint8_t* row = image.pixels.data() + stride * info.output_scanline;
+        uint8_t* row = out + stride * info.output_scanline;
         JSAMPROW rows[1] = {row};
         if (g_functions.read_scanlines(&info, rows, 1) != 1)
             longjmp(state->errors.jump, 1);
         if (grey && rgba)
         {
             // Spread the grey bytes, read into the front of the row, over four bytes from the back.
-            for (int32_t x = image.width - 1; x >= 0; --x)
+            for (int32_t x = width - 1; x >= 0; --x)
             {
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[x];
                 row[4 * x + 3] = 0xFF;
@@ -213,18 +213,39 @@ bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage&
         else if (grey)
         {
             // Spread the grey bytes, read into the front of the row, over three channels from the back.
-            for (int32_t x = image.width - 1; x >= 0; --x)
+            for (int32_t x = width - 1; x >= 0; --x)
                 row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = row[x];
         }
         else if (order == JpegPixelOrder::Bgr)
         {
-            for (int32_t x = 0; x < image.width; ++x)
+            for (int32_t x = 0; x < width; ++x)
                 std::swap(row[3 * x], row[3 * x + 2]);
         }
     }
     g_functions.finish_decompress(&info);
     g_functions.destroy_decompress(&info);
     return true;
+}
+
+bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image)
+{
+    image = JpegImage{};
+    const size_t bytesPerPixel = order == JpegPixelOrder::Rgba ? 4 : 3;
+    struct Sized
+    {
+        JpegImage* image;
+        size_t bytesPerPixel;
+    } sized{&image, bytesPerPixel};
+    const auto target = [](void* context, int32_t width, int32_t height) -> uint8_t*
+    {
+        auto* s = static_cast<Sized*>(context);
+        s->image->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * s->bytesPerPixel);
+        return s->image->pixels.data();
+    };
+    if (JpegReadInto(data, size, order, target, &sized, image.width, image.height))
+        return true;
+    image = JpegImage{};
+    return false;
 }
 
 bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOrder order, int32_t quality,

@@ -43,6 +43,15 @@ constexpr int64_t kJpegMaxPixels = 32 * 1024 * 1024;
 // (the image is then empty).
 bool JpegRead(const uint8_t* data, size_t size, JpegPixelOrder order, JpegImage& image);
 
+// Where JpegReadInto writes: asked once, when the picture's size is known, for memory of width x height pixels of
+// the order's size (rows top to bottom without padding); null refuses the picture.
+using JpegTarget = uint8_t* (*)(void* context, int32_t width, int32_t height);
+
+// As JpegRead, decoding straight into the memory `target` gives (no copy of the picture); width and height get the
+// picture's size (0 when it is refused before `target` is asked). On failure the memory may hold part of a picture.
+bool JpegReadInto(const uint8_t* data, size_t size, JpegPixelOrder order, JpegTarget target, void* context,
+                  int32_t& width, int32_t& height);
+
 // Encodes 3-byte pixels (rows top to bottom, no padding; Rgb or Bgr, Rgba is refused) as a baseline JPEG file image, YCbCr with 2 x 2 chroma
 // subsampling; quality is limited to 0-100.
 bool JpegWrite(const uint8_t* pixels, int32_t width, int32_t height, JpegPixelOrder order, int32_t quality,

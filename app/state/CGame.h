@@ -104,12 +104,7 @@ public:
     static int32_t StartCampaign(const char* name, const char* difficulty, int32_t flags);
     // Saves the game as an autosave; saved games come later.
     static int32_t AutoSave(int32_t kind, const char16_t* description, const char* id);
-    // Levels, terrains and saved games by name (the level and terrain loaders take a virtual path). Least forms until
-    // the level files and saved games are built: they record the request and answer 0.
-    static int32_t LoadLevel(const char* path);
-    static int32_t SaveLevel(const char* name, const char* id, int32_t flags);
-    static int32_t LoadTerrainLevel(const char* path);
-    static int32_t SaveTerrain(const char* name, const char* id, int32_t flags);
+    // Saved games by name. Least forms until saved games are built: they record the request and answer 0.
     static int32_t SaveGame(const char* name, const CWStr& description);
     static int32_t LoadGame(const char* name);
 };

@@ -47,30 +47,33 @@ bool HasAlphaChannel(F format)
     return format == F::A8R8G8B8 || format == F::A1R5G5B5 || format == F::A4R4G4B4 || format == F::A8R3G3B2;
 }
 
-// What a level of the frame becomes on the device: colour words and, with a mask, the mask's words.
+// What a level of the frame becomes on the device: colour words and, with a mask, the mask's words. The buffers are
+// written whole for every level, so they are never cleared.
 constexpr size_t KeptTexelWords = 1024 * 1024;
 struct LevelTexels
 {
-    std::vector<uint32_t> colour;
-    std::vector<uint32_t> mask;
+    pixelwords::ScratchWords colour;
+    pixelwords::ScratchWords mask;
 };
 
 // Fills the texels of one level from `count` pixels starting at pixel `offset` of the frame; answers a pointer to
-// the colour words (the frame's own pixels when nothing needs converting).
+// the colour words (the frame's own pixels when nothing needs converting) and sets `maskWords` with a mask.
 const uint32_t* ConvertLevel(const CTextureFrame& frame, int64_t offset, int64_t count, bool opaque, bool withMask,
-                             LevelTexels& out)
+                             LevelTexels& out, const uint32_t*& maskWords)
 {
     const bool grey = frame.m_format == CTextureFrame::FormatGrey;
-    if (!grey && !opaque && !withMask)
+    maskWords = nullptr;
+    // Words that are opaque already (as decoded JPEG pictures always are) go to the device as they stand.
+    if (!grey && !withMask && (!opaque || pixelwords::AllOpaque(frame.GetPixels() + offset, count)))
         return frame.GetPixels() + offset;
-    out.colour.resize(static_cast<size_t>(count));
+    uint32_t* colour = out.colour.Get(static_cast<size_t>(count));
     if (!grey && !withMask)
     {
-        pixelwords::CopyOpaque(frame.GetPixels() + offset, out.colour.data(), count);
-        return out.colour.data();
+        pixelwords::CopyOpaque(frame.GetPixels() + offset, colour, count);
+        return colour;
     }
-    if (withMask)
-        out.mask.resize(static_cast<size_t>(count));
+    uint32_t* mask = withMask ? out.mask.Get(static_cast<size_t>(count)) : nullptr;
+    maskWords = mask;
     for (int64_t i = 0; i < count; ++i)
     {
         uint32_t word;
@@ -85,12 +88,12 @@ const uint32_t* ConvertLevel(const CTextureFrame& frame, int64_t offset, int64_t
             word = frame.GetPixels()[offset + i];
         }
         if (withMask)
-            out.mask[static_cast<size_t>(i)] = (word >> 24) != 0 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            mask[i] = (word >> 24) != 0 ? 0xFFFFFFFFu : 0x00FFFFFFu;
         if (opaque || withMask)
             word |= 0xFF000000u;
-        out.colour[static_cast<size_t>(i)] = word;
+        colour[i] = word;
     }
-    return out.colour.data();
+    return colour;
 }
 
 // Pixels of the frame's buffer: words, or bytes for format 8.
@@ -138,9 +141,10 @@ bool UploadLevels(platform::GfxDevice& device, CTextureFrame& frame, const Detai
     for (int32_t level = 0; level < r.levels && uploaded; ++level)
     {
         const int64_t count = static_cast<int64_t>(w) * h;
-        const uint32_t* words = ConvertLevel(frame, offset, count, opaque, withMask, texels);
+        const uint32_t* maskWords = nullptr;
+        const uint32_t* words = ConvertLevel(frame, offset, count, opaque, withMask, texels, maskWords);
         uploaded = device.UploadTexture(colour, 0, level, 0, 0, w, h, words) &&
-                   (!withMask || device.UploadTexture(mask, 0, level, 0, 0, w, h, texels.mask.data()));
+                   (!withMask || device.UploadTexture(mask, 0, level, 0, 0, w, h, maskWords));
         if (uploaded)
             frame.m_uploadedBytes += count * (withMask ? 8 : 4);
         offset += region;
@@ -148,7 +152,7 @@ bool UploadLevels(platform::GfxDevice& device, CTextureFrame& frame, const Detai
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
-    if (texels.colour.capacity() > KeptTexelWords)
+    if (texels.colour.Capacity() > KeptTexelWords)
         texels = LevelTexels{};
     return uploaded;
 }

@@ -2,6 +2,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/CCycleCounter.h"
 #include "core/CRefObject.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraScreen.h"
 #include "graphics/camera/CameraWorld.h"
@@ -82,8 +83,11 @@ void Flush()
     GraphDriver.GraphFlushParticles(1, 1);
 }
 
+// The terrain with its shadow decals, unless the terrain drawing toggle is off.
 void DrawTerrain()
 {
+    if (RenderSettings().drawTerrain == 0)
+        return;
     FrameTimers& timers = GetFrameTimers();
     CFrameTimer timer(timers.drawTerrain);
     TerrainBuildFrame();

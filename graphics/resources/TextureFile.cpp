@@ -20,6 +20,9 @@ namespace
 
 using namespace TextureFileFormat;
 
+// JPEG data buffers above this (4 MB) are given back after the read.
+constexpr size_t KeptJpegWords = 1024 * 1024;
+
 int32_t Refuse(const char* name, const char* reason)
 {
     TraceLog("Texture %s refused: %s\n", name != nullptr ? name : "(stream)", reason);
@@ -58,24 +61,48 @@ int32_t DecodeJpegFrame(CTextureFrame& frame, const uint8_t* data, size_t size, 
 {
     if (IsJpegLibraryLoaded() == 0)
         return 0;
-    // Four-byte pixels (red, green, blue, 0xFF) are the frame's words as they stand; a library without that output
-    // decodes three-byte pixels, which are spread here.
-    platform::JpegImage image;
-    const bool words = platform::JpegRead(data, size, platform::JpegPixelOrder::Rgba, image);
-    if (!words && !platform::JpegRead(data, size, platform::JpegPixelOrder::Rgb, image))
-        return Refuse(name, "JPEG data that does not decode");
-    if (image.width != frame.m_width || image.height != frame.m_height)
+    // Four-byte pixels (red, green, blue, 0xFF) are the frame's words as they stand: they decode straight into the
+    // frame's buffer. A library without that output decodes three-byte pixels, which are spread here.
+    struct Target
+    {
+        CTextureFrame* frame;
+        bool otherSize = false;
+        std::vector<uint8_t> bytes;
+    } target{&frame, false, {}};
+    const auto intoFrame = [](void* context, int32_t width, int32_t height) -> uint8_t*
+    {
+        auto* t = static_cast<Target*>(context);
+        CTextureFrame& f = *t->frame;
+        t->otherSize = width != f.m_width || height != f.m_height;
+        if (t->otherSize || f.GetPixels() == nullptr || f.GetPixelWords() < static_cast<int64_t>(width) * height)
+            return nullptr;
+        return reinterpret_cast<uint8_t*>(f.GetPixels());
+    };
+    const auto intoBytes = [](void* context, int32_t width, int32_t height) -> uint8_t*
+    {
+        auto* t = static_cast<Target*>(context);
+        t->otherSize = width != t->frame->m_width || height != t->frame->m_height;
+        if (t->otherSize)
+            return nullptr;
+        t->bytes.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        return t->bytes.data();
+    };
+    int32_t width = 0;
+    int32_t height = 0;
+    if (platform::JpegReadInto(data, size, platform::JpegPixelOrder::Rgba, intoFrame, &target, width, height))
+        return 1;
+    const bool decoded =
+        !target.otherSize &&
+        platform::JpegReadInto(data, size, platform::JpegPixelOrder::Rgb, intoBytes, &target, width, height);
+    if (target.otherSize)
         return Refuse(name, "JPEG picture of another size than its frame");
-    const int64_t count = static_cast<int64_t>(image.width) * image.height;
+    if (!decoded)
+        return Refuse(name, "JPEG data that does not decode");
+    const int64_t count = static_cast<int64_t>(width) * height;
     if (frame.GetPixels() == nullptr || frame.GetPixelWords() < count)
         return 0;
     uint32_t* out = frame.GetPixels();
-    const uint8_t* in = image.pixels.data();
-    if (words)
-    {
-        std::memcpy(out, in, static_cast<size_t>(count) * 4);
-        return 1;
-    }
+    const uint8_t* in = target.bytes.data();
     for (int64_t i = 0; i < count; ++i, in += 3)
         out[i] = 0xFF000000u | static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
     return 1;
@@ -155,13 +182,22 @@ int32_t ReadTextureFrame(CTextureFrame& frame, uint32_t flags, CStream& stream, 
         if (!stream.IsGood() || bytes > static_cast<uint32_t>(INT32_MAX) ||
             !stream.CheckCount(static_cast<int32_t>(bytes), 1))
             return Refuse(name, "JPEG data beyond the file");
-        std::vector<uint8_t> data(bytes);
-        stream.read(data.data(), static_cast<int32_t>(bytes));
+        // The JPEG data goes into a buffer kept with the thread (the read fills it), the picture straight into the
+        // frame's buffer; a frame that does not decode keeps cleared pixels.
+        thread_local pixelwords::ScratchWords data;
+        auto* jpeg = reinterpret_cast<uint8_t*>(data.Get((static_cast<size_t>(bytes) + 3) / 4));
+        stream.read(jpeg, static_cast<int32_t>(bytes));
         if (!stream.IsGood())
             return Refuse(name, "JPEG data cut short");
-        frame.AllocatePixels(static_cast<int32_t>(count));
-        if (DecodeJpegFrame(frame, data.data(), data.size(), name) == 0)
+        frame.AllocatePixelsForOverwrite(static_cast<int32_t>(count));
+        const int32_t decoded = DecodeJpegFrame(frame, jpeg, bytes, name);
+        if (data.Capacity() > KeptJpegWords)
+            data = pixelwords::ScratchWords{};
+        if (decoded == 0)
+        {
+            std::memset(frame.GetPixels(), 0, static_cast<size_t>(count) * 4);
             return 0;
+        }
         frame.m_dataSize = count * 4;
         frame.m_lastWord = frame.GetPixels()[count - 1];
         break;

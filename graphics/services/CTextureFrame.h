@@ -106,6 +106,11 @@ public:
 private:
     ~CTextureFrame() = default;
 
-    std::unique_ptr<uint32_t[]> m_pixels;
+    // From the C heap, so that a buffer a reader fills completely is not cleared first.
+    struct FreePixels
+    {
+        void operator()(uint32_t* pixels) const;
+    };
+    std::unique_ptr<uint32_t[], FreePixels> m_pixels;
     int32_t m_pixelWords = 0;
 };

@@ -435,6 +435,8 @@ GlDevice::~GlDevice()
         }
         for (auto& [id, texture] : m_textures)
             gl.DeleteTextures(1, &texture.name);
+        for (const Texture& texture : m_spareTextures)
+            gl.DeleteTextures(1, &texture.name);
         gl.DeleteSamplers(TextureUnits, m_samplers);
         gl.DeleteVertexArrays(1, &m_vertexArray);
         gl.DeleteVertexArrays(1, &m_emptyArray);
@@ -567,6 +569,14 @@ void GlDevice::UnmapBuffer(GfxId buffer)
     found->second.mapped = false;
 }
 
+int64_t GlDevice::TextureBytes(const Texture& texture)
+{
+    int64_t bytes = 0;
+    for (int32_t level = 0; level < texture.levels; ++level)
+        bytes += int64_t{LevelExtent(texture.width, level)} * LevelExtent(texture.height, level) * 4;
+    return bytes;
+}
+
 bool GlDevice::UsesTextureStorage(int32_t width, int32_t height, int32_t levels) const
 {
     // Immutable storage refuses more levels than the chain down to 1 x 1 has; such requests take one image a level.
@@ -581,6 +591,18 @@ GfxId GlDevice::CreateTexture(int32_t width, int32_t height, int32_t levels)
     if (width <= 0 || height <= 0 || levels <= 0 || width > m_caps.maxTextureSize || height > m_caps.maxTextureSize)
         return 0;
     Texture texture{0, GL_TEXTURE_2D, width, height, levels};
+    // A spare of the same shape is taken as it is (its contents are those of the texture released last).
+    for (auto spare = m_spareTextures.rbegin(); spare != m_spareTextures.rend(); ++spare)
+    {
+        if (spare->width != width || spare->height != height || spare->levels != levels)
+            continue;
+        texture = *spare;
+        m_spareBytes -= TextureBytes(texture);
+        m_spareTextures.erase(std::next(spare).base());
+        const GfxId id = NewId();
+        m_textures[id] = texture;
+        return id;
+    }
     gl.GenTextures(1, &texture.name);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, texture.name);
@@ -653,13 +675,36 @@ void GlDevice::ReleaseTexture(GfxId texture)
     const auto found = m_textures.find(texture);
     if (found == m_textures.end())
         return;
-    gl.DeleteTextures(1, &found->second.name);
+    const Texture released = found->second;
     m_textures.erase(found);
-    for (GfxId& bound : m_boundTextures)
+    const int64_t bytes = TextureBytes(released);
+    const bool kept = released.target == GL_TEXTURE_2D && bytes <= SpareTextureBytes;
+    for (int32_t unit = 0; unit < TextureUnits; ++unit)
     {
-        if (bound == texture)
-            bound = 0;
+        if (m_boundTextures[unit] != texture)
+            continue;
+        m_boundTextures[unit] = 0;
+        // As deleting it would: the unit is left without a texture.
+        if (kept)
+        {
+            gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
     }
+    if (!kept)
+    {
+        gl.DeleteTextures(1, &released.name);
+        return;
+    }
+    while (!m_spareTextures.empty() && m_spareBytes + bytes > SpareTextureBytes)
+    {
+        gl.DeleteTextures(1, &m_spareTextures.front().name);
+        m_spareBytes -= TextureBytes(m_spareTextures.front());
+        m_spareTextures.erase(m_spareTextures.begin());
+    }
+    m_spareTextures.push_back(released);
+    m_spareBytes += bytes;
 }
 
 void GlDevice::BindTexture(int32_t unit, GfxId texture)

@@ -110,6 +110,7 @@ private:
     void SetupVertexArray(GfxVertexFormat format, GLuint buffer);
     void ApplyRenderState();
     GfxId NewId() { return ++m_lastId; }
+    static int64_t TextureBytes(const Texture& texture);
 
     void* m_window = nullptr;
     void* m_context = nullptr;
@@ -138,6 +139,11 @@ private:
     GfxId m_lastId = 0;
     std::map<GfxId, Buffer> m_buffers;
     std::map<GfxId, Texture> m_textures;
+    // Released 2D textures kept for the next texture of the same size and levels (oldest first), so that loading
+    // after releasing does not make the driver allocate and clear new storage; at most SpareTextureBytes.
+    static constexpr int64_t SpareTextureBytes = 8 * 1024 * 1024;
+    std::vector<Texture> m_spareTextures;
+    int64_t m_spareBytes = 0;
     std::map<GfxId, GLsync> m_fences;
     std::map<GfxId, Program> m_programs;
 };

@@ -4,6 +4,7 @@
 #include "app/DebugCreateCommands.h"
 #include "app/DebugLevelCommands.h"
 #include "core/TraceLog.h"
+#include "editor/services/CEditorService.h"
 #include "platform/ComputerName.h"
 #include "tests/support/TempDir.h"
 
@@ -18,12 +19,14 @@
 #include "objects/RPGLevelTable.h"
 #include "players/CLocalPlayer.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/StubCallLog.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -486,27 +489,64 @@ TEST_F(DebugObjectCommands, MeshReloadsOfTheSelectionTheCursorAndTheCell)
     EXPECT_EQ(ConsoleReloadCellMeshes(), 0);
 }
 
-TEST_F(DebugObjectCommands, LevelsTerrainsAndGamesByName)
+namespace
 {
-    const std::filesystem::path levels = m_dir.Path() / "data" / "Levels";
-    std::filesystem::create_directories(levels);
-    testsupport::WriteFileBytes((levels / "m1.mis").string(), {120, 120, 120, 120, 120, 120});
-    testsupport::WriteFileBytes((levels / "m1.lnd").string(), {120, 120, 120, 120, 120, 120});
-    m_fs.AddFile((m_dir.Path() / "data").string().c_str(), "Levels\\m1.mis");
-    m_fs.AddFile((m_dir.Path() / "data").string().c_str(), "Levels\\m1.lnd");
 
+// Levels saved into "Levels" itself, where the console's loads look.
+class LevelsFolderEditor : public CEditorService
+{
+public:
+    int32_t IsAltFolderSwitchOn() override { return 1; }
+};
+
+} // namespace
+
+TEST_F(DebugObjectCommands, LevelsAndTerrainsRoundTripByName)
+{
+    std::filesystem::create_directories(m_dir.Path() / "out");
+    m_fs.SetOutputFolder((m_dir.Path() / "out").string().c_str());
+    LevelsFolderEditor editor;
+    CEditorService* previous = TService<CEditorService>::Install(&editor);
+    testsupport::DefaultTerrain terrain;
+    ASSERT_TRUE(terrain.IsLoaded());
+
+    EXPECT_EQ(ConsoleSaveLevel("mine"), 1);
+    EXPECT_EQ(ConsoleSaveTerrain("ground"), 1);
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "out" / "Levels" / "mine.mis"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() / "out" / "Levels" / "ground.lnd"));
+
+    // A mission goes to the first free slot, beside the world already there.
+    EXPECT_EQ(ConsoleLoadMission("mine"), 1);
+    const CW* loaded = CGame::GetWorld(1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_rect, CInt4(64, 0, 128, 64));
+    EXPECT_EQ(CGame::GetWorld(0), world);
+
+    // Names the file system lacks, and names leaving the game's folders, load nothing.
+    for (const char* name : {"", "other", "..\\Levels\\mine", "/Levels/mine", "a/../../mine"})
+    {
+        EXPECT_EQ(ConsoleLoadMission(name), 0) << name;
+        EXPECT_EQ(ConsoleLoadTerrain(name), 0) << name;
+    }
+    EXPECT_EQ(CGame::GetWorld(2), nullptr);
+
+    // A bare terrain replaces every world with one in slot 0.
+    EXPECT_EQ(ConsoleLoadTerrain("ground"), 1);
+    ASSERT_NE(CGame::GetWorld(0), nullptr);
+    EXPECT_EQ(CGame::GetWorld(0)->m_rect, CInt4(0, 0, 64, 64));
+    EXPECT_EQ(CGame::GetWorld(1), nullptr);
+    world = nullptr;
+    TService<CEditorService>::Install(previous);
+}
+
+TEST_F(DebugObjectCommands, SavedNamesStayInsideTheOutputFolder)
+{
     testsupport::StubCallLog calls;
-    ConsoleLoadMission("m1");
-    ConsoleLoadMission("m2");
-    ConsoleLoadTerrain("m1");
-    ConsoleSaveLevel("mine");
-    ConsoleSaveTerrain("mine");
     ConsoleSaveGame("slot1 Evening");
     ConsoleLoadGame("slot1");
-    // Names that leave the output folder are refused.
     EXPECT_EQ(ConsoleSaveLevel(""), 0);
     EXPECT_EQ(ConsoleSaveGame(""), 0);
-    for (const char* bad : {"..\\up", "/etc/x", "a/../../b"})
+    for (const char* bad : {"..\\up", "/etc/x", "a/../../b", "c:x"})
     {
         EXPECT_EQ(ConsoleSaveLevel(bad), 0) << bad;
         EXPECT_EQ(ConsoleSaveTerrain(bad), 0) << bad;
@@ -514,11 +554,6 @@ TEST_F(DebugObjectCommands, LevelsTerrainsAndGamesByName)
         EXPECT_EQ(ConsoleSaveGame((std::string(bad) + " x").c_str()), 0) << bad;
     }
     EXPECT_EQ(calls.Calls(), (std::vector<std::string>{
-                                 "CGame::LoadLevel Levels\\m1.mis",
-                                 "CGame::LoadLevel ",
-                                 "CGame::LoadTerrainLevel Levels\\m1.lnd",
-                                 "CGame::SaveLevel mine - 0",
-                                 "CGame::SaveTerrain mine - 0",
                                  "CGame::SaveGame slot1 Evening",
                                  "CGame::LoadGame slot1",
                              }));

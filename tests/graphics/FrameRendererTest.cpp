@@ -16,6 +16,7 @@
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainPick.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -269,6 +271,21 @@ TEST_F(FrameRenderer, PassesOfOneViewInTheirOrder)
         frame.insert(frame.end(), AfterViews.begin(), AfterViews.end());
         EXPECT_EQ(Passes(), frame) << "tunnel " << tunnel;
     }
+}
+
+TEST_F(FrameRenderer, TerrainToggleLeavesTheTerrainAndItsShadowsOut)
+{
+    const int32_t view = AddView({0, 0, 640, 480});
+    ASSERT_EQ(CProjection::SelectView(view), 1);
+    CProjection::GetCamera(0)->tunnel = 0;
+    RenderSettings().drawTerrain = 0;
+    g_calls.clear();
+    GraphDrawFrame(0);
+    RenderSettings().drawTerrain = 1;
+    const std::vector<std::string> passes = Passes();
+    const std::vector<std::string> start(passes.begin(), passes.begin() + std::min<size_t>(passes.size(), 6));
+    EXPECT_EQ(start, (std::vector<std::string>{"GraphStartToEnd", "view 0", "GraphCheckView", "GraphCollectObjects",
+                                               "GraphDrawDynamics", "GraphDrawStatics"}));
 }
 
 TEST_F(FrameRenderer, TwoViewsTheCurrentOneLast)

@@ -234,6 +234,36 @@ TEST_F(MapObjectGrid, LargeObjectsStandInTheBucketsTheyReachInto)
     hall->Release();
 }
 
+TEST_F(MapObjectGrid, AProxyHeldElsewhereIsNotMovedOnWithItsObject)
+{
+    using Buckets = std::vector<std::pair<int32_t, int32_t>>;
+    GridCounted* hall = Make("Hall");
+    hall->SetSingleCell(0);
+    hall->CreatePos(11, 9, 0, 0, 0, 0);
+    MoveTo(hall, 11, 9);
+    ASSERT_EQ(GridProxyBuckets(hall), (Buckets{{3, 2}}));
+
+    // Nobody else holds it: the next bucket gets a proxy and the old bucket loses its entry.
+    C80000000* first = hall->GetGridProxy(0);
+    MoveTo(hall, 15, 9);
+    EXPECT_EQ(GridProxyBuckets(hall), (Buckets{{4, 2}}));
+    EXPECT_EQ(GridEntriesOf(first, 3, 2), 0);
+
+    // Held by a walker: it leaves the grid for good and a new proxy stands in the next bucket.
+    C80000000* held = hall->GetGridProxy(0);
+    held->AddRef();
+    MoveTo(hall, 19, 9);
+    EXPECT_EQ(GridProxyBuckets(hall), (Buckets{{5, 2}}));
+    EXPECT_NE(hall->GetGridProxy(0), held);
+    EXPECT_FALSE(held->IsLinked());
+    EXPECT_EQ(held->GetMainObject(), nullptr);
+    EXPECT_EQ(GridEntriesOf(held, 4, 2), 0);
+    EXPECT_EQ(GridEntriesOf(held, 5, 2), 0);
+    held->Release();
+    hall->UnregisterNet(0);
+    hall->Release();
+}
+
 TEST_F(MapObjectGrid, ProxyRecordIsReferencePositionAndHolder)
 {
     GridCounted* hall = Make("Hall");
