@@ -28,7 +28,7 @@ fi
 echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the game headless for a few seconds."
 headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
-printf 'Game.StartMission Demo\n+80:Graph.Screenshot setup.png\n+90:Game.Quit\n' >"$headless/autoexec.con"
+printf 'Script.Run Scripts\\Demo\\hello.kco 30\nGame.StartMission Demo\n+80:Graph.Screenshot setup.png\n+90:Game.Quit\n' >"$headless/autoexec.con"
 status=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
     build/release/bin/tarnhelve -outputdir "$headless/output" -addfiles "$headless|*.con" || status=$?

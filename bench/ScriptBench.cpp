@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "script/runtime/CX86Cpu.h"
 #include "script/runtime/CX86Decoder.h"
+#include "script/runtime/SelectionSort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,9 +210,40 @@ double MemoryShare(const Routine& routine)
 
 } // namespace
 
+// The Sort native's selection-sort order over 65,535 integers with many ties, beside std::sort of the same data;
+// best of five runs each. Goal: within 10 times std::sort.
+void MeasureSort()
+{
+    constexpr int32_t Count = 65535;
+    std::mt19937 random(54);
+    std::vector<int32_t> data(Count);
+    for (int32_t& value : data)
+        value = static_cast<int32_t>(random() % 256);
+    double best = 1e9;
+    double bestStd = 1e9;
+    uint64_t swaps = 0;
+    for (int run = 0; run < 5; ++run)
+    {
+        std::vector<int32_t> values = data;
+        swaps = 0;
+        Clock::time_point start = Clock::now();
+        SelectionSort(values.data(), Count, true, [&swaps](int32_t, int32_t) { ++swaps; });
+        best = std::min(best, Seconds(start));
+        std::vector<int32_t> reference = data;
+        start = Clock::now();
+        std::sort(reference.begin(), reference.end());
+        bestStd = std::min(bestStd, Seconds(start));
+        if (values != reference)
+            std::printf("Sort: the order differs from std::sort's\n");
+    }
+    std::printf("Sort of %d integers (256 values): %.2f ms, %llu exchanges; std::sort %.2f ms; ratio %.1f (goal 10)\n",
+                Count, best * 1e3, static_cast<unsigned long long>(swaps), bestStd * 1e3, best / bestStd);
+}
+
 int main()
 {
     DiscardTraceLog();
+    MeasureSort();
 #ifndef TARNHELVE_COMPUTE_I386
     std::printf("bench_script: no i386 compiler was found, so there is no i386 build of Compute.c to run\n");
     return 0;

@@ -19,6 +19,8 @@ inline constexpr char GameEmpty[] = "Game.Empty";
 inline constexpr char GameDemoScene[] = "Game.DemoScene";
 // Starts a single game on the mission "Levels\NAME.mis" with one local human in slot 0.
 inline constexpr char GameStartMission[] = "Game.StartMission";
+// Runs a script module from the console: "Script.Run NAME [STEPS]" (closed to level scripts).
+inline constexpr char ScriptRun[] = "Script.Run";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".
 inline constexpr char EditorAltFolder[] = "Editor.AltFolder";
 // The editor's game rectangle, which the minimap frames in place of the mission's while the switch is on.

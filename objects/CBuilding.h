@@ -26,6 +26,10 @@ public:
     uint32_t Unlink() override;
     bool IsObstacle(int32_t includeSpecial) override;
 
+    // The point scripts know the building by: its mesh's hook 72 turned by its direction (its position without).
+    void GetReferencePoint(CShort3& out) { CMapObject::GetAttachPos(ReferenceSlot - AttachSlot, 0, 0, out); }
+    static constexpr int32_t ReferenceSlot = 72;
+
     void SetEntrancePos(const CShort3& cell);
     // The entrance cell (x, y, level); answers 0 and -1, -1, -1 when none was set.
     int32_t GetEntrancePos(CShort3& cell) const;

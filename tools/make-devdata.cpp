@@ -17,6 +17,10 @@
 #include "tools/meshtext/MeshPack.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
+#include "script/runtime/CCompiledScriptBody.h"
+#include "script/runtime/CKasAssembler.h"
+#include "script/runtime/ScriptClasses.h"
+#include "script/runtime/ScriptNativeCount.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/partext/ParText.h"
@@ -356,6 +360,30 @@ bool AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
     return true;
 }
 
+// "Scripts\Demo\hello.kco", assembled from tools/data/hello.kas: traces a line with the game tick every ten ticks.
+constexpr int32_t StrArchiveScripts = 8203;
+const char kDemoScriptText[] =
+#include "DemoScriptText.inc"
+    ;
+const char kDemoScriptGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a10";
+
+bool AddDemoScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    // The assembler finds natives by name in the registered script classes.
+    RegisterScriptClasses();
+    CCompiledScriptBody body;
+    CStr problem;
+    if (!CKasAssembler().Assemble(kDemoScriptText, "hello.kas", body, &problem) ||
+        !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+    {
+        std::fprintf(stderr, "make-devdata: the demo script cannot be assembled: %s\n", problem.c_str());
+        return false;
+    }
+    archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\Demo\\hello.kco", kDemoScriptGuid, 0,
+                                                    StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
 void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     std::string text;
@@ -428,7 +456,7 @@ int main(int argc, char** argv)
     AddProfileScript(contents);
     if (!AddDemoLevel(contents))
         return 1;
-    if (!AddDemoLanguage(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

@@ -15,6 +15,7 @@
 #include "objects/CActive.h"
 #include "objects/CParamDatabase.h"
 #include "objects/DatabaseTestCommands.h"
+#include "script/natives/ScriptConsoleCommands.h"
 #include "objects/ExperienceTable.h"
 #include "objects/NetNumbers.h"
 #include "objects/UnitGlobals.h"
@@ -213,6 +214,7 @@ void RegisterGameConsoleEntries()
     }
     RegisterNetTraceConsoleEntries();
     RegisterDatabaseTestCommands();
+    RegisterScriptConsoleCommands();
     RegisterWorldConsoleCommands();
 }
 

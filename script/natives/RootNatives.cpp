@@ -1,11 +1,25 @@
 #include "script/natives/RootNatives.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CShort3.h"
 #include "core/GameRandom.h"
+#include "core/NetTraceLog.h"
+#include "core/TraceLog.h"
+#include "objects/CActive.h"
+#include "objects/CBuilding.h"
+#include "objects/CGeneric.h"
+#include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ClassIds.h"
+#include "script/runtime/CScriptArray.h"
+#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/NativeFunction.h"
+#include "script/runtime/ScriptReports.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -24,6 +38,176 @@ int32_t IsRPGGame()
 }
 
 void Ignore(uint32_t) {}
+
+// NoOp leaves the caller's EAX as it is; the answer here is not used.
+int32_t NoOp()
+{
+    return 0;
+}
+
+CGeneric* GameObject(uint32_t handle)
+{
+    return CScriptHandles::Global().ResolveAs<CGeneric>(handle, ClassIds::Generic);
+}
+
+// The line Print and Trace show for a text, a number or an object.
+std::string TextLine(const CGuestText& text)
+{
+    const std::optional<CStr> narrow = text.Narrow();
+    return narrow.has_value() ? std::string(narrow->c_str()) : std::string("(null)");
+}
+
+std::string ObjectLine(uint32_t handle)
+{
+    const CGeneric* object = GameObject(handle);
+    if (object == nullptr)
+        return "(null)";
+    const CShort3& position = object->GetPosition();
+    return StrFormat("(%d,%d,%d)", position.GetCellX(), position.GetCellY(), position.GetLevel()).c_str();
+}
+
+void Show(const std::string& line)
+{
+    ReportScriptText(line.c_str());
+}
+
+void Write(const std::string& line)
+{
+    TraceLog("%s", line.c_str());
+    NetTraceLog5("%s", line.c_str());
+}
+
+void PrintText(CGuestText text)
+{
+    Show(TextLine(text));
+}
+
+void PrintInt(int32_t value)
+{
+    Show(StrFormat("%d", value).c_str());
+}
+
+void PrintObject(uint32_t object)
+{
+    Show(ObjectLine(object));
+}
+
+void TraceText(CGuestText text)
+{
+    Write(TextLine(text));
+}
+
+void TraceInt(int32_t value)
+{
+    Write(StrFormat("%d", value).c_str());
+}
+
+void TraceObject(uint32_t object)
+{
+    Write(ObjectLine(object));
+}
+
+int32_t RandomLogged(int32_t tag, int32_t n)
+{
+    int32_t result = 0;
+    if (n > 0)
+    {
+        g_gameSeeds[0] = g_gameSeeds[0] * RandomMultiplier + RandomIncrement;
+        result = static_cast<int32_t>((g_gameSeeds[0] >> 16) & 0x7FFF) % n;
+    }
+    NetTraceLog7("s1: %d, %d, %d, %d\n", tag, n, result, GetGameTick());
+    return result;
+}
+
+// Buildings standing (states 1, 2 and 5, or 3 and 4 unless their type keeps them closed then) answer their
+// reference point; every other object its own position.
+CShort3 ReferencePosition(CGeneric& object)
+{
+    auto* building = IsA(object.GetClassId(), ClassIds::Building) ? dynamic_cast<CBuilding*>(&object) : nullptr;
+    if (building != nullptr)
+    {
+        const int32_t state = building->GetBuildingState();
+        const CParRecord* record = building->GetTypeRecord();
+        const bool closedWhileBuilt =
+            record != nullptr && (record->GetInt(CBuilding::FieldBuildingFlags) & CBuilding::FlagNoticeWhileBuilding) != 0;
+        if (state == 1 || state == 2 || state == 5 || ((state == 3 || state == 4) && !closedWhileBuilt))
+        {
+            CShort3 point;
+            building->GetReferencePoint(point);
+            return point;
+        }
+    }
+    return object.GetPosition();
+}
+
+int32_t GetObjectX(uint32_t handle)
+{
+    CGeneric* object = GameObject(handle);
+    return object != nullptr ? ReferencePosition(*object).GetCellX() : 0;
+}
+
+int32_t GetObjectY(uint32_t handle)
+{
+    CGeneric* object = GameObject(handle);
+    return object != nullptr ? ReferencePosition(*object).GetCellY() : 0;
+}
+
+int32_t GetObjectZ(uint32_t handle)
+{
+    CGeneric* object = GameObject(handle);
+    return object != nullptr ? ReferencePosition(*object).GetLevel() : 0;
+}
+
+int32_t GetLastPlayerNum()
+{
+    for (int32_t number = CGame::MaxPlayers - 1; number >= 0; --number)
+    {
+        if (CGame::GetPlayer(number) != nullptr)
+            return number;
+    }
+    return -1;
+}
+
+int32_t GetObjectTypeId(CGuestText name)
+{
+    const std::optional<CStr> text = name.Narrow();
+    return text.has_value() ? FindRecordByName(text->c_str()) : -1;
+}
+
+void SetChangedBit(uint32_t handle)
+{
+    if (auto* active = CScriptHandles::Global().ResolveAs<CActive>(handle, ClassIds::Active))
+        active->SetStateBit7();
+}
+
+// Retain and Release of the script classes whose objects have this class mask. Only live objects of the class
+// count; Release gives back only a reference the script's ledger holds (its Retain, or one read back from a save).
+template <uint32_t Mask>
+void Retain(uint32_t handle)
+{
+    if (handle == 0)
+        return;
+    CScriptHandles& handles = CScriptHandles::Global();
+    if (handles.Resolve(handle, Mask) == nullptr || !handles.Retain(handle))
+        CScriptArray::ReportWrongObject(handle, "Retain");
+}
+
+template <uint32_t Mask>
+void Release(uint32_t handle)
+{
+    if (handle == 0)
+        return;
+    CScriptHandles& handles = CScriptHandles::Global();
+    if (handles.Resolve(handle, Mask) == nullptr || !handles.Release(handle))
+        CScriptArray::ReportWrongObject(handle, "Release");
+}
+
+template <uint32_t Mask>
+void BindReferenceNatives(CNativeTable& table, const char* className, const char* parameter)
+{
+    BindNative<&Retain<Mask>>(table, className, "Retain", parameter);
+    BindNative<&Release<Mask>>(table, className, "Release", parameter);
+}
 
 } // namespace
 
@@ -72,13 +256,39 @@ int32_t Random(int32_t n)
 
 void BindRootNatives(CNativeTable& table)
 {
-    BindNative<&rootnatives::GetDistance>(table, "ScriptRoot", "GetDistance", "int,int,int,int");
-    BindNative<&rootnatives::Sqrt>(table, "ScriptRoot", "Sqrt", "int");
-    BindNative<&rootnatives::Random>(table, "ScriptRoot", "Random", "int");
-    BindNative<&GetGameTick>(table, "ScriptRoot", "GetGameTick", "");
-    BindNative<&IsRPGGame>(table, "ScriptRoot", "IsRPGGame", "");
-    for (const char* type : {"string", "int", "ScriptGameObject", "ScriptUnit", "Class7"})
+    constexpr const char* Root = "ScriptRoot";
+    BindNative<&rootnatives::GetDistance>(table, Root, "GetDistance", "int,int,int,int");
+    BindNative<&rootnatives::Sqrt>(table, Root, "Sqrt", "int");
+    BindNative<&rootnatives::Random>(table, Root, "Random", "int");
+    BindNative<&RandomLogged>(table, Root, "RandomLogged", "int,int");
+    BindNative<&GetGameTick>(table, Root, "GetGameTick", "");
+    BindNative<&GetGameTick>(table, "ScriptCampaign", "GetGameTick", "");
+    BindNative<&IsRPGGame>(table, Root, "IsRPGGame", "");
+    BindNative<&NoOp>(table, Root, "NoOp", "");
+    BindNative<&GetObjectX>(table, Root, "GetObjectX", "ScriptGameObject");
+    BindNative<&GetObjectY>(table, Root, "GetObjectY", "ScriptGameObject");
+    BindNative<&GetObjectZ>(table, Root, "GetObjectZ", "ScriptGameObject");
+    BindNative<&GetLastPlayerNum>(table, Root, "GetLastPlayerNum", "");
+    BindNative<&GetObjectTypeId>(table, Root, "GetObjectTypeId", "string");
+    BindNative<&GetObjectTypeId>(table, "ScriptGlobal", "GetObjectTypeId", "string");
+    BindNative<&SetChangedBit>(table, "ScriptCommandTarget", "SetChangedBit", "");
+    BindNative<&PrintText>(table, Root, "Print", "string");
+    BindNative<&TraceText>(table, Root, "Trace", "string");
+    BindNative<&PrintInt>(table, Root, "Print", "int");
+    BindNative<&TraceInt>(table, Root, "Trace", "int");
+    BindNative<&Ignore>(table, Root, "Ignore", "string");
+    BindNative<&Ignore>(table, Root, "Ignore", "int");
+    for (const char* type : {"ScriptGameObject", "ScriptUnit", "Class7"})
     {
-        BindNative<&Ignore>(table, "ScriptRoot", "Ignore", type);
+        BindNative<&PrintObject>(table, Root, "Print", type);
+        BindNative<&TraceObject>(table, Root, "Trace", type);
+        BindNative<&Ignore>(table, Root, "Ignore", type);
     }
+    BindReferenceNatives<ClassIds::Generic>(table, "ScriptCommandTarget", "ScriptGameObject");
+    BindReferenceNatives<ClassIds::Generic>(table, "ScriptGameObject", "ScriptGameObject");
+    for (const char* name : {"Class1", "Class2", "Class3", "Class4", "Class5", "Class7"})
+        BindReferenceNatives<ClassIds::Generic>(table, name, name);
+    BindReferenceNatives<ClassIds::Active>(table, "ScriptUnit", "ScriptUnit");
+    BindReferenceNatives<ClassIds::AIPlatoon>(table, "ScriptPlatoon", "ScriptPlatoon");
+    BindReferenceNatives<ClassIds::Player>(table, "ScriptPlayer", "ScriptPlayer");
 }

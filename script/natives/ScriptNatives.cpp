@@ -4,7 +4,10 @@
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
 #include "script/natives/WorldNatives.h"
+#include "objects/ClassIds.h"
+#include "script/runtime/ArrayNatives.h"
 #include "script/runtime/CNativeTable.h"
+#include "script/runtime/CScriptArray.h"
 
 void BindScriptNatives()
 {
@@ -14,6 +17,12 @@ void BindScriptNatives()
     {
         return;
     }
+    // The objects each object array holds: game objects, units (active objects), platoon members and platoons.
+    CScriptArray::SetElementMask(CScriptArray::GameObjects, ClassIds::Generic);
+    CScriptArray::SetElementMask(CScriptArray::Units, ClassIds::Active);
+    CScriptArray::SetElementMask(CScriptArray::Class7Objects, ClassIds::Generic);
+    CScriptArray::SetElementMask(CScriptArray::Platoons, ClassIds::AIPlatoon);
+    BindArrayNatives(table);
     BindRootNatives(table);
     BindSerializeNatives(table);
     BindPlayerNatives(table);

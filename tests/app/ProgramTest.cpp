@@ -173,6 +173,26 @@ TEST_F(Program, TheNamesTestFindsATranslationForEveryDemoName)
     EXPECT_EQ(trace.find("Error"), std::string::npos) << trace;
 }
 
+TEST_F(Program, TheDemoScriptRunsFromTheConsoleAndTraces)
+{
+    MakeData();
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.Empty\nScript.Run Scripts\\Demo\\hello.kco 30\n+90:Game.Quit\n";
+
+    const fs::path output = folder.Path() / "output";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'"), 0);
+    const std::string trace = ReadText(TracePath());
+    // Steps 1, 12 and 23 of the thirty run the state, which sleeps ten steps each time.
+    int32_t lines = 0;
+    for (size_t at = trace.find("hello from a script"); at != std::string::npos;
+         at = trace.find("hello from a script", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3) << trace;
+    EXPECT_NE(trace.find("Script.Run: Scripts\\Demo\\hello.kco: 30 steps, sleep 3, faults 0"), std::string::npos)
+        << trace;
+}
+
 TEST_F(Program, OffscreenGameDrawsWithOpenGL)
 {
     MakeData();

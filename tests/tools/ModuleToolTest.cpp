@@ -181,7 +181,7 @@ TEST(ModuleTool, NativesListsTheTableWithWhatIsBuilt)
     EXPECT_FALSE(Contains(player, "ScriptRoot."));
     const std::string all = Kcotool("natives", code);
     EXPECT_TRUE(Contains(all, "   4  ScriptRoot.GetDistance(int,int,int,int) -> int  kind 1  arity 4  bound\n"));
-    EXPECT_TRUE(Contains(all, "2405  int[].GetAt(int[],int) -> int  kind 1  arity 2  stub\n"));
+    EXPECT_TRUE(Contains(all, "2405  int[].GetAt(int[],int) -> int  kind 1  arity 2  bound\n"));
     Kcotool("natives NoSuchClass", code);
     EXPECT_EQ(code, 1);
 }
