@@ -33,4 +33,6 @@ namespace UnitTypeFields
 {
 // The unit's animation record: the id of the link pair (the name in the field before).
 inline constexpr int32_t AnimationRecord = 110;
+// The name list a new unit takes its name from.
+inline constexpr int32_t NameList = 105;
 } // namespace UnitTypeFields

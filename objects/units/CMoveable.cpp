@@ -8,6 +8,7 @@
 #include "objects/ClassIds.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/units/HookPointCache.h"
+#include "players/CPlayer.h"
 
 #include <cmath>
 
@@ -37,6 +38,17 @@ CMoveable::~CMoveable()
     ReleaseReferences();
     delete[] m_pSpecialRecord;
     m_pSpecialRecord = nullptr;
+}
+
+void CMoveable::OnCreate()
+{
+    if (CPlayer* owner = GetPlayer())
+    {
+        CWStr name;
+        owner->NextUnitName(m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(UnitTypeFields::NameList) : 0, name);
+        SetName(name);
+    }
+    CScriptedActive::OnCreate();
 }
 
 void CMoveable::ReleaseReferences()

@@ -21,6 +21,8 @@ public:
     static constexpr uint16_t MovementFlying = 3;
     // Record field whose bit 0 chooses the second kind of unit scripts.
     static constexpr int32_t FieldScriptKind = 92;
+    // The unit type's flag word (its bit 0 is the script kind above).
+    static constexpr int32_t FieldUnitFlags = 92;
     // Record field whose bit 0 makes a unit that carries no attached object give no kill experience.
     static constexpr int32_t FieldAttachedObjectFlags = 96;
     // Destination flags: no facing wanted.
@@ -46,11 +48,27 @@ public:
     // The active object's set-up, then the mesh height, the animation record (0 without one), the hook points and
     // the unit's start values.
     int32_t InitFromType(int32_t typeId) override;
+    // The owner gives the unit the next name of its type's name list, then the script starts.
+    void OnCreate() override;
 
     // The animation record of the unit type and its entries (0 beyond the record).
     const CParRecord* GetAnimationRecord() const { return m_pAnimRec; }
     UnitAnimation GetAnimation(int32_t number) const { return ReadUnitAnimation(m_pAnimRec, number); }
     int32_t GetActionFrame(int32_t pose) const { return ReadUnitActionFrame(m_pAnimRec, pose); }
+
+    // Unit flag of camouflage mode, type flag (word 92) of a walk animation with a lead-in, and the walk-animation
+    // flags of a running lead-in and a running loop.
+    static constexpr uint32_t MoveCamouflaged = 0x100;
+    static constexpr uint32_t TypeFlagWalkLeadIn = 0x4000;
+    static constexpr uint32_t AnimLeadIn = 0x2;
+    static constexpr uint32_t AnimLoop = 0x4;
+    // Starts the animation of a walk-table entry (0..5: stand, lead-in, walk, and three more walks; the camouflaged
+    // ones while camouflaged) plus an offset. A loop asked for while it already runs, or while its lead-in runs,
+    // keeps its frame.
+    void SelectAnimation(int32_t index, int32_t offset);
+    // One movement tick of the running animation: at its last frame a lead-in turns into its loop and every
+    // animation goes back to its first frame; otherwise the frame moves by the frame step.
+    void AdvanceAnimation();
 
     // Sets the unit's hook-point array to the one of its type name, building it on first use.
     void BuildHookPoints();

@@ -219,3 +219,101 @@ TEST_F(MoveableUnit, SaveOfATypeWithoutItsAnimationRecordIsRefused)
     EXPECT_EQ(LoadObject(bytes), nullptr);
     EXPECT_EQ(Make("Walker"), nullptr);
 }
+
+// "Gait": lead-in 5 runs 10-12, loop 6 13-15, 7 20-22, plain 9 30-31, camouflaged lead-in 16 24-25 and loop 17
+// 28-26, plain 19 33-32; 21 starts at 50, past the mesh's 40 frames.
+class UnitWalkAnimation : public MoveableUnit
+{
+protected:
+    void SetUp() override
+    {
+        MoveableUnit::SetUp();
+        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        partest::LoadText(R"(
+category type 5
+record "Strider" size 135 @0 0x300111 @1 "Long" @23 100 @92 0x4000 @109 "Gait"
+record "Plodder" size 135 @0 0x300111 @1 "Long" @23 100 @109 "Gait"
+record "Gait" size 44 @10 10 @11 12 @12 13 @13 15 @14 20 @15 22 @18 30 @19 31 @32 24 @33 25 @34 28 @35 26 @38 33 @39 32 @42 50 @43 51
+)");
+    }
+
+    struct Frames
+    {
+        uint32_t flags;
+        uint16_t first;
+        uint16_t last;
+        int16_t delta;
+        uint16_t frame;
+    };
+    static void Expect(CMoveable* unit, const Frames& want, int line)
+    {
+        EXPECT_EQ(unit->m_dwAnimFlags, want.flags) << "line " << line;
+        EXPECT_EQ(unit->m_wAnimFirst, want.first) << "line " << line;
+        EXPECT_EQ(unit->m_wAnimLast, want.last) << "line " << line;
+        EXPECT_EQ(unit->m_wAnimDelta, want.delta) << "line " << line;
+        EXPECT_EQ(unit->GetAnimFrame(0), want.frame) << "line " << line;
+    }
+};
+
+TEST_F(UnitWalkAnimation, LeadInTurnsIntoALoopThatARepeatedRequestKeeps)
+{
+    CMoveable* unit = Make("Strider");
+    ASSERT_NE(unit, nullptr);
+    constexpr uint32_t leadIn = CMoveable::AnimLeadIn;
+    constexpr uint32_t loop = CMoveable::AnimLoop;
+    unit->SelectAnimation(1, 0);
+    Expect(unit, {leadIn, 10, 12, 1, 10}, __LINE__);
+    // A loop asked for while the lead-in runs changes nothing.
+    unit->SelectAnimation(3, 0);
+    Expect(unit, {leadIn, 10, 12, 1, 10}, __LINE__);
+    unit->AdvanceAnimation();
+    unit->AdvanceAnimation();
+    Expect(unit, {leadIn, 10, 12, 1, 12}, __LINE__);
+    unit->AdvanceAnimation();
+    Expect(unit, {loop, 13, 15, 1, 13}, __LINE__);
+    unit->AdvanceAnimation();
+    // The same loop again, by entry 2 (animation 7 counts as 6) or 3, keeps the frame.
+    for (int32_t index : {2, 3, 4})
+    {
+        unit->SelectAnimation(index, 0);
+        Expect(unit, {loop, 13, 15, 1, 14}, __LINE__);
+    }
+    unit->AdvanceAnimation();
+    unit->AdvanceAnimation();
+    Expect(unit, {loop, 13, 15, 1, 13}, __LINE__);
+    // A plain animation clears both flags and keeps the frame step.
+    unit->SelectAnimation(0, 0);
+    Expect(unit, {0, 30, 31, 1, 30}, __LINE__);
+    // An entry past the mesh's frames sets the frames but not the frame.
+    unit->SelectAnimation(0, 12);
+    Expect(unit, {0, 50, 51, 1, 30}, __LINE__);
+    unit->Release();
+}
+
+TEST_F(UnitWalkAnimation, CamouflagedAndPlainTypes)
+{
+    CMoveable* unit = Make("Strider");
+    ASSERT_NE(unit, nullptr);
+    unit->m_dwMoveFlags |= CMoveable::MoveCamouflaged;
+    unit->SelectAnimation(1, 0);
+    Expect(unit, {CMoveable::AnimLeadIn, 24, 25, 1, 24}, __LINE__);
+    unit->AdvanceAnimation();
+    unit->AdvanceAnimation();
+    // The camouflaged loop runs backwards.
+    Expect(unit, {CMoveable::AnimLoop, 28, 26, -1, 28}, __LINE__);
+    unit->AdvanceAnimation();
+    Expect(unit, {CMoveable::AnimLoop, 28, 26, -1, 27}, __LINE__);
+    // A plain animation keeps the step it found.
+    unit->SelectAnimation(0, 0);
+    Expect(unit, {0, 33, 32, -1, 33}, __LINE__);
+    unit->Release();
+    // Without the lead-in flag entry 1 is a plain animation and neither flag is set.
+    CMoveable* plodder = Make("Plodder");
+    ASSERT_NE(plodder, nullptr);
+    plodder->SelectAnimation(1, 0);
+    Expect(plodder, {0, 10, 12, 0, 10}, __LINE__);
+    plodder->SelectAnimation(3, 0);
+    plodder->AdvanceAnimation();
+    Expect(plodder, {0, 13, 15, 0, 13}, __LINE__);
+    plodder->Release();
+}
