@@ -20,6 +20,7 @@
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
 #include "objects/active/ActiveTimers.h"
+#include "objects/units/UnitTimers.h"
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
@@ -70,6 +71,7 @@ void RunRegistrationLists(CConsole& console)
     CClassFactory::SetDefault(&CClassRegistry::Program());
     RegisterShellTimers();
     RegisterWorldTimers();
+    RegisterUnitTimers();
     RegisterActiveTimers();
     RegisterGraphicsConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);

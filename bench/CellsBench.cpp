@@ -26,7 +26,8 @@ constexpr int32_t Followers = 1000;
 constexpr const char* kTypes = R"(
 category type 5
 record "BenchHall" size 125 @0 0x10111 @1 "BenchMesh" @23 10
-record "BenchWalker" size 135 @0 0x300111 @1 "BenchMesh" @23 10 @31 1
+record "BenchWalker" size 135 @0 0x300111 @1 "BenchMesh" @23 10 @31 1 @109 "Anim"
+record "Anim" size 1
 )";
 
 // The cell of object i: distinct cells spread over the whole map inside a border of two cells (7919 is prime, so

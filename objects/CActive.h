@@ -147,6 +147,8 @@ public:
     // Whether the object takes commands only confined; a side gives a group's command with allAccept 1 when every
     // unit answers 1.
     virtual int32_t AcceptsCommand();
+    // Whether the object's class still executes a command (scripted objects: their script's current command).
+    virtual int32_t HasCurrentCommand() { return 0; }
 
     // Voices: played for the local player by the owner (kind -1: none); a voice of mode 2 is left pending instead.
     // Answers 2 when it was left pending.
@@ -352,6 +354,9 @@ public:
     uint32_t GetEffectStrengths() const { return m_dwEffectLevels; }
     uint8_t GetEffectValue(int32_t index) const { return m_abyEffect[index]; }
 
+    void SetScriptFlag(uint8_t value) { m_byScriptFlags = value; }
+    uint8_t GetScriptFlag() const { return m_byScriptFlags; }
+
     // Sight (objects/active/ActiveSight.cpp). Record fields: the type's sight value in buckets (negative: the
     // object does not look) and its flag word.
     static constexpr int32_t FieldSightValue = 40;
@@ -454,6 +459,13 @@ public:
 protected:
     // Makes the command current (one reference; the old current one is released).
     void SetCurrentCommand(CCommand* command);
+    // The command the list made current, with its reference, taken out of the list's current field.
+    CCommand* TakeListCommand()
+    {
+        CCommand* command = m_pCommand;
+        m_pCommand = nullptr;
+        return command;
+    }
     // Releases every entry of the command list and frees it.
     void ClearCommandList();
 

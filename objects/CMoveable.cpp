@@ -3,45 +3,6 @@
 #include "app/state/GameFlowValues.h"
 #include "objects/CBuilding.h"
 #include "objects/ClassIds.h"
-#include "script/runtime/CCompiledScript.h"
-
-CScriptedActive::CScriptedActive() = default;
-
-CScriptedActive::~CScriptedActive()
-{
-    ReleaseScript();
-}
-
-uint32_t CScriptedActive::GetClassId() const
-{
-    return ClassIds::ScriptedActive;
-}
-
-uint32_t CScriptedActive::Unlink()
-{
-    ReleaseScript();
-    return CActive::Unlink();
-}
-
-void CScriptedActive::AttachScript(CCompiledScript* script)
-{
-    if (script != nullptr)
-        script->AddRef();
-    ReleaseScript();
-    m_pScript = script;
-}
-
-void CScriptedActive::ReleaseScript()
-{
-    if (m_pScript != nullptr)
-        CCompiledScript::Release(m_pScript);
-    m_pScript = nullptr;
-}
-
-uint32_t CMoveable::GetClassId() const
-{
-    return ClassIds::Moveable;
-}
 
 void CMoveable::EnterBuilding(CBuilding* building, int32_t)
 {

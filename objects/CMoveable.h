@@ -1,98 +1,9 @@
 #pragma once
 
-#include "objects/CActive.h"
 #include "objects/CRPGCharacterData.h"
+#include "objects/units/CMoveable.h"
 
 #include <cstdint>
-
-class CBuilding;
-class CCompiledScript;
-
-// A scripted active object: it runs its unit script, which it holds by one reference.
-class CScriptedActive : public CActive
-{
-public:
-    CScriptedActive();
-    ~CScriptedActive() override;
-
-    uint32_t GetClassId() const override;
-    uint32_t Unlink() override;
-    void AttachScript(CCompiledScript* script) override;
-
-    CCompiledScript* GetScript() const { return m_pScript; }
-
-private:
-    void ReleaseScript();
-
-    CCompiledScript* m_pScript = nullptr;
-};
-
-// A unit that moves. Its least form: its movement kind and the building it entered.
-class CMoveable : public CScriptedActive
-{
-public:
-    // The flying movement kind.
-    static constexpr uint16_t MovementFlying = 3;
-    // Record field whose bit 0 chooses the second kind of unit scripts.
-    static constexpr int32_t FieldScriptKind = 92;
-    // Record field whose bit 0 makes a unit that carries no attached object give no kill experience.
-    static constexpr int32_t FieldAttachedObjectFlags = 96;
-
-    uint32_t GetClassId() const override;
-    CMoveable* AsMoveable() override { return this; }
-
-    int32_t GetMovementKindOfUnit() const { return m_wMovementKind; }
-    // The object the unit carries (a tool or weapon object), or null.
-    virtual CGeneric* GetAttachedObject() { return nullptr; }
-    // Puts the unit into a building, which holds it from then on.
-    virtual void EnterBuilding(CBuilding* building, int32_t unused);
-    CBuilding* GetBuildingEntered() const { return m_pEntered; }
-    // The building lets the unit go.
-    void LeaveBuilding() { m_pEntered = nullptr; }
-    // The periodic effects (every tenth world tick): what the unit accumulated is cleared, then applied again.
-    virtual void ResetEffects() {}
-    virtual void ApplyEffects() {}
-    // 1 when the unit is moving on the level and its cell plus its step is (x, y).
-    int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
-    // 1 when the unit is a flyer whose flight bands include the band.
-    int32_t FliesInBand(int32_t band) const;
-    // Sight rules of the unit: whether it hovers, how near it must be to be seen (cells, 0: no limit), whether it
-    // hides, whether it was revealed and within what distance then (cells, 0: any), and the tool or weapon object
-    // it carries (types that carry one).
-    virtual int32_t IsHovering() { return 0; }
-    virtual int32_t GetVisibilityRadius() { return 0; }
-    virtual int32_t IsHidden() { return 0; }
-    virtual int32_t IsRevealed() { return 1; }
-    virtual int32_t GetRevealDistance() { return 0; }
-    virtual int32_t TypeCarriesAttachedObject() { return 0; }
-    // Whether the unit counts as flying: a flyer that has not landed and does not hover.
-    int32_t IsFlying();
-
-    // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
-    static constexpr uint32_t StateMoving = 0x2;
-    static constexpr uint32_t StateLandedA = 0x400;
-    static constexpr uint32_t StateLandedB = 0x800;
-    uint32_t m_dwUnitState = 0;
-    // The step the unit is making, in cells (-1..1 each).
-    int8_t m_stepDx = 0;
-    int8_t m_stepDy = 0;
-    // The flight bands of a flyer (none while the first is above the last).
-    int32_t m_nFirstBand = 0;
-    int32_t m_nLastBand = -1;
-    // The route stamp the unit was last given (0: none).
-    uint16_t m_wRouteStamp = 0;
-    // The unit's own sway while it floats (movement kind 3): its roll is the sway roll while either sway value is
-    // not 0, else level.
-    int16_t m_swayValues[2] = {};
-    uint8_t m_swayRoll = 0;
-    // The number the unit's owner gave it.
-    int32_t GetUnitNumber() const { return m_nUnitNumber; }
-    void SetUnitNumber(int32_t number) { m_nUnitNumber = number; }
-
-private:
-    CBuilding* m_pEntered = nullptr;
-    int32_t m_nUnitNumber = 0;
-};
 
 class CBuilder : public CMoveable
 {

@@ -11,6 +11,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CNativeScript.h"
 
 #include <algorithm>
 #include <iterator>
@@ -131,10 +132,16 @@ bool ScriptFitsObject(CGeneric* object, const CGuid& fileId)
     const CSWDFileSystem& fileSystem = CSWDFileSystem::Instance();
     CStr name;
     fileSystem.GetNameByGuid(name, fileId);
-    if (name.IsEmpty() || fileSystem.GetFileTime(name) == 0)
+    uint32_t kind = 0;
+    if (!name.IsEmpty() && fileSystem.GetFileTime(name) != 0)
+    {
+        CSWDFileInfo info;
+        kind = fileSystem.Lookup(name, info) != nullptr ? info.typeWord : 0;
+    }
+    else if (const CNativeScript* native = NativeScripts::Find(fileId))
+        kind = native->GetScriptKind();
+    else
         return false;
-    CSWDFileInfo info;
-    const uint32_t kind = fileSystem.Lookup(name, info) != nullptr ? info.typeWord : 0;
     if (object == nullptr)
         return false;
     switch (object->GetClassId())

@@ -24,7 +24,8 @@ uint32_t GetTypeClassAndScriptBit(int32_t typeId, int32_t& moveableKind);
 // The built-in file id of the unit script for a class: role by exact class, owner byte 0 when ownerSet is 1.
 void SelectUnitScript(uint32_t classId, int32_t moveableKind, CGuid& fileId, int32_t ownerSet);
 void SelectUnitScriptFor(CGeneric* object, CGuid& fileId, int32_t ownerSet);
-// Whether the script file of an id suits the object's exact class (by the type word of its file entry).
+// Whether the script file of an id suits the object's exact class (by the type word of its file entry, or by the kind
+// of the native module of that id when no such file exists).
 bool ScriptFitsObject(CGeneric* object, const CGuid& fileId);
 // The file ids of the compiled scripts under "Scripts\Units\*.kco" (zero ids for files that have none).
 void ListUnitScripts(CRecord16Array& fileIds);

@@ -67,3 +67,12 @@ inline constexpr uint32_t FlagOpenGateClearsSide1 = 0x100000;
 inline constexpr uint32_t FlagOpenGateClearsSide2 = 0x200000;
 inline constexpr uint32_t FlagSeenByOwner = 0x800000;
 } // namespace BuildingTypeFields
+
+// Unit type records: what units read by role.
+namespace UnitTypeFields
+{
+// The unit's animation record: the id of the link pair (the name in the field before).
+inline constexpr int32_t AnimationRecord = 110;
+// The name list a new unit takes its name from.
+inline constexpr int32_t NameList = 105;
+} // namespace UnitTypeFields

@@ -1,10 +1,12 @@
 #include "objects/UnitGlobals.h"
 
 #include "app/state/StubCalls.h"
+#include "objects/units/HookPointCache.h"
 
 void InitUnitGlobals()
 {
     RecordStubCall("InitUnitGlobals");
+    HookPointCache::Clear();
 }
 
 void UnitTablesTick()
@@ -15,4 +17,9 @@ void UnitTablesTick()
 void InitObjectPassCounters()
 {
     RecordStubCall("InitObjectPassCounters");
+}
+
+void FreeUnitGlobals()
+{
+    HookPointCache::Free();
 }

@@ -190,6 +190,9 @@ public:
     // The most objects of a type the side may have (-1: no limit).
     void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
     int32_t GetMaxCountLimitForObject(int32_t typeId) const;
+    // The next name of a name list (keys "translateName<list>_<n>", counted up to the first missing one) for a new
+    // unit; the list's names are handed out in turn. 0 with an empty name when the list has none.
+    int32_t NextUnitName(int32_t list, CWStr& out);
     // Makes the periodic random-unit action (the idle encounter) due at its next second.
     void MakeRandomActionDue() { m_idleSeconds = m_idleThreshold; }
 

@@ -24,6 +24,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignNatives.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/ScriptClasses.h"
 #include "sound/services/CSoundService.h"
@@ -224,6 +225,8 @@ CGame::~CGame()
 {
     CloseGame();
     ResetCampaignState();
+    UnregisterDefaultUnitScripts();
+    FreeUnitGlobals();
     ReleaseScriptClasses();
 }
 
@@ -252,6 +255,7 @@ void CGame::Init()
     InitUnitGlobals();
     RegisterScriptClasses();
     BindScriptNatives();
+    RegisterDefaultUnitScripts();
     InterfaceService().LoadKeyBindings();
     BuildCircleTables();
     InterfaceService().ReadKeyboardLayoutNames();

@@ -6,6 +6,7 @@
 #include "core/ReferenceResetFlag.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
+#include "script/runtime/CNativeScript.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/CScriptSandbox.h"
@@ -160,6 +161,8 @@ CCompiledScript* CCompiledScript::GetByFileId(const CGuid& id)
     CCompiledScript* module = ReadFile(id, problem);
     if (module == nullptr)
     {
+        if (CCompiledScript* native = NativeScripts::Get(id))
+            return native;
         TraceLog("Script module %s refused: %s\n", FileText(id).c_str(), problem.c_str());
         return nullptr;
     }
@@ -202,7 +205,7 @@ void CCompiledScript::TakeLoadedReference()
 int CCompiledScript::Save(CStream& stream)
 {
     CLinkObject::Save(stream);
-    stream.WriteInt(m_refCount);
+    stream.WriteInt(m_registeredNative ? m_refCount - 1 : m_refCount);
     m_fileId.Save(stream);
     m_pristine.WriteBody(stream);
     return StreamResult(stream);
@@ -221,7 +224,12 @@ int CCompiledScript::Load(CStream& stream)
     else if (GetScriptClassCount() == 0)
         problem = "the script classes are not registered yet";
     else if (ReadBody(stream, &problem))
-        Prepare(problem);
+    {
+        if (IsEmptyBody() && NativeScripts::Find(id) != nullptr)
+            TakeNative(id, problem);
+        else
+            Prepare(problem);
+    }
     if (!problem.IsEmpty())
     {
         TraceLog("Saved script module %s refused: %s\n", FormatGuid(id).c_str(), problem.c_str());
@@ -234,6 +242,8 @@ int CCompiledScript::Load(CStream& stream)
     m_refCount = GetReferenceResetFlag() ? 1 : std::max(count, 1);
     m_countFromArchive = true;
     m_fileId = id;
+    if (m_native != nullptr)
+        return 1;
     CSWDFileSystem::Instance().GetNameByGuid(m_fileName, id);
     // A module loaded from a saved game takes its identifier's entry over; an older module lives on for its
     // holders without being found.
@@ -311,6 +321,47 @@ int32_t CCompiledScript::ReloadAll()
         module->Release();
     }
     return reloaded;
+}
+
+void CCompiledScript::SetNative(const CGuid& id, CNativeScript* native, bool registered)
+{
+    m_registeredNative = registered;
+    Leave();
+    Clear();
+    m_fileId = id;
+    m_native = native;
+    SetDataSize(native != nullptr ? native->GetInstanceSize() : kMinDataSize);
+    m_pristine = static_cast<const CCompiledScriptBody&>(*this);
+}
+
+bool CCompiledScript::IsEmptyBody() const
+{
+    return GetCode().GetSize() == 0 && GetStates().GetSize() == 0 && GetCommands().GetSize() == 0 &&
+           GetEvents().GetSize() == 0;
+}
+
+bool CCompiledScript::TakeNative(const CGuid& id, CStr& problem)
+{
+    CNativeScript* native = NativeScripts::Find(id);
+    if (native == nullptr)
+    {
+        problem = "no native module has its identifier";
+        return false;
+    }
+    if (GetDataSize() != native->GetInstanceSize())
+    {
+        problem = "its data size is not the native module's";
+        return false;
+    }
+    SetNative(id, native);
+    return true;
+}
+
+bool CCompiledScript::HasCommandEntry(int32_t command) const
+{
+    if (m_native != nullptr)
+        return m_native->HasCommand(command);
+    return GetCommandEntry(command) != 0;
 }
 
 uint32_t CCompiledScript::GetStateEntry(int32_t state) const

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CGuestMemory;
+class CNativeScript;
 class CObjectArchive;
 class CScriptHandleTarget;
 class CScriptInstance;
@@ -41,7 +42,8 @@ public:
     CCompiledScript& operator=(const CCompiledScript&) = delete;
 
     // The module of a file with one reference more, or a newly loaded one with count 1; null when the file has no
-    // identifier or cannot be loaded (a trace line says why).
+    // identifier or cannot be loaded (a trace line says why). By id, a native module registered under the id stands
+    // for a file that cannot be had.
     static CCompiledScript* GetByFileName(const char* path);
     static CCompiledScript* GetByFileId(const CGuid& id);
     // 1 when the file exists and starts with the magic and version of a module, else 0; loads nothing.
@@ -85,6 +87,14 @@ public:
     // data size or state count) or Unreadable; the module is unchanged unless Reloaded.
     int32_t Reload();
 
+    // Makes this empty module the native module of the id: no code, the handlers' instance size, entered in no
+    // table. Saved, it is its id with an empty body; loaded, the id finds the handlers again. The registered module
+    // holds one reference of its own, which its saved count leaves out.
+    void SetNative(const CGuid& id, CNativeScript* native, bool registered = false);
+    CNativeScript* GetNative() const { return m_native; }
+    // Whether the module has a command entry of the number (compiled or native).
+    bool HasCommandEntry(int32_t command) const;
+
     const CGuid& GetFileId() const { return m_fileId; }
     // The file's name in the file system when the module was read (empty for a module of a saved game whose file
     // is unknown).
@@ -118,6 +128,10 @@ private:
     // Copies the live body into the pristine one and maps it; false with the reason.
     bool Prepare(CStr& problem);
     static CCompiledScript* ReadFile(const CGuid& id, CStr& problem);
+    // A body read from a saved game with no code at all, under the id of a registered native module, names that
+    // module; false with the reason when the sizes differ.
+    bool IsEmptyBody() const;
+    bool TakeNative(const CGuid& id, CStr& problem);
     void Enter();
     void Leave();
 
@@ -128,6 +142,8 @@ private:
     int32_t RecordValue(const Options& options, int32_t record) const;
 
     int32_t m_refCount = 1;
+    CNativeScript* m_native = nullptr;
+    bool m_registeredNative = false;
     bool m_countFromArchive = false; // the count is a saved one no holder has taken yet
     CGuid m_fileId;
     CStr m_fileName; // the file's name when it was last read, for reloads

@@ -5,6 +5,7 @@
 #include "core/GuidText.h"
 #include "core/TraceLog.h"
 #include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptSandbox.h"
 #include "script/runtime/ScriptReports.h"
@@ -139,6 +140,12 @@ int32_t CScriptInstance::Step()
     }
     if (m_faulted)
         return 0;
+    if (CNativeScript* native = m_module->GetNative())
+    {
+        const int32_t nextState = native->RunState(*this, GetState());
+        SetWord(1, nextState);
+        return nextState;
+    }
     const uint32_t entry = m_module->GetStateEntry(GetState());
     if (entry == 0)
         return 0;
@@ -160,6 +167,24 @@ void CScriptInstance::SetScriptSleep(int32_t count)
 uint32_t CScriptInstance::CommandEntry(int32_t command) const
 {
     return m_module->GetCommandEntry(command);
+}
+
+bool CScriptInstance::IsNative() const
+{
+    return m_module->GetNative() != nullptr;
+}
+
+bool CScriptInstance::HasCommand(int32_t command) const
+{
+    return m_module->HasCommandEntry(command);
+}
+
+int32_t CScriptInstance::CallNative(bool event, int32_t number, const int32_t* arguments, int32_t count)
+{
+    CNativeScript& native = *m_module->GetNative();
+    if (event)
+        return native.HasEvent(number) ? native.RunEvent(*this, number, arguments, count) : 0;
+    return native.HasCommand(number) ? native.RunCommand(*this, number, arguments, count) : 0;
 }
 
 uint32_t CScriptInstance::EventEntry(int32_t event) const
@@ -202,11 +227,15 @@ int32_t CScriptInstance::ReloadScript()
     if (m_module == nullptr)
         return 0;
     m_faulted = false;
+    if (IsNative())
+        return CCompiledScript::Unchanged;
     return m_module->Reload();
 }
 
 bool CScriptInstance::Serialize(CObjectArchive& archive)
 {
+    if (CNativeScript* native = m_module->GetNative())
+        return native->Serialize(*this, archive);
     const uint32_t entry = CommandEntry(CommandSerialize);
     if (entry == 0)
         return true;
@@ -274,8 +303,10 @@ int32_t CScriptInstance::LoadInstance(CObjectArchive& archive, CScriptInstance*&
         module->Release();
         return 0;
     }
-    // Compiled code reaches data size bytes past the data area: the record must agree with the module.
-    if (dataSize != module->GetDataSize())
+    // Compiled code reaches data size bytes past the data area: the record must agree with the module. A native
+    // module's data follows as it is: it must fit in what is left to read.
+    if (dataSize != module->GetDataSize() ||
+        (module->GetNative() != nullptr && static_cast<int64_t>(dataSize) > archive.GetReadableBound()))
     {
         TraceLog("Saved script instance of %s: data size %d, the module's %d\n", FormatGuid(module->GetFileId()).c_str(),
                  dataSize, module->GetDataSize());

@@ -46,36 +46,30 @@ public:
     void SetScriptSleep(int32_t count);
 
     // The command's or event's function with the data area and the arguments; 0 when the module has no such entry
-    // or the instance is marked.
-    int32_t CallCommand0(int32_t command) { return CallEntry(CommandEntry(command)); }
-    int32_t CallCommand1(int32_t command, int32_t a) { return CallEntry(CommandEntry(command), a); }
-    int32_t CallCommand2(int32_t command, int32_t a, int32_t b) { return CallEntry(CommandEntry(command), a, b); }
-    int32_t CallCommand3(int32_t command, int32_t a, int32_t b, int32_t c)
-    {
-        return CallEntry(CommandEntry(command), a, b, c);
-    }
+    // or the instance is marked. A native module's instance runs the module's handler instead.
+    int32_t CallCommand0(int32_t command) { return Call(false, command); }
+    int32_t CallCommand1(int32_t command, int32_t a) { return Call(false, command, a); }
+    int32_t CallCommand2(int32_t command, int32_t a, int32_t b) { return Call(false, command, a, b); }
+    int32_t CallCommand3(int32_t command, int32_t a, int32_t b, int32_t c) { return Call(false, command, a, b, c); }
     int32_t CallCommand4(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d)
     {
-        return CallEntry(CommandEntry(command), a, b, c, d);
+        return Call(false, command, a, b, c, d);
     }
     int32_t CallCommand5(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
     {
-        return CallEntry(CommandEntry(command), a, b, c, d, e);
+        return Call(false, command, a, b, c, d, e);
     }
     int32_t CallCommand6(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f)
     {
-        return CallEntry(CommandEntry(command), a, b, c, d, e, f);
+        return Call(false, command, a, b, c, d, e, f);
     }
-    int32_t CallEvent0(int32_t event) { return CallEntry(EventEntry(event)); }
-    int32_t CallEvent1(int32_t event, int32_t a) { return CallEntry(EventEntry(event), a); }
-    int32_t CallEvent2(int32_t event, int32_t a, int32_t b) { return CallEntry(EventEntry(event), a, b); }
-    int32_t CallEvent3(int32_t event, int32_t a, int32_t b, int32_t c)
-    {
-        return CallEntry(EventEntry(event), a, b, c);
-    }
+    int32_t CallEvent0(int32_t event) { return Call(true, event); }
+    int32_t CallEvent1(int32_t event, int32_t a) { return Call(true, event, a); }
+    int32_t CallEvent2(int32_t event, int32_t a, int32_t b) { return Call(true, event, a, b); }
+    int32_t CallEvent3(int32_t event, int32_t a, int32_t b, int32_t c) { return Call(true, event, a, b, c); }
     int32_t CallEvent5(int32_t event, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
     {
-        return CallEntry(EventEntry(event), a, b, c, d, e);
+        return Call(true, event, a, b, c, d, e);
     }
     // The mission host's and the campaign's names of the event calls; only SendEvent4 has four arguments.
     int32_t SendEvent0(int32_t event) { return CallEvent0(event); }
@@ -84,8 +78,10 @@ public:
     int32_t SendEvent3(int32_t event, int32_t a, int32_t b, int32_t c) { return CallEvent3(event, a, b, c); }
     int32_t SendEvent4(int32_t event, int32_t a, int32_t b, int32_t c, int32_t d)
     {
-        return CallEntry(EventEntry(event), a, b, c, d);
+        return Call(true, event, a, b, c, d);
     }
+    // Whether the module has a command entry of the number.
+    bool HasCommand(int32_t command) const;
 
     // Reloads the module (1, 111, 333 or 999, see CCompiledScript::Reload) and clears the fault mark.
     int32_t ReloadScript();
@@ -101,6 +97,8 @@ public:
 
     uint32_t GetBlock() const { return m_block; }
     uint32_t GetDataArea() const { return m_block + HeaderSize; }
+    // The data area in the host's view of the sandbox (the module's data size long).
+    uint8_t* GetHostData() const { return m_host + HeaderSize; }
     CCompiledScript* GetModule() const { return m_module; }
     // The engine object while it lives, else null.
     CScriptHandleTarget* GetObject() const;
@@ -119,6 +117,18 @@ private:
 
     uint32_t CommandEntry(int32_t command) const;
     uint32_t EventEntry(int32_t event) const;
+    template <class... Args>
+    int32_t Call(bool event, int32_t number, Args... arguments)
+    {
+        if (IsNative())
+        {
+            const int32_t words[] = {0, static_cast<int32_t>(arguments)...};
+            return CallNative(event, number, words + 1, static_cast<int32_t>(sizeof...(Args)));
+        }
+        return CallEntry(event ? EventEntry(number) : CommandEntry(number), arguments...);
+    }
+    bool IsNative() const;
+    int32_t CallNative(bool event, int32_t number, const int32_t* arguments, int32_t count);
     template <class... Args>
     int32_t CallEntry(uint32_t entry, Args... arguments)
     {

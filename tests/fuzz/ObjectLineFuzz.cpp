@@ -31,7 +31,8 @@ category type 3
 record "Bridge" size 50 @0 0x211 @1 "Dev\Stone" @33 2
 record "Corner" size 50 @0 0x211 @1 "Dev\Stone" @33 0x800
 record "Rock" size 50 @0 0x211 @1 "Dev\Stone" @23 50
-record "Walker" size 135 @0 0x300111 @1 "Dev\Unit"
+record "Walker" size 135 @0 0x300111 @1 "Dev\Unit" @109 "Anim"
+record "Anim" size 1
 )";
 
 void SetUp()

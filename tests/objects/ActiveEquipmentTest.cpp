@@ -20,8 +20,9 @@ constexpr const char* kEquipmentTypes = R"(
 category type 5
 record "Bearer" size 92 @0 0x111 @1 "M1" @23 100 @36 5 @37 3 @38 40 @40 50 @41 20 @42 50 @45 10 @51 1 @52 1 @59 6 @62 "Club"
 record "Archer" size 92 @0 0x111 @1 "M1" @25 5 @29 9 @40 1 @62 "Bow" @64 "Shard" @66 "Mail" @68 "Cape"
-record "Harvester" size 141 @0 0x2300111 @1 "M1" @23 100
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @50 0x10000
+record "Harvester" size 141 @0 0x2300111 @1 "M1" @23 100 @109 "Anim"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @50 0x10000 @109 "Anim"
+record "Anim" size 1
 record "Arrow" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @46 4
 record "Boon" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Flash" size 36 @0 0x20411 @1 "M2"

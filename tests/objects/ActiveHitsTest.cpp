@@ -12,11 +12,12 @@ namespace
 
 constexpr const char* kHitTypes = R"(
 category type 5
-record "Soldier" size 135 @0 0x300111 @1 "M1" @23 100 @49 5
-record "Worthless" size 135 @0 0x300111 @1 "M1" @23 100
+record "Soldier" size 135 @0 0x300111 @1 "M1" @23 100 @49 5 @109 "Anim"
+record "Worthless" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim"
 record "Guard" size 92 @0 0x111 @1 "M1" @23 100 @36 4
 record "Hall" size 125 @0 0x10111 @1 "M1" @23 100
-record "Reaper" size 141 @0 0x2300111 @1 "M1" @23 100
+record "Reaper" size 141 @0 0x2300111 @1 "M1" @23 100 @109 "Anim"
+record "Anim" size 1
 record "Arrow" size 59 @0 0x10411 @1 "M1"
 record "Bolt" size 59 @0 0x10411 @1 "M1" @33 7
 )";

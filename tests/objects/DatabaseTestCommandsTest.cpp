@@ -17,7 +17,8 @@ namespace
 // Each type names a mesh of its own, so the mesh requests show which types were made.
 constexpr const char* kTestDb = R"(
 category race 1 type 1
-record "Walker" size 94 @0 0x300111 @1 "MWalker" @23 10
+record "Walker" size 135 @0 0x300111 @1 "MWalker" @23 10 @109 "Anim"
+record "Anim" size 1
 category race 1 type 2
 record "Sword" size 94 @0 0x21 @1 "MSword"
 category race 1 type 6

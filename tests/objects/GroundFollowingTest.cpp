@@ -22,14 +22,15 @@ namespace
 // Movement kinds in field 31; "Swimmer" may stand on shallow water.
 constexpr const char* kGroundTypes = R"(
 category type 5
-record "Kind0" size 110 @0 0x300111 @1 "Wide" @23 10 @31 0
-record "Kind1" size 110 @0 0x300111 @1 "Wide" @23 10 @31 1
-record "Kind2" size 110 @0 0x300111 @1 "Wide" @23 10 @31 2
-record "Kind3" size 110 @0 0x300111 @1 "Wide" @23 10 @31 3
-record "Kind4" size 110 @0 0x300111 @1 "Wide" @23 10 @31 4
-record "Kind5" size 110 @0 0x300111 @1 "Wide" @23 10 @31 5
-record "Swimmer" size 110 @0 0x300111 @1 "Wide" @23 10 @31 1 @103 1
+record "Kind0" size 135 @0 0x300111 @1 "Wide" @23 10 @31 0 @109 "Anim"
+record "Kind1" size 135 @0 0x300111 @1 "Wide" @23 10 @31 1 @109 "Anim"
+record "Kind2" size 135 @0 0x300111 @1 "Wide" @23 10 @31 2 @109 "Anim"
+record "Kind3" size 135 @0 0x300111 @1 "Wide" @23 10 @31 3 @109 "Anim"
+record "Kind4" size 135 @0 0x300111 @1 "Wide" @23 10 @31 4 @109 "Anim"
+record "Kind5" size 135 @0 0x300111 @1 "Wide" @23 10 @31 5 @109 "Anim"
+record "Swimmer" size 135 @0 0x300111 @1 "Wide" @23 10 @31 1 @103 1 @109 "Anim"
 record "Bridge" size 110 @0 0x211 @1 "M1" @23 10 @33 2
+record "Anim" size 1
 )";
 
 CShort3 CellCentreAt(int32_t x, int32_t y, uint16_t z = 0)

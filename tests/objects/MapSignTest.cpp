@@ -16,7 +16,8 @@ category type 5
 record "Signed" size 94 @0 0x11 @1 "M1" @23 10 @32 7
 record "Silent" size 94 @0 0x11 @1 "M1" @23 10 @32 -1
 record "Guard" size 94 @0 0x111 @1 "M1" @23 10 @32 9
-record "Hero" size 94 @0 0x4300111 @1 "M1" @23 10 @32 9
+record "Hero" size 181 @0 0x4300111 @1 "M1" @23 10 @32 9 @109 "Anim"
+record "Anim" size 1
 )";
 
 // A map object with an owner of its own choosing.

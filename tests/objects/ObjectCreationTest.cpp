@@ -4,6 +4,7 @@
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,16 @@ std::string ClassRecords()
 {
     std::string text = "category type 5\n";
     for (uint32_t classId : kGameClasses)
-        text += StrFormat("record \"C%X\" size 2 @0 0x%X @1 \"M1\"\n", classId, classId).c_str();
+    {
+        // Units name their animation record.
+        if (IsA(classId, ClassIds::Moveable))
+            text += StrFormat("record \"C%X\" size 181 @0 0x%X @1 \"M1\" @109 \"Anim\"\n", classId, classId).c_str();
+        else
+            text += StrFormat("record \"C%X\" size 2 @0 0x%X @1 \"M1\"\n", classId, classId).c_str();
+    }
     text += "record \"Player\" size 2 @0 0x402 @1 \"M1\"\nrecord \"Refuser\" size 2 @0 0x40000001 @1 \"M1\"\n";
-    text += "record \"Walker\" size 93 @0 0x300111 @1 \"M1\" @92 1\n";
+    text += "record \"Walker\" size 135 @0 0x300111 @1 \"M1\" @92 1 @109 \"Anim\"\n";
+    text += "record \"NoAnim\" size 135 @0 0x300111 @1 \"M1\" @109 \"Missing\"\nrecord \"Anim\" size 1\n";
     text += "category type 5\nresearch grow 0\nentry \"Steel\"\nentry null\nentry \"Iron\"\n";
     return text;
 }
@@ -89,6 +97,8 @@ TEST_F(ObjectCreation, EveryGameObjectClassIsMadeFromItsType)
 
 TEST_F(ObjectCreation, FailedStepsReleaseTheObject)
 {
+    // A unit type whose animation record does not exist is refused.
+    EXPECT_EQ(CreateObjectOfType(FindRecordByName("NoAnim")), nullptr);
     AddWorld(0);
     CPlayer* human = AddPlayer(0, CGamePlayer::ControlHuman, 0);
     const int32_t before = CGeneric::GetInstanceCount();
@@ -155,6 +165,32 @@ TEST_F(ObjectCreation, ScriptedUnitsTakeTheirScriptByOwner)
     ASSERT_EQ(listed.GetSize(), 3);
     EXPECT_EQ(listed.Find(UnitScriptId(1, 4)) >= 0, true);
     EXPECT_EQ(listed.Find(CGuid()) >= 0, true);
+}
+
+TEST_F(ObjectCreation, UnitsWithoutCompiledScriptsTakeTheBuiltInOnes)
+{
+    AddWorld(0);
+    CPlayer* human = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+    RegisterDefaultUnitScripts();
+    auto* unit = dynamic_cast<CScriptedActive*>(CreateGameObject(TypeOf(ClassIds::Moveable), human, 1, 0));
+    auto* other = dynamic_cast<CScriptedActive*>(CreateGameObject(FindRecordByName("Walker"), human, 1, 0));
+    ASSERT_TRUE(unit != nullptr && other != nullptr);
+    ASSERT_NE(unit->GetScript()->GetNative(), nullptr);
+    EXPECT_EQ(unit->GetScript()->GetFileId(), UnitScriptId(0, 0));
+    EXPECT_EQ(other->GetScript()->GetFileId(), UnitScriptId(0, 1));
+    EXPECT_TRUE(ScriptFitsObject(unit, UnitScriptId(1, 0)));
+    EXPECT_FALSE(ScriptFitsObject(unit, UnitScriptId(1, 1)));
+    EXPECT_TRUE(ScriptFitsObject(other, UnitScriptId(0, 1)));
+    // A compiled module of the same id in the data takes precedence.
+    AddScriptFile("Scripts\\Units\\Unit.kco", UnitScriptId(0, 0), 1);
+    auto* compiled = dynamic_cast<CScriptedActive*>(CreateGameObject(TypeOf(ClassIds::Moveable), human, 1, 0));
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(compiled->GetScript()->GetNative(), nullptr);
+    compiled->Release();
+    unit->Release();
+    other->Release();
+    UnregisterDefaultUnitScripts();
+    EXPECT_EQ(CreateGameObject(FindRecordByName("Walker"), human, 1, 0), nullptr);
 }
 
 TEST_F(ObjectCreation, ScriptsFitTheirClassByKind)

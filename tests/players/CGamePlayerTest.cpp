@@ -264,7 +264,8 @@ category type 5
 record "Sword" size 1 @0 0x21
 record "Sword2" size 1 @0 0x21
 category type 1
-record "Knight" size 1 @0 0x300111
+record "Knight" size 135 @0 0x300111 @109 "Anim"
+record "Anim" size 1
 )",
                                         &error))
         << error;

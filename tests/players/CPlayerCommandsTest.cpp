@@ -162,8 +162,9 @@ category type 5
 record "Hall" size 125 @0 0x10111 @13 100
 record "Hall2" size 125 @0 0x10111 @13 100
 category type 1
-record "Scout" size 135 @0 0x300111 @13 0 @94 "Hall2"
-record "Archer" size 135 @0 0x300111 @94 null
+record "Scout" size 135 @0 0x300111 @13 0 @94 "Hall2" @109 "Anim"
+record "Archer" size 135 @0 0x300111 @94 null @109 "Anim"
+record "Anim" size 1
 category race 0 type 10
 record "Humans" size 46 @40 25
 )",

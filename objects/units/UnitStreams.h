@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/CObjectArchive.h"
+#include "core/CStream.h"
+#include "core/CWStr.h"
+
+#include <cstdint>
+
+// Stream helpers of the units' saved forms.
+namespace units
+{
+// Longest personal name a save may carry.
+inline constexpr int32_t MaxNameLength = 1024;
+
+// An object reference through the archive; a stream that is no archive writes a null reference.
+inline void WriteRef(CStream& stream, CSerializable* object)
+{
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->WriteObjectRef(object);
+    else
+        stream.WriteUInt(0);
+}
+
+// Reads a counted reference of type T (null when the stream is no archive).
+template <class T>
+void ReadRef(CStream& stream, T*& object)
+{
+    object = nullptr;
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->ReadTypedObjectRef(object);
+    else
+    {
+        uint32_t identity = 0;
+        stream.ReadUInt(identity);
+    }
+}
+
+// A wide name: 32-bit count of characters, then the UTF-16 units without terminator.
+void WriteWideName(CStream& stream, const CWStr& name);
+// A count beyond MaxNameLength or the bytes left fails the stream (state 2) and leaves the name empty.
+void ReadWideName(CStream& stream, CWStr& name);
+} // namespace units

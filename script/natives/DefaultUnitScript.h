@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/CGuid.h"
+
+#include <cstdint>
+
+// The built-in unit scripts: native modules under the unit-script ids of the two unit roles (0 and 1) for both owner
+// kinds, so that units act when the data brings no compiled unit script of that id (a compiled one takes precedence).
+// They declare the unit commands 5 to 196 and end each at once.
+void RegisterDefaultUnitScripts();
+void UnregisterDefaultUnitScripts();
+// The built-in unit-script id of an owner byte (0 human, 1 computer) and a role byte.
+CGuid DefaultUnitScriptId(uint8_t ownerByte, uint8_t role);

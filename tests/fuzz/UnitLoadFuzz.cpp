@@ -1,0 +1,160 @@
+// Reads a unit (class 0x300111) with its script instance, commands, targets and modules through an object archive
+// from arbitrary bytes: every input must be refused or read, never crash; a unit read is stepped and saved again.
+#include "app/state/LogicClasses.h"
+#include "core/CClassFactory.h"
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
+#include "core/TraceLog.h"
+#include "objects/CActive.h"
+#include "objects/CCommand.h"
+#include "objects/CClassRegistry.h"
+#include "objects/ClassIds.h"
+#include "objects/units/CMoveable.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CNativeScript.h"
+#include "script/runtime/ScriptClasses.h"
+#include "tools/partext/ParText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kTypes = R"(
+category type 5
+record "Walker" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim"
+record "Target" size 92 @0 0x111 @1 "Dev\Unit" @23 100
+record "Anim" size 195 @0 1 @1 3 @193 2
+)";
+
+// Makes units, plain active objects, commands and modules, and keeps everything it made until it dies: stored
+// reference counts are whatever the bytes say, so the objects are held on well beyond them and deleted here,
+// holders first.
+class UnitFactory : public CClassFactory
+{
+public:
+    ~UnitFactory() override
+    {
+        for (CSerializable* object : m_units)
+            delete object;
+        for (CSerializable* object : m_others)
+            delete object;
+        for (CSerializable* object : m_modules)
+            delete object;
+    }
+    CSerializable* CreateObject(uint32_t classId) const override
+    {
+        CSerializable* object = nullptr;
+        switch (classId)
+        {
+            case ClassIds::Moveable:
+                m_units.push_back(object = new CMoveable());
+                break;
+            case ClassIds::Active:
+                m_others.push_back(object = new CActive());
+                break;
+            case ClassIds::Command:
+                m_others.push_back(object = new CCommand());
+                break;
+            case CCompiledScript::ClassId:
+                m_modules.push_back(object = new CCompiledScript());
+                break;
+            default:
+                break;
+        }
+        return object;
+    }
+    bool IsRegistered(uint32_t classId) const override
+    {
+        return classId == ClassIds::Moveable || classId == ClassIds::Active || classId == ClassIds::Command ||
+               classId == CCompiledScript::ClassId;
+    }
+    // Objects that failed to load stay until the end: they may hold references already.
+    void ReleaseObject(CSerializable*) const override {}
+
+    // Every counted object made gains this many references, more than the bytes can have named it.
+    void HoldOn(int32_t references) const
+    {
+        for (auto* list : {&m_units, &m_others, &m_modules})
+        {
+            for (CSerializable* object : *list)
+            {
+                for (int32_t i = 0; i < references; ++i)
+                {
+                    if (auto* counted = dynamic_cast<CRefObject*>(object))
+                        counted->AddRef();
+                    else if (auto* module = dynamic_cast<CCompiledScript*>(object))
+                        module->AddRef();
+                }
+            }
+        }
+    }
+
+private:
+    mutable std::vector<CSerializable*> m_units;
+    mutable std::vector<CSerializable*> m_others;
+    mutable std::vector<CSerializable*> m_modules;
+};
+
+// The script of the seeds' unit: it keeps every command current.
+class CKeepingScript : public CNativeScript
+{
+public:
+    uint32_t GetScriptKind() const override { return 1; }
+    int32_t GetInstanceSize() const override { return 12; }
+    bool HasCommand(int32_t command) const override { return command >= 5 && command <= 196; }
+    int32_t RunCommand(CScriptInstance&, int32_t, const int32_t*, int32_t) override { return 1; }
+};
+
+void SetUp()
+{
+    static CKeepingScript keeper;
+    const uint8_t keeperId[16] = {0x4B, 0x45, 0x45, 0x50};
+    NativeScripts::Register(CGuid::FromBytes(keeperId), &keeper);
+    DiscardTraceLog();
+    RegisterLogicClasses(CClassRegistry::Program());
+    RegisterScriptClasses();
+    RegisterDefaultUnitScripts();
+    LoadParTextIntoDatabase(kTypes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 14))
+        return 0;
+    static bool ready = (SetUp(), true);
+    (void)ready;
+    UnitFactory factory;
+    int32_t length = static_cast<int32_t>(size);
+    auto* buffer = new uint8_t[size + 1];
+    if (size > 0)
+        std::memcpy(buffer, data, size);
+    CSerializable* object = nullptr;
+    {
+        CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
+        archive.SetClassFactory(&factory);
+        archive.ReadObjectRef(object);
+    }
+    delete[] buffer;
+    // Each reference in the bytes takes at least four of them.
+    factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
+    if (auto* unit = dynamic_cast<CMoveable*>(object))
+    {
+        unit->Step(1);
+        uint8_t* out = nullptr;
+        int32_t outSize = 0;
+        {
+            CObjectArchive writer(new CMemoryStream(&out, &outSize, CStream::ModeWrite));
+            writer.SetClassFactory(&factory);
+            writer.WriteObjectRef(unit);
+        }
+        delete[] out;
+    }
+    return 0;
+}
