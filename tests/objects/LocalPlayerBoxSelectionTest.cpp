@@ -17,7 +17,8 @@ namespace
 
 constexpr const char* kBoxTypes = R"(
 category type 5
-record "Unit" size 92 @0 0x300111 @1 "M1" @23 100
+record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim"
+record "Anim" size 1
 record "Hall" size 92 @0 0x10111 @1 "M1" @23 100
 )";
 
