@@ -284,7 +284,8 @@ int32_t ConsoleKillVisibleEnemies()
         return 0;
     const uint16_t ownMask = static_cast<uint16_t>(1u << (player->GetNumber() & 15));
     const uint16_t enemies = static_cast<uint16_t>(player->GetGamePlayer()->m_enemy & ~ownMask);
-    const CInt4& view = controller->m_visibleRect;
+    // The controller's visible map rectangle (inclusive) and, inside it, the grid squares its view test accepts.
+    const CInt4 view = controller->GetVisibleRect();
     const int32_t level = ShownLevel();
     std::vector<CMapObject*> targets;
     for (int32_t i = 0; i < world->GetGridObjectCount(); ++i)
@@ -295,7 +296,8 @@ int32_t ConsoleKillVisibleEnemies()
         const int32_t x = object->GetCellX();
         const int32_t y = object->GetCellY();
         const CPlayer* owner = object->GetPlayer();
-        if (x < view.left || x >= view.right || y < view.top || y >= view.bottom || owner == nullptr ||
+        if (x < view.left || x > view.right || y < view.top || y > view.bottom ||
+            controller->IsBlockOnScreen(x >> 2, y >> 2) == 0 || owner == nullptr ||
             (enemies & 1u << (owner->GetNumber() & 15)) == 0 || object->IsSeenBy(ownMask) == 0 ||
             !NearFlaggedCell(x, y) || std::find(targets.begin(), targets.end(), object) != targets.end())
             continue;

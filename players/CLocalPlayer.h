@@ -269,9 +269,6 @@ public:
     int32_t m_bChoice = 0;
     int32_t m_bSlotsReady = 0;
 
-    // The map rectangle the game view shows, in cells (right and bottom exclusive); the view keeps it.
-    CInt4 m_visibleRect;
-
 private:
     using BlockRows = std::array<std::pair<int32_t, int32_t>, 64>;
     int32_t SelectInBlocks(const BlockRows& rows, const std::function<bool(int32_t, int32_t)>& inside, int32_t level,

@@ -20,6 +20,7 @@
 #include "players/CLocalPlayer.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/DefaultTerrain.h"
+#include "tests/support/FakeRenderHooks.h"
 #include "tests/support/StubCallLog.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CellLayers.h"
@@ -70,6 +71,16 @@ std::string Records()
 }
 
 } // namespace
+
+// A view whose cell corners 44..48 (both ways) are all off screen, so that the grid square of cells 44..47 is hidden.
+class ViewWithAHiddenSquare : public testsupport::FakeRenderHooks
+{
+public:
+    uint8_t GetVertexVisibility(int32_t x, int32_t y) override
+    {
+        return x >= 44 && x <= 48 && y >= 44 && y <= 48 ? 0 : FakeRenderHooks::GetVertexVisibility(x, y);
+    }
+};
 
 class DebugObjectCommands : public ObjectFixture
 {
@@ -373,21 +384,31 @@ TEST_F(DebugObjectCommands, AreaCommandsAroundTheCursor)
     EXPECT_FALSE(mine->IsActive());
     EXPECT_TRUE(far->IsActive());
 
-    // Visible enemies: in the view, seen, and near a flagged cell.
-    controller->m_visibleRect = CInt4(0, 0, 64, 64);
+    // Visible enemies: in the view's rectangle (bounds included) and on a grid square the view shows, seen, and
+    // near a flagged cell. The view shows cells 0..50 but none of the square of cells 44..47.
+    ViewWithAHiddenSquare view;
+    view.SetVisibleCells(CVisibleCells{0, 50, 0, 50});
     auto* hidden = Place("Tower", enemy, 40, 40);
     auto* shown = Place("Tower", enemy, 41, 41);
+    auto* offSquare = Place("Tower", enemy, 45, 45);
+    auto* onEdge = Place("Tower", enemy, 50, 50);
+    auto* outside = Place("Tower", enemy, 51, 51);
     CellLayers().flags[CellIndex(28, 28)] = 2;
     CellLayers().flags[CellIndex(42, 41)] = 4;
-    // Active objects start seen by their own side and its allies only: these two are seen by every side.
-    far->SetPlayerMask(0xFFFF);
-    shown->SetPlayerMask(0xFFFF);
+    for (int32_t c : {45, 50, 51})
+        CellLayers().flags[CellIndex(c, c)] = 2;
+    // Active objects start seen by their own side and its allies only: these are seen by every side.
+    for (CMapObject* seen : {far, shown, offSquare, onEdge, outside})
+        seen->SetPlayerMask(0xFFFF);
     hidden->SetPlayerMask(0xFFFE);
     CellLayers().flags[CellIndex(40, 40)] = 2;
     EXPECT_EQ(ConsoleKillVisibleEnemies(), 1);
     EXPECT_FALSE(far->IsActive());
     EXPECT_FALSE(shown->IsActive());
+    EXPECT_FALSE(onEdge->IsActive());
     EXPECT_TRUE(hidden->IsActive());
+    EXPECT_TRUE(offSquare->IsActive()) << "its grid square is not on screen";
+    EXPECT_TRUE(outside->IsActive());
 }
 
 TEST_F(DebugObjectCommands, CreateObjectsInEachForm)
