@@ -20,6 +20,7 @@ category type 5
 record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim"
 record "Anim" size 1
 record "Hall" size 92 @0 0x10111 @1 "M1" @23 100
+record "Tower" size 125 @0 0x10111 @1 "M1" @23 100 @92 5
 )";
 
 class BoxUnit : public CMoveable
@@ -156,6 +157,34 @@ TEST_F(BoxSelection, ValidationDropsWhatThePlayerLost)
     EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a}));
     EXPECT_EQ(b->m_selected, 0);
     EXPECT_EQ(m_controller.IsOwnUnitSelected(), 1);
+}
+
+TEST_F(BoxSelection, UnitThatEntersAnOwnTowerIsReplacedByTheTower)
+{
+    for (CPlayer* owner : {m_own, m_foe})
+    {
+        BoxUnit* unit = Place(m_own, 30, 30);
+        m_controller.SelectOnly(unit, 0);
+        ASSERT_EQ(Selected(), (std::vector<CGeneric*>{unit}));
+        // The unit climbs the tower: it leaves the map and the building holds it.
+        unit->SetPosition(unit->GetPosition(), unit->GetDirection(), CMapObject::PositionLeave);
+        auto* tower = new CBuilding();
+        ASSERT_EQ(tower->InitFromType(FindRecordByName("Tower")), 1);
+        tower->SetPlayer(owner);
+        tower->CreatePos(30, 30, 0, 0, 0, 0);
+        tower->SetOccupancy(4, -1, -1, -1, -1);
+        m_objects.push_back(tower);
+        tower->SetTowerUnit(unit);
+        m_controller.ValidateSelections();
+        if (owner == m_own)
+            EXPECT_EQ(Selected(), (std::vector<CGeneric*>{tower}));
+        else
+            EXPECT_TRUE(Selected().empty());
+        EXPECT_EQ(unit->m_selected, 0);
+        tower->RemoveTowerUnit();
+        m_controller.ClearSelection(0);
+        tower->SetPosition(tower->GetPosition(), tower->GetDirection(), CMapObject::PositionLeave);
+    }
 }
 
 } // namespace
