@@ -69,7 +69,11 @@ public:
     // first type of the player's production list whose group is the category (upper 16 bits of a type id), or -1.
     virtual int32_t GetTabScreenTabCount() { return 0; }
     virtual void SelectTabScreenTab(int32_t index) { (void)index; }
-    virtual int32_t FindProductionTab(const CPlayer* player, int32_t category) { (void)player, (void)category; return -1; }
+    virtual int32_t FindProductionTab(const CPlayer* player, int32_t category)
+    {
+        (void)player, (void)category;
+        return -1;
+    }
     // The main screen's command panel presses the button of a command: the pressed result, or -1 without a panel.
     virtual int32_t PressCommandPanelButton(int32_t command) { (void)command; return -1; }
     // Hides the controller's current dialog when it is visible; opens the statistics window as the current dialog.
