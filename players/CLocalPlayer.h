@@ -3,6 +3,7 @@
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
 #include "core/CShort3.h"
+#include "core/CStr.h"
 #include "core/CWStr.h"
 #include "players/CAssistant.h"
 #include "players/CMusicManager.h"
@@ -143,6 +144,14 @@ public:
     void JumpToCell(int32_t x, int32_t y, int32_t level);
     void JumpToObject(CGeneric* object, int32_t otherWorldAllowed);
     void JumpToSelection();
+    // The tab screen's tab for the selection: a producing own building's production tab, else the builders' tab 2.
+    void SelectPanelTab(int32_t index);
+    void ChoosePanelTab();
+    // Presses the assembly-point button for a producing own building selected first; the pressed result or -1.
+    int32_t PressAssemblyButton();
+    // Called by script natives: the statistics window as the current dialog, a text page of the help texts.
+    void ShowStatisticsDialog();
+    void ShowResourceText(const CStr& name);
     int32_t IsCountdownRunning() const { return m_nPauseCountdown >= 0 ? 1 : 0; }
     uint32_t GetOptions() const { return m_dwOptions; }
     void SetOptions(uint32_t options) { m_dwOptions = options; }

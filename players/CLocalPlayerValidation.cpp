@@ -1,6 +1,7 @@
 // The periodic re-validation of the human player's selections and unit groups, and the re-check asked for when an
 // owner of selected objects changed: objects the player no longer owns leave, and a selection follows an object
-// that turned into another (a unit that entered a tower, a unit that boarded a moving one).
+// that turned into another (a unit that entered a tower, a unit that boarded a moving one, a construction site that
+// became its building, a sold building that became the site taking it down).
 #include "players/CLocalPlayer.h"
 
 #include "core/CRefPtr.h"
@@ -35,6 +36,19 @@ CBuilding* TowerOf(CGeneric* unit)
     GetObjectInCell(position.GetCellX(), position.GetCellY(), position.GetLevel(), found, nullptr);
     auto* building = dynamic_cast<CBuilding*>(found.Get());
     return building != nullptr && building->GetTowerUnit() == unit ? building : nullptr;
+}
+
+// The building that took a building's place in its cell: the finished building of a construction site, or the
+// construction site that takes a sold building down.
+CBuilding* BuildingInPlaceOf(CBuilding* building)
+{
+    const CShort3& position = building->GetPosition();
+    CRefPtr<CMapObject> found;
+    GetObjectInCell(position.GetCellX(), position.GetCellY(), position.GetLevel(), found, building);
+    auto* other = dynamic_cast<CBuilding*>(found.Get());
+    if (other == nullptr || building->GetKind() == CBuilding::KindSite)
+        return other;
+    return other->GetKind() == CBuilding::KindSite && other->GetLinkedBuilding() == building ? other : nullptr;
 }
 
 } // namespace
@@ -79,7 +93,17 @@ void CLocalPlayer::ValidateSelections()
             TellSelected(object, 0, 1);
             if (w == m_nWorld)
                 changed = true;
-            if (IsVisibleToPlayer(object) && HasClass(object, 0x300111))
+            auto* building = dynamic_cast<CBuilding*>(object);
+            if (building != nullptr && IsVisibleToPlayer(object))
+            {
+                CBuilding* next = BuildingInPlaceOf(building);
+                if (next != nullptr && IsOwn(next))
+                {
+                    replacement = next;
+                    joins = false;
+                }
+            }
+            else if (IsVisibleToPlayer(object) && HasClass(object, 0x300111))
             {
                 const uint32_t flags = object->GetFlags();
                 const CShort3& position = object->GetPosition();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -20,6 +21,9 @@ category type 5
 record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim"
 record "Anim" size 1
 record "Hall" size 92 @0 0x10111 @1 "M1" @23 100
+record "Tower" size 125 @0 0x10111 @1 "M1" @23 100 @92 5
+record "Works" size 125 @0 0x10111 @1 "M1" @23 100 @92 1
+record "Site" size 125 @0 0x10111 @1 "M1" @23 100 @92 7
 )";
 
 class BoxUnit : public CMoveable
@@ -66,6 +70,22 @@ protected:
         object->SetPlayerMask(static_cast<uint16_t>(object->GetPlayerMask() | 0x4));
         m_objects.push_back(object);
         return object;
+    }
+    // A building standing in its cell, seen by the controller's side.
+    CBuilding* PlaceBuilding(const char* type, CPlayer* player, int32_t x, int32_t y)
+    {
+        auto* building = new CBuilding();
+        EXPECT_EQ(building->InitFromType(FindRecordByName(type)), 1);
+        building->SetPlayer(player);
+        building->CreatePos(x, y, 0, 0, 0, 0);
+        building->SetOccupancy(4, -1, -1, -1, -1);
+        building->SetPlayerMask(static_cast<uint16_t>(building->GetPlayerMask() | 0x4));
+        m_objects.push_back(building);
+        return building;
+    }
+    static void Leave(CMapObject* object)
+    {
+        object->SetPosition(object->GetPosition(), object->GetDirection(), CMapObject::PositionLeave);
     }
     std::vector<CGeneric*> Selected() { return m_controller.GetSelection(0); }
 
@@ -156,6 +176,70 @@ TEST_F(BoxSelection, ValidationDropsWhatThePlayerLost)
     EXPECT_EQ(Selected(), (std::vector<CGeneric*>{a}));
     EXPECT_EQ(b->m_selected, 0);
     EXPECT_EQ(m_controller.IsOwnUnitSelected(), 1);
+}
+
+TEST_F(BoxSelection, UnitThatEntersAnOwnTowerIsReplacedByTheTower)
+{
+    for (CPlayer* owner : {m_own, m_foe})
+    {
+        BoxUnit* unit = Place(m_own, 30, 30);
+        m_controller.SelectOnly(unit, 0);
+        ASSERT_EQ(Selected(), (std::vector<CGeneric*>{unit}));
+        // The unit climbs the tower: it leaves the map and the building holds it.
+        unit->SetPosition(unit->GetPosition(), unit->GetDirection(), CMapObject::PositionLeave);
+        auto* tower = new CBuilding();
+        ASSERT_EQ(tower->InitFromType(FindRecordByName("Tower")), 1);
+        tower->SetPlayer(owner);
+        tower->CreatePos(30, 30, 0, 0, 0, 0);
+        tower->SetOccupancy(4, -1, -1, -1, -1);
+        m_objects.push_back(tower);
+        tower->SetTowerUnit(unit);
+        m_controller.ValidateSelections();
+        if (owner == m_own)
+            EXPECT_EQ(Selected(), (std::vector<CGeneric*>{tower}));
+        else
+            EXPECT_TRUE(Selected().empty());
+        EXPECT_EQ(unit->m_selected, 0);
+        tower->RemoveTowerUnit();
+        m_controller.ClearSelection(0);
+        tower->SetPosition(tower->GetPosition(), tower->GetDirection(), CMapObject::PositionLeave);
+    }
+}
+
+// A finished construction site gives way to its building, a sold building to the site that takes it down; a site that
+// stands for another building, or one of another side, replaces nothing.
+TEST_F(BoxSelection, SelectionFollowsABuildingIntoTheSiteThatTakesItsPlace)
+{
+    struct Case
+    {
+        const char* selected;
+        const char* next;
+        bool linked;
+        bool own;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"Site", "Works", false, true, true},  {"Works", "Site", true, true, true},
+        {"Works", "Site", false, true, false}, {"Works", "Site", true, false, false},
+        {"Works", "Works", false, true, false},
+    };
+    int32_t x = 40;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.selected) + " -> " + c.next);
+        CBuilding* first = PlaceBuilding(c.selected, m_own, x, 40);
+        m_controller.SelectOnly(first, 0);
+        ASSERT_EQ(Selected(), (std::vector<CGeneric*>{first}));
+        Leave(first);
+        CBuilding* next = PlaceBuilding(c.next, c.own ? m_own : m_foe, x, 40);
+        if (c.linked)
+            next->SetLinkedBuilding(first);
+        m_controller.ValidateSelections();
+        EXPECT_EQ(Selected(), c.follows ? std::vector<CGeneric*>{next} : std::vector<CGeneric*>{});
+        m_controller.ClearSelection(0);
+        next->SetLinkedBuilding(nullptr);
+        x += 10;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/Network2/services/NetSession.h"
 #include "core/TService.h"
 #include "objects/CActive.h"
+#include "objects/CBuilding.h"
 #include "objects/CClassRegistry.h"
 #include "objects/ClassIds.h"
 #include "players/CPlayer.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -574,6 +576,148 @@ TEST_F(LocalPlayer, UnitsListAddOfASelectedObjectKeepsOneEntry)
     controller.SelectFromList(unit, 0, 1, 0);
     EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{second}));
     controller.SetPlayer(nullptr, -1);
+}
+
+struct PanelInterface : RecordingInterface
+{
+    int32_t GetTabScreenTabCount() override { return tabs; }
+    void SelectTabScreenTab(int32_t index) override { calls.push_back("tab " + std::to_string(index)); }
+    int32_t FindProductionTab(const CPlayer*, int32_t category) override
+    {
+        calls.push_back("find " + std::to_string(category));
+        return productionTab;
+    }
+    int32_t PressCommandPanelButton(int32_t command) override
+    {
+        calls.push_back("press " + std::to_string(command));
+        return 7;
+    }
+    bool IsGameDialogShown() override { return dialogShown; }
+    void HideGameDialog() override { calls.push_back("hide"); }
+    void OpenStatisticsDialog() override { calls.push_back("statistics"); }
+    uint32_t GetResourceTextTime(int32_t, const CStr& name) override { return name == CStr("help") ? 1234 : 0; }
+    void ShowResourceTextPage(int32_t resource, const CStr& name) override
+    {
+        calls.push_back("page " + std::to_string(resource) + " " + name.c_str());
+    }
+    int32_t tabs = 0;
+    int32_t productionTab = -1;
+    bool dialogShown = false;
+    std::vector<std::string> calls;
+};
+
+// A building in a chosen state, standing on the map without a type record.
+class Works : public CBuilding
+{
+public:
+    explicit Works(int32_t state)
+    {
+        m_flags |= FlagLinked | FlagActive | FlagPlaced;
+        m_nTypeId = 0x00050003;
+        SetBuildingState(state);
+    }
+    uint32_t GetClassId() const override { return kBuildingClass; }
+};
+
+// A controller that notes the tooltips it hides.
+class TooltipController : public CLocalPlayer
+{
+public:
+    void HideDescriptionTooltip() override { ++hidden; }
+    void HideCursorObjectTooltip() override { ++hidden; }
+    int32_t hidden = 0;
+};
+
+class LocalPlayerPanel : public LocalPlayer
+{
+protected:
+    LocalPlayerPanel() : m_panelService(&panel) { controller.SetPlayer(side->GetPlayer(0), 3); }
+    ~LocalPlayerPanel() override
+    {
+        for (int32_t w = 0; w < CLocalPlayer::Worlds; ++w)
+            controller.ClearSelection(w);
+        controller.SetPlayer(nullptr, -1);
+        for (Works* building : m_buildings)
+            building->Release();
+    }
+    Works* NewWorks(int32_t state)
+    {
+        auto* building = new Works(state);
+        building->SetPlayer(side->GetPlayer(0));
+        m_buildings.push_back(building);
+        return building;
+    }
+    std::vector<std::string> Run(const std::function<void()>& operation)
+    {
+        panel.calls.clear();
+        operation();
+        return panel.calls;
+    }
+
+    PanelInterface panel;
+    TServiceInstall<CInterfaceService> m_panelService;
+    TooltipController controller;
+    std::vector<Works*> m_buildings;
+};
+
+TEST_F(LocalPlayerPanel, ProducingBuildingChoosesItsProductionTab)
+{
+    panel.tabs = 4;
+    controller.SelectOnly(NewWorks(1), 0);
+    const auto choose = [&] { controller.ChoosePanelTab(); };
+    EXPECT_EQ(Run(choose), (std::vector<std::string>{"find 5"}));
+    panel.productionTab = 3;
+    EXPECT_EQ(Run(choose), (std::vector<std::string>{"find 5", "tab 3"}));
+    // A building that does not produce ends the walk without a tab.
+    controller.SelectOnly(NewWorks(3), 0);
+    EXPECT_TRUE(Run(choose).empty());
+}
+
+TEST_F(LocalPlayerPanel, BuildersChooseTabTwoUnlessAnotherObjectEndsTheWalk)
+{
+    CPlayer* own = side->GetPlayer(0);
+    Piece* builder = NewPiece(own, 0x11300111);
+    Piece* soldier = NewPiece(own, 0x00300111);
+    const auto choose = [&] { controller.ChoosePanelTab(); };
+    panel.tabs = 3;
+    controller.SelectOnly(builder, 0);
+    controller.AddToSelection(soldier);
+    EXPECT_EQ(Run(choose), (std::vector<std::string>{"tab 2"}));
+    controller.SelectOnly(soldier, 0);
+    controller.AddToSelection(builder);
+    EXPECT_TRUE(Run(choose).empty());
+    controller.SelectOnly(builder, 0);
+    panel.tabs = 2;
+    EXPECT_TRUE(Run(choose).empty());
+}
+
+TEST_F(LocalPlayerPanel, AssemblyButtonOnlyForAProducingBuildingThatOffersIt)
+{
+    const auto press = [&] { EXPECT_EQ(controller.PressAssemblyButton(), -1); };
+    controller.SelectOnly(NewWorks(2), 0);
+    EXPECT_TRUE(Run(press).empty());
+    CCommandButton button;
+    button.words[0] = 332;
+    controller.m_commandButtons.Insert(button);
+    panel.calls.clear();
+    EXPECT_EQ(controller.PressAssemblyButton(), 7);
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"press 332"}));
+    controller.SelectOnly(NewWorks(4), 0);
+    EXPECT_TRUE(Run(press).empty());
+    controller.ClearSelection(0);
+    EXPECT_TRUE(Run(press).empty());
+}
+
+TEST_F(LocalPlayerPanel, StatisticsAndHelpTextsFromScripts)
+{
+    const auto statistics = [&] { controller.ShowStatisticsDialog(); };
+    EXPECT_EQ(Run(statistics), (std::vector<std::string>{"statistics"}));
+    EXPECT_EQ(controller.hidden, 2);
+    panel.dialogShown = true;
+    EXPECT_EQ(Run(statistics), (std::vector<std::string>{"hide", "statistics"}));
+    EXPECT_EQ(Run([&] { controller.ShowResourceText(CStr("help")); }),
+              (std::vector<std::string>{"page 5889 help"}));
+    EXPECT_TRUE(Run([&] { controller.ShowResourceText(CStr("missing")); }).empty());
 }
 
 } // namespace

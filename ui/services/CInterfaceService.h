@@ -8,6 +8,7 @@
 
 class CGeneric;
 class CLocalPlayer;
+class CPlayer;
 class CStream;
 class CW;
 
@@ -64,6 +65,23 @@ public:
     // The load/save dialog (mode 1 load, 0 save) and the alliances dialog as the controller's current dialog.
     virtual void OpenLoadSaveDialog(int32_t mode) { (void)mode; }
     virtual void OpenAlliancesDialog() {}
+    // The tab screen: its number of tabs (0 without one) and the selection of a tab. The enabled tab that shows the
+    // first type of the player's production list whose group is the category (upper 16 bits of a type id), or -1.
+    virtual int32_t GetTabScreenTabCount() { return 0; }
+    virtual void SelectTabScreenTab(int32_t index) { (void)index; }
+    virtual int32_t FindProductionTab(const CPlayer* player, int32_t category)
+    {
+        (void)player, (void)category;
+        return -1;
+    }
+    // The main screen's command panel presses the button of a command: the pressed result, or -1 without a panel.
+    virtual int32_t PressCommandPanelButton(int32_t command) { (void)command; return -1; }
+    // Hides the controller's current dialog when it is visible; opens the statistics window as the current dialog.
+    virtual void HideGameDialog() {}
+    virtual void OpenStatisticsDialog() {}
+    // The file time of a text resource's named text file (0: there is none), and that text as a full-screen page.
+    virtual uint32_t GetResourceTextTime(int32_t resource, const CStr& name) { (void)resource, (void)name; return 0; }
+    virtual void ShowResourceTextPage(int32_t resource, const CStr& name) { (void)resource, (void)name; }
     // The flag word of the mission that runs in a world (0 without one).
     virtual int32_t GetMissionFlags(const CW* world) { (void)world; return 0; }
     // Switches the current interface view to a world; false when there is no current view.
