@@ -14,6 +14,11 @@ public:
     CExpl() = default;
     CExpl(int32_t traceTag, const CShort3& position);
     uint32_t GetClassId() const override;
+    // An explosion of a type set up at a position for the sides of a mask, placed facing a direction, its cell
+    // marked. Type -1 (none), a type that is no explosion or a failed set-up make nothing: null. The caller holds
+    // the reference.
+    static CExpl* MakeOfType(int32_t typeId, int32_t traceTag, const CShort3& position, const CByte3& direction,
+                             uint16_t playerMask);
 
     int32_t GetTraceTag() const { return m_nTraceTag; }
     // Where the creator built it (the object's position is set when it is placed).
@@ -33,4 +38,7 @@ public:
     C1020411() = default;
     C1020411(int32_t traceTag, const CShort3& position);
     uint32_t GetClassId() const override;
+    // The bound explosion of a type, as CExpl::MakeOfType (null for type -1).
+    static C1020411* MakeOfType(int32_t typeId, int32_t traceTag, const CShort3& position, const CByte3& direction,
+                                uint16_t playerMask);
 };

@@ -115,6 +115,7 @@ CPlayer::~CPlayer()
         SoundService().ReleaseSoundSet(m_pSoundSet);
     m_aFlagged.SetSize(0, -1, 1);
     DeleteList(m_pBuilders);
+    DeleteList(m_pSleeping);
     DeleteList(m_pUnits);
     DeleteList(m_pFoundations);
     DeleteList(m_pBuildingsOfKind7);
@@ -241,6 +242,7 @@ void CPlayer::ClearObjectLists()
     DeleteList(m_pFoundations);
     DeleteList(m_pUnits);
     DeleteList(m_pBuilders);
+    DeleteList(m_pSleeping);
     m_aFlagged.SetSize(0, -1, 0);
     m_aQueue.SetSize(0, -1, 0);
     m_aProductionGroups.SetSize(0, -1, 0);

@@ -100,6 +100,17 @@ public:
     CPlayerUnitList** GetBuilderUnits() { return &m_pBuilders; }
     CPlayerUnitList& GetFlaggedObjects() { return m_aFlagged; }
     int32_t GetBuilderCount() const { return m_pBuilders != nullptr ? m_pBuilders->GetSize() : 0; }
+    // The side's sleeping units (not saved: units enter it again when they are placed).
+    CPlayerUnitList** GetSleepingUnits() { return &m_pSleeping; }
+
+    // Units (CPlayerUnits.cpp). A unit joins the unit list (builders also the builder list, sleeping units the
+    // sleeping list), takes the next unit serial and is counted by its creation kind (1 registered in the world,
+    // 2 handed over by a building, 3/5 gained, 4 received); the removal kind (1 died or left the world, 2/3 lost by
+    // a change of owner, 4 taken into a building) counts its loss. The controller hears of both.
+    void OnUnitCreated(CGeneric* unit, int32_t kind, CGeneric* source);
+    void OnUnitDestroyed(CGeneric* unit, int32_t kind);
+    // Enters a unit once into the sleeping list (add not 0) or takes it out.
+    void SetInSleepingList(CGeneric* unit, int32_t add);
 
     // The talk table's race types from the game player's race.
     void RefreshTalkTable();
@@ -312,6 +323,7 @@ private:
     CPlayerUnitList* m_pFoundations = nullptr;
     CPlayerUnitList* m_pUnits = nullptr;
     CPlayerUnitList* m_pBuilders = nullptr;
+    CPlayerUnitList* m_pSleeping = nullptr;
     CPlayerUnitList m_aFlagged;
     CSoundSet* m_pSoundSet = nullptr;
     CAIPlayer* m_pAI = nullptr;

@@ -50,6 +50,15 @@ public:
     int32_t InitFromType(int32_t typeId) override;
     // The owner gives the unit the next name of its type's name list, then the script starts.
     void OnCreate() override;
+    // Lets go of the effects, targets and sources it holds (mode 0, leaving for good: also the linked object, the
+    // timed-state effects, the master and the timed-state source), then the scripted object's part.
+    void ReleaseHeld(int32_t mode) override;
+    // After the scripted object's part: the order target, linked object and targets owned in that world go.
+    void OnWorldRemoved(CW* world) override;
+    // A unit registered with its owner moves from the old owner's unit lists to the new owner's.
+    void ChangeOwner(CPlayer* player) override;
+    // Unit flag: entered in its owner's unit lists.
+    static constexpr uint32_t MoveRegistered = 0x10000;
 
     // The animation record of the unit type and its entries (0 beyond the record).
     const CParRecord* GetAnimationRecord() const { return m_pAnimRec; }

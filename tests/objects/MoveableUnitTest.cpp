@@ -5,6 +5,8 @@
 #include "objects/TypeRecordFields.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptInstance.h"
@@ -222,6 +224,78 @@ TEST_F(MoveableUnit, SaveOfATypeWithoutItsAnimationRecordIsRefused)
 
 // "Gait": lead-in 5 runs 10-12, loop 6 13-15, 7 20-22, plain 9 30-31, camouflaged lead-in 16 24-25 and loop 17
 // 28-26, plain 19 33-32; 21 starts at 50, past the mesh's 40 frames.
+TEST_F(MoveableUnit, LetsGoOfWhatItHoldsByModeAndWorld)
+{
+    AddWorld(0);
+    AddWorld(1);
+    CPlayer* here = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+    CPlayer* there = AddPlayer(1, CGamePlayer::ControlHuman, 1);
+    CMoveable* unit = Make("Walker");
+    CGeneric* near = CreateObjectOfType(FindRecordByName("Target"));
+    CGeneric* far = CreateObjectOfType(FindRecordByName("Target"));
+    ASSERT_TRUE(unit != nullptr && near != nullptr && far != nullptr);
+    ASSERT_TRUE(near->SetPlayer(here) && far->SetPlayer(there));
+    auto hold = [](CGeneric*& field, CGeneric* object)
+    {
+        object->AddRef();
+        field = object;
+    };
+    hold(unit->attackTarget, near);
+    hold(unit->towerActionTarget, near);
+    unit->towerAction = 5;
+    hold(unit->m_pLinkedObject, far);
+    hold(unit->master, near);
+    hold(unit->m_pOrderTarget, far);
+
+    // A world that goes takes the targets owned there; the master stays until the unit leaves for good.
+    unit->OnWorldRemoved(here->GetWorld());
+    EXPECT_EQ(unit->attackTarget, nullptr);
+    EXPECT_EQ(unit->towerActionTarget, nullptr);
+    EXPECT_EQ(unit->towerAction, 0);
+    EXPECT_EQ(unit->m_pLinkedObject, far);
+    EXPECT_EQ(unit->m_pOrderTarget, far);
+    unit->ReleaseHeld(1);
+    EXPECT_EQ(unit->m_pOrderTarget, nullptr);
+    EXPECT_EQ(unit->m_pLinkedObject, far);
+    EXPECT_EQ(unit->master, near);
+    unit->ReleaseHeld(0);
+    EXPECT_EQ(unit->m_pLinkedObject, nullptr);
+    EXPECT_EQ(unit->master, nullptr);
+    EXPECT_EQ(near->GetRefCount(), 1);
+    EXPECT_EQ(far->GetRefCount(), 1);
+    unit->Release();
+    near->Release();
+    far->Release();
+}
+
+TEST_F(MoveableUnit, ARegisteredUnitMovesToItsNewOwnersLists)
+{
+    AddWorld(0);
+    CPlayer* from = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+    CPlayer* to = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Walker"), from, 1, 0));
+    auto* loose = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Walker"), from, 1, 0));
+    ASSERT_TRUE(unit != nullptr && loose != nullptr);
+    from->OnUnitCreated(unit, 1, nullptr);
+    unit->m_dwMoveFlags |= CMoveable::MoveRegistered;
+
+    unit->ChangeOwner(to);
+    loose->ChangeOwner(to);
+    EXPECT_EQ(unit->GetPlayer(), to);
+    EXPECT_EQ(*from->GetUnits(), nullptr);
+    EXPECT_EQ(from->m_statistics.m_unitsLostByRemoval, 1);
+    ASSERT_NE(*to->GetUnits(), nullptr);
+    EXPECT_EQ((*to->GetUnits())->GetSize(), 1);
+    EXPECT_EQ(to->m_statistics.m_unitsGainedByCreation, 1);
+    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveRegistered, 0u);
+    // A unit in no list stays out of them.
+    EXPECT_EQ(loose->GetPlayer(), to);
+    EXPECT_EQ(loose->m_dwMoveFlags & CMoveable::MoveRegistered, 0u);
+    to->OnUnitDestroyed(unit, 1);
+    unit->Release();
+    loose->Release();
+}
+
 class UnitWalkAnimation : public MoveableUnit
 {
 protected:

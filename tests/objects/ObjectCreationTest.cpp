@@ -1,5 +1,8 @@
 #include "objects/ObjectCreation.h"
 
+#include "core/CTranslationTable.h"
+
+#include "objects/CExpl.h"
 #include "objects/CExplosionSequence.h"
 #include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
@@ -46,6 +49,7 @@ std::string ClassRecords()
     }
     text += "record \"Player\" size 2 @0 0x402 @1 \"M1\"\nrecord \"Refuser\" size 2 @0 0x40000001 @1 \"M1\"\n";
     text += "record \"Walker\" size 135 @0 0x300111 @1 \"M1\" @92 1 @109 \"Anim\"\n";
+    text += "record \"Named\" size 135 @0 0x300111 @1 \"M1\" @105 77 @109 \"Anim\"\n";
     text += "record \"NoAnim\" size 135 @0 0x300111 @1 \"M1\" @109 \"Missing\"\nrecord \"Anim\" size 1\n";
     text += "category type 5\nresearch grow 0\nentry \"Steel\"\nentry null\nentry \"Iron\"\n";
     return text;
@@ -191,6 +195,56 @@ TEST_F(ObjectCreation, UnitsWithoutCompiledScriptsTakeTheBuiltInOnes)
     other->Release();
     UnregisterDefaultUnitScripts();
     EXPECT_EQ(CreateGameObject(FindRecordByName("Walker"), human, 1, 0), nullptr);
+}
+
+TEST_F(ObjectCreation, NewUnitsTakeTheirNamesInTurnFromTheirOwnersList)
+{
+    AddWorld(0);
+    CPlayer* human = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+    CPlayer* computer = AddPlayer(2, CGamePlayer::ControlComputer, 0);
+    RegisterDefaultUnitScripts();
+    CTranslationTable& texts = CTranslationTable::Get();
+    texts.Set("translateName77_0", CWStr(u"Ada"));
+    texts.Set("translateName77_1", CWStr(u"Bran"));
+    // Each side counts on its own; the list wraps after its last name; ownerless units stay unnamed.
+    struct Case
+    {
+        CPlayer* owner;
+        const char16_t* name;
+    } const cases[] = {{human, u"Ada"}, {human, u"Bran"}, {computer, u"Ada"}, {human, u"Ada"}, {nullptr, u""}};
+    for (const Case& c : cases)
+    {
+        auto* unit = dynamic_cast<CScriptedActive*>(CreateGameObject(FindRecordByName("Named"), c.owner, 1, 0));
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetName(), CWStr(c.name));
+        unit->Release();
+    }
+    // A list without names leaves the unit unnamed.
+    auto* plain = dynamic_cast<CScriptedActive*>(CreateGameObject(FindRecordByName("Walker"), human, 1, 0));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetName().GetLength(), 0);
+    plain->Release();
+    UnregisterDefaultUnitScripts();
+}
+
+TEST_F(ObjectCreation, EffectsOfNoTypeMakeNothing)
+{
+    AddWorld(0);
+    const CShort3 at(0x1080, 0x1080, 0);
+    const CByte3 facing(0, 0, 0);
+    const int32_t before = CGeneric::GetInstanceCount();
+    EXPECT_EQ(CExpl::MakeOfType(-1, 1, at, facing, 1), nullptr);
+    EXPECT_EQ(C1020411::MakeOfType(-1, 1, at, facing, 1), nullptr);
+    EXPECT_EQ(CExpl::MakeOfType(TypeOf(ClassIds::Harvester), 1, at, facing, 1), nullptr);
+    EXPECT_EQ(C1020411::MakeOfType(TypeOf(ClassIds::Expl), 1, at, facing, 1), nullptr);
+    EXPECT_EQ(CGeneric::GetInstanceCount(), before);
+    CExpl* plain = CExpl::MakeOfType(TypeOf(ClassIds::Expl), 7, at, facing, 1);
+    C1020411* bound = C1020411::MakeOfType(TypeOf(ClassIds::C1020411), 8, at, facing, 1);
+    ASSERT_TRUE(plain != nullptr && bound != nullptr);
+    EXPECT_EQ(plain->GetTraceTag(), 7);
+    EXPECT_EQ(bound->GetClassId(), ClassIds::C1020411);
+    plain->Release();
+    bound->Release();
 }
 
 TEST_F(ObjectCreation, ScriptsFitTheirClassByKind)
