@@ -21,6 +21,7 @@
 #include "objects/CGhostObject.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
+#include "objects/units/CMoveable.h"
 #include "tests/graphics/FrameFixture.h"
 #include "tests/graphics/TerrainFixture.h"
 
@@ -415,6 +416,43 @@ TEST_F(ObjectPasses, TheStaticPassPicksTheNearestRecordAndTheTopMostOwner)
     EXPECT_EQ(Frame().picked, &carrier);
     ResetFrameState();
     part.SetHolder(nullptr);
+}
+
+// A building standing in its cell: the cell look-ups find it.
+class Hall : public Object
+{
+public:
+    using Object::Object;
+    bool IsObstacle(int32_t) override { return true; }
+};
+
+TEST_F(ObjectPasses, AUnitInsideABuildingPicksTheBuildingOfItsCell)
+{
+    RecordingMesh unitMesh;
+    unitMesh.selectDepth = 0.3f;
+    auto* hall = Add<Hall>(30, 30, &m_mesh, 0x10111);
+    hall->SetSingleCell(1);
+    uint32_t& word = CellLayers().cellWord[CellIndex(30, 30)];
+    const uint32_t saved = word;
+    word = WithCellOccupancy(word, 0, 4);
+    Probe<CMoveable> unit(0x300111);
+    unit.At(30, 30);
+    unit.Meshes(&unitMesh);
+    unit.m_dwUnitState |= CMoveable::StateInsideBuilding;
+    StaticDrawList().Add(&unit);
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, hall);
+
+    // Out in the open the unit is picked itself; inside with no building found in its cell, nothing is.
+    unit.m_dwUnitState &= ~CMoveable::StateInsideBuilding;
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, &unit);
+    unit.m_dwUnitState |= CMoveable::StateInsideBuilding;
+    word = saved;
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, nullptr);
+    StaticDrawList().SetSize(0, -1, 0);
+    ResetFrameState();
 }
 
 TEST_F(ObjectPasses, TheDynamicPassDrawsFarToNearShakesAndPicksOnlyFromTheLastCall)
