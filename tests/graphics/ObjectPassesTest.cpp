@@ -3,6 +3,7 @@
 // spheres and triangle pick of static meshes.
 #include "app/state/CGame.h"
 #include "graphics/GraphicsHooks.h"
+#include "graphics/device/ScreenVertex.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/MeshTransforms.h"
@@ -555,6 +556,46 @@ TEST_F(ObjectPasses, OnlyPickableItemsDrawnWithTheEmittersArePickedByTheirTopMos
     part.SetHolder(nullptr);
     ClearDrawLists();
     ReleasePickedDynamicObject();
+    CGame::CloseGame();
+}
+
+TEST_F(ObjectPasses, AnItemBehindTheGroundUnderTheMouseIsNotPicked)
+{
+    auto* player = new CGamePlayer();
+    ASSERT_EQ(player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr), 1);
+    AddGamePlayer(player);
+    CreateLocalController(player, 0);
+    // A projection whose depth grows with y: the flat ground under the mouse at cell (22, 23) lies at 0.43.
+    const ProjectionCoefficients savedProjection = Screen().projection;
+    Screen().projection = ProjectionCoefficients();
+    Screen().projection.z[1] = 0.01f;
+    Screen().projection.z[2] = 0.0f;
+    Screen().projection.z[3] = 0.2f;
+    TerrainPick() = TerrainPickState();
+    TerrainPick().x = 22;
+    TerrainPick().y = 23;
+    const float ground = 0.43f;
+    RecordingMesh emitter(CMesh::KindEmitter);
+    Object item(0x34040211);
+    item.Meshes(&emitter);
+    // Nearer than the ground point: picked; behind it (a hill in front): not.
+    const struct
+    {
+        float depth;
+        bool picked;
+    } cases[] = {{ground - 0.01f, true}, {ground + 0.01f, false}};
+    for (const auto& c : cases)
+    {
+        emitter.selectDepth = c.depth;
+        ClearDrawLists();
+        LayerDrawList(11).Add(&item);
+        GraphDrawDynamics(8, 12);
+        EXPECT_EQ(GetPickedDynamicObject() == &item, c.picked) << c.depth;
+    }
+    ClearDrawLists();
+    ReleasePickedDynamicObject();
+    TerrainPick() = TerrainPickState();
+    Screen().projection = savedProjection;
     CGame::CloseGame();
 }
 
