@@ -3,6 +3,7 @@
 // spheres and triangle pick of static meshes.
 #include "app/state/CGame.h"
 #include "graphics/GraphicsHooks.h"
+#include "graphics/camera/ProjectionState.h"
 #include "graphics/device/ScreenVertex.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/device/CWorldTransform.h"
@@ -599,7 +600,7 @@ TEST_F(ObjectPasses, AnItemBehindTheGroundUnderTheMouseIsNotPicked)
     CGame::CloseGame();
 }
 
-TEST_F(ObjectPasses, APickedWallPieceOnOneCellBecomesTheCellUnderTheMouse)
+TEST_F(ObjectPasses, APickedWallPieceSetsTheFootprintCellUnderTheMouse)
 {
     RecordingMesh mesh;
     mesh.selectDepth = 0.5f;
@@ -618,6 +619,48 @@ TEST_F(ObjectPasses, APickedWallPieceOnOneCellBecomesTheCellUnderTheMouse)
     EXPECT_EQ(TerrainPick().x, 12);
     EXPECT_EQ(TerrainPick().y, 9);
     EXPECT_EQ(TerrainPick().level, 0);
+
+    // A piece covering 3 x 3 cells around (12, 9), seen straight from above one unit per cell: the cell under the
+    // mouse, not its own.
+    const Mat4 savedViewProjection = WorldTransform.GetViewProjection();
+    const ViewportTransform savedViewport = Projection().viewport;
+    const float savedCursor[2] = {Projection().cursorX, Projection().cursorY};
+    Mat4 flat{};
+    for (int32_t i = 0; i < 4; ++i)
+        flat.m[i][i] = 1.0f;
+    WorldTransform.SetViewProjection(flat);
+    Projection().viewport = ViewportTransform();
+    Projection().viewport.scaleX = 1.0f;
+    Projection().viewport.scaleY = 1.0f;
+    for (uint32_t& word : mesh.GetInfo().m_footprints)
+        word = (1u << 30) | (1u << 28) | 0xEEE0;
+    piece.SetSingleCell(0);
+    const struct
+    {
+        float mouseX, mouseY;
+        int32_t cellX, cellY;
+    } cells[] = {{13.5f, 10.5f, 13, 10}, {11.25f, 8.75f, 11, 8}, {12.5f, 9.5f, 12, 9}};
+    for (const auto& c : cells)
+    {
+        Projection().cursorX = c.mouseX;
+        Projection().cursorY = c.mouseY;
+        TerrainPick() = TerrainPickState();
+        TerrainPick().enabled = 1;
+        GraphDrawStatics();
+        EXPECT_EQ(TerrainPick().x, c.cellX) << c.mouseX;
+        EXPECT_EQ(TerrainPick().y, c.cellY) << c.mouseY;
+    }
+    // Outside the footprint the terrain's cell stays.
+    Projection().cursorX = 20.5f;
+    TerrainPick() = TerrainPickState();
+    TerrainPick().enabled = 1;
+    GraphDrawStatics();
+    EXPECT_EQ(TerrainPick().x, -1);
+    WorldTransform.SetViewProjection(savedViewProjection);
+    Projection().viewport = savedViewport;
+    Projection().cursorX = savedCursor[0];
+    Projection().cursorY = savedCursor[1];
+    piece.SetSingleCell(1);
 
     // Another passive kind leaves the terrain's cell alone.
     wall.SetInt(CGeneric::FieldTypeWord, 5);
