@@ -2,7 +2,9 @@
 // its levels of detail, look and pick, the dynamic pass with its order, shake and item pick, and the selection
 // spheres and triangle pick of static meshes.
 #include "app/state/CGame.h"
+#include "core/CConsole.h"
 #include "graphics/GraphicsHooks.h"
+#include "graphics/frame/FrameConsole.h"
 #include "graphics/camera/ProjectionState.h"
 #include "graphics/device/ScreenVertex.h"
 #include "graphics/RenderSettings.h"
@@ -493,6 +495,21 @@ TEST_F(ObjectPasses, TheDynamicPassDrawsFarToNearShakesAndPicksOnlyFromTheLastCa
     GraphDrawDynamics(4, 8);
     EXPECT_EQ(g_draws.size(), 1u);
     ClearDrawLists();
+}
+
+TEST_F(ObjectPasses, TheConsoleTurnsEveryObjectAndMovesTheDetailThresholds)
+{
+    CConsole console;
+    CConsole::SetInstance(&console);
+    RegisterFrameConsoleEntries();
+    console.ExecuteLine("Graph.ObjectDirection 64", 0, 0);
+    console.ExecuteLine("Graph.ObjectDetailNear 100", 0, 0);
+    console.ExecuteLine("Graph.ObjectDetailFar 200", 0, 0);
+    CConsole::SetInstance(nullptr);
+    EXPECT_EQ(StaticDirectionOverride(), 64);
+    EXPECT_FLOAT_EQ(ObjectLodThresholds().nearDistance, 100.0f);
+    EXPECT_FLOAT_EQ(ObjectLodThresholds().farDistance, 200.0f);
+    StaticDirectionOverride() = -1;
 }
 
 TEST_F(ObjectPasses, PlacementTurnsAndMovesTheModelAndClampsTheFrames)
