@@ -200,6 +200,11 @@ inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
 inline constexpr char GraphDayCycle[] = "Graph.DayCycle";
 inline constexpr char GraphLoadLights[] = "Graph.LoadLights";
 inline constexpr char GraphSunLightAngle[] = "Graph.SunLightAngle";
+// The object passes: a direction every placed object takes (-1: off) and the squared distances in cells beyond which
+// objects take their second and third mesh.
+inline constexpr char GraphObjectDirection[] = "Graph.ObjectDirection";
+inline constexpr char GraphObjectDetailNear[] = "Graph.ObjectDetailNear";
+inline constexpr char GraphObjectDetailFar[] = "Graph.ObjectDetailFar";
 // The terrain renderer: its numbered feature switches, fog and the developer test pattern.
 inline constexpr char TerrainEnableFeature[] = "Terrain.EnableFeature";
 inline constexpr char TerrainDisableFeature[] = "Terrain.DisableFeature";

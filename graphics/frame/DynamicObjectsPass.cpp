@@ -121,7 +121,10 @@ void PickItem()
         }
         WorldTransform.SetWorld(record.matrix);
         if (record.mesh->PickTriangles(best) != 0)
+        {
             taken = owner;
+            break;
+        }
     }
     if (taken == nullptr)
         return;

@@ -6,6 +6,8 @@
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/InterfaceLights.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/ObjectPasses.h"
+#include "graphics/frame/ObjectPlacement.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/terrain/DrawDistance.h"
 
@@ -49,6 +51,14 @@ void RegisterFrameConsoleEntries()
     Switch(ConsoleNames::GraphTextureStress, &s.textureStress, "Textures made, selected and released every frame.");
     Switch(ConsoleNames::GraphDayCycle, &DayCycleSwitch(), "1: the day runs with the views drawn.");
     Switch(ConsoleNames::GraphSunLightAngle, &GetLevelEnvironment().sunLightAngle, "The level's sun light angle.");
+
+    Switch(ConsoleNames::GraphObjectDirection, &StaticDirectionOverride(),
+           "The direction (0..255) every object of the static pass is drawn in; -1: its own.");
+    LodThresholds& lod = ObjectLodThresholds();
+    Distance(ConsoleNames::GraphObjectDetailNear, &lod.nearDistance,
+             "Squared distance in cells beyond which objects take their second mesh.");
+    Distance(ConsoleNames::GraphObjectDetailFar, &lod.farDistance,
+             "Squared distance in cells beyond which objects take their third mesh.");
 
     CConsoleVar lights;
     lights.InitCommandRetIntStr(ConsoleNames::GraphLoadLights, &LoadLights)

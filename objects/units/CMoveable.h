@@ -112,6 +112,7 @@ public:
     virtual int32_t TypeCarriesAttachedObject() { return 0; }
     // Whether the unit counts as flying: a flyer that has not landed and does not hover.
     int32_t IsFlying();
+    int32_t IsInsideBuilding() override { return (m_dwUnitState & StateInsideBuilding) != 0 ? 1 : 0; }
     // A unit in frenzy refuses every command.
     int32_t RefusesCommands() override { return frenzyTicks >= 0 ? 1 : 0; }
 
@@ -119,6 +120,8 @@ public:
     static constexpr uint32_t StateMoving = 0x2;
     static constexpr uint32_t StateLandedA = 0x400;
     static constexpr uint32_t StateLandedB = 0x800;
+    // Set while the unit is inside a building.
+    static constexpr uint32_t StateInsideBuilding = 0x20000;
     uint32_t m_dwUnitState = 0;
     // The step the unit is making, in cells (-1..1 each).
     int8_t m_stepDx = 0;

@@ -15,6 +15,7 @@
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/meshes/CMesh.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/terrain/DrawDistance.h"
@@ -24,6 +25,7 @@
 #include "tests/graphics/CameraTestObjects.h"
 #include "tests/graphics/GraphicsFixture.h"
 #include "tests/support/DefaultTerrain.h"
+#include "objects/CMapObject.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -211,9 +213,10 @@ protected:
     FakeCameraWorld world;
     FrameCycles cycles;
 
+    CW m_terrainWorld;
+
 private:
     CCameraWorldReader* m_previousWorld = nullptr;
-    CW m_terrainWorld;
 };
 
 const std::vector<std::string> AfterViews = {"GraphDrawInterface", "GraphDrawCursor", "GraphDrawInterface",
@@ -465,6 +468,45 @@ TEST_F(FrameRenderer, CameraShakeUsesTheRenderersOwnNumbers)
     CrtSeedRandom(99);
     GraphDrawFrame(0);
     EXPECT_EQ(CrtRandom(), first);
+}
+
+
+// An explosion that shakes the camera while it is drawn.
+class Blast : public CMapObject
+{
+public:
+    Blast() : m_mesh(CMesh::KindEmitter)
+    {
+        SetLinked();
+        SetSingleCell(1);
+        m_pMesh = &m_mesh.GetInfo();
+    }
+    ~Blast() override { m_pMesh = nullptr; }
+    uint32_t GetClassId() const override { return 0x411; }
+    int32_t GetShakeStrength() override { return 6; }
+    void At(int32_t x, int32_t y) { m_ptLoc.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128), 0); }
+
+private:
+    CMesh m_mesh;
+};
+
+TEST_F(FrameRenderer, AnExplosionDrawnInOneFrameShakesTheCameraInTheNext)
+{
+    const int32_t view = AddView({0, 0, 640, 480});
+    ASSERT_EQ(CProjection::SelectView(view), 1);
+    CCamera& camera = *CProjection::GetCamera(0);
+    RenderSettings().showAllObjects = 1;
+    Blast blast;
+    blast.At(100, 100);
+    m_terrainWorld.AddObjectToGrid(&blast);
+    GraphDrawFrame(0);
+    EXPECT_FLOAT_EQ(camera.shakeStrength, 0.0f);
+    EXPECT_EQ(Frame().shakeRequest, 6);
+    m_terrainWorld.RemoveObjectFromGrid(&blast);
+    GraphDrawFrame(0);
+    EXPECT_FLOAT_EQ(camera.shakeStrength, 6.0f);
+    EXPECT_EQ(Frame().shakeRequest, 0);
+    RenderSettings().showAllObjects = 0;
 }
 
 } // namespace

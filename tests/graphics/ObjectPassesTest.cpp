@@ -2,7 +2,11 @@
 // its levels of detail, look and pick, the dynamic pass with its order, shake and item pick, and the selection
 // spheres and triangle pick of static meshes.
 #include "app/state/CGame.h"
+#include "core/CConsole.h"
 #include "graphics/GraphicsHooks.h"
+#include "graphics/frame/FrameConsole.h"
+#include "graphics/camera/ProjectionState.h"
+#include "graphics/device/ScreenVertex.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/MeshTransforms.h"
@@ -21,6 +25,7 @@
 #include "objects/CGhostObject.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
+#include "objects/units/CMoveable.h"
 #include "tests/graphics/FrameFixture.h"
 #include "tests/graphics/TerrainFixture.h"
 
@@ -417,6 +422,43 @@ TEST_F(ObjectPasses, TheStaticPassPicksTheNearestRecordAndTheTopMostOwner)
     part.SetHolder(nullptr);
 }
 
+// A building standing in its cell: the cell look-ups find it.
+class Hall : public Object
+{
+public:
+    using Object::Object;
+    bool IsObstacle(int32_t) override { return true; }
+};
+
+TEST_F(ObjectPasses, AUnitInsideABuildingPicksTheBuildingOfItsCell)
+{
+    RecordingMesh unitMesh;
+    unitMesh.selectDepth = 0.3f;
+    auto* hall = Add<Hall>(30, 30, &m_mesh, 0x10111);
+    hall->SetSingleCell(1);
+    uint32_t& word = CellLayers().cellWord[CellIndex(30, 30)];
+    const uint32_t saved = word;
+    word = WithCellOccupancy(word, 0, 4);
+    Probe<CMoveable> unit(0x300111);
+    unit.At(30, 30);
+    unit.Meshes(&unitMesh);
+    unit.m_dwUnitState |= CMoveable::StateInsideBuilding;
+    StaticDrawList().Add(&unit);
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, hall);
+
+    // Out in the open the unit is picked itself; inside with no building found in its cell, nothing is.
+    unit.m_dwUnitState &= ~CMoveable::StateInsideBuilding;
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, &unit);
+    unit.m_dwUnitState |= CMoveable::StateInsideBuilding;
+    word = saved;
+    GraphDrawStatics();
+    EXPECT_EQ(Frame().picked, nullptr);
+    StaticDrawList().SetSize(0, -1, 0);
+    ResetFrameState();
+}
+
 TEST_F(ObjectPasses, TheDynamicPassDrawsFarToNearShakesAndPicksOnlyFromTheLastCall)
 {
     CCamera& camera = CProjection::GetCurrentCamera();
@@ -453,6 +495,21 @@ TEST_F(ObjectPasses, TheDynamicPassDrawsFarToNearShakesAndPicksOnlyFromTheLastCa
     GraphDrawDynamics(4, 8);
     EXPECT_EQ(g_draws.size(), 1u);
     ClearDrawLists();
+}
+
+TEST_F(ObjectPasses, TheConsoleTurnsEveryObjectAndMovesTheDetailThresholds)
+{
+    CConsole console;
+    CConsole::SetInstance(&console);
+    RegisterFrameConsoleEntries();
+    console.ExecuteLine("Graph.ObjectDirection 64", 0, 0);
+    console.ExecuteLine("Graph.ObjectDetailNear 100", 0, 0);
+    console.ExecuteLine("Graph.ObjectDetailFar 200", 0, 0);
+    CConsole::SetInstance(nullptr);
+    EXPECT_EQ(StaticDirectionOverride(), 64);
+    EXPECT_FLOAT_EQ(ObjectLodThresholds().nearDistance, 100.0f);
+    EXPECT_FLOAT_EQ(ObjectLodThresholds().farDistance, 200.0f);
+    StaticDirectionOverride() = -1;
 }
 
 TEST_F(ObjectPasses, PlacementTurnsAndMovesTheModelAndClampsTheFrames)
@@ -520,7 +577,47 @@ TEST_F(ObjectPasses, OnlyPickableItemsDrawnWithTheEmittersArePickedByTheirTopMos
     CGame::CloseGame();
 }
 
-TEST_F(ObjectPasses, APickedWallPieceOnOneCellBecomesTheCellUnderTheMouse)
+TEST_F(ObjectPasses, AnItemBehindTheGroundUnderTheMouseIsNotPicked)
+{
+    auto* player = new CGamePlayer();
+    ASSERT_EQ(player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr), 1);
+    AddGamePlayer(player);
+    CreateLocalController(player, 0);
+    // A projection whose depth grows with y: the flat ground under the mouse at cell (22, 23) lies at 0.43.
+    const ProjectionCoefficients savedProjection = Screen().projection;
+    Screen().projection = ProjectionCoefficients();
+    Screen().projection.z[1] = 0.01f;
+    Screen().projection.z[2] = 0.0f;
+    Screen().projection.z[3] = 0.2f;
+    TerrainPick() = TerrainPickState();
+    TerrainPick().x = 22;
+    TerrainPick().y = 23;
+    const float ground = 0.43f;
+    RecordingMesh emitter(CMesh::KindEmitter);
+    Object item(0x34040211);
+    item.Meshes(&emitter);
+    // Nearer than the ground point: picked; behind it (a hill in front): not.
+    const struct
+    {
+        float depth;
+        bool picked;
+    } cases[] = {{ground - 0.01f, true}, {ground + 0.01f, false}};
+    for (const auto& c : cases)
+    {
+        emitter.selectDepth = c.depth;
+        ClearDrawLists();
+        LayerDrawList(11).Add(&item);
+        GraphDrawDynamics(8, 12);
+        EXPECT_EQ(GetPickedDynamicObject() == &item, c.picked) << c.depth;
+    }
+    ClearDrawLists();
+    ReleasePickedDynamicObject();
+    TerrainPick() = TerrainPickState();
+    Screen().projection = savedProjection;
+    CGame::CloseGame();
+}
+
+TEST_F(ObjectPasses, APickedWallPieceSetsTheFootprintCellUnderTheMouse)
 {
     RecordingMesh mesh;
     mesh.selectDepth = 0.5f;
@@ -539,6 +636,48 @@ TEST_F(ObjectPasses, APickedWallPieceOnOneCellBecomesTheCellUnderTheMouse)
     EXPECT_EQ(TerrainPick().x, 12);
     EXPECT_EQ(TerrainPick().y, 9);
     EXPECT_EQ(TerrainPick().level, 0);
+
+    // A piece covering 3 x 3 cells around (12, 9), seen straight from above one unit per cell: the cell under the
+    // mouse, not its own.
+    const Mat4 savedViewProjection = WorldTransform.GetViewProjection();
+    const ViewportTransform savedViewport = Projection().viewport;
+    const float savedCursor[2] = {Projection().cursorX, Projection().cursorY};
+    Mat4 flat{};
+    for (int32_t i = 0; i < 4; ++i)
+        flat.m[i][i] = 1.0f;
+    WorldTransform.SetViewProjection(flat);
+    Projection().viewport = ViewportTransform();
+    Projection().viewport.scaleX = 1.0f;
+    Projection().viewport.scaleY = 1.0f;
+    for (uint32_t& word : mesh.GetInfo().m_footprints)
+        word = (1u << 30) | (1u << 28) | 0xEEE0;
+    piece.SetSingleCell(0);
+    const struct
+    {
+        float mouseX, mouseY;
+        int32_t cellX, cellY;
+    } cells[] = {{13.5f, 10.5f, 13, 10}, {11.25f, 8.75f, 11, 8}, {12.5f, 9.5f, 12, 9}};
+    for (const auto& c : cells)
+    {
+        Projection().cursorX = c.mouseX;
+        Projection().cursorY = c.mouseY;
+        TerrainPick() = TerrainPickState();
+        TerrainPick().enabled = 1;
+        GraphDrawStatics();
+        EXPECT_EQ(TerrainPick().x, c.cellX) << c.mouseX;
+        EXPECT_EQ(TerrainPick().y, c.cellY) << c.mouseY;
+    }
+    // Outside the footprint the terrain's cell stays.
+    Projection().cursorX = 20.5f;
+    TerrainPick() = TerrainPickState();
+    TerrainPick().enabled = 1;
+    GraphDrawStatics();
+    EXPECT_EQ(TerrainPick().x, -1);
+    WorldTransform.SetViewProjection(savedViewProjection);
+    Projection().viewport = savedViewport;
+    Projection().cursorX = savedCursor[0];
+    Projection().cursorY = savedCursor[1];
+    piece.SetSingleCell(1);
 
     // Another passive kind leaves the terrain's cell alone.
     wall.SetInt(CGeneric::FieldTypeWord, 5);
