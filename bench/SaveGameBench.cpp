@@ -94,7 +94,11 @@ class BenchGame
 public:
     BenchGame()
     {
-        DiscardTraceLog();
+        // BENCH_TRACE=1 shows why a save or load is refused.
+        if (std::getenv("BENCH_TRACE") != nullptr)
+            TraceLogToStandardError();
+        else
+            DiscardTraceLog();
         m_folder = std::filesystem::temp_directory_path() / ("bench_savegame_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_folder / "out");
         CSWDFileSystem::SetInstance(&m_files);

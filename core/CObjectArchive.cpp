@@ -152,6 +152,16 @@ void CObjectArchive::ReleaseReadObject(CSerializable* object)
         factory->ReleaseObject(object);
 }
 
+void CObjectArchive::RefuseWrongClass(CSerializable* read)
+{
+    SetState(StateNotAllowed);
+    if (!m_lastReadDefined)
+        return;
+    m_read[m_lastReadIdentity] = nullptr;
+    m_lastReadDefined = false;
+    ReleaseReadObject(read);
+}
+
 int32_t CObjectArchive::WriteNewObject(CSerializable* object)
 {
     const CClassFactory* factory = Factory();

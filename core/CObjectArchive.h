@@ -58,7 +58,7 @@ public:
         ReadObjectRef(read);
         object = dynamic_cast<T*>(read);
         if (read && !object)
-            SetState(StateNotAllowed);
+            RefuseWrongClass(read);
     }
 
     // ReadCountedObjectRef for a reference that must be of type T (or null), failing the archive like
@@ -70,7 +70,7 @@ public:
         ReadCountedObjectRef(read);
         object = dynamic_cast<T*>(read);
         if (read && !object)
-            SetState(StateNotAllowed);
+            RefuseWrongClass(read);
     }
 
     // True when the last ReadObjectRef created its object (its definition came here), false for a reference back
@@ -79,6 +79,9 @@ public:
     // Gives back an object this archive read that its reader refuses (another class than it expects), by the
     // rule of the archive's class factory.
     void ReleaseReadObject(CSerializable* object);
+    // Fails the archive for a reference of the wrong class; an object this read defined has no other holder and
+    // is released like one whose load failed.
+    void RefuseWrongClass(CSerializable* read);
 
     // Writes the class id and the object's data; 0 when the class is not registered or the object's Save fails.
     virtual int32_t WriteNewObject(CSerializable* object);

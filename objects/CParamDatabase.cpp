@@ -400,14 +400,14 @@ int GetParFileInfo(const CGuid& fileId, CStr& name, CWStr& description, uint32_t
     const CSWDFileSystem& fileSystem = CSWDFileSystem::Instance();
     CStr found;
     fileSystem.GetNameByGuid(found, fileId);
-    if (found.IsEmpty() || fileSystem.GetFileTime(found) == 0)
+    // The look-up decides, not the file time: entries packed into an archive may carry time 0.
+    CSWDFileInfo info;
+    if (found.IsEmpty() || fileSystem.Lookup(found, info) == nullptr)
         return 0;
     name = found;
-    CSWDFileInfo info;
-    const bool known = fileSystem.Lookup(found, info) != nullptr;
-    typeWord = known ? info.typeWord : 0;
+    typeWord = info.typeWord;
     description = CWStr();
-    if (known && !info.displayName.IsEmpty())
+    if (!info.displayName.IsEmpty())
         TranslateHook(description, info.displayName);
     return 1;
 }

@@ -261,9 +261,12 @@ TEST_F(ObjectArchiveTest, ReferenceOfTheWrongTypeFailsATypedRead)
     const Bytes bytes = Write([&](CObjectArchive& archive) { archive.WriteObjectRef(&leaf); });
     Node sentinel;
     Node* node = &sentinel;
+    const int32_t released = factory.Released();
     EXPECT_EQ(Read(bytes, [&](CObjectArchive& archive) { archive.ReadTypedObjectRef(node); }),
               CStream::StateNotAllowed);
     EXPECT_EQ(node, nullptr);
+    // The refused object was made by this read and nothing else holds it.
+    EXPECT_EQ(factory.Released(), released + 1);
 }
 
 TEST_F(ObjectArchiveTest, NestingIsBoundedOnBothSides)

@@ -1,3 +1,4 @@
+#include "core/CArchiveWriter.h"
 #include "core/CLanFile.h"
 #include "core/Translation.h"
 #include "objects/CParamDatabase.h"
@@ -195,6 +196,31 @@ TEST_F(ParamDatabase, DefaultDatabaseAndFilesByName)
     name = "kept";
     EXPECT_EQ(GetParFileInfo(UnknownId(), name, description, typeWord), 0);
     EXPECT_STREQ(name.c_str(), "kept");
+}
+
+// Entries packed into an archive carry no file time: the database is still described (a saved game names it).
+TEST_F(ParamDatabase, PackedFileWithoutATimeIsDescribed)
+{
+    CParFile file;
+    std::string error;
+    ASSERT_TRUE(ParseParText(kTowers, file, error)) << error;
+    CArchiveWriter archive;
+    CArchiveWriter::Entry entry;
+    entry.name = "Parameters\\Packed.par";
+    entry.data = BuildParBody(file);
+    entry.typeWord = ParFileTypeWord;
+    entry.hasGuid = true;
+    entry.guid[0] = 9;
+    archive.entries.push_back(entry);
+    ASSERT_TRUE(archive.Write((m_dir.Path() / "packed.wd").string().c_str()));
+    m_fs.AddFile(m_dir.Path().string().c_str(), "packed.wd");
+    uint8_t bytes[16] = {9};
+    CStr name;
+    CWStr description;
+    uint32_t typeWord = 0;
+    ASSERT_EQ(GetParFileInfo(CGuid::FromBytes(bytes), name, description, typeWord), 1);
+    EXPECT_STREQ(name.c_str(), "Parameters\\Packed.par");
+    EXPECT_EQ(typeWord, ParFileTypeWord);
 }
 
 TEST_F(ParamDatabase, DescriptionIsTheTranslatedNameKey)
