@@ -23,6 +23,12 @@ public:
     // Leaves the object grid but stays linked, so that its holder can place it again with CreatePos instead of making
     // a new proxy. The caller holds a reference.
     void LeaveGrid();
+    // A world that goes tells its proxies, so that none calls back into it later.
+    void ForgetGridWorld(const CW* world)
+    {
+        if (m_pGridWorld == world)
+            m_pGridWorld = nullptr;
+    }
     // Stands at the centre of the cell at the level with heading 0 and enters the current world's object grid.
     int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
                       int32_t registerFlag) override;

@@ -1,6 +1,7 @@
 // The world's share of the object grid: entering, leaving, and taking the world out of the shared space.
 #include "app/state/StubCalls.h"
 #include "core/TraceLog.h"
+#include "objects/C80000000.h"
 #include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
 #include "world/CDroppedRefs.h"
@@ -133,6 +134,19 @@ uint32_t CW::Unlink()
             CObjectRefList*& bucket = GridBucket(bx, by);
             delete bucket;
             bucket = nullptr;
+        }
+    }
+    // Objects and proxies of this world may still stand in buckets outside its rectangle (footprints reach past the
+    // edge): they forget the world now, so that none calls back into it once it is gone.
+    for (int32_t b = 0; b < CCellLayers::BlockCount; ++b)
+    {
+        const CObjectRefList* bucket = GridBucket(b % CCellLayers::Blocks, b / CCellLayers::Blocks);
+        for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize(); ++i)
+        {
+            if (auto* mapObject = dynamic_cast<CMapObject*>((*bucket)[i]))
+                mapObject->ForgetGridWorld(this);
+            else if (auto* proxy = dynamic_cast<C80000000*>((*bucket)[i]))
+                proxy->ForgetGridWorld(this);
         }
     }
     // 2. The rectangle's regions leave the region graph.
