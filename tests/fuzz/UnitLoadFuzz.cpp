@@ -39,6 +39,15 @@ class UnitFactory : public CClassFactory
 public:
     ~UnitFactory() override
     {
+        // Kept targets may be any of the objects below, in either list: they are let go before anything goes.
+        for (auto* list : {&m_units, &m_others})
+        {
+            for (CSerializable* object : *list)
+            {
+                if (auto* active = dynamic_cast<CActive*>(object))
+                    active->ClearKeptTarget();
+            }
+        }
         for (CSerializable* object : m_units)
             delete object;
         for (CSerializable* object : m_others)
