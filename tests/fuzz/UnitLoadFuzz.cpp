@@ -39,13 +39,16 @@ class UnitFactory : public CClassFactory
 public:
     ~UnitFactory() override
     {
-        // Kept targets may be any of the objects below, in either list: they are let go before anything goes.
+        // Kept and command targets may be any of the objects below, in either list: they are let go before anything
+        // goes.
         for (auto* list : {&m_units, &m_others})
         {
             for (CSerializable* object : *list)
             {
                 if (auto* active = dynamic_cast<CActive*>(object))
                     active->ClearKeptTarget();
+                else if (auto* command = dynamic_cast<CCommand*>(object))
+                    command->SetTarget(nullptr);
             }
         }
         for (CSerializable* object : m_units)
