@@ -152,6 +152,15 @@ void CObjectArchive::ReleaseReadObject(CSerializable* object)
         factory->ReleaseObject(object);
 }
 
+void CObjectArchive::ReleaseRefusedObject(CSerializable* object)
+{
+    // A damaged record may store a count below one: this reading's reference is still there to release. (A count
+    // above its holders leaks the object rather than risk freeing one still held elsewhere.)
+    if (auto* counted = dynamic_cast<CRefObject*>(object))
+        counted->RaiseRefCount(1);
+    ReleaseReadObject(object);
+}
+
 void CObjectArchive::RefuseWrongClass(CSerializable* read)
 {
     SetState(StateNotAllowed);
@@ -159,7 +168,7 @@ void CObjectArchive::RefuseWrongClass(CSerializable* read)
         return;
     m_read[m_lastReadIdentity] = nullptr;
     m_lastReadDefined = false;
-    ReleaseReadObject(read);
+    ReleaseRefusedObject(read);
 }
 
 int32_t CObjectArchive::WriteNewObject(CSerializable* object)
@@ -192,7 +201,8 @@ int32_t CObjectArchive::ReadNewObject(uint32_t identity, CSerializable*& object)
         // Objects loaded inside it may point to it: it is released by its own rule rather than destroyed
         // outright, and its entry stays dead so that nothing more resolves to it.
         entry->second = nullptr;
-        factory->ReleaseObject(created);
+        // A damaged record may store a count below one: this reading's reference is still there to release.
+        ReleaseRefusedObject(created);
         return 0;
     }
     object = created;

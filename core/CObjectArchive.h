@@ -82,6 +82,8 @@ public:
     // Fails the archive for a reference of the wrong class; an object this read defined has no other holder and
     // is released like one whose load failed.
     void RefuseWrongClass(CSerializable* read);
+    // Releases an object this archive made and refused.
+    void ReleaseRefusedObject(CSerializable* object);
 
     // Writes the class id and the object's data; 0 when the class is not registered or the object's Save fails.
     virtual int32_t WriteNewObject(CSerializable* object);
