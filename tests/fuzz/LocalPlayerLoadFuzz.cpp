@@ -1,7 +1,6 @@
 // Reads the human player's controller (class 0x102) through an object archive from arbitrary bytes, with plain
 // units and sides for its references: every input must be refused or read, never crash; what was read walks its
 // selections and groups, steps, is told of a removed world and is saved again.
-#include "core/CClassFactory.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
@@ -9,11 +8,11 @@
 #include "objects/ClassIds.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "tests/fuzz/KeepingFactory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -45,48 +44,13 @@ private:
     uint32_t m_word = 0;
 };
 
-// Makes the classes the record refers to and keeps them until it dies; the controllers are deleted first.
-class ControllerFactory : public CClassFactory
+// Makes the classes the record refers to; the controllers are deleted first.
+void MakeControllerClasses(fuzzsupport::KeepingFactory& factory)
 {
-public:
-    ~ControllerFactory() override
-    {
-        for (auto* list : {&m_controllers, &m_players, &m_units})
-        {
-            for (CSerializable* object : *list)
-                delete object;
-        }
-    }
-    CSerializable* CreateObject(uint32_t classId) const override
-    {
-        CSerializable* object = nullptr;
-        switch (classId)
-        {
-        case ClassIds::LocalPlayer:
-            m_controllers.push_back(object = new CLocalPlayer());
-            break;
-        case ClassIds::Player:
-            m_players.push_back(object = new CPlayer());
-            break;
-        case kUnitClass:
-            m_units.push_back(object = new FuzzUnit());
-            break;
-        default:
-            break;
-        }
-        return object;
-    }
-    bool IsRegistered(uint32_t classId) const override
-    {
-        return classId == ClassIds::LocalPlayer || classId == ClassIds::Player || classId == kUnitClass;
-    }
-    void ReleaseObject(CSerializable*) const override {}
-
-private:
-    mutable std::vector<CSerializable*> m_controllers;
-    mutable std::vector<CSerializable*> m_players;
-    mutable std::vector<CSerializable*> m_units;
-};
+    factory.Make<CLocalPlayer>(ClassIds::LocalPlayer, 0);
+    factory.Make<CPlayer>(ClassIds::Player, 1);
+    factory.Make<FuzzUnit>(kUnitClass, 2);
+}
 
 } // namespace
 
@@ -96,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool ready = (DiscardTraceLog(), true);
     (void)ready;
-    ControllerFactory factory;
+    fuzzsupport::KeepingFactory factory;
+    MakeControllerClasses(factory);
     int32_t length = static_cast<int32_t>(size);
     auto* buffer = new uint8_t[size + 1];
     if (size > 0)

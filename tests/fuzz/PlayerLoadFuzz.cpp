@@ -2,7 +2,6 @@
 // bytes, with their computer players, commands, companions, game players and plain units: every input must be
 // refused or read, never crash; what was read is stepped, told of a removed world, saved again and cleared.
 #include "ai/CAIPlayer.h"
-#include "core/CClassFactory.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
@@ -11,11 +10,11 @@
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "tests/fuzz/KeepingFactory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -31,80 +30,17 @@ public:
     int Save(CStream& stream) override { return CRefObject::Save(stream); }
 };
 
-// Makes the classes a side's record refers to and keeps everything it made until it dies: the stored reference
-// counts are whatever the bytes say, so the objects are held on well beyond them and deleted here, holders first.
-class PlayerFactory : public CClassFactory
+// Makes the classes a side's record refers to; game players are deleted first, as they release the sides, markers
+// and companions they hold.
+void MakePlayerClasses(fuzzsupport::KeepingFactory& factory)
 {
-public:
-    ~PlayerFactory() override
-    {
-        // Game players first: they release the sides, markers and companions they hold.
-        for (auto* list : {&m_gamePlayers, &m_players, &m_commands, &m_others})
-        {
-            for (CSerializable* object : *list)
-                delete object;
-        }
-    }
-    CSerializable* CreateObject(uint32_t classId) const override
-    {
-        CSerializable* object = nullptr;
-        switch (classId)
-        {
-        case ClassIds::Player:
-            m_players.push_back(object = new CPlayer());
-            break;
-        case ClassIds::Command:
-            m_commands.push_back(object = new CCommand());
-            break;
-        case ClassIds::AIPlayer:
-            m_others.push_back(object = new CAIPlayer());
-            break;
-        case ClassIds::GamePlayer:
-            m_gamePlayers.push_back(object = new CGamePlayer());
-            break;
-        case ClassIds::C1002:
-            m_others.push_back(object = new C1002());
-            break;
-        case kUnitClass:
-            m_others.push_back(object = new FuzzUnit());
-            break;
-        default:
-            break;
-        }
-        return object;
-    }
-    bool IsRegistered(uint32_t classId) const override
-    {
-        return classId == ClassIds::Player || classId == ClassIds::Command || classId == ClassIds::AIPlayer ||
-               classId == ClassIds::GamePlayer || classId == ClassIds::C1002 || classId == kUnitClass;
-    }
-    // Objects that failed to load stay until the end: they may hold references already.
-    void ReleaseObject(CSerializable*) const override {}
-
-    // Every counted object made gains this many references, more than the bytes can have named it.
-    void HoldOn(int32_t references) const
-    {
-        for (auto* list : {&m_players, &m_commands, &m_others})
-        {
-            for (CSerializable* object : *list)
-            {
-                for (int32_t i = 0; i < references; ++i)
-                {
-                    if (auto* counted = dynamic_cast<CRefObject*>(object))
-                        counted->AddRef();
-                    else if (auto* counted = dynamic_cast<CRefSerializable*>(object))
-                        counted->AddRef();
-                }
-            }
-        }
-    }
-
-private:
-    mutable std::vector<CSerializable*> m_gamePlayers;
-    mutable std::vector<CSerializable*> m_players;
-    mutable std::vector<CSerializable*> m_commands;
-    mutable std::vector<CSerializable*> m_others;
-};
+    factory.Make<CGamePlayer>(ClassIds::GamePlayer, 0);
+    factory.Make<CPlayer>(ClassIds::Player, 1);
+    factory.Make<CCommand>(ClassIds::Command, 2);
+    factory.Make<CAIPlayer>(ClassIds::AIPlayer, 3);
+    factory.Make<C1002>(ClassIds::C1002, 3);
+    factory.Make<FuzzUnit>(kUnitClass, 3);
+}
 
 } // namespace
 
@@ -114,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool ready = (DiscardTraceLog(), true);
     (void)ready;
-    PlayerFactory factory;
+    fuzzsupport::KeepingFactory factory;
+    MakePlayerClasses(factory);
     int32_t length = static_cast<int32_t>(size);
     auto* buffer = new uint8_t[size + 1];
     if (size > 0)

@@ -1,7 +1,6 @@
 // Reads a unit (class 0x300111) with its script instance, commands, targets and modules through an object archive
 // from arbitrary bytes: every input must be refused or read, never crash; a unit read is stepped and saved again.
 #include "app/state/LogicClasses.h"
-#include "core/CClassFactory.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
@@ -14,12 +13,12 @@
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/ScriptClasses.h"
+#include "tests/fuzz/KeepingFactory.h"
 #include "tools/partext/ParText.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -31,86 +30,36 @@ record "Target" size 92 @0 0x111 @1 "Dev\Unit" @23 100
 record "Anim" size 195 @0 1 @1 3 @193 2
 )";
 
-// Makes units, plain active objects, commands and modules, and keeps everything it made until it dies: stored
-// reference counts are whatever the bytes say, so the objects are held on well beyond them and deleted here,
-// holders first.
-class UnitFactory : public CClassFactory
+// Makes units, plain active objects, commands and modules; units are deleted first.
+void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
 {
-public:
-    ~UnitFactory() override
-    {
-        // Kept and command targets may be any of the objects below, in either list: they are let go before anything
-        // goes.
-        for (auto* list : {&m_units, &m_others})
+    factory.Make<CMoveable>(ClassIds::Moveable, 0);
+    factory.Make<CActive>(ClassIds::Active, 1);
+    factory.Make<CCommand>(ClassIds::Command, 1);
+    factory.Make<CCompiledScript>(CCompiledScript::ClassId, 2);
+    // Units may hold each other in any order: everything they hold goes before any of them is deleted.
+    factory.SetLetGo([](CSerializable* object) {
+        if (auto* active = dynamic_cast<CActive*>(object))
+            active->ReleaseHeld(0);
+        if (auto* unit = dynamic_cast<CMoveable*>(object))
         {
-            for (CSerializable* object : *list)
+            for (CGeneric** held : {&unit->weapon, &unit->magicWeapon})
             {
-                if (auto* active = dynamic_cast<CActive*>(object))
-                    active->ClearKeptTarget();
-                else if (auto* command = dynamic_cast<CCommand*>(object))
-                    command->SetTarget(nullptr);
+                if (*held != nullptr)
+                    (*held)->Release();
+                *held = nullptr;
+            }
+            for (PoisonEntry& entry : unit->poisonList)
+            {
+                if (entry.poisoner != nullptr)
+                    entry.poisoner->Release();
+                entry.poisoner = nullptr;
             }
         }
-        for (CSerializable* object : m_units)
-            delete object;
-        for (CSerializable* object : m_others)
-            delete object;
-        for (CSerializable* object : m_modules)
-            delete object;
-    }
-    CSerializable* CreateObject(uint32_t classId) const override
-    {
-        CSerializable* object = nullptr;
-        switch (classId)
-        {
-            case ClassIds::Moveable:
-                m_units.push_back(object = new CMoveable());
-                break;
-            case ClassIds::Active:
-                m_others.push_back(object = new CActive());
-                break;
-            case ClassIds::Command:
-                m_others.push_back(object = new CCommand());
-                break;
-            case CCompiledScript::ClassId:
-                m_modules.push_back(object = new CCompiledScript());
-                break;
-            default:
-                break;
-        }
-        return object;
-    }
-    bool IsRegistered(uint32_t classId) const override
-    {
-        return classId == ClassIds::Moveable || classId == ClassIds::Active || classId == ClassIds::Command ||
-               classId == CCompiledScript::ClassId;
-    }
-    // Objects that failed to load stay until the end: they may hold references already.
-    void ReleaseObject(CSerializable*) const override {}
-
-    // Every counted object made gains this many references, more than the bytes can have named it.
-    void HoldOn(int32_t references) const
-    {
-        for (auto* list : {&m_units, &m_others, &m_modules})
-        {
-            for (CSerializable* object : *list)
-            {
-                for (int32_t i = 0; i < references; ++i)
-                {
-                    if (auto* counted = dynamic_cast<CRefObject*>(object))
-                        counted->AddRef();
-                    else if (auto* module = dynamic_cast<CCompiledScript*>(object))
-                        module->AddRef();
-                }
-            }
-        }
-    }
-
-private:
-    mutable std::vector<CSerializable*> m_units;
-    mutable std::vector<CSerializable*> m_others;
-    mutable std::vector<CSerializable*> m_modules;
-};
+        if (auto* command = dynamic_cast<CCommand*>(object))
+            command->SetTarget(nullptr);
+    });
+}
 
 // The script of the seeds' unit: it keeps every command current.
 class CKeepingScript : public CNativeScript
@@ -142,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool ready = (SetUp(), true);
     (void)ready;
-    UnitFactory factory;
+    fuzzsupport::KeepingFactory factory;
+    MakeUnitClasses(factory);
     int32_t length = static_cast<int32_t>(size);
     auto* buffer = new uint8_t[size + 1];
     if (size > 0)
