@@ -115,6 +115,8 @@ void CObjectArchive::ReadObjectRef(CSerializable*& object)
         object = found->second;
         if (!object)
             SetState(StateNotAllowed);
+        else
+            ++m_resolved[identity];
     }
     else if (EnterDefinition())
     {
@@ -152,12 +154,17 @@ void CObjectArchive::ReleaseReadObject(CSerializable* object)
         factory->ReleaseObject(object);
 }
 
-void CObjectArchive::ReleaseRefusedObject(CSerializable* object)
+void CObjectArchive::ReleaseRefusedObject(CSerializable* object, uint32_t identity)
 {
-    // A damaged record may store a count below one: this reading's reference is still there to release. (A count
-    // above its holders leaks the object rather than risk freeing one still held elsewhere.)
+    // Whatever its record stored, a refused object has at most these holders: the reading that made it and each
+    // reference that resolved to it while it was still live (objects read inside it may point back to it). A
+    // larger stored count would leak it, a count below one would free it before this reading lets go.
     if (auto* counted = dynamic_cast<CRefObject*>(object))
+    {
+        const auto resolved = m_resolved.find(identity);
+        counted->LowerRefCount(1 + (resolved != m_resolved.end() ? resolved->second : 0));
         counted->RaiseRefCount(1);
+    }
     ReleaseReadObject(object);
 }
 
@@ -168,7 +175,7 @@ void CObjectArchive::RefuseWrongClass(CSerializable* read)
         return;
     m_read[m_lastReadIdentity] = nullptr;
     m_lastReadDefined = false;
-    ReleaseRefusedObject(read);
+    ReleaseRefusedObject(read, m_lastReadIdentity);
 }
 
 int32_t CObjectArchive::WriteNewObject(CSerializable* object)
@@ -201,8 +208,7 @@ int32_t CObjectArchive::ReadNewObject(uint32_t identity, CSerializable*& object)
         // Objects loaded inside it may point to it: it is released by its own rule rather than destroyed
         // outright, and its entry stays dead so that nothing more resolves to it.
         entry->second = nullptr;
-        // A damaged record may store a count below one: this reading's reference is still there to release.
-        ReleaseRefusedObject(created);
+        ReleaseRefusedObject(created, identity);
         return 0;
     }
     object = created;

@@ -82,8 +82,8 @@ public:
     // Fails the archive for a reference of the wrong class; an object this read defined has no other holder and
     // is released like one whose load failed.
     void RefuseWrongClass(CSerializable* read);
-    // Releases an object this archive made and refused.
-    void ReleaseRefusedObject(CSerializable* object);
+    // Releases an object this archive made under identity and refused.
+    void ReleaseRefusedObject(CSerializable* object, uint32_t identity);
 
     // Writes the class id and the object's data; 0 when the class is not registered or the object's Save fails.
     virtual int32_t WriteNewObject(CSerializable* object);
@@ -107,6 +107,8 @@ private:
     std::unordered_map<uint32_t, CSerializable*> m_read;
     // Identity -> the number of counted reads that resolved to its object.
     std::unordered_map<uint32_t, int32_t> m_countedReads;
+    // Identity -> the number of references of any kind that resolved to its object after its definition.
+    std::unordered_map<uint32_t, int32_t> m_resolved;
     uint32_t m_lastReadIdentity = 0;
     uint32_t m_lastIdentity = 0;
     int32_t m_depth = 0;

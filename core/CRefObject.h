@@ -31,6 +31,14 @@ public:
         m_refCount = holders;
         return true;
     }
+    // Lowers a count read from a file to at most holders; answers whether it was higher.
+    bool LowerRefCount(int32_t holders)
+    {
+        if (m_refCount <= holders)
+            return false;
+        m_refCount = holders;
+        return true;
+    }
 
 protected:
     int32_t m_refCount = 1;

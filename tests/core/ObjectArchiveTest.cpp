@@ -3,6 +3,7 @@
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CObjectRefRule.h"
+#include "core/CRefObject.h"
 #include "tests/core/ArchiveTestClasses.h"
 #include "tests/support/TempDir.h"
 
@@ -267,6 +268,109 @@ TEST_F(ObjectArchiveTest, ReferenceOfTheWrongTypeFailsATypedRead)
     EXPECT_EQ(node, nullptr);
     // The refused object was made by this read and nothing else holds it.
     EXPECT_EQ(factory.Released(), released + 1);
+}
+
+// A counted object with a value and one reference; a negative value fails its load.
+class CountedNode : public CRefObject
+{
+public:
+    static constexpr uint32_t ClassId = 0x900;
+
+    explicit CountedNode(std::vector<CountedNode*>* live) : m_live(live) { live->push_back(this); }
+    ~CountedNode() override
+    {
+        std::erase(*m_live, this);
+        if (inner != nullptr)
+            inner->Release();
+    }
+    uint32_t GetClassId() const override { return ClassId; }
+    int Load(CStream& stream) override
+    {
+        CRefObject::Load(stream);
+        auto& archive = static_cast<CObjectArchive&>(stream);
+        archive.ReadInt(value);
+        CSerializable* read = nullptr;
+        archive.ReadObjectRef(read);
+        inner = dynamic_cast<CountedNode*>(read);
+        return archive.IsGood() && value >= 0 ? 1 : 0;
+    }
+    int Save(CStream&) override { return 0; }
+
+    int32_t value = 0;
+    CountedNode* inner = nullptr;
+
+private:
+    std::vector<CountedNode*>* m_live;
+};
+
+class CountedFactory : public CClassFactory
+{
+public:
+    CSerializable* CreateObject(uint32_t classId) const override
+    {
+        return classId == CountedNode::ClassId ? new CountedNode(&live) : nullptr;
+    }
+    bool IsRegistered(uint32_t classId) const override { return classId == CountedNode::ClassId; }
+    void ReleaseObject(CSerializable* object) const override { static_cast<CRefObject*>(object)->Release(); }
+
+    mutable std::vector<CountedNode*> live;
+};
+
+// Whatever count a refused object's record stored, it is freed once nothing read inside it points back to it.
+TEST(ObjectArchiveCounts, ARefusedObjectIsFreedWhateverCountItStored)
+{
+    for (int32_t stored : {0, 1, 7, INT32_MAX})
+    {
+        for (const bool wrongClass : {false, true})
+        {
+            CountedFactory factory;
+            // Identity 1, its class, flag word, count, value (-1 fails the load), no reference.
+            const Bytes bytes = Words({1, CountedNode::ClassId, 0, static_cast<uint32_t>(stored),
+                                       wrongClass ? 5u : static_cast<uint32_t>(-1), 0});
+            int32_t size = static_cast<int32_t>(bytes.size());
+            auto* buffer = new uint8_t[bytes.size()];
+            std::memcpy(buffer, bytes.data(), bytes.size());
+            {
+                CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeRead));
+                archive.SetClassFactory(&factory);
+                Leaf* leaf = nullptr;
+                archive.ReadTypedObjectRef(leaf);
+                EXPECT_EQ(leaf, nullptr);
+                EXPECT_EQ(archive.GetState(), CStream::StateNotAllowed);
+            }
+            delete[] buffer;
+            EXPECT_TRUE(factory.live.empty()) << "stored " << stored << (wrongClass ? ", wrong class" : "");
+        }
+    }
+}
+
+// An object read inside a refused one may still hold it: the refused object lives on for that holder alone.
+TEST(ObjectArchiveCounts, ARefusedObjectHeldFromInsideKeepsOneCountForEachHolder)
+{
+    CountedFactory factory;
+    // The parent (identity 1, count 7, value -1) holds a child (identity 2, count 1) that points back to it.
+    const Bytes bytes = Words({1, CountedNode::ClassId, 0, 7, static_cast<uint32_t>(-1), //
+                               2, CountedNode::ClassId, 0, 1, 0, 1});
+    int32_t size = static_cast<int32_t>(bytes.size());
+    auto* buffer = new uint8_t[bytes.size()];
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    {
+        CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeRead));
+        archive.SetClassFactory(&factory);
+        CSerializable* read = nullptr;
+        archive.ReadObjectRef(read);
+        EXPECT_EQ(read, nullptr);
+    }
+    delete[] buffer;
+    ASSERT_EQ(factory.live.size(), 2u);
+    CountedNode* parent = factory.live[0];
+    CountedNode* child = factory.live[1];
+    ASSERT_EQ(child->inner, parent);
+    EXPECT_EQ(parent->GetRefCount(), 1);
+    // Letting the pair go frees both.
+    parent->inner = nullptr;
+    child->Release();
+    EXPECT_TRUE(factory.live.empty());
 }
 
 TEST_F(ObjectArchiveTest, NestingIsBoundedOnBothSides)
