@@ -20,6 +20,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
+#include "platform/media/Events.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
@@ -147,6 +148,16 @@ uint32_t CShellServices::Session::GetSessionFlags()
 bool CShellServices::Session::IsPaused()
 {
     return CDPNetBase::IsPaused();
+}
+
+bool CShellServices::Interface::IsShiftDown()
+{
+    return platform::IsKeyDown(platform::Key::Shift);
+}
+
+bool CShellServices::Interface::IsCtrlOrShiftDown()
+{
+    return platform::IsKeyDown(platform::Key::Control) || platform::IsKeyDown(platform::Key::Shift);
 }
 
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)

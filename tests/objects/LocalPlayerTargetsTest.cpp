@@ -33,7 +33,14 @@ record "Boat" size 135 @0 0x300111 @1 "M1" @23 80 @109 "Anim" @120 8 @124 8
 record "Long" size 135 @0 0x300111 @1 "Long" @23 100 @109 "Anim" @120 8
 record "Hidden" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @120 8 @130 4
 record "Anim" size 1
-record "Site" size 125 @0 0x10111 @1 "M1" @23 100 @92 7
+record "Site" size 135 @0 0x10111 @1 "M1" @23 100 @92 7
+record "Refinery" size 135 @0 0x10111 @1 "M1" @23 100 @92 2
+record "Tower" size 135 @0 0x10111 @1 "M1" @23 100 @92 5
+record "OpenTower" size 135 @0 0x10111 @1 "M1" @23 100 @92 5 @94 0x8000
+record "Gate" size 135 @0 0x10111 @1 "M1" @23 100 @92 3
+record "Factory" size 135 @0 0x10111 @1 "M1" @23 100 @92 1
+record "Fort" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @94 0x40000
+record "Depot" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @130 2
 )";
 
 // A unit whose selection state the test reads, and whose table can be set by hand.
@@ -169,6 +176,16 @@ protected:
     {
         uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
         word = (word & ~CCellLayers::CellTypeMask) | type;
+    }
+    CBuilding* PlaceBuilding(const char* type, CPlayer* player, int32_t x, int32_t y)
+    {
+        auto* building = new CBuilding();
+        EXPECT_EQ(building->InitFromType(FindRecordByName(type)), 1);
+        building->SetPlayer(player);
+        building->CreatePos(x, y, 0, 0, 0, 0);
+        building->SetOccupancy(4, -1, -1, -1, -1);
+        m_objects.push_back(building);
+        return building;
     }
     // Clicks an object as the game view does: the reference goes with the call.
     void Click(CGeneric* object, int32_t button)
@@ -373,6 +390,67 @@ TEST_F(LocalPlayerTargets, SelectedUnitsMergeTheirTables)
     m_controller.m_nMouseMode = 1;
     m_controller.RefreshTargetTable();
     EXPECT_EQ(m_controller.m_targetTable.Get(0), 2);
+}
+
+TEST_F(LocalPlayerTargets, BuildingKinds)
+{
+    CPlayer* ally = AddPlayer(6, CGamePlayer::ControlComputer, 0);
+    CPlayer* neutral = AddPlayer(13, CGamePlayer::ControlComputer, 0);
+    m_own->GetGamePlayer()->MakeAlly(ally->GetIff());
+    ClickUnit* guard = Place("Swordsman", m_own, 10, 10);
+    enum Extra
+    {
+        None = 0,
+        Damaged = 1,
+        Manned = 2,
+        Selling = 4,
+        Claimed = 8,
+    };
+    struct Case
+    {
+        const char* type;
+        CPlayer* owner;
+        int32_t extra;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"Refinery", m_own, None, 22},  {"Refinery", m_own, Damaged, 23}, {"Tower", m_own, None, 24},
+        {"Tower", m_own, Damaged, 25},  {"Tower", m_own, Manned, 26},     {"Tower", m_own, Manned | Damaged, 27},
+        {"OpenTower", m_own, None, 24}, {"OpenTower", nullptr, None, 20}, {"Gate", m_own, None, 28},
+        {"Gate", m_own, Manned, 30},    {"Factory", m_own, None, 20},     {"Factory", m_own, Damaged, 21},
+        {"Site", m_own, None, 43},      {"Site", m_own, Selling, 20},     {"Tower", m_foe, None, 33},
+        {"Tower", ally, None, 33},      {"Tower", ally, Damaged, 35},     {"Tower", neutral, Damaged, 33},
+        {"Tower", neutral, Damaged | Claimed, 34},                        {"Gate", m_foe, None, 36},
+        {"Gate", ally, Damaged, 38},    {"Gate", neutral, Damaged | Claimed, 37},
+        {"Tower", m_foe, Manned, 41},   {"Factory", m_foe, None, 42},     {"Fort", m_foe, None, 41},
+        {"Depot", m_foe, None, 40},     {"Factory", neutral, None, 40},   {"Fort", neutral, None, 39},
+        {"Factory", ally, None, 39},    {"Factory", ally, Damaged, 32},
+    };
+    int32_t x = 12;
+    for (const Case& c : cases)
+    {
+        CBuilding* building = PlaceBuilding(c.type, c.owner, x, 30);
+        x += 1;
+        if ((c.extra & Damaged) != 0)
+            building->SetHitPoints(50);
+        if ((c.extra & Manned) != 0)
+            building->SetTowerUnit(guard);
+        if ((c.extra & Selling) != 0)
+            building->m_bySpecial = CBuilding::SpecialSelling;
+        if ((c.extra & Claimed) != 0)
+            building->m_byIffTower = 2;
+        EXPECT_EQ(m_controller.GetTargetKind(building), c.kind) << c.type << " extra " << c.extra;
+        building->SetTowerUnit(nullptr);
+    }
+
+    // A selected own tower with its unit in it: the unit comes out.
+    m_controller.m_targetTable = CTargetTable::OwnSelectionDefault();
+    CBuilding* tower = PlaceBuilding("Tower", m_own, 40, 40);
+    tower->SetTowerUnit(guard);
+    EXPECT_EQ(m_controller.ClassifyObject(tower), 2);
+    m_controller.AddToSelection(tower, 0, 0);
+    EXPECT_EQ(m_controller.ClassifyObject(tower), 19);
+    tower->SetTowerUnit(nullptr);
 }
 
 TEST_F(LocalPlayerTargets, CellRules)
