@@ -141,16 +141,17 @@ void StartClickEffect(CLocalPlayer& controller, int32_t effect)
     RenderHooks().StartCursorEffect(effect);
 }
 
-// Fills in what every click command carries and sends it; the caller's reference goes.
-void FinishAndSend(CLocalPlayer& controller, CCommand* command, const CommandDesc* desc)
+// Fills in what every click command carries and sends it; the caller's reference goes. The pending parameter goes
+// with the pending command only: a default command keeps its own parameter.
+void FinishAndSend(CLocalPlayer& controller, CCommand* command, const CommandDesc* desc, bool pending)
 {
     if (command->m_nCom == 7 && IsNetGame() == 0)
         controller.m_nButtonsCounter = 0;
     if (command->m_nCom == 74)
         command->m_pos2.x = controller.m_nPreviewAngle;
-    if (desc != nullptr && desc->argumentKind == 5)
+    if (pending && desc != nullptr && desc->argumentKind == 5)
         command->m_dwParam = static_cast<uint32_t>(controller.m_nPendingParam);
-    else if (desc != nullptr && desc->argumentKind == 6)
+    else if (pending && desc != nullptr && desc->argumentKind == 6)
         command->m_dwObjID = controller.m_nPendingParam;
     StartClickEffect(controller, ClickEffectOf(command->m_nCom));
     controller.IssueCommand(command, controller.m_pTargetObject);
@@ -243,7 +244,8 @@ void CLocalPlayer::DefaultCommandAtCell(int32_t x, int32_t y, int32_t button)
     if (!CommandsAreOwn(*this))
         return;
     int32_t number = ActionOf(code).cell;
-    if (number == PendingCommand)
+    const bool pending = number == PendingCommand;
+    if (pending)
         number = m_nPendingCommand;
     if (number == NoCommand)
         return;
@@ -261,7 +263,7 @@ void CLocalPlayer::DefaultCommandAtCell(int32_t x, int32_t y, int32_t button)
     command->SetTarget(number == 12 ? found.Get() : nullptr);
     if (number == 7)
         command->m_dwParam = m_nFormation;
-    FinishAndSend(*this, command, FindCommandDesc(number));
+    FinishAndSend(*this, command, FindCommandDesc(number), pending);
 }
 
 void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
@@ -318,7 +320,8 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     const CShort3& at = object->GetPosition();
     CByte3 position = CellOf(at);
     int32_t number = ActionOf(code).object;
-    if (number == PendingCommand)
+    const bool pending = number == PendingCommand;
+    if (pending)
         number = m_nPendingCommand;
     // Command 49 opens the exchange with a trading RPG unit instead; no unit trades yet.
     if (number == NoCommand)
@@ -373,7 +376,7 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
         command->m_dwParam = noFormation ? 0 : m_nFormation;
     if (number == 14)
         command->m_dwParam = code == 5 && dynamic_cast<CActive*>(object) != nullptr && object->GetPlayer() == m_pPlayer;
-    FinishAndSend(*this, command, FindCommandDesc(number));
+    FinishAndSend(*this, command, FindCommandDesc(number), pending);
 }
 
 uint32_t CLocalPlayer::GetCursorAtCell(int32_t x, int32_t y)

@@ -2,11 +2,13 @@
 // sends and the cursor that shows them.
 #include "core/CMemoryStream.h"
 #include "core/TService.h"
+#include "editor/services/CEditorService.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CBuilding.h"
 #include "objects/CCommand.h"
 #include "objects/CMoveable.h"
 #include "objects/CObjectPool.h"
+#include "objects/CPassive.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/CTargetTable.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -31,6 +34,7 @@ record "Swordsman" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @120 8 @121 
 record "Bowman" size 135 @0 0x300111 @1 "M1" @23 80 @109 "Anim" @120 8 @121 8 @122 10
 record "Boat" size 135 @0 0x300111 @1 "M1" @23 80 @109 "Anim" @120 8 @124 8
 record "Long" size 135 @0 0x300111 @1 "Long" @23 100 @109 "Anim" @120 8
+record "Guard" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @120 8 @127 4
 record "Hidden" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @120 8 @130 4
 record "Anim" size 1
 record "Site" size 135 @0 0x10111 @1 "M1" @23 100 @92 7
@@ -41,6 +45,15 @@ record "Gate" size 135 @0 0x10111 @1 "M1" @23 100 @92 3
 record "Factory" size 135 @0 0x10111 @1 "M1" @23 100 @92 1
 record "Fort" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @94 0x40000
 record "Depot" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @130 2
+category type 6
+record "Rock" size 40 @0 0x211 @1 "M1" @23 100 @33 0
+record "Wall" size 40 @0 0x211 @1 "M1" @23 100 @33 0x80000
+record "Butt" size 40 @0 0x211 @1 "M1" @23 100 @33 0x100000
+record "Both" size 40 @0 0x211 @1 "M1" @23 100 @33 0x180000
+record "Crate" size 40 @0 0x211 @1 "M1" @23 100 @33 0x80002
+record "Marker" size 40 @0 0x211 @1 "M1" @23 100 @33 0x400
+record "Relic" size 40 @0 0x1040211 @1 "M1" @23 100 @33 8
+record "Shrine" size 40 @0 0x1040211 @1 "M1" @23 100 @33 9
 )";
 
 // A unit whose selection state the test reads, and whose table can be set by hand.
@@ -317,6 +330,11 @@ TEST_F(LocalPlayerTargets, SwordsmanClicks)
     EXPECT_EQ(m_controller.sent[1].target, enemy);
     EXPECT_EQ(m_controller.sent[1].pos1, CByte3(30, 20, 0));
 
+    // The cursor over a unit the player sees shows that unit's action.
+    EXPECT_EQ(m_controller.GetCursorAtCell(30, 20) & 0xFF, 10u);
+    enemy->SetPlayerMask(static_cast<uint16_t>(enemy->GetPlayerMask() | m_own->GetIff()));
+    EXPECT_EQ(m_controller.GetCursorAtCell(30, 20) & 0xFF, 14u);
+
     // Water: not possible, nothing sent.
     EXPECT_EQ(m_controller.ClassifyCell(40, 40), 1);
     EXPECT_EQ(m_controller.GetCursorAtCell(40, 40) & 0xFF, 25u);
@@ -451,6 +469,94 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
     m_controller.AddToSelection(tower, 0, 0);
     EXPECT_EQ(m_controller.ClassifyObject(tower), 19);
     tower->SetTowerUnit(nullptr);
+}
+
+TEST_F(LocalPlayerTargets, PassiveKinds)
+{
+    struct Case
+    {
+        const char* type;
+        bool damaged;
+        int32_t kind;
+    };
+    const Case cases[] = {{"Rock", false, 50},  {"Rock", true, 50},   {"Wall", false, 50},  {"Wall", true, 51},
+                          {"Butt", false, 52},  {"Both", false, 52},  {"Both", true, 53},   {"Crate", false, 56},
+                          {"Crate", true, 57},  {"Marker", false, 60}, {"Relic", false, 54}, {"Shrine", false, 55}};
+    int32_t x = 12;
+    for (const Case& c : cases)
+    {
+        const bool artefact = std::string(c.type) == "Relic" || std::string(c.type) == "Shrine";
+        CPassive* object = artefact ? new C1040211() : new CPassive();
+        ASSERT_EQ(object->InitFromType(FindRecordByName(c.type)), 1) << c.type;
+        object->CreatePos(x, 30, 0, 0, 0, 0);
+        m_objects.push_back(object);
+        x += 1;
+        if (c.damaged)
+            object->SetHitPoints(50);
+        EXPECT_EQ(m_controller.GetTargetKind(object), c.kind) << c.type << (c.damaged ? " damaged" : "");
+    }
+
+    // Not possible, but still undiscovered: a selection that walks goes there.
+    Select("Swordsman", 20, 20);
+    CPassive* rock = new CPassive();
+    ASSERT_EQ(rock->InitFromType(FindRecordByName("Rock")), 1);
+    rock->CreatePos(41, 41, 0, 0, 0, 0);
+    m_objects.push_back(rock);
+    EXPECT_EQ(m_controller.ClassifyObject(rock), 1);
+    CellLayers().hiddenMask[0][BlockIndex(10, 10)] = m_own->GetIff();
+    EXPECT_EQ(m_controller.ClassifyObject(rock), 3);
+}
+
+TEST_F(LocalPlayerTargets, ManningATowerAndThePendingParameter)
+{
+    Select("Guard", 20, 20);
+    ClickUnit* inside = Place("Swordsman", m_own, 10, 10);
+    CBuilding* tower = PlaceBuilding("Tower", m_own, 30, 30);
+    tower->SetTowerUnit(inside);
+    m_controller.m_nPendingParam = 77;
+    // Code 5 on an own tower: command 14 with parameter 1, whatever parameter the panel left pending.
+    EXPECT_EQ(m_controller.ClassifyObject(tower), 5);
+    Click(tower, 0);
+    // The pending command takes the pending parameter.
+    m_controller.m_nMouseMode = 3;
+    m_controller.m_dwModeParam1 = 46;
+    m_controller.m_nPendingCommand = 14;
+    m_controller.RefreshTargetTable();
+    Click(tower, 0);
+    tower->SetTowerUnit(nullptr);
+    ASSERT_EQ(m_controller.sent.size(), 2u);
+    EXPECT_EQ(m_controller.sent[0].number, 14);
+    EXPECT_EQ(m_controller.sent[0].target, tower);
+    EXPECT_EQ(m_controller.sent[0].param, 1u);
+    EXPECT_EQ(m_controller.sent[1].number, 14);
+    EXPECT_EQ(m_controller.sent[1].param, 77u);
+    EXPECT_EQ(m_render.effects, (std::vector<int32_t>{33, 33}));
+}
+
+// The console's override of the mission's rectangle, here limiting x alone.
+class RectOverride : public CEditorService
+{
+public:
+    int32_t GetGameRectOverride(CInt4& rect) override
+    {
+        rect = CInt4(0, 0, 25, 0);
+        return 1;
+    }
+};
+
+TEST_F(LocalPlayerTargets, ObjectsOutsideTheActiveAreaAreNotPossible)
+{
+    Select("Swordsman", 20, 20);
+    ClickUnit* enemy = Place("Swordsman", m_foe, 22, 50);
+    RectOverride editor;
+    TServiceInstall<CEditorService> install(&editor);
+    m_input.cursorX = 22;
+    m_input.cursorY = 50;
+    EXPECT_EQ(m_controller.ClassifyObject(enemy), 12);
+    m_input.cursorX = 25;
+    EXPECT_EQ(m_controller.ClassifyObject(enemy), 1);
+    // The playable rectangle ends one cell inside the override.
+    EXPECT_EQ(m_controller.GetPlayableRect().right, 24);
 }
 
 TEST_F(LocalPlayerTargets, CellRules)
