@@ -256,6 +256,31 @@ int32_t PassiveKindOf(CLocalPlayer& controller, CGeneric* object)
     return 50;
 }
 
+// A ghost keeps the kind its object had when last seen: an enemy building whose remembered owner is no enemy now is
+// taken like a neutral one, and artefacts count as takeable under the same test as live ones.
+int32_t GhostKindOf(CLocalPlayer& controller, CGhostObject& ghost)
+{
+    int32_t kind = ghost.GetSeenTargetKind();
+    if (kind == 41 || kind == 42)
+    {
+        const CGamePlayer* side = controller.GetGamePlayer();
+        const int32_t owner = ghost.GetSeenOwner();
+        const bool enemy = side != nullptr && owner >= 0 && owner < 16 && (side->m_enemy & (1u << owner)) != 0;
+        if (!enemy)
+            kind -= 2;
+    }
+    if (kind == 56 || kind == 57)
+    {
+        float cx = 0;
+        float cy = 0;
+        if (InterfaceService().GetCursorCell(cx, cy) &&
+            targets::ArtefactKindAt(controller, static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                                    InterfaceService().GetShownLevel()) != 0)
+            kind += 2;
+    }
+    return kind;
+}
+
 // The world's active area (mission limit or the console's override) leaves the cursor cell out.
 bool CursorOutsideActiveArea(CLocalPlayer& controller)
 {
@@ -437,7 +462,9 @@ int32_t CLocalPlayer::GetTargetKind(CGeneric* object)
                 return 49;
             return 48;
         }
-        // A ghost would carry the kind its object had when last seen; ghosts keep no kind yet.
+        if (auto* ghost = dynamic_cast<CGhostObject*>(object); ghost != nullptr && ghost->GetSeenTargetKind() >= 7 &&
+                                                                ghost->GetSeenTargetKind() < CTargetTable::Kinds)
+            return GhostKindOf(*this, *ghost);
         return 50;
     }
     return PassiveKindOf(*this, object);

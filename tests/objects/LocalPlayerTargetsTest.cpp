@@ -6,6 +6,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CBuilding.h"
 #include "objects/CCommand.h"
+#include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CObjectPool.h"
 #include "objects/CPassive.h"
@@ -505,6 +506,21 @@ TEST_F(LocalPlayerTargets, PassiveKinds)
     EXPECT_EQ(m_controller.ClassifyObject(rock), 1);
     CellLayers().hiddenMask[0][BlockIndex(10, 10)] = m_own->GetIff();
     EXPECT_EQ(m_controller.ClassifyObject(rock), 3);
+
+    // A ghost answers with the kind last seen; an enemy's building whose owner is no longer an enemy is neutral.
+    auto* ghost = new CGhostObject();
+    m_objects.push_back(ghost);
+    EXPECT_EQ(m_controller.GetTargetKind(ghost), 50);
+    ghost->SetSeenTarget(41, 4);
+    EXPECT_EQ(m_controller.GetTargetKind(ghost), 41);
+    ghost->SetSeenTarget(42, 4);
+    EXPECT_EQ(m_controller.GetTargetKind(ghost), 42);
+    ghost->SetSeenTarget(42, 13);
+    EXPECT_EQ(m_controller.GetTargetKind(ghost), 40);
+    ghost->SetSeenTarget(41, -1);
+    EXPECT_EQ(m_controller.GetTargetKind(ghost), 39);
+    ghost->SetSeenTarget(14, 4);
+    EXPECT_EQ(m_controller.GetTargetKind(ghost), 14);
 }
 
 TEST_F(LocalPlayerTargets, ManningATowerAndThePendingParameter)
