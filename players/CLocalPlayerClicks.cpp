@@ -418,6 +418,19 @@ uint32_t CLocalPlayer::GetCursorAtObject(CGeneric* object, int32_t resetTooltip)
         return 25;
     if (object == nullptr)
         return 25;
+    // A gateway artefact answers for the free cell under the cursor as for that cell.
+    float fx = 0;
+    float fy = 0;
+    if (HasClass(object, ClassIds::C1040211) && (PassiveKind(object) == 9 || PassiveKind(object) == 10) &&
+        InterfaceService().GetCursorCell(fx, fy))
+    {
+        const auto x = static_cast<int32_t>(fx);
+        const auto y = static_cast<int32_t>(fy);
+        const int32_t level = object->GetPosition().GetLevel();
+        if (IsCellInside(x, y) && level < CCellLayers::Levels &&
+            CellOccupancy(CellLayers().cellWord[CellIndex(x, y)], level) == 0)
+            return GetCursorAtCell(x, y);
+    }
     if ((InterfaceService().GetInterfaceFlags() & 0x4000) == 0)
         SetHeld(m_pHoverObject, object);
     return CursorWord(*this, ClassifyObject(object));

@@ -499,6 +499,18 @@ TEST_F(LocalPlayerTargets, PassiveKinds)
 
     // Not possible, but still undiscovered: a selection that walks goes there.
     Select("Swordsman", 20, 20);
+
+    // A gateway artefact answers for a free cell under the cursor as that cell does (here water).
+    auto* shrine = new C1040211();
+    ASSERT_EQ(shrine->InitFromType(FindRecordByName("Shrine")), 1);
+    shrine->CreatePos(44, 20, 0, 0, 0, 0);
+    m_objects.push_back(shrine);
+    SetCellType(45, 20, 8);
+    m_input.cursorX = 45;
+    m_input.cursorY = 20;
+    EXPECT_EQ(m_controller.GetCursorAtObject(shrine, 1) & 0xFF, 25u);
+    CellLayers().cellWord[CellIndex(45, 20)] = WithCellOccupancy(CellLayers().cellWord[CellIndex(45, 20)], 0, 4);
+    EXPECT_EQ(m_controller.GetCursorAtObject(shrine, 1) & 0xFF, 10u);
     CPassive* rock = new CPassive();
     ASSERT_EQ(rock->InitFromType(FindRecordByName("Rock")), 1);
     rock->CreatePos(41, 41, 0, 0, 0, 0);
