@@ -24,6 +24,7 @@
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
+#include "ui/InterfaceOptions.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
 
@@ -158,6 +159,11 @@ bool CShellServices::Interface::IsShiftDown()
 bool CShellServices::Interface::IsCtrlOrShiftDown()
 {
     return platform::IsKeyDown(platform::Key::Control) || platform::IsKeyDown(platform::Key::Shift);
+}
+
+bool CShellServices::Interface::AreMouseButtonsSwapped()
+{
+    return InterfaceOptions().mouseButtonsSwapped != 0;
 }
 
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)

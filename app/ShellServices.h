@@ -60,6 +60,7 @@ private:
         void ReadKeyboardLayoutNames() override;
         bool IsShiftDown() override;
         bool IsCtrlOrShiftDown() override;
+        bool AreMouseButtonsSwapped() override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks
