@@ -719,6 +719,13 @@ TEST_F(LocalPlayerTargets, LongUnitBesideTheClickedCell)
     // Turned by 33 from lying across the view, it is not found.
     across->SetPosition(across->GetPosition(), CByte3(31, 0, 0), 0);
     EXPECT_EQ(m_controller.FindTargetNearCell(30, 30, 0), nullptr);
+    // A diagonal camera also looks beside the clicked cell.
+    across->SetPosition(across->GetPosition(), CByte3(0, 0, 0), 0);
+    ClickUnit* beside = Place("Long", m_foe, 29, 20, false);
+    beside->SetPosition(beside->GetPosition(), CByte3(240, 0, 0), 0);
+    EXPECT_EQ(m_controller.FindTargetNearCell(30, 20, 0), nullptr);
+    m_render.heading = 34;
+    EXPECT_EQ(m_controller.FindTargetNearCell(30, 20, 0), beside);
     // Too near the world's edge nothing is looked for.
     EXPECT_EQ(m_controller.FindTargetNearCell(2, 30, 0), nullptr);
 }
