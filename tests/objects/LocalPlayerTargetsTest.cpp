@@ -36,6 +36,7 @@ record "Bowman" size 135 @0 0x300111 @1 "M1" @23 80 @109 "Anim" @120 8 @121 8 @1
 record "Boat" size 135 @0 0x300111 @1 "M1" @23 80 @109 "Anim" @120 8 @124 8
 record "Long" size 135 @0 0x300111 @1 "Long" @23 100 @109 "Anim" @120 8
 record "Guard" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @120 8 @127 4
+record "Scout" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @120 8 @130 2
 record "Hidden" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @120 8 @130 4
 record "Anim" size 1
 record "Site" size 135 @0 0x10111 @1 "M1" @23 100 @92 7
@@ -70,8 +71,12 @@ public:
         for (auto [kind, code] : m_fixed)
             table.Set(kind, code);
     }
+    int32_t TypeCarriesAttachedObject() override { return m_carrier ? 1 : 0; }
+    CGeneric* GetAttachedObject() override { return m_attached; }
     int32_t m_selected = 0;
     std::vector<std::pair<int32_t, int32_t>> m_fixed;
+    bool m_carrier = false;
+    CGeneric* m_attached = nullptr;
 };
 
 // The input and view state the controller reads.
@@ -409,6 +414,57 @@ TEST_F(LocalPlayerTargets, SelectedUnitsMergeTheirTables)
     m_controller.m_nMouseMode = 1;
     m_controller.RefreshTargetTable();
     EXPECT_EQ(m_controller.m_targetTable.Get(0), 2);
+}
+
+TEST_F(LocalPlayerTargets, UnitKinds)
+{
+    CPlayer* ally = AddPlayer(6, CGamePlayer::ControlComputer, 0);
+    CPlayer* neutral = AddPlayer(13, CGamePlayer::ControlComputer, 0);
+    m_own->GetGamePlayer()->MakeAlly(ally->GetIff());
+    ClickUnit* load = Place("Swordsman", nullptr, 10, 10, false);
+    enum Extra
+    {
+        None = 0,
+        Damaged = 1,
+        Carrier = 2,
+        Loaded = 4,
+        Moving = 8,
+    };
+    struct Case
+    {
+        const char* type;
+        CPlayer* owner;
+        int32_t extra;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"Swordsman", m_own, None, 7},           {"Swordsman", m_own, Carrier, 8},
+        {"Swordsman", m_own, Damaged, 9},        {"Swordsman", m_own, Damaged | Carrier, 10},
+        {"Swordsman", nullptr, None, 7},         {"Swordsman", ally, Carrier, 11},
+        {"Swordsman", neutral, None, 11},        {"Swordsman", neutral, Carrier | Loaded, 12},
+        {"Swordsman", neutral, Carrier, 13},     {"Scout", m_foe, None, 11},
+        {"Scout", m_foe, Carrier, 13},           {"Swordsman", m_foe, None, 14},
+        {"Swordsman", m_foe, Carrier | Loaded, 15}, {"Swordsman", m_foe, Carrier, 16},
+        {"Swordsman", m_foe, Moving, 17},        {"Swordsman", m_own, Moving | Damaged, 17},
+    };
+    int32_t x = 12;
+    for (const Case& c : cases)
+    {
+        ClickUnit* unit = Place(c.type, c.owner, x, 30, false);
+        x += 1;
+        if ((c.extra & Damaged) != 0)
+            unit->SetHitPoints(50);
+        unit->m_carrier = (c.extra & Carrier) != 0;
+        unit->m_attached = (c.extra & Loaded) != 0 ? load : nullptr;
+        if ((c.extra & Moving) != 0)
+            unit->m_dwUnitState |= CMoveable::StateMoving;
+        EXPECT_EQ(m_controller.GetTargetKind(unit), c.kind) << c.type << " extra " << c.extra;
+    }
+    auto* shop = new CShopUnit();
+    ASSERT_EQ(shop->InitFromType(FindRecordByName("Swordsman")), 1);
+    shop->SetPlayer(m_foe);
+    m_objects.push_back(shop);
+    EXPECT_EQ(m_controller.GetTargetKind(shop), 18);
 }
 
 TEST_F(LocalPlayerTargets, BuildingKinds)
