@@ -164,7 +164,12 @@ public:
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
     virtual void EndMode(int32_t how) { (void)how; }
     virtual void CancelMode(int32_t how) { (void)how; }
-    virtual void OnSelectionChanged(int32_t a, int32_t b, int32_t c) { (void)a, (void)b, (void)c; }
+    // So far only the step's cursor refresh: the target table follows the selection.
+    virtual void OnSelectionChanged(int32_t a, int32_t b, int32_t c)
+    {
+        (void)a, (void)b, (void)c;
+        RefreshCursor();
+    }
     virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
     virtual void StepTalk() {}
     virtual void CloseTalkWindow() {}

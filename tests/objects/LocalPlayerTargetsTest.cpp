@@ -376,6 +376,8 @@ TEST_F(LocalPlayerTargets, WithoutOwnSelectionNothingIsCommanded)
     EXPECT_EQ(m_controller.ClassifyObject(own), 2);
     Click(own, 1);
     EXPECT_EQ(m_controller.GetSelection(0), std::vector<CGeneric*>{own});
+    // The selection change refreshed the table: the ground is now a move.
+    EXPECT_EQ(m_controller.ClassifyCell(24, 22), 3);
 
     // A selection whose first unit went over to another side (a capture) commands nothing either.
     m_controller.ClearSelection(0);
