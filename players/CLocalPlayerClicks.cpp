@@ -1,7 +1,5 @@
 // What a click does: the command of an action code at a cell or on an object, the selection change of a click on an
 // own object, the cursor word that shows it beforehand, and the click effect drawn at the target.
-#include "players/CLocalPlayer.h"
-
 #include "app/state/GameFlowValues.h"
 #include "core/CRefPtr.h"
 #include "core/MathTables.h"
@@ -9,11 +7,12 @@
 #include "objects/CBuilding.h"
 #include "objects/CCommand.h"
 #include "objects/CMoveable.h"
-#include "objects/CPassive.h"
 #include "objects/CParRecord.h"
+#include "objects/CPassive.h"
 #include "objects/CellLookups.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeRecordFields.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/LocalPlayerTargets.h"
 #include "ui/services/CInterfaceService.h"
@@ -39,15 +38,14 @@ struct ActionEntry
 constexpr int32_t PendingCommand = 117;
 
 constexpr std::array<ActionEntry, 51> Actions{{
-    {2, 2, 4},       {2, 2, 25},      {2, 2, 4},       {7, 14, 10},     {2, 14, 16},     {2, 14, 16},
-    {7, 7, 10},      {48, 48, 43},    {49, 49, 44},    {2, 100, 12},    {2, 101, 13},    {2, 102, 39},
-    {2, 12, 14},     {2, 106, 18},    {2, 106, 21},    {2, 106, 20},    {2, 2, 22},      {107, 2, 8},
-    {2, 108, 9},     {2, 337, 26},    {2, 337, 26},    {2, 336, 5},     {29, 29, 40},    {30, 30, 40},
-    {31, 31, 41},    {2, 52, 1},      {53, 53, 6},     {54, 54, 7},     {2, 55, 11},     {56, 56, 15},
-    {57, 57, 38},    {58, 58, 17},    {59, 59, 23},    {60, 60, 24},    {61, 61, 45},    {2, 62, 46},
-    {2, 63, 47},     {2, 64, 48},     {2, 65, 1},      {67, 67, 23},    {2, 69, 11},     {74, 74, 49},
-    {2, 72, 50},     {2, 73, 14},     {332, 2, 10},    {117, 117, 4},   {117, 117, 4},   {117, 117, 4},
-    {117, 117, 4},   {117, 117, 4},   {187, 187, 43},
+    {2, 2, 4},     {2, 2, 25},     {2, 2, 4},    {7, 14, 10},   {2, 14, 16},   {2, 14, 16},   {7, 7, 10},
+    {48, 48, 43},  {49, 49, 44},   {2, 100, 12}, {2, 101, 13},  {2, 102, 39},  {2, 12, 14},   {2, 106, 18},
+    {2, 106, 21},  {2, 106, 20},   {2, 2, 22},   {107, 2, 8},   {2, 108, 9},   {2, 337, 26},  {2, 337, 26},
+    {2, 336, 5},   {29, 29, 40},   {30, 30, 40}, {31, 31, 41},  {2, 52, 1},    {53, 53, 6},   {54, 54, 7},
+    {2, 55, 11},   {56, 56, 15},   {57, 57, 38}, {58, 58, 17},  {59, 59, 23},  {60, 60, 24},  {61, 61, 45},
+    {2, 62, 46},   {2, 63, 47},    {2, 64, 48},  {2, 65, 1},    {67, 67, 23},  {2, 69, 11},   {74, 74, 49},
+    {2, 72, 50},   {2, 73, 14},    {332, 2, 10}, {117, 117, 4}, {117, 117, 4}, {117, 117, 4}, {117, 117, 4},
+    {117, 117, 4}, {187, 187, 43},
 }};
 
 const ActionEntry& ActionOf(int32_t code)
@@ -96,8 +94,8 @@ int32_t PassiveKind(const CGeneric* object)
 bool IsNotClickable(const CGeneric* object)
 {
     const CParRecord* record = object->GetTypeRecord();
-    return record != nullptr &&
-           (static_cast<uint32_t>(record->GetInt(TargetTypeFields::TargetFlags)) & TargetTypeFields::FlagNotClickable) != 0;
+    return record != nullptr && (static_cast<uint32_t>(record->GetInt(TargetTypeFields::TargetFlags)) &
+                                 TargetTypeFields::FlagNotClickable) != 0;
 }
 
 bool IsSelectedObject(CGeneric* object)
@@ -182,7 +180,8 @@ uint32_t CursorWord(CLocalPlayer& controller, int32_t code)
 {
     uint32_t word = ActionOf(code).cursor;
     int32_t shift = 8;
-    const auto overlay = [&](uint32_t shape) {
+    const auto overlay = [&](uint32_t shape)
+    {
         if (shift <= 16)
         {
             word |= shape << shift;
@@ -336,7 +335,8 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     float cursorX = 0;
     float cursorY = 0;
     const bool cursor = InterfaceService().GetCursorCell(cursorX, cursorY);
-    const auto cursorCell = [&](const CByte3& fallback) {
+    const auto cursorCell = [&](const CByte3& fallback)
+    {
         CRefPtr<CMapObject> there;
         const auto cx = static_cast<int32_t>(cursorX);
         const auto cy = static_cast<int32_t>(cursorY);
@@ -398,8 +398,8 @@ uint32_t CLocalPlayer::GetCursorAtCell(int32_t x, int32_t y)
         if (object != nullptr && object->IsSeenBy(bit) != 0)
         {
             auto* unit = dynamic_cast<CMoveable*>(object);
-            const bool busy = unit != nullptr && unit->GetMovementKind() == CMoveable::MovementFlying &&
-                              targets::IsBusyFlyer(unit);
+            const bool busy =
+                unit != nullptr && unit->GetMovementKind() == CMoveable::MovementFlying && targets::IsBusyFlyer(unit);
             if (!busy)
                 return GetCursorAtObject(object, 1);
         }
@@ -445,7 +445,8 @@ CGeneric* CLocalPlayer::FindTargetNearCell(int32_t x, int32_t y, int32_t level)
         y > world->m_rect.bottom - 4)
         return nullptr;
     // A long unit standing in the cell that the selection would attack, and its heading.
-    const auto candidate = [&](int32_t cx, int32_t cy, int32_t& heading) -> CGeneric* {
+    const auto candidate = [&](int32_t cx, int32_t cy, int32_t& heading) -> CGeneric*
+    {
         CRefPtr<CMapObject> found;
         if (GetMovingUnitInCell(cx, cy, level, found) == 0)
             return nullptr;
@@ -478,7 +479,8 @@ CGeneric* CLocalPlayer::FindTargetNearCell(int32_t x, int32_t y, int32_t level)
     const int32_t px = x + ahead[0];
     const int32_t py = y + ahead[1];
     // sense +1 tests |d - heading + 64|, -1 |d - heading - 64|, 0 either.
-    const auto test = [&](int32_t cx, int32_t cy, int32_t sense) -> CGeneric* {
+    const auto test = [&](int32_t cx, int32_t cy, int32_t sense) -> CGeneric*
+    {
         CGeneric* unit = candidate(cx, cy, heading);
         if (unit == nullptr)
             return nullptr;

@@ -1,17 +1,16 @@
 // What the selection could do with the cell or the object under the cursor: the target table, the target kind of
 // cells and objects, and the action code a click there would have.
-#include "players/CLocalPlayer.h"
-
 #include "app/state/GameFlowValues.h"
 #include "editor/services/CEditorService.h"
 #include "objects/CBuilding.h"
 #include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
-#include "objects/CPassive.h"
 #include "objects/CParRecord.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeRecordFields.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/LocalPlayerTargets.h"
 #include "script/mission/CAIW.h"
@@ -308,40 +307,40 @@ void CLocalPlayer::RefreshTargetTable()
 {
     switch (m_nMouseMode)
     {
-    case 0:
-    {
-        CSelectionList*& slot = m_apSelection[static_cast<size_t>(m_nWorld)];
-        FirstSelected(slot);
-        CGeneric* first = slot != nullptr ? (*slot)[0] : nullptr;
-        const CPlayer* owner = first != nullptr ? first->GetPlayer() : nullptr;
-        if (owner == nullptr || m_pPlayer == nullptr || owner->GetIff() != m_pPlayer->GetIff())
+        case 0:
         {
-            m_targetTable = CTargetTable::NothingCommandable();
+            CSelectionList*& slot = m_apSelection[static_cast<size_t>(m_nWorld)];
+            FirstSelected(slot);
+            CGeneric* first = slot != nullptr ? (*slot)[0] : nullptr;
+            const CPlayer* owner = first != nullptr ? first->GetPlayer() : nullptr;
+            if (owner == nullptr || m_pPlayer == nullptr || owner->GetIff() != m_pPlayer->GetIff())
+            {
+                m_targetTable = CTargetTable::NothingCommandable();
+                return;
+            }
+            m_targetTable = CTargetTable::OwnSelectionDefault();
+            int32_t index = -1;
+            while (NextSelected(slot, index) != 0)
+            {
+                CTargetTable own = CTargetTable::OwnSelectionDefault();
+                (*slot)[index]->FillTargetTable(own);
+                m_targetTable.Merge(own);
+            }
             return;
         }
-        m_targetTable = CTargetTable::OwnSelectionDefault();
-        int32_t index = -1;
-        while (NextSelected(slot, index) != 0)
-        {
-            CTargetTable own = CTargetTable::OwnSelectionDefault();
-            (*slot)[index]->FillTargetTable(own);
-            m_targetTable.Merge(own);
-        }
-        return;
-    }
-    case 3:
-    case 4:
-        m_targetTable.Fill(static_cast<int32_t>(m_dwModeParam1));
-        return;
-    case 5:
-        m_targetTable.Fill(m_dwModeParam2 != 0 ? static_cast<int32_t>(m_dwModeParam1) : 1);
-        return;
-    case 1:
-    case 2:
-        m_targetTable.Fill(2);
-        return;
-    default:
-        return;
+        case 3:
+        case 4:
+            m_targetTable.Fill(static_cast<int32_t>(m_dwModeParam1));
+            return;
+        case 5:
+            m_targetTable.Fill(m_dwModeParam2 != 0 ? static_cast<int32_t>(m_dwModeParam1) : 1);
+            return;
+        case 1:
+        case 2:
+            m_targetTable.Fill(2);
+            return;
+        default:
+            return;
     }
 }
 
@@ -355,8 +354,9 @@ CInt4 CLocalPlayer::GetPlayableRect() const
     CInt4 overridden;
     if (EditorService().GetGameRectOverride(overridden) != 0)
         limit = overridden;
-    CInt4 rect(std::max(world->m_rect.left + border + 1, limit.left), std::max(world->m_rect.top + border + 1, limit.top),
-               world->m_rect.right - border - 2, world->m_rect.bottom - border - 2);
+    CInt4 rect(std::max(world->m_rect.left + border + 1, limit.left),
+               std::max(world->m_rect.top + border + 1, limit.top), world->m_rect.right - border - 2,
+               world->m_rect.bottom - border - 2);
     if (limit.right > 0 && rect.right >= limit.right - 1)
         rect.right = limit.right - 1;
     if (limit.bottom > 0 && rect.bottom >= limit.bottom - 1)
@@ -385,30 +385,30 @@ int32_t CLocalPlayer::ClassifyCell(int32_t x, int32_t y)
     {
         switch (word & CCellLayers::CellTypeMask)
         {
-        case 5:
-        case 11:
-        case 12:
-        case 14:
-        case 15:
-            group = 2;
-            entry = 1;
-            break;
-        case 6:
-            group = 1;
-            break;
-        case 8:
-        case 10:
-            group = 2;
-            entry = 3;
-            break;
-        case 9:
-            group = 2;
-            entry = 4;
-            break;
-        case 13:
-            return 1;
-        default:
-            break;
+            case 5:
+            case 11:
+            case 12:
+            case 14:
+            case 15:
+                group = 2;
+                entry = 1;
+                break;
+            case 6:
+                group = 1;
+                break;
+            case 8:
+            case 10:
+                group = 2;
+                entry = 3;
+                break;
+            case 9:
+                group = 2;
+                entry = 4;
+                break;
+            case 13:
+                return 1;
+            default:
+                break;
         }
     }
     else if ((word & CCellLayers::TunnelDug) == 0)
@@ -462,8 +462,8 @@ int32_t CLocalPlayer::GetTargetKind(CGeneric* object)
                 return 49;
             return 48;
         }
-        if (auto* ghost = dynamic_cast<CGhostObject*>(object); ghost != nullptr && ghost->GetSeenTargetKind() >= 7 &&
-                                                                ghost->GetSeenTargetKind() < CTargetTable::Kinds)
+        if (auto* ghost = dynamic_cast<CGhostObject*>(object);
+            ghost != nullptr && ghost->GetSeenTargetKind() >= 7 && ghost->GetSeenTargetKind() < CTargetTable::Kinds)
             return GhostKindOf(*this, *ghost);
         return 50;
     }

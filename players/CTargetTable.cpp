@@ -19,21 +19,20 @@ CTargetTable::CTargetTable()
 const CTargetTable& CTargetTable::OwnSelectionDefault()
 {
     static const CTargetTable table = FromRanges(std::array<Range, 9>{{{0, 6, 1},
-                                                                        {7, 10, 2},
-                                                                        {11, 19, 1},
-                                                                        {20, 31, 2},
-                                                                        {32, 42, 1},
-                                                                        {43, 44, 2},
-                                                                        {45, 46, 1},
-                                                                        {47, 49, 0},
-                                                                        {50, 60, 1}}});
+                                                                       {7, 10, 2},
+                                                                       {11, 19, 1},
+                                                                       {20, 31, 2},
+                                                                       {32, 42, 1},
+                                                                       {43, 44, 2},
+                                                                       {45, 46, 1},
+                                                                       {47, 49, 0},
+                                                                       {50, 60, 1}}});
     return table;
 }
 
 const CTargetTable& CTargetTable::NothingCommandable()
 {
-    static const CTargetTable table =
-        FromRanges(std::array<Range, 3>{{{7, 10, 2}, {20, 31, 2}, {43, 44, 2}}});
+    static const CTargetTable table = FromRanges(std::array<Range, 3>{{{7, 10, 2}, {20, 31, 2}, {43, 44, 2}}});
     return table;
 }
 

@@ -247,9 +247,9 @@ TEST(TargetTable, DefaultsAndSavedForm)
 {
     const CTargetTable& own = CTargetTable::OwnSelectionDefault();
     const CTargetTable& none = CTargetTable::NothingCommandable();
-    const int32_t expectOwn[] = {1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
-                                 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 1, 0, 0, 0, 1, 1, 1, 1,
-                                 1, 1, 1, 1, 1, 1, 1};
+    const int32_t expectOwn[] = {1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                 1, 2, 2, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     for (int32_t kind = 0; kind < CTargetTable::Kinds; ++kind)
     {
         EXPECT_EQ(own.Get(kind), expectOwn[kind]) << kind;
@@ -284,8 +284,8 @@ TEST_F(LocalPlayerTargets, UnitTableEntriesAreOneBased)
     ClickUnit* swordsman = Place("Swordsman", m_own, 20, 20);
     CTargetTable table = CTargetTable::OwnSelectionDefault();
     swordsman->FillTargetTable(table);
-    EXPECT_EQ(table.Get(0), 3);  // ground
-    EXPECT_EQ(table.Get(3), 1);  // water: the swordsman cannot go there
+    EXPECT_EQ(table.Get(0), 3); // ground
+    EXPECT_EQ(table.Get(3), 1); // water: the swordsman cannot go there
     EXPECT_EQ(table.Get(4), 1);
     EXPECT_EQ(table.Get(17), 6); // a moving unit: go where it is heading
     for (int32_t kind : {14, 15, 16, 41, 42, 49})
@@ -440,14 +440,22 @@ TEST_F(LocalPlayerTargets, UnitKinds)
         int32_t kind;
     };
     const Case cases[] = {
-        {"Swordsman", m_own, None, 7},           {"Swordsman", m_own, Carrier, 8},
-        {"Swordsman", m_own, Damaged, 9},        {"Swordsman", m_own, Damaged | Carrier, 10},
-        {"Swordsman", nullptr, None, 7},         {"Swordsman", ally, Carrier, 11},
-        {"Swordsman", neutral, None, 11},        {"Swordsman", neutral, Carrier | Loaded, 12},
-        {"Swordsman", neutral, Carrier, 13},     {"Scout", m_foe, None, 11},
-        {"Scout", m_foe, Carrier, 13},           {"Swordsman", m_foe, None, 14},
-        {"Swordsman", m_foe, Carrier | Loaded, 15}, {"Swordsman", m_foe, Carrier, 16},
-        {"Swordsman", m_foe, Moving, 17},        {"Swordsman", m_own, Moving | Damaged, 17},
+        {"Swordsman", m_own, None, 7},
+        {"Swordsman", m_own, Carrier, 8},
+        {"Swordsman", m_own, Damaged, 9},
+        {"Swordsman", m_own, Damaged | Carrier, 10},
+        {"Swordsman", nullptr, None, 7},
+        {"Swordsman", ally, Carrier, 11},
+        {"Swordsman", neutral, None, 11},
+        {"Swordsman", neutral, Carrier | Loaded, 12},
+        {"Swordsman", neutral, Carrier, 13},
+        {"Scout", m_foe, None, 11},
+        {"Scout", m_foe, Carrier, 13},
+        {"Swordsman", m_foe, None, 14},
+        {"Swordsman", m_foe, Carrier | Loaded, 15},
+        {"Swordsman", m_foe, Carrier, 16},
+        {"Swordsman", m_foe, Moving, 17},
+        {"Swordsman", m_own, Moving | Damaged, 17},
     };
     int32_t x = 12;
     for (const Case& c : cases)
@@ -491,17 +499,36 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
         int32_t kind;
     };
     const Case cases[] = {
-        {"Refinery", m_own, None, 22},  {"Refinery", m_own, Damaged, 23}, {"Tower", m_own, None, 24},
-        {"Tower", m_own, Damaged, 25},  {"Tower", m_own, Manned, 26},     {"Tower", m_own, Manned | Damaged, 27},
-        {"OpenTower", m_own, None, 24}, {"OpenTower", nullptr, None, 20}, {"Gate", m_own, None, 28},
-        {"Gate", m_own, Manned, 30},    {"Factory", m_own, None, 20},     {"Factory", m_own, Damaged, 21},
-        {"Site", m_own, None, 43},      {"Site", m_own, Selling, 20},     {"Tower", m_foe, None, 33},
-        {"Tower", ally, None, 33},      {"Tower", ally, Damaged, 35},     {"Tower", neutral, Damaged, 33},
-        {"Tower", neutral, Damaged | Claimed, 34},                        {"Gate", m_foe, None, 36},
-        {"Gate", ally, Damaged, 38},    {"Gate", neutral, Damaged | Claimed, 37},
-        {"Tower", m_foe, Manned, 41},   {"Factory", m_foe, None, 42},     {"Fort", m_foe, None, 41},
-        {"Depot", m_foe, None, 40},     {"Factory", neutral, None, 40},   {"Fort", neutral, None, 39},
-        {"Factory", ally, None, 39},    {"Factory", ally, Damaged, 32},
+        {"Refinery", m_own, None, 22},
+        {"Refinery", m_own, Damaged, 23},
+        {"Tower", m_own, None, 24},
+        {"Tower", m_own, Damaged, 25},
+        {"Tower", m_own, Manned, 26},
+        {"Tower", m_own, Manned | Damaged, 27},
+        {"OpenTower", m_own, None, 24},
+        {"OpenTower", nullptr, None, 20},
+        {"Gate", m_own, None, 28},
+        {"Gate", m_own, Manned, 30},
+        {"Factory", m_own, None, 20},
+        {"Factory", m_own, Damaged, 21},
+        {"Site", m_own, None, 43},
+        {"Site", m_own, Selling, 20},
+        {"Tower", m_foe, None, 33},
+        {"Tower", ally, None, 33},
+        {"Tower", ally, Damaged, 35},
+        {"Tower", neutral, Damaged, 33},
+        {"Tower", neutral, Damaged | Claimed, 34},
+        {"Gate", m_foe, None, 36},
+        {"Gate", ally, Damaged, 38},
+        {"Gate", neutral, Damaged | Claimed, 37},
+        {"Tower", m_foe, Manned, 41},
+        {"Factory", m_foe, None, 42},
+        {"Fort", m_foe, None, 41},
+        {"Depot", m_foe, None, 40},
+        {"Factory", neutral, None, 40},
+        {"Fort", neutral, None, 39},
+        {"Factory", ally, None, 39},
+        {"Factory", ally, Damaged, 32},
     };
     int32_t x = 12;
     for (const Case& c : cases)
@@ -538,9 +565,9 @@ TEST_F(LocalPlayerTargets, PassiveKinds)
         bool damaged;
         int32_t kind;
     };
-    const Case cases[] = {{"Rock", false, 50},  {"Rock", true, 50},   {"Wall", false, 50},  {"Wall", true, 51},
-                          {"Butt", false, 52},  {"Both", false, 52},  {"Both", true, 53},   {"Crate", false, 56},
-                          {"Crate", true, 57},  {"Marker", false, 60}, {"Relic", false, 54}, {"Shrine", false, 55}};
+    const Case cases[] = {{"Rock", false, 50}, {"Rock", true, 50},    {"Wall", false, 50},  {"Wall", true, 51},
+                          {"Butt", false, 52}, {"Both", false, 52},   {"Both", true, 53},   {"Crate", false, 56},
+                          {"Crate", true, 57}, {"Marker", false, 60}, {"Relic", false, 54}, {"Shrine", false, 55}};
     int32_t x = 12;
     for (const Case& c : cases)
     {
