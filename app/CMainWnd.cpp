@@ -5,6 +5,7 @@
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "core/CConsole.h"
 #include "core/CTimerTable.h"
 #include "core/Format.h"
@@ -186,6 +187,7 @@ bool CMainWnd::RunFrame()
         if (now > m_lastClockTime + InterfaceClockStepMs * cyclesPerMs)
         {
             ++m_interfaceClock;
+            g_nAnimationCounter = static_cast<uint32_t>(m_interfaceClock);
             m_lastClockTime = now;
         }
 

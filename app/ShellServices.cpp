@@ -20,9 +20,11 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
+#include "platform/media/Events.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
+#include "ui/InterfaceOptions.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
 
@@ -147,6 +149,21 @@ uint32_t CShellServices::Session::GetSessionFlags()
 bool CShellServices::Session::IsPaused()
 {
     return CDPNetBase::IsPaused();
+}
+
+bool CShellServices::Interface::IsShiftDown()
+{
+    return platform::IsKeyDown(platform::Key::Shift);
+}
+
+bool CShellServices::Interface::IsCtrlOrShiftDown()
+{
+    return platform::IsKeyDown(platform::Key::Control) || platform::IsKeyDown(platform::Key::Shift);
+}
+
+bool CShellServices::Interface::AreMouseButtonsSwapped()
+{
+    return InterfaceOptions().mouseButtonsSwapped != 0;
 }
 
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)

@@ -58,6 +58,9 @@ private:
         void FrontEndOnStateChange(int32_t state) override;
         void LoadKeyBindings() override;
         void ReadKeyboardLayoutNames() override;
+        bool IsShiftDown() override;
+        bool IsCtrlOrShiftDown() override;
+        bool AreMouseButtonsSwapped() override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

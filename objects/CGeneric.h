@@ -15,6 +15,7 @@ class CMeshInfo;
 class CParRecord;
 class CPlayer;
 class CSoundSet;
+class CTargetTable;
 class CW;
 
 // The root of every game object: the object type it was made from (a record of the parameter database) with the
@@ -143,6 +144,9 @@ public:
     virtual int32_t IsMouseSelectable() { return 1; }
     // Whether the object is inside a building (units walk into them).
     virtual int32_t IsInsideBuilding() { return 0; }
+    // Writes the action codes of the targets the object can act on into the controller's target table; the other
+    // entries stay. Objects that command nothing leave the table alone.
+    virtual void FillTargetTable(CTargetTable& table) { (void)table; }
 
     // Of the command and query block.
     virtual int32_t GetColourValue();

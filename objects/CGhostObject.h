@@ -16,7 +16,18 @@ public:
     static constexpr uint8_t GhostPicksCell = 0x10;
     uint8_t GetGhostFlags() const { return m_bGhostFlags; }
     void SetGhostFlags(uint8_t flags) { m_bGhostFlags = flags; }
+    // What the player last saw of the object: its target kind for the human player's clicks (-1: none) and its
+    // owner's player number (-1: none).
+    int32_t GetSeenTargetKind() const { return m_nSeenTargetKind; }
+    int32_t GetSeenOwner() const { return m_nSeenOwner; }
+    void SetSeenTarget(int32_t kind, int32_t owner)
+    {
+        m_nSeenTargetKind = kind;
+        m_nSeenOwner = owner;
+    }
 
 private:
     uint8_t m_bGhostFlags = 0;
+    int32_t m_nSeenTargetKind = -1;
+    int32_t m_nSeenOwner = -1;
 };

@@ -76,3 +76,19 @@ inline constexpr int32_t AnimationRecord = 110;
 // The name list a new unit takes its name from.
 inline constexpr int32_t NameList = 105;
 } // namespace UnitTypeFields
+
+// What a click on an object reads of its type, and what a unit offers to the human player's target table.
+namespace TargetTypeFields
+{
+// Target flags of active types: the second target group, not selectable by clicking.
+inline constexpr int32_t TargetFlags = 130;
+inline constexpr uint32_t FlagSecondGroup = 0x02;
+inline constexpr uint32_t FlagNotClickable = 0x04;
+// Unit types: one value per terrain class 0 to 6 (0: the unit cannot stand there; class 6 is the air).
+inline constexpr int32_t FirstTerrainClass = 120;
+inline constexpr int32_t TerrainClasses = 7;
+// Unit types: the capability byte (0x04 serves kind-5 buildings, 0x08 kind-3 and kind-4 buildings).
+inline constexpr int32_t Capabilities = 127;
+inline constexpr uint32_t ServesTowers = 0x04;
+inline constexpr uint32_t ServesGates = 0x08;
+} // namespace TargetTypeFields

@@ -36,7 +36,7 @@ int32_t WholeMoney(const CPlayer* player)
 
 CLocalPlayer::CLocalPlayer()
 {
-    m_nClickEffectTick = static_cast<int32_t>(g_nFrameCounter.load() - 10000u);
+    m_nClickEffectTick = static_cast<int32_t>(g_nAnimationCounter.load() - 10000u);
     m_dwDisplayFlags = g_dwDefaultWorldFlags.load() & DisplayFlagBits;
 }
 
@@ -171,7 +171,7 @@ void CLocalPlayer::AfterLoad()
     else if (IsNetGame() != 0)
         menu = GameSwitches().networkSaving != 0 ? 8197 : 8194;
     InterfaceService().SetGameMenu(menu);
-    m_nClickEffectTick = static_cast<int32_t>(g_nFrameCounter.load() - 10000u);
+    m_nClickEffectTick = static_cast<int32_t>(g_nAnimationCounter.load() - 10000u);
     for (CGeneric*& object : m_apScreenObjects)
         ReleaseRef(object);
     ReleaseRef(m_pDescriptionObject);

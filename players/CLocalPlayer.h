@@ -8,6 +8,7 @@
 #include "players/CAssistant.h"
 #include "players/CMusicManager.h"
 #include "players/CPlacementController.h"
+#include "players/CTargetTable.h"
 #include "players/ControllerRecords.h"
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class CCommand;
 class CGamePlayer;
 class CGeneric;
 class CPlayer;
@@ -162,7 +164,12 @@ public:
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
     virtual void EndMode(int32_t how) { (void)how; }
     virtual void CancelMode(int32_t how) { (void)how; }
-    virtual void OnSelectionChanged(int32_t a, int32_t b, int32_t c) { (void)a, (void)b, (void)c; }
+    // So far only the step's cursor refresh: the target table follows the selection.
+    virtual void OnSelectionChanged(int32_t a, int32_t b, int32_t c)
+    {
+        (void)a, (void)b, (void)c;
+        RefreshCursor();
+    }
     virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
     virtual void StepTalk() {}
     virtual void CloseTalkWindow() {}
@@ -170,6 +177,30 @@ public:
     virtual void HideCursorObjectTooltip() {}
     virtual void RefreshCommandButtons() {}
     virtual void AutoSelectHero() {}
+
+    // What a click does (CLocalPlayerTargets.cpp, CLocalPlayerClicks.cpp). The target table follows the selection
+    // and the mouse mode; a cell or an object under the cursor gets an action code from it, which names the cursor
+    // and the command of a click. Buttons: 1 left, 0 right.
+    virtual void RefreshTargetTable();
+    virtual void RefreshCursor() { RefreshTargetTable(); }
+    virtual int32_t ClassifyCell(int32_t x, int32_t y);
+    virtual int32_t ClassifyObject(CGeneric* object);
+    virtual void DefaultCommandAtCell(int32_t x, int32_t y, int32_t button);
+    // The object comes with a reference of the caller's that the call releases.
+    virtual void DefaultCommandOnObject(CGeneric* object, int32_t button);
+    // Cursor word: the shape in bits 0-7, overlay shapes in the next free bytes, the click effect in bits 24-31.
+    virtual uint32_t GetCursorAtCell(int32_t x, int32_t y);
+    virtual uint32_t GetCursorAtObject(CGeneric* object, int32_t resetTooltip);
+    virtual int32_t GetClickEffectAge();
+    virtual void ClearClickEffect(int32_t effect);
+    // A long enemy unit lying next to a clicked ground cell, or null (no reference is added).
+    virtual CGeneric* FindTargetNearCell(int32_t x, int32_t y, int32_t level);
+    // The target kind (7..60) of an object for this controller's side.
+    int32_t GetTargetKind(CGeneric* object);
+    // The cells the player may act on (inclusive bounds; empty without a world).
+    CInt4 GetPlayableRect() const;
+    // The command leaves the controller here: for the target object alone when one is set, else for the selection.
+    virtual void IssueCommand(CCommand* command, CGeneric* targetObject);
 
     // Box selections; mode 0 replaces the selection, 1 adds to it, any other value removes. They answer the number
     // of objects that matched.
@@ -206,7 +237,7 @@ public:
     int32_t m_nLastGroup = -1;
     CPlacementController m_placement;
     CGroupPointsArray m_aGroupPoints;
-    std::array<int32_t, TargetActions> m_targetTable{};
+    CTargetTable m_targetTable;
     int32_t m_nClickEffectTick = 0;
     int32_t m_nClickEffect = 0;
     uint8_t m_nMouseMode = 0;

@@ -41,8 +41,7 @@ int CLocalPlayer::Save(CStream& stream)
     m_aGroups.SaveTo(stream);
     stream.WriteInt(m_nLastGroup);
     m_placement.Save(stream);
-    for (int32_t action : m_targetTable)
-        stream.WriteInt(action);
+    m_targetTable.Save(stream);
     stream.WriteInt(m_nClickEffectTick).WriteInt(m_nClickEffect);
     stream.WriteByte(m_nMouseMode).WriteByte(m_nDragModifier);
     stream.WriteUInt(m_dwModeParam1).WriteInt(m_dwModeParam2);
@@ -122,8 +121,7 @@ int CLocalPlayer::Load(CStream& stream)
     LoadTable(stream, m_aGroups);
     stream.ReadInt(m_nLastGroup);
     m_placement.Load(stream);
-    for (int32_t& action : m_targetTable)
-        stream.ReadInt(action);
+    m_targetTable.Load(stream);
     stream.ReadInt(m_nClickEffectTick).ReadInt(m_nClickEffect);
     stream.ReadByte(m_nMouseMode).ReadByte(m_nDragModifier);
     stream.ReadUInt(m_dwModeParam1).ReadInt(m_dwModeParam2);

@@ -8,6 +8,7 @@ std::atomic<int32_t> g_nGameKind{GameStateStartUp};
 std::atomic<uint32_t> g_nGameTick{0};
 std::atomic<uint32_t> g_nGameRate{30};
 std::atomic<uint32_t> g_nFrameCounter{0};
+std::atomic<uint32_t> g_nAnimationCounter{0};
 std::atomic<int32_t> g_bRPGGame{0};
 std::atomic<int32_t> g_bTalkReplay{0};
 std::atomic<int32_t> g_bTalkOnlyTicks{0};

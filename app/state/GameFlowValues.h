@@ -25,6 +25,8 @@ extern std::atomic<uint32_t> g_nGameTick;
 extern std::atomic<uint32_t> g_nGameRate;
 // The main loop's frame counter: the interface's minimap step and the map signs' animation clock.
 extern std::atomic<uint32_t> g_nFrameCounter;
+// The interface's animation clock: one step every 50 ms (the click effects measure their age in it).
+extern std::atomic<uint32_t> g_nAnimationCounter;
 
 // The role-playing rules apply.
 extern std::atomic<int32_t> g_bRPGGame;

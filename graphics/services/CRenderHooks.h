@@ -86,6 +86,9 @@ public:
     virtual void ForgetWorld(CW* world);
     virtual void AddPlayer(CGamePlayer* player);
     virtual void ResetEffects();
+    // Restarts the frame renderer's click effect of that number at the cursor (32 select, 33 move, 34 attack, 35 any
+    // other command).
+    virtual void StartCursorEffect(int32_t effect) { (void)effect; }
     // Loads the colour variants of the colours in use of the textures that have them.
     virtual void LoadColourVariantTextures();
 

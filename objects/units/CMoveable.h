@@ -115,6 +115,10 @@ public:
     int32_t IsInsideBuilding() override { return (m_dwUnitState & StateInsideBuilding) != 0 ? 1 : 0; }
     // A unit in frenzy refuses every command.
     int32_t RefusesCommands() override { return frenzyTicks >= 0 ? 1 : 0; }
+    // The default actions of the unit for the controller's target table (CMoveableTargets.cpp).
+    void FillTargetTable(CTargetTable& table) override;
+    // Unit flag of a sleeping unit, which offers no actions.
+    static constexpr uint32_t MoveAsleep = 0x80;
 
     // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
     static constexpr uint32_t StateMoving = 0x2;

@@ -123,7 +123,7 @@ protected:
 
 TEST_F(LocalPlayer, NewControllerStartsWithNoCommandAndAnOldClickEffect)
 {
-    g_nFrameCounter = 20000;
+    g_nAnimationCounter = 20000;
     CLocalPlayer controller;
     EXPECT_EQ(controller.m_nPendingCommand, 2);
     EXPECT_EQ(controller.m_nFormation, 2);
@@ -134,7 +134,7 @@ TEST_F(LocalPlayer, NewControllerStartsWithNoCommandAndAnOldClickEffect)
     EXPECT_EQ(controller.m_nPauseCountdown, -1);
     EXPECT_EQ(controller.m_placement.m_pieceKind, 1);
     EXPECT_EQ(controller.m_placement.m_objectType, -1);
-    g_nFrameCounter = 0;
+    g_nAnimationCounter = 0;
 }
 
 TEST_F(LocalPlayer, ValidationRunsInTheFirstStepThenEverySixteenthAndWhenThePauseFires)

@@ -90,6 +90,12 @@ public:
     virtual bool GetCursorCell(float& x, float& y);
     // The object under the mouse cursor in the game view, or null.
     virtual CGeneric* GetCursorObject();
+    // The input layer's modifier keys (either key of a pair) and the player profile's option that swaps the roles
+    // of the two mouse buttons.
+    virtual bool IsShiftDown() { return false; }
+    virtual bool IsCtrlOrShiftDown() { return false; }
+    virtual bool IsAltDown() { return false; }
+    virtual bool AreMouseButtonsSwapped() { return false; }
     // The level the game view shows: 0 the surface, 1 the tunnels.
     virtual int32_t GetShownLevel();
     // The interface's flag word (bit 14: a benchmark runs; bits 30 and 31 hold the game step in the menu scene).
