@@ -9,6 +9,9 @@ namespace
 constexpr uint32_t ObjectFlagChanged = 0x100;
 constexpr uint32_t DestFixed = 0x10000;
 constexpr uint32_t DestFacingMask = 0x1FF;
+constexpr uint32_t DestUpperLevel = 0x2000000;
+constexpr int32_t DestAirLevelShift = 28;
+constexpr uint32_t DestLevelBits = DestUpperLevel | 3u << DestAirLevelShift;
 } // namespace
 
 int32_t CMoveable::SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t, int32_t retry)
@@ -18,10 +21,14 @@ int32_t CMoveable::SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing
         x = m_ptLoc.GetCellX();
         y = m_ptLoc.GetCellY();
     }
-    (void)level;
     m_destX = static_cast<uint8_t>(x);
     m_destY = static_cast<uint8_t>(y);
-    m_dwDestFlags = (m_dwDestFlags & ~(DestFacingMask | DestFixed)) | (static_cast<uint32_t>(facing) & DestFacingMask);
+    m_dwDestFlags = (m_dwDestFlags & ~(DestFacingMask | DestFixed | DestLevelBits)) |
+                    (static_cast<uint32_t>(facing) & DestFacingMask);
+    if (IsFlyer())
+        m_dwDestFlags |= (static_cast<uint32_t>(level < 0 ? 2 : level) & 3) << DestAirLevelShift;
+    else if (level > 0)
+        m_dwDestFlags |= DestUpperLevel;
     if (retry < 0)
         m_dwDestFlags |= DestFixed;
     m_wStepLeft = 1;
