@@ -3,6 +3,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/GameRandom.h"
 #include "objects/CCommand.h"
+#include "objects/CMapObject.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
@@ -553,5 +554,79 @@ TEST_F(UnitOrders, TowerSlotTakesTheBuildingsCommands)
     unit->StopAttack();
     EXPECT_EQ(unit->towerAction, 21);
     attack->Release();
+    target->Release();
+}
+
+TEST_F(UnitOrders, IdleHeightChangeMovesTowardItsTargetAndEnds)
+{
+    CMoveable* unit = Make("Sleeper");
+    ASSERT_NE(unit, nullptr);
+    unit->m_dwMoveFlags |= CMoveable::MoveHeightChange;
+    unit->m_stepTargetZ = 100;
+    unit->m_stepDZ = -7;
+    unit->m_wHeightTotal = 3;
+    unit->m_wHeightTicks = 3;
+    // 100 - 2 * -7 / 3 = 104 (truncated toward zero), then 100 - 1 * -7 / 3 = 102, then the target.
+    for (int16_t z : {104, 102, 100})
+    {
+        unit->StepState();
+        EXPECT_EQ(unit->GetPosition().z, z);
+    }
+    EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveHeightChange, 0u);
+    // A change whose ticks already ran out only ends.
+    unit->m_dwMoveFlags |= CMoveable::MoveHeightChange;
+    unit->m_stepTargetZ = 50;
+    unit->StepState();
+    EXPECT_EQ(unit->GetPosition().z, 100);
+    EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveHeightChange, 0u);
+}
+
+TEST_F(UnitOrders, BusyStatesThatAnOrderEndsAtOnce)
+{
+    // Abilities, animations that end in idle and point actions stand the unit idle and start the order.
+    for (int32_t state : {CMoveable::StateAbility, CMoveable::StateAnimationToIdle, CMoveable::StateActAtPoint,
+                          CMoveable::StateActAtPoint3})
+    {
+        CMoveable* unit = Make("Sleeper");
+        unit->SetStateQuiet(state);
+        unit->MoveTo(7, 3, 0);
+        EXPECT_EQ(unit->GetState(), CMoveable::StateMove) << state;
+        EXPECT_EQ(unit->HasPendingOrder(), 0) << state;
+    }
+    // A waiting unit keeps its wait; a unit on its way keeps walking and retargets.
+    CMoveable* waiting = Make("Sleeper");
+    waiting->Wait(5);
+    EXPECT_EQ(waiting->GetState(), CMoveable::StateWait);
+    waiting->MoveTo(7, 3, 0);
+    EXPECT_EQ(waiting->GetPendingOrderKind(), 2);
+    for (int32_t tick = 0; tick < 6; ++tick)
+        waiting->StepState();
+    EXPECT_EQ(waiting->GetState(), CMoveable::StateMove);
+    EXPECT_EQ(waiting->m_destX, 7);
+
+    // Resetting the orders drops the pending one and lets every standing animation play again.
+    CMoveable* reset = Make("Sleeper");
+    reset->SetStateQuiet(CMoveable::StatePlayToEnd);
+    reset->MoveTo(7, 3, 0);
+    reset->m_walkVariants = 1;
+    reset->ResetOrders();
+    EXPECT_EQ(reset->HasPendingOrder(), 0);
+    EXPECT_EQ(reset->m_walkVariants, 255);
+}
+
+TEST_F(UnitOrders, MoveToAnObjectGoesToItsCell)
+{
+    CMoveable* unit = Make("Sleeper");
+    CGeneric* target = CreateObjectOfType(FindRecordByName("Target"));
+    ASSERT_TRUE(unit != nullptr && target != nullptr);
+    static_cast<CMapObject*>(target)->SetPositionRaw(CShort3(12 * 256 + 128, 9 * 256, 0));
+    unit->SetStateQuiet(CMoveable::StatePlayToEnd);
+    unit->MoveToObject(target);
+    EXPECT_EQ(unit->GetPendingOrderKind(), 2);
+    EXPECT_EQ(unit->GetPendingOrder().x, 12);
+    EXPECT_EQ(unit->GetPendingOrder().y, 9);
+    unit->SetState(CMoveable::StateIdle);
+    EXPECT_EQ(unit->GetState(), CMoveable::StateMove);
+    EXPECT_EQ(unit->m_destX, 12);
     target->Release();
 }
