@@ -630,3 +630,51 @@ TEST_F(UnitOrders, MoveToAnObjectGoesToItsCell)
     EXPECT_EQ(unit->m_destX, 12);
     target->Release();
 }
+
+TEST_F(UnitOrders, TowerGivesAnAllyOneShotAndItsOwnPickUnlimitedShots)
+{
+    CPlayer* ally = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    CPlayer* enemy = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    m_owner->SetAllianceMask(static_cast<uint16_t>(m_owner->GetIff() | ally->GetIff()));
+    CMoveable* unit = Make("Sleeper");
+    ASSERT_NE(unit, nullptr);
+    unit->m_dwMoveFlags |= CMoveable::MoveTowerUnit;
+    struct Case
+    {
+        CPlayer* owner;
+        bool ownPick;
+        int32_t shots;
+        uint8_t allies;
+    };
+    const Case cases[] = {{ally, false, 1, 1}, {ally, true, -1, 0}, {enemy, false, -1, 0}};
+    for (const Case& c : cases)
+    {
+        auto* target = static_cast<CMapObject*>(CreateObjectOfType(FindRecordByName("Target")));
+        ASSERT_TRUE(target != nullptr && target->SetPlayer(c.owner));
+        target->SetPosition(CShort3(5 * 256, 5 * 256, 0), CByte3(), CMapObject::PositionEnter);
+        ASSERT_TRUE(target->IsPlaced());
+        if (c.ownPick)
+        {
+            unit->towerScriptMode = 1;
+            unit->AttackObject(target, 7);
+            unit->towerScriptMode = 0;
+            unit->towerAutoAction = 1;
+        }
+        else
+        {
+            auto* attack = new CCommand(12);
+            attack->SetTarget(target);
+            unit->TowerSetCommand(attack);
+            attack->Release();
+        }
+        ASSERT_EQ(unit->towerAction, 19);
+        unit->RunTowerAction();
+        EXPECT_EQ(unit->shotsLeft, c.shots) << c.ownPick;
+        EXPECT_EQ(unit->attackAllies, c.allies) << c.ownPick;
+        EXPECT_EQ(unit->towerAction, 0);
+        EXPECT_EQ(unit->towerActionTarget, nullptr);
+        unit->SetCurrentCommand(nullptr);
+        target->SetPosition(target->GetPosition(), CByte3(), CMapObject::PositionLeave);
+        target->Release();
+    }
+}
