@@ -156,12 +156,9 @@ int32_t CMoveable::StepState()
     }
     if (m_nState != StateMove && m_nState != StateTurning)
     {
+        // The displayed lean of the object follows m_lean once objects carry one.
         if (IsFlyer())
-        {
             m_lean = TowardZero(m_lean);
-            if (body != 3 && m_airRoute > 15)
-                m_dir.z = static_cast<uint8_t>(m_lean);
-        }
         if (body == 2 && m_wSpinRate > m_wAnimLast)
             --m_wSpinRate;
     }
