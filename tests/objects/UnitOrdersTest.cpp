@@ -9,6 +9,7 @@
 #include "objects/units/HookPointCache.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
+#include "script/runtime/CScriptHandles.h"
 #include "tests/objects/ObjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -677,4 +678,29 @@ TEST_F(UnitOrders, TowerGivesAnAllyOneShotAndItsOwnPickUnlimitedShots)
         target->SetPosition(target->GetPosition(), CByte3(), CMapObject::PositionLeave);
         target->Release();
     }
+}
+
+TEST_F(UnitOrders, DefaultScriptAnswersAnAttackAndLooksRoundWhileIdle)
+{
+    // The tower's script mode makes the attack orders visible in the tower slot.
+    CMoveable* unit = Make("Sleeper");
+    CGeneric* attacker = CreateObjectOfType(FindRecordByName("Target"));
+    ASSERT_TRUE(unit != nullptr && attacker != nullptr);
+    unit->towerScriptMode = 1;
+    const auto handle = static_cast<int32_t>(CScriptHandles::Global().HandleOf(attacker));
+    unit->CallScriptEvent1(0, handle);
+    EXPECT_EQ(unit->towerAction, 19);
+    EXPECT_EQ(unit->towerActionTarget, attacker);
+    // Not while a command runs.
+    unit->StopAttack();
+    unit->SetStateQuiet(CMoveable::StatePlayToEnd);
+    unit->CallScriptEvent1(0, handle);
+    EXPECT_EQ(unit->towerAction, 21);
+    unit->SetStateQuiet(CMoveable::StateIdle);
+
+    // Facing at once: a unit off the map takes it as its facing and its turn target.
+    unit->SetFacingDirect(96);
+    EXPECT_EQ(unit->GetDirection().x, 96);
+    EXPECT_EQ(unit->m_targetFacing, 96);
+    attacker->Release();
 }
