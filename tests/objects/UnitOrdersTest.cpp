@@ -24,7 +24,7 @@ namespace
 // 36 waking 14-15; 75 (special animation 1) 30-32.
 constexpr const char* kOrderUnitTypes = R"(
 category type 5
-record "Sleeper" size 135 @0 0x300111 @1 "Long" @23 100 @92 0x30 @109 "Poses"
+record "Sleeper" size 135 @0 0x300111 @1 "Long" @23 100 @40 2 @92 0x30 @109 "Poses"
 record "Spinner" size 135 @0 0x300111 @1 "Long" @23 100 @93 2 @109 "Poses"
 record "SmallSpinner" size 135 @0 0x300111 @1 "M1" @23 100 @93 2 @109 "Poses"
 record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @109 "Poses"
@@ -703,4 +703,32 @@ TEST_F(UnitOrders, DefaultScriptAnswersAnAttackAndLooksRoundWhileIdle)
     EXPECT_EQ(unit->GetDirection().x, 96);
     EXPECT_EQ(unit->m_targetFacing, 96);
     attacker->Release();
+}
+
+TEST_F(UnitOrders, DefaultScriptLooksRoundEveryTwentyTicksWhileIdle)
+{
+    CPlayer* enemy = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    CMoveable* unit = Make("Sleeper");
+    auto* foe = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Sleeper"), enemy, 1, 0));
+    ASSERT_TRUE(unit != nullptr && foe != nullptr);
+    unit->CreatePos(20, 20, 0, 0, 0, 0);
+    foe->CreatePos(22, 20, 0, 0, 0, 0);
+    foe->SetPlayerMask(static_cast<uint16_t>(foe->GetPlayerMask() | m_owner->GetIff()));
+    ASSERT_TRUE(unit->IsPlaced() && foe->IsPlaced());
+    unit->towerScriptMode = 1;
+    unit->Step(0);
+    EXPECT_EQ(unit->towerAction, 19);
+    EXPECT_EQ(unit->towerActionTarget, foe);
+    unit->StopAttack();
+    for (int32_t tick = 1; tick < 20; ++tick)
+        unit->Step(0);
+    EXPECT_EQ(unit->towerAction, 21);
+    unit->Step(0);
+    EXPECT_EQ(unit->towerAction, 19);
+    unit->towerScriptMode = 0;
+    unit->StopAttack();
+    unit->UnregisterNet(0);
+    foe->UnregisterNet(0);
+    foe->ReleaseHeld(0);
+    foe->Release();
 }
