@@ -167,9 +167,10 @@ int32_t CMoveable::StepState()
 
     if (m_nState == StateIdle || m_nState == StateWait)
     {
+        const bool waiting = m_nState == StateWait;
         CScriptedActive::StepState();
         m_flags &= ~ObjectFlagBit9;
-        if (m_nState == StateWait)
+        if (waiting)
         {
             EndSpecialAction();
             return 1;
@@ -200,11 +201,13 @@ int32_t CMoveable::StepState()
     // The height change runs under every other state.
     if ((m_dwMoveFlags & MoveHeightChange) != 0)
     {
-        if (m_wHeightTicks != 0)
+        const bool running = m_wHeightTicks != 0;
+        if (running)
             --m_wHeightTicks;
         if (m_wHeightTicks == 0)
         {
-            m_ptLoc.z = static_cast<int16_t>(m_stepTargetZ);
+            if (running)
+                m_ptLoc.z = static_cast<int16_t>(m_stepTargetZ);
             if (StartHeightChange(1) == 0)
                 m_dwMoveFlags &= ~MoveHeightChange;
         }

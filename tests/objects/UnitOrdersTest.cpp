@@ -580,6 +580,19 @@ TEST_F(UnitOrders, IdleHeightChangeMovesTowardItsTargetAndEnds)
     unit->StepState();
     EXPECT_EQ(unit->GetPosition().z, 100);
     EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveHeightChange, 0u);
+
+    // Under another state the change runs the same way, and ends at its target.
+    unit->SetStateQuiet(CMoveable::StatePlayToEnd);
+    unit->m_dwMoveFlags |= CMoveable::MoveHeightChange;
+    unit->m_stepTargetZ = 40;
+    unit->m_stepDZ = 9;
+    unit->m_wHeightTotal = 2;
+    unit->m_wHeightTicks = 2;
+    unit->StepState();
+    EXPECT_EQ(unit->GetPosition().z, 36);
+    unit->StepState();
+    EXPECT_EQ(unit->GetPosition().z, 40);
+    EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveHeightChange, 0u);
 }
 
 TEST_F(UnitOrders, BusyStatesThatAnOrderEndsAtOnce)
