@@ -20,6 +20,7 @@ constexpr int32_t LookRoundTicks = 20;
 constexpr int32_t EventAttacked = 0;
 constexpr int32_t EventRetarget = 6;
 constexpr int32_t AllShots = -1;
+constexpr int32_t CellsPerBucket = 4;
 
 enum : int32_t
 {
@@ -168,8 +169,9 @@ public:
                 unit->AttackObject(attacker, AllShots);
             return 0;
         }
+        // The weapon's reach in cells, searched by the buckets it touches.
         const int32_t range = unit->GetMaxWeaponRange();
-        CGeneric* enemy = range >= 0 ? unit->FindNearestTarget(range) : nullptr;
+        CGeneric* enemy = range >= 0 ? unit->FindNearestTarget((range + CellsPerBucket - 1) / CellsPerBucket) : nullptr;
         return static_cast<int32_t>(CScriptHandles::Global().HandleOf(enemy));
     }
 
