@@ -299,10 +299,10 @@ void CMoveable::MoveToObject(CGeneric* object)
         const CParRecord* type = building->GetTypeRecord();
         const uint32_t typeFlags =
             type != nullptr ? static_cast<uint32_t>(type->GetInt(BuildingTypeFields::TypeFlags)) : 0;
-        entryGoal = ((state == 1 || state == 2) && MayEnterForService(building) != 0) ||
-                    (state == 5 && IsEnteringKind5(building) != 0) ||
-                    ((state == 3 || state == 4) && (typeFlags & BuildingTypeNoEntry) == 0 &&
-                     IsEnteringKind3Or4(building) != 0);
+        entryGoal =
+            ((state == 1 || state == 2) && MayEnterForService(building) != 0) ||
+            (state == 5 && IsEnteringKind5(building) != 0) ||
+            ((state == 3 || state == 4) && (typeFlags & BuildingTypeNoEntry) == 0 && IsEnteringKind3Or4(building) != 0);
     }
     else
         entryGoal = object->GetClassId() == ClassIds::C1040211 || object->GetClassId() == ClassIds::GhostObject;
@@ -326,7 +326,8 @@ void CMoveable::MoveToObject(CGeneric* object)
         const int32_t x = flyingEntry.GetCellX();
         const int32_t y = flyingEntry.GetCellY();
         if (!MoveNow(x, y, 1, facing, OptionsNoSequence, FixedDestination))
-            SetOrderAt(OrderMoveD, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, static_cast<uint16_t>(facing));
+            SetOrderAt(OrderMoveD, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1,
+                       static_cast<uint16_t>(facing));
         return;
     }
     const int32_t x = entry.GetCellX();

@@ -4,9 +4,9 @@
 #include "core/CTimerTable.h"
 #include "core/GameRandom.h"
 #include "objects/CParRecord.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitTimers.h"
-#include "objects/buildings/CBuilding.h"
 #include "players/CPlayer.h"
 #include "world/route/RegionGraph.h"
 
@@ -568,7 +568,9 @@ void CMoveable::StartOrder(const ScriptOrder& order, int32_t state)
             if (order.nKind == 28)
                 m_actionTypeId = order.typeId;
             SetYielding(0);
-            SetStateQuiet(order.nKind == 28 ? StateActAtPoint : order.nKind == 29 ? StateActAtPoint2 : StateActAtPoint3);
+            SetStateQuiet(order.nKind == 28   ? StateActAtPoint
+                          : order.nKind == 29 ? StateActAtPoint2
+                                              : StateActAtPoint3);
             break;
         case 36:
             move(2, order.wParam, OptionsAll, FixedDestination);

@@ -112,7 +112,10 @@ public:
         CMoveable* unit = UnitOf(instance);
         if (unit == nullptr)
             return 0;
-        const auto argument = [&](int32_t index) { return index < count ? arguments[index] : 0; };
+        const auto argument = [&](int32_t index)
+        {
+            return index < count ? arguments[index] : 0;
+        };
         switch (command)
         {
             case CommandStop:

@@ -176,8 +176,9 @@ TEST_F(UnitOrders, ASleepingUnitRepeatsItsAnimationWithOneDrawPerRound)
 
 TEST_F(UnitOrders, NextPhaseOrderMovesOnlyTheAimingState)
 {
-    for (int32_t state : std::initializer_list<int32_t>{CMoveable::StateAttackAim, CMoveable::StateAttackFirst, CMoveable::StateAttackReload,
-                          CMoveable::StateIdle, CMoveable::StateMove})
+    for (int32_t state :
+         std::initializer_list<int32_t>{CMoveable::StateAttackAim, CMoveable::StateAttackFirst,
+                                        CMoveable::StateAttackReload, CMoveable::StateIdle, CMoveable::StateMove})
     {
         CMoveable* unit = Make("Sleeper");
         ASSERT_NE(unit, nullptr);
