@@ -276,7 +276,191 @@ public:
     // The hook points of the unit's type name (shared; not saved).
     const CShort3* m_pFirePoints = nullptr;
 
+    // ---- Orders and states: the state machine, the order operations, group moves and the tower slot ----
+    // Unit states (24 and above belong to subclasses).
+    enum : int32_t
+    {
+        StateHoverIdle = 2,
+        StatePlayToEnd = 3,
+        StateToSleepSpot = 4,
+        StateLyingDown = 5,
+        StateAsleep = 6,
+        StateWaking = 7,
+        StateCamouflaging = 8,
+        StateUncamouflaging = 9,
+        StateMove = 10,
+        StateAirStop = 11,
+        StateTurning = 12,
+        StateAttackFirst = 13,
+        StateAttackAim = 14,
+        StateAttackFire = 15,
+        StateAttackReload = 16,
+        StateAttackLast = 17,
+        StateAbility = 18,
+        StateTimedAnimation = 19,
+        StateAnimationToIdle = 20,
+        StateActAtPoint = 21,
+        StateActAtPoint2 = 22,
+        StateActAtPoint3 = 23,
+        FirstSubclassState = 24,
+    };
+    // Unit flags of m_dwMoveFlags.
+    static constexpr uint32_t MoveOnItsWay = 0x1;
+    static constexpr uint32_t MoveHeightChange = 0x40;
+    static constexpr uint32_t MoveAsleep = 0x80;
+    static constexpr uint32_t MoveKeepState = 0x200;
+    static constexpr uint32_t MoveTowerUnit = 0x20000;
+    static constexpr uint32_t MoveFlightOff = 0x200000;
+    static constexpr uint32_t MoveLandAfterFlight = 0x4000000;
+    static constexpr uint32_t MoveGroupWait = 0x8000000;
+    // Type word of the body kind (1 hovering idle, 2 spin bands, 3 spinning body).
+    static constexpr int32_t FieldBodyKind = 93;
+    // Destination values: no facing, no cell, fixed destination.
+    static constexpr int32_t NoFacing = 256;
+    static constexpr int32_t NoCell = -1;
+    static constexpr int32_t FixedDestination = -1;
+
+    // One tick of the unit's state; 0 for the states of subclasses (their script is then not stepped).
+    int32_t StepState() override;
+    void SetState(int32_t state) override;
+    void SetStateQuiet(int32_t state) override;
+    void StartPendingOrder() override;
+    void ResetOrders() override;
+    int32_t InterruptForOrder(ScriptOrder* order) override;
+    void SetCurrentCommand(CCommand* command) override;
+    // Breaks off sleeping, camouflaging, moving or attacking; the new state then starts the pending order.
+    void InterruptActivity(int32_t quiet);
+    // Ends a group wait, then the scripted object's entry.
+    int32_t SetCommand(CCommand* command) override;
+    using CScriptedActive::SetCommand;
+    void AdvanceCommandQueue(CCommand* finished, int32_t keep) override;
+    // Releases the units of a chained move together once none of them still walks its leg.
+    void SyncGroupStart();
+
+    // Animation n: its frames, started, advanced, ended; to stand: the standing frame.
+    void StartAnimation(int32_t number);
+    void AdvanceAnimationFrame();
+    bool AnimationEnded() const;
+    void Stand();
+    // Whether the unit is flying (a flyer with its flight on, in the air).
+    bool IsFlyer();
+    int32_t GetBodyKind() const;
+
+    // Posture queries.
+    int32_t IsAsleep() const;
+    int32_t CanSleep();
+    int32_t IsCamouflaged() const { return static_cast<int32_t>(m_dwMoveFlags & MoveCamouflaged); }
+    int32_t CanCamouflage() const;
+    int32_t CanCamouflageNow();
+    int32_t IsTowerUnit() const { return static_cast<int32_t>(m_dwMoveFlags & MoveTowerUnit); }
+    // Turns at once (units off the map, tower units relative to their building).
+    void SetFacingDirect(int32_t direction);
+    // The point actions of the action states; subclasses give them their effect.
+    virtual int32_t ActAtPoint(int32_t x, int32_t y, int32_t level, int32_t typeId);
+    virtual int32_t ActAtPoint2(int32_t x, int32_t y, int32_t level);
+    virtual int32_t ActAtPoint3(int32_t x, int32_t y, int32_t level);
+
+    // Order operations: at once while the unit walks, else a pending order.
+    void Wait(int32_t ticks);
+    void FinishCommand(int32_t keep);
+    void MoveTo(int32_t x, int32_t y, int32_t level);
+    void MoveToFacing(int32_t x, int32_t y, int32_t level, int32_t facing);
+    void MoveToB(int32_t x, int32_t y, int32_t level);
+    void MoveToC(int32_t x, int32_t y, int32_t level);
+    void MoveToD(int32_t x, int32_t y, int32_t level);
+    void MoveToE(int32_t x, int32_t y, int32_t level);
+    void MoveToF(int32_t x, int32_t y, int32_t level);
+    void MoveToG(int32_t x, int32_t y, int32_t level);
+    void MoveToH(int32_t x, int32_t y, int32_t level);
+    void MoveToRetry(int32_t x, int32_t y, int32_t level);
+    void MoveToRetryN(int32_t x, int32_t y, int32_t level, int32_t count);
+    void MoveToObject(CGeneric* object);
+    void ChangeFlightBand(int32_t band);
+    void StopMove();
+    void LandFlyer();
+    void TurnTo(int32_t direction);
+    void StartSleep();
+    void EndSleep();
+    void StartCamouflage();
+    void EndCamouflage();
+    void PlayAnimation(int32_t animation, int32_t loop, int32_t toIdle, int32_t seconds);
+    void ActAtPointOrder(int32_t x, int32_t y, int32_t level, int32_t typeId);
+    void ActAtPointB(int32_t x, int32_t y, int32_t level);
+    void ActAtPointC(int32_t x, int32_t y, int32_t level);
+    void AttackObject(CGeneric* object, int32_t shots);
+    void AttackPoint(int32_t x, int32_t y, int32_t level, int32_t shots);
+    void StopAttack();
+    void AttackNextPhase();
+    void CastMagic(int32_t kind);
+    void CastMagicOn(int32_t kind, CGeneric* object);
+    void CastMagicAt(int32_t kind, int32_t x, int32_t y, int32_t level);
+    void CastMagicAtEx(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t argument);
+    int32_t CanCastMagicAtEx(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t argument);
+    int32_t CanCastMagicAt(int32_t kind, int32_t x, int32_t y, int32_t level);
+    int32_t CanCastMagicOn(int32_t kind, CGeneric* object);
+    int32_t CanCastMagic(int32_t kind);
+    // The eight main directions: a facing whose low five bits exceed 14 rounds up.
+    static int32_t RoundFacing(int32_t facing);
+
+    // The tower slot: the building's commands, and the pending tower action started (1 when it started).
+    void TowerSetCommand(CCommand* command);
+    int32_t RunTowerAction();
+
+    // Calls into the movement, posture, attack, ability, idle and entry steps (stand-ins until each is built).
+    int32_t SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t options, int32_t retry);
+    void PlanStop();
+    int32_t AdvanceStep();
+    void PlanNextStep();
+    int32_t AdvanceFlightStep();
+    void PlanNextFlightStep();
+    int32_t StartHeightChange(int32_t mode);
+    int32_t StartAirStop(int32_t band);
+    void HoverIdleStep();
+    void StepToPostureSpot();
+    int32_t FindPostureFacing();
+    void SetPosture1(int32_t on);
+    void SetPosture2(int32_t on);
+    void SetStandingFrame(int32_t mode);
+    void UpdatePostureLean();
+    int32_t ExecuteAttackSubState(int32_t state, int32_t a, int32_t b, int32_t c, int32_t d);
+    int32_t BeginAttackObject(CGeneric* target, int32_t shots);
+    int32_t BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t shots);
+    void EndAttack(int32_t state, int32_t a, int32_t b, int32_t c);
+    void StopWeaponAiming();
+    int32_t WeaponRangeTest(CGeneric* target, int32_t x, int32_t y, int32_t level);
+    void AbilityStep();
+    int32_t BeginAbility(int32_t number);
+    int32_t BeginAbilityOnObject(int32_t number, CGeneric* target);
+    int32_t BeginAbilityAtPoint(int32_t number, int32_t x, int32_t y, int32_t level, int32_t argument);
+    void StepTimedAnimation();
+    void IdleStep(int32_t mode);
+    void EndSpecialAction();
+    void TurnInPlace(int32_t x, int32_t y);
+    void ResumeRegeneration();
+    int32_t MayEnterForService(CGeneric* building);
+    int32_t IsEnteringKind5(CGeneric* building);
+    int32_t IsEnteringKind3Or4(CGeneric* building);
+    // The entry position of an entry goal, and a building's flying entry (0 when it has none).
+    int32_t GetEntryPosition(CGeneric* goal, CShort3& out);
+    int32_t GetFlyingEntryPosition(CGeneric* goal, CShort3& out);
+    // ---- end of orders and states ----
+
 private:
+    // Orders and states.
+    uint32_t TypeFlags() const;
+    void StepMoving();
+    void StartOrder(const ScriptOrder& order, int32_t state);
+    void StartSleepOrder(bool flyer);
+    bool IsOnLand();
+    static void ReleaseField(CGeneric*& field);
+    static void HoldField(CGeneric*& field, CGeneric* object);
+    // The movement operations act at once while the unit walks.
+    bool MoveNow(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t options, int32_t retry);
+    bool AttacksObjectInState(CGeneric* object) const;
+    bool AttacksPointInState(int32_t x, int32_t y, int32_t level) const;
+    void SetSpecialMode(int32_t kind);
+    void SetTowerAction(uint16_t action, CGeneric* target);
+
     // Every counted reference of the unit, for release and the destructor.
     void ReleaseReferences();
     void SaveGroups(CStream& stream);

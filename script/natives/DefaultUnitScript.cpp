@@ -1,21 +1,181 @@
 #include "script/natives/DefaultUnitScript.h"
 
+#include "objects/units/CMoveable.h"
 #include "script/runtime/CNativeScript.h"
+#include "script/runtime/CScriptHandles.h"
+#include "script/runtime/CScriptInstance.h"
+
+#include <cstring>
 
 namespace
 {
 constexpr int32_t FirstUnitCommand = 5;
 constexpr int32_t LastUnitCommand = 196;
+// Data area: word 0 the state, word 1 the engine's, then whether a command runs and the ticks to the next look round.
+constexpr int32_t InstanceSize = 16;
+constexpr int32_t WordCommandRuns = 2;
+constexpr int32_t WordLookTicks = 3;
+constexpr int32_t LookRoundTicks = 20;
+// Events: the unit was attacked (the attacker), and the attack asks for a better target.
+constexpr int32_t EventAttacked = 0;
+constexpr int32_t EventRetarget = 6;
+constexpr int32_t AllShots = -1;
+constexpr int32_t CellsPerBucket = 4;
 
+enum : int32_t
+{
+    CommandStop = 5,
+    CommandMove = 7,
+    CommandMoveEx = 8,
+    CommandMoveAndDefend = 9,
+    CommandTurn = 10,
+    CommandTurnDelayed = 11,
+    CommandAttack = 12,
+    CommandAttackOnPoint = 13,
+    CommandEnter = 14,
+    CommandSleepMode = 15,
+    CommandCamouflageMode = 16,
+    CommandMoveAndDefendInGroup = 116,
+};
+
+int32_t ReadWord(const CScriptInstance& instance, int32_t index)
+{
+    int32_t value = 0;
+    std::memcpy(&value, instance.GetHostData() + 4 * index, sizeof(value));
+    return value;
+}
+
+void WriteWord(CScriptInstance& instance, int32_t index, int32_t value)
+{
+    std::memcpy(instance.GetHostData() + 4 * index, &value, sizeof(value));
+}
+
+CMoveable* UnitOf(const CScriptInstance& instance)
+{
+    auto* object = dynamic_cast<CGeneric*>(instance.GetObject());
+    return object != nullptr ? object->AsMoveable() : nullptr;
+}
+
+CGeneric* ObjectOf(int32_t handle)
+{
+    return dynamic_cast<CGeneric*>(CScriptHandles::Global().Resolve(static_cast<uint32_t>(handle), 0));
+}
+
+bool StandsIdle(CMoveable& unit)
+{
+    return unit.GetState() == CMoveable::StateIdle && unit.HasPendingOrder() == 0;
+}
+
+// The unit script that units run when their data brings none: the move, turn, attack, enter, sleep and camouflage
+// commands become orders, and each ends once the unit stands idle again; an idle unit answers attacks and looks
+// round for enemies in view.
 class CDefaultUnitScript : public CNativeScript
 {
 public:
     explicit CDefaultUnitScript(uint32_t kind) : m_kind(kind) {}
 
     uint32_t GetScriptKind() const override { return m_kind; }
+    int32_t GetInstanceSize() const override { return InstanceSize; }
     bool HasCommand(int32_t command) const override
     {
         return command >= FirstUnitCommand && command <= LastUnitCommand;
+    }
+    bool HasEvent(int32_t event) const override { return event == EventAttacked || event == EventRetarget; }
+
+    int32_t RunState(CScriptInstance& instance, int32_t) override
+    {
+        CMoveable* unit = UnitOf(instance);
+        if (unit == nullptr || !StandsIdle(*unit))
+            return 0;
+        if (ReadWord(instance, WordCommandRuns) != 0)
+        {
+            WriteWord(instance, WordCommandRuns, 0);
+            unit->FinishCommand(0);
+            return 0;
+        }
+        if (unit->GetScriptCommand() != nullptr)
+            return 0;
+        const int32_t ticks = ReadWord(instance, WordLookTicks) - 1;
+        if (ticks > 0)
+        {
+            WriteWord(instance, WordLookTicks, ticks);
+            return 0;
+        }
+        WriteWord(instance, WordLookTicks, LookRoundTicks);
+        if (CGeneric* enemy = unit->FindNearestTarget(unit->GetSightRange()))
+            unit->AttackObject(enemy, AllShots);
+        return 0;
+    }
+
+    int32_t RunCommand(CScriptInstance& instance, int32_t command, const int32_t* arguments, int32_t count) override
+    {
+        CMoveable* unit = UnitOf(instance);
+        if (unit == nullptr)
+            return 0;
+        const auto argument = [&](int32_t index)
+        {
+            return index < count ? arguments[index] : 0;
+        };
+        switch (command)
+        {
+            case CommandStop:
+                unit->StopMove();
+                unit->StopAttack();
+                break;
+            case CommandMove:
+            case CommandMoveEx:
+            case CommandMoveAndDefend:
+            case CommandMoveAndDefendInGroup:
+                unit->MoveTo(argument(0), argument(1), argument(2));
+                break;
+            case CommandTurn:
+            case CommandTurnDelayed:
+                unit->TurnTo(argument(0) & 0xFF);
+                break;
+            case CommandAttack:
+                unit->AttackObject(ObjectOf(argument(0)), AllShots);
+                break;
+            case CommandAttackOnPoint:
+                unit->AttackPoint(argument(0), argument(1), argument(2), AllShots);
+                break;
+            case CommandEnter:
+                unit->MoveToObject(ObjectOf(argument(0)));
+                break;
+            case CommandSleepMode:
+                if (argument(0) != 0)
+                    unit->StartSleep();
+                else
+                    unit->EndSleep();
+                break;
+            case CommandCamouflageMode:
+                if (argument(0) != 0)
+                    unit->StartCamouflage();
+                else
+                    unit->EndCamouflage();
+                break;
+            default:
+                return 0;
+        }
+        WriteWord(instance, WordCommandRuns, 1);
+        return 1;
+    }
+
+    int32_t RunEvent(CScriptInstance& instance, int32_t event, const int32_t* arguments, int32_t count) override
+    {
+        CMoveable* unit = UnitOf(instance);
+        if (unit == nullptr)
+            return 0;
+        if (event == EventAttacked)
+        {
+            CGeneric* attacker = count > 0 ? ObjectOf(arguments[0]) : nullptr;
+            if (attacker != nullptr && StandsIdle(*unit) && ReadWord(instance, WordCommandRuns) == 0)
+                unit->AttackObject(attacker, AllShots);
+            return 0;
+        }
+        // The weapon's reach in cells, searched by the buckets it touches.
+        const int32_t range = unit->GetMaxWeaponRange();
+        CGeneric* enemy = range >= 0 ? unit->FindNearestTarget((range + CellsPerBucket - 1) / CellsPerBucket) : nullptr;
+        return static_cast<int32_t>(CScriptHandles::Global().HandleOf(enemy));
     }
 
 private:
