@@ -41,6 +41,8 @@ private:
         void CloseLoadingScreen() override;
         void ResetLoadingScreen() override;
         void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) override;
+        void PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount, int32_t playerCount,
+                                int32_t terrainLoaded) override;
         void ResetDebugToggles() override;
     };
     class Session : public CNetSession
@@ -58,6 +60,7 @@ private:
         void FrontEndOnStateChange(int32_t state) override;
         void LoadKeyBindings() override;
         void ReadKeyboardLayoutNames() override;
+        int32_t GetProfileCampaignState(const CStr& name) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

@@ -364,6 +364,9 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
         return 0;
     }
     ShellHooks().ShowLoadingLevelName(header.description);
+    ShellHooks().PrepareLoadWeights(header.worldCount, header.worldRects.data(),
+                                    static_cast<int32_t>(header.worldRects.size()), header.playerCount,
+                                    header.terrainSet.IsSet() && header.terrainSet == GetCurrentTerrainId() ? 1 : 0);
 
     // From here the running game is replaced.
     int32_t state = 0;

@@ -59,7 +59,23 @@ class RecordingInterface : public CInterfaceService
 {
 public:
     void SaveCurrentProfile() override { ++profileSaves; }
+    int32_t GetProfileCampaignState(const CStr& name) override
+    {
+        for (const CStr& entry : enabledCampaigns)
+        {
+            if (CStr::EqualNoCase(entry, name) != 0)
+                return 0;
+        }
+        for (const CStr& entry : disabledCampaigns)
+        {
+            if (CStr::EqualNoCase(entry, name) != 0)
+                return 1;
+        }
+        return -1;
+    }
     int32_t profileSaves = 0;
+    std::vector<CStr> enabledCampaigns;
+    std::vector<CStr> disabledCampaigns;
 };
 
 // Missions, level files and the terrain set in an archive of a file system of the test's own, with an output folder

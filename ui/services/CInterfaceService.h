@@ -35,6 +35,12 @@ public:
     virtual void ShowScreenMessage(const CWStr& text);
     // The current player profile's name (empty without one).
     virtual CWStr GetProfileName();
+    // Where the current profile's campaign lists put a campaign: 0 enabled (that list wins), 1 disabled, -1 neither.
+    virtual int32_t GetProfileCampaignState(const CStr& name)
+    {
+        (void)name;
+        return -1;
+    }
 
     // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the
     // state is written, the front end told), worlds entering and leaving, the human player's controller.
