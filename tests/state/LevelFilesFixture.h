@@ -48,6 +48,18 @@ public:
     int32_t IsLoadingScreenShown() override { return shown > closed ? 1 : 0; }
     void CloseLoadingScreen() override { closed = shown; }
     void SetGameRate(uint32_t rate) override { calls.push_back("SetGameRate " + std::to_string(rate)); }
+    void PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount, int32_t playerCount,
+                            int32_t terrainLoaded) override
+    {
+        std::string call = "PrepareLoadWeights " + std::to_string(worldCount);
+        for (int32_t i = 0; i < rectCount; ++i)
+        {
+            call += " (" + std::to_string(rects[i].left) + "," + std::to_string(rects[i].top) + "," +
+                    std::to_string(rects[i].right) + "," + std::to_string(rects[i].bottom) + ")";
+        }
+        call += " players " + std::to_string(playerCount) + " terrain " + std::to_string(terrainLoaded);
+        calls.push_back(call);
+    }
 
     std::vector<std::string> calls;
     int32_t threadRunning = 0;

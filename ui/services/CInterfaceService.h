@@ -31,6 +31,9 @@ public:
     // The current profile's save folder for the current game type, relative to the output folder, ending with a
     // backslash.
     virtual CStr GetProfileSaveFolder();
+    // The current profile's save folder for a campaign group (1 to 254; 0 single games, 255 network games) and the
+    // role-playing rules (RPG flag), ending with a backslash.
+    virtual CStr GetSaveFolderFor(int32_t campaignGroup, int32_t rpg);
     // Shows a line of text among the on-screen messages.
     virtual void ShowScreenMessage(const CWStr& text);
     // The current player profile's name (empty without one).
