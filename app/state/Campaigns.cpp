@@ -1,7 +1,6 @@
 // Campaigns: the campaign scripts on disk listed for the front end, their difficulty options, and a campaign start.
 
 #include "app/state/CGame.h"
-
 #include "app/state/DebugSwitches.h"
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
@@ -133,7 +132,7 @@ void CGame::ListCampaigns(const char* folder, CStrArray& names, CWStrArray& disp
         {
             const char* slash = std::strchr(name.c_str(), '\\');
             display = Widen(name.c_str(), slash != nullptr ? static_cast<size_t>(slash - name.c_str())
-                                                          : static_cast<size_t>(name.GetLength()));
+                                                           : static_cast<size_t>(name.GetLength()));
         }
 
         int32_t at = 0;
@@ -225,9 +224,8 @@ int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuS
 
     const CStr path = CampaignPath(name != nullptr ? name : "");
     CSWDFileInfo info;
-    module.campaignKind = CSWDFileSystem::Instance().Lookup(path, info) != nullptr
-                              ? static_cast<int32_t>(info.typeWord)
-                              : 0;
+    module.campaignKind =
+        CSWDFileSystem::Instance().Lookup(path, info) != nullptr ? static_cast<int32_t>(info.typeWord) : 0;
     if (StartCampaignScript(name, difficulty) == 0)
     {
         module.campaignKind = -1;

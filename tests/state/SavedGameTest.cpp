@@ -194,10 +194,9 @@ TEST_F(SavedGame, RoundTripKeepsTheGameAndSavesTheSameBytesAgain)
     shell.calls.clear();
     ASSERT_EQ(CGame::LoadGame(first, 0, 0, 0), 1);
     // The loading bar is weighted by the saved worlds' areas and players; the terrain set is still loaded.
-    const std::string weights = "PrepareLoadWeights 1 (" + std::to_string(rect.left) + "," +
-                                std::to_string(rect.top) + "," + std::to_string(rect.right) + "," +
-                                std::to_string(rect.bottom) + ") players " + std::to_string(players) +
-                                " terrain 1";
+    const std::string weights = "PrepareLoadWeights 1 (" + std::to_string(rect.left) + "," + std::to_string(rect.top) +
+                                "," + std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ") players " +
+                                std::to_string(players) + " terrain 1";
     EXPECT_NE(std::find(shell.calls.begin(), shell.calls.end(), weights), shell.calls.end());
     EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
     EXPECT_EQ(CGame::GetKind(), CGame::StateSingle);
