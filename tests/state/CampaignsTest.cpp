@@ -65,7 +65,7 @@ class CampaignsTest : public LevelFilesFixture
 protected:
     ~CampaignsTest() override { ResetTranslations(); }
 
-    static std::vector<uint8_t> Module(const char* source)
+    static std::vector<uint8_t> ScriptBytes(const char* source)
     {
         CCompiledScriptBody body;
         CStr problem;
@@ -76,7 +76,7 @@ protected:
     void AddCampaign(const char* path, uint32_t n, uint32_t typeWord, const char* key,
                      const char* source = CampaignSource)
     {
-        AddEntry(path, TestGuid(n), typeWord, Module(source));
+        AddEntry(path, TestGuid(n), typeWord, ScriptBytes(source));
         m_archive.entries.back().displayName = key;
     }
 
@@ -237,6 +237,21 @@ TEST_F(CampaignsTest, AStartClosesTheRunningGameAndRunsTheCampaignInStateZero)
     EXPECT_EQ(GetCampaignScript(), nullptr);
     EXPECT_EQ(CCompiledScript::FindLoaded(TestGuid(1)), nullptr);
     g_bMenuScene = 0;
+}
+
+TEST_F(CampaignsTest, ABenchmarkCampaignStartsAtTheFirstStateChangeAndIsNeverSaved)
+{
+    AddCampaign("Scripts\\Campaigns\\Bench\\Flyby.kco", 1, 11, "translateFlyby");
+    Mount();
+    CGame::WriteState(CGame::StateStartUp);
+    shell.benchmark = "Bench\\Flyby";
+    SetGameState(CGame::StateFrontEnd);
+    EXPECT_EQ(CGame::GetState(), CGame::StateCampaign);
+    EXPECT_EQ(CGame::GetCampaignKind(), 11);
+    EXPECT_NE(GetCampaignScript(), nullptr);
+    EXPECT_TRUE(IsBenchmarkCampaignNamed());
+    EXPECT_EQ(CGame::SaveGame("Players\\bench.sav", u"x", 0, 0, nullptr, 0), 0);
+    Module().benchmarkCampaign = CStr();
 }
 
 } // namespace

@@ -48,6 +48,14 @@ public:
     int32_t IsLoadingScreenShown() override { return shown > closed ? 1 : 0; }
     void CloseLoadingScreen() override { closed = shown; }
     void SetGameRate(uint32_t rate) override { calls.push_back("SetGameRate " + std::to_string(rate)); }
+    bool TakeBenchmarkCampaign(CStr& name) override
+    {
+        if (benchmark.empty())
+            return false;
+        name = benchmark.c_str();
+        benchmark.clear();
+        return true;
+    }
     void PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount, int32_t playerCount,
                             int32_t terrainLoaded) override
     {
@@ -62,6 +70,7 @@ public:
     }
 
     std::vector<std::string> calls;
+    std::string benchmark; // the campaign "-benchmark" names, taken once
     int32_t threadRunning = 0;
     int32_t shown = 0;
     int32_t closed = 0;
