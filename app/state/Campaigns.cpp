@@ -170,9 +170,10 @@ void CGame::ListCampaignDifficulties(const char* name, CWStrArray& texts, int32_
     if (instance != nullptr)
     {
         instance->CallCommand0(CommandInit);
-        const char16_t* first = module->GetCommandCount() > CommandDifficulty
-                                    ? module->GetOptionTextByIndex(CommandDifficulty, 0)
-                                    : nullptr;
+        const char16_t* first =
+            module->GetCommandCount() > CommandDifficulty && module->HasOptionList(CommandDifficulty)
+                ? module->GetOptionTextByIndex(CommandDifficulty, 0)
+                : nullptr;
         if (first != nullptr && first[0] != u'\0')
         {
             for (int32_t option = 0;; ++option)

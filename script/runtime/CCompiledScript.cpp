@@ -433,6 +433,12 @@ int32_t CCompiledScript::GetCommandOptionIndex(int32_t row, uint32_t dataArea) c
     return ReadOptions(row, options) ? SelectedRecord(options, dataArea) : -1;
 }
 
+bool CCompiledScript::HasOptionList(int32_t row) const
+{
+    Options options;
+    return ReadOptions(row, options) && options.HasList();
+}
+
 int32_t CCompiledScript::SetCommandOptionIndex(int32_t row, uint32_t dataArea, int32_t option) const
 {
     Options options;

@@ -117,6 +117,8 @@ public:
     // player picks one): 1, or 0 with nothing written when the row is not implemented, has no option list or the
     // option is not below its option count.
     int32_t SetCommandOptionIndex(int32_t row, uint32_t dataArea, int32_t option) const;
+    // Whether command `row` is implemented and has an option list (an option count or an option variable).
+    bool HasOptionList(int32_t row) const;
     const char16_t* GetOptionText(int32_t row, uint32_t dataArea) const;
     // Null when the number names no record.
     const char16_t* GetOptionTextByIndex(int32_t row, int32_t option) const;

@@ -60,6 +60,21 @@ command 3 c3 options=o3
 state 0 s0
 )";
 
+// Six command entries, but command 5 has only its own record: no option list.
+const char NoListSource[] = R"(datasize 16
+data
+o5: options
+    option 0, "translateDifficulty", "x"
+code
+s0: mov eax, 1
+    ret 4
+c3: ret 4
+c5: ret 8
+command 3 c3
+command 5 c5 options=o5
+state 0 s0
+)";
+
 class CampaignsTest : public LevelFilesFixture
 {
 protected:
@@ -175,6 +190,7 @@ TEST_F(CampaignsTest, DifficultiesComeFromCommandFiveWithTheDefaultTheScriptSele
 {
     AddCampaign("Scripts\\Campaigns\\Campaigns1\\Alpha.kco", 1, 11, "translateAlpha");
     AddCampaign("Scripts\\Campaigns\\Campaigns1\\Short.kco", 2, 11, "translateShort", ShortSource);
+    AddCampaign("Scripts\\Campaigns\\Campaigns1\\NoList.kco", 3, 11, "translateNoList", NoListSource);
     Mount();
     AddTexts({{"translateNormal", u"Normal"}});
 
@@ -187,7 +203,8 @@ TEST_F(CampaignsTest, DifficultiesComeFromCommandFiveWithTheDefaultTheScriptSele
     EXPECT_TRUE(texts[2] == CWStr(u"translateHard"));
     EXPECT_EQ(index, 1);
 
-    for (const char* name : {"Campaigns1\\Short", "Campaigns1\\Missing", static_cast<const char*>(nullptr)})
+    for (const char* name :
+         {"Campaigns1\\Short", "Campaigns1\\NoList", "Campaigns1\\Missing", static_cast<const char*>(nullptr)})
     {
         texts.Add(CWStr(u"stale"));
         index = 9;

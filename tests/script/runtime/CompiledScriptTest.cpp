@@ -391,6 +391,9 @@ TEST_F(CompiledScriptTest, SelectingAnOptionWritesOnlyAnOptionOfTheList)
     CCompiledScript* module = CCompiledScript::GetByFileName("m.kco");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->GetCommandCount(), 5);
+    EXPECT_TRUE(module->HasOptionList(2));
+    for (int32_t row : {3, 0, 5, -1})
+        EXPECT_FALSE(module->HasOptionList(row)) << row;
     Select(0);
     EXPECT_EQ(module->SetCommandOptionIndex(2, m_data, 1), 1);
     EXPECT_EQ(module->GetCommandOptionIndex(2, m_data), 1);
