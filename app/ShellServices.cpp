@@ -23,6 +23,7 @@
 #include "platform/media/Events.h"
 #include "sound/Sound.h"
 #include "ui/FrontEnd.h"
+#include "ui/CPlayerProfile.h"
 #include "ui/GameDialogs.h"
 #include "ui/InterfaceOptions.h"
 #include "world/CW.h"
@@ -136,6 +137,12 @@ void CShellServices::Hooks::PrepareLevelWeights(int32_t levelId, int32_t terrain
     CLoadingScreen::PrepareLevelWeights(levelId, terrainLoaded);
 }
 
+void CShellServices::Hooks::PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount,
+                                               int32_t playerCount, int32_t terrainLoaded)
+{
+    CLoadingScreen::PrepareLoadWeights(0, worldCount, rects, rectCount, playerCount, terrainLoaded);
+}
+
 void CShellServices::Hooks::ResetDebugToggles()
 {
     ResetRenderDebugToggles();
@@ -194,6 +201,22 @@ void CShellServices::Interface::LoadKeyBindings()
 void CShellServices::Interface::ReadKeyboardLayoutNames()
 {
     ::ReadKeyboardLayoutNames();
+}
+
+int32_t CShellServices::Interface::GetProfileCampaignState(const CStr& name)
+{
+    const auto holds = [&name](const std::vector<CStr>& list)
+    {
+        for (const CStr& entry : list)
+        {
+            if (CStr::EqualNoCase(entry, name) != 0)
+                return true;
+        }
+        return false;
+    };
+    if (holds(CPlayerProfile::GetNameListA()))
+        return 0;
+    return holds(CPlayerProfile::GetNameListB()) ? 1 : -1;
 }
 
 int32_t CShellServices::Render::LoadEnvironment(const char* path)

@@ -41,6 +41,8 @@ private:
         void CloseLoadingScreen() override;
         void ResetLoadingScreen() override;
         void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) override;
+        void PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount, int32_t playerCount,
+                                int32_t terrainLoaded) override;
         void ResetDebugToggles() override;
     };
     class Session : public CNetSession
@@ -61,6 +63,7 @@ private:
         bool IsShiftDown() override;
         bool IsCtrlOrShiftDown() override;
         bool AreMouseButtonsSwapped() override;
+        int32_t GetProfileCampaignState(const CStr& name) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

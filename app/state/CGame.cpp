@@ -434,12 +434,6 @@ bool CGame::IsAreaSceneRunning()
     return Module().areaScene != 0;
 }
 
-int32_t CGame::StartCampaign(const char*, const char*, int32_t)
-{
-    ResetDebugSwitches();
-    return 0;
-}
-
 bool IsBenchmarkCampaignNamed()
 {
     return !Module().benchmarkCampaign.IsEmpty();
@@ -532,7 +526,7 @@ void SetGameState(int32_t newState)
         InterfaceService().OnBenchmarkStart();
         Module().benchmarkCampaign = campaign;
         ResetSettings();
-        CGame::StartCampaign(campaign, nullptr, 0);
+        CGame::StartCampaign(campaign, 0, 0);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/state/GameFlowValues.h"
+#include "core/ArrayTypes.h"
 #include "core/CInt4.h"
+#include "core/CStrArray.h"
 #include "core/CWStr.h"
+#include "core/CWStrArray.h"
 
 #include <cstdint>
 
@@ -118,8 +121,19 @@ public:
     static int32_t StartAreaScene(CW* world, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     static bool IsAreaSceneRunning();
 
-    // The campaign start that a benchmark run asks for; the campaigns come later.
-    static int32_t StartCampaign(const char* name, const char* difficulty, int32_t flags);
+    // Campaigns: the campaign scripts of a folder of "Scripts\Campaigns\" (for example "Campaigns1\") with their
+    // display names, descriptions and disabled flags, sorted by name case-insensitively (a name is the script's path
+    // without that prefix and without extension); the profile's lists applied to the flags; the difficulty options of
+    // a campaign's script with the one it selects by default.
+    static void ListCampaigns(const char* folder, CStrArray& names, CWStrArray& displayNames,
+                              CWStrArray& enabledDescriptions, CWStrArray& disabledDescriptions,
+                              CIntArray& disabledFlags);
+    static void ApplyCampaignStates(const CStrArray& names, CIntArray& disabledFlags);
+    static void ListCampaignDifficulties(const char* name, CWStrArray& texts, int32_t& index);
+    // Closes the running game and starts a campaign's script with a difficulty option (as a menu scene behind the
+    // main menu when menuScene is set). Always 1: a campaign runs when the state is 0 afterwards; after a failed
+    // start the campaign kind is -1 and the front end stays.
+    static int32_t StartCampaign(const char* name, int32_t difficulty, int32_t menuScene);
 };
 
 // What the game tick reads of the current player profile (until profiles apply their own values).

@@ -33,6 +33,7 @@ constexpr uint32_t TicksPerSecond = 30;
 constexpr uint32_t TicksPerMinute = 30 * 60;
 constexpr uint32_t TicksPerHour = 30 * 3600;
 constexpr int32_t HumanControl = 1;
+constexpr int32_t NetworkSaveGroup = 255; // the campaign group of the network save folders
 
 SaveClockFunction g_saveClock = nullptr;
 
@@ -459,4 +460,26 @@ int32_t ReadNetSaveInfo(const char* name, CStr& missingName, CSavePlayersRecord&
     if (code <= SaveHeaderLandMissing && code != SaveHeaderBadVersion)
         ReadSavePlayersRecord(file, record);
     return code;
+}
+
+void ListNetworkSaves(int32_t gameType, std::vector<CNetSaveEntry>& list)
+{
+    list.clear();
+    CStr pattern = InterfaceService().GetSaveFolderFor(NetworkSaveGroup, gameType != 0 ? 1 : 0);
+    if (!pattern.IsEmpty() && pattern.c_str()[pattern.GetLength() - 1] != '\\')
+        pattern += '\\';
+    pattern += GetResourceString(SavePatternString);
+    CSWDFileSystem& files = CSWDFileSystem::Instance();
+    CStr name;
+    const int handle = files.FindFirst(pattern, name);
+    if (handle < 0)
+        return;
+    do
+    {
+        CStr missing;
+        CSavePlayersRecord record;
+        if (ReadNetSaveInfo(name, missing, record) == SaveHeaderGood)
+            list.push_back(CNetSaveEntry{record.guid, record.localPlayer});
+    } while (files.FindNext(handle, name) == 0);
+    files.FindClose(handle);
 }

@@ -86,6 +86,18 @@ int32_t ReadSaveTitle(const char* name, CSystemTime& time, CWStr& description);
 int32_t ReadSaveInfo(const char* name, CSystemTime& time, CWStr& description, CSavePlayersRecord& record);
 int32_t ReadNetSaveInfo(const char* name, CStr& missingName, CSavePlayersRecord& record);
 
+// A network save that this machine can take part in: the game's GUID and the local player who saved it.
+struct CNetSaveEntry
+{
+    CGuid guid;
+    int32_t localPlayer = -1;
+
+    friend bool operator==(const CNetSaveEntry&, const CNetSaveEntry&) = default;
+};
+// The saves of the network save folder of a game type (0 strategy, else role-playing) whose header code is 0, in the
+// order the file system finds them.
+void ListNetworkSaves(int32_t gameType, std::vector<CNetSaveEntry>& list);
+
 // The UTC clock that save times come from; tests and tools set a fixed one (null: the system clock).
 using SaveClockFunction = CSystemTime (*)();
 void SetSaveClock(SaveClockFunction clock);

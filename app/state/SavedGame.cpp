@@ -38,6 +38,8 @@ constexpr int32_t RestartCopyOffset = 100000;
 // The array stream form: count and growth step, then the elements.
 constexpr int32_t ArrayStep = 0;
 constexpr int32_t MaxListEntries = 65536;
+// Larger than any grid of worlds; the loading bar multiplies the quarters of two sides.
+constexpr int32_t MaxWeightedCoordinate = 0x10000;
 
 void WriteArrayHead(CStream& stream, size_t count)
 {
@@ -364,6 +366,17 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
         return 0;
     }
     ShellHooks().ShowLoadingLevelName(header.description);
+    // The rectangles come from the file: one outside any grid counts as empty for the loading bar.
+    std::vector<CInt4> weightRects = header.worldRects;
+    for (CInt4& rect : weightRects)
+    {
+        if (rect.left < 0 || rect.top < 0 || rect.right < rect.left || rect.bottom < rect.top ||
+            rect.right > MaxWeightedCoordinate || rect.bottom > MaxWeightedCoordinate)
+            rect = CInt4(0, 0, 0, 0);
+    }
+    ShellHooks().PrepareLoadWeights(header.worldCount, weightRects.data(), static_cast<int32_t>(weightRects.size()),
+                                    header.playerCount,
+                                    header.terrainSet.IsSet() && header.terrainSet == GetCurrentTerrainId() ? 1 : 0);
 
     // From here the running game is replaced.
     int32_t state = 0;

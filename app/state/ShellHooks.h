@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CInt4;
 class CStr;
 class CWStr;
 
@@ -30,6 +31,12 @@ public:
     virtual void CloseLoadingScreen() {}
     virtual void ResetLoadingScreen() {}
     virtual void PrepareLevelWeights(int32_t levelId, int32_t terrainLoaded) { (void)levelId, (void)terrainLoaded; }
+    // The stage weights of loading a saved game: its worlds' rectangles, world count and player count.
+    virtual void PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount, int32_t playerCount,
+                                    int32_t terrainLoaded)
+    {
+        (void)worldCount, (void)rects, (void)rectCount, (void)playerCount, (void)terrainLoaded;
+    }
     // Opens the running network game for players who join.
     virtual void OpenGameForJoining() {}
     // Sets the game's ticks per second.

@@ -4,6 +4,9 @@
 #include "app/state/StubCalls.h"
 #include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
+#include "core/TraceLog.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CScriptInstance.h"
 
 #include <atomic>
 
@@ -12,6 +15,10 @@ namespace
 
 constexpr uint32_t AllWorlds = 0xF;
 std::atomic<uint32_t> s_activeWorldsMask{AllWorlds};
+CScriptInstance* s_campaignScript = nullptr;
+
+constexpr int32_t CommandInit = 3;
+constexpr int32_t CommandDifficulty = 5;
 
 } // namespace
 
@@ -30,9 +37,42 @@ void ResetCampaignState()
     s_activeWorldsMask = AllWorlds;
 }
 
+int32_t StartCampaignScript(const char* name, int32_t difficulty)
+{
+    EndCampaignScript();
+    if (name == nullptr)
+        return 0;
+    CStr path("Scripts\\Campaigns\\");
+    path += name;
+    path += ".kco";
+    CCompiledScript* module = CCompiledScript::GetByFileName(path);
+    if (module == nullptr)
+    {
+        TraceLog("campaign script %s cannot be loaded\n", path.c_str());
+        return 0;
+    }
+    CScriptInstance* instance = CScriptInstance::Create(module, nullptr);
+    CCompiledScript::Release(module);
+    if (instance == nullptr)
+        return 0;
+    s_campaignScript = instance;
+    instance->CallCommand0(CommandInit);
+    module->SetCommandOptionIndex(CommandDifficulty, instance->GetDataArea(), difficulty);
+    instance->Step();
+    return 1;
+}
+
 void EndCampaignScript()
 {
-    // Campaign scripts run with the campaign natives; until then there is none to end.
+    CScriptInstance* instance = s_campaignScript;
+    s_campaignScript = nullptr;
+    CScriptInstance::Destroy(instance);
+    ResetCampaignState();
+}
+
+CScriptInstance* GetCampaignScript()
+{
+    return s_campaignScript;
 }
 
 void CampaignPendingActions()

@@ -11,8 +11,16 @@ void SetActiveWorldsMask(uint32_t mask);
 // The campaign natives' state back to its start: every world active.
 void ResetCampaignState();
 
-// Ends the running campaign script (a game closes).
+class CScriptInstance;
+
+// Starts the campaign script "Scripts\Campaigns\" + name + ".kco": the campaign state reset, the module's instance
+// made without engine object, its command 3 called, command 5's option set to the difficulty, and its first step
+// run. 1, or 0 when the module cannot be loaded or its instance not made (no campaign script runs then).
+int32_t StartCampaignScript(const char* name, int32_t difficulty);
+// Ends the running campaign script (a game closes) and resets the campaign state.
 void EndCampaignScript();
+// The running campaign script's instance, null when none runs.
+CScriptInstance* GetCampaignScript();
 
 // The campaign script's deferred requests (such as the restart save), once per game tick.
 void CampaignPendingActions();

@@ -433,6 +433,22 @@ int32_t CCompiledScript::GetCommandOptionIndex(int32_t row, uint32_t dataArea) c
     return ReadOptions(row, options) ? SelectedRecord(options, dataArea) : -1;
 }
 
+bool CCompiledScript::HasOptionList(int32_t row) const
+{
+    Options options;
+    return ReadOptions(row, options) && options.HasList();
+}
+
+int32_t CCompiledScript::SetCommandOptionIndex(int32_t row, uint32_t dataArea, int32_t option) const
+{
+    Options options;
+    if (!ReadOptions(row, options) || !options.HasList() || option < 0 ||
+        static_cast<uint32_t>(option) >= options.count)
+        return 0;
+    const uint32_t selected = static_cast<uint32_t>(option);
+    return CScriptSandbox::Program().Memory().Write(dataArea + options.variable, &selected, 4) ? 1 : 0;
+}
+
 const char16_t* CCompiledScript::GetOptionText(int32_t row, uint32_t dataArea) const
 {
     Options options;

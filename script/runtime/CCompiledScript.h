@@ -94,6 +94,8 @@ public:
     CNativeScript* GetNative() const { return m_native; }
     // Whether the module has a command entry of the number (compiled or native).
     bool HasCommandEntry(int32_t command) const;
+    // The number of command entries of the module's table (implemented or not; 0 for a native module).
+    int32_t GetCommandCount() const { return GetCommands().GetSize(); }
 
     const CGuid& GetFileId() const { return m_fileId; }
     // The file's name in the file system when the module was read (empty for a module of a saved game whose file
@@ -111,6 +113,12 @@ public:
     // The option list of command `row`, as the interface shows it; dataArea is the guest address of an
     // instance's data area, whose option variable holds the selected option. Texts are translated.
     int32_t GetCommandOptionIndex(int32_t row, uint32_t dataArea) const;
+    // Selects an option of command `row` in the instance data at dataArea (what the set-up screens do when the
+    // player picks one): 1, or 0 with nothing written when the row is not implemented, has no option list or the
+    // option is not below its option count.
+    int32_t SetCommandOptionIndex(int32_t row, uint32_t dataArea, int32_t option) const;
+    // Whether command `row` is implemented and has an option list (an option count or an option variable).
+    bool HasOptionList(int32_t row) const;
     const char16_t* GetOptionText(int32_t row, uint32_t dataArea) const;
     // Null when the number names no record.
     const char16_t* GetOptionTextByIndex(int32_t row, int32_t option) const;

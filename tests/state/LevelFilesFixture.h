@@ -48,8 +48,29 @@ public:
     int32_t IsLoadingScreenShown() override { return shown > closed ? 1 : 0; }
     void CloseLoadingScreen() override { closed = shown; }
     void SetGameRate(uint32_t rate) override { calls.push_back("SetGameRate " + std::to_string(rate)); }
+    bool TakeBenchmarkCampaign(CStr& name) override
+    {
+        if (benchmark.empty())
+            return false;
+        name = benchmark.c_str();
+        benchmark.clear();
+        return true;
+    }
+    void PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount, int32_t playerCount,
+                            int32_t terrainLoaded) override
+    {
+        std::string call = "PrepareLoadWeights " + std::to_string(worldCount);
+        for (int32_t i = 0; i < rectCount; ++i)
+        {
+            call += " (" + std::to_string(rects[i].left) + "," + std::to_string(rects[i].top) + "," +
+                    std::to_string(rects[i].right) + "," + std::to_string(rects[i].bottom) + ")";
+        }
+        call += " players " + std::to_string(playerCount) + " terrain " + std::to_string(terrainLoaded);
+        calls.push_back(call);
+    }
 
     std::vector<std::string> calls;
+    std::string benchmark; // the campaign "-benchmark" names, taken once
     int32_t threadRunning = 0;
     int32_t shown = 0;
     int32_t closed = 0;
@@ -59,7 +80,23 @@ class RecordingInterface : public CInterfaceService
 {
 public:
     void SaveCurrentProfile() override { ++profileSaves; }
+    int32_t GetProfileCampaignState(const CStr& name) override
+    {
+        for (const CStr& entry : enabledCampaigns)
+        {
+            if (CStr::EqualNoCase(entry, name) != 0)
+                return 0;
+        }
+        for (const CStr& entry : disabledCampaigns)
+        {
+            if (CStr::EqualNoCase(entry, name) != 0)
+                return 1;
+        }
+        return -1;
+    }
     int32_t profileSaves = 0;
+    std::vector<CStr> enabledCampaigns;
+    std::vector<CStr> disabledCampaigns;
 };
 
 // Missions, level files and the terrain set in an archive of a file system of the test's own, with an output folder

@@ -8,12 +8,15 @@
 #include "core/NewGuid.h"
 #include "core/Translation.h"
 #include "objects/CParamDatabase.h"
+#include "objects/units/CMoveable.h"
 #include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +156,9 @@ TEST_F(SavedGame, RoundTripKeepsTheGameAndSavesTheSameBytesAgain)
         delete[] data;
     }
     const CInt4 rect = CGame::GetWorld(0)->m_rect;
+    int32_t players = 0;
+    for (int32_t slot = 0; slot < CGame::MaxPlayers; ++slot)
+        players += CGame::GetPlayer(slot) != nullptr ? 1 : 0;
     const CStr first = MakeSaveName(1);
     ASSERT_EQ(CGame::SaveGame(first, u"Evening", 1, 1, &m_id, 0), 1);
 
@@ -185,7 +191,13 @@ TEST_F(SavedGame, RoundTripKeepsTheGameAndSavesTheSameBytesAgain)
     g_nGameTick = 0;
     module.stepCounter = 0;
     g_nGameRate = 30;
+    shell.calls.clear();
     ASSERT_EQ(CGame::LoadGame(first, 0, 0, 0), 1);
+    // The loading bar is weighted by the saved worlds' areas and players; the terrain set is still loaded.
+    const std::string weights = "PrepareLoadWeights 1 (" + std::to_string(rect.left) + "," + std::to_string(rect.top) +
+                                "," + std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ") players " +
+                                std::to_string(players) + " terrain 1";
+    EXPECT_NE(std::find(shell.calls.begin(), shell.calls.end(), weights), shell.calls.end());
     EXPECT_EQ(CGame::GetState(), CGame::StateSingle);
     EXPECT_EQ(CGame::GetKind(), CGame::StateSingle);
     EXPECT_EQ(g_nGameTick.load(), 4321u);
@@ -348,6 +360,19 @@ TEST_F(SavedGame, RingsAndNumbers)
     // An autosave needs a side that still has a live unit.
     EXPECT_EQ(CGame::AutoSave(0, nullptr, nullptr), 0);
     EXPECT_FALSE(Exists(90003));
+    // With one it takes the first free slot of the ring (090000; its follower 090001 goes); a unit that left the
+    // map counts no more.
+    CPlayer* side = CGame::GetLocalController()->GetPlayer();
+    auto* unit = new CMoveable();
+    side->OnUnitCreated(unit, 1, nullptr);
+    unit->SetLinked();
+    EXPECT_EQ(CGame::AutoSave(1, nullptr, nullptr), 1);
+    EXPECT_TRUE(Exists(90000));
+    EXPECT_FALSE(Exists(90001));
+    unit->ClearLinked();
+    EXPECT_EQ(CGame::AutoSave(0, nullptr, nullptr), 0);
+    EXPECT_FALSE(Exists(90001));
+    unit->Release();
 }
 
 TEST_F(SavedGame, RegularSavesTakeTheNextNumberAndKeepTheirRestartCopy)
@@ -433,6 +458,28 @@ TEST_F(SavedGame, DamagedBodyClosesTheGameAndNetworkSavesNeedANetworkLoad)
         EXPECT_EQ(CGame::GetWorld(slot), nullptr);
     EXPECT_EQ(CGame::GetPlayer(0), nullptr);
     EXPECT_EQ(CGame::GetLocalController(), nullptr);
+}
+
+TEST_F(SavedGame, NetworkSavesOfAGameTypeAreListedWhenTheyCanBeLoaded)
+{
+    const CStr folder = InterfaceService().GetSaveFolderFor(255, 0);
+    EXPECT_EQ(folder, CStr("Players\\Default\\Network-RTS\\"));
+    EXPECT_EQ(InterfaceService().GetSaveFolderFor(255, 1), CStr("Players\\Default\\Network-RPG\\"));
+    EXPECT_EQ(InterfaceService().GetSaveFolderFor(3, 0), CStr("Players\\Default\\Campaigns3\\"));
+    CGame::WriteState(CGame::StateNetwork);
+    ASSERT_EQ(CGame::SaveGame(folder + "000001.sav", u"One", 0, 0, &m_id, 0), 1);
+    const CGuid other = TestGuid(78);
+    ASSERT_EQ(CGame::SaveGame(folder + "000002.sav", u"Two", 0, 0, &other, 0), 1);
+    // Neither a save of another folder nor a file that is no save is listed.
+    ASSERT_EQ(CGame::SaveGame(MakeSaveName(3), u"Elsewhere", 0, 0, nullptr, 0), 1);
+    Touch(folder + "000004.sav");
+    CGame::WriteState(CGame::StateSingle);
+
+    std::vector<CNetSaveEntry> list(1);
+    ListNetworkSaves(0, list);
+    EXPECT_EQ(list, (std::vector<CNetSaveEntry>{{m_id, 0}, {other, 0}}));
+    ListNetworkSaves(1, list);
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(SavedGame, NamesAndPlayedTime)

@@ -1,6 +1,7 @@
 #include "ui/services/CInterfaceService.h"
 
 #include "app/state/GameFlowValues.h"
+#include "core/Format.h"
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
 
@@ -20,7 +21,21 @@ void CInterfaceService::SetWorldViewMode(int32_t, int32_t) {}
 
 CStr CInterfaceService::GetProfileSaveFolder()
 {
-    return g_bRPGGame != 0 ? "Players\\Default\\RPG\\" : "Players\\Default\\Skirmish\\";
+    return GetSaveFolderFor(0, g_bRPGGame);
+}
+
+CStr CInterfaceService::GetSaveFolderFor(int32_t campaignGroup, int32_t rpg)
+{
+    constexpr int32_t NetworkGroup = 255;
+    CStr folder("Players\\Default\\");
+    if (campaignGroup == NetworkGroup)
+        folder += rpg != 0 ? "Network-RPG" : "Network-RTS";
+    else if (campaignGroup >= 1 && campaignGroup < NetworkGroup)
+        folder += StrFormat("Campaigns%d", campaignGroup);
+    else
+        folder += rpg != 0 ? "RPG" : "Skirmish";
+    folder += '\\';
+    return folder;
 }
 
 void CInterfaceService::ShowScreenMessage(const CWStr& text)

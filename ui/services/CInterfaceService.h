@@ -31,10 +31,19 @@ public:
     // The current profile's save folder for the current game type, relative to the output folder, ending with a
     // backslash.
     virtual CStr GetProfileSaveFolder();
+    // The current profile's save folder for a campaign group (1 to 254; 0 single games, 255 network games) and the
+    // role-playing rules (RPG flag), ending with a backslash.
+    virtual CStr GetSaveFolderFor(int32_t campaignGroup, int32_t rpg);
     // Shows a line of text among the on-screen messages.
     virtual void ShowScreenMessage(const CWStr& text);
     // The current player profile's name (empty without one).
     virtual CWStr GetProfileName();
+    // Where the current profile's campaign lists put a campaign: 0 enabled (that list wins), 1 disabled, -1 neither.
+    virtual int32_t GetProfileCampaignState(const CStr& name)
+    {
+        (void)name;
+        return -1;
+    }
 
     // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the
     // state is written, the front end told), worlds entering and leaving, the human player's controller.

@@ -385,6 +385,29 @@ TEST_F(CompiledScriptTest, ReloadSwapsANewerFileIntoTheSameModule)
     module->Release();
 }
 
+TEST_F(CompiledScriptTest, SelectingAnOptionWritesOnlyAnOptionOfTheList)
+{
+    Place("m.kco", WriteBodyBytes(AssembleModule(ModuleSource(3))), ModuleId(1));
+    CCompiledScript* module = CCompiledScript::GetByFileName("m.kco");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetCommandCount(), 5);
+    EXPECT_TRUE(module->HasOptionList(2));
+    for (int32_t row : {3, 0, 5, -1})
+        EXPECT_FALSE(module->HasOptionList(row)) << row;
+    Select(0);
+    EXPECT_EQ(module->SetCommandOptionIndex(2, m_data, 1), 1);
+    EXPECT_EQ(module->GetCommandOptionIndex(2, m_data), 1);
+    // Outside the list, a command without a list, rows without code or outside the table: nothing written.
+    for (int32_t option : {2, -1})
+        EXPECT_EQ(module->SetCommandOptionIndex(2, m_data, option), 0) << option;
+    for (int32_t row : {3, 0, 5, -1})
+        EXPECT_EQ(module->SetCommandOptionIndex(row, m_data, 0), 0) << row;
+    uint32_t selected = 0;
+    ASSERT_TRUE(Memory().Load32(m_data + 8, selected));
+    EXPECT_EQ(selected, 1u);
+    module->Release();
+}
+
 TEST_F(CompiledScriptTest, OptionAccessorsReadTheDescriptorsSafely)
 {
     Place("m.kco", WriteBodyBytes(AssembleModule(ModuleSource(3))), ModuleId(1));
