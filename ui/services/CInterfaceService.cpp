@@ -1,6 +1,7 @@
 #include "ui/services/CInterfaceService.h"
 
 #include "app/state/GameFlowValues.h"
+#include "core/Format.h"
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
 
@@ -31,6 +32,12 @@ void CInterfaceService::ShowScreenMessage(const CWStr& text)
 CWStr CInterfaceService::GetProfileName()
 {
     return CWStr();
+}
+
+// Without an interface the colour's number stands for its value.
+CWStr CInterfaceService::WrapPlayerColourName(const CWStr& text, int32_t colour)
+{
+    return WStrFormat(u"<0x%X>%s<*>", static_cast<uint32_t>(colour), text.c_str());
 }
 
 void CInterfaceService::ResetInterface(int32_t, int32_t, int32_t) {}
