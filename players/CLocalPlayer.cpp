@@ -300,7 +300,10 @@ void CLocalPlayer::Step(uint32_t tickFlags)
         return;
     }
     if (m_bPlayersInfoPending != 0)
+    {
         m_bPlayersInfoPending = 0;
+        AnnouncePlayers();
+    }
     bool pause = false;
     if (m_nPauseCountdown >= 0)
     {

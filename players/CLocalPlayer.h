@@ -177,6 +177,9 @@ public:
     // sender's right to the command are checked before anything changes; a refused packet writes one trace line.
     void ReceivedNetworkPacket(const uint8_t* data, int32_t size, int32_t sender);
     void SendInitData();
+    // Once after the binding: the profile's banners for the side (this machine), or the sides in the trace and
+    // this player's initialise data (network game).
+    void AnnouncePlayers();
     // Every peer saves the game under one GUID (kind 0 save, 1 quick save, 2 autosave).
     void SendSaveCommand(const CWStr& description, int32_t kind);
     void SendDynConnChar(int32_t index);

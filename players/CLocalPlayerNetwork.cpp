@@ -623,6 +623,30 @@ void CLocalPlayer::SendInitData()
     NetTraceLog2("Send player initialize data by player %d\n", m_pPlayer->GetNumber());
 }
 
+void CLocalPlayer::AnnouncePlayers()
+{
+    if (IsNetGame() == 0)
+    {
+        CGamePlayer* gamePlayer = GetGamePlayer();
+        CStr path;
+        if (GetProfileBannerPath(path) != 0 && gamePlayer != nullptr && FileGuid(path).IsSet())
+            RecordStubCall("SetColourBannerTexture %s %d", path.c_str(), gamePlayer->m_position);
+        if (GetProfileBannerStatPath(path) != 0 && gamePlayer != nullptr && FileGuid(path).IsSet())
+            WriteGuid(gamePlayer->m_banner, FileGuid(path));
+        return;
+    }
+    NetTraceLog4("Players info:\n");
+    for (int32_t slot = 0; slot < 16; ++slot)
+    {
+        if (const CGamePlayer* gamePlayer = CGame::GetPlayer(slot))
+            NetTraceLog4("Slot %d: name=%S, race=%d, playerType=%d\n", slot, gamePlayer->m_name.c_str(),
+                         gamePlayer->m_race, gamePlayer->m_control);
+        else
+            NetTraceLog4("Slot %d: NULL\n", slot);
+    }
+    SendInitData();
+}
+
 void CLocalPlayer::ReceiveInitData(const uint8_t* packet, int32_t size, int32_t sender)
 {
     (void)size;

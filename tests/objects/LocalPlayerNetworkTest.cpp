@@ -567,3 +567,69 @@ TEST_F(LocalPlayerNetwork, ReceiversCopyFollowsTheSendersSelectionOverRandomChan
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(LocalPlayerNetwork, InitialiseDataCarriesScriptsAndBannersAndMakesThePeersReady)
+{
+    uint8_t scriptBytes[16] = {0x51, 1};
+    uint8_t statBytes[16] = {0x51, 2};
+    const CGuid script = CGuid::FromBytes(scriptBytes);
+    const CGuid stat = CGuid::FromBytes(statBytes);
+    AddScriptFile("Scripts\\Units\\Walker.kco", script, 2);
+    AddScriptFile("BannerUserStat.tex", stat, 0);
+    CStr path;
+    EXPECT_EQ(CLocalPlayer::GetProfileBannerPath(path), 0);
+    EXPECT_TRUE(path.IsEmpty());
+    EXPECT_EQ(CLocalPlayer::GetProfileBannerStatPath(path), 1);
+    EXPECT_STREQ(path.c_str(), "BannerUserStat.tex");
+    CRecord16Array guids;
+    m_controller.CollectLocalFileGuids(guids);
+    ASSERT_EQ(guids.GetSize(), 2);
+    EXPECT_EQ(guids[0], script);
+    EXPECT_EQ(guids[1], stat);
+
+    m_controller.SendInitData();
+    ASSERT_EQ(m_session.sent.size(), 1u);
+    const NetPacket packet = m_session.sent[0];
+    ASSERT_EQ(packet.size(), 68u);
+    EXPECT_EQ(packet[0], netpacket::InitDataPacket);
+    EXPECT_EQ(netpacket::GetU32(packet.data() + 4), 68u);
+    EXPECT_EQ(CGuid::FromBytes(packet.data() + 16), CGuid());
+    EXPECT_EQ(CGuid::FromBytes(packet.data() + 32), stat);
+    EXPECT_EQ(netpacket::GetU32(packet.data() + 48), 1u);
+    EXPECT_EQ(CGuid::FromBytes(packet.data() + 52), script);
+    EXPECT_EQ(m_capture.Channel(2), std::vector<std::string>{"Send player initialize data by player 2\n"});
+
+    m_controller.m_aSlotState[kNetOwn].joined = 1;
+    m_controller.m_aSlotState[kNetFoe].joined = 1;
+    Deliver(packet, kNetOwn);
+    EXPECT_EQ(m_controller.m_aSlotState[kNetOwn].received, 1);
+    EXPECT_EQ(m_controller.m_aSlotState[kNetOwn].scripts.GetSize(), 1);
+    EXPECT_EQ(CGuid::FromBytes(CGame::GetPlayer(kNetOwn)->m_banner), stat);
+    EXPECT_EQ(m_controller.m_bSlotsReady, 0);
+    Deliver(NetInitBytes(0, 0), kNetFoe);
+    EXPECT_EQ(m_controller.m_bSlotsReady, 1);
+}
+
+TEST_F(LocalPlayerNetwork, PlayerLeftClearsItsSlotAndMapPingsShowOnlyForAllies)
+{
+    m_controller.m_aSlotState[kNetFoe].joined = 1;
+    Deliver(NetCommandBytes(232, kNetFoe, kNetFoe), kNetFoe);
+    EXPECT_EQ(m_controller.m_aSlotState[kNetFoe].joined, 0);
+    EXPECT_EQ(m_messages.Messages().size(), 1u);
+    // Already gone: no second message.
+    Deliver(NetCommandBytes(232, kNetFoe, kNetFoe), kNetFoe);
+    EXPECT_EQ(m_messages.Messages().size(), 1u);
+
+    CW* world = m_own->GetWorld();
+    const int32_t signs = world->m_aMapSigns.GetSize();
+    Deliver(NetCommandBytes(319, kNetFoe, 20, 21, kNetFoe), kNetFoe);
+    EXPECT_EQ(world->m_aMapSigns.GetSize(), signs);
+    Deliver(NetCommandBytes(319, kNetOwn, 20, 21, kNetOwn), kNetOwn);
+    EXPECT_EQ(world->m_aMapSigns.GetSize(), signs + 1);
+    EXPECT_EQ(m_own->m_aQueue.GetSize() + m_foe->m_aQueue.GetSize(), 0);
+}
+
+} // namespace
