@@ -149,6 +149,11 @@ bool CShellServices::Session::IsPaused()
     return CDPNetBase::IsPaused();
 }
 
+int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t size)
+{
+    return CDPNetBase::GetGameStream().Send(data, size);
+}
+
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)
 {
     PrintScreenMessage(text.c_str());
