@@ -1,5 +1,7 @@
 #include "core/Network2/CGameStream.h"
 
+#include "core/Network2/CTurnLink.h"
+
 #include <utility>
 
 int32_t CGameStreamClient::Send(const void* data, int32_t size)
@@ -61,10 +63,19 @@ void CTurnHost::AddPeer(CGameStreamClient* client, CGameTurnReceiver receiver)
         m_peers.push_back({client, std::move(receiver)});
 }
 
+void CTurnHost::AddLinkedPeer(CTurnLink* link, int32_t player)
+{
+    if (link != nullptr)
+        m_linked.push_back({link, player});
+}
+
 void CTurnHost::Step(uint32_t tick)
 {
     if (tick % TurnTicks != 0)
         return;
+    // The linked peers get the turn first, so that they take it in while this process delivers its own.
+    for (const LinkedPeer& linked : m_linked)
+        linked.link->WriteTurn(m_hasPending ? &m_pending : nullptr);
     if (m_hasPending)
     {
         for (const Peer& peer : m_peers)
@@ -77,6 +88,15 @@ void CTurnHost::Step(uint32_t tick)
     {
         for (std::vector<uint8_t>& data : peer.client->TakeWaiting())
             m_pending.packets.push_back({peer.client->GetPlayer(), std::move(data)});
+    }
+    std::vector<std::vector<uint8_t>> packets;
+    for (const LinkedPeer& linked : m_linked)
+    {
+        // A link that failed adds nothing more.
+        if (!linked.link->IsGood() || !linked.link->ReadPackets(packets))
+            continue;
+        for (std::vector<uint8_t>& data : packets)
+            m_pending.packets.push_back({linked.player, std::move(data)});
     }
     m_hasPending = true;
 }

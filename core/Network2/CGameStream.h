@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+class CTurnLink;
+
 // One packet of a turn and the player number of the peer that sent it.
 struct CGameTurnPacket
 {
@@ -68,6 +70,8 @@ public:
     static constexpr uint32_t TurnTicks = 5;
 
     void AddPeer(CGameStreamClient* client, CGameTurnReceiver receiver);
+    // A peer in another process behind a link, playing the given player number.
+    void AddLinkedPeer(CTurnLink* link, int32_t player);
     // Once per game tick, the same ticks on every peer.
     void Step(uint32_t tick);
     int32_t GetTurnsDelivered() const { return m_delivered; }
@@ -78,7 +82,13 @@ private:
         CGameStreamClient* client = nullptr;
         CGameTurnReceiver receiver;
     };
+    struct LinkedPeer
+    {
+        CTurnLink* link = nullptr;
+        int32_t player = -1;
+    };
     std::vector<Peer> m_peers;
+    std::vector<LinkedPeer> m_linked;
     CGameTurn m_pending;
     bool m_hasPending = false;
     int32_t m_delivered = 0;

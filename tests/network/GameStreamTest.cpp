@@ -1,10 +1,14 @@
-// The game stream of a network game: the 21-slot send ring toward the host, the local mode, and turns that reach
-// every peer at the same tick in the same order.
+// The game stream of a network game: the 21-slot send ring toward the host, the local mode, turns that reach every
+// peer at the same tick in the same order, and the link that carries them to a peer in another process.
 #include "core/Network2/CGameStream.h"
+#include "core/Network2/CTurnLink.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -75,6 +79,73 @@ TEST(GameStream, EveryPeerGetsEveryTurnAtTheSameTickInTheHostsOrder)
     EXPECT_EQ(seen[0], expected);
     EXPECT_EQ(seen[1], expected);
     EXPECT_EQ(host.GetTurnsDelivered(), 4);
+}
+
+} // namespace
+
+namespace
+{
+
+// Two processes' halves over a socketpair: the host and its own peer here, the linked peer on a thread of its own
+// stepping the same ticks.
+TEST(GameStream, LinkedPeerGetsTheSameTurnsAsTheHostsOwn)
+{
+    int sockets[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    constexpr uint32_t ticks = 21;
+    std::vector<std::string> remoteSeen;
+    std::thread remote([&] {
+        CTurnLink link(sockets[1]);
+        CGameStreamClient client(4);
+        CTurnLinkPeer peer(link, client, [&](const uint8_t* data, int32_t size, int32_t sender) {
+            remoteSeen.push_back(std::to_string(sender) + ":" + std::to_string(data[0]) + "/" + std::to_string(size));
+        });
+        for (uint32_t tick = 0; tick < ticks; ++tick)
+        {
+            if (tick == 2)
+                client.Send(Packet(7).data(), 3);
+            ASSERT_TRUE(peer.Step(tick));
+        }
+    });
+    std::vector<std::string> hostSeen;
+    {
+        CTurnLink link(sockets[0]);
+        CGameStreamClient own(1);
+        CTurnHost host;
+        host.AddPeer(&own, [&](const uint8_t* data, int32_t size, int32_t sender) {
+            hostSeen.push_back(std::to_string(sender) + ":" + std::to_string(data[0]) + "/" + std::to_string(size));
+        });
+        host.AddLinkedPeer(&link, 4);
+        for (uint32_t tick = 0; tick < ticks; ++tick)
+        {
+            if (tick == 3)
+                own.Send(Packet(8, 40).data(), 40);
+            host.Step(tick);
+        }
+        EXPECT_TRUE(link.IsGood());
+    }
+    remote.join();
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    const std::vector<std::string> expected = {"1:8/40", "4:7/3"};
+    EXPECT_EQ(hostSeen, expected);
+    EXPECT_EQ(remoteSeen, expected);
+}
+
+// A message beyond the bounds ends the link instead of allocating what it claims.
+TEST(GameStream, LinkRefusesAnOversizedMessage)
+{
+    int sockets[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const uint8_t forged[] = {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+    ASSERT_EQ(::write(sockets[0], forged, sizeof forged), static_cast<ssize_t>(sizeof forged));
+    CTurnLink link(sockets[1]);
+    std::vector<std::vector<uint8_t>> packets;
+    EXPECT_FALSE(link.ReadPackets(packets));
+    EXPECT_FALSE(link.IsGood());
+    EXPECT_TRUE(packets.empty());
+    ::close(sockets[0]);
+    ::close(sockets[1]);
 }
 
 } // namespace
