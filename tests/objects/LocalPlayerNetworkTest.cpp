@@ -495,6 +495,11 @@ TEST_F(LocalPlayerNetwork, PeerPacketsThatBreakTheirSizesOrAnotherSidesRightAreR
     // The accepted ones acted: the init record, the character (command 356 queued), 350 queued, the rate.
     EXPECT_EQ(m_controller.m_aSlotState[kNetOwn].received, 1);
     EXPECT_EQ(CGame::GetPlayer(kNetOwn)->m_rpgData.m_sName, CWStr(u"Hero"));
+    EXPECT_EQ(CGame::GetPlayer(kNetOwn)->m_position, 5);
+    std::vector<int32_t> queued;
+    for (int32_t i = 0; i < m_own->m_aQueue.GetSize(); ++i)
+        queued.push_back(m_own->m_aQueue[i].command->m_nCom);
+    EXPECT_EQ(queued, (std::vector<int32_t>{7, 356, 350}));
 }
 
 TEST_F(LocalPlayerNetwork, PeerSelectionNeverPassesItsBound)
