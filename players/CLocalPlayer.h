@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
+#include "core/CGuid.h"
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
 #include "core/CShort3.h"
 #include "core/CStr.h"
-#include "core/ArrayTypes.h"
-#include "core/CGuid.h"
 #include "core/CWStr.h"
 #include "players/CAssistant.h"
 #include "players/CMusicManager.h"

@@ -1,7 +1,5 @@
 // The human player's controller in a network game: commands travel as packets that name their units by network
 // number, and come back with their turn to be queued alike on every peer.
-#include "players/CLocalPlayer.h"
-
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
@@ -23,6 +21,7 @@
 #include "objects/NetNumbers.h"
 #include "objects/ObjectCreation.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/LocalPlayerPackets.h"
 #include "ui/services/CInterfaceService.h"
@@ -403,20 +402,20 @@ void CLocalPlayer::ReceivedNetworkPacket(const uint8_t* data, int32_t size, int3
     NetTraceLog3("ReceivedNetworkPacket type=%d\n", packet[0]);
     switch (packet[0])
     {
-    case CommandPacket:
-        ReceiveCommand(packet, size, sender);
-        break;
-    case InitDataPacket:
-        ReceiveInitData(packet, size, sender);
-        break;
-    case SaveGamePacket:
-        ReceiveSaveCommand(packet, size, sender);
-        break;
-    case DynConnCharPacket:
-        ReceiveDynConnChar(packet, size, sender);
-        break;
-    default:
-        break;
+        case CommandPacket:
+            ReceiveCommand(packet, size, sender);
+            break;
+        case InitDataPacket:
+            ReceiveInitData(packet, size, sender);
+            break;
+        case SaveGamePacket:
+            ReceiveSaveCommand(packet, size, sender);
+            break;
+        case DynConnCharPacket:
+            ReceiveDynConnChar(packet, size, sender);
+            break;
+        default:
+            break;
     }
 }
 
@@ -533,57 +532,57 @@ void CLocalPlayer::ExecuteReceivedCommand(CPlayer* player, CCommand* command, in
     const uint32_t rate = g_nGameRate;
     switch (number)
     {
-    case CommandPause:
-        if (command->m_pos1.x != 0)
-            ShowPlayerMessage("translateNetMessagePauseOn", sender);
-        return;
-    case CommandSpeedUp:
-        SetGameRate(std::min(rate + 5, MaxGameRate));
-        if (rate < MaxGameRate)
-            ShowPlayerMessage("translateNetMessageSpeedUp", sender);
-        return;
-    case CommandSpeedDown:
-        SetGameRate(rate >= 5 && rate < 20 ? 15 : rate - 5);
-        if (rate > 15)
-            ShowPlayerMessage("translateNetMessageSpeedDown", sender);
-        return;
-    case CommandSpeedDefault:
-        SetGameRate(DefaultGameRate);
-        if (rate != DefaultGameRate)
-            ShowPlayerMessage("translateNetMessageSpeedDefault", sender);
-        return;
-    case 229:
-    case 230:
-        return;
-    case CommandVoice:
-        NetSession().SetVoiceMuted(command->m_pos1.x, command->m_pos2.x);
-        return;
-    case CommandPlayerLeft:
-    {
-        const int32_t left = command->m_pos1.x;
-        if (left > 15)
+        case CommandPause:
+            if (command->m_pos1.x != 0)
+                ShowPlayerMessage("translateNetMessagePauseOn", sender);
             return;
-        if (CGame::GetPlayer(left) != nullptr && m_aSlotState[left].joined != 0)
-            ShowPlayerMessage("translateNetworkPlayerXHasLeft", left);
-        m_aSlotState[left].joined = 0;
-        if (m_bSlotsReady == 0)
-            RecomputeSlotsReady();
-        RecordStubCall("RemovePlayerFromWorld %d %d %d", left, 0, 1);
-        return;
-    }
-    case CommandMapPing:
-        if (m_pPlayer != nullptr && (m_pPlayer->GetAllianceMask() & (1u << (command->m_dwParam % 32))) != 0)
+        case CommandSpeedUp:
+            SetGameRate(std::min(rate + 5, MaxGameRate));
+            if (rate < MaxGameRate)
+                ShowPlayerMessage("translateNetMessageSpeedUp", sender);
+            return;
+        case CommandSpeedDown:
+            SetGameRate(rate >= 5 && rate < 20 ? 15 : rate - 5);
+            if (rate > 15)
+                ShowPlayerMessage("translateNetMessageSpeedDown", sender);
+            return;
+        case CommandSpeedDefault:
+            SetGameRate(DefaultGameRate);
+            if (rate != DefaultGameRate)
+                ShowPlayerMessage("translateNetMessageSpeedDefault", sender);
+            return;
+        case 229:
+        case 230:
+            return;
+        case CommandVoice:
+            NetSession().SetVoiceMuted(command->m_pos1.x, command->m_pos2.x);
+            return;
+        case CommandPlayerLeft:
         {
-            if (CW* world = m_pPlayer->GetWorld())
-                world->AddMapSign(command->m_pos1.x, command->m_pos1.y, command->m_pos1.z, 0, 1200, 4);
+            const int32_t left = command->m_pos1.x;
+            if (left > 15)
+                return;
+            if (CGame::GetPlayer(left) != nullptr && m_aSlotState[left].joined != 0)
+                ShowPlayerMessage("translateNetworkPlayerXHasLeft", left);
+            m_aSlotState[left].joined = 0;
+            if (m_bSlotsReady == 0)
+                RecomputeSlotsReady();
+            RecordStubCall("RemovePlayerFromWorld %d %d %d", left, 0, 1);
+            return;
         }
-        return;
-    case CommandJoinFlags:
-        if (NetSession().IsHost())
-            NetSession().ClearDynamicJoinFlags(command->m_dwParam);
-        break;
-    default:
-        break;
+        case CommandMapPing:
+            if (m_pPlayer != nullptr && (m_pPlayer->GetAllianceMask() & (1u << (command->m_dwParam % 32))) != 0)
+            {
+                if (CW* world = m_pPlayer->GetWorld())
+                    world->AddMapSign(command->m_pos1.x, command->m_pos1.y, command->m_pos1.z, 0, 1200, 4);
+            }
+            return;
+        case CommandJoinFlags:
+            if (NetSession().IsHost())
+                NetSession().ClearDynamicJoinFlags(command->m_dwParam);
+            break;
+        default:
+            break;
     }
     player->AddCommand(command, &m_pReceivedUnits);
     m_nValidateCounter = 0;

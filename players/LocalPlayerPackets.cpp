@@ -85,52 +85,52 @@ const char* CheckPacketBounds(const uint8_t* packet, int32_t size)
     const int64_t bytes = size;
     switch (packet[0])
     {
-    case CommandPacket:
-    {
-        if (size < CommandSize)
-            return "truncated command";
-        const CommandFields fields = ReadCommandFields(packet);
-        if (fields.mode > SelectionRemoved)
-            return "selection mode";
-        if (fields.mode == SelectionUnchanged && fields.count != 0)
-            return "count in unchanged selection";
-        if (bytes < CommandSize + 4 * static_cast<int64_t>(fields.count))
-            return "count past the end";
-        return nullptr;
-    }
-    case InitDataPacket:
-    {
-        if (size < InitDataSize)
-            return "truncated init data";
-        const uint32_t count = GetU32(packet + 48);
-        if (count > MaxScriptGuids)
-            return "script count";
-        if (bytes < InitDataSize + GuidSize * static_cast<int64_t>(count))
-            return "script count past the end";
-        return nullptr;
-    }
-    case SaveGamePacket:
-    {
-        if (size < SaveGameSize)
-            return "truncated save";
-        const int32_t length = SaveNameLength(packet, size);
-        if (length < 0)
-            return "save name without terminator";
-        if (length > MaxSaveNameLength)
-            return "save name too long";
-        return nullptr;
-    }
-    case DynConnCharPacket:
-    {
-        if (size < DynConnDataOffset)
-            return "truncated character";
-        if (DynConnDataOffset + static_cast<int64_t>(GetU32(packet + 12)) > bytes)
-            return "character length past the end";
-        return nullptr;
-    }
-    default:
-        // Other kinds change nothing.
-        return nullptr;
+        case CommandPacket:
+        {
+            if (size < CommandSize)
+                return "truncated command";
+            const CommandFields fields = ReadCommandFields(packet);
+            if (fields.mode > SelectionRemoved)
+                return "selection mode";
+            if (fields.mode == SelectionUnchanged && fields.count != 0)
+                return "count in unchanged selection";
+            if (bytes < CommandSize + 4 * static_cast<int64_t>(fields.count))
+                return "count past the end";
+            return nullptr;
+        }
+        case InitDataPacket:
+        {
+            if (size < InitDataSize)
+                return "truncated init data";
+            const uint32_t count = GetU32(packet + 48);
+            if (count > MaxScriptGuids)
+                return "script count";
+            if (bytes < InitDataSize + GuidSize * static_cast<int64_t>(count))
+                return "script count past the end";
+            return nullptr;
+        }
+        case SaveGamePacket:
+        {
+            if (size < SaveGameSize)
+                return "truncated save";
+            const int32_t length = SaveNameLength(packet, size);
+            if (length < 0)
+                return "save name without terminator";
+            if (length > MaxSaveNameLength)
+                return "save name too long";
+            return nullptr;
+        }
+        case DynConnCharPacket:
+        {
+            if (size < DynConnDataOffset)
+                return "truncated character";
+            if (DynConnDataOffset + static_cast<int64_t>(GetU32(packet + 12)) > bytes)
+                return "character length past the end";
+            return nullptr;
+        }
+        default:
+            // Other kinds change nothing.
+            return nullptr;
     }
 }
 

@@ -4,11 +4,11 @@
 #include "core/Network2/CTurnLink.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -58,10 +58,12 @@ TEST(GameStream, EveryPeerGetsEveryTurnAtTheSameTickInTheHostsOrder)
     CTurnHost host;
     for (int32_t peer = 0; peer < 2; ++peer)
     {
-        host.AddPeer(peer == 0 ? &first : &second, [&, peer](const uint8_t* data, int32_t size, int32_t sender) {
-            seen[peer].push_back(std::to_string(tick) + ":" + std::to_string(sender) + ":" +
-                                 std::to_string(data[0]) + "/" + std::to_string(size));
-        });
+        host.AddPeer(peer == 0 ? &first : &second,
+                     [&, peer](const uint8_t* data, int32_t size, int32_t sender)
+                     {
+                         seen[peer].push_back(std::to_string(tick) + ":" + std::to_string(sender) + ":" +
+                                              std::to_string(data[0]) + "/" + std::to_string(size));
+                     });
     }
     for (tick = 0; tick < 21; ++tick)
     {
@@ -94,27 +96,33 @@ TEST(GameStream, LinkedPeerGetsTheSameTurnsAsTheHostsOwn)
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     constexpr uint32_t ticks = 21;
     std::vector<std::string> remoteSeen;
-    std::thread remote([&] {
-        CTurnLink link(sockets[1]);
-        CGameStreamClient client(4);
-        CTurnLinkPeer peer(link, client, [&](const uint8_t* data, int32_t size, int32_t sender) {
-            remoteSeen.push_back(std::to_string(sender) + ":" + std::to_string(data[0]) + "/" + std::to_string(size));
-        });
-        for (uint32_t tick = 0; tick < ticks; ++tick)
+    std::thread remote(
+        [&]
         {
-            if (tick == 2)
-                client.Send(Packet(7).data(), 3);
-            ASSERT_TRUE(peer.Step(tick));
-        }
-    });
+            CTurnLink link(sockets[1]);
+            CGameStreamClient client(4);
+            CTurnLinkPeer peer(link, client,
+                               [&](const uint8_t* data, int32_t size, int32_t sender) {
+                                   remoteSeen.push_back(std::to_string(sender) + ":" + std::to_string(data[0]) + "/" +
+                                                        std::to_string(size));
+                               });
+            for (uint32_t tick = 0; tick < ticks; ++tick)
+            {
+                if (tick == 2)
+                    client.Send(Packet(7).data(), 3);
+                ASSERT_TRUE(peer.Step(tick));
+            }
+        });
     std::vector<std::string> hostSeen;
     {
         CTurnLink link(sockets[0]);
         CGameStreamClient own(1);
         CTurnHost host;
-        host.AddPeer(&own, [&](const uint8_t* data, int32_t size, int32_t sender) {
-            hostSeen.push_back(std::to_string(sender) + ":" + std::to_string(data[0]) + "/" + std::to_string(size));
-        });
+        host.AddPeer(&own,
+                     [&](const uint8_t* data, int32_t size, int32_t sender) {
+                         hostSeen.push_back(std::to_string(sender) + ":" + std::to_string(data[0]) + "/" +
+                                            std::to_string(size));
+                     });
         host.AddLinkedPeer(&link, 4);
         for (uint32_t tick = 0; tick < ticks; ++tick)
         {

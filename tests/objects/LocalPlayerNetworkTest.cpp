@@ -183,8 +183,8 @@ protected:
 };
 
 // A hand-made command packet.
-NetPacket NetCommandBytes(uint16_t number, int32_t sender, uint8_t x = 0, uint8_t y = 0, uint32_t param = 0, uint8_t mode = 1,
-                   uint16_t count = 0, int32_t size = 40)
+NetPacket NetCommandBytes(uint16_t number, int32_t sender, uint8_t x = 0, uint8_t y = 0, uint32_t param = 0,
+                          uint8_t mode = 1, uint16_t count = 0, int32_t size = 40)
 {
     NetPacket packet(static_cast<size_t>(size), 0);
     netpacket::WriteHead(packet.data(), netpacket::CommandPacket, static_cast<uint32_t>(size), sender);
@@ -257,14 +257,14 @@ TEST_F(LocalPlayerNetwork, SelectionTravelsAsADeltaAgainstTheLastSentOne)
     };
     const std::vector<Step> steps = {
         {{0, 1, 2, 3, 4}, 0, {0, 1, 2, 3, 4}},
-        {{0, 1, 2, 3, 4}, 1, {}},     // same selection: 40 bytes
-        {{0, 2, 4}, 3, {1, 3}},       // two deselected, order kept
-        {{4, 2, 0}, 0, {4, 2, 0}},    // reordered
+        {{0, 1, 2, 3, 4}, 1, {}},  // same selection: 40 bytes
+        {{0, 2, 4}, 3, {1, 3}},    // two deselected, order kept
+        {{4, 2, 0}, 0, {4, 2, 0}}, // reordered
         {{0, 1, 2, 3}, 0, {0, 1, 2, 3}},
         {{0, 1, 2, 3, 4, 5, 6}, 2, {4, 5, 6}}, // 4 to 7, first 4 kept
         {{0, 1, 2, 3}, 3, {4, 5, 6}},
         {{0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}}, // 4 to 9: difference not below 4
-        {{}, 0, {}},                  // emptied
+        {{}, 0, {}},                                                   // emptied
         {{}, 1, {}},
     };
     for (size_t s = 0; s < steps.size(); ++s)
@@ -341,7 +341,8 @@ TEST_F(LocalPlayerNetwork, CommandWhoseTargetDiedBeforeItsTurnIsDroppedEverywher
     const NetPacket packet = Send(12, enemy);
     enemy->UnregisterNet(0);
     Deliver(packet);
-    EXPECT_EQ(Net3().back(), StrFormat("obiekt num=%d zabity przed wykonaniem na nim komendy z sieci\n", number).c_str());
+    EXPECT_EQ(Net3().back(),
+              StrFormat("obiekt num=%d zabity przed wykonaniem na nim komendy z sieci\n", number).c_str());
     EXPECT_EQ(m_own->m_aQueue.GetSize(), 0);
 }
 
@@ -356,10 +357,9 @@ TEST_F(LocalPlayerNetwork, ObserverSendsOnlyWhatTheHostMay)
         bool sent;
     };
     const Case cases[] = {
-        {false, true, 225, false}, {false, false, 226, false}, {false, false, 228, false},
-        {true, false, 225, false}, {true, true, 225, true},    {true, false, 227, true},
-        {false, false, 232, true}, {false, false, 354, true},  {false, false, 357, true},
-        {true, false, 7, false},
+        {false, true, 225, false}, {false, false, 226, false}, {false, false, 228, false}, {true, false, 225, false},
+        {true, true, 225, true},   {true, false, 227, true},   {false, false, 232, true},  {false, false, 354, true},
+        {false, false, 357, true}, {true, false, 7, false},
     };
     for (const Case& c : cases)
     {
@@ -405,8 +405,8 @@ TEST_F(LocalPlayerNetwork, SpeedCommandsFromTheHostChangeTheRateAndShowTheirMess
         bool message;
     };
     const Case cases[] = {
-        {226, 50, 50, false}, {226, 30, 35, true},  {228, 30, 30, false}, {228, 45, 30, true},
-        {227, 15, 15, false}, {227, 30, 25, true},  {227, 17, 15, true},
+        {226, 50, 50, false}, {226, 30, 35, true}, {228, 30, 30, false}, {228, 45, 30, true},
+        {227, 15, 15, false}, {227, 30, 25, true}, {227, 17, 15, true},
     };
     for (const Case& c : cases)
     {
@@ -480,12 +480,12 @@ TEST_F(LocalPlayerNetwork, PeerPacketsThatBreakTheirSizesOrAnotherSidesRightAreR
         ASSERT_FALSE(lines.empty());
         if (c.reason != nullptr)
         {
-            EXPECT_EQ(lines, std::vector<std::string>{StrFormat("ReceivedNetworkPacket: refused type=%d size=%d "
-                                                                "sender=%d reason=%s tick=0\n",
-                                                                c.packet.size() > 0 ? c.packet[0] : -1,
-                                                                static_cast<int32_t>(c.packet.size()), c.sender,
-                                                                c.reason)
-                                                          .c_str()});
+            EXPECT_EQ(lines,
+                      std::vector<std::string>{StrFormat("ReceivedNetworkPacket: refused type=%d size=%d "
+                                                         "sender=%d reason=%s tick=0\n",
+                                                         c.packet.size() > 0 ? c.packet[0] : -1,
+                                                         static_cast<int32_t>(c.packet.size()), c.sender, c.reason)
+                                                   .c_str()});
             EXPECT_EQ(m_own->m_aQueue.GetSize() + m_foe->m_aQueue.GetSize(), queued);
             EXPECT_EQ(g_nGameRate.load(), 30u);
         }
@@ -529,35 +529,35 @@ TEST_F(LocalPlayerNetwork, ReceiversCopyFollowsTheSendersSelectionOverRandomChan
     {
         switch (random() % 6)
         {
-        case 0: // add a few
-            for (uint32_t n = random() % 4 + 1; n > 0; --n)
-            {
-                NetUnit* unit = units[random() % units.size()];
-                if (std::find(selection.begin(), selection.end(), unit) == selection.end())
-                    selection.push_back(unit);
-            }
-            break;
-        case 1: // take a few out
-            for (uint32_t n = random() % 3 + 1; n > 0 && !selection.empty(); --n)
-                selection.erase(selection.begin() + static_cast<ptrdiff_t>(random() % selection.size()));
-            break;
-        case 2:
-            std::shuffle(selection.begin(), selection.end(), random);
-            break;
-        case 3:
-            selection.clear();
-            break;
-        case 4: // a new selection
-            selection.clear();
-            for (uint32_t n = random() % 12; n > 0; --n)
-            {
-                NetUnit* unit = units[random() % units.size()];
-                if (std::find(selection.begin(), selection.end(), unit) == selection.end())
-                    selection.push_back(unit);
-            }
-            break;
-        default: // unchanged
-            break;
+            case 0: // add a few
+                for (uint32_t n = random() % 4 + 1; n > 0; --n)
+                {
+                    NetUnit* unit = units[random() % units.size()];
+                    if (std::find(selection.begin(), selection.end(), unit) == selection.end())
+                        selection.push_back(unit);
+                }
+                break;
+            case 1: // take a few out
+                for (uint32_t n = random() % 3 + 1; n > 0 && !selection.empty(); --n)
+                    selection.erase(selection.begin() + static_cast<ptrdiff_t>(random() % selection.size()));
+                break;
+            case 2:
+                std::shuffle(selection.begin(), selection.end(), random);
+                break;
+            case 3:
+                selection.clear();
+                break;
+            case 4: // a new selection
+                selection.clear();
+                for (uint32_t n = random() % 12; n > 0; --n)
+                {
+                    NetUnit* unit = units[random() % units.size()];
+                    if (std::find(selection.begin(), selection.end(), unit) == selection.end())
+                        selection.push_back(unit);
+                }
+                break;
+            default: // unchanged
+                break;
         }
         Select(selection);
         const NetPacket packet = Send(229);

@@ -40,7 +40,11 @@ public:
     // profile), the RPG characters of its store, and a player's name wrapped in the tags of a side colour.
     virtual CStr GetProfileFolder() { return CStr(); }
     virtual int32_t GetRPGCharacterCount() { return 0; }
-    virtual const CRPGCharacterData* GetRPGCharacter(int32_t index) { (void)index; return nullptr; }
+    virtual const CRPGCharacterData* GetRPGCharacter(int32_t index)
+    {
+        (void)index;
+        return nullptr;
+    }
     virtual CWStr WrapPlayerColourName(const CWStr& text, int32_t colour);
 
     // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the
