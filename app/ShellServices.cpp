@@ -173,6 +173,11 @@ bool CShellServices::Interface::AreMouseButtonsSwapped()
     return InterfaceOptions().mouseButtonsSwapped != 0;
 }
 
+int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t size)
+{
+    return CDPNetBase::GetGameStream().Send(data, size);
+}
+
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)
 {
     PrintScreenMessage(text.c_str());

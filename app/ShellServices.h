@@ -50,6 +50,7 @@ private:
     public:
         uint32_t GetSessionFlags() override;
         bool IsPaused() override;
+        int32_t SendGameStreamData(const void* data, int32_t size) override;
     };
     class Interface : public CInterfaceService
     {

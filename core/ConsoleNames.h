@@ -143,6 +143,7 @@ inline constexpr char TraceNetLogsOffline[] = "Trace.NetLogsOffline";
 
 // The game module's switches.
 inline constexpr char GameNetworkSaving[] = "Game.NetworkSaving";
+inline constexpr char GameCommandEndsPause[] = "Game.CommandEndsPause";
 inline constexpr char GameEditorReducedStep[] = "Game.EditorReducedStep";
 inline constexpr char GameAutosaveFixedInterval[] = "Game.AutosaveFixedInterval";
 inline constexpr char GameAutosaveLongInterval[] = "Game.AutosaveLongInterval";

@@ -60,6 +60,8 @@ CLocalPlayer::~CLocalPlayer()
     m_commandButtons.SetSize(0, -1, 1);
     m_aGroupPoints.SetSize(0, -1, 1);
     m_aGroups.SetSize(0, -1, 1);
+    delete m_pReceivedUnits;
+    m_pReceivedUnits = nullptr;
     // The selections go last.
     for (CSelectionList*& list : m_apSelection)
     {
@@ -298,7 +300,10 @@ void CLocalPlayer::Step(uint32_t tickFlags)
         return;
     }
     if (m_bPlayersInfoPending != 0)
+    {
         m_bPlayersInfoPending = 0;
+        AnnouncePlayers();
+    }
     bool pause = false;
     if (m_nPauseCountdown >= 0)
     {
@@ -390,11 +395,6 @@ void CLocalPlayer::TakeOverPlayer(int32_t playerIndex)
 void CLocalPlayer::OpenGameDialog(int32_t dialog)
 {
     RecordStubCall("CLocalPlayer::OpenGameDialog %d", dialog);
-}
-
-void CLocalPlayer::SendSaveCommand(const CWStr& description, int32_t kind)
-{
-    RecordStubCall("CLocalPlayer::SendSaveCommand %s %d", Utf16ToUtf8(description.c_str()).c_str(), kind);
 }
 
 void CLocalPlayer::OnGameEnd()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ArrayTypes.h"
+#include "core/CGuid.h"
 #include "core/CInt4.h"
 #include "core/CLinkObject.h"
 #include "core/CShort3.h"
@@ -7,6 +9,7 @@
 #include "core/CWStr.h"
 #include "players/CAssistant.h"
 #include "players/CMusicManager.h"
+#include "players/CNetNumList.h"
 #include "players/CPlacementController.h"
 #include "players/CTargetTable.h"
 #include "players/ControllerRecords.h"
@@ -62,7 +65,6 @@ public:
     // Operations of the interface's own parts; the game flow calls them.
     void OnGameEnd();
     void OpenGameDialog(int32_t dialog);
-    void SendSaveCommand(const CWStr& description, int32_t kind);
 
     // Selection. A list exists while it has entries; the walks drop dead entries as they meet them.
     // Adds to list w by the joining rules (own, current world, selectable; a building only joins an empty list and
@@ -160,6 +162,52 @@ public:
     // The popup menu's commands: 8193 load, 8194 save, 8196 restart, 8199 alliances. Always 1.
     virtual int32_t OnWindowCommand(int32_t id);
     virtual void Restart() {}
+
+    // The network command exchange (CLocalPlayerNetwork.cpp). Every command the player gives passes SendCommand: on
+    // this machine it is queued at once; in a network game it travels as a command packet that names its units by
+    // network number and is queued on every peer when its turn comes back. The unit, when given, alone receives the
+    // command instead of the selection. In a network game the answer is the game stream's (1 queued, 0 not).
+    int32_t SendCommand(CCommand* command, CGeneric* unit = nullptr);
+    // Builds the command packet in the packet buffer; its size (0 when nothing can be sent).
+    int32_t PackCommand(CCommand* command, CGeneric* unit);
+    // The selection mode of the next command packet against the last sent selection; fills the payload.
+    int32_t ComputeSelectionDelta();
+    // In place over count 32-bit values: encoding puts the low halves of all values first, then the high halves.
+    void PackNetNumHalves(int32_t encode, uint8_t* values, int32_t count);
+    // A packet of a completed turn from a peer (sender: its player number, -1 when unknown). Every size and the
+    // sender's right to the command are checked before anything changes; a refused packet writes one trace line.
+    void ReceivedNetworkPacket(const uint8_t* data, int32_t size, int32_t sender);
+    void SendInitData();
+    // Once after the binding: the profile's banners for the side (this machine), or the sides in the trace and
+    // this player's initialise data (network game).
+    void AnnouncePlayers();
+    // Every peer saves the game under one GUID (kind 0 save, 1 quick save, 2 autosave).
+    void SendSaveCommand(const CWStr& description, int32_t kind);
+    void SendDynConnChar(int32_t index);
+    // The unit-script GUIDs, then the GUID of each banner file of the profile that exists.
+    void CollectLocalFileGuids(CRecord16Array& guids);
+    // The profile's "BannerUser.tex" and "BannerUserStat.tex": 1 and the path when the file system knows the file.
+    static int32_t GetProfileBannerPath(CStr& path);
+    static int32_t GetProfileBannerStatPath(CStr& path);
+    // Talk commands (25, 320 to 323) from the turns; the talk handler comes with the talk screens.
+    virtual void ExecuteTalkCommand(CPlayer* player, CCommand* command, int32_t sender)
+    {
+        (void)player, (void)command, (void)sender;
+    }
+    const CNetNumList& GetLastSentSelection() const { return m_lastSentSelection; }
+    const CNetNumList& GetSelectionPayload() const { return m_selectionPayload; }
+    const CNetNumList& GetPeerSelection(int32_t player) const { return m_aPeerSelections[player & 15]; }
+    const std::vector<uint8_t>& GetPacketBuffer() const { return m_packet; }
+    // A peer's initialise record.
+    struct CPeerSlotState
+    {
+        int32_t joined = 0;
+        int32_t received = 0;
+        CRecord16Array scripts;
+        CGuid banner;
+        CGuid bannerStat;
+    };
+    std::array<CPeerSlotState, 16> m_aSlotState;
 
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
     virtual void EndMode(int32_t how) { (void)how; }
@@ -327,4 +375,21 @@ private:
 
     int32_t m_attackAlertTimer = 0;
     uint32_t m_lastAttackTick = 0;
+
+    // The network command exchange.
+    const char* CheckPeerPacket(const uint8_t* data, int32_t size, int32_t sender);
+    void ReceiveCommand(const uint8_t* packet, int32_t size, int32_t sender);
+    void ReceiveInitData(const uint8_t* packet, int32_t size, int32_t sender);
+    void ReceiveSaveCommand(const uint8_t* packet, int32_t size, int32_t sender);
+    void ReceiveDynConnChar(const uint8_t* packet, int32_t size, int32_t sender);
+    void ExecuteReceivedCommand(CPlayer* player, CCommand* command, int32_t sender);
+    void RecomputeSlotsReady();
+    uint8_t* GrowPacket(int32_t size);
+    std::vector<uint8_t> m_packet;
+    std::vector<uint8_t> m_halves;
+    CNetNumList m_lastSentSelection;
+    CNetNumList m_selectionPayload;
+    CNetNumList m_currentSelection;
+    std::array<CNetNumList, 16> m_aPeerSelections;
+    CSelectionList* m_pReceivedUnits = nullptr;
 };

@@ -149,6 +149,7 @@ CProfileAutosave& ProfileAutosave();
 struct CGameSwitches
 {
     int32_t networkSaving = 1;         // saving is offered in network games
+    int32_t commandEndsPause = 0;      // outside network games a command ends the player's pause countdown
     int32_t editorReducedStep = 1;     // the level editor's tick runs the world's reduced step
     int32_t autosaveFixedInterval = 1; // autosave every 600 ticks (1,200 with the long interval)
     int32_t autosaveLongInterval = 0;

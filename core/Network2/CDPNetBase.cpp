@@ -42,4 +42,12 @@ uint32_t CDPNetBase::GetLastTurnTick()
     return 0;
 }
 
+CGameStreamClient& CDPNetBase::GetGameStream()
+{
+    static CGameStreamClient stream(-1);
+    static const bool local = (stream.SetLocalMode(true), true);
+    (void)local;
+    return stream;
+}
+
 void CacheParameterFileId(const char* /*path*/) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Network2/CGameStream.h"
+
 #include <cstdint>
 
 // The network session of a network game.
@@ -19,6 +21,8 @@ public:
     static void SetTurnLengthTicks(uint32_t ticks);
     // The thread tick at which the last turn began.
     static uint32_t GetLastTurnTick();
+    // This peer's game stream; in the local mode until a session is opened.
+    static CGameStreamClient& GetGameStream();
 };
 
 // Keeps a checksum of the parameter file's file id, which peers compare.

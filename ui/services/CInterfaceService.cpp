@@ -48,6 +48,12 @@ CWStr CInterfaceService::GetProfileName()
     return CWStr();
 }
 
+// Without an interface the colour's number stands for its value.
+CWStr CInterfaceService::WrapPlayerColourName(const CWStr& text, int32_t colour)
+{
+    return WStrFormat(u"<0x%X>%s<*>", static_cast<uint32_t>(colour), text.c_str());
+}
+
 void CInterfaceService::ResetInterface(int32_t, int32_t, int32_t) {}
 
 void CInterfaceService::ClearDialogState() {}

@@ -9,6 +9,7 @@
 class CGeneric;
 class CLocalPlayer;
 class CPlayer;
+class CRPGCharacterData;
 class CStream;
 class CW;
 
@@ -44,6 +45,16 @@ public:
         (void)name;
         return -1;
     }
+    // Network play's needs of the player profile: its folder (relative to the output folder; empty without a
+    // profile), the RPG characters of its store, and a player's name wrapped in the tags of a side colour.
+    virtual CStr GetProfileFolder() { return CStr(); }
+    virtual int32_t GetRPGCharacterCount() { return 0; }
+    virtual const CRPGCharacterData* GetRPGCharacter(int32_t index)
+    {
+        (void)index;
+        return nullptr;
+    }
+    virtual CWStr WrapPlayerColourName(const CWStr& text, int32_t colour);
 
     // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the
     // state is written, the front end told), worlds entering and leaving, the human player's controller.

@@ -22,6 +22,22 @@ public:
     virtual uint32_t GetSessionFlags() { return 0; }
     // True while the session holds the game (a peer's pause or a missing turn).
     virtual bool IsPaused() { return false; }
+
+    // The game stream of a network game: a copy of the packet goes into the send ring toward the host; 1 queued, 0
+    // when 20 packets already wait. Without network play (the local mode) nothing is queued and the answer is 1.
+    virtual int32_t SendGameStreamData(const void* data, int32_t size)
+    {
+        (void)data, (void)size;
+        return 1;
+    }
+    // This machine hosts the network game; the player number of the host's side (-1 when unknown).
+    virtual bool IsHost() { return false; }
+    virtual int32_t GetHostPlayerNumber() { return -1; }
+    // This machine's voice-chat switch, and a player's voice (0 mutes it) among the transmit targets.
+    virtual int32_t GetVoiceSwitch() { return 0; }
+    virtual void SetVoiceMuted(int32_t player, int32_t voice) { (void)player, (void)voice; }
+    // On the host: players of the mask that joined a running game are no longer joining.
+    virtual void ClearDynamicJoinFlags(uint32_t mask) { (void)mask; }
 };
 
 inline CNetSession& NetSession()

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_netpacket ${CMAKE_CURRENT_SOURCE_DIR}/NetPacketFuzz.cpp LINK tarnhelve_partext tarnhelve_test_support)
