@@ -207,17 +207,7 @@ uint32_t CursorWord(CLocalPlayer& controller, int32_t code)
 
 void CLocalPlayer::IssueCommand(CCommand* command, CGeneric* targetObject)
 {
-    if (m_pPlayer == nullptr || command == nullptr)
-        return;
-    if (targetObject == nullptr)
-    {
-        m_pPlayer->AddCommand(command, &m_apSelection[static_cast<size_t>(m_nWorld)]);
-        return;
-    }
-    CSelectionList* alone = nullptr;
-    AppendObjectToList(alone, targetObject);
-    m_pPlayer->AddCommand(command, &alone);
-    delete alone;
+    SendCommand(command, targetObject);
 }
 
 int32_t CLocalPlayer::GetClickEffectAge()
