@@ -470,7 +470,6 @@ void CBuilding::OnUnitLost(CGeneric* unit)
     if (moveable != nullptr && (moveable->m_dwMoveFlags & CMoveable::MoveRegistered) == 0 && GetOwner() != nullptr)
     {
         GetOwner()->UncountInProduction(unit->GetTypeId());
-        GetOwner()->UncountInProduction(unit->GetTypeId());
     }
     SetUnitInside(nullptr);
     if (unit != nullptr && unit == m_pTowerUnit)

@@ -121,8 +121,12 @@ CGeneric* CBuilding::CreateBuildedUnit(int32_t typeId)
         unit->InitProducedMagic();
     if (owner != nullptr)
     {
+        // No longer in production: the unit is counted among the side's units.
         AddUnit(created);
+        owner->UncountInProduction(typeId);
         owner->OnUnitCreated(created, 2, this);
+        if (unit != nullptr)
+            unit->m_dwMoveFlags |= CMoveable::MoveRegistered;
     }
     if (auto* mapObject = created->AsMapObject(); mapObject != nullptr)
         mapObject->SetPlayerMask(GetPlayerMask());
