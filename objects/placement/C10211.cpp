@@ -119,8 +119,9 @@ void C10211::SetLinkedObject(CGeneric* object, const CShort3*, int32_t)
 
 int32_t C10211::AddWork(float work)
 {
+    // A held object that needs no work is put down at the first step; a finished foundation only answers 1.
     if (m_nWorkLeft <= 0)
-        return 1;
+        return m_nWorkTotal <= 0 && m_pLinked != nullptr && IsPlaced() ? Finish() : 1;
     const int32_t maximum = GetMaxHitPoints();
     if (GetHitPoints() < maximum)
     {
@@ -148,7 +149,11 @@ int32_t C10211::AddWork(float work)
     m_dwFlagTick = CGame::GetGameTick();
     if (m_nWorkLeft > 0)
         return 0;
+    return Finish();
+}
 
+int32_t C10211::Finish()
+{
     m_nWorkLeft = 0;
     AddRef();
     CGeneric* linked = m_pLinked;

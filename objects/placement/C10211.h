@@ -74,6 +74,8 @@ private:
     // Line pieces, walls and gates (kinds 1 to 4).
     bool IsLinePiece() const;
     void DropLinked();
+    // Leaves the map and puts the held object in its place; answers 1.
+    int32_t Finish();
 
     CPlayer* m_pOwnerPlayer = nullptr;
     CGeneric* m_pLinked = nullptr;
