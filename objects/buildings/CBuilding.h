@@ -252,8 +252,8 @@ public:
     // Whether the unit may be recycled here.
     bool CanRecycle(CGeneric* unit);
     // The entrance (slot 72) and exit (slot 73) points at cell centres with their quarter-rounded directions.
-    void GetAimPoint(CShort3& out, uint8_t& direction);
-    void GetExitPoint(CShort3& out, uint8_t& direction);
+    void GetAimPoint(CShort3& out, CByte3& direction) override;
+    void GetExitPoint(CShort3& out, CByte3& direction) override;
     // The exit cell (and a refinery's dock cell) of the building type at a cell and direction; -1 when none.
     void GetUnitExitCells(int32_t x, int32_t y, uint8_t direction, int32_t& exitX, int32_t& exitY, int32_t& dockX,
                           int32_t& dockY);
@@ -261,6 +261,10 @@ public:
     static bool IsExitCellFree(int32_t x, int32_t y, int32_t level);
     // Whether the door animates: more than one door frame and not a manned gate.
     bool DoorAnimates() const;
+    // The assembly point from the exit cell when the building is placed (CBuildingAssembly.cpp), and its re-check
+    // once the cell may have been built on.
+    void InitAssemblyPoint();
+    void RecheckAssemblyPoint();
     // Shows the doorway's cells on the minimap again.
     void RestoreDoorwayMarks();
 

@@ -1,6 +1,7 @@
 // The doorway of factories, refineries and towers: units leaving after production, units coming in to be recycled,
 // builders that capture the building.
 #include "app/state/CGame.h"
+#include "core/MathTables.h"
 #include "core/NetTraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CCommand.h"
@@ -73,24 +74,24 @@ bool CBuilding::DoorAnimates() const
     return m_pMesh != nullptr && m_pMesh->m_frameCounts[0] > 1 && !IsMannedGate();
 }
 
-void CBuilding::GetAimPoint(CShort3& out, uint8_t& direction)
+void CBuilding::GetAimPoint(CShort3& out, CByte3& direction)
 {
     CShort3 offset;
     if (m_pMesh == nullptr || m_pMesh->GetSlotPosQuarter(SlotEntrance, m_dir.x & 0xC0, offset) == 0)
         offset = CShort3();
     out = CShort3(static_cast<int16_t>(CellCentreOf(m_ptLoc.x + offset.x)),
                   static_cast<int16_t>(CellCentreOf(m_ptLoc.y + offset.y)), static_cast<int16_t>(m_ptLoc.z + offset.z));
-    direction = RoundDirection(m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_entranceAngle : 0));
+    direction = CByte3(RoundDirection(m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_entranceAngle : 0)), 0, 0);
 }
 
-void CBuilding::GetExitPoint(CShort3& out, uint8_t& direction)
+void CBuilding::GetExitPoint(CShort3& out, CByte3& direction)
 {
     CShort3 offset;
     if (m_pMesh == nullptr || m_pMesh->GetSlotPosQuarter(SlotExit, m_dir.x & 0xC0, offset) == 0)
         offset = CShort3();
     out = CShort3(static_cast<int16_t>(CellCentreOf(m_ptLoc.x + offset.x)),
                   static_cast<int16_t>(CellCentreOf(m_ptLoc.y + offset.y)), static_cast<int16_t>(m_ptLoc.z + offset.z));
-    direction = RoundDirection(m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_exitAngle : 0));
+    direction = CByte3(RoundDirection(m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_exitAngle : 0)), 0, 0);
 }
 
 void CBuilding::GetUnitExitCells(int32_t x, int32_t y, uint8_t direction, int32_t& exitX, int32_t& exitY,
@@ -160,7 +161,7 @@ bool Captures(CGeneric* unit, CBuilding* building)
 CMoveable* RecyclableAtExit(CBuilding* building, int32_t secondMode, bool mustBeIdle)
 {
     CShort3 exit;
-    uint8_t direction = 0;
+    CByte3 direction;
     building->GetExitPoint(exit, direction);
     CRefPtr<CMapObject> found;
     GetMovingUnitInCell(exit.GetCellX(), exit.GetCellY(), exit.GetLevel(), found);
@@ -204,7 +205,7 @@ int32_t CBuilding::ProdStep()
         m_nState = DoorIdle;
         {
             CShort3 exit;
-            uint8_t direction = 0;
+            CByte3 direction;
             GetExitPoint(exit, direction);
             CRefPtr<CMapObject> found;
             GetMovingUnitInCell(exit.GetCellX(), exit.GetCellY(), exit.GetLevel(), found);
@@ -219,7 +220,7 @@ int32_t CBuilding::ProdStep()
         m_nState = DoorLeaving;
         CMoveable* unit = MoveableOf(m_pUnitInside);
         CShort3 exit;
-        uint8_t direction = 0;
+        CByte3 direction;
         GetExitPoint(exit, direction);
         if (unit != nullptr)
             unit->BeginMoveOut(this, exit);
@@ -379,7 +380,7 @@ int32_t CBuilding::GetApproach(CGeneric* unit)
     CMoveable* moveable = MoveableOf(unit);
     const CShort3& at = unit->GetPosition();
     CShort3 point;
-    uint8_t direction = 0;
+    CByte3 direction;
     if (m_nState == DoorLeaving)
         GetExitPoint(point, direction);
     else if (m_nState == DoorEntering)
@@ -482,7 +483,7 @@ void CBuilding::RestoreDoorwayMarks()
 {
     CShort3 entrance;
     CShort3 exit;
-    uint8_t direction = 0;
+    CByte3 direction;
     GetAimPoint(entrance, direction);
     GetExitPoint(exit, direction);
     // The side of the footprint units pass: from the angle of the way from the entrance to the exit.
@@ -493,8 +494,7 @@ void CBuilding::RestoreDoorwayMarks()
     int32_t side = 0;
     if (dx != 0 || dy != 0)
     {
-        // 0 points to -y, 64 to +x (the 256-step circle).
-        const int32_t angle = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? 64 : 192) : (dy > 0 ? 128 : 0);
+        const int32_t angle = DirectionAngle(dx, dy);
         side = angle <= 32 || angle >= 224 ? 0 : (angle <= 96 ? 1 : (angle <= 160 ? 2 : 3));
     }
     int32_t x = exit.GetCellX();

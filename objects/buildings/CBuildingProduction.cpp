@@ -135,9 +135,9 @@ CGeneric* CBuilding::CreateBuildedUnit(int32_t typeId)
         if (unit->GetMovementKindOfUnit() == CMoveable::MovementFlying)
             unit->SetSecondMode(1);
         CShort3 entrance;
-        uint8_t direction = 0;
+        CByte3 direction;
         GetAimPoint(entrance, direction);
-        unit->PlaceInBuilding(this, entrance, direction);
+        unit->PlaceInBuilding(this, entrance, direction.x);
     }
     NetTraceLog4("CBuilding::CreateBuildedUnit::unitProduced: netnum=%d, unitnetnum=%d, objID=%d, iff=%d, tick=%d\n",
                  GetNetNum(), created->AsMapObject() != nullptr ? created->AsMapObject()->GetNetNum() : -1, typeId,

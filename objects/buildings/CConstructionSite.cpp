@@ -41,6 +41,7 @@ void PlaceFinalAtCell(CBuilding* building, int32_t x, int32_t y, int32_t level, 
 {
     building->CreatePos(x, y, level, direction, 0, 1);
     building->RegisterWithPlayer(1);
+    building->InitAssemblyPoint();
 }
 
 } // namespace

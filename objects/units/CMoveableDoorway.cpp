@@ -47,7 +47,7 @@ void CMoveable::StartEnterBuilding(CBuilding* building)
     EndDoorwayWalk();
     if (building == nullptr)
         return;
-    uint8_t direction = 0;
+    CByte3 direction;
     building->GetAimPoint(m_doorwayPoint, direction);
     building->AddRef();
     m_pDoorway = building;

@@ -7,7 +7,9 @@
 #include "objects/units/HookPointCache.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ActiveTestSupport.h"
+#include "world/CellLayers.h"
 
+#include <utility>
 #include <vector>
 
 namespace productiontest
@@ -333,7 +335,7 @@ TEST_F(BuildingProduction, ExitPointsAndCells)
 {
     CBuilding* factory = Place("Factory");
     CShort3 point;
-    uint8_t direction = 0;
+    CByte3 direction;
     factory->GetExitPoint(point, direction);
     EXPECT_EQ(point, CShort3(20 * 256 + 128, 19 * 256 + 128, 0));
     int32_t exitX = 0;
@@ -467,4 +469,35 @@ TEST_F(BuildingProduction, TheStepRunsTheQueueOnlyWhileSwitchedOn)
     factory->SwitchOn(0);
     factory->Step(0);
     EXPECT_EQ(factory->GetQueue()[0].ticksLeft, 3);
+}
+
+TEST_F(BuildingProduction, TheAssemblyPointLiesOutsideTheExitAndMovesOffBuildings)
+{
+    CBuilding* factory = Place("Factory");
+    CCellLayers& layers = CellLayers();
+    auto occupy = [&](int32_t x, int32_t y, uint32_t value) {
+        uint32_t& word = layers.cellWord[CellIndex(x, y)];
+        word = WithCellOccupancy(word, 0, value);
+    };
+    // Exit cell (20, 19) facing -y: three cells further on.
+    factory->InitAssemblyPoint();
+    CShort3 point;
+    factory->GetAssemblyPoint(point);
+    EXPECT_EQ(point, CShort3(20, 16, 0));
+    EXPECT_EQ(factory->m_bAssemblyFree, 1);
+    // Taken: the first free cell of the first ring, top row first.
+    occupy(20, 16, 1);
+    occupy(19, 15, 1);
+    factory->InitAssemblyPoint();
+    factory->GetAssemblyPoint(point);
+    EXPECT_EQ(point, CShort3(20, 15, 0));
+    // Built on later: the re-check moves it up first, then right.
+    occupy(20, 15, 4);
+    occupy(20, 14, 4);
+    factory->RecheckAssemblyPoint();
+    factory->GetAssemblyPoint(point);
+    EXPECT_EQ(point, CShort3(21, 15, 0));
+    EXPECT_EQ(factory->m_bAssemblyFree, 1);
+    for (const auto& [x, y] : {std::pair{20, 16}, std::pair{19, 15}, std::pair{20, 15}, std::pair{20, 14}})
+        occupy(x, y, 0);
 }

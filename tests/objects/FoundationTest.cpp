@@ -5,6 +5,8 @@
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace foundationtest
@@ -22,6 +24,8 @@ record "Quick" size 50 @0 0x211 @1 "Stage" @14 0 @23 100 @33 0
 record "Long" size 50 @0 0x211 @1 "Stage" @14 100000 @23 100 @33 1
 record "Tree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008000
 record "Rock" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x8000
+record "FuzzFoundation" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
+record "FuzzStone" size 50 @0 0x211 @1 "Stage" @14 90 @23 100
 )";
 
 } // namespace foundationtest
@@ -154,15 +158,23 @@ TEST_F(Foundation, TheOwnerHearsWhetherWorkWasLeft)
 
 TEST_F(Foundation, SaveLoadSaveIsByteIdentical)
 {
-    // Off the map, the piece held only by the foundation: the saved counts are the references held.
-    auto* foundation = Make<C10211>("Footing");
+    // Off the map, the piece held only by the foundation: the saved counts are the references held. The types are
+    // named as the object-archive fuzz target names its own, so these bytes seed it.
+    auto* foundation = Make<C10211>("FuzzFoundation");
     foundation->SetLinkHeight(300, 2);
     auto* piece = new CPassive();
-    ASSERT_EQ(piece->InitFromType(FindRecordByName("Piece")), 1);
+    ASSERT_EQ(piece->InitFromType(FindRecordByName("FuzzStone")), 1);
     foundation->SetLinkedObject(piece, nullptr, 0);
     piece->Release();
     foundation->AddWork(12.5f);
     const std::vector<uint8_t> bytes = SaveObject(foundation);
+    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
+    {
+        std::vector<uint8_t> seed{1};
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        testsupport::WriteFileBytes(std::string(folder) + "/foundation_with_piece",
+                                    std::vector<unsigned char>(seed.begin(), seed.end()));
+    }
     auto* loaded = dynamic_cast<C10211*>(LoadObject(bytes));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SaveObject(loaded), bytes);
@@ -170,6 +182,6 @@ TEST_F(Foundation, SaveLoadSaveIsByteIdentical)
     EXPECT_EQ(loaded->GetWorkTotal(), 90);
     EXPECT_FLOAT_EQ(loaded->GetHPFraction(), foundation->GetHPFraction());
     ASSERT_NE(loaded->GetLinkedObject(), nullptr);
-    EXPECT_EQ(loaded->GetLinkedObject()->GetTypeId(), FindRecordByName("Piece"));
+    EXPECT_EQ(loaded->GetLinkedObject()->GetTypeId(), FindRecordByName("FuzzStone"));
     loaded->Release();
 }
