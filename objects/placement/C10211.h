@@ -55,7 +55,7 @@ public:
     }
     // Holds the object to be built and starts at a tenth of the hit points (position and facing are not used).
     void SetLinkedObject(CGeneric* object, const CShort3* position, int32_t facing);
-    CGeneric* GetLinkedObject() const { return m_pLinked; }
+    CGeneric* GetHeldObject() const { return m_pLinked; }
     // A builder's work step: 0 while work remains, 1 when finished (the held object then stands in its place).
     int32_t AddWork(float work);
     // Places the foundation at a cell: its height, its cells, the walls around, its owner's list and (line

@@ -89,7 +89,7 @@ public:
         {
             sum += static_cast<uint32_t>(foundation->GetWorkLeft() + foundation->GetWorkTotal() +
                                          foundation->AddWork(1.5f));
-            pending.push_back(foundation->GetLinkedObject());
+            pending.push_back(foundation->GetHeldObject());
         }
         if (auto* command = dynamic_cast<CCommand*>(object))
                 command->SetTarget(nullptr);

@@ -78,7 +78,7 @@ protected:
 TEST_F(Foundation, NoWorkNeededFinishesOnTheFirstStep)
 {
     C10211* foundation = Start("Pad", "Quick");
-    CGeneric* held = foundation->GetLinkedObject();
+    CGeneric* held = foundation->GetHeldObject();
     EXPECT_EQ(foundation->GetHitPoints(), 10);
     EXPECT_EQ(foundation->AddWork(0.001f), 1);
     EXPECT_FALSE(foundation->IsPlaced());
@@ -181,7 +181,7 @@ TEST_F(Foundation, SaveLoadSaveIsByteIdentical)
     EXPECT_EQ(loaded->GetWorkLeft(), foundation->GetWorkLeft());
     EXPECT_EQ(loaded->GetWorkTotal(), 90);
     EXPECT_FLOAT_EQ(loaded->GetHPFraction(), foundation->GetHPFraction());
-    ASSERT_NE(loaded->GetLinkedObject(), nullptr);
-    EXPECT_EQ(loaded->GetLinkedObject()->GetTypeId(), FindRecordByName("FuzzStone"));
+    ASSERT_NE(loaded->GetHeldObject(), nullptr);
+    EXPECT_EQ(loaded->GetHeldObject()->GetTypeId(), FindRecordByName("FuzzStone"));
     loaded->Release();
 }
