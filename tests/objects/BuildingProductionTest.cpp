@@ -32,6 +32,7 @@ record "Pricey" size 135 @0 0x300111 @1 "M1" @13 100000 @14 4 @23 30000 @30 2 @9
 record "Elsewhere" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 2 @94 "Hall" @109 "Anim"
 record "Wrecker" size 135 @0 0x1300111 @1 "M1" @13 30 @14 4 @23 100 @109 "Anim"
 record "Anim" size 195 @0 0 @1 0
+record "Upgrade" size 23 @0 0x1 @13 10 @14 2
 )";
 
 } // namespace productiontest
@@ -500,4 +501,48 @@ TEST_F(BuildingProduction, TheAssemblyPointLiesOutsideTheExitAndMovesOffBuilding
     EXPECT_EQ(factory->m_bAssemblyFree, 1);
     for (const auto& [x, y] : {std::pair{20, 16}, std::pair{19, 15}, std::pair{20, 15}, std::pair{20, 14}})
         occupy(x, y, 0);
+}
+
+TEST_F(BuildingProduction, AFinishedUpdateIsAnnouncedByTheStep)
+{
+    CBuilding* factory = Place("OneDoor");
+    const int32_t upgrade = FindRecordByName("Upgrade");
+    m_owner->StartUpdate(upgrade, 0);
+    factory->m_nUpdateId = upgrade;
+    factory->Step(0);
+    EXPECT_EQ(factory->GetUpdateId(), upgrade);
+    EXPECT_EQ(m_owner->GetNoticeCount(11), 0);
+    factory->Step(0);
+    EXPECT_EQ(factory->GetUpdateId(), -1);
+    EXPECT_EQ(m_owner->GetNoticeCount(11), 1);
+}
+
+TEST_F(BuildingProduction, ALostUnitFreesTheDoorway)
+{
+    CBuilding* factory = Place("Factory");
+    Give(factory, 348, FindRecordByName("Worker"));
+    StepUntil(factory, CBuilding::DoorLeaving);
+    CGeneric* unit = factory->GetUnitInside();
+    ASSERT_NE(unit, nullptr);
+    factory->OnUnitLost(unit);
+    EXPECT_EQ(factory->GetUnitInside(), nullptr);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorClosing);
+}
+
+TEST_F(BuildingProduction, ASiteCountsItsBuildingWhileThatIsOffTheMap)
+{
+    CBuilding* site = Place("Site");
+    auto* hall = new CBuilding();
+    ASSERT_EQ(hall->InitFromType(FindRecordByName("Hall")), 1);
+    hall->SetPlayer(m_owner);
+    m_made.push_back(hall);
+    site->SetLinkedBuilding(hall);
+    site->CountFinal();
+    EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 1);
+    EXPECT_EQ(hall->m_bCounted, 1);
+    site->UncountFinal();
+    EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 0);
+    hall->CreatePos(40, 40, 0, 0, 0, 0);
+    site->CountFinal();
+    EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 0);
 }
