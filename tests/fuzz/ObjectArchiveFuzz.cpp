@@ -86,12 +86,8 @@ public:
             if (auto* map = dynamic_cast<CMapObject*>(object))
                 map->Unlink();
             if (auto* foundation = dynamic_cast<C10211*>(object))
-        {
-            sum += static_cast<uint32_t>(foundation->GetWorkLeft() + foundation->GetWorkTotal() +
-                                         foundation->AddWork(1.5f));
-            pending.push_back(foundation->GetHeldObject());
-        }
-        if (auto* command = dynamic_cast<CCommand*>(object))
+                foundation->ReleaseHeld(0);
+            if (auto* command = dynamic_cast<CCommand*>(object))
                 command->SetTarget(nullptr);
         }
         for (CSerializable* object : m_games)
@@ -176,6 +172,12 @@ uint32_t Walk(CSerializable* root)
                 pending.push_back(building->GetUnitInside());
                 pending.push_back(building->GetBridgePart());
             }
+        }
+        if (auto* foundation = dynamic_cast<C10211*>(object))
+        {
+            sum += static_cast<uint32_t>(foundation->GetWorkLeft() + foundation->GetWorkTotal()) +
+                   static_cast<uint32_t>(foundation->GetHPFraction());
+            pending.push_back(foundation->GetHeldObject());
         }
         if (auto* command = dynamic_cast<CCommand*>(object))
         {
