@@ -184,4 +184,7 @@ TEST_F(Foundation, SaveLoadSaveIsByteIdentical)
     ASSERT_NE(loaded->GetHeldObject(), nullptr);
     EXPECT_EQ(loaded->GetHeldObject()->GetTypeId(), FindRecordByName("FuzzStone"));
     loaded->Release();
+    // Cut inside the foundation's own fields: refused, nothing kept.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 6);
+    EXPECT_EQ(LoadObject(cut), nullptr);
 }
