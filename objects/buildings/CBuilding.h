@@ -251,6 +251,8 @@ public:
     void OnUnitLost(CGeneric* unit);
     // Whether the unit may be recycled here.
     bool CanRecycle(CGeneric* unit);
+    // Whether the unit may climb this tower or man this gate (it was told to, command 14).
+    bool MayMount(CGeneric* unit);
     // The entrance (slot 72) and exit (slot 73) points at cell centres with their quarter-rounded directions.
     void GetAimPoint(CShort3& out, CByte3& direction) override;
     void GetExitPoint(CShort3& out, CByte3& direction) override;

@@ -23,8 +23,11 @@ namespace
 constexpr int32_t CommandRecycle = 5;
 constexpr int32_t CommandMoveAttack = 9;
 constexpr int32_t RemovedIntoBuilding = 4;
-// Unit type-kind bits (record field 30): recyclable.
+// Unit type-kind bits (record field 30): recyclable, climbs towers, mans gates.
 constexpr int32_t TypeKindRecyclable = 0x2;
+constexpr int32_t TypeKindClimbsTowers = 0x4;
+constexpr int32_t TypeKindMansGates = 0x8;
+constexpr int32_t CommandMount = 14;
 constexpr uint8_t DoorOpenedFlag = 2;
 constexpr uint8_t DoorClosedFlag = 4;
 constexpr int32_t DoorCellCentre = 128;
@@ -316,6 +319,32 @@ void CBuilding::RecycleUnitInside()
     m_nState = DoorIdle;
 }
 
+bool CBuilding::MayMount(CGeneric* unit)
+{
+    const bool tower = m_nKind == KindTower;
+    if (!tower && !IsMannedGate())
+        return false;
+    CMoveable* moveable = MoveableOf(unit);
+    const CParRecord* record = unit != nullptr ? unit->GetTypeRecord() : nullptr;
+    const int32_t kindBit = tower ? TypeKindClimbsTowers : TypeKindMansGates;
+    if (moveable == nullptr || record == nullptr || (record->GetIntOr(CMapObject::FieldTypeBits, 0) & kindBit) == 0)
+        return false;
+    if (!IsLiveOnMap(this) || m_pTowerUnit != nullptr)
+        return false;
+    CPlayer* owner = GetOwner();
+    CPlayer* unitOwner = unit->GetPlayer();
+    const bool allied = owner != nullptr && unitOwner != nullptr &&
+                        (unitOwner->GetAllianceMask() & (1u << owner->GetNumber())) != 0;
+    const uint32_t keepsOwner = tower ? BuildingTypeFields::FlagTowerKeepsOwner : BuildingTypeFields::FlagKeepsOwner;
+    if (!allied && (GetTypeFlags() & keepsOwner) != 0)
+        return false;
+    // Told to climb this building (or the ghost of it that its side saw, standing where it stands).
+    const CCommand* command = moveable->GetScriptCommand();
+    const CGeneric* target = command != nullptr && command->m_nCom == CommandMount ? command->GetTarget() : nullptr;
+    return target == this || (target != nullptr && target->GetTypeId() == m_nTypeId &&
+                               target->GetPosition() == m_ptLoc && IsA(target->GetClassId(), ClassIds::GhostObject));
+}
+
 int32_t CBuilding::RequestEntry(CGeneric* unit, int32_t& out)
 {
     out = -1;
@@ -332,9 +361,8 @@ int32_t CBuilding::RequestEntry(CGeneric* unit, int32_t& out)
                 return 0;
             }
         }
-        else
+        else if (m_pTowerUnit != nullptr || !MayMount(unit))
         {
-            // Towers and manned gates take their units with the towers.
             out = ApproachRefused;
             return 0;
         }

@@ -33,6 +33,8 @@ record "Elsewhere" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 2 @94 "
 record "Wrecker" size 135 @0 0x1300111 @1 "M1" @13 30 @14 4 @23 100 @109 "Anim"
 record "Anim" size 195 @0 0 @1 0
 record "Upgrade" size 23 @0 0x1 @13 10 @14 2
+record "Watchtower" size 125 @0 0x10111 @1 "One" @23 100 @92 5
+record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @94 "Factory" @109 "Anim"
 )";
 
 } // namespace productiontest
@@ -545,4 +547,35 @@ TEST_F(BuildingProduction, ASiteCountsItsBuildingWhileThatIsOffTheMap)
     hall->CreatePos(40, 40, 0, 0, 0, 0);
     site->CountFinal();
     EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 0);
+}
+
+TEST_F(BuildingProduction, OnlyAUnitToldToClimbIsLetUpAnEmptyTower)
+{
+    CBuilding* tower = Place("Watchtower");
+    CMoveable* climber = MakeUnit("Climber");
+    CMoveable* trooper = MakeUnit("Trooper");
+    ASSERT_TRUE(climber != nullptr && trooper != nullptr);
+    int32_t out = 0;
+    // Not told to climb: refused for a reason.
+    EXPECT_EQ(tower->RequestEntry(climber, out), 0);
+    EXPECT_EQ(out, CBuilding::ApproachRefused);
+    for (CMoveable* unit : {climber, trooper})
+    {
+        auto* climb = new CCommand(14);
+        climb->SetTarget(tower);
+        unit->SetCurrentCommand(climb);
+        climb->Release();
+    }
+    // A type that cannot climb towers stays refused; the climber goes in.
+    EXPECT_EQ(tower->RequestEntry(trooper, out), 0);
+    EXPECT_EQ(out, CBuilding::ApproachRefused);
+    EXPECT_EQ(tower->RequestEntry(climber, out), 1);
+    EXPECT_EQ(tower->GetUnitInside(), climber);
+    EXPECT_EQ(tower->m_nState, CBuilding::DoorEntering);
+    // A tower that carries a unit takes nobody.
+    tower->SetUnitInside(nullptr);
+    tower->SetTowerUnit(trooper);
+    EXPECT_EQ(tower->RequestEntry(climber, out), 0);
+    EXPECT_EQ(out, CBuilding::ApproachRefused);
+    tower->RemoveTowerUnit();
 }
