@@ -67,11 +67,6 @@ int32_t CPassive::PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, in
     return CreatePos(cellX, cellY, level, alpha, 0, 1);
 }
 
-uint32_t C10211::GetClassId() const
-{
-    return ClassIds::C10211;
-}
-
 uint32_t CArtefact::GetClassId() const
 {
     return ClassIds::Artefact;

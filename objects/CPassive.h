@@ -35,14 +35,8 @@ public:
     // The placement with an extra value: stores the extra byte, then places the object as CreatePos does.
     int32_t PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t extra);
 
-protected:
+    // The type's flag word (record field 33): the kind in its low four bits.
     int32_t GetPassiveKind() const;
-};
-
-class C10211 : public CPassive
-{
-public:
-    uint32_t GetClassId() const override;
 };
 
 // Artefacts: passive objects that can be picked up, and the objects derived from them.

@@ -10,6 +10,7 @@
 #include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
+#include "objects/placement/C10211.h"
 #include "objects/ClassIds.h"
 #include "objects/equipment/CArmourItem.h"
 #include "objects/equipment/CEffectItem.h"

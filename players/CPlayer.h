@@ -213,6 +213,9 @@ public:
     void RemoveBuilding(CGeneric* building, int32_t notify);
     void AddSite(CGeneric* site);
     void RemoveSite(CGeneric* site);
+    // The foundations the side builds; a foundation that goes with work left counts as an unfinished one.
+    void AddFoundation(CGeneric* foundation);
+    void RemoveFoundation(CGeneric* foundation, int32_t workLeft);
     // The per-type counts of standing buildings and of types in production (also the count-limit entries).
     void CountBuilding(int32_t typeId);
     void UncountBuilding(int32_t typeId);
@@ -294,6 +297,7 @@ public:
     std::map<int32_t, int32_t> m_buildingCounts;
     std::map<int32_t, int32_t> m_productionCounts;
     std::vector<CRunningUpdate> m_runningUpdates;
+    int32_t m_unfinishedFoundations = 0;
 
 private:
     // Appends an entry to the queue: the command and the units, each with a reference of the entry's own.

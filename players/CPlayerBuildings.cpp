@@ -72,6 +72,18 @@ void CPlayer::RemoveSite(CGeneric* site)
     RemoveFromList(m_pBuildingsOfKind7, site);
 }
 
+void CPlayer::AddFoundation(CGeneric* foundation)
+{
+    AddToList(m_pFoundations, foundation);
+}
+
+void CPlayer::RemoveFoundation(CGeneric* foundation, int32_t workLeft)
+{
+    RemoveFromList(m_pFoundations, foundation);
+    if (workLeft != 0)
+        ++m_unfinishedFoundations;
+}
+
 void CPlayer::CountBuilding(int32_t typeId)
 {
     Adjust(m_buildingCounts, typeId, 1);

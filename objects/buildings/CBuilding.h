@@ -198,15 +198,88 @@ public:
     int32_t GetUnitInsideCount() const { return m_inside.GetSize(); }
     CGeneric* GetUnitInside(int32_t i) const { return m_inside[i]; }
 
-    // The kinds' step routines; the behaviours come with the per-tick step.
-    int32_t StepFactory() { return 1; }
-    int32_t StepRefinery() { return 1; }
+    // The kinds' step routines: factories and refineries tick their queue and run the doorway, sites grow or are
+    // taken down; gates, towers and refineries answer 1 until their own steps come, walls 0.
+    int32_t StepFactory();
+    int32_t StepRefinery() { return StepFactory(); }
     int32_t StepGate() { return 1; }
     int32_t StepBridgeGate() { return 1; }
     int32_t StepTower() { return 1; }
-    int32_t StepWall() { return 1; }
-    int32_t StepSite() { return 1; }
+    int32_t StepWall() { return 0; }
+    int32_t StepSite();
     int32_t StepOther() { return 1; }
+    // The per-tick step (CBuildingStep.cpp): the active object's step (the quiet one while switched off), the
+    // update under way, then the kind's routine. Countdowns come with the building's end of life.
+    int32_t Step(int32_t flags) override;
+
+    // Production and the doorway (CBuildingProduction.cpp, CBuildingDoorway.cpp).
+    // Doorway states.
+    enum : uint32_t
+    {
+        DoorIdle = 0,
+        DoorRecycle = 1,
+        DoorModeChange = 2,
+        DoorReady = 3,
+        DoorLeaving = 4,
+        DoorEntering = 5,
+        DoorOpening = 6,
+        DoorClosing = 7,
+    };
+    // GetApproach's codes beside the directions 0..7.
+    static constexpr int32_t ApproachRefused = static_cast<int32_t>(0x80000000u);
+    static constexpr int32_t ApproachBusy = static_cast<int32_t>(0x80000001u);
+    static constexpr int32_t ApproachLeft = static_cast<int32_t>(0x80000002u);
+    static constexpr int32_t ApproachWait = static_cast<int32_t>(0x80000003u);
+    static constexpr int32_t SlotEntrance = 72;
+    static constexpr int32_t SlotExit = 73;
+    static constexpr int32_t SlotDock = 32;
+    // Commands 348 (type, parameter) and 349 (type): queue and pay, or take the last entry of the type back.
+    int32_t AddProduction(int32_t typeId, int32_t param);
+    int32_t RemoveProduction(int32_t typeId);
+    // The head entry's countdown; at zero the producing building makes the unit when its doorway is idle.
+    void QueueTick();
+    // Makes a unit of the type inside the building and starts the door (or makes it ready to leave).
+    CGeneric* CreateBuildedUnit(int32_t typeId);
+    // The doorway's state machine.
+    int32_t ProdStep();
+    // A unit asks to come in: 1 now, -1 wait, 0 refused (out: 0x80000000 when refused for a reason, else -1).
+    int32_t RequestEntry(CGeneric* unit, int32_t& out);
+    // What a unit beside the building does next: a direction 0..7, -1, or one of the Approach codes.
+    int32_t GetApproach(CGeneric* unit);
+    void OnObjMOut(CGeneric* unit);
+    void OnUnitEntered(CGeneric* unit);
+    void OnUnitLost(CGeneric* unit);
+    // Whether the unit may be recycled here.
+    bool CanRecycle(CGeneric* unit);
+    // Whether the unit may climb this tower or man this gate (it was told to, command 14).
+    bool MayMount(CGeneric* unit);
+    // The entrance (slot 72) and exit (slot 73) points at cell centres with their quarter-rounded directions.
+    void GetAimPoint(CShort3& out, CByte3& direction) override;
+    void GetExitPoint(CShort3& out, CByte3& direction) override;
+    // The exit cell (and a refinery's dock cell) of the building type at a cell and direction; -1 when none.
+    void GetUnitExitCells(int32_t x, int32_t y, uint8_t direction, int32_t& exitX, int32_t& exitY, int32_t& dockX,
+                          int32_t& dockY);
+    // Whether units can pass the cell on its level (the exit test).
+    static bool IsExitCellFree(int32_t x, int32_t y, int32_t level);
+    // Whether the door animates: more than one door frame and not a manned gate.
+    bool DoorAnimates() const;
+    // The assembly point from the exit cell when the building is placed (CBuildingAssembly.cpp), and its re-check
+    // once the cell may have been built on.
+    void InitAssemblyPoint();
+    void RecheckAssemblyPoint();
+    // Shows the doorway's cells on the minimap again.
+    void RestoreDoorwayMarks();
+
+    // The construction site (CConstructionSite.cpp).
+    // Links the final building and starts at a tenth of the hit points; answers the hit points still to gain.
+    int32_t StartConstruction(CBuilding* final, int32_t cellX, int32_t cellY, int32_t height, uint32_t direction);
+    // Builders' work; 1 when the site is complete (its building then stands) or cannot progress.
+    int32_t AddConstructionWork(float amount);
+    // The equipment's frames follow the site's animation 2.
+    void SyncEquipmentFrames();
+    // Counts (or uncounts) the final building at its player while it is not on the map.
+    void CountFinal();
+    void UncountFinal();
 
     // The fields, named as the building's operations name them.
     int32_t m_nBuildingNo = -1;
@@ -275,6 +348,12 @@ private:
     int32_t ForwardToTower(CCommand* command);
     // Whether selling may start or stop (bits, type, recycling, player 13, site type).
     bool MaySell();
+    // Money given back to a side: up to its maximum, counted as earned and as a refund.
+    static void Refund(CPlayer* player, float amount);
+    // The unit inside is refunded by its health and removed; the doorway goes idle.
+    void RecycleUnitInside();
+    // A builder inside takes the building for its side and is removed.
+    void CaptureBy(CGeneric* builder);
     // The exit test of the doorway at the tower's exit point (the doorway comes with production).
     int32_t ExitPointIsFree() { return 1; }
     void RequestDisplayRefresh() { m_flags |= FlagRefresh; }

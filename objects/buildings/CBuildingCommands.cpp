@@ -100,9 +100,11 @@ int32_t CBuilding::SetCommand(CCommand* command)
     case ComGateMode:
         return CommandGateMode(command);
     case ComAddProduction:
+        return m_nKind == KindFactory || m_nKind == KindRefinery
+                   ? AddProduction(command->m_dwObjID, static_cast<int32_t>(command->m_dwParam))
+                   : 1;
     case ComRemoveProduction:
-        // Production comes with the doorway; factories and refineries take the command.
-        return 1;
+        return m_nKind == KindFactory || m_nKind == KindRefinery ? RemoveProduction(command->m_dwObjID) : 1;
     default:
         return 0;
     }

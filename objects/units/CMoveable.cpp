@@ -53,6 +53,7 @@ void CMoveable::OnCreate()
 
 void CMoveable::ReleaseReferences()
 {
+    EndDoorwayWalk();
     for (CGeneric** reference :
          {&paralysisEffect, &conversionEffect, &frenzyEffect, &lifeEffect, &master, &timedStateSource,
           &towerActionTarget, &attackTarget, &weapon, &magicWeapon, &m_pAuraDamageSource, &m_pAuraPoisonSource,

@@ -94,6 +94,28 @@ public:
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
     // The building lets the unit go.
     void LeaveBuilding() { m_pEntered = nullptr; }
+    // The doorway (CMoveableDoorway.cpp). Units made in a building stand inside at its entrance; the move out and
+    // the walk in put the unit on the exit or entrance point at its next step, where it asks the building what to
+    // do as a walking unit would (the walk itself comes with unit movement).
+    static constexpr uint32_t MoveSecondMode = 0x200000;
+    static constexpr uint32_t MoveModeChanging = 0x400000;
+    void PlaceInBuilding(CBuilding* building, const CShort3& position, uint8_t direction);
+    void BeginMoveOut(CBuilding* building, const CShort3& exitPoint);
+    void StartEnterBuilding(CBuilding* building);
+    // The building let the unit out (how: 2 from a factory or refinery, else 0).
+    void OnLeftBuilding(CBuilding* building, int32_t how);
+    // A flyer's second mode (landed); the change is under way until the unit's next step.
+    void SetSecondMode(int32_t on);
+    int32_t IsSecondMode() const { return (m_dwMoveFlags & MoveSecondMode) != 0 ? 1 : 0; }
+    int32_t IsModeChanging() const { return (m_dwMoveFlags & MoveModeChanging) != 0 ? 1 : 0; }
+    // The movement kind, 0 for a flyer in its second mode.
+    int32_t GetMovementKindNow() const;
+    virtual int32_t IsBusy() { return 0; }
+    int32_t IsStandingStill() const { return m_stepDx == 0 && m_stepDy == 0 ? 1 : 0; }
+    int32_t HasCommand(int32_t number) const;
+    // The doorway walk: on the point, asks the building; answers the building's answer (0 without a walk).
+    int32_t StepDoorway();
+    int32_t PrepareStep() override;
     // The periodic effects (every tenth world tick): what the unit accumulated is cleared, then applied again.
     virtual void ResetEffects() {}
     virtual void ApplyEffects() {}
@@ -469,4 +491,9 @@ private:
 
     CBuilding* m_pEntered = nullptr;
     int32_t m_nUnitNumber = 0;
+    // The doorway walk: the building (counted), the point, and 1 out or 2 in (0 none).
+    void EndDoorwayWalk();
+    CBuilding* m_pDoorway = nullptr;
+    CShort3 m_doorwayPoint;
+    int32_t m_doorwayWalk = 0;
 };

@@ -30,6 +30,7 @@ constexpr int32_t RemovedByOwnerChange = 2;
 
 void CMoveable::ReleaseHeld(int32_t mode)
 {
+    EndDoorwayWalk();
     for (CGeneric** reference : {&m_effectPairA[0], &m_effectPairA[1], &m_effectPairB[0], &m_effectPairB[1],
                                  &m_pOrderTarget, &m_pSpecialObject, &attackTarget, &towerActionTarget,
                                  &m_pAuraDamageSource, &m_pAuraPoisonSource})

@@ -17,6 +17,7 @@
 #include "objects/CResearchStore.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/placement/C10211.h"
 #include "tests/core/ArchiveTestClasses.h"
 #include "tools/partext/ParText.h"
 #include "world/weather/CWorldWeather.h"
@@ -38,6 +39,7 @@ record "FuzzUnit" size 92 @0 0x111 @1 "Dev\Unit"
 record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
 record "FuzzBuilding" size 125 @0 0x10111 @1 "Dev\Building" @92 5
 record "FuzzSite" size 125 @0 0x10111 @1 "Dev\Building" @92 7
+record "FuzzFoundation" size 50 @0 0x10211 @1 "Dev\Stone" @23 100 @33 1
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
@@ -83,6 +85,8 @@ public:
             }
             if (auto* map = dynamic_cast<CMapObject*>(object))
                 map->Unlink();
+            if (auto* foundation = dynamic_cast<C10211*>(object))
+                foundation->ReleaseHeld(0);
             if (auto* command = dynamic_cast<CCommand*>(object))
                 command->SetTarget(nullptr);
         }
@@ -168,6 +172,12 @@ uint32_t Walk(CSerializable* root)
                 pending.push_back(building->GetUnitInside());
                 pending.push_back(building->GetBridgePart());
             }
+        }
+        if (auto* foundation = dynamic_cast<C10211*>(object))
+        {
+            sum += static_cast<uint32_t>(foundation->GetWorkLeft() + foundation->GetWorkTotal()) +
+                   static_cast<uint32_t>(foundation->GetHPFraction());
+            pending.push_back(foundation->GetHeldObject());
         }
         if (auto* command = dynamic_cast<CCommand*>(object))
         {

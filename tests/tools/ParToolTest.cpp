@@ -3,6 +3,8 @@
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CGeneric.h"
+#include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/ObjectCreation.h"
@@ -260,6 +262,24 @@ TEST(ParTool, DevelopmentDataHasAFactoryItsSiteAndAWall)
         }
         building->Release();
     }
+    // The factory makes infantry and labourers; a tree lies where wall pieces go, a footing stands for them.
+    const int32_t factory = FindRecordByName("DevFactory");
+    const CParRecord* factoryRecord = CParamDatabase::Instance().GetRecord(factory);
+    for (const char* unit : {"DevInfantry", "DevLabourer"})
+    {
+        const CParRecord* record = CParamDatabase::Instance().GetRecord(FindRecordByName(unit));
+        ASSERT_NE(record, nullptr) << unit;
+        EXPECT_EQ(record->GetInt(ObjectTypeFields::ProducingBuilding), factory) << unit;
+        EXPECT_GT(record->GetInt(ObjectTypeFields::Cost), 0) << unit;
+    }
+    EXPECT_EQ(factoryRecord->GetInt(BuildingTypeFields::ProductionGroup), 1);
+    const CParRecord* tree = CParamDatabase::Instance().GetRecord(FindRecordByName("DevTree"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_NE(tree->GetInt(33) & 0x10000000, 0);
+    CGeneric* footing = CreateGameObject(FindRecordByName("DevWallFooting"), nullptr, 1, 0);
+    ASSERT_NE(footing, nullptr);
+    EXPECT_EQ(footing->GetClassId(), ClassIds::C10211);
+    footing->Release();
     CParamDatabase::Instance().Empty();
     CSWDFileSystem::SetInstance(nullptr);
 }

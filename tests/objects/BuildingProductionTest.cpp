@@ -1,0 +1,581 @@
+// Factories: the paid queue, the making of units, the doorway's run out and in, recycling and capture; and
+// construction sites growing into their building or refunding a sold one.
+#include "objects/CCommand.h"
+#include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
+#include "objects/units/CMoveable.h"
+#include "objects/units/HookPointCache.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "tests/objects/ActiveTestSupport.h"
+#include "world/CellLayers.h"
+
+#include <utility>
+#include <vector>
+
+namespace productiontest
+{
+
+// Factories make troopers (cost 30, 10 ticks) and workers; "Pricey" costs so much that its refund passes 32 bits.
+constexpr const char* kTypes = R"(
+category type 5
+record "Factory" size 125 @0 0x10111 @1 "Fac" @23 100 @92 1 @93 7
+record "OneDoor" size 125 @0 0x10111 @1 "One" @23 100 @92 1 @93 7
+record "Site" size 125 @0 0x10111 @1 "Scaffold" @23 100 @92 7
+record "FlatSite" size 125 @0 0x10111 @1 "Flat" @23 100 @92 7
+record "BigSite" size 125 @0 0x10111 @1 "Scaffold" @23 30000 @92 7
+record "Hall" size 125 @0 0x10111 @1 "One" @13 80 @14 90 @23 200 @92 1 @93 3
+record "LongHall" size 125 @0 0x10111 @1 "One" @13 80 @14 100000 @23 200 @92 1 @93 3
+record "Wall" size 125 @0 0x10111 @1 "One" @14 90 @23 100 @92 6
+record "Trooper" size 135 @0 0x300111 @1 "M1" @13 30 @14 10 @23 100 @30 2 @94 "Factory" @109 "Anim"
+record "Worker" size 135 @0 0x300111 @1 "M1" @13 20 @14 4 @23 100 @30 2 @94 "Factory" @109 "Anim"
+record "Pricey" size 135 @0 0x300111 @1 "M1" @13 100000 @14 4 @23 30000 @30 2 @94 "Factory" @109 "Anim"
+record "Elsewhere" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 2 @94 "Hall" @109 "Anim"
+record "Wrecker" size 135 @0 0x1300111 @1 "M1" @13 30 @14 4 @23 100 @109 "Anim"
+record "Anim" size 195 @0 0 @1 0
+record "Upgrade" size 23 @0 0x1 @13 10 @14 2
+record "Watchtower" size 125 @0 0x10111 @1 "One" @23 100 @92 5
+record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @94 "Factory" @109 "Anim"
+)";
+
+} // namespace productiontest
+
+class BuildingProduction : public ActiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActiveFixture::SetUp();
+        for (const char* name : {"Fac", "One"})
+        {
+            CMeshInfo mesh = Mesh(name, {1, 1, 1, 1});
+            mesh.m_frameCounts[0] = name[0] == 'F' ? 4 : 1;
+            mesh.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
+            mesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
+            m_meshes.Register(mesh);
+        }
+        CMeshInfo scaffold = Mesh("Scaffold", {1, 1, 1, 1});
+        scaffold.m_frameCounts[1] = 10;
+        scaffold.m_frameCounts[2] = 4;
+        m_meshes.Register(scaffold);
+        CMeshInfo flat = Mesh("Flat", {1, 1, 1, 1});
+        flat.m_frameCounts[1] = 10;
+        flat.m_frameCounts[2] = 1;
+        m_meshes.Register(flat);
+        LoadTypes(productiontest::kTypes);
+        HookPointCache::Clear();
+        RegisterDefaultUnitScripts();
+        AddWorld(0);
+        m_owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+        m_owner->m_money = 100.0f;
+        m_owner->m_moneyMaximum = 1000.0f;
+    }
+    void TearDown() override
+    {
+        for (CGeneric* object : m_made)
+        {
+            if (object->IsPlaced())
+                object->UnregisterNet(0);
+            object->Release();
+        }
+        UnregisterDefaultUnitScripts();
+        HookPointCache::Free();
+        ActiveFixture::TearDown();
+    }
+
+    CBuilding* Place(const char* type, int32_t x = 20, int32_t y = 20)
+    {
+        auto* building = new CBuilding();
+        EXPECT_EQ(building->InitFromType(FindRecordByName(type)), 1) << type;
+        building->SetPlayer(m_owner);
+        building->CreatePos(x, y, 0, 0, 0, 0);
+        m_made.push_back(building);
+        return building;
+    }
+    static int32_t Give(CBuilding* building, int32_t number, int32_t typeId, int32_t param = 0)
+    {
+        auto* command = new CCommand(static_cast<uint16_t>(number));
+        command->m_dwObjID = typeId;
+        command->m_dwParam = param;
+        const int32_t result = building->SetCommand(command);
+        command->Release();
+        return result;
+    }
+    CMoveable* MakeUnit(const char* type)
+    {
+        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_owner, 1, 1));
+        EXPECT_NE(unit, nullptr) << type;
+        if (unit != nullptr)
+            m_made.push_back(unit);
+        return unit;
+    }
+    // Steps the factory until its doorway reaches the state (at most a limit of steps); the states passed on the way.
+    static std::vector<uint32_t> StepUntil(CBuilding* factory, uint32_t state, int32_t limit = 100)
+    {
+        std::vector<uint32_t> seen;
+        uint32_t last = factory->m_nState;
+        for (int32_t i = 0; i < limit && factory->m_nState != state; ++i)
+        {
+            factory->StepKind();
+            if (factory->m_nState != last)
+                seen.push_back(last = factory->m_nState);
+        }
+        return seen;
+    }
+
+    CPlayer* m_owner = nullptr;
+    std::vector<CGeneric*> m_made;
+};
+
+TEST_F(BuildingProduction, EveryAffordableOrderIsPaidWhenQueuedAndTheLastOfATypeIsTakenBack)
+{
+    CBuilding* factory = Place("Factory");
+    const int32_t trooper = FindRecordByName("Trooper");
+    const int32_t worker = FindRecordByName("Worker");
+    EXPECT_EQ(Give(factory, 348, trooper, 1), 1);
+    EXPECT_EQ(Give(factory, 348, worker, 2), 1);
+    EXPECT_EQ(Give(factory, 348, trooper, 3), 1);
+    // 100 - 30 - 20 - 30 leaves 20: the next trooper cannot be paid; a unit another group makes is refused too.
+    EXPECT_EQ(Give(factory, 348, trooper, 4), 1);
+    EXPECT_EQ(Give(factory, 348, FindRecordByName("Elsewhere"), 5), 1);
+    EXPECT_EQ(Give(factory, 348, -1, 6), 1);
+    ASSERT_EQ(factory->GetQueue().GetSize(), 3);
+    EXPECT_FLOAT_EQ(m_owner->m_money, 20.0f);
+    EXPECT_FLOAT_EQ(m_owner->m_statistics.m_moneySpent, 80.0f);
+    EXPECT_FLOAT_EQ(m_owner->m_statistics.m_moneySpentOnObjects, 80.0f);
+    EXPECT_EQ(m_owner->GetInProductionCount(trooper), 2);
+
+    // 349 removes the later trooper and refunds it in full.
+    EXPECT_EQ(Give(factory, 349, trooper), 1);
+    ASSERT_EQ(factory->GetQueue().GetSize(), 2);
+    EXPECT_EQ(factory->GetQueue()[0].param, 1);
+    EXPECT_EQ(factory->GetQueue()[1].param, 2);
+    EXPECT_FLOAT_EQ(m_owner->m_money, 50.0f);
+    EXPECT_FLOAT_EQ(m_owner->m_statistics.m_moneySpent, 50.0f);
+    EXPECT_EQ(m_owner->GetInProductionCount(trooper), 1);
+    // Nothing of that type left: nothing happens.
+    EXPECT_EQ(Give(factory, 349, FindRecordByName("Pricey")), 1);
+    EXPECT_EQ(factory->GetQueue().GetSize(), 2);
+
+    // Other kinds take no orders.
+    CBuilding* site = Place("Site", 30, 30);
+    EXPECT_EQ(Give(site, 348, trooper), 1);
+    EXPECT_EQ(site->GetQueue().GetSize(), 0);
+}
+
+TEST_F(BuildingProduction, ProductionSpeedFixesTheTicksWhenAnEntryBecomesTheHead)
+{
+    CBuilding* factory = Place("Factory");
+    m_owner->m_buildTimePercent = 50;
+    Give(factory, 348, FindRecordByName("Trooper"));
+    Give(factory, 348, FindRecordByName("Trooper"));
+    factory->QueueTick();
+    // 50 percent of 10 ticks, one of them gone; the second entry has not started.
+    EXPECT_EQ(factory->GetQueue()[0].ticksLeft, 4);
+    EXPECT_EQ(factory->GetQueue()[1].ticksLeft, -1);
+    m_owner->m_buildTimePercent = 100;
+    factory->QueueTick();
+    EXPECT_EQ(factory->GetQueue()[0].ticksLeft, 3);
+}
+
+TEST_F(BuildingProduction, AUnitIsMadeOpensTheDoorLeavesForTheAssemblyPointAndTheDoorCloses)
+{
+    CBuilding* factory = Place("Factory");
+    const int32_t trooper = FindRecordByName("Trooper");
+    Give(factory, 348, trooper);
+    SetNetTraceSwitch(4, 1);
+    SetNetTraceOffline(1);
+    testsupport::TraceCapture trace;
+    EXPECT_EQ(StepUntil(factory, CBuilding::DoorOpening), std::vector<uint32_t>({CBuilding::DoorOpening}));
+    auto* unit = dynamic_cast<CMoveable*>(factory->GetUnitInside());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetTypeId(), trooper);
+    EXPECT_EQ(factory->GetQueue().GetSize(), 0);
+    EXPECT_EQ(factory->GetUnitCount(), 1);
+    // Inside at the entrance cell (slot 72 turned by the direction), facing the entrance.
+    EXPECT_EQ(unit->GetPosition().GetCellX(), 20);
+    EXPECT_EQ(unit->GetPosition().GetCellY(), 21);
+    EXPECT_EQ(unit->GetPosition().x & 0xFF, 128);
+    EXPECT_NE(unit->m_dwUnitState & CMoveable::StateInsideBuilding, 0u);
+
+    // The door opens over its four frames, then the unit is sent out.
+    EXPECT_EQ(StepUntil(factory, CBuilding::DoorLeaving),
+              std::vector<uint32_t>({CBuilding::DoorReady, CBuilding::DoorLeaving}));
+    EXPECT_EQ(factory->GetAnimFrame(0), 3);
+    // At its next step the unit stands at the exit and is let out with a move to the assembly point.
+    unit->Step(0);
+    EXPECT_EQ(factory->GetUnitInside(), nullptr);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorClosing);
+    EXPECT_EQ(unit->GetPosition().GetCellY(), 19);
+    EXPECT_EQ(unit->m_dwUnitState & CMoveable::StateInsideBuilding, 0u);
+    EXPECT_EQ(m_owner->GetNoticeCount(4), 1);
+    EXPECT_EQ(StepUntil(factory, CBuilding::DoorIdle), std::vector<uint32_t>({CBuilding::DoorIdle}));
+    EXPECT_EQ(factory->GetAnimFrame(0), 0);
+    std::string text;
+    for (const std::string& line : trace.Channel(4))
+        text += line;
+    SetNetTraceSwitch(4, 0);
+    SetNetTraceOffline(0);
+    const std::string produced = "CBuilding::CreateBuildedUnit::unitProduced: netnum=" +
+                                 std::to_string(factory->GetNetNum()) + ", unitnetnum=" +
+                                 std::to_string(unit->GetNetNum()) + ", objID=" + std::to_string(trooper) +
+                                 ", iff=1, tick=1000\n";
+    EXPECT_NE(text.find(produced), std::string::npos) << text;
+    EXPECT_NE(text.find("CBuilding::ProdStep::initMoveOut: netnum="), std::string::npos);
+    EXPECT_NE(text.find("CBuilding::OnObjMOut: netnum="), std::string::npos);
+}
+
+TEST_F(BuildingProduction, AOneFrameDoorGoesStraightToReadyAndBackToIdle)
+{
+    CBuilding* factory = Place("OneDoor");
+    Give(factory, 348, FindRecordByName("Worker"));
+    for (int32_t i = 0; i < 10 && factory->GetUnitInside() == nullptr; ++i)
+        factory->QueueTick();
+    auto* unit = dynamic_cast<CMoveable*>(factory->GetUnitInside());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorReady);
+    factory->ProdStep();
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorLeaving);
+    unit->Step(0);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorIdle);
+    EXPECT_EQ(factory->GetAnimFrame(0), 0);
+    EXPECT_EQ(factory->GetStateFlags(), 0);
+}
+
+TEST_F(BuildingProduction, WhileAUnitIsLeavingTheNextEntryWaitsAtZero)
+{
+    CBuilding* factory = Place("OneDoor");
+    Give(factory, 348, FindRecordByName("Worker"));
+    Give(factory, 348, FindRecordByName("Worker"));
+    StepUntil(factory, CBuilding::DoorLeaving);
+    CGeneric* first = factory->GetUnitInside();
+    for (int32_t i = 0; i < 20; ++i)
+        factory->StepKind();
+    ASSERT_EQ(factory->GetQueue().GetSize(), 1);
+    EXPECT_EQ(factory->GetQueue()[0].ticksLeft, 0);
+    EXPECT_EQ(factory->GetUnitInside(), first);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorLeaving);
+    EXPECT_EQ(factory->GetUnitCount(), 1);
+}
+
+TEST_F(BuildingProduction, RecyclingRefundsByHealthInSixtyFourBits)
+{
+    struct Case
+    {
+        const char* type;
+        int32_t hitPoints;
+        float refund;
+    };
+    // Percent 50: 50 x 30 / 100 at full health, half at half; 50 x 100000 x 30000 passes 32 bits.
+    for (const Case& c : {Case{"Trooper", 100, 15.0f}, Case{"Trooper", 50, 7.0f}, Case{"Pricey", 30000, 50000.0f}})
+    {
+        CBuilding* factory = Place("OneDoor");
+        m_owner->m_money = 0.0f;
+        m_owner->m_moneyMaximum = 100000.0f;
+        CMoveable* unit = MakeUnit(c.type);
+        ASSERT_NE(unit, nullptr);
+        unit->SetHitPoints(static_cast<uint16_t>(c.hitPoints));
+        m_owner->OnUnitCreated(unit, 1, nullptr);
+        unit->m_dwMoveFlags |= CMoveable::MoveRegistered;
+        factory->SetUnitInside(unit);
+        factory->m_nState = CBuilding::DoorRecycle;
+        factory->ProdStep();
+        EXPECT_FLOAT_EQ(m_owner->m_money, c.refund) << c.type << " " << c.hitPoints;
+        EXPECT_EQ(factory->GetUnitInside(), nullptr);
+        EXPECT_EQ(factory->m_nState, CBuilding::DoorIdle);
+        EXPECT_EQ(*m_owner->GetUnits(), nullptr);
+        EXPECT_EQ(m_owner->m_statistics.m_unitsLostOtherwise, 1);
+        m_owner->m_statistics.m_unitsLostOtherwise = 0;
+    }
+}
+
+TEST_F(BuildingProduction, AUnitToldToRecycleIsLetInAndRecycled)
+{
+    CBuilding* factory = Place("Factory");
+    CMoveable* unit = MakeUnit("Trooper");
+    ASSERT_NE(unit, nullptr);
+    // Without command 5 it is refused for a reason.
+    EXPECT_EQ(factory->GetApproach(unit), CBuilding::ApproachRefused);
+    auto* recycle = new CCommand(5);
+    unit->SetCurrentCommand(recycle);
+    recycle->Release();
+    ASSERT_EQ(unit->HasCommand(5), 1);
+    unit->StartEnterBuilding(factory);
+    // The door opens while the unit waits, then it enters and the door closes behind it.
+    int32_t waits = 0;
+    while (unit->StepDoorway() == CBuilding::ApproachWait && waits < 10)
+    {
+        factory->StepKind();
+        ++waits;
+    }
+    EXPECT_EQ(waits, 3);
+    EXPECT_EQ(factory->GetUnitInside(), unit);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorClosing);
+    m_owner->m_money = 0.0f;
+    StepUntil(factory, CBuilding::DoorIdle);
+    EXPECT_FLOAT_EQ(m_owner->m_money, 15.0f);
+    EXPECT_EQ(factory->GetUnitInside(), nullptr);
+}
+
+TEST_F(BuildingProduction, ABuilderOfAnotherSideTakesTheBuildingAtTheClosedDoor)
+{
+    CBuilding* factory = Place("Factory");
+    CPlayer* other = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    auto* builder = dynamic_cast<CMoveable*>(CreateObjectOfType(FindRecordByName("Wrecker")));
+    ASSERT_NE(builder, nullptr);
+    m_made.push_back(builder);
+    builder->SetPlayer(other);
+    int32_t out = 0;
+    while (factory->RequestEntry(builder, out) == -1)
+        factory->StepKind();
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorEntering);
+    factory->OnUnitEntered(builder);
+    StepUntil(factory, CBuilding::DoorIdle);
+    EXPECT_EQ(factory->GetPlayer(), other);
+    EXPECT_EQ(factory->GetUnitInside(), nullptr);
+}
+
+TEST_F(BuildingProduction, ExitPointsAndCells)
+{
+    CBuilding* factory = Place("Factory");
+    CShort3 point;
+    CByte3 direction;
+    factory->GetExitPoint(point, direction);
+    EXPECT_EQ(point, CShort3(20 * 256 + 128, 19 * 256 + 128, 0));
+    int32_t exitX = 0;
+    int32_t exitY = 0;
+    int32_t dockX = 0;
+    int32_t dockY = 0;
+    // A quarter turn further (64): slot 73 points along +x.
+    factory->GetUnitExitCells(10, 10, 64, exitX, exitY, dockX, dockY);
+    EXPECT_EQ(exitX, 11);
+    EXPECT_EQ(exitY, 10);
+    EXPECT_EQ(dockX, -1);
+    EXPECT_EQ(dockY, -1);
+}
+
+TEST_F(BuildingProduction, ASiteGrowsFromATenthToItsBuildingExactly)
+{
+    CBuilding* site = Place("Site");
+    auto* hall = new CBuilding();
+    ASSERT_EQ(hall->InitFromType(FindRecordByName("Hall")), 1);
+    hall->SetPlayer(m_owner);
+    m_made.push_back(hall);
+    EXPECT_EQ(site->StartConstruction(hall, 40, 41, 0, 64), 90);
+    EXPECT_EQ(site->GetHitPoints(), 10);
+    EXPECT_EQ(site->m_nTimer, 90);
+    EXPECT_EQ(site->m_nState, CBuilding::SiteBuilding);
+    int32_t calls = 0;
+    while (site->AddConstructionWork(1.0f) == 0 && calls < 200)
+        ++calls;
+    EXPECT_EQ(calls, 89);
+    EXPECT_EQ(site->GetHitPoints(), 100);
+    EXPECT_FALSE(site->IsPlaced());
+    EXPECT_TRUE(hall->IsPlaced());
+    EXPECT_EQ(hall->GetCellX(), 40);
+    EXPECT_EQ(hall->GetCellY(), 41);
+    EXPECT_EQ(hall->GetHitPoints(), 200);
+    EXPECT_EQ(m_owner->GetNoticeCount(2), 1);
+    // A finished site takes no more work.
+    EXPECT_EQ(site->AddConstructionWork(1.0f), 1);
+}
+
+TEST_F(BuildingProduction, SiteWorkLeftIsComputedInSixtyFourBits)
+{
+    CBuilding* site = Place("BigSite");
+    auto* hall = new CBuilding();
+    ASSERT_EQ(hall->InitFromType(FindRecordByName("LongHall")), 1);
+    m_made.push_back(hall);
+    site->StartConstruction(hall, 40, 40, 0, 0);
+    // 90000 of 100000 work gives 24300 of the 27000 missing hit points; 24300 x 100000 passes 32 bits.
+    EXPECT_EQ(site->AddConstructionWork(90000.0f), 0);
+    EXPECT_EQ(site->GetHitPoints(), 27300);
+    EXPECT_EQ(site->m_nTimer, 10000);
+    // Damage never gives work back.
+    site->SetHitPoints(5000);
+    EXPECT_EQ(site->AddConstructionWork(1.0f), 0);
+    EXPECT_EQ(site->m_nTimer, 10000);
+}
+
+TEST_F(BuildingProduction, ADamagedSiteMakesADamagedBuilding)
+{
+    CBuilding* site = Place("Site");
+    auto* hall = new CBuilding();
+    ASSERT_EQ(hall->InitFromType(FindRecordByName("Hall")), 1);
+    m_made.push_back(hall);
+    site->StartConstruction(hall, 40, 40, 0, 0);
+    // A site whose build time is spent finishes with the hit points it has.
+    site->m_nBuildTime = 0;
+    site->m_fRate = 0.0f;
+    site->SetHitPoints(55);
+    EXPECT_EQ(site->AddConstructionWork(1.0f), 1);
+    EXPECT_EQ(hall->GetHitPoints(), 110);
+}
+
+TEST_F(BuildingProduction, ASiteBeingSoldRefusesWork)
+{
+    CBuilding* site = Place("Site");
+    auto* hall = new CBuilding();
+    ASSERT_EQ(hall->InitFromType(FindRecordByName("Hall")), 1);
+    m_made.push_back(hall);
+    site->StartConstruction(hall, 40, 40, 0, 0);
+    site->m_bySpecial = CBuilding::SpecialSelling;
+    EXPECT_EQ(site->AddConstructionWork(10.0f), 1);
+    EXPECT_EQ(site->GetHitPoints(), 10);
+    EXPECT_EQ(site->m_nTimer, 90);
+}
+
+TEST_F(BuildingProduction, ASoldBuildingsSiteRefundsOnceAtFrameZero)
+{
+    CBuilding* site = Place("Site");
+    auto* hall = new CBuilding();
+    ASSERT_EQ(hall->InitFromType(FindRecordByName("Hall")), 1);
+    m_made.push_back(hall);
+    site->SetLinkedBuilding(hall);
+    site->m_nState = CBuilding::SiteDismantling;
+    site->SetAnimFrame(1, 2);
+    m_owner->m_money = 0.0f;
+    m_owner->m_buildingsRecyclePercent = 50;
+    site->StepKind();
+    site->StepKind();
+    EXPECT_EQ(site->GetAnimFrame(1), 0);
+    EXPECT_FLOAT_EQ(m_owner->m_money, 0.0f);
+    EXPECT_TRUE(site->IsPlaced());
+    site->StepKind();
+    EXPECT_FLOAT_EQ(m_owner->m_money, 40.0f);
+    EXPECT_FALSE(site->IsPlaced());
+}
+
+TEST_F(BuildingProduction, TheScaffoldingLoopWrapsAndAOneFrameLoopStays)
+{
+    for (const char* type : {"Site", "FlatSite"})
+    {
+        CBuilding* site = Place(type);
+        site->m_nState = CBuilding::SiteBuilding;
+        std::vector<uint16_t> frames;
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            site->StepKind();
+            frames.push_back(site->GetAnimFrame(2));
+        }
+        EXPECT_EQ(frames, type[0] == 'S' ? std::vector<uint16_t>({1, 2, 3, 0, 1}) : std::vector<uint16_t>(5, 0))
+            << type;
+    }
+}
+
+TEST_F(BuildingProduction, TheStepRunsTheQueueOnlyWhileSwitchedOn)
+{
+    CBuilding* factory = Place("OneDoor");
+    Give(factory, 348, FindRecordByName("Worker"));
+    factory->SwitchOff(0);
+    factory->Step(0);
+    EXPECT_EQ(factory->GetQueue()[0].ticksLeft, -1);
+    factory->SwitchOn(0);
+    factory->Step(0);
+    EXPECT_EQ(factory->GetQueue()[0].ticksLeft, 3);
+}
+
+TEST_F(BuildingProduction, TheAssemblyPointLiesOutsideTheExitAndMovesOffBuildings)
+{
+    CBuilding* factory = Place("Factory");
+    CCellLayers& layers = CellLayers();
+    auto occupy = [&](int32_t x, int32_t y, uint32_t value) {
+        uint32_t& word = layers.cellWord[CellIndex(x, y)];
+        word = WithCellOccupancy(word, 0, value);
+    };
+    // Exit cell (20, 19) facing -y: three cells further on.
+    factory->InitAssemblyPoint();
+    CShort3 point;
+    factory->GetAssemblyPoint(point);
+    EXPECT_EQ(point, CShort3(20, 16, 0));
+    EXPECT_EQ(factory->m_bAssemblyFree, 1);
+    // Taken: the first free cell of the first ring, top row first.
+    occupy(20, 16, 1);
+    occupy(19, 15, 1);
+    factory->InitAssemblyPoint();
+    factory->GetAssemblyPoint(point);
+    EXPECT_EQ(point, CShort3(20, 15, 0));
+    // Built on later: the re-check moves it up first, then right.
+    occupy(20, 15, 4);
+    occupy(20, 14, 4);
+    factory->RecheckAssemblyPoint();
+    factory->GetAssemblyPoint(point);
+    EXPECT_EQ(point, CShort3(21, 15, 0));
+    EXPECT_EQ(factory->m_bAssemblyFree, 1);
+    for (const auto& [x, y] : {std::pair{20, 16}, std::pair{19, 15}, std::pair{20, 15}, std::pair{20, 14}})
+        occupy(x, y, 0);
+}
+
+TEST_F(BuildingProduction, AFinishedUpdateIsAnnouncedByTheStep)
+{
+    CBuilding* factory = Place("OneDoor");
+    const int32_t upgrade = FindRecordByName("Upgrade");
+    m_owner->StartUpdate(upgrade, 0);
+    factory->m_nUpdateId = upgrade;
+    factory->Step(0);
+    EXPECT_EQ(factory->GetUpdateId(), upgrade);
+    EXPECT_EQ(m_owner->GetNoticeCount(11), 0);
+    factory->Step(0);
+    EXPECT_EQ(factory->GetUpdateId(), -1);
+    EXPECT_EQ(m_owner->GetNoticeCount(11), 1);
+}
+
+TEST_F(BuildingProduction, ALostUnitFreesTheDoorway)
+{
+    CBuilding* factory = Place("Factory");
+    Give(factory, 348, FindRecordByName("Worker"));
+    StepUntil(factory, CBuilding::DoorLeaving);
+    CGeneric* unit = factory->GetUnitInside();
+    ASSERT_NE(unit, nullptr);
+    factory->OnUnitLost(unit);
+    EXPECT_EQ(factory->GetUnitInside(), nullptr);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorClosing);
+}
+
+TEST_F(BuildingProduction, ASiteCountsItsBuildingWhileThatIsOffTheMap)
+{
+    CBuilding* site = Place("Site");
+    auto* hall = new CBuilding();
+    ASSERT_EQ(hall->InitFromType(FindRecordByName("Hall")), 1);
+    hall->SetPlayer(m_owner);
+    m_made.push_back(hall);
+    site->SetLinkedBuilding(hall);
+    site->CountFinal();
+    EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 1);
+    EXPECT_EQ(hall->m_bCounted, 1);
+    site->UncountFinal();
+    EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 0);
+    hall->CreatePos(40, 40, 0, 0, 0, 0);
+    site->CountFinal();
+    EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 0);
+}
+
+TEST_F(BuildingProduction, OnlyAUnitToldToClimbIsLetUpAnEmptyTower)
+{
+    CBuilding* tower = Place("Watchtower");
+    CMoveable* climber = MakeUnit("Climber");
+    CMoveable* trooper = MakeUnit("Trooper");
+    ASSERT_TRUE(climber != nullptr && trooper != nullptr);
+    int32_t out = 0;
+    // Not told to climb: refused for a reason.
+    EXPECT_EQ(tower->RequestEntry(climber, out), 0);
+    EXPECT_EQ(out, CBuilding::ApproachRefused);
+    for (CMoveable* unit : {climber, trooper})
+    {
+        auto* climb = new CCommand(14);
+        climb->SetTarget(tower);
+        unit->SetCurrentCommand(climb);
+        climb->Release();
+    }
+    // A type that cannot climb towers stays refused; the climber goes in.
+    EXPECT_EQ(tower->RequestEntry(trooper, out), 0);
+    EXPECT_EQ(out, CBuilding::ApproachRefused);
+    EXPECT_EQ(tower->RequestEntry(climber, out), 1);
+    EXPECT_EQ(tower->GetUnitInside(), climber);
+    EXPECT_EQ(tower->m_nState, CBuilding::DoorEntering);
+    // A tower that carries a unit takes nobody.
+    tower->SetUnitInside(nullptr);
+    tower->SetTowerUnit(trooper);
+    EXPECT_EQ(tower->RequestEntry(climber, out), 0);
+    EXPECT_EQ(out, CBuilding::ApproachRefused);
+    tower->RemoveTowerUnit();
+}

@@ -1,0 +1,190 @@
+// Foundations: work and hit points advancing together, finishing into the held object, the cells and passive
+// objects under a line piece, the owner's list and the saved form.
+#include "objects/CPassive.h"
+#include "objects/placement/C10211.h"
+#include "tests/objects/ObjectFixture.h"
+#include "world/CellLayers.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace foundationtest
+{
+
+// "Footing" is a line-piece foundation (kind 1), "Pad" one for other objects; "Piece" needs 90 work, "Quick" none,
+// "Long" 100000 on a 30000-hit-point "BigFooting". "Tree" lies under line pieces (type flag 0x10000000).
+constexpr const char* kTypes = R"(
+category type 5
+record "Footing" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
+record "Pad" size 50 @0 0x10211 @1 "Stage" @23 100 @33 0
+record "BigFooting" size 50 @0 0x10211 @1 "Stage" @23 30000 @33 1
+record "Piece" size 50 @0 0x211 @1 "Stage" @14 90 @23 100 @33 1
+record "Quick" size 50 @0 0x211 @1 "Stage" @14 0 @23 100 @33 0
+record "Long" size 50 @0 0x211 @1 "Stage" @14 100000 @23 100 @33 1
+record "Tree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008000
+record "Rock" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x8000
+record "FuzzFoundation" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
+record "FuzzStone" size 50 @0 0x211 @1 "Stage" @14 90 @23 100
+)";
+
+} // namespace foundationtest
+
+class Foundation : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        CMeshInfo stage = Mesh("Stage", {5, 1, 1, 1});
+        for (uint32_t& word : stage.m_footprints)
+            word = 0x8000;
+        m_meshes.Register(stage);
+        partest::LoadText(foundationtest::kTypes);
+        AddWorld(0);
+    }
+    void TearDown() override
+    {
+        for (CGeneric* object : m_made)
+        {
+            if (object->IsPlaced())
+                object->UnregisterNet(0);
+            object->Release();
+        }
+        ObjectFixture::TearDown();
+    }
+
+    template <class T>
+    T* Make(const char* type)
+    {
+        auto* object = new T();
+        EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
+        m_made.push_back(object);
+        return object;
+    }
+    C10211* Start(const char* footing, const char* held, CPlayer* owner = nullptr, int32_t x = 10, int32_t y = 10)
+    {
+        auto* foundation = Make<C10211>(footing);
+        foundation->SetOwnerPlayer(owner);
+        foundation->SetLinkHeight(300, 0);
+        foundation->SetLinkedObject(Make<CPassive>(held), nullptr, 0);
+        foundation->PlaceAtCell(x, y, 0, 0, 0, 1);
+        return foundation;
+    }
+
+    std::vector<CGeneric*> m_made;
+};
+
+TEST_F(Foundation, NoWorkNeededFinishesOnTheFirstStep)
+{
+    C10211* foundation = Start("Pad", "Quick");
+    CGeneric* held = foundation->GetHeldObject();
+    EXPECT_EQ(foundation->GetHitPoints(), 10);
+    EXPECT_EQ(foundation->AddWork(0.001f), 1);
+    EXPECT_FALSE(foundation->IsPlaced());
+    EXPECT_TRUE(held->IsPlaced());
+    EXPECT_EQ(held->GetCellX(), 10);
+    EXPECT_EQ(foundation->AddWork(1.0f), 1);
+}
+
+TEST_F(Foundation, SmallWorkAccumulatesAndDamageNeverGivesWorkBack)
+{
+    C10211* foundation = Start("Footing", "Piece");
+    EXPECT_EQ(foundation->GetWorkLeft(), 90);
+    // One hit point per unit of work: three quarters add nothing yet, the fourth adds one.
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(foundation->AddWork(0.25f), 0);
+    EXPECT_EQ(foundation->GetHitPoints(), 10);
+    EXPECT_EQ(foundation->GetWorkLeft(), 90);
+    foundation->AddWork(0.25f);
+    EXPECT_EQ(foundation->GetHitPoints(), 11);
+    EXPECT_EQ(foundation->GetWorkLeft(), 89);
+    foundation->AddWork(39.0f);
+    EXPECT_EQ(foundation->GetHitPoints(), 50);
+    EXPECT_EQ(foundation->GetWorkLeft(), 50);
+    // The building stage: 40 of 90 work on a five-frame mesh.
+    EXPECT_EQ(foundation->GetAnimFrame(0), 1);
+    foundation->SetHitPoints(20);
+    foundation->AddWork(1.0f);
+    EXPECT_EQ(foundation->GetHitPoints(), 21);
+    EXPECT_EQ(foundation->GetWorkLeft(), 50);
+}
+
+TEST_F(Foundation, WorkLeftIsComputedInSixtyFourBits)
+{
+    C10211* foundation = Start("BigFooting", "Long");
+    // 90000 work gives 24300 of the 27000 missing hit points; 24300 x 100000 passes 32 bits.
+    EXPECT_EQ(foundation->AddWork(90000.0f), 0);
+    EXPECT_EQ(foundation->GetHitPoints(), 27300);
+    EXPECT_EQ(foundation->GetWorkLeft(), 10000);
+}
+
+TEST_F(Foundation, ALinePieceTakesItsCellsAndRemovesTreesUnderIt)
+{
+    auto* tree = Make<CPassive>("Tree");
+    tree->CreatePos(10, 10, 0, 0, 0, 1);
+    auto* rock = Make<CPassive>("Rock");
+    rock->CreatePos(10, 10, 0, 0, 0, 1);
+    auto* farTree = Make<CPassive>("Tree");
+    farTree->CreatePos(14, 10, 0, 0, 0, 1);
+    C10211* foundation = Start("Footing", "Piece");
+    EXPECT_FALSE(tree->IsPlaced());
+    EXPECT_TRUE(rock->IsPlaced());
+    EXPECT_TRUE(farTree->IsPlaced());
+    const int32_t index = CellIndex(10, 10);
+    EXPECT_EQ(CellLayers().cellWord[index] & CCellLayers::CellTypeMask, 5u);
+    EXPECT_NE(CellLayers().flags[index] & 0x08, 0);
+    EXPECT_EQ(CellLayers().referenceHeight[index], 300);
+    EXPECT_EQ(foundation->GetPosition().z, 300);
+    foundation->UnregisterNet(0);
+    EXPECT_EQ(CellLayers().cellWord[index] & CCellLayers::CellTypeMask, 0u);
+    EXPECT_EQ(CellLayers().flags[index] & 0x08, 0);
+    EXPECT_EQ(CellLayers().referenceHeight[index], CellLayers().height[index]);
+}
+
+TEST_F(Foundation, TheOwnerHearsWhetherWorkWasLeft)
+{
+    CPlayer* owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    C10211* early = Start("Pad", "Piece", owner);
+    C10211* done = Start("Pad", "Quick", owner, 20, 20);
+    ASSERT_NE(*owner->GetFoundations(), nullptr);
+    EXPECT_EQ((*owner->GetFoundations())->GetSize(), 2);
+    EXPECT_EQ(done->AddWork(1.0f), 1);
+    EXPECT_EQ(owner->m_unfinishedFoundations, 0);
+    early->UnregisterNet(0);
+    EXPECT_EQ(owner->m_unfinishedFoundations, 1);
+    EXPECT_EQ(*owner->GetFoundations(), nullptr);
+}
+
+TEST_F(Foundation, SaveLoadSaveIsByteIdentical)
+{
+    // Off the map, the piece held only by the foundation: the saved counts are the references held. The types are
+    // named as the object-archive fuzz target names its own, so these bytes seed it.
+    auto* foundation = Make<C10211>("FuzzFoundation");
+    foundation->SetLinkHeight(300, 2);
+    auto* piece = new CPassive();
+    ASSERT_EQ(piece->InitFromType(FindRecordByName("FuzzStone")), 1);
+    foundation->SetLinkedObject(piece, nullptr, 0);
+    piece->Release();
+    foundation->AddWork(12.5f);
+    const std::vector<uint8_t> bytes = SaveObject(foundation);
+    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
+    {
+        std::vector<uint8_t> seed{1};
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        testsupport::WriteFileBytes(std::string(folder) + "/foundation_with_piece",
+                                    std::vector<unsigned char>(seed.begin(), seed.end()));
+    }
+    auto* loaded = dynamic_cast<C10211*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    EXPECT_EQ(loaded->GetWorkLeft(), foundation->GetWorkLeft());
+    EXPECT_EQ(loaded->GetWorkTotal(), 90);
+    EXPECT_FLOAT_EQ(loaded->GetHPFraction(), foundation->GetHPFraction());
+    ASSERT_NE(loaded->GetHeldObject(), nullptr);
+    EXPECT_EQ(loaded->GetHeldObject()->GetTypeId(), FindRecordByName("FuzzStone"));
+    loaded->Release();
+    // Cut inside the foundation's own fields: refused, nothing kept.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 6);
+    EXPECT_EQ(LoadObject(cut), nullptr);
+}
