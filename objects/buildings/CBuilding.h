@@ -137,9 +137,6 @@ public:
     // The dock cell and direction of a placement (x, y, direction) and the dock slot's height (0 when unused).
     int32_t GetDockCellAt(int32_t x, int32_t y, int32_t direction, int32_t& outX, int32_t& outY, int32_t& outDirection,
                           int32_t& outHeight);
-    // The exit cell (mesh slot 73) and, for a refinery, the dock cell (slot 32) of a placement; -1 when unused.
-    void GetUnitExitCells(int32_t x, int32_t y, int32_t direction, int32_t& exitX, int32_t& exitY, int32_t& dockX,
-                          int32_t& dockY) const;
     // Puts the building on the map: ground flattened, surfaces cleared, cells marked, registered with its player.
     int32_t PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t param, int32_t registerFlag);
     // Writes the value into the footprint cells with the mesh's cell heights and recomputes the terrain around.
@@ -155,8 +152,6 @@ public:
     static constexpr uint32_t ChangedHeights = 512;
     static constexpr uint32_t ChangedSurfaces = 256;
     static constexpr uint32_t TerrainChangeCode = 2048;
-    static constexpr int32_t SlotDock = 32;
-    static constexpr int32_t SlotExit = 73;
 
     // Takes a building number (unless a site) and tells the player the building exists.
     void RegisterWithPlayer(int32_t notify);

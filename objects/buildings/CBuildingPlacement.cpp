@@ -40,6 +40,9 @@ constexpr uint32_t FirstWaterCellType = 8;
 constexpr uint32_t PassiveRemovedBySite = 0x10000000;
 constexpr uint8_t SoldSiteBits = CBuilding::SpecialSelling | CBuilding::SpecialDismantling;
 constexpr uint32_t OwnerNumberNoIff = 13;
+// Mesh slots of the doorway's exit point and a refinery's dock.
+constexpr int32_t ExitSlot = 73;
+constexpr int32_t DockSlot = 32;
 
 // The buildings near a tested cell, collected for the exit and dock protection (no references: nothing runs while
 // the list is filled and read). Emptied before and after each use.
@@ -123,6 +126,21 @@ bool SlotCell(const CMeshInfo* mesh, int32_t slot, int32_t x, int32_t y, int32_t
     if (outZ != nullptr)
         *outZ = offset.z;
     return true;
+}
+
+// The exit cell (mesh slot 73) of a doorway building placed at a cell and direction and, for a refinery, its dock
+// cell (slot 32); -1 where there is none.
+void ExitCellsAt(const CBuilding& building, int32_t x, int32_t y, int32_t direction, int32_t& exitX, int32_t& exitY,
+                 int32_t& dockX, int32_t& dockY)
+{
+    exitX = exitY = dockX = dockY = -1;
+    if (!building.IsDoorway())
+        return;
+    const CMeshInfo* mesh = building.GetMainMesh();
+    if (!SlotCell(mesh, ExitSlot, x, y, direction, exitX, exitY))
+        exitX = exitY = -1;
+    if (building.GetKind() == CBuilding::KindRefinery && !SlotCell(mesh, DockSlot, x, y, direction, dockX, dockY))
+        dockX = dockY = -1;
 }
 
 // The lowest corner height over a footprint rectangle (cells right and bottom exclusive, corners inclusive).
@@ -212,8 +230,7 @@ bool IsProtectedCell(const CInt4& world, const CBuilding* self, int32_t x, int32
         if (at.GetLevel() != level)
             continue;
         int32_t exitX = -1, exitY = -1, dockX = -1, dockY = -1;
-        doorway->GetUnitExitCells(at.GetCellX(), at.GetCellY(), building->GetDirection().x, exitX, exitY, dockX,
-                                  dockY);
+        ExitCellsAt(*doorway, at.GetCellX(), at.GetCellY(), building->GetDirection().x, exitX, exitY, dockX, dockY);
         if ((exitX == x && exitY == y) || (dockX == x && dockY == y))
         {
             blocked = true;
@@ -357,23 +374,11 @@ void CBuilding::FreePlacementScratch()
     std::vector<CBuilding*>().swap(Scratch());
 }
 
-void CBuilding::GetUnitExitCells(int32_t x, int32_t y, int32_t direction, int32_t& exitX, int32_t& exitY,
-                                 int32_t& dockX, int32_t& dockY) const
-{
-    exitX = exitY = dockX = dockY = -1;
-    if (!IsDoorway())
-        return;
-    if (!SlotCell(m_pMesh, SlotExit, x, y, direction, exitX, exitY))
-        exitX = exitY = -1;
-    if (m_nKind == KindRefinery && !SlotCell(m_pMesh, SlotDock, x, y, direction, dockX, dockY))
-        dockX = dockY = -1;
-}
-
 int32_t CBuilding::GetDockCellAt(int32_t x, int32_t y, int32_t direction, int32_t& outX, int32_t& outY,
                                  int32_t& outDirection, int32_t& outHeight)
 {
     int32_t z = 0;
-    if (!SlotCell(m_pMesh, SlotDock, x, y, direction, outX, outY, &z))
+    if (!SlotCell(m_pMesh, DockSlot, x, y, direction, outX, outY, &z))
     {
         outX = x;
         outY = y;
@@ -453,7 +458,7 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
         return 0;
     // 6. The doorway's exit cell and a refinery's dock cell must pass the exit test.
     int32_t exitX = -1, exitY = -1, dockX = -1, dockY = -1;
-    GetUnitExitCells(x, y, direction, exitX, exitY, dockX, dockY);
+    ExitCellsAt(*this, x, y, direction, exitX, exitY, dockX, dockY);
     if ((exitX != -1 && !ExitCellPasses(bounds, exitX, exitY, level)) ||
         (dockX != -1 && !ExitCellPasses(bounds, dockX, dockY, level)))
         return 0;
@@ -534,7 +539,7 @@ int32_t CBuilding::FindGoodDirections(int32_t x, int32_t y, int32_t level)
         if (CanPlaceAt(cx, cy, level, n, 0, height) == 0 || level != 0)
             continue;
         int32_t ex = -1, ey = -1;
-        if (!SlotCell(m_pMesh, SlotExit, cx, cy, direction, ex, ey))
+        if (!SlotCell(m_pMesh, ExitSlot, cx, cy, direction, ex, ey))
             continue;
         CInt4 rect;
         ::GetFootprintRect(rect, cx, cy, 0, word);
@@ -770,7 +775,7 @@ void CBuilding::MarkPassage()
     const int32_t y = m_ptLoc.GetCellY();
     int32_t entryX = 0, entryY = 0, exitX = 0, exitY = 0;
     if (SlotCell(m_pMesh, ReferenceSlot, x, y, m_dir.x, entryX, entryY) &&
-        SlotCell(m_pMesh, SlotExit, x, y, m_dir.x, exitX, exitY))
+        SlotCell(m_pMesh, ExitSlot, x, y, m_dir.x, exitX, exitY))
     {
         const SCrossing& step = Crossings[((m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_entranceAngle : 0)) & 0xFF) >> 5];
         int32_t cx = entryX;

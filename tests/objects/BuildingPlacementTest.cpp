@@ -24,6 +24,7 @@ record "Anim" size 1
 // A 3 x 3 footprint with the building's cell in the middle, the same in every quarter turn.
 constexpr uint32_t kHall = 0x5000EEE0u;
 constexpr int32_t kGround = 1000;
+constexpr int32_t kExitSlot = 73;
 
 class Walker : public CMoveable
 {
@@ -32,6 +33,7 @@ class Walker : public CMoveable
 } // namespace placementtest
 
 using placementtest::kGround;
+using placementtest::kExitSlot;
 using placementtest::kHall;
 using placementtest::kPlacementTypes;
 using placementtest::Walker;
@@ -58,7 +60,7 @@ protected:
         CMeshInfo door = hall;
         door.m_name = "Door3";
         // At direction 0 the exit cell lies two cells below the building's cell.
-        door.m_slots[CBuilding::SlotExit].position = CShort3(-512, 0, 0);
+        door.m_slots[kExitSlot].position = CShort3(-512, 0, 0);
         m_meshes.Register(door);
         LoadTypes(kPlacementTypes);
         m_world = AddWorld(0);
@@ -202,12 +204,8 @@ TEST_F(BuildingPlacement, UnitsInTheFootprint)
 
 TEST_F(BuildingPlacement, ExitCellMustBeFreeAndNotTooSteep)
 {
+    // The exit cell is (24, 26).
     CBuilding* door = Make("Door");
-    int32_t exitX = 0, exitY = 0, dockX = 0, dockY = 0;
-    door->GetUnitExitCells(24, 24, 0, exitX, exitY, dockX, dockY);
-    EXPECT_EQ(exitX, 24);
-    EXPECT_EQ(exitY, 26);
-    EXPECT_EQ(dockX, -1);
     EXPECT_EQ(Test(door, 24, 24), 1);
 
     uint32_t& word = CellLayers().cellWord[CellIndex(24, 26)];
@@ -343,7 +341,7 @@ TEST_F(BuildingPlacement, PassageBitsForEachEntranceDirection)
         CMeshInfo door = Mesh(name.c_str(), {1, 1, 1, 1});
         door.m_footprints[0] = kHall;
         door.m_slots[CBuilding::ReferenceSlot].position = CShort3(0, 0, 0);
-        door.m_slots[CBuilding::SlotExit].position = CShort3(-2560, 0, 0); // far: four steps
+        door.m_slots[kExitSlot].position = CShort3(-2560, 0, 0); // far: four steps
         door.m_entranceAngle = static_cast<uint8_t>(32 * i);
         m_meshes.Register(door);
         partest::LoadText("category type 5\nrecord \"" + name + "\" size 125 @0 0x10111 @1 \"" + name +
