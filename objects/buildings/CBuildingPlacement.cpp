@@ -8,6 +8,7 @@
 #include "objects/CParRecord.h"
 #include "objects/CPassive.h"
 #include "objects/CellLookups.h"
+#include "objects/ClassIds.h"
 #include "objects/Footprints.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
@@ -44,11 +45,17 @@ constexpr uint32_t OwnerNumberNoIff = 13;
 constexpr int32_t ExitSlot = 73;
 constexpr int32_t DockSlot = 32;
 
-// The buildings near a tested cell, collected for the exit and dock protection (no references: nothing runs while
-// the list is filled and read). Emptied before and after each use.
-std::vector<CBuilding*>& Scratch()
+// The exit and dock cells of the doorway buildings in the buckets around a placement, each with the bucket it was
+// found in, collected for the exit and dock protection. Emptied before and after each placement test.
+struct SProtectedCell
 {
-    static std::vector<CBuilding*> list;
+    int32_t bx, by;
+    int32_t x, y, level;
+};
+
+std::vector<SProtectedCell>& Scratch()
+{
+    static std::vector<SProtectedCell> list;
     return list;
 }
 
@@ -181,26 +188,26 @@ CBuilding* DoorwayOf(CBuilding* building)
                : nullptr;
 }
 
-// The buckets around a cell the protection reads: the cell's bucket, and the neighbouring one on an axis where the
-// cell lies at the bucket's edge.
-void CollectNearBuildings(const CInt4& world, int32_t x, int32_t y)
+bool BucketInWorld(const CInt4& world, int32_t bx, int32_t by)
 {
-    std::vector<CBuilding*>& list = Scratch();
+    return bx >= 0 && by >= 0 && bx < CCellLayers::Blocks && by < CCellLayers::Blocks &&
+           bx * 4 < world.right && bx * 4 + 4 > world.left && by * 4 < world.bottom && by * 4 + 4 > world.top;
+}
+
+// Collects the exit and dock cells of every doorway building (and of every site whose doorway building is not on the
+// map yet) in the buckets bx0..bx1 x by0..by1 (inclusive) inside the world.
+void CollectProtectedCells(const CInt4& world, const CBuilding* self, int32_t bx0, int32_t by0, int32_t bx1,
+                           int32_t by1)
+{
+    std::vector<SProtectedCell>& list = Scratch();
     list.clear();
-    const int32_t bx = x >> 2;
-    const int32_t by = y >> 2;
-    const int32_t ox = (x & 3) == 0 ? -1 : (x & 3) == 3 ? 1 : 0;
-    const int32_t oy = (y & 3) == 0 ? -1 : (y & 3) == 3 ? 1 : 0;
-    const auto inWorld = [&](int32_t cx, int32_t cy) { return InRect(world, cx * 4, cy * 4) || InRect(world, cx * 4 + 3, cy * 4 + 3); };
-    for (int32_t dy = 0; dy <= (oy != 0 ? 1 : 0); ++dy)
+    for (int32_t by = by0; by <= by1; ++by)
     {
-        for (int32_t dx = 0; dx <= (ox != 0 ? 1 : 0); ++dx)
+        for (int32_t bx = bx0; bx <= bx1; ++bx)
         {
-            const int32_t cx = bx + dx * ox;
-            const int32_t cy = by + dy * oy;
-            if (cx < 0 || cy < 0 || cx >= CCellLayers::Blocks || cy >= CCellLayers::Blocks || !inWorld(cx, cy))
+            if (!BucketInWorld(world, bx, by))
                 continue;
-            CObjectRefList* bucket = GridBucket(cx, cy);
+            CObjectRefList* bucket = GridBucket(bx, by);
             if (bucket == nullptr)
                 continue;
             for (CRefObject* entry : *bucket)
@@ -208,37 +215,44 @@ void CollectNearBuildings(const CInt4& world, int32_t x, int32_t y)
                 auto* object = static_cast<CGeneric*>(entry);
                 if (!object->IsLinked())
                     continue;
-                auto* building = dynamic_cast<CBuilding*>(object->GetMainObject());
-                if (building != nullptr && std::find(list.begin(), list.end(), building) == list.end())
-                    list.push_back(building);
+                CGeneric* main = object->GetMainObject();
+                if (main == nullptr || main == self || !IsA(main->GetClassId(), ClassIds::Building))
+                    continue;
+                auto* building = static_cast<CBuilding*>(main);
+                CBuilding* doorway = DoorwayOf(building);
+                if (doorway == nullptr)
+                    continue;
+                const CShort3& at = building->GetPosition();
+                int32_t exitX = -1, exitY = -1, dockX = -1, dockY = -1;
+                ExitCellsAt(*doorway, at.GetCellX(), at.GetCellY(), building->GetDirection().x, exitX, exitY, dockX,
+                            dockY);
+                if (exitX != -1)
+                    list.push_back({bx, by, exitX, exitY, at.GetLevel()});
+                if (dockX != -1)
+                    list.push_back({bx, by, dockX, dockY, at.GetLevel()});
             }
         }
     }
 }
 
-// Whether the cell is the exit cell (or a refinery's dock cell) of a doorway building near it on the same level.
-bool IsProtectedCell(const CInt4& world, const CBuilding* self, int32_t x, int32_t y, int32_t level)
+// Whether the cell is the exit or dock cell of a building found in the cell's bucket or, at a bucket's edge, in
+// the neighbouring bucket across that edge.
+bool IsProtectedCell(int32_t x, int32_t y, int32_t level)
 {
-    CollectNearBuildings(world, x, y);
-    bool blocked = false;
-    for (CBuilding* building : Scratch())
+    const int32_t bx = x >> 2;
+    const int32_t by = y >> 2;
+    const int32_t ox = (x & 3) == 0 ? -1 : (x & 3) == 3 ? 1 : 0;
+    const int32_t oy = (y & 3) == 0 ? -1 : (y & 3) == 3 ? 1 : 0;
+    for (const SProtectedCell& cell : Scratch())
     {
-        CBuilding* doorway = building != self ? DoorwayOf(building) : nullptr;
-        if (doorway == nullptr)
+        if (cell.x != x || cell.y != y || cell.level != level)
             continue;
-        const CShort3& at = building->GetPosition();
-        if (at.GetLevel() != level)
-            continue;
-        int32_t exitX = -1, exitY = -1, dockX = -1, dockY = -1;
-        ExitCellsAt(*doorway, at.GetCellX(), at.GetCellY(), building->GetDirection().x, exitX, exitY, dockX, dockY);
-        if ((exitX == x && exitY == y) || (dockX == x && dockY == y))
-        {
-            blocked = true;
-            break;
-        }
+        const bool column = cell.bx == bx || (ox != 0 && cell.bx == bx + ox);
+        const bool row = cell.by == by || (oy != 0 && cell.by == by + oy);
+        if (column && row)
+            return true;
     }
-    Scratch().clear();
-    return blocked;
+    return false;
 }
 
 CW* PlacementWorld(CPlayer* owner)
@@ -371,7 +385,7 @@ void ClearCrossing(const CInt4& world, int32_t x, int32_t y, int32_t level, int3
 
 void CBuilding::FreePlacementScratch()
 {
-    std::vector<CBuilding*>().swap(Scratch());
+    std::vector<SProtectedCell>().swap(Scratch());
 }
 
 int32_t CBuilding::GetDockCellAt(int32_t x, int32_t y, int32_t direction, int32_t& outX, int32_t& outY,
@@ -420,6 +434,7 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
     const bool editor = IsEditor();
     const uint32_t presentBit = 1u << (CCellLayers::LevelPresentShift + level);
     bool fits = true;
+    bool collected = false;
     ForEachWindowCell(footprint, word, x, y,
                       [&](int32_t cx, int32_t cy)
                       {
@@ -449,11 +464,23 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
                               if (editor || count < 1 || count > 3 || !AlliedUnitIn(cx, cy, level, count, GetOwner()))
                                   fits = false;
                           }
-                          else if (IsProtectedCell(bounds, this, cx, cy, level))
-                              fits = false;
+                          else
+                          {
+                              if (!collected)
+                              {
+                                  CInt4 rect;
+                                  ::GetFootprintRect(rect, x, y, 0, word);
+                                  CollectProtectedCells(bounds, this, (rect.left >> 2) - 1, (rect.top >> 2) - 1,
+                                                        ((rect.right - 1) >> 2) + 1, ((rect.bottom - 1) >> 2) + 1);
+                                  collected = true;
+                              }
+                              if (IsProtectedCell(cx, cy, level))
+                                  fits = false;
+                          }
                           if (fits && level == 0 && (type == RoadCellType || IsRoadBlock(bounds, cx, cy)))
                               fits = false;
                       });
+    Scratch().clear();
     if (!fits)
         return 0;
     // 6. The doorway's exit cell and a refinery's dock cell must pass the exit test.
