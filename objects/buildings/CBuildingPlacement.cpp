@@ -41,6 +41,7 @@ constexpr uint32_t FirstWaterCellType = 8;
 constexpr uint32_t PassiveRemovedBySite = 0x10000000;
 constexpr uint8_t SoldSiteBits = CBuilding::SpecialSelling | CBuilding::SpecialDismantling;
 constexpr uint32_t OwnerNumberNoIff = 13;
+constexpr uint32_t OwnCellFootprint = 1u << 15;
 // Mesh slots of the doorway's exit point and a refinery's dock.
 constexpr int32_t ExitSlot = 73;
 constexpr int32_t DockSlot = 32;
@@ -150,6 +151,12 @@ void ExitCellsAt(const CBuilding& building, int32_t x, int32_t y, int32_t direct
         dockX = dockY = -1;
 }
 
+// The footprint word of a building for a direction; a building of one cell covers its own cell.
+uint32_t FootprintOf(const CBuilding& building, int32_t direction)
+{
+    return building.IsSingleCell() != 0 ? OwnCellFootprint : building.GetFootprint(direction);
+}
+
 // The lowest corner height over a footprint rectangle (cells right and bottom exclusive, corners inclusive).
 int32_t LowestCorner(const CInt4& rect)
 {
@@ -255,8 +262,12 @@ bool IsProtectedCell(int32_t x, int32_t y, int32_t level)
     return false;
 }
 
-CW* PlacementWorld(CPlayer* owner)
+// The world of the building's grid when it is on the map, else its owner's, else the current world.
+CW* PlacementWorld(CBuilding& building)
 {
+    if (CW* world = building.GetGridWorld())
+        return world;
+    CPlayer* owner = building.GetPlayer();
     CW* world = owner != nullptr ? owner->GetWorld() : nullptr;
     return world != nullptr ? world : CGame::GetCurrentWorld();
 }
@@ -405,7 +416,7 @@ int32_t CBuilding::GetDockCellAt(int32_t x, int32_t y, int32_t direction, int32_
 
 int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index, int32_t ignoreUnits, int32_t& height)
 {
-    CW* world = PlacementWorld(GetOwner());
+    CW* world = PlacementWorld(*this);
     if (world == nullptr || level < 0 || level >= CCellLayers::Levels)
         return 0;
     const CInt4& bounds = world->m_rect;
@@ -426,7 +437,7 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
         return 0;
     // 5. The footprint cells.
     const int32_t direction = (index & 3) * 64;
-    const uint32_t word = GetFootprint(direction);
+    const uint32_t word = FootprintOf(*this, direction);
     uint64_t footprint = 0;
     FootprintToBitmap(word, footprint);
     if (footprint == 0)
@@ -546,18 +557,18 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
 
 int32_t CBuilding::FindGoodDirections(int32_t x, int32_t y, int32_t level)
 {
-    CW* world = PlacementWorld(GetOwner());
+    CW* world = PlacementWorld(*this);
     if (world == nullptr)
         return 0;
     const CInt4& bounds = world->m_rect;
     CInt4 base;
-    ::GetFootprintRect(base, x, y, 0, GetFootprint(0));
+    ::GetFootprintRect(base, x, y, 0, FootprintOf(*this, 0));
     int32_t facing = 0;
     int32_t alongSide = 0;
     for (int32_t n = 0; n < 4; ++n)
     {
         const int32_t direction = n * 64;
-        const uint32_t word = GetFootprint(direction);
+        const uint32_t word = FootprintOf(*this, direction);
         CInt4 turned;
         ::GetFootprintRect(turned, x, y, 0, word);
         const int32_t cx = x + base.left - turned.left;
@@ -603,7 +614,7 @@ int32_t CBuilding::HasBuildingOnSide(int32_t side)
     if (side < 0 || side > 3 || !IsPlaced())
         return 0;
     CInt4 rect;
-    GetFootprintRect(rect);
+    ::GetFootprintRect(rect, m_ptLoc.GetCellX(), m_ptLoc.GetCellY(), 0, FootprintOf(*this, m_dir.x));
     const int32_t level = m_ptLoc.GetLevel();
     // The grown rectangle's edge on that side (bounds inclusive).
     const int32_t x0 = rect.left - 1;
@@ -640,8 +651,8 @@ void CBuilding::SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t
         heading = m_dir.x;
     if (level < 0 || level >= CCellLayers::Levels)
         return;
-    CW* world = PlacementWorld(GetOwner());
-    const uint32_t word = GetFootprint(heading);
+    CW* world = PlacementWorld(*this);
+    const uint32_t word = FootprintOf(*this, heading);
     const int16_t* heights = m_pMesh != nullptr ? m_pMesh->m_cornerHeights[(heading & 0xFF) >> 6] : nullptr;
     int32_t highest = -1;
     int32_t topX = x;
@@ -663,7 +674,6 @@ void CBuilding::SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t
     if (value != 0 && highest >= 0)
         m_ptTop = CShort3(static_cast<int16_t>(CellCentre(topX)), static_cast<int16_t>(CellCentre(topY)),
                           static_cast<int16_t>(m_ptLoc.z + highest));
-    ShowOnMap(value != 0 ? 1 : 0);
     if (world == nullptr)
         return;
     CInt4 rect;
@@ -677,7 +687,7 @@ void CBuilding::SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t
 int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t param,
                                int32_t registerFlag)
 {
-    CW* world = PlacementWorld(GetOwner());
+    CW* world = PlacementWorld(*this);
     if (world == nullptr || level < 0 || level >= CCellLayers::Levels || !InRect(world->m_rect, x, y))
         return 0;
     const CInt4& bounds = world->m_rect;
@@ -689,7 +699,7 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
     uint32_t changes = 0;
     int32_t height = CornerHeight(x, y);
     CInt4 rect;
-    GetFootprintRect(rect);
+    ::GetFootprintRect(rect, m_ptLoc.GetCellX(), m_ptLoc.GetCellY(), 0, FootprintOf(*this, m_dir.x));
     if (m_nKind == KindSite)
     {
         // 2. A construction site: listed with its owner, shaped for its final building.
@@ -704,7 +714,7 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
             const uint32_t finalFlags = final != nullptr ? final->GetTypeFlags() : GetTypeFlags();
             CInt4 finalRect = rect;
             if (final != nullptr)
-                ::GetFootprintRect(finalRect, x, y, 0, final->GetFootprint(direction));
+                ::GetFootprintRect(finalRect, x, y, 0, FootprintOf(*final, direction));
             FoundationHeight(finalRect, bounds, finalFlags, height);
             changes = ShapeFoundation(world, finalRect, height, finalFlags);
         }
@@ -763,7 +773,7 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
 void CBuilding::RemovePassivesUnder(const CInt4& rect)
 {
     const int32_t level = m_ptLoc.GetLevel();
-    const uint32_t word = GetFootprint(m_dir.x);
+    const uint32_t word = FootprintOf(*this, m_dir.x);
     const int32_t cellX = m_ptLoc.GetCellX();
     const int32_t cellY = m_ptLoc.GetCellY();
     std::vector<CPassive*> found;
@@ -797,7 +807,7 @@ void CBuilding::MarkPassage()
     const int32_t level = m_ptLoc.GetLevel();
     if (level < 0 || level >= CCellLayers::Levels)
         return;
-    CW* world = PlacementWorld(GetOwner());
+    CW* world = PlacementWorld(*this);
     const int32_t x = m_ptLoc.GetCellX();
     const int32_t y = m_ptLoc.GetCellY();
     int32_t entryX = 0, entryY = 0, exitX = 0, exitY = 0;
@@ -821,7 +831,7 @@ void CBuilding::MarkPassage()
         (flags & (bf::FlagOpenGateClearsSide1 | bf::FlagOpenGateClearsSide2)) == 0)
         return;
     CInt4 rect;
-    GetFootprintRect(rect);
+    ::GetFootprintRect(rect, m_ptLoc.GetCellX(), m_ptLoc.GetCellY(), 0, FootprintOf(*this, m_dir.x));
     const int32_t x0 = rect.left - 1;
     const int32_t y0 = rect.top - 1;
     const int32_t x1 = rect.right;
