@@ -20,6 +20,7 @@
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,13 @@ std::vector<SProtectedCell>& Scratch()
     return list;
 }
 
+// The cell layers, looked up once.
+CCellLayers& Layers()
+{
+    static CCellLayers& layers = CellLayers();
+    return layers;
+}
+
 bool InRect(const CInt4& rect, int32_t x, int32_t y)
 {
     return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom && IsCellInside(x, y);
@@ -67,7 +75,7 @@ bool InRect(const CInt4& rect, int32_t x, int32_t y)
 
 uint32_t CellWordAt(int32_t x, int32_t y)
 {
-    return CellLayers().cellWord[CellIndex(x, y)];
+    return Layers().cellWord[CellIndex(x, y)];
 }
 
 uint32_t CellTypeAt(int32_t x, int32_t y)
@@ -77,7 +85,7 @@ uint32_t CellTypeAt(int32_t x, int32_t y)
 
 int32_t CornerHeight(int32_t x, int32_t y)
 {
-    return IsCellInside(x, y) ? CellLayers().height[CellIndex(x, y)] : 0;
+    return IsCellInside(x, y) ? Layers().height[CellIndex(x, y)] : 0;
 }
 
 // The four corners of the 2 x 2 block starting at the cell are all road surface.
@@ -88,7 +96,7 @@ bool IsRoadBlock(const CInt4& world, int32_t x, int32_t y)
         for (int32_t dx = 0; dx < 2; ++dx)
         {
             if (!InRect(world, x + dx, y + dy) ||
-                (CellLayers().surface[CellIndex(x + dx, y + dy)] & CCellLayers::SurfaceKindMask) != RoadSurface)
+                (Layers().surface[CellIndex(x + dx, y + dy)] & CCellLayers::SurfaceKindMask) != RoadSurface)
                 return false;
         }
     }
@@ -111,7 +119,7 @@ bool ExitCellPasses(const CInt4& world, int32_t x, int32_t y, int32_t level)
         return false;
     if (level == 0)
         return (word & CCellLayers::CellTypeMask) < FirstWaterCellType &&
-               (CellLayers().flags[CellIndex(x, y)] & ExitMarkBit) == 0;
+               (Layers().flags[CellIndex(x, y)] & ExitMarkBit) == 0;
     return (word & (1u << (CCellLayers::LevelPresentShift + level))) != 0;
 }
 
@@ -155,6 +163,67 @@ void ExitCellsAt(const CBuilding& building, int32_t x, int32_t y, int32_t direct
 uint32_t FootprintOf(const CBuilding& building, int32_t direction)
 {
     return building.IsSingleCell() != 0 ? OwnCellFootprint : building.GetFootprint(direction);
+}
+
+// What the placement test reads of a footprint word: its window, its two rings without the footprint and its
+// rectangle relative to the building's cell. A few words are kept (a building asks with the same words again).
+struct SFootprintShape
+{
+    uint32_t word = 0;
+    bool valid = false;
+    uint64_t footprint = 0;
+    uint64_t ring8 = 0;
+    uint64_t ring4 = 0;
+    CInt4 rect;
+};
+
+const SFootprintShape& ShapeOf(uint32_t word)
+{
+    static SFootprintShape shapes[8];
+    static int32_t next = 0;
+    for (const SFootprintShape& shape : shapes)
+    {
+        if (shape.valid && shape.word == word)
+            return shape;
+    }
+    SFootprintShape& shape = shapes[next];
+    next = (next + 1) % 8;
+    shape.word = word;
+    shape.valid = true;
+    FootprintToBitmap(word, shape.footprint);
+    ExpandFootprintRing(word, shape.ring8);
+    ExpandFootprintRing4(word, shape.ring4);
+    shape.ring8 &= ~shape.footprint;
+    shape.ring4 &= ~shape.footprint;
+    ::GetFootprintRect(shape.rect, 0, 0, 0, word);
+    return shape;
+}
+
+CInt4 RectAt(const SFootprintShape& shape, int32_t x, int32_t y)
+{
+    CInt4 rect = shape.rect;
+    rect.left += x;
+    rect.right += x;
+    rect.top += y;
+    rect.bottom += y;
+    return rect;
+}
+
+// Calls f(bit, x, y) for each set window cell in row order until f answers false; false then.
+template <class F>
+bool EachCell(uint64_t bits, uint32_t word, int32_t x, int32_t y, F&& f)
+{
+    const int32_t baseX = x - FootprintOx(word) - 1;
+    const int32_t baseY = y - FootprintOy(word) - 1;
+    while (bits != 0)
+    {
+        const int32_t bit = 63 - std::countl_zero(bits);
+        bits &= ~(uint64_t{1} << bit);
+        const int32_t k = 45 - bit;
+        if (!f(bit, baseX + (k & 7), baseY + (k >> 3)))
+            return false;
+    }
+    return true;
 }
 
 // The lowest corner height over a footprint rectangle (cells right and bottom exclusive, corners inclusive).
@@ -322,7 +391,7 @@ uint32_t ShapeFoundation(CW* world, const CInt4& rect, int32_t height, uint32_t 
     if (world == nullptr)
         return changes;
     const CInt4& bounds = world->m_rect;
-    CCellLayers& layers = CellLayers();
+    CCellLayers& layers = Layers();
     if ((typeFlags & bf::FlagKeepsGround) == 0)
     {
         for (int32_t y = rect.top; y <= rect.bottom; ++y)
@@ -383,13 +452,13 @@ constexpr SCrossing Crossings[8] = {
 void SetCrossing(int32_t x, int32_t y, int32_t level, int32_t edge)
 {
     if (IsCellInside(x, y))
-        CellLayers().cellWord[CellIndex(x, y)] |= CellEdgeBit(level, 2 * (edge / 4) + edge % 2);
+        Layers().cellWord[CellIndex(x, y)] |= CellEdgeBit(level, 2 * (edge / 4) + edge % 2);
 }
 
 void ClearCrossing(const CInt4& world, int32_t x, int32_t y, int32_t level, int32_t bit)
 {
     if (InRect(world, x, y))
-        CellLayers().cellWord[CellIndex(x, y)] &= ~CellEdgeBit(level, bit);
+        Layers().cellWord[CellIndex(x, y)] &= ~CellEdgeBit(level, bit);
 }
 
 } // namespace
@@ -438,62 +507,54 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
     // 5. The footprint cells.
     const int32_t direction = (index & 3) * 64;
     const uint32_t word = FootprintOf(*this, direction);
-    uint64_t footprint = 0;
-    FootprintToBitmap(word, footprint);
-    if (footprint == 0)
+    const SFootprintShape& shape = ShapeOf(word);
+    if (shape.footprint == 0)
         return 0;
+    const CCellLayers& layers = Layers();
     const bool editor = IsEditor();
     const uint32_t presentBit = 1u << (CCellLayers::LevelPresentShift + level);
-    bool fits = true;
-    bool collected = false;
-    ForEachWindowCell(footprint, word, x, y,
-                      [&](int32_t cx, int32_t cy)
-                      {
-                          if (!fits)
-                              return;
-                          if (!InRect(bounds, cx, cy))
-                          {
-                              fits = false;
-                              return;
-                          }
-                          const uint32_t cellWord = CellWordAt(cx, cy);
-                          const uint32_t type = cellWord & CCellLayers::CellTypeMask;
-                          const bool admitted =
-                              level == 0 ? (type == 0 || type == 2 || type == 7 ||
-                                            (m_nKind == KindWall && (type == 1 || type == 3 || type == 6)))
-                                         : (cellWord & presentBit) != 0;
-                          if (!admitted)
-                          {
-                              fits = false;
-                              return;
-                          }
-                          const uint32_t count = CellOccupancy(cellWord, level);
-                          const bool held = level == 0 && type == HeldCellType;
-                          const bool passes = ignoreUnits != 0 ? count != BuildingOccupancy && !held : count == 0 && !held;
-                          if (!passes)
-                          {
-                              if (editor || count < 1 || count > 3 || !AlliedUnitIn(cx, cy, level, count, GetOwner()))
-                                  fits = false;
-                          }
-                          else
-                          {
-                              if (!collected)
-                              {
-                                  CInt4 rect;
-                                  ::GetFootprintRect(rect, x, y, 0, word);
-                                  CollectProtectedCells(bounds, this, (rect.left >> 2) - 1, (rect.top >> 2) - 1,
-                                                        ((rect.right - 1) >> 2) + 1, ((rect.bottom - 1) >> 2) + 1);
-                                  collected = true;
-                              }
-                              if (IsProtectedCell(cx, cy, level))
-                                  fits = false;
-                          }
-                          if (fits && level == 0 && (type == RoadCellType || IsRoadBlock(bounds, cx, cy)))
-                              fits = false;
-                      });
-    Scratch().clear();
+    // The cells that passed the count test, which must not be another building's exit or dock cell.
+    uint64_t free = 0;
+    const bool fits = EachCell(
+        shape.footprint, word, x, y,
+        [&](int32_t bit, int32_t cx, int32_t cy)
+        {
+            if (!InRect(bounds, cx, cy))
+                return false;
+            const uint32_t cellWord = layers.cellWord[CellIndex(cx, cy)];
+            const uint32_t type = cellWord & CCellLayers::CellTypeMask;
+            const bool admitted = level == 0 ? (type == 0 || type == 2 || type == 7 ||
+                                                (m_nKind == KindWall && (type == 1 || type == 3 || type == 6)))
+                                             : (cellWord & presentBit) != 0;
+            if (!admitted)
+                return false;
+            const uint32_t count = CellOccupancy(cellWord, level);
+            const bool held = level == 0 && type == HeldCellType;
+            const bool passes = ignoreUnits != 0 ? count != BuildingOccupancy && !held : count == 0 && !held;
+            if (passes)
+                free |= uint64_t{1} << bit;
+            else if (editor || count < 1 || count > 3 || !AlliedUnitIn(cx, cy, level, count, GetOwner()))
+                return false;
+            return level != 0 || (type != RoadCellType && !IsRoadBlock(bounds, cx, cy));
+        });
     if (!fits)
         return 0;
+    if (free != 0)
+    {
+        const CInt4 rect = RectAt(shape, x, y);
+        // The footprint's buckets, and the next one across an edge where a footprint cell lies on it.
+        const int32_t last = rect.right - 1;
+        const int32_t lastRow = rect.bottom - 1;
+        CollectProtectedCells(bounds, this, (rect.left >> 2) - ((rect.left & 3) == 0 ? 1 : 0),
+                              (rect.top >> 2) - ((rect.top & 3) == 0 ? 1 : 0), (last >> 2) + ((last & 3) == 3 ? 1 : 0),
+                              (lastRow >> 2) + ((lastRow & 3) == 3 ? 1 : 0));
+        const bool clear = Scratch().empty() ||
+                           EachCell(free, word, x, y,
+                                    [&](int32_t, int32_t cx, int32_t cy) { return !IsProtectedCell(cx, cy, level); });
+        Scratch().clear();
+        if (!clear)
+            return 0;
+    }
     // 6. The doorway's exit cell and a refinery's dock cell must pass the exit test.
     int32_t exitX = -1, exitY = -1, dockX = -1, dockY = -1;
     ExitCellsAt(*this, x, y, direction, exitX, exitY, dockX, dockY);
@@ -503,43 +564,27 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
     if (level != 0)
         return 1;
     // 7. The ground fits, the neighbours stand at about the same height and a road is near.
-    CInt4 rect;
-    ::GetFootprintRect(rect, x, y, 0, word);
+    const CInt4 rect = RectAt(shape, x, y);
     if (!FoundationHeight(rect, bounds, typeFlags, height))
         return 0;
-    uint64_t ring = 0;
-    ExpandFootprintRing(word, ring);
-    ring &= ~footprint;
-    bool neighboursFit = true;
-    ForEachWindowCell(ring, word, x, y,
-                      [&](int32_t cx, int32_t cy)
-                      {
-                          if (!neighboursFit)
-                              return;
-                          if (!InRect(bounds, cx, cy))
-                          {
-                              neighboursFit = false;
-                              return;
-                          }
-                          if ((typeFlags & bf::FlagKeepsGround) != 0)
-                              return;
-                          CBuilding* neighbour = BuildingInCell(cx, cy, 0, this);
-                          if (neighbour != nullptr && std::abs(neighbour->GetPosition().GetHeight() - height) > NeighbourStep)
-                              neighboursFit = false;
-                      });
+    const bool keepsGround = (typeFlags & bf::FlagKeepsGround) != 0;
+    const bool neighboursFit = EachCell(shape.ring8, word, x, y,
+                                        [&](int32_t, int32_t cx, int32_t cy)
+                                        {
+                                            if (!InRect(bounds, cx, cy))
+                                                return false;
+                                            if (keepsGround)
+                                                return true;
+                                            CBuilding* neighbour = BuildingInCell(cx, cy, 0, this);
+                                            return neighbour == nullptr ||
+                                                   std::abs(neighbour->GetPosition().GetHeight() - height) <=
+                                                       NeighbourStep;
+                                        });
     if (!neighboursFit)
         return 0;
-    if ((typeFlags & bf::FlagNoNeighbourTest) == 0)
-    {
-        uint64_t ring4 = 0;
-        ExpandFootprintRing4(word, ring4);
-        ring4 &= ~footprint;
-        bool road = false;
-        ForEachWindowCell(ring4, word, x, y,
-                          [&](int32_t cx, int32_t cy) { road = road || IsRoadCell(bounds, cx, cy); });
-        if (!road)
-            return 0;
-    }
+    if ((typeFlags & bf::FlagNoNeighbourTest) == 0 &&
+        EachCell(shape.ring4, word, x, y, [&](int32_t, int32_t cx, int32_t cy) { return !IsRoadCell(bounds, cx, cy); }))
+        return 0;
     // 8. The exit cell must not be too steep once the footprint is flattened.
     if (exitX != -1)
     {

@@ -4,6 +4,10 @@
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/CBuildWorker.h"
+#include "script/natives/ScriptNatives.h"
+#include "script/runtime/CGuestMemory.h"
+#include "script/runtime/CNativeTable.h"
+#include "script/runtime/CScriptHandles.h"
 #include "tests/objects/ActiveTestSupport.h"
 #include "world/CellLayers.h"
 
@@ -270,4 +274,38 @@ TEST_F(BuildWorker, SavedFormKeepsTheTargetAndAnimation)
         loaded->Release();
     for (int32_t n = target->GetRefCount(); n > 0; --n)
         target->Release();
+}
+
+TEST_F(BuildWorker, ScriptNativesReachTheWorkerAndAnswer0ForNone)
+{
+    BindScriptNatives();
+    CBuildWorker* worker = Worker(20, 20);
+    CBuilding* site = Site(21, 20);
+    CScriptHandles& handles = CScriptHandles::Global();
+    const uint32_t self = handles.HandleOf(worker);
+    const uint32_t target = handles.HandleOf(site);
+    CGuestMemory memory{0x02000000};
+    CNativeTable& table = CNativeTable::Instance();
+    const auto call = [&](const char* name, const char* parameters, std::vector<uint32_t> arguments)
+    {
+        const int32_t index = table.Find("Class5", name, parameters, 0);
+        EXPECT_GE(index, 0) << name;
+        if (index < 0 || table.Get(index)->thunk == nullptr)
+            return uint32_t{0xDEAD};
+        return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), &memory});
+    };
+    EXPECT_EQ(call("IsWorkTarget", "ScriptGameObject", {self, target}), 1u);
+    EXPECT_EQ(call("IsWorkTarget", "ScriptGameObject", {0, target}), 0u);
+    EXPECT_EQ(call("GetWorkKind", "ScriptGameObject", {self, target}), 1u);
+    EXPECT_EQ(call("CanReachObject", "ScriptGameObject", {self, target}), 1u);
+    EXPECT_EQ(call("CanReachObjectFrom", "ScriptGameObject,int,int,int", {self, target, 23, 20, 0}), 0u);
+    EXPECT_EQ(call("FindObjectNearPoint", "int,int,int", {self, CBuildWorker::SearchSites, 5, 0}), target);
+    EXPECT_EQ(call("FindObjectAtPoint", "int,int,int,int,int,int", {0, 20, 20, 0, 2, 5, 0}), 0u);
+    EXPECT_EQ(call("QueryCellNearObject", "ScriptGameObject", {self, target}), 20u);
+    EXPECT_EQ(call("GetCellNearY", "ScriptGameObject", {self, target}), 20u);
+    EXPECT_EQ(call("IsInStates33To39", "", {self}), 0u);
+    call("StartOrder33", "ScriptGameObject", {self, target});
+    EXPECT_EQ(call("IsInStates33To39", "", {self}), 1u);
+    EXPECT_EQ(call("GetWorkKindOfTarget", "", {self}), 1u);
+    EXPECT_EQ(call("IsInStates33To39", "", {0}), 0u);
 }
