@@ -380,3 +380,19 @@ TEST_F(BuildingPlacement, AfterLoadMarksTheFootprintAgain)
     loose->AfterLoad();
     EXPECT_EQ(CellOccupancy(Word(40, 40), 0), 0u);
 }
+
+TEST_F(BuildingPlacement, GoodDirectionsFaceARoadAndTheDockCellFollowsTheDirection)
+{
+    CBuilding* door = Make("Door");
+    EXPECT_EQ(door->FindGoodDirections(24, 24, 0), 0) << "no road anywhere";
+    // A road on the exit cell of direction index 0 (two cells below the building's cell).
+    CellLayers().cellWord[CellIndex(24, 26)] = 4;
+    EXPECT_EQ(door->FindGoodDirections(24, 24, 0) & 1, 1);
+
+    int32_t x = 0, y = 0, direction = 0, height = 0;
+    door->GetDockCellAt(24, 24, 40, x, y, direction, height);
+    EXPECT_EQ(x, 24) << "no dock slot: the cell itself";
+    EXPECT_EQ(y, 24);
+    EXPECT_EQ(direction, 64) << "rounded to the nearer quarter";
+    EXPECT_EQ(height, 0);
+}
