@@ -1,5 +1,6 @@
 // Buildings on the map: the placement test (ground, neighbours, units in the way, exit cells, roads), the placement
 // with its marks in the cell layers, the doorway's passage bits and the marks made again after loading.
+#include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/ActiveTestSupport.h"
@@ -17,6 +18,9 @@ record "Keep" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 1 @94 0x5010
 record "Roadside" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 1 @94 0x10
 record "Door" size 125 @0 0x10111 @1 "Door3" @23 100 @92 1 @94 0x4010
 record "Below" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 1 @94 0x4000
+record "SiteT" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010
+record "Rubble" size 50 @0 0x211 @1 "M1" @23 10 @33 0x10000000
+record "Rock" size 50 @0 0x211 @1 "M1" @23 10 @33 0
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @109 "Anim"
 record "Anim" size 1
 )";
@@ -395,4 +399,30 @@ TEST_F(BuildingPlacement, GoodDirectionsFaceARoadAndTheDockCellFollowsTheDirecti
     EXPECT_EQ(y, 24);
     EXPECT_EQ(direction, 64) << "rounded to the nearer quarter";
     EXPECT_EQ(height, 0);
+}
+
+TEST_F(BuildingPlacement, ASiteClearsTheRubbleUnderItAndJoinsItsOwnersSites)
+{
+    auto* rubble = new CPassive();
+    ASSERT_EQ(rubble->InitFromType(FindRecordByName("Rubble")), 1);
+    rubble->CreatePos(24, 24, 0, 0, 0, 0);
+    m_made.push_back(rubble);
+    auto* rock = new CPassive();
+    ASSERT_EQ(rock->InitFromType(FindRecordByName("Rock")), 1);
+    rock->CreatePos(25, 25, 0, 0, 0, 0);
+    m_made.push_back(rock);
+    auto* outside = new CPassive();
+    ASSERT_EQ(outside->InitFromType(FindRecordByName("Rubble")), 1);
+    outside->CreatePos(27, 24, 0, 0, 0, 0);
+    m_made.push_back(outside);
+
+    CBuilding* site = Make("SiteT");
+    ASSERT_EQ(site->PlaceAtCell(24, 24, 0, 0, 0, 0), 1);
+    EXPECT_FALSE(rubble->IsPlaced());
+    EXPECT_TRUE(rock->IsPlaced()) << "its type does not give way";
+    EXPECT_TRUE(outside->IsPlaced());
+    ASSERT_NE(*m_owner->GetBuildingsOfKind7(), nullptr);
+    EXPECT_EQ((*m_owner->GetBuildingsOfKind7())->GetSize(), 1);
+    EXPECT_EQ(m_owner->m_statistics.m_buildingsBuilt, 0) << "a site is not a building built";
+    EXPECT_EQ(CellOccupancy(Word(24, 24), 0), 4u);
 }
