@@ -18,6 +18,7 @@ record "Keep" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 1 @94 0x5010
 record "Roadside" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 1 @94 0x10
 record "Door" size 125 @0 0x10111 @1 "Door3" @23 100 @92 1 @94 0x4010
 record "Below" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 1 @94 0x4000
+record "OpenGate" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 3 @94 0x304010
 record "SiteT" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010
 record "Rubble" size 50 @0 0x211 @1 "M1" @23 10 @33 0x10000000
 record "Rock" size 50 @0 0x211 @1 "M1" @23 10 @33 0
@@ -425,4 +426,24 @@ TEST_F(BuildingPlacement, ASiteClearsTheRubbleUnderItAndJoinsItsOwnersSites)
     EXPECT_EQ((*m_owner->GetBuildingsOfKind7())->GetSize(), 1);
     EXPECT_EQ(m_owner->m_statistics.m_buildingsBuilt, 0) << "a site is not a building built";
     EXPECT_EQ(CellOccupancy(Word(24, 24), 0), 4u);
+}
+
+TEST_F(BuildingPlacement, AnOpenGateClearsTheCrossingsBesideItsSides)
+{
+    CBuilding* gate = Make("OpenGate");
+    ASSERT_EQ(gate->m_byGateState, CBuilding::GateOpen);
+    gate->CreatePos(30, 30, 0, 0, 0, 0);
+    for (int32_t y = 24; y < 38; ++y)
+    {
+        for (int32_t x = 24; x < 38; ++x)
+            CellLayers().cellWord[CellIndex(x, y)] = 0xF0;
+    }
+    gate->MarkPassage();
+    // Footprint 29..31 x 29..31, grown: x0 = y0 = 28, x1 = y1 = 32; facing 0 clears above the top side.
+    const uint32_t all = 0xF0;
+    EXPECT_EQ(Word(29, 27), all & ~CellEdgeBit(0, 1));
+    EXPECT_EQ(Word(32, 27), all & ~(CellEdgeBit(0, 1) | CellEdgeBit(0, 2)));
+    EXPECT_EQ(Word(28, 27), all & ~CellEdgeBit(0, 3));
+    EXPECT_EQ(Word(30, 27), all);
+    EXPECT_EQ(Word(33, 30), all) << "the other sides keep theirs";
 }
