@@ -142,8 +142,7 @@ void CanPlaceAtEveryCell(benchmark::State& state)
         benchmark::DoNotOptimize(accepted);
     }
     state.counters["accepted"] = accepted;
-    state.counters["cells/s"] =
-        benchmark::Counter(MapSize * MapSize, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells/s"] = benchmark::Counter(MapSize * MapSize, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Each placement's footprint cell words read and combined, nothing else.
@@ -170,8 +169,7 @@ void PlainFootprintReads(benchmark::State& state)
         }
         benchmark::DoNotOptimize(combined);
     }
-    state.counters["cells/s"] =
-        benchmark::Counter(MapSize * MapSize, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells/s"] = benchmark::Counter(MapSize * MapSize, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace

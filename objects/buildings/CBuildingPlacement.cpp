@@ -245,8 +245,8 @@ bool FoundationHeight(const CInt4& rect, const CInt4& world, uint32_t typeFlags,
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return false;
     int32_t fitted = 0;
-    if (terrain::FindFoundationHeight(rect.left, rect.top, rect.right, rect.bottom, world.left, world.top,
-                                      world.right, world.bottom, fitted) == 0)
+    if (terrain::FindFoundationHeight(rect.left, rect.top, rect.right, rect.bottom, world.left, world.top, world.right,
+                                      world.bottom, fitted) == 0)
         return false;
     height = (typeFlags & bf::FlagKeepsGround) != 0 ? LowestCorner(rect) : fitted;
     return true;
@@ -266,8 +266,8 @@ CBuilding* DoorwayOf(CBuilding* building)
 
 bool BucketInWorld(const CInt4& world, int32_t bx, int32_t by)
 {
-    return bx >= 0 && by >= 0 && bx < CCellLayers::Blocks && by < CCellLayers::Blocks &&
-           bx * 4 < world.right && bx * 4 + 4 > world.left && by * 4 < world.bottom && by * 4 + 4 > world.top;
+    return bx >= 0 && by >= 0 && bx < CCellLayers::Blocks && by < CCellLayers::Blocks && bx * 4 < world.right &&
+           bx * 4 + 4 > world.left && by * 4 < world.bottom && by * 4 + 4 > world.top;
 }
 
 // Collects the exit and dock cells of every doorway building (and of every site whose doorway building is not on the
@@ -445,7 +445,7 @@ struct SCrossing
 };
 
 constexpr SCrossing Crossings[8] = {
-    {0, 0, -1, 0, 0}, {5, 1, -1, 0, 0}, {1, 1, 0, 1, 0},  {6, 1, 1, 1, 1},
+    {0, 0, -1, 0, 0}, {5, 1, -1, 0, 0},  {1, 1, 0, 1, 0},  {6, 1, 1, 1, 1},
     {2, 0, 1, 0, 1},  {7, -1, 1, -1, 1}, {3, -1, 0, 0, 0}, {4, -1, -1, 0, 0},
 };
 
@@ -515,28 +515,28 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
     const uint32_t presentBit = 1u << (CCellLayers::LevelPresentShift + level);
     // The cells that passed the count test, which must not be another building's exit or dock cell.
     uint64_t free = 0;
-    const bool fits = EachCell(
-        shape.footprint, word, x, y,
-        [&](int32_t bit, int32_t cx, int32_t cy)
-        {
-            if (!InRect(bounds, cx, cy))
-                return false;
-            const uint32_t cellWord = layers.cellWord[CellIndex(cx, cy)];
-            const uint32_t type = cellWord & CCellLayers::CellTypeMask;
-            const bool admitted = level == 0 ? (type == 0 || type == 2 || type == 7 ||
-                                                (m_nKind == KindWall && (type == 1 || type == 3 || type == 6)))
-                                             : (cellWord & presentBit) != 0;
-            if (!admitted)
-                return false;
-            const uint32_t count = CellOccupancy(cellWord, level);
-            const bool held = level == 0 && type == HeldCellType;
-            const bool passes = ignoreUnits != 0 ? count != BuildingOccupancy && !held : count == 0 && !held;
-            if (passes)
-                free |= uint64_t{1} << bit;
-            else if (editor || count < 1 || count > 3 || !AlliedUnitIn(cx, cy, level, count, GetOwner()))
-                return false;
-            return level != 0 || (type != RoadCellType && !IsRoadBlock(bounds, cx, cy));
-        });
+    const bool fits =
+        EachCell(shape.footprint, word, x, y,
+                 [&](int32_t bit, int32_t cx, int32_t cy)
+                 {
+                     if (!InRect(bounds, cx, cy))
+                         return false;
+                     const uint32_t cellWord = layers.cellWord[CellIndex(cx, cy)];
+                     const uint32_t type = cellWord & CCellLayers::CellTypeMask;
+                     const bool admitted = level == 0 ? (type == 0 || type == 2 || type == 7 ||
+                                                         (m_nKind == KindWall && (type == 1 || type == 3 || type == 6)))
+                                                      : (cellWord & presentBit) != 0;
+                     if (!admitted)
+                         return false;
+                     const uint32_t count = CellOccupancy(cellWord, level);
+                     const bool held = level == 0 && type == HeldCellType;
+                     const bool passes = ignoreUnits != 0 ? count != BuildingOccupancy && !held : count == 0 && !held;
+                     if (passes)
+                         free |= uint64_t{1} << bit;
+                     else if (editor || count < 1 || count > 3 || !AlliedUnitIn(cx, cy, level, count, GetOwner()))
+                         return false;
+                     return level != 0 || (type != RoadCellType && !IsRoadBlock(bounds, cx, cy));
+                 });
     if (!fits)
         return 0;
     if (free != 0)
@@ -568,18 +568,17 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
     if (!FoundationHeight(rect, bounds, typeFlags, height))
         return 0;
     const bool keepsGround = (typeFlags & bf::FlagKeepsGround) != 0;
-    const bool neighboursFit = EachCell(shape.ring8, word, x, y,
-                                        [&](int32_t, int32_t cx, int32_t cy)
-                                        {
-                                            if (!InRect(bounds, cx, cy))
-                                                return false;
-                                            if (keepsGround)
-                                                return true;
-                                            CBuilding* neighbour = BuildingInCell(cx, cy, 0, this);
-                                            return neighbour == nullptr ||
-                                                   std::abs(neighbour->GetPosition().GetHeight() - height) <=
-                                                       NeighbourStep;
-                                        });
+    const bool neighboursFit = EachCell(
+        shape.ring8, word, x, y,
+        [&](int32_t, int32_t cx, int32_t cy)
+        {
+            if (!InRect(bounds, cx, cy))
+                return false;
+            if (keepsGround)
+                return true;
+            CBuilding* neighbour = BuildingInCell(cx, cy, 0, this);
+            return neighbour == nullptr || std::abs(neighbour->GetPosition().GetHeight() - height) <= NeighbourStep;
+        });
     if (!neighboursFit)
         return 0;
     if ((typeFlags & bf::FlagNoNeighbourTest) == 0 &&
@@ -593,8 +592,8 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
             const bool inside = cx >= rect.left && cx <= rect.right && cy >= rect.top && cy <= rect.bottom;
             return inside ? height : CornerHeight(cx, cy);
         };
-        if (terrain::IsCellSlopeAcceptable(corner(exitX, exitY), corner(exitX + 1, exitY),
-                                           corner(exitX + 1, exitY + 1), corner(exitX, exitY + 1)) == 0)
+        if (terrain::IsCellSlopeAcceptable(corner(exitX, exitY), corner(exitX + 1, exitY), corner(exitX + 1, exitY + 1),
+                                           corner(exitX, exitY + 1)) == 0)
             return 0;
     }
     return 1;
@@ -859,7 +858,8 @@ void CBuilding::MarkPassage()
     if (SlotCell(m_pMesh, ReferenceSlot, x, y, m_dir.x, entryX, entryY) &&
         SlotCell(m_pMesh, ExitSlot, x, y, m_dir.x, exitX, exitY))
     {
-        const SCrossing& step = Crossings[((m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_entranceAngle : 0)) & 0xFF) >> 5];
+        const SCrossing& step =
+            Crossings[((m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_entranceAngle : 0)) & 0xFF) >> 5];
         int32_t cx = entryX;
         int32_t cy = entryY;
         for (int32_t k = 0; k < 4 && (cx != exitX || cy != exitY); ++k)

@@ -592,57 +592,56 @@ CGeneric* CBuildWorker::FindWorkTarget(int32_t x, int32_t y, int32_t level, int3
             if (bx < 0 || by < 0 || bx >= CCellLayers::Blocks || by >= CCellLayers::Blocks ||
                 (CellLayers().blockPlayerMask[BlockIndex(bx, by)] & mask) == 0)
                 continue;
-            objectgrid::Walk(bx, by, bx + 1, by + 1, true,
-                             [&](CGeneric* object)
-                             {
-                                 const CShort3& at = object->GetPosition();
-                                 if (at.GetLevel() != level)
-                                     return;
-                                 int32_t distance = Distance(at.GetCellX() - x, at.GetCellY() - y);
-                                 if (distance > radius || distance >= bestDistance)
-                                     return;
-                                 if (IsFoundation(object))
-                                 {
-                                     CGeneric* link = FoundationLink(object);
-                                     if (!AlliedWith(object->GetPlayer(), owner) || link == nullptr)
-                                         return;
-                                     if (IsLinePiece(link))
-                                     {
-                                         if ((flags & SearchLinePieces) == 0 ||
-                                             (checkReach != 0 && !reachable(object)))
-                                             return;
-                                     }
-                                     else
-                                     {
-                                         if ((flags & SearchWallsAndFoundations) == 0)
-                                             return;
-                                         if (IsApproachBlocked(object, x, y, level))
-                                             distance += BlockedApproachPenalty;
-                                         if (checkReach != 0 && !reachable(object))
-                                             return;
-                                     }
-                                 }
-                                 else if (CBuilding* site = AsSite(object))
-                                 {
-                                     if ((site->m_bySpecial & SiteNotWorkable) != 0 ||
-                                         !AlliedWith(site->GetPlayer(), owner))
-                                         return;
-                                     auto* final = dynamic_cast<CBuilding*>(site->GetLinkedBuilding());
-                                     const bool wall = final != nullptr && final->GetKind() == CBuilding::KindWall;
-                                     if ((flags & SearchSites) == 0 && ((flags & SearchWallsAndFoundations) == 0 || !wall))
-                                         return;
-                                     if (wall && IsApproachBlocked(object, x, y, level))
-                                         distance += BlockedApproachPenalty;
-                                     if (checkReach != 0 && !reachable(object))
-                                         return;
-                                 }
-                                 else
-                                     return;
-                                 if (distance > radius || distance >= bestDistance)
-                                     return;
-                                 best = object;
-                                 bestDistance = distance;
-                             });
+            objectgrid::Walk(
+                bx, by, bx + 1, by + 1, true,
+                [&](CGeneric* object)
+                {
+                    const CShort3& at = object->GetPosition();
+                    if (at.GetLevel() != level)
+                        return;
+                    int32_t distance = Distance(at.GetCellX() - x, at.GetCellY() - y);
+                    if (distance > radius || distance >= bestDistance)
+                        return;
+                    if (IsFoundation(object))
+                    {
+                        CGeneric* link = FoundationLink(object);
+                        if (!AlliedWith(object->GetPlayer(), owner) || link == nullptr)
+                            return;
+                        if (IsLinePiece(link))
+                        {
+                            if ((flags & SearchLinePieces) == 0 || (checkReach != 0 && !reachable(object)))
+                                return;
+                        }
+                        else
+                        {
+                            if ((flags & SearchWallsAndFoundations) == 0)
+                                return;
+                            if (IsApproachBlocked(object, x, y, level))
+                                distance += BlockedApproachPenalty;
+                            if (checkReach != 0 && !reachable(object))
+                                return;
+                        }
+                    }
+                    else if (CBuilding* site = AsSite(object))
+                    {
+                        if ((site->m_bySpecial & SiteNotWorkable) != 0 || !AlliedWith(site->GetPlayer(), owner))
+                            return;
+                        auto* final = dynamic_cast<CBuilding*>(site->GetLinkedBuilding());
+                        const bool wall = final != nullptr && final->GetKind() == CBuilding::KindWall;
+                        if ((flags & SearchSites) == 0 && ((flags & SearchWallsAndFoundations) == 0 || !wall))
+                            return;
+                        if (wall && IsApproachBlocked(object, x, y, level))
+                            distance += BlockedApproachPenalty;
+                        if (checkReach != 0 && !reachable(object))
+                            return;
+                    }
+                    else
+                        return;
+                    if (distance > radius || distance >= bestDistance)
+                        return;
+                    best = object;
+                    bestDistance = distance;
+                });
         }
     }
     return best;

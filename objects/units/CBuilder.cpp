@@ -32,9 +32,7 @@ int32_t CBuilder::ExecuteCommand()
     return 0;
 }
 
-void CBuilder::ResetActivity()
-{
-}
+void CBuilder::ResetActivity() {}
 
 int32_t CBuilder::InterruptForCommand(CCommand*)
 {

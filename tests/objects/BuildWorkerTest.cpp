@@ -207,8 +207,8 @@ TEST_F(BuildWorker, LinePieceFoundationsNeedAnOrthogonalNeighbour)
         int32_t expected;
     };
     const Case cases[] = {
-        {piece, 22, 22, 0}, {piece, 21, 22, 1}, {piece, 21, 21, 0}, {piece, 23, 21, 0}, {plinth, 26, 26, 1},
-        {site, 31, 31, 1},  {site, 30, 31, 1},  {site, 32, 30, 0},
+        {piece, 22, 22, 0},  {piece, 21, 22, 1}, {piece, 21, 21, 0}, {piece, 23, 21, 0},
+        {plinth, 26, 26, 1}, {site, 31, 31, 1},  {site, 30, 31, 1},  {site, 32, 30, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(worker->IsCellNextToWorkTarget(c.target, c.x, c.y, 0), c.expected) << c.x << "," << c.y;

@@ -37,8 +37,8 @@ class Walker : public CMoveable
 
 } // namespace placementtest
 
-using placementtest::kGround;
 using placementtest::kExitSlot;
+using placementtest::kGround;
 using placementtest::kHall;
 using placementtest::kPlacementTypes;
 using placementtest::Walker;
@@ -144,8 +144,8 @@ TEST_F(BuildingPlacement, NeighbourFloorMayDifferBy48UnlessTheTypeKeepsTheGround
         const char* type;
         int32_t expected;
     };
-    const Case cases[] = {{49, "Plain", 0}, {48, "Plain", 1}, {-49, "Plain", 0}, {-48, "Plain", 1},
-                          {49, "Keep", 1},  {48, "Keep", 1}};
+    const Case cases[] = {{49, "Plain", 0},  {48, "Plain", 1}, {-49, "Plain", 0},
+                          {-48, "Plain", 1}, {49, "Keep", 1},  {48, "Keep", 1}};
     CBuilding* left = Place("Plain", 24, 24);
     EXPECT_EQ(left->GetPosition().GetHeight(), kGround);
     for (const Case& c : cases)
@@ -179,7 +179,8 @@ TEST_F(BuildingPlacement, UnitsInTheFootprint)
         int32_t expected;
     };
     const Case cases[] = {
-        {"ally", 0, 0, 1}, {"own", 0, 0, 1}, {"enemy", 0, 0, 0}, {"ally", 1, 0, 0}, {"enemy", 0, 1, 1}, {"none", 0, 0, 0},
+        {"ally", 0, 0, 1}, {"own", 0, 0, 1},   {"enemy", 0, 0, 0},
+        {"ally", 1, 0, 0}, {"enemy", 0, 1, 1}, {"none", 0, 0, 0},
     };
     const int32_t state = g_nGameState;
     for (const Case& c : cases)
@@ -336,7 +337,7 @@ TEST_F(BuildingPlacement, PassageBitsForEachEntranceDirection)
     };
     // Entrance direction / 32 -> the first crossing's cell (relative to the entrance), its bit and the step.
     const Case cases[8] = {
-        {0, 0, 0, 0, -1}, {0, 0, 3, 1, -1}, {1, 0, 1, 1, 0},  {1, 1, 2, 1, 1},
+        {0, 0, 0, 0, -1}, {0, 0, 3, 1, -1},  {1, 0, 1, 1, 0},  {1, 1, 2, 1, 1},
         {0, 1, 0, 0, 1},  {-1, 1, 3, -1, 1}, {0, 0, 1, -1, 0}, {0, 0, 2, -1, -1},
     };
     for (int32_t i = 0; i < 8; ++i)
