@@ -12,16 +12,6 @@ void CMoveable::EnterBuilding(CBuilding* building, int32_t)
     building->AddUnitInside(this);
 }
 
-uint32_t CBuilder::GetClassId() const
-{
-    return ClassIds::Builder;
-}
-
-uint32_t C11300111::GetClassId() const
-{
-    return ClassIds::C11300111;
-}
-
 uint32_t CHarvester::GetClassId() const
 {
     return ClassIds::Harvester;

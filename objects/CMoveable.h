@@ -1,21 +1,14 @@
 #pragma once
 
 #include "objects/CRPGCharacterData.h"
+#include "objects/placement/CBuildWorker.h"
+#include "objects/units/CBuilder.h"
 #include "objects/units/CMoveable.h"
 
 #include <cstdint>
 
-class CBuilder : public CMoveable
-{
-public:
-    uint32_t GetClassId() const override;
-};
-
-class C11300111 : public CBuilder
-{
-public:
-    uint32_t GetClassId() const override;
-};
+// The build worker's class by its id.
+using C11300111 = CBuildWorker;
 
 class CHarvester : public CMoveable
 {

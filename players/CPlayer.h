@@ -212,6 +212,8 @@ public:
     void OnBuildingCreated(CGeneric* building, int32_t notify);
     void RemoveBuilding(CGeneric* building, int32_t notify);
     void AddSite(CGeneric* site);
+    // Whether the side may build at a cell (CPlayerBuildArea.cpp; the radius rule comes later: every cell).
+    int32_t IsInBuildArea(int32_t x, int32_t y, int32_t level) const;
     void RemoveSite(CGeneric* site);
     // The foundations the side builds; a foundation that goes with work left counts as an unfinished one.
     void AddFoundation(CGeneric* foundation);

@@ -126,6 +126,33 @@ public:
     void GetReferencePoint(CShort3& out) { CMapObject::GetAttachPos(ReferenceSlot - AttachSlot, 0, 0, out); }
     static constexpr int32_t ReferenceSlot = 72;
 
+    // Placement on the map (CBuildingPlacement.cpp). Cells come from commands and peers: every cell read or written
+    // is checked against the world first.
+    // Whether the building can stand at a cell with a direction index 0..3, and the height it would stand at.
+    int32_t CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index, int32_t ignoreUnits, int32_t& height);
+    // Bit n for each direction index n in which the building can stand at the cell facing a road.
+    int32_t FindGoodDirections(int32_t x, int32_t y, int32_t level);
+    // Whether a building touches the footprint on a side (0 top, 1 right, 2 bottom, 3 left).
+    int32_t HasBuildingOnSide(int32_t side);
+    // The dock cell and direction of a placement (x, y, direction) and the dock slot's height (0 when unused).
+    int32_t GetDockCellAt(int32_t x, int32_t y, int32_t direction, int32_t& outX, int32_t& outY, int32_t& outDirection,
+                          int32_t& outHeight);
+    // Puts the building on the map: ground flattened, surfaces cleared, cells marked, registered with its player.
+    int32_t PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t param, int32_t registerFlag);
+    // Writes the value into the footprint cells with the mesh's cell heights and recomputes the terrain around.
+    void SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading) override;
+    // The same, telling which layers changed (ChangedHeights, ChangedSurfaces).
+    void SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading, uint32_t changes);
+    // The doorway's passage bits from the entrance toward the exit, and the open gate's side crossings.
+    void MarkPassage();
+    void AfterLoad() override;
+    void AfterMissionLoad() override;
+    // The placement's scratch list goes (program exit).
+    static void FreePlacementScratch();
+    static constexpr uint32_t ChangedHeights = 512;
+    static constexpr uint32_t ChangedSurfaces = 256;
+    static constexpr uint32_t TerrainChangeCode = 2048;
+
     // Takes a building number (unless a site) and tells the player the building exists.
     void RegisterWithPlayer(int32_t notify);
     // The mesh height plus the height of the top point.
@@ -321,6 +348,8 @@ public:
 
 private:
     void ReleaseUnitsInside();
+    // A site takes the passive objects that give way to buildings off the cells under it.
+    void RemovePassivesUnder(const CInt4& rect);
     // Drops every held reference and array.
     void ReleaseReferences();
     // The tower unit goes; a sale or dismantling under way stops.

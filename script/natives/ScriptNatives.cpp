@@ -1,5 +1,6 @@
 #include "script/natives/ScriptNatives.h"
 
+#include "script/natives/BuildWorkerNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
@@ -27,4 +28,5 @@ void BindScriptNatives()
     BindSerializeNatives(table);
     BindPlayerNatives(table);
     BindWorldNatives(table);
+    BindBuildWorkerNatives(table);
 }

@@ -1,7 +1,7 @@
 // Reads object references and an array of them from arbitrary bytes over a small registered class set and the
 // game-object classes with the command record and a class derived from the active object (on a small parameter
 // database), and walks everything that comes back: holders, kept targets, current commands and command lists, the
-// buildings' queues, lights, units, tower units and linked buildings;
+// buildings' queues, lights, units, tower units and linked buildings, and build workers' targets;
 // optionally a player's research store and a world's weather, which is then stepped.
 #include "app/state/LogicClasses.h"
 #include "core/CDynArray.h"
@@ -18,6 +18,7 @@
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/C10211.h"
+#include "objects/placement/CBuildWorker.h"
 #include "tests/core/ArchiveTestClasses.h"
 #include "tools/partext/ParText.h"
 #include "world/weather/CWorldWeather.h"
@@ -40,6 +41,9 @@ record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
 record "FuzzBuilding" size 125 @0 0x10111 @1 "Dev\Building" @92 5
 record "FuzzSite" size 125 @0 0x10111 @1 "Dev\Building" @92 7
 record "FuzzFoundation" size 50 @0 0x10211 @1 "Dev\Stone" @23 100 @33 1
+record "Worker" size 135 @0 0x11300111 @1 "Dev\Unit" @23 50 @31 1 @109 "WorkAnim"
+record "WorkAnim" size 240 @76 0 @77 2 @78 3 @79 6 @80 7 @81 9 @82 2 @83 0 @231 5 @232 8
+record "Site" size 125 @0 0x10111 @1 "Dev\Building" @23 100 @92 7
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
@@ -156,6 +160,12 @@ uint32_t Walk(CSerializable* root)
                 pending.push_back(active->GetCurrentCommand());
                 for (CCommand* command : active->GetCommandList())
                     pending.push_back(command);
+            }
+            if (auto* worker = dynamic_cast<CBuildWorker*>(game))
+            {
+                sum += static_cast<uint32_t>(worker->GetWorkAnimFrames() + worker->GetWorkHitFrame() +
+                                             worker->GetOwnWorkTargetKind() + worker->IsWorking());
+                pending.push_back(worker->GetWorkTarget());
             }
             if (auto* building = dynamic_cast<CBuilding*>(game))
             {

@@ -9,6 +9,7 @@
 #include "objects/TypeRecordFields.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/units/UnitAnimation.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ToolRunner.h"
 #include "tools/partext/ParText.h"
@@ -280,6 +281,15 @@ TEST(ParTool, DevelopmentDataHasAFactoryItsSiteAndAWall)
     ASSERT_NE(footing, nullptr);
     EXPECT_EQ(footing->GetClassId(), ClassIds::C10211);
     footing->Release();
+    // The build worker's animation record: kneel, the two work loops with their strike frames, stand up.
+    const CParRecord* worker = GetParamRecord(FindRecordByName("DevC11300111"));
+    ASSERT_NE(worker, nullptr);
+    const CParRecord* animation = GetParamRecord(worker->GetInt(UnitTypeFields::AnimationRecord));
+    ASSERT_NE(animation, nullptr);
+    for (const int32_t n : {38, 39, 40, 41})
+        EXPECT_NE(ReadUnitAnimation(animation, n).first, ReadUnitAnimation(animation, n).last) << n;
+    EXPECT_EQ(ReadUnitActionFrame(animation, 39), 7);
+    EXPECT_EQ(ReadUnitActionFrame(animation, 40), 13);
     CParamDatabase::Instance().Empty();
     CSWDFileSystem::SetInstance(nullptr);
 }

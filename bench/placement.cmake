@@ -1,0 +1,1 @@
+tarnhelve_benchmark(bench_placement SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PlacementBench.cpp LINK tarnhelve_logic tarnhelve_partext)

@@ -1,0 +1,6 @@
+#pragma once
+
+class CNativeTable;
+
+// Binds the build worker's sixteen operations to the natives of its script class.
+void BindBuildWorkerNatives(CNativeTable& table);
