@@ -792,6 +792,7 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
         m_ptLoc.z = static_cast<int16_t>(height);
         SwitchOn(1);
         RegisterWithPlayer(1);
+        InitAssemblyPoint();
         if (GetOwner() != nullptr)
         {
             if (m_nKind == KindWall)

@@ -36,14 +36,6 @@ int32_t WorkLeftAt(int64_t hp, int64_t maximum, int64_t total)
     return static_cast<int32_t>(std::clamp<int64_t>(total - (hp - maximum / 10) * total / span, INT32_MIN, INT32_MAX));
 }
 
-// The least placement of a finished building at a cell: placed, registered and switched on.
-void PlaceFinalAtCell(CBuilding* building, int32_t x, int32_t y, int32_t level, int32_t direction)
-{
-    building->CreatePos(x, y, level, direction, 0, 1);
-    building->RegisterWithPlayer(1);
-    building->InitAssemblyPoint();
-}
-
 } // namespace
 
 int32_t CBuilding::StartConstruction(CBuilding* final, int32_t cellX, int32_t cellY, int32_t height,
@@ -108,7 +100,7 @@ int32_t CBuilding::AddConstructionWork(float amount)
         if (maximum != 0 && GetHitPoints() < maximum)
             final->SetHitPoints(
                 static_cast<uint16_t>(int64_t{final->GetMaxHitPoints()} * GetHitPoints() / maximum));
-        PlaceFinalAtCell(final, m_ptSiteCell.x, m_ptSiteCell.y, GetLevel(), static_cast<int32_t>(m_nSiteDir));
+        final->PlaceAtCell(m_ptSiteCell.x, m_ptSiteCell.y, GetLevel(), static_cast<int32_t>(m_nSiteDir), 0, 1);
         final->PostNotice(final->GetKind() == KindWall ? NoticeWallComplete : NoticeBuildingComplete,
                           final->GetPosition(), final, nullptr);
         final->Release();

@@ -2,6 +2,8 @@
 // work that unit scripts use.
 #include "objects/placement/CBuildWorker.h"
 
+#include "objects/placement/C10211.h"
+
 #include "app/state/CGame.h"
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
@@ -80,21 +82,6 @@ int32_t Distance(int32_t dx, int32_t dy)
     dx = std::abs(dx);
     dy = std::abs(dy);
     return std::max(dx, dy) + std::min(dx, dy) / 2;
-}
-
-// One cycle of work on a site. The site's own construction (its hit points, stages and completion) answers here
-// once it is built; until then the work is summed in the site's rest and the site is done when the sum reaches its
-// build time.
-int32_t AddSiteWork(CBuilding& site, float amount)
-{
-    site.m_fRest += amount;
-    return site.m_nBuildTime > 0 && site.m_fRest >= static_cast<float>(site.m_nBuildTime) ? 1 : 0;
-}
-
-// One cycle of work on a foundation: foundations take their work once they are built; until then they are done.
-int32_t AddFoundationWork(CGeneric&, float)
-{
-    return 1;
 }
 
 } // namespace
@@ -340,10 +327,13 @@ bool CBuildWorker::WorkOnTarget()
     if (!done && IsA(target->GetClassId(), ClassIds::Building))
     {
         CBuilding* site = AsSite(target);
-        done = site == nullptr || (site->m_bySpecial & SiteEnding) != 0 || AddSiteWork(*site, GetWorkRate()) != 0;
+        done = site == nullptr || (site->m_bySpecial & SiteEnding) != 0 || site->AddConstructionWork(GetWorkRate()) != 0;
     }
     else if (!done)
-        done = AddFoundationWork(*target, GetWorkRate()) != 0;
+    {
+        auto* foundation = dynamic_cast<C10211*>(target);
+        done = foundation == nullptr || foundation->AddWork(GetWorkRate()) != 0;
+    }
     if (done)
         SetWorkTarget(nullptr);
     return done;

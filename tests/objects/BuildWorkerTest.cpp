@@ -27,7 +27,7 @@ record "Worker" size 135 @0 0x11300111 @1 "WorkerMesh" @23 50 @31 1 @109 "WorkAn
 record "WorkAnim" size 240 @76 0 @77 2 @78 3 @79 6 @80 7 @81 9 @82 2 @83 0 @231 5 @232 8
 record "Site" size 125 @0 0x10111 @1 "Spot" @23 100 @92 7
 record "Wall" size 125 @0 0x10111 @1 "Spot" @23 100 @92 6
-record "Hall" size 125 @0 0x10111 @1 "Spot" @23 100 @92 1
+record "Hall" size 125 @0 0x10111 @1 "Spot" @14 90 @23 100 @92 1
 record "Piece" size 94 @0 0x10211 @1 "Spot" @23 10 @33 1
 record "Plinth" size 94 @0 0x10211 @1 "Spot" @23 10 @33 0
 record "Link" size 94 @0 0x211 @1 "Spot" @23 10 @33 0
@@ -92,14 +92,11 @@ protected:
     CBuilding* Site(int32_t x, int32_t y, CPlayer* owner = nullptr, int32_t level = 0, const char* final = nullptr)
     {
         CBuilding* site = Put(new CBuilding(), "Site", owner != nullptr ? owner : m_owner, x, y, level);
-        site->m_nBuildTime = 1000;
-        if (final != nullptr)
-        {
-            auto* building = new CBuilding();
-            building->InitFromType(FindRecordByName(final));
-            site->SetLinkedBuilding(building);
-            building->Release();
-        }
+        auto* building = new CBuilding();
+        building->InitFromType(FindRecordByName(final != nullptr ? final : "Hall"));
+        // The hall takes 90 ticks of work for its 90 missing hit points: a hit point per unit of work.
+        site->StartConstruction(building, x, y, level, 0);
+        building->Release();
         return site;
     }
     // Steps the worker until it reaches the state (at most 100 steps); the steps taken, or -1.
@@ -150,13 +147,14 @@ TEST_F(BuildWorker, WorkStartsOnlyNextToTheTargetAndRunsThroughTheStates)
     EXPECT_FLOAT_EQ(worker->GetWorkRate(), 1.5f);
     for (int32_t cycles = 1; cycles <= 3; ++cycles)
     {
-        while (site->m_fRest < 1.5f * static_cast<float>(cycles) && worker->GetState() == CBuildWorker::StateWorking)
+        const int32_t built = 10 + 3 * cycles / 2;
+        while (site->GetHitPoints() < built && worker->GetState() == CBuildWorker::StateWorking)
             worker->StepState();
-        EXPECT_FLOAT_EQ(site->m_fRest, 1.5f * static_cast<float>(cycles));
+        EXPECT_EQ(site->GetHitPoints(), built);
     }
 
-    // The site is done: the worker stands up and goes idle.
-    site->m_nBuildTime = 5;
+    // The site is done (here: sold, which ends the work on it): the worker stands up and goes idle.
+    site->m_bySpecial |= CBuilding::SpecialSelling;
     EXPECT_GE(StepUntil(worker, CBuildWorker::StateStandUp), 0);
     EXPECT_EQ(worker->GetWorkTarget(), nullptr);
     EXPECT_EQ(worker->GetStateFlags() & CBuildWorker::WorkingVisual, 0);
