@@ -1,0 +1,443 @@
+// Walking units: steps planned from the route and advanced tick by tick, the marks they leave on the cells, the
+// curve table and the step lengths.
+#include "objects/CCommand.h"
+#include "objects/ObjectCreation.h"
+#include "objects/units/CMoveable.h"
+#include "objects/units/HookPointCache.h"
+#include "objects/units/UnitCurves.h"
+#include "objects/units/UnitRoute.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "tests/objects/ObjectFixture.h"
+#include "world/CellLayers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+// "WalkAnim": start off 8, pass 16, settle 8, turns 4, 6, 8, 10; straight 64, diagonal 90, curves 0 to 9 80, 80,
+// 80, 80, 64, 64, 64, 64, 72 and 96; then the animations from word 19: 0 stand 1-1, 4 camouflaged stand 40-40, 5
+// lead-in 2-4, 6 loop 5-8, 7 loop 9-12, 8 running 13-16, 9 to 16 turns, 16 camouflaged lead-in 30-31.
+// "BigAnim": pass 64, straight 1024. Every terrain class has factor 4.
+constexpr const char* kWalkTypes = R"(
+category type 5
+record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
+record "Hover" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @103 1 @109 "WalkAnim"
+record "Giant" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "BigAnim"
+record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 23 @51 30 @52 31
+record "BigAnim" size 211 @0 8 @1 64 @2 8 @3 4 @4 6 @5 8 @6 10 @7 1024 @8 90 @19 1 @20 1
+)";
+
+constexpr int32_t kStartOffTicks = 4 * 8 * 64 / 64;
+constexpr int32_t kPassTicks = 4 * 16 * 64 / 64;
+constexpr int32_t kSettleTicks = 4 * 8 * 72 / 64;
+
+uint32_t WalkMarkAt(int32_t x, int32_t y)
+{
+    return CellOccupancy(CellLayers().cellWord[CellIndex(x, y)], 0);
+}
+
+int32_t WalkCountAt(int32_t x, int32_t y, int32_t player)
+{
+    return CellLayers().blockRecord[BlockIndex(x >> 2, y >> 2)][player];
+}
+
+} // namespace
+
+class UnitWalking : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        ResetCellLayersForTests();
+        m_meshes.Register(Mesh("WalkMesh", {60, 1, 1, 1}));
+        partest::LoadText(kWalkTypes);
+        HookPointCache::Clear();
+        RegisterDefaultUnitScripts();
+        AddWorld(0);
+        m_player = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+    }
+    void TearDown() override
+    {
+        for (CMoveable* unit : m_units)
+        {
+            unit->UnregisterNet(0);
+            unit->Release();
+        }
+        m_units.clear();
+        for (CCommand* command : m_commands)
+            command->Release();
+        m_commands.clear();
+        UnregisterDefaultUnitScripts();
+        HookPointCache::Free();
+        ObjectFixture::TearDown();
+    }
+
+    // A unit of the type at the centre of a cell, facing the facing, with no step under way.
+    CMoveable* Place(const char* type, int32_t x, int32_t y, uint8_t facing)
+    {
+        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_player, 1, 0));
+        EXPECT_NE(unit, nullptr);
+        if (unit == nullptr)
+            return nullptr;
+        unit->CreatePos(x, y, 0, facing, 0, 0);
+        unit->m_stepTargetX = unit->GetPosition().GetUX();
+        unit->m_stepTargetY = unit->GetPosition().GetUY();
+        unit->m_targetFacing = facing;
+        unit->m_dwDestFlags = CMoveable::DestNoFacing;
+        m_units.push_back(unit);
+        return unit;
+    }
+    // Moves a placed unit to a spot of its cell without any step.
+    static void MoveTo(CMoveable* unit, uint16_t x, uint16_t y, uint8_t facing)
+    {
+        CShort3 position = unit->GetPosition();
+        position.SetU(x, y, position.GetUZ());
+        unit->SetPosition(position, CByte3(facing, 0, 0), CMapObject::PositionEnter | CMapObject::PositionLeave);
+    }
+    static void SetRoute(CMoveable* unit, std::initializer_list<int32_t> directions, int32_t destX, int32_t destY)
+    {
+        unit->m_route = unitroute::Make(directions);
+        unit->m_destX = static_cast<uint8_t>(destX);
+        unit->m_destY = static_cast<uint8_t>(destY);
+    }
+    // The moving state's tick: the step advances, and when none runs the next is planned. False once the unit has
+    // stopped (no longer on its way).
+    static bool Tick(CMoveable* unit)
+    {
+        if (unit->AdvanceStep() == 0)
+        {
+            unit->PlanNextStep();
+            return (unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0;
+        }
+        return true;
+    }
+    // Plans the next step and answers its kind as seen from the step fields.
+    enum class Kind
+    {
+        Turn,
+        StartOff,
+        Settle,
+        Pass,
+        Stay,
+    };
+    static Kind PlanAndClassify(CMoveable* unit)
+    {
+        const int32_t place = unitwalk::PlaceOf(unit->GetPosition().GetUX(), unit->GetPosition().GetUY());
+        unit->PlanNextStep();
+        if (unit->m_stepDX == 0 && unit->m_stepDY == 0)
+            return unit->m_stepDFacing != 0 ? Kind::Turn : Kind::Stay;
+        if (place == unitwalk::PlaceCentre)
+            return Kind::StartOff;
+        return (unit->m_stepTargetX & 0xFF) == 0x80 && (unit->m_stepTargetY & 0xFF) == 0x80 ? Kind::Settle
+                                                                                               : Kind::Pass;
+    }
+    static void Finish(CMoveable* unit)
+    {
+        while (unit->AdvanceStep() != 0)
+        {
+        }
+    }
+    CCommand* Command(int32_t number)
+    {
+        m_commands.push_back(new CCommand(static_cast<uint16_t>(number)));
+        return m_commands.back();
+    }
+
+    CPlayer* m_player = nullptr;
+    std::vector<CMoveable*> m_units;
+    std::vector<CCommand*> m_commands;
+};
+
+TEST_F(UnitWalking, TenCellsEastInTheTicksOfItsAnimationRecord)
+{
+    std::vector<CShort3> firstWalk;
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        CMoveable* unit = Place("Strider", 5, 10, 64);
+        ASSERT_NE(unit, nullptr);
+        SetRoute(unit, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 15, 10);
+        const uint8_t east[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        // Up to the settle: start off and nine passes, plus 1.
+        EXPECT_EQ(unit->EstimateRouteTicks(10, east), kStartOffTicks + 9 * kPassTicks + 1);
+        EXPECT_EQ(WalkCountAt(5, 10, 0), 1);
+
+        std::vector<CShort3> walk;
+        int32_t ticks = 0;
+        int32_t lastCell = 5;
+        bool walking = true;
+        while (walking && ticks < 2000)
+        {
+            walking = Tick(unit);
+            ++ticks;
+            walk.push_back(unit->GetPosition());
+            const int32_t cell = unit->GetPosition().GetCellX();
+            if (!walking)
+                break;
+            // Its cell and the reserved cell ahead carry mark 1; the cell behind is free once it entered the next.
+            EXPECT_EQ(WalkMarkAt(cell, 10), 1u) << "tick " << ticks;
+            if (cell < 15)
+            {
+                EXPECT_EQ(WalkMarkAt(cell + 1, 10), 1u) << "tick " << ticks;
+            }
+            if (cell > 5)
+            {
+                EXPECT_EQ(WalkMarkAt(cell - 1, 10), 0u) << "tick " << ticks;
+            }
+            EXPECT_GE(cell, lastCell);
+            lastCell = cell;
+            // The owner is counted in the unit's bucket alone.
+            for (int32_t bx = 4; bx <= 16; bx += 4)
+                EXPECT_EQ(WalkCountAt(bx, 10, 0), (bx >> 2) == (cell >> 2) ? 1 : 0) << "tick " << ticks;
+        }
+        // One planning tick, start off, nine passes, settle; the stop is planned in the settle's last tick.
+        EXPECT_EQ(ticks, 1 + kStartOffTicks + 9 * kPassTicks + kSettleTicks);
+        EXPECT_EQ(unit->GetPosition().GetUX(), 15 * 256 + 128);
+        EXPECT_EQ(unit->GetPosition().GetUY(), 10 * 256 + 128);
+        EXPECT_EQ(WalkMarkAt(15, 10), 2u);
+        for (int32_t x = 4; x < 15; ++x)
+            EXPECT_EQ(WalkMarkAt(x, 10), 0u) << x;
+        EXPECT_EQ(WalkCountAt(15, 10, 0), 1);
+        EXPECT_EQ(WalkCountAt(5, 10, 0), 0);
+        EXPECT_EQ(WalkCountAt(9, 10, 0), 0);
+        if (run == 0)
+            firstWalk = walk;
+        else
+            EXPECT_EQ(walk, firstWalk);
+        unit->UnregisterNet(0);
+        m_units.clear();
+        unit->Release();
+        uint32_t& word = CellLayers().cellWord[CellIndex(15, 10)];
+        word = WithCellOccupancy(word, 0, 0);
+    }
+}
+
+TEST_F(UnitWalking, TurnsGoThirtyTwoAtATimeWithLengthsFromTheWholeDifference)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t facing;
+        int32_t direction;
+        std::vector<uint8_t> facings;
+        std::vector<int32_t> lengths;
+    };
+    // Factor 4, x 8 / 64: turn times 4, 6, 8, 10 for 32, 64, 96, 128.
+    const std::vector<Case> cases = {
+        {"u = -128 turns toward larger angles", 0, 2, {32, 64, 96, 128}, {5, 4, 3, 2}},
+        {"96", 0, 6, {32, 64, 96}, {4, 3, 2}},
+        {"-64", 64, 0, {32, 0}, {3, 2}},
+        {"48: 1.5 turn times, then a small turn of 16", 16, 1, {48, 64}, {3, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMoveable* unit = Place("Strider", 20, 20, c.facing);
+        ASSERT_NE(unit, nullptr);
+        SetRoute(unit, {c.direction}, 40, 40);
+        for (size_t i = 0; i < c.facings.size(); ++i)
+        {
+            EXPECT_EQ(PlanAndClassify(unit), Kind::Turn);
+            EXPECT_EQ(unit->m_targetFacing, c.facings[i]);
+            EXPECT_EQ(unit->m_wStepTicks, c.lengths[i]);
+            Finish(unit);
+            EXPECT_EQ(unit->GetDirection().x, c.facings[i]);
+        }
+        EXPECT_EQ(PlanAndClassify(unit), Kind::StartOff);
+    }
+    // Body kind 1 turns all the way in one step.
+    CMoveable* hover = Place("Hover", 30, 30, 0);
+    SetRoute(hover, {2}, 40, 40);
+    EXPECT_EQ(PlanAndClassify(hover), Kind::Turn);
+    EXPECT_EQ(hover->m_targetFacing, 128);
+}
+
+TEST_F(UnitWalking, RouteStraightBackSettlesTurnsAndStartsOff)
+{
+    CMoveable* unit = Place("Hover", 10, 10, 64);
+    ASSERT_NE(unit, nullptr);
+    // It has just entered cell 10 on its -x edge, moving east; the route leads back west.
+    MoveTo(unit, 10 * 256, 10 * 256 + 128, 64);
+    SetRoute(unit, {1, 3}, 8, 10);
+    unit->m_dwMoveFlags |= CMoveable::MoveOnWay;
+    EXPECT_EQ(PlanAndClassify(unit), Kind::Settle);
+    Finish(unit);
+    EXPECT_EQ(PlanAndClassify(unit), Kind::Turn);
+    Finish(unit);
+    EXPECT_EQ(unit->GetDirection().x, 192);
+    EXPECT_EQ(PlanAndClassify(unit), Kind::StartOff);
+    EXPECT_EQ(unit->m_stepTargetX, 9 * 256 + 255);
+}
+
+TEST_F(UnitWalking, LongWaitsAreCutAndLeaveTheUnitAheadANotice)
+{
+    CMoveable* unit = Place("Strider", 10, 10, 64);
+    CMoveable* ahead = Place("Strider", 11, 10, 64);
+    ASSERT_TRUE(unit != nullptr && ahead != nullptr);
+    ahead->SetCellMark(CMoveable::MarkStanding, 11, 10, 0, 0, 0);
+    for (int32_t length : {32767, 3840})
+    {
+        SCOPED_TRACE(length);
+        ahead->m_stepCode = 0x01;
+        unit->m_dwMoveFlags |= CMoveable::MoveWaitingAhead;
+        unit->m_stepCode = 0x01;
+        unit->m_curveCode = 254;
+        unit->m_stepDX = unit->m_stepDY = 0;
+        unit->m_stepDFacing = 0;
+        unit->m_wStepTicks = unit->m_wStepLeft = static_cast<uint16_t>(length);
+        int32_t ticks = 1;
+        for (; unit->AdvanceStep() != 0; ++ticks)
+        {
+            if (ticks == 201 && length > 3840)
+            {
+                EXPECT_EQ(unit->m_wStepLeft, 1);
+            }
+        }
+        if (length > 3840)
+        {
+            EXPECT_EQ(ticks, 202);
+            EXPECT_EQ(ahead->m_stepCode, 0xF1);
+            EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+        }
+        else
+        {
+            EXPECT_EQ(ticks, 3840);
+            EXPECT_EQ(ahead->m_stepCode, 0x01);
+        }
+    }
+}
+
+TEST_F(UnitWalking, ArrivalMarksTheCellAndPicksThePose)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        int32_t nextCommand; // 0: none
+        uint32_t mark;
+        uint16_t frame;
+        uint16_t last;
+    };
+    const std::vector<Case> cases = {
+        {"standing", 0, 0, 2, 1, 1},
+        {"busy", 0x4000, 0, 3, 1, 1},
+        {"busy 0x40000", 0x40000, 0, 3, 1, 1},
+        {"a move follows", 0, 7, 2, 2, 2},
+        {"a repair follows", 0, 100, 2, 2, 2},
+        {"another command follows", 0, 12, 2, 1, 1},
+        {"camouflaged: lead-in 16", CMoveable::MoveCamouflaged, 106, 2, 30, 30},
+        {"camouflaged standing", CMoveable::MoveCamouflaged, 0, 2, 40, 40},
+    };
+    int32_t x = 2;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        x += 2;
+        CMoveable* unit = Place("Strider", x, 12, 64);
+        ASSERT_NE(unit, nullptr);
+        unit->SetAnimFrame(0, 50);
+        SetRoute(unit, {}, x, 12);
+        unit->m_dwMoveFlags |= CMoveable::MoveOnWay | c.flags;
+        if (c.nextCommand != 0)
+        {
+            unit->CActive::SetCommand(Command(326), 0, 0, 0);
+            unit->CActive::SetCommand(Command(c.nextCommand), 0, 0, 0);
+        }
+        unit->PlanNextStep();
+        EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveOnWay, 0u);
+        EXPECT_EQ(WalkMarkAt(x, 12), c.mark);
+        EXPECT_EQ(unit->GetAnimFrame(0), c.frame);
+        EXPECT_EQ(unit->m_wAnimLast, c.last);
+        EXPECT_EQ(unit->m_wStepTicks, 1);
+    }
+}
+
+TEST_F(UnitWalking, StepLengthsNeverOverflowNorDivideByZero)
+{
+    // Factor x 64 x 1024 / 64: a factor of 64 makes exactly 65536 ticks, which must not become 0.
+    struct Case
+    {
+        int32_t speed;
+        uint16_t ticks;
+    };
+    for (const Case& c : {Case{-2, 2048}, Case{60, 65535}, Case{65531, 65535}})
+    {
+        SCOPED_TRACE(c.speed);
+        CMoveable* unit = Place("Giant", 10, 14, 64);
+        ASSERT_NE(unit, nullptr);
+        unit->m_modifiers[CMoveable::ModifierMoveSpeed] = c.speed;
+        MoveTo(unit, 10 * 256, 14 * 256 + 128, 64);
+        SetRoute(unit, {1, 1}, 12, 14);
+        EXPECT_EQ(PlanAndClassify(unit), Kind::Pass);
+        EXPECT_EQ(unit->m_wStepTicks, c.ticks);
+        EXPECT_EQ(unit->m_wStepLeft, c.ticks);
+        EXPECT_EQ(unit->AdvanceStep(), 1);
+        unit->UnregisterNet(0);
+        m_units.pop_back();
+        unit->Release();
+    }
+    // A step under way of length 0 (a damaged save) ends at once at its target.
+    CMoveable* unit = Place("Strider", 10, 16, 64);
+    unit->m_stepTargetX = 11 * 256;
+    unit->m_stepDX = 128;
+    unit->m_curveCode = 255;
+    unit->m_wStepTicks = 0;
+    unit->m_wStepLeft = 5;
+    EXPECT_EQ(unit->AdvanceStep(), 0);
+    EXPECT_EQ(unit->m_wStepLeft, 0);
+    EXPECT_EQ(unit->GetPosition().GetUX(), 11 * 256);
+}
+
+TEST(UnitCurves, EveryCurveCodeRunsBetweenThePlacesAndFacingsOfItsPass)
+{
+    using namespace unitwalk;
+    auto near = [](int32_t a, int32_t b, int32_t tolerance) { return std::abs(a - b) <= tolerance; };
+    auto facingNear = [](int32_t a, int32_t b) { return std::abs(static_cast<int8_t>(a - b)) <= 3; };
+    // Offsets of the places from the cell centre.
+    auto placeDx = [](int32_t place) { return PlaceLowX[place] - 128; };
+    auto placeDy = [](int32_t place) { return PlaceLowY[place] - 128; };
+    for (int32_t place = 0; place < 8; ++place)
+    {
+        for (int32_t w = 0; w < 8; ++w)
+        {
+            const uint8_t code = PassCode[place][w];
+            if (code >= CodeStraight)
+                continue;
+            SCOPED_TRACE(testing::Message() << "place " << place << " toward " << w);
+            // Entered moving in the direction whose opposite is the place; leaves on the edge toward w.
+            const CurvePoint start = MapCurvePoint(code, (code & CodeReversed) != 0 ? 46 : 0);
+            const CurvePoint end = MapCurvePoint(code, (code & CodeReversed) != 0 ? 0 : 46);
+            EXPECT_TRUE(near(start.dx, placeDx(place), 7) && near(start.dy, placeDy(place), 7))
+                << int(start.dx) << "," << int(start.dy);
+            EXPECT_TRUE(facingNear(start.facing, DirectionAngle[Opposite[place]])) << int(start.facing);
+            EXPECT_TRUE(near(end.dx, DirectionDx[w] * 128, 7) && near(end.dy, DirectionDy[w] * 128, 7))
+                << int(end.dx) << "," << int(end.dy);
+            EXPECT_TRUE(facingNear(end.facing, DirectionAngle[w])) << int(end.facing);
+        }
+    }
+    // Settles run from the entry place to the centre in the facing's direction.
+    for (int32_t f = 0; f < 8; ++f)
+    {
+        SCOPED_TRACE(testing::Message() << "settle " << f);
+        const uint8_t code = static_cast<uint8_t>(SettleCode[f] | CodeReversed);
+        const CurvePoint start = MapCurvePoint(code, 46);
+        const CurvePoint end = MapCurvePoint(code, 0);
+        const int32_t place = Opposite[f];
+        EXPECT_TRUE(near(start.dx, placeDx(place), 5) && near(start.dy, placeDy(place), 5));
+        EXPECT_TRUE(near(end.dx, 0, 2) && near(end.dy, 0, 2));
+        EXPECT_EQ(start.facing, DirectionAngle[f]);
+        EXPECT_EQ(end.facing, DirectionAngle[f]);
+    }
+    // The given ends of curve 3, and the clamp of the point index.
+    EXPECT_EQ(MapCurvePoint(0x03, 0).dy, -124);
+    EXPECT_EQ(MapCurvePoint(0x03, 0).facing, 128);
+    EXPECT_EQ(MapCurvePoint(0x03, 46).dx, 124);
+    EXPECT_EQ(MapCurvePoint(0x03, 46).facing, 64);
+    EXPECT_EQ(MapCurvePoint(0x03, 99).dx, 124);
+    EXPECT_EQ(MapCurvePoint(0x03, -5).dy, -124);
+}
