@@ -196,8 +196,46 @@ public:
     // The walking movement kind: the type's, 0 for a flyer kept on the ground.
     int32_t GetWalkMovementKind() const;
     int32_t GetBodyKind() const;
+    // Destinations: SetupMove sets the destination only (x < 0: the present stop cell) and answers the facing
+    // change still under way in its low byte when the unit has no step displacement.
+    int32_t SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, uint32_t options, int32_t retry);
+    void PlanStop(int32_t& x, int32_t& y, int32_t& level, int32_t& facing);
+    // The cell the unit will stop in; 1 when it stays in its own cell and must give the reservation ahead up.
+    int32_t GetStopCell(int32_t& x, int32_t& y, int32_t& level, int32_t& facing) const;
+    int32_t IsReservedAhead(int32_t x, int32_t y, int32_t level) const;
+    virtual void GetStopPosition(CShort3& out);
+    virtual int32_t IsAtOrEntering(const CShort3& point);
+    // Leaving a building: placed at the point (register: on the network and refreshed), optionally with the point
+    // as destination, then walking (state 10).
+    virtual void PlaceForLeaving(const CShort3& point, uint8_t direction, int32_t registerIt, int32_t setDestination);
+    virtual void SetLeavingTarget(CGeneric* object, const CShort3& point);
+    // Starts the walk out through the exit object; answers the state step's answer.
+    int32_t LeaveBuilding(CGeneric* exitObject);
+    // Asleep (unit flag 0x80) and camouflaged (0x100).
+    void SetPosture1(int32_t on);
+    void SetPosture2(int32_t on);
+    // Keeps the walk animation going when camouflage changes.
+    void MapPostureFrame();
+    // State 4: walking to the sleeping spot; on arrival the standing height there is a quarter of the unit's.
+    int32_t StepToPostureSpot();
+    // State 2: the hover idle of a flyer.
+    int32_t HoverIdleStep();
+    virtual void ApplyTypeRegeneration(int32_t add);
+    // Air bands of a flyer in the air (0 for every other unit).
+    int32_t OccupiesBand(int32_t band) const;
+    int32_t GetBandRange(int32_t& low, int32_t& high) const;
+    // Reference points: top (z + height), hit height (z + 2 x height), attachment points 36 on.
+    virtual void GetTopPosition(CShort3& out);
+    virtual int32_t GetHitHeight();
+    virtual int32_t GetSlotPosition(int32_t slot, CShort3& out);
+    virtual void GetSlot36Position(CShort3& out);
+    // Unit type record fields of the type's regeneration amounts.
+    static constexpr int32_t FieldHPRegenAmount = 107;
+    static constexpr int32_t FieldMagicRegenAmount = 108;
+
     // The helpers of the walking files.
     friend struct UnitWalk;
+    friend struct UnitPosture;
 
     // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
     static constexpr uint32_t StateMoving = 0x2;

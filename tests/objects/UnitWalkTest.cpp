@@ -20,14 +20,15 @@ namespace
 
 // "WalkAnim": start off 8, pass 16, settle 8, turns 4, 6, 8, 10; straight 64, diagonal 90, curves 0 to 9 80, 80,
 // 80, 80, 64, 64, 64, 64, 72 and 96; then the animations from word 19: 0 stand 1-1, 4 camouflaged stand 40-40, 5
-// lead-in 2-4, 6 loop 5-8, 7 loop 9-12, 8 running 13-16, 9 to 16 turns, 16 camouflaged lead-in 30-31.
+// lead-in 2-4, 6 loop 5-8, 7 loop 9-12, 8 running 13-16, 9 to 16 turns, 16 camouflaged lead-in 30-31, 17
+// camouflaged loop 44-50.
 // "BigAnim": pass 64, straight 1024. Every terrain class has factor 4.
 constexpr const char* kWalkTypes = R"(
 category type 5
 record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
 record "Hover" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @103 1 @109 "WalkAnim"
 record "Giant" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "BigAnim"
-record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 23 @51 30 @52 31
+record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 23 @51 30 @52 31 @53 44 @54 50
 record "BigAnim" size 211 @0 8 @1 64 @2 8 @3 4 @4 6 @5 8 @6 10 @7 1024 @8 90 @19 1 @20 1
 )";
 
@@ -440,4 +441,123 @@ TEST(UnitCurves, EveryCurveCodeRunsBetweenThePlacesAndFacingsOfItsPass)
     EXPECT_EQ(MapCurvePoint(0x03, 46).facing, 64);
     EXPECT_EQ(MapCurvePoint(0x03, 99).dx, 124);
     EXPECT_EQ(MapCurvePoint(0x03, -5).dy, -124);
+}
+
+TEST_F(UnitWalking, SetupMoveWithoutACellTargetsTheStopCell)
+{
+    CMoveable* unit = Place("Strider", 7, 9, 64);
+    ASSERT_NE(unit, nullptr);
+    unit->m_dwDestFlags = 0;
+    EXPECT_EQ(unit->SetupMove(-1, 0, 0, 96, 0x3000, -1), 0);
+    EXPECT_EQ(unit->m_destX, 7);
+    EXPECT_EQ(unit->m_destY, 9);
+    EXPECT_EQ(unit->m_dwDestFlags, 96u | 0x3000u | CMoveable::DestFixed);
+    // At rest: its empty step ends with the next tick, where it stands.
+    EXPECT_EQ(unit->m_wStepLeft, 1);
+    EXPECT_EQ(unit->AdvanceStep(), 0);
+    EXPECT_EQ(unit->GetPosition().GetUX(), 7 * 256 + 128);
+    // A retry count instead of a fixed destination, no facing, level 1.
+    unit->SetupMove(3, 4, 1, 256, 0, 5);
+    EXPECT_EQ(unit->m_dwDestFlags, 256u | (5u << 20) | CMoveable::DestLevel);
+
+    // Entering a cell ahead: the stop cell is the reserved cell, facing its way; turning in place it is the own
+    // cell, and planning the stop gives the cell ahead up.
+    SetRoute(unit, {6}, 20, 20);
+    unit->m_dwMoveFlags |= CMoveable::MoveAheadReserved;
+    unit->SetCellMark(CMoveable::MarkReserved, 8, 10, 0, 1, 1);
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t level = 0;
+    int32_t facing = 0;
+    EXPECT_EQ(unit->GetStopCell(x, y, level, facing), 0);
+    EXPECT_EQ(x, 8);
+    EXPECT_EQ(y, 10);
+    EXPECT_EQ(facing, 96);
+    EXPECT_EQ(unit->IsReservedAhead(8, 10, 0), 1);
+    EXPECT_EQ(unit->IsAtOrEntering(CShort3(8 * 256 + 5, 10 * 256 + 5, 0)), 1);
+    EXPECT_EQ(unit->IsAtOrEntering(CShort3(8 * 256 + 5, 10 * 256 + 5, 1 << 13)), 0);
+    unit->m_stepDFacing = 32;
+    unit->m_curveCode = 255;
+    unit->PlanStop(x, y, level, facing);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 9);
+    EXPECT_EQ(WalkMarkAt(8, 10), 0u);
+    EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+    EXPECT_EQ(unit->m_dwDestFlags & 0x7FFF, CMoveable::DestNoFacing | CMoveable::DestStayOnNewCell |
+                                                 CMoveable::DestNoHold);
+}
+
+TEST_F(UnitWalking, AnAsleepUnitStandsAQuarterOfItsHeightUntilItWakes)
+{
+    CMoveable* unit = Place("Strider", 12, 3, 0);
+    ASSERT_NE(unit, nullptr);
+    unit->m_wHeightOffset = 40;
+    const uint16_t ground = CellLayers().height[CellIndex(12, 3)];
+    const uint16_t& standing = CellLayers().referenceHeight[CellIndex(12, 3)];
+    unit->SetPosture1(1);
+    EXPECT_EQ(standing, ground + 10);
+    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveAsleep, 0u);
+    auto sleeping = [this]
+    {
+        const auto* list = *m_player->GetSleepingUnits();
+        return list != nullptr ? list->GetSize() : 0;
+    };
+    EXPECT_EQ(sleeping(), 1);
+    // Asleep again changes nothing.
+    unit->SetPosture1(1);
+    EXPECT_EQ(sleeping(), 1);
+    unit->SetPosture1(0);
+    EXPECT_EQ(standing, ground + 40);
+    EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveAsleep, 0u);
+    EXPECT_EQ(sleeping(), 0);
+    unit->SetPosture2(1);
+    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveCamouflaged, 0u);
+}
+
+TEST_F(UnitWalking, CamouflageKeepsTheWalkAtTheSameFraction)
+{
+    CMoveable* unit = Place("Strider", 14, 3, 0);
+    ASSERT_NE(unit, nullptr);
+    // A third into loop 6 (5 to 8) is a third into the camouflaged loop 17 (44 to 50).
+    unit->SetAnimFrame(0, 6);
+    unit->SetPosture2(1);
+    unit->MapPostureFrame();
+    EXPECT_EQ(unit->GetAnimFrame(0), 46);
+    EXPECT_EQ(unit->m_wAnimLast, 50);
+    // And back.
+    unit->SetPosture2(0);
+    unit->MapPostureFrame();
+    EXPECT_EQ(unit->GetAnimFrame(0), 6);
+    EXPECT_EQ(unit->m_wAnimLast, 8);
+}
+
+TEST_F(UnitWalking, LeavingPlacesTheUnitWithItsDestinationAndWalks)
+{
+    CMoveable* unit = Place("Strider", 2, 2, 0);
+    ASSERT_NE(unit, nullptr);
+    unit->m_stepDX = 40;
+    unit->m_wStepLeft = 3;
+    unit->m_route = unitroute::Make({1, 1});
+    unit->PlaceForLeaving(CShort3(6 * 256 + 128, 7 * 256 + 128, 0), 64, 0, 1);
+    EXPECT_EQ(unit->GetPosition().GetCellX(), 6);
+    EXPECT_EQ(unit->m_stepTargetX, 6 * 256 + 128);
+    EXPECT_EQ(unit->m_stepDX, 0);
+    EXPECT_EQ(unit->m_wStepLeft, 0);
+    EXPECT_EQ(unit->m_route, 1u);
+    EXPECT_EQ(unit->m_destX, 6);
+    EXPECT_EQ(unit->m_destY, 7);
+    EXPECT_EQ(unit->m_dwDestFlags, 0xFFFFFE40u & ~(CMoveable::DestLevel | CMoveable::DestPlanLevel));
+    EXPECT_EQ(unit->m_wAnimLast, 2);
+    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveGuided, 0u);
+    EXPECT_EQ(unit->GetState(), 10);
+    // Reference points of a walking unit.
+    unit->m_wHeightOffset = 40;
+    CShort3 top;
+    unit->GetTopPosition(top);
+    EXPECT_EQ(top.GetUZ(), unit->GetPosition().GetUZ() + 40);
+    EXPECT_EQ(unit->GetHitHeight(), unit->GetPosition().GetUZ() + 80);
+    int32_t low = 0;
+    int32_t high = 0;
+    EXPECT_EQ(unit->GetBandRange(low, high), 0);
+    EXPECT_EQ(unit->OccupiesBand(0), 0);
 }
