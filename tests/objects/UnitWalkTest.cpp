@@ -27,8 +27,9 @@ constexpr const char* kWalkTypes = R"(
 category type 5
 record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
 record "Hover" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @103 1 @109 "WalkAnim"
+record "Turner" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @92 0x10000 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
 record "Giant" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "BigAnim"
-record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 23 @51 30 @52 31 @53 44 @54 50
+record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 30 @51 30 @52 31 @53 44 @54 50
 record "BigAnim" size 211 @0 8 @1 64 @2 8 @3 4 @4 6 @5 8 @6 10 @7 1024 @8 90 @19 1 @20 1
 )";
 
@@ -560,4 +561,53 @@ TEST_F(UnitWalking, LeavingPlacesTheUnitWithItsDestinationAndWalks)
     int32_t high = 0;
     EXPECT_EQ(unit->GetBandRange(low, high), 0);
     EXPECT_EQ(unit->OccupiesBand(0), 0);
+}
+
+TEST_F(UnitWalking, AnAnimatedTurnIsShownTurningWhileItsFacingWaits)
+{
+    CMoveable* unit = Place("Turner", 24, 24, 0);
+    ASSERT_NE(unit, nullptr);
+    SetRoute(unit, {1}, 30, 24);
+    // A turn by 64 plays turn animation 10 (frames 22 to 30): the step lasts its 8 frames.
+    EXPECT_EQ(PlanAndClassify(unit), Kind::Turn);
+    EXPECT_EQ(unit->m_wStepTicks, 8);
+    EXPECT_EQ(unit->m_targetFacing, 32);
+    EXPECT_EQ(unit->AdvanceStep(), 1);
+    uint8_t shown = 0;
+    EXPECT_EQ(unit->GetDisplayFacing(shown), 1);
+    EXPECT_EQ(shown, 32 - 32 * 7 / 8);
+    EXPECT_EQ(unit->GetDirection().x, 0);
+    Finish(unit);
+    EXPECT_EQ(unit->GetDirection().x, 32);
+    // At the end it stands on its standing frame.
+    EXPECT_EQ(unit->GetAnimFrame(0), 1);
+    unit->GetDisplayFacing(shown);
+    EXPECT_EQ(shown, 32);
+}
+
+TEST_F(UnitWalking, ReservedCellsCarryTheCommandSequenceButTheDestinationDoesNot)
+{
+    CMoveable* unit = Place("Strider", 20, 5, 64);
+    ASSERT_NE(unit, nullptr);
+    CCommand* command = Command(8);
+    command->m_wSequence = 77;
+    unit->SetCurrentCommand(command);
+    SetRoute(unit, {1, 1}, 22, 5);
+    auto sequence = [](int32_t x, int32_t y) { return CellLayers().commandSequence[0][CellIndex(x, y)]; };
+    unit->PlanNextStep();
+    EXPECT_EQ(sequence(20, 5), 77);
+    EXPECT_EQ(sequence(21, 5), 77);
+    Finish(unit);
+    unit->PlanNextStep();
+    EXPECT_EQ(WalkMarkAt(20, 5), 0u);
+    EXPECT_EQ(sequence(20, 5), 0);
+    EXPECT_EQ(sequence(21, 5), 77);
+    EXPECT_EQ(WalkMarkAt(22, 5), 1u);
+    EXPECT_EQ(sequence(22, 5), 0);
+    unit->SetSequenceMarks(0);
+    EXPECT_EQ(sequence(21, 5), 0);
+    unit->SetSequenceMarks(1);
+    EXPECT_EQ(sequence(21, 5), 77);
+    EXPECT_EQ(sequence(22, 5), 77);
+    unit->SetCurrentCommand(nullptr);
 }
