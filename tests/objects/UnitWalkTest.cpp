@@ -21,7 +21,7 @@ namespace
 // "WalkAnim": start off 8, pass 16, settle 8, turns 4, 6, 8, 10; straight 64, diagonal 90, curves 0 to 9 80, 80,
 // 80, 80, 64, 64, 64, 64, 72 and 96; then the animations from word 19: 0 stand 1-1, 4 camouflaged stand 40-40, 5
 // lead-in 2-4, 6 loop 5-8, 7 loop 9-12, 8 running 13-16, 9 to 16 turns, 16 camouflaged lead-in 30-31, 17
-// camouflaged loop 44-50.
+// camouflaged loop 44-50, 34 lying down 55-58.
 // "BigAnim": pass 64, straight 1024. Every terrain class has factor 4.
 constexpr const char* kWalkTypes = R"(
 category type 5
@@ -29,7 +29,7 @@ record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @1
 record "Hover" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @103 1 @109 "WalkAnim"
 record "Turner" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @92 0x10000 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
 record "Giant" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "BigAnim"
-record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 30 @51 30 @52 31 @53 44 @54 50
+record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 30 @51 30 @52 31 @53 44 @54 50 @87 55 @88 58
 record "BigAnim" size 211 @0 8 @1 64 @2 8 @3 4 @4 6 @5 8 @6 10 @7 1024 @8 90 @19 1 @20 1
 )";
 
@@ -610,4 +610,34 @@ TEST_F(UnitWalking, ReservedCellsCarryTheCommandSequenceButTheDestinationDoesNot
     EXPECT_EQ(sequence(21, 5), 77);
     EXPECT_EQ(sequence(22, 5), 77);
     unit->SetCurrentCommand(nullptr);
+}
+
+TEST_F(UnitWalking, WalkingToTheSleepingSpotEndsLyingDown)
+{
+    CMoveable* unit = Place("Strider", 26, 8, 64);
+    ASSERT_NE(unit, nullptr);
+    unit->m_wHeightOffset = 40;
+    SetRoute(unit, {1}, 27, 8);
+    int32_t answer = 0;
+    int32_t ticks = 0;
+    while (answer == 0 && ticks < 500)
+    {
+        answer = unit->StepToPostureSpot();
+        ++ticks;
+    }
+    const int32_t ground = CellLayers().height[CellIndex(27, 8)];
+    EXPECT_EQ(answer, ground + 10);
+    EXPECT_EQ(CellLayers().referenceHeight[CellIndex(27, 8)], ground + 10);
+    EXPECT_EQ(unit->GetPosition().GetCellX(), 27);
+    EXPECT_EQ(unit->GetAnimFrame(0), 55);
+    EXPECT_EQ(unit->m_wAnimLast, 58);
+
+    // Leaving through an exit object: the destination is its cell, fixed, without facing; the walk state follows.
+    CMoveable* exit = Place("Strider", 30, 9, 0);
+    ASSERT_NE(exit, nullptr);
+    unit->LeaveBuilding(exit);
+    EXPECT_EQ(unit->m_destX, 30);
+    EXPECT_EQ(unit->m_destY, 9);
+    EXPECT_EQ(unit->m_dwDestFlags, 256u | 0x8000u | CMoveable::DestFixed);
+    EXPECT_EQ(unit->GetState(), 10);
 }
