@@ -25,7 +25,7 @@ namespace
 // "BigAnim": pass 64, straight 1024. Every terrain class has factor 4.
 constexpr const char* kWalkTypes = R"(
 category type 5
-record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
+record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @107 3 @108 2 @109 "WalkAnim"
 record "Hover" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @103 1 @109 "WalkAnim"
 record "Turner" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @92 0x10000 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
 record "Giant" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "BigAnim"
@@ -640,4 +640,41 @@ TEST_F(UnitWalking, WalkingToTheSleepingSpotEndsLyingDown)
     EXPECT_EQ(unit->m_destY, 9);
     EXPECT_EQ(unit->m_dwDestFlags, 256u | 0x8000u | CMoveable::DestFixed);
     EXPECT_EQ(unit->GetState(), 10);
+}
+
+TEST_F(UnitWalking, StopPositionHoverEndAndTypeRegeneration)
+{
+    CMoveable* unit = Place("Strider", 40, 8, 64);
+    ASSERT_NE(unit, nullptr);
+    CShort3 stop;
+    unit->GetStopPosition(stop);
+    EXPECT_EQ(stop, unit->GetPosition());
+    // On its way with the cell ahead reserved: the centre of that cell on the ground.
+    SetRoute(unit, {1, 1}, 45, 8);
+    unit->PlanNextStep();
+    unit->GetStopPosition(stop);
+    EXPECT_EQ(stop.GetUX(), 41 * 256 + 128);
+    EXPECT_EQ(stop.GetUY(), 8 * 256 + 128);
+    EXPECT_EQ(stop.GetUZ(), unit->GetCellHeight(41, 8, 0));
+
+    // The type's regeneration amounts come and go.
+    const int32_t hp = unit->GetHPRegenAmount();
+    const int32_t magic = unit->GetMagicRegenAmount();
+    unit->ApplyTypeRegeneration(1);
+    EXPECT_EQ(unit->GetHPRegenAmount(), hp + 3);
+    EXPECT_EQ(unit->GetMagicRegenAmount(), magic + 2);
+    unit->ApplyTypeRegeneration(0);
+    EXPECT_EQ(unit->GetHPRegenAmount(), hp);
+
+    // Hover idle: the frame runs to the animation's last, then a unit on the ground goes idle.
+    unit->SetStateQuiet(2);
+    unit->SetAnimFrame(0, 20);
+    unit->m_wAnimLast = 22;
+    unit->m_wAnimDelta = 1;
+    EXPECT_EQ(unit->HoverIdleStep(), 1);
+    EXPECT_EQ(unit->HoverIdleStep(), 1);
+    EXPECT_EQ(unit->GetAnimFrame(0), 22);
+    EXPECT_EQ(unit->GetState(), 2);
+    unit->HoverIdleStep();
+    EXPECT_EQ(unit->GetState(), 0);
 }
