@@ -198,7 +198,7 @@ public:
     int32_t GetBodyKind() const;
     // Destinations: SetupMove sets the destination only (x < 0: the present stop cell) and answers the facing
     // change still under way in its low byte when the unit has no step displacement.
-    int32_t SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, uint32_t options, int32_t retry);
+    int32_t SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t options, int32_t retry);
     void PlanStop(int32_t& x, int32_t& y, int32_t& level, int32_t& facing);
     // The cell the unit will stop in; 1 when it stays in its own cell and must give the reservation ahead up.
     int32_t GetStopCell(int32_t& x, int32_t& y, int32_t& level, int32_t& facing) const;

@@ -79,7 +79,7 @@ struct UnitPosture
     }
 };
 
-int32_t CMoveable::SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, uint32_t options, int32_t retry)
+int32_t CMoveable::SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t options, int32_t retry)
 {
     const bool inAir = UnitPosture::InAir(*this);
     if (x < 0)
@@ -101,7 +101,7 @@ int32_t CMoveable::SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing
         flags |= level != 0 ? DestLevel : 0;
     else
         flags |= (static_cast<uint32_t>(level) & 3) << UnitPosture::DestAirBandShift;
-    flags |= options & UnitPosture::DestOptionBits;
+    flags |= static_cast<uint32_t>(options) & UnitPosture::DestOptionBits;
     if (retry < 0)
         flags |= DestFixed;
     else
