@@ -142,6 +142,127 @@ public:
     // Unit flag of a sleeping unit, which offers no actions.
     static constexpr uint32_t MoveAsleep = 0x80;
 
+    // ---- Walking: movement steps (CMoveableMovement.cpp), route answers (CMoveableRoute.cpp), destinations,
+    // postures, effects and reference points (CMoveableDestinations.cpp). ----
+    // Unit flags (m_dwMoveFlags) of walking.
+    static constexpr uint32_t MoveOnWay = 0x1;
+    static constexpr uint32_t MoveAheadReserved = 0x2;
+    static constexpr uint32_t MoveWaitingAhead = 0x4;
+    static constexpr uint32_t MoveHandedOver = 0x8;
+    static constexpr uint32_t MoveMakingWay = 0x10;
+    static constexpr uint32_t MoveAsleep = 0x80;
+    static constexpr uint32_t MoveGuided = 0x200;
+    static constexpr uint32_t MoveWaitKinds = 0x21C;
+    static constexpr uint32_t MoveBusy = 0x4C000;
+    static constexpr uint32_t MoveFlyerOnGround = 0x200000;
+    static constexpr uint32_t MoveKeepsPose = 0x400000;
+    static constexpr uint32_t MoveHurry = 0x800000;
+    static constexpr uint32_t MoveHurryForAWhile = 0x1000000;
+    static constexpr uint32_t MoveHurryOff = 0x4000000;
+    static constexpr uint32_t MoveRunFrameKept = 0x10000000;
+    // Walk-animation flag of the running loop of hurry mode.
+    static constexpr uint32_t AnimRunning = 0x1;
+    // Type flag (word 92) of units whose turns play their own animation (eight-direction units).
+    static constexpr uint32_t TypeFlagAnimatedTurning = 0x10000;
+    // Destination flags.
+    static constexpr uint32_t DestStayOnNewCell = 0x2000;
+    static constexpr uint32_t DestNoHold = 0x4000;
+    static constexpr uint32_t DestFixed = 0x10000;
+    static constexpr uint32_t DestLevel = 0x2000000;
+    static constexpr uint32_t DestPlanLevel = 0x1000000;
+    // Answers of NextRouteDirection besides the directions 0 to 7 and the waits (-ticks).
+    static constexpr int32_t RouteArrived = static_cast<int32_t>(0x80000000u);
+    static constexpr int32_t RouteStop = static_cast<int32_t>(0x80000001u);
+    // Cell marks (occupancy codes) of walking.
+    static constexpr int32_t MarkFree = 0;
+    static constexpr int32_t MarkReserved = 1;
+    static constexpr int32_t MarkStanding = 2;
+    static constexpr int32_t MarkBusy = 3;
+    static constexpr int32_t MarkBlocked = 4;
+    // Unit type record fields read by walking (word numbers of the moveable layout).
+    static constexpr int32_t FieldTerrainFactors = 97;  // six words, terrain classes 0 to 5; 0: cannot enter
+    static constexpr int32_t FieldBodyKind = 103;
+    static constexpr int32_t FieldCamouflageFactor = 104;
+    static constexpr int32_t FieldHurryFactor = 106;
+    static constexpr int32_t FieldMotionEffect = 112;
+    static constexpr int32_t FieldWaterEffect = 114;
+    static constexpr int32_t FieldShallowEffect = 116;
+    static constexpr int32_t FieldWaterIdleEffect = 118;
+    static constexpr int32_t FieldTrackEffect = 120;
+    // The modifier value (m_modifiers) added to every terrain step factor.
+    static constexpr int32_t ModifierMoveSpeed = 5;
+
+    // Plans and starts the next step from the route; a step of at least one tick runs afterwards. Answers 1.
+    int32_t PlanNextStep();
+    // One tick of the running step: 1 while it runs, 0 when none runs or it ended in this call.
+    int32_t AdvanceStep();
+    // The facing to draw: 1 (and the facing) while an animated turn is shown turning, else 0 and the facing.
+    int32_t GetDisplayFacing(uint8_t& facing) const;
+    // Ticks to finish the running step and follow the first count directions (0 to 7) of the list, plus 1.
+    int32_t EstimateRouteTicks(int32_t count, const uint8_t* directions);
+    // The standing frame of the unit's camouflage and stance (also the animation's end with alsoEnd).
+    void SetStandingFrame(int32_t alsoEnd);
+    // The cell's occupancy mark, the command sequence (mark 1 with withSequence) and with withHeight the standing
+    // height (the unit's own height offset, or the one given).
+    void SetCellMark(int32_t mark, int32_t x, int32_t y, int32_t level, int32_t withHeight, int32_t withSequence);
+    void SetCellMarkWithHeight(int32_t mark, int32_t x, int32_t y, int32_t level, int32_t withHeight,
+                               int32_t heightOffset, int32_t withSequence);
+    // The command sequence at the own cell and the reserved cell ahead (on: the current command's, else 0).
+    void SetSequenceMarks(int32_t on);
+    // The step-time factor of a terrain class (low 16 bits; 0: the class cannot be entered).
+    virtual uint32_t GetTerrainStepFactor(int32_t terrainClass, int32_t x, int32_t y, int32_t level);
+    // Which way now from the unit's cell: a direction 0 to 7 (the cell there reserved), RouteArrived, RouteStop or
+    // a wait of -answer ticks; minTicks the least length of the coming step (-1 none).
+    int32_t NextRouteDirection(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t& minTicks);
+    // Ends and releases the pair's effects, then starts effectType (-1: none) at the attachment points.
+    void PlayEffectPair(CGeneric** pair, int32_t effectType, int32_t slotA, int32_t slotB, int32_t noFollow,
+                        int32_t mode);
+    // The track the unit leaves on cells of types 1 and 3.
+    void TrackEffect(int32_t cellType, int32_t x, int32_t y, int32_t level);
+    // The walking movement kind: the type's, 0 for a flyer kept on the ground.
+    int32_t GetWalkMovementKind() const;
+    int32_t GetBodyKind() const;
+    // Destinations: SetupMove sets the destination only (x < 0: the present stop cell) and answers the facing
+    // change still under way in its low byte when the unit has no step displacement.
+    int32_t SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t options, int32_t retry);
+    void PlanStop(int32_t& x, int32_t& y, int32_t& level, int32_t& facing);
+    // The cell the unit will stop in; 1 when it stays in its own cell and must give the reservation ahead up.
+    int32_t GetStopCell(int32_t& x, int32_t& y, int32_t& level, int32_t& facing) const;
+    int32_t IsReservedAhead(int32_t x, int32_t y, int32_t level) const;
+    virtual void GetStopPosition(CShort3& out);
+    virtual int32_t IsAtOrEntering(const CShort3& point);
+    // Leaving a building: placed at the point (register: on the network and refreshed), optionally with the point
+    // as destination, then walking (state 10).
+    virtual void PlaceForLeaving(const CShort3& point, uint8_t direction, int32_t registerIt, int32_t setDestination);
+    virtual void SetLeavingTarget(CGeneric* object, const CShort3& point);
+    // Starts the walk out through the exit object; answers the state step's answer.
+    int32_t LeaveBuilding(CGeneric* exitObject);
+    // Asleep (unit flag 0x80) and camouflaged (0x100).
+    void SetPosture1(int32_t on);
+    void SetPosture2(int32_t on);
+    // Keeps the walk animation going when camouflage changes.
+    void MapPostureFrame();
+    // State 4: walking to the sleeping spot; on arrival the standing height there is a quarter of the unit's.
+    int32_t StepToPostureSpot();
+    // State 2: the hover idle of a flyer.
+    int32_t HoverIdleStep();
+    virtual void ApplyTypeRegeneration(int32_t add);
+    // Air bands of a flyer in the air (0 for every other unit).
+    int32_t OccupiesBand(int32_t band) const;
+    int32_t GetBandRange(int32_t& low, int32_t& high) const;
+    // Reference points: top (z + height), hit height (z + 2 x height), attachment points 36 on.
+    virtual void GetTopPosition(CShort3& out);
+    virtual int32_t GetHitHeight();
+    virtual int32_t GetSlotPosition(int32_t slot, CShort3& out);
+    virtual void GetSlot36Position(CShort3& out);
+    // Unit type record fields of the type's regeneration amounts.
+    static constexpr int32_t FieldHPRegenAmount = 107;
+    static constexpr int32_t FieldMagicRegenAmount = 108;
+
+    // The helpers of the walking files.
+    friend struct UnitWalk;
+    friend struct UnitPosture;
+
     // Unit state flags: 0x2 while moving; 0x400 or 0x800 while a flyer is on the ground.
     static constexpr uint32_t StateMoving = 0x2;
     static constexpr uint32_t StateLandedA = 0x400;

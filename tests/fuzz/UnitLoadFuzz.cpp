@@ -27,7 +27,7 @@ constexpr const char* kTypes = R"(
 category type 5
 record "Walker" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim"
 record "Target" size 92 @0 0x111 @1 "Dev\Unit" @23 100
-record "Anim" size 195 @0 1 @1 3 @193 2
+record "Anim" size 214 @19 1 @20 3 @212 2
 )";
 
 // Makes units, plain active objects, commands and modules; units are deleted first.

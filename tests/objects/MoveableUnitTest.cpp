@@ -30,8 +30,8 @@ record "Walker" size 135 @0 0x300111 @1 "Hooked" @23 100 @109 "Anim"
 record "Twin" size 135 @0 0x300111 @1 "Hooked" @23 100 @109 "Anim"
 record "Target" size 92 @0 0x111 @1 "M1" @23 100
 record "Shorty" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Short"
-record "Anim" size 195 @0 2 @1 4 @192 0 @193 3 @194 9
-record "Short" size 1 @0 7
+record "Anim" size 214 @19 2 @20 4 @211 0 @212 3 @213 9
+record "Short" size 20 @19 7
 )";
 
 // A unit script that keeps every command current.
@@ -307,7 +307,7 @@ protected:
 category type 5
 record "Strider" size 135 @0 0x300111 @1 "Long" @23 100 @92 0x4000 @109 "Gait"
 record "Plodder" size 135 @0 0x300111 @1 "Long" @23 100 @109 "Gait"
-record "Gait" size 44 @10 10 @11 12 @12 13 @13 15 @14 20 @15 22 @18 30 @19 31 @32 24 @33 25 @34 28 @35 26 @38 33 @39 32 @42 50 @43 51
+record "Gait" size 63 @29 10 @30 12 @31 13 @32 15 @33 20 @34 22 @37 30 @38 31 @51 24 @52 25 @53 28 @54 26 @57 33 @58 32 @61 50 @62 51
 )");
     }
 
