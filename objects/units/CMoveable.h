@@ -139,8 +139,6 @@ public:
     int32_t RefusesCommands() override { return frenzyTicks >= 0 ? 1 : 0; }
     // The default actions of the unit for the controller's target table (CMoveableTargets.cpp).
     void FillTargetTable(CTargetTable& table) override;
-    // Unit flag of a sleeping unit, which offers no actions.
-    static constexpr uint32_t MoveAsleep = 0x80;
 
     // ---- Walking: movement steps (CMoveableMovement.cpp), route answers (CMoveableRoute.cpp), destinations,
     // postures, effects and reference points (CMoveableDestinations.cpp). ----
@@ -450,14 +448,11 @@ public:
     // Unit flags of m_dwMoveFlags.
     static constexpr uint32_t MoveOnItsWay = 0x1;
     static constexpr uint32_t MoveHeightChange = 0x40;
-    static constexpr uint32_t MoveAsleep = 0x80;
     static constexpr uint32_t MoveKeepState = 0x200;
     static constexpr uint32_t MoveTowerUnit = 0x20000;
     static constexpr uint32_t MoveFlightOff = 0x200000;
     static constexpr uint32_t MoveLandAfterFlight = 0x4000000;
     static constexpr uint32_t MoveGroupWait = 0x8000000;
-    // Type word of the body kind (1 hovering idle, 2 spin bands, 3 spinning body).
-    static constexpr int32_t FieldBodyKind = 93;
     // Destination values: no facing, no cell, fixed destination.
     static constexpr int32_t NoFacing = 256;
     static constexpr int32_t NoCell = -1;
@@ -487,7 +482,6 @@ public:
     void Stand();
     // Whether the unit is flying (a flyer with its flight on, in the air).
     bool IsFlyer();
-    int32_t GetBodyKind() const;
 
     // Posture queries.
     int32_t IsAsleep() const;
@@ -550,20 +544,17 @@ public:
     int32_t RunTowerAction();
 
     // Calls into the movement, posture, attack, ability, idle and entry steps (stand-ins until each is built).
-    int32_t SetupMove(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t options, int32_t retry);
-    void PlanStop();
-    int32_t AdvanceStep();
-    void PlanNextStep();
+    // Stops at the next cell the unit can stop in.
+    void PlanStop()
+    {
+        int32_t x = 0, y = 0, level = 0, facing = 0;
+        PlanStop(x, y, level, facing);
+    }
     int32_t AdvanceFlightStep();
     void PlanNextFlightStep();
     int32_t StartHeightChange(int32_t mode);
     int32_t StartAirStop(int32_t band);
-    void HoverIdleStep();
-    void StepToPostureSpot();
     int32_t FindPostureFacing();
-    void SetPosture1(int32_t on);
-    void SetPosture2(int32_t on);
-    void SetStandingFrame(int32_t mode);
     void UpdatePostureLean();
     int32_t ExecuteAttackSubState(int32_t state, int32_t a, int32_t b, int32_t c, int32_t d);
     int32_t BeginAttackObject(CGeneric* target, int32_t shots);

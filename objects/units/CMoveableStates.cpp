@@ -62,11 +62,6 @@ bool InAttack(int32_t state)
 }
 } // namespace
 
-int32_t CMoveable::GetBodyKind() const
-{
-    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldBodyKind) & 0xFF : 0;
-}
-
 bool CMoveable::IsFlyer()
 {
     return GetMovementKind() == MovementFlying && (m_dwMoveFlags & MoveFlightOff) == 0 && IsFlying() != 0;
@@ -229,7 +224,10 @@ int32_t CMoveable::StepState()
                 AdvanceAnimationFrame();
             break;
         case StateToSleepSpot:
+            // The unit lies down once its walk to the spot has ended.
             StepToPostureSpot();
+            if ((m_dwMoveFlags & MoveOnWay) == 0 && !IsFlyer())
+                SetStateQuiet(StateLyingDown);
             break;
         case StateLyingDown:
             if (AnimationEnded())

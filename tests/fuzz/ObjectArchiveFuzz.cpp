@@ -42,7 +42,7 @@ record "FuzzBuilding" size 125 @0 0x10111 @1 "Dev\Building" @92 5
 record "FuzzSite" size 125 @0 0x10111 @1 "Dev\Building" @92 7
 record "FuzzFoundation" size 50 @0 0x10211 @1 "Dev\Stone" @23 100 @33 1
 record "Worker" size 135 @0 0x11300111 @1 "Dev\Unit" @23 50 @31 1 @109 "WorkAnim"
-record "WorkAnim" size 240 @76 0 @77 2 @78 3 @79 6 @80 7 @81 9 @82 2 @83 0 @231 5 @232 8
+record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @250 5 @251 8
 record "Site" size 125 @0 0x10111 @1 "Dev\Building" @23 100 @92 7
 research grow 0
 entry "FuzzLore" race 1

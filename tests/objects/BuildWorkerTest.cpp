@@ -3,6 +3,7 @@
 #include "objects/CCommand.h"
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/placement/C10211.h"
 #include "objects/placement/CBuildWorker.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CGuestMemory.h"
@@ -24,7 +25,7 @@ namespace buildworkertest
 constexpr const char* kWorkerTypes = R"(
 category type 5
 record "Worker" size 135 @0 0x11300111 @1 "WorkerMesh" @23 50 @31 1 @109 "WorkAnim"
-record "WorkAnim" size 240 @76 0 @77 2 @78 3 @79 6 @80 7 @81 9 @82 2 @83 0 @231 5 @232 8
+record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @250 5 @251 8
 record "Site" size 125 @0 0x10111 @1 "Spot" @23 100 @92 7
 record "Wall" size 125 @0 0x10111 @1 "Spot" @23 100 @92 6
 record "Hall" size 125 @0 0x10111 @1 "Spot" @14 90 @23 100 @92 1

@@ -632,12 +632,14 @@ TEST_F(UnitWalking, WalkingToTheSleepingSpotEndsLyingDown)
     EXPECT_EQ(unit->GetAnimFrame(0), 55);
     EXPECT_EQ(unit->m_wAnimLast, 58);
 
-    // Leaving through an exit object: the destination is its cell, fixed, without facing; the walk state follows.
-    CMoveable* exit = Place("Strider", 30, 9, 0);
+    // Leaving through an exit object: the destination is its cell, fixed, without facing; the walk state follows
+    // (along the route the unit has to it).
+    CMoveable* exit = Place("Strider", 30, 8, 0);
     ASSERT_NE(exit, nullptr);
+    unit->m_route = unitroute::Make({1, 1, 1});
     unit->LeaveBuilding(exit);
     EXPECT_EQ(unit->m_destX, 30);
-    EXPECT_EQ(unit->m_destY, 9);
+    EXPECT_EQ(unit->m_destY, 8);
     EXPECT_EQ(unit->m_dwDestFlags, 256u | 0x8000u | CMoveable::DestFixed);
     EXPECT_EQ(unit->GetState(), 10);
 }
