@@ -85,10 +85,10 @@ inline constexpr int32_t TargetFlags = 130;
 inline constexpr uint32_t FlagSecondGroup = 0x02;
 inline constexpr uint32_t FlagNotClickable = 0x04;
 // Unit types: one value per terrain class 0 to 6 (0: the unit cannot stand there; class 6 is the air).
-inline constexpr int32_t FirstTerrainClass = 120;
+inline constexpr int32_t FirstTerrainClass = 122;
 inline constexpr int32_t TerrainClasses = 7;
 // Unit types: the capability byte (0x04 serves kind-5 buildings, 0x08 kind-3 and kind-4 buildings).
-inline constexpr int32_t Capabilities = 127;
+inline constexpr int32_t Capabilities = 129;
 inline constexpr uint32_t ServesTowers = 0x04;
 inline constexpr uint32_t ServesGates = 0x08;
 } // namespace TargetTypeFields

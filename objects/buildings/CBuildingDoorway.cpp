@@ -127,7 +127,7 @@ bool CBuilding::IsExitCellFree(int32_t x, int32_t y, int32_t level)
     if (level == 0)
         return (word & CCellLayers::CellTypeMask) < FirstBlockedCellType &&
                (layers.flags[CellIndex(x, y)] & MarkBlocked) == 0 && CellOccupancy(word, 0) != OccupiedByBuilding;
-    return (word & (1u << (CCellLayers::LevelPresentShift + level - 1))) != 0 &&
+    return (word & (1u << (CCellLayers::LevelPresentShift + level))) != 0 &&
            CellOccupancy(word, level) != OccupiedByBuilding;
 }
 

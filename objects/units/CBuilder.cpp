@@ -108,7 +108,7 @@ void CBuilder::PrepareCommand()
     m_nTurnHeading = -1;
 }
 
-int32_t CBuilder::IsBusy() const
+int32_t CBuilder::IsBusy()
 {
     return (m_nState >= FirstBusyState && m_nState <= LastBusyState) || (m_dwMoveFlags & MoveBusy) != 0 ? 1 : 0;
 }

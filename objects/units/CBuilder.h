@@ -53,7 +53,7 @@ public:
     // Ends a running movement before a command is executed.
     void PrepareCommand();
     // States 4 to 7, or the busy flag.
-    int32_t IsBusy() const;
+    int32_t IsBusy() override;
     // The cell next to the target at which this builder should stand (the free neighbouring cell nearest to the
     // builder); the three limits are not used yet. 1 and the cell, or 0.
     int32_t FindWorkCell(CGeneric* target, int32_t a, int32_t b, int32_t c, CShort3& out);

@@ -16,6 +16,7 @@
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeMeshes.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,8 @@ protected:
         if (GetScriptClassCount() == 0)
             RegisterScriptClasses();
         ResetGameFlowValues();
+        // The cell layers are one table for the process: every test starts from an empty map.
+        ResetCellLayersForTests();
         for (const char* name : {"M1", "M2", "M3"})
             m_meshes.Register(Mesh(name, {5, 0, 1, 1}));
         m_meshes.Register(Mesh("Zero", {0, 0, 0, 0}));
@@ -77,6 +80,7 @@ protected:
     {
         DestroyWorlds(nullptr, 0);
         RemoveGamePlayers(nullptr);
+        ResetCellLayersForTests();
         CGame::SetCampaignKind(-1);
         ResetGameFlowValues();
         partest::DatabaseFixture::TearDown();
