@@ -321,3 +321,30 @@ TEST_F(BuildWorker, ScriptNativesReachTheWorkerAndAnswer0ForNone)
     EXPECT_EQ(call("GetWorkKindOfTarget", "", {self}), 1u);
     EXPECT_EQ(call("IsInStates33To39", "", {0}), 0u);
 }
+
+// A worker on a site works it to its end: the building stands at the site's cell at full strength and the worker
+// goes idle.
+TEST_F(BuildWorker, AWorkerFinishesASiteAndTheBuildingStands)
+{
+    CBuildWorker* worker = Worker(20, 20);
+    CBuilding* site = Site(21, 20);
+    auto* hall = dynamic_cast<CBuilding*>(site->GetLinkedBuilding());
+    ASSERT_NE(hall, nullptr);
+    hall->AddRef();
+    worker->StartWork(site);
+    int32_t steps = 0;
+    while (worker->GetWorkTarget() != nullptr && steps < 5000)
+    {
+        worker->StepState();
+        ++steps;
+    }
+    EXPECT_LT(steps, 5000);
+    EXPECT_TRUE(hall->IsPlaced());
+    EXPECT_EQ(hall->GetPosition().GetCellX(), 21);
+    EXPECT_EQ(hall->GetPosition().GetCellY(), 20);
+    EXPECT_EQ(hall->GetHitPoints(), hall->GetMaxHitPoints());
+    EXPECT_GE(StepUntil(worker, 0), 0);
+    EXPECT_EQ(worker->IsWorking(), 0);
+    hall->UnregisterNet(0);
+    hall->Release();
+}
