@@ -60,6 +60,27 @@ public:
     // Unit flag: entered in its owner's unit lists.
     static constexpr uint32_t MoveRegistered = 0x10000;
 
+    // ---- Placing on a cell and leaving it (CMoveablePlacement.cpp) ----
+    // Type flag (word 92) of units that may stand on every terrain class.
+    static constexpr uint32_t TypeFlagStandsAnywhere = 0x100000;
+    // Whether a unit of the type may stand on the cell: the cell's mark on the level is free and the type has a
+    // step factor for its terrain class (or stands anywhere).
+    int32_t CanStandOnCell(int32_t x, int32_t y, int32_t level);
+    static int32_t CanTypeStandOnCell(int32_t x, int32_t y, int32_t level, const CParRecord* type);
+    // Places the unit at the cell's centre with its cell and minimap marks and a fresh movement state; the first
+    // placing enters it in its owner's lists (as a reinforcement when asked). 0, changing nothing, when it may not
+    // stand there.
+    int32_t PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t value, int32_t registerIt,
+                          int32_t reinforcement);
+    // Entering the world (after creation or loading): the marks of a unit on the map are put back.
+    int32_t ReRegisterNet() override;
+    // Takes the unit's marks off the grid.
+    void LeaveGrid(int32_t withEffects, int32_t removedForGood);
+    // Leaving the world: the marks go, the effect pairs end and the owner's lists let the unit go.
+    int32_t UnregisterNet(int32_t mode) override;
+    // Whether the unit's movement is held on a blocked cell (its marks then stay as they are).
+    bool IsHeldOnBlockedCell() const;
+
     // The animation record of the unit type and its entries (0 beyond the record).
     const CParRecord* GetAnimationRecord() const { return m_pAnimRec; }
     UnitAnimation GetAnimation(int32_t number) const { return ReadUnitAnimation(m_pAnimRec, number); }
