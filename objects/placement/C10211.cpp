@@ -202,6 +202,25 @@ int32_t C10211::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t facing,
     return result;
 }
 
+int32_t C10211::SetTypeIndex(int32_t index)
+{
+    const int32_t own = CPassive::SetTypeIndex(index);
+    if (auto* passive = dynamic_cast<CPassive*>(m_pLinked))
+        return passive->SetTypeIndex(index);
+    if (auto* building = dynamic_cast<CBuilding*>(m_pLinked))
+        return building->SetTypeIndex(index);
+    return own;
+}
+
+void C10211::SetDirectionByte(uint8_t direction)
+{
+    CPassive::SetDirectionByte(direction);
+    if (auto* passive = dynamic_cast<CPassive*>(m_pLinked))
+        passive->SetDirectionByte(direction);
+    else if (auto* object = dynamic_cast<CMapObject*>(m_pLinked))
+        object->SetDirectionRaw(CByte3(direction, object->GetDirection().y, object->GetDirection().z));
+}
+
 int32_t C10211::UnregisterNet(int32_t mode)
 {
     AddRef();
@@ -333,9 +352,7 @@ void C10211::RemovePassivesUnder(int32_t x, int32_t y, int32_t level, int32_t fa
                 if ((flags & FlagRemovedUnderPieces) == 0 ||
                     std::find(collected.begin(), collected.end(), passive) != collected.end())
                     continue;
-                // The overlap tests of line pieces come with the passive objects; the cell test serves them all.
-                const CShort3& at = passive->GetPosition();
-                if (at.GetLevel() != level || !FootprintCoversAt(x, y, facing, at.GetCellX(), at.GetCellY()))
+                if (!CoversPassive(*passive, flags, x, y, level, facing))
                     continue;
                 passive->AddRef();
                 collected.push_back(passive);
@@ -348,6 +365,16 @@ void C10211::RemovePassivesUnder(int32_t x, int32_t y, int32_t level, int32_t fa
         passive->Release();
     }
     collected.clear();
+}
+
+bool C10211::CoversPassive(CPassive& passive, int32_t flags, int32_t x, int32_t y, int32_t level, int32_t facing) const
+{
+    if ((flags & FlagOverlapTest) != 0)
+        return passive.CollidesWithBuilding(this, x, y, level, facing, 0) != 0;
+    if ((flags & FlagOverlapTestAlt) != 0)
+        return passive.CollidesWithBuildingAlt(this, x, y, level, facing, 0) != 0;
+    const CShort3& at = passive.GetPosition();
+    return at.GetLevel() == level && FootprintCoversAt(x, y, facing, at.GetCellX(), at.GetCellY());
 }
 
 int C10211::Save(CStream& stream)

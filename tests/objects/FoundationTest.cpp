@@ -24,9 +24,23 @@ record "Quick" size 50 @0 0x211 @1 "Stage" @14 0 @23 100 @33 0
 record "Long" size 50 @0 0x211 @1 "Stage" @14 100000 @23 100 @33 1
 record "Tree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008000
 record "Rock" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x8000
+record "WideTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008800
+record "LowTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10009000
 record "FuzzFoundation" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
 record "FuzzStone" size 50 @0 0x211 @1 "Stage" @14 90 @23 100
 )";
+
+// A passive object whose own overlap test reaches past its cell.
+class ReachingPassive : public CPassive
+{
+public:
+    int32_t CollidesWithBuilding(const CMapObject*, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    {
+        ++asked;
+        return 1;
+    }
+    int32_t asked = 0;
+};
 
 } // namespace foundationtest
 
@@ -140,6 +154,49 @@ TEST_F(Foundation, ALinePieceTakesItsCellsAndRemovesTreesUnderIt)
     EXPECT_EQ(CellLayers().cellWord[index] & CCellLayers::CellTypeMask, 0u);
     EXPECT_EQ(CellLayers().flags[index] & 0x08, 0);
     EXPECT_EQ(CellLayers().referenceHeight[index], CellLayers().height[index]);
+}
+
+TEST_F(Foundation, PassivesWithAnOverlapTestAreRemovedByTheirOwnAnswer)
+{
+    // Flag 0x800: the object's own test decides, even beside the footprint; flag 0x1000: the second test, which
+    // takes the object's cell and never another level.
+    auto* wide = Make<foundationtest::ReachingPassive>("WideTree");
+    wide->CreatePos(11, 11, 0, 0, 0, 1);
+    auto* low = Make<CPassive>("LowTree");
+    low->CreatePos(10, 10, 0, 0, 0, 1);
+    auto* below = Make<CPassive>("LowTree");
+    below->CreatePos(10, 10, 1, 0, 0, 1);
+    auto* aside = Make<CPassive>("LowTree");
+    aside->CreatePos(11, 10, 0, 0, 0, 1);
+    Start("Footing", "Piece");
+    EXPECT_EQ(wide->asked, 1);
+    EXPECT_FALSE(wide->IsPlaced());
+    EXPECT_FALSE(low->IsPlaced());
+    EXPECT_TRUE(below->IsPlaced());
+    EXPECT_TRUE(aside->IsPlaced());
+}
+
+TEST_F(Foundation, TypeIndexAndDirectionGoToTheHeldObjectToo)
+{
+    C10211* foundation = Start("Pad", "Piece");
+    CGeneric* held = foundation->GetHeldObject();
+    const int32_t quick = FindRecordByName("Quick") & 0xFFFF;
+    // The held object's answer counts: it changed, then it did not, though the foundation did.
+    EXPECT_EQ(foundation->SetTypeIndex(quick), 1);
+    EXPECT_EQ(held->GetTypeId(), FindRecordByName("Quick"));
+    EXPECT_EQ(foundation->GetTypeId(), FindRecordByName("Quick"));
+    const int32_t pad = FindRecordByName("Pad") & 0xFFFF;
+    foundation->CPassive::SetTypeIndex(pad);
+    EXPECT_EQ(foundation->SetTypeIndex(quick), 0);
+    EXPECT_EQ(foundation->GetTypeId(), FindRecordByName("Quick"));
+    // An index past the category changes nothing.
+    EXPECT_EQ(foundation->SetTypeIndex(0x7FFF), 0);
+    EXPECT_EQ(foundation->GetTypeId(), FindRecordByName("Quick"));
+    foundation->SetDirectionByte(64);
+    EXPECT_EQ(foundation->GetDirection().x, 64);
+    EXPECT_EQ(held->GetDirection().x, 64);
+    auto* alone = Make<C10211>("Pad");
+    EXPECT_EQ(alone->SetTypeIndex(quick), 1);
 }
 
 TEST_F(Foundation, TheOwnerHearsWhetherWorkWasLeft)
