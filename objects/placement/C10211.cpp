@@ -6,6 +6,7 @@
 #include "core/ArrayTypes.h"
 #include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
+#include "objects/CGhostObject.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 #include "objects/Footprints.h"
@@ -302,9 +303,13 @@ void C10211::UpdateSeenMasks(int32_t)
         return;
     const uint16_t before = GetPlayerMask();
     const uint16_t now = m_pOwnerPlayer != nullptr ? m_pOwnerPlayer->GetAllianceMask() : 0;
-    // Ghosts for the sides that no longer see it come with the ghosts of passive objects.
-    if (now != before)
-        SetPlayerMask(now);
+    if (now == before)
+        return;
+    SetPlayerMask(now);
+    // The sides that saw it and no longer do keep a ghost of it.
+    const uint16_t lost = static_cast<uint16_t>(before & ~now);
+    if (lost != 0)
+        MakeGhost(this, lost);
 }
 
 int32_t C10211::Step(int32_t flags)

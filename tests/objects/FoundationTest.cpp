@@ -1,9 +1,11 @@
 // Foundations: work and hit points advancing together, finishing into the held object, the cells and passive
 // objects under a line piece, the owner's list and the saved form.
+#include "objects/CGhostObject.h"
 #include "objects/CPassive.h"
 #include "objects/placement/C10211.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
 
 #include <cstdlib>
 #include <string>
@@ -197,6 +199,34 @@ TEST_F(Foundation, TypeIndexAndDirectionGoToTheHeldObjectToo)
     EXPECT_EQ(held->GetDirection().x, 64);
     auto* alone = Make<C10211>("Pad");
     EXPECT_EQ(alone->SetTypeIndex(quick), 1);
+}
+
+TEST_F(Foundation, HumanSidesThatNoLongerSeeItKeepAGhost)
+{
+    CPlayer* owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    CPlayer* rival = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    AddPlayer(3, CGamePlayer::ControlComputer, 0);
+    C10211* foundation = Start("Footing", "Piece", owner);
+    foundation->AddWork(20.0f);
+    // A computer side keeps no ghost.
+    EXPECT_EQ(MakeGhost(foundation, 1u << 3), nullptr);
+    foundation->SetPlayerMask(static_cast<uint16_t>(owner->GetAllianceMask() | rival->GetAllianceMask() | 1u << 3));
+    foundation->UpdateSeenMasks(0);
+    EXPECT_EQ(foundation->GetPlayerMask(), owner->GetAllianceMask());
+    std::vector<CGhostObject*> ghosts;
+    CObjectRefList* bucket = GridBucket(10 >> 2, 10 >> 2);
+    for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize(); ++i)
+    {
+        if (auto* ghost = dynamic_cast<CGhostObject*>((*bucket)[i]))
+            ghosts.push_back(ghost);
+    }
+    ASSERT_EQ(ghosts.size(), 1u);
+    CGhostObject* ghost = ghosts[0];
+    EXPECT_EQ(ghost->GetPlayerMask(), rival->GetAllianceMask());
+    EXPECT_EQ(ghost->GetPosition(), foundation->GetPosition());
+    EXPECT_EQ(ghost->GetHitPoints(), foundation->GetHitPoints());
+    EXPECT_NE(ghost->GetGhostFlags() & CGhostObject::GhostBridgePiece, 0);
+    ghost->UnregisterNet(0);
 }
 
 TEST_F(Foundation, TheOwnerHearsWhetherWorkWasLeft)
