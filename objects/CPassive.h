@@ -40,6 +40,9 @@ public:
 
     // Switches to another record of the type's category and takes its meshes; non-zero when the type changed.
     virtual int32_t SetTypeIndex(int32_t index);
+    // A wall piece takes the shape that fits its neighbours; the shapes come with the wall pieces' variants, until
+    // then a piece keeps its shape.
+    virtual void UpdateWallShape() {}
     // Stores the direction byte alone.
     virtual void SetDirectionByte(uint8_t direction) { m_dir.x = direction; }
     // Whether this object overlaps an object placed at a cell (x, y, level) with a facing: the first test serves

@@ -11,6 +11,7 @@
 #include "objects/ClassIds.h"
 #include "objects/Footprints.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/buildings/WallPieces.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -195,7 +196,8 @@ int32_t C10211::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t facing,
                                                                         : LowerFloorHeight);
     m_ptLoc.z = static_cast<int16_t>(height);
     SetOccupancy(1, x, y, level, facing);
-    // The wall pieces around update their shapes when wall pieces come (type flag 0x100).
+    if ((GetPassiveKind() & FlagUpdatesWalls) != 0)
+        wallpieces::UpdateWallNeighbours(this);
     if (m_pOwnerPlayer != nullptr)
         m_pOwnerPlayer->AddFoundation(this);
     if (IsLinePiece())

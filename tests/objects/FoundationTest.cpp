@@ -28,6 +28,8 @@ record "Tree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008000
 record "Rock" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x8000
 record "WideTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008800
 record "LowTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10009000
+record "WallFooting" size 50 @0 0x10211 @1 "Stage" @23 100 @33 0x101
+record "WallPiece" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
 record "FuzzFoundation" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
 record "FuzzStone" size 50 @0 0x211 @1 "Stage" @14 90 @23 100
 )";
@@ -42,6 +44,14 @@ public:
         return 1;
     }
     int32_t asked = 0;
+};
+
+// A wall piece that counts its shape updates.
+class CountingWallPiece : public CPassive
+{
+public:
+    void UpdateWallShape() override { ++updates; }
+    int32_t updates = 0;
 };
 
 } // namespace foundationtest
@@ -227,6 +237,32 @@ TEST_F(Foundation, HumanSidesThatNoLongerSeeItKeepAGhost)
     EXPECT_EQ(ghost->GetHitPoints(), foundation->GetHitPoints());
     EXPECT_NE(ghost->GetGhostFlags() & CGhostObject::GhostBridgePiece, 0);
     ghost->UnregisterNet(0);
+}
+
+TEST_F(Foundation, AWallFootingMakesTheWallPiecesBesideItUpdateTheirShapes)
+{
+    // Beside it on its level: updated once; two cells away, on another level or no wall piece: not.
+    struct Case
+    {
+        const char* type;
+        int32_t x, y, level;
+        int32_t updates;
+    };
+    const Case cases[] = {{"WallPiece", 11, 10, 0, 1}, {"WallPiece", 9, 9, 0, 1}, {"WallPiece", 12, 10, 0, 0},
+                          {"WallPiece", 11, 10, 1, 0}, {"Piece", 10, 11, 0, 0}};
+    std::vector<foundationtest::CountingWallPiece*> pieces;
+    for (const Case& c : cases)
+    {
+        auto* piece = Make<foundationtest::CountingWallPiece>(c.type);
+        piece->CreatePos(c.x, c.y, c.level, 0, 0, 1);
+        pieces.push_back(piece);
+    }
+    Start("WallFooting", "WallPiece");
+    for (size_t i = 0; i < pieces.size(); ++i)
+        EXPECT_EQ(pieces[i]->updates, cases[i].updates) << i;
+    // A footing without the flag leaves them alone.
+    Start("Footing", "Piece", nullptr, 10, 11);
+    EXPECT_EQ(pieces[0]->updates, 1);
 }
 
 TEST_F(Foundation, TheOwnerHearsWhetherWorkWasLeft)
