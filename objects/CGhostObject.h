@@ -26,8 +26,17 @@ public:
         m_nSeenOwner = owner;
     }
 
+    // Ghost flags taken from the object: it is an obstacle, and (passive objects) a bridge-like piece.
+    static constexpr uint8_t GhostObstacle = 0x01;
+    static constexpr uint8_t GhostBridgePiece = 0x10;
+
 private:
     uint8_t m_bGhostFlags = 0;
     int32_t m_nSeenTargetKind = -1;
     int32_t m_nSeenOwner = -1;
 };
+
+// Leaves a ghost of a map object for the human players of the mask (players that saw it and no longer do): what
+// they saw (type, frames, hit points, owner, flags) stays at the object's place. Null when no human player is in
+// the mask, or the ghost could not be placed. The world's grid holds the ghost.
+CGhostObject* MakeGhost(CMapObject* object, uint16_t playerMask);

@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "core/CInt4.h"
 #include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -15,6 +16,44 @@ uint32_t CPassive::GetClassId() const
 int32_t CPassive::GetPassiveKind() const
 {
     return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldPassiveKind) : 0;
+}
+
+int32_t CPassive::SetTypeIndex(int32_t index)
+{
+    constexpr uint32_t CategoryMask = 0xFFFF0000u;
+    const int32_t category = (m_nTypeId >> 16) & 0x7FFF;
+    const auto& categories = CParamDatabase::Instance().GetCategories();
+    if (index < 0 || category >= categories.GetSize() || index >= categories[category].GetCount())
+        return 0;
+    const int32_t typeId =
+        static_cast<int32_t>((static_cast<uint32_t>(m_nTypeId) & CategoryMask) | static_cast<uint32_t>(index));
+    const CParRecord* record = CParamDatabase::Instance().GetRecord(typeId);
+    if (typeId == m_nTypeId || record == nullptr)
+        return 0;
+    const CParRecord* before = m_pTypeRecord;
+    m_pTypeRecord = record;
+    // A record whose meshes cannot be had leaves the object as it was.
+    if (!TakeTypeResources(false))
+    {
+        m_pTypeRecord = before;
+        return 0;
+    }
+    m_nTypeId = typeId;
+    return 1;
+}
+
+int32_t CPassive::CollidesWithBuilding(const CMapObject* placed, int32_t x, int32_t y, int32_t level, int32_t facing,
+                                       int32_t)
+{
+    if (placed == nullptr || m_ptLoc.GetLevel() != level)
+        return 0;
+    return placed->FootprintCoversAt(x, y, facing, m_ptLoc.GetCellX(), m_ptLoc.GetCellY()) ? 1 : 0;
+}
+
+int32_t CPassive::CollidesWithBuildingAlt(const CMapObject* placed, int32_t x, int32_t y, int32_t level,
+                                          int32_t facing, int32_t unused)
+{
+    return CPassive::CollidesWithBuilding(placed, x, y, level, facing, unused);
 }
 
 bool CPassive::IsObstacle(int32_t includeSpecial)

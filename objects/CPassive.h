@@ -37,6 +37,21 @@ public:
 
     // The type's flag word (record field 33): the kind in its low four bits.
     int32_t GetPassiveKind() const;
+
+    // Switches to another record of the type's category and takes its meshes; non-zero when the type changed.
+    virtual int32_t SetTypeIndex(int32_t index);
+    // A wall piece takes the shape that fits its neighbours; the shapes come with the wall pieces' variants, until
+    // then a piece keeps its shape.
+    virtual void UpdateWallShape() {}
+    // Stores the direction byte alone.
+    virtual void SetDirectionByte(uint8_t direction) { m_dir.x = direction; }
+    // Whether this object overlaps an object placed at a cell (x, y, level) with a facing: the first test serves
+    // types with flag 0x800, the second those with flag 0x1000. Never on another level; both take the cell the
+    // object stands on.
+    virtual int32_t CollidesWithBuilding(const CMapObject* placed, int32_t x, int32_t y, int32_t level, int32_t facing,
+                                         int32_t unused);
+    virtual int32_t CollidesWithBuildingAlt(const CMapObject* placed, int32_t x, int32_t y, int32_t level,
+                                            int32_t facing, int32_t unused);
 };
 
 // Artefacts: passive objects that can be picked up, and the objects derived from them.

@@ -157,6 +157,10 @@ public:
     int32_t HasCountRoom(int32_t typeId) const;
     // The building that produces the type for this side: its override, else the record's (-1: none).
     int32_t FindTypeOverride(int32_t typeId, const CParRecord* record) const;
+    // The side's chosen building to make a unit of the type: the switched-on building of the type's production
+    // group that took the group's last order; null when the side names none (no producing type, no group, or that
+    // building is gone or switched off).
+    CGeneric* GetProductionBuilding(int32_t typeId);
     // The key of a type in the limit table: building types by their category.
     static uint32_t LimitKey(int32_t typeId);
     void StepIdleEncounters();

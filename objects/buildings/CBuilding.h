@@ -176,6 +176,8 @@ public:
     void SwitchOn(int32_t force);
     void SwitchOff(int32_t force);
     int32_t IsOn() const { return m_bOn; }
+    // The serial the side gave the building when it was completed (-1: none yet).
+    int32_t GetBuildingNo() const { return m_nBuildingNo; }
 
     // A doorway building: kinds 1, 2 and 5, and manned gates.
     bool IsDoorway() const;

@@ -99,8 +99,10 @@ void CBuilding::QueueTick()
         --head.ticksLeft;
         return;
     }
-    // The owner's chosen production building comes with its production groups; until then this one makes it.
-    CBuilding* producer = this;
+    // The owner's chosen production building makes it, or this one when the owner names none.
+    CBuilding* producer = owner != nullptr ? dynamic_cast<CBuilding*>(owner->GetProductionBuilding(head.typeId)) : nullptr;
+    if (producer == nullptr)
+        producer = this;
     if (producer->m_nState != DoorIdle)
         return;
     const int32_t typeId = head.typeId;

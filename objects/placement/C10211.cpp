@@ -6,10 +6,12 @@
 #include "core/ArrayTypes.h"
 #include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
+#include "objects/CGhostObject.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 #include "objects/Footprints.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/buildings/WallPieces.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -194,12 +196,32 @@ int32_t C10211::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t facing,
                                                                         : LowerFloorHeight);
     m_ptLoc.z = static_cast<int16_t>(height);
     SetOccupancy(1, x, y, level, facing);
-    // The wall pieces around update their shapes when wall pieces come (type flag 0x100).
+    if ((GetPassiveKind() & FlagUpdatesWalls) != 0)
+        wallpieces::UpdateWallNeighbours(this);
     if (m_pOwnerPlayer != nullptr)
         m_pOwnerPlayer->AddFoundation(this);
     if (IsLinePiece())
         RemovePassivesUnder(x, y, level, facing);
     return result;
+}
+
+int32_t C10211::SetTypeIndex(int32_t index)
+{
+    const int32_t own = CPassive::SetTypeIndex(index);
+    if (auto* passive = dynamic_cast<CPassive*>(m_pLinked))
+        return passive->SetTypeIndex(index);
+    if (auto* building = dynamic_cast<CBuilding*>(m_pLinked))
+        return building->SetTypeIndex(index);
+    return own;
+}
+
+void C10211::SetDirectionByte(uint8_t direction)
+{
+    CPassive::SetDirectionByte(direction);
+    if (auto* passive = dynamic_cast<CPassive*>(m_pLinked))
+        passive->SetDirectionByte(direction);
+    else if (auto* object = dynamic_cast<CMapObject*>(m_pLinked))
+        object->SetDirectionRaw(CByte3(direction, object->GetDirection().y, object->GetDirection().z));
 }
 
 int32_t C10211::UnregisterNet(int32_t mode)
@@ -283,9 +305,13 @@ void C10211::UpdateSeenMasks(int32_t)
         return;
     const uint16_t before = GetPlayerMask();
     const uint16_t now = m_pOwnerPlayer != nullptr ? m_pOwnerPlayer->GetAllianceMask() : 0;
-    // Ghosts for the sides that no longer see it come with the ghosts of passive objects.
-    if (now != before)
-        SetPlayerMask(now);
+    if (now == before)
+        return;
+    SetPlayerMask(now);
+    // The sides that saw it and no longer do keep a ghost of it.
+    const uint16_t lost = static_cast<uint16_t>(before & ~now);
+    if (lost != 0)
+        MakeGhost(this, lost);
 }
 
 int32_t C10211::Step(int32_t flags)
@@ -333,9 +359,7 @@ void C10211::RemovePassivesUnder(int32_t x, int32_t y, int32_t level, int32_t fa
                 if ((flags & FlagRemovedUnderPieces) == 0 ||
                     std::find(collected.begin(), collected.end(), passive) != collected.end())
                     continue;
-                // The overlap tests of line pieces come with the passive objects; the cell test serves them all.
-                const CShort3& at = passive->GetPosition();
-                if (at.GetLevel() != level || !FootprintCoversAt(x, y, facing, at.GetCellX(), at.GetCellY()))
+                if (!CoversPassive(*passive, flags, x, y, level, facing))
                     continue;
                 passive->AddRef();
                 collected.push_back(passive);
@@ -348,6 +372,16 @@ void C10211::RemovePassivesUnder(int32_t x, int32_t y, int32_t level, int32_t fa
         passive->Release();
     }
     collected.clear();
+}
+
+bool C10211::CoversPassive(CPassive& passive, int32_t flags, int32_t x, int32_t y, int32_t level, int32_t facing) const
+{
+    if ((flags & FlagOverlapTest) != 0)
+        return passive.CollidesWithBuilding(this, x, y, level, facing, 0) != 0;
+    if ((flags & FlagOverlapTestAlt) != 0)
+        return passive.CollidesWithBuildingAlt(this, x, y, level, facing, 0) != 0;
+    const CShort3& at = passive.GetPosition();
+    return at.GetLevel() == level && FootprintCoversAt(x, y, facing, at.GetCellX(), at.GetCellY());
 }
 
 int C10211::Save(CStream& stream)

@@ -45,6 +45,9 @@ public:
     void UpdateSeenMasks(int32_t bit) override;
     // Placing (value not 0) or removing the foundation's cells.
     void SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading) override;
+    // Both also turn or switch the held object; the type switch answers the held object's answer when one is held.
+    int32_t SetTypeIndex(int32_t index) override;
+    void SetDirectionByte(uint8_t direction) override;
 
     void SetOwnerPlayer(CPlayer* player) { m_pOwnerPlayer = player; }
     CPlayer* GetOwnerPlayer() const { return m_pOwnerPlayer; }
@@ -73,6 +76,9 @@ public:
 private:
     // Line pieces, walls and gates (kinds 1 to 4).
     bool IsLinePiece() const;
+    // Whether a passive object lies under this foundation placed at (x, y, level, facing): its own overlap test
+    // when its type flags name one, else its cell on that level.
+    bool CoversPassive(CPassive& passive, int32_t flags, int32_t x, int32_t y, int32_t level, int32_t facing) const;
     void DropLinked();
     // Leaves the map and puts the held object in its place; answers 1.
     int32_t Finish();

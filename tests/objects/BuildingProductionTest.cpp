@@ -241,6 +241,40 @@ TEST_F(BuildingProduction, AOneFrameDoorGoesStraightToReadyAndBackToIdle)
     EXPECT_EQ(factory->GetStateFlags(), 0);
 }
 
+TEST_F(BuildingProduction, TheOwnersChosenBuildingMakesTheUnit)
+{
+    // Two factories of production group 7; the group's last order went to the second, which makes the first's unit
+    // while it is switched on and idle. Switched off, the side names none and the first makes it itself.
+    CBuilding* first = Place("OneDoor");
+    CBuilding* second = Place("OneDoor", 30, 30);
+    first->RegisterWithPlayer(0);
+    second->RegisterWithPlayer(0);
+    CPlayerProductionGroup group;
+    group.key = 7;
+    for (CBuilding* building : {first, second})
+    {
+        building->AddRef();
+        group.buildings.Add(building);
+    }
+    group.lastBuildingSerial = second->GetBuildingNo();
+    m_owner->m_aProductionGroups.Insert(std::move(group));
+    const int32_t worker = FindRecordByName("Worker");
+    EXPECT_EQ(m_owner->GetProductionBuilding(worker), second);
+    EXPECT_EQ(m_owner->GetProductionBuilding(FindRecordByName("Elsewhere")), nullptr);
+    Give(first, 348, worker);
+    for (int32_t i = 0; i < 10 && second->GetUnitInside() == nullptr; ++i)
+        first->QueueTick();
+    EXPECT_NE(second->GetUnitInside(), nullptr);
+    EXPECT_EQ(first->GetUnitInside(), nullptr);
+    EXPECT_EQ(first->GetQueue().GetSize(), 0);
+    second->SwitchOff(0);
+    EXPECT_EQ(m_owner->GetProductionBuilding(worker), nullptr);
+    Give(first, 348, worker);
+    for (int32_t i = 0; i < 10 && first->GetUnitInside() == nullptr; ++i)
+        first->QueueTick();
+    EXPECT_NE(first->GetUnitInside(), nullptr);
+}
+
 TEST_F(BuildingProduction, WhileAUnitIsLeavingTheNextEntryWaitsAtZero)
 {
     CBuilding* factory = Place("OneDoor");

@@ -1,9 +1,11 @@
 // Foundations: work and hit points advancing together, finishing into the held object, the cells and passive
 // objects under a line piece, the owner's list and the saved form.
+#include "objects/CGhostObject.h"
 #include "objects/CPassive.h"
 #include "objects/placement/C10211.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
 
 #include <cstdlib>
 #include <string>
@@ -24,9 +26,33 @@ record "Quick" size 50 @0 0x211 @1 "Stage" @14 0 @23 100 @33 0
 record "Long" size 50 @0 0x211 @1 "Stage" @14 100000 @23 100 @33 1
 record "Tree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008000
 record "Rock" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x8000
+record "WideTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008800
+record "LowTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10009000
+record "WallFooting" size 50 @0 0x10211 @1 "Stage" @23 100 @33 0x101
+record "WallPiece" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
 record "FuzzFoundation" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
 record "FuzzStone" size 50 @0 0x211 @1 "Stage" @14 90 @23 100
 )";
+
+// A passive object whose own overlap test reaches past its cell.
+class ReachingPassive : public CPassive
+{
+public:
+    int32_t CollidesWithBuilding(const CMapObject*, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    {
+        ++asked;
+        return 1;
+    }
+    int32_t asked = 0;
+};
+
+// A wall piece that counts its shape updates.
+class CountingWallPiece : public CPassive
+{
+public:
+    void UpdateWallShape() override { ++updates; }
+    int32_t updates = 0;
+};
 
 } // namespace foundationtest
 
@@ -140,6 +166,103 @@ TEST_F(Foundation, ALinePieceTakesItsCellsAndRemovesTreesUnderIt)
     EXPECT_EQ(CellLayers().cellWord[index] & CCellLayers::CellTypeMask, 0u);
     EXPECT_EQ(CellLayers().flags[index] & 0x08, 0);
     EXPECT_EQ(CellLayers().referenceHeight[index], CellLayers().height[index]);
+}
+
+TEST_F(Foundation, PassivesWithAnOverlapTestAreRemovedByTheirOwnAnswer)
+{
+    // Flag 0x800: the object's own test decides, even beside the footprint; flag 0x1000: the second test, which
+    // takes the object's cell and never another level.
+    auto* wide = Make<foundationtest::ReachingPassive>("WideTree");
+    wide->CreatePos(11, 11, 0, 0, 0, 1);
+    auto* low = Make<CPassive>("LowTree");
+    low->CreatePos(10, 10, 0, 0, 0, 1);
+    auto* below = Make<CPassive>("LowTree");
+    below->CreatePos(10, 10, 1, 0, 0, 1);
+    auto* aside = Make<CPassive>("LowTree");
+    aside->CreatePos(11, 10, 0, 0, 0, 1);
+    Start("Footing", "Piece");
+    EXPECT_EQ(wide->asked, 1);
+    EXPECT_FALSE(wide->IsPlaced());
+    EXPECT_FALSE(low->IsPlaced());
+    EXPECT_TRUE(below->IsPlaced());
+    EXPECT_TRUE(aside->IsPlaced());
+}
+
+TEST_F(Foundation, TypeIndexAndDirectionGoToTheHeldObjectToo)
+{
+    C10211* foundation = Start("Pad", "Piece");
+    CGeneric* held = foundation->GetHeldObject();
+    const int32_t quick = FindRecordByName("Quick") & 0xFFFF;
+    // The held object's answer counts: it changed, then it did not, though the foundation did.
+    EXPECT_EQ(foundation->SetTypeIndex(quick), 1);
+    EXPECT_EQ(held->GetTypeId(), FindRecordByName("Quick"));
+    EXPECT_EQ(foundation->GetTypeId(), FindRecordByName("Quick"));
+    const int32_t pad = FindRecordByName("Pad") & 0xFFFF;
+    foundation->CPassive::SetTypeIndex(pad);
+    EXPECT_EQ(foundation->SetTypeIndex(quick), 0);
+    EXPECT_EQ(foundation->GetTypeId(), FindRecordByName("Quick"));
+    // An index past the category changes nothing.
+    EXPECT_EQ(foundation->SetTypeIndex(0x7FFF), 0);
+    EXPECT_EQ(foundation->GetTypeId(), FindRecordByName("Quick"));
+    foundation->SetDirectionByte(64);
+    EXPECT_EQ(foundation->GetDirection().x, 64);
+    EXPECT_EQ(held->GetDirection().x, 64);
+    auto* alone = Make<C10211>("Pad");
+    EXPECT_EQ(alone->SetTypeIndex(quick), 1);
+}
+
+TEST_F(Foundation, HumanSidesThatNoLongerSeeItKeepAGhost)
+{
+    CPlayer* owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    CPlayer* rival = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    AddPlayer(3, CGamePlayer::ControlComputer, 0);
+    C10211* foundation = Start("Footing", "Piece", owner);
+    foundation->AddWork(20.0f);
+    // A computer side keeps no ghost.
+    EXPECT_EQ(MakeGhost(foundation, 1u << 3), nullptr);
+    foundation->SetPlayerMask(static_cast<uint16_t>(owner->GetAllianceMask() | rival->GetAllianceMask() | 1u << 3));
+    foundation->UpdateSeenMasks(0);
+    EXPECT_EQ(foundation->GetPlayerMask(), owner->GetAllianceMask());
+    std::vector<CGhostObject*> ghosts;
+    CObjectRefList* bucket = GridBucket(10 >> 2, 10 >> 2);
+    for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize(); ++i)
+    {
+        if (auto* ghost = dynamic_cast<CGhostObject*>((*bucket)[i]))
+            ghosts.push_back(ghost);
+    }
+    ASSERT_EQ(ghosts.size(), 1u);
+    CGhostObject* ghost = ghosts[0];
+    EXPECT_EQ(ghost->GetPlayerMask(), rival->GetAllianceMask());
+    EXPECT_EQ(ghost->GetPosition(), foundation->GetPosition());
+    EXPECT_EQ(ghost->GetHitPoints(), foundation->GetHitPoints());
+    EXPECT_NE(ghost->GetGhostFlags() & CGhostObject::GhostBridgePiece, 0);
+    ghost->UnregisterNet(0);
+}
+
+TEST_F(Foundation, AWallFootingMakesTheWallPiecesBesideItUpdateTheirShapes)
+{
+    // Beside it on its level: updated once; two cells away, on another level or no wall piece: not.
+    struct Case
+    {
+        const char* type;
+        int32_t x, y, level;
+        int32_t updates;
+    };
+    const Case cases[] = {{"WallPiece", 11, 10, 0, 1}, {"WallPiece", 9, 9, 0, 1}, {"WallPiece", 12, 10, 0, 0},
+                          {"WallPiece", 11, 10, 1, 0}, {"Piece", 10, 11, 0, 0}};
+    std::vector<foundationtest::CountingWallPiece*> pieces;
+    for (const Case& c : cases)
+    {
+        auto* piece = Make<foundationtest::CountingWallPiece>(c.type);
+        piece->CreatePos(c.x, c.y, c.level, 0, 0, 1);
+        pieces.push_back(piece);
+    }
+    Start("WallFooting", "WallPiece");
+    for (size_t i = 0; i < pieces.size(); ++i)
+        EXPECT_EQ(pieces[i]->updates, cases[i].updates) << i;
+    // A footing without the flag leaves them alone.
+    Start("Footing", "Piece", nullptr, 10, 11);
+    EXPECT_EQ(pieces[0]->updates, 1);
 }
 
 TEST_F(Foundation, TheOwnerHearsWhetherWorkWasLeft)
