@@ -185,6 +185,9 @@ int32_t ConsoleCreateObjects(const char* text)
             if (auto* mapObject = dynamic_cast<CMapObject*>(object))
                 mapObject->SetPlayerMask(AllPlayers);
             object->CreatePos(x, y, level, 0, 0, 1);
+            // A placed unit takes its place among its owner's units.
+            if (CMoveable* unit = object->AsMoveable())
+                unit->RegisterWithOwner(0);
             object->Release();
         }
     }

@@ -219,6 +219,19 @@ int32_t CActive::GetLookIndex()
     return side != nullptr ? side->m_position : OwnerLook;
 }
 
+int32_t CActive::GetColourValue()
+{
+    const int32_t look = GetLookIndex();
+    return look != OwnerLook ? look : 0;
+}
+
+void CActive::PickVariant()
+{
+    CGeneric::PickVariant();
+    for (CGeneric* item : m_equipment)
+        item->PickVariant();
+}
+
 void CActive::StampKeptTarget(CGeneric* target)
 {
     if (target != nullptr)

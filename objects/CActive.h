@@ -95,6 +95,10 @@ public:
     int32_t IsWorking() const { return m_bWorking; }
     // The look index, or the owner's default look for 255.
     virtual int32_t GetLookIndex();
+    // The player colour: the look index, or the owner's side colour for 255 (0 without an owner).
+    int32_t GetColourValue() override;
+    // Once placed: its own variant, then each carried item's.
+    void PickVariant() override;
     // Stores the look index; an object on the map that the local player sees is shown again in it.
     void SetLookIndex(uint8_t look);
     // The local controller's side sees the object.

@@ -77,6 +77,8 @@ public:
     void SelectFromList(CGeneric* object, int32_t add, int32_t toggle, int32_t enemiesAllowed);
     // Clears the current selection and adds the object, without ending the mode.
     void SelectOnly(CGeneric* object, int32_t voice);
+    // Makes an own object the only selection and refreshes; a unit standing in an own tower selects the tower.
+    void SelectOnlyFollow(CGeneric* object);
     // Adds the object to the current selection and refreshes.
     void AddSelected(CGeneric* object);
     // Replaces the current world's selection with the object (null clears it).
@@ -364,8 +366,9 @@ private:
     void TakeBoxObject(CGeneric* object, int32_t mode, int32_t& count);
     bool IsOwn(CGeneric* object) const;
     bool IsVisibleToPlayer(CGeneric* object) const;
-    // The type's not-selectable flag and a unit's attached object come with the object types that carry them.
-    static bool IsSelectableType(CGeneric*) { return true; }
+    // False when the object's type carries the not-selectable target flag.
+    static bool IsSelectableType(const CGeneric* object);
+    // A unit's attached object comes with the object types that carry it.
     static bool HasAttachedObject(CGeneric*) { return false; }
     // The group number an object carries comes with the units.
     static void SetGroupMark(CGeneric*, int32_t) {}

@@ -3,6 +3,8 @@
 #include "app/state/CGame.h"
 #include "objects/CActive.h"
 #include "objects/CGeneric.h"
+#include "objects/CParRecord.h"
+#include "objects/TypeRecordFields.h"
 #include "players/CPlayer.h"
 
 namespace
@@ -51,6 +53,14 @@ void EmptyList(CSelectionList*& slot)
 
 } // namespace
 
+bool CLocalPlayer::IsSelectableType(const CGeneric* object)
+{
+    const CParRecord* record = object->GetTypeRecord();
+    return record == nullptr ||
+           (static_cast<uint32_t>(record->GetInt(TargetTypeFields::TargetFlags)) & TargetTypeFields::FlagNotClickable) ==
+               0;
+}
+
 int32_t CLocalPlayer::AddToSelection(CGeneric* object, int32_t voice, int32_t w)
 {
     if (object == nullptr || w < 0 || w >= Worlds || (object->GetFlags() & SelectableFlags) != SelectableFlags)
@@ -60,6 +70,8 @@ int32_t CLocalPlayer::AddToSelection(CGeneric* object, int32_t voice, int32_t w)
         return 1;
     const CPlayer* owner = object->GetPlayer();
     if (owner == nullptr || owner->GetWorldIndex() != m_nWorld || owner->GetNumber() != m_nSlot)
+        return 1;
+    if (!IsSelectableType(object))
         return 1;
     CSelectionList*& slot = m_apSelection[static_cast<size_t>(w)];
     int32_t index = -1;

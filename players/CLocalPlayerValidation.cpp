@@ -53,6 +53,29 @@ CBuilding* BuildingInPlaceOf(CBuilding* building)
 
 } // namespace
 
+void CLocalPlayer::SelectOnlyFollow(CGeneric* object)
+{
+    if (object == nullptr || m_pPlayer == nullptr || (object->GetFlags() & CGeneric::FlagActive) == 0 ||
+        object->GetPlayer() != m_pPlayer)
+        return;
+    if (HasClass(object, 0x300111))
+    {
+        CBuilding* tower = TowerOf(object);
+        if (tower != nullptr && tower->GetPlayer() == m_pPlayer)
+        {
+            EndMode(0);
+            SelectOnly(tower, 0);
+            OnSelectionChanged(1, 0, 0);
+            return;
+        }
+    }
+    if ((object->GetFlags() & CGeneric::FlagPlaced) == 0)
+        return;
+    EndMode(0);
+    SelectOnly(object, 0);
+    OnSelectionChanged(1, 0, 0);
+}
+
 bool CLocalPlayer::IsOwn(CGeneric* object) const
 {
     const CPlayer* owner = object != nullptr ? object->GetPlayer() : nullptr;

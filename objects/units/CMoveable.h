@@ -59,6 +59,8 @@ public:
     void ChangeOwner(CPlayer* player) override;
     // Unit flag: entered in its owner's unit lists.
     static constexpr uint32_t MoveRegistered = 0x10000;
+    // A placed unit not yet in its owner's unit lists enters them (as a reinforcement when asked); once only.
+    void RegisterWithOwner(int32_t reinforcement);
 
     // ---- Placing on a cell and leaving it (CMoveablePlacement.cpp) ----
     // Type flag (word 92) of units that may stand on every terrain class.

@@ -25,6 +25,8 @@ void DropIfOwnedIn(CGeneric*& object, CW* world)
 // Creation and removal kinds of an owner change (the gift form of command 358 comes with the owner-change flag).
 constexpr int32_t CreatedByOwnerChange = 3;
 constexpr int32_t RemovedByOwnerChange = 2;
+constexpr int32_t CreatedByPlacing = 1;
+constexpr int32_t CreatedAsReinforcement = 5;
 
 } // namespace
 
@@ -56,6 +58,15 @@ void CMoveable::OnWorldRemoved(CW* world)
         Drop(towerActionTarget);
         towerAction = 0;
     }
+}
+
+void CMoveable::RegisterWithOwner(int32_t reinforcement)
+{
+    CPlayer* owner = GetPlayer();
+    if ((m_dwMoveFlags & MoveRegistered) != 0 || owner == nullptr || (GetFlags() & FlagPlaced) == 0)
+        return;
+    owner->OnUnitCreated(this, reinforcement != 0 ? CreatedAsReinforcement : CreatedByPlacing, nullptr);
+    m_dwMoveFlags |= MoveRegistered;
 }
 
 void CMoveable::ChangeOwner(CPlayer* player)

@@ -18,6 +18,7 @@
 #include "objects/ObjectCreation.h"
 #include "objects/RPGLevelTable.h"
 #include "players/CLocalPlayer.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/FakeRenderHooks.h"
@@ -446,9 +447,35 @@ TEST_F(DebugObjectCommands, CreateObjectsInEachForm)
     ASSERT_EQ(armed->GetEquipmentCount(), 1);
     EXPECT_EQ(armed->GetEquipment(0)->GetTypeId(), FindRecordByName("Sword"));
     EXPECT_EQ(dynamic_cast<CMapObject*>(armed)->GetPlayerMask(), 0xFFFF);
+    // Once placed, the object and what it carries take their looks.
+    EXPECT_LE(armed->GetVariant(), 3);
+    EXPECT_LE(armed->GetEquipment(0)->GetVariant(), 3);
+
 
     ResetDebugSwitches();
     EXPECT_EQ(ConsoleCreateObjects("30, 30 Tower"), 0);
+}
+
+// A placed unit takes its place among its owner's units, once; other active objects do not.
+TEST_F(DebugObjectCommands, CreatedUnitsJoinTheirOwnersUnits)
+{
+    RegisterDefaultUnitScripts();
+    struct Unregister
+    {
+        ~Unregister() { UnregisterDefaultUnitScripts(); }
+    } unregister;
+    EXPECT_EQ(ConsoleCreateObjects("20, 20 Tower"), 1);
+    ASSERT_EQ(*me->GetUnits(), nullptr);
+    EXPECT_EQ(ConsoleCreateObjects("21-22, 20-20 Tank"), 1);
+    EXPECT_EQ(CountOf("Tank", 0), 2);
+    ASSERT_NE(*me->GetUnits(), nullptr);
+    ASSERT_EQ((*me->GetUnits())->GetSize(), 2);
+    EXPECT_EQ(me->m_statistics.m_unitsCreated, 2);
+    CMoveable* tank = (**me->GetUnits())[0]->AsMoveable();
+    ASSERT_NE(tank, nullptr);
+    EXPECT_NE(tank->m_dwMoveFlags & CMoveable::MoveRegistered, 0u);
+    tank->RegisterWithOwner(0);
+    EXPECT_EQ((*me->GetUnits())->GetSize(), 2);
 }
 
 TEST_F(DebugObjectCommands, ObjectSizeReportWritesItsEightLines)

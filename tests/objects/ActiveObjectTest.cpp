@@ -133,11 +133,18 @@ TEST_F(ActiveObject, LookAndSeenMaskFollowTheOwner)
     Side side(2, 1u << 5);
     CActive* unit = Make("Single0");
     EXPECT_EQ(unit->GetLookIndex(), CActive::OwnerLook);
+    EXPECT_EQ(unit->GetColourValue(), 0);
     unit->SetPlayer(side.player);
     EXPECT_EQ(unit->GetLookIndex(), 6);
+    EXPECT_EQ(unit->GetColourValue(), 6);
     EXPECT_EQ(unit->GetPlayerMask(), (1u << 2) | (1u << 5));
     unit->SetLookIndex(3);
     EXPECT_EQ(unit->GetLookIndex(), 3);
+    EXPECT_EQ(unit->GetColourValue(), 3);
+    // The side's colour follows a change of the side's colour while the object has no look of its own.
+    unit->SetLookIndex(CActive::OwnerLook);
+    side.gamePlayer.SetSideColor(11);
+    EXPECT_EQ(unit->GetColourValue(), 11);
     unit->Release();
 }
 

@@ -20,6 +20,7 @@ constexpr const char* kBoxTypes = R"(
 category type 5
 record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim"
 record "Anim" size 1
+record "Ghost" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @130 4
 record "Hall" size 92 @0 0x10111 @1 "M1" @23 100
 record "Tower" size 125 @0 0x10111 @1 "M1" @23 100 @92 5
 record "Works" size 125 @0 0x10111 @1 "M1" @23 100 @92 1
@@ -61,10 +62,10 @@ protected:
         ObjectFixture::TearDown();
         ResetCellLayersForTests();
     }
-    BoxUnit* Place(CPlayer* player, int32_t x, int32_t y, int32_t level = 0)
+    BoxUnit* Place(CPlayer* player, int32_t x, int32_t y, int32_t level = 0, const char* type = "Unit")
     {
         auto* object = new BoxUnit();
-        EXPECT_EQ(object->InitFromType(FindRecordByName("Unit")), 1);
+        EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1);
         object->SetPlayer(player);
         object->CreatePos(x, y, level, 0, 0, 0);
         object->SetPlayerMask(static_cast<uint16_t>(object->GetPlayerMask() | 0x4));
@@ -203,6 +204,53 @@ TEST_F(BoxSelection, UnitThatEntersAnOwnTowerIsReplacedByTheTower)
         tower->RemoveTowerUnit();
         m_controller.ClearSelection(0);
         tower->SetPosition(tower->GetPosition(), tower->GetDirection(), CMapObject::PositionLeave);
+    }
+}
+
+// A type with the not-selectable target flag never joins a selection, by a box or one by one.
+TEST_F(BoxSelection, ANotSelectableTypeNeverJoins)
+{
+    BoxUnit* unit = Place(m_own, 10, 10);
+    BoxUnit* ghost = Place(m_own, 11, 10, 0, "Ghost");
+    EXPECT_EQ(m_controller.SelectInMapRect(9, 9, 12, 12, 0, 0), 1);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{unit}));
+    m_controller.AddSelected(ghost);
+    m_controller.SelectOnly(ghost, 0);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(ghost->m_selected, 0);
+    m_render.SetVisibleCells(CVisibleCells{0, 40, 0, 40});
+    EXPECT_EQ(m_controller.SelectVisible(0, 0, nullptr), 1);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{unit}));
+}
+
+// Selecting one object alone: a unit in an own tower gives the tower, a unit in a foe's tower or an object of
+// another side changes nothing, and an object off the map is not taken.
+TEST_F(BoxSelection, SelectOnlyFollowTakesTheOwnTowerOfAUnit)
+{
+    BoxUnit* other = Place(m_own, 5, 5);
+    BoxUnit* foe = Place(m_foe, 6, 5);
+    m_controller.SelectOnly(other, 0);
+    m_controller.SelectOnlyFollow(foe);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{other}));
+
+    BoxUnit* plain = Place(m_own, 7, 5);
+    m_controller.SelectOnlyFollow(plain);
+    EXPECT_EQ(Selected(), (std::vector<CGeneric*>{plain}));
+    EXPECT_EQ(other->m_selected, 0);
+
+    for (CPlayer* owner : {m_own, m_foe})
+    {
+        m_controller.SelectOnly(other, 0);
+        BoxUnit* unit = Place(m_own, 30, 30);
+        Leave(unit);
+        CBuilding* tower = PlaceBuilding("Tower", owner, 30, 30);
+        tower->SetTowerUnit(unit);
+        m_controller.SelectOnlyFollow(unit);
+        // A unit in a foe's tower is off the map: the selection stays.
+        EXPECT_EQ(Selected(), owner == m_own ? std::vector<CGeneric*>{tower} : std::vector<CGeneric*>{other});
+        EXPECT_EQ(unit->m_selected, 0);
+        tower->RemoveTowerUnit();
+        Leave(tower);
     }
 }
 
