@@ -17,6 +17,7 @@
 #include "world/CellLayers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -128,7 +129,9 @@ int32_t C10211::AddWork(float work)
     if (GetHitPoints() < maximum)
     {
         m_fHPFraction += work * m_fHPPerWork;
-        const int32_t whole = static_cast<int32_t>(m_fHPFraction);
+        // Only whole hit points up to the maximum count: a huge rate gains the maximum, never an integer overflow.
+        const int32_t whole =
+            m_fHPFraction >= 1.0f ? static_cast<int32_t>(std::min(m_fHPFraction, static_cast<float>(maximum))) : 0;
         if (whole > 0)
         {
             m_fHPFraction -= static_cast<float>(whole);
@@ -418,7 +421,7 @@ int C10211::Load(CStream& stream)
     }
     stream.ReadInt(m_nWorkLeft).ReadInt(m_nWorkTotal).ReadByte(m_bStarted);
     stream.ReadFloat(m_fHPPerWork).ReadFloat(m_fHPFraction).ReadInt(m_nLinkHeight).ReadByte(m_bLinkCode);
-    if (!stream.IsGood())
+    if (!stream.IsGood() || !std::isfinite(m_fHPPerWork) || !std::isfinite(m_fHPFraction))
     {
         TraceLog("C10211::Load: damaged foundation refused\n");
         stream.SetState(CStream::StateNotAllowed);

@@ -23,6 +23,7 @@
 #include "tools/partext/ParText.h"
 #include "world/weather/CWorldWeather.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -185,8 +186,9 @@ uint32_t Walk(CSerializable* root)
         }
         if (auto* foundation = dynamic_cast<C10211*>(object))
         {
-            sum += static_cast<uint32_t>(foundation->GetWorkLeft() + foundation->GetWorkTotal()) +
-                   static_cast<uint32_t>(foundation->GetHPFraction());
+            // The fraction is whatever the bytes say (NaN too): its bits go into the sum, not its value.
+            sum += static_cast<uint32_t>(foundation->GetWorkLeft()) + static_cast<uint32_t>(foundation->GetWorkTotal()) +
+                   std::bit_cast<uint32_t>(foundation->GetHPFraction());
             pending.push_back(foundation->GetHeldObject());
         }
         if (auto* command = dynamic_cast<CCommand*>(object))

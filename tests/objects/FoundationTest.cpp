@@ -310,4 +310,22 @@ TEST_F(Foundation, SaveLoadSaveIsByteIdentical)
     // Cut inside the foundation's own fields: refused, nothing kept.
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 6);
     EXPECT_EQ(LoadObject(cut), nullptr);
+    // A work rate or fraction that is no number is refused too (the floats stand 13 and 9 bytes from the end).
+    for (const size_t fromEnd : {size_t{13}, size_t{9}})
+    {
+        std::vector<uint8_t> damaged = bytes;
+        const size_t at = damaged.size() - fromEnd;
+        damaged[at] = 0x00;
+        damaged[at + 1] = 0x00;
+        damaged[at + 2] = 0xC0;
+        damaged[at + 3] = 0x7F;
+        EXPECT_EQ(LoadObject(damaged), nullptr) << fromEnd;
+    }
+}
+
+TEST_F(Foundation, AHugeWorkRateGainsTheMaximumAtMost)
+{
+    C10211* foundation = Start("Footing", "Piece");
+    foundation->AddWork(3.0e38f);
+    EXPECT_EQ(foundation->GetHitPoints(), foundation->GetMaxHitPoints());
 }
