@@ -33,6 +33,12 @@
 namespace
 {
 
+// Adds values read from the bytes without overflow: they may be anything.
+template <class... T> uint32_t Sum(T... values)
+{
+    return (static_cast<uint32_t>(values) + ...);
+}
+
 // Object types the game-object seeds name; the meshes are the development data's placeholders.
 constexpr const char* kTypes = R"(
 category type 5
@@ -150,13 +156,13 @@ uint32_t Walk(CSerializable* root)
             CShort3 position;
             uint8_t alpha = 0;
             game->GetWorldPosition(position, alpha);
-            sum += static_cast<uint32_t>(position.x + alpha + game->GetTypeId());
+            sum += Sum(position.x, alpha, game->GetTypeId());
             sum += game->GetPlayer() != nullptr ? 1 : 0;
             sum += game->GetMainObject() != nullptr ? 1 : 0;
             pending.push_back(game->GetHolder());
             if (auto* active = dynamic_cast<CActive*>(game))
             {
-                sum += static_cast<uint32_t>(active->GetCommandIndex() + active->GetEquipmentCount());
+                sum += Sum(active->GetCommandIndex(), active->GetEquipmentCount());
                 pending.push_back(active->GetKeptTarget());
                 pending.push_back(active->GetCurrentCommand());
                 for (CCommand* command : active->GetCommandList())
@@ -164,16 +170,15 @@ uint32_t Walk(CSerializable* root)
             }
             if (auto* worker = dynamic_cast<CBuildWorker*>(game))
             {
-                sum += static_cast<uint32_t>(worker->GetWorkAnimFrames() + worker->GetWorkHitFrame() +
-                                             worker->GetOwnWorkTargetKind() + worker->IsWorking());
+                sum += Sum(worker->GetWorkAnimFrames(), worker->GetWorkHitFrame(), worker->GetOwnWorkTargetKind(),
+                           worker->IsWorking());
                 pending.push_back(worker->GetWorkTarget());
             }
             if (auto* building = dynamic_cast<CBuilding*>(game))
             {
-                sum += static_cast<uint32_t>(building->StepKind() + building->GetQueue().GetSize() +
-                                             building->GetUpdateId());
+                sum += Sum(building->StepKind(), building->GetQueue().GetSize(), building->GetUpdateId());
                 for (const CBuildingQueueEntry& entry : building->GetQueue())
-                    sum += static_cast<uint32_t>(entry.typeId + entry.ticksLeft);
+                    sum += Sum(entry.typeId, entry.ticksLeft);
                 for (CGeneric* light : building->GetLights())
                     pending.push_back(light);
                 for (CGeneric* unit : building->GetUnitList())
@@ -187,13 +192,13 @@ uint32_t Walk(CSerializable* root)
         if (auto* foundation = dynamic_cast<C10211*>(object))
         {
             // The fraction is whatever the bytes say (NaN too): its bits go into the sum, not its value.
-            sum += static_cast<uint32_t>(foundation->GetWorkLeft()) + static_cast<uint32_t>(foundation->GetWorkTotal()) +
-                   std::bit_cast<uint32_t>(foundation->GetHPFraction());
+            sum += Sum(foundation->GetWorkLeft(), foundation->GetWorkTotal(),
+                       std::bit_cast<uint32_t>(foundation->GetHPFraction()));
             pending.push_back(foundation->GetHeldObject());
         }
         if (auto* command = dynamic_cast<CCommand*>(object))
         {
-            sum += command->m_nCom + command->m_dwParam;
+            sum += Sum(command->m_nCom, command->m_dwParam);
             pending.push_back(command->GetTarget());
         }
         if (auto* node = dynamic_cast<archivetest::Node*>(object))
@@ -217,8 +222,8 @@ uint32_t LoadWeather(CObjectArchive& archive)
         weather.Step(0);
     int32_t x = 0;
     int32_t y = 0;
-    sum += static_cast<uint32_t>(weather.TestWeatherArea(10, 10, nullptr, 1) +
-                                 weather.GetStormEscapePoint(10, 10, 4, nullptr, 1, x, y) + x + y);
+    sum += Sum(weather.TestWeatherArea(10, 10, nullptr, 1), weather.GetStormEscapePoint(10, 10, 4, nullptr, 1, x, y), x,
+               y);
     weather.RemoveCloud(10, 10);
     weather.RemoveHostileStorms(10, 10, nullptr);
     uint8_t* block = nullptr;
