@@ -1,14 +1,29 @@
 #include "ai/CAIPlatoon.h"
 
+#include "app/state/GameFlowValues.h"
+#include "core/NetTraceLog.h"
 #include "objects/CCommand.h"
+#include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
+#include "players/CPlayer.h"
+#include "script/runtime/CScriptInstance.h"
+#include "script/runtime/ScriptCommandCall.h"
+#include "ui/services/CommandDesc.h"
+
+namespace
+{
+
+constexpr int32_t FirstPlatoonCommand = 5;
+constexpr int32_t LastPlatoonCommand = 196;
+
+} // namespace
 
 CAIPlatoon::~CAIPlatoon()
 {
     for (CActive* member : m_aMembers)
         member->SetPlatoon(nullptr, 0);
-    for (CCommand* command : m_aQueued)
-        command->Release();
+    SetScriptCommand(nullptr);
+    CScriptInstance::Destroy(m_pScript);
 }
 
 uint32_t CAIPlatoon::GetClassId() const
@@ -38,9 +53,63 @@ void CAIPlatoon::OnMemberRemoved(CActive* member)
     RemoveMember(member);
 }
 
+void CAIPlatoon::AttachScript(CCompiledScript* script)
+{
+    CScriptInstance* old = m_pScript;
+    m_pScript = nullptr;
+    CScriptInstance::Destroy(old);
+    m_pScript = CScriptInstance::Create(script, this);
+}
+
+void CAIPlatoon::SetScriptCommand(CCommand* command)
+{
+    if (command != nullptr)
+        command->AddRef();
+    if (m_pCurCommand != nullptr)
+        m_pCurCommand->Release();
+    m_pCurCommand = command;
+}
+
+void CAIPlatoon::WriteCommandTrace(const CCommand& command)
+{
+    if (!IsNetTraceOn(4))
+        return;
+    const CGeneric* target = command.GetTarget();
+    CPlayer* owner = GetPlayer();
+    NetTraceLog4("CAIPlatoon::SetCommand: nCom=%d, pos1=(0x%x, 0x%x, 0x%x), pos2=(0x%x, 0x%x, 0x%x), dwParam=%d, "
+                 "dwObjID=0x%X, dwObjID2=0x%X, rObjID=0x%X, netnum=%d, iff=%d, tick=%d\n",
+                 static_cast<int32_t>(command.m_nCom), static_cast<uint32_t>(command.m_pos1.x),
+                 static_cast<uint32_t>(command.m_pos1.y), static_cast<uint32_t>(command.m_pos1.z),
+                 static_cast<uint32_t>(command.m_pos2.x), static_cast<uint32_t>(command.m_pos2.y),
+                 static_cast<uint32_t>(command.m_pos2.z), static_cast<int32_t>(command.m_dwParam),
+                 static_cast<uint32_t>(command.m_dwObjID), static_cast<uint32_t>(command.m_dwObjID2),
+                 target != nullptr ? static_cast<uint32_t>(target->GetTypeId()) : 0xFFFFFFFFu, GetNetNum(),
+                 owner != nullptr ? static_cast<int32_t>(owner->GetIff()) : 0, static_cast<int32_t>(g_nGameTick.load()));
+}
+
 int32_t CAIPlatoon::SetCommand(CCommand* command)
 {
+    if (command == nullptr)
+        return 0;
+    WriteCommandTrace(*command);
+    if (command->m_nCom < FirstPlatoonCommand || command->m_nCom > LastPlatoonCommand)
+        return 0;
+    // The command may be the only reference left to itself once it stops being current.
     command->AddRef();
-    m_aQueued.Add(command);
-    return 1;
+    SetScriptCommand(command);
+    int32_t answer = 0;
+    const CommandDesc* desc = FindCommandDesc(command->m_nCom);
+    if (m_pScript != nullptr && desc != nullptr && desc->argumentKind <= MaxScriptArgumentKind)
+    {
+        answer = CallScriptCommand(*m_pScript, command->GetScriptFields(), desc->argumentKind, true);
+        if (desc->argumentKind == 1 || desc->argumentKind == 2)
+            m_flags |= FlagStateBit7;
+    }
+    if (answer == 0)
+    {
+        AdvanceCommandQueue(m_pCurCommand, 0);
+        SetScriptCommand(nullptr);
+    }
+    command->Release();
+    return answer;
 }

@@ -3,8 +3,11 @@
 #include "core/ArrayTypes.h"
 #include "objects/CActive.h"
 
+class CCompiledScript;
+class CScriptInstance;
+
 // A computer player's platoon: a group of units that acts as one. Its least form keeps its members (links: the
-// members' owners hold them) and the commands given to it.
+// members' owners hold them), its script and the command that script executes.
 class CAIPlatoon : public CActive
 {
 public:
@@ -18,14 +21,23 @@ public:
     virtual int32_t RemoveMember(CActive* member);
     // A member left the map.
     virtual void OnMemberRemoved(CActive* member);
-    // Commands given to the platoon wait in its queue (each holds one reference).
+    // Binds a new instance of the module (null: none) for this platoon, replacing the old one.
+    void AttachScript(CCompiledScript* script) override;
+    // The class command entry: takes the unit commands (5 to 196) only. The command becomes current and goes to
+    // the script's command entry with the parameters of its kind; when the script answers 0 (or there is none) the
+    // recorded list moves on and the command is dropped. Answers the script's answer.
     using CActive::SetCommand;
     int32_t SetCommand(CCommand* command) override;
 
     const CPtrArray<CActive>& GetMembers() const { return m_aMembers; }
-    const CPtrArray<CCommand>& GetQueuedCommands() const { return m_aQueued; }
+    CScriptInstance* GetScriptInstance() const { return m_pScript; }
+    CCommand* GetScriptCommand() const { return m_pCurCommand; }
 
 private:
+    void SetScriptCommand(CCommand* command);
+    void WriteCommandTrace(const CCommand& command);
+
     CPtrArray<CActive> m_aMembers;
-    CPtrArray<CCommand> m_aQueued;
+    CScriptInstance* m_pScript = nullptr;
+    CCommand* m_pCurCommand = nullptr;
 };

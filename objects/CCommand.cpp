@@ -6,6 +6,7 @@
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
+#include "script/runtime/CScriptHandles.h"
 
 CCommand::CCommand(const CCommand& other)
     : CRefObject(), m_nCom(other.m_nCom), m_wSequence(other.m_wSequence), m_pos1(other.m_pos1), m_pos2(other.m_pos2),
@@ -22,6 +23,22 @@ CCommand::~CCommand()
 uint32_t CCommand::GetClassId() const
 {
     return ClassIds::Command;
+}
+
+ScriptCommandFields CCommand::GetScriptFields() const
+{
+    ScriptCommandFields fields;
+    fields.number = m_nCom;
+    fields.pos1[0] = m_pos1.x;
+    fields.pos1[1] = m_pos1.y;
+    fields.pos1[2] = m_pos1.z;
+    fields.pos2[0] = m_pos2.x;
+    fields.pos2[1] = m_pos2.y;
+    fields.pos2[2] = m_pos2.z;
+    fields.param = m_dwParam;
+    fields.typeId = m_dwObjID;
+    fields.target = CScriptHandles::Global().HandleOf(m_pTarget);
+    return fields;
 }
 
 void CCommand::SetTarget(CGeneric* target)

@@ -3,6 +3,7 @@
 #include "core/CByte3.h"
 #include "core/CRefObject.h"
 #include "objects/PooledClass.h"
+#include "script/runtime/ScriptCommandCall.h"
 
 #include <cstdint>
 
@@ -34,6 +35,8 @@ public:
     CGeneric* GetTarget() const { return m_pTarget; }
     // Holds the new target (one reference) and drops the old one.
     void SetTarget(CGeneric* target);
+    // The fields as a script's command entry gets them: the target as its script handle.
+    ScriptCommandFields GetScriptFields() const;
 
     uint16_t m_nCom = NoCommand;
     // Given when a side executes the command: its world's counter, 1 to 65535.

@@ -431,20 +431,9 @@ void CScriptedActive::DispatchCommandToScript(CCommand* command, int32_t immedia
     {
         if (m_pScript != nullptr && desc->argumentKind <= MaxScriptArgumentKind)
         {
-            ScriptCommandFields fields;
-            fields.number = command->m_nCom;
-            fields.pos1[0] = command->m_pos1.x;
-            fields.pos1[1] = command->m_pos1.y;
-            fields.pos1[2] = command->m_pos1.z;
-            fields.pos2[0] = command->m_pos2.x;
-            fields.pos2[1] = command->m_pos2.y;
-            fields.pos2[2] = command->m_pos2.z;
-            fields.param = command->m_dwParam;
-            fields.typeId = command->m_dwObjID;
-            fields.target = CScriptHandles::Global().HandleOf(command->GetTarget());
             {
                 CTimerScope timer(GetUnitTimers().scripts);
-                answer = CallScriptCommand(*m_pScript, fields, desc->argumentKind, false);
+                answer = CallScriptCommand(*m_pScript, command->GetScriptFields(), desc->argumentKind, false);
             }
             if (desc->argumentKind == KindSignedByteA || desc->argumentKind == KindSignedByteB)
                 m_flags |= FlagPanelRefresh;

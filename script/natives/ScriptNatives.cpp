@@ -1,6 +1,7 @@
 #include "script/natives/ScriptNatives.h"
 
 #include "script/natives/BuildWorkerNatives.h"
+#include "script/natives/CommandNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
@@ -29,4 +30,5 @@ void BindScriptNatives()
     BindPlayerNatives(table);
     BindWorldNatives(table);
     BindBuildWorkerNatives(table);
+    BindCommandNatives(table);
 }

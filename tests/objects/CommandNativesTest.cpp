@@ -1,0 +1,319 @@
+// The command natives: the table and its bindings, what each shape puts into the command, the reports on bad
+// objects, production orders to factories, recording through the natives and delivery to unit and platoon scripts.
+#include "script/natives/CommandNatives.h"
+
+#include "ai/CAIPlatoon.h"
+#include "objects/CActive.h"
+#include "objects/CCommand.h"
+#include "objects/CObjectPool.h"
+#include "objects/ClassIds.h"
+#include "objects/units/CScriptedActive.h"
+#include "core/Format.h"
+#include "script/natives/ScriptNatives.h"
+#include "script/runtime/CNativeScript.h"
+#include "script/runtime/CNativeTable.h"
+#include "script/runtime/CScriptHandles.h"
+#include "script/runtime/CScriptInstance.h"
+#include "script/runtime/ScriptClasses.h"
+#include "script/runtime/ScriptReports.h"
+#include "tests/objects/ObjectFixture.h"
+#include "tests/script/natives/ScriptInstanceFixture.h"
+#include "tests/support/TraceLogCapture.h"
+#include "ui/services/CommandDesc.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace commandnativestest
+{
+
+// What the class command handler got, read while the command was in its hands.
+struct Received
+{
+    int32_t number = 0;
+    uint16_t sequence = 0;
+    CByte3 pos1;
+    CByte3 pos2;
+    uint32_t param = 0;
+    int32_t typeId = 0;
+    int32_t typeId2 = 0;
+    CGeneric* target = nullptr;
+    int32_t targetReferences = 0;
+};
+
+// An active object (or, with the building's class id, a building) that records what reaches its class handler.
+class CReceiver : public CActive
+{
+public:
+    explicit CReceiver(uint32_t classId = ClassIds::Active) : m_classId(classId) {}
+    uint32_t GetClassId() const override { return m_classId; }
+    using CActive::SetCommand;
+    int32_t SetCommand(CCommand* command) override
+    {
+        Received r;
+        r.number = command->m_nCom;
+        r.sequence = command->m_wSequence;
+        r.pos1 = command->m_pos1;
+        r.pos2 = command->m_pos2;
+        r.param = command->m_dwParam;
+        r.typeId = command->m_dwObjID;
+        r.typeId2 = command->m_dwObjID2;
+        r.target = command->GetTarget();
+        r.targetReferences = r.target != nullptr ? r.target->GetRefCount() : 0;
+        got.push_back(r);
+        return 1;
+    }
+
+    std::vector<Received> got;
+
+private:
+    uint32_t m_classId;
+};
+
+// A game object that is no active object.
+class CPlain : public CGeneric
+{
+public:
+    uint32_t GetClassId() const override { return ClassIds::MapObject; }
+};
+
+std::vector<std::string> g_reports;
+
+void CollectReport(const char* text)
+{
+    g_reports.emplace_back(text);
+}
+
+uint32_t HandleOf(CGeneric* object)
+{
+    return CScriptHandles::Global().HandleOf(object);
+}
+
+// Calls a command native by class and name with the object first.
+uint32_t CallNative(const char* className, const char* name, std::vector<uint32_t> arguments)
+{
+    CNativeTable& table = CNativeTable::Instance();
+    for (int32_t index = 0; index < table.GetCount(); ++index)
+    {
+        const CNativeEntry* entry = table.Get(index);
+        if (entry->className == className && entry->name == name)
+            return table.Call({index, arguments.data(), static_cast<int32_t>(arguments.size()), nullptr});
+    }
+    ADD_FAILURE() << className << "." << name << " is not registered";
+    return 0;
+}
+
+uint32_t Unit(const char* name, std::vector<uint32_t> arguments)
+{
+    return CallNative("ScriptUnit", name, std::move(arguments));
+}
+
+class CommandNatives : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterScriptClasses();
+        BindScriptNatives();
+        g_reports.clear();
+        SetScriptReportSink(&CollectReport);
+        m_unit = new CReceiver();
+    }
+    void TearDown() override
+    {
+        SetScriptReportSink(nullptr);
+        m_unit->Release();
+    }
+
+    CReceiver* m_unit = nullptr;
+};
+
+TEST_F(CommandNatives, EveryNativeIsBoundAtItsThreeIndexesAndNoStubIsLeft)
+{
+    const auto rows = commandnatives::Rows();
+    ASSERT_EQ(rows.size(), 183u);
+    CNativeTable& table = CNativeTable::Instance();
+    std::map<std::string, std::vector<int32_t>> indexes;
+    std::map<std::string, int32_t> perClass;
+    for (int32_t index = 0; index < table.GetCount(); ++index)
+    {
+        const CNativeEntry* entry = table.Get(index);
+        for (const char* className : commandnatives::ClassNames)
+        {
+            if (entry->className != className || entry->group != "command")
+                continue;
+            EXPECT_NE(entry->thunk, nullptr) << entry->Describe();
+            indexes[entry->name].push_back(index);
+            ++perClass[className];
+        }
+    }
+    for (const char* className : commandnatives::ClassNames)
+        EXPECT_EQ(perClass[className], 183) << className;
+    for (const CommandNativeRow& row : rows)
+    {
+        const std::vector<int32_t>& at = indexes[row.name];
+        ASSERT_EQ(at.size(), 3u) << row.name;
+        for (int32_t index : at)
+        {
+            EXPECT_EQ(table.Get(index)->arity, commandnatives::Arity(row.shape)) << row.name;
+            EXPECT_EQ(table.Get(index)->thunk, table.Get(at[0])->thunk) << row.name;
+        }
+    }
+    EXPECT_EQ(indexes["CommandMove"], (std::vector<int32_t>{582, 822, 1014}));
+}
+
+TEST_F(CommandNatives, KindsAgreeWithTheCommandDescriptions)
+{
+    int32_t checked = 0;
+    int32_t commands = 0;
+    for (const CommandNativeRow& row : commandnatives::Rows())
+    {
+        commands += std::string(row.name).starts_with("Command") ? 1 : 0;
+        const bool ordinary = row.command >= 5 && row.command <= 196;
+        EXPECT_EQ(ordinary, row.kind >= 0) << row.name;
+        if (!ordinary)
+            continue;
+        const CommandDesc* desc = FindCommandDesc(row.command);
+        ASSERT_NE(desc, nullptr) << row.name;
+        EXPECT_EQ(desc->argumentKind, row.kind) << row.name;
+        ++checked;
+    }
+    // 177 Command natives, less the eight building commands.
+    EXPECT_EQ(commands, 177);
+    EXPECT_EQ(checked, 169);
+}
+
+TEST_F(CommandNatives, MoveTakesTheLowBytesOfItsPoint)
+{
+    Unit("CommandMove", {HandleOf(m_unit), 300, 20, 0});
+    ASSERT_EQ(m_unit->got.size(), 1u);
+    EXPECT_EQ(m_unit->got[0].number, 7);
+    EXPECT_EQ(m_unit->got[0].pos1, CByte3(44, 20, 0));
+    EXPECT_TRUE(g_reports.empty());
+}
+
+// One native per shape: its fields set, every other field at its default.
+TEST_F(CommandNatives, EachShapeFillsItsFieldsOnly)
+{
+    auto* target = new CReceiver();
+    const uint32_t self = HandleOf(m_unit);
+    const int32_t before = target->GetRefCount();
+    Unit("CommandStop", {self});
+    Unit("CommandTurn", {self, 0x1FF});
+    Unit("CommandAttackOnPoint", {self, 1, 2, 3});
+    Unit("CommandUserLine3", {self, 257, 2, 3, 4, 5, 0xFFFFFFFF});
+    Unit("CommandAttack", {self, HandleOf(target)});
+    Unit("CommandUserObject0", {self, 0});
+    ASSERT_EQ(m_unit->got.size(), 6u);
+    EXPECT_EQ(target->GetRefCount(), before);
+
+    struct Expected
+    {
+        int32_t number;
+        CByte3 pos1;
+        CByte3 pos2;
+        CGeneric* target;
+    };
+    const Expected expected[] = {
+        {5, {}, {}, nullptr},
+        {10, {255, 0, 0}, {}, nullptr},
+        {13, {1, 2, 3}, {}, nullptr},
+        {160, {1, 2, 3}, {4, 5, 255}, nullptr},
+        {12, {}, {}, target},
+        {137, {}, {}, nullptr},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        const Received& r = m_unit->got[i];
+        EXPECT_EQ(r.number, expected[i].number) << i;
+        EXPECT_EQ(r.pos1, expected[i].pos1) << i;
+        EXPECT_EQ(r.pos2, expected[i].pos2) << i;
+        EXPECT_EQ(r.target, expected[i].target) << i;
+        EXPECT_EQ(r.sequence, 0) << i;
+        EXPECT_EQ(r.param, 0u) << i;
+        EXPECT_EQ(r.typeId, -1) << i;
+        EXPECT_EQ(r.typeId2, -1) << i;
+    }
+    // The target carried one reference more while the command was held.
+    EXPECT_EQ(m_unit->got[4].targetReferences, before + 1);
+    target->Release();
+}
+
+// The object-type id of a production order is kept whole; a building's own handler takes the order, other active
+// objects never see it.
+TEST_F(CommandNatives, ProductionOrdersReachTheBuildingsOwnHandler)
+{
+    auto* factory = new CReceiver(ClassIds::Building);
+    Unit("CommandPlayerAddUnitToProduction", {HandleOf(factory), 0x12345678});
+    CallNative("ScriptPlatoon", "CommandPlayerRemoveUnitFromProduction", {HandleOf(factory), 0xFFFFFFFE});
+    ASSERT_EQ(factory->got.size(), 2u);
+    EXPECT_EQ(factory->got[0].number, 348);
+    EXPECT_EQ(factory->got[0].typeId, 0x12345678);
+    EXPECT_EQ(factory->got[0].pos1, CByte3());
+    EXPECT_EQ(factory->got[1].number, 349);
+    EXPECT_EQ(factory->got[1].typeId, -2);
+    factory->Release();
+
+    Unit("CommandPlayerAddUnitToProduction", {HandleOf(m_unit), 7});
+    EXPECT_TRUE(m_unit->got.empty());
+}
+
+TEST_F(CommandNatives, ANullTargetIsNoErrorButABadObjectIsReportedAndGetsNothing)
+{
+    Unit("CommandAttack", {HandleOf(m_unit), 0});
+    ASSERT_EQ(m_unit->got.size(), 1u);
+    EXPECT_EQ(m_unit->got[0].number, 12);
+    EXPECT_EQ(m_unit->got[0].target, nullptr);
+    EXPECT_TRUE(g_reports.empty());
+
+    auto* plain = new CPlain();
+    const uint32_t target = HandleOf(m_unit);
+    const uint32_t notActive = HandleOf(plain);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> arguments;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"CommandAttack", {0, target}, StrFormat("\nError in script -> (00000000)->CommandAttack(%08X)", target).c_str()},
+        {"CommandStop", {notActive}, StrFormat("\nError in script -> (%08X)->CommandStop()", notActive).c_str()},
+        {"CommandTurn", {0, 0xFFFFFFFF}, "\nError in script -> (00000000)->CommandTurn(-1)"},
+        {"CommandMove", {0, 300, 20, 1}, "\nError in script -> (00000000)->CommandMove(300,20,1)"},
+        {"CommandUserArea9", {0, 1, 2, 3, 4, 5, 6}, "\nError in script -> (00000000)->CommandUserArea9(1,2,3,4,5,6)"},
+        {"CommandPlayerAddUnitToProduction", {0, 77}, "\nError in script -> (00000000)->CommandPlayerAddUnitToProduction(77)"},
+        {"BeginRecord", {0x80012345}, "\nError in script -> (00000000)->BeginRecord()"},
+    };
+    for (const Case& c : cases)
+    {
+        g_reports.clear();
+        Unit(c.name, c.arguments);
+        EXPECT_EQ(g_reports, std::vector<std::string>{c.report}) << c.name;
+    }
+    EXPECT_EQ(m_unit->got.size(), 1u);
+    plain->Release();
+}
+
+TEST_F(CommandNatives, AnExhaustedPoolDropsTheCommandWithATraceLine)
+{
+    testsupport::TraceLogCapture trace;
+    std::vector<void*> taken;
+    while (void* slot = CObjectPool<CCommand>::Alloc(sizeof(CCommand)))
+        taken.push_back(slot);
+    Unit("CommandMove", {HandleOf(m_unit), 1, 2, 0});
+    for (void* slot : taken)
+        CObjectPool<CCommand>::Free(slot);
+    EXPECT_TRUE(m_unit->got.empty());
+    bool traced = false;
+    for (const std::string& line : trace.Lines())
+        traced = traced || line.find("CommandMove: no command record") != std::string::npos;
+    EXPECT_TRUE(traced);
+    // The pool serves again.
+    Unit("CommandMove", {HandleOf(m_unit), 1, 2, 0});
+    EXPECT_EQ(m_unit->got.size(), 1u);
+}
+
+} // namespace commandnativestest
