@@ -19,6 +19,8 @@
 #include "tests/objects/ObjectFixture.h"
 #include "tests/script/natives/ScriptInstanceFixture.h"
 #include "tests/support/TraceLogCapture.h"
+#include "core/CGuid.h"
+#include "script/runtime/CCompiledScript.h"
 #include "ui/services/CommandDesc.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,278 @@ TEST_F(CommandNatives, AnExhaustedPoolDropsTheCommandWithATraceLine)
     // The pool serves again.
     Unit("CommandMove", {HandleOf(m_unit), 1, 2, 0});
     EXPECT_EQ(m_unit->got.size(), 1u);
+}
+
+// Records the commands its unit gets; each answers `answer`, or the answer set for its number.
+class CCommandLogScript : public CNativeScript
+{
+public:
+    uint32_t GetScriptKind() const override { return 1; }
+    bool HasCommand(int32_t) const override { return true; }
+    int32_t RunState(CScriptInstance&, int32_t) override { return 0; }
+    int32_t RunCommand(CScriptInstance&, int32_t command, const int32_t* arguments, int32_t count) override
+    {
+        if (command < 5)
+            return 0;
+        calls.push_back(std::vector<int32_t>(arguments, arguments + count));
+        calls.back().insert(calls.back().begin(), command);
+        const auto found = answers.find(command);
+        return found != answers.end() ? found->second : 1;
+    }
+    std::vector<int32_t> Numbers() const
+    {
+        std::vector<int32_t> numbers;
+        for (const std::vector<int32_t>& call : calls)
+            numbers.push_back(call[0]);
+        return numbers;
+    }
+
+    std::vector<std::vector<int32_t>> calls;
+    std::map<int32_t, int32_t> answers;
+};
+
+uint8_t g_logScriptId[16] = {0x5A, 0xC7, 0x42};
+
+// A scripted unit whose script records what it is given, ordered through the natives.
+class CommandNativesOnUnits : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        BindScriptNatives();
+        m_id = CGuid::FromBytes(g_logScriptId);
+        NativeScripts::Register(m_id, &m_script);
+        m_unit = new CScriptedActive();
+        CCompiledScript* module = CCompiledScript::GetByFileId(m_id);
+        m_unit->AttachScript(module);
+        module->Release();
+        m_self = HandleOf(m_unit);
+        m_target = new CReceiver();
+    }
+    void TearDown() override
+    {
+        m_unit->Release();
+        m_target->Release();
+        NativeScripts::Unregister(m_id);
+        ObjectFixture::TearDown();
+    }
+
+    void Order(const char* name, std::vector<uint32_t> arguments = {})
+    {
+        arguments.insert(arguments.begin(), m_self);
+        Unit(name, std::move(arguments));
+    }
+    std::vector<int32_t> List() const
+    {
+        std::vector<int32_t> numbers;
+        for (const CCommand* entry : m_unit->GetCommandList())
+            numbers.push_back(entry->m_nCom);
+        return numbers;
+    }
+    // The script ends the command it executes with a result.
+    void EndCurrent(int32_t result)
+    {
+        CCommand* current = m_unit->GetScriptCommand();
+        ASSERT_NE(current, nullptr);
+        current->AddRef();
+        m_unit->SetCurrentCommand(nullptr);
+        m_unit->AdvanceCommandQueue(current, result);
+        current->Release();
+    }
+
+    CGuid m_id;
+    CCommandLogScript m_script;
+    CScriptedActive* m_unit = nullptr;
+    uint32_t m_self = 0;
+    CReceiver* m_target = nullptr;
+};
+
+TEST_F(CommandNativesOnUnits, OrdersReachTheUnitsScriptWithTheirParameters)
+{
+    Order("CommandMove", {300, 20, 0});
+    Order("CommandAttack", {HandleOf(m_target)});
+    Order("CommandTurn", {200});
+    EXPECT_EQ(m_script.calls, (std::vector<std::vector<int32_t>>{
+                                  {7, 44, 20, 0}, {12, static_cast<int32_t>(HandleOf(m_target))}, {10, -56}}));
+    ASSERT_NE(m_unit->GetScriptCommand(), nullptr);
+    EXPECT_EQ(m_unit->GetScriptCommand()->m_nCom, 10);
+    EXPECT_NE(m_unit->GetFlags() & CScriptedActive::FlagPanelRefresh, 0u);
+}
+
+TEST_F(CommandNativesOnUnits, ARecordedListRunsInTurnWhenExecuted)
+{
+    Order("BeginRecord");
+    Order("CommandMove", {10, 11, 0});
+    Order("CommandAttack", {HandleOf(m_target)});
+    EXPECT_TRUE(m_script.calls.empty());
+    EXPECT_EQ(List(), (std::vector<int32_t>{7, 12}));
+    m_unit->Step(1);
+    EXPECT_TRUE(m_script.calls.empty());
+
+    Order("ExecuteRecord");
+    m_unit->Step(1);
+    EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7}));
+    EndCurrent(1);
+    m_unit->Step(1);
+    EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7, 12}));
+    EndCurrent(1);
+    m_unit->Step(1);
+    // Without repeating the list ends after its last entry.
+    EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7, 12}));
+    EXPECT_EQ(m_unit->GetCommandIndex(), CActive::NoListIndex);
+}
+
+TEST_F(CommandNativesOnUnits, ARepeatedListRunsAgainWhileItsEntriesEndNonZero)
+{
+    Order("BeginRecord");
+    Order("CommandMove", {10, 11, 0});
+    Order("CommandAttack", {HandleOf(m_target)});
+    Order("RepeatRecordExecution");
+    Order("ExecuteRecord");
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        m_unit->Step(1);
+        EndCurrent(1);
+        m_unit->Step(1);
+        EndCurrent(1);
+    }
+    EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7, 12, 7, 12}));
+    // The attack now ends with 0: it leaves the list and the move repeats alone.
+    m_unit->Step(1);
+    EndCurrent(1);
+    m_script.answers[12] = 0;
+    m_unit->Step(1);
+    EXPECT_EQ(List(), (std::vector<int32_t>{7}));
+    m_unit->Step(1);
+    EndCurrent(1);
+    m_unit->Step(1);
+    EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7, 12, 7, 12, 7, 12, 7, 7}));
+    // Recording again ends it.
+    Order("BeginRecord");
+    EXPECT_TRUE(List().empty());
+}
+
+TEST_F(CommandNativesOnUnits, RecordingTwiceKeepsTheFirstListAndModesActAtOnce)
+{
+    Order("BeginRecord");
+    Order("CommandMove", {10, 11, 0});
+    Order("BeginRecord");
+    Order("CommandSetMovementMode", {1});
+    Order("CommandSetMakeMagicFreezeMode", {257});
+    Order("CommandAttack", {0});
+    EXPECT_EQ(List(), (std::vector<int32_t>{7, 12}));
+    EXPECT_EQ(m_script.calls, (std::vector<std::vector<int32_t>>{{21, 1}, {76, 1}}));
+    // Immediate commands do not become the script's command.
+    EXPECT_EQ(m_unit->GetScriptCommand(), nullptr);
+}
+
+TEST_F(CommandNativesOnUnits, BuildingCommandsChangeNothingOnAUnit)
+{
+    Order("CommandSetBuildingAssemblyPoint", {5, 6, 0});
+    Order("CommandPlayerAddUnitToProduction", {3});
+    Order("CommandBuildingTurnOnOff", {1});
+    EXPECT_TRUE(m_script.calls.empty());
+    EXPECT_EQ(m_unit->GetScriptCommand(), nullptr);
+    EXPECT_TRUE(List().empty());
+    EXPECT_EQ(m_unit->GetCommandFlags(), 0u);
+}
+
+// Echoes the first argument of commands 10, 130 (one argument) and 7 (three) on the report channel and answers 1;
+// command 2 orders the unit it is given to move through the native.
+const char* const kEchoModule = R"(datasize 12
+code
+           ret 4
+echo1:     mov eax, [esp+8]
+           push eax
+           call native ScriptRoot.Print(int)
+           mov eax, 1
+           ret 8
+echo3:     mov eax, [esp+8]
+           push eax
+           call native ScriptRoot.Print(int)
+           mov eax, 1
+           ret 16
+move:      mov eax, [esp+20]
+           push eax
+           mov eax, [esp+20]
+           push eax
+           mov eax, [esp+20]
+           push eax
+           mov eax, [esp+20]
+           push eax
+           call native ScriptUnit.CommandMove(int,int,int)
+           ret 20
+command 2 move
+command 7 echo3
+command 10 echo1
+command 130 echo1
+)";
+
+class CommandDelivery : public CommandNatives
+{
+protected:
+    void SetUp() override
+    {
+        CommandNatives::SetUp();
+        m_module = scripttest::BuildModule(kEchoModule);
+        ASSERT_NE(m_module, nullptr);
+        m_platoon = new CAIPlatoon();
+        m_platoon->AttachScript(m_module);
+        m_scripted = new CScriptedActive();
+        m_scripted->AttachScript(m_module);
+    }
+    void TearDown() override
+    {
+        if (m_platoon != nullptr)
+            m_platoon->Release();
+        if (m_scripted != nullptr)
+            m_scripted->Release();
+        CCompiledScript::Release(m_module);
+        CommandNatives::TearDown();
+    }
+
+    CCompiledScript* m_module = nullptr;
+    CAIPlatoon* m_platoon = nullptr;
+    CScriptedActive* m_scripted = nullptr;
+};
+
+TEST_F(CommandDelivery, PlatoonsGetUnsignedTurnsAndUnitsSignedOnes)
+{
+    CallNative("ScriptPlatoon", "CommandUserOneParam3", {HandleOf(m_platoon), 200});
+    EXPECT_NE(m_platoon->GetFlags() & CActive::FlagStateBit7, 0u);
+    CallNative("ScriptPlatoon", "CommandTurn", {HandleOf(m_platoon), 200});
+    CallNative("Class7", "CommandTurn", {HandleOf(m_scripted), 200});
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"-56", "200", "-56"}));
+    EXPECT_NE(m_scripted->GetFlags() & CScriptedActive::FlagPanelRefresh, 0u);
+    ASSERT_NE(m_platoon->GetScriptCommand(), nullptr);
+    EXPECT_EQ(m_platoon->GetScriptCommand()->m_nCom, 10);
+}
+
+TEST_F(CommandDelivery, PlatoonsTakeOnlyUnitCommandsAndDropWhatTheScriptDeclines)
+{
+    CallNative("ScriptPlatoon", "CommandMove", {HandleOf(m_platoon), 300, 1, 2});
+    EXPECT_EQ(g_reports, std::vector<std::string>{"44"});
+    // A point asks for no change of the panel.
+    EXPECT_EQ(m_platoon->GetFlags() & CActive::FlagStateBit7, 0u);
+    ASSERT_NE(m_platoon->GetScriptCommand(), nullptr);
+    // The script has no entry for a stop: it answers 0 and the command is dropped.
+    CallNative("ScriptPlatoon", "CommandStop", {HandleOf(m_platoon)});
+    EXPECT_EQ(m_platoon->GetScriptCommand(), nullptr);
+    auto* command = new CCommand(332);
+    EXPECT_EQ(m_platoon->SetCommand(command), 0);
+    command->Release();
+}
+
+TEST_F(CommandDelivery, AScriptOrdersAUnitThroughTheNative)
+{
+    const auto unit = static_cast<int32_t>(HandleOf(m_unit));
+    CScriptInstance* instance = m_scripted->GetScriptInstance();
+    ASSERT_NE(instance, nullptr);
+    instance->CallCommand4(2, unit, 300, 20, 0);
+    ASSERT_EQ(m_unit->got.size(), 1u);
+    EXPECT_EQ(m_unit->got[0].number, 7);
+    EXPECT_EQ(m_unit->got[0].pos1, CByte3(44, 20, 0));
 }
 
 } // namespace commandnativestest
