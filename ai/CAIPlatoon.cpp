@@ -53,6 +53,18 @@ void CAIPlatoon::OnMemberRemoved(CActive* member)
     RemoveMember(member);
 }
 
+int32_t CAIPlatoon::Step(int32_t)
+{
+    if (CCommand* queued = TakeListCommand())
+    {
+        SetCommand(queued);
+        queued->Release();
+    }
+    if (m_pScript != nullptr)
+        m_pScript->Step();
+    return 1;
+}
+
 void CAIPlatoon::AttachScript(CCompiledScript* script)
 {
     CScriptInstance* old = m_pScript;

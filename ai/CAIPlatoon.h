@@ -21,6 +21,8 @@ public:
     virtual int32_t RemoveMember(CActive* member);
     // A member left the map.
     virtual void OnMemberRemoved(CActive* member);
+    // The command the recorded list made current goes to the class command entry, then the script steps.
+    int32_t Step(int32_t flags) override;
     // Binds a new instance of the module (null: none) for this platoon, replacing the old one.
     void AttachScript(CCompiledScript* script) override;
     // The class command entry: takes the unit commands (5 to 196) only. The command becomes current and goes to

@@ -20,6 +20,8 @@
 #include <vector>
 
 extern "C" uint32_t Compute(uint32_t seed, uint32_t rounds);
+// CommandNativeBench.cpp
+void MeasureCommandNatives();
 
 namespace
 {
@@ -244,6 +246,7 @@ int main()
 {
     DiscardTraceLog();
     MeasureSort();
+    MeasureCommandNatives();
 #ifndef TARNHELVE_COMPUTE_I386
     std::printf("bench_script: no i386 compiler was found, so there is no i386 build of Compute.c to run\n");
     return 0;

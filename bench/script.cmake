@@ -1,7 +1,9 @@
-# The interpreter of compiled scripts against the host and qemu-i386 on the same routine (bench/script/Compute.c).
+# The interpreter of compiled scripts against the host and qemu-i386 on the same routine (bench/script/Compute.c),
+# and the command natives' round trip from a script to an object.
 tarnhelve_benchmark(bench_script
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ScriptBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/script/Compute.c
-    LINK tarnhelve_script_runtime)
+            ${CMAKE_CURRENT_SOURCE_DIR}/CommandNativeBench.cpp
+    LINK tarnhelve_logic)
 
 # The i386 build of the routine: a static program without a C library. GCC builds it without 32-bit libraries.
 set(compute_i386 ${CMAKE_BINARY_DIR}/bin/compute-i386)

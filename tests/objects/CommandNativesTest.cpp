@@ -579,6 +579,26 @@ TEST_F(CommandDelivery, PlatoonsTakeOnlyUnitCommandsAndDropWhatTheScriptDeclines
     command->Release();
 }
 
+TEST_F(CommandDelivery, APlatoonRunsItsRecordedListAtItsStep)
+{
+    const uint32_t platoon = HandleOf(m_platoon);
+    const std::pair<const char*, std::vector<uint32_t>> orders[] = {
+        {"BeginRecord", {platoon}},
+        {"CommandTurn", {platoon, 200}},
+        {"CommandUserOneParam3", {platoon, 200}},
+        {"ExecuteRecord", {platoon}},
+    };
+    for (const auto& [name, arguments] : orders)
+        CallNative("ScriptPlatoon", name, arguments);
+    EXPECT_TRUE(g_reports.empty());
+    m_platoon->Step(1);
+    EXPECT_EQ(g_reports, std::vector<std::string>{"200"});
+    // The turn ends: the next entry follows at the next step.
+    m_platoon->AdvanceCommandQueue(m_platoon->GetScriptCommand(), 1);
+    m_platoon->Step(1);
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"200", "-56"}));
+}
+
 TEST_F(CommandDelivery, AScriptOrdersAUnitThroughTheNative)
 {
     const auto unit = static_cast<int32_t>(HandleOf(m_unit));
