@@ -9,6 +9,7 @@
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
@@ -27,10 +28,8 @@ using BenchClock = std::chrono::steady_clock;
 const char* const kOrderModule = R"(datasize 12
 code
            ret 4
-move:      mov eax, 0
-           push eax
-           mov eax, 20
-           push eax
+move:      push 0
+           push 20
            mov eax, [esp+20]
            push eax
            mov eax, [esp+20]
@@ -118,6 +117,11 @@ void MeasureCommandNatives()
     const double roundTrip =
         BestNanoseconds(Calls, [&](int32_t i) { instance->CallCommand2(2, handle, 300 + (i & 127)); });
     const double scriptOnly = BestNanoseconds(Calls, [&](int32_t i) { instance->CallCommand2(3, handle, i); });
+    const int32_t move = CNativeTable::Instance().Find("ScriptUnit", "CommandMove", "int,int,int");
+    const double direct = BestNanoseconds(Calls, [&](int32_t i) {
+        uint32_t words[4] = {static_cast<uint32_t>(handle), static_cast<uint32_t>(300 + (i & 127)), 20, 0};
+        CNativeTable::Instance().Call({move, words, 4, nullptr});
+    });
     CCommand* volatile escaped = nullptr;
     const double record = BestNanoseconds(Calls, [&](int32_t i) {
         auto* command = new CCommand(7);
@@ -125,12 +129,13 @@ void MeasureCommandNatives()
         escaped = command;
         escaped->Release();
     });
-    if (object->taken != 5ULL * Calls || object->last != static_cast<uint8_t>(300 + ((Calls - 1) & 127)))
+    if (object->taken != 10ULL * Calls || object->last != static_cast<uint8_t>(300 + ((Calls - 1) & 127)))
         std::printf("bench_script: the object took %llu commands, expected %llu\n",
-                    static_cast<unsigned long long>(object->taken), 5ULL * Calls);
-    std::printf("Command native round trip (script -> CommandMove -> command entry -> back): %.1f ns; script command "
-                "without native %.1f ns; CCommand built and released in C++ %.1f ns; round trip / C++ %.1f (goal 3)\n",
-                roundTrip, scriptOnly, record, roundTrip / record);
+                    static_cast<unsigned long long>(object->taken), 10ULL * Calls);
+    std::printf("Command native round trip (script -> CommandMove -> command entry -> back): %.1f ns (the native "
+                "called from C++ %.1f ns, a script command without native %.1f ns); CCommand built and released in "
+                "C++ %.1f ns; round trip / C++ %.1f (goal 3)\n",
+                roundTrip, direct, scriptOnly, record, roundTrip / record);
     object->Release();
     CScriptInstance::Destroy(instance);
     CCompiledScript::Release(module);

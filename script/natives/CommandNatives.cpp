@@ -12,6 +12,7 @@
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptErrorReports.h"
 
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
