@@ -7,7 +7,9 @@
 #include "objects/CCommand.h"
 #include "objects/CObjectPool.h"
 #include "objects/ClassIds.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/units/CScriptedActive.h"
+#include "players/CGamePlayer.h"
 #include "core/Format.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CNativeScript.h"
@@ -491,6 +493,55 @@ TEST_F(CommandNativesOnUnits, BuildingCommandsChangeNothingOnAUnit)
     EXPECT_EQ(m_unit->GetScriptCommand(), nullptr);
     EXPECT_TRUE(List().empty());
     EXPECT_EQ(m_unit->GetCommandFlags(), 0u);
+}
+
+// A placed factory of a side with money: production orders from scripts fill and empty its queue.
+class CommandNativesOnFactories : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        BindScriptNatives();
+        CMeshInfo mesh = Mesh("Fac", {1, 1, 1, 1});
+        mesh.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
+        mesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
+        m_meshes.Register(mesh);
+        partest::LoadText(R"(
+category type 5
+record "Factory" size 125 @0 0x10111 @1 "Fac" @23 100 @92 1 @93 7
+record "Trooper" size 135 @0 0x300111 @1 "M1" @13 30 @14 10 @23 100 @30 2 @94 "Factory" @109 "Anim"
+record "Anim" size 195 @0 0 @1 0
+)");
+        AddWorld(0);
+        CPlayer* owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+        owner->m_money = 100.0f;
+        owner->m_moneyMaximum = 1000.0f;
+        m_factory = new CBuilding();
+        EXPECT_EQ(m_factory->InitFromType(FindRecordByName("Factory")), 1);
+        m_factory->SetPlayer(owner);
+        m_factory->CreatePos(20, 20, 0, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        if (m_factory->IsPlaced())
+            m_factory->UnregisterNet(0);
+        m_factory->Release();
+        ObjectFixture::TearDown();
+    }
+
+    CBuilding* m_factory = nullptr;
+};
+
+TEST_F(CommandNativesOnFactories, ProductionOrdersFromScriptsFillAndEmptyTheQueue)
+{
+    const auto trooper = static_cast<uint32_t>(FindRecordByName("Trooper"));
+    const uint32_t factory = HandleOf(m_factory);
+    Unit("CommandPlayerAddUnitToProduction", {factory, trooper});
+    CallNative("Class7", "CommandPlayerAddUnitToProduction", {factory, trooper});
+    EXPECT_EQ(m_factory->GetQueue().GetSize(), 2);
+    CallNative("ScriptPlatoon", "CommandPlayerRemoveUnitFromProduction", {factory, trooper});
+    EXPECT_EQ(m_factory->GetQueue().GetSize(), 1);
 }
 
 // Echoes the first argument of commands 10, 130 (one argument) and 7 (three) on the report channel and answers 1;
