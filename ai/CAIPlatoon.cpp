@@ -96,7 +96,8 @@ void CAIPlatoon::WriteCommandTrace(const CCommand& command)
                  static_cast<uint32_t>(command.m_pos2.z), static_cast<int32_t>(command.m_dwParam),
                  static_cast<uint32_t>(command.m_dwObjID), static_cast<uint32_t>(command.m_dwObjID2),
                  target != nullptr ? static_cast<uint32_t>(target->GetTypeId()) : 0xFFFFFFFFu, GetNetNum(),
-                 owner != nullptr ? static_cast<int32_t>(owner->GetIff()) : 0, static_cast<int32_t>(g_nGameTick.load()));
+                 owner != nullptr ? static_cast<int32_t>(owner->GetIff()) : 0,
+                 static_cast<int32_t>(g_nGameTick.load()));
 }
 
 int32_t CAIPlatoon::SetCommand(CCommand* command)

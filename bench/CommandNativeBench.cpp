@@ -118,17 +118,22 @@ void MeasureCommandNatives()
         BestNanoseconds(Calls, [&](int32_t i) { instance->CallCommand2(2, handle, 300 + (i & 127)); });
     const double scriptOnly = BestNanoseconds(Calls, [&](int32_t i) { instance->CallCommand2(3, handle, i); });
     const int32_t move = CNativeTable::Instance().Find("ScriptUnit", "CommandMove", "int,int,int");
-    const double direct = BestNanoseconds(Calls, [&](int32_t i) {
-        uint32_t words[4] = {static_cast<uint32_t>(handle), static_cast<uint32_t>(300 + (i & 127)), 20, 0};
-        CNativeTable::Instance().Call({move, words, 4, nullptr});
-    });
+    const double direct = BestNanoseconds(
+        Calls,
+        [&](int32_t i)
+        {
+            uint32_t words[4] = {static_cast<uint32_t>(handle), static_cast<uint32_t>(300 + (i & 127)), 20, 0};
+            CNativeTable::Instance().Call({move, words, 4, nullptr});
+        });
     CCommand* volatile escaped = nullptr;
-    const double record = BestNanoseconds(Calls, [&](int32_t i) {
-        auto* command = new CCommand(7);
-        command->m_pos1 = CByte3(static_cast<uint8_t>(i), 20, 0);
-        escaped = command;
-        escaped->Release();
-    });
+    const double record = BestNanoseconds(Calls,
+                                          [&](int32_t i)
+                                          {
+                                              auto* command = new CCommand(7);
+                                              command->m_pos1 = CByte3(static_cast<uint8_t>(i), 20, 0);
+                                              escaped = command;
+                                              escaped->Release();
+                                          });
     if (object->taken != 10ULL * Calls || object->last != static_cast<uint8_t>(300 + ((Calls - 1) & 127)))
         std::printf("bench_script: the object took %llu commands, expected %llu\n",
                     static_cast<unsigned long long>(object->taken), 10ULL * Calls);

@@ -301,9 +301,8 @@ uint32_t IssueV(const CNativeCall& call)
 {
     return Issue(
         call, CommandShape::V,
-        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words) {
-            ReportScriptError(name, object, Word(words, 0));
-        },
+        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words)
+        { ReportScriptError(name, object, Word(words, 0)); },
         [](CCommand& command, const uint32_t* words) { command.m_pos1.x = LowByte(words[0]); });
 }
 
@@ -312,9 +311,8 @@ uint32_t IssueT(const CNativeCall& call)
 {
     return Issue(
         call, CommandShape::T,
-        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words) {
-            ReportScriptError(name, object, Word(words, 0));
-        },
+        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words)
+        { ReportScriptError(name, object, Word(words, 0)); },
         [](CCommand& command, const uint32_t* words) { command.m_dwObjID = Word(words, 0); });
 }
 
@@ -322,9 +320,8 @@ uint32_t IssueP(const CNativeCall& call)
 {
     return Issue(
         call, CommandShape::P,
-        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words) {
-            ReportScriptError3(name, object, Word(words, 0), Word(words, 1), Word(words, 2));
-        },
+        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words)
+        { ReportScriptError3(name, object, Word(words, 0), Word(words, 1), Word(words, 2)); },
         [](CCommand& command, const uint32_t* words) { SetPoint(command.m_pos1, words); });
 }
 
@@ -332,11 +329,13 @@ uint32_t IssueL(const CNativeCall& call)
 {
     return Issue(
         call, CommandShape::L,
-        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words) {
+        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words)
+        {
             ReportScriptError6(name, object, Word(words, 0), Word(words, 1), Word(words, 2), Word(words, 3),
                                Word(words, 4), Word(words, 5));
         },
-        [](CCommand& command, const uint32_t* words) {
+        [](CCommand& command, const uint32_t* words)
+        {
             SetPoint(command.m_pos1, words);
             SetPoint(command.m_pos2, words + 3);
         });
@@ -347,12 +346,10 @@ uint32_t IssueO(const CNativeCall& call)
 {
     return Issue(
         call, CommandShape::O,
-        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words) {
-            ReportScriptErrorP(name, object, Named(words[0]));
-        },
-        [](CCommand& command, const uint32_t* words) {
-            command.SetTarget(CScriptHandles::Global().ResolveAs<CGeneric>(words[0], ClassIds::Generic));
-        });
+        [](const char* name, const CScriptHandleTarget* object, const uint32_t* words)
+        { ReportScriptErrorP(name, object, Named(words[0])); },
+        [](CCommand& command, const uint32_t* words)
+        { command.SetTarget(CScriptHandles::Global().ResolveAs<CGeneric>(words[0], ClassIds::Generic)); });
 }
 
 NativeThunk ThunkOf(CommandShape shape)

@@ -3,6 +3,8 @@
 #include "script/natives/CommandNatives.h"
 
 #include "ai/CAIPlatoon.h"
+#include "core/CGuid.h"
+#include "core/Format.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "objects/CObjectPool.h"
@@ -10,8 +12,8 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CScriptedActive.h"
 #include "players/CGamePlayer.h"
-#include "core/Format.h"
 #include "script/natives/ScriptNatives.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
@@ -21,8 +23,6 @@
 #include "tests/objects/ObjectFixture.h"
 #include "tests/script/natives/ScriptInstanceFixture.h"
 #include "tests/support/TraceLogCapture.h"
-#include "core/CGuid.h"
-#include "script/runtime/CCompiledScript.h"
 #include "ui/services/CommandDesc.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +221,7 @@ TEST_F(CommandNatives, EachShapeFillsItsFieldsOnly)
         CByte3 pos2;
         CGeneric* target;
     };
+    // clang-format off
     const Expected expected[] = {
         {5, {}, {}, nullptr},
         {10, {255, 0, 0}, {}, nullptr},
@@ -229,6 +230,7 @@ TEST_F(CommandNatives, EachShapeFillsItsFieldsOnly)
         {12, {}, {}, target},
         {137, {}, {}, nullptr},
     };
+    // clang-format on
     for (size_t i = 0; i < std::size(expected); ++i)
     {
         const Received& r = m_unit->got[i];
@@ -283,12 +285,16 @@ TEST_F(CommandNatives, ANullTargetIsNoErrorButABadObjectIsReportedAndGetsNothing
         std::string report;
     };
     const Case cases[] = {
-        {"CommandAttack", {0, target}, StrFormat("\nError in script -> (00000000)->CommandAttack(%08X)", target).c_str()},
+        {"CommandAttack",
+         {0, target},
+         StrFormat("\nError in script -> (00000000)->CommandAttack(%08X)", target).c_str()},
         {"CommandStop", {notActive}, StrFormat("\nError in script -> (%08X)->CommandStop()", notActive).c_str()},
         {"CommandTurn", {0, 0xFFFFFFFF}, "\nError in script -> (00000000)->CommandTurn(-1)"},
         {"CommandMove", {0, 300, 20, 1}, "\nError in script -> (00000000)->CommandMove(300,20,1)"},
         {"CommandUserArea9", {0, 1, 2, 3, 4, 5, 6}, "\nError in script -> (00000000)->CommandUserArea9(1,2,3,4,5,6)"},
-        {"CommandPlayerAddUnitToProduction", {0, 77}, "\nError in script -> (00000000)->CommandPlayerAddUnitToProduction(77)"},
+        {"CommandPlayerAddUnitToProduction",
+         {0, 77},
+         "\nError in script -> (00000000)->CommandPlayerAddUnitToProduction(77)"},
         {"BeginRecord", {0x80012345}, "\nError in script -> (00000000)->BeginRecord()"},
     };
     for (const Case& c : cases)
