@@ -74,6 +74,9 @@ public:
     // stand there.
     int32_t PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t value, int32_t registerIt,
                           int32_t reinforcement);
+    // Moves a unit on the map to another cell, keeping its facing: it leaves the grid and is placed there afresh.
+    // 0, and it stays where it is, when it is not on the map or may not stand on that cell.
+    int32_t Relocate(int32_t x, int32_t y, int32_t level);
     // Entering the world (after creation or loading): the marks of a unit on the map are put back.
     int32_t ReRegisterNet() override;
     // Takes the unit's marks off the grid.
