@@ -74,6 +74,9 @@ public:
     // stand there.
     int32_t PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t value, int32_t registerIt,
                           int32_t reinforcement);
+    // Placing a unit on a cell, whoever asks, is PlaceAtCellEx without reinforcement: 0 where it may not stand.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
     // Moves a unit on the map to another cell, keeping its facing: it leaves the grid and is placed there afresh.
     // 0, and it stays where it is, when it is not on the map or may not stand on that cell.
     int32_t Relocate(int32_t x, int32_t y, int32_t level);

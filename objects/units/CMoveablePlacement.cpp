@@ -116,6 +116,12 @@ int32_t CMoveable::PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t fa
     return 1;
 }
 
+int32_t CMoveable::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                             int32_t registerFlag)
+{
+    return PlaceAtCellEx(cellX, cellY, level, alpha, value, registerFlag, 0);
+}
+
 int32_t CMoveable::Relocate(int32_t x, int32_t y, int32_t level)
 {
     if (!IsPlaced() || CanStandOnCell(x, y, level) == 0)
