@@ -55,6 +55,9 @@ public:
     void ReleaseHeld(int32_t mode) override;
     // After the scripted object's part: the order target, linked object and targets owned in that world go.
     void OnWorldRemoved(CW* world) override;
+    // The summary also carries the unit's five added damage values.
+    void WriteSummary(SSavedUnitRecord& out) override;
+    void ReadSummary(const SSavedUnitRecord& in) override;
     // A unit registered with its owner moves from the old owner's unit lists to the new owner's.
     void ChangeOwner(CPlayer* player) override;
     // Unit flag: entered in its owner's unit lists.
