@@ -1,7 +1,5 @@
 // The side-level commands that place what the side pays for: buildings and objects (341) and terrain work (343,
 // 344, laying road blocks).
-#include "players/CPlayer.h"
-
 #include "core/CInt4.h"
 #include "core/GameRandom.h"
 #include "objects/CCommand.h"
@@ -14,6 +12,7 @@
 #include "objects/buildings/RoadBlocks.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -113,8 +112,8 @@ int32_t CPlayer::ExecutePlaceObject(const CCommand& command)
         return 0; // connected pieces take their shape from their neighbours, which comes with the passive pieces
     if (records >= 2)
     {
-        type = static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFF0000u) |
-               GameRand1(PlacementVariantTag) % records;
+        type =
+            static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFF0000u) | GameRand1(PlacementVariantTag) % records;
         record = CParamDatabase::Instance().GetRecord(type);
         if (record == nullptr)
             return 0;

@@ -1,11 +1,10 @@
 // Clearing a building site of the side's own units before a building is placed there.
-#include "players/CPlayer.h"
-
 #include "core/CRefPtr.h"
 #include "objects/CMapObject.h"
 #include "objects/CellLookups.h"
 #include "objects/Footprints.h"
 #include "objects/units/CMoveable.h"
+#include "players/CPlayer.h"
 #include "players/FreeCells.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -141,11 +140,11 @@ int32_t CPlayer::ClearBuildingSite(CGeneric* object, int32_t x, int32_t y, int32
                           CRefPtr<CMapObject> holder;
                           CMoveable* unit = ownUnitAt(cx, cy, holder);
                           int32_t freeX = 0, freeY = 0, freeLevel = 0;
-                          clearable = unit != nullptr &&
-                                      FindFreeCellNear(rect, m_pWorld->m_rect, unit->GetPosition().GetCellX(),
-                                                       unit->GetPosition().GetCellY(), level, freeX, freeY,
-                                                       freeLevel) != 0 &&
-                                      unit->Relocate(freeX, freeY, freeLevel) != 0;
+                          clearable =
+                              unit != nullptr &&
+                              FindFreeCellNear(rect, m_pWorld->m_rect, unit->GetPosition().GetCellX(),
+                                               unit->GetPosition().GetCellY(), level, freeX, freeY, freeLevel) != 0 &&
+                              unit->Relocate(freeX, freeY, freeLevel) != 0;
                       });
     return clearable ? 1 : 0;
 }

@@ -92,7 +92,10 @@ int32_t CanPlaceRoadArea(int32_t x, int32_t y, int32_t level, const CInt4& bound
     mask = 0;
     if (level != 0)
         return 0;
-    const auto skipped = [&](int32_t ax, int32_t ay) { return ax >= bounds.right - 1 || ay >= bounds.bottom - 1; };
+    const auto skipped = [&](int32_t ax, int32_t ay)
+    {
+        return ax >= bounds.right - 1 || ay >= bounds.bottom - 1;
+    };
     bool anyConnected = false;
     for (int32_t k = 0; k < 4 && !anyConnected; ++k)
     {
