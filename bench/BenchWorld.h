@@ -37,6 +37,8 @@ public:
         return &m_mesh;
     }
     int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
+    // The mesh itself, for benchmarks that give it more (height, footprints, slots) before objects use it.
+    CMeshInfo& Info() { return m_mesh; }
 
 private:
     CMeshInfo m_mesh;

@@ -3,9 +3,9 @@
 // footprint cell words.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
+#include "bench/BenchWorld.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
-#include "graphics/services/CMeshService.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
 #include "objects/Footprints.h"
@@ -30,30 +30,6 @@ category type 5
 record "BenchHall" size 125 @0 0x10111 @1 "BenchHall3" @23 100 @92 1 @94 0x10
 )";
 
-class HallMesh : public CMeshService
-{
-public:
-    HallMesh()
-    {
-        m_mesh.m_name = "BenchHall3";
-        m_mesh.m_height = 600;
-        for (uint32_t& word : m_mesh.m_footprints)
-            word = Hall;
-        m_mesh.m_slots[73].position = CShort3(-512, 0, 0);
-    }
-    CMeshInfo* Get(const char* name, int32_t) override
-    {
-        if (name == nullptr || m_mesh.m_name != name)
-            return nullptr;
-        ++m_mesh.m_refs;
-        return &m_mesh;
-    }
-    int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
-
-private:
-    CMeshInfo m_mesh;
-};
-
 // A 128 x 128 world on gently rolling ground with a border of 2 cells, a road every eighth row and a building
 // every twelfth cell of every twelfth row.
 class Map
@@ -61,6 +37,11 @@ class Map
 public:
     Map()
     {
+        CMeshInfo& hall = m_meshes.Info();
+        hall.m_height = 600;
+        for (uint32_t& word : hall.m_footprints)
+            word = Hall;
+        hall.m_slots[73].position = CShort3(-512, 0, 0);
         static const bool loaded = []
         {
             RegisterLogicClasses(CClassRegistry::Program());
@@ -118,7 +99,7 @@ public:
     CBuilding* m_probe = nullptr;
 
 private:
-    HallMesh m_meshes;
+    benchworld::OneMesh m_meshes{"BenchHall3"};
     TServiceInstall<CMeshService> m_install{&m_meshes};
     CW* m_world = nullptr;
     std::vector<CBuilding*> m_placed;

@@ -3,6 +3,7 @@
 #include "core/ArrayTypes.h"
 #include "objects/CMapObject.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class CAIPlatoon;
@@ -101,6 +102,8 @@ public:
     void PickVariant() override;
     // Stores the look index; an object on the map that the local player sees is shown again in it.
     void SetLookIndex(uint8_t look);
+    // The stored look index itself (OwnerLook for the owner's default).
+    uint8_t GetOwnLookIndex() const { return m_byLook; }
     // The local controller's side sees the object.
     bool IsSeenByLocalPlayer();
     virtual void SetStateBit7() { m_flags |= FlagStateBit7; }
@@ -293,6 +296,15 @@ public:
     void SetExperiencePoints(int32_t points);
     int32_t GetExperienceLevel() const { return m_byLevel; }
     int32_t GetExperiencePoints() const { return m_wExp; }
+    // Points and level as a unit's record carries them, nothing derived (the level 0..12).
+    void RestoreExperience(int32_t points, int32_t level)
+    {
+        m_wExp = static_cast<uint16_t>(points);
+        m_byLevel = static_cast<uint8_t>(std::clamp(level, 0, MaxLevel));
+    }
+    // The number of the human player's group the object is in (1..10), -1 when in none.
+    int32_t GetGroupNumber() const { return m_nUnitValue; }
+    void SetGroupNumber(int32_t group) { m_nUnitValue = static_cast<int16_t>(group); }
     // The base maximum grown by the level's percentage.
     uint16_t GetMaxHitPoints() override;
     void SetKeptTarget(CGeneric* target) { StampKeptTarget(target); }

@@ -13,8 +13,15 @@ inline constexpr int32_t SoundSetType = 15;
 inline constexpr int32_t UnitTalkType = 17;
 inline constexpr int32_t BuildingTalkType = 19;
 inline constexpr int32_t AnnouncementTalkType = 31;
+// The piece types of the side-level placing commands (ids of link pairs; -1: the race has none): the connected
+// piece, the simple line, the line, the gate and the terrain piece.
+inline constexpr int32_t ConnectedPieceType = 4;
+inline constexpr int32_t SimpleLineType = 6;
+inline constexpr int32_t LineType = 8;
+inline constexpr int32_t GateType = 10;
+inline constexpr int32_t TerrainPieceType = 12;
 // The money one block of terrain work costs (negative: the race does no terrain work).
-inline constexpr int32_t TerrainWorkCost = 40;
+inline constexpr int32_t TerrainWorkCost = 13;
 } // namespace RaceInfoFields
 
 // Active object-type records: what a side pays and needs to place or order the type.

@@ -144,6 +144,10 @@ public:
     // Commands 358 and 359: units and money to an allied side of this world.
     void GiveUnits(int32_t number, CPlayerUnitList& units);
     void GiveMoney(int32_t number, int32_t amount);
+    // Moves the side's own units off the cells the object's footprint covers at a cell and angle, each to the free
+    // cell nearest to it around the footprint; 0 when a unit there is not the side's own (nothing moved then) or one
+    // cannot be moved.
+    int32_t ClearBuildingSite(CGeneric* object, int32_t x, int32_t y, int32_t level, int32_t angle);
     // Money truncated toward zero: what integer costs are compared with.
     int32_t GetWholeMoney() const;
     // Whole money covers the type's cost; for type -1 with raceFlag, count blocks of the race's terrain work.
@@ -306,6 +310,12 @@ public:
     int32_t m_unfinishedFoundations = 0;
 
 private:
+    // Commands 341, 343 and 344 (CPlayerPlacementCommands.cpp).
+    int32_t ExecutePlaceObject(const CCommand& command);
+    int32_t DoTerrainWork(const CCommand& command);
+    int32_t DoTerrainWorkOnBlocks(const CCommand& command);
+    // Pays a cost already tested: money, pending money, and the spending statistics (kind-6 or other objects).
+    void PayForPlacement(float cost, bool kind6);
     // Appends an entry to the queue: the command and the units, each with a reference of the entry's own.
     void AppendQueued(CCommand* command, CPlayerUnitList& units);
     // A unit command to every alive unit of this side in the list, allAccept from their accepts-command tests.

@@ -201,15 +201,18 @@ int32_t CPlayer::SetPlayerCommand1(CCommand* command)
         GiveMoney(p1.x, static_cast<int32_t>(command->m_dwParam));
         return 1;
     case PlaceObject:
-    case PlaceConnectedPiece:
+        return ExecutePlaceObject(*command);
     case TerrainWork:
+        return DoTerrainWork(*command);
     case TerrainWorkBlocks:
+        return DoTerrainWorkOnBlocks(*command);
+    case PlaceConnectedPiece:
     case PlaceLine:
     case PlaceSimpleLine:
     case PlaceGate:
     case OrderUnit:
     case CancelOrder:
-        // Placing, terrain work and production wait for the builder's placement and the production groups.
+        // Connected pieces, lines and gates wait for the passive pieces, orders for the production groups.
         return 0;
     default:
         return 0;

@@ -55,6 +55,9 @@ public:
     void ReleaseHeld(int32_t mode) override;
     // After the scripted object's part: the order target, linked object and targets owned in that world go.
     void OnWorldRemoved(CW* world) override;
+    // The summary also carries the unit's five added damage values.
+    void WriteSummary(SSavedUnitRecord& out) override;
+    void ReadSummary(const SSavedUnitRecord& in) override;
     // A unit registered with its owner moves from the old owner's unit lists to the new owner's.
     void ChangeOwner(CPlayer* player) override;
     // Unit flag: entered in its owner's unit lists.
@@ -74,6 +77,12 @@ public:
     // stand there.
     int32_t PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t facing, int32_t value, int32_t registerIt,
                           int32_t reinforcement);
+    // Placing a unit on a cell, whoever asks, is PlaceAtCellEx without reinforcement: 0 where it may not stand.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
+    // Moves a unit on the map to another cell, keeping its facing: it leaves the grid and is placed there afresh.
+    // 0, and it stays where it is, when it is not on the map or may not stand on that cell.
+    int32_t Relocate(int32_t x, int32_t y, int32_t level);
     // Entering the world (after creation or loading): the marks of a unit on the map are put back.
     int32_t ReRegisterNet() override;
     // Takes the unit's marks off the grid.

@@ -73,7 +73,7 @@ int32_t CMoveable::PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t fa
         return 0;
     const bool flyer = m_wMovementKind == MovementFlying;
     m_lean = 0;
-    CMapObject::CreatePos(x, y, level, facing, value, registerIt);
+    CScriptedActive::CreatePos(x, y, level, facing, value, registerIt);
     SetCellMark((m_dwMoveFlags & MoveBusy) != 0 ? MarkBusy : MarkStanding, x, y, level, 1, 0);
     UpdateMapVisibility(flyer ? FlyerMapMark : GroundMapMark, x, y, level, 1);
 
@@ -114,6 +114,20 @@ int32_t CMoveable::PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t fa
     }
     // A flyer keeps its ground position (and MoveWithoutBand) until it takes an air band of its cell.
     return 1;
+}
+
+int32_t CMoveable::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                             int32_t registerFlag)
+{
+    return PlaceAtCellEx(cellX, cellY, level, alpha, value, registerFlag, 0);
+}
+
+int32_t CMoveable::Relocate(int32_t x, int32_t y, int32_t level)
+{
+    if (!IsPlaced() || CanStandOnCell(x, y, level) == 0)
+        return 0;
+    LeaveGrid(1, 0);
+    return PlaceAtCellEx(x, y, level, m_dir.x, 0, 0, 0);
 }
 
 bool CMoveable::IsHeldOnBlockedCell() const

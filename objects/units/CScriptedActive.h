@@ -10,6 +10,7 @@
 class CCommand;
 class CCompiledScript;
 class CScriptInstance;
+struct SSavedUnitRecord;
 
 // The active object whose behaviour is its unit script: it steps the script once per tick, hands it every unit
 // command (5 to 196) with the arguments the command's description selects, and keeps a pending order that starts
@@ -113,6 +114,11 @@ public:
     void RequestPanelRebuild() { m_flags |= FlagPanelRebuild; }
     CCommand* GetScriptCommand() const { return m_pCurCommand; }
     int32_t GetStateTicks() const { return m_nStateTicks; }
+    // The record that carries a unit into a later mission (CScriptedActiveSummary.cpp): the unit writes what it is
+    // beyond its type (equipment, points, experience, look, name, group, state flags), and a new unit of the type
+    // takes it back (not the group, which the controller gives).
+    virtual void WriteSummary(SSavedUnitRecord& out);
+    virtual void ReadSummary(const SSavedUnitRecord& in);
     const CWStr& GetName() const { return m_sName; }
     void SetName(const CWStr& name) { m_sName = name; }
 

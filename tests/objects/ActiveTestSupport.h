@@ -76,6 +76,23 @@ struct HitTrace
     testsupport::TraceCapture capture;
 };
 
+// Every cell of a world's rectangle open flat ground of one height: cell type 0, no surface, flags or objects.
+inline void FlattenWorld(const CW& world, int32_t ground)
+{
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = world.m_rect.top; y < world.m_rect.bottom; ++y)
+    {
+        for (int32_t x = world.m_rect.left; x < world.m_rect.right; ++x)
+        {
+            const int32_t i = CellIndex(x, y);
+            layers.height[i] = layers.referenceHeight[i] = static_cast<uint16_t>(ground);
+            layers.cellWord[i] = 0;
+            layers.surface[i] = 0;
+            layers.flags[i] = 0;
+        }
+    }
+}
+
 } // namespace activetest
 
 class ActiveFixture : public ObjectFixture

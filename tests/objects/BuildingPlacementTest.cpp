@@ -22,7 +22,7 @@ record "OpenGate" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 3 @94 0x304010
 record "SiteT" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010
 record "Rubble" size 50 @0 0x211 @1 "M1" @23 10 @33 0x10000000
 record "Rock" size 50 @0 0x211 @1 "M1" @23 10 @33 0
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @109 "Anim"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @97 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 )";
 
@@ -49,7 +49,6 @@ protected:
     void SetUp() override
     {
         ActiveFixture::SetUp();
-        ResetCellLayersForTests();
         CMeshInfo hall = Mesh("Hall3", {1, 1, 1, 1});
         hall.m_height = 600;
         for (int32_t q = 0; q < 4; ++q)
@@ -73,18 +72,7 @@ protected:
         m_ally = AddPlayer(2, CGamePlayer::ControlComputer, 0);
         m_enemy = AddPlayer(3, CGamePlayer::ControlComputer, 0);
         m_owner->GetGamePlayer()->MakeAlly(m_ally->GetIff());
-        CCellLayers& layers = CellLayers();
-        for (int32_t y = m_world->m_rect.top; y < m_world->m_rect.bottom; ++y)
-        {
-            for (int32_t x = m_world->m_rect.left; x < m_world->m_rect.right; ++x)
-            {
-                const int32_t i = CellIndex(x, y);
-                layers.height[i] = layers.referenceHeight[i] = kGround;
-                layers.cellWord[i] = 0;
-                layers.surface[i] = 0;
-                layers.flags[i] = 0;
-            }
-        }
+        activetest::FlattenWorld(*m_world, kGround);
     }
     void TearDown() override
     {
@@ -93,8 +81,7 @@ protected:
             object->UnregisterNet(0);
             object->Release();
         }
-        ObjectFixture::TearDown();
-        ResetCellLayersForTests();
+        ActiveFixture::TearDown();
     }
 
     CBuilding* Make(const char* name, CPlayer* owner = nullptr)

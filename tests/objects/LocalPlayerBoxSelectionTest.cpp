@@ -67,7 +67,8 @@ protected:
         auto* object = new BoxUnit();
         EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1);
         object->SetPlayer(player);
-        object->CreatePos(x, y, level, 0, 0, 0);
+        // On the map without cell marks: a unit leaves it for a tower by its position alone.
+        object->CMapObject::CreatePos(x, y, level, 0, 0, 0);
         object->SetPlayerMask(static_cast<uint16_t>(object->GetPlayerMask() | 0x4));
         m_objects.push_back(object);
         return object;

@@ -176,7 +176,7 @@ protected:
         auto* unit = new ClickUnit();
         EXPECT_EQ(unit->InitFromType(FindRecordByName(type)), 1);
         unit->SetPlayer(player);
-        unit->CreatePos(x, y, 0, 0, 0, 0);
+        unit->CMapObject::CreatePos(x, y, 0, 0, 0, 0);
         // A unit standing in its cell.
         unit->SetOccupancy(3, -1, -1, -1, -1);
         if (armed)

@@ -106,7 +106,8 @@ protected:
         EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
         if (player >= 0)
             object->SetPlayer(m_players[player]);
-        object->CreatePos(x, y, 0, 0, 0, 0);
+        // On the map without cell marks, several to a cell where a case wants them.
+        object->CMapObject::CreatePos(x, y, 0, 0, 0, 0);
         if (seen)
             object->SetPlayerMask(static_cast<uint16_t>(object->GetPlayerMask() | 0x1));
         m_objects.push_back(object);

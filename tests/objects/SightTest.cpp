@@ -114,7 +114,8 @@ protected:
         auto* object = new T();
         EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
         object->SetPlayer(m_players[player]);
-        object->CreatePos(x, y, level, 0, 0, 0);
+        // On the map without cell marks, in tunnels whether dug or not.
+        object->CMapObject::CreatePos(x, y, level, 0, 0, 0);
         m_objects.push_back(object);
         return object;
     }

@@ -56,7 +56,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         m_meshes.Register(Mesh("PlaceMesh", {4, 1, 1, 1}));
         partest::LoadText(kPlacedTypes);
         HookPointCache::Clear();
@@ -134,10 +133,11 @@ TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
     EXPECT_EQ(PlacedUnitsOf(m_player), 1);
     EXPECT_EQ(m_player->m_statistics.m_unitsGainedByCreation, 0);
 
-    // The marked cell takes no second unit; the refused unit is left as it was.
+    // The marked cell takes no second unit, whichever way it is placed; the refused unit is left as it was.
     CMoveable* second = Make("Anywhere");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->PlaceAtCellEx(7, 8, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(second->CreatePos(7, 8, 0, 0, 0, 0), 0);
     EXPECT_FALSE(second->IsPlaced());
     EXPECT_EQ(second->m_dwMoveFlags & CMoveable::MoveRegistered, 0u);
     EXPECT_EQ(PlacedUnitsOf(m_player), 1);
@@ -150,6 +150,17 @@ TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
     EXPECT_EQ(PlacedUnitsOf(m_player), 0);
     EXPECT_EQ(second->PlaceAtCellEx(7, 8, 0, 0, 0, 0, 1), 1);
     EXPECT_EQ(PlacedUnitsOf(m_player), 1);
+
+    // The general placing of a unit is the same placing: marks, movement state and the owner's list.
+    CMoveable* third = Make("Lander");
+    ASSERT_NE(third, nullptr);
+    PlacedCellType(3, 3, 4);
+    EXPECT_EQ(third->CreatePos(3, 3, 0, 0, 0, 0), 0);
+    ASSERT_EQ(third->CreatePos(9, 8, 0, 0x80, 0, 0), 1);
+    EXPECT_EQ(PlacedMarkAt(9, 8, 0), static_cast<uint32_t>(CMoveable::MarkStanding));
+    EXPECT_EQ(third->m_targetFacing, 0x80);
+    EXPECT_NE(third->m_dwMoveFlags & CMoveable::MoveRegistered, 0u);
+    EXPECT_EQ(PlacedUnitsOf(m_player), 2);
 }
 
 TEST_F(UnitPlacement, LevelBitsAndTheFlyerWithoutBand)

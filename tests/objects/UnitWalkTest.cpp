@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         m_meshes.Register(Mesh("WalkMesh", {60, 1, 1, 1}));
         partest::LoadText(kWalkTypes);
         HookPointCache::Clear();
@@ -86,7 +85,7 @@ protected:
         EXPECT_NE(unit, nullptr);
         if (unit == nullptr)
             return nullptr;
-        unit->CreatePos(x, y, 0, facing, 0, 0);
+        EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1);
         unit->m_stepTargetX = unit->GetPosition().GetUX();
         unit->m_stepTargetY = unit->GetPosition().GetUY();
         unit->m_targetFacing = facing;
@@ -236,10 +235,13 @@ TEST_F(UnitWalking, TurnsGoThirtyTwoAtATimeWithLengthsFromTheWholeDifference)
         {"-64", 64, 0, {32, 0}, {3, 2}},
         {"48: 1.5 turn times, then a small turn of 16", 16, 1, {48, 64}, {3, 1}},
     };
+    int32_t row = 20;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CMoveable* unit = Place("Strider", 20, 20, c.facing);
+        // Each case's unit on a cell of its own.
+        CMoveable* unit = Place("Strider", 20, row, c.facing);
+        row += 2;
         ASSERT_NE(unit, nullptr);
         SetRoute(unit, {c.direction}, 40, 40);
         for (size_t i = 0; i < c.facings.size(); ++i)

@@ -166,7 +166,7 @@ record "Scout" size 135 @0 0x300111 @13 0 @94 "Hall2" @109 "Anim"
 record "Archer" size 135 @0 0x300111 @94 null @109 "Anim"
 record "Anim" size 1
 category race 0 type 10
-record "Humans" size 46 @40 25
+record "Humans" size 46 @11 null @13 25
 )",
                                         &error))
         << error;
