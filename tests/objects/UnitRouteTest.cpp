@@ -26,7 +26,7 @@ constexpr const char* kRouteTypes = R"(
 category type 5
 record "Runner" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @92 0x10 @97 4 @98 4 @99 4 @100 4 @101 0 @102 4 @104 9 @106 3 @109 "RouteAnim"
 record "Slow" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @97 1 @98 70000 @99 4 @100 4 @101 4 @102 4 @109 "RouteAnim"
-record "RouteAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1
+record "RouteAnim" size 211 @0 2 @1 2 @2 2 @3 1 @4 1 @5 1 @6 1 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1
 )";
 
 // Cell word of open ground: type 0, every side of level 0 open.
@@ -553,3 +553,88 @@ TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMoves)
     EXPECT_EQ(unit->IsCommandAvailable(15, disabled), 0);
 }
 
+
+TEST_F(UnitRoutes, FiftyUnitsOfOneOrderCrossAOneCellGap)
+{
+    constexpr int32_t kUnits = 50;
+    constexpr int32_t kWallX = 30;
+    constexpr int32_t kGapY = 32;
+    // The last unit arrived after 1414 ticks when the scenario was written; more is a regression.
+    constexpr int32_t kRecordedTicks = 1414;
+    constexpr int32_t kTickBound = 3000;
+    Wall(kWallX, kGapY);
+    std::vector<std::vector<CShort3>> runs;
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        ResetRouteRations();
+        std::vector<CMoveable*> units;
+        for (int32_t i = 0; i < kUnits; ++i)
+        {
+            CMoveable* unit = Place(5 + i % 10, 25 + i / 10, 64);
+            ASSERT_NE(unit, nullptr);
+            // Destinations two cells apart, so that no unit that has arrived shuts another's in.
+            Send(unit, 36 + 2 * (i % 10), 22 + 2 * (i / 10), {}, 5);
+            unit->m_route = 0;
+            unit->m_dwDestFlags = CMoveable::DestNoFacing | CMoveable::DestFixed;
+            units.push_back(unit);
+        }
+        std::vector<CShort3> positions;
+        int32_t tick = 0;
+        int32_t arrived = 0;
+        for (; tick < kTickBound && arrived < kUnits; ++tick)
+        {
+            StepRouteRations();
+            arrived = 0;
+            for (CMoveable* unit : units)
+            {
+                Tick(unit);
+                positions.push_back(unit->GetPosition());
+                const bool there = unit->GetPosition().GetCellX() == unit->m_destX &&
+                                   unit->GetPosition().GetCellY() == unit->m_destY &&
+                                   (unit->m_dwMoveFlags & CMoveable::MoveOnWay) == 0;
+                arrived += there ? 1 : 0;
+            }
+            // No two units at rest share a cell; every reserved cell is a unit's own while on its way, or the
+            // cell ahead it reserved.
+            std::vector<int32_t> atRest(64 * 64, 0);
+            std::vector<uint8_t> explained(64 * 64, 0);
+            for (CMoveable* unit : units)
+            {
+                const int32_t x = unit->GetPosition().GetCellX();
+                const int32_t y = unit->GetPosition().GetCellY();
+                if (unit->m_stepDX == 0 && unit->m_stepDY == 0)
+                {
+                    ASSERT_LE(++atRest[y * 64 + x], 1) << "tick " << tick << " cell " << x << "," << y;
+                }
+                if ((unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0)
+                    explained[y * 64 + x] = 1;
+                if ((unit->m_dwMoveFlags & CMoveable::MoveAheadReserved) != 0)
+                {
+                    const int32_t head = unitroute::Head(unit->m_route);
+                    explained[(y + unitwalk::DirectionDy[head]) * 64 + x + unitwalk::DirectionDx[head]] = 1;
+                }
+            }
+            for (int32_t y = 0; y < 64; ++y)
+            {
+                for (int32_t x = 0; x < 64; ++x)
+                {
+                    if (Mark(x, y) == CMoveable::MarkReserved)
+                    {
+                        ASSERT_EQ(explained[y * 64 + x], 1) << "tick " << tick << " cell " << x << "," << y;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(arrived, kUnits) << "after " << tick << " ticks";
+        EXPECT_LE(tick, kRecordedTicks);
+        runs.push_back(positions);
+        for (CMoveable* unit : units)
+        {
+            unit->UnregisterNet(0);
+            unit->Release();
+        }
+        m_units.clear();
+    }
+    EXPECT_TRUE(runs[0] == runs[1]);
+}
