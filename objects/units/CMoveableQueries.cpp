@@ -3,6 +3,7 @@
 #include "objects/CCommand.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CEquipment.h"
 #include "objects/units/CMoveable.h"
@@ -37,11 +38,6 @@ constexpr uint32_t TypeEntersKind5 = 0x4;
 constexpr uint32_t TypeEntersKind3Or4 = 0x8;
 constexpr uint32_t TypeSleeps = 0x10;
 constexpr uint32_t TypeCamouflages = 0x20;
-// Building type flags: kinds 5 closed to other sides; kinds 3 and 4 counted as ordinary buildings.
-constexpr uint32_t BuildingPublicRestricted = 0x8000;
-constexpr uint32_t BuildingOrdinaryGate = 0x20000;
-// Flag bit 0x1 of the building type's byte flags (word 95): kinds 3 and 4 closed to other sides.
-constexpr int32_t FieldBuildingByteFlags = 95;
 constexpr uint32_t CellClosedForGround = 0x08;
 
 bool IsLandClass(int32_t terrainClass)
@@ -220,7 +216,8 @@ int32_t CMoveable::MayEnterKind5(CGeneric* object)
         return 0;
     if (building->IsClosed())
         return 0;
-    return SameSide(this, building) || (building->GetTypeFlags() & BuildingPublicRestricted) == 0 ? 1 : 0;
+    return SameSide(this, building) || (building->GetTypeFlags() & BuildingTypeFields::FlagTowerKeepsOwner) == 0 ? 1
+                                                                                                               : 0;
 }
 
 int32_t CMoveable::MayEnterKind3Or4(CGeneric* object)
@@ -230,11 +227,10 @@ int32_t CMoveable::MayEnterKind3Or4(CGeneric* object)
         return 0;
     if (building->GetKind() != CBuilding::KindGate && building->GetKind() != CBuilding::KindBridgeGate)
         return 0;
-    if ((building->GetTypeFlags() & BuildingOrdinaryGate) != 0 || building->IsClosed())
+    const uint32_t flags = building->GetTypeFlags();
+    if ((flags & BuildingTypeFields::FlagUnmannedGate) != 0 || building->IsClosed())
         return 0;
-    const CParRecord* type = building->GetTypeRecord();
-    const bool restricted = type != nullptr && (type->GetIntOr(FieldBuildingByteFlags, 0) & 0x1) != 0;
-    return SameSide(this, building) || !restricted ? 1 : 0;
+    return SameSide(this, building) || (flags & BuildingTypeFields::FlagKeepsOwner) == 0 ? 1 : 0;
 }
 
 int32_t CMoveable::IsEnteringKind5(CGeneric* object)

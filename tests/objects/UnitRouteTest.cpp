@@ -4,6 +4,7 @@
 #include "app/state/GameFlowValues.h"
 #include "objects/CCommand.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
 #include "objects/units/RouteRations.h"
@@ -26,6 +27,11 @@ constexpr const char* kRouteTypes = R"(
 category type 5
 record "Runner" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @92 0x10 @97 4 @98 4 @99 4 @100 4 @101 0 @102 4 @104 9 @106 3 @109 "RouteAnim"
 record "Slow" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @97 1 @98 70000 @99 4 @100 4 @101 4 @102 4 @109 "RouteAnim"
+record "Climber" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @92 0xC @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "RouteAnim"
+record "OpenTower" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 5
+record "OwnTower" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 5 @94 0x8000
+record "OpenGate" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 3
+record "OwnGate" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 3 @94 0x10000
 record "RouteAnim" size 211 @0 2 @1 2 @2 2 @3 1 @4 1 @5 1 @6 1 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1
 )";
 
@@ -637,4 +643,46 @@ TEST_F(UnitRoutes, FiftyUnitsOfOneOrderCrossAOneCellGap)
         m_units.clear();
     }
     EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+TEST_F(UnitRoutes, AnotherSidesBuildingIsEnteredOnlyWhenItsTypeAllowsIt)
+{
+    CPlayer* other = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    CMoveable* unit = Place(10, 10, 0, "Climber");
+    ASSERT_NE(unit, nullptr);
+    struct Case
+    {
+        const char* type;
+        CPlayer* owner;
+        int32_t kind5;
+        int32_t kind3Or4;
+    };
+    const Case cases[] = {
+        {"OpenTower", other, 1, 0}, {"OwnTower", other, 0, 0}, {"OwnTower", m_player, 1, 0},
+        {"OpenGate", other, 0, 1},  {"OwnGate", other, 0, 0},  {"OwnGate", m_player, 0, 1},
+    };
+    int32_t x = 20;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        auto* building = dynamic_cast<CBuilding*>(CreateGameObject(FindRecordByName(c.type), c.owner, 1, 0));
+        ASSERT_NE(building, nullptr);
+        // Off the map it is entered by nobody.
+        EXPECT_EQ(unit->MayEnterKind5(building) + unit->MayEnterKind3Or4(building), 0);
+        building->CreatePos(x, 30, 0, 0, 0, 0);
+        x += 6;
+        EXPECT_EQ(unit->MayEnterKind5(building), c.kind5);
+        EXPECT_EQ(unit->MayEnterKind3Or4(building), c.kind3Or4);
+        // Entering needs the command to enter it.
+        EXPECT_EQ(unit->IsEnteringKind5(building) + unit->IsEnteringKind3Or4(building), 0);
+        auto* enter = new CCommand(14);
+        enter->SetTarget(building);
+        unit->SetCurrentCommand(enter);
+        EXPECT_EQ(unit->IsEnteringKind5(building), c.kind5);
+        EXPECT_EQ(unit->IsEnteringKind3Or4(building), c.kind3Or4);
+        unit->SetCurrentCommand(nullptr);
+        enter->Release();
+        building->UnregisterNet(0);
+        building->Release();
+    }
 }
