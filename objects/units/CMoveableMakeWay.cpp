@@ -75,8 +75,7 @@ void CMoveable::SetYielding(int32_t yielding)
         m_dwMoveFlags |= MoveHoldsCell;
     if (!IsPlaced() || (m_dwMoveFlags & MoveOnWay) != 0)
         return;
-    if (m_wMovementKind == MovementFlying &&
-        (m_dwMoveFlags & (MoveFlyerOnGround | MoveLandedA | MoveLandedB)) == 0)
+    if (m_wMovementKind == MovementFlying && (m_dwMoveFlags & (MoveFlyerOnGround | MoveLandedA | MoveLandedB)) == 0)
         return;
     const int32_t x = m_ptLoc.GetCellX();
     const int32_t y = m_ptLoc.GetCellY();
@@ -106,7 +105,7 @@ int32_t CMoveable::ResolveUnitAhead(int32_t x, int32_t y, int32_t level, int32_t
     if (blocker->m_wMovementKind != MovementFlying)
     {
         const int32_t left = unitcells::HasStepUnderWay(*blocker) ? blocker->EstimateRouteTicks(0, nullptr)
-                                                                   : -static_cast<int32_t>(blocker->m_wStepLeft);
+                                                                  : -static_cast<int32_t>(blocker->m_wStepLeft);
         if (left > 0)
             return -left - 1;
     }
@@ -145,8 +144,8 @@ int32_t CMoveable::MakeWayCost(int32_t depth, uint64_t route, int32_t flags)
     // Flyers in the air do not make way for walkers yet.
     if (m_wMovementKind == MovementFlying && (m_dwMoveFlags & MoveFlyerOnGround) == 0)
         return -1;
-    const int32_t left = unitcells::HasStepUnderWay(*this) ? EstimateRouteTicks(0, nullptr)
-                                                          : -static_cast<int32_t>(m_wStepLeft);
+    const int32_t left =
+        unitcells::HasStepUnderWay(*this) ? EstimateRouteTicks(0, nullptr) : -static_cast<int32_t>(m_wStepLeft);
     if (left >= 1)
     {
         makeWayCost = static_cast<int16_t>(-std::min(left, static_cast<int32_t>(INT16_MAX)));
@@ -222,8 +221,7 @@ int32_t CMoveable::StepAside(int32_t delay, int32_t direction)
     if (free)
         m_dwMoveFlags |= MoveMakingWay;
 
-    const bool destinationHere =
-        m_destX == x && m_destY == y && ((m_dwDestFlags & DestLevel) != 0) == (level != 0);
+    const bool destinationHere = m_destX == x && m_destY == y && ((m_dwDestFlags & DestLevel) != 0) == (level != 0);
     if (destinationHere)
     {
         if ((m_dwDestFlags & DestStayOnNewCell) == 0)

@@ -73,8 +73,8 @@ bool IsEnterCommandFor(const CMoveable& unit, const CBuilding* building)
     if (command == nullptr || command->m_nCom != CommandEnterObject || command->GetTarget() == nullptr)
         return false;
     const CGeneric* target = command->GetTarget();
-    return target == building || (IsA(target->GetClassId(), ClassIds::GhostObject) &&
-                                  target->GetPosition() == building->GetPosition());
+    return target == building ||
+           (IsA(target->GetClassId(), ClassIds::GhostObject) && target->GetPosition() == building->GetPosition());
 }
 
 } // namespace
@@ -122,12 +122,12 @@ int32_t CMoveable::CanStandOn(int32_t x, int32_t y, int32_t level)
     const bool closed = level == 0 && (CellLayers().flags[CellIndex(x, y)] & CellClosedForGround) != 0;
     switch (GetWalkMovementKind())
     {
-    case 1:
-        return IsLandClass(terrainClass) || IsWaterClass(terrainClass) ? 1 : 0;
-    case 2:
-        return IsWaterClass(terrainClass) ? 1 : 0;
-    default:
-        return IsLandClass(terrainClass) && !closed ? 1 : 0;
+        case 1:
+            return IsLandClass(terrainClass) || IsWaterClass(terrainClass) ? 1 : 0;
+        case 2:
+            return IsWaterClass(terrainClass) ? 1 : 0;
+        default:
+            return IsLandClass(terrainClass) && !closed ? 1 : 0;
     }
 }
 
@@ -217,7 +217,7 @@ int32_t CMoveable::MayEnterKind5(CGeneric* object)
     if (building->IsClosed())
         return 0;
     return SameSide(this, building) || (building->GetTypeFlags() & BuildingTypeFields::FlagTowerKeepsOwner) == 0 ? 1
-                                                                                                               : 0;
+                                                                                                                 : 0;
 }
 
 int32_t CMoveable::MayEnterKind3Or4(CGeneric* object)
@@ -257,38 +257,38 @@ int32_t CMoveable::IsCommandAvailable(int32_t command, int32_t& disabled)
     {
         switch (command)
         {
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case CommandEnterObject:
-        case CommandCamouflage:
-        case 21:
-            return 1;
-        case CommandService:
-            return serviceAllowed ? 1 : 0;
-        default:
-            return 0;
+            case 5:
+            case 7:
+            case 8:
+            case 9:
+            case CommandEnterObject:
+            case CommandCamouflage:
+            case 21:
+                return 1;
+            case CommandService:
+                return serviceAllowed ? 1 : 0;
+            default:
+                return 0;
         }
     }
     switch (command)
     {
-    case CommandFlyUp:
-        return m_wMovementKind == MovementFlying && (m_dwMoveFlags & MoveFlyerOnGround) == 0 ? 1 : 0;
-    case CommandAttackA:
-    case CommandAttackB:
-    case CommandGuard:
-        return weapon != nullptr ? 1 : 0;
-    case CommandSleep:
-        if ((typeFlags & TypeSleeps) == 0)
-            return 0;
-        disabled = GetHitPoints() >= GetMaxHitPoints() && GetMagicPoints() >= GetMaxMagicPoints() ? 1 : 0;
-        return 1;
-    case CommandCamouflage:
-        return (typeFlags & TypeCamouflages) != 0 ? 1 : 0;
-    case CommandService:
-        return serviceAllowed ? 1 : 0;
-    default:
-        return command >= FirstHiddenCommand && command <= LastHiddenCommand ? 0 : 1;
+        case CommandFlyUp:
+            return m_wMovementKind == MovementFlying && (m_dwMoveFlags & MoveFlyerOnGround) == 0 ? 1 : 0;
+        case CommandAttackA:
+        case CommandAttackB:
+        case CommandGuard:
+            return weapon != nullptr ? 1 : 0;
+        case CommandSleep:
+            if ((typeFlags & TypeSleeps) == 0)
+                return 0;
+            disabled = GetHitPoints() >= GetMaxHitPoints() && GetMagicPoints() >= GetMaxMagicPoints() ? 1 : 0;
+            return 1;
+        case CommandCamouflage:
+            return (typeFlags & TypeCamouflages) != 0 ? 1 : 0;
+        case CommandService:
+            return serviceAllowed ? 1 : 0;
+        default:
+            return command >= FirstHiddenCommand && command <= LastHiddenCommand ? 0 : 1;
     }
 }

@@ -100,8 +100,8 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
             if (MarkAt(oldX, oldY, level) != MarkBlocked)
                 SetCellMark(MarkReserved, oldX, oldY, level, 0, 1);
             CRefPtr<CMapObject> holder;
-            CMoveable* waiting =
-                unitcells::MovingUnitAt(oldX + DirectionDx[Opposite[n]], oldY + DirectionDy[Opposite[n]], level, holder);
+            CMoveable* waiting = unitcells::MovingUnitAt(oldX + DirectionDx[Opposite[n]],
+                                                         oldY + DirectionDy[Opposite[n]], level, holder);
             if (waiting == nullptr || !unitcells::IsAtRest(*waiting))
             {
                 m_dwMoveFlags &= ~MoveMakingWay;
@@ -257,8 +257,8 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
         {
             int32_t dx = x;
             int32_t dy = y;
-            const bool turned = m_stepDFacing != 0 && m_curveCode == 255 &&
-                                (m_dwMoveFlags & (MoveWaitingAhead | MoveMakingWay)) == 0;
+            const bool turned =
+                m_stepDFacing != 0 && m_curveCode == 255 && (m_dwMoveFlags & (MoveWaitingAhead | MoveMakingWay)) == 0;
             if (((m_dwMoveFlags & MoveAheadReserved) != 0 || advance != 0) && !turned)
             {
                 const int32_t head = unitroute::Head(m_route);
@@ -300,10 +300,10 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
                 if (MarkAt(x1, y1, level) == MarkReserved && MarkAt(x2, y2, level) == MarkReserved)
                 {
                     const CMoveable* beside = unitcells::MovingUnitAt(x2, y2, level, holder);
-                    const bool crosses = beside != nullptr
-                                             ? CrossesDiagonal(beside, ((head + 1) & 3) + 4)
-                                             : CrossesDiagonal(unitcells::MovingUnitAt(x1, y1, level, holder),
-                                                               ((head - 1) & 3) + 4);
+                    const bool crosses =
+                        beside != nullptr
+                            ? CrossesDiagonal(beside, ((head + 1) & 3) + 4)
+                            : CrossesDiagonal(unitcells::MovingUnitAt(x1, y1, level, holder), ((head - 1) & 3) + 4);
                     if (crosses)
                         m = DiagonalRefused;
                 }
@@ -366,7 +366,8 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
                             minTicks = beyond->EstimateRouteTicks(0, nullptr);
                     }
                 }
-                const bool isDestination = ax == m_destX && ay == m_destY && level == LevelOfDest(m_dwDestFlags, DestLevel);
+                const bool isDestination =
+                    ax == m_destX && ay == m_destY && level == LevelOfDest(m_dwDestFlags, DestLevel);
                 SetCellMark(MarkReserved, ax, ay, level, 0, isDestination ? 0 : 1);
                 m_dwMoveFlags |= MoveAheadReserved;
                 return head;
@@ -464,9 +465,9 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
         }
         if (blockedFrom != nullptr)
             blockedFrom->SetLinkBlocked(blockedLink, 1);
-        const uint64_t found = route::FindRoute(x, y, level, m_planDestX, m_planDestY,
-                                                LevelOfDest(m_dwDestFlags, DestPlanLevel), movementClass, terrain,
-                                                occupancy, g, m_regionPath);
+        const uint64_t found =
+            route::FindRoute(x, y, level, m_planDestX, m_planDestY, LevelOfDest(m_dwDestFlags, DestPlanLevel),
+                             movementClass, terrain, occupancy, g, m_regionPath);
         if (blockedFrom != nullptr)
         {
             blockedFrom->SetLinkBlocked(blockedLink, 0);

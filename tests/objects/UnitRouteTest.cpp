@@ -1,6 +1,8 @@
 // Walking units find their way: the answers of route following (arrival, rationed searches, queueing behind the own
 // group, refused diagonals, handing a cell over), making way for a moving unit (chains, busy units, returning to the
 // destination) and the small queries (step factors, offered commands).
+#include "objects/units/UnitRoute.h"
+
 #include "app/state/GameFlowValues.h"
 #include "objects/CCommand.h"
 #include "objects/ObjectCreation.h"
@@ -9,7 +11,6 @@
 #include "objects/units/HookPointCache.h"
 #include "objects/units/RouteRations.h"
 #include "objects/units/UnitCurves.h"
-#include "objects/units/UnitRoute.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
@@ -526,8 +527,8 @@ TEST_F(UnitRoutes, TheTerrainStepFactorIsZeroOnlyForClosedClassesAndNeverOne)
         {runner, 0, CMoveable::MoveHurryForAWhile | CMoveable::MoveHurryOff, 0, 4},
         {runner, 0, 0, -3, 2},
         {runner, 0, 0, 5, 9},
-        {slow, 0, 0, 0, 2},     // a factor of 1 counts as 2
-        {slow, 0, 0, -50, 2},   // and so does a negative sum
+        {slow, 0, 0, 0, 2},      // a factor of 1 counts as 2
+        {slow, 0, 0, -50, 2},    // and so does a negative sum
         {slow, 1, 0, 0, 0xFFFF}, // a huge factor is cut
         {runner, 6, 0, 0, 0},
     };
@@ -558,7 +559,6 @@ TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMoves)
     EXPECT_EQ(unit->IsCommandAvailable(9, disabled), 1);
     EXPECT_EQ(unit->IsCommandAvailable(15, disabled), 0);
 }
-
 
 TEST_F(UnitRoutes, FiftyUnitsOfOneOrderCrossAOneCellGap)
 {
