@@ -5,6 +5,7 @@
 
 #include "app/state/GameFlowValues.h"
 #include "objects/CCommand.h"
+#include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
@@ -33,6 +34,7 @@ record "OpenTower" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 5
 record "OwnTower" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 5 @94 0x8000
 record "OpenGate" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 3
 record "OwnGate" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 3 @94 0x10000
+record "RouteGuide" size 94 @0 0x1040211 @1 "M1" @23 10 @33 8
 record "RouteAnim" size 211 @0 2 @1 2 @2 2 @3 1 @4 1 @5 1 @6 1 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1
 )";
 
@@ -685,4 +687,82 @@ TEST_F(UnitRoutes, AnotherSidesBuildingIsEnteredOnlyWhenItsTypeAllowsIt)
         building->UnregisterNet(0);
         building->Release();
     }
+}
+
+namespace
+{
+
+// An object in a blocked cell that guides units by a fixed answer.
+class RouteGuide : public C1040211
+{
+public:
+    int32_t GetGuideDirection(CGeneric*) override { return m_answer; }
+    int32_t m_answer = -1;
+};
+
+} // namespace
+
+TEST_F(UnitRoutes, AGuidedUnitGoesWhereTheGuideSays)
+{
+    auto* guide = new RouteGuide();
+    ASSERT_EQ(guide->InitFromType(FindRecordByName("RouteGuide")), 1);
+    guide->CreatePos(11, 10, 0, 0, 0, 0);
+    SetMark(11, 10, CMoveable::MarkBlocked);
+    // Deep water (class 4) north-east of the unit, which it cannot enter.
+    Word(11, 9) = (Word(11, 9) & ~0xFu) | 8;
+    constexpr int32_t kSearchedOn = 100;
+    struct Case
+    {
+        const char* name;
+        int32_t answer;
+        int32_t expected;
+        bool stillGuided;
+    };
+    const Case cases[] = {
+        {"a direction onto a free cell", 2, 2, true},
+        {"wait a tick", CMapObject::GuideWaitTick, -1, true},
+        {"a cell that cannot be entered", 5, CMoveable::RouteWaitGuideTarget, true},
+        {"into its own blocked cell", 1, 1, true},
+        {"stop", CMapObject::GuideStop, CMoveable::RouteStop, true},
+        // Guidance ends and the unit searches its way on, around the blocked cell.
+        {"no more guidance", CMapObject::GuideNone, kSearchedOn, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetMark(11, 10, CMoveable::MarkBlocked);
+        CMoveable* unit = Place(10, 10, 64);
+        ASSERT_NE(unit, nullptr);
+        Send(unit, 20, 10, {1}, 0);
+        unit->m_dwMoveFlags |= CMoveable::MoveGuided;
+        guide->m_answer = c.answer;
+        const int32_t answer = Ask(unit);
+        if (c.expected == kSearchedOn)
+        {
+            EXPECT_GE(answer, 0);
+            EXPECT_LT(answer, 8);
+            EXPECT_NE(answer, 1);
+        }
+        else
+            EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ((unit->m_dwMoveFlags & CMoveable::MoveGuided) != 0, c.stillGuided);
+        if (c.expected >= 0 && c.expected < 8)
+        {
+            EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+            EXPECT_EQ(unitroute::Count(unit->m_route), 0);
+            EXPECT_EQ(unitroute::Head(unit->m_route), c.expected);
+            // A free target is reserved; the guide's own blocked cell is not.
+            EXPECT_EQ(Mark(10 + unitwalk::DirectionDx[c.expected], 10 + unitwalk::DirectionDy[c.expected]),
+                      c.expected == 1 ? CMoveable::MarkBlocked : CMoveable::MarkReserved);
+            SetMark(10, 11, 0);
+        }
+        if (answer >= 0 && answer < 8 && answer != 1)
+            SetMark(10 + unitwalk::DirectionDx[answer], 10 + unitwalk::DirectionDy[answer], 0);
+        unit->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        unit->UnregisterNet(0);
+        unit->Release();
+        m_units.clear();
+    }
+    guide->UnregisterNet(0);
+    guide->Release();
 }
