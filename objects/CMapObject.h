@@ -150,6 +150,17 @@ public:
     virtual int32_t IsConfined();
     // The own cell at the object's level is a cell of its footprint (Footprints.h).
     virtual bool OccupiesCell(int32_t x, int32_t y, int32_t level);
+    // What a walking unit in front of the object's blocked cell does: a direction 0 to 7, GuideArrived, GuideStop,
+    // GuideNone, GuideWaitTick, or -1 when the object does not guide units (the root).
+    static constexpr int32_t GuideArrived = static_cast<int32_t>(0x80000000u);
+    static constexpr int32_t GuideStop = static_cast<int32_t>(0x80000001u);
+    static constexpr int32_t GuideNone = static_cast<int32_t>(0x80000002u);
+    static constexpr int32_t GuideWaitTick = static_cast<int32_t>(0x80000003u);
+    virtual int32_t GetGuideDirection(CGeneric* unit)
+    {
+        (void)unit;
+        return -1;
+    }
     // Refreshes the object's display for the local player: layer 1 shows it, layer 0 hides it. The root has no
     // display of its own.
     virtual void ShowOnMap(int32_t layer);

@@ -2,6 +2,7 @@
 
 #include "app/state/StubCalls.h"
 #include "objects/units/HookPointCache.h"
+#include "objects/units/RouteRations.h"
 
 void InitUnitGlobals()
 {
@@ -12,6 +13,7 @@ void InitUnitGlobals()
 void UnitTablesTick()
 {
     RecordStubCall("UnitTablesTick");
+    StepRouteRations();
 }
 
 void InitObjectPassCounters()

@@ -15,6 +15,7 @@
 #include "graphics/services/CMeshService.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CParamDatabase.h"
+#include "objects/units/RouteRations.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "sound/services/CSoundService.h"
@@ -113,6 +114,7 @@ void ResetForNewGame(const CGameSetupInfo& setup, int32_t rpg)
     SetExperienceTable(-1);
     g_nArtefactRespawnDivisor = ArtefactDivisor;
     ClearLevelTransfer(1);
+    ResetRouteRations();
 }
 
 // The last step of a start: the game thread runs the new state.

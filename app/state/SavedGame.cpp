@@ -19,6 +19,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
+#include "objects/units/RouteRations.h"
 #include "objects/TypeIdStreams.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
@@ -388,6 +389,7 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
     CGame::WriteKind(kind);
     g_bRPGGame = rpg;
     g_bMenuScene = 0;
+    ResetRouteRations();
     ShellHooks().AdvanceLoadingProgress(0);
     if (!archive.IsGood() || state < StateCampaign || state > StateNetwork)
         return AbandonLoad(name, "damaged game state");

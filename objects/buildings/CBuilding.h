@@ -275,6 +275,9 @@ public:
     int32_t RequestEntry(CGeneric* unit, int32_t& out);
     // What a unit beside the building does next: a direction 0..7, -1, or one of the Approach codes.
     int32_t GetApproach(CGeneric* unit);
+    int32_t GetGuideDirection(CGeneric* unit) override { return GetApproach(unit); }
+    // A gate whose door is shut.
+    bool IsClosed() const { return m_byGateState == GateClosed; }
     void OnObjMOut(CGeneric* unit);
     void OnUnitEntered(CGeneric* unit);
     void OnUnitLost(CGeneric* unit);

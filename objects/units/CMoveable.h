@@ -4,6 +4,7 @@
 #include "objects/units/CScriptedActive.h"
 #include "objects/units/PoisonEntry.h"
 #include "objects/units/UnitAnimation.h"
+#include "world/route/CPathRegion.h"
 
 #include <cstdint>
 #include <vector>
@@ -120,7 +121,7 @@ public:
 
     int32_t GetMovementKindOfUnit() const { return m_wMovementKind; }
     // The object the unit carries (a tool or weapon object), or null.
-    virtual CGeneric* GetAttachedObject() { return nullptr; }
+    virtual CGeneric* GetAttachedObject() { return weapon; }
     // Puts the unit into a building, which holds it from then on.
     virtual void EnterBuilding(CBuilding* building, int32_t unused);
     CBuilding* GetBuildingEntered() const { return m_pEntered; }
@@ -325,8 +326,8 @@ public:
     uint64_t m_route = 0;
     uint64_t m_savedRoute = 0;
     uint64_t m_airRoute = 0;
-    // Planned region path (region numbers; not saved).
-    std::vector<uint32_t> m_regionPath;
+    // Planned region path toward the plan destination (not saved).
+    CRegionPath m_regionPath;
     uint8_t m_planDestX = 0;
     uint8_t m_planDestY = 0;
     uint16_t makeWayGeneration = 0;
@@ -448,6 +449,65 @@ public:
     float poisonCarry = 0.0f;
     // The hook points of the unit's type name (shared; not saved).
     const CShort3* m_pFirePoints = nullptr;
+
+    // ---- Route following (CMoveableRoute.cpp), making way (CMoveableMakeWay.cpp) and the small queries and entry
+    // tests (CMoveableQueries.cpp) ----
+    // Destination flags: stop short when the last cells of the route are held by standing units.
+    static constexpr uint32_t DestStopShort = 0x1000;
+    // Unit flag 0x4000: a unit that holds its cell (not yielding); with guidance, guidance began on a blocked cell.
+    static constexpr uint32_t MoveHoldsCell = 0x4000;
+    static constexpr uint32_t MoveGuidedFromBlocked = 0x4000;
+    static constexpr uint32_t MoveLandedA = 0x400;
+    static constexpr uint32_t MoveLandedB = 0x800;
+    static constexpr uint32_t MovePlayerTold = 0x10000;
+    // Unit flags of a unit that is not asked to make way (waiting, handing over, making way, guided, busy).
+    static constexpr uint32_t MoveNoMakingWay = 0x4C21C;
+    // Waits answered besides the directions and the stop and arrival codes.
+    static constexpr int32_t RouteWaitForMakingWay = -32767;
+    static constexpr int32_t RouteWaitRation = -40;
+    static constexpr int32_t RouteWaitBlocked = -2000;
+    static constexpr int32_t RouteWaitGuideTarget = -200;
+    static constexpr int32_t RouteWaitShort = -20;
+    static constexpr int32_t RouteWaitGroup = -2;
+    // The cost of every cell type for the route search (0: cannot be entered; type 4 costs what type 0 costs) and
+    // the extra cost by occupancy mark as the search takes them.
+    void BuildRouteCosts(uint16_t terrain[16], uint16_t occupancy[8]);
+    // The unit blocking the cell the unit wants to enter in the direction is asked to make way: a wait (negative),
+    // RouteStop, or -20 when there is no unit to ask. depth bounds the chain of units asked in turn; route is the
+    // asker's route (its next direction in the low 3 bits).
+    int32_t ResolveUnitAhead(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t depth, uint64_t route);
+    // Ticks this unit needs to make way for an asker with the route (-1 cannot, -n busy for n more ticks); once per
+    // search generation. The chosen direction goes to the low 4 bits of m_stepCode.
+    int32_t MakeWayCost(int32_t depth, uint64_t route, int32_t flags);
+    // Steps aside as MakeWayCost chose; direction is the asker's. Answers the ticks the asker waits.
+    int32_t StepAside(int32_t delay, int32_t direction);
+    // 1 lets other units ask this one to make way, 0 holds its cell.
+    void SetYielding(int32_t yielding) override;
+    // A facing under which the unit can lie down with an enterable cell in front: 1 and the facing when it must turn
+    // first, 0 when it settles as it stands (facing then its own, rounded).
+    int32_t FindPostureFacing(uint8_t& facing);
+    // Whether the unit could stand on the cell: code 4 never; another occupied cell only when it is the unit's own
+    // (walkers) or its reserved cell ahead; then by movement kind and terrain class.
+    int32_t CanStandOn(int32_t x, int32_t y, int32_t level);
+    // A building in state 3 or 4 that takes the unit in at the cell ahead (first: none while mid-step), asking
+    // the units standing ahead in turn up to the depth.
+    CBuilding* FindBuildingAheadDeep(int32_t first, int32_t depth);
+    // The small queries.
+    virtual uint8_t GetSpinPhase() { return m_bySpinPhase; }
+    virtual int32_t HasEquipmentBits(uint32_t mask);
+    int32_t HasEquipmentBitsFree(uint32_t mask, int32_t onlyUnbound);
+    CGeneric* GetCommandTarget() const { return m_pOrderTarget; }
+    void SetLinkedObject(CGeneric* object);
+    CGeneric* GetLinkedObject() const { return m_pLinkedObject; }
+    int32_t GetPoisonCount() const { return static_cast<int32_t>(poisonList.size()); }
+    int32_t GetSpecialMode() const { return m_nSpecialMode; }
+    virtual void OnProducedBy(CGeneric* building, int32_t kind);
+    // Building entry: for service (type flag 0x2), kind 5 (type flag 0x4) and kinds 3 and 4 (type flag 0x8).
+    int32_t MayEnterKind5(CGeneric* building);
+    int32_t MayEnterKind3Or4(CGeneric* building);
+    // Whether the unit offers the command now (disabled: shown but not usable).
+    virtual int32_t IsCommandAvailable(int32_t command, int32_t& disabled);
+    // ---- end of route following, making way and queries ----
 
     // ---- Orders and states: the state machine, the order operations, group moves and the tower slot ----
     // Unit states (24 and above belong to subclasses).
@@ -586,7 +646,6 @@ public:
     void PlanNextFlightStep();
     int32_t StartHeightChange(int32_t mode);
     int32_t StartAirStop(int32_t band);
-    int32_t FindPostureFacing();
     void UpdatePostureLean();
     int32_t ExecuteAttackSubState(int32_t state, int32_t a, int32_t b, int32_t c, int32_t d);
     int32_t BeginAttackObject(CGeneric* target, int32_t shots);
@@ -612,6 +671,11 @@ public:
     // ---- end of orders and states ----
 
 private:
+    // The route's last cell is blocked: stop at a passage that covers the destination, else follow the object's
+    // guidance.
+    int32_t FollowBlockedRouteEnd(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t ax, int32_t ay,
+                                  int32_t& minTicks);
+
     // Orders and states.
     uint32_t TypeFlags() const;
     void StepMoving();

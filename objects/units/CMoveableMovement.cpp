@@ -391,22 +391,6 @@ int32_t CMoveable::GetWalkMovementKind() const
     return m_wMovementKind;
 }
 
-uint32_t CMoveable::GetTerrainStepFactor(int32_t terrainClass, int32_t, int32_t, int32_t)
-{
-    if (terrainClass < 0 || terrainClass > 5)
-        return 0;
-    const int32_t classFactor = UnitWalk::TypeField(*this, FieldTerrainFactors + terrainClass, 0);
-    if (classFactor == 0)
-        return 0;
-    int32_t factor = classFactor;
-    if (UnitWalk::Camouflaged(*this))
-        factor = UnitWalk::TypeField(*this, FieldCamouflageFactor, 0);
-    else if (UnitWalk::InHurry(*this))
-        factor = UnitWalk::TypeField(*this, FieldHurryFactor, 0);
-    factor += m_modifiers[ModifierMoveSpeed];
-    return static_cast<uint32_t>(std::max(factor, 2));
-}
-
 void CMoveable::SetStandingFrame(int32_t alsoEnd)
 {
     int32_t animation = 0;

@@ -23,11 +23,6 @@ int32_t CMoveable::StartAirStop(int32_t)
     return 0;
 }
 
-int32_t CMoveable::FindPostureFacing()
-{
-    return -1;
-}
-
 void CMoveable::UpdatePostureLean() {}
 
 int32_t CMoveable::ExecuteAttackSubState(int32_t, int32_t, int32_t, int32_t, int32_t)
@@ -100,16 +95,6 @@ void CMoveable::ResumeRegeneration()
 }
 
 int32_t CMoveable::MayEnterForService(CGeneric*)
-{
-    return 0;
-}
-
-int32_t CMoveable::IsEnteringKind5(CGeneric*)
-{
-    return 0;
-}
-
-int32_t CMoveable::IsEnteringKind3Or4(CGeneric*)
 {
     return 0;
 }

@@ -580,8 +580,8 @@ void CMoveable::StartOrder(const ScriptOrder& order, int32_t state)
 
 void CMoveable::StartSleepOrder(bool flyer)
 {
-    const int32_t facing = FindPostureFacing();
-    if (facing < 0 || (m_dwMoveFlags & MoveAsleep) != 0)
+    uint8_t facing = 0;
+    if (FindPostureFacing(facing) == 0 || (m_dwMoveFlags & MoveAsleep) != 0)
     {
         StartAnimation(AnimLieDown);
         SetStateQuiet(StateLyingDown);

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <initializer_list>
 
-// The route word of a walking unit: up to 18 directions of 3 bits from bit 0 (bits 0 to 2 the route head), the
-// number of directions left in bits 59 to 63, flag A (the route reaches its destination) in bit 57 and flag B (a
-// final turn or the final approach) in bit 58.
+// The route word of a walking unit: directions of 3 bits from bit 0 (bits 0 to 2 the route head), the number of
+// directions left in bits 59 to 63, flag A (the route reaches its destination) in bit 57 and flag B (a final turn or
+// the final approach) in bit 58. Routes the unit makes itself hold up to 18 directions; the world's route search
+// answers up to 19, so bits 54 to 56 may hold one too.
 namespace unitroute
 {
 
@@ -13,7 +14,7 @@ inline constexpr int32_t MaxDirections = 18;
 inline constexpr int32_t CountShift = 59;
 inline constexpr uint64_t FlagA = 1ull << 57;
 inline constexpr uint64_t FlagB = 1ull << 58;
-inline constexpr uint64_t DirectionBits = (1ull << (3 * MaxDirections)) - 1;
+inline constexpr uint64_t DirectionBits = (1ull << 57) - 1;
 
 inline constexpr int32_t Count(uint64_t route)
 {

@@ -9,6 +9,7 @@
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
+#include "world/route/RegionGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,12 @@ protected:
         partest::LoadText(kWalkTypes);
         HookPointCache::Clear();
         RegisterDefaultUnitScripts();
-        AddWorld(0);
+        CW* world = AddWorld(0);
+        // Open ground with its movement regions, so that the units follow the routes they are given.
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                CellLayers().cellWord[CellIndex(x, y)] = 0xF0;
+        world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
         m_player = AddPlayer(0, CGamePlayer::ControlHuman, 0);
     }
     void TearDown() override
@@ -100,11 +106,17 @@ protected:
         position.SetU(x, y, position.GetUZ());
         unit->SetPosition(position, CByte3(facing, 0, 0), CMapObject::PositionEnter | CMapObject::PositionLeave);
     }
+    // The route as planned toward the destination: the plan destination is the destination and the region path
+    // starts in the unit's region.
     static void SetRoute(CMoveable* unit, std::initializer_list<int32_t> directions, int32_t destX, int32_t destY)
     {
         unit->m_route = unitroute::Make(directions);
-        unit->m_destX = static_cast<uint8_t>(destX);
-        unit->m_destY = static_cast<uint8_t>(destY);
+        unit->m_destX = unit->m_planDestX = static_cast<uint8_t>(destX);
+        unit->m_destY = unit->m_planDestY = static_cast<uint8_t>(destY);
+        unit->m_dwDestFlags |= CMoveable::DestFixed;
+        unit->m_regionPath.clear();
+        unit->m_regionPath.emplace_back(
+            route::RegionAt(unit->GetPosition().GetCellX(), unit->GetPosition().GetCellY(), 0, 0));
     }
     // The moving state's tick: the step advances, and when none runs the next is planned. False once the unit has
     // stopped (no longer on its way).
@@ -200,7 +212,8 @@ TEST_F(UnitWalking, TenCellsEastInTheTicksOfItsAnimationRecord)
         EXPECT_EQ(ticks, 1 + kStartOffTicks + 9 * kPassTicks + kSettleTicks);
         EXPECT_EQ(unit->GetPosition().GetUX(), 15 * 256 + 128);
         EXPECT_EQ(unit->GetPosition().GetUY(), 10 * 256 + 128);
-        EXPECT_EQ(WalkMarkAt(15, 10), 2u);
+        // Arrived, it holds its cell.
+        EXPECT_EQ(WalkMarkAt(15, 10), 3u);
         for (int32_t x = 4; x < 15; ++x)
             EXPECT_EQ(WalkMarkAt(x, 10), 0u) << x;
         EXPECT_EQ(WalkCountAt(15, 10, 0), 1);
@@ -346,6 +359,8 @@ TEST_F(UnitWalking, ArrivalMarksTheCellAndPicksThePose)
         ASSERT_NE(unit, nullptr);
         unit->SetAnimFrame(0, 50);
         SetRoute(unit, {}, x, 12);
+        // Arriving without starting to hold the cell, so that the mark shows the unit's own flags.
+        unit->m_dwDestFlags |= CMoveable::DestNoHold;
         unit->m_dwMoveFlags |= CMoveable::MoveOnWay | c.flags;
         if (c.nextCommand != 0)
         {

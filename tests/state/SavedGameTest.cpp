@@ -9,6 +9,7 @@
 #include "core/Translation.h"
 #include "objects/CParamDatabase.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/RouteRations.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/state/LevelFilesFixture.h"
@@ -192,7 +193,16 @@ TEST_F(SavedGame, RoundTripKeepsTheGameAndSavesTheSameBytesAgain)
     module.stepCounter = 0;
     g_nGameRate = 30;
     shell.calls.clear();
+    // Route searches counted before the load do not carry over: a loaded game starts its rations afresh.
+    for (int32_t i = 0; i < 5; ++i)
+        GroundRouteRation().Count();
+    FlyerRouteRation().Count();
+    GroundRouteRation().CountRefusal();
     ASSERT_EQ(CGame::LoadGame(first, 0, 0, 0), 1);
+    EXPECT_EQ(GroundRouteRation().GetWindowTotal(), 0);
+    EXPECT_EQ(GroundRouteRation().GetRefusals(), 0u);
+    EXPECT_EQ(FlyerRouteRation().GetWindowTotal(), 0);
+    EXPECT_FALSE(GroundRouteRation().IsSpent());
     // The loading bar is weighted by the saved worlds' areas and players; the terrain set is still loaded.
     const std::string weights = "PrepareLoadWeights 1 (" + std::to_string(rect.left) + "," + std::to_string(rect.top) +
                                 "," + std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ") players " +

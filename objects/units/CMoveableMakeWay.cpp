@@ -1,0 +1,312 @@
+// Making way: a moving unit whose next cell is held by a standing unit asks it to step aside. The cost of stepping
+// aside is searched through chains of standing units (each unit evaluated once per request, which also ends
+// cycles); the chosen units step aside, the last of the chain first, while the asker waits. Units busy with an
+// action hold their cells.
+#include "app/state/CGame.h"
+#include "objects/CParRecord.h"
+#include "objects/ClassIds.h"
+#include "objects/buildings/CBuilding.h"
+#include "objects/equipment/CWeapon.h"
+#include "objects/units/CMoveable.h"
+#include "objects/units/UnitCells.h"
+#include "objects/units/UnitCurves.h"
+#include "objects/units/UnitRoute.h"
+#include "world/route/RegionGraph.h"
+#include "world/route/StepField.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+using namespace unitwalk;
+using unitcells::MarkAt;
+
+namespace
+{
+
+// The generation of the make-way request under way; a unit's cached cost counts while its stamp equals it.
+uint16_t s_makeWayGeneration = 0;
+// Waits handed over for a step aside: 0 or above 4095 wait 1 tick.
+constexpr int32_t MaxMakeWayRest = 4095;
+constexpr uint16_t WaitUntilReleased = 0x7FFF;
+constexpr uint16_t ChainRest = 20;
+constexpr int32_t AskerDirectionCandidate = 8;
+constexpr int32_t MeleeWeapon = 1;
+constexpr int32_t CandidateCount = 9;
+// Type flag (word 92) of units that lie down wherever they stand.
+constexpr uint32_t TypeFlagLiesAnywhere = 0x20000;
+
+bool IsFlyerInAir(const CMoveable& unit)
+{
+    return unit.GetMovementKindOfUnit() == CMoveable::MovementFlying &&
+           (unit.m_dwMoveFlags & (CMoveable::MoveLandedA | CMoveable::MoveLandedB)) == 0;
+}
+
+int32_t StepAsideRest(int32_t delay)
+{
+    return delay == 0 || delay > MaxMakeWayRest ? 1 : delay;
+}
+
+int32_t TicksOneStep(CMoveable& unit, int32_t direction)
+{
+    const uint8_t step = static_cast<uint8_t>(direction);
+    return unit.EstimateRouteTicks(1, &step);
+}
+
+// A building of kind 3 or 4 that takes units in (a tower or manned gate) aimed at by a melee unit.
+bool AimsAtShelter(CMoveable& unit)
+{
+    auto* building = dynamic_cast<CBuilding*>(unit.m_pOrderTarget);
+    if (building == nullptr || building->GetBuildingState() < 3 || building->GetBuildingState() > 4)
+        return false;
+    if (building->GetKind() != CBuilding::KindGate && building->GetKind() != CBuilding::KindBridgeGate)
+        return false;
+    auto* weapon = dynamic_cast<CWeapon*>(unit.weapon);
+    return weapon != nullptr && weapon->GetFireMode() == MeleeWeapon && building->MayMount(&unit);
+}
+
+} // namespace
+
+void CMoveable::SetYielding(int32_t yielding)
+{
+    if (yielding != 0)
+        m_dwMoveFlags &= ~MoveHoldsCell;
+    else
+        m_dwMoveFlags |= MoveHoldsCell;
+    if (!IsPlaced() || (m_dwMoveFlags & MoveOnWay) != 0)
+        return;
+    if (m_wMovementKind == MovementFlying && (m_dwMoveFlags & (MoveFlyerOnGround | MoveLandedA | MoveLandedB)) == 0)
+        return;
+    const int32_t x = m_ptLoc.GetCellX();
+    const int32_t y = m_ptLoc.GetCellY();
+    const int32_t level = m_ptLoc.GetLevel();
+    const uint32_t mark = MarkAt(x, y, level);
+    if (yielding != 0)
+    {
+        if (mark == MarkBusy && (m_dwMoveFlags & MoveBusy) == 0)
+            SetCellMark(MarkStanding, x, y, level, 0, 0);
+    }
+    else if (mark == MarkStanding)
+        SetCellMark(MarkBusy, x, y, level, 0, 0);
+}
+
+int32_t CMoveable::ResolveUnitAhead(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t depth,
+                                    uint64_t route)
+{
+    const bool askerInAir = IsFlyerInAir(*this);
+    CRefPtr<CMapObject> holder;
+    CMoveable* blocker = nullptr;
+    // Flyers in the air are looked up in their bands, which walkers do not ask yet.
+    if ((direction < Directions && !askerInAir) || direction == AskerDirectionCandidate)
+        blocker = unitcells::MovingUnitAt(x, y, level, holder);
+    if (blocker == nullptr)
+        return FindBuildingAheadDeep(0, 0) != nullptr ? RouteStop : RouteWaitShort;
+
+    if (blocker->m_wMovementKind != MovementFlying)
+    {
+        const int32_t left = unitcells::HasStepUnderWay(*blocker) ? blocker->EstimateRouteTicks(0, nullptr)
+                                                                  : -static_cast<int32_t>(blocker->m_wStepLeft);
+        if (left > 0)
+            return -left - 1;
+    }
+    else if (!unitcells::IsAtRest(*this))
+        return RouteWaitShort;
+
+    s_makeWayGeneration = route::NextRouteStamp();
+    m_wRouteStamp = s_makeWayGeneration;
+    makeWayCost = -1;
+    const int32_t cost = blocker->MakeWayCost(depth, route, askerInAir ? 0 : 2);
+    if (cost < 0)
+    {
+        if ((blocker->m_dwMoveFlags & MoveBusy) != 0)
+        {
+            if (blocker->FindBuildingAheadDeep(0, 0) != nullptr || AimsAtShelter(*blocker))
+                return RouteStop;
+            const uint32_t hitTick = GetKeptTick();
+            if (hitTick != 0 && static_cast<int64_t>(CGame::GetGameTick() - hitTick) < -2 * static_cast<int64_t>(cost))
+                return RouteStop;
+        }
+        return cost;
+    }
+    m_dwMoveFlags = (m_dwMoveFlags & ~(MoveHandedOver | MoveMakingWay)) | MoveWaitingAhead;
+    m_stepCode = static_cast<uint8_t>((direction & 0xF) | 0xF0);
+    return -blocker->StepAside(cost, direction);
+}
+
+int32_t CMoveable::MakeWayCost(int32_t depth, uint64_t route, int32_t flags)
+{
+    if (m_wRouteStamp == s_makeWayGeneration && s_makeWayGeneration != 0)
+        return makeWayCost;
+    m_wRouteStamp = s_makeWayGeneration;
+    makeWayCost = -1;
+    if ((m_dwMoveFlags & MoveNoMakingWay) != 0)
+        return -1;
+    // Flyers in the air do not make way for walkers yet.
+    if (m_wMovementKind == MovementFlying && (m_dwMoveFlags & MoveFlyerOnGround) == 0)
+        return -1;
+    const int32_t left =
+        unitcells::HasStepUnderWay(*this) ? EstimateRouteTicks(0, nullptr) : -static_cast<int32_t>(m_wStepLeft);
+    if (left >= 1)
+    {
+        makeWayCost = static_cast<int16_t>(-std::min(left, static_cast<int32_t>(INT16_MAX)));
+        return makeWayCost;
+    }
+    const int32_t x = m_ptLoc.GetCellX();
+    const int32_t y = m_ptLoc.GetCellY();
+    const int32_t level = m_ptLoc.GetLevel();
+    const int32_t askerDirection = static_cast<int32_t>(route & 7);
+    int64_t best = INT_MAX;
+    bool taken = false;
+    for (int32_t candidate = 0; candidate < CandidateCount; ++candidate)
+    {
+        if (depth > 0 && candidate == askerDirection)
+            continue;
+        if (candidate == AskerDirectionCandidate && depth <= 0)
+            continue;
+        const int32_t d = candidate == AskerDirectionCandidate ? askerDirection : candidate;
+        const int32_t nx = x + DirectionDx[d];
+        const int32_t ny = y + DirectionDy[d];
+        if (!unitcells::IsInWorld(nx, ny) || !route::IsStepOpen(x, y, d, level))
+            continue;
+        const int32_t terrainClass = unitcells::TerrainClassAt(nx, ny, level);
+        if (terrainClass < 0 || m_pTypeRecord == nullptr ||
+            m_pTypeRecord->GetIntOr(FieldTerrainFactors + terrainClass, 0) == 0)
+            continue;
+        const uint32_t mark = MarkAt(nx, ny, level);
+        if (mark >= MarkBlocked)
+            continue;
+        const bool ahead = candidate == AskerDirectionCandidate;
+        int64_t cost = 0;
+        if (mark == MarkFree)
+        {
+            cost = TicksOneStep(*this, d);
+            if ((ahead ? 3 * cost : cost) >= best)
+                continue;
+        }
+        else
+        {
+            CRefPtr<CMapObject> holder;
+            CMoveable* other = unitcells::MovingUnitAt(nx, ny, level, holder);
+            if (other == nullptr)
+                continue;
+            const int32_t chain = other->MakeWayCost(depth - 1, route >> 3, flags);
+            if (chain < 0)
+                continue;
+            cost = chain + TicksOneStep(*this, d);
+            if (cost < 0 || cost >= (ahead ? 3 * best : best))
+                continue;
+        }
+        best = cost;
+        taken = true;
+        m_stepCode = static_cast<uint8_t>((m_stepCode & 0xF0) | d);
+    }
+    const int32_t answer = taken ? static_cast<int32_t>(std::min<int64_t>(best, INT16_MAX)) : -1;
+    makeWayCost = static_cast<int16_t>(answer);
+    return answer;
+}
+
+int32_t CMoveable::StepAside(int32_t delay, int32_t direction)
+{
+    const int32_t d = m_stepCode & 0xF;
+    m_stepCode = static_cast<uint8_t>(d | ((direction & 0xF) << 4));
+    m_dwMoveFlags &= ~(MoveWaitingAhead | MoveHandedOver | MoveMakingWay);
+    if (d >= Directions)
+        return 1;
+    const int32_t x = m_ptLoc.GetCellX();
+    const int32_t y = m_ptLoc.GetCellY();
+    const int32_t level = m_ptLoc.GetLevel();
+    const int32_t tx = x + DirectionDx[d];
+    const int32_t ty = y + DirectionDy[d];
+    const bool free = MarkAt(tx, ty, level) == MarkFree;
+    if (free)
+        m_dwMoveFlags |= MoveMakingWay;
+
+    const bool destinationHere = m_destX == x && m_destY == y && ((m_dwDestFlags & DestLevel) != 0) == (level != 0);
+    if (destinationHere)
+    {
+        if ((m_dwDestFlags & DestStayOnNewCell) == 0)
+            m_route = unitroute::Make({d, Opposite[d]});
+        else
+        {
+            m_route = unitroute::Make({d});
+            m_destX = static_cast<uint8_t>(tx);
+            m_destY = static_cast<uint8_t>(ty);
+            m_dwDestFlags = (0xFFFFFFFFu & ~(DestPlanLevel | DestLevel)) | (level != 0 ? DestLevel : 0) |
+                            (m_dwDestFlags & DestPlanLevel);
+        }
+        m_route |= unitroute::FlagB;
+        SetYielding(1);
+        if ((m_dwMoveFlags & MoveOnWay) == 0)
+            SetState(StateMove);
+    }
+    else
+        m_route = unitroute::Make({d}, free ? unitroute::FlagB : 0);
+    m_savedRoute = m_route;
+    m_regionPath.clear();
+    const int32_t slice = GetWalkMovementKind() & 1;
+    CPathRegion* own = route::RegionAt(x, y, level, slice);
+    CPathRegion* target = unitcells::IsInWorld(tx, ty) ? route::RegionAt(tx, ty, level, slice) : nullptr;
+    if (own != nullptr)
+        m_regionPath.emplace_back(own);
+    if (target != nullptr && target != own)
+        m_regionPath.emplace_back(target);
+
+    if (free)
+    {
+        if (unitcells::IsAtRest(*this))
+            m_wStepLeft = 1;
+        m_dwMoveFlags |= MoveAheadReserved;
+        SetCellMark(MarkReserved, tx, ty, level, 0, 1);
+        m_wStepAux = static_cast<uint16_t>(StepAsideRest(delay));
+        return TicksOneStep(*this, d) + 1;
+    }
+    CRefPtr<CMapObject> holder;
+    if (CMoveable* other = unitcells::MovingUnitAt(tx, ty, level, holder))
+        other->StepAside(delay, d);
+    m_wStepLeft = WaitUntilReleased;
+    m_wStepTicks = WaitUntilReleased;
+    m_dwMoveFlags |= MoveWaitingAhead;
+    m_wStepAux = ChainRest;
+    return TicksOneStep(*this, d) + 1;
+}
+
+int32_t CMoveable::FindPostureFacing(uint8_t& facing)
+{
+    facing = static_cast<uint8_t>(RoundFacing(m_dir.x));
+    // A unit off the map has no cells around it and lies down as it is.
+    if ((TypeFlags() & TypeFlagLiesAnywhere) != 0 || !IsPlaced())
+        return 0;
+    const int32_t x = m_ptLoc.GetCellX();
+    const int32_t y = m_ptLoc.GetCellY();
+    const int32_t level = m_ptLoc.GetLevel();
+    const uint8_t start = facing;
+    auto enterable = [&](uint8_t f)
+    {
+        const int32_t d = DirectionOfFacing(f);
+        return CanStandOn(x + DirectionDx[d], y + DirectionDy[d], level) != 0;
+    };
+    if (enterable(start))
+        return 0;
+    static constexpr int32_t Tries[] = {32, -32, 64, -64, 96, -96, 128};
+    int32_t remembered = -1;
+    for (int32_t offset : Tries)
+    {
+        const auto f = static_cast<uint8_t>(start + offset);
+        if (enterable(f))
+        {
+            facing = f;
+            return 1;
+        }
+        const int32_t d = DirectionOfFacing(f);
+        const uint32_t mark = MarkAt(x + DirectionDx[d], y + DirectionDy[d], level);
+        if (mark != MarkFree && mark != MarkBlocked)
+            remembered = f;
+    }
+    const uint32_t own = MarkAt(x, y, level);
+    if (remembered >= 0 && (own == MarkFree || own == MarkBlocked))
+    {
+        facing = static_cast<uint8_t>(remembered);
+        return 1;
+    }
+    return 0;
+}
