@@ -385,7 +385,8 @@ CGuid GuidFromFileName(const char* fileName)
 // The four-side skirmish: "Levels\Skirmish4.lnd" and "Levels\Skirmish4.mis", 128 x 128 cells with a border of 16.
 // A rock ridge along row 64 keeps the northern sides from the southern ones but for three gaps (cells 31-33, 63-65
 // and 95-97); two resource fields and 60 trees lie away from the gaps. Each side starts near a corner of the
-// playable area with eight Swordsmen and four Bowmen in a block, a factory and a worker beside them.
+// playable area with eight Swordsmen and four Bowmen in a block, a factory and a Mason (its build worker) beside
+// them.
 constexpr int32_t SkirmishSize = 128;
 constexpr int32_t SkirmishBorder = 16;
 constexpr int32_t SkirmishRidgeRow = 64;
@@ -446,7 +447,7 @@ SMissionSpec SkirmishMission()
         mission.objects.push_back(
             StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 DevFactory", factoryX, factoryY, side).c_str());
         mission.objects.push_back(
-            StrFormat("%d, %d, 0, %d, %d, 100 DevWorker", start.x - stepX * 2, start.y - stepY * 2, start.heading,
+            StrFormat("%d, %d, 0, %d, %d, 100 Mason", start.x - stepX * 2, start.y - stepY * 2, start.heading,
                       side)
                 .c_str());
     }
@@ -506,6 +507,46 @@ bool AddDemoScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     }
     archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\Demo\\hello.kco", kDemoScriptGuid, 0,
                                                     StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
+// "Scripts\Units\Builder*.kco": the unit scripts of the two builder roles (2 and 3), for human and computer owners,
+// which the built-in unit scripts leave to the data. They declare no command, so every order goes to the builder's
+// own handling; state 0 looks again every second.
+const char kBuilderScriptText[] = "; The builders' unit script of the development data.\n"
+                                  "datasize 8\n"
+                                  "code\n"
+                                  "         nop\n"
+                                  "s0:      mov eax, 30\n"
+                                  "         ret 4\n"
+                                  "state 0 s0\n";
+constexpr uint8_t UnitScriptIdHead[8] = {0xEA, 0xEA, 0xEA, 0xEA, 0x00, 0x09, 0x00, 0x09};
+constexpr uint8_t BuilderRoles[] = {2, 3};
+
+bool AddBuilderScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CCompiledScriptBody body;
+    CStr problem;
+    if (!CKasAssembler().Assemble(kBuilderScriptText, "builder.kas", body, &problem) ||
+        !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+    {
+        std::fprintf(stderr, "make-devdata: the builders' unit script cannot be assembled: %s\n", problem.c_str());
+        return false;
+    }
+    const std::vector<uint8_t> bytes = StreamBytes([&body](CStream& stream) { body.WriteBody(stream); });
+    for (const uint8_t role : BuilderRoles)
+    {
+        for (uint8_t owner = 0; owner < 2; ++owner)
+        {
+            uint8_t id[16] = {};
+            std::copy(std::begin(UnitScriptIdHead), std::end(UnitScriptIdHead), id);
+            id[14] = owner;
+            id[15] = role;
+            const std::string name = StrFormat("Scripts\\Units\\Builder%d%s.kco", role, owner == 0 ? "" : "Computer").c_str();
+            const std::string guid = CGuid::FromBytes(id).ToText().data();
+            archives[StrArchiveScripts].push_back(DemoEntry(name.c_str(), guid.c_str(), 0, bytes));
+        }
+    }
     return true;
 }
 
@@ -581,7 +622,7 @@ int main(int argc, char** argv)
     AddProfileScript(contents);
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
         return 1;
-    if (!AddDemoLanguage(contents) || !AddDemoScript(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddBuilderScripts(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {
