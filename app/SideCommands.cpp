@@ -34,7 +34,8 @@ constexpr int64_t MaxWord = std::numeric_limits<uint32_t>::max();
 constexpr int32_t DeepestLevel = 1;
 
 // Units per side when the mission started; -1 for a side that was not in play.
-std::array<int32_t, SideCount> s_unitsAtStart = [] {
+std::array<int32_t, SideCount> s_unitsAtStart = []
+{
     std::array<int32_t, SideCount> units{};
     units.fill(-1);
     return units;
@@ -138,12 +139,14 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
 {
     SideTotals totals;
     const SLevelPlayer& start = world.m_LevelInfo.m_aPlayers[side];
-    ForEachSideUnit(world, &player, [&totals, &start](CGeneric* unit) {
-        ++totals.units;
-        totals.hitPoints += unit->GetHitPoints();
-        const CShort3& at = unit->GetPosition();
-        totals.distance += OctagonalCells(at.GetCellX() - start.x, at.GetCellY() - start.y);
-    });
+    ForEachSideUnit(world, &player,
+                    [&totals, &start](CGeneric* unit)
+                    {
+                        ++totals.units;
+                        totals.hitPoints += unit->GetHitPoints();
+                        const CShort3& at = unit->GetPosition();
+                        totals.distance += OctagonalCells(at.GetCellX() - start.x, at.GetCellY() - start.y);
+                    });
     return totals;
 }
 
@@ -153,7 +156,8 @@ int32_t StartMissionLine(const char* text)
     if (words.empty() || words.size() > 3)
         return Refuse("Game.StartMission: give NAME [SIDE [SEED]]");
     if (words[0].size() > MaxMissionName)
-        return Refuse("Game.StartMission: a mission name has at most %d characters", static_cast<int32_t>(MaxMissionName));
+        return Refuse("Game.StartMission: a mission name has at most %d characters",
+                      static_cast<int32_t>(MaxMissionName));
     int64_t side = 0;
     if (words.size() >= 2 && !ReadNumber(words[1], 0, SideCount - 1, side))
         return Refuse("Game.StartMission: the side must be 0 to 15");
@@ -198,8 +202,8 @@ int32_t ConsoleOrderSide(const char* text)
         return Refuse("Game.OrderSide: the command must be 0 to 65535");
     const CInt4& rect = world->m_rect;
     if (!ReadNumber(words[2], rect.left, rect.right - 1, x) || !ReadNumber(words[3], rect.top, rect.bottom - 1, y))
-        return Refuse("Game.OrderSide: the cell must lie inside the world (%d..%d, %d..%d)", rect.left,
-                      rect.right - 1, rect.top, rect.bottom - 1);
+        return Refuse("Game.OrderSide: the cell must lie inside the world (%d..%d, %d..%d)", rect.left, rect.right - 1,
+                      rect.top, rect.bottom - 1);
     if (!ReadNumber(words[4], 0, DeepestLevel, level))
         return Refuse("Game.OrderSide: the level must be 0 or 1");
     if (words.size() == 6 && !ReadNumber(words[5], 0, MaxWord, param))
@@ -212,10 +216,12 @@ int32_t ConsoleOrderSide(const char* text)
     order->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(level));
     order->m_dwParam = static_cast<uint32_t>(param);
     auto* units = new CPlayerUnitList;
-    ForEachSideUnit(*world, player, [units](CGeneric* unit) {
-        unit->AddRef();
-        units->Add(unit);
-    });
+    ForEachSideUnit(*world, player,
+                    [units](CGeneric* unit)
+                    {
+                        unit->AddRef();
+                        units->Add(unit);
+                    });
     player->AddCommand(order, &units);
     delete units;
     order->Release();

@@ -437,9 +437,9 @@ SMissionSpec SkirmishMission()
             const int32_t row = 2 - n / 4;
             const int32_t x = start.x + stepX * (n % 4);
             const int32_t y = start.y + stepY * row;
-            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 %s", x, y, start.heading, side,
-                                                n < 8 ? "Swordsman" : "Bowman")
-                                          .c_str());
+            mission.objects.push_back(
+                StrFormat("%d, %d, 0, %d, %d, 100 %s", x, y, start.heading, side, n < 8 ? "Swordsman" : "Bowman")
+                    .c_str());
         }
         // The factory beside the block (away from the middle), the worker between them.
         const int32_t factoryX = start.x - stepX * 4;
@@ -447,8 +447,7 @@ SMissionSpec SkirmishMission()
         mission.objects.push_back(
             StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 DevFactory", factoryX, factoryY, side).c_str());
         mission.objects.push_back(
-            StrFormat("%d, %d, 0, %d, %d, 100 Mason", start.x - stepX * 2, start.y - stepY * 2, start.heading,
-                      side)
+            StrFormat("%d, %d, 0, %d, %d, 100 Mason", start.x - stepX * 2, start.y - stepY * 2, start.heading, side)
                 .c_str());
     }
     // Trees in four groves along the east and west edges, clear of the gaps and the starting blocks.
@@ -542,7 +541,8 @@ bool AddBuilderScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& ar
             std::copy(std::begin(UnitScriptIdHead), std::end(UnitScriptIdHead), id);
             id[14] = owner;
             id[15] = role;
-            const std::string name = StrFormat("Scripts\\Units\\Builder%d%s.kco", role, owner == 0 ? "" : "Computer").c_str();
+            const std::string name =
+                StrFormat("Scripts\\Units\\Builder%d%s.kco", role, owner == 0 ? "" : "Computer").c_str();
             const std::string guid = CGuid::FromBytes(id).ToText().data();
             archives[StrArchiveScripts].push_back(DemoEntry(name.c_str(), guid.c_str(), 0, bytes));
         }

@@ -60,19 +60,19 @@ TEST_F(SideCommands, OrderSideRefusesBadLinesWithAnErrorAndQueuesNothing)
     StartGameWithController();
     // The world is 64 x 64 cells; only side 0 plays.
     const char* const refused[] = {
-        "9 7 64 64 0",        // no side 9 in the game
-        "9 7 10 10 0",        // no side 9, inside the world
-        "0 7 300 64 0",       // outside the world
-        "0 7 64 10 0",        // one past the last column
-        "0 7 10 -1 0",        // above the first row
-        "0 7 10 10 2",        // no level 2
-        "16 7 10 10 0",       // sides are 0 to 15
+        "9 7 64 64 0",  // no side 9 in the game
+        "9 7 10 10 0",  // no side 9, inside the world
+        "0 7 300 64 0", // outside the world
+        "0 7 64 10 0",  // one past the last column
+        "0 7 10 -1 0",  // above the first row
+        "0 7 10 10 2",  // no level 2
+        "16 7 10 10 0", // sides are 0 to 15
         "-1 7 10 10 0",
-        "0 65536 10 10 0",    // commands are 16-bit
-        "0 7 10 10",          // too few
-        "0 7 10 10 0 1 2",    // too many
-        "0 7 1x 10 0",        // not a number
-        "0 7 10 10 0 -1",     // a negative parameter
+        "0 65536 10 10 0", // commands are 16-bit
+        "0 7 10 10",       // too few
+        "0 7 10 10 0 1 2", // too many
+        "0 7 1x 10 0",     // not a number
+        "0 7 10 10 0 -1",  // a negative parameter
         "0 7 99999999999999999999 10 0",
         "",
     };

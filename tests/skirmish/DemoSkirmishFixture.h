@@ -3,9 +3,8 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
-#include "objects/CClassRegistry.h"
-#include "world/CellLayers.h"
 #include "core/CSWDFileSystem.h"
+#include "objects/CClassRegistry.h"
 #include "objects/CGeneric.h"
 #include "objects/CParRecord.h"
 #include "platform/Environment.h"
@@ -13,6 +12,7 @@
 #include "players/CPlayer.h"
 #include "tests/support/TempDir.h"
 #include "world/CTerrainData.h"
+#include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,5 @@
 // The development data's four-side skirmish played by the game logic: the sides, a factory making a unit and a
 // worker raising a site.
-#include "tests/skirmish/DemoSkirmishFixture.h"
-
 #include "core/CRefPtr.h"
 #include "core/NetTraceLog.h"
 #include "objects/CCommand.h"
@@ -10,15 +8,15 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CMoveable.h"
+#include "tests/skirmish/DemoSkirmishFixture.h"
 #include "tests/support/TraceCapture.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
-
+#include <utility>
 #include <vector>
 
 namespace demoskirmish
@@ -41,8 +39,6 @@ uint32_t CellTypeAt(int32_t x, int32_t y)
 {
     return CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
 }
-
-
 
 TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
 {
@@ -134,7 +130,7 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
     SetNetTraceSwitch(4, 0);
     SetNetTraceOffline(0);
     // Idle before, then opening, ready, leaving, closing and idle again.
-    std::vector<uint32_t> expected = {CBuilding::DoorIdle, CBuilding::DoorOpening, CBuilding::DoorReady,
+    std::vector<uint32_t> expected = {CBuilding::DoorIdle,    CBuilding::DoorOpening, CBuilding::DoorReady,
                                       CBuilding::DoorLeaving, CBuilding::DoorClosing, CBuilding::DoorIdle};
     if (ProducedUnitsStepInside)
     {
