@@ -28,10 +28,6 @@ namespace
 // that stand inside a building (until then the doorway runs to "leaving" and the unit waits there).
 constexpr bool ProducedUnitsStepInside = false;
 
-// A Mason given command 33 on a site placed two cells from it puts the factory up; switch this on when the worker
-// takes the site for one next to it (today ExecuteCommand finds it not next to the site and the worker stays idle).
-constexpr bool WorkersWorkSitesBesideThem = false;
-
 constexpr int32_t SideCount = 4;
 constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
 
@@ -173,10 +169,11 @@ TEST_F(DemoSkirmish, WorkerBuildsSite)
     ASSERT_NE(factory.Get(), nullptr);
     auto* mason = dynamic_cast<CBuildWorker*>(worker);
     ASSERT_NE(mason, nullptr);
-    // Two cells straight above, below, left or right of the worker: the first place where the site can stand.
+    // The site's 3 x 3 footprint spans its cell and the two after it on each axis: these cells put it straight
+    // above, below, left or right of the worker, the worker next to its middle side. The first where it can stand.
     int32_t siteX = -1;
     int32_t siteY = -1;
-    for (const auto& [dx, dy] : {std::pair{0, -2}, std::pair{0, 2}, std::pair{-2, 0}, std::pair{2, 0}})
+    for (const auto& [dx, dy] : {std::pair{-1, -3}, std::pair{-1, 1}, std::pair{-3, -1}, std::pair{1, -1}})
     {
         int32_t height = 0;
         if (site->CanPlaceAt(workerX + dx, workerY + dy, 0, 0, 0, height) == 0)
@@ -189,6 +186,7 @@ TEST_F(DemoSkirmish, WorkerBuildsSite)
     }
     ASSERT_GE(siteX, 0) << "no place for the site beside the worker at " << workerX << ", " << workerY;
     EXPECT_EQ(site->GetHitPoints(), site->GetMaxHitPoints() / 10);
+    EXPECT_NE(mason->IsNextToWorkTarget(site.Get()), 0);
     const int32_t notices = owner->GetNoticeCount(2);
 
     auto* command = new CCommand(33);
@@ -201,11 +199,6 @@ TEST_F(DemoSkirmish, WorkerBuildsSite)
 
     for (int32_t tick = 0; tick < 5000 && !factory->IsPlaced(); ++tick)
         CGame::Step(0);
-    if (!WorkersWorkSitesBesideThem)
-    {
-        EXPECT_TRUE(site->IsPlaced());
-        return;
-    }
     EXPECT_TRUE(factory->IsPlaced()) << "worker state " << mason->GetState() << ", working " << mason->IsWorking()
                                      << ", site hit points " << site->GetHitPoints();
     EXPECT_EQ(factory->GetPosition().GetCellX(), siteX);
