@@ -1,10 +1,10 @@
 #include "app/ShellConsole.h"
 
+#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/DemoScene.h"
 #include "app/ShellState.h"
 #include "app/SideCommands.h"
-#include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
