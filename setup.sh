@@ -20,20 +20,30 @@ fi
 
 build/release/bin/tarnhelve-selfcheck
 
-# Start the game. Without a display it runs headless for a few seconds on the offscreen video driver: the demo mission
-# as a single game that takes a screenshot of what it drew (build/release/setup.png) and quits by itself.
+# Start the game. Without a display it runs headless on the offscreen video driver: the four-side skirmish of the
+# development data, each side ordered to the middle of the map at tick 30, unpaced so that its 1,800 ticks take
+# seconds; the summary line of each side (units left of those at the start, their hit points, their mean distance
+# from the side's start), a screenshot of what it drew (build/release/setup.png), and the game quits by itself.
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve "$@"
 fi
-echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the game headless for a few seconds."
+echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the four-side skirmish headless."
 headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
-printf 'Script.Run Scripts\\Demo\\hello.kco 30\nGame.StartMission Demo\n+80:Graph.Screenshot setup.png\n+90:Game.Quit\n' >"$headless/autoexec.con"
+{
+    printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nGame.StartMission Skirmish4 0 1\n'
+    for side in 0 1 2 3; do
+        printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side"
+    done
+    printf '+1800:Game.Summary\n+1800:Graph.Screenshot setup.png\n+1801:Game.Quit\n'
+} >"$headless/autoexec.con"
 status=0
 SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy TARNHELVE_NO_MESSAGEBOX=1 \
     build/release/bin/tarnhelve -outputdir "$headless/output" -addfiles "$headless|*.con" || status=$?
 echo "The game ended with exit code $status. Its trace log:"
 cat "$headless"/output/*-Trace.txt 2>/dev/null || echo "(none)"
+echo "What is left of each side:"
+grep -h '^Side [0-9]*: units=' "$headless"/output/*-Trace.txt 2>/dev/null | tr -d '\r' || echo "(no summary)"
 if [[ -f "$headless/output/setup.png" ]]; then
     cp "$headless/output/setup.png" build/release/setup.png
     echo "What the game drew: $(pwd)/build/release/setup.png"

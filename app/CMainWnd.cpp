@@ -468,7 +468,7 @@ void CMainWnd::GameThread(uint32_t generation)
 
         const int32_t remaining = ToMilliseconds(m_nextTickTime - m_clock.Now(), cyclesPerMs);
         CDebugScreen::PrintAt(0, 24, ("sleep:" + std::to_string(remaining)).c_str());
-        if (remaining > 0 && m_resync == 0)
+        if (remaining > 0 && m_resync == 0 && ReadSwitch(Shell().unpaced) == 0)
             m_gate.WaitStop(m_clock, remaining, generation);
         else if (m_gate.IsRunSignalled())
             m_clock.Sleep(0);

@@ -4,6 +4,7 @@
 #include "app/CMainWnd.h"
 #include "app/DemoScene.h"
 #include "app/ShellState.h"
+#include "app/SideCommands.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
@@ -28,11 +29,6 @@ int32_t DemoSceneCommand()
     return EnterDemoScene();
 }
 
-int32_t StartMissionCommand(const char* name)
-{
-    return StartMissionByName(name);
-}
-
 } // namespace
 
 void RegisterShellConsoleEntries()
@@ -51,10 +47,7 @@ void RegisterShellConsoleEntries()
         .SetHelp("Runs a single game on the fixed demo scene: the demo world's terrain under one view.");
     RegisterConsoleVar(demo);
 
-    CConsoleVar mission;
-    mission.InitCommandRetIntStr(ConsoleNames::GameStartMission, StartMissionCommand)
-        .SetHelp("Starts a single game on the mission Levels\\NAME.mis with one local human.");
-    RegisterConsoleVar(mission);
+    RegisterSideCommands();
 
     RegisterEditorConsoleEntries();
 

@@ -18,6 +18,8 @@ struct ShellState
     int32_t exitAtOnce = 0;
     // Losing the focus pauses a campaign or single game.
     int32_t pauseWhenInactive = 1;
+    // The game thread runs its ticks without waiting for their time.
+    int32_t unpaced = 0;
     // While set, the main window swallows mouse input.
     std::atomic<int32_t> inputIgnore{0};
     // The campaign that "-benchmark" names; started when the front end is first left. Main thread only.

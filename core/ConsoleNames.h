@@ -17,8 +17,16 @@ inline constexpr char GameQuit[] = "Game.Quit";
 inline constexpr char GameEmpty[] = "Game.Empty";
 // A single game on the fixed demo scene: the demo world's terrain under one view over the whole screen.
 inline constexpr char GameDemoScene[] = "Game.DemoScene";
-// Starts a single game on the mission "Levels\NAME.mis" with one local human in slot 0.
+// Starts a single game on the mission "Levels\NAME.mis": "Game.StartMission NAME [SIDE [SEED]]", the local human
+// as SIDE (0 by default), every other side of the mission a computer side; a SEED seeds the random streams.
 inline constexpr char GameStartMission[] = "Game.StartMission";
+// Queues a command for every unit of a side: "Game.OrderSide SIDE COMMAND X Y LEVEL [PARAM]".
+inline constexpr char GameOrderSide[] = "Game.OrderSide";
+// One trace line per side in play: units alive now and at the start, their hit points, their mean distance from
+// the side's start position.
+inline constexpr char GameSummary[] = "Game.Summary";
+// The game thread runs ticks one after the other without waiting for their time (0 or 1).
+inline constexpr char GameUnpaced[] = "Game.Unpaced";
 // Runs a script module from the console: "Script.Run NAME [STEPS]" (closed to level scripts).
 inline constexpr char ScriptRun[] = "Script.Run";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".

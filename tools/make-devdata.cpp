@@ -360,6 +360,131 @@ bool AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
     return true;
 }
 
+// Level and mission identities made from the file name: two FNV-1a hashes of it, marked as a name-based GUID, so
+// every run (and every machine) gives the same one.
+CGuid GuidFromFileName(const char* fileName)
+{
+    uint64_t first = 14695981039346656037ULL;
+    uint64_t second = 1099511628211ULL * 31;
+    for (const char* c = fileName; *c != '\0'; ++c)
+    {
+        first = (first ^ static_cast<uint8_t>(*c)) * 1099511628211ULL;
+        second = (second ^ static_cast<uint8_t>(*c)) * 1099511628211ULL + 0x9E3779B97F4A7C15ULL;
+    }
+    uint8_t bytes[16];
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        bytes[i] = static_cast<uint8_t>(first >> (8 * i));
+        bytes[8 + i] = static_cast<uint8_t>(second >> (8 * i));
+    }
+    bytes[7] = static_cast<uint8_t>((bytes[7] & 0x0F) | 0x50);
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    return CGuid::FromBytes(bytes);
+}
+
+// The four-side skirmish: "Levels\Skirmish4.lnd" and "Levels\Skirmish4.mis", 128 x 128 cells with a border of 16.
+// A rock ridge along row 64 keeps the northern sides from the southern ones but for three gaps (cells 31-33, 63-65
+// and 95-97); two resource fields and 60 trees lie away from the gaps. Each side starts near a corner of the
+// playable area with eight Swordsmen and four Bowmen in a block, a factory and a Mason (its build worker) beside
+// them.
+constexpr int32_t SkirmishSize = 128;
+constexpr int32_t SkirmishBorder = 16;
+constexpr int32_t SkirmishRidgeRow = 64;
+constexpr int32_t SkirmishGapWidth = 3;
+constexpr int32_t SkirmishGaps[] = {31, 63, 95};
+constexpr int32_t SkirmishTrees = 60;
+struct SkirmishStart
+{
+    int32_t x;
+    int32_t y;
+    int32_t heading;
+};
+constexpr SkirmishStart SkirmishStarts[] = {{24, 24, 96}, {100, 24, 160}, {24, 100, 32}, {100, 100, 224}};
+
+SLevelSpec SkirmishLevel()
+{
+    SLevelSpec level;
+    level.name = "Skirmish4";
+    level.width = SkirmishSize;
+    level.height = SkirmishSize;
+    level.border = SkirmishBorder;
+    level.resources.push_back({28, 76, 6, 6, 10});
+    level.resources.push_back({94, 46, 6, 6, 10});
+    int32_t from = SkirmishBorder + 1;
+    for (const int32_t gap : SkirmishGaps)
+    {
+        level.rock.push_back({from, SkirmishRidgeRow, gap - from, 1});
+        from = gap + SkirmishGapWidth;
+    }
+    level.rock.push_back({from, SkirmishRidgeRow, SkirmishSize - SkirmishBorder - 1 - from, 1});
+    level.guid = GuidFromFileName("Levels\\Skirmish4.lnd");
+    return level;
+}
+
+SMissionSpec SkirmishMission()
+{
+    SMissionSpec mission;
+    mission.name = "Skirmish4";
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        mission.players.push_back({side, start.x, start.y});
+        // Twelve units four abreast, towards the middle of the map: Swordsmen in front, Bowmen behind.
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        for (int32_t n = 0; n < 12; ++n)
+        {
+            const int32_t row = 2 - n / 4;
+            const int32_t x = start.x + stepX * (n % 4);
+            const int32_t y = start.y + stepY * row;
+            mission.objects.push_back(
+                StrFormat("%d, %d, 0, %d, %d, 100 %s", x, y, start.heading, side, n < 8 ? "Swordsman" : "Bowman")
+                    .c_str());
+        }
+        // The factory beside the block (away from the middle), the worker between them.
+        const int32_t factoryX = start.x - stepX * 4;
+        const int32_t factoryY = start.y + stepY;
+        mission.objects.push_back(
+            StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 DevFactory", factoryX, factoryY, side).c_str());
+        mission.objects.push_back(
+            StrFormat("%d, %d, 0, %d, %d, 100 Mason", start.x - stepX * 2, start.y - stepY * 2, start.heading, side)
+                .c_str());
+    }
+    // Trees in four groves along the east and west edges, clear of the gaps and the starting blocks.
+    for (int32_t n = 0; n < SkirmishTrees; ++n)
+    {
+        const int32_t grove = n % 4;
+        const int32_t i = n / 4;
+        const int32_t x = (grove % 2 == 0 ? 18 : 106) + (i % 3) * 2 - (i / 3) % 2;
+        const int32_t y = (grove < 2 ? 40 : 74) + (i / 3) * 2;
+        mission.objects.push_back(StrFormat("%d, %d, 0, %d, 0, 100 DevTree", x, y, (n * 37) % 256).c_str());
+    }
+    mission.guid = GuidFromFileName("Levels\\Skirmish4.mis");
+    return mission;
+}
+
+bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const SLevelSpec level = SkirmishLevel();
+    const SMissionSpec mission = SkirmishMission();
+    SWrittenFile land;
+    SWrittenFile missionFile;
+    std::string error;
+    if (!WriteLevelFile(level, StandardTerrain(), land, error) ||
+        !WriteMissionFile(mission, land.whole, missionFile, error))
+    {
+        std::fprintf(stderr, "make-devdata: the skirmish level cannot be written: %s\n", error.c_str());
+        return false;
+    }
+    const std::string landGuid = level.guid.ToText().data();
+    const std::string missionGuid = mission.guid.ToText().data();
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\Skirmish4.lnd", landGuid.c_str(), land.typeWord, land.body));
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\Skirmish4.mis", missionGuid.c_str(), missionFile.typeWord, missionFile.body));
+    return true;
+}
+
 // "Scripts\Demo\hello.kco", assembled from tools/data/hello.kas: traces a line with the game tick every ten ticks.
 constexpr int32_t StrArchiveScripts = 8203;
 const char kDemoScriptText[] =
@@ -381,6 +506,47 @@ bool AddDemoScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     }
     archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\Demo\\hello.kco", kDemoScriptGuid, 0,
                                                     StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
+// "Scripts\Units\Builder*.kco": the unit scripts of the two builder roles (2 and 3), for human and computer owners,
+// which the built-in unit scripts leave to the data. They declare no command, so every order goes to the builder's
+// own handling; state 0 looks again every second.
+const char kBuilderScriptText[] = "; The builders' unit script of the development data.\n"
+                                  "datasize 8\n"
+                                  "code\n"
+                                  "         nop\n"
+                                  "s0:      mov eax, 30\n"
+                                  "         ret 4\n"
+                                  "state 0 s0\n";
+constexpr uint8_t UnitScriptIdHead[8] = {0xEA, 0xEA, 0xEA, 0xEA, 0x00, 0x09, 0x00, 0x09};
+constexpr uint8_t BuilderRoles[] = {2, 3};
+
+bool AddBuilderScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CCompiledScriptBody body;
+    CStr problem;
+    if (!CKasAssembler().Assemble(kBuilderScriptText, "builder.kas", body, &problem) ||
+        !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+    {
+        std::fprintf(stderr, "make-devdata: the builders' unit script cannot be assembled: %s\n", problem.c_str());
+        return false;
+    }
+    const std::vector<uint8_t> bytes = StreamBytes([&body](CStream& stream) { body.WriteBody(stream); });
+    for (const uint8_t role : BuilderRoles)
+    {
+        for (uint8_t owner = 0; owner < 2; ++owner)
+        {
+            uint8_t id[16] = {};
+            std::copy(std::begin(UnitScriptIdHead), std::end(UnitScriptIdHead), id);
+            id[14] = owner;
+            id[15] = role;
+            const std::string name =
+                StrFormat("Scripts\\Units\\Builder%d%s.kco", role, owner == 0 ? "" : "Computer").c_str();
+            const std::string guid = CGuid::FromBytes(id).ToText().data();
+            archives[StrArchiveScripts].push_back(DemoEntry(name.c_str(), guid.c_str(), 0, bytes));
+        }
+    }
     return true;
 }
 
@@ -454,9 +620,9 @@ int main(int argc, char** argv)
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);
-    if (!AddDemoLevel(contents))
+    if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
         return 1;
-    if (!AddDemoLanguage(contents) || !AddDemoScript(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddBuilderScripts(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

@@ -226,9 +226,17 @@ void BuildCharacterTypeList();
 void PreloadCharacterMeshes();
 void UpdateColoursInUseForPlayer(CGamePlayer* player);
 
-// Starts a single game on "Levels\NAME.mis" with this machine's human in slot 0; 1, or 0 (with a trace line) when
+// The set-up of a single game on "Levels\NAME.mis": this machine's human plays side `side`, every other side whose
+// start the mission sets is a computer side, all of the first race the database defines. False (with a trace
+// line) when the mission is missing, or the side is outside 0..15 or not among the sides the mission sets (a
+// mission that sets none takes any side).
+bool BuildMissionSetup(const char* name, int32_t side, CGameSetupInfo& setup);
+// Starts a single game on "Levels\NAME.mis" with this machine's human as side 0; 1, or 0 (with a trace line) when
 // the mission is missing or does not load.
 int32_t StartMissionByName(const char* name);
+// The same for any side; with a seed, the game's random streams are seeded with it once the game has started, so
+// runs repeat exactly.
+int32_t StartMissionAsSide(const char* name, int32_t side, const uint32_t* seed);
 
 // Enters game state 1 with no worlds and no players, so ticks run over empty tables; 1.
 int32_t EnterEmptyGame();

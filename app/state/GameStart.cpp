@@ -364,24 +364,71 @@ int32_t CGame::StartRPGGame(const CGameSetupInfo& setup)
     return 1;
 }
 
-int32_t StartMissionByName(const char* name)
+bool BuildMissionSetup(const char* name, int32_t side, CGameSetupInfo& setup)
 {
     if (name == nullptr || *name == '\0')
-        return 0;
-    CGameSetupInfo setup;
+        return false;
+    if (side < 0 || side >= CGameSetupInfo::Slots)
+    {
+        TraceLog("Game.StartMission: there is no side %d (0 to 15)\n", side);
+        return false;
+    }
+    setup = CGameSetupInfo();
     setup.mission = CGuid::FromBytes(GetResourceFileGuid(LevelFiles::MissionPattern, nullptr, name));
     if (!setup.mission.IsSet())
     {
         TraceLog("Game.StartMission: no mission \"%s\"\n", name);
-        return 0;
+        return false;
     }
-    setup.slots[0] = CGameSetupInfo::KindHuman | CGameSetupInfo::LocalHuman;
-    setup.names[0] = InterfaceService().GetProfileName();
+    CLevelDesc desc;
+    uint32_t sides = 0;
+    if (ReadLevelInfo(setup.mission, desc, 0) != 0)
+    {
+        for (int32_t slot = 0; slot < CGameSetupInfo::Slots; ++slot)
+        {
+            if ((desc.m_aPlayers[slot].dwFlags & CLevelInfo::PlayerStartSet) != 0)
+                sides |= 1u << slot;
+        }
+    }
+    if (sides != 0 && (sides & (1u << side)) == 0)
+    {
+        TraceLog("Game.StartMission: the mission \"%s\" has no side %d\n", name, side);
+        return false;
+    }
+    // The race comes from the database the start loads: the default one, read now when none is loaded yet.
+    if (CParamDatabase::Instance().GetRaceCategoryCount() == 0)
+        LoadDefaultParamDatabase();
+    const uint32_t race = static_cast<uint32_t>(FirstDefinedRace() & 0xFF) << 8;
+    for (int32_t slot = 0; slot < CGameSetupInfo::Slots; ++slot)
+    {
+        if (slot == side)
+        {
+            setup.slots[slot] = CGameSetupInfo::KindHuman | CGameSetupInfo::LocalHuman | race;
+            setup.names[slot] = InterfaceService().GetProfileName();
+        }
+        else if ((sides & (1u << slot)) != 0)
+            setup.slots[slot] = CGameSetupInfo::KindComputer | race;
+    }
+    return true;
+}
+
+int32_t StartMissionByName(const char* name)
+{
+    return StartMissionAsSide(name, 0, nullptr);
+}
+
+int32_t StartMissionAsSide(const char* name, int32_t side, const uint32_t* seed)
+{
+    CGameSetupInfo setup;
+    if (!BuildMissionSetup(name, side, setup))
+        return 0;
     if (CGame::StartGame(setup) == 0)
     {
         TraceLog("Game.StartMission: the mission \"%s\" does not start\n", name);
         return 0;
     }
+    if (seed != nullptr)
+        SeedGameRandom(*seed);
     return 1;
 }
 

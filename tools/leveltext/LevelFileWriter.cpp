@@ -28,6 +28,8 @@ constexpr uint32_t WriteFlags = CStream::ModeWrite | 0x6000;
 const char kStandardTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 constexpr int32_t GroundHeight = 2048;
 constexpr int32_t HillCount = 8;
+// The surface kind of bare rock: a cell with it on all four corners cannot be walked.
+constexpr uint8_t RockSurface = 4;
 
 // A file system of its own in a fresh temporary folder (its output folder "out" below it); the program's file
 // system and terrain come back when it goes.
@@ -234,6 +236,15 @@ bool WriteLevelFile(const SLevelSpec& spec, const STerrainSource& terrain, SWrit
                 layers.surface[CellIndex(x, y)] = static_cast<uint8_t>((layers.surface[CellIndex(x, y)] & ~7) | 2);
                 world.SetResource(field.amount, x, y);
             }
+        }
+    }
+    for (const SRockCells& cells : spec.rock)
+    {
+        for (int32_t y = std::max(cells.y, 0); y <= std::min(cells.y + cells.height, spec.height); ++y)
+        {
+            for (int32_t x = std::max(cells.x, 0); x <= std::min(cells.x + cells.width, spec.width); ++x)
+                layers.surface[CellIndex(x, y)] =
+                    static_cast<uint8_t>((layers.surface[CellIndex(x, y)] & ~7) | RockSurface);
         }
     }
     if (world.SaveLevel(spec.name.c_str(), spec.guid, 0) == 0 ||

@@ -18,6 +18,15 @@ struct SResourceField
     int32_t amount = 10;
 };
 
+// A rectangle of cells whose corners all take the rock surface: the cells inside cannot be walked.
+struct SRockCells
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct SLevelSpec
 {
     std::string name;
@@ -30,6 +39,7 @@ struct SLevelSpec
     // Water surface height over the whole map, or -1 for none.
     int32_t water = -1;
     std::vector<SResourceField> resources;
+    std::vector<SRockCells> rock;
     CGuid guid;
 };
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CW;
+
+// The developers' console commands that start a mission as a side, order a whole side and sum up the sides: the
+// headless skirmish runs on them. Each answers 1 when it acted; a refused line writes its reason to the trace log
+// and the console and changes nothing.
+
+// "NAME [SIDE [SEED]]": SIDE 0 to 15 (0 by default), SEED 0 to 4294967295.
+int32_t ConsoleStartMission(const char* text);
+// "SIDE COMMAND X Y LEVEL [PARAM]": COMMAND 0 to 65535, the cell inside the shown world, LEVEL 0 or 1, PARAM 0 to
+// 4294967295 (0 by default). Refused in network games and for a side without a player in the shown world.
+int32_t ConsoleOrderSide(const char* text);
+// Traces "Side %d: units=%d/%d hp=%d dist=%d" for every side in play in the shown world: the sides its mission
+// starts, or every side with a player when the mission starts none. 0 without a game.
+int32_t ConsoleSummary();
+
+// The units each side had when its mission started, remembered for the summary; a start calls it once the
+// mission's objects exist.
+void RememberSidesAtStart();
+// The summary line of one side in a world (empty for a side without a player there).
+std::string SideSummaryLine(CW* world, int32_t side);
+
+void RegisterSideCommands();

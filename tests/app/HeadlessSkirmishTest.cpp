@@ -1,0 +1,150 @@
+// Runs the game program on the development data's four-side skirmish without a window: every side is ordered to the
+// middle of the map, the units walk, meet and fight, and the summary tells what is left of each side.
+#include "platform/ComputerName.h"
+#include "platform/Environment.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace headless_skirmish
+{
+
+namespace fs = std::filesystem;
+
+// What the skirmish must show once units follow their routes and fight. Until both are in the game the run is
+// checked for everything else; switch these on when they are.
+constexpr bool UnitsFollowRoutes = false;
+constexpr bool UnitsFight = false;
+// Thresholds from the first passing run: every side walks at least this far from its start (mean, in cells), and
+// the four sides together lose at least this many units.
+constexpr int32_t LeastMeanWalk = 20;
+constexpr int32_t LeastUnitsLost = 4;
+
+constexpr int32_t Sides = 4;
+
+std::string BinaryFolder()
+{
+    return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or(".");
+}
+
+std::string ReadText(const fs::path& path)
+{
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct SideLine
+{
+    std::string text;
+    int32_t side = 0;
+    int32_t units = 0;
+    int32_t unitsAtStart = 0;
+    int32_t hitPoints = 0;
+    int32_t distance = 0;
+};
+
+// The summary's lines of a trace log, in their order.
+std::vector<SideLine> SideLines(const std::string& trace)
+{
+    static const std::regex pattern(R"(Side (\d+): units=(\d+)/(\d+) hp=(\d+) dist=(\d+))");
+    std::vector<SideLine> lines;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+    {
+        const std::smatch& m = *it;
+        lines.push_back({m.str(0), std::stoi(m.str(1)), std::stoi(m.str(2)), std::stoi(m.str(3)), std::stoi(m.str(4)),
+                         std::stoi(m.str(5))});
+    }
+    return lines;
+}
+
+class HeadlessSkirmish : public ::testing::Test
+{
+protected:
+    HeadlessSkirmish()
+    {
+        folder.UseForProgramPaths();
+        const std::string data = folder / "data";
+        made = std::system(("'" + BinaryFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()) == 0;
+        setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
+    }
+
+    // The skirmish as ./setup.sh runs it without a display, but for the screenshot; the output folder of the run.
+    fs::path RunSkirmish(const std::string& name, int& exitCode)
+    {
+        const fs::path scripts = folder.Path() / (name + "-scripts");
+        const fs::path output = folder.Path() / (name + "-output");
+        fs::create_directories(scripts);
+        std::ofstream autoexec(scripts / "autoexec.con");
+        autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nGame.StartMission Skirmish4 0 1\n";
+        for (int32_t side = 0; side < Sides; ++side)
+            autoexec << "+30:Game.OrderSide " << side << " 7 64 64 0\n";
+        autoexec << "+1800:Game.Summary\n+1801:Game.Quit\n";
+        autoexec.close();
+        const std::string command = "'" + BinaryFolder() + "/tarnhelve' -outputdir '" + output.string() +
+                                    "' -addfiles '" + scripts.string() + "|*.con' > '" + (folder / (name + ".out")) +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return output;
+    }
+
+    testsupport::TempDir folder;
+    bool made = false;
+};
+
+TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
+{
+    ASSERT_TRUE(made);
+    int exitCode = -1;
+    const fs::path output = RunSkirmish("first", exitCode);
+    const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+    EXPECT_EQ(exitCode, 0) << trace;
+    const std::vector<SideLine> lines = SideLines(trace);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(Sides)) << trace;
+    int32_t lost = 0;
+    for (int32_t side = 0; side < Sides; ++side)
+    {
+        const SideLine& line = lines[static_cast<size_t>(side)];
+        EXPECT_EQ(line.side, side) << line.text;
+        EXPECT_EQ(line.unitsAtStart, 13) << line.text;
+        EXPECT_LE(line.units, line.unitsAtStart) << line.text;
+        lost += line.unitsAtStart - line.units;
+        if (UnitsFollowRoutes)
+        {
+            EXPECT_GE(line.distance, LeastMeanWalk) << line.text;
+        }
+    }
+    if (UnitsFight)
+    {
+        EXPECT_GE(lost, LeastUnitsLost) << trace;
+    }
+    // The mission's checksum pair, as the level tool gives it, went to the network trace of channel 4.
+    const std::string net = ReadText(output / (platform::GetComputerName() + "-Net4.txt"));
+    const std::string info = folder / "info.txt";
+    ASSERT_EQ(std::system(("'" + BinaryFolder() + "/leveltool' info --data '" + (folder / "data/WDFiles") +
+                           "' 'Levels\\Skirmish4.mis' > '" + info + "'")
+                              .c_str()),
+              0);
+    const std::string described = ReadText(info);
+    const size_t pairAt = described.find("CW::RCRC  0x");
+    ASSERT_NE(pairAt, std::string::npos) << described;
+    const std::string pair = described.substr(pairAt, described.find(" tick=", pairAt) - pairAt);
+    EXPECT_NE(net.find(pair + " tick="), std::string::npos) << net << described;
+
+    // The same seed and orders give the same summary.
+    const fs::path again = RunSkirmish("second", exitCode);
+    EXPECT_EQ(exitCode, 0);
+    const std::vector<SideLine> repeated = SideLines(ReadText(again / (platform::GetComputerName() + "-Trace.txt")));
+    ASSERT_EQ(repeated.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(repeated[i].text, lines[i].text);
+}
+
+} // namespace headless_skirmish

@@ -1,0 +1,129 @@
+// The console commands of the headless skirmish: starting a mission as a side, ordering a whole side, the sides'
+// summary and the unpaced switch, with the lines they refuse.
+#include "app/SideCommands.h"
+
+#include "app/ShellState.h"
+#include "core/ConsoleNames.h"
+#include "objects/CCommand.h"
+#include "players/CPlayer.h"
+#include "tests/app/DeveloperConsoleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class SideCommands : public developer_console_test::DeveloperConsole
+{
+protected:
+    SideCommands()
+    {
+        RegisterSideCommands();
+        console.SetOutput([this](const char16_t* text) { printed.emplace_back(text); });
+    }
+    ~SideCommands() override { WriteSwitch(Shell().unpaced, 0); }
+
+    CPlayer* SideZero() { return CGame::GetPlayer(0)->GetPlayer(0); }
+    // The command's answer; its errors reach the console's output as they do when typed.
+    static int32_t Order(const std::string& arguments) { return ConsoleOrderSide(arguments.c_str()); }
+
+    std::vector<std::u16string> printed;
+};
+
+TEST_F(SideCommands, OrderSideQueuesOneCommandForTheSidesUnitsWithoutTheDebuggingSwitch)
+{
+    StartGameWithController();
+    ASSERT_NE(SideZero(), nullptr);
+    EXPECT_EQ(Run(std::string(ConsoleNames::GameOrderSide) + " 0 7 10 20 0"), 1);
+    EXPECT_EQ(Order("0 9 63 0 1 5"), 1);
+    const auto& queue = SideZero()->m_aQueue;
+    ASSERT_EQ(queue.GetSize(), 2);
+    const CCommand* move = queue[0].command;
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->m_nCom, 7);
+    EXPECT_EQ(move->m_pos1.x, 10);
+    EXPECT_EQ(move->m_pos1.y, 20);
+    EXPECT_EQ(move->m_pos1.z, 0);
+    EXPECT_EQ(move->m_dwParam, 0u);
+    const CCommand* second = queue[1].command;
+    EXPECT_EQ(second->m_nCom, 9);
+    EXPECT_EQ(second->m_pos1.x, 63);
+    EXPECT_EQ(second->m_pos1.z, 1);
+    EXPECT_EQ(second->m_dwParam, 5u);
+}
+
+TEST_F(SideCommands, OrderSideRefusesBadLinesWithAnErrorAndQueuesNothing)
+{
+    StartGameWithController();
+    // The world is 64 x 64 cells; only side 0 plays.
+    const char* const refused[] = {
+        "9 7 64 64 0",  // no side 9 in the game
+        "9 7 10 10 0",  // no side 9, inside the world
+        "0 7 300 64 0", // outside the world
+        "0 7 64 10 0",  // one past the last column
+        "0 7 10 -1 0",  // above the first row
+        "0 7 10 10 2",  // no level 2
+        "16 7 10 10 0", // sides are 0 to 15
+        "-1 7 10 10 0",
+        "0 65536 10 10 0", // commands are 16-bit
+        "0 7 10 10",       // too few
+        "0 7 10 10 0 1 2", // too many
+        "0 7 1x 10 0",     // not a number
+        "0 7 10 10 0 -1",  // a negative parameter
+        "0 7 99999999999999999999 10 0",
+        "",
+    };
+    for (const char* line : refused)
+    {
+        printed.clear();
+        EXPECT_EQ(Order(line), 0) << line;
+        EXPECT_FALSE(printed.empty()) << line;
+        EXPECT_EQ(SideZero()->m_aQueue.GetSize(), 0) << line;
+    }
+}
+
+TEST_F(SideCommands, OrderSideAndSummaryNeedARunningGame)
+{
+    EXPECT_EQ(Order("0 7 10 10 0"), 0);
+    EXPECT_EQ(ConsoleSummary(), 0);
+}
+
+TEST_F(SideCommands, SummaryCountsTheLiveUnitsOfEachSideInPlay)
+{
+    StartGameWithController();
+    EXPECT_EQ(SideSummaryLine(worlds[0], 0), "Side 0: units=0/0 hp=0 dist=0");
+    EXPECT_EQ(SideSummaryLine(worlds[0], 1), "");
+    EXPECT_EQ(SideSummaryLine(worlds[0], 16), "");
+    printed.clear();
+    EXPECT_EQ(Run(ConsoleNames::GameSummary), 1);
+    EXPECT_EQ(printed, std::vector<std::u16string>({u"Side 0: units=0/0 hp=0 dist=0"}));
+}
+
+TEST_F(SideCommands, StartMissionRefusesBadArgumentsAndStartsNothing)
+{
+    const std::string longName(65, 'a');
+    for (const std::string& arguments :
+         {std::string(), std::string("Demo 16"), std::string("Demo -1"), std::string("Demo x"),
+          std::string("Demo 0 -1"), std::string("Demo 0 4294967296"), std::string("Demo 0 1 2"), longName})
+    {
+        printed.clear();
+        EXPECT_EQ(ConsoleStartMission(arguments.c_str()), 0) << arguments;
+        EXPECT_FALSE(printed.empty()) << arguments;
+        EXPECT_EQ(CGame::GetState(), CGame::StateStartUp) << arguments;
+    }
+}
+
+TEST_F(SideCommands, UnpacedIsASwitchOfZeroOrOne)
+{
+    Run(std::string(ConsoleNames::GameUnpaced) + " 1");
+    EXPECT_EQ(ReadSwitch(Shell().unpaced), 1);
+    Run(std::string(ConsoleNames::GameUnpaced) + " 2");
+    EXPECT_EQ(ReadSwitch(Shell().unpaced), 1);
+    Run(std::string(ConsoleNames::GameUnpaced) + " 0");
+    EXPECT_EQ(ReadSwitch(Shell().unpaced), 0);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// The development data's four-side skirmish played by the game logic: the sides, a factory making a unit and a
+// worker raising a site.
+#include "core/CRefPtr.h"
+#include "core/NetTraceLog.h"
+#include "objects/CCommand.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
+#include "objects/placement/CBuildWorker.h"
+#include "objects/units/CMoveable.h"
+#include "tests/skirmish/DemoSkirmishFixture.h"
+#include "tests/support/TraceCapture.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+#include "world/terrain/TerrainRules.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace demoskirmish
+{
+namespace
+{
+
+// A unit a factory made is let out once it steps inside the doorway; switch this on when the world steps units
+// that stand inside a building (until then the doorway runs to "leaving" and the unit waits there).
+constexpr bool ProducedUnitsStepInside = false;
+
+constexpr int32_t SideCount = 4;
+constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
+
+uint32_t CellTypeAt(int32_t x, int32_t y)
+{
+    return CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
+}
+
+TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
+{
+    const CW* world = CGame::GetWorld(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->m_rect.right, 128);
+    EXPECT_EQ(world->m_rect.bottom, 128);
+    for (int32_t side = 0; side < SideCount; ++side)
+    {
+        CPlayer* player = Side(side);
+        ASSERT_NE(player, nullptr) << side;
+        EXPECT_EQ(CGame::GetPlayer(side)->m_input, side == 0 ? 1 : 0) << side;
+        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Swordsman"), 8) << side;
+        EXPECT_EQ(CountOnMap(player, "Bowman"), 4) << side;
+        EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Mason"), 1) << side;
+    }
+    EXPECT_EQ(CGame::GetPlayer(SideCount), nullptr);
+}
+
+// The ridge along row 64 cannot be walked but in its three gaps.
+TEST_F(DemoSkirmish, TheRidgeIsOpenOnlyInItsGaps)
+{
+    CW* world = CGame::GetWorld(0);
+    ASSERT_NE(world, nullptr);
+    std::vector<int32_t> open;
+    for (int32_t x = 17; x < 111; ++x)
+    {
+        if (CellTypeAt(x, 64) != terrain::TypeImpassable)
+            open.push_back(x);
+    }
+    EXPECT_EQ(open, std::vector<int32_t>({31, 32, 33, 63, 64, 65, 95, 96, 97}));
+    // Beside the ridge the ground stays walkable.
+    EXPECT_LT(CellTypeAt(64, 63), terrain::TypeShallow);
+    EXPECT_LT(CellTypeAt(40, 65), terrain::TypeShallow);
+}
+
+TEST_F(DemoSkirmish, FactoryProducesUnit)
+{
+    CPlayer* owner = Side(0);
+    ASSERT_NE(owner, nullptr);
+    auto* factory = dynamic_cast<CBuilding*>(FindOnMap(owner, "DevFactory"));
+    ASSERT_NE(factory, nullptr);
+    const int32_t swordsman = FindRecordByName("Swordsman");
+    const int32_t cost = GetParamRecord(swordsman)->GetInt(13);
+    const int32_t ticks = GetParamRecord(swordsman)->GetInt(14);
+    owner->m_moneyMaximum = 1000.0f;
+    owner->m_money = 500.0f;
+
+    auto* command = new CCommand(348);
+    command->m_dwObjID = swordsman;
+    EXPECT_EQ(factory->SetCommand(command), 1);
+    command->Release();
+    EXPECT_EQ(owner->m_money, 500.0f - static_cast<float>(cost));
+
+    SetNetTraceSwitch(4, 1);
+    SetNetTraceOffline(1);
+    testsupport::TraceCapture trace;
+    std::vector<uint32_t> states;
+    CRefPtr<CGeneric> made;
+    bool checkedExit = false;
+    for (int32_t tick = 0; tick < ticks + 100 && !(checkedExit && factory->m_nState == CBuilding::DoorIdle); ++tick)
+    {
+        CGame::Step(0);
+        if (factory->GetUnitInside() != nullptr && made.Get() == nullptr)
+            made = factory->GetUnitInside();
+        if (states.empty() || states.back() != factory->m_nState)
+            states.push_back(factory->m_nState);
+        if (factory->m_nState == CBuilding::DoorClosing && !checkedExit)
+        {
+            // Let out this tick: on the exit cell, on its way to the assembly point.
+            checkedExit = true;
+            auto* unit = dynamic_cast<CMoveable*>(made.Get());
+            ASSERT_NE(unit, nullptr);
+            CShort3 exit;
+            CByte3 direction;
+            factory->GetExitPoint(exit, direction);
+            EXPECT_EQ(unit->GetPosition().GetCellX(), exit.GetCellX());
+            EXPECT_EQ(unit->GetPosition().GetCellY(), exit.GetCellY());
+            CShort3 assembly;
+            factory->GetAssemblyPoint(assembly);
+            ASSERT_NE(unit->GetCurrentCommand(), nullptr);
+            EXPECT_EQ(unit->GetCurrentCommand()->m_nCom, 9);
+            EXPECT_EQ(unit->GetCurrentCommand()->m_pos1.x, assembly.x);
+            EXPECT_EQ(unit->GetCurrentCommand()->m_pos1.y, assembly.y);
+        }
+    }
+    SetNetTraceSwitch(4, 0);
+    SetNetTraceOffline(0);
+    // Idle before, then opening, ready, leaving, closing and idle again.
+    std::vector<uint32_t> expected = {CBuilding::DoorIdle,    CBuilding::DoorOpening, CBuilding::DoorReady,
+                                      CBuilding::DoorLeaving, CBuilding::DoorClosing, CBuilding::DoorIdle};
+    if (ProducedUnitsStepInside)
+    {
+        EXPECT_TRUE(checkedExit);
+    }
+    else
+    {
+        expected.resize(4);
+    }
+    EXPECT_EQ(states, expected);
+    ASSERT_NE(made.Get(), nullptr);
+    EXPECT_EQ(made->GetTypeId(), swordsman);
+    // Paid once, when the order was queued.
+    EXPECT_EQ(owner->m_money, 500.0f - static_cast<float>(cost));
+    std::string text;
+    for (const std::string& line : trace.Channel(4))
+        text += line;
+    std::vector<const char*> traces = {"CBuilding::CreateBuildedUnit::unitProduced: netnum=",
+                                       "CBuilding::ProdStep::initMoveOut: netnum="};
+    if (ProducedUnitsStepInside)
+        traces.push_back("CBuilding::OnObjMOut: netnum=");
+    for (const char* traced : traces)
+        EXPECT_NE(text.find(traced), std::string::npos) << traced << "\n" << text;
+}
+
+TEST_F(DemoSkirmish, WorkerBuildsSite)
+{
+    CPlayer* owner = Side(1);
+    ASSERT_NE(owner, nullptr);
+    CGeneric* worker = FindOnMap(owner, "Mason");
+    ASSERT_NE(worker, nullptr);
+    const int32_t workerX = worker->GetPosition().GetCellX();
+    const int32_t workerY = worker->GetPosition().GetCellY();
+
+    const auto site = CRefPtr<CBuilding>::Adopted(
+        dynamic_cast<CBuilding*>(CreateGameObject(FindRecordByName("DevFactorySite"), owner, 1, 0)));
+    const auto factory = CRefPtr<CBuilding>::Adopted(
+        dynamic_cast<CBuilding*>(CreateGameObject(FindRecordByName("DevFactory"), owner, 1, 0)));
+    ASSERT_NE(site.Get(), nullptr);
+    ASSERT_NE(factory.Get(), nullptr);
+    auto* mason = dynamic_cast<CBuildWorker*>(worker);
+    ASSERT_NE(mason, nullptr);
+    // The site's 3 x 3 footprint spans its cell and the two after it on each axis: these cells put it straight
+    // above, below, left or right of the worker, the worker next to its middle side. The first where it can stand.
+    int32_t siteX = -1;
+    int32_t siteY = -1;
+    for (const auto& [dx, dy] : {std::pair{-1, -3}, std::pair{-1, 1}, std::pair{-3, -1}, std::pair{1, -1}})
+    {
+        int32_t height = 0;
+        if (site->CanPlaceAt(workerX + dx, workerY + dy, 0, 0, 0, height) == 0)
+            continue;
+        site->StartConstruction(factory.Get(), workerX + dx, workerY + dy, height, 0);
+        ASSERT_NE(site->PlaceAtCell(workerX + dx, workerY + dy, 0, 0, 0, 1), 0);
+        siteX = workerX + dx;
+        siteY = workerY + dy;
+        break;
+    }
+    ASSERT_GE(siteX, 0) << "no place for the site beside the worker at " << workerX << ", " << workerY;
+    EXPECT_EQ(site->GetHitPoints(), site->GetMaxHitPoints() / 10);
+    EXPECT_NE(mason->IsNextToWorkTarget(site.Get()), 0);
+    const int32_t notices = owner->GetNoticeCount(2);
+
+    auto* command = new CCommand(33);
+    command->SetTarget(site.Get());
+    command->m_pos1 = CByte3(static_cast<uint8_t>(siteX), static_cast<uint8_t>(siteY), 0);
+    // The worker takes the order as its state machine hands it over.
+    mason->SetCurrentCommand(command);
+    command->Release();
+    EXPECT_EQ(mason->ExecuteCommand(), 1);
+
+    for (int32_t tick = 0; tick < 5000 && !factory->IsPlaced(); ++tick)
+        CGame::Step(0);
+    EXPECT_TRUE(factory->IsPlaced()) << "worker state " << mason->GetState() << ", working " << mason->IsWorking()
+                                     << ", site hit points " << site->GetHitPoints();
+    EXPECT_EQ(factory->GetPosition().GetCellX(), siteX);
+    EXPECT_EQ(factory->GetPosition().GetCellY(), siteY);
+    EXPECT_FALSE(site->IsPlaced());
+    EXPECT_EQ(owner->GetNoticeCount(2), notices + 1);
+}
+
+} // namespace
+} // namespace demoskirmish
