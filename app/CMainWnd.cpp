@@ -2,6 +2,7 @@
 
 #include "app/CGameClock.h"
 #include "app/CLoadingScreen.h"
+#include "app/DeterminismCommands.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
@@ -524,6 +525,7 @@ void CMainWnd::RunTick()
     {
         CTimerScope timer(timers.game);
         CGame::Step(0);
+        RunAfterGameTick();
     }
 
     m_nextTickTime += m_tickLength;
