@@ -7,6 +7,7 @@
 #include "app/state/StateHash.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
+#include "core/CSWDFileSystem.h"
 #include "core/GameRandom.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
@@ -77,9 +78,13 @@ void TraceHash(const char* prefix)
 int32_t LoadNow(const std::string& name)
 {
     const std::string file = DeterminismSaveName(name.c_str());
+    // A save written by another run is not known to the file system yet.
+    CSWDFileSystem& files = CSWDFileSystem::Instance();
+    if (!file.empty() && files.GetFileTime(file.c_str()) == 0)
+        files.AddFile(files.GetOutputFolder().c_str(), file.c_str());
     if (file.empty() || CGame::LoadGame(file.c_str(), 0, 0, 0) == 0)
     {
-        TraceLog("Game.LoadAndGo: \"%s\" does not load\n", name.c_str());
+        TraceLog("Game.LoadAndGo: \"%s\" (%s) does not load\n", name.c_str(), file.c_str());
         return 0;
     }
     DeterminismState& state = State();
