@@ -518,7 +518,8 @@ uint64_t ComputeStateHash()
     SaveObjectRows(archive, module);
     const bool written = archive.GetState() == CStream::StateOk;
     archive.Close();
-    if (!written)
-        TraceLog("StateHash: an object of the game could not be written\n");
-    return hash;
+    if (written)
+        return hash;
+    TraceLog("StateHash: the game's state could not be written\n");
+    return 0;
 }

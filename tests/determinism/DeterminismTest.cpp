@@ -131,6 +131,8 @@ std::string FirstDifference(const Hashes& a, const Hashes& b, uint32_t from = 0)
         }
         if (ia->second != ib->second)
             return "the runs differ first at tick " + std::to_string(ia->first);
+        if (ia->second == std::string(16, '0'))
+            return "the state could not be hashed at tick " + std::to_string(ia->first);
     }
     return "";
 }
