@@ -159,8 +159,8 @@ std::string DeterminismSaveName(const char* name)
         return {};
     for (const char* c = name; *c != '\0'; ++c)
     {
-        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                           *c == '_' || *c == '-';
+        const bool plain =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
         if (!plain)
             return {};
     }
@@ -288,8 +288,8 @@ int32_t LocalOrderCommand(const char* text)
         }
     }
     auto* command = new CCommand(static_cast<uint16_t>(values[0]));
-    command->m_pos1 = CByte3(static_cast<uint8_t>(values[1]), static_cast<uint8_t>(values[2]),
-                             static_cast<uint8_t>(values[3]));
+    command->m_pos1 =
+        CByte3(static_cast<uint8_t>(values[1]), static_cast<uint8_t>(values[2]), static_cast<uint8_t>(values[3]));
     if (read == 5)
         command->m_dwParam = static_cast<uint32_t>(values[4]);
     const int32_t sent = controller->SendCommand(command);

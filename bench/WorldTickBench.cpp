@@ -17,8 +17,8 @@
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
-#include "objects/ClassIds.h"
 #include "objects/CParamDatabase.h"
+#include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
@@ -84,8 +84,8 @@ CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
 {
     const int32_t typeId = FindRecordByName(type);
     CGeneric* object = nullptr;
-    if (typeId >= 0 && IsA(static_cast<uint32_t>(GetParamRecord(typeId)->GetInt(CGeneric::FieldClassId)),
-                           ClassIds::Moveable))
+    if (typeId >= 0 &&
+        IsA(static_cast<uint32_t>(GetParamRecord(typeId)->GetInt(CGeneric::FieldClassId)), ClassIds::Moveable))
     {
         // Units without their behaviour scripts (the scripts come with the game's data): the moves and the fights
         // of the engine alone.
@@ -175,11 +175,13 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
         sides.push_back(side->GetPlayer(0));
     }
     Scatter scatter{12345};
-    const auto freeCell = [&scatter](int32_t margin) {
+    const auto freeCell = [&scatter](int32_t margin)
+    {
         return std::pair{margin + scatter.Next(MapSize - 2 * margin), margin + scatter.Next(MapSize - 2 * margin)};
     };
     int32_t objects = 0;
-    const auto hold = [&objects](CGeneric* object) {
+    const auto hold = [&objects](CGeneric* object)
+    {
         if (object != nullptr)
         {
             ++objects;
@@ -266,7 +268,10 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
 void Print(const char* what, int32_t units, const Figures& f)
 {
     const double cycles = static_cast<double>(f.timers[0] + f.timers[1] + f.timers[2] + f.timers[3]);
-    const auto share = [cycles](uint64_t part) { return cycles > 0 ? 100.0 * static_cast<double>(part) / cycles : 0; };
+    const auto share = [cycles](uint64_t part)
+    {
+        return cycles > 0 ? 100.0 * static_cast<double>(part) / cycles : 0;
+    };
     std::printf("%-7s N=%4d objects=%5d  mean %.3f  p50 %.3f  p99 %.3f  max %.3f ms  | pass19 %.3f  pass21 %.3f  "
                 "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | budget: mean %.1f%%  p99 %.1f%% | "
                 "end-state hash %016llx\n",

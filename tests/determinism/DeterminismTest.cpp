@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -54,7 +53,8 @@ std::string StartLines()
 // The orders of the play, the same in every run.
 std::vector<TimedLine> Orders()
 {
-    return {{10, "Game.LocalOrder 13 60 60 0"}, {700, "Game.LocalOrder 13 30 30 0"}, {1400, "Game.LocalOrder 13 50 40 0"}};
+    return {
+        {10, "Game.LocalOrder 13 60 60 0"}, {700, "Game.LocalOrder 13 30 30 0"}, {1400, "Game.LocalOrder 13 50 40 0"}};
 }
 
 // The trace switches every run sets.
@@ -151,8 +151,8 @@ std::string FirstDifferentLine(const std::string& a, const std::string& b)
         if (!moreA && !moreB)
             return "";
         if (moreA != moreB || lineA != lineB)
-            return "line " + std::to_string(number) + ": \"" + (moreA ? lineA : "") + "\" / \"" +
-                   (moreB ? lineB : "") + "\"";
+            return "line " + std::to_string(number) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") +
+                   "\"";
     }
 }
 
@@ -232,8 +232,7 @@ TEST_F(Determinism, AnEmptyGameHashesTheSameForOneSeedAndApartForTwo)
 {
     const auto script = [](uint32_t seed)
     {
-        return "Game.Empty\nGame.Seed " + std::to_string(seed) +
-               "\nGame.HashEvery 10\nGame.AtTick +60 Game.Quit\n";
+        return "Game.Empty\nGame.Seed " + std::to_string(seed) + "\nGame.HashEvery 10\nGame.AtTick +60 Game.Quit\n";
     };
     ASSERT_TRUE(RunAll({{"a", script(7), ""}, {"b", script(7), ""}, {"c", script(8), ""}}));
     const Hashes a = ReadHashes(Trace("a"));
@@ -262,8 +261,7 @@ TEST_F(Determinism, TheSamePlayTwiceGivesTheSameHashesAndTracesAndAPlantedDiffer
     const size_t at = planted.find("Game.SetHitPoints: side 0 unit 0 has 1 hit points at tick ");
     if (at == std::string::npos)
         GTEST_SKIP() << "side 0 of the mission " << Mission << " has no unit whose hit points could change";
-    const uint32_t plantedAt =
-        static_cast<uint32_t>(std::stoul(planted.substr(planted.find(" at tick ", at) + 9)));
+    const uint32_t plantedAt = static_cast<uint32_t>(std::stoul(planted.substr(planted.find(" at tick ", at) + 9)));
     const uint32_t firstAfter = (plantedAt / HashPeriod + 1) * HashPeriod;
     EXPECT_EQ(FirstDifference(a, ReadHashes(planted)), "the runs differ first at tick " + std::to_string(firstAfter));
 }
@@ -271,8 +269,7 @@ TEST_F(Determinism, TheSamePlayTwiceGivesTheSameHashesAndTracesAndAPlantedDiffer
 TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 {
     // A saves, loads its own save at once and goes on; B starts from A's save.
-    const std::string saveAndLoad =
-        "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
     ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
