@@ -523,8 +523,11 @@ void CMainWnd::RunTick()
         (m_threadTicks >= CDPNetBase::GetLastTurnTick() + CDPNetBase::GetTurnLengthTicks() || CDPNetBase::IsPaused());
     if (!turnDone)
     {
-        CTimerScope timer(timers.game);
-        CGame::Step(0);
+        {
+            CTimerScope timer(timers.game);
+            CGame::Step(0);
+        }
+        // Developers' work after the tick (state hashes, saves at a tick) is not the game's time.
         RunAfterGameTick();
     }
 
