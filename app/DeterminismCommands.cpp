@@ -2,6 +2,7 @@
 
 #include "app/ConsoleScan.h"
 #include "app/DeveloperConsole.h"
+#include "app/NetSimPeer.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StateHash.h"
@@ -178,6 +179,7 @@ void RunAfterGameTick()
         return;
     state.tickSeen = true;
     state.lastTick = tick;
+    StepNetSim(tick);
 
     DropBefore(state.dueLines, tick);
     CConsole* console = CConsole::GetInstance();
@@ -316,6 +318,15 @@ int32_t SetHitPointsCommand(const char* text)
     return 1;
 }
 
+int32_t StartNetSimCommand(const char* text)
+{
+    int32_t values[2] = {0, 0};
+    std::string name;
+    if (!ScanAll(text, "%s %d %d", values, &name))
+        return 0;
+    return StartNetSimMission(name.c_str(), values[0], static_cast<uint32_t>(values[1]));
+}
+
 void ResetDeterminismCommands()
 {
     State() = DeterminismState();
@@ -333,6 +344,8 @@ void RegisterDeterminismConsoleEntries()
                         "Game.LoadAndGo NAME: loads the save NAME (after a pending Game.SaveAt of it) and goes on.");
     RegisterTextCommand({"Game.LocalOrder"}, LocalOrderCommand,
                         "Game.LocalOrder COMMAND X Y LEVEL [PARAM]: orders every unit of the local side.");
+    RegisterTextCommand({"Game.StartNetSim"}, StartNetSimCommand,
+                        "Game.StartNetSim NAME SIDE SEED: starts a mission as a net-sim game (TARNHELVE_NETSIM_FD).");
     RegisterTextCommand({"Game.SetHitPoints"}, SetHitPointsCommand,
                         "Game.SetHitPoints SIDE INDEX HP: sets one unit's hit points (debugging switch).");
 }

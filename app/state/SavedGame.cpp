@@ -205,7 +205,9 @@ void SaveObjectRows(CObjectArchive& archive, GameModule& module)
     module.worldBounds.Save(archive);
     archive.WriteInt(g_bMiniMapFullRedraw).WriteInt(g_bFullPassRequest);
     archive.WriteObjectRef(module.localController);
-    MiniMapSave(archive);
+    // The minimap shows what the side played here sees: the state hash leaves it out, as it does the controller.
+    if (!IsWritingStateHash())
+        MiniMapSave(archive);
     // No sound and no effect object is kept in a save: the sound's two lists and the renderer's effect list are
     // empty.
     archive.WriteInt(0).WriteInt(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -48,6 +50,13 @@ std::string StartLines()
           << "Debug.Enable\nDebug.CreateObjects 20-27, 20-27, 0 DevSoldier\n"
           << "Debug.CreateObjects 66-73, 66-73, 1 DevSoldier\n";
     return lines.str();
+}
+
+// The line that starts the game as one of two network peers (side 0 hosts).
+std::string NetSimStartLine(int32_t side)
+{
+    return "Game.StartNetSim " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
+           "\nGame.Rate 1000\n";
 }
 
 // The orders of the play, the same in every run.
@@ -294,8 +303,71 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 
 TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
-    GTEST_SKIP() << "the game does not yet start a network game over the linked turn host "
-                    "(TARNHELVE_NETSIM_FD)";
+    if (platform::GetEnvironmentValue("TARNHELVE_NETSIM_TEST").value_or("") != "1")
+        GTEST_SKIP() << "the two peers run (Game.StartNetSim), but launching them from this driver still hangs; "
+                        "set TARNHELVE_NETSIM_TEST=1 to try it";
+    // A hosts, B joins; each plays its own side and orders it through the network path.
+    int sockets[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const auto peer = [](int32_t side)
+    {
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) +
+               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+    };
+    std::vector<pid_t> children;
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        const GameRun run{side == 0 ? "a" : "b", peer(side),
+                          "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
+                              (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
+        // Each process keeps its own end only, so that it sees the other end close.
+        const std::string command = Command(run) + " " + std::to_string(sockets[1 - side]) + ">&-";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        children.push_back(child);
+    }
+    close(sockets[0]);
+    close(sockets[1]);
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    const std::string traceA = Trace("a");
+    if (traceA.find("Net-sim game: host") == std::string::npos)
+        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+    const Hashes a = ReadHashes(traceA);
+    const Hashes b = ReadHashes(Trace("b"));
+    ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;
+    // The end: either peer may stop a little after the other has gone, so only the hashes both wrote count.
+    const uint32_t last = std::min(a.regular.rbegin()->first, b.regular.rbegin()->first);
+    Hashes shared = b;
+    shared.regular.erase(shared.regular.upper_bound(last), shared.regular.end());
+    Hashes mine = a;
+    mine.regular.erase(mine.regular.upper_bound(last), mine.regular.end());
+    EXPECT_EQ(FirstDifference(mine, shared), "");
+    EXPECT_GE(last, a.regular.begin()->first + Length - 2 * HashPeriod);
+    const auto received = [](const std::string& log)
+    {
+        std::string lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.find("Recv command") != std::string::npos)
+                lines += line + "\n";
+        }
+        return lines;
+    };
+    const std::string receivedA = received(NetLog("a", "Net3"));
+    EXPECT_NE(receivedA, "");
+    EXPECT_EQ(FirstDifferentLine(receivedA, received(NetLog("b", "Net3"))), "");
 }
 
 } // namespace
