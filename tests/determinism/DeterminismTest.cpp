@@ -303,9 +303,6 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 
 TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
-    if (platform::GetEnvironmentValue("TARNHELVE_NETSIM_TEST").value_or("") != "1")
-        GTEST_SKIP() << "the two peers run (Game.StartNetSim), but launching them from this driver still hangs; "
-                        "set TARNHELVE_NETSIM_TEST=1 to try it";
     // A hosts, B joins; each plays its own side and orders it through the network path.
     int sockets[2] = {-1, -1};
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
@@ -320,12 +317,13 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
         const GameRun run{side == 0 ? "a" : "b", peer(side),
                           "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
                               (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
-        // Each process keeps its own end only, so that it sees the other end close.
-        const std::string command = Command(run) + " " + std::to_string(sockets[1 - side]) + ">&-";
+        const std::string command = Command(run);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
+            // Each process keeps its own end only, so that it sees the other end close.
+            close(sockets[1 - side]);
             execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
