@@ -49,7 +49,7 @@ struct DeterminismState
     bool runningScriptLine = false;
 };
 
-DeterminismState& State()
+DeterminismState& Determinism()
 {
     static DeterminismState state;
     return state;
@@ -58,7 +58,7 @@ DeterminismState& State()
 bool FromScript()
 {
     const CConsole* console = CConsole::GetInstance();
-    return State().runningScriptLine || (console != nullptr && console->RunsScriptLine());
+    return Determinism().runningScriptLine || (console != nullptr && console->RunsScriptLine());
 }
 
 // Console scripts must not write or load files, unless a test run says so.
@@ -88,7 +88,7 @@ int32_t LoadNow(const std::string& name)
         TraceLog("Game.LoadAndGo: \"%s\" (%s) does not load\n", name.c_str(), file.c_str());
         return 0;
     }
-    DeterminismState& state = State();
+    DeterminismState& state = Determinism();
     state.lastTick = CGame::GetGameTick();
     state.tickSeen = true;
     TraceHash("After load ");
@@ -106,7 +106,7 @@ void SaveNow(const std::string& name)
         return;
     }
     TraceLog("Game.SaveAt: \"%s\" saved at tick %u\n", name.c_str(), CGame::GetGameTick());
-    DeterminismState& state = State();
+    DeterminismState& state = Determinism();
     if (state.loadAfterSave == name)
     {
         state.loadAfterSave.clear();
@@ -173,7 +173,7 @@ std::string DeterminismSaveName(const char* name)
 
 void RunAfterGameTick()
 {
-    DeterminismState& state = State();
+    DeterminismState& state = Determinism();
     const uint32_t tick = CGame::GetGameTick();
     if (state.tickSeen && tick == state.lastTick)
         return;
@@ -214,7 +214,7 @@ int32_t HashEveryCommand(int32_t period)
 {
     if (period < 0)
         return 0;
-    State().hashPeriod = static_cast<uint32_t>(period);
+    Determinism().hashPeriod = static_cast<uint32_t>(period);
     return 1;
 }
 
@@ -222,7 +222,7 @@ int32_t AtTickCommand(const char* text)
 {
     uint32_t tick = 0;
     const char* rest = ReadTick(text, tick);
-    DeterminismState& state = State();
+    DeterminismState& state = Determinism();
     if (rest == nullptr || *rest == '\0' || state.dueLines.size() >= MaxDueLines)
         return 0;
     state.dueLines.emplace(tick, DueLine{rest, FromScript()});
@@ -244,7 +244,7 @@ int32_t SaveAtCommand(const char* text)
     if (!FilesAllowed("Game.SaveAt") || rest == nullptr || !ScanAll(rest, "%s", nullptr, &name) ||
         DeterminismSaveName(name.c_str()).empty())
         return 0;
-    State().dueSaves.emplace(tick, name);
+    Determinism().dueSaves.emplace(tick, name);
     return 1;
 }
 
@@ -254,7 +254,7 @@ int32_t LoadAndGoCommand(const char* text)
     if (!FilesAllowed("Game.LoadAndGo") || !ScanAll(text, "%s", nullptr, &name) ||
         DeterminismSaveName(name.c_str()).empty())
         return 0;
-    DeterminismState& state = State();
+    DeterminismState& state = Determinism();
     for (const auto& [tick, saved] : state.dueSaves)
     {
         if (saved == name)
@@ -329,7 +329,7 @@ int32_t StartNetSimCommand(const char* text)
 
 void ResetDeterminismCommands()
 {
-    State() = DeterminismState();
+    Determinism() = DeterminismState();
 }
 
 void RegisterDeterminismConsoleEntries()
