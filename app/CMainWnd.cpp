@@ -2,6 +2,7 @@
 
 #include "app/CGameClock.h"
 #include "app/CLoadingScreen.h"
+#include "app/DeterminismCommands.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
@@ -522,8 +523,12 @@ void CMainWnd::RunTick()
         (m_threadTicks >= CDPNetBase::GetLastTurnTick() + CDPNetBase::GetTurnLengthTicks() || CDPNetBase::IsPaused());
     if (!turnDone)
     {
-        CTimerScope timer(timers.game);
-        CGame::Step(0);
+        {
+            CTimerScope timer(timers.game);
+            CGame::Step(0);
+        }
+        // Developers' work after the tick (state hashes, saves at a tick) is not the game's time.
+        RunAfterGameTick();
     }
 
     m_nextTickTime += m_tickLength;

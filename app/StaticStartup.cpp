@@ -1,6 +1,7 @@
 #include "app/StaticStartup.h"
 
 #include "app/CSplash.h"
+#include "app/DeterminismCommands.h"
 #include "app/DeveloperConsole.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellConsole.h"
@@ -64,6 +65,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterShellConsoleEntries();
     RegisterSettingsConsoleEntries();
     RegisterDeveloperConsoleEntries();
+    RegisterDeterminismConsoleEntries();
     RegisterGameConsoleEntries();
     terrain::RegisterConsoleEntries();
     RegisterLogicClasses(CClassRegistry::Program());

@@ -351,7 +351,9 @@ int32_t CConsole::RunScheduled(int32_t tick)
         if (running.interval != 0 && running.count != 1)
             QueueTimed(now + static_cast<uint32_t>(running.interval), running.interval,
                        running.count == 0 ? 0 : running.count - 1, 0, running.text.c_str(), running.restricted);
+        ++m_scheduledDepth;
         ExecuteLine(running.text.c_str(), 0, 1, running.restricted);
+        --m_scheduledDepth;
     }
     return m_schedule.RemoveDue() > 0 ? 1 : 0;
 }

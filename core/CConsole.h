@@ -82,6 +82,8 @@ public:
     // A negative tick advances the clock by one, any other value sets it. Answers 1 when a line left the queue.
     int32_t RunScheduled(int32_t tick);
     CConsoleSchedule& GetSchedule() { return m_schedule; }
+    // True while a line of a console script, or a line the schedule runs, is executing (not a line typed now).
+    bool RunsScriptLine() const { return m_scriptDepth > 0 || m_scheduledDepth > 0; }
     const CConsoleSchedule& GetSchedule() const { return m_schedule; }
 
 private:
@@ -95,6 +97,7 @@ private:
     Output m_output;
     FileOpener m_opener;
     int32_t m_scriptDepth = 0;
+    int32_t m_scheduledDepth = 0;    // scheduled lines executing now
     int32_t m_scriptLines = 0;       // lines run since the top-level script started
     bool m_scriptLinesSpent = false; // the top-level script ran out of lines: every script stops
     std::unique_ptr<CConsoleHistoryStore> m_historyStore;

@@ -4,6 +4,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
+#include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
@@ -556,7 +557,8 @@ int CGamePlayer::Save(CStream& stream)
     stream.WriteInt(m_number).WriteInt(m_position);
     for (uint16_t mask : {m_allies, m_spies, m_notSpies, m_alliance, m_notAlliance, m_neutral, m_enemy})
         stream.WriteUShort(mask);
-    stream.WriteInt(m_control).WriteInt(m_keep).WriteInt(m_input);
+    // Which side is played here differs between the machines of one game: the state hash leaves it out.
+    stream.WriteInt(m_control).WriteInt(m_keep).WriteInt(IsWritingStateHash() ? 0 : m_input);
     for (CPlayer* player : m_players)
         WriteRef(stream, player);
     m_research.Save(stream);

@@ -1,5 +1,6 @@
 #include "players/CPlayerStatistics.h"
 
+#include "core/CHashStream.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
 
@@ -120,7 +121,9 @@ void CPlayerStatistics::Save(CStream& stream) const
     for (int32_t value : {m_score, m_buildingsDestroyedTotal, m_unitsDestroyedTotal})
         stream.WriteInt(value);
     WriteWStr(stream, m_name);
-    for (int32_t value : {m_kind, m_localSide, m_iffBit, m_playerNumber, m_race, m_colour, m_money})
+    // The state hash leaves out which side is played here (it differs between the machines of one game).
+    const int32_t localSide = IsWritingStateHash() ? 0 : m_localSide;
+    for (int32_t value : {m_kind, localSide, m_iffBit, m_playerNumber, m_race, m_colour, m_money})
         stream.WriteInt(value);
     stream.write(m_banner, sizeof(m_banner));
 }

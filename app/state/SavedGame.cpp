@@ -6,7 +6,9 @@
 #include "app/state/LevelTransfer.h"
 #include "app/state/SaveHeader.h"
 #include "app/state/ShellHooks.h"
+#include "app/state/StateHash.h"
 #include "core/CEntryHeader.h"
+#include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -123,7 +125,10 @@ void SaveFlowRows(CStream& stream, const GameModule& module)
     transfer.statistics.Save(stream);
     stream.WriteInt(transfer.blocked);
     SaveStatisticsTable(stream, transfer);
-    stream.WriteInt(transfer.localRace).WriteInt(transfer.hasNextLevel != 0 ? 1 : 0).WriteInt(transfer.spare);
+    // The race of the side played here differs between the machines of one game: the state hash leaves it out.
+    stream.WriteInt(IsWritingStateHash() ? 0 : transfer.localRace)
+        .WriteInt(transfer.hasNextLevel != 0 ? 1 : 0)
+        .WriteInt(transfer.spare);
     WriteStr(stream, transfer.nextLevelName);
     stream.WriteInt(g_bFullTick).WriteInt(module.campaignKind);
     CIntArray types;
@@ -201,7 +206,9 @@ void SaveObjectRows(CObjectArchive& archive, GameModule& module)
     module.worldBounds.Save(archive);
     archive.WriteInt(g_bMiniMapFullRedraw).WriteInt(g_bFullPassRequest);
     archive.WriteObjectRef(module.localController);
-    MiniMapSave(archive);
+    // The minimap shows what the side played here sees: the state hash leaves it out, as it does the controller.
+    if (!IsWritingStateHash())
+        MiniMapSave(archive);
     // No sound and no effect object is kept in a save: the sound's two lists and the renderer's effect list are
     // empty.
     archive.WriteInt(0).WriteInt(0);
@@ -269,6 +276,21 @@ int32_t AbandonLoad(const char* name, const char* reason)
     InterfaceService().FrontEndOnStateChange(CGame::StateFrontEnd);
     return 0;
 }
+
+// The archive of the state hash: the local controller, and every reference to it, is written as a null reference.
+class CStateHashArchive : public CObjectArchive
+{
+public:
+    explicit CStateHashArchive(CSerializable* controller) : m_controller(controller) {}
+
+    void WriteObjectRef(CSerializable* object) override
+    {
+        CObjectArchive::WriteObjectRef(object != nullptr && object == m_controller ? nullptr : object);
+    }
+
+private:
+    CSerializable* m_controller;
+};
 
 CStr RestartCopyName(const char* name, int32_t number)
 {
@@ -485,4 +507,23 @@ int32_t CGame::CheckSaveGame(const char* name, CStr& missingName)
     const int32_t code = ReadSaveHeader(file, header);
     missingName = header.missingName;
     return code;
+}
+
+uint64_t ComputeStateHash()
+{
+    GameModule& module = Module();
+    uint64_t hash = CHashStream::OffsetBasis;
+    const CStateHashScope scope;
+    CStateHashArchive archive(module.localController);
+    archive.SetClassFactory(&CClassRegistry::Program());
+    if (archive.Attach(new CHashStream(hash)) == 0)
+        return 0;
+    SaveFlowRows(archive, module);
+    SaveObjectRows(archive, module);
+    const bool written = archive.GetState() == CStream::StateOk;
+    archive.Close();
+    if (written)
+        return hash;
+    TraceLog("StateHash: the game's state could not be written\n");
+    return 0;
 }

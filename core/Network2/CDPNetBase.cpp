@@ -6,6 +6,7 @@ namespace
 {
 constexpr uint32_t DefaultTurnLengthSetting = 5;
 std::atomic<uint32_t> g_turnLengthTicks{DefaultTurnLengthSetting};
+std::atomic<uint32_t> g_lastTurnTick{0};
 } // namespace
 
 void CDPNetBase::Step() {}
@@ -39,7 +40,12 @@ void CDPNetBase::SetTurnLengthTicks(uint32_t ticks)
 
 uint32_t CDPNetBase::GetLastTurnTick()
 {
-    return 0;
+    return g_lastTurnTick;
+}
+
+void CDPNetBase::SetLastTurnTick(uint32_t tick)
+{
+    g_lastTurnTick = tick;
 }
 
 CGameStreamClient& CDPNetBase::GetGameStream()

@@ -19,8 +19,9 @@ public:
     static uint32_t GetTurnLengthSetting();
     static uint32_t GetTurnLengthTicks();
     static void SetTurnLengthTicks(uint32_t ticks);
-    // The thread tick at which the last turn began.
+    // The thread tick at which the last turn began; set by the session that delivers turns.
     static uint32_t GetLastTurnTick();
+    static void SetLastTurnTick(uint32_t tick);
     // This peer's game stream; in the local mode until a session is opened.
     static CGameStreamClient& GetGameStream();
 };

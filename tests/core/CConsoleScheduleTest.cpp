@@ -183,3 +183,30 @@ TEST_F(Scheduler, TheQueueHasABound)
     EXPECT_EQ(TakeOutput(), "Too many scheduled lines: Mark y is refused\n");
     EXPECT_EQ(console.GetSchedule().GetCount(), CConsole::MaxScheduledLines);
 }
+
+namespace
+{
+
+// Whether each line of "Origin" ran as a line of a script or the schedule.
+std::vector<std::pair<std::string, bool>> s_origins;
+
+int32_t Origin(const char* text)
+{
+    s_origins.emplace_back(text, s_console->RunsScriptLine());
+    return 1;
+}
+
+} // namespace
+
+TEST_F(Scheduler, LinesOfScriptsAndTheScheduleAreToldFromTypedOnes)
+{
+    s_origins.clear();
+    console.AddEntry(CConsoleVar().InitCommandRetIntStr("Origin", Origin));
+    files["lines.con"] = "Origin script\n+2:Origin scheduled\n";
+    EXPECT_EQ(console.ExecuteLine("Origin typed", 1, 0), 1);
+    EXPECT_EQ(console.ExecuteLine("@lines.con", 1, 0), 1);
+    RunUntil(5);
+    const std::vector<std::pair<std::string, bool>> expected = {{"typed", false}, {"script", true}, {"scheduled", true}};
+    EXPECT_EQ(s_origins, expected);
+    EXPECT_FALSE(console.RunsScriptLine());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The developers' commands that show a game to be deterministic: the state hash every N ticks, lines run after a
+// given game tick's work, saving and loading at a tick, orders to the local side through the network's path, a
+// fixed random seed and a planted difference (one unit's hit points).
+//   Game.HashEvery N             "StateHash tick=T hash=H" in the trace log after every N-th tick (0: never)
+//   Game.AtTick TICK LINE        runs the console line after the work of game tick TICK
+//   Game.Seed SEED               the game's random seeds as a game start with that seed sets them
+//   Game.SaveAt TICK NAME        saves the game as NAME after the work of game tick TICK
+//   Game.LoadAndGo NAME          loads NAME and goes on (right after a pending Game.SaveAt of that name)
+//   Game.LocalOrder C X Y L [P]  selects every unit of the local side and sends it command C at cell X, Y, level L
+//   Game.StartNetSim N S SEED    starts mission N as a net-sim network game, local side S (see NetSimPeer.h)
+//   Game.SetHitPoints S I HP     sets the hit points of unit I of side S (debugging switch)
+// A TICK written "+N" is N ticks after the game tick at which the command runs.
+// Lines of console scripts and scheduled lines may save and load only while TARNHELVE_TEST_RUN=1 is set.
+
+// Enters the commands in the console.
+void RegisterDeterminismConsoleEntries();
+
+// Runs after every game tick's work, on the game thread: the lines due at this tick, the hash, the save and the
+// load asked for.
+void RunAfterGameTick();
+
+// Text forms of the commands (1 when they acted), for the console and for tests.
+int32_t HashEveryCommand(int32_t period);
+int32_t AtTickCommand(const char* text);
+int32_t SeedCommand(int32_t seed);
+int32_t SaveAtCommand(const char* text);
+int32_t LoadAndGoCommand(const char* text);
+int32_t LocalOrderCommand(const char* text);
+int32_t SetHitPointsCommand(const char* text);
+int32_t StartNetSimCommand(const char* text);
+// Forgets what the commands asked for (the hash period, due lines, saves and loads).
+void ResetDeterminismCommands();
+// The name of a save of these commands in the profile's save folder; empty for a name that is not 1 to 64 letters,
+// digits, '_' or '-'.
+std::string DeterminismSaveName(const char* name);

@@ -1,0 +1,311 @@
+// The whole world tick at scale: a 256 x 256 world made in memory (flat, scattered rock, 200 buildings, 5,000
+// trees), four sides of N = 500, 1,000 and 2,000 development units; half of each side's units are ordered across the
+// map toward the others. After a 100-tick warm-up, 3,000 game ticks (CGame::Step, the real tick) are timed one by
+// one. Printed per N: mean, p50, p99 and max milliseconds per tick, the ticks of the full cell pass (multiples of 19)
+// and of the extra passes (multiples of 21) apart, the world timers CW1 to CW4 as shares, the share of the 33.3 ms
+// budget of 30 ticks a second, and the end-state hash (the same build gives the same hash). The reference is the
+// same world with every unit standing idle.
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "app/state/LogicClasses.h"
+#include "core/CByte3.h"
+#include "core/CHashStream.h"
+#include "core/CShort3.h"
+#include "core/TService.h"
+#include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CMeshService.h"
+#include "objects/CClassRegistry.h"
+#include "objects/CCommand.h"
+#include "objects/CMapObject.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ClassIds.h"
+#include "objects/ObjectCreation.h"
+#include "objects/units/CMoveable.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
+#include "players/ControllerRecords.h"
+#include "tools/partext/ParText.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
+#include "world/WorldTimers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t MapSize = 256;
+constexpr int32_t Sides = 4;
+constexpr int32_t Buildings = 200;
+constexpr int32_t Trees = 5000;
+constexpr int32_t Rocks = 400;
+constexpr int32_t WarmUpTicks = 100;
+constexpr int32_t TimedTicks = 3000;
+constexpr double BudgetMs = 1000.0 / 30.0;
+constexpr uint16_t MoveCommand = 13;
+constexpr uint32_t FullPassPeriod = 19;
+constexpr uint32_t ExtraPassPeriod = 21;
+
+// Every mesh name finds the same small mesh.
+class AnyMesh : public CMeshService
+{
+public:
+    CMeshInfo* Get(const char* name, int32_t) override
+    {
+        if (name == nullptr)
+            return nullptr;
+        ++m_mesh.m_refs;
+        return &m_mesh;
+    }
+    int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
+
+private:
+    CMeshInfo m_mesh;
+};
+
+// A fixed walk over the map's cells, so that every run places the same objects in the same cells.
+struct Scatter
+{
+    uint32_t state;
+    int32_t Next(int32_t range)
+    {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(range));
+    }
+};
+
+CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
+{
+    const int32_t typeId = FindRecordByName(type);
+    CGeneric* object = nullptr;
+    if (typeId >= 0 &&
+        IsA(static_cast<uint32_t>(GetParamRecord(typeId)->GetInt(CGeneric::FieldClassId)), ClassIds::Moveable))
+    {
+        // Units without their behaviour scripts (the scripts come with the game's data): the moves and the fights
+        // of the engine alone.
+        auto* unit = new CMoveable();
+        if (!unit->InitFromType(typeId) || (owner != nullptr && !unit->SetPlayer(owner)))
+        {
+            unit->Release();
+            return nullptr;
+        }
+        object = unit;
+    }
+    else if (typeId >= 0)
+        object = CreateGameObject(typeId, owner, 1, 0);
+    if (object == nullptr)
+        return nullptr;
+    object->CreatePos(x, y, 0, 0, 0, 1);
+    if (CMoveable* unit = object->AsMoveable())
+        unit->RegisterWithOwner(0);
+    return object;
+}
+
+struct Figures
+{
+    double mean = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+    double fullPassMean = 0;
+    double extraPassMean = 0;
+    double otherMean = 0;
+    uint64_t timers[4] = {};
+    uint64_t hash = 0;
+    int32_t objects = 0;
+};
+
+// A world made in memory has no level file to save against (its save, and so the game's state hash, refuses), so
+// the end state is hashed from every object of the grid in order: class, owner, position and hit points.
+uint64_t ObjectsHash(CW& world)
+{
+    uint64_t hash = 0;
+    CHashStream stream(hash);
+    for (int32_t i = 0; i < world.GetGridObjectCount(); ++i)
+    {
+        CGeneric* object = world.GetGridObject(i);
+        if (object == nullptr)
+            continue;
+        CShort3 at;
+        object->GetWorldPositionOnly(at);
+        const CPlayer* owner = object->GetPlayer();
+        stream.WriteUInt(object->GetClassId()).WriteInt(owner != nullptr ? owner->GetNumber() : -1);
+        stream.WriteShort(at.x).WriteShort(at.y).WriteShort(at.z).WriteUShort(object->GetHitPoints());
+    }
+    stream.Close();
+    return hash;
+}
+
+double Mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// One game: the world, the sides, the objects; moving, or all standing; then the timed ticks.
+Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
+{
+    ResetCellLayersForTests();
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = 0; y < CCellLayers::Size; ++y)
+        for (int32_t x = 0; x < CCellLayers::Size; ++x)
+            layers.height[CellIndex(x, y)] = 2000;
+    EnterEmptyGame();
+    // Closing a game brings the default types back.
+    LoadParTextIntoDatabase(types);
+    g_nGameRate = 30;
+    auto* world = new CW();
+    world->CreateEmpty(MapSize, MapSize, 0, 0);
+    AddWorld(world, 0);
+    CGame::SetCurrentWorld(world);
+    std::vector<CPlayer*> sides;
+    for (int32_t n = 0; n < Sides; ++n)
+    {
+        auto* side = new CGamePlayer();
+        side->Init(1u << n, n, 1, CGamePlayer::ControlComputer, 0, 0, u"");
+        AddGamePlayer(side);
+        sides.push_back(side->GetPlayer(0));
+    }
+    Scatter scatter{12345};
+    const auto freeCell = [&scatter](int32_t margin)
+    {
+        return std::pair{margin + scatter.Next(MapSize - 2 * margin), margin + scatter.Next(MapSize - 2 * margin)};
+    };
+    int32_t objects = 0;
+    const auto hold = [&objects](CGeneric* object)
+    {
+        if (object != nullptr)
+        {
+            ++objects;
+            object->Release();
+        }
+    };
+    for (int32_t i = 0; i < Rocks; ++i)
+    {
+        const auto [x, y] = freeCell(4);
+        hold(Place("DevRock", nullptr, x, y));
+    }
+    for (int32_t i = 0; i < Trees; ++i)
+    {
+        const auto [x, y] = freeCell(4);
+        hold(Place("DevTree", nullptr, x, y));
+    }
+    for (int32_t i = 0; i < Buildings; ++i)
+    {
+        const auto [x, y] = freeCell(8);
+        hold(Place("DevTower", sides[static_cast<size_t>(i % Sides)], x, y));
+    }
+    // Each side in its own corner; half its units are sent to the opposite corner.
+    const int32_t corners[Sides][2] = {{40, 40}, {216, 216}, {216, 40}, {40, 216}};
+    for (int32_t n = 0; n < Sides; ++n)
+    {
+        CSelectionList* moving = nullptr;
+        for (int32_t i = 0; i < unitsPerSide; ++i)
+        {
+            const int32_t x = corners[n][0] - 30 + scatter.Next(60);
+            const int32_t y = corners[n][1] - 30 + scatter.Next(60);
+            CGeneric* unit = Place("DevSoldier", sides[static_cast<size_t>(n)], x, y);
+            if (unit != nullptr && ordered && i % 2 == 0)
+                AppendObjectToList(moving, unit);
+            hold(unit);
+        }
+        if (moving != nullptr)
+        {
+            auto* command = new CCommand(MoveCommand);
+            const int32_t* target = corners[(n + 1) % Sides];
+            command->m_pos1 = CByte3(static_cast<uint8_t>(target[0]), static_cast<uint8_t>(target[1]), 0);
+            sides[static_cast<size_t>(n)]->AddCommand(command, &moving);
+            command->Release();
+            delete moving;
+        }
+    }
+
+    for (int32_t i = 0; i < WarmUpTicks; ++i)
+        CGame::Step(0);
+    WorldTimers& timers = GetWorldTimers();
+    const WorldTimers before = timers;
+    std::vector<double> all;
+    std::vector<double> fullPass;
+    std::vector<double> extraPass;
+    std::vector<double> other;
+    for (int32_t i = 0; i < TimedTicks; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        CGame::Step(0);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        all.push_back(ms);
+        const uint32_t tick = CGame::GetGameTick();
+        (tick % FullPassPeriod == 0 ? fullPass : tick % ExtraPassPeriod == 0 ? extraPass : other).push_back(ms);
+    }
+    Figures figures;
+    figures.timers[0] = timers.world1 - before.world1;
+    figures.timers[1] = timers.world2 - before.world2;
+    figures.timers[2] = timers.world3 - before.world3;
+    figures.timers[3] = timers.world4 - before.world4;
+    figures.mean = Mean(all);
+    figures.fullPassMean = Mean(fullPass);
+    figures.extraPassMean = Mean(extraPass);
+    figures.otherMean = Mean(other);
+    std::sort(all.begin(), all.end());
+    figures.p50 = all[all.size() / 2];
+    figures.p99 = all[all.size() * 99 / 100];
+    figures.max = all.back();
+    figures.hash = ObjectsHash(*world);
+    figures.objects = objects;
+    CGame::CloseGame();
+    ResetCellLayersForTests();
+    return figures;
+}
+
+void Print(const char* what, int32_t units, const Figures& f)
+{
+    const double cycles = static_cast<double>(f.timers[0] + f.timers[1] + f.timers[2] + f.timers[3]);
+    const auto share = [cycles](uint64_t part)
+    {
+        return cycles > 0 ? 100.0 * static_cast<double>(part) / cycles : 0;
+    };
+    std::printf("%-7s N=%4d objects=%5d  mean %.3f  p50 %.3f  p99 %.3f  max %.3f ms  | pass19 %.3f  pass21 %.3f  "
+                "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | budget: mean %.1f%%  p99 %.1f%% | "
+                "end-state hash %016llx\n",
+                what, units, f.objects, f.mean, f.p50, f.p99, f.max, f.fullPassMean, f.extraPassMean, f.otherMean,
+                share(f.timers[0]), share(f.timers[1]), share(f.timers[2]), share(f.timers[3]),
+                100.0 * f.mean / BudgetMs, 100.0 * f.p99 / BudgetMs, static_cast<unsigned long long>(f.hash));
+}
+
+} // namespace
+
+int main()
+{
+    RegisterLogicClasses(CClassRegistry::Program());
+    AnyMesh meshes;
+    const TServiceInstall<CMeshService> install(&meshes);
+    // The game's start loads its default types; the development types replace them.
+    CGame game;
+    game.Init();
+    std::ifstream types(TARNHELVE_DEV_TYPES);
+    const std::string text{std::istreambuf_iterator<char>(types), std::istreambuf_iterator<char>()};
+    std::string error;
+    if (text.empty() || !LoadParTextIntoDatabase(text, &error))
+    {
+        std::fprintf(stderr, "bench_world: the development types do not load from %s: %s\n", TARNHELVE_DEV_TYPES,
+                     error.c_str());
+        return 1;
+    }
+    std::printf("World tick, %d ticks after %d of warm-up; budget %.1f ms a tick. Route searches, ration refusals and "
+                "allocations per tick are not counted by this build.\n",
+                TimedTicks, WarmUpTicks, BudgetMs);
+    for (int32_t total : {500, 1000, 2000})
+    {
+        Print("moving", total, Play(text, total / Sides, true));
+        Print("idle", total, Play(text, total / Sides, false));
+    }
+    return 0;
+}

@@ -1,0 +1,371 @@
+// Plays the headless game several ways and compares the state hashes it writes: the same run twice, a run across a
+// save and a load, and two network peers in lock-step. The first differing hash fails the test with its tick.
+#include "platform/Environment.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// What is played. The mission comes from make-devdata; its sides' units are made by the debugging commands until the
+// mission brings its own.
+constexpr const char* Mission = "Demo";
+constexpr uint32_t Seed = 1234;
+// Ticks played after the start, and the tick of the save of the second way.
+constexpr uint32_t Length = 2000;
+constexpr uint32_t SaveTick = 1000;
+constexpr uint32_t HashPeriod = 100;
+constexpr uint32_t PlantTick = 500;
+// A run that hangs is ended after this many seconds.
+constexpr int RunLimitSeconds = 150;
+
+// A console line and the tick after the start at which it runs.
+struct TimedLine
+{
+    uint32_t tick;
+    std::string line;
+};
+
+// The lines that start the game; they run one after another at the start.
+std::string StartLines()
+{
+    std::ostringstream lines;
+    lines << "Game.Seed " << Seed << "\nGame.StartMission " << Mission << "\nGame.Rate 1000\n"
+          << "Debug.Enable\nDebug.CreateObjects 20-27, 20-27, 0 DevSoldier\n"
+          << "Debug.CreateObjects 66-73, 66-73, 1 DevSoldier\n";
+    return lines.str();
+}
+
+// The line that starts the game as one of two network peers (side 0 hosts).
+std::string NetSimStartLine(int32_t side)
+{
+    return "Game.StartNetSim " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
+           "\nGame.Rate 1000\n";
+}
+
+// The orders of the play, the same in every run.
+std::vector<TimedLine> Orders()
+{
+    return {
+        {10, "Game.LocalOrder 13 60 60 0"}, {700, "Game.LocalOrder 13 30 30 0"}, {1400, "Game.LocalOrder 13 50 40 0"}};
+}
+
+// The trace switches every run sets.
+std::string TraceLines()
+{
+    return "Trace.NetLogsOffline 1\nTrace.Net3 1\nTrace.Net4 1\nTrace.Net5 1\nTrace.NetRand 1\n";
+}
+
+// "Game.AtTick +N LINE" for the lines at or after `from`, counted from there.
+std::string AtTickLines(const std::vector<TimedLine>& lines, uint32_t from = 0)
+{
+    std::ostringstream out;
+    for (const TimedLine& timed : lines)
+    {
+        if (timed.tick > from)
+            out << "Game.AtTick +" << timed.tick - from << " " << timed.line << "\n";
+    }
+    return out.str();
+}
+
+std::string ReadText(const fs::path& path)
+{
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The hashes of a trace log by tick; lines written around a save or a load are kept apart.
+struct Hashes
+{
+    std::map<uint32_t, std::string> regular;
+    std::vector<std::pair<uint32_t, std::string>> beforeSave;
+    std::vector<std::pair<uint32_t, std::string>> afterLoad;
+};
+
+Hashes ReadHashes(const std::string& trace)
+{
+    Hashes hashes;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t at = line.find("StateHash tick=");
+        if (at == std::string::npos)
+            continue;
+        const std::string prefix = line.substr(0, at);
+        std::istringstream fields(line.substr(at + std::string("StateHash tick=").size()));
+        uint32_t tick = 0;
+        std::string hash;
+        fields >> tick >> hash;
+        if (hash.rfind("hash=", 0) != 0)
+            continue;
+        hash = hash.substr(5, 16);
+        if (prefix.empty())
+            hashes.regular[tick] = hash;
+        else if (prefix == "Before save ")
+            hashes.beforeSave.emplace_back(tick, hash);
+        else if (prefix == "After load ")
+            hashes.afterLoad.emplace_back(tick, hash);
+    }
+    return hashes;
+}
+
+// The first tick from `from` on at which the two runs' hashes differ (or one run has none): "" when they agree.
+std::string FirstDifference(const Hashes& a, const Hashes& b, uint32_t from = 0)
+{
+    auto ia = a.regular.lower_bound(from);
+    auto ib = b.regular.lower_bound(from);
+    for (; ia != a.regular.end() || ib != b.regular.end(); ++ia, ++ib)
+    {
+        if (ia == a.regular.end() || ib == b.regular.end() || ia->first != ib->first)
+        {
+            const uint32_t tick = ia == a.regular.end() ? ib->first : ia->first;
+            return "the runs differ first at tick " + std::to_string(tick) + " (a hash is missing)";
+        }
+        if (ia->second != ib->second)
+            return "the runs differ first at tick " + std::to_string(ia->first);
+        if (ia->second == std::string(16, '0'))
+            return "the state could not be hashed at tick " + std::to_string(ia->first);
+    }
+    return "";
+}
+
+// The first line in which two trace files differ: "" when they are equal.
+std::string FirstDifferentLine(const std::string& a, const std::string& b)
+{
+    std::istringstream la(a);
+    std::istringstream lb(b);
+    std::string lineA;
+    std::string lineB;
+    for (int32_t number = 1;; ++number)
+    {
+        const bool moreA = static_cast<bool>(std::getline(la, lineA));
+        const bool moreB = static_cast<bool>(std::getline(lb, lineB));
+        if (!moreA && !moreB)
+            return "";
+        if (moreA != moreB || lineA != lineB)
+            return "line " + std::to_string(number) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") +
+                   "\"";
+    }
+}
+
+// One run of the game: its own settings, lock and output folders, and the console script it plays.
+struct GameRun
+{
+    std::string name;
+    std::string script;
+    std::string environment;
+};
+
+class Determinism : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        data = folder / "data";
+        ASSERT_EQ(std::system(("'" + BinaryFolder() + "/make-devdata' '" + data.string() + "' > /dev/null").c_str()),
+                  0);
+    }
+
+    static std::string BinaryFolder() { return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or("."); }
+
+    fs::path Home(const std::string& name) const { return folder.Path() / name; }
+    fs::path Output(const std::string& name) const { return Home(name) / "output"; }
+    std::string Trace(const std::string& name) const { return ReadText(Output(name) / "testhost-Trace.txt"); }
+    std::string NetLog(const std::string& name, const char* log) const
+    {
+        return ReadText(Output(name) / (std::string("testhost-") + log + ".txt"));
+    }
+    fs::path SaveFolder(const std::string& name) const { return Output(name) / "Players" / "Default" / "Skirmish"; }
+
+    std::string Command(const GameRun& run) const
+    {
+        const fs::path home = Home(run.name);
+        for (const char* sub : {"config", "lock", "output", "scripts", "run"})
+            fs::create_directories(home / sub);
+        std::ofstream(home / "scripts" / "autoexec.con") << run.script;
+        const std::string h = home.string();
+        return "env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=testhost HOME='" + h + "' XDG_CONFIG_HOME='" + h +
+               "/config' XDG_DATA_HOME='" + h + "' XDG_RUNTIME_DIR='" + h + "/run' TARNHELVE_LOCK_DIR='" + h +
+               "/lock' TARNHELVE_OUTPUT_DIR='" + h + "/output' TARNHELVE_USER_SETTINGS='" + h +
+               "/config/settings.ini' TARNHELVE_MACHINE_SETTINGS='" + (data / "machine-settings.ini").string() +
+               "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + run.environment + " timeout " +
+               std::to_string(RunLimitSeconds) + " '" + BinaryFolder() + "/tarnhelve' -outputdir '" + h +
+               "/output' -addfiles '" + h + "/scripts|*.con' > '" + h + "/stdout.txt' 2> '" + h + "/stderr.txt'";
+    }
+
+    // Runs the games side by side and waits for all; true when every one ended with code 0.
+    bool RunAll(const std::vector<GameRun>& runs) const
+    {
+        std::string shell;
+        for (size_t i = 0; i < runs.size(); ++i)
+            shell += "( " + Command(runs[i]) + " ) & p" + std::to_string(i) + "=$!\n";
+        shell += "code=0\n";
+        for (size_t i = 0; i < runs.size(); ++i)
+            shell += "wait $p" + std::to_string(i) + " || code=1\n";
+        shell += "exit $code\n";
+        const fs::path file = folder.Path() / "runs.sh";
+        std::ofstream(file) << shell;
+        const int status = std::system(("sh '" + file.string() + "'").c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // A play of the mission from its start: traces, the start, the hash, the orders and the end.
+    static std::string Play(const std::string& extra = "")
+    {
+        return TraceLines() + StartLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" +
+               AtTickLines(Orders()) + extra + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+    }
+
+    testsupport::TempDir folder;
+    fs::path data;
+};
+
+TEST_F(Determinism, AnEmptyGameHashesTheSameForOneSeedAndApartForTwo)
+{
+    const auto script = [](uint32_t seed)
+    {
+        return "Game.Empty\nGame.Seed " + std::to_string(seed) + "\nGame.HashEvery 10\nGame.AtTick +60 Game.Quit\n";
+    };
+    ASSERT_TRUE(RunAll({{"a", script(7), ""}, {"b", script(7), ""}, {"c", script(8), ""}}));
+    const Hashes a = ReadHashes(Trace("a"));
+    const Hashes b = ReadHashes(Trace("b"));
+    const Hashes c = ReadHashes(Trace("c"));
+    ASSERT_GE(a.regular.size(), 5u) << Trace("a");
+    EXPECT_EQ(FirstDifference(a, b), "");
+    ASSERT_EQ(a.regular.size(), c.regular.size());
+    for (const auto& [tick, hash] : a.regular)
+        EXPECT_NE(hash, c.regular.at(tick)) << tick;
+}
+
+TEST_F(Determinism, TheSamePlayTwiceGivesTheSameHashesAndTracesAndAPlantedDifferenceIsNamed)
+{
+    // The third run changes one unit's hit points; the first hash after it must differ, and be named.
+    const std::string plant = "Game.AtTick +" + std::to_string(PlantTick) + " Game.SetHitPoints 0 0 1\n";
+    ASSERT_TRUE(RunAll({{"a", Play(), ""}, {"b", Play(), ""}, {"planted", Play(plant), ""}}));
+    const Hashes a = ReadHashes(Trace("a"));
+    const Hashes b = ReadHashes(Trace("b"));
+    ASSERT_GE(a.regular.size(), Length / HashPeriod) << Trace("a");
+    EXPECT_EQ(FirstDifference(a, b), "");
+    for (const char* log : {"Net4", "Net5", "NetRand"})
+        EXPECT_EQ(FirstDifferentLine(NetLog("a", log), NetLog("b", log)), "") << log;
+
+    const std::string planted = Trace("planted");
+    const size_t at = planted.find("Game.SetHitPoints: side 0 unit 0 has 1 hit points at tick ");
+    if (at == std::string::npos)
+        GTEST_SKIP() << "side 0 of the mission " << Mission << " has no unit whose hit points could change";
+    const uint32_t plantedAt = static_cast<uint32_t>(std::stoul(planted.substr(planted.find(" at tick ", at) + 9)));
+    const uint32_t firstAfter = (plantedAt / HashPeriod + 1) * HashPeriod;
+    EXPECT_EQ(FirstDifference(a, ReadHashes(planted)), "the runs differ first at tick " + std::to_string(firstAfter));
+}
+
+TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
+{
+    // A saves, loads its own save at once and goes on; B starts from A's save.
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
+    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}}));
+    const fs::path save = SaveFolder("a") / "half.sav";
+    ASSERT_TRUE(fs::exists(save)) << Trace("a");
+    fs::create_directories(SaveFolder("b"));
+    fs::copy_file(save, SaveFolder("b") / "half.sav");
+    const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
+                                 "\nGame.Rate 1000\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SaveTick) +
+                                 "Game.AtTick +" + std::to_string(Length - SaveTick) + " Game.Quit\n";
+    ASSERT_TRUE(RunAll({{"b", fromSave, ""}}));
+
+    const Hashes a = ReadHashes(Trace("a"));
+    const Hashes b = ReadHashes(Trace("b"));
+    ASSERT_EQ(a.beforeSave.size(), 1u) << Trace("a");
+    ASSERT_EQ(a.afterLoad.size(), 1u) << Trace("a");
+    ASSERT_EQ(b.afterLoad.size(), 1u) << Trace("b");
+    const uint32_t saved = a.beforeSave[0].first;
+    EXPECT_EQ(a.afterLoad[0], a.beforeSave[0]);
+    EXPECT_EQ(b.afterLoad[0], a.beforeSave[0]);
+    ASSERT_GE(b.regular.size(), (Length - SaveTick) / HashPeriod - 1) << Trace("b");
+    EXPECT_EQ(FirstDifference(a, b, saved), "");
+}
+
+TEST_F(Determinism, TwoPeersInLockStepAgree)
+{
+    // A hosts, B joins; each plays its own side and orders it through the network path.
+    int sockets[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const auto peer = [](int32_t side)
+    {
+        return TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" + NetSimStartLine(side) +
+               AtTickLines(Orders()) + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
+    };
+    std::vector<pid_t> children;
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        const GameRun run{side == 0 ? "a" : "b", peer(side),
+                          "TARNHELVE_NETSIM_FD=" + std::to_string(sockets[side]) +
+                              (side == 0 ? " TARNHELVE_NETSIM_HOST=1" : "")};
+        const std::string command = Command(run);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            // Each process keeps its own end only, so that it sees the other end close.
+            close(sockets[1 - side]);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        children.push_back(child);
+    }
+    close(sockets[0]);
+    close(sockets[1]);
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    const std::string traceA = Trace("a");
+    if (traceA.find("Net-sim game: host") == std::string::npos)
+        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+    const Hashes a = ReadHashes(traceA);
+    const Hashes b = ReadHashes(Trace("b"));
+    ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;
+    // The end: either peer may stop a little after the other has gone, so only the hashes both wrote count.
+    const uint32_t last = std::min(a.regular.rbegin()->first, b.regular.rbegin()->first);
+    Hashes shared = b;
+    shared.regular.erase(shared.regular.upper_bound(last), shared.regular.end());
+    Hashes mine = a;
+    mine.regular.erase(mine.regular.upper_bound(last), mine.regular.end());
+    EXPECT_EQ(FirstDifference(mine, shared), "");
+    EXPECT_GE(last, a.regular.begin()->first + Length - 2 * HashPeriod);
+    const auto received = [](const std::string& log)
+    {
+        std::string lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.find("Recv command") != std::string::npos)
+                lines += line + "\n";
+        }
+        return lines;
+    };
+    const std::string receivedA = received(NetLog("a", "Net3"));
+    EXPECT_NE(receivedA, "");
+    EXPECT_EQ(FirstDifferentLine(receivedA, received(NetLog("b", "Net3"))), "");
+}
+
+} // namespace
