@@ -32,7 +32,7 @@ public:
     // The value of key, or null.
     Value* Find(Key key)
     {
-        if (m_count == 0)
+        if (m_count == 0 || key == Key{})
             return nullptr;
         for (size_t slot = Home(key);; slot = (slot + 1) & m_mask)
         {
@@ -69,7 +69,7 @@ public:
 
     void Erase(Key key)
     {
-        if (m_count == 0)
+        if (m_count == 0 || key == Key{})
             return;
         size_t slot = Home(key);
         while (m_slots[slot].key != key)
