@@ -126,6 +126,10 @@ public:
         if (CGame::SaveGame(SaveName, u"Bench", 0, 0, &id, 0) == 0)
             std::abort();
         ReadBody();
+        // BENCH_KEEP=PATH keeps a copy of the save, to compare the bytes of two builds.
+        if (const char* keep = std::getenv("BENCH_KEEP"); keep != nullptr)
+            std::filesystem::copy_file(m_folder / "out" / SaveName, keep,
+                                       std::filesystem::copy_options::overwrite_existing);
     }
     ~BenchGame()
     {

@@ -79,15 +79,15 @@ void CObjectArchive::WriteObjectRef(CSerializable* object)
         WriteUInt(0);
         return;
     }
-    auto [entry, added] = m_written.try_emplace(object, m_lastIdentity + 1);
-    if (added && entry->second == 0)
+    auto [identity, added] = m_written.TryEmplace(object, m_lastIdentity + 1);
+    if (added && *identity == 0)
     {
         // Identities ran out; nothing is written that a reader would misread.
-        m_written.erase(entry);
+        m_written.Erase(object);
         SetState(StateNotAllowed);
         return;
     }
-    WriteUInt(entry->second);
+    WriteUInt(*identity);
     if (!added)
         return;
     ++m_lastIdentity;
@@ -109,10 +109,9 @@ void CObjectArchive::ReadObjectRef(CSerializable*& object)
     m_lastReadIdentity = identity;
     if (!IsGood() || identity == 0)
         return;
-    auto found = m_read.find(identity);
-    if (found != m_read.end())
+    if (CSerializable** found = m_read.Find(identity))
     {
-        object = found->second;
+        object = *found;
         if (!object)
             SetState(StateNotAllowed);
         else
@@ -161,8 +160,8 @@ void CObjectArchive::ReleaseRefusedObject(CSerializable* object, uint32_t identi
     // larger stored count would leak it, a count below one would free it before this reading lets go.
     if (auto* counted = dynamic_cast<CRefObject*>(object))
     {
-        const auto resolved = m_resolved.find(identity);
-        counted->LowerRefCount(1 + (resolved != m_resolved.end() ? resolved->second : 0));
+        const int32_t* resolved = m_resolved.Find(identity);
+        counted->LowerRefCount(1 + (resolved != nullptr ? *resolved : 0));
         counted->RaiseRefCount(1);
     }
     ReleaseReadObject(object);
@@ -202,12 +201,13 @@ int32_t CObjectArchive::ReadNewObject(uint32_t identity, CSerializable*& object)
         return 0;
     }
     // In the table before loading, so that references to the object from inside its own data resolve to it.
-    auto entry = m_read.emplace(identity, created).first;
+    m_read.TryEmplace(identity, created);
     if (!created->Load(*this) || !IsGood())
     {
         // Objects loaded inside it may point to it: it is released by its own rule rather than destroyed
-        // outright, and its entry stays dead so that nothing more resolves to it.
-        entry->second = nullptr;
+        // outright, and its entry stays dead so that nothing more resolves to it (found again: the objects read
+        // inside it may have moved the table's entries).
+        *m_read.Find(identity) = nullptr;
         ReleaseRefusedObject(created, identity);
         return 0;
     }

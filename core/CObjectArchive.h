@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/CStream.h"
+#include "core/TFlatIdMap.h"
 
 #include <cstdint>
-#include <unordered_map>
 
 class CClassFactory;
 class CSerializable;
@@ -40,6 +40,13 @@ public:
 
     // Writes a reference and, the first time, the object's definition; a failure leaves state 2.
     virtual void WriteObjectRef(CSerializable* object);
+    // A hint that object's reference is written soon: starts bringing its table entry and its first bytes into the
+    // cache. Changes nothing.
+    void PrefetchObjectRef(const CSerializable* object) const
+    {
+        m_written.Prefetch(object);
+        __builtin_prefetch(object);
+    }
     // Reads a link (an owner, a platoon, a holder): the object, or null (null reference, failed stream, unknown
     // class, failed load). A link holds no reference of its own.
     virtual void ReadObjectRef(CSerializable*& object);
@@ -102,13 +109,13 @@ private:
 
     CStream* m_inner = nullptr;
     const CClassFactory* m_factory = nullptr;
-    std::unordered_map<const CSerializable*, uint32_t> m_written;
+    TFlatIdMap<const CSerializable*, uint32_t> m_written;
     // Identity -> object read; an object whose load failed stays with a null entry and never resolves again.
-    std::unordered_map<uint32_t, CSerializable*> m_read;
+    TFlatIdMap<uint32_t, CSerializable*> m_read;
     // Identity -> the number of counted reads that resolved to its object.
-    std::unordered_map<uint32_t, int32_t> m_countedReads;
+    TFlatIdMap<uint32_t, int32_t> m_countedReads;
     // Identity -> the number of references of any kind that resolved to its object after its definition.
-    std::unordered_map<uint32_t, int32_t> m_resolved;
+    TFlatIdMap<uint32_t, int32_t> m_resolved;
     uint32_t m_lastReadIdentity = 0;
     uint32_t m_lastIdentity = 0;
     int32_t m_depth = 0;

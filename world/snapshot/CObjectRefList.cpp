@@ -1,5 +1,6 @@
 #include "world/snapshot/CObjectRefList.h"
 
+#include "core/CObjectArchive.h"
 #include "core/CObjectRefRule.h"
 #include "world/snapshot/ListStreams.h"
 
@@ -20,7 +21,20 @@ int CObjectRefList::Load(CStream& stream)
 
 int CObjectRefList::Save(CStream& stream)
 {
-    return liststream::Save(stream, *this);
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    if (archive == nullptr)
+        return liststream::Save(stream, *this);
+    // The list form of the element rule. Writing an element defines its object the first time, which takes long
+    // enough to bring the next one's table entry and first bytes into the cache meanwhile: the grid's buckets hold
+    // objects scattered over memory.
+    stream.WriteInt(GetSize()).WriteInt(GetGrowBy());
+    for (int32_t i = 0; i < GetSize() && stream.IsGood(); ++i)
+    {
+        if (i + 1 < GetSize())
+            archive->PrefetchObjectRef((*this)[i + 1]);
+        archive->WriteObjectRef((*this)[i]);
+    }
+    return 1;
 }
 
 void CopyObjectRefList(CObjectRefList*& dst, const CObjectRefList* src)
