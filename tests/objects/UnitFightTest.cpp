@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -747,4 +749,48 @@ TEST_F(UnitFight, TwoEnemiesDuelToTheDeathTheSameWayEveryRun)
     EXPECT_EQ(first.hits, second.hits);
     EXPECT_EQ(first.draws, second.draws);
     EXPECT_EQ(first.ticks, second.ticks);
+}
+
+// ---- Saved forms ----
+
+TEST_F(UnitFight, AnArmedUnitAndAMissileSaveLoadAndSaveAgainByteForByte)
+{
+    // Without owners: the saved form then holds the objects alone.
+    CMoveable* archer = Place("Soldier", nullptr, 10, 10, 64, "Bow");
+    CMoveable* target = Place("Swordsman", nullptr, 13, 10, 0, nullptr);
+    ASSERT_EQ(archer->BeginAttackObject(target, 3), 1);
+    archer->ResetAim(0, 0);
+    CMissile* arrow = Shot("Venom", archer, 64);
+    arrow->SetTargetObject(target, 0);
+    for (CGeneric* object : {static_cast<CGeneric*>(archer), static_cast<CGeneric*>(arrow)})
+    {
+        const std::vector<uint8_t> bytes = SaveObject(object);
+        if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+        {
+            // Seeds of the unit-load fuzz target come from here.
+            const std::string name = object == archer ? "/armed_unit" : "/missile";
+            if (FILE* file = std::fopen((std::string(folder) + name).c_str(), "wb"))
+            {
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+                std::fclose(file);
+            }
+        }
+        CGeneric* loaded = LoadObject(bytes);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(SaveObject(loaded), bytes);
+        if (auto* unit = loaded->AsMoveable())
+        {
+            ASSERT_NE(unit->GetActiveWeapon(), nullptr);
+            EXPECT_NE(unit->GetActiveWeapon()->GetTarget(), nullptr);
+            unit->ReleaseHeld(0);
+        }
+        if (auto* missile = dynamic_cast<CMissile*>(loaded))
+        {
+            EXPECT_EQ(missile->m_nPoison, 10);
+            EXPECT_EQ(missile->m_anDamage[0], 10);
+            missile->Unlink();
+        }
+        loaded->Release();
+    }
+    arrow->Release();
 }
