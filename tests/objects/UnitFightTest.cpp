@@ -794,3 +794,47 @@ TEST_F(UnitFight, AnArmedUnitAndAMissileSaveLoadAndSaveAgainByteForByte)
     }
     arrow->Release();
 }
+
+TEST_F(UnitFight, ATowerAttackGivesAnAlliedTargetOneShotAndALookRoundTargetNoLimit)
+{
+    struct Case
+    {
+        bool allied;
+        uint8_t lookRound;
+        int32_t shots;
+    };
+    for (const Case& c : {Case{true, 0, 1}, Case{true, 1, -1}, Case{false, 0, -1}})
+    {
+        m_red->SetAllianceMask(static_cast<uint16_t>(m_red->GetIff() | (c.allied ? m_blue->GetIff() : 0)));
+        CMoveable* guard = Place("Soldier", m_red, 10, 10, 64, "Bow");
+        CMoveable* target = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+        auto* command = new CCommand(12);
+        command->SetTarget(target);
+        guard->TowerSetCommand(command);
+        command->Release();
+        guard->towerAutoAction = c.lookRound;
+        EXPECT_EQ(guard->RunTowerAction(), 1);
+        EXPECT_EQ(guard->GetState(), CMoveable::StateAttackFirst);
+        EXPECT_EQ(guard->shotsLeft, c.shots) << c.allied << int32_t{c.lookRound};
+        EXPECT_EQ(guard->attackAllies, c.shots == 1 ? 1 : 0);
+    }
+}
+
+TEST_F(UnitFight, NoShotLeavesWhenTheMissilePoolIsExhausted)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* target = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+    ASSERT_EQ(archer->BeginAttackObject(target, 2), 1);
+    AttackTick(archer);
+    AttackTick(archer);
+    ASSERT_EQ(archer->GetState(), CMoveable::StateAttackReload);
+    std::vector<void*> taken;
+    while (void* slot = CObjectPool<CMissile>::Alloc(sizeof(CMissile)))
+        taken.push_back(slot);
+    AttackTick(archer);
+    for (void* slot : taken)
+        CObjectPool<CMissile>::Free(slot);
+    EXPECT_EQ(Missiles(), 0);
+    EXPECT_EQ(archer->shotsLeft, 2);
+    EXPECT_EQ(target->GetHitPoints(), 100);
+}
