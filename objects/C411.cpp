@@ -7,6 +7,7 @@
 #include "objects/CActive.h"
 #include "objects/TypeIdStreams.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/UnitStreams.h"
 #include "graphics/services/CParticleSet.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -26,40 +27,6 @@ constexpr int32_t BeamTicksField = 35;
 int32_t Tick()
 {
     return static_cast<int32_t>(g_nGameTick.load());
-}
-
-void WritePoint(CStream& stream, const CShort3& point)
-{
-    stream.WriteShort(point.x).WriteShort(point.y).WriteShort(point.z);
-}
-
-void ReadPoint(CStream& stream, CShort3& point)
-{
-    stream.ReadShort(point.x).ReadShort(point.y).ReadShort(point.z);
-    if (!stream.IsGood())
-        stream.SetState(CStream::StateNotAllowed);
-}
-
-void WriteReference(CStream& stream, CSerializable* object)
-{
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->WriteObjectRef(object);
-    else
-        stream.WriteUInt(0);
-}
-
-void ReadReference(CStream& stream, CRefPtr<CGeneric>& holder)
-{
-    holder.Clear();
-    CGeneric* object = nullptr;
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->ReadTypedObjectRef(object);
-    else
-    {
-        uint32_t identity = 0;
-        stream.ReadUInt(identity);
-    }
-    holder.Adopt(object);
 }
 
 } // namespace
@@ -225,19 +192,19 @@ int CMissile::Save(CStream& stream)
     stream.WriteInt(m_nKind);
     // The hit list of a blast: empty while missiles do not blast.
     stream.WriteInt(0).WriteInt(m_nHitListGrowBy).WriteInt(m_nBlastFront);
-    WritePoint(stream, m_target);
-    WriteReference(stream, m_pTarget.Get());
+    m_target.Save(stream);
+    units::WriteRef(stream, m_pTarget.Get());
     stream.WriteByte(static_cast<uint8_t>(m_nTargetPart < 0 ? 255 : m_nTargetPart));
-    WriteReference(stream, m_pShooter.Get());
-    WriteReference(stream, m_pCredited);
+    units::WriteRef(stream, m_pShooter.Get());
+    units::WriteRef(stream, m_pCredited);
     for (const int32_t word : m_flight)
         stream.WriteInt(word);
     for (const int32_t value : m_anDamage)
         stream.WriteInt(value);
     stream.WriteInt(m_nRange).WriteInt(m_bOneShot);
-    WritePoint(stream, m_ptSpare);
+    m_ptSpare.Save(stream);
     stream.WriteInt(m_bProbeEveryTick).WriteInt(m_bHasTrailPoint).WriteInt(m_nTrailOffset);
-    WriteReference(stream, m_pTrail.Get());
+    units::WriteRef(stream, m_pTrail.Get());
     stream.WriteInt(m_nAimAtTowerUnit).WriteInt(m_nPoison).WriteInt(m_nPoisonTicks).WriteInt(m_nExtraBlastRadius);
     for (const int32_t value : m_anDamageMod)
         stream.WriteInt(value);
@@ -271,17 +238,17 @@ int CMissile::Load(CStream& stream)
     for (int32_t i = 0; i < count && stream.IsGood(); ++i)
     {
         CRefPtr<CGeneric> entry;
-        ReadReference(stream, entry);
+        units::ReadRef(stream, entry);
         int32_t distance = 0;
         stream.ReadInt(distance);
     }
     stream.ReadInt(m_nBlastFront);
-    ReadPoint(stream, m_target);
-    ReadReference(stream, m_pTarget);
+    m_target.Load(stream);
+    units::ReadRef(stream, m_pTarget);
     uint8_t part = 0;
     stream.ReadByte(part);
     m_nTargetPart = part;
-    ReadReference(stream, m_pShooter);
+    units::ReadRef(stream, m_pShooter);
     {
         // The credited player is not held: it is kept only while someone else holds it.
         CRefObject* player = nullptr;
@@ -304,9 +271,9 @@ int CMissile::Load(CStream& stream)
     for (int32_t& value : m_anDamage)
         stream.ReadInt(value);
     stream.ReadInt(m_nRange).ReadInt(m_bOneShot);
-    ReadPoint(stream, m_ptSpare);
+    m_ptSpare.Load(stream);
     stream.ReadInt(m_bProbeEveryTick).ReadInt(m_bHasTrailPoint).ReadInt(m_nTrailOffset);
-    ReadReference(stream, m_pTrail);
+    units::ReadRef(stream, m_pTrail);
     stream.ReadInt(m_nAimAtTowerUnit).ReadInt(m_nPoison).ReadInt(m_nPoisonTicks).ReadInt(m_nExtraBlastRadius);
     for (int32_t& value : m_anDamageMod)
         stream.ReadInt(value);

@@ -10,6 +10,7 @@
 #include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/UnitStreams.h"
 #include "players/CPlayer.h"
 #include "world/GroundHeight.h"
 
@@ -57,38 +58,6 @@ CMoveable* UnitOf(CGeneric* object)
     return object != nullptr ? object->AsMoveable() : nullptr;
 }
 
-void WritePoint(CStream& stream, const CShort3& point)
-{
-    stream.WriteShort(point.x).WriteShort(point.y).WriteShort(point.z);
-}
-
-void ReadPoint(CStream& stream, CShort3& point)
-{
-    stream.ReadShort(point.x).ReadShort(point.y).ReadShort(point.z);
-}
-
-void WriteReference(CStream& stream, CGeneric* object)
-{
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->WriteObjectRef(object);
-    else
-        stream.WriteUInt(0);
-}
-
-void ReadReference(CStream& stream, CRefPtr<CGeneric>& holder)
-{
-    holder.Clear();
-    CGeneric* object = nullptr;
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->ReadTypedObjectRef(object);
-    else
-    {
-        uint32_t identity = 0;
-        stream.ReadUInt(identity);
-    }
-    holder.Adopt(object);
-}
-
 } // namespace
 
 CWeapon::~CWeapon() = default;
@@ -128,18 +97,18 @@ int CWeapon::Save(CStream& stream)
 {
     if (CEquipment::Save(stream) == 0)
         return 0;
-    WriteReference(stream, m_pTarget.Get());
-    WritePoint(stream, m_ptTarget);
+    units::WriteRef(stream, m_pTarget.Get());
+    m_ptTarget.Save(stream);
     stream.WriteInt(m_bPointTarget).WriteInt(m_bTowerTarget).WriteUShort(m_wFlags);
     WriteTypeIdAsName(stream, m_idMissile);
     stream.WriteInt(m_nTargetPart);
-    WritePoint(stream, m_ptLineEnd);
+    m_ptLineEnd.Save(stream);
     stream.WriteInt(m_bLineClear);
-    WritePoint(stream, m_ptChecked);
+    m_ptChecked.Save(stream);
     stream.WriteInt(m_bRecheck);
-    WriteReference(stream, m_pCheckTarget.Get());
-    WritePoint(stream, m_ptCheckTo);
-    WritePoint(stream, m_ptCheckFrom);
+    units::WriteRef(stream, m_pCheckTarget.Get());
+    m_ptCheckTo.Save(stream);
+    m_ptCheckFrom.Save(stream);
     stream.WriteByte(m_bCheckDir).WriteByte(m_bCheckResult).WriteInt(m_nCheckAnim).WriteByte(m_bCheckKind);
     return stream.IsGood() ? 1 : 0;
 }
@@ -150,18 +119,18 @@ int CWeapon::Load(CStream& stream)
     m_pCheckTarget.Clear();
     if (CEquipment::Load(stream) == 0)
         return 0;
-    ReadReference(stream, m_pTarget);
-    ReadPoint(stream, m_ptTarget);
+    units::ReadRef(stream, m_pTarget);
+    m_ptTarget.Load(stream);
     stream.ReadInt(m_bPointTarget).ReadInt(m_bTowerTarget).ReadUShort(m_wFlags);
     ReadTypeIdByName(stream, m_idMissile);
     stream.ReadInt(m_nTargetPart);
-    ReadPoint(stream, m_ptLineEnd);
+    m_ptLineEnd.Load(stream);
     stream.ReadInt(m_bLineClear);
-    ReadPoint(stream, m_ptChecked);
+    m_ptChecked.Load(stream);
     stream.ReadInt(m_bRecheck);
-    ReadReference(stream, m_pCheckTarget);
-    ReadPoint(stream, m_ptCheckTo);
-    ReadPoint(stream, m_ptCheckFrom);
+    units::ReadRef(stream, m_pCheckTarget);
+    m_ptCheckTo.Load(stream);
+    m_ptCheckFrom.Load(stream);
     stream.ReadByte(m_bCheckDir).ReadByte(m_bCheckResult).ReadInt(m_nCheckAnim).ReadByte(m_bCheckKind);
     return stream.IsGood() ? 1 : 0;
 }
@@ -315,6 +284,15 @@ int32_t CWeapon::CheckRangePoint(int32_t x, int32_t y, int32_t level)
     return CheckAt(aim);
 }
 
+void CWeapon::UpdateThrowAnimation(int32_t& aimHint) const
+{
+    if (GetAttackType() != ThrowingType || GetOwner() == nullptr)
+        return;
+    const CShort3& from = GetOwner()->GetPosition();
+    aimHint = ThrowAnimation(PlaneDistance(static_cast<int32_t>(m_ptTarget.GetUX()) - from.GetUX(),
+                                           static_cast<int32_t>(m_ptTarget.GetUY()) - from.GetUY()));
+}
+
 int32_t CWeapon::ThrowAnimation(int32_t distance) const
 {
     const auto within = [&](int32_t from, int32_t to)
@@ -340,12 +318,7 @@ void CWeapon::AimAt(CGeneric* object, int32_t& aimHint)
     m_nTargetPart = 0;
     AimPointOf(object, m_ptTarget);
     m_ptChecked = m_ptTarget;
-    if (GetAttackType() == ThrowingType && GetOwner() != nullptr)
-    {
-        const CShort3& from = GetOwner()->GetPosition();
-        aimHint = ThrowAnimation(PlaneDistance(static_cast<int32_t>(m_ptTarget.GetUX()) - from.GetUX(),
-                                               static_cast<int32_t>(m_ptTarget.GetUY()) - from.GetUY()));
-    }
+    UpdateThrowAnimation(aimHint);
     if (CGeneric* owner = GetOwner(); owner != nullptr && IsA(owner->GetClassId(), ClassIds::Active))
         static_cast<CActive*>(owner)->NotifyAttackOf(object);
 }
@@ -366,12 +339,7 @@ void CWeapon::AimAtPoint(int32_t x, int32_t y, int32_t level, int32_t& aimHint)
     const int32_t ground = GetGroundHeight(x, y, level) & 0x1FFF;
     m_ptTarget.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
                     static_cast<uint16_t>(((level & 7) << 13) | ground));
-    if (GetAttackType() == ThrowingType && GetOwner() != nullptr)
-    {
-        const CShort3& from = GetOwner()->GetPosition();
-        aimHint = ThrowAnimation(PlaneDistance(static_cast<int32_t>(m_ptTarget.GetUX()) - from.GetUX(),
-                                               static_cast<int32_t>(m_ptTarget.GetUY()) - from.GetUY()));
-    }
+    UpdateThrowAnimation(aimHint);
 }
 
 int32_t CWeapon::Ready(int32_t& kind, int32_t& aimHint, int32_t rejectAllied, int32_t requireDamage)
@@ -392,12 +360,7 @@ int32_t CWeapon::Ready(int32_t& kind, int32_t& aimHint, int32_t rejectAllied, in
         static_cast<CActive*>(owner)->AttackScoreAgainst(target, 1) == 0)
         return CheckOutOfReach;
     AimPointOf(target, m_ptTarget);
-    if (kind == ThrowingType && owner != nullptr)
-    {
-        const CShort3& from = owner->GetPosition();
-        aimHint = ThrowAnimation(PlaneDistance(static_cast<int32_t>(m_ptTarget.GetUX()) - from.GetUX(),
-                                               static_cast<int32_t>(m_ptTarget.GetUY()) - from.GetUY()));
-    }
+    UpdateThrowAnimation(aimHint);
     const int32_t answer = CheckAt(m_ptTarget);
     if (answer == CheckReady)
         m_ptChecked = m_ptTarget;

@@ -107,6 +107,8 @@ public:
 private:
     int32_t CheckAt(const CShort3& aim);
     int32_t ThrowAnimation(int32_t distance) const;
+    // Attack type 3 chooses its throw by the distance to the aim point.
+    void UpdateThrowAnimation(int32_t& aimHint) const;
     int32_t ReloadBonus() const;
 
     CRefPtr<CGeneric> m_pTarget;

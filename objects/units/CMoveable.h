@@ -623,8 +623,9 @@ public:
     // Unit flags of fighting and dying.
     static constexpr uint32_t MoveAlternateStance = 0x10000000;
     static constexpr uint32_t MoveFireFlag = 0x40000000;
-    static constexpr uint32_t MoveDying = 0x80000;
-    static constexpr uint32_t MoveDead = 0x100000;
+    // Dying (the death animation runs), and dead (the unit left its cell; its remains are pending).
+    static constexpr uint32_t MoveInDeath = 0x80000;
+    static constexpr uint32_t MoveRemainsPending = 0x100000;
     // Object flag of a running special animation (hits carrying damage are then ignored).
     static constexpr uint32_t FlagSpecialAnimation = 0x200;
     // Script events of fighting: hit (tower units: event 1), death, and the question for a new target.
@@ -706,12 +707,13 @@ public:
     CGeneric* CreateRemains(int32_t overkill) override;
     // Switches a flyer between flying and moving on the ground, with its take-off or landing animation.
     void SetFlyingOnGround(int32_t onGround);
-    int32_t IsDying() const { return (m_dwMoveFlags & (MoveDying | MoveDead)) != 0 ? 1 : 0; }
+    int32_t IsDying() const { return (m_dwMoveFlags & (MoveInDeath | MoveRemainsPending)) != 0 ? 1 : 0; }
     // ---- end of fighting ----
 
 private:
-    // The attack states: the decision of state 14 (re-target asked), the choice to fire, the fire animation, the
+    // The attack states: the start of aiming, the decision of state 14 (re-target asked), the choice to fire, the fire animation, the
     // fire state, the end of a volley and the lowering of the weapon.
+    void StartAiming(CWeapon* active);
     int32_t DecideAttack(int32_t state, bool retarget, int32_t dropTargetAtEnd, int32_t forceRecheck,
                          int32_t rejectAllied, int32_t requireDamage);
     int32_t DecideToFire(int32_t state, int32_t dropTargetAtEnd);

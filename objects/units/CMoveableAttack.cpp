@@ -88,36 +88,7 @@ int32_t CMoveable::BeginAttackObject(CGeneric* target, int32_t shots)
     targetIsObject = 1;
     shotsLeft = shots;
     active->AimAt(target, aimHint);
-    attackPose = 0;
-    attackKind = active->GetAttackType();
-    switch (attackKind)
-    {
-        case 1:
-            StartAnimation((m_dwMoveFlags & MoveAlternateStance) != 0 ? AimAlternate : AimKind1);
-            break;
-        case 2:
-            StartAnimation(AimKind2);
-            break;
-        case 3:
-            StartAnimation(AimKind3);
-            break;
-        default:
-        {
-            if (attackKind >= 4 && attackKind <= 7)
-            {
-                const auto first = static_cast<uint16_t>(GetAnimation(OwnKindAnimationBase + attackKind).first);
-                if (first < GetChannelLength(0))
-                    SetAnimFrame(0, first);
-            }
-            m_wAnimLast = GetAnimFrame(0);
-            break;
-        }
-    }
-    SetYielding(0);
-    ClearRegenFlag();
-    m_flags &= ~FlagSpecialAnimation;
-    pendingSpecialAnim = -1;
-    SetStateQuiet(StateAttackFirst);
+    StartAiming(active);
     return 1;
 }
 
@@ -132,6 +103,12 @@ int32_t CMoveable::BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t
     actionPoint = CShort3(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(level));
     shotsLeft = shots;
     active->AimAtPoint(x, y, level, aimHint);
+    StartAiming(active);
+    return 1;
+}
+
+void CMoveable::StartAiming(CWeapon* active)
+{
     attackPose = 0;
     attackKind = active->GetAttackType();
     switch (attackKind)
@@ -146,6 +123,7 @@ int32_t CMoveable::BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t
             StartAnimation(AimKind3);
             break;
         default:
+            // Kinds 4 to 7 only show the first frame of their animation; nothing plays for the others.
             if (attackKind >= 4 && attackKind <= 7)
             {
                 const auto first = static_cast<uint16_t>(GetAnimation(OwnKindAnimationBase + attackKind).first);
@@ -160,7 +138,6 @@ int32_t CMoveable::BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t
     m_flags &= ~FlagSpecialAnimation;
     pendingSpecialAnim = -1;
     SetStateQuiet(StateAttackFirst);
-    return 1;
 }
 
 void CMoveable::TurnToTarget(int32_t init)

@@ -32,7 +32,7 @@ constexpr int32_t CommandEndConversion = 327;
 constexpr int32_t AnimTakeOff = 30;
 constexpr int32_t AnimLanding = 31;
 constexpr int32_t AnimGroundIdle = 5;
-constexpr int32_t AnimCamouflagedIdle = 4;
+constexpr int32_t AnimCamouflagedStand = 4;
 constexpr int32_t AnimCamouflagedGround = 16;
 constexpr uint32_t DestLanded = 0x3000000;
 constexpr uint32_t DestFlightA = 0x20000000;
@@ -53,7 +53,7 @@ void SendCommand(CActive* receiver, int32_t number)
 }
 
 // Takes a timed state's effect off the map and lets it go.
-void EndEffect(CGeneric*& effect)
+void EndTimedEffect(CGeneric*& effect)
 {
     if (effect == nullptr)
         return;
@@ -91,7 +91,7 @@ int32_t CMoveable::Destroy(int32_t overkill)
     attackPose = animation;
     actionFrame = GetActionFrame(animation - DeathPoseOffset) & 0xFFFF;
     StartAnimation(animation);
-    m_dwMoveFlags |= MoveDying;
+    m_dwMoveFlags |= MoveInDeath;
     m_dwMoveFlags &= ~MoveModeChanging;
     fallTicks = 0;
     return 0;
@@ -141,7 +141,7 @@ void CMoveable::SetFlyingOnGround(int32_t onGround)
     if (onGround != 0)
         animation = (m_dwMoveFlags & MoveCamouflaged) != 0 ? AnimCamouflagedGround : AnimGroundIdle;
     else if ((m_dwMoveFlags & MoveCamouflaged) != 0)
-        animation = AnimCamouflagedIdle;
+        animation = AnimCamouflagedStand;
     else
     {
         for (int32_t bit = 0; bit < 4; ++bit)
@@ -167,14 +167,14 @@ void CMoveable::FinishDeath()
 {
     // The unit holds itself: the removal may take the last of the others' references.
     CRefPtr<CGeneric> self(this);
-    if ((m_dwMoveFlags & MoveDying) != 0)
+    if ((m_dwMoveFlags & MoveInDeath) != 0)
     {
         LeaveGrid(0, 1);
-        m_dwMoveFlags = (m_dwMoveFlags & ~MoveDying) | MoveDead;
+        m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
     }
     CreateRemains(0);
     UnregisterNet(0);
-    m_dwMoveFlags &= ~(MoveDying | MoveDead);
+    m_dwMoveFlags &= ~(MoveInDeath | MoveRemainsPending);
 }
 
 void CMoveable::StepDying()
@@ -222,10 +222,10 @@ void CMoveable::StepDying()
     const int32_t high = std::max(playing.first, playing.last);
     const bool outOfRange = frame < low || frame > high;
     bool endsNow = false;
-    if ((m_dwMoveFlags & MoveDying) != 0 && (frame == actionFrame || outOfRange))
+    if ((m_dwMoveFlags & MoveInDeath) != 0 && (frame == actionFrame || outOfRange))
     {
         LeaveGrid(0, 1);
-        m_dwMoveFlags = (m_dwMoveFlags & ~MoveDying) | MoveDead;
+        m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
         const uint32_t cellType = CellLayers().cellWord[CellIndex(m_ptLoc.GetCellX(), m_ptLoc.GetCellY())] &
                                   CCellLayers::CellTypeMask;
         endsNow = m_ptLoc.GetLevel() == 0 && cellType == SwallowingCellType;
@@ -250,7 +250,7 @@ int32_t CMoveable::PrepareStep()
     int32_t& exposed = m_modifiers[ModifierShotExposedTicks];
     if (exposed > 0 && --exposed == 0)
         SetDeferredFlag();
-    if ((m_dwMoveFlags & (MoveDying | MoveDead | MoveModeChanging)) != 0)
+    if ((m_dwMoveFlags & (MoveInDeath | MoveRemainsPending | MoveModeChanging)) != 0)
     {
         StepDying();
         return 0;
@@ -291,7 +291,7 @@ int32_t CMoveable::StepTimedStates()
             }
             homePlayer = 0xFF;
         }
-        EndEffect(conversionEffect);
+        EndTimedEffect(conversionEffect);
     }
     // B: the limited life.
     if (lifeTicks > 0)
@@ -300,7 +300,7 @@ int32_t CMoveable::StepTimedStates()
     {
         lifeTotal = -1;
         lifeTicks = -1;
-        EndEffect(lifeEffect);
+        EndTimedEffect(lifeEffect);
         if (lifeEndEffectType != -1)
         {
             if (CExpl* explosion = CExpl::MakeOfType(lifeEndEffectType, LifeEndEffectTag, m_ptLoc, m_dir, GetPlayerMask()))
@@ -317,7 +317,7 @@ int32_t CMoveable::StepTimedStates()
     if (paralysisTicks == 0 || (sourceGone && paralysisTicks > 0))
     {
         paralysisTicks = -1;
-        EndEffect(paralysisEffect);
+        EndTimedEffect(paralysisEffect);
     }
     if (paralysed)
     {
@@ -337,7 +337,7 @@ int32_t CMoveable::StepTimedStates()
     if (frenzyTicks == 0 || (sourceGone && frenzyTicks > 0))
     {
         frenzyTicks = -1;
-        EndEffect(frenzyEffect);
+        EndTimedEffect(frenzyEffect);
         const auto isFriend = [this](CGeneric* object)
         {
             if (object == nullptr || (object->GetClassId() & ActiveClassBits) != ActiveClassBits)

@@ -532,7 +532,7 @@ TEST_F(UnitFight, ADyingUnitLeavesItsCellAtTheActionFrameAndItsRemainsAtTheEnd)
     CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, nullptr);
     const int32_t damage[5] = {500, 0, 0, 0, 0};
     unit->TakeDamage(unit->GetPosition(), 0, damage, nullptr);
-    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveDying, 0u);
+    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveInDeath, 0u);
     EXPECT_EQ(CountDraws(9598), 1);
     const int32_t animation = unit->attackPose;
     ASSERT_GE(animation, 69);
@@ -542,10 +542,10 @@ TEST_F(UnitFight, ADyingUnitLeavesItsCellAtTheActionFrameAndItsRemainsAtTheEnd)
     int32_t ticks = 0;
     while (unit->IsPlaced() && ticks < 10)
     {
-        const bool marked = (unit->m_dwMoveFlags & CMoveable::MoveDead) != 0;
+        const bool marked = (unit->m_dwMoveFlags & CMoveable::MoveRemainsPending) != 0;
         const int32_t frame = unit->GetAnimFrame(0);
         EXPECT_EQ(unit->PrepareStep(), 0);
-        if (!marked && (unit->m_dwMoveFlags & CMoveable::MoveDead) != 0)
+        if (!marked && (unit->m_dwMoveFlags & CMoveable::MoveRemainsPending) != 0)
         {
             EXPECT_EQ(frame, actionFrame);
         }
@@ -613,7 +613,7 @@ TEST_F(UnitFight, PoisonThatKillsSkipsTheRestOfTheTick)
     victim->timedArmourTicks = 3;
     EXPECT_EQ(victim->PrepareStep(), 0);
     EXPECT_EQ(victim->timedArmourTicks, 3);
-    EXPECT_NE(victim->m_dwMoveFlags & CMoveable::MoveDying, 0u);
+    EXPECT_NE(victim->m_dwMoveFlags & CMoveable::MoveInDeath, 0u);
 }
 
 TEST_F(UnitFight, AConversionWithoutAHomeInTheWorldEndsWithoutAnOwnerChange)
@@ -705,7 +705,7 @@ TEST_F(UnitFight, TwoEnemiesDuelToTheDeathTheSameWayEveryRun)
             CGame::SetGameTick(CGame::GetGameTick() + 1);
             const int32_t frame = victim->GetAnimFrame(0);
             m_world->Step(0);
-            if (!markCleared && (victim->m_dwMoveFlags & CMoveable::MoveDead) != 0)
+            if (!markCleared && (victim->m_dwMoveFlags & CMoveable::MoveRemainsPending) != 0)
             {
                 markCleared = true;
                 EXPECT_EQ(frame, victim->actionFrame);
