@@ -15,6 +15,7 @@
 #include "players/CPlayer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -190,8 +191,13 @@ int CMissile::Save(CStream& stream)
     if (C411::Save(stream) == 0)
         return 0;
     stream.WriteInt(m_nKind);
-    // The hit list of a blast: empty while missiles do not blast.
-    stream.WriteInt(0).WriteInt(m_nHitListGrowBy).WriteInt(m_nBlastFront);
+    stream.WriteInt(static_cast<int32_t>(m_hitList.size())).WriteInt(m_nHitListGrowBy);
+    for (const HitListEntry& entry : m_hitList)
+    {
+        units::WriteRef(stream, entry.object.Get());
+        stream.WriteInt(entry.distance);
+    }
+    stream.WriteInt(m_nBlastFront);
     m_target.Save(stream);
     units::WriteRef(stream, m_pTarget.Get());
     stream.WriteByte(static_cast<uint8_t>(m_nTargetPart < 0 ? 255 : m_nTargetPart));
@@ -223,6 +229,7 @@ int CMissile::Load(CStream& stream)
     m_pTarget.Clear();
     m_pShooter.Clear();
     m_pTrail.Clear();
+    m_hitList.clear();
     m_pCredited = nullptr;
     if (C411::Load(stream) == 0)
         return 0;
@@ -235,12 +242,13 @@ int CMissile::Load(CStream& stream)
     // Each entry takes a reference and a distance; they are read and let go.
     if (!stream.IsGood() || !stream.CheckCount(count, 8))
         return 0;
+    m_hitList.clear();
     for (int32_t i = 0; i < count && stream.IsGood(); ++i)
     {
-        CRefPtr<CGeneric> entry;
-        units::ReadRef(stream, entry);
-        int32_t distance = 0;
-        stream.ReadInt(distance);
+        HitListEntry entry;
+        units::ReadRef(stream, entry.object);
+        stream.ReadInt(entry.distance);
+        m_hitList.push_back(std::move(entry));
     }
     stream.ReadInt(m_nBlastFront);
     m_target.Load(stream);
@@ -249,22 +257,13 @@ int CMissile::Load(CStream& stream)
     stream.ReadByte(part);
     m_nTargetPart = part;
     units::ReadRef(stream, m_pShooter);
+    // The credited player is a link: it holds no reference.
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->ReadTypedObjectRef(m_pCredited);
+    else
     {
-        // The credited player is not held: it is kept only while someone else holds it.
-        CRefObject* player = nullptr;
-        if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-            archive->ReadTypedObjectRef(player);
-        else
-        {
-            uint32_t identity = 0;
-            stream.ReadUInt(identity);
-        }
-        if (player != nullptr)
-        {
-            auto* credited = dynamic_cast<CPlayer*>(player);
-            m_pCredited = credited != nullptr && player->GetRefCount() > 1 ? credited : nullptr;
-            player->Release();
-        }
+        uint32_t identity = 0;
+        stream.ReadUInt(identity);
     }
     for (int32_t& word : m_flight)
         stream.ReadInt(word);
@@ -297,6 +296,7 @@ int CMissile::Load(CStream& stream)
 
 uint32_t CMissile::Unlink()
 {
+    m_hitList.clear();
     m_pTarget.Clear();
     m_pShooter.Clear();
     m_pTrail.Clear();

@@ -153,7 +153,14 @@ public:
     static constexpr int32_t FieldFreezeEffect = 55;
 
 private:
+    struct HitListEntry
+    {
+        CRefPtr<CGeneric> object;
+        int32_t distance = 0;
+    };
     int32_t m_nKind = 0;
+    // The objects a blast reaches, farthest first (kept as saved; nothing blasts yet).
+    std::vector<HitListEntry> m_hitList;
     int32_t m_nHitListGrowBy = 0;
     int32_t m_nBlastFront = 0;
     int32_t m_flight[FlightWords] = {};

@@ -32,6 +32,7 @@ constexpr int32_t DirectShotKind = 1;
 constexpr int32_t PoisonEffectSlot = 0;
 // Carried poison damage below a whole point by at most this much still counts as the whole point.
 constexpr float PoisonRounding = 1.0f / 1024.0f;
+constexpr float MaxPoisonTick = 1048576.0f;
 
 int32_t NetNumberOfObject(CGeneric* object)
 {
@@ -349,8 +350,10 @@ int32_t CMoveable::StepPoison()
             ++i;
     }
     // A carry a hair below a whole point counts as that point, so no poison deals less than its amount.
-    const auto d = static_cast<int32_t>(poisonCarry + PoisonRounding);
-    poisonCarry = std::max(poisonCarry - static_cast<float>(d), 0.0f);
+    const float carry = poisonCarry + PoisonRounding;
+    // A carry beyond any hit points deals the most a tick can; one that is no number (a damaged save) is dropped.
+    const int32_t d = carry >= 1.0f ? static_cast<int32_t>(std::min(carry, MaxPoisonTick)) : 0;
+    poisonCarry = carry < MaxPoisonTick ? std::max(poisonCarry - static_cast<float>(d), 0.0f) : 0.0f;
     if (d <= 0)
         return 1;
     StartHPRegen();

@@ -41,7 +41,13 @@ template <class T>
 void ReadRef(CStream& stream, CRefPtr<T>& holder)
 {
     T* object = nullptr;
-    ReadRef(stream, object);
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->ReadTypedCountedRef(object);
+    else
+    {
+        uint32_t identity = 0;
+        stream.ReadUInt(identity);
+    }
     holder.Clear();
     holder.Adopt(object);
 }
