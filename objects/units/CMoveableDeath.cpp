@@ -262,11 +262,10 @@ int32_t CMoveable::PrepareStep()
 int32_t CMoveable::StepTimedStates()
 {
     CRefPtr<CGeneric> self(this);
+    // Each running state (ticks above 0) ends when its count runs out or its source died.
     const bool sourceGone = IsGone(timedStateSource);
     // A: the timed change of owner.
-    if (conversionTicks > 0)
-        --conversionTicks;
-    if (conversionTicks == 0 || (sourceGone && conversionTicks > 0))
+    if (conversionTicks > 0 && (--conversionTicks == 0 || sourceGone))
     {
         conversionTotal = -1;
         conversionTicks = -1;
@@ -294,9 +293,7 @@ int32_t CMoveable::StepTimedStates()
         EndTimedEffect(conversionEffect);
     }
     // B: the limited life.
-    if (lifeTicks > 0)
-        --lifeTicks;
-    if (lifeTicks == 0 || (sourceGone && lifeTicks > 0))
+    if (lifeTicks > 0 && (--lifeTicks == 0 || sourceGone))
     {
         lifeTotal = -1;
         lifeTicks = -1;
@@ -312,9 +309,7 @@ int32_t CMoveable::StepTimedStates()
     }
     // C: paralysis; the unit only lets its items step.
     const bool paralysed = paralysisTicks > 0;
-    if (paralysisTicks > 0)
-        --paralysisTicks;
-    if (paralysisTicks == 0 || (sourceGone && paralysisTicks > 0))
+    if (paralysisTicks > 0 && (--paralysisTicks == 0 || sourceGone))
     {
         paralysisTicks = -1;
         EndTimedEffect(paralysisEffect);
@@ -332,9 +327,7 @@ int32_t CMoveable::StepTimedStates()
         return 0;
     }
     // D: frenzy; at its end an attack on a friend stops.
-    if (frenzyTicks > 0)
-        --frenzyTicks;
-    if (frenzyTicks == 0 || (sourceGone && frenzyTicks > 0))
+    if (frenzyTicks > 0 && (--frenzyTicks == 0 || sourceGone))
     {
         frenzyTicks = -1;
         EndTimedEffect(frenzyEffect);
