@@ -838,3 +838,19 @@ TEST_F(UnitFight, NoShotLeavesWhenTheMissilePoolIsExhausted)
     EXPECT_EQ(archer->shotsLeft, 2);
     EXPECT_EQ(target->GetHitPoints(), 100);
 }
+
+TEST_F(UnitFight, ALimitedLifeEndsWithTheUnitAndOnlyARunningStateEnds)
+{
+    CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    // Counts of 0 are no running state: nothing ends.
+    unit->lifeTicks = unit->conversionTicks = unit->frenzyTicks = 0;
+    EXPECT_EQ(unit->PrepareStep(), 1);
+    EXPECT_TRUE(unit->IsPlaced());
+    unit->lifeTicks = 2;
+    unit->lifeTotal = 2;
+    EXPECT_EQ(unit->PrepareStep(), 1);
+    EXPECT_EQ(unit->PrepareStep(), 0);
+    EXPECT_EQ(unit->lifeTicks, -1);
+    EXPECT_EQ(unit->lifeTotal, -1);
+    EXPECT_FALSE(unit->IsPlaced());
+}
