@@ -258,13 +258,7 @@ int CMissile::Load(CStream& stream)
     m_nTargetPart = part;
     units::ReadRef(stream, m_pShooter);
     // The credited player is a link: it holds no reference.
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->ReadTypedObjectRef(m_pCredited);
-    else
-    {
-        uint32_t identity = 0;
-        stream.ReadUInt(identity);
-    }
+    units::ReadRef(stream, m_pCredited);
     for (int32_t& word : m_flight)
         stream.ReadInt(word);
     for (int32_t& value : m_anDamage)

@@ -701,8 +701,6 @@ public:
 
     // Dying: script event 2, the death animation (flyers fall), remains at its end.
     int32_t Destroy(int32_t overkill) override;
-    // The removal step: a guiding object is told the unit leaves, then the active object's part.
-    void OnKilled(int32_t notify) override;
     // No remains for a tower unit.
     CGeneric* CreateRemains(int32_t overkill) override;
     // Switches a flyer between flying and moving on the ground, with its take-off or landing animation.

@@ -97,11 +97,6 @@ int32_t CMoveable::Destroy(int32_t overkill)
     return 0;
 }
 
-void CMoveable::OnKilled(int32_t notify)
-{
-    CActive::OnKilled(notify);
-}
-
 CGeneric* CMoveable::CreateRemains(int32_t overkill)
 {
     if (IsTowerUnit() != 0)
