@@ -5,6 +5,7 @@
 #include "objects/PooledClass.h"
 
 #include <cstdint>
+#include <vector>
 
 class CParticleSet;
 
@@ -86,16 +87,25 @@ class CMissile : public C411
 {
 public:
     TARNHELVE_POOLED_CLASS(CMissile)
+    static constexpr int32_t DamageKinds = 5;
+    static constexpr int32_t DamageModifiers = 4;
+    static constexpr int32_t FlightWords = 17;
     uint32_t GetClassId() const override;
-    // Its least form keeps how it was started, who fired it and where it aims, and writes the lines that peers
-    // compare; it does not fly yet.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    // The set-up from the type, then the kind copied from it.
+    int32_t InitFromType(int32_t typeId) override;
+    // Its least form keeps how it was started, who fired it and where it aims, writes the lines that peers compare,
+    // and on its first step hits its target object (nothing at a point), then ends.
     // The flight parameter (a weapon's range), the shooter (held) and whether it aims at a tower's unit; writes the
-    // "CMissile::Init" line with the shooter's position and network number (all -1 without one).
+    // "CMissile::Init" line with the shooter's position and network number (all -1 without one). A unit shooter
+    // fills the shot record, otherwise the missile type's own values make it.
     virtual void Init(int32_t range, CGeneric* shooter, int32_t aimAtTowerUnit);
     // Aims at a point, letting go of a target object.
     virtual void SetTarget(const CShort3& point);
     // Aims at an object's hit point for a hit part (the object is held).
     virtual void SetTargetObject(CGeneric* target, int32_t part);
+    int32_t Step(int32_t unused) override;
     // The player credited with the missile's hits (not held).
     void SetShooter(CPlayer* player) { m_pCredited = player; }
     uint32_t Unlink() override;
@@ -108,15 +118,60 @@ public:
     int32_t GetTargetPart() const { return m_nTargetPart; }
     CGeneric* GetShooterObject() const { return m_pShooter.Get(); }
     CPlayer* GetShooter() const { return m_pCredited; }
+    int32_t GetKind() const { return m_nKind; }
+
+    // The shot record: damage per class, modifiers per target group, poison, and the fields of the missile's hit
+    // (extra blast radius, capture, freeze, impact types) that shooters reset or copy from the missile type.
+    int32_t m_anDamage[DamageKinds] = {};
+    int32_t m_anDamageMod[DamageModifiers] = {};
+    int32_t m_nPoison = 0;
+    int32_t m_nPoisonTicks = 0;
+    int32_t m_nExtraBlastRadius = 0;
+    int32_t m_nCaptureChance = 0;
+    int32_t m_nCaptureTicks = 0;
+    uint32_t m_dwCaptureClasses = 0;
+    uint32_t m_dwCaptureKinds = 0;
+    int32_t m_captureEffectType = -1;
+    int32_t m_nFreezeTicks = 0;
+    uint32_t m_dwFreezeClasses = 0;
+    int32_t m_freezeEffectType = -1;
+    std::vector<int32_t> m_impactTypes;
+    // Fills the record from the missile type alone (shooters that are no units).
+    void FillFromType();
 
     // Record fields: the missile's kind (shots of kinds 7 and 8 alert the target's owner even without shooter), five
-    // damage values.
+    // damage values, four modifiers, poison and its ticks, the poison effect, and the freeze values the record
+    // copies.
     static constexpr int32_t FieldShotKind = 33;
     static constexpr int32_t FieldDamage = 38;
+    static constexpr int32_t FieldModifiers = 43;
+    static constexpr int32_t FieldPoison = 47;
+    static constexpr int32_t FieldPoisonTicks = 48;
+    static constexpr int32_t FieldPoisonEffect = 50;
+    static constexpr int32_t FieldFreezeTicks = 51;
+    static constexpr int32_t FieldFreezeClasses = 52;
+    static constexpr int32_t FieldFreezeEffect = 55;
 
 private:
+    struct HitListEntry
+    {
+        CRefPtr<CGeneric> object;
+        int32_t distance = 0;
+    };
+    int32_t m_nKind = 0;
+    // The objects a blast reaches, farthest first (kept as saved; nothing blasts yet).
+    std::vector<HitListEntry> m_hitList;
+    int32_t m_nHitListGrowBy = 0;
+    int32_t m_nBlastFront = 0;
+    int32_t m_flight[FlightWords] = {};
     int32_t m_nRange = 0;
-    int32_t m_nAimAtTowerUnit = 0;
+    int32_t m_bOneShot = 1;
+    CShort3 m_ptSpare;
+    int32_t m_bProbeEveryTick = 1;
+    int32_t m_bHasTrailPoint = 0;
+    int32_t m_nTrailOffset = 0;
+    CRefPtr<CGeneric> m_pTrail;
+    int32_t m_nAimAtTowerUnit = 1;
     CShort3 m_target;
     CRefPtr<CGeneric> m_pTarget;
     int32_t m_nTargetPart = 0;

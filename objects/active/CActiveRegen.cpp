@@ -31,7 +31,9 @@ int32_t CActive::Step(int32_t flags)
 {
     ActiveTimers& timers = GetActiveTimers();
     CTimerScope whole(timers.step);
-    CGeneric::Step(flags);
+    // A unit's frame belongs to its states, which play its animations; other objects run through their frames.
+    if (!IsA(GetClassId(), ClassIds::Moveable))
+        CGeneric::Step(flags);
     {
         CTimerScope timer(timers.regeneration);
         Regenerate();

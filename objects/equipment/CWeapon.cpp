@@ -1,10 +1,21 @@
 #include "objects/equipment/CWeapon.h"
 
+#include "core/CObjectArchive.h"
+#include "core/CStream.h"
+#include "core/MathTables.h"
 #include "objects/C411.h"
 #include "objects/CActive.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "objects/TypeIdStreams.h"
+#include "objects/units/CMoveable.h"
+#include "objects/units/UnitStreams.h"
+#include "players/CPlayer.h"
+#include "world/GroundHeight.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -15,8 +26,41 @@ constexpr int32_t RecordAir = 0x2;
 constexpr int32_t RecordKeepBuilding = 0x4;
 constexpr int32_t DamageKinds = 5;
 constexpr int32_t ClassPercentages = 4;
+// Answer of ResetAim and the cleared cache's direction and kind.
+constexpr uint8_t CacheCleared = 254;
+// Attack type of thrown shots and its three throwing animations.
+constexpr int32_t ThrowingType = 3;
+constexpr int32_t ThrowShort = 63;
+constexpr int32_t ThrowMiddle = 61;
+constexpr int32_t ThrowLong = 59;
+constexpr int32_t CloseCombatMode = 1;
+
+int32_t PlaneDistance(int32_t dx, int32_t dy)
+{
+    const int32_t ax = std::abs(dx);
+    const int32_t ay = std::abs(dy);
+    return std::max(ax, ay) + std::min(ax, ay) / 2;
+}
+
+// The direction rounded to one of the eight main directions (low five bits above 14 round up).
+int32_t SnapToMainDirection(int32_t direction)
+{
+    return ((direction & 0xE0) + ((direction & 0x1F) >= 15 ? 32 : 0)) & 0xFF;
+}
+
+bool IsDiagonal(int32_t snapped)
+{
+    return (snapped & 0x20) != 0;
+}
+
+CMoveable* UnitOf(CGeneric* object)
+{
+    return object != nullptr ? object->AsMoveable() : nullptr;
+}
 
 } // namespace
+
+CWeapon::~CWeapon() = default;
 
 uint32_t CWeapon::GetClassId() const
 {
@@ -28,7 +72,7 @@ int32_t CWeapon::InitFromType(int32_t typeId)
     if (CEquipment::InitFromType(typeId) == 0)
         return 0;
     const int32_t flags = Value(FieldTargetFlags, 0);
-    m_wFlags = 0;
+    m_wFlags = static_cast<uint16_t>(m_wFlags & ~(TargetsAir | TargetsGround | KeepsBuilding));
     if ((flags & RecordAir) != 0)
         m_wFlags |= TargetsAir;
     if ((flags & RecordGround) != 0)
@@ -36,6 +80,8 @@ int32_t CWeapon::InitFromType(int32_t typeId)
     if ((flags & RecordKeepBuilding) != 0)
         m_wFlags |= KeepsBuilding;
     m_idMissile = Value(FieldMissile, -1);
+    m_bLineClear = 0;
+    m_bRecheck = 0;
     return 1;
 }
 
@@ -43,6 +89,92 @@ void CWeapon::Setup(int32_t value)
 {
     CEquipment::Setup(value);
     m_idMissile = Value(FieldMissile, -1);
+    if ((GetItemFlags() & Attached) != 0)
+        m_wFlags |= AttachedWeapon;
+}
+
+int CWeapon::Save(CStream& stream)
+{
+    if (CEquipment::Save(stream) == 0)
+        return 0;
+    units::WriteRef(stream, m_pTarget.Get());
+    m_ptTarget.Save(stream);
+    stream.WriteInt(m_bPointTarget).WriteInt(m_bTowerTarget).WriteUShort(m_wFlags);
+    WriteTypeIdAsName(stream, m_idMissile);
+    stream.WriteInt(m_nTargetPart);
+    m_ptLineEnd.Save(stream);
+    stream.WriteInt(m_bLineClear);
+    m_ptChecked.Save(stream);
+    stream.WriteInt(m_bRecheck);
+    units::WriteRef(stream, m_pCheckTarget.Get());
+    m_ptCheckTo.Save(stream);
+    m_ptCheckFrom.Save(stream);
+    stream.WriteByte(m_bCheckDir).WriteByte(m_bCheckResult).WriteInt(m_nCheckAnim).WriteByte(m_bCheckKind);
+    return stream.IsGood() ? 1 : 0;
+}
+
+int CWeapon::Load(CStream& stream)
+{
+    m_pTarget.Clear();
+    m_pCheckTarget.Clear();
+    if (CEquipment::Load(stream) == 0)
+        return 0;
+    units::ReadRef(stream, m_pTarget);
+    m_ptTarget.Load(stream);
+    stream.ReadInt(m_bPointTarget).ReadInt(m_bTowerTarget).ReadUShort(m_wFlags);
+    ReadTypeIdByName(stream, m_idMissile);
+    stream.ReadInt(m_nTargetPart);
+    m_ptLineEnd.Load(stream);
+    stream.ReadInt(m_bLineClear);
+    m_ptChecked.Load(stream);
+    stream.ReadInt(m_bRecheck);
+    units::ReadRef(stream, m_pCheckTarget);
+    m_ptCheckTo.Load(stream);
+    m_ptCheckFrom.Load(stream);
+    stream.ReadByte(m_bCheckDir).ReadByte(m_bCheckResult).ReadInt(m_nCheckAnim).ReadByte(m_bCheckKind);
+    return stream.IsGood() ? 1 : 0;
+}
+
+int32_t CWeapon::Step(int32_t flags)
+{
+    CEquipment::Step(flags);
+    if (CMoveable* unit = UnitOf(GetOwner()); unit != nullptr && unit->reloadTicks > 0)
+        --unit->reloadTicks;
+    if (m_pCheckTarget.Get() != nullptr && !m_pCheckTarget->IsActive())
+        m_pCheckTarget.Clear();
+    return 1;
+}
+
+void CWeapon::ReleaseHeld(int32_t mode)
+{
+    m_pTarget.Clear();
+    m_pCheckTarget.Clear();
+    CEquipment::ReleaseHeld(mode);
+}
+
+void CWeapon::OnWorldRemoved(CW* world)
+{
+    for (CRefPtr<CGeneric>* held : {&m_pTarget, &m_pCheckTarget})
+    {
+        CPlayer* owner = held->Get() != nullptr ? held->Get()->GetPlayer() : nullptr;
+        if (owner != nullptr && owner->GetWorld() == world)
+            held->Clear();
+    }
+    CEquipment::OnWorldRemoved(world);
+}
+
+void CWeapon::OnAttach(CActive* holder, int32_t argument)
+{
+    CEquipment::OnAttach(holder, argument);
+    if (CMoveable* unit = UnitOf(holder))
+        unit->OnWeaponAttached(this);
+}
+
+void CWeapon::OnDetach(CActive* holder)
+{
+    if (CMoveable* unit = UnitOf(holder))
+        unit->OnWeaponDetached(this);
+    CEquipment::OnDetach(holder);
 }
 
 int32_t CWeapon::GetFireMode() const
@@ -56,7 +188,11 @@ int32_t CWeapon::GetRange() const
     int32_t range = Value(FieldRange, 0);
     CGeneric* owner = GetOwner();
     if (range >= 2 && owner != nullptr && IsA(owner->GetClassId(), ClassIds::Active))
+    {
         range += static_cast<CActive*>(owner)->GetLevelBonus9();
+        if (CMoveable* unit = UnitOf(owner))
+            range += unit->GetRangeAdd();
+    }
     return range;
 }
 
@@ -88,4 +224,260 @@ int32_t CWeapon::AddClassPercentages(int32_t out[4]) const
     for (int32_t i = 0; i < ClassPercentages; ++i)
         out[i] += missile->GetIntOr(FieldMissileClassPercent + i, 0);
     return 1;
+}
+
+int32_t CWeapon::CanTarget(CGeneric* object) const
+{
+    if (object == nullptr)
+        return 0;
+    bool airborne = false;
+    if (CMoveable* unit = UnitOf(object))
+        airborne = unit->IsFlying() != 0 && unit->IsHovering() == 0;
+    else
+        airborne = object->IsFlyingKind() != 0;
+    return (m_wFlags & (airborne ? TargetsAir : TargetsGround)) != 0 ? 1 : 0;
+}
+
+void CWeapon::AimPointOf(CGeneric* object, CShort3& out)
+{
+    out = object->GetPosition();
+}
+
+int32_t CWeapon::CheckAt(const CShort3& aim)
+{
+    CGeneric* owner = GetOwner();
+    if (owner == nullptr)
+        return CheckOutOfReach;
+    const CShort3& from = owner->GetPosition();
+    if (from.GetLevel() != aim.GetLevel())
+        return CheckOutOfReach;
+    const int32_t dx = static_cast<int32_t>(aim.GetUX()) - from.GetUX();
+    const int32_t dy = static_cast<int32_t>(aim.GetUY()) - from.GetUY();
+    const int32_t distance = PlaneDistance(dx, dy);
+    const int32_t direction = DirectionAngle(dx, dy);
+    if (GetFireMode() == CloseCombatMode)
+    {
+        const int32_t reach = IsDiagonal(SnapToMainDirection(direction)) ? CloseReachDiagonal : CloseReachStraight;
+        if (distance > reach)
+            return CheckOutOfReach;
+    }
+    else if (distance > GetRangeFine() || distance < GetMinRangeFine())
+        return CheckOutOfReach;
+    const int32_t turn = static_cast<int8_t>(static_cast<uint8_t>(direction - owner->GetDirection().x));
+    return std::abs(turn) > Value(FieldTurnLimit, 0) ? CheckMustTurn : CheckReady;
+}
+
+int32_t CWeapon::CheckRange(CGeneric* object)
+{
+    if (object == nullptr)
+        return CheckOutOfReach;
+    CShort3 aim;
+    AimPointOf(object, aim);
+    return CheckAt(aim);
+}
+
+int32_t CWeapon::CheckRangePoint(int32_t x, int32_t y, int32_t level)
+{
+    CShort3 aim;
+    aim.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+             static_cast<uint16_t>((level & 7) << 13));
+    return CheckAt(aim);
+}
+
+void CWeapon::UpdateThrowAnimation(int32_t& aimHint) const
+{
+    if (GetAttackType() != ThrowingType || GetOwner() == nullptr)
+        return;
+    const CShort3& from = GetOwner()->GetPosition();
+    aimHint = ThrowAnimation(PlaneDistance(static_cast<int32_t>(m_ptTarget.GetUX()) - from.GetUX(),
+                                           static_cast<int32_t>(m_ptTarget.GetUY()) - from.GetUY()));
+}
+
+int32_t CWeapon::ThrowAnimation(int32_t distance) const
+{
+    const auto within = [&](int32_t from, int32_t to)
+    {
+        return distance >= Value(from, 0) * 256 && distance <= Value(to, 0) * 256;
+    };
+    if (within(FieldShortShotFrom, FieldShortShotTo))
+        return ThrowShort;
+    if (within(FieldMiddleShotFrom, FieldMiddleShotTo))
+        return ThrowMiddle;
+    return ThrowLong;
+}
+
+void CWeapon::AimAt(CGeneric* object, int32_t& aimHint)
+{
+    if (object == nullptr || object == GetOwner() || CanTarget(object) == 0)
+        return;
+    m_pTarget = object;
+    m_bPointTarget = 0;
+    m_bTowerTarget = 0;
+    m_bLineClear = 0;
+    m_bRecheck = 0;
+    m_nTargetPart = 0;
+    AimPointOf(object, m_ptTarget);
+    m_ptChecked = m_ptTarget;
+    UpdateThrowAnimation(aimHint);
+    if (CGeneric* owner = GetOwner(); owner != nullptr && IsA(owner->GetClassId(), ClassIds::Active))
+        static_cast<CActive*>(owner)->NotifyAttackOf(object);
+}
+
+void CWeapon::AimAtPoint(int32_t x, int32_t y, int32_t level, int32_t& aimHint)
+{
+    m_pTarget.Clear();
+    m_pCheckTarget.Clear();
+    if (CanTargetPoint() == 0)
+    {
+        m_bPointTarget = 0;
+        return;
+    }
+    m_bPointTarget = 1;
+    m_bLineClear = 0;
+    m_bRecheck = 0;
+    m_nTargetPart = 0;
+    const int32_t ground = GetGroundHeight(x, y, level) & 0x1FFF;
+    m_ptTarget.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+                    static_cast<uint16_t>(((level & 7) << 13) | ground));
+    UpdateThrowAnimation(aimHint);
+}
+
+int32_t CWeapon::Ready(int32_t& kind, int32_t& aimHint, int32_t rejectAllied, int32_t requireDamage)
+{
+    kind = GetAttackType();
+    if (m_bPointTarget != 0)
+        return CheckAt(m_ptTarget);
+    CGeneric* target = m_pTarget.Get();
+    if (target == nullptr || !target->IsActive() || !target->IsPlaced())
+        return CheckOutOfReach;
+    CGeneric* owner = GetOwner();
+    CPlayer* ownPlayer = owner != nullptr ? owner->GetPlayer() : nullptr;
+    CPlayer* targetPlayer = target->GetPlayer();
+    if (rejectAllied != 0 && ownPlayer != nullptr && targetPlayer != nullptr &&
+        (targetPlayer->GetIff() & ownPlayer->GetAllianceMask()) != 0)
+        return CheckOutOfReach;
+    if (requireDamage != 0 && owner != nullptr && IsA(owner->GetClassId(), ClassIds::Active) &&
+        static_cast<CActive*>(owner)->AttackScoreAgainst(target, 1) == 0)
+        return CheckOutOfReach;
+    AimPointOf(target, m_ptTarget);
+    UpdateThrowAnimation(aimHint);
+    const int32_t answer = CheckAt(m_ptTarget);
+    if (answer == CheckReady)
+        m_ptChecked = m_ptTarget;
+    return answer;
+}
+
+int32_t CWeapon::CanFire(int32_t checkReload) const
+{
+    CGeneric* owner = GetOwner();
+    if (checkReload != 0)
+    {
+        if (CMoveable* unit = UnitOf(owner); unit != nullptr && unit->reloadTicks > 0)
+            return 0;
+    }
+    const int32_t cost = Value(FieldMagicCost, 0);
+    if (cost == 0)
+        return 1;
+    if (owner == nullptr || !IsA(owner->GetClassId(), ClassIds::Active))
+        return 0;
+    return static_cast<CActive*>(owner)->GetMagicPoints() >= cost ? 1 : 0;
+}
+
+int32_t CWeapon::Fire(int32_t kind, int32_t pose, int32_t)
+{
+    CGeneric* owner = GetOwner();
+    if (owner == nullptr || m_idMissile == -1)
+        return 0;
+    CGeneric* target = m_bPointTarget == 0 ? m_pTarget.Get() : nullptr;
+    if (m_bPointTarget == 0 && (target == nullptr || !target->IsActive()))
+        return 0;
+    if (target != nullptr)
+        AimPointOf(target, m_ptTarget);
+    const CShort3& origin = owner->GetPosition();
+    const int32_t dx = static_cast<int32_t>(m_ptTarget.GetUX()) - origin.GetUX();
+    const int32_t dy = static_cast<int32_t>(m_ptTarget.GetUY()) - origin.GetUY();
+    if (GetFireMode() == CloseCombatMode)
+    {
+        const int32_t snapped = SnapToMainDirection(DirectionAngle(dx, dy));
+        if (PlaneDistance(dx, dy) > (IsDiagonal(snapped) ? CloseReachDiagonal : CloseReachStraight))
+            return 0;
+    }
+    // The fire point: the holder's hook point of the pose, turned by its facing.
+    CShort3 firePoint = origin;
+    if (CMoveable* unit = UnitOf(owner); unit != nullptr && kind > 2)
+    {
+        CShort3 offset;
+        unit->GetRotatedHookPoint(pose, offset);
+        firePoint.SetU(static_cast<uint16_t>(origin.GetUX() + offset.x), static_cast<uint16_t>(origin.GetUY() + offset.y),
+                       static_cast<uint16_t>(origin.GetUZ() + offset.z));
+    }
+    auto* missile = new CMissile();
+    if (missile == nullptr)
+        return 0;
+    if (missile->InitFromType(m_idMissile) == 0)
+    {
+        missile->Release();
+        return 0;
+    }
+    missile->Init(GetRange(), owner, 0);
+    const CByte3 direction(static_cast<uint8_t>(DirectionAngle(dx, dy)), 0, 0);
+    missile->SetPosition(firePoint, direction, CMapObject::PositionEnter);
+    uint16_t mask = owner->GetPlayerMask();
+    if (target != nullptr)
+    {
+        mask = static_cast<uint16_t>(mask | target->GetPlayerMask());
+        missile->SetPlayerMask(mask);
+        missile->SetTargetObject(target, m_nTargetPart < 0 ? 0 : m_nTargetPart);
+    }
+    else
+    {
+        missile->SetPlayerMask(mask);
+        missile->SetTarget(m_ptTarget);
+    }
+    missile->Release();
+    const int32_t cost = Value(FieldMagicCost, 0);
+    if (cost != 0 && IsA(owner->GetClassId(), ClassIds::Active))
+        static_cast<CActive*>(owner)->UseMagicPoints(cost);
+    RestartReload();
+    return 1;
+}
+
+int32_t CWeapon::ReloadBonus() const
+{
+    CGeneric* owner = GetOwner();
+    if (owner == nullptr || !IsA(owner->GetClassId(), ClassIds::Active))
+        return 0;
+    return static_cast<CActive*>(owner)->GetLevelBonus(7);
+}
+
+void CWeapon::RestartReload()
+{
+    if ((m_wFlags & AttachedWeapon) != 0)
+        return;
+    CMoveable* unit = UnitOf(GetOwner());
+    if (unit == nullptr)
+        return;
+    const int64_t reload = Value(FieldReload, 0);
+    int64_t ticks = reload - reload * ReloadBonus() / 100;
+    ticks += unit->GetReloadAdd();
+    unit->reloadTicks = ticks < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(ticks, INT32_MAX));
+}
+
+void CWeapon::StopAim()
+{
+    m_pTarget.Clear();
+    m_pCheckTarget.Clear();
+    m_bPointTarget = 0;
+    m_bLineClear = 0;
+    m_bRecheck = 0;
+}
+
+int32_t CWeapon::ResetAim()
+{
+    m_pCheckTarget.Clear();
+    m_ptCheckTo.x = 0;
+    m_bRecheck = 1;
+    m_bCheckDir = CacheCleared;
+    m_bCheckKind = CacheCleared;
+    return CacheCleared;
 }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "core/CRefPtr.h"
+#include "core/CShort3.h"
 #include "objects/equipment/CEquipment.h"
 
 #include <cstdint>
 
-// The item that active objects attack with: its values come from its type record and from its missile type's.
+class CMissile;
+
+// The item that active objects attack with: its values come from its type record and from its missile type's. It
+// holds what it aims at (an object or a ground point), answers whether its holder can fire now, and fires by making
+// one missile; the reload counter lives in its holder.
 class CWeapon : public CEquipment
 {
 public:
@@ -12,24 +18,54 @@ public:
     {
         FieldMinRange = 37,
         FieldRange = 38,
+        FieldShortShotFrom = 39,
+        FieldShortShotTo = 40,
+        FieldMiddleShotFrom = 42,
+        FieldMiddleShotTo = 43,
+        FieldLongShotFrom = 45,
+        FieldLongShotTo = 46,
+        FieldTurnLimit = 48,
+        FieldAttackType = 51,
         FieldMissile = 53,
         FieldFireMode = 56,
         FieldTargetFlags = 57,
+        FieldReload = 58,
+        FieldMagicCost = 59,
     };
     // Missile-type fields: four per-target-class percentages after the five damage values.
     static constexpr int32_t FieldMissileClassPercent = 43;
-    // Target flags: air targets, ground targets and points, never switch to a tower unit.
+    // Target flags: air targets, ground targets and points, never switch to a tower unit, attached to its holder.
     static constexpr uint16_t TargetsAir = 0x02;
     static constexpr uint16_t TargetsGround = 0x04;
     static constexpr uint16_t KeepsBuilding = 0x08;
+    static constexpr uint16_t AttachedWeapon = 0x10;
+    // Answers of the range and ready checks.
+    static constexpr int32_t CheckOutOfReach = 0;
+    static constexpr int32_t CheckMustTurn = 2;
+    static constexpr int32_t CheckReady = 6;
+    // Close combat reaches two cells straight ahead, two and a half diagonally.
+    static constexpr int32_t CloseReachStraight = 512;
+    static constexpr int32_t CloseReachDiagonal = 640;
 
+    ~CWeapon() override;
     uint32_t GetClassId() const override;
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
     int32_t InitFromType(int32_t typeId) override;
     void Setup(int32_t value) override;
+    // Counts the holder's reload down; drops a checked target that died.
+    int32_t Step(int32_t flags) override;
+    void ReleaseHeld(int32_t mode) override;
+    void OnWorldRemoved(CW* world) override;
+    // A unit holder takes the weapon as its own (the first one) and lets it go again.
+    void OnAttach(CActive* holder, int32_t argument) override;
+    void OnDetach(CActive* holder) override;
 
     // Modes 1, 3, 4, 5 and 6 as the record gives them, any other value 2.
     int32_t GetFireMode() const;
-    // Range in cells; from 2 up the holder's level bonus adds; the fine forms in 1/256 cell.
+    // The holder's attack animation kind (0 none, 1 to 7).
+    int32_t GetAttackType() const { return Value(FieldAttackType, 0); }
+    // Range in cells; from 2 up the holder's level bonus and a unit's range bonus add; the fine forms in 1/256 cell.
     int32_t GetRange() const;
     int32_t GetRangeFine() const { return GetRange() << 8; }
     int32_t GetMinRangeFine() const { return Value(FieldMinRange, 0) << 8; }
@@ -41,7 +77,56 @@ public:
     int32_t GetMissileType() const { return m_idMissile; }
     uint16_t GetTargetFlags() const { return m_wFlags; }
 
+    // Whether the weapon may fire at the object (air or ground) and at points.
+    int32_t CanTarget(CGeneric* object) const;
+    int32_t CanTargetPoint() const { return (m_wFlags & TargetsGround) != 0 ? 1 : 0; }
+    // Reach and arc from the holder: CheckReady in reach and within the turning limit of its facing, CheckMustTurn
+    // in reach outside that arc, CheckOutOfReach otherwise (another level, too near, too far).
+    int32_t CheckRange(CGeneric* object);
+    int32_t CheckRangePoint(int32_t x, int32_t y, int32_t level);
+    // Takes the object or point as the target; aimHint becomes the throwing animation of attack type 3.
+    void AimAt(CGeneric* object, int32_t& aimHint);
+    void AimAtPoint(int32_t x, int32_t y, int32_t level, int32_t& aimHint);
+    // The per-tick check of the held target: CheckReady, CheckMustTurn or another answer for cannot.
+    int32_t Ready(int32_t& kind, int32_t& aimHint, int32_t rejectAllied, int32_t requireDamage);
+    // No while the holder reloads (when asked to check) or lacks the magic points of a shot.
+    int32_t CanFire(int32_t checkReload) const;
+    // One shot at the target: 1 when a missile was made (the holder then pays and reloads).
+    int32_t Fire(int32_t kind, int32_t pose, int32_t flag);
+    // The holder's reload counter from the type's reload time and its bonuses (nothing when attached).
+    void RestartReload();
+    // Lets go of the target; drops the checked target and forces a full check.
+    void StopAim();
+    int32_t ResetAim();
+    CGeneric* GetTarget() const { return m_pTarget.Get(); }
+    const CShort3& GetAimPoint() const { return m_ptTarget; }
+    int32_t IsPointTarget() const { return m_bPointTarget; }
+    // The aim point on an object: its position.
+    static void AimPointOf(CGeneric* object, CShort3& out);
+
 private:
+    int32_t CheckAt(const CShort3& aim);
+    int32_t ThrowAnimation(int32_t distance) const;
+    // Attack type 3 chooses its throw by the distance to the aim point.
+    void UpdateThrowAnimation(int32_t& aimHint) const;
+    int32_t ReloadBonus() const;
+
+    CRefPtr<CGeneric> m_pTarget;
+    CShort3 m_ptTarget;
+    int32_t m_bPointTarget = 0;
+    int32_t m_bTowerTarget = 0;
     uint16_t m_wFlags = 0;
     int32_t m_idMissile = -1;
+    int32_t m_nTargetPart = -1;
+    CShort3 m_ptLineEnd;
+    int32_t m_bLineClear = 0;
+    CShort3 m_ptChecked;
+    int32_t m_bRecheck = 0;
+    CRefPtr<CGeneric> m_pCheckTarget;
+    CShort3 m_ptCheckTo;
+    CShort3 m_ptCheckFrom;
+    uint8_t m_bCheckDir = 0;
+    uint8_t m_bCheckResult = 0;
+    int32_t m_nCheckAnim = 0;
+    uint8_t m_bCheckKind = 0;
 };

@@ -10,7 +10,9 @@
 #include <vector>
 
 class CBuilding;
+class CMissile;
 class CParRecord;
+class CWeapon;
 
 // Every unit that walks or flies. Its fields are those of the whole unit (movement, animation, fighting, timed
 // states, modifiers); set-up from the type, the saved form and the hook points of its type are here, the behaviour
@@ -670,11 +672,129 @@ public:
     int32_t GetFlyingEntryPosition(CGeneric* goal, CShort3& out);
     // ---- end of orders and states ----
 
+    // ---- Fighting: the shot record, hits, damage and poison (CMoveableHit.cpp), the attack (CMoveableAttack.cpp),
+    // death, falling and the timed states (CMoveableDeath.cpp) ----
+    // Unit type record words of fighting: the turn factor of an attack turn, the damage factor while asleep, the
+    // hit-flag byte, the target class (damage group 0 to 3, above 3 counts as 3), and the capture and conversion
+    // effects (ids of the link pairs 131 and 133).
+    static constexpr int32_t FieldTurnFactor = 88;
+    static constexpr int32_t FieldSleepDamageFactor = 89;
+    static constexpr int32_t FieldHitFlags = 90;
+    static constexpr int32_t FieldTargetClass = 93;
+    static constexpr int32_t FieldCaptureEffect = 132;
+    static constexpr int32_t FieldConversionEffect = 134;
+    // Hit flag of types that change sides when hit instead of taking damage; type flags (word 92) of units that
+    // react to hits from allies and of poison immunity.
+    static constexpr uint32_t HitFlagCapture = 0x20;
+    static constexpr uint32_t TypeFlagReactsToAllies = 0x1;
+    static constexpr uint32_t TypeFlagPoisonImmune = 0x8000;
+    // Unit flags of fighting and dying.
+    static constexpr uint32_t MoveAlternateStance = 0x10000000;
+    static constexpr uint32_t MoveFireFlag = 0x40000000;
+    // Dying (the death animation runs), and dead (the unit left its cell; its remains are pending).
+    static constexpr uint32_t MoveInDeath = 0x80000;
+    static constexpr uint32_t MoveRemainsPending = 0x100000;
+    // Object flag of a running special animation (hits carrying damage are then ignored).
+    static constexpr uint32_t FlagSpecialAnimation = 0x200;
+    // Script events of fighting: hit (tower units: event 1), death, and the question for a new target.
+    static constexpr int32_t EventAttacked = 0;
+    static constexpr int32_t EventTowerAttacked = 1;
+    static constexpr int32_t EventDeath = 2;
+    static constexpr int32_t EventNewTarget = 6;
+    static constexpr int32_t VoiceDeath = 8;
+    // Animations: death 69 to 72 (72 falling), asleep 73; the crash after a fall 69 to 71.
+    static constexpr int32_t AnimDeath = 69;
+    static constexpr int32_t AnimFalling = 72;
+    static constexpr int32_t AnimDeathAsleep = 73;
+    static constexpr int32_t AnimSpecialBase = 74;
+    // The modifier values (m_modifiers) of a shot's exposure: its length, and the ticks still exposed.
+    static constexpr int32_t ModifierVisibleAfterShot = 9;
+    static constexpr int32_t ModifierShotExposedTicks = 10;
+
+    // A word of the unit's type record (fallback beyond the record or without one).
+    int32_t UnitTypeValue(int32_t field, int32_t fallback) const;
+    // The weapon in use: a conjured one while set, else the unit's own (either may be null).
+    CWeapon* GetActiveWeapon() const;
+    // Fills the shot record of a missile the unit fires (damage, modifiers, poison; the fight-damage roll).
+    virtual void FillShotRecord(CMissile* missile);
+    // A missile's hit (traced, notified, modifiers, directional armour, poison). The unit when it was killed.
+    virtual CMoveable* HitByMissile(CMissile* missile, const CShort3& hitPoint, int32_t sl, const int32_t* damage,
+                                    const int32_t* modifiers);
+    // Plain damage without trace or notification. The unit when it was killed; null damage kills outright.
+    virtual CMoveable* TakeDamage(const CShort3& point, int32_t sl, const int32_t* damage, const int32_t* modifiers);
+    virtual CMoveable* TakeUnitDamage(const CShort3& point, int32_t sl, const int32_t* damage,
+                                      const int32_t* modifiers);
+    // The active object's hit entries go through the unit's own.
+    CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
+                      int32_t extra) override;
+    CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra) override;
+    void AddPoison(CGeneric* poisoner, int32_t amount, int32_t ticks, int32_t effectType);
+    // One tick of the running poisons: 0 when they killed the unit, else 1.
+    int32_t StepPoison();
+    // 1, or the type's factor while asleep.
+    int32_t GetDamageFactor() override;
+    // Armour of a damage class, 0 to 100, and the second item armour (counts against hits from the front only).
+    int32_t GetResistance(int32_t kind);
+    int32_t GetItemArmour2(int32_t kind) const;
+    // The unit was attacked (script event 0; a tower unit's event 1 with its script mode set around it).
+    virtual void OnAttacked(CGeneric* attacker);
+    // Directions from the unit: to where its weapon aims at the object (its position without weapon), and to the
+    // object's cell nearest to the unit.
+    int32_t GetDirectionTo(CGeneric* object);
+    int32_t GetDirectionToCell(CGeneric* object);
+    // Statistics of the unit's shots.
+    int32_t GetDamage(int32_t kind);
+    int32_t GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly);
+    int32_t GetWeaponModifiers(int32_t out[DamageClassModifiers], int32_t ownWeaponOnly);
+    int32_t GetWeaponPoison(int32_t& amount, int32_t& ticks, int32_t ownWeaponOnly);
+    void AddDamageAdd(int32_t kind, int32_t delta);
+    void AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add);
+    void SetDamagePercent(const int32_t* values);
+    void SetFightDamage(const int32_t* percent, int32_t probability);
+    void SetPoissonBonus(int32_t add, int32_t ticksLimit);
+    void SetReloadAdd(int32_t value) { reloadAdd = value; }
+    int32_t GetReloadAdd() const { return reloadAdd; }
+    void SetDamageClassModifierAdd(const int32_t* values);
+    void SetRangeAdd(int32_t value) { rangeAdd = value; }
+    int32_t GetRangeAdd() const { return rangeAdd; }
+
+    // The attack turn toward attackTarget: set up (init 1) or advanced; the facing settling onto a main direction
+    // while the weapon is lowered; the weapon's aim reset.
+    void TurnToTarget(int32_t init);
+    void SettleFacing(int32_t atStart);
+    void ResetAim(int32_t a, int32_t b);
+    // Own weapon: the first weapon the unit takes; taking it off ends a running attack.
+    void OnWeaponAttached(CWeapon* item);
+    void OnWeaponDetached(CWeapon* item);
+
+    // Dying: script event 2, the death animation (flyers fall), remains at its end.
+    int32_t Destroy(int32_t overkill) override;
+    // No remains for a tower unit.
+    CGeneric* CreateRemains(int32_t overkill) override;
+    // Switches a flyer between flying and moving on the ground, with its take-off or landing animation.
+    void SetFlyingOnGround(int32_t onGround);
+    int32_t IsDying() const { return (m_dwMoveFlags & (MoveInDeath | MoveRemainsPending)) != 0 ? 1 : 0; }
+    // ---- end of fighting ----
+
 private:
     // The route's last cell is blocked: stop at a passage that covers the destination, else follow the object's
     // guidance.
     int32_t FollowBlockedRouteEnd(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t ax, int32_t ay,
                                   int32_t& minTicks);
+    // The attack states: the start of aiming, the decision of state 14 (re-target asked), the choice to fire, the fire animation, the
+    // fire state, the end of a volley and the lowering of the weapon.
+    void StartAiming(CWeapon* active);
+    int32_t DecideAttack(int32_t state, bool retarget, int32_t dropTargetAtEnd, int32_t forceRecheck,
+                         int32_t rejectAllied, int32_t requireDamage);
+    int32_t DecideToFire(int32_t state, int32_t dropTargetAtEnd);
+    void ChooseFireAnimation();
+    int32_t FireStep(int32_t state, int32_t dropTargetAtEnd);
+    int32_t EndVolley(int32_t state, int32_t dropTargetAtEnd);
+    int32_t LowerWeaponStep();
+    // The dying unit's tick (falling, the action frame, the remains); the timed states.
+    void StepDying();
+    int32_t StepTimedStates();
+    void FinishDeath();
 
     // Orders and states.
     uint32_t TypeFlags() const;

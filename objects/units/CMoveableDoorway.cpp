@@ -62,17 +62,6 @@ void CMoveable::OnLeftBuilding(CBuilding* building, int32_t how)
     EndDoorwayWalk();
 }
 
-void CMoveable::SetSecondMode(int32_t on)
-{
-    if (on != 0)
-        m_dwMoveFlags |= MoveSecondMode;
-    else
-        m_dwMoveFlags &= ~MoveSecondMode;
-    // On the map the change plays its animation; it is under way until the next step.
-    if (IsPlaced())
-        m_dwMoveFlags |= MoveModeChanging;
-}
-
 int32_t CMoveable::GetMovementKindNow() const
 {
     return m_wMovementKind == MovementFlying && IsSecondMode() != 0 ? 0 : m_wMovementKind;
@@ -99,11 +88,4 @@ int32_t CMoveable::StepDoorway()
         EndDoorwayWalk();
     building->Release();
     return answer;
-}
-
-int32_t CMoveable::PrepareStep()
-{
-    m_dwMoveFlags &= ~MoveModeChanging;
-    StepDoorway();
-    return 1;
 }

@@ -1,4 +1,4 @@
-// The least forms of the movement, posture, attack, ability, idle and entry steps that the state machine and the
+// The least forms of the movement, posture, ability, idle and entry steps that the state machine and the
 // order operations call. Each is replaced by the full step when that is built; until then a unit sets its
 // flags, stands where it is and ends each activity at once.
 #include "objects/units/CMoveable.h"
@@ -24,36 +24,6 @@ int32_t CMoveable::StartAirStop(int32_t)
 }
 
 void CMoveable::UpdatePostureLean() {}
-
-int32_t CMoveable::ExecuteAttackSubState(int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CMoveable::BeginAttackObject(CGeneric*, int32_t)
-{
-    return 0;
-}
-
-int32_t CMoveable::BeginAttackPoint(int32_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-void CMoveable::EndAttack(int32_t, int32_t, int32_t, int32_t)
-{
-    ReleaseField(attackTarget);
-    SetYielding(1);
-    Stand();
-    SetState(StateIdle);
-}
-
-void CMoveable::StopWeaponAiming() {}
-
-int32_t CMoveable::WeaponRangeTest(CGeneric*, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
 
 void CMoveable::AbilityStep()
 {

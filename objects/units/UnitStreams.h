@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CObjectArchive.h"
+#include "core/CRefPtr.h"
 #include "core/CStream.h"
 #include "core/CWStr.h"
 
@@ -33,6 +34,22 @@ void ReadRef(CStream& stream, T*& object)
         uint32_t identity = 0;
         stream.ReadUInt(identity);
     }
+}
+
+// Reads a counted reference into a holder, which lets go of what it held.
+template <class T>
+void ReadRef(CStream& stream, CRefPtr<T>& holder)
+{
+    T* object = nullptr;
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->ReadTypedCountedRef(object);
+    else
+    {
+        uint32_t identity = 0;
+        stream.ReadUInt(identity);
+    }
+    holder.Clear();
+    holder.Adopt(object);
 }
 
 // A wide name: 32-bit count of characters, then the UTF-16 units without terminator.

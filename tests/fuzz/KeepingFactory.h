@@ -10,6 +10,7 @@
 #include "script/runtime/CCompiledScript.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,6 +26,9 @@ template <class T> class Kept final : public T
 public:
     explicit Kept(const KeepingFactory* keeper) : m_keeper(keeper) {}
     ~Kept() override;
+    // Kept objects are larger than the slots of a pooled class: they come from the general allocator.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* object) { ::operator delete(object); }
 
 private:
     const KeepingFactory* m_keeper;

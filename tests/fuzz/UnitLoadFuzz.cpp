@@ -1,13 +1,16 @@
-// Reads a unit (class 0x300111) with its script instance, commands, targets and modules through an object archive
-// from arbitrary bytes: every input must be refused or read, never crash; a unit read is stepped and saved again.
+// Reads a unit (class 0x300111) with its script instance, commands, targets, weapons, missiles and modules through an
+// object archive from arbitrary bytes: every input must be refused or read, never crash; a unit read is stepped and
+// saved again.
 #include "app/state/LogicClasses.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
+#include "objects/C411.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "objects/CClassRegistry.h"
 #include "objects/ClassIds.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
@@ -28,6 +31,11 @@ category type 5
 record "Walker" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim"
 record "Target" size 92 @0 0x111 @1 "Dev\Unit" @23 100
 record "Anim" size 214 @19 1 @20 3 @212 2
+record "Soldier" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim"
+record "Swordsman" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim"
+record "Bow" size 64 @0 0x121 @1 "Dev\Unit" @38 6 @52 "Arrow" @56 2 @57 1 @58 10
+record "Arrow" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @38 20
+record "Venom" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @47 10 @48 3
 )";
 
 // Makes units, plain active objects, commands and modules; units are deleted first.
@@ -36,6 +44,8 @@ void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
     factory.Make<CMoveable>(ClassIds::Moveable, 0);
     factory.Make<CActive>(ClassIds::Active, 1);
     factory.Make<CCommand>(ClassIds::Command, 1);
+    factory.Make<CWeapon>(ClassIds::C121, 1);
+    factory.Make<CMissile>(ClassIds::Missile, 1);
     factory.Make<CCompiledScript>(CCompiledScript::ClassId, 2);
     // Units may hold each other in any order: everything they hold goes before any of them is deleted.
     factory.SetLetGo([](CSerializable* object) {
@@ -58,6 +68,10 @@ void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
         }
         if (auto* command = dynamic_cast<CCommand*>(object))
             command->SetTarget(nullptr);
+        if (auto* item = dynamic_cast<CWeapon*>(object))
+            item->ReleaseHeld(0);
+        if (auto* missile = dynamic_cast<CMissile*>(object))
+            missile->Unlink();
     });
 }
 

@@ -1,0 +1,856 @@
+// Units fight and die: hits, damage and poison, the attack states, death, falling and the timed states, and a duel
+// of two units of enemy sides.
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/Format.h"
+#include "core/GameRandom.h"
+#include "core/NetTraceLog.h"
+#include "objects/C411.h"
+#include "objects/CCommand.h"
+#include "objects/ObjectCreation.h"
+#include "objects/equipment/CWeapon.h"
+#include "objects/units/CMoveable.h"
+#include "objects/units/HookPointCache.h"
+#include "players/CPlayer.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CNativeScript.h"
+#include "script/runtime/CScriptHandles.h"
+#include "tests/objects/ObjectFixture.h"
+#include "tests/support/TraceCapture.h"
+#include "world/CellLayers.h"
+#include "world/GroundHeight.h"
+#include "world/ObjectGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// "Fight": idle at frame 1; aim (43) 2-3; fire variants 44-47 at 4-6, 7-9, 10-12, 13-15 with their fire frames 5,
+// 8, 11, 14 (poses 3 to 6); lowering (48) 16-17; kind 2 the same frames at 49-54 (poses 7 to 10); deaths 69-72 at
+// 20-23, 24-27, 28-31, 32-35 with action frames 22, 26, 30, 34 (poses 21 to 24); asleep (73) 36-37.
+// "Sudden" has an empty death animation. Soldiers have 100 hit points, armour 60 against class 0, 10 damage of
+// class 0, target class 2. The bow (kind 0) reaches 6 cells with a 40-unit turning limit and reloads in 10 ticks.
+constexpr const char* kFightTypes = R"(
+category type 5
+record "Bones" size 30 @0 0x211 @1 "M1"
+record "Soldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @25 60 @40 10 @93 2 @109 "Fight"
+record "Swordsman" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @93 2 @109 "Fight"
+record "Capturable" size 135 @0 0x300111 @1 "Long" @23 100 @90 0x20 @109 "Fight"
+record "Sudden" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @109 "Empty"
+record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @109 "Fight"
+record "Fight" size 260 @19 1 @20 1 @105 2 @106 3 @107 4 @108 6 @109 7 @110 9 @111 10 @112 12 @113 13 @114 15 @115 16 @116 17 @117 2 @118 3 @119 4 @120 6 @121 7 @122 9 @123 10 @124 12 @125 13 @126 15 @127 16 @128 17 @157 20 @158 23 @159 24 @160 27 @161 28 @162 31 @163 32 @164 35 @165 36 @166 37 @214 5 @215 8 @216 11 @217 14 @218 5 @219 8 @220 11 @221 14 @232 22 @233 26 @234 30 @235 34
+record "Empty" size 260 @19 1 @20 1
+record "Bow" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10
+record "Sword" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @52 "Arrow" @56 2 @57 1 @58 0
+record "Axe" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 2 @52 "Arrow" @56 2 @57 1 @58 0
+record "Blank" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @56 2 @57 1 @58 0
+record "Arrow" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
+record "Venom" size 59 @0 0x10411 @1 "M1" @33 2 @47 10 @48 3
+)";
+
+// The unit script of the fighters: records the events and answers the question for a new target.
+class CFightScript : public CNativeScript
+{
+public:
+    uint32_t GetScriptKind() const override { return 1; }
+    bool HasCommand(int32_t) const override { return false; }
+    bool HasEvent(int32_t event) const override { return event >= 0 && event <= 6; }
+    int32_t RunEvent(CScriptInstance&, int32_t event, const int32_t*, int32_t) override
+    {
+        events.push_back(event);
+        return event == CMoveable::EventNewTarget ? nextTarget : 0;
+    }
+    int32_t Count(int32_t event) const
+    {
+        int32_t count = 0;
+        for (const int32_t e : events)
+            count += e == event ? 1 : 0;
+        return count;
+    }
+    std::vector<int32_t> events;
+    int32_t nextTarget = 0;
+};
+
+const uint8_t kFightScriptId[16] = {0x46, 0x49, 0x47, 0x48};
+
+std::vector<std::string>& RandomTrace()
+{
+    static std::vector<std::string> trace;
+    return trace;
+}
+
+void RecordFightDraw(int stream, int32_t tag, int32_t result)
+{
+    RandomTrace().push_back(std::to_string(stream) + ":" + std::to_string(tag) + "=" + std::to_string(result) + "@" +
+                            std::to_string(CGame::GetGameTick()));
+}
+
+int32_t CountDraws(int32_t tag)
+{
+    int32_t count = 0;
+    const std::string key = ":" + std::to_string(tag) + "=";
+    for (const std::string& line : RandomTrace())
+        count += line.find(key) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class UnitFight : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        partest::LoadText(kFightTypes);
+        HookPointCache::Clear();
+        RegisterDefaultUnitScripts();
+        NativeScripts::Register(CGuid::FromBytes(kFightScriptId), &m_script);
+        m_world = AddWorld(0);
+        m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+        m_blue = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+        RandomTrace().clear();
+        SetRandomTraceHook(&RecordFightDraw);
+        SeedGameRandom(7);
+        CGame::SetGameTick(100);
+    }
+    void TearDown() override
+    {
+        SetRandomTraceHook(nullptr);
+        SetNetTraceOffline(0);
+        SetNetTraceSwitch(5, 0);
+        std::vector<CGeneric*> missiles;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+            if (dynamic_cast<CMissile*>(object) != nullptr)
+                missiles.push_back(object);
+        });
+        for (CGeneric* missile : missiles)
+            missile->UnregisterNet(0);
+        for (CMoveable* unit : m_units)
+        {
+            unit->UnregisterNet(0);
+            unit->ReleaseHeld(0);
+            unit->Release();
+        }
+        m_units.clear();
+        NativeScripts::Unregister(CGuid::FromBytes(kFightScriptId));
+        UnregisterDefaultUnitScripts();
+        HookPointCache::Free();
+        CGame::SetGameTick(0);
+        ObjectFixture::TearDown();
+    }
+
+    // A unit of the type for a player at a cell, facing the facing, with the fighters' script and the weapon
+    // (none: null).
+    CMoveable* Place(const char* type, CPlayer* owner, int32_t x, int32_t y, uint8_t facing, const char* weaponType)
+    {
+        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
+        EXPECT_NE(unit, nullptr);
+        if (unit == nullptr)
+            return nullptr;
+        unit->CreatePos(x, y, 0, facing, 0, 0);
+        unit->m_targetFacing = facing;
+        EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
+        if (weaponType != nullptr)
+        {
+            CGeneric* item = CreateObjectOfType(FindRecordByName(weaponType));
+            EXPECT_NE(item, nullptr);
+            unit->AddEquipment(item, 0);
+            item->Release();
+        }
+        m_units.push_back(unit);
+        return unit;
+    }
+    // A missile of the type fired by the shooter (null: none) at the unit, flying along the direction.
+    static CMissile* Shot(const char* type, CGeneric* shooter, uint8_t direction)
+    {
+        auto* missile = new CMissile();
+        EXPECT_EQ(missile->InitFromType(FindRecordByName(type)), 1);
+        missile->Init(4, shooter, 0);
+        missile->SetPosition(missile->GetPosition(), CByte3(direction, 0, 0), 0);
+        return missile;
+    }
+    static int32_t Handle(CGeneric* object) { return static_cast<int32_t>(CScriptHandles::Global().HandleOf(object)); }
+    // The attack state machine's tick of the unit (as the state machine runs it).
+    static int32_t AttackTick(CMoveable* unit)
+    {
+        return unit->ExecuteAttackSubState(unit->GetState(), 1, 0, 0, 0);
+    }
+    static int32_t Missiles()
+    {
+        int32_t count = 0;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+            count += dynamic_cast<CMissile*>(object) != nullptr ? 1 : 0;
+        });
+        return count;
+    }
+
+    CFightScript m_script;
+    CW* m_world = nullptr;
+    CPlayer* m_red = nullptr;
+    CPlayer* m_blue = nullptr;
+    std::vector<CMoveable*> m_units;
+};
+
+// ---- Hits, damage and poison ----
+
+TEST_F(UnitFight, AHitWithoutDamageStillTracesNotifiesAndRestartsRegeneration)
+{
+    testsupport::TraceCapture trace;
+    SetNetTraceSwitch(5, 1);
+    SetNetTraceOffline(1);
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 0, "Bow");
+    CMoveable* target = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    target->ClearRegenFlag();
+    CMissile* arrow = Shot("Arrow", archer, 64);
+    const int32_t zero[5] = {};
+    EXPECT_EQ(target->HitByMissile(arrow, target->GetPosition(), 3, zero, nullptr), nullptr);
+    arrow->Release();
+    EXPECT_EQ(target->GetHitPoints(), 100);
+    EXPECT_EQ(m_script.Count(CMoveable::EventAttacked), 1);
+    EXPECT_EQ(target->DropTargetIfStale(0), archer);
+    const std::vector<std::string> lines = trace.Channel(5);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string(StrFormat("M:Hit: netnum=%d, ptHitPt=(0x%x, 0x%x, 0x%x), sl=3, HPdam1=0, Loc=(0x%x, 0x%x, "
+                                      "0x%x), shNetNum=%d, tick=100\n",
+                                      target->GetNetNum(), target->GetPosition().GetUX(), target->GetPosition().GetUY(),
+                                      target->GetPosition().GetUZ(), target->GetPosition().GetUX(),
+                                      target->GetPosition().GetUY(), target->GetPosition().GetUZ(), archer->GetNetNum())
+                                .c_str()));
+}
+
+TEST_F(UnitFight, ModifiersOfTheTargetGroupScaleEveryClass)
+{
+    CMoveable* target = Place("Swordsman", m_blue, 12, 10, 0, nullptr);
+    const int32_t damage[5] = {10, 10, 10, 10, 10};
+    const int32_t wiped[4] = {50, 50, -100, 50};
+    target->TakeDamage(target->GetPosition(), 0, damage, wiped);
+    EXPECT_EQ(target->GetHitPoints(), 100);
+    const int32_t doubled[4] = {0, 0, 100, 0};
+    target->TakeDamage(target->GetPosition(), 0, damage, doubled);
+    EXPECT_EQ(target->GetHitPoints(), 0);
+}
+
+TEST_F(UnitFight, TheSecondItemArmourCountsOnlyAgainstHitsFromTheFront)
+{
+    // Armour 60 of class 0, all of it from the second item armour: 20 damage hurts 8 from the front, 20 otherwise.
+    struct Case
+    {
+        uint8_t missileDirection;
+        int32_t hitPointsLeft;
+    };
+    // The hit comes from the missile's direction - 128: 35 units off the facing 0 is the front, 36 is not.
+    for (const Case& c : {Case{128 + 35, 92}, Case{128 - 35, 92}, Case{128 + 36, 80}, Case{128 - 36, 80}})
+    {
+        CMoveable* target = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+        target->m_anItemArmour2[0] = 60;
+        CMissile* arrow = Shot("Arrow", nullptr, c.missileDirection);
+        target->HitByMissile(arrow, target->GetPosition(), 0, arrow->m_anDamage, nullptr);
+        arrow->Release();
+        EXPECT_EQ(target->GetHitPoints(), c.hitPointsLeft) << int32_t{c.missileDirection};
+    }
+}
+
+TEST_F(UnitFight, AWeakerPoisonIsIgnoredAnEqualOneReplaces)
+{
+    CMoveable* victim = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    CMoveable* first = Place("Soldier", m_red, 10, 10, 0, nullptr);
+    CMoveable* second = Place("Soldier", m_red, 11, 10, 0, nullptr);
+    victim->AddPoison(first, 30, 3, -1);
+    victim->AddPoison(second, 29, 10, -1);
+    ASSERT_EQ(victim->poisonList.size(), 1u);
+    EXPECT_EQ(victim->poisonList[0].poisoner, first);
+    EXPECT_EQ(victim->poisonList[0].ticksLeft, 3);
+    victim->AddPoison(second, 30, 6, -1);
+    ASSERT_EQ(victim->poisonList.size(), 1u);
+    EXPECT_EQ(victim->poisonList[0].poisoner, second);
+    EXPECT_EQ(victim->poisonList[0].ticksLeft, 6);
+    EXPECT_FLOAT_EQ(victim->poisonList[0].damagePerTick, 5.0f);
+}
+
+TEST_F(UnitFight, PoisonDealsExactlyItsAmountOverItsTicks)
+{
+    // 10 over 3 ticks deals 3, 3 and 4; no amount is lost to the float carry.
+    CMoveable* victim = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    victim->SetHitPoints(60000);
+    victim->AddPoison(nullptr, 10, 3, -1);
+    std::vector<int32_t> dealt;
+    for (int32_t tick = 0; tick < 3; ++tick)
+    {
+        const int32_t before = victim->GetHitPoints();
+        victim->StepPoison();
+        dealt.push_back(before - victim->GetHitPoints());
+    }
+    EXPECT_EQ(dealt, (std::vector<int32_t>{3, 3, 4}));
+    EXPECT_TRUE(victim->poisonList.empty());
+    for (const int32_t amount : {1, 7, 10, 97, 1000, 1999, 2000})
+    {
+        for (const int32_t ticks : {1, 3, 7, 13, 59, 60})
+        {
+            victim->SetHitPoints(60000);
+            victim->poisonCarry = 0.0f;
+            victim->AddPoison(nullptr, amount, ticks, -1);
+            for (int32_t tick = 0; tick < ticks; ++tick)
+                victim->StepPoison();
+            EXPECT_EQ(60000 - victim->GetHitPoints(), amount) << amount << " over " << ticks;
+            EXPECT_GE(victim->poisonCarry, 0.0f);
+        }
+    }
+}
+
+TEST_F(UnitFight, FullPoisonArmourTakesNoEntryAndNoEffect)
+{
+    CMoveable* victim = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    victim->poissonArmour = 100;
+    const int32_t items = victim->GetEquipmentCount();
+    victim->AddPoison(nullptr, 50, 5, FindRecordByName("Bones"));
+    EXPECT_TRUE(victim->poisonList.empty());
+    EXPECT_EQ(victim->GetEquipmentCount(), items);
+}
+
+TEST_F(UnitFight, AShotsPoisonReachesItsVictim)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 0, nullptr);
+    CMoveable* victim = Place("Swordsman", m_blue, 12, 10, 0, nullptr);
+    archer->SetPoissonBonus(5, 2);
+    CMissile* venom = Shot("Venom", archer, 64);
+    EXPECT_EQ(venom->m_nPoison, 15);
+    EXPECT_EQ(venom->m_nPoisonTicks, 2);
+    victim->HitByMissile(venom, victim->GetPosition(), 0, venom->m_anDamage, venom->m_anDamageMod);
+    venom->Release();
+    ASSERT_EQ(victim->poisonList.size(), 1u);
+    EXPECT_EQ(victim->poisonList[0].poisoner, archer);
+    EXPECT_FLOAT_EQ(victim->poisonList[0].damagePerTick, 7.5f);
+}
+
+TEST_F(UnitFight, ACaptureTypeChangesSidesInsteadOfTakingDamage)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 0, nullptr);
+    CMoveable* beast = Place("Capturable", m_blue, 12, 10, 0, nullptr);
+    CMissile* arrow = Shot("Arrow", archer, 64);
+    EXPECT_EQ(beast->HitByMissile(arrow, beast->GetPosition(), 0, arrow->m_anDamage, nullptr), nullptr);
+    arrow->Release();
+    EXPECT_EQ(beast->GetPlayer(), m_red);
+    EXPECT_EQ(beast->GetHitPoints(), 100);
+    // Plain damage and poison leave it alone too.
+    const int32_t damage[5] = {500, 0, 0, 0, 0};
+    beast->TakeDamage(beast->GetPosition(), 0, damage, nullptr);
+    beast->AddPoison(archer, 50, 5, -1);
+    EXPECT_EQ(beast->GetHitPoints(), 100);
+    EXPECT_TRUE(beast->poisonList.empty());
+}
+
+TEST_F(UnitFight, TheFightDamageRollIsDrawnOncePerShot)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 0, nullptr);
+    const int32_t percent[5] = {100, 100, 0, 0, 0};
+    archer->SetFightDamage(percent, 100);
+    CMissile* arrow = Shot("Arrow", archer, 64);
+    EXPECT_EQ(CountDraws(10188), 1);
+    // (10 + 0) doubled, plus the arrow's 20.
+    EXPECT_EQ(arrow->m_anDamage[0], 40);
+    EXPECT_EQ(arrow->m_anDamage[1], 0);
+    arrow->Release();
+}
+
+// ---- The attack ----
+
+TEST_F(UnitFight, AWeaponWithoutAnimationFiresOnTheFirstTickOfTheFireState)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* target = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+    ASSERT_EQ(archer->BeginAttackObject(target, 1), 1);
+    EXPECT_EQ(archer->GetState(), CMoveable::StateAttackFirst);
+    AttackTick(archer); // aim: nothing to play
+    EXPECT_EQ(archer->GetState(), CMoveable::StateAttackAim);
+    AttackTick(archer); // ready: fire
+    EXPECT_EQ(archer->GetState(), CMoveable::StateAttackReload);
+    EXPECT_EQ(Missiles(), 0);
+    AttackTick(archer);
+    EXPECT_EQ(Missiles(), 1);
+    EXPECT_EQ(archer->shotsLeft, 0);
+    EXPECT_EQ(archer->reloadTicks, 10);
+    // One shot: the volley ends the attack, which lowers the weapon and lets the target go.
+    EXPECT_EQ(archer->GetState(), CMoveable::StateAttackLast);
+    EXPECT_EQ(archer->attackTarget, nullptr);
+    EXPECT_EQ(AttackTick(archer), 0);
+    EXPECT_EQ(archer->GetState(), CMoveable::StateIdle);
+}
+
+TEST_F(UnitFight, UnlimitedShotsFireUntilTheTargetIsGone)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Sword");
+    CMoveable* target = Place("Swordsman", m_blue, 12, 10, 0, nullptr);
+    target->SetHitPoints(60000);
+    ASSERT_EQ(archer->BeginAttackObject(target, -1), 1);
+    for (int32_t tick = 0; tick < 200; ++tick)
+        AttackTick(archer);
+    EXPECT_GT(Missiles(), 10);
+    EXPECT_GE(archer->GetState(), CMoveable::StateAttackFirst);
+    EXPECT_LE(archer->GetState(), CMoveable::StateAttackReload);
+    target->UnregisterNet(0);
+    for (int32_t tick = 0; tick < 40 && archer->GetState() != CMoveable::StateIdle; ++tick)
+        AttackTick(archer);
+    EXPECT_EQ(archer->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(m_script.Count(CMoveable::EventNewTarget), 1);
+}
+
+TEST_F(UnitFight, TheSameFireVariantNeverComesTwiceInARow)
+{
+    for (const char* weaponType : {"Sword", "Axe"})
+    {
+        CMoveable* fighter = Place("Soldier", m_red, 10, 10, 64, weaponType);
+        CMoveable* target = Place("Swordsman", m_blue, 12, 10, 0, nullptr);
+        // Standing higher than the fighter's aim: not a low target.
+        CShort3 raised = target->GetPosition();
+        raised.SetU(raised.GetUX(), raised.GetUY(), static_cast<uint16_t>(raised.GetUZ() + 100));
+        target->SetPosition(raised, target->GetDirection(), CMapObject::PositionEnter | CMapObject::PositionLeave);
+        target->SetHitPoints(60000);
+        ASSERT_EQ(fighter->BeginAttackObject(target, -1), 1);
+        std::vector<int32_t> poses;
+        for (int32_t tick = 0; tick < 2000 && poses.size() < 100; ++tick)
+        {
+            const int32_t before = fighter->GetState();
+            AttackTick(fighter);
+            if (before != CMoveable::StateAttackReload && fighter->GetState() == CMoveable::StateAttackReload)
+                poses.push_back(fighter->attackPose);
+        }
+        ASSERT_EQ(poses.size(), 100u) << weaponType;
+        const int32_t first = weaponType[0] == 'S' ? 3 : 7;
+        for (size_t i = 0; i < poses.size(); ++i)
+        {
+            EXPECT_GE(poses[i], first);
+            EXPECT_LE(poses[i], first + 3);
+            if (i > 0)
+            {
+                EXPECT_NE(poses[i], poses[i - 1]) << weaponType << " volley " << i;
+            }
+        }
+    }
+}
+
+TEST_F(UnitFight, AFailedShotShortensTheFireAnimationAndKeepsTheShotsLeft)
+{
+    CMoveable* fighter = Place("Soldier", m_red, 10, 10, 64, "Blank");
+    CMoveable* target = Place("Swordsman", m_blue, 12, 10, 0, nullptr);
+    CShort3 raised = target->GetPosition();
+    raised.SetU(raised.GetUX(), raised.GetUY(), static_cast<uint16_t>(raised.GetUZ() + 100));
+    target->SetPosition(raised, target->GetDirection(), CMapObject::PositionEnter | CMapObject::PositionLeave);
+    ASSERT_EQ(fighter->BeginAttackObject(target, 3), 1);
+    while (fighter->GetState() != CMoveable::StateAttackReload)
+        AttackTick(fighter);
+    const int32_t fireFrame = fighter->actionFrame;
+    const int32_t last = fighter->m_wAnimLast;
+    while (fighter->GetAnimFrame(0) != fireFrame)
+        AttackTick(fighter);
+    AttackTick(fighter); // the shot fails: no missile type
+    EXPECT_EQ(fighter->shotsLeft, 3);
+    EXPECT_EQ(fighter->m_wAnimDelta, 2);
+    EXPECT_EQ(fighter->GetAnimFrame(0), (last + fireFrame) / 2 == fireFrame ? fireFrame + 2 : (last + fireFrame) / 2);
+    int32_t ticks = 0;
+    while (fighter->GetState() == CMoveable::StateAttackReload && ticks < 10)
+    {
+        AttackTick(fighter);
+        ++ticks;
+    }
+    EXPECT_LE(ticks, 2);
+    EXPECT_EQ(fighter->GetState(), CMoveable::StateAttackAim);
+}
+
+TEST_F(UnitFight, WhenTheAttackEndsTheTowerUnitKeepsItsTargetAndOthersLetItGo)
+{
+    for (const int32_t dropTarget : {0, 1})
+    {
+        CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+        CMoveable* target = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+        ASSERT_EQ(archer->BeginAttackObject(target, 1), 1);
+        for (int32_t tick = 0; tick < 3; ++tick)
+            archer->ExecuteAttackSubState(archer->GetState(), dropTarget, 0, 0, 0);
+        EXPECT_EQ(archer->GetState(), CMoveable::StateAttackLast);
+        EXPECT_EQ(archer->attackTarget, dropTarget != 0 ? nullptr : target);
+    }
+}
+
+TEST_F(UnitFight, OnlyAReTargetWithoutForcedRecheckAsksTheScript)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* target = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+    CMoveable* other = Place("Swordsman", m_blue, 10, 13, 0, nullptr);
+    // A forced recheck ends the attack at once without asking.
+    ASSERT_EQ(archer->BeginAttackObject(target, 5), 1);
+    AttackTick(archer);
+    archer->ExecuteAttackSubState(CMoveable::StateAttackAim, 0, 1, 0, 1);
+    EXPECT_EQ(archer->GetState(), CMoveable::StateAttackLast);
+    EXPECT_EQ(m_script.Count(CMoveable::EventNewTarget), 0);
+    AttackTick(archer);
+    // State 15 asks although the weapon could fire, and takes the answer (which needs a turn).
+    ASSERT_EQ(archer->BeginAttackObject(target, 5), 1);
+    AttackTick(archer);
+    m_script.nextTarget = Handle(other);
+    archer->SetStateQuiet(CMoveable::StateAttackFire);
+    AttackTick(archer);
+    EXPECT_EQ(m_script.Count(CMoveable::EventNewTarget), 1);
+    EXPECT_EQ(archer->GetState(), CMoveable::StateAttackAim);
+    EXPECT_EQ(archer->attackTarget, other);
+    EXPECT_EQ(archer->attackAllies, 0);
+}
+
+TEST_F(UnitFight, AnAttackIsRefusedOutOfReachAndOutsideTheArc)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* far = Place("Swordsman", m_blue, 17, 10, 0, nullptr);
+    CMoveable* behind = Place("Swordsman", m_blue, 7, 10, 0, nullptr);
+    EXPECT_EQ(archer->BeginAttackObject(far, 1), 0);
+    EXPECT_EQ(archer->BeginAttackObject(behind, 1), 0);
+    EXPECT_EQ(archer->BeginAttackObject(archer, 1), 0);
+    EXPECT_EQ(archer->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(archer->attackTarget, nullptr);
+}
+
+// ---- Death, falling and timed states ----
+
+TEST_F(UnitFight, AnEmptyDeathAnimationRemovesTheUnitAtOnce)
+{
+    CMoveable* unit = Place("Sudden", m_blue, 12, 10, 0, nullptr);
+    const int32_t damage[5] = {500, 0, 0, 0, 0};
+    EXPECT_EQ(unit->TakeDamage(unit->GetPosition(), 0, damage, nullptr), unit);
+    EXPECT_FALSE(unit->IsPlaced());
+    EXPECT_EQ(m_script.Count(CMoveable::EventDeath), 1);
+}
+
+TEST_F(UnitFight, ADyingUnitLeavesItsCellAtTheActionFrameAndItsRemainsAtTheEnd)
+{
+    CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    const int32_t damage[5] = {500, 0, 0, 0, 0};
+    unit->TakeDamage(unit->GetPosition(), 0, damage, nullptr);
+    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveInDeath, 0u);
+    EXPECT_EQ(CountDraws(9598), 1);
+    const int32_t animation = unit->attackPose;
+    ASSERT_GE(animation, 69);
+    ASSERT_LE(animation, 72);
+    const int32_t actionFrame = unit->actionFrame;
+    EXPECT_EQ(actionFrame, 22 + 4 * (animation - 69));
+    int32_t ticks = 0;
+    while (unit->IsPlaced() && ticks < 10)
+    {
+        const bool marked = (unit->m_dwMoveFlags & CMoveable::MoveRemainsPending) != 0;
+        const int32_t frame = unit->GetAnimFrame(0);
+        EXPECT_EQ(unit->PrepareStep(), 0);
+        if (!marked && (unit->m_dwMoveFlags & CMoveable::MoveRemainsPending) != 0)
+        {
+            EXPECT_EQ(frame, actionFrame);
+        }
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 4);
+    EXPECT_FALSE(unit->IsPlaced());
+}
+
+TEST_F(UnitFight, AUnitDyingOnASwallowingCellGoesAtItsActionFrame)
+{
+    CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    uint32_t& word = CellLayers().cellWord[CellIndex(12, 10)];
+    word = (word & ~CCellLayers::CellTypeMask) | 5;
+    const int32_t damage[5] = {500, 0, 0, 0, 0};
+    unit->TakeDamage(unit->GetPosition(), 0, damage, nullptr);
+    int32_t ticks = 0;
+    while (unit->IsPlaced() && ticks < 10)
+    {
+        unit->PrepareStep();
+        ++ticks;
+    }
+    EXPECT_EQ(unit->GetAnimFrame(0), unit->actionFrame);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(UnitFight, AFlyerKilledInTheAirFallsLandsAndPlaysItsCrash)
+{
+    CMoveable* flyer = Place("Flyer", m_blue, 12, 10, 0, nullptr);
+    CShort3 ground = flyer->GetPosition();
+    const int32_t floor = SnapToGround(ground) & 0x1FFF;
+    CShort3 air = flyer->GetPosition();
+    air.SetU(air.GetUX(), air.GetUY(), static_cast<uint16_t>((air.GetUZ() & 0xE000) | (floor + 20)));
+    flyer->SetPosition(air, flyer->GetDirection(), CMapObject::PositionEnter | CMapObject::PositionLeave);
+    flyer->m_dwMoveFlags |= CMoveable::MoveOnItsWay;
+    const int32_t damage[5] = {500, 0, 0, 0, 0};
+    flyer->TakeDamage(flyer->GetPosition(), 0, damage, nullptr);
+    EXPECT_EQ(flyer->attackPose, 72);
+    flyer->PrepareStep();
+    EXPECT_EQ(flyer->GetPosition().GetUZ() & 0x1FFF, floor + 13);
+    flyer->PrepareStep();
+    EXPECT_EQ(flyer->GetPosition().GetUZ() & 0x1FFF, floor);
+    EXPECT_EQ(CountDraws(7033), 1);
+    const int32_t crash = flyer->attackPose;
+    ASSERT_GE(crash, 69);
+    ASSERT_LE(crash, 71);
+    // The crash plays through: every one of its frames shows before the remains.
+    std::vector<int32_t> frames = {flyer->GetAnimFrame(0)};
+    while (flyer->IsPlaced() && frames.size() < 20)
+    {
+        flyer->PrepareStep();
+        EXPECT_GE(flyer->GetPosition().GetUZ() & 0x1FFF, floor);
+        if (flyer->IsPlaced())
+            frames.push_back(flyer->GetAnimFrame(0));
+    }
+    const int32_t first = 20 + 4 * (crash - 69);
+    EXPECT_EQ(frames, (std::vector<int32_t>{first, first + 1, first + 2, first + 3}));
+}
+
+TEST_F(UnitFight, PoisonThatKillsSkipsTheRestOfTheTick)
+{
+    CMoveable* victim = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    victim->SetHitPoints(5);
+    victim->AddPoison(nullptr, 50, 1, -1);
+    victim->timedArmourTicks = 3;
+    EXPECT_EQ(victim->PrepareStep(), 0);
+    EXPECT_EQ(victim->timedArmourTicks, 3);
+    EXPECT_NE(victim->m_dwMoveFlags & CMoveable::MoveInDeath, 0u);
+}
+
+TEST_F(UnitFight, AConversionWithoutAHomeInTheWorldEndsWithoutAnOwnerChange)
+{
+    CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    unit->conversionTicks = 1;
+    unit->conversionTotal = 10;
+    unit->homePlayer = 9; // no such game player
+    EXPECT_EQ(unit->PrepareStep(), 1);
+    EXPECT_EQ(unit->conversionTicks, -1);
+    EXPECT_EQ(unit->conversionTotal, -1);
+    EXPECT_EQ(unit->GetPlayer(), m_blue);
+    // With a home the unit goes back to it.
+    unit->conversionTicks = 1;
+    unit->homePlayer = 0;
+    unit->PrepareStep();
+    EXPECT_EQ(unit->GetPlayer(), m_red);
+    EXPECT_EQ(unit->homePlayer, 0xFF);
+}
+
+TEST_F(UnitFight, AParalysedUnitOnlyLetsItsItemsStep)
+{
+    CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, "Bow");
+    unit->paralysisTicks = 2;
+    unit->reloadTicks = 5;
+    unit->SetHitPoints(50);
+    unit->SetStateQuiet(CMoveable::StateWait);
+    m_script.events.clear();
+    EXPECT_EQ(unit->Step(0), 0);
+    EXPECT_EQ(unit->reloadTicks, 4);
+    EXPECT_EQ(unit->GetHitPoints(), 50);
+    EXPECT_EQ(unit->Step(0), 0);
+    EXPECT_EQ(unit->paralysisTicks, -1);
+    EXPECT_TRUE(m_script.events.empty());
+}
+
+TEST_F(UnitFight, TimedArmourAndShotExposureRunDown)
+{
+    CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    unit->timedArmourTicks = 2;
+    unit->timedArmourPercent[1] = 30;
+    unit->m_modifiers[CMoveable::ModifierVisibleAfterShot] = 2;
+    CMissile* arrow = Shot("Arrow", unit, 0);
+    arrow->Release();
+    EXPECT_EQ(unit->m_modifiers[CMoveable::ModifierShotExposedTicks], 2);
+    unit->PrepareStep();
+    EXPECT_EQ(unit->timedArmourPercent[1], 30);
+    unit->PrepareStep();
+    EXPECT_EQ(unit->timedArmourPercent[1], 0);
+    EXPECT_EQ(unit->m_modifiers[CMoveable::ModifierShotExposedTicks], 0);
+}
+
+// ---- The duel ----
+
+namespace
+{
+
+struct DuelResult
+{
+    int32_t ticks = 0;
+    std::vector<std::string> hits;
+    std::vector<std::string> draws;
+    bool remains = false;
+};
+
+} // namespace
+
+TEST_F(UnitFight, TwoEnemiesDuelToTheDeathTheSameWayEveryRun)
+{
+    const auto duel = [this]()
+    {
+        DuelResult result;
+        testsupport::TraceCapture trace;
+        SetNetTraceSwitch(5, 1);
+        SetNetTraceOffline(1);
+        RandomTrace().clear();
+        SeedGameRandom(11);
+        CGame::SetGameTick(100);
+        // The archer's 10 and the arrow's 20 against armour 60 take 12 a shot: 9 shots kill 100 hit points, one
+        // every 11 ticks (a reload of 10).
+        CMoveable* archer = Place("Swordsman", m_red, 10, 10, 64, "Bow");
+        CMoveable* victim = Place("Soldier", m_blue, 13, 10, 0, nullptr);
+        victim->AddRef();
+        EXPECT_EQ(archer->BeginAttackObject(victim, -1), 1);
+        const int32_t cell = CellIndex(13, 10);
+        bool markCleared = false;
+        for (int32_t tick = 0; tick < 400 && victim->IsPlaced(); ++tick)
+        {
+            CGame::SetGameTick(CGame::GetGameTick() + 1);
+            const int32_t frame = victim->GetAnimFrame(0);
+            m_world->Step(0);
+            if (!markCleared && (victim->m_dwMoveFlags & CMoveable::MoveRemainsPending) != 0)
+            {
+                markCleared = true;
+                EXPECT_EQ(frame, victim->actionFrame);
+                EXPECT_EQ(CellOccupancy(CellLayers().cellWord[cell], 0), 0);
+            }
+            result.ticks = tick + 1;
+        }
+        EXPECT_TRUE(markCleared);
+        EXPECT_FALSE(victim->IsPlaced());
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+            result.remains = result.remains || object->GetTypeId() == FindRecordByName("Bones");
+        });
+        victim->Release();
+        for (const std::string& line : trace.Channel(5))
+        {
+            if (line.rfind("M:Hit:", 0) == 0)
+                result.hits.push_back(line);
+        }
+        // The fight's own streams: stream 2 also serves the world's effects.
+        for (const std::string& draw : RandomTrace())
+        {
+            if (draw[0] == '1' || draw[0] == '3')
+                result.draws.push_back(draw);
+        }
+        for (CMoveable* unit : m_units)
+        {
+            unit->UnregisterNet(0);
+            unit->ReleaseHeld(0);
+            unit->Release();
+        }
+        m_units.clear();
+        return result;
+    };
+    const DuelResult first = duel();
+    const DuelResult second = duel();
+    EXPECT_EQ(first.hits.size(), 9u);
+    EXPECT_GE(first.ticks, 8 * 11);
+    EXPECT_LE(first.ticks, 9 * 11 + 10);
+    EXPECT_FALSE(first.draws.empty());
+    EXPECT_TRUE(first.remains);
+    EXPECT_EQ(first.hits, second.hits);
+    EXPECT_EQ(first.draws, second.draws);
+    EXPECT_EQ(first.ticks, second.ticks);
+}
+
+// ---- Saved forms ----
+
+TEST_F(UnitFight, AnArmedUnitAndAMissileSaveLoadAndSaveAgainByteForByte)
+{
+    // Without owners: the saved form then holds the objects alone.
+    CMoveable* archer = Place("Soldier", nullptr, 10, 10, 64, "Bow");
+    CMoveable* target = Place("Swordsman", nullptr, 13, 10, 0, nullptr);
+    ASSERT_EQ(archer->BeginAttackObject(target, 3), 1);
+    archer->ResetAim(0, 0);
+    CMissile* arrow = Shot("Venom", archer, 64);
+    arrow->SetTargetObject(target, 0);
+    for (CGeneric* object : {static_cast<CGeneric*>(archer), static_cast<CGeneric*>(arrow)})
+    {
+        const std::vector<uint8_t> bytes = SaveObject(object);
+        if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+        {
+            // Seeds of the unit-load fuzz target come from here.
+            const std::string name = object == archer ? "/armed_unit" : "/missile";
+            if (FILE* file = std::fopen((std::string(folder) + name).c_str(), "wb"))
+            {
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+                std::fclose(file);
+            }
+        }
+        CGeneric* loaded = LoadObject(bytes);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(SaveObject(loaded), bytes);
+        if (auto* unit = loaded->AsMoveable())
+        {
+            ASSERT_NE(unit->GetActiveWeapon(), nullptr);
+            EXPECT_NE(unit->GetActiveWeapon()->GetTarget(), nullptr);
+            unit->ReleaseHeld(0);
+        }
+        if (auto* missile = dynamic_cast<CMissile*>(loaded))
+        {
+            EXPECT_EQ(missile->m_nPoison, 10);
+            EXPECT_EQ(missile->m_anDamage[0], 10);
+            missile->Unlink();
+        }
+        loaded->Release();
+    }
+    arrow->Release();
+}
+
+TEST_F(UnitFight, ATowerAttackGivesAnAlliedTargetOneShotAndALookRoundTargetNoLimit)
+{
+    struct Case
+    {
+        bool allied;
+        uint8_t lookRound;
+        int32_t shots;
+    };
+    for (const Case& c : {Case{true, 0, 1}, Case{true, 1, -1}, Case{false, 0, -1}})
+    {
+        m_red->SetAllianceMask(static_cast<uint16_t>(m_red->GetIff() | (c.allied ? m_blue->GetIff() : 0)));
+        CMoveable* guard = Place("Soldier", m_red, 10, 10, 64, "Bow");
+        CMoveable* target = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+        auto* command = new CCommand(12);
+        command->SetTarget(target);
+        guard->TowerSetCommand(command);
+        command->Release();
+        guard->towerAutoAction = c.lookRound;
+        EXPECT_EQ(guard->RunTowerAction(), 1);
+        EXPECT_EQ(guard->GetState(), CMoveable::StateAttackFirst);
+        EXPECT_EQ(guard->shotsLeft, c.shots) << c.allied << int32_t{c.lookRound};
+        EXPECT_EQ(guard->attackAllies, c.shots == 1 ? 1 : 0);
+    }
+}
+
+TEST_F(UnitFight, NoShotLeavesWhenTheMissilePoolIsExhausted)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* target = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+    ASSERT_EQ(archer->BeginAttackObject(target, 2), 1);
+    AttackTick(archer);
+    AttackTick(archer);
+    ASSERT_EQ(archer->GetState(), CMoveable::StateAttackReload);
+    std::vector<void*> taken;
+    while (void* slot = CObjectPool<CMissile>::Alloc(sizeof(CMissile)))
+        taken.push_back(slot);
+    AttackTick(archer);
+    for (void* slot : taken)
+        CObjectPool<CMissile>::Free(slot);
+    EXPECT_EQ(Missiles(), 0);
+    EXPECT_EQ(archer->shotsLeft, 2);
+    EXPECT_EQ(target->GetHitPoints(), 100);
+}
+
+TEST_F(UnitFight, ALimitedLifeEndsWithTheUnitAndOnlyARunningStateEnds)
+{
+    CMoveable* unit = Place("Soldier", m_blue, 12, 10, 0, nullptr);
+    // Counts of 0 are no running state: nothing ends.
+    unit->lifeTicks = unit->conversionTicks = unit->frenzyTicks = 0;
+    EXPECT_EQ(unit->PrepareStep(), 1);
+    EXPECT_TRUE(unit->IsPlaced());
+    unit->lifeTicks = 2;
+    unit->lifeTotal = 2;
+    EXPECT_EQ(unit->PrepareStep(), 1);
+    EXPECT_EQ(unit->PrepareStep(), 0);
+    EXPECT_EQ(unit->lifeTicks, -1);
+    EXPECT_EQ(unit->lifeTotal, -1);
+    EXPECT_FALSE(unit->IsPlaced());
+}
