@@ -143,6 +143,7 @@ void CActive::Setup(int32_t value)
 {
     FetchVoiceSet();
     CMapObject::Setup(value);
+    EquipDefaults(value);
 }
 
 void CActive::FetchVoiceSet()

@@ -18,12 +18,9 @@ namespace headless_skirmish
 
 namespace fs = std::filesystem;
 
-// What the skirmish must show once units follow their routes and fight. Until both are in the game the run is
-// checked for everything else; switch these on when they are.
-constexpr bool UnitsFollowRoutes = false;
-constexpr bool UnitsFight = false;
-// Thresholds from the first passing run: every side walks at least this far from its start (mean, in cells), and
-// the four sides together lose at least this many units.
+// Thresholds below the first passing run (tick 900: every side 37 to 50 cells from its start; tick 1800: 35 units
+// lost): half-way every side has walked at least this far from its start (mean, in cells), and by the end the four
+// sides together have lost at least this many units. At the end a side's few survivors may stand anywhere.
 constexpr int32_t LeastMeanWalk = 20;
 constexpr int32_t LeastUnitsLost = 4;
 
@@ -85,7 +82,7 @@ protected:
         autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nGame.StartMission Skirmish4 0 1\n";
         for (int32_t side = 0; side < Sides; ++side)
             autoexec << "+30:Game.OrderSide " << side << " 7 64 64 0\n";
-        autoexec << "+1800:Game.Summary\n+1801:Game.Quit\n";
+        autoexec << "+900:Game.Summary\n+1800:Game.Summary\n+1801:Game.Quit\n";
         autoexec.close();
         const std::string command = "'" + BinaryFolder() + "/tarnhelve' -outputdir '" + output.string() +
                                     "' -addfiles '" + scripts.string() + "|*.con' > '" + (folder / (name + ".out")) +
@@ -107,24 +104,23 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
     EXPECT_EQ(exitCode, 0) << trace;
     const std::vector<SideLine> lines = SideLines(trace);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(Sides)) << trace;
+    ASSERT_EQ(lines.size(), static_cast<size_t>(2 * Sides)) << trace;
     int32_t lost = 0;
     for (int32_t side = 0; side < Sides; ++side)
     {
-        const SideLine& line = lines[static_cast<size_t>(side)];
-        EXPECT_EQ(line.side, side) << line.text;
-        EXPECT_EQ(line.unitsAtStart, 13) << line.text;
-        EXPECT_LE(line.units, line.unitsAtStart) << line.text;
-        lost += line.unitsAtStart - line.units;
-        if (UnitsFollowRoutes)
+        const SideLine& halfway = lines[static_cast<size_t>(side)];
+        const SideLine& end = lines[static_cast<size_t>(Sides + side)];
+        for (const SideLine* line : {&halfway, &end})
         {
-            EXPECT_GE(line.distance, LeastMeanWalk) << line.text;
+            EXPECT_EQ(line->side, side) << line->text;
+            EXPECT_EQ(line->unitsAtStart, 13) << line->text;
         }
+        EXPECT_GE(halfway.distance, LeastMeanWalk) << halfway.text;
+        EXPECT_LE(end.units, halfway.units) << end.text;
+        lost += end.unitsAtStart - end.units;
     }
-    if (UnitsFight)
-    {
-        EXPECT_GE(lost, LeastUnitsLost) << trace;
-    }
+    EXPECT_GE(lost, LeastUnitsLost) << trace;
+
     // The mission's checksum pair, as the level tool gives it, went to the network trace of channel 4.
     const std::string net = ReadText(output / (platform::GetComputerName() + "-Net4.txt"));
     const std::string info = folder / "info.txt";
