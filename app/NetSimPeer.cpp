@@ -107,16 +107,14 @@ int32_t StartNetSimMission(const char* name, int32_t side, uint32_t seed)
         sim.peer = std::make_unique<CTurnLinkPeer>(*sim.link, sim.session->Stream(), DeliverToController);
     TService<CNetSession>::Install(sim.session.get());
 
+    // The mission's own sides: the two peers play the first two as humans, the others are computer sides.
     CGameSetupInfo setup;
-    setup.mission = CGuid::FromBytes(GetResourceFileGuid(LevelFiles::MissionPattern, nullptr, name));
-    if (!setup.mission.IsSet())
-    {
-        TraceLog("Game.StartMission: no mission \"%s\"\n", name);
+    if (!BuildMissionSetup(name, side, setup))
         return 0;
-    }
     for (int32_t slot = 0; slot < NetSimSides; ++slot)
     {
-        setup.slots[slot] = CGameSetupInfo::KindHuman | (slot == side ? CGameSetupInfo::LocalHuman : 0);
+        const uint32_t race = setup.slots[slot] & ~CGameSetupInfo::KindMask & ~CGameSetupInfo::LocalHuman;
+        setup.slots[slot] = CGameSetupInfo::KindHuman | race | (slot == side ? CGameSetupInfo::LocalHuman : 0);
         setup.names[slot] = InterfaceService().GetProfileName();
     }
     setup.startFlags |= CGameSetupInfo::FlagNetwork;

@@ -23,9 +23,11 @@ namespace
 
 namespace fs = std::filesystem;
 
-// What is played. The mission comes from make-devdata; its sides' units are made by the debugging commands until the
-// mission brings its own.
-constexpr const char* Mission = "Demo";
+// What is played: the four-side skirmish of make-devdata. Saving and loading, and two peers, play the small demo
+// mission with soldiers made by the debugging commands: on the skirmish they do not agree yet (a loaded skirmish
+// hashes apart from the one that saved it, and the two peers part at the first hash).
+constexpr const char* Mission = "Skirmish4";
+constexpr const char* SmallMission = "Demo";
 constexpr uint32_t Seed = 1234;
 // Ticks played after the start, and the tick of the save of the second way.
 constexpr uint32_t Length = 2000;
@@ -43,27 +45,32 @@ struct TimedLine
 };
 
 // The lines that start the game; they run one after another at the start.
-std::string StartLines()
+std::string StartLines(bool small = false)
 {
     std::ostringstream lines;
-    lines << "Game.Seed " << Seed << "\nGame.StartMission " << Mission << "\nGame.Rate 1000\n"
-          << "Debug.Enable\nDebug.CreateObjects 20-27, 20-27, 0 DevSoldier\n"
-          << "Debug.CreateObjects 66-73, 66-73, 1 DevSoldier\n";
+    if (small)
+        lines << "Game.Seed " << Seed << "\nGame.StartMission " << SmallMission << "\nGame.Unpaced 1\n"
+              << "Debug.Enable\nDebug.CreateObjects 20-27, 20-27, 0 DevSoldier\n"
+              << "Debug.CreateObjects 66-73, 66-73, 1 DevSoldier\n";
+    else
+        lines << "Game.Seed " << Seed << "\nGame.StartMission " << Mission << " 0 " << Seed
+              << "\nGame.Unpaced 1\nDebug.Enable\n";
     return lines.str();
 }
 
 // The line that starts the game as one of two network peers (side 0 hosts).
 std::string NetSimStartLine(int32_t side)
 {
-    return "Game.StartNetSim " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
-           "\nGame.Rate 1000\n";
+    return "Game.StartNetSim " + std::string(SmallMission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
+           "\nGame.Unpaced 1\n";
 }
 
 // The orders of the play, the same in every run.
 std::vector<TimedLine> Orders()
 {
     return {
-        {10, "Game.LocalOrder 13 60 60 0"}, {700, "Game.LocalOrder 13 30 30 0"}, {1400, "Game.LocalOrder 13 50 40 0"}};
+        {10, "Game.LocalOrder 13 60 60 0"}, {30, "Game.OrderSide 1 7 64 64 0"}, {30, "Game.OrderSide 2 7 64 64 0"},
+        {30, "Game.OrderSide 3 7 64 64 0"}, {700, "Game.LocalOrder 13 30 30 0"}, {1400, "Game.LocalOrder 13 50 40 0"}};
 }
 
 // The trace switches every run sets.
@@ -227,9 +234,9 @@ protected:
     }
 
     // A play of the mission from its start: traces, the start, the hash, the orders and the end.
-    static std::string Play(const std::string& extra = "")
+    static std::string Play(const std::string& extra = "", bool small = false)
     {
-        return TraceLines() + StartLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" +
+        return TraceLines() + StartLines(small) + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" +
                AtTickLines(Orders()) + extra + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     }
 
@@ -279,13 +286,13 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 {
     // A saves, loads its own save at once and goes on; B starts from A's save.
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
-    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}}));
+    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad, true), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
     fs::create_directories(SaveFolder("b"));
     fs::copy_file(save, SaveFolder("b") / "half.sav");
     const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
-                                 "\nGame.Rate 1000\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SaveTick) +
+                                 "\nGame.Unpaced 1\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SaveTick) +
                                  "Game.AtTick +" + std::to_string(Length - SaveTick) + " Game.Quit\n";
     ASSERT_TRUE(RunAll({{"b", fromSave, ""}}));
 
@@ -340,7 +347,7 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
 
     const std::string traceA = Trace("a");
     if (traceA.find("Net-sim game: host") == std::string::npos)
-        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
+        GTEST_SKIP() << "the mission " << SmallMission << " does not start as a net-sim game: " << traceA;
     const Hashes a = ReadHashes(traceA);
     const Hashes b = ReadHashes(Trace("b"));
     ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;
