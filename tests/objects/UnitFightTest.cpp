@@ -135,13 +135,7 @@ protected:
         });
         for (CGeneric* missile : missiles)
             missile->UnregisterNet(0);
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->ReleaseHeld(0);
-            unit->Release();
-        }
-        m_units.clear();
+        ReleaseUnits();
         NativeScripts::Unregister(CGuid::FromBytes(kFightScriptId));
         UnregisterDefaultUnitScripts();
         HookPointCache::Free();
@@ -157,7 +151,8 @@ protected:
         EXPECT_NE(unit, nullptr);
         if (unit == nullptr)
             return nullptr;
-        unit->CreatePos(x, y, 0, facing, 0, 0);
+        // A cell takes one unit: cases that place on the same cells release the units of the case before.
+        EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1) << type << " at " << x << "," << y;
         unit->m_targetFacing = facing;
         EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
         if (weaponType != nullptr)
@@ -169,6 +164,17 @@ protected:
         }
         m_units.push_back(unit);
         return unit;
+    }
+    // Takes the placed units out of the world, their cells free again.
+    void ReleaseUnits()
+    {
+        for (CMoveable* unit : m_units)
+        {
+            unit->UnregisterNet(0);
+            unit->ReleaseHeld(0);
+            unit->Release();
+        }
+        m_units.clear();
     }
     // A missile of the type fired by the shooter (null: none) at the unit, flying along the direction.
     static CMissile* Shot(const char* type, CGeneric* shooter, uint8_t direction)
@@ -257,6 +263,7 @@ TEST_F(UnitFight, TheSecondItemArmourCountsOnlyAgainstHitsFromTheFront)
         target->HitByMissile(arrow, target->GetPosition(), 0, arrow->m_anDamage, nullptr);
         arrow->Release();
         EXPECT_EQ(target->GetHitPoints(), c.hitPointsLeft) << int32_t{c.missileDirection};
+        ReleaseUnits();
     }
 }
 
@@ -435,6 +442,7 @@ TEST_F(UnitFight, TheSameFireVariantNeverComesTwiceInARow)
                 EXPECT_NE(poses[i], poses[i - 1]) << weaponType << " volley " << i;
             }
         }
+        ReleaseUnits();
     }
 }
 
@@ -477,6 +485,7 @@ TEST_F(UnitFight, WhenTheAttackEndsTheTowerUnitKeepsItsTargetAndOthersLetItGo)
             archer->ExecuteAttackSubState(archer->GetState(), dropTarget, 0, 0, 0);
         EXPECT_EQ(archer->GetState(), CMoveable::StateAttackLast);
         EXPECT_EQ(archer->attackTarget, dropTarget != 0 ? nullptr : target);
+        ReleaseUnits();
     }
 }
 
@@ -730,13 +739,7 @@ TEST_F(UnitFight, TwoEnemiesDuelToTheDeathTheSameWayEveryRun)
             if (draw[0] == '1' || draw[0] == '3')
                 result.draws.push_back(draw);
         }
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->ReleaseHeld(0);
-            unit->Release();
-        }
-        m_units.clear();
+        ReleaseUnits();
         return result;
     };
     const DuelResult first = duel();
@@ -817,6 +820,7 @@ TEST_F(UnitFight, ATowerAttackGivesAnAlliedTargetOneShotAndALookRoundTargetNoLim
         EXPECT_EQ(guard->GetState(), CMoveable::StateAttackFirst);
         EXPECT_EQ(guard->shotsLeft, c.shots) << c.allied << int32_t{c.lookRound};
         EXPECT_EQ(guard->attackAllies, c.shots == 1 ? 1 : 0);
+        ReleaseUnits();
     }
 }
 
