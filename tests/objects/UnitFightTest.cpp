@@ -7,6 +7,7 @@
 #include "core/NetTraceLog.h"
 #include "objects/C411.h"
 #include "objects/CCommand.h"
+#include "objects/CObjectPool.h"
 #include "objects/ObjectCreation.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -832,10 +834,15 @@ TEST_F(UnitFight, NoShotLeavesWhenTheMissilePoolIsExhausted)
     AttackTick(archer);
     AttackTick(archer);
     ASSERT_EQ(archer->GetState(), CMoveable::StateAttackReload);
+    // The pool may not grow past the blocks it has (at least one): filling them runs it out.
+    CObjectPoolBase& pool = CObjectPool<CMissile>::Pool();
+    const int32_t maxBlocks = pool.GetMaxBlocks();
+    pool.SetMaxBlocks(std::max(pool.GetBlockCount(), 1));
     std::vector<void*> taken;
     while (void* slot = CObjectPool<CMissile>::Alloc(sizeof(CMissile)))
         taken.push_back(slot);
     AttackTick(archer);
+    pool.SetMaxBlocks(maxBlocks);
     for (void* slot : taken)
         CObjectPool<CMissile>::Free(slot);
     EXPECT_EQ(Missiles(), 0);
