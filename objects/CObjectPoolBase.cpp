@@ -57,6 +57,18 @@ int32_t CObjectPoolBase::GetBlockCount() const
     return static_cast<int32_t>(m_blocks.size());
 }
 
+int32_t CObjectPoolBase::GetMaxBlocks() const
+{
+    auto lock = LockIf(m_mutex, (m_options & Locked) != 0);
+    return m_maxBlocks;
+}
+
+void CObjectPoolBase::SetMaxBlocks(int32_t maxBlocks)
+{
+    auto lock = LockIf(m_mutex, (m_options & Locked) != 0);
+    m_maxBlocks = std::clamp<int32_t>(maxBlocks, 0, MaxBlocks);
+}
+
 bool CObjectPoolBase::Locate(const void* slot, int32_t& block, int32_t& index) const
 {
     auto lock = LockIf(m_mutex, (m_options & Locked) != 0);

@@ -30,6 +30,10 @@ public:
 
     int32_t GetSlotSize() const { return m_slotSize; }
     int32_t GetBlockCount() const;
+    // The most blocks the pool may hold (clamped to 0..MaxBlocks); lowering it keeps the blocks it has. Tests use it
+    // to run a pool out without filling all of it.
+    int32_t GetMaxBlocks() const;
+    void SetMaxBlocks(int32_t maxBlocks);
     // Block and slot index of a pointer into the pool; false when it is not the start of one of its slots.
     bool Locate(const void* slot, int32_t& block, int32_t& index) const;
 

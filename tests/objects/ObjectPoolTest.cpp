@@ -44,6 +44,25 @@ TEST(ObjectPool, NewBlockHandsOutAscendingSlotsAndReusesTheLastFreed)
     EXPECT_EQ(Where(pool, pool.Alloc()).index, 3);
 }
 
+TEST(ObjectPool, ALoweredBlockLimitStopsGrowthAndARaisedOneLetsItGrowAgain)
+{
+    CObjectPoolBase pool(8, 0);
+    void* first = pool.Alloc();
+    pool.SetMaxBlocks(pool.GetBlockCount());
+    EXPECT_EQ(pool.GetMaxBlocks(), 1);
+    std::vector<void*> slots{first};
+    while (void* slot = pool.Alloc())
+        slots.push_back(slot);
+    EXPECT_EQ(slots.size(), static_cast<size_t>(CObjectPoolBase::SlotsPerBlock));
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    pool.Free(slots.back()); // a freed slot still serves under the limit
+    EXPECT_EQ(pool.Alloc(), slots.back());
+    pool.SetMaxBlocks(CObjectPoolBase::MaxBlocks + 5);
+    EXPECT_EQ(pool.GetMaxBlocks(), CObjectPoolBase::MaxBlocks);
+    EXPECT_NE(pool.Alloc(), nullptr);
+    EXPECT_EQ(pool.GetBlockCount(), 2);
+}
+
 TEST(ObjectPool, FirstBlockWithAFreeSlotServesFirst)
 {
     CObjectPoolBase pool(8, 0);

@@ -7,6 +7,7 @@
 #include "core/NetTraceLog.h"
 #include "objects/C411.h"
 #include "objects/CCommand.h"
+#include "objects/CObjectPool.h"
 #include "objects/ObjectCreation.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -135,13 +137,7 @@ protected:
         });
         for (CGeneric* missile : missiles)
             missile->UnregisterNet(0);
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->ReleaseHeld(0);
-            unit->Release();
-        }
-        m_units.clear();
+        ReleaseUnits();
         NativeScripts::Unregister(CGuid::FromBytes(kFightScriptId));
         UnregisterDefaultUnitScripts();
         HookPointCache::Free();
@@ -157,7 +153,8 @@ protected:
         EXPECT_NE(unit, nullptr);
         if (unit == nullptr)
             return nullptr;
-        unit->CreatePos(x, y, 0, facing, 0, 0);
+        // A cell takes one unit: cases that place on the same cells release the units of the case before.
+        EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1) << type << " at " << x << "," << y;
         unit->m_targetFacing = facing;
         EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
         if (weaponType != nullptr)
@@ -169,6 +166,17 @@ protected:
         }
         m_units.push_back(unit);
         return unit;
+    }
+    // Takes the placed units out of the world, their cells free again.
+    void ReleaseUnits()
+    {
+        for (CMoveable* unit : m_units)
+        {
+            unit->UnregisterNet(0);
+            unit->ReleaseHeld(0);
+            unit->Release();
+        }
+        m_units.clear();
     }
     // A missile of the type fired by the shooter (null: none) at the unit, flying along the direction.
     static CMissile* Shot(const char* type, CGeneric* shooter, uint8_t direction)
@@ -257,6 +265,7 @@ TEST_F(UnitFight, TheSecondItemArmourCountsOnlyAgainstHitsFromTheFront)
         target->HitByMissile(arrow, target->GetPosition(), 0, arrow->m_anDamage, nullptr);
         arrow->Release();
         EXPECT_EQ(target->GetHitPoints(), c.hitPointsLeft) << int32_t{c.missileDirection};
+        ReleaseUnits();
     }
 }
 
@@ -435,6 +444,7 @@ TEST_F(UnitFight, TheSameFireVariantNeverComesTwiceInARow)
                 EXPECT_NE(poses[i], poses[i - 1]) << weaponType << " volley " << i;
             }
         }
+        ReleaseUnits();
     }
 }
 
@@ -477,6 +487,7 @@ TEST_F(UnitFight, WhenTheAttackEndsTheTowerUnitKeepsItsTargetAndOthersLetItGo)
             archer->ExecuteAttackSubState(archer->GetState(), dropTarget, 0, 0, 0);
         EXPECT_EQ(archer->GetState(), CMoveable::StateAttackLast);
         EXPECT_EQ(archer->attackTarget, dropTarget != 0 ? nullptr : target);
+        ReleaseUnits();
     }
 }
 
@@ -730,13 +741,7 @@ TEST_F(UnitFight, TwoEnemiesDuelToTheDeathTheSameWayEveryRun)
             if (draw[0] == '1' || draw[0] == '3')
                 result.draws.push_back(draw);
         }
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->ReleaseHeld(0);
-            unit->Release();
-        }
-        m_units.clear();
+        ReleaseUnits();
         return result;
     };
     const DuelResult first = duel();
@@ -817,6 +822,7 @@ TEST_F(UnitFight, ATowerAttackGivesAnAlliedTargetOneShotAndALookRoundTargetNoLim
         EXPECT_EQ(guard->GetState(), CMoveable::StateAttackFirst);
         EXPECT_EQ(guard->shotsLeft, c.shots) << c.allied << int32_t{c.lookRound};
         EXPECT_EQ(guard->attackAllies, c.shots == 1 ? 1 : 0);
+        ReleaseUnits();
     }
 }
 
@@ -828,10 +834,15 @@ TEST_F(UnitFight, NoShotLeavesWhenTheMissilePoolIsExhausted)
     AttackTick(archer);
     AttackTick(archer);
     ASSERT_EQ(archer->GetState(), CMoveable::StateAttackReload);
+    // The pool may not grow past the blocks it has (at least one): filling them runs it out.
+    CObjectPoolBase& pool = CObjectPool<CMissile>::Pool();
+    const int32_t maxBlocks = pool.GetMaxBlocks();
+    pool.SetMaxBlocks(std::max(pool.GetBlockCount(), 1));
     std::vector<void*> taken;
     while (void* slot = CObjectPool<CMissile>::Alloc(sizeof(CMissile)))
         taken.push_back(slot);
     AttackTick(archer);
+    pool.SetMaxBlocks(maxBlocks);
     for (void* slot : taken)
         CObjectPool<CMissile>::Free(slot);
     EXPECT_EQ(Missiles(), 0);
