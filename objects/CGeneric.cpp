@@ -1,6 +1,7 @@
 #include "objects/CGeneric.h"
 
 #include "app/state/GameFlowValues.h"
+#include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
 #include "core/GameRandom.h"
 #include "graphics/services/CMeshInfo.h"
@@ -544,7 +545,13 @@ void CGeneric::SetAnimFrame(int32_t channel, uint16_t frame)
 
 int CGeneric::Save(CStream& stream)
 {
-    CRefObject::Save(stream);
+    // The state hash leaves out what only this machine's interface holds: the selected bit, and the count of
+    // references, which the selection, the groups and the pointed-at objects of the local controller add to. Every
+    // reference that the game itself keeps is hashed where its holder writes it.
+    if (IsWritingStateHash())
+        stream.WriteUInt(m_flags & ~Flag3).WriteInt(0);
+    else
+        CRefObject::Save(stream);
     WriteTypeIdAsName(stream, m_nTypeId);
     stream.WriteByte(m_bVariant).WriteByte(m_bStateFlags).WriteUInt(m_dwFlagTick);
     if (!m_ptLoc.Save(stream) || !m_dir.Save(stream))

@@ -23,9 +23,10 @@ namespace
 
 namespace fs = std::filesystem;
 
-// What is played: the four-side skirmish of make-devdata. Saving and loading, and two peers, play the small demo
-// mission with soldiers made by the debugging commands: on the skirmish they do not agree yet (a loaded skirmish
-// hashes apart from the one that saved it, and the two peers part at the first hash).
+// What is played: the four-side skirmish of make-devdata, the two peers included (each plays one of its first two
+// sides, the other two are computer sides on both). Saving and loading plays the small demo mission with soldiers
+// made by the debugging commands: on the skirmish it does not agree yet (a loaded skirmish hashes apart from the one
+// that saved it).
 constexpr const char* Mission = "Skirmish4";
 constexpr const char* SmallMission = "Demo";
 constexpr uint32_t Seed = 1234;
@@ -61,7 +62,7 @@ std::string StartLines(bool small = false)
 // The line that starts the game as one of two network peers (side 0 hosts).
 std::string NetSimStartLine(int32_t side)
 {
-    return "Game.StartNetSim " + std::string(SmallMission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
+    return "Game.StartNetSim " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
            "\nGame.Unpaced 1\n";
 }
 
@@ -347,7 +348,7 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
 
     const std::string traceA = Trace("a");
     if (traceA.find("Net-sim game: host") == std::string::npos)
-        GTEST_SKIP() << "the mission " << SmallMission << " does not start as a net-sim game: " << traceA;
+        GTEST_SKIP() << "the mission " << Mission << " does not start as a net-sim game: " << traceA;
     const Hashes a = ReadHashes(traceA);
     const Hashes b = ReadHashes(Trace("b"));
     ASSERT_GE(a.regular.size(), Length / HashPeriod - 1) << traceA;

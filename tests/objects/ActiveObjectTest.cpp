@@ -1,6 +1,7 @@
 // Active objects: set-up from the type, the owner's look, a world that goes, owner changes, platoons and the saved
 // form.
 #include "ai/CAIPlatoon.h"
+#include "core/CHashStream.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "players/CLocalPlayer.h"
@@ -293,6 +294,29 @@ TEST_F(ActiveObject, SaveLoadSaveIsByteIdentical)
     loaded->Release();
     unit->Release();
     target->Release();
+}
+
+TEST_F(ActiveObject, StateHashLeavesOutTheSelectionOfThisMachineOnly)
+{
+    // Two peers of one game select different units: the selected bit and the selection's reference are this
+    // machine's own and leave the hashed bytes alone, the hit points do not; a saved game keeps all of them.
+    CActive* unit = Make("Double");
+    const auto hashed = [unit]
+    {
+        const CStateHashScope scope;
+        return SaveObject(unit);
+    };
+    const std::vector<uint8_t> before = hashed();
+    const std::vector<uint8_t> savedBefore = SaveObject(unit);
+    unit->SetSelected(1, 0);
+    unit->AddRef();
+    EXPECT_EQ(hashed(), before);
+    EXPECT_NE(SaveObject(unit), savedBefore);
+    unit->SetHitPoints(static_cast<uint16_t>(unit->GetHitPoints() - 1));
+    EXPECT_NE(hashed(), before);
+    unit->SetSelected(0, 0);
+    unit->Release();
+    unit->Release();
 }
 
 TEST_F(ActiveObject, ListCountsBeyondTheBytesFailTheLoad)
