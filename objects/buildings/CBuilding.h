@@ -271,6 +271,8 @@ public:
     CGeneric* CreateBuildedUnit(int32_t typeId);
     // The doorway's state machine.
     int32_t ProdStep();
+    // Steps the unit walking out while it stands inside, off the object grid.
+    void StepUnitLeaving();
     // A unit asks to come in: 1 now, -1 wait, 0 refused (out: 0x80000000 when refused for a reason, else -1).
     int32_t RequestEntry(CGeneric* unit, int32_t& out);
     // What a unit beside the building does next: a direction 0..7, -1, or one of the Approach codes.

@@ -1,6 +1,7 @@
 // The doorway of factories, refineries and towers: units leaving after production, units coming in to be recycled,
 // builders that capture the building.
 #include "app/state/CGame.h"
+#include "core/CRefPtr.h"
 #include "core/MathTables.h"
 #include "core/NetTraceLog.h"
 #include "graphics/services/CMeshInfo.h"
@@ -271,6 +272,17 @@ int32_t CBuilding::ProdStep()
         break;
     }
     return 1;
+}
+
+// The unit walking out stands inside, off the object grid, so the world's pass does not reach it: the building
+// steps it until it is let out at the exit.
+void CBuilding::StepUnitLeaving()
+{
+    CMoveable* unit = MoveableOf(m_pUnitInside);
+    if (unit == nullptr || unit->IsPlaced() || unit->IsInsideBuilding() == 0)
+        return;
+    CRefPtr<CGeneric> held(unit);
+    unit->Step(0);
 }
 
 void CBuilding::CaptureBy(CGeneric* builder)

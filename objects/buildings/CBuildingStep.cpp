@@ -12,8 +12,12 @@ int32_t CBuilding::Step(int32_t flags)
     // The countdowns (selling, self-destruction, collapse) come with the building's end of life.
     if (m_bOn != 0)
     {
+        // The door's frame belongs to the doorway: the active step's frame counter must not run it on.
+        const uint16_t doorFrame = GetAnimFrame(0);
         if (CActive::Step(flags) == 0)
             return 0;
+        if (IsDoorway())
+            SetAnimFrame(0, doorFrame);
     }
     else
     {
@@ -27,6 +31,10 @@ int32_t CBuilding::Step(int32_t flags)
         PostNotice(NoticeUpdateComplete, m_ptLoc, this, nullptr);
         m_nUpdateId = NoUpdate;
     }
+    // A unit sent out in an earlier step walks on through the doorway.
+    const bool leaving = m_nState == DoorLeaving;
     StepKind();
+    if (leaving && m_nState == DoorLeaving)
+        StepUnitLeaving();
     return 1;
 }

@@ -60,6 +60,9 @@ void CMoveable::OnLeftBuilding(CBuilding* building, int32_t how)
     (void)how;
     m_dwUnitState &= ~StateInsideBuilding;
     EndDoorwayWalk();
+    // A unit made inside stood off the object grid; out at the exit it joins the map, where the world steps it.
+    if (!IsPlaced())
+        SetPosition(m_ptLoc, m_dir, PositionEnter | PositionLeave);
 }
 
 int32_t CMoveable::GetMovementKindNow() const

@@ -224,6 +224,34 @@ TEST_F(BuildingProduction, AUnitIsMadeOpensTheDoorLeavesForTheAssemblyPointAndTh
     EXPECT_NE(text.find("CBuilding::OnObjMOut: netnum="), std::string::npos);
 }
 
+// Off the object grid the unit walking out is stepped by the factory's own step, joins the map at the exit, and the
+// door closes frame by frame: the active step's frame counter leaves the door alone.
+TEST_F(BuildingProduction, TheFactoryStepLetsItsUnitOutOntoTheMapAndTheDoorCloses)
+{
+    CBuilding* factory = Place("Factory");
+    Give(factory, 348, FindRecordByName("Trooper"));
+    StepUntil(factory, CBuilding::DoorLeaving);
+    auto* unit = dynamic_cast<CMoveable*>(factory->GetUnitInside());
+    ASSERT_NE(unit, nullptr);
+    unit->AddRef();
+    m_made.push_back(unit);
+    EXPECT_FALSE(unit->IsPlaced());
+    factory->Step(0);
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorClosing);
+    EXPECT_EQ(factory->GetUnitInside(), nullptr);
+    EXPECT_TRUE(unit->IsPlaced());
+    EXPECT_EQ(unit->IsInsideBuilding(), 0);
+    EXPECT_EQ(unit->GetPosition().GetCellY(), 19);
+    std::vector<uint16_t> frames;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        frames.push_back(factory->GetAnimFrame(0));
+        factory->Step(0);
+    }
+    EXPECT_EQ(frames, std::vector<uint16_t>({3, 2, 1, 0}));
+    EXPECT_EQ(factory->m_nState, CBuilding::DoorIdle);
+}
+
 TEST_F(BuildingProduction, AOneFrameDoorGoesStraightToReadyAndBackToIdle)
 {
     CBuilding* factory = Place("OneDoor");

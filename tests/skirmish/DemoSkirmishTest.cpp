@@ -26,7 +26,7 @@ namespace
 
 // A unit a factory made is let out once it steps inside the doorway; switch this on when the world steps units
 // that stand inside a building (until then the doorway runs to "leaving" and the unit waits there).
-constexpr bool ProducedUnitsStepInside = false;
+constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
 constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
@@ -117,10 +117,14 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
             EXPECT_EQ(unit->GetPosition().GetCellY(), exit.GetCellY());
             CShort3 assembly;
             factory->GetAssemblyPoint(assembly);
-            ASSERT_NE(unit->GetCurrentCommand(), nullptr);
-            EXPECT_EQ(unit->GetCurrentCommand()->m_nCom, 9);
-            EXPECT_EQ(unit->GetCurrentCommand()->m_pos1.x, assembly.x);
-            EXPECT_EQ(unit->GetCurrentCommand()->m_pos1.y, assembly.y);
+            // The building hands the move to the unit's own command entry: the unit's script runs it.
+            ASSERT_NE(unit->GetScriptCommand(), nullptr);
+            EXPECT_EQ(unit->GetScriptCommand()->m_nCom, 9);
+            EXPECT_EQ(unit->GetScriptCommand()->m_pos1.x, assembly.x);
+            EXPECT_EQ(unit->GetScriptCommand()->m_pos1.y, assembly.y);
+            // Out on the map, where the world steps it on its way.
+            EXPECT_TRUE(unit->IsPlaced());
+            EXPECT_EQ(unit->IsInsideBuilding(), 0);
         }
     }
     SetNetTraceSwitch(4, 0);
