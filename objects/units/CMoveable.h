@@ -500,7 +500,7 @@ public:
     int32_t HasEquipmentBitsFree(uint32_t mask, int32_t onlyUnbound);
     CGeneric* GetCommandTarget() const { return m_pOrderTarget; }
     void SetLinkedObject(CGeneric* object);
-    CGeneric* GetLinkedObject() const { return m_pLinkedObject; }
+    CGeneric* GetLinkedUnitObject() const { return m_pLinkedObject; }
     int32_t GetPoisonCount() const { return static_cast<int32_t>(poisonList.size()); }
     int32_t GetSpecialMode() const { return m_nSpecialMode; }
     virtual void OnProducedBy(CGeneric* building, int32_t kind);
