@@ -23,9 +23,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-// What is played: the four-side skirmish of make-devdata. Saving and loading, and two peers, play the small demo
-// mission with soldiers made by the debugging commands: on the skirmish they do not agree yet (a loaded skirmish
-// hashes apart from the one that saved it, and the two peers part at the first hash).
+// What is played: the four-side skirmish of make-devdata, also across a save and a load. Two peers play the small
+// demo mission with soldiers made by the debugging commands: on the skirmish they do not agree yet (the two peers
+// part at the first hash).
 constexpr const char* Mission = "Skirmish4";
 constexpr const char* SmallMission = "Demo";
 constexpr uint32_t Seed = 1234;
@@ -286,7 +286,7 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 {
     // A saves, loads its own save at once and goes on; B starts from A's save.
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
-    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad, true), ""}}));
+    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
     fs::create_directories(SaveFolder("b"));
