@@ -217,6 +217,11 @@ int32_t CMapObject::ReRegisterNet()
     return m_nNetNumber != -1 ? RegisterNet(this) : 0;
 }
 
+void CMapObject::AfterLoad()
+{
+    ReRegisterNet();
+}
+
 void CMapObject::AddSlotOffset(int32_t slot, CShort3& out) const
 {
     out = m_ptLoc;

@@ -914,8 +914,12 @@ void CBuilding::MarkPassage()
 void CBuilding::AfterLoad()
 {
     CActive::AfterLoad();
-    if (IsPlaced())
-        SetOccupancy(static_cast<int32_t>(BuildingOccupancy), -1, -1, -1, -1);
+    if (!IsPlaced())
+        return;
+    // Marking the cells again finds the highest one; the top point read from the save stays as it was.
+    const CShort3 top = m_ptTop;
+    SetOccupancy(static_cast<int32_t>(BuildingOccupancy), -1, -1, -1, -1);
+    m_ptTop = top;
 }
 
 void CBuilding::AfterMissionLoad()

@@ -23,12 +23,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-// What is played: the four-side skirmish of make-devdata, the two peers included (each plays one of its first two
-// sides, the other two are computer sides on both). Saving and loading plays the small demo mission with soldiers
-// made by the debugging commands: on the skirmish it does not agree yet (a loaded skirmish hashes apart from the one
-// that saved it).
+// What is played: the four-side skirmish of make-devdata, in every way: twice, across a save and a load, and as two
+// peers (each plays one of its first two sides; the other two are computer sides on both).
 constexpr const char* Mission = "Skirmish4";
-constexpr const char* SmallMission = "Demo";
 constexpr uint32_t Seed = 1234;
 // Ticks played after the start, and the tick of the save of the second way.
 constexpr uint32_t Length = 2000;
@@ -46,16 +43,11 @@ struct TimedLine
 };
 
 // The lines that start the game; they run one after another at the start.
-std::string StartLines(bool small = false)
+std::string StartLines()
 {
     std::ostringstream lines;
-    if (small)
-        lines << "Game.Seed " << Seed << "\nGame.StartMission " << SmallMission << "\nGame.Unpaced 1\n"
-              << "Debug.Enable\nDebug.CreateObjects 20-27, 20-27, 0 DevSoldier\n"
-              << "Debug.CreateObjects 66-73, 66-73, 1 DevSoldier\n";
-    else
-        lines << "Game.Seed " << Seed << "\nGame.StartMission " << Mission << " 0 " << Seed
-              << "\nGame.Unpaced 1\nDebug.Enable\n";
+    lines << "Game.Seed " << Seed << "\nGame.StartMission " << Mission << " 0 " << Seed
+          << "\nGame.Unpaced 1\nDebug.Enable\n";
     return lines.str();
 }
 
@@ -235,9 +227,9 @@ protected:
     }
 
     // A play of the mission from its start: traces, the start, the hash, the orders and the end.
-    static std::string Play(const std::string& extra = "", bool small = false)
+    static std::string Play(const std::string& extra = "")
     {
-        return TraceLines() + StartLines(small) + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" +
+        return TraceLines() + StartLines() + "Game.HashEvery " + std::to_string(HashPeriod) + "\n" +
                AtTickLines(Orders()) + extra + "Game.AtTick +" + std::to_string(Length) + " Game.Quit\n";
     }
 
@@ -287,7 +279,7 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 {
     // A saves, loads its own save at once and goes on; B starts from A's save.
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
-    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad, true), ""}}));
+    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
     fs::create_directories(SaveFolder("b"));

@@ -464,6 +464,11 @@ TEST_F(ActiveObject, LeavingForGoodLeavesThePlatoonAndALoadCountsTheObjectAgain)
     unit->ReRegisterNet();
     EXPECT_EQ(CellLayers().blockRecord[bucket][1], 1);
     EXPECT_EQ(CellLayers().blockPlayerMask[bucket], 1u << 1);
+    // The load reaches it through the after-load step of every object on the map.
+    unit->CountOut(unit->GetPosition());
+    unit->AfterLoad();
+    EXPECT_EQ(CellLayers().blockRecord[bucket][1], 1);
+    EXPECT_EQ(CellLayers().blockPlayerMask[bucket], 1u << 1);
 
     // Taken off the map for a while (mode 1) the unit stays in its platoon; for good (0) it leaves it.
     unit->SetPlatoon(platoon, 1);

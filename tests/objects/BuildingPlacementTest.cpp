@@ -374,6 +374,34 @@ TEST_F(BuildingPlacement, AfterLoadMarksTheFootprintAgain)
     EXPECT_EQ(CellOccupancy(Word(40, 40), 0), 0u);
 }
 
+TEST_F(BuildingPlacement, AfterLoadWritesTheSameBytesAsTheBuildingThatWasSaved)
+{
+    // A building placed with the mission keeps the top point it came with, which marking the cells would change.
+    CBuilding* hall = Place("Plain", 24, 24);
+    const auto save = [hall]
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::ModeWrite);
+            EXPECT_EQ(hall->Save(stream), 1);
+        }
+        const std::vector<uint8_t> bytes(block, block + size);
+        delete[] block;
+        return bytes;
+    };
+    for (const CShort3 top : {CShort3(), CShort3(1, 2, 3), hall->m_ptTop})
+    {
+        hall->m_ptTop = top;
+        const std::vector<uint8_t> saved = save();
+        CellLayers().cellWord[CellIndex(24, 24)] = 0;
+        hall->AfterLoad();
+        EXPECT_EQ(CellOccupancy(Word(24, 24), 0), 4u);
+        EXPECT_EQ(hall->m_ptTop, top);
+        EXPECT_EQ(save(), saved);
+    }
+}
+
 TEST_F(BuildingPlacement, GoodDirectionsFaceARoadAndTheDockCellFollowsTheDirection)
 {
     CBuilding* door = Make("Door");
