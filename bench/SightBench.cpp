@@ -22,7 +22,7 @@ constexpr int32_t Sides = 4;
 
 constexpr const char* kTypes = R"(
 category type 5
-record "SightWalker" size 135 @0 0x300111 @1 "SightMesh" @23 100 @40 6 @109 "Anim"
+record "SightWalker" size 135 @0 0x300111 @1 "SightMesh" @23 100 @60 6 @109 "Anim"
 record "Anim" size 1
 )";
 

@@ -375,8 +375,8 @@ public:
 
     // Sight (objects/active/ActiveSight.cpp). Record fields: the type's sight value in buckets (negative: the
     // object does not look) and its flag word.
-    static constexpr int32_t FieldSightValue = 40;
-    static constexpr int32_t FieldTypeFlags = 41;
+    static constexpr int32_t FieldSightValue = 60;
+    static constexpr int32_t FieldTypeFlags = 61;
     // Type flag-word bits: seen by nobody but its side and detected by every other side; left out of searches (two
     // bits); never detected.
     static constexpr uint32_t TypeFlagDetectedByAll = 0x1;

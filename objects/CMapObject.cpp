@@ -10,6 +10,7 @@
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 #include "objects/NetNumbers.h"
+#include "objects/TypeRecordFields.h"
 #include "sound/services/CSoundService.h"
 #include "world/CW.h"
 
@@ -20,8 +21,8 @@ namespace
 {
 
 constexpr int32_t SoundPass = 1;
-// Record field of a moveable unit's size class, which picks the percent of a scaled hit.
-constexpr int32_t FieldSizeClass = 93;
+// A moveable unit's class picks the percent of a scaled hit.
+constexpr int32_t FieldSizeClass = UnitTypeFields::UnitClass;
 constexpr int32_t MaxSizeClass = 3;
 constexpr int32_t MaxOverkill = 0xFFFF;
 

@@ -9,6 +9,7 @@
 #include "objects/CPassive.h"
 #include "objects/CParRecord.h"
 #include "objects/CellLookups.h"
+#include "objects/TypeRecordFields.h"
 #include "world/CellLayers.h"
 #include "world/GroundHeight.h"
 
@@ -23,10 +24,10 @@ constexpr int32_t UpperLevelHeight = 2048;
 constexpr uint32_t HeldCellType = 5;
 constexpr uint32_t KindNoFloor = 15;
 // Record fields of moveable units that let them stand on the water layer.
-constexpr int32_t FieldOnWater = 103;
-constexpr int32_t FieldOnDeepWater = 104;
-constexpr int32_t FieldSurfaceBits = 108;
-constexpr int32_t SurfaceAnyWaterBit = 0x10000;
+constexpr int32_t FieldOnWater = UnitTypeFields::OnWater;
+constexpr int32_t FieldOnDeepWater = UnitTypeFields::OnDeepWater;
+constexpr int32_t FieldSurfaceBits = UnitTypeFields::SurfaceBits;
+constexpr uint32_t SurfaceAnyWaterBit = UnitTypeFields::SurfaceAnyWater;
 // The angle scale of pitch and roll: 128 / 3.1415, the constant as the game has always used it.
 constexpr double HalfTurn = 3.1415;
 
@@ -65,7 +66,7 @@ Sampler SamplerFor(CMapObject& object, uint32_t kind)
     const CParRecord* record = object.GetTypeRecord();
     if (object.AsMoveable() == nullptr || record == nullptr)
         return Sampler::Ground;
-    const bool anyWater = (record->GetInt(FieldSurfaceBits) & SurfaceAnyWaterBit) != 0;
+    const bool anyWater = (static_cast<uint32_t>(record->GetInt(FieldSurfaceBits)) & SurfaceAnyWaterBit) != 0;
     const bool onWater = anyWater || record->GetInt(FieldOnWater) != 0;
     const bool onDeepWater = anyWater || record->GetInt(FieldOnDeepWater) != 0;
     if (kind == 8 && onWater)

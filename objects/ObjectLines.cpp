@@ -292,7 +292,11 @@ CGeneric* CreateObjectFromText(const char* text, int32_t setupValue, int32_t wor
     const size_t hash = line.find('#');
     if (active != nullptr && hash != std::string_view::npos)
         ApplyEquipmentList(line.substr(hash + 1), *active, owner, world);
-    object->CreatePos(x, y, level, alpha, setupValue, 1);
+    // A building is put down by its own placement (cells marked, lights, its owner's lists, the assembly point).
+    if (auto* placedBuilding = dynamic_cast<CBuilding*>(object))
+        placedBuilding->PlaceAtCell(x, y, level, alpha, setupValue, 1);
+    else
+        object->CreatePos(x, y, level, alpha, setupValue, 1);
     if (object->IsPlaced())
     {
         if (auto* mapObject = dynamic_cast<CMapObject*>(object))

@@ -75,13 +75,49 @@ inline constexpr uint32_t FlagOpenGateClearsSide2 = 0x200000;
 inline constexpr uint32_t FlagSeenByOwner = 0x800000;
 } // namespace BuildingTypeFields
 
-// Unit type records: what units read by role.
+// Unit type records (class 0x300111 and its derived classes): what units read by role. A plain unit record has 135
+// words: 0-91 are the active object's (sight and its type flags at 60 and 61 there), 92-134 the unit's. The link
+// pairs of the unit layout (name -> id) take 94-95, 109-122 and 131-134; the other words are these, 128 is free.
 namespace UnitTypeFields
 {
+// The unit flag word (bit 0 chooses the second kind of unit scripts).
+inline constexpr int32_t UnitFlags = 92;
+// The unit class 0 to 3 (above 3 counts as 3): which of a hit's four class percents scales the damage it takes.
+inline constexpr int32_t UnitClass = 93;
+// Bit 0: a unit that carries no attached object gives no kill experience.
+inline constexpr int32_t AttachedObjectFlags = 96;
+// Body kind byte: 1 hovering idle, 2 spin bands, 3 spinning body.
+inline constexpr int32_t BodyKind = 97;
+// Step factor while camouflaged.
+inline constexpr int32_t CamouflageFactor = 98;
+// The terrain-class table: one value per terrain class 0 to 6 (6 is the air); 0: the unit may not stand there,
+// otherwise its step factor there. Movement, placing, routes and the target table all read this one table; the
+// ground following reads its water classes 4 and 5 (words 103 and 104) as "stands on the water surface".
+inline constexpr int32_t FirstTerrainClass = 99;
+inline constexpr int32_t TerrainClasses = 7;
+inline constexpr int32_t OnWater = FirstTerrainClass + 4;
+inline constexpr int32_t OnDeepWater = FirstTerrainClass + 5;
+static_assert(OnWater == 103 && OnDeepWater == 104, "the ground following reads the water classes at 103 and 104");
+// Step factor while hurried.
+inline constexpr int32_t HurryFactor = 106;
+// Hit points a regeneration step restores.
+inline constexpr int32_t HPRegenAmount = 107;
+// Surface bits: byte 2 (bits 16 to 23) non-zero lets the type stand on every terrain; bit 16 also puts it on the
+// water surface wherever it stands.
+inline constexpr int32_t SurfaceBits = 108;
+inline constexpr int32_t StandsAnywhereShift = 16;
+inline constexpr uint32_t SurfaceAnyWater = 0x10000;
 // The unit's animation record: the id of the link pair (the name in the field before).
 inline constexpr int32_t AnimationRecord = 110;
 // The name list a new unit takes its name from.
-inline constexpr int32_t NameList = 105;
+inline constexpr int32_t NameList = 123;
+// Magic points a regeneration step restores.
+inline constexpr int32_t MagicRegenAmount = 124;
+// Fighting: the factor of an attack turn's ticks, the damage factor while asleep (0 or 1: as when awake), the
+// hit-flag byte (0x20: the unit changes sides when hit instead of taking damage).
+inline constexpr int32_t TurnFactor = 125;
+inline constexpr int32_t SleepDamageFactor = 126;
+inline constexpr int32_t HitFlags = 127;
 } // namespace UnitTypeFields
 
 // What a click on an object reads of its type, and what a unit offers to the human player's target table.
@@ -91,9 +127,7 @@ namespace TargetTypeFields
 inline constexpr int32_t TargetFlags = 130;
 inline constexpr uint32_t FlagSecondGroup = 0x02;
 inline constexpr uint32_t FlagNotClickable = 0x04;
-// Unit types: one value per terrain class 0 to 6 (0: the unit cannot stand there; class 6 is the air).
-inline constexpr int32_t FirstTerrainClass = 122;
-inline constexpr int32_t TerrainClasses = 7;
+// Unit types offer what their terrain-class table (UnitTypeFields::FirstTerrainClass) lets them enter.
 // Unit types: the capability byte (0x04 serves kind-5 buildings, 0x08 kind-3 and kind-4 buildings).
 inline constexpr int32_t Capabilities = 129;
 inline constexpr uint32_t ServesTowers = 0x04;

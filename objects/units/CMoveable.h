@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CShort3.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/units/CScriptedActive.h"
 #include "objects/units/PoisonEntry.h"
 #include "objects/units/UnitAnimation.h"
@@ -23,11 +24,11 @@ public:
     // The flying movement kind.
     static constexpr uint16_t MovementFlying = 3;
     // Record field whose bit 0 chooses the second kind of unit scripts.
-    static constexpr int32_t FieldScriptKind = 92;
+    static constexpr int32_t FieldScriptKind = UnitTypeFields::UnitFlags;
     // The unit type's flag word (its bit 0 is the script kind above).
-    static constexpr int32_t FieldUnitFlags = 92;
+    static constexpr int32_t FieldUnitFlags = UnitTypeFields::UnitFlags;
     // Record field whose bit 0 makes a unit that carries no attached object give no kill experience.
-    static constexpr int32_t FieldAttachedObjectFlags = 96;
+    static constexpr int32_t FieldAttachedObjectFlags = UnitTypeFields::AttachedObjectFlags;
     // Destination flags: no facing wanted.
     static constexpr uint32_t DestNoFacing = 0x100;
     // Number of hook points (one per pose).
@@ -69,12 +70,13 @@ public:
     void RegisterWithOwner(int32_t reinforcement);
 
     // ---- Placing on a cell and leaving it (CMoveablePlacement.cpp) ----
-    // Type flag (word 92) of units that may stand on every terrain class.
-    static constexpr uint32_t TypeFlagStandsAnywhere = 0x100000;
     // Whether a unit of the type may stand on the cell: the cell's mark on the level is free and the type has a
-    // step factor for its terrain class (or stands anywhere).
+    // step factor for its terrain class (or its surface bits let it stand anywhere).
     int32_t CanStandOnCell(int32_t x, int32_t y, int32_t level);
     static int32_t CanTypeStandOnCell(int32_t x, int32_t y, int32_t level, const CParRecord* type);
+    // The type's terrain-class table value for a class 0 to 6 (0: may not stand there, else the step factor); 0 for
+    // another class or no type. Walking and the target table read this one table.
+    static int32_t TerrainClassValue(const CParRecord* type, int32_t terrainClass);
     // Places the unit at the cell's centre with its cell and minimap marks and a fresh movement state; the first
     // placing enters it in its owner's lists (as a reinforcement when asked). 0, changing nothing, when it may not
     // stand there.
@@ -213,10 +215,11 @@ public:
     static constexpr int32_t MarkBusy = 3;
     static constexpr int32_t MarkBlocked = 4;
     // Unit type record fields read by walking (word numbers of the moveable layout).
-    static constexpr int32_t FieldTerrainFactors = 97;  // six words, terrain classes 0 to 5; 0: cannot enter
-    static constexpr int32_t FieldBodyKind = 103;
-    static constexpr int32_t FieldCamouflageFactor = 104;
-    static constexpr int32_t FieldHurryFactor = 106;
+    // The terrain-class table: seven words, terrain classes 0 to 6; 0: cannot enter.
+    static constexpr int32_t FieldTerrainFactors = UnitTypeFields::FirstTerrainClass;
+    static constexpr int32_t FieldBodyKind = UnitTypeFields::BodyKind;
+    static constexpr int32_t FieldCamouflageFactor = UnitTypeFields::CamouflageFactor;
+    static constexpr int32_t FieldHurryFactor = UnitTypeFields::HurryFactor;
     static constexpr int32_t FieldMotionEffect = 112;
     static constexpr int32_t FieldWaterEffect = 114;
     static constexpr int32_t FieldShallowEffect = 116;
@@ -289,8 +292,8 @@ public:
     virtual int32_t GetSlotPosition(int32_t slot, CShort3& out);
     virtual void GetSlot36Position(CShort3& out);
     // Unit type record fields of the type's regeneration amounts.
-    static constexpr int32_t FieldHPRegenAmount = 107;
-    static constexpr int32_t FieldMagicRegenAmount = 108;
+    static constexpr int32_t FieldHPRegenAmount = UnitTypeFields::HPRegenAmount;
+    static constexpr int32_t FieldMagicRegenAmount = UnitTypeFields::MagicRegenAmount;
 
     // The helpers of the walking files.
     friend struct UnitWalk;
@@ -677,10 +680,10 @@ public:
     // Unit type record words of fighting: the turn factor of an attack turn, the damage factor while asleep, the
     // hit-flag byte, the target class (damage group 0 to 3, above 3 counts as 3), and the capture and conversion
     // effects (ids of the link pairs 131 and 133).
-    static constexpr int32_t FieldTurnFactor = 88;
-    static constexpr int32_t FieldSleepDamageFactor = 89;
-    static constexpr int32_t FieldHitFlags = 90;
-    static constexpr int32_t FieldTargetClass = 93;
+    static constexpr int32_t FieldTurnFactor = UnitTypeFields::TurnFactor;
+    static constexpr int32_t FieldSleepDamageFactor = UnitTypeFields::SleepDamageFactor;
+    static constexpr int32_t FieldHitFlags = UnitTypeFields::HitFlags;
+    static constexpr int32_t FieldTargetClass = UnitTypeFields::UnitClass;
     static constexpr int32_t FieldCaptureEffect = 132;
     static constexpr int32_t FieldConversionEffect = 134;
     // Hit flag of types that change sides when hit instead of taking damage; type flags (word 92) of units that

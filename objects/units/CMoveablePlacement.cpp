@@ -56,9 +56,17 @@ int32_t CMoveable::CanTypeStandOnCell(int32_t x, int32_t y, int32_t level, const
         return 0;
     if (type == nullptr)
         return 0;
-    if ((static_cast<uint32_t>(type->GetIntOr(FieldUnitFlags, 0)) & TypeFlagStandsAnywhere) != 0)
+    if ((static_cast<uint32_t>(type->GetIntOr(UnitTypeFields::SurfaceBits, 0)) >> UnitTypeFields::StandsAnywhereShift &
+         0xFF) != 0)
         return 1;
-    return type->GetIntOr(FieldTerrainFactors + terrainClass, 0) != 0 ? 1 : 0;
+    return TerrainClassValue(type, terrainClass) != 0 ? 1 : 0;
+}
+
+int32_t CMoveable::TerrainClassValue(const CParRecord* type, int32_t terrainClass)
+{
+    if (type == nullptr || terrainClass < 0 || terrainClass >= UnitTypeFields::TerrainClasses)
+        return 0;
+    return type->GetIntOr(FieldTerrainFactors + terrainClass, 0);
 }
 
 int32_t CMoveable::CanStandOnCell(int32_t x, int32_t y, int32_t level)

@@ -81,9 +81,7 @@ bool IsEnterCommandFor(const CMoveable& unit, const CBuilding* building)
 
 uint32_t CMoveable::GetTerrainStepFactor(int32_t terrainClass, int32_t, int32_t, int32_t)
 {
-    if (terrainClass < 0 || terrainClass > 5 || m_pTypeRecord == nullptr)
-        return 0;
-    const int32_t classFactor = m_pTypeRecord->GetIntOr(FieldTerrainFactors + terrainClass, 0);
+    const int32_t classFactor = TerrainClassValue(m_pTypeRecord, terrainClass);
     if (classFactor == 0)
         return 0;
     int64_t factor = 0;

@@ -15,7 +15,7 @@ constexpr int32_t CodeAttack = 12;
 
 bool AllowsTerrainClass(const CParRecord* record, int32_t terrainClass)
 {
-    return record != nullptr && record->GetInt(TargetTypeFields::FirstTerrainClass + terrainClass) != 0;
+    return CMoveable::TerrainClassValue(record, terrainClass) != 0;
 }
 
 // The unit's table lists its entries numbered from 1: entry n is target kind n - 1.

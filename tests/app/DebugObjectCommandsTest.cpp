@@ -55,9 +55,9 @@ public:
 std::string Records()
 {
     std::string text = "category type 5\n"
-                       "record \"Tank\" size 135 @0 0x300111 @1 \"M1\" @23 200 @25 100 @26 50 @97 1 1 1 1 1 1 "
+                       "record \"Tank\" size 135 @0 0x300111 @1 \"M1\" @23 200 @25 100 @26 50 @99 1 1 1 1 1 1 "
                        "@109 \"Anim\"\n"
-                       "record \"Hero\" size 181 @0 0x4300111 @1 \"M1\" @23 100 @97 1 1 1 1 1 1 @109 \"Anim\"\n"
+                       "record \"Hero\" size 181 @0 0x4300111 @1 \"M1\" @23 100 @99 1 1 1 1 1 1 @109 \"Anim\"\n"
                        "record \"Tower\" size 92 @0 0x111 @1 \"M1\" @23 80 @59 1\n"
                        "record \"Tree\" size 30 @0 0x211 @1 \"M1\" @23 10\n"
                        "record \"Sword\" size 37 @0 0x21 @1 \"M2\" @24 -1 @25 1\n"

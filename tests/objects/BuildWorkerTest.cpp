@@ -24,7 +24,7 @@ namespace buildworkertest
 // 8), 41 stand 2..0 backwards; strike frames at 192 + n.
 constexpr const char* kWorkerTypes = R"(
 category type 5
-record "Worker" size 135 @0 0x11300111 @1 "WorkerMesh" @23 50 @31 1 @97 1 1 1 1 1 1 @109 "WorkAnim"
+record "Worker" size 135 @0 0x11300111 @1 "WorkerMesh" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim"
 record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @250 5 @251 8
 record "Site" size 125 @0 0x10111 @1 "Spot" @23 100 @92 7
 record "Wall" size 125 @0 0x10111 @1 "Spot" @23 100 @92 6

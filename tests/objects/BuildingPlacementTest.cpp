@@ -22,7 +22,7 @@ record "OpenGate" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 3 @94 0x304010
 record "SiteT" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010
 record "Rubble" size 50 @0 0x211 @1 "M1" @23 10 @33 0x10000000
 record "Rock" size 50 @0 0x211 @1 "M1" @23 10 @33 0
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @97 1 1 1 1 1 1 @109 "Anim"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 )";
 

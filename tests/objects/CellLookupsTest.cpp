@@ -17,8 +17,8 @@ constexpr const char* kLookupTypes = R"(
 category type 5
 record "Stone" size 94 @0 0x11 @1 "M1" @23 10
 record "Tower" size 94 @0 0x11 @1 "LookupBlock" @23 10
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @97 1 1 1 1 1 1 @109 "Anim"
-record "Bird" size 135 @0 0x300111 @1 "M1" @23 10 @31 3 @97 1 1 1 1 1 1 @109 "Anim"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
+record "Bird" size 135 @0 0x300111 @1 "M1" @23 10 @31 3 @99 1 1 1 1 1 1 @109 "Anim"
 record "Bridge" size 94 @0 0x211 @1 "M1" @23 10 @33 2
 record "Gate" size 94 @0 0x1040211 @1 "M1" @23 10 @33 8
 record "Anim" size 1

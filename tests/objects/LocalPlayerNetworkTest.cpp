@@ -30,7 +30,7 @@ using NetPacket = std::vector<uint8_t>;
 
 constexpr const char* kNetTypes = R"(
 category type 5
-record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @97 1 1 1 1 1 1 @109 "Anim"
+record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 )";
 

@@ -31,13 +31,13 @@ namespace
 // carry a weapon. "Long" is a unit two cells long; "Boat" can cross water (class 4).
 constexpr const char* kTargetTypes = R"(
 category type 5
-record "Swordsman" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @122 8 @123 8 @124 10
-record "Bowman" size 135 @0 0x300111 @1 "M1" @23 80 @109 "Anim" @122 8 @123 8 @124 10
-record "Boat" size 135 @0 0x300111 @1 "M1" @23 80 @109 "Anim" @122 8 @126 8
-record "Long" size 135 @0 0x300111 @1 "Long" @23 100 @109 "Anim" @122 8
-record "Guard" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @122 8 @129 4
-record "Scout" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @122 8 @130 2
-record "Hidden" size 135 @0 0x300111 @1 "M1" @23 100 @109 "Anim" @122 8 @130 4
+record "Swordsman" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 8 10 @109 "Anim"
+record "Bowman" size 135 @0 0x300111 @1 "M1" @23 80 @99 8 8 10 @109 "Anim"
+record "Boat" size 135 @0 0x300111 @1 "M1" @23 80 @99 8 @103 8 @109 "Anim"
+record "Long" size 135 @0 0x300111 @1 "Long" @23 100 @99 8 @109 "Anim"
+record "Guard" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @129 4
+record "Scout" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @130 2
+record "Hidden" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @130 4
 record "Anim" size 1
 record "Site" size 135 @0 0x10111 @1 "M1" @23 100 @92 7
 record "Refinery" size 135 @0 0x10111 @1 "M1" @23 100 @92 2

@@ -49,7 +49,7 @@ std::string ClassRecords()
     }
     text += "record \"Player\" size 2 @0 0x402 @1 \"M1\"\nrecord \"Refuser\" size 2 @0 0x40000001 @1 \"M1\"\n";
     text += "record \"Walker\" size 135 @0 0x300111 @1 \"M1\" @92 1 @109 \"Anim\"\n";
-    text += "record \"Named\" size 135 @0 0x300111 @1 \"M1\" @105 77 @109 \"Anim\"\n";
+    text += "record \"Named\" size 135 @0 0x300111 @1 \"M1\" @109 \"Anim\" @123 77\n";
     text += "record \"NoAnim\" size 135 @0 0x300111 @1 \"M1\" @109 \"Missing\"\nrecord \"Anim\" size 1\n";
     text += "category type 5\nresearch grow 0\nentry \"Steel\"\nentry null\nentry \"Iron\"\n";
     return text;

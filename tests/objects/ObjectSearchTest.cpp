@@ -19,9 +19,9 @@ namespace
 
 constexpr const char* kSearchTypes = R"(
 category type 5
-record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @40 5 @109 "Anim"
+record "Unit" size 135 @0 0x300111 @1 "M1" @23 100 @60 5 @109 "Anim"
 record "Hall" size 92 @0 0x10111 @1 "M1" @23 100
-record "Ghostly" size 135 @0 0x300111 @1 "M1" @23 100 @41 2 @109 "Anim"
+record "Ghostly" size 135 @0 0x300111 @1 "M1" @23 100 @61 2 @109 "Anim"
 record "Anim" size 1
 record "Rock" size 92 @0 0x211 @1 "M1" @23 100 @34 512
 record "Relic" size 92 @0 0x14040211 @1 "M1" @23 100

@@ -18,7 +18,7 @@ namespace
 
 constexpr const char* kPassageTypes = R"(
 category type 5
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @97 1 1 1 1 1 1 @109 "Anim"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Gate" size 94 @0 0x1040211 @1 "M1" @23 10 @33 8
 record "Anim" size 1
 )";

@@ -31,7 +31,7 @@ record "Tower1" size 125 @0 0x10111 @1 "Hall3" @13 20 @23 100 @34 null @92 5 @94
 record "Tower2" size 125 @0 0x10111 @1 "Hall3" @13 30 @23 100 @34 null @92 5 @94 0x4010 @95 null
 record "Tower3" size 125 @0 0x10111 @1 "Hall3" @13 40 @23 100 @34 null @92 5 @94 0x4010 @95 null
 category type 1
-record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @97 1 1 1 1 1 1 @109 "Anim"
+record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 category race 0 type 10
 record "Humans" size 46 @11 null @13 25

@@ -26,12 +26,12 @@ constexpr uint32_t kSightBlock = (1u << 30) | (1u << 28) | 0xEEE0;
 
 constexpr const char* kSightTypes = R"(
 category type 5
-record "Eye" size 135 @0 0x300111 @1 "M1" @23 100 @40 5 @109 "Anim"
-record "Eye1" size 135 @0 0x300111 @1 "M1" @23 100 @40 1 @109 "Anim"
-record "Eye40" size 135 @0 0x300111 @1 "M1" @23 100 @40 40 @109 "Anim"
-record "Blind" size 135 @0 0x300111 @1 "M1" @23 100 @40 -1 @109 "Anim"
-record "Tower" size 92 @0 0x10111 @1 "Block" @23 100 @40 5
-record "Shy" size 135 @0 0x300111 @1 "M1" @23 100 @40 0 @41 1 @109 "Anim"
+record "Eye" size 135 @0 0x300111 @1 "M1" @23 100 @60 5 @109 "Anim"
+record "Eye1" size 135 @0 0x300111 @1 "M1" @23 100 @60 1 @109 "Anim"
+record "Eye40" size 135 @0 0x300111 @1 "M1" @23 100 @60 40 @109 "Anim"
+record "Blind" size 135 @0 0x300111 @1 "M1" @23 100 @60 -1 @109 "Anim"
+record "Tower" size 92 @0 0x10111 @1 "Block" @23 100 @60 5
+record "Shy" size 135 @0 0x300111 @1 "M1" @23 100 @60 0 @61 1 @109 "Anim"
 record "Anim" size 1
 )";
 

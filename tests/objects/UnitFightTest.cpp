@@ -43,11 +43,11 @@ namespace
 constexpr const char* kFightTypes = R"(
 category type 5
 record "Bones" size 30 @0 0x211 @1 "M1"
-record "Soldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @25 60 @40 10 @93 2 @97 1 1 1 1 1 1 @109 "Fight"
-record "Swordsman" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @93 2 @97 1 1 1 1 1 1 @109 "Fight"
-record "Capturable" size 135 @0 0x300111 @1 "Long" @23 100 @90 0x20 @97 1 1 1 1 1 1 @109 "Fight"
-record "Sudden" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @97 1 1 1 1 1 1 @109 "Empty"
-record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @97 1 1 1 1 1 1 @109 "Fight"
+record "Soldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @25 60 @40 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
+record "Swordsman" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
+record "Capturable" size 135 @0 0x300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @127 0x20
+record "Sudden" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @99 1 1 1 1 1 1 @109 "Empty"
+record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @99 1 1 1 1 1 1 @109 "Fight"
 record "Fight" size 260 @19 1 @20 1 @105 2 @106 3 @107 4 @108 6 @109 7 @110 9 @111 10 @112 12 @113 13 @114 15 @115 16 @116 17 @117 2 @118 3 @119 4 @120 6 @121 7 @122 9 @123 10 @124 12 @125 13 @126 15 @127 16 @128 17 @157 20 @158 23 @159 24 @160 27 @161 28 @162 31 @163 32 @164 35 @165 36 @166 37 @214 5 @215 8 @216 11 @217 14 @218 5 @219 8 @220 11 @221 14 @232 22 @233 26 @234 30 @235 34
 record "Empty" size 260 @19 1 @20 1
 record "Bow" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10

@@ -24,10 +24,10 @@ namespace
 // 36 waking 14-15; 75 (special animation 1) 30-32.
 constexpr const char* kOrderUnitTypes = R"(
 category type 5
-record "Sleeper" size 135 @0 0x300111 @1 "Long" @23 100 @40 2 @92 0x30 @97 1 1 1 1 1 1 @109 "Poses"
-record "Spinner" size 135 @0 0x300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @103 2 @109 "Poses"
-record "SmallSpinner" size 135 @0 0x300111 @1 "M1" @23 100 @97 1 1 1 1 1 1 @103 2 @109 "Poses"
-record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @97 1 1 1 1 1 1 @109 "Poses"
+record "Sleeper" size 135 @0 0x300111 @1 "Long" @23 100 @60 2 @92 0x30 @99 1 1 1 1 1 1 @109 "Poses"
+record "Spinner" size 135 @0 0x300111 @1 "Long" @23 100 @97 2 @99 1 1 1 1 1 1 @109 "Poses"
+record "SmallSpinner" size 135 @0 0x300111 @1 "M1" @23 100 @97 2 @99 1 1 1 1 1 1 @109 "Poses"
+record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @99 1 1 1 1 1 1 @109 "Poses"
 record "Target" size 92 @0 0x111 @1 "M1" @23 100
 record "Poses" size 260 @19 1 @20 1 @83 20 @84 21 @85 22 @86 23 @87 10 @88 11 @89 12 @90 13 @91 14 @92 15 @169 30 @170 32
 )";

@@ -19,9 +19,9 @@ namespace
 // stands anywhere; "Glider" flies (movement kind 3).
 constexpr const char* kPlacedTypes = R"(
 category type 5
-record "Lander" size 135 @0 0x300111 @1 "PlaceMesh" @23 100 @97 4 @98 0 @99 4 @100 4 @101 4 @102 4 @109 "PlaceAnim"
-record "Anywhere" size 135 @0 0x300111 @1 "PlaceMesh" @23 100 @92 0x100000 @109 "PlaceAnim"
-record "Glider" size 135 @0 0x300111 @1 "PlaceMesh" @23 100 @31 3 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "PlaceAnim"
+record "Lander" size 135 @0 0x300111 @1 "PlaceMesh" @23 100 @99 4 0 4 4 4 4 @109 "PlaceAnim"
+record "Anywhere" size 135 @0 0x300111 @1 "PlaceMesh" @23 100 @108 0x10000 @109 "PlaceAnim"
+record "Glider" size 135 @0 0x300111 @1 "PlaceMesh" @23 100 @31 3 @99 4 4 4 4 4 4 @109 "PlaceAnim"
 record "PlaceAnim" size 63 @19 1 @20 1
 )";
 

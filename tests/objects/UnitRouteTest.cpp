@@ -27,9 +27,9 @@ namespace
 // "Runner": every terrain class factor 4 but class 4 (deep water) 0; camouflaged 9, hurrying 3.
 constexpr const char* kRouteTypes = R"(
 category type 5
-record "Runner" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @92 0x10 @97 4 @98 4 @99 4 @100 4 @101 0 @102 4 @104 9 @106 3 @109 "RouteAnim"
-record "Slow" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @97 1 @98 70000 @99 4 @100 4 @101 4 @102 4 @109 "RouteAnim"
-record "Climber" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @92 0xC @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "RouteAnim"
+record "Runner" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @92 0x10 @98 9 @99 4 4 4 4 0 4 @106 3 @109 "RouteAnim"
+record "Slow" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @99 1 70000 4 4 4 4 @109 "RouteAnim"
+record "Climber" size 135 @0 0x300111 @1 "RouteMesh" @23 100 @92 0xC @99 4 4 4 4 4 4 @109 "RouteAnim"
 record "OpenTower" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 5
 record "OwnTower" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 5 @94 0x8000
 record "OpenGate" size 125 @0 0x10111 @1 "RouteMesh" @23 100 @92 3

@@ -11,7 +11,7 @@ namespace
 
 constexpr const char* kSummaryTypes = R"(
 category type 1
-record "Knight" size 135 @0 0x300111 @1 "M1" @23 100 @62 "Knife" @97 1 1 1 1 1 1 @109 "Anim"
+record "Knight" size 135 @0 0x300111 @1 "M1" @23 100 @62 "Knife" @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 category type 2
 record "Knife" size 37 @0 0x21 @1 "M2" @24 0 @25 1

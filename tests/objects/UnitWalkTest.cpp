@@ -26,10 +26,10 @@ namespace
 // "BigAnim": pass 64, straight 1024. Every terrain class has factor 4.
 constexpr const char* kWalkTypes = R"(
 category type 5
-record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @107 3 @108 2 @109 "WalkAnim"
-record "Hover" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @103 1 @109 "WalkAnim"
-record "Turner" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @92 0x10000 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "WalkAnim"
-record "Giant" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 4 @98 4 @99 4 @100 4 @101 4 @102 4 @109 "BigAnim"
+record "Strider" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @99 4 4 4 4 4 4 @107 3 @109 "WalkAnim" @124 2
+record "Hover" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @97 1 @99 4 4 4 4 4 4 @109 "WalkAnim"
+record "Turner" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @92 0x10000 @99 4 4 4 4 4 4 @109 "WalkAnim"
+record "Giant" size 135 @0 0x300111 @1 "WalkMesh" @23 100 @99 4 4 4 4 4 4 @109 "BigAnim"
 record "WalkAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1 @27 40 @28 40 @29 2 @30 4 @31 5 @32 8 @33 9 @34 12 @35 13 @36 16 @37 20 @38 21 @39 22 @40 30 @51 30 @52 31 @53 44 @54 50 @87 55 @88 58
 record "BigAnim" size 211 @0 8 @1 64 @2 8 @3 4 @4 6 @5 8 @6 10 @7 1024 @8 90 @19 1 @20 1
 )";

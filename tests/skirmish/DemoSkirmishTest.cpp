@@ -2,12 +2,16 @@
 // worker raising a site.
 #include "core/CRefPtr.h"
 #include "core/NetTraceLog.h"
+#include "core/Network2/services/NetSession.h"
+#include "core/TService.h"
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
+#include "objects/NetNumbers.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CMoveable.h"
+#include "players/CPlayer.h"
 #include "tests/skirmish/DemoSkirmishFixture.h"
 #include "tests/support/TraceCapture.h"
 #include "world/CW.h"
@@ -54,6 +58,96 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         EXPECT_EQ(CountOnMap(player, "Mason"), 1) << side;
     }
     EXPECT_EQ(CGame::GetPlayer(SideCount), nullptr);
+}
+
+int32_t ListSize(CPlayerUnitList** holder)
+{
+    return *holder != nullptr ? (*holder)->GetSize() : 0;
+}
+
+bool Lists(CPlayerUnitList** holder, const CGeneric* object)
+{
+    for (int32_t i = 0; i < ListSize(holder); ++i)
+    {
+        if ((**holder)[i] == object)
+            return true;
+    }
+    return false;
+}
+
+// The mission's lines put every object down as the game does: units in their owner's unit list on a marked cell,
+// the factory in its owner's building list on marked cells, with an assembly point beside its exit.
+TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAssemblyPoint)
+{
+    for (int32_t side = 0; side < SideCount; ++side)
+    {
+        CPlayer* player = Side(side);
+        ASSERT_NE(player, nullptr) << side;
+        int32_t units = 0;
+        for (CGeneric* object : OnMap(player, nullptr))
+        {
+            auto* unit = dynamic_cast<CMoveable*>(object);
+            if (unit == nullptr)
+                continue;
+            ++units;
+            EXPECT_TRUE(Lists(player->GetUnits(), unit)) << side;
+            const CShort3& at = unit->GetPosition();
+            EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(at.GetCellX(), at.GetCellY())], 0),
+                      static_cast<uint32_t>(CMoveable::MarkStanding))
+                << side;
+        }
+        EXPECT_EQ(units, UnitsPerSide) << side;
+        EXPECT_EQ(ListSize(player->GetUnits()), UnitsPerSide) << side;
+
+        auto* factory = dynamic_cast<CBuilding*>(FindOnMap(player, "DevFactory"));
+        ASSERT_NE(factory, nullptr) << side;
+        EXPECT_TRUE(Lists(player->GetBuildings(), factory)) << side;
+        const CShort3& at = factory->GetPosition();
+        EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(at.GetCellX(), at.GetCellY())], 0), 4u) << side;
+        CShort3 exit;
+        CByte3 direction;
+        factory->GetExitPoint(exit, direction);
+        CShort3 assembly;
+        factory->GetAssemblyPoint(assembly);
+        EXPECT_FALSE(assembly.x == 0 && assembly.y == 0) << side;
+        EXPECT_LE(std::abs(assembly.x - exit.GetCellX()), 7) << side;
+        EXPECT_LE(std::abs(assembly.y - exit.GetCellY()), 7) << side;
+    }
+}
+
+class HostSession : public CNetSession
+{
+public:
+    uint32_t GetSessionFlags() override { return CNetSession::SessionHost; }
+};
+
+// Started as a network game, every object the mission puts down takes a network number of its own.
+TEST_F(DemoSkirmish, InANetworkGameMissionObjectsTakeNetworkNumbers)
+{
+    CGame::CloseGame();
+    CGame::WriteState(CGame::StateStartUp);
+    ResetCellLayersForTests();
+    HostSession session;
+    TServiceInstall<CNetSession> install{&session};
+    ResetNetNumCounter();
+    const uint32_t seed = 1;
+    ASSERT_EQ(StartMissionAsSide("Skirmish4", 0, &seed), 1);
+    std::vector<int32_t> numbers;
+    for (int32_t side = 0; side < SideCount; ++side)
+    {
+        for (CGeneric* object : OnMap(Side(side), nullptr))
+        {
+            auto* mapObject = dynamic_cast<CMapObject*>(object);
+            ASSERT_NE(mapObject, nullptr);
+            EXPECT_GE(mapObject->GetNetNum(), 0) << side;
+            EXPECT_EQ(FindObjectByNetNum(mapObject->GetNetNum()), mapObject) << side;
+            numbers.push_back(mapObject->GetNetNum());
+        }
+    }
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + 1)));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+    CGame::CloseGame();
 }
 
 // The ridge along row 64 cannot be walked but in its three gaps.
