@@ -287,6 +287,16 @@ void CMoveable::MoveToRetryN(int32_t x, int32_t y, int32_t level, int32_t count)
                    static_cast<uint16_t>(count));
 }
 
+int32_t CMoveable::GetEntryPosition(CGeneric* goal, CShort3& out)
+{
+    auto* mapObject = dynamic_cast<CMapObject*>(goal);
+    if (mapObject == nullptr)
+        return 0;
+    CByte3 direction;
+    mapObject->GetAimPoint(out, direction);
+    return 1;
+}
+
 void CMoveable::MoveToObject(CGeneric* object)
 {
     if (object == nullptr)

@@ -69,11 +69,6 @@ int32_t CMoveable::MayEnterForService(CGeneric*)
     return 0;
 }
 
-int32_t CMoveable::GetEntryPosition(CGeneric*, CShort3&)
-{
-    return 0;
-}
-
 int32_t CMoveable::GetFlyingEntryPosition(CGeneric*, CShort3&)
 {
     return 0;

@@ -5,6 +5,7 @@
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
 #include "players/CPlayer.h"
@@ -29,6 +30,8 @@ record "Spinner" size 135 @0 0x300111 @1 "Long" @23 100 @97 2 @99 1 1 1 1 1 1 @1
 record "SmallSpinner" size 135 @0 0x300111 @1 "M1" @23 100 @97 2 @99 1 1 1 1 1 1 @109 "Poses"
 record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @99 1 1 1 1 1 1 @109 "Poses"
 record "Target" size 92 @0 0x111 @1 "M1" @23 100
+record "Climber" size 135 @0 0x300111 @1 "M1" @23 100 @92 0x4 @99 1 1 1 1 1 1 @109 "Poses"
+record "Watchtower" size 125 @0 0x10111 @1 "Door" @23 100 @92 5
 record "Poses" size 260 @19 1 @20 1 @83 20 @84 21 @85 22 @86 23 @87 10 @88 11 @89 12 @90 13 @91 14 @92 15 @169 30 @170 32
 )";
 
@@ -644,6 +647,44 @@ TEST_F(UnitOrders, MoveToAnObjectGoesToItsCell)
     EXPECT_EQ(unit->GetState(), CMoveable::StateMove);
     EXPECT_EQ(unit->m_destX, 12);
     target->Release();
+}
+
+// A tower the unit is told to enter is an entry goal: the unit heads for the tower's entry point (its mesh's entrance,
+// two cells off the tower's cell at facing 0), not for its cell; without the enter command the tower is a plain goal.
+TEST_F(UnitOrders, MoveToATowerItIsToldToEnterGoesToTheEntryPoint)
+{
+    CMeshInfo door = Mesh("Door", {1, 1, 1, 1});
+    door.m_slots[CBuilding::SlotEntrance].position = CShort3(-512, 0, 0);
+    m_meshes.Register(door);
+    CMoveable* unit = Make("Climber");
+    auto* tower = dynamic_cast<CBuilding*>(CreateGameObject(FindRecordByName("Watchtower"), m_owner, 1, 0));
+    ASSERT_TRUE(unit != nullptr && tower != nullptr);
+    tower->CMapObject::CreatePos(12, 9, 0, 0, 0, 0);
+    tower->SetBuildingState(5);
+    struct Case
+    {
+        bool toldToEnter;
+        int32_t orderKind;
+        int32_t x;
+        int32_t y;
+    };
+    for (const Case& c : {Case{false, 2, 12, 9}, Case{true, 3, 12, 11}})
+    {
+        if (c.toldToEnter)
+        {
+            auto* command = new CCommand(14);
+            command->SetTarget(tower);
+            unit->SetCurrentCommand(command);
+            command->Release();
+        }
+        unit->SetStateQuiet(CMoveable::StatePlayToEnd);
+        unit->MoveToObject(tower);
+        EXPECT_EQ(unit->GetPendingOrderKind(), c.orderKind) << c.toldToEnter;
+        EXPECT_EQ(unit->GetPendingOrder().x, c.x) << c.toldToEnter;
+        EXPECT_EQ(unit->GetPendingOrder().y, c.y) << c.toldToEnter;
+    }
+    tower->UnregisterNet(0);
+    tower->Release();
 }
 
 TEST_F(UnitOrders, TowerGivesAnAllyOneShotAndItsOwnPickUnlimitedShots)
