@@ -42,11 +42,12 @@ struct TimedLine
     std::string line;
 };
 
-// The lines that start the game; they run one after another at the start.
+// The lines that start the game; they run one after another at the start. The seed of the start line alone makes
+// two runs the same, the draws of the start included.
 std::string StartLines()
 {
     std::ostringstream lines;
-    lines << "Game.Seed " << Seed << "\nGame.StartMission " << Mission << " 0 " << Seed
+    lines << "Game.StartMission " << Mission << " 0 " << Seed
           << "\nGame.Unpaced 1\nDebug.Enable\n";
     return lines.str();
 }
@@ -277,9 +278,10 @@ TEST_F(Determinism, TheSamePlayTwiceGivesTheSameHashesAndTracesAndAPlantedDiffer
 
 TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 {
-    // A saves, loads its own save at once and goes on; B starts from A's save.
+    // A saves, loads its own save at once and goes on; B starts from A's save; U plays the same without a save, so
+    // whatever a save drops or a load rebuilds otherwise shows as a difference between A and U.
     const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
-    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}}));
+    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}, {"u", Play(), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
     fs::create_directories(SaveFolder("b"));
@@ -299,6 +301,9 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     EXPECT_EQ(b.afterLoad[0], a.beforeSave[0]);
     ASSERT_GE(b.regular.size(), (Length - SaveTick) / HashPeriod - 1) << Trace("b");
     EXPECT_EQ(FirstDifference(a, b, saved), "");
+    const Hashes u = ReadHashes(Trace("u"));
+    ASSERT_EQ(u.regular.size(), a.regular.size()) << Trace("u");
+    EXPECT_EQ(FirstDifference(u, a), "");
 }
 
 TEST_F(Determinism, TwoPeersInLockStepAgree)
