@@ -421,15 +421,6 @@ int32_t DumpStateCommand(const char* text)
     return 1;
 }
 
-int32_t StartNetSimCommand(const char* text)
-{
-    int32_t values[2] = {0, 0};
-    std::string name;
-    if (!ScanAll(text, "%s %d %d", values, &name))
-        return 0;
-    return StartNetSimMission(name.c_str(), values[0], static_cast<uint32_t>(values[1]));
-}
-
 void ResetDeterminismCommands()
 {
     Determinism() = DeterminismState();
@@ -447,8 +438,6 @@ void RegisterDeterminismConsoleEntries()
                         "Game.LoadAndGo NAME: loads the save NAME (after a pending Game.SaveAt of it) and goes on.");
     RegisterTextCommand({"Game.LocalOrder"}, LocalOrderCommand,
                         "Game.LocalOrder COMMAND X Y LEVEL [PARAM]: orders every unit of the local side.");
-    RegisterTextCommand({"Game.StartNetSim"}, StartNetSimCommand,
-                        "Game.StartNetSim NAME SIDE SEED: starts a mission as a net-sim game (TARNHELVE_NETSIM_FD).");
     RegisterTextCommand({"Game.DumpState"}, DumpStateCommand,
                         "Game.DumpState NAME: writes what the state hash covers, object by object, as NAME-state.sav.");
     RegisterTextCommand({"Game.SetHitPoints"}, SetHitPointsCommand,

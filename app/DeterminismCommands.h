@@ -12,7 +12,6 @@
 //   Game.SaveAt TICK NAME        saves the game as NAME after the work of game tick TICK
 //   Game.LoadAndGo NAME          loads NAME and goes on (right after a pending Game.SaveAt of that name)
 //   Game.LocalOrder C X Y L [P]  selects every unit of the local side and sends it command C at cell X, Y, level L
-//   Game.StartNetSim N S SEED    starts mission N as a net-sim network game, local side S (see NetSimPeer.h)
 //   Game.SetHitPoints S I HP     sets the hit points of unit I of side S (debugging switch)
 //   Game.DumpState NAME          writes the hashed state as text, one line of bytes per object (NAME-state.sav)
 // A TICK written "+N" is N ticks after the game tick at which the command runs.
@@ -33,7 +32,6 @@ int32_t SaveAtCommand(const char* text);
 int32_t LoadAndGoCommand(const char* text);
 int32_t LocalOrderCommand(const char* text);
 int32_t SetHitPointsCommand(const char* text);
-int32_t StartNetSimCommand(const char* text);
 int32_t DumpStateCommand(const char* text);
 // Forgets what the commands asked for (the hash period, due lines, saves and loads).
 void ResetDeterminismCommands();

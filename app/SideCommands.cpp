@@ -1,5 +1,6 @@
 #include "app/SideCommands.h"
 
+#include "app/NetSimPeer.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "core/CConsole.h"
@@ -166,7 +167,12 @@ int32_t StartMissionLine(const char* text)
         return Refuse("Game.StartMission: the seed must be 0 to 4294967295");
     const std::string name(words[0]);
     const uint32_t seedWord = static_cast<uint32_t>(seed);
-    if (StartMissionAsSide(name.c_str(), static_cast<int32_t>(side), words.size() == 3 ? &seedWord : nullptr) == 0)
+    // A test run that names a socket to a second process plays the mission as a network game with it.
+    const int32_t started =
+        words.size() == 3 && NetSimRequested()
+            ? StartNetSimMission(name.c_str(), static_cast<int32_t>(side), seedWord)
+            : StartMissionAsSide(name.c_str(), static_cast<int32_t>(side), words.size() == 3 ? &seedWord : nullptr);
+    if (started == 0)
         return 0;
     RememberSidesAtStart();
     return 1;

@@ -55,7 +55,7 @@ std::string StartLines()
 // The line that starts the game as one of two network peers (side 0 hosts).
 std::string NetSimStartLine(int32_t side)
 {
-    return "Game.StartNetSim " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
+    return "Game.StartMission " + std::string(Mission) + " " + std::to_string(side) + " " + std::to_string(Seed) +
            "\nGame.Unpaced 1\n";
 }
 

@@ -501,6 +501,8 @@ TEST_F(ActiveObject, ALoadedObjectLeavesItsBucketWhenItMovesOn)
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->IsPlaced());
     world->AddObjectToGrid(loaded);
+    // The saved count already holds the grid's reference.
+    loaded->Release();
     loaded->AfterLoad();
     EXPECT_EQ(loaded->GetGridWorld(), world);
 
