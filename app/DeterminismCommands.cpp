@@ -9,6 +9,7 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/CMemoryStream.h"
+#include "core/CRefObject.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/GameRandom.h"
@@ -128,12 +129,15 @@ public:
         int32_t depth = 0;
         int32_t begin = 0;
         int32_t end = 0;
+        // The hash leaves reference counts out (this machine's selection adds to them); the dump shows them.
+        int32_t references = 0;
     };
 
     int32_t WriteNewObject(CSerializable* object) override
     {
         const size_t at = spans.size();
-        spans.push_back({object->GetClassId(), m_depth, Tell(), 0});
+        const auto* counted = dynamic_cast<const CRefObject*>(object);
+        spans.push_back({object->GetClassId(), m_depth, Tell(), 0, counted != nullptr ? counted->GetRefCount() : 0});
         ++m_depth;
         const int32_t written = CStateHashArchive::WriteNewObject(object);
         --m_depth;
@@ -186,7 +190,7 @@ std::string StateDumpText(const uint8_t* bytes, int32_t size, const std::vector<
     {
         const CStateDumpArchive::Span& span = spans[i];
         text += "object " + std::to_string(i + 1) + " class " + std::to_string(span.classId) + " depth " +
-                std::to_string(span.depth) + " " + hexOf(span.begin, span.end, i + 1, span.depth + 1) + "\n";
+                std::to_string(span.depth) + " refs " + std::to_string(span.references) + " " + hexOf(span.begin, span.end, i + 1, span.depth + 1) + "\n";
     }
     return text;
 }

@@ -27,7 +27,10 @@ namespace fs = std::filesystem;
 // peers (each plays one of its first two sides; the other two are computer sides on both).
 constexpr const char* Mission = "Skirmish4";
 constexpr uint32_t Seed = 1234;
-// Ticks played after the start, and the tick of the save of the second way.
+// Ticks played after the start, and the tick of the save of the second way. A unit's planned path through the map's
+// regions is not saved: a unit loaded while it walks a long way plans it again, and may walk otherwise than the game
+// that saved. At this tick the sides fight near each other, and the game that goes on from its save plays exactly as
+// the one that plays on.
 constexpr uint32_t Length = 2000;
 constexpr uint32_t SaveTick = 1000;
 constexpr uint32_t HashPeriod = 100;
@@ -166,6 +169,34 @@ std::string FirstDifferentLine(const std::string& a, const std::string& b)
     }
 }
 
+// The first object whose line differs in two state dumps: its line's head (identity, class, depth, references) and
+// where its bytes begin to differ; "" when the dumps are equal.
+std::string FirstDifferentObject(const std::string& a, const std::string& b)
+{
+    std::istringstream la(a);
+    std::istringstream lb(b);
+    std::string lineA;
+    std::string lineB;
+    while (true)
+    {
+        const bool moreA = static_cast<bool>(std::getline(la, lineA));
+        const bool moreB = static_cast<bool>(std::getline(lb, lineB));
+        if (!moreA && !moreB)
+            return "";
+        if (moreA != moreB)
+            return "one dump has more lines";
+        if (lineA == lineB)
+            continue;
+        size_t at = 0;
+        while (at < lineA.size() && at < lineB.size() && lineA[at] == lineB[at])
+            ++at;
+        const size_t head = std::min(lineA.find(' ', lineA.find(" refs ") + 6), at);
+        const size_t from = at > 16 ? at - 16 : 0;
+        return "\"" + lineA.substr(0, head) + "\" differs at character " + std::to_string(at) + ": ..." +
+               lineA.substr(from, 48) + " / ..." + lineB.substr(from, 48);
+    }
+}
+
 // One run of the game: its own settings, lock and output folders, and the console script it plays.
 struct GameRun
 {
@@ -280,8 +311,11 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
 {
     // A saves, loads its own save at once and goes on; B starts from A's save; U plays the same without a save, so
     // whatever a save drops or a load rebuilds otherwise shows as a difference between A and U.
-    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
-    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}, {"u", Play(), ""}}));
+    // Both also dump their state object by object one tick after the save, so that a difference names its object.
+    const std::string dump = "Game.AtTick +" + std::to_string(SaveTick + 1) + " Game.DumpState after\n";
+    const std::string saveAndLoad =
+        "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n" + dump;
+    ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}, {"u", Play(dump), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
     fs::create_directories(SaveFolder("b"));
@@ -304,6 +338,9 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     const Hashes u = ReadHashes(Trace("u"));
     ASSERT_EQ(u.regular.size(), a.regular.size()) << Trace("u");
     EXPECT_EQ(FirstDifference(u, a), "");
+    const std::string dumpU = ReadText(SaveFolder("u") / "after-state.sav");
+    EXPECT_NE(dumpU.find("\nobject 1 class "), std::string::npos) << dumpU.substr(0, 200);
+    EXPECT_EQ(FirstDifferentObject(dumpU, ReadText(SaveFolder("a") / "after-state.sav")), "");
 }
 
 TEST_F(Determinism, TwoPeersInLockStepAgree)
