@@ -405,6 +405,13 @@ TEST_F(Determinism, TwoPeersInLockStepAgree)
         }
         return lines;
     };
+    // The computer's sides take the script's orders on both peers; the other peer's side refuses them on both.
+    for (const std::string& trace : {traceA, Trace("b")})
+    {
+        EXPECT_EQ(trace.find("Game.OrderSide: not in a network game"), std::string::npos);
+        EXPECT_EQ(trace.find("Game.OrderSide: side 2"), std::string::npos);
+        EXPECT_NE(trace.find("Game.OrderSide: side 1 is played by a person"), std::string::npos);
+    }
     const std::string receivedA = received(NetLog("a", "Net3"));
     EXPECT_NE(receivedA, "");
     EXPECT_EQ(FirstDifferentLine(receivedA, received(NetLog("b", "Net3"))), "");
