@@ -17,17 +17,17 @@
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "platform/Environment.h"
-#include "world/CellLayers.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/CellLayers.h"
 
 #include <cstdint>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -190,7 +190,8 @@ std::string StateDumpText(const uint8_t* bytes, int32_t size, const std::vector<
     {
         const CStateDumpArchive::Span& span = spans[i];
         text += "object " + std::to_string(i + 1) + " class " + std::to_string(span.classId) + " depth " +
-                std::to_string(span.depth) + " refs " + std::to_string(span.references) + " " + hexOf(span.begin, span.end, i + 1, span.depth + 1) + "\n";
+                std::to_string(span.depth) + " refs " + std::to_string(span.references) + " " +
+                hexOf(span.begin, span.end, i + 1, span.depth + 1) + "\n";
     }
     return text;
 }

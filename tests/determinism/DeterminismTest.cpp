@@ -50,8 +50,7 @@ struct TimedLine
 std::string StartLines()
 {
     std::ostringstream lines;
-    lines << "Game.StartMission " << Mission << " 0 " << Seed
-          << "\nGame.Unpaced 1\nDebug.Enable\n";
+    lines << "Game.StartMission " << Mission << " 0 " << Seed << "\nGame.Unpaced 1\nDebug.Enable\n";
     return lines.str();
 }
 
@@ -313,8 +312,7 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     // whatever a save drops or a load rebuilds otherwise shows as a difference between A and U.
     // Both also dump their state object by object one tick after the save, so that a difference names its object.
     const std::string dump = "Game.AtTick +" + std::to_string(SaveTick + 1) + " Game.DumpState after\n";
-    const std::string saveAndLoad =
-        "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n" + dump;
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n" + dump;
     ASSERT_TRUE(RunAll({{"a", Play(saveAndLoad), ""}, {"u", Play(dump), ""}}));
     const fs::path save = SaveFolder("a") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("a");
