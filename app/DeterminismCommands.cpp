@@ -413,7 +413,9 @@ int32_t DumpStateCommand(const char* text)
                          WriteHashedState(archive) && archive.Close() != 0;
     std::string dump = written ? StateDumpText(block, size, archive.spans) : std::string();
     delete[] block;
-    const std::string file = DeterminismSaveName((name + "-state").c_str());
+    // Beside the saves, but not one: the save lists show files of the save extension only.
+    std::string file = DeterminismSaveName(name.c_str());
+    file = file.substr(0, file.size() - std::string(".sav").size()) + "-state.txt";
     CSWDFile out(file.c_str(), CStream::ModeWrite);
     if (written && out.IsOpen())
         out.write(dump.data(), static_cast<int32_t>(dump.size()));
@@ -444,7 +446,7 @@ void RegisterDeterminismConsoleEntries()
     RegisterTextCommand({"Game.LocalOrder"}, LocalOrderCommand,
                         "Game.LocalOrder COMMAND X Y LEVEL [PARAM]: orders every unit of the local side.");
     RegisterTextCommand({"Game.DumpState"}, DumpStateCommand,
-                        "Game.DumpState NAME: writes what the state hash covers, object by object, as NAME-state.sav.");
+                        "Game.DumpState NAME: writes what the state hash covers, object by object, as NAME-state.txt.");
     RegisterTextCommand({"Game.SetHitPoints"}, SetHitPointsCommand,
                         "Game.SetHitPoints SIDE INDEX HP: sets one unit's hit points (debugging switch).");
 }

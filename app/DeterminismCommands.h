@@ -13,7 +13,7 @@
 //   Game.LoadAndGo NAME          loads NAME and goes on (right after a pending Game.SaveAt of that name)
 //   Game.LocalOrder C X Y L [P]  selects every unit of the local side and sends it command C at cell X, Y, level L
 //   Game.SetHitPoints S I HP     sets the hit points of unit I of side S (debugging switch)
-//   Game.DumpState NAME          writes the hashed state as text, one line per object with its reference count
+//   Game.DumpState NAME          writes the hashed state as text, one line per object (NAME-state.txt beside the saves)
 // A TICK written "+N" is N ticks after the game tick at which the command runs.
 // Lines of console scripts and scheduled lines may save and load only while TARNHELVE_TEST_RUN=1 is set.
 

@@ -336,9 +336,9 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     const Hashes u = ReadHashes(Trace("u"));
     ASSERT_EQ(u.regular.size(), a.regular.size()) << Trace("u");
     EXPECT_EQ(FirstDifference(u, a), "");
-    const std::string dumpU = ReadText(SaveFolder("u") / "after-state.sav");
+    const std::string dumpU = ReadText(SaveFolder("u") / "after-state.txt");
     EXPECT_NE(dumpU.find("\nobject 1 class "), std::string::npos) << dumpU.substr(0, 200);
-    EXPECT_EQ(FirstDifferentObject(dumpU, ReadText(SaveFolder("a") / "after-state.sav")), "");
+    EXPECT_EQ(FirstDifferentObject(dumpU, ReadText(SaveFolder("a") / "after-state.txt")), "");
 }
 
 TEST_F(Determinism, TwoPeersInLockStepAgree)
