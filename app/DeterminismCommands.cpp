@@ -8,6 +8,9 @@
 #include "app/state/StateHash.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
+#include "core/CMemoryStream.h"
+#include "core/CRefObject.h"
+#include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/GameRandom.h"
 #include "core/TraceLog.h"
@@ -19,10 +22,12 @@
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
 #include "ui/services/CInterfaceService.h"
+#include "world/CellLayers.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -112,6 +117,83 @@ void SaveNow(const std::string& name)
         state.loadAfterSave.clear();
         LoadNow(name);
     }
+}
+
+// The state hash's archive, keeping where each object's data begins and ends, for a dump a developer compares.
+class CStateDumpArchive : public CStateHashArchive
+{
+public:
+    struct Span
+    {
+        uint32_t classId = 0;
+        int32_t depth = 0;
+        int32_t begin = 0;
+        int32_t end = 0;
+        // The hash leaves reference counts out (this machine's selection adds to them); the dump shows them.
+        int32_t references = 0;
+    };
+
+    int32_t WriteNewObject(CSerializable* object) override
+    {
+        const size_t at = spans.size();
+        const auto* counted = dynamic_cast<const CRefObject*>(object);
+        spans.push_back({object->GetClassId(), m_depth, Tell(), 0, counted != nullptr ? counted->GetRefCount() : 0});
+        ++m_depth;
+        const int32_t written = CStateHashArchive::WriteNewObject(object);
+        --m_depth;
+        spans[at].end = Tell();
+        return written;
+    }
+
+    std::vector<Span> spans;
+
+private:
+    int32_t m_depth = 0;
+};
+
+// One line per object in the order written: its identity, class and its own bytes (those of the objects defined
+// inside it left out, they have their own lines); the first line holds the bytes outside every object.
+std::string StateDumpText(const uint8_t* bytes, int32_t size, const std::vector<CStateDumpArchive::Span>& spans)
+{
+    std::string text;
+    const auto hexOf = [&](int32_t begin, int32_t end, size_t firstInner, int32_t depth)
+    {
+        std::string hex;
+        static constexpr char Digits[] = "0123456789abcdef";
+        int32_t at = begin;
+        for (size_t j = firstInner; j < spans.size() && spans[j].begin < end; ++j)
+        {
+            if (spans[j].depth != depth)
+                continue;
+            for (; at < spans[j].begin; ++at)
+                hex += {Digits[bytes[at] >> 4], Digits[bytes[at] & 15]};
+            hex += "|";
+            at = spans[j].end;
+        }
+        for (; at < end; ++at)
+            hex += {Digits[bytes[at] >> 4], Digits[bytes[at] & 15]};
+        return hex;
+    };
+    text += "outside " + hexOf(0, size, 0, 0) + "\n";
+    // Not saved but rebuilt by a load, so worth comparing too: the per-block side counts.
+    const CCellLayers& layers = CellLayers();
+    for (int32_t block = 0; block < CCellLayers::BlockCount; ++block)
+    {
+        std::string counts;
+        for (uint8_t count : layers.blockRecord[block])
+            counts += count != 0 ? std::to_string(count) + "," : std::string(",");
+        if (layers.blockPlayerMask[block] != 0 || counts != std::string(16, ','))
+            text += "block " + std::to_string(block) + " mask " + std::to_string(layers.blockPlayerMask[block]) +
+                    " counts " + counts + "\n";
+    }
+    for (size_t i = 0; i < spans.size(); ++i)
+    {
+        const CStateDumpArchive::Span& span = spans[i];
+        text += "object " + std::to_string(i + 1) + " class " + std::to_string(span.classId) + " depth " +
+                std::to_string(span.depth) + " refs " + std::to_string(span.references) + " " +
+                hexOf(span.begin, span.end, i + 1, span.depth + 1) + "\n";
+    }
+    return text;
 }
 
 // A game tick at the start of the text: a number, or "+N" for N ticks after the current one. Answers the rest of
@@ -318,13 +400,32 @@ int32_t SetHitPointsCommand(const char* text)
     return 1;
 }
 
-int32_t StartNetSimCommand(const char* text)
+int32_t DumpStateCommand(const char* text)
 {
-    int32_t values[2] = {0, 0};
     std::string name;
-    if (!ScanAll(text, "%s %d %d", values, &name))
+    if (!FilesAllowed("Game.DumpState") || !ScanAll(text, "%s", nullptr, &name) ||
+        DeterminismSaveName(name.c_str()).empty())
         return 0;
-    return StartNetSimMission(name.c_str(), values[0], static_cast<uint32_t>(values[1]));
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    CStateDumpArchive archive;
+    const bool written = archive.Attach(new CMemoryStream(&block, &size, CStream::ModeWrite)) != 0 &&
+                         WriteHashedState(archive) && archive.Close() != 0;
+    std::string dump = written ? StateDumpText(block, size, archive.spans) : std::string();
+    delete[] block;
+    // Beside the saves, but not one: the save lists show files of the save extension only.
+    std::string file = DeterminismSaveName(name.c_str());
+    file = file.substr(0, file.size() - std::string(".sav").size()) + "-state.txt";
+    CSWDFile out(file.c_str(), CStream::ModeWrite);
+    if (written && out.IsOpen())
+        out.write(dump.data(), static_cast<int32_t>(dump.size()));
+    if (!written || !out.IsGood() || out.Close() == 0)
+    {
+        TraceLog("Game.DumpState: \"%s\" was not written\n", name.c_str());
+        return 0;
+    }
+    TraceLog("Game.DumpState: \"%s\" written at tick %u\n", name.c_str(), CGame::GetGameTick());
+    return 1;
 }
 
 void ResetDeterminismCommands()
@@ -344,8 +445,8 @@ void RegisterDeterminismConsoleEntries()
                         "Game.LoadAndGo NAME: loads the save NAME (after a pending Game.SaveAt of it) and goes on.");
     RegisterTextCommand({"Game.LocalOrder"}, LocalOrderCommand,
                         "Game.LocalOrder COMMAND X Y LEVEL [PARAM]: orders every unit of the local side.");
-    RegisterTextCommand({"Game.StartNetSim"}, StartNetSimCommand,
-                        "Game.StartNetSim NAME SIDE SEED: starts a mission as a net-sim game (TARNHELVE_NETSIM_FD).");
+    RegisterTextCommand({"Game.DumpState"}, DumpStateCommand,
+                        "Game.DumpState NAME: writes what the state hash covers, object by object, as NAME-state.txt.");
     RegisterTextCommand({"Game.SetHitPoints"}, SetHitPointsCommand,
                         "Game.SetHitPoints SIDE INDEX HP: sets one unit's hit points (debugging switch).");
 }

@@ -12,8 +12,8 @@
 //   Game.SaveAt TICK NAME        saves the game as NAME after the work of game tick TICK
 //   Game.LoadAndGo NAME          loads NAME and goes on (right after a pending Game.SaveAt of that name)
 //   Game.LocalOrder C X Y L [P]  selects every unit of the local side and sends it command C at cell X, Y, level L
-//   Game.StartNetSim N S SEED    starts mission N as a net-sim network game, local side S (see NetSimPeer.h)
 //   Game.SetHitPoints S I HP     sets the hit points of unit I of side S (debugging switch)
+//   Game.DumpState NAME          writes the hashed state as text, one line per object (NAME-state.txt beside the saves)
 // A TICK written "+N" is N ticks after the game tick at which the command runs.
 // Lines of console scripts and scheduled lines may save and load only while TARNHELVE_TEST_RUN=1 is set.
 
@@ -32,7 +32,7 @@ int32_t SaveAtCommand(const char* text);
 int32_t LoadAndGoCommand(const char* text);
 int32_t LocalOrderCommand(const char* text);
 int32_t SetHitPointsCommand(const char* text);
-int32_t StartNetSimCommand(const char* text);
+int32_t DumpStateCommand(const char* text);
 // Forgets what the commands asked for (the hash period, due lines, saves and loads).
 void ResetDeterminismCommands();
 // The name of a save of these commands in the profile's save folder; empty for a name that is not 1 to 64 letters,

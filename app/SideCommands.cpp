@@ -1,5 +1,6 @@
 #include "app/SideCommands.h"
 
+#include "app/NetSimPeer.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "core/CConsole.h"
@@ -166,7 +167,12 @@ int32_t StartMissionLine(const char* text)
         return Refuse("Game.StartMission: the seed must be 0 to 4294967295");
     const std::string name(words[0]);
     const uint32_t seedWord = static_cast<uint32_t>(seed);
-    if (StartMissionAsSide(name.c_str(), static_cast<int32_t>(side), words.size() == 3 ? &seedWord : nullptr) == 0)
+    // A test run that names a socket to a second process plays the mission as a network game with it.
+    const int32_t started =
+        words.size() == 3 && NetSimRequested()
+            ? StartNetSimMission(name.c_str(), static_cast<int32_t>(side), seedWord)
+            : StartMissionAsSide(name.c_str(), static_cast<int32_t>(side), words.size() == 3 ? &seedWord : nullptr);
+    if (started == 0)
         return 0;
     RememberSidesAtStart();
     return 1;
@@ -184,7 +190,10 @@ int32_t ConsoleOrderSide(const char* text)
     const std::vector<std::string_view> words = Words(text);
     if (words.size() < 5 || words.size() > 6)
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM]");
-    if (CGame::GetState() == CGame::StateNetwork)
+    // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
+    // game do (their scripts run on every peer), and only for the computer's sides.
+    const bool network = CGame::GetState() == CGame::StateNetwork;
+    if (network && !NetSimRequested())
         return Refuse("Game.OrderSide: not in a network game");
     int32_t slot = 0;
     CW* world = CommandWorld(slot);
@@ -211,6 +220,9 @@ int32_t ConsoleOrderSide(const char* text)
     CPlayer* player = SidePlayer(static_cast<int32_t>(side), slot);
     if (player == nullptr)
         return Refuse("Game.OrderSide: side %d does not play in this world", static_cast<int32_t>(side));
+    const CGamePlayer* owner = CGame::GetPlayer(static_cast<int32_t>(side));
+    if (network && (owner == nullptr || owner->m_control != CGamePlayer::ControlComputer))
+        return Refuse("Game.OrderSide: side %d is played by a person in this network game", static_cast<int32_t>(side));
 
     auto* order = new CCommand(static_cast<uint16_t>(command));
     order->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(level));

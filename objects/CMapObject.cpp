@@ -220,6 +220,10 @@ int32_t CMapObject::ReRegisterNet()
 
 void CMapObject::AfterLoad()
 {
+    // Which grid holds a placed object is not saved: it is the world being loaded, whose grid the object was read
+    // into. Without it the object's first move would leave its old entry behind in the grid.
+    if (IsPlaced() && m_pGridWorld == nullptr)
+        m_pGridWorld = CGame::GetCurrentWorld();
     ReRegisterNet();
 }
 

@@ -234,8 +234,8 @@ bool BuildMissionSetup(const char* name, int32_t side, CGameSetupInfo& setup);
 // Starts a single game on "Levels\NAME.mis" with this machine's human as side 0; 1, or 0 (with a trace line) when
 // the mission is missing or does not load.
 int32_t StartMissionByName(const char* name);
-// The same for any side; with a seed, the game's random streams are seeded with it once the game has started, so
-// runs repeat exactly.
+// The same for any side; with a seed, the game's random streams are seeded with it before the start (every draw of
+// the start included), so runs repeat exactly.
 int32_t StartMissionAsSide(const char* name, int32_t side, const uint32_t* seed);
 
 // Enters game state 1 with no worlds and no players, so ticks run over empty tables; 1.

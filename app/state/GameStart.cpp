@@ -422,13 +422,14 @@ int32_t StartMissionAsSide(const char* name, int32_t side, const uint32_t* seed)
     CGameSetupInfo setup;
     if (!BuildMissionSetup(name, side, setup))
         return 0;
+    // Seeded before the start, so that the draws made while the mission starts repeat too.
+    if (seed != nullptr)
+        SeedGameRandom(*seed);
     if (CGame::StartGame(setup) == 0)
     {
         TraceLog("Game.StartMission: the mission \"%s\" does not start\n", name);
         return 0;
     }
-    if (seed != nullptr)
-        SeedGameRandom(*seed);
     return 1;
 }
 

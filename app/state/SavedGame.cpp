@@ -277,21 +277,6 @@ int32_t AbandonLoad(const char* name, const char* reason)
     return 0;
 }
 
-// The archive of the state hash: the local controller, and every reference to it, is written as a null reference.
-class CStateHashArchive : public CObjectArchive
-{
-public:
-    explicit CStateHashArchive(CSerializable* controller) : m_controller(controller) {}
-
-    void WriteObjectRef(CSerializable* object) override
-    {
-        CObjectArchive::WriteObjectRef(object != nullptr && object == m_controller ? nullptr : object);
-    }
-
-private:
-    CSerializable* m_controller;
-};
-
 CStr RestartCopyName(const char* name, int32_t number)
 {
     const char* slash = std::strrchr(name, '\\');
@@ -509,18 +494,32 @@ int32_t CGame::CheckSaveGame(const char* name, CStr& missingName)
     return code;
 }
 
-uint64_t ComputeStateHash()
+CStateHashArchive::CStateHashArchive() : m_controller(Module().localController)
+{
+    SetClassFactory(&CClassRegistry::Program());
+}
+
+void CStateHashArchive::WriteObjectRef(CSerializable* object)
+{
+    CObjectArchive::WriteObjectRef(object != nullptr && object == m_controller ? nullptr : object);
+}
+
+bool WriteHashedState(CStateHashArchive& archive)
 {
     GameModule& module = Module();
-    uint64_t hash = CHashStream::OffsetBasis;
     const CStateHashScope scope;
-    CStateHashArchive archive(module.localController);
-    archive.SetClassFactory(&CClassRegistry::Program());
-    if (archive.Attach(new CHashStream(hash)) == 0)
-        return 0;
     SaveFlowRows(archive, module);
     SaveObjectRows(archive, module);
-    const bool written = archive.GetState() == CStream::StateOk;
+    return archive.GetState() == CStream::StateOk;
+}
+
+uint64_t ComputeStateHash()
+{
+    uint64_t hash = CHashStream::OffsetBasis;
+    CStateHashArchive archive;
+    if (archive.Attach(new CHashStream(hash)) == 0)
+        return 0;
+    const bool written = WriteHashedState(archive);
     archive.Close();
     if (written)
         return hash;

@@ -16,6 +16,20 @@ int32_t CEquipment::Value(int32_t field, int32_t fallback) const
 
 void CEquipment::Setup(int32_t)
 {
+    BindOwner();
+}
+
+int CEquipment::Load(CStream& stream)
+{
+    if (CGeneric::Load(stream) == 0)
+        return 0;
+    // The owner is not saved: it follows from the holder chain, which is read by now.
+    BindOwner();
+    return 1;
+}
+
+void CEquipment::BindOwner()
+{
     m_pOwner = m_pHolder;
     int32_t depth = 0;
     for (CGeneric* holder = m_pHolder; holder != nullptr && depth < MaxHolderDepth; holder = holder->GetHolder(), ++depth)

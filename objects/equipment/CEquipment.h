@@ -30,6 +30,8 @@ public:
     uint32_t GetClassId() const override;
     // Binds the owner: the first active object along the holder chain, else the direct holder.
     void Setup(int32_t value) override;
+    // The saved item, its owner bound again from the holder chain read.
+    int Load(CStream& stream) override;
     // The holder takes the item (argument: the holder's attach argument) and lets it go again.
     virtual void OnAttach(CActive* holder, int32_t argument);
     virtual void OnDetach(CActive* holder);
@@ -49,6 +51,8 @@ protected:
     int32_t Value(int32_t field, int32_t fallback) const;
 
 private:
+    void BindOwner();
+
     CGeneric* m_pOwner = nullptr;
     uint8_t m_bItemFlags = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -480,4 +481,38 @@ TEST_F(ActiveObject, LeavingForGoodLeavesThePlatoonAndALoadCountsTheObjectAgain)
     EXPECT_EQ(platoon->GetMembers().GetSize(), 0);
     unit->Release();
     platoon->Release();
+}
+
+TEST_F(ActiveObject, ALoadedObjectLeavesItsBucketWhenItMovesOn)
+{
+    CW* world = AddWorld(0);
+    auto* unit = new CActive();
+    ASSERT_EQ(unit->InitFromType(FindRecordByName("Single0")), 1);
+    unit->CreatePos(5, 5, 0, 0, 0, 0);
+    const auto entries = [](CGeneric* object, int32_t bx, int32_t by)
+    {
+        const CObjectRefList* bucket = GridBucket(bx, by);
+        return bucket != nullptr ? static_cast<int32_t>(std::count(bucket->begin(), bucket->end(), object)) : 0;
+    };
+    // A saved game reads the object back placed, and the world's load enters it in its bucket.
+    auto* loaded = dynamic_cast<CActive*>(LoadObject(SaveObject(unit)));
+    unit->SetPosition(unit->GetPosition(), unit->GetDirection(), CMapObject::PositionLeave);
+    unit->Release();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->IsPlaced());
+    world->AddObjectToGrid(loaded);
+    // The saved count already holds the grid's reference.
+    loaded->Release();
+    loaded->AfterLoad();
+    EXPECT_EQ(loaded->GetGridWorld(), world);
+
+    // Moving on four cells, into the next bucket, it leaves the old one.
+    CShort3 next = loaded->GetPosition();
+    next.SetU(static_cast<uint16_t>(next.GetUX() + 4 * 256), next.GetUY(), next.GetUZ());
+    loaded->SetPosition(next, loaded->GetDirection(), CMapObject::PositionLeave | CMapObject::PositionEnter);
+    EXPECT_EQ(entries(loaded, 1, 1), 0);
+    EXPECT_EQ(entries(loaded, 2, 1), 1);
+    loaded->SetPosition(next, loaded->GetDirection(), CMapObject::PositionLeave);
+    EXPECT_EQ(entries(loaded, 2, 1), 0);
+    loaded->Release();
 }

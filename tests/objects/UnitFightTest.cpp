@@ -787,6 +787,8 @@ TEST_F(UnitFight, AnArmedUnitAndAMissileSaveLoadAndSaveAgainByteForByte)
         {
             ASSERT_NE(unit->GetActiveWeapon(), nullptr);
             EXPECT_NE(unit->GetActiveWeapon()->GetTarget(), nullptr);
+            // The owner is not saved: the loaded weapon finds its unit again (its reload and range go by it).
+            EXPECT_EQ(unit->GetActiveWeapon()->GetOwner(), unit);
             unit->ReleaseHeld(0);
         }
         if (auto* missile = dynamic_cast<CMissile*>(loaded))
