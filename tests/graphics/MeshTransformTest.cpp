@@ -5,6 +5,8 @@
 #include "tests/graphics/MeshTransformFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace graphicstest
 {
@@ -327,6 +329,114 @@ TEST_F(MeshTransformTest, TheGameViewIsChosenForTheView)
     Projection().cursorX = 10.0f;
     Projection().cursorY = 10.0f;
     EXPECT_EQ(GraphDriver.GraphTransformMesh(&d), 1);
+}
+
+// A fixed scene through the processor transforms: light-map cells of every mode (one with a brightness that is not a
+// number, colours past the clamps), owners off the map, above and under the ground, twin normals, a damaged owner
+// link, clipped vertices and texture scrolling. The words and records they write must stay the same to the bit.
+TEST_F(MeshTransformTest, EveryTransformKeepsItsExactResults)
+{
+    LightMap(-3, 2, 9, 7);
+    std::vector<TerrainVertexLight>& lights = DeviceTerrain().lights;
+    for (size_t c = 0; c < lights.size(); ++c)
+    {
+        TerrainVertexLight& l = lights[c];
+        const float k = static_cast<float>(c);
+        l.added[0] = 0.03125f * k - 0.5f;
+        l.added[1] = 1.0f - 0.0625f * k;
+        l.added[2] = c % 5 == 0 ? 2.5f : 0.015625f * k;
+        l.brightness = static_cast<float>((c * 37) % 300);
+        l.fog = static_cast<float>((c * 53) % 280) - 10.0f;
+        l.edge = std::bit_cast<float>(static_cast<int32_t>(c % 4));
+    }
+    lights[20].brightness = std::numeric_limits<float>::quiet_NaN();
+    GraphSetupState& s = GraphSetupData();
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        s.meshAmbient[ch] = 0.125f + 0.25f * static_cast<float>(ch);
+        s.sun[ch] = 0.75f - 0.125f * static_cast<float>(ch);
+        s.undergroundAmbient[ch] = 0.0625f * static_cast<float>(ch);
+        s.undergroundSun[ch] = 0.3f;
+    }
+    s.lightDirection[0] = 0.5f;
+    s.lightDirection[1] = -0.25f;
+    s.lightDirection[2] = 0.8f;
+    s.screenWidthF = 640.0f;
+    s.screenHeightF = 480.0f;
+    ViewportTransform& vp = Projection().viewport;
+    vp.scaleX = 640.0f;
+    vp.scaleY = -240.0f;
+    vp.halfWidth = 320.0f;
+    vp.halfHeight = 240.0f;
+    Mat4 view = {};
+    view.m[0][0] = 0.08f;
+    view.m[1][1] = 0.02f;
+    view.m[1][2] = 0.04f;
+    view.m[1][3] = 0.05f;
+    view.m[2][1] = 0.08f;
+    view.m[3][2] = 0.1f;
+    view.m[3][3] = 1.0f;
+    WorldTransform.SetViewProjection(view);
+    Mat4 world = MatrixIdentity();
+    world.m[0][0] = 0.6f;
+    world.m[0][1] = 0.8f;
+    world.m[1][0] = -0.8f;
+    world.m[1][1] = 0.6f;
+    world.m[2][2] = 1.5f;
+    world.m[3][0] = 3.3f;
+    world.m[3][1] = 4.6f;
+    world.m[3][2] = 0.25f;
+    WorldTransform.SetWorld(world);
+    SetHeight(3, 5, 256); // ground one unit up
+    Projection().cursorX = 330.0f;
+    Projection().cursorY = 200.0f;
+    MeshTransforms().currentFrame = 13;
+
+    constexpr int32_t Count = 240;
+    std::vector<CMeshVertex> v(Count);
+    for (int32_t i = 0; i < Count; ++i)
+    {
+        CMeshVertex& x = v[static_cast<size_t>(i)];
+        const int32_t p = i & ~1; // pairs share a position
+        x.position = {static_cast<float>(p % 23) * 0.75f - 6.0f, static_cast<float>(p / 23) * 1.25f - 3.0f,
+                      static_cast<float>((p * 7) % 13) * 0.25f - 1.5f};
+        x.normal = {static_cast<float>(i % 3) * 0.5f - 0.5f, static_cast<float>(i % 4) * 0.25f - 0.25f, 0.75f};
+        x.u = static_cast<float>(i % 17) * 0.0625f;
+        x.v = static_cast<float>(i % 11) * 0.125f;
+        x.positionHead = static_cast<int16_t>(p);
+        x.nextHead = static_cast<int16_t>(i % 2 == 0 && p + 2 < Count ? p + 2 : -1);
+        x.sameNormal = static_cast<int16_t>(i % 5 == 4 ? i - 2 : (i % 7 == 6 ? i + 1 : -1));
+    }
+    v[101].positionHead = Count + 5; // damaged: the vertex is its own owner, off the chain
+
+    const Transform transforms[] = {&GraphTransformMeshView, &GraphTransformMeshTimed, &GraphTransformMeshAnimUV};
+    const uint32_t flags[] = {0, MeshTextureFlat, MeshTextureScroll4 | MeshTextureScroll64};
+    if (Screen().vertices.GetSize() < Count)
+        Screen().vertices.SetSize(Count, -1, 0);
+    if (Screen().clip.GetSize() < Count)
+        Screen().clip.SetSize(Count, -1, 0);
+    uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 1099511628211ull;
+    };
+    for (const Transform transform : transforms)
+        for (const uint32_t f : flags)
+        {
+            MeshTransformDesc d = Desc(v, f);
+            d.color[1] = 300.0f;
+            d.color[2] = -4.0f;
+            d.fogOverride = f == 0 ? 0.0f : 128.0f;
+            GraphClearVertices(0, Count);
+            std::memset(Screen().clip.GetData(), 0, sizeof(ClipRecord) * Count);
+            const int32_t result = transform(&d);
+            add(&result, sizeof(result));
+            add(Screen().vertices.GetData(), sizeof(ScreenVertex) * Count);
+            add(Screen().clip.GetData(), sizeof(ClipRecord) * Count);
+        }
+    EXPECT_EQ(hash, 11911931692529404317ull);
 }
 
 } // namespace
