@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace
 {
 
@@ -46,27 +48,41 @@ enum : int32_t
     RecordDepth = 8,
 };
 
-// Round half to even for |value| below 2^22 (adding and taking away 1.5 x 2^23 leaves the integer part in the
-// default rounding mode); larger values are limited first, so the result stays defined.
+// Adding and taking away 1.5 x 2^23 leaves the integer part of a value below 2^22, rounded half to even in the
+// default rounding mode.
+constexpr float RoundingShift = 12582912.0f;
+constexpr float RoundingLimit = 4194304.0f;
+
+// The clamps below are written as SSE minimum and maximum with their operands in the order that gives exactly
+// std::min(std::max(low, v), high): max(v, low) answers low for not a number and +0 for -0, min(high, v) answers v
+// unless v > high. The four-lane forms do the same per lane.
+[[gnu::always_inline]] inline __m128 Clamp4(__m128 v, __m128 low, __m128 high)
+{
+    return _mm_min_ps(high, _mm_max_ps(v, low));
+}
+
+[[gnu::always_inline]] inline float ClampLane(float v, float low, float high)
+{
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(high), _mm_max_ss(_mm_set_ss(v), _mm_set_ss(low))));
+}
+
+// Round half to even for |value| below 2^22; larger values are limited first, so the result stays defined.
 float RoundEven(float value)
 {
-    constexpr float Shift = 12582912.0f;
-    const float limited = std::min(std::max(-4194304.0f, value), 4194304.0f);
-    const float shifted = limited + Shift;
-    return shifted - Shift;
+    const float shifted = ClampLane(value, -RoundingLimit, RoundingLimit) + RoundingShift;
+    return shifted - RoundingShift;
 }
 
 // A colour channel 0..255, rounded half to even (not a number gives 0).
-uint32_t ColorByte(float value)
+[[gnu::always_inline]] inline uint32_t ColorByte(float value)
 {
-    constexpr float Shift = 12582912.0f;
-    const float limited = std::min(std::max(0.0f, value), 255.0f);
-    return static_cast<uint32_t>(static_cast<int32_t>((limited + Shift) - Shift));
+    const float limited = ClampLane(value, 0.0f, 255.0f);
+    return static_cast<uint32_t>(static_cast<int32_t>((limited + RoundingShift) - RoundingShift));
 }
 
-float Clamp01(float value)
+[[gnu::always_inline]] inline float Clamp01(float value)
 {
-    return std::min(std::max(0.0f, value), 1.0f);
+    return ClampLane(value, 0.0f, 1.0f);
 }
 
 uint32_t FogWord(float fog)
@@ -76,7 +92,7 @@ uint32_t FogWord(float fog)
 
 int32_t ToIndex(float value)
 {
-    return static_cast<int32_t>(std::min(std::max(-CoordinateLimit, value), CoordinateLimit));
+    return static_cast<int32_t>(ClampLane(value, -CoordinateLimit, CoordinateLimit));
 }
 
 // The set-up every transform shares: records the vertex count and makes the screen arrays hold at least n entries.
@@ -183,39 +199,51 @@ SampleLanes NoLightMapLanes()
 
 static_assert(offsetof(TerrainVertexLight, added) == 0 && offsetof(TerrainVertexLight, brightness) == 12);
 
-[[gnu::always_inline]] inline void Accumulate(SampleLanes& s, const TerrainVertexLight& c, float weight)
+// A sample being summed: colour and brightness in four lanes, the fog beside them.
+struct SampleSum
 {
-    alignas(16) float in[4];
-    std::memcpy(in, &c, sizeof(in));
-    for (int32_t k = 0; k < 4; ++k)
-        s.lit[k] += weight * in[k];
-    s.fog += weight * c.fog;
-}
+    __m128 lit = _mm_setzero_ps();
+    float fog = 0.0f;
+
+    [[gnu::always_inline]] inline void Add(const TerrainVertexLight& c, float weight)
+    {
+        lit = _mm_add_ps(lit, _mm_mul_ps(_mm_set1_ps(weight), _mm_loadu_ps(c.added)));
+        fog += weight * c.fog;
+    }
+
+    SampleLanes ToLanes() const
+    {
+        SampleLanes s;
+        _mm_store_ps(s.lit, lit);
+        s.fog = fog;
+        return s;
+    }
+};
 
 // The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
 // column and row the cell itself stands in for the missing neighbours.
-[[gnu::always_inline]] inline SampleLanes Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
-                                                      int32_t down, int32_t diagonal, float fx, float fy)
+[[gnu::always_inline]] inline SampleSum Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
+                                                    int32_t down, int32_t diagonal, float fx, float fy)
 {
-    SampleLanes s;
+    SampleSum s;
     switch (LightMapMode(l[cell]))
     {
         case 1:
-            Accumulate(s, l[cell], 1.0f - fy);
-            Accumulate(s, l[down], fy);
+            s.Add(l[cell], 1.0f - fy);
+            s.Add(l[down], fy);
             break;
         case 2:
-            Accumulate(s, l[cell], 1.0f - fx);
-            Accumulate(s, l[right], fx);
+            s.Add(l[cell], 1.0f - fx);
+            s.Add(l[right], fx);
             break;
         case 3:
-            Accumulate(s, l[cell], 1.0f);
+            s.Add(l[cell], 1.0f);
             break;
         default:
-            Accumulate(s, l[cell], (1.0f - fx) * (1.0f - fy));
-            Accumulate(s, l[right], fx * (1.0f - fy));
-            Accumulate(s, l[down], (1.0f - fx) * fy);
-            Accumulate(s, l[diagonal], fx * fy);
+            s.Add(l[cell], (1.0f - fx) * (1.0f - fy));
+            s.Add(l[right], fx * (1.0f - fy));
+            s.Add(l[down], (1.0f - fx) * fy);
+            s.Add(l[diagonal], fx * fy);
             break;
     }
     return s;
@@ -241,31 +269,43 @@ public:
         m_x0 = map.x0;
         m_y0 = map.y0;
         m_width = map.width;
-        m_rows = map.rows;
+        m_lastColumn = map.width - 1;
+        m_lastRow = map.rows - 1;
     }
 
     // Whether there is a light map to sample.
     bool Valid() const { return m_lights != nullptr; }
 
-    [[gnu::always_inline]] inline SampleLanes At(float wx, float wy) const
+    // The sample at world x and y (lanes 0 and 1; the others are not read).
+    [[gnu::always_inline]] inline SampleSum At(__m128 wxy) const
     {
-        const float ix = RoundEven(wx - 0.5f);
-        const float iy = RoundEven(wy - 0.5f);
-        const int32_t cx = std::clamp(ToIndex(ix) - m_x0, 0, m_width - 1);
-        const int32_t cy = std::clamp(ToIndex(iy) - m_y0, 0, m_rows - 1);
+        // Both axes side by side: the cell index rounded half to even, the fraction, the index limited and clamped.
+        const __m128 ixy = _mm_sub_ps(
+            _mm_add_ps(Clamp4(_mm_sub_ps(wxy, _mm_set1_ps(0.5f)), _mm_set1_ps(-RoundingLimit),
+                              _mm_set1_ps(RoundingLimit)),
+                       _mm_set1_ps(RoundingShift)),
+            _mm_set1_ps(RoundingShift));
+        alignas(16) float fraction[4];
+        _mm_store_ps(fraction, _mm_sub_ps(wxy, ixy));
+        const __m128i index =
+            _mm_cvttps_epi32(Clamp4(ixy, _mm_set1_ps(-CoordinateLimit), _mm_set1_ps(CoordinateLimit)));
+        const int32_t cx = std::clamp(_mm_cvtsi128_si32(index) - m_x0, 0, m_lastColumn);
+        const int32_t cy = std::clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)) - m_y0, 0, m_lastRow);
         const int32_t cell = cy * m_width + cx;
-        const int32_t right = cx + 1 < m_width ? cell + 1 : cell;
-        const int32_t down = cy + 1 < m_rows ? cell + m_width : cell;
-        const int32_t diagonal = cy + 1 < m_rows ? right + m_width : right;
-        return Interpolate(m_lights, cell, right, down, diagonal, wx - ix, wy - iy);
+        const int32_t right = cx < m_lastColumn ? cell + 1 : cell;
+        const int32_t below = cy < m_lastRow ? m_width : 0;
+        return Interpolate(m_lights, cell, right, cell + below, right + below, fraction[0], fraction[1]);
     }
+
+    SampleLanes At(float wx, float wy) const { return At(_mm_setr_ps(wx, wy, 0.0f, 0.0f)).ToLanes(); }
 
 private:
     const TerrainVertexLight* m_lights = nullptr;
     int32_t m_x0 = 0;
     int32_t m_y0 = 0;
     int32_t m_width = 0;
-    int32_t m_rows = 0;
+    int32_t m_lastColumn = 0;
+    int32_t m_lastRow = 0;
 };
 
 // The effect transform's sample: the cell number is clamped as a whole, not per axis.
@@ -282,7 +322,7 @@ SampleLanes SampleLightMapFlat(float wx, float wy)
     const int32_t right = std::min(cell + 1, last);
     const int32_t down = std::min(cell + map.width, last);
     const int32_t diagonal = std::min(cell + map.width + 1, last);
-    return Interpolate(map.lights.data(), cell, right, down, diagonal, wx - ix, wy - iy);
+    return Interpolate(map.lights.data(), cell, right, down, diagonal, wx - ix, wy - iy).ToLanes();
 }
 
 // The position owner of vertex i (itself when the link is damaged).
@@ -373,49 +413,94 @@ struct Bounds
     float maxY = -10000.0f;
 };
 
+// The rows of a matrix as lanes, for p x M with the products summed in the order of the one-lane form.
+struct MatrixLanes
+{
+    __m128 rows[4];
+
+    explicit MatrixLanes(const Mat4& m)
+    {
+        for (int32_t r = 0; r < 4; ++r)
+            rows[r] = _mm_loadu_ps(m.m[r]);
+    }
+
+    // (x, y, z) in lanes 0, 1 and 2 of p.
+    [[gnu::always_inline]] inline __m128 Transform(__m128 p) const
+    {
+        const __m128 x = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 y = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 z = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+        return _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, rows[0]), _mm_mul_ps(y, rows[1])), _mm_mul_ps(z, rows[2])),
+            rows[3]);
+    }
+};
+
 // The position owners along their chain: the light-map sample (game view only), screen position, depth and
-// off-screen flag, and the screen bounds.
+// off-screen flag, and the screen bounds. The same steps as the projector's and the light-map grid's, with x, y and
+// depth side by side in lanes.
 void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds)
 {
     ClipRecord* clip = Screen().clip.GetData();
-    // Copies: the stores into the records could otherwise overlap them for all the compiler knows.
-    const Mat4 world = WorldTransform.GetWorld();
+    const MatrixLanes world(WorldTransform.GetWorld());
+    const MatrixLanes projection(p.m);
     const float weight = MeshTransforms().lightMapWeight;
     // The colour takes the light map's weight, the brightness (the fourth lane) stays.
-    const float scale[4] = {weight, weight, weight, 1.0f};
+    const __m128 scale = _mm_setr_ps(weight, weight, weight, 1.0f);
     const LightMapGrid grid;
-    Bounds box = bounds;
+    const bool sample = lightMap && grid.Valid();
+    const SampleSum none = [] {
+        SampleSum s;
+        s.lit = _mm_setr_ps(0.0f, 0.0f, 0.0f, 255.0f);
+        s.fog = 255.0f;
+        return s;
+    }();
+    // x, y and depth: scale and offset (adding -0 keeps the depth as it is, a -0 too), the off-screen limits.
+    const __m128 screenScale = _mm_setr_ps(p.scaleX, p.scaleY, 1.0f, 0.0f);
+    const __m128 screenOffset = _mm_setr_ps(p.offsetX, p.offsetY, -0.0f, 0.0f);
+    const __m128 low = _mm_setr_ps(-ScreenMargin, -ScreenMargin, NearestDepth, 0.0f);
+    const __m128 high = _mm_setr_ps(p.right, p.bottom, 1.0f, 0.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 boxMin = _mm_setr_ps(bounds.minX, bounds.minY, 0.0f, 0.0f);
+    __m128 boxMax = _mm_setr_ps(bounds.maxX, bounds.maxY, 0.0f, 0.0f);
     // The chain reaches every owner once; a damaged chain stops after n steps.
     int32_t i = 0;
     for (int32_t steps = 0; steps < n && i < n; ++steps)
     {
         ClipRecord& r = clip[i];
+        // The position and the normal's x, which no lane result reads.
+        const __m128 position = _mm_loadu_ps(&v[i].position.x);
         if (lightMap)
         {
-            float wx;
-            float wy;
-            WorldXY(world, v[i].position, wx, wy);
-            const SampleLanes s = grid.Valid() ? grid.At(wx, wy) : NoLightMapLanes();
-            for (int32_t k = 0; k < 4; ++k)
-                r.values[RecordLightR + k] = s.lit[k] * scale[k];
+            const SampleSum s = sample ? grid.At(world.Transform(position)) : none;
+            _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, scale));
             r.values[RecordFog] = s.fog;
         }
-        r.offScreen = p.Project(v[i].position, r, NearestDepth);
+        const __m128 c = projection.Transform(position);
+        const __m128 q = _mm_div_ps(one, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 screen = _mm_add_ps(_mm_mul_ps(screenScale, _mm_mul_ps(c, q)), screenOffset);
+        _mm_storel_pi(reinterpret_cast<__m64*>(r.values + RecordX), screen);
+        r.values[RecordDepth] = _mm_cvtss_f32(_mm_movehl_ps(screen, screen));
+        const int32_t outside = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(screen, low), _mm_cmpgt_ps(screen, high)));
+        r.offScreen = (outside & 7) != 0 ? 1 : 0;
         if (lightMap)
         {
-            const float x = r.values[RecordX];
-            const float y = r.values[RecordY];
-            box.minX = std::min(box.minX, x);
-            box.maxX = std::max(box.maxX, x);
-            box.minY = std::min(box.minY, y);
-            box.maxY = std::max(box.maxY, y);
+            boxMin = _mm_min_ps(screen, boxMin);
+            boxMax = _mm_max_ps(screen, boxMax);
         }
         const uint16_t next = static_cast<uint16_t>(v[i].nextHead);
         if (next == NoLink)
             break;
         i = next;
     }
-    bounds = box;
+    alignas(16) float lo[4];
+    alignas(16) float hi[4];
+    _mm_store_ps(lo, boxMin);
+    _mm_store_ps(hi, boxMax);
+    bounds.minX = lo[0];
+    bounds.minY = lo[1];
+    bounds.maxX = hi[0];
+    bounds.maxY = hi[1];
 }
 
 } // namespace
@@ -465,6 +550,63 @@ bool TransformLit(const MeshTransformDesc* mesh, bool gameView, Bounds& bounds, 
     return true;
 }
 
+MeshLightChannels SceneLightChannels(const GraphSetupState& setup)
+{
+    MeshLightChannels c;
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        c.sun[ch] = setup.sun[ch];
+        c.ambient[ch] = setup.meshAmbient[ch];
+        c.deepSun[ch] = setup.undergroundSun[ch];
+        c.deepAmbient[ch] = setup.undergroundAmbient[ch];
+    }
+    return c;
+}
+
+// The game view's vertex colour with the channels side by side in lanes red, green, blue (and the brightness's lane,
+// whose result is dropped). Every step is the one-lane form's, in its order, so the words are the same to the bit.
+struct ColorLanes
+{
+    __m128 sun;
+    __m128 ambient;
+    __m128 sunStep; // towards the under-ground sun
+    __m128 ambientStep;
+
+    explicit ColorLanes(const MeshLightChannels& c)
+        : sun(_mm_load_ps(c.sun)), ambient(_mm_load_ps(c.ambient)),
+          sunStep(_mm_sub_ps(_mm_load_ps(c.deepSun), sun)), ambientStep(_mm_sub_ps(_mm_load_ps(c.deepAmbient), ambient))
+    {
+    }
+
+    [[gnu::always_inline]] inline uint32_t Color(const float* owner, float f, float t) const
+    {
+        const __m128 light = _mm_loadu_ps(owner);
+        const __m128 F = _mm_set1_ps(f);
+        __m128 rgb;
+        if (t <= 0.0f)
+        {
+            rgb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sun, F), ambient), light);
+        }
+        else
+        {
+            const __m128 T = _mm_set1_ps(t);
+            const __m128 a = _mm_add_ps(ambient, _mm_mul_ps(ambientStep, T));
+            const __m128 s = _mm_add_ps(sun, _mm_mul_ps(sunStep, T));
+            rgb = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(s, F)), light);
+        }
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 brightness = _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 scaled = _mm_mul_ps(Clamp4(rgb, zero, _mm_set1_ps(1.0f)), brightness);
+        const __m128 shift = _mm_set1_ps(RoundingShift);
+        const __m128i bytes = _mm_cvttps_epi32(
+            _mm_sub_ps(_mm_add_ps(Clamp4(scaled, zero, _mm_set1_ps(255.0f)), shift), shift));
+        // Blue, green, red into the word's low three bytes.
+        const __m128i bgr = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), bgr);
+        return 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    }
+};
+
 // A grey word of one byte.
 uint32_t GreyWord(uint32_t grey)
 {
@@ -498,45 +640,10 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
     }
     else
     {
-        // Four lanes a colour (the fourth unused) so that the channels are computed side by side.
-        struct alignas(16) Channels
-        {
-            float sun[4];
-            float ambient[4];
-            float deepSun[4];
-            float deepAmbient[4];
-        };
-        Channels c{};
-        for (int32_t ch = 0; ch < 3; ++ch)
-        {
-            c.sun[ch] = setup.sun[ch];
-            c.ambient[ch] = setup.meshAmbient[ch];
-            c.deepSun[ch] = setup.undergroundSun[ch];
-            c.deepAmbient[ch] = setup.undergroundAmbient[ch];
-        }
+        const ColorLanes c(SceneLightChannels(setup));
         done = TransformLit(mesh, true, bounds,
                             [ground, &c](const CMeshVertex& v, const float* owner, float f)
-                            {
-                                const float B = owner[RecordBrightness];
-                                const float t = ground - v.position.z;
-                                alignas(16) float rgb[4];
-                                if (t <= 0.0f)
-                                {
-                                    for (int32_t ch = 0; ch < 4; ++ch)
-                                        rgb[ch] = c.sun[ch] * f + c.ambient[ch] + owner[RecordLightR + ch];
-                                }
-                                else
-                                {
-                                    for (int32_t ch = 0; ch < 4; ++ch)
-                                        rgb[ch] = c.ambient[ch] + (c.deepAmbient[ch] - c.ambient[ch]) * t +
-                                                  (c.sun[ch] + (c.deepSun[ch] - c.sun[ch]) * t) * f +
-                                                  owner[RecordLightR + ch];
-                                }
-                                alignas(16) uint32_t bytes[4];
-                                for (int32_t ch = 0; ch < 4; ++ch)
-                                    bytes[ch] = ColorByte(Clamp01(rgb[ch]) * B);
-                                return 0xFF000000u | bytes[0] << 16 | bytes[1] << 8 | bytes[2];
-                            });
+                            { return c.Color(owner + RecordLightR, f, ground - v.position.z); });
     }
     if (!done)
         return 0;
@@ -545,6 +652,35 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
                    camera.cursorY <= bounds.maxY
                ? 1
                : 0;
+}
+
+uint32_t MeshVertexColor(const MeshLightChannels& c, const float* owner, float f, float t)
+{
+    return ColorLanes(c).Color(owner, f, t);
+}
+
+uint32_t MeshVertexColorOneLane(const MeshLightChannels& c, const float* owner, float f, float t)
+{
+    const float B = owner[3];
+    float rgb[3];
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        if (t <= 0.0f)
+            rgb[ch] = c.sun[ch] * f + c.ambient[ch] + owner[ch];
+        else
+            rgb[ch] = c.ambient[ch] + (c.deepAmbient[ch] - c.ambient[ch]) * t +
+                      (c.sun[ch] + (c.deepSun[ch] - c.sun[ch]) * t) * f + owner[ch];
+    }
+    // The clamps as plain std::min and std::max, rounding as in RoundEven.
+    uint32_t word = 0xFF000000u;
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        const float c01 = std::min(std::max(0.0f, rgb[ch]), 1.0f);
+        const float limited = std::min(std::max(0.0f, c01 * B), 255.0f);
+        const auto byte = static_cast<uint32_t>(static_cast<int32_t>((limited + RoundingShift) - RoundingShift));
+        word |= byte << (16 - 8 * ch);
+    }
+    return word;
 }
 
 int32_t GraphTransformMeshTimed(const MeshTransformDesc* mesh)

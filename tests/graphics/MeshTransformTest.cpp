@@ -439,5 +439,50 @@ TEST_F(MeshTransformTest, EveryTransformKeepsItsExactResults)
     EXPECT_EQ(hash, 11911931692529404317ull);
 }
 
+// The four-lane vertex colour against the one-lane form on the values where rounding, clamping and not-a-number
+// handling differ most easily: ties at .5, -0, values just past 0 and 1, infinities and not a number in every input.
+TEST_F(MeshTransformTest, TheFourLaneColourMatchesTheOneLaneFormToTheBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float values[] = {0.0f, -0.0f, tiny, -tiny, 0.5f, 1.0f, std::nextafter(1.0f, 2.0f), 0.25f, -0.25f,
+                            1.5f / 255.0f, 2.5f / 255.0f, 1e30f, -1e30f, inf, -inf, nan};
+    const float brightness[] = {0.0f, 1.0f, 3.0f, 5.0f, 127.5f, 255.0f, 300.0f, -2.0f, inf, nan};
+    const float factors[] = {0.0f, 0.5f, 1.0f, 2.0f, -1.0f, inf, nan};
+    const float depths[] = {0.0f, -0.0f, -1.0f, 0.25f, 1.0f, 1e20f, nan};
+    MeshLightChannels c;
+    const float sun[3] = {0.5f, 1.0f, 0.0f};
+    const float ambient[3] = {0.25f, -0.5f, 1.0f / 3.0f};
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        c.sun[ch] = sun[ch];
+        c.ambient[ch] = ambient[ch];
+        c.deepSun[ch] = 0.125f * static_cast<float>(ch);
+        c.deepAmbient[ch] = 1.0f - 0.5f * static_cast<float>(ch);
+    }
+    int32_t mismatches = 0;
+    for (const float red : values)
+        for (const float green : {0.0f, -0.0f, 0.5f, nan})
+            for (const float B : brightness)
+                for (const float f : factors)
+                    for (const float t : depths)
+                    {
+                        const float owner[4] = {red, green, 1.5f / 255.0f, B};
+                        const uint32_t four = MeshVertexColor(c, owner, f, t);
+                        const uint32_t one = MeshVertexColorOneLane(c, owner, f, t);
+                        if (four != one && ++mismatches <= 5)
+                            ADD_FAILURE() << std::hex << four << " != " << one << std::dec << " for light " << red
+                                          << ", " << green << " brightness " << B << " factor " << f << " depth " << t;
+                    }
+    EXPECT_EQ(mismatches, 0);
+    // Words worked by hand: red 0.5 of brightness 3 is 1.5, rounded to 2; green 0.25 of 3 gives 1; red 0.5 of 5 is
+    // 2.5, rounded to 2.
+    const float half[4] = {0.25f, 0.75f, -0.25f, 3.0f};
+    EXPECT_EQ(MeshVertexColor(c, half, 0.0f, 0.0f), 0xFF020100u);
+    const float five[4] = {0.25f, 0.5f, 0.0f, 5.0f};
+    EXPECT_EQ(MeshVertexColor(c, five, 0.0f, -1.0f), 0xFF020002u);
+}
+
 } // namespace
 } // namespace graphicstest
