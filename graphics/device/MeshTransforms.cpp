@@ -76,8 +76,8 @@ float RoundEven(float value)
 // A colour channel 0..255, rounded half to even (not a number gives 0).
 [[gnu::always_inline]] inline uint32_t ColorByte(float value)
 {
-    const float limited = ClampLane(value, 0.0f, 255.0f);
-    return static_cast<uint32_t>(static_cast<int32_t>((limited + RoundingShift) - RoundingShift));
+    // Converting in the default rounding mode rounds half to even.
+    return static_cast<uint32_t>(_mm_cvtss_si32(_mm_set_ss(ClampLane(value, 0.0f, 255.0f))));
 }
 
 [[gnu::always_inline]] inline float Clamp01(float value)
@@ -205,10 +205,16 @@ struct SampleSum
     __m128 lit = _mm_setzero_ps();
     float fog = 0.0f;
 
+    // weight: the same in every lane.
+    [[gnu::always_inline]] inline void Add(const TerrainVertexLight& c, __m128 weight)
+    {
+        lit = _mm_add_ps(lit, _mm_mul_ps(weight, _mm_loadu_ps(c.added)));
+        fog += _mm_cvtss_f32(weight) * c.fog;
+    }
+
     [[gnu::always_inline]] inline void Add(const TerrainVertexLight& c, float weight)
     {
-        lit = _mm_add_ps(lit, _mm_mul_ps(_mm_set1_ps(weight), _mm_loadu_ps(c.added)));
-        fog += weight * c.fog;
+        Add(c, _mm_set1_ps(weight));
     }
 
     SampleLanes ToLanes() const
@@ -223,9 +229,11 @@ struct SampleSum
 // The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
 // column and row the cell itself stands in for the missing neighbours.
 [[gnu::always_inline]] inline SampleSum Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
-                                                    int32_t down, int32_t diagonal, float fx, float fy)
+                                                    int32_t down, int32_t diagonal, __m128 fxy)
 {
     SampleSum s;
+    const float fx = _mm_cvtss_f32(fxy);
+    const float fy = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, _MM_SHUFFLE(1, 1, 1, 1)));
     switch (LightMapMode(l[cell]))
     {
         case 1:
@@ -240,11 +248,17 @@ struct SampleSum
             s.Add(l[cell], 1.0f);
             break;
         default:
-            s.Add(l[cell], (1.0f - fx) * (1.0f - fy));
-            s.Add(l[right], fx * (1.0f - fy));
-            s.Add(l[down], (1.0f - fx) * fy);
-            s.Add(l[diagonal], fx * fy);
+        {
+            // (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy, fx fy in one product.
+            const __m128 both = _mm_unpacklo_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fxy), fxy); // 1 - fx, fx, 1 - fy, fy
+            const __m128 w = _mm_mul_ps(_mm_shuffle_ps(both, both, _MM_SHUFFLE(1, 0, 1, 0)),
+                                        _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 3, 2, 2)));
+            s.Add(l[cell], _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)));
+            s.Add(l[right], _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
+            s.Add(l[down], _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)));
+            s.Add(l[diagonal], _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)));
             break;
+        }
     }
     return s;
 }
@@ -276,25 +290,39 @@ public:
     // Whether there is a light map to sample.
     bool Valid() const { return m_lights != nullptr; }
 
+    // The cell of a world coordinate (any lanes): rounded half to even (limited first), as a float.
+    [[gnu::always_inline]] static inline __m128 CellOf(__m128 w)
+    {
+        const __m128 limited = Clamp4(_mm_sub_ps(w, _mm_set1_ps(0.5f)), _mm_set1_ps(-RoundingLimit),
+                                      _mm_set1_ps(RoundingLimit));
+        return _mm_sub_ps(_mm_add_ps(limited, _mm_set1_ps(RoundingShift)), _mm_set1_ps(RoundingShift));
+    }
+
+    // The cell as an integer, limited to the coordinate range.
+    [[gnu::always_inline]] static inline __m128i IndexOf(__m128 cell)
+    {
+        return _mm_cvttps_epi32(Clamp4(cell, _mm_set1_ps(-CoordinateLimit), _mm_set1_ps(CoordinateLimit)));
+    }
+
+    // The sample at cell (ix, iy) of the world with the point's fractions fx, fy (lanes 0 and 1).
+    [[gnu::always_inline]] inline SampleSum AtIndex(int32_t ix, int32_t iy, __m128 fxy) const
+    {
+        const int32_t cx = std::clamp(ix - m_x0, 0, m_lastColumn);
+        const int32_t cy = std::clamp(iy - m_y0, 0, m_lastRow);
+        const int32_t cell = cy * m_width + cx;
+        const int32_t right = cx < m_lastColumn ? cell + 1 : cell;
+        const int32_t below = cy < m_lastRow ? m_width : 0;
+        return Interpolate(m_lights, cell, right, cell + below, right + below, fxy);
+    }
+
     // The sample at world x and y (lanes 0 and 1; the others are not read).
     [[gnu::always_inline]] inline SampleSum At(__m128 wxy) const
     {
         // Both axes side by side: the cell index rounded half to even, the fraction, the index limited and clamped.
-        const __m128 ixy = _mm_sub_ps(
-            _mm_add_ps(Clamp4(_mm_sub_ps(wxy, _mm_set1_ps(0.5f)), _mm_set1_ps(-RoundingLimit),
-                              _mm_set1_ps(RoundingLimit)),
-                       _mm_set1_ps(RoundingShift)),
-            _mm_set1_ps(RoundingShift));
-        alignas(16) float fraction[4];
-        _mm_store_ps(fraction, _mm_sub_ps(wxy, ixy));
-        const __m128i index =
-            _mm_cvttps_epi32(Clamp4(ixy, _mm_set1_ps(-CoordinateLimit), _mm_set1_ps(CoordinateLimit)));
-        const int32_t cx = std::clamp(_mm_cvtsi128_si32(index) - m_x0, 0, m_lastColumn);
-        const int32_t cy = std::clamp(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)) - m_y0, 0, m_lastRow);
-        const int32_t cell = cy * m_width + cx;
-        const int32_t right = cx < m_lastColumn ? cell + 1 : cell;
-        const int32_t below = cy < m_lastRow ? m_width : 0;
-        return Interpolate(m_lights, cell, right, cell + below, right + below, fraction[0], fraction[1]);
+        const __m128 ixy = CellOf(wxy);
+        const __m128i index = IndexOf(ixy);
+        return AtIndex(_mm_cvtsi128_si32(index), _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)),
+                       _mm_sub_ps(wxy, ixy));
     }
 
     SampleLanes At(float wx, float wy) const { return At(_mm_setr_ps(wx, wy, 0.0f, 0.0f)).ToLanes(); }
@@ -322,7 +350,8 @@ SampleLanes SampleLightMapFlat(float wx, float wy)
     const int32_t right = std::min(cell + 1, last);
     const int32_t down = std::min(cell + map.width, last);
     const int32_t diagonal = std::min(cell + map.width + 1, last);
-    return Interpolate(map.lights.data(), cell, right, down, diagonal, wx - ix, wy - iy).ToLanes();
+    return Interpolate(map.lights.data(), cell, right, down, diagonal, _mm_setr_ps(wx - ix, wy - iy, 0.0f, 0.0f))
+        .ToLanes();
 }
 
 // The position owner of vertex i (itself when the link is damaged).
@@ -442,7 +471,8 @@ struct MatrixLanes
 void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds)
 {
     ClipRecord* clip = Screen().clip.GetData();
-    const MatrixLanes world(WorldTransform.GetWorld());
+    const Mat4& worldMatrix = WorldTransform.GetWorld();
+    const MatrixLanes world(worldMatrix);
     const MatrixLanes projection(p.m);
     const float weight = MeshTransforms().lightMapWeight;
     // The colour takes the light map's weight, the brightness (the fourth lane) stays.
@@ -455,29 +485,103 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         s.fog = 255.0f;
         return s;
     }();
-    // x, y and depth: scale and offset (adding -0 keeps the depth as it is, a -0 too), the off-screen limits.
+    const auto storeSample = [&](ClipRecord& r, const SampleSum& s)
+    {
+        _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, scale));
+        r.values[RecordFog] = s.fog;
+    };
+
+    // Four owners side by side: lane k holds owner order[j + k]; each lane takes the one-owner steps below in
+    // the same order, so the results are the same to the bit.
+    const auto broadcast = [](float value) { return _mm_set1_ps(value); };
+    const Mat4& m = p.m;
+    __m128 minX = _mm_set1_ps(bounds.minX);
+    __m128 minY = _mm_set1_ps(bounds.minY);
+    __m128 maxX = _mm_set1_ps(bounds.maxX);
+    __m128 maxY = _mm_set1_ps(bounds.maxY);
+    const auto four = [&](const int32_t* ids)
+    {
+        __m128 X = _mm_loadu_ps(&v[ids[0]].position.x);
+        __m128 Y = _mm_loadu_ps(&v[ids[1]].position.x);
+        __m128 Z = _mm_loadu_ps(&v[ids[2]].position.x);
+        __m128 unused = _mm_loadu_ps(&v[ids[3]].position.x);
+        _MM_TRANSPOSE4_PS(X, Y, Z, unused);
+        const auto row = [&](const Mat4& t, int32_t c)
+        {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, broadcast(t.m[0][c])),
+                                                    _mm_mul_ps(Y, broadcast(t.m[1][c]))),
+                                         _mm_mul_ps(Z, broadcast(t.m[2][c]))),
+                              broadcast(t.m[3][c]));
+        };
+        alignas(16) int32_t cellX[4];
+        alignas(16) int32_t cellY[4];
+        alignas(16) float fractionX[4];
+        alignas(16) float fractionY[4];
+        if (sample)
+        {
+            const __m128 wx = row(worldMatrix, 0);
+            const __m128 wy = row(worldMatrix, 1);
+            const __m128 ix = LightMapGrid::CellOf(wx);
+            const __m128 iy = LightMapGrid::CellOf(wy);
+            _mm_store_ps(fractionX, _mm_sub_ps(wx, ix));
+            _mm_store_ps(fractionY, _mm_sub_ps(wy, iy));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cellX), LightMapGrid::IndexOf(ix));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cellY), LightMapGrid::IndexOf(iy));
+        }
+        const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), row(m, 3));
+        const __m128 sx = _mm_add_ps(_mm_mul_ps(broadcast(p.scaleX), _mm_mul_ps(row(m, 0), q)), broadcast(p.offsetX));
+        const __m128 sy = _mm_add_ps(_mm_mul_ps(broadcast(p.scaleY), _mm_mul_ps(row(m, 1), q)), broadcast(p.offsetY));
+        const __m128 d = _mm_mul_ps(row(m, 2), q);
+        const __m128 low = broadcast(-ScreenMargin);
+        const __m128 outside = _mm_or_ps(
+            _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(sx, low), _mm_cmplt_ps(sy, low)),
+                      _mm_or_ps(_mm_cmpgt_ps(sx, broadcast(p.right)), _mm_cmpgt_ps(sy, broadcast(p.bottom)))),
+            _mm_or_ps(_mm_cmpgt_ps(d, broadcast(1.0f)), _mm_cmplt_ps(d, broadcast(NearestDepth))));
+        const int32_t off = _mm_movemask_ps(outside);
+        if (lightMap)
+        {
+            minX = _mm_min_ps(sx, minX);
+            minY = _mm_min_ps(sy, minY);
+            maxX = _mm_max_ps(sx, maxX);
+            maxY = _mm_max_ps(sy, maxY);
+        }
+        alignas(16) float x[4];
+        alignas(16) float y[4];
+        alignas(16) float depth[4];
+        _mm_store_ps(x, sx);
+        _mm_store_ps(y, sy);
+        _mm_store_ps(depth, d);
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            ClipRecord& r = clip[ids[k]];
+            if (lightMap)
+                storeSample(r, sample ? grid.AtIndex(cellX[k], cellY[k], _mm_setr_ps(fractionX[k], fractionY[k], 0.0f,
+                                                                                     0.0f))
+                                      : none);
+            r.values[RecordX] = x[k];
+            r.values[RecordY] = y[k];
+            r.values[RecordDepth] = depth[k];
+            r.offScreen = (off >> k) & 1;
+        }
+    };
+
+    // The rest one at a time, with x, y and depth side by side in lanes (adding -0 keeps the depth as it is, a -0
+    // too).
     const __m128 screenScale = _mm_setr_ps(p.scaleX, p.scaleY, 1.0f, 0.0f);
     const __m128 screenOffset = _mm_setr_ps(p.offsetX, p.offsetY, -0.0f, 0.0f);
     const __m128 low = _mm_setr_ps(-ScreenMargin, -ScreenMargin, NearestDepth, 0.0f);
     const __m128 high = _mm_setr_ps(p.right, p.bottom, 1.0f, 0.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
     __m128 boxMin = _mm_setr_ps(bounds.minX, bounds.minY, 0.0f, 0.0f);
     __m128 boxMax = _mm_setr_ps(bounds.maxX, bounds.maxY, 0.0f, 0.0f);
-    // The chain reaches every owner once; a damaged chain stops after n steps.
-    int32_t i = 0;
-    for (int32_t steps = 0; steps < n && i < n; ++steps)
+    const auto one = [&](int32_t i)
     {
         ClipRecord& r = clip[i];
         // The position and the normal's x, which no lane result reads.
         const __m128 position = _mm_loadu_ps(&v[i].position.x);
         if (lightMap)
-        {
-            const SampleSum s = sample ? grid.At(world.Transform(position)) : none;
-            _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, scale));
-            r.values[RecordFog] = s.fog;
-        }
+            storeSample(r, sample ? grid.At(world.Transform(position)) : none);
         const __m128 c = projection.Transform(position);
-        const __m128 q = _mm_div_ps(one, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
         const __m128 screen = _mm_add_ps(_mm_mul_ps(screenScale, _mm_mul_ps(c, q)), screenOffset);
         _mm_storel_pi(reinterpret_cast<__m64*>(r.values + RecordX), screen);
         r.values[RecordDepth] = _mm_cvtss_f32(_mm_movehl_ps(screen, screen));
@@ -488,15 +592,48 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
             boxMin = _mm_min_ps(screen, boxMin);
             boxMax = _mm_max_ps(screen, boxMax);
         }
-        const uint16_t next = static_cast<uint16_t>(v[i].nextHead);
-        if (next == NoLink)
-            break;
-        i = next;
+    };
+
+    // The owners along their chain, four at a time while there are four. The chain reaches every owner once; a
+    // damaged chain stops after n steps.
+    int32_t i = 0;
+    int32_t steps = 0;
+    bool more = n > 0;
+    while (more)
+    {
+        int32_t ids[4];
+        int32_t k = 0;
+        for (; k < 4 && more; ++k)
+        {
+            ids[k] = i;
+            const uint16_t next = static_cast<uint16_t>(v[i].nextHead);
+            more = next != NoLink && ++steps < n && next < n;
+            i = next;
+        }
+        if (k == 4)
+            four(ids);
+        else
+            for (int32_t e = 0; e < k; ++e)
+                one(ids[e]);
     }
+    // The bounds: minima and maxima do not depend on the order the owners come in (a value that is not a number never
+    // enters them).
+    alignas(16) float lanes[4][4];
+    _mm_store_ps(lanes[0], minX);
+    _mm_store_ps(lanes[1], minY);
+    _mm_store_ps(lanes[2], maxX);
+    _mm_store_ps(lanes[3], maxY);
     alignas(16) float lo[4];
     alignas(16) float hi[4];
     _mm_store_ps(lo, boxMin);
     _mm_store_ps(hi, boxMax);
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        lo[0] = std::min(lo[0], lanes[0][k]);
+        lo[1] = std::min(lo[1], lanes[1][k]);
+        hi[0] = std::max(hi[0], lanes[2][k]);
+        hi[1] = std::max(hi[1], lanes[3][k]);
+    }
     bounds.minX = lo[0];
     bounds.minY = lo[1];
     bounds.maxX = hi[0];
@@ -597,9 +734,8 @@ struct ColorLanes
         const __m128 zero = _mm_setzero_ps();
         const __m128 brightness = _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 3));
         const __m128 scaled = _mm_mul_ps(Clamp4(rgb, zero, _mm_set1_ps(1.0f)), brightness);
-        const __m128 shift = _mm_set1_ps(RoundingShift);
-        const __m128i bytes = _mm_cvttps_epi32(
-            _mm_sub_ps(_mm_add_ps(Clamp4(scaled, zero, _mm_set1_ps(255.0f)), shift), shift));
+        // Converting in the default rounding mode rounds half to even, as the shift does in ColorByte.
+        const __m128i bytes = _mm_cvtps_epi32(Clamp4(scaled, zero, _mm_set1_ps(255.0f)));
         // Blue, green, red into the word's low three bytes.
         const __m128i bgr = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2));
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), bgr);
