@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -394,44 +395,81 @@ Vec3 ObjectLightDirection()
             L[0] * w.m[2][0] + L[1] * w.m[2][1] + L[2] * w.m[2][2]};
 }
 
-// The per-vertex steps of the lit transforms, in one pass over the vertices: position, depth, fog and off-screen
-// flag from the position owner, the scrolled texture coordinates, the diffuse factor N.L (a vertex with an earlier
-// twin normal copies its factor) and the colour light(vertex, owner's record, factor) gives.
+// The per-vertex steps of the lit transforms: position, depth, fog and off-screen flag from the position owner, the
+// scrolled texture coordinates, the diffuse factor N.L (a vertex with an earlier twin normal copies its factor) and
+// the colour light(vertex, owner's record, factor) gives. Vertices are finished in order, a range at a time.
 template <typename Light>
-void FinishVertices(const MeshTransformDesc* mesh, const Projector& p, bool fogged, const Light& light)
+class VertexFinisher
 {
-    const CMeshVertex* v = mesh->vertices;
-    const int32_t n = mesh->vertexCount;
-    ScreenVertex* out = Screen().vertices.GetData();
-    ClipRecord* clip = Screen().clip.GetData();
-    const float offset = ScrollOffset(mesh->textureFlags, MeshTransforms().currentFrame, false);
-    const Vec3 l = ObjectLightDirection();
-    for (int32_t i = 0; i < n; ++i)
+public:
+    VertexFinisher(const MeshTransformDesc* mesh, const Projector& p, bool fogged, const Light& light)
+        : m_light(light), m_depthScale(p.depthScale), m_depthOffset(p.depthOffset), m_v(mesh->vertices),
+          m_n(mesh->vertexCount), m_out(Screen().vertices.GetData()), m_clip(Screen().clip.GetData()),
+          m_offset(ScrollOffset(mesh->textureFlags, MeshTransforms().currentFrame, false)),
+          m_l(ObjectLightDirection()), m_fogged(fogged)
     {
-        const CMeshVertex& vertex = v[i];
-        const ClipRecord& r = clip[OwnerOf(v, i, n)];
-        const float* owner = r.values;
-        ScreenVertex& s = out[i];
-        p.ToScreen(owner, s);
-        s.specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
-        s.u = vertex.u + offset;
-        s.v = vertex.v;
-        const uint16_t twin = static_cast<uint16_t>(vertex.sameNormal);
-        float f;
-        if (twin != NoLink && twin < i)
-        {
-            f = clip[twin].values[RecordFactor];
-        }
-        else
-        {
-            f = vertex.normal.x * l.x + vertex.normal.y * l.y + vertex.normal.z * l.z;
-            f = f > 0.0f ? f : 0.0f;
-        }
-        s.diffuse = light(vertex, owner, f);
-        clip[i].offScreen = r.offScreen;
-        clip[i].values[RecordFactor] = f;
     }
-}
+
+    // Vertices from .. to - 1. With `ready` (per vertex, whether its record holds its owner's work) a vertex whose
+    // owner is not ready stops the range: false.
+    bool Range(int32_t from, int32_t to, const uint8_t* ready) const
+    {
+        // Local copies: the stores into the screen arrays could otherwise alias them for all the compiler knows.
+        const Light light = m_light;
+        const float depthScale = m_depthScale;
+        const float depthOffset = m_depthOffset;
+        const float offset = m_offset;
+        const Vec3 l = m_l;
+        const bool fogged = m_fogged;
+        const CMeshVertex* v = m_v;
+        ScreenVertex* out = m_out;
+        ClipRecord* clip = m_clip;
+        for (int32_t i = from; i < to; ++i)
+        {
+            const CMeshVertex& vertex = v[i];
+            const int32_t o = OwnerOf(v, i, m_n);
+            if (ready != nullptr && ready[o] == 0)
+                return false;
+            const ClipRecord& r = clip[o];
+            const float* owner = r.values;
+            ScreenVertex& s = out[i];
+            s.x = owner[RecordX];
+            s.y = owner[RecordY];
+            s.z = owner[RecordDepth] * depthScale + depthOffset;
+            s.rhw = 1.0f;
+            s.specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
+            s.u = vertex.u + offset;
+            s.v = vertex.v;
+            const uint16_t twin = static_cast<uint16_t>(vertex.sameNormal);
+            float f;
+            if (twin != NoLink && twin < i)
+            {
+                f = clip[twin].values[RecordFactor];
+            }
+            else
+            {
+                f = vertex.normal.x * l.x + vertex.normal.y * l.y + vertex.normal.z * l.z;
+                f = f > 0.0f ? f : 0.0f;
+            }
+            s.diffuse = light(vertex, owner, f);
+            clip[i].offScreen = r.offScreen;
+            clip[i].values[RecordFactor] = f;
+        }
+        return true;
+    }
+
+private:
+    Light m_light;
+    float m_depthScale;
+    float m_depthOffset;
+    const CMeshVertex* m_v;
+    int32_t m_n;
+    ScreenVertex* m_out;
+    ClipRecord* m_clip;
+    float m_offset;
+    Vec3 m_l;
+    bool m_fogged;
+};
 
 // The screen bounds of the position owners.
 struct Bounds
@@ -468,7 +506,13 @@ struct MatrixLanes
 // The position owners along their chain: the light-map sample (game view only), screen position, depth and
 // off-screen flag, and the screen bounds. The same steps as the projector's and the light-map grid's, with x, y and
 // depth side by side in lanes.
-void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds)
+// After each group of owners, follow(limit) is asked to finish the vertices before limit (the next owner of the chain,
+// or n at its end); it answers how far the vertices are finished, or -1 to give up. An owner below that point would
+// change a finished vertex's record: the walk gives up then too (false, bounds unchanged). `ready` (may be null) marks
+// the owners done.
+template <typename Follow>
+bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds, uint8_t* ready,
+                     const Follow& follow)
 {
     ClipRecord* clip = Screen().clip.GetData();
     const Mat4& worldMatrix = WorldTransform.GetWorld();
@@ -494,7 +538,28 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     // Four owners side by side: lane k holds owner order[j + k]; each lane takes the one-owner steps below in
     // the same order, so the results are the same to the bit.
     const auto broadcast = [](float value) { return _mm_set1_ps(value); };
-    const Mat4& m = p.m;
+    // Every coefficient in all four lanes, taken once (the record stores could alias the matrices for all the
+    // compiler knows): columns x and y of the world matrix, then the four of the projection.
+    struct Columns
+    {
+        __m128 c[4][4];
+    };
+    const auto columnsOf = [&](const Mat4& t, int32_t first, int32_t count)
+    {
+        Columns out{};
+        for (int32_t c = 0; c < count; ++c)
+            for (int32_t r = 0; r < 4; ++r)
+                out.c[c][r] = broadcast(t.m[r][first + c]);
+        return out;
+    };
+    const Columns worldColumns = columnsOf(worldMatrix, 0, 2);
+    const Columns projectionColumns = columnsOf(p.m, 0, 4);
+    const __m128 scaleX = broadcast(p.scaleX);
+    const __m128 scaleY = broadcast(p.scaleY);
+    const __m128 offsetX = broadcast(p.offsetX);
+    const __m128 offsetY = broadcast(p.offsetY);
+    const __m128 right = broadcast(p.right);
+    const __m128 bottom = broadcast(p.bottom);
     __m128 minX = _mm_set1_ps(bounds.minX);
     __m128 minY = _mm_set1_ps(bounds.minY);
     __m128 maxX = _mm_set1_ps(bounds.maxX);
@@ -506,12 +571,11 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         __m128 Z = _mm_loadu_ps(&v[ids[2]].position.x);
         __m128 unused = _mm_loadu_ps(&v[ids[3]].position.x);
         _MM_TRANSPOSE4_PS(X, Y, Z, unused);
-        const auto row = [&](const Mat4& t, int32_t c)
+        const auto row = [&](const Columns& t, int32_t c)
         {
-            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, broadcast(t.m[0][c])),
-                                                    _mm_mul_ps(Y, broadcast(t.m[1][c]))),
-                                         _mm_mul_ps(Z, broadcast(t.m[2][c]))),
-                              broadcast(t.m[3][c]));
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(X, t.c[c][0]), _mm_mul_ps(Y, t.c[c][1])), _mm_mul_ps(Z, t.c[c][2])),
+                t.c[c][3]);
         };
         alignas(16) int32_t cellX[4];
         alignas(16) int32_t cellY[4];
@@ -519,8 +583,8 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         alignas(16) float fractionY[4];
         if (sample)
         {
-            const __m128 wx = row(worldMatrix, 0);
-            const __m128 wy = row(worldMatrix, 1);
+            const __m128 wx = row(worldColumns, 0);
+            const __m128 wy = row(worldColumns, 1);
             const __m128 ix = LightMapGrid::CellOf(wx);
             const __m128 iy = LightMapGrid::CellOf(wy);
             _mm_store_ps(fractionX, _mm_sub_ps(wx, ix));
@@ -528,14 +592,14 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
             _mm_store_si128(reinterpret_cast<__m128i*>(cellX), LightMapGrid::IndexOf(ix));
             _mm_store_si128(reinterpret_cast<__m128i*>(cellY), LightMapGrid::IndexOf(iy));
         }
-        const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), row(m, 3));
-        const __m128 sx = _mm_add_ps(_mm_mul_ps(broadcast(p.scaleX), _mm_mul_ps(row(m, 0), q)), broadcast(p.offsetX));
-        const __m128 sy = _mm_add_ps(_mm_mul_ps(broadcast(p.scaleY), _mm_mul_ps(row(m, 1), q)), broadcast(p.offsetY));
-        const __m128 d = _mm_mul_ps(row(m, 2), q);
+        const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), row(projectionColumns, 3));
+        const __m128 sx = _mm_add_ps(_mm_mul_ps(scaleX, _mm_mul_ps(row(projectionColumns, 0), q)), offsetX);
+        const __m128 sy = _mm_add_ps(_mm_mul_ps(scaleY, _mm_mul_ps(row(projectionColumns, 1), q)), offsetY);
+        const __m128 d = _mm_mul_ps(row(projectionColumns, 2), q);
         const __m128 low = broadcast(-ScreenMargin);
         const __m128 outside = _mm_or_ps(
             _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(sx, low), _mm_cmplt_ps(sy, low)),
-                      _mm_or_ps(_mm_cmpgt_ps(sx, broadcast(p.right)), _mm_cmpgt_ps(sy, broadcast(p.bottom)))),
+                      _mm_or_ps(_mm_cmpgt_ps(sx, right), _mm_cmpgt_ps(sy, bottom))),
             _mm_or_ps(_mm_cmpgt_ps(d, broadcast(1.0f)), _mm_cmplt_ps(d, broadcast(NearestDepth))));
         const int32_t off = _mm_movemask_ps(outside);
         if (lightMap)
@@ -598,6 +662,7 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     // damaged chain stops after n steps.
     int32_t i = 0;
     int32_t steps = 0;
+    int32_t finished = 0;
     bool more = n > 0;
     while (more)
     {
@@ -605,6 +670,8 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         int32_t k = 0;
         for (; k < 4 && more; ++k)
         {
+            if (i < finished)
+                return false;
             ids[k] = i;
             const uint16_t next = static_cast<uint16_t>(v[i].nextHead);
             more = next != NoLink && ++steps < n && next < n;
@@ -615,6 +682,12 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         else
             for (int32_t e = 0; e < k; ++e)
                 one(ids[e]);
+        if (ready != nullptr)
+            for (int32_t e = 0; e < k; ++e)
+                ready[ids[e]] = 1;
+        finished = follow(more ? std::max(i, finished) : n);
+        if (finished < 0)
+            return false;
     }
     // The bounds: minima and maxima do not depend on the order the owners come in (a value that is not a number never
     // enters them).
@@ -638,6 +711,7 @@ void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     bounds.minY = lo[1];
     bounds.maxX = hi[0];
     bounds.maxY = hi[1];
+    return true;
 }
 
 } // namespace
@@ -675,15 +749,32 @@ namespace
 template <typename Light>
 bool TransformLit(const MeshTransformDesc* mesh, bool gameView, Bounds& bounds, const Light& light)
 {
-    if (!BeginTransform(mesh->vertices, mesh->vertexCount))
+    const int32_t n = mesh->vertexCount;
+    if (!BeginTransform(mesh->vertices, n))
         return false;
     const Projector projector;
+    const VertexFinisher<Light> finisher(mesh, projector, gameView, light);
+    {
+        // Vertices are finished right behind the owner walk, while their data is still at hand, as long as every
+        // vertex's owner comes earlier on the chain (as in every mesh the tools write). The time counts to the
+        // vertices' timer.
+        CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
+        static thread_local std::vector<uint8_t> ready;
+        ready.assign(static_cast<size_t>(n), 0);
+        const auto follow = [&finisher](int32_t finished, int32_t limit)
+        { return limit <= finished ? finished : finisher.Range(finished, limit, ready.data()) ? limit : -1; };
+        int32_t finished = 0;
+        if (TransformOwners(mesh->vertices, n, projector, gameView, bounds, ready.data(),
+                            [&](int32_t limit) { return finished = follow(finished, limit); }))
+            return true;
+    }
+    // Otherwise the owners first, then the vertices: the same results.
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
-        TransformOwners(mesh->vertices, mesh->vertexCount, projector, gameView, bounds);
+        TransformOwners(mesh->vertices, n, projector, gameView, bounds, nullptr, [](int32_t) { return 0; });
     }
     CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
-    FinishVertices(mesh, projector, gameView, light);
+    finisher.Range(0, n, nullptr);
     return true;
 }
 
@@ -778,7 +869,7 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
     {
         const ColorLanes c(SceneLightChannels(setup));
         done = TransformLit(mesh, true, bounds,
-                            [ground, &c](const CMeshVertex& v, const float* owner, float f)
+                            [ground, c](const CMeshVertex& v, const float* owner, float f)
                             { return c.Color(owner + RecordLightR, f, ground - v.position.z); });
     }
     if (!done)
