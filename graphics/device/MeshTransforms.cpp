@@ -395,6 +395,13 @@ Vec3 ObjectLightDirection()
             L[0] * w.m[2][0] + L[1] * w.m[2][1] + L[2] * w.m[2][2]};
 }
 
+// An owner's screen position (x, y, z, rhw) and fog word, as every vertex it owns takes them.
+struct alignas(16) OwnerScreen
+{
+    __m128 position;
+    uint32_t specular;
+};
+
 // The per-vertex steps of the lit transforms: position, depth, fog and off-screen flag from the position owner, the
 // scrolled texture coordinates, the diffuse factor N.L (a vertex with an earlier twin normal copies its factor) and
 // the colour light(vertex, owner's record, factor) gives. Vertices are finished in order, a range at a time.
@@ -411,8 +418,8 @@ public:
     }
 
     // Vertices from .. to - 1. With `ready` (per vertex, whether its record holds its owner's work) a vertex whose
-    // owner is not ready stops the range: false.
-    bool Range(int32_t from, int32_t to, const uint8_t* ready) const
+    // owner is not ready stops the range: false. With `screens` a vertex takes its owner's entry there.
+    bool Range(int32_t from, int32_t to, const uint8_t* ready, const OwnerScreen* screens) const
     {
         // Local copies: the stores into the screen arrays could otherwise alias them for all the compiler knows.
         const Light light = m_light;
@@ -433,11 +440,19 @@ public:
             const ClipRecord& r = clip[o];
             const float* owner = r.values;
             ScreenVertex& s = out[i];
-            s.x = owner[RecordX];
-            s.y = owner[RecordY];
-            s.z = owner[RecordDepth] * depthScale + depthOffset;
-            s.rhw = 1.0f;
-            s.specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
+            if (screens != nullptr)
+            {
+                _mm_storeu_ps(&s.x, screens[o].position);
+                s.specular = screens[o].specular;
+            }
+            else
+            {
+                s.x = owner[RecordX];
+                s.y = owner[RecordY];
+                s.z = owner[RecordDepth] * depthScale + depthOffset;
+                s.rhw = 1.0f;
+                s.specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
+            }
             s.u = vertex.u + offset;
             s.v = vertex.v;
             const uint16_t twin = static_cast<uint16_t>(vertex.sameNormal);
@@ -509,10 +524,11 @@ struct MatrixLanes
 // After each group of owners, follow(limit) is asked to finish the vertices before limit (the next owner of the chain,
 // or n at its end); it answers how far the vertices are finished, or -1 to give up. An owner below that point would
 // change a finished vertex's record: the walk gives up then too (false, bounds unchanged). `ready` (may be null) marks
-// the owners done.
+// the owners done; `screens` (may be null) takes each owner's screen position and fog word (no fog without the light
+// map).
 template <typename Follow>
 bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds, uint8_t* ready,
-                     const Follow& follow)
+                     OwnerScreen* screens, const Follow& follow)
 {
     ClipRecord* clip = Screen().clip.GetData();
     const Mat4& worldMatrix = WorldTransform.GetWorld();
@@ -560,6 +576,8 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     const __m128 offsetY = broadcast(p.offsetY);
     const __m128 right = broadcast(p.right);
     const __m128 bottom = broadcast(p.bottom);
+    const __m128 depthScale = broadcast(p.depthScale);
+    const __m128 depthOffset = broadcast(p.depthOffset);
     __m128 minX = _mm_set1_ps(bounds.minX);
     __m128 minY = _mm_set1_ps(bounds.minY);
     __m128 maxX = _mm_set1_ps(bounds.maxX);
@@ -627,6 +645,21 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
             r.values[RecordDepth] = depth[k];
             r.offScreen = (off >> k) & 1;
         }
+        if (screens != nullptr)
+        {
+            __m128 px = sx;
+            __m128 py = sy;
+            __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
+            __m128 pw = broadcast(1.0f);
+            _MM_TRANSPOSE4_PS(px, py, pz, pw);
+            const __m128 rows[4] = {px, py, pz, pw};
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                OwnerScreen& e = screens[ids[k]];
+                e.position = rows[k];
+                e.specular = lightMap ? FogWord(clip[ids[k]].values[RecordFog]) : NoFog;
+            }
+        }
     };
 
     // The rest one at a time, with x, y and depth side by side in lanes (adding -0 keeps the depth as it is, a -0
@@ -655,6 +688,13 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         {
             boxMin = _mm_min_ps(screen, boxMin);
             boxMax = _mm_max_ps(screen, boxMax);
+        }
+        if (screens != nullptr)
+        {
+            // Lane 2: the depth; x, y, z, then rhw 1.
+            const __m128 z = _mm_add_ps(_mm_mul_ps(screen, depthScale), depthOffset);
+            screens[i].position = _mm_movelh_ps(screen, _mm_unpackhi_ps(z, _mm_set1_ps(1.0f)));
+            screens[i].specular = lightMap ? FogWord(r.values[RecordFog]) : NoFog;
         }
     };
 
@@ -760,21 +800,28 @@ bool TransformLit(const MeshTransformDesc* mesh, bool gameView, Bounds& bounds, 
         // vertices' timer.
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
         static thread_local std::vector<uint8_t> ready;
+        static thread_local std::vector<OwnerScreen> screens;
         ready.assign(static_cast<size_t>(n), 0);
+        if (screens.size() < static_cast<size_t>(n))
+            screens.resize(static_cast<size_t>(n));
         const auto follow = [&finisher](int32_t finished, int32_t limit)
-        { return limit <= finished ? finished : finisher.Range(finished, limit, ready.data()) ? limit : -1; };
+        {
+            return limit <= finished                                                       ? finished
+                   : finisher.Range(finished, limit, ready.data(), screens.data()) ? limit
+                                                                                           : -1;
+        };
         int32_t finished = 0;
-        if (TransformOwners(mesh->vertices, n, projector, gameView, bounds, ready.data(),
+        if (TransformOwners(mesh->vertices, n, projector, gameView, bounds, ready.data(), screens.data(),
                             [&](int32_t limit) { return finished = follow(finished, limit); }))
             return true;
     }
     // Otherwise the owners first, then the vertices: the same results.
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
-        TransformOwners(mesh->vertices, n, projector, gameView, bounds, nullptr, [](int32_t) { return 0; });
+        TransformOwners(mesh->vertices, n, projector, gameView, bounds, nullptr, nullptr, [](int32_t) { return 0; });
     }
     CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
-    finisher.Range(0, n, nullptr);
+    finisher.Range(0, n, nullptr, nullptr);
     return true;
 }
 

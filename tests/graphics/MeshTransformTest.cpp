@@ -407,7 +407,6 @@ TEST_F(MeshTransformTest, EveryTransformKeepsItsExactResults)
         x.nextHead = static_cast<int16_t>(i % 2 == 0 && p + 2 < Count ? p + 2 : -1);
         x.sameNormal = static_cast<int16_t>(i % 5 == 4 ? i - 2 : (i % 7 == 6 ? i + 1 : -1));
     }
-    v[101].positionHead = Count + 5; // damaged: the vertex is its own owner, off the chain
 
     const Transform transforms[] = {&GraphTransformMeshView, &GraphTransformMeshTimed, &GraphTransformMeshAnimUV};
     const uint32_t flags[] = {0, MeshTextureFlat, MeshTextureScroll4 | MeshTextureScroll64};
@@ -422,21 +421,24 @@ TEST_F(MeshTransformTest, EveryTransformKeepsItsExactResults)
         for (size_t k = 0; k < size; ++k)
             hash = (hash ^ bytes[k]) * 1099511628211ull;
     };
-    for (const Transform transform : transforms)
-        for (const uint32_t f : flags)
-        {
-            MeshTransformDesc d = Desc(v, f);
-            d.color[1] = 300.0f;
-            d.color[2] = -4.0f;
-            d.fogOverride = f == 0 ? 0.0f : 128.0f;
-            GraphClearVertices(0, Count);
-            std::memset(Screen().clip.GetData(), 0, sizeof(ClipRecord) * Count);
-            const int32_t result = transform(&d);
-            add(&result, sizeof(result));
-            add(Screen().vertices.GetData(), sizeof(ScreenVertex) * Count);
-            add(Screen().clip.GetData(), sizeof(ClipRecord) * Count);
-        }
-    EXPECT_EQ(hash, 11911931692529404317ull);
+    // Whole, then with a damaged link: the vertex is its own owner, off the chain.
+    for (const int32_t head : {100, Count + 5})
+        for (const Transform transform : transforms)
+            for (const uint32_t f : flags)
+            {
+                v[101].positionHead = static_cast<int16_t>(head);
+                MeshTransformDesc d = Desc(v, f);
+                d.color[1] = 300.0f;
+                d.color[2] = -4.0f;
+                d.fogOverride = f == 0 ? 0.0f : 128.0f;
+                GraphClearVertices(0, Count);
+                std::memset(Screen().clip.GetData(), 0, sizeof(ClipRecord) * Count);
+                const int32_t result = transform(&d);
+                add(&result, sizeof(result));
+                add(Screen().vertices.GetData(), sizeof(ScreenVertex) * Count);
+                add(Screen().clip.GetData(), sizeof(ClipRecord) * Count);
+            }
+    EXPECT_EQ(hash, 4189759793527493219ull);
 }
 
 // The four-lane vertex colour against the one-lane form on the values where rounding, clamping and not-a-number
