@@ -81,11 +81,6 @@ float RoundEven(float value)
     return static_cast<uint32_t>(_mm_cvtss_si32(_mm_set_ss(ClampLane(value, 0.0f, 255.0f))));
 }
 
-[[gnu::always_inline]] inline float Clamp01(float value)
-{
-    return ClampLane(value, 0.0f, 1.0f);
-}
-
 uint32_t FogWord(float fog)
 {
     return ColorByte(fog) << 24;
