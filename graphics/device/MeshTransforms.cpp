@@ -311,6 +311,45 @@ public:
         return Interpolate(m_lights, cell, right, cell + below, right + below, fxy);
     }
 
+    // The cells of four points side by side, found as AtIndex finds them one at a time: the cell, the next one in
+    // the row and the ones of the next row.
+    struct alignas(16) Cells
+    {
+        int32_t cell[4];
+        int32_t right[4];
+        int32_t down[4];
+        int32_t diagonal[4];
+    };
+
+    // ix, iy: the cell indices of the world (as IndexOf gives them).
+    [[gnu::always_inline]] inline void CellsOf(__m128i ix, __m128i iy, Cells& out) const
+    {
+        const __m128i lastColumn = _mm_set1_epi32(m_lastColumn);
+        const __m128i lastRow = _mm_set1_epi32(m_lastRow);
+        const __m128i width = _mm_set1_epi32(m_width);
+        const __m128i cx = ClampCell(_mm_sub_epi32(ix, _mm_set1_epi32(m_x0)), lastColumn);
+        const __m128i cy = ClampCell(_mm_sub_epi32(iy, _mm_set1_epi32(m_y0)), lastRow);
+        // cy x width: the low words of the products of lanes 0, 2 and of lanes 1, 3, put back in order.
+        const __m128i even = _mm_mul_epu32(cy, width);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(cy, 32), width);
+        const __m128i rowStart = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                    _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        const __m128i cell = _mm_add_epi32(rowStart, cx);
+        // The comparisons answer -1 where the neighbour exists.
+        const __m128i right = _mm_sub_epi32(cell, _mm_cmpgt_epi32(lastColumn, cx));
+        const __m128i below = _mm_and_si128(_mm_cmpgt_epi32(lastRow, cy), width);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.cell), cell);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.right), right);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.down), _mm_add_epi32(cell, below));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.diagonal), _mm_add_epi32(right, below));
+    }
+
+    // The sample of point k of four cells with its fractions fx, fy (lanes 0 and 1).
+    [[gnu::always_inline]] inline SampleSum AtCells(const Cells& c, int32_t k, __m128 fxy) const
+    {
+        return Interpolate(m_lights, c.cell[k], c.right[k], c.down[k], c.diagonal[k], fxy);
+    }
+
     // The sample at world x and y (lanes 0 and 1; the others are not read).
     [[gnu::always_inline]] inline SampleSum At(__m128 wxy) const
     {
@@ -324,6 +363,14 @@ public:
     SampleLanes At(float wx, float wy) const { return At(_mm_setr_ps(wx, wy, 0.0f, 0.0f)).ToLanes(); }
 
 private:
+    // Each lane of v limited to 0 .. last (last >= 0), as std::clamp does.
+    [[gnu::always_inline]] static inline __m128i ClampCell(__m128i v, __m128i last)
+    {
+        const __m128i low = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
+        const __m128i over = _mm_cmpgt_epi32(low, last);
+        return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, low));
+    }
+
     const TerrainVertexLight* m_lights = nullptr;
     int32_t m_x0 = 0;
     int32_t m_y0 = 0;
@@ -397,6 +444,13 @@ struct alignas(16) OwnerScreen
     uint32_t specular;
 };
 
+static_assert(offsetof(CMeshVertex, v) == offsetof(CMeshVertex, u) + 4);
+
+// The finisher writes a screen vertex as two halves: x, y, z, rhw, then diffuse, specular, u, v.
+static_assert(offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, diffuse) == 16 &&
+              offsetof(ScreenVertex, specular) == 20 && offsetof(ScreenVertex, u) == 24 &&
+              offsetof(ScreenVertex, v) == 28);
+
 // The per-vertex steps of the lit transforms: position, depth, fog and off-screen flag from the position owner, the
 // scrolled texture coordinates, the diffuse factor N.L (a vertex with an earlier twin normal copies its factor) and
 // the colour light(vertex, owner's record, factor) gives. Vertices are finished in order, a range at a time.
@@ -412,15 +466,17 @@ public:
     {
     }
 
-    // Vertices from .. to - 1. With `ready` (per vertex, whether its record holds its owner's work) a vertex whose
-    // owner is not ready stops the range: false. With `screens` a vertex takes its owner's entry there.
+    // Vertices from .. to - 1. Behind the owner walk (Fused), `ready` tells per vertex whether its record holds its
+    // owner's work (a vertex whose owner is not ready stops the range: false) and a vertex takes its owner's screen
+    // position and fog word from `screens`; otherwise both are left out (null).
+    template <bool Fused>
     bool Range(int32_t from, int32_t to, const uint8_t* ready, const OwnerScreen* screens) const
     {
         // Local copies: the stores into the screen arrays could otherwise alias them for all the compiler knows.
         const Light light = m_light;
         const float depthScale = m_depthScale;
         const float depthOffset = m_depthOffset;
-        const float offset = m_offset;
+        const __m128 offset = _mm_set_ss(m_offset);
         const Vec3 l = m_l;
         const bool fogged = m_fogged;
         const CMeshVertex* v = m_v;
@@ -430,15 +486,17 @@ public:
         {
             const CMeshVertex& vertex = v[i];
             const int32_t o = OwnerOf(v, i, m_n);
-            if (ready != nullptr && ready[o] == 0)
-                return false;
+            if constexpr (Fused)
+                if (ready[o] == 0)
+                    return false;
             const ClipRecord& r = clip[o];
             const float* owner = r.values;
             ScreenVertex& s = out[i];
-            if (screens != nullptr)
+            uint32_t specular;
+            if constexpr (Fused)
             {
                 _mm_storeu_ps(&s.x, screens[o].position);
-                s.specular = screens[o].specular;
+                specular = screens[o].specular;
             }
             else
             {
@@ -446,10 +504,8 @@ public:
                 s.y = owner[RecordY];
                 s.z = owner[RecordDepth] * depthScale + depthOffset;
                 s.rhw = 1.0f;
-                s.specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
+                specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
             }
-            s.u = vertex.u + offset;
-            s.v = vertex.v;
             const uint16_t twin = static_cast<uint16_t>(vertex.sameNormal);
             float f;
             if (twin != NoLink && twin < i)
@@ -461,7 +517,14 @@ public:
                 f = vertex.normal.x * l.x + vertex.normal.y * l.y + vertex.normal.z * l.z;
                 f = f > 0.0f ? f : 0.0f;
             }
-            s.diffuse = light(vertex, owner, f);
+            // Colour, fog word and texture coordinates (the second half of the screen vertex) in one store; the
+            // offset is added to u alone, v keeps its bits.
+            const __m128 texture =
+                _mm_add_ss(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&vertex.u)), offset);
+            const __m128i words = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(light(vertex, owner, f))),
+                                                     _mm_cvtsi32_si128(static_cast<int32_t>(specular)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.diffuse),
+                             _mm_unpacklo_epi64(words, _mm_castps_si128(texture)));
             clip[i].offScreen = r.offScreen;
             clip[i].values[RecordFactor] = f;
         }
@@ -590,20 +653,20 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(X, t.c[c][0]), _mm_mul_ps(Y, t.c[c][1])), _mm_mul_ps(Z, t.c[c][2])),
                 t.c[c][3]);
         };
-        alignas(16) int32_t cellX[4];
-        alignas(16) int32_t cellY[4];
-        alignas(16) float fractionX[4];
-        alignas(16) float fractionY[4];
+        LightMapGrid::Cells cells;
+        // The fractions x, y of owner k at 2k, 2k + 1.
+        alignas(16) float fractions[8];
         if (sample)
         {
             const __m128 wx = row(worldColumns, 0);
             const __m128 wy = row(worldColumns, 1);
             const __m128 ix = LightMapGrid::CellOf(wx);
             const __m128 iy = LightMapGrid::CellOf(wy);
-            _mm_store_ps(fractionX, _mm_sub_ps(wx, ix));
-            _mm_store_ps(fractionY, _mm_sub_ps(wy, iy));
-            _mm_store_si128(reinterpret_cast<__m128i*>(cellX), LightMapGrid::IndexOf(ix));
-            _mm_store_si128(reinterpret_cast<__m128i*>(cellY), LightMapGrid::IndexOf(iy));
+            const __m128 fx = _mm_sub_ps(wx, ix);
+            const __m128 fy = _mm_sub_ps(wy, iy);
+            _mm_store_ps(fractions, _mm_unpacklo_ps(fx, fy));
+            _mm_store_ps(fractions + 4, _mm_unpackhi_ps(fx, fy));
+            grid.CellsOf(LightMapGrid::IndexOf(ix), LightMapGrid::IndexOf(iy), cells);
         }
         const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), row(projectionColumns, 3));
         const __m128 sx = _mm_add_ps(_mm_mul_ps(scaleX, _mm_mul_ps(row(projectionColumns, 0), q)), offsetX);
@@ -622,37 +685,46 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
             maxX = _mm_max_ps(sx, maxX);
             maxY = _mm_max_ps(sy, maxY);
         }
-        alignas(16) float x[4];
-        alignas(16) float y[4];
         alignas(16) float depth[4];
-        _mm_store_ps(x, sx);
-        _mm_store_ps(y, sy);
         _mm_store_ps(depth, d);
+        // Per owner: x, y, the screen depth and rhw 1 side by side.
+        __m128 px = sx;
+        __m128 py = sy;
+        __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
+        __m128 pw = broadcast(1.0f);
+        _MM_TRANSPOSE4_PS(px, py, pz, pw);
+        const __m128 rows[4] = {px, py, pz, pw};
+        // Local copies: the record stores could alias the captured values for all the compiler knows.
+        const LightMapGrid localGrid = grid;
+        const bool withLight = lightMap;
+        const bool withSample = sample;
+        const __m128 weights = scale;
+        const SampleSum blank = none;
+        ClipRecord* const records = clip;
+        OwnerScreen* const entries = screens;
         for (int32_t k = 0; k < 4; ++k)
         {
-            ClipRecord& r = clip[ids[k]];
-            if (lightMap)
-                storeSample(r, sample ? grid.AtIndex(cellX[k], cellY[k], _mm_setr_ps(fractionX[k], fractionY[k], 0.0f,
-                                                                                     0.0f))
-                                      : none);
-            r.values[RecordX] = x[k];
-            r.values[RecordY] = y[k];
+            ClipRecord& r = records[ids[k]];
+            uint32_t fogWord = NoFog;
+            if (withLight)
+            {
+                const SampleSum s =
+                    withSample ? localGrid.AtCells(cells, k,
+                                                   _mm_loadl_pi(_mm_setzero_ps(),
+                                                                reinterpret_cast<const __m64*>(fractions + 2 * k)))
+                               : blank;
+                _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, weights));
+                r.values[RecordFog] = s.fog;
+                fogWord = FogWord(s.fog);
+            }
+            _mm_storel_pi(reinterpret_cast<__m64*>(r.values + RecordX), rows[k]);
             r.values[RecordDepth] = depth[k];
             r.offScreen = (off >> k) & 1;
-        }
-        if (screens != nullptr)
-        {
-            __m128 px = sx;
-            __m128 py = sy;
-            __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
-            __m128 pw = broadcast(1.0f);
-            _MM_TRANSPOSE4_PS(px, py, pz, pw);
-            const __m128 rows[4] = {px, py, pz, pw};
-            for (int32_t k = 0; k < 4; ++k)
+            if (entries != nullptr)
             {
-                OwnerScreen& e = screens[ids[k]];
+                OwnerScreen& e = entries[ids[k]];
                 e.position = rows[k];
-                e.specular = lightMap ? FogWord(clip[ids[k]].values[RecordFog]) : NoFog;
+                e.specular = fogWord;
             }
         }
     };
@@ -698,6 +770,8 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     int32_t i = 0;
     int32_t steps = 0;
     int32_t finished = 0;
+    int32_t groups = 0;
+    constexpr int32_t GroupsPerFollow = 4;
     bool more = n > 0;
     while (more)
     {
@@ -720,9 +794,14 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         if (ready != nullptr)
             for (int32_t e = 0; e < k; ++e)
                 ready[ids[e]] = 1;
-        finished = follow(more ? std::max(i, finished) : n);
-        if (finished < 0)
-            return false;
+        // The vertices follow every few groups (their data is still in the cache then), and at the end.
+        if (!more || ++groups == GroupsPerFollow)
+        {
+            groups = 0;
+            finished = follow(more ? std::max(i, finished) : n);
+            if (finished < 0)
+                return false;
+        }
     }
     // The bounds: minima and maxima do not depend on the order the owners come in (a value that is not a number never
     // enters them).
@@ -802,7 +881,7 @@ bool TransformLit(const MeshTransformDesc* mesh, bool gameView, Bounds& bounds, 
         const auto follow = [&finisher](int32_t finished, int32_t limit)
         {
             return limit <= finished                                                       ? finished
-                   : finisher.Range(finished, limit, ready.data(), screens.data()) ? limit
+                   : finisher.template Range<true>(finished, limit, ready.data(), screens.data()) ? limit
                                                                                            : -1;
         };
         int32_t finished = 0;
@@ -816,7 +895,7 @@ bool TransformLit(const MeshTransformDesc* mesh, bool gameView, Bounds& bounds, 
         TransformOwners(mesh->vertices, n, projector, gameView, bounds, nullptr, nullptr, [](int32_t) { return 0; });
     }
     CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
-    finisher.Range(0, n, nullptr, nullptr);
+    finisher.template Range<false>(0, n, nullptr, nullptr);
     return true;
 }
 
