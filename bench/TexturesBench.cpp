@@ -1,6 +1,7 @@
 // MB/s of pixels loading a 256 x 256 texture file with 9 mip levels through the game's file system and uploading it
 // to the device, for 0x8888 pixel words and for the same picture as a JPEG block; next to memcpy of the same pixel
-// bytes and a bare decode of the same JPEG data. Runs on the offscreen device of OffscreenGlBench.
+// bytes and a bare decode of the same JPEG data, and the bare read of the file's bytes (the floor of any load). Runs on
+// the offscreen device of OffscreenGlBench.
 #include "bench/OffscreenGlBench.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -130,6 +131,31 @@ void BM_MemcpyPixels(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(context.chain.size()) * 4);
 }
 BENCHMARK(BM_MemcpyPixels)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The least a load of the file can cost: opening it through the game's file system and reading its bytes (the
+// kernel's copy out of the page cache) into a buffer kept between runs; no parsing, no upload.
+void BM_TexFileReadOnly(benchmark::State& state)
+{
+    TheContext();
+    std::vector<uint8_t> buffer;
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        CSWDFile file("Textures\\Bench.tex", CStream::ModeRead);
+        const int32_t length = file.GetLength();
+        if (length <= 0)
+        {
+            state.SkipWithError("no texture file");
+            return;
+        }
+        buffer.resize(static_cast<size_t>(length));
+        file.read(buffer.data(), length);
+        benchmark::DoNotOptimize(buffer.data());
+        bytes += length;
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_TexFileReadOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_JpegBlockLoadUpload(benchmark::State& state)
 {

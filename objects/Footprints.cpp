@@ -109,31 +109,28 @@ void GetFootprintRect(CInt4& rect, int32_t x, int32_t y, int32_t, uint32_t word)
 
 uint8_t FootprintNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY)
 {
-    // Rows: above, inside, below; columns: left, inside, right.
-    constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
-    // Per class of rows the columns their cells take (column c at bit 3 - c, as in a row of the word), and per class
-    // of columns the columns in it: a direction is reached when a row class and a column class share a column.
-    uint32_t rows[3] = {0, 0, 0};
-    uint32_t columns[3] = {0, 0, 0};
+    // The pattern's rows split into those above the bucket, inside it and below it (rows 0 .. above - 1, above ..
+    // inside - 1, the rest); the columns into left, inside and right the same way. A direction is reached when the
+    // cells of its row class share a column with its column class. Row k is the nibble at bit 12 - 4k, column k the
+    // bit 3 - k of a nibble.
     const int32_t top = (cellY & 3) - FootprintOy(word);
     const int32_t left = (cellX & 3) - FootprintOx(word);
-    for (int32_t k = 0; k < FootprintSize; ++k)
-    {
-        const int32_t row = top + k;
-        rows[row < 0 ? 0 : row > 3 ? 2 : 1] |= (word >> (12 - 4 * k)) & 0xFu;
-        const int32_t column = left + k;
-        columns[column < 0 ? 0 : column > 3 ? 2 : 1] |= 8u >> k;
-    }
-    uint8_t mask = 0;
+    const auto firstRows = [](int32_t k) { return (0xFFFFu << (16 - 4 * std::clamp(k, 0, 4))) & 0xFFFFu; };
+    const auto firstColumns = [](int32_t k) { return (0xFu << (4 - std::clamp(k, 0, 4))) & 0xFu; };
+    const auto fold = [](uint32_t bits) { return (bits | bits >> 4 | bits >> 8 | bits >> 12) & 0xFu; };
+    const uint32_t pattern = word & 0xFFFFu;
+    const uint32_t above = firstRows(-top);
+    const uint32_t notBelow = firstRows(4 - top);
+    const uint32_t rows[3] = {fold(pattern & above), fold(pattern & notBelow & ~above), fold(pattern & ~notBelow)};
+    const uint32_t leftColumns = firstColumns(-left);
+    const uint32_t notRight = firstColumns(4 - left);
+    const uint32_t columns[3] = {leftColumns, notRight & ~leftColumns, 0xFu & ~notRight};
+    constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
+    uint32_t mask = 0;
     for (int32_t v = 0; v < 3; ++v)
-    {
         for (int32_t h = 0; h < 3; ++h)
-        {
-            if ((rows[v] & columns[h]) != 0)
-                mask = static_cast<uint8_t>(mask | directions[v][h]);
-        }
-    }
-    return mask;
+            mask |= (rows[v] & columns[h]) != 0 ? directions[v][h] : 0u;
+    return static_cast<uint8_t>(mask);
 }
 
 int32_t ApproxDistance(int32_t dx, int32_t dy)

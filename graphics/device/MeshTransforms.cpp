@@ -21,6 +21,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -46,27 +49,36 @@ enum : int32_t
     RecordDepth = 8,
 };
 
-// Round half to even for |value| below 2^22 (adding and taking away 1.5 x 2^23 leaves the integer part in the
-// default rounding mode); larger values are limited first, so the result stays defined.
+// Adding and taking away 1.5 x 2^23 leaves the integer part of a value below 2^22, rounded half to even in the
+// default rounding mode.
+constexpr float RoundingShift = 12582912.0f;
+constexpr float RoundingLimit = 4194304.0f;
+
+// The clamps below are written as SSE minimum and maximum with their operands in the order that gives exactly
+// std::min(std::max(low, v), high): max(v, low) answers low for not a number and +0 for -0, min(high, v) answers v
+// unless v > high. The four-lane forms do the same per lane.
+[[gnu::always_inline]] inline __m128 Clamp4(__m128 v, __m128 low, __m128 high)
+{
+    return _mm_min_ps(high, _mm_max_ps(v, low));
+}
+
+[[gnu::always_inline]] inline float ClampLane(float v, float low, float high)
+{
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(high), _mm_max_ss(_mm_set_ss(v), _mm_set_ss(low))));
+}
+
+// Round half to even for |value| below 2^22; larger values are limited first, so the result stays defined.
 float RoundEven(float value)
 {
-    constexpr float Shift = 12582912.0f;
-    const float limited = std::min(std::max(-4194304.0f, value), 4194304.0f);
-    const float shifted = limited + Shift;
-    return shifted - Shift;
+    const float shifted = ClampLane(value, -RoundingLimit, RoundingLimit) + RoundingShift;
+    return shifted - RoundingShift;
 }
 
 // A colour channel 0..255, rounded half to even (not a number gives 0).
-uint32_t ColorByte(float value)
+[[gnu::always_inline]] inline uint32_t ColorByte(float value)
 {
-    constexpr float Shift = 12582912.0f;
-    const float limited = std::min(std::max(0.0f, value), 255.0f);
-    return static_cast<uint32_t>(static_cast<int32_t>((limited + Shift) - Shift));
-}
-
-float Clamp01(float value)
-{
-    return std::min(std::max(0.0f, value), 1.0f);
+    // Converting in the default rounding mode rounds half to even.
+    return static_cast<uint32_t>(_mm_cvtss_si32(_mm_set_ss(ClampLane(value, 0.0f, 255.0f))));
 }
 
 uint32_t FogWord(float fog)
@@ -76,7 +88,7 @@ uint32_t FogWord(float fog)
 
 int32_t ToIndex(float value)
 {
-    return static_cast<int32_t>(std::min(std::max(-CoordinateLimit, value), CoordinateLimit));
+    return static_cast<int32_t>(ClampLane(value, -CoordinateLimit, CoordinateLimit));
 }
 
 // The set-up every transform shares: records the vertex count and makes the screen arrays hold at least n entries.
@@ -183,40 +195,66 @@ SampleLanes NoLightMapLanes()
 
 static_assert(offsetof(TerrainVertexLight, added) == 0 && offsetof(TerrainVertexLight, brightness) == 12);
 
-[[gnu::always_inline]] inline void Accumulate(SampleLanes& s, const TerrainVertexLight& c, float weight)
+// A sample being summed: colour and brightness in four lanes, the fog beside them.
+struct SampleSum
 {
-    alignas(16) float in[4];
-    std::memcpy(in, &c, sizeof(in));
-    for (int32_t k = 0; k < 4; ++k)
-        s.lit[k] += weight * in[k];
-    s.fog += weight * c.fog;
-}
+    __m128 lit = _mm_setzero_ps();
+    float fog = 0.0f;
+
+    // weight: the same in every lane.
+    [[gnu::always_inline]] inline void Add(const TerrainVertexLight& c, __m128 weight)
+    {
+        lit = _mm_add_ps(lit, _mm_mul_ps(weight, _mm_loadu_ps(c.added)));
+        fog += _mm_cvtss_f32(weight) * c.fog;
+    }
+
+    [[gnu::always_inline]] inline void Add(const TerrainVertexLight& c, float weight)
+    {
+        Add(c, _mm_set1_ps(weight));
+    }
+
+    SampleLanes ToLanes() const
+    {
+        SampleLanes s;
+        _mm_store_ps(s.lit, lit);
+        s.fog = fog;
+        return s;
+    }
+};
 
 // The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
 // column and row the cell itself stands in for the missing neighbours.
-[[gnu::always_inline]] inline SampleLanes Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
-                                                      int32_t down, int32_t diagonal, float fx, float fy)
+[[gnu::always_inline]] inline SampleSum Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
+                                                    int32_t down, int32_t diagonal, __m128 fxy)
 {
-    SampleLanes s;
+    SampleSum s;
+    const float fx = _mm_cvtss_f32(fxy);
+    const float fy = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, _MM_SHUFFLE(1, 1, 1, 1)));
     switch (LightMapMode(l[cell]))
     {
         case 1:
-            Accumulate(s, l[cell], 1.0f - fy);
-            Accumulate(s, l[down], fy);
+            s.Add(l[cell], 1.0f - fy);
+            s.Add(l[down], fy);
             break;
         case 2:
-            Accumulate(s, l[cell], 1.0f - fx);
-            Accumulate(s, l[right], fx);
+            s.Add(l[cell], 1.0f - fx);
+            s.Add(l[right], fx);
             break;
         case 3:
-            Accumulate(s, l[cell], 1.0f);
+            s.Add(l[cell], 1.0f);
             break;
         default:
-            Accumulate(s, l[cell], (1.0f - fx) * (1.0f - fy));
-            Accumulate(s, l[right], fx * (1.0f - fy));
-            Accumulate(s, l[down], (1.0f - fx) * fy);
-            Accumulate(s, l[diagonal], fx * fy);
+        {
+            // (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy, fx fy in one product.
+            const __m128 both = _mm_unpacklo_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fxy), fxy); // 1 - fx, fx, 1 - fy, fy
+            const __m128 w = _mm_mul_ps(_mm_shuffle_ps(both, both, _MM_SHUFFLE(1, 0, 1, 0)),
+                                        _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 3, 2, 2)));
+            s.Add(l[cell], _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)));
+            s.Add(l[right], _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
+            s.Add(l[down], _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)));
+            s.Add(l[diagonal], _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)));
             break;
+        }
     }
     return s;
 }
@@ -241,31 +279,104 @@ public:
         m_x0 = map.x0;
         m_y0 = map.y0;
         m_width = map.width;
-        m_rows = map.rows;
+        m_lastColumn = map.width - 1;
+        m_lastRow = map.rows - 1;
     }
 
     // Whether there is a light map to sample.
     bool Valid() const { return m_lights != nullptr; }
 
-    [[gnu::always_inline]] inline SampleLanes At(float wx, float wy) const
+    // The cell of a world coordinate (any lanes): rounded half to even (limited first), as a float.
+    [[gnu::always_inline]] static inline __m128 CellOf(__m128 w)
     {
-        const float ix = RoundEven(wx - 0.5f);
-        const float iy = RoundEven(wy - 0.5f);
-        const int32_t cx = std::clamp(ToIndex(ix) - m_x0, 0, m_width - 1);
-        const int32_t cy = std::clamp(ToIndex(iy) - m_y0, 0, m_rows - 1);
-        const int32_t cell = cy * m_width + cx;
-        const int32_t right = cx + 1 < m_width ? cell + 1 : cell;
-        const int32_t down = cy + 1 < m_rows ? cell + m_width : cell;
-        const int32_t diagonal = cy + 1 < m_rows ? right + m_width : right;
-        return Interpolate(m_lights, cell, right, down, diagonal, wx - ix, wy - iy);
+        const __m128 limited = Clamp4(_mm_sub_ps(w, _mm_set1_ps(0.5f)), _mm_set1_ps(-RoundingLimit),
+                                      _mm_set1_ps(RoundingLimit));
+        return _mm_sub_ps(_mm_add_ps(limited, _mm_set1_ps(RoundingShift)), _mm_set1_ps(RoundingShift));
     }
 
+    // The cell as an integer, limited to the coordinate range.
+    [[gnu::always_inline]] static inline __m128i IndexOf(__m128 cell)
+    {
+        return _mm_cvttps_epi32(Clamp4(cell, _mm_set1_ps(-CoordinateLimit), _mm_set1_ps(CoordinateLimit)));
+    }
+
+    // The sample at cell (ix, iy) of the world with the point's fractions fx, fy (lanes 0 and 1).
+    [[gnu::always_inline]] inline SampleSum AtIndex(int32_t ix, int32_t iy, __m128 fxy) const
+    {
+        const int32_t cx = std::clamp(ix - m_x0, 0, m_lastColumn);
+        const int32_t cy = std::clamp(iy - m_y0, 0, m_lastRow);
+        const int32_t cell = cy * m_width + cx;
+        const int32_t right = cx < m_lastColumn ? cell + 1 : cell;
+        const int32_t below = cy < m_lastRow ? m_width : 0;
+        return Interpolate(m_lights, cell, right, cell + below, right + below, fxy);
+    }
+
+    // The cells of four points side by side, found as AtIndex finds them one at a time: the cell, the next one in
+    // the row and the ones of the next row.
+    struct alignas(16) Cells
+    {
+        int32_t cell[4];
+        int32_t right[4];
+        int32_t down[4];
+        int32_t diagonal[4];
+    };
+
+    // ix, iy: the cell indices of the world (as IndexOf gives them).
+    [[gnu::always_inline]] inline void CellsOf(__m128i ix, __m128i iy, Cells& out) const
+    {
+        const __m128i lastColumn = _mm_set1_epi32(m_lastColumn);
+        const __m128i lastRow = _mm_set1_epi32(m_lastRow);
+        const __m128i width = _mm_set1_epi32(m_width);
+        const __m128i cx = ClampCell(_mm_sub_epi32(ix, _mm_set1_epi32(m_x0)), lastColumn);
+        const __m128i cy = ClampCell(_mm_sub_epi32(iy, _mm_set1_epi32(m_y0)), lastRow);
+        // cy x width: the low words of the products of lanes 0, 2 and of lanes 1, 3, put back in order.
+        const __m128i even = _mm_mul_epu32(cy, width);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(cy, 32), width);
+        const __m128i rowStart = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                    _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        const __m128i cell = _mm_add_epi32(rowStart, cx);
+        // The comparisons answer -1 where the neighbour exists.
+        const __m128i right = _mm_sub_epi32(cell, _mm_cmpgt_epi32(lastColumn, cx));
+        const __m128i below = _mm_and_si128(_mm_cmpgt_epi32(lastRow, cy), width);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.cell), cell);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.right), right);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.down), _mm_add_epi32(cell, below));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.diagonal), _mm_add_epi32(right, below));
+    }
+
+    // The sample of point k of four cells with its fractions fx, fy (lanes 0 and 1).
+    [[gnu::always_inline]] inline SampleSum AtCells(const Cells& c, int32_t k, __m128 fxy) const
+    {
+        return Interpolate(m_lights, c.cell[k], c.right[k], c.down[k], c.diagonal[k], fxy);
+    }
+
+    // The sample at world x and y (lanes 0 and 1; the others are not read).
+    [[gnu::always_inline]] inline SampleSum At(__m128 wxy) const
+    {
+        // Both axes side by side: the cell index rounded half to even, the fraction, the index limited and clamped.
+        const __m128 ixy = CellOf(wxy);
+        const __m128i index = IndexOf(ixy);
+        return AtIndex(_mm_cvtsi128_si32(index), _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)),
+                       _mm_sub_ps(wxy, ixy));
+    }
+
+    SampleLanes At(float wx, float wy) const { return At(_mm_setr_ps(wx, wy, 0.0f, 0.0f)).ToLanes(); }
+
 private:
+    // Each lane of v limited to 0 .. last (last >= 0), as std::clamp does.
+    [[gnu::always_inline]] static inline __m128i ClampCell(__m128i v, __m128i last)
+    {
+        const __m128i low = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
+        const __m128i over = _mm_cmpgt_epi32(low, last);
+        return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, low));
+    }
+
     const TerrainVertexLight* m_lights = nullptr;
     int32_t m_x0 = 0;
     int32_t m_y0 = 0;
     int32_t m_width = 0;
-    int32_t m_rows = 0;
+    int32_t m_lastColumn = 0;
+    int32_t m_lastRow = 0;
 };
 
 // The effect transform's sample: the cell number is clamped as a whole, not per axis.
@@ -282,7 +393,8 @@ SampleLanes SampleLightMapFlat(float wx, float wy)
     const int32_t right = std::min(cell + 1, last);
     const int32_t down = std::min(cell + map.width, last);
     const int32_t diagonal = std::min(cell + map.width + 1, last);
-    return Interpolate(map.lights.data(), cell, right, down, diagonal, wx - ix, wy - iy);
+    return Interpolate(map.lights.data(), cell, right, down, diagonal, _mm_setr_ps(wx - ix, wy - iy, 0.0f, 0.0f))
+        .ToLanes();
 }
 
 // The position owner of vertex i (itself when the link is damaged).
@@ -325,44 +437,112 @@ Vec3 ObjectLightDirection()
             L[0] * w.m[2][0] + L[1] * w.m[2][1] + L[2] * w.m[2][2]};
 }
 
-// The per-vertex steps of the lit transforms, in one pass over the vertices: position, depth, fog and off-screen
-// flag from the position owner, the scrolled texture coordinates, the diffuse factor N.L (a vertex with an earlier
-// twin normal copies its factor) and the colour light(vertex, owner's record, factor) gives.
-template <typename Light>
-void FinishVertices(const MeshTransformDesc* mesh, const Projector& p, bool fogged, const Light& light)
+// An owner's screen position (x, y, z, rhw) and fog word, as every vertex it owns takes them.
+struct alignas(16) OwnerScreen
 {
-    const CMeshVertex* v = mesh->vertices;
-    const int32_t n = mesh->vertexCount;
-    ScreenVertex* out = Screen().vertices.GetData();
-    ClipRecord* clip = Screen().clip.GetData();
-    const float offset = ScrollOffset(mesh->textureFlags, MeshTransforms().currentFrame, false);
-    const Vec3 l = ObjectLightDirection();
-    for (int32_t i = 0; i < n; ++i)
+    __m128 position;
+    uint32_t specular;
+};
+
+static_assert(offsetof(CMeshVertex, v) == offsetof(CMeshVertex, u) + 4);
+
+// The finisher writes a screen vertex as two halves: x, y, z, rhw, then diffuse, specular, u, v.
+static_assert(offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, diffuse) == 16 &&
+              offsetof(ScreenVertex, specular) == 20 && offsetof(ScreenVertex, u) == 24 &&
+              offsetof(ScreenVertex, v) == 28);
+
+// The per-vertex steps of the lit transforms: position, depth, fog and off-screen flag from the position owner, the
+// scrolled texture coordinates, the diffuse factor N.L (a vertex with an earlier twin normal copies its factor) and
+// the colour light(vertex, owner's record, factor) gives. Vertices are finished in order, a range at a time.
+template <typename Light>
+class VertexFinisher
+{
+public:
+    VertexFinisher(const MeshTransformDesc* mesh, const Projector& p, bool fogged, const Light& light)
+        : m_light(light), m_depthScale(p.depthScale), m_depthOffset(p.depthOffset), m_v(mesh->vertices),
+          m_n(mesh->vertexCount), m_out(Screen().vertices.GetData()), m_clip(Screen().clip.GetData()),
+          m_offset(ScrollOffset(mesh->textureFlags, MeshTransforms().currentFrame, false)),
+          m_l(ObjectLightDirection()), m_fogged(fogged)
     {
-        const CMeshVertex& vertex = v[i];
-        const ClipRecord& r = clip[OwnerOf(v, i, n)];
-        const float* owner = r.values;
-        ScreenVertex& s = out[i];
-        p.ToScreen(owner, s);
-        s.specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
-        s.u = vertex.u + offset;
-        s.v = vertex.v;
-        const uint16_t twin = static_cast<uint16_t>(vertex.sameNormal);
-        float f;
-        if (twin != NoLink && twin < i)
-        {
-            f = clip[twin].values[RecordFactor];
-        }
-        else
-        {
-            f = vertex.normal.x * l.x + vertex.normal.y * l.y + vertex.normal.z * l.z;
-            f = f > 0.0f ? f : 0.0f;
-        }
-        s.diffuse = light(vertex, owner, f);
-        clip[i].offScreen = r.offScreen;
-        clip[i].values[RecordFactor] = f;
     }
-}
+
+    // Vertices from .. to - 1. Behind the owner walk (Fused), `ready` tells per vertex whether its record holds its
+    // owner's work (a vertex whose owner is not ready stops the range: false) and a vertex takes its owner's screen
+    // position and fog word from `screens`; otherwise both are left out (null).
+    template <bool Fused>
+    bool Range(int32_t from, int32_t to, const uint8_t* ready, const OwnerScreen* screens) const
+    {
+        // Local copies: the stores into the screen arrays could otherwise alias them for all the compiler knows.
+        const Light light = m_light;
+        const float depthScale = m_depthScale;
+        const float depthOffset = m_depthOffset;
+        const __m128 offset = _mm_set_ss(m_offset);
+        const Vec3 l = m_l;
+        const bool fogged = m_fogged;
+        const CMeshVertex* v = m_v;
+        ScreenVertex* out = m_out;
+        ClipRecord* clip = m_clip;
+        for (int32_t i = from; i < to; ++i)
+        {
+            const CMeshVertex& vertex = v[i];
+            const int32_t o = OwnerOf(v, i, m_n);
+            if constexpr (Fused)
+                if (ready[o] == 0)
+                    return false;
+            const ClipRecord& r = clip[o];
+            const float* owner = r.values;
+            ScreenVertex& s = out[i];
+            uint32_t specular;
+            if constexpr (Fused)
+            {
+                _mm_storeu_ps(&s.x, screens[o].position);
+                specular = screens[o].specular;
+            }
+            else
+            {
+                s.x = owner[RecordX];
+                s.y = owner[RecordY];
+                s.z = owner[RecordDepth] * depthScale + depthOffset;
+                s.rhw = 1.0f;
+                specular = fogged ? FogWord(owner[RecordFog]) : NoFog;
+            }
+            const uint16_t twin = static_cast<uint16_t>(vertex.sameNormal);
+            float f;
+            if (twin != NoLink && twin < i)
+            {
+                f = clip[twin].values[RecordFactor];
+            }
+            else
+            {
+                f = vertex.normal.x * l.x + vertex.normal.y * l.y + vertex.normal.z * l.z;
+                f = f > 0.0f ? f : 0.0f;
+            }
+            // Colour, fog word and texture coordinates (the second half of the screen vertex) in one store; the
+            // offset is added to u alone, v keeps its bits.
+            const __m128 texture =
+                _mm_add_ss(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&vertex.u)), offset);
+            const __m128i words = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(light(vertex, owner, f))),
+                                                     _mm_cvtsi32_si128(static_cast<int32_t>(specular)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.diffuse),
+                             _mm_unpacklo_epi64(words, _mm_castps_si128(texture)));
+            clip[i].offScreen = r.offScreen;
+            clip[i].values[RecordFactor] = f;
+        }
+        return true;
+    }
+
+private:
+    Light m_light;
+    float m_depthScale;
+    float m_depthOffset;
+    const CMeshVertex* m_v;
+    int32_t m_n;
+    ScreenVertex* m_out;
+    ClipRecord* m_clip;
+    float m_offset;
+    Vec3 m_l;
+    bool m_fogged;
+};
 
 // The screen bounds of the position owners.
 struct Bounds
@@ -373,49 +553,279 @@ struct Bounds
     float maxY = -10000.0f;
 };
 
+// The rows of a matrix as lanes, for p x M with the products summed in the order of the one-lane form.
+struct MatrixLanes
+{
+    __m128 rows[4];
+
+    explicit MatrixLanes(const Mat4& m)
+    {
+        for (int32_t r = 0; r < 4; ++r)
+            rows[r] = _mm_loadu_ps(m.m[r]);
+    }
+
+    // (x, y, z) in lanes 0, 1 and 2 of p.
+    [[gnu::always_inline]] inline __m128 Transform(__m128 p) const
+    {
+        const __m128 x = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 y = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 z = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+        return _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, rows[0]), _mm_mul_ps(y, rows[1])), _mm_mul_ps(z, rows[2])),
+            rows[3]);
+    }
+};
+
 // The position owners along their chain: the light-map sample (game view only), screen position, depth and
-// off-screen flag, and the screen bounds.
-void TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds)
+// off-screen flag, and the screen bounds. The same steps as the projector's and the light-map grid's, with x, y and
+// depth side by side in lanes.
+// After each group of owners, follow(limit) is asked to finish the vertices before limit (the next owner of the chain,
+// or n at its end); it answers how far the vertices are finished, or -1 to give up. An owner below that point would
+// change a finished vertex's record: the walk gives up then too (false, bounds unchanged). `ready` (may be null) marks
+// the owners done; `screens` (may be null) takes each owner's screen position and fog word (no fog without the light
+// map).
+template <typename Follow>
+bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool lightMap, Bounds& bounds, uint8_t* ready,
+                     OwnerScreen* screens, const Follow& follow)
 {
     ClipRecord* clip = Screen().clip.GetData();
-    // Copies: the stores into the records could otherwise overlap them for all the compiler knows.
-    const Mat4 world = WorldTransform.GetWorld();
+    const Mat4& worldMatrix = WorldTransform.GetWorld();
+    const MatrixLanes world(worldMatrix);
+    const MatrixLanes projection(p.m);
     const float weight = MeshTransforms().lightMapWeight;
     // The colour takes the light map's weight, the brightness (the fourth lane) stays.
-    const float scale[4] = {weight, weight, weight, 1.0f};
+    const __m128 scale = _mm_setr_ps(weight, weight, weight, 1.0f);
     const LightMapGrid grid;
-    Bounds box = bounds;
-    // The chain reaches every owner once; a damaged chain stops after n steps.
-    int32_t i = 0;
-    for (int32_t steps = 0; steps < n && i < n; ++steps)
+    const bool sample = lightMap && grid.Valid();
+    const SampleSum none = [] {
+        SampleSum s;
+        s.lit = _mm_setr_ps(0.0f, 0.0f, 0.0f, 255.0f);
+        s.fog = 255.0f;
+        return s;
+    }();
+    const auto storeSample = [&](ClipRecord& r, const SampleSum& s)
+    {
+        _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, scale));
+        r.values[RecordFog] = s.fog;
+    };
+
+    // Four owners side by side: lane k holds owner order[j + k]; each lane takes the one-owner steps below in
+    // the same order, so the results are the same to the bit.
+    const auto broadcast = [](float value) { return _mm_set1_ps(value); };
+    // Every coefficient in all four lanes, taken once (the record stores could alias the matrices for all the
+    // compiler knows): columns x and y of the world matrix, then the four of the projection.
+    struct Columns
+    {
+        __m128 c[4][4];
+    };
+    const auto columnsOf = [&](const Mat4& t, int32_t first, int32_t count)
+    {
+        Columns out{};
+        for (int32_t c = 0; c < count; ++c)
+            for (int32_t r = 0; r < 4; ++r)
+                out.c[c][r] = broadcast(t.m[r][first + c]);
+        return out;
+    };
+    const Columns worldColumns = columnsOf(worldMatrix, 0, 2);
+    const Columns projectionColumns = columnsOf(p.m, 0, 4);
+    const __m128 scaleX = broadcast(p.scaleX);
+    const __m128 scaleY = broadcast(p.scaleY);
+    const __m128 offsetX = broadcast(p.offsetX);
+    const __m128 offsetY = broadcast(p.offsetY);
+    const __m128 right = broadcast(p.right);
+    const __m128 bottom = broadcast(p.bottom);
+    const __m128 depthScale = broadcast(p.depthScale);
+    const __m128 depthOffset = broadcast(p.depthOffset);
+    __m128 minX = _mm_set1_ps(bounds.minX);
+    __m128 minY = _mm_set1_ps(bounds.minY);
+    __m128 maxX = _mm_set1_ps(bounds.maxX);
+    __m128 maxY = _mm_set1_ps(bounds.maxY);
+    const auto four = [&](const int32_t* ids)
+    {
+        __m128 X = _mm_loadu_ps(&v[ids[0]].position.x);
+        __m128 Y = _mm_loadu_ps(&v[ids[1]].position.x);
+        __m128 Z = _mm_loadu_ps(&v[ids[2]].position.x);
+        __m128 unused = _mm_loadu_ps(&v[ids[3]].position.x);
+        _MM_TRANSPOSE4_PS(X, Y, Z, unused);
+        const auto row = [&](const Columns& t, int32_t c)
+        {
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(X, t.c[c][0]), _mm_mul_ps(Y, t.c[c][1])), _mm_mul_ps(Z, t.c[c][2])),
+                t.c[c][3]);
+        };
+        LightMapGrid::Cells cells;
+        // The fractions x, y of owner k at 2k, 2k + 1.
+        alignas(16) float fractions[8];
+        if (sample)
+        {
+            const __m128 wx = row(worldColumns, 0);
+            const __m128 wy = row(worldColumns, 1);
+            const __m128 ix = LightMapGrid::CellOf(wx);
+            const __m128 iy = LightMapGrid::CellOf(wy);
+            const __m128 fx = _mm_sub_ps(wx, ix);
+            const __m128 fy = _mm_sub_ps(wy, iy);
+            _mm_store_ps(fractions, _mm_unpacklo_ps(fx, fy));
+            _mm_store_ps(fractions + 4, _mm_unpackhi_ps(fx, fy));
+            grid.CellsOf(LightMapGrid::IndexOf(ix), LightMapGrid::IndexOf(iy), cells);
+        }
+        const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), row(projectionColumns, 3));
+        const __m128 sx = _mm_add_ps(_mm_mul_ps(scaleX, _mm_mul_ps(row(projectionColumns, 0), q)), offsetX);
+        const __m128 sy = _mm_add_ps(_mm_mul_ps(scaleY, _mm_mul_ps(row(projectionColumns, 1), q)), offsetY);
+        const __m128 d = _mm_mul_ps(row(projectionColumns, 2), q);
+        const __m128 low = broadcast(-ScreenMargin);
+        const __m128 outside = _mm_or_ps(
+            _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(sx, low), _mm_cmplt_ps(sy, low)),
+                      _mm_or_ps(_mm_cmpgt_ps(sx, right), _mm_cmpgt_ps(sy, bottom))),
+            _mm_or_ps(_mm_cmpgt_ps(d, broadcast(1.0f)), _mm_cmplt_ps(d, broadcast(NearestDepth))));
+        const int32_t off = _mm_movemask_ps(outside);
+        if (lightMap)
+        {
+            minX = _mm_min_ps(sx, minX);
+            minY = _mm_min_ps(sy, minY);
+            maxX = _mm_max_ps(sx, maxX);
+            maxY = _mm_max_ps(sy, maxY);
+        }
+        alignas(16) float depth[4];
+        _mm_store_ps(depth, d);
+        // Per owner: x, y, the screen depth and rhw 1 side by side.
+        __m128 px = sx;
+        __m128 py = sy;
+        __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
+        __m128 pw = broadcast(1.0f);
+        _MM_TRANSPOSE4_PS(px, py, pz, pw);
+        const __m128 rows[4] = {px, py, pz, pw};
+        // Local copies: the record stores could alias the captured values for all the compiler knows.
+        const LightMapGrid localGrid = grid;
+        const bool withLight = lightMap;
+        const bool withSample = sample;
+        const __m128 weights = scale;
+        const SampleSum blank = none;
+        ClipRecord* const records = clip;
+        OwnerScreen* const entries = screens;
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            ClipRecord& r = records[ids[k]];
+            uint32_t fogWord = NoFog;
+            if (withLight)
+            {
+                const SampleSum s =
+                    withSample ? localGrid.AtCells(cells, k,
+                                                   _mm_loadl_pi(_mm_setzero_ps(),
+                                                                reinterpret_cast<const __m64*>(fractions + 2 * k)))
+                               : blank;
+                _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, weights));
+                r.values[RecordFog] = s.fog;
+                fogWord = FogWord(s.fog);
+            }
+            _mm_storel_pi(reinterpret_cast<__m64*>(r.values + RecordX), rows[k]);
+            r.values[RecordDepth] = depth[k];
+            r.offScreen = (off >> k) & 1;
+            if (entries != nullptr)
+            {
+                OwnerScreen& e = entries[ids[k]];
+                e.position = rows[k];
+                e.specular = fogWord;
+            }
+        }
+    };
+
+    // The rest one at a time, with x, y and depth side by side in lanes (adding -0 keeps the depth as it is, a -0
+    // too).
+    const __m128 screenScale = _mm_setr_ps(p.scaleX, p.scaleY, 1.0f, 0.0f);
+    const __m128 screenOffset = _mm_setr_ps(p.offsetX, p.offsetY, -0.0f, 0.0f);
+    const __m128 low = _mm_setr_ps(-ScreenMargin, -ScreenMargin, NearestDepth, 0.0f);
+    const __m128 high = _mm_setr_ps(p.right, p.bottom, 1.0f, 0.0f);
+    __m128 boxMin = _mm_setr_ps(bounds.minX, bounds.minY, 0.0f, 0.0f);
+    __m128 boxMax = _mm_setr_ps(bounds.maxX, bounds.maxY, 0.0f, 0.0f);
+    const auto one = [&](int32_t i)
     {
         ClipRecord& r = clip[i];
+        // The position and the normal's x, which no lane result reads.
+        const __m128 position = _mm_loadu_ps(&v[i].position.x);
+        if (lightMap)
+            storeSample(r, sample ? grid.At(world.Transform(position)) : none);
+        const __m128 c = projection.Transform(position);
+        const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128 screen = _mm_add_ps(_mm_mul_ps(screenScale, _mm_mul_ps(c, q)), screenOffset);
+        _mm_storel_pi(reinterpret_cast<__m64*>(r.values + RecordX), screen);
+        r.values[RecordDepth] = _mm_cvtss_f32(_mm_movehl_ps(screen, screen));
+        const int32_t outside = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(screen, low), _mm_cmpgt_ps(screen, high)));
+        r.offScreen = (outside & 7) != 0 ? 1 : 0;
         if (lightMap)
         {
-            float wx;
-            float wy;
-            WorldXY(world, v[i].position, wx, wy);
-            const SampleLanes s = grid.Valid() ? grid.At(wx, wy) : NoLightMapLanes();
-            for (int32_t k = 0; k < 4; ++k)
-                r.values[RecordLightR + k] = s.lit[k] * scale[k];
-            r.values[RecordFog] = s.fog;
+            boxMin = _mm_min_ps(screen, boxMin);
+            boxMax = _mm_max_ps(screen, boxMax);
         }
-        r.offScreen = p.Project(v[i].position, r, NearestDepth);
-        if (lightMap)
+        if (screens != nullptr)
         {
-            const float x = r.values[RecordX];
-            const float y = r.values[RecordY];
-            box.minX = std::min(box.minX, x);
-            box.maxX = std::max(box.maxX, x);
-            box.minY = std::min(box.minY, y);
-            box.maxY = std::max(box.maxY, y);
+            // Lane 2: the depth; x, y, z, then rhw 1.
+            const __m128 z = _mm_add_ps(_mm_mul_ps(screen, depthScale), depthOffset);
+            screens[i].position = _mm_movelh_ps(screen, _mm_unpackhi_ps(z, _mm_set1_ps(1.0f)));
+            screens[i].specular = lightMap ? FogWord(r.values[RecordFog]) : NoFog;
         }
-        const uint16_t next = static_cast<uint16_t>(v[i].nextHead);
-        if (next == NoLink)
-            break;
-        i = next;
+    };
+
+    // The owners along their chain, four at a time while there are four. The chain reaches every owner once; a
+    // damaged chain stops after n steps.
+    int32_t i = 0;
+    int32_t steps = 0;
+    int32_t finished = 0;
+    int32_t groups = 0;
+    constexpr int32_t GroupsPerFollow = 4;
+    bool more = n > 0;
+    while (more)
+    {
+        int32_t ids[4];
+        int32_t k = 0;
+        for (; k < 4 && more; ++k)
+        {
+            if (i < finished)
+                return false;
+            ids[k] = i;
+            const uint16_t next = static_cast<uint16_t>(v[i].nextHead);
+            more = next != NoLink && ++steps < n && next < n;
+            i = next;
+        }
+        if (k == 4)
+            four(ids);
+        else
+            for (int32_t e = 0; e < k; ++e)
+                one(ids[e]);
+        if (ready != nullptr)
+            for (int32_t e = 0; e < k; ++e)
+                ready[ids[e]] = 1;
+        // The vertices follow every few groups (their data is still in the cache then), and at the end.
+        if (!more || ++groups == GroupsPerFollow)
+        {
+            groups = 0;
+            finished = follow(more ? std::max(i, finished) : n);
+            if (finished < 0)
+                return false;
+        }
     }
-    bounds = box;
+    // The bounds: minima and maxima do not depend on the order the owners come in (a value that is not a number never
+    // enters them).
+    alignas(16) float lanes[4][4];
+    _mm_store_ps(lanes[0], minX);
+    _mm_store_ps(lanes[1], minY);
+    _mm_store_ps(lanes[2], maxX);
+    _mm_store_ps(lanes[3], maxY);
+    alignas(16) float lo[4];
+    alignas(16) float hi[4];
+    _mm_store_ps(lo, boxMin);
+    _mm_store_ps(hi, boxMax);
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        lo[0] = std::min(lo[0], lanes[0][k]);
+        lo[1] = std::min(lo[1], lanes[1][k]);
+        hi[0] = std::max(hi[0], lanes[2][k]);
+        hi[1] = std::max(hi[1], lanes[3][k]);
+    }
+    bounds.minX = lo[0];
+    bounds.minY = lo[1];
+    bounds.maxX = hi[0];
+    bounds.maxY = hi[1];
+    return true;
 }
 
 } // namespace
@@ -453,17 +863,97 @@ namespace
 template <typename Light>
 bool TransformLit(const MeshTransformDesc* mesh, bool gameView, Bounds& bounds, const Light& light)
 {
-    if (!BeginTransform(mesh->vertices, mesh->vertexCount))
+    const int32_t n = mesh->vertexCount;
+    if (!BeginTransform(mesh->vertices, n))
         return false;
     const Projector projector;
+    const VertexFinisher<Light> finisher(mesh, projector, gameView, light);
+    {
+        // Vertices are finished right behind the owner walk, while their data is still at hand, as long as every
+        // vertex's owner comes earlier on the chain (as in every mesh the tools write). The time counts to the
+        // vertices' timer.
+        CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
+        static thread_local std::vector<uint8_t> ready;
+        static thread_local std::vector<OwnerScreen> screens;
+        ready.assign(static_cast<size_t>(n), 0);
+        if (screens.size() < static_cast<size_t>(n))
+            screens.resize(static_cast<size_t>(n));
+        const auto follow = [&finisher](int32_t finished, int32_t limit)
+        {
+            return limit <= finished                                                       ? finished
+                   : finisher.template Range<true>(finished, limit, ready.data(), screens.data()) ? limit
+                                                                                           : -1;
+        };
+        int32_t finished = 0;
+        if (TransformOwners(mesh->vertices, n, projector, gameView, bounds, ready.data(), screens.data(),
+                            [&](int32_t limit) { return finished = follow(finished, limit); }))
+            return true;
+    }
+    // Otherwise the owners first, then the vertices: the same results.
     {
         CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectVertices));
-        TransformOwners(mesh->vertices, mesh->vertexCount, projector, gameView, bounds);
+        TransformOwners(mesh->vertices, n, projector, gameView, bounds, nullptr, nullptr, [](int32_t) { return 0; });
     }
     CTimerScope timer(GetMeshPipelineTimer(TimerCalcObjectLights));
-    FinishVertices(mesh, projector, gameView, light);
+    finisher.template Range<false>(0, n, nullptr, nullptr);
     return true;
 }
+
+MeshLightChannels SceneLightChannels(const GraphSetupState& setup)
+{
+    MeshLightChannels c;
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        c.sun[ch] = setup.sun[ch];
+        c.ambient[ch] = setup.meshAmbient[ch];
+        c.deepSun[ch] = setup.undergroundSun[ch];
+        c.deepAmbient[ch] = setup.undergroundAmbient[ch];
+    }
+    return c;
+}
+
+// The game view's vertex colour with the channels side by side in lanes red, green, blue (and the brightness's lane,
+// whose result is dropped). Every step is the one-lane form's, in its order, so the words are the same to the bit.
+struct ColorLanes
+{
+    __m128 sun;
+    __m128 ambient;
+    __m128 sunStep; // towards the under-ground sun
+    __m128 ambientStep;
+
+    explicit ColorLanes(const MeshLightChannels& c)
+        : sun(_mm_load_ps(c.sun)), ambient(_mm_load_ps(c.ambient)),
+          sunStep(_mm_sub_ps(_mm_load_ps(c.deepSun), sun)), ambientStep(_mm_sub_ps(_mm_load_ps(c.deepAmbient), ambient))
+    {
+    }
+
+    [[gnu::always_inline]] inline uint32_t Color(const float* owner, float f, float t) const
+    {
+        const __m128 light = _mm_loadu_ps(owner);
+        const __m128 F = _mm_set1_ps(f);
+        __m128 rgb;
+        if (t <= 0.0f)
+        {
+            rgb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sun, F), ambient), light);
+        }
+        else
+        {
+            const __m128 T = _mm_set1_ps(t);
+            const __m128 a = _mm_add_ps(ambient, _mm_mul_ps(ambientStep, T));
+            const __m128 s = _mm_add_ps(sun, _mm_mul_ps(sunStep, T));
+            rgb = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(s, F)), light);
+        }
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 brightness = _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 scaled = _mm_mul_ps(Clamp4(rgb, zero, _mm_set1_ps(1.0f)), brightness);
+        // Converting in the default rounding mode rounds half to even, as the shift does in ColorByte.
+        const __m128i bytes = _mm_cvtps_epi32(Clamp4(scaled, zero, _mm_set1_ps(255.0f)));
+        // Blue, green, red into the word's low three bytes.
+        const __m128i bgr = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bgr, bgr), bgr);
+        return 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    }
+};
 
 // A grey word of one byte.
 uint32_t GreyWord(uint32_t grey)
@@ -498,45 +988,10 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
     }
     else
     {
-        // Four lanes a colour (the fourth unused) so that the channels are computed side by side.
-        struct alignas(16) Channels
-        {
-            float sun[4];
-            float ambient[4];
-            float deepSun[4];
-            float deepAmbient[4];
-        };
-        Channels c{};
-        for (int32_t ch = 0; ch < 3; ++ch)
-        {
-            c.sun[ch] = setup.sun[ch];
-            c.ambient[ch] = setup.meshAmbient[ch];
-            c.deepSun[ch] = setup.undergroundSun[ch];
-            c.deepAmbient[ch] = setup.undergroundAmbient[ch];
-        }
+        const ColorLanes c(SceneLightChannels(setup));
         done = TransformLit(mesh, true, bounds,
-                            [ground, &c](const CMeshVertex& v, const float* owner, float f)
-                            {
-                                const float B = owner[RecordBrightness];
-                                const float t = ground - v.position.z;
-                                alignas(16) float rgb[4];
-                                if (t <= 0.0f)
-                                {
-                                    for (int32_t ch = 0; ch < 4; ++ch)
-                                        rgb[ch] = c.sun[ch] * f + c.ambient[ch] + owner[RecordLightR + ch];
-                                }
-                                else
-                                {
-                                    for (int32_t ch = 0; ch < 4; ++ch)
-                                        rgb[ch] = c.ambient[ch] + (c.deepAmbient[ch] - c.ambient[ch]) * t +
-                                                  (c.sun[ch] + (c.deepSun[ch] - c.sun[ch]) * t) * f +
-                                                  owner[RecordLightR + ch];
-                                }
-                                alignas(16) uint32_t bytes[4];
-                                for (int32_t ch = 0; ch < 4; ++ch)
-                                    bytes[ch] = ColorByte(Clamp01(rgb[ch]) * B);
-                                return 0xFF000000u | bytes[0] << 16 | bytes[1] << 8 | bytes[2];
-                            });
+                            [ground, c](const CMeshVertex& v, const float* owner, float f)
+                            { return c.Color(owner + RecordLightR, f, ground - v.position.z); });
     }
     if (!done)
         return 0;
@@ -545,6 +1000,35 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
                    camera.cursorY <= bounds.maxY
                ? 1
                : 0;
+}
+
+uint32_t MeshVertexColor(const MeshLightChannels& c, const float* owner, float f, float t)
+{
+    return ColorLanes(c).Color(owner, f, t);
+}
+
+uint32_t MeshVertexColorOneLane(const MeshLightChannels& c, const float* owner, float f, float t)
+{
+    const float B = owner[3];
+    float rgb[3];
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        if (t <= 0.0f)
+            rgb[ch] = c.sun[ch] * f + c.ambient[ch] + owner[ch];
+        else
+            rgb[ch] = c.ambient[ch] + (c.deepAmbient[ch] - c.ambient[ch]) * t +
+                      (c.sun[ch] + (c.deepSun[ch] - c.sun[ch]) * t) * f + owner[ch];
+    }
+    // The clamps as plain std::min and std::max, rounding as in RoundEven.
+    uint32_t word = 0xFF000000u;
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        const float c01 = std::min(std::max(0.0f, rgb[ch]), 1.0f);
+        const float limited = std::min(std::max(0.0f, c01 * B), 255.0f);
+        const auto byte = static_cast<uint32_t>(static_cast<int32_t>((limited + RoundingShift) - RoundingShift));
+        word |= byte << (16 - 8 * ch);
+    }
+    return word;
 }
 
 int32_t GraphTransformMeshTimed(const MeshTransformDesc* mesh)

@@ -90,6 +90,23 @@ LightMapSample SampleLightMap(float wx, float wy);
 // towards the next column, 3 constant, other values bilinear.
 int32_t LightMapMode(const TerrainVertexLight& light);
 
+// The lights of the game view's vertex colour, lanes red, green, blue (the fourth lane is not read): the scene's
+// sun and ambient colours and the ones meshes take under the ground.
+struct MeshLightChannels
+{
+    alignas(16) float sun[4] = {};
+    alignas(16) float ambient[4] = {};
+    alignas(16) float deepSun[4] = {};
+    alignas(16) float deepAmbient[4] = {};
+};
+// The game view's colour word of a vertex (0xFFRRGGBB): the sun by the diffuse factor f plus the ambient colour (both
+// moving towards the under-ground ones by the depth t when t > 0) plus the owner's light-map colour, each clamped to
+// 0..1 and scaled by the owner's brightness. owner: the light-map colour r, g, b, then the brightness (0..255). Not a
+// number gives 0.
+uint32_t MeshVertexColor(const MeshLightChannels& c, const float* owner, float f, float t);
+// The same, one channel at a time: the form the four-lane one must match to the bit.
+uint32_t MeshVertexColorOneLane(const MeshLightChannels& c, const float* owner, float f, float t);
+
 // The terrain's corner height (cells) below the rounded point; points off the map read the border corner.
 float MeshGroundHeight(float x, float y);
 

@@ -5,6 +5,8 @@
 #include "tests/graphics/MeshTransformFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace graphicstest
 {
@@ -327,6 +329,161 @@ TEST_F(MeshTransformTest, TheGameViewIsChosenForTheView)
     Projection().cursorX = 10.0f;
     Projection().cursorY = 10.0f;
     EXPECT_EQ(GraphDriver.GraphTransformMesh(&d), 1);
+}
+
+// A fixed scene through the processor transforms: light-map cells of every mode (one with a brightness that is not a
+// number, colours past the clamps), owners off the map, above and under the ground, twin normals, a damaged owner
+// link, clipped vertices and texture scrolling. The words and records they write must stay the same to the bit.
+TEST_F(MeshTransformTest, EveryTransformKeepsItsExactResults)
+{
+    LightMap(-3, 2, 9, 7);
+    std::vector<TerrainVertexLight>& lights = DeviceTerrain().lights;
+    for (size_t c = 0; c < lights.size(); ++c)
+    {
+        TerrainVertexLight& l = lights[c];
+        const float k = static_cast<float>(c);
+        l.added[0] = 0.03125f * k - 0.5f;
+        l.added[1] = 1.0f - 0.0625f * k;
+        l.added[2] = c % 5 == 0 ? 2.5f : 0.015625f * k;
+        l.brightness = static_cast<float>((c * 37) % 300);
+        l.fog = static_cast<float>((c * 53) % 280) - 10.0f;
+        l.edge = std::bit_cast<float>(static_cast<int32_t>(c % 4));
+    }
+    lights[20].brightness = std::numeric_limits<float>::quiet_NaN();
+    GraphSetupState& s = GraphSetupData();
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        s.meshAmbient[ch] = 0.125f + 0.25f * static_cast<float>(ch);
+        s.sun[ch] = 0.75f - 0.125f * static_cast<float>(ch);
+        s.undergroundAmbient[ch] = 0.0625f * static_cast<float>(ch);
+        s.undergroundSun[ch] = 0.3f;
+    }
+    s.lightDirection[0] = 0.5f;
+    s.lightDirection[1] = -0.25f;
+    s.lightDirection[2] = 0.8f;
+    s.screenWidthF = 640.0f;
+    s.screenHeightF = 480.0f;
+    ViewportTransform& vp = Projection().viewport;
+    vp.scaleX = 640.0f;
+    vp.scaleY = -240.0f;
+    vp.halfWidth = 320.0f;
+    vp.halfHeight = 240.0f;
+    Mat4 view = {};
+    view.m[0][0] = 0.08f;
+    view.m[1][1] = 0.02f;
+    view.m[1][2] = 0.04f;
+    view.m[1][3] = 0.05f;
+    view.m[2][1] = 0.08f;
+    view.m[3][2] = 0.1f;
+    view.m[3][3] = 1.0f;
+    WorldTransform.SetViewProjection(view);
+    Mat4 world = MatrixIdentity();
+    world.m[0][0] = 0.6f;
+    world.m[0][1] = 0.8f;
+    world.m[1][0] = -0.8f;
+    world.m[1][1] = 0.6f;
+    world.m[2][2] = 1.5f;
+    world.m[3][0] = 3.3f;
+    world.m[3][1] = 4.6f;
+    world.m[3][2] = 0.25f;
+    WorldTransform.SetWorld(world);
+    SetHeight(3, 5, 256); // ground one unit up
+    Projection().cursorX = 330.0f;
+    Projection().cursorY = 200.0f;
+    MeshTransforms().currentFrame = 13;
+
+    constexpr int32_t Count = 240;
+    std::vector<CMeshVertex> v(Count);
+    for (int32_t i = 0; i < Count; ++i)
+    {
+        CMeshVertex& x = v[static_cast<size_t>(i)];
+        const int32_t p = i & ~1; // pairs share a position
+        x.position = {static_cast<float>(p % 23) * 0.75f - 6.0f, static_cast<float>(p / 23) * 1.25f - 3.0f,
+                      static_cast<float>((p * 7) % 13) * 0.25f - 1.5f};
+        x.normal = {static_cast<float>(i % 3) * 0.5f - 0.5f, static_cast<float>(i % 4) * 0.25f - 0.25f, 0.75f};
+        x.u = static_cast<float>(i % 17) * 0.0625f;
+        x.v = static_cast<float>(i % 11) * 0.125f;
+        x.positionHead = static_cast<int16_t>(p);
+        x.nextHead = static_cast<int16_t>(i % 2 == 0 && p + 2 < Count ? p + 2 : -1);
+        x.sameNormal = static_cast<int16_t>(i % 5 == 4 ? i - 2 : (i % 7 == 6 ? i + 1 : -1));
+    }
+
+    const Transform transforms[] = {&GraphTransformMeshView, &GraphTransformMeshTimed, &GraphTransformMeshAnimUV};
+    const uint32_t flags[] = {0, MeshTextureFlat, MeshTextureScroll4 | MeshTextureScroll64};
+    if (Screen().vertices.GetSize() < Count)
+        Screen().vertices.SetSize(Count, -1, 0);
+    if (Screen().clip.GetSize() < Count)
+        Screen().clip.SetSize(Count, -1, 0);
+    uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 1099511628211ull;
+    };
+    // Whole, then with a damaged link: the vertex is its own owner, off the chain.
+    for (const int32_t head : {100, Count + 5})
+        for (const Transform transform : transforms)
+            for (const uint32_t f : flags)
+            {
+                v[101].positionHead = static_cast<int16_t>(head);
+                MeshTransformDesc d = Desc(v, f);
+                d.color[1] = 300.0f;
+                d.color[2] = -4.0f;
+                d.fogOverride = f == 0 ? 0.0f : 128.0f;
+                GraphClearVertices(0, Count);
+                std::memset(Screen().clip.GetData(), 0, sizeof(ClipRecord) * Count);
+                const int32_t result = transform(&d);
+                add(&result, sizeof(result));
+                add(Screen().vertices.GetData(), sizeof(ScreenVertex) * Count);
+                add(Screen().clip.GetData(), sizeof(ClipRecord) * Count);
+            }
+    EXPECT_EQ(hash, 4189759793527493219ull);
+}
+
+// The four-lane vertex colour against the one-lane form on the values where rounding, clamping and not-a-number
+// handling differ most easily: ties at .5, -0, values just past 0 and 1, infinities and not a number in every input.
+TEST_F(MeshTransformTest, TheFourLaneColourMatchesTheOneLaneFormToTheBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float values[] = {0.0f, -0.0f, tiny, -tiny, 0.5f, 1.0f, std::nextafter(1.0f, 2.0f), 0.25f, -0.25f,
+                            1.5f / 255.0f, 2.5f / 255.0f, 1e30f, -1e30f, inf, -inf, nan};
+    const float brightness[] = {0.0f, 1.0f, 3.0f, 5.0f, 127.5f, 255.0f, 300.0f, -2.0f, inf, nan};
+    const float factors[] = {0.0f, 0.5f, 1.0f, 2.0f, -1.0f, inf, nan};
+    const float depths[] = {0.0f, -0.0f, -1.0f, 0.25f, 1.0f, 1e20f, nan};
+    MeshLightChannels c;
+    const float sun[3] = {0.5f, 1.0f, 0.0f};
+    const float ambient[3] = {0.25f, -0.5f, 1.0f / 3.0f};
+    for (int32_t ch = 0; ch < 3; ++ch)
+    {
+        c.sun[ch] = sun[ch];
+        c.ambient[ch] = ambient[ch];
+        c.deepSun[ch] = 0.125f * static_cast<float>(ch);
+        c.deepAmbient[ch] = 1.0f - 0.5f * static_cast<float>(ch);
+    }
+    int32_t mismatches = 0;
+    for (const float red : values)
+        for (const float green : {0.0f, -0.0f, 0.5f, nan})
+            for (const float B : brightness)
+                for (const float f : factors)
+                    for (const float t : depths)
+                    {
+                        const float owner[4] = {red, green, 1.5f / 255.0f, B};
+                        const uint32_t four = MeshVertexColor(c, owner, f, t);
+                        const uint32_t one = MeshVertexColorOneLane(c, owner, f, t);
+                        if (four != one && ++mismatches <= 5)
+                            ADD_FAILURE() << std::hex << four << " != " << one << std::dec << " for light " << red
+                                          << ", " << green << " brightness " << B << " factor " << f << " depth " << t;
+                    }
+    EXPECT_EQ(mismatches, 0);
+    // Words worked by hand: red 0.5 of brightness 3 is 1.5, rounded to 2; green 0.25 of 3 gives 1; red 0.5 of 5 is
+    // 2.5, rounded to 2.
+    const float half[4] = {0.25f, 0.75f, -0.25f, 3.0f};
+    EXPECT_EQ(MeshVertexColor(c, half, 0.0f, 0.0f), 0xFF020100u);
+    const float five[4] = {0.25f, 0.5f, 0.0f, 5.0f};
+    EXPECT_EQ(MeshVertexColor(c, five, 0.0f, -1.0f), 0xFF020002u);
 }
 
 } // namespace

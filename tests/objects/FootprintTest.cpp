@@ -89,6 +89,43 @@ TEST(Footprints, NeighbourBucketsTheFootprintReachesInto)
         EXPECT_EQ(FootprintNeighbourMask(kBlock, c.x, c.y), c.mask) << c.x << ", " << c.y;
 }
 
+// Against the plain reading (each pattern row and column sorted into above, inside or below the bucket one by one),
+// over patterns spread through all 2^16, every origin and every cell of a bucket.
+TEST(Footprints, NeighbourMaskMatchesRowByRowSorting)
+{
+    const auto reference = [](uint32_t word, int32_t cellX, int32_t cellY)
+    {
+        constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
+        uint32_t rows[3] = {};
+        uint32_t columns[3] = {};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const int32_t row = (cellY & 3) - FootprintOy(word) + k;
+            rows[row < 0 ? 0 : row > 3 ? 2 : 1] |= (word >> (12 - 4 * k)) & 0xFu;
+            const int32_t column = (cellX & 3) - FootprintOx(word) + k;
+            columns[column < 0 ? 0 : column > 3 ? 2 : 1] |= 8u >> k;
+        }
+        uint8_t mask = 0;
+        for (int32_t v = 0; v < 3; ++v)
+            for (int32_t h = 0; h < 3; ++h)
+                if ((rows[v] & columns[h]) != 0)
+                    mask = static_cast<uint8_t>(mask | directions[v][h]);
+        return mask;
+    };
+    int32_t mismatches = 0;
+    for (uint32_t pattern = 0; pattern <= 0xFFFF; pattern += pattern < 64 ? 1 : 37)
+        for (uint32_t origin = 0; origin < 16; ++origin)
+            for (int32_t cell = 0; cell < 16; ++cell)
+            {
+                const uint32_t word = origin << 28 | 0x0A000000u | pattern;
+                const int32_t x = 40 + (cell & 3);
+                const int32_t y = 80 + (cell >> 2);
+                if (FootprintNeighbourMask(word, x, y) != reference(word, x, y) && ++mismatches <= 5)
+                    ADD_FAILURE() << std::hex << word << std::dec << " at " << x << ", " << y;
+            }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Footprints, DistancesAreMaxPlusHalfMin)
 {
     EXPECT_EQ(ApproxDistance(-300, 100), 350);
