@@ -432,7 +432,7 @@ void CMoveable::SetCellMarkWithHeight(int32_t mark, int32_t x, int32_t y, int32_
     const CCommand* command = GetScriptCommand();
     const bool sequence =
         mark == MarkReserved && withSequence != 0 && GetWalkMovementKind() != MovementFlying && command != nullptr;
-    layers.commandSequence[level][index] = sequence ? command->m_wSequence : 0;
+    layers.levelTag[level][index] = sequence ? command->m_wSequence : 0;
     if (withHeight != 0)
         SetCellOccupancyAndHeight(mark, x, y, level, heightOffset);
 }
@@ -448,14 +448,14 @@ void CMoveable::SetSequenceMarks(int32_t on)
     const uint16_t sequence = on != 0 && command != nullptr ? command->m_wSequence : 0;
     const int32_t x = m_ptLoc.GetCellX();
     const int32_t y = m_ptLoc.GetCellY();
-    CellLayers().commandSequence[level][CellIndex(x, y)] = sequence;
+    CellLayers().levelTag[level][CellIndex(x, y)] = sequence;
     if ((m_dwMoveFlags & MoveAheadReserved) != 0)
     {
         const int32_t head = unitroute::Head(m_route);
         const int32_t ax = x + DirectionDx[head];
         const int32_t ay = y + DirectionDy[head];
         if (IsCellInside(ax, ay))
-            CellLayers().commandSequence[level][CellIndex(ax, ay)] = sequence;
+            CellLayers().levelTag[level][CellIndex(ax, ay)] = sequence;
     }
 }
 

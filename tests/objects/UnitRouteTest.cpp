@@ -256,7 +256,7 @@ TEST_F(UnitRoutes, AFollowerQueuesBehindItsGroupThenGivesUpAndForgetsTheGroup)
     ASSERT_NE(follower, nullptr);
     Send(leader, 30, 10, {}, 7);
     Send(follower, 30, 10, {1, 1, 1}, 7);
-    CellLayers().commandSequence[0][CellIndex(12, 10)] = 7;
+    CellLayers().levelTag[0][CellIndex(12, 10)] = 7;
     for (int32_t round = 1; round <= 2; ++round)
     {
         SCOPED_TRACE(round);
@@ -296,10 +296,49 @@ TEST_F(UnitRoutes, TwoUnitsOfOneGroupFacingEachOtherDoNotQueue)
     Send(other, 2, 10, {}, 7);
     Send(unit, 30, 10, {1, 1, 1}, 7);
     SetMark(12, 10, CMoveable::MarkReserved);
-    CellLayers().commandSequence[0][CellIndex(12, 10)] = 7;
+    CellLayers().levelTag[0][CellIndex(12, 10)] = 7;
     EXPECT_NE(Ask(unit), CMoveable::RouteWaitGroup);
     EXPECT_EQ(unit->m_waitCount, 0);
     EXPECT_EQ(unit->m_nRouteGroupFails, 1);
+}
+
+// A cell another unit reserved under the searching unit's own group number costs the search nothing, so the route
+// goes straight through it; under another number the route takes the longer way round through a pocket.
+TEST_F(UnitRoutes, TheSearchPassesCellsReservedByTheOwnGroupAndGoesAroundOthers)
+{
+    Corridor();
+    for (const auto& [x, y] : {std::pair{11, 11}, {11, 12}, {11, 13}, {12, 13}, {13, 13}, {13, 12}, {13, 11}})
+        Word(x, y) = kOpen;
+    Rebuild();
+    CMoveable* leader = Place(30, 10, 64);
+    ASSERT_NE(leader, nullptr);
+    Send(leader, 40, 10, {}, 7);
+    leader->SetCellMark(CMoveable::MarkReserved, 12, 10, 0, 0, 1);
+    ASSERT_EQ(CellLayers().levelTag[0][CellIndex(12, 10)], 7);
+    CMoveable* unit = Place(10, 10, 64);
+    ASSERT_NE(unit, nullptr);
+    for (const uint16_t group : {7, 8})
+    {
+        SCOPED_TRACE(group);
+        Send(unit, 20, 10, {}, group);
+        unit->m_route = 0;
+        unit->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        const int32_t head = Ask(unit);
+        ASSERT_GE(head, 0);
+        ASSERT_LT(head, 8);
+        bool throughReserved = false;
+        int32_t x = 10;
+        int32_t y = 10;
+        for (int32_t k = 0; k < unitroute::Count(unit->m_route); ++k)
+        {
+            const auto d = static_cast<int32_t>((unit->m_route >> (3 * k)) & 7);
+            x += unitwalk::DirectionDx[d];
+            y += unitwalk::DirectionDy[d];
+            throughReserved = throughReserved || (x == 12 && y == 10);
+        }
+        EXPECT_EQ(throughReserved, group == 7);
+        SetMark(10 + unitwalk::DirectionDx[head], 10 + unitwalk::DirectionDy[head], 0);
+    }
 }
 
 TEST_F(UnitRoutes, ADiagonalBetweenUnitsCrossingItIsRefusedAndRoutedAround)
@@ -567,8 +606,9 @@ TEST_F(UnitRoutes, FiftyUnitsOfOneOrderCrossAOneCellGap)
     constexpr int32_t kUnits = 50;
     constexpr int32_t kWallX = 30;
     constexpr int32_t kGapY = 32;
-    // The last unit arrived after 1414 ticks when the scenario was written; more is a regression.
-    constexpr int32_t kRecordedTicks = 1414;
+    // The last unit arrives after 1548 ticks (1414 before the search let the group's own reserved cells pass cheaply,
+    // so that followers queue in the gap instead of searching round it); more is a regression.
+    constexpr int32_t kRecordedTicks = 1548;
     constexpr int32_t kTickBound = 3000;
     Wall(kWallX, kGapY);
     std::vector<std::vector<CShort3>> runs;
