@@ -401,6 +401,73 @@ TEST_F(UnitRoutes, AChainStepsAsideFromTheFarEndWhileTheOthersWait)
     EXPECT_EQ(b->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
 }
 
+// A unit that leaves the grid in the middle of a chain: the unit it waited for hands its cell to nobody, and the unit
+// waiting for its own cell is let in at once under its own group's tag.
+TEST_F(UnitRoutes, AUnitLeavingTheMiddleOfAChainLetsTheUnitBehindIntoItsCell)
+{
+    Corridor();
+    CMoveable* a = Place(7, 10, 64);
+    CMoveable* b = Place(8, 10, 64);
+    CMoveable* c = Place(9, 10, 64);
+    ASSERT_NE(c, nullptr);
+    Send(a, 20, 10, {1, 1, 1}, 5);
+    ASSERT_LT(a->ResolveUnitAhead(8, 10, 0, 1, 3, unitroute::Make({1, 1, 1})), 0);
+    ASSERT_NE(b->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+    b->LeaveGrid(0, 1);
+    EXPECT_EQ(c->m_stepCode >> 4, 15);
+    EXPECT_EQ(b->m_dwMoveFlags & (CMoveable::MoveWaitingAhead | CMoveable::MoveMakingWay), 0u);
+    EXPECT_EQ(Mark(8, 10), 1u);
+    EXPECT_EQ(CellLayers().levelTag[0][CellIndex(8, 10)], 5);
+    EXPECT_EQ(a->m_wStepLeft, 1);
+    EXPECT_NE(a->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+    EXPECT_NE(a->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+    EXPECT_EQ(a->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+    // C, once in its new cell, leaves its old one to nobody.
+    c->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+    int32_t minTicks = 0;
+    c->NextRouteDirection(10, 10, 0, 1, minTicks);
+    EXPECT_EQ(c->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+    EXPECT_EQ(c->m_dwMoveFlags & CMoveable::MoveHandedOver, 0u);
+}
+
+// One unit makes way for another and one of the two leaves the grid before the cell changes hands.
+TEST_F(UnitRoutes, WhenTheAskerOrTheUnitMakingWayLeavesTheOtherStopsWaitingOnIt)
+{
+    for (const bool askerLeaves : {true, false})
+    {
+        SCOPED_TRACE(askerLeaves);
+        CMoveable* asker = Place(9, 10 + (askerLeaves ? 0 : 10), 64);
+        CMoveable* blocker = Place(10, 10 + (askerLeaves ? 0 : 10), 0);
+        ASSERT_NE(blocker, nullptr);
+        const int32_t y = blocker->GetPosition().GetCellY();
+        Send(asker, 20, y, {1, 1, 1}, 0);
+        ASSERT_LT(asker->ResolveUnitAhead(10, y, 0, 1, 3, unitroute::Make({1, 1, 1})), 0);
+        ASSERT_NE(blocker->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+        const int32_t d = blocker->m_stepCode & 0xF;
+        ASSERT_LT(d, 8);
+        if (askerLeaves)
+        {
+            asker->LeaveGrid(0, 1);
+            EXPECT_EQ(blocker->m_stepCode >> 4, 15);
+            // In its new cell the blocker hands nothing over and simply goes on.
+            blocker->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+            int32_t minTicks = 0;
+            blocker->NextRouteDirection(10 + unitwalk::DirectionDx[d], y + unitwalk::DirectionDy[d], 0, 1, minTicks);
+            EXPECT_EQ(blocker->m_dwMoveFlags & CMoveable::MoveHandedOver, 0u);
+        }
+        else
+        {
+            blocker->LeaveGrid(0, 1);
+            // Its reserved cell aside is free again, its own cell goes to the asker.
+            EXPECT_EQ(Mark(10 + unitwalk::DirectionDx[d], y + unitwalk::DirectionDy[d]), 0u);
+            EXPECT_EQ(Mark(10, y), 1u);
+            EXPECT_EQ(asker->m_wStepLeft, 1);
+            EXPECT_NE(asker->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+            EXPECT_EQ(asker->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+        }
+    }
+}
+
 TEST_F(UnitRoutes, AskingUnitsAroundInACircleEndsWithEachAskedOnce)
 {
     // A ring of eight units around (20, 20) with the centre held: every chain leads back into the ring.
