@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +110,7 @@ CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
 struct Figures
 {
     double mean = 0;
+    double cpuMean = 0;
     double p50 = 0;
     double p99 = 0;
     double max = 0;
@@ -154,6 +156,15 @@ uint64_t ObjectsHash(CW& world)
     }
     stream.Close();
     return hash;
+}
+
+// Milliseconds of processor time this thread has used: on a loaded machine the clock on the wall also counts the
+// time other programs held the processor.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
 double Mean(const std::vector<double>& values)
@@ -268,6 +279,7 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
     const uint32_t refusalsBefore = GroundRouteRation().GetRefusals() + FlyerRouteRation().GetRefusals();
     const unsigned long long allocationsBefore = AllocationsOnThisThread();
     int64_t searches = 0;
+    const double cpuBefore = ThreadCpuMs();
     for (int32_t i = 0; i < TimedTicks; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -280,6 +292,7 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
         (tick % FullPassPeriod == 0 ? fullPass : tick % ExtraPassPeriod == 0 ? extraPass : other).push_back(ms);
     }
     Figures figures;
+    figures.cpuMean = (ThreadCpuMs() - cpuBefore) / TimedTicks;
     figures.walking = walking;
     // Counted before anything of the measurement allocates.
     figures.allocations =
@@ -314,10 +327,10 @@ void Print(const char* what, int32_t units, const Figures& f)
     {
         return cycles > 0 ? 100.0 * static_cast<double>(part) / cycles : 0;
     };
-    std::printf("%-7s N=%4d objects=%5d walking=%4d  mean %.3f  p50 %.3f  p99 %.3f  max %.3f ms  | pass19 %.3f  pass21 %.3f  "
+    std::printf("%-7s N=%4d objects=%5d walking=%4d  mean %.3f (processor %.3f)  p50 %.3f  p99 %.3f  max %.3f ms  | pass19 %.3f  pass21 %.3f  "
                 "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | searches %.2f  refused %.2f  "
                 "allocations %.1f per tick | budget: mean %.1f%%  p99 %.1f%% | end-state hash %016llx\n",
-                what, units, f.objects, f.walking, f.mean, f.p50, f.p99, f.max, f.fullPassMean, f.extraPassMean, f.otherMean,
+                what, units, f.objects, f.walking, f.mean, f.cpuMean, f.p50, f.p99, f.max, f.fullPassMean, f.extraPassMean, f.otherMean,
                 share(f.timers[0]), share(f.timers[1]), share(f.timers[2]), share(f.timers[3]), f.searches,
                 f.refusals, f.allocations, 100.0 * f.mean / BudgetMs, 100.0 * f.p99 / BudgetMs,
                 static_cast<unsigned long long>(f.hash));
