@@ -649,7 +649,7 @@ TEST_F(UnitRoutes, TheTerrainStepFactorIsZeroOnlyForClosedClassesAndNeverOne)
     }
 }
 
-TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMoves)
+TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMovesUnlessSkilled)
 {
     CMoveable* unit = Place(10, 10, 0);
     ASSERT_NE(unit, nullptr);
@@ -666,6 +666,12 @@ TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMoves)
     unit->m_dwMoveFlags = CMoveable::MoveCamouflaged;
     EXPECT_EQ(unit->IsCommandAvailable(9, disabled), 1);
     EXPECT_EQ(unit->IsCommandAvailable(15, disabled), 0);
+    EXPECT_EQ(unit->IsCommandAvailable(10, disabled), 0);
+    // With a camouflage skill the camouflaged unit keeps its whole list.
+    unit->m_modifiers[CMoveable::ModifierValues - 1] = 1;
+    EXPECT_EQ(unit->IsCommandAvailable(10, disabled), 1);
+    EXPECT_EQ(unit->IsCommandAvailable(15, disabled), 1);
+    EXPECT_EQ(unit->IsCommandAvailable(12, disabled), 0) << "no weapon";
 }
 
 TEST_F(UnitRoutes, FiftyUnitsOfOneOrderCrossAOneCellGap)
