@@ -74,11 +74,13 @@ uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level,
         const int32_t c = CellIndex(x, y);
         const uint32_t d = scratch[c];
         const uint32_t ownWord = cellWord[c];
+        // Away from the edges of the bounds every neighbour lies inside them.
+        const bool inner = x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1;
         for (int32_t j = 0; j < 8; ++j)
         {
             const int32_t nx = x + StepX[j];
             const int32_t ny = y + StepY[j];
-            if (!InSearchBounds(bounds, nx, ny))
+            if (!inner && !InSearchBounds(bounds, nx, ny))
                 continue;
             const int32_t n = c + offset[j];
             if (scratch[n] != ScratchOpen)
