@@ -132,7 +132,8 @@ int32_t WalkingUnits(CW& world)
     int32_t walking = 0;
     for (int32_t i = 0; i < world.GetGridObjectCount(); ++i)
         if (CGeneric* object = world.GetGridObject(i))
-            if (const CMoveable* unit = object->AsMoveable(); unit != nullptr && (unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0)
+            if (const CMoveable* unit = object->AsMoveable();
+                unit != nullptr && (unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0)
                 ++walking;
     return walking;
 }
@@ -327,13 +328,14 @@ void Print(const char* what, int32_t units, const Figures& f)
     {
         return cycles > 0 ? 100.0 * static_cast<double>(part) / cycles : 0;
     };
-    std::printf("%-7s N=%4d objects=%5d walking=%4d  mean %.3f (processor %.3f)  p50 %.3f  p99 %.3f  max %.3f ms  | pass19 %.3f  pass21 %.3f  "
+    std::printf("%-7s N=%4d objects=%5d walking=%4d  mean %.3f (processor %.3f)  p50 %.3f  p99 %.3f  max %.3f ms  | "
+                "pass19 %.3f  pass21 %.3f  "
                 "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | searches %.2f  refused %.2f  "
                 "allocations %.1f per tick | budget: mean %.1f%%  p99 %.1f%% | end-state hash %016llx\n",
-                what, units, f.objects, f.walking, f.mean, f.cpuMean, f.p50, f.p99, f.max, f.fullPassMean, f.extraPassMean, f.otherMean,
-                share(f.timers[0]), share(f.timers[1]), share(f.timers[2]), share(f.timers[3]), f.searches,
-                f.refusals, f.allocations, 100.0 * f.mean / BudgetMs, 100.0 * f.p99 / BudgetMs,
-                static_cast<unsigned long long>(f.hash));
+                what, units, f.objects, f.walking, f.mean, f.cpuMean, f.p50, f.p99, f.max, f.fullPassMean,
+                f.extraPassMean, f.otherMean, share(f.timers[0]), share(f.timers[1]), share(f.timers[2]),
+                share(f.timers[3]), f.searches, f.refusals, f.allocations, 100.0 * f.mean / BudgetMs,
+                100.0 * f.p99 / BudgetMs, static_cast<unsigned long long>(f.hash));
 }
 
 } // namespace

@@ -93,7 +93,7 @@ void Consider(SSightPass& pass, CGeneric* entry)
     if (!IsA(entry->GetClassId(), ClassIds::Active))
         return;
     auto* object = static_cast<CActive*>(entry);
-    if ( object->IsFullySeenBy(pass.seeMask) != 0 || object->IsDetectedBy(pass.seeMask) != 0)
+    if (object->IsFullySeenBy(pass.seeMask) != 0 || object->IsDetectedBy(pass.seeMask) != 0)
         return;
     const CShort3& at = object->GetPosition();
     const uint16_t z = at.GetUZ();
