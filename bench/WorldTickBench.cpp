@@ -1,16 +1,20 @@
 // The whole world tick at scale: a 256 x 256 world made in memory (flat, scattered rock, 200 buildings, 5,000
-// trees), four sides of N = 500, 1,000 and 2,000 development units; half of each side's units are ordered across the
-// map toward the others. After a 100-tick warm-up, 3,000 game ticks (CGame::Step, the real tick) are timed one by
-// one. Printed per N: mean, p50, p99 and max milliseconds per tick, the ticks of the full cell pass (multiples of 19)
-// and of the extra passes (multiples of 21) apart, the world timers CW1 to CW4 as shares, the share of the 33.3 ms
-// budget of 30 ticks a second, and the end-state hash (the same build gives the same hash). The reference is the
-// same world with every unit standing idle.
+// trees), four sides of N = 500, 1,000 and 2,000 of the skirmish's units (swordsmen and bowmen with their default
+// weapons and the default unit script), made as the game makes them. Every unit is given the skirmish's move order:
+// half of each side across the map to the next side's corner, the other half to the middle, so that the sides walk,
+// queue, make way, meet and fight. After a 100-tick warm-up, 3,000 game ticks (CGame::Step, the real tick) are timed
+// one by one. Printed per N: mean, p50, p99 and max milliseconds per tick, the ticks of the full cell pass (multiples
+// of 19) and of the extra passes (multiples of 21) apart, the world timers CW1 to CW4 as shares, the counted route
+// searches and the ration's refusals per tick, the allocations per tick, the share of the 33.3 ms budget of 30 ticks
+// a second, and the end-state hash (the same build gives the same hash). The reference is the same world with every
+// unit standing idle.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
 #include "core/CByte3.h"
 #include "core/CHashStream.h"
 #include "core/CShort3.h"
+#include "core/Memory.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
@@ -21,6 +25,7 @@
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/RouteRations.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "players/ControllerRecords.h"
@@ -32,6 +37,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -48,9 +55,14 @@ constexpr int32_t Rocks = 400;
 constexpr int32_t WarmUpTicks = 100;
 constexpr int32_t TimedTicks = 3000;
 constexpr double BudgetMs = 1000.0 / 30.0;
-constexpr uint16_t MoveCommand = 13;
+// The skirmish's order: walk to the cell.
+constexpr uint16_t MoveCommand = 7;
 constexpr uint32_t FullPassPeriod = 19;
 constexpr uint32_t ExtraPassPeriod = 21;
+// The cell data recomputation of a mission's load: reset, later changes deferred; then the settling pass.
+constexpr uint32_t RecomputeBeforeObjects = 0x80000001;
+constexpr uint32_t RecomputeBeforeObjectsChange = 0x3000000;
+constexpr uint32_t SettleChange = 0x1000000;
 
 // Every mesh name finds the same small mesh.
 class AnyMesh : public CMeshService
@@ -83,33 +95,22 @@ struct Scatter
 CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
 {
     const int32_t typeId = FindRecordByName(type);
-    CGeneric* object = nullptr;
-    if (typeId >= 0 &&
-        IsA(static_cast<uint32_t>(GetParamRecord(typeId)->GetInt(CGeneric::FieldClassId)), ClassIds::Moveable))
-    {
-        // Units without their behaviour scripts (the scripts come with the game's data): the moves and the fights
-        // of the engine alone.
-        auto* unit = new CMoveable();
-        if (!unit->InitFromType(typeId) || (owner != nullptr && !unit->SetPlayer(owner)))
-        {
-            unit->Release();
-            return nullptr;
-        }
-        object = unit;
-    }
-    else if (typeId >= 0)
-        object = CreateGameObject(typeId, owner, 1, 0);
+    CGeneric* object = typeId >= 0 ? CreateGameObject(typeId, owner, 1, 0) : nullptr;
     if (object == nullptr)
         return nullptr;
-    object->CreatePos(x, y, 0, 0, 0, 1);
-    if (CMoveable* unit = object->AsMoveable())
-        unit->RegisterWithOwner(0);
+    if (object->CreatePos(x, y, 0, 0, 0, 1) == 0 && object->AsMoveable() != nullptr)
+    {
+        // A unit refused on a taken cell is placed elsewhere.
+        object->Release();
+        return nullptr;
+    }
     return object;
 }
 
 struct Figures
 {
     double mean = 0;
+    double cpuMean = 0;
     double p50 = 0;
     double p99 = 0;
     double max = 0;
@@ -119,7 +120,23 @@ struct Figures
     uint64_t timers[4] = {};
     uint64_t hash = 0;
     int32_t objects = 0;
+    double searches = 0;
+    double refusals = 0;
+    double allocations = 0;
+    int32_t walking = 0;
 };
+
+// Units on their way (a step or a route under way).
+int32_t WalkingUnits(CW& world)
+{
+    int32_t walking = 0;
+    for (int32_t i = 0; i < world.GetGridObjectCount(); ++i)
+        if (CGeneric* object = world.GetGridObject(i))
+            if (const CMoveable* unit = object->AsMoveable();
+                unit != nullptr && (unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0)
+                ++walking;
+    return walking;
+}
 
 // A world made in memory has no level file to save against (its save, and so the game's state hash, refuses), so
 // the end state is hashed from every object of the grid in order: class, owner, position and hit points.
@@ -140,6 +157,15 @@ uint64_t ObjectsHash(CW& world)
     }
     stream.Close();
     return hash;
+}
+
+// Milliseconds of processor time this thread has used: on a loaded machine the clock on the wall also counts the
+// time other programs held the processor.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
 double Mean(const std::vector<double>& values)
@@ -174,6 +200,9 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
         AddGamePlayer(side);
         sides.push_back(side->GetPlayer(0));
     }
+    // The cell data as a mission's load makes it: computed afresh before the objects come (their changes wait), then
+    // settled with them, which builds the route regions.
+    world->RecomputeCellData(RecomputeBeforeObjects, 0, RecomputeBeforeObjectsChange);
     Scatter scatter{12345};
     const auto freeCell = [&scatter](int32_t margin)
     {
@@ -203,49 +232,76 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
         const auto [x, y] = freeCell(8);
         hold(Place("DevTower", sides[static_cast<size_t>(i % Sides)], x, y));
     }
-    // Each side in its own corner; half its units are sent to the opposite corner.
+    // Each side in its own corner; half its units are sent to the next side's corner, the other half to the middle.
     const int32_t corners[Sides][2] = {{40, 40}, {216, 216}, {216, 40}, {40, 216}};
+    const char* const kinds[] = {"Swordsman", "Bowman"};
     for (int32_t n = 0; n < Sides; ++n)
     {
-        CSelectionList* moving = nullptr;
-        for (int32_t i = 0; i < unitsPerSide; ++i)
+        CSelectionList* across = nullptr;
+        CSelectionList* middle = nullptr;
+        for (int32_t placed = 0, tries = 0; placed < unitsPerSide && tries < 20 * unitsPerSide; ++tries)
         {
             const int32_t x = corners[n][0] - 30 + scatter.Next(60);
             const int32_t y = corners[n][1] - 30 + scatter.Next(60);
-            CGeneric* unit = Place("DevSoldier", sides[static_cast<size_t>(n)], x, y);
-            if (unit != nullptr && ordered && i % 2 == 0)
-                AppendObjectToList(moving, unit);
+            CGeneric* unit = Place(kinds[placed % 2], sides[static_cast<size_t>(n)], x, y);
+            if (unit == nullptr)
+                continue;
+            if (ordered)
+                AppendObjectToList(placed % 2 == 0 ? across : middle, unit);
             hold(unit);
+            ++placed;
         }
-        if (moving != nullptr)
+        const auto order = [&](CSelectionList*& units, int32_t x, int32_t y)
         {
+            if (units == nullptr)
+                return;
             auto* command = new CCommand(MoveCommand);
-            const int32_t* target = corners[(n + 1) % Sides];
-            command->m_pos1 = CByte3(static_cast<uint8_t>(target[0]), static_cast<uint8_t>(target[1]), 0);
-            sides[static_cast<size_t>(n)]->AddCommand(command, &moving);
+            command->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0);
+            sides[static_cast<size_t>(n)]->AddCommand(command, &units);
             command->Release();
-            delete moving;
-        }
+            delete units;
+        };
+        const int32_t* target = corners[(n + 1) % Sides];
+        order(across, target[0], target[1]);
+        order(middle, MapSize / 2, MapSize / 2);
     }
+
+    world->RecomputeCellData(0, 0, SettleChange);
 
     for (int32_t i = 0; i < WarmUpTicks; ++i)
         CGame::Step(0);
+    const int32_t walking = WalkingUnits(*world);
     WorldTimers& timers = GetWorldTimers();
     const WorldTimers before = timers;
     std::vector<double> all;
     std::vector<double> fullPass;
     std::vector<double> extraPass;
     std::vector<double> other;
+    const uint32_t refusalsBefore = GroundRouteRation().GetRefusals() + FlyerRouteRation().GetRefusals();
+    const unsigned long long allocationsBefore = AllocationsOnThisThread();
+    int64_t searches = 0;
+    const double cpuBefore = ThreadCpuMs();
     for (int32_t i = 0; i < TimedTicks; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
         CGame::Step(0);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The rations move on before the objects step, so after the step they hold this tick's counted searches.
+        searches += GroundRouteRation().GetTickCount() + FlyerRouteRation().GetTickCount();
         all.push_back(ms);
         const uint32_t tick = CGame::GetGameTick();
         (tick % FullPassPeriod == 0 ? fullPass : tick % ExtraPassPeriod == 0 ? extraPass : other).push_back(ms);
     }
     Figures figures;
+    figures.cpuMean = (ThreadCpuMs() - cpuBefore) / TimedTicks;
+    figures.walking = walking;
+    // Counted before anything of the measurement allocates.
+    figures.allocations =
+        static_cast<double>(AllocationsOnThisThread() - allocationsBefore) / static_cast<double>(TimedTicks);
+    figures.searches = static_cast<double>(searches) / TimedTicks;
+    figures.refusals =
+        static_cast<double>(GroundRouteRation().GetRefusals() + FlyerRouteRation().GetRefusals() - refusalsBefore) /
+        TimedTicks;
     figures.timers[0] = timers.world1 - before.world1;
     figures.timers[1] = timers.world2 - before.world2;
     figures.timers[2] = timers.world3 - before.world3;
@@ -272,17 +328,20 @@ void Print(const char* what, int32_t units, const Figures& f)
     {
         return cycles > 0 ? 100.0 * static_cast<double>(part) / cycles : 0;
     };
-    std::printf("%-7s N=%4d objects=%5d  mean %.3f  p50 %.3f  p99 %.3f  max %.3f ms  | pass19 %.3f  pass21 %.3f  "
-                "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | budget: mean %.1f%%  p99 %.1f%% | "
-                "end-state hash %016llx\n",
-                what, units, f.objects, f.mean, f.p50, f.p99, f.max, f.fullPassMean, f.extraPassMean, f.otherMean,
-                share(f.timers[0]), share(f.timers[1]), share(f.timers[2]), share(f.timers[3]),
-                100.0 * f.mean / BudgetMs, 100.0 * f.p99 / BudgetMs, static_cast<unsigned long long>(f.hash));
+    std::printf("%-7s N=%4d objects=%5d walking=%4d  mean %.3f (processor %.3f)  p50 %.3f  p99 %.3f  max %.3f ms  | "
+                "pass19 %.3f  pass21 %.3f  "
+                "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | searches %.2f  refused %.2f  "
+                "allocations %.1f per tick | budget: mean %.1f%%  p99 %.1f%% | end-state hash %016llx\n",
+                what, units, f.objects, f.walking, f.mean, f.cpuMean, f.p50, f.p99, f.max, f.fullPassMean,
+                f.extraPassMean, f.otherMean, share(f.timers[0]), share(f.timers[1]), share(f.timers[2]),
+                share(f.timers[3]), f.searches, f.refusals, f.allocations, 100.0 * f.mean / BudgetMs,
+                100.0 * f.p99 / BudgetMs, static_cast<unsigned long long>(f.hash));
 }
 
 } // namespace
 
-int main()
+// Arguments: the unit counts to measure (default 500, 1000 and 2000).
+int main(int argc, char** argv)
 {
     RegisterLogicClasses(CClassRegistry::Program());
     AnyMesh meshes;
@@ -299,10 +358,15 @@ int main()
                      error.c_str());
         return 1;
     }
-    std::printf("World tick, %d ticks after %d of warm-up; budget %.1f ms a tick. Route searches, ration refusals and "
-                "allocations per tick are not counted by this build.\n",
+    std::printf("World tick, %d ticks after %d of warm-up; budget %.1f ms a tick. Searches: route searches counted "
+                "by the rations; refused: searches the rations turned away.\n",
                 TimedTicks, WarmUpTicks, BudgetMs);
-    for (int32_t total : {500, 1000, 2000})
+    std::vector<int32_t> totals;
+    for (int i = 1; i < argc; ++i)
+        totals.push_back(std::max(Sides, std::atoi(argv[i])));
+    if (totals.empty())
+        totals = {500, 1000, 2000};
+    for (int32_t total : totals)
     {
         Print("moving", total, Play(text, total / Sides, true));
         Print("idle", total, Play(text, total / Sides, false));

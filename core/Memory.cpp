@@ -20,9 +20,11 @@ void WriteToStandardError(const char* text)
 }
 
 std::atomic<TraceSink> g_outOfMemorySink{nullptr};
+thread_local unsigned long long t_allocations = 0;
 
 void* AllocateZeroed(size_t size)
 {
+    ++t_allocations;
     if (size == 0)
     {
         size = 1;
@@ -37,6 +39,7 @@ void* AllocateZeroed(size_t size)
 
 void* AllocateAlignedZeroed(size_t size, std::align_val_t alignment)
 {
+    ++t_allocations;
     size_t align = static_cast<size_t>(alignment);
     if (align < sizeof(void*))
     {
@@ -78,6 +81,11 @@ void ReportOutOfMemory(size_t size)
     std::snprintf(line, sizeof(line), "new error; size: %zu\n", size);
     TraceSink sink = g_outOfMemorySink.load();
     (sink != nullptr ? sink : WriteToStandardError)(line);
+}
+
+unsigned long long AllocationsOnThisThread()
+{
+    return t_allocations;
 }
 
 bool ZeroFillingAllocatorLinked()

@@ -18,3 +18,7 @@ void ReportOutOfMemory(size_t size);
 
 // Answers true; referencing it from a program proves that the replaced operators are linked in.
 bool ZeroFillingAllocatorLinked();
+
+// Blocks handed out by the operators new on the calling thread since it started (for measurements: a benchmark
+// takes the difference over the work it measures).
+unsigned long long AllocationsOnThisThread();

@@ -54,9 +54,9 @@ struct CCellLayers
     uint8_t flags[Cells];
     // The height classes, two cells a byte: the even x in the high half (HeightClass below).
     uint8_t halfBytes[Cells / 2];
+    // Per level: the tag a moving unit leaves on the cell it reserves, the sequence number of the command it carries
+    // out (0 none); the route search lets a unit's own group pass cells carrying its number cheaply.
     uint16_t levelTag[Levels][Cells];
-    // Per level: the sequence number of the command of the unit that reserved the cell (0 none).
-    uint16_t commandSequence[Levels][Cells];
     uint32_t decal[Cells];
     uint32_t rendererCache[Cells];
     // The terrain light map: a colour per cell, red in the lowest byte, then green, blue and a fourth byte.

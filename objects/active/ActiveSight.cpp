@@ -79,7 +79,7 @@ bool PassesUnitRules(const SSightPass& pass, CMoveable& unit, int32_t distance)
 // An enemy unit seen for the first time this and last period.
 bool IsNewEnemy(const SSightPass& pass, CActive& object)
 {
-    auto* unit = dynamic_cast<CMoveable*>(&object);
+    CMoveable* unit = object.AsMoveable();
     if (unit == nullptr || !unit->IsActive() || object.IsSeenBy(pass.seeMask) != 0)
         return false;
     const CPlayer* owner = object.GetPlayer();
@@ -89,8 +89,11 @@ bool IsNewEnemy(const SSightPass& pass, CActive& object)
 
 void Consider(SSightPass& pass, CGeneric* entry)
 {
-    auto* object = dynamic_cast<CActive*>(entry);
-    if (object == nullptr || object->IsFullySeenBy(pass.seeMask) != 0 || object->IsDetectedBy(pass.seeMask) != 0)
+    // The class word tells active objects apart without a run-time type look-up (this runs for every object seen).
+    if (!IsA(entry->GetClassId(), ClassIds::Active))
+        return;
+    auto* object = static_cast<CActive*>(entry);
+    if (object->IsFullySeenBy(pass.seeMask) != 0 || object->IsDetectedBy(pass.seeMask) != 0)
         return;
     const CShort3& at = object->GetPosition();
     const uint16_t z = at.GetUZ();
@@ -108,7 +111,7 @@ void Consider(SSightPass& pass, CGeneric* entry)
     {
         if (!sight::IsTerrainLineClear(pass.position, pass.height, at, object->GetTopHeight() & HeightMask))
             return;
-        if (auto* unit = dynamic_cast<CMoveable*>(object); unit != nullptr && !PassesUnitRules(pass, *unit, distance))
+        if (CMoveable* unit = object->AsMoveable(); unit != nullptr && !PassesUnitRules(pass, *unit, distance))
             return;
     }
     if (!pass.confined && !pass.spotted && IsNewEnemy(pass, *object))

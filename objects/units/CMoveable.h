@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CRefPtr.h"
 #include "core/CShort3.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/units/CScriptedActive.h"
@@ -784,6 +785,10 @@ private:
     // guidance.
     int32_t FollowBlockedRouteEnd(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t ax, int32_t ay,
                                   int32_t& minTicks);
+    // The unit this one waits for while it makes way (by the blocked-step part of the step code), or null.
+    CMoveable* UnitWaitedFor(CRefPtr<CMapObject>& holder);
+    // Leaving the grid: the unit it waits for no longer hands it a cell, and the unit waiting for its cell takes it.
+    void NoticeWaitingUnitsOfLeaving(int32_t x, int32_t y, int32_t level);
     // The attack states: the start of aiming, the decision of state 14 (re-target asked), the choice to fire, the fire animation, the
     // fire state, the end of a volley and the lowering of the weapon.
     void StartAiming(CWeapon* active);

@@ -310,3 +310,65 @@ int32_t CMoveable::FindPostureFacing(uint8_t& facing)
     }
     return 0;
 }
+
+CMoveable* CMoveable::UnitWaitedFor(CRefPtr<CMapObject>& holder)
+{
+    holder = nullptr;
+    const int32_t code = m_stepCode & 0xF;
+    const int32_t x = m_ptLoc.GetCellX();
+    const int32_t y = m_ptLoc.GetCellY();
+    const int32_t level = m_ptLoc.GetLevel();
+    if (code < Directions)
+        return unitcells::MovingUnitAt(x + DirectionDx[code], y + DirectionDy[code], level, holder);
+    if (code == Directions)
+        GetMovingUnitInCell(x, y, level, holder);
+    else if (code <= 11)
+    {
+        const int32_t band = m_airRoute != 0 ? static_cast<int32_t>(m_airRoute & 0xF) + code - 9 : 0;
+        GetFlyerInCell(x, y, band, holder);
+    }
+    CMapObject* found = holder.Get();
+    return found != nullptr && found != this ? found->AsMoveable() : nullptr;
+}
+
+void CMoveable::NoticeWaitingUnitsOfLeaving(int32_t x, int32_t y, int32_t level)
+{
+    // The unit this one waits for steps aside for nobody now; this one's own cell passes on as if it had made way.
+    // Off the grid the unit waits for no one and makes way for no one.
+    bool makingWay = (m_dwMoveFlags & MoveMakingWay) != 0;
+    if ((m_dwMoveFlags & MoveWaitingAhead) != 0 && (m_stepCode & 0xF) <= 11)
+    {
+        CRefPtr<CMapObject> holder;
+        if (CMoveable* ahead = UnitWaitedFor(holder))
+            ahead->m_stepCode = static_cast<uint8_t>(ahead->m_stepCode | 0xF0);
+        makingWay = true;
+    }
+    m_dwMoveFlags &= ~(MoveWaitingAhead | MoveMakingWay);
+    if (!makingWay)
+        return;
+    const int32_t n = m_stepCode >> 4;
+    // A flyer above the cell does not wait on walkers yet.
+    if (n >= Directions)
+        return;
+    // The cell handed over is the one the unit stands on, or, once a step has carried it past the middle, the one
+    // behind it.
+    const int32_t back = Opposite[unitroute::Head(m_route)];
+    const int32_t cells[2][2] = {{x, y}, {x + DirectionDx[back], y + DirectionDy[back]}};
+    for (const auto& [cx, cy] : cells)
+    {
+        CRefPtr<CMapObject> holder;
+        CMoveable* waiting =
+            unitcells::MovingUnitAt(cx + DirectionDx[Opposite[n]], cy + DirectionDy[Opposite[n]], level, holder);
+        if (waiting == nullptr || waiting == this || (waiting->m_dwMoveFlags & MoveWaitingAhead) == 0 ||
+            (waiting->m_stepCode & 0xF) != n)
+            continue;
+        if (MarkAt(cx, cy, level) != MarkBlocked)
+            waiting->SetCellMark(MarkReserved, cx, cy, level, 0, 1);
+        if (!unitcells::HasStepUnderWay(*waiting))
+            waiting->m_wStepLeft = 1;
+        waiting->m_dwMoveFlags = (waiting->m_dwMoveFlags | MoveAheadReserved | MoveMakingWay) & ~MoveWaitingAhead;
+        if ((waiting->m_dwMoveFlags & MoveGuided) != 0)
+            waiting->m_route = unitroute::WithHead(waiting->m_route, n);
+        return;
+    }
+}

@@ -357,26 +357,6 @@ struct UnitWalk
         if (AnimatedTurning(unit) && unit.m_stepDX == 0 && unit.m_stepDY == 0 && unit.m_stepDFacing != 0)
             unit.SetStandingFrame(1);
     }
-
-    // The unit in the way of a waiting unit, by its step code.
-    static CMoveable* UnitInTheWay(CMoveable& unit, CRefPtr<CMapObject>& holder)
-    {
-        const int32_t code = unit.m_stepCode & 0xF;
-        const int32_t x = unit.m_ptLoc.GetCellX();
-        const int32_t y = unit.m_ptLoc.GetCellY();
-        const int32_t level = unit.m_ptLoc.GetLevel();
-        if (code < Directions)
-            GetMovingUnitInCell(x + DirectionDx[code], y + DirectionDy[code], level, holder);
-        else if (code == 8)
-            GetMovingUnitInCell(x, y, level, holder);
-        else if (code <= 11)
-        {
-            const int32_t band = (unit.m_airRoute != 0 ? static_cast<int32_t>(unit.m_airRoute & 0xF) + code - 9 : 0);
-            GetFlyerInCell(x, y, band, holder);
-        }
-        CMapObject* found = holder.Get();
-        return found != nullptr ? found->AsMoveable() : nullptr;
-    }
 };
 
 int32_t CMoveable::GetBodyKind() const
@@ -432,7 +412,7 @@ void CMoveable::SetCellMarkWithHeight(int32_t mark, int32_t x, int32_t y, int32_
     const CCommand* command = GetScriptCommand();
     const bool sequence =
         mark == MarkReserved && withSequence != 0 && GetWalkMovementKind() != MovementFlying && command != nullptr;
-    layers.commandSequence[level][index] = sequence ? command->m_wSequence : 0;
+    layers.levelTag[level][index] = sequence ? command->m_wSequence : 0;
     if (withHeight != 0)
         SetCellOccupancyAndHeight(mark, x, y, level, heightOffset);
 }
@@ -448,14 +428,14 @@ void CMoveable::SetSequenceMarks(int32_t on)
     const uint16_t sequence = on != 0 && command != nullptr ? command->m_wSequence : 0;
     const int32_t x = m_ptLoc.GetCellX();
     const int32_t y = m_ptLoc.GetCellY();
-    CellLayers().commandSequence[level][CellIndex(x, y)] = sequence;
+    CellLayers().levelTag[level][CellIndex(x, y)] = sequence;
     if ((m_dwMoveFlags & MoveAheadReserved) != 0)
     {
         const int32_t head = unitroute::Head(m_route);
         const int32_t ax = x + DirectionDx[head];
         const int32_t ay = y + DirectionDy[head];
         if (IsCellInside(ax, ay))
-            CellLayers().commandSequence[level][CellIndex(ax, ay)] = sequence;
+            CellLayers().levelTag[level][CellIndex(ax, ay)] = sequence;
     }
 }
 
@@ -698,7 +678,7 @@ int32_t CMoveable::AdvanceStep()
         if ((m_dwMoveFlags & MoveWaitingAhead) != 0)
         {
             CRefPtr<CMapObject> holder;
-            if (CMoveable* ahead = UnitWalk::UnitInTheWay(*this, holder);
+            if (CMoveable* ahead = UnitWaitedFor(holder);
                 ahead != nullptr && (m_stepCode & 0xF) != 0xF)
                 ahead->m_stepCode = static_cast<uint8_t>((ahead->m_stepCode & 0x0F) | (UnitWalk::NoticeMadeWay << 4));
             m_dwMoveFlags &= ~MoveWaitingAhead;

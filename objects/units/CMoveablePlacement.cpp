@@ -195,12 +195,17 @@ void CMoveable::LeaveGrid(int32_t withEffects, int32_t removedForGood)
             SetPosition(m_ptLoc, m_dir, CMapObject::PositionLeave);
         if ((m_dwMoveFlags & MoveAheadReserved) != 0)
         {
+            // A guide's own cell (blocked) entered by a guided step keeps its mark.
             const int32_t head = unitroute::Head(m_route);
-            SetCellMark(MarkFree, x + DirectionDx[head], y + DirectionDy[head], level, 1, 0);
+            const int32_t ax = x + DirectionDx[head];
+            const int32_t ay = y + DirectionDy[head];
+            if (MarkOf(ax, ay, level) != static_cast<uint32_t>(MarkBlocked))
+                SetCellMark(MarkFree, ax, ay, level, 1, 0);
             m_dwMoveFlags &= ~MoveAheadReserved;
         }
         SetSequenceMarks(0);
     }
+    NoticeWaitingUnitsOfLeaving(x, y, level);
     if ((m_dwMoveFlags & MoveOnWay) != 0)
     {
         m_dwMoveFlags &= ~MoveOnWay;

@@ -250,8 +250,8 @@ int32_t CMoveable::IsCommandAvailable(int32_t command, int32_t& disabled)
     (void)TypeEntersForService;
     if ((m_dwMoveFlags & MoveAsleep) != 0)
         return command == CommandSleep ? 1 : 0;
-    // Without a camouflage upgrade (units have none yet) a camouflaged unit offers only its moves.
-    if ((m_dwMoveFlags & MoveCamouflaged) != 0)
+    // Without a camouflage skill (the last modifier value) a camouflaged unit offers only its moves.
+    if ((m_dwMoveFlags & MoveCamouflaged) != 0 && m_modifiers[ModifierValues - 1] == 0)
     {
         switch (command)
         {

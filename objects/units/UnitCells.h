@@ -40,7 +40,7 @@ inline uint16_t SequenceAt(int32_t x, int32_t y, int32_t level)
 {
     if (!IsInWorld(x, y) || !IsLevel(level))
         return 0;
-    return CellLayers().commandSequence[level][CellIndex(x, y)];
+    return CellLayers().levelTag[level][CellIndex(x, y)];
 }
 
 // The terrain class of the cell on the level (-1 none): on level 0 its cell type's, above it class 0 where the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -86,6 +87,29 @@ protected:
 private:
     TraceSink m_previous = nullptr;
 };
+
+// Every form of new counts one block on the thread that asked; other threads' blocks do not count here.
+TEST(Memory, AllocationsAreCountedPerThread)
+{
+    const unsigned long long before = AllocationsOnThisThread();
+    delete new int(1);
+    delete[] new char[3];
+    ::operator delete(::operator new(8, std::nothrow));
+    EXPECT_EQ(AllocationsOnThisThread() - before, 3u);
+    unsigned long long counted = 0;
+    std::thread other(
+        [&counted]
+        {
+            const unsigned long long start = AllocationsOnThisThread();
+            for (int i = 0; i < 1000; ++i)
+                delete new int(i);
+            counted = AllocationsOnThisThread() - start;
+        });
+    other.join();
+    EXPECT_EQ(counted, 1000u);
+    // Starting the thread may allocate here, its thousand blocks do not count here.
+    EXPECT_LT(AllocationsOnThisThread() - before, 100u);
+}
 
 TEST_F(MemorySink, OutOfMemoryLineGoesThroughTheSink)
 {

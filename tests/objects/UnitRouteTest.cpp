@@ -256,7 +256,7 @@ TEST_F(UnitRoutes, AFollowerQueuesBehindItsGroupThenGivesUpAndForgetsTheGroup)
     ASSERT_NE(follower, nullptr);
     Send(leader, 30, 10, {}, 7);
     Send(follower, 30, 10, {1, 1, 1}, 7);
-    CellLayers().commandSequence[0][CellIndex(12, 10)] = 7;
+    CellLayers().levelTag[0][CellIndex(12, 10)] = 7;
     for (int32_t round = 1; round <= 2; ++round)
     {
         SCOPED_TRACE(round);
@@ -296,10 +296,49 @@ TEST_F(UnitRoutes, TwoUnitsOfOneGroupFacingEachOtherDoNotQueue)
     Send(other, 2, 10, {}, 7);
     Send(unit, 30, 10, {1, 1, 1}, 7);
     SetMark(12, 10, CMoveable::MarkReserved);
-    CellLayers().commandSequence[0][CellIndex(12, 10)] = 7;
+    CellLayers().levelTag[0][CellIndex(12, 10)] = 7;
     EXPECT_NE(Ask(unit), CMoveable::RouteWaitGroup);
     EXPECT_EQ(unit->m_waitCount, 0);
     EXPECT_EQ(unit->m_nRouteGroupFails, 1);
+}
+
+// A cell another unit reserved under the searching unit's own group number costs the search nothing, so the route
+// goes straight through it; under another number the route takes the longer way round through a pocket.
+TEST_F(UnitRoutes, TheSearchPassesCellsReservedByTheOwnGroupAndGoesAroundOthers)
+{
+    Corridor();
+    for (const auto& [x, y] : {std::pair{11, 11}, {11, 12}, {11, 13}, {12, 13}, {13, 13}, {13, 12}, {13, 11}})
+        Word(x, y) = kOpen;
+    Rebuild();
+    CMoveable* leader = Place(30, 10, 64);
+    ASSERT_NE(leader, nullptr);
+    Send(leader, 40, 10, {}, 7);
+    leader->SetCellMark(CMoveable::MarkReserved, 12, 10, 0, 0, 1);
+    ASSERT_EQ(CellLayers().levelTag[0][CellIndex(12, 10)], 7);
+    CMoveable* unit = Place(10, 10, 64);
+    ASSERT_NE(unit, nullptr);
+    for (const uint16_t group : {7, 8})
+    {
+        SCOPED_TRACE(group);
+        Send(unit, 20, 10, {}, group);
+        unit->m_route = 0;
+        unit->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        const int32_t head = Ask(unit);
+        ASSERT_GE(head, 0);
+        ASSERT_LT(head, 8);
+        bool throughReserved = false;
+        int32_t x = 10;
+        int32_t y = 10;
+        for (int32_t k = 0; k < unitroute::Count(unit->m_route); ++k)
+        {
+            const auto d = static_cast<int32_t>((unit->m_route >> (3 * k)) & 7);
+            x += unitwalk::DirectionDx[d];
+            y += unitwalk::DirectionDy[d];
+            throughReserved = throughReserved || (x == 12 && y == 10);
+        }
+        EXPECT_EQ(throughReserved, group == 7);
+        SetMark(10 + unitwalk::DirectionDx[head], 10 + unitwalk::DirectionDy[head], 0);
+    }
 }
 
 TEST_F(UnitRoutes, ADiagonalBetweenUnitsCrossingItIsRefusedAndRoutedAround)
@@ -360,6 +399,73 @@ TEST_F(UnitRoutes, AChainStepsAsideFromTheFarEndWhileTheOthersWait)
     EXPECT_EQ(b->m_wStepLeft, 1);
     EXPECT_NE(b->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
     EXPECT_EQ(b->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+}
+
+// A unit that leaves the grid in the middle of a chain: the unit it waited for hands its cell to nobody, and the unit
+// waiting for its own cell is let in at once under its own group's tag.
+TEST_F(UnitRoutes, AUnitLeavingTheMiddleOfAChainLetsTheUnitBehindIntoItsCell)
+{
+    Corridor();
+    CMoveable* a = Place(7, 10, 64);
+    CMoveable* b = Place(8, 10, 64);
+    CMoveable* c = Place(9, 10, 64);
+    ASSERT_NE(c, nullptr);
+    Send(a, 20, 10, {1, 1, 1}, 5);
+    ASSERT_LT(a->ResolveUnitAhead(8, 10, 0, 1, 3, unitroute::Make({1, 1, 1})), 0);
+    ASSERT_NE(b->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+    b->LeaveGrid(0, 1);
+    EXPECT_EQ(c->m_stepCode >> 4, 15);
+    EXPECT_EQ(b->m_dwMoveFlags & (CMoveable::MoveWaitingAhead | CMoveable::MoveMakingWay), 0u);
+    EXPECT_EQ(Mark(8, 10), 1u);
+    EXPECT_EQ(CellLayers().levelTag[0][CellIndex(8, 10)], 5);
+    EXPECT_EQ(a->m_wStepLeft, 1);
+    EXPECT_NE(a->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+    EXPECT_NE(a->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+    EXPECT_EQ(a->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+    // C, once in its new cell, leaves its old one to nobody.
+    c->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+    int32_t minTicks = 0;
+    c->NextRouteDirection(10, 10, 0, 1, minTicks);
+    EXPECT_EQ(c->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+    EXPECT_EQ(c->m_dwMoveFlags & CMoveable::MoveHandedOver, 0u);
+}
+
+// One unit makes way for another and one of the two leaves the grid before the cell changes hands.
+TEST_F(UnitRoutes, WhenTheAskerOrTheUnitMakingWayLeavesTheOtherStopsWaitingOnIt)
+{
+    for (const bool askerLeaves : {true, false})
+    {
+        SCOPED_TRACE(askerLeaves);
+        CMoveable* asker = Place(9, 10 + (askerLeaves ? 0 : 10), 64);
+        CMoveable* blocker = Place(10, 10 + (askerLeaves ? 0 : 10), 0);
+        ASSERT_NE(blocker, nullptr);
+        const int32_t y = blocker->GetPosition().GetCellY();
+        Send(asker, 20, y, {1, 1, 1}, 0);
+        ASSERT_LT(asker->ResolveUnitAhead(10, y, 0, 1, 3, unitroute::Make({1, 1, 1})), 0);
+        ASSERT_NE(blocker->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+        const int32_t d = blocker->m_stepCode & 0xF;
+        ASSERT_LT(d, 8);
+        if (askerLeaves)
+        {
+            asker->LeaveGrid(0, 1);
+            EXPECT_EQ(blocker->m_stepCode >> 4, 15);
+            // In its new cell the blocker hands nothing over and simply goes on.
+            blocker->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+            int32_t minTicks = 0;
+            blocker->NextRouteDirection(10 + unitwalk::DirectionDx[d], y + unitwalk::DirectionDy[d], 0, 1, minTicks);
+            EXPECT_EQ(blocker->m_dwMoveFlags & CMoveable::MoveHandedOver, 0u);
+        }
+        else
+        {
+            blocker->LeaveGrid(0, 1);
+            // Its reserved cell aside is free again, its own cell goes to the asker.
+            EXPECT_EQ(Mark(10 + unitwalk::DirectionDx[d], y + unitwalk::DirectionDy[d]), 0u);
+            EXPECT_EQ(Mark(10, y), 1u);
+            EXPECT_EQ(asker->m_wStepLeft, 1);
+            EXPECT_NE(asker->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+            EXPECT_EQ(asker->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+        }
+    }
 }
 
 TEST_F(UnitRoutes, AskingUnitsAroundInACircleEndsWithEachAskedOnce)
@@ -543,7 +649,7 @@ TEST_F(UnitRoutes, TheTerrainStepFactorIsZeroOnlyForClosedClassesAndNeverOne)
     }
 }
 
-TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMoves)
+TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMovesUnlessSkilled)
 {
     CMoveable* unit = Place(10, 10, 0);
     ASSERT_NE(unit, nullptr);
@@ -560,6 +666,12 @@ TEST_F(UnitRoutes, AnAsleepUnitOffersOnlySleepAndACamouflagedOneItsMoves)
     unit->m_dwMoveFlags = CMoveable::MoveCamouflaged;
     EXPECT_EQ(unit->IsCommandAvailable(9, disabled), 1);
     EXPECT_EQ(unit->IsCommandAvailable(15, disabled), 0);
+    EXPECT_EQ(unit->IsCommandAvailable(10, disabled), 0);
+    // With a camouflage skill the camouflaged unit keeps its whole list.
+    unit->m_modifiers[CMoveable::ModifierValues - 1] = 1;
+    EXPECT_EQ(unit->IsCommandAvailable(10, disabled), 1);
+    EXPECT_EQ(unit->IsCommandAvailable(15, disabled), 1);
+    EXPECT_EQ(unit->IsCommandAvailable(12, disabled), 0) << "no weapon";
 }
 
 TEST_F(UnitRoutes, FiftyUnitsOfOneOrderCrossAOneCellGap)
@@ -567,8 +679,9 @@ TEST_F(UnitRoutes, FiftyUnitsOfOneOrderCrossAOneCellGap)
     constexpr int32_t kUnits = 50;
     constexpr int32_t kWallX = 30;
     constexpr int32_t kGapY = 32;
-    // The last unit arrived after 1414 ticks when the scenario was written; more is a regression.
-    constexpr int32_t kRecordedTicks = 1414;
+    // The last unit arrives after 1548 ticks (1414 before the search let the group's own reserved cells pass cheaply,
+    // so that followers queue in the gap instead of searching round it); more is a regression.
+    constexpr int32_t kRecordedTicks = 1548;
     constexpr int32_t kTickBound = 3000;
     Wall(kWallX, kGapY);
     std::vector<std::vector<CShort3>> runs;

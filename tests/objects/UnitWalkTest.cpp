@@ -610,7 +610,7 @@ TEST_F(UnitWalking, ReservedCellsCarryTheCommandSequenceButTheDestinationDoesNot
     command->m_wSequence = 77;
     unit->SetCurrentCommand(command);
     SetRoute(unit, {1, 1}, 22, 5);
-    auto sequence = [](int32_t x, int32_t y) { return CellLayers().commandSequence[0][CellIndex(x, y)]; };
+    auto sequence = [](int32_t x, int32_t y) { return CellLayers().levelTag[0][CellIndex(x, y)]; };
     unit->PlanNextStep();
     EXPECT_EQ(sequence(20, 5), 77);
     EXPECT_EQ(sequence(21, 5), 77);

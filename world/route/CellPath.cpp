@@ -36,7 +36,30 @@ uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level,
     level = std::clamp(level, 0, CCellLayers::Levels - 1);
     CCellLayers& layers = CellLayers();
     uint16_t* scratch = layers.routeScratch;
+    const uint32_t* cellWord = layers.cellWord;
+    const uint16_t* tags = layers.levelTag[level];
     const SSearchBounds bounds = SearchBounds();
+    // Per direction: the cell index step, and the link bit that opens the step (IsStepOpen), which sits in the
+    // neighbour's word for the directions 1, 2, 6 and 7 and in the cell's own word for the others. Both cells lie
+    // in the cell space here, so the link needs no bounds test of its own.
+    int32_t offset[8];
+    uint32_t linkBit[8];
+    bool linkInNeighbour[8];
+    for (int32_t j = 0; j < 8; ++j)
+    {
+        offset[j] = CellIndex(StepX[j], StepY[j]);
+        linkBit[j] = 1u << ((j & 1) + 2 * (j / 4) + 4 * level + 4);
+        linkInNeighbour[j] = j == 1 || j == 2 || j == 6 || j == 7;
+    }
+    // The cell type on the level (LevelCellType) from the word already read.
+    const uint32_t levelPresent = 1u << (CCellLayers::LevelPresentShift + 1);
+    const auto cellType = [level, levelPresent](uint32_t word)
+    {
+        if (level == 0)
+            return word & CCellLayers::CellTypeMask;
+        return (word & levelPresent) != 0 ? 0u : 15u;
+    };
+    const int32_t from = CellIndex(fx, fy);
     CCellHeap& heap = SearchHeap();
     heap.Clear();
     s_expanded = 0;
@@ -48,22 +71,26 @@ uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level,
         ++s_expanded;
         const int32_t x = entry.x;
         const int32_t y = entry.y;
-        const uint32_t d = scratch[CellIndex(x, y)];
+        const int32_t c = CellIndex(x, y);
+        const uint32_t d = scratch[c];
+        const uint32_t ownWord = cellWord[c];
+        // Away from the edges of the bounds every neighbour lies inside them.
+        const bool inner = x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1;
         for (int32_t j = 0; j < 8; ++j)
         {
             const int32_t nx = x + StepX[j];
             const int32_t ny = y + StepY[j];
-            if (!InSearchBounds(bounds, nx, ny))
+            if (!inner && !InSearchBounds(bounds, nx, ny))
                 continue;
-            const int32_t n = CellIndex(nx, ny);
+            const int32_t n = c + offset[j];
             if (scratch[n] != ScratchOpen)
                 continue;
-            const uint32_t word = layers.cellWord[n];
+            const uint32_t word = cellWord[n];
             const uint32_t o = CellOccupancy(word, level);
-            if (o != ObstacleOccupancy && !IsStepOpen(x, y, j, level))
+            if (o != ObstacleOccupancy && ((linkInNeighbour[j] ? word : ownWord) & linkBit[j]) == 0)
                 continue;
-            const uint32_t t = terrain[LevelCellType(nx, ny, level)];
-            const bool own = (o == 1 || o == 2) && owner != 0 && layers.levelTag[level][n] == owner;
+            const uint32_t t = terrain[cellType(word)];
+            const bool own = (o == 1 || o == 2) && owner != 0 && tags[n] == owner;
             const uint32_t k = own ? occupancy[0] : occupancy[o];
             if (t == 0 || k == Impassable || t + k + d >= Impassable)
             {
@@ -73,7 +100,7 @@ uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level,
             const auto u = static_cast<uint16_t>(t + k + d);
             heap.Push(nx, ny, u);
             scratch[n] = u;
-            if (nx == fx && ny == fy)
+            if (n == from)
                 return u;
         }
     }

@@ -10,47 +10,6 @@
 namespace route
 {
 
-void CCellHeap::Push(int32_t x, int32_t y, uint16_t cost)
-{
-    m_entries.push_back(SHeapEntry{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost});
-    m_highWater = std::max(m_highWater, m_entries.size());
-    size_t i = m_entries.size() - 1;
-    while (i > 0)
-    {
-        const size_t parent = (i - 1) / 2;
-        if (m_entries[parent].cost <= cost)
-            break;
-        std::swap(m_entries[parent], m_entries[i]);
-        i = parent;
-    }
-}
-
-SHeapEntry CCellHeap::Pop()
-{
-    const SHeapEntry root = m_entries.front();
-    const SHeapEntry moved = m_entries.back();
-    m_entries.pop_back();
-    const size_t count = m_entries.size();
-    if (count == 0)
-        return root;
-    size_t i = 0;
-    for (;;)
-    {
-        const size_t left = 2 * i + 1;
-        if (left >= count)
-            break;
-        size_t child = left;
-        if (left + 1 < count && m_entries[left + 1].cost < m_entries[left].cost)
-            child = left + 1;
-        if (m_entries[child].cost >= moved.cost)
-            break;
-        m_entries[i] = m_entries[child];
-        i = child;
-    }
-    m_entries[i] = moved;
-    return root;
-}
-
 CCellHeap& SearchHeap()
 {
     static CCellHeap heap;

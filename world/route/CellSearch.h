@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,9 +33,49 @@ public:
     void Clear() { m_entries.clear(); }
     bool IsEmpty() const { return m_entries.empty(); }
     // Adds a cell, sifting it up while its parent costs strictly more.
-    void Push(int32_t x, int32_t y, uint16_t cost);
+    void Push(int32_t x, int32_t y, uint16_t cost)
+    {
+        m_entries.push_back(SHeapEntry{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost});
+        m_highWater = std::max(m_highWater, m_entries.size());
+        SHeapEntry* entries = m_entries.data();
+        size_t i = m_entries.size() - 1;
+        while (i > 0)
+        {
+            const size_t parent = (i - 1) / 2;
+            if (entries[parent].cost <= cost)
+                break;
+            entries[i] = entries[parent];
+            i = parent;
+        }
+        entries[i] = SHeapEntry{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
+    }
     // Takes the root; the last entry refills it, sifting down towards the strictly cheaper child.
-    SHeapEntry Pop();
+    SHeapEntry Pop()
+    {
+        SHeapEntry* entries = m_entries.data();
+        const SHeapEntry root = entries[0];
+        const SHeapEntry moved = m_entries.back();
+        m_entries.pop_back();
+        const size_t count = m_entries.size();
+        if (count == 0)
+            return root;
+        size_t i = 0;
+        for (;;)
+        {
+            const size_t left = 2 * i + 1;
+            if (left >= count)
+                break;
+            size_t child = left;
+            if (left + 1 < count && entries[left + 1].cost < entries[left].cost)
+                child = left + 1;
+            if (entries[child].cost >= moved.cost)
+                break;
+            entries[i] = entries[child];
+            i = child;
+        }
+        entries[i] = moved;
+        return root;
+    }
     // The most entries the heap has held.
     size_t GetHighWater() const { return m_highWater; }
 
