@@ -1,10 +1,14 @@
 // What a loaded role-playing network game checks of the player's character.
 #include "app/state/CGame.h"
 #include "objects/CMoveable.h"
+#include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
 #include "tests/state/GameFixture.h"
+#include "tests/support/FakeMeshes.h"
+#include "tools/partext/ParText.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,52 @@ TEST_F(RolePlayingLoad, ACharacterInThePlayersUnitListIsFoundOffTheGrid)
     Character(own, true, true, false);
     CheckRolePlayingAfterLoad(&controller, CGame::GetWorld(0), 0);
     EXPECT_EQ(Asked(), 0u);
+}
+
+// Passive objects of one category: the first form, a form marked to start over for a joining player, one not marked.
+constexpr const char* kPassiveTypes = R"(
+category type 5
+record "Whole" size 40 @0 0x211 @1 "Stone" @33 0x400
+record "Broken" size 40 @0 0x211 @1 "Stone" @33 0x400
+record "Cut" size 40 @0 0x211 @1 "Stone" @33 0x100
+)";
+
+class LivePassive : public CPassive
+{
+public:
+    LivePassive() { m_flags |= CGeneric::FlagLinked | CGeneric::FlagActive; }
+};
+
+TEST_F(RolePlayingLoad, AJoinLoadPutsMarkedPassiveObjectsBackIntoTheFirstFormOfTheirCategory)
+{
+    testsupport::FakeMeshes meshes;
+    CMeshInfo stone;
+    stone.m_name = "Stone";
+    meshes.Register(stone);
+    std::string error;
+    ASSERT_TRUE(LoadParTextIntoDatabase(kPassiveTypes, &error)) << error;
+    const int32_t whole = FindRecordByName("Whole");
+    std::vector<CPassive*> objects;
+    for (const char* type : {"Whole", "Broken", "Cut"})
+    {
+        auto* object = new LivePassive;
+        ASSERT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
+        EXPECT_EQ(CGame::GetWorld(0)->AddObjectToGrid(object, 2, 3), 1);
+        objects.push_back(object);
+    }
+    // A load of one's own game leaves them; a join load turns the marked one that is not in its first form.
+    CheckRolePlayingAfterLoad(&controller, CGame::GetWorld(0), 0);
+    EXPECT_EQ(objects[1]->GetTypeId(), FindRecordByName("Broken"));
+    CheckRolePlayingAfterLoad(&controller, CGame::GetWorld(0), 1);
+    EXPECT_EQ(objects[0]->GetTypeId(), whole);
+    EXPECT_EQ(objects[1]->GetTypeId(), whole);
+    EXPECT_EQ(objects[2]->GetTypeId(), FindRecordByName("Cut"));
+    for (CPassive* object : objects)
+    {
+        CGame::GetWorld(0)->RemoveObjectFromGrid(object, 2, 3);
+        object->Release();
+    }
+    CParamDatabase::Instance().Empty();
 }
 
 } // namespace
