@@ -27,8 +27,8 @@ namespace
 constexpr int64_t MaxInflateRatio = 1032;
 
 // The background compressor's pieces, and how many may wait before the writer waits in turn.
-constexpr size_t WorkerPieceSize = 256 * 1024;
-constexpr size_t WorkerQueueLimit = 8;
+constexpr size_t WorkerPieceSize = 1024 * 1024;
+constexpr size_t WorkerQueueLimit = 16;
 
 std::atomic<int64_t> s_backgroundDeflateFrom{CStream::DefaultBackgroundDeflateFrom};
 
