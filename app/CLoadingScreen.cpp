@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -36,21 +37,13 @@ constexpr float LevelBase[CLoadingScreen::Stages] = {0.0f, 1.5f, 0.7f, 1.0f, 2.8
 struct SBriefing
 {
     int32_t pending = 0;
-    CWStr text1;
-    CWStr text2;
-    CWStr text3;
-    int32_t int1 = 0;
-    int32_t int2 = 0;
-    CStr narrow1;
-    CStr narrow2;
+    SMissionBriefing request;
 };
 
 struct STextScreen
 {
     int32_t pending = 0;
-    CStr narrow1;
-    CStr narrow2;
-    void* object = nullptr;
+    STextScreenRequest request;
 };
 
 struct SLoadingState
@@ -458,22 +451,43 @@ void CLoadingScreen::SetPendingBriefing(const char16_t* text1, int32_t int1, con
 {
     SBriefing& briefing = State().briefing;
     briefing.pending = 1;
-    briefing.text1 = text1 != nullptr ? text1 : u"";
-    briefing.text2 = text2 != nullptr ? text2 : u"";
-    briefing.text3 = text3 != nullptr ? text3 : u"";
-    briefing.int1 = int1;
-    briefing.int2 = int2;
-    briefing.narrow1 = narrow1 != nullptr ? narrow1 : "";
-    briefing.narrow2 = narrow2 != nullptr ? narrow2 : "";
+    SMissionBriefing& request = briefing.request;
+    request.text1 = text1 != nullptr ? text1 : u"";
+    request.text2 = text2 != nullptr ? text2 : u"";
+    request.text3 = text3 != nullptr ? text3 : u"";
+    request.int1 = int1;
+    request.int2 = int2;
+    request.narrow1 = narrow1 != nullptr ? narrow1 : "";
+    request.narrow2 = narrow2 != nullptr ? narrow2 : "";
 }
 
 void CLoadingScreen::SetPendingTextScreen(const char* narrow1, const char* narrow2, void* object)
 {
     STextScreen& screen = State().textScreen;
     screen.pending = 1;
-    screen.narrow1 = narrow1 != nullptr ? narrow1 : "";
-    screen.narrow2 = narrow2 != nullptr ? narrow2 : "";
-    screen.object = object;
+    screen.request.narrow1 = narrow1 != nullptr ? narrow1 : "";
+    screen.request.narrow2 = narrow2 != nullptr ? narrow2 : "";
+    screen.request.object = object;
+}
+
+int32_t CLoadingScreen::ShowPendingBriefing()
+{
+    SLoadingState& state = State();
+    if (state.briefing.pending != 0)
+    {
+        const SMissionBriefing request = std::move(state.briefing.request);
+        state.briefing = SBriefing();
+        ShowMissionBriefing(request);
+        return 1;
+    }
+    if (state.textScreen.pending != 0)
+    {
+        const STextScreenRequest request = std::move(state.textScreen.request);
+        state.textScreen = STextScreen();
+        ShowTextScreen(request);
+        return 1;
+    }
+    return 0;
 }
 
 void CLoadingScreen::SetWeight(int32_t stage, float weight)

@@ -52,6 +52,8 @@ public:
     static void SetPendingBriefing(const char16_t* text1, int32_t int1, const char16_t* text2, int32_t int2,
                                    const char* narrow1, const char* narrow2, const char16_t* text3);
     static void SetPendingTextScreen(const char* narrow1, const char* narrow2, void* object);
+    // Shows the pending briefing, or else the pending text screen, and forgets the request; 1 when one was shown.
+    static int32_t ShowPendingBriefing();
 
     // A stage's weight set directly (tools and tests).
     static void SetWeight(int32_t stage, float weight);

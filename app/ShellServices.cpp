@@ -208,6 +208,16 @@ void CShellServices::Interface::ReadKeyboardLayoutNames()
     ::ReadKeyboardLayoutNames();
 }
 
+void CShellServices::Hooks::ShowPendingBriefing()
+{
+    CLoadingScreen::ShowPendingBriefing();
+}
+
+void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_t disabled)
+{
+    CPlayerProfile::MoveToNameList(name, disabled);
+}
+
 int32_t CShellServices::Interface::GetProfileCampaignState(const CStr& name)
 {
     const auto holds = [&name](const std::vector<CStr>& list)

@@ -44,6 +44,7 @@ private:
         void PrepareLoadWeights(int32_t worldCount, const CInt4* rects, int32_t rectCount, int32_t playerCount,
                                 int32_t terrainLoaded) override;
         void ResetDebugToggles() override;
+        void ShowPendingBriefing() override;
     };
     class Session : public CNetSession
     {
@@ -65,6 +66,7 @@ private:
         bool IsCtrlOrShiftDown() override;
         bool AreMouseButtonsSwapped() override;
         int32_t GetProfileCampaignState(const CStr& name) override;
+        void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

@@ -235,7 +235,9 @@ int CObjectArchive::RawWrite(const void* buffer, int32_t& count, int32_t positio
         return 0;
     }
     const int result = (m_inner->*&InnerAccess::RawWrite)(buffer, count, position);
-    TakeInnerModeAndState();
+    // The background compressor's failures reach the archive through its own wait.
+    if (!OnBackgroundCompressor())
+        TakeInnerModeAndState();
     return result;
 }
 

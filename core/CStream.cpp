@@ -6,9 +6,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 uint64_t Timer_CSWDFile_open = CTimerTable::Instance().Register("CSWDFile_open", &Timer_CSWDFile_open);
 uint64_t Timer_CSWDFile_read = CTimerTable::Instance().Register("CSWDFile_read", &Timer_CSWDFile_read);
@@ -20,7 +26,67 @@ namespace
 // No zlib stream expands its input by more than this factor.
 constexpr int64_t MaxInflateRatio = 1032;
 
+// The background compressor's pieces, and how many may wait before the writer waits in turn.
+constexpr size_t WorkerPieceSize = 1024 * 1024;
+constexpr size_t WorkerQueueLimit = 16;
+
+std::atomic<int64_t> s_backgroundDeflateFrom{CStream::DefaultBackgroundDeflateFrom};
+
 } // namespace
+
+// Pieces of input in order, compressed by one thread into the stream's own zlib stream and medium. The writer only
+// touches the zlib stream and the medium again once the queue is empty and the thread idle.
+struct CStream::SDeflateWorker
+{
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;  // a piece or the stop for the thread
+    std::condition_variable drained; // the thread took a piece or went idle
+    std::deque<std::vector<uint8_t>> queue;
+    std::vector<std::vector<uint8_t>> spare;
+    std::vector<uint8_t> filling; // the writer's piece being filled
+    bool busy = false;
+    bool stop = false;
+    int32_t state = StateOk; // the thread's first failure
+
+    void Run(CStream& stream)
+    {
+        std::unique_lock lock(mutex);
+        for (;;)
+        {
+            wake.wait(lock, [this] { return stop || !queue.empty(); });
+            if (queue.empty())
+                return;
+            std::vector<uint8_t> piece = std::move(queue.front());
+            queue.pop_front();
+            busy = true;
+            const bool failed = state != StateOk;
+            lock.unlock();
+            drained.notify_all();
+            int32_t result = StateOk;
+            // After a failure the rest is dropped, as a failed stream drops its writes.
+            if (!failed)
+                result = stream.DeflatePiece(piece.data(), static_cast<int32_t>(piece.size()));
+            piece.clear();
+            lock.lock();
+            if (state == StateOk)
+                state = result;
+            spare.push_back(std::move(piece));
+            busy = false;
+            drained.notify_all();
+        }
+    }
+};
+
+bool CStream::OnBackgroundCompressor() const
+{
+    return m_worker != nullptr && m_worker->thread.get_id() == std::this_thread::get_id();
+}
+
+void CStream::SetBackgroundDeflateFrom(int64_t bytes)
+{
+    s_backgroundDeflateFrom = bytes;
+}
 
 CStream::~CStream()
 {
@@ -71,6 +137,8 @@ int CStream::Open(uint32_t flags, int32_t start, int32_t length)
     m_rawTaken = 0;
     m_repositioned = false;
     m_wroteData = false;
+    m_deflated = 0;
+    m_workerFrom = (flags & ModeWrite) != 0 ? s_backgroundDeflateFrom.load() : -1;
     if (!IsCompressed())
         return 1;
     m_rawBuffer = new (std::nothrow) uint8_t[RawBufferSize()];
@@ -129,6 +197,7 @@ void CStream::EndCompressor()
 
 void CStream::ReleaseAll()
 {
+    StopWorker();
     EndCompressor();
     delete[] m_rawBuffer;
     m_rawBuffer = nullptr;
@@ -548,11 +617,13 @@ void CStream::FlushPlain(int mode)
     }
 }
 
-void CStream::WriteRawPending()
+// Writes the compressed bytes waiting in the raw buffer; 0, or the failure of the medium (the bytes not taken stay).
+int32_t CStream::WriteRawPending()
 {
     int32_t pending = RawBufferSize() - static_cast<int32_t>(m_zstream->avail_out);
     int32_t offset = 0;
-    while (pending > 0 && m_state == StateOk)
+    int32_t state = StateOk;
+    while (pending > 0 && state == StateOk)
     {
         int32_t count = pending;
         int result = RawWrite(m_rawBuffer + offset, count, -1);
@@ -561,15 +632,125 @@ void CStream::WriteRawPending()
             result = StateFailure;
         offset += count;
         pending -= count;
-        SetState(result);
+        state = result;
     }
     std::memmove(m_rawBuffer, m_rawBuffer + offset, static_cast<size_t>(pending));
     m_zstream->next_out = m_rawBuffer + pending;
     m_zstream->avail_out = static_cast<uInt>(RawBufferSize() - pending);
+    return state;
+}
+
+// Compresses a whole piece without flushing (on the background thread); 0 or the failure.
+int32_t CStream::DeflatePiece(const uint8_t* in, int32_t count)
+{
+    z_stream* z = m_zstream;
+    z->next_in = const_cast<Bytef*>(in);
+    z->avail_in = static_cast<uInt>(count);
+    int32_t state = StateOk;
+    while (state == StateOk)
+    {
+        int result = deflate(z, Z_NO_FLUSH);
+        if (result == Z_STREAM_ERROR)
+            state = StateFailure;
+        else if (z->avail_out == 0)
+            state = WriteRawPending();
+        else if (z->avail_in == 0 || result == Z_BUF_ERROR)
+            break;
+    }
+    z->avail_in = 0;
+    return state;
+}
+
+bool CStream::UseWorker()
+{
+    if (m_worker != nullptr)
+        return true;
+    if (m_workerFrom < 0 || m_deflated < m_workerFrom)
+        return false;
+    m_worker = new (std::nothrow) SDeflateWorker;
+    if (m_worker == nullptr)
+        return false;
+    try
+    {
+        m_worker->thread = std::thread([this] { m_worker->Run(*this); });
+    }
+    catch (...)
+    {
+        // No thread to be had: this stream compresses on its writer's thread.
+        delete m_worker;
+        m_worker = nullptr;
+        m_workerFrom = -1;
+        return false;
+    }
+    return true;
+}
+
+void CStream::GiveWorker(const uint8_t* bytes, int32_t n)
+{
+    SDeflateWorker& worker = *m_worker;
+    worker.filling.insert(worker.filling.end(), bytes, bytes + n);
+    if (worker.filling.size() < WorkerPieceSize)
+        return;
+    std::unique_lock lock(worker.mutex);
+    worker.drained.wait(lock, [&worker] { return worker.queue.size() < WorkerQueueLimit; });
+    SetState(worker.state);
+    worker.queue.push_back(std::move(worker.filling));
+    worker.filling.clear();
+    if (!worker.spare.empty())
+    {
+        worker.filling = std::move(worker.spare.back());
+        worker.spare.pop_back();
+    }
+    lock.unlock();
+    worker.wake.notify_one();
+}
+
+void CStream::WaitForWorker()
+{
+    if (m_worker == nullptr)
+        return;
+    SDeflateWorker& worker = *m_worker;
+    std::unique_lock lock(worker.mutex);
+    if (!worker.filling.empty())
+    {
+        worker.queue.push_back(std::move(worker.filling));
+        worker.filling = std::vector<uint8_t>();
+        worker.wake.notify_one();
+    }
+    worker.drained.wait(lock, [&worker] { return worker.queue.empty() && !worker.busy; });
+    SetState(worker.state);
+}
+
+void CStream::StopWorker()
+{
+    if (m_worker == nullptr)
+        return;
+    if (m_state != StateOk)
+    {
+        // A failed stream writes nothing more: what waits is dropped.
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->queue.clear();
+        m_worker->filling.clear();
+    }
+    WaitForWorker();
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->stop = true;
+    }
+    m_worker->wake.notify_one();
+    m_worker->thread.join();
+    delete m_worker;
+    m_worker = nullptr;
 }
 
 int32_t CStream::Deflate(const uint8_t* in, int32_t count)
 {
+    m_deflated += count;
+    if (UseWorker())
+    {
+        GiveWorker(in, count);
+        return count;
+    }
     z_stream* z = m_zstream;
     z->next_in = const_cast<Bytef*>(in);
     z->avail_in = static_cast<uInt>(count);
@@ -582,7 +763,7 @@ int32_t CStream::Deflate(const uint8_t* in, int32_t count)
             break;
         }
         if (z->avail_out == 0)
-            WriteRawPending();
+            SetState(WriteRawPending());
         else if (z->avail_in == 0 || result == Z_BUF_ERROR)
             break;
     }
@@ -593,6 +774,25 @@ int32_t CStream::Deflate(const uint8_t* in, int32_t count)
 
 void CStream::FlushCompressed(int mode)
 {
+    if (mode == Z_NO_FLUSH)
+    {
+        m_deflated += m_cursor;
+        if (UseWorker())
+        {
+            GiveWorker(m_buffer, m_cursor);
+            m_cursor = 0;
+            return;
+        }
+        m_deflated -= m_cursor;
+    }
+    else
+    {
+        // Everything given to the background compressor goes first; the flush itself runs here.
+        WaitForWorker();
+        if (m_state != StateOk)
+            return;
+    }
+    m_deflated += m_cursor;
     z_stream* z = m_zstream;
     z->next_in = m_buffer;
     z->avail_in = static_cast<uInt>(m_cursor);
@@ -606,7 +806,7 @@ void CStream::FlushCompressed(int mode)
         }
         bool full = z->avail_out == 0;
         if (full || mode != Z_NO_FLUSH)
-            WriteRawPending();
+            SetState(WriteRawPending());
         // Z_BUF_ERROR only says that nothing was left to do, e.g. a second flush in a row.
         if (result == Z_BUF_ERROR || result == Z_STREAM_END)
             break;

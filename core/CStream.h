@@ -106,6 +106,13 @@ public:
     // Changes nothing.
     int64_t GetReadableBound() const;
 
+    // A compressed write stream that has given the compressor this many bytes deflates the rest on a second thread
+    // while its writer goes on: the same single zlib stream, so the same bytes. Flushes, restarts and the close wait
+    // for that thread; its failures show in the state at the latest there. Negative: never (one thread). For all
+    // streams opened from then on.
+    static void SetBackgroundDeflateFrom(int64_t bytes);
+    static constexpr int64_t DefaultBackgroundDeflateFrom = 64 * 1024;
+
     // Largest array a stream of unknown length is trusted to hold.
     static constexpr int64_t UnknownLengthCap = 256 * 1024 * 1024;
 
@@ -126,8 +133,13 @@ protected:
     int32_t ReadBytes(void* buffer, int32_t n);
     // Clears an end state left by reading ahead, e.g. a byte-order mark probe on a short file.
     void ClearEndState();
+    // True on the background compressor's thread (inside RawWrite): the stream's own state is not to be touched
+    // there; a failure answered reaches it when the writer next waits for that thread.
+    bool OnBackgroundCompressor() const;
 
 private:
+    struct SDeflateWorker;
+
     bool IsCompressed() const { return (m_flags & ModeLevelMask) != 0; }
     int32_t RawBufferSize() const { return RawPieceSize; }
     int32_t Level() const { return static_cast<int32_t>((m_flags & ModeLevelMask) >> 12); }
@@ -140,7 +152,14 @@ private:
     void FlushBuffer(int mode);
     void FlushPlain(int mode);
     void FlushCompressed(int mode);
-    void WriteRawPending();
+    int32_t WriteRawPending();
+    // The background compressor: takes the bytes (a piece of the writer's own, or the buffer), waits for all
+    // pieces given to be compressed (state of the worker taken over), ends the thread.
+    bool UseWorker();
+    void GiveWorker(const uint8_t* bytes, int32_t n);
+    void WaitForWorker();
+    void StopWorker();
+    int32_t DeflatePiece(const uint8_t* in, int32_t count);
     void WriteBytes(const void* buffer, int32_t n);
     bool GetByte(uint8_t& c);
     template <int N>
@@ -162,6 +181,9 @@ private:
     bool m_repositioned = false; // the next fill names its position (after a seek out of the buffer)
     bool m_wroteData = false;    // a write took bytes since the stream was opened
     bool m_zstreamEnded = false; // the current zlib stream was read to its end
+    int64_t m_deflated = 0;      // bytes given to the compressor since the stream was opened
+    int64_t m_workerFrom = -1;   // when the background compressor takes over (negative: never)
+    SDeflateWorker* m_worker = nullptr;
 };
 
 // Profiling timers of the streams: opening a file of the virtual file system, and every buffered read and write.

@@ -397,6 +397,11 @@ void CLocalPlayer::OpenGameDialog(int32_t dialog)
     RecordStubCall("CLocalPlayer::OpenGameDialog %d", dialog);
 }
 
+void CLocalPlayer::ShowRecreateRPGCharacterDialog()
+{
+    RecordStubCall("CLocalPlayer::ShowRecreateRPGCharacterDialog");
+}
+
 void CLocalPlayer::OnGameEnd()
 {
     RecordStubCall("CLocalPlayer::OnGameEnd");

@@ -65,6 +65,8 @@ public:
     // Operations of the interface's own parts; the game flow calls them.
     void OnGameEnd();
     void OpenGameDialog(int32_t dialog);
+    // Opens the dialog in which the player makes a new RPG character (theirs is gone).
+    void ShowRecreateRPGCharacterDialog();
 
     // Selection. A list exists while it has entries; the walks drop dead entries as they meet them.
     // Adds to list w by the joining rules (own, current world, selectable; a building only joins an empty list and

@@ -19,14 +19,20 @@ Profiles& TheProfiles()
     return profiles;
 }
 
+// The campaign lists hold a name once, whatever its case.
 void AddOnce(std::vector<CStr>& list, const CStr& name)
 {
     for (const CStr& known : list)
     {
-        if (known == name)
+        if (CStr::EqualNoCase(known, name) != 0)
             return;
     }
     list.push_back(name);
+}
+
+void RemoveAll(std::vector<CStr>& list, const CStr& name)
+{
+    std::erase_if(list, [&name](const CStr& known) { return CStr::EqualNoCase(known, name) != 0; });
 }
 
 } // namespace
@@ -76,4 +82,11 @@ const std::vector<CStr>& CPlayerProfile::GetNameListA()
 const std::vector<CStr>& CPlayerProfile::GetNameListB()
 {
     return TheProfiles().disabledCampaigns;
+}
+
+void CPlayerProfile::MoveToNameList(const CStr& name, int32_t disabled)
+{
+    Profiles& profiles = TheProfiles();
+    RemoveAll(disabled != 0 ? profiles.enabledCampaigns : profiles.disabledCampaigns, name);
+    AddOnce(disabled != 0 ? profiles.disabledCampaigns : profiles.enabledCampaigns, name);
 }

@@ -18,6 +18,9 @@ public:
     // The current profile's lists of enabled (A) and disabled (B) campaigns; a name is kept once.
     static void AddToNameListA(const CStr& name);
     static void AddToNameListB(const CStr& name);
+    // Moves a name to the enabled (disabled 0) or the disabled list (1): it leaves the other list and joins its own
+    // unless it is there already (names compare without case).
+    static void MoveToNameList(const CStr& name, int32_t disabled);
     static const std::vector<CStr>& GetNameListA();
     static const std::vector<CStr>& GetNameListB();
 };

@@ -1,5 +1,26 @@
 #include "ui/GameDialogs.h"
 
+#include "core/TraceLog.h"
+
+namespace
+{
+
+struct SShownDialogs
+{
+    SMissionBriefing briefing;
+    STextScreenRequest textScreen;
+    uint32_t briefings = 0;
+    uint32_t textScreens = 0;
+};
+
+SShownDialogs& Shown()
+{
+    static SShownDialogs shown;
+    return shown;
+}
+
+} // namespace
+
 void ClearDialogState() {}
 
 void CloseMenuWindows() {}
@@ -9,3 +30,39 @@ void ClosePlayerListDialog(int32_t /*force*/) {}
 void CloseMenuDialogs() {}
 
 void CloseMenuPages(int32_t /*all*/, int32_t /*force*/) {}
+
+void ShowMissionBriefing(const SMissionBriefing& briefing)
+{
+    SShownDialogs& shown = Shown();
+    shown.briefing = briefing;
+    ++shown.briefings;
+    TraceLog("Mission briefing \"%s\" shown\n", briefing.narrow1.c_str());
+}
+
+void ShowTextScreen(const STextScreenRequest& screen)
+{
+    SShownDialogs& shown = Shown();
+    shown.textScreen = screen;
+    ++shown.textScreens;
+    TraceLog("Text screen \"%s\" shown\n", screen.narrow1.c_str());
+}
+
+const SMissionBriefing& GetShownBriefing()
+{
+    return Shown().briefing;
+}
+
+const STextScreenRequest& GetShownTextScreen()
+{
+    return Shown().textScreen;
+}
+
+uint32_t GetBriefingShowCount()
+{
+    return Shown().briefings;
+}
+
+uint32_t GetTextScreenShowCount()
+{
+    return Shown().textScreens;
+}

@@ -10,6 +10,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "world/snapshot/CShortList.h"
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -134,9 +135,19 @@ int32_t CTerrainData::Write(CStream& stream, const STerrainFile& file)
     return stream.IsGood() ? 1 : 0;
 }
 
-int32_t CanonicalizeTileKey(uint16_t& key)
+namespace
 {
-    const uint16_t p = key & PatternMask;
+
+// The smallest of a pattern's four turns and their mirror images, and the transform that gives it (0 to 3 turns,
+// 4 to 7 mirrored and turned).
+struct SCanonicalKey
+{
+    uint16_t best;
+    uint8_t transform;
+};
+
+SCanonicalKey CanonicalOf(uint16_t p)
+{
     const uint16_t a = (p >> 9) & 7;
     const uint16_t b = (p >> 6) & 7;
     const uint16_t c = (p >> 3) & 7;
@@ -162,8 +173,29 @@ int32_t CanonicalizeTileKey(uint16_t& key)
             transform = n + 4;
         }
     }
-    key = static_cast<uint16_t>((key & ~PatternMask) | best);
-    return transform;
+    return SCanonicalKey{best, static_cast<uint8_t>(transform)};
+}
+
+// Every cell of a terrain pass asks for its key: the 4,096 patterns are worked out once.
+const std::array<SCanonicalKey, PatternMask + 1>& CanonicalKeys()
+{
+    static const std::array<SCanonicalKey, PatternMask + 1> keys = []
+    {
+        std::array<SCanonicalKey, PatternMask + 1> all{};
+        for (uint16_t p = 0; p <= PatternMask; ++p)
+            all[p] = CanonicalOf(p);
+        return all;
+    }();
+    return keys;
+}
+
+} // namespace
+
+int32_t CanonicalizeTileKey(uint16_t& key)
+{
+    const SCanonicalKey canonical = CanonicalKeys()[key & PatternMask];
+    key = static_cast<uint16_t>((key & ~PatternMask) | canonical.best);
+    return canonical.transform;
 }
 
 int32_t LoadTerrainData(const CGuid& id)
@@ -231,6 +263,9 @@ void FreeTerrainData()
 
 int32_t GetTerrainTiles(const int32_t corners[4], int32_t flag, uint16_t* out, int32_t fixedTurn)
 {
+    // A terrain set without tiles has none for any key.
+    if (Table().GetCount() == 0)
+        return 0;
     uint16_t key = static_cast<uint16_t>((corners[0] & 7) << 9 | (corners[1] & 7) << 6 | (corners[2] & 7) << 3 |
                                          (corners[3] & 7));
     if (flag != 0)

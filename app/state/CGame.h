@@ -161,6 +161,10 @@ void RegisterGameConsoleEntries();
 
 // A campaign named with "-benchmark" runs: nothing is saved.
 bool IsBenchmarkCampaignNamed();
+// After a role-playing network game is loaded: a player of this machine without a live character of their own (in
+// their unit list or on the world's grid) is asked to make one; a joining player's world puts the passive objects
+// that are marked for it back into the first form of their category.
+void CheckRolePlayingAfterLoad(CLocalPlayer* controller, CW* world, int32_t joinLoad);
 // Back to the front-end state without reopening the menus (the running game closed).
 void LeaveRunningGame();
 // Moves on to the next level of a level series when one is due (level series come later).

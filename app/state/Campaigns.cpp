@@ -236,5 +236,6 @@ int32_t CGame::StartCampaign(const char* name, int32_t difficulty, int32_t menuS
     ApplyGameState(StateCampaign);
     WriteState(StateCampaign);
     InterfaceService().FrontEndOnStateChange(StateCampaign);
+    ShellHooks().ShowPendingBriefing();
     return 1;
 }

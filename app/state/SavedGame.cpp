@@ -20,16 +20,22 @@
 #include "core/Utf8Text.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CClassRegistry.h"
+#include "objects/CMoveable.h"
+#include "objects/CPassive.h"
+#include "objects/CParRecord.h"
+#include "objects/ClassIds.h"
 #include "objects/CParamDatabase.h"
 #include "objects/units/RouteRations.h"
 #include "objects/TypeIdStreams.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CTerrainData.h"
 #include "world/CW.h"
 #include "world/LevelFiles.h"
 #include "world/MiniMap.h"
+#include "world/ObjectGrid.h"
 
 #include <cstring>
 
@@ -277,6 +283,57 @@ int32_t AbandonLoad(const char* name, const char* reason)
     return 0;
 }
 
+// The type data word whose bit marks passive objects that a joining player sees in their first form.
+constexpr int32_t FieldDataClassLayout = 33;
+constexpr int32_t ResetForJoinBit = 0x400;
+
+bool IsCharacterOf(CGeneric* object, const CPlayer* player)
+{
+    auto* unit = dynamic_cast<CRPGUnit*>(object);
+    return unit != nullptr && unit->IsActive() && unit->IsPlayerCharacter() != 0 && unit->GetPlayer() == player;
+}
+
+} // namespace
+
+void CheckRolePlayingAfterLoad(CLocalPlayer* controller, CW* world, int32_t joinLoad)
+{
+    CPlayer* player = controller != nullptr ? controller->GetPlayer() : nullptr;
+    if (player == nullptr || world == nullptr)
+        return;
+    const CInt4 rect = world->m_rect;
+    if (joinLoad == 0)
+    {
+        bool found = false;
+        if (CPlayerUnitList* units = *player->GetUnits(); units != nullptr)
+        {
+            for (CGeneric* unit : *units)
+                found = found || IsCharacterOf(unit, player);
+        }
+        if (!found)
+            objectgrid::Walk(rect.left / 4, rect.top / 4, (rect.right + 3) / 4, (rect.bottom + 3) / 4, false,
+                             [&](CGeneric* object) { found = found || IsCharacterOf(object, player); });
+        if (!found)
+            controller->ShowRecreateRPGCharacterDialog();
+        return;
+    }
+    // A joining player's game starts every marked passive object in the first form of its category.
+    objectgrid::Walk(rect.left / 4, rect.top / 4, (rect.right + 3) / 4, (rect.bottom + 3) / 4, false,
+                     [](CGeneric* object)
+                     {
+                         auto* passive = dynamic_cast<CPassive*>(object);
+                         const CParRecord* record = object->GetTypeRecord();
+                         if (passive == nullptr || !object->IsActive() || record == nullptr ||
+                             !IsA(object->GetClassId(), ClassIds::Passive) ||
+                             (record->GetInt(FieldDataClassLayout) & ResetForJoinBit) == 0 ||
+                             (object->GetTypeId() & 0xFFFF) == 0)
+                             return;
+                         passive->SetTypeIndex(0);
+                     });
+}
+
+namespace
+{
+
 CStr RestartCopyName(const char* name, int32_t number)
 {
     const char* slash = std::strrchr(name, '\\');
@@ -293,6 +350,7 @@ int32_t CGame::SaveGame(const char* name, const char16_t* description, int32_t k
     if (g_bMenuScene != 0 || module.areaScene != 0 || IsBenchmarkCampaignNamed() || name == nullptr ||
         description == nullptr)
         return 0;
+    RenderHooks().ReleaseConsoleSelection();
     auto* file = new CSWDFile(name, CStream::WriteCompressed);
     CObjectArchive archive;
     archive.SetClassFactory(&CClassRegistry::Program());
@@ -458,7 +516,8 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
         ShellHooks().RequestTickResync();
     if (IsNetGame() != 0 && g_bMenuScene == 0)
     {
-        (void)joinLoad;
+        if (g_bRPGGame != 0)
+            CheckRolePlayingAfterLoad(module.localController, module.worlds[0], joinLoad);
         if (module.joinOpen != 0)
             ShellHooks().OpenGameForJoining();
         ShellHooks().SetGameRate(savedRate);

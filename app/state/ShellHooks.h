@@ -37,6 +37,8 @@ public:
     {
         (void)worldCount, (void)rects, (void)rectCount, (void)playerCount, (void)terrainLoaded;
     }
+    // Shows the mission briefing, or else the text screen, that a campaign script asked for while it started.
+    virtual void ShowPendingBriefing() {}
     // Opens the running network game for players who join.
     virtual void OpenGameForJoining() {}
     // Sets the game's ticks per second.

@@ -37,3 +37,8 @@ float CViewStateHooks::GetScreenHeight()
 {
     return GetCameraScreen().height;
 }
+
+void CViewStateHooks::ReleaseConsoleSelection()
+{
+    CProjection::ReleasePickedObject();
+}

@@ -13,4 +13,5 @@ public:
     void Push(int32_t view, float ax, float ay) override;
     float GetScreenWidth() override;
     float GetScreenHeight() override;
+    void ReleaseConsoleSelection() override;
 };

@@ -91,6 +91,9 @@ public:
     virtual void StartCursorEffect(int32_t effect) { (void)effect; }
     // Loads the colour variants of the colours in use of the textures that have them.
     virtual void LoadColourVariantTextures();
+    // Drops the reference the developer console keeps to the object picked under the cursor (before a save, so that
+    // the saved reference counts hold only the game's own references).
+    virtual void ReleaseConsoleSelection() {}
 
     // Rises once per pass of the renderer over the objects; map objects stamp it to be drawn once a pass.
     int32_t m_passCounter = 0;

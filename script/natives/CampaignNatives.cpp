@@ -1,14 +1,19 @@
 #include "script/natives/CampaignNatives.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
 #include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
 #include "core/TraceLog.h"
 #include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptInstance.h"
+#include "script/runtime/NativeFunction.h"
+#include "ui/services/CInterfaceService.h"
 
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -20,7 +25,43 @@ CScriptInstance* s_campaignScript = nullptr;
 constexpr int32_t CommandInit = 3;
 constexpr int32_t CommandDifficulty = 5;
 
+void MoveCampaignToProfileList(const char* name, int32_t disabled)
+{
+    if (name == nullptr || CGame::GetState() >= CGame::StateFrontEnd)
+        return;
+    InterfaceService().SetProfileCampaignState(CStr(name), disabled);
+    InterfaceService().SaveCurrentProfile();
+}
+
+void EnableCampaignFromScript(CGuestText name)
+{
+    const std::optional<CStr> text = name.Narrow();
+    EnableCampaignNative(text.has_value() ? text->c_str() : nullptr);
+}
+
+void DisableCampaignFromScript(CGuestText name)
+{
+    const std::optional<CStr> text = name.Narrow();
+    DisableCampaignNative(text.has_value() ? text->c_str() : nullptr);
+}
+
 } // namespace
+
+void EnableCampaignNative(const char* name)
+{
+    MoveCampaignToProfileList(name, 0);
+}
+
+void DisableCampaignNative(const char* name)
+{
+    MoveCampaignToProfileList(name, 1);
+}
+
+void BindCampaignNatives(CNativeTable& table)
+{
+    BindNative<&EnableCampaignFromScript>(table, "ScriptGlobal", "EnableCampaign", "string");
+    BindNative<&DisableCampaignFromScript>(table, "ScriptGlobal", "DisableCampaign", "string");
+}
 
 uint32_t GetActiveWorldsMask()
 {

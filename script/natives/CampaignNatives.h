@@ -22,6 +22,15 @@ void EndCampaignScript();
 // The running campaign script's instance, null when none runs.
 CScriptInstance* GetCampaignScript();
 
+// The scripts' EnableCampaign and DisableCampaign: while a game runs (a state below the front end) a named campaign
+// moves to the current profile's enabled or disabled list, and the profile is saved. Nothing happens without a name.
+void EnableCampaignNative(const char* name);
+void DisableCampaignNative(const char* name);
+
+class CNativeTable;
+// Binds the campaign natives of the global script class.
+void BindCampaignNatives(CNativeTable& table);
+
 // The campaign script's deferred requests (such as the restart save), once per game tick.
 void CampaignPendingActions();
 // The campaign script's step: its state, timer events, pending events and the worlds' end-of-mission requests.

@@ -1,6 +1,7 @@
 #include "script/natives/ScriptNatives.h"
 
 #include "script/natives/BuildWorkerNatives.h"
+#include "script/natives/CampaignNatives.h"
 #include "script/natives/CommandNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/RootNatives.h"
@@ -31,4 +32,5 @@ void BindScriptNatives()
     BindWorldNatives(table);
     BindBuildWorkerNatives(table);
     BindCommandNatives(table);
+    BindCampaignNatives(table);
 }

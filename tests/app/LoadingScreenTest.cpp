@@ -8,6 +8,7 @@
 #include "graphics/frame/FrameState.h"
 #include "tests/support/TempDir.h"
 #include "ui/BackgroundLinks.h"
+#include "ui/GameDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,37 @@ TEST_F(LoadingScreenTest, AnotherThreadLeavesItsFrameToTheMainLoop)
     EXPECT_EQ(Frames(), frames + 1);
     CLoadingScreen::DrawPending();
     EXPECT_EQ(Frames(), frames + 1);
+}
+
+TEST_F(LoadingScreenTest, APendingBriefingIsShownOnceAndBeforeAPendingTextScreen)
+{
+    const uint32_t briefings = GetBriefingShowCount();
+    const uint32_t screens = GetTextScreenShowCount();
+    EXPECT_EQ(CLoadingScreen::ShowPendingBriefing(), 0);
+    int32_t owner = 0;
+    CLoadingScreen::SetPendingTextScreen("Intro", nullptr, &owner);
+    CLoadingScreen::SetPendingBriefing(u"Title", 3, nullptr, 4, "Brief1", "Brief2", u"Goal");
+    ASSERT_EQ(CLoadingScreen::ShowPendingBriefing(), 1);
+    EXPECT_EQ(GetBriefingShowCount(), briefings + 1);
+    EXPECT_EQ(GetTextScreenShowCount(), screens);
+    const SMissionBriefing& shown = GetShownBriefing();
+    EXPECT_EQ(shown.text1, CWStr(u"Title"));
+    EXPECT_EQ(shown.int1, 3);
+    EXPECT_TRUE(shown.text2.IsEmpty());
+    EXPECT_EQ(shown.int2, 4);
+    EXPECT_EQ(shown.narrow1, CStr("Brief1"));
+    EXPECT_EQ(shown.narrow2, CStr("Brief2"));
+    EXPECT_EQ(shown.text3, CWStr(u"Goal"));
+    // The text screen waits for the next call; a game start forgets what still waits.
+    ASSERT_EQ(CLoadingScreen::ShowPendingBriefing(), 1);
+    EXPECT_EQ(GetTextScreenShowCount(), screens + 1);
+    EXPECT_EQ(GetShownTextScreen().narrow1, CStr("Intro"));
+    EXPECT_EQ(GetShownTextScreen().object, &owner);
+    EXPECT_EQ(CLoadingScreen::ShowPendingBriefing(), 0);
+    CLoadingScreen::SetPendingBriefing(u"Late", 0, nullptr, 0, nullptr, nullptr, nullptr);
+    CLoadingScreen::Reset();
+    EXPECT_EQ(CLoadingScreen::ShowPendingBriefing(), 0);
+    EXPECT_EQ(GetBriefingShowCount(), briefings + 1);
 }
 
 } // namespace

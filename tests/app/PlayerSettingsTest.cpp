@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -399,3 +400,27 @@ TEST_F(PlayerSettings, BenchmarkStartAppliesTheProfileDefaults)
 }
 
 } // namespace player_settings_test
+
+namespace
+{
+
+int32_t CountNoCase(const std::vector<CStr>& list, const char* name)
+{
+    return static_cast<int32_t>(
+        std::count_if(list.begin(), list.end(), [name](const CStr& entry) { return CStr::EqualNoCase(entry, name); }));
+}
+
+TEST(PlayerProfileCampaigns, AMovedCampaignLeavesTheOtherListAndIsKeptOnceWhateverItsCase)
+{
+    CPlayerProfile::AddToNameListB("Campaigns1\\MoveMe");
+    CPlayerProfile::MoveToNameList("campaigns1\\MOVEME", 0);
+    CPlayerProfile::MoveToNameList("Campaigns1\\MoveMe", 0);
+    CPlayerProfile::AddToNameListA("CAMPAIGNS1\\moveme");
+    EXPECT_EQ(CountNoCase(CPlayerProfile::GetNameListA(), "Campaigns1\\MoveMe"), 1);
+    EXPECT_EQ(CountNoCase(CPlayerProfile::GetNameListB(), "Campaigns1\\MoveMe"), 0);
+    CPlayerProfile::MoveToNameList("Campaigns1\\MoveMe", 1);
+    EXPECT_EQ(CountNoCase(CPlayerProfile::GetNameListA(), "Campaigns1\\MoveMe"), 0);
+    EXPECT_EQ(CountNoCase(CPlayerProfile::GetNameListB(), "Campaigns1\\MoveMe"), 1);
+}
+
+} // namespace

@@ -347,6 +347,76 @@ TEST(CStream, RestartCompressionWritesTwoCompleteStreams)
     EXPECT_EQ(second, body);
 }
 
+namespace
+{
+
+// The background compressor starts after `from` bytes for the streams opened while it lives.
+class BackgroundDeflateFrom
+{
+public:
+    explicit BackgroundDeflateFrom(int64_t from) { CStream::SetBackgroundDeflateFrom(from); }
+    ~BackgroundDeflateFrom() { CStream::SetBackgroundDeflateFrom(CStream::DefaultBackgroundDeflateFrom); }
+};
+
+// A header stream, then a body of uneven writes (a few of them large) with a full flush in the middle.
+std::vector<uint8_t> WriteHeaderAndBody(int64_t from, const std::vector<uint8_t>& body)
+{
+    const BackgroundDeflateFrom use(from);
+    MemoryBlock block;
+    {
+        CMemoryStream out(&block.data, &block.size, CStream::WriteCompressed, -1, 1 << 20);
+        out.write("entry header", 12);
+        out.RestartCompression();
+        size_t done = 0;
+        bool flushed = false;
+        for (size_t piece = 1; done < body.size(); piece = piece * 7 % 3001 + (piece % 5 == 0 ? 90000 : 1))
+        {
+            const size_t take = std::min(piece, body.size() - done);
+            out.write(body.data() + done, static_cast<int32_t>(take));
+            done += take;
+            if (!flushed && done > body.size() / 2)
+            {
+                out.Flush();
+                flushed = true;
+            }
+        }
+        EXPECT_EQ(out.Close(), 1) << from;
+    }
+    return block.Bytes();
+}
+
+} // namespace
+
+TEST(CStream, TheBackgroundCompressorWritesTheSameBytesAsOneThread)
+{
+    // Enough for the writer to fill the compressor's queue and wait for it.
+    const std::vector<uint8_t> body = PatternBytes(5 << 20, 11);
+    const std::vector<uint8_t> alone = WriteHeaderAndBody(-1, body);
+    bool clean = false;
+    const auto streams = InflateAll(alone, clean);
+    ASSERT_TRUE(clean);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_TRUE(streams[1] == body);
+    for (const int64_t from : {int64_t{0}, int64_t{1000}, CStream::DefaultBackgroundDeflateFrom, int64_t{3} << 20})
+        EXPECT_TRUE(WriteHeaderAndBody(from, body) == alone) << from;
+}
+
+TEST(CStream, AMediumThatFailsUnderTheBackgroundCompressorFailsTheClose)
+{
+    const BackgroundDeflateFrom use(0);
+    // Bytes that do not compress, into a block that cannot grow.
+    std::mt19937 rng(3);
+    std::vector<uint8_t> noise(2 << 20);
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>(rng());
+    MemoryBlock block(std::vector<uint8_t>(16));
+    CMemoryStream out(&block.data, &block.size, CStream::WriteCompressed);
+    for (size_t done = 0; done < noise.size(); done += 4000)
+        out.write(noise.data() + done, static_cast<int32_t>(std::min<size_t>(4000, noise.size() - done)));
+    EXPECT_EQ(out.Close(), 0);
+    EXPECT_EQ(block.size, 16);
+}
+
 TEST(CStream, FlushKeepsACompressedStreamUsable)
 {
     MemoryBlock block;

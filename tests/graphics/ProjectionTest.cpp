@@ -247,4 +247,17 @@ TEST_F(Projection, TheGameLogicReadsTheViewsThroughTheRenderHooks)
     EXPECT_EQ(hooks.GetScreenWidth(), 640.0f);
 }
 
+TEST_F(Projection, ReleasingTheConsoleSelectionDropsThePickedObjectOnly)
+{
+    CViewStateHooks hooks;
+    FollowedObject picked;
+    CProjection::SetPickedObject(&picked);
+    ASSERT_EQ(picked.GetRefCount(), 2);
+    hooks.ReleaseConsoleSelection();
+    EXPECT_EQ(CProjection::GetPickedObject(), nullptr);
+    EXPECT_EQ(picked.GetRefCount(), 1);
+    hooks.ReleaseConsoleSelection();
+    EXPECT_EQ(picked.GetRefCount(), 1);
+}
+
 } // namespace

@@ -231,6 +231,7 @@ TEST_F(CampaignsTest, AStartClosesTheRunningGameAndRunsTheCampaignInStateZero)
     EXPECT_EQ(g_bMenuScene, 0);
     EXPECT_TRUE(HasShellCall("SetGameRate 30"));
     EXPECT_TRUE(HasShellCall("RunGameThread 1"));
+    EXPECT_EQ(shell.calls.back(), "ShowPendingBriefing in state 0") << "the briefing comes once the campaign runs";
     CScriptInstance* script = GetCampaignScript();
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetObject(), nullptr);
@@ -247,8 +248,11 @@ TEST_F(CampaignsTest, AStartClosesTheRunningGameAndRunsTheCampaignInStateZero)
     EXPECT_EQ(script->GetModule()->GetCommandOptionIndex(5, script->GetDataArea()), 1);
     EXPECT_EQ(g_bMenuScene, 1);
 
-    // A failed start closes the campaign and stays in the front end.
+    // A failed start closes the campaign and stays in the front end, with no briefing.
+    shell.calls.clear();
     EXPECT_EQ(CGame::StartCampaign("Campaigns1\\Missing", 0, 0), 1);
+    EXPECT_TRUE(std::none_of(shell.calls.begin(), shell.calls.end(),
+                             [](const std::string& call) { return call.starts_with("ShowPendingBriefing"); }));
     EXPECT_EQ(CGame::GetState(), CGame::StateFrontEnd);
     EXPECT_EQ(CGame::GetCampaignKind(), -1);
     EXPECT_EQ(GetCampaignScript(), nullptr);
@@ -269,6 +273,26 @@ TEST_F(CampaignsTest, ABenchmarkCampaignStartsAtTheFirstStateChangeAndIsNeverSav
     EXPECT_TRUE(IsBenchmarkCampaignNamed());
     EXPECT_EQ(CGame::SaveGame("Players\\bench.sav", u"x", 0, 0, nullptr, 0), 0);
     Module().benchmarkCampaign = CStr();
+}
+
+TEST_F(CampaignsTest, TheScriptsMoveACampaignToAProfileListOnlyWhileAGameRuns)
+{
+    CGame::WriteState(CGame::StateFrontEnd);
+    EnableCampaignNative("Campaigns1\\Beta");
+    EXPECT_TRUE(ui.calls.empty()) << "no game runs";
+    for (const int32_t state : {CGame::StateCampaign, CGame::StateSingle, CGame::StateNetwork, CGame::StateEditor})
+    {
+        ui.calls.clear();
+        ui.profileSaves = 0;
+        CGame::WriteState(state);
+        EnableCampaignNative("Campaigns1\\Beta");
+        DisableCampaignNative("Campaigns1\\Gamma");
+        EnableCampaignNative(nullptr);
+        EXPECT_EQ(ui.calls, (std::vector<std::string>{"Enable Campaigns1\\Beta", "Disable Campaigns1\\Gamma"}))
+            << state;
+        EXPECT_EQ(ui.profileSaves, 2) << state;
+    }
+    CGame::WriteState(CGame::StateStartUp);
 }
 
 } // namespace

@@ -48,6 +48,7 @@ public:
     int32_t IsLoadingScreenShown() override { return shown > closed ? 1 : 0; }
     void CloseLoadingScreen() override { closed = shown; }
     void SetGameRate(uint32_t rate) override { calls.push_back("SetGameRate " + std::to_string(rate)); }
+    void ShowPendingBriefing() override { calls.push_back("ShowPendingBriefing in state " + std::to_string(CGame::GetState())); }
     bool TakeBenchmarkCampaign(CStr& name) override
     {
         if (benchmark.empty())
@@ -94,7 +95,13 @@ public:
         }
         return -1;
     }
+    void SetProfileCampaignState(const CStr& name, int32_t disabled) override
+    {
+        calls.push_back(std::string(disabled != 0 ? "Disable " : "Enable ") + name.c_str());
+        (disabled != 0 ? disabledCampaigns : enabledCampaigns).push_back(name);
+    }
     int32_t profileSaves = 0;
+    std::vector<std::string> calls;
     std::vector<CStr> enabledCampaigns;
     std::vector<CStr> disabledCampaigns;
 };

@@ -332,6 +332,9 @@ TEST_F(SavedGame, HeaderCodes)
 TEST_F(SavedGame, RefusedSavesWriteNothing)
 {
     const CStr name = MakeSaveName(5);
+    const auto consoleReleases = [this]
+    { return std::count(render.Calls().begin(), render.Calls().end(), "ReleaseConsoleSelection"); };
+    render.ClearCalls();
     g_bMenuScene = 1;
     EXPECT_EQ(CGame::SaveGame(name, u"x", 1, 1, nullptr, 0), 0);
     g_bMenuScene = 0;
@@ -342,9 +345,16 @@ TEST_F(SavedGame, RefusedSavesWriteNothing)
     EXPECT_EQ(CGame::SaveGame(name, u"x", 1, 1, nullptr, 0), 0);
     Module().benchmarkCampaign = CStr();
     EXPECT_EQ(CGame::SaveGame(name, nullptr, 1, 1, nullptr, 0), 0);
+    EXPECT_EQ(consoleReleases(), 0) << "a refused save leaves the console's picked object alone";
     EXPECT_EQ(CGame::SaveGame("..\\outside.sav", u"x", 1, 1, nullptr, 0), 0);
     EXPECT_FALSE(Exists(5));
     EXPECT_FALSE(std::filesystem::exists(Physical(name)));
+
+    // A save lets the console's picked object go before it writes (its reference would be counted in the save).
+    render.ClearCalls();
+    ASSERT_EQ(CGame::SaveGame(name, u"x", 0, 0, nullptr, 0), 1);
+    ASSERT_FALSE(render.Calls().empty());
+    EXPECT_EQ(render.Calls().front(), "ReleaseConsoleSelection");
 }
 
 TEST_F(SavedGame, RingsAndNumbers)
@@ -433,6 +443,34 @@ TEST_F(SavedGame, FailedSavesKeepTheSaveTheyWereToReplace)
     EXPECT_EQ(CGame::SaveGame(name, u"Broken", 1, 1, nullptr, 0), 0);
     EXPECT_EQ(ReadBytes(Physical(name)), good);
     EXPECT_FALSE(Exists(120000));
+}
+
+TEST_F(SavedGame, TheBackgroundCompressorSavesTheSameBytesAndAFailedWriteKeepsTheOldSave)
+{
+    struct DeflateFrom
+    {
+        explicit DeflateFrom(int64_t from) { CStream::SetBackgroundDeflateFrom(from); }
+        ~DeflateFrom() { CStream::SetBackgroundDeflateFrom(CStream::DefaultBackgroundDeflateFrom); }
+    };
+    const CStr name = MakeSaveName(7);
+    std::vector<uint8_t> alone;
+    {
+        const DeflateFrom use(-1);
+        ASSERT_EQ(CGame::SaveGame(name, u"Same", 0, 0, &m_id, 0), 1);
+        alone = ReadBytes(Physical(name));
+    }
+    const DeflateFrom use(0);
+    ASSERT_EQ(CGame::SaveGame(name, u"Same", 0, 0, &m_id, 0), 1);
+    EXPECT_EQ(ReadBytes(Physical(name)), alone);
+    ASSERT_EQ(CGame::LoadGame(name, 0, 0, 0), 1);
+    ASSERT_EQ(CGame::SaveGame(name, u"Same", 0, 0, &m_id, 0), 1);
+    EXPECT_EQ(ReadBytes(Physical(name)), alone);
+
+    // The compressor's own write fails (a full disk): the save answers 0 and the old file stays.
+    std::filesystem::create_symlink("/dev/full", Physical(name).string() + ".part");
+    EXPECT_EQ(CGame::SaveGame(name, u"Lost", 0, 0, &m_id, 0), 0);
+    EXPECT_EQ(ReadBytes(Physical(name)), alone);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Physical(name).string() + ".part")));
 }
 
 TEST_F(SavedGame, DamagedBodyClosesTheGameAndNetworkSavesNeedANetworkLoad)

@@ -30,6 +30,7 @@ public:
     void ClearCalls() { m_calls.clear(); }
 
     int32_t LoadEnvironment(const char* path) override;
+    void ReleaseConsoleSelection() override { m_calls.emplace_back("ReleaseConsoleSelection"); }
     void BuildTerrainOverview(CW* world, CTexture** holder, int32_t terrain) override;
     void BuildTerrainOverviewRect(CW* world, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void TerrainResetRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t level) override;

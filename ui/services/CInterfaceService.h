@@ -45,6 +45,8 @@ public:
         (void)name;
         return -1;
     }
+    // Moves a campaign to the current profile's enabled (disabled 0) or disabled list (1), out of the other one.
+    virtual void SetProfileCampaignState(const CStr& name, int32_t disabled) { (void)name, (void)disabled; }
     // Network play's needs of the player profile: its folder (relative to the output folder; empty without a
     // profile), the RPG characters of its store, and a player's name wrapped in the tags of a side colour.
     virtual CStr GetProfileFolder() { return CStr(); }

@@ -56,7 +56,9 @@ void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_
     const int32_t centreX = cx * ChunkSize + ChunkSize / 2;
     const int32_t centreY = cy * ChunkSize + ChunkSize / 2;
     int32_t best = DistanceEstimate(sx - centreX, sy - centreY);
-    std::vector<Frame> stack;
+    // Kept between fills: a rebuild fills thousands of regions.
+    static std::vector<Frame> stack;
+    stack.clear();
     stack.push_back(Frame{sx, sy, 0});
     while (!stack.empty())
     {
