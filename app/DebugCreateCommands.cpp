@@ -3,7 +3,9 @@
 #include "app/ConsoleScan.h"
 #include "app/DeveloperConsole.h"
 #include "app/state/CGame.h"
+#include "core/CConsole.h"
 #include "core/ConsoleNames.h"
+#include "core/Format.h"
 #include "core/TraceLog.h"
 #include "graphics/services/CMeshService.h"
 #include "objects/CActive.h"
@@ -14,6 +16,7 @@
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
+#include "objects/ObjectLines.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -167,6 +170,10 @@ int32_t ConsoleCreateObjects(const char* text)
     const int32_t y1 = std::max(request.y1, rect.top);
     const int32_t y2 = std::min(request.y2, rect.bottom - 1);
     const int32_t level = ShownLevel();
+    int32_t placed = 0;
+    int32_t refused = 0;
+    int32_t firstRefusedX = 0;
+    int32_t firstRefusedY = 0;
     for (int32_t y = y1; y <= y2; ++y)
     {
         for (int32_t x = x1; x <= x2; ++x)
@@ -184,14 +191,26 @@ int32_t ConsoleCreateObjects(const char* text)
             }
             if (auto* mapObject = dynamic_cast<CMapObject*>(object))
                 mapObject->SetPlayerMask(AllPlayers);
-            object->CreatePos(x, y, level, 0, 0, 1);
-            // A placed unit takes its place among its owner's units.
-            if (CMoveable* unit = object->AsMoveable())
-                unit->RegisterWithOwner(0);
+            // Put down as a level's objects are: a unit joins its owner's units, a building marks its cells and
+            // takes its owner's lists and its assembly point.
+            if (PlaceObjectAtCell(*object, x, y, level, 0, 0, 1))
+                ++placed;
+            else if (refused++ == 0)
+            {
+                firstRefusedX = x;
+                firstRefusedY = y;
+            }
             object->Release();
         }
     }
-    return 1;
+    if (refused == 0)
+        return 1;
+    const CStr message = StrFormat("%s could not be placed on %d of %d cells (the first %d, %d).",
+                                   request.type.c_str(), refused, placed + refused, firstRefusedX, firstRefusedY);
+    TraceLogText(message + "\n");
+    if (CConsole* console = CConsole::GetInstance())
+        console->PrintText(message);
+    return placed > 0 ? 1 : 0;
 }
 
 int32_t ConsoleReloadSelectionMeshes()

@@ -229,6 +229,16 @@ const char* RecordNameOf(const CGeneric* object)
 
 } // namespace
 
+bool PlaceObjectAtCell(CGeneric& object, int32_t x, int32_t y, int32_t level, int32_t alpha, int32_t setupValue,
+                       int32_t registerFlag)
+{
+    if (auto* building = dynamic_cast<CBuilding*>(&object))
+        building->PlaceAtCell(x, y, level, alpha, setupValue, registerFlag);
+    else
+        object.CreatePos(x, y, level, alpha, setupValue, registerFlag);
+    return object.IsPlaced();
+}
+
 CGeneric* CreateObjectFromText(const char* text, int32_t setupValue, int32_t worldIndex, int32_t originX,
                                int32_t originY, int32_t filter)
 {
@@ -292,12 +302,7 @@ CGeneric* CreateObjectFromText(const char* text, int32_t setupValue, int32_t wor
     const size_t hash = line.find('#');
     if (active != nullptr && hash != std::string_view::npos)
         ApplyEquipmentList(line.substr(hash + 1), *active, owner, world);
-    // A building is put down by its own placement (cells marked, lights, its owner's lists, the assembly point).
-    if (auto* placedBuilding = dynamic_cast<CBuilding*>(object))
-        placedBuilding->PlaceAtCell(x, y, level, alpha, setupValue, 1);
-    else
-        object->CreatePos(x, y, level, alpha, setupValue, 1);
-    if (object->IsPlaced())
+    if (PlaceObjectAtCell(*object, x, y, level, alpha, setupValue, 1))
     {
         if (auto* mapObject = dynamic_cast<CMapObject*>(object))
             mapObject->SetHitPoints(static_cast<uint16_t>(mapObject->GetMaxHitPoints() * percent / 100));

@@ -18,5 +18,10 @@ class CGeneric;
 // made or placed. The answer is held by the world, not by the caller.
 CGeneric* CreateObjectFromText(const char* line, int32_t setupValue, int32_t worldIndex, int32_t originX,
                                int32_t originY, int32_t filter);
+// Puts a made object down at a cell the way levels do: a building by its own placement (its cells marked, its lights,
+// its owner's building list, its assembly point), any other object by CreatePos (a unit only on ground it may stand
+// on). Whether the object now stands on the map.
+bool PlaceObjectAtCell(CGeneric& object, int32_t x, int32_t y, int32_t level, int32_t alpha, int32_t setupValue,
+                       int32_t registerFlag);
 // The line of an object; 0 and an empty text for objects that are not written (short-lived effects, 0x80111).
 int32_t WriteObjectAsText(CGeneric* object, int32_t originX, int32_t originY, CStr& text);

@@ -10,13 +10,16 @@
 
 #include "app/DeveloperConsole.h"
 #include "app/state/DebugSwitches.h"
+#include "core/CConsole.h"
 #include "objects/AreaOperations.h"
 #include "objects/CActive.h"
+#include "objects/CBuilding.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
 #include "objects/ExperienceTable.h"
 #include "objects/ObjectCreation.h"
 #include "objects/RPGLevelTable.h"
+#include "objects/units/HookPointCache.h"
 #include "players/CLocalPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
@@ -59,6 +62,7 @@ std::string Records()
                        "@109 \"Anim\"\n"
                        "record \"Hero\" size 181 @0 0x4300111 @1 \"M1\" @23 100 @99 1 1 1 1 1 1 @109 \"Anim\"\n"
                        "record \"Tower\" size 92 @0 0x111 @1 \"M1\" @23 80 @59 1\n"
+                       "record \"Factory\" size 125 @0 0x10111 @1 \"Fac\" @23 100 @92 1\n"
                        "record \"Tree\" size 30 @0 0x211 @1 \"M1\" @23 10\n"
                        "record \"Sword\" size 37 @0 0x21 @1 \"M2\" @24 -1 @25 1\n"
                        "record \"Teleport\" size 40 @0 0x1040211 @1 \"M1\" @33 11\n"
@@ -477,6 +481,67 @@ TEST_F(DebugObjectCommands, CreatedUnitsJoinTheirOwnersUnits)
     EXPECT_NE(tank->m_dwMoveFlags & CMoveable::MoveRegistered, 0u);
     tank->RegisterWithOwner(0);
     EXPECT_EQ((*me->GetUnits())->GetSize(), 2);
+}
+
+// Buildings are put down as a level's buildings are; where a placement fails the console says so.
+TEST_F(DebugObjectCommands, CreatedBuildingsArePlacedAsLevelsPlaceThemAndRefusalsAreSaid)
+{
+    // A factory of three by three cells whose exit lies a cell above its own.
+    CMeshInfo mesh = Mesh("Fac", {1, 1, 1, 1});
+    for (uint32_t& footprint : mesh.m_footprints)
+        footprint = 0x5000EEE0u;
+    mesh.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
+    mesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
+    m_meshes.Register(mesh);
+    HookPointCache::Clear();
+    RegisterDefaultUnitScripts();
+    std::u16string said;
+    CConsole console;
+    console.SetOutput([&said](const char16_t* text) { said += text; });
+    CConsole::SetInstance(&console);
+    struct Restore
+    {
+        ~Restore()
+        {
+            CConsole::SetInstance(nullptr);
+            UnregisterDefaultUnitScripts();
+            HookPointCache::Free();
+        }
+    } restore;
+    const auto at = [&](int32_t x, int32_t y) -> CGeneric* {
+        for (int32_t i = 0; i < world->GetGridObjectCount(); ++i)
+        {
+            CGeneric* object = world->GetGridObject(i);
+            if (object->GetCellX() == x && object->GetCellY() == y)
+                return object;
+        }
+        return nullptr;
+    };
+
+    EXPECT_EQ(ConsoleCreateObjects("20, 20 Factory"), 1);
+    EXPECT_EQ(said, u"");
+    auto* factory = dynamic_cast<CBuilding*>(at(20, 20));
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(*me->GetBuildings(), nullptr);
+    ASSERT_EQ((*me->GetBuildings())->GetSize(), 1);
+    EXPECT_EQ((**me->GetBuildings())[0], factory);
+    for (int32_t x = 19; x <= 21; ++x)
+        EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(x, 20)], 0), 4u) << x;
+    EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(22, 20)], 0), 0u);
+    CShort3 assembly;
+    factory->GetAssemblyPoint(assembly);
+    EXPECT_EQ(assembly, CShort3(20, 16, 0)) << "three cells on from the exit";
+
+    // Units are refused the factory's cells: alone, the command fails; in a row, the rest stand.
+    EXPECT_EQ(ConsoleCreateObjects("20, 20 Tank"), 0);
+    EXPECT_EQ(said, u"Tank could not be placed on 1 of 1 cells (the first 20, 20).");
+    said.clear();
+    EXPECT_EQ(ConsoleCreateObjects("18-22, 20-20 Tank"), 1);
+    EXPECT_EQ(said, u"Tank could not be placed on 3 of 5 cells (the first 19, 20).");
+    EXPECT_EQ(CountOf("Tank", 0), 2);
+    ASSERT_NE(*me->GetUnits(), nullptr);
+    EXPECT_EQ((*me->GetUnits())->GetSize(), 2);
+    EXPECT_EQ(dynamic_cast<CBuilding*>(at(20, 20)), factory);
 }
 
 TEST_F(DebugObjectCommands, ObjectSizeReportWritesItsEightLines)
