@@ -2,17 +2,15 @@
 // comes from its pool, goes through the object's command entry to its handler and back to the pool), against
 // building and releasing a command record in C++ and against a script command that calls no native. Goal: the
 // round trip within 3 times the C++ record.
-#include "core/CMemoryStream.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CCompiledScript.h"
-#include "script/runtime/CCompiledScriptBody.h"
-#include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
+#include "tests/support/ModuleFromText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,28 +58,10 @@ public:
 
 CCompiledScript* BuildOrderModule()
 {
-    CCompiledScriptBody body;
     CStr problem;
-    if (!CKasAssembler().Assemble(kOrderModule, "order", body, &problem))
-    {
-        std::printf("bench_script: the order module does not assemble: %s\n", problem.c_str());
-        return nullptr;
-    }
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeWrite);
-        body.WriteBody(stream);
-        stream.Close();
-    }
-    CCompiledScript* module = nullptr;
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeRead);
-        module = CCompiledScript::ReadModule(stream, &problem);
-    }
-    delete[] block;
+    CCompiledScript* module = testsupport::ModuleFromText(kOrderModule, &problem);
     if (module == nullptr)
-        std::printf("bench_script: the order module does not load: %s\n", problem.c_str());
+        std::printf("bench_script: %s\n", problem.c_str());
     return module;
 }
 
