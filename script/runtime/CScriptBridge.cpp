@@ -109,7 +109,8 @@ bool CScriptBridge::RunCall(uint32_t entry, std::span<const uint32_t> words, uin
     m_cpu.SetNativeCaller(caller, context);
     if (!ok)
         return false;
-    CheckStack(entry, static_cast<int32_t>(words.size()), stack);
+    if (m_cpu.GetRegister(CX86Cpu::Esp) != stack)
+        CheckStack(entry, static_cast<int32_t>(words.size()), stack);
     return true;
 }
 

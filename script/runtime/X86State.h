@@ -147,6 +147,13 @@ struct X86State
     const X86Op* Jump(const X86Op* op, uint32_t target)
     {
         left += op->toEnd - 1;
+        if (target == guestmap::ReturnTrap)
+        {
+            // The return of the called function: the most frequent stop, told without a look-up.
+            stop = X86Stop::Returned;
+            stopEip = target;
+            return nullptr;
+        }
         const X86Op* found = Lookup(target);
         return found == nullptr ? nullptr : Enter(found);
     }
