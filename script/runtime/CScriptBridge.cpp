@@ -195,9 +195,7 @@ void CScriptBridge::Invoke(const CNativeEntry& descriptor, uint32_t native, uint
         moreWords.resize(1 + count);
         frame = moreWords.data();
     }
-    const uint8_t* words = memory.Host() + stack;
-    for (uint32_t i = 0; i <= count; ++i)
-        std::memcpy(frame + i, words + 4 * i, 4);
+    std::memcpy(frame, memory.Host() + stack, frameSize);
     m_cpu.SetRegister(CX86Cpu::Esp, stack + frameSize);
     const CNativeCall call{static_cast<int32_t>(native), frame + 1, static_cast<int32_t>(count), &memory, this};
     const uint32_t value = descriptor.thunk != nullptr ? descriptor.thunk(call) : m_natives.Call(call);
