@@ -1,7 +1,9 @@
 #include "ai/CAIPlatoon.h"
 
 #include "app/state/GameFlowValues.h"
+#include "core/CObjectArchive.h"
 #include "core/NetTraceLog.h"
+#include "core/TraceLog.h"
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
@@ -15,6 +17,8 @@ namespace
 
 constexpr int32_t FirstPlatoonCommand = 5;
 constexpr int32_t LastPlatoonCommand = 196;
+// A saved member entry: its reference, three 16-bit offsets, the reserved word and the user value.
+constexpr int32_t MemberEntrySize = 4 + 6 + 4 + 4;
 
 } // namespace
 
@@ -35,6 +39,8 @@ int32_t CAIPlatoon::AddMember(CActive* member)
 {
     if (member == nullptr || m_aMembers.Find(member) >= 0)
         return 0;
+    if (m_aMembers.GetSize() == 0)
+        m_nJoin = 0;
     m_aMembers.Add(member);
     return 1;
 }
@@ -125,4 +131,97 @@ int32_t CAIPlatoon::SetCommand(CCommand* command)
     }
     command->Release();
     return answer;
+}
+
+void CAIPlatoon::EndCommand(int32_t keep)
+{
+    CCommand* kept = m_pCurCommand;
+    if (kept == nullptr)
+        return;
+    // Dropped first: whatever the list makes current next is not this one.
+    kept->AddRef();
+    SetScriptCommand(nullptr);
+    AdvanceCommandQueue(kept, keep);
+    kept->Release();
+}
+
+int CAIPlatoon::Save(CStream& stream)
+{
+    if (CActive::Save(stream) == 0)
+        return 0;
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    if (archive == nullptr)
+    {
+        stream.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
+    if (CScriptInstance::SaveInstance(*archive, m_pScript) == 0)
+        return 0;
+    stream.WriteInt(m_aMembers.GetSize()).WriteInt(m_aMembers.GetGrowBy());
+    for (CActive* member : m_aMembers)
+    {
+        archive->WriteObjectRef(member);
+        // Offsets from the leader, the reserved word and the user value: none kept yet.
+        stream.WriteShort(0).WriteShort(0).WriteShort(0).WriteUInt(0).WriteUInt(0);
+    }
+    stream.WriteInt(m_nJoin);
+    archive->WriteObjectRef(m_pCurCommand);
+    stream.WriteUInt(m_dwState);
+    return 1;
+}
+
+bool CAIPlatoon::LoadMembers(CStream& stream)
+{
+    auto& archive = static_cast<CObjectArchive&>(stream);
+    int32_t count = 0;
+    int32_t step = 0;
+    stream.ReadInt(count).ReadInt(step);
+    if (!stream.IsGood())
+        return false;
+    if (count < 0 || step < -1 || step > CPtrArray<CActive>::MaxStoredStep ||
+        static_cast<int64_t>(count) * MemberEntrySize > stream.GetReadableBound())
+    {
+        TraceLog("Platoon member list refused: %d entries, growth step %d\n", count, step);
+        return false;
+    }
+    m_aMembers.SetSize(0, step, 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CActive* member = nullptr;
+        archive.ReadTypedObjectRef(member);
+        int16_t offset = 0;
+        uint32_t word = 0;
+        stream.ReadShort(offset).ReadShort(offset).ReadShort(offset).ReadUInt(word).ReadUInt(word);
+        if (!stream.IsGood())
+            return false;
+        // An entry whose member did not come back (a damaged save) is not kept.
+        if (member != nullptr && m_aMembers.Find(member) < 0)
+            m_aMembers.Add(member);
+    }
+    return true;
+}
+
+int CAIPlatoon::Load(CStream& stream)
+{
+    if (CActive::Load(stream) == 0)
+        return 0;
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    if (archive == nullptr)
+    {
+        stream.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
+    CScriptInstance* old = m_pScript;
+    m_pScript = nullptr;
+    CScriptInstance::Destroy(old);
+    if (CScriptInstance::LoadInstance(*archive, m_pScript, this) == 0)
+        return 0;
+    // A damaged member list fails the stream; the items after it are still read.
+    if (!LoadMembers(stream))
+        stream.SetState(CStream::StateNotAllowed);
+    stream.ReadInt(m_nJoin);
+    SetScriptCommand(nullptr);
+    archive->ReadTypedCountedRef(m_pCurCommand);
+    stream.ReadUInt(m_dwState);
+    return 1;
 }

@@ -31,7 +31,17 @@ public:
     using CActive::SetCommand;
     int32_t SetCommand(CCommand* command) override;
 
+    // The script is done with the command it kept (EndCommand): the recorded list moves on with it (keep as
+    // AdvanceCommandQueue takes it) and it is dropped. Nothing without a kept command.
+    void EndCommand(int32_t keep);
+
+    // The saved form after the active object's: the script instance, the member list (each member a link with its
+    // offsets, reserved word and user value), the join word, the kept command and the state word.
+    int Save(CStream& stream) override;
+    int Load(CStream& stream) override;
+
     const CPtrArray<CActive>& GetMembers() const { return m_aMembers; }
+    int32_t GetJoinWord() const { return m_nJoin; }
     CScriptInstance* GetScriptInstance() const { return m_pScript; }
     CCommand* GetScriptCommand() const { return m_pCurCommand; }
 
@@ -39,7 +49,12 @@ private:
     void SetScriptCommand(CCommand* command);
     void WriteCommandTrace(const CCommand& command);
 
+    // Reads the member list; false (the stream failed) when it is damaged.
+    bool LoadMembers(CStream& stream);
+
     CPtrArray<CActive> m_aMembers;
     CScriptInstance* m_pScript = nullptr;
     CCommand* m_pCurCommand = nullptr;
+    int32_t m_nJoin = -1;     // 0 once a member joined the empty platoon
+    uint32_t m_dwState = 0;   // the platoon's state flags, kept through saves
 };

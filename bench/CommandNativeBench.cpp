@@ -2,17 +2,15 @@
 // comes from its pool, goes through the object's command entry to its handler and back to the pool), against
 // building and releasing a command record in C++ and against a script command that calls no native. Goal: the
 // round trip within 3 times the C++ record.
-#include "core/CMemoryStream.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CCompiledScript.h"
-#include "script/runtime/CCompiledScriptBody.h"
-#include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
+#include "tests/support/ModuleFromText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,37 +58,20 @@ public:
 
 CCompiledScript* BuildOrderModule()
 {
-    CCompiledScriptBody body;
     CStr problem;
-    if (!CKasAssembler().Assemble(kOrderModule, "order", body, &problem))
-    {
-        std::printf("bench_script: the order module does not assemble: %s\n", problem.c_str());
-        return nullptr;
-    }
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeWrite);
-        body.WriteBody(stream);
-        stream.Close();
-    }
-    CCompiledScript* module = nullptr;
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeRead);
-        module = CCompiledScript::ReadModule(stream, &problem);
-    }
-    delete[] block;
+    CCompiledScript* module = testsupport::ModuleFromText(kOrderModule, &problem);
     if (module == nullptr)
-        std::printf("bench_script: the order module does not load: %s\n", problem.c_str());
+        std::printf("bench_script: %s\n", problem.c_str());
     return module;
 }
 
-// Nanoseconds per call of the best of five runs.
+// Nanoseconds per call of the best of many short runs (the machine may be shared: the best run is the one least
+// disturbed).
 template <class Work>
 double BestNanoseconds(int32_t calls, Work work)
 {
     double best = 1e30;
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < 40; ++run)
     {
         const BenchClock::time_point start = BenchClock::now();
         for (int32_t i = 0; i < calls; ++i)
@@ -112,7 +93,7 @@ void MeasureCommandNatives()
     CScriptInstance* instance = CScriptInstance::Create(module, nullptr);
     auto* object = new CTakingObject();
     const auto handle = static_cast<int32_t>(CScriptHandles::Global().HandleOf(object));
-    constexpr int32_t Calls = 200000;
+    constexpr int32_t Calls = 25000;
 
     const double roundTrip =
         BestNanoseconds(Calls, [&](int32_t i) { instance->CallCommand2(2, handle, 300 + (i & 127)); });
@@ -134,9 +115,9 @@ void MeasureCommandNatives()
                                               escaped = command;
                                               escaped->Release();
                                           });
-    if (object->taken != 10ULL * Calls || object->last != static_cast<uint8_t>(300 + ((Calls - 1) & 127)))
+    if (object->taken != 80ULL * Calls || object->last != static_cast<uint8_t>(300 + ((Calls - 1) & 127)))
         std::printf("bench_script: the object took %llu commands, expected %llu\n",
-                    static_cast<unsigned long long>(object->taken), 10ULL * Calls);
+                    static_cast<unsigned long long>(object->taken), 80ULL * Calls);
     std::printf("Command native round trip (script -> CommandMove -> command entry -> back): %.1f ns (the native "
                 "called from C++ %.1f ns, a script command without native %.1f ns); CCommand built and released in "
                 "C++ %.1f ns; round trip / C++ %.1f (goal 3)\n",

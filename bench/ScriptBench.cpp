@@ -17,6 +17,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" uint32_t Compute(uint32_t seed, uint32_t rounds);
@@ -242,9 +243,15 @@ void MeasureSort()
                 Count, best * 1e3, static_cast<unsigned long long>(swaps), bestStd * 1e3, best / bestStd);
 }
 
-int main()
+// "bench_script commands" measures the command natives only (for profiling them).
+int main(int argc, char** argv)
 {
     DiscardTraceLog();
+    if (argc > 1 && std::string_view(argv[1]) == "commands")
+    {
+        MeasureCommandNatives();
+        return 0;
+    }
     MeasureSort();
     MeasureCommandNatives();
 #ifndef TARNHELVE_COMPUTE_I386

@@ -449,6 +449,18 @@ void CScriptedActive::DispatchCommandToScript(CCommand* command, int32_t immedia
     command->Release();
 }
 
+void CScriptedActive::EndScriptCommand(int32_t keep)
+{
+    CCommand* current = m_pCurCommand;
+    if (current == nullptr)
+        return;
+    // Dropped first: whatever the list makes current next is not this one.
+    current->AddRef();
+    SetCurrentCommand(nullptr);
+    AdvanceCommandQueue(current, keep);
+    current->Release();
+}
+
 int32_t CScriptedActive::AttachScriptById(const CGuid& id)
 {
     if (!id.IsSet())

@@ -113,6 +113,9 @@ public:
     void RequestPanelRefresh() { m_flags |= FlagPanelRefresh; }
     void RequestPanelRebuild() { m_flags |= FlagPanelRebuild; }
     CCommand* GetScriptCommand() const { return m_pCurCommand; }
+    // The script is done with its command (EndCommand): the recorded list moves on (keep as AdvanceCommandQueue
+    // takes it) and the command is dropped. Nothing without a command.
+    void EndScriptCommand(int32_t keep);
     int32_t GetStateTicks() const { return m_nStateTicks; }
     // The record that carries a unit into a later mission (CScriptedActiveSummary.cpp): the unit writes what it is
     // beyond its type (equipment, points, experience, look, name, group, state flags), and a new unit of the type

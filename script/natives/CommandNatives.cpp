@@ -3,11 +3,13 @@
 // every peer at the same tick, so script commands never travel through a side's queue or the network.
 #include "script/natives/CommandNatives.h"
 
+#include "ai/CAIPlatoon.h"
 #include "core/TraceLog.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
+#include "objects/units/CScriptedActive.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/ScriptErrorReports.h"
@@ -352,6 +354,23 @@ uint32_t IssueO(const CNativeCall& call)
         { command.SetTarget(CScriptHandles::Global().ResolveAs<CGeneric>(words[0], ClassIds::Generic)); });
 }
 
+// EndCommand(keep): the script is done with the command it took. A platoon or a scripted unit drops it and its
+// recorded list moves on (a non-zero keep leaves a finished entry of a repeated list in place); other objects and
+// null have no such command.
+uint32_t EndCommand(const CNativeCall& call)
+{
+    if (call.count < 2 || call.arguments == nullptr)
+        return 0;
+    const uint32_t handle = call.arguments[0];
+    const auto keep = static_cast<int32_t>(call.arguments[1]);
+    const CScriptHandles& handles = CScriptHandles::Global();
+    if (auto* platoon = handles.ResolveAs<CAIPlatoon>(handle, ClassIds::AIPlatoon))
+        platoon->EndCommand(keep);
+    else if (auto* unit = handles.ResolveAs<CScriptedActive>(handle, ClassIds::ScriptedActive))
+        unit->EndScriptCommand(keep);
+    return 0;
+}
+
 NativeThunk ThunkOf(CommandShape shape)
 {
     switch (shape)
@@ -416,5 +435,11 @@ void BindCommandNatives(CNativeTable& table)
         const CommandNativeRow& row = kCommandRows[found->second];
         if (table.Bind(index, ThunkOf(row.shape), commandnatives::Arity(row.shape)))
             rowOfIndex[static_cast<size_t>(index)] = found->second;
+    }
+    for (const char* className : commandnatives::EndCommandClasses)
+    {
+        const int32_t index = table.Find(className, "EndCommand", "int");
+        if (index >= 0)
+            table.Bind(index, &EndCommand, 2);
     }
 }

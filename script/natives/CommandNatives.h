@@ -33,10 +33,13 @@ namespace commandnatives
 std::span<const CommandNativeRow> Rows();
 // The script classes that offer them, each at an index of its own.
 inline constexpr const char* const ClassNames[] = {"ScriptUnit", "Class7", "ScriptPlatoon"};
+// The script classes whose EndCommand(int) ends the command their object's script took.
+inline constexpr const char* const EndCommandClasses[] = {"ScriptGameObject", "ScriptUnit", "ScriptPlatoon"};
 // Argument words a native of the shape takes, the object included.
 int32_t Arity(CommandShape shape);
 } // namespace commandnatives
 
 // Binds the command natives of the unit, class 7 and platoon scripts by name. Each builds a command record with its
-// number and arguments and hands it at once to the object's command entry; the receiver keeps what it needs.
+// number and arguments and hands it at once to the object's command entry; the receiver keeps what it needs. Binds
+// EndCommand too, by which a script ends the command it took.
 void BindCommandNatives(CNativeTable& table);

@@ -216,7 +216,7 @@ bool CGuestMemory::WriteInitial(uint32_t address, const void* data, uint32_t siz
     return true;
 }
 
-bool CGuestMemory::CanAccess(uint32_t address, uint32_t size, uint8_t rights) const
+bool CGuestMemory::CanAccessPages(uint32_t address, uint32_t size, uint8_t rights) const
 {
     if (size == 0)
         return true;

@@ -64,7 +64,16 @@ public:
     bool WriteInitial(uint32_t address, const void* data, uint32_t size);
 
     // Accesses as the guest makes them: every page touched needs the right.
-    bool CanAccess(uint32_t address, uint32_t size, uint8_t rights) const;
+    bool CanAccess(uint32_t address, uint32_t size, uint8_t rights) const
+    {
+        // Most accesses stay within one page: one rights byte tells.
+        if (size != 0 && size <= guestmap::PageSize - (address & (guestmap::PageSize - 1)) && IsValid())
+        {
+            const uint8_t have = m_rights[address >> guestmap::PageShift];
+            return have != 0 && (have & rights) == rights;
+        }
+        return CanAccessPages(address, size, rights);
+    }
     bool Read(uint32_t address, void* out, uint32_t size) const;
     bool Write(uint32_t address, const void* data, uint32_t size);
     bool Load8(uint32_t address, uint8_t& value) const { return LoadValue(address, value); }
@@ -105,6 +114,7 @@ private:
         return true;
     }
 
+    bool CanAccessPages(uint32_t address, uint32_t size, uint8_t rights) const;
     bool IsMapped(uint32_t address, uint32_t size) const;
     void SetPageRights(uint32_t address, uint32_t size, uint8_t rights);
     uint32_t FindRoom(uint32_t size) const;

@@ -7,6 +7,7 @@
 #include "script/runtime/ScriptReports.h"
 
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -54,13 +55,7 @@ void CScriptBridge::Restore(const Context& context)
 uint32_t CScriptBridge::CallWords(uint32_t entry, std::span<const uint32_t> words)
 {
     if (m_depth == 0)
-    {
-        m_thread = std::this_thread::get_id();
-        // Every outermost call starts from the same registers, whatever ran before.
-        m_cpu.Reset();
-        m_left = m_budget;
-        m_budgetReported = false;
-    }
+        return CallOutermost(entry, words);
     assert(m_thread == std::this_thread::get_id() && "script code runs on one thread at a time");
     if (m_depth >= MaxDepth)
     {
@@ -70,28 +65,79 @@ uint32_t CScriptBridge::CallWords(uint32_t entry, std::span<const uint32_t> word
     }
     const Context saved = Save();
     const uint32_t stack = m_cpu.GetRegister(CX86Cpu::Esp);
-    uint32_t result = 0;
-    bool ok = false;
     ++m_depth;
     m_cpu.SetFlags(0);
-    if (!m_cpu.PrepareCall(entry, words))
-        Report(StrFormat("Script call of 0x%08X refused: the script stack is full", entry));
-    else
-        ok = Run(entry, result);
-    if (ok)
-        CheckStack(entry, static_cast<int32_t>(words.size()), stack);
+    uint32_t result = 0;
+    const bool ok = RunCall(entry, words, stack, result);
     --m_depth;
     Restore(saved);
     m_failed = !ok;
     return ok ? result : 0;
 }
 
+uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> words)
+{
+#ifndef NDEBUG
+    m_thread = std::this_thread::get_id();
+#endif
+    // Every outermost call starts from the same registers, whatever ran before, and leaves them so: the context
+    // before the call is the reset one, with nothing to save.
+    m_cpu.Reset();
+    m_left = m_budget;
+    m_budgetReported = false;
+    ++m_depth;
+    uint32_t result = 0;
+    const bool ok = RunCall(entry, words, guestmap::StackTop, result);
+    --m_depth;
+    m_cpu.Reset();
+    m_failed = !ok;
+    return ok ? result : 0;
+}
+
+bool CScriptBridge::RunCall(uint32_t entry, std::span<const uint32_t> words, uint32_t stack, uint32_t& result)
+{
+    if (!m_cpu.PrepareCall(entry, words))
+    {
+        Report(StrFormat("Script call of 0x%08X refused: the script stack is full", entry));
+        return false;
+    }
+    // Natives are answered inside the run by this bridge; another bridge on the processor gets it back after.
+    const X86State::NativeCaller caller = m_cpu.GetNativeCaller();
+    void* const context = m_cpu.GetNativeContext();
+    m_cpu.SetNativeCaller(&CScriptBridge::AnswerInRun, this);
+    const bool ok = Run(entry, result);
+    m_cpu.SetNativeCaller(caller, context);
+    if (!ok)
+        return false;
+    if (m_cpu.GetRegister(CX86Cpu::Esp) != stack)
+        CheckStack(entry, static_cast<int32_t>(words.size()), stack);
+    return true;
+}
+
+bool CScriptBridge::AnswerInRun(void* context, uint32_t native, int64_t& left)
+{
+    auto& bridge = *static_cast<CScriptBridge*>(context);
+    // A call that cannot be made stops the run, and is reported there.
+    const CNativeEntry* descriptor = bridge.m_natives.Get(static_cast<int32_t>(native));
+    const uint32_t stack = bridge.m_cpu.GetRegister(CX86Cpu::Esp);
+    if (descriptor == nullptr ||
+        !bridge.Memory().CanAccess(stack, 4 + 4 * static_cast<uint32_t>(descriptor->arity), CGuestMemory::RightRead))
+        return false;
+    // Script code the native calls spends the same budget.
+    bridge.m_left = static_cast<uint64_t>(left);
+    bridge.Invoke(*descriptor, native, stack);
+    left = static_cast<int64_t>(bridge.m_left);
+    return true;
+}
+
 bool CScriptBridge::Run(uint32_t entry, uint32_t& result)
 {
     for (;;)
     {
-        const X86RunResult run = m_cpu.Run(m_left);
-        m_left -= std::min(run.executed, m_left);
+        // Natives answered inside the run, and the script code they call, are counted in what it executed.
+        const uint64_t before = m_left;
+        const X86RunResult run = m_cpu.Run(before);
+        m_left = before - std::min(run.executed, before);
         switch (run.stop)
         {
             case X86Stop::Returned:
@@ -115,7 +161,6 @@ bool CScriptBridge::Run(uint32_t entry, uint32_t& result)
 bool CScriptBridge::CallNative(uint32_t entry, uint32_t native)
 {
     const CNativeEntry* descriptor = m_natives.Get(static_cast<int32_t>(native));
-    CGuestMemory& memory = Memory();
     const uint32_t stack = m_cpu.GetRegister(CX86Cpu::Esp);
     if (descriptor == nullptr)
     {
@@ -124,7 +169,24 @@ bool CScriptBridge::CallNative(uint32_t entry, uint32_t native)
         return false;
     }
     const uint32_t count = static_cast<uint32_t>(descriptor->arity);
-    // The return address and the argument words, read in one checked access.
+    if (!Memory().CanAccess(stack, 4 + 4 * count, CGuestMemory::RightRead))
+    {
+        Report(StrFormat("Script call of 0x%08X failed: the stack at 0x%08X does not hold the %u argument words of "
+                         "native %u",
+                         entry, stack, count, native));
+        return false;
+    }
+    Invoke(*descriptor, native, stack);
+    return true;
+}
+
+void CScriptBridge::Invoke(const CNativeEntry& descriptor, uint32_t native, uint32_t stack)
+{
+    CGuestMemory& memory = Memory();
+    const uint32_t count = static_cast<uint32_t>(descriptor.arity);
+    const uint32_t frameSize = 4 + 4 * count;
+    // The return address and the argument words, copied out of the guest stack: the native may call script code
+    // that reuses those stack words.
     uint32_t inlineWords[1 + InlineArguments];
     std::vector<uint32_t> moreWords;
     uint32_t* frame = inlineWords;
@@ -133,21 +195,13 @@ bool CScriptBridge::CallNative(uint32_t entry, uint32_t native)
         moreWords.resize(1 + count);
         frame = moreWords.data();
     }
-    if (!memory.Read(stack, frame, 4 + 4 * count))
-    {
-        Report(StrFormat("Script call of 0x%08X failed: the stack at 0x%08X does not hold the %u argument words of "
-                         "native %u",
-                         entry, stack, count, native));
-        return false;
-    }
-    m_cpu.SetRegister(CX86Cpu::Esp, stack + 4 + 4 * count);
-    const uint32_t returnAddress = frame[0];
+    std::memcpy(frame, memory.Host() + stack, frameSize);
+    m_cpu.SetRegister(CX86Cpu::Esp, stack + frameSize);
     const CNativeCall call{static_cast<int32_t>(native), frame + 1, static_cast<int32_t>(count), &memory, this};
-    const uint32_t value = m_natives.Call(call);
-    if (!descriptor->keepsResult)
-        m_cpu.SetRegister(CX86Cpu::Eax, descriptor->returnsVoid ? 0 : value);
-    m_cpu.SetEip(returnAddress);
-    return true;
+    const uint32_t value = descriptor.thunk != nullptr ? descriptor.thunk(call) : m_natives.Call(call);
+    if (!descriptor.keepsResult)
+        m_cpu.SetRegister(CX86Cpu::Eax, descriptor.returnsVoid ? 0 : value);
+    m_cpu.SetEip(frame[0]);
 }
 
 void CScriptBridge::ReportFailure(uint32_t entry, const X86RunResult& run)

@@ -9,6 +9,7 @@
 
 class CGuestMemory;
 class CNativeTable;
+struct CNativeEntry;
 
 // The calls between the engine and module code, both ways, on one processor and one guest stack.
 //
@@ -66,10 +67,18 @@ private:
 
     Context Save() const;
     void Restore(const Context& context);
+    uint32_t CallOutermost(uint32_t entry, std::span<const uint32_t> words);
+    // Pushes the words and runs the call; false when it failed (reported). The stack pointer before the call is
+    // what the callee must leave.
+    bool RunCall(uint32_t entry, std::span<const uint32_t> words, uint32_t stack, uint32_t& result);
     // Runs until the function returns; false when the call failed (reported).
     bool Run(uint32_t entry, uint32_t& result);
+    // Answers a native's trap inside a run (X86State::NativeCaller).
+    static bool AnswerInRun(void* context, uint32_t native, int64_t& left);
     // Answers the trap of a native; false when the call cannot be made (reported).
     bool CallNative(uint32_t entry, uint32_t native);
+    // Calls a native whose frame (return address and arguments at the stack address) was found readable.
+    void Invoke(const CNativeEntry& descriptor, uint32_t native, uint32_t stack);
     void ReportFailure(uint32_t entry, const X86RunResult& run);
     void CheckStack(uint32_t entry, int32_t passed, uint32_t expected);
 

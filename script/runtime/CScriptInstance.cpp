@@ -179,12 +179,20 @@ bool CScriptInstance::HasCommand(int32_t command) const
     return m_module->HasCommandEntry(command);
 }
 
-int32_t CScriptInstance::CallNative(bool event, int32_t number, const int32_t* arguments, int32_t count)
+int32_t CScriptInstance::CallNumber(bool event, int32_t number, uint32_t* words, int32_t count)
 {
-    CNativeScript& native = *m_module->GetNative();
-    if (event)
-        return native.HasEvent(number) ? native.RunEvent(*this, number, arguments, count) : 0;
-    return native.HasCommand(number) ? native.RunCommand(*this, number, arguments, count) : 0;
+    if (CNativeScript* native = m_module->GetNative())
+    {
+        const auto* arguments = reinterpret_cast<const int32_t*>(words + 1);
+        if (event)
+            return native->HasEvent(number) ? native->RunEvent(*this, number, arguments, count - 1) : 0;
+        return native->HasCommand(number) ? native->RunCommand(*this, number, arguments, count - 1) : 0;
+    }
+    const uint32_t entry = event ? m_module->GetEventEntry(number) : m_module->GetCommandEntry(number);
+    if (entry == 0 || m_faulted)
+        return 0;
+    words[0] = GetDataArea();
+    return CallWords(entry, words, count);
 }
 
 uint32_t CScriptInstance::EventEntry(int32_t event) const

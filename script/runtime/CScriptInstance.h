@@ -120,15 +120,13 @@ private:
     template <class... Args>
     int32_t Call(bool event, int32_t number, Args... arguments)
     {
-        if (IsNative())
-        {
-            const int32_t words[] = {0, static_cast<int32_t>(arguments)...};
-            return CallNative(event, number, words + 1, static_cast<int32_t>(sizeof...(Args)));
-        }
-        return CallEntry(event ? EventEntry(number) : CommandEntry(number), arguments...);
+        // Word 0 is the data area for compiled code; a native module's handler takes the arguments only.
+        uint32_t words[] = {0, static_cast<uint32_t>(arguments)...};
+        return CallNumber(event, number, words, static_cast<int32_t>(sizeof...(Args)) + 1);
     }
+    // The command's or event's entry with the words (word 0 is set to the data area here), in one call.
+    int32_t CallNumber(bool event, int32_t number, uint32_t* words, int32_t count);
     bool IsNative() const;
-    int32_t CallNative(bool event, int32_t number, const int32_t* arguments, int32_t count);
     template <class... Args>
     int32_t CallEntry(uint32_t entry, Args... arguments)
     {

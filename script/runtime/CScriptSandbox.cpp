@@ -2,10 +2,4 @@
 
 #include "script/runtime/CNativeTable.h"
 
-CScriptSandbox& CScriptSandbox::Program()
-{
-    static CScriptSandbox sandbox;
-    return sandbox;
-}
-
 CScriptSandbox::CScriptSandbox() : m_cpu(m_memory), m_bridge(m_cpu, CNativeTable::Instance()) {}

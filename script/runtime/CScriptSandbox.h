@@ -9,7 +9,11 @@
 class CScriptSandbox
 {
 public:
-    static CScriptSandbox& Program();
+    static CScriptSandbox& Program()
+    {
+        static CScriptSandbox sandbox;
+        return sandbox;
+    }
 
     CGuestMemory& Memory() { return m_memory; }
     CX86Cpu& Cpu() { return m_cpu; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +22,11 @@ bool InStackGuard(uint32_t address)
 const X86Op* X86State::LookupSlow(uint32_t eip)
 {
     return cpu->LookupSlow(eip);
+}
+
+void X86State::RefreshCode()
+{
+    cpu->RefreshCode();
 }
 
 void X86State::Check(uint32_t address, uint32_t size, uint8_t right) const
@@ -97,6 +103,13 @@ void CX86Cpu::FlushCode()
     m_chunkUsed = 0;
     m_chunkSize = m_chunks.empty() ? 0 : ChunkRecords;
     m_codeGeneration = m_memory.CodeGeneration();
+    ++m_state.codeFlushes;
+}
+
+void CX86Cpu::RefreshCode()
+{
+    if (m_memory.CodeGeneration() != m_codeGeneration)
+        FlushCode();
 }
 
 X86Op* CX86Cpu::AllocateBlock(size_t count)
@@ -196,8 +209,7 @@ const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
 
 X86RunResult CX86Cpu::Run(uint64_t budget)
 {
-    if (m_memory.CodeGeneration() != m_codeGeneration)
-        FlushCode();
+    RefreshCode();
     X86State& s = m_state;
     s.left = static_cast<int64_t>(std::min<uint64_t>(budget, uint64_t(1) << 62));
     s.pending = nullptr;
@@ -284,9 +296,15 @@ bool CX86Cpu::PrepareCall(uint32_t entry, std::span<const uint32_t> arguments)
     if (arguments.size() > 0x10000 || esp < size || !m_memory.CanAccess(esp - size, size, CGuestMemory::ReadWrite))
         return false;
     esp -= size;
-    m_memory.Store32(esp, guestmap::ReturnTrap);
-    for (size_t i = 0; i < arguments.size(); ++i)
-        m_memory.Store32(esp + 4 + 4 * static_cast<uint32_t>(i), arguments[i]);
+    // The whole frame was checked above: written straight into the host's view.
+    uint8_t* frame = m_memory.Host() + esp;
+    const uint32_t trap = guestmap::ReturnTrap;
+    std::memcpy(frame, &trap, 4);
+    for (const uint32_t word : arguments)
+    {
+        frame += 4;
+        std::memcpy(frame, &word, 4);
+    }
     m_state.reg[Esp] = esp;
     m_eip = entry;
     return true;

@@ -75,6 +75,17 @@ public:
 
     // Drops every decoded block (done by itself when the memory's code changes).
     void FlushCode();
+    // Drops the decoded blocks when the memory's code changed since they were decoded.
+    void RefreshCode();
+
+    // Who answers native traps inside a run (null: the run stops at the trap); see X86State::NativeCaller.
+    void SetNativeCaller(X86State::NativeCaller caller, void* context)
+    {
+        m_state.nativeCaller = caller;
+        m_state.nativeContext = context;
+    }
+    X86State::NativeCaller GetNativeCaller() const { return m_state.nativeCaller; }
+    void* GetNativeContext() const { return m_state.nativeContext; }
 
     // For the handlers: the record of the instruction at an address, decoding its block when needed; null, with the
     // stop in the state, for traps and for addresses that may not be executed.

@@ -33,6 +33,43 @@ const X86Op* CallRelative(X86State& s, const X86Op* op)
     return s.Branch(op, op->imm);
 }
 
+// A direct call of a native's trap, known when decoded: pushes the return address and has the native answered in
+// the run, going on at the return address; without a caller for natives (or when it declines) the run stops at the
+// trap, as CallRelative does when it finds the trap.
+const X86Op* CallNativeTrap(X86State& s, const X86Op* op)
+{
+    s.Push32(op->next);
+    s.left += op->toEnd - 1;
+    if (s.nativeCaller != nullptr && s.left >= 0)
+    {
+        const uint32_t next = op->next;
+        const uint32_t flushes = s.codeFlushes;
+        if (s.nativeCaller(s.nativeContext, op->disp, s.left))
+        {
+            s.RefreshCode();
+            if (s.codeFlushes != flushes)
+            {
+                // The native changed code: this record is gone with the rest.
+                const X86Op* site = s.Lookup(next);
+                return site == nullptr ? nullptr : s.Enter(site);
+            }
+            const X86Op* site = op->link;
+            if (site == nullptr)
+            {
+                site = s.Lookup(next);
+                if (site == nullptr)
+                    return nullptr;
+                op->link = site;
+            }
+            return s.Enter(site);
+        }
+    }
+    s.stop = X86Stop::Native;
+    s.stopEip = op->imm;
+    s.native = op->disp;
+    return nullptr;
+}
+
 template <Form F>
 const X86Op* CallIndirect(X86State& s, const X86Op* op)
 {
@@ -122,6 +159,12 @@ X86Handler SelectControl(const CX86Instruction& instruction, X86Op& op)
             if (target.kind == X86OperandKind::Target)
             {
                 op.imm = target.value;
+                if (call && target.value >= guestmap::NativeTrapBase && target.value < guestmap::NativeTrapEnd &&
+                    (target.value - guestmap::NativeTrapBase) % guestmap::NativeTrapStride == 0)
+                {
+                    op.disp = (target.value - guestmap::NativeTrapBase) / guestmap::NativeTrapStride;
+                    return CallNativeTrap;
+                }
                 return call ? CallRelative : JmpRelative;
             }
             if (SetOperands(op, instruction) == Form::M)

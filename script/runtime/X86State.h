@@ -63,6 +63,15 @@ struct X86State
     uint32_t faultAddress = 0;
     const X86Op* pending = nullptr; // the block to run one instruction at a time
 
+    // Answers the trap of a native inside the run, when set: true when the call was made (its result in EAX, its
+    // return address and arguments off the stack); `left` is the budget left, before the call and after it. False
+    // lets the trap stop the run for the caller to answer.
+    using NativeCaller = bool (*)(void* context, uint32_t native, int64_t& left);
+    NativeCaller nativeCaller = nullptr;
+    void* nativeContext = nullptr;
+    // Counts the times the decoded code was dropped: records taken before a change are gone.
+    uint32_t codeFlushes = 0;
+
     // Registers by byte offset (the 8-bit registers AH to BH lie at byte 1 of EAX to EBX).
     template <typename T>
     T Get(uint8_t offset) const
@@ -138,6 +147,13 @@ struct X86State
     const X86Op* Jump(const X86Op* op, uint32_t target)
     {
         left += op->toEnd - 1;
+        if (target == guestmap::ReturnTrap)
+        {
+            // The return of the called function: the most frequent stop, told without a look-up.
+            stop = X86Stop::Returned;
+            stopEip = target;
+            return nullptr;
+        }
         const X86Op* found = Lookup(target);
         return found == nullptr ? nullptr : Enter(found);
     }
@@ -154,6 +170,8 @@ struct X86State
         return LookupSlow(eip);
     }
     const X86Op* LookupSlow(uint32_t eip);
+    // Drops the decoded code when the guest's code changed meanwhile (a native may map or free code).
+    void RefreshCode();
 
     [[noreturn]] static void Raise(X86Fault fault, uint32_t address) { throw X86FaultSignal{fault, address}; }
 

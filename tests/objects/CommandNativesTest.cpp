@@ -20,6 +20,7 @@
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptReports.h"
+#include "tests/objects/ActiveTestSupport.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/script/natives/ScriptInstanceFixture.h"
 #include "tests/support/TraceLogCapture.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -393,15 +395,12 @@ protected:
             numbers.push_back(entry->m_nCom);
         return numbers;
     }
-    // The script ends the command it executes with a result.
-    void EndCurrent(int32_t result)
+    // The script ends the command it executes with a result, through the unit's or the game object's native.
+    void EndCurrent(int32_t result, const char* className = "ScriptUnit")
     {
-        CCommand* current = m_unit->GetScriptCommand();
-        ASSERT_NE(current, nullptr);
-        current->AddRef();
-        m_unit->SetCurrentCommand(nullptr);
-        m_unit->AdvanceCommandQueue(current, result);
-        current->Release();
+        ASSERT_NE(m_unit->GetScriptCommand(), nullptr);
+        CallNative(className, "EndCommand", {m_self, static_cast<uint32_t>(result)});
+        EXPECT_EQ(m_unit->GetScriptCommand(), nullptr);
     }
 
     CGuid m_id;
@@ -439,7 +438,7 @@ TEST_F(CommandNativesOnUnits, ARecordedListRunsInTurnWhenExecuted)
     EndCurrent(1);
     m_unit->Step(1);
     EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7, 12}));
-    EndCurrent(1);
+    EndCurrent(1, "ScriptGameObject");
     m_unit->Step(1);
     // Without repeating the list ends after its last entry.
     EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7, 12}));
@@ -474,6 +473,30 @@ TEST_F(CommandNativesOnUnits, ARepeatedListRunsAgainWhileItsEntriesEndNonZero)
     // Recording again ends it.
     Order("BeginRecord");
     EXPECT_TRUE(List().empty());
+}
+
+TEST_F(CommandNativesOnUnits, EndCommandEndsOnlyTheScriptsOwnCommand)
+{
+    CNativeTable& table = CNativeTable::Instance();
+    for (const char* className : commandnatives::EndCommandClasses)
+    {
+        const CNativeEntry* entry = table.Get(table.Find(className, "EndCommand", "int"));
+        ASSERT_NE(entry, nullptr) << className;
+        EXPECT_NE(entry->thunk, nullptr) << className;
+        EXPECT_EQ(entry->arity, 2) << className;
+    }
+    // Without a command, on null and on an object without a script it does nothing.
+    EXPECT_EQ(Unit("EndCommand", {m_self, 0}), 0u);
+    EXPECT_EQ(Unit("EndCommand", {0, 0}), 0u);
+    EXPECT_EQ(Unit("EndCommand", {HandleOf(m_target), 0}), 0u);
+    // A direct order ends, and nothing else becomes current.
+    Order("CommandMove", {1, 2, 0});
+    ASSERT_NE(m_unit->GetScriptCommand(), nullptr);
+    Unit("EndCommand", {HandleOf(m_target), 0});
+    EXPECT_NE(m_unit->GetScriptCommand(), nullptr);
+    EndCurrent(0);
+    m_unit->Step(1);
+    EXPECT_EQ(m_script.Numbers(), (std::vector<int32_t>{7}));
 }
 
 TEST_F(CommandNativesOnUnits, RecordingTwiceKeepsTheFirstListAndModesActAtOnce)
@@ -650,10 +673,113 @@ TEST_F(CommandDelivery, APlatoonRunsItsRecordedListAtItsStep)
     EXPECT_TRUE(g_reports.empty());
     m_platoon->Step(1);
     EXPECT_EQ(g_reports, std::vector<std::string>{"200"});
-    // The turn ends: the next entry follows at the next step.
-    m_platoon->AdvanceCommandQueue(m_platoon->GetScriptCommand(), 1);
+    // The script ends the turn: the next entry follows at the next step.
+    ASSERT_NE(m_platoon->GetScriptCommand(), nullptr);
+    CallNative("ScriptPlatoon", "EndCommand", {platoon, 1});
+    EXPECT_EQ(m_platoon->GetScriptCommand(), nullptr);
     m_platoon->Step(1);
     EXPECT_EQ(g_reports, (std::vector<std::string>{"200", "-56"}));
+    // With keep 0 a finished entry of a repeated list leaves it.
+    CallNative("ScriptPlatoon", "RepeatRecordExecution", {platoon});
+    CallNative("ScriptPlatoon", "EndCommand", {platoon, 0});
+    EXPECT_EQ(m_platoon->GetCommandList().GetSize(), 1);
+}
+
+// Platoons saved and loaded with their script, members and the command their script works on.
+class PlatoonSaves : public ActiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActiveFixture::SetUp();
+        LoadTypes(R"(
+category type 5
+record "Platoon" size 92 @0 0x20111 @1 "M1" @23 1
+record "Member" size 92 @0 0x111 @1 "M1" @23 100
+)");
+        BindScriptNatives();
+        m_module = scripttest::BuildModule(kEchoModule);
+        ASSERT_NE(m_module, nullptr);
+    }
+    void TearDown() override
+    {
+        CCompiledScript::Release(m_module);
+        ActiveFixture::TearDown();
+    }
+    static CAIPlatoon* MakePlatoon()
+    {
+        auto* platoon = new CAIPlatoon();
+        EXPECT_EQ(platoon->InitFromType(FindRecordByName("Platoon")), 1);
+        return platoon;
+    }
+
+    CCompiledScript* m_module = nullptr;
+};
+
+TEST_F(PlatoonSaves, ScriptMembersAndTheKeptCommandComeBack)
+{
+    CAIPlatoon* platoon = MakePlatoon();
+    EXPECT_EQ(platoon->GetJoinWord(), -1);
+    platoon->AttachScript(m_module);
+    // The instance holds the module alone, as the loaded one will.
+    CCompiledScript::Release(m_module);
+    m_module = nullptr;
+    platoon->GetScriptInstance()->SetScriptSleep(3);
+    CActive* members[] = {Make("Member"), Make("Member")};
+    for (CActive* member : members)
+        member->SetPlatoon(platoon, 1);
+    EXPECT_EQ(platoon->GetJoinWord(), 0);
+    // The script takes the turn and works on it.
+    auto* turn = new CCommand(10);
+    turn->m_pos1 = CByte3(200, 0, 0);
+    EXPECT_NE(platoon->SetCommand(turn), 0);
+    turn->Release();
+
+    const std::vector<uint8_t> bytes = SaveObject(platoon);
+    auto* loaded = dynamic_cast<CAIPlatoon*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetScriptInstance(), nullptr);
+    EXPECT_TRUE(loaded->GetScriptInstance()->HasCommand(130));
+    EXPECT_EQ(loaded->GetScriptInstance()->GetSleep(), 3);
+    ASSERT_NE(loaded->GetScriptCommand(), nullptr);
+    EXPECT_EQ(loaded->GetScriptCommand()->m_nCom, 10);
+    EXPECT_EQ(loaded->GetScriptCommand()->m_pos1, CByte3(200, 0, 0));
+    ASSERT_EQ(loaded->GetMembers().GetSize(), 2);
+    EXPECT_EQ(loaded->GetMembers()[0]->GetPlatoon(), loaded);
+    EXPECT_EQ(loaded->GetJoinWord(), 0);
+    // The loaded platoon writes what it read.
+    EXPECT_EQ(SaveObject(loaded), bytes);
+
+    // The script ends the loaded command like the one before the save.
+    CallNative("ScriptPlatoon", "EndCommand", {HandleOf(loaded), 0});
+    EXPECT_EQ(loaded->GetScriptCommand(), nullptr);
+    for (CActive* member : std::vector<CActive*>(loaded->GetMembers().begin(), loaded->GetMembers().end()))
+        member->Release();
+    loaded->Release();
+    for (CActive* member : members)
+        member->Release();
+    platoon->Release();
+}
+
+TEST_F(PlatoonSaves, ADamagedMemberListFailsTheLoad)
+{
+    CAIPlatoon* platoon = MakePlatoon();
+    std::vector<uint8_t> bytes = SaveObject(platoon);
+    platoon->Release();
+    // After the member count: growth step, join word, null kept command, state word.
+    ASSERT_GE(bytes.size(), 20u);
+    const size_t count = bytes.size() - 20;
+    for (const uint32_t damaged : {0x7FFFFFFFu, 0xFFFFFFFFu})
+    {
+        std::vector<uint8_t> damagedBytes = bytes;
+        for (size_t i = 0; i < 4; ++i)
+            damagedBytes[count + i] = static_cast<uint8_t>(damaged >> (8 * i));
+        testsupport::TraceLogCapture trace;
+        EXPECT_EQ(LoadObject(damagedBytes), nullptr);
+        const std::vector<std::string> lines = trace.Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line)
+                                { return line.find("Platoon member list refused") != std::string::npos; }));
+    }
 }
 
 TEST_F(CommandDelivery, AScriptOrdersAUnitThroughTheNative)

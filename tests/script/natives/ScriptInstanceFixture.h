@@ -7,10 +7,10 @@
 #include "players/CPlayer.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CCompiledScript.h"
-#include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CScriptHandleTarget.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptClasses.h"
+#include "tests/support/ModuleFromText.h"
 
 #include <gtest/gtest.h>
 
@@ -90,26 +90,10 @@ inline CCompiledScript* BuildModule(const std::string& text)
 {
     RegisterScriptClasses();
     BindScriptNatives();
-    CCompiledScriptBody body;
     CStr problem;
-    if (!CKasAssembler().Assemble(text, "test", body, &problem))
-    {
+    CCompiledScript* module = testsupport::ModuleFromText(text, &problem);
+    if (module == nullptr)
         ADD_FAILURE() << problem.c_str();
-        return nullptr;
-    }
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeWrite);
-        body.WriteBody(stream);
-        stream.Close();
-    }
-    CCompiledScript* module = nullptr;
-    {
-        CMemoryStream stream(&block, &size, CStream::ModeRead);
-        module = CCompiledScript::ReadModule(stream);
-    }
-    delete[] block;
     return module;
 }
 

@@ -301,3 +301,101 @@ command 4 call
     EXPECT_NE(g_bridgeReports[1].find("native 9 does not exist"), std::string::npos) << g_bridgeReports[1];
     EXPECT_GT(bridge.GetBudgetLeft(), Budget - 10);
 }
+
+namespace
+{
+
+uint32_t g_patchAt = 0;
+std::vector<uint32_t> g_patchValues;
+int32_t g_counted = 0;
+
+// Rewrites the immediate of the instruction after its call with the next value.
+uint32_t PatchNext(const CNativeCall& call)
+{
+    if (!g_patchValues.empty())
+    {
+        call.memory->WriteInitial(g_patchAt, &g_patchValues.front(), 4);
+        g_patchValues.erase(g_patchValues.begin());
+    }
+    return 0;
+}
+
+uint32_t CountCall(const CNativeCall&)
+{
+    return static_cast<uint32_t>(++g_counted);
+}
+
+// Two natives past the fixture's: 9 rewrites code, 10 counts its calls.
+void RegisterPatchAndCount(CNativeTable& natives)
+{
+    for (const char* name : {"Patch", "Count"})
+    {
+        CNativeEntry entry;
+        entry.className = "Test";
+        entry.name = name;
+        natives.Register(entry);
+    }
+    natives.Bind(NativeCount, &PatchNext, 0);
+    natives.Bind(NativeCount + 1, &CountCall, 0);
+}
+
+} // namespace
+
+TEST_F(ScriptBridgeTest, CodeANativeRewritesRunsAsRewrittenAfterItsCall)
+{
+    RegisterPatchAndCount(natives);
+    Load(R"(code
+patched: mov ecx, 3
+again:   call native 9
+         mov eax, 1
+         add ebx, eax
+         dec ecx
+         jnz again
+         mov eax, ebx
+         ret 4
+command 2 patched
+)");
+    // The loop's code was decoded in this very call before each rewrite. The call takes 5 bytes, then the
+    // immediate of the move follows its opcode byte.
+    g_patchAt = Command(2) + 5 + 5 + 1;
+    g_patchValues = {10, 200, 3000};
+    EXPECT_EQ(bridge.Call(Command(2), 0), 3210u);
+    EXPECT_TRUE(g_bridgeReports.empty());
+}
+
+TEST_F(ScriptBridgeTest, NativeCallsCountAsOneInstructionOfTheBudget)
+{
+    RegisterPatchAndCount(natives);
+    Load(R"(code
+counted: call native 10
+         call native 10
+         mov eax, 5
+         ret 4
+command 2 counted
+)");
+    struct Case
+    {
+        uint64_t budget;
+        int32_t natives; // natives called before the call ends
+        uint32_t result; // 0 when the budget ends first
+        uint64_t left;
+    };
+    const Case cases[] = {{1, 1, 0, 0}, {2, 2, 0, 0}, {3, 2, 0, 0}, {4, 2, 5, 0}, {6, 2, 5, 2}};
+    for (const Case& c : cases)
+    {
+        CScriptBridge limited{cpu, natives, c.budget};
+        g_counted = 0;
+        EXPECT_EQ(limited.Call(Command(2), 0), c.result) << c.budget;
+        EXPECT_EQ(limited.LastCallFailed(), c.result == 0) << c.budget;
+        EXPECT_EQ(g_counted, c.natives) << c.budget;
+        EXPECT_EQ(limited.GetBudgetLeft(), c.left) << c.budget;
+        EXPECT_EQ(Esp(), guestmap::StackTop);
+    }
+    // A processor without a bridge running stops at the trap for its caller to answer.
+    cpu.Reset();
+    ASSERT_TRUE(cpu.PrepareCall(Command(2), std::vector<uint32_t>{0}));
+    const X86RunResult run = cpu.Run(100);
+    EXPECT_EQ(run.stop, X86Stop::Native);
+    EXPECT_EQ(run.native, static_cast<uint32_t>(NativeCount + 1));
+    EXPECT_EQ(run.executed, 1u);
+}
