@@ -1,10 +1,13 @@
 // Buildings on the map: the placement test (ground, neighbours, units in the way, exit cells, roads), the placement
 // with its marks in the cell layers, the doorway's passage bits and the marks made again after loading.
+#include "objects/CExpl.h"
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/ActiveTestSupport.h"
+#include "tests/support/StubCallLog.h"
 #include "world/CellLayers.h"
+#include "world/MiniMap.h"
 
 #include <vector>
 
@@ -22,6 +25,8 @@ record "OpenGate" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 3 @94 0x304010
 record "SiteT" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010
 record "Rubble" size 50 @0 0x211 @1 "M1" @23 10 @33 0x10000000
 record "Rock" size 50 @0 0x211 @1 "M1" @23 10 @33 0
+record "Boom" size 36 @0 0x20411 @1 "M2"
+record "SiteFx" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010 @104 "Boom"
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @97 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 )";
@@ -462,4 +467,62 @@ TEST_F(BuildingPlacement, AnOpenGateClearsTheCrossingsBesideItsSides)
     EXPECT_EQ(Word(28, 27), all & ~CellEdgeBit(0, 3));
     EXPECT_EQ(Word(30, 27), all);
     EXPECT_EQ(Word(33, 30), all) << "the other sides keep theirs";
+}
+
+// A placed site makes its placement effect and has its side's doorways move their assembly points off its cells; the
+// site of a sold building makes no effect.
+TEST_F(BuildingPlacement, APlacedSiteMakesItsEffectAndMovesItsSidesAssemblyPointsOffIt)
+{
+    CBuilding* factory = Place("Door", 20, 20);
+    CShort3 assembly;
+    factory->GetAssemblyPoint(assembly);
+    ASSERT_EQ(factory->m_bAssemblyFree, 1);
+    const auto effects = [this]
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < m_world->GetGridObjectCount(); ++i)
+        {
+            auto* effect = dynamic_cast<CExpl*>(m_world->GetGridObject(i));
+            count += effect != nullptr && effect->GetTraceTag() == 1229 ? 1 : 0;
+        }
+        return count;
+    };
+    CBuilding* site = Make("SiteFx");
+    ASSERT_EQ(site->PlaceAtCell(assembly.x, assembly.y, 0, 0, 0, 0), 1);
+    EXPECT_EQ(effects(), 1);
+    CShort3 moved;
+    factory->GetAssemblyPoint(moved);
+    EXPECT_NE(moved, assembly);
+    EXPECT_NE(CellOccupancy(Word(moved.x, moved.y), 0), 4u);
+    EXPECT_EQ(factory->m_bAssemblyFree, 1);
+
+    CBuilding* sold = Make("SiteFx");
+    sold->m_bySpecial = CBuilding::SpecialDismantling;
+    ASSERT_EQ(sold->PlaceAtCell(40, 40, 0, 0, 0, 0), 1);
+    EXPECT_EQ(effects(), 1);
+    for (int32_t i = m_world->GetGridObjectCount() - 1; i >= 0; --i)
+    {
+        if (auto* effect = dynamic_cast<CExpl*>(m_world->GetGridObject(i)))
+            effect->UnregisterNet(0);
+    }
+}
+
+// The footprint's cells show on the minimap while the building marks them and leave it when it goes.
+TEST_F(BuildingPlacement, TheFootprintShowsOnTheMinimapWhileMarked)
+{
+    MiniMapSetWorld(m_world);
+    MiniMapSetPlayer(m_owner->GetGamePlayer());
+    testsupport::StubCallLog log;
+    CBuilding* hall = Make("Plain");
+    hall->SetPlayerMask(m_owner->GetIff());
+    ASSERT_EQ(hall->PlaceAtCell(30, 30, 0, 0, 0, 0), 1);
+    std::vector<std::string> shown = log.Matching("MiniMapDrawObject");
+    ASSERT_EQ(shown.size(), 9u);
+    EXPECT_NE(shown.front().find(" 29 29 0 1"), std::string::npos) << shown.front();
+    EXPECT_NE(shown.back().find(" 31 31 0 1"), std::string::npos) << shown.back();
+    hall->UnregisterNet(0);
+    std::vector<std::string> all = log.Matching("MiniMapDrawObject");
+    ASSERT_EQ(all.size(), 18u);
+    EXPECT_NE(all.back().find(" 31 31 0 0"), std::string::npos) << all.back();
+    MiniMapRelease();
 }
