@@ -12,6 +12,7 @@
 #include "objects/ClassIds.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/buildings/DoorwayExit.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "world/CellLayers.h"
@@ -220,19 +221,8 @@ int32_t CBuilding::ProdStep()
         }
         break;
     case DoorReady:
-    {
-        m_nState = DoorLeaving;
-        CMoveable* unit = MoveableOf(m_pUnitInside);
-        CShort3 exit;
-        CByte3 direction;
-        GetExitPoint(exit, direction);
-        if (unit != nullptr)
-            unit->BeginMoveOut(this, exit);
-        NetTraceLog4("CBuilding::ProdStep::initMoveOut: netnum=%d, unitnetnum=%d, iff=%d, tick=%d\n", GetNetNum(),
-                     unit != nullptr ? unit->GetNetNum() : -1, GetOwner() != nullptr ? GetOwner()->GetNumber() : -1,
-                     static_cast<int32_t>(CGame::GetGameTick()));
+        SendUnitOutOfDoorway(*this, "CBuilding::ProdStep::initMoveOut: netnum=%d, unitnetnum=%d, iff=%d, tick=%d\n");
         break;
-    }
     case DoorOpening:
         StepDoorOpening();
         break;
@@ -252,6 +242,20 @@ int32_t CBuilding::ProdStep()
         break;
     }
     return 1;
+}
+
+void SendUnitOutOfDoorway(CBuilding& building, const char* traceFormat)
+{
+    building.m_nState = CBuilding::DoorLeaving;
+    CMoveable* unit = MoveableOf(building.GetUnitInside());
+    CShort3 exit;
+    CByte3 direction;
+    building.GetExitPoint(exit, direction);
+    if (unit != nullptr)
+        unit->BeginMoveOut(&building, exit);
+    const CPlayer* owner = building.GetPlayer();
+    NetTraceLog4(traceFormat, building.GetNetNum(), unit != nullptr ? unit->GetNetNum() : -1,
+                 owner != nullptr ? owner->GetNumber() : -1, static_cast<int32_t>(CGame::GetGameTick()));
 }
 
 uint16_t CBuilding::LastDoorFrame() const
