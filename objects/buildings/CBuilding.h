@@ -225,6 +225,11 @@ public:
     void UpdateTowerOwner();
     // Marks (flag 1: the unit's height above the tower top) or unmarks the height of the cell under the tower top.
     void SetTowerHeight(int32_t flag, int32_t height);
+    // Hits at or above the unit up on the tower hit the unit instead, reduced by the type's five protection percents
+    // (unless the hit level is 1); a hit that kills it empties the tower and answers the dead unit.
+    CMapObject* Hit(const CShort3& impact, int32_t level, const int32_t* damage, int32_t extra) override;
+    CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t level, const int32_t* damage,
+                      int32_t extra) override;
     // The end of a sale: a site of the building's construction-site type takes the building's place and is taken
     // down; a building with a unit on its tower waits until the unit has left.
     void FinishSale();
@@ -408,6 +413,10 @@ private:
     void SetTowerUnitOnTop();
     int32_t StepTowerUnit(int32_t lowering);
     void EndDeadTowerUnit(int32_t refresh);
+    // The tower unit a hit at the impact point lands on instead of the building, or null.
+    CMapObject* TowerUnitHitAt(const CShort3& impact, const int32_t* damage);
+    // The tower unit took a hit: a dead one leaves the tower (kept inside, state 18); null while it lives.
+    CMapObject* AfterTowerUnitHit(CMapObject* unit);
     // Sets the tower top from mesh slot 8 at the last frame of animation 2, or (0, 0, mesh height).
     void SetUpTowerTop();
     // Leaves the player's lists, uncounts and ends the update (the shared first steps of a change of owner and of

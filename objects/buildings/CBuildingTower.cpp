@@ -8,6 +8,7 @@
 #include "objects/ObjectCreation.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/buildings/DoorwayExit.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -209,19 +210,8 @@ int32_t CBuilding::TowerStep()
     switch (m_nState)
     {
     case DoorReady:
-    {
-        m_nState = DoorLeaving;
-        CMoveable* leaving = TowerUnitOf(m_pUnitInside);
-        CShort3 exit;
-        CByte3 direction;
-        GetExitPoint(exit, direction);
-        if (leaving != nullptr)
-            leaving->BeginMoveOut(this, exit);
-        NetTraceLog4("CBuilding::TowerStep::initMoveOut: netnum=%d, unitnetnum=%d, iff=%d, tick=%d\n", GetNetNum(),
-                     leaving != nullptr ? leaving->GetNetNum() : -1,
-                     GetOwner() != nullptr ? GetOwner()->GetNumber() : -1, static_cast<int32_t>(CGame::GetGameTick()));
+        SendUnitOutOfDoorway(*this, "CBuilding::TowerStep::initMoveOut: netnum=%d, unitnetnum=%d, iff=%d, tick=%d\n");
         break;
-    }
     case DoorOpening:
         StepDoorOpening();
         break;
@@ -453,4 +443,74 @@ void CBuilding::FinishSale()
     OnKilled(0);
     UnregisterNet(0);
     site->Release();
+}
+
+CMapObject* CBuilding::TowerUnitHitAt(const CShort3& impact, const int32_t* damage)
+{
+    CMapObject* unit = m_pTowerUnit != nullptr ? m_pTowerUnit->AsMapObject() : nullptr;
+    if (unit == nullptr || m_nState != TowerUp || damage == nullptr || impact.GetUZ() < unit->GetPosition().GetUZ())
+        return nullptr;
+    return unit;
+}
+
+CMapObject* CBuilding::AfterTowerUnitHit(CMapObject* unit)
+{
+    if (unit->GetHitPoints() != 0)
+        return nullptr;
+    if (CMoveable* moveable = TowerUnitOf(unit))
+    {
+        moveable->m_dwMoveFlags &= ~TowerMarks;
+        moveable->ClearStatusEffects();
+    }
+    SetTowerHeight(0, UnitHeight(unit));
+    SetUnitInside(unit);
+    DropTowerUnit();
+    UpdateTowerOwner();
+    SetAnimFrame(LiftChannel, 0);
+    RequestInterfaceRefresh();
+    m_nState = TowerUnitKilled;
+    return unit;
+}
+
+namespace
+{
+
+// The damage a tower unit takes: each value less the type's protection percent for it.
+void ProtectedDamage(const CParRecord* record, const int32_t* damage, int32_t* out)
+{
+    for (int32_t k = 0; k < BuildingTypeFields::TowerProtections; ++k)
+    {
+        const int64_t protection =
+            record != nullptr ? record->GetIntOr(BuildingTypeFields::FirstTowerProtection + k, 0) : 0;
+        out[k] = static_cast<int32_t>((100 - protection) * damage[k] / 100);
+    }
+}
+
+constexpr int32_t UnprotectedLevel = 1;
+
+} // namespace
+
+CMapObject* CBuilding::Hit(const CShort3& impact, int32_t level, const int32_t* damage, int32_t extra)
+{
+    CMapObject* unit = TowerUnitHitAt(impact, damage);
+    if (unit == nullptr)
+        return CActive::Hit(impact, level, damage, extra);
+    CRefPtr<CMapObject> held(unit);
+    int32_t reduced[BuildingTypeFields::TowerProtections];
+    ProtectedDamage(m_pTypeRecord, damage, reduced);
+    unit->Hit(impact, level, level != UnprotectedLevel ? reduced : damage, extra);
+    return AfterTowerUnitHit(unit);
+}
+
+CMapObject* CBuilding::HitAt(CGeneric* shot, const CShort3& impact, int32_t level, const int32_t* damage,
+                             int32_t extra)
+{
+    CMapObject* unit = TowerUnitHitAt(impact, damage);
+    if (unit == nullptr)
+        return CActive::HitAt(shot, impact, level, damage, extra);
+    CRefPtr<CMapObject> held(unit);
+    int32_t reduced[BuildingTypeFields::TowerProtections];
+    ProtectedDamage(m_pTypeRecord, damage, reduced);
+    unit->HitAt(shot, impact, level, level != UnprotectedLevel ? reduced : damage, extra);
+    return AfterTowerUnitHit(unit);
 }

@@ -36,7 +36,7 @@ record "Upgrade" size 23 @0 0x1 @13 10 @14 2
 record "Watchtower" size 125 @0 0x10111 @1 "One" @23 100 @92 5
 record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @94 "Factory" @109 "Anim"
 record "LiftTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @95 "Site"
-record "KeptTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @94 0x8000
+record "KeptTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @94 0x8000 @112 50 50 50 50 50
 )";
 
 // A unit that notes the last command handed to its class command entry.
@@ -853,4 +853,43 @@ TEST_F(BuildingProduction, ASoldTowerSendsItsUnitOutBeforeItsSiteTakesItsPlace)
     EXPECT_NE(site->m_bySpecial & CBuilding::SpecialDismantling, 0);
     EXPECT_EQ(site->GetPosition().GetCellX(), 20);
     site->UnregisterNet(0);
+}
+
+// A shot below the unit up on the tower hits the building; one at or above it hits the unit, less the type's
+// protection unless its hit level is 1; the hit that kills the unit empties the tower and keeps the dead unit inside.
+TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtection)
+{
+    CBuilding* tower = Place("KeptTower");
+    CMoveable* climber = MakeUnit("Climber");
+    ASSERT_NE(climber, nullptr);
+    tower->PutUnitOnTower(climber, 0);
+    ASSERT_EQ(tower->m_nState, CBuilding::TowerUp);
+    const int32_t damage[5] = {40, 0, 0, 0, 0};
+    CShort3 below = climber->GetPosition();
+    below.z = static_cast<int16_t>(below.z - 1);
+    const uint16_t towerHp = tower->GetHitPoints();
+    const uint16_t unitHp = climber->GetHitPoints();
+    EXPECT_EQ(tower->Hit(below, 0, damage, 0), nullptr);
+    EXPECT_LT(tower->GetHitPoints(), towerHp);
+    EXPECT_EQ(climber->GetHitPoints(), unitHp);
+
+    const uint16_t afterBelow = tower->GetHitPoints();
+    EXPECT_EQ(tower->Hit(climber->GetPosition(), 0, damage, 0), nullptr);
+    const int32_t protectedLoss = unitHp - climber->GetHitPoints();
+    EXPECT_EQ(tower->Hit(climber->GetPosition(), 1, damage, 0), nullptr);
+    const int32_t fullLoss = unitHp - protectedLoss - climber->GetHitPoints();
+    EXPECT_EQ(tower->GetHitPoints(), afterBelow);
+    EXPECT_GT(protectedLoss, 0);
+    EXPECT_GT(fullLoss, protectedLoss);
+
+    const int32_t fatal[5] = {10000, 0, 0, 0, 0};
+    EXPECT_EQ(tower->Hit(climber->GetPosition(), 1, fatal, 0), climber);
+    EXPECT_EQ(tower->m_nState, CBuilding::TowerUnitKilled);
+    EXPECT_EQ(tower->GetTowerUnit(), nullptr);
+    EXPECT_EQ(tower->GetUnitInside(), climber);
+    EXPECT_EQ(climber->IsTowerUnit(), 0);
+    EXPECT_EQ(tower->GetPlayer(), m_owner);
+    tower->StepKind();
+    EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
+    EXPECT_EQ(tower->GetUnitInside(), nullptr);
 }
