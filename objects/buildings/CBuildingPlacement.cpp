@@ -715,7 +715,6 @@ void CBuilding::SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t
                                  return;
                              const int32_t cellHeight = heights != nullptr ? heights[15 - k] : 0;
                              SetCellOccupancyAndHeight(value, cx, cy, level, cellHeight);
-                             UpdateMapVisibility(0, cx, cy, level, value != 0 ? 1 : 0);
                              if (cellHeight > highest)
                              {
                                  highest = cellHeight;

@@ -5,9 +5,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/ActiveTestSupport.h"
-#include "tests/support/StubCallLog.h"
 #include "world/CellLayers.h"
-#include "world/MiniMap.h"
 
 #include <vector>
 
@@ -505,24 +503,4 @@ TEST_F(BuildingPlacement, APlacedSiteMakesItsEffectAndMovesItsSidesAssemblyPoint
         if (auto* effect = dynamic_cast<CExpl*>(m_world->GetGridObject(i)))
             effect->UnregisterNet(0);
     }
-}
-
-// The footprint's cells show on the minimap while the building marks them and leave it when it goes.
-TEST_F(BuildingPlacement, TheFootprintShowsOnTheMinimapWhileMarked)
-{
-    MiniMapSetWorld(m_world);
-    MiniMapSetPlayer(m_owner->GetGamePlayer());
-    testsupport::StubCallLog log;
-    CBuilding* hall = Make("Plain");
-    hall->SetPlayerMask(m_owner->GetIff());
-    ASSERT_EQ(hall->PlaceAtCell(30, 30, 0, 0, 0, 0), 1);
-    std::vector<std::string> shown = log.Matching("MiniMapDrawObject");
-    ASSERT_EQ(shown.size(), 9u);
-    EXPECT_NE(shown.front().find(" 29 29 0 1"), std::string::npos) << shown.front();
-    EXPECT_NE(shown.back().find(" 31 31 0 1"), std::string::npos) << shown.back();
-    hall->UnregisterNet(0);
-    std::vector<std::string> all = log.Matching("MiniMapDrawObject");
-    ASSERT_EQ(all.size(), 18u);
-    EXPECT_NE(all.back().find(" 31 31 0 0"), std::string::npos) << all.back();
-    MiniMapRelease();
 }
