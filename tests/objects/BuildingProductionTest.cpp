@@ -132,6 +132,15 @@ protected:
             m_made.push_back(unit);
         return unit;
     }
+    // A climber put straight onto the tower (its frames and marks as placement gives them).
+    CMoveable* PutClimberUp(CBuilding* tower, int32_t refresh)
+    {
+        CMoveable* climber = MakeUnit("Climber");
+        if (climber != nullptr)
+            tower->PutUnitOnTower(climber, refresh);
+        EXPECT_EQ(tower->m_nState, CBuilding::TowerUp);
+        return climber;
+    }
     // Steps the factory until its doorway reaches the state (at most a limit of steps); the states passed on the way.
     static std::vector<uint32_t> StepUntil(CBuilding* factory, uint32_t state, int32_t limit = 100)
     {
@@ -827,10 +836,8 @@ TEST_F(BuildingProduction, ALiftedUnitCannotBeSentDownAndADeadOneLeavesTheTowerE
 TEST_F(BuildingProduction, ASoldTowerSendsItsUnitOutBeforeItsSiteTakesItsPlace)
 {
     CBuilding* tower = Place("LiftTower");
-    CMoveable* climber = MakeUnit("Climber");
+    CMoveable* climber = PutClimberUp(tower, 1);
     ASSERT_NE(climber, nullptr);
-    tower->PutUnitOnTower(climber, 1);
-    ASSERT_EQ(tower->m_nState, CBuilding::TowerUp);
     EXPECT_EQ(tower->GetAnimFrame(1), 2);
     EXPECT_EQ(climber->m_dwMoveFlags & (CMoveable::MoveTowerUnit | CMoveable::MoveAlwaysAdmitted),
               CMoveable::MoveTowerUnit | CMoveable::MoveAlwaysAdmitted);
@@ -860,10 +867,8 @@ TEST_F(BuildingProduction, ASoldTowerSendsItsUnitOutBeforeItsSiteTakesItsPlace)
 TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtection)
 {
     CBuilding* tower = Place("KeptTower");
-    CMoveable* climber = MakeUnit("Climber");
+    CMoveable* climber = PutClimberUp(tower, 0);
     ASSERT_NE(climber, nullptr);
-    tower->PutUnitOnTower(climber, 0);
-    ASSERT_EQ(tower->m_nState, CBuilding::TowerUp);
     const int32_t damage[5] = {40, 0, 0, 0, 0};
     CShort3 below = climber->GetPosition();
     below.z = static_cast<int16_t>(below.z - 1);
