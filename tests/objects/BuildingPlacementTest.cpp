@@ -25,6 +25,8 @@ record "Rubble" size 50 @0 0x211 @1 "M1" @23 10 @33 0x10000000
 record "Rock" size 50 @0 0x211 @1 "M1" @23 10 @33 0
 record "Boom" size 36 @0 0x20411 @1 "M2"
 record "SiteFx" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010 @104 "Boom"
+record "WallSeg" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 6 @94 0x4010
+record "Piece" size 50 @0 0x211 @1 "M1" @23 10 @33 0x100
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @97 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 )";
@@ -36,6 +38,14 @@ constexpr int32_t kExitSlot = 73;
 
 class Walker : public CMoveable
 {
+};
+
+// A wall piece that counts the times it was asked to take its shape again.
+class ShapedPiece : public CPassive
+{
+public:
+    void UpdateWallShape() override { ++updates; }
+    int32_t updates = 0;
 };
 
 } // namespace placementtest
@@ -502,5 +512,22 @@ TEST_F(BuildingPlacement, APlacedSiteMakesItsEffectAndMovesItsSidesAssemblyPoint
     {
         if (auto* effect = dynamic_cast<CExpl*>(m_world->GetGridObject(i)))
             effect->UnregisterNet(0);
+    }
+}
+
+// A wall segment put down makes the wall pieces beside it take their shapes again; another building does not.
+TEST_F(BuildingPlacement, AWallSegmentPutDownReshapesThePiecesBesideIt)
+{
+    for (const auto& [type, expected] : {std::pair{"WallSeg", 1}, std::pair{"Plain", 0}})
+    {
+        SCOPED_TRACE(type);
+        auto* piece = new placementtest::ShapedPiece();
+        ASSERT_EQ(piece->InitFromType(FindRecordByName("Piece")), 1);
+        piece->CreatePos(27, 24, 0, 0, 0, 0);
+        m_made.push_back(piece);
+        CBuilding* building = Place(type, 25, 24);
+        EXPECT_EQ(piece->updates, expected);
+        building->UnregisterNet(0);
+        piece->UnregisterNet(0);
     }
 }
