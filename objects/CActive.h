@@ -98,6 +98,7 @@ public:
     virtual int32_t GetLookIndex();
     // The player colour: the look index, or the owner's side colour for 255 (0 without an owner).
     int32_t GetColourValue() override;
+    uint8_t GetColourByte() override { return m_byLook; }
     // Once placed: its own variant, then each carried item's.
     void PickVariant() override;
     // Stores the look index; an object on the map that the local player sees is shown again in it.

@@ -150,6 +150,8 @@ public:
 
     // Of the command and query block.
     virtual int32_t GetColourValue();
+    // The object's own colour byte (the low byte of the look its meshes are drawn with): 0 unless a class keeps one.
+    virtual uint8_t GetColourByte() { return 0; }
     virtual int32_t GetCellX();
     virtual int32_t GetCellY();
     virtual int32_t GetLevel();

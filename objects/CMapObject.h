@@ -218,6 +218,10 @@ public:
     int32_t FindFreeAdjacentCell8(const CShort3& goal, int32_t mode, CShort3& out);
     int32_t FindFreeAdjacentCell8(const CShort3& goal, int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2,
                                   int32_t exY2, CShort3& out);
+    // The same search around a building or a foundation that is no line piece, centred on its own cell, level and
+    // heading.
+    int32_t FindFreeRingCell(const CShort3& goal, int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2, int32_t exY2,
+                             CShort3& out);
     int32_t FindFreeAdjacentCellAt(int32_t cellX, int32_t cellY, int32_t level, int32_t heading, const CShort3& goal,
                                    int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2, int32_t exY2, bool diagonals,
                                    CShort3& out) const;

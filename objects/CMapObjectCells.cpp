@@ -301,6 +301,12 @@ int32_t CMapObject::FindFreeAdjacentCell(const CShort3& goal, int32_t mode, int3
                                   exY1, exX2, exY2, false, out);
 }
 
+int32_t CMapObject::FindFreeRingCell(const CShort3& goal, int32_t mode, int32_t exX1, int32_t exY1, int32_t exX2,
+                                     int32_t exY2, CShort3& out)
+{
+    return FindFreeAdjacentCell(goal, mode, exX1, exY1, exX2, exY2, out);
+}
+
 int32_t CMapObject::FindFreeAdjacentCell8(const CShort3& goal, int32_t mode, CShort3& out)
 {
     return FindFreeAdjacentCell8(goal, mode, -1, -1, -1, -1, out);

@@ -76,7 +76,7 @@ void DrawDynamic(CGeneric* object, int32_t list, const float eyeCells[3], int32_
     }
     HandFramesOver(object, lod.mesh);
     PlaceObject(object);
-    MeshTransforms().appearance = 0;
+    MeshTransforms().appearance = object->GetColourByte();
     const uint32_t flags = list == EmitterList && IsPickableItem(object) != 0 ? KeepPlacement : 0u;
     lod.mesh->Draw(object, lod.detail, flags);
     if (Has(object, ExplosionClass))

@@ -107,7 +107,7 @@ uint32_t AppearanceOf(CGeneric* object)
     const uint32_t h = object->GetHitPoints();
     const uint32_t damage = m != 0 ? 16u * (m - h) / (m + 1u) : 0u;
     const uint32_t player = static_cast<uint32_t>(object->GetColourValue()) & 0xFFFu;
-    return player << 12 | (damage & 15u) << 24;
+    return object->GetColourByte() | player << 12 | (damage & 15u) << 24;
 }
 
 void StoreRotor(CGeneric* object)

@@ -195,6 +195,44 @@ public:
     // Mounts a unit on the tower (held), or removes it with null.
     void SetTowerUnit(CGeneric* unit);
     void RemoveTowerUnit() { SetTowerUnit(nullptr); }
+
+    // Towers and manned gates (CBuildingTower.cpp). Tower states beside the doorway's: the unit lifted, up, getting
+    // ready to go down, lowered, killed by a hit.
+    static constexpr uint32_t TowerLifting = 14;
+    static constexpr uint32_t TowerLowering = 17;
+    static constexpr uint32_t TowerUnitKilled = 18;
+    // A kind-5 tower or a manned gate.
+    bool IsTowerBuilding() const;
+    // The unit's type may climb this kind, the tower is empty and the doorway idle.
+    bool CanTakeTowerUnit(CGeneric* unit);
+    // The unit walking out of the doorway of a tower, or null.
+    CGeneric* GetLeavingTowerUnit();
+    const CShort3& GetTowerTop() const { return m_ptTowerTop; }
+    // A unit that came in by the door is taken up (lifted by animation 2 when it has frames).
+    void MountUnit(CGeneric* unit);
+    // A unit set on the tower at once (scripts, level text, placement of a building that has one).
+    void PutUnitOnTower(CGeneric* unit, int32_t refresh);
+    // Takes the unit off the tower at once; the caller puts it somewhere.
+    void RemoveTowerUnit(CGeneric* unit);
+    // The unit up goes down and out by the door, then to the cell.
+    void DismountTowerUnitTo(int32_t x, int32_t y, int32_t level);
+    // The tower's state machine: the doorway's states as a tower uses them and the states of the unit on top.
+    int32_t TowerStep();
+    // The unit let down is put inside at the entrance and leaves by the door.
+    void TowerUnitReCreated();
+    // The building belongs to the side of its tower unit, or to the neutral side when nobody holds it (unless its
+    // type keeps its owner).
+    void UpdateTowerOwner();
+    // Marks (flag 1: the unit's height above the tower top) or unmarks the height of the cell under the tower top.
+    void SetTowerHeight(int32_t flag, int32_t height);
+    // Hits at or above the unit up on the tower hit the unit instead, reduced by the type's five protection percents
+    // (unless the hit level is 1); a hit that kills it empties the tower and answers the dead unit.
+    CMapObject* Hit(const CShort3& impact, int32_t level, const int32_t* damage, int32_t extra) override;
+    CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t level, const int32_t* damage,
+                      int32_t extra) override;
+    // The end of a sale: a site of the building's construction-site type takes the building's place and is taken
+    // down; a building with a unit on its tower waits until the unit has left.
+    void FinishSale();
     CGeneric* GetBridgePart() const { return m_pBridgePart; }
     CGeneric* GetLinkedBuilding() const { return m_pLinked; }
     void SetLinkedBuilding(CGeneric* building);
@@ -228,12 +266,12 @@ public:
     CGeneric* GetUnitInside(int32_t i) const { return m_inside[i]; }
 
     // The kinds' step routines: factories and refineries tick their queue and run the doorway, sites grow or are
-    // taken down; gates, towers and refineries answer 1 until their own steps come, walls 0.
+    // taken down, towers and manned gates run their tower (the gates' own mechanics are still to come), walls 0.
     int32_t StepFactory();
     int32_t StepRefinery() { return StepFactory(); }
-    int32_t StepGate() { return 1; }
-    int32_t StepBridgeGate() { return 1; }
-    int32_t StepTower() { return 1; }
+    int32_t StepGate() { return IsMannedGate() ? TowerStep() : 1; }
+    int32_t StepBridgeGate() { return StepGate(); }
+    int32_t StepTower() { return TowerStep(); }
     int32_t StepWall() { return 0; }
     int32_t StepSite();
     int32_t StepOther() { return 1; }
@@ -283,6 +321,12 @@ public:
     void OnObjMOut(CGeneric* unit);
     void OnUnitEntered(CGeneric* unit);
     void OnUnitLost(CGeneric* unit);
+    // The door's last frame, and one step of opening and of closing (true when the door is shut).
+    uint16_t LastDoorFrame() const;
+    void StepDoorOpening();
+    bool StepDoorClosing();
+    // A tower or gate being dismantled goes on once its doorway is free.
+    void ContinueDismantling();
     // Whether the unit may be recycled here.
     bool CanRecycle(CGeneric* unit);
     // Whether the unit may climb this tower or man this gate (it was told to, command 14).
@@ -355,12 +399,24 @@ public:
 
 private:
     void ReleaseUnitsInside();
+    // A site's placement effect: an explosion of the type's placement effect type at mesh slot 71.
+    void MakePlacementEffect();
     // A site takes the passive objects that give way to buildings off the cells under it.
     void RemovePassivesUnder(const CInt4& rect);
     // Drops every held reference and array.
     void ReleaseReferences();
     // The tower unit goes; a sale or dismantling under way stops.
     void DropTowerUnit();
+    // The tower unit is held with its marks; it is put on the tower top and stops; it ran its tower step with its
+    // facing on the map (1 while busy); a dead one leaves the tower empty.
+    void TakeTowerUnit(CGeneric* unit, uint32_t marks);
+    void SetTowerUnitOnTop();
+    int32_t StepTowerUnit(int32_t lowering);
+    void EndDeadTowerUnit(int32_t refresh);
+    // The tower unit a hit at the impact point lands on instead of the building, or null.
+    CMapObject* TowerUnitHitAt(const CShort3& impact, const int32_t* damage);
+    // The tower unit took a hit: a dead one leaves the tower (kept inside, state 18); null while it lives.
+    CMapObject* AfterTowerUnitHit(CMapObject* unit);
     // Sets the tower top from mesh slot 8 at the last frame of animation 2, or (0, 0, mesh height).
     void SetUpTowerTop();
     // Leaves the player's lists, uncounts and ends the update (the shared first steps of a change of owner and of

@@ -229,10 +229,7 @@ int32_t CBuilding::CommandTowerOut()
 {
     if (ExitPointIsFree() == 0 || m_pTowerUnit == nullptr || m_nState != TowerUp)
         return 1;
-    m_ptTowerExit = CShort3(0, 0, 0);
-    // The unit's dismount comes with the towers.
-    m_nState = TowerDismounting;
-    RequestInterfaceRefresh();
+    DismountTowerUnitTo(0, 0, 0);
     return 1;
 }
 

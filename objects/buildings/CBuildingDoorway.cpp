@@ -12,6 +12,7 @@
 #include "objects/ClassIds.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/buildings/DoorwayExit.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "world/CellLayers.h"
@@ -220,46 +221,15 @@ int32_t CBuilding::ProdStep()
         }
         break;
     case DoorReady:
-    {
-        m_nState = DoorLeaving;
-        CMoveable* unit = MoveableOf(m_pUnitInside);
-        CShort3 exit;
-        CByte3 direction;
-        GetExitPoint(exit, direction);
-        if (unit != nullptr)
-            unit->BeginMoveOut(this, exit);
-        NetTraceLog4("CBuilding::ProdStep::initMoveOut: netnum=%d, unitnetnum=%d, iff=%d, tick=%d\n", GetNetNum(),
-                     unit != nullptr ? unit->GetNetNum() : -1, GetOwner() != nullptr ? GetOwner()->GetNumber() : -1,
-                     static_cast<int32_t>(CGame::GetGameTick()));
+        SendUnitOutOfDoorway(*this, "CBuilding::ProdStep::initMoveOut: netnum=%d, unitnetnum=%d, iff=%d, tick=%d\n");
         break;
-    }
     case DoorOpening:
-    {
-        const uint16_t frame = GetAnimFrame(0);
-        const uint16_t last = static_cast<uint16_t>(m_pMesh != nullptr && m_pMesh->m_frameCounts[0] > 0
-                                                        ? m_pMesh->m_frameCounts[0] - 1
-                                                        : 0);
-        if (frame == 0)
-            SetStateFlagsAndTick(DoorOpenedFlag);
-        if (frame < last)
-            SetAnimFrame(0, static_cast<uint16_t>(frame + 1));
-        else if (m_pUnitInside != nullptr)
-            m_nState = DoorReady;
+        StepDoorOpening();
         break;
-    }
     case DoorClosing:
     {
-        const uint16_t frame = GetAnimFrame(0);
-        const uint16_t last = static_cast<uint16_t>(m_pMesh != nullptr && m_pMesh->m_frameCounts[0] > 0
-                                                        ? m_pMesh->m_frameCounts[0] - 1
-                                                        : 0);
-        if (frame == last)
-            SetStateFlagsAndTick(DoorClosedFlag);
-        if (frame > 0)
-        {
-            SetAnimFrame(0, static_cast<uint16_t>(frame - 1));
+        if (!StepDoorClosing())
             break;
-        }
         if (Captures(m_pUnitInside, this))
         {
             CaptureBy(m_pUnitInside);
@@ -272,6 +242,50 @@ int32_t CBuilding::ProdStep()
         break;
     }
     return 1;
+}
+
+void SendUnitOutOfDoorway(CBuilding& building, const char* traceFormat)
+{
+    building.m_nState = CBuilding::DoorLeaving;
+    CMoveable* unit = MoveableOf(building.GetUnitInside());
+    CShort3 exit;
+    CByte3 direction;
+    building.GetExitPoint(exit, direction);
+    if (unit != nullptr)
+        unit->BeginMoveOut(&building, exit);
+    const CPlayer* owner = building.GetPlayer();
+    NetTraceLog4(traceFormat, building.GetNetNum(), unit != nullptr ? unit->GetNetNum() : -1,
+                 owner != nullptr ? owner->GetNumber() : -1, static_cast<int32_t>(CGame::GetGameTick()));
+}
+
+uint16_t CBuilding::LastDoorFrame() const
+{
+    return static_cast<uint16_t>(m_pMesh != nullptr && m_pMesh->m_frameCounts[0] > 0 ? m_pMesh->m_frameCounts[0] - 1
+                                                                                      : 0);
+}
+
+void CBuilding::StepDoorOpening()
+{
+    const uint16_t frame = GetAnimFrame(0);
+    if (frame == 0)
+        SetStateFlagsAndTick(DoorOpenedFlag);
+    if (frame < LastDoorFrame())
+        SetAnimFrame(0, static_cast<uint16_t>(frame + 1));
+    else if (m_pUnitInside != nullptr)
+        m_nState = DoorReady;
+}
+
+bool CBuilding::StepDoorClosing()
+{
+    const uint16_t frame = GetAnimFrame(0);
+    if (frame == LastDoorFrame())
+        SetStateFlagsAndTick(DoorClosedFlag);
+    if (frame > 0)
+    {
+        SetAnimFrame(0, static_cast<uint16_t>(frame - 1));
+        return false;
+    }
+    return true;
 }
 
 // The unit walking out stands inside, off the object grid, so the world's pass does not reach it: the building
@@ -481,6 +495,7 @@ void CBuilding::OnObjMOut(CGeneric* unit)
     }
     else
         m_nState = DoorIdle;
+    ContinueDismantling();
 }
 
 void CBuilding::OnUnitEntered(CGeneric* unit)
@@ -501,7 +516,8 @@ void CBuilding::OnUnitEntered(CGeneric* unit)
         m_nState = DoorRecycle;
         return;
     }
-    // Mounting on the tower comes with the towers.
+    CRefPtr<CGeneric> held(unit);
+    MountUnit(unit);
     SetUnitInside(nullptr);
 }
 
@@ -514,9 +530,19 @@ void CBuilding::OnUnitLost(CGeneric* unit)
     }
     SetUnitInside(nullptr);
     if (unit != nullptr && unit == m_pTowerUnit)
+    {
         DropTowerUnit();
+        UpdateTowerOwner();
+    }
     RestoreDoorwayMarks();
     m_nState = DoorAnimates() ? DoorClosing : DoorIdle;
+    ContinueDismantling();
+}
+
+void CBuilding::ContinueDismantling()
+{
+    if ((m_bySpecial & SpecialDismantling) != 0 && m_nKind >= KindGate && m_nKind <= KindTower)
+        FinishSale();
 }
 
 void CBuilding::RestoreDoorwayMarks()

@@ -5,6 +5,7 @@
 #include "app/state/CGame.h"
 #include "core/MathTables.h"
 #include "graphics/services/CMeshInfo.h"
+#include "objects/CExpl.h"
 #include "objects/CParRecord.h"
 #include "objects/CPassive.h"
 #include "objects/CellLookups.h"
@@ -12,6 +13,7 @@
 #include "objects/Footprints.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/buildings/WallPieces.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
@@ -37,6 +39,8 @@ constexpr int32_t LevelHeight = 8192;
 constexpr int32_t LowerFloor = 2048;
 constexpr int32_t NeighbourStep = 48;
 constexpr int32_t HintReach = 256;
+// Heights above this mark a cell as holding a tall object.
+constexpr int32_t TallObjectBase = 640;
 constexpr uint8_t ExitMarkBit = 0x08;
 constexpr uint32_t FirstWaterCellType = 8;
 constexpr uint32_t PassiveRemovedBySite = 0x10000000;
@@ -46,6 +50,9 @@ constexpr uint32_t OwnCellFootprint = 1u << 15;
 // Mesh slots of the doorway's exit point and a refinery's dock.
 constexpr int32_t ExitSlot = 73;
 constexpr int32_t DockSlot = 32;
+// The site's placement effect: where it appears and its trace id.
+constexpr int32_t EffectSlot = 71;
+constexpr int32_t PlacementEffectTag = 1229;
 
 // The exit and dock cells of the doorway buildings in the buckets around a placement, each with the bucket it was
 // found in, collected for the exit and dock protection. Emptied before and after each placement test.
@@ -728,6 +735,35 @@ void CBuilding::SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t
     world->ApplyTerrainChange(WidenedRect(rect, world->m_rect), level, 0, flags);
 }
 
+void CBuilding::SetTowerHeight(int32_t flag, int32_t height)
+{
+    const int32_t level = m_ptLoc.GetLevel();
+    if (level < 0 || level >= CCellLayers::Levels)
+        return;
+    CW* world = PlacementWorld(*this);
+    const int32_t topX = static_cast<uint16_t>(m_ptLoc.GetUX() + m_ptTowerTop.GetUX()) >> 8;
+    const int32_t topY = static_cast<uint16_t>(m_ptLoc.GetUY() + m_ptTowerTop.GetUY()) >> 8;
+    const int16_t* heights = m_pMesh != nullptr ? m_pMesh->m_cornerHeights[(m_dir.x & 0xFF) >> 6] : nullptr;
+    const int32_t raised = height + m_ptTowerTop.z;
+    ForEachFootprintCell(FootprintOf(*this, m_dir.x), m_ptLoc.GetCellX(), m_ptLoc.GetCellY(),
+                         [&](int32_t k, int32_t cx, int32_t cy)
+                         {
+                             if (cx != topX || cy != topY || (world != nullptr && !InRect(world->m_rect, cx, cy)))
+                                 return;
+                             const int32_t top = flag != 0 ? raised : (heights != nullptr ? heights[15 - k] : 0);
+                             CCellLayers& layers = Layers();
+                             const int32_t index = CellIndex(cx, cy);
+                             const int32_t ground = level == 0 ? layers.height[index] : LowerFloor;
+                             FloorHeight(layers, level, index) = static_cast<uint16_t>(ground + top);
+                             if (level != 0)
+                                 return;
+                             if (top > TallObjectBase)
+                                 SetCellHeightClass(1, cx, cy, top);
+                             else if (flag == 0 && raised > TallObjectBase)
+                                 SetCellHeightClass(0, cx, cy, 0);
+                         });
+}
+
 int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t param,
                                int32_t registerFlag)
 {
@@ -764,6 +800,8 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
         }
         m_ptLoc.z = static_cast<int16_t>(height);
         RemovePassivesUnder(rect);
+        if ((m_bySpecial & SoldSiteBits) == 0)
+            MakePlacementEffect();
     }
     else
     {
@@ -805,14 +843,53 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
     }
     // 4. The footprint marked, the terrain around recomputed.
     SetOccupancyChanged(static_cast<int32_t>(BuildingOccupancy), x, y, level, direction, changes);
-    // 5. Gates and towers take their owner's number for friend-or-foe.
-    if (m_nKind >= KindGate && m_nKind <= KindTower && GetOwner() != nullptr &&
-        static_cast<uint32_t>(GetOwner()->GetNumber()) != OwnerNumberNoIff)
+    // 5. A tower unit it already carries goes up; gates and towers take their owner's number for friend-or-foe and
+    // the owner their tower gives them.
+    if (m_pTowerUnit != nullptr)
+        PutUnitOnTower(m_pTowerUnit, 0);
+    if (m_nKind >= KindGate && m_nKind <= KindTower)
     {
-        m_byIff = static_cast<uint8_t>(GetOwner()->GetNumber());
-        m_byIffTower = m_byIff;
+        if (GetOwner() != nullptr && static_cast<uint32_t>(GetOwner()->GetNumber()) != OwnerNumberNoIff)
+        {
+            m_byIff = static_cast<uint8_t>(GetOwner()->GetNumber());
+            m_byIffTower = m_byIff;
+        }
+        UpdateTowerOwner();
+    }
+    // 6. Wall pieces around take their new shapes; a site makes its side's doorways look at their assembly points
+    // again, as it may stand on one.
+    auto* finalOfSite = m_nKind == KindSite ? dynamic_cast<CBuilding*>(m_pLinked) : nullptr;
+    if (m_nKind == KindWall || (finalOfSite != nullptr && finalOfSite->GetKind() == KindWall))
+        wallpieces::UpdateWallNeighbours(this);
+    CPlayerUnitList* buildings = m_nKind == KindSite && GetOwner() != nullptr ? *GetOwner()->GetBuildings() : nullptr;
+    for (int32_t i = 0; buildings != nullptr && i < buildings->GetSize();)
+    {
+        auto* building = dynamic_cast<CBuilding*>((*buildings)[i]);
+        if (building == nullptr || !building->IsLinked())
+        {
+            buildings->RemoveAt(i);
+            continue;
+        }
+        if (building->IsDoorway())
+            building->RecheckAssemblyPoint();
+        ++i;
     }
     return 1;
+}
+
+void CBuilding::MakePlacementEffect()
+{
+    const int32_t type = RecordValue(bf::PlacementEffectType, -1);
+    if (type == -1)
+        return;
+    CShort3 at = m_ptLoc;
+    CShort3 offset;
+    if (m_pMesh != nullptr && m_pMesh->GetSlotPos(EffectSlot, m_dir.x, offset) != 0)
+        at.SetU(static_cast<uint16_t>(m_ptLoc.GetUX() + offset.GetUX()),
+                static_cast<uint16_t>(m_ptLoc.GetUY() + offset.GetUY()),
+                static_cast<uint16_t>(m_ptLoc.GetUZ() + offset.GetUZ()));
+    if (CExpl* effect = CExpl::MakeOfType(type, PlacementEffectTag, at, m_dir, GetPlayerMask()))
+        effect->Release();
 }
 
 void CBuilding::RemovePassivesUnder(const CInt4& rect)

@@ -565,15 +565,19 @@ CGeneric* CBuildWorker::FindWorkTarget(int32_t x, int32_t y, int32_t level, int3
     const uint16_t mask = static_cast<uint16_t>(owner->GetAllianceMask() | UnownedBlockBit);
     CGeneric* best = nullptr;
     int32_t bestDistance = 0x7FFFFFFF;
-    const auto reachable = [&](CGeneric* target) -> bool
+    // A line piece is worked from a cell beside it, anything else from a free cell of the ring around it.
+    const auto reachable = [&](CGeneric* target, bool linePiece) -> bool
     {
         CMapObject* map = target->AsMapObject();
         CShort3 cell;
         CShort3 from;
         from.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
                   static_cast<uint16_t>(level << 13));
-        return map != nullptr && map->FindFreeAdjacentCell8(from, 0, cell) != 0 &&
-               route::IsReachable(0, 0, x, y, level, cell.x, cell.y, cell.z) != 0;
+        if (map == nullptr)
+            return false;
+        const int32_t found = linePiece ? map->FindFreeAdjacentCell(from, 0, -1, -1, -1, -1, cell)
+                                        : map->FindFreeRingCell(from, 0, -1, -1, -1, -1, cell);
+        return found != 0 && route::IsReachable(0, 0, x, y, level, cell.x, cell.y, cell.z) != 0;
     };
     for (int32_t by = by0; by <= by1; ++by)
     {
@@ -599,7 +603,7 @@ CGeneric* CBuildWorker::FindWorkTarget(int32_t x, int32_t y, int32_t level, int3
                             return;
                         if (IsLinePiece(link))
                         {
-                            if ((flags & SearchLinePieces) == 0 || (checkReach != 0 && !reachable(object)))
+                            if ((flags & SearchLinePieces) == 0 || (checkReach != 0 && !reachable(object, true)))
                                 return;
                         }
                         else
@@ -608,7 +612,7 @@ CGeneric* CBuildWorker::FindWorkTarget(int32_t x, int32_t y, int32_t level, int3
                                 return;
                             if (IsApproachBlocked(object, x, y, level))
                                 distance += BlockedApproachPenalty;
-                            if (checkReach != 0 && !reachable(object))
+                            if (checkReach != 0 && !reachable(object, false))
                                 return;
                         }
                     }
@@ -622,7 +626,7 @@ CGeneric* CBuildWorker::FindWorkTarget(int32_t x, int32_t y, int32_t level, int3
                             return;
                         if (wall && IsApproachBlocked(object, x, y, level))
                             distance += BlockedApproachPenalty;
-                        if (checkReach != 0 && !reachable(object))
+                        if (checkReach != 0 && !reachable(object, false))
                             return;
                     }
                     else

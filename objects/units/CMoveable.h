@@ -640,6 +640,35 @@ public:
     // The tower slot: the building's commands, and the pending tower action started (1 when it started).
     void TowerSetCommand(CCommand* command);
     int32_t RunTowerAction();
+    // The unit's side of a building's tower. The building takes the unit and tells it to become its tower unit
+    // (its orders are dropped); while the tower is up the building runs the unit's tower step (lowering 1 while it
+    // sends the unit down: the unit then starts nothing itself), which answers 1 while an action is under way and 0
+    // when the unit is ready. Climbing and lowering play animation 26.
+    virtual void BecomeTowerUnit();
+    virtual int32_t TowerStep(int32_t lowering);
+    virtual void StopTowerAction();
+    // Quiet idle, no movement, no idle animation, the look-around due at once.
+    void ResetForTower();
+    // A unit taken off the tower to leave by the door: idle, facing kept, no action, target or command.
+    void ResetRecreatedTowerUnit();
+    // Ends the status effects the unit is under.
+    void ClearStatusEffects();
+    int32_t PlayTowerAnimation();
+    void LoopTowerAnimation();
+    // Idle 1: the standing frame on the tower; 0: the standing frame of a unit on the ground.
+    void SetTowerPose(int32_t idle);
+    static constexpr int32_t AnimTower = 26;
+    // The building on whose tower the unit stands takes over its redraw and panel requests.
+    void SetFlagBits(uint32_t bits) { m_flags |= bits; }
+    uint32_t TakeFlagBits(uint32_t bits)
+    {
+        const uint32_t taken = m_flags & bits;
+        m_flags &= ~bits;
+        return taken;
+    }
+    // Unit flag of a unit that a building admits without its tests (put on a tower directly); the bit that holds
+    // the unit's movement (MoveKeepState) while it stands on a tower.
+    static constexpr uint32_t MoveAlwaysAdmitted = 0x200;
 
     // Calls into the movement, posture, attack, ability, idle and entry steps (stand-ins until each is built).
     // Stops at the next cell the unit can stop in.

@@ -54,6 +54,7 @@ public:
     int32_t GetShakeStrength() override { return shake; }
     void GetTargetPosition(CShort3& out) override { out = target; }
     void UpdateFrame(int32_t) override { ++updates; }
+    uint8_t GetColourByte() override { return colour; }
 
     void At(int32_t x, int32_t y, int32_t level = 0, int32_t height = 0)
     {
@@ -74,6 +75,7 @@ public:
     int32_t shake = 0;
     CShort3 target;
     int32_t updates = 0;
+    uint8_t colour = 0;
 
 private:
     uint32_t m_classId;
@@ -393,6 +395,34 @@ TEST_F(ObjectPasses, DamageLevelsAndGhostDimmingShapeTheLook)
     EXPECT_FLOAT_EQ(GraphSetupData().meshAmbient[0], 0.5f) << "restored after the ghost";
     StaticDrawList().SetSize(0, -1, 0);
     GraphSetupData().meshAmbient[0] = 0.0f;
+}
+
+// The look both passes draw an object with carries the object's colour byte in its low byte: under the player colour
+// and the damage level in the static pass, alone in the dynamic pass.
+TEST_F(ObjectPasses, TheColourByteIsTheLowByteOfTheLookInBothPasses)
+{
+    Object unit;
+    unit.Meshes(&m_mesh);
+    unit.colour = 0x2A;
+    unit.hits = 50;
+    unit.maxHits = 100;
+    StaticDrawList().Add(&unit);
+    GraphDrawStatics();
+    ASSERT_EQ(g_draws.size(), 1u);
+    EXPECT_EQ(g_draws[0].appearance, 0x2Au | 7u << 24);
+    StaticDrawList().SetSize(0, -1, 0);
+
+    RecordingMesh effect(CMesh::KindEffect);
+    Object blast(0x411);
+    blast.At(11, 10);
+    blast.Meshes(&effect);
+    blast.colour = 0x11;
+    LayerDrawList(2).Add(&blast);
+    g_draws.clear();
+    GraphDrawDynamics(0, 4);
+    ASSERT_EQ(g_draws.size(), 1u);
+    EXPECT_EQ(g_draws[0].appearance, 0x11u);
+    ClearDrawLists();
 }
 
 TEST_F(ObjectPasses, TheStaticPassPicksTheNearestRecordAndTheTopMostOwner)

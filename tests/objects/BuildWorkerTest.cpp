@@ -250,6 +250,29 @@ TEST_F(BuildWorker, TheSearchTakesTheNearestAlliedSiteOnTheLevel)
     EXPECT_EQ(worker->FindWorkTarget(20, 20, 0, CBuildWorker::SearchWallsAndFoundations, 10, 0), wall);
 }
 
+// The free cell a worker would reach a site from lies beside one of its sides: free cells at its corners alone do not
+// do.
+TEST_F(BuildWorker, TheRingCellOfASiteLiesBesideItsSidesNotAtItsCorners)
+{
+    CBuilding* site = Site(25, 20);
+    const auto hold = [](int32_t x, int32_t y, uint32_t value)
+    {
+        uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
+        word = WithCellOccupancy(word, 0, value);
+    };
+    for (const auto& [x, y] : {std::pair{24, 20}, std::pair{26, 20}, std::pair{25, 19}, std::pair{25, 21}})
+        hold(x, y, 4);
+    CShort3 from;
+    from.SetU(20 * 256 + 128, 20 * 256 + 128, 0);
+    CShort3 cell;
+    EXPECT_EQ(site->FindFreeRingCell(from, 0, -1, -1, -1, -1, cell), 0);
+    hold(24, 20, 0);
+    ASSERT_EQ(site->FindFreeRingCell(from, 0, -1, -1, -1, -1, cell), 1);
+    EXPECT_EQ(cell, CShort3(24, 20, 0));
+    for (const auto& [x, y] : {std::pair{26, 20}, std::pair{25, 19}, std::pair{25, 21}})
+        hold(x, y, 0);
+}
+
 TEST_F(BuildWorker, SavedFormKeepsTheTargetAndAnimation)
 {
     CBuildWorker* worker = Worker(20, 20);

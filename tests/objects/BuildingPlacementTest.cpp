@@ -1,5 +1,6 @@
 // Buildings on the map: the placement test (ground, neighbours, units in the way, exit cells, roads), the placement
 // with its marks in the cell layers, the doorway's passage bits and the marks made again after loading.
+#include "objects/CExpl.h"
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
@@ -22,6 +23,10 @@ record "OpenGate" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 3 @94 0x304010
 record "SiteT" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010
 record "Rubble" size 50 @0 0x211 @1 "M1" @23 10 @33 0x10000000
 record "Rock" size 50 @0 0x211 @1 "M1" @23 10 @33 0
+record "Boom" size 36 @0 0x20411 @1 "M2"
+record "SiteFx" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 7 @94 0x4010 @104 "Boom"
+record "WallSeg" size 125 @0 0x10111 @1 "Hall3" @23 100 @92 6 @94 0x4010
+record "Piece" size 50 @0 0x211 @1 "M1" @23 10 @33 0x100
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 )";
@@ -33,6 +38,14 @@ constexpr int32_t kExitSlot = 73;
 
 class Walker : public CMoveable
 {
+};
+
+// A wall piece that counts the times it was asked to take its shape again.
+class ShapedPiece : public CPassive
+{
+public:
+    void UpdateWallShape() override { ++updates; }
+    int32_t updates = 0;
 };
 
 } // namespace placementtest
@@ -462,4 +475,59 @@ TEST_F(BuildingPlacement, AnOpenGateClearsTheCrossingsBesideItsSides)
     EXPECT_EQ(Word(28, 27), all & ~CellEdgeBit(0, 3));
     EXPECT_EQ(Word(30, 27), all);
     EXPECT_EQ(Word(33, 30), all) << "the other sides keep theirs";
+}
+
+// A placed site makes its placement effect and has its side's doorways move their assembly points off its cells; the
+// site of a sold building makes no effect.
+TEST_F(BuildingPlacement, APlacedSiteMakesItsEffectAndMovesItsSidesAssemblyPointsOffIt)
+{
+    CBuilding* factory = Place("Door", 20, 20);
+    CShort3 assembly;
+    factory->GetAssemblyPoint(assembly);
+    ASSERT_EQ(factory->m_bAssemblyFree, 1);
+    const auto effects = [this]
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < m_world->GetGridObjectCount(); ++i)
+        {
+            auto* effect = dynamic_cast<CExpl*>(m_world->GetGridObject(i));
+            count += effect != nullptr && effect->GetTraceTag() == 1229 ? 1 : 0;
+        }
+        return count;
+    };
+    CBuilding* site = Make("SiteFx");
+    ASSERT_EQ(site->PlaceAtCell(assembly.x, assembly.y, 0, 0, 0, 0), 1);
+    EXPECT_EQ(effects(), 1);
+    CShort3 moved;
+    factory->GetAssemblyPoint(moved);
+    EXPECT_NE(moved, assembly);
+    EXPECT_NE(CellOccupancy(Word(moved.x, moved.y), 0), 4u);
+    EXPECT_EQ(factory->m_bAssemblyFree, 1);
+
+    CBuilding* sold = Make("SiteFx");
+    sold->m_bySpecial = CBuilding::SpecialDismantling;
+    ASSERT_EQ(sold->PlaceAtCell(40, 40, 0, 0, 0, 0), 1);
+    EXPECT_EQ(effects(), 1);
+    for (int32_t i = m_world->GetGridObjectCount() - 1; i >= 0; --i)
+    {
+        if (auto* effect = dynamic_cast<CExpl*>(m_world->GetGridObject(i)))
+            effect->UnregisterNet(0);
+    }
+}
+
+// A wall segment put down makes the wall pieces beside it take their shapes again; another building does not.
+TEST_F(BuildingPlacement, AWallSegmentPutDownReshapesThePiecesBesideIt)
+{
+    for (const auto& [type, expected] : {std::pair{"WallSeg", 1}, std::pair{"Plain", 0}})
+    {
+        SCOPED_TRACE(type);
+        auto* piece = new placementtest::ShapedPiece();
+        ASSERT_EQ(piece->InitFromType(FindRecordByName("Piece")), 1);
+        piece->CreatePos(27, 24, 0, 0, 0, 0);
+        m_made.push_back(piece);
+        CBuilding* building = Place(type, 25, 24);
+        EXPECT_EQ(piece->updates, expected);
+        building->UnregisterNet(0);
+        piece->UnregisterNet(0);
+    }
 }

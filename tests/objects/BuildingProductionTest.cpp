@@ -35,7 +35,24 @@ record "Anim" size 195 @0 0 @1 0
 record "Upgrade" size 23 @0 0x1 @13 10 @14 2
 record "Watchtower" size 125 @0 0x10111 @1 "One" @23 100 @92 5
 record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @94 "Factory" @109 "Anim"
+record "LiftTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @95 "Site"
+record "KeptTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @94 0x8000 @112 50 50 50 50 50
 )";
+
+// A unit that notes the last command handed to its class command entry.
+class CommandNoter : public CMoveable
+{
+public:
+    using CMoveable::SetCommand;
+    int32_t SetCommand(CCommand* command) override
+    {
+        last = command->m_nCom;
+        cell = command->m_pos1;
+        return CMoveable::SetCommand(command);
+    }
+    int32_t last = 0;
+    CByte3 cell;
+};
 
 } // namespace productiontest
 
@@ -53,6 +70,13 @@ protected:
             mesh.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
             m_meshes.Register(mesh);
         }
+        // A tower whose animation 2 lifts its unit over three frames to a top 300 above its cell.
+        CMeshInfo lift = Mesh("Lift", {1, 1, 1, 1});
+        lift.m_frameCounts[1] = 3;
+        lift.m_slots[CBuilding::SlotEntrance].position = CShort3(-256, 0, 0);
+        lift.m_slots[CBuilding::SlotExit].position = CShort3(256, 0, 0);
+        lift.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
+        m_meshes.Register(lift);
         CMeshInfo scaffold = Mesh("Scaffold", {1, 1, 1, 1});
         scaffold.m_frameCounts[1] = 10;
         scaffold.m_frameCounts[2] = 4;
@@ -107,6 +131,15 @@ protected:
         if (unit != nullptr)
             m_made.push_back(unit);
         return unit;
+    }
+    // A climber put straight onto the tower (its frames and marks as placement gives them).
+    CMoveable* PutClimberUp(CBuilding* tower, int32_t refresh)
+    {
+        CMoveable* climber = MakeUnit("Climber");
+        if (climber != nullptr)
+            tower->PutUnitOnTower(climber, refresh);
+        EXPECT_EQ(tower->m_nState, CBuilding::TowerUp);
+        return climber;
     }
     // Steps the factory until its doorway reaches the state (at most a limit of steps); the states passed on the way.
     static std::vector<uint32_t> StepUntil(CBuilding* factory, uint32_t state, int32_t limit = 100)
@@ -640,4 +673,228 @@ TEST_F(BuildingProduction, OnlyAUnitToldToClimbIsLetUpAnEmptyTower)
     EXPECT_EQ(tower->RequestEntry(climber, out), 0);
     EXPECT_EQ(out, CBuilding::ApproachRefused);
     tower->RemoveTowerUnit();
+}
+
+namespace
+{
+
+CCommand* ClimbOrder(CMoveable* unit, CBuilding* tower)
+{
+    auto* climb = new CCommand(14);
+    climb->SetTarget(tower);
+    unit->SetCurrentCommand(climb);
+    climb->Release();
+    return climb;
+}
+
+uint16_t FloorAt(int32_t x, int32_t y)
+{
+    return CellLayers().referenceHeight[CellIndex(x, y)];
+}
+
+} // namespace
+
+// A unit told to climb walks in by the door, is lifted by animation 2 (at once when it has one frame), stands on the
+// top with the cell's height marked, and when sent down is lowered, made again at the entrance and let out to the
+// cell it was sent to.
+TEST_F(BuildingProduction, AClimberGoesUpThroughTheDoorAndComesDownAndOutToItsCell)
+{
+    struct Case
+    {
+        const char* type;
+        std::vector<uint32_t> up;
+        std::vector<uint32_t> down;
+    };
+    const Case cases[] = {
+        {"LiftTower", {CBuilding::TowerLifting, CBuilding::TowerUp},
+         {CBuilding::TowerLowering, CBuilding::DoorReady, CBuilding::DoorLeaving}},
+        {"Watchtower", {CBuilding::TowerUp}, {CBuilding::DoorReady, CBuilding::DoorLeaving}},
+    };
+    SetNetTraceSwitch(4, 1);
+    SetNetTraceOffline(1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        testsupport::TraceCapture trace;
+        CBuilding* tower = Place(c.type, 20, 20);
+        const bool lifts = tower->GetMainMesh()->m_frameCounts[1] > 1;
+        auto* climber = new productiontest::CommandNoter();
+        ASSERT_EQ(climber->InitFromType(FindRecordByName("Climber")), 1);
+        climber->SetPlayer(m_owner);
+        m_made.push_back(climber);
+        ClimbOrder(climber, tower);
+        int32_t out = 0;
+        ASSERT_EQ(tower->RequestEntry(climber, out), 1);
+        CShort3 entrance;
+        CByte3 direction;
+        tower->GetAimPoint(entrance, direction);
+        climber->SetPositionRaw(entrance);
+        const uint16_t ground = FloorAt(20, 20);
+        EXPECT_EQ(tower->GetApproach(climber), -1);
+
+        std::vector<uint32_t> up = {tower->m_nState};
+        for (uint32_t state : StepUntil(tower, CBuilding::TowerUp))
+            up.push_back(state);
+        EXPECT_EQ(up, c.up);
+        EXPECT_EQ(tower->GetTowerUnit(), climber);
+        EXPECT_EQ(tower->GetUnitInside(), nullptr);
+        EXPECT_EQ(tower->GetAnimFrame(1), lifts ? 2 : 0);
+        EXPECT_NE(climber->IsTowerUnit(), 0);
+        EXPECT_FALSE(climber->IsPlaced());
+        const CShort3& lift = tower->GetTowerTop();
+        EXPECT_EQ(lift.z, lifts ? 300 : 0);
+        const CShort3 top(static_cast<int16_t>(tower->GetPosition().x + lift.x),
+                          static_cast<int16_t>(tower->GetPosition().y + lift.y),
+                          static_cast<int16_t>(tower->GetPosition().z + lift.z));
+        EXPECT_EQ(climber->GetPosition(), top);
+        EXPECT_EQ(FloorAt(20, 20), ground + lift.z);
+        EXPECT_NE(tower->GetFlags() & CBuilding::FlagInterfaceRefresh, 0u);
+
+        tower->DismountTowerUnitTo(5, 6, 0);
+        EXPECT_EQ(tower->m_nState, CBuilding::TowerDismounting);
+        EXPECT_EQ(StepUntil(tower, CBuilding::DoorLeaving), c.down);
+        EXPECT_EQ(tower->GetTowerUnit(), nullptr);
+        EXPECT_EQ(tower->GetUnitInside(), climber);
+        EXPECT_EQ(tower->GetLeavingTowerUnit(), climber);
+        EXPECT_EQ(tower->GetAnimFrame(1), 0);
+        EXPECT_EQ(climber->IsTowerUnit(), 0);
+        EXPECT_EQ(FloorAt(20, 20), ground);
+        climber->Step(0);
+        EXPECT_EQ(tower->GetUnitInside(), nullptr);
+        EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
+            EXPECT_EQ(climber->last, 9);
+        EXPECT_EQ(climber->cell, CByte3(5, 6, 0));
+        std::string text;
+        for (const std::string& line : trace.Channel(4))
+            text += line;
+        EXPECT_NE(text.find("CBuilding::TowerStep::unitReCreated: netnum=" + std::to_string(tower->GetNetNum()) +
+                            ", unitnetnum=" + std::to_string(climber->GetNetNum()) + ", iff=1, tick="),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("CBuilding::TowerStep::initMoveOut: netnum="), std::string::npos);
+        tower->UnregisterNet(0);
+    }
+    SetNetTraceSwitch(4, 0);
+    SetNetTraceOffline(0);
+}
+
+// A unit that mounts another side's tower makes it its side's; when it is taken off the tower goes to the neutral
+// side, unless the tower's type keeps its owner.
+TEST_F(BuildingProduction, TheTowerUnitGivesTheTowerItsSideUnlessTheTypeKeepsItsOwner)
+{
+    CPlayer* neutral = AddPlayer(13, CGamePlayer::ControlHuman, 0);
+    CPlayer* enemy = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    ASSERT_TRUE(neutral != nullptr && enemy != nullptr);
+    for (const auto& [type, keeps] : {std::pair{"LiftTower", false}, std::pair{"KeptTower", true}})
+    {
+        SCOPED_TRACE(type);
+        CBuilding* tower = Place(type, 30, 30);
+        CMoveable* climber = MakeUnit("Climber");
+        ASSERT_NE(climber, nullptr);
+        climber->SetPlayer(enemy);
+        EXPECT_TRUE(tower->CanTakeTowerUnit(climber));
+        tower->MountUnit(climber);
+        EXPECT_EQ(tower->GetPlayer(), keeps ? m_owner : enemy);
+        EXPECT_EQ(tower->m_byIffTower, 2);
+        EXPECT_FALSE(tower->CanTakeTowerUnit(MakeUnit("Climber")));
+        tower->RemoveTowerUnit(climber);
+        EXPECT_EQ(tower->GetTowerUnit(), nullptr);
+        EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
+        EXPECT_EQ(climber->IsTowerUnit(), 0);
+        EXPECT_EQ(tower->GetPlayer(), keeps ? m_owner : neutral);
+        tower->UnregisterNet(0);
+    }
+}
+
+// While the unit is still being lifted a dismount order does nothing; a unit that dies on top leaves the tower
+// empty and to the neutral side.
+TEST_F(BuildingProduction, ALiftedUnitCannotBeSentDownAndADeadOneLeavesTheTowerEmpty)
+{
+    CPlayer* neutral = AddPlayer(13, CGamePlayer::ControlHuman, 0);
+    CBuilding* tower = Place("LiftTower");
+    CMoveable* climber = MakeUnit("Climber");
+    ASSERT_NE(climber, nullptr);
+    tower->MountUnit(climber);
+    ASSERT_EQ(tower->m_nState, CBuilding::TowerLifting);
+    tower->DismountTowerUnitTo(5, 6, 0);
+    EXPECT_EQ(tower->m_nState, CBuilding::TowerLifting);
+    EXPECT_EQ(tower->m_ptTowerExit, CShort3(0, 0, 0));
+    StepUntil(tower, CBuilding::TowerUp);
+    const uint16_t marked = FloorAt(20, 20);
+    climber->KillWithEffect(0);
+    ASSERT_FALSE(climber->IsActive());
+    tower->StepKind();
+    EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
+    EXPECT_EQ(tower->GetTowerUnit(), nullptr);
+    EXPECT_EQ(tower->GetAnimFrame(1), 0);
+    EXPECT_EQ(tower->GetPlayer(), neutral);
+    EXPECT_EQ(FloorAt(20, 20), marked - 300);
+}
+
+// A sale ending while a unit is up waits: the unit is sent down and out first, and once it has left the building
+// gives way to its construction site, which is taken down.
+TEST_F(BuildingProduction, ASoldTowerSendsItsUnitOutBeforeItsSiteTakesItsPlace)
+{
+    CBuilding* tower = Place("LiftTower");
+    CMoveable* climber = PutClimberUp(tower, 1);
+    ASSERT_NE(climber, nullptr);
+    EXPECT_EQ(tower->GetAnimFrame(1), 2);
+    EXPECT_EQ(climber->m_dwMoveFlags & (CMoveable::MoveTowerUnit | CMoveable::MoveAlwaysAdmitted),
+              CMoveable::MoveTowerUnit | CMoveable::MoveAlwaysAdmitted);
+    tower->m_bySpecial = CBuilding::SpecialSelling;
+    tower->FinishSale();
+    EXPECT_EQ(tower->m_bySpecial, CBuilding::SpecialDismantling);
+    EXPECT_TRUE(tower->IsPlaced());
+    EXPECT_EQ(*m_owner->GetBuildingsOfKind7(), nullptr);
+    tower->StepKind();
+    EXPECT_EQ(tower->m_nState, CBuilding::TowerDismounting);
+    StepUntil(tower, CBuilding::DoorLeaving);
+    climber->Step(0);
+    EXPECT_FALSE(tower->IsPlaced());
+    CPlayerUnitList* sites = *m_owner->GetBuildingsOfKind7();
+    ASSERT_TRUE(sites != nullptr && sites->GetSize() == 1);
+    auto* site = dynamic_cast<CBuilding*>((*sites)[0]);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->GetLinkedBuilding(), tower);
+    EXPECT_EQ(site->m_nState, CBuilding::SiteDismantling);
+    EXPECT_NE(site->m_bySpecial & CBuilding::SpecialDismantling, 0);
+    EXPECT_EQ(site->GetPosition().GetCellX(), 20);
+    site->UnregisterNet(0);
+}
+
+// A shot below the unit up on the tower hits the building; one at or above it hits the unit, less the type's
+// protection unless its hit level is 1; the hit that kills the unit empties the tower and keeps the dead unit inside.
+TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtection)
+{
+    CBuilding* tower = Place("KeptTower");
+    CMoveable* climber = PutClimberUp(tower, 0);
+    ASSERT_NE(climber, nullptr);
+    const int32_t damage[5] = {40, 0, 0, 0, 0};
+    CShort3 below = climber->GetPosition();
+    below.z = static_cast<int16_t>(below.z - 1);
+    const uint16_t towerHp = tower->GetHitPoints();
+    const uint16_t unitHp = climber->GetHitPoints();
+    EXPECT_EQ(tower->Hit(below, 0, damage, 0), nullptr);
+    EXPECT_LT(tower->GetHitPoints(), towerHp);
+    EXPECT_EQ(climber->GetHitPoints(), unitHp);
+
+    const uint16_t afterBelow = tower->GetHitPoints();
+    EXPECT_EQ(tower->Hit(climber->GetPosition(), 0, damage, 0), nullptr);
+    const int32_t protectedLoss = unitHp - climber->GetHitPoints();
+    EXPECT_EQ(tower->Hit(climber->GetPosition(), 1, damage, 0), nullptr);
+    const int32_t fullLoss = unitHp - protectedLoss - climber->GetHitPoints();
+    EXPECT_EQ(tower->GetHitPoints(), afterBelow);
+    EXPECT_GT(protectedLoss, 0);
+    EXPECT_GT(fullLoss, protectedLoss);
+
+    const int32_t fatal[5] = {10000, 0, 0, 0, 0};
+    EXPECT_EQ(tower->Hit(climber->GetPosition(), 1, fatal, 0), climber);
+    EXPECT_EQ(tower->m_nState, CBuilding::TowerUnitKilled);
+    EXPECT_EQ(tower->GetTowerUnit(), nullptr);
+    EXPECT_EQ(tower->GetUnitInside(), climber);
+    EXPECT_EQ(climber->IsTowerUnit(), 0);
+    EXPECT_EQ(tower->GetPlayer(), m_owner);
+    tower->StepKind();
+    EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
+    EXPECT_EQ(tower->GetUnitInside(), nullptr);
 }

@@ -32,6 +32,8 @@ class BoxUnit : public CMoveable
 public:
     void SetSelected(int32_t selected, int32_t) override { m_selected = selected; }
     int32_t IsSelected() override { return m_selected; }
+    // The unit boards another: no longer alive as itself, marked as boarded.
+    void Board() { m_flags = (m_flags & ~FlagActive) | 0x4000; }
     int32_t m_selected = 0;
 };
 
@@ -205,6 +207,31 @@ TEST_F(BoxSelection, UnitThatEntersAnOwnTowerIsReplacedByTheTower)
         tower->RemoveTowerUnit();
         m_controller.ClearSelection(0);
         tower->SetPosition(tower->GetPosition(), tower->GetDirection(), CMapObject::PositionLeave);
+    }
+}
+
+// A selected unit that boarded an own unit moving in its cell is followed by that unit, which joins the selection
+// beside the others; a unit that boarded another side's unit just leaves it.
+TEST_F(BoxSelection, AUnitThatBoardedAnOwnMovingUnitIsFollowedByIt)
+{
+    for (CPlayer* owner : {m_own, m_foe})
+    {
+        BoxUnit* other = Place(m_own, 5, 5);
+        BoxUnit* passenger = Place(m_own, 12, 12);
+        m_controller.SelectInMapRect(4, 4, 13, 13, 0, 0);
+        ASSERT_EQ(Selected(), (std::vector<CGeneric*>{other, passenger}));
+        Leave(passenger);
+        BoxUnit* carrier = Place(owner, 12, 12);
+        SetCellOccupancyAndHeight(2, 12, 12, 0, 0);
+        passenger->Board();
+        m_controller.ValidateSelections();
+        EXPECT_EQ(Selected(), owner == m_own ? (std::vector<CGeneric*>{other, carrier}) : std::vector<CGeneric*>{other});
+        EXPECT_EQ(passenger->m_selected, 0);
+        EXPECT_EQ(carrier->m_selected, owner == m_own ? 1 : 0);
+        m_controller.ClearSelection(0);
+        SetCellOccupancyAndHeight(0, 12, 12, 0, 0);
+        Leave(carrier);
+        Leave(other);
     }
 }
 
