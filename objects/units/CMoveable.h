@@ -747,7 +747,17 @@ public:
     int32_t GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly);
     int32_t GetWeaponModifiers(int32_t out[DamageClassModifiers], int32_t ownWeaponOnly);
     int32_t GetWeaponPoison(int32_t& amount, int32_t& ticks, int32_t ownWeaponOnly);
+    // The sum of the unit's five damage values and the weapon's own damage sum; 0 (and zeros) without weapon.
+    int32_t GetWeaponDamageSum(int32_t& sum, int32_t& weaponSum, int32_t ownWeaponOnly);
+    // The weapon's fire mode, its flag word written out; 0 (and flags 0) without weapon.
+    int32_t GetWeaponKind(uint32_t& flags, int32_t ownWeaponOnly);
     void AddDamageAdd(int32_t kind, int32_t delta);
+    // AddDamageAdd for all five classes, only for a unit with its own weapon; 1 when it did.
+    int32_t AddDamageAddAll(const int32_t delta[DamageKinds]);
+    // How far the unit sees, in buckets: 1 asleep; a long-range weapon with a range bonus may see farther.
+    int32_t GetViewRange();
+    // A hit this unit dealt (the victim and its hit points before): passed on to a live master.
+    virtual void OnDamageDealt(CGeneric* victim, int32_t hitPointsBefore);
     void AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add);
     void SetDamagePercent(const int32_t* values);
     void SetFightDamage(const int32_t* percent, int32_t probability);
@@ -787,6 +797,8 @@ private:
     int32_t DecideAttack(int32_t state, bool retarget, int32_t dropTargetAtEnd, int32_t forceRecheck,
                          int32_t rejectAllied, int32_t requireDamage);
     int32_t DecideToFire(int32_t state, int32_t dropTargetAtEnd);
+    // The muzzle effect of a conjured weapon at the unit (placement 2: at the pose's hook point, 1: at mesh slot 71).
+    void MakeMuzzleEffect(int32_t effectType, int32_t placement);
     void ChooseFireAnimation();
     int32_t FireStep(int32_t state, int32_t dropTargetAtEnd);
     int32_t EndVolley(int32_t state, int32_t dropTargetAtEnd);
@@ -795,6 +807,11 @@ private:
     void StepDying();
     int32_t StepTimedStates();
     void FinishDeath();
+    // A reference to an object that died: a player's RPG character moves to its living re-creation (the same
+    // character id among its player's units), anything else is let go.
+    static void RebindOrDrop(CGeneric*& field);
+    // The weapon the statistics read: the own one, or the one in use.
+    CWeapon* StatisticsWeapon(int32_t ownWeaponOnly) const;
 
     // Orders and states.
     uint32_t TypeFlags() const;

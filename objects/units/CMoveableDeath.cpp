@@ -6,6 +6,7 @@
 #include "core/GameRandom.h"
 #include "objects/CCommand.h"
 #include "objects/CExpl.h"
+#include "objects/CMoveable.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
@@ -72,7 +73,10 @@ int32_t CMoveable::Destroy(int32_t overkill)
     PlayVoice(VoiceDeath);
     const UnitAnimation death = GetAnimation(AnimDeath);
     if (death.first == death.last || IsTowerUnit() != 0)
+    {
+        DropAllEquipment(0, death.first == death.last ? 1 : 0);
         return CGeneric::Destroy(overkill);
+    }
     if (IsDying() != 0)
         return 0;
     shotsLeft = overkill;
@@ -164,6 +168,7 @@ void CMoveable::FinishDeath()
     CRefPtr<CGeneric> self(this);
     if ((m_dwMoveFlags & MoveInDeath) != 0)
     {
+        DropAllEquipment(0, 1);
         LeaveGrid(0, 1);
         m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
     }
@@ -219,6 +224,7 @@ void CMoveable::StepDying()
     bool endsNow = false;
     if ((m_dwMoveFlags & MoveInDeath) != 0 && (frame == actionFrame || outOfRange))
     {
+        DropAllEquipment(0, 1);
         LeaveGrid(0, 1);
         m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
         const uint32_t cellType = CellLayers().cellWord[CellIndex(m_ptLoc.GetCellX(), m_ptLoc.GetCellY())] &
@@ -341,11 +347,35 @@ int32_t CMoveable::StepTimedStates()
             SendCommand(building != nullptr ? static_cast<CActive*>(building) : this, CommandStop);
         }
     }
-    // The master: a dead one is let go.
+    // The master: a dead one is let go, unless it is a player's character that came back.
     if (IsGone(master))
-    {
-        master->Release();
-        master = nullptr;
-    }
+        RebindOrDrop(master);
     return 1;
+}
+
+void CMoveable::RebindOrDrop(CGeneric*& field)
+{
+    if (field == nullptr)
+        return;
+    CGeneric* successor = nullptr;
+    auto* character = dynamic_cast<CRPGUnit*>(field);
+    CPlayer* player = field->GetPlayer();
+    if (character != nullptr && character->IsPlayerCharacter() != 0 && player != nullptr &&
+        *player->GetUnits() != nullptr)
+    {
+        for (CGeneric* unit : **player->GetUnits())
+        {
+            auto* other = dynamic_cast<CRPGUnit*>(unit);
+            if (other != nullptr && other != character && other->IsActive() && other->IsPlayerCharacter() != 0 &&
+                other->GetCharacterData().m_id == character->GetCharacterData().m_id)
+            {
+                successor = other;
+                break;
+            }
+        }
+    }
+    if (successor != nullptr)
+        successor->AddRef();
+    field->Release();
+    field = successor;
 }

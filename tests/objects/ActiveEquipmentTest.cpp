@@ -35,10 +35,10 @@ category type 2
 record "Club" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pebble"
 record "Ring" size 37 @0 0x21 @1 "M2" @24 -1 @25 2 @27 "Pebble"
 record "Amulet" size 37 @0 0x21 @1 "M2" @24 -1 @25 2 @26 5 @27 "Pebble"
-record "Shard" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @38 10
-record "Shard2" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @38 10
-record "Glow" size 100 @0 0x821 @1 "M2" @24 -1 @37 3 @38 90
-record "Spark" size 100 @0 0x821 @1 "M2" @24 -1 @37 2 @38 10
+record "Shard" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10
+record "Shard2" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10
+record "Glow" size 100 @0 0x821 @1 "M2" @24 -1 @37 3 @44 90
+record "Spark" size 100 @0 0x821 @1 "M2" @24 -1 @37 2 @44 10
   requires "Lore"
 record "Mail" size 53 @0 0x421 @1 "M2" @24 -1 @39 2 @41 3 @43 4
 record "Cape" size 53 @0 0x10421 @1 "M2" @24 -1 @39 1

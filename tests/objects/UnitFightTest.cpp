@@ -9,6 +9,9 @@
 #include "objects/CCommand.h"
 #include "objects/CObjectPool.h"
 #include "objects/ObjectCreation.h"
+#include "objects/CExpl.h"
+#include "objects/CMoveable.h"
+#include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
@@ -56,7 +59,18 @@ record "Axe" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 2 @52 "Arrow" @56 2 @57 1
 record "Blank" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @56 2 @57 1 @58 0
 record "Arrow" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
 record "Venom" size 59 @0 0x10411 @1 "M1" @33 2 @47 10 @48 3
+record "Mage" size 135 @0 0x300111 @1 "Long" @23 100 @38 30 @93 2 @97 1 1 1 1 1 1 @109 "Fight"
+record "Hero" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight"
+record "Bolt" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10
+record "Conjure" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 10 @51 "Spark" @53 0 @97 "Bolt"
+record "Spark" size 36 @0 0x20411 @1 "M2"
+record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
+record "Pile" size 30 @0 0x211 @1 "M1"
 )";
+
+// A conjured weapon's shot: the weapon (attached, so bound to its magic) and the magic paying 10 a shot.
+constexpr int32_t kConjureCost = 10;
+constexpr int32_t kMuzzleTag = 10795;
 
 // The unit script of the fighters: records the events and answers the question for a new target.
 class CFightScript : public CNativeScript
@@ -864,4 +878,179 @@ TEST_F(UnitFight, ALimitedLifeEndsWithTheUnitAndOnlyARunningStateEnds)
     EXPECT_EQ(unit->lifeTicks, -1);
     EXPECT_EQ(unit->lifeTotal, -1);
     EXPECT_FALSE(unit->IsPlaced());
+}
+
+namespace
+{
+
+int32_t MuzzleEffects()
+{
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        const auto* effect = dynamic_cast<const CExpl*>(object);
+        count += effect != nullptr && effect->GetTraceTag() == kMuzzleTag ? 1 : 0;
+    });
+    return count;
+}
+
+} // namespace
+
+TEST_F(UnitFight, AConjuredWeaponFiresOnlyWhileItsMagicPaysAndShowsItsMuzzle)
+{
+    CMoveable* mage = Place("Mage", m_blue, 10, 10, 64, nullptr);
+    CMoveable* target = Place("Swordsman", m_red, 13, 10, 0, nullptr);
+    target->SetHitPoints(60000);
+    CGeneric* magic = CreateObjectOfType(FindRecordByName("Conjure"));
+    ASSERT_NE(magic, nullptr);
+    mage->AddEquipment(magic, 0);
+    ASSERT_EQ(static_cast<CMagic*>(magic)->GetSpecialWeaponType(), FindRecordByName("Bolt"));
+    magic->Release();
+    auto* bolt = dynamic_cast<CWeapon*>(CreateObjectOfType(FindRecordByName("Bolt")));
+    ASSERT_NE(bolt, nullptr);
+    bolt->AttachTo(mage);
+    ASSERT_NE(bolt->GetTargetFlags() & CWeapon::AttachedWeapon, 0);
+    mage->magicWeapon = bolt; // takes the reference of its making
+    mage->SetMagicPoints(25);
+    ASSERT_EQ(mage->GetMagicPoints(), 25);
+
+    ASSERT_EQ(mage->BeginAttackObject(target, -1), 1);
+    for (int32_t tick = 0; tick < 60; ++tick)
+        AttackTick(mage);
+    // Two shots paid (25 -> 15 -> 5), each with its muzzle effect; then the unit waits for magic.
+    EXPECT_EQ(Missiles(), 2);
+    EXPECT_EQ(MuzzleEffects(), 2);
+    EXPECT_EQ(mage->GetMagicPoints(), 25 - 2 * kConjureCost);
+    EXPECT_EQ(mage->GetState(), CMoveable::StateAttackAim);
+    EXPECT_EQ(mage->reloadTicks, 0); // a conjured weapon never reloads
+
+    // Waiting for the last shot without the magic to pay for it ends the attack.
+    mage->shotsLeft = 1;
+    AttackTick(mage);
+    EXPECT_EQ(mage->GetState(), CMoveable::StateAttackLast);
+
+    // Without its magic the weapon does not fire even with magic points to spare.
+    mage->SetMagicPoints(30);
+    mage->RemoveEquipmentAt(mage->FindMagic(CMagic::KindSpecialWeapon));
+    while (AttackTick(mage) != 0)
+    {
+    }
+    ASSERT_EQ(mage->BeginAttackObject(target, -1), 1);
+    for (int32_t tick = 0; tick < 30; ++tick)
+        AttackTick(mage);
+    EXPECT_EQ(Missiles(), 2);
+    EXPECT_EQ(mage->GetMagicPoints(), 30);
+}
+
+TEST_F(UnitFight, TheWeaponStatisticsReadTheUnitsWeapon)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* unarmed = Place("Swordsman", m_blue, 14, 10, 0, nullptr);
+    int32_t sum = -1;
+    int32_t weaponSum = -1;
+    EXPECT_EQ(archer->GetWeaponDamageSum(sum, weaponSum, 1), 1);
+    EXPECT_EQ(sum, 10);       // the soldier's own class-0 damage
+    EXPECT_EQ(weaponSum, 20); // the arrow's
+    uint32_t flags = 99;
+    EXPECT_EQ(archer->GetWeaponKind(flags, 0), 2);
+    EXPECT_EQ(flags, static_cast<CWeapon*>(archer->weapon)->GetTargetFlags());
+    EXPECT_EQ(unarmed->GetWeaponDamageSum(sum, weaponSum, 0), 0);
+    EXPECT_EQ(sum + weaponSum, 0);
+    EXPECT_EQ(unarmed->GetWeaponKind(flags, 0), 0);
+    EXPECT_EQ(flags, 0u);
+
+    // All five classes at once only for an armed unit; a class at 0 stays 0 on a decrease.
+    const int32_t delta[CMoveable::DamageKinds] = {5, 0, -3, 70000, 0};
+    EXPECT_EQ(archer->AddDamageAddAll(delta), 1);
+    EXPECT_EQ(archer->GetDamage(0), 15);
+    EXPECT_EQ(archer->GetDamage(2), 0);
+    EXPECT_EQ(static_cast<uint16_t>(archer->damageAdd[3]), 65535);
+    EXPECT_EQ(unarmed->AddDamageAddAll(delta), 0);
+    EXPECT_EQ(unarmed->GetDamage(0), 10);
+
+    // The view range: the sight value (10 here), or a long-range weapon's reach in buckets when that is farther.
+    struct Case
+    {
+        int32_t rangeAdd;
+        bool asleep;
+        int32_t view;
+    };
+    for (const Case& c : {Case{0, false, 10}, Case{30, false, 10}, Case{40, false, 12}, Case{39, false, 12},
+                          Case{38, false, 11}, Case{40, true, 1}})
+    {
+        archer->SetRangeAdd(c.rangeAdd);
+        archer->m_dwMoveFlags = c.asleep ? archer->m_dwMoveFlags | CMoveable::MoveAsleep
+                                         : archer->m_dwMoveFlags & ~CMoveable::MoveAsleep;
+        EXPECT_EQ(archer->GetViewRange(), c.view) << c.rangeAdd << " asleep " << c.asleep;
+    }
+    unarmed->SetRangeAdd(40);
+    EXPECT_EQ(unarmed->GetViewRange(), 10);
+}
+
+TEST_F(UnitFight, ADeadPoisonerOrMasterMovesToItsPlayersRecreatedCharacter)
+{
+    for (const bool character : {true, false})
+    {
+        // Heroes run no unit script and stay off the map here; they join their player's unit list.
+        const auto hero = [this]()
+        {
+            auto* unit = dynamic_cast<CRPGUnit*>(CreateGameObject(FindRecordByName("Hero"), m_red, 0, 0));
+            if (unit == nullptr)
+                return unit;
+            unit->Setup(0);
+            m_red->OnUnitCreated(unit, 1, nullptr);
+            m_units.push_back(unit);
+            return unit;
+        };
+        CRPGUnit* fallen = hero();
+        CRPGUnit* reborn = hero();
+        CMoveable* victim = Place("Swordsman", m_blue, 14, 10, 0, nullptr);
+        ASSERT_NE(fallen, nullptr);
+        ASSERT_NE(reborn, nullptr);
+        const CGuid id = CGuid::FromBytes(kFightScriptId);
+        for (CRPGUnit* hero : {fallen, reborn})
+        {
+            hero->SetPlayerCharacter(character ? 1 : 0);
+            hero->GetCharacterData().m_id = id;
+        }
+        victim->AddPoison(fallen, 30, 3, -1);
+        fallen->AddRef();
+        victim->master = fallen;
+        fallen->KillWithEffect(0);
+        ASSERT_FALSE(fallen->IsActive());
+
+        CGeneric* heir = character ? static_cast<CGeneric*>(reborn) : nullptr;
+        EXPECT_EQ(victim->StepPoison(), 1);
+        ASSERT_EQ(victim->poisonList.size(), 1u);
+        EXPECT_EQ(victim->poisonList[0].poisoner, heir) << "character " << character;
+        victim->PrepareStep();
+        EXPECT_EQ(victim->master, heir) << "character " << character;
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, AUnitThatDiesDropsWhatItCarries)
+{
+    m_red->SetDropSubObjectsOnKill(1);
+    for (const char* type : {"Sudden", "Soldier"})
+    {
+        CMoveable* unit = Place(type, m_red, 10, 10, 0, "Helm");
+        ASSERT_EQ(unit->GetEquipmentCount(), 1);
+        unit->KillWithEffect(0);
+        for (int32_t tick = 0; tick < 40 && unit->IsPlaced(); ++tick)
+            unit->PrepareStep();
+        EXPECT_EQ(unit->GetEquipmentCount(), 0) << type;
+        int32_t dropped = 0;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+            dropped += object->GetTypeId() == FindRecordByName("Pile") ? 1 : 0;
+        });
+        EXPECT_EQ(dropped, 1) << type;
+        std::vector<CGeneric*> piles;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+            if (object->GetTypeId() == FindRecordByName("Pile"))
+                piles.push_back(object);
+        });
+        for (CGeneric* pile : piles)
+            pile->UnregisterNet(0);
+        ReleaseUnits();
+    }
 }
