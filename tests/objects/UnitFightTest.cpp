@@ -161,7 +161,8 @@ protected:
 
     // A unit of the type for a player at a cell, facing the facing, with the fighters' script and the weapon
     // (none: null).
-    CMoveable* Place(const char* type, CPlayer* owner, int32_t x, int32_t y, uint8_t facing, const char* weaponType)
+    CMoveable* Place(const char* type, CPlayer* owner, int32_t x, int32_t y, uint8_t facing, const char* weaponType,
+                     bool fightScript = true)
     {
         auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
         EXPECT_NE(unit, nullptr);
@@ -170,7 +171,10 @@ protected:
         // A cell takes one unit: cases that place on the same cells release the units of the case before.
         EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1) << type << " at " << x << "," << y;
         unit->m_targetFacing = facing;
-        EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
+        if (fightScript)
+        {
+            EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
+        }
         if (weaponType != nullptr)
         {
             CGeneric* item = CreateObjectOfType(FindRecordByName(weaponType));
@@ -1053,4 +1057,56 @@ TEST_F(UnitFight, AUnitThatDiesDropsWhatItCarries)
             pile->UnregisterNet(0);
         ReleaseUnits();
     }
+}
+
+TEST_F(UnitFight, TheDefaultUnitScriptTurnsAnAttackToTheNearestEnemyInReach)
+{
+    // The archer keeps the default unit script its creation gave it.
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow", false);
+    CMoveable* first = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+    CMoveable* near = Place("Swordsman", m_blue, 14, 11, 0, nullptr);
+    CMoveable* far = Place("Swordsman", m_blue, 30, 10, 0, nullptr);
+    // The red side sees all three.
+    for (CMoveable* target : {first, near, far})
+    {
+        target->SetHitPoints(60000);
+        target->SetPlayerMask(static_cast<uint16_t>(target->GetPlayerMask() | m_red->GetIff()));
+    }
+    ASSERT_EQ(archer->BeginAttackObject(first, -1), 1);
+    const auto runUntilReady = [&]()
+    {
+        for (int32_t tick = 0; tick < 40 && archer->GetState() != CMoveable::StateIdle; ++tick)
+        {
+            archer->reloadTicks = std::max(archer->reloadTicks - 1, 0);
+            AttackTick(archer);
+            if (archer->GetState() == CMoveable::StateAttackReload)
+                return;
+        }
+    };
+    runUntilReady();
+    ASSERT_EQ(archer->GetState(), CMoveable::StateAttackReload);
+    first->UnregisterNet(0);
+    for (int32_t tick = 0; tick < 40 && archer->attackTarget == first; ++tick)
+    {
+        archer->reloadTicks = 0;
+        AttackTick(archer);
+    }
+    // The script named the nearest enemy in reach; the one out of reach is left alone.
+    EXPECT_EQ(archer->attackTarget, near);
+    EXPECT_GE(archer->GetState(), CMoveable::StateAttackFirst);
+    EXPECT_LE(archer->GetState(), CMoveable::StateAttackReload);
+    const int32_t missiles = Missiles();
+    runUntilReady();
+    AttackTick(archer);
+    EXPECT_GT(Missiles(), missiles);
+
+    // Nobody left in reach: the script names no one and the attack ends.
+    near->UnregisterNet(0);
+    for (int32_t tick = 0; tick < 60 && archer->GetState() != CMoveable::StateIdle; ++tick)
+    {
+        archer->reloadTicks = 0;
+        AttackTick(archer);
+    }
+    EXPECT_EQ(archer->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(archer->attackTarget, nullptr);
 }
