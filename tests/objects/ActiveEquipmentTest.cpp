@@ -376,3 +376,40 @@ TEST_F(ActiveEquipment, TypeDefaultsWithoutAnObject)
     EXPECT_EQ(magic, CActive::MagicBit(1));
     EXPECT_EQ(GetTypeDefaultValues(Type("Bearer"), armour, damage, first, range, flags, magic), 0);
 }
+
+TEST_F(ActiveEquipment, AnEffectItemKeepsItsFieldsAndItsObjectThroughASave)
+{
+    CGeneric* pebble = CreateObjectOfType(Type("Pebble"));
+    ASSERT_NE(pebble, nullptr);
+    auto* item = dynamic_cast<CEffectItem*>(CreateObjectOfType(Type("Boon")));
+    ASSERT_NE(item, nullptr);
+    item->m_wKind = 8;
+    item->m_bFinished = 1;
+    item->m_nValue = -70000;
+    for (int32_t i = 0; i < CEffectItem::EffectValues; ++i)
+        item->m_abValues[i] = static_cast<uint8_t>(250 - i);
+    item->m_chTicksLeft = 22;
+    item->m_pRef = pebble;
+    const std::vector<uint8_t> bytes = SaveObject(item);
+    auto* loaded = dynamic_cast<CEffectItem*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    EXPECT_EQ(loaded->m_wKind, 8);
+    EXPECT_EQ(loaded->m_bFinished, 1);
+    EXPECT_EQ(loaded->m_nValue, -70000);
+    EXPECT_EQ(loaded->m_abValues[4], 246);
+    EXPECT_EQ(loaded->m_chTicksLeft, 22);
+    ASSERT_NE(loaded->m_pRef.Get(), nullptr);
+    EXPECT_EQ(loaded->m_pRef->GetTypeId(), Type("Pebble"));
+    // The object it keeps goes with a release of everything held. The loaded pebble's count, as saved, also holds
+    // its maker's reference, which this test lets go for it.
+    CGeneric* kept = loaded->m_pRef.Get();
+    EXPECT_EQ(kept->GetRefCount(), 2);
+    loaded->ReleaseHeld(0);
+    EXPECT_EQ(loaded->m_pRef.Get(), nullptr);
+    kept->Release();
+    loaded->Release();
+    item->ReleaseHeld(0);
+    item->Release();
+    pebble->Release();
+}
