@@ -1,5 +1,6 @@
 // The equipment list of active objects, timed effects and damage values.
 #include "core/MathTables.h"
+#include "objects/C411.h"
 #include "objects/CMoveable.h"
 #include "objects/ObjectCreation.h"
 #include "objects/active/TypeDefaultValues.h"
@@ -24,6 +25,7 @@ record "Harvester" size 141 @0 0x2300111 @1 "M1" @23 100 @109 "Anim"
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @50 0x10000 @109 "Anim"
 record "Anim" size 1
 record "Arrow" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @46 4
+record "Dart" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @46 4 @47 9 @48 4 @51 6 @52 3
 record "Boon" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Flash" size 36 @0 0x20411 @1 "M2"
 category type 3
@@ -412,4 +414,30 @@ TEST_F(ActiveEquipment, AnEffectItemKeepsItsFieldsAndItsObjectThroughASave)
     item->ReleaseHeld(0);
     item->Release();
     pebble->Release();
+}
+
+TEST_F(ActiveEquipment, AShotOfAnActiveShooterCarriesItsDamageAndTheMissilesOtherValues)
+{
+    activetest::TestActive* shooter = Make("Bearer");
+    auto* dart = new CMissile();
+    ASSERT_EQ(dart->InitFromType(Type("Dart")), 1);
+    dart->Init(4, shooter, 0);
+    const int32_t damage[CMissile::DamageKinds] = {55, 20, 57, 0, 0}; // the shooter's 50, 20, 50 and the dart's
+    const int32_t modifiers[CMissile::DamageModifiers] = {11, 2, 3, 4};
+    for (int32_t i = 0; i < CMissile::DamageKinds; ++i)
+        EXPECT_EQ(dart->m_anDamage[i], damage[i]) << i;
+    for (int32_t i = 0; i < CMissile::DamageModifiers; ++i)
+        EXPECT_EQ(dart->m_anDamageMod[i], modifiers[i]) << i;
+    // Poison and freeze come from the missile; nothing captures and nothing is on the impact list.
+    EXPECT_EQ(dart->m_nPoison, 9);
+    EXPECT_EQ(dart->m_nPoisonTicks, 4);
+    EXPECT_EQ(dart->m_nFreezeTicks, 6);
+    EXPECT_EQ(dart->m_dwFreezeClasses, 3u);
+    EXPECT_EQ(dart->m_nExtraBlastRadius + dart->m_nCaptureChance + dart->m_nCaptureTicks, 0);
+    EXPECT_EQ(dart->m_dwCaptureClasses | dart->m_dwCaptureKinds, 0u);
+    EXPECT_EQ(dart->m_captureEffectType, -1);
+    EXPECT_TRUE(dart->m_impactTypes.empty());
+    dart->ReleaseHeld(0);
+    dart->Release();
+    shooter->Release();
 }
