@@ -768,6 +768,19 @@ public:
     void SetRangeAdd(int32_t value) { rangeAdd = value; }
     int32_t GetRangeAdd() const { return rangeAdd; }
 
+    // Unit type words of the level-up (types whose records reach them): its special animation (low four bits; 15
+    // shows the effect alone), the effect type (-1 none; its category's entry of the level below the new one when
+    // the category has it), and 1 when the effect sits at the mesh's attachment point 71.
+    static constexpr int32_t FieldLevelUpAnimation = 140;
+    static constexpr int32_t FieldLevelUpEffect = 141;
+    static constexpr int32_t FieldLevelUpEffectAtSlot = 142;
+    static constexpr int32_t LevelUpEffectOnly = 15;
+    // The level-up: the effect with the special animation when idle; a busy unit keeps the animation (and the
+    // effect) for the end of its attack.
+    void PlayLevelUpEffect();
+    // The level-up effect object alone.
+    void MakeLevelUpEffect();
+
     // The attack turn toward attackTarget: set up (init 1) or advanced; the facing settling onto a main direction
     // while the weapon is lowered; the weapon's aim reset.
     void TurnToTarget(int32_t init);

@@ -5,6 +5,8 @@
 #include "core/GameRandom.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CExpl.h"
+#include "objects/CParCategory.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
@@ -82,6 +84,8 @@ constexpr int32_t MuzzleEffectTag = 10795;
 constexpr int32_t MuzzleAtHookPoint = 2;
 constexpr int32_t MuzzleAtMeshSlot = 1;
 constexpr int32_t MuzzleMeshSlot = 71;
+// The level-up effect names no creating call site of its own.
+constexpr int32_t LevelUpEffectTag = 0;
 
 // The magic that pays for a conjured weapon's shots: the first conjured-weapon magic of the unit naming the
 // weapon's type; null when the unit has none.
@@ -626,10 +630,53 @@ int32_t CMoveable::LowerWeaponStep()
         return 0;
     }
     m_flags |= FlagSpecialAnimation;
+    MakeLevelUpEffect();
     StartAnimation(AnimSpecialBase + pendingSpecialAnim);
     pendingSpecialAnim = -1;
     SetYielding(0);
     ClearRegenFlag();
     SetStateQuiet(StateAnimationToIdle);
     return 1;
+}
+
+void CMoveable::PlayLevelUpEffect()
+{
+    const int32_t animation = UnitTypeValue(FieldLevelUpAnimation, LevelUpEffectOnly) & 0xF;
+    if (animation == LevelUpEffectOnly)
+    {
+        MakeLevelUpEffect();
+        return;
+    }
+    if (GetState() != StateIdle)
+    {
+        pendingSpecialAnim = static_cast<int8_t>(animation);
+        return;
+    }
+    m_flags |= FlagSpecialAnimation;
+    MakeLevelUpEffect();
+    StartAnimation(AnimSpecialBase + animation);
+    SetYielding(0);
+    ClearRegenFlag();
+    SetStateQuiet(StateAnimationToIdle);
+}
+
+void CMoveable::MakeLevelUpEffect()
+{
+    const int32_t effect = UnitTypeValue(FieldLevelUpEffect, -1);
+    if (effect == -1)
+        return;
+    int32_t type = effect;
+    const int32_t level = GetExperienceLevel();
+    const CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
+    const int32_t category = (effect >> 16) & 0x7FFF;
+    if (level >= 1 && category < categories.GetSize() && categories[category].GetCount() > level - 1)
+        type = static_cast<int32_t>((static_cast<uint32_t>(effect) & 0xFFFF0000u) | static_cast<uint32_t>(level - 1));
+    CShort3 at = m_ptLoc;
+    if (CShort3 slot; UnitTypeValue(FieldLevelUpEffectAtSlot, 0) == 1 && m_pMesh != nullptr &&
+                      m_pMesh->GetSlotPos(MuzzleMeshSlot, m_dir.x, slot) != 0 && slot.x != CMeshInfo::UnusedSlot)
+        at = CShort3(static_cast<int16_t>(m_ptLoc.GetUX() + slot.GetUX()),
+                     static_cast<int16_t>(m_ptLoc.GetUY() + slot.GetUY()),
+                     static_cast<int16_t>(m_ptLoc.GetUZ() + slot.GetUZ()));
+    if (C1020411* shown = C1020411::MakeOfType(type, LevelUpEffectTag, at, m_dir, GetPlayerMask()))
+        shown->Release();
 }

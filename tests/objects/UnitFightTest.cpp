@@ -8,6 +8,8 @@
 #include "objects/C411.h"
 #include "objects/CCommand.h"
 #include "objects/CObjectPool.h"
+#include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
 #include "objects/CExpl.h"
 #include "objects/CMoveable.h"
@@ -66,6 +68,11 @@ record "Conjure" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 10 @51 "Spark" @53 
 record "Spark" size 36 @0 0x20411 @1 "M2"
 record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
 record "Pile" size 30 @0 0x211 @1 "M1"
+record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight" @140 3
+category type 7
+record "Glint1" size 40 @0 0x1020411 @1 "M2"
+record "Glint2" size 40 @0 0x1020411 @1 "M2"
+record "Glint3" size 40 @0 0x1020411 @1 "M2"
 )";
 
 // A conjured weapon's shot: the weapon (attached, so bound to its magic) and the magic paying 10 a shot.
@@ -1109,4 +1116,64 @@ TEST_F(UnitFight, TheDefaultUnitScriptTurnsAnAttackToTheNearestEnemyInReach)
     }
     EXPECT_EQ(archer->GetState(), CMoveable::StateIdle);
     EXPECT_EQ(archer->attackTarget, nullptr);
+}
+
+namespace
+{
+
+int32_t EffectsOfType(const char* name)
+{
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        count += object->GetTypeId() == FindRecordByName(name) ? 1 : 0;
+    });
+    return count;
+}
+
+} // namespace
+
+TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOfTheAttack)
+{
+    CParRecord* type = CParamDatabase::Instance().GetRecord(FindRecordByName("Veteran"));
+    ASSERT_NE(type, nullptr);
+    type->StoreId(CMoveable::FieldLevelUpEffect, FindRecordByName("Glint1"));
+    auto* veteran = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Veteran"), m_red, 0, 0));
+    ASSERT_NE(veteran, nullptr);
+    veteran->Setup(0);
+    m_units.push_back(veteran);
+
+    // Idle: the effect of the level below the new one, animation 74 + 3, and the special-animation state.
+    veteran->SetExperienceLevel(2);
+    veteran->PlayLevelUpEffect();
+    EXPECT_EQ(EffectsOfType("Glint2"), 1);
+    EXPECT_EQ(veteran->GetState(), CMoveable::StateAnimationToIdle);
+    EXPECT_NE(veteran->GetFlags() & CMoveable::FlagSpecialAnimation, 0u);
+
+    // Busy: animation and effect wait for the weapon to be lowered.
+    veteran->SetStateQuiet(CMoveable::StateAttackAim);
+    veteran->PlayLevelUpEffect();
+    EXPECT_EQ(veteran->pendingSpecialAnim, 3);
+    EXPECT_EQ(EffectsOfType("Glint2"), 1);
+    veteran->SetStateQuiet(CMoveable::StateAttackLast);
+    veteran->m_wAnimLast = veteran->GetAnimFrame(0);
+    AttackTick(veteran);
+    EXPECT_EQ(EffectsOfType("Glint2"), 2);
+    EXPECT_EQ(veteran->pendingSpecialAnim, -1);
+    EXPECT_EQ(veteran->GetState(), CMoveable::StateAnimationToIdle);
+
+    // Beyond its category's entries the named type itself; animation 15 shows the effect alone.
+    type->StoreId(CMoveable::FieldLevelUpAnimation, CMoveable::LevelUpEffectOnly);
+    veteran->SetStateQuiet(CMoveable::StateIdle);
+    veteran->SetExperienceLevel(5);
+    veteran->PlayLevelUpEffect();
+    EXPECT_EQ(EffectsOfType("Glint1"), 1);
+    EXPECT_EQ(veteran->GetState(), CMoveable::StateIdle);
+
+    std::vector<CGeneric*> effects;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        if (dynamic_cast<C1020411*>(object) != nullptr)
+            effects.push_back(object);
+    });
+    for (CGeneric* effect : effects)
+        effect->UnregisterNet(0);
 }
