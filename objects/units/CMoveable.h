@@ -794,6 +794,8 @@ public:
     int32_t Destroy(int32_t overkill) override;
     // No remains for a tower unit.
     CGeneric* CreateRemains(int32_t overkill) override;
+    // The removal step: an object guiding the unit is told that it leaves, then the active object's removal runs.
+    void OnKilled(int32_t flag) override;
     // Switches a flyer between flying and moving on the ground, with its take-off or landing animation.
     void SetFlyingOnGround(int32_t onGround);
     int32_t IsDying() const { return (m_dwMoveFlags & (MoveInDeath | MoveRemainsPending)) != 0 ? 1 : 0; }

@@ -9,6 +9,9 @@
 #include "objects/CMoveable.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/UnitCells.h"
+#include "objects/units/UnitCurves.h"
+#include "objects/units/UnitRoute.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CellLayers.h"
@@ -99,6 +102,28 @@ int32_t CMoveable::Destroy(int32_t overkill)
     m_dwMoveFlags &= ~MoveModeChanging;
     fallTicks = 0;
     return 0;
+}
+
+void CMoveable::OnKilled(int32_t flag)
+{
+    CRefPtr<CMapObject> guideHolder;
+    if ((m_dwMoveFlags & MoveGuided) != 0 && IsTowerUnit() == 0)
+    {
+        // The guide stands in the unit's own blocked cell, else next to it along the route (or against it).
+        int32_t x = m_ptLoc.GetCellX();
+        int32_t y = m_ptLoc.GetCellY();
+        const int32_t level = m_ptLoc.GetLevel();
+        if (unitcells::MarkAt(x, y, level) != static_cast<uint32_t>(MarkBlocked))
+        {
+            const int32_t head = unitroute::Head(m_route);
+            const int32_t look = (m_route & unitroute::FlagA) != 0 ? head : unitwalk::Opposite[head];
+            x += unitwalk::DirectionDx[look];
+            y += unitwalk::DirectionDy[look];
+        }
+        if (CMapObject* guide = unitcells::ObjectAt(x, y, level, guideHolder, this))
+            guide->OnGuidedUnitLeaves(this);
+    }
+    CScriptedActive::OnKilled(flag);
 }
 
 CGeneric* CMoveable::CreateRemains(int32_t overkill)

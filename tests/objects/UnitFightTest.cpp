@@ -17,6 +17,7 @@
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
+#include "objects/units/UnitRoute.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
@@ -1176,4 +1177,48 @@ TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOf
     });
     for (CGeneric* effect : effects)
         effect->UnregisterNet(0);
+}
+
+namespace
+{
+
+// A unit standing as an obstacle (as buildings do) that counts the units it guided that left for good.
+class CGuidingUnit : public CMoveable
+{
+public:
+    bool IsObstacle(int32_t) override { return true; }
+    void OnGuidedUnitLeaves(CGeneric*) override { ++told; }
+    int32_t told = 0;
+};
+
+} // namespace
+
+TEST_F(UnitFight, AGuidedUnitThatDiesTellsItsGuide)
+{
+    auto* guide = new CGuidingUnit();
+    ASSERT_EQ(guide->InitFromType(FindRecordByName("Swordsman")), 1);
+    guide->SetPlayer(m_blue);
+    guide->Setup(0);
+    ASSERT_EQ(guide->CreatePos(11, 10, 0, 0, 0, 0), 1);
+    m_units.push_back(guide);
+    // The route heads east, toward the guide (flag A), or away from it (the guide then stands behind).
+    struct Case
+    {
+        uint64_t route;
+        bool guided;
+        int32_t told;
+    };
+    for (const Case& c : {Case{unitroute::Make({1}, unitroute::FlagA), true, 1},
+                          Case{unitroute::Make({3}), true, 1}, Case{unitroute::Make({3}, unitroute::FlagA), true, 0},
+                          Case{unitroute::Make({1}, unitroute::FlagA), false, 0}})
+    {
+        guide->told = 0;
+        CMoveable* unit = Place("Sudden", m_red, 10, 10, 64, nullptr);
+        unit->m_route = c.route;
+        if (c.guided)
+            unit->m_dwMoveFlags |= CMoveable::MoveGuided;
+        unit->KillWithEffect(0);
+        EXPECT_EQ(guide->told, c.told) << "route head " << unitroute::Head(c.route) << " guided " << c.guided;
+        EXPECT_FALSE(unit->IsPlaced());
+    }
 }
