@@ -69,6 +69,7 @@ record "Conjure" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 10 @51 "Spark" @53 
 record "Spark" size 36 @0 0x20411 @1 "M2"
 record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
 record "Pile" size 30 @0 0x211 @1 "M1"
+record "Sick" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight" @140 3
 category type 7
 record "Glint1" size 40 @0 0x1020411 @1 "M2"
@@ -824,6 +825,32 @@ TEST_F(UnitFight, AnArmedUnitAndAMissileSaveLoadAndSaveAgainByteForByte)
         loaded->Release();
     }
     arrow->Release();
+    ReleaseUnits();
+
+    // A poisoned unit carries its poison and the effect item that shows it.
+    CMoveable* poisoned = Place("Swordsman", nullptr, 16, 10, 0, nullptr);
+    poisoned->AddPoison(nullptr, 10, 3, FindRecordByName("Sick"));
+    ASSERT_EQ(poisoned->GetEquipmentCount(), 1);
+    const std::vector<uint8_t> bytes = SaveObject(poisoned);
+    if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+    {
+        if (FILE* file = std::fopen((std::string(folder) + "/poisoned_unit").c_str(), "wb"))
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    CGeneric* loaded = LoadObject(bytes);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    CMoveable* unit = loaded->AsMoveable();
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->poisonList.size(), 1u);
+    EXPECT_EQ(unit->poisonList[0].ticksLeft, 3);
+    ASSERT_EQ(unit->GetEquipmentCount(), 1);
+    EXPECT_EQ(unit->GetEquipment(0)->GetTypeId(), FindRecordByName("Sick"));
+    unit->ReleaseHeld(0);
+    loaded->Release();
 }
 
 TEST_F(UnitFight, ATowerAttackGivesAnAlliedTargetOneShotAndALookRoundTargetNoLimit)
