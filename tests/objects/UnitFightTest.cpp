@@ -153,13 +153,15 @@ protected:
         SetRandomTraceHook(nullptr);
         SetNetTraceOffline(0);
         SetNetTraceSwitch(5, 0);
-        std::vector<CGeneric*> missiles;
+        // Missiles, effects and dropped items leave the map; the units go with their references.
+        std::vector<CGeneric*> others;
         objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-            if (dynamic_cast<CMissile*>(object) != nullptr)
-                missiles.push_back(object);
+            if (dynamic_cast<CMissile*>(object) != nullptr || dynamic_cast<CExpl*>(object) != nullptr ||
+                object->GetTypeId() == FindRecordByName("Pile"))
+                others.push_back(object);
         });
-        for (CGeneric* missile : missiles)
-            missile->UnregisterNet(0);
+        for (CGeneric* object : others)
+            object->UnregisterNet(0);
         ReleaseUnits();
         NativeScripts::Unregister(CGuid::FromBytes(kFightScriptId));
         UnregisterDefaultUnitScripts();
@@ -922,6 +924,21 @@ TEST_F(UnitFight, ALimitedLifeEndsWithTheUnitAndOnlyARunningStateEnds)
 namespace
 {
 
+// Objects of the type on the map.
+int32_t ObjectsOfType(const char* name)
+{
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        count += object->GetTypeId() == FindRecordByName(name) ? 1 : 0;
+    });
+    return count;
+}
+
+} // namespace
+
+namespace
+{
+
 int32_t MuzzleEffects()
 {
     int32_t count = 0;
@@ -1070,6 +1087,7 @@ TEST_F(UnitFight, ADeadPoisonerOrMasterMovesToItsPlayersRecreatedCharacter)
 TEST_F(UnitFight, AUnitThatDiesDropsWhatItCarries)
 {
     m_red->SetDropSubObjectsOnKill(1);
+    int32_t dropped = 0;
     for (const char* type : {"Sudden", "Soldier"})
     {
         CMoveable* unit = Place(type, m_red, 10, 10, 0, "Helm");
@@ -1078,18 +1096,7 @@ TEST_F(UnitFight, AUnitThatDiesDropsWhatItCarries)
         for (int32_t tick = 0; tick < 40 && unit->IsPlaced(); ++tick)
             unit->PrepareStep();
         EXPECT_EQ(unit->GetEquipmentCount(), 0) << type;
-        int32_t dropped = 0;
-        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-            dropped += object->GetTypeId() == FindRecordByName("Pile") ? 1 : 0;
-        });
-        EXPECT_EQ(dropped, 1) << type;
-        std::vector<CGeneric*> piles;
-        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-            if (object->GetTypeId() == FindRecordByName("Pile"))
-                piles.push_back(object);
-        });
-        for (CGeneric* pile : piles)
-            pile->UnregisterNet(0);
+        EXPECT_EQ(ObjectsOfType("Pile"), ++dropped) << type;
         ReleaseUnits();
     }
 }
@@ -1146,19 +1153,6 @@ TEST_F(UnitFight, TheDefaultUnitScriptTurnsAnAttackToTheNearestEnemyInReach)
     EXPECT_EQ(archer->attackTarget, nullptr);
 }
 
-namespace
-{
-
-int32_t EffectsOfType(const char* name)
-{
-    int32_t count = 0;
-    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-        count += object->GetTypeId() == FindRecordByName(name) ? 1 : 0;
-    });
-    return count;
-}
-
-} // namespace
 
 TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOfTheAttack)
 {
@@ -1173,7 +1167,7 @@ TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOf
     // Idle: the effect of the level below the new one, animation 74 + 3, and the special-animation state.
     veteran->SetExperienceLevel(2);
     veteran->PlayLevelUpEffect();
-    EXPECT_EQ(EffectsOfType("Glint2"), 1);
+    EXPECT_EQ(ObjectsOfType("Glint2"), 1);
     EXPECT_EQ(veteran->GetState(), CMoveable::StateAnimationToIdle);
     EXPECT_NE(veteran->GetFlags() & CMoveable::FlagSpecialAnimation, 0u);
 
@@ -1181,11 +1175,11 @@ TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOf
     veteran->SetStateQuiet(CMoveable::StateAttackAim);
     veteran->PlayLevelUpEffect();
     EXPECT_EQ(veteran->pendingSpecialAnim, 3);
-    EXPECT_EQ(EffectsOfType("Glint2"), 1);
+    EXPECT_EQ(ObjectsOfType("Glint2"), 1);
     veteran->SetStateQuiet(CMoveable::StateAttackLast);
     veteran->m_wAnimLast = veteran->GetAnimFrame(0);
     AttackTick(veteran);
-    EXPECT_EQ(EffectsOfType("Glint2"), 2);
+    EXPECT_EQ(ObjectsOfType("Glint2"), 2);
     EXPECT_EQ(veteran->pendingSpecialAnim, -1);
     EXPECT_EQ(veteran->GetState(), CMoveable::StateAnimationToIdle);
 
@@ -1194,16 +1188,8 @@ TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOf
     veteran->SetStateQuiet(CMoveable::StateIdle);
     veteran->SetExperienceLevel(5);
     veteran->PlayLevelUpEffect();
-    EXPECT_EQ(EffectsOfType("Glint1"), 1);
+    EXPECT_EQ(ObjectsOfType("Glint1"), 1);
     EXPECT_EQ(veteran->GetState(), CMoveable::StateIdle);
-
-    std::vector<CGeneric*> effects;
-    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-        if (dynamic_cast<C1020411*>(object) != nullptr)
-            effects.push_back(object);
-    });
-    for (CGeneric* effect : effects)
-        effect->UnregisterNet(0);
 }
 
 namespace
