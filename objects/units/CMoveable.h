@@ -758,6 +758,8 @@ public:
     int32_t GetViewRange();
     // A hit this unit dealt (the victim and its hit points before): passed on to a live master.
     virtual void OnDamageDealt(CGeneric* victim, int32_t hitPointsBefore);
+    // A kill: a live master takes it (its statistics and experience), else the unit's own bookkeeping.
+    void HitSucs(CGeneric* victim) override;
     void AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add);
     void SetDamagePercent(const int32_t* values);
     void SetFightDamage(const int32_t* percent, int32_t probability);

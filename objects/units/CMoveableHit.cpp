@@ -545,3 +545,13 @@ void CMoveable::OnDamageDealt(CGeneric* victim, int32_t hitPointsBefore)
             unit->OnDamageDealt(victim, hitPointsBefore);
     }
 }
+
+void CMoveable::HitSucs(CGeneric* victim)
+{
+    if (master != nullptr && master->IsActive() && IsA(master->GetClassId(), ClassIds::Active))
+    {
+        static_cast<CActive*>(master)->HitSucs(victim);
+        return;
+    }
+    CScriptedActive::HitSucs(victim);
+}

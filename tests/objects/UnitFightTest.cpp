@@ -70,6 +70,7 @@ record "Spark" size 36 @0 0x20411 @1 "M2"
 record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
 record "Pile" size 30 @0 0x211 @1 "M1"
 record "Sick" size 37 @0 0x1021 @1 "M2" @24 -1
+record "Prize" size 135 @0 0x300111 @1 "Long" @23 100 @49 5 @97 1 1 1 1 1 1 @109 "Fight"
 record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight" @140 3
 category type 7
 record "Glint1" size 40 @0 0x1020411 @1 "M2"
@@ -1234,4 +1235,21 @@ TEST_F(UnitFight, AGuidedUnitThatDiesTellsItsGuide)
         EXPECT_EQ(guide->told, c.told) << "route head " << unitroute::Head(c.route) << " guided " << c.guided;
         EXPECT_FALSE(unit->IsPlaced());
     }
+}
+
+TEST_F(UnitFight, AServantsKillGoesToItsLiveMaster)
+{
+    CMoveable* servant = Place("Swordsman", m_red, 10, 10, 0, nullptr);
+    CMoveable* master = Place("Soldier", m_red, 11, 10, 0, nullptr);
+    CMoveable* prize = Place("Prize", m_blue, 14, 10, 0, nullptr);
+    master->AddRef();
+    servant->master = master;
+    servant->HitSucs(prize);
+    EXPECT_EQ(master->GetExperiencePoints(), 5);
+    EXPECT_EQ(servant->GetExperiencePoints(), 0);
+    // A dead master takes nothing: the servant keeps its own kill.
+    master->KillWithEffect(0);
+    servant->HitSucs(prize);
+    EXPECT_EQ(master->GetExperiencePoints(), 5);
+    EXPECT_EQ(servant->GetExperiencePoints(), 5);
 }
