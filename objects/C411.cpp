@@ -131,7 +131,12 @@ void CMissile::Init(int32_t range, CGeneric* shooter, int32_t aimAtTowerUnit)
     if (CMoveable* unit = shooter != nullptr ? shooter->AsMoveable() : nullptr)
         unit->FillShotRecord(this);
     else
+    {
+        // Other active shooters (buildings) add their own damage values and class percentages to the missile's.
         FillFromType();
+        if (shooter != nullptr && IsA(shooter->GetClassId(), ClassIds::Active))
+            static_cast<CActive*>(shooter)->GetShotValues(GetTypeId(), m_anDamage, m_anDamageMod);
+    }
     // Until it flies the missile lives as long as its flight would last, then leaves the map.
     const CParRecord* record = GetParamRecord(GetTypeId());
     const int32_t kind = record != nullptr ? record->GetInt(KindField) : 0;
@@ -177,7 +182,15 @@ int32_t CMissile::Step(int32_t)
     if (target != nullptr && target->IsActive() && target->IsPlaced())
     {
         if (CMoveable* unit = target->AsMoveable())
+        {
+            const int32_t before = unit->GetHitPoints();
             unit->HitByMissile(this, m_target, -1, m_anDamage, m_anDamageMod);
+            // Role-playing games tell the shooter the damage it dealt.
+            CGeneric* shooter = m_pShooter.Get();
+            CMoveable* shooterUnit = shooter != nullptr && shooter->IsActive() ? shooter->AsMoveable() : nullptr;
+            if (g_bRPGGame != 0 && shooterUnit != nullptr)
+                shooterUnit->OnDamageDealt(unit, before);
+        }
         else if (IsA(target->GetClassId(), ClassIds::Active))
             static_cast<CActive*>(target)->HitAt(this, m_target, -1, m_anDamage, 0);
     }

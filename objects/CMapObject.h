@@ -163,6 +163,8 @@ public:
         (void)unit;
         return -1;
     }
+    // A unit this object guided leaves for good (it was killed or removed); the root does nothing.
+    virtual void OnGuidedUnitLeaves(CGeneric* unit) { (void)unit; }
     // Refreshes the object's display for the local player: layer 1 shows it, layer 0 hides it. The root has no
     // display of its own.
     virtual void ShowOnMap(int32_t layer);

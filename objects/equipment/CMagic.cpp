@@ -35,12 +35,29 @@ bool CMagic::IsResearched() const
     return true;
 }
 
-int32_t CMagic::UpdateAvailability()
+int32_t CMagic::IsAvailableNow() const
 {
     CGeneric* owner = GetOwner();
     const bool enoughMagic = owner != nullptr && IsA(owner->GetClassId(), ClassIds::Active) &&
                              static_cast<CActive*>(owner)->GetMagicPoints() >= GetCost();
-    const int32_t available = enoughMagic && IsResearched() ? 1 : 0;
+    return enoughMagic && IsResearched() ? 1 : 0;
+}
+
+int32_t CMagic::PayForShot()
+{
+    CGeneric* owner = GetOwner();
+    if (owner == nullptr || !IsA(owner->GetClassId(), ClassIds::Active))
+        return 0;
+    auto* holder = static_cast<CActive*>(owner);
+    if (holder->GetMagicPoints() < GetCost())
+        return 0;
+    holder->UseMagicPoints(GetCost());
+    return 1;
+}
+
+int32_t CMagic::UpdateAvailability()
+{
+    const int32_t available = IsAvailableNow();
     if (available == m_bAvailable)
         return 1;
     m_bAvailable = available;

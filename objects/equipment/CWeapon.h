@@ -68,6 +68,8 @@ public:
     // Range in cells; from 2 up the holder's level bonus and a unit's range bonus add; the fine forms in 1/256 cell.
     int32_t GetRange() const;
     int32_t GetRangeFine() const { return GetRange() << 8; }
+    // The range of the type record alone, in cells.
+    int32_t GetTypeRange() const { return Value(FieldRange, 0); }
     int32_t GetMinRangeFine() const { return Value(FieldMinRange, 0) << 8; }
     // The missile type's five damage values copied (or added) into out; zeros without missile unless adding.
     void GetDamage(int32_t out[5], int32_t add) const;

@@ -780,7 +780,19 @@ public:
     int32_t GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly);
     int32_t GetWeaponModifiers(int32_t out[DamageClassModifiers], int32_t ownWeaponOnly);
     int32_t GetWeaponPoison(int32_t& amount, int32_t& ticks, int32_t ownWeaponOnly);
+    // The sum of the unit's five damage values and the weapon's own damage sum; 0 (and zeros) without weapon.
+    int32_t GetWeaponDamageSum(int32_t& sum, int32_t& weaponSum, int32_t ownWeaponOnly);
+    // The weapon's fire mode, its flag word written out; 0 (and flags 0) without weapon.
+    int32_t GetWeaponKind(uint32_t& flags, int32_t ownWeaponOnly);
     void AddDamageAdd(int32_t kind, int32_t delta);
+    // AddDamageAdd for all five classes, only for a unit with its own weapon; 1 when it did.
+    int32_t AddDamageAddAll(const int32_t delta[DamageKinds]);
+    // How far the unit sees, in buckets: 1 asleep; a long-range weapon with a range bonus may see farther.
+    int32_t GetViewRange();
+    // A hit this unit dealt (the victim and its hit points before): passed on to a live master.
+    virtual void OnDamageDealt(CGeneric* victim, int32_t hitPointsBefore);
+    // A kill: a live master takes it (its statistics and experience), else the unit's own bookkeeping.
+    void HitSucs(CGeneric* victim) override;
     void AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add);
     void SetDamagePercent(const int32_t* values);
     void SetFightDamage(const int32_t* percent, int32_t probability);
@@ -790,6 +802,19 @@ public:
     void SetDamageClassModifierAdd(const int32_t* values);
     void SetRangeAdd(int32_t value) { rangeAdd = value; }
     int32_t GetRangeAdd() const { return rangeAdd; }
+
+    // Unit type words of the level-up (types whose records reach them): its special animation (low four bits; 15
+    // shows the effect alone), the effect type (-1 none; its category's entry of the level below the new one when
+    // the category has it), and 1 when the effect sits at the mesh's attachment point 71.
+    static constexpr int32_t FieldLevelUpAnimation = 140;
+    static constexpr int32_t FieldLevelUpEffect = 141;
+    static constexpr int32_t FieldLevelUpEffectAtSlot = 142;
+    static constexpr int32_t LevelUpEffectOnly = 15;
+    // The level-up: the effect with the special animation when idle; a busy unit keeps the animation (and the
+    // effect) for the end of its attack.
+    void PlayLevelUpEffect();
+    // The level-up effect object alone.
+    void MakeLevelUpEffect();
 
     // The attack turn toward attackTarget: set up (init 1) or advanced; the facing settling onto a main direction
     // while the weapon is lowered; the weapon's aim reset.
@@ -804,6 +829,8 @@ public:
     int32_t Destroy(int32_t overkill) override;
     // No remains for a tower unit.
     CGeneric* CreateRemains(int32_t overkill) override;
+    // The removal step: an object guiding the unit is told that it leaves, then the active object's removal runs.
+    void OnKilled(int32_t flag) override;
     // Switches a flyer between flying and moving on the ground, with its take-off or landing animation.
     void SetFlyingOnGround(int32_t onGround);
     int32_t IsDying() const { return (m_dwMoveFlags & (MoveInDeath | MoveRemainsPending)) != 0 ? 1 : 0; }
@@ -824,6 +851,8 @@ private:
     int32_t DecideAttack(int32_t state, bool retarget, int32_t dropTargetAtEnd, int32_t forceRecheck,
                          int32_t rejectAllied, int32_t requireDamage);
     int32_t DecideToFire(int32_t state, int32_t dropTargetAtEnd);
+    // The muzzle effect of a conjured weapon at the unit (placement 2: at the pose's hook point, 1: at mesh slot 71).
+    void MakeMuzzleEffect(int32_t effectType, int32_t placement);
     void ChooseFireAnimation();
     int32_t FireStep(int32_t state, int32_t dropTargetAtEnd);
     int32_t EndVolley(int32_t state, int32_t dropTargetAtEnd);
@@ -832,6 +861,11 @@ private:
     void StepDying();
     int32_t StepTimedStates();
     void FinishDeath();
+    // A reference to an object that died: a player's RPG character moves to its living re-creation (the same
+    // character id among its player's units), anything else is let go.
+    static void RebindOrDrop(CGeneric*& field);
+    // The weapon the statistics read: the own one, or the one in use.
+    CWeapon* StatisticsWeapon(int32_t ownWeaponOnly) const;
 
     // Orders and states.
     uint32_t TypeFlags() const;

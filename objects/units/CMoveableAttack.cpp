@@ -3,7 +3,12 @@
 #include "core/CRefPtr.h"
 #include "core/CTimerTable.h"
 #include "core/GameRandom.h"
+#include "graphics/services/CMeshInfo.h"
+#include "objects/CExpl.h"
+#include "objects/CParCategory.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitTimers.h"
@@ -71,6 +76,37 @@ bool IsPresent(CGeneric* object)
 bool IsBoundToMagic(const CWeapon* weapon)
 {
     return (weapon->GetTargetFlags() & CWeapon::AttachedWeapon) != 0;
+}
+
+// The muzzle effect of a conjured weapon's shot, and where the magic puts it: the hook point of the pose, or the
+// mesh's attachment point 71.
+constexpr int32_t MuzzleEffectTag = 10795;
+constexpr int32_t MuzzleAtHookPoint = 2;
+constexpr int32_t MuzzleAtMeshSlot = 1;
+constexpr int32_t MuzzleMeshSlot = 71;
+// The level-up effect names no creating call site of its own.
+constexpr int32_t LevelUpEffectTag = 0;
+
+// The magic that pays for a conjured weapon's shots: the first conjured-weapon magic of the unit naming the
+// weapon's type; null when the unit has none.
+CMagic* ShotMagic(CMoveable& unit, const CWeapon* weapon)
+{
+    for (int32_t i = 0; i < unit.GetEquipmentCount(); ++i)
+    {
+        CGeneric* item = unit.GetEquipment(i);
+        if (item == nullptr || !IsA(item->GetClassId(), ClassIds::Magic))
+            continue;
+        auto* magic = static_cast<CMagic*>(item);
+        if (magic->GetMagicKind() == CMagic::KindSpecialWeapon && magic->GetSpecialWeaponType() == weapon->GetTypeId())
+            return magic;
+    }
+    return nullptr;
+}
+
+bool ShotMagicReady(CMoveable& unit, const CWeapon* weapon)
+{
+    const CMagic* magic = ShotMagic(unit, weapon);
+    return magic != nullptr && magic->IsAvailableNow() != 0;
 }
 
 } // namespace
@@ -370,9 +406,16 @@ int32_t CMoveable::DecideToFire(int32_t state, int32_t dropTargetAtEnd)
     CWeapon* active = GetActiveWeapon();
     const bool bound = IsBoundToMagic(active);
     const int32_t checkReload = bound && (shotsLeft == 0 || shotsLeft == 1) ? 0 : 1;
-    (void)state;
-    (void)dropTargetAtEnd;
-    if (active->CanFire(checkReload) == 0)
+    const int32_t canFire = active->CanFire(checkReload);
+    if (bound && !ShotMagicReady(*this, active))
+    {
+        if (shotsLeft == 1)
+            EndAttack(state, 0, dropTargetAtEnd, 0);
+        else
+            SetState(StateAttackAim);
+        return 1;
+    }
+    if (canFire == 0)
     {
         SetState(StateAttackAim);
         return 1;
@@ -380,7 +423,29 @@ int32_t CMoveable::DecideToFire(int32_t state, int32_t dropTargetAtEnd)
     ChooseFireAnimation();
     SetState(StateAttackReload);
     active->SetStateFlagsAndTick(WeaponVisualAim);
+    if (bound)
+    {
+        if (const CMagic* magic = ShotMagic(*this, active))
+            MakeMuzzleEffect(magic->GetCastEffect(), magic->GetCastEffectPlacement());
+    }
     return 1;
+}
+
+void CMoveable::MakeMuzzleEffect(int32_t effectType, int32_t placement)
+{
+    if (effectType == -1)
+        return;
+    CShort3 offset(0, 0, 0);
+    if (placement == MuzzleAtHookPoint)
+        GetRotatedHookPoint(attackPose, offset);
+    else if (CShort3 slot; placement == MuzzleAtMeshSlot && m_pMesh != nullptr &&
+                           m_pMesh->GetSlotPos(MuzzleMeshSlot, m_dir.x, slot) != 0 && slot.x != CMeshInfo::UnusedSlot)
+        offset = slot;
+    const CShort3 at(static_cast<int16_t>(m_ptLoc.GetUX() + offset.GetUX()),
+                     static_cast<int16_t>(m_ptLoc.GetUY() + offset.GetUY()),
+                     static_cast<int16_t>(m_ptLoc.GetUZ() + offset.GetUZ()));
+    if (CExpl* effect = CExpl::MakeOfType(effectType, MuzzleEffectTag, at, m_dir, GetPlayerMask()))
+        effect->Release();
 }
 
 void CMoveable::ChooseFireAnimation()
@@ -461,13 +526,23 @@ int32_t CMoveable::FireStep(int32_t state, int32_t dropTargetAtEnd)
         CWeapon* active = GetActiveWeapon();
         const int32_t checkReload =
             active != nullptr && IsBoundToMagic(active) && (shotsLeft == 0 || shotsLeft == 1) ? 0 : 1;
-        if (active != nullptr && active->CanFire(checkReload) != 0)
+        CMagic* magic = active != nullptr && IsBoundToMagic(active) ? ShotMagic(*this, active) : nullptr;
+        if (active != nullptr && active->CanFire(checkReload) != 0 && IsBoundToMagic(active) &&
+            (magic == nullptr || magic->IsAvailableNow() == 0))
+        {
+            // The magic that pays for the shot is gone: the shot counts, nothing leaves.
+            if (shotsLeft > 0)
+                --shotsLeft;
+        }
+        else if (active != nullptr && active->CanFire(checkReload) != 0)
         {
             if (active->Fire(attackKind, attackPose, static_cast<int32_t>(m_dwMoveFlags & MoveFireFlag)) != 0)
             {
                 active->SetStateFlagsAndTick(WeaponVisualShot);
                 if (shotsLeft > 0)
                     --shotsLeft;
+                if (magic != nullptr)
+                    magic->PayForShot();
             }
             else
             {
@@ -555,10 +630,53 @@ int32_t CMoveable::LowerWeaponStep()
         return 0;
     }
     m_flags |= FlagSpecialAnimation;
+    MakeLevelUpEffect();
     StartAnimation(AnimSpecialBase + pendingSpecialAnim);
     pendingSpecialAnim = -1;
     SetYielding(0);
     ClearRegenFlag();
     SetStateQuiet(StateAnimationToIdle);
     return 1;
+}
+
+void CMoveable::PlayLevelUpEffect()
+{
+    const int32_t animation = UnitTypeValue(FieldLevelUpAnimation, LevelUpEffectOnly) & 0xF;
+    if (animation == LevelUpEffectOnly)
+    {
+        MakeLevelUpEffect();
+        return;
+    }
+    if (GetState() != StateIdle)
+    {
+        pendingSpecialAnim = static_cast<int8_t>(animation);
+        return;
+    }
+    m_flags |= FlagSpecialAnimation;
+    MakeLevelUpEffect();
+    StartAnimation(AnimSpecialBase + animation);
+    SetYielding(0);
+    ClearRegenFlag();
+    SetStateQuiet(StateAnimationToIdle);
+}
+
+void CMoveable::MakeLevelUpEffect()
+{
+    const int32_t effect = UnitTypeValue(FieldLevelUpEffect, -1);
+    if (effect == -1)
+        return;
+    int32_t type = effect;
+    const int32_t level = GetExperienceLevel();
+    const CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
+    const int32_t category = (effect >> 16) & 0x7FFF;
+    if (level >= 1 && category < categories.GetSize() && categories[category].GetCount() > level - 1)
+        type = static_cast<int32_t>((static_cast<uint32_t>(effect) & 0xFFFF0000u) | static_cast<uint32_t>(level - 1));
+    CShort3 at = m_ptLoc;
+    if (CShort3 slot; UnitTypeValue(FieldLevelUpEffectAtSlot, 0) == 1 && m_pMesh != nullptr &&
+                      m_pMesh->GetSlotPos(MuzzleMeshSlot, m_dir.x, slot) != 0 && slot.x != CMeshInfo::UnusedSlot)
+        at = CShort3(static_cast<int16_t>(m_ptLoc.GetUX() + slot.GetUX()),
+                     static_cast<int16_t>(m_ptLoc.GetUY() + slot.GetUY()),
+                     static_cast<int16_t>(m_ptLoc.GetUZ() + slot.GetUZ()));
+    if (C1020411* shown = C1020411::MakeOfType(type, LevelUpEffectTag, at, m_dir, GetPlayerMask()))
+        shown->Release();
 }

@@ -6,8 +6,12 @@
 #include "core/GameRandom.h"
 #include "objects/CCommand.h"
 #include "objects/CExpl.h"
+#include "objects/CMoveable.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/UnitCells.h"
+#include "objects/units/UnitCurves.h"
+#include "objects/units/UnitRoute.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CellLayers.h"
@@ -72,7 +76,10 @@ int32_t CMoveable::Destroy(int32_t overkill)
     PlayVoice(VoiceDeath);
     const UnitAnimation death = GetAnimation(AnimDeath);
     if (death.first == death.last || IsTowerUnit() != 0)
+    {
+        DropAllEquipment(0, death.first == death.last ? 1 : 0);
         return CGeneric::Destroy(overkill);
+    }
     if (IsDying() != 0)
         return 0;
     shotsLeft = overkill;
@@ -95,6 +102,28 @@ int32_t CMoveable::Destroy(int32_t overkill)
     m_dwMoveFlags &= ~MoveModeChanging;
     fallTicks = 0;
     return 0;
+}
+
+void CMoveable::OnKilled(int32_t flag)
+{
+    CRefPtr<CMapObject> guideHolder;
+    if ((m_dwMoveFlags & MoveGuided) != 0 && IsTowerUnit() == 0)
+    {
+        // The guide stands in the unit's own blocked cell, else next to it along the route (or against it).
+        int32_t x = m_ptLoc.GetCellX();
+        int32_t y = m_ptLoc.GetCellY();
+        const int32_t level = m_ptLoc.GetLevel();
+        if (unitcells::MarkAt(x, y, level) != static_cast<uint32_t>(MarkBlocked))
+        {
+            const int32_t head = unitroute::Head(m_route);
+            const int32_t look = (m_route & unitroute::FlagA) != 0 ? head : unitwalk::Opposite[head];
+            x += unitwalk::DirectionDx[look];
+            y += unitwalk::DirectionDy[look];
+        }
+        if (CMapObject* guide = unitcells::ObjectAt(x, y, level, guideHolder, this))
+            guide->OnGuidedUnitLeaves(this);
+    }
+    CScriptedActive::OnKilled(flag);
 }
 
 CGeneric* CMoveable::CreateRemains(int32_t overkill)
@@ -164,6 +193,7 @@ void CMoveable::FinishDeath()
     CRefPtr<CGeneric> self(this);
     if ((m_dwMoveFlags & MoveInDeath) != 0)
     {
+        DropAllEquipment(0, 1);
         LeaveGrid(0, 1);
         m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
     }
@@ -219,6 +249,7 @@ void CMoveable::StepDying()
     bool endsNow = false;
     if ((m_dwMoveFlags & MoveInDeath) != 0 && (frame == actionFrame || outOfRange))
     {
+        DropAllEquipment(0, 1);
         LeaveGrid(0, 1);
         m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
         const uint32_t cellType = CellLayers().cellWord[CellIndex(m_ptLoc.GetCellX(), m_ptLoc.GetCellY())] &
@@ -341,11 +372,35 @@ int32_t CMoveable::StepTimedStates()
             SendCommand(building != nullptr ? static_cast<CActive*>(building) : this, CommandStop);
         }
     }
-    // The master: a dead one is let go.
+    // The master: a dead one is let go, unless it is a player's character that came back.
     if (IsGone(master))
-    {
-        master->Release();
-        master = nullptr;
-    }
+        RebindOrDrop(master);
     return 1;
+}
+
+void CMoveable::RebindOrDrop(CGeneric*& field)
+{
+    if (field == nullptr)
+        return;
+    CGeneric* successor = nullptr;
+    auto* character = dynamic_cast<CRPGUnit*>(field);
+    CPlayer* player = field->GetPlayer();
+    if (character != nullptr && character->IsPlayerCharacter() != 0 && player != nullptr &&
+        *player->GetUnits() != nullptr)
+    {
+        for (CGeneric* unit : **player->GetUnits())
+        {
+            auto* other = dynamic_cast<CRPGUnit*>(unit);
+            if (other != nullptr && other != character && other->IsActive() && other->IsPlayerCharacter() != 0 &&
+                other->GetCharacterData().m_id == character->GetCharacterData().m_id)
+            {
+                successor = other;
+                break;
+            }
+        }
+    }
+    if (successor != nullptr)
+        successor->AddRef();
+    field->Release();
+    field = successor;
 }

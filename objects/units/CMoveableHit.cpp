@@ -327,10 +327,7 @@ int32_t CMoveable::StepPoison()
     {
         PoisonEntry& entry = poisonList[i];
         if (entry.poisoner != nullptr && !entry.poisoner->IsActive())
-        {
-            entry.poisoner->Release();
-            entry.poisoner = nullptr;
-        }
+            RebindOrDrop(entry.poisoner);
         poisonCarry += entry.damagePerTick;
         if (entry.poisoner != nullptr)
             credited = entry.poisoner;
@@ -359,6 +356,11 @@ int32_t CMoveable::StepPoison()
     StartHPRegen();
     const int32_t before = m_wHitPoints;
     m_wHitPoints = static_cast<uint16_t>(std::max(before - d, 0));
+    if (CGeneric* poisoner = credited.Get(); poisoner != nullptr && poisoner->IsActive())
+    {
+        if (CMoveable* unit = poisoner->AsMoveable())
+            unit->OnDamageDealt(this, before);
+    }
     if (m_wHitPoints > 0)
         return 1;
     if (IsActive() && (IsPlaced() || IsTowerUnit() != 0))
@@ -399,9 +401,14 @@ int32_t CMoveable::GetDamage(int32_t kind)
     return static_cast<int32_t>(std::clamp<int64_t>(base + base * damagePercent[kind] / 100, 0, INT32_MAX));
 }
 
+CWeapon* CMoveable::StatisticsWeapon(int32_t ownWeaponOnly) const
+{
+    return ownWeaponOnly != 0 ? static_cast<CWeapon*>(weapon) : GetActiveWeapon();
+}
+
 int32_t CMoveable::GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly)
 {
-    CWeapon* used = ownWeaponOnly != 0 ? (weapon != nullptr ? static_cast<CWeapon*>(weapon) : nullptr) : GetActiveWeapon();
+    CWeapon* used = StatisticsWeapon(ownWeaponOnly);
     if (used == nullptr)
     {
         std::fill(out, out + DamageKinds, 0);
@@ -416,7 +423,7 @@ int32_t CMoveable::GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOn
 
 int32_t CMoveable::GetWeaponModifiers(int32_t out[DamageClassModifiers], int32_t ownWeaponOnly)
 {
-    CWeapon* used = ownWeaponOnly != 0 ? (weapon != nullptr ? static_cast<CWeapon*>(weapon) : nullptr) : GetActiveWeapon();
+    CWeapon* used = StatisticsWeapon(ownWeaponOnly);
     std::fill(out, out + DamageClassModifiers, 0);
     if (used == nullptr)
         return 0;
@@ -428,7 +435,7 @@ int32_t CMoveable::GetWeaponModifiers(int32_t out[DamageClassModifiers], int32_t
 
 int32_t CMoveable::GetWeaponPoison(int32_t& amount, int32_t& ticks, int32_t ownWeaponOnly)
 {
-    CWeapon* used = ownWeaponOnly != 0 ? (weapon != nullptr ? static_cast<CWeapon*>(weapon) : nullptr) : GetActiveWeapon();
+    CWeapon* used = StatisticsWeapon(ownWeaponOnly);
     amount = ticks = 0;
     if (used == nullptr)
         return 0;
@@ -483,4 +490,68 @@ void CMoveable::SetDamageClassModifierAdd(const int32_t* values)
 {
     for (int32_t i = 0; i < DamageClassModifiers; ++i)
         damageClassModifierAdd[i] = values != nullptr ? values[i] : 0;
+}
+
+int32_t CMoveable::GetWeaponDamageSum(int32_t& sum, int32_t& weaponSum, int32_t ownWeaponOnly)
+{
+    sum = weaponSum = 0;
+    CWeapon* used = StatisticsWeapon(ownWeaponOnly);
+    if (used == nullptr)
+        return 0;
+    for (int32_t i = 0; i < DamageKinds; ++i)
+        sum += GetDamage(i);
+    weaponSum = used->GetDamageSum();
+    return 1;
+}
+
+int32_t CMoveable::GetWeaponKind(uint32_t& flags, int32_t ownWeaponOnly)
+{
+    flags = 0;
+    CWeapon* used = StatisticsWeapon(ownWeaponOnly);
+    if (used == nullptr)
+        return 0;
+    flags = used->GetTargetFlags();
+    return used->GetFireMode();
+}
+
+int32_t CMoveable::AddDamageAddAll(const int32_t delta[DamageKinds])
+{
+    if (weapon == nullptr)
+        return 0;
+    for (int32_t i = 0; i < DamageKinds; ++i)
+        AddDamageAdd(i, delta[i]);
+    return 1;
+}
+
+int32_t CMoveable::GetViewRange()
+{
+    if ((m_dwMoveFlags & MoveAsleep) != 0)
+        return 1;
+    const int32_t sight = GetSightRange();
+    const auto* own = static_cast<const CWeapon*>(weapon);
+    if (own == nullptr || rangeAdd == 0)
+        return sight;
+    const int32_t weaponRange = own->GetTypeRange();
+    const int32_t reach = rangeAdd + weaponRange;
+    const int32_t buckets = reach / 4 + (reach % 4 != 0 ? 1 : 0);
+    return weaponRange > 1 && buckets > sight ? buckets : sight;
+}
+
+void CMoveable::OnDamageDealt(CGeneric* victim, int32_t hitPointsBefore)
+{
+    if (master != nullptr && master->IsActive())
+    {
+        if (CMoveable* unit = master->AsMoveable())
+            unit->OnDamageDealt(victim, hitPointsBefore);
+    }
+}
+
+void CMoveable::HitSucs(CGeneric* victim)
+{
+    if (master != nullptr && master->IsActive() && IsA(master->GetClassId(), ClassIds::Active))
+    {
+        static_cast<CActive*>(master)->HitSucs(victim);
+        return;
+    }
+    CScriptedActive::HitSucs(victim);
 }

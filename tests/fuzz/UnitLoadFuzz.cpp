@@ -36,6 +36,7 @@ record "Swordsman" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim"
 record "Bow" size 64 @0 0x121 @1 "Dev\Unit" @38 6 @52 "Arrow" @56 2 @57 1 @58 10
 record "Arrow" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @38 20
 record "Venom" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @47 10 @48 3
+record "Sick" size 37 @0 0x1021 @1 "Dev\Unit" @24 -1
 )";
 
 // Makes units, plain active objects, commands and modules; units are deleted first.

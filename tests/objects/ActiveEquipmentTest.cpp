@@ -1,5 +1,6 @@
 // The equipment list of active objects, timed effects and damage values.
 #include "core/MathTables.h"
+#include "objects/C411.h"
 #include "objects/CMoveable.h"
 #include "objects/ObjectCreation.h"
 #include "objects/active/TypeDefaultValues.h"
@@ -24,6 +25,7 @@ record "Harvester" size 141 @0 0x2300111 @1 "M1" @23 100 @109 "Anim"
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 100 @50 0x10000 @109 "Anim"
 record "Anim" size 1
 record "Arrow" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @46 4
+record "Dart" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @46 4 @47 9 @48 4 @51 6 @52 3
 record "Boon" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Flash" size 36 @0 0x20411 @1 "M2"
 category type 3
@@ -35,10 +37,10 @@ category type 2
 record "Club" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pebble"
 record "Ring" size 37 @0 0x21 @1 "M2" @24 -1 @25 2 @27 "Pebble"
 record "Amulet" size 37 @0 0x21 @1 "M2" @24 -1 @25 2 @26 5 @27 "Pebble"
-record "Shard" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @38 10
-record "Shard2" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @38 10
-record "Glow" size 100 @0 0x821 @1 "M2" @24 -1 @37 3 @38 90
-record "Spark" size 100 @0 0x821 @1 "M2" @24 -1 @37 2 @38 10
+record "Shard" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10
+record "Shard2" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10
+record "Glow" size 100 @0 0x821 @1 "M2" @24 -1 @37 3 @44 90
+record "Spark" size 100 @0 0x821 @1 "M2" @24 -1 @37 2 @44 10
   requires "Lore"
 record "Mail" size 53 @0 0x421 @1 "M2" @24 -1 @39 2 @41 3 @43 4
 record "Cape" size 53 @0 0x10421 @1 "M2" @24 -1 @39 1
@@ -375,4 +377,67 @@ TEST_F(ActiveEquipment, TypeDefaultsWithoutAnObject)
     EXPECT_EQ(flags, 1);
     EXPECT_EQ(magic, CActive::MagicBit(1));
     EXPECT_EQ(GetTypeDefaultValues(Type("Bearer"), armour, damage, first, range, flags, magic), 0);
+}
+
+TEST_F(ActiveEquipment, AnEffectItemKeepsItsFieldsAndItsObjectThroughASave)
+{
+    CGeneric* pebble = CreateObjectOfType(Type("Pebble"));
+    ASSERT_NE(pebble, nullptr);
+    auto* item = dynamic_cast<CEffectItem*>(CreateObjectOfType(Type("Boon")));
+    ASSERT_NE(item, nullptr);
+    item->m_wKind = 8;
+    item->m_bFinished = 1;
+    item->m_nValue = -70000;
+    for (int32_t i = 0; i < CEffectItem::EffectValues; ++i)
+        item->m_abValues[i] = static_cast<uint8_t>(250 - i);
+    item->m_chTicksLeft = 22;
+    item->m_pRef = pebble;
+    const std::vector<uint8_t> bytes = SaveObject(item);
+    auto* loaded = dynamic_cast<CEffectItem*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    EXPECT_EQ(loaded->m_wKind, 8);
+    EXPECT_EQ(loaded->m_bFinished, 1);
+    EXPECT_EQ(loaded->m_nValue, -70000);
+    EXPECT_EQ(loaded->m_abValues[4], 246);
+    EXPECT_EQ(loaded->m_chTicksLeft, 22);
+    ASSERT_NE(loaded->m_pRef.Get(), nullptr);
+    EXPECT_EQ(loaded->m_pRef->GetTypeId(), Type("Pebble"));
+    // The object it keeps goes with a release of everything held. The loaded pebble's count, as saved, also holds
+    // its maker's reference, which this test lets go for it.
+    CGeneric* kept = loaded->m_pRef.Get();
+    EXPECT_EQ(kept->GetRefCount(), 2);
+    loaded->ReleaseHeld(0);
+    EXPECT_EQ(loaded->m_pRef.Get(), nullptr);
+    kept->Release();
+    loaded->Release();
+    item->ReleaseHeld(0);
+    item->Release();
+    pebble->Release();
+}
+
+TEST_F(ActiveEquipment, AShotOfAnActiveShooterCarriesItsDamageAndTheMissilesOtherValues)
+{
+    activetest::TestActive* shooter = Make("Bearer");
+    auto* dart = new CMissile();
+    ASSERT_EQ(dart->InitFromType(Type("Dart")), 1);
+    dart->Init(4, shooter, 0);
+    const int32_t damage[CMissile::DamageKinds] = {55, 20, 57, 0, 0}; // the shooter's 50, 20, 50 and the dart's
+    const int32_t modifiers[CMissile::DamageModifiers] = {11, 2, 3, 4};
+    for (int32_t i = 0; i < CMissile::DamageKinds; ++i)
+        EXPECT_EQ(dart->m_anDamage[i], damage[i]) << i;
+    for (int32_t i = 0; i < CMissile::DamageModifiers; ++i)
+        EXPECT_EQ(dart->m_anDamageMod[i], modifiers[i]) << i;
+    // Poison and freeze come from the missile; nothing captures and nothing is on the impact list.
+    EXPECT_EQ(dart->m_nPoison, 9);
+    EXPECT_EQ(dart->m_nPoisonTicks, 4);
+    EXPECT_EQ(dart->m_nFreezeTicks, 6);
+    EXPECT_EQ(dart->m_dwFreezeClasses, 3u);
+    EXPECT_EQ(dart->m_nExtraBlastRadius + dart->m_nCaptureChance + dart->m_nCaptureTicks, 0);
+    EXPECT_EQ(dart->m_dwCaptureClasses | dart->m_dwCaptureKinds, 0u);
+    EXPECT_EQ(dart->m_captureEffectType, -1);
+    EXPECT_TRUE(dart->m_impactTypes.empty());
+    dart->ReleaseHeld(0);
+    dart->Release();
+    shooter->Release();
 }

@@ -8,10 +8,16 @@
 #include "objects/C411.h"
 #include "objects/CCommand.h"
 #include "objects/CObjectPool.h"
+#include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
+#include "objects/CExpl.h"
+#include "objects/CMoveable.h"
+#include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
+#include "objects/units/UnitRoute.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
@@ -56,7 +62,25 @@ record "Axe" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 2 @52 "Arrow" @56 2 @57 1
 record "Blank" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @56 2 @57 1 @58 0
 record "Arrow" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
 record "Venom" size 59 @0 0x10411 @1 "M1" @33 2 @47 10 @48 3
+record "Mage" size 135 @0 0x300111 @1 "Long" @23 100 @38 30 @93 2 @97 1 1 1 1 1 1 @109 "Fight"
+record "Hero" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight"
+record "Bolt" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10
+record "Conjure" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 10 @51 "Spark" @53 0 @97 "Bolt"
+record "Spark" size 36 @0 0x20411 @1 "M2"
+record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
+record "Pile" size 30 @0 0x211 @1 "M1"
+record "Sick" size 37 @0 0x1021 @1 "M2" @24 -1
+record "Prize" size 135 @0 0x300111 @1 "Long" @23 100 @49 5 @97 1 1 1 1 1 1 @109 "Fight"
+record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight" @140 3
+category type 7
+record "Glint1" size 40 @0 0x1020411 @1 "M2"
+record "Glint2" size 40 @0 0x1020411 @1 "M2"
+record "Glint3" size 40 @0 0x1020411 @1 "M2"
 )";
+
+// A conjured weapon's shot: the weapon (attached, so bound to its magic) and the magic paying 10 a shot.
+constexpr int32_t kConjureCost = 10;
+constexpr int32_t kMuzzleTag = 10795;
 
 // The unit script of the fighters: records the events and answers the question for a new target.
 class CFightScript : public CNativeScript
@@ -130,13 +154,15 @@ protected:
         SetRandomTraceHook(nullptr);
         SetNetTraceOffline(0);
         SetNetTraceSwitch(5, 0);
-        std::vector<CGeneric*> missiles;
+        // Missiles, effects and dropped items leave the map; the units go with their references.
+        std::vector<CGeneric*> others;
         objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-            if (dynamic_cast<CMissile*>(object) != nullptr)
-                missiles.push_back(object);
+            if (dynamic_cast<CMissile*>(object) != nullptr || dynamic_cast<CExpl*>(object) != nullptr ||
+                object->GetTypeId() == FindRecordByName("Pile"))
+                others.push_back(object);
         });
-        for (CGeneric* missile : missiles)
-            missile->UnregisterNet(0);
+        for (CGeneric* object : others)
+            object->UnregisterNet(0);
         ReleaseUnits();
         NativeScripts::Unregister(CGuid::FromBytes(kFightScriptId));
         UnregisterDefaultUnitScripts();
@@ -147,7 +173,8 @@ protected:
 
     // A unit of the type for a player at a cell, facing the facing, with the fighters' script and the weapon
     // (none: null).
-    CMoveable* Place(const char* type, CPlayer* owner, int32_t x, int32_t y, uint8_t facing, const char* weaponType)
+    CMoveable* Place(const char* type, CPlayer* owner, int32_t x, int32_t y, uint8_t facing, const char* weaponType,
+                     bool fightScript = true)
     {
         auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
         EXPECT_NE(unit, nullptr);
@@ -156,7 +183,10 @@ protected:
         // A cell takes one unit: cases that place on the same cells release the units of the case before.
         EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1) << type << " at " << x << "," << y;
         unit->m_targetFacing = facing;
-        EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
+        if (fightScript)
+        {
+            EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
+        }
         if (weaponType != nullptr)
         {
             CGeneric* item = CreateObjectOfType(FindRecordByName(weaponType));
@@ -800,6 +830,32 @@ TEST_F(UnitFight, AnArmedUnitAndAMissileSaveLoadAndSaveAgainByteForByte)
         loaded->Release();
     }
     arrow->Release();
+    ReleaseUnits();
+
+    // A poisoned unit carries its poison and the effect item that shows it.
+    CMoveable* poisoned = Place("Swordsman", nullptr, 16, 10, 0, nullptr);
+    poisoned->AddPoison(nullptr, 10, 3, FindRecordByName("Sick"));
+    ASSERT_EQ(poisoned->GetEquipmentCount(), 1);
+    const std::vector<uint8_t> bytes = SaveObject(poisoned);
+    if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+    {
+        if (FILE* file = std::fopen((std::string(folder) + "/poisoned_unit").c_str(), "wb"))
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    CGeneric* loaded = LoadObject(bytes);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    CMoveable* unit = loaded->AsMoveable();
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->poisonList.size(), 1u);
+    EXPECT_EQ(unit->poisonList[0].ticksLeft, 3);
+    ASSERT_EQ(unit->GetEquipmentCount(), 1);
+    EXPECT_EQ(unit->GetEquipment(0)->GetTypeId(), FindRecordByName("Sick"));
+    unit->ReleaseHeld(0);
+    loaded->Release();
 }
 
 TEST_F(UnitFight, ATowerAttackGivesAnAlliedTargetOneShotAndALookRoundTargetNoLimit)
@@ -866,4 +922,336 @@ TEST_F(UnitFight, ALimitedLifeEndsWithTheUnitAndOnlyARunningStateEnds)
     EXPECT_EQ(unit->lifeTicks, -1);
     EXPECT_EQ(unit->lifeTotal, -1);
     EXPECT_FALSE(unit->IsPlaced());
+}
+
+namespace
+{
+
+// Objects of the type on the map.
+int32_t ObjectsOfType(const char* name)
+{
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        count += object->GetTypeId() == FindRecordByName(name) ? 1 : 0;
+    });
+    return count;
+}
+
+} // namespace
+
+namespace
+{
+
+int32_t MuzzleEffects()
+{
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        const auto* effect = dynamic_cast<const CExpl*>(object);
+        count += effect != nullptr && effect->GetTraceTag() == kMuzzleTag ? 1 : 0;
+    });
+    return count;
+}
+
+} // namespace
+
+TEST_F(UnitFight, AConjuredWeaponFiresOnlyWhileItsMagicPaysAndShowsItsMuzzle)
+{
+    CMoveable* mage = Place("Mage", m_blue, 10, 10, 64, nullptr);
+    CMoveable* target = Place("Swordsman", m_red, 13, 10, 0, nullptr);
+    target->SetHitPoints(60000);
+    CGeneric* magic = CreateObjectOfType(FindRecordByName("Conjure"));
+    ASSERT_NE(magic, nullptr);
+    mage->AddEquipment(magic, 0);
+    ASSERT_EQ(static_cast<CMagic*>(magic)->GetSpecialWeaponType(), FindRecordByName("Bolt"));
+    magic->Release();
+    auto* bolt = dynamic_cast<CWeapon*>(CreateObjectOfType(FindRecordByName("Bolt")));
+    ASSERT_NE(bolt, nullptr);
+    bolt->AttachTo(mage);
+    ASSERT_NE(bolt->GetTargetFlags() & CWeapon::AttachedWeapon, 0);
+    mage->magicWeapon = bolt; // takes the reference of its making
+    mage->SetMagicPoints(25);
+    ASSERT_EQ(mage->GetMagicPoints(), 25);
+
+    ASSERT_EQ(mage->BeginAttackObject(target, -1), 1);
+    for (int32_t tick = 0; tick < 60; ++tick)
+        AttackTick(mage);
+    // Two shots paid (25 -> 15 -> 5), each with its muzzle effect; then the unit waits for magic.
+    EXPECT_EQ(Missiles(), 2);
+    EXPECT_EQ(MuzzleEffects(), 2);
+    EXPECT_EQ(mage->GetMagicPoints(), 25 - 2 * kConjureCost);
+    EXPECT_EQ(mage->GetState(), CMoveable::StateAttackAim);
+    EXPECT_EQ(mage->reloadTicks, 0); // a conjured weapon never reloads
+
+    // Waiting for the last shot without the magic to pay for it ends the attack.
+    mage->shotsLeft = 1;
+    AttackTick(mage);
+    EXPECT_EQ(mage->GetState(), CMoveable::StateAttackLast);
+
+    // Without its magic the weapon does not fire even with magic points to spare.
+    mage->SetMagicPoints(30);
+    mage->RemoveEquipmentAt(mage->FindMagic(CMagic::KindSpecialWeapon));
+    while (AttackTick(mage) != 0)
+    {
+    }
+    ASSERT_EQ(mage->BeginAttackObject(target, -1), 1);
+    for (int32_t tick = 0; tick < 30; ++tick)
+        AttackTick(mage);
+    EXPECT_EQ(Missiles(), 2);
+    EXPECT_EQ(mage->GetMagicPoints(), 30);
+}
+
+TEST_F(UnitFight, TheWeaponStatisticsReadTheUnitsWeapon)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* unarmed = Place("Swordsman", m_blue, 14, 10, 0, nullptr);
+    int32_t sum = -1;
+    int32_t weaponSum = -1;
+    EXPECT_EQ(archer->GetWeaponDamageSum(sum, weaponSum, 1), 1);
+    EXPECT_EQ(sum, 10);       // the soldier's own class-0 damage
+    EXPECT_EQ(weaponSum, 20); // the arrow's
+    uint32_t flags = 99;
+    EXPECT_EQ(archer->GetWeaponKind(flags, 0), 2);
+    EXPECT_EQ(flags, static_cast<CWeapon*>(archer->weapon)->GetTargetFlags());
+    EXPECT_EQ(unarmed->GetWeaponDamageSum(sum, weaponSum, 0), 0);
+    EXPECT_EQ(sum + weaponSum, 0);
+    EXPECT_EQ(unarmed->GetWeaponKind(flags, 0), 0);
+    EXPECT_EQ(flags, 0u);
+
+    // All five classes at once only for an armed unit; a class at 0 stays 0 on a decrease.
+    const int32_t delta[CMoveable::DamageKinds] = {5, 0, -3, 70000, 0};
+    EXPECT_EQ(archer->AddDamageAddAll(delta), 1);
+    EXPECT_EQ(archer->GetDamage(0), 15);
+    EXPECT_EQ(archer->GetDamage(2), 0);
+    EXPECT_EQ(static_cast<uint16_t>(archer->damageAdd[3]), 65535);
+    EXPECT_EQ(unarmed->AddDamageAddAll(delta), 0);
+    EXPECT_EQ(unarmed->GetDamage(0), 10);
+
+    // The view range: the sight value (10 here), or a long-range weapon's reach in buckets when that is farther.
+    struct Case
+    {
+        int32_t rangeAdd;
+        bool asleep;
+        int32_t view;
+    };
+    for (const Case& c : {Case{0, false, 10}, Case{30, false, 10}, Case{40, false, 12}, Case{39, false, 12},
+                          Case{38, false, 11}, Case{40, true, 1}})
+    {
+        archer->SetRangeAdd(c.rangeAdd);
+        archer->m_dwMoveFlags = c.asleep ? archer->m_dwMoveFlags | CMoveable::MoveAsleep
+                                         : archer->m_dwMoveFlags & ~CMoveable::MoveAsleep;
+        EXPECT_EQ(archer->GetViewRange(), c.view) << c.rangeAdd << " asleep " << c.asleep;
+    }
+    unarmed->SetRangeAdd(40);
+    EXPECT_EQ(unarmed->GetViewRange(), 10);
+}
+
+TEST_F(UnitFight, ADeadPoisonerOrMasterMovesToItsPlayersRecreatedCharacter)
+{
+    for (const bool character : {true, false})
+    {
+        // Heroes run no unit script and stay off the map here; they join their player's unit list.
+        const auto hero = [this]()
+        {
+            auto* unit = dynamic_cast<CRPGUnit*>(CreateGameObject(FindRecordByName("Hero"), m_red, 0, 0));
+            if (unit == nullptr)
+                return unit;
+            unit->Setup(0);
+            m_red->OnUnitCreated(unit, 1, nullptr);
+            m_units.push_back(unit);
+            return unit;
+        };
+        CRPGUnit* fallen = hero();
+        CRPGUnit* reborn = hero();
+        CMoveable* victim = Place("Swordsman", m_blue, 14, 10, 0, nullptr);
+        ASSERT_NE(fallen, nullptr);
+        ASSERT_NE(reborn, nullptr);
+        const CGuid id = CGuid::FromBytes(kFightScriptId);
+        for (CRPGUnit* hero : {fallen, reborn})
+        {
+            hero->SetPlayerCharacter(character ? 1 : 0);
+            hero->GetCharacterData().m_id = id;
+        }
+        victim->AddPoison(fallen, 30, 3, -1);
+        fallen->AddRef();
+        victim->master = fallen;
+        fallen->KillWithEffect(0);
+        ASSERT_FALSE(fallen->IsActive());
+
+        CGeneric* heir = character ? static_cast<CGeneric*>(reborn) : nullptr;
+        EXPECT_EQ(victim->StepPoison(), 1);
+        ASSERT_EQ(victim->poisonList.size(), 1u);
+        EXPECT_EQ(victim->poisonList[0].poisoner, heir) << "character " << character;
+        victim->PrepareStep();
+        EXPECT_EQ(victim->master, heir) << "character " << character;
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, AUnitThatDiesDropsWhatItCarries)
+{
+    m_red->SetDropSubObjectsOnKill(1);
+    int32_t dropped = 0;
+    for (const char* type : {"Sudden", "Soldier"})
+    {
+        CMoveable* unit = Place(type, m_red, 10, 10, 0, "Helm");
+        ASSERT_EQ(unit->GetEquipmentCount(), 1);
+        unit->KillWithEffect(0);
+        for (int32_t tick = 0; tick < 40 && unit->IsPlaced(); ++tick)
+            unit->PrepareStep();
+        EXPECT_EQ(unit->GetEquipmentCount(), 0) << type;
+        EXPECT_EQ(ObjectsOfType("Pile"), ++dropped) << type;
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, TheDefaultUnitScriptTurnsAnAttackToTheNearestEnemyInReach)
+{
+    // The archer keeps the default unit script its creation gave it.
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow", false);
+    CMoveable* first = Place("Swordsman", m_blue, 13, 10, 0, nullptr);
+    CMoveable* near = Place("Swordsman", m_blue, 14, 11, 0, nullptr);
+    CMoveable* far = Place("Swordsman", m_blue, 30, 10, 0, nullptr);
+    // The red side sees all three.
+    for (CMoveable* target : {first, near, far})
+    {
+        target->SetHitPoints(60000);
+        target->SetPlayerMask(static_cast<uint16_t>(target->GetPlayerMask() | m_red->GetIff()));
+    }
+    ASSERT_EQ(archer->BeginAttackObject(first, -1), 1);
+    const auto runUntilReady = [&]()
+    {
+        for (int32_t tick = 0; tick < 40 && archer->GetState() != CMoveable::StateIdle; ++tick)
+        {
+            archer->reloadTicks = std::max(archer->reloadTicks - 1, 0);
+            AttackTick(archer);
+            if (archer->GetState() == CMoveable::StateAttackReload)
+                return;
+        }
+    };
+    runUntilReady();
+    ASSERT_EQ(archer->GetState(), CMoveable::StateAttackReload);
+    first->UnregisterNet(0);
+    for (int32_t tick = 0; tick < 40 && archer->attackTarget == first; ++tick)
+    {
+        archer->reloadTicks = 0;
+        AttackTick(archer);
+    }
+    // The script named the nearest enemy in reach; the one out of reach is left alone.
+    EXPECT_EQ(archer->attackTarget, near);
+    EXPECT_GE(archer->GetState(), CMoveable::StateAttackFirst);
+    EXPECT_LE(archer->GetState(), CMoveable::StateAttackReload);
+    const int32_t missiles = Missiles();
+    runUntilReady();
+    AttackTick(archer);
+    EXPECT_GT(Missiles(), missiles);
+
+    // Nobody left in reach: the script names no one and the attack ends.
+    near->UnregisterNet(0);
+    for (int32_t tick = 0; tick < 60 && archer->GetState() != CMoveable::StateIdle; ++tick)
+    {
+        archer->reloadTicks = 0;
+        AttackTick(archer);
+    }
+    EXPECT_EQ(archer->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(archer->attackTarget, nullptr);
+}
+
+
+TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOfTheAttack)
+{
+    CParRecord* type = CParamDatabase::Instance().GetRecord(FindRecordByName("Veteran"));
+    ASSERT_NE(type, nullptr);
+    type->StoreId(CMoveable::FieldLevelUpEffect, FindRecordByName("Glint1"));
+    auto* veteran = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Veteran"), m_red, 0, 0));
+    ASSERT_NE(veteran, nullptr);
+    veteran->Setup(0);
+    m_units.push_back(veteran);
+
+    // Idle: the effect of the level below the new one, animation 74 + 3, and the special-animation state.
+    veteran->SetExperienceLevel(2);
+    veteran->PlayLevelUpEffect();
+    EXPECT_EQ(ObjectsOfType("Glint2"), 1);
+    EXPECT_EQ(veteran->GetState(), CMoveable::StateAnimationToIdle);
+    EXPECT_NE(veteran->GetFlags() & CMoveable::FlagSpecialAnimation, 0u);
+
+    // Busy: animation and effect wait for the weapon to be lowered.
+    veteran->SetStateQuiet(CMoveable::StateAttackAim);
+    veteran->PlayLevelUpEffect();
+    EXPECT_EQ(veteran->pendingSpecialAnim, 3);
+    EXPECT_EQ(ObjectsOfType("Glint2"), 1);
+    veteran->SetStateQuiet(CMoveable::StateAttackLast);
+    veteran->m_wAnimLast = veteran->GetAnimFrame(0);
+    AttackTick(veteran);
+    EXPECT_EQ(ObjectsOfType("Glint2"), 2);
+    EXPECT_EQ(veteran->pendingSpecialAnim, -1);
+    EXPECT_EQ(veteran->GetState(), CMoveable::StateAnimationToIdle);
+
+    // Beyond its category's entries the named type itself; animation 15 shows the effect alone.
+    type->StoreId(CMoveable::FieldLevelUpAnimation, CMoveable::LevelUpEffectOnly);
+    veteran->SetStateQuiet(CMoveable::StateIdle);
+    veteran->SetExperienceLevel(5);
+    veteran->PlayLevelUpEffect();
+    EXPECT_EQ(ObjectsOfType("Glint1"), 1);
+    EXPECT_EQ(veteran->GetState(), CMoveable::StateIdle);
+}
+
+namespace
+{
+
+// A unit standing as an obstacle (as buildings do) that counts the units it guided that left for good.
+class CGuidingUnit : public CMoveable
+{
+public:
+    bool IsObstacle(int32_t) override { return true; }
+    void OnGuidedUnitLeaves(CGeneric*) override { ++told; }
+    int32_t told = 0;
+};
+
+} // namespace
+
+TEST_F(UnitFight, AGuidedUnitThatDiesTellsItsGuide)
+{
+    auto* guide = new CGuidingUnit();
+    ASSERT_EQ(guide->InitFromType(FindRecordByName("Swordsman")), 1);
+    guide->SetPlayer(m_blue);
+    guide->Setup(0);
+    ASSERT_EQ(guide->CreatePos(11, 10, 0, 0, 0, 0), 1);
+    m_units.push_back(guide);
+    // The route heads east, toward the guide (flag A), or away from it (the guide then stands behind).
+    struct Case
+    {
+        uint64_t route;
+        bool guided;
+        int32_t told;
+    };
+    for (const Case& c : {Case{unitroute::Make({1}, unitroute::FlagA), true, 1},
+                          Case{unitroute::Make({3}), true, 1}, Case{unitroute::Make({3}, unitroute::FlagA), true, 0},
+                          Case{unitroute::Make({1}, unitroute::FlagA), false, 0}})
+    {
+        guide->told = 0;
+        CMoveable* unit = Place("Sudden", m_red, 10, 10, 64, nullptr);
+        unit->m_route = c.route;
+        if (c.guided)
+            unit->m_dwMoveFlags |= CMoveable::MoveGuided;
+        unit->KillWithEffect(0);
+        EXPECT_EQ(guide->told, c.told) << "route head " << unitroute::Head(c.route) << " guided " << c.guided;
+        EXPECT_FALSE(unit->IsPlaced());
+    }
+}
+
+TEST_F(UnitFight, AServantsKillGoesToItsLiveMaster)
+{
+    CMoveable* servant = Place("Swordsman", m_red, 10, 10, 0, nullptr);
+    CMoveable* master = Place("Soldier", m_red, 11, 10, 0, nullptr);
+    CMoveable* prize = Place("Prize", m_blue, 14, 10, 0, nullptr);
+    master->AddRef();
+    servant->master = master;
+    servant->HitSucs(prize);
+    EXPECT_EQ(master->GetExperiencePoints(), 5);
+    EXPECT_EQ(servant->GetExperiencePoints(), 0);
+    // A dead master takes nothing: the servant keeps its own kill.
+    master->KillWithEffect(0);
+    servant->HitSucs(prize);
+    EXPECT_EQ(master->GetExperiencePoints(), 5);
+    EXPECT_EQ(servant->GetExperiencePoints(), 5);
 }
