@@ -62,16 +62,16 @@ record "Axe" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 2 @52 "Arrow" @56 2 @57 1
 record "Blank" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @56 2 @57 1 @58 0
 record "Arrow" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
 record "Venom" size 59 @0 0x10411 @1 "M1" @33 2 @47 10 @48 3
-record "Mage" size 135 @0 0x300111 @1 "Long" @23 100 @38 30 @93 2 @97 1 1 1 1 1 1 @109 "Fight"
-record "Hero" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight"
+record "Mage" size 135 @0 0x300111 @1 "Long" @23 100 @38 30 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
+record "Hero" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight"
 record "Bolt" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10
 record "Conjure" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 10 @51 "Spark" @53 0 @97 "Bolt"
 record "Spark" size 36 @0 0x20411 @1 "M2"
 record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
 record "Pile" size 30 @0 0x211 @1 "M1"
 record "Sick" size 37 @0 0x1021 @1 "M2" @24 -1
-record "Prize" size 135 @0 0x300111 @1 "Long" @23 100 @49 5 @97 1 1 1 1 1 1 @109 "Fight"
-record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @97 1 1 1 1 1 1 @109 "Fight" @140 3
+record "Prize" size 135 @0 0x300111 @1 "Long" @23 100 @49 5 @99 1 1 1 1 1 1 @109 "Fight"
+record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @140 3
 category type 7
 record "Glint1" size 40 @0 0x1020411 @1 "M2"
 record "Glint2" size 40 @0 0x1020411 @1 "M2"
