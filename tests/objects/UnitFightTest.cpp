@@ -49,8 +49,8 @@ namespace
 constexpr const char* kFightTypes = R"(
 category type 5
 record "Bones" size 30 @0 0x211 @1 "M1"
-record "Soldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @25 60 @40 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
-record "Swordsman" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
+record "Soldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @25 60 @40 10 @60 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
+record "Swordsman" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @60 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
 record "Capturable" size 135 @0 0x300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @127 0x20
 record "Sudden" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @99 1 1 1 1 1 1 @109 "Empty"
 record "Flyer" size 135 @0 0x300111 @1 "Long" @23 100 @31 3 @99 1 1 1 1 1 1 @109 "Fight"
@@ -1026,7 +1026,7 @@ TEST_F(UnitFight, TheWeaponStatisticsReadTheUnitsWeapon)
     EXPECT_EQ(unarmed->AddDamageAddAll(delta), 0);
     EXPECT_EQ(unarmed->GetDamage(0), 10);
 
-    // The view range: the sight value (10 here), or a long-range weapon's reach in buckets when that is farther.
+    // The view range: the sight value (10 here, as is the class-0 damage), or a long-range weapon's reach in buckets when that is farther.
     struct Case
     {
         int32_t rangeAdd;
