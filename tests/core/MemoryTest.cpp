@@ -91,10 +91,15 @@ private:
 // Every form of new counts one block on the thread that asked; other threads' blocks do not count here.
 TEST(Memory, AllocationsAreCountedPerThread)
 {
+    // The blocks pass through volatile pointers: an optimiser may otherwise leave out a new-expression whose block
+    // is never used.
     const unsigned long long before = AllocationsOnThisThread();
-    delete new int(1);
-    delete[] new char[3];
-    ::operator delete(::operator new(8, std::nothrow));
+    int* volatile one = new int(1);
+    delete one;
+    char* volatile three = new char[3];
+    delete[] three;
+    void* volatile raw = ::operator new(8, std::nothrow);
+    ::operator delete(raw);
     EXPECT_EQ(AllocationsOnThisThread() - before, 3u);
     unsigned long long counted = 0;
     std::thread other(
@@ -102,7 +107,10 @@ TEST(Memory, AllocationsAreCountedPerThread)
         {
             const unsigned long long start = AllocationsOnThisThread();
             for (int i = 0; i < 1000; ++i)
-                delete new int(i);
+            {
+                int* volatile block = new int(i);
+                delete block;
+            }
             counted = AllocationsOnThisThread() - start;
         });
     other.join();
