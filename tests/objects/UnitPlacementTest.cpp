@@ -5,7 +5,7 @@
 #include "objects/units/HookPointCache.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
@@ -50,43 +50,16 @@ int32_t PlacedUnitsOf(CPlayer* player)
 
 } // namespace
 
-class UnitPlacement : public ObjectFixture
+class UnitPlacement : public UnitFixture
 {
 protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("PlaceMesh", {4, 1, 1, 1}));
-        partest::LoadText(kPlacedTypes);
-        HookPointCache::Clear();
-        RegisterDefaultUnitScripts();
-        AddWorld(0);
-        m_player = AddPlayer(0, CGamePlayer::ControlHuman, 0);
-    }
-    void TearDown() override
-    {
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
-        UnregisterDefaultUnitScripts();
-        HookPointCache::Free();
-        ObjectFixture::TearDown();
+        SetUpUnits("PlaceMesh", 4, kPlacedTypes);
     }
 
-    CMoveable* Make(const char* type)
-    {
-        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_player, 1, 0));
-        EXPECT_NE(unit, nullptr);
-        if (unit != nullptr)
-            m_units.push_back(unit);
-        return unit;
-    }
-
-    CPlayer* m_player = nullptr;
-    std::vector<CMoveable*> m_units;
+    CMoveable* Make(const char* type) { return MakeUnit(type); }
 };
 
 TEST_F(UnitPlacement, WhereAUnitMayStand)
