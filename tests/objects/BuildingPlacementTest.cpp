@@ -51,7 +51,7 @@ class BuildingPlacement : public PlacementFixture
 protected:
     void SetUp() override
     {
-        ActiveFixture::SetUp();
+        PlacementFixture::SetUp();
         CMeshInfo hall = HallMesh();
         // The middle cell is the highest.
         for (int32_t q = 0; q < 4; ++q)

@@ -67,7 +67,7 @@ class SidePlacement : public PlacementFixture
 protected:
     void SetUp() override
     {
-        ActiveFixture::SetUp();
+        PlacementFixture::SetUp();
         m_meshes.Register(HallMesh());
         SetUpSides(kSideTypes);
         // Allies both ways.

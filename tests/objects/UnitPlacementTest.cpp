@@ -1,16 +1,11 @@
 // Placing units on cells: where a unit may stand, the marks and movement state a placing leaves, the owner's lists
 // on entering and leaving the world, and the marks put back when a unit enters the world again.
-#include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
-#include "objects/units/HookPointCache.h"
 #include "players/CPlayer.h"
-#include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace
 {
@@ -55,11 +50,9 @@ class UnitPlacement : public UnitFixture
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
+        UnitFixture::SetUp();
         SetUpUnits("PlaceMesh", 4, kPlacedTypes);
     }
-
-    CMoveable* Make(const char* type) { return MakeUnit(type); }
 };
 
 TEST_F(UnitPlacement, WhereAUnitMayStand)
@@ -87,7 +80,7 @@ TEST_F(UnitPlacement, WhereAUnitMayStand)
 
 TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
 {
-    CMoveable* unit = Make("Lander");
+    CMoveable* unit = MakeUnit("Lander");
     ASSERT_NE(unit, nullptr);
     unit->m_route = 0x1234;
     unit->m_dwMoveFlags |= CMoveable::MoveOnWay | CMoveable::MoveAheadReserved;
@@ -107,7 +100,7 @@ TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
     EXPECT_EQ(m_player->m_statistics.m_unitsGainedByCreation, 0);
 
     // The marked cell takes no second unit, whichever way it is placed; the refused unit is left as it was.
-    CMoveable* second = Make("Anywhere");
+    CMoveable* second = MakeUnit("Anywhere");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->PlaceAtCellEx(7, 8, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(second->CreatePos(7, 8, 0, 0, 0, 0), 0);
@@ -125,7 +118,7 @@ TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
     EXPECT_EQ(PlacedUnitsOf(m_player), 1);
 
     // The general placing of a unit is the same placing: marks, movement state and the owner's list.
-    CMoveable* third = Make("Lander");
+    CMoveable* third = MakeUnit("Lander");
     ASSERT_NE(third, nullptr);
     PlacedCellType(3, 3, 4);
     EXPECT_EQ(third->CreatePos(3, 3, 0, 0, 0, 0), 0);
@@ -140,10 +133,10 @@ TEST_F(UnitPlacement, LevelBitsAndTheFlyerWithoutBand)
 {
     PlacedLevel1(2, 2);
     PlacedLevel1(3, 2);
-    CMoveable* walker = Make("Lander");
-    CMoveable* low = Make("Lander");
-    CMoveable* glider = Make("Glider");
-    CMoveable* highGlider = Make("Glider");
+    CMoveable* walker = MakeUnit("Lander");
+    CMoveable* low = MakeUnit("Lander");
+    CMoveable* glider = MakeUnit("Glider");
+    CMoveable* highGlider = MakeUnit("Glider");
     ASSERT_TRUE(walker != nullptr && low != nullptr && glider != nullptr && highGlider != nullptr);
     walker->m_dwDestFlags = CMoveable::DestNoFacing;
     ASSERT_EQ(walker->PlaceAtCellEx(2, 2, 1, 0x20, 0, 0, 0), 1);
@@ -162,9 +155,9 @@ TEST_F(UnitPlacement, LevelBitsAndTheFlyerWithoutBand)
 
 TEST_F(UnitPlacement, EnteringTheWorldPutsTheMarksBack)
 {
-    CMoveable* standing = Make("Lander");
-    CMoveable* busy = Make("Lander");
-    CMoveable* walking = Make("Lander");
+    CMoveable* standing = MakeUnit("Lander");
+    CMoveable* busy = MakeUnit("Lander");
+    CMoveable* walking = MakeUnit("Lander");
     ASSERT_TRUE(standing != nullptr && busy != nullptr && walking != nullptr);
     ASSERT_EQ(standing->PlaceAtCellEx(2, 5, 0, 0, 0, 0, 0), 1);
     ASSERT_EQ(busy->PlaceAtCellEx(3, 5, 0, 0, 0, 0, 0), 1);

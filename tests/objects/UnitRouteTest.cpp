@@ -9,10 +9,8 @@
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
-#include "objects/units/HookPointCache.h"
 #include "objects/units/RouteRations.h"
 #include "objects/units/UnitCurves.h"
-#include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 
@@ -60,7 +58,7 @@ class UnitRoutes : public UnitFixture
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
+        UnitFixture::SetUp();
         SetUpUnits("RouteMesh", 60, kRouteTypes);
         OpenGround();
         ResetRouteRations();

@@ -1,12 +1,9 @@
 // Walking units: steps planned from the route and advanced tick by tick, the marks they leave on the cells, the
 // curve table and the step lengths.
 #include "objects/CCommand.h"
-#include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
-#include "objects/units/HookPointCache.h"
 #include "objects/units/UnitCurves.h"
 #include "objects/units/UnitRoute.h"
-#include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 #include "world/route/RegionGraph.h"
@@ -55,7 +52,7 @@ class UnitWalking : public UnitFixture
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
+        UnitFixture::SetUp();
         SetUpUnits("WalkMesh", 60, kWalkTypes);
         OpenGround();
     }
