@@ -52,8 +52,8 @@ uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level,
         linkInNeighbour[j] = j == 1 || j == 2 || j == 6 || j == 7;
     }
     // The cell type on the level (LevelCellType) from the word already read.
-    const uint32_t levelPresent = 1u << (CCellLayers::LevelPresentShift + 1);
-    const auto cellType = [level, levelPresent](uint32_t word)
+    constexpr uint32_t levelPresent = 1u << (CCellLayers::LevelPresentShift + 1);
+    const auto cellType = [level](uint32_t word)
     {
         if (level == 0)
             return word & CCellLayers::CellTypeMask;
