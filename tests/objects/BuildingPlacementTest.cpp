@@ -4,7 +4,7 @@
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
-#include "tests/objects/ActiveTestSupport.h"
+#include "tests/objects/PlacementFixture.h"
 #include "world/CellLayers.h"
 
 #include <vector>
@@ -31,14 +31,7 @@ record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "
 record "Anim" size 1
 )";
 
-// A 3 x 3 footprint with the building's cell in the middle, the same in every quarter turn.
-constexpr uint32_t kHall = 0x5000EEE0u;
-constexpr int32_t kGround = 1000;
 constexpr int32_t kExitSlot = 73;
-
-class Walker : public CMoveable
-{
-};
 
 // A wall piece that counts the times it was asked to take its shape again.
 class ShapedPiece : public CPassive
@@ -51,25 +44,15 @@ public:
 } // namespace placementtest
 
 using placementtest::kExitSlot;
-using placementtest::kGround;
-using placementtest::kHall;
 using placementtest::kPlacementTypes;
-using placementtest::Walker;
 
-class BuildingPlacement : public ActiveFixture
+class BuildingPlacement : public PlacementFixture
 {
 protected:
     void SetUp() override
     {
-        ActiveFixture::SetUp();
-        CMeshInfo hall = Mesh("Hall3", {1, 1, 1, 1});
-        hall.m_height = 600;
-        for (int32_t q = 0; q < 4; ++q)
-        {
-            hall.m_footprints[q] = kHall;
-            for (int16_t& h : hall.m_cornerHeights[q])
-                h = 0;
-        }
+        PlacementFixture::SetUp();
+        CMeshInfo hall = HallMesh();
         // The middle cell is the highest.
         for (int32_t q = 0; q < 4; ++q)
             hall.m_cornerHeights[q][15 - 5] = 600;
@@ -79,22 +62,7 @@ protected:
         // At direction 0 the exit cell lies two cells below the building's cell.
         door.m_slots[kExitSlot].position = CShort3(-512, 0, 0);
         m_meshes.Register(door);
-        LoadTypes(kPlacementTypes);
-        m_world = AddWorld(0);
-        m_owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
-        m_ally = AddPlayer(2, CGamePlayer::ControlComputer, 0);
-        m_enemy = AddPlayer(3, CGamePlayer::ControlComputer, 0);
-        m_owner->GetGamePlayer()->MakeAlly(m_ally->GetIff());
-        activetest::FlattenWorld(*m_world, kGround);
-    }
-    void TearDown() override
-    {
-        for (CMapObject* object : m_made)
-        {
-            object->UnregisterNet(0);
-            object->Release();
-        }
-        ActiveFixture::TearDown();
+        SetUpSides(kPlacementTypes);
     }
 
     CBuilding* Make(const char* name, CPlayer* owner = nullptr)
@@ -113,13 +81,10 @@ protected:
     }
     Walker* PlaceUnit(CPlayer* owner, int32_t x, int32_t y)
     {
-        auto* unit = new Walker();
-        EXPECT_EQ(unit->InitFromType(FindRecordByName("Walker")), 1);
-        unit->SetPlayer(owner);
+        Walker* unit = NewWalker(owner);
         unit->CreatePos(x, y, 0, 0, 0, 0);
         uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
         word = WithCellOccupancy(word, 0, 1);
-        m_made.push_back(unit);
         return unit;
     }
     static int32_t Test(CBuilding* building, int32_t x, int32_t y, int32_t ignoreUnits = 0)
@@ -128,12 +93,6 @@ protected:
         return building->CanPlaceAt(x, y, 0, 0, ignoreUnits, height);
     }
     static uint32_t Word(int32_t x, int32_t y) { return CellLayers().cellWord[CellIndex(x, y)]; }
-
-    CW* m_world = nullptr;
-    CPlayer* m_owner = nullptr;
-    CPlayer* m_ally = nullptr;
-    CPlayer* m_enemy = nullptr;
-    std::vector<CMapObject*> m_made;
 };
 
 TEST_F(BuildingPlacement, NeighbourFloorMayDifferBy48UnlessTheTypeKeepsTheGround)

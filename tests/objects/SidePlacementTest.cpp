@@ -6,7 +6,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "players/FreeCells.h"
-#include "tests/objects/ActiveTestSupport.h"
+#include "tests/objects/PlacementFixture.h"
 #include "world/CellLayers.h"
 
 #include <vector>
@@ -37,18 +37,11 @@ category race 0 type 10
 record "Humans" size 46 @11 null @13 25
 )";
 
-// A 3 x 3 footprint with the building's cell in the middle, the same in every quarter turn.
-constexpr uint32_t kHall = 0x5000EEE0u;
-constexpr int32_t kGround = 1000;
 constexpr uint32_t kClosedCell = 9;
 constexpr uint32_t kShoreCell = 11;
 constexpr uint8_t kRoad = 7;
 constexpr uint8_t kBarred = 4;
 constexpr uint32_t kRoadCell = 4;
-
-class Walker : public CMoveable
-{
-};
 
 struct SDraw
 {
@@ -69,51 +62,31 @@ void RecordDraw(int stream, int32_t tag, int32_t result)
     Draws().push_back({stream, tag, result});
 }
 
-class SidePlacement : public ActiveFixture
+class SidePlacement : public PlacementFixture
 {
 protected:
     void SetUp() override
     {
-        ActiveFixture::SetUp();
-        CMeshInfo hall = Mesh("Hall3", {1, 1, 1, 1});
-        hall.m_height = 600;
-        for (int32_t q = 0; q < 4; ++q)
-        {
-            hall.m_footprints[q] = kHall;
-            for (int16_t& h : hall.m_cornerHeights[q])
-                h = 0;
-        }
-        m_meshes.Register(hall);
-        LoadTypes(kSideTypes);
-        m_world = AddWorld(0);
-        m_owner = AddPlayer(1, CGamePlayer::ControlHuman, 0);
-        m_ally = AddPlayer(2, CGamePlayer::ControlComputer, 0);
-        m_enemy = AddPlayer(3, CGamePlayer::ControlComputer, 0);
-        m_owner->GetGamePlayer()->MakeAlly(m_ally->GetIff());
+        PlacementFixture::SetUp();
+        m_meshes.Register(HallMesh());
+        SetUpSides(kSideTypes);
+        // Allies both ways.
         m_ally->GetGamePlayer()->MakeAlly(m_owner->GetIff());
-        activetest::FlattenWorld(*m_world, kGround);
         ResetGameSeeds();
     }
     void TearDown() override
     {
         SetRandomTraceHook(nullptr);
         Draws().clear();
-        for (CMapObject* object : m_made)
-        {
-            object->UnregisterNet(0);
-            object->Release();
-        }
+        ReleaseMade();
         RemovePlaced();
-        ActiveFixture::TearDown();
+        PlacementFixture::TearDown();
     }
 
     Walker* PlaceUnit(CPlayer* owner, int32_t x, int32_t y)
     {
-        auto* unit = new Walker();
-        EXPECT_EQ(unit->InitFromType(FindRecordByName("Walker")), 1);
-        unit->SetPlayer(owner);
+        Walker* unit = NewWalker(owner);
         EXPECT_EQ(unit->PlaceAtCellEx(x, y, 0, 0, 0, 0, 0), 1);
-        m_made.push_back(unit);
         return unit;
     }
     // Runs a side-level command at a cell: the answer.
@@ -153,11 +126,6 @@ protected:
     static uint32_t Occupancy(int32_t x, int32_t y) { return CellOccupancy(CellLayers().cellWord[CellIndex(x, y)], 0); }
     static uint8_t Surface(int32_t x, int32_t y) { return CellLayers().surface[CellIndex(x, y)] & 7; }
 
-    CW* m_world = nullptr;
-    CPlayer* m_owner = nullptr;
-    CPlayer* m_ally = nullptr;
-    CPlayer* m_enemy = nullptr;
-    std::vector<CMapObject*> m_made;
     std::vector<CBuilding*> m_placed;
 };
 

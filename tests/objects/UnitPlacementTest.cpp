@@ -1,16 +1,11 @@
 // Placing units on cells: where a unit may stand, the marks and movement state a placing leaves, the owner's lists
 // on entering and leaving the world, and the marks put back when a unit enters the world again.
-#include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
-#include "objects/units/HookPointCache.h"
 #include "players/CPlayer.h"
-#include "script/natives/DefaultUnitScript.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace
 {
@@ -50,43 +45,14 @@ int32_t PlacedUnitsOf(CPlayer* player)
 
 } // namespace
 
-class UnitPlacement : public ObjectFixture
+class UnitPlacement : public UnitFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("PlaceMesh", {4, 1, 1, 1}));
-        partest::LoadText(kPlacedTypes);
-        HookPointCache::Clear();
-        RegisterDefaultUnitScripts();
-        AddWorld(0);
-        m_player = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+        UnitFixture::SetUp();
+        SetUpUnits("PlaceMesh", 4, kPlacedTypes);
     }
-    void TearDown() override
-    {
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
-        UnregisterDefaultUnitScripts();
-        HookPointCache::Free();
-        ObjectFixture::TearDown();
-    }
-
-    CMoveable* Make(const char* type)
-    {
-        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_player, 1, 0));
-        EXPECT_NE(unit, nullptr);
-        if (unit != nullptr)
-            m_units.push_back(unit);
-        return unit;
-    }
-
-    CPlayer* m_player = nullptr;
-    std::vector<CMoveable*> m_units;
 };
 
 TEST_F(UnitPlacement, WhereAUnitMayStand)
@@ -114,7 +80,7 @@ TEST_F(UnitPlacement, WhereAUnitMayStand)
 
 TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
 {
-    CMoveable* unit = Make("Lander");
+    CMoveable* unit = MakeUnit("Lander");
     ASSERT_NE(unit, nullptr);
     unit->m_route = 0x1234;
     unit->m_dwMoveFlags |= CMoveable::MoveOnWay | CMoveable::MoveAheadReserved;
@@ -134,7 +100,7 @@ TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
     EXPECT_EQ(m_player->m_statistics.m_unitsGainedByCreation, 0);
 
     // The marked cell takes no second unit, whichever way it is placed; the refused unit is left as it was.
-    CMoveable* second = Make("Anywhere");
+    CMoveable* second = MakeUnit("Anywhere");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->PlaceAtCellEx(7, 8, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(second->CreatePos(7, 8, 0, 0, 0, 0), 0);
@@ -152,7 +118,7 @@ TEST_F(UnitPlacement, PlacingMarksTheCellAndEntersTheOwnersList)
     EXPECT_EQ(PlacedUnitsOf(m_player), 1);
 
     // The general placing of a unit is the same placing: marks, movement state and the owner's list.
-    CMoveable* third = Make("Lander");
+    CMoveable* third = MakeUnit("Lander");
     ASSERT_NE(third, nullptr);
     PlacedCellType(3, 3, 4);
     EXPECT_EQ(third->CreatePos(3, 3, 0, 0, 0, 0), 0);
@@ -167,10 +133,10 @@ TEST_F(UnitPlacement, LevelBitsAndTheFlyerWithoutBand)
 {
     PlacedLevel1(2, 2);
     PlacedLevel1(3, 2);
-    CMoveable* walker = Make("Lander");
-    CMoveable* low = Make("Lander");
-    CMoveable* glider = Make("Glider");
-    CMoveable* highGlider = Make("Glider");
+    CMoveable* walker = MakeUnit("Lander");
+    CMoveable* low = MakeUnit("Lander");
+    CMoveable* glider = MakeUnit("Glider");
+    CMoveable* highGlider = MakeUnit("Glider");
     ASSERT_TRUE(walker != nullptr && low != nullptr && glider != nullptr && highGlider != nullptr);
     walker->m_dwDestFlags = CMoveable::DestNoFacing;
     ASSERT_EQ(walker->PlaceAtCellEx(2, 2, 1, 0x20, 0, 0, 0), 1);
@@ -189,9 +155,9 @@ TEST_F(UnitPlacement, LevelBitsAndTheFlyerWithoutBand)
 
 TEST_F(UnitPlacement, EnteringTheWorldPutsTheMarksBack)
 {
-    CMoveable* standing = Make("Lander");
-    CMoveable* busy = Make("Lander");
-    CMoveable* walking = Make("Lander");
+    CMoveable* standing = MakeUnit("Lander");
+    CMoveable* busy = MakeUnit("Lander");
+    CMoveable* walking = MakeUnit("Lander");
     ASSERT_TRUE(standing != nullptr && busy != nullptr && walking != nullptr);
     ASSERT_EQ(standing->PlaceAtCellEx(2, 5, 0, 0, 0, 0, 0), 1);
     ASSERT_EQ(busy->PlaceAtCellEx(3, 5, 0, 0, 0, 0, 0), 1);

@@ -9,11 +9,9 @@
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
-#include "objects/units/HookPointCache.h"
 #include "objects/units/RouteRations.h"
 #include "objects/units/UnitCurves.h"
-#include "script/natives/DefaultUnitScript.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +36,6 @@ record "RouteGuide" size 94 @0 0x1040211 @1 "M1" @23 10 @33 8
 record "RouteAnim" size 211 @0 2 @1 2 @2 2 @3 1 @4 1 @5 1 @6 1 @7 64 @8 90 @9 80 @10 80 @11 80 @12 80 @13 64 @14 64 @15 64 @16 64 @17 72 @18 96 @19 1 @20 1
 )";
 
-// Cell word of open ground: type 0, every side of level 0 open.
-constexpr uint32_t kOpen = 0xF0;
-
 uint32_t& Word(int32_t x, int32_t y)
 {
     return CellLayers().cellWord[CellIndex(x, y)];
@@ -58,56 +53,36 @@ void SetMark(int32_t x, int32_t y, uint32_t mark)
 
 } // namespace
 
-class UnitRoutes : public ObjectFixture
+class UnitRoutes : public UnitFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("RouteMesh", {60, 1, 1, 1}));
-        partest::LoadText(kRouteTypes);
-        HookPointCache::Clear();
-        RegisterDefaultUnitScripts();
-        m_world = AddWorld(0);
-        m_player = AddPlayer(0, CGamePlayer::ControlHuman, 0);
-        for (int32_t y = 0; y < 64; ++y)
-            for (int32_t x = 0; x < 64; ++x)
-                Word(x, y) = kOpen;
-        Rebuild();
+        UnitFixture::SetUp();
+        SetUpUnits("RouteMesh", 60, kRouteTypes);
+        OpenGround();
         ResetRouteRations();
         g_nGameTick = 1000;
     }
     void TearDown() override
     {
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
-        for (CCommand* command : m_commands)
-            command->Release();
-        UnregisterDefaultUnitScripts();
-        HookPointCache::Free();
+        UnitFixture::TearDown();
         ResetRouteRations();
-        ObjectFixture::TearDown();
     }
 
-    void Rebuild() { m_world->RebuildRegions(CInt4(0, 0, 64, 64), 0); }
     // A wall of rock across the map at column x, with a gap of one cell at row gapY (none for -1).
     void Wall(int32_t x, int32_t gapY)
     {
         for (int32_t y = 0; y < 64; ++y)
             if (y != gapY)
                 Word(x, y) = 11;
-        Rebuild();
+        RebuildRegions();
     }
 
     // A standing unit at the centre of a cell, its destination its own cell.
     CMoveable* Place(int32_t x, int32_t y, uint8_t facing, const char* type = "Runner")
     {
-        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_player, 1, 0));
-        EXPECT_NE(unit, nullptr);
+        CMoveable* unit = MakeUnit(type);
         if (unit == nullptr)
             return nullptr;
         EXPECT_EQ(unit->PlaceAtCellEx(x, y, 0, facing, 0, 0, 0), 1);
@@ -119,7 +94,6 @@ protected:
         unit->m_planDestX = unit->m_destX;
         unit->m_planDestY = unit->m_destY;
         unit->m_dwDestFlags = CMoveable::DestNoFacing | CMoveable::DestFixed;
-        m_units.push_back(unit);
         return unit;
     }
     // Gives the unit a destination and a route, with a command of the sequence number (0: none).
@@ -159,7 +133,7 @@ protected:
             Word(x, 9) = 11;
             Word(x, 11) = 11;
         }
-        Rebuild();
+        RebuildRegions();
     }
     static int32_t Ask(CMoveable* unit, int32_t advance = 0)
     {
@@ -173,11 +147,6 @@ protected:
         if (unit->AdvanceStep() == 0)
             unit->PlanNextStep();
     }
-
-    CW* m_world = nullptr;
-    CPlayer* m_player = nullptr;
-    std::vector<CMoveable*> m_units;
-    std::vector<CCommand*> m_commands;
 };
 
 TEST_F(UnitRoutes, AUnitOnItsDestinationWithAnEmptyRouteHasArrived)
@@ -308,8 +277,8 @@ TEST_F(UnitRoutes, TheSearchPassesCellsReservedByTheOwnGroupAndGoesAroundOthers)
 {
     Corridor();
     for (const auto& [x, y] : {std::pair{11, 11}, {11, 12}, {11, 13}, {12, 13}, {13, 13}, {13, 12}, {13, 11}})
-        Word(x, y) = kOpen;
-    Rebuild();
+        Word(x, y) = kOpenCell;
+    RebuildRegions();
     CMoveable* leader = Place(30, 10, 64);
     ASSERT_NE(leader, nullptr);
     Send(leader, 40, 10, {}, 7);

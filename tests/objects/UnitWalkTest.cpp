@@ -1,13 +1,10 @@
 // Walking units: steps planned from the route and advanced tick by tick, the marks they leave on the cells, the
 // curve table and the step lengths.
 #include "objects/CCommand.h"
-#include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
-#include "objects/units/HookPointCache.h"
 #include "objects/units/UnitCurves.h"
 #include "objects/units/UnitRoute.h"
-#include "script/natives/DefaultUnitScript.h"
-#include "tests/objects/ObjectFixture.h"
+#include "tests/objects/UnitFixture.h"
 #include "world/CellLayers.h"
 #include "world/route/RegionGraph.h"
 
@@ -50,45 +47,20 @@ int32_t WalkCountAt(int32_t x, int32_t y, int32_t player)
 
 } // namespace
 
-class UnitWalking : public ObjectFixture
+class UnitWalking : public UnitFixture
 {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("WalkMesh", {60, 1, 1, 1}));
-        partest::LoadText(kWalkTypes);
-        HookPointCache::Clear();
-        RegisterDefaultUnitScripts();
-        CW* world = AddWorld(0);
-        // Open ground with its movement regions, so that the units follow the routes they are given.
-        for (int32_t y = 0; y < 64; ++y)
-            for (int32_t x = 0; x < 64; ++x)
-                CellLayers().cellWord[CellIndex(x, y)] = 0xF0;
-        world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
-        m_player = AddPlayer(0, CGamePlayer::ControlHuman, 0);
-    }
-    void TearDown() override
-    {
-        for (CMoveable* unit : m_units)
-        {
-            unit->UnregisterNet(0);
-            unit->Release();
-        }
-        m_units.clear();
-        for (CCommand* command : m_commands)
-            command->Release();
-        m_commands.clear();
-        UnregisterDefaultUnitScripts();
-        HookPointCache::Free();
-        ObjectFixture::TearDown();
+        UnitFixture::SetUp();
+        SetUpUnits("WalkMesh", 60, kWalkTypes);
+        OpenGround();
     }
 
     // A unit of the type at the centre of a cell, facing the facing, with no step under way.
     CMoveable* Place(const char* type, int32_t x, int32_t y, uint8_t facing)
     {
-        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_player, 1, 0));
-        EXPECT_NE(unit, nullptr);
+        CMoveable* unit = MakeUnit(type);
         if (unit == nullptr)
             return nullptr;
         EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1);
@@ -96,7 +68,6 @@ protected:
         unit->m_stepTargetY = unit->GetPosition().GetUY();
         unit->m_targetFacing = facing;
         unit->m_dwDestFlags = CMoveable::DestNoFacing;
-        m_units.push_back(unit);
         return unit;
     }
     // Moves a placed unit to a spot of its cell without any step.
@@ -160,10 +131,6 @@ protected:
         m_commands.push_back(new CCommand(static_cast<uint16_t>(number)));
         return m_commands.back();
     }
-
-    CPlayer* m_player = nullptr;
-    std::vector<CMoveable*> m_units;
-    std::vector<CCommand*> m_commands;
 };
 
 TEST_F(UnitWalking, TenCellsEastInTheTicksOfItsAnimationRecord)
