@@ -24,6 +24,8 @@ constexpr int32_t NeutralSide = 13;
 // Animation 2 lifts and lowers the tower unit; it runs on channel 1.
 constexpr int32_t LiftChannel = 1;
 constexpr uint32_t TowerMarks = CMoveable::MoveTowerUnit | CMoveable::MoveAlwaysAdmitted;
+// How a placed unit joins its side's unit list.
+constexpr int32_t ListedByPlacing = 1;
 
 CMoveable* TowerUnitOf(CGeneric* object)
 {
@@ -332,6 +334,16 @@ void CBuilding::TowerUnitReCreated()
     ReplaceRef(m_pTowerUnit, nullptr);
     if ((m_bySpecial & SpecialDismantling) == 0)
         UpdateTowerOwner();
+    // Taken off the map on the way up, the unit left its side's unit list; down again it rejoins it, as placing
+    // lists a unit (once: a unit still listed stays as it is).
+    if ((unit->m_dwMoveFlags & CMoveable::MoveRegistered) == 0)
+    {
+        if (CPlayer* side = unit->GetPlayer())
+        {
+            side->OnUnitCreated(unit, ListedByPlacing, nullptr);
+            unit->m_dwMoveFlags |= CMoveable::MoveRegistered;
+        }
+    }
     unit->SetPlayerMask(GetPlayerMask());
     CShort3 entrance;
     CByte3 direction;
