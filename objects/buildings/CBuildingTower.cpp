@@ -465,6 +465,14 @@ CMapObject* CBuilding::TowerUnitHitAt(const CShort3& impact, const int32_t* dama
     return unit;
 }
 
+CMapObject* CBuilding::GetHitTarget(const CShort3& impact)
+{
+    // Any damage at all: the unit takes hits that reach its height.
+    constexpr int32_t someDamage[BuildingTypeFields::TowerProtections] = {};
+    CMapObject* unit = TowerUnitHitAt(impact, someDamage);
+    return unit != nullptr ? unit : this;
+}
+
 CMapObject* CBuilding::AfterTowerUnitHit(CMapObject* unit)
 {
     if (unit->GetHitPoints() != 0)

@@ -874,7 +874,10 @@ TEST_F(BuildingProduction, ALiftedUnitCannotBeSentDownAndADeadOneLeavesTheTowerE
     tower->DismountTowerUnitTo(5, 6, 0);
     EXPECT_EQ(tower->m_nState, CBuilding::TowerLifting);
     EXPECT_EQ(tower->m_ptTowerExit, CShort3(0, 0, 0));
+    // Until it stands on top, shots at its height hit the building.
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), tower);
     StepUntil(tower, CBuilding::TowerUp);
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), climber);
     const uint16_t marked = FloorAt(20, 20);
     climber->KillWithEffect(0);
     ASSERT_FALSE(climber->IsActive());
@@ -932,6 +935,9 @@ TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtecti
     below.z = static_cast<int16_t>(below.z - 1);
     const uint16_t towerHp = tower->GetHitPoints();
     const uint16_t unitHp = climber->GetHitPoints();
+    // What a shot aims at answers alike.
+    EXPECT_EQ(tower->GetHitTarget(below), tower);
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), climber);
     EXPECT_EQ(tower->Hit(below, 0, damage, 0), nullptr);
     EXPECT_LT(tower->GetHitPoints(), towerHp);
     EXPECT_EQ(climber->GetHitPoints(), unitHp);
@@ -952,6 +958,7 @@ TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtecti
     EXPECT_EQ(tower->GetUnitInside(), climber);
     EXPECT_EQ(climber->IsTowerUnit(), 0);
     EXPECT_EQ(tower->GetPlayer(), m_owner);
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), tower);
     tower->StepKind();
     EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
     EXPECT_EQ(tower->GetUnitInside(), nullptr);
