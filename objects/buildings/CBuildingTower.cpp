@@ -411,6 +411,21 @@ void CBuilding::UpdateTowerOwner()
     owner->OnBuildingCreated(this, 0);
 }
 
+void CBuilding::UpdateSeenMasks(int32_t bit)
+{
+    CActive::UpdateSeenMasks(bit);
+    auto* unit = dynamic_cast<CActive*>(m_pTowerUnit);
+    if (unit == nullptr)
+        return;
+    CRefPtr<CGeneric> held(unit);
+    // Both of the unit's masks become the building's union: the current one carried over by its period end, then
+    // set again.
+    const uint16_t seen = GetSeenMask();
+    unit->SetPlayerMask(seen);
+    unit->UpdateSeenMasks(bit);
+    unit->SetPlayerMask(seen);
+}
+
 void CBuilding::FinishSale()
 {
     m_bySpecial = static_cast<uint8_t>(m_bySpecial & ~SpecialSelling);

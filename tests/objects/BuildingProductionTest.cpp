@@ -923,6 +923,27 @@ TEST_F(BuildingProduction, ASoldTowerSendsItsUnitOutBeforeItsSiteTakesItsPlace)
     site->UnregisterNet(0);
 }
 
+// The unit on a tower is off the map, out of the world's sight rounds: at each period's end it is seen as the
+// building is, this period's and the last one's sight together.
+TEST_F(BuildingProduction, TheUnitOnATowerIsSeenAsTheTowerIs)
+{
+    CBuilding* tower = Place("LiftTower");
+    CMoveable* climber = PutClimberUp(tower, 0);
+    ASSERT_NE(climber, nullptr);
+    constexpr uint16_t enemy = 0x4;
+    tower->AddSeenBy(enemy);
+    tower->UpdateSeenMasks(0);
+    EXPECT_NE(tower->IsSeenBy(enemy), 0);
+    EXPECT_EQ(climber->GetSeenMask(), tower->GetSeenMask());
+    EXPECT_EQ(climber->GetPreviousSeenMask(), tower->GetSeenMask());
+    EXPECT_NE(climber->IsSeenBy(enemy), 0);
+    // A period later without sight of it, neither is seen by that side.
+    tower->UpdateSeenMasks(0);
+    EXPECT_EQ(tower->IsSeenBy(enemy), 0);
+    EXPECT_EQ(climber->IsSeenBy(enemy), 0);
+    EXPECT_EQ(climber->GetSeenMask(), tower->GetSeenMask());
+}
+
 // A shot below the unit up on the tower hits the building; one at or above it hits the unit, less the type's
 // protection unless its hit level is 1; the hit that kills the unit empties the tower and keeps the dead unit inside.
 TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtection)
