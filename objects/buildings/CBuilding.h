@@ -230,6 +230,11 @@ public:
     CMapObject* Hit(const CShort3& impact, int32_t level, const int32_t* damage, int32_t extra) override;
     CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t level, const int32_t* damage,
                       int32_t extra) override;
+    // What a hit at the impact point lands on: the unit up on the tower at or below the impact, else the building.
+    CMapObject* GetHitTarget(const CShort3& impact);
+    // The end of a visibility period; the unit on the tower, off the map, ends its period with the building and is
+    // seen as the building is.
+    void UpdateSeenMasks(int32_t bit) override;
     // The end of a sale: a site of the building's construction-site type takes the building's place and is taken
     // down; a building with a unit on its tower waits until the unit has left.
     void FinishSale();

@@ -24,6 +24,8 @@ constexpr int32_t NeutralSide = 13;
 // Animation 2 lifts and lowers the tower unit; it runs on channel 1.
 constexpr int32_t LiftChannel = 1;
 constexpr uint32_t TowerMarks = CMoveable::MoveTowerUnit | CMoveable::MoveAlwaysAdmitted;
+// How a placed unit joins its side's unit list.
+constexpr int32_t ListedByPlacing = 1;
 
 CMoveable* TowerUnitOf(CGeneric* object)
 {
@@ -332,6 +334,16 @@ void CBuilding::TowerUnitReCreated()
     ReplaceRef(m_pTowerUnit, nullptr);
     if ((m_bySpecial & SpecialDismantling) == 0)
         UpdateTowerOwner();
+    // Taken off the map on the way up, the unit left its side's unit list; down again it rejoins it, as placing
+    // lists a unit (once: a unit still listed stays as it is).
+    if ((unit->m_dwMoveFlags & CMoveable::MoveRegistered) == 0)
+    {
+        if (CPlayer* side = unit->GetPlayer())
+        {
+            side->OnUnitCreated(unit, ListedByPlacing, nullptr);
+            unit->m_dwMoveFlags |= CMoveable::MoveRegistered;
+        }
+    }
     unit->SetPlayerMask(GetPlayerMask());
     CShort3 entrance;
     CByte3 direction;
@@ -399,6 +411,21 @@ void CBuilding::UpdateTowerOwner()
     owner->OnBuildingCreated(this, 0);
 }
 
+void CBuilding::UpdateSeenMasks(int32_t bit)
+{
+    CActive::UpdateSeenMasks(bit);
+    auto* unit = dynamic_cast<CActive*>(m_pTowerUnit);
+    if (unit == nullptr)
+        return;
+    CRefPtr<CGeneric> held(unit);
+    // Both of the unit's masks become the building's union: the current one carried over by its period end, then
+    // set again.
+    const uint16_t seen = GetSeenMask();
+    unit->SetPlayerMask(seen);
+    unit->UpdateSeenMasks(bit);
+    unit->SetPlayerMask(seen);
+}
+
 void CBuilding::FinishSale()
 {
     m_bySpecial = static_cast<uint8_t>(m_bySpecial & ~SpecialSelling);
@@ -451,6 +478,14 @@ CMapObject* CBuilding::TowerUnitHitAt(const CShort3& impact, const int32_t* dama
     if (unit == nullptr || m_nState != TowerUp || damage == nullptr || impact.GetUZ() < unit->GetPosition().GetUZ())
         return nullptr;
     return unit;
+}
+
+CMapObject* CBuilding::GetHitTarget(const CShort3& impact)
+{
+    // Any damage at all: the unit takes hits that reach its height.
+    constexpr int32_t someDamage[BuildingTypeFields::TowerProtections] = {};
+    CMapObject* unit = TowerUnitHitAt(impact, someDamage);
+    return unit != nullptr ? unit : this;
 }
 
 CMapObject* CBuilding::AfterTowerUnitHit(CMapObject* unit)

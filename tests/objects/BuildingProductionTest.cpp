@@ -9,6 +9,7 @@
 #include "tests/objects/ActiveTestSupport.h"
 #include "world/CellLayers.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,7 @@ record "Wrecker" size 135 @0 0x1300111 @1 "M1" @13 30 @14 4 @23 100 @109 "Anim"
 record "Anim" size 195 @0 0 @1 0
 record "Upgrade" size 23 @0 0x1 @13 10 @14 2
 record "Watchtower" size 125 @0 0x10111 @1 "One" @23 100 @92 5
-record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @94 "Factory" @109 "Anim"
+record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @94 "Factory" @99 4 4 4 4 4 4 4 @109 "Anim"
 record "LiftTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @95 "Site"
 record "KeptTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @94 0x8000 @112 50 50 50 50 50
 )";
@@ -778,6 +779,60 @@ TEST_F(BuildingProduction, AClimberGoesUpThroughTheDoorAndComesDownAndOutToItsCe
     SetNetTraceOffline(0);
 }
 
+namespace
+{
+
+int32_t ListedUnits(CPlayer* player)
+{
+    return *player->GetUnits() != nullptr ? (*player->GetUnits())->GetSize() : 0;
+}
+
+} // namespace
+
+// A unit on the map leaves its side's unit list when it climbs a tower and is listed again, once, when it leaves
+// the tower: sent down and out through the door (lifted or not), or taken off by a caller that places it again.
+TEST_F(BuildingProduction, AUnitOffTheTowerIsBackOnItsSidesListOnce)
+{
+    struct Case
+    {
+        const char* type;
+        bool sentDown;
+    };
+    for (const Case& c : {Case{"LiftTower", true}, Case{"Watchtower", true}, Case{"LiftTower", false}})
+    {
+        SCOPED_TRACE(std::string(c.type) + (c.sentDown ? " sent down" : " taken off"));
+        CBuilding* tower = Place(c.type, 20, 20);
+        CMoveable* climber = MakeUnit("Climber");
+        ASSERT_NE(climber, nullptr);
+        ASSERT_EQ(climber->CreatePos(24, 20, 0, 0, 0, 0), 1);
+        ASSERT_EQ(ListedUnits(m_owner), 1);
+        tower->MountUnit(climber);
+        StepUntil(tower, CBuilding::TowerUp);
+        EXPECT_EQ(ListedUnits(m_owner), 0);
+        if (c.sentDown)
+        {
+            tower->DismountTowerUnitTo(5, 6, 0);
+            StepUntil(tower, CBuilding::DoorLeaving);
+            // Listed while it waits in the doorway, and not again when it steps out.
+            EXPECT_EQ(ListedUnits(m_owner), 1);
+            climber->Step(0);
+            EXPECT_TRUE(climber->IsPlaced());
+        }
+        else
+        {
+            tower->RemoveTowerUnit(climber);
+            EXPECT_EQ(ListedUnits(m_owner), 0);
+            ASSERT_EQ(climber->CreatePos(24, 20, 0, 0, 0, 0), 1);
+        }
+        ASSERT_EQ(ListedUnits(m_owner), 1);
+        EXPECT_EQ((*(*m_owner->GetUnits()))[0], climber);
+        EXPECT_NE(climber->m_dwMoveFlags & CMoveable::MoveRegistered, 0u);
+        climber->UnregisterNet(0);
+        EXPECT_EQ(ListedUnits(m_owner), 0);
+        tower->UnregisterNet(0);
+    }
+}
+
 // A unit that mounts another side's tower makes it its side's; when it is taken off the tower goes to the neutral
 // side, unless the tower's type keeps its owner.
 TEST_F(BuildingProduction, TheTowerUnitGivesTheTowerItsSideUnlessTheTypeKeepsItsOwner)
@@ -819,7 +874,10 @@ TEST_F(BuildingProduction, ALiftedUnitCannotBeSentDownAndADeadOneLeavesTheTowerE
     tower->DismountTowerUnitTo(5, 6, 0);
     EXPECT_EQ(tower->m_nState, CBuilding::TowerLifting);
     EXPECT_EQ(tower->m_ptTowerExit, CShort3(0, 0, 0));
+    // Until it stands on top, shots at its height hit the building.
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), tower);
     StepUntil(tower, CBuilding::TowerUp);
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), climber);
     const uint16_t marked = FloorAt(20, 20);
     climber->KillWithEffect(0);
     ASSERT_FALSE(climber->IsActive());
@@ -848,8 +906,11 @@ TEST_F(BuildingProduction, ASoldTowerSendsItsUnitOutBeforeItsSiteTakesItsPlace)
     EXPECT_EQ(*m_owner->GetBuildingsOfKind7(), nullptr);
     tower->StepKind();
     EXPECT_EQ(tower->m_nState, CBuilding::TowerDismounting);
+    EXPECT_EQ(ListedUnits(m_owner), 0);
     StepUntil(tower, CBuilding::DoorLeaving);
     climber->Step(0);
+    // Put up before it was ever placed, the unit joins its side's list on its way out.
+    EXPECT_EQ(ListedUnits(m_owner), 1);
     EXPECT_FALSE(tower->IsPlaced());
     CPlayerUnitList* sites = *m_owner->GetBuildingsOfKind7();
     ASSERT_TRUE(sites != nullptr && sites->GetSize() == 1);
@@ -860,6 +921,27 @@ TEST_F(BuildingProduction, ASoldTowerSendsItsUnitOutBeforeItsSiteTakesItsPlace)
     EXPECT_NE(site->m_bySpecial & CBuilding::SpecialDismantling, 0);
     EXPECT_EQ(site->GetPosition().GetCellX(), 20);
     site->UnregisterNet(0);
+}
+
+// The unit on a tower is off the map, out of the world's sight rounds: at each period's end it is seen as the
+// building is, this period's and the last one's sight together.
+TEST_F(BuildingProduction, TheUnitOnATowerIsSeenAsTheTowerIs)
+{
+    CBuilding* tower = Place("LiftTower");
+    CMoveable* climber = PutClimberUp(tower, 0);
+    ASSERT_NE(climber, nullptr);
+    constexpr uint16_t enemy = 0x4;
+    tower->AddSeenBy(enemy);
+    tower->UpdateSeenMasks(0);
+    EXPECT_NE(tower->IsSeenBy(enemy), 0);
+    EXPECT_EQ(climber->GetSeenMask(), tower->GetSeenMask());
+    EXPECT_EQ(climber->GetPreviousSeenMask(), tower->GetSeenMask());
+    EXPECT_NE(climber->IsSeenBy(enemy), 0);
+    // A period later without sight of it, neither is seen by that side.
+    tower->UpdateSeenMasks(0);
+    EXPECT_EQ(tower->IsSeenBy(enemy), 0);
+    EXPECT_EQ(climber->IsSeenBy(enemy), 0);
+    EXPECT_EQ(climber->GetSeenMask(), tower->GetSeenMask());
 }
 
 // A shot below the unit up on the tower hits the building; one at or above it hits the unit, less the type's
@@ -874,6 +956,9 @@ TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtecti
     below.z = static_cast<int16_t>(below.z - 1);
     const uint16_t towerHp = tower->GetHitPoints();
     const uint16_t unitHp = climber->GetHitPoints();
+    // What a shot aims at answers alike.
+    EXPECT_EQ(tower->GetHitTarget(below), tower);
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), climber);
     EXPECT_EQ(tower->Hit(below, 0, damage, 0), nullptr);
     EXPECT_LT(tower->GetHitPoints(), towerHp);
     EXPECT_EQ(climber->GetHitPoints(), unitHp);
@@ -894,6 +979,7 @@ TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtecti
     EXPECT_EQ(tower->GetUnitInside(), climber);
     EXPECT_EQ(climber->IsTowerUnit(), 0);
     EXPECT_EQ(tower->GetPlayer(), m_owner);
+    EXPECT_EQ(tower->GetHitTarget(climber->GetPosition()), tower);
     tower->StepKind();
     EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
     EXPECT_EQ(tower->GetUnitInside(), nullptr);
