@@ -237,6 +237,9 @@ public:
     // Draws or removes the object's symbol on the minimap, and its sign with it, when the minimap's player sees the
     // object, the block is not hidden from the viewing player (or a shown sign goes) and its owner is shown.
     void UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show);
+    // The same symbol alone, leaving the object's sign as it is: the marks of single cells such as a building's
+    // footprint, which the minimap's world may not have yet when the object is put down.
+    void UpdateMapMark(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show);
     // With the minimap player's mask: removes the object's sign. Answers that mask, or -1 when it had none.
     virtual int32_t RemoveMapSign(uint16_t playerMask);
 
@@ -293,6 +296,7 @@ private:
     void LeaveGrid(const CShort3& position);
     // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell.
     void UpdateGridProxies();
+    void DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign);
 
     CW* m_pGridWorld = nullptr;
 };

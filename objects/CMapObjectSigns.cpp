@@ -71,6 +71,16 @@ void CMapObject::UpdateMapSign(int32_t x, int32_t y, int32_t level, int32_t show
 
 void CMapObject::UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show)
 {
+    DrawOnMiniMap(kind, x, y, level, show, true);
+}
+
+void CMapObject::UpdateMapMark(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show)
+{
+    DrawOnMiniMap(kind, x, y, level, show, false);
+}
+
+void CMapObject::DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign)
+{
     uint16_t ownerMask = 0;
     int32_t colour = UnownedColour;
     if (CPlayer* owner = GetPlayer(); owner != nullptr)
@@ -91,7 +101,8 @@ void CMapObject::UpdateMapVisibility(int32_t kind, int32_t x, int32_t y, int32_t
     const CInt4 rect = MiniMapGetRect();
     if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom)
         return;
-    UpdateMapSign(x, y, level, show);
+    if (withSign)
+        UpdateMapSign(x, y, level, show);
     MiniMapDrawObject(kind, ownerMask, colour, x, y, level, show);
 }
 

@@ -52,6 +52,7 @@ constexpr int32_t ExitSlot = 73;
 constexpr int32_t DockSlot = 32;
 // The site's placement effect: where it appears and its trace id.
 constexpr int32_t EffectSlot = 71;
+constexpr int32_t BuildingMapMark = 0x40;
 constexpr int32_t PlacementEffectTag = 1229;
 
 // The exit and dock cells of the doorway buildings in the buckets around a placement, each with the bucket it was
@@ -715,6 +716,7 @@ void CBuilding::SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t
                                  return;
                              const int32_t cellHeight = heights != nullptr ? heights[15 - k] : 0;
                              SetCellOccupancyAndHeight(value, cx, cy, level, cellHeight);
+                             UpdateMapMark(BuildingMapMark, cx, cy, level, value != 0 ? 1 : 0);
                              if (cellHeight > highest)
                              {
                                  highest = cellHeight;

@@ -1,12 +1,18 @@
 // Buildings on the map: the placement test (ground, neighbours, units in the way, exit cells, roads), the placement
-// with its marks in the cell layers, the doorway's passage bits and the marks made again after loading.
+// with its marks in the cell layers and on the minimap, the doorway's passage bits and the marks made again after
+// loading.
 #include "objects/CExpl.h"
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/PlacementFixture.h"
+#include "tests/support/StubCallLog.h"
+#include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/MiniMap.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace placementtest
@@ -489,4 +495,52 @@ TEST_F(BuildingPlacement, AWallSegmentPutDownReshapesThePiecesBesideIt)
         building->UnregisterNet(0);
         piece->UnregisterNet(0);
     }
+}
+
+TEST_F(BuildingPlacement, EveryFootprintCellIsMarkedOnTheMinimapWithoutASign)
+{
+    // A building put down before the minimap has a world marks nothing there.
+    testsupport::StubCallLog log;
+    MiniMapForgetWorld(m_world);
+    CBuilding* early = Place("Plain", 24, 24);
+    EXPECT_TRUE(log.Matching("MiniMapDrawObject").empty());
+
+    MiniMapSetWorld(m_world);
+    MiniMapSetPlayer(m_owner->GetGamePlayer());
+    const std::string seen = " " + std::to_string(m_owner->GetGamePlayer()->m_iff) + " " +
+                             std::to_string(early->GetColourValue()) + " ";
+    const auto footprintMarks = [&](int32_t cx, int32_t cy, int32_t show)
+    {
+        std::vector<std::string> marks;
+        for (int32_t y = cy - 1; y <= cy + 1; ++y)
+        {
+            for (int32_t x = cx - 1; x <= cx + 1; ++x)
+                marks.push_back("MiniMapDrawObject 64" + seen + std::to_string(x) + " " + std::to_string(y) + " 0 " +
+                                std::to_string(show));
+        }
+        return marks;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int32_t x, y, show;
+    };
+    CBuilding* late = nullptr;
+    const Step steps[] = {
+        {"placed", [&] { late = Place("Plain", 34, 24); }, 34, 24, 1},
+        {"cells given up", [&] { late->SetOccupancy(0, -1, -1, -1, -1); }, 34, 24, 0},
+        {"loaded", [&] { early->AfterLoad(); }, 24, 24, 1},
+    };
+    for (const Step& step : steps)
+    {
+        log.Clear();
+        step.act();
+        EXPECT_EQ(log.Matching("MiniMapDrawObject"), footprintMarks(step.x, step.y, step.show)) << step.what;
+    }
+    // The marks make no map sign: signs are saved, and a loaded game must hold those of the game that saved it.
+    EXPECT_EQ(early->GetMapSign(), -1);
+    EXPECT_EQ(late->GetMapSign(), -1);
+    EXPECT_EQ(m_world->m_aMapSigns.GetSize(), 0);
+    MiniMapRelease();
 }
