@@ -13,6 +13,8 @@
 #   --no-release    skip the Release stage
 #   --fuzz-seconds N  the fuzz stage's budget in seconds, shared by all fuzz programs (default 150, or
 #                   $FUZZ_SECONDS)
+#   --free-stages   remove a stage's build folder once its tests pass (for machines with little disk; the next run
+#                   rebuilds it from ccache)
 # Environment: JOBS limits parallel compile and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -20,12 +22,14 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 tsan=0
 fuzz=1
 release=1
+free_stages=0
 fuzz_seconds=${FUZZ_SECONDS:-150}
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --tsan) tsan=1 ;;
     --no-fuzz) fuzz=0 ;;
     --no-release) release=0 ;;
+    --free-stages) free_stages=1 ;;
     --fuzz-seconds)
         shift
         fuzz_seconds=${1:?--fuzz-seconds needs a number}
@@ -42,6 +46,13 @@ stage() {
     echo "== $1 ($(date +%T))"
 }
 
+# Called after a stage passed: with --free-stages its build folder goes, so the stages never hold the disk together.
+free_stage() {
+    if [[ $free_stages -eq 1 ]]; then
+        rm -rf "$1"
+    fi
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -50,6 +61,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNHELVE_SANITIZE=
     -DTARNHELVE_BENCH=OFF
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs" -L 'program|replay')
+free_stage build/test
 
 if [[ $release -eq 1 ]]; then
     stage "Release build"
@@ -57,6 +69,7 @@ if [[ $release -eq 1 ]]; then
         -DTARNHELVE_BENCH=ON
     cmake --build build/test-release -j "$jobs"
     (cd build/test-release && ctest --output-on-failure -j "$jobs")
+    free_stage build/test-release
 fi
 
 if [[ $fuzz -eq 1 ]] && command -v clang++ >/dev/null; then
@@ -65,6 +78,7 @@ if [[ $fuzz -eq 1 ]] && command -v clang++ >/dev/null; then
         -DTARNHELVE_BENCH=OFF -DTARNHELVE_UNITY_BUILD=TESTS
     cmake --build build/fuzz --target fuzzers -j "$jobs"
     scripts/run-fuzzers.sh build/fuzz/bin "$fuzz_seconds"
+    free_stage build/fuzz
 fi
 
 if [[ $tsan -eq 1 ]]; then
@@ -73,5 +87,6 @@ if [[ $tsan -eq 1 ]]; then
         -DTARNHELVE_UNITY_BUILD=TESTS
     cmake --build build/tsan -j "$jobs"
     (cd build/tsan && ctest --output-on-failure -j "$jobs" -L threads)
+    free_stage build/tsan
 fi
 stage "done"
