@@ -119,7 +119,18 @@ int32_t CMoveable::InitFromType(int32_t typeId)
     const uint16_t first = static_cast<uint16_t>(GetAnimation(0).first);
     if (first < GetChannelLength(0))
         m_awFrames[0] = first;
+    TakeMovementKindFromType();
+    // A hovering body stays level where its type has its pitch and roll follow the ground.
+    if (GetBodyKind() == 1 && GetRollMode() == RollFollowsGround)
+        CMapObject::m_wMovementKind =
+            static_cast<uint16_t>((CMapObject::m_wMovementKind & ~RollModeBits) | RollLevel);
     return 1;
+}
+
+void CMoveable::TakeMovementKindFromType()
+{
+    m_wMovementKind =
+        m_pTypeRecord != nullptr ? static_cast<uint16_t>(m_pTypeRecord->GetInt(CMapObject::FieldMovementKind)) : 0;
 }
 
 void CMoveable::BuildHookPoints()

@@ -235,6 +235,9 @@ public:
     int32_t AdvanceStep();
     // The facing to draw: 1 (and the facing) while an animated turn is shown turning, else 0 and the facing.
     int32_t GetDisplayFacing(uint8_t& facing) const;
+    // The pitch and roll to draw: while the unit lies down or wakes up (states 5 and 7) its pitch and roll scaled by
+    // how far the animation has come (1 then), else the unit's own (0). Not kept: worked out from the saved fields.
+    int32_t GetDisplayTilt(uint8_t& pitch, uint8_t& roll);
     // Ticks to finish the running step and follow the first count directions (0 to 7) of the list, plus 1.
     int32_t EstimateRouteTicks(int32_t count, const uint8_t* directions);
     // The standing frame of the unit's camouflage and stance (also the animation's end with alsoEnd).
@@ -319,6 +322,20 @@ public:
     // not 0, else level.
     int16_t m_swayValues[2] = {};
     uint8_t m_swayRoll = 0;
+    // The unit's own movement kind (3 flying; with the level it chooses the route layers and the walk rules), taken
+    // from the type at set-up and again when loaded. It hides the map object's movement-kind word, whose low 3 bits
+    // are the unit's roll mode: how its pitch and roll follow the ground (1 both follow, 2 level, 3 floating with the
+    // sway roll, 4 swaying); set-up keeps a hovering unit (body kind 1) level where its type says 1.
+    uint16_t m_wMovementKind = 0;
+    uint16_t GetMovementKind() const { return m_wMovementKind; }
+    int32_t GetRollMode() const { return CMapObject::GetMovementKind() & RollModeBits; }
+    static constexpr uint16_t RollModeBits = 7;
+    static constexpr int32_t RollFollowsGround = 1;
+    static constexpr int32_t RollLevel = 2;
+    static constexpr int32_t RollFloats = 3;
+    static constexpr int32_t RollSways = 4;
+    // The unit's own movement kind from its type (set-up and loading).
+    void TakeMovementKindFromType();
     // The number the unit's owner gave it.
     int32_t GetUnitNumber() const { return m_nUnitNumber; }
     void SetUnitNumber(int32_t number) { m_nUnitNumber = number; }

@@ -261,6 +261,8 @@ struct UnitWalk
         if ((flags & CMoveable::MoveOnWay) != 0)
         {
             flags &= ~CMoveable::MoveOnWay;
+            if (unit.GetRollMode() == CMoveable::RollSways)
+                unit.m_dir.z = 0;
             if (!((flags & CMoveable::MoveGuided) != 0 && MarkAt(x, y, level) == CMoveable::MarkBlocked))
                 unit.SetCellMark((flags & CMoveable::MoveBusy) != 0 ? CMoveable::MarkBusy : CMoveable::MarkStanding,
                                  x, y, level, 1, 0);

@@ -88,6 +88,7 @@ int CMoveable::Load(CStream& stream)
         return 0;
     }
     BuildHookPoints();
+    TakeMovementKindFromType();
     return 1;
 }
 

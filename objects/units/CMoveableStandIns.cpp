@@ -23,8 +23,6 @@ int32_t CMoveable::StartAirStop(int32_t)
     return 0;
 }
 
-void CMoveable::UpdatePostureLean() {}
-
 void CMoveable::AbilityStep()
 {
     SetState(StateIdle);

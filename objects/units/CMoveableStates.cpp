@@ -10,6 +10,9 @@
 #include "players/CPlayer.h"
 #include "world/route/RegionGraph.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 // Object flag bits the states use.
@@ -151,9 +154,18 @@ int32_t CMoveable::StepState()
     }
     if (m_nState != StateMove && m_nState != StateTurning)
     {
-        // The displayed lean of the object follows m_lean once objects carry one.
+        // The lean settles; the sway roll shows it while a flyer holds its bands, and on a floating unit.
         if (IsFlyer())
+        {
             m_lean = TowardZero(m_lean);
+            if (body != 3 && m_airRoute > 15)
+                m_swayRoll = static_cast<uint8_t>(m_lean);
+        }
+        if (GetRollMode() == RollFloats)
+        {
+            m_lean = TowardZero(m_lean);
+            m_swayRoll = static_cast<uint8_t>(m_lean);
+        }
         if (body == 2 && m_wSpinRate > m_wAnimLast)
             --m_wSpinRate;
     }
@@ -342,6 +354,33 @@ int32_t CMoveable::StepState()
         default:
             break;
     }
+    return 1;
+}
+
+void CMoveable::UpdatePostureLean()
+{
+    // The ground tilt is taken afresh; the sleep animation's share of it is a matter of drawing (GetDisplayTilt).
+    if (IsFlyer())
+        return;
+    RefollowGround();
+}
+
+int32_t CMoveable::GetDisplayTilt(uint8_t& pitch, uint8_t& roll)
+{
+    pitch = m_dir.y;
+    roll = m_dir.z;
+    if ((m_nState != StateLyingDown && m_nState != StateWaking) || IsFlyer() ||
+        (TypeFlags() & TypeFlagNoSleepLean) != 0)
+        return 0;
+    const bool lyingDown = m_nState == StateLyingDown;
+    const int32_t first = GetAnimation(lyingDown ? AnimLieDown : AnimWakeUp).first;
+    const int32_t span = std::abs(m_wAnimLast - first);
+    if (span == 0)
+        return 0;
+    const int32_t left = std::min(std::abs(m_wAnimLast - static_cast<int32_t>(GetAnimFrame(0))), span);
+    const int32_t part = lyingDown ? span - left : left;
+    pitch = static_cast<uint8_t>(static_cast<int8_t>(pitch) * part / span);
+    roll = static_cast<uint8_t>(static_cast<int8_t>(roll) * part / span);
     return 1;
 }
 
