@@ -139,19 +139,29 @@ uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level,
     return SearchCells<1>(from, gx, gy, terrain, occupancy, owner);
 }
 
-int32_t DownhillStep(int32_t x, int32_t y, int32_t level)
+namespace
 {
-    const uint16_t* scratch = CellLayers().routeScratch;
-    const SSearchBounds bounds = SearchBounds();
-    uint16_t best = scratch[CellIndex(x, y)];
+
+// DownhillStep inside the given bounds. The step's link bit lies in the cell's word or in the neighbour's, and both
+// are inside the bounds when the neighbour is.
+int32_t DownhillStepWithin(const SSearchBounds& bounds, int32_t x, int32_t y, int32_t level)
+{
+    const CCellLayers& layers = CellLayers();
+    const uint16_t* scratch = layers.routeScratch;
+    const int32_t c = CellIndex(x, y);
+    uint16_t best = scratch[c];
     int32_t chosen = -1;
     for (int32_t d = 0; d < 8; ++d)
     {
         const int32_t nx = x + StepX[d];
         const int32_t ny = y + StepY[d];
-        if (!InSearchBounds(bounds, nx, ny) || !IsStepOpen(x, y, d, level))
+        if (!InSearchBounds(bounds, nx, ny))
             continue;
-        const uint16_t cost = scratch[CellIndex(nx, ny)];
+        const int32_t n = c + NeighbourOffset[static_cast<size_t>(d)];
+        const uint32_t linkWord = layers.cellWord[((LinkInNeighbour >> d) & 1) != 0 ? n : c];
+        if ((linkWord & (LinkBitOfLevel0[static_cast<size_t>(d)] << (4 * level))) == 0)
+            continue;
+        const uint16_t cost = scratch[n];
         if (cost < best)
         {
             best = cost;
@@ -159,6 +169,13 @@ int32_t DownhillStep(int32_t x, int32_t y, int32_t level)
         }
     }
     return chosen;
+}
+
+} // namespace
+
+int32_t DownhillStep(int32_t x, int32_t y, int32_t level)
+{
+    return DownhillStepWithin(SearchBounds(), x, y, level);
 }
 
 uint64_t WalkRoute(int32_t fx, int32_t fy, int32_t level, int32_t movementClass, uint32_t key, CRegionPath& path)
@@ -172,9 +189,10 @@ uint64_t WalkRoute(int32_t fx, int32_t fy, int32_t level, int32_t movementClass,
     int32_t steps = 0;
     int32_t x = fx;
     int32_t y = fy;
+    const SSearchBounds bounds = SearchBounds();
     while (steps < MaxRouteSteps)
     {
-        const int32_t d = DownhillStep(x, y, level);
+        const int32_t d = DownhillStepWithin(bounds, x, y, level);
         if (d < 0)
             break;
         x += StepX[d];
