@@ -58,7 +58,8 @@ SCounterScale MeasureCounter()
         return scale;
     scale.counterOrigin = count0;
     scale.nanosecondOrigin = ns0;
-    scale.nanosecondsPerCount = static_cast<uint64_t>((static_cast<unsigned __int128>(ns1 - ns0) << 32) / (count1 - count0));
+    scale.nanosecondsPerCount =
+        static_cast<uint64_t>((static_cast<unsigned __int128>(ns1 - ns0) << 32) / (count1 - count0));
     return scale;
 }
 #endif
