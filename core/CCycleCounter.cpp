@@ -13,7 +13,7 @@ namespace
 class MonotonicCounter final : public CCycleCounter
 {
 public:
-    uint64_t ReadCycles() override { return platform::MonotonicNanoseconds(); }
+    uint64_t ReadCycles() override { return platform::ProfileNanoseconds(); }
     bool QueryReferenceFrequency(int64_t& frequency) override
     {
         frequency = 1000000000;
@@ -53,7 +53,7 @@ CCycleCounter& GetCycleCounter()
 uint64_t ReadTimeStampCounter()
 {
     CCycleCounter* counter = g_installed.load(std::memory_order_relaxed);
-    return counter != nullptr ? counter->ReadCycles() : platform::MonotonicNanoseconds();
+    return counter != nullptr ? counter->ReadCycles() : platform::ProfileNanoseconds();
 }
 
 uint32_t ReadTickCount()

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // The fine clock of the program and the slower reference clock it is measured against. The default counter is the
-// monotonic clock in nanoseconds, whose rate is known; tests install counters of their own.
+// profiling clock in nanoseconds (platform::ProfileNanoseconds), whose rate is known; tests install counters of their
+// own.
 class CCycleCounter
 {
 public:

@@ -6,6 +6,8 @@
 #include "world/route/RouteWord.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace route
 {
@@ -24,6 +26,103 @@ bool InSearchBounds(const SSearchBounds& bounds, int32_t x, int32_t y)
     return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom;
 }
 
+// Per direction: the cell index step of a neighbour, and the link bit on level 0 that opens the step (IsStepOpen),
+// which sits in the neighbour's word for the directions 1, 2, 6 and 7 and in the cell's own word for the others.
+constexpr auto NeighbourOffset = []
+{
+    std::array<int32_t, 8> offsets{};
+    for (int32_t j = 0; j < 8; ++j)
+        offsets[static_cast<size_t>(j)] = CellIndex(StepX[j], StepY[j]);
+    return offsets;
+}();
+constexpr auto LinkBitOfLevel0 = []
+{
+    std::array<uint32_t, 8> bits{};
+    for (int32_t j = 0; j < 8; ++j)
+        bits[static_cast<size_t>(j)] = 1u << ((j & 1) + 2 * (j / 4) + 4);
+    return bits;
+}();
+constexpr uint32_t LinkInNeighbour = 1u << 1 | 1u << 2 | 1u << 6 | 1u << 7;
+
+// The search of FindPath for one level: the cell type and the links are read from the cell words it holds.
+template <int32_t Level>
+uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terrain, const uint16_t* occupancy,
+                     uint16_t owner)
+{
+    CCellLayers& layers = CellLayers();
+    uint16_t* scratch = layers.routeScratch;
+    const uint32_t* cellWord = layers.cellWord;
+    const uint16_t* tags = layers.levelTag[Level];
+    const SSearchBounds bounds = SearchBounds();
+    constexpr uint32_t levelPresent = 1u << (CCellLayers::LevelPresentShift + 1);
+    CCellHeap& heap = SearchHeap();
+    heap.Clear();
+    uint32_t expanded = 0;
+    heap.Push(gx, gy, 0);
+    scratch[CellIndex(gx, gy)] = 0;
+    while (!heap.IsEmpty())
+    {
+        const SHeapEntry entry = heap.Pop();
+        ++expanded;
+        const int32_t x = entry.x;
+        const int32_t y = entry.y;
+        const int32_t c = CellIndex(x, y);
+        const uint32_t d = scratch[c];
+        const uint32_t ownWord = cellWord[c];
+        // The neighbours still open, bit j for direction j. Away from the edges of the bounds every neighbour lies
+        // inside them (and inside the cell space).
+        uint32_t open = 0;
+        if (x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1)
+        {
+            const uint16_t* here = scratch + c;
+            for (int32_t j = 0; j < 8; ++j)
+                open |= static_cast<uint32_t>(here[NeighbourOffset[static_cast<size_t>(j)]] == ScratchOpen) << j;
+        }
+        else
+        {
+            for (int32_t j = 0; j < 8; ++j)
+            {
+                const int32_t nx = x + StepX[j];
+                const int32_t ny = y + StepY[j];
+                if (nx >= bounds.left && nx < bounds.right && ny >= bounds.top && ny < bounds.bottom &&
+                    scratch[c + NeighbourOffset[static_cast<size_t>(j)]] == ScratchOpen)
+                    open |= 1u << j;
+            }
+        }
+        // Directions in order; what one neighbour gets does not change whether another is open.
+        for (; open != 0; open &= open - 1)
+        {
+            const int32_t j = std::countr_zero(open);
+            const int32_t n = c + NeighbourOffset[static_cast<size_t>(j)];
+            const uint32_t word = cellWord[n];
+            const uint32_t o = CellOccupancy(word, Level);
+            const uint32_t linkWord = ((LinkInNeighbour >> j) & 1) != 0 ? word : ownWord;
+            if (o != ObstacleOccupancy && (linkWord & (LinkBitOfLevel0[static_cast<size_t>(j)] << (4 * Level))) == 0)
+                continue;
+            const uint32_t type =
+                Level == 0 ? word & CCellLayers::CellTypeMask : ((word & levelPresent) != 0 ? 0u : 15u);
+            const uint32_t t = terrain[type];
+            const bool own = (o == 1 || o == 2) && owner != 0 && tags[n] == owner;
+            const uint32_t k = own ? occupancy[0] : occupancy[o];
+            if (t == 0 || k == Impassable || t + k + d >= Impassable)
+            {
+                scratch[n] = ScratchBlocked;
+                continue;
+            }
+            const auto u = static_cast<uint16_t>(t + k + d);
+            heap.Push(x + StepX[j], y + StepY[j], u);
+            scratch[n] = u;
+            if (n == from)
+            {
+                s_expanded = expanded;
+                return u;
+            }
+        }
+    }
+    s_expanded = expanded;
+    return 0;
+}
+
 } // namespace
 
 uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level, const uint16_t* terrain,
@@ -34,92 +133,35 @@ uint32_t FindPath(int32_t fx, int32_t fy, int32_t gx, int32_t gy, int32_t level,
     gx = std::clamp(gx, 0, CCellLayers::Size - 1);
     gy = std::clamp(gy, 0, CCellLayers::Size - 1);
     level = std::clamp(level, 0, CCellLayers::Levels - 1);
-    CCellLayers& layers = CellLayers();
-    uint16_t* scratch = layers.routeScratch;
-    const uint32_t* cellWord = layers.cellWord;
-    const uint16_t* tags = layers.levelTag[level];
-    const SSearchBounds bounds = SearchBounds();
-    // Per direction: the cell index step, and the link bit that opens the step (IsStepOpen), which sits in the
-    // neighbour's word for the directions 1, 2, 6 and 7 and in the cell's own word for the others. Both cells lie
-    // in the cell space here, so the link needs no bounds test of its own.
-    int32_t offset[8];
-    uint32_t linkBit[8];
-    bool linkInNeighbour[8];
-    for (int32_t j = 0; j < 8; ++j)
-    {
-        offset[j] = CellIndex(StepX[j], StepY[j]);
-        linkBit[j] = 1u << ((j & 1) + 2 * (j / 4) + 4 * level + 4);
-        linkInNeighbour[j] = j == 1 || j == 2 || j == 6 || j == 7;
-    }
-    // The cell type on the level (LevelCellType) from the word already read.
-    constexpr uint32_t levelPresent = 1u << (CCellLayers::LevelPresentShift + 1);
-    const auto cellType = [level](uint32_t word)
-    {
-        if (level == 0)
-            return word & CCellLayers::CellTypeMask;
-        return (word & levelPresent) != 0 ? 0u : 15u;
-    };
     const int32_t from = CellIndex(fx, fy);
-    CCellHeap& heap = SearchHeap();
-    heap.Clear();
-    s_expanded = 0;
-    heap.Push(gx, gy, 0);
-    scratch[CellIndex(gx, gy)] = 0;
-    while (!heap.IsEmpty())
-    {
-        const SHeapEntry entry = heap.Pop();
-        ++s_expanded;
-        const int32_t x = entry.x;
-        const int32_t y = entry.y;
-        const int32_t c = CellIndex(x, y);
-        const uint32_t d = scratch[c];
-        const uint32_t ownWord = cellWord[c];
-        // Away from the edges of the bounds every neighbour lies inside them.
-        const bool inner = x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1;
-        for (int32_t j = 0; j < 8; ++j)
-        {
-            const int32_t nx = x + StepX[j];
-            const int32_t ny = y + StepY[j];
-            if (!inner && !InSearchBounds(bounds, nx, ny))
-                continue;
-            const int32_t n = c + offset[j];
-            if (scratch[n] != ScratchOpen)
-                continue;
-            const uint32_t word = cellWord[n];
-            const uint32_t o = CellOccupancy(word, level);
-            if (o != ObstacleOccupancy && ((linkInNeighbour[j] ? word : ownWord) & linkBit[j]) == 0)
-                continue;
-            const uint32_t t = terrain[cellType(word)];
-            const bool own = (o == 1 || o == 2) && owner != 0 && tags[n] == owner;
-            const uint32_t k = own ? occupancy[0] : occupancy[o];
-            if (t == 0 || k == Impassable || t + k + d >= Impassable)
-            {
-                scratch[n] = ScratchBlocked;
-                continue;
-            }
-            const auto u = static_cast<uint16_t>(t + k + d);
-            heap.Push(nx, ny, u);
-            scratch[n] = u;
-            if (n == from)
-                return u;
-        }
-    }
-    return 0;
+    if (level == 0)
+        return SearchCells<0>(from, gx, gy, terrain, occupancy, owner);
+    return SearchCells<1>(from, gx, gy, terrain, occupancy, owner);
 }
 
-int32_t DownhillStep(int32_t x, int32_t y, int32_t level)
+namespace
 {
-    const uint16_t* scratch = CellLayers().routeScratch;
-    const SSearchBounds bounds = SearchBounds();
-    uint16_t best = scratch[CellIndex(x, y)];
+
+// DownhillStep inside the given bounds. The step's link bit lies in the cell's word or in the neighbour's, and both
+// are inside the bounds when the neighbour is.
+int32_t DownhillStepWithin(const SSearchBounds& bounds, int32_t x, int32_t y, int32_t level)
+{
+    const CCellLayers& layers = CellLayers();
+    const uint16_t* scratch = layers.routeScratch;
+    const int32_t c = CellIndex(x, y);
+    uint16_t best = scratch[c];
     int32_t chosen = -1;
     for (int32_t d = 0; d < 8; ++d)
     {
         const int32_t nx = x + StepX[d];
         const int32_t ny = y + StepY[d];
-        if (!InSearchBounds(bounds, nx, ny) || !IsStepOpen(x, y, d, level))
+        if (!InSearchBounds(bounds, nx, ny))
             continue;
-        const uint16_t cost = scratch[CellIndex(nx, ny)];
+        const int32_t n = c + NeighbourOffset[static_cast<size_t>(d)];
+        const uint32_t linkWord = layers.cellWord[((LinkInNeighbour >> d) & 1) != 0 ? n : c];
+        if ((linkWord & (LinkBitOfLevel0[static_cast<size_t>(d)] << (4 * level))) == 0)
+            continue;
+        const uint16_t cost = scratch[n];
         if (cost < best)
         {
             best = cost;
@@ -127,6 +169,13 @@ int32_t DownhillStep(int32_t x, int32_t y, int32_t level)
         }
     }
     return chosen;
+}
+
+} // namespace
+
+int32_t DownhillStep(int32_t x, int32_t y, int32_t level)
+{
+    return DownhillStepWithin(SearchBounds(), x, y, level);
 }
 
 uint64_t WalkRoute(int32_t fx, int32_t fy, int32_t level, int32_t movementClass, uint32_t key, CRegionPath& path)
@@ -140,9 +189,10 @@ uint64_t WalkRoute(int32_t fx, int32_t fy, int32_t level, int32_t movementClass,
     int32_t steps = 0;
     int32_t x = fx;
     int32_t y = fy;
+    const SSearchBounds bounds = SearchBounds();
     while (steps < MaxRouteSteps)
     {
-        const int32_t d = DownhillStep(x, y, level);
+        const int32_t d = DownhillStepWithin(bounds, x, y, level);
         if (d < 0)
             break;
         x += StepX[d];

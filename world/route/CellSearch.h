@@ -29,16 +29,18 @@ class CCellHeap
 public:
     static constexpr size_t InitialEntries = 4096;
 
-    CCellHeap() { m_entries.reserve(InitialEntries); }
-    void Clear() { m_entries.clear(); }
-    bool IsEmpty() const { return m_entries.empty(); }
+    CCellHeap() : m_entries(InitialEntries + 1) {}
+    void Clear() { m_count = 0; }
+    bool IsEmpty() const { return m_count == 0; }
     // Adds a cell, sifting it up while its parent costs strictly more.
     void Push(int32_t x, int32_t y, uint16_t cost)
     {
-        m_entries.push_back(SHeapEntry{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost});
-        m_highWater = std::max(m_highWater, m_entries.size());
+        // One entry beyond the last stays free for the stop mark of Pop.
+        if (m_count + 1 >= m_entries.size())
+            m_entries.resize(m_entries.size() * 2);
         SHeapEntry* entries = m_entries.data();
-        size_t i = m_entries.size() - 1;
+        size_t i = m_count++;
+        m_highWater = std::max(m_highWater, m_count);
         while (i > 0)
         {
             const size_t parent = (i - 1) / 2;
@@ -49,29 +51,34 @@ public:
         }
         entries[i] = SHeapEntry{static_cast<uint8_t>(x), static_cast<uint8_t>(y), cost};
     }
-    // Takes the root; the last entry refills it, sifting down towards the strictly cheaper child.
+    // Takes the root; the last entry refills it, sifting down towards the strictly cheaper child (the left one of
+    // two equal ones) while that child costs less than the entry. Done as a walk of the hole down to a leaf along
+    // the cheaper children and back up past every child that costs as much as the entry or more, which leaves the
+    // same heap with fewer comparisons that can go either way.
     SHeapEntry Pop()
     {
         SHeapEntry* entries = m_entries.data();
         const SHeapEntry root = entries[0];
-        const SHeapEntry moved = m_entries.back();
-        m_entries.pop_back();
-        const size_t count = m_entries.size();
+        const size_t count = --m_count;
+        const SHeapEntry moved = entries[count];
         if (count == 0)
             return root;
+        // No cost is above 0xFFFF: a right child at the end is never the strictly cheaper one.
+        entries[count].cost = 0xFFFF;
         size_t i = 0;
-        for (;;)
+        for (size_t left = 1; left < count; left = 2 * i + 1)
         {
-            const size_t left = 2 * i + 1;
-            if (left >= count)
-                break;
-            size_t child = left;
-            if (left + 1 < count && entries[left + 1].cost < entries[left].cost)
-                child = left + 1;
-            if (entries[child].cost >= moved.cost)
-                break;
+            const size_t child = left + (entries[left + 1].cost < entries[left].cost ? 1 : 0);
             entries[i] = entries[child];
             i = child;
+        }
+        while (i > 0)
+        {
+            const size_t parent = (i - 1) / 2;
+            if (entries[parent].cost < moved.cost)
+                break;
+            entries[i] = entries[parent];
+            i = parent;
         }
         entries[i] = moved;
         return root;
@@ -81,6 +88,7 @@ public:
 
 private:
     std::vector<SHeapEntry> m_entries;
+    size_t m_count = 0;
     size_t m_highWater = 0;
 };
 

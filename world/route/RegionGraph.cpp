@@ -398,6 +398,8 @@ uint32_t SearchRegionGraph(CPathRegion* start, CPathRegion* goal)
     {
         ++s_stamp;
     }
+    // The open regions from the dearest to the cheapest, so the next one comes off the back; of equal ones the
+    // latest entered comes first.
     static std::vector<CPathRegion*> open;
     open.clear();
     start->m_cost = 0;
@@ -408,15 +410,15 @@ uint32_t SearchRegionGraph(CPathRegion* start, CPathRegion* goal)
     const auto position = [](uint16_t cost)
     {
         return std::lower_bound(open.begin(), open.end(), cost,
-                                [](const CPathRegion* r, uint16_t c) { return r->m_cost < c; });
+                                [](const CPathRegion* r, uint16_t c) { return r->m_cost >= c; });
     };
     while (!open.empty())
     {
-        CPathRegion* p = open.front();
+        CPathRegion* p = open.back();
         const uint16_t c = p->m_cost;
         if (found && goalCost < c)
             break;
-        open.erase(open.begin());
+        open.pop_back();
         for (int32_t i = 0; i < p->GetLinkCount(); ++i)
         {
             const uint16_t word = p->GetLinkWord(i);
