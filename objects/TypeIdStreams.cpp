@@ -22,6 +22,14 @@ int32_t ReadNameAsId(CStream& stream, Lookup lookup)
     stream.ReadInt(length);
     if (!stream.IsGood() || length == 0 || !stream.CheckCount(length, 1))
         return -1;
+    // Record names are short: a load reads one per object, so most take no allocation.
+    char shortName[128];
+    if (length < static_cast<int32_t>(sizeof shortName))
+    {
+        stream.read(shortName, length);
+        shortName[length] = '\0';
+        return stream.IsGood() ? lookup(shortName) : -1;
+    }
     CStr name;
     char* chars = name.GetBuffer(length);
     stream.read(chars, length);

@@ -181,6 +181,39 @@ void CW::UpdateGroundClass(const CInt4& rect)
             centre[static_cast<size_t>((y - hy0) * width + (x - hx0))] = GetSurfaceHeightAtCell(x, y);
     }
     const auto at = [&](int32_t x, int32_t y) { return centre[static_cast<size_t>((y - hy0) * width + (x - hx0))]; };
+    // The smoothing sums the 5 x 5 heights around a cell, the cell's own height standing in for the cells of the
+    // map's outer ring: sums over the counted cells (all but that ring) come from running sums of them.
+    const int32_t height = hy1 - hy0;
+    const auto counted = [&map](int32_t x, int32_t y)
+    {
+        return map.top < y && y < map.bottom - 1 && map.left < x && x < map.right - 1;
+    };
+    static std::vector<int64_t> sums;
+    const auto sumsWidth = static_cast<size_t>(width + 1);
+    sums.assign(sumsWidth * static_cast<size_t>(height + 1), 0);
+    for (int32_t y = hy0; y < hy1; ++y)
+    {
+        int64_t row = 0;
+        const size_t line = static_cast<size_t>(y - hy0 + 1) * sumsWidth;
+        for (int32_t x = hx0; x < hx1; ++x)
+        {
+            row += counted(x, y) ? at(x, y) : 0;
+            sums[line + static_cast<size_t>(x - hx0 + 1)] = sums[line - sumsWidth + static_cast<size_t>(x - hx0 + 1)] + row;
+        }
+    }
+    // The counted cells of [x0, x1) x [y0, y1) (inside the window of centre heights) and their sum.
+    const auto boxSum = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        const auto sx0 = static_cast<size_t>(x0 - hx0);
+        const auto sx1 = static_cast<size_t>(x1 - hx0);
+        const size_t top = static_cast<size_t>(y0 - hy0) * sumsWidth;
+        const size_t bottom = static_cast<size_t>(y1 - hy0) * sumsWidth;
+        return sums[bottom + sx1] - sums[bottom + sx0] - sums[top + sx1] + sums[top + sx0];
+    };
+    const auto countedSpan = [](int32_t a, int32_t b, int32_t low, int32_t high)
+    {
+        return std::max(0, std::min(b, high) - std::max(a, low));
+    };
     for (int32_t y = ya; y < yb; ++y)
     {
         for (int32_t x = xa; x < xb; ++x)
@@ -193,13 +226,10 @@ void CW::UpdateGroundClass(const CInt4& rect)
                 continue;
             }
             const int32_t h = at(x, y);
-            int32_t sum = 0;
-            for (int32_t ny = y - 2; ny <= y + 2; ++ny)
-            {
-                const bool rowCounted = map.top < ny && ny < map.bottom - 1;
-                for (int32_t nx = x - 2; nx <= x + 2; ++nx)
-                    sum += rowCounted && map.left < nx && nx < map.right - 1 ? at(nx, ny) : h;
-            }
+            const int32_t countedCells = countedSpan(x - 2, x + 3, map.left + 1, map.right - 1) *
+                                         countedSpan(y - 2, y + 3, map.top + 1, map.bottom - 1);
+            const auto sum =
+                static_cast<int32_t>(boxSum(x - 2, y - 2, x + 3, y + 3) + static_cast<int64_t>(25 - countedCells) * h);
             const int32_t g = std::max(sum / 25, h - SmoothingDrop);
             const int32_t q = (h - m_nBaseHeight) / ClassBand;
             const uint32_t t = q < 0 ? 1 : (q >= 1 || g < h ? 3 : 1);

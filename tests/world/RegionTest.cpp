@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <random>
+#include <utility>
+#include <vector>
 
 using namespace route;
 
@@ -273,5 +279,113 @@ TEST_P(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
         }
         CGame::SetCurrentWorld(nullptr);
     }
+    ResetCellLayersForTests();
+}
+
+// The link word between two regions of neighbouring chunks is the cheapest walk inside the two regions from the
+// second one's centre cell to the first one's, each cell entered costing its type's price; regions without such a
+// walk are not linked.
+TEST(RegionLinks, TheLinkCostIsTheCheapestWalkInsideBothRegions)
+{
+    constexpr uint32_t Types[] = {0, 1, 2, 7, 8, 9, 10, 11};
+    static constexpr uint32_t Price[16] = {4, 5, 3, 3, 3, 3, 5, 5, 6, 6, 5, 0, 0, 0, 0, 0};
+    constexpr int32_t Side = 64;
+    constexpr int32_t Chunks = Side / ChunkSize;
+    std::vector<uint32_t> cost(static_cast<size_t>(CCellLayers::Cells), 0xFFFFFFFF);
+    const auto walk = [&cost](const CPathRegion* from, const CPathRegion* to, const CPathRegion* other)
+    {
+        for (int32_t y = 0; y < Side; ++y)
+            std::fill_n(cost.begin() + CellIndex(0, y), Side, 0xFFFFFFFF);
+        using Entry = std::pair<uint32_t, int32_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+        cost[static_cast<size_t>(CellIndex(from->m_x, from->m_y))] = 0;
+        open.emplace(0, CellIndex(from->m_x, from->m_y));
+        while (!open.empty())
+        {
+            const auto [c, i] = open.top();
+            open.pop();
+            if (c != cost[static_cast<size_t>(i)])
+                continue;
+            const int32_t x = i % CCellLayers::Size;
+            const int32_t y = i / CCellLayers::Size;
+            for (int32_t d = 0; d < 8; ++d)
+            {
+                const int32_t nx = x + routeoracle::StepX[d];
+                const int32_t ny = y + routeoracle::StepY[d];
+                if (!routeoracle::StepOpen(x, y, d, 0))
+                    continue;
+                const CPathRegion* region = RegionAt(nx, ny, 0, from->GetSlice());
+                if (region != from && region != other)
+                    continue;
+                const uint32_t next = c + Price[routeoracle::CellType(nx, ny, 0)];
+                if (next < cost[static_cast<size_t>(CellIndex(nx, ny))])
+                {
+                    cost[static_cast<size_t>(CellIndex(nx, ny))] = next;
+                    open.emplace(next, CellIndex(nx, ny));
+                }
+            }
+        }
+        const uint32_t found = cost[static_cast<size_t>(CellIndex(to->m_x, to->m_y))];
+        return found == 0xFFFFFFFF ? 0u : found;
+    };
+    int32_t links = 0;
+    for (uint32_t seed = 1; seed <= 4; ++seed)
+    {
+        ResetCellLayersForTests();
+        auto world = std::make_unique<CW>();
+        testsupport::CreateEmptyWorld(*world, Side, Side, 0, 0);
+        world->m_nBorder = 0;
+        CGame::SetCurrentWorld(world.get());
+        std::mt19937 random(seed);
+        // Patches of one type, so that regions are large and walks long, with a few closed steps.
+        for (int32_t y = 0; y < Side; ++y)
+        {
+            for (int32_t x = 0; x < Side; ++x)
+            {
+                std::mt19937 patch(seed * 1000 + static_cast<uint32_t>((y / 5) * 16 + x / 5));
+                uint32_t word = random() % 8 == 0 ? Types[random() % 8] : Types[patch() % 7];
+                for (uint32_t bit = 4; bit < 8; ++bit)
+                {
+                    if (random() % 10 != 0)
+                        word |= 1u << bit;
+                }
+                CellLayers().cellWord[CellIndex(x, y)] = word;
+            }
+        }
+        world->RebuildRegions(CInt4(0, 0, Side, Side), 0);
+        // Each pair of touching chunks once; the first in row order is the one the walk ends in.
+        for (int32_t a = 0; a < Chunks * Chunks; ++a)
+        {
+            for (int32_t b = a + 1; b < Chunks * Chunks; ++b)
+            {
+                const int32_t ax = a % Chunks;
+                const int32_t ay = a / Chunks;
+                const int32_t bx = b % Chunks;
+                const int32_t by = b / Chunks;
+                if (std::abs(ax - bx) > 1 || std::abs(ay - by) > 1)
+                    continue;
+                for (CPathRegion* r : RegionList(0, ax, ay))
+                {
+                    for (CPathRegion* s : RegionList(0, bx, by))
+                    {
+                        if (r->GetClass() != s->GetClass())
+                            continue;
+                        const uint32_t expected = walk(s, r, r);
+                        const int32_t link = r->FindLink(s);
+                        const bool linked = r->GetLinkCount() > 0 && r->GetLink(link) == s;
+                        ASSERT_EQ(linked, expected != 0) << "seed " << seed << " chunks " << a << ", " << b;
+                        if (!linked)
+                            continue;
+                        ++links;
+                        EXPECT_EQ(r->GetLinkWord(link), std::min<uint32_t>(expected, CPathRegion::LinkCostMask))
+                            << "seed " << seed << " chunks " << a << ", " << b;
+                        EXPECT_EQ(s->GetLinkWord(s->FindLink(r)), r->GetLinkWord(link));
+                    }
+                }
+            }
+        }
+        CGame::SetCurrentWorld(nullptr);
+    }
+    EXPECT_GT(links, 200);
     ResetCellLayersForTests();
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace route
@@ -23,6 +24,7 @@ constexpr uint32_t PassageObject = 0x40000;
 constexpr uint32_t ObstacleOccupancy = 4;
 constexpr int32_t NearbyRadius = 5;
 constexpr uint16_t PassageLinkCost = 256;
+constexpr uint32_t LinkCostBuckets = 8;
 
 uint16_t s_stamp = 0;
 int32_t s_refused = 0;
@@ -42,6 +44,35 @@ bool InChunk(int32_t x, int32_t y, int32_t cx, int32_t cy)
     return x >= cx * ChunkSize && x < (cx + 1) * ChunkSize && y >= cy * ChunkSize && y < (cy + 1) * ChunkSize;
 }
 
+// The step and type tests of one level over the cell words, for the inner loops of the region build (the same
+// answers as IsStepOpen and LevelCellType for a neighbour inside the cell space).
+class CLevelCells
+{
+public:
+    explicit CLevelCells(int32_t level) : m_words(CellLayers().cellWord), m_level(level) {}
+
+    // The word holding the link of a step is the cell's own (north, west, north-west, north-east) or the
+    // neighbour's (east, south, south-east, south-west).
+    bool IsStepOpen(int32_t i, int32_t d) const
+    {
+        static constexpr int32_t LinkCell[8] = {0, 1, CCellLayers::Size, 0, 0, 0, CCellLayers::Size + 1,
+                                                CCellLayers::Size - 1};
+        const int32_t bit = (d & 1) + 2 * (d / 4) + 4 * m_level + 4;
+        return ((m_words[i + LinkCell[d]] >> bit) & 1) != 0;
+    }
+    uint32_t CellType(int32_t i) const
+    {
+        const uint32_t word = m_words[i];
+        if (m_level == 0)
+            return word & CCellLayers::CellTypeMask;
+        return (word & TunnelFloor) != 0 ? 0 : 15;
+    }
+
+private:
+    const uint32_t* m_words;
+    int32_t m_level;
+};
+
 // The depth-first fill of one region from its seed; visits directions in order and keeps the cell nearest to the
 // chunk's centre (the first of equal ones).
 void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_t cy, int32_t level, int32_t slice,
@@ -56,6 +87,8 @@ void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_
     const int32_t centreX = cx * ChunkSize + ChunkSize / 2;
     const int32_t centreY = cy * ChunkSize + ChunkSize / 2;
     int32_t best = DistanceEstimate(sx - centreX, sy - centreY);
+    const CLevelCells cells(level);
+    uint8_t* numbers = CellLayers().region[level][slice];
     // Kept between fills: a rebuild fills thousands of regions.
     static std::vector<Frame> stack;
     stack.clear();
@@ -75,8 +108,11 @@ void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_
         const int32_t d = frame.d++;
         const int32_t nx = frame.x + StepX[d];
         const int32_t ny = frame.y + StepY[d];
-        if (!InChunk(nx, ny, cx, cy) || RegionByte(level, slice, nx, ny) != 0 ||
-            ((mask >> LevelCellType(nx, ny, level)) & 1) == 0 || !IsStepOpen(frame.x, frame.y, d, level))
+        if (!InChunk(nx, ny, cx, cy))
+            continue;
+        const int32_t n = CellIndex(nx, ny);
+        if (numbers[n] != 0 || ((mask >> cells.CellType(n)) & 1) == 0 ||
+            !cells.IsStepOpen(CellIndex(frame.x, frame.y), d))
             continue;
         const int32_t distance = DistanceEstimate(nx - centreX, ny - centreY);
         if (distance < best)
@@ -85,7 +121,7 @@ void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_
             region.m_x = nx;
             region.m_y = ny;
         }
-        RegionByte(level, slice, nx, ny) = number;
+        numbers[n] = number;
         stack.push_back(Frame{nx, ny, 0});
     }
 }
@@ -235,17 +271,20 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
 {
     ClearChunkRegions(cx, cy, level);
     CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+    const CLevelCells cells(level);
     int32_t n = 0;
     bool full = false;
     for (int32_t cls = 0; cls < ClassCount && !full; ++cls)
     {
         const uint32_t mask = ClassMasks[cls];
         const int32_t slice = cls & 1;
+        const uint8_t* numbers = CellLayers().region[level][slice];
         for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize && !full; ++y)
         {
             for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)
             {
-                if (RegionByte(level, slice, x, y) != 0 || ((mask >> LevelCellType(x, y, level)) & 1) == 0)
+                const int32_t i = CellIndex(x, y);
+                if (numbers[i] != 0 || ((mask >> cells.CellType(i)) & 1) == 0)
                     continue;
                 if (Occupancy(x, y, level) == ObstacleOccupancy && !HasOpenStep(x, y, level))
                     continue;
@@ -279,39 +318,60 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
 uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice, int32_t rNumber,
                         int32_t sNumber)
 {
-    uint16_t* scratch = CellLayers().routeScratch;
-    CCellHeap& heap = SearchHeap();
-    heap.Clear();
+    // Entering a cell costs its type's price whichever cell it is entered from, and cells are taken cheapest first,
+    // so a cell's cost is final when it is first reached (the cheapest cell around it that reaches it is taken
+    // before any dearer one) and the order among cells of equal cost changes no cost. Prices are below 8, so the
+    // cells waiting hold costs within 8 of each other: a ring of 8 buckets, one per cost, keeps them.
+    static_assert(*std::max_element(std::begin(TypeLinkCost), std::end(TypeLinkCost)) < LinkCostBuckets);
+    CCellLayers& layers = CellLayers();
+    uint16_t* scratch = layers.routeScratch;
+    const uint8_t* numbers = layers.region[level][slice];
+    const CLevelCells cells(level);
+    static std::vector<uint16_t> buckets[LinkCostBuckets];
+    for (std::vector<uint16_t>& bucket : buckets)
+        bucket.clear();
     const int32_t rcx = rx / ChunkSize;
     const int32_t rcy = ry / ChunkSize;
     const int32_t scx = sx / ChunkSize;
     const int32_t scy = sy / ChunkSize;
-    scratch[CellIndex(sx, sy)] = 0;
-    heap.Push(sx, sy, 0);
-    while (!heap.IsEmpty())
+    const int32_t start = CellIndex(sx, sy);
+    scratch[start] = 0;
+    buckets[0].push_back(static_cast<uint16_t>(start));
+    int32_t waiting = 1;
+    for (uint32_t current = 0; waiting > 0; ++current)
     {
-        const SHeapEntry entry = heap.Pop();
-        const int32_t x = entry.x;
-        const int32_t y = entry.y;
-        const uint16_t cost = scratch[CellIndex(x, y)];
-        for (int32_t d = 0; d < 8; ++d)
+        std::vector<uint16_t>& bucket = buckets[current % LinkCostBuckets];
+        // A price of 0 puts a cell into the bucket being taken: it is taken in this round too.
+        for (size_t k = 0; k < bucket.size(); ++k)
         {
-            const int32_t nx = x + StepX[d];
-            const int32_t ny = y + StepY[d];
-            if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size ||
-                scratch[CellIndex(nx, ny)] != ScratchOpen)
-                continue;
-            const uint8_t number = RegionByte(level, slice, nx, ny);
-            const bool inR = InChunk(nx, ny, rcx, rcy) && number == rNumber;
-            const bool inS = InChunk(nx, ny, scx, scy) && number == sNumber;
-            if ((!inR && !inS) || !IsStepOpen(x, y, d, level))
-                continue;
-            const uint16_t next = AddCost(cost, TypeLinkCost[LevelCellType(nx, ny, level)]);
-            scratch[CellIndex(nx, ny)] = next;
-            heap.Push(nx, ny, next);
-            if (nx == rx && ny == ry)
-                return next;
+            --waiting;
+            const int32_t i = bucket[k];
+            const int32_t x = i % CCellLayers::Size;
+            const int32_t y = i / CCellLayers::Size;
+            const uint16_t cost = scratch[i];
+            for (int32_t d = 0; d < 8; ++d)
+            {
+                const int32_t nx = x + StepX[d];
+                const int32_t ny = y + StepY[d];
+                if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size)
+                    continue;
+                const int32_t n = CellIndex(nx, ny);
+                if (scratch[n] != ScratchOpen)
+                    continue;
+                const uint8_t number = numbers[n];
+                const bool inR = number == rNumber && InChunk(nx, ny, rcx, rcy);
+                const bool inS = number == sNumber && InChunk(nx, ny, scx, scy);
+                if ((!inR && !inS) || !cells.IsStepOpen(i, d))
+                    continue;
+                const uint16_t next = AddCost(cost, TypeLinkCost[cells.CellType(n)]);
+                scratch[n] = next;
+                if (nx == rx && ny == ry)
+                    return next;
+                buckets[next % LinkCostBuckets].push_back(static_cast<uint16_t>(n));
+                ++waiting;
+            }
         }
+        bucket.clear();
     }
     return 0;
 }
