@@ -95,6 +95,7 @@ public:
     // Grows whenever code pages may have changed (a region freed, rights taken from executable pages, bytes
     // written into them): decoded code older than this must be dropped.
     uint32_t CodeGeneration() const { return m_codeGeneration; }
+    const uint32_t* CodeGenerationCounter() const { return &m_codeGeneration; }
 
 private:
     template <typename T>

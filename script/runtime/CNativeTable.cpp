@@ -4,6 +4,7 @@
 #include "core/TraceLog.h"
 #include "script/runtime/ScriptReports.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace
@@ -60,6 +61,8 @@ int32_t CNativeTable::Register(const CNativeEntry& entry)
     m_entries.push_back(entry);
     m_entries.back().thunk = nullptr;
     m_entries.back().reported = false;
+    m_slots.push_back(
+        {nullptr, 4 + 4 * static_cast<uint32_t>(std::max(entry.arity, 0)), entry.keepsResult, entry.returnsVoid});
     m_cursor = m_entries.size();
     return static_cast<int32_t>(m_entries.size() - 1);
 }
@@ -70,11 +73,6 @@ void CNativeTable::SetTag(int32_t index)
     {
         m_entries[static_cast<size_t>(index)].tagFlag = 1;
     }
-}
-
-const CNativeEntry* CNativeTable::Get(int32_t index) const
-{
-    return index >= 0 && index < GetCount() ? &m_entries[static_cast<size_t>(index)] : nullptr;
 }
 
 int32_t CNativeTable::Find(std::string_view className, std::string_view name, std::string_view parameters,
@@ -112,6 +110,7 @@ bool CNativeTable::Bind(int32_t index, NativeThunk thunk, int32_t arity)
         return false;
     }
     entry.thunk = thunk;
+    m_slots[static_cast<size_t>(index)].thunk = thunk;
     return true;
 }
 

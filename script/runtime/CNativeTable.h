@@ -43,6 +43,15 @@ struct CNativeEntry
     std::string Describe() const;
 };
 
+// What a call of a native needs, kept apart from the names in a dense array.
+struct CNativeSlot
+{
+    NativeThunk thunk = nullptr; // null: the stub answers
+    uint32_t frameSize = 4;      // the return address and the argument words, in bytes
+    bool keepsResult = false;
+    bool returnsVoid = false;
+};
+
 // The global native table: compiled modules call natives by their index in it. It is filled once per process, in
 // the fixed order of the script classes' registration; natives are bound to their functions afterwards, and every
 // native that is not bound yet answers 0 through a stub that says so once.
@@ -59,7 +68,11 @@ public:
     void SetTag(int32_t index);
 
     int32_t GetCount() const { return static_cast<int32_t>(m_entries.size()); }
-    const CNativeEntry* Get(int32_t index) const;
+    const CNativeEntry* Get(int32_t index) const
+    {
+        return static_cast<uint32_t>(index) < m_entries.size() ? &m_entries[static_cast<size_t>(index)] : nullptr;
+    }
+    const CNativeSlot* Slot(uint32_t index) const { return index < m_slots.size() ? &m_slots[index] : nullptr; }
     // The index of occurrence `occurrence` (from 0) of a native by class, name and parameter list (letters in
     // either case), or -1.
     int32_t Find(std::string_view className, std::string_view name, std::string_view parameters,
@@ -74,5 +87,6 @@ public:
 
 private:
     std::vector<CNativeEntry> m_entries;
+    std::vector<CNativeSlot> m_slots; // one per entry
     size_t m_cursor = 0;
 };

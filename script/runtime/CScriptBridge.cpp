@@ -52,10 +52,44 @@ void CScriptBridge::Restore(const Context& context)
     m_cpu.SetFlags(context.flags);
 }
 
-uint32_t CScriptBridge::CallWords(uint32_t entry, std::span<const uint32_t> words)
+[[gnu::always_inline]] inline bool CScriptBridge::Run(uint32_t entry, uint32_t& result)
 {
-    if (m_depth == 0)
-        return CallOutermost(entry, words);
+    // Natives answered inside the run, and the script code they call, are counted in what it executed.
+    const uint64_t before = m_left;
+    uint64_t executed = 0;
+    const X86Stop stop = m_cpu.Execute(before, executed);
+    m_left = before - std::min(executed, before);
+    if (stop == X86Stop::Returned) [[likely]]
+    {
+        result = m_cpu.GetRegister(CX86Cpu::Eax);
+        return true;
+    }
+    return GoOn(entry, stop, executed, result);
+}
+
+[[gnu::always_inline]] inline bool CScriptBridge::RunCall(uint32_t entry, std::span<const uint32_t> words,
+                                                          uint32_t stack, uint32_t& result)
+{
+    if (!m_cpu.PrepareCall(entry, words))
+    {
+        Report(StrFormat("Script call of 0x%08X refused: the script stack is full", entry));
+        return false;
+    }
+    // Natives are answered inside the run by this bridge; another bridge on the processor gets it back after.
+    const X86State::NativeCaller caller = m_cpu.GetNativeCaller();
+    void* const context = m_cpu.GetNativeContext();
+    m_cpu.SetNativeCaller(&CScriptBridge::AnswerInRun, this);
+    const bool ok = Run(entry, result);
+    m_cpu.SetNativeCaller(caller, context);
+    if (!ok)
+        return false;
+    if (m_cpu.GetRegister(CX86Cpu::Esp) != stack)
+        CheckStack(entry, static_cast<int32_t>(words.size()), stack);
+    return true;
+}
+
+uint32_t CScriptBridge::CallNested(uint32_t entry, std::span<const uint32_t> words)
+{
     assert(m_thread == std::this_thread::get_id() && "script code runs on one thread at a time");
     if (m_depth >= MaxDepth)
     {
@@ -94,114 +128,108 @@ uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> 
     return ok ? result : 0;
 }
 
-bool CScriptBridge::RunCall(uint32_t entry, std::span<const uint32_t> words, uint32_t stack, uint32_t& result)
-{
-    if (!m_cpu.PrepareCall(entry, words))
-    {
-        Report(StrFormat("Script call of 0x%08X refused: the script stack is full", entry));
-        return false;
-    }
-    // Natives are answered inside the run by this bridge; another bridge on the processor gets it back after.
-    const X86State::NativeCaller caller = m_cpu.GetNativeCaller();
-    void* const context = m_cpu.GetNativeContext();
-    m_cpu.SetNativeCaller(&CScriptBridge::AnswerInRun, this);
-    const bool ok = Run(entry, result);
-    m_cpu.SetNativeCaller(caller, context);
-    if (!ok)
-        return false;
-    if (m_cpu.GetRegister(CX86Cpu::Esp) != stack)
-        CheckStack(entry, static_cast<int32_t>(words.size()), stack);
-    return true;
-}
-
 bool CScriptBridge::AnswerInRun(void* context, uint32_t native, int64_t& left)
 {
     auto& bridge = *static_cast<CScriptBridge*>(context);
     // A call that cannot be made stops the run, and is reported there.
-    const CNativeEntry* descriptor = bridge.m_natives.Get(static_cast<int32_t>(native));
+    const CNativeSlot* slot = bridge.m_natives.Slot(native);
     const uint32_t stack = bridge.m_cpu.GetRegister(CX86Cpu::Esp);
-    if (descriptor == nullptr ||
-        !bridge.Memory().CanAccess(stack, 4 + 4 * static_cast<uint32_t>(descriptor->arity), CGuestMemory::RightRead))
+    if (slot == nullptr || !bridge.Memory().CanAccess(stack, slot->frameSize, CGuestMemory::RightRead))
         return false;
     // Script code the native calls spends the same budget.
     bridge.m_left = static_cast<uint64_t>(left);
-    bridge.Invoke(*descriptor, native, stack);
+    bridge.Invoke(*slot, native, stack);
     left = static_cast<int64_t>(bridge.m_left);
     return true;
 }
 
-bool CScriptBridge::Run(uint32_t entry, uint32_t& result)
+bool CScriptBridge::GoOn(uint32_t entry, X86Stop stop, uint64_t executed, uint32_t& result)
 {
     for (;;)
     {
-        // Natives answered inside the run, and the script code they call, are counted in what it executed.
-        const uint64_t before = m_left;
-        const X86RunResult run = m_cpu.Run(before);
-        m_left = before - std::min(run.executed, before);
-        switch (run.stop)
+        X86RunResult run;
+        run.stop = stop;
+        run.executed = executed;
+        m_cpu.DescribeStop(run);
+        if (stop != X86Stop::Native)
         {
-            case X86Stop::Returned:
-                result = m_cpu.GetRegister(CX86Cpu::Eax);
-                return true;
-            case X86Stop::Native:
-                if (!CallNative(entry, run.native))
-                {
-                    m_failure = run;
-                    return false;
-                }
-                break;
-            case X86Stop::Budget:
-            case X86Stop::Fault:
-                ReportFailure(entry, run);
-                return false;
+            ReportFailure(entry, run);
+            return false;
+        }
+        if (!CallNative(entry, run.native))
+        {
+            m_failure = run;
+            return false;
+        }
+        const uint64_t before = m_left;
+        stop = m_cpu.Execute(before, executed);
+        m_left = before - std::min(executed, before);
+        if (stop == X86Stop::Returned)
+        {
+            result = m_cpu.GetRegister(CX86Cpu::Eax);
+            return true;
         }
     }
 }
 
 bool CScriptBridge::CallNative(uint32_t entry, uint32_t native)
 {
-    const CNativeEntry* descriptor = m_natives.Get(static_cast<int32_t>(native));
+    const CNativeSlot* slot = m_natives.Slot(native);
     const uint32_t stack = m_cpu.GetRegister(CX86Cpu::Esp);
-    if (descriptor == nullptr)
+    if (slot == nullptr)
     {
         Report(StrFormat("Script call of 0x%08X failed: native %u does not exist (eip 0x%08X)", entry, native,
                          m_cpu.GetEip()));
         return false;
     }
-    const uint32_t count = static_cast<uint32_t>(descriptor->arity);
-    if (!Memory().CanAccess(stack, 4 + 4 * count, CGuestMemory::RightRead))
+    if (!Memory().CanAccess(stack, slot->frameSize, CGuestMemory::RightRead))
     {
         Report(StrFormat("Script call of 0x%08X failed: the stack at 0x%08X does not hold the %u argument words of "
                          "native %u",
-                         entry, stack, count, native));
+                         entry, stack, slot->frameSize / 4 - 1, native));
         return false;
     }
-    Invoke(*descriptor, native, stack);
+    Invoke(*slot, native, stack);
     return true;
 }
 
-void CScriptBridge::Invoke(const CNativeEntry& descriptor, uint32_t native, uint32_t stack)
+inline void CScriptBridge::Invoke(const CNativeSlot& slot, uint32_t native, uint32_t stack)
 {
     CGuestMemory& memory = Memory();
-    const uint32_t count = static_cast<uint32_t>(descriptor.arity);
-    const uint32_t frameSize = 4 + 4 * count;
-    // The return address and the argument words, copied out of the guest stack: the native may call script code
-    // that reuses those stack words.
-    uint32_t inlineWords[1 + InlineArguments];
+    const uint8_t* const frame = memory.Host() + stack;
+    uint32_t returnAddress = 0;
+    std::memcpy(&returnAddress, frame, 4);
+    // The native reads its argument words where the script pushed them: ESP stays at the return address while it
+    // runs, so script code it calls builds its frames below them.
+    const uint32_t value = (stack & 3) == 0 ? CallThunk(slot, native, reinterpret_cast<const uint32_t*>(frame + 4))
+                                            : CallThunkUnaligned(slot, native, frame + 4);
+    if (!slot.keepsResult)
+        m_cpu.SetRegister(CX86Cpu::Eax, slot.returnsVoid ? 0 : value);
+    m_cpu.SetRegister(CX86Cpu::Esp, stack + slot.frameSize);
+    m_cpu.SetEip(returnAddress);
+}
+
+inline uint32_t CScriptBridge::CallThunk(const CNativeSlot& slot, uint32_t native, const uint32_t* arguments)
+{
+    const CNativeCall call{static_cast<int32_t>(native), arguments, static_cast<int32_t>(slot.frameSize / 4 - 1),
+                           &Memory(), this};
+    return slot.thunk != nullptr ? slot.thunk(call) : m_natives.Call(call);
+}
+
+uint32_t CScriptBridge::CallThunkUnaligned(const CNativeSlot& slot, uint32_t native, const uint8_t* words)
+{
+    // The words of an unaligned stack are copied out for the native.
+    const uint32_t count = slot.frameSize / 4 - 1;
+    uint32_t inlineWords[InlineArguments];
     std::vector<uint32_t> moreWords;
-    uint32_t* frame = inlineWords;
+    uint32_t* copy = inlineWords;
     if (count > InlineArguments)
     {
-        moreWords.resize(1 + count);
-        frame = moreWords.data();
+        moreWords.resize(count);
+        copy = moreWords.data();
     }
-    std::memcpy(frame, memory.Host() + stack, frameSize);
-    m_cpu.SetRegister(CX86Cpu::Esp, stack + frameSize);
-    const CNativeCall call{static_cast<int32_t>(native), frame + 1, static_cast<int32_t>(count), &memory, this};
-    const uint32_t value = descriptor.thunk != nullptr ? descriptor.thunk(call) : m_natives.Call(call);
-    if (!descriptor.keepsResult)
-        m_cpu.SetRegister(CX86Cpu::Eax, descriptor.returnsVoid ? 0 : value);
-    m_cpu.SetEip(frame[0]);
+    std::memcpy(copy, words, 4 * count);
+    return CallThunk(slot, native, copy);
 }
 
 void CScriptBridge::ReportFailure(uint32_t entry, const X86RunResult& run)

@@ -9,7 +9,7 @@
 
 class CGuestMemory;
 class CNativeTable;
-struct CNativeEntry;
+struct CNativeSlot;
 
 // The calls between the engine and module code, both ways, on one processor and one guest stack.
 //
@@ -41,7 +41,10 @@ public:
         return CallWords(entry, words);
     }
     // The same with the words given as they are pushed: words[0] ends up nearest the return address.
-    uint32_t CallWords(uint32_t entry, std::span<const uint32_t> words);
+    uint32_t CallWords(uint32_t entry, std::span<const uint32_t> words)
+    {
+        return m_depth == 0 ? CallOutermost(entry, words) : CallNested(entry, words);
+    }
 
     // True when the last call ended by a fault, the budget or the depth limit (it answered 0).
     bool LastCallFailed() const { return m_failed; }
@@ -68,17 +71,22 @@ private:
     Context Save() const;
     void Restore(const Context& context);
     uint32_t CallOutermost(uint32_t entry, std::span<const uint32_t> words);
+    uint32_t CallNested(uint32_t entry, std::span<const uint32_t> words);
     // Pushes the words and runs the call; false when it failed (reported). The stack pointer before the call is
     // what the callee must leave.
     bool RunCall(uint32_t entry, std::span<const uint32_t> words, uint32_t stack, uint32_t& result);
     // Runs until the function returns; false when the call failed (reported).
     bool Run(uint32_t entry, uint32_t& result);
+    // The rest of a run that stopped elsewhere than at its return: a native to answer, or a failure.
+    bool GoOn(uint32_t entry, X86Stop stop, uint64_t executed, uint32_t& result);
     // Answers a native's trap inside a run (X86State::NativeCaller).
     static bool AnswerInRun(void* context, uint32_t native, int64_t& left);
     // Answers the trap of a native; false when the call cannot be made (reported).
     bool CallNative(uint32_t entry, uint32_t native);
     // Calls a native whose frame (return address and arguments at the stack address) was found readable.
-    void Invoke(const CNativeEntry& descriptor, uint32_t native, uint32_t stack);
+    void Invoke(const CNativeSlot& slot, uint32_t native, uint32_t stack);
+    uint32_t CallThunk(const CNativeSlot& slot, uint32_t native, const uint32_t* arguments);
+    uint32_t CallThunkUnaligned(const CNativeSlot& slot, uint32_t native, const uint8_t* words);
     void ReportFailure(uint32_t entry, const X86RunResult& run);
     void CheckStack(uint32_t entry, int32_t passed, uint32_t expected);
 

@@ -179,6 +179,18 @@ bool CScriptInstance::HasCommand(int32_t command) const
     return m_module->HasCommandEntry(command);
 }
 
+inline int32_t CScriptInstance::CallWords(uint32_t entry, const uint32_t* words, int32_t count)
+{
+    CScriptBridge& bridge = CScriptSandbox::Program().Bridge();
+    const uint32_t result = bridge.CallWords(entry, std::span<const uint32_t>(words, static_cast<size_t>(count)));
+    if (bridge.LastCallFailed())
+    {
+        MarkFaulted(entry);
+        return 0;
+    }
+    return static_cast<int32_t>(result);
+}
+
 int32_t CScriptInstance::CallNumber(bool event, int32_t number, uint32_t* words, int32_t count)
 {
     if (CNativeScript* native = m_module->GetNative())
@@ -200,18 +212,6 @@ uint32_t CScriptInstance::EventEntry(int32_t event) const
     return m_module->GetEventEntry(event);
 }
 
-int32_t CScriptInstance::CallWords(uint32_t entry, const uint32_t* words, int32_t count)
-{
-    CScriptBridge& bridge = CScriptSandbox::Program().Bridge();
-    const uint32_t result = bridge.CallWords(entry, std::span<const uint32_t>(words, static_cast<size_t>(count)));
-    if (bridge.LastCallFailed())
-    {
-        MarkFaulted(entry);
-        return 0;
-    }
-    return static_cast<int32_t>(result);
-}
-
 void CScriptInstance::MarkFaulted(uint32_t entry)
 {
     if (m_faulted)
@@ -223,9 +223,9 @@ void CScriptInstance::MarkFaulted(uint32_t entry)
     std::string opcode;
     for (uint8_t i = 0; i < stop.byteCount; ++i)
         opcode += StrFormat(i == 0 ? "%02x" : " %02x", stop.bytes[i]).c_str();
-    const CStr text = StrFormat("Script instance of module %s stopped (entry 0x%08X): code offset 0x%X, opcode %s",
-                                FormatGuid(m_module->GetFileId()).c_str(), entry, eip,
-                                opcode.empty() ? "unknown" : opcode.c_str());
+    const CStr text =
+        StrFormat("Script instance of module %s stopped (entry 0x%08X): code offset 0x%X, opcode %s",
+                  FormatGuid(m_module->GetFileId()).c_str(), entry, eip, opcode.empty() ? "unknown" : opcode.c_str());
     TraceLog("%s\n", text.c_str());
     ReportScriptText(("\n" + std::string(text.c_str())).c_str());
 }
@@ -316,8 +316,8 @@ int32_t CScriptInstance::LoadInstance(CObjectArchive& archive, CScriptInstance*&
     if (dataSize != module->GetDataSize() ||
         (module->GetNative() != nullptr && static_cast<int64_t>(dataSize) > archive.GetReadableBound()))
     {
-        TraceLog("Saved script instance of %s: data size %d, the module's %d\n", FormatGuid(module->GetFileId()).c_str(),
-                 dataSize, module->GetDataSize());
+        TraceLog("Saved script instance of %s: data size %d, the module's %d\n",
+                 FormatGuid(module->GetFileId()).c_str(), dataSize, module->GetDataSize());
         module->Release();
         return Refuse(archive, "its data size is not the module's");
     }

@@ -24,9 +24,18 @@ const X86Op* X86State::LookupSlow(uint32_t eip)
     return cpu->LookupSlow(eip);
 }
 
-void X86State::RefreshCode()
+void X86State::FlushCode()
 {
-    cpu->RefreshCode();
+    cpu->FlushCode();
+}
+
+const X86Op* X86State::FirstBranch(const X86Op* op, uint32_t target)
+{
+    const X86Op* found = Lookup(target);
+    if (found == nullptr)
+        return nullptr;
+    op->link = found;
+    return Enter(found);
 }
 
 void X86State::Check(uint32_t address, uint32_t size, uint8_t right) const
@@ -35,8 +44,16 @@ void X86State::Check(uint32_t address, uint32_t size, uint8_t right) const
     for (uint64_t at = address; at <= last; at = (at | (guestmap::PageSize - 1)) + 1)
     {
         if (at > 0xFFFFFFFFull || (rights[at >> guestmap::PageShift] & right) == 0)
-            Raise(right == 2 ? X86Fault::WriteAccess : X86Fault::ReadAccess, static_cast<uint32_t>(std::min<uint64_t>(at, 0xFFFFFFFFull)));
+            Raise(right == 2 ? X86Fault::WriteAccess : X86Fault::ReadAccess,
+                  static_cast<uint32_t>(std::min<uint64_t>(at, 0xFFFFFFFFull)));
     }
+}
+
+void X86State::RaiseAccess(uint32_t address, uint32_t size, uint8_t right) const
+{
+    Check(address, size, right);
+    // Check finds the page that May refused; the access is refused all the same.
+    Raise(right == 2 ? X86Fault::WriteAccess : X86Fault::ReadAccess, address);
 }
 
 std::string X86RunResult::Describe() const
@@ -73,19 +90,12 @@ CX86Cpu::CX86Cpu(CGuestMemory& memory) : m_memory(memory)
     m_pages.assign(memory.Limit() >> guestmap::PageShift, nullptr);
     m_state.codePages = m_pages.data();
     m_state.codePageCount = static_cast<uint32_t>(m_pages.size());
-    m_codeGeneration = memory.CodeGeneration();
+    m_state.memoryGeneration = memory.CodeGenerationCounter();
+    m_state.codeGeneration = memory.CodeGeneration();
     Reset();
 }
 
 CX86Cpu::~CX86Cpu() = default;
-
-void CX86Cpu::Reset()
-{
-    std::fill(std::begin(m_state.reg), std::end(m_state.reg), 0u);
-    m_state.reg[Esp] = guestmap::StackTop;
-    m_state.flags = CX86Flags();
-    m_eip = 0;
-}
 
 void CX86Cpu::FlushCode()
 {
@@ -102,14 +112,8 @@ void CX86Cpu::FlushCode()
         m_chunks.erase(m_chunks.begin() + 1, m_chunks.end());
     m_chunkUsed = 0;
     m_chunkSize = m_chunks.empty() ? 0 : ChunkRecords;
-    m_codeGeneration = m_memory.CodeGeneration();
+    m_state.codeGeneration = m_memory.CodeGeneration();
     ++m_state.codeFlushes;
-}
-
-void CX86Cpu::RefreshCode()
-{
-    if (m_memory.CodeGeneration() != m_codeGeneration)
-        FlushCode();
 }
 
 X86Op* CX86Cpu::AllocateBlock(size_t count)
@@ -163,7 +167,8 @@ const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
         while (available < CX86Decoder::MaxLength)
         {
             uint64_t next = uint64_t(at) + available;
-            if (next > 0xFFFFFFFFull || (m_memory.RightsAt(static_cast<uint32_t>(next)) & CGuestMemory::RightExecute) == 0)
+            if (next > 0xFFFFFFFFull ||
+                (m_memory.RightsAt(static_cast<uint32_t>(next)) & CGuestMemory::RightExecute) == 0)
                 break;
             available = std::min<uint32_t>(CX86Decoder::MaxLength,
                                            static_cast<uint32_t>((next | (guestmap::PageSize - 1)) + 1 - at));
@@ -209,12 +214,19 @@ const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
 
 X86RunResult CX86Cpu::Run(uint64_t budget)
 {
+    X86RunResult result;
+    result.stop = Execute(budget, result.executed);
+    DescribeStop(result);
+    return result;
+}
+
+X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
+{
     RefreshCode();
     X86State& s = m_state;
     s.left = static_cast<int64_t>(std::min<uint64_t>(budget, uint64_t(1) << 62));
     s.pending = nullptr;
     s.fault = X86Fault::None;
-    X86RunResult result;
     const X86Op* op = s.Lookup(m_eip);
     if (op != nullptr)
         op = s.Enter(op);
@@ -267,17 +279,15 @@ X86RunResult CX86Cpu::Run(uint64_t budget)
             InStackGuard(signal.address))
             s.fault = X86Fault::StackOverflow;
     }
-    FinishResult(result, budget);
-    return result;
+    executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
+    m_eip = s.stopEip;
+    return s.stop;
 }
 
-void CX86Cpu::FinishResult(X86RunResult& result, uint64_t budget)
+void CX86Cpu::DescribeStop(X86RunResult& result) const
 {
-    X86State& s = m_state;
-    result.stop = s.stop;
+    const X86State& s = m_state;
     result.eip = s.stopEip;
-    result.executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
-    m_eip = s.stopEip;
     if (s.stop == X86Stop::Native)
         result.native = s.native;
     if (s.stop != X86Stop::Fault)
@@ -287,27 +297,6 @@ void CX86Cpu::FinishResult(X86RunResult& result, uint64_t budget)
     while (result.byteCount < sizeof(result.bytes) &&
            m_memory.Load8(s.stopEip + result.byteCount, result.bytes[result.byteCount]))
         ++result.byteCount;
-}
-
-bool CX86Cpu::PrepareCall(uint32_t entry, std::span<const uint32_t> arguments)
-{
-    uint32_t esp = m_state.reg[Esp];
-    uint32_t size = static_cast<uint32_t>(4 * (arguments.size() + 1));
-    if (arguments.size() > 0x10000 || esp < size || !m_memory.CanAccess(esp - size, size, CGuestMemory::ReadWrite))
-        return false;
-    esp -= size;
-    // The whole frame was checked above: written straight into the host's view.
-    uint8_t* frame = m_memory.Host() + esp;
-    const uint32_t trap = guestmap::ReturnTrap;
-    std::memcpy(frame, &trap, 4);
-    for (const uint32_t word : arguments)
-    {
-        frame += 4;
-        std::memcpy(frame, &word, 4);
-    }
-    m_state.reg[Esp] = esp;
-    m_eip = entry;
-    return true;
 }
 
 bool CX86Cpu::GetArgument(uint32_t index, uint32_t& value) const

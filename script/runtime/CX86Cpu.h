@@ -4,6 +4,7 @@
 #include "script/runtime/X86State.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,13 +15,13 @@
 struct X86RunResult
 {
     X86Stop stop = X86Stop::Returned;
-    uint32_t native = 0;              // the native's index, when stop is Native
-    X86Fault fault = X86Fault::None;  // when stop is Fault
-    uint32_t eip = 0;                 // where the run stopped: the next instruction, the trap, the faulting one
-    uint32_t address = 0;             // the address a faulting access touched
-    uint8_t bytes[15] = {};           // the faulting instruction's first bytes, as far as they can be read
+    uint32_t native = 0;             // the native's index, when stop is Native
+    X86Fault fault = X86Fault::None; // when stop is Fault
+    uint32_t eip = 0;                // where the run stopped: the next instruction, the trap, the faulting one
+    uint32_t address = 0;            // the address a faulting access touched
+    uint8_t bytes[15] = {};          // the faulting instruction's first bytes, as far as they can be read
     uint8_t byteCount = 0;
-    uint64_t executed = 0;            // instructions run, each iteration of a repeated string instruction counted
+    uint64_t executed = 0; // instructions run, each iteration of a repeated string instruction counted
 
     // One line for a trace: "native 25", "returned", "budget exhausted at 0x01000010",
     // "read without rights at 0x00000000 (eip 0x01000004: 8b 00)".
@@ -51,7 +52,14 @@ public:
     CX86Cpu& operator=(const CX86Cpu&) = delete;
 
     // Registers and flags to 0 and ESP to the top of the stack.
-    void Reset();
+    void Reset()
+    {
+        for (uint32_t& value : m_state.reg)
+            value = 0;
+        m_state.reg[Esp] = guestmap::StackTop;
+        m_state.flags = CX86Flags();
+        m_eip = 0;
+    }
     uint32_t GetRegister(Register reg) const { return m_state.reg[reg]; }
     void SetRegister(Register reg, uint32_t value) { m_state.reg[reg] = value; }
     uint32_t GetEip() const { return m_eip; }
@@ -63,10 +71,33 @@ public:
 
     // Runs from EIP until the return trap, a native trap, a fault, or until the budget is spent.
     X86RunResult Run(uint64_t budget);
+    // The same, answering only how the run stopped and the instructions it ran; DescribeStop fills in the rest.
+    X86Stop Execute(uint64_t budget, uint64_t& executed);
+    // Where and why the last run stopped (all of X86RunResult but stop and executed).
+    void DescribeStop(X86RunResult& result) const;
 
     // Sets up a call of a guest function the way compiled code calls it (stdcall): the arguments pushed last
     // first, the return trap as return address, EIP at the entry. False when the stack has no room.
-    bool PrepareCall(uint32_t entry, std::span<const uint32_t> arguments);
+    bool PrepareCall(uint32_t entry, std::span<const uint32_t> arguments)
+    {
+        uint32_t esp = m_state.reg[Esp];
+        const uint32_t size = static_cast<uint32_t>(4 * (arguments.size() + 1));
+        if (arguments.size() > 0x10000 || esp < size || !m_memory.CanAccess(esp - size, size, CGuestMemory::ReadWrite))
+            return false;
+        esp -= size;
+        // The whole frame was checked above: written straight into the host's view.
+        uint8_t* frame = m_memory.Host() + esp;
+        const uint32_t trap = guestmap::ReturnTrap;
+        std::memcpy(frame, &trap, 4);
+        for (const uint32_t word : arguments)
+        {
+            frame += 4;
+            std::memcpy(frame, &word, 4);
+        }
+        m_state.reg[Esp] = esp;
+        m_eip = entry;
+        return true;
+    }
     // Argument i of the native whose trap stopped the run (the word at ESP + 4 + 4i). False when unreadable.
     bool GetArgument(uint32_t index, uint32_t& value) const;
     // Answers the trapped call: EAX gets the result, and the native removes its return address and arguments as
@@ -76,7 +107,7 @@ public:
     // Drops every decoded block (done by itself when the memory's code changes).
     void FlushCode();
     // Drops the decoded blocks when the memory's code changed since they were decoded.
-    void RefreshCode();
+    void RefreshCode() { m_state.RefreshCode(); }
 
     // Who answers native traps inside a run (null: the run stops at the trap); see X86State::NativeCaller.
     void SetNativeCaller(X86State::NativeCaller caller, void* context)
@@ -94,12 +125,10 @@ public:
 private:
     const X86Op* BuildBlock(uint32_t eip);
     X86Op* AllocateBlock(size_t count);
-    void FinishResult(X86RunResult& result, uint64_t budget);
 
     CGuestMemory& m_memory;
     X86State m_state;
     uint32_t m_eip = 0;
-    uint32_t m_codeGeneration = 0;
     std::vector<std::unique_ptr<X86CodePage>> m_pageStore;
     std::vector<X86CodePage*> m_pages;
     std::vector<uint32_t> m_usedPages;

@@ -10,7 +10,15 @@ namespace
 template <uint8_t Condition>
 const X86Op* Jcc(X86State& s, const X86Op* op)
 {
-    if (s.flags.Condition(Condition))
+    // The zero and sign conditions, the most frequent, read their flag inline.
+    bool taken;
+    if constexpr (Condition >> 1 == 2)
+        taken = s.flags.GetZF() != ((Condition & 1) != 0);
+    else if constexpr (Condition >> 1 == 4)
+        taken = s.flags.GetSF() != ((Condition & 1) != 0);
+    else
+        taken = s.flags.Condition(Condition);
+    if (taken)
         return s.Branch(op, op->imm);
     return op + 1;
 }
@@ -129,8 +137,8 @@ const X86Op* Continuation(X86State& s, const X86Op* op)
     return s.Enter(found);
 }
 
-constexpr X86Handler Conditional[16] = {Jcc<0>,  Jcc<1>,  Jcc<2>,  Jcc<3>, Jcc<4>,  Jcc<5>,  Jcc<6>,  Jcc<7>,
-                                        Jcc<8>,  Jcc<9>,  Jcc<10>, Jcc<11>, Jcc<12>, Jcc<13>, Jcc<14>, Jcc<15>};
+constexpr X86Handler Conditional[16] = {Jcc<0>, Jcc<1>, Jcc<2>,  Jcc<3>,  Jcc<4>,  Jcc<5>,  Jcc<6>,  Jcc<7>,
+                                        Jcc<8>, Jcc<9>, Jcc<10>, Jcc<11>, Jcc<12>, Jcc<13>, Jcc<14>, Jcc<15>};
 
 } // namespace
 

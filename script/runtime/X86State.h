@@ -71,6 +71,9 @@ struct X86State
     void* nativeContext = nullptr;
     // Counts the times the decoded code was dropped: records taken before a change are gone.
     uint32_t codeFlushes = 0;
+    // The memory's code generation, and the one the decoded code was made from.
+    const uint32_t* memoryGeneration = nullptr;
+    uint32_t codeGeneration = 0;
 
     // Registers by byte offset (the 8-bit registers AH to BH lie at byte 1 of EAX to EBX).
     template <typename T>
@@ -88,29 +91,35 @@ struct X86State
 
     uint32_t Address(const X86Op* op) const { return reg[op->base] + (reg[op->index] << op->scale) + op->disp; }
 
+    // A checked access: the rights of the first and the last byte's page (an access spans two pages at most);
+    // otherwise the instruction faults. The failing path is a call that does not return, so the handlers keep no
+    // registers across it.
     template <typename T>
     T Read(uint32_t address) const
     {
-        if ((address & (guestmap::PageSize - 1)) <= guestmap::PageSize - sizeof(T) &&
-            (rights[address >> guestmap::PageShift] & 1) != 0)
-        {
-            T value;
-            std::memcpy(&value, host + address, sizeof(T));
-            return value;
-        }
-        return ReadSlow<T>(address);
+        if (!May<sizeof(T)>(address, 1)) [[unlikely]]
+            RaiseAccess(address, sizeof(T), 1);
+        T value;
+        std::memcpy(&value, host + address, sizeof(T));
+        return value;
     }
     template <typename T>
     void Write(uint32_t address, T value)
     {
-        if ((address & (guestmap::PageSize - 1)) <= guestmap::PageSize - sizeof(T) &&
-            (rights[address >> guestmap::PageShift] & 2) != 0)
-        {
-            std::memcpy(host + address, &value, sizeof(T));
-            return;
-        }
-        WriteSlow<T>(address, value);
+        if (!May<sizeof(T)>(address, 2)) [[unlikely]]
+            RaiseAccess(address, sizeof(T), 2);
+        std::memcpy(host + address, &value, sizeof(T));
     }
+    template <uint32_t Size>
+    bool May(uint32_t address, uint8_t right) const
+    {
+        static_assert(Size >= 1 && Size <= guestmap::PageSize);
+        const uint32_t last = address + (Size - 1);
+        return last >= address &&
+               (rights[address >> guestmap::PageShift] & rights[last >> guestmap::PageShift] & right) != 0;
+    }
+    // Raises the fault of an access May refused.
+    [[noreturn]] void RaiseAccess(uint32_t address, uint32_t size, uint8_t right) const;
     // Checks that a whole access may be made, for instructions that must not fault half way.
     void Check(uint32_t address, uint32_t size, uint8_t right) const;
 
@@ -134,15 +143,12 @@ struct X86State
     {
         left += op->toEnd - 1;
         const X86Op* found = op->link;
-        if (found == nullptr)
-        {
-            found = Lookup(target);
-            if (found == nullptr)
-                return nullptr;
-            op->link = found;
-        }
+        if (found == nullptr) [[unlikely]]
+            return FirstBranch(op, target);
         return Enter(found);
     }
+    // The first time a branch is taken: its target found and kept in its link.
+    const X86Op* FirstBranch(const X86Op* op, uint32_t target);
     // A branch to a target known only now (RET, indirect JMP and CALL).
     const X86Op* Jump(const X86Op* op, uint32_t target)
     {
@@ -171,23 +177,12 @@ struct X86State
     }
     const X86Op* LookupSlow(uint32_t eip);
     // Drops the decoded code when the guest's code changed meanwhile (a native may map or free code).
-    void RefreshCode();
+    void RefreshCode()
+    {
+        if (*memoryGeneration != codeGeneration)
+            FlushCode();
+    }
+    void FlushCode();
 
     [[noreturn]] static void Raise(X86Fault fault, uint32_t address) { throw X86FaultSignal{fault, address}; }
-
-private:
-    template <typename T>
-    T ReadSlow(uint32_t address) const
-    {
-        Check(address, sizeof(T), 1);
-        T value;
-        std::memcpy(&value, host + address, sizeof(T));
-        return value;
-    }
-    template <typename T>
-    void WriteSlow(uint32_t address, T value)
-    {
-        Check(address, sizeof(T), 2);
-        std::memcpy(host + address, &value, sizeof(T));
-    }
 };

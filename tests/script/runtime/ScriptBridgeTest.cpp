@@ -399,3 +399,56 @@ command 2 counted
     EXPECT_EQ(run.native, static_cast<uint32_t>(NativeCount + 1));
     EXPECT_EQ(run.executed, 1u);
 }
+
+namespace
+{
+
+uint32_t g_pushingEntry = 0;
+
+// Reads its first word, runs script code that pushes over whatever lies below its caller's frame, then reads its
+// second word.
+uint32_t ReadAroundACall(const CNativeCall& call)
+{
+    const uint32_t first = call.arguments[0];
+    const uint32_t inner = call.bridge->Call(g_pushingEntry, 0, 0xEEEE, 0xEEEE);
+    return first * 100 + call.arguments[1] * 10 + inner;
+}
+
+} // namespace
+
+TEST_F(ScriptBridgeTest, ANativeReadsItsWordsWhereverTheStackIsAndAfterCallingScripts)
+{
+    CNativeEntry entry;
+    entry.className = "Test";
+    entry.name = "Around";
+    entry.arity = 2;
+    ASSERT_EQ(natives.Register(entry), NativeCount);
+    natives.Bind(NativeCount, &ReadAroundACall, 2);
+    Load(R"(code
+pushing:  push 0xEEEE
+          push 0xEEEE
+          push 0xEEEE
+          push 0xEEEE
+          add esp, 16
+          mov eax, 3
+          ret 12
+aligned:  push 2
+          push 1
+          call native 9
+          ret 4
+shifted:  sub esp, 1
+          push 5
+          push 4
+          call native 9
+          add esp, 1
+          ret 4
+command 2 pushing
+command 3 aligned
+command 4 shifted
+)");
+    g_pushingEntry = Command(2);
+    EXPECT_EQ(bridge.Call(Command(3), 0), 123u);
+    EXPECT_EQ(bridge.Call(Command(4), 0), 453u);
+    EXPECT_EQ(Esp(), guestmap::StackTop);
+    EXPECT_TRUE(g_bridgeReports.empty());
+}
