@@ -41,6 +41,7 @@ namespace
 
 constexpr int32_t WarmUp = 30;
 constexpr int32_t Measured = 300;
+constexpr double GoalFramesPerSecond = 60.0;
 
 void LockDrawDistance()
 {
@@ -166,6 +167,8 @@ int main(int argc, char** argv)
     Print("object passes off", noObjects);
     GetFrameSwitches().objects = 1;
     std::printf("ratio (objects off / every pass): %.2f\n", noObjects.framesPerSecond / all.framesPerSecond);
+    std::printf("goal (at least %.0f frames per second with every pass): %s\n", GoalFramesPerSecond,
+                all.framesPerSecond >= GoalFramesPerSecond ? "met" : "NOT met");
     if (argc > 1)
     {
         GraphDrawFrame(0);
