@@ -6,6 +6,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CBuilding.h"
 #include "objects/CCommand.h"
+#include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CParRecord.h"
 #include "objects/CPassive.h"
@@ -175,6 +176,29 @@ int32_t Signed8(int32_t value)
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
 }
 
+// What the cursor may rest on: buildings, passive and 0x80111 objects, ghosts the mouse may pick, and units that are
+// not flying by.
+bool IsHoverable(CMapObject* object)
+{
+    if (auto* ghost = dynamic_cast<CGhostObject*>(object))
+        return (ghost->GetGhostFlags() & CGhostObject::GhostPickable) != 0;
+    if (dynamic_cast<CMoveable*>(object) != nullptr)
+        return !targets::IsBusyFlyer(object);
+    return HasClass(object, ClassIds::Building) || HasClass(object, ClassIds::C80111) ||
+           HasClass(object, ClassIds::Passive);
+}
+
+// A ghost of a passage or a walkway piece stands for its object when a unit is told to go there. Null when the
+// object is gone.
+CGeneric* ResolveGhost(CGeneric* object)
+{
+    auto* ghost = dynamic_cast<CGhostObject*>(object);
+    if (ghost == nullptr)
+        return object;
+    const int32_t kind = ghost->GetSeenTargetKind();
+    return kind == 55 || kind == 56 ? ghost->FindOriginal() : object;
+}
+
 // The cursor shape of the action code with its overlays stacked into the next free bytes, and the click effect.
 uint32_t CursorWord(CLocalPlayer& controller, int32_t code)
 {
@@ -325,21 +349,39 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     float cursorX = 0;
     float cursorY = 0;
     const bool cursor = InterfaceService().GetCursorCell(cursorX, cursorY);
+    const auto cx = static_cast<int32_t>(cursorX);
+    const auto cy = static_cast<int32_t>(cursorY);
+    const bool cursorInside = cursor && IsCellInside(cx, cy);
+    // The cell under the cursor when the object there is the target, else the fallback.
     const auto cursorCell = [&](const CByte3& fallback)
     {
         CRefPtr<CMapObject> there;
-        const auto cx = static_cast<int32_t>(cursorX);
-        const auto cy = static_cast<int32_t>(cursorY);
-        if (cursor && IsCellInside(cx, cy) && GetObjectInCell(cx, cy, fallback.z, there, nullptr) != 0 &&
-            there.Get() == object)
+        if (cursorInside && GetObjectInCell(cx, cy, fallback.z, there, nullptr) != 0 && there.Get() == target)
             return CByte3(static_cast<uint8_t>(cx), static_cast<uint8_t>(cy), fallback.z);
         return fallback;
     };
-    const bool passive = HasClass(object, ClassIds::Passive);
-    const int32_t kind = passive ? PassiveKind(object) : 0;
-    if (number == 14 && passive)
+    if (number == 14 || number == 31)
     {
-        // Walking onto passive objects: the cell under the cursor when it is the object's, else the object's cell.
+        target = ResolveGhost(object);
+        if (target == nullptr && number == 14)
+        {
+            // The place the ghost stood for is gone: the units go to the clicked cell.
+            if (cursorInside)
+                position = CByte3(static_cast<uint8_t>(cx), static_cast<uint8_t>(cy), position.z);
+            number = 7;
+            noFormation = true;
+        }
+        else if (target == nullptr)
+            target = object;
+    }
+    const bool passive = target != nullptr && HasClass(target, ClassIds::Passive);
+    const int32_t kind = passive ? PassiveKind(target) : 0;
+    // Passages and teleports are entered; units walk onto every other passive object.
+    const bool entered = passive && HasClass(target, ClassIds::C1040211) && kind != 9 && kind != 10 &&
+                         !(kind >= 1 && kind <= 4);
+    if (number == 14 && passive && !entered)
+    {
+        // Walkway pieces: the cell under the cursor when it is the piece's, else the piece's cell.
         if (kind >= 1 && kind <= 4)
             position = cursorCell(position);
         number = 7;
@@ -385,14 +427,11 @@ uint32_t CLocalPlayer::GetCursorAtCell(int32_t x, int32_t y)
         if (GetMovingUnitInCell(x, y, level, found) == 0)
             FindUnitAroundCell(x, y, level, found);
         CMapObject* object = found.Get();
-        if (object != nullptr && object->IsSeenBy(bit) != 0)
-        {
-            auto* unit = dynamic_cast<CMoveable*>(object);
-            const bool busy =
-                unit != nullptr && unit->GetMovementKind() == CMoveable::MovementFlying && targets::IsBusyFlyer(unit);
-            if (!busy)
-                return GetCursorAtObject(object, 1);
-        }
+        // What the player no longer sees answers through the ghost it keeps of it.
+        if (object != nullptr && object->IsSeenBy(bit) == 0)
+            object = FindGhostOf(object, bit);
+        if (object != nullptr && IsHoverable(object))
+            return GetCursorAtObject(object, 1);
         CRefPtr<CMapObject> cellObject;
         if (level == 0 && (CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask) == 5 &&
             GetObjectInCellOfType5(x, y, 0, cellObject) != 0 && cellObject.Get()->IsSeenBy(bit) != 0)

@@ -47,6 +47,7 @@ record "Gate" size 135 @0 0x10111 @1 "M1" @23 100 @92 3
 record "Factory" size 135 @0 0x10111 @1 "M1" @23 100 @92 1
 record "Fort" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @94 0x40000
 record "Depot" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @130 2
+record "WallPiece" size 135 @0 0x10111 @1 "M1" @23 100 @92 6
 category type 6
 record "Rock" size 40 @0 0x211 @1 "M1" @23 100 @33 0
 record "Wall" size 40 @0 0x211 @1 "M1" @23 100 @33 0x80000
@@ -73,7 +74,11 @@ public:
     }
     int32_t TypeCarriesAttachedObject() override { return m_carrier ? 1 : 0; }
     CGeneric* GetAttachedObject() override { return m_attached; }
+    int32_t IsFlyingKind() override { return m_flying ? 1 : 0; }
+    int32_t IsLandedFlyer() override { return m_landed ? 1 : 0; }
     int32_t m_selected = 0;
+    bool m_flying = false;
+    bool m_landed = false;
     std::vector<std::pair<int32_t, int32_t>> m_fixed;
     bool m_carrier = false;
     CGeneric* m_attached = nullptr;
@@ -431,6 +436,8 @@ TEST_F(LocalPlayerTargets, UnitKinds)
         Carrier = 2,
         Loaded = 4,
         Moving = 8,
+        Flying = 16,
+        Landed = 32,
     };
     struct Case
     {
@@ -456,6 +463,12 @@ TEST_F(LocalPlayerTargets, UnitKinds)
         {"Swordsman", m_foe, Carrier, 16},
         {"Swordsman", m_foe, Moving, 17},
         {"Swordsman", m_own, Moving | Damaged, 17},
+        // A flyer in the air is busy: no damaged kinds for own ones; landed it counts as any unit.
+        {"Swordsman", m_own, Flying | Damaged, 7},
+        {"Swordsman", m_own, Flying | Carrier | Damaged, 8},
+        {"Swordsman", m_own, Flying | Landed | Damaged, 9},
+        {"Swordsman", m_foe, Flying, 14},
+        {"Swordsman", m_foe, Flying | Moving, 17},
     };
     int32_t x = 12;
     for (const Case& c : cases)
@@ -468,6 +481,8 @@ TEST_F(LocalPlayerTargets, UnitKinds)
         unit->m_attached = (c.extra & Loaded) != 0 ? load : nullptr;
         if ((c.extra & Moving) != 0)
             unit->m_dwUnitState |= CMoveable::StateMoving;
+        unit->m_flying = (c.extra & Flying) != 0;
+        unit->m_landed = (c.extra & Landed) != 0;
         EXPECT_EQ(m_controller.GetTargetKind(unit), c.kind) << c.type << " extra " << c.extra;
     }
     auto* shop = new CShopUnit();
@@ -490,6 +505,8 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
         Manned = 2,
         Selling = 4,
         Claimed = 8,
+        WallSite = 16,
+        FactorySite = 32,
     };
     struct Case
     {
@@ -513,6 +530,9 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
         {"Factory", m_own, Damaged, 21},
         {"Site", m_own, None, 43},
         {"Site", m_own, Selling, 20},
+        {"Site", m_own, WallSite, 44},
+        {"Site", m_own, FactorySite, 43},
+        {"Site", m_own, WallSite | Selling, 20},
         {"Tower", m_foe, None, 33},
         {"Tower", ally, None, 33},
         {"Tower", ally, Damaged, 35},
@@ -530,10 +550,14 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
         {"Factory", ally, None, 39},
         {"Factory", ally, Damaged, 32},
     };
+    CBuilding* wall = PlaceBuilding("WallPiece", m_own, 60, 60);
+    CBuilding* factory = PlaceBuilding("Factory", m_own, 64, 60);
     int32_t x = 12;
     for (const Case& c : cases)
     {
         CBuilding* building = PlaceBuilding(c.type, c.owner, x, 30);
+        if ((c.extra & (WallSite | FactorySite)) != 0)
+            building->SetLinkedBuilding((c.extra & WallSite) != 0 ? wall : factory);
         x += 1;
         if ((c.extra & Damaged) != 0)
             building->SetHitPoints(50);
@@ -816,3 +840,142 @@ TEST_F(LocalPlayerTargets, LongUnitBesideTheClickedCell)
 }
 
 } // namespace
+
+// The cursor passes over a flyer in the air to the ground below it; a landed one is a target like any unit.
+TEST_F(LocalPlayerTargets, BusyFlyersAreNotUnderTheCursor)
+{
+    Select("Swordsman", 20, 20);
+    ClickUnit* flyer = Place("Swordsman", m_foe, 30, 20);
+    flyer->SetPlayerMask(static_cast<uint16_t>(flyer->GetPlayerMask() | m_own->GetIff()));
+    struct Case
+    {
+        bool flying;
+        bool landed;
+        uint32_t cursor;
+    };
+    for (const Case c : {Case{false, false, 14u}, Case{true, false, 10u}, Case{true, true, 14u}})
+    {
+        flyer->m_flying = c.flying;
+        flyer->m_landed = c.landed;
+        EXPECT_EQ(m_controller.GetCursorAtCell(30, 20) & 0xFF, c.cursor) << c.flying << c.landed;
+        EXPECT_EQ(m_controller.m_pHoverObject, c.cursor == 14u ? flyer : nullptr);
+    }
+}
+
+class GhostClicks : public LocalPlayerTargets
+{
+protected:
+    // What the own player remembers of an object: a ghost with the object's type, place and facing.
+    CGhostObject* Remember(CMapObject* object, uint8_t flags, int32_t seenOwner)
+    {
+        auto* ghost = new CGhostObject();
+        EXPECT_TRUE(ghost->InitFromType(object->GetTypeId()));
+        ghost->SetGhostFlags(flags);
+        ghost->SetSeenTarget(GetGhostTargetClass(object), seenOwner);
+        ghost->SetPosition(object->GetPosition(), object->GetDirection(), CMapObject::PositionEnter);
+        ghost->SetPlayerMask(m_own->GetIff());
+        m_objects.push_back(ghost);
+        return ghost;
+    }
+    CPassive* PlacePassive(const char* type, int32_t x, int32_t y)
+    {
+        const bool artefact = std::string(type) == "Relic" || std::string(type) == "Shrine";
+        CPassive* object = artefact ? new C1040211() : new CPassive();
+        EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
+        object->CreatePos(x, y, 0, 0, 0, 0);
+        m_objects.push_back(object);
+        return object;
+    }
+};
+
+// The kind a ghost keeps is the kind the player's clicks gave its object when last seen.
+TEST_F(GhostClicks, GhostsKeepTheKindTheirObjectHad)
+{
+    ClickUnit* guard = Place("Swordsman", m_foe, 10, 10);
+    struct Case
+    {
+        const char* type;
+        bool manned;
+        int32_t kind;
+    };
+    const Case buildings[] = {{"Tower", false, 33},   {"Tower", true, 41},   {"OpenTower", false, 41},
+                              {"Gate", false, 36},    {"Gate", true, 41},    {"Factory", false, 42},
+                              {"Fort", false, 41},    {"Depot", false, 40},  {"Site", false, 41},
+                              {"WallPiece", false, 42}};
+    int32_t x = 12;
+    for (const Case& c : buildings)
+    {
+        CBuilding* building = PlaceBuilding(c.type, m_foe, x++, 30);
+        if (c.manned)
+            building->SetTowerUnit(guard);
+        EXPECT_EQ(GetGhostTargetClass(building), c.kind) << c.type << (c.manned ? " manned" : "");
+        building->SetTowerUnit(nullptr);
+    }
+    const Case passives[] = {{"Rock", false, 50},  {"Butt", false, 52},  {"Crate", false, 56},
+                             {"Relic", false, 54}, {"Shrine", false, 55}, {"Marker", false, 50}};
+    for (const Case& c : passives)
+        EXPECT_EQ(GetGhostTargetClass(PlacePassive(c.type, x++, 30)), c.kind) << c.type;
+    EXPECT_EQ(GetGhostTargetClass(guard), 50);
+}
+
+// An obstacle's ghost stands only for the same object of the same owner in the same place and facing; another
+// object's ghost also for one whose owner changed.
+TEST_F(GhostClicks, GhostsFindTheirObjects)
+{
+    CBuilding* factory = PlaceBuilding("Factory", m_foe, 30, 30);
+    CGhostObject* seen = Remember(factory, CGhostObject::GhostObstacle, 4);
+    CGhostObject* rebuilt = Remember(factory, CGhostObject::GhostObstacle, 6);
+    EXPECT_EQ(seen->FindOriginal(), factory);
+    EXPECT_EQ(rebuilt->FindOriginal(), nullptr);
+    EXPECT_EQ(FindGhostOf(factory, m_own->GetIff()), seen);
+    EXPECT_EQ(FindGhostOf(factory, m_foe->GetIff()), nullptr);
+    EXPECT_EQ(FindGhostOf(factory, 0), nullptr);
+
+    CPassive* shrine = PlacePassive("Shrine", 34, 30);
+    CGhostObject* area = Remember(shrine, 0, 6);
+    EXPECT_EQ(area->FindOriginal(), shrine);
+    shrine->SetPosition(shrine->GetPosition(), CByte3(64, 0, 0), 0);
+    EXPECT_EQ(area->FindOriginal(), nullptr);
+}
+
+// Telling units to go into an area, onto a walkway or into a passage, on the object or on the ghost the player keeps.
+TEST_F(GhostClicks, EnteringPassivesAndTheirGhosts)
+{
+    Select("Swordsman", 20, 20);
+    CPassive* shrine = PlacePassive("Shrine", 44, 20);
+    CPassive* relic = PlacePassive("Relic", 40, 24);
+    CGhostObject* area = Remember(shrine, 0, -1);
+    m_input.cursorX = 46;
+    m_input.cursorY = 22;
+    struct Case
+    {
+        CGeneric* clicked;
+        bool goneFirst;
+        int32_t number;
+        CByte3 cell;
+        CGeneric* target;
+        uint32_t param;
+    };
+    const Case cases[] = {
+        // A passage is entered.
+        {relic, false, 14, CByte3(40, 24, 0), relic, 0},
+        // An area: the units walk to it.
+        {shrine, false, 7, CByte3(44, 20, 0), nullptr, 0},
+        {area, false, 7, CByte3(44, 20, 0), nullptr, 0},
+        // The area is gone: to the clicked cell.
+        {area, true, 7, CByte3(46, 22, 0), nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.goneFirst)
+            shrine->UnregisterNet(0);
+        m_controller.sent.clear();
+        Click(c.clicked, 0);
+        ASSERT_EQ(m_controller.sent.size(), 1u);
+        const SentCommand& sent = m_controller.sent[0];
+        EXPECT_EQ(sent.number, c.number);
+        EXPECT_EQ(sent.pos1, c.cell);
+        EXPECT_EQ(sent.target, c.target);
+        EXPECT_EQ(sent.param, c.param);
+    }
+}
