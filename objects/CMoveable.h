@@ -45,6 +45,22 @@ public:
     void AddPointsB(int32_t amount) { AddPoints(1, amount); }
     void AddPointsC(int32_t amount) { AddPoints(2, amount); }
 
+    // The unit's default actions: the moveable unit's, then laying holders, talking to shops and using markers, and
+    // for a player's own character trading with other characters.
+    void FillTargetTable(CTargetTable& table) override;
+    // Whether the unit's limited life runs (its second timed state).
+    int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
+    // Trading between characters: whether other characters may trade with this one, and whether this one takes the
+    // other as its partner. Holders: whether the unit may lay artefact holders (its type names a starting holder or
+    // takes holders of other kinds). None answers yes until the characters' items and trade rules exist.
+    virtual int32_t CanBeTradedWith() { return 0; }
+    virtual int32_t AcceptsTradePartner(CGeneric* other)
+    {
+        (void)other;
+        return 0;
+    }
+    virtual int32_t CanPlaceHolders() { return 0; }
+
 private:
     void AddPoints(int32_t counter, int32_t amount);
 

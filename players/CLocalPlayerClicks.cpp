@@ -199,6 +199,20 @@ CGeneric* ResolveGhost(CGeneric* object)
     return kind == 55 || kind == 56 ? ghost->FindOriginal() : object;
 }
 
+// A click that trades: the one selected unit, a character whose life is not limited, takes the trading character
+// clicked as its partner; the trade screen opens instead of a command going out.
+bool OpensTrade(CLocalPlayer& controller, CGeneric* object)
+{
+    if (!targets::PassesTradeTest(object))
+        return false;
+    const std::vector<CGeneric*> live = controller.GetSelection(controller.m_nWorld);
+    auto* character = live.size() == 1 ? dynamic_cast<CRPGUnit*>(live[0]) : nullptr;
+    if (character == nullptr || character->HasLimitedLife() != 0 || character->AcceptsTradePartner(object) == 0)
+        return false;
+    controller.ShowTradeDialog(character, object);
+    return true;
+}
+
 // The cursor shape of the action code with its overlays stacked into the next free bytes, and the click effect.
 uint32_t CursorWord(CLocalPlayer& controller, int32_t code)
 {
@@ -336,7 +350,8 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     const bool pending = number == PendingCommand;
     if (pending)
         number = m_nPendingCommand;
-    // Command 49 opens the exchange with a trading RPG unit instead; no unit trades yet.
+    if (number == TradeWithCommand && OpensTrade(*this, object))
+        return;
     if (number == NoCommand)
         return;
     const bool placed = (object->GetFlags() & CGeneric::FlagActive) != 0;

@@ -82,9 +82,8 @@ bool IsBusyFlyer(CGeneric* object)
 
 bool PassesTradeTest(CGeneric* object)
 {
-    // Trading with RPG units comes with the RPG units' trade rules.
-    (void)object;
-    return false;
+    auto* character = dynamic_cast<CRPGUnit*>(object);
+    return character != nullptr && character->CanBeTradedWith() != 0;
 }
 
 int32_t ArtefactKindAt(CLocalPlayer& controller, int32_t x, int32_t y, int32_t level)

@@ -38,6 +38,7 @@ record "Long" size 135 @0 0x300111 @1 "Long" @23 100 @99 8 @109 "Anim"
 record "Guard" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @129 4
 record "Scout" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @130 2
 record "Hidden" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @130 4
+record "Hero" size 135 @0 0x4300111 @1 "M1" @23 100 @99 8 8 10 @109 "Anim"
 record "Anim" size 1
 record "Site" size 135 @0 0x10111 @1 "M1" @23 100 @92 7
 record "Refinery" size 135 @0 0x10111 @1 "M1" @23 100 @92 2
@@ -93,6 +94,8 @@ public:
     bool IsAltDown() override { return alt; }
     bool AreMouseButtonsSwapped() override { return swapped; }
     int32_t GetShownLevel() override { return level; }
+    void OpenTradeDialog(CGeneric* unit, CGeneric* other) override { trades.emplace_back(unit, other); }
+    bool IsGameDialogShown() override { return dialogShown; }
     bool GetCursorCell(float& x, float& y) override
     {
         x = static_cast<float>(cursorX);
@@ -106,6 +109,8 @@ public:
     int32_t level = 0;
     int32_t cursorX = 0;
     int32_t cursorY = 0;
+    bool dialogShown = false;
+    std::vector<std::pair<CGeneric*, CGeneric*>> trades;
 };
 
 class FakeCamera : public testsupport::FakeRenderHooks
@@ -977,5 +982,140 @@ TEST_F(GhostClicks, EnteringPassivesAndTheirGhosts)
         EXPECT_EQ(sent.pos1, c.cell);
         EXPECT_EQ(sent.target, c.target);
         EXPECT_EQ(sent.param, c.param);
+    }
+}
+
+// A character whose trade rules and holders the test sets.
+class Character : public CRPGUnit
+{
+public:
+    void SetSelected(int32_t selected, int32_t) override { m_selected = selected; }
+    int32_t IsSelected() override { return m_selected; }
+    int32_t CanBeTradedWith() override { return m_trades ? 1 : 0; }
+    int32_t AcceptsTradePartner(CGeneric*) override { return m_accepts ? 1 : 0; }
+    int32_t CanPlaceHolders() override { return m_holders ? 1 : 0; }
+    int32_t m_selected = 0;
+    bool m_trades = false;
+    bool m_accepts = false;
+    bool m_holders = false;
+};
+
+class CharacterClicks : public LocalPlayerTargets
+{
+protected:
+    Character* PlaceCharacter(CPlayer* player, int32_t x, int32_t y)
+    {
+        auto* unit = new Character();
+        EXPECT_EQ(unit->InitFromType(FindRecordByName("Hero")), 1);
+        unit->SetPlayer(player);
+        unit->CMapObject::CreatePos(x, y, 0, 0, 0, 0);
+        unit->SetOccupancy(3, -1, -1, -1, -1);
+        m_objects.push_back(unit);
+        return unit;
+    }
+};
+
+// A character talks to shops, uses marked objects and lays holders; a player's own character trades.
+TEST_F(CharacterClicks, CharactersFillTheirTable)
+{
+    enum Extra
+    {
+        None = 0,
+        Own = 1,
+        Limited = 2,
+        Frenzy = 4,
+        Holders = 8,
+    };
+    struct Case
+    {
+        int32_t extra;
+        int32_t shop;
+        int32_t marker;
+        int32_t trader;
+        int32_t holder;
+    };
+    const Case cases[] = {
+        // Without holders the cells and walkway pieces are walked to (3) as by any walking unit.
+        {None, 7, 50, 1, 3},           {Own, 7, 50, 8, 3},     {Own | Limited, 1, 1, 1, 3},
+        {Own | Frenzy, 1, 1, 1, 3},    {Holders, 7, 50, 1, 24}, {Holders | Limited, 1, 1, 1, 24},
+        {Holders | Frenzy, 1, 1, 1, 3},
+    };
+    int32_t x = 12;
+    for (const Case& c : cases)
+    {
+        Character* unit = PlaceCharacter(m_own, x++, 30);
+        unit->SetPlayerCharacter((c.extra & Own) != 0 ? 1 : 0);
+        unit->lifeTicks = (c.extra & Limited) != 0 ? 100 : -1;
+        unit->frenzyTicks = (c.extra & Frenzy) != 0 ? 50 : -1;
+        unit->m_holders = (c.extra & Holders) != 0;
+        CTargetTable table = CTargetTable::OwnSelectionDefault();
+        unit->FillTargetTable(table);
+        EXPECT_EQ(table.Get(18), c.shop) << c.extra;
+        EXPECT_EQ(table.Get(60), c.marker) << c.extra;
+        EXPECT_EQ(table.Get(19), c.trader) << c.extra;
+        for (int32_t kind : {6, 58, 59})
+            EXPECT_EQ(table.Get(kind), c.holder) << c.extra << " kind " << kind;
+    }
+}
+
+// Clicking a trading character with the own character alone opens the trade screen instead of sending command 49.
+TEST_F(CharacterClicks, TradingWithACharacter)
+{
+    CPlayer* neutral = AddPlayer(13, CGamePlayer::ControlComputer, 0);
+    Character* hero = PlaceCharacter(m_own, 20, 20);
+    hero->SetPlayerCharacter(1);
+    Character* trader = PlaceCharacter(neutral, 24, 20);
+    ClickUnit* second = Place("Swordsman", m_own, 21, 20);
+    enum Extra
+    {
+        None = 0,
+        Trades = 1,
+        Accepts = 2,
+        Second = 4,
+        Limited = 8,
+        DialogShown = 16,
+    };
+    struct Case
+    {
+        int32_t extra;
+        int32_t kind;
+        size_t trades;
+        int32_t command; // 0: none
+    };
+    const Case cases[] = {
+        {Trades | Accepts, 19, 1, 0},
+        {Trades, 19, 0, 49},
+        {Trades | Accepts | Second, 19, 0, 49},
+        {Trades | Accepts | DialogShown, 19, 0, 0},
+        {Accepts, 11, 0, 0},
+        {Trades | Accepts | Limited, 19, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        trader->m_trades = (c.extra & Trades) != 0;
+        trader->m_accepts = false;
+        hero->m_accepts = (c.extra & Accepts) != 0;
+        hero->lifeTicks = (c.extra & Limited) != 0 ? 100 : -1;
+        m_input.dialogShown = (c.extra & DialogShown) != 0;
+        m_input.trades.clear();
+        m_controller.sent.clear();
+        m_controller.ClearSelection(0);
+        m_controller.AddToSelection(hero, 0, 0);
+        if ((c.extra & Second) != 0)
+            m_controller.AddToSelection(second, 0, 0);
+        m_controller.RefreshTargetTable();
+        EXPECT_EQ(m_controller.GetTargetKind(trader), c.kind) << c.extra;
+        Click(trader, 0);
+        ASSERT_EQ(m_input.trades.size(), c.trades) << c.extra;
+        if (c.trades != 0)
+        {
+            EXPECT_EQ(m_input.trades[0], std::make_pair(static_cast<CGeneric*>(hero), static_cast<CGeneric*>(trader)));
+        }
+        ASSERT_EQ(m_controller.sent.size(), c.command != 0 ? 1u : 0u) << c.extra;
+        if (c.command != 0)
+        {
+            EXPECT_EQ(m_controller.sent[0].number, c.command);
+            EXPECT_EQ(m_controller.sent[0].target, trader);
+        }
     }
 }
