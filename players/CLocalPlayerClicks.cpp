@@ -214,9 +214,12 @@ bool OpensTrade(CLocalPlayer& controller, CGeneric* object)
 }
 
 // The cursor shape of the action code with its overlays stacked into the next free bytes, and the click effect.
-uint32_t CursorWord(CLocalPlayer& controller, int32_t code)
+// Taking a holder shows another shape where Shift would lay one into the holder at the cell (x, y).
+uint32_t CursorWord(CLocalPlayer& controller, int32_t code, int32_t x, int32_t y)
 {
     uint32_t word = ActionOf(code).cursor;
+    if (code == 24 && targets::IsFillable(FindArtefactHolderAt(x, y, LevelFlag())))
+        word = 42;
     int32_t shift = 8;
     const auto overlay = [&](uint32_t shape)
     {
@@ -282,6 +285,8 @@ void CLocalPlayer::DefaultCommandAtCell(int32_t x, int32_t y, int32_t button)
     CRefPtr<CMapObject> found;
     if (number == 13 && IsCellInside(x, y) && GetObjectInCellFiltered(x, y, level, found, nullptr) != 0)
         number = 12;
+    if (number == 31 && targets::IsFillable(FindArtefactHolderAt(x, y, level)))
+        number = 32;
     // The pool may be exhausted: then nothing is sent and nothing changes.
     auto* command = new CCommand(static_cast<uint16_t>(number));
     if (command == nullptr)
@@ -405,6 +410,8 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     }
     if (number == 31 && passive && kind >= 1 && kind <= 4)
         position = cursorCell(position);
+    if (number == 31 && targets::IsFillable(FindArtefactHolderAt(position.x, position.y, position.z)))
+        number = 32;
     if (number == 7 && code == 6)
     {
         const int32_t heading = object->GetDirection().x;
@@ -452,7 +459,7 @@ uint32_t CLocalPlayer::GetCursorAtCell(int32_t x, int32_t y)
             GetObjectInCellOfType5(x, y, 0, cellObject) != 0 && cellObject.Get()->IsSeenBy(bit) != 0)
             return GetCursorAtObject(cellObject.Get(), 1);
     }
-    return CursorWord(*this, ClassifyCell(x, y));
+    return CursorWord(*this, ClassifyCell(x, y), x, y);
 }
 
 uint32_t CLocalPlayer::GetCursorAtObject(CGeneric* object, int32_t resetTooltip)
@@ -477,7 +484,9 @@ uint32_t CLocalPlayer::GetCursorAtObject(CGeneric* object, int32_t resetTooltip)
     }
     if ((InterfaceService().GetInterfaceFlags() & 0x4000) == 0)
         SetHeld(m_pHoverObject, object);
-    return CursorWord(*this, ClassifyObject(object));
+    if (!InterfaceService().GetCursorCell(fx, fy))
+        fx = fy = -1;
+    return CursorWord(*this, ClassifyObject(object), static_cast<int32_t>(fx), static_cast<int32_t>(fy));
 }
 
 CGeneric* CLocalPlayer::FindTargetNearCell(int32_t x, int32_t y, int32_t level)

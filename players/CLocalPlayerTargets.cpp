@@ -88,9 +88,43 @@ bool PassesTradeTest(CGeneric* object)
 
 int32_t ArtefactKindAt(CLocalPlayer& controller, int32_t x, int32_t y, int32_t level)
 {
-    // Artefact holders that a selected RPG unit takes from or fills come with the artefact holders' rules.
-    (void)controller, (void)x, (void)y, (void)level;
+    CArtefactHolder* holder = FindArtefactHolderAt(x, y, level);
+    if (holder == nullptr)
+        return 0;
+    std::vector<CRPGUnit*> characters;
+    for (CGeneric* object : controller.GetSelection(controller.m_nWorld))
+    {
+        if (auto* character = dynamic_cast<CRPGUnit*>(object))
+            characters.push_back(character);
+    }
+    // A character that can carry it takes it up.
+    if (holder->IsEmptyOfKind() != 0)
+    {
+        for (CRPGUnit* character : characters)
+        {
+            if (int64_t{character->GetInventoryWeight()} + holder->GetItemWeight() <=
+                character->GetMaxInventoryWeight())
+                return 1;
+        }
+    }
+    // With Shift, a character that handles its kind lays its own into it.
+    if (IsFillable(holder))
+    {
+        for (CRPGUnit* character : characters)
+        {
+            const int32_t handles = holder->GetHolderKind() == 1 ? character->CanPlaceHolderKind1()
+                                                                 : character->CanPlaceHolderKind3();
+            if (handles != 0)
+                return 1;
+        }
+    }
     return 0;
+}
+
+bool IsFillable(CArtefactHolder* holder)
+{
+    return holder != nullptr && InterfaceService().IsShiftDown() && holder->IsFilled() == 0 &&
+           holder->IsOpenForDeposit() != 0;
 }
 
 } // namespace targets

@@ -993,11 +993,16 @@ public:
     int32_t IsSelected() override { return m_selected; }
     int32_t CanBeTradedWith() override { return m_trades ? 1 : 0; }
     int32_t AcceptsTradePartner(CGeneric*) override { return m_accepts ? 1 : 0; }
-    int32_t CanPlaceHolders() override { return m_holders ? 1 : 0; }
+    int32_t CanPlaceHolderKind1() override { return m_kind1 ? 1 : 0; }
+    int32_t CanPlaceHolderKind3() override { return m_kind3 ? 1 : 0; }
+    int32_t GetInventoryWeight() override { return m_weight; }
+    int32_t GetMaxInventoryWeight() override { return 100; }
     int32_t m_selected = 0;
     bool m_trades = false;
     bool m_accepts = false;
-    bool m_holders = false;
+    bool m_kind1 = false;
+    bool m_kind3 = false;
+    int32_t m_weight = 0;
 };
 
 class CharacterClicks : public LocalPlayerTargets
@@ -1047,7 +1052,7 @@ TEST_F(CharacterClicks, CharactersFillTheirTable)
         unit->SetPlayerCharacter((c.extra & Own) != 0 ? 1 : 0);
         unit->lifeTicks = (c.extra & Limited) != 0 ? 100 : -1;
         unit->frenzyTicks = (c.extra & Frenzy) != 0 ? 50 : -1;
-        unit->m_holders = (c.extra & Holders) != 0;
+        unit->m_kind3 = (c.extra & Holders) != 0;
         CTargetTable table = CTargetTable::OwnSelectionDefault();
         unit->FillTargetTable(table);
         EXPECT_EQ(table.Get(18), c.shop) << c.extra;
@@ -1118,4 +1123,78 @@ TEST_F(CharacterClicks, TradingWithACharacter)
             EXPECT_EQ(m_controller.sent[0].target, trader);
         }
     }
+}
+
+// A holder whose state the test sets.
+class TestHolder : public CArtefactHolder
+{
+public:
+    int32_t IsFilled() override { return m_filled ? 1 : 0; }
+    int32_t IsOpenForDeposit() override { return m_open ? 1 : 0; }
+    int32_t IsEmptyOfKind() override { return m_empty ? 1 : 0; }
+    int32_t GetHolderKind() override { return m_kind; }
+    int32_t GetItemWeight() override { return 30; }
+    bool m_filled = false;
+    bool m_open = false;
+    bool m_empty = false;
+    int32_t m_kind = 1;
+};
+
+// A character takes up a holder it can carry (command 31); with Shift it lays its own into an open, unfilled holder
+// of a kind it handles (command 32, cursor 42).
+TEST_F(CharacterClicks, TakingAndFillingHolders)
+{
+    Character* hero = PlaceCharacter(m_own, 20, 20);
+    hero->m_kind1 = true;
+    m_controller.AddToSelection(hero, 0, 0);
+    m_controller.RefreshTargetTable();
+    auto* holder = new TestHolder();
+    ASSERT_EQ(holder->InitFromType(FindRecordByName("Rock")), 1);
+    holder->CreatePos(24, 22, 0, 0, 0, 0);
+    m_objects.push_back(holder);
+    enum Extra
+    {
+        None = 0,
+        Empty = 1,
+        Open = 2,
+        Filled = 4,
+        Shift = 8,
+        Heavy = 16,
+        Kind3 = 32,
+    };
+    struct Case
+    {
+        int32_t extra;
+        int32_t code;
+        uint32_t cursor;
+        int32_t command;
+    };
+    const Case cases[] = {
+        {Empty, 24, 41, 31},
+        {Empty | Heavy, 3, 10, 7},
+        {Open | Shift, 24, 42, 32},
+        {Empty | Open | Shift, 24, 42, 32},
+        {Open, 3, 10, 7},
+        {Open | Filled | Shift, 3, 10, 7},
+        {Open | Shift | Kind3, 3, 10, 7},
+        {None, 3, 10, 7},
+    };
+    for (const Case& c : cases)
+    {
+        holder->m_empty = (c.extra & Empty) != 0;
+        holder->m_open = (c.extra & Open) != 0;
+        holder->m_filled = (c.extra & Filled) != 0;
+        holder->m_kind = (c.extra & Kind3) != 0 ? 3 : 1;
+        m_input.shift = (c.extra & Shift) != 0;
+        hero->m_weight = (c.extra & Heavy) != 0 ? 80 : 70;
+        EXPECT_EQ(m_controller.ClassifyCell(24, 22), c.code) << c.extra;
+        EXPECT_EQ(m_controller.GetCursorAtCell(24, 22) & 0xFF, c.cursor) << c.extra;
+        m_controller.sent.clear();
+        m_controller.DefaultCommandAtCell(24, 22, 0);
+        ASSERT_EQ(m_controller.sent.size(), 1u) << c.extra;
+        EXPECT_EQ(m_controller.sent[0].number, c.command) << c.extra;
+        EXPECT_EQ(m_controller.sent[0].pos1, CByte3(24, 22, 0));
+    }
+    // Without a holder the cell is ground.
+    EXPECT_EQ(m_controller.ClassifyCell(25, 22), 3);
 }
