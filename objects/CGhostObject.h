@@ -30,6 +30,11 @@ public:
     static constexpr uint8_t GhostObstacle = 0x01;
     static constexpr uint8_t GhostBridgePiece = 0x10;
 
+    // The object the ghost stands for, when it is still where the player saw it: an obstacle must stand in the
+    // ghost's cell with the ghost's type, position, facing and owner; anything else is looked for in the ghost's grid
+    // bucket by type, position and facing alone (its owner may have changed). Null when it is gone; no reference.
+    CMapObject* FindOriginal();
+
 private:
     uint8_t m_bGhostFlags = 0;
     int32_t m_nSeenTargetKind = -1;
@@ -40,3 +45,7 @@ private:
 // they saw (type, frames, hit points, owner, flags) stays at the object's place. Null when no human player is in
 // the mask, or the ghost could not be placed. The world's grid holds the ghost.
 CGhostObject* MakeGhost(CMapObject* object, uint16_t playerMask);
+// The ghost of the object that a player of the mask keeps, or null; no reference.
+CGhostObject* FindGhostOf(CMapObject* object, uint16_t playerMask);
+// The kind a click on the object's ghost has: what the human player's controller would have seen there.
+int32_t GetGhostTargetClass(CMapObject* object);

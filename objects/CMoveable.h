@@ -45,6 +45,28 @@ public:
     void AddPointsB(int32_t amount) { AddPoints(1, amount); }
     void AddPointsC(int32_t amount) { AddPoints(2, amount); }
 
+    // The unit's default actions: the moveable unit's, then laying holders, talking to shops and using markers, and
+    // for a player's own character trading with other characters.
+    void FillTargetTable(CTargetTable& table) override;
+    // Whether the unit's limited life runs (its second timed state).
+    int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
+    // Trading between characters: whether other characters may trade with this one, and whether this one takes the
+    // other as its partner. Holders: whether the unit may lay artefact holders. None answers yes until the characters'
+    // trade rules exist.
+    virtual int32_t CanBeTradedWith() { return 0; }
+    virtual int32_t AcceptsTradePartner(CGeneric* other)
+    {
+        (void)other;
+        return 0;
+    }
+    int32_t CanPlaceHolders() { return CanPlaceHolderKind1() != 0 || CanPlaceHolderKind3() != 0 ? 1 : 0; }
+    // Holders of kind 1 (the type names a starting holder) and of other kinds (the type's options say so), and the
+    // weight the unit carries and may carry; all 0 until the characters' items exist.
+    virtual int32_t CanPlaceHolderKind1() { return 0; }
+    virtual int32_t CanPlaceHolderKind3() { return 0; }
+    virtual int32_t GetInventoryWeight() { return 0; }
+    virtual int32_t GetMaxInventoryWeight() { return 0; }
+
 private:
     void AddPoints(int32_t counter, int32_t amount);
 

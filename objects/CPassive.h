@@ -128,4 +128,16 @@ class CArtefactHolder : public C4040211
 {
 public:
     uint32_t GetClassId() const override;
+
+    // What characters may do with the holder: take it up (it is empty of its kind), or lay their own into it (it
+    // holds nothing and is open for deposit); its kind (1, or another that only some characters handle) and the
+    // weight it has in an inventory. A holder offers neither until the holders' own states and records exist.
+    virtual int32_t IsFilled() { return 0; }
+    virtual int32_t IsOpenForDeposit() { return 0; }
+    virtual int32_t IsEmptyOfKind() { return 0; }
+    virtual int32_t GetHolderKind() { return 0; }
+    virtual int32_t GetItemWeight() { return 0; }
 };
+
+// The artefact holder standing in the cell, without a reference (the grid holds it); null when there is none.
+CArtefactHolder* FindArtefactHolderAt(int32_t x, int32_t y, int32_t level);

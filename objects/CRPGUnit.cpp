@@ -3,6 +3,7 @@
 
 #include "app/state/StubCalls.h"
 #include "objects/RPGLevelTable.h"
+#include "players/CTargetTable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,4 +63,22 @@ void CRPGUnit::AddPoints(int32_t counter, int32_t amount)
     int32_t& points = m_character.PointCounter(counter);
     points = static_cast<int32_t>(std::clamp<int64_t>(int64_t{points} + amount, std::numeric_limits<int32_t>::min(),
                                                       std::numeric_limits<int32_t>::max()));
+}
+
+void CRPGUnit::FillTargetTable(CTargetTable& table)
+{
+    CMoveable::FillTargetTable(table);
+    const bool refused = RefusesCommands() != 0;
+    // Holders on the ground, and walkway pieces with a holder at the cursor: take or lay one.
+    if (CanPlaceHolders() != 0 && !refused)
+    {
+        for (int32_t kind : {6, 58, 59})
+            table.Set(kind, 24);
+    }
+    if (refused || HasLimitedLife() != 0)
+        return;
+    table.Set(18, 7);  // a shop unit: talk to it
+    table.Set(60, 50); // a marked passive object: use it
+    if (IsPlayerCharacter() != 0)
+        table.Set(19, 8); // a trading character: trade with it
 }

@@ -165,6 +165,19 @@ CMapObject* GetPassageObjectInCell(int32_t x, int32_t y, int32_t level)
     return found.Get();
 }
 
+CArtefactHolder* FindArtefactHolderAt(int32_t x, int32_t y, int32_t level)
+{
+    uint32_t word = 0;
+    if (!ReadCell(x, y, level, word))
+        return nullptr;
+    CRefPtr<CMapObject> found;
+    FindInBucket(x, y, found,
+                 [&](CMapObject& object)
+                 { return IsA(object.GetClassId(), ClassIds::ArtefactHolder) && IsOwnCell(object, x, y, level); });
+    // The grid still holds it.
+    return static_cast<CArtefactHolder*>(found.Get());
+}
+
 int32_t GetObjectInCellOfType5(int32_t x, int32_t y, int32_t skip, CRefPtr<CMapObject>& out)
 {
     uint32_t word = 0;

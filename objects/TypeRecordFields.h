@@ -69,6 +69,8 @@ inline constexpr uint32_t FlagNoNeighbourTest = 0x4000;
 inline constexpr uint32_t FlagTowerKeepsOwner = 0x8000;
 inline constexpr uint32_t FlagKeepsOwner = 0x10000;
 inline constexpr uint32_t FlagUnmannedGate = 0x20000;
+// Counted with towers, sites and manned gates as a closed building by clicks and ghosts.
+inline constexpr uint32_t FlagClosedGroup = 0x40000;
 inline constexpr uint32_t FlagGateMoveVisual = 0x80000;
 inline constexpr uint32_t FlagOpenGateClearsSide1 = 0x100000;
 inline constexpr uint32_t FlagOpenGateClearsSide2 = 0x200000;

@@ -7,6 +7,7 @@
 #include "core/Utf8Text.h"
 #include "objects/CActive.h"
 #include "objects/CGeneric.h"
+#include "objects/CMoveable.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -400,6 +401,21 @@ void CLocalPlayer::OpenGameDialog(int32_t dialog)
 void CLocalPlayer::ShowRecreateRPGCharacterDialog()
 {
     RecordStubCall("CLocalPlayer::ShowRecreateRPGCharacterDialog");
+}
+
+void CLocalPlayer::ShowTradeDialog(CGeneric* unit, CGeneric* other)
+{
+    if (unit == nullptr || other == nullptr || !unit->IsActive() || !other->IsActive())
+        return;
+    if (auto* character = dynamic_cast<CRPGUnit*>(unit); character != nullptr && character->HasLimitedLife() != 0)
+        return;
+    CInterfaceService& ui = InterfaceService();
+    if (ui.IsGameDialogShown() || ui.IsInputHeldExclusively())
+        return;
+    // The panel's trade command ends with the screen it opens.
+    if (m_nPendingCommand == TradeCommand)
+        CancelMode(1);
+    ui.OpenTradeDialog(unit, other);
 }
 
 void CLocalPlayer::OnGameEnd()

@@ -36,6 +36,9 @@ public:
     static constexpr int32_t MaxSelections = 4;
     static constexpr int32_t Worlds = 4;
     static constexpr int32_t NoCommand = 2;
+    // The command panel's trade command, and the command a click gives on a character to trade with.
+    static constexpr int32_t TradeCommand = 73;
+    static constexpr int32_t TradeWithCommand = 49;
     static constexpr int32_t TargetActions = 61;
     // The interface bar's money field is interface button 0.
     static constexpr int32_t MoneyButton = 0;
@@ -67,6 +70,9 @@ public:
     void OpenGameDialog(int32_t dialog);
     // Opens the dialog in which the player makes a new RPG character (theirs is gone).
     void ShowRecreateRPGCharacterDialog();
+    // Opens the trade screen between the player's character and another character, when both live, the character's
+    // life is not limited and no dialog or window is in the way.
+    void ShowTradeDialog(CGeneric* unit, CGeneric* other);
 
     // Selection. A list exists while it has entries; the walks drop dead entries as they meet them.
     // Adds to list w by the joining rules (own, current world, selectable; a building only joins an empty list and

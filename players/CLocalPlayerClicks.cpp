@@ -6,6 +6,7 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CBuilding.h"
 #include "objects/CCommand.h"
+#include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CParRecord.h"
 #include "objects/CPassive.h"
@@ -175,10 +176,50 @@ int32_t Signed8(int32_t value)
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xFF));
 }
 
+// What the cursor may rest on: buildings, passive and 0x80111 objects, ghosts the mouse may pick, and units that are
+// not flying by.
+bool IsHoverable(CMapObject* object)
+{
+    if (auto* ghost = dynamic_cast<CGhostObject*>(object))
+        return (ghost->GetGhostFlags() & CGhostObject::GhostPickable) != 0;
+    if (dynamic_cast<CMoveable*>(object) != nullptr)
+        return !targets::IsBusyFlyer(object);
+    return HasClass(object, ClassIds::Building) || HasClass(object, ClassIds::C80111) ||
+           HasClass(object, ClassIds::Passive);
+}
+
+// A ghost of a passage or a walkway piece stands for its object when a unit is told to go there. Null when the
+// object is gone.
+CGeneric* ResolveGhost(CGeneric* object)
+{
+    auto* ghost = dynamic_cast<CGhostObject*>(object);
+    if (ghost == nullptr)
+        return object;
+    const int32_t kind = ghost->GetSeenTargetKind();
+    return kind == 55 || kind == 56 ? ghost->FindOriginal() : object;
+}
+
+// A click that trades: the one selected unit, a character whose life is not limited, takes the trading character
+// clicked as its partner; the trade screen opens instead of a command going out.
+bool OpensTrade(CLocalPlayer& controller, CGeneric* object)
+{
+    if (!targets::PassesTradeTest(object))
+        return false;
+    const std::vector<CGeneric*> live = controller.GetSelection(controller.m_nWorld);
+    auto* character = live.size() == 1 ? dynamic_cast<CRPGUnit*>(live[0]) : nullptr;
+    if (character == nullptr || character->HasLimitedLife() != 0 || character->AcceptsTradePartner(object) == 0)
+        return false;
+    controller.ShowTradeDialog(character, object);
+    return true;
+}
+
 // The cursor shape of the action code with its overlays stacked into the next free bytes, and the click effect.
-uint32_t CursorWord(CLocalPlayer& controller, int32_t code)
+// Taking a holder shows another shape where Shift would lay one into the holder at the cell (x, y).
+uint32_t CursorWord(CLocalPlayer& controller, int32_t code, int32_t x, int32_t y)
 {
     uint32_t word = ActionOf(code).cursor;
+    if (code == 24 && targets::IsFillable(FindArtefactHolderAt(x, y, LevelFlag())))
+        word = 42;
     int32_t shift = 8;
     const auto overlay = [&](uint32_t shape)
     {
@@ -244,6 +285,8 @@ void CLocalPlayer::DefaultCommandAtCell(int32_t x, int32_t y, int32_t button)
     CRefPtr<CMapObject> found;
     if (number == 13 && IsCellInside(x, y) && GetObjectInCellFiltered(x, y, level, found, nullptr) != 0)
         number = 12;
+    if (number == 31 && targets::IsFillable(FindArtefactHolderAt(x, y, level)))
+        number = 32;
     // The pool may be exhausted: then nothing is sent and nothing changes.
     auto* command = new CCommand(static_cast<uint16_t>(number));
     if (command == nullptr)
@@ -312,7 +355,8 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     const bool pending = number == PendingCommand;
     if (pending)
         number = m_nPendingCommand;
-    // Command 49 opens the exchange with a trading RPG unit instead; no unit trades yet.
+    if (number == TradeWithCommand && OpensTrade(*this, object))
+        return;
     if (number == NoCommand)
         return;
     const bool placed = (object->GetFlags() & CGeneric::FlagActive) != 0;
@@ -325,21 +369,39 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     float cursorX = 0;
     float cursorY = 0;
     const bool cursor = InterfaceService().GetCursorCell(cursorX, cursorY);
+    const auto cx = static_cast<int32_t>(cursorX);
+    const auto cy = static_cast<int32_t>(cursorY);
+    const bool cursorInside = cursor && IsCellInside(cx, cy);
+    // The cell under the cursor when the object there is the target, else the fallback.
     const auto cursorCell = [&](const CByte3& fallback)
     {
         CRefPtr<CMapObject> there;
-        const auto cx = static_cast<int32_t>(cursorX);
-        const auto cy = static_cast<int32_t>(cursorY);
-        if (cursor && IsCellInside(cx, cy) && GetObjectInCell(cx, cy, fallback.z, there, nullptr) != 0 &&
-            there.Get() == object)
+        if (cursorInside && GetObjectInCell(cx, cy, fallback.z, there, nullptr) != 0 && there.Get() == target)
             return CByte3(static_cast<uint8_t>(cx), static_cast<uint8_t>(cy), fallback.z);
         return fallback;
     };
-    const bool passive = HasClass(object, ClassIds::Passive);
-    const int32_t kind = passive ? PassiveKind(object) : 0;
-    if (number == 14 && passive)
+    if (number == 14 || number == 31)
     {
-        // Walking onto passive objects: the cell under the cursor when it is the object's, else the object's cell.
+        target = ResolveGhost(object);
+        if (target == nullptr && number == 14)
+        {
+            // The place the ghost stood for is gone: the units go to the clicked cell.
+            if (cursorInside)
+                position = CByte3(static_cast<uint8_t>(cx), static_cast<uint8_t>(cy), position.z);
+            number = 7;
+            noFormation = true;
+        }
+        else if (target == nullptr)
+            target = object;
+    }
+    const bool passive = target != nullptr && HasClass(target, ClassIds::Passive);
+    const int32_t kind = passive ? PassiveKind(target) : 0;
+    // Passages and teleports are entered; units walk onto every other passive object.
+    const bool entered = passive && HasClass(target, ClassIds::C1040211) && kind != 9 && kind != 10 &&
+                         !(kind >= 1 && kind <= 4);
+    if (number == 14 && passive && !entered)
+    {
+        // Walkway pieces: the cell under the cursor when it is the piece's, else the piece's cell.
         if (kind >= 1 && kind <= 4)
             position = cursorCell(position);
         number = 7;
@@ -348,6 +410,8 @@ void CLocalPlayer::DefaultCommandOnObject(CGeneric* object, int32_t button)
     }
     if (number == 31 && passive && kind >= 1 && kind <= 4)
         position = cursorCell(position);
+    if (number == 31 && targets::IsFillable(FindArtefactHolderAt(position.x, position.y, position.z)))
+        number = 32;
     if (number == 7 && code == 6)
     {
         const int32_t heading = object->GetDirection().x;
@@ -385,20 +449,17 @@ uint32_t CLocalPlayer::GetCursorAtCell(int32_t x, int32_t y)
         if (GetMovingUnitInCell(x, y, level, found) == 0)
             FindUnitAroundCell(x, y, level, found);
         CMapObject* object = found.Get();
-        if (object != nullptr && object->IsSeenBy(bit) != 0)
-        {
-            auto* unit = dynamic_cast<CMoveable*>(object);
-            const bool busy =
-                unit != nullptr && unit->GetMovementKind() == CMoveable::MovementFlying && targets::IsBusyFlyer(unit);
-            if (!busy)
-                return GetCursorAtObject(object, 1);
-        }
+        // What the player no longer sees answers through the ghost it keeps of it.
+        if (object != nullptr && object->IsSeenBy(bit) == 0)
+            object = FindGhostOf(object, bit);
+        if (object != nullptr && IsHoverable(object))
+            return GetCursorAtObject(object, 1);
         CRefPtr<CMapObject> cellObject;
         if (level == 0 && (CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask) == 5 &&
             GetObjectInCellOfType5(x, y, 0, cellObject) != 0 && cellObject.Get()->IsSeenBy(bit) != 0)
             return GetCursorAtObject(cellObject.Get(), 1);
     }
-    return CursorWord(*this, ClassifyCell(x, y));
+    return CursorWord(*this, ClassifyCell(x, y), x, y);
 }
 
 uint32_t CLocalPlayer::GetCursorAtObject(CGeneric* object, int32_t resetTooltip)
@@ -423,7 +484,9 @@ uint32_t CLocalPlayer::GetCursorAtObject(CGeneric* object, int32_t resetTooltip)
     }
     if ((InterfaceService().GetInterfaceFlags() & 0x4000) == 0)
         SetHeld(m_pHoverObject, object);
-    return CursorWord(*this, ClassifyObject(object));
+    if (!InterfaceService().GetCursorCell(fx, fy))
+        fx = fy = -1;
+    return CursorWord(*this, ClassifyObject(object), static_cast<int32_t>(fx), static_cast<int32_t>(fy));
 }
 
 CGeneric* CLocalPlayer::FindTargetNearCell(int32_t x, int32_t y, int32_t level)

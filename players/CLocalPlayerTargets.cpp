@@ -64,15 +64,6 @@ constexpr uint32_t PassiveFlag400 = 0x400;
 constexpr uint32_t PassiveFlagBreakable = 0x80000;
 constexpr uint32_t PassiveFlagShootable = 0x100000;
 
-// The closed group of buildings: towers, sites, manned gates and the buildings that say so.
-bool IsClosedGroup(int32_t kind, uint32_t flags)
-{
-    return kind == CBuilding::KindTower || kind == CBuilding::KindSite ||
-           ((kind == CBuilding::KindGate || kind == CBuilding::KindBridgeGate) &&
-            (flags & BuildingTypeFields::FlagUnmannedGate) == 0) ||
-           (flags & 0x40000) != 0;
-}
-
 bool IsGateKind(int32_t kind)
 {
     return kind == CBuilding::KindGate || kind == CBuilding::KindBridgeGate;
@@ -85,23 +76,55 @@ namespace targets
 
 bool IsBusyFlyer(CGeneric* object)
 {
-    // Units of movement kind 3 report themselves busy with the units' flight behaviour; none does yet.
-    (void)object;
-    return false;
+    // The same test by which the filtered cell look-up passes over a flyer in the air.
+    return object != nullptr && object->IsFlyingKind() != 0 && object->IsLandedFlyer() == 0;
 }
 
 bool PassesTradeTest(CGeneric* object)
 {
-    // Trading with RPG units comes with the RPG units' trade rules.
-    (void)object;
-    return false;
+    auto* character = dynamic_cast<CRPGUnit*>(object);
+    return character != nullptr && character->CanBeTradedWith() != 0;
 }
 
 int32_t ArtefactKindAt(CLocalPlayer& controller, int32_t x, int32_t y, int32_t level)
 {
-    // Artefact holders that a selected RPG unit takes from or fills come with the artefact holders' rules.
-    (void)controller, (void)x, (void)y, (void)level;
+    CArtefactHolder* holder = FindArtefactHolderAt(x, y, level);
+    if (holder == nullptr)
+        return 0;
+    std::vector<CRPGUnit*> characters;
+    for (CGeneric* object : controller.GetSelection(controller.m_nWorld))
+    {
+        if (auto* character = dynamic_cast<CRPGUnit*>(object))
+            characters.push_back(character);
+    }
+    // A character that can carry it takes it up.
+    if (holder->IsEmptyOfKind() != 0)
+    {
+        for (CRPGUnit* character : characters)
+        {
+            if (int64_t{character->GetInventoryWeight()} + holder->GetItemWeight() <=
+                character->GetMaxInventoryWeight())
+                return 1;
+        }
+    }
+    // With Shift, a character that handles its kind lays its own into it.
+    if (IsFillable(holder))
+    {
+        for (CRPGUnit* character : characters)
+        {
+            const int32_t handles = holder->GetHolderKind() == 1 ? character->CanPlaceHolderKind1()
+                                                                 : character->CanPlaceHolderKind3();
+            if (handles != 0)
+                return 1;
+        }
+    }
     return 0;
+}
+
+bool IsFillable(CArtefactHolder* holder)
+{
+    return holder != nullptr && InterfaceService().IsShiftDown() && holder->IsFilled() == 0 &&
+           holder->IsOpenForDeposit() != 0;
 }
 
 } // namespace targets
@@ -148,8 +171,9 @@ int32_t BuildingKindOf(CLocalPlayer& controller, CBuilding* building)
         {
             if ((building->m_bySpecial & (CBuilding::SpecialSelling | CBuilding::SpecialDismantling)) != 0)
                 return 20;
-            // Kind 44 (a site whose attached object is a wall piece) waits for the sites' attached objects.
-            return 43;
+            // A site of a wall segment is told apart.
+            auto* final = dynamic_cast<CBuilding*>(building->GetLinkedBuilding());
+            return final != nullptr && final->GetKind() == CBuilding::KindWall ? 44 : 43;
         }
         if (kind == CBuilding::KindRefinery)
             return 22 + damaged;
@@ -182,7 +206,7 @@ int32_t BuildingKindOf(CLocalPlayer& controller, CBuilding* building)
             return base + 1;
         return base;
     }
-    const bool closed = IsClosedGroup(kind, flags);
+    const bool closed = building->IsClosedGroup();
     if (relation == Relation::Ally)
         return damaged != 0 ? 32 : 39;
     if (relation == Relation::Neutral || (TargetFlagsOf(building) & TargetTypeFields::FlagSecondGroup) != 0)
@@ -448,8 +472,7 @@ int32_t CLocalPlayer::GetTargetKind(CGeneric* object)
         return BuildingKindOf(*this, building);
     if (auto* unit = dynamic_cast<CMoveable*>(object))
     {
-        const bool busy = unit->GetMovementKind() == CMoveable::MovementFlying && targets::IsBusyFlyer(unit);
-        return UnitKindOf(*this, unit, busy);
+        return UnitKindOf(*this, unit, targets::IsBusyFlyer(unit));
     }
     if (!HasClass(object, ClassIds::Passive))
     {

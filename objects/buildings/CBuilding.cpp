@@ -145,6 +145,12 @@ bool CBuilding::IsMannedGate() const
     return (m_nKind == KindGate || m_nKind == KindBridgeGate) && !IsUnmannedGate();
 }
 
+bool CBuilding::IsClosedGroup() const
+{
+    return m_nKind == KindTower || m_nKind == KindSite || IsMannedGate() ||
+           (GetTypeFlags() & BuildingTypeFields::FlagClosedGroup) != 0;
+}
+
 bool CBuilding::IsDoorway() const
 {
     return m_nKind == KindFactory || m_nKind == KindRefinery || m_nKind == KindTower || IsMannedGate();

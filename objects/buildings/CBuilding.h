@@ -184,6 +184,8 @@ public:
     // A kind 3 or 4 whose type lacks the unmanned-gate flag.
     bool IsMannedGate() const;
     bool IsUnmannedGate() const;
+    // Towers, sites, manned gates and the buildings whose type says so: what clicks treat as a closed building.
+    bool IsClosedGroup() const;
     uint32_t GetTypeFlags() const;
 
     int32_t GetUpdateId() const { return m_nUpdateId; }

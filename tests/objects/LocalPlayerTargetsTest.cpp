@@ -38,6 +38,7 @@ record "Long" size 135 @0 0x300111 @1 "Long" @23 100 @99 8 @109 "Anim"
 record "Guard" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @129 4
 record "Scout" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @130 2
 record "Hidden" size 135 @0 0x300111 @1 "M1" @23 100 @99 8 @109 "Anim" @130 4
+record "Hero" size 135 @0 0x4300111 @1 "M1" @23 100 @99 8 8 10 @109 "Anim"
 record "Anim" size 1
 record "Site" size 135 @0 0x10111 @1 "M1" @23 100 @92 7
 record "Refinery" size 135 @0 0x10111 @1 "M1" @23 100 @92 2
@@ -47,6 +48,7 @@ record "Gate" size 135 @0 0x10111 @1 "M1" @23 100 @92 3
 record "Factory" size 135 @0 0x10111 @1 "M1" @23 100 @92 1
 record "Fort" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @94 0x40000
 record "Depot" size 135 @0 0x10111 @1 "M1" @23 100 @92 1 @130 2
+record "WallPiece" size 135 @0 0x10111 @1 "M1" @23 100 @92 6
 category type 6
 record "Rock" size 40 @0 0x211 @1 "M1" @23 100 @33 0
 record "Wall" size 40 @0 0x211 @1 "M1" @23 100 @33 0x80000
@@ -73,7 +75,11 @@ public:
     }
     int32_t TypeCarriesAttachedObject() override { return m_carrier ? 1 : 0; }
     CGeneric* GetAttachedObject() override { return m_attached; }
+    int32_t IsFlyingKind() override { return m_flying ? 1 : 0; }
+    int32_t IsLandedFlyer() override { return m_landed ? 1 : 0; }
     int32_t m_selected = 0;
+    bool m_flying = false;
+    bool m_landed = false;
     std::vector<std::pair<int32_t, int32_t>> m_fixed;
     bool m_carrier = false;
     CGeneric* m_attached = nullptr;
@@ -88,6 +94,8 @@ public:
     bool IsAltDown() override { return alt; }
     bool AreMouseButtonsSwapped() override { return swapped; }
     int32_t GetShownLevel() override { return level; }
+    void OpenTradeDialog(CGeneric* unit, CGeneric* other) override { trades.emplace_back(unit, other); }
+    bool IsGameDialogShown() override { return dialogShown; }
     bool GetCursorCell(float& x, float& y) override
     {
         x = static_cast<float>(cursorX);
@@ -101,6 +109,8 @@ public:
     int32_t level = 0;
     int32_t cursorX = 0;
     int32_t cursorY = 0;
+    bool dialogShown = false;
+    std::vector<std::pair<CGeneric*, CGeneric*>> trades;
 };
 
 class FakeCamera : public testsupport::FakeRenderHooks
@@ -431,6 +441,8 @@ TEST_F(LocalPlayerTargets, UnitKinds)
         Carrier = 2,
         Loaded = 4,
         Moving = 8,
+        Flying = 16,
+        Landed = 32,
     };
     struct Case
     {
@@ -456,6 +468,12 @@ TEST_F(LocalPlayerTargets, UnitKinds)
         {"Swordsman", m_foe, Carrier, 16},
         {"Swordsman", m_foe, Moving, 17},
         {"Swordsman", m_own, Moving | Damaged, 17},
+        // A flyer in the air is busy: no damaged kinds for own ones; landed it counts as any unit.
+        {"Swordsman", m_own, Flying | Damaged, 7},
+        {"Swordsman", m_own, Flying | Carrier | Damaged, 8},
+        {"Swordsman", m_own, Flying | Landed | Damaged, 9},
+        {"Swordsman", m_foe, Flying, 14},
+        {"Swordsman", m_foe, Flying | Moving, 17},
     };
     int32_t x = 12;
     for (const Case& c : cases)
@@ -468,6 +486,8 @@ TEST_F(LocalPlayerTargets, UnitKinds)
         unit->m_attached = (c.extra & Loaded) != 0 ? load : nullptr;
         if ((c.extra & Moving) != 0)
             unit->m_dwUnitState |= CMoveable::StateMoving;
+        unit->m_flying = (c.extra & Flying) != 0;
+        unit->m_landed = (c.extra & Landed) != 0;
         EXPECT_EQ(m_controller.GetTargetKind(unit), c.kind) << c.type << " extra " << c.extra;
     }
     auto* shop = new CShopUnit();
@@ -490,6 +510,8 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
         Manned = 2,
         Selling = 4,
         Claimed = 8,
+        WallSite = 16,
+        FactorySite = 32,
     };
     struct Case
     {
@@ -513,6 +535,9 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
         {"Factory", m_own, Damaged, 21},
         {"Site", m_own, None, 43},
         {"Site", m_own, Selling, 20},
+        {"Site", m_own, WallSite, 44},
+        {"Site", m_own, FactorySite, 43},
+        {"Site", m_own, WallSite | Selling, 20},
         {"Tower", m_foe, None, 33},
         {"Tower", ally, None, 33},
         {"Tower", ally, Damaged, 35},
@@ -530,10 +555,14 @@ TEST_F(LocalPlayerTargets, BuildingKinds)
         {"Factory", ally, None, 39},
         {"Factory", ally, Damaged, 32},
     };
+    CBuilding* wall = PlaceBuilding("WallPiece", m_own, 60, 60);
+    CBuilding* factory = PlaceBuilding("Factory", m_own, 64, 60);
     int32_t x = 12;
     for (const Case& c : cases)
     {
         CBuilding* building = PlaceBuilding(c.type, c.owner, x, 30);
+        if ((c.extra & (WallSite | FactorySite)) != 0)
+            building->SetLinkedBuilding((c.extra & WallSite) != 0 ? wall : factory);
         x += 1;
         if ((c.extra & Damaged) != 0)
             building->SetHitPoints(50);
@@ -816,3 +845,356 @@ TEST_F(LocalPlayerTargets, LongUnitBesideTheClickedCell)
 }
 
 } // namespace
+
+// The cursor passes over a flyer in the air to the ground below it; a landed one is a target like any unit.
+TEST_F(LocalPlayerTargets, BusyFlyersAreNotUnderTheCursor)
+{
+    Select("Swordsman", 20, 20);
+    ClickUnit* flyer = Place("Swordsman", m_foe, 30, 20);
+    flyer->SetPlayerMask(static_cast<uint16_t>(flyer->GetPlayerMask() | m_own->GetIff()));
+    struct Case
+    {
+        bool flying;
+        bool landed;
+        uint32_t cursor;
+    };
+    for (const Case c : {Case{false, false, 14u}, Case{true, false, 10u}, Case{true, true, 14u}})
+    {
+        flyer->m_flying = c.flying;
+        flyer->m_landed = c.landed;
+        EXPECT_EQ(m_controller.GetCursorAtCell(30, 20) & 0xFF, c.cursor) << c.flying << c.landed;
+        EXPECT_EQ(m_controller.m_pHoverObject, c.cursor == 14u ? flyer : nullptr);
+    }
+}
+
+class GhostClicks : public LocalPlayerTargets
+{
+protected:
+    // What the own player remembers of an object: a ghost with the object's type, place and facing.
+    CGhostObject* Remember(CMapObject* object, uint8_t flags, int32_t seenOwner)
+    {
+        auto* ghost = new CGhostObject();
+        EXPECT_TRUE(ghost->InitFromType(object->GetTypeId()));
+        ghost->SetGhostFlags(flags);
+        ghost->SetSeenTarget(GetGhostTargetClass(object), seenOwner);
+        ghost->SetPosition(object->GetPosition(), object->GetDirection(), CMapObject::PositionEnter);
+        ghost->SetPlayerMask(m_own->GetIff());
+        m_objects.push_back(ghost);
+        return ghost;
+    }
+    CPassive* PlacePassive(const char* type, int32_t x, int32_t y)
+    {
+        const bool artefact = std::string(type) == "Relic" || std::string(type) == "Shrine";
+        CPassive* object = artefact ? new C1040211() : new CPassive();
+        EXPECT_EQ(object->InitFromType(FindRecordByName(type)), 1) << type;
+        object->CreatePos(x, y, 0, 0, 0, 0);
+        m_objects.push_back(object);
+        return object;
+    }
+};
+
+// The kind a ghost keeps is the kind the player's clicks gave its object when last seen.
+TEST_F(GhostClicks, GhostsKeepTheKindTheirObjectHad)
+{
+    ClickUnit* guard = Place("Swordsman", m_foe, 10, 10);
+    struct Case
+    {
+        const char* type;
+        bool manned;
+        int32_t kind;
+    };
+    const Case buildings[] = {{"Tower", false, 33},   {"Tower", true, 41},   {"OpenTower", false, 41},
+                              {"Gate", false, 36},    {"Gate", true, 41},    {"Factory", false, 42},
+                              {"Fort", false, 41},    {"Depot", false, 40},  {"Site", false, 41},
+                              {"WallPiece", false, 42}};
+    int32_t x = 12;
+    for (const Case& c : buildings)
+    {
+        CBuilding* building = PlaceBuilding(c.type, m_foe, x++, 30);
+        if (c.manned)
+            building->SetTowerUnit(guard);
+        EXPECT_EQ(GetGhostTargetClass(building), c.kind) << c.type << (c.manned ? " manned" : "");
+        building->SetTowerUnit(nullptr);
+    }
+    const Case passives[] = {{"Rock", false, 50},  {"Butt", false, 52},  {"Crate", false, 56},
+                             {"Relic", false, 54}, {"Shrine", false, 55}, {"Marker", false, 50}};
+    for (const Case& c : passives)
+        EXPECT_EQ(GetGhostTargetClass(PlacePassive(c.type, x++, 30)), c.kind) << c.type;
+    EXPECT_EQ(GetGhostTargetClass(guard), 50);
+}
+
+// An obstacle's ghost stands only for the same object of the same owner in the same place and facing; another
+// object's ghost also for one whose owner changed.
+TEST_F(GhostClicks, GhostsFindTheirObjects)
+{
+    CBuilding* factory = PlaceBuilding("Factory", m_foe, 30, 30);
+    CGhostObject* seen = Remember(factory, CGhostObject::GhostObstacle, 4);
+    CGhostObject* rebuilt = Remember(factory, CGhostObject::GhostObstacle, 6);
+    EXPECT_EQ(seen->FindOriginal(), factory);
+    EXPECT_EQ(rebuilt->FindOriginal(), nullptr);
+    EXPECT_EQ(FindGhostOf(factory, m_own->GetIff()), seen);
+    EXPECT_EQ(FindGhostOf(factory, m_foe->GetIff()), nullptr);
+    EXPECT_EQ(FindGhostOf(factory, 0), nullptr);
+
+    CPassive* shrine = PlacePassive("Shrine", 34, 30);
+    CGhostObject* area = Remember(shrine, 0, 6);
+    EXPECT_EQ(area->FindOriginal(), shrine);
+    shrine->SetPosition(shrine->GetPosition(), CByte3(64, 0, 0), 0);
+    EXPECT_EQ(area->FindOriginal(), nullptr);
+}
+
+// Telling units to go into an area, onto a walkway or into a passage, on the object or on the ghost the player keeps.
+TEST_F(GhostClicks, EnteringPassivesAndTheirGhosts)
+{
+    Select("Swordsman", 20, 20);
+    CPassive* shrine = PlacePassive("Shrine", 44, 20);
+    CPassive* relic = PlacePassive("Relic", 40, 24);
+    CGhostObject* area = Remember(shrine, 0, -1);
+    m_input.cursorX = 46;
+    m_input.cursorY = 22;
+    struct Case
+    {
+        CGeneric* clicked;
+        bool goneFirst;
+        int32_t number;
+        CByte3 cell;
+        CGeneric* target;
+        uint32_t param;
+    };
+    const Case cases[] = {
+        // A passage is entered.
+        {relic, false, 14, CByte3(40, 24, 0), relic, 0},
+        // An area: the units walk to it.
+        {shrine, false, 7, CByte3(44, 20, 0), nullptr, 0},
+        {area, false, 7, CByte3(44, 20, 0), nullptr, 0},
+        // The area is gone: to the clicked cell.
+        {area, true, 7, CByte3(46, 22, 0), nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.goneFirst)
+            shrine->UnregisterNet(0);
+        m_controller.sent.clear();
+        Click(c.clicked, 0);
+        ASSERT_EQ(m_controller.sent.size(), 1u);
+        const SentCommand& sent = m_controller.sent[0];
+        EXPECT_EQ(sent.number, c.number);
+        EXPECT_EQ(sent.pos1, c.cell);
+        EXPECT_EQ(sent.target, c.target);
+        EXPECT_EQ(sent.param, c.param);
+    }
+}
+
+// A character whose trade rules and holders the test sets.
+class Character : public CRPGUnit
+{
+public:
+    void SetSelected(int32_t selected, int32_t) override { m_selected = selected; }
+    int32_t IsSelected() override { return m_selected; }
+    int32_t CanBeTradedWith() override { return m_trades ? 1 : 0; }
+    int32_t AcceptsTradePartner(CGeneric*) override { return m_accepts ? 1 : 0; }
+    int32_t CanPlaceHolderKind1() override { return m_kind1 ? 1 : 0; }
+    int32_t CanPlaceHolderKind3() override { return m_kind3 ? 1 : 0; }
+    int32_t GetInventoryWeight() override { return m_weight; }
+    int32_t GetMaxInventoryWeight() override { return 100; }
+    int32_t m_selected = 0;
+    bool m_trades = false;
+    bool m_accepts = false;
+    bool m_kind1 = false;
+    bool m_kind3 = false;
+    int32_t m_weight = 0;
+};
+
+class CharacterClicks : public LocalPlayerTargets
+{
+protected:
+    Character* PlaceCharacter(CPlayer* player, int32_t x, int32_t y)
+    {
+        auto* unit = new Character();
+        EXPECT_EQ(unit->InitFromType(FindRecordByName("Hero")), 1);
+        unit->SetPlayer(player);
+        unit->CMapObject::CreatePos(x, y, 0, 0, 0, 0);
+        unit->SetOccupancy(3, -1, -1, -1, -1);
+        m_objects.push_back(unit);
+        return unit;
+    }
+};
+
+// A character talks to shops, uses marked objects and lays holders; a player's own character trades.
+TEST_F(CharacterClicks, CharactersFillTheirTable)
+{
+    enum Extra
+    {
+        None = 0,
+        Own = 1,
+        Limited = 2,
+        Frenzy = 4,
+        Holders = 8,
+    };
+    struct Case
+    {
+        int32_t extra;
+        int32_t shop;
+        int32_t marker;
+        int32_t trader;
+        int32_t holder;
+    };
+    const Case cases[] = {
+        // Without holders the cells and walkway pieces are walked to (3) as by any walking unit.
+        {None, 7, 50, 1, 3},           {Own, 7, 50, 8, 3},     {Own | Limited, 1, 1, 1, 3},
+        {Own | Frenzy, 1, 1, 1, 3},    {Holders, 7, 50, 1, 24}, {Holders | Limited, 1, 1, 1, 24},
+        {Holders | Frenzy, 1, 1, 1, 3},
+    };
+    int32_t x = 12;
+    for (const Case& c : cases)
+    {
+        Character* unit = PlaceCharacter(m_own, x++, 30);
+        unit->SetPlayerCharacter((c.extra & Own) != 0 ? 1 : 0);
+        unit->lifeTicks = (c.extra & Limited) != 0 ? 100 : -1;
+        unit->frenzyTicks = (c.extra & Frenzy) != 0 ? 50 : -1;
+        unit->m_kind3 = (c.extra & Holders) != 0;
+        CTargetTable table = CTargetTable::OwnSelectionDefault();
+        unit->FillTargetTable(table);
+        EXPECT_EQ(table.Get(18), c.shop) << c.extra;
+        EXPECT_EQ(table.Get(60), c.marker) << c.extra;
+        EXPECT_EQ(table.Get(19), c.trader) << c.extra;
+        for (int32_t kind : {6, 58, 59})
+            EXPECT_EQ(table.Get(kind), c.holder) << c.extra << " kind " << kind;
+    }
+}
+
+// Clicking a trading character with the own character alone opens the trade screen instead of sending command 49.
+TEST_F(CharacterClicks, TradingWithACharacter)
+{
+    CPlayer* neutral = AddPlayer(13, CGamePlayer::ControlComputer, 0);
+    Character* hero = PlaceCharacter(m_own, 20, 20);
+    hero->SetPlayerCharacter(1);
+    Character* trader = PlaceCharacter(neutral, 24, 20);
+    ClickUnit* second = Place("Swordsman", m_own, 21, 20);
+    enum Extra
+    {
+        None = 0,
+        Trades = 1,
+        Accepts = 2,
+        Second = 4,
+        Limited = 8,
+        DialogShown = 16,
+    };
+    struct Case
+    {
+        int32_t extra;
+        int32_t kind;
+        size_t trades;
+        int32_t command; // 0: none
+    };
+    const Case cases[] = {
+        {Trades | Accepts, 19, 1, 0},
+        {Trades, 19, 0, 49},
+        {Trades | Accepts | Second, 19, 0, 49},
+        {Trades | Accepts | DialogShown, 19, 0, 0},
+        {Accepts, 11, 0, 0},
+        {Trades | Accepts | Limited, 19, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        trader->m_trades = (c.extra & Trades) != 0;
+        trader->m_accepts = false;
+        hero->m_accepts = (c.extra & Accepts) != 0;
+        hero->lifeTicks = (c.extra & Limited) != 0 ? 100 : -1;
+        m_input.dialogShown = (c.extra & DialogShown) != 0;
+        m_input.trades.clear();
+        m_controller.sent.clear();
+        m_controller.ClearSelection(0);
+        m_controller.AddToSelection(hero, 0, 0);
+        if ((c.extra & Second) != 0)
+            m_controller.AddToSelection(second, 0, 0);
+        m_controller.RefreshTargetTable();
+        EXPECT_EQ(m_controller.GetTargetKind(trader), c.kind) << c.extra;
+        Click(trader, 0);
+        ASSERT_EQ(m_input.trades.size(), c.trades) << c.extra;
+        if (c.trades != 0)
+        {
+            EXPECT_EQ(m_input.trades[0], std::make_pair(static_cast<CGeneric*>(hero), static_cast<CGeneric*>(trader)));
+        }
+        ASSERT_EQ(m_controller.sent.size(), c.command != 0 ? 1u : 0u) << c.extra;
+        if (c.command != 0)
+        {
+            EXPECT_EQ(m_controller.sent[0].number, c.command);
+            EXPECT_EQ(m_controller.sent[0].target, trader);
+        }
+    }
+}
+
+// A holder whose state the test sets.
+class TestHolder : public CArtefactHolder
+{
+public:
+    int32_t IsFilled() override { return m_filled ? 1 : 0; }
+    int32_t IsOpenForDeposit() override { return m_open ? 1 : 0; }
+    int32_t IsEmptyOfKind() override { return m_empty ? 1 : 0; }
+    int32_t GetHolderKind() override { return m_kind; }
+    int32_t GetItemWeight() override { return 30; }
+    bool m_filled = false;
+    bool m_open = false;
+    bool m_empty = false;
+    int32_t m_kind = 1;
+};
+
+// A character takes up a holder it can carry (command 31); with Shift it lays its own into an open, unfilled holder
+// of a kind it handles (command 32, cursor 42).
+TEST_F(CharacterClicks, TakingAndFillingHolders)
+{
+    Character* hero = PlaceCharacter(m_own, 20, 20);
+    hero->m_kind1 = true;
+    m_controller.AddToSelection(hero, 0, 0);
+    m_controller.RefreshTargetTable();
+    auto* holder = new TestHolder();
+    ASSERT_EQ(holder->InitFromType(FindRecordByName("Rock")), 1);
+    holder->CreatePos(24, 22, 0, 0, 0, 0);
+    m_objects.push_back(holder);
+    enum Extra
+    {
+        None = 0,
+        Empty = 1,
+        Open = 2,
+        Filled = 4,
+        Shift = 8,
+        Heavy = 16,
+        Kind3 = 32,
+    };
+    struct Case
+    {
+        int32_t extra;
+        int32_t code;
+        uint32_t cursor;
+        int32_t command;
+    };
+    const Case cases[] = {
+        {Empty, 24, 41, 31},
+        {Empty | Heavy, 3, 10, 7},
+        {Open | Shift, 24, 42, 32},
+        {Empty | Open | Shift, 24, 42, 32},
+        {Open, 3, 10, 7},
+        {Open | Filled | Shift, 3, 10, 7},
+        {Open | Shift | Kind3, 3, 10, 7},
+        {None, 3, 10, 7},
+    };
+    for (const Case& c : cases)
+    {
+        holder->m_empty = (c.extra & Empty) != 0;
+        holder->m_open = (c.extra & Open) != 0;
+        holder->m_filled = (c.extra & Filled) != 0;
+        holder->m_kind = (c.extra & Kind3) != 0 ? 3 : 1;
+        m_input.shift = (c.extra & Shift) != 0;
+        hero->m_weight = (c.extra & Heavy) != 0 ? 80 : 70;
+        EXPECT_EQ(m_controller.ClassifyCell(24, 22), c.code) << c.extra;
+        EXPECT_EQ(m_controller.GetCursorAtCell(24, 22) & 0xFF, c.cursor) << c.extra;
+        m_controller.sent.clear();
+        m_controller.DefaultCommandAtCell(24, 22, 0);
+        ASSERT_EQ(m_controller.sent.size(), 1u) << c.extra;
+        EXPECT_EQ(m_controller.sent[0].number, c.command) << c.extra;
+        EXPECT_EQ(m_controller.sent[0].pos1, CByte3(24, 22, 0));
+    }
+    // Without a holder the cell is ground.
+    EXPECT_EQ(m_controller.ClassifyCell(25, 22), 3);
+}

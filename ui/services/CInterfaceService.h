@@ -101,6 +101,10 @@ public:
     // Hides the controller's current dialog when it is visible; opens the statistics window as the current dialog.
     virtual void HideGameDialog() {}
     virtual void OpenStatisticsDialog() {}
+    // The trade screen between the player's character and another character.
+    virtual void OpenTradeDialog(CGeneric* unit, CGeneric* other) { (void)unit, (void)other; }
+    // Whether a window of the interface holds the input for itself.
+    virtual bool IsInputHeldExclusively() { return false; }
     // The file time of a text resource's named text file (0: there is none), and that text as a full-screen page.
     virtual uint32_t GetResourceTextTime(int32_t resource, const CStr& name) { (void)resource, (void)name; return 0; }
     virtual void ShowResourceTextPage(int32_t resource, const CStr& name) { (void)resource, (void)name; }
