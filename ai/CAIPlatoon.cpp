@@ -7,6 +7,7 @@
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
+#include "objects/ScriptedSave.h"
 #include "players/CPlayer.h"
 #include "script/runtime/CScriptInstance.h"
 #include "script/runtime/ScriptCommandCall.h"
@@ -147,15 +148,8 @@ void CAIPlatoon::EndCommand(int32_t keep)
 
 int CAIPlatoon::Save(CStream& stream)
 {
-    if (CActive::Save(stream) == 0)
-        return 0;
-    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    CObjectArchive* archive = SaveScriptedHead(*this, stream, m_pScript);
     if (archive == nullptr)
-    {
-        stream.SetState(CStream::StateNotAllowed);
-        return 0;
-    }
-    if (CScriptInstance::SaveInstance(*archive, m_pScript) == 0)
         return 0;
     stream.WriteInt(m_aMembers.GetSize()).WriteInt(m_aMembers.GetGrowBy());
     for (CActive* member : m_aMembers)
@@ -203,18 +197,14 @@ bool CAIPlatoon::LoadMembers(CStream& stream)
 
 int CAIPlatoon::Load(CStream& stream)
 {
-    if (CActive::Load(stream) == 0)
-        return 0;
-    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    CObjectArchive* archive = LoadScriptedHead(*this, stream, m_pScript,
+                                               [this]
+                                               {
+                                                   CScriptInstance* old = m_pScript;
+                                                   m_pScript = nullptr;
+                                                   CScriptInstance::Destroy(old);
+                                               });
     if (archive == nullptr)
-    {
-        stream.SetState(CStream::StateNotAllowed);
-        return 0;
-    }
-    CScriptInstance* old = m_pScript;
-    m_pScript = nullptr;
-    CScriptInstance::Destroy(old);
-    if (CScriptInstance::LoadInstance(*archive, m_pScript, this) == 0)
         return 0;
     // A damaged member list fails the stream; the items after it are still read.
     if (!LoadMembers(stream))

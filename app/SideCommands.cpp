@@ -6,6 +6,7 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "core/ConsoleParsing.h"
 #include "core/Format.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -50,37 +50,6 @@ int32_t Refuse(const char* format, const Args&... args)
     if (CConsole* console = CConsole::GetInstance())
         console->PrintText(text);
     return 0;
-}
-
-// The blank-separated words of a console line.
-std::vector<std::string_view> Words(const char* text)
-{
-    std::vector<std::string_view> words;
-    const std::string_view line = text != nullptr ? text : "";
-    size_t at = 0;
-    while (at < line.size())
-    {
-        const size_t start = line.find_first_not_of(" \t\r\n", at);
-        if (start == std::string_view::npos)
-            break;
-        const size_t end = std::min(line.find_first_of(" \t\r\n", start), line.size());
-        words.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
-
-// A whole word as a decimal number within [low, high].
-bool ReadNumber(std::string_view word, int64_t low, int64_t high, int64_t& value)
-{
-    // Eleven characters hold every number of the ranges used here; longer words are refused before converting.
-    if (word.empty() || word.size() > 11)
-        return false;
-    const char* first = word.data();
-    if (*first == '+')
-        ++first;
-    const auto [end, error] = std::from_chars(first, word.data() + word.size(), value);
-    return error == std::errc() && end == word.data() + word.size() && value >= low && value <= high;
 }
 
 CW* CommandWorld(int32_t& slot)
@@ -153,17 +122,17 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
 
 int32_t StartMissionLine(const char* text)
 {
-    const std::vector<std::string_view> words = Words(text);
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
     if (words.empty() || words.size() > 3)
         return Refuse("Game.StartMission: give NAME [SIDE [SEED]]");
     if (words[0].size() > MaxMissionName)
         return Refuse("Game.StartMission: a mission name has at most %d characters",
                       static_cast<int32_t>(MaxMissionName));
     int64_t side = 0;
-    if (words.size() >= 2 && !ReadNumber(words[1], 0, SideCount - 1, side))
+    if (words.size() >= 2 && !ReadConsoleNumber(words[1], 0, SideCount - 1, side))
         return Refuse("Game.StartMission: the side must be 0 to 15");
     int64_t seed = 0;
-    if (words.size() == 3 && !ReadNumber(words[2], 0, MaxWord, seed))
+    if (words.size() == 3 && !ReadConsoleNumber(words[2], 0, MaxWord, seed))
         return Refuse("Game.StartMission: the seed must be 0 to 4294967295");
     const std::string name(words[0]);
     const uint32_t seedWord = static_cast<uint32_t>(seed);
@@ -187,7 +156,7 @@ int32_t ConsoleStartMission(const char* text)
 
 int32_t ConsoleOrderSide(const char* text)
 {
-    const std::vector<std::string_view> words = Words(text);
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
     if (words.size() < 5 || words.size() > 6)
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM]");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
@@ -205,17 +174,17 @@ int32_t ConsoleOrderSide(const char* text)
     int64_t y = 0;
     int64_t level = 0;
     int64_t param = 0;
-    if (!ReadNumber(words[0], 0, SideCount - 1, side))
+    if (!ReadConsoleNumber(words[0], 0, SideCount - 1, side))
         return Refuse("Game.OrderSide: the side must be 0 to 15");
-    if (!ReadNumber(words[1], 0, MaxCommand, command))
+    if (!ReadConsoleNumber(words[1], 0, MaxCommand, command))
         return Refuse("Game.OrderSide: the command must be 0 to 65535");
     const CInt4& rect = world->m_rect;
-    if (!ReadNumber(words[2], rect.left, rect.right - 1, x) || !ReadNumber(words[3], rect.top, rect.bottom - 1, y))
+    if (!ReadConsoleNumber(words[2], rect.left, rect.right - 1, x) || !ReadConsoleNumber(words[3], rect.top, rect.bottom - 1, y))
         return Refuse("Game.OrderSide: the cell must lie inside the world (%d..%d, %d..%d)", rect.left, rect.right - 1,
                       rect.top, rect.bottom - 1);
-    if (!ReadNumber(words[4], 0, DeepestLevel, level))
+    if (!ReadConsoleNumber(words[4], 0, DeepestLevel, level))
         return Refuse("Game.OrderSide: the level must be 0 or 1");
-    if (words.size() == 6 && !ReadNumber(words[5], 0, MaxWord, param))
+    if (words.size() == 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
         return Refuse("Game.OrderSide: the parameter must be 0 to 4294967295");
     CPlayer* player = SidePlayer(static_cast<int32_t>(side), slot);
     if (player == nullptr)

@@ -1,6 +1,10 @@
 #include "core/ConsoleParsing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -130,4 +134,75 @@ int WildcardCompare(const char* pattern, const char* text)
         }
         return -1;
     }
+}
+
+std::vector<std::string_view> SplitConsoleWords(const char* text)
+{
+    std::vector<std::string_view> words;
+    const std::string_view line = text != nullptr ? text : "";
+    size_t at = 0;
+    while (at < line.size())
+    {
+        const size_t start = line.find_first_not_of(" \t\r\n", at);
+        if (start == std::string_view::npos)
+            break;
+        const size_t end = std::min(line.find_first_of(" \t\r\n", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+bool ReadConsoleNumber(std::string_view word, int64_t low, int64_t high, int64_t& value)
+{
+    // Eleven characters hold every 32-bit number; longer words are refused before converting.
+    if (word.empty() || word.size() > 11)
+        return false;
+    const char* first = word.data();
+    if (*first == '+')
+        ++first;
+    const auto [end, error] = std::from_chars(first, word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size() && value >= low && value <= high;
+}
+
+bool CConsoleNumberList::Float(float& value)
+{
+    if (!Separator())
+        return false;
+    char* end = nullptr;
+    const double read = std::strtod(m_text, &end);
+    if (end == m_text || !std::isfinite(read) || std::fabs(read) > 3.0e38)
+        return false;
+    value = static_cast<float>(read);
+    m_text = end;
+    ++m_count;
+    return true;
+}
+
+bool CConsoleNumberList::Int(int32_t& value)
+{
+    if (!Separator())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long read = std::strtol(m_text, &end, 10);
+    if (end == m_text || errno == ERANGE || read < INT32_MIN || read > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(read);
+    m_text = end;
+    ++m_count;
+    return true;
+}
+
+bool CConsoleNumberList::Separator()
+{
+    if (m_count > 0)
+    {
+        if (*m_text != ',')
+            return false;
+        ++m_text;
+    }
+    while (*m_text == ' ' || *m_text == '\t')
+        ++m_text;
+    return true;
 }

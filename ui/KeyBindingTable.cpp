@@ -46,6 +46,8 @@ std::array<KeyBinding, KeyBindingCount>& Table()
         std::array<KeyBinding, KeyBindingCount> made{};
         for (int32_t i = 0; i < KeyBindingCount; ++i)
             made[static_cast<std::size_t>(i)].command = i;
+        // Alt+G in the level editor.
+        made[ShowEdgeGridBinding] = {297, 0x45, "translateShortcutShowEdgeGrid", 0x22, 0x38, 0x22, 0x38};
         return made;
     }();
     return table;
@@ -75,4 +77,13 @@ const char* GetKeyNameKey(int32_t scanCode)
             return name.key;
     }
     return nullptr;
+}
+
+bool KeyBindingMatches(const KeyBinding& binding, int32_t scanCode, int32_t modifier, uint32_t flags)
+{
+    if (scanCode == 0 || binding.key != scanCode || (binding.flags & flags) != flags)
+        return false;
+    if ((binding.flags & KeyBinding::HideModifier) != 0)
+        return true;
+    return binding.modifier == modifier;
 }

@@ -1,13 +1,11 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "core/ConsoleParsing.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraWorld.h"
 #include "graphics/camera/ProjectionState.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -15,62 +13,6 @@ namespace
 
 constexpr float ByteUnit = 3.14159265f / 128.0f; // one of 256 steps of a turn, in radians
 constexpr int32_t LongestName = 259;
-
-// Reads numbers separated by commas the way "%f,%f,...,%d" reads them: each number may follow blanks, each comma
-// must follow its number at once. Answers how many were read; values that are no finite number end the reading.
-class NumberList
-{
-public:
-    explicit NumberList(const char* text) : m_text(text != nullptr ? text : "") {}
-
-    bool Float(float& value)
-    {
-        if (!Separator())
-            return false;
-        char* end = nullptr;
-        const double read = std::strtod(m_text, &end);
-        if (end == m_text || !std::isfinite(read) || std::fabs(read) > 3.0e38)
-            return false;
-        value = static_cast<float>(read);
-        m_text = end;
-        ++m_count;
-        return true;
-    }
-
-    bool Int(int32_t& value)
-    {
-        if (!Separator())
-            return false;
-        char* end = nullptr;
-        errno = 0;
-        const long read = std::strtol(m_text, &end, 10);
-        if (end == m_text || errno == ERANGE || read < INT32_MIN || read > INT32_MAX)
-            return false;
-        value = static_cast<int32_t>(read);
-        m_text = end;
-        ++m_count;
-        return true;
-    }
-
-    int32_t Count() const { return m_count; }
-
-private:
-    bool Separator()
-    {
-        if (m_count > 0)
-        {
-            if (*m_text != ',')
-                return false;
-            ++m_text;
-        }
-        while (*m_text == ' ' || *m_text == '\t')
-            ++m_text;
-        return true;
-    }
-
-    const char* m_text;
-    int32_t m_count = 0;
-};
 
 // Large values are in 1/256 cell.
 float CellsOf(float value)
@@ -87,7 +29,7 @@ struct ViewValues
     int32_t pitch = 0;
 };
 
-bool ReadViewValues(NumberList& list, ViewValues& v)
+bool ReadViewValues(CConsoleNumberList& list, ViewValues& v)
 {
     return list.Float(v.x) && list.Float(v.y) && list.Float(v.distance) && list.Int(v.yaw) && list.Int(v.pitch);
 }
@@ -115,7 +57,7 @@ float PerspectiveCommand(float value)
 
 int32_t SetCommand(const char* text)
 {
-    NumberList list(text);
+    CConsoleNumberList list(text);
     ViewValues v;
     if (!ReadViewValues(list, v))
         return 0;
@@ -129,7 +71,7 @@ int32_t SetCommand(const char* text)
 
 int32_t TransitionCommand(const char* text)
 {
-    NumberList list(text);
+    CConsoleNumberList list(text);
     ViewValues v;
     int32_t ticks = 0;
     int32_t positive = 0;

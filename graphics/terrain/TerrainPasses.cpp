@@ -3,6 +3,7 @@
 #include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/WaterSurface.h"
 
 void SkyAndWaterInit() {}
 
@@ -21,8 +22,12 @@ void DrawSnow() {}
 void TerrainReleaseResources(int32_t partial)
 {
     TerrainQuadStore::Instance().Release();
+    ClearWaterWaveCells();
     if (partial == 0)
+    {
         ReleaseTerrainTextures();
+        ResetWaterSurface();
+    }
     TerrainRendererState& s = TerrainState();
     s.colors = {};
     s.lights = {};

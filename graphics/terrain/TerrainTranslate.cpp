@@ -16,6 +16,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "graphics/terrain/TerrainTimers.h"
+#include "graphics/terrain/WaterSurface.h"
 #include "players/SymbolFrames.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -26,10 +27,6 @@
 namespace
 {
 
-constexpr int32_t TileChains = 512;
-constexpr int32_t ArrowChains = 16;
-constexpr int32_t SymbolChains = 64;
-constexpr int32_t ResourceChains = 127;
 // Ground deeper than this under the water is raised to it (1/256 height units).
 constexpr int32_t DeepWater = 512;
 constexpr float ScreenMargin = 2000.0f;
@@ -64,12 +61,6 @@ struct UvTable
 uint32_t Nearest(float v)
 {
     return static_cast<uint32_t>(std::lrintf(v)) & 0xFF;
-}
-
-uint32_t Grey(float v)
-{
-    const uint32_t g = Nearest(v);
-    return Opaque | g << 16 | g << 8 | g;
 }
 
 int32_t WaterAt(const CCellLayers& c, int32_t x, int32_t y)
@@ -154,7 +145,75 @@ void PickCell(const CellContext& cell, float depth0)
     }
 }
 
+void SetCornerUv(ScreenVertex* quad, const UvTable& table, uint32_t orientation)
+{
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        quad[k].u = table.uv[orientation][k][0];
+        quad[k].v = table.uv[orientation][k][1];
+    }
+}
+
 } // namespace
+
+void TerrainChainHeads::Clear()
+{
+    std::fill(std::begin(tiles), std::end(tiles), -1);
+    std::fill(std::begin(arrows), std::end(arrows), -1);
+    std::fill(std::begin(symbols), std::end(symbols), -1);
+    std::fill(std::begin(resources), std::end(resources), -1);
+}
+
+void ProjectTerrainVertex(float x, float y, float z, TerrainVertexScreen& screen)
+{
+    const Vec4 v = TransformPoint({x, y, z}, CProjection::GetViewProjectionMatrix());
+    const ViewportTransform& vp = CProjection::GetViewportTransform();
+    screen.x = v.x / v.w * vp.scaleX + vp.centreX;
+    screen.y = v.y / v.w * vp.scaleY + vp.centreY;
+    screen.depth = v.z / v.w;
+}
+
+uint32_t TerrainGrey(float brightness)
+{
+    const uint32_t g = Nearest(brightness);
+    return Opaque | g << 16 | g << 8 | g;
+}
+
+void QueueCellOverlays(TerrainChainHeads& chains, const CCellLayers& cells, int32_t x, int32_t y, ScreenVertex* quad,
+                       int32_t diagonal, int32_t drawArrows)
+{
+    const TerrainTextureSlots& textures = TerrainTextures();
+    if (!s_overlayBuilt)
+    {
+        const float scale = GraphDevice().textureCoordScale;
+        s_overlayUv.Build(scale / 32.0f, 31.0f * scale / 32.0f);
+        s_overlayBuilt = true;
+    }
+    if (drawArrows != 0)
+    {
+        const uint32_t own = CellWord(cells, x, y) >> 4 & 0xF;
+        const uint32_t stored = (CellWord(cells, x, y + 1) >> 4 & 1) | (CellWord(cells, x + 1, y) >> 5 & 1) << 1 |
+                                (CellWord(cells, x + 1, y + 1) >> 6 & 1) << 2 |
+                                (CellWord(cells, x - 1, y + 1) >> 7 & 1) << 3;
+        const uint32_t arrowMasks[2] = {own, stored};
+        // The links stored in the neighbours point the other way: their picture is turned by half a turn.
+        const uint32_t arrowOrientations[2] = {0, 2};
+        for (int32_t a = 0; a < 2; ++a)
+        {
+            if (arrowMasks[a] == 0)
+                continue;
+            SetCornerUv(quad, s_overlayUv, arrowOrientations[a]);
+            TerrainQuadAdd(chains.arrows[arrowMasks[a]], textures.arrows.Get(), static_cast<int32_t>(arrowMasks[a]),
+                           diagonal, quad);
+        }
+    }
+    const int32_t symbol = SymbolFrame(CellWord(cells, x, y) >> 20 & 0x3F);
+    if (symbol >= 0 && symbol < static_cast<int32_t>(std::size(chains.symbols)))
+    {
+        SetCornerUv(quad, s_overlayUv, 0);
+        TerrainQuadAdd(chains.symbols[symbol], textures.symbols.Get(), symbol, diagonal, quad);
+    }
+}
 
 uint32_t TerrainWavePhase(uint32_t tick)
 {
@@ -192,9 +251,11 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
         state.viewCount != state.viewWidth * (r.y1 - r.y0 + 1))
         return;
     const CCellLayers& cells = CellLayers();
+    const int32_t left = world->m_rect.left;
+    const int32_t top = world->m_rect.top;
     const GraphicsHooks& hooks = GetGraphicsHooks();
     const uint32_t tick = hooks.getInterfaceTick != nullptr ? hooks.getInterfaceTick() : 0;
-    (void)TerrainWavePhase(tick); // the wave offsets come with the water surface's wave cells
+    const uint32_t t = TerrainWavePhase(tick);
     if (!s_timerRegistered)
     {
         CTimerTable::Instance().Register("TanslateTerrain", &s_translateTimer);
@@ -203,8 +264,6 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
 
     {
         CTerrainTimer timer(s_translateTimer);
-        const Mat4& m = CProjection::GetViewProjectionMatrix();
-        const ViewportTransform& vp = CProjection::GetViewportTransform();
         int32_t i = 0;
         for (int32_t y = r.y0; y <= r.y1; ++y)
         {
@@ -223,14 +282,18 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
                 color.r = std::max(std::min(color.r, 1.0f), 0.0f) * light.brightness;
                 color.g = std::max(std::min(color.g, 1.0f), 0.0f) * light.brightness;
                 color.b = std::max(std::min(color.b, 1.0f), 0.0f) * light.brightness;
+                float dx = 0.0f;
+                float dy = 0.0f;
+                const WaterWaveCell& wave = WaterWaveCellAt(x, y, left, top);
+                if (wave.amplitude != 0.0f)
+                {
+                    const uint32_t k = (static_cast<uint32_t>(wave.phase) + t) & 0xFF;
+                    dx = SinTable[k] * wave.amplitude;
+                    dy = CosTable[k] * wave.amplitude;
+                }
                 const int32_t h = water - ground > DeepWater ? water - DeepWater : ground;
-                const Vec4 v = TransformPoint({static_cast<float>(x), static_cast<float>(y),
-                                               static_cast<float>(h) / 256.0f},
-                                              m);
-                TerrainVertexScreen& s = state.screen[static_cast<size_t>(i)];
-                s.x = v.x / v.w * vp.scaleX + vp.centreX;
-                s.y = v.y / v.w * vp.scaleY + vp.centreY;
-                s.depth = v.z / v.w;
+                ProjectTerrainVertex(static_cast<float>(x) + dx, static_cast<float>(y) + dy,
+                                     static_cast<float>(h) / 256.0f, state.screen[static_cast<size_t>(i)]);
             }
         }
     }
@@ -240,11 +303,6 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
     const float scale = device.textureCoordScale;
     UvTable tileUv;
     tileUv.Build(scale / 64.0f, 63.0f * scale / 64.0f);
-    if (!s_overlayBuilt)
-    {
-        s_overlayUv.Build(scale / 32.0f, 31.0f * scale / 32.0f);
-        s_overlayBuilt = true;
-    }
     // The screen size follows display-mode changes.
     const auto width = static_cast<float>(device.screenWidth);
     const auto height = static_cast<float>(device.screenHeight);
@@ -252,24 +310,8 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
     const uint16_t mask = LocalPlayerMask();
     const auto resourceLimit = static_cast<uint32_t>(world->m_byMaxResources);
 
-    int32_t tileChains[TileChains];
-    int32_t arrowChains[ArrowChains];
-    int32_t symbolChains[SymbolChains];
-    int32_t resourceChains[ResourceChains];
-    std::fill(std::begin(tileChains), std::end(tileChains), -1);
-    std::fill(std::begin(arrowChains), std::end(arrowChains), -1);
-    std::fill(std::begin(symbolChains), std::end(symbolChains), -1);
-    std::fill(std::begin(resourceChains), std::end(resourceChains), -1);
-
-    const auto setUv = [](ScreenVertex* quad, const UvTable& table, uint32_t orientation)
-    {
-        for (int32_t k = 0; k < 4; ++k)
-        {
-            quad[k].u = table.uv[orientation][k][0];
-            quad[k].v = table.uv[orientation][k][1];
-        }
-    };
-
+    TerrainChainHeads chains;
+    chains.Clear();
     for (int32_t y = r.y0; y < r.y1; ++y)
     {
         for (int32_t x = r.x0; x < r.x1; ++x)
@@ -314,8 +356,8 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
             }
             if (drawTiles != 0)
             {
-                setUv(cell.quad, tileUv, orientation);
-                TerrainQuadAdd(tileChains[frame], textures.tiles.Get(), frame, cell.diagonal, cell.quad);
+                SetCornerUv(cell.quad, tileUv, orientation);
+                TerrainQuadAdd(chains.tiles[frame], textures.tiles.Get(), frame, cell.diagonal, cell.quad);
             }
 
             if (Dry(cells, x, y) && Dry(cells, x, y + 1) && Dry(cells, x + 1, y) && Dry(cells, x + 1, y + 1))
@@ -323,41 +365,18 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
                 ScreenVertex grey[4];
                 std::copy(std::begin(cell.quad), std::end(cell.quad), grey);
                 for (int32_t k = 0; k < 4; ++k)
-                    grey[k].diffuse = Grey(state.lights[static_cast<size_t>(cell.vertex[k])].brightness);
-                if (drawArrows != 0)
-                {
-                    const uint32_t own = CellWord(cells, x, y) >> 4 & 0xF;
-                    const uint32_t stored = (CellWord(cells, x, y + 1) >> 4 & 1) |
-                                            (CellWord(cells, x + 1, y) >> 5 & 1) << 1 |
-                                            (CellWord(cells, x + 1, y + 1) >> 6 & 1) << 2 |
-                                            (CellWord(cells, x - 1, y + 1) >> 7 & 1) << 3;
-                    const uint32_t arrowMasks[2] = {own, stored};
-                    const uint32_t arrowOrientations[2] = {0, 2};
-                    for (int32_t a = 0; a < 2; ++a)
-                    {
-                        if (arrowMasks[a] == 0)
-                            continue;
-                        setUv(grey, s_overlayUv, arrowOrientations[a]);
-                        TerrainQuadAdd(arrowChains[arrowMasks[a]], textures.arrows.Get(),
-                                       static_cast<int32_t>(arrowMasks[a]), cell.diagonal, grey);
-                    }
-                }
-                const int32_t symbol = SymbolFrame(CellWord(cells, x, y) >> 20 & 0x3F);
-                if (symbol >= 0 && symbol < SymbolChains)
-                {
-                    setUv(grey, s_overlayUv, 0);
-                    TerrainQuadAdd(symbolChains[symbol], textures.symbols.Get(), symbol, cell.diagonal, grey);
-                }
+                    grey[k].diffuse = TerrainGrey(state.lights[static_cast<size_t>(cell.vertex[k])].brightness);
+                QueueCellOverlays(chains, cells, x, y, grey, cell.diagonal, drawArrows);
             }
 
             const uint8_t resource = cells.resource[CellIndex(x, y)];
             const uint32_t amount = resource & 0x7Fu;
             if (drawResources != 0 && (resource & CCellLayers::ResourceFlag) != 0 && amount < resourceLimit &&
-                !BlockHidden(0, x >> 2, y >> 2, mask))
+                amount < std::size(chains.resources) && !BlockHidden(0, x >> 2, y >> 2, mask))
             {
                 const uint32_t turn = NoiseByteTable[static_cast<uint32_t>(x * (y + 1) + y) & 0xFF] % 8;
-                setUv(cell.quad, tileUv, turn);
-                TerrainQuadAdd(resourceChains[amount], textures.resources.Get(), static_cast<int32_t>(amount),
+                SetCornerUv(cell.quad, tileUv, turn);
+                TerrainQuadAdd(chains.resources[amount], textures.resources.Get(), static_cast<int32_t>(amount),
                                cell.diagonal, cell.quad);
             }
         }
@@ -366,6 +385,7 @@ void TerrainTranslate(int32_t drawTiles, int32_t drawArrows, int32_t /*unused*/,
     FrameSeedRandom(static_cast<uint32_t>(r.y1) * static_cast<uint32_t>(r.y0) * static_cast<uint32_t>(r.x0) *
                     static_cast<uint32_t>(r.x1));
     GraphDriver.GraphTextureEnable(0);
+    BuildWaterSurface(*world, cells, chains, t, drawArrows);
 }
 
 void GraphTranslateTerrain(int32_t a, int32_t b, int32_t c, int32_t d)

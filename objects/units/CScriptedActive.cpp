@@ -7,6 +7,7 @@
 #include "core/NetTraceLog.h"
 #include "objects/CCommand.h"
 #include "objects/ClassIds.h"
+#include "objects/ScriptedSave.h"
 #include "objects/ObjectCreation.h"
 #include "objects/TypeIdStreams.h"
 #include "objects/units/UnitStreams.h"
@@ -488,15 +489,7 @@ int32_t CScriptedActive::AttachScriptById(const CGuid& id)
 
 int CScriptedActive::Save(CStream& stream)
 {
-    if (CActive::Save(stream) == 0)
-        return 0;
-    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
-    if (archive == nullptr)
-    {
-        stream.SetState(CStream::StateNotAllowed);
-        return 0;
-    }
-    if (CScriptInstance::SaveInstance(*archive, m_pScript) == 0)
+    if (SaveScriptedHead(*this, stream, m_pScript) == nullptr)
         return 0;
     stream.WriteInt(m_nState);
     units::WriteRef(stream, m_pCurCommand);
@@ -512,16 +505,7 @@ int CScriptedActive::Save(CStream& stream)
 
 int CScriptedActive::Load(CStream& stream)
 {
-    if (CActive::Load(stream) == 0)
-        return 0;
-    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
-    if (archive == nullptr)
-    {
-        stream.SetState(CStream::StateNotAllowed);
-        return 0;
-    }
-    DestroyScript();
-    if (CScriptInstance::LoadInstance(*archive, m_pScript, this) == 0)
+    if (LoadScriptedHead(*this, stream, m_pScript, [this] { DestroyScript(); }) == nullptr)
         return 0;
     stream.ReadInt(m_nState);
     SetCurrentCommand(nullptr);

@@ -96,7 +96,6 @@ protected:
         ObjectFixture::SetUp();
         partest::LoadText(Records());
         LoadExperienceTable(FindRecordByName("Level0"));
-        ResetCellLayersForTests();
         CGame::WriteState(CGame::StateSingle);
         world = AddWorld(0);
         me = AddPlayer(0, CGamePlayer::ControlHuman, 0);
@@ -115,7 +114,6 @@ protected:
         TService<CInterfaceService>::Install(m_interface);
         CGame::WriteState(CGame::StateStartUp);
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     // An object of a type, owned and placed at a cell; the test holds it until its end.

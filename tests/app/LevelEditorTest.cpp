@@ -1,9 +1,13 @@
 #include "app/state/CGame.h"
 #include "core/TService.h"
+#include "app/state/GameFlowValues.h"
 #include "editor/CLevelEditor.h"
+#include "editor/EditorKeys.h"
 #include "editor/EditorServices.h"
 #include "objects/ClassIds.h"
+#include "players/EditorArrows.h"
 #include "tests/support/DefaultTerrain.h"
+#include "ui/KeyBindingTable.h"
 #include "world/CW.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +46,50 @@ TEST(LevelEditor, TheEditorStartsAsTheControllerOfItsEmptyMap)
     CGame::CloseGame();
     CGame::WriteState(CGame::StateStartUp);
     EXPECT_EQ(CGame::GetLocalController(), nullptr);
+}
+
+TEST(LevelEditor, TheShowLinksKeyShowsTheArrowsWhileHeldInTheEditor)
+{
+    constexpr int32_t G = 0x22;
+    constexpr int32_t H = 0x23;
+    constexpr int32_t Alt = 0x38;
+    constexpr int32_t Ctrl = 0x1D;
+    const int32_t savedState = g_nGameState;
+    g_nGameState = CGame::StateEditor;
+    const struct
+    {
+        int32_t key;
+        int32_t modifier;
+        int32_t consumed;
+    } presses[] = {
+        {G, Alt, 1}, {G, 0, 0}, {G, Ctrl, 0}, {H, Alt, 0}, {0, 0, 0},
+    };
+    for (const auto& p : presses)
+    {
+        EXPECT_EQ(EditorHeldKeyDown(p.key, p.modifier), p.consumed) << p.key << " " << p.modifier;
+        EXPECT_EQ(EditorArrowsKeyHeld(), p.consumed) << p.key << " " << p.modifier;
+        SetEditorArrowsKey(0);
+    }
+    // Up goes the key or its modifier; another key changes nothing.
+    for (const int32_t up : {G, Alt})
+    {
+        EditorHeldKeyDown(G, Alt);
+        EditorHeldKeyUp(H);
+        EXPECT_EQ(EditorArrowsKeyHeld(), 1);
+        EditorHeldKeyUp(up);
+        EXPECT_EQ(EditorArrowsKeyHeld(), 0) << up;
+    }
+    // The binding follows the player's key; outside the editor the held key shows nothing.
+    KeyBinding& binding = GetKeyBindingTable()[ShowEdgeGridBinding];
+    binding.key = H;
+    EXPECT_EQ(EditorHeldKeyDown(G, Alt), 0);
+    EXPECT_EQ(EditorHeldKeyDown(H, Alt), 1);
+    g_nGameState = CGame::StateSingle;
+    EXPECT_EQ(EditorArrowsKeyHeld(), 0);
+    ResetKeyBindings();
+    EXPECT_EQ(binding.key, G);
+    SetEditorArrowsKey(0);
+    g_nGameState = savedState;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/WaterSurface.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "tests/graphics/GraphicsFixture.h"
@@ -81,26 +82,30 @@ protected:
         ViewRect() = TerrainViewRect();
         ResetProjection();
         ResetCellLayersForTests();
+        ClearWaterWaveCells();
+        ResetWaterSurface();
         GraphDevice().depthScale = 1.0f;
         GraphDevice().depthOffset = 0.0f;
     }
 
-    static void MakeView()
+    // A view of side x side vertices from (x0, y0), every corner marked as land.
+    static void MakeView(int32_t side = Side, int32_t x0 = 0, int32_t y0 = 0)
     {
         TerrainRendererState& s = TerrainState();
-        ViewRect() = {0, Side - 1, 0, Side - 1};
-        s.viewWidth = Side;
-        s.viewCount = Side * Side;
-        s.colors.assign(Side * Side, TerrainVertexColor{0.5f, 0.5f, 0.5f});
+        ViewRect() = {x0, x0 + side - 1, y0, y0 + side - 1};
+        s.viewWidth = side;
+        s.viewCount = side * side;
+        const auto count = static_cast<size_t>(side * side);
+        s.colors.assign(count, TerrainVertexColor{0.5f, 0.5f, 0.5f});
         TerrainVertexLight light;
         light.brightness = 255.0f;
         light.fog = 200.0f;
-        s.lights.assign(Side * Side, light);
-        s.screen.assign(Side * Side, TerrainVertexScreen());
+        s.lights.assign(count, light);
+        s.screen.assign(count, TerrainVertexScreen());
         std::memset(s.cellMarks, 0, sizeof(s.cellMarks));
-        for (int32_t x = 0; x < Side; ++x)
+        for (int32_t x = x0; x < x0 + side; ++x)
         {
-            for (int32_t y = 0; y < Side; ++y)
+            for (int32_t y = y0; y < y0 + side; ++y)
                 s.cellMarks[x * 256 + y] = 3;
         }
     }

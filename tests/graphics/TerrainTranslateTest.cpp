@@ -194,6 +194,17 @@ TEST_F(TerrainTranslation, ResourceTilesBelowTheLimitKeepTheirOrientation)
     EXPECT_EQ(QuadsOf(resources), 0);
 }
 
+TEST_F(TerrainTranslation, TheLargestResourceAmountHasNoTileFrame)
+{
+    // A world limit above the 127 resource frames: amount 127 shows nothing, 126 its frame.
+    world->m_byMaxResources = 200;
+    CellLayers().resource[CellIndex(1, 1)] = 0x80 | 127;
+    CellLayers().resource[CellIndex(2, 1)] = 0x80 | 126;
+    Translate();
+    EXPECT_EQ(QuadsOf(resources), 1);
+    EXPECT_EQ(QuadsOf(resources, 126), 1);
+}
+
 TEST_F(TerrainTranslation, NothingWithoutALocalPlayer)
 {
     CGame::CloseGame();

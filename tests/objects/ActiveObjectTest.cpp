@@ -75,8 +75,6 @@ protected:
         }
         partest::LoadText(kActiveTypes);
         CGame::SetGameTick(1000);
-        // The bucket counts are read directly: what earlier tests left there must not count.
-        ResetCellLayersForTests();
     }
     void TearDown() override
     {

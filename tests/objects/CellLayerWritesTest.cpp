@@ -48,7 +48,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         CMeshInfo one = Mesh("One", {1, 1, 1, 1});
         for (uint32_t& word : one.m_footprints)
             word = kOneCell;
@@ -64,7 +63,6 @@ protected:
     void TearDown() override
     {
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     template <class T = CMapObject>

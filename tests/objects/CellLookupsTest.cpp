@@ -64,7 +64,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         CMeshInfo block = Mesh("LookupBlock", {1, 1, 1, 1});
         for (uint32_t& word : block.m_footprints)
             word = kLookupBlock;
@@ -80,7 +79,6 @@ protected:
             object->Release();
         }
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     template <class T = Probe>

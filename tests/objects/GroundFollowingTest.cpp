@@ -73,7 +73,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         CMeshInfo wide = Mesh("Wide", {1, 1, 1, 1});
         for (int16_t& extent : wide.m_groundExtents)
             extent = 256;
@@ -91,7 +90,6 @@ protected:
             object->Release();
         }
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     template <class T = CMoveable>

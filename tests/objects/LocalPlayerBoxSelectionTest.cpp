@@ -43,7 +43,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         partest::LoadText(kBoxTypes);
         m_world = AddWorld(0);
         m_world->m_rect = CInt4(0, 0, 256, 256);
@@ -62,7 +61,6 @@ protected:
             object->Release();
         }
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
     BoxUnit* Place(CPlayer* player, int32_t x, int32_t y, int32_t level = 0, const char* type = "Unit")
     {

@@ -151,7 +151,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         CMeshInfo longMesh = Mesh("Long", {5, 0, 1, 1});
         for (uint32_t& footprint : longMesh.m_footprints)
             footprint = 0x8800;
@@ -179,7 +178,6 @@ protected:
             object->Release();
         }
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
     ClickUnit* Place(const char* type, CPlayer* player, int32_t x, int32_t y, bool armed = true)
     {

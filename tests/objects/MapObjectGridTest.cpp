@@ -74,7 +74,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         CMeshInfo block = Mesh("Block", {1, 1, 1, 1});
         for (uint32_t& word : block.m_footprints)
             word = kGridBlock;
@@ -86,7 +85,6 @@ protected:
     void TearDown() override
     {
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     template <class T = GridCounted>

@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         partest::LoadText(kSignTypes);
         m_world = AddWorld(0);
         MiniMapSetWorld(m_world);
@@ -48,7 +47,6 @@ protected:
     {
         MiniMapRelease();
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     template <class T = SignOwned>

@@ -75,7 +75,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         partest::LoadText(kSearchTypes);
         m_world = AddWorld(0);
         m_world->m_rect = CInt4(0, 0, 256, 256);
@@ -95,7 +94,6 @@ protected:
             object->Release();
         }
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     // An object of a type at a cell, seen by side 0 unless told otherwise.

@@ -65,7 +65,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         partest::LoadText(kPassageTypes);
         m_world = AddWorld(0);
         for (int32_t y = 0; y < 64; ++y)
@@ -87,7 +86,6 @@ protected:
             object->Release();
         }
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     static uint32_t& Word(int32_t x, int32_t y) { return CellLayers().cellWord[CellIndex(x, y)]; }

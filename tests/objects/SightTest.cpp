@@ -76,7 +76,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         CMeshInfo block = Mesh("Block", {1, 1, 1, 1});
         for (uint32_t& word : block.m_footprints)
             word = kSightBlock;
@@ -105,7 +104,6 @@ protected:
         InterfaceService().SetController(nullptr);
         MiniMapResetPlayer();
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     template <class T = SightUnit>

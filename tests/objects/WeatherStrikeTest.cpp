@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        ResetCellLayersForTests();
         partest::LoadText(StrikeTypes());
         m_world = AddWorld(0);
         m_owner = AddPlayer(0, CGamePlayer::ControlHuman, 0);
@@ -77,7 +76,6 @@ protected:
         for (CMissile* missile : Missiles())
             missile->UnregisterNet(0);
         ObjectFixture::TearDown();
-        ResetCellLayersForTests();
     }
 
     CWorldWeather& W() { return m_world->m_weather; }
