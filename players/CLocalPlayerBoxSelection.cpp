@@ -9,6 +9,7 @@
 #include "objects/CActive.h"
 #include "objects/CMapObject.h"
 #include "objects/CellLineTrace.h"
+#include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
@@ -301,11 +302,13 @@ int32_t CLocalPlayer::SelectVisible(int32_t filter, int32_t mode, CGeneric* refe
                     m_pPlayer == nullptr || (object->GetFlags() & CGeneric::FlagActive) == 0 ||
                     !IsSelectableType(object) || seen.Contains(object))
                     return;
+                // The unit's own movement kind (flying or not), not its ground-following mode.
+                CMoveable* moveable = unit->AsMoveable();
                 bool passes = true;
                 switch (filter)
                 {
-                case 1: passes = unit->GetMovementKind() != 3; break;
-                case 2: passes = unit->GetMovementKind() == 3; break;
+                case 1: passes = moveable == nullptr || moveable->GetMovementKind() != CMoveable::MovementFlying; break;
+                case 2: passes = moveable != nullptr && moveable->GetMovementKind() == CMoveable::MovementFlying; break;
                 case 3: passes = HasAttachedObject(object); break;
                 case 4: passes = !HasAttachedObject(object); break;
                 case 5: passes = object->GetTypeId() == referenceType; break;
