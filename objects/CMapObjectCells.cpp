@@ -184,7 +184,8 @@ bool ReapplyObstacleEdges(const CInt4& rect, int32_t level)
 bool RefollowUnitsInRect(const CInt4& rect, int32_t level)
 {
     return ForObjectsAroundRect(
-        &SecondGridBucket, rect, level, [](CMapObject&) { return true; },
+        [](int32_t bx, int32_t by) -> CObjectRefList* { return SecondGridBucket(bx, by); }, rect, level,
+        [](CMapObject&) { return true; },
         [](CMapObject& object) { object.RefollowGround(); });
 }
 

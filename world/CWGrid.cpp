@@ -66,11 +66,9 @@ int32_t CW::AddObjectToGrid(CGeneric* object, int32_t bx, int32_t by)
         TraceLog("CW::AddObjectToGrid: bucket (%d, %d) is outside the grid\n", bx, by);
         return 0;
     }
-    CObjectRefList*& bucket = GridBucket(bx, by);
-    if (bucket == nullptr)
-        bucket = new CObjectRefList;
+    CObjectRefList* bucket = GridBucket(bx, by);
     object->AddRef();
-    bucket->Add(object);
+    (bucket != nullptr ? *bucket : MakeGridBucket(bx, by)).Add(object);
     return 1;
 }
 
@@ -91,14 +89,11 @@ int32_t CW::RemoveObjectFromGrid(CGeneric* object, int32_t bx, int32_t by)
         {
             if (!IsBucketIndex(x) || !IsBucketIndex(y) || (x == bx && y == by))
                 continue;
-            CObjectRefList*& bucket = GridBucket(x, y);
+            CObjectRefList* bucket = GridBucket(x, y);
             if (bucket == nullptr || !TakeFromBucket(*bucket, object, dropped))
                 continue;
             if (bucket->GetSize() == 0)
-            {
-                delete bucket;
-                bucket = nullptr;
-            }
+                DropGridBucket(x, y);
             return 1;
         }
     }
@@ -130,11 +125,7 @@ uint32_t CW::Unlink()
     for (int32_t by = by0; by < by1; ++by)
     {
         for (int32_t bx = bx0; bx < bx1; ++bx)
-        {
-            CObjectRefList*& bucket = GridBucket(bx, by);
-            delete bucket;
-            bucket = nullptr;
-        }
+            DropGridBucket(bx, by);
     }
     // Objects and proxies of this world may still stand in buckets outside its rectangle (footprints reach past the
     // edge): they forget the world now, so that none calls back into it once it is gone.

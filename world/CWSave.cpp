@@ -211,10 +211,8 @@ int CW::Load(CStream& stream)
                 return 0;
             if (present == 1)
             {
-                CObjectRefList*& bucket = GridBucket(bx, by);
-                delete bucket;
-                bucket = new CObjectRefList;
-                LoadList(stream, *bucket);
+                DropGridBucket(bx, by);
+                LoadList(stream, MakeGridBucket(bx, by));
             }
             ShellHooks().AdvanceLoadingProgress(StageBucket);
         }

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace
 {
 
 // Zero-filled at start-up, like any static of plain arrays.
 CCellLayers s_layers;
-CObjectRefList* s_grid[CCellLayers::BlockCount];
 CObjectRefList* s_secondGrid[CCellLayers::BlockCount];
 
 void ClearTints()
@@ -22,10 +22,11 @@ void ClearTints()
 // No ground is tinted at start-up.
 [[maybe_unused]] const bool s_tintsCleared = (ClearTints(), true);
 
-// The region lists and the grid's release at program exit.
+// The region lists, the object grid's lists and the grid's release at program exit.
 struct CellListsHolder
 {
     CPtrArray<CPathRegion> regions[CCellLayers::Levels][CCellLayers::RegionBlocks][CCellLayers::RegionBlocks];
+    CObjectRefList gridLists[CCellLayers::BlockCount];
 
     ~CellListsHolder() { FreeObjectGrid(); }
 };
@@ -43,10 +44,34 @@ CCellLayers& CellLayers()
     return s_layers;
 }
 
-CObjectRefList*& GridBucket(int32_t bx, int32_t by)
+// A bucket is present while its slot points at its list.
+CObjectRefList* objectgridstore::buckets[CCellLayers::BlockCount];
+
+CObjectRefList& MakeGridBucket(int32_t bx, int32_t by)
 {
-    Lists();
-    return s_grid[BlockIndex(bx, by)];
+    const int32_t index = BlockIndex(bx, by);
+    CObjectRefList*& slot = objectgridstore::buckets[index];
+    if (slot == nullptr)
+        slot = &Lists().gridLists[index];
+    return *slot;
+}
+
+void DropGridBucket(int32_t bx, int32_t by)
+{
+    CObjectRefList*& slot = objectgridstore::buckets[BlockIndex(bx, by)];
+    if (slot == nullptr)
+        return;
+    CObjectRefList* list = std::exchange(slot, nullptr);
+    if (list->GetSize() == 0)
+    {
+        // Nothing to release: the block stays for the bucket's next entries; the growth step is a new list's.
+        list->SetSize(0, 0, 0);
+        return;
+    }
+    // The entries are released once the bucket is absent and its list empty, so that a release reaching back into
+    // the grid finds it whole.
+    CObjectRefList held(std::move(*list));
+    list->SetSize(0, 0, 1);
 }
 
 CObjectRefList*& SecondGridBucket(int32_t bx, int32_t by)
@@ -57,13 +82,12 @@ CObjectRefList*& SecondGridBucket(int32_t bx, int32_t by)
 
 void FreeObjectGrid()
 {
-    for (CObjectRefList** grid : {s_grid, s_secondGrid})
+    for (int32_t i = 0; i < CCellLayers::BlockCount; ++i)
+        DropGridBucket(i % CCellLayers::Blocks, i / CCellLayers::Blocks);
+    for (CObjectRefList*& bucket : s_secondGrid)
     {
-        for (int32_t i = 0; i < CCellLayers::BlockCount; ++i)
-        {
-            delete grid[i];
-            grid[i] = nullptr;
-        }
+        delete bucket;
+        bucket = nullptr;
     }
 }
 

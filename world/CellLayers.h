@@ -140,12 +140,24 @@ inline uint16_t& FloorHeight(CCellLayers& layers, int32_t level, int32_t index)
 // The one set of layers; all zero at start-up.
 CCellLayers& CellLayers();
 
-// The object grid: one list of objects per block of 4 x 4 cells, made on the first insertion (null until then).
-CObjectRefList*& GridBucket(int32_t bx, int32_t by);
+// The object grid: one list of objects per block of 4 x 4 cells, present from its first insertion (null until then
+// and after DropGridBucket). The lists live side by side in one array, so a look-up reads no separate header.
+namespace objectgridstore
+{
+extern CObjectRefList* buckets[CCellLayers::BlockCount];
+}
+inline CObjectRefList* GridBucket(int32_t bx, int32_t by)
+{
+    return objectgridstore::buckets[BlockIndex(bx, by)];
+}
+// The bucket of a block, made present (empty) when it was not.
+CObjectRefList& MakeGridBucket(int32_t bx, int32_t by);
+// Releases what the bucket holds and makes it absent, as it was before its first insertion.
+void DropGridBucket(int32_t bx, int32_t by);
 // The second object grid, of the same shape: the units that follow the ground, which the level editor brings up to
 // date when the terrain changes under them.
 CObjectRefList*& SecondGridBucket(int32_t bx, int32_t by);
-// Deletes every bucket of both grids (releasing what they hold); the grids are all null afterwards. Called at program
+// Drops every bucket of both grids (releasing what they hold); the grids are all null afterwards. Called at program
 // exit.
 void FreeObjectGrid();
 

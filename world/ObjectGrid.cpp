@@ -2,17 +2,25 @@
 
 void objectgrid::Prune(CObjectRefList& bucket, CRefArray& dropped)
 {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < bucket.GetSize(); ++i)
+    CRefObject** entries = bucket.GetData();
+    const int32_t count = bucket.GetSize();
+    // Live entries before the first dead one stay where they are: a bucket without dead entries is only read.
+    int32_t i = 0;
+    while (i < count && entries[i] != nullptr && entries[i]->IsLinked())
+        ++i;
+    if (i == count)
+        return;
+    int32_t kept = i;
+    for (; i < count; ++i)
     {
-        CRefObject* entry = bucket[i];
+        CRefObject* entry = entries[i];
         if (entry != nullptr && entry->IsLinked())
-            bucket[kept++] = entry;
+            entries[kept++] = entry;
         else if (entry != nullptr)
             dropped.Add(entry);
     }
     // The slots past `kept` were moved or handed to `dropped`: shorten without releasing them.
-    for (int32_t i = kept; i < bucket.GetSize(); ++i)
-        bucket[i] = nullptr;
+    for (i = kept; i < count; ++i)
+        entries[i] = nullptr;
     bucket.SetSize(kept, -1, 0);
 }

@@ -24,7 +24,7 @@ inline int32_t BucketOf(uint16_t position)
 void Prune(CObjectRefList& bucket, CRefArray& dropped);
 
 // A grid: its bucket at a bucket position.
-using BucketAccessor = CObjectRefList*& (*)(int32_t bx, int32_t by);
+using BucketAccessor = CObjectRefList* (*)(int32_t bx, int32_t by);
 
 // Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
 // grid, each held by an added reference during the call. With skipOwned, objects that belong to another object (grid

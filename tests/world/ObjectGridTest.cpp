@@ -41,6 +41,17 @@ private:
     uint32_t m_classId;
 };
 
+// Notes, when it goes, whether the bucket (17, 0) was still there.
+class BucketWatcher : public GridProbe
+{
+public:
+    explicit BucketWatcher(bool* sawBucket) : m_sawBucket(sawBucket) {}
+    ~BucketWatcher() override { *m_sawBucket = GridBucket(17, 0) != nullptr; }
+
+private:
+    bool* m_sawBucket;
+};
+
 int32_t BucketSize(int32_t bx, int32_t by)
 {
     const CObjectRefList* bucket = GridBucket(bx, by);
@@ -199,3 +210,47 @@ TEST_F(ObjectGridTest, UnlinkEmptiesTheRectangleAndKeepsReferencedGhosts)
 }
 
 } // namespace
+
+TEST_F(ObjectGridTest, PruningKeepsTheLiveEntriesInOrderAndHandsOverTheDeadOnes)
+{
+    GridProbe* probes[4] = {new GridProbe, new GridProbe, new GridProbe, new GridProbe};
+    CObjectRefList bucket;
+    for (GridProbe* probe : probes)
+        bucket.Add(probe); // the list takes the creation references
+    bucket.Add(nullptr);
+    CRefArray dropped;
+    objectgrid::Prune(bucket, dropped);
+    ASSERT_EQ(bucket.GetSize(), 4) << "only the empty slot goes when every object is live";
+    EXPECT_TRUE(dropped.IsEmpty());
+
+    probes[1]->ClearLinked();
+    probes[3]->ClearLinked();
+    objectgrid::Prune(bucket, dropped);
+    ASSERT_EQ(bucket.GetSize(), 2);
+    EXPECT_EQ(bucket[0], probes[0]);
+    EXPECT_EQ(bucket[1], probes[2]);
+    ASSERT_EQ(dropped.GetSize(), 2);
+    EXPECT_EQ(dropped[0], probes[1]);
+    EXPECT_EQ(dropped[1], probes[3]);
+    EXPECT_EQ(probes[1]->GetRefCount(), 1) << "handed over, not released twice";
+}
+
+TEST_F(ObjectGridTest, ADroppedBucketIsAbsentBeforeItsEntriesGoAndComesBackAsANewOne)
+{
+    bool sawBucket = true;
+    auto* watcher = new BucketWatcher(&sawBucket);
+    watcher->PlaceAtCell(70, 2);
+    world->AddObjectToGrid(watcher);
+    watcher->Release(); // the grid holds the last reference
+    CObjectRefList* bucket = GridBucket(17, 0);
+    ASSERT_NE(bucket, nullptr);
+    bucket->SetSize(1, 64); // a growth step a load could have set
+
+    DropGridBucket(17, 0);
+    EXPECT_FALSE(sawBucket);
+    EXPECT_EQ(GridBucket(17, 0), nullptr);
+    CObjectRefList& again = MakeGridBucket(17, 0);
+    EXPECT_EQ(GridBucket(17, 0), &again);
+    EXPECT_EQ(again.GetSize(), 0);
+    EXPECT_EQ(again.GetGrowBy(), 0) << "saved as a new list would be";
+}
