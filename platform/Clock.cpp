@@ -42,7 +42,7 @@ SCounterScale MeasureCounter()
     unsigned b = 0;
     unsigned c = 0;
     unsigned d = 0;
-    if (__get_cpuid_max(0x80000000, nullptr) < PowerLeaf || __get_cpuid(PowerLeaf, &a, &b, &c, &d) == 0 ||
+    if (static_cast<uint32_t>(__get_cpuid_max(0x80000000, nullptr)) < PowerLeaf || __get_cpuid(PowerLeaf, &a, &b, &c, &d) == 0 ||
         (d & InvariantCounterBit) == 0)
         return scale;
     const uint64_t ns0 = MonotonicNanoseconds();
