@@ -97,6 +97,13 @@ public:
     virtual CMapObject* AsMapObject() { return nullptr; }
     // This object as a moveable unit, or null when it is none.
     virtual CMoveable* AsMoveable() { return nullptr; }
+    // The pitch and roll to draw: 1 when they differ from the direction's (a unit lying down), else 0 and those.
+    virtual int32_t GetDisplayTilt(uint8_t& pitch, uint8_t& roll)
+    {
+        pitch = m_dir.y;
+        roll = m_dir.z;
+        return 0;
+    }
     virtual CGeneric* GetMainObjectOnce(int32_t pass);
     virtual CGeneric* GetEquipment(int32_t index);
     virtual int32_t GetEquipmentCount();

@@ -25,14 +25,18 @@ void PlaceObject(CGeneric* object, int32_t directionOverride)
     const CShort3& p = object->GetPosition();
     const CByte3& d = object->GetDirection();
     const int32_t a = directionOverride != -1 ? directionOverride & 255 : d.x;
-    WorldTransform.SetRotation(a, d.y, d.z);
+    // A unit lying down or getting up tilts by how far its animation has come.
+    uint8_t pitch = d.y;
+    uint8_t roll = d.z;
+    object->GetDisplayTilt(pitch, roll);
+    WorldTransform.SetRotation(a, pitch, roll);
     WorldTransform.SetTranslation(static_cast<float>(static_cast<uint16_t>(p.x)) / 256.0f,
                                   static_cast<float>(static_cast<uint16_t>(p.y)) / 256.0f,
                                   static_cast<float>(p.z & 0x1FFF) / 256.0f);
     MeshModelAngles& model = MeshModel();
     model.direction = a;
-    model.pitch = d.y;
-    model.roll = d.z;
+    model.pitch = pitch;
+    model.roll = roll;
     model.barrel = 0;
 }
 

@@ -237,7 +237,7 @@ public:
     int32_t GetDisplayFacing(uint8_t& facing) const;
     // The pitch and roll to draw: while the unit lies down or wakes up (states 5 and 7) its pitch and roll scaled by
     // how far the animation has come (1 then), else the unit's own (0). Not kept: worked out from the saved fields.
-    int32_t GetDisplayTilt(uint8_t& pitch, uint8_t& roll);
+    int32_t GetDisplayTilt(uint8_t& pitch, uint8_t& roll) override;
     // Ticks to finish the running step and follow the first count directions (0 to 7) of the list, plus 1.
     int32_t EstimateRouteTicks(int32_t count, const uint8_t* directions);
     // The standing frame of the unit's camouflage and stance (also the animation's end with alsoEnd).

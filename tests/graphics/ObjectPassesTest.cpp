@@ -567,6 +567,35 @@ TEST_F(ObjectPasses, PlacementTurnsAndMovesTheModelAndClampsTheFrames)
     EXPECT_EQ(mesh.m_awCurrentFrames[1], 0);
 }
 
+TEST_F(ObjectPasses, PlacementDrawsTheTiltTheObjectShowsNotItsDirection)
+{
+    // An object whose drawn tilt differs from its direction (a unit lying down on a slope).
+    class Sleeper : public Object
+    {
+    public:
+        int32_t GetDisplayTilt(uint8_t& pitch, uint8_t& roll) override
+        {
+            pitch = 5;
+            roll = 251;
+            return 1;
+        }
+    };
+    Sleeper sleeper;
+    sleeper.At(3, 4, 0, 0);
+    sleeper.SetDirectionRaw(CByte3(64, 20, 236));
+    PlaceObject(&sleeper);
+    EXPECT_EQ(MeshModel().direction, 64);
+    EXPECT_EQ(MeshModel().pitch, 5);
+    EXPECT_EQ(MeshModel().roll, 251);
+
+    Object plain;
+    plain.At(3, 4, 0, 0);
+    plain.SetDirectionRaw(CByte3(64, 20, 236));
+    PlaceObject(&plain);
+    EXPECT_EQ(MeshModel().pitch, 20);
+    EXPECT_EQ(MeshModel().roll, 236);
+}
+
 TEST_F(ObjectPasses, OnlyPickableItemsDrawnWithTheEmittersArePickedByTheirTopMostOwner)
 {
     // A local controller: items are picked only for a human at the machine.
