@@ -274,8 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             CResearchStore store;
             store.Load(archive);
-            sink = sink + static_cast<uint32_t>(store.GetRace() + store.GetCompleted().GetSize() +
-                                                store.GetAvailable().GetSize() + store.GetWorldFlag(3));
+            sink = sink + static_cast<uint32_t>(store.GetRace()) +
+                   static_cast<uint32_t>(store.GetCompleted().GetSize()) +
+                   static_cast<uint32_t>(store.GetAvailable().GetSize()) + static_cast<uint32_t>(store.GetWorldFlag(3));
             for (int32_t i = 0; i < CResearchStore::TypeArrays; ++i)
                 sink = sink + static_cast<uint32_t>(store.GetTypeArray(i).GetSize());
         }
