@@ -231,7 +231,17 @@ int CW::Load(CStream& stream)
     stream.ReadUInt(scale).ReadInt(m_nCenterX).ReadInt(m_nCenterY).ReadUInt(m_dwFlags);
     std::memcpy(&m_fMiniMapScale, &scale, sizeof(scale));
     LoadList(stream, m_aMapSigns);
-    stream.ReadInt(m_nNextSignId).ReadInt(m_nBaseHeight).ReadInt(m_nShadeStep).ReadInt(m_nBorder);
+    int32_t border = 0;
+    stream.ReadInt(m_nNextSignId).ReadInt(m_nBaseHeight).ReadInt(m_nShadeStep).ReadInt(border);
+    // The border frames the map as a level file's does: less than half its width and height.
+    if (stream.IsGood() &&
+        (border < 0 || border >= (m_rect.right - m_rect.left) / 2 || border >= (m_rect.bottom - m_rect.top) / 2))
+    {
+        Fail(stream, "the world's border does not fit its rectangle");
+        stream.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
+    m_nBorder = border;
     stream.ReadUInt(m_nWorldParam1).ReadUInt(m_nWorldParam2).ReadUInt(m_tickCount).ReadInt(m_bModified);
     stream.ReadFloat(m_vWind.x).ReadFloat(m_vWind.y).ReadFloat(m_vWind.length);
     stream.ReadInt(m_vWind.ix).ReadInt(m_vWind.iy).ReadInt(m_vWind.ilength);

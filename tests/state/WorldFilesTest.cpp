@@ -548,6 +548,33 @@ TEST_F(SavedWorlds, RectangleOffTheSixteenCellEdgesIsRefused)
     EXPECT_FALSE(log.Lines().empty());
 }
 
+TEST_F(SavedWorlds, ABorderThatDoesNotFitTheMapIsRefused)
+{
+    // The map is 64 x 64 cells: a border of 31 still leaves cells inside it.
+    for (const int32_t border : {-1, 32, 0x41000001, 31})
+    {
+        SCOPED_TRACE(border);
+        CW world;
+        SaveScrambledLevel(world, "b", 1);
+        world.m_nBorder = border;
+        const std::vector<uint8_t> bytes = SaveWorld(world);
+        ResetCellLayersForTests();
+        testsupport::TraceLogCapture log;
+        const auto loaded = LoadWorld(bytes);
+        if (border == 31)
+        {
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(loaded->m_nBorder, 31);
+            continue;
+        }
+        EXPECT_EQ(loaded, nullptr);
+        bool traced = false;
+        for (const std::string& line : log.Lines())
+            traced = traced || line.find("border does not fit") != std::string::npos;
+        EXPECT_TRUE(traced);
+    }
+}
+
 TEST_F(SavedWorlds, GameWithoutItsLevelFileCanNeitherBeSavedNorLoaded)
 {
     CW world;
