@@ -233,9 +233,8 @@ int CW::Load(CStream& stream)
     LoadList(stream, m_aMapSigns);
     int32_t border = 0;
     stream.ReadInt(m_nNextSignId).ReadInt(m_nBaseHeight).ReadInt(m_nShadeStep).ReadInt(border);
-    // The border frames the map as a level file's does: less than half its width and height.
-    if (stream.IsGood() &&
-        (border < 0 || border >= (m_rect.right - m_rect.left) / 2 || border >= (m_rect.bottom - m_rect.top) / 2))
+    // The border frames the map as a level file's does.
+    if (stream.IsGood() && !LevelFiles::BorderFits(border, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top))
     {
         Fail(stream, "the world's border does not fit its rectangle");
         stream.SetState(CStream::StateNotAllowed);

@@ -54,7 +54,7 @@ uint32_t GetTypeWord(const char* name)
 int32_t ReadLandHead(CStream& stream, uint32_t magic, int32_t width, int32_t height, SLandHead& head)
 {
     stream.ReadInt(head.border);
-    if (!stream.IsGood() || head.border < 0 || head.border >= width / 2 || head.border >= height / 2)
+    if (!stream.IsGood() || !BorderFits(head.border, width, height))
         return 0;
     ReadStr(stream, head.name);
     if ((magic >> 24) < FirstNamedTerrainVersion)

@@ -47,6 +47,11 @@ struct SLandHead
     CGuid terrain;
 };
 int32_t ReadLandHead(CStream& stream, uint32_t magic, int32_t width, int32_t height, SLandHead& head);
+// Whether a border leaves cells inside a map of that size: less than half its width and height.
+inline bool BorderFits(int32_t border, int32_t width, int32_t height)
+{
+    return border >= 0 && border < width / 2 && border < height / 2;
+}
 void WriteLandHead(CStream& stream, int32_t width, int32_t height, const SLandHead& head);
 
 // The id of the terrain data file of that name in "Terrains" (zero when missing).
