@@ -66,9 +66,9 @@ CCompiledScript* BuildOrderModule()
 }
 
 // Nanoseconds per call of the best of many short runs (the machine may be shared: the best run is the one least
-// disturbed).
+// disturbed). Kept out of line, so that a profile shows each measurement's work apart.
 template <class Work>
-double BestNanoseconds(int32_t calls, Work work)
+[[gnu::noinline]] double BestNanoseconds(int32_t calls, Work work)
 {
     double best = 1e30;
     for (int run = 0; run < 40; ++run)

@@ -172,7 +172,9 @@ int32_t CActive::SetCommand(CCommand* command, int32_t acknowledge, int32_t allA
     if ((m_dwComFlags & (ComRecord | ComQuickRecord)) == 0)
     {
         m_nComIndex = NoListIndex;
-        ClearCommandList();
+        // A list never recorded holds no storage: nothing to clear.
+        if (m_aCommands.GetData() != nullptr)
+            ClearCommandList();
         m_dwComFlags &= ~ComListRunning;
         return SetCommand(command);
     }

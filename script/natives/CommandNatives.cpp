@@ -214,20 +214,16 @@ constexpr CommandNativeRow kCommandRows[] = {
 };
 // clang-format on
 
-// The row of each native-table index bound here (-1 for the others).
-std::vector<int16_t>& RowOfIndex()
-{
-    static std::vector<int16_t> rows;
-    return rows;
-}
+// The row of each native-table index bound here (-1 for the others), filled when the natives are bound.
+std::vector<int16_t> g_rowOfIndex;
 
-const CommandNativeRow* RowOfCall(const CNativeCall& call, int32_t arity)
+inline const CommandNativeRow* RowOfCall(const CNativeCall& call, int32_t arity)
 {
-    const std::vector<int16_t>& rows = RowOfIndex();
-    if (call.count < arity || call.arguments == nullptr || call.index < 0 ||
-        static_cast<size_t>(call.index) >= rows.size() || rows[static_cast<size_t>(call.index)] < 0)
+    const auto index = static_cast<uint32_t>(call.index);
+    if (index >= g_rowOfIndex.size() || call.count < arity || call.arguments == nullptr)
         return nullptr;
-    return &kCommandRows[rows[static_cast<size_t>(call.index)]];
+    const int16_t row = g_rowOfIndex[index];
+    return row < 0 ? nullptr : &kCommandRows[row];
 }
 
 // The object as the reports name it, whatever its class.
@@ -421,7 +417,7 @@ void BindCommandNatives(CNativeTable& table)
     std::unordered_map<std::string_view, int16_t> byName;
     for (size_t i = 0; i < std::size(kCommandRows); ++i)
         byName.emplace(kCommandRows[i].name, static_cast<int16_t>(i));
-    std::vector<int16_t>& rowOfIndex = RowOfIndex();
+    std::vector<int16_t>& rowOfIndex = g_rowOfIndex;
     rowOfIndex.assign(static_cast<size_t>(table.GetCount()), -1);
     for (int32_t index = 0; index < table.GetCount(); ++index)
     {

@@ -369,16 +369,6 @@ uint32_t CCompiledScript::GetStateEntry(int32_t state) const
     return state >= 0 && state < GetStates().GetSize() ? GetStates()[state] : 0;
 }
 
-uint32_t CCompiledScript::GetCommandEntry(int32_t command) const
-{
-    return command >= 0 && command < GetCommands().GetSize() ? GetCommands()[command].code : 0;
-}
-
-uint32_t CCompiledScript::GetEventEntry(int32_t event) const
-{
-    return event >= 0 && event < GetEvents().GetSize() ? GetEvents()[event] : 0;
-}
-
 bool CCompiledScript::ReadOptions(int32_t row, Options& options) const
 {
     if (GetCommandEntry(row) == 0)

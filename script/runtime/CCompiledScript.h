@@ -107,8 +107,14 @@ public:
 
     // Guest addresses of the entries, 0 for a number outside the table or an entry the module does not have.
     uint32_t GetStateEntry(int32_t state) const;
-    uint32_t GetCommandEntry(int32_t command) const;
-    uint32_t GetEventEntry(int32_t event) const;
+    uint32_t GetCommandEntry(int32_t command) const
+    {
+        return command >= 0 && command < GetCommands().GetSize() ? GetCommands()[command].code : 0;
+    }
+    uint32_t GetEventEntry(int32_t event) const
+    {
+        return event >= 0 && event < GetEvents().GetSize() ? GetEvents()[event] : 0;
+    }
 
     // The option list of command `row`, as the interface shows it; dataArea is the guest address of an
     // instance's data area, whose option variable holds the selected option. Texts are translated.

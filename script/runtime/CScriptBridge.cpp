@@ -76,11 +76,10 @@ void CScriptBridge::Restore(const Context& context)
         return false;
     }
     // Natives are answered inside the run by this bridge; another bridge on the processor gets it back after.
-    const X86State::NativeCaller caller = m_cpu.GetNativeCaller();
-    void* const context = m_cpu.GetNativeContext();
-    m_cpu.SetNativeCaller(&CScriptBridge::AnswerInRun, this);
+    CScriptBridge* const other = m_cpu.GetNativeBridge();
+    m_cpu.SetNativeBridge(this);
     const bool ok = Run(entry, result);
-    m_cpu.SetNativeCaller(caller, context);
+    m_cpu.SetNativeBridge(other);
     if (!ok)
         return false;
     if (m_cpu.GetRegister(CX86Cpu::Esp) != stack)
@@ -128,19 +127,40 @@ uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> 
     return ok ? result : 0;
 }
 
-bool CScriptBridge::AnswerInRun(void* context, uint32_t native, int64_t& left)
+const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
 {
-    auto& bridge = *static_cast<CScriptBridge*>(context);
-    // A call that cannot be made stops the run, and is reported there.
+    s.Push32(op->next);
+    s.left += op->toEnd - 1;
+    CScriptBridge& bridge = *s.nativeBridge;
+    const uint32_t native = op->disp;
     const CNativeSlot* slot = bridge.m_natives.Slot(native);
-    const uint32_t stack = bridge.m_cpu.GetRegister(CX86Cpu::Esp);
-    if (slot == nullptr || !bridge.Memory().CanAccess(stack, slot->frameSize, CGuestMemory::RightRead))
-        return false;
+    const uint32_t stack = s.reg[X86State::Esp];
+    // A call that cannot be made stops the run, and is reported there.
+    if (s.left < 0 || slot == nullptr || !bridge.Memory().CanAccess(stack, slot->frameSize, CGuestMemory::RightRead))
+        [[unlikely]]
+        return s.StopAtNative(op);
     // Script code the native calls spends the same budget.
-    bridge.m_left = static_cast<uint64_t>(left);
+    bridge.m_left = static_cast<uint64_t>(s.left);
+    const uint32_t next = op->next;
+    const uint32_t flushes = s.codeFlushes;
     bridge.Invoke(*slot, native, stack);
-    left = static_cast<int64_t>(bridge.m_left);
-    return true;
+    s.left = static_cast<int64_t>(bridge.m_left);
+    s.RefreshCode();
+    if (s.codeFlushes != flushes) [[unlikely]]
+    {
+        // The native changed code: the call's record is gone with the rest.
+        const X86Op* site = s.Lookup(next);
+        return site == nullptr ? nullptr : s.Enter(site);
+    }
+    const X86Op* site = op->link;
+    if (site == nullptr)
+    {
+        site = s.Lookup(next);
+        if (site == nullptr)
+            return nullptr;
+        op->link = site;
+    }
+    return s.Enter(site);
 }
 
 bool CScriptBridge::GoOn(uint32_t entry, X86Stop stop, uint64_t executed, uint32_t& result)

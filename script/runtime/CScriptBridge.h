@@ -56,6 +56,11 @@ public:
     // Instructions left to the outermost call running now (or to the last one).
     uint64_t GetBudgetLeft() const { return m_left; }
 
+    // The handler of a direct call of a native's trap while a bridge runs the processor: pushes the return address,
+    // calls the native (its result in EAX, its arguments off the stack) and answers the record at the return
+    // address; when the call cannot be made the run stops at the trap, to be reported by the bridge.
+    static const X86Op* AnswerTrap(X86State& s, const X86Op* op);
+
     CX86Cpu& Cpu() const { return m_cpu; }
     CGuestMemory& Memory() const;
     CNativeTable& Natives() const { return m_natives; }
@@ -79,8 +84,6 @@ private:
     bool Run(uint32_t entry, uint32_t& result);
     // The rest of a run that stopped elsewhere than at its return: a native to answer, or a failure.
     bool GoOn(uint32_t entry, X86Stop stop, uint64_t executed, uint32_t& result);
-    // Answers a native's trap inside a run (X86State::NativeCaller).
-    static bool AnswerInRun(void* context, uint32_t native, int64_t& left);
     // Answers the trap of a native; false when the call cannot be made (reported).
     bool CallNative(uint32_t entry, uint32_t native);
     // Calls a native whose frame (return address and arguments at the stack address) was found readable.

@@ -66,35 +66,6 @@ CScriptHandles::Slot* CScriptHandles::LiveSlot(uint32_t handle)
     return const_cast<Slot*>(static_cast<const CScriptHandles*>(this)->LiveSlot(handle));
 }
 
-const CScriptHandles::Slot* CScriptHandles::LiveSlot(uint32_t handle) const
-{
-    if ((handle & HandleBit) == 0)
-    {
-        return nullptr;
-    }
-    const uint32_t index = handle & SlotMask;
-    if (index >= m_slots.size())
-    {
-        return nullptr;
-    }
-    const Slot& slot = m_slots[index];
-    if (slot.target == nullptr || ((handle >> SlotBits) & GenerationMask) != slot.generation)
-    {
-        return nullptr;
-    }
-    return &slot;
-}
-
-CScriptHandleTarget* CScriptHandles::Resolve(uint32_t handle, uint32_t classMask) const
-{
-    const Slot* slot = LiveSlot(handle);
-    if (slot == nullptr || (slot->target->GetScriptClassId() & classMask) != classMask)
-    {
-        return nullptr;
-    }
-    return slot->target;
-}
-
 bool CScriptHandles::Retain(uint32_t handle)
 {
     Slot* slot = LiveSlot(handle);

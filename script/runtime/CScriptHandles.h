@@ -36,7 +36,13 @@ public:
     uint32_t HandleOf(CScriptHandleTarget* target);
     // The object when the handle is live and the object's class id contains every bit of the mask; else null,
     // which natives treat as a null object.
-    CScriptHandleTarget* Resolve(uint32_t handle, uint32_t classMask) const;
+    CScriptHandleTarget* Resolve(uint32_t handle, uint32_t classMask) const
+    {
+        const Slot* slot = LiveSlot(handle);
+        if (slot == nullptr || (slot->target->GetScriptClassId() & classMask) != classMask)
+            return nullptr;
+        return slot->target;
+    }
     template <class T> T* ResolveAs(uint32_t handle, uint32_t classMask) const
     {
         CScriptHandleTarget* target = Resolve(handle, classMask);
@@ -66,7 +72,16 @@ private:
     friend class CScriptHandleTarget;
     void Forget(CScriptHandleTarget& target);
     Slot* LiveSlot(uint32_t handle);
-    const Slot* LiveSlot(uint32_t handle) const;
+    const Slot* LiveSlot(uint32_t handle) const
+    {
+        const uint32_t index = handle & SlotMask;
+        if ((handle & HandleBit) == 0 || index >= m_slots.size())
+            return nullptr;
+        const Slot& slot = m_slots[index];
+        if (slot.target == nullptr || ((handle >> SlotBits) & GenerationMask) != slot.generation)
+            return nullptr;
+        return &slot;
+    }
 
     std::vector<Slot> m_slots;
     std::deque<uint32_t> m_freeSlots;

@@ -109,14 +109,9 @@ public:
     // Drops the decoded blocks when the memory's code changed since they were decoded.
     void RefreshCode() { m_state.RefreshCode(); }
 
-    // Who answers native traps inside a run (null: the run stops at the trap); see X86State::NativeCaller.
-    void SetNativeCaller(X86State::NativeCaller caller, void* context)
-    {
-        m_state.nativeCaller = caller;
-        m_state.nativeContext = context;
-    }
-    X86State::NativeCaller GetNativeCaller() const { return m_state.nativeCaller; }
-    void* GetNativeContext() const { return m_state.nativeContext; }
+    // Who answers native traps inside a run (null: the run stops at the trap); see X86State::nativeBridge.
+    void SetNativeBridge(CScriptBridge* bridge) { m_state.nativeBridge = bridge; }
+    CScriptBridge* GetNativeBridge() const { return m_state.nativeBridge; }
 
     // For the handlers: the record of the instruction at an address, decoding its block when needed; null, with the
     // stop in the state, for traps and for addresses that may not be executed.

@@ -2,6 +2,8 @@
 // block over into the next code page.
 #include "script/runtime/X86OpSupport.h"
 
+#include "script/runtime/CScriptBridge.h"
+
 namespace x86ops
 {
 namespace
@@ -41,41 +43,16 @@ const X86Op* CallRelative(X86State& s, const X86Op* op)
     return s.Branch(op, op->imm);
 }
 
-// A direct call of a native's trap, known when decoded: pushes the return address and has the native answered in
-// the run, going on at the return address; without a caller for natives (or when it declines) the run stops at the
-// trap, as CallRelative does when it finds the trap.
+// A direct call of a native's trap, known when decoded: a bridge on the processor answers it inside the run and
+// goes on at the return address; without one (or when it cannot make the call) the run stops at the trap, as
+// CallRelative does when it finds the trap.
 const X86Op* CallNativeTrap(X86State& s, const X86Op* op)
 {
+    if (s.nativeBridge != nullptr)
+        return CScriptBridge::AnswerTrap(s, op);
     s.Push32(op->next);
     s.left += op->toEnd - 1;
-    if (s.nativeCaller != nullptr && s.left >= 0)
-    {
-        const uint32_t next = op->next;
-        const uint32_t flushes = s.codeFlushes;
-        if (s.nativeCaller(s.nativeContext, op->disp, s.left))
-        {
-            s.RefreshCode();
-            if (s.codeFlushes != flushes)
-            {
-                // The native changed code: this record is gone with the rest.
-                const X86Op* site = s.Lookup(next);
-                return site == nullptr ? nullptr : s.Enter(site);
-            }
-            const X86Op* site = op->link;
-            if (site == nullptr)
-            {
-                site = s.Lookup(next);
-                if (site == nullptr)
-                    return nullptr;
-                op->link = site;
-            }
-            return s.Enter(site);
-        }
-    }
-    s.stop = X86Stop::Native;
-    s.stopEip = op->imm;
-    s.native = op->disp;
-    return nullptr;
+    return s.StopAtNative(op);
 }
 
 template <Form F>

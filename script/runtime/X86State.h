@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+class CScriptBridge;
 class CX86Cpu;
 
 enum class X86Stop : uint8_t
@@ -63,12 +64,9 @@ struct X86State
     uint32_t faultAddress = 0;
     const X86Op* pending = nullptr; // the block to run one instruction at a time
 
-    // Answers the trap of a native inside the run, when set: true when the call was made (its result in EAX, its
-    // return address and arguments off the stack); `left` is the budget left, before the call and after it. False
-    // lets the trap stop the run for the caller to answer.
-    using NativeCaller = bool (*)(void* context, uint32_t native, int64_t& left);
-    NativeCaller nativeCaller = nullptr;
-    void* nativeContext = nullptr;
+    // Answers the traps of natives inside the run, when set: a direct call of a trap hands the whole call to it
+    // (CScriptBridge::AnswerTrap). Without it, or when it cannot make the call, the run stops at the trap.
+    CScriptBridge* nativeBridge = nullptr;
     // Counts the times the decoded code was dropped: records taken before a change are gone.
     uint32_t codeFlushes = 0;
     // The memory's code generation, and the one the decoded code was made from.
@@ -162,6 +160,14 @@ struct X86State
         }
         const X86Op* found = Lookup(target);
         return found == nullptr ? nullptr : Enter(found);
+    }
+    // Stops the run at the trap of a directly called native (its return address pushed, the block charged).
+    const X86Op* StopAtNative(const X86Op* op)
+    {
+        stop = X86Stop::Native;
+        stopEip = op->imm;
+        native = op->disp;
+        return nullptr;
     }
     // The record of the instruction at an address; null when the run stops there (a trap or a fault).
     const X86Op* Lookup(uint32_t eip)

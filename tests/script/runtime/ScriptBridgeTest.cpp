@@ -452,3 +452,72 @@ command 4 shifted
     EXPECT_EQ(Esp(), guestmap::StackTop);
     EXPECT_TRUE(g_bridgeReports.empty());
 }
+
+namespace
+{
+
+CScriptBridge* g_otherBridge = nullptr;
+uint32_t g_otherEntry = 0;
+
+uint32_t AskTheOtherBridge(const CNativeCall&)
+{
+    return g_otherBridge->Call(g_otherEntry, 0) + 100;
+}
+
+uint32_t AnswerOne(const CNativeCall&)
+{
+    return 1;
+}
+
+uint32_t AnswerTwo(const CNativeCall&)
+{
+    return 2;
+}
+
+} // namespace
+
+TEST_F(ScriptBridgeTest, ABridgeAnswersTheNativesOfItsOwnCallsAndGivesTheProcessorBack)
+{
+    // A second bridge with a table of its own on the same processor; native 10 answers 1 through this test's
+    // table and 2 through the other.
+    CNativeTable otherNatives;
+    for (int32_t i = 0; i < NativeCount + 2; ++i)
+    {
+        CNativeEntry entry;
+        entry.className = "Test";
+        entry.name = "Native" + std::to_string(i);
+        otherNatives.Register(entry);
+    }
+    ASSERT_TRUE(otherNatives.Bind(NativeCount + 1, &AnswerTwo, 0));
+    CScriptBridge other{cpu, otherNatives, Budget};
+    for (const char* name : {"Ask", "One"})
+    {
+        CNativeEntry entry;
+        entry.className = "Test";
+        entry.name = name;
+        natives.Register(entry);
+    }
+    ASSERT_TRUE(natives.Bind(NativeCount, &AskTheOtherBridge, 0));
+    ASSERT_TRUE(natives.Bind(NativeCount + 1, &AnswerOne, 0));
+    Load(R"(code
+outer:  call native 9
+        mov ebx, eax
+        call native 10
+        add eax, ebx
+        ret 4
+inner:  call native 10
+        ret 4
+command 2 outer
+command 3 inner
+)");
+    g_otherBridge = &other;
+    g_otherEntry = Command(3);
+    // (2 + 100) + 1: the inner call's native through the other table, the outer call's through this one again.
+    EXPECT_EQ(bridge.Call(Command(2), 0), 103u);
+    EXPECT_FALSE(bridge.LastCallFailed());
+    EXPECT_TRUE(g_bridgeReports.empty());
+    // Afterwards no bridge runs the processor: a run of its own stops at the trap.
+    cpu.Reset();
+    ASSERT_TRUE(cpu.PrepareCall(Command(3), std::vector<uint32_t>{0}));
+    EXPECT_EQ(cpu.Run(100).stop, X86Stop::Native);
+}
