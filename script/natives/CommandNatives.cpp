@@ -417,8 +417,7 @@ void BindCommandNatives(CNativeTable& table)
     std::unordered_map<std::string_view, int16_t> byName;
     for (size_t i = 0; i < std::size(kCommandRows); ++i)
         byName.emplace(kCommandRows[i].name, static_cast<int16_t>(i));
-    std::vector<int16_t>& rowOfIndex = g_rowOfIndex;
-    rowOfIndex.assign(static_cast<size_t>(table.GetCount()), -1);
+    g_rowOfIndex.assign(static_cast<size_t>(table.GetCount()), -1);
     for (int32_t index = 0; index < table.GetCount(); ++index)
     {
         const CNativeEntry* entry = table.Get(index);
@@ -430,7 +429,7 @@ void BindCommandNatives(CNativeTable& table)
             continue;
         const CommandNativeRow& row = kCommandRows[found->second];
         if (table.Bind(index, ThunkOf(row.shape), commandnatives::Arity(row.shape)))
-            rowOfIndex[static_cast<size_t>(index)] = found->second;
+            g_rowOfIndex[static_cast<size_t>(index)] = found->second;
     }
     for (const char* className : commandnatives::EndCommandClasses)
     {
