@@ -12,11 +12,6 @@ namespace
 
 constexpr size_t ChunkRecords = 2048;
 
-bool InStackGuard(uint32_t address)
-{
-    return address >= guestmap::StackBase - guestmap::StackGuardSize && address < guestmap::StackBase;
-}
-
 } // namespace
 
 const X86Op* X86State::LookupSlow(uint32_t eip)
@@ -218,70 +213,6 @@ X86RunResult CX86Cpu::Run(uint64_t budget)
     result.stop = Execute(budget, result.executed);
     DescribeStop(result);
     return result;
-}
-
-X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
-{
-    RefreshCode();
-    X86State& s = m_state;
-    s.left = static_cast<int64_t>(std::min<uint64_t>(budget, uint64_t(1) << 62));
-    s.pending = nullptr;
-    s.fault = X86Fault::None;
-    const X86Op* op = s.Lookup(m_eip);
-    if (op != nullptr)
-        op = s.Enter(op);
-    try
-    {
-        for (;;)
-        {
-            while (op != nullptr)
-                op = op->handler(s, op);
-            if (s.pending == nullptr)
-                break;
-            // The budget ends inside this block: one instruction at a time, until it ends or the block is left.
-            op = s.pending;
-            s.pending = nullptr;
-            for (;;)
-            {
-                if (s.left + op->toEnd <= 0)
-                {
-                    s.left += op->toEnd;
-                    s.stop = X86Stop::Budget;
-                    s.stopEip = op->eip;
-                    op = nullptr;
-                    break;
-                }
-                const X86Op* next = op->handler(s, op);
-                if (next == nullptr)
-                {
-                    op = s.pending;
-                    s.pending = nullptr;
-                    if (op == nullptr)
-                        break;
-                    continue;
-                }
-                op = next;
-                if (s.left >= 0)
-                    break;
-            }
-            if (op == nullptr)
-                break;
-        }
-    }
-    catch (const X86FaultSignal& signal)
-    {
-        s.left += op->toEnd;
-        s.stop = X86Stop::Fault;
-        s.stopEip = op->eip;
-        s.fault = signal.fault;
-        s.faultAddress = signal.address;
-        if ((signal.fault == X86Fault::ReadAccess || signal.fault == X86Fault::WriteAccess) &&
-            InStackGuard(signal.address))
-            s.fault = X86Fault::StackOverflow;
-    }
-    executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
-    m_eip = s.stopEip;
-    return s.stop;
 }
 
 void CX86Cpu::DescribeStop(X86RunResult& result) const

@@ -3,6 +3,7 @@
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/X86State.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -72,6 +73,7 @@ public:
     // Runs from EIP until the return trap, a native trap, a fault, or until the budget is spent.
     X86RunResult Run(uint64_t budget);
     // The same, answering only how the run stopped and the instructions it ran; DescribeStop fills in the rest.
+    // Defined below, inline: the bridge's calls run it in place.
     X86Stop Execute(uint64_t budget, uint64_t& executed);
     // Where and why the last run stopped (all of X86RunResult but stop and executed).
     void DescribeStop(X86RunResult& result) const;
@@ -118,6 +120,10 @@ public:
     const X86Op* LookupSlow(uint32_t eip);
 
 private:
+    static bool InStackGuard(uint32_t address)
+    {
+        return address >= guestmap::StackBase - guestmap::StackGuardSize && address < guestmap::StackBase;
+    }
     const X86Op* BuildBlock(uint32_t eip);
     X86Op* AllocateBlock(size_t count);
 
@@ -132,3 +138,67 @@ private:
     size_t m_chunkUsed = 0;
     size_t m_chunkSize = 0;
 };
+
+inline X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
+{
+    RefreshCode();
+    X86State& s = m_state;
+    s.left = static_cast<int64_t>(std::min<uint64_t>(budget, uint64_t(1) << 62));
+    s.pending = nullptr;
+    s.fault = X86Fault::None;
+    const X86Op* op = s.Lookup(m_eip);
+    if (op != nullptr)
+        op = s.Enter(op);
+    try
+    {
+        for (;;)
+        {
+            while (op != nullptr)
+                op = op->handler(s, op);
+            if (s.pending == nullptr)
+                break;
+            // The budget ends inside this block: one instruction at a time, until it ends or the block is left.
+            op = s.pending;
+            s.pending = nullptr;
+            for (;;)
+            {
+                if (s.left + op->toEnd <= 0)
+                {
+                    s.left += op->toEnd;
+                    s.stop = X86Stop::Budget;
+                    s.stopEip = op->eip;
+                    op = nullptr;
+                    break;
+                }
+                const X86Op* next = op->handler(s, op);
+                if (next == nullptr)
+                {
+                    op = s.pending;
+                    s.pending = nullptr;
+                    if (op == nullptr)
+                        break;
+                    continue;
+                }
+                op = next;
+                if (s.left >= 0)
+                    break;
+            }
+            if (op == nullptr)
+                break;
+        }
+    }
+    catch (const X86FaultSignal& signal)
+    {
+        s.left += op->toEnd;
+        s.stop = X86Stop::Fault;
+        s.stopEip = op->eip;
+        s.fault = signal.fault;
+        s.faultAddress = signal.address;
+        if ((signal.fault == X86Fault::ReadAccess || signal.fault == X86Fault::WriteAccess) &&
+            InStackGuard(signal.address))
+            s.fault = X86Fault::StackOverflow;
+    }
+    executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
+    m_eip = s.stopEip;
+    return s.stop;
+}
