@@ -465,16 +465,19 @@ TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
         int32_t heightRange;
         int32_t surfaces;
         bool rock;
+        uint32_t diameter;
         uint64_t whole;
         uint64_t part;
     } cases[] = {
-        {{0, 1, 2, 3, 4, 5, 6, 7}, 7, 120, 8, false, 8757403488655430847ULL, 8137403396453223637ULL},
-        {{0, 1, 2, 3, 4, 5, 6, 7}, 8, 400, 8, true, 8311343446655987105ULL, 4859010827224317453ULL},
-        {{0, 1}, 9, 120, 3, false, 15759588389270404020ULL, 10269861333612749873ULL},
-        {{0, 1}, 10, 300, 8, true, 806930667457468761ULL, 11049990803525173521ULL},
-        {{}, 11, 120, 8, false, 12321461256949948138ULL, 10204589984472843127ULL},
-        {{}, 12, 40, 4, true, 8870977310797312333ULL, 14227158573731025799ULL},
-        {{}, 13, 1, 1, false, 5022441393210977461ULL, 11426144478188427520ULL},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 7, 120, 8, false, 2, 8757403488655430847ULL, 8137403396453223637ULL},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 8, 400, 8, true, 2, 8311343446655987105ULL, 4859010827224317453ULL},
+        {{0, 1}, 9, 120, 3, false, 2, 15759588389270404020ULL, 10269861333612749873ULL},
+        {{0, 1}, 10, 300, 8, true, 2, 806930667457468761ULL, 11049990803525173521ULL},
+        {{}, 11, 120, 8, false, 2, 12321461256949948138ULL, 10204589984472843127ULL},
+        {{}, 12, 40, 4, true, 2, 8870977310797312333ULL, 14227158573731025799ULL},
+        {{}, 13, 1, 1, false, 2, 5022441393210977461ULL, 11426144478188427520ULL},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 14, 120, 8, false, 4, 3515054681856027452ULL, 1786630946358953627ULL},
+        {{0, 1}, 15, 200, 8, false, 0, 4891337881335202103ULL, 10458809685307959029ULL},
     };
     uint8_t n = 10;
     for (const auto& c : cases)
@@ -483,6 +486,7 @@ TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
         ASSERT_EQ(LoadTerrainData(TestGuid(n)), 1);
         ++n;
         SeededTerrain(c.seed, c.heightRange, c.surfaces);
+        world->m_nWorldParam1 = c.diameter;
         ResetGameSeeds();
         RecomputeAll();
         const uint64_t whole = EveryDerivedLayerHash();

@@ -30,26 +30,20 @@ bool IsForeign(uint32_t word)
     return ((word & OccupancyMask) >> OccupancyShift) == OccupancyObstacle;
 }
 
-// What the square around a cell allows: bit 0 open ground, bit 1 open sand, bit 2 open deep water.
-uint32_t SquareAllows(int32_t x, int32_t y, int32_t r)
+// What a cell allows of the squares that hold it: bit 0 open ground, bit 1 open sand, bit 2 open deep water (an
+// obstacle allows none).
+uint32_t SquareAllows(uint32_t word)
 {
+    if (IsForeign(word))
+        return 0;
+    const uint32_t type = word & CCellLayers::CellTypeMask;
     uint32_t allows = 7;
-    for (int32_t dy = -r; dy <= r && allows != 0; ++dy)
-    {
-        for (int32_t dx = -r; dx <= r; ++dx)
-        {
-            const uint32_t word = WordAt(x + dx, y + dy);
-            if (IsForeign(word))
-                return 0;
-            const uint32_t type = word & CCellLayers::CellTypeMask;
-            if (type != TypeGround && type != TypeOpenGround)
-                allows &= ~1u;
-            if (type > TypeOpenSand && type != TypeSteep)
-                allows &= ~2u;
-            if (type != TypeDeep && type != TypeOpenDeep)
-                allows &= ~4u;
-        }
-    }
+    if (type != TypeGround && type != TypeOpenGround)
+        allows &= ~1u;
+    if (type > TypeOpenSand && type != TypeSteep)
+        allows &= ~2u;
+    if (type != TypeDeep && type != TypeOpenDeep)
+        allows &= ~4u;
     return allows;
 }
 
@@ -168,11 +162,39 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     const int32_t yb = std::min(y1 + r, rect.bottom - f - 1);
     if (xb - xa < 1 || yb - ya < 1)
         return;
+    // What each cell forbids to the squares that hold it, then what each square forbids (rows first). Turning a
+    // cell open or closed changes nothing it forbids, so the squares can be read before any cell is set.
+    const int32_t width = xb - xa + 1 + 2 * r;
+    const int32_t height = yb - ya + 1 + 2 * r;
+    static std::vector<uint8_t> forbids;
+    static std::vector<uint8_t> rows;
+    forbids.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    rows.resize(forbids.size());
+    const uint32_t* words = CellLayers().cellWord;
+    for (int32_t j = 0; j < height; ++j)
+    {
+        const uint32_t* row = words + CellIndex(xa - r, ya - r + j);
+        uint8_t* out = &forbids[static_cast<size_t>(j) * static_cast<size_t>(width)];
+        for (int32_t i = 0; i < width; ++i)
+            out[i] = static_cast<uint8_t>(SquareAllows(row[i]) ^ 7u);
+    }
+    for (int32_t j = 0; j < height; ++j)
+    {
+        const uint8_t* in = &forbids[static_cast<size_t>(j) * static_cast<size_t>(width)];
+        uint8_t* out = &rows[static_cast<size_t>(j) * static_cast<size_t>(width)];
+        for (int32_t i = r; i < width - r; ++i)
+        {
+            uint8_t any = 0;
+            for (int32_t k = -r; k <= r; ++k)
+                any |= in[i + k];
+            out[i] = any;
+        }
+    }
     for (int32_t y = ya; y <= yb; ++y)
     {
         for (int32_t x = xa; x <= xb; ++x)
         {
-            const uint32_t type = WordAt(x, y) & CCellLayers::CellTypeMask;
+            const uint32_t type = words[CellIndex(x, y)] & CCellLayers::CellTypeMask;
             uint32_t open = 0;
             uint32_t closed = 0;
             uint32_t need = 0;
@@ -199,7 +221,11 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
             default:
                 continue;
             }
-            const uint32_t wanted = (SquareAllows(x, y, r) & need) != 0 ? open : closed;
+            const size_t column = static_cast<size_t>(x - xa + r);
+            uint8_t square = 0;
+            for (int32_t j = y - ya; j <= y - ya + 2 * r; ++j)
+                square |= rows[static_cast<size_t>(j) * static_cast<size_t>(width) + column];
+            const uint32_t wanted = (square & need) == 0 ? open : closed;
             if (wanted != type)
                 world.SetCellType(wanted, x, y, 0);
         }
