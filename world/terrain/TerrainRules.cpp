@@ -115,6 +115,18 @@ int32_t DiagonalCode(const int32_t h[4], int32_t g)
 bool IsCliffFoot(const CW& world, int32_t x, int32_t y, int32_t highest)
 {
     const CCellLayers& layers = CellLayers();
+    // Inside the world a cell without a type-11 neighbour is no cliff foot.
+    const CInt4& r = world.m_rect;
+    if (x > r.left && y > r.top && x + 1 < r.right && y + 1 < r.bottom)
+    {
+        const uint32_t* above = layers.cellWord + CellIndex(x - 1, y - 1);
+        const uint32_t* row = above + CCellLayers::Size;
+        const uint32_t* below = row + CCellLayers::Size;
+        const auto rock = [](uint32_t word) { return (word & CCellLayers::CellTypeMask) == TypeImpassable; };
+        if (!rock(above[0]) && !rock(above[1]) && !rock(above[2]) && !rock(row[0]) && !rock(row[2]) &&
+            !rock(below[0]) && !rock(below[1]) && !rock(below[2]))
+            return false;
+    }
     for (int32_t ny = y - 1; ny <= y + 1; ++ny)
     {
         for (int32_t nx = x - 1; nx <= x + 1; ++nx)
@@ -193,11 +205,12 @@ void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCor
 // What painting corner (x, y) with the surface answers when the terrain set has no tiles at all: only the same
 // surface again over a cell whose corners differ succeeds (and writes nothing); every other paint finds no tile and
 // is refused without writing.
-bool RepaintsWithoutTiles(const CW& world, const CCellLayers& layers, int32_t surface, int32_t x, int32_t y)
+bool RepaintsWithoutTiles(const CW& world, const CCellLayers& layers, const bool* enabled, int32_t surface, int32_t x,
+                          int32_t y)
 {
     const CInt4& r = world.m_rect;
     const int32_t current = layers.surface[CellIndex(x, y)] & CCellLayers::SurfaceKindMask;
-    if (surface != current || !EditorOptions().enabledSurfaces[current] || x + 1 >= r.right || y + 1 >= r.bottom)
+    if (surface != current || !enabled[current] || x + 1 >= r.right || y + 1 >= r.bottom)
         return false;
     return (layers.surface[CellIndex(x + 1, y)] & CCellLayers::SurfaceKindMask) != current ||
            (layers.surface[CellIndex(x + 1, y + 1)] & CCellLayers::SurfaceKindMask) != current ||
@@ -222,11 +235,12 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
     if (n == 0)
     {
         // The corners of the cell lie inside the world here.
+        const bool* enabled = EditorOptions().enabledSurfaces;
         const bool repainted =
-            noTiles ? RepaintsWithoutTiles(world, layers, c.s[1], x, y) ||
-                          RepaintsWithoutTiles(world, layers, c.s[2], x + 1, y) ||
-                          RepaintsWithoutTiles(world, layers, c.s[3], x + 1, y + 1) ||
-                          RepaintsWithoutTiles(world, layers, c.s[0], x, y + 1)
+            noTiles ? RepaintsWithoutTiles(world, layers, enabled, c.s[1], x, y) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[2], x + 1, y) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[3], x + 1, y + 1) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[0], x, y + 1)
                     : PaintCornerSurface(world, c.s[1], 0, x, y) != 0 ||
                           PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
                           PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
