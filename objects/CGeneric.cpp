@@ -25,6 +25,18 @@ namespace
 // overlay reads the count from the main thread.
 std::atomic<int32_t> s_instances{0};
 
+// Little-endian values inside a block of read bytes.
+uint16_t LoadedUShort(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+uint32_t LoadedUInt(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
 void AddInstances(int32_t n)
 {
     s_instances.store(s_instances.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
@@ -577,8 +589,20 @@ int CGeneric::Load(CStream& stream)
     m_pTypeRecord = GetParamRecord(m_nTypeId);
     if (m_pTypeRecord == nullptr || !TakeTypeResources(true))
         return 0;
-    stream.ReadByte(m_bVariant).ReadByte(m_bStateFlags).ReadUInt(m_dwFlagTick);
-    if (!m_ptLoc.Load(stream) || !m_dir.Load(stream))
+    // The fixed fields come in two blocks, each read at once: a read that fails leaves the rest of its block 0, as
+    // reading the fields one by one would.
+    uint8_t place[15];
+    stream.read(place, sizeof place);
+    m_bVariant = place[0];
+    m_bStateFlags = place[1];
+    m_dwFlagTick = LoadedUInt(place + 2);
+    m_ptLoc.x = static_cast<int16_t>(LoadedUShort(place + 6));
+    m_ptLoc.y = static_cast<int16_t>(LoadedUShort(place + 8));
+    m_ptLoc.z = static_cast<int16_t>(LoadedUShort(place + 10));
+    m_dir.x = place[12];
+    m_dir.y = place[13];
+    m_dir.z = place[14];
+    if (!stream.IsGood())
         stream.SetState(CStream::StateNotAllowed);
     m_pHolder = nullptr;
     if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
@@ -588,14 +612,16 @@ int CGeneric::Load(CStream& stream)
         uint32_t identity = 0;
         stream.ReadUInt(identity);
     }
+    uint8_t frames[2 * AnimationChannels + 1];
+    stream.read(frames, sizeof frames);
     for (int32_t channel = 0; channel < AnimationChannels; ++channel)
     {
-        stream.ReadUShort(m_awFrames[channel]);
+        m_awFrames[channel] = LoadedUShort(frames + 2 * channel);
         // Animations may have become shorter since the save.
         const uint16_t length = GetChannelLength(channel);
         if (m_awFrames[channel] >= length)
             m_awFrames[channel] = static_cast<uint16_t>(length - 1);
     }
-    stream.ReadByte(m_bEffectSwitches);
+    m_bEffectSwitches = frames[2 * AnimationChannels];
     return StreamResult(stream);
 }

@@ -3,6 +3,8 @@
 #include "core/CStream.h"
 #include "objects/CParamDatabase.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -52,6 +54,39 @@ void ReadIdArray(CStream& stream, CIntArray& ids, Lookup lookup)
         ids[i] = ReadNameAsId(stream, lookup);
 }
 
+// The name ReadTypeIdByName read last and its id, while a CTypeNameMemo is alive.
+struct STypeNameMemo
+{
+    int32_t scopes = 0;
+    bool held = false;
+    char name[128] = {};
+    int32_t id = -1;
+};
+
+STypeNameMemo& Memo()
+{
+    static thread_local STypeNameMemo memo;
+    return memo;
+}
+
+int32_t FindRecordRemembered(const char* name)
+{
+    STypeNameMemo& memo = Memo();
+    if (memo.scopes == 0)
+        return FindRecordByName(name);
+    if (memo.held && std::strcmp(name, memo.name) == 0)
+        return memo.id;
+    const int32_t id = FindRecordByName(name);
+    const size_t length = std::strlen(name);
+    memo.held = length < sizeof memo.name;
+    if (memo.held)
+    {
+        std::memcpy(memo.name, name, length + 1);
+        memo.id = id;
+    }
+    return id;
+}
+
 const char* ResearchName(int32_t researchId)
 {
     const CResearchArray& research = CParamDatabase::Instance().GetResearch();
@@ -76,7 +111,19 @@ void WriteTypeIdAsName(CStream& stream, int32_t typeId)
 
 void ReadTypeIdByName(CStream& stream, int32_t& typeId)
 {
-    typeId = ReadNameAsId(stream, [](const char* name) { return FindRecordByName(name); });
+    typeId = ReadNameAsId(stream, [](const char* name) { return FindRecordRemembered(name); });
+}
+
+CTypeNameMemo::CTypeNameMemo()
+{
+    ++Memo().scopes;
+}
+
+CTypeNameMemo::~CTypeNameMemo()
+{
+    STypeNameMemo& memo = Memo();
+    if (--memo.scopes == 0)
+        memo.held = false;
 }
 
 void WriteTypeIdArray(CStream& stream, const CIntArray& typeIds)

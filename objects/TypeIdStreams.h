@@ -20,3 +20,14 @@ void WriteTypeIdArray(CStream& stream, const CIntArray& typeIds);
 void ReadTypeIdArray(CStream& stream, CIntArray& typeIds);
 void WriteResearchIdArray(CStream& stream, const CIntArray& researchIds);
 void ReadResearchIdArray(CStream& stream, CIntArray& researchIds);
+
+// While one is alive, ReadTypeIdByName answers the name it read last from memory (a world's objects are mostly of
+// few types, read one after another); the database must not change meanwhile. Scopes nest.
+class CTypeNameMemo
+{
+public:
+    CTypeNameMemo();
+    ~CTypeNameMemo();
+    CTypeNameMemo(const CTypeNameMemo&) = delete;
+    CTypeNameMemo& operator=(const CTypeNameMemo&) = delete;
+};

@@ -8,6 +8,7 @@
 #include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
 #include "objects/ClassIds.h"
+#include "objects/TypeIdStreams.h"
 #include "script/mission/CAIW.h"
 #include "world/CTerrainData.h"
 #include "world/CW.h"
@@ -139,6 +140,8 @@ int CW::Load(CStream& stream)
 {
     using namespace landlayers;
     auto& archive = static_cast<CObjectArchive&>(stream);
+    // The objects' type names repeat; the database stays as it is while they are read.
+    const CTypeNameMemo typeNames;
     CInt4 rect;
     ReadRect(stream, rect);
     if (!IsValidRect(rect))

@@ -255,6 +255,28 @@ TEST_F(Generic, SavedObjectLoadsBackWithItsHolder)
     holder->Release();
 }
 
+TEST_F(Generic, ASavedObjectCutShortAnywhereFailsItsLoad)
+{
+    CGeneric* object = Make("Three");
+    object->SetVariant(3);
+    object->SetPosition(CShort3(1, -2, 3), CByte3(4, 5, 6), 0);
+    object->SetAnimFrame(0, 4);
+    object->SetEffectSwitches(0x5A);
+    const std::vector<uint8_t> bytes = SaveObject(object);
+    for (size_t cut = 1; cut < bytes.size(); ++cut)
+    {
+        CGeneric* loaded = LoadObject(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut)));
+        EXPECT_EQ(loaded, nullptr) << cut;
+        if (loaded != nullptr)
+            loaded->Release();
+    }
+    CGeneric* whole = LoadObject(bytes);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->GetEffectSwitches(), 0x5A);
+    whole->Release();
+    object->Release();
+}
+
 TEST_F(Generic, LevelObjectsStartWithOneReference)
 {
     CGeneric* object = Make("Thing");

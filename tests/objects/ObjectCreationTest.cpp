@@ -300,6 +300,40 @@ TEST_F(ObjectCreation, TypeIdsTravelAsRecordNames)
     EXPECT_TRUE(stream->IsGood());
 }
 
+TEST_F(ObjectCreation, RememberedTypeNamesReadAsTheDatabaseAnswersThemAndAreForgottenWithTheirScope)
+{
+    const std::string longName(140, 'W');
+    const char* names[] = {"Walker", "Walker", "walker", "Nobody", "Nobody", "C1", longName.c_str(), longName.c_str(),
+                           "Walker"};
+    Bytes bytes;
+    for (const char* name : names)
+        bytes.Text(name);
+    bytes.Int(0).Text("Walker");
+    ByteStream stream(bytes.Get());
+    {
+        const CTypeNameMemo outer;
+        {
+            const CTypeNameMemo inner;
+            for (const char* name : names)
+            {
+                int32_t id = 7;
+                ReadTypeIdByName(*stream, id);
+                EXPECT_EQ(id, FindRecordByName(name)) << name;
+            }
+        }
+        // The outer scope still remembers; length 0 is no type.
+        int32_t none = 7;
+        ReadTypeIdByName(*stream, none);
+        EXPECT_EQ(none, -1);
+    }
+    // Out of every scope the database answers again.
+    CParamDatabase::Instance().Empty();
+    int32_t id = 7;
+    ReadTypeIdByName(*stream, id);
+    EXPECT_EQ(id, -1);
+    EXPECT_TRUE(stream->IsGood());
+}
+
 TEST_F(ObjectCreation, DamagedNamesAndCountsReadAsNothing)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/route/CellSearch.h"
 #include "world/route/RegionGraph.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,34 @@ TEST(RegionLinks, TheLinkCostIsTheCheapestWalkInsideBothRegions)
                         EXPECT_EQ(r->GetLinkWord(link), std::min<uint32_t>(expected, CPathRegion::LinkCostMask))
                             << "seed " << seed << " chunks " << a << ", " << b;
                         EXPECT_EQ(s->GetLinkWord(s->FindLink(r)), r->GetLinkWord(link));
+                    }
+                }
+            }
+        }
+        // Cells that turned to a type of price 0 after their regions were built: the cost is still the cheapest
+        // walk.
+        for (int32_t i = 0; i < Side * Side; i += 7)
+        {
+            uint32_t& word = CellLayers().cellWord[CellIndex(i % Side, i / Side)];
+            word = (word & ~0xFu) | 15u;
+        }
+        for (int32_t cy = 0; cy < Chunks; ++cy)
+        {
+            for (int32_t cx = 0; cx + 1 < Chunks; ++cx)
+            {
+                const CPtrArray<CPathRegion>& a = RegionList(0, cx, cy);
+                const CPtrArray<CPathRegion>& b = RegionList(0, cx + 1, cy);
+                for (int32_t i = 0; i < a.GetSize(); ++i)
+                {
+                    for (int32_t j = 0; j < b.GetSize(); ++j)
+                    {
+                        if (a[i]->GetClass() != b[j]->GetClass())
+                            continue;
+                        PrepareSearchWindow(a[i], b[j], nullptr);
+                        EXPECT_EQ(RegionLinkCost(a[i]->m_x, a[i]->m_y, b[j]->m_x, b[j]->m_y, 0, a[i]->GetSlice(), i + 1,
+                                                 j + 1),
+                                  walk(b[j], a[i], a[i]))
+                            << "seed " << seed << " chunk " << cx << ", " << cy;
                     }
                 }
             }

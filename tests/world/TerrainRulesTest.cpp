@@ -408,3 +408,94 @@ TEST_F(TerrainRules, SmallEnclosedPocketsAreClosed)
     EXPECT_EQ(Type(20, 20), TypeSteep);
     EXPECT_EQ(Type(40, 40), TypeShallow);
 }
+
+namespace
+{
+
+// Every layer a recompute derives from the corners, and the region numbers.
+uint64_t EveryDerivedLayerHash()
+{
+    const CCellLayers& layers = CellLayers();
+    uint64_t h = DerivedHash();
+    const auto mix = [&h](const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ULL;
+    };
+    mix(layers.resource, sizeof(layers.resource));
+    mix(layers.groundClass, sizeof(layers.groundClass));
+    mix(layers.levelTag, sizeof(layers.levelTag));
+    mix(layers.region, sizeof(layers.region));
+    return h;
+}
+
+// Heights with steps up to the span limits, surfaces at random and some wet corners, from a seed.
+void SeededTerrain(uint32_t seed, int32_t heightRange, int32_t surfaces)
+{
+    uint32_t state = seed;
+    const auto next = [&state]()
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = 0; y <= 64; ++y)
+    {
+        for (int32_t x = 0; x <= 64; ++x)
+        {
+            const int32_t i = CellIndex(x, y);
+            layers.height[i] = static_cast<uint16_t>(2048 + next() % heightRange);
+            layers.surface[i] = static_cast<uint8_t>(next() % surfaces | (next() % 5 == 0 ? SurfaceTrash : 0));
+            layers.water[i] = static_cast<uint16_t>(next() % 6 == 0 ? 2048 + next() % 300 : 0);
+        }
+    }
+}
+
+} // namespace
+
+// The derived layers of seeded maps, whole and in part, with a full tile set, a small one (cells repaint) and one
+// without tiles: these hashes pin the results every pass of a recompute gives.
+TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
+{
+    const struct
+    {
+        std::vector<int32_t> tiles;
+        uint32_t seed;
+        int32_t heightRange;
+        int32_t surfaces;
+        bool rock;
+        uint32_t diameter;
+        uint64_t whole;
+        uint64_t part;
+    } cases[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 7, 120, 8, false, 2, 8757403488655430847ULL, 8137403396453223637ULL},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 8, 400, 8, true, 2, 8311343446655987105ULL, 4859010827224317453ULL},
+        {{0, 1}, 9, 120, 3, false, 2, 15759588389270404020ULL, 10269861333612749873ULL},
+        {{0, 1}, 10, 300, 8, true, 2, 806930667457468761ULL, 11049990803525173521ULL},
+        {{}, 11, 120, 8, false, 2, 12321461256949948138ULL, 10204589984472843127ULL},
+        {{}, 12, 40, 4, true, 2, 8870977310797312333ULL, 14227158573731025799ULL},
+        {{}, 13, 1, 1, false, 2, 5022441393210977461ULL, 11426144478188427520ULL},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 14, 120, 8, false, 4, 3515054681856027452ULL, 1786630946358953627ULL},
+        {{0, 1}, 15, 200, 8, false, 0, 4891337881335202103ULL, 10458809685307959029ULL},
+    };
+    uint8_t n = 10;
+    for (const auto& c : cases)
+    {
+        files.AddTileSet("SET" + std::to_string(n), c.tiles, TestGuid(n));
+        ASSERT_EQ(LoadTerrainData(TestGuid(n)), 1);
+        ++n;
+        SeededTerrain(c.seed, c.heightRange, c.surfaces);
+        world->m_nWorldParam1 = c.diameter;
+        ResetGameSeeds();
+        RecomputeAll();
+        const uint64_t whole = EveryDerivedLayerHash();
+        EditorOptions().rockOnSteep = c.rock;
+        SeededTerrain(c.seed * 3, c.heightRange, c.surfaces);
+        world->ApplyTerrainChange(CInt4(9, 7, 41, 30), 0, 0, 0xFF00);
+        EditorOptions().rockOnSteep = false;
+        const uint64_t part = EveryDerivedLayerHash();
+        EXPECT_EQ(whole, c.whole) << c.seed;
+        EXPECT_EQ(part, c.part) << c.seed;
+    }
+}

@@ -24,7 +24,8 @@ constexpr uint32_t PassageObject = 0x40000;
 constexpr uint32_t ObstacleOccupancy = 4;
 constexpr int32_t NearbyRadius = 5;
 constexpr uint16_t PassageLinkCost = 256;
-constexpr uint32_t LinkCostBuckets = 8;
+constexpr uint32_t LinkCostBuckets = 16;
+constexpr uint16_t MaxPrice = *std::max_element(std::begin(TypeLinkCost), std::end(TypeLinkCost));
 
 uint16_t s_stamp = 0;
 int32_t s_refused = 0;
@@ -73,10 +74,14 @@ private:
     int32_t m_level;
 };
 
+// The cheapest price of a cell of each region when it was built, by level, chunk and region number: the bound of
+// the link searches (cells changed since are checked as they are met).
+uint8_t s_cheapest[CCellLayers::Levels][ChunkCount * ChunkCount][MaxRegionsPerChunk + 1] = {};
+
 // The depth-first fill of one region from its seed; visits directions in order and keeps the cell nearest to the
-// chunk's centre (the first of equal ones).
+// chunk's centre (the first of equal ones). cheapest becomes the lowest price of the cells filled.
 void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_t cy, int32_t level, int32_t slice,
-                 uint32_t mask, uint8_t number)
+                 uint32_t mask, uint8_t number, uint16_t& cheapest)
 {
     struct Frame
     {
@@ -122,6 +127,7 @@ void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_
             region.m_y = ny;
         }
         numbers[n] = number;
+        cheapest = std::min(cheapest, TypeLinkCost[cells.CellType(n)]);
         stack.push_back(Frame{nx, ny, 0});
     }
 }
@@ -307,7 +313,9 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
                 region->m_x1 = x + 1;
                 region->m_y1 = y + 1;
                 region->m_flags = static_cast<uint8_t>(CPathRegion::FlagLive | cls << CPathRegion::ClassShift | level);
-                FloodRegion(*region, x, y, cx, cy, level, slice, mask, static_cast<uint8_t>(n));
+                uint16_t cheapest = TypeLinkCost[cells.CellType(i)];
+                FloodRegion(*region, x, y, cx, cy, level, slice, mask, static_cast<uint8_t>(n), cheapest);
+                s_cheapest[level][cy * ChunkCount + cx][n] = static_cast<uint8_t>(cheapest);
                 list.Add(region);
             }
         }
@@ -315,14 +323,15 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
     return 1;
 }
 
-uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice, int32_t rNumber,
-                        int32_t sNumber)
+namespace
 {
-    // Entering a cell costs its type's price whichever cell it is entered from, and cells are taken cheapest first,
-    // so a cell's cost is final when it is first reached (the cheapest cell around it that reaches it is taken
-    // before any dearer one) and the order among cells of equal cost changes no cost. Prices are below 8, so the
-    // cells waiting hold costs within 8 of each other: a ring of 8 buckets, one per cost, keeps them.
-    static_assert(*std::max_element(std::begin(TypeLinkCost), std::end(TypeLinkCost)) < LinkCostBuckets);
+
+// The search of RegionLinkCost with cells taken in order of their cost so far plus priceBound times the steps left
+// to the target. Answers the cost, 0 when the target cannot be reached, or 0 with cheaperCell set when a cell
+// cheaper than priceBound lies on the way (the order would not hold; the scratch field keeps what was written).
+uint32_t LinkSearch(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice, int32_t rNumber,
+                    int32_t sNumber, uint32_t priceBound, bool& cheaperCell)
+{
     CCellLayers& layers = CellLayers();
     uint16_t* scratch = layers.routeScratch;
     const uint8_t* numbers = layers.region[level][slice];
@@ -330,25 +339,34 @@ uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t 
     static std::vector<uint16_t> buckets[LinkCostBuckets];
     for (std::vector<uint16_t>& bucket : buckets)
         bucket.clear();
+    const auto bound = [rx, ry, priceBound](int32_t x, int32_t y)
+    { return priceBound * static_cast<uint32_t>(std::max(std::abs(x - rx), std::abs(y - ry))); };
     const int32_t rcx = rx / ChunkSize;
     const int32_t rcy = ry / ChunkSize;
     const int32_t scx = sx / ChunkSize;
     const int32_t scy = sy / ChunkSize;
     const int32_t start = CellIndex(sx, sy);
+    const uint32_t first = bound(sx, sy);
     scratch[start] = 0;
-    buckets[0].push_back(static_cast<uint16_t>(start));
+    buckets[first % LinkCostBuckets].push_back(static_cast<uint16_t>(start));
     int32_t waiting = 1;
-    for (uint32_t current = 0; waiting > 0; ++current)
+    for (uint32_t current = first; waiting > 0; ++current)
     {
         std::vector<uint16_t>& bucket = buckets[current % LinkCostBuckets];
-        // A price of 0 puts a cell into the bucket being taken: it is taken in this round too.
-        for (size_t k = 0; k < bucket.size(); ++k)
+        // A step that keeps the key puts a cell into the bucket being taken: it is taken in this round too, before
+        // the cells that wait there already (the order among equal keys changes no cost, and on even ground the
+        // newest cell is the one nearest the target).
+        while (!bucket.empty())
         {
             --waiting;
-            const int32_t i = bucket[k];
+            const int32_t i = bucket.back();
+            bucket.pop_back();
             const int32_t x = i % CCellLayers::Size;
             const int32_t y = i / CCellLayers::Size;
             const uint16_t cost = scratch[i];
+            // Left behind when the cell was reached again more cheaply.
+            if (cost + bound(x, y) != current)
+                continue;
             for (int32_t d = 0; d < 8; ++d)
             {
                 const int32_t nx = x + StepX[d];
@@ -356,24 +374,71 @@ uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t 
                 if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size)
                     continue;
                 const int32_t n = CellIndex(nx, ny);
-                if (scratch[n] != ScratchOpen)
-                    continue;
                 const uint8_t number = numbers[n];
                 const bool inR = number == rNumber && InChunk(nx, ny, rcx, rcy);
                 const bool inS = number == sNumber && InChunk(nx, ny, scx, scy);
                 if ((!inR && !inS) || !cells.IsStepOpen(i, d))
                     continue;
-                const uint16_t next = AddCost(cost, TypeLinkCost[cells.CellType(n)]);
+                const uint16_t price = TypeLinkCost[cells.CellType(n)];
+                if (price < priceBound)
+                {
+                    cheaperCell = true;
+                    return 0;
+                }
+                const uint16_t next = AddCost(cost, price);
+                if (next >= scratch[n])
+                    continue;
                 scratch[n] = next;
                 if (nx == rx && ny == ry)
                     return next;
-                buckets[next % LinkCostBuckets].push_back(static_cast<uint16_t>(n));
+                buckets[(next + bound(nx, ny)) % LinkCostBuckets].push_back(static_cast<uint16_t>(n));
                 ++waiting;
             }
         }
-        bucket.clear();
     }
     return 0;
+}
+
+// Opens the cells of a region again for a search.
+void ReopenRegionCells(int32_t level, int32_t slice, int32_t cx, int32_t cy, int32_t number)
+{
+    CCellLayers& layers = CellLayers();
+    const uint8_t* numbers = layers.region[level][slice];
+    for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
+    {
+        for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)
+        {
+            if (numbers[CellIndex(x, y)] == number)
+                layers.routeScratch[CellIndex(x, y)] = ScratchOpen;
+        }
+    }
+}
+
+} // namespace
+
+uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice, int32_t rNumber,
+                        int32_t sNumber)
+{
+    // Entering a cell costs its type's price whichever cell it is entered from. Cells are taken in order of their
+    // cost so far plus a bound of the rest: the cheapest price of a cell of both regions times the steps left to
+    // the target, as every step enters a cell. One step changes the bound by at most one cheapest price, never more
+    // than the price paid, so the cost of a cell is final when it is taken (a cell reached again more cheaply before
+    // that waits again with the lower cost). Every neighbour of the target has the same bound, so they are taken in
+    // order of their cost: the first taken that reaches the target gives the cheapest way in. A step adds between
+    // 0 and twice the dearest price to the order key, so a ring of buckets, one per key, keeps the waiting cells.
+    // A region whose cells changed after it was built may hold a cell cheaper than its bound: then the cells are
+    // taken in order of their cost alone (a bound of 0), where the same holds.
+    static_assert(2 * MaxPrice < LinkCostBuckets);
+    const int32_t rChunk = ry / ChunkSize * ChunkCount + rx / ChunkSize;
+    const int32_t sChunk = sy / ChunkSize * ChunkCount + sx / ChunkSize;
+    const uint32_t priceBound = std::min(s_cheapest[level][rChunk][rNumber], s_cheapest[level][sChunk][sNumber]);
+    bool cheaperCell = false;
+    const uint32_t cost = LinkSearch(rx, ry, sx, sy, level, slice, rNumber, sNumber, priceBound, cheaperCell);
+    if (!cheaperCell)
+        return cost;
+    ReopenRegionCells(level, slice, rx / ChunkSize, ry / ChunkSize, rNumber);
+    ReopenRegionCells(level, slice, sx / ChunkSize, sy / ChunkSize, sNumber);
+    return LinkSearch(rx, ry, sx, sy, level, slice, rNumber, sNumber, 0, cheaperCell);
 }
 
 void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level)

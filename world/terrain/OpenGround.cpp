@@ -20,61 +20,39 @@ constexpr int32_t DirectionBits = 3;
 constexpr int32_t StepX[DirectionCount] = {0, 1, 0, -1, -1, 1, 1, -1};
 constexpr int32_t StepY[DirectionCount] = {-1, 0, 1, 0, -1, -1, 1, 1};
 
-uint32_t WordAt(int32_t x, int32_t y)
-{
-    return CellLayers().cellWord[CellIndex(x, y)];
-}
-
 bool IsForeign(uint32_t word)
 {
     return ((word & OccupancyMask) >> OccupancyShift) == OccupancyObstacle;
 }
 
-// What the square around a cell allows: bit 0 open ground, bit 1 open sand, bit 2 open deep water.
-uint32_t SquareAllows(int32_t x, int32_t y, int32_t r)
+// What a cell allows of the squares that hold it: bit 0 open ground, bit 1 open sand, bit 2 open deep water (an
+// obstacle allows none).
+uint32_t SquareAllows(uint32_t word)
 {
+    if (IsForeign(word))
+        return 0;
+    const uint32_t type = word & CCellLayers::CellTypeMask;
     uint32_t allows = 7;
-    for (int32_t dy = -r; dy <= r && allows != 0; ++dy)
-    {
-        for (int32_t dx = -r; dx <= r; ++dx)
-        {
-            const uint32_t word = WordAt(x + dx, y + dy);
-            if (IsForeign(word))
-                return 0;
-            const uint32_t type = word & CCellLayers::CellTypeMask;
-            if (type != TypeGround && type != TypeOpenGround)
-                allows &= ~1u;
-            if (type > TypeOpenSand && type != TypeSteep)
-                allows &= ~2u;
-            if (type != TypeDeep && type != TypeOpenDeep)
-                allows &= ~4u;
-        }
-    }
+    if (type != TypeGround && type != TypeOpenGround)
+        allows &= ~1u;
+    if (type > TypeOpenSand && type != TypeSteep)
+        allows &= ~2u;
+    if (type != TypeDeep && type != TypeOpenDeep)
+        allows &= ~4u;
     return allows;
 }
 
-// Whether the link from a cell in a direction is open (the link is stored in the lower or right cell).
-bool IsLinked(int32_t x, int32_t y, int32_t d)
+// The link from a cell in a direction is stored in the lower or right cell of the pair: the index step to that
+// cell, and the link's bit.
+constexpr int32_t PocketLinkStep[DirectionCount] = {0, 1, CCellLayers::Size, 0, 0, 0, CCellLayers::Size + 1,
+                                                    CCellLayers::Size - 1};
+constexpr uint32_t PocketLinkBit[DirectionCount] = {LinkAbove,     LinkLeft,       LinkAbove,     LinkLeft,
+                                                    LinkAboveLeft, LinkAboveRight, LinkAboveLeft, LinkAboveRight};
+
+// Whether the link from cell i in a direction is open; the neighbour lies inside the cell space.
+bool IsLinked(const uint32_t* words, int32_t i, int32_t d)
 {
-    switch (d)
-    {
-    case 0:
-        return (WordAt(x, y) & LinkAbove) != 0;
-    case 1:
-        return x + 1 < CCellLayers::Size && (WordAt(x + 1, y) & LinkLeft) != 0;
-    case 2:
-        return y + 1 < CCellLayers::Size && (WordAt(x, y + 1) & LinkAbove) != 0;
-    case 3:
-        return (WordAt(x, y) & LinkLeft) != 0;
-    case 4:
-        return (WordAt(x, y) & LinkAboveLeft) != 0;
-    case 5:
-        return (WordAt(x, y) & LinkAboveRight) != 0;
-    case 6:
-        return x + 1 < CCellLayers::Size && y + 1 < CCellLayers::Size && (WordAt(x + 1, y + 1) & LinkAboveLeft) != 0;
-    default:
-        return x > 0 && y + 1 < CCellLayers::Size && (WordAt(x - 1, y + 1) & LinkAboveRight) != 0;
-    }
+    return (words[i + PocketLinkStep[d]] & PocketLinkBit[d]) != 0;
 }
 
 // The visited bit of every cell and the packed stack of directions of the depth-first walks.
@@ -102,6 +80,7 @@ public:
         count = 1;
         size_t depth = 0;
         int32_t next = 0;
+        const uint32_t* words = CellLayers().cellWord;
         for (;;)
         {
             bool moved = false;
@@ -109,7 +88,8 @@ public:
             {
                 const int32_t nx = x + StepX[d];
                 const int32_t ny = y + StepY[d];
-                if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size || !IsLinked(x, y, d))
+                if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size ||
+                    !IsLinked(words, CellIndex(x, y), d))
                     continue;
                 if (Visited(nx, ny) == !unmark || !enter(nx, ny, count))
                     continue;
@@ -168,11 +148,39 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     const int32_t yb = std::min(y1 + r, rect.bottom - f - 1);
     if (xb - xa < 1 || yb - ya < 1)
         return;
+    // What each cell forbids to the squares that hold it, then what each square forbids (rows first). Turning a
+    // cell open or closed changes nothing it forbids, so the squares can be read before any cell is set.
+    const int32_t width = xb - xa + 1 + 2 * r;
+    const int32_t height = yb - ya + 1 + 2 * r;
+    static std::vector<uint8_t> forbids;
+    static std::vector<uint8_t> rows;
+    forbids.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    rows.resize(forbids.size());
+    const uint32_t* words = CellLayers().cellWord;
+    for (int32_t j = 0; j < height; ++j)
+    {
+        const uint32_t* row = words + CellIndex(xa - r, ya - r + j);
+        uint8_t* out = &forbids[static_cast<size_t>(j) * static_cast<size_t>(width)];
+        for (int32_t i = 0; i < width; ++i)
+            out[i] = static_cast<uint8_t>(SquareAllows(row[i]) ^ 7u);
+    }
+    for (int32_t j = 0; j < height; ++j)
+    {
+        const uint8_t* in = &forbids[static_cast<size_t>(j) * static_cast<size_t>(width)];
+        uint8_t* out = &rows[static_cast<size_t>(j) * static_cast<size_t>(width)];
+        for (int32_t i = r; i < width - r; ++i)
+        {
+            uint8_t any = 0;
+            for (int32_t k = -r; k <= r; ++k)
+                any |= in[i + k];
+            out[i] = any;
+        }
+    }
     for (int32_t y = ya; y <= yb; ++y)
     {
         for (int32_t x = xa; x <= xb; ++x)
         {
-            const uint32_t type = WordAt(x, y) & CCellLayers::CellTypeMask;
+            const uint32_t type = words[CellIndex(x, y)] & CCellLayers::CellTypeMask;
             uint32_t open = 0;
             uint32_t closed = 0;
             uint32_t need = 0;
@@ -199,7 +207,11 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
             default:
                 continue;
             }
-            const uint32_t wanted = (SquareAllows(x, y, r) & need) != 0 ? open : closed;
+            const size_t column = static_cast<size_t>(x - xa + r);
+            uint8_t square = 0;
+            for (int32_t j = y - ya; j <= y - ya + 2 * r; ++j)
+                square |= rows[static_cast<size_t>(j) * static_cast<size_t>(width) + column];
+            const uint32_t wanted = (square & need) == 0 ? open : closed;
             if (wanted != type)
                 world.SetCellType(wanted, x, y, 0);
         }
@@ -210,15 +222,17 @@ int32_t FillPockets(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const CInt4& rect = world.m_rect;
     const auto limit = static_cast<int32_t>(std::min<uint32_t>(world.m_nWorldParam2, CCellLayers::Cells));
-    const auto words = static_cast<size_t>(rect.right - rect.left + 1) * static_cast<size_t>(rect.bottom - rect.top + 1);
-    CPocketWalker walker(words);
+    const auto stackWords =
+        static_cast<size_t>(rect.right - rect.left + 1) * static_cast<size_t>(rect.bottom - rect.top + 1);
+    CPocketWalker walker(stackWords);
     const auto inside = [&](int32_t x, int32_t y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+    const uint32_t* words = CellLayers().cellWord;
     int32_t result = 0;
     for (int32_t y = y0; y <= y1; ++y)
     {
         for (int32_t x = x0; x <= x1; ++x)
         {
-            const uint32_t word = WordAt(x, y);
+            const uint32_t word = words[CellIndex(x, y)];
             const uint32_t type = word & CCellLayers::CellTypeMask;
             if (type == TypeImpassable || type == TypeBlocked || type == TypeBorder || type == TypeCellObject ||
                 IsForeign(word) || walker.Visited(x, y))
@@ -235,9 +249,9 @@ int32_t FillPockets(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
             int32_t again = 0;
             walker.Walk(
                 x, y, true, again, [](int32_t, int32_t, int32_t) { return true; },
-                [&world](int32_t cx, int32_t cy)
+                [&world, words](int32_t cx, int32_t cy)
                 {
-                    const uint32_t cellType = WordAt(cx, cy) & CCellLayers::CellTypeMask;
+                    const uint32_t cellType = words[CellIndex(cx, cy)] & CCellLayers::CellTypeMask;
                     if (cellType == TypeCellObject || cellType == TypeRoad)
                         return;
                     // Cells closed by an earlier start cell of the same pocket are walked again: water stays water.

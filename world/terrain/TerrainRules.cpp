@@ -115,6 +115,18 @@ int32_t DiagonalCode(const int32_t h[4], int32_t g)
 bool IsCliffFoot(const CW& world, int32_t x, int32_t y, int32_t highest)
 {
     const CCellLayers& layers = CellLayers();
+    // Inside the world a cell without a type-11 neighbour is no cliff foot.
+    const CInt4& r = world.m_rect;
+    if (x > r.left && y > r.top && x + 1 < r.right && y + 1 < r.bottom)
+    {
+        const uint32_t* above = layers.cellWord + CellIndex(x - 1, y - 1);
+        const uint32_t* row = above + CCellLayers::Size;
+        const uint32_t* below = row + CCellLayers::Size;
+        const auto rock = [](uint32_t word) { return (word & CCellLayers::CellTypeMask) == TypeImpassable; };
+        if (!rock(above[0]) && !rock(above[1]) && !rock(above[2]) && !rock(row[0]) && !rock(row[2]) &&
+            !rock(below[0]) && !rock(below[1]) && !rock(below[2]))
+            return false;
+    }
     for (int32_t ny = y - 1; ny <= y + 1; ++ny)
     {
         for (int32_t nx = x - 1; nx <= x + 1; ++nx)
@@ -153,13 +165,13 @@ uint32_t SlopeType(const SCellCorners& c)
     return type == TypeSand || type == TypeImpassable ? type : TypeSteep;
 }
 
-// Cell types from the span of the corners, the surfaces, cliffs and the border.
-void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock)
+// Cell types from the span of the corners, the surfaces, cliffs and the border; c holds the cell's corners as they
+// stand.
+void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCorners c)
 {
     const uint32_t current = CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
     if (current == TypeCellObject || current == TypeRoad)
         return;
-    SCellCorners c = ReadCorners(x, y);
     const int32_t hi = *std::max_element(c.h, c.h + 4);
     const int32_t lo = *std::min_element(c.h, c.h + 4);
     const int32_t span = hi - lo;
@@ -190,34 +202,60 @@ void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock)
     world.SetCellType(type, x, y, 0);
 }
 
+// What painting corner (x, y) with the surface answers when the terrain set has no tiles at all: only the same
+// surface again over a cell whose corners differ succeeds (and writes nothing); every other paint finds no tile and
+// is refused without writing.
+bool RepaintsWithoutTiles(const CW& world, const CCellLayers& layers, const bool* enabled, int32_t surface, int32_t x,
+                          int32_t y)
+{
+    const CInt4& r = world.m_rect;
+    const int32_t current = layers.surface[CellIndex(x, y)] & CCellLayers::SurfaceKindMask;
+    if (surface != current || !enabled[current] || x + 1 >= r.right || y + 1 >= r.bottom)
+        return false;
+    return (layers.surface[CellIndex(x + 1, y)] & CCellLayers::SurfaceKindMask) != current ||
+           (layers.surface[CellIndex(x + 1, y + 1)] & CCellLayers::SurfaceKindMask) != current ||
+           (layers.surface[CellIndex(x, y + 1)] & CCellLayers::SurfaceKindMask) != current;
+}
+
 // One cell of the tile pass: its tile, its diagonal and its type. prevDiagonal carries the diagonal code along the
-// row.
-void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, int32_t& prevDiagonal)
+// row; noTiles tells that the terrain set has no tiles (every look-up finds none).
+void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, int32_t& prevDiagonal)
 {
     CCellLayers& layers = CellLayers();
     SCellCorners c = ReadCorners(x, y);
     const int32_t rotation = UniformRotation(c);
     uint16_t list[CTerrainData::MaxTiles];
-    int32_t n = Candidates(c, c.trash, rotation, list);
-    if (n == 0 && c.trash != 0)
-        n = Candidates(c, 0, rotation, list);
+    int32_t n = 0;
+    if (!noTiles)
+    {
+        n = Candidates(c, c.trash, rotation, list);
+        if (n == 0 && c.trash != 0)
+            n = Candidates(c, 0, rotation, list);
+    }
     if (n == 0)
     {
-        if (PaintCornerSurface(world, c.s[1], 0, x, y) != 0 || PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
-            PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
-            PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0)
-        {
-            c = ReadCorners(x, y);
-        }
-        else
+        // The corners of the cell lie inside the world here.
+        const bool* enabled = EditorOptions().enabledSurfaces;
+        const bool repainted =
+            noTiles ? RepaintsWithoutTiles(world, layers, enabled, c.s[1], x, y) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[2], x + 1, y) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[3], x + 1, y + 1) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[0], x, y + 1)
+                    : PaintCornerSurface(world, c.s[1], 0, x, y) != 0 ||
+                          PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
+                          PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
+                          PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0;
+        if (!repainted)
         {
             world.SetCellSurface(0, x, y);
             world.SetCellSurface(0, x + 1, y);
             world.SetCellSurface(0, x + 1, y + 1);
             world.SetCellSurface(0, x, y + 1);
-            c = ReadCorners(x, y);
         }
-        n = Candidates(c, 0, rotation, list);
+        if (!repainted || !noTiles)
+            c = ReadCorners(x, y);
+        if (!noTiles)
+            n = Candidates(c, 0, rotation, list);
     }
     uint32_t& tileWord = layers.terrainWordA[CellIndex(x, y)];
     uint32_t tile = tileWord & TileMask;
@@ -267,7 +305,7 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, int32_t& p
         tileWord = tile;
         surface &= static_cast<uint8_t>(~SurfaceFlip);
     }
-    SetCellTypeFromTerrain(world, x, y, rock);
+    SetCellTypeFromTerrain(world, x, y, rock, c);
 }
 
 } // namespace
@@ -370,11 +408,12 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
     }
     if ((flags & ChangeCells) != 0)
     {
+        const bool noTiles = GetTerrainKeyCount() == 0;
         for (int32_t y = y0; y < y1; ++y)
         {
             int32_t prevDiagonal = 0;
             for (int32_t x = x0; x < x1; ++x)
-                CellPass(world, x, y, whole, rock, prevDiagonal);
+                CellPass(world, x, y, whole, rock, noTiles, prevDiagonal);
         }
     }
     const int32_t linkResult = UpdateMoveLinks(world, x0, y0, x1, y1);
