@@ -53,7 +53,9 @@ constexpr int32_t Buildings = 200;
 constexpr int32_t Trees = 5000;
 constexpr int32_t Rocks = 400;
 constexpr int32_t WarmUpTicks = 100;
-constexpr int32_t TimedTicks = 3000;
+constexpr int32_t DefaultTimedTicks = 3000;
+// Timed ticks per game (--ticks N: fewer for a profiler run).
+int32_t TimedTicks = DefaultTimedTicks;
 constexpr double BudgetMs = 1000.0 / 30.0;
 // The skirmish's order: walk to the cell.
 constexpr uint16_t MoveCommand = 7;
@@ -340,7 +342,8 @@ void Print(const char* what, int32_t units, const Figures& f)
 
 } // namespace
 
-// Arguments: the unit counts to measure (default 500, 1000 and 2000).
+// Arguments: the unit counts to measure (default 500, 1000 and 2000); --ticks N times N ticks a game instead of 3,000;
+// --idle or --moving plays that game alone.
 int main(int argc, char** argv)
 {
     RegisterLogicClasses(CClassRegistry::Program());
@@ -358,18 +361,32 @@ int main(int argc, char** argv)
                      error.c_str());
         return 1;
     }
+    std::vector<int32_t> totals;
+    bool moving = true;
+    bool idle = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--ticks" && i + 1 < argc)
+            TimedTicks = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--idle")
+            moving = false;
+        else if (argument == "--moving")
+            idle = false;
+        else
+            totals.push_back(std::max(Sides, std::atoi(argv[i])));
+    }
+    if (totals.empty())
+        totals = {500, 1000, 2000};
     std::printf("World tick, %d ticks after %d of warm-up; budget %.1f ms a tick. Searches: route searches counted "
                 "by the rations; refused: searches the rations turned away.\n",
                 TimedTicks, WarmUpTicks, BudgetMs);
-    std::vector<int32_t> totals;
-    for (int i = 1; i < argc; ++i)
-        totals.push_back(std::max(Sides, std::atoi(argv[i])));
-    if (totals.empty())
-        totals = {500, 1000, 2000};
     for (int32_t total : totals)
     {
-        Print("moving", total, Play(text, total / Sides, true));
-        Print("idle", total, Play(text, total / Sides, false));
+        if (moving)
+            Print("moving", total, Play(text, total / Sides, true));
+        if (idle)
+            Print("idle", total, Play(text, total / Sides, false));
     }
     return 0;
 }

@@ -123,10 +123,13 @@ void Consider(SSightPass& pass, CGeneric* entry)
 }
 
 // Explores a bucket for the side and, when it holds objects of other sides, looks at them.
-void ScanBucket(SSightPass& pass, int32_t bx, int32_t by, int32_t level, uint16_t skipMask)
+void ScanBucket(SSightPass& pass, const CCellLayers& layers, int32_t bx, int32_t by, int32_t level, uint16_t skipMask)
 {
-    ExploreBucket(bx, by, level, pass.seeMask);
-    if ((CellLayers().blockPlayerMask[BlockIndex(bx, by)] & skipMask) == 0)
+    // A bucket the side has explored has nothing left to uncover, which is by far the common case.
+    const bool inside = bx >= 0 && by >= 0 && bx < CCellLayers::Blocks && by < CCellLayers::Blocks;
+    if (!inside || (layers.hiddenMask[level][BlockIndex(bx, by)] & pass.seeMask) != 0)
+        ExploreBucket(bx, by, level, pass.seeMask);
+    if ((layers.blockPlayerMask[BlockIndex(bx, by)] & skipMask) == 0)
         return;
     activebuckets::ForEach(bx, by,
                            [&pass](CGeneric* entry)
@@ -175,6 +178,7 @@ void CActive::UpdateSight()
     const int32_t by = m_ptLoc.GetUY() >> 10;
     const CInt4& rect = world->m_rect;
     int32_t range = 1;
+    const CCellLayers& layers = CellLayers();
 
     pass.tunnel = m_ptLoc.GetUZ() >= SurfaceLimit;
     if (!pass.tunnel)
@@ -197,7 +201,7 @@ void CActive::UpdateSight()
             const int32_t x0 = std::max(bx + left - circletables::RowOffset, columnFirst);
             const int32_t x1 = std::min(bx + right - circletables::RowOffset, columnLast);
             for (int32_t x = x0; x <= x1; ++x)
-                ScanBucket(pass, x, y, 0, skipMask);
+                ScanBucket(pass, layers, x, y, 0, skipMask);
         }
     }
     else
@@ -211,7 +215,7 @@ void CActive::UpdateSight()
         for (int32_t y = y0; y <= y1; ++y)
         {
             for (int32_t x = x0; x <= x1; ++x)
-                ScanBucket(pass, x, y, 1, skipMask);
+                ScanBucket(pass, layers, x, y, 1, skipMask);
         }
     }
     if (pass.spotted)
