@@ -122,15 +122,9 @@ void Consider(SSightPass& pass, CGeneric* entry)
     object->AddSeenBy(pass.seeMask);
 }
 
-// Explores a bucket for the side and, when it holds objects of other sides, looks at them.
-void ScanBucket(SSightPass& pass, const CCellLayers& layers, int32_t bx, int32_t by, int32_t level, uint16_t skipMask)
+// Looks at the objects of a bucket that holds objects of other sides (kept out of line: most buckets hold none).
+[[gnu::noinline]] void LookIntoBucket(SSightPass& pass, int32_t bx, int32_t by)
 {
-    // A bucket the side has explored has nothing left to uncover, which is by far the common case.
-    const bool inside = bx >= 0 && by >= 0 && bx < CCellLayers::Blocks && by < CCellLayers::Blocks;
-    if (!inside || (layers.hiddenMask[level][BlockIndex(bx, by)] & pass.seeMask) != 0)
-        ExploreBucket(bx, by, level, pass.seeMask);
-    if ((layers.blockPlayerMask[BlockIndex(bx, by)] & skipMask) == 0)
-        return;
     activebuckets::ForEach(bx, by,
                            [&pass](CGeneric* entry)
                            {
@@ -138,6 +132,18 @@ void ScanBucket(SSightPass& pass, const CCellLayers& layers, int32_t bx, int32_t
                                if (main != nullptr)
                                    Consider(pass, main);
                            });
+}
+
+// Explores a bucket for the side and, when it holds objects of other sides, looks at them.
+inline void ScanBucket(SSightPass& pass, const CCellLayers& layers, int32_t bx, int32_t by, int32_t level,
+                       uint16_t skipMask)
+{
+    // A bucket the side has explored has nothing left to uncover, which is by far the common case.
+    const bool inside = bx >= 0 && by >= 0 && bx < CCellLayers::Blocks && by < CCellLayers::Blocks;
+    if (!inside || (layers.hiddenMask[level][BlockIndex(bx, by)] & pass.seeMask) != 0)
+        ExploreBucket(bx, by, level, pass.seeMask);
+    if (inside && (layers.blockPlayerMask[BlockIndex(bx, by)] & skipMask) != 0)
+        LookIntoBucket(pass, bx, by);
 }
 
 } // namespace
@@ -193,11 +199,13 @@ void CActive::UpdateSight()
         const int32_t rowLast = std::min(by + range, (rect.bottom - 9) >> 2);
         const int32_t columnFirst = (rect.left + 8) >> 2;
         const int32_t columnLast = (rect.right - 9) >> 2;
+        const circletables::CircleRowSpans& spans = circletables::GetCircleSpans(range);
         for (int32_t y = rowFirst; y <= rowLast; ++y)
         {
-            int32_t left = 0;
-            int32_t right = -1;
-            circletables::GetCircleSpan(range, y - by, left, right);
+            // Rows lie within the sight range of the disc's centre row (at most the tables' radius).
+            const int8_t* span = spans[y - by + circletables::RowOffset];
+            const int32_t left = span[0];
+            const int32_t right = span[1];
             const int32_t x0 = std::max(bx + left - circletables::RowOffset, columnFirst);
             const int32_t x1 = std::min(bx + right - circletables::RowOffset, columnLast);
             for (int32_t x = x0; x <= x1; ++x)
