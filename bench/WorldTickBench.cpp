@@ -53,7 +53,14 @@ constexpr int32_t Buildings = 200;
 constexpr int32_t Trees = 5000;
 constexpr int32_t Rocks = 400;
 constexpr int32_t WarmUpTicks = 100;
-constexpr int32_t TimedTicks = 3000;
+constexpr int32_t DefaultTimedTicks = 3000;
+// Timed ticks per game (--ticks N: fewer for a profiler run).
+int32_t TimedTicks = DefaultTimedTicks;
+// --viewed: the world's start asks for a full redraw of the mini-map, which keeps every tick a full pass until a tick
+// with a viewed world serves it. The bench has no view, so by default every tick is one; with --viewed the request is
+// served before the warm-up, as the first tick of a game with a view does, and the passes come every 19th and 21st
+// tick as in play.
+bool ServeRedrawRequest = false;
 constexpr double BudgetMs = 1000.0 / 30.0;
 // The skirmish's order: walk to the cell.
 constexpr uint16_t MoveCommand = 7;
@@ -268,6 +275,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
 
     world->RecomputeCellData(0, 0, SettleChange);
 
+    if (ServeRedrawRequest)
+        g_bMiniMapFullRedraw = 0;
     for (int32_t i = 0; i < WarmUpTicks; ++i)
         CGame::Step(0);
     const int32_t walking = WalkingUnits(*world);
@@ -340,7 +349,8 @@ void Print(const char* what, int32_t units, const Figures& f)
 
 } // namespace
 
-// Arguments: the unit counts to measure (default 500, 1000 and 2000).
+// Arguments: the unit counts to measure (default 500, 1000 and 2000); --ticks N times N ticks a game instead of 3,000;
+// --idle or --moving plays that game alone; --viewed plays as a game with a viewed world (see ServeRedrawRequest).
 int main(int argc, char** argv)
 {
     RegisterLogicClasses(CClassRegistry::Program());
@@ -358,18 +368,34 @@ int main(int argc, char** argv)
                      error.c_str());
         return 1;
     }
+    std::vector<int32_t> totals;
+    bool moving = true;
+    bool idle = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--ticks" && i + 1 < argc)
+            TimedTicks = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--idle")
+            moving = false;
+        else if (argument == "--moving")
+            idle = false;
+        else if (argument == "--viewed")
+            ServeRedrawRequest = true;
+        else
+            totals.push_back(std::max(Sides, std::atoi(argv[i])));
+    }
+    if (totals.empty())
+        totals = {500, 1000, 2000};
     std::printf("World tick, %d ticks after %d of warm-up; budget %.1f ms a tick. Searches: route searches counted "
                 "by the rations; refused: searches the rations turned away.\n",
                 TimedTicks, WarmUpTicks, BudgetMs);
-    std::vector<int32_t> totals;
-    for (int i = 1; i < argc; ++i)
-        totals.push_back(std::max(Sides, std::atoi(argv[i])));
-    if (totals.empty())
-        totals = {500, 1000, 2000};
     for (int32_t total : totals)
     {
-        Print("moving", total, Play(text, total / Sides, true));
-        Print("idle", total, Play(text, total / Sides, false));
+        if (moving)
+            Print("moving", total, Play(text, total / Sides, true));
+        if (idle)
+            Print("idle", total, Play(text, total / Sides, false));
     }
     return 0;
 }

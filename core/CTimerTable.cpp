@@ -165,3 +165,26 @@ CTimerScope::~CTimerScope()
 {
     CTimerTable::Add(m_cycles, ReadTimeStampCounter() - m_begin);
 }
+
+CTimerLaps::CTimerLaps(uint64_t& whole) : m_whole(whole), m_begin(ReadTimeStampCounter()), m_last(m_begin)
+{
+    CTimerTable::CountMeasurement();
+}
+
+CTimerLaps::~CTimerLaps()
+{
+    const uint64_t now = ReadTimeStampCounter();
+    if (m_open != nullptr)
+        CTimerTable::Add(*m_open, now - m_last);
+    CTimerTable::Add(m_whole, now - m_begin);
+}
+
+void CTimerLaps::Next(uint64_t& cycles)
+{
+    const uint64_t now = ReadTimeStampCounter();
+    if (m_open != nullptr)
+        CTimerTable::Add(*m_open, now - m_last);
+    CTimerTable::CountMeasurement();
+    m_open = &cycles;
+    m_last = now;
+}

@@ -88,3 +88,24 @@ private:
     uint64_t& m_cycles;
     uint64_t m_begin;
 };
+
+// Measured sections that follow one another inside a measured whole and share their clock readings: one reading ends
+// a section and starts the next, so a whole of n sections costs n + 1 readings instead of 2n + 2. Time before the
+// first section belongs to the whole alone; the last section ends with the whole.
+class CTimerLaps
+{
+public:
+    explicit CTimerLaps(uint64_t& whole);
+    ~CTimerLaps();
+    CTimerLaps(const CTimerLaps&) = delete;
+    CTimerLaps& operator=(const CTimerLaps&) = delete;
+
+    // Ends the open section, if any, and opens the next one, measured into `cycles`.
+    void Next(uint64_t& cycles);
+
+private:
+    uint64_t& m_whole;
+    uint64_t* m_open = nullptr;
+    uint64_t m_begin;
+    uint64_t m_last;
+};

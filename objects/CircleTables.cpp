@@ -100,6 +100,11 @@ void GetCircleSpan(int32_t radius, int32_t row, int32_t& left, int32_t& right)
     right = span[1];
 }
 
+const CircleRowSpans& GetCircleSpans(int32_t radius)
+{
+    return Get().spans[std::clamp(radius, 0, MaxRadius)];
+}
+
 const CShort3Array& GetRingOffsets()
 {
     return Get().rings;

@@ -6,6 +6,7 @@
 #include "core/CTimerTable.h"
 #include "objects/CActive.h"
 #include "objects/CMoveable.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -16,9 +17,21 @@
 #include "world/WorldTimers.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <typeinfo>
 
 namespace
 {
+
+// Plain passive objects (trees, rocks) only run through their frames: the world steps them by that step directly,
+// without the call through the object, the reference held around it and the per-object timer.
+static_assert(std::is_same_v<decltype(&CPassive::Step), int32_t (CGeneric::*)(int32_t)>,
+              "the world steps plain passive objects by the base step");
+
+bool StepsByTheBaseStep(const CGeneric& object)
+{
+    return object.GetClassId() == ClassIds::Passive && typeid(object) == typeid(CPassive);
+}
 
 constexpr uint32_t FlagVisibilityPass = 0x2;
 constexpr uint32_t FlagVisibilityArgument = 0x4;
@@ -131,6 +144,11 @@ void CW::Step(uint32_t worldStepFlags)
                        if (object->GetLastStepTick() == m_tickCount || (restricted && !PassesStepFilter(object)))
                            return;
                        object->SetLastStepTick(m_tickCount);
+                       if (StepsByTheBaseStep(*object))
+                       {
+                           object->CGeneric::Step(static_cast<int32_t>(worldStepFlags));
+                           return;
+                       }
                        object->AddRef();
                        {
                            CTimerScope single(timers.world4);

@@ -122,12 +122,9 @@ void Consider(SSightPass& pass, CGeneric* entry)
     object->AddSeenBy(pass.seeMask);
 }
 
-// Explores a bucket for the side and, when it holds objects of other sides, looks at them.
-void ScanBucket(SSightPass& pass, int32_t bx, int32_t by, int32_t level, uint16_t skipMask)
+// Looks at the objects of a bucket that holds objects of other sides (kept out of line: most buckets hold none).
+[[gnu::noinline]] void LookIntoBucket(SSightPass& pass, int32_t bx, int32_t by)
 {
-    ExploreBucket(bx, by, level, pass.seeMask);
-    if ((CellLayers().blockPlayerMask[BlockIndex(bx, by)] & skipMask) == 0)
-        return;
     activebuckets::ForEach(bx, by,
                            [&pass](CGeneric* entry)
                            {
@@ -135,6 +132,18 @@ void ScanBucket(SSightPass& pass, int32_t bx, int32_t by, int32_t level, uint16_
                                if (main != nullptr)
                                    Consider(pass, main);
                            });
+}
+
+// Explores a bucket for the side and, when it holds objects of other sides, looks at them.
+inline void ScanBucket(SSightPass& pass, const CCellLayers& layers, int32_t bx, int32_t by, int32_t level,
+                       uint16_t skipMask)
+{
+    // A bucket the side has explored has nothing left to uncover, which is by far the common case.
+    const bool inside = bx >= 0 && by >= 0 && bx < CCellLayers::Blocks && by < CCellLayers::Blocks;
+    if (!inside || (layers.hiddenMask[level][BlockIndex(bx, by)] & pass.seeMask) != 0)
+        ExploreBucket(bx, by, level, pass.seeMask);
+    if (inside && (layers.blockPlayerMask[BlockIndex(bx, by)] & skipMask) != 0)
+        LookIntoBucket(pass, bx, by);
 }
 
 } // namespace
@@ -175,6 +184,7 @@ void CActive::UpdateSight()
     const int32_t by = m_ptLoc.GetUY() >> 10;
     const CInt4& rect = world->m_rect;
     int32_t range = 1;
+    const CCellLayers& layers = CellLayers();
 
     pass.tunnel = m_ptLoc.GetUZ() >= SurfaceLimit;
     if (!pass.tunnel)
@@ -189,15 +199,17 @@ void CActive::UpdateSight()
         const int32_t rowLast = std::min(by + range, (rect.bottom - 9) >> 2);
         const int32_t columnFirst = (rect.left + 8) >> 2;
         const int32_t columnLast = (rect.right - 9) >> 2;
+        const circletables::CircleRowSpans& spans = circletables::GetCircleSpans(range);
         for (int32_t y = rowFirst; y <= rowLast; ++y)
         {
-            int32_t left = 0;
-            int32_t right = -1;
-            circletables::GetCircleSpan(range, y - by, left, right);
+            // Rows lie within the sight range of the disc's centre row (at most the tables' radius).
+            const int8_t* span = spans[y - by + circletables::RowOffset];
+            const int32_t left = span[0];
+            const int32_t right = span[1];
             const int32_t x0 = std::max(bx + left - circletables::RowOffset, columnFirst);
             const int32_t x1 = std::min(bx + right - circletables::RowOffset, columnLast);
             for (int32_t x = x0; x <= x1; ++x)
-                ScanBucket(pass, x, y, 0, skipMask);
+                ScanBucket(pass, layers, x, y, 0, skipMask);
         }
     }
     else
@@ -211,7 +223,7 @@ void CActive::UpdateSight()
         for (int32_t y = y0; y <= y1; ++y)
         {
             for (int32_t x = x0; x <= x1; ++x)
-                ScanBucket(pass, x, y, 1, skipMask);
+                ScanBucket(pass, layers, x, y, 1, skipMask);
         }
     }
     if (pass.spotted)

@@ -208,6 +208,9 @@ void CActive::ExpireEffects()
 {
     const uint16_t before = m_wEffects;
     m_wEffects = static_cast<uint16_t>((before & 0xFF) << 8);
+    // Nothing was on in the period before: nothing can end (the common case, every object every pass).
+    if ((before & 0xFF00) == 0)
+        return;
     for (const uint16_t bit : ExpiringChannels)
     {
         if ((before & (bit << 8)) == 0 || (before & bit) != 0)

@@ -30,28 +30,25 @@ uint16_t ClampMagic(int64_t value)
 int32_t CActive::Step(int32_t flags)
 {
     ActiveTimers& timers = GetActiveTimers();
-    CTimerScope whole(timers.step);
+    // The parts follow one another: each clock reading ends one part and starts the next.
+    CTimerLaps laps(timers.step);
     // A unit's frame belongs to its states, which play its animations; other objects run through their frames.
     if (!IsA(GetClassId(), ClassIds::Moveable))
         CGeneric::Step(flags);
+    laps.Next(timers.regeneration);
+    Regenerate();
+    laps.Next(timers.items);
+    for (int32_t i = 0; i < m_equipment.GetSize();)
     {
-        CTimerScope timer(timers.regeneration);
-        Regenerate();
-    }
-    {
-        CTimerScope timer(timers.items);
-        for (int32_t i = 0; i < m_equipment.GetSize();)
-        {
-            CGeneric* item = m_equipment[i];
-            item->Step(flags);
-            // An item that ended itself has left the list.
-            if (i < m_equipment.GetSize() && m_equipment[i] == item)
-                ++i;
-        }
+        CGeneric* item = m_equipment[i];
+        item->Step(flags);
+        // An item that ended itself has left the list.
+        if (i < m_equipment.GetSize() && m_equipment[i] == item)
+            ++i;
     }
     if ((flags & 1) != 0)
     {
-        CTimerScope timer(timers.sight);
+        laps.Next(timers.sight);
         UpdateSight();
     }
     return 1;

@@ -181,22 +181,19 @@ void CScriptedActive::ChangeOwner(CPlayer* player)
 int32_t CScriptedActive::Step(int32_t flags)
 {
     UnitTimers& timers = GetUnitTimers();
-    CTimerScope whole(timers.step);
+    // The parts follow one another: each clock reading ends one part and starts the next.
+    CTimerLaps laps(timers.step);
     if (PrepareStep() == 0)
         return 0;
-    {
-        CTimerScope timer(timers.activeStep);
-        if (CActive::Step(flags) == 0)
-            return 0;
-    }
-    {
-        CTimerScope timer(timers.stateStep);
-        if (StepState() == 0)
-            return 0;
-    }
+    laps.Next(timers.activeStep);
+    if (CActive::Step(flags) == 0)
+        return 0;
+    laps.Next(timers.stateStep);
+    if (StepState() == 0)
+        return 0;
     if (m_pScript != nullptr)
     {
-        CTimerScope timer(timers.scripts);
+        laps.Next(timers.scripts);
         m_pScript->Step();
     }
     if (CCommand* queued = TakeListCommand())

@@ -252,3 +252,39 @@ TEST(CTimerTable, StreamReadsAndWritesAddToTheirOwnTimers)
     in.Close();
     delete[] block;
 }
+
+TEST(CTimerTable, LapsShareTheirReadingsAndAddUpToTheWhole)
+{
+    InstalledCounter fake;
+    fake.counter.cycles = 500;
+    uint64_t whole = 0;
+    uint64_t first = 0;
+    uint64_t second = 0;
+    {
+        CTimerLaps laps(whole);
+        fake.counter.cycles += 5;
+        laps.Next(first);
+        fake.counter.cycles += 20;
+        laps.Next(second);
+        fake.counter.cycles += 30;
+    }
+    EXPECT_EQ(first, 20u);
+    EXPECT_EQ(second, 30u) << "the last part ends with the whole";
+    EXPECT_EQ(whole, 55u) << "time before the first part belongs to the whole alone";
+
+    // A whole left before any part, and one left with its part open (an early return).
+    uint64_t early = 0;
+    {
+        CTimerLaps laps(early);
+        fake.counter.cycles += 7;
+    }
+    EXPECT_EQ(early, 7u);
+    EXPECT_EQ(first, 20u);
+    {
+        CTimerLaps laps(early);
+        laps.Next(first);
+        fake.counter.cycles += 4;
+    }
+    EXPECT_EQ(early, 11u);
+    EXPECT_EQ(first, 24u);
+}

@@ -5,6 +5,7 @@
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "tests/objects/ObjectFixture.h"
+#include "world/CW.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,18 @@ class OffsetHolder : public CGeneric
 {
 public:
     void GetChildOffset(const CGeneric*, CShort3& offset) override { offset = CShort3(16, 32, 0); }
+};
+
+// A passive object of a kind with a step of its own, though it reports the passive class.
+class Rustling : public CPassive
+{
+public:
+    int32_t Step(int32_t flags) override
+    {
+        ++steps;
+        return CPassive::Step(flags);
+    }
+    int32_t steps = 0;
 };
 
 } // namespace
@@ -128,6 +141,36 @@ TEST_F(Generic, StepRunsChannelZeroAroundItsLength)
     EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 0}));
     five->Release();
     none->Release();
+}
+
+TEST_F(Generic, TheWorldTickRunsPassiveObjectsThroughTheirFramesAndKeepsTheStepsOfTheirKinds)
+{
+    CW* world = AddWorld(0);
+    auto* plain = new CPassive();
+    auto* rustling = new Rustling();
+    ASSERT_EQ(plain->InitFromType(FindRecordByName("Thing")), 1);
+    ASSERT_EQ(rustling->InitFromType(FindRecordByName("Thing")), 1);
+    plain->CreatePos(5, 5, 0, 0, 0, 0);
+    rustling->CreatePos(9, 5, 0, 0, 0, 0);
+    ASSERT_TRUE(plain->IsPlaced() && rustling->IsPlaced());
+    ASSERT_EQ(rustling->GetClassId(), ClassIds::Passive);
+    const int32_t references = plain->GetRefCount();
+    std::vector<int> frames;
+    for (int i = 0; i < 5; ++i)
+    {
+        world->Step(0);
+        frames.push_back(plain->GetAnimFrame(0));
+        EXPECT_EQ(rustling->GetAnimFrame(0), plain->GetAnimFrame(0));
+        EXPECT_EQ(plain->GetLastStepTick(), world->m_tickCount);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(rustling->steps, 5) << "a kind's own step is called every tick";
+    EXPECT_EQ(plain->GetRefCount(), references);
+    for (CPassive* object : {static_cast<CPassive*>(plain), static_cast<CPassive*>(rustling)})
+    {
+        object->SetPosition(object->GetPosition(), object->GetDirection(), CMapObject::PositionLeave);
+        object->Release();
+    }
 }
 
 TEST_F(Generic, VariantIsDrawnOnlyWhileUnset)

@@ -378,6 +378,17 @@ TEST(WeatherTables, CircleSpansRingsAndTheSine)
         EXPECT_EQ(left, s.left) << s.radius << " " << s.row;
         EXPECT_EQ(right, s.right) << s.radius << " " << s.row;
     }
+    // The whole-disc table answers what the row look-up answers, for radii outside 0..31 clamped alike.
+    for (int32_t radius = -2; radius <= circletables::MaxRadius + 2; ++radius)
+    {
+        const circletables::CircleRowSpans& spans = circletables::GetCircleSpans(radius);
+        for (int32_t row = -circletables::RowOffset; row <= circletables::RowOffset; ++row)
+        {
+            circletables::GetCircleSpan(radius, row, left, right);
+            EXPECT_EQ(spans[row + circletables::RowOffset][0], left) << radius << " " << row;
+            EXPECT_EQ(spans[row + circletables::RowOffset][1], right) << radius << " " << row;
+        }
+    }
     EXPECT_EQ(circletables::GetRingCount(0), 1);
     EXPECT_EQ(circletables::GetRingCount(1), 9);
     const CShort3Array& rings = circletables::GetRingOffsets();
