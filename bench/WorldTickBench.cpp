@@ -56,11 +56,11 @@ constexpr int32_t WarmUpTicks = 100;
 constexpr int32_t DefaultTimedTicks = 3000;
 // Timed ticks per game (--ticks N: fewer for a profiler run).
 int32_t TimedTicks = DefaultTimedTicks;
-// --viewed: the world's start asks for a full redraw of the mini-map, which keeps every tick a full pass until a tick
-// with a viewed world serves it. The bench has no view, so by default every tick is one; with --viewed the request is
-// served before the warm-up, as the first tick of a game with a view does, and the passes come every 19th and 21st
-// tick as in play.
-bool ServeRedrawRequest = false;
+// The world's start asks for a full redraw of the mini-map, which keeps every tick a full pass until a tick with a
+// viewed world serves it. The bench has no view, so it serves the request before the warm-up, as the first tick of a
+// game with a view does, and the passes come every 19th and 21st tick as in play. --unviewed leaves the request
+// standing, so every tick is a full pass.
+bool ServeRedrawRequest = true;
 constexpr double BudgetMs = 1000.0 / 30.0;
 // The skirmish's order: walk to the cell.
 constexpr uint16_t MoveCommand = 7;
@@ -350,7 +350,7 @@ void Print(const char* what, int32_t units, const Figures& f)
 } // namespace
 
 // Arguments: the unit counts to measure (default 500, 1000 and 2000); --ticks N times N ticks a game instead of 3,000;
-// --idle or --moving plays that game alone; --viewed plays as a game with a viewed world (see ServeRedrawRequest).
+// --idle or --moving plays that game alone; --unviewed plays as a world nobody views (see ServeRedrawRequest).
 int main(int argc, char** argv)
 {
     RegisterLogicClasses(CClassRegistry::Program());
@@ -380,6 +380,8 @@ int main(int argc, char** argv)
             moving = false;
         else if (argument == "--moving")
             idle = false;
+        else if (argument == "--unviewed")
+            ServeRedrawRequest = false;
         else if (argument == "--viewed")
             ServeRedrawRequest = true;
         else
