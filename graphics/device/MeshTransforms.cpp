@@ -482,7 +482,12 @@ public:
         const CMeshVertex* v = m_v;
         ScreenVertex* out = m_out;
         ClipRecord* clip = m_clip;
-        for (int32_t i = from; i < to; ++i)
+        int32_t i = from;
+        if constexpr (Fused && requires(const Light& c, __m128 lanes, const float* const* owners) {
+                          c.Four(lanes, lanes, owners);
+                      })
+            i = Fours(light, i, to, ready, screens);
+        for (; i < to; ++i)
         {
             const CMeshVertex& vertex = v[i];
             const int32_t o = OwnerOf(v, i, m_n);
@@ -532,6 +537,84 @@ public:
     }
 
 private:
+    // Behind the owner walk, four vertices at a time with the vertices in lanes, while all four owners are ready:
+    // the same steps per vertex as the one-at-a-time loop, in its order. Answers the first vertex not finished.
+    int32_t Fours(const Light& light, int32_t i, int32_t to, const uint8_t* ready, const OwnerScreen* screens) const
+    {
+        const CMeshVertex* v = m_v;
+        const int32_t n = m_n;
+        ScreenVertex* out = m_out;
+        ClipRecord* clip = m_clip;
+        const __m128 lx = _mm_set1_ps(m_l.x);
+        const __m128 ly = _mm_set1_ps(m_l.y);
+        const __m128 lz = _mm_set1_ps(m_l.z);
+        const __m128 offset = _mm_set1_ps(m_offset);
+        const __m128i noLink = _mm_set1_epi32(NoLink);
+        for (; i + 4 <= to; i += 4)
+        {
+            const CMeshVertex* g = v + i;
+            int32_t o[4];
+            int32_t waiting = 0;
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                o[k] = OwnerOf(v, i + k, n);
+                waiting |= ready[o[k]] == 0 ? 1 : 0;
+            }
+            if (waiting != 0)
+                break;
+            // Per vertex the position's z and the normal, then u, v and the link words (twin normal in the low half).
+            __m128 z = _mm_loadu_ps(&g[0].position.z);
+            __m128 nx = _mm_loadu_ps(&g[1].position.z);
+            __m128 ny = _mm_loadu_ps(&g[2].position.z);
+            __m128 nz = _mm_loadu_ps(&g[3].position.z);
+            _MM_TRANSPOSE4_PS(z, nx, ny, nz);
+            __m128 u = _mm_loadu_ps(&g[0].u);
+            __m128 tv = _mm_loadu_ps(&g[1].u);
+            __m128 spare = _mm_loadu_ps(&g[2].u);
+            __m128 links = _mm_loadu_ps(&g[3].u);
+            _MM_TRANSPOSE4_PS(u, tv, spare, links);
+            __m128 f = _mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, lx), _mm_mul_ps(ny, ly)), _mm_mul_ps(nz, lz)),
+                                  _mm_setzero_ps());
+            // A vertex with an earlier twin normal takes the twin's factor (a twin in this group: its lane's).
+            const __m128i twin = _mm_and_si128(_mm_castps_si128(links), _mm_set1_epi32(0xFFFF));
+            const __m128i earlier = _mm_andnot_si128(_mm_cmpeq_epi32(twin, noLink),
+                                                     _mm_cmplt_epi32(twin, _mm_setr_epi32(i, i + 1, i + 2, i + 3)));
+            alignas(16) float factors[4];
+            _mm_store_ps(factors, f);
+            if (_mm_movemask_ps(_mm_castsi128_ps(earlier)) != 0)
+            {
+                for (int32_t k = 0; k < 4; ++k)
+                {
+                    const int32_t t = static_cast<uint16_t>(g[k].sameNormal);
+                    if (t != NoLink && t < i + k)
+                        factors[k] = t >= i ? factors[t - i] : clip[t].values[RecordFactor];
+                }
+                f = _mm_load_ps(factors);
+            }
+            const float* const owners[4] = {clip[o[0]].values, clip[o[1]].values, clip[o[2]].values,
+                                            clip[o[3]].values};
+            __m128 diffuse = _mm_castsi128_ps(light.Four(z, f, owners));
+            __m128 specular = _mm_castsi128_ps(_mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(screens[o[0]].specular)),
+                                   _mm_cvtsi32_si128(static_cast<int32_t>(screens[o[1]].specular))),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(screens[o[2]].specular)),
+                                   _mm_cvtsi32_si128(static_cast<int32_t>(screens[o[3]].specular)))));
+            u = _mm_add_ps(u, offset);
+            _MM_TRANSPOSE4_PS(diffuse, specular, u, tv);
+            const __m128 halves[4] = {diffuse, specular, u, tv};
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                ScreenVertex& s = out[i + k];
+                _mm_storeu_ps(&s.x, screens[o[k]].position);
+                _mm_storeu_ps(reinterpret_cast<float*>(&s.diffuse), halves[k]);
+                // In order: an owner finished earlier in this group hands on the flag it took.
+                clip[i + k].offScreen = clip[o[k]].offScreen;
+                clip[i + k].values[RecordFactor] = factors[k];
+            }
+        }
+        return i;
+    }
+
     Light m_light;
     float m_depthScale;
     float m_depthOffset;
@@ -955,6 +1038,78 @@ struct ColorLanes
     }
 };
 
+// The same colour for four vertices with the vertices in lanes: each channel's steps are the one-lane form's, in its
+// order, and each vertex takes the above- or the under-ground colour as its t says.
+struct ColorQuad
+{
+    __m128 sun[3];
+    __m128 ambient[3];
+    __m128 sunStep[3];
+    __m128 ambientStep[3];
+
+    explicit ColorQuad(const MeshLightChannels& c)
+    {
+        for (int32_t ch = 0; ch < 3; ++ch)
+        {
+            sun[ch] = _mm_set1_ps(c.sun[ch]);
+            ambient[ch] = _mm_set1_ps(c.ambient[ch]);
+            sunStep[ch] = _mm_set1_ps(c.deepSun[ch] - c.sun[ch]);
+            ambientStep[ch] = _mm_set1_ps(c.deepAmbient[ch] - c.ambient[ch]);
+        }
+    }
+
+    // owners[k]: vertex k's light-map colour r, g, b and brightness.
+    [[gnu::always_inline]] inline __m128i Color(const float* const owners[4], __m128 f, __m128 t) const
+    {
+        __m128 light[4] = {_mm_loadu_ps(owners[0]), _mm_loadu_ps(owners[1]), _mm_loadu_ps(owners[2]),
+                           _mm_loadu_ps(owners[3])};
+        _MM_TRANSPOSE4_PS(light[0], light[1], light[2], light[3]);
+        const __m128 zero = _mm_setzero_ps();
+        // Not a number in t takes the under-ground colour, as in the one-lane form.
+        const __m128 above = _mm_cmple_ps(t, zero);
+        const int32_t aboveLanes = _mm_movemask_ps(above);
+        __m128i word = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        for (int32_t ch = 0; ch < 3; ++ch)
+        {
+            __m128 rgb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sun[ch], f), ambient[ch]), light[ch]);
+            if (aboveLanes != 0xF)
+            {
+                const __m128 a = _mm_add_ps(ambient[ch], _mm_mul_ps(ambientStep[ch], t));
+                const __m128 s = _mm_add_ps(sun[ch], _mm_mul_ps(sunStep[ch], t));
+                const __m128 under = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(s, f)), light[ch]);
+                rgb = _mm_or_ps(_mm_and_ps(above, rgb), _mm_andnot_ps(above, under));
+            }
+            const __m128 scaled = _mm_mul_ps(Clamp4(rgb, zero, _mm_set1_ps(1.0f)), light[3]);
+            const __m128i byte = _mm_cvtps_epi32(Clamp4(scaled, zero, _mm_set1_ps(255.0f)));
+            word = _mm_or_si128(word, _mm_slli_epi32(byte, 16 - 8 * ch));
+        }
+        return word;
+    }
+};
+
+// The game view's colour (not flat): one vertex, or four in lanes behind the owner walk.
+struct ViewColor
+{
+    float ground;
+    ColorLanes lanes;
+    ColorQuad quad;
+
+    explicit ViewColor(float groundHeight, const MeshLightChannels& c) : ground(groundHeight), lanes(c), quad(c) {}
+
+    [[gnu::always_inline]] inline uint32_t operator()(const CMeshVertex& v, const float* owner, float f) const
+    {
+        return lanes.Color(owner + RecordLightR, f, ground - v.position.z);
+    }
+
+    // z: the vertices' own heights; owners: their owners' records.
+    [[gnu::always_inline]] inline __m128i Four(__m128 z, __m128 f, const float* const owners[4]) const
+    {
+        const float* const light[4] = {owners[0] + RecordLightR, owners[1] + RecordLightR, owners[2] + RecordLightR,
+                                       owners[3] + RecordLightR};
+        return quad.Color(light, f, _mm_sub_ps(_mm_set1_ps(ground), z));
+    }
+};
+
 // A grey word of one byte.
 uint32_t GreyWord(uint32_t grey)
 {
@@ -988,10 +1143,7 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
     }
     else
     {
-        const ColorLanes c(SceneLightChannels(setup));
-        done = TransformLit(mesh, true, bounds,
-                            [ground, c](const CMeshVertex& v, const float* owner, float f)
-                            { return c.Color(owner + RecordLightR, f, ground - v.position.z); });
+        done = TransformLit(mesh, true, bounds, ViewColor(ground, SceneLightChannels(setup)));
     }
     if (!done)
         return 0;
@@ -1005,6 +1157,13 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
 uint32_t MeshVertexColor(const MeshLightChannels& c, const float* owner, float f, float t)
 {
     return ColorLanes(c).Color(owner, f, t);
+}
+
+void MeshVertexColors(const MeshLightChannels& c, const float* const owners[4], const float f[4], const float t[4],
+                      uint32_t words[4])
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words),
+                     ColorQuad(c).Color(owners, _mm_loadu_ps(f), _mm_loadu_ps(t)));
 }
 
 uint32_t MeshVertexColorOneLane(const MeshLightChannels& c, const float* owner, float f, float t)
