@@ -224,39 +224,54 @@ struct SampleSum
 
 // The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
 // column and row the cell itself stands in for the missing neighbours.
+// The four-cell blend's weights (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy, fx fy of fractions fx, fy (lanes 0 and 1).
+[[gnu::always_inline]] inline __m128 BlendWeights(__m128 fxy)
+{
+    const __m128 both = _mm_unpacklo_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fxy), fxy); // 1 - fx, fx, 1 - fy, fy
+    return _mm_mul_ps(_mm_shuffle_ps(both, both, _MM_SHUFFLE(1, 0, 1, 0)),
+                      _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 3, 2, 2)));
+}
+
+// As Interpolate below, with the cells given as records and the four-cell blend's weights w (BlendWeights(fxy)).
+[[gnu::always_inline]] inline SampleSum InterpolateRecords(const TerrainVertexLight& cell,
+                                                           const TerrainVertexLight& right,
+                                                           const TerrainVertexLight& down,
+                                                           const TerrainVertexLight& diagonal, __m128 fxy, __m128 w)
+{
+    SampleSum s;
+    switch (LightMapMode(cell))
+    {
+        case 1:
+        {
+            const float fy = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, _MM_SHUFFLE(1, 1, 1, 1)));
+            s.Add(cell, 1.0f - fy);
+            s.Add(down, fy);
+            break;
+        }
+        case 2:
+        {
+            const float fx = _mm_cvtss_f32(fxy);
+            s.Add(cell, 1.0f - fx);
+            s.Add(right, fx);
+            break;
+        }
+        case 3:
+            s.Add(cell, 1.0f);
+            break;
+        default:
+            s.Add(cell, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)));
+            s.Add(right, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
+            s.Add(down, _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)));
+            s.Add(diagonal, _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)));
+            break;
+    }
+    return s;
+}
+
 [[gnu::always_inline]] inline SampleSum Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
                                                     int32_t down, int32_t diagonal, __m128 fxy)
 {
-    SampleSum s;
-    const float fx = _mm_cvtss_f32(fxy);
-    const float fy = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, _MM_SHUFFLE(1, 1, 1, 1)));
-    switch (LightMapMode(l[cell]))
-    {
-        case 1:
-            s.Add(l[cell], 1.0f - fy);
-            s.Add(l[down], fy);
-            break;
-        case 2:
-            s.Add(l[cell], 1.0f - fx);
-            s.Add(l[right], fx);
-            break;
-        case 3:
-            s.Add(l[cell], 1.0f);
-            break;
-        default:
-        {
-            // (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy, fx fy in one product.
-            const __m128 both = _mm_unpacklo_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fxy), fxy); // 1 - fx, fx, 1 - fy, fy
-            const __m128 w = _mm_mul_ps(_mm_shuffle_ps(both, both, _MM_SHUFFLE(1, 0, 1, 0)),
-                                        _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 3, 2, 2)));
-            s.Add(l[cell], _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)));
-            s.Add(l[right], _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
-            s.Add(l[down], _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)));
-            s.Add(l[diagonal], _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)));
-            break;
-        }
-    }
-    return s;
+    return InterpolateRecords(l[cell], l[right], l[down], l[diagonal], fxy, BlendWeights(fxy));
 }
 
 bool HasLightMap(const DeviceTerrainState& map)
@@ -313,12 +328,13 @@ public:
 
     // The cells of four points side by side, found as AtIndex finds them one at a time: the cell, the next one in
     // the row and the ones of the next row.
+    // Each as the byte offset of the record from the map's first.
     struct alignas(16) Cells
     {
-        int32_t cell[4];
-        int32_t right[4];
-        int32_t down[4];
-        int32_t diagonal[4];
+        uint32_t cell[4];
+        uint32_t right[4];
+        uint32_t down[4];
+        uint32_t diagonal[4];
     };
 
     // ix, iy: the cell indices of the world (as IndexOf gives them).
@@ -338,16 +354,21 @@ public:
         // The comparisons answer -1 where the neighbour exists.
         const __m128i right = _mm_sub_epi32(cell, _mm_cmpgt_epi32(lastColumn, cx));
         const __m128i below = _mm_and_si128(_mm_cmpgt_epi32(lastRow, cy), width);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.cell), cell);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.right), right);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.down), _mm_add_epi32(cell, below));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.diagonal), _mm_add_epi32(right, below));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.cell), ByteOffset(cell));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.right), ByteOffset(right));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.down), ByteOffset(_mm_add_epi32(cell, below)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.diagonal), ByteOffset(_mm_add_epi32(right, below)));
     }
 
-    // The sample of point k of four cells with its fractions fx, fy (lanes 0 and 1).
-    [[gnu::always_inline]] inline SampleSum AtCells(const Cells& c, int32_t k, __m128 fxy) const
+    // The sample of point k of four cells with its fractions fx, fy (lanes 0 and 1) and its four-cell blend's
+    // weights w (BlendWeights(fxy)).
+    [[gnu::always_inline]] inline SampleSum AtCells(const Cells& c, int32_t k, __m128 fxy, __m128 w) const
     {
-        return Interpolate(m_lights, c.cell[k], c.right[k], c.down[k], c.diagonal[k], fxy);
+        const char* base = reinterpret_cast<const char*>(m_lights);
+        const auto record = [base](uint32_t offset) -> const TerrainVertexLight&
+        { return *reinterpret_cast<const TerrainVertexLight*>(base + offset); };
+        return InterpolateRecords(record(c.cell[k]), record(c.right[k]), record(c.down[k]), record(c.diagonal[k]),
+                                  fxy, w);
     }
 
     // The sample at world x and y (lanes 0 and 1; the others are not read).
@@ -363,6 +384,14 @@ public:
     SampleLanes At(float wx, float wy) const { return At(_mm_setr_ps(wx, wy, 0.0f, 0.0f)).ToLanes(); }
 
 private:
+    static_assert(sizeof(TerrainVertexLight) == 28);
+
+    // Cell numbers (0 .. below 2^26) as byte offsets of their records: 28 = 32 - 4.
+    [[gnu::always_inline]] static inline __m128i ByteOffset(__m128i cell)
+    {
+        return _mm_sub_epi32(_mm_slli_epi32(cell, 5), _mm_slli_epi32(cell, 2));
+    }
+
     // Each lane of v limited to 0 .. last (last >= 0), as std::clamp does.
     [[gnu::always_inline]] static inline __m128i ClampCell(__m128i v, __m128i last)
     {
@@ -739,6 +768,8 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         LightMapGrid::Cells cells;
         // The fractions x, y of owner k at 2k, 2k + 1.
         alignas(16) float fractions[8];
+        // Owner k's four-cell blend weights, as BlendWeights gives them.
+        __m128 blend[4] = {};
         if (sample)
         {
             const __m128 wx = row(worldColumns, 0);
@@ -750,6 +781,15 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
             _mm_store_ps(fractions, _mm_unpacklo_ps(fx, fy));
             _mm_store_ps(fractions + 4, _mm_unpackhi_ps(fx, fy));
             grid.CellsOf(LightMapGrid::IndexOf(ix), LightMapGrid::IndexOf(iy), cells);
+            // The weights of the four owners side by side, then turned to one owner a vector.
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 gx = _mm_sub_ps(one, fx);
+            const __m128 gy = _mm_sub_ps(one, fy);
+            blend[0] = _mm_mul_ps(gx, gy);
+            blend[1] = _mm_mul_ps(fx, gy);
+            blend[2] = _mm_mul_ps(gx, fy);
+            blend[3] = _mm_mul_ps(fx, fy);
+            _MM_TRANSPOSE4_PS(blend[0], blend[1], blend[2], blend[3]);
         }
         const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), row(projectionColumns, 3));
         const __m128 sx = _mm_add_ps(_mm_mul_ps(scaleX, _mm_mul_ps(row(projectionColumns, 0), q)), offsetX);
@@ -794,7 +834,8 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
                 const SampleSum s =
                     withSample ? localGrid.AtCells(cells, k,
                                                    _mm_loadl_pi(_mm_setzero_ps(),
-                                                                reinterpret_cast<const __m64*>(fractions + 2 * k)))
+                                                                reinterpret_cast<const __m64*>(fractions + 2 * k)),
+                                                   blend[k])
                                : blank;
                 _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, weights));
                 r.values[RecordFog] = s.fog;
