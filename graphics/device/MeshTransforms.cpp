@@ -752,7 +752,7 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     __m128 minY = _mm_set1_ps(bounds.minY);
     __m128 maxX = _mm_set1_ps(bounds.maxX);
     __m128 maxY = _mm_set1_ps(bounds.maxY);
-    const auto four = [&](const int32_t* ids)
+    const auto four = [&](const int32_t* ids) __attribute__((always_inline))
     {
         __m128 X = _mm_loadu_ps(&v[ids[0]].position.x);
         __m128 Y = _mm_loadu_ps(&v[ids[1]].position.x);
