@@ -825,6 +825,7 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         const SampleSum blank = none;
         ClipRecord* const records = clip;
         OwnerScreen* const entries = screens;
+#pragma GCC unroll 4
         for (int32_t k = 0; k < 4; ++k)
         {
             ClipRecord& r = records[ids[k]];
