@@ -466,12 +466,22 @@ Vec3 ObjectLightDirection()
             L[0] * w.m[2][0] + L[1] * w.m[2][1] + L[2] * w.m[2][2]};
 }
 
-// An owner's screen position (x, y, z, rhw) and fog word, as every vertex it owns takes them.
+// An owner's screen position (x, y, z; rhw is 1) and fog word, as every vertex it owns takes them: one 16-byte entry.
 struct alignas(16) OwnerScreen
 {
-    __m128 position;
+    float x;
+    float y;
+    float z;
     uint32_t specular;
 };
+static_assert(sizeof(OwnerScreen) == 16 && offsetof(OwnerScreen, specular) == 12);
+
+// The screen vertex's first half (x, y, z, rhw 1) of an owner's entry.
+[[gnu::always_inline]] inline __m128 OwnerPosition(const OwnerScreen& e)
+{
+    const __m128 entry = _mm_load_ps(&e.x);
+    return _mm_shuffle_ps(entry, _mm_unpackhi_ps(entry, _mm_set1_ps(1.0f)), _MM_SHUFFLE(1, 0, 1, 0));
+}
 
 static_assert(offsetof(CMeshVertex, v) == offsetof(CMeshVertex, u) + 4);
 
@@ -529,7 +539,7 @@ public:
             uint32_t specular;
             if constexpr (Fused)
             {
-                _mm_storeu_ps(&s.x, screens[o].position);
+                _mm_storeu_ps(&s.x, OwnerPosition(screens[o]));
                 specular = screens[o].specular;
             }
             else
@@ -634,7 +644,7 @@ private:
             for (int32_t k = 0; k < 4; ++k)
             {
                 ScreenVertex& s = out[i + k];
-                _mm_storeu_ps(&s.x, screens[o[k]].position);
+                _mm_storeu_ps(&s.x, OwnerPosition(screens[o[k]]));
                 _mm_storeu_ps(reinterpret_cast<float*>(&s.diffuse), halves[k]);
                 // In order: an owner finished earlier in this group hands on the flag it took.
                 clip[i + k].offScreen = clip[o[k]].offScreen;
@@ -810,13 +820,6 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         }
         alignas(16) float depth[4];
         _mm_store_ps(depth, d);
-        // Per owner: x, y, the screen depth and rhw 1 side by side.
-        __m128 px = sx;
-        __m128 py = sy;
-        __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
-        __m128 pw = broadcast(1.0f);
-        _MM_TRANSPOSE4_PS(px, py, pz, pw);
-        const __m128 rows[4] = {px, py, pz, pw};
         // Local copies: the record stores could alias the captured values for all the compiler knows.
         const LightMapGrid localGrid = grid;
         const bool withLight = lightMap;
@@ -825,13 +828,15 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         const SampleSum blank = none;
         ClipRecord* const records = clip;
         OwnerScreen* const entries = screens;
-#pragma GCC unroll 4
-        for (int32_t k = 0; k < 4; ++k)
+        // The fog words of the four owners, as FogWord gives them (no fog without the light map).
+        __m128i fogWords = _mm_set1_epi32(static_cast<int32_t>(NoFog));
+        if (withLight)
         {
-            ClipRecord& r = records[ids[k]];
-            uint32_t fogWord = NoFog;
-            if (withLight)
+            alignas(16) float fogs[4];
+#pragma GCC unroll 4
+            for (int32_t k = 0; k < 4; ++k)
             {
+                ClipRecord& r = records[ids[k]];
                 const SampleSum s =
                     withSample ? localGrid.AtCells(cells, k,
                                                    _mm_loadl_pi(_mm_setzero_ps(),
@@ -840,17 +845,27 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
                                : blank;
                 _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, weights));
                 r.values[RecordFog] = s.fog;
-                fogWord = FogWord(s.fog);
+                fogs[k] = s.fog;
             }
+            fogWords = _mm_slli_epi32(
+                _mm_cvtps_epi32(Clamp4(_mm_load_ps(fogs), _mm_setzero_ps(), broadcast(255.0f))), 24);
+        }
+        // Per owner: x, y, the screen depth and the fog word side by side.
+        __m128 px = sx;
+        __m128 py = sy;
+        __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
+        __m128 pw = _mm_castsi128_ps(fogWords);
+        _MM_TRANSPOSE4_PS(px, py, pz, pw);
+        const __m128 rows[4] = {px, py, pz, pw};
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            ClipRecord& r = records[ids[k]];
             _mm_storel_pi(reinterpret_cast<__m64*>(r.values + RecordX), rows[k]);
             r.values[RecordDepth] = depth[k];
             r.offScreen = (off >> k) & 1;
             if (entries != nullptr)
-            {
-                OwnerScreen& e = entries[ids[k]];
-                e.position = rows[k];
-                e.specular = fogWord;
-            }
+                _mm_store_ps(&entries[ids[k]].x, rows[k]);
         }
     };
 
@@ -883,10 +898,12 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         }
         if (screens != nullptr)
         {
-            // Lane 2: the depth; x, y, z, then rhw 1.
+            // Lane 2: the depth; x, y, z, then the fog word.
             const __m128 z = _mm_add_ps(_mm_mul_ps(screen, depthScale), depthOffset);
-            screens[i].position = _mm_movelh_ps(screen, _mm_unpackhi_ps(z, _mm_set1_ps(1.0f)));
-            screens[i].specular = lightMap ? FogWord(r.values[RecordFog]) : NoFog;
+            const uint32_t fogWord = lightMap ? FogWord(r.values[RecordFog]) : NoFog;
+            _mm_store_ps(&screens[i].x,
+                         _mm_movelh_ps(screen, _mm_unpackhi_ps(z, _mm_castsi128_ps(_mm_set1_epi32(
+                                                                      static_cast<int32_t>(fogWord))))));
         }
     };
 
