@@ -386,7 +386,7 @@ public:
 private:
     static_assert(sizeof(TerrainVertexLight) == 28);
 
-    // Cell numbers (0 .. below 2^26) as byte offsets of their records: 28 = 32 - 4.
+    // Cell numbers as byte offsets of their records (28 = 32 - 4); a light map's records stay far below 4 GB.
     [[gnu::always_inline]] static inline __m128i ByteOffset(__m128i cell)
     {
         return _mm_sub_epi32(_mm_slli_epi32(cell, 5), _mm_slli_epi32(cell, 2));
