@@ -484,6 +484,10 @@ static_assert(sizeof(OwnerScreen) == 16 && offsetof(OwnerScreen, specular) == 12
 }
 
 static_assert(offsetof(CMeshVertex, v) == offsetof(CMeshVertex, u) + 4);
+// Four vertices at a time read the position's z with the normal, and u, v with the link words, as 16 bytes each.
+static_assert(offsetof(CMeshVertex, normal) == offsetof(CMeshVertex, position) + 12 &&
+              offsetof(CMeshVertex, sameNormal) == offsetof(CMeshVertex, u) + 12 &&
+              offsetof(CMeshVertex, positionHead) == offsetof(CMeshVertex, sameNormal) + 2);
 
 // The finisher writes a screen vertex as two halves: x, y, z, rhw, then diffuse, specular, u, v.
 static_assert(offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, diffuse) == 16 &&
