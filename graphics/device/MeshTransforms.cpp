@@ -917,7 +917,7 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     int32_t steps = 0;
     int32_t finished = 0;
     int32_t groups = 0;
-    constexpr int32_t GroupsPerFollow = 4;
+    constexpr int32_t GroupsPerFollow = 8;
     bool more = n > 0;
     while (more)
     {
