@@ -224,39 +224,54 @@ struct SampleSum
 
 // The light map's cells around a cell: the next one in the row and the ones of the next row. At the map's last
 // column and row the cell itself stands in for the missing neighbours.
+// The four-cell blend's weights (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy, fx fy of fractions fx, fy (lanes 0 and 1).
+[[gnu::always_inline]] inline __m128 BlendWeights(__m128 fxy)
+{
+    const __m128 both = _mm_unpacklo_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fxy), fxy); // 1 - fx, fx, 1 - fy, fy
+    return _mm_mul_ps(_mm_shuffle_ps(both, both, _MM_SHUFFLE(1, 0, 1, 0)),
+                      _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 3, 2, 2)));
+}
+
+// As Interpolate below, with the cells given as records and the four-cell blend's weights w (BlendWeights(fxy)).
+[[gnu::always_inline]] inline SampleSum InterpolateRecords(const TerrainVertexLight& cell,
+                                                           const TerrainVertexLight& right,
+                                                           const TerrainVertexLight& down,
+                                                           const TerrainVertexLight& diagonal, __m128 fxy, __m128 w)
+{
+    SampleSum s;
+    switch (LightMapMode(cell))
+    {
+        case 1:
+        {
+            const float fy = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, _MM_SHUFFLE(1, 1, 1, 1)));
+            s.Add(cell, 1.0f - fy);
+            s.Add(down, fy);
+            break;
+        }
+        case 2:
+        {
+            const float fx = _mm_cvtss_f32(fxy);
+            s.Add(cell, 1.0f - fx);
+            s.Add(right, fx);
+            break;
+        }
+        case 3:
+            s.Add(cell, 1.0f);
+            break;
+        default:
+            s.Add(cell, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)));
+            s.Add(right, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
+            s.Add(down, _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)));
+            s.Add(diagonal, _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)));
+            break;
+    }
+    return s;
+}
+
 [[gnu::always_inline]] inline SampleSum Interpolate(const TerrainVertexLight* l, int32_t cell, int32_t right,
                                                     int32_t down, int32_t diagonal, __m128 fxy)
 {
-    SampleSum s;
-    const float fx = _mm_cvtss_f32(fxy);
-    const float fy = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, _MM_SHUFFLE(1, 1, 1, 1)));
-    switch (LightMapMode(l[cell]))
-    {
-        case 1:
-            s.Add(l[cell], 1.0f - fy);
-            s.Add(l[down], fy);
-            break;
-        case 2:
-            s.Add(l[cell], 1.0f - fx);
-            s.Add(l[right], fx);
-            break;
-        case 3:
-            s.Add(l[cell], 1.0f);
-            break;
-        default:
-        {
-            // (1 - fx)(1 - fy), fx (1 - fy), (1 - fx) fy, fx fy in one product.
-            const __m128 both = _mm_unpacklo_ps(_mm_sub_ps(_mm_set1_ps(1.0f), fxy), fxy); // 1 - fx, fx, 1 - fy, fy
-            const __m128 w = _mm_mul_ps(_mm_shuffle_ps(both, both, _MM_SHUFFLE(1, 0, 1, 0)),
-                                        _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 3, 2, 2)));
-            s.Add(l[cell], _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 0, 0)));
-            s.Add(l[right], _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
-            s.Add(l[down], _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2)));
-            s.Add(l[diagonal], _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)));
-            break;
-        }
-    }
-    return s;
+    return InterpolateRecords(l[cell], l[right], l[down], l[diagonal], fxy, BlendWeights(fxy));
 }
 
 bool HasLightMap(const DeviceTerrainState& map)
@@ -313,12 +328,13 @@ public:
 
     // The cells of four points side by side, found as AtIndex finds them one at a time: the cell, the next one in
     // the row and the ones of the next row.
+    // Each as the byte offset of the record from the map's first.
     struct alignas(16) Cells
     {
-        int32_t cell[4];
-        int32_t right[4];
-        int32_t down[4];
-        int32_t diagonal[4];
+        uint32_t cell[4];
+        uint32_t right[4];
+        uint32_t down[4];
+        uint32_t diagonal[4];
     };
 
     // ix, iy: the cell indices of the world (as IndexOf gives them).
@@ -338,16 +354,21 @@ public:
         // The comparisons answer -1 where the neighbour exists.
         const __m128i right = _mm_sub_epi32(cell, _mm_cmpgt_epi32(lastColumn, cx));
         const __m128i below = _mm_and_si128(_mm_cmpgt_epi32(lastRow, cy), width);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.cell), cell);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.right), right);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.down), _mm_add_epi32(cell, below));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out.diagonal), _mm_add_epi32(right, below));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.cell), ByteOffset(cell));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.right), ByteOffset(right));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.down), ByteOffset(_mm_add_epi32(cell, below)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.diagonal), ByteOffset(_mm_add_epi32(right, below)));
     }
 
-    // The sample of point k of four cells with its fractions fx, fy (lanes 0 and 1).
-    [[gnu::always_inline]] inline SampleSum AtCells(const Cells& c, int32_t k, __m128 fxy) const
+    // The sample of point k of four cells with its fractions fx, fy (lanes 0 and 1) and its four-cell blend's
+    // weights w (BlendWeights(fxy)).
+    [[gnu::always_inline]] inline SampleSum AtCells(const Cells& c, int32_t k, __m128 fxy, __m128 w) const
     {
-        return Interpolate(m_lights, c.cell[k], c.right[k], c.down[k], c.diagonal[k], fxy);
+        const char* base = reinterpret_cast<const char*>(m_lights);
+        const auto record = [base](uint32_t offset) -> const TerrainVertexLight&
+        { return *reinterpret_cast<const TerrainVertexLight*>(base + offset); };
+        return InterpolateRecords(record(c.cell[k]), record(c.right[k]), record(c.down[k]), record(c.diagonal[k]),
+                                  fxy, w);
     }
 
     // The sample at world x and y (lanes 0 and 1; the others are not read).
@@ -363,6 +384,14 @@ public:
     SampleLanes At(float wx, float wy) const { return At(_mm_setr_ps(wx, wy, 0.0f, 0.0f)).ToLanes(); }
 
 private:
+    static_assert(sizeof(TerrainVertexLight) == 28);
+
+    // Cell numbers as byte offsets of their records (28 = 32 - 4); a light map's records stay far below 4 GB.
+    [[gnu::always_inline]] static inline __m128i ByteOffset(__m128i cell)
+    {
+        return _mm_sub_epi32(_mm_slli_epi32(cell, 5), _mm_slli_epi32(cell, 2));
+    }
+
     // Each lane of v limited to 0 .. last (last >= 0), as std::clamp does.
     [[gnu::always_inline]] static inline __m128i ClampCell(__m128i v, __m128i last)
     {
@@ -437,14 +466,28 @@ Vec3 ObjectLightDirection()
             L[0] * w.m[2][0] + L[1] * w.m[2][1] + L[2] * w.m[2][2]};
 }
 
-// An owner's screen position (x, y, z, rhw) and fog word, as every vertex it owns takes them.
+// An owner's screen position (x, y, z; rhw is 1) and fog word, as every vertex it owns takes them: one 16-byte entry.
 struct alignas(16) OwnerScreen
 {
-    __m128 position;
+    float x;
+    float y;
+    float z;
     uint32_t specular;
 };
+static_assert(sizeof(OwnerScreen) == 16 && offsetof(OwnerScreen, specular) == 12);
+
+// The screen vertex's first half (x, y, z, rhw 1) of an owner's entry.
+[[gnu::always_inline]] inline __m128 OwnerPosition(const OwnerScreen& e)
+{
+    const __m128 entry = _mm_load_ps(&e.x);
+    return _mm_shuffle_ps(entry, _mm_unpackhi_ps(entry, _mm_set1_ps(1.0f)), _MM_SHUFFLE(1, 0, 1, 0));
+}
 
 static_assert(offsetof(CMeshVertex, v) == offsetof(CMeshVertex, u) + 4);
+// Four vertices at a time read the position's z with the normal, and u, v with the link words, as 16 bytes each.
+static_assert(offsetof(CMeshVertex, normal) == offsetof(CMeshVertex, position) + 12 &&
+              offsetof(CMeshVertex, sameNormal) == offsetof(CMeshVertex, u) + 12 &&
+              offsetof(CMeshVertex, positionHead) == offsetof(CMeshVertex, sameNormal) + 2);
 
 // The finisher writes a screen vertex as two halves: x, y, z, rhw, then diffuse, specular, u, v.
 static_assert(offsetof(ScreenVertex, rhw) == 12 && offsetof(ScreenVertex, diffuse) == 16 &&
@@ -482,7 +525,12 @@ public:
         const CMeshVertex* v = m_v;
         ScreenVertex* out = m_out;
         ClipRecord* clip = m_clip;
-        for (int32_t i = from; i < to; ++i)
+        int32_t i = from;
+        if constexpr (Fused && requires(const Light& c, __m128 lanes, const float* const* owners) {
+                          c.Four(lanes, lanes, owners);
+                      })
+            i = Fours(light, i, to, ready, screens);
+        for (; i < to; ++i)
         {
             const CMeshVertex& vertex = v[i];
             const int32_t o = OwnerOf(v, i, m_n);
@@ -495,7 +543,7 @@ public:
             uint32_t specular;
             if constexpr (Fused)
             {
-                _mm_storeu_ps(&s.x, screens[o].position);
+                _mm_storeu_ps(&s.x, OwnerPosition(screens[o]));
                 specular = screens[o].specular;
             }
             else
@@ -532,6 +580,84 @@ public:
     }
 
 private:
+    // Behind the owner walk, four vertices at a time with the vertices in lanes, while all four owners are ready:
+    // the same steps per vertex as the one-at-a-time loop, in its order. Answers the first vertex not finished.
+    int32_t Fours(const Light& light, int32_t i, int32_t to, const uint8_t* ready, const OwnerScreen* screens) const
+    {
+        const CMeshVertex* v = m_v;
+        const int32_t n = m_n;
+        ScreenVertex* out = m_out;
+        ClipRecord* clip = m_clip;
+        const __m128 lx = _mm_set1_ps(m_l.x);
+        const __m128 ly = _mm_set1_ps(m_l.y);
+        const __m128 lz = _mm_set1_ps(m_l.z);
+        const __m128 offset = _mm_set1_ps(m_offset);
+        const __m128i noLink = _mm_set1_epi32(NoLink);
+        for (; i + 4 <= to; i += 4)
+        {
+            const CMeshVertex* g = v + i;
+            int32_t o[4];
+            int32_t waiting = 0;
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                o[k] = OwnerOf(v, i + k, n);
+                waiting |= ready[o[k]] == 0 ? 1 : 0;
+            }
+            if (waiting != 0)
+                break;
+            // Per vertex the position's z and the normal, then u, v and the link words (twin normal in the low half).
+            __m128 z = _mm_loadu_ps(&g[0].position.z);
+            __m128 nx = _mm_loadu_ps(&g[1].position.z);
+            __m128 ny = _mm_loadu_ps(&g[2].position.z);
+            __m128 nz = _mm_loadu_ps(&g[3].position.z);
+            _MM_TRANSPOSE4_PS(z, nx, ny, nz);
+            __m128 u = _mm_loadu_ps(&g[0].u);
+            __m128 tv = _mm_loadu_ps(&g[1].u);
+            __m128 spare = _mm_loadu_ps(&g[2].u);
+            __m128 links = _mm_loadu_ps(&g[3].u);
+            _MM_TRANSPOSE4_PS(u, tv, spare, links);
+            __m128 f = _mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, lx), _mm_mul_ps(ny, ly)), _mm_mul_ps(nz, lz)),
+                                  _mm_setzero_ps());
+            // A vertex with an earlier twin normal takes the twin's factor (a twin in this group: its lane's).
+            const __m128i twin = _mm_and_si128(_mm_castps_si128(links), _mm_set1_epi32(0xFFFF));
+            const __m128i earlier = _mm_andnot_si128(_mm_cmpeq_epi32(twin, noLink),
+                                                     _mm_cmplt_epi32(twin, _mm_setr_epi32(i, i + 1, i + 2, i + 3)));
+            alignas(16) float factors[4];
+            _mm_store_ps(factors, f);
+            if (_mm_movemask_ps(_mm_castsi128_ps(earlier)) != 0)
+            {
+                for (int32_t k = 0; k < 4; ++k)
+                {
+                    const int32_t t = static_cast<uint16_t>(g[k].sameNormal);
+                    if (t != NoLink && t < i + k)
+                        factors[k] = t >= i ? factors[t - i] : clip[t].values[RecordFactor];
+                }
+                f = _mm_load_ps(factors);
+            }
+            const float* const owners[4] = {clip[o[0]].values, clip[o[1]].values, clip[o[2]].values,
+                                            clip[o[3]].values};
+            __m128 diffuse = _mm_castsi128_ps(light.Four(z, f, owners));
+            __m128 specular = _mm_castsi128_ps(_mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(screens[o[0]].specular)),
+                                   _mm_cvtsi32_si128(static_cast<int32_t>(screens[o[1]].specular))),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(screens[o[2]].specular)),
+                                   _mm_cvtsi32_si128(static_cast<int32_t>(screens[o[3]].specular)))));
+            u = _mm_add_ps(u, offset);
+            _MM_TRANSPOSE4_PS(diffuse, specular, u, tv);
+            const __m128 halves[4] = {diffuse, specular, u, tv};
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                ScreenVertex& s = out[i + k];
+                _mm_storeu_ps(&s.x, OwnerPosition(screens[o[k]]));
+                _mm_storeu_ps(reinterpret_cast<float*>(&s.diffuse), halves[k]);
+                // In order: an owner finished earlier in this group hands on the flag it took.
+                clip[i + k].offScreen = clip[o[k]].offScreen;
+                clip[i + k].values[RecordFactor] = factors[k];
+            }
+        }
+        return i;
+    }
+
     Light m_light;
     float m_depthScale;
     float m_depthOffset;
@@ -640,7 +766,7 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     __m128 minY = _mm_set1_ps(bounds.minY);
     __m128 maxX = _mm_set1_ps(bounds.maxX);
     __m128 maxY = _mm_set1_ps(bounds.maxY);
-    const auto four = [&](const int32_t* ids)
+    const auto four = [&](const int32_t* ids) __attribute__((always_inline))
     {
         __m128 X = _mm_loadu_ps(&v[ids[0]].position.x);
         __m128 Y = _mm_loadu_ps(&v[ids[1]].position.x);
@@ -656,6 +782,8 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         LightMapGrid::Cells cells;
         // The fractions x, y of owner k at 2k, 2k + 1.
         alignas(16) float fractions[8];
+        // Owner k's four-cell blend weights, as BlendWeights gives them.
+        __m128 blend[4] = {};
         if (sample)
         {
             const __m128 wx = row(worldColumns, 0);
@@ -667,6 +795,15 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
             _mm_store_ps(fractions, _mm_unpacklo_ps(fx, fy));
             _mm_store_ps(fractions + 4, _mm_unpackhi_ps(fx, fy));
             grid.CellsOf(LightMapGrid::IndexOf(ix), LightMapGrid::IndexOf(iy), cells);
+            // The weights of the four owners side by side, then turned to one owner a vector.
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 gx = _mm_sub_ps(one, fx);
+            const __m128 gy = _mm_sub_ps(one, fy);
+            blend[0] = _mm_mul_ps(gx, gy);
+            blend[1] = _mm_mul_ps(fx, gy);
+            blend[2] = _mm_mul_ps(gx, fy);
+            blend[3] = _mm_mul_ps(fx, fy);
+            _MM_TRANSPOSE4_PS(blend[0], blend[1], blend[2], blend[3]);
         }
         const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), row(projectionColumns, 3));
         const __m128 sx = _mm_add_ps(_mm_mul_ps(scaleX, _mm_mul_ps(row(projectionColumns, 0), q)), offsetX);
@@ -687,13 +824,6 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         }
         alignas(16) float depth[4];
         _mm_store_ps(depth, d);
-        // Per owner: x, y, the screen depth and rhw 1 side by side.
-        __m128 px = sx;
-        __m128 py = sy;
-        __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
-        __m128 pw = broadcast(1.0f);
-        _MM_TRANSPOSE4_PS(px, py, pz, pw);
-        const __m128 rows[4] = {px, py, pz, pw};
         // Local copies: the record stores could alias the captured values for all the compiler knows.
         const LightMapGrid localGrid = grid;
         const bool withLight = lightMap;
@@ -702,30 +832,44 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         const SampleSum blank = none;
         ClipRecord* const records = clip;
         OwnerScreen* const entries = screens;
-        for (int32_t k = 0; k < 4; ++k)
+        // The fog words of the four owners, as FogWord gives them (no fog without the light map).
+        __m128i fogWords = _mm_set1_epi32(static_cast<int32_t>(NoFog));
+        if (withLight)
         {
-            ClipRecord& r = records[ids[k]];
-            uint32_t fogWord = NoFog;
-            if (withLight)
+            alignas(16) float fogs[4];
+#pragma GCC unroll 4
+            for (int32_t k = 0; k < 4; ++k)
             {
+                ClipRecord& r = records[ids[k]];
                 const SampleSum s =
                     withSample ? localGrid.AtCells(cells, k,
                                                    _mm_loadl_pi(_mm_setzero_ps(),
-                                                                reinterpret_cast<const __m64*>(fractions + 2 * k)))
+                                                                reinterpret_cast<const __m64*>(fractions + 2 * k)),
+                                                   blend[k])
                                : blank;
                 _mm_storeu_ps(r.values + RecordLightR, _mm_mul_ps(s.lit, weights));
                 r.values[RecordFog] = s.fog;
-                fogWord = FogWord(s.fog);
+                fogs[k] = s.fog;
             }
+            fogWords = _mm_slli_epi32(
+                _mm_cvtps_epi32(Clamp4(_mm_load_ps(fogs), _mm_setzero_ps(), broadcast(255.0f))), 24);
+        }
+        // Per owner: x, y, the screen depth and the fog word side by side.
+        __m128 px = sx;
+        __m128 py = sy;
+        __m128 pz = _mm_add_ps(_mm_mul_ps(d, depthScale), depthOffset);
+        __m128 pw = _mm_castsi128_ps(fogWords);
+        _MM_TRANSPOSE4_PS(px, py, pz, pw);
+        const __m128 rows[4] = {px, py, pz, pw};
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            ClipRecord& r = records[ids[k]];
             _mm_storel_pi(reinterpret_cast<__m64*>(r.values + RecordX), rows[k]);
             r.values[RecordDepth] = depth[k];
             r.offScreen = (off >> k) & 1;
             if (entries != nullptr)
-            {
-                OwnerScreen& e = entries[ids[k]];
-                e.position = rows[k];
-                e.specular = fogWord;
-            }
+                _mm_store_ps(&entries[ids[k]].x, rows[k]);
         }
     };
 
@@ -758,10 +902,12 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
         }
         if (screens != nullptr)
         {
-            // Lane 2: the depth; x, y, z, then rhw 1.
+            // Lane 2: the depth; x, y, z, then the fog word.
             const __m128 z = _mm_add_ps(_mm_mul_ps(screen, depthScale), depthOffset);
-            screens[i].position = _mm_movelh_ps(screen, _mm_unpackhi_ps(z, _mm_set1_ps(1.0f)));
-            screens[i].specular = lightMap ? FogWord(r.values[RecordFog]) : NoFog;
+            const uint32_t fogWord = lightMap ? FogWord(r.values[RecordFog]) : NoFog;
+            _mm_store_ps(&screens[i].x,
+                         _mm_movelh_ps(screen, _mm_unpackhi_ps(z, _mm_castsi128_ps(_mm_set1_epi32(
+                                                                      static_cast<int32_t>(fogWord))))));
         }
     };
 
@@ -771,7 +917,7 @@ bool TransformOwners(const CMeshVertex* v, int32_t n, const Projector& p, bool l
     int32_t steps = 0;
     int32_t finished = 0;
     int32_t groups = 0;
-    constexpr int32_t GroupsPerFollow = 4;
+    constexpr int32_t GroupsPerFollow = 8;
     bool more = n > 0;
     while (more)
     {
@@ -955,6 +1101,78 @@ struct ColorLanes
     }
 };
 
+// The same colour for four vertices with the vertices in lanes: each channel's steps are the one-lane form's, in its
+// order, and each vertex takes the above- or the under-ground colour as its t says.
+struct ColorQuad
+{
+    __m128 sun[3];
+    __m128 ambient[3];
+    __m128 sunStep[3];
+    __m128 ambientStep[3];
+
+    explicit ColorQuad(const MeshLightChannels& c)
+    {
+        for (int32_t ch = 0; ch < 3; ++ch)
+        {
+            sun[ch] = _mm_set1_ps(c.sun[ch]);
+            ambient[ch] = _mm_set1_ps(c.ambient[ch]);
+            sunStep[ch] = _mm_set1_ps(c.deepSun[ch] - c.sun[ch]);
+            ambientStep[ch] = _mm_set1_ps(c.deepAmbient[ch] - c.ambient[ch]);
+        }
+    }
+
+    // owners[k]: vertex k's light-map colour r, g, b and brightness.
+    [[gnu::always_inline]] inline __m128i Color(const float* const owners[4], __m128 f, __m128 t) const
+    {
+        __m128 light[4] = {_mm_loadu_ps(owners[0]), _mm_loadu_ps(owners[1]), _mm_loadu_ps(owners[2]),
+                           _mm_loadu_ps(owners[3])};
+        _MM_TRANSPOSE4_PS(light[0], light[1], light[2], light[3]);
+        const __m128 zero = _mm_setzero_ps();
+        // Not a number in t takes the under-ground colour, as in the one-lane form.
+        const __m128 above = _mm_cmple_ps(t, zero);
+        const int32_t aboveLanes = _mm_movemask_ps(above);
+        __m128i word = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        for (int32_t ch = 0; ch < 3; ++ch)
+        {
+            __m128 rgb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sun[ch], f), ambient[ch]), light[ch]);
+            if (aboveLanes != 0xF)
+            {
+                const __m128 a = _mm_add_ps(ambient[ch], _mm_mul_ps(ambientStep[ch], t));
+                const __m128 s = _mm_add_ps(sun[ch], _mm_mul_ps(sunStep[ch], t));
+                const __m128 under = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(s, f)), light[ch]);
+                rgb = _mm_or_ps(_mm_and_ps(above, rgb), _mm_andnot_ps(above, under));
+            }
+            const __m128 scaled = _mm_mul_ps(Clamp4(rgb, zero, _mm_set1_ps(1.0f)), light[3]);
+            const __m128i byte = _mm_cvtps_epi32(Clamp4(scaled, zero, _mm_set1_ps(255.0f)));
+            word = _mm_or_si128(word, _mm_slli_epi32(byte, 16 - 8 * ch));
+        }
+        return word;
+    }
+};
+
+// The game view's colour (not flat): one vertex, or four in lanes behind the owner walk.
+struct ViewColor
+{
+    float ground;
+    ColorLanes lanes;
+    ColorQuad quad;
+
+    explicit ViewColor(float groundHeight, const MeshLightChannels& c) : ground(groundHeight), lanes(c), quad(c) {}
+
+    [[gnu::always_inline]] inline uint32_t operator()(const CMeshVertex& v, const float* owner, float f) const
+    {
+        return lanes.Color(owner + RecordLightR, f, ground - v.position.z);
+    }
+
+    // z: the vertices' own heights; owners: their owners' records.
+    [[gnu::always_inline]] inline __m128i Four(__m128 z, __m128 f, const float* const owners[4]) const
+    {
+        const float* const light[4] = {owners[0] + RecordLightR, owners[1] + RecordLightR, owners[2] + RecordLightR,
+                                       owners[3] + RecordLightR};
+        return quad.Color(light, f, _mm_sub_ps(_mm_set1_ps(ground), z));
+    }
+};
+
 // A grey word of one byte.
 uint32_t GreyWord(uint32_t grey)
 {
@@ -988,10 +1206,7 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
     }
     else
     {
-        const ColorLanes c(SceneLightChannels(setup));
-        done = TransformLit(mesh, true, bounds,
-                            [ground, c](const CMeshVertex& v, const float* owner, float f)
-                            { return c.Color(owner + RecordLightR, f, ground - v.position.z); });
+        done = TransformLit(mesh, true, bounds, ViewColor(ground, SceneLightChannels(setup)));
     }
     if (!done)
         return 0;
@@ -1005,6 +1220,13 @@ int32_t GraphTransformMeshView(const MeshTransformDesc* mesh)
 uint32_t MeshVertexColor(const MeshLightChannels& c, const float* owner, float f, float t)
 {
     return ColorLanes(c).Color(owner, f, t);
+}
+
+void MeshVertexColors(const MeshLightChannels& c, const float* const owners[4], const float f[4], const float t[4],
+                      uint32_t words[4])
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words),
+                     ColorQuad(c).Color(owners, _mm_loadu_ps(f), _mm_loadu_ps(t)));
 }
 
 uint32_t MeshVertexColorOneLane(const MeshLightChannels& c, const float* owner, float f, float t)

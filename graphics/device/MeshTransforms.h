@@ -106,6 +106,9 @@ struct MeshLightChannels
 uint32_t MeshVertexColor(const MeshLightChannels& c, const float* owner, float f, float t);
 // The same, one channel at a time: the form the four-lane one must match to the bit.
 uint32_t MeshVertexColorOneLane(const MeshLightChannels& c, const float* owner, float f, float t);
+// The colour words of four vertices at once (vertex k: owners[k], f[k], t[k]), each the word MeshVertexColor gives.
+void MeshVertexColors(const MeshLightChannels& c, const float* const owners[4], const float f[4], const float t[4],
+                      uint32_t words[4]);
 
 // The terrain's corner height (cells) below the rounded point; points off the map read the border corner.
 float MeshGroundHeight(float x, float y);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace graphicstest
 {
@@ -463,6 +464,14 @@ TEST_F(MeshTransformTest, TheFourLaneColourMatchesTheOneLaneFormToTheBit)
         c.deepSun[ch] = 0.125f * static_cast<float>(ch);
         c.deepAmbient[ch] = 1.0f - 0.5f * static_cast<float>(ch);
     }
+    struct Case
+    {
+        float owner[4];
+        float f;
+        float t;
+        uint32_t word;
+    };
+    std::vector<Case> cases;
     int32_t mismatches = 0;
     for (const float red : values)
         for (const float green : {0.0f, -0.0f, 0.5f, nan})
@@ -470,13 +479,29 @@ TEST_F(MeshTransformTest, TheFourLaneColourMatchesTheOneLaneFormToTheBit)
                 for (const float f : factors)
                     for (const float t : depths)
                     {
-                        const float owner[4] = {red, green, 1.5f / 255.0f, B};
-                        const uint32_t four = MeshVertexColor(c, owner, f, t);
-                        const uint32_t one = MeshVertexColorOneLane(c, owner, f, t);
-                        if (four != one && ++mismatches <= 5)
-                            ADD_FAILURE() << std::hex << four << " != " << one << std::dec << " for light " << red
+                        Case one{{red, green, 1.5f / 255.0f, B}, f, t, 0};
+                        one.word = MeshVertexColorOneLane(c, one.owner, f, t);
+                        const uint32_t four = MeshVertexColor(c, one.owner, f, t);
+                        if (four != one.word && ++mismatches <= 5)
+                            ADD_FAILURE() << std::hex << four << " != " << one.word << std::dec << " for light " << red
                                           << ", " << green << " brightness " << B << " factor " << f << " depth " << t;
+                        cases.push_back(one);
                     }
+    EXPECT_EQ(mismatches, 0);
+    // Four vertices at once: every run of four neighbouring cases (their depths mix above and under the ground).
+    for (size_t first = 0; first + 4 <= cases.size(); ++first)
+    {
+        const Case* run = &cases[first];
+        const float* const owners[4] = {run[0].owner, run[1].owner, run[2].owner, run[3].owner};
+        const float f[4] = {run[0].f, run[1].f, run[2].f, run[3].f};
+        const float t[4] = {run[0].t, run[1].t, run[2].t, run[3].t};
+        uint32_t words[4];
+        MeshVertexColors(c, owners, f, t, words);
+        for (int32_t k = 0; k < 4; ++k)
+            if (words[k] != run[k].word && ++mismatches <= 5)
+                ADD_FAILURE() << std::hex << words[k] << " != " << run[k].word << std::dec << " in lane " << k
+                              << " of the run from case " << first;
+    }
     EXPECT_EQ(mismatches, 0);
     // Words worked by hand: red 0.5 of brightness 3 is 1.5, rounded to 2; green 0.25 of 3 gives 1; red 0.5 of 5 is
     // 2.5, rounded to 2.
