@@ -69,6 +69,8 @@ int32_t CW::AddObjectToGrid(CGeneric* object, int32_t bx, int32_t by)
     CObjectRefList* bucket = GridBucket(bx, by);
     object->AddRef();
     (bucket != nullptr ? *bucket : MakeGridBucket(bx, by)).Add(object);
+    if (!object->IsLinked())
+        objectgridstore::liveStamps[BlockIndex(bx, by)] = 0;
     return 1;
 }
 
