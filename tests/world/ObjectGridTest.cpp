@@ -342,3 +342,44 @@ TEST_F(ObjectGridTest, AWalkedBucketStillGivesUpAnEntryThatDiesAfterTheWalk)
         }
     }
 }
+
+TEST_F(ObjectGridTest, RemovalTakesOutTheDeadEntriesItPassesEvenFromABucketOnceFoundAllLive)
+{
+    struct Case
+    {
+        int32_t killed; // -1: none
+        int32_t removed;
+        bool walkedFirst;
+        std::vector<int32_t> left;
+    };
+    const Case cases[] = {
+        {1, 2, false, {0, 3}},   {1, 2, true, {0, 3}},   {3, 1, false, {0, 2, 3}},
+        {3, 1, true, {0, 2, 3}}, {-1, 1, true, {0, 2, 3}}, {-1, 3, false, {0, 1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        GridProbe* probes[4] = {new GridProbe, new GridProbe, new GridProbe, new GridProbe};
+        for (GridProbe* probe : probes)
+        {
+            probe->PlaceAtCell(30, 30);
+            world->AddObjectToGrid(probe);
+        }
+        if (c.walkedFirst)
+            objectgrid::Walk(7, 7, 8, 8, false, [](CGeneric*) {});
+        if (c.killed >= 0)
+            probes[c.killed]->ClearLinked();
+        EXPECT_EQ(world->RemoveObjectFromGrid(probes[c.removed]), 1);
+        std::vector<CRefObject*> left;
+        for (int32_t i : c.left)
+            left.push_back(probes[i]);
+        const CObjectRefList* bucket = GridBucket(7, 7);
+        ASSERT_NE(bucket, nullptr);
+        EXPECT_EQ(std::vector<CRefObject*>(bucket->begin(), bucket->end()), left)
+            << c.killed << " " << c.removed << " " << c.walkedFirst;
+        for (GridProbe* probe : probes)
+        {
+            world->RemoveObjectFromGrid(probe);
+            probe->Release();
+        }
+    }
+}
