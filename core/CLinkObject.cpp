@@ -5,6 +5,7 @@
 int CLinkObject::Load(CStream& stream)
 {
     stream.ReadUInt(m_flags);
+    NoteUnlinked();
     return StreamResult(stream);
 }
 
@@ -22,5 +23,6 @@ void CLinkObject::SetLinked()
 uint32_t CLinkObject::Unlink()
 {
     m_flags &= ~FlagLinked;
+    NoteUnlinked();
     return m_flags;
 }

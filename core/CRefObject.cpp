@@ -14,6 +14,7 @@ constexpr int32_t kDyingCount = 0x3fffffff;
 int CRefObject::Load(CStream& stream)
 {
     stream.ReadUInt(m_flags);
+    NoteUnlinked();
     stream.ReadInt(m_refCount);
     return StreamResult(stream);
 }

@@ -6,6 +6,8 @@
 #include "objects/ClassIds.h"
 #include "world/CW.h"
 
+#include <cassert>
+
 uint32_t C80000000::GetClassId() const
 {
     return ClassIds::C80000000;
@@ -40,6 +42,14 @@ uint32_t C80000000::Unlink()
         return flags;
     }
     return m_flags;
+}
+
+void C80000000::DropUnheld()
+{
+    assert(GetRefCount() == 1);
+    SetHolder(nullptr);
+    m_flags &= ~FlagLinked;
+    Release();
 }
 
 void C80000000::LeaveGrid()

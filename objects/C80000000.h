@@ -34,6 +34,9 @@ public:
                       int32_t registerFlag) override;
     // Takes the map object as its holder, without a type. Answers 1.
     int32_t SetHolderObject(CGeneric* object);
+    // Leaves its holder, stops counting as linked and goes with the caller's reference, the only one left. No bucket
+    // holds it, so no walk can come upon it dead: the unlink count stays.
+    void DropUnheld();
 
 private:
     CW* m_pGridWorld = nullptr;

@@ -44,9 +44,12 @@ int32_t CMapObject::CountIndex()
     return CountsAsUnowned() ? UnownedIndex : -1;
 }
 
-void CMapObject::CountIn(const CShort3& position)
+namespace
 {
-    const int32_t index = CountIndex();
+
+// The counts of the bucket at a position, for a count index (nothing for -1).
+void CountInAt(int32_t index, const CShort3& position)
+{
     if (index < 0)
         return;
     CCellLayers& layers = CellLayers();
@@ -55,9 +58,8 @@ void CMapObject::CountIn(const CShort3& position)
     layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] | (1u << index));
 }
 
-void CMapObject::CountOut(const CShort3& position)
+void CountOutAt(int32_t index, const CShort3& position)
 {
-    const int32_t index = CountIndex();
     if (index < 0)
         return;
     CCellLayers& layers = CellLayers();
@@ -67,6 +69,18 @@ void CMapObject::CountOut(const CShort3& position)
         --count;
     if (count == 0)
         layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] & ~(1u << index));
+}
+
+} // namespace
+
+void CMapObject::CountIn(const CShort3& position)
+{
+    CountInAt(CountIndex(), position);
+}
+
+void CMapObject::CountOut(const CShort3& position)
+{
+    CountOutAt(CountIndex(), position);
 }
 
 int32_t CMapObject::AddToBucketCounts()
@@ -100,8 +114,15 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
                        (old.GetUY() >> 10) == (position.GetUY() >> 10);
     if (m_nSingleCell == 0 && leaving && !entering)
         ReleaseGridProxy(-1);
+    // Leaving and entering count at the same index: it is found once.
+    const int32_t countIndex = stays ? -1 : CountIndex();
     if (leaving && !stays)
-        LeaveGrid(old);
+    {
+        if (m_pGridWorld != nullptr)
+            m_pGridWorld->RemoveObjectFromGrid(this);
+        CountOutAt(countIndex, old);
+        m_pGridWorld = nullptr;
+    }
     CGeneric::SetPosition(position, direction, flags);
     if (!stays)
     {
@@ -109,7 +130,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
         {
             m_pGridWorld = world;
             world->AddObjectToGrid(this);
-            CountIn(m_ptLoc);
+            CountInAt(countIndex, m_ptLoc);
             m_flags |= FlagPlaced;
         }
         else if (leaving)
@@ -189,11 +210,7 @@ void CMapObject::UpdateGridProxies()
             break;
     }
     for (; used < spares; ++used)
-    {
-        spare[used]->SetHolder(nullptr);
-        spare[used]->ClearLinked();
-        spare[used]->Release();
-    }
+        spare[used]->DropUnheld();
 }
 
 int32_t CMapObject::AddGridProxy(int32_t cellX, int32_t cellY, int32_t level)

@@ -8,6 +8,8 @@
 #include "world/CW.h"
 #include "world/ObjectGrid.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace
@@ -33,9 +35,24 @@ void ResolveBucket(const CGeneric& object, int32_t& bx, int32_t& by)
 }
 
 // Looks for the object in one bucket front to back, taking out the dead entries it passes; takes the object out when
-// found (its reference, like theirs, goes into `dropped`).
-bool TakeFromBucket(CObjectRefList& bucket, CGeneric* object, CDroppedRefs& dropped)
+// found (its reference, like theirs, goes into `dropped`). A bucket known to hold only live entries is searched by
+// address alone: no entry is read.
+bool TakeFromBucket(CObjectRefList& bucket, int32_t index, CGeneric* object, CDroppedRefs& dropped)
 {
+    uint64_t& stamp = objectgridstore::liveStamps[index];
+    const uint64_t now = CLinkObject::UnlinkCount();
+    if (stamp == now)
+    {
+        assert(std::all_of(bucket.begin(), bucket.end(),
+                           [](const CRefObject* entry) { return entry != nullptr && entry->IsLinked(); }));
+        const int32_t i = bucket.Find(object);
+        if (i < 0)
+            return false;
+        dropped.Add(object);
+        bucket[i] = nullptr;
+        bucket.RemoveAt(i);
+        return true;
+    }
     for (int32_t i = 0; i < bucket.GetSize();)
     {
         CRefObject* entry = bucket[i];
@@ -46,7 +63,12 @@ bool TakeFromBucket(CObjectRefList& bucket, CGeneric* object, CDroppedRefs& drop
             bucket[i] = nullptr;
             bucket.RemoveAt(i);
             if (found)
+            {
+                // Read to its end: what is left is live.
+                if (i == bucket.GetSize())
+                    stamp = now;
                 return true;
+            }
             continue;
         }
         ++i;
@@ -68,7 +90,13 @@ int32_t CW::AddObjectToGrid(CGeneric* object, int32_t bx, int32_t by)
     }
     CObjectRefList* bucket = GridBucket(bx, by);
     object->AddRef();
-    (bucket != nullptr ? *bucket : MakeGridBucket(bx, by)).Add(object);
+    CObjectRefList& list = bucket != nullptr ? *bucket : MakeGridBucket(bx, by);
+    uint64_t& stamp = objectgridstore::liveStamps[BlockIndex(bx, by)];
+    if (!object->IsLinked())
+        stamp = 0;
+    else if (list.GetSize() == 0)
+        stamp = CLinkObject::UnlinkCount();
+    list.Add(object);
     return 1;
 }
 
@@ -81,7 +109,8 @@ int32_t CW::RemoveObjectFromGrid(CGeneric* object, int32_t bx, int32_t by)
         return 0;
     // Released when this call ends: the pruned dead entries and the grid's reference to the object.
     CDroppedRefs dropped;
-    if (CObjectRefList* home = GridBucket(bx, by); home != nullptr && TakeFromBucket(*home, object, dropped))
+    if (CObjectRefList* home = GridBucket(bx, by);
+        home != nullptr && TakeFromBucket(*home, BlockIndex(bx, by), object, dropped))
         return 1;
     for (int32_t y = by - NeighbourReach; y <= by + NeighbourReach; ++y)
     {
@@ -90,7 +119,7 @@ int32_t CW::RemoveObjectFromGrid(CGeneric* object, int32_t bx, int32_t by)
             if (!IsBucketIndex(x) || !IsBucketIndex(y) || (x == bx && y == by))
                 continue;
             CObjectRefList* bucket = GridBucket(x, y);
-            if (bucket == nullptr || !TakeFromBucket(*bucket, object, dropped))
+            if (bucket == nullptr || !TakeFromBucket(*bucket, BlockIndex(x, y), object, dropped))
                 continue;
             if (bucket->GetSize() == 0)
                 DropGridBucket(x, y);

@@ -63,7 +63,7 @@ void WalkBlocks(const CInt4& blocks, F&& f)
         {
             if (GridBucket(bx, by) == nullptr)
                 continue;
-            objectgrid::Prune(*GridBucket(bx, by), dropped);
+            objectgrid::PruneGridBucket(bx, by, dropped);
             for (int32_t i = 0;;)
             {
                 CObjectRefList* bucket = GridBucket(bx, by);

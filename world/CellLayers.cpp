@@ -7,16 +7,17 @@
 #include <iterator>
 #include <utility>
 
+// Zero-filled at start-up, like any static of plain arrays.
+CCellLayers celllayersstore::layers;
+
 namespace
 {
 
-// Zero-filled at start-up, like any static of plain arrays.
-CCellLayers s_layers;
 CObjectRefList* s_secondGrid[CCellLayers::BlockCount];
 
 void ClearTints()
 {
-    std::fill(std::begin(s_layers.tint), std::end(s_layers.tint), CCellLayers::NoTint);
+    std::fill(std::begin(celllayersstore::layers.tint), std::end(celllayersstore::layers.tint), CCellLayers::NoTint);
 }
 
 // No ground is tinted at start-up.
@@ -39,13 +40,9 @@ CellListsHolder& Lists()
 
 } // namespace
 
-CCellLayers& CellLayers()
-{
-    return s_layers;
-}
-
 // A bucket is present while its slot points at its list.
 CObjectRefList* objectgridstore::buckets[CCellLayers::BlockCount];
+uint64_t objectgridstore::liveStamps[CCellLayers::BlockCount];
 
 CObjectRefList& MakeGridBucket(int32_t bx, int32_t by)
 {
@@ -53,6 +50,8 @@ CObjectRefList& MakeGridBucket(int32_t bx, int32_t by)
     CObjectRefList*& slot = objectgridstore::buckets[index];
     if (slot == nullptr)
         slot = &Lists().gridLists[index];
+    // The caller may put anything into it.
+    objectgridstore::liveStamps[index] = 0;
     return *slot;
 }
 
@@ -99,7 +98,8 @@ CPtrArray<CPathRegion>& RegionList(int32_t level, int32_t bx, int32_t by)
 void ResetCellLayersForTests()
 {
     FreeObjectGrid();
-    std::memset(static_cast<void*>(&s_layers), 0, sizeof(s_layers));
+    std::fill(std::begin(objectgridstore::liveStamps), std::end(objectgridstore::liveStamps), 0);
+    std::memset(static_cast<void*>(&celllayersstore::layers), 0, sizeof(celllayersstore::layers));
     ClearTints();
     for (auto& level : Lists().regions)
     {

@@ -137,14 +137,24 @@ inline uint16_t& FloorHeight(CCellLayers& layers, int32_t level, int32_t index)
     return level == 0 ? layers.referenceHeight[index] : layers.tunnelHeight[index];
 }
 
+namespace celllayersstore
+{
+extern CCellLayers layers;
+}
 // The one set of layers; all zero at start-up.
-CCellLayers& CellLayers();
+inline CCellLayers& CellLayers()
+{
+    return celllayersstore::layers;
+}
 
 // The object grid: one list of objects per block of 4 x 4 cells, present from its first insertion (null until then
 // and after DropGridBucket). The lists live side by side in one array, so a look-up reads no separate header.
 namespace objectgridstore
 {
 extern CObjectRefList* buckets[CCellLayers::BlockCount];
+// Per bucket: CLinkObject::UnlinkCount() when the bucket was last found to hold only linked objects, 0 when unknown.
+// An entry that may not be linked (an unlinked object added, a list loaded) sets it back to 0.
+extern uint64_t liveStamps[CCellLayers::BlockCount];
 }
 inline CObjectRefList* GridBucket(int32_t bx, int32_t by)
 {

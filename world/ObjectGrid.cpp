@@ -1,5 +1,7 @@
 #include "world/ObjectGrid.h"
 
+#include <cassert>
+
 void objectgrid::Prune(CObjectRefList& bucket, CRefArray& dropped)
 {
     CRefObject** entries = bucket.GetData();
@@ -23,4 +25,15 @@ void objectgrid::Prune(CObjectRefList& bucket, CRefArray& dropped)
     for (i = kept; i < count; ++i)
         entries[i] = nullptr;
     bucket.SetSize(kept, -1, 0);
+}
+
+void objectgrid::PruneCheckedBucket(CObjectRefList& bucket, int32_t index, CRefArray& dropped)
+{
+    const uint64_t now = CLinkObject::UnlinkCount();
+    [[maybe_unused]] const bool knownLive = objectgridstore::liveStamps[index] == now;
+    [[maybe_unused]] const int32_t sizeBefore = bucket.GetSize();
+    Prune(bucket, dropped);
+    // Checking builds prune every time and hold the stamp to what it promises.
+    assert(!knownLive || bucket.GetSize() == sizeBefore);
+    objectgridstore::liveStamps[index] = now;
 }

@@ -23,15 +23,30 @@ inline int32_t BucketOf(uint16_t position)
 // Takes the entries of dead objects out of the bucket into `dropped`; the bucket stays allocated even when empty.
 void Prune(CObjectRefList& bucket, CRefArray& dropped);
 
+// Prune on a present bucket of the object grid that remembers having found it all live: until an object is unlinked
+// somewhere (or the bucket takes one that may be dead), the bucket is not read again.
+void PruneCheckedBucket(CObjectRefList& bucket, int32_t index, CRefArray& dropped);
+inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
+{
+    const int32_t index = BlockIndex(bx, by);
+#ifdef NDEBUG
+    if (objectgridstore::liveStamps[index] == CLinkObject::UnlinkCount())
+        return;
+#endif
+    PruneCheckedBucket(*objectgridstore::buckets[index], index, dropped);
+}
+
 // A grid: its bucket at a bucket position.
 using BucketAccessor = CObjectRefList* (*)(int32_t bx, int32_t by);
 
 // Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
 // grid, each held by an added reference during the call. With skipOwned, objects that belong to another object (grid
-// proxies, carried things) are left out; a map object is its own main object.
+// proxies, carried things) are left out; a map object is its own main object. The object grid's buckets are pruned
+// by PruneGridBucket, any other grid's by Prune.
 template <class F>
 void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
 {
+    const bool objectGrid = bucketAt == &GridBucket;
     bx0 = bx0 < 0 ? 0 : bx0;
     by0 = by0 < 0 ? 0 : by0;
     bx1 = bx1 > CCellLayers::Blocks ? CCellLayers::Blocks : bx1;
@@ -45,7 +60,10 @@ void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, in
             CObjectRefList* bucket = bucketAt(bx, by);
             if (bucket == nullptr)
                 continue;
-            Prune(*bucket, dropped);
+            if (objectGrid)
+                PruneGridBucket(bx, by, dropped);
+            else
+                Prune(*bucket, dropped);
             // The bucket may change while f runs: walk a held copy of it.
             live.SetSize(0, -1, 0);
             for (CRefObject* entry : *bucket)

@@ -30,7 +30,7 @@ void ForEach(int32_t bx, int32_t by, F&& f)
     if (bucket == nullptr)
         return;
     CRefArray dropped;
-    objectgrid::Prune(*bucket, dropped);
+    objectgrid::PruneGridBucket(bx, by, dropped);
     for (int32_t i = 0; i < bucket->GetSize(); ++i)
     {
         auto* entry = static_cast<CGeneric*>((*bucket)[i]);

@@ -25,6 +25,8 @@ public:
     }
     void OnWorldRemoved(CW* world) override { removedWorlds.push_back(world); }
     CGeneric* GetMainObject() override { return mainObject; }
+    // The reference part only: the flag word and the count.
+    int Load(CStream& stream) override { return CRefObject::Load(stream); }
 
     // At the centre of a cell.
     void PlaceAtCell(int32_t x, int32_t y)
@@ -253,4 +255,131 @@ TEST_F(ObjectGridTest, ADroppedBucketIsAbsentBeforeItsEntriesGoAndComesBackAsANe
     EXPECT_EQ(GridBucket(17, 0), &again);
     EXPECT_EQ(again.GetSize(), 0);
     EXPECT_EQ(again.GetGrowBy(), 0) << "saved as a new list would be";
+}
+
+TEST_F(ObjectGridTest, AWalkedBucketStillGivesUpAnEntryThatDiesAfterTheWalk)
+{
+    // Each way an entry of an already walked bucket can stop being linked.
+    enum class Death
+    {
+        ClearLinked,
+        Unlink,
+        FlagWordLoaded,
+        EnteredUnlinked,
+        BucketLoaded,
+    };
+    const Death deaths[] = {Death::ClearLinked, Death::Unlink, Death::FlagWordLoaded, Death::EnteredUnlinked,
+                            Death::BucketLoaded};
+    for (const Death death : deaths)
+    {
+        GridProbe* probes[3] = {new GridProbe, new GridProbe, new GridProbe};
+        for (GridProbe* probe : probes)
+        {
+            probe->PlaceAtCell(21, 21);
+            world->AddObjectToGrid(probe);
+        }
+        const auto walk = []
+        {
+            std::vector<CGeneric*> seen;
+            objectgrid::Walk(5, 5, 6, 6, false, [&](CGeneric* object) { seen.push_back(object); });
+            return seen;
+        };
+        ASSERT_EQ(walk().size(), 3u);
+        GridProbe* late = nullptr;
+        switch (death)
+        {
+        case Death::ClearLinked:
+            probes[1]->ClearLinked();
+            break;
+        case Death::Unlink:
+            probes[1]->Unlink();
+            break;
+        case Death::FlagWordLoaded:
+        {
+            std::vector<uint8_t> bytes;
+            PutInt(bytes, 0);
+            PutInt(bytes, probes[1]->GetRefCount());
+            EXPECT_EQ(LoadFromBytes(*probes[1], bytes), CStream::StateOk);
+            break;
+        }
+        case Death::EnteredUnlinked:
+            late = new GridProbe;
+            late->ClearLinked();
+            walk(); // the walk that sees the bucket all live again
+            late->PlaceAtCell(22, 22);
+            world->AddObjectToGrid(late);
+            break;
+        case Death::BucketLoaded:
+        {
+            // A load puts the bucket back as it was saved, with an entry that is no longer linked.
+            late = new GridProbe;
+            late->ClearLinked();
+            walk();
+            CObjectRefList& loaded = MakeGridBucket(5, 5);
+            late->AddRef();
+            loaded.Add(late);
+            break;
+        }
+        }
+        const std::vector<CGeneric*> seen = walk();
+        const int32_t label = static_cast<int32_t>(death);
+        if (late == nullptr)
+        {
+            EXPECT_EQ(seen, (std::vector<CGeneric*>{probes[0], probes[2]})) << label;
+            EXPECT_EQ(BucketSize(5, 5), 2) << label << ": the dead entry is taken out";
+        }
+        else
+        {
+            EXPECT_EQ(seen, (std::vector<CGeneric*>{probes[0], probes[1], probes[2]})) << label;
+            EXPECT_EQ(BucketSize(5, 5), 3) << label << ": the dead entry is taken out";
+            EXPECT_EQ(late->GetRefCount(), 1) << label;
+            late->Release();
+        }
+        for (GridProbe* probe : probes)
+        {
+            world->RemoveObjectFromGrid(probe);
+            probe->Release();
+        }
+    }
+}
+
+TEST_F(ObjectGridTest, RemovalTakesOutTheDeadEntriesItPassesEvenFromABucketOnceFoundAllLive)
+{
+    struct Case
+    {
+        int32_t killed; // -1: none
+        int32_t removed;
+        bool walkedFirst;
+        std::vector<int32_t> left;
+    };
+    const Case cases[] = {
+        {1, 2, false, {0, 3}},   {1, 2, true, {0, 3}},   {3, 1, false, {0, 2, 3}},
+        {3, 1, true, {0, 2, 3}}, {-1, 1, true, {0, 2, 3}}, {-1, 3, false, {0, 1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        GridProbe* probes[4] = {new GridProbe, new GridProbe, new GridProbe, new GridProbe};
+        for (GridProbe* probe : probes)
+        {
+            probe->PlaceAtCell(30, 30);
+            world->AddObjectToGrid(probe);
+        }
+        if (c.walkedFirst)
+            objectgrid::Walk(7, 7, 8, 8, false, [](CGeneric*) {});
+        if (c.killed >= 0)
+            probes[c.killed]->ClearLinked();
+        EXPECT_EQ(world->RemoveObjectFromGrid(probes[c.removed]), 1);
+        std::vector<CRefObject*> left;
+        for (int32_t i : c.left)
+            left.push_back(probes[i]);
+        const CObjectRefList* bucket = GridBucket(7, 7);
+        ASSERT_NE(bucket, nullptr);
+        EXPECT_EQ(std::vector<CRefObject*>(bucket->begin(), bucket->end()), left)
+            << c.killed << " " << c.removed << " " << c.walkedFirst;
+        for (GridProbe* probe : probes)
+        {
+            world->RemoveObjectFromGrid(probe);
+            probe->Release();
+        }
+    }
 }
