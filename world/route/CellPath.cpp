@@ -9,6 +9,10 @@
 #include <array>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace route
 {
 
@@ -44,6 +48,45 @@ constexpr auto LinkBitOfLevel0 = []
 }();
 constexpr uint32_t LinkInNeighbour = 1u << 1 | 1u << 2 | 1u << 6 | 1u << 7;
 
+#if defined(__SSE2__)
+// The open neighbours of a cell away from the edges, read as three rows of four cells: the row above from x - 1,
+// the cell's own row from x - 1 and the row below from x - 2 (so no read passes the last cell). Lane bits of the
+// compare (above 0-3, own 4-7, below 8-11) map to direction bits through a table.
+constexpr auto OpenDirectionsOfLanes = []
+{
+    constexpr int32_t laneOfDirection[8] = {1, 6, 10, 4, 0, 2, 11, 9};
+    std::array<uint8_t, 4096> table{};
+    for (uint32_t lanes = 0; lanes < 4096; ++lanes)
+    {
+        uint32_t open = 0;
+        for (int32_t j = 0; j < 8; ++j)
+            open |= ((lanes >> laneOfDirection[j]) & 1) << j;
+        table[lanes] = static_cast<uint8_t>(open);
+    }
+    return table;
+}();
+
+uint32_t OpenNeighbours(const uint16_t* here)
+{
+    constexpr int32_t Row = CCellLayers::Size;
+    const __m128i aboveAndOwn =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - Row - 1)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - 1)));
+    const __m128i below = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here + Row - 2));
+    const __m128i open = _mm_set1_epi16(static_cast<int16_t>(ScratchOpen));
+    const __m128i lanes = _mm_packs_epi16(_mm_cmpeq_epi16(aboveAndOwn, open), _mm_cmpeq_epi16(below, open));
+    return OpenDirectionsOfLanes[static_cast<uint32_t>(_mm_movemask_epi8(lanes)) & 0xFFF];
+}
+#else
+uint32_t OpenNeighbours(const uint16_t* here)
+{
+    uint32_t open = 0;
+    for (int32_t j = 0; j < 8; ++j)
+        open |= static_cast<uint32_t>(here[NeighbourOffset[static_cast<size_t>(j)]] == ScratchOpen) << j;
+    return open;
+}
+#endif
+
 // The search of FindPath for one level: the cell type and the links are read from the cell words it holds.
 template <int32_t Level>
 uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terrain, const uint16_t* occupancy,
@@ -67,17 +110,14 @@ uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terra
         const int32_t x = entry.x;
         const int32_t y = entry.y;
         const int32_t c = CellIndex(x, y);
-        const uint32_t d = scratch[c];
+        // A cell's entry carries the cost written for it when it was pushed.
+        const uint32_t d = entry.cost;
         const uint32_t ownWord = cellWord[c];
         // The neighbours still open, bit j for direction j. Away from the edges of the bounds every neighbour lies
         // inside them (and inside the cell space).
         uint32_t open = 0;
         if (x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1)
-        {
-            const uint16_t* here = scratch + c;
-            for (int32_t j = 0; j < 8; ++j)
-                open |= static_cast<uint32_t>(here[NeighbourOffset[static_cast<size_t>(j)]] == ScratchOpen) << j;
-        }
+            open = OpenNeighbours(scratch + c);
         else
         {
             for (int32_t j = 0; j < 8; ++j)
