@@ -66,21 +66,7 @@ public:
         // No cost is above 0xFFFF: a right child at the end is never the strictly cheaper one.
         entries[count].cost = 0xFFFF;
         size_t i = 0;
-        // Two levels a step while all four grandchildren are entries: the loads of a step do not wait for its
-        // first choice.
-        while (4 * i + 6 < count)
-        {
-            const size_t left = 2 * i + 1;
-            const size_t child = left + (entries[left + 1].cost < entries[left].cost ? 1 : 0);
-            const size_t grandLeft = 4 * i + 3;
-            const size_t first = entries[grandLeft + 1].cost < entries[grandLeft].cost ? 1 : 0;
-            const size_t second = entries[grandLeft + 3].cost < entries[grandLeft + 2].cost ? 3 : 2;
-            const size_t grandchild = grandLeft + (child == left ? first : second);
-            entries[i] = entries[child];
-            entries[child] = entries[grandchild];
-            i = grandchild;
-        }
-        for (size_t left = 2 * i + 1; left < count; left = 2 * i + 1)
+        for (size_t left = 1; left < count; left = 2 * i + 1)
         {
             const size_t child = left + (entries[left + 1].cost < entries[left].cost ? 1 : 0);
             entries[i] = entries[child];
