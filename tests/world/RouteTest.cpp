@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -389,6 +390,50 @@ TEST(CellHeap, PopsInTheOrderOfAPlainBinaryHeap)
     }
 }
 
+// The region search written plainly: the open regions in a list from the dearest to the cheapest, the next taken off
+// the back (of equal ones the latest entered), a region entered again at a lower cost taken out and entered anew, and
+// the search ends once the goal is reached and the next open region costs more. Answers the goal's cost (0 when it
+// is not reached) and the cost of every region reached.
+uint32_t PlainRegionSearch(CPathRegion* start, CPathRegion* goal, std::map<const CPathRegion*, uint16_t>& reached)
+{
+    reached.clear();
+    std::vector<CPathRegion*> open{start};
+    reached[start] = 0;
+    bool found = false;
+    uint16_t goalCost = 0;
+    while (!open.empty())
+    {
+        CPathRegion* p = open.back();
+        const uint16_t c = reached[p];
+        if (found && goalCost < c)
+            break;
+        open.pop_back();
+        for (int32_t i = 0; i < p->GetLinkCount(); ++i)
+        {
+            const uint16_t word = p->GetLinkWord(i);
+            if ((word & CPathRegion::LinkBlocked) != 0)
+                continue;
+            CPathRegion* n = p->GetLink(i);
+            const auto e = static_cast<uint16_t>(std::min<uint32_t>(c + (word & CPathRegion::LinkCostMask), 0xFFFF));
+            if (const auto known = reached.find(n); known != reached.end())
+            {
+                if (e >= known->second)
+                    continue;
+                open.erase(std::remove(open.begin(), open.end(), n), open.end());
+            }
+            reached[n] = e;
+            const auto at = std::find_if(open.begin(), open.end(), [&](CPathRegion* r) { return reached[r] < e; });
+            open.insert(at, n);
+            if (n == goal)
+            {
+                found = true;
+                goalCost = e;
+            }
+        }
+    }
+    return found ? goalCost : 0;
+}
+
 // 200 seeded maps in four quarters, so that the test program's shards share them.
 class RouteOracle : public ::testing::TestWithParam<uint32_t>
 {
@@ -462,6 +507,24 @@ TEST_P(RouteOracle, CellSearchAndTracedRoutesOnRandomMaps)
                           expected == routeoracle::Unreached ? 0 : expected)
                     << "seed " << seed << " class " << movementClass << " from " << fx << ", " << fy << " to " << gx
                     << ", " << gy;
+                // The region search reaches the same regions at the same costs and stops where the plain one does.
+                std::map<const CPathRegion*, uint16_t> plain;
+                ASSERT_EQ(SearchRegionGraph(from, goal), PlainRegionSearch(from, goal, plain)) << "seed " << seed;
+                for (int32_t cy = 0; cy < 4; ++cy)
+                {
+                    for (int32_t cx = 0; cx < 4; ++cx)
+                    {
+                        for (const CPathRegion* region : RegionList(0, cx, cy))
+                        {
+                            const auto known = plain.find(region);
+                            ASSERT_EQ(region->m_stamp == GetRegionStamp(), known != plain.end()) << "seed " << seed;
+                            if (known != plain.end())
+                            {
+                                EXPECT_EQ(region->m_cost, known->second) << "seed " << seed;
+                            }
+                        }
+                    }
+                }
             }
             if (occupied)
                 continue;
