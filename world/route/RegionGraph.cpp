@@ -458,38 +458,27 @@ uint32_t SearchRegionGraph(CPathRegion* start, CPathRegion* goal)
     {
         ++s_stamp;
     }
-    // The open regions as a heap: the cheapest first, of equal ones the latest entered. A region entered again at a
-    // lower cost leaves its older entry behind, which is dropped when it comes up (its cost is no longer the
-    // region's).
-    struct SOpenEntry
-    {
-        uint16_t cost;
-        uint32_t entered;
-        CPathRegion* region;
-    };
-    const auto later = [](const SOpenEntry& a, const SOpenEntry& b)
-    {
-        return a.cost != b.cost ? a.cost > b.cost : a.entered < b.entered;
-    };
-    static std::vector<SOpenEntry> open;
+    // The open regions from the dearest to the cheapest, so the next one comes off the back; of equal ones the
+    // latest entered comes first.
+    static std::vector<CPathRegion*> open;
     open.clear();
-    uint32_t entered = 0;
     start->m_cost = 0;
     start->m_stamp = s_stamp;
-    open.push_back(SOpenEntry{0, entered++, start});
+    open.push_back(start);
     bool found = false;
     uint16_t goalCost = 0xFFFF;
+    const auto position = [](uint16_t cost)
+    {
+        return std::lower_bound(open.begin(), open.end(), cost,
+                                [](const CPathRegion* r, uint16_t c) { return r->m_cost >= c; });
+    };
     while (!open.empty())
     {
-        const SOpenEntry next = open.front();
-        std::pop_heap(open.begin(), open.end(), later);
-        open.pop_back();
-        CPathRegion* p = next.region;
-        const uint16_t c = next.cost;
-        if (c != p->m_cost)
-            continue;
+        CPathRegion* p = open.back();
+        const uint16_t c = p->m_cost;
         if (found && goalCost < c)
             break;
+        open.pop_back();
         for (int32_t i = 0; i < p->GetLinkCount(); ++i)
         {
             const uint16_t word = p->GetLinkWord(i);
@@ -497,12 +486,17 @@ uint32_t SearchRegionGraph(CPathRegion* start, CPathRegion* goal)
                 continue;
             CPathRegion* n = p->GetLink(i);
             const uint16_t e = AddCost(c, word & CPathRegion::LinkCostMask);
-            if (n->m_stamp == s_stamp && e >= n->m_cost)
-                continue;
+            if (n->m_stamp == s_stamp)
+            {
+                if (e >= n->m_cost)
+                    continue;
+                const auto at = std::find(open.begin(), open.end(), n);
+                if (at != open.end())
+                    open.erase(at);
+            }
             n->m_stamp = s_stamp;
             n->m_cost = e;
-            open.push_back(SOpenEntry{e, entered++, n});
-            std::push_heap(open.begin(), open.end(), later);
+            open.insert(position(e), n);
             if (n == goal)
             {
                 found = true;
