@@ -98,20 +98,22 @@ uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terra
     const uint16_t* tags = layers.levelTag[Level];
     const SSearchBounds bounds = SearchBounds();
     constexpr uint32_t levelPresent = 1u << (CCellLayers::LevelPresentShift + 1);
-    CCellHeap& heap = SearchHeap();
+    // The heap's entries hold cell indices.
+    static_assert(CCellLayers::Size == 256);
+    CCellHeap::CRun heap(SearchHeap());
     heap.Clear();
     uint32_t expanded = 0;
-    heap.Push(gx, gy, 0);
+    heap.Push(static_cast<uint32_t>(CellIndex(gx, gy)), 0);
     scratch[CellIndex(gx, gy)] = 0;
     while (!heap.IsEmpty())
     {
-        const SHeapEntry entry = heap.Pop();
+        const uint32_t entry = heap.Pop();
         ++expanded;
-        const int32_t x = entry.x;
-        const int32_t y = entry.y;
-        const int32_t c = CellIndex(x, y);
+        const auto c = static_cast<int32_t>(entry & 0xFFFF);
+        const int32_t x = c & 0xFF;
+        const int32_t y = c >> 8;
         // A cell's entry carries the cost written for it when it was pushed.
-        const uint32_t d = entry.cost;
+        const uint32_t d = entry >> 16;
         const uint32_t ownWord = cellWord[c];
         // The neighbours still open, bit j for direction j. Away from the edges of the bounds every neighbour lies
         // inside them (and inside the cell space).
@@ -150,7 +152,7 @@ uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terra
                 continue;
             }
             const auto u = static_cast<uint16_t>(t + k + d);
-            heap.Push(x + StepX[j], y + StepY[j], u);
+            heap.Push(static_cast<uint32_t>(n), u);
             scratch[n] = u;
             if (n == from)
             {
@@ -191,11 +193,11 @@ int32_t DownhillStepWithin(const SSearchBounds& bounds, int32_t x, int32_t y, in
     const int32_t c = CellIndex(x, y);
     uint16_t best = scratch[c];
     int32_t chosen = -1;
+    // Away from the edges of the bounds every neighbour lies inside them.
+    const bool inside = x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1;
     for (int32_t d = 0; d < 8; ++d)
     {
-        const int32_t nx = x + StepX[d];
-        const int32_t ny = y + StepY[d];
-        if (!InSearchBounds(bounds, nx, ny))
+        if (!inside && !InSearchBounds(bounds, x + StepX[d], y + StepY[d]))
             continue;
         const int32_t n = c + NeighbourOffset[static_cast<size_t>(d)];
         const uint32_t linkWord = layers.cellWord[((LinkInNeighbour >> d) & 1) != 0 ? n : c];
