@@ -84,7 +84,24 @@ public:
             // No cost is above 0xFFFF: a right child at the end is never the strictly cheaper one.
             entries[count] = 0xFFFF0000u;
             size_t i = 0;
-            for (size_t left = 1; left < count; left = 2 * i + 1)
+            // Two levels a step while all four grandchildren are entries, so the loads of a step do not wait for
+            // its first choice.
+            while (4 * i + 6 < count)
+            {
+                const size_t left = 2 * i + 1;
+                const size_t grandLeft = 4 * i + 3;
+                const uint32_t l = entries[left];
+                const uint32_t r = entries[left + 1];
+                const size_t pickRight = r < (l & 0xFFFF0000u) ? 1 : 0;
+                const size_t underLeft = entries[grandLeft + 1] < (entries[grandLeft] & 0xFFFF0000u) ? 1 : 0;
+                const size_t underRight = entries[grandLeft + 3] < (entries[grandLeft + 2] & 0xFFFF0000u) ? 3 : 2;
+                const size_t child = left + pickRight;
+                const size_t grandchild = grandLeft + (pickRight != 0 ? underRight : underLeft);
+                entries[i] = pickRight != 0 ? r : l;
+                entries[child] = entries[grandchild];
+                i = grandchild;
+            }
+            for (size_t left = 2 * i + 1; left < count; left = 2 * i + 1)
             {
                 // Whether the right child costs strictly less: the left one's cost alone, as a whole entry, is
                 // below every entry of that cost.
