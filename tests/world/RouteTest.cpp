@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -304,6 +305,135 @@ TEST_F(Routes, TheShortRouteServesOnlyClassZeroInRolePlayingGames)
     g_bRPGGame = 0;
 }
 
+// The search heap against a plain binary heap (sift up past dearer parents, sift down to the strictly cheaper child,
+// the left of two equal ones, while it costs less): the same entries come out in the same order, ties included, for
+// heaps small and deep, also past the first storage and after draining.
+TEST(CellHeap, PopsInTheOrderOfAPlainBinaryHeap)
+{
+    struct SPlainHeap
+    {
+        std::vector<SHeapEntry> entries;
+        void Push(SHeapEntry e)
+        {
+            size_t i = entries.size();
+            entries.push_back(e);
+            for (; i > 0 && entries[(i - 1) / 2].cost > e.cost; i = (i - 1) / 2)
+                entries[i] = entries[(i - 1) / 2];
+            entries[i] = e;
+        }
+        SHeapEntry Pop()
+        {
+            const SHeapEntry root = entries.front();
+            const SHeapEntry moved = entries.back();
+            entries.pop_back();
+            size_t i = 0;
+            for (size_t left = 1; left < entries.size(); left = 2 * i + 1)
+            {
+                size_t child = left;
+                if (left + 1 < entries.size() && entries[left + 1].cost < entries[left].cost)
+                    child = left + 1;
+                if (entries[child].cost >= moved.cost)
+                    break;
+                entries[i] = entries[child];
+                i = child;
+            }
+            if (!entries.empty())
+                entries[i] = moved;
+            return root;
+        }
+    };
+    struct SCase
+    {
+        uint32_t seed;
+        int32_t pushes;
+        uint16_t costRange;
+    };
+    const SCase cases[] = {{1, 40, 3}, {2, 1000, 8}, {3, 3000, 60}, {4, 9000, 500}, {5, 20000, 0xFFFF}};
+    for (const SCase& c : cases)
+    {
+        std::mt19937 random(c.seed);
+        CCellHeap heap;
+        SPlainHeap plain;
+        for (int32_t round = 0; round < 2; ++round)
+        {
+            uint16_t floor = 0;
+            for (int32_t n = 0; n < c.pushes; ++n)
+            {
+                // Mostly pushes no cheaper than the last pop, as a search makes them, with a pop now and then.
+                const auto cost = static_cast<uint16_t>(
+                    std::min<uint32_t>(0xFFFF, floor + random() % (static_cast<uint32_t>(c.costRange) + 1)));
+                const auto x = static_cast<uint8_t>(n);
+                const auto y = static_cast<uint8_t>(n >> 8);
+                heap.Push(x, y, cost);
+                plain.Push(SHeapEntry{x, y, cost});
+                if (random() % 3 == 0)
+                {
+                    const SHeapEntry a = heap.Pop();
+                    const SHeapEntry b = plain.Pop();
+                    ASSERT_EQ(a.x, b.x) << c.seed << " at push " << n;
+                    ASSERT_EQ(a.y, b.y) << c.seed << " at push " << n;
+                    ASSERT_EQ(a.cost, b.cost) << c.seed << " at push " << n;
+                    floor = a.cost;
+                }
+            }
+            while (!plain.entries.empty())
+            {
+                ASSERT_FALSE(heap.IsEmpty());
+                const SHeapEntry a = heap.Pop();
+                const SHeapEntry b = plain.Pop();
+                ASSERT_EQ(a.x, b.x) << c.seed << " draining";
+                ASSERT_EQ(a.y, b.y) << c.seed << " draining";
+                ASSERT_EQ(a.cost, b.cost) << c.seed << " draining";
+            }
+            EXPECT_TRUE(heap.IsEmpty());
+        }
+    }
+}
+
+// The region search written plainly: the open regions in a list from the dearest to the cheapest, the next taken off
+// the back (of equal ones the latest entered), a region entered again at a lower cost taken out and entered anew, and
+// the search ends once the goal is reached and the next open region costs more. Answers the goal's cost (0 when it
+// is not reached) and the cost of every region reached.
+uint32_t PlainRegionSearch(CPathRegion* start, CPathRegion* goal, std::map<const CPathRegion*, uint16_t>& reached)
+{
+    reached.clear();
+    std::vector<CPathRegion*> open{start};
+    reached[start] = 0;
+    bool found = false;
+    uint16_t goalCost = 0;
+    while (!open.empty())
+    {
+        CPathRegion* p = open.back();
+        const uint16_t c = reached[p];
+        if (found && goalCost < c)
+            break;
+        open.pop_back();
+        for (int32_t i = 0; i < p->GetLinkCount(); ++i)
+        {
+            const uint16_t word = p->GetLinkWord(i);
+            if ((word & CPathRegion::LinkBlocked) != 0)
+                continue;
+            CPathRegion* n = p->GetLink(i);
+            const auto e = static_cast<uint16_t>(std::min<uint32_t>(c + (word & CPathRegion::LinkCostMask), 0xFFFF));
+            if (const auto known = reached.find(n); known != reached.end())
+            {
+                if (e >= known->second)
+                    continue;
+                open.erase(std::remove(open.begin(), open.end(), n), open.end());
+            }
+            reached[n] = e;
+            const auto at = std::find_if(open.begin(), open.end(), [&](CPathRegion* r) { return reached[r] < e; });
+            open.insert(at, n);
+            if (n == goal)
+            {
+                found = true;
+                goalCost = e;
+            }
+        }
+    }
+    return found ? goalCost : 0;
+}
+
 // 200 seeded maps in four quarters, so that the test program's shards share them.
 class RouteOracle : public ::testing::TestWithParam<uint32_t>
 {
@@ -377,6 +507,24 @@ TEST_P(RouteOracle, CellSearchAndTracedRoutesOnRandomMaps)
                           expected == routeoracle::Unreached ? 0 : expected)
                     << "seed " << seed << " class " << movementClass << " from " << fx << ", " << fy << " to " << gx
                     << ", " << gy;
+                // The region search reaches the same regions at the same costs and stops where the plain one does.
+                std::map<const CPathRegion*, uint16_t> plain;
+                ASSERT_EQ(SearchRegionGraph(from, goal), PlainRegionSearch(from, goal, plain)) << "seed " << seed;
+                for (int32_t cy = 0; cy < 4; ++cy)
+                {
+                    for (int32_t cx = 0; cx < 4; ++cx)
+                    {
+                        for (const CPathRegion* region : RegionList(0, cx, cy))
+                        {
+                            const auto known = plain.find(region);
+                            ASSERT_EQ(region->m_stamp == GetRegionStamp(), known != plain.end()) << "seed " << seed;
+                            if (known != plain.end())
+                            {
+                                EXPECT_EQ(region->m_cost, known->second) << "seed " << seed;
+                            }
+                        }
+                    }
+                }
             }
             if (occupied)
                 continue;

@@ -9,6 +9,10 @@
 #include <array>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace route
 {
 
@@ -44,6 +48,45 @@ constexpr auto LinkBitOfLevel0 = []
 }();
 constexpr uint32_t LinkInNeighbour = 1u << 1 | 1u << 2 | 1u << 6 | 1u << 7;
 
+#if defined(__SSE2__)
+// The open neighbours of a cell away from the edges, read as three rows of four cells: the row above from x - 1,
+// the cell's own row from x - 1 and the row below from x - 2 (so no read passes the last cell). Lane bits of the
+// compare (above 0-3, own 4-7, below 8-11) map to direction bits through a table.
+constexpr auto OpenDirectionsOfLanes = []
+{
+    constexpr int32_t laneOfDirection[8] = {1, 6, 10, 4, 0, 2, 11, 9};
+    std::array<uint8_t, 4096> table{};
+    for (uint32_t lanes = 0; lanes < 4096; ++lanes)
+    {
+        uint32_t open = 0;
+        for (int32_t j = 0; j < 8; ++j)
+            open |= ((lanes >> laneOfDirection[j]) & 1) << j;
+        table[lanes] = static_cast<uint8_t>(open);
+    }
+    return table;
+}();
+
+uint32_t OpenNeighbours(const uint16_t* here)
+{
+    constexpr int32_t Row = CCellLayers::Size;
+    const __m128i aboveAndOwn =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - Row - 1)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - 1)));
+    const __m128i below = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here + Row - 2));
+    const __m128i open = _mm_set1_epi16(static_cast<int16_t>(ScratchOpen));
+    const __m128i lanes = _mm_packs_epi16(_mm_cmpeq_epi16(aboveAndOwn, open), _mm_cmpeq_epi16(below, open));
+    return OpenDirectionsOfLanes[static_cast<uint32_t>(_mm_movemask_epi8(lanes)) & 0xFFF];
+}
+#else
+uint32_t OpenNeighbours(const uint16_t* here)
+{
+    uint32_t open = 0;
+    for (int32_t j = 0; j < 8; ++j)
+        open |= static_cast<uint32_t>(here[NeighbourOffset[static_cast<size_t>(j)]] == ScratchOpen) << j;
+    return open;
+}
+#endif
+
 // The search of FindPath for one level: the cell type and the links are read from the cell words it holds.
 template <int32_t Level>
 uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terrain, const uint16_t* occupancy,
@@ -55,29 +98,28 @@ uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terra
     const uint16_t* tags = layers.levelTag[Level];
     const SSearchBounds bounds = SearchBounds();
     constexpr uint32_t levelPresent = 1u << (CCellLayers::LevelPresentShift + 1);
-    CCellHeap& heap = SearchHeap();
+    // The heap's entries hold cell indices.
+    static_assert(CCellLayers::Size == 256);
+    CCellHeap::CRun heap(SearchHeap());
     heap.Clear();
     uint32_t expanded = 0;
-    heap.Push(gx, gy, 0);
+    heap.Push(static_cast<uint32_t>(CellIndex(gx, gy)), 0);
     scratch[CellIndex(gx, gy)] = 0;
     while (!heap.IsEmpty())
     {
-        const SHeapEntry entry = heap.Pop();
+        const uint32_t entry = heap.Pop();
         ++expanded;
-        const int32_t x = entry.x;
-        const int32_t y = entry.y;
-        const int32_t c = CellIndex(x, y);
-        const uint32_t d = scratch[c];
+        const auto c = static_cast<int32_t>(entry & 0xFFFF);
+        const int32_t x = c & 0xFF;
+        const int32_t y = c >> 8;
+        // A cell's entry carries the cost written for it when it was pushed.
+        const uint32_t d = entry >> 16;
         const uint32_t ownWord = cellWord[c];
         // The neighbours still open, bit j for direction j. Away from the edges of the bounds every neighbour lies
         // inside them (and inside the cell space).
         uint32_t open = 0;
         if (x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1)
-        {
-            const uint16_t* here = scratch + c;
-            for (int32_t j = 0; j < 8; ++j)
-                open |= static_cast<uint32_t>(here[NeighbourOffset[static_cast<size_t>(j)]] == ScratchOpen) << j;
-        }
+            open = OpenNeighbours(scratch + c);
         else
         {
             for (int32_t j = 0; j < 8; ++j)
@@ -110,7 +152,7 @@ uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terra
                 continue;
             }
             const auto u = static_cast<uint16_t>(t + k + d);
-            heap.Push(x + StepX[j], y + StepY[j], u);
+            heap.Push(static_cast<uint32_t>(n), u);
             scratch[n] = u;
             if (n == from)
             {
@@ -151,11 +193,11 @@ int32_t DownhillStepWithin(const SSearchBounds& bounds, int32_t x, int32_t y, in
     const int32_t c = CellIndex(x, y);
     uint16_t best = scratch[c];
     int32_t chosen = -1;
+    // Away from the edges of the bounds every neighbour lies inside them.
+    const bool inside = x > bounds.left && x < bounds.right - 1 && y > bounds.top && y < bounds.bottom - 1;
     for (int32_t d = 0; d < 8; ++d)
     {
-        const int32_t nx = x + StepX[d];
-        const int32_t ny = y + StepY[d];
-        if (!InSearchBounds(bounds, nx, ny))
+        if (!inside && !InSearchBounds(bounds, x + StepX[d], y + StepY[d]))
             continue;
         const int32_t n = c + NeighbourOffset[static_cast<size_t>(d)];
         const uint32_t linkWord = layers.cellWord[((LinkInNeighbour >> d) & 1) != 0 ? n : c];
