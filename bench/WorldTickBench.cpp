@@ -5,9 +5,9 @@
 // queue, make way, meet and fight. After a 100-tick warm-up, 3,000 game ticks (CGame::Step, the real tick) are timed
 // one by one. Printed per N: mean, p50, p99 and max milliseconds per tick, the ticks of the full cell pass (multiples
 // of 19) and of the extra passes (multiples of 21) apart, the world timers CW1 to CW4 as shares, the counted route
-// searches and the ration's refusals per tick, the allocations per tick, the share of the 33.3 ms budget of 30 ticks
-// a second, and the end-state hash (the same build gives the same hash). The reference is the same world with every
-// unit standing idle.
+// searches and the ration's refusals per tick, every cell-grid search and the cells it expanded per tick, the
+// allocations per tick, the share of the 33.3 ms budget of 30 ticks a second, and the end-state hash (the same build
+// gives the same hash). The reference is the same world with every unit standing idle.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
@@ -33,6 +33,7 @@
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/WorldTimers.h"
+#include "world/route/CellPath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -129,6 +130,8 @@ struct Figures
     int32_t objects = 0;
     double searches = 0;
     double refusals = 0;
+    double cellSearches = 0;
+    double cellsExpanded = 0;
     double allocations = 0;
     int32_t walking = 0;
 };
@@ -289,6 +292,7 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
     const uint32_t refusalsBefore = GroundRouteRation().GetRefusals() + FlyerRouteRation().GetRefusals();
     const unsigned long long allocationsBefore = AllocationsOnThisThread();
     int64_t searches = 0;
+    const route::SCellSearchTotals cellsBefore = route::GetCellSearchTotals();
     const double cpuBefore = ThreadCpuMs();
     for (int32_t i = 0; i < TimedTicks; ++i)
     {
@@ -308,6 +312,9 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
     figures.allocations =
         static_cast<double>(AllocationsOnThisThread() - allocationsBefore) / static_cast<double>(TimedTicks);
     figures.searches = static_cast<double>(searches) / TimedTicks;
+    const route::SCellSearchTotals cellsAfter = route::GetCellSearchTotals();
+    figures.cellSearches = static_cast<double>(cellsAfter.searches - cellsBefore.searches) / TimedTicks;
+    figures.cellsExpanded = static_cast<double>(cellsAfter.cellsExpanded - cellsBefore.cellsExpanded) / TimedTicks;
     figures.refusals =
         static_cast<double>(GroundRouteRation().GetRefusals() + FlyerRouteRation().GetRefusals() - refusalsBefore) /
         TimedTicks;
@@ -340,11 +347,12 @@ void Print(const char* what, int32_t units, const Figures& f)
     std::printf("%-7s N=%4d objects=%5d walking=%4d  mean %.3f (processor %.3f)  p50 %.3f  p99 %.3f  max %.3f ms  | "
                 "pass19 %.3f  pass21 %.3f  "
                 "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | searches %.2f  refused %.2f  "
-                "allocations %.1f per tick | budget: mean %.1f%%  p99 %.1f%% | end-state hash %016llx\n",
+                "cell searches %.1f  cells expanded %.0f  allocations %.1f per tick | budget: mean %.1f%%  p99 %.1f%% "
+                "| end-state hash %016llx\n",
                 what, units, f.objects, f.walking, f.mean, f.cpuMean, f.p50, f.p99, f.max, f.fullPassMean,
                 f.extraPassMean, f.otherMean, share(f.timers[0]), share(f.timers[1]), share(f.timers[2]),
-                share(f.timers[3]), f.searches, f.refusals, f.allocations, 100.0 * f.mean / BudgetMs,
-                100.0 * f.p99 / BudgetMs, static_cast<unsigned long long>(f.hash));
+                share(f.timers[3]), f.searches, f.refusals, f.cellSearches, f.cellsExpanded, f.allocations,
+                100.0 * f.mean / BudgetMs, 100.0 * f.p99 / BudgetMs, static_cast<unsigned long long>(f.hash));
 }
 
 } // namespace
@@ -390,7 +398,8 @@ int main(int argc, char** argv)
     if (totals.empty())
         totals = {500, 1000, 2000};
     std::printf("World tick, %d ticks after %d of warm-up; budget %.1f ms a tick. Searches: route searches counted "
-                "by the rations; refused: searches the rations turned away.\n",
+                "by the rations; refused: searches the rations turned away; cell searches: every search of the cell "
+                "grid (counted or not) and the cells they took from the heap.\n",
                 TimedTicks, WarmUpTicks, BudgetMs);
     for (int32_t total : totals)
     {

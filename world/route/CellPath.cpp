@@ -23,6 +23,15 @@ constexpr uint32_t ObstacleOccupancy = 4;
 constexpr uint16_t Impassable = 0xFFFF;
 
 uint32_t s_expanded = 0;
+SCellSearchTotals s_totals;
+
+// Ends a search: keeps its expanded count for GetLastCellsExpanded and adds it to the running totals.
+void EndSearch(uint32_t expanded)
+{
+    s_expanded = expanded;
+    ++s_totals.searches;
+    s_totals.cellsExpanded += expanded;
+}
 
 // Whether a cell is inside the current world (and the cell space).
 bool InSearchBounds(const SSearchBounds& bounds, int32_t x, int32_t y)
@@ -69,9 +78,8 @@ constexpr auto OpenDirectionsOfLanes = []
 uint32_t OpenNeighbours(const uint16_t* here)
 {
     constexpr int32_t Row = CCellLayers::Size;
-    const __m128i aboveAndOwn =
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - Row - 1)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - 1)));
+    const __m128i aboveAndOwn = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - Row - 1)),
+                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here - 1)));
     const __m128i below = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(here + Row - 2));
     const __m128i open = _mm_set1_epi16(static_cast<int16_t>(ScratchOpen));
     const __m128i lanes = _mm_packs_epi16(_mm_cmpeq_epi16(aboveAndOwn, open), _mm_cmpeq_epi16(below, open));
@@ -156,12 +164,12 @@ uint32_t SearchCells(int32_t from, int32_t gx, int32_t gy, const uint16_t* terra
             scratch[n] = u;
             if (n == from)
             {
-                s_expanded = expanded;
+                EndSearch(expanded);
                 return u;
             }
         }
     }
-    s_expanded = expanded;
+    EndSearch(expanded);
     return 0;
 }
 
@@ -276,6 +284,11 @@ uint64_t WalkRoute(int32_t fx, int32_t fy, int32_t level, int32_t movementClass,
 uint32_t GetLastCellsExpanded()
 {
     return s_expanded;
+}
+
+SCellSearchTotals GetCellSearchTotals()
+{
+    return s_totals;
 }
 
 } // namespace route

@@ -30,4 +30,12 @@ int32_t DownhillStep(int32_t x, int32_t y, int32_t level);
 // Cells taken from the heap by the last FindPath (benchmarks).
 uint32_t GetLastCellsExpanded();
 
+// Every FindPath since the start of the program and the cells they took from the heap (benchmarks).
+struct SCellSearchTotals
+{
+    uint64_t searches = 0;
+    uint64_t cellsExpanded = 0;
+};
+SCellSearchTotals GetCellSearchTotals();
+
 } // namespace route
