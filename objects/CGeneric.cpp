@@ -18,6 +18,8 @@
 #include "sound/services/CSoundService.h"
 #include "world/CW.h"
 
+#include <typeinfo>
+
 namespace
 {
 
@@ -62,6 +64,15 @@ void ReleaseMesh(CMeshInfo*& mesh)
     if (mesh != nullptr)
         MeshRelease(mesh);
     mesh = nullptr;
+}
+
+// The object archive a stream is, or null. Saved games are read through a plain object archive, which its class
+// alone tells apart.
+CObjectArchive* GenericReadArchive(CStream& stream)
+{
+    if (typeid(stream) == typeid(CObjectArchive))
+        return static_cast<CObjectArchive*>(&stream);
+    return dynamic_cast<CObjectArchive*>(&stream);
 }
 
 } // namespace
@@ -605,7 +616,7 @@ int CGeneric::Load(CStream& stream)
     if (!stream.IsGood())
         stream.SetState(CStream::StateNotAllowed);
     m_pHolder = nullptr;
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+    if (auto* archive = GenericReadArchive(stream))
         archive->ReadTypedObjectRef(m_pHolder);
     else
     {

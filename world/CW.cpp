@@ -118,6 +118,9 @@ void CW::SetCellSurface(uint8_t value, int32_t x, int32_t y)
 {
     uint8_t& surface = CellLayers().surface[CellIndex(x, y)];
     const int32_t oldKind = surface & CCellLayers::SurfaceKindMask;
+    // The same kind again changes neither the cell, its resources nor what the minimap shows.
+    if (oldKind == (value & CCellLayers::SurfaceKindMask))
+        return;
     surface = static_cast<uint8_t>((surface & ~CCellLayers::SurfaceKindMask) | (value & CCellLayers::SurfaceKindMask));
     DrawCell(ChangeSurface, x, y, 0);
     URON(oldKind, value & CCellLayers::SurfaceKindMask, x, y);

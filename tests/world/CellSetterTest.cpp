@@ -57,6 +57,38 @@ TEST_F(CellSetterTest, SurfaceKeepsItsFlagsAndReportsTheOldKind)
               (std::vector<std::string>{"MiniMapDrawCell 8 80 40 0", "MiniMapDrawCell 8 80 40 0"}));
 }
 
+TEST_F(CellSetterTest, TheSameSurfaceKindAgainChangesNothingAndTellsNobody)
+{
+    struct Case
+    {
+        uint8_t before;
+        uint8_t value;
+    };
+    // Kinds 2 and 3 carry resources; the value's bits above the kind are not written.
+    const Case cases[] = {{0x00, 0x00}, {0xF8, 0x08}, {0x02, 0xFA}, {0x4B, 0x03}, {0x05, 0x05}};
+    for (const Case& c : cases)
+    {
+        CCellLayers& layers = CellLayers();
+        for (int32_t y = 39; y <= 41; ++y)
+        {
+            for (int32_t x = 79; x <= 81; ++x)
+            {
+                layers.surface[CellIndex(x, y)] = c.before;
+                layers.resource[CellIndex(x, y)] = 0x85;
+            }
+        }
+        calls.Clear();
+        world->SetCellSurface(c.value, 80, 40);
+        EXPECT_EQ(layers.surface[CellIndex(80, 40)], c.before) << int{c.before};
+        for (int32_t y = 39; y <= 41; ++y)
+        {
+            for (int32_t x = 79; x <= 81; ++x)
+                EXPECT_EQ(layers.resource[CellIndex(x, y)], 0x85) << int{c.before} << " " << x << "," << y;
+        }
+        EXPECT_TRUE(calls.Matching("MiniMapDrawCell").empty()) << int{c.before};
+    }
+}
+
 TEST_F(CellSetterTest, MinimapHearsOnlyWhenItShowsTheCurrentWorld)
 {
     world->SetHeight(-2, 70, 3);

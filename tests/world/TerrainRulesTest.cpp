@@ -1,12 +1,18 @@
 // The terrain rules: tiles, diagonals, cell types, painting, tunnel links, site tests, movement links, water, open
 // ground and pockets.
 #include "core/GameRandom.h"
+#include "tests/support/StubCallLog.h"
 #include "tests/world/TerrainFixture.h"
+#include "world/MiniMap.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 
 using namespace terrain;
 
@@ -143,8 +149,8 @@ TEST_F(TerrainRules, HeightSpanAndSurfacesGiveTheCellType)
         int32_t surface;
         uint32_t type;
     } cases[] = {
-        {180, 0, TypeImpassable}, {179, 6, TypeSand}, {100, 0, TypeSteep},  {94, 7, TypeSteep},
-        {100, 6, TypeSand},       {93, 0, TypeGround}, {93, 6, TypeSand}, {0, 7, TypeRoad},
+        {180, 0, TypeImpassable}, {179, 6, TypeSand},  {100, 0, TypeSteep}, {94, 7, TypeSteep},
+        {100, 6, TypeSand},       {93, 0, TypeGround}, {93, 6, TypeSand},   {0, 7, TypeRoad},
     };
     for (const auto& c : cases)
     {
@@ -452,6 +458,22 @@ void SeededTerrain(uint32_t seed, int32_t heightRange, int32_t surfaces)
     }
 }
 
+// The cells the minimap was told about, as (change kind, cell index).
+std::set<std::pair<int32_t, int32_t>> DrawnCells(const testsupport::StubCallLog& calls)
+{
+    std::set<std::pair<int32_t, int32_t>> drawn;
+    for (const std::string& call : calls.Matching("MiniMapDrawCell"))
+    {
+        int32_t kind = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t level = 0;
+        if (std::sscanf(call.c_str(), "MiniMapDrawCell %d %d %d %d", &kind, &x, &y, &level) == 4 && level == 0)
+            drawn.emplace(kind, CellIndex(x, y));
+    }
+    return drawn;
+}
+
 } // namespace
 
 // The derived layers of seeded maps, whole and in part, with a full tile set, a small one (cells repaint) and one
@@ -479,6 +501,7 @@ TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
         {{0, 1, 2, 3, 4, 5, 6, 7}, 14, 120, 8, false, 4, 3515054681856027452ULL, 1786630946358953627ULL},
         {{0, 1}, 15, 200, 8, false, 0, 4891337881335202103ULL, 10458809685307959029ULL},
     };
+    testsupport::StubCallLog calls;
     uint8_t n = 10;
     for (const auto& c : cases)
     {
@@ -492,9 +515,23 @@ TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
         const uint64_t whole = EveryDerivedLayerHash();
         EditorOptions().rockOnSteep = c.rock;
         SeededTerrain(c.seed * 3, c.heightRange, c.surfaces);
+        const std::vector<uint8_t> surfaces(std::begin(CellLayers().surface), std::end(CellLayers().surface));
+        const std::vector<uint8_t> resources(std::begin(CellLayers().resource), std::end(CellLayers().resource));
+        MiniMapSetWorld(world.get());
+        calls.Clear();
         world->ApplyTerrainChange(CInt4(9, 7, 41, 30), 0, 0, 0xFF00);
+        MiniMapForgetWorld(world.get());
         EditorOptions().rockOnSteep = false;
         const uint64_t part = EveryDerivedLayerHash();
+        // The minimap hears of every cell whose surface kind or resources the change rewrote.
+        const std::set<std::pair<int32_t, int32_t>> drawn = DrawnCells(calls);
+        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+        {
+            const bool surfaceChanged = ((surfaces[i] ^ CellLayers().surface[i]) & CCellLayers::SurfaceKindMask) != 0;
+            const bool resourceChanged = resources[i] != CellLayers().resource[i];
+            EXPECT_TRUE(!surfaceChanged || drawn.contains({CW::ChangeSurface, i})) << c.seed << " cell " << i;
+            EXPECT_TRUE(!resourceChanged || drawn.contains({CW::ChangeResources, i})) << c.seed << " cell " << i;
+        }
         EXPECT_EQ(whole, c.whole) << c.seed;
         EXPECT_EQ(part, c.part) << c.seed;
     }

@@ -1,3 +1,5 @@
+#include "core/CClassFactory.h"
+#include "core/CObjectArchive.h"
 #include "core/CSortedArray.h"
 #include "tests/world/WorldFixture.h"
 #include "world/snapshot/CDelayedCreationList.h"
@@ -6,6 +8,7 @@
 #include "world/snapshot/CShortList.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -95,6 +98,114 @@ TEST(WorldListTest, CountsThatDoNotFitLeaveTheListEmptyInState2)
         EXPECT_EQ(LoadFromBytes(signs, bytes), CStream::StateNotAllowed) << count;
         EXPECT_EQ(signs.GetSize(), 0);
     }
+}
+
+// Classes an object list may meet in an archive: a counted object, a counted object whose archive pointer is its
+// other base (its counted part lies elsewhere in it) and an object that is not counted at all.
+constexpr uint32_t ListedClass = 0x7201;
+constexpr uint32_t TwinClass = 0x7202;
+constexpr uint32_t PlainClass = 0x7203;
+
+class Listed : public CRefObject
+{
+public:
+    uint32_t GetClassId() const override { return ListedClass; }
+};
+
+class TwinBase : public CSerializable
+{
+public:
+    int64_t padding[3] = {};
+};
+
+class Twin : public TwinBase, public CRefObject
+{
+public:
+    uint32_t GetClassId() const override { return TwinClass; }
+    int Load(CStream& stream) override { return CRefObject::Load(stream); }
+    int Save(CStream& stream) override { return CRefObject::Save(stream); }
+};
+
+class Plain : public CSerializable
+{
+public:
+    uint32_t GetClassId() const override { return PlainClass; }
+};
+
+// Hands the archive each object through the base named above and notes every counted object it made.
+class ListFactory : public CClassFactory
+{
+public:
+    CSerializable* CreateObject(uint32_t classId) const override
+    {
+        if (classId == ListedClass)
+        {
+            auto* object = new Listed;
+            made.push_back(object);
+            return object;
+        }
+        if (classId == TwinClass)
+        {
+            auto* object = new Twin;
+            made.push_back(object);
+            return static_cast<TwinBase*>(object);
+        }
+        return classId == PlainClass ? new Plain : nullptr;
+    }
+    bool IsRegistered(uint32_t classId) const override
+    {
+        return classId == ListedClass || classId == TwinClass || classId == PlainClass;
+    }
+    void ReleaseObject(CSerializable* object) const override
+    {
+        if (auto* counted = dynamic_cast<CRefObject*>(object))
+            counted->Release();
+        else
+            delete object;
+    }
+
+    mutable std::vector<CRefObject*> made;
+};
+
+// Loads a list from little-endian words through an object archive; answers the archive's state.
+int32_t LoadListFromWords(CObjectRefList& list, const ListFactory& factory, std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (const uint32_t word : words)
+        PutInt(bytes, static_cast<int32_t>(word));
+    MemoryBlock block(bytes);
+    CObjectArchive archive(new CMemoryStream(&block.data, &block.size, CStream::ModeRead));
+    archive.SetClassFactory(&factory);
+    list.Load(archive);
+    return archive.GetState();
+}
+
+TEST(WorldListTest, ObjectListElementsAreTheCountedPartsOfWhatTheArchiveReads)
+{
+    constexpr uint32_t Keep = 0xFFFFFFFF;
+    ListFactory factory;
+    CObjectRefList list;
+    // Identity, class, flag word and count for each new object; 0 for null; an identity alone refers back.
+    ASSERT_EQ(LoadListFromWords(list, factory, {6, Keep,        1, ListedClass, 0, 1,         2, TwinClass, 0, 2,
+                                                3, ListedClass, 0, 1,           4, TwinClass, 0, 1,         0, 2}),
+              CStream::StateOk);
+    ASSERT_EQ(factory.made.size(), 4u);
+    const std::vector<CRefObject*> expected = {factory.made[0], factory.made[1], factory.made[2],
+                                               factory.made[3], nullptr,         factory.made[1]};
+    ASSERT_EQ(list.GetSize(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(list[i], expected[static_cast<size_t>(i)]) << i;
+    EXPECT_NE(static_cast<void*>(static_cast<TwinBase*>(static_cast<Twin*>(factory.made[1]))),
+              static_cast<void*>(factory.made[1]))
+        << "the counted part of a twin lies apart from the pointer the archive holds";
+
+    // An object that is not counted fails the list after the elements before it.
+    ListFactory second;
+    CObjectRefList refused;
+    EXPECT_EQ(LoadListFromWords(refused, second, {3, Keep, 1, ListedClass, 0, 1, 2, PlainClass, 3, ListedClass, 0, 1}),
+              CStream::StateNotAllowed);
+    ASSERT_EQ(refused.GetSize(), 1);
+    EXPECT_EQ(refused[0], second.made.at(0));
 }
 
 TEST(WorldListTest, CopyObjectRefListSharesReferencesAndEmptiesFromNothing)

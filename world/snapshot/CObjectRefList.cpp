@@ -4,6 +4,9 @@
 #include "core/CObjectRefRule.h"
 #include "world/snapshot/ListStreams.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 void CObjectRefListRule::Read(CStream& stream, CRefObject*& object)
 {
     CObjectRefRule<CRefObject>::Read(stream, object);
@@ -16,7 +19,43 @@ void CObjectRefListRule::Write(CStream& stream, CRefObject* const& object)
 
 int CObjectRefList::Load(CStream& stream)
 {
-    return liststream::Load(stream, *this, "Object list");
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    if (archive == nullptr)
+        return liststream::Load(stream, *this, "Object list");
+    // The element rule, with the class test remembered per class: every object of one class reaches the archive
+    // through the same base, so the way from a read object to its CRefObject part (or its absence) is the class's.
+    const std::type_info* lastClass = nullptr;
+    std::ptrdiff_t lastOffset = 0;
+    bool lastIsRef = false;
+    const int32_t count = liststream::ReadHeader(stream, *this, CObjectRefListRule::StreamSize, "Object list");
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t n = GetSize();
+        SetSize(n + 1, -1, 1);
+        CSerializable* read = nullptr;
+        archive->ReadObjectRef(read);
+        if (read != nullptr)
+        {
+            const std::type_info& readClass = typeid(*read);
+            if (lastClass == nullptr || readClass != *lastClass)
+            {
+                CRefObject* object = dynamic_cast<CRefObject*>(read);
+                lastClass = &readClass;
+                lastIsRef = object != nullptr;
+                lastOffset = lastIsRef ? reinterpret_cast<char*>(object) - reinterpret_cast<char*>(read) : 0;
+            }
+            if (lastIsRef)
+                (*this)[n] = reinterpret_cast<CRefObject*>(reinterpret_cast<char*>(read) + lastOffset);
+            else
+                archive->RefuseWrongClass(read);
+        }
+        if (!stream.IsGood())
+        {
+            SetSize(n, -1, 1);
+            return 1;
+        }
+    }
+    return 1;
 }
 
 int CObjectRefList::Save(CStream& stream)
