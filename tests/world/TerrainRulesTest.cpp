@@ -19,6 +19,14 @@ using namespace terrain;
 namespace
 {
 
+// Folds bytes into an FNV-1a hash.
+void MixBytes(uint64_t& h, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ULL;
+}
+
 // A hash of the layers the rules write.
 uint64_t DerivedHash()
 {
@@ -26,9 +34,7 @@ uint64_t DerivedHash()
     uint64_t h = 1469598103934665603ULL;
     const auto mix = [&h](const void* data, size_t size)
     {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ULL;
+        MixBytes(h, data, size);
     };
     mix(layers.cellWord, sizeof(layers.cellWord));
     mix(layers.terrainWordA, sizeof(layers.terrainWordA));
@@ -425,9 +431,7 @@ uint64_t EveryDerivedLayerHash()
     uint64_t h = DerivedHash();
     const auto mix = [&h](const void* data, size_t size)
     {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ULL;
+        MixBytes(h, data, size);
     };
     mix(layers.resource, sizeof(layers.resource));
     mix(layers.groundClass, sizeof(layers.groundClass));
