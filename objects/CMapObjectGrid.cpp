@@ -44,12 +44,9 @@ int32_t CMapObject::CountIndex()
     return CountsAsUnowned() ? UnownedIndex : -1;
 }
 
-namespace
+void CMapObject::CountIn(const CShort3& position)
 {
-
-// The counts of the bucket at a position, for a count index (nothing for -1).
-void CountInAt(int32_t index, const CShort3& position)
-{
+    const int32_t index = CountIndex();
     if (index < 0)
         return;
     CCellLayers& layers = CellLayers();
@@ -58,8 +55,9 @@ void CountInAt(int32_t index, const CShort3& position)
     layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] | (1u << index));
 }
 
-void CountOutAt(int32_t index, const CShort3& position)
+void CMapObject::CountOut(const CShort3& position)
 {
+    const int32_t index = CountIndex();
     if (index < 0)
         return;
     CCellLayers& layers = CellLayers();
@@ -69,18 +67,6 @@ void CountOutAt(int32_t index, const CShort3& position)
         --count;
     if (count == 0)
         layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] & ~(1u << index));
-}
-
-} // namespace
-
-void CMapObject::CountIn(const CShort3& position)
-{
-    CountInAt(CountIndex(), position);
-}
-
-void CMapObject::CountOut(const CShort3& position)
-{
-    CountOutAt(CountIndex(), position);
 }
 
 int32_t CMapObject::AddToBucketCounts()
@@ -114,15 +100,8 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
                        (old.GetUY() >> 10) == (position.GetUY() >> 10);
     if (m_nSingleCell == 0 && leaving && !entering)
         ReleaseGridProxy(-1);
-    // Leaving and entering count at the same index: it is found once.
-    const int32_t countIndex = stays ? -1 : CountIndex();
     if (leaving && !stays)
-    {
-        if (m_pGridWorld != nullptr)
-            m_pGridWorld->RemoveObjectFromGrid(this);
-        CountOutAt(countIndex, old);
-        m_pGridWorld = nullptr;
-    }
+        LeaveGrid(old);
     CGeneric::SetPosition(position, direction, flags);
     if (!stays)
     {
@@ -130,7 +109,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
         {
             m_pGridWorld = world;
             world->AddObjectToGrid(this);
-            CountInAt(countIndex, m_ptLoc);
+            CountIn(m_ptLoc);
             m_flags |= FlagPlaced;
         }
         else if (leaving)

@@ -129,8 +129,6 @@ uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> 
 
 const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
 {
-    s.Push32(op->next);
-    s.left += op->toEnd - 1;
     CScriptBridge& bridge = *s.nativeBridge;
     const uint32_t native = op->disp;
     const CNativeSlot* slot = bridge.m_natives.Slot(native);

@@ -56,9 +56,9 @@ public:
     // Instructions left to the outermost call running now (or to the last one).
     uint64_t GetBudgetLeft() const { return m_left; }
 
-    // The handler of a direct call of a native's trap while a bridge runs the processor: pushes the return address,
-    // calls the native (its result in EAX, its arguments off the stack) and answers the record at the return
-    // address; when the call cannot be made the run stops at the trap, to be reported by the bridge.
+    // Answers a direct call of a native's trap, its return address pushed, while a bridge runs the processor: calls
+    // the native (its result in EAX, its arguments off the stack) and answers the record at the return address;
+    // when the call cannot be made the run stops at the trap, to be reported by the bridge.
     static const X86Op* AnswerTrap(X86State& s, const X86Op* op);
 
     CX86Cpu& Cpu() const { return m_cpu; }

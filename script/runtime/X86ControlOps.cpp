@@ -48,10 +48,10 @@ const X86Op* CallRelative(X86State& s, const X86Op* op)
 // CallRelative does when it finds the trap.
 const X86Op* CallNativeTrap(X86State& s, const X86Op* op)
 {
-    if (s.nativeBridge != nullptr)
-        return CScriptBridge::AnswerTrap(s, op);
     s.Push32(op->next);
     s.left += op->toEnd - 1;
+    if (s.nativeBridge != nullptr)
+        return CScriptBridge::AnswerTrap(s, op);
     return s.StopAtNative(op);
 }
 

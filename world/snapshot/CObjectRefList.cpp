@@ -28,14 +28,14 @@ int CObjectRefList::Load(CStream& stream)
     std::ptrdiff_t lastOffset = 0;
     bool lastIsRef = false;
     const int32_t count = liststream::ReadHeader(stream, *this, CObjectRefListRule::StreamSize, "Object list");
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t n = GetSize();
-        SetSize(n + 1, -1, 1);
-        CSerializable* read = nullptr;
-        archive->ReadObjectRef(read);
-        if (read != nullptr)
+    liststream::ReadElementsBy(
+        stream, *this, count,
+        [&](CStream&, CRefObject*& element)
         {
+            CSerializable* read = nullptr;
+            archive->ReadObjectRef(read);
+            if (read == nullptr)
+                return;
             const std::type_info& readClass = typeid(*read);
             if (lastClass == nullptr || readClass != *lastClass)
             {
@@ -45,16 +45,10 @@ int CObjectRefList::Load(CStream& stream)
                 lastOffset = lastIsRef ? reinterpret_cast<char*>(object) - reinterpret_cast<char*>(read) : 0;
             }
             if (lastIsRef)
-                (*this)[n] = reinterpret_cast<CRefObject*>(reinterpret_cast<char*>(read) + lastOffset);
+                element = reinterpret_cast<CRefObject*>(reinterpret_cast<char*>(read) + lastOffset);
             else
                 archive->RefuseWrongClass(read);
-        }
-        if (!stream.IsGood())
-        {
-            SetSize(n, -1, 1);
-            return 1;
-        }
-    }
+        });
     return 1;
 }
 

@@ -34,22 +34,29 @@ int32_t ReadHeader(CStream& stream, CDynArray<T, Rule>& list, int32_t minBytes, 
     return count;
 }
 
-// Appends count elements read by the rule, one at a time. A read that fails drops the element it was reading and
-// keeps the ones before it; the stream's state tells the caller.
-template <class T, class Rule>
-void ReadElements(CStream& stream, CDynArray<T, Rule>& list, int32_t count)
+// Appends count elements, each read by read(stream, element) into a new element, one at a time. A read that fails
+// drops the element it was reading and keeps the ones before it; the stream's state tells the caller.
+template <class T, class Rule, class Read>
+void ReadElementsBy(CStream& stream, CDynArray<T, Rule>& list, int32_t count, Read&& read)
 {
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t n = list.GetSize();
         list.SetSize(n + 1, -1, 1);
-        Rule::Read(stream, list[n]);
+        read(stream, list[n]);
         if (!stream.IsGood())
         {
             list.SetSize(n, -1, 1);
             return;
         }
     }
+}
+
+// ReadElementsBy with the list's own element rule.
+template <class T, class Rule>
+void ReadElements(CStream& stream, CDynArray<T, Rule>& list, int32_t count)
+{
+    ReadElementsBy(stream, list, count, [](CStream& from, T& element) { Rule::Read(from, element); });
 }
 
 template <class T, class Rule>
