@@ -52,39 +52,9 @@ void CScriptBridge::Restore(const Context& context)
     m_cpu.SetFlags(context.flags);
 }
 
-[[gnu::always_inline]] inline bool CScriptBridge::Run(uint32_t entry, uint32_t& result)
+void CScriptBridge::ReportStackFull(uint32_t entry)
 {
-    // Natives answered inside the run, and the script code they call, are counted in what it executed.
-    const uint64_t before = m_left;
-    uint64_t executed = 0;
-    const X86Stop stop = m_cpu.Execute(before, executed);
-    m_left = before - std::min(executed, before);
-    if (stop == X86Stop::Returned) [[likely]]
-    {
-        result = m_cpu.GetRegister(CX86Cpu::Eax);
-        return true;
-    }
-    return GoOn(entry, stop, executed, result);
-}
-
-[[gnu::always_inline]] inline bool CScriptBridge::RunCall(uint32_t entry, std::span<const uint32_t> words,
-                                                          uint32_t stack, uint32_t& result)
-{
-    if (!m_cpu.PrepareCall(entry, words))
-    {
-        Report(StrFormat("Script call of 0x%08X refused: the script stack is full", entry));
-        return false;
-    }
-    // Natives are answered inside the run by this bridge; another bridge on the processor gets it back after.
-    CScriptBridge* const other = m_cpu.GetNativeBridge();
-    m_cpu.SetNativeBridge(this);
-    const bool ok = Run(entry, result);
-    m_cpu.SetNativeBridge(other);
-    if (!ok)
-        return false;
-    if (m_cpu.GetRegister(CX86Cpu::Esp) != stack)
-        CheckStack(entry, static_cast<int32_t>(words.size()), stack);
-    return true;
+    Report(StrFormat("Script call of 0x%08X refused: the script stack is full", entry));
 }
 
 uint32_t CScriptBridge::CallNested(uint32_t entry, std::span<const uint32_t> words)
@@ -108,40 +78,45 @@ uint32_t CScriptBridge::CallNested(uint32_t entry, std::span<const uint32_t> wor
     return ok ? result : 0;
 }
 
-uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> words)
-{
-#ifndef NDEBUG
-    m_thread = std::this_thread::get_id();
-#endif
-    // Every outermost call starts from the same registers, whatever ran before, and leaves them so: the context
-    // before the call is the reset one, with nothing to save.
-    m_cpu.Reset();
-    m_left = m_budget;
-    m_budgetReported = false;
-    ++m_depth;
-    uint32_t result = 0;
-    const bool ok = RunCall(entry, words, guestmap::StackTop, result);
-    --m_depth;
-    m_cpu.Reset();
-    m_failed = !ok;
-    return ok ? result : 0;
-}
-
 const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
 {
     CScriptBridge& bridge = *s.nativeBridge;
     const uint32_t native = op->disp;
     const CNativeSlot* slot = bridge.m_natives.Slot(native);
     const uint32_t stack = s.reg[X86State::Esp];
-    // A call that cannot be made stops the run, and is reported there.
-    if (s.left < 0 || slot == nullptr || !bridge.Memory().CanAccess(stack, slot->frameSize, CGuestMemory::RightRead))
-        [[unlikely]]
+    // A call that cannot be made stops the run, and is reported there. A frame no longer than a page lies in two
+    // pages at most: their rights bytes tell, as for any guest access.
+    if (s.left < 0 || slot == nullptr) [[unlikely]]
+        return s.StopAtNative(op);
+    const uint32_t frameSize = slot->frameSize;
+    const uint32_t last = stack + (frameSize - 1);
+    const bool readable = frameSize <= guestmap::PageSize
+                              ? last >= stack && (s.rights[stack >> guestmap::PageShift] &
+                                                  s.rights[last >> guestmap::PageShift] & CGuestMemory::RightRead) != 0
+                              : bridge.Memory().CanAccess(stack, frameSize, CGuestMemory::RightRead);
+    if (!readable) [[unlikely]]
         return s.StopAtNative(op);
     // Script code the native calls spends the same budget.
     bridge.m_left = static_cast<uint64_t>(s.left);
     const uint32_t next = op->next;
     const uint32_t flushes = s.codeFlushes;
-    bridge.Invoke(*slot, native, stack);
+    if ((stack & 3) == 0 && slot->thunk != nullptr) [[likely]]
+    {
+        // The native reads its argument words where the script pushed them (see Invoke); the return address was
+        // pushed by the call itself, and the run goes on after the call.
+        const bool keepsResult = slot->keepsResult;
+        const bool returnsVoid = slot->returnsVoid;
+        const CNativeCall call{static_cast<int32_t>(native), reinterpret_cast<const uint32_t*>(s.host + stack + 4),
+                               static_cast<int32_t>(frameSize / 4 - 1), &bridge.Memory(), &bridge};
+        const uint32_t value = slot->thunk(call);
+        if (!keepsResult)
+            s.reg[X86State::Eax] = returnsVoid ? 0 : value;
+        s.reg[X86State::Esp] = stack + frameSize;
+    }
+    else
+    {
+        bridge.Invoke(*slot, native, stack);
+    }
     s.left = static_cast<int64_t>(bridge.m_left);
     s.RefreshCode();
     if (s.codeFlushes != flushes) [[unlikely]]
@@ -151,7 +126,7 @@ const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
         return site == nullptr ? nullptr : s.Enter(site);
     }
     const X86Op* site = op->link;
-    if (site == nullptr)
+    if (site == nullptr) [[unlikely]]
     {
         site = s.Lookup(next);
         if (site == nullptr)

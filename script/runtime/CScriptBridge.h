@@ -91,6 +91,7 @@ private:
     uint32_t CallThunk(const CNativeSlot& slot, uint32_t native, const uint32_t* arguments);
     uint32_t CallThunkUnaligned(const CNativeSlot& slot, uint32_t native, const uint8_t* words);
     void ReportFailure(uint32_t entry, const X86RunResult& run);
+    [[gnu::cold]] void ReportStackFull(uint32_t entry);
     void CheckStack(uint32_t entry, int32_t passed, uint32_t expected);
 
     CX86Cpu& m_cpu;
@@ -105,3 +106,58 @@ private:
     // Entries whose callers passed another number of words than they remove: told once each.
     std::unordered_set<uint32_t> m_mismatchReported;
 };
+
+// The outermost call and its run are inline: they are the whole way from the engine into script code and back.
+[[gnu::always_inline]] inline bool CScriptBridge::Run(uint32_t entry, uint32_t& result)
+{
+    // Natives answered inside the run, and the script code they call, are counted in what it executed.
+    const uint64_t before = m_left;
+    uint64_t executed = 0;
+    const X86Stop stop = m_cpu.Execute(before, executed);
+    m_left = before - std::min(executed, before);
+    if (stop == X86Stop::Returned) [[likely]]
+    {
+        result = m_cpu.GetRegister(CX86Cpu::Eax);
+        return true;
+    }
+    return GoOn(entry, stop, executed, result);
+}
+
+[[gnu::always_inline]] inline bool CScriptBridge::RunCall(uint32_t entry, std::span<const uint32_t> words,
+                                                          uint32_t stack, uint32_t& result)
+{
+    if (!m_cpu.PrepareCall(entry, words))
+    {
+        ReportStackFull(entry);
+        return false;
+    }
+    // Natives are answered inside the run by this bridge; another bridge on the processor gets it back after.
+    CScriptBridge* const other = m_cpu.GetNativeBridge();
+    m_cpu.SetNativeBridge(this);
+    const bool ok = Run(entry, result);
+    m_cpu.SetNativeBridge(other);
+    if (!ok)
+        return false;
+    if (m_cpu.GetRegister(CX86Cpu::Esp) != stack)
+        CheckStack(entry, static_cast<int32_t>(words.size()), stack);
+    return true;
+}
+
+inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> words)
+{
+#ifndef NDEBUG
+    m_thread = std::this_thread::get_id();
+#endif
+    // Every outermost call starts from the same registers, whatever ran before, and leaves them so: the context
+    // before the call is the reset one, with nothing to save.
+    m_cpu.Reset();
+    m_left = m_budget;
+    m_budgetReported = false;
+    ++m_depth;
+    uint32_t result = 0;
+    const bool ok = RunCall(entry, words, guestmap::StackTop, result);
+    --m_depth;
+    m_cpu.Reset();
+    m_failed = !ok;
+    return ok ? result : 0;
+}

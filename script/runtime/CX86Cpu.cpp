@@ -2,6 +2,7 @@
 
 #include "script/runtime/CX86Decoder.h"
 #include "script/runtime/CX86Translator.h"
+#include "script/runtime/X86HotOps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -205,6 +206,116 @@ const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
     }
     m_pages[page]->entry[eip & (guestmap::PageSize - 1)] = block;
     return block;
+}
+
+void CX86Cpu::RunLoop(const X86Op* op)
+{
+    X86State& s = m_state;
+    // Threaded dispatch: each record's kind is the place of its work below. The hot kinds do their work in place
+    // and jump to the next record's place; every other record calls its handler. A null record ends the fast run:
+    // the run stopped, or the budget ends inside the block entered (pending).
+    static const void* const places[X86Op::KindCount] = {
+        &&other,       &&push32Reg,   &&push32Imm, &&pop32Reg,       &&mov32Load,   &&mov32Store, &&mov32LoadBase,
+        &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret, &&callRelative, &&jmpRelative};
+    using namespace x86ops;
+    try
+    {
+        for (;;)
+        {
+            if (op == nullptr)
+                goto ended;
+            goto* places[op->kind];
+        other:
+            op = op->handler(s, op);
+            if (op == nullptr)
+                goto ended;
+            goto* places[op->kind];
+        push32Reg:
+            op = hot::Push32Reg(s, op);
+            goto* places[op->kind];
+        push32Imm:
+            op = hot::Push32Imm(s, op);
+            goto* places[op->kind];
+        pop32Reg:
+            op = hot::Pop32Reg(s, op);
+            goto* places[op->kind];
+        mov32Load:
+            op = hot::Mov32Load(s, op);
+            goto* places[op->kind];
+        mov32Store:
+            op = hot::Mov32Store(s, op);
+            goto* places[op->kind];
+        mov32LoadBase:
+            op = hot::Mov32LoadBase(s, op);
+            goto* places[op->kind];
+        mov32StoreBase:
+            op = hot::Mov32StoreBase(s, op);
+            goto* places[op->kind];
+        mov32RegImm:
+            op = hot::Mov32RegImm(s, op);
+            goto* places[op->kind];
+        mov32RegReg:
+            op = hot::Mov32RegReg(s, op);
+            goto* places[op->kind];
+        ret:
+            op = hot::Ret(s, op);
+            if (op == nullptr)
+                goto ended;
+            goto* places[op->kind];
+        callRelative:
+            op = hot::CallRelative(s, op);
+            if (op == nullptr)
+                goto ended;
+            goto* places[op->kind];
+        jmpRelative:
+            op = hot::JmpRelative(s, op);
+            if (op == nullptr)
+                goto ended;
+            goto* places[op->kind];
+        ended:
+            if (s.pending == nullptr)
+                break;
+            // The budget ends inside this block: one instruction at a time, until it ends or the block is left.
+            op = s.pending;
+            s.pending = nullptr;
+            for (;;)
+            {
+                if (s.left + op->toEnd <= 0)
+                {
+                    s.left += op->toEnd;
+                    s.stop = X86Stop::Budget;
+                    s.stopEip = op->eip;
+                    op = nullptr;
+                    break;
+                }
+                const X86Op* next = op->handler(s, op);
+                if (next == nullptr)
+                {
+                    op = s.pending;
+                    s.pending = nullptr;
+                    if (op == nullptr)
+                        break;
+                    continue;
+                }
+                op = next;
+                if (s.left >= 0)
+                    break;
+            }
+            if (op == nullptr)
+                break;
+        }
+    }
+    catch (const X86FaultSignal& signal)
+    {
+        s.left += op->toEnd;
+        s.stop = X86Stop::Fault;
+        s.stopEip = op->eip;
+        s.fault = signal.fault;
+        s.faultAddress = signal.address;
+        if ((signal.fault == X86Fault::ReadAccess || signal.fault == X86Fault::WriteAccess) &&
+            InStackGuard(signal.address))
+            s.fault = X86Fault::StackOverflow;
+    }
 }
 
 X86RunResult CX86Cpu::Run(uint64_t budget)

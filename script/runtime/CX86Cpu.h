@@ -84,9 +84,15 @@ public:
     {
         uint32_t esp = m_state.reg[Esp];
         const uint32_t size = static_cast<uint32_t>(4 * (arguments.size() + 1));
-        if (arguments.size() > 0x10000 || esp < size || !m_memory.CanAccess(esp - size, size, CGuestMemory::ReadWrite))
+        if (arguments.size() > 0x10000 || esp < size || m_state.rights == nullptr)
             return false;
         esp -= size;
+        // A frame no longer than a page lies in two pages at most: both rights bytes tell, as for any guest access.
+        const uint8_t both = m_state.rights[esp >> guestmap::PageShift] &
+                             m_state.rights[(esp + (size - 1)) >> guestmap::PageShift];
+        if (size <= guestmap::PageSize ? (both & CGuestMemory::ReadWrite) != CGuestMemory::ReadWrite
+                                       : !m_memory.CanAccess(esp, size, CGuestMemory::ReadWrite))
+            return false;
         // The whole frame was checked above: written straight into the host's view.
         uint8_t* frame = m_memory.Host() + esp;
         const uint32_t trap = guestmap::ReturnTrap;
@@ -124,6 +130,8 @@ private:
     {
         return address >= guestmap::StackBase - guestmap::StackGuardSize && address < guestmap::StackBase;
     }
+    // Runs records from op (null: nothing to run) until the run stops; the stop is in the state.
+    void RunLoop(const X86Op* op);
     const X86Op* BuildBlock(uint32_t eip);
     X86Op* AllocateBlock(size_t count);
 
@@ -149,55 +157,7 @@ inline X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
     const X86Op* op = s.Lookup(m_eip);
     if (op != nullptr)
         op = s.Enter(op);
-    try
-    {
-        for (;;)
-        {
-            while (op != nullptr)
-                op = op->handler(s, op);
-            if (s.pending == nullptr)
-                break;
-            // The budget ends inside this block: one instruction at a time, until it ends or the block is left.
-            op = s.pending;
-            s.pending = nullptr;
-            for (;;)
-            {
-                if (s.left + op->toEnd <= 0)
-                {
-                    s.left += op->toEnd;
-                    s.stop = X86Stop::Budget;
-                    s.stopEip = op->eip;
-                    op = nullptr;
-                    break;
-                }
-                const X86Op* next = op->handler(s, op);
-                if (next == nullptr)
-                {
-                    op = s.pending;
-                    s.pending = nullptr;
-                    if (op == nullptr)
-                        break;
-                    continue;
-                }
-                op = next;
-                if (s.left >= 0)
-                    break;
-            }
-            if (op == nullptr)
-                break;
-        }
-    }
-    catch (const X86FaultSignal& signal)
-    {
-        s.left += op->toEnd;
-        s.stop = X86Stop::Fault;
-        s.stopEip = op->eip;
-        s.fault = signal.fault;
-        s.faultAddress = signal.address;
-        if ((signal.fault == X86Fault::ReadAccess || signal.fault == X86Fault::WriteAccess) &&
-            InStackGuard(signal.address))
-            s.fault = X86Fault::StackOverflow;
-    }
+    RunLoop(op);
     executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
     m_eip = s.stopEip;
     return s.stop;

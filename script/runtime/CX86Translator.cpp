@@ -1,5 +1,6 @@
 #include "script/runtime/CX86Translator.h"
 
+#include "script/runtime/X86HotOps.h"
 #include "script/runtime/X86OpSupport.h"
 
 bool CX86Translator::Translate(const CX86Instruction& instruction, X86Op& op)
@@ -38,6 +39,7 @@ bool CX86Translator::Translate(const CX86Instruction& instruction, X86Op& op)
         return true;
     }
     op.handler = handler;
+    op.kind = x86ops::hot::KindOf(handler);
     M mn = instruction.mnemonic;
     return mn == M::Jmp || mn == M::Call || mn == M::Ret;
 }

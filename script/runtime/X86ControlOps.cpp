@@ -1,5 +1,6 @@
 // Jcc, JMP, CALL, RET, LOOPcc, JCXZ/JECXZ, the record of an instruction that faults, and the record that carries a
 // block over into the next code page.
+#include "script/runtime/X86HotOps.h"
 #include "script/runtime/X86OpSupport.h"
 
 #include "script/runtime/CScriptBridge.h"
@@ -25,22 +26,11 @@ const X86Op* Jcc(X86State& s, const X86Op* op)
     return op + 1;
 }
 
-const X86Op* JmpRelative(X86State& s, const X86Op* op)
-{
-    return s.Branch(op, op->imm);
-}
-
 template <Form F>
 const X86Op* JmpIndirect(X86State& s, const X86Op* op)
 {
     uint32_t target = F == Form::M ? s.Read<uint32_t>(s.Address(op)) : s.reg[op->dst >> 2];
     return s.Jump(op, target);
-}
-
-const X86Op* CallRelative(X86State& s, const X86Op* op)
-{
-    s.Push32(op->next);
-    return s.Branch(op, op->imm);
 }
 
 // A direct call of a native's trap, known when decoded: a bridge on the processor answers it inside the run and
@@ -60,13 +50,6 @@ const X86Op* CallIndirect(X86State& s, const X86Op* op)
 {
     uint32_t target = F == Form::M ? s.Read<uint32_t>(s.Address(op)) : s.reg[op->dst >> 2];
     s.Push32(op->next);
-    return s.Jump(op, target);
-}
-
-const X86Op* Ret(X86State& s, const X86Op* op)
-{
-    uint32_t target = s.Read<uint32_t>(s.reg[X86State::Esp]);
-    s.reg[X86State::Esp] += 4 + op->disp;
     return s.Jump(op, target);
 }
 
@@ -150,7 +133,7 @@ X86Handler SelectControl(const CX86Instruction& instruction, X86Op& op)
                     op.disp = (target.value - guestmap::NativeTrapBase) / guestmap::NativeTrapStride;
                     return CallNativeTrap;
                 }
-                return call ? CallRelative : JmpRelative;
+                return call ? hot::CallRelative : hot::JmpRelative;
             }
             if (SetOperands(op, instruction) == Form::M)
                 return call ? CallIndirect<Form::M> : JmpIndirect<Form::M>;
@@ -158,7 +141,7 @@ X86Handler SelectControl(const CX86Instruction& instruction, X86Op& op)
         }
         case M::Ret:
             op.disp = instruction.operandCount == 1 ? target.value : 0;
-            return Ret;
+            return hot::Ret;
         case M::Loop:
         case M::Loope:
         case M::Loopne:

@@ -1,4 +1,5 @@
 // MOV in every form, LEA, XCHG, MOVZX, MOVSX, CMOVcc and SETcc.
+#include "script/runtime/X86HotOps.h"
 #include "script/runtime/X86OpSupport.h"
 
 namespace x86ops
@@ -13,19 +14,6 @@ const X86Op* Mov(X86State& s, const X86Op* op)
         s.Write<T>(s.Address(op), Source<T, F>(s, op));
     else
         s.Put<T>(op->dst, Source<T, F>(s, op));
-    return op + 1;
-}
-
-// The common register-to-register and load forms of 32-bit MOV, without the form dispatch.
-const X86Op* Mov32Load(X86State& s, const X86Op* op)
-{
-    s.reg[op->dst >> 2] = s.Read<uint32_t>(s.Address(op));
-    return op + 1;
-}
-
-const X86Op* Mov32Store(X86State& s, const X86Op* op)
-{
-    s.Write<uint32_t>(s.Address(op), s.reg[op->src >> 2]);
     return op + 1;
 }
 
@@ -102,10 +90,15 @@ X86Handler SelectMove(const CX86Instruction& instruction, X86Op& op)
         case M::Mov:
         {
             Form form = SetOperands(op, instruction);
+            // Without an index register (X86State::Zero reads as 0) the address is the base and displacement.
             if (size == 2 && form == Form::RM)
-                return Mov32Load;
+                return op.index == X86State::Zero ? hot::Mov32LoadBase : hot::Mov32Load;
             if (size == 2 && form == Form::MR)
-                return Mov32Store;
+                return op.index == X86State::Zero ? hot::Mov32StoreBase : hot::Mov32Store;
+            if (size == 2 && form == Form::RI)
+                return hot::Mov32RegImm;
+            if (size == 2 && form == Form::RR)
+                return hot::Mov32RegReg;
             return MovTable[size][FormIndex(form)];
         }
         case M::Lea:

@@ -13,6 +13,25 @@ using X86Handler = const X86Op* (*)(X86State& state, const X86Op* op);
 // after this one is op + 1; a block ends with a transfer of control or at the end of its code page.
 struct X86Op
 {
+    // Records whose handler the run loop knows run in place (X86HotOps.h); the others are Other.
+    enum Kind : uint8_t
+    {
+        Other,
+        KindPush32Reg,
+        KindPush32Imm,
+        KindPop32Reg,
+        KindMov32Load,
+        KindMov32Store,
+        KindMov32LoadBase,
+        KindMov32StoreBase,
+        KindMov32RegImm,
+        KindMov32RegReg,
+        KindRet,
+        KindCallRelative,
+        KindJmpRelative,
+        KindCount
+    };
+
     X86Handler handler = nullptr;
     mutable const X86Op* link = nullptr; // the branch target's record, found on first use
     uint32_t eip = 0;                    // guest address of the instruction
@@ -26,6 +45,7 @@ struct X86Op
     uint8_t index = 8;
     uint8_t scale = 0;
     uint8_t extra = 0;                   // condition, count source, or another small parameter
+    uint8_t kind = Other;                // set from the handler when translated
 };
 
 // The decoded blocks that start in one code page, by the offset of their first instruction.

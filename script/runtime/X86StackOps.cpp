@@ -1,5 +1,6 @@
 // PUSH and POP (register, immediate, memory), PUSHA/POPA, PUSHF/POPF, ENTER and LEAVE, in 16- and 32-bit forms.
 // Registers change only after every access of the instruction has succeeded.
+#include "script/runtime/X86HotOps.h"
 #include "script/runtime/X86OpSupport.h"
 
 namespace x86ops
@@ -144,18 +145,18 @@ X86Handler SelectStack(const CX86Instruction& instruction, X86Op& op)
             if (source.IsImmediate())
             {
                 op.imm = source.value;
-                return word ? Push<uint16_t, Form::RI> : Push<uint32_t, Form::RI>;
+                return word ? Push<uint16_t, Form::RI> : hot::Push32Imm;
             }
             bool memory = SetOperands(op, instruction) == Form::M;
             static constexpr X86Handler table[2][2] = {{Push<uint16_t, Form::R>, Push<uint16_t, Form::M>},
-                                                       {Push<uint32_t, Form::R>, Push<uint32_t, Form::M>}};
+                                                       {hot::Push32Reg, Push<uint32_t, Form::M>}};
             return table[word ? 0 : 1][memory ? 1 : 0];
         }
         case M::Pop:
         {
             bool memory = SetOperands(op, instruction) == Form::M;
             static constexpr X86Handler table[2][2] = {{Pop<uint16_t, Form::R>, Pop<uint16_t, Form::M>},
-                                                       {Pop<uint32_t, Form::R>, Pop<uint32_t, Form::M>}};
+                                                       {hot::Pop32Reg, Pop<uint32_t, Form::M>}};
             return table[word ? 0 : 1][memory ? 1 : 0];
         }
         case M::Pusha:

@@ -182,6 +182,171 @@ TEST(X86CpuRun, BudgetSlicesGiveTheSameRunAsOneRun)
     }
 }
 
+// Programs made of the instructions the run loop does in place (each record's kind picks the place): every such
+// kind, and each of them faulting. Run whole they take the loop's places; run one instruction at a time they go
+// through the records' handlers. Both must end alike, and as expected.
+struct HotCase
+{
+    const char* name;
+    std::vector<uint8_t> code;                  // the bytes 0xDA 0xDA 0xDA 0xDA stand for the data address
+    std::vector<std::pair<R, uint32_t>> in;     // DataMark + n and CodeMark + n stand for data and code addresses
+    std::vector<std::pair<R, uint32_t>> out;    // likewise; checked when the run returns
+    std::vector<std::pair<uint32_t, uint32_t>> words; // data offset, word expected there after the run
+    X86Stop stop;
+    X86Fault fault;
+    std::vector<uint8_t> kinds; // the kinds of the first records, in order
+};
+
+constexpr uint32_t DataMark = 0xDA000000;
+constexpr uint32_t CodeMark = 0xC0000000;
+
+TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
+{
+    // The data words at offsets 8 and 12 hold these.
+    constexpr uint32_t At8 = 0xCAFE0008;
+    constexpr uint32_t At12 = 0x0BAD000C;
+    const std::vector<HotCase> cases = {
+        {"moves, pushes, pops, a call, a jump and returns",
+         {
+             0xB8, 0x44, 0x33, 0x22, 0x11, // mov eax, 0x11223344
+             0x50,                         // push eax
+             0x68, 0x88, 0x77, 0x66, 0x55, // push 0x55667788
+             0x59,                         // pop ecx
+             0x5B,                         // pop ebx
+             0xBE, 0xDA, 0xDA, 0xDA, 0xDA, // mov esi, data
+             0x8B, 0x56, 0x08,             // mov edx, [esi+8]
+             0xBF, 0x02, 0x00, 0x00, 0x00, // mov edi, 2
+             0x8B, 0x6C, 0xBE, 0x04,       // mov ebp, [esi+edi*4+4]
+             0x89, 0x4E, 0x10,             // mov [esi+0x10], ecx
+             0x89, 0x54, 0xBE, 0x20,       // mov [esi+edi*4+0x20], edx
+             0x89, 0xE8,                   // mov eax, ebp
+             0xE8, 0x04, 0x00, 0x00, 0x00, // call helper
+             0xEB, 0x01,                   // jmp over
+             0x40,                         // inc eax (jumped over)
+             0xC3,                         // over: ret
+             0x01, 0xD8,                   // helper: add eax, ebx
+             0xC3,                         // ret
+         },
+         {},
+         {{R::Eax, At12 + 0x11223344}, {R::Ebx, 0x11223344}, {R::Ecx, 0x55667788}, {R::Edx, At8}, {R::Ebp, At12},
+          {R::Esi, DataMark}, {R::Edi, 2}, {R::Esp, guestmap::StackTop}},
+         {{0x10, 0x55667788}, {0x28, At8}},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindMov32RegImm, X86Op::KindPush32Reg, X86Op::KindPush32Imm, X86Op::KindPop32Reg,
+          X86Op::KindPop32Reg, X86Op::KindMov32RegImm, X86Op::KindMov32LoadBase, X86Op::KindMov32RegImm,
+          X86Op::KindMov32Load, X86Op::KindMov32StoreBase, X86Op::KindMov32Store, X86Op::KindMov32RegReg,
+          X86Op::KindCallRelative}},
+        {"a push below the stack", {0x90, 0x50}, {{R::Esp, guestmap::StackBase}}, {}, {},
+         X86Stop::Fault, X86Fault::StackOverflow, {X86Op::Other, X86Op::KindPush32Reg}},
+        {"a push of an immediate into code", {0x90, 0x68, 1, 0, 0, 0}, {{R::Esp, CodeMark + 4}}, {}, {},
+         X86Stop::Fault,
+         X86Fault::WriteAccess, {X86Op::Other, X86Op::KindPush32Imm}},
+        {"a pop from page 0", {0x90, 0x58}, {{R::Esp, 0x10}}, {}, {}, X86Stop::Fault, X86Fault::ReadAccess,
+         {X86Op::Other, X86Op::KindPop32Reg}},
+        {"a load from page 0", {0x90, 0x8B, 0x43, 0x04}, {{R::Ebx, 0x10}}, {}, {}, X86Stop::Fault,
+         X86Fault::ReadAccess, {X86Op::Other, X86Op::KindMov32LoadBase}},
+        {"an indexed load from page 0", {0x90, 0x8B, 0x04, 0x8B}, {{R::Ebx, 0x10}, {R::Ecx, 1}}, {}, {},
+         X86Stop::Fault, X86Fault::ReadAccess, {X86Op::Other, X86Op::KindMov32Load}},
+        {"a store into code", {0x90, 0x89, 0x43, 0x00}, {{R::Ebx, CodeMark}}, {}, {}, X86Stop::Fault,
+         X86Fault::WriteAccess,
+         {X86Op::Other, X86Op::KindMov32StoreBase}},
+        {"an indexed store into code", {0x90, 0x89, 0x04, 0x8B}, {{R::Ebx, CodeMark}, {R::Ecx, 1}}, {}, {},
+         X86Stop::Fault, X86Fault::WriteAccess, {X86Op::Other, X86Op::KindMov32Store}},
+        {"a return to data", {0x90, 0xC3}, {{R::Esp, DataMark}}, {}, {}, X86Stop::Fault, X86Fault::ExecuteAccess,
+         {X86Op::Other, X86Op::KindRet}},
+    };
+    for (const HotCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Whole, then one instruction at a time.
+        X86RunResult results[2];
+        uint32_t registers[2][8] = {};
+        uint32_t flags[2] = {};
+        std::vector<uint32_t> words[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            GuestRig rig;
+            const uint32_t at8 = At8;
+            const uint32_t at12 = At12;
+            ASSERT_TRUE(rig.memory.Store32(rig.data + 8, at8));
+            ASSERT_TRUE(rig.memory.Store32(rig.data + 12, at12));
+            std::vector<uint8_t> code = c.code;
+            for (size_t i = 0; i + 4 <= code.size(); ++i)
+            {
+                if (code[i] == 0xDA && code[i + 1] == 0xDA && code[i + 2] == 0xDA && code[i + 3] == 0xDA)
+                {
+                    for (int b = 0; b < 4; ++b)
+                        code[i + b] = uint8_t(rig.data >> (8 * b));
+                }
+            }
+            const uint32_t entry = rig.Place(code);
+            auto resolve = [&](uint32_t value)
+            {
+                const uint32_t mark = value & 0xFF000000;
+                return mark == DataMark ? rig.data + (value & 0xFFFF)
+                                        : mark == CodeMark ? entry + (value & 0xFFFF) : value;
+            };
+            ASSERT_TRUE(rig.cpu.PrepareCall(entry, {}));
+            for (const auto& [reg, value] : c.in)
+                rig.cpu.SetRegister(reg, resolve(value));
+            if (way == 0)
+            {
+                results[0] = rig.cpu.Run(1000000);
+            }
+            else
+            {
+                for (int runs = 0; runs < 1000; ++runs)
+                {
+                    results[1] = rig.cpu.Run(1);
+                    if (results[1].stop != X86Stop::Budget)
+                        break;
+                }
+            }
+            for (int r = 0; r < 8; ++r)
+                registers[way][r] = rig.cpu.GetRegister(R(r));
+            flags[way] = rig.cpu.GetFlags();
+            for (uint32_t offset = 0; offset < 0x40; offset += 4)
+                words[way].push_back(rig.Word(rig.data + offset));
+            if (way == 0)
+            {
+                const X86Op* record = rig.cpu.LookupSlow(entry);
+                for (size_t i = 0; i < c.kinds.size(); ++i)
+                {
+                    ASSERT_NE(record, nullptr);
+                    EXPECT_EQ(record[i].kind, c.kinds[i]) << "record " << i;
+                }
+                ASSERT_EQ(results[0].stop, c.stop) << results[0].Describe();
+                EXPECT_EQ(results[0].fault, c.fault) << results[0].Describe();
+                for (const auto& [reg, value] : c.out)
+                    EXPECT_EQ(registers[0][reg], resolve(value)) << "register " << int(reg);
+                for (const auto& [offset, value] : c.words)
+                    EXPECT_EQ(words[0][offset / 4], value) << "data offset " << offset;
+                if (c.fault == X86Fault::ExecuteAccess)
+                {
+                    // The return took place; the run stops where it went.
+                    EXPECT_EQ(results[0].eip, results[0].address);
+                }
+                else if (c.stop == X86Stop::Fault)
+                {
+                    // Nothing of the faulting instruction took effect.
+                    EXPECT_EQ(results[0].eip, entry + 1);
+                    for (const auto& [reg, value] : c.in)
+                        EXPECT_EQ(registers[0][reg], resolve(value)) << "register " << int(reg);
+                }
+            }
+        }
+        EXPECT_EQ(results[1].stop, results[0].stop) << results[1].Describe();
+        EXPECT_EQ(results[1].fault, results[0].fault);
+        EXPECT_EQ(results[1].eip, results[0].eip);
+        EXPECT_EQ(results[1].address, results[0].address);
+        for (int r = 0; r < 8; ++r)
+            EXPECT_EQ(registers[1][r], registers[0][r]) << "register " << r;
+        EXPECT_EQ(flags[1], flags[0]);
+        EXPECT_EQ(words[1], words[0]);
+    }
+}
+
 TEST(X86CpuRun, NativeTrapsStopAndTheCallerAnswers)
 {
     GuestRig rig;
