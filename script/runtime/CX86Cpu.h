@@ -88,8 +88,8 @@ public:
             return false;
         esp -= size;
         // A frame no longer than a page lies in two pages at most: both rights bytes tell, as for any guest access.
-        const uint8_t both = m_state.rights[esp >> guestmap::PageShift] &
-                             m_state.rights[(esp + (size - 1)) >> guestmap::PageShift];
+        const uint8_t both =
+            m_state.rights[esp >> guestmap::PageShift] & m_state.rights[(esp + (size - 1)) >> guestmap::PageShift];
         if (size <= guestmap::PageSize ? (both & CGuestMemory::ReadWrite) != CGuestMemory::ReadWrite
                                        : !m_memory.CanAccess(esp, size, CGuestMemory::ReadWrite))
             return false;

@@ -188,9 +188,9 @@ TEST(X86CpuRun, BudgetSlicesGiveTheSameRunAsOneRun)
 struct HotCase
 {
     const char* name;
-    std::vector<uint8_t> code;                  // the bytes 0xDA 0xDA 0xDA 0xDA stand for the data address
-    std::vector<std::pair<R, uint32_t>> in;     // DataMark + n and CodeMark + n stand for data and code addresses
-    std::vector<std::pair<R, uint32_t>> out;    // likewise; checked when the run returns
+    std::vector<uint8_t> code;                        // the bytes 0xDA 0xDA 0xDA 0xDA stand for the data address
+    std::vector<std::pair<R, uint32_t>> in;           // DataMark + n and CodeMark + n stand for data and code addresses
+    std::vector<std::pair<R, uint32_t>> out;          // likewise; checked when the run returns
     std::vector<std::pair<uint32_t, uint32_t>> words; // data offset, word expected there after the run
     X86Stop stop;
     X86Fault fault;
@@ -228,32 +228,83 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
              0xC3,                         // ret
          },
          {},
-         {{R::Eax, At12 + 0x11223344}, {R::Ebx, 0x11223344}, {R::Ecx, 0x55667788}, {R::Edx, At8}, {R::Ebp, At12},
-          {R::Esi, DataMark}, {R::Edi, 2}, {R::Esp, guestmap::StackTop}},
+         {{R::Eax, At12 + 0x11223344},
+          {R::Ebx, 0x11223344},
+          {R::Ecx, 0x55667788},
+          {R::Edx, At8},
+          {R::Ebp, At12},
+          {R::Esi, DataMark},
+          {R::Edi, 2},
+          {R::Esp, guestmap::StackTop}},
          {{0x10, 0x55667788}, {0x28, At8}},
          X86Stop::Returned,
          X86Fault::None,
-         {X86Op::KindMov32RegImm, X86Op::KindPush32Reg, X86Op::KindPush32Imm, X86Op::KindPop32Reg,
-          X86Op::KindPop32Reg, X86Op::KindMov32RegImm, X86Op::KindMov32LoadBase, X86Op::KindMov32RegImm,
-          X86Op::KindMov32Load, X86Op::KindMov32StoreBase, X86Op::KindMov32Store, X86Op::KindMov32RegReg,
-          X86Op::KindCallRelative}},
-        {"a push below the stack", {0x90, 0x50}, {{R::Esp, guestmap::StackBase}}, {}, {},
-         X86Stop::Fault, X86Fault::StackOverflow, {X86Op::Other, X86Op::KindPush32Reg}},
-        {"a push of an immediate into code", {0x90, 0x68, 1, 0, 0, 0}, {{R::Esp, CodeMark + 4}}, {}, {},
+         {X86Op::KindMov32RegImm, X86Op::KindPush32Reg, X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindPop32Reg,
+          X86Op::KindMov32RegImm, X86Op::KindMov32LoadBase, X86Op::KindMov32RegImm, X86Op::KindMov32Load,
+          X86Op::KindMov32StoreBase, X86Op::KindMov32Store, X86Op::KindMov32RegReg, X86Op::KindCallRelative}},
+        {"a push below the stack",
+         {0x90, 0x50},
+         {{R::Esp, guestmap::StackBase}},
+         {},
+         {},
          X86Stop::Fault,
-         X86Fault::WriteAccess, {X86Op::Other, X86Op::KindPush32Imm}},
-        {"a pop from page 0", {0x90, 0x58}, {{R::Esp, 0x10}}, {}, {}, X86Stop::Fault, X86Fault::ReadAccess,
+         X86Fault::StackOverflow,
+         {X86Op::Other, X86Op::KindPush32Reg}},
+        {"a push of an immediate into code",
+         {0x90, 0x68, 1, 0, 0, 0},
+         {{R::Esp, CodeMark + 4}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::WriteAccess,
+         {X86Op::Other, X86Op::KindPush32Imm}},
+        {"a pop from page 0",
+         {0x90, 0x58},
+         {{R::Esp, 0x10}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::ReadAccess,
          {X86Op::Other, X86Op::KindPop32Reg}},
-        {"a load from page 0", {0x90, 0x8B, 0x43, 0x04}, {{R::Ebx, 0x10}}, {}, {}, X86Stop::Fault,
-         X86Fault::ReadAccess, {X86Op::Other, X86Op::KindMov32LoadBase}},
-        {"an indexed load from page 0", {0x90, 0x8B, 0x04, 0x8B}, {{R::Ebx, 0x10}, {R::Ecx, 1}}, {}, {},
-         X86Stop::Fault, X86Fault::ReadAccess, {X86Op::Other, X86Op::KindMov32Load}},
-        {"a store into code", {0x90, 0x89, 0x43, 0x00}, {{R::Ebx, CodeMark}}, {}, {}, X86Stop::Fault,
+        {"a load from page 0",
+         {0x90, 0x8B, 0x43, 0x04},
+         {{R::Ebx, 0x10}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::ReadAccess,
+         {X86Op::Other, X86Op::KindMov32LoadBase}},
+        {"an indexed load from page 0",
+         {0x90, 0x8B, 0x04, 0x8B},
+         {{R::Ebx, 0x10}, {R::Ecx, 1}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::ReadAccess,
+         {X86Op::Other, X86Op::KindMov32Load}},
+        {"a store into code",
+         {0x90, 0x89, 0x43, 0x00},
+         {{R::Ebx, CodeMark}},
+         {},
+         {},
+         X86Stop::Fault,
          X86Fault::WriteAccess,
          {X86Op::Other, X86Op::KindMov32StoreBase}},
-        {"an indexed store into code", {0x90, 0x89, 0x04, 0x8B}, {{R::Ebx, CodeMark}, {R::Ecx, 1}}, {}, {},
-         X86Stop::Fault, X86Fault::WriteAccess, {X86Op::Other, X86Op::KindMov32Store}},
-        {"a return to data", {0x90, 0xC3}, {{R::Esp, DataMark}}, {}, {}, X86Stop::Fault, X86Fault::ExecuteAccess,
+        {"an indexed store into code",
+         {0x90, 0x89, 0x04, 0x8B},
+         {{R::Ebx, CodeMark}, {R::Ecx, 1}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::WriteAccess,
+         {X86Op::Other, X86Op::KindMov32Store}},
+        {"a return to data",
+         {0x90, 0xC3},
+         {{R::Esp, DataMark}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::ExecuteAccess,
          {X86Op::Other, X86Op::KindRet}},
     };
     for (const HotCase& c : cases)
@@ -284,8 +335,9 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
             auto resolve = [&](uint32_t value)
             {
                 const uint32_t mark = value & 0xFF000000;
-                return mark == DataMark ? rig.data + (value & 0xFFFF)
-                                        : mark == CodeMark ? entry + (value & 0xFFFF) : value;
+                return mark == DataMark   ? rig.data + (value & 0xFFFF)
+                       : mark == CodeMark ? entry + (value & 0xFFFF)
+                                          : value;
             };
             ASSERT_TRUE(rig.cpu.PrepareCall(entry, {}));
             for (const auto& [reg, value] : c.in)
