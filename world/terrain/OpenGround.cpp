@@ -81,17 +81,23 @@ public:
         size_t depth = 0;
         int32_t next = 0;
         const uint32_t* words = CellLayers().cellWord;
+        const uint32_t wanted = unmark ? 1u : 0u;
         for (;;)
         {
             bool moved = false;
+            const int32_t i = CellIndex(x, y);
+            // Only a cell on the edge of the cell space has neighbours outside it.
+            const bool edge = x == 0 || y == 0 || x == CCellLayers::Size - 1 || y == CCellLayers::Size - 1;
             for (int32_t d = next; d < DirectionCount; ++d)
             {
                 const int32_t nx = x + StepX[d];
                 const int32_t ny = y + StepY[d];
-                if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size ||
-                    !IsLinked(words, CellIndex(x, y), d))
+                if (edge && (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size))
                     continue;
-                if (Visited(nx, ny) == !unmark || !enter(nx, ny, count))
+                if (!IsLinked(words, i, d))
+                    continue;
+                const int32_t n = i + StepX[d] + StepY[d] * CCellLayers::Size;
+                if (((m_visited[n >> 5] >> (n & 31)) & 1u) != wanted || !enter(nx, ny, count))
                     continue;
                 if (depth >= m_stack.size() * DirectionsPerWord)
                     return false;
