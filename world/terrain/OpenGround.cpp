@@ -4,6 +4,7 @@
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace terrain
@@ -14,8 +15,8 @@ namespace
 
 constexpr int32_t MaxRadius = 2;
 constexpr int32_t DirectionCount = 8;
+// The walks hold as many steps as a packed stack of this many directions per word would.
 constexpr int32_t DirectionsPerWord = 10;
-constexpr int32_t DirectionBits = 3;
 // Above, right, below, left, above-left, above-right, below-right, below-left.
 constexpr int32_t StepX[DirectionCount] = {0, 1, 0, -1, -1, 1, 1, -1};
 constexpr int32_t StepY[DirectionCount] = {-1, 0, 1, 0, -1, -1, 1, 1};
@@ -55,11 +56,14 @@ bool IsLinked(const uint32_t* words, int32_t i, int32_t d)
     return (words[i + PocketLinkStep[d]] & PocketLinkBit[d]) != 0;
 }
 
-// The visited bit of every cell and the packed stack of directions of the depth-first walks.
+// The visited bit of every cell and the stack of directions of the depth-first walks (one byte a step).
 class CPocketWalker
 {
 public:
-    explicit CPocketWalker(size_t words) : m_stack(words) { std::fill(std::begin(m_visited), std::end(m_visited), 0); }
+    explicit CPocketWalker(size_t words) : m_capacity(words * DirectionsPerWord), m_stack(new uint8_t[m_capacity])
+    {
+        std::fill(std::begin(m_visited), std::end(m_visited), 0);
+    }
 
     bool Visited(int32_t x, int32_t y) const { return (m_visited[CellIndex(x, y) >> 5] >> (CellIndex(x, y) & 31)) & 1; }
     void SetVisited(int32_t x, int32_t y, bool on)
@@ -99,9 +103,9 @@ public:
                 const int32_t n = i + StepX[d] + StepY[d] * CCellLayers::Size;
                 if (((m_visited[n >> 5] >> (n & 31)) & 1u) != wanted || !enter(nx, ny, count))
                     continue;
-                if (depth >= m_stack.size() * DirectionsPerWord)
+                if (depth >= m_capacity)
                     return false;
-                Push(depth++, d);
+                m_stack[depth++] = static_cast<uint8_t>(d);
                 x = nx;
                 y = ny;
                 SetVisited(x, y, !unmark);
@@ -117,7 +121,7 @@ public:
             }
             if (depth == 0)
                 return true;
-            const int32_t d = Pop(--depth);
+            const int32_t d = m_stack[--depth];
             x -= StepX[d];
             y -= StepY[d];
             next = d + 1;
@@ -125,20 +129,9 @@ public:
     }
 
 private:
-    void Push(size_t at, int32_t d)
-    {
-        uint32_t& word = m_stack[at / DirectionsPerWord];
-        const auto shift = static_cast<uint32_t>(at % DirectionsPerWord) * DirectionBits;
-        word = (word & ~(7u << shift)) | static_cast<uint32_t>(d) << shift;
-    }
-    int32_t Pop(size_t at) const
-    {
-        const auto shift = static_cast<uint32_t>(at % DirectionsPerWord) * DirectionBits;
-        return static_cast<int32_t>((m_stack[at / DirectionsPerWord] >> shift) & 7);
-    }
-
     uint32_t m_visited[CCellLayers::Cells / 32];
-    std::vector<uint32_t> m_stack;
+    size_t m_capacity;
+    std::unique_ptr<uint8_t[]> m_stack;
 };
 
 } // namespace
