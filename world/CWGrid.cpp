@@ -144,7 +144,7 @@ uint32_t CW::Unlink()
     objectgrid::Walk(bx0, by0, bx1, by1, false,
                      [this](CGeneric* object)
                      {
-                         if (auto* mapObject = dynamic_cast<CMapObject*>(object))
+                         if (CMapObject* mapObject = object->AsMapObject())
                              mapObject->ForgetGridWorld(this);
                          if ((object->GetClassId() & GhostClassBit) != 0)
                              object->ClearLinked();

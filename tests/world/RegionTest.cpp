@@ -224,6 +224,45 @@ TEST_F(Regions, UnlinkingTheWorldDismantlesItsRegions)
 // 200 seeded maps in four quarters, so that the test program's shards share them.
 class RegionOracle : public ::testing::TestWithParam<uint32_t>
 {
+protected:
+    // Every region of the 64 x 64 map's chunks as built, in list order: centre, box, flags, links and their words,
+    // and the region numbers of the cells.
+    static void HashRegions(uint64_t& hash)
+    {
+        const auto mix = [&hash](int64_t value)
+        {
+            hash ^= static_cast<uint64_t>(value);
+            hash *= 0x100000001B3ULL;
+        };
+        for (int32_t cy = 0; cy < 64 / ChunkSize; ++cy)
+        {
+            for (int32_t cx = 0; cx < 64 / ChunkSize; ++cx)
+            {
+                const CPtrArray<CPathRegion>& list = RegionList(0, cx, cy);
+                mix(list.GetSize());
+                for (const CPathRegion* region : list)
+                {
+                    for (const int64_t field : {int64_t{region->m_x}, int64_t{region->m_y}, int64_t{region->m_x0},
+                                                int64_t{region->m_y0}, int64_t{region->m_x1}, int64_t{region->m_y1},
+                                                int64_t{region->m_flags}, int64_t{region->GetLinkCount()}})
+                        mix(field);
+                    for (int32_t i = 0; i < region->GetLinkCount(); ++i)
+                    {
+                        const CPathRegion* other = region->GetLink(i);
+                        mix(int64_t{region->GetLinkWord(i)} << 32 | other->m_x << 8 | other->m_y);
+                    }
+                }
+            }
+        }
+        for (int32_t slice = 0; slice < 2; ++slice)
+        {
+            for (int32_t y = 0; y < 64; ++y)
+            {
+                for (int32_t x = 0; x < 64; ++x)
+                    mix(CellLayers().region[0][slice][CellIndex(x, y)]);
+            }
+        }
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Quarters, RegionOracle, ::testing::Range(0u, 4u));
@@ -231,6 +270,10 @@ INSTANTIATE_TEST_SUITE_P(Quarters, RegionOracle, ::testing::Range(0u, 4u));
 TEST_P(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
 {
     constexpr uint32_t Types[] = {0, 1, 7, 8, 9, 11};
+    // The regions these maps give, pinned: centres (the first nearest cell of the fill's order), boxes and links.
+    constexpr uint64_t PinnedRegions[] = {17733979742189499266ULL, 2766456780822548204ULL, 122013517797593157ULL,
+                                          5079287069316435890ULL};
+    uint64_t regions = 0xCBF29CE484222325ULL;
     for (uint32_t seed = GetParam() * 50 + 1; seed <= GetParam() * 50 + 50; ++seed)
     {
         ResetCellLayersForTests();
@@ -255,6 +298,7 @@ TEST_P(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
             }
         }
         world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
+        HashRegions(regions);
         for (int32_t movementClass = 0; movementClass < 3; ++movementClass)
         {
             // A start of the class's own cells (classes 0 and 2 share a slice of the region layers).
@@ -281,6 +325,7 @@ TEST_P(RegionOracle, ReachabilityMatchesAFloodFillOnRandomMaps)
         CGame::SetCurrentWorld(nullptr);
     }
     ResetCellLayersForTests();
+    EXPECT_EQ(regions, PinnedRegions[GetParam()]);
 }
 
 // The link word between two regions of neighbouring chunks is the cheapest walk inside the two regions from the

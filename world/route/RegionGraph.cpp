@@ -87,48 +87,56 @@ void FloodRegion(CPathRegion& region, int32_t sx, int32_t sy, int32_t cx, int32_
     {
         int32_t x;
         int32_t y;
+        int32_t i;
         int32_t d;
     };
-    const int32_t centreX = cx * ChunkSize + ChunkSize / 2;
-    const int32_t centreY = cy * ChunkSize + ChunkSize / 2;
+    const int32_t chunkX = cx * ChunkSize;
+    const int32_t chunkY = cy * ChunkSize;
+    const int32_t centreX = chunkX + ChunkSize / 2;
+    const int32_t centreY = chunkY + ChunkSize / 2;
     int32_t best = DistanceEstimate(sx - centreX, sy - centreY);
     const CLevelCells cells(level);
     uint8_t* numbers = CellLayers().region[level][slice];
     // Kept between fills: a rebuild fills thousands of regions.
     static std::vector<Frame> stack;
     stack.clear();
-    stack.push_back(Frame{sx, sy, 0});
+    stack.push_back(Frame{sx, sy, CellIndex(sx, sy), 0});
     while (!stack.empty())
     {
         Frame& frame = stack.back();
-        if (frame.d == 8)
+        // The directions left to the cell on top, until one enters a cell of the region.
+        bool entered = false;
+        while (frame.d < 8)
         {
-            region.m_x0 = std::min(region.m_x0, frame.x);
-            region.m_y0 = std::min(region.m_y0, frame.y);
-            region.m_x1 = std::max(region.m_x1, frame.x + 1);
-            region.m_y1 = std::max(region.m_y1, frame.y + 1);
-            stack.pop_back();
-            continue;
+            const int32_t d = frame.d++;
+            const int32_t nx = frame.x + StepX[d];
+            const int32_t ny = frame.y + StepY[d];
+            if (static_cast<uint32_t>(nx - chunkX) >= static_cast<uint32_t>(ChunkSize) ||
+                static_cast<uint32_t>(ny - chunkY) >= static_cast<uint32_t>(ChunkSize))
+                continue;
+            const int32_t n = frame.i + StepX[d] + StepY[d] * CCellLayers::Size;
+            if (numbers[n] != 0 || ((mask >> cells.CellType(n)) & 1) == 0 || !cells.IsStepOpen(frame.i, d))
+                continue;
+            const int32_t distance = DistanceEstimate(nx - centreX, ny - centreY);
+            if (distance < best)
+            {
+                best = distance;
+                region.m_x = nx;
+                region.m_y = ny;
+            }
+            numbers[n] = number;
+            cheapest = std::min(cheapest, TypeLinkCost[cells.CellType(n)]);
+            stack.push_back(Frame{nx, ny, n, 0});
+            entered = true;
+            break;
         }
-        const int32_t d = frame.d++;
-        const int32_t nx = frame.x + StepX[d];
-        const int32_t ny = frame.y + StepY[d];
-        if (!InChunk(nx, ny, cx, cy))
+        if (entered)
             continue;
-        const int32_t n = CellIndex(nx, ny);
-        if (numbers[n] != 0 || ((mask >> cells.CellType(n)) & 1) == 0 ||
-            !cells.IsStepOpen(CellIndex(frame.x, frame.y), d))
-            continue;
-        const int32_t distance = DistanceEstimate(nx - centreX, ny - centreY);
-        if (distance < best)
-        {
-            best = distance;
-            region.m_x = nx;
-            region.m_y = ny;
-        }
-        numbers[n] = number;
-        cheapest = std::min(cheapest, TypeLinkCost[cells.CellType(n)]);
-        stack.push_back(Frame{nx, ny, 0});
+        region.m_x0 = std::min(region.m_x0, frame.x);
+        region.m_y0 = std::min(region.m_y0, frame.y);
+        region.m_x1 = std::max(region.m_x1, frame.x + 1);
+        region.m_y1 = std::max(region.m_y1, frame.y + 1);
+        stack.pop_back();
     }
 }
 

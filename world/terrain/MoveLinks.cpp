@@ -45,7 +45,7 @@ void SetBits(uint32_t& word, uint32_t bits, bool on)
 }
 
 // The links of one cell inside the world less its border.
-void LinkInnerCell(CW& world, int32_t x, int32_t y)
+void LinkInnerCell(CW& world, const STerrainTunables& t, int32_t x, int32_t y)
 {
     CCellLayers& layers = CellLayers();
     uint32_t& word = layers.cellWord[CellIndex(x, y)];
@@ -59,7 +59,6 @@ void LinkInnerCell(CW& world, int32_t x, int32_t y)
     const int32_t hD = H(x + 1, y + 1);
     const bool flip = (layers.surface[CellIndex(x, y)] & SurfaceFlip) != 0;
     const int32_t bend = flip ? hB + hC - 2 * ((hA + hD) >> 1) : hA + hD - 2 * ((hB + hC) >> 1);
-    const STerrainTunables& t = Tunables();
     if (std::abs(bend) > t.bendLimit)
     {
         world.SetCellType(TypeImpassable, x, y, 0);
@@ -126,6 +125,7 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
 {
     const CInt4& r = world.m_rect;
     const int32_t border = world.m_nBorder;
+    const STerrainTunables& t = Tunables();
     int32_t changed = 0;
     for (int32_t y = std::max(y0, r.top); y <= std::min(y1, r.bottom - 1); ++y)
     {
@@ -141,7 +141,7 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
             if (TypeAt(x, y) == TypeCellObject)
                 continue;
             const uint32_t before = CellLayers().cellWord[CellIndex(x, y)] & MoveLinks;
-            LinkInnerCell(world, x, y);
+            LinkInnerCell(world, t, x, y);
             if ((CellLayers().cellWord[CellIndex(x, y)] & MoveLinks) != before)
                 changed = 1;
         }

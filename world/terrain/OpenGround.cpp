@@ -4,6 +4,7 @@
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace terrain
@@ -14,8 +15,8 @@ namespace
 
 constexpr int32_t MaxRadius = 2;
 constexpr int32_t DirectionCount = 8;
+// The walks hold as many steps as a packed stack of this many directions per word would.
 constexpr int32_t DirectionsPerWord = 10;
-constexpr int32_t DirectionBits = 3;
 // Above, right, below, left, above-left, above-right, below-right, below-left.
 constexpr int32_t StepX[DirectionCount] = {0, 1, 0, -1, -1, 1, 1, -1};
 constexpr int32_t StepY[DirectionCount] = {-1, 0, 1, 0, -1, -1, 1, 1};
@@ -55,11 +56,14 @@ bool IsLinked(const uint32_t* words, int32_t i, int32_t d)
     return (words[i + PocketLinkStep[d]] & PocketLinkBit[d]) != 0;
 }
 
-// The visited bit of every cell and the packed stack of directions of the depth-first walks.
+// The visited bit of every cell and the stack of directions of the depth-first walks (one byte a step).
 class CPocketWalker
 {
 public:
-    explicit CPocketWalker(size_t words) : m_stack(words) { std::fill(std::begin(m_visited), std::end(m_visited), 0); }
+    explicit CPocketWalker(size_t words) : m_capacity(words * DirectionsPerWord), m_stack(new uint8_t[m_capacity])
+    {
+        std::fill(std::begin(m_visited), std::end(m_visited), 0);
+    }
 
     bool Visited(int32_t x, int32_t y) const { return (m_visited[CellIndex(x, y) >> 5] >> (CellIndex(x, y) & 31)) & 1; }
     void SetVisited(int32_t x, int32_t y, bool on)
@@ -81,21 +85,27 @@ public:
         size_t depth = 0;
         int32_t next = 0;
         const uint32_t* words = CellLayers().cellWord;
+        const uint32_t wanted = unmark ? 1u : 0u;
         for (;;)
         {
             bool moved = false;
+            const int32_t i = CellIndex(x, y);
+            // Only a cell on the edge of the cell space has neighbours outside it.
+            const bool edge = x == 0 || y == 0 || x == CCellLayers::Size - 1 || y == CCellLayers::Size - 1;
             for (int32_t d = next; d < DirectionCount; ++d)
             {
                 const int32_t nx = x + StepX[d];
                 const int32_t ny = y + StepY[d];
-                if (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size ||
-                    !IsLinked(words, CellIndex(x, y), d))
+                if (edge && (nx < 0 || ny < 0 || nx >= CCellLayers::Size || ny >= CCellLayers::Size))
                     continue;
-                if (Visited(nx, ny) == !unmark || !enter(nx, ny, count))
+                if (!IsLinked(words, i, d))
                     continue;
-                if (depth >= m_stack.size() * DirectionsPerWord)
+                const int32_t n = i + StepX[d] + StepY[d] * CCellLayers::Size;
+                if (((m_visited[n >> 5] >> (n & 31)) & 1u) != wanted || !enter(nx, ny, count))
+                    continue;
+                if (depth >= m_capacity)
                     return false;
-                Push(depth++, d);
+                m_stack[depth++] = static_cast<uint8_t>(d);
                 x = nx;
                 y = ny;
                 SetVisited(x, y, !unmark);
@@ -111,7 +121,7 @@ public:
             }
             if (depth == 0)
                 return true;
-            const int32_t d = Pop(--depth);
+            const int32_t d = m_stack[--depth];
             x -= StepX[d];
             y -= StepY[d];
             next = d + 1;
@@ -119,20 +129,9 @@ public:
     }
 
 private:
-    void Push(size_t at, int32_t d)
-    {
-        uint32_t& word = m_stack[at / DirectionsPerWord];
-        const auto shift = static_cast<uint32_t>(at % DirectionsPerWord) * DirectionBits;
-        word = (word & ~(7u << shift)) | static_cast<uint32_t>(d) << shift;
-    }
-    int32_t Pop(size_t at) const
-    {
-        const auto shift = static_cast<uint32_t>(at % DirectionsPerWord) * DirectionBits;
-        return static_cast<int32_t>((m_stack[at / DirectionsPerWord] >> shift) & 7);
-    }
-
     uint32_t m_visited[CCellLayers::Cells / 32];
-    std::vector<uint32_t> m_stack;
+    size_t m_capacity;
+    std::unique_ptr<uint8_t[]> m_stack;
 };
 
 } // namespace

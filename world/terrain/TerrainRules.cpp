@@ -12,6 +12,7 @@
 #include "world/CellLayers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace terrain
@@ -21,6 +22,56 @@ namespace
 {
 
 constexpr int32_t NoiseTableLength = 255;
+
+constexpr int32_t SurfaceKey(int32_t s0, int32_t s1, int32_t s2, int32_t s3)
+{
+    return (s0 & 7) | (s1 & 7) << 3 | (s2 & 7) << 6 | (s3 & 7) << 9;
+}
+
+constexpr uint8_t CellTypeOfSurfaces(int32_t s0, int32_t s1, int32_t s2, int32_t s3)
+{
+    const int32_t s[4] = {s0 & 7, s1 & 7, s2 & 7, s3 & 7};
+    int32_t count[SurfaceCount] = {};
+    for (int32_t v : s)
+        ++count[v];
+    int32_t b = 0;
+    for (int32_t v = 1; v < SurfaceCount; ++v)
+    {
+        if (count[v] > count[b])
+            b = v;
+    }
+    int32_t e = b;
+    if (count[b] == 2)
+    {
+        int32_t best = -1;
+        for (int32_t v = 0; v < SurfaceCount; ++v)
+        {
+            if (v != b && count[v] > 0 && (best < 0 || count[v] >= count[best]))
+                best = v;
+        }
+        e = best;
+        if (b == 0 && count[best] != 2)
+            e = 0;
+    }
+    const int32_t lower = std::min(b, e);
+    const int32_t decider = lower < 6 ? lower : std::max(b, e);
+    if (decider == 4 && count[4] == 4)
+        return TypeImpassable;
+    if (decider == 6)
+        return TypeSand;
+    if (decider == 7 && count[7] == 4)
+        return TypeRoad;
+    return TypeGround;
+}
+
+// The cell type of every four corner kinds, by SurfaceKey.
+constexpr std::array<uint8_t, 4096> SurfaceTypeTable = []
+{
+    std::array<uint8_t, 4096> table{};
+    for (int32_t key = 0; key < 4096; ++key)
+        table[static_cast<size_t>(key)] = CellTypeOfSurfaces(key, key >> 3, key >> 6, key >> 9);
+    return table;
+}();
 
 // What the cell pass reads of one cell.
 struct SCellCorners
@@ -223,7 +274,8 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
 {
     CCellLayers& layers = CellLayers();
     SCellCorners c = ReadCorners(x, y);
-    const int32_t rotation = UniformRotation(c);
+    // The rotation only steers the tile look-ups.
+    const int32_t rotation = noTiles ? 0 : UniformRotation(c);
     uint16_t list[CTerrainData::MaxTiles];
     int32_t n = 0;
     if (!noTiles)
@@ -247,13 +299,21 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
                           PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0;
         if (!repainted)
         {
-            world.SetCellSurface(0, x, y);
-            world.SetCellSurface(0, x + 1, y);
-            world.SetCellSurface(0, x + 1, y + 1);
-            world.SetCellSurface(0, x, y + 1);
+            // No paint wrote anything, so c holds the corners' kinds; surface 0 over kind 0 changes nothing.
+            if (c.s[0] != 0)
+                world.SetCellSurface(0, x, y);
+            if (c.s[1] != 0)
+                world.SetCellSurface(0, x + 1, y);
+            if (c.s[2] != 0)
+                world.SetCellSurface(0, x + 1, y + 1);
+            if (c.s[3] != 0)
+                world.SetCellSurface(0, x, y + 1);
+            c.s[0] = c.s[1] = c.s[2] = c.s[3] = 0;
         }
-        if (!repainted || !noTiles)
+        else if (!noTiles)
+        {
             c = ReadCorners(x, y);
+        }
         if (!noTiles)
             n = Candidates(c, 0, rotation, list);
     }
@@ -356,38 +416,7 @@ void RegisterConsoleEntries()
 
 uint32_t CellTypeFromSurfaces(int32_t s0, int32_t s1, int32_t s2, int32_t s3)
 {
-    const int32_t s[4] = {s0 & 7, s1 & 7, s2 & 7, s3 & 7};
-    int32_t count[SurfaceCount] = {};
-    for (int32_t v : s)
-        ++count[v];
-    int32_t b = 0;
-    for (int32_t v = 1; v < SurfaceCount; ++v)
-    {
-        if (count[v] > count[b])
-            b = v;
-    }
-    int32_t e = b;
-    if (count[b] == 2)
-    {
-        int32_t best = -1;
-        for (int32_t v = 0; v < SurfaceCount; ++v)
-        {
-            if (v != b && count[v] > 0 && (best < 0 || count[v] >= count[best]))
-                best = v;
-        }
-        e = best;
-        if (b == 0 && count[best] != 2)
-            e = 0;
-    }
-    const int32_t lower = std::min(b, e);
-    const int32_t decider = lower < 6 ? lower : std::max(b, e);
-    if (decider == 4 && count[4] == 4)
-        return TypeImpassable;
-    if (decider == 6)
-        return TypeSand;
-    if (decider == 7 && count[7] == 4)
-        return TypeRoad;
-    return TypeGround;
+    return SurfaceTypeTable[SurfaceKey(s0, s1, s2, s3)];
 }
 
 int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, uint32_t flags)
