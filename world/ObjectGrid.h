@@ -36,6 +36,16 @@ inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
     PruneCheckedBucket(*objectgridstore::buckets[index], index, dropped);
 }
 
+// Takes an object's entry out of a present bucket of the object grid known to hold only linked objects (see
+// PruneCheckedBucket), the grid's reference going to the caller: what RemoveObjectFromGrid does there, without the
+// reference being dropped. Answers false, changing nothing, when the bucket is absent, not known all live, or does
+// not hold the object; the caller then takes the long way.
+bool TakeFromLiveBucket(const CGeneric* object, int32_t index);
+
+// Appends an object to its bucket of the object grid (made present when it was not) with a reference the caller
+// hands over: what AddObjectToGrid does after taking its reference.
+void PutInBucket(CGeneric* object, int32_t bx, int32_t by);
+
 // A grid: its bucket at a bucket position.
 using BucketAccessor = CObjectRefList* (*)(int32_t bx, int32_t by);
 

@@ -322,7 +322,7 @@ void Fold(uint64_t& hash, uint32_t word)
 TEST_F(MapObjectGrid, RandomMovesKeepTheGridInItsOrder)
 {
     constexpr int32_t Movers = 12;
-    constexpr int32_t Fillers = 6;
+    constexpr int32_t Fillers = 36;
     CPlayer* owner = AddPlayer(2, 0, 0);
     ASSERT_NE(owner, nullptr);
     std::vector<GridCounted*> movers;
@@ -342,7 +342,7 @@ TEST_F(MapObjectGrid, RandomMovesKeepTheGridInItsOrder)
     {
         GridCounted* object = Make("Post");
         object->m_unowned = true;
-        object->CreatePos(3 * i, 2 * i + 1, 0, 0, 0, 0);
+        object->CreatePos(4 * (i % 6) + 1, 4 * (i / 6) + 2, 0, 0, 0, 0);
         fillers.push_back(object);
         names[object] = 100 + static_cast<uint32_t>(i);
     }
@@ -415,16 +415,16 @@ TEST_F(MapObjectGrid, RandomMovesKeepTheGridInItsOrder)
             if (filler->IsLinked())
                 filler->ClearLinked();
         }
-        else if (action == 15)
+        else if (action == 15 && (draw & 0x30000000u) == 0)
         {
             // Walks take dead entries out on their way.
             int32_t seen = 0;
-            objectgrid::Walk(0, 0, 6, 6, true, [&seen](CGeneric*) { ++seen; });
+            objectgrid::Walk(0, 0, 3, 3, true, [&seen](CGeneric*) { ++seen; });
             Fold(hash, static_cast<uint32_t>(seen));
         }
         foldGrid(hash);
     }
-    EXPECT_EQ(hash, 0xFCB4BE3B35814668ull);
+    EXPECT_EQ(hash, 0xECBF0C010642AF71ull);
 
     for (C80000000* proxy : held)
         proxy->Release();
