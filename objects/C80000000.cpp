@@ -5,6 +5,7 @@
 #include "objects/CMapObject.h"
 #include "objects/ClassIds.h"
 #include "world/CW.h"
+#include "world/ObjectGrid.h"
 
 #include <cassert>
 
@@ -20,13 +21,38 @@ int32_t C80000000::SetHolderObject(CGeneric* object)
     return 1;
 }
 
-int32_t C80000000::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t, int32_t, int32_t)
+CW* C80000000::StandAt(int32_t cellX, int32_t cellY, int32_t level)
 {
     CShort3 position;
     position.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(static_cast<uint32_t>(level) << 13));
     CGeneric::SetPosition(position, CByte3(), 0);
     m_pGridWorld = CGame::GetCurrentWorld();
-    return m_pGridWorld != nullptr ? m_pGridWorld->AddObjectToGrid(this) : 0;
+    return m_pGridWorld;
+}
+
+int32_t C80000000::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t, int32_t, int32_t)
+{
+    CW* world = StandAt(cellX, cellY, level);
+    return world != nullptr ? world->AddObjectToGrid(this) : 0;
+}
+
+bool C80000000::TakeFromGrid()
+{
+    if (m_pGridWorld == nullptr && CGame::GetCurrentWorld() == nullptr)
+        return false;
+    const int32_t index = BlockIndex(objectgrid::BucketOf(m_ptLoc.GetUX()), objectgrid::BucketOf(m_ptLoc.GetUY()));
+    if (!objectgrid::TakeFromLiveBucket(this, index))
+        return false;
+    m_pGridWorld = nullptr;
+    return true;
+}
+
+void C80000000::PlaceTaken(int32_t cellX, int32_t cellY, int32_t level)
+{
+    if (StandAt(cellX, cellY, level) != nullptr)
+        objectgrid::PutInBucket(this, cellX >> 2, cellY >> 2);
+    else
+        Release();
 }
 
 uint32_t C80000000::Unlink()

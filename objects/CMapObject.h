@@ -294,6 +294,10 @@ private:
     // when the object is not counted.
     int32_t CountIndex();
     void LeaveGrid(const CShort3& position);
+    // A placed object's move from its bucket to the end of the bucket of `position` (both in the grid of the current
+    // world) when its old bucket is known to hold only linked objects: the same entries, counts and proxies as
+    // leaving and entering. Answers false, having changed nothing, otherwise.
+    bool MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags);
     // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell.
     void UpdateGridProxies();
     void DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign);

@@ -6,6 +6,7 @@
 #include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
 
 #include <utility>
 
@@ -44,29 +45,39 @@ int32_t CMapObject::CountIndex()
     return CountsAsUnowned() ? UnownedIndex : -1;
 }
 
-void CMapObject::CountIn(const CShort3& position)
+namespace
 {
-    const int32_t index = CountIndex();
-    if (index < 0)
-        return;
+
+// One object more or less of count index `index` (0..15) in a bucket's counts and mask.
+void CountInAt(int32_t index, int32_t bucket)
+{
     CCellLayers& layers = CellLayers();
-    const int32_t bucket = BucketIndex(position);
     ++layers.blockRecord[bucket][index];
     layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] | (1u << index));
 }
 
-void CMapObject::CountOut(const CShort3& position)
+void CountOutAt(int32_t index, int32_t bucket)
 {
-    const int32_t index = CountIndex();
-    if (index < 0)
-        return;
     CCellLayers& layers = CellLayers();
-    const int32_t bucket = BucketIndex(position);
     uint8_t& count = layers.blockRecord[bucket][index];
     if (count > 0)
         --count;
     if (count == 0)
         layers.blockPlayerMask[bucket] = static_cast<uint16_t>(layers.blockPlayerMask[bucket] & ~(1u << index));
+}
+
+} // namespace
+
+void CMapObject::CountIn(const CShort3& position)
+{
+    if (const int32_t index = CountIndex(); index >= 0)
+        CountInAt(index, BucketIndex(position));
+}
+
+void CMapObject::CountOut(const CShort3& position)
+{
+    if (const int32_t index = CountIndex(); index >= 0)
+        CountOutAt(index, BucketIndex(position));
 }
 
 int32_t CMapObject::AddToBucketCounts()
@@ -85,11 +96,36 @@ void CMapObject::LeaveGrid(const CShort3& position)
     m_pGridWorld = nullptr;
 }
 
+bool CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags)
+{
+    // The grid's reference moves with the entry, so the object need not hold itself.
+    const int32_t from = BucketIndex(m_ptLoc);
+    if (!objectgrid::TakeFromLiveBucket(this, from))
+        return false;
+    const int32_t to = BucketIndex(position);
+    if (const int32_t index = CountIndex(); index >= 0)
+    {
+        CountOutAt(index, from);
+        CountInAt(index, to);
+    }
+    CGeneric::SetPosition(position, direction, flags);
+    objectgrid::PutInBucket(this, to % CCellLayers::Blocks, to / CCellLayers::Blocks);
+    if (m_nSingleCell == 0)
+        UpdateGridProxies();
+    return true;
+}
+
 int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction, int32_t flags)
 {
     const bool leaving = IsPlaced() && (flags & PositionLeave) != 0;
     const bool entering = (flags & PositionEnter) != 0;
     CW* world = CGame::GetCurrentWorld();
+    // Into another bucket of the same world, or a large object anywhere: the entry moves when its bucket is known
+    // all live, as leaving and entering would leave it.
+    if (leaving && entering && world != nullptr && m_pGridWorld == world &&
+        (m_nSingleCell == 0 || BucketIndex(m_ptLoc) != BucketIndex(position)) &&
+        MoveInGrid(position, direction, flags))
+        return 1;
     // While leaving the object holds itself: the grid's reference may be the last.
     if (leaving)
         AddRef();
@@ -132,6 +168,8 @@ void CMapObject::UpdateGridProxies()
     // Proxies no longer wanted leave the grid in entry order. One that nothing else holds afterwards cannot be told
     // from a new one: it is kept aside and placed again below, instead of being destroyed and another made.
     C80000000* spare[GridProxies] = {};
+    // A spare taken straight out of its bucket still carries the grid's reference.
+    bool carries[GridProxies] = {};
     int32_t spares = 0;
     for (int32_t i = 0; i < GridProxies; ++i)
     {
@@ -152,12 +190,18 @@ void CMapObject::UpdateGridProxies()
             continue;
         }
         m_apProxies[i] = nullptr;
-        proxy->LeaveGrid();
-        if (proxy->GetRefCount() == 1)
+        const bool taken = proxy->TakeFromGrid();
+        if (!taken)
+            proxy->LeaveGrid();
+        if (proxy->GetRefCount() == (taken ? 2 : 1))
         {
+            carries[spares] = taken;
             spare[spares++] = proxy;
             continue;
         }
+        // Held elsewhere too: the grid's reference is not the last.
+        if (taken)
+            proxy->Release();
         proxy->SetHolder(nullptr);
         proxy->ClearLinked();
         proxy->Release();
@@ -179,8 +223,12 @@ void CMapObject::UpdateGridProxies()
             {
                 if (entry != nullptr)
                     continue;
-                entry = spare[used++];
-                entry->CreatePos(x, y, m_ptLoc.GetLevel(), 0, 1, 1);
+                entry = spare[used];
+                if (carries[used])
+                    entry->PlaceTaken(x, y, m_ptLoc.GetLevel());
+                else
+                    entry->CreatePos(x, y, m_ptLoc.GetLevel(), 0, 1, 1);
+                ++used;
                 break;
             }
             continue;
@@ -189,7 +237,11 @@ void CMapObject::UpdateGridProxies()
             break;
     }
     for (; used < spares; ++used)
+    {
+        if (carries[used])
+            spare[used]->Release();
         spare[used]->DropUnheld();
+    }
 }
 
 int32_t CMapObject::AddGridProxy(int32_t cellX, int32_t cellY, int32_t level)

@@ -43,14 +43,9 @@ bool TakeFromBucket(CObjectRefList& bucket, int32_t index, CGeneric* object, CDr
     const uint64_t now = CLinkObject::UnlinkCount();
     if (stamp == now)
     {
-        assert(std::all_of(bucket.begin(), bucket.end(),
-                           [](const CRefObject* entry) { return entry != nullptr && entry->IsLinked(); }));
-        const int32_t i = bucket.Find(object);
-        if (i < 0)
+        if (!objectgrid::TakeFromLiveBucket(object, index))
             return false;
         dropped.Add(object);
-        bucket[i] = nullptr;
-        bucket.RemoveAt(i);
         return true;
     }
     for (int32_t i = 0; i < bucket.GetSize();)
@@ -88,15 +83,8 @@ int32_t CW::AddObjectToGrid(CGeneric* object, int32_t bx, int32_t by)
         TraceLog("CW::AddObjectToGrid: bucket (%d, %d) is outside the grid\n", bx, by);
         return 0;
     }
-    CObjectRefList* bucket = GridBucket(bx, by);
     object->AddRef();
-    CObjectRefList& list = bucket != nullptr ? *bucket : MakeGridBucket(bx, by);
-    uint64_t& stamp = objectgridstore::liveStamps[BlockIndex(bx, by)];
-    if (!object->IsLinked())
-        stamp = 0;
-    else if (list.GetSize() == 0)
-        stamp = CLinkObject::UnlinkCount();
-    list.Add(object);
+    objectgrid::PutInBucket(object, bx, by);
     return 1;
 }
 

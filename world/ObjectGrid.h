@@ -5,6 +5,8 @@
 #include "world/CellLayers.h"
 #include "world/snapshot/CObjectRefList.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -34,6 +36,48 @@ inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
         return;
 #endif
     PruneCheckedBucket(*objectgridstore::buckets[index], index, dropped);
+}
+
+// Takes an object's entry out of a present bucket of the object grid known to hold only linked objects (see
+// PruneCheckedBucket), the grid's reference going to the caller: what RemoveObjectFromGrid does there, without the
+// reference being dropped. Answers false, changing nothing, when the bucket is absent, not known all live, or does
+// not hold the object; the caller then takes the long way.
+inline bool TakeFromLiveBucket(const CGeneric* object, int32_t index)
+{
+    CObjectRefList* bucket = objectgridstore::buckets[index];
+    if (bucket == nullptr || objectgridstore::liveStamps[index] != CLinkObject::UnlinkCount())
+        return false;
+    assert(std::all_of(bucket->begin(), bucket->end(),
+                       [](const CRefObject* entry) { return entry != nullptr && entry->IsLinked(); }));
+    CRefObject** entries = bucket->GetData();
+    const int32_t count = bucket->GetSize();
+    int32_t i = 0;
+    while (i < count && entries[i] != object)
+        ++i;
+    if (i == count)
+        return false;
+    // The entries after it move down one place, keeping their order.
+    for (; i + 1 < count; ++i)
+        entries[i] = entries[i + 1];
+    // The last slot's reference moved down or went to the caller: shorten without releasing it.
+    entries[count - 1] = nullptr;
+    bucket->SetSize(count - 1, -1, 0);
+    return true;
+}
+
+// Appends an object to its bucket of the object grid (made present when it was not) with a reference the caller
+// hands over: what AddObjectToGrid does after taking its reference.
+inline void PutInBucket(CGeneric* object, int32_t bx, int32_t by)
+{
+    const int32_t index = BlockIndex(bx, by);
+    CObjectRefList* bucket = objectgridstore::buckets[index];
+    CObjectRefList& list = bucket != nullptr ? *bucket : MakeGridBucket(bx, by);
+    uint64_t& stamp = objectgridstore::liveStamps[index];
+    if (!object->IsLinked())
+        stamp = 0;
+    else if (list.GetSize() == 0)
+        stamp = CLinkObject::UnlinkCount();
+    list.Add(object);
 }
 
 // A grid: its bucket at a bucket position.

@@ -2,9 +2,14 @@
 #include "objects/CMapObject.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace
@@ -293,4 +298,179 @@ TEST_F(MapObjectGrid, ProxyRecordIsReferencePositionAndHolder)
     loaded->Release();
     hall->UnregisterNet(0);
     hall->Release();
+}
+
+namespace
+{
+
+// FNV-1a over 32-bit words.
+void Fold(uint64_t& hash, uint32_t word)
+{
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        hash ^= (word >> (8 * i)) & 0xFFu;
+        hash *= 0x100000001B3ull;
+    }
+}
+
+} // namespace
+
+// Random moves of posts and halls through a crowded corner of the map and along its edge, with proxies held by
+// walkers, objects leaving and entering, and dead entries left in buckets: after every step the whole grid (each
+// bucket's entries in order, named by object and proxy slot, live or not), the per-bucket counts and masks fold into
+// a hash that must stay what it is. Walks meet objects in bucket order, so a change of that order changes games.
+TEST_F(MapObjectGrid, RandomMovesKeepTheGridInItsOrder)
+{
+    constexpr int32_t Movers = 12;
+    constexpr int32_t Fillers = 36;
+    CPlayer* owner = AddPlayer(2, 0, 0);
+    ASSERT_NE(owner, nullptr);
+    std::vector<GridCounted*> movers;
+    std::vector<GridCounted*> fillers;
+    std::map<const CRefObject*, uint32_t> names;
+    for (int32_t i = 0; i < Movers; ++i)
+    {
+        GridCounted* object = Make(i % 2 == 0 ? "Post" : "Hall");
+        object->SetSingleCell(i % 2 == 0 ? 1 : 0);
+        object->m_owner = i % 3 == 0 ? owner : nullptr;
+        object->m_unowned = i % 3 == 1;
+        object->CreatePos(i, i, 0, 0, 0, 0);
+        movers.push_back(object);
+        names[object] = 1 + static_cast<uint32_t>(i);
+    }
+    for (int32_t i = 0; i < Fillers; ++i)
+    {
+        GridCounted* object = Make("Post");
+        object->m_unowned = true;
+        object->CreatePos(4 * (i % 6) + 1, 4 * (i / 6) + 2, 0, 0, 0, 0);
+        fillers.push_back(object);
+        names[object] = 100 + static_cast<uint32_t>(i);
+    }
+    // Names an entry: a mover or filler by its number, a proxy by its holder's number and slot (or as detached).
+    const auto nameOf = [&](const CRefObject* entry) -> uint32_t
+    {
+        if (entry == nullptr)
+            return 0xFFFFFFFFu;
+        if (const auto found = names.find(entry); found != names.end())
+            return found->second;
+        for (int32_t i = 0; i < Movers; ++i)
+        {
+            for (int32_t slot = 0; slot < CMapObject::GridProxies; ++slot)
+            {
+                if (movers[i]->GetGridProxy(slot) == entry)
+                    return 1000 + 10 * static_cast<uint32_t>(i) + static_cast<uint32_t>(slot);
+            }
+        }
+        return 999;
+    };
+    const auto foldGrid = [&](uint64_t& hash)
+    {
+        for (int32_t b = 0; b < CCellLayers::BlockCount; ++b)
+        {
+            const CObjectRefList* bucket = GridBucket(b % CCellLayers::Blocks, b / CCellLayers::Blocks);
+            if (bucket == nullptr)
+                continue;
+            Fold(hash, static_cast<uint32_t>(b));
+            for (const CRefObject* entry : *bucket)
+                Fold(hash, nameOf(entry) | (entry != nullptr && entry->IsLinked() ? 0u : 0x80000000u));
+            Fold(hash, CellLayers().blockRecord[b][2] | CellLayers().blockRecord[b][15] << 8 |
+                           static_cast<uint32_t>(CellLayers().blockPlayerMask[b]) << 16);
+        }
+    };
+
+    std::mt19937 random(17);
+    std::vector<C80000000*> held;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int32_t step = 0; step < 3000; ++step)
+    {
+        const uint32_t draw = static_cast<uint32_t>(random());
+        GridCounted* object = movers[draw % Movers];
+        const uint32_t action = (draw >> 8) % 16;
+        const int32_t x = static_cast<int32_t>((draw >> 12) % 24);
+        const int32_t y = static_cast<int32_t>((draw >> 20) % 24);
+        if (action < 9)
+            MoveTo(object, x, y);
+        else if (action == 9)
+            MoveTo(object, 232 + x, 255 - y % 3);
+        else if (action == 10)
+            MoveTo(object, object->GetPosition().GetCellX(), object->GetPosition().GetCellY(),
+                   static_cast<uint8_t>(draw >> 24));
+        else if (action == 11 && object->IsPlaced())
+            object->SetPosition(object->GetPosition(), CByte3(), CMapObject::PositionLeave);
+        else if (action == 12 && object->GetGridProxy(draw % 3 == 0 ? 0 : 1) != nullptr)
+        {
+            held.push_back(object->GetGridProxy(draw % 3 == 0 ? 0 : 1));
+            held.back()->AddRef();
+        }
+        else if (action == 13)
+        {
+            for (C80000000* proxy : held)
+                proxy->Release();
+            held.clear();
+        }
+        else if (action == 14)
+        {
+            // A filler dies where it stands: its entry stays until a walk or a removal passes it.
+            GridCounted* filler = fillers[(draw >> 12) % Fillers];
+            if (filler->IsLinked())
+                filler->ClearLinked();
+        }
+        else if (action == 15 && (draw & 0x30000000u) == 0)
+        {
+            // Walks take dead entries out on their way.
+            int32_t seen = 0;
+            objectgrid::Walk(0, 0, 3, 3, true, [&seen](CGeneric*) { ++seen; });
+            Fold(hash, static_cast<uint32_t>(seen));
+        }
+        foldGrid(hash);
+    }
+    EXPECT_EQ(hash, 0xECBF0C010642AF71ull);
+
+    for (C80000000* proxy : held)
+        proxy->Release();
+    for (GridCounted* object : movers)
+    {
+        object->UnregisterNet(0);
+        object->Release();
+    }
+    for (GridCounted* object : fillers)
+        object->Release();
+}
+
+// Halls moved many times across bucket edges, turned and moved back, stand in the same buckets as a hall placed
+// fresh at their cell.
+TEST_F(MapObjectGrid, ProxiesAfterManyMovesMatchAFreshPlacement)
+{
+    const auto sortedBuckets = [](const CMapObject* object)
+    {
+        auto buckets = GridProxyBuckets(object);
+        std::sort(buckets.begin(), buckets.end());
+        return buckets;
+    };
+    struct Path
+    {
+        int32_t x0, y0, dx, dy;
+    };
+    for (const Path& path : {Path{3, 3, 1, 0}, Path{3, 3, 0, 1}, Path{1, 2, 1, 1}, Path{40, 40, -1, -1},
+                             Path{250, 3, 1, 2}, Path{7, 250, 3, 1}})
+    {
+        GridCounted* hall = Make("Hall");
+        hall->SetSingleCell(0);
+        hall->CreatePos(path.x0, path.y0, 0, 0, 0, 0);
+        for (int32_t step = 1; step < 40; ++step)
+        {
+            const int32_t x = (path.x0 + step * path.dx) & 0xFF;
+            const int32_t y = (path.y0 + step * path.dy) & 0xFF;
+            MoveTo(hall, x, y, static_cast<uint8_t>(step * 37));
+            GridCounted* fresh = Make("Hall");
+            fresh->SetSingleCell(0);
+            fresh->CreatePos(x, y, 0, 0, 0, 0);
+            EXPECT_EQ(sortedBuckets(hall), sortedBuckets(fresh)) << path.x0 << "," << path.y0 << " step " << step;
+            EXPECT_EQ(GridEntriesOf(hall, x >> 2, y >> 2), 1);
+            fresh->UnregisterNet(0);
+            fresh->Release();
+        }
+        hall->UnregisterNet(0);
+        hall->Release();
+    }
 }
