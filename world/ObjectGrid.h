@@ -66,6 +66,7 @@ void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, in
                 Prune(*bucket, dropped);
             // The bucket may change while f runs: walk a held copy of it.
             live.SetSize(0, -1, 0);
+            live.Reserve(bucket->GetSize());
             for (CRefObject* entry : *bucket)
             {
                 entry->AddRef();
