@@ -70,6 +70,7 @@ public:
         return &found->second;
     }
     int32_t Release(CMeshInfo* mesh) override { return --mesh->m_refs; }
+    int32_t AddRef(CMeshInfo* mesh) override { return ++mesh->m_refs; }
 
 private:
     std::unordered_map<std::string, CMeshInfo> m_meshes;

@@ -412,60 +412,6 @@ CStream& CStream::ReadSome(void* buffer, int32_t n, int32_t& count)
     return *this;
 }
 
-template <int N>
-void CStream::ReadFixed(uint8_t (&bytes)[N])
-{
-    // Values inside the buffer are taken directly; everything else goes the measured way.
-    if (m_end - m_cursor >= N && m_state == StateOk && (m_flags & ModeRead))
-    {
-        std::memcpy(bytes, m_buffer + m_cursor, N);
-        m_cursor += N;
-        return;
-    }
-    read(bytes, N);
-}
-
-CStream& CStream::ReadByte(uint8_t& v)
-{
-    uint8_t bytes[1];
-    ReadFixed(bytes);
-    v = bytes[0];
-    return *this;
-}
-
-CStream& CStream::ReadShort(int16_t& v)
-{
-    uint16_t u;
-    ReadUShort(u);
-    v = static_cast<int16_t>(u);
-    return *this;
-}
-
-CStream& CStream::ReadUShort(uint16_t& v)
-{
-    uint8_t bytes[2];
-    ReadFixed(bytes);
-    v = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-    return *this;
-}
-
-CStream& CStream::ReadInt(int32_t& v)
-{
-    uint32_t u;
-    ReadUInt(u);
-    v = static_cast<int32_t>(u);
-    return *this;
-}
-
-CStream& CStream::ReadUInt(uint32_t& v)
-{
-    uint8_t bytes[4];
-    ReadFixed(bytes);
-    v = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
-        static_cast<uint32_t>(bytes[3]) << 24;
-    return *this;
-}
-
 CStream& CStream::ReadInt64(int64_t& v)
 {
     uint8_t bytes[8];

@@ -4,6 +4,7 @@
 #include "core/CStreamBase.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct z_stream_s;
 
@@ -59,15 +60,47 @@ public:
     CStream& write(const void* buffer, int32_t n);
     CStream& ReadSome(void* buffer, int32_t n, int32_t& count);
 
-    CStream& ReadByte(uint8_t& v);
+    // The little-endian values; read inline while the value lies whole in the buffer.
+    CStream& ReadByte(uint8_t& v)
+    {
+        uint8_t bytes[1];
+        ReadFixed(bytes);
+        v = bytes[0];
+        return *this;
+    }
     CStream& WriteByte(uint8_t v);
-    CStream& ReadShort(int16_t& v);
+    CStream& ReadShort(int16_t& v)
+    {
+        uint16_t u;
+        ReadUShort(u);
+        v = static_cast<int16_t>(u);
+        return *this;
+    }
     CStream& WriteShort(int16_t v);
-    CStream& ReadUShort(uint16_t& v);
+    CStream& ReadUShort(uint16_t& v)
+    {
+        uint8_t bytes[2];
+        ReadFixed(bytes);
+        v = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        return *this;
+    }
     CStream& WriteUShort(uint16_t v);
-    CStream& ReadInt(int32_t& v);
+    CStream& ReadInt(int32_t& v)
+    {
+        uint32_t u;
+        ReadUInt(u);
+        v = static_cast<int32_t>(u);
+        return *this;
+    }
     CStream& WriteInt(int32_t v);
-    CStream& ReadUInt(uint32_t& v);
+    CStream& ReadUInt(uint32_t& v)
+    {
+        uint8_t bytes[4];
+        ReadFixed(bytes);
+        v = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        return *this;
+    }
     CStream& WriteUInt(uint32_t v);
     CStream& ReadInt64(int64_t& v);
     CStream& WriteInt64(int64_t v);
@@ -162,8 +195,18 @@ private:
     int32_t DeflatePiece(const uint8_t* in, int32_t count);
     void WriteBytes(const void* buffer, int32_t n);
     bool GetByte(uint8_t& c);
+    // Values inside the buffer are taken directly; everything else goes the measured way.
     template <int N>
-    void ReadFixed(uint8_t (&bytes)[N]);
+    void ReadFixed(uint8_t (&bytes)[N])
+    {
+        if (m_end - m_cursor >= N && m_state == StateOk && (m_flags & ModeRead)) [[likely]]
+        {
+            std::memcpy(bytes, m_buffer + m_cursor, N);
+            m_cursor += N;
+            return;
+        }
+        read(bytes, N);
+    }
     template <int N>
     void WriteFixed(const uint8_t (&bytes)[N]);
     void ReleaseAll();

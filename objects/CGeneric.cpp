@@ -18,7 +18,9 @@
 #include "sound/services/CSoundService.h"
 #include "world/CW.h"
 
+#include <cassert>
 #include <typeinfo>
+#include <vector>
 
 namespace
 {
@@ -66,6 +68,109 @@ void ReleaseMesh(CMeshInfo*& mesh)
     mesh = nullptr;
 }
 
+// A type's main, second and third mesh as TakeTypeResources finds them by name, each with a reference of the caller;
+// false (nothing held) when the main mesh cannot be had.
+bool FindTypeMeshes(const CParRecord& record, CMeshInfo* (&meshes)[3])
+{
+    CMeshInfo* main = MeshGet(record.GetText(CGeneric::FieldMainMesh), -1);
+    if (main == nullptr)
+        return false;
+    // A second or third mesh that is not named or cannot be had is the one before it, with a reference of its own.
+    const char* secondName = record.GetText(CGeneric::FieldSecondMesh);
+    CMeshInfo* second = secondName != nullptr ? MeshGet(secondName, -1) : nullptr;
+    if (second == nullptr)
+    {
+        secondName = record.GetText(CGeneric::FieldMainMesh);
+        second = MeshGet(secondName, -1);
+    }
+    const char* thirdName = record.GetText(CGeneric::FieldThirdMesh);
+    CMeshInfo* third = thirdName != nullptr ? MeshGet(thirdName, -1) : nullptr;
+    if (third == nullptr)
+        third = MeshGet(secondName, -1);
+    meshes[0] = main;
+    meshes[1] = second;
+    meshes[2] = third;
+    return true;
+}
+
+// The meshes of the types met while a CTypeMeshMemo is alive, each holding one reference of the memo's own.
+struct STypeMeshMemo
+{
+    struct SType
+    {
+        const CParRecord* record;
+        CMeshInfo* meshes[3];
+    };
+    int32_t scopes = 0;
+    bool declined = false; // the mesh service answered AddRef with 0
+    size_t last = 0;
+    std::vector<SType> types;
+
+    const SType* Find(const CParRecord* record)
+    {
+        if (last < types.size() && types[last].record == record)
+            return &types[last];
+        for (size_t i = 0; i < types.size(); ++i)
+        {
+            if (types[i].record == record)
+            {
+                last = i;
+                return &types[i];
+            }
+        }
+        return nullptr;
+    }
+};
+
+STypeMeshMemo& MeshMemo()
+{
+    static thread_local STypeMeshMemo memo;
+    return memo;
+}
+
+// FindTypeMeshes, answered from the memo while one is alive.
+bool TypeMeshes(const CParRecord& record, CMeshInfo* (&meshes)[3])
+{
+    STypeMeshMemo& memo = MeshMemo();
+    const bool remember = memo.scopes > 0 && !memo.declined;
+    if (remember)
+    {
+        if (const STypeMeshMemo::SType* known = memo.Find(&record))
+        {
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                meshes[i] = known->meshes[i];
+                MeshService().AddRef(meshes[i]);
+            }
+#ifndef NDEBUG
+            // The names find the same meshes still.
+            CMeshInfo* named[3] = {};
+            const bool found = FindTypeMeshes(record, named);
+            assert(found && named[0] == meshes[0] && named[1] == meshes[1] && named[2] == meshes[2]);
+            for (CMeshInfo*& mesh : named)
+                ReleaseMesh(mesh);
+            (void)found;
+#endif
+            return true;
+        }
+    }
+    if (!FindTypeMeshes(record, meshes))
+        return false;
+    if (remember)
+    {
+        if (MeshService().AddRef(meshes[0]) == 0)
+        {
+            memo.declined = true;
+            return true;
+        }
+        MeshService().AddRef(meshes[1]);
+        MeshService().AddRef(meshes[2]);
+        memo.last = memo.types.size();
+        memo.types.push_back({&record, {meshes[0], meshes[1], meshes[2]}});
+    }
+    return true;
+}
+
 // The object archive a stream is, or null. Saved games are read through a plain object archive, which its class
 // alone tells apart.
 CObjectArchive* GenericReadArchive(CStream& stream)
@@ -90,6 +195,26 @@ CHolderWalk::~CHolderWalk()
 bool CHolderWalk::IsTooDeep() const
 {
     return t_holderDepth > CGeneric::MaxHolderDepth;
+}
+
+CTypeMeshMemo::CTypeMeshMemo()
+{
+    ++MeshMemo().scopes;
+}
+
+CTypeMeshMemo::~CTypeMeshMemo()
+{
+    STypeMeshMemo& memo = MeshMemo();
+    if (--memo.scopes > 0)
+        return;
+    for (STypeMeshMemo::SType& type : memo.types)
+    {
+        for (CMeshInfo*& mesh : type.meshes)
+            ReleaseMesh(mesh);
+    }
+    memo.types.clear();
+    memo.last = 0;
+    memo.declined = false;
 }
 
 CGeneric::CGeneric()
@@ -153,25 +278,13 @@ int32_t CGeneric::InitFromType(int32_t typeId)
 int32_t CGeneric::TakeTypeResources(bool requireSoundSet)
 {
     const CParRecord& record = *m_pTypeRecord;
-    CMeshInfo* main = MeshGet(record.GetText(FieldMainMesh), -1);
-    if (main == nullptr)
+    CMeshInfo* meshes[3];
+    if (!TypeMeshes(record, meshes))
         return 0;
-    // A second or third mesh that is not named or cannot be had is the one before it, with a reference of its own.
-    const char* secondName = record.GetText(FieldSecondMesh);
-    CMeshInfo* second = secondName != nullptr ? MeshGet(secondName, -1) : nullptr;
-    if (second == nullptr)
-    {
-        secondName = record.GetText(FieldMainMesh);
-        second = MeshGet(secondName, -1);
-    }
-    const char* thirdName = record.GetText(FieldThirdMesh);
-    CMeshInfo* third = thirdName != nullptr ? MeshGet(thirdName, -1) : nullptr;
-    if (third == nullptr)
-        third = MeshGet(secondName, -1);
     ReleaseMeshes();
-    m_pMesh = main;
-    m_pMesh2 = second;
-    m_pMesh3 = third;
+    m_pMesh = meshes[0];
+    m_pMesh2 = meshes[1];
+    m_pMesh3 = meshes[2];
     const int32_t soundType = record.GetIntOr(FieldSoundSet, -1);
     if (soundType != -1)
     {

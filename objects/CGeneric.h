@@ -239,3 +239,17 @@ public:
 
     bool IsTooDeep() const;
 };
+
+// While one is alive, an object taking its type's meshes on this thread takes the three meshes found before for the
+// same type record, each with a reference added through the mesh service, instead of looking up their names again;
+// the memo holds a reference on each until it ends. A mesh service that does not add references that way
+// (CMeshService::AddRef answers 0) is asked by name as without a memo. Neither the database nor the meshes its names
+// find may change meanwhile (a world's load). Scopes nest.
+class CTypeMeshMemo
+{
+public:
+    CTypeMeshMemo();
+    ~CTypeMeshMemo();
+    CTypeMeshMemo(const CTypeMeshMemo&) = delete;
+    CTypeMeshMemo& operator=(const CTypeMeshMemo&) = delete;
+};

@@ -7,6 +7,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TraceLog.h"
+#include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
 #include "script/mission/CAIW.h"
@@ -140,8 +141,10 @@ int CW::Load(CStream& stream)
 {
     using namespace landlayers;
     auto& archive = static_cast<CObjectArchive&>(stream);
-    // The objects' type names repeat; the database stays as it is while they are read.
+    // The objects' type names and their meshes repeat; the database and the meshes stay as they are while they are
+    // read.
     const CTypeNameMemo typeNames;
+    const CTypeMeshMemo typeMeshes;
     CInt4 rect;
     ReadRect(stream, rect);
     if (!IsValidRect(rect))

@@ -56,3 +56,10 @@ int32_t CMeshCacheService::Release(CMeshInfo* mesh)
         return CMeshCache::Release(info->GetMesh());
     return CMeshRegistry::Instance().Release(mesh);
 }
+
+int32_t CMeshCacheService::AddRef(CMeshInfo* mesh)
+{
+    if (auto* info = dynamic_cast<CMesh::CInfo*>(mesh))
+        return ++info->GetMesh()->m_nRefCount;
+    return CMeshRegistry::Instance().AddRef(mesh);
+}

@@ -9,4 +9,5 @@ class CMeshCacheService : public CMeshService
 public:
     CMeshInfo* Get(const char* name, int32_t number) override;
     int32_t Release(CMeshInfo* mesh) override;
+    int32_t AddRef(CMeshInfo* mesh) override;
 };

@@ -124,6 +124,12 @@ int32_t CMeshRegistry::Release(CMeshInfo* mesh)
     return mesh->m_refs;
 }
 
+int32_t CMeshRegistry::AddRef(CMeshInfo* mesh)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ++mesh->m_refs;
+}
+
 int32_t CMeshRegistry::References(const char* name)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

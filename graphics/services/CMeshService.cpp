@@ -12,6 +12,11 @@ int32_t CMeshService::Release(CMeshInfo* mesh)
     return CMeshRegistry::Instance().Release(mesh);
 }
 
+int32_t CMeshService::AddRef(CMeshInfo*)
+{
+    return 0;
+}
+
 void CMeshService::ReleasePreloaded() {}
 
 int32_t CMeshService::Reload(CMeshInfo*)

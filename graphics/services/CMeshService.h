@@ -17,6 +17,9 @@ public:
     virtual CMeshInfo* Get(const char* name, int32_t number);
     // Drops one reference; answers the references left.
     virtual int32_t Release(CMeshInfo* mesh);
+    // One more reference to a mesh this service handed out that is still held, as Get of its name would give;
+    // answers the references it has now, or 0 when this service does not count that way (ask Get again instead).
+    virtual int32_t AddRef(CMeshInfo* mesh);
     // Releases the meshes kept loaded since the last game-state change.
     virtual void ReleasePreloaded();
     // Loads the mesh of an RPG character type with its textures in every colour in use, and keeps it cached.

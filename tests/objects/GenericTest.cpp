@@ -126,6 +126,89 @@ TEST_F(Generic, MeshesThatAreMissingShareTheOneBefore)
     }
 }
 
+TEST_F(Generic, ObjectsLoadedUnderAMeshMemoTakeTheMeshesTheirTypesNamesFind)
+{
+    // Types met again, in runs and interleaved, against the same objects loaded without a memo.
+    const char* types[] = {"Three", "Three", "NoSecond", "Thing", "Three", "NoThird", "NoSecond", "Thing"};
+    std::vector<std::vector<uint8_t>> saved;
+    for (const char* type : types)
+    {
+        CGeneric* object = Make(type);
+        saved.push_back(SaveObject(object));
+        object->Release();
+    }
+    const auto references = [this]
+    {
+        return std::vector<int32_t>{m_meshes.References("M1"), m_meshes.References("M2"),
+                                    m_meshes.References("M3")};
+    };
+    std::vector<CGeneric*> plain;
+    for (const std::vector<uint8_t>& bytes : saved)
+        plain.push_back(LoadObject(bytes));
+    const std::vector<int32_t> plainReferences = references();
+    std::vector<CGeneric*> remembered;
+    {
+        const CTypeMeshMemo memo;
+        for (const std::vector<uint8_t>& bytes : saved)
+            remembered.push_back(LoadObject(bytes));
+    }
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        SCOPED_TRACE(types[i]);
+        ASSERT_NE(plain[i], nullptr);
+        ASSERT_NE(remembered[i], nullptr);
+        EXPECT_EQ(remembered[i]->GetMainMesh(), plain[i]->GetMainMesh());
+        EXPECT_EQ(remembered[i]->GetSecondMesh(), plain[i]->GetSecondMesh());
+        EXPECT_EQ(remembered[i]->GetThirdMesh(), plain[i]->GetThirdMesh());
+    }
+    // The memo gave back its own references when it ended; the objects hold theirs.
+    EXPECT_EQ(references(), (std::vector<int32_t>{2 * plainReferences[0], 2 * plainReferences[1],
+                                                  2 * plainReferences[2]}));
+    for (CGeneric* object : remembered)
+        object->Release();
+    EXPECT_EQ(references(), plainReferences);
+    for (CGeneric* object : plain)
+        object->Release();
+    EXPECT_EQ(references(), (std::vector<int32_t>{0, 0, 0}));
+}
+
+TEST_F(Generic, AMeshServiceThatAddsNoReferencesIsAskedByNameUnderAMeshMemo)
+{
+    // Counts the meshes asked for by name; adds no references of its own.
+    class NamesOnly : public testsupport::FakeMeshes
+    {
+    public:
+        CMeshInfo* Get(const char* name, int32_t number) override
+        {
+            ++gets;
+            return FakeMeshes::Get(name, number);
+        }
+        int32_t AddRef(CMeshInfo*) override { return 0; }
+        int32_t gets = 0;
+    };
+    NamesOnly meshes;
+    for (const char* name : {"M1", "M2", "M3"})
+        meshes.Register(Mesh(name, {5, 0, 1, 1}));
+    CGeneric* three = Make("Three");
+    const std::vector<uint8_t> bytes = SaveObject(three);
+    three->Release();
+    meshes.gets = 0;
+    std::vector<CGeneric*> loaded;
+    {
+        const CTypeMeshMemo memo;
+        for (int32_t i = 0; i < 3; ++i)
+            loaded.push_back(LoadObject(bytes));
+    }
+    EXPECT_EQ(meshes.gets, 9);
+    EXPECT_EQ(meshes.References("M2"), 3);
+    for (CGeneric* object : loaded)
+    {
+        ASSERT_NE(object, nullptr);
+        object->Release();
+    }
+    EXPECT_EQ(meshes.References("M2"), 0);
+}
+
 TEST_F(Generic, StepRunsChannelZeroAroundItsLength)
 {
     CGeneric* five = Make("Thing");

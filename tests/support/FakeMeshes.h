@@ -23,6 +23,7 @@ public:
 
     CMeshInfo* Get(const char* name, int32_t number) override { return m_registry.Get(name, number); }
     int32_t Release(CMeshInfo* mesh) override { return m_registry.Release(mesh); }
+    int32_t AddRef(CMeshInfo* mesh) override { return m_registry.AddRef(mesh); }
 
 private:
     CMeshService* m_previous;
