@@ -216,7 +216,7 @@ void CX86Cpu::RunLoop(const X86Op* op)
     // the run stopped, or the budget ends inside the block entered (pending).
     static const void* const places[X86Op::KindCount] = {
         &&other,          &&push32Reg,   &&push32Imm,   &&pop32Reg, &&mov32Load,    &&mov32Store, &&mov32LoadBase,
-        &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret,      &&callRelative, &&jmpRelative};
+        &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret,      &&callRelative, &&jmpRelative, &&callNativeTrap};
     using namespace x86ops;
     try
     {
@@ -269,6 +269,11 @@ void CX86Cpu::RunLoop(const X86Op* op)
             goto* places[op->kind];
         jmpRelative:
             op = hot::JmpRelative(s, op);
+            if (op == nullptr)
+                goto ended;
+            goto* places[op->kind];
+        callNativeTrap:
+            op = hot::CallNativeTrap(s, op);
             if (op == nullptr)
                 goto ended;
             goto* places[op->kind];
