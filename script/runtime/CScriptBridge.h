@@ -155,8 +155,8 @@ inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uin
     m_thread = std::this_thread::get_id();
 #endif
     // Every outermost call starts from the same registers, whatever ran before, and leaves them so: the context
-    // before the call is the reset one, with nothing to save.
-    m_cpu.Reset();
+    // before the call is the reset one, with nothing to save (and nothing to reset when nothing changed them).
+    m_cpu.ResetIfChanged();
     m_left = m_budget;
     m_budgetReported = false;
     ++m_depth;

@@ -93,6 +93,16 @@ CX86Cpu::CX86Cpu(CGuestMemory& memory) : m_memory(memory)
 
 CX86Cpu::~CX86Cpu() = default;
 
+bool CX86Cpu::IsResetState() const
+{
+    for (uint8_t i = 0; i <= X86State::Zero; ++i)
+    {
+        if (m_state.reg[i] != (i == Esp ? guestmap::StackTop : 0))
+            return false;
+    }
+    return m_state.flags.Get() == CX86Flags().Get() && m_eip == 0;
+}
+
 void CX86Cpu::FlushCode()
 {
     // The storage stays for the next blocks: code changes again and again in tests and tools.
@@ -359,5 +369,6 @@ bool CX86Cpu::ReturnFromNative(uint32_t result, uint32_t argumentCount)
     m_state.reg[Eax] = result;
     m_state.reg[Esp] += 4 + 4 * argumentCount;
     m_eip = returnAddress;
+    m_isReset = false;
     return true;
 }
