@@ -179,9 +179,8 @@ inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uin
     // The frame lies in two pages at most: their rights bytes tell, as for any guest access.
     const uint32_t frameSize = slot->frameSize;
     const uint32_t last = stack + (frameSize - 1);
-    if (last < stack ||
-        (s.rights[stack >> guestmap::PageShift] & s.rights[last >> guestmap::PageShift] & CGuestMemory::RightRead) ==
-            0) [[unlikely]]
+    if (last < stack || (s.rights[stack >> guestmap::PageShift] & s.rights[last >> guestmap::PageShift] &
+                         CGuestMemory::RightRead) == 0) [[unlikely]]
         return s.StopAtNative(op);
     // Script code the native calls spends the same budget. The native reads its argument words where the script
     // pushed them, above the return address the call pushed.

@@ -225,7 +225,7 @@ void CX86Cpu::RunLoop(const X86Op* op)
     // and jump to the next record's place; every other record calls its handler. A null record ends the fast run:
     // the run stopped, or the budget ends inside the block entered (pending).
     static const void* const places[X86Op::KindCount] = {
-        &&other,          &&push32Reg,   &&push32Imm,   &&pop32Reg, &&mov32Load,    &&mov32Store, &&mov32LoadBase,
+        &&other,          &&push32Reg,   &&push32Imm,   &&pop32Reg, &&mov32Load,    &&mov32Store,  &&mov32LoadBase,
         &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret,      &&callRelative, &&jmpRelative, &&callNativeTrap};
     using namespace x86ops;
     try

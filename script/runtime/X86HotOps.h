@@ -110,8 +110,8 @@ inline const X86Op* CallNativeTrap(X86State& s, const X86Op* op)
 // The kind of record a handler makes: one of the above, or X86Op::Other.
 inline uint8_t KindOf(X86Handler handler)
 {
-    static constexpr X86Handler kinds[] = {nullptr,    Push32Reg,     Push32Imm,      Pop32Reg,    Mov32Load,
-                                           Mov32Store, Mov32LoadBase, Mov32StoreBase, Mov32RegImm, Mov32RegReg,
+    static constexpr X86Handler kinds[] = {nullptr,    Push32Reg,     Push32Imm,      Pop32Reg,      Mov32Load,
+                                           Mov32Store, Mov32LoadBase, Mov32StoreBase, Mov32RegImm,   Mov32RegReg,
                                            Ret,        CallRelative,  JmpRelative,    CallNativeTrap};
     static_assert(sizeof(kinds) / sizeof(kinds[0]) == X86Op::KindCount);
     for (uint8_t kind = 1; kind < X86Op::KindCount; ++kind)

@@ -203,18 +203,40 @@ command 3 dirty
         std::function<void()> apply;
     };
     const std::vector<Change> changes = {
-        {"nothing", [] {}},
-        {"EBX set", [&] { cpu.SetRegister(CX86Cpu::Ebx, 1); }},
-        {"ESP set", [&] { cpu.SetRegister(CX86Cpu::Esp, guestmap::StackTop - 64); }},
-        {"the carry set", [&] { cpu.SetFlags(CX86Flags::CF); }},
-        {"EIP set", [&] { cpu.SetEip(Command(3)); }},
+        {"nothing",
+         [] {
+         }},
+        {"EBX set",
+         [&]
+         {
+             cpu.SetRegister(CX86Cpu::Ebx, 1);
+         }},
+        {"ESP set",
+         [&]
+         {
+             cpu.SetRegister(CX86Cpu::Esp, guestmap::StackTop - 64);
+         }},
+        {"the carry set",
+         [&]
+         {
+             cpu.SetFlags(CX86Flags::CF);
+         }},
+        {"EIP set",
+         [&]
+         {
+             cpu.SetEip(Command(3));
+         }},
         {"a run on the processor alone",
          [&]
          {
              ASSERT_TRUE(cpu.PrepareCall(Command(3), std::vector<uint32_t>{0}));
              ASSERT_EQ(cpu.Run(100).stop, X86Stop::Returned);
          }},
-        {"a reset", [&] { cpu.Reset(); }},
+        {"a reset",
+         [&]
+         {
+             cpu.Reset();
+         }},
     };
     for (const Change& change : changes)
     {
