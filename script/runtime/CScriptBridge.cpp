@@ -78,7 +78,7 @@ uint32_t CScriptBridge::CallNested(uint32_t entry, std::span<const uint32_t> wor
     return ok ? result : 0;
 }
 
-const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
+const X86Op* CScriptBridge::AnswerAnyTrap(X86State& s, const X86Op* op)
 {
     CScriptBridge& bridge = *s.nativeBridge;
     const uint32_t native = op->disp;
@@ -100,7 +100,7 @@ const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
     bridge.m_left = static_cast<uint64_t>(s.left);
     const uint32_t next = op->next;
     const uint32_t flushes = s.codeFlushes;
-    if ((stack & 3) == 0 && slot->thunk != nullptr) [[likely]]
+    if ((stack & 3) == 0 && slot->thunk != nullptr)
     {
         // The native reads its argument words where the script pushed them (see Invoke); the return address was
         // pushed by the call itself, and the run goes on after the call.
@@ -120,19 +120,20 @@ const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
     s.left = static_cast<int64_t>(bridge.m_left);
     s.RefreshCode();
     if (s.codeFlushes != flushes) [[unlikely]]
-    {
-        // The native changed code: the call's record is gone with the rest.
-        const X86Op* site = s.Lookup(next);
-        return site == nullptr ? nullptr : s.Enter(site);
-    }
-    const X86Op* site = op->link;
-    if (site == nullptr) [[unlikely]]
-    {
-        site = s.Lookup(next);
-        if (site == nullptr)
-            return nullptr;
+        return GoOnAfterNative(s, op, next, true);
+    if (op->link == nullptr) [[unlikely]]
+        return GoOnAfterNative(s, op, next, false);
+    return s.Enter(op->link);
+}
+
+const X86Op* CScriptBridge::GoOnAfterNative(X86State& s, const X86Op* op, uint32_t next, bool flushed)
+{
+    const X86Op* site = s.Lookup(next);
+    if (site == nullptr)
+        return nullptr;
+    // A native that changed code took the call's record with the rest: its link is not kept.
+    if (!flushed)
         op->link = site;
-    }
     return s.Enter(site);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/runtime/CNativeTable.h"
 #include "script/runtime/CX86Cpu.h"
 
 #include <cstdint>
@@ -8,8 +9,6 @@
 #include <unordered_set>
 
 class CGuestMemory;
-class CNativeTable;
-struct CNativeSlot;
 
 // The calls between the engine and module code, both ways, on one processor and one guest stack.
 //
@@ -59,7 +58,10 @@ public:
     // Answers a direct call of a native's trap, its return address pushed, while a bridge runs the processor: calls
     // the native (its result in EAX, its arguments off the stack) and answers the record at the return address;
     // when the call cannot be made the run stops at the trap, to be reported by the bridge.
+    // Inline: the run loop answers the usual call (an aligned frame of at most a page, a native with a thunk) in
+    // place; AnswerAnyTrap answers every call.
     static const X86Op* AnswerTrap(X86State& s, const X86Op* op);
+    static const X86Op* AnswerAnyTrap(X86State& s, const X86Op* op);
 
     CX86Cpu& Cpu() const { return m_cpu; }
     CGuestMemory& Memory() const;
@@ -90,6 +92,10 @@ private:
     void Invoke(const CNativeSlot& slot, uint32_t native, uint32_t stack);
     uint32_t CallThunk(const CNativeSlot& slot, uint32_t native, const uint32_t* arguments);
     uint32_t CallThunkUnaligned(const CNativeSlot& slot, uint32_t native, const uint8_t* words);
+    // Where a run goes on after a native answered in it: the record at the return address, found again when the
+    // native changed code (flushed) or the call's link is not set yet.
+    // The record is not read when flushed: next is its return address, read before the native ran.
+    static const X86Op* GoOnAfterNative(X86State& s, const X86Op* op, uint32_t next, bool flushed);
     void ReportFailure(uint32_t entry, const X86RunResult& run);
     [[gnu::cold]] void ReportStackFull(uint32_t entry);
     void CheckStack(uint32_t entry, int32_t passed, uint32_t expected);
@@ -149,8 +155,8 @@ inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uin
     m_thread = std::this_thread::get_id();
 #endif
     // Every outermost call starts from the same registers, whatever ran before, and leaves them so: the context
-    // before the call is the reset one, with nothing to save.
-    m_cpu.Reset();
+    // before the call is the reset one, with nothing to save (and nothing to reset when nothing changed them).
+    m_cpu.ResetIfChanged();
     m_left = m_budget;
     m_budgetReported = false;
     ++m_depth;
@@ -160,4 +166,41 @@ inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uin
     m_cpu.Reset();
     m_failed = !ok;
     return ok ? result : 0;
+}
+
+[[gnu::always_inline]] inline const X86Op* CScriptBridge::AnswerTrap(X86State& s, const X86Op* op)
+{
+    CScriptBridge& bridge = *s.nativeBridge;
+    const CNativeSlot* slot = bridge.m_natives.Slot(op->disp);
+    const uint32_t stack = s.reg[X86State::Esp];
+    if (slot == nullptr || s.left < 0 || slot->thunk == nullptr || (stack & 3) != 0 ||
+        slot->frameSize > guestmap::PageSize) [[unlikely]]
+        return AnswerAnyTrap(s, op);
+    // The frame lies in two pages at most: their rights bytes tell, as for any guest access.
+    const uint32_t frameSize = slot->frameSize;
+    const uint32_t last = stack + (frameSize - 1);
+    if (last < stack || (s.rights[stack >> guestmap::PageShift] & s.rights[last >> guestmap::PageShift] &
+                         CGuestMemory::RightRead) == 0) [[unlikely]]
+        return s.StopAtNative(op);
+    // Script code the native calls spends the same budget. The native reads its argument words where the script
+    // pushed them, above the return address the call pushed.
+    bridge.m_left = static_cast<uint64_t>(s.left);
+    const uint32_t next = op->next;
+    const uint32_t flushes = s.codeFlushes;
+    const bool keepsResult = slot->keepsResult;
+    const bool returnsVoid = slot->returnsVoid;
+    const CNativeCall call{static_cast<int32_t>(op->disp), reinterpret_cast<const uint32_t*>(s.host + stack + 4),
+                           static_cast<int32_t>(frameSize / 4 - 1), &bridge.m_cpu.Memory(), &bridge};
+    const uint32_t value = slot->thunk(call);
+    if (!keepsResult)
+        s.reg[X86State::Eax] = returnsVoid ? 0 : value;
+    s.reg[X86State::Esp] = stack + frameSize;
+    s.left = static_cast<int64_t>(bridge.m_left);
+    s.RefreshCode();
+    if (s.codeFlushes != flushes) [[unlikely]]
+        return GoOnAfterNative(s, op, next, true);
+    const X86Op* site = op->link;
+    if (site == nullptr) [[unlikely]]
+        return GoOnAfterNative(s, op, next, false);
+    return s.Enter(site);
 }

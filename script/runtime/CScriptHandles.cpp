@@ -20,12 +20,6 @@ CScriptHandles::~CScriptHandles()
     }
 }
 
-CScriptHandles& CScriptHandles::Global()
-{
-    static CScriptHandles* const table = new CScriptHandles();
-    return *table;
-}
-
 uint32_t CScriptHandles::HandleOf(CScriptHandleTarget* target)
 {
     if (target == nullptr)

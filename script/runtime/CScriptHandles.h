@@ -29,7 +29,11 @@ public:
     CScriptHandles& operator=(const CScriptHandles&) = delete;
 
     // The program's table (never destroyed, so objects destroyed at exit still find it).
-    static CScriptHandles& Global();
+    static CScriptHandles& Global()
+    {
+        static CScriptHandles* const table = new CScriptHandles();
+        return *table;
+    }
 
     // The object's handle, given on its first crossing; 0 for a null object, an object of another table, or when
     // every slot is taken (reported).

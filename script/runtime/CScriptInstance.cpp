@@ -179,7 +179,7 @@ bool CScriptInstance::HasCommand(int32_t command) const
     return m_module->HasCommandEntry(command);
 }
 
-inline int32_t CScriptInstance::CallWords(uint32_t entry, const uint32_t* words, int32_t count)
+[[gnu::always_inline]] inline int32_t CScriptInstance::CallWords(uint32_t entry, const uint32_t* words, int32_t count)
 {
     CScriptBridge& bridge = CScriptSandbox::Program().Bridge();
     const uint32_t result = bridge.CallWords(entry, std::span<const uint32_t>(words, static_cast<size_t>(count)));

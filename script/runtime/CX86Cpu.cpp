@@ -93,6 +93,16 @@ CX86Cpu::CX86Cpu(CGuestMemory& memory) : m_memory(memory)
 
 CX86Cpu::~CX86Cpu() = default;
 
+bool CX86Cpu::IsResetState() const
+{
+    for (uint8_t i = 0; i <= X86State::Zero; ++i)
+    {
+        if (m_state.reg[i] != (i == Esp ? guestmap::StackTop : 0))
+            return false;
+    }
+    return m_state.flags.Get() == CX86Flags().Get() && m_eip == 0;
+}
+
 void CX86Cpu::FlushCode()
 {
     // The storage stays for the next blocks: code changes again and again in tests and tools.
@@ -215,8 +225,8 @@ void CX86Cpu::RunLoop(const X86Op* op)
     // and jump to the next record's place; every other record calls its handler. A null record ends the fast run:
     // the run stopped, or the budget ends inside the block entered (pending).
     static const void* const places[X86Op::KindCount] = {
-        &&other,          &&push32Reg,   &&push32Imm,   &&pop32Reg, &&mov32Load,    &&mov32Store, &&mov32LoadBase,
-        &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret,      &&callRelative, &&jmpRelative};
+        &&other,          &&push32Reg,   &&push32Imm,   &&pop32Reg, &&mov32Load,    &&mov32Store,  &&mov32LoadBase,
+        &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret,      &&callRelative, &&jmpRelative, &&callNativeTrap};
     using namespace x86ops;
     try
     {
@@ -269,6 +279,11 @@ void CX86Cpu::RunLoop(const X86Op* op)
             goto* places[op->kind];
         jmpRelative:
             op = hot::JmpRelative(s, op);
+            if (op == nullptr)
+                goto ended;
+            goto* places[op->kind];
+        callNativeTrap:
+            op = hot::CallNativeTrap(s, op);
             if (op == nullptr)
                 goto ended;
             goto* places[op->kind];
@@ -354,5 +369,6 @@ bool CX86Cpu::ReturnFromNative(uint32_t result, uint32_t argumentCount)
     m_state.reg[Eax] = result;
     m_state.reg[Esp] += 4 + 4 * argumentCount;
     m_eip = returnAddress;
+    m_isReset = false;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "script/runtime/X86State.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -60,14 +61,34 @@ public:
         m_state.reg[Esp] = guestmap::StackTop;
         m_state.flags = CX86Flags();
         m_eip = 0;
+        m_isReset = true;
+    }
+    // The same, skipped when nothing changed the registers, flags or EIP since the last reset.
+    void ResetIfChanged()
+    {
+        assert(!m_isReset || IsResetState());
+        if (!m_isReset)
+            Reset();
     }
     uint32_t GetRegister(Register reg) const { return m_state.reg[reg]; }
-    void SetRegister(Register reg, uint32_t value) { m_state.reg[reg] = value; }
+    void SetRegister(Register reg, uint32_t value)
+    {
+        m_state.reg[reg] = value;
+        m_isReset = false;
+    }
     uint32_t GetEip() const { return m_eip; }
-    void SetEip(uint32_t eip) { m_eip = eip; }
+    void SetEip(uint32_t eip)
+    {
+        m_eip = eip;
+        m_isReset = false;
+    }
     // EFLAGS as PUSHFD stores it; setting keeps only CF PF AF ZF SF OF and DF.
     uint32_t GetFlags() const { return m_state.flags.Get(); }
-    void SetFlags(uint32_t flags) { m_state.flags.Set(flags); }
+    void SetFlags(uint32_t flags)
+    {
+        m_state.flags.Set(flags);
+        m_isReset = false;
+    }
     CGuestMemory& Memory() const { return m_memory; }
 
     // Runs from EIP until the return trap, a native trap, a fault, or until the budget is spent.
@@ -104,6 +125,7 @@ public:
         }
         m_state.reg[Esp] = esp;
         m_eip = entry;
+        m_isReset = false;
         return true;
     }
     // Argument i of the native whose trap stopped the run (the word at ESP + 4 + 4i). False when unreadable.
@@ -133,11 +155,15 @@ private:
     // Runs records from op (null: nothing to run) until the run stops; the stop is in the state.
     void RunLoop(const X86Op* op);
     const X86Op* BuildBlock(uint32_t eip);
+    // The registers, flags and EIP as Reset leaves them (for the debug check of ResetIfChanged).
+    bool IsResetState() const;
     X86Op* AllocateBlock(size_t count);
 
     CGuestMemory& m_memory;
     X86State m_state;
     uint32_t m_eip = 0;
+    // Nothing changed the registers, flags or EIP since Reset: every way they change clears it.
+    bool m_isReset = false;
     std::vector<std::unique_ptr<X86CodePage>> m_pageStore;
     std::vector<X86CodePage*> m_pages;
     std::vector<uint32_t> m_usedPages;
@@ -151,6 +177,7 @@ inline X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
 {
     RefreshCode();
     X86State& s = m_state;
+    m_isReset = false;
     s.left = static_cast<int64_t>(std::min<uint64_t>(budget, uint64_t(1) << 62));
     s.pending = nullptr;
     s.fault = X86Fault::None;

@@ -33,18 +33,6 @@ const X86Op* JmpIndirect(X86State& s, const X86Op* op)
     return s.Jump(op, target);
 }
 
-// A direct call of a native's trap, known when decoded: a bridge on the processor answers it inside the run and
-// goes on at the return address; without one (or when it cannot make the call) the run stops at the trap, as
-// CallRelative does when it finds the trap.
-const X86Op* CallNativeTrap(X86State& s, const X86Op* op)
-{
-    s.Push32(op->next);
-    s.left += op->toEnd - 1;
-    if (s.nativeBridge != nullptr)
-        return CScriptBridge::AnswerTrap(s, op);
-    return s.StopAtNative(op);
-}
-
 template <Form F>
 const X86Op* CallIndirect(X86State& s, const X86Op* op)
 {
@@ -131,7 +119,7 @@ X86Handler SelectControl(const CX86Instruction& instruction, X86Op& op)
                     (target.value - guestmap::NativeTrapBase) % guestmap::NativeTrapStride == 0)
                 {
                     op.disp = (target.value - guestmap::NativeTrapBase) / guestmap::NativeTrapStride;
-                    return CallNativeTrap;
+                    return hot::CallNativeTrap;
                 }
                 return call ? hot::CallRelative : hot::JmpRelative;
             }

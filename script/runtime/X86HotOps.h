@@ -5,6 +5,7 @@
 // jumps straight on to the next record's work instead of calling through the record's handler pointer. Each record
 // of one of them carries its kind; its handler pointer is the same function, so a record runs the same whichever
 // way it is dispatched.
+#include "script/runtime/CScriptBridge.h"
 #include "script/runtime/X86Op.h"
 #include "script/runtime/X86State.h"
 
@@ -94,12 +95,24 @@ inline const X86Op* JmpRelative(X86State& s, const X86Op* op)
     return s.Branch(op, op->imm);
 }
 
+// A direct call of a native's trap, known when decoded: a bridge on the processor answers it inside the run and
+// goes on at the return address; without one (or when it cannot make the call) the run stops at the trap, as
+// CallRelative does when it finds the trap.
+inline const X86Op* CallNativeTrap(X86State& s, const X86Op* op)
+{
+    s.Push32(op->next);
+    s.left += op->toEnd - 1;
+    if (s.nativeBridge != nullptr) [[likely]]
+        return CScriptBridge::AnswerTrap(s, op);
+    return s.StopAtNative(op);
+}
+
 // The kind of record a handler makes: one of the above, or X86Op::Other.
 inline uint8_t KindOf(X86Handler handler)
 {
-    static constexpr X86Handler kinds[] = {nullptr,    Push32Reg,     Push32Imm,      Pop32Reg,    Mov32Load,
-                                           Mov32Store, Mov32LoadBase, Mov32StoreBase, Mov32RegImm, Mov32RegReg,
-                                           Ret,        CallRelative,  JmpRelative};
+    static constexpr X86Handler kinds[] = {nullptr,    Push32Reg,     Push32Imm,      Pop32Reg,      Mov32Load,
+                                           Mov32Store, Mov32LoadBase, Mov32StoreBase, Mov32RegImm,   Mov32RegReg,
+                                           Ret,        CallRelative,  JmpRelative,    CallNativeTrap};
     static_assert(sizeof(kinds) / sizeof(kinds[0]) == X86Op::KindCount);
     for (uint8_t kind = 1; kind < X86Op::KindCount; ++kind)
     {

@@ -29,6 +29,7 @@ struct X86Op
         KindRet,
         KindCallRelative,
         KindJmpRelative,
+        KindCallNativeTrap,
         KindCount
     };
 

@@ -411,6 +411,8 @@ TEST(X86CpuRun, NativeTrapsStopAndTheCallerAnswers)
     ASSERT_TRUE(rig.cpu.PrepareCall(entry, std::vector<uint32_t>{argument}));
     X86RunResult result = rig.cpu.Run(1000);
     ASSERT_EQ(result.stop, X86Stop::Native) << result.Describe();
+    // The call of the trap is a record the run loop does in place.
+    EXPECT_EQ(rig.cpu.LookupSlow(entry)[2].kind, X86Op::KindCallNativeTrap);
     EXPECT_EQ(result.native, 25u);
     EXPECT_EQ(result.eip, guestmap::NativeTrapAddress(25));
     EXPECT_EQ(result.executed, 3u);
@@ -427,6 +429,36 @@ TEST(X86CpuRun, NativeTrapsStopAndTheCallerAnswers)
     EXPECT_EQ(rig.Reg(R::Eax), 40 + argument);
     EXPECT_EQ(rig.Reg(R::Esp), guestmap::StackTop);
     EXPECT_EQ(rig.cpu.GetEip(), guestmap::ReturnTrap);
+}
+
+TEST(X86CpuRun, ANativeCallWithoutRoomForItsReturnAddressFaultsBeforeTheTrap)
+{
+    // nop ; call native 25, with ESP at the bottom of the stack: whole (the loop's place) and one instruction at a
+    // time (the handler) alike.
+    for (const uint64_t budget : {uint64_t(1000), uint64_t(1)})
+    {
+        SCOPED_TRACE(budget);
+        GuestRig rig;
+        std::vector<uint8_t> code = {0x90, 0xE8, 0, 0, 0, 0};
+        const uint32_t entry = rig.Place(code);
+        const uint32_t rel = guestmap::NativeTrapAddress(25) - (entry + 6);
+        ASSERT_TRUE(rig.memory.WriteInitial(entry + 2, &rel, 4));
+        rig.cpu.SetEip(entry);
+        rig.cpu.SetRegister(R::Esp, guestmap::StackBase);
+        X86RunResult result;
+        for (int runs = 0; runs < 10; ++runs)
+        {
+            result = rig.cpu.Run(budget);
+            if (result.stop != X86Stop::Budget)
+                break;
+        }
+        ASSERT_EQ(result.stop, X86Stop::Fault) << result.Describe();
+        EXPECT_EQ(result.fault, X86Fault::StackOverflow);
+        EXPECT_EQ(result.eip, entry + 1);
+        EXPECT_EQ(result.address, guestmap::StackBase - 4);
+        EXPECT_EQ(rig.Reg(R::Esp), guestmap::StackBase);
+        EXPECT_EQ(rig.cpu.LookupSlow(entry)[1].kind, X86Op::KindCallNativeTrap);
+    }
 }
 
 TEST(X86CpuRun, FreedCodeIsNotRunFromTheCache)

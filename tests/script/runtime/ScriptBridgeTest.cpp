@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,82 @@ command 4 len
     EXPECT_EQ(g_bridgeProbed, (std::vector<uint32_t>{11, 22, 33, 44, 55, 66}));
     EXPECT_EQ(bridge.Call(Command(4), 0x5000), 10u);
     EXPECT_EQ(Esp(), guestmap::StackTop);
+    EXPECT_TRUE(g_bridgeReports.empty());
+}
+
+// An outermost call starts from the reset registers whatever changed them since the last one: the probe answers
+// CF + EBX | ECX | EDX | ESI | EDI | EBP, plus ESP (the data area and the return address below the top).
+TEST_F(ScriptBridgeTest, AnOutermostCallStartsFromTheResetRegistersWhateverChangedThem)
+{
+    Load(R"(code
+probe: mov eax, 0
+       adc eax, ebx
+       or eax, ecx
+       or eax, edx
+       or eax, esi
+       or eax, edi
+       or eax, ebp
+       add eax, esp
+       ret 4
+dirty: mov esi, 0x40
+       mov ebp, 0x80
+       ret 4
+command 2 probe
+command 3 dirty
+)");
+    const uint32_t reset = guestmap::StackTop - 8;
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing",
+         [] {
+         }},
+        {"EBX set",
+         [&]
+         {
+             cpu.SetRegister(CX86Cpu::Ebx, 1);
+         }},
+        {"ESP set",
+         [&]
+         {
+             cpu.SetRegister(CX86Cpu::Esp, guestmap::StackTop - 64);
+         }},
+        {"the carry set",
+         [&]
+         {
+             cpu.SetFlags(CX86Flags::CF);
+         }},
+        {"EIP set",
+         [&]
+         {
+             cpu.SetEip(Command(3));
+         }},
+        {"a run on the processor alone",
+         [&]
+         {
+             ASSERT_TRUE(cpu.PrepareCall(Command(3), std::vector<uint32_t>{0}));
+             ASSERT_EQ(cpu.Run(100).stop, X86Stop::Returned);
+         }},
+        {"a reset",
+         [&]
+         {
+             cpu.Reset();
+         }},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        EXPECT_EQ(bridge.Call(Command(2), 0x5000), reset);
+        EXPECT_FALSE(bridge.LastCallFailed());
+        // Twice in a row: the second starts from what the first left.
+        EXPECT_EQ(bridge.Call(Command(2), 0x5000), reset);
+        EXPECT_EQ(Esp(), guestmap::StackTop);
+        EXPECT_EQ(cpu.GetEip(), 0u);
+    }
     EXPECT_TRUE(g_bridgeReports.empty());
 }
 
