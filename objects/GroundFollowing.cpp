@@ -14,6 +14,7 @@
 #include "world/GroundHeight.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace
 {
@@ -262,6 +263,38 @@ int32_t GetSurfaceHeightAtCell(int32_t x, int32_t y)
         return SnapToHigherSurface(centre);
     default:
         return SnapToGround(centre);
+    }
+}
+
+void GetSurfaceHeightsOfRow(int32_t x0, int32_t x1, int32_t y, int32_t* out)
+{
+    const CCellLayers& layers = CellLayers();
+    const int32_t cy = std::clamp(y, 0, CCellLayers::Size - 1);
+    const uint16_t* row = layers.height + CellIndex(0, cy);
+    const uint16_t* next = layers.height + CellIndex(0, std::min(cy + 1, CCellLayers::Size - 1));
+    const uint32_t* words = layers.cellWord + CellIndex(0, cy);
+    for (int32_t x = x0; x < x1; ++x)
+    {
+        const int32_t cx = std::clamp(x, 0, CCellLayers::Size - 1);
+        switch (words[cx] & CCellLayers::CellTypeMask)
+        {
+        case HeldCellType:
+        case 6:
+        case 8:
+        case 9:
+        case 10:
+        case 14:
+            *out++ = GetSurfaceHeightAtCell(x, y);
+            break;
+        default:
+        {
+            // The ground at the cell centre: the bilinear weights there are a quarter each.
+            const int32_t nx = std::min(cx + 1, CCellLayers::Size - 1);
+            *out++ = (row[cx] + row[nx] + next[cx] + next[nx]) / 4;
+            assert(out[-1] == GetSurfaceHeightAtCell(x, y));
+            break;
+        }
+        }
     }
 }
 

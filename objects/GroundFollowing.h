@@ -30,6 +30,8 @@ int32_t SnapToHigherSurface(CShort3& position);
 // The surface height of a cell whatever stands on it: the bridge of a held cell (else the higher of its ground and
 // water corners), the water of water cells, the higher surface of shore cells, the ground of the rest.
 int32_t GetSurfaceHeightAtCell(int32_t x, int32_t y);
+// GetSurfaceHeightAtCell of the cells [x0, x1) of row y, into out[0 .. x1 - x0).
+void GetSurfaceHeightsOfRow(int32_t x0, int32_t x1, int32_t y, int32_t* out);
 
 // The pitch or roll byte of a rise over a run: atan2 scaled by 128 / 3.1415, truncated toward zero.
 int8_t SlopeAngle(int32_t rise, int32_t run);

@@ -8,6 +8,8 @@
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -100,6 +102,77 @@ void ResetCellWords(const CInt4& rect, int32_t border)
     }
 }
 
+// The smoothed class of every inner cell of the window [hx0, hx1) x [hy0, hy1) of centre heights, by window index
+// (cells of the map's two outer rings are left as they are in `classes`).
+void SmoothGroundClasses(const std::vector<int32_t>& centre, const CInt4& map, int32_t hx0, int32_t hy0, int32_t hx1,
+                         int32_t hy1, int32_t baseHeight, std::vector<uint16_t>& classes)
+{
+    const int32_t width = hx1 - hx0;
+    const int32_t height = hy1 - hy0;
+    const auto at = [&](int32_t x, int32_t y) { return centre[static_cast<size_t>((y - hy0) * width + (x - hx0))]; };
+    // The smoothing sums the 5 x 5 heights around a cell, the cell's own height standing in for the cells of the
+    // map's outer ring: sums over the counted cells (all but that ring) come from running sums of them.
+    const auto counted = [&map](int32_t x, int32_t y)
+    {
+        return map.top < y && y < map.bottom - 1 && map.left < x && x < map.right - 1;
+    };
+    static std::vector<int64_t> sums;
+    const auto sumsWidth = static_cast<size_t>(width + 1);
+    sums.assign(sumsWidth * static_cast<size_t>(height + 1), 0);
+    for (int32_t y = hy0; y < hy1; ++y)
+    {
+        int64_t row = 0;
+        const size_t line = static_cast<size_t>(y - hy0 + 1) * sumsWidth;
+        for (int32_t x = hx0; x < hx1; ++x)
+        {
+            row += counted(x, y) ? at(x, y) : 0;
+            sums[line + static_cast<size_t>(x - hx0 + 1)] = sums[line - sumsWidth + static_cast<size_t>(x - hx0 + 1)] + row;
+        }
+    }
+    // The counted cells of [x0, x1) x [y0, y1) (inside the window of centre heights) and their sum.
+    const auto boxSum = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        const auto sx0 = static_cast<size_t>(x0 - hx0);
+        const auto sx1 = static_cast<size_t>(x1 - hx0);
+        const size_t top = static_cast<size_t>(y0 - hy0) * sumsWidth;
+        const size_t bottom = static_cast<size_t>(y1 - hy0) * sumsWidth;
+        return sums[bottom + sx1] - sums[bottom + sx0] - sums[top + sx1] + sums[top + sx0];
+    };
+    const auto countedSpan = [](int32_t a, int32_t b, int32_t low, int32_t high)
+    {
+        return std::max(0, std::min(b, high) - std::max(a, low));
+    };
+    // Inner cells have their 5 x 5 neighbourhood inside the window.
+    const int32_t x0 = std::max(hx0 + GroundClassReach, map.left + 2);
+    const int32_t x1 = std::min(hx1 - GroundClassReach, map.right - 2);
+    const int32_t y0 = std::max(hy0 + GroundClassReach, map.top + 2);
+    const int32_t y1 = std::min(hy1 - GroundClassReach, map.bottom - 2);
+    for (int32_t y = y0; y < y1; ++y)
+    {
+        for (int32_t x = x0; x < x1; ++x)
+        {
+            const int32_t h = at(x, y);
+            const int32_t countedCells = countedSpan(x - 2, x + 3, map.left + 1, map.right - 1) *
+                                         countedSpan(y - 2, y + 3, map.top + 1, map.bottom - 1);
+            const auto sum =
+                static_cast<int32_t>(boxSum(x - 2, y - 2, x + 3, y + 3) + static_cast<int64_t>(25 - countedCells) * h);
+            const int32_t g = std::max(sum / 25, h - SmoothingDrop);
+            const int32_t q = (h - baseHeight) / ClassBand;
+            const uint32_t t = q < 0 ? 1 : (q >= 1 || g < h ? 3 : 1);
+            classes[static_cast<size_t>((y - hy0) * width + (x - hx0))] =
+                static_cast<uint16_t>(((g + ClassOffset) >> 1) | t << 12);
+        }
+    }
+}
+
+// The last smoothing: its map, window and base height, the centre heights it read and the classes it gave.
+struct GroundClassMemo
+{
+    std::array<int32_t, 9> shape{};
+    std::vector<int32_t> centre;
+    std::vector<uint16_t> classes;
+};
+
 } // namespace
 
 int32_t CW::RecomputeCellData(uint32_t flags, int32_t refresh, uint32_t changeFlags)
@@ -173,67 +246,39 @@ void CW::UpdateGroundClass(const CInt4& rect)
     const int32_t hx1 = std::min(xb + GroundClassReach, map.right);
     const int32_t hy1 = std::min(yb + GroundClassReach, map.bottom);
     const int32_t width = hx1 - hx0;
-    static std::vector<int32_t> centre;
-    centre.resize(static_cast<size_t>(width) * static_cast<size_t>(hy1 - hy0));
-    for (int32_t y = hy0; y < hy1; ++y)
-    {
-        for (int32_t x = hx0; x < hx1; ++x)
-            centre[static_cast<size_t>((y - hy0) * width + (x - hx0))] = GetSurfaceHeightAtCell(x, y);
-    }
-    const auto at = [&](int32_t x, int32_t y) { return centre[static_cast<size_t>((y - hy0) * width + (x - hx0))]; };
-    // The smoothing sums the 5 x 5 heights around a cell, the cell's own height standing in for the cells of the
-    // map's outer ring: sums over the counted cells (all but that ring) come from running sums of them.
     const int32_t height = hy1 - hy0;
-    const auto counted = [&map](int32_t x, int32_t y)
-    {
-        return map.top < y && y < map.bottom - 1 && map.left < x && x < map.right - 1;
-    };
-    static std::vector<int64_t> sums;
-    const auto sumsWidth = static_cast<size_t>(width + 1);
-    sums.assign(sumsWidth * static_cast<size_t>(height + 1), 0);
+    static std::vector<int32_t> centre;
+    centre.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int32_t y = hy0; y < hy1; ++y)
+        GetSurfaceHeightsOfRow(hx0, hx1, y, &centre[static_cast<size_t>((y - hy0) * width)]);
+    // The classes of the inner cells are a function of the centre heights of the window, the window, the map and the
+    // base height alone: a settle that changed no centre height (a load settles twice) takes the last answer.
+    static GroundClassMemo memo;
+    const std::array<int32_t, 9> shape = {map.left, map.top, map.right, map.bottom, hx0, hy0, hx1, hy1, m_nBaseHeight};
+    const bool known = memo.shape == shape && memo.centre == centre;
+#ifndef NDEBUG
+    if (known)
     {
-        int64_t row = 0;
-        const size_t line = static_cast<size_t>(y - hy0 + 1) * sumsWidth;
-        for (int32_t x = hx0; x < hx1; ++x)
-        {
-            row += counted(x, y) ? at(x, y) : 0;
-            sums[line + static_cast<size_t>(x - hx0 + 1)] = sums[line - sumsWidth + static_cast<size_t>(x - hx0 + 1)] + row;
-        }
+        std::vector<uint16_t> check(memo.classes.size());
+        SmoothGroundClasses(centre, map, hx0, hy0, hx1, hy1, m_nBaseHeight, check);
+        assert(check == memo.classes);
     }
-    // The counted cells of [x0, x1) x [y0, y1) (inside the window of centre heights) and their sum.
-    const auto boxSum = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+#endif
+    if (!known)
     {
-        const auto sx0 = static_cast<size_t>(x0 - hx0);
-        const auto sx1 = static_cast<size_t>(x1 - hx0);
-        const size_t top = static_cast<size_t>(y0 - hy0) * sumsWidth;
-        const size_t bottom = static_cast<size_t>(y1 - hy0) * sumsWidth;
-        return sums[bottom + sx1] - sums[bottom + sx0] - sums[top + sx1] + sums[top + sx0];
-    };
-    const auto countedSpan = [](int32_t a, int32_t b, int32_t low, int32_t high)
-    {
-        return std::max(0, std::min(b, high) - std::max(a, low));
-    };
+        memo.shape = shape;
+        memo.centre = centre;
+        memo.classes.assign(centre.size(), 0);
+        SmoothGroundClasses(centre, map, hx0, hy0, hx1, hy1, m_nBaseHeight, memo.classes);
+    }
     for (int32_t y = ya; y < yb; ++y)
     {
         for (int32_t x = xa; x < xb; ++x)
         {
             const bool inner = map.top + 1 < y && y < map.bottom - 2 && map.left + 1 < x && x < map.right - 2;
-            if (!inner)
-            {
-                layers.groundClass[CellIndex(x, y)] =
-                    static_cast<uint16_t>(((layers.height[CellIndex(x, y)] + ClassOffset) >> 1) | 0xF000);
-                continue;
-            }
-            const int32_t h = at(x, y);
-            const int32_t countedCells = countedSpan(x - 2, x + 3, map.left + 1, map.right - 1) *
-                                         countedSpan(y - 2, y + 3, map.top + 1, map.bottom - 1);
-            const auto sum =
-                static_cast<int32_t>(boxSum(x - 2, y - 2, x + 3, y + 3) + static_cast<int64_t>(25 - countedCells) * h);
-            const int32_t g = std::max(sum / 25, h - SmoothingDrop);
-            const int32_t q = (h - m_nBaseHeight) / ClassBand;
-            const uint32_t t = q < 0 ? 1 : (q >= 1 || g < h ? 3 : 1);
-            layers.groundClass[CellIndex(x, y)] = static_cast<uint16_t>(((g + ClassOffset) >> 1) | t << 12);
+            layers.groundClass[CellIndex(x, y)] =
+                inner ? memo.classes[static_cast<size_t>((y - hy0) * width + (x - hx0))]
+                      : static_cast<uint16_t>(((layers.height[CellIndex(x, y)] + ClassOffset) >> 1) | 0xF000);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -404,4 +405,33 @@ TEST_F(GroundHeight, UnitsOfTheSecondGridFollowTheChangedGround)
     inside->ClearLinked();
     EXPECT_FALSE(RefollowUnitsInRect(CInt4(9, 9, 12, 12), 0));
     EXPECT_EQ(SecondGridBucket(2, 2)->GetSize(), 1);
+}
+
+// The row form answers what the cell form answers, on random ground and water under every cell type (a bridge in one
+// held cell), along the map's last row and column too.
+TEST_F(GroundHeight, SurfaceHeightsOfARowMatchTheCellByCell)
+{
+    CCellLayers& layers = CellLayers();
+    uint32_t state = 5;
+    const auto next = [&state]()
+    {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+    {
+        layers.height[i] = static_cast<uint16_t>(next() * 2 + next() % 2);
+        layers.water[i] = static_cast<uint16_t>(next() % 3 == 0 ? 0xE000 | next() % 8192 : next() % 8192);
+        layers.cellWord[i] = (layers.cellWord[i] & ~CCellLayers::CellTypeMask) | next() % 16;
+    }
+    PlaceBridge(7, 9, 3000);
+    for (const auto& [x0, x1, y] : {std::tuple{0, 256, 0}, std::tuple{0, 256, 9}, std::tuple{200, 256, 255},
+                                    std::tuple{3, 4, 254}, std::tuple{250, 256, 128}})
+    {
+        std::vector<int32_t> row(static_cast<size_t>(x1 - x0));
+        GetSurfaceHeightsOfRow(x0, x1, y, row.data());
+        for (int32_t x = x0; x < x1; ++x)
+            ASSERT_EQ(row[static_cast<size_t>(x - x0)], GetSurfaceHeightAtCell(x, y)) << x << ", " << y;
+    }
+    EXPECT_EQ(GetSurfaceHeightAtCell(7, 9), 3000);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using TerrainChange = TerrainWorldFixture;
 
 TEST_F(TerrainChange, ResetDefersAndTheNextRecomputeAppliesBothLevels)
@@ -69,4 +72,51 @@ TEST_F(TerrainChange, GroundClassSmoothsInnerCellsAndMarksTheEdges)
     world->m_nBaseHeight = 2300;
     ASSERT_EQ(world->ApplyTerrainChange(CInt4(30, 30, 31, 31), 0, 0, 0x200), 1);
     EXPECT_EQ(cls(30, 30), 1);
+}
+
+// A second smoothing of the same window answers from the first only while nothing it reads changed: after each change
+// the classes equal those of a smoothing that starts afresh (a smaller window first, so nothing is carried over).
+TEST_F(TerrainChange, GroundClassFollowsEveryInputBetweenTwoSmoothings)
+{
+    CCellLayers& layers = CellLayers();
+    const CInt4 whole(0, 0, Side, Side);
+    // A change of the objects only: the cell passes and the smoothing, not the tiles.
+    const auto smooth = [this](const CInt4& rect)
+    {
+        ASSERT_EQ(world->ApplyTerrainChange(rect, 0, 0, 0x800), 1);
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void(CW&)> apply;
+        bool changesClasses;
+    } cases[] = {
+        {"nothing", [](CW&) {}, false},
+        {"base height", [](CW& w) { w.m_nBaseHeight = 2300; }, true},
+        {"one corner", [](CW&) { SetHeight(20, 20, 2600); }, true},
+        {"water under a water cell", [](CW&) { CellLayers().water[CellIndex(41, 40)] = 2400; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SetHeight(30, 30, 2348);
+        SetHeight(20, 20, 2048);
+        world->m_nBaseHeight = 2000;
+        for (int32_t y = 40; y <= 41; ++y)
+        {
+            for (int32_t x = 40; x <= 41; ++x)
+                layers.water[CellIndex(x, y)] = 2200;
+        }
+        RecomputeAll();
+        ASSERT_TRUE(Type(40, 40) == 8 || Type(40, 40) == 9) << "the water makes (40, 40) a water cell";
+        smooth(whole);
+        const std::vector<uint16_t> before(std::begin(layers.groundClass), std::end(layers.groundClass));
+        c.apply(*world);
+        smooth(whole);
+        const std::vector<uint16_t> again(std::begin(layers.groundClass), std::end(layers.groundClass));
+        smooth(CInt4(10, 10, 12, 12));
+        smooth(whole);
+        const std::vector<uint16_t> fresh(std::begin(layers.groundClass), std::end(layers.groundClass));
+        EXPECT_EQ(again, fresh) << c.change;
+        EXPECT_EQ(again != before, c.changesClasses) << c.change;
+    }
 }

@@ -286,11 +286,20 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
     ClearChunkRegions(cx, cy, level);
     CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
     const CLevelCells cells(level);
+    // The cell types the chunk holds: a class whose mask holds none of them has no cell to start a region at.
+    uint32_t present = 0;
+    for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
+    {
+        for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)
+            present |= 1u << cells.CellType(CellIndex(x, y));
+    }
     int32_t n = 0;
     bool full = false;
     for (int32_t cls = 0; cls < ClassCount && !full; ++cls)
     {
         const uint32_t mask = ClassMasks[cls];
+        if ((mask & present) == 0)
+            continue;
         const int32_t slice = cls & 1;
         const uint8_t* numbers = CellLayers().region[level][slice];
         for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize && !full; ++y)
