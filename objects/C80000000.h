@@ -35,8 +35,9 @@ public:
     // LeaveGrid when the proxy's bucket is known to hold only linked objects, the grid's reference staying with the
     // caller, who hands it back through PlaceTaken or releases it. Answers false, having done nothing, otherwise.
     bool TakeFromGrid();
-    // CreatePos with the reference TakeFromGrid kept (released when there is no current world).
-    void PlaceTaken(int32_t cellX, int32_t cellY, int32_t level);
+    // CreatePos with the reference TakeFromGrid kept, `world` being the current world (the reference is released
+    // when there is none).
+    void PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world);
     // Takes the map object as its holder, without a type. Answers 1.
     int32_t SetHolderObject(CGeneric* object);
     // Leaves its holder, stops counting as linked and goes with the caller's reference, the only one left. No bucket
@@ -44,8 +45,8 @@ public:
     void DropUnheld();
 
 private:
-    // Stands at the centre of the cell at the level with heading 0 in the current world, which it answers.
-    CW* StandAt(int32_t cellX, int32_t cellY, int32_t level);
+    // Stands at the centre of the cell at the level with heading 0 in `world` (the current world), which it answers.
+    CW* StandAt(int32_t cellX, int32_t cellY, int32_t level, CW* world);
 
     CW* m_pGridWorld = nullptr;
 };

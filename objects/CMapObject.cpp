@@ -71,12 +71,6 @@ int32_t ScaleDamageValues(const int32_t damage[5], const int32_t* percent, CMapO
         std::clamp<int64_t>(ArmouredDamage(values, armour, target->GetDamageFactor()), INT32_MIN, INT32_MAX));
 }
 
-uint16_t CellCentre(int32_t cell)
-{
-    // Map positions are 16-bit: cells wrap as the positions do.
-    return static_cast<uint16_t>(static_cast<uint32_t>(cell) * 256u + 128u);
-}
-
 CMapObject::CMapObject() = default;
 
 CMapObject::~CMapObject()

@@ -17,8 +17,12 @@ int32_t GetObjectPassCounter(int32_t pass);
 // target is a moveable unit, against the target's armour: the damage the target would take.
 int32_t ScaleDamageValues(const int32_t damage[5], const int32_t* percent, CMapObject* target);
 
-// The position of a cell's centre (cell * 256 + 128, 16-bit).
-uint16_t CellCentre(int32_t cell);
+// The position of a cell's centre (cell * 256 + 128, 16-bit). Map positions are 16-bit: cells wrap as the positions
+// do.
+inline uint16_t CellCentre(int32_t cell)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(cell) * 256u + 128u);
+}
 
 // A cell beside a map object that a search offers: the cell, its sort key, and whether it is occupied by one or two
 // units (1) or free (0).
@@ -294,12 +298,15 @@ private:
     // when the object is not counted.
     int32_t CountIndex();
     void LeaveGrid(const CShort3& position);
-    // A placed object's move from its bucket to the end of the bucket of `position` (both in the grid of the current
-    // world) when its old bucket is known to hold only linked objects: the same entries, counts and proxies as
-    // leaving and entering. Answers false, having changed nothing, otherwise.
-    bool MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags);
-    // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell.
-    void UpdateGridProxies();
+    // A placed object's move from its bucket to the end of the bucket of `position` (both in the grid of `world`, the
+    // current world) when its old bucket is known to hold only linked objects: the same entries, counts and proxies
+    // as leaving and entering. Answers false, having changed nothing, otherwise.
+    bool MoveInGrid(const CShort3& position, const CByte3& direction, CW* world);
+    // SetPosition's general way: leaving the grid (and the counts) at the old position, entering at the new one.
+    int32_t LeaveAndEnter(const CShort3& position, const CByte3& direction, int32_t flags);
+    // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell; `world` is the
+    // current world, whose grid the proxies enter.
+    void UpdateGridProxies(CW* world);
     void DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign);
 
     CW* m_pGridWorld = nullptr;

@@ -96,7 +96,7 @@ void CMapObject::LeaveGrid(const CShort3& position)
     m_pGridWorld = nullptr;
 }
 
-bool CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags)
+bool CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, CW* world)
 {
     // The grid's reference moves with the entry, so the object need not hold itself.
     const int32_t from = BucketIndex(m_ptLoc);
@@ -108,24 +108,34 @@ bool CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, in
         CountOutAt(index, from);
         CountInAt(index, to);
     }
-    CGeneric::SetPosition(position, direction, flags);
+    // CGeneric::SetPosition's stores, made here.
+    m_ptLoc = position;
+    m_dir = direction;
     objectgrid::PutInBucket(this, to % CCellLayers::Blocks, to / CCellLayers::Blocks);
     if (m_nSingleCell == 0)
-        UpdateGridProxies();
+        UpdateGridProxies(world);
     return true;
 }
 
 int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction, int32_t flags)
 {
+    // Into another bucket of the same world, or a large object anywhere: the entry moves when its bucket is known
+    // all live, as leaving and entering would leave it. Kept apart from the general way, so that a move pays for
+    // none of its set-up.
+    constexpr int32_t both = PositionLeave | PositionEnter;
+    if ((flags & both) == both && IsPlaced() && m_pGridWorld != nullptr &&
+        (m_nSingleCell == 0 || BucketIndex(m_ptLoc) != BucketIndex(position)) &&
+        m_pGridWorld == CGame::GetCurrentWorld() && MoveInGrid(position, direction, m_pGridWorld))
+        return 1;
+    return LeaveAndEnter(position, direction, flags);
+}
+
+// Out of line, so that SetPosition's move saves no registers for it.
+[[gnu::noinline]] int32_t CMapObject::LeaveAndEnter(const CShort3& position, const CByte3& direction, int32_t flags)
+{
     const bool leaving = IsPlaced() && (flags & PositionLeave) != 0;
     const bool entering = (flags & PositionEnter) != 0;
     CW* world = CGame::GetCurrentWorld();
-    // Into another bucket of the same world, or a large object anywhere: the entry moves when its bucket is known
-    // all live, as leaving and entering would leave it.
-    if (leaving && entering && world != nullptr && m_pGridWorld == world &&
-        (m_nSingleCell == 0 || BucketIndex(m_ptLoc) != BucketIndex(position)) &&
-        MoveInGrid(position, direction, flags))
-        return 1;
     // While leaving the object holds itself: the grid's reference may be the last.
     if (leaving)
         AddRef();
@@ -152,13 +162,13 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
             m_flags &= ~FlagPlaced;
     }
     if (entering && m_nSingleCell == 0 && IsPlaced())
-        UpdateGridProxies();
+        UpdateGridProxies(world);
     if (leaving)
         Release();
     return 1;
 }
 
-void CMapObject::UpdateGridProxies()
+void CMapObject::UpdateGridProxies(CW* world)
 {
     const int32_t cellX = m_ptLoc.GetCellX();
     const int32_t cellY = m_ptLoc.GetCellY();
@@ -225,7 +235,7 @@ void CMapObject::UpdateGridProxies()
                     continue;
                 entry = spare[used];
                 if (carries[used])
-                    entry->PlaceTaken(x, y, m_ptLoc.GetLevel());
+                    entry->PlaceTaken(x, y, m_ptLoc.GetLevel(), world);
                 else
                     entry->CreatePos(x, y, m_ptLoc.GetLevel(), 0, 1, 1);
                 ++used;
