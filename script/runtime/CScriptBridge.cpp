@@ -89,10 +89,8 @@ const X86Op* CScriptBridge::AnswerAnyTrap(X86State& s, const X86Op* op)
     if (s.left < 0 || slot == nullptr) [[unlikely]]
         return s.StopAtNative(op);
     const uint32_t frameSize = slot->frameSize;
-    const uint32_t last = stack + (frameSize - 1);
     const bool readable = frameSize <= guestmap::PageSize
-                              ? last >= stack && (s.rights[stack >> guestmap::PageShift] &
-                                                  s.rights[last >> guestmap::PageShift] & CGuestMemory::RightRead) != 0
+                              ? s.MaySpan(stack, frameSize, CGuestMemory::RightRead)
                               : bridge.Memory().CanAccess(stack, frameSize, CGuestMemory::RightRead);
     if (!readable) [[unlikely]]
         return s.StopAtNative(op);
@@ -100,30 +98,8 @@ const X86Op* CScriptBridge::AnswerAnyTrap(X86State& s, const X86Op* op)
     bridge.m_left = static_cast<uint64_t>(s.left);
     const uint32_t next = op->next;
     const uint32_t flushes = s.codeFlushes;
-    if ((stack & 3) == 0 && slot->thunk != nullptr)
-    {
-        // The native reads its argument words where the script pushed them (see Invoke); the return address was
-        // pushed by the call itself, and the run goes on after the call.
-        const bool keepsResult = slot->keepsResult;
-        const bool returnsVoid = slot->returnsVoid;
-        const CNativeCall call{static_cast<int32_t>(native), reinterpret_cast<const uint32_t*>(s.host + stack + 4),
-                               static_cast<int32_t>(frameSize / 4 - 1), &bridge.Memory(), &bridge};
-        const uint32_t value = slot->thunk(call);
-        if (!keepsResult)
-            s.reg[X86State::Eax] = returnsVoid ? 0 : value;
-        s.reg[X86State::Esp] = stack + frameSize;
-    }
-    else
-    {
-        bridge.Invoke(*slot, native, stack);
-    }
-    s.left = static_cast<int64_t>(bridge.m_left);
-    s.RefreshCode();
-    if (s.codeFlushes != flushes) [[unlikely]]
-        return GoOnAfterNative(s, op, next, true);
-    if (op->link == nullptr) [[unlikely]]
-        return GoOnAfterNative(s, op, next, false);
-    return s.Enter(op->link);
+    bridge.Invoke(*slot, native, stack);
+    return bridge.AfterNative(s, op, next, flushes);
 }
 
 const X86Op* CScriptBridge::GoOnAfterNative(X86State& s, const X86Op* op, uint32_t next, bool flushed)

@@ -96,6 +96,9 @@ private:
     // native changed code (flushed) or the call's link is not set yet.
     // The record is not read when flushed: next is its return address, read before the native ran.
     static const X86Op* GoOnAfterNative(X86State& s, const X86Op* op, uint32_t next, bool flushed);
+    // After a native answered in a run: the budget it left back in the run, and where the run goes on (next is the
+    // call's return address, flushes the code flushes counted before the native ran).
+    const X86Op* AfterNative(X86State& s, const X86Op* op, uint32_t next, uint32_t flushes) const;
     void ReportFailure(uint32_t entry, const X86RunResult& run);
     [[gnu::cold]] void ReportStackFull(uint32_t entry);
     void CheckStack(uint32_t entry, int32_t passed, uint32_t expected);
@@ -178,9 +181,7 @@ inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uin
         return AnswerAnyTrap(s, op);
     // The frame lies in two pages at most: their rights bytes tell, as for any guest access.
     const uint32_t frameSize = slot->frameSize;
-    const uint32_t last = stack + (frameSize - 1);
-    if (last < stack || (s.rights[stack >> guestmap::PageShift] & s.rights[last >> guestmap::PageShift] &
-                         CGuestMemory::RightRead) == 0) [[unlikely]]
+    if (!s.MaySpan(stack, frameSize, CGuestMemory::RightRead)) [[unlikely]]
         return s.StopAtNative(op);
     // Script code the native calls spends the same budget. The native reads its argument words where the script
     // pushed them, above the return address the call pushed.
@@ -195,7 +196,13 @@ inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uin
     if (!keepsResult)
         s.reg[X86State::Eax] = returnsVoid ? 0 : value;
     s.reg[X86State::Esp] = stack + frameSize;
-    s.left = static_cast<int64_t>(bridge.m_left);
+    return bridge.AfterNative(s, op, next, flushes);
+}
+
+[[gnu::always_inline]] inline const X86Op* CScriptBridge::AfterNative(X86State& s, const X86Op* op, uint32_t next,
+                                                                      uint32_t flushes) const
+{
+    s.left = static_cast<int64_t>(m_left);
     s.RefreshCode();
     if (s.codeFlushes != flushes) [[unlikely]]
         return GoOnAfterNative(s, op, next, true);

@@ -109,9 +109,7 @@ public:
             return false;
         esp -= size;
         // A frame no longer than a page lies in two pages at most: both rights bytes tell, as for any guest access.
-        const uint8_t both =
-            m_state.rights[esp >> guestmap::PageShift] & m_state.rights[(esp + (size - 1)) >> guestmap::PageShift];
-        if (size <= guestmap::PageSize ? (both & CGuestMemory::ReadWrite) != CGuestMemory::ReadWrite
+        if (size <= guestmap::PageSize ? !m_state.MaySpan(esp, size, CGuestMemory::ReadWrite)
                                        : !m_memory.CanAccess(esp, size, CGuestMemory::ReadWrite))
             return false;
         // The whole frame was checked above: written straight into the host's view.

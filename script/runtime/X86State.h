@@ -112,9 +112,14 @@ struct X86State
     bool May(uint32_t address, uint8_t right) const
     {
         static_assert(Size >= 1 && Size <= guestmap::PageSize);
-        const uint32_t last = address + (Size - 1);
+        return MaySpan(address, Size, right);
+    }
+    // The same for a span of 1 to PageSize bytes known only at run time (a call's frame): every right asked for.
+    bool MaySpan(uint32_t address, uint32_t size, uint8_t right) const
+    {
+        const uint32_t last = address + (size - 1);
         return last >= address &&
-               (rights[address >> guestmap::PageShift] & rights[last >> guestmap::PageShift] & right) != 0;
+               (rights[address >> guestmap::PageShift] & rights[last >> guestmap::PageShift] & right) == right;
     }
     // Raises the fault of an access May refused.
     [[noreturn]] void RaiseAccess(uint32_t address, uint32_t size, uint8_t right) const;
