@@ -144,6 +144,10 @@ int32_t RebuildResetResources()
 void ReleaseEverything(int32_t keepWindow)
 {
     GraphDeviceState& state = GraphDevice();
+    // Work asked for since the last frame (a screenshot the game thread ordered just before quitting) still reads
+    // the last finished frame.
+    if (state.device != nullptr)
+        RunQueuedWork();
     if (state.device != nullptr)
         TraceLog("Graphics device released after %u presented frames\n", state.framesPresented);
     state.framesPresented = 0;
@@ -468,6 +472,11 @@ void QueueDeviceWork(void (*work)(void* context), void* context)
     }
     std::lock_guard<std::mutex> lock(queue.mutex);
     queue.items.push_back({work, context});
+}
+
+bool IsDeviceThread()
+{
+    return std::this_thread::get_id() == Queue().deviceThread;
 }
 
 int32_t GetQueuedDeviceWorkCount()

@@ -122,6 +122,8 @@ uint32_t ClearColorWord(float r, float g, float b, float a);
 
 // Runs device work asked for by another thread: at once on the device's thread, else at the next GraphBeginFrame.
 void QueueDeviceWork(void (*work)(void* context), void* context);
+// Whether this is the thread the device was made on (the only one that may read or draw with it).
+bool IsDeviceThread();
 int32_t GetQueuedDeviceWorkCount();
 
 // Notes once per resource and device creation that a draw was skipped because the resource is missing; answers

@@ -10,6 +10,7 @@
 #include "core/TraceLog.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/services/CBmpCodec.h"
@@ -18,6 +19,7 @@
 #include "players/CLocalPlayer.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace
@@ -89,12 +91,12 @@ void DumpName(char (&name)[32], int32_t sequence, int32_t frame)
     std::snprintf(name, sizeof name, "AVI_%04d_%04d.bmp", sequence, frame);
 }
 
-int32_t ScreenshotCommand(const char* name)
+int32_t WriteScreenshot(const std::string& name)
 {
     char chosen[16];
     int32_t written = 0;
     std::string writtenName;
-    if (name == nullptr || name[0] == '\0')
+    if (name.empty())
     {
         FreeScreenshotName(chosen);
         writtenName = chosen;
@@ -103,11 +105,17 @@ int32_t ScreenshotCommand(const char* name)
     else
     {
         writtenName = name;
-        written = SaveScreenPicture(name);
+        written = SaveScreenPicture(name.c_str());
     }
     if (written != 0)
         Say(StrFormat("Screenshot written: %s\n", writtenName.c_str()));
     return written;
+}
+
+void WriteQueuedScreenshot(void* context)
+{
+    const std::unique_ptr<std::string> name(static_cast<std::string*>(context));
+    WriteScreenshot(*name);
 }
 
 void FrameDumpCommand(int32_t frames)
@@ -124,6 +132,20 @@ GameViewTestFunction& GameViewTest()
 }
 
 } // namespace
+
+// Only the device's thread can read the screen. A screenshot asked for on another thread (the game thread runs the
+// console lines scheduled for a tick) is written when that thread next begins a frame, from the frame it finished
+// last; a name that cannot be written is refused at once.
+int32_t ScreenshotCommand(const char* name)
+{
+    const std::string given = name != nullptr ? name : "";
+    if (IsDeviceThread())
+        return WriteScreenshot(given);
+    if (!given.empty() && !NameAccepted(given.c_str()))
+        return 0;
+    QueueDeviceWork(&WriteQueuedScreenshot, new std::string(given));
+    return 1;
+}
 
 bool GameViewShown()
 {

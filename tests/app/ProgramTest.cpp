@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +248,9 @@ TEST_F(Program, OffscreenGameDrawsWithOpenGL)
     ASSERT_TRUE(platform::PngRead((output / "shot.png").string(), width, height, pixels, error)) << error << trace;
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
+    // Every game frame draws a pixel in the bottom-right corner: the picture is a finished frame, read where the
+    // device can read it (the scheduled line runs on the game thread).
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0; }));
     EXPECT_NE(trace.find("Screenshot written: shot.png"), std::string::npos) << trace;
     EXPECT_NE(trace.find("Screenshot refused: ../x.png"), std::string::npos) << trace;
     EXPECT_FALSE(fs::exists(folder.Path() / "x.png"));

@@ -2,11 +2,14 @@
 #include "graphics/setup/Screenshots.h"
 
 #include "graphics/GraphicsHooks.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
 #include "platform/PngFile.h"
 #include "tests/graphics/TextureFixture.h"
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace
 {
@@ -88,6 +91,42 @@ TEST_F(Screenshots, PicturesByTheNamesEndingAndOnlyInsideTheOutputFolder)
     }
     EXPECT_FALSE(fs::exists(folder.Path().parent_path() / "x.png"));
     EXPECT_FALSE(fs::exists(absolute));
+}
+
+// The game thread runs the console lines scheduled for a tick, but only the device's thread can read the screen.
+TEST_F(Screenshots, AShotAskedForOnAnotherThreadIsWrittenAtTheDevicesNextFrame)
+{
+    int32_t accepted = -1;
+    int32_t refused = -1;
+    std::thread game(
+        [&]
+        {
+            accepted = ScreenshotCommand("later.png");
+            refused = ScreenshotCommand("../x.png");
+        });
+    game.join();
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(refused, 0);
+    EXPECT_FALSE(Exists("later.png"));
+    EXPECT_EQ(Device().CountLines("ReadPixels"), 0);
+    EXPECT_EQ(GetQueuedDeviceWorkCount(), 1);
+
+    ASSERT_EQ(GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1), 1);
+    EXPECT_EQ(GetQueuedDeviceWorkCount(), 0);
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    std::string error;
+    ASSERT_TRUE(platform::PngRead((folder.Path() / "later.png").string(), width, height, pixels, error)) << error;
+    for (uint32_t& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    EXPECT_EQ(pixels, screen);
+    EXPECT_NE(Trace().find("Screenshot written: later.png"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder.Path().parent_path() / "x.png"));
+
+    // On the device's thread it is written at once.
+    EXPECT_EQ(ScreenshotCommand(""), 1);
+    EXPECT_TRUE(Exists("SShot000.bmp"));
 }
 
 TEST_F(Screenshots, ScaledPixelsAreTheWeightedMeanAroundTheirSource)
