@@ -37,7 +37,7 @@ TEST(ArchiveTools, DevelopmentDataMountsThirteenArchivesWithTheirContent)
     for (const char* mesh : {"XXDEFAULT", "Demo\\Hall", "Demo\\Tank", "Demo\\Soldier", "Demo\\Tree", "Dev\\Unit",
                              "Dev\\Building", "Dev\\Tree", "Dev\\Stone"})
         EXPECT_NE(listing.find(std::string("Meshes\\") + mesh + ".msh\t"), std::string::npos) << mesh;
-    EXPECT_NE(listing.find("Textures\\DemoStone.bmp\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Textures\\DemoStone.tex\t"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Textures\\Default.tex\t"), std::string::npos) << listing;
 }
 

@@ -1,6 +1,6 @@
 #include "tools/meshtext/DemoMeshes.h"
 
-#include "graphics/services/CBmpCodec.h"
+#include "graphics/resources/TexFileWriter.h"
 #include "tools/meshtext/MeshGenerators.h"
 
 namespace
@@ -50,7 +50,7 @@ AodObject Leg(const char* name, float x, float swing, int32_t material)
 AodModel Soldier(bool walking)
 {
     AodModel model;
-    model.materials = {"DemoCloth.bmp", "DemoSkin.bmp"};
+    model.materials = {"DemoCloth.tex", "DemoSkin.tex"};
     AodObject& root = model.root;
     root.name = "Soldier";
     AddBoxGeometry(root, -0.16f, -0.1f, 0.45f, 0.16f, 0.1f, 0.8f, 0);
@@ -72,7 +72,7 @@ AodModel Soldier(bool walking)
 AodModel Hall(float height)
 {
     AodModel model;
-    model.materials = {"DemoStone.bmp", "DemoWood.bmp"};
+    model.materials = {"DemoStone.tex", "DemoWood.tex"};
     AodObject& root = model.root;
     root.name = "Hall";
     AddBoxGeometry(root, 0.1f, 0.1f, 0.0f, 1.9f, 1.9f, height * 0.7f, 0);
@@ -96,7 +96,7 @@ AodModel Hall(float height)
 AodModel Tank()
 {
     AodModel model;
-    model.materials = {"DemoMetal.bmp"};
+    model.materials = {"DemoMetal.tex"};
     AodObject& hull = model.root;
     hull.name = "Hull";
     AddBoxGeometry(hull, -0.35f, -0.45f, 0.05f, 0.35f, 0.45f, 0.35f, 0);
@@ -127,7 +127,7 @@ AodModel Tank()
 AodModel Tree(float height)
 {
     AodModel model;
-    model.materials = {"DemoBark.bmp", "DemoLeaves.bmp"};
+    model.materials = {"DemoBark.tex", "DemoLeaves.tex"};
     AodObject& root = model.root;
     root.name = "Tree";
     const float radius = height / 4.0f;
@@ -158,7 +158,7 @@ AodModel Tree(float height)
 AodModel Stone()
 {
     AodModel model;
-    model.materials = {"DemoStone.bmp"};
+    model.materials = {"DemoStone.tex"};
     model.root.name = "Stone";
     AddCylinderGeometry(model.root, 0.0f, 0.0f, 0.35f, 0.0f, 1.0f, 7, 0);
     model.root.slots = {Slot("CE", 0.0f, 0.0f, 0.5f)};
@@ -168,7 +168,7 @@ AodModel Stone()
 AodModel Default()
 {
     AodModel model;
-    model.materials = {"DemoDefault.bmp"};
+    model.materials = {"DemoDefault.tex"};
     model.root.name = "Default";
     AddBoxGeometry(model.root, -0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 0.6f, 0);
     return model;
@@ -225,7 +225,16 @@ DemoTexture Picture(const char* name, int32_t r, int32_t g, int32_t b, int32_t g
                 Rgb(r + noise + shade, g + noise + shade, b + noise + shade);
         }
     }
-    return {std::string("Textures\\") + name, CBmpCodec::Encode(pixels.data(), TextureSide, TextureSide, 24)};
+    // A texture file with the whole mip chain, as the game's texture reader takes it.
+    TexWriterFile file;
+    TexWriterImage image;
+    image.width = TextureSide;
+    image.height = TextureSide;
+    image.levels = MaxMipLevels(TextureSide, TextureSide);
+    image.pixels = BuildMipChain(pixels.data(), TextureSide, TextureSide, image.levels);
+    file.images.push_back(std::move(image));
+    std::string error;
+    return {std::string("Textures\\") + name, WriteTexFile(file, error)};
 }
 
 } // namespace
@@ -248,9 +257,9 @@ std::vector<DemoMesh> DemoMeshes()
 std::vector<DemoTexture> DemoTextures()
 {
     return {
-        Picture("DemoDefault.bmp", 200, 0, 200, 0, 8, 8, 1), Picture("DemoStone.bmp", 140, 138, 130, 18, 16, 32, 2),
-        Picture("DemoWood.bmp", 120, 80, 40, 14, 0, 8, 3),   Picture("DemoMetal.bmp", 70, 90, 60, 8, 32, 32, 4),
-        Picture("DemoCloth.bmp", 60, 70, 150, 10, 0, 0, 5),  Picture("DemoSkin.bmp", 210, 170, 140, 6, 0, 0, 6),
-        Picture("DemoBark.bmp", 90, 60, 35, 20, 0, 6, 7),    Picture("DemoLeaves.bmp", 50, 120, 40, 30, 0, 0, 8),
+        Picture("DemoDefault.tex", 200, 0, 200, 0, 8, 8, 1), Picture("DemoStone.tex", 140, 138, 130, 18, 16, 32, 2),
+        Picture("DemoWood.tex", 120, 80, 40, 14, 0, 8, 3),   Picture("DemoMetal.tex", 70, 90, 60, 8, 32, 32, 4),
+        Picture("DemoCloth.tex", 60, 70, 150, 10, 0, 0, 5),  Picture("DemoSkin.tex", 210, 170, 140, 6, 0, 0, 6),
+        Picture("DemoBark.tex", 90, 60, 35, 20, 0, 6, 7),    Picture("DemoLeaves.tex", 50, 120, 40, 30, 0, 0, 8),
     };
 }

@@ -17,10 +17,10 @@ struct DemoMesh
 };
 std::vector<DemoMesh> DemoMeshes();
 
-// The pictures the demo models name, as 24-bit BMP files under "Textures\".
+// The pictures the demo models name, as texture files (.tex, with their mip chains) under "Textures\".
 struct DemoTexture
 {
-    std::string path; // "Textures\DemoWood.bmp"
+    std::string path; // "Textures\DemoWood.tex"
     std::vector<uint8_t> bytes;
 };
 std::vector<DemoTexture> DemoTextures();

@@ -2,9 +2,13 @@
 // OBJ cube, and the demo meshes of the development data.
 #include "core/CMemoryStream.h"
 #include "graphics/meshes/MeshFactory.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
+#include "graphics/resources/TextureFile.h"
 #include "graphics/services/CMeshRegistry.h"
 #include "tests/graphics/meshes/MeshTextFixture.h"
 #include "tests/graphics/meshes/MeshToolRunner.h"
+#include "tests/support/TextStream.h"
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshGenerators.h"
 #include "tools/meshtext/ObjImport.h"
@@ -151,5 +155,28 @@ TEST_F(MeshPack, DemoMeshesKeepThePlaceholdersFootprintsAndSlots)
         EXPECT_EQ(info.m_exitAngle, placeholder->m_exitAngle);
         registry.Release(placeholder);
     }
-    EXPECT_FALSE(DemoTextures().empty());
+}
+
+// Every picture a demo model names is in the demo data and reads as the game reads a texture file.
+TEST_F(MeshPack, DemoTexturesAreTextureFilesOfEveryNamedMaterial)
+{
+    std::vector<std::string> paths;
+    for (const DemoTexture& texture : DemoTextures())
+    {
+        SCOPED_TRACE(texture.path);
+        paths.push_back(texture.path);
+        testsupport::TextStream stream(std::string(texture.bytes.begin(), texture.bytes.end()));
+        CTexture read;
+        TextureFileInfo info;
+        ASSERT_EQ(TextureReadStream(read, stream, texture.path.c_str(), info, 1024, 0), 1) << Trace();
+        ASSERT_NE(read.GetFrame(0), nullptr);
+        EXPECT_EQ(read.GetFrame(0)->m_width, 64);
+        EXPECT_EQ(read.GetFrame(0)->m_height, 64);
+    }
+    for (const DemoMesh& demo : DemoMeshes())
+    {
+        for (const std::string& material : demo.model.materials)
+            EXPECT_NE(std::find(paths.begin(), paths.end(), "Textures\\" + material), paths.end())
+                << demo.name << " names " << material;
+    }
 }
