@@ -496,6 +496,8 @@ private:
     void ApplyChannel(int32_t channel, int32_t strength, int32_t typeId, int32_t value);
     // Appends the command to the list, or replaces a move at its end (replaceMove); 1 when it replaced.
     int32_t RecordCommand(CCommand* command, int32_t replaceMove);
+    // The command entry's every step (SetCommand takes the usual unit command itself first).
+    int32_t TakeCommand(CCommand* command, int32_t acknowledge, int32_t allAccept, int32_t replaceMove);
     // Plays a voice, positioned or not.
     int32_t Speak(int32_t kind, const CShort3* position);
 

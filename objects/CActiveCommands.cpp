@@ -55,9 +55,27 @@ constexpr std::array<std::pair<int32_t, int32_t>, 19> AcknowledgeTable = {{
 // Voice kind -> mode; kinds 20 to 29 play at once.
 constexpr std::array<uint8_t, 20> VoiceModes = {1, 1, 1, 1, 1, 2, 0, 0, 2, 0, 1, 2, 2, 1, 1, 2, 2, 2, 2, 2};
 
-bool IsImmediateCommand(int32_t command)
+constexpr bool IsImmediateCommand(int32_t command)
 {
     return command == 21 || (command >= 33 && command <= 47) || (command >= 75 && command <= 99);
+}
+
+// The unit commands that bypass recording, one bit each (bit n of word n / 64).
+constexpr std::array<uint64_t, 4> ImmediateBits = []
+{
+    std::array<uint64_t, 4> bits{};
+    for (int32_t command = 0; command < 256; ++command)
+    {
+        if (IsImmediateCommand(command))
+            bits[static_cast<size_t>(command) / 64] |= uint64_t(1) << (command % 64);
+    }
+    return bits;
+}();
+
+// A unit command (5 to 196) that bypasses recording.
+bool IsImmediateUnitCommand(int32_t command)
+{
+    return ((ImmediateBits[static_cast<uint32_t>(command) / 64] >> (command % 64)) & 1) != 0;
 }
 
 } // namespace
@@ -108,6 +126,22 @@ int32_t CActive::RecordCommand(CCommand* command, int32_t replaceMove)
 }
 
 int32_t CActive::SetCommand(CCommand* command, int32_t acknowledge, int32_t allAccept, int32_t replaceMove)
+{
+    // The usual way first: a unit command without voice, neither immediate nor recorded, goes to the class form as
+    // TakeCommand would send it (no voice; no list being recorded: the list is dropped).
+    const int32_t number = command->m_nCom;
+    if (static_cast<uint32_t>(number - FirstUnitCommand) <= static_cast<uint32_t>(LastUnitCommand - FirstUnitCommand) &&
+        acknowledge == 0 && (m_dwComFlags & (ComRecord | ComQuickRecord)) == 0 && !IsImmediateUnitCommand(number) &&
+        m_aCommands.GetData() == nullptr)
+    {
+        m_nComIndex = NoListIndex;
+        m_dwComFlags &= ~ComListRunning;
+        return SetCommand(command);
+    }
+    return TakeCommand(command, acknowledge, allAccept, replaceMove);
+}
+
+int32_t CActive::TakeCommand(CCommand* command, int32_t acknowledge, int32_t allAccept, int32_t replaceMove)
 {
     const int32_t number = command->m_nCom;
     switch (number)

@@ -40,7 +40,7 @@ public:
         return CallWords(entry, words);
     }
     // The same with the words given as they are pushed: words[0] ends up nearest the return address.
-    uint32_t CallWords(uint32_t entry, std::span<const uint32_t> words)
+    [[gnu::always_inline]] uint32_t CallWords(uint32_t entry, std::span<const uint32_t> words)
     {
         return m_depth == 0 ? CallOutermost(entry, words) : CallNested(entry, words);
     }
@@ -121,21 +121,21 @@ private:
 {
     // Natives answered inside the run, and the script code they call, are counted in what it executed.
     const uint64_t before = m_left;
-    uint64_t executed = 0;
-    const X86Stop stop = m_cpu.Execute(before, executed);
-    m_left = before - std::min(executed, before);
+    uint64_t left = before;
+    const X86Stop stop = m_cpu.ExecuteCall(entry, left);
+    m_left = left;
     if (stop == X86Stop::Returned) [[likely]]
     {
         result = m_cpu.GetRegister(CX86Cpu::Eax);
         return true;
     }
-    return GoOn(entry, stop, executed, result);
+    return GoOn(entry, stop, before - left, result);
 }
 
 [[gnu::always_inline]] inline bool CScriptBridge::RunCall(uint32_t entry, std::span<const uint32_t> words,
                                                           uint32_t stack, uint32_t& result)
 {
-    if (!m_cpu.PrepareCall(entry, words))
+    if (!m_cpu.PrepareCallAt(entry, words, stack))
     {
         ReportStackFull(entry);
         return false;
@@ -152,7 +152,7 @@ private:
     return true;
 }
 
-inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> words)
+[[gnu::always_inline]] inline uint32_t CScriptBridge::CallOutermost(uint32_t entry, std::span<const uint32_t> words)
 {
 #ifndef NDEBUG
     m_thread = std::this_thread::get_id();

@@ -39,7 +39,7 @@ uint32_t CScriptHandles::HandleOf(CScriptHandleTarget* target)
     else if (m_slots.size() < m_slotLimit)
     {
         index = static_cast<uint32_t>(m_slots.size());
-        m_slots.emplace_back();
+        m_slots.push_back({nullptr, FreeTag(0, index), 0});
     }
     else
     {
@@ -51,7 +51,8 @@ uint32_t CScriptHandles::HandleOf(CScriptHandleTarget* target)
     slot.ledger = 0;
     ++m_liveCount;
     target->m_scriptHandles = this;
-    target->m_scriptHandle = HandleBit | (slot.generation << SlotBits) | index;
+    slot.tag = HandleBit | (GenerationOf(slot.tag) << SlotBits) | index;
+    target->m_scriptHandle = slot.tag;
     return target->m_scriptHandle;
 }
 
@@ -108,7 +109,7 @@ void CScriptHandles::Forget(CScriptHandleTarget& target)
     Slot& slot = m_slots[index];
     slot.target = nullptr;
     slot.ledger = 0;
-    slot.generation = (slot.generation + 1) & GenerationMask;
+    slot.tag = FreeTag((GenerationOf(slot.tag) + 1) & GenerationMask, index);
     m_freeSlots.push_back(index);
     --m_liveCount;
     target.m_scriptHandles = nullptr;

@@ -69,21 +69,30 @@ private:
     struct Slot
     {
         CScriptHandleTarget* target = nullptr;
-        uint32_t generation = 0;
+        // The slot's handle while it is live; while free, its generation with low bits that differ from the slot's
+        // index, so no handle of the slot equals it. A look-up is then one comparison with the handle.
+        uint32_t tag = 0;
         int32_t ledger = 0;
     };
+    static uint32_t GenerationOf(uint32_t tag) { return (tag >> SlotBits) & GenerationMask; }
+    static uint32_t FreeTag(uint32_t generation, uint32_t index)
+    {
+        return (generation << SlotBits) | ((index ^ 1) & SlotMask);
+    }
 
     friend class CScriptHandleTarget;
     void Forget(CScriptHandleTarget& target);
     Slot* LiveSlot(uint32_t handle);
     const Slot* LiveSlot(uint32_t handle) const
     {
+        // A live slot's tag is its handle (bit 31 set, the generation, the index); a free slot's tag matches none.
         const uint32_t index = handle & SlotMask;
-        if ((handle & HandleBit) == 0 || index >= m_slots.size())
+        if (index >= m_slots.size())
             return nullptr;
         const Slot& slot = m_slots[index];
-        if (slot.target == nullptr || ((handle >> SlotBits) & GenerationMask) != slot.generation)
+        if (slot.tag != handle)
             return nullptr;
+        assert(slot.target != nullptr);
         return &slot;
     }
 

@@ -96,6 +96,9 @@ public:
     // The same, answering only how the run stopped and the instructions it ran; DescribeStop fills in the rest.
     // Defined below, inline: the bridge's calls run it in place.
     X86Stop Execute(uint64_t budget, uint64_t& executed);
+    // The same from the entry PrepareCall set, with left the budget on the way in and what is left of it on the
+    // way out (the bridge's calls run it in place).
+    X86Stop ExecuteCall(uint32_t entry, uint64_t& left);
     // Where and why the last run stopped (all of X86RunResult but stop and executed).
     void DescribeStop(X86RunResult& result) const;
 
@@ -103,10 +106,17 @@ public:
     // first, the return trap as return address, EIP at the entry. False when the stack has no room.
     bool PrepareCall(uint32_t entry, std::span<const uint32_t> arguments)
     {
-        uint32_t esp = m_state.reg[Esp];
-        const uint32_t size = static_cast<uint32_t>(4 * (arguments.size() + 1));
-        if (arguments.size() > 0x10000 || esp < size || m_state.rights == nullptr)
+        return PrepareCallAt(entry, arguments, m_state.reg[Esp]);
+    }
+    // The same with ESP known to the caller (the engine's outermost call starts from the top of the stack).
+    bool PrepareCallAt(uint32_t entry, std::span<const uint32_t> arguments, uint32_t esp)
+    {
+        assert(esp == m_state.reg[Esp]);
+        // At most 0x10000 words, and room below ESP for them and the return address: one test.
+        const size_t count = arguments.size();
+        if (count >= std::min<size_t>(0x10001, esp / 4) || m_state.rights == nullptr)
             return false;
+        const uint32_t size = static_cast<uint32_t>(4 * (count + 1));
         esp -= size;
         // A frame no longer than a page lies in two pages at most: both rights bytes tell, as for any guest access.
         if (size <= guestmap::PageSize ? !m_state.MaySpan(esp, size, CGuestMemory::ReadWrite)
@@ -116,11 +126,7 @@ public:
         uint8_t* frame = m_memory.Host() + esp;
         const uint32_t trap = guestmap::ReturnTrap;
         std::memcpy(frame, &trap, 4);
-        for (const uint32_t word : arguments)
-        {
-            frame += 4;
-            std::memcpy(frame, &word, 4);
-        }
+        CopyWords(frame + 4, arguments.data(), count);
         m_state.reg[Esp] = esp;
         m_eip = entry;
         m_isReset = false;
@@ -146,6 +152,41 @@ public:
     const X86Op* LookupSlow(uint32_t eip);
 
 private:
+    // A call's few argument words as straight moves (a loop would be set up for vector moves first).
+    static void CopyWords(uint8_t* to, const uint32_t* from, size_t count)
+    {
+        switch (count)
+        {
+            case 8:
+                std::memcpy(to + 28, from + 7, 4);
+                [[fallthrough]];
+            case 7:
+                std::memcpy(to + 24, from + 6, 4);
+                [[fallthrough]];
+            case 6:
+                std::memcpy(to + 20, from + 5, 4);
+                [[fallthrough]];
+            case 5:
+                std::memcpy(to + 16, from + 4, 4);
+                [[fallthrough]];
+            case 4:
+                std::memcpy(to + 12, from + 3, 4);
+                [[fallthrough]];
+            case 3:
+                std::memcpy(to + 8, from + 2, 4);
+                [[fallthrough]];
+            case 2:
+                std::memcpy(to + 4, from + 1, 4);
+                [[fallthrough]];
+            case 1:
+                std::memcpy(to, from, 4);
+                [[fallthrough]];
+            case 0:
+                return;
+            default:
+                std::memcpy(to, from, 4 * count);
+        }
+    }
     static bool InStackGuard(uint32_t address)
     {
         return address >= guestmap::StackBase - guestmap::StackGuardSize && address < guestmap::StackBase;
@@ -171,19 +212,32 @@ private:
     size_t m_chunkSize = 0;
 };
 
-inline X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
+inline X86Stop CX86Cpu::ExecuteCall(uint32_t entry, uint64_t& left)
 {
+    assert(entry == m_eip && !m_isReset);
     RefreshCode();
     X86State& s = m_state;
-    m_isReset = false;
-    s.left = static_cast<int64_t>(std::min<uint64_t>(budget, uint64_t(1) << 62));
+    const int64_t budget = static_cast<int64_t>(std::min<uint64_t>(left, uint64_t(1) << 62));
+    s.left = budget;
     s.pending = nullptr;
     s.fault = X86Fault::None;
-    const X86Op* op = s.Lookup(m_eip);
+    const X86Op* op = s.Lookup(entry);
     if (op != nullptr)
         op = s.Enter(op);
     RunLoop(op);
-    executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
+    // The run never gives back more than it was given: a block is charged whole when entered and a branch out of
+    // it gives back only the rest, natives hand back what their nested calls left.
+    assert(s.left <= budget);
+    left = static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
     m_eip = s.stopEip;
     return s.stop;
+}
+
+inline X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
+{
+    m_isReset = false;
+    uint64_t left = budget;
+    const X86Stop stop = ExecuteCall(m_eip, left);
+    executed = budget - left;
+    return stop;
 }

@@ -144,6 +144,24 @@ TEST_F(ActiveCommands, EntryFormByFlagsListAndCommand)
         {"197 is refused", {326, 8}, 0, 0, 1, 197, 1, 0, 0, {8}, -1, -1, 1, {}, {}, 0},
         {"325 is refused", {326, 8}, 0, 0, 1, 325, 1, 0, 0, {8}, -1, -1, 1, {}, {}, 0},
         {"341 is refused", {326, 8}, 0, 0, 1, 341, 1, 0, 0, {8}, -1, -1, 1, {}, {}, 0},
+        // Without voice: the usual order from a script, taken before the other forms are looked at.
+        {"without voice: runs at once", {}, 0, 0, 1, 8, 0, 0, 0, {}, -1, -1, 0, {}, {8}, 1},
+        {"without voice, confined: runs at once", {}, 1, 0, 1, 8, 0, 1, 0, {}, -1, -1, 0, {}, {8}, 1},
+        {"without voice: 5 and 196 are unit commands", {5}, 0, 0, 1, 196, 0, 0, 0, {}, -1, -1, 0, {}, {5, 196}, 1},
+        {"without voice: 4 is refused", {}, 0, 0, 1, 4, 0, 0, 0, {}, -1, -1, 0, {}, {}, 0},
+        {"without voice: 197 is refused", {}, 0, 0, 1, 197, 0, 0, 0, {}, -1, -1, 0, {}, {}, 0},
+        {"without voice: immediate commands", {21, 33, 47, 75}, 0, 0, 1, 99, 0, 0, 0, {}, -1, -1, 0, {}, {21, 33, 47,
+         75, 99}, 1},
+        {"without voice: the neighbours of immediate commands", {20, 22, 32, 48, 74}, 0, 0, 1, 100, 0, 0, 0, {}, -1,
+         -1, 0, {}, {20, 22, 32, 48, 74, 100}, 1},
+        {"without voice: an ended list is dropped", {326, 8, 327}, 0, 0, 1, 9, 0, 0, 0, {}, -1, -1, 0, {}, {9}, 1},
+        {"without voice: a running list is dropped", {326, 8, 9, 328}, 0, 0, 1, 7, 0, 0, 0, {}, -1, 8, 0, {}, {7},
+         1},
+        {"without voice: a repeated list is dropped", {326, 8, 331}, 0, 0, 1, 7, 0, 0, 0, {}, -1, -1, 8, {}, {7}, 1},
+        {"without voice, quick recording: recorded", {329}, 0, 0, 1, 7, 0, 0, 0, {7}, 0, 7, 6, {}, {}, 1},
+        {"without voice: a waiting list start is dropped", {329, 330}, 0, 1, 1, 8, 0, 0, 0, {}, -1, -1, 0, {}, {8}, 1},
+        {"without voice: an immediate command keeps a waiting list start", {329, 330}, 0, 1, 1, 40, 0, 0, 0, {}, -2,
+         -1, 0, {}, {40}, 1},
     };
     for (const EntryCase& c : cases)
     {

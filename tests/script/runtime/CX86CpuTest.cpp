@@ -207,4 +207,79 @@ TEST(X86Cpu, RepeatedStringsOverlapAndCompare)
     EXPECT_EQ(rig.cpu.GetFlags() & Flags::ZF, 0u);
 }
 
+// A call's frame: the return trap at the new ESP, then every word in order, and nothing written around it. Refused,
+// with ESP and EIP as they were, when the frame does not fit in the stack below ESP or holds more than 0x10000 words.
+TEST(X86Cpu, ACallFrameHoldsTheTrapAndEveryWordAndNothingMore)
+{
+    struct FrameCase
+    {
+        const char* name;
+        uint32_t esp;
+        size_t count;
+        bool taken;
+    };
+    constexpr uint32_t Top = guestmap::StackTop;
+    constexpr uint32_t Bottom = guestmap::StackBase;
+    std::vector<FrameCase> cases = {
+        {"no words from the top", Top, 0, true},
+        {"0x10000 words from the top", Top, 0x10000, true},
+        {"0x10001 words from the top", Top, 0x10001, false},
+        {"the trap and one word at the bottom", Bottom + 8, 1, true},
+        {"one word more than the bottom holds", Bottom + 8, 2, false},
+        {"ESP in the first page", 8, 1, false},
+        {"ESP below the trap's size", 2, 0, false},
+    };
+    for (size_t count = 1; count <= 12; ++count)
+        cases.push_back({"a few words inside the stack", Top - 256, count, true});
+    const uint32_t entry = 0x01234567;
+    constexpr uint32_t Marker = 0x5EA1ED00;
+    for (const FrameCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << c.count << " words");
+        GuestRig rig;
+        std::vector<uint32_t> words(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            words[i] = 0xA0000000U + static_cast<uint32_t>(i);
+        // Markers on the words just above and just below the frame, where they are stack.
+        const uint32_t frame = c.esp - 4 * static_cast<uint32_t>(c.count + 1);
+        const bool above = c.esp >= Bottom && c.esp < Top;
+        const bool below = c.taken && frame - 4 >= Bottom;
+        if (above)
+        {
+            ASSERT_TRUE(rig.memory.Store32(c.esp, Marker));
+        }
+        if (below)
+        {
+            ASSERT_TRUE(rig.memory.Store32(frame - 4, Marker + 1));
+        }
+        rig.cpu.SetRegister(R::Esp, c.esp);
+        ASSERT_EQ(rig.cpu.PrepareCall(entry, words), c.taken);
+        if (!c.taken)
+        {
+            EXPECT_EQ(rig.Reg(R::Esp), c.esp);
+            EXPECT_EQ(rig.cpu.GetEip(), 0u);
+            continue;
+        }
+        EXPECT_EQ(rig.Reg(R::Esp), frame);
+        EXPECT_EQ(rig.cpu.GetEip(), entry);
+        EXPECT_EQ(rig.Word(frame), guestmap::ReturnTrap);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            if (rig.Word(frame + 4 + 4 * static_cast<uint32_t>(i)) != words[i])
+            {
+                ADD_FAILURE() << "word " << i;
+                break;
+            }
+        }
+        if (above)
+        {
+            EXPECT_EQ(rig.Word(c.esp), Marker);
+        }
+        if (below)
+        {
+            EXPECT_EQ(rig.Word(frame - 4), Marker + 1);
+        }
+    }
+}
+
 } // namespace cpu_instruction_test

@@ -125,6 +125,47 @@ TEST(ScriptHandles, GenerationWrapsWithinItsBits)
     EXPECT_EQ(last, CScriptHandles::HandleBit); // 2049 uses of slot 0: generation back at 0, bit 31 intact
 }
 
+// Every word whose low bits name a slot, with bit 31 and the generation bits in every state, across live and freed
+// slots and slots whose generation moved on: exactly the live objects' handles resolve, and the ledger agrees.
+TEST(ScriptHandles, OnlyALiveObjectsOwnHandleResolves)
+{
+    CScriptHandles handles;
+    auto a = std::make_unique<Counted>(0x1);
+    auto b = std::make_unique<Counted>(0x1);
+    auto c = std::make_unique<Counted>(0x1);
+    handles.HandleOf(a.get());
+    handles.HandleOf(b.get());
+    handles.HandleOf(c.get());
+    b.reset(); // slot 1 free at generation 1
+    a.reset();
+    auto d = std::make_unique<Counted>(0x1);
+    handles.HandleOf(d.get()); // slot 1 again, generation 1
+    auto e = std::make_unique<Counted>(0x1);
+    handles.HandleOf(e.get()); // slot 0 again, generation 1
+    e.reset();                 // slot 0 free at generation 2
+    const std::vector<uint32_t> live = {c->GetScriptHandle(), d->GetScriptHandle()};
+    ASSERT_EQ(live, (std::vector<uint32_t>{CScriptHandles::HandleBit | 2, CScriptHandles::HandleBit | (1u << 20) | 1}));
+    int found = 0;
+    for (uint32_t index = 0; index < 5; ++index)
+    {
+        for (uint32_t high = 0; high < (1u << 12); ++high)
+        {
+            const uint32_t handle = (high << CScriptHandles::SlotBits) | index;
+            const bool isLive = handle == live[0] || handle == live[1];
+            const bool resolves = handles.Resolve(handle, 0) != nullptr;
+            const bool retained = handles.Retain(handle);
+            const int32_t counted = handles.LedgerCount(handle);
+            const bool released = handles.Release(handle);
+            if (resolves != isLive || retained != isLive || counted != (isLive ? 1 : 0) || released != isLive)
+                ADD_FAILURE() << "handle 0x" << std::hex << handle;
+            found += resolves ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(c->refs, 1);
+    EXPECT_EQ(d->refs, 1);
+}
+
 TEST(ScriptHandles, FullTableAnswersNullAndReports)
 {
     g_handleReports.clear();
