@@ -151,7 +151,9 @@ private:
         return address >= guestmap::StackBase - guestmap::StackGuardSize && address < guestmap::StackBase;
     }
     // Runs records from op (null: nothing to run) until the run stops; the stop is in the state.
-    void RunLoop(const X86Op* op);
+    static void RunLoop(X86State& s, const X86Op* op) { Loop(&s, op); }
+    // The run loop; without a state it answers the places of the kinds (X86Op::place), and runs nothing.
+    static const void* const* Loop(X86State* state, const X86Op* op);
     const X86Op* BuildBlock(uint32_t eip);
     // The registers, flags and EIP as Reset leaves them (for the debug check of ResetIfChanged).
     bool IsResetState() const;
@@ -182,7 +184,7 @@ inline X86Stop CX86Cpu::Execute(uint64_t budget, uint64_t& executed)
     const X86Op* op = s.Lookup(m_eip);
     if (op != nullptr)
         op = s.Enter(op);
-    RunLoop(op);
+    RunLoop(s, op);
     executed = budget - static_cast<uint64_t>(std::max<int64_t>(s.left, 0));
     m_eip = s.stopEip;
     return s.stop;

@@ -47,6 +47,8 @@ struct X86Op
     uint8_t scale = 0;
     uint8_t extra = 0;                   // condition, count source, or another small parameter
     uint8_t kind = Other;                // set from the handler when translated
+    // Where the run loop does the work of this kind (CX86Cpu::Loop), set when the block is made.
+    const void* place = nullptr;
 };
 
 // The decoded blocks that start in one code page, by the offset of their first instruction.
