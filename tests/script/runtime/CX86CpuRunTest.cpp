@@ -242,6 +242,95 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
          {X86Op::KindMov32RegImm, X86Op::KindPush32Reg, X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindPop32Reg,
           X86Op::KindMov32RegImm, X86Op::KindMov32LoadBase, X86Op::KindMov32RegImm, X86Op::KindMov32Load,
           X86Op::KindMov32StoreBase, X86Op::KindMov32Store, X86Op::KindMov32RegReg, X86Op::KindCallRelative}},
+        {"stack instructions between handlers that move ESP",
+         {
+             0x6A, 0x11,             // push 0x11
+             0x83, 0xEC, 0x08,       // sub esp, 8
+             0x6A, 0x22,             // push 0x22
+             0x8B, 0x44, 0x24, 0x0C, // mov eax, [esp+12]
+             0x8B, 0x0C, 0x24,       // mov ecx, [esp]
+             0x8D, 0x64, 0x24, 0x10, // lea esp, [esp+16]
+             0x54,                   // push esp
+             0x5A,                   // pop edx
+             0xC3,                   // ret
+         },
+         {},
+         {{R::Eax, 0x11}, {R::Ecx, 0x22}, {R::Edx, guestmap::StackTop - 4}, {R::Esp, guestmap::StackTop}},
+         {},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindPush32Imm, X86Op::Other, X86Op::KindPush32Imm, X86Op::KindMov32LoadBase, X86Op::KindMov32LoadBase,
+          X86Op::Other, X86Op::KindPush32Reg, X86Op::KindPop32Reg, X86Op::KindRet}},
+        {"moves and pops into ESP between stack instructions",
+         {
+             0xBE, 0xDA, 0xDA, 0xDA, 0xDA, // mov esi, data
+             0x89, 0xE5,                   // mov ebp, esp
+             0x6A, 0x33,                   // push 0x33
+             0x6A, 0x44,                   // push 0x44
+             0x89, 0xEC,                   // mov esp, ebp
+             0x6A, 0x55,                   // push 0x55
+             0x58,                         // pop eax
+             0x89, 0xE3,                   // mov ebx, esp
+             0x53,                         // push ebx
+             0x6A, 0x66,                   // push 0x66
+             0x5A,                         // pop edx
+             0x5C,                         // pop esp
+             0x89, 0x66, 0x14,             // mov [esi+0x14], esp
+             0x6A, 0x77,                   // push 0x77
+             0x8B, 0x66, 0x14,             // mov esp, [esi+0x14]
+             0x6A, 0x08,                   // push 8
+             0x59,                         // pop ecx
+             0xC3,                         // ret
+         },
+         {},
+         {{R::Eax, 0x55},
+          {R::Ebx, guestmap::StackTop - 4},
+          {R::Ecx, 8},
+          {R::Edx, 0x66},
+          {R::Ebp, guestmap::StackTop - 4},
+          {R::Esp, guestmap::StackTop}},
+         {{0x14, guestmap::StackTop - 4}},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindMov32RegImm, X86Op::KindMov32RegReg, X86Op::KindPush32Imm, X86Op::KindPush32Imm, X86Op::Other,
+          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindMov32RegReg, X86Op::KindPush32Reg,
+          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::Other, X86Op::KindMov32StoreBase, X86Op::KindPush32Imm,
+          X86Op::Other, X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindRet}},
+        {"accesses that run into the next page",
+         {
+             0xBE, 0xDA, 0xDA, 0xDA, 0xDA,             // mov esi, data
+             0xB8, 0xD4, 0xC3, 0xB2, 0xA1,             // mov eax, 0xA1B2C3D4
+             0x89, 0x86, 0xFE, 0x0F, 0x00, 0x00,       // mov [esi+0xFFE], eax
+             0x8B, 0x8E, 0xFE, 0x0F, 0x00, 0x00,       // mov ecx, [esi+0xFFE]
+             0xBF, 0x01, 0x00, 0x00, 0x00,             // mov edi, 1
+             0x8B, 0x94, 0x7E, 0xFC, 0x0F, 0x00, 0x00, // mov edx, [esi+edi*2+0xFFC]
+             0x89, 0xE3,                               // mov ebx, esp
+             0x8D, 0xA6, 0x02, 0x10, 0x00, 0x00,       // lea esp, [esi+0x1002]
+             0x50,                                     // push eax
+             0x5D,                                     // pop ebp
+             0x89, 0xDC,                               // mov esp, ebx
+             0xC3,                                     // ret
+         },
+         {},
+         {{R::Ecx, 0xA1B2C3D4},
+          {R::Edx, 0xA1B2C3D4},
+          {R::Ebx, guestmap::StackTop - 4},
+          {R::Ebp, 0xA1B2C3D4},
+          {R::Esp, guestmap::StackTop}},
+         {},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindMov32RegImm, X86Op::KindMov32RegImm, X86Op::KindMov32StoreBase, X86Op::KindMov32LoadBase,
+          X86Op::KindMov32RegImm, X86Op::KindMov32Load, X86Op::KindMov32RegReg, X86Op::Other, X86Op::KindPush32Reg,
+          X86Op::KindPop32Reg, X86Op::Other, X86Op::KindRet}},
+        {"a store that runs off the end of the data",
+         {0x90, 0x89, 0x83, 0xFE, 0x1F, 0x00, 0x00},
+         {{R::Ebx, DataMark}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::WriteAccess,
+         {X86Op::Other, X86Op::KindMov32StoreBase}},
         {"a push below the stack",
          {0x90, 0x50},
          {{R::Esp, guestmap::StackBase}},
