@@ -227,8 +227,9 @@ const void* const* CX86Cpu::Loop(X86State* state, const X86Op* op)
     // its handler. A null record ends the fast run: the run stopped, or the budget ends inside the block entered
     // (pending).
     static const void* const places[X86Op::KindCount] = {
-        &&other,          &&push32Reg,   &&push32Imm,   &&pop32Reg, &&mov32Load,    &&mov32Store,  &&mov32LoadBase,
-        &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret,      &&callRelative, &&jmpRelative, &&callNativeTrap};
+        &&other,         &&push32Reg,      &&push32Imm,    &&pop32Reg,     &&mov32Load, &&mov32Store,
+        &&mov32LoadBase, &&mov32StoreBase, &&mov32RegImm,  &&mov32RegReg,  &&ret,       &&callRelative,
+        &&jmpRelative,   &&callNativeTrap, &&mov32LoadEsp, &&mov32StoreEsp};
     if (state == nullptr)
         return places;
     X86State& s = *state;
@@ -269,6 +270,12 @@ const void* const* CX86Cpu::Loop(X86State* state, const X86Op* op)
             goto*(op->place);
         mov32StoreBase:
             op = hot::work::Mov32StoreBase(v, op);
+            goto*(op->place);
+        mov32LoadEsp:
+            op = hot::work::Mov32LoadEsp(v, op);
+            goto*(op->place);
+        mov32StoreEsp:
+            op = hot::work::Mov32StoreEsp(v, op);
             goto*(op->place);
         mov32RegImm:
             op = hot::work::Mov32RegImm(v, op);

@@ -98,6 +98,19 @@ namespace work
     return op + 1;
 }
 
+// The same at ESP: compiled code's arguments and locals, addressed from the view's ESP.
+[[gnu::always_inline]] inline const X86Op* Mov32LoadEsp(View& v, const X86Op* op)
+{
+    v.s.Put<uint32_t>(op->dst, v.Read<uint32_t>(v.esp + op->disp));
+    return op + 1;
+}
+
+[[gnu::always_inline]] inline const X86Op* Mov32StoreEsp(View& v, const X86Op* op)
+{
+    v.Write<uint32_t>(v.esp + op->disp, v.s.Get<uint32_t>(op->src));
+    return op + 1;
+}
+
 [[gnu::always_inline]] inline const X86Op* Mov32StoreBase(View& v, const X86Op* op)
 {
     v.Write<uint32_t>(v.s.reg[op->base] + op->disp, v.s.Get<uint32_t>(op->src));
@@ -182,17 +195,18 @@ TARNHELVE_HOT_HANDLER(CallNativeTrap)
 #undef TARNHELVE_HOT_HANDLER
 
 // The kind of a translated record: that of its handler when one of the above, or X86Op::Other. A 32-bit move or pop
-// into ESP stays Other, so that the loop's view never misses a write of ESP (see View).
+// into ESP stays Other, so that the loop's view never misses a write of ESP (see View); a 32-bit move from or to
+// [ESP + displacement] has a kind of its own, which takes ESP from the view.
 inline uint8_t KindOf(const X86Op& op)
 {
-    static constexpr X86Handler kinds[] = {nullptr,    Push32Reg,     Push32Imm,      Pop32Reg,      Mov32Load,
-                                           Mov32Store, Mov32LoadBase, Mov32StoreBase, Mov32RegImm,   Mov32RegReg,
-                                           Ret,        CallRelative,  JmpRelative,    CallNativeTrap};
-    static_assert(sizeof(kinds) / sizeof(kinds[0]) == X86Op::KindCount);
+    static constexpr X86Handler handlers[] = {nullptr,    Push32Reg,     Push32Imm,      Pop32Reg,      Mov32Load,
+                                              Mov32Store, Mov32LoadBase, Mov32StoreBase, Mov32RegImm,   Mov32RegReg,
+                                              Ret,        CallRelative,  JmpRelative,    CallNativeTrap};
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == X86Op::KindCallNativeTrap + 1);
     uint8_t kind = X86Op::Other;
-    for (uint8_t k = 1; k < X86Op::KindCount; ++k)
+    for (uint8_t k = 1; k <= X86Op::KindCallNativeTrap; ++k)
     {
-        if (kinds[k] == op.handler)
+        if (handlers[k] == op.handler)
             kind = k;
     }
     const bool writesDestination = kind == X86Op::KindPop32Reg || kind == X86Op::KindMov32Load ||
@@ -200,6 +214,10 @@ inline uint8_t KindOf(const X86Op& op)
                                    kind == X86Op::KindMov32RegReg;
     if (writesDestination && op.dst == 4 * X86State::Esp)
         return X86Op::Other;
+    if (kind == X86Op::KindMov32LoadBase && op.base == X86State::Esp)
+        return X86Op::KindMov32LoadEsp;
+    if (kind == X86Op::KindMov32StoreBase && op.base == X86State::Esp)
+        return X86Op::KindMov32StoreEsp;
     return kind;
 }
 

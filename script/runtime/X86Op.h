@@ -30,6 +30,8 @@ struct X86Op
         KindCallRelative,
         KindJmpRelative,
         KindCallNativeTrap,
+        KindMov32LoadEsp, // Mov32LoadBase and Mov32StoreBase records whose base register is ESP
+        KindMov32StoreEsp,
         KindCount
     };
 

@@ -249,18 +249,26 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
              0x6A, 0x22,             // push 0x22
              0x8B, 0x44, 0x24, 0x0C, // mov eax, [esp+12]
              0x8B, 0x0C, 0x24,       // mov ecx, [esp]
-             0x8D, 0x64, 0x24, 0x10, // lea esp, [esp+16]
+             0x89, 0x4C, 0x24, 0x04, // mov [esp+4], ecx
+             0x83, 0xC4, 0x04,       // add esp, 4
+             0x5B,                   // pop ebx
+             0x8D, 0x64, 0x24, 0x08, // lea esp, [esp+8]
              0x54,                   // push esp
              0x5A,                   // pop edx
              0xC3,                   // ret
          },
          {},
-         {{R::Eax, 0x11}, {R::Ecx, 0x22}, {R::Edx, guestmap::StackTop - 4}, {R::Esp, guestmap::StackTop}},
+         {{R::Eax, 0x11},
+          {R::Ebx, 0x22},
+          {R::Ecx, 0x22},
+          {R::Edx, guestmap::StackTop - 4},
+          {R::Esp, guestmap::StackTop}},
          {},
          X86Stop::Returned,
          X86Fault::None,
-         {X86Op::KindPush32Imm, X86Op::Other, X86Op::KindPush32Imm, X86Op::KindMov32LoadBase, X86Op::KindMov32LoadBase,
-          X86Op::Other, X86Op::KindPush32Reg, X86Op::KindPop32Reg, X86Op::KindRet}},
+         {X86Op::KindPush32Imm, X86Op::Other, X86Op::KindPush32Imm, X86Op::KindMov32LoadEsp, X86Op::KindMov32LoadEsp,
+          X86Op::KindMov32StoreEsp, X86Op::Other, X86Op::KindPop32Reg, X86Op::Other, X86Op::KindPush32Reg,
+          X86Op::KindPop32Reg, X86Op::KindRet}},
         {"moves and pops into ESP between stack instructions",
          {
              0xBE, 0xDA, 0xDA, 0xDA, 0xDA, // mov esi, data
@@ -323,6 +331,22 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
          {X86Op::KindMov32RegImm, X86Op::KindMov32RegImm, X86Op::KindMov32StoreBase, X86Op::KindMov32LoadBase,
           X86Op::KindMov32RegImm, X86Op::KindMov32Load, X86Op::KindMov32RegReg, X86Op::Other, X86Op::KindPush32Reg,
           X86Op::KindPop32Reg, X86Op::Other, X86Op::KindRet}},
+        {"a load at ESP from page 0",
+         {0x90, 0x8B, 0x44, 0x24, 0x08},
+         {{R::Esp, 0x10}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::ReadAccess,
+         {X86Op::Other, X86Op::KindMov32LoadEsp}},
+        {"a store at ESP into code",
+         {0x90, 0x89, 0x44, 0x24, 0x04},
+         {{R::Esp, CodeMark}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::WriteAccess,
+         {X86Op::Other, X86Op::KindMov32StoreEsp}},
         {"a store that runs off the end of the data",
          {0x90, 0x89, 0x83, 0xFE, 0x1F, 0x00, 0x00},
          {{R::Ebx, DataMark}},
