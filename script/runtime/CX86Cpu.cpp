@@ -227,9 +227,11 @@ const void* const* CX86Cpu::Loop(X86State* state, const X86Op* op)
     // its handler. A null record ends the fast run: the run stopped, or the budget ends inside the block entered
     // (pending).
     static const void* const places[X86Op::KindCount] = {
-        &&other,         &&push32Reg,      &&push32Imm,    &&pop32Reg,     &&mov32Load, &&mov32Store,
-        &&mov32LoadBase, &&mov32StoreBase, &&mov32RegImm,  &&mov32RegReg,  &&ret,       &&callRelative,
-        &&jmpRelative,   &&callNativeTrap, &&mov32LoadEsp, &&mov32StoreEsp};
+        &&other,         &&push32Reg,      &&push32Imm,    &&pop32Reg,      &&mov32Load, &&mov32Store,
+        &&mov32LoadBase, &&mov32StoreBase, &&mov32RegImm,  &&mov32RegReg,   &&ret,       &&callRelative,
+        &&jmpRelative,   &&callNativeTrap, &&mov32LoadEsp, &&mov32StoreEsp, &&add32RR,   &&add32RI,
+        &&or32RR,        &&or32RI,         &&and32RR,      &&and32RI,       &&sub32RR,   &&sub32RI,
+        &&xor32RR,       &&xor32RI,        &&cmp32RR,      &&cmp32RI,       &&test32RR,  &&test32RI};
     if (state == nullptr)
         return places;
     X86State& s = *state;
@@ -276,6 +278,49 @@ const void* const* CX86Cpu::Loop(X86State* state, const X86Op* op)
             goto*(op->place);
         mov32StoreEsp:
             op = hot::work::Mov32StoreEsp(v, op);
+            goto*(op->place);
+        // The ALU forms: their handlers' own work, in place (none of them has ESP as its destination).
+        add32RR:
+            op = alu::Alu<X86Mnemonic::Add, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        add32RI:
+            op = alu::Alu<X86Mnemonic::Add, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        or32RR:
+            op = alu::Alu<X86Mnemonic::Or, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        or32RI:
+            op = alu::Alu<X86Mnemonic::Or, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        and32RR:
+            op = alu::Alu<X86Mnemonic::And, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        and32RI:
+            op = alu::Alu<X86Mnemonic::And, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        sub32RR:
+            op = alu::Alu<X86Mnemonic::Sub, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        sub32RI:
+            op = alu::Alu<X86Mnemonic::Sub, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        xor32RR:
+            op = alu::Alu<X86Mnemonic::Xor, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        xor32RI:
+            op = alu::Alu<X86Mnemonic::Xor, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        cmp32RR:
+            op = alu::Alu<X86Mnemonic::Cmp, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        cmp32RI:
+            op = alu::Alu<X86Mnemonic::Cmp, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        test32RR:
+            op = alu::Alu<X86Mnemonic::Test, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        test32RI:
+            op = alu::Alu<X86Mnemonic::Test, uint32_t, Form::RI>(s, op);
             goto*(op->place);
         mov32RegImm:
             op = hot::work::Mov32RegImm(v, op);

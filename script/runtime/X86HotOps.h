@@ -6,6 +6,7 @@
 // of one of them carries its kind; its handler pointer is the same function, so a record runs the same whichever
 // way it is dispatched.
 #include "script/runtime/CScriptBridge.h"
+#include "script/runtime/X86AluOps.h"
 #include "script/runtime/X86Op.h"
 #include "script/runtime/X86State.h"
 
@@ -194,24 +195,40 @@ TARNHELVE_HOT_HANDLER(JmpRelative)
 TARNHELVE_HOT_HANDLER(CallNativeTrap)
 #undef TARNHELVE_HOT_HANDLER
 
-// The kind of a translated record: that of its handler when one of the above, or X86Op::Other. A 32-bit move or pop
-// into ESP stays Other, so that the loop's view never misses a write of ESP (see View); a 32-bit move from or to
-// [ESP + displacement] has a kind of its own, which takes ESP from the view.
+// The kind of a translated record: that of its handler when one of the above or a 32-bit ALU register or immediate
+// form, or X86Op::Other. A 32-bit move, pop or ALU operation on ESP stays Other, so that the loop's view never misses a
+// write of ESP (see View); a 32-bit move from or to [ESP + displacement] has a kind of its own, which takes ESP from
+// the view.
 inline uint8_t KindOf(const X86Op& op)
 {
     static constexpr X86Handler handlers[] = {nullptr,    Push32Reg,     Push32Imm,      Pop32Reg,      Mov32Load,
                                               Mov32Store, Mov32LoadBase, Mov32StoreBase, Mov32RegImm,   Mov32RegReg,
                                               Ret,        CallRelative,  JmpRelative,    CallNativeTrap};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == X86Op::KindCallNativeTrap + 1);
+    using alu::Alu;
+    using M = X86Mnemonic;
+    static constexpr X86Handler aluHandlers[] = {
+        Alu<M::Add, uint32_t, Form::RR>,  Alu<M::Add, uint32_t, Form::RI>, Alu<M::Or, uint32_t, Form::RR>,
+        Alu<M::Or, uint32_t, Form::RI>,   Alu<M::And, uint32_t, Form::RR>, Alu<M::And, uint32_t, Form::RI>,
+        Alu<M::Sub, uint32_t, Form::RR>,  Alu<M::Sub, uint32_t, Form::RI>, Alu<M::Xor, uint32_t, Form::RR>,
+        Alu<M::Xor, uint32_t, Form::RI>,  Alu<M::Cmp, uint32_t, Form::RR>, Alu<M::Cmp, uint32_t, Form::RI>,
+        Alu<M::Test, uint32_t, Form::RR>, Alu<M::Test, uint32_t, Form::RI>};
+    static_assert(sizeof(aluHandlers) / sizeof(aluHandlers[0]) == X86Op::KindCount - X86Op::KindAdd32RR);
     uint8_t kind = X86Op::Other;
     for (uint8_t k = 1; k <= X86Op::KindCallNativeTrap; ++k)
     {
         if (handlers[k] == op.handler)
             kind = k;
     }
+    for (uint8_t k = 0; k < X86Op::KindCount - X86Op::KindAdd32RR; ++k)
+    {
+        if (aluHandlers[k] == op.handler)
+            kind = static_cast<uint8_t>(X86Op::KindAdd32RR + k);
+    }
+    // The ALU kinds are counted among them (CMP and TEST write nothing, but ESP is a rare operand of theirs).
     const bool writesDestination = kind == X86Op::KindPop32Reg || kind == X86Op::KindMov32Load ||
                                    kind == X86Op::KindMov32LoadBase || kind == X86Op::KindMov32RegImm ||
-                                   kind == X86Op::KindMov32RegReg;
+                                   kind == X86Op::KindMov32RegReg || kind >= X86Op::KindAdd32RR;
     if (writesDestination && op.dst == 4 * X86State::Esp)
         return X86Op::Other;
     if (kind == X86Op::KindMov32LoadBase && op.base == X86State::Esp)

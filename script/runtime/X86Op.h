@@ -32,6 +32,20 @@ struct X86Op
         KindCallNativeTrap,
         KindMov32LoadEsp, // Mov32LoadBase and Mov32StoreBase records whose base register is ESP
         KindMov32StoreEsp,
+        KindAdd32RR, // the 32-bit register and immediate forms of the ALU group but ADC and SBB, two by two
+        KindAdd32RI,
+        KindOr32RR,
+        KindOr32RI,
+        KindAnd32RR,
+        KindAnd32RI,
+        KindSub32RR,
+        KindSub32RI,
+        KindXor32RR,
+        KindXor32RI,
+        KindCmp32RR,
+        KindCmp32RI,
+        KindTest32RR,
+        KindTest32RI,
         KindCount
     };
 

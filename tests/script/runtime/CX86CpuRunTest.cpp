@@ -242,6 +242,46 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
          {X86Op::KindMov32RegImm, X86Op::KindPush32Reg, X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindPop32Reg,
           X86Op::KindMov32RegImm, X86Op::KindMov32LoadBase, X86Op::KindMov32RegImm, X86Op::KindMov32Load,
           X86Op::KindMov32StoreBase, X86Op::KindMov32Store, X86Op::KindMov32RegReg, X86Op::KindCallRelative}},
+        {"the 32-bit register and immediate forms of the ALU group",
+         {
+             0xB8, 0x0F, 0x0F, 0x0F, 0x0F,       // mov eax, 0x0F0F0F0F
+             0xBB, 0x78, 0x56, 0x34, 0x12,       // mov ebx, 0x12345678
+             0xB9, 0x03, 0x00, 0x00, 0x00,       // mov ecx, 3
+             0xBA, 0x0D, 0xF0, 0x0D, 0x60,       // mov edx, 0x600DF00D
+             0x01, 0xD8,                         // add eax, ebx
+             0x83, 0xC0, 0x10,                   // add eax, 0x10
+             0x09, 0xD9,                         // or ecx, ebx
+             0x81, 0xC9, 0x00, 0x01, 0x00, 0x00, // or ecx, 0x100
+             0x21, 0xC3,                         // and ebx, eax
+             0x81, 0xE1, 0xF0, 0x0F, 0x00, 0x00, // and ecx, 0xFF0
+             0x29, 0xC8,                         // sub eax, ecx
+             0x83, 0xE8, 0x07,                   // sub eax, 7
+             0x31, 0xC2,                         // xor edx, eax
+             0x83, 0xF2, 0x55,                   // xor edx, 0x55
+             0x39, 0xC3,                         // cmp ebx, eax
+             0x9C,                               // pushfd
+             0x5E,                               // pop esi
+             0x83, 0xF9, 0x10,                   // cmp ecx, 0x10
+             0x85, 0xCB,                         // test ebx, ecx
+             0xF7, 0xC0, 0x80, 0x00, 0x00, 0x00, // test eax, 0x80
+             0xC3,                               // ret
+         },
+         {},
+         {{R::Eax, 0x21435E20},
+          {R::Ebx, 0x4410},
+          {R::Ecx, 0x770},
+          {R::Edx, 0x414EAE78},
+          {R::Esi, CX86Flags::Reserved | CX86Flags::CF | CX86Flags::PF | CX86Flags::SF},
+          {R::Esp, guestmap::StackTop}},
+         {},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindMov32RegImm, X86Op::KindMov32RegImm, X86Op::KindMov32RegImm, X86Op::KindMov32RegImm,
+          X86Op::KindAdd32RR,     X86Op::KindAdd32RI,     X86Op::KindOr32RR,      X86Op::KindOr32RI,
+          X86Op::KindAnd32RR,     X86Op::KindAnd32RI,     X86Op::KindSub32RR,     X86Op::KindSub32RI,
+          X86Op::KindXor32RR,     X86Op::KindXor32RI,     X86Op::KindCmp32RR,     X86Op::Other,
+          X86Op::KindPop32Reg,    X86Op::KindCmp32RI,     X86Op::KindTest32RR,    X86Op::KindTest32RI,
+          X86Op::KindRet}},
         {"stack instructions between handlers that move ESP",
          {
              0x6A, 0x11,             // push 0x11
@@ -301,9 +341,9 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
          X86Stop::Returned,
          X86Fault::None,
          {X86Op::KindMov32RegImm, X86Op::KindMov32RegReg, X86Op::KindPush32Imm, X86Op::KindPush32Imm, X86Op::Other,
-          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindMov32RegReg, X86Op::KindPush32Reg,
-          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::Other, X86Op::KindMov32StoreBase, X86Op::KindPush32Imm,
-          X86Op::Other, X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindRet}},
+          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindMov32RegReg, X86Op::KindPush32Reg, X86Op::KindPush32Imm,
+          X86Op::KindPop32Reg, X86Op::Other, X86Op::KindMov32StoreBase, X86Op::KindPush32Imm, X86Op::Other,
+          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindRet}},
         {"accesses that run into the next page",
          {
              0xBE, 0xDA, 0xDA, 0xDA, 0xDA,             // mov esi, data
