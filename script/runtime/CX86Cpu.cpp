@@ -194,12 +194,14 @@ const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
             break;
         }
     }
+    static const void* const* const places = Loop(nullptr, nullptr);
     uint16_t count = 0;
     for (size_t i = ops.size(); i-- > 0;)
     {
         if (!CX86Translator::IsContinuation(ops[i]))
             ++count;
         ops[i].toEnd = count;
+        ops[i].place = places[ops[i].kind];
     }
     X86Op* block = AllocateBlock(ops.size());
     std::copy(ops.begin(), ops.end(), block);
@@ -218,75 +220,134 @@ const X86Op* CX86Cpu::BuildBlock(uint32_t eip)
     return block;
 }
 
-void CX86Cpu::RunLoop(const X86Op* op)
+const void* const* CX86Cpu::Loop(X86State* state, const X86Op* op)
 {
-    X86State& s = m_state;
-    // Threaded dispatch: each record's kind is the place of its work below. The hot kinds do their work in place
-    // and jump to the next record's place; every other record calls its handler. A null record ends the fast run:
-    // the run stopped, or the budget ends inside the block entered (pending).
+    // Threaded dispatch: each record's kind is the place of its work below, and the record holds that place's
+    // address. The hot kinds do their work in place and jump to the next record's place; every other record calls
+    // its handler. A null record ends the fast run: the run stopped, or the budget ends inside the block entered
+    // (pending).
     static const void* const places[X86Op::KindCount] = {
-        &&other,          &&push32Reg,   &&push32Imm,   &&pop32Reg, &&mov32Load,    &&mov32Store,  &&mov32LoadBase,
-        &&mov32StoreBase, &&mov32RegImm, &&mov32RegReg, &&ret,      &&callRelative, &&jmpRelative, &&callNativeTrap};
+        &&other,         &&push32Reg,      &&push32Imm,    &&pop32Reg,      &&mov32Load, &&mov32Store,
+        &&mov32LoadBase, &&mov32StoreBase, &&mov32RegImm,  &&mov32RegReg,   &&ret,       &&callRelative,
+        &&jmpRelative,   &&callNativeTrap, &&mov32LoadEsp, &&mov32StoreEsp, &&add32RR,   &&add32RI,
+        &&or32RR,        &&or32RI,         &&and32RR,      &&and32RI,       &&sub32RR,   &&sub32RI,
+        &&xor32RR,       &&xor32RI,        &&cmp32RR,      &&cmp32RI,       &&test32RR,  &&test32RI};
+    if (state == nullptr)
+        return places;
+    X86State& s = *state;
     using namespace x86ops;
+    // The places work on this view: guest memory, rights and ESP stay in host registers across them. A handler
+    // may move ESP (the view writes it through, so the state always has it): the view takes it again after one.
+    hot::View v(s);
     try
     {
         for (;;)
         {
             if (op == nullptr)
                 goto ended;
-            goto* places[op->kind];
+            goto*(op->place);
         other:
             op = op->handler(s, op);
+            v.TakeEsp();
             if (op == nullptr)
                 goto ended;
-            goto* places[op->kind];
+            goto*(op->place);
         push32Reg:
-            op = hot::Push32Reg(s, op);
-            goto* places[op->kind];
+            op = hot::work::Push32Reg(v, op);
+            goto*(op->place);
         push32Imm:
-            op = hot::Push32Imm(s, op);
-            goto* places[op->kind];
+            op = hot::work::Push32Imm(v, op);
+            goto*(op->place);
         pop32Reg:
-            op = hot::Pop32Reg(s, op);
-            goto* places[op->kind];
+            op = hot::work::Pop32Reg(v, op);
+            goto*(op->place);
         mov32Load:
-            op = hot::Mov32Load(s, op);
-            goto* places[op->kind];
+            op = hot::work::Mov32Load(v, op);
+            goto*(op->place);
         mov32Store:
-            op = hot::Mov32Store(s, op);
-            goto* places[op->kind];
+            op = hot::work::Mov32Store(v, op);
+            goto*(op->place);
         mov32LoadBase:
-            op = hot::Mov32LoadBase(s, op);
-            goto* places[op->kind];
+            op = hot::work::Mov32LoadBase(v, op);
+            goto*(op->place);
         mov32StoreBase:
-            op = hot::Mov32StoreBase(s, op);
-            goto* places[op->kind];
+            op = hot::work::Mov32StoreBase(v, op);
+            goto*(op->place);
+        mov32LoadEsp:
+            op = hot::work::Mov32LoadEsp(v, op);
+            goto*(op->place);
+        mov32StoreEsp:
+            op = hot::work::Mov32StoreEsp(v, op);
+            goto*(op->place);
+        // The ALU forms: their handlers' own work, in place (none of them has ESP as its destination).
+        add32RR:
+            op = alu::Alu<X86Mnemonic::Add, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        add32RI:
+            op = alu::Alu<X86Mnemonic::Add, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        or32RR:
+            op = alu::Alu<X86Mnemonic::Or, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        or32RI:
+            op = alu::Alu<X86Mnemonic::Or, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        and32RR:
+            op = alu::Alu<X86Mnemonic::And, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        and32RI:
+            op = alu::Alu<X86Mnemonic::And, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        sub32RR:
+            op = alu::Alu<X86Mnemonic::Sub, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        sub32RI:
+            op = alu::Alu<X86Mnemonic::Sub, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        xor32RR:
+            op = alu::Alu<X86Mnemonic::Xor, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        xor32RI:
+            op = alu::Alu<X86Mnemonic::Xor, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        cmp32RR:
+            op = alu::Alu<X86Mnemonic::Cmp, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        cmp32RI:
+            op = alu::Alu<X86Mnemonic::Cmp, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
+        test32RR:
+            op = alu::Alu<X86Mnemonic::Test, uint32_t, Form::RR>(s, op);
+            goto*(op->place);
+        test32RI:
+            op = alu::Alu<X86Mnemonic::Test, uint32_t, Form::RI>(s, op);
+            goto*(op->place);
         mov32RegImm:
-            op = hot::Mov32RegImm(s, op);
-            goto* places[op->kind];
+            op = hot::work::Mov32RegImm(v, op);
+            goto*(op->place);
         mov32RegReg:
-            op = hot::Mov32RegReg(s, op);
-            goto* places[op->kind];
+            op = hot::work::Mov32RegReg(v, op);
+            goto*(op->place);
         ret:
-            op = hot::Ret(s, op);
+            op = hot::work::Ret(v, op);
             if (op == nullptr)
                 goto ended;
-            goto* places[op->kind];
+            goto*(op->place);
         callRelative:
-            op = hot::CallRelative(s, op);
+            op = hot::work::CallRelative(v, op);
             if (op == nullptr)
                 goto ended;
-            goto* places[op->kind];
+            goto*(op->place);
         jmpRelative:
-            op = hot::JmpRelative(s, op);
+            op = hot::work::JmpRelative(v, op);
             if (op == nullptr)
                 goto ended;
-            goto* places[op->kind];
+            goto*(op->place);
         callNativeTrap:
-            op = hot::CallNativeTrap(s, op);
+            op = hot::work::CallNativeTrap(v, op);
             if (op == nullptr)
                 goto ended;
-            goto* places[op->kind];
+            goto*(op->place);
         ended:
             if (s.pending == nullptr)
                 break;
@@ -318,6 +379,7 @@ void CX86Cpu::RunLoop(const X86Op* op)
             }
             if (op == nullptr)
                 break;
+            v.TakeEsp();
         }
     }
     catch (const X86FaultSignal& signal)
@@ -331,6 +393,7 @@ void CX86Cpu::RunLoop(const X86Op* op)
             InStackGuard(signal.address))
             s.fault = X86Fault::StackOverflow;
     }
+    return nullptr;
 }
 
 X86RunResult CX86Cpu::Run(uint64_t budget)

@@ -192,7 +192,9 @@ private:
         return address >= guestmap::StackBase - guestmap::StackGuardSize && address < guestmap::StackBase;
     }
     // Runs records from op (null: nothing to run) until the run stops; the stop is in the state.
-    void RunLoop(const X86Op* op);
+    static void RunLoop(X86State& s, const X86Op* op) { Loop(&s, op); }
+    // The run loop; without a state it answers the places of the kinds (X86Op::place), and runs nothing.
+    static const void* const* Loop(X86State* state, const X86Op* op);
     const X86Op* BuildBlock(uint32_t eip);
     // The registers, flags and EIP as Reset leaves them (for the debug check of ResetIfChanged).
     bool IsResetState() const;
@@ -224,7 +226,7 @@ inline X86Stop CX86Cpu::ExecuteCall(uint32_t entry, uint64_t& left)
     const X86Op* op = s.Lookup(entry);
     if (op != nullptr)
         op = s.Enter(op);
-    RunLoop(op);
+    RunLoop(s, op);
     // The run never gives back more than it was given: a block is charged whole when entered and a branch out of
     // it gives back only the rest, natives hand back what their nested calls left.
     assert(s.left <= budget);

@@ -52,10 +52,14 @@ public:
         m_bits = (m_bits & ~CF) | (GetCF() ? CF : 0);
         Record(op, sign, a, 1, result);
     }
-    // Replaces the flags in the mask by the given bits, computing the others first.
+    // Replaces the flags in the mask by the given bits, computing the others first (none are left to compute when
+    // the mask holds every arithmetic flag, as after a shift or a multiplication).
     void Store(uint32_t mask, uint32_t bits)
     {
-        Materialise();
+        if ((mask & Arithmetic) == Arithmetic)
+            m_op = Op::None;
+        else
+            Materialise();
         m_bits = (m_bits & ~mask) | (bits & mask);
     }
 

@@ -39,7 +39,7 @@ bool CX86Translator::Translate(const CX86Instruction& instruction, X86Op& op)
         return true;
     }
     op.handler = handler;
-    op.kind = x86ops::hot::KindOf(handler);
+    op.kind = x86ops::hot::KindOf(op);
     M mn = instruction.mnemonic;
     return mn == M::Jmp || mn == M::Call || mn == M::Ret;
 }

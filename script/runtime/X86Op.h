@@ -30,6 +30,22 @@ struct X86Op
         KindCallRelative,
         KindJmpRelative,
         KindCallNativeTrap,
+        KindMov32LoadEsp, // Mov32LoadBase and Mov32StoreBase records whose base register is ESP
+        KindMov32StoreEsp,
+        KindAdd32RR, // the 32-bit register and immediate forms of the ALU group but ADC and SBB, two by two
+        KindAdd32RI,
+        KindOr32RR,
+        KindOr32RI,
+        KindAnd32RR,
+        KindAnd32RI,
+        KindSub32RR,
+        KindSub32RI,
+        KindXor32RR,
+        KindXor32RI,
+        KindCmp32RR,
+        KindCmp32RI,
+        KindTest32RR,
+        KindTest32RI,
         KindCount
     };
 
@@ -47,6 +63,8 @@ struct X86Op
     uint8_t scale = 0;
     uint8_t extra = 0;                   // condition, count source, or another small parameter
     uint8_t kind = Other;                // set from the handler when translated
+    // Where the run loop does the work of this kind (CX86Cpu::Loop), set when the block is made.
+    const void* place = nullptr;
 };
 
 // The decoded blocks that start in one code page, by the offset of their first instruction.

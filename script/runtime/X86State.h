@@ -111,11 +111,24 @@ struct X86State
     template <uint32_t Size>
     bool May(uint32_t address, uint8_t right) const
     {
+        return MayIn<Size>(rights, address, right);
+    }
+    // The same on a rights table at hand. An access inside one page (nearly all) needs only that page's byte; one
+    // that runs into the next page, or past the end of the address space, takes the span test.
+    template <uint32_t Size>
+    static bool MayIn(const uint8_t* rights, uint32_t address, uint8_t right)
+    {
         static_assert(Size >= 1 && Size <= guestmap::PageSize);
-        return MaySpan(address, Size, right);
+        if ((address & (guestmap::PageSize - 1)) <= guestmap::PageSize - Size) [[likely]]
+            return (rights[address >> guestmap::PageShift] & right) == right;
+        return MaySpanIn(rights, address, Size, right);
     }
     // The same for a span of 1 to PageSize bytes known only at run time (a call's frame): every right asked for.
     bool MaySpan(uint32_t address, uint32_t size, uint8_t right) const
+    {
+        return MaySpanIn(rights, address, size, right);
+    }
+    static bool MaySpanIn(const uint8_t* rights, uint32_t address, uint32_t size, uint8_t right)
     {
         const uint32_t last = address + (size - 1);
         return last >= address &&

@@ -242,6 +242,159 @@ TEST(X86CpuRun, EveryKindTheLoopRunsInPlaceEndsAsItsHandlerDoes)
          {X86Op::KindMov32RegImm, X86Op::KindPush32Reg, X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindPop32Reg,
           X86Op::KindMov32RegImm, X86Op::KindMov32LoadBase, X86Op::KindMov32RegImm, X86Op::KindMov32Load,
           X86Op::KindMov32StoreBase, X86Op::KindMov32Store, X86Op::KindMov32RegReg, X86Op::KindCallRelative}},
+        {"the 32-bit register and immediate forms of the ALU group",
+         {
+             0xB8, 0x0F, 0x0F, 0x0F, 0x0F,       // mov eax, 0x0F0F0F0F
+             0xBB, 0x78, 0x56, 0x34, 0x12,       // mov ebx, 0x12345678
+             0xB9, 0x03, 0x00, 0x00, 0x00,       // mov ecx, 3
+             0xBA, 0x0D, 0xF0, 0x0D, 0x60,       // mov edx, 0x600DF00D
+             0x01, 0xD8,                         // add eax, ebx
+             0x83, 0xC0, 0x10,                   // add eax, 0x10
+             0x09, 0xD9,                         // or ecx, ebx
+             0x81, 0xC9, 0x00, 0x01, 0x00, 0x00, // or ecx, 0x100
+             0x21, 0xC3,                         // and ebx, eax
+             0x81, 0xE1, 0xF0, 0x0F, 0x00, 0x00, // and ecx, 0xFF0
+             0x29, 0xC8,                         // sub eax, ecx
+             0x83, 0xE8, 0x07,                   // sub eax, 7
+             0x31, 0xC2,                         // xor edx, eax
+             0x83, 0xF2, 0x55,                   // xor edx, 0x55
+             0x39, 0xC3,                         // cmp ebx, eax
+             0x9C,                               // pushfd
+             0x5E,                               // pop esi
+             0x83, 0xF9, 0x10,                   // cmp ecx, 0x10
+             0x85, 0xCB,                         // test ebx, ecx
+             0xF7, 0xC0, 0x80, 0x00, 0x00, 0x00, // test eax, 0x80
+             0xC3,                               // ret
+         },
+         {},
+         {{R::Eax, 0x21435E20},
+          {R::Ebx, 0x4410},
+          {R::Ecx, 0x770},
+          {R::Edx, 0x414EAE78},
+          {R::Esi, CX86Flags::Reserved | CX86Flags::CF | CX86Flags::PF | CX86Flags::SF},
+          {R::Esp, guestmap::StackTop}},
+         {},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindMov32RegImm, X86Op::KindMov32RegImm, X86Op::KindMov32RegImm, X86Op::KindMov32RegImm,
+          X86Op::KindAdd32RR,     X86Op::KindAdd32RI,     X86Op::KindOr32RR,      X86Op::KindOr32RI,
+          X86Op::KindAnd32RR,     X86Op::KindAnd32RI,     X86Op::KindSub32RR,     X86Op::KindSub32RI,
+          X86Op::KindXor32RR,     X86Op::KindXor32RI,     X86Op::KindCmp32RR,     X86Op::Other,
+          X86Op::KindPop32Reg,    X86Op::KindCmp32RI,     X86Op::KindTest32RR,    X86Op::KindTest32RI,
+          X86Op::KindRet}},
+        {"stack instructions between handlers that move ESP",
+         {
+             0x6A, 0x11,             // push 0x11
+             0x83, 0xEC, 0x08,       // sub esp, 8
+             0x6A, 0x22,             // push 0x22
+             0x8B, 0x44, 0x24, 0x0C, // mov eax, [esp+12]
+             0x8B, 0x0C, 0x24,       // mov ecx, [esp]
+             0x89, 0x4C, 0x24, 0x04, // mov [esp+4], ecx
+             0x83, 0xC4, 0x04,       // add esp, 4
+             0x5B,                   // pop ebx
+             0x8D, 0x64, 0x24, 0x08, // lea esp, [esp+8]
+             0x54,                   // push esp
+             0x5A,                   // pop edx
+             0xC3,                   // ret
+         },
+         {},
+         {{R::Eax, 0x11},
+          {R::Ebx, 0x22},
+          {R::Ecx, 0x22},
+          {R::Edx, guestmap::StackTop - 4},
+          {R::Esp, guestmap::StackTop}},
+         {},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindPush32Imm, X86Op::Other, X86Op::KindPush32Imm, X86Op::KindMov32LoadEsp, X86Op::KindMov32LoadEsp,
+          X86Op::KindMov32StoreEsp, X86Op::Other, X86Op::KindPop32Reg, X86Op::Other, X86Op::KindPush32Reg,
+          X86Op::KindPop32Reg, X86Op::KindRet}},
+        {"moves and pops into ESP between stack instructions",
+         {
+             0xBE, 0xDA, 0xDA, 0xDA, 0xDA, // mov esi, data
+             0x89, 0xE5,                   // mov ebp, esp
+             0x6A, 0x33,                   // push 0x33
+             0x6A, 0x44,                   // push 0x44
+             0x89, 0xEC,                   // mov esp, ebp
+             0x6A, 0x55,                   // push 0x55
+             0x58,                         // pop eax
+             0x89, 0xE3,                   // mov ebx, esp
+             0x53,                         // push ebx
+             0x6A, 0x66,                   // push 0x66
+             0x5A,                         // pop edx
+             0x5C,                         // pop esp
+             0x89, 0x66, 0x14,             // mov [esi+0x14], esp
+             0x6A, 0x77,                   // push 0x77
+             0x8B, 0x66, 0x14,             // mov esp, [esi+0x14]
+             0x6A, 0x08,                   // push 8
+             0x59,                         // pop ecx
+             0xC3,                         // ret
+         },
+         {},
+         {{R::Eax, 0x55},
+          {R::Ebx, guestmap::StackTop - 4},
+          {R::Ecx, 8},
+          {R::Edx, 0x66},
+          {R::Ebp, guestmap::StackTop - 4},
+          {R::Esp, guestmap::StackTop}},
+         {{0x14, guestmap::StackTop - 4}},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindMov32RegImm, X86Op::KindMov32RegReg, X86Op::KindPush32Imm, X86Op::KindPush32Imm, X86Op::Other,
+          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindMov32RegReg, X86Op::KindPush32Reg, X86Op::KindPush32Imm,
+          X86Op::KindPop32Reg, X86Op::Other, X86Op::KindMov32StoreBase, X86Op::KindPush32Imm, X86Op::Other,
+          X86Op::KindPush32Imm, X86Op::KindPop32Reg, X86Op::KindRet}},
+        {"accesses that run into the next page",
+         {
+             0xBE, 0xDA, 0xDA, 0xDA, 0xDA,             // mov esi, data
+             0xB8, 0xD4, 0xC3, 0xB2, 0xA1,             // mov eax, 0xA1B2C3D4
+             0x89, 0x86, 0xFE, 0x0F, 0x00, 0x00,       // mov [esi+0xFFE], eax
+             0x8B, 0x8E, 0xFE, 0x0F, 0x00, 0x00,       // mov ecx, [esi+0xFFE]
+             0xBF, 0x01, 0x00, 0x00, 0x00,             // mov edi, 1
+             0x8B, 0x94, 0x7E, 0xFC, 0x0F, 0x00, 0x00, // mov edx, [esi+edi*2+0xFFC]
+             0x89, 0xE3,                               // mov ebx, esp
+             0x8D, 0xA6, 0x02, 0x10, 0x00, 0x00,       // lea esp, [esi+0x1002]
+             0x50,                                     // push eax
+             0x5D,                                     // pop ebp
+             0x89, 0xDC,                               // mov esp, ebx
+             0xC3,                                     // ret
+         },
+         {},
+         {{R::Ecx, 0xA1B2C3D4},
+          {R::Edx, 0xA1B2C3D4},
+          {R::Ebx, guestmap::StackTop - 4},
+          {R::Ebp, 0xA1B2C3D4},
+          {R::Esp, guestmap::StackTop}},
+         {},
+         X86Stop::Returned,
+         X86Fault::None,
+         {X86Op::KindMov32RegImm, X86Op::KindMov32RegImm, X86Op::KindMov32StoreBase, X86Op::KindMov32LoadBase,
+          X86Op::KindMov32RegImm, X86Op::KindMov32Load, X86Op::KindMov32RegReg, X86Op::Other, X86Op::KindPush32Reg,
+          X86Op::KindPop32Reg, X86Op::Other, X86Op::KindRet}},
+        {"a load at ESP from page 0",
+         {0x90, 0x8B, 0x44, 0x24, 0x08},
+         {{R::Esp, 0x10}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::ReadAccess,
+         {X86Op::Other, X86Op::KindMov32LoadEsp}},
+        {"a store at ESP into code",
+         {0x90, 0x89, 0x44, 0x24, 0x04},
+         {{R::Esp, CodeMark}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::WriteAccess,
+         {X86Op::Other, X86Op::KindMov32StoreEsp}},
+        {"a store that runs off the end of the data",
+         {0x90, 0x89, 0x83, 0xFE, 0x1F, 0x00, 0x00},
+         {{R::Ebx, DataMark}},
+         {},
+         {},
+         X86Stop::Fault,
+         X86Fault::WriteAccess,
+         {X86Op::Other, X86Op::KindMov32StoreBase}},
         {"a push below the stack",
          {0x90, 0x50},
          {{R::Esp, guestmap::StackBase}},

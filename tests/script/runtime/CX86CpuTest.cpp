@@ -115,6 +115,16 @@ TEST(X86Cpu, ShiftsRotatesAndBits)
          {{R::Eax, 1}}, Flags::CF, Flags::CF},
         {"BTC by immediate", {0x0F, 0xBA, 0xF8, 0x03}, {{R::Eax, 0}}, Flags::CF, {{R::Eax, 8}}, Flags::CF, 0},
         {"BSWAP", {0x0F, 0xC8}, {{R::Eax, 0x11223344}}, 0, {{R::Eax, 0x44332211}}, 0, 0},
+        // After an addition whose flags are still to be worked out: a rotate sets CF and OF and keeps the others
+        // the addition left; a shift and a multiplication set them all.
+        {"ROL after ADD keeps the addition's other flags", {0x83, 0xC1, 0x01, 0xD1, 0xC0},
+         {{R::Ecx, 0xFFFFFFFF}, {R::Eax, 0x80000000}}, 0, {{R::Eax, 1}, {R::Ecx, 0}}, AllFlags,
+         Flags::CF | Flags::OF | Flags::ZF | Flags::PF | Flags::AF},
+        {"SHL after ADD takes none of the addition's flags", {0x83, 0xC1, 0x01, 0xD1, 0xE0},
+         {{R::Ecx, 0xFFFFFFFF}, {R::Eax, 0x40000001}}, 0, {{R::Eax, 0x80000002}, {R::Ecx, 0}}, AllFlags,
+         Flags::OF | Flags::SF},
+        {"IMUL after ADD takes none of the addition's flags", {0x83, 0xC1, 0x01, 0x0F, 0xAF, 0xC2},
+         {{R::Ecx, 0xFFFFFFFF}, {R::Eax, 3}, {R::Edx, 5}}, 0, {{R::Eax, 15}, {R::Ecx, 0}}, AllFlags, 0},
     });
 }
 
