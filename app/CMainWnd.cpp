@@ -3,6 +3,7 @@
 #include "app/CGameClock.h"
 #include "app/CLoadingScreen.h"
 #include "app/DeterminismCommands.h"
+#include "app/ShellGameView.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
@@ -161,6 +162,8 @@ bool CMainWnd::RunFrame()
         }
         {
             CTimerScope timer(timers.projection);
+            // Until the game interface makes the game's views, a running game gets one from the shell.
+            MakeMissingGameView();
             CProjection::Step();
         }
 

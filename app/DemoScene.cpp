@@ -1,10 +1,9 @@
 #include "app/DemoScene.h"
 
+#include "app/ShellGameView.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
-#include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
-#include "graphics/device/GraphDevice.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/services/CMeshService.h"
 #include "graphics/terrain/TerrainFeatures.h"
@@ -17,9 +16,6 @@ namespace
 
 constexpr int32_t DemoSize = 128;
 constexpr uint32_t DemoSeed = 7;
-constexpr float DemoDistance = 40.0f;
-constexpr float DemoYaw = 0.6f;
-constexpr float DemoPitch = 0.7f;
 
 CMeshInfo* CachedMesh(const char* name)
 {
@@ -55,15 +51,7 @@ int32_t EnterDemoScene(DemoMeshSource meshFor)
 
     // The interface makes the views of a game; here the shell does.
     ResetProjection();
-    CProjection::SetGameState(1);
-    const int32_t camera = CProjection::AddCamera();
-    const int32_t view = CProjection::AddView();
-    const GraphDeviceState& device = GraphDevice();
-    CProjection::SetViewRect(view, {0, 0, device.screenWidth, device.screenHeight}, camera);
-    CProjection::SetViewActive(view, 1);
-    CProjection::PlaceCamera(camera, 0, DemoSize / 2, DemoSize / 2, DemoYaw, 0, 1);
-    CProjection::SelectView(view);
-    CProjection::SetCameraView(DemoSize / 2.0f, DemoSize / 2.0f, DemoDistance, DemoYaw, DemoPitch, view, 1);
+    MakeWholeScreenView(1, 0, DemoSize / 2, DemoSize / 2);
     return 1;
 }
 

@@ -4,7 +4,7 @@
 #include "core/Network2/services/NetSession.h"
 #include "editor/EditorServices.h"
 #include "graphics/camera/CViewStateHooks.h"
-#include "graphics/services/CMeshService.h"
+#include "graphics/meshes/CMeshCacheService.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 
@@ -83,7 +83,7 @@ private:
         void ReleaseCachedTextures() override;
         void LoadColourVariantTextures() override;
     };
-    class Meshes : public CMeshService
+    class Meshes : public CMeshCacheService
     {
     public:
         void ReleasePreloaded() override;
