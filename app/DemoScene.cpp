@@ -5,7 +5,8 @@
 #include "app/state/GameFlowValues.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/LevelEnvironment.h"
-#include "graphics/services/CMeshService.h"
+#include "graphics/meshes/CMesh.h"
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/terrain/TerrainFeatures.h"
 #include "players/CGamePlayer.h"
 #include "world/CW.h"
@@ -17,9 +18,12 @@ namespace
 constexpr int32_t DemoSize = 128;
 constexpr uint32_t DemoSeed = 7;
 
+// The demo objects are drawn with the mesh files of the data, which the mesh cache loads; the game logic's mesh
+// service hands out other records.
 CMeshInfo* CachedMesh(const char* name)
 {
-    return MeshGet(name, -1);
+    CMesh* mesh = CMeshCache::Get(name, -1);
+    return mesh != nullptr ? &mesh->GetInfo() : nullptr;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 // settings' limits), the projection told of the game state. Answers the view.
 int32_t MakeWholeScreenView(int32_t gameState, int32_t world, int32_t x, int32_t y);
 
-// Once per frame of the main loop: while a campaign, single or network game runs and nothing has made a view, makes
-// the whole-screen view over the local side's world, its camera over the side's start cell (or its first unit, or the
+// At every game tick: while a campaign, single or network game runs and nothing has made a view, makes the
+// whole-screen view over the local side's world, its camera over the side's start cell (or its first unit, or the
 // world's middle). 1 when it made the view.
 int32_t MakeMissingGameView();

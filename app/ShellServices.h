@@ -4,7 +4,7 @@
 #include "core/Network2/services/NetSession.h"
 #include "editor/EditorServices.h"
 #include "graphics/camera/CViewStateHooks.h"
-#include "graphics/meshes/CMeshCacheService.h"
+#include "graphics/services/CMeshService.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 
@@ -83,9 +83,13 @@ private:
         void ReleaseCachedTextures() override;
         void LoadColourVariantTextures() override;
     };
-    class Meshes : public CMeshCacheService
+    // The game logic's mesh records come from the mesh registry (the base's Get); a mesh the graphics handed out (the
+    // demo scene's objects hold the mesh cache's) goes back to the cache.
+    class Meshes : public CMeshService
     {
     public:
+        int32_t Release(CMeshInfo* mesh) override;
+        int32_t AddRef(CMeshInfo* mesh) override;
         void ReleasePreloaded() override;
         int32_t Reload(CMeshInfo* mesh) override;
     };
