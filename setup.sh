@@ -23,7 +23,8 @@ build/release/bin/tarnhelve-selfcheck
 # Start the game. Without a display it runs headless on the offscreen video driver: the four-side skirmish of the
 # development data, each side ordered to the middle of the map at tick 30, unpaced so that its 1,800 ticks take
 # seconds; the summary line of each side (units left of those at the start, their hit points, their mean distance
-# from the side's start), a screenshot of what it drew (build/release/setup.png), and the game quits by itself.
+# from the side's start), a screenshot of what it drew (build/release/setup.png: from tick 900 the camera looks at the
+# middle, where the sides meet), and the game quits by itself.
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve "$@"
 fi
@@ -35,6 +36,7 @@ trap 'rm -rf "$headless"' EXIT
     for side in 0 1 2 3; do
         printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side"
     done
+    printf '+900:Camera.Set 64,64,40,24,29\n'
     printf '+1800:Game.Summary\n+1800:Graph.Screenshot setup.png\n+1801:Game.Quit\n'
 } >"$headless/autoexec.con"
 status=0

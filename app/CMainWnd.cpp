@@ -3,6 +3,7 @@
 #include "app/CGameClock.h"
 #include "app/CLoadingScreen.h"
 #include "app/DeterminismCommands.h"
+#include "app/ShellGameView.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
@@ -500,6 +501,10 @@ void CMainWnd::RunTick()
         m_nextTickTime = m_clock.Now();
 
     RunScheduledConsoleLines();
+    // Until the game interface makes the game's views, a running game gets one from the shell. The game reads
+    // whether a view shows a world (the minimap's full redraw waits for one), so the view comes at a fixed point of
+    // the tick on every machine: before the first step of a game started by the lines above.
+    MakeMissingGameView();
     ShellTimers& timers = GetShellTimers();
     if (state == CGame::StateNetwork)
     {

@@ -1,12 +1,12 @@
 #include "app/DemoScene.h"
 
+#include "app/ShellGameView.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
-#include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
-#include "graphics/device/GraphDevice.h"
 #include "graphics/frame/LevelEnvironment.h"
-#include "graphics/services/CMeshService.h"
+#include "graphics/meshes/CMesh.h"
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/terrain/TerrainFeatures.h"
 #include "players/CGamePlayer.h"
 #include "world/CW.h"
@@ -17,13 +17,13 @@ namespace
 
 constexpr int32_t DemoSize = 128;
 constexpr uint32_t DemoSeed = 7;
-constexpr float DemoDistance = 40.0f;
-constexpr float DemoYaw = 0.6f;
-constexpr float DemoPitch = 0.7f;
 
+// The demo objects are drawn with the mesh files of the data, which the mesh cache loads; the game logic's mesh
+// service hands out other records.
 CMeshInfo* CachedMesh(const char* name)
 {
-    return MeshGet(name, -1);
+    CMesh* mesh = CMeshCache::Get(name, -1);
+    return mesh != nullptr ? &mesh->GetInfo() : nullptr;
 }
 
 } // namespace
@@ -55,15 +55,7 @@ int32_t EnterDemoScene(DemoMeshSource meshFor)
 
     // The interface makes the views of a game; here the shell does.
     ResetProjection();
-    CProjection::SetGameState(1);
-    const int32_t camera = CProjection::AddCamera();
-    const int32_t view = CProjection::AddView();
-    const GraphDeviceState& device = GraphDevice();
-    CProjection::SetViewRect(view, {0, 0, device.screenWidth, device.screenHeight}, camera);
-    CProjection::SetViewActive(view, 1);
-    CProjection::PlaceCamera(camera, 0, DemoSize / 2, DemoSize / 2, DemoYaw, 0, 1);
-    CProjection::SelectView(view);
-    CProjection::SetCameraView(DemoSize / 2.0f, DemoSize / 2.0f, DemoDistance, DemoYaw, DemoPitch, view, 1);
+    MakeWholeScreenView(1, 0, DemoSize / 2, DemoSize / 2);
     return 1;
 }
 

@@ -290,6 +290,20 @@ void CShellServices::Render::LoadColourVariantTextures()
     TextureReloadSideColors();
 }
 
+int32_t CShellServices::Meshes::Release(CMeshInfo* mesh)
+{
+    if (auto* info = dynamic_cast<CMesh::CInfo*>(mesh))
+        return CMeshCache::Release(info->GetMesh());
+    return CMeshService::Release(mesh);
+}
+
+int32_t CShellServices::Meshes::AddRef(CMeshInfo* mesh)
+{
+    if (auto* info = dynamic_cast<CMesh::CInfo*>(mesh))
+        return ++info->GetMesh()->m_nRefCount;
+    return CMeshService::AddRef(mesh);
+}
+
 void CShellServices::Meshes::ReleasePreloaded()
 {
     MeshReleasePreloaded();

@@ -83,9 +83,13 @@ private:
         void ReleaseCachedTextures() override;
         void LoadColourVariantTextures() override;
     };
+    // The game logic's mesh records come from the mesh registry (the base's Get); a mesh the graphics handed out (the
+    // demo scene's objects hold the mesh cache's) goes back to the cache.
     class Meshes : public CMeshService
     {
     public:
+        int32_t Release(CMeshInfo* mesh) override;
+        int32_t AddRef(CMeshInfo* mesh) override;
         void ReleasePreloaded() override;
         int32_t Reload(CMeshInfo* mesh) override;
     };

@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CRenderHooks.h"
@@ -117,8 +118,11 @@ int CMapObject::Save(CStream& stream)
         else
             stream.WriteUInt(0);
     }
+    // The stamps mark the object as visited by this machine's drawing and sound passes, which run as often as its
+    // frames: the state hash leaves them out.
+    const bool hashing = IsWritingStateHash();
     for (int32_t stamp : m_anPassStamps)
-        stream.WriteInt(stamp);
+        stream.WriteInt(hashing ? 0 : stamp);
     stream.WriteInt(m_nSingleCell).WriteUShort(m_wPlayerMask).WriteInt(m_nLastSmokeTick).WriteByte(m_bExtra);
     stream.WriteUShort(m_wMovementKind).WriteInt(m_nMapSign).WriteInt(m_nNetNumber).WriteInt(GetNetNumCounter());
     return StreamResult(stream);

@@ -210,9 +210,10 @@ void SaveObjectRows(CObjectArchive& archive, GameModule& module)
     archive.WriteUInt(g_nGameTick).WriteUInt(module.stepCounter);
     archive.WriteInt(g_nDayLengthPercent).WriteInt(g_nDayPhase);
     module.worldBounds.Save(archive);
-    archive.WriteInt(g_bMiniMapFullRedraw).WriteInt(g_bFullPassRequest);
+    // The minimap shows what the side played here sees: the state hash leaves it out, as it does the controller, and
+    // the request to redraw it whole, which a load makes and the first tick with a view of a world serves.
+    archive.WriteInt(IsWritingStateHash() ? 0 : g_bMiniMapFullRedraw.load()).WriteInt(g_bFullPassRequest);
     archive.WriteObjectRef(module.localController);
-    // The minimap shows what the side played here sees: the state hash leaves it out, as it does the controller.
     if (!IsWritingStateHash())
         MiniMapSave(archive);
     // No sound and no effect object is kept in a save: the sound's two lists and the renderer's effect list are

@@ -3,6 +3,9 @@
 #include "app/state/CGame.h"
 #include "core/CRefObject.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
+
+#include <algorithm>
 
 bool CGameCameraWorld::GetWorld(int32_t world, CameraWorldInfo& info)
 {
@@ -16,6 +19,14 @@ bool CGameCameraWorld::GetWorld(int32_t world, CameraWorldInfo& info)
     info.bottom = w->m_rect.bottom;
     info.border = w->m_nBorder;
     return true;
+}
+
+// The corner's terrain height and its water surface, each in their low 13 bits: a camera glides over the water.
+int32_t CGameCameraWorld::GetCornerGround(int32_t x, int32_t y)
+{
+    const CCellLayers& layers = CellLayers();
+    const int32_t i = CellIndex(x, y);
+    return std::max(layers.height[i] & 0x1FFF, layers.water[i] & 0x1FFF);
 }
 
 int32_t CGameCameraWorld::GetCurrentWorld()

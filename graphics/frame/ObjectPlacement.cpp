@@ -2,6 +2,7 @@
 
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/meshes/CMesh.h"
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "objects/CGeneric.h"
 
@@ -16,8 +17,10 @@ constexpr float DetailThresholds[3][2] = {{225.0f, 400.0f}, {361.0f, 576.0f}, {6
 
 CMesh* MeshOf(CMeshInfo* info)
 {
-    auto* record = dynamic_cast<CMesh::CInfo*>(info);
-    return record != nullptr ? record->GetMesh() : nullptr;
+    if (auto* record = dynamic_cast<CMesh::CInfo*>(info))
+        return record->GetMesh();
+    // A plain record of the development data is drawn with the mesh file of its name.
+    return info != nullptr ? CMeshCache::GetDrawnFor(*info) : nullptr;
 }
 
 void PlaceObject(CGeneric* object, int32_t directionOverride)

@@ -8,7 +8,8 @@ class CMeshInfo;
 
 // The steps every object pass takes before it draws an object.
 
-// The mesh of the graphics subsystem behind a mesh record, or null (no mesh, or a plain record).
+// The mesh of the graphics subsystem behind a mesh record; for a plain record (the mesh registry's) the mesh cache's
+// mesh of its name; null when there is none.
 CMesh* MeshOf(CMeshInfo* info);
 // Makes the object's position and angles the current placement (direction replaced when directionOverride is not
 // -1) and its angles the model angles, barrel 0.

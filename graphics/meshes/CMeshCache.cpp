@@ -18,6 +18,8 @@ struct MeshCache
     CNameMap<CMesh*> meshes;
     std::vector<CMesh*> preloaded;
     int32_t preload = 1;
+    // The names of plain records for which no mesh could be loaded, so that drawing asks only once.
+    CNameMap<bool> missingDrawn;
 };
 
 MeshCache& Cache()
@@ -76,8 +78,28 @@ int32_t CMeshCache::Release(CMesh* mesh)
     return 0;
 }
 
+CMesh* CMeshCache::GetDrawnFor(const CMeshInfo& record)
+{
+    const char* name = record.m_name.c_str();
+    if (CMesh* mesh = Find(name))
+        return mesh;
+    MeshCache& cache = Cache();
+    if (cache.missingDrawn.Find(name) != nullptr)
+        return nullptr;
+    CMesh* mesh = Get(name, -1);
+    if (mesh == nullptr)
+    {
+        cache.missingDrawn.SetAt(name, true);
+        return nullptr;
+    }
+    // The reference taken here is the preloaded list's.
+    cache.preloaded.push_back(mesh);
+    return mesh;
+}
+
 void MeshReleasePreloaded()
 {
+    Cache().missingDrawn.RemoveAll();
     std::vector<CMesh*> preloaded;
     preloaded.swap(Cache().preloaded);
     for (CMesh* mesh : preloaded)

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CMesh;
+class CMeshInfo;
 
 // The meshes in use, shared by name: a hash table of 17 buckets keyed by name without regard to case (the name
 // followed by the number when one is given). The cache holds no reference of its own; a mesh leaves it when its last
@@ -23,6 +24,10 @@ public:
     static bool Add(CMesh* mesh);
     // The mesh cached under a key, without a reference; null when none is.
     static CMesh* Find(const char* key);
+    // The mesh that draws a plain record of the game logic (one of the mesh registry's, which has no geometry): the
+    // mesh of the record's name, loaded on first use and then held by the preloaded list (whatever the switch) until
+    // MeshReleasePreloaded; null, asked once until then, when it cannot be loaded. No reference for the caller.
+    static CMesh* GetDrawnFor(const CMeshInfo& record);
     static int32_t GetCount();
 
     // Appends a mesh to the preloaded list with one more reference while the preload switch is on.

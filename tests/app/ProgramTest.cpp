@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -255,6 +257,90 @@ TEST_F(Program, OffscreenGameDrawsWithOpenGL)
     EXPECT_NE(trace.find("Screenshot refused: ../x.png"), std::string::npos) << trace;
     EXPECT_FALSE(fs::exists(folder.Path() / "x.png"));
     EXPECT_FALSE(fs::exists(folder.Path() / "abs.png"));
+}
+
+// What a screenshot shows, in numbers: its distinct colours, the share of the commonest colour in its lower half
+// (where the camera looks down at the ground), and its pixels of the demo soldiers' blue cloth.
+struct PictureFacts
+{
+    size_t colours = 0;
+    double lowerCommonest = 1.0;
+    int32_t soldierBlue = 0;
+};
+
+PictureFacts FactsOf(int32_t width, int32_t height, const std::vector<uint32_t>& pixels)
+{
+    PictureFacts facts;
+    std::map<uint32_t, int32_t> lower;
+    std::set<uint32_t> colours;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const uint32_t pixel = pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF;
+            colours.insert(pixel);
+            if (y >= height / 2)
+                ++lower[pixel];
+            const int32_t r = static_cast<int32_t>(pixel & 0xFF);
+            const int32_t g = static_cast<int32_t>(pixel >> 8 & 0xFF);
+            const int32_t b = static_cast<int32_t>(pixel >> 16);
+            if (b > r + 60 && b > g + 60)
+                ++facts.soldierBlue;
+        }
+    }
+    facts.colours = colours.size();
+    int32_t commonest = 0;
+    for (const auto& [pixel, count] : lower)
+        commonest = std::max(commonest, count);
+    facts.lowerCommonest = static_cast<double>(commonest) / (width * (height - height / 2));
+    return facts;
+}
+
+// A running game shows its world: the demo scene (its terrain, and the soldiers, tanks, halls and trees of the mesh
+// files), and a mission, which no interface has given a view yet, over the local side's start (its ground; the units
+// there stand below it until they first move).
+TEST_F(Program, OffscreenGameShowsItsWorld)
+{
+    const struct
+    {
+        const char* name;
+        const char* lines;
+        bool soldiers;
+    } cases[] = {
+        {"demo-scene", "Game.Empty\n+5:Game.DemoScene\n", true},
+        {"skirmish", "Game.StartMission Skirmish4 0 1\n", false},
+    };
+    MakeData();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path scripts = folder.Path() / c.name / "scripts";
+        fs::create_directories(scripts);
+        const fs::path output = folder.Path() / c.name / "output";
+        std::ofstream(scripts / "autoexec.con") << c.lines << "+60:Graph.Screenshot shot.png\n+61:Game.Quit\n";
+        const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
+                                 "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
+        const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+        if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
+            platform::GetEnvironmentValue("CI").value_or("") != "true")
+            GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
+        ASSERT_EQ(code, 0) << trace;
+
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint32_t> pixels;
+        std::string error;
+        ASSERT_TRUE(platform::PngRead((output / "shot.png").string(), width, height, pixels, error)) << error << trace;
+        const PictureFacts facts = FactsOf(width, height, pixels);
+        // Lit, textured ground: hundreds of colours, none covering a tenth of the lower half. The clear colour alone
+        // (with the one white pixel of every frame) is two.
+        EXPECT_GE(facts.colours, 500u);
+        EXPECT_LT(facts.lowerCommonest, 0.1);
+        if (c.soldiers)
+        {
+            EXPECT_GE(facts.soldierBlue, 100);
+        }
+    }
 }
 
 } // namespace

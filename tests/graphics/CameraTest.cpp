@@ -4,6 +4,7 @@
 #include "graphics/camera/CGameCameraWorld.h"
 #include "tests/graphics/CameraFixture.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -468,6 +469,35 @@ TEST(GameCameraWorld, CamerasSeeTheWorldsOfTheGameModule)
     EXPECT_EQ(CGame::GetCurrentWorld(), world);
     CGame::CloseGame();
     EXPECT_FALSE(reader.GetWorld(1, info));
+}
+
+// The ground a camera glides over is the running game's: the corner's terrain height or, above it, its water
+// surface, each without the flag bits above the low 13.
+TEST(GameCameraWorld, CamerasStandOnTheTerrainOrItsWater)
+{
+    const struct
+    {
+        uint16_t height;
+        uint16_t water;
+        int32_t ground;
+    } cases[] = {
+        {2048, 0, 2048},
+        {2048, 2300, 2300},
+        {0xE000 | 2048, 0, 2048},
+        {1500, 0xE000 | 2000, 2000},
+        {0x1FFF, 0x1FFE, 0x1FFF},
+    };
+    ResetCellLayersForTests();
+    CGameCameraWorld reader;
+    CCellLayers& layers = CellLayers();
+    for (const auto& c : cases)
+    {
+        layers.height[CellIndex(37, 201)] = c.height;
+        layers.water[CellIndex(37, 201)] = c.water;
+        EXPECT_EQ(reader.GetCornerGround(37, 201), c.ground) << c.height << " " << c.water;
+        EXPECT_EQ(reader.GetCornerGround(201, 37), 0);
+    }
+    ResetCellLayersForTests();
 }
 
 } // namespace

@@ -113,18 +113,18 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
     GraphDrawFrame(0);
     const std::vector<uint32_t> pixels = ReadBack();
 
-    // The line of sight through the screen's middle runs from the eye (about 49.6, 85) towards the target (64, 64)
-    // at the camera's height 8 and meets the hill in front of it first.
-    EXPECT_EQ(TerrainPick().x, 57);
-    EXPECT_EQ(TerrainPick().y, 72);
+    // The camera stands on the ground around its target (64, 64), 13.4 cells up on the hill: the line of sight
+    // through the screen's middle meets the ground at the target.
+    EXPECT_EQ(TerrainPick().x, 63);
+    EXPECT_EQ(TerrainPick().y, 63);
     EXPECT_EQ(TerrainPick().level, 0);
     EXPECT_EQ(TerrainPick().level, 0);
     EXPECT_TRUE(testsupport::MatchesGolden("terrain", 640, 480, pixels));
 
-    // With the objects, the mouse over the tree in the upper middle of the picture.
+    // With the objects, the mouse over the tree at the left edge of the picture.
     GetFrameSwitches().objects = 1;
-    g_mouseX = 340;
-    g_mouseY = 115;
+    g_mouseX = 34;
+    g_mouseY = 308;
     GraphDrawFrame(0);
     EXPECT_NE(CProjection::GetPickedObject(), nullptr);
     EXPECT_TRUE(testsupport::MatchesGolden("scene", 640, 480, ReadBack()));

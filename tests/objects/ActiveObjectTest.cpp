@@ -2,9 +2,11 @@
 // form.
 #include "ai/CAIPlatoon.h"
 #include "core/CHashStream.h"
+#include "graphics/services/CRenderHooks.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "players/CLocalPlayer.h"
+#include "sound/services/CSoundService.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/FakeSoundSink.h"
 #include "tests/support/TraceLogCapture.h"
@@ -315,6 +317,29 @@ TEST_F(ActiveObject, StateHashLeavesOutTheSelectionOfThisMachineOnly)
     EXPECT_NE(hashed(), before);
     unit->SetSelected(0, 0);
     unit->Release();
+    unit->Release();
+}
+
+TEST_F(ActiveObject, StateHashLeavesOutTheVisitsOfTheDrawingAndSoundPasses)
+{
+    // The frames of each machine visit the objects as often as they are drawn: the stamps of those visits stay in a
+    // saved game and out of the hashed bytes.
+    CActive* unit = Make("Double");
+    const auto hashed = [unit]
+    {
+        const CStateHashScope scope;
+        return SaveObject(unit);
+    };
+    const std::vector<uint8_t> before = hashed();
+    const std::vector<uint8_t> savedBefore = SaveObject(unit);
+    RenderHooks().m_passCounter = 5;
+    SoundService().m_passCounter = 9;
+    EXPECT_EQ(unit->GetMainObjectOnce(0), unit);
+    EXPECT_EQ(unit->GetMainObjectOnce(1), unit);
+    RenderHooks().m_passCounter = 0;
+    SoundService().m_passCounter = 0;
+    EXPECT_EQ(hashed(), before);
+    EXPECT_NE(SaveObject(unit), savedBefore);
     unit->Release();
 }
 

@@ -249,3 +249,38 @@ TEST_F(MeshCache, ServiceAnswersRecordsAndPlaceholders)
     MeshRelease(tree);
     EXPECT_EQ(MeshGet("missing", -1), nullptr);
 }
+
+// A plain record of the game logic (the registry's Dev\Unit, which has no geometry) is drawn with the mesh file of its
+// name: loaded once and held by the preloaded list whatever the switch, until the list is released. A name without
+// a mesh (and no default) is asked for once until then.
+TEST_F(MeshCache, PlainRecordsAreDrawnWithTheMeshOfTheirName)
+{
+    CMeshService registry;
+    TServiceInstall<CMeshService> install(&registry);
+    CMeshInfo* unit = MeshGet("Dev\\Unit", -1);
+    CMeshInfo* tree = MeshGet("Dev\\Tree", -1);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(tree, nullptr);
+    WriteData("Meshes\\Dev\\Unit.msh", MeshBytes(0x8000));
+    CMeshCache::SetPreload(0);
+
+    CMesh* drawn = CMeshCache::GetDrawnFor(*unit);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_STREQ(drawn->m_strName, "Dev\\Unit");
+    EXPECT_EQ(CMeshCache::GetDrawnFor(*unit), drawn);
+    EXPECT_EQ(drawn->m_nRefCount, 1);
+    EXPECT_EQ(CMeshCache::GetPreloadedCount(), 1);
+
+    EXPECT_EQ(CMeshCache::GetDrawnFor(*tree), nullptr);
+    const size_t asked = Trace().find("Dev\\Tree");
+    ASSERT_NE(asked, std::string::npos);
+    WriteData("Meshes\\Dev\\Tree.msh", MeshBytes(0x8000));
+    EXPECT_EQ(CMeshCache::GetDrawnFor(*tree), nullptr);
+    EXPECT_EQ(Trace().find("Dev\\Tree", asked + 1), std::string::npos);
+
+    MeshReleasePreloaded();
+    EXPECT_EQ(CMeshCache::GetCount(), 0);
+    ASSERT_NE(CMeshCache::GetDrawnFor(*tree), nullptr);
+    MeshRelease(unit);
+    MeshRelease(tree);
+}
