@@ -422,6 +422,33 @@ TEST_F(TerrainRules, SmallEnclosedPocketsAreClosed)
     EXPECT_EQ(Type(40, 40), TypeShallow);
 }
 
+// A pocket of two cells on land and under water is closed exactly when the limit reaches its size; with no pocket
+// left the recompute gives what it gave before.
+TEST_F(TerrainRules, PocketsAreClosedUpToTheLimit)
+{
+    for (int32_t y = 19; y <= 22; ++y)
+    {
+        for (int32_t x = 19; x <= 23; ++x)
+        {
+            if (y < 20 || y > 21 || x < 20 || x > 22)
+                SetHeight(x, y, 2448);
+        }
+    }
+    const struct
+    {
+        uint32_t limit;
+        bool closed;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4096, true}};
+    for (const auto& c : cases)
+    {
+        world->m_nWorldParam2 = c.limit;
+        RecomputeAll();
+        EXPECT_EQ(Type(20, 20), c.closed ? TypeBorder : TypeSteep) << c.limit;
+        EXPECT_EQ(Type(21, 20), c.closed ? TypeBorder : TypeSteep) << c.limit;
+        EXPECT_EQ(Type(30, 30), c.limit >= 4096 ? TypeBorder : TypeOpenGround) << c.limit;
+    }
+}
+
 namespace
 {
 
