@@ -132,6 +132,10 @@ public:
     // Resets the derived cell layers (flags bit 0) and applies the terrain change to the whole map on both levels
     // (unless flags bit 1); flags bit 31 defers every later ApplyTerrainChange until the next call. 1 on success.
     int32_t RecomputeCellData(uint32_t flags, int32_t refresh, uint32_t changeFlags);
+    // RecomputeCellData(0, 0, changeFlags) again right after such a call, nothing changed between: the same layers,
+    // regions and hook calls, the terrain pass left out where it would write what the last one wrote. 2 when it was
+    // found to repeat, 1 when it ran, 0 on failure.
+    int32_t SettleAgain(uint32_t changeFlags);
     // Brings a rectangle (right and bottom exclusive) of one level up to date after the terrain changed there: the
     // terrain rules, the movement regions where links changed, the water texture, the ground class, the renderer's
     // cells and (with refresh) the drawn terrain. Answers 1.

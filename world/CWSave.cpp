@@ -289,8 +289,9 @@ void CW::AfterGameLoad()
             }
         }
     }
+    // Settled twice: the second pass finds cliff feet and kept types the first one read before it set them.
     RecomputeCellData(0, 0, SettleChange);
-    RecomputeCellData(0, 0, SettleChange);
+    SettleAgain(SettleChange);
     RefreshTerrainImage(0, 1);
 }
 

@@ -5,6 +5,7 @@
 #include "objects/GroundFollowing.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
+#include "world/route/RegionGraph.h"
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
@@ -173,11 +174,73 @@ struct GroundClassMemo
     std::vector<uint16_t> classes;
 };
 
+// The last whole recompute of both levels: its world and change flags, and the count of chunks refused regions
+// before it (a settle whose region builds refused cells repeats that diagnostic when run again).
+struct SLastSettle
+{
+    const CW* world = nullptr;
+    uint32_t changeFlags = 0;
+    int32_t refusedBefore = 0;
+};
+SLastSettle s_lastSettle;
+
+// Cell word bit of a cell holding a passage object.
+constexpr uint32_t PassageCell = 0x40000;
+
+#ifndef NDEBUG
+// Every layer and region a settle derives, as bytes: the cell words, surfaces, tile words, water, resources, ground
+// classes and region numbers, then every region in list order with its links.
+std::vector<uint8_t> SettledState()
+{
+    const CCellLayers& layers = CellLayers();
+    std::vector<uint8_t> bytes;
+    const auto add = [&bytes](const void* data, size_t size)
+    {
+        const auto* begin = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), begin, begin + size);
+    };
+    add(layers.cellWord, sizeof(layers.cellWord));
+    add(layers.surface, sizeof(layers.surface));
+    add(layers.terrainWordA, sizeof(layers.terrainWordA));
+    add(layers.water, sizeof(layers.water));
+    add(layers.resource, sizeof(layers.resource));
+    add(layers.groundClass, sizeof(layers.groundClass));
+    add(layers.region, sizeof(layers.region));
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+    {
+        for (int32_t cy = 0; cy < route::ChunkCount; ++cy)
+        {
+            for (int32_t cx = 0; cx < route::ChunkCount; ++cx)
+            {
+                const CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+                const int32_t count = list.GetSize();
+                add(&count, sizeof(count));
+                for (const CPathRegion* region : list)
+                {
+                    const int32_t fields[] = {region->m_x,  region->m_y,  region->m_x0,    region->m_y0,
+                                              region->m_x1, region->m_y1, region->m_flags, region->GetLinkCount()};
+                    add(fields, sizeof(fields));
+                    for (int32_t i = 0; i < region->GetLinkCount(); ++i)
+                    {
+                        const CPathRegion* other = region->GetLink(i);
+                        const int32_t link[] = {region->GetLinkWord(i), other->m_x, other->m_y, other->m_flags};
+                        add(link, sizeof(link));
+                    }
+                }
+            }
+        }
+    }
+    return bytes;
+}
+#endif
+
 } // namespace
 
 int32_t CW::RecomputeCellData(uint32_t flags, int32_t refresh, uint32_t changeFlags)
 {
     RecordStubCall("CW::RecomputeCellData %s 0x%X 0x%X", m_levelName.c_str(), flags, changeFlags);
+    s_lastSettle = SLastSettle();
+    const int32_t refused = route::GetRegionsRefused();
     m_dwFlags &= ~FlagTerrainDeferred;
     const CInt4 rect = ClampedRect();
     if ((flags & ResetFlag) != 0 && rect.left < rect.right && rect.top < rect.bottom)
@@ -190,10 +253,61 @@ int32_t CW::RecomputeCellData(uint32_t flags, int32_t refresh, uint32_t changeFl
         if (ApplyTerrainChange(m_rect, 0, refresh, changeFlags | WholeMapChange) == 0 ||
             ApplyTerrainChange(m_rect, 1, 0, changeFlags | WholeMapChange) == 0)
             return 0;
+        if (refresh == 0)
+            s_lastSettle = {this, changeFlags, refused};
     }
     if ((flags & DeferFlag) != 0)
         m_dwFlags |= FlagTerrainDeferred;
     return 1;
+}
+
+int32_t CW::SettleAgain(uint32_t changeFlags)
+{
+    const CInt4 map = ClampedRect();
+    // Passage links join the regions of both levels, each level's rebuild linking to the other's regions as they
+    // stand; a change heard by the minimap is told again.
+    bool repeats = s_lastSettle.world == this && s_lastSettle.changeFlags == changeFlags &&
+                   s_lastSettle.refusedBefore == route::GetRegionsRefused() && !IsStubCallSinkSet() &&
+                   map.left < map.right && map.top < map.bottom &&
+                   terrain::WholePassWouldRepeat(*this, changeFlags | WholeMapChange);
+    for (int32_t y = map.top; y < map.bottom && repeats; ++y)
+    {
+        const uint32_t* row = CellLayers().cellWord + CellIndex(map.left, y);
+        for (int32_t i = 0; i < map.right - map.left; ++i)
+            repeats = repeats && (row[i] & PassageCell) == 0;
+    }
+    if (!repeats)
+        return RecomputeCellData(0, 0, changeFlags);
+#ifndef NDEBUG
+    // Debug builds run the pass and check that it changed nothing.
+    const std::vector<uint8_t> settled = SettledState();
+    const int32_t ran = RecomputeCellData(0, 0, changeFlags);
+    assert(ran == 1 && SettledState() == settled);
+    return ran == 1 ? 2 : 0;
+#else
+    // What RecomputeCellData(0, 0, changeFlags) does besides the layers it would leave as they are: the loading
+    // stages and the renderer's notices, level 0 then level 1.
+    const uint32_t whole = changeFlags | WholeMapChange;
+    m_dwFlags &= ~FlagTerrainDeferred;
+    CShellHooks& shell = ShellHooks();
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+    {
+        shell.AdvanceLoadingProgress(StageCells);
+        shell.AdvanceLoadingProgress(StageRegions);
+        if (level == 0)
+        {
+            if ((whole & KeepWaterFlag) == 0)
+                RebuildWater();
+            shell.AdvanceLoadingProgress(StageGroundClass);
+        }
+        if ((whole & HeightsChanged) != 0)
+            RenderHooks().TerrainResetRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, level);
+        if (level == 0)
+            shell.AdvanceLoadingProgress(StageDone);
+    }
+    s_lastSettle = {this, changeFlags, route::GetRegionsRefused()};
+    return 2;
+#endif
 }
 
 int32_t CW::ApplyTerrainChange(const CInt4& rect, int32_t level, int32_t refresh, uint32_t changeFlags)

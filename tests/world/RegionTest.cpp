@@ -221,6 +221,129 @@ TEST_F(Regions, UnlinkingTheWorldDismantlesItsRegions)
     EXPECT_EQ(RegionAt(10, 10, 0, 0), nullptr);
 }
 
+// Chunks whose cells all share a class and are all linked to each other, on both levels, beside chunks that miss
+// it by one link, one cell or one seed: the regions (centres, boxes, flags, links and their words, cell numbers) are
+// pinned as the fill from the first cell builds them.
+TEST_F(Regions, ChunksLinkedThroughoutGiveTheRegionsOfTheirFill)
+{
+    constexpr uint32_t Tunnel = 0x80000;
+    constexpr uint32_t TunnelLinks = 0xF00;
+    const struct
+    {
+        uint64_t level0;
+        uint64_t level1;
+    } pinned = {5369110116693761999ULL, 6071712363949823782ULL};
+    // Per chunk (row-major over the 4 x 4 chunks): the type of its cells and what is changed in it.
+    enum Change : int32_t
+    {
+        None,
+        CutInnerLink,   // one cell loses its link to the left
+        CutTopRowLink,  // a cell of the chunk's first row loses its link to the left
+        CutOuterLink,   // the last column's link to the right of the chunk (outside it) goes
+        OneSand,        // one cell is sand (dearer)
+        OneWater,       // one cell is shallow water (another class)
+        OneRock,        // one cell is rock (no class)
+        ObstacleSeed,   // the first cell holds an obstacle
+        NoTunnel,       // one cell of level 1 has no tunnel floor
+        Isolated,       // one cell of the last column has no link to the cells around it
+    };
+    const struct
+    {
+        uint32_t type;
+        Change change;
+    } chunks[16] = {
+        {2, None},          {2, CutInnerLink}, {0, CutTopRowLink}, {3, CutOuterLink},
+        {2, OneSand},       {2, OneWater},     {7, OneRock},       {2, ObstacleSeed},
+        {9, None},          {8, OneSand},      {10, CutInnerLink}, {1, None},
+        {2, NoTunnel},      {4, None},         {5, Isolated},      {6, OneWater},
+    };
+    for (int32_t c = 0; c < 16; ++c)
+    {
+        const int32_t x0 = c % 4 * ChunkSize;
+        const int32_t y0 = c / 4 * ChunkSize;
+        for (int32_t y = y0; y < y0 + ChunkSize; ++y)
+        {
+            for (int32_t x = x0; x < x0 + ChunkSize; ++x)
+                Word(x, y) = chunks[c].type | AllLinks | Tunnel | TunnelLinks;
+        }
+        switch (chunks[c].change)
+        {
+            case None:
+                break;
+            case CutInnerLink:
+                Word(x0 + 7, y0 + 5) &= ~0x20u;
+                break;
+            case CutTopRowLink:
+                Word(x0 + 3, y0) &= ~0x20u;
+                break;
+            case CutOuterLink:
+                Word(x0 + ChunkSize, y0 + 4) &= ~0x20u;
+                break;
+            case OneSand:
+                Word(x0 + 9, y0 + 9) = (Word(x0 + 9, y0 + 9) & ~0xFu) | 1;
+                break;
+            case OneWater:
+                Word(x0 + 2, y0 + 12) = (Word(x0 + 2, y0 + 12) & ~0xFu) | 8;
+                break;
+            case OneRock:
+                Word(x0 + 15, y0 + 15) = (Word(x0 + 15, y0 + 15) & ~0xFu) | 11;
+                break;
+            case ObstacleSeed:
+                Word(x0, y0) |= 4u << 12;
+                break;
+            case NoTunnel:
+                Word(x0 + 8, y0 + 8) &= ~Tunnel;
+                break;
+            case Isolated:
+                Word(x0 + 15, y0 + 6) &= ~AllLinks;
+                Word(x0 + 16, y0 + 6) &= ~0x20u;
+                Word(x0 + 16, y0 + 7) &= ~0x40u;
+                Word(x0 + 15, y0 + 7) &= ~0x10u;
+                Word(x0 + 14, y0 + 7) &= ~0x80u;
+                break;
+        }
+    }
+    world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
+    world->RebuildRegions(CInt4(0, 0, 64, 64), 1);
+    uint64_t hashes[2] = {0xCBF29CE484222325ULL, 0xCBF29CE484222325ULL};
+    for (int32_t level = 0; level < 2; ++level)
+    {
+        const auto mix = [&hashes, level](int64_t value)
+        {
+            hashes[level] ^= static_cast<uint64_t>(value);
+            hashes[level] *= 0x100000001B3ULL;
+        };
+        for (int32_t cy = 0; cy < 4; ++cy)
+        {
+            for (int32_t cx = 0; cx < 4; ++cx)
+            {
+                const CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+                mix(list.GetSize());
+                for (const CPathRegion* region : list)
+                {
+                    for (const int64_t field : {int64_t{region->m_x}, int64_t{region->m_y}, int64_t{region->m_x0},
+                                                int64_t{region->m_y0}, int64_t{region->m_x1}, int64_t{region->m_y1},
+                                                int64_t{region->m_flags}, int64_t{region->GetLinkCount()}})
+                        mix(field);
+                    for (int32_t i = 0; i < region->GetLinkCount(); ++i)
+                        mix(int64_t{region->GetLinkWord(i)} << 32 | region->GetLink(i)->m_x << 8 |
+                            region->GetLink(i)->m_y);
+                }
+            }
+        }
+        for (int32_t slice = 0; slice < 2; ++slice)
+        {
+            for (int32_t y = 0; y < 64; ++y)
+            {
+                for (int32_t x = 0; x < 64; ++x)
+                    mix(CellLayers().region[level][slice][CellIndex(x, y)]);
+            }
+        }
+    }
+    EXPECT_EQ(hashes[0], pinned.level0);
+    EXPECT_EQ(hashes[1], pinned.level1);
+}
+
 // 200 seeded maps in four quarters, so that the test program's shards share them.
 class RegionOracle : public ::testing::TestWithParam<uint32_t>
 {

@@ -4,6 +4,7 @@
 #include "tests/support/StubCallLog.h"
 #include "tests/world/TerrainFixture.h"
 #include "world/MiniMap.h"
+#include "world/route/RegionGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,33 @@ TEST_F(TerrainRules, SmallEnclosedPocketsAreClosed)
     EXPECT_EQ(Type(40, 40), TypeShallow);
 }
 
+// A pocket of two cells on land and under water is closed exactly when the limit reaches its size; with no pocket
+// left the recompute gives what it gave before.
+TEST_F(TerrainRules, PocketsAreClosedUpToTheLimit)
+{
+    for (int32_t y = 19; y <= 22; ++y)
+    {
+        for (int32_t x = 19; x <= 23; ++x)
+        {
+            if (y < 20 || y > 21 || x < 20 || x > 22)
+                SetHeight(x, y, 2448);
+        }
+    }
+    const struct
+    {
+        uint32_t limit;
+        bool closed;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4096, true}};
+    for (const auto& c : cases)
+    {
+        world->m_nWorldParam2 = c.limit;
+        RecomputeAll();
+        EXPECT_EQ(Type(20, 20), c.closed ? TypeBorder : TypeSteep) << c.limit;
+        EXPECT_EQ(Type(21, 20), c.closed ? TypeBorder : TypeSteep) << c.limit;
+        EXPECT_EQ(Type(30, 30), c.limit >= 4096 ? TypeBorder : TypeOpenGround) << c.limit;
+    }
+}
+
 namespace
 {
 
@@ -538,5 +566,147 @@ TEST_F(TerrainRules, SeededMapsDeriveTheSameLayers)
         }
         EXPECT_EQ(whole, c.whole) << c.seed;
         EXPECT_EQ(part, c.part) << c.seed;
+    }
+}
+
+namespace
+{
+
+// The regions of both levels of the 64 x 64 map in list order: centre, box, flags and links.
+uint64_t RegionGraphHash()
+{
+    uint64_t h = 1469598103934665603ULL;
+    const auto mix = [&h](int64_t value)
+    {
+        MixBytes(h, &value, sizeof(value));
+    };
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+    {
+        for (int32_t cy = 0; cy < 4; ++cy)
+        {
+            for (int32_t cx = 0; cx < 4; ++cx)
+            {
+                const CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+                mix(list.GetSize());
+                for (const CPathRegion* region : list)
+                {
+                    for (const int64_t field : {int64_t{region->m_x}, int64_t{region->m_y}, int64_t{region->m_x0},
+                                                int64_t{region->m_y0}, int64_t{region->m_x1}, int64_t{region->m_y1},
+                                                int64_t{region->m_flags}, int64_t{region->GetLinkCount()}})
+                        mix(field);
+                    for (int32_t i = 0; i < region->GetLinkCount(); ++i)
+                        mix(int64_t{region->GetLinkWord(i)} << 32 | region->GetLink(i)->m_x << 8 |
+                            region->GetLink(i)->m_y);
+                }
+            }
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// A load settles the whole map twice, the second time with what the first one derived. Where the second settle
+// would write what the first wrote it is left out: on seeded maps with cliffs, rock, roads, water, cell objects,
+// obstacles and tunnels, the layers, regions, loading stages and renderer calls equal those of two full settles,
+// and the second pass is left out exactly on the maps where no read of it differs in effect.
+TEST_F(TerrainRules, ASettleRepeatedAfterALoadLeavesWhatTwoFullSettlesLeave)
+{
+    constexpr uint32_t Settle = 0x1000000;
+    enum Feature : uint32_t
+    {
+        Cliff = 1,     // a raised block: rock from the height span and steep feet around it
+        RockPatch = 2, // surface 4 on flat ground
+        RoadPatch = 4, // surface 7 on flat ground
+        Objects = 8,   // cell objects and obstacles set after the reset, as loaded objects do
+        Tunnels = 16,  // tunnel cells on level 1
+        Step = 32,     // one rock cell whose right corners stand higher: only the cell left of it is a cliff foot
+    };
+    const struct
+    {
+        std::vector<int32_t> tiles;
+        uint32_t seed;
+        int32_t heightRange;
+        int32_t surfaces;
+        uint32_t features;
+        int32_t answer; // SettleAgain's: 2 left out, 1 run
+    } cases[] = {
+        {{}, 21, 1, 1, Objects | Tunnels, 2},
+        {{}, 22, 60, 1, Objects, 2},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 23, 1, 1, RockPatch | RoadPatch | Objects | Tunnels, 2},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 24, 60, 1, RockPatch | RoadPatch | Objects, 1},
+        {{}, 25, 60, 1, Cliff | Objects, 1},
+        {{}, 26, 400, 1, Objects | Tunnels, 1},
+        {{}, 27, 60, 4, Objects, 1},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 28, 120, 8, Objects, 1},
+        {{0, 1}, 29, 40, 2, Cliff | RoadPatch | Tunnels, 1},
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 31, 1, 1, Step, 1},
+    };
+    uint8_t n = 30;
+    for (const auto& c : cases)
+    {
+        files.AddTileSet("SETTLE" + std::to_string(n), c.tiles, TestGuid(n));
+        ASSERT_EQ(LoadTerrainData(TestGuid(n)), 1);
+        ++n;
+        // Resets the layers of the seeded map as a load does, then settles it twice (again: the second time through
+        // SettleAgain); SettleAgain's answer or 1.
+        const auto load = [&](bool again)
+        {
+            CCellLayers& layers = CellLayers();
+            SeededTerrain(c.seed, c.heightRange, c.surfaces);
+            for (int32_t y = 0; y <= Side; ++y)
+            {
+                for (int32_t x = 0; x <= Side; ++x)
+                {
+                    const int32_t i = CellIndex(x, y);
+                    if ((c.features & Cliff) != 0 && x >= 20 && x <= 30 && y >= 24 && y <= 34)
+                        layers.height[i] = static_cast<uint16_t>(layers.height[i] + 600);
+                    if ((c.features & RockPatch) != 0 && x >= 40 && x <= 46 && y >= 10 && y <= 16)
+                        layers.surface[i] = 4;
+                    if ((c.features & RoadPatch) != 0 && x >= 10 && x <= 16 && y >= 40 && y <= 46)
+                        layers.surface[i] = 7;
+                    if ((c.features & Step) != 0 && (x == 33 || x == 34) && (y == 20 || y == 21))
+                    {
+                        layers.surface[i] = 4;
+                        layers.water[i] = 0;
+                        if (x == 34)
+                            layers.height[i] = 2048 + 50;
+                    }
+                    if ((c.features & Step) != 0 && x == 33 && y == 19)
+                        layers.height[i] = 2048 + 60;
+                    layers.tunnelByte[i] = (c.features & Tunnels) != 0 && x >= 30 && x <= 50 && y >= 44 && y <= 47
+                                               ? uint8_t{0}
+                                               : uint8_t{64};
+                }
+            }
+            ResetGameSeeds();
+            EXPECT_EQ(world->RecomputeCellData(0x80000003, 0, 0), 1);
+            if ((c.features & Objects) != 0)
+            {
+                for (int32_t y = 12; y < 52; y += 9)
+                {
+                    for (int32_t x = 8; x < 56; x += 11)
+                    {
+                        world->SetCellType(TypeCellObject, x, y, 0);
+                        world->SetCellType(TypeCellObject, x + 1, y, 0);
+                        layers.cellWord[CellIndex(x + 3, y)] |= OccupancyObstacle << OccupancyShift;
+                    }
+                }
+            }
+            shell.stages.clear();
+            render.ClearCalls();
+            EXPECT_EQ(world->RecomputeCellData(0, 0, Settle), 1);
+            return again ? world->SettleAgain(Settle) : world->RecomputeCellData(0, 0, Settle);
+        };
+        ASSERT_EQ(load(false), 1);
+        const uint64_t layers = EveryDerivedLayerHash();
+        const uint64_t regions = RegionGraphHash();
+        const std::vector<int32_t> stages = shell.stages;
+        const std::vector<std::string> calls = render.Calls();
+        EXPECT_EQ(load(true), c.answer) << c.seed;
+        EXPECT_EQ(EveryDerivedLayerHash(), layers) << c.seed;
+        EXPECT_EQ(RegionGraphHash(), regions) << c.seed;
+        EXPECT_EQ(shell.stages, stages) << c.seed;
+        EXPECT_EQ(render.Calls(), calls) << c.seed;
     }
 }

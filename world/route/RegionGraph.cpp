@@ -281,6 +281,77 @@ void ClearChunkRegions(int32_t cx, int32_t cy, int32_t level)
     }
 }
 
+namespace
+{
+
+// Whether every step between two cells of the chunk is open on the level (each cell's links to its neighbours above,
+// left, above-left and above-right inside the chunk are set).
+bool IsChunkFullyLinked(int32_t cx, int32_t cy, int32_t level)
+{
+    const uint32_t shift = 4 * static_cast<uint32_t>(level);
+    const uint32_t above = 0x10u << shift;
+    const uint32_t left = 0x20u << shift;
+    const uint32_t aboveLeft = 0x40u << shift;
+    const uint32_t aboveRight = 0x80u << shift;
+    const uint32_t* words = CellLayers().cellWord;
+    for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
+    {
+        const uint32_t* row = words + CellIndex(cx * ChunkSize, y);
+        const bool top = y == cy * ChunkSize;
+        const uint32_t first = top ? 0u : above | aboveRight;
+        const uint32_t middle = top ? left : above | left | aboveLeft | aboveRight;
+        const uint32_t last = top ? left : above | left | aboveLeft;
+        uint32_t missing = ~row[0] & first;
+        for (int32_t i = 1; i < ChunkSize - 1; ++i)
+            missing |= ~row[i] & middle;
+        missing |= ~row[ChunkSize - 1] & last;
+        if (missing != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether no cell of the chunk has a region in the slice yet.
+bool IsChunkOpenIn(const uint8_t* numbers, int32_t cx, int32_t cy)
+{
+    uint8_t any = 0;
+    for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize; ++y)
+    {
+        const uint8_t* row = numbers + CellIndex(cx * ChunkSize, y);
+        for (int32_t i = 0; i < ChunkSize; ++i)
+            any |= row[i];
+    }
+    return any == 0;
+}
+
+// The region of a whole chunk, as the fill from its first cell makes it.
+void AddWholeChunkRegion(CPtrArray<CPathRegion>& list, const CLevelCells& cells, int32_t cx, int32_t cy,
+                         int32_t level, int32_t slice, int32_t cls, uint8_t number)
+{
+    const int32_t x0 = cx * ChunkSize;
+    const int32_t y0 = cy * ChunkSize;
+    uint16_t cheapest = TypeLinkCost[cells.CellType(CellIndex(x0, y0))];
+    for (int32_t y = y0; y < y0 + ChunkSize; ++y)
+    {
+        uint8_t* row = &RegionByte(level, slice, x0, y);
+        std::fill(row, row + ChunkSize, number);
+        for (int32_t x = x0; x < x0 + ChunkSize; ++x)
+            cheapest = std::min(cheapest, TypeLinkCost[cells.CellType(CellIndex(x, y))]);
+    }
+    auto* region = new CPathRegion;
+    region->m_x = x0 + ChunkSize / 2;
+    region->m_y = y0 + ChunkSize / 2;
+    region->m_x0 = x0;
+    region->m_y0 = y0;
+    region->m_x1 = x0 + ChunkSize;
+    region->m_y1 = y0 + ChunkSize;
+    region->m_flags = static_cast<uint8_t>(CPathRegion::FlagLive | cls << CPathRegion::ClassShift | level);
+    s_cheapest[level][cy * ChunkCount + cx][number] = static_cast<uint8_t>(cheapest);
+    list.Add(region);
+}
+
+} // namespace
+
 int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
 {
     ClearChunkRegions(cx, cy, level);
@@ -295,6 +366,7 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
     }
     int32_t n = 0;
     bool full = false;
+    int32_t fullyLinked = -1;
     for (int32_t cls = 0; cls < ClassCount && !full; ++cls)
     {
         const uint32_t mask = ClassMasks[cls];
@@ -302,6 +374,19 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
             continue;
         const int32_t slice = cls & 1;
         const uint8_t* numbers = CellLayers().region[level][slice];
+        // A chunk whose cells all belong to the class and are all linked to each other is one region: the fill from
+        // its first cell reaches every cell, and the centre cell (the only one at distance 0) is its centre.
+        if ((present & ~mask) == 0 && n < MaxRegionsPerChunk)
+        {
+            if (fullyLinked < 0)
+                fullyLinked = IsChunkFullyLinked(cx, cy, level) ? 1 : 0;
+            if (fullyLinked == 1 && IsChunkOpenIn(numbers, cx, cy))
+            {
+                ++n;
+                AddWholeChunkRegion(list, cells, cx, cy, level, slice, cls, static_cast<uint8_t>(n));
+                continue;
+            }
+        }
         for (int32_t y = cy * ChunkSize; y < (cy + 1) * ChunkSize && !full; ++y)
         {
             for (int32_t x = cx * ChunkSize; x < (cx + 1) * ChunkSize; ++x)

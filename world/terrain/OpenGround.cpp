@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace terrain
@@ -24,6 +25,14 @@ constexpr int32_t StepY[DirectionCount] = {-1, 0, 1, 0, -1, -1, 1, 1};
 bool IsForeign(uint32_t word)
 {
     return ((word & OccupancyMask) >> OccupancyShift) == OccupancyObstacle;
+}
+
+// Whether a walk for a pocket starts at the cell: not rock, blocked, border, a cell object or under an obstacle.
+bool CanStartPocket(uint32_t word)
+{
+    const uint32_t type = word & CCellLayers::CellTypeMask;
+    return type != TypeImpassable && type != TypeBlocked && type != TypeBorder && type != TypeCellObject &&
+           !IsForeign(word);
 }
 
 // What a cell allows of the squares that hold it: bit 0 open ground, bit 1 open sand, bit 2 open deep water (an
@@ -134,6 +143,81 @@ private:
     std::unique_ptr<uint8_t[]> m_stack;
 };
 
+// Whether every cell that can start a pocket walk in x0..x1, y0..y1 (inclusive) is linked, through cells of that
+// rectangle alone, to more than limit cells: then every walk counts more than limit cells (it enters every linked
+// cell of the rectangle, and one walk marks the whole of such a group) and no pocket is closed.
+bool NoPocketCanClose(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t limit)
+{
+    const int32_t width = x1 - x0 + 1;
+    const int32_t height = y1 - y0 + 1;
+    // Every group's root is its first cell in row order: a cell's parent never lies after it.
+    static std::vector<int32_t> parent;
+    parent.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    int32_t* up = parent.data();
+    const auto root = [up](int32_t i)
+    {
+        while (up[i] != i)
+        {
+            up[i] = up[up[i]];
+            i = up[i];
+        }
+        return i;
+    };
+    const uint32_t* words = CellLayers().cellWord;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const uint32_t* row = words + CellIndex(x0, y0 + y);
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const int32_t i = y * width + x;
+            // The root of the cell's group so far (the cell itself until a link joins it to an earlier one).
+            int32_t own = i;
+            up[i] = i;
+            const uint32_t word = row[x];
+            if ((word & MoveLinks) == 0)
+                continue;
+            const auto join = [&](int32_t other)
+            {
+                other = root(other);
+                if (other == own)
+                    return;
+                if (other < own)
+                    std::swap(other, own);
+                up[other] = own;
+            };
+            if (x > 0 && (word & LinkLeft) != 0)
+                join(i - 1);
+            if (y > 0)
+            {
+                if ((word & LinkAbove) != 0)
+                    join(i - width);
+                if (x > 0 && (word & LinkAboveLeft) != 0)
+                    join(i - width - 1);
+                if (x + 1 < width && (word & LinkAboveRight) != 0)
+                    join(i - width + 1);
+            }
+        }
+    }
+    // In row order every parent is already its group's root, so one step finds the root.
+    static std::vector<int32_t> size;
+    size.assign(parent.size(), 0);
+    for (size_t i = 0; i < parent.size(); ++i)
+    {
+        up[i] = up[up[i]];
+        ++size[static_cast<size_t>(up[i])];
+    }
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const uint32_t* row = words + CellIndex(x0, y0 + y);
+        for (int32_t x = 0; x < width; ++x)
+        {
+            if (CanStartPocket(row[x]) && size[static_cast<size_t>(up[y * width + x])] <= limit)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t diameter)
@@ -221,6 +305,8 @@ int32_t FillPockets(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const CInt4& rect = world.m_rect;
     const auto limit = static_cast<int32_t>(std::min<uint32_t>(world.m_nWorldParam2, CCellLayers::Cells));
+    if (x0 > x1 || y0 > y1 || NoPocketCanClose(x0, y0, x1, y1, limit))
+        return 0;
     const auto stackWords =
         static_cast<size_t>(rect.right - rect.left + 1) * static_cast<size_t>(rect.bottom - rect.top + 1);
     CPocketWalker walker(stackWords);
@@ -232,9 +318,7 @@ int32_t FillPockets(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
         for (int32_t x = x0; x <= x1; ++x)
         {
             const uint32_t word = words[CellIndex(x, y)];
-            const uint32_t type = word & CCellLayers::CellTypeMask;
-            if (type == TypeImpassable || type == TypeBlocked || type == TypeBorder || type == TypeCellObject ||
-                IsForeign(word) || walker.Visited(x, y))
+            if (!CanStartPocket(word) || walker.Visited(x, y))
                 continue;
             int32_t count = 0;
             const bool walked = walker.Walk(

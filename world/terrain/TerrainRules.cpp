@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace terrain
 {
@@ -162,20 +165,18 @@ int32_t DiagonalCode(const int32_t h[4], int32_t g)
     }
 }
 
-// Whether a type-11 neighbour of the cell has a corner of its own higher than the cell's highest corner.
-bool IsCliffFoot(const CW& world, int32_t x, int32_t y, int32_t highest)
+// Whether a type-11 neighbour of the cell has a corner of its own higher than the cell's highest corner; rockAt
+// tells whether the cell at (nx, ny) is type 11 (the cell words as they stand, or as a pass would see them).
+template <class RockAt>
+bool IsCliffFootWith(const CW& world, int32_t x, int32_t y, int32_t highest, RockAt rockAt)
 {
     const CCellLayers& layers = CellLayers();
     // Inside the world a cell without a type-11 neighbour is no cliff foot.
     const CInt4& r = world.m_rect;
     if (x > r.left && y > r.top && x + 1 < r.right && y + 1 < r.bottom)
     {
-        const uint32_t* above = layers.cellWord + CellIndex(x - 1, y - 1);
-        const uint32_t* row = above + CCellLayers::Size;
-        const uint32_t* below = row + CCellLayers::Size;
-        const auto rock = [](uint32_t word) { return (word & CCellLayers::CellTypeMask) == TypeImpassable; };
-        if (!rock(above[0]) && !rock(above[1]) && !rock(above[2]) && !rock(row[0]) && !rock(row[2]) &&
-            !rock(below[0]) && !rock(below[1]) && !rock(below[2]))
+        if (!rockAt(x - 1, y - 1) && !rockAt(x, y - 1) && !rockAt(x + 1, y - 1) && !rockAt(x - 1, y) &&
+            !rockAt(x + 1, y) && !rockAt(x - 1, y + 1) && !rockAt(x, y + 1) && !rockAt(x + 1, y + 1))
             return false;
     }
     for (int32_t ny = y - 1; ny <= y + 1; ++ny)
@@ -185,7 +186,7 @@ bool IsCliffFoot(const CW& world, int32_t x, int32_t y, int32_t highest)
             if ((nx == x && ny == y) || nx < world.m_rect.left || ny < world.m_rect.top || nx >= world.m_rect.right ||
                 ny >= world.m_rect.bottom)
                 continue;
-            if ((layers.cellWord[CellIndex(nx, ny)] & CCellLayers::CellTypeMask) != TypeImpassable)
+            if (!rockAt(nx, ny))
                 continue;
             for (int32_t cy = ny; cy <= ny + 1; ++cy)
             {
@@ -202,6 +203,18 @@ bool IsCliffFoot(const CW& world, int32_t x, int32_t y, int32_t highest)
     return false;
 }
 
+bool IsRockWord(uint32_t word)
+{
+    return (word & CCellLayers::CellTypeMask) == TypeImpassable;
+}
+
+bool IsCliffFoot(const CW& world, int32_t x, int32_t y, int32_t highest)
+{
+    const uint32_t* words = CellLayers().cellWord;
+    return IsCliffFootWith(world, x, y, highest,
+                           [words](int32_t nx, int32_t ny) { return IsRockWord(words[CellIndex(nx, ny)]); });
+}
+
 void PaintCellCorners(CW& world, int32_t surface, int32_t x, int32_t y)
 {
     PaintCornerSurface(world, surface, 0, x, y);
@@ -216,13 +229,49 @@ uint32_t SlopeType(const SCellCorners& c)
     return type == TypeSand || type == TypeImpassable ? type : TypeSteep;
 }
 
+// The tile pass keeps the type of a cell object or a road.
+bool KeepsType(uint32_t type)
+{
+    return type == TypeCellObject || type == TypeRoad;
+}
+
+bool IsBorderCell(const CW& world, int32_t x, int32_t y)
+{
+    const CInt4& r = world.m_rect;
+    const int32_t border = world.m_nBorder;
+    return y <= r.top + border || y >= r.bottom - border - 1 || x <= r.left + border || x >= r.right - border - 1;
+}
+
+// The type the tile pass gives a cell it does not keep when it paints no rock (a whole-map pass): from the span of
+// the corners c, the surfaces, cliffs (rockAt as in IsCliffFootWith) and the border.
+template <class RockAt>
+uint32_t TileTypeWithoutRock(const CW& world, int32_t x, int32_t y, const SCellCorners& c, RockAt rockAt)
+{
+    const int32_t hi = *std::max_element(c.h, c.h + 4);
+    const int32_t lo = *std::min_element(c.h, c.h + 4);
+    const int32_t span = hi - lo;
+    uint32_t type = 0;
+    if (span > SteepSpan)
+        type = span > Tunables().spanLimit ? TypeImpassable : SlopeType(c);
+    else
+        type = CellTypeFromSurfaces(c.s[0], c.s[1], c.s[2], c.s[3]);
+    if (type != TypeImpassable && type != TypeBlocked && IsCliffFootWith(world, x, y, hi, rockAt))
+        type = SlopeType(c);
+    return IsBorderCell(world, x, y) ? TypeBorder : type;
+}
+
 // Cell types from the span of the corners, the surfaces, cliffs and the border; c holds the cell's corners as they
 // stand.
 void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCorners c)
 {
     const uint32_t current = CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
-    if (current == TypeCellObject || current == TypeRoad)
+    if (KeepsType(current))
         return;
+#ifndef NDEBUG
+    const uint32_t* words = CellLayers().cellWord;
+    const uint32_t plain = TileTypeWithoutRock(world, x, y, c, [words](int32_t nx, int32_t ny)
+                                               { return IsRockWord(words[CellIndex(nx, ny)]); });
+#endif
     const int32_t hi = *std::max_element(c.h, c.h + 4);
     const int32_t lo = *std::min_element(c.h, c.h + 4);
     const int32_t span = hi - lo;
@@ -246,10 +295,10 @@ void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCor
         if (rock && (c.s[0] != 0 || c.s[1] != 0 || c.s[2] != 0 || c.s[3] != 0))
             PaintCellCorners(world, 5, x, y);
     }
-    const CInt4& r = world.m_rect;
-    const int32_t border = world.m_nBorder;
-    if (y <= r.top + border || y >= r.bottom - border - 1 || x <= r.left + border || x >= r.right - border - 1)
+    if (IsBorderCell(world, x, y))
         type = TypeBorder;
+    // Without rock painting the pass gives what the whole-map check of a repeated pass computes.
+    assert(rock || type == plain);
     world.SetCellType(type, x, y, 0);
 }
 
@@ -269,8 +318,10 @@ bool RepaintsWithoutTiles(const CW& world, const CCellLayers& layers, const bool
 }
 
 // One cell of the tile pass: its tile, its diagonal and its type. prevDiagonal carries the diagonal code along the
-// row; noTiles tells that the terrain set has no tiles (every look-up finds none).
-void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, int32_t& prevDiagonal)
+// row; noTiles tells that the terrain set has no tiles (every look-up finds none). painted becomes true when the
+// cell asked a paint or cleared a corner's surface (surfaces, resources or random draws may have changed).
+void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, int32_t& prevDiagonal,
+              bool& painted)
 {
     CCellLayers& layers = CellLayers();
     SCellCorners c = ReadCorners(x, y);
@@ -297,6 +348,8 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
                           PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
                           PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
                           PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0;
+        if (!noTiles || (!repainted && (c.s[0] != 0 || c.s[1] != 0 || c.s[2] != 0 || c.s[3] != 0)))
+            painted = true;
         if (!repainted)
         {
             // No paint wrote anything, so c holds the corners' kinds; surface 0 over kind 0 changes nothing.
@@ -368,6 +421,91 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
     SetCellTypeFromTerrain(world, x, y, rock, c);
 }
 
+// What the last whole-map pass of level 0 read before writing it, for the test of whether the same pass run again
+// at once would write the same: the cell words of the world before the tile pass and the cell types the tile pass
+// gave (row by row over the world's rectangle). Any other pass of level 0, or of the tunnel links of a part of the
+// map, drops it.
+struct SWholePassRecord
+{
+    bool valid = false;
+    const CW* world = nullptr;
+    CInt4 rect;
+    int32_t border = 0;
+    uint32_t flags = 0;
+    bool painted = false;
+    std::vector<uint32_t> words;
+    std::vector<uint8_t> types;
+
+    int32_t Width() const { return rect.right - rect.left; }
+    size_t At(int32_t x, int32_t y) const
+    {
+        return static_cast<size_t>(y - rect.top) * static_cast<size_t>(Width()) + static_cast<size_t>(x - rect.left);
+    }
+    void Begin(const CW& w, uint32_t passFlags)
+    {
+        world = &w;
+        rect = w.m_rect;
+        border = w.m_nBorder;
+        flags = passFlags;
+        painted = false;
+        const auto width = static_cast<size_t>(Width());
+        words.resize(width * static_cast<size_t>(rect.bottom - rect.top));
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            std::copy_n(CellLayers().cellWord + CellIndex(rect.left, y), width, &words[At(rect.left, y)]);
+    }
+    void TakeTypes()
+    {
+        types.resize(words.size());
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+        {
+            const uint32_t* row = CellLayers().cellWord + CellIndex(rect.left, y);
+            uint8_t* out = &types[At(rect.left, y)];
+            for (int32_t i = 0; i < Width(); ++i)
+                out[i] = static_cast<uint8_t>(row[i] & CCellLayers::CellTypeMask);
+        }
+    }
+};
+
+SWholePassRecord& LastWholePass()
+{
+    static SWholePassRecord record;
+    return record;
+}
+
+// The movement link bits of cell (x, y) that every whole-map pass overwrites before anything reads them: all four
+// of an inner cell that is no cell object after the tile pass (type), and those the border strip clears.
+uint32_t OverwrittenLinks(const CW& world, int32_t x, int32_t y, uint32_t type)
+{
+    const CInt4& r = world.m_rect;
+    const int32_t border = world.m_nBorder;
+    const auto inner = [&](int32_t cx, int32_t cy)
+    { return cy > r.top + border && cy < r.bottom - border - 1 && cx > r.left + border && cx < r.right - border - 1; };
+    uint32_t bits = 0;
+    if (inner(x, y))
+    {
+        if (type != TypeCellObject)
+            bits = MoveLinks;
+    }
+    else
+    {
+        if (y > r.top)
+        {
+            bits |= LinkAbove;
+            if (x > r.left)
+                bits |= LinkAboveLeft;
+            if (x < r.right - 1)
+                bits |= LinkAboveRight;
+        }
+        if (x > r.left)
+            bits |= LinkLeft;
+    }
+    if (y > r.top && !inner(x, y - 1))
+        bits |= LinkAbove;
+    if (x > r.left && !inner(x - 1, y))
+        bits |= LinkLeft;
+    return bits;
+}
+
 } // namespace
 
 STerrainTunables& Tunables()
@@ -419,6 +557,138 @@ uint32_t CellTypeFromSurfaces(int32_t s0, int32_t s1, int32_t s2, int32_t s3)
     return SurfaceTypeTable[SurfaceKey(s0, s1, s2, s3)];
 }
 
+bool WholePassWouldRepeat(const CW& world, uint32_t flags)
+{
+    // A whole-map pass is a fixed sequence of reads and writes: when every value it reads before writing it reads
+    // the same as in the last pass, it writes what that pass wrote and the layers stay as they are. Such values are
+    // the corners' surfaces and the tile words (the same unless the last pass painted), the water (a pass clears
+    // only corners whose 4 x 4 neighbourhood lies dry, and clearing one dries no other) and the cell words: their
+    // type where the tile pass keeps it (cell objects and roads) or finds a cliff foot among the neighbours it has
+    // not reached yet, and every bit the pass does not overwrite first.
+    const SWholePassRecord& record = LastWholePass();
+    const CInt4& r = world.m_rect;
+    if (!record.valid || record.world != &world || record.rect != r || record.border != world.m_nBorder ||
+        record.flags != flags || record.painted)
+        return false;
+    const uint32_t* words = CellLayers().cellWord;
+    // Cells of the tile pass and of the tunnel links: all but the world's last row and column.
+    const auto tiled = [&r](int32_t x, int32_t y)
+    { return x >= r.left && x < r.right - 1 && y >= r.top && y < r.bottom - 1; };
+    static std::vector<uint8_t> suspect;
+    suspect.assign(record.words.size(), 0);
+    static std::vector<std::pair<int32_t, int32_t>> suspects;
+    suspects.clear();
+    const auto mark = [&](int32_t x, int32_t y)
+    {
+        if (tiled(x, y) && suspect[record.At(x, y)] == 0)
+        {
+            suspect[record.At(x, y)] = 1;
+            suspects.emplace_back(x, y);
+        }
+    };
+    // What a pass overwrites of an inner cell (not on the border strip): its type and tunnel links, and all its
+    // movement links unless it is a cell object.
+    constexpr uint32_t InnerOverwritten =
+        CCellLayers::CellTypeMask | MoveLinks | TunnelAbove | TunnelAboveLeft | TunnelAboveRight | TunnelLeft;
+    // Types whose change the tile pass may read: kept types and rock.
+    constexpr uint32_t ReadTypes = 1u << TypeRoad | 1u << TypeCellObject | 1u << TypeImpassable;
+    const auto cell = [&](int32_t x, int32_t y, uint32_t before, uint32_t now, uint32_t overwritten)
+    {
+        if (((before ^ now) & ~overwritten) != 0)
+            return false;
+        const uint32_t was = before & CCellLayers::CellTypeMask;
+        const uint32_t is = now & CCellLayers::CellTypeMask;
+        if (was == is)
+            return true;
+        if (KeepsType(was) || KeepsType(is))
+            mark(x, y);
+        // The cells before it in the pass that read it as a neighbour not yet reached.
+        if ((was == TypeImpassable) != (is == TypeImpassable))
+        {
+            mark(x - 1, y - 1);
+            mark(x, y - 1);
+            mark(x + 1, y - 1);
+            mark(x - 1, y);
+        }
+        return true;
+    };
+    // The cells on the border strip and cell objects: the bits a pass overwrites depend on where they lie.
+    const auto edgeCell = [&](int32_t x, int32_t y)
+    {
+        const size_t k = record.At(x, y);
+        uint32_t overwritten = OverwrittenLinks(world, x, y, record.types[k]);
+        if (tiled(x, y))
+            overwritten |= CCellLayers::CellTypeMask | TunnelAbove | TunnelAboveLeft | TunnelAboveRight;
+        if (tiled(x - 1, y))
+            overwritten |= TunnelLeft;
+        return cell(x, y, record.words[k], words[CellIndex(x, y)], overwritten);
+    };
+    const int32_t border = world.m_nBorder;
+    const int32_t innerLeft = std::min(r.left + border + 1, r.right);
+    const int32_t innerRight = std::max(std::min(r.right - border - 1, r.right), innerLeft);
+    for (int32_t y = r.top; y < r.bottom; ++y)
+    {
+        const bool innerRow = y > r.top + border && y < r.bottom - border - 1;
+        if (!innerRow)
+        {
+            for (int32_t x = r.left; x < r.right; ++x)
+            {
+                if (!edgeCell(x, y))
+                    return false;
+            }
+            continue;
+        }
+        for (int32_t x = r.left; x < innerLeft; ++x)
+        {
+            if (!edgeCell(x, y))
+                return false;
+        }
+        const uint32_t* before = &record.words[record.At(innerLeft, y)];
+        const uint8_t* types = &record.types[record.At(innerLeft, y)];
+        const uint32_t* now = words + CellIndex(innerLeft, y);
+        for (int32_t i = 0; i < innerRight - innerLeft; ++i)
+        {
+            const uint32_t diff = before[i] ^ now[i];
+            if (diff == 0)
+                continue;
+            const uint32_t was = before[i] & CCellLayers::CellTypeMask;
+            const uint32_t is = now[i] & CCellLayers::CellTypeMask;
+            const bool plain = (diff & ~InnerOverwritten) == 0 && types[i] != TypeCellObject &&
+                               (was == is || ((ReadTypes >> was | ReadTypes >> is) & 1) == 0);
+            if (plain)
+                continue;
+            const uint32_t overwritten =
+                types[i] == TypeCellObject
+                    ? OverwrittenLinks(world, innerLeft + i, y, TypeCellObject) | (InnerOverwritten & ~MoveLinks)
+                    : InnerOverwritten;
+            if (!cell(innerLeft + i, y, before[i], now[i], overwritten))
+                return false;
+        }
+        for (int32_t x = innerRight; x < r.right; ++x)
+        {
+            if (!edgeCell(x, y))
+                return false;
+        }
+    }
+    // The type the tile pass gives each cell whose reads differ, with the types it has written before the cell
+    // (those of the last pass, as every cell before came out the same) and the cell words as they stand after it.
+    for (const auto& [x, y] : suspects)
+    {
+        const uint32_t now = words[CellIndex(x, y)] & CCellLayers::CellTypeMask;
+        const auto rockAt = [&, x = x, y = y](int32_t nx, int32_t ny)
+        {
+            const bool reached = tiled(nx, ny) && (ny < y || (ny == y && nx < x));
+            const uint32_t type =
+                reached ? record.types[record.At(nx, ny)] : words[CellIndex(nx, ny)] & CCellLayers::CellTypeMask;
+            return type == TypeImpassable;
+        };
+        const uint32_t type = KeepsType(now) ? now : TileTypeWithoutRock(world, x, y, ReadCorners(x, y), rockAt);
+        if (type != record.types[record.At(x, y)])
+            return false;
+    }
+    return true;
+}
+
 int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, uint32_t flags)
 {
     const CInt4& r = world.m_rect;
@@ -431,20 +701,33 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
     y1 = std::min(y1, r.bottom - 1);
     if (mode == 1)
     {
+        // The tunnel links of the whole map are part of a whole-map change; a part of the map is a change of its
+        // own.
+        if (!whole)
+            LastWholePass().valid = false;
         UpdateTunnelLinks(x0, y0, x1, y1);
         RefreshObjectsInRect(CInt4(x0, y0, x1, y1), 1);
         return 1;
     }
+    SWholePassRecord& record = LastWholePass();
+    record.valid = false;
+    const bool recorded = whole && (flags & ChangeCells) != 0;
+    if (recorded)
+        record.Begin(world, flags);
     if ((flags & ChangeCells) != 0)
     {
         const bool noTiles = GetTerrainKeyCount() == 0;
+        bool painted = false;
         for (int32_t y = y0; y < y1; ++y)
         {
             int32_t prevDiagonal = 0;
             for (int32_t x = x0; x < x1; ++x)
-                CellPass(world, x, y, whole, rock, noTiles, prevDiagonal);
+                CellPass(world, x, y, whole, rock, noTiles, prevDiagonal, painted);
         }
+        record.painted = painted;
     }
+    if (recorded)
+        record.TakeTypes();
     const int32_t linkResult = UpdateMoveLinks(world, x0, y0, x1, y1);
     if ((flags & ChangeWater) != 0)
     {
@@ -467,7 +750,10 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
     const int32_t refreshed = RefreshObjectsInRect(clamped, mode);
     if ((flags & ChangeWater) != 0)
         RefreshObjectsInWater(clamped, mode);
-    return pockets != 0 || linkResult != 0 || refreshed != 0 ? 1 : 0;
+    const int32_t result = pockets != 0 || linkResult != 0 || refreshed != 0 ? 1 : 0;
+    if (recorded)
+        record.valid = result != 0;
+    return result;
 }
 
 } // namespace terrain

@@ -99,6 +99,12 @@ void ResetSettings();
 // walkable areas may have changed (the movement regions need rebuilding).
 int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t mode, uint32_t flags);
 
+// Whether a pass over the whole map of level 0 with the flags (0x700 asked), run now, would write exactly what the
+// last one wrote, so that the layers it derives would stay as they are: only right after such a pass (the last pass
+// of level 0 or of a part's tunnel links) that painted no surface and asked for the regions to be rebuilt, when
+// every value it read before writing it reads the same again or the cells reading otherwise keep their type.
+bool WholePassWouldRepeat(const CW& world, uint32_t flags);
+
 // The cell type that four corner surfaces give alone: 0, 1 (sand), 4 (road) or 11 (rock).
 uint32_t CellTypeFromSurfaces(int32_t s0, int32_t s1, int32_t s2, int32_t s3);
 
