@@ -120,10 +120,9 @@ void ReadTypeIdByName(CStream& stream, int32_t& typeId)
     {
         if (const uint8_t* bytes = stream.PeekBuffered(4 + memo.length))
         {
-            const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
-                                                        static_cast<uint32_t>(bytes[1]) << 8 |
-                                                        static_cast<uint32_t>(bytes[2]) << 16 |
-                                                        static_cast<uint32_t>(bytes[3]) << 24);
+            const int32_t length =
+                static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                     static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
             if (length == memo.length && length != 0 && std::memcmp(bytes + 4, memo.name, memo.length) == 0)
             {
                 // The steps of ReadNameAsId, on bytes known to be there.

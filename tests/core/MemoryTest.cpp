@@ -91,9 +91,9 @@ TEST(Memory, BlocksGivenBackReadAsZeroWhenHandedOutAgain)
         Give give;
     };
     const Case cases[] = {
-        {1, 1, Give::Plain},       {16, 16, Give::Sized},     {17, 32, Give::Array},    {48, 40, Give::Plain},
-        {144, 144, Give::Sized},   {160, 129, Give::Array},   {255, 256, Give::Plain},  {256, 241, Give::Sized},
-        {257, 257, Give::Plain},   {4000, 3000, Give::Array}, {24, 8, Give::Sized},     {200, 190, Give::Array},
+        {1, 1, Give::Plain},     {16, 16, Give::Sized},     {17, 32, Give::Array},   {48, 40, Give::Plain},
+        {144, 144, Give::Sized}, {160, 129, Give::Array},   {255, 256, Give::Plain}, {256, 241, Give::Sized},
+        {257, 257, Give::Plain}, {4000, 3000, Give::Array}, {24, 8, Give::Sized},    {200, 190, Give::Array},
     };
     constexpr int Blocks = 300;
     for (const Case& test : cases)

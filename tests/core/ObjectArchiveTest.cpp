@@ -293,22 +293,22 @@ TEST_F(ObjectArchiveTest, IdentitiesInAnyOrderResolveToTheObjectsTheyDefined)
             uint32_t identity = 0;
             switch (Next(run % 4 == 0 ? 1 : 6))
             {
-            case 0:
-            case 1:
-                identity = nextInOrder;
-                break;
-            case 2:
-                identity = order.empty() ? 1 : order[Next(static_cast<uint32_t>(order.size()))];
-                break;
-            case 3:
-                identity = 1 + Next(300);
-                break;
-            case 4:
-                identity = nextInOrder + 1 + Next(40);
-                break;
-            default:
-                identity = 0xFFFFFFFFu - Next(3);
-                break;
+                case 0:
+                case 1:
+                    identity = nextInOrder;
+                    break;
+                case 2:
+                    identity = order.empty() ? 1 : order[Next(static_cast<uint32_t>(order.size()))];
+                    break;
+                case 3:
+                    identity = 1 + Next(300);
+                    break;
+                case 4:
+                    identity = nextInOrder + 1 + Next(40);
+                    break;
+                default:
+                    identity = 0xFFFFFFFFu - Next(3);
+                    break;
             }
             if (identity == nextInOrder)
                 ++nextInOrder;
