@@ -109,7 +109,7 @@ void CObjectArchive::ReadObjectRef(CSerializable*& object)
     m_lastReadIdentity = identity;
     if (!IsGood() || identity == 0)
         return;
-    if (CSerializable** found = m_read.Find(identity))
+    if (CSerializable** found = FindRead(identity))
     {
         object = *found;
         if (!object)
@@ -172,7 +172,10 @@ void CObjectArchive::RefuseWrongClass(CSerializable* read)
     SetState(StateNotAllowed);
     if (!m_lastReadDefined)
         return;
-    m_read[m_lastReadIdentity] = nullptr;
+    if (CSerializable** entry = FindRead(m_lastReadIdentity))
+        *entry = nullptr;
+    else
+        AddRead(m_lastReadIdentity, nullptr);
     m_lastReadDefined = false;
     ReleaseRefusedObject(read, m_lastReadIdentity);
 }
@@ -201,18 +204,25 @@ int32_t CObjectArchive::ReadNewObject(uint32_t identity, CSerializable*& object)
         return 0;
     }
     // In the table before loading, so that references to the object from inside its own data resolve to it.
-    m_read.TryEmplace(identity, created);
+    AddRead(identity, created);
     if (!created->Load(*this) || !IsGood())
     {
         // Objects loaded inside it may point to it: it is released by its own rule rather than destroyed
         // outright, and its entry stays dead so that nothing more resolves to it (found again: the objects read
         // inside it may have moved the table's entries).
-        *m_read.Find(identity) = nullptr;
+        *FindRead(identity) = nullptr;
         ReleaseRefusedObject(created, identity);
         return 0;
     }
     object = created;
     return 1;
+}
+
+CSerializable** CObjectArchive::FindRead(uint32_t identity)
+{
+    if (identity != 0 && identity < m_readInOrder.size())
+        return &m_readInOrder[identity];
+    return m_readOther.Find(identity);
 }
 
 int CObjectArchive::RawRead(void* buffer, int32_t& count, int32_t position)

@@ -4,6 +4,7 @@
 #include "core/TFlatIdMap.h"
 
 #include <cstdint>
+#include <vector>
 
 class CClassFactory;
 class CSerializable;
@@ -110,8 +111,25 @@ private:
     CStream* m_inner = nullptr;
     const CClassFactory* m_factory = nullptr;
     TFlatIdMap<const CSerializable*, uint32_t> m_written;
-    // Identity -> object read; an object whose load failed stays with a null entry and never resolves again.
-    TFlatIdMap<uint32_t, CSerializable*> m_read;
+    // The entry of an identity read (an object whose load failed stays with a null entry and never resolves again),
+    // or null when none was read.
+    CSerializable** FindRead(uint32_t identity);
+    // Adds the entry of an identity not read before.
+    void AddRead(uint32_t identity, CSerializable* object)
+    {
+        if (identity == m_readInOrder.size())
+            m_readInOrder.push_back(object);
+        else
+            m_readOther.TryEmplace(identity, object);
+    }
+
+    // Identity -> object read. A writer numbers its objects 1, 2, 3 ... in the order it defines them, so the
+    // definitions of a sound file come in that order and their entries are kept by index: entry i of
+    // m_readInOrder is identity i, and each definition of the next identity appends one. Any other identity a
+    // damaged file defines goes into m_readOther; no identity is ever in both (one in m_readOther is found there
+    // before it could be defined again).
+    std::vector<CSerializable*> m_readInOrder{nullptr};
+    TFlatIdMap<uint32_t, CSerializable*> m_readOther;
     // Identity -> the number of counted reads that resolved to its object.
     TFlatIdMap<uint32_t, int32_t> m_countedReads;
     // Identity -> the number of references of any kind that resolved to its object after its definition.

@@ -391,15 +391,8 @@ bool CStream::GetByte(uint8_t& c)
     return ReadBytes(&c, 1) == 1;
 }
 
-CStream& CStream::read(void* buffer, int32_t n)
+CStream& CStream::ReadMeasured(void* buffer, int32_t n)
 {
-    // Bytes already in the buffer are copied directly, as the fixed-size values are; everything else is measured.
-    if (n > 0 && buffer != nullptr && m_end - m_cursor >= n && m_state == StateOk && (m_flags & ModeRead))
-    {
-        std::memcpy(buffer, m_buffer + m_cursor, static_cast<size_t>(n));
-        m_cursor += n;
-        return *this;
-    }
     CTimerScope timer(Timer_CSWDFile_read);
     ReadBytes(buffer, n);
     return *this;
@@ -903,7 +896,7 @@ int64_t CStream::GetReadableBound() const
     return static_cast<int64_t>(m_length) - m_bufferPosition - m_cursor;
 }
 
-bool CStream::CheckCount(int32_t count, int32_t elementSize)
+bool CStream::CheckCountOutOfBuffer(int32_t count, int32_t elementSize)
 {
     if (!IsGood())
         return false;

@@ -56,8 +56,28 @@ public:
     // Sticky: takes effect only while the state is 0.
     void SetState(int32_t state);
 
-    CStream& read(void* buffer, int32_t n);
+    // Bytes lying whole in the buffer are copied here; everything else goes the measured way (ReadMeasured).
+    CStream& read(void* buffer, int32_t n)
+    {
+        if (n > 0 && buffer != nullptr && m_end - m_cursor >= n && m_state == StateOk && (m_flags & ModeRead))
+            [[likely]]
+        {
+            std::memcpy(buffer, m_buffer + m_cursor, static_cast<size_t>(n));
+            m_cursor += n;
+            return *this;
+        }
+        return ReadMeasured(buffer, n);
+    }
     CStream& write(const void* buffer, int32_t n);
+    // The next n bytes of a good read stream when its buffer holds them all, or null; nothing is consumed.
+    const uint8_t* PeekBuffered(int32_t n) const
+    {
+        if (n > 0 && m_end - m_cursor >= n && m_state == StateOk && (m_flags & ModeRead))
+            return m_buffer + m_cursor;
+        return nullptr;
+    }
+    // Consumes n bytes that PeekBuffered just answered.
+    void SkipBuffered(int32_t n) { m_cursor += n; }
     CStream& ReadSome(void* buffer, int32_t n, int32_t& count);
 
     // The little-endian values; read inline while the value lies whole in the buffer.
@@ -133,7 +153,14 @@ public:
     bool HasWritten() const { return m_wroteData; }
     // Guard for counts read from the stream: answers false and sets state 4 when count is negative or count *
     // elementSize exceeds what the stream can still deliver (when known; otherwise a fixed cap).
-    bool CheckCount(int32_t count, int32_t elementSize);
+    bool CheckCount(int32_t count, int32_t elementSize)
+    {
+        // A compressed read stream can always deliver what its buffer still holds.
+        if (count > 0 && elementSize > 0 && static_cast<int64_t>(count) * elementSize <= m_end - m_cursor &&
+            m_state == StateOk && (m_flags & ModeRead) && IsCompressed() && IsOpen()) [[likely]]
+            return true;
+        return CheckCountOutOfBuffer(count, elementSize);
+    }
     // The most bytes a read stream can still deliver: exact for uncompressed streams of known length, an upper
     // bound for compressed ones, UnknownLengthCap when the length is unknown; 0 for streams that do not read.
     // Changes nothing.
@@ -164,6 +191,7 @@ protected:
     void SetLength(int32_t length) { m_length = length; }
     // Copies up to n bytes without the profiling timer; answers the count copied and zero-fills the rest.
     int32_t ReadBytes(void* buffer, int32_t n);
+    bool IsCompressed() const { return (m_flags & ModeLevelMask) != 0; }
     // Clears an end state left by reading ahead, e.g. a byte-order mark probe on a short file.
     void ClearEndState();
     // True on the background compressor's thread (inside RawWrite): the stream's own state is not to be touched
@@ -173,7 +201,6 @@ protected:
 private:
     struct SDeflateWorker;
 
-    bool IsCompressed() const { return (m_flags & ModeLevelMask) != 0; }
     int32_t RawBufferSize() const { return RawPieceSize; }
     int32_t Level() const { return static_cast<int32_t>((m_flags & ModeLevelMask) >> 12); }
     bool StartCompressor();
@@ -195,6 +222,8 @@ private:
     int32_t DeflatePiece(const uint8_t* in, int32_t count);
     void WriteBytes(const void* buffer, int32_t n);
     bool GetByte(uint8_t& c);
+    CStream& ReadMeasured(void* buffer, int32_t n);
+    bool CheckCountOutOfBuffer(int32_t count, int32_t elementSize);
     // Values inside the buffer are taken directly; everything else goes the measured way.
     template <int N>
     void ReadFixed(uint8_t (&bytes)[N])

@@ -19,6 +19,8 @@ std::mutex g_mutex;
 alignas(platform::File) unsigned char g_fileStorage[sizeof(platform::File)];
 platform::File* g_file = nullptr;
 bool g_failed = false;
+// The log folder the file was opened (or tried) in; a line after another folder was chosen goes to a file there.
+char g_folder[4096];
 
 } // namespace
 
@@ -40,9 +42,15 @@ void OutputDebugText(const char* text)
     std::lock_guard lock(g_mutex);
     if (g_file == nullptr)
         g_file = new (g_fileStorage) platform::File();
+    if (folder.size() < sizeof g_folder && folder != g_folder)
+    {
+        g_file->Close();
+        g_failed = false;
+        std::memcpy(g_folder, folder.c_str(), folder.size() + 1);
+    }
     if (!g_file->IsOpen())
     {
-        // One attempt per run: the debug output is a convenience and must not cost a failing open per line.
+        // One attempt per folder: the debug output is a convenience and must not cost a failing open per line.
         if (g_failed)
             return;
         std::string path = folder + platform::GetComputerName() + "-Debug.txt";

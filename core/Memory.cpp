@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
 // Referenced through the linker (core/CMakeLists.txt) so that this object file, and with it the replaced
@@ -22,12 +23,122 @@ void WriteToStandardError(const char* text)
 std::atomic<TraceSink> g_outOfMemorySink{nullptr};
 thread_local unsigned long long t_allocations = 0;
 
+// Small blocks given back are kept by the thread that gives them back, in lists by size, and handed out again
+// (zero-filled like every other block) before the C library is asked: closing a game and loading one frees and makes
+// a hundred thousand objects of a few sizes, and the C library's calloc and free took ~450 instructions for each
+// such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block keeps the
+// usable size the C library gave it, so it may serve a smaller request. The lists hold at most KeptBlockBytes a
+// thread; what they hold goes back to the C library when the thread ends. Builds with sanitizers hand every block
+// straight back, so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool KeepFreedBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool KeepFreedBlocks = false;
+#else
+constexpr bool KeepFreedBlocks = true;
+#endif
+#else
+constexpr bool KeepFreedBlocks = true;
+#endif
+
+constexpr size_t KeptGranule = 16;
+constexpr size_t KeptClasses = 16; // blocks of up to 256 bytes
+constexpr size_t KeptBlockBytes = size_t{64} << 20;
+
+struct SKeptBlock
+{
+    SKeptBlock* next;
+};
+
+// Trivially destructible, so that it can still be asked after the thread's destructors ran (then closed).
+struct SKeptBlocks
+{
+    SKeptBlock* lists[KeptClasses + 1];
+    size_t bytes;
+    bool registered;
+    bool closed;
+};
+
+thread_local SKeptBlocks t_kept;
+
+void ReleaseKeptBlocks()
+{
+    SKeptBlocks& kept = t_kept;
+    kept.closed = true;
+    for (SKeptBlock*& list : kept.lists)
+    {
+        while (list != nullptr)
+        {
+            SKeptBlock* next = list->next;
+            std::free(list);
+            list = next;
+        }
+    }
+    kept.bytes = 0;
+}
+
+// Gives the kept blocks back when its thread ends; made on a thread's first kept block.
+struct SKeptBlocksCloser
+{
+    ~SKeptBlocksCloser() { ReleaseKeptBlocks(); }
+};
+
+thread_local SKeptBlocksCloser t_keptCloser;
+
+void GiveBack(void* block)
+{
+    if constexpr (KeepFreedBlocks)
+    {
+        if (block == nullptr)
+        {
+            return;
+        }
+        SKeptBlocks& kept = t_kept;
+        const size_t size = malloc_usable_size(block) / KeptGranule * KeptGranule;
+        if (size != 0 && size <= KeptClasses * KeptGranule && !kept.closed && kept.bytes + size <= KeptBlockBytes)
+        {
+            if (!kept.registered)
+            {
+                kept.registered = true;
+                // Taking its address constructs the closer on this thread.
+                static_cast<void>(&t_keptCloser);
+            }
+            auto* entry = static_cast<SKeptBlock*>(block);
+            SKeptBlock*& list = kept.lists[size / KeptGranule];
+            entry->next = list;
+            list = entry;
+            kept.bytes += size;
+            return;
+        }
+    }
+    std::free(block);
+}
+
 void* AllocateZeroed(size_t size)
 {
     ++t_allocations;
     if (size == 0)
     {
         size = 1;
+    }
+    if constexpr (KeepFreedBlocks)
+    {
+        if (size <= KeptClasses * KeptGranule)
+        {
+            // Every request of a class asks the C library for the class's whole size, so that its blocks serve the
+            // class again once given back.
+            size = (size + KeptGranule - 1) / KeptGranule * KeptGranule;
+            SKeptBlocks& kept = t_kept;
+            SKeptBlock*& list = kept.lists[size / KeptGranule];
+            if (SKeptBlock* entry = list)
+            {
+                list = entry->next;
+                kept.bytes -= size;
+                std::memset(entry, 0, size);
+                return entry;
+            }
+        }
     }
     void* block = std::malloc(size);
     if (block != nullptr)
@@ -155,32 +266,32 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
 
 void operator delete(void* block) noexcept
 {
-    std::free(block);
+    GiveBack(block);
 }
 
 void operator delete[](void* block) noexcept
 {
-    std::free(block);
+    GiveBack(block);
 }
 
 void operator delete(void* block, size_t) noexcept
 {
-    std::free(block);
+    GiveBack(block);
 }
 
 void operator delete[](void* block, size_t) noexcept
 {
-    std::free(block);
+    GiveBack(block);
 }
 
 void operator delete(void* block, const std::nothrow_t&) noexcept
 {
-    std::free(block);
+    GiveBack(block);
 }
 
 void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
-    std::free(block);
+    GiveBack(block);
 }
 
 void operator delete(void* block, std::align_val_t) noexcept

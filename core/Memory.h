@@ -6,6 +6,8 @@
 // zero-filled over its whole length, and running out of memory writes "new error; size: %d\n" through the
 // out-of-memory sink and ends the program with a crash report (std::abort) instead of handing null to callers
 // that never test it. The nothrow forms still answer null.
+// Small blocks deleted on a thread are kept there and handed out again, zero-filled, to the next requests of their
+// size on that thread (not in builds with sanitizers).
 
 using TraceSink = void (*)(const char* text); // must not allocate
 

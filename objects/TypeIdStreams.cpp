@@ -60,6 +60,7 @@ struct STypeNameMemo
     int32_t scopes = 0;
     bool held = false;
     char name[128] = {};
+    int32_t length = 0; // of name
     int32_t id = -1;
 };
 
@@ -82,6 +83,7 @@ int32_t FindRecordRemembered(const char* name)
     if (memo.held)
     {
         std::memcpy(memo.name, name, length + 1);
+        memo.length = static_cast<int32_t>(length);
         memo.id = id;
     }
     return id;
@@ -111,6 +113,31 @@ void WriteTypeIdAsName(CStream& stream, int32_t typeId)
 
 void ReadTypeIdByName(CStream& stream, int32_t& typeId)
 {
+    // The remembered name is compared where it lies in the stream's buffer: a world's objects mostly repeat the
+    // type of the one before. A name of another length, or not wholly in the buffer, is read as before.
+    const STypeNameMemo& memo = Memo();
+    if (memo.scopes > 0 && memo.held)
+    {
+        if (const uint8_t* bytes = stream.PeekBuffered(4 + memo.length))
+        {
+            const int32_t length =
+                static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                                     static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+            if (length == memo.length && length != 0 && std::memcmp(bytes + 4, memo.name, memo.length) == 0)
+            {
+                // The steps of ReadNameAsId, on bytes known to be there.
+                stream.SkipBuffered(4);
+                if (!stream.CheckCount(length, 1))
+                {
+                    typeId = -1;
+                    return;
+                }
+                stream.SkipBuffered(length);
+                typeId = memo.id;
+                return;
+            }
+        }
+    }
     typeId = ReadNameAsId(stream, [](const char* name) { return FindRecordRemembered(name); });
 }
 

@@ -73,6 +73,85 @@ TEST(Memory, FreshBlocksOfEverySizeReadAsZero)
     delete record;
 }
 
+// Blocks given back are handed out again: whichever way a block went back (plain, sized or array delete, or
+// another thread's), the blocks the same thread asks for next read as zero over their whole size, also when a block
+// given back for one size serves a smaller request.
+TEST(Memory, BlocksGivenBackReadAsZeroWhenHandedOutAgain)
+{
+    enum class Give
+    {
+        Plain,
+        Sized,
+        Array
+    };
+    struct Case
+    {
+        size_t given;
+        size_t asked;
+        Give give;
+    };
+    const Case cases[] = {
+        {1, 1, Give::Plain},     {16, 16, Give::Sized},     {17, 32, Give::Array},   {48, 40, Give::Plain},
+        {144, 144, Give::Sized}, {160, 129, Give::Array},   {255, 256, Give::Plain}, {256, 241, Give::Sized},
+        {257, 257, Give::Plain}, {4000, 3000, Give::Array}, {24, 8, Give::Sized},    {200, 190, Give::Array},
+    };
+    constexpr int Blocks = 300;
+    for (const Case& test : cases)
+    {
+        void* given[Blocks];
+        for (void*& block : given)
+        {
+            block = test.give == Give::Array ? new uint8_t[test.given] : ::operator new(test.given);
+            ASSERT_TRUE(AllZero(block, test.given));
+            std::memset(block, 0xCD, test.given);
+        }
+        for (void* block : given)
+        {
+            if (test.give == Give::Plain)
+                ::operator delete(block);
+            else if (test.give == Give::Sized)
+                ::operator delete(block, test.given);
+            else
+                delete[] static_cast<uint8_t*>(block);
+        }
+        void* asked[Blocks];
+        for (void*& block : asked)
+        {
+            block = ::operator new(test.asked);
+            EXPECT_TRUE(AllZero(block, test.asked)) << test.given << " -> " << test.asked;
+            std::memset(block, 0xEF, test.asked);
+        }
+        for (void* block : asked)
+            ::operator delete(block, test.asked);
+    }
+
+    // Blocks made on one thread and given back on another, which then ends.
+    void* moved[Blocks];
+    for (void*& block : moved)
+    {
+        block = ::operator new(96);
+        std::memset(block, 0x5A, 96);
+    }
+    std::thread other(
+        [&moved]
+        {
+            for (void* block : moved)
+                ::operator delete(block);
+            void* again = ::operator new(96);
+            EXPECT_TRUE(AllZero(again, 96));
+            ::operator delete(again);
+        });
+    other.join();
+    for (int i = 0; i < Blocks; ++i)
+    {
+        void* block = ::operator new(96);
+        EXPECT_TRUE(AllZero(block, 96));
+        moved[i] = block;
+    }
+    for (void* block : moved)
+        ::operator delete(block);
+}
+
 // Installs a recording sink and puts back whatever sink was there (the trace log's), also when the test fails.
 class MemorySink : public ::testing::Test
 {

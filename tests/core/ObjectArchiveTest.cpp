@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace
@@ -268,6 +269,88 @@ TEST_F(ObjectArchiveTest, ReferenceOfTheWrongTypeFailsATypedRead)
     EXPECT_EQ(node, nullptr);
     // The refused object was made by this read and nothing else holds it.
     EXPECT_EQ(factory.Released(), released + 1);
+}
+
+// A sound file numbers its definitions 1, 2, 3 ...; a damaged one may use any number, in any order. Whatever the
+// order, the first use of an identity defines it and every later use finds the object it defined (random runs of
+// identities next in order, already used, small, far ahead and near the top of the range, checked against a map).
+TEST_F(ObjectArchiveTest, IdentitiesInAnyOrderResolveToTheObjectsTheyDefined)
+{
+    uint32_t seed = 12345;
+    const auto Next = [&seed](uint32_t bound)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int run = 0; run < 40; ++run)
+    {
+        std::vector<uint32_t> order;
+        std::map<uint32_t, int32_t> defined; // identity -> value written with its definition
+        Bytes bytes;
+        uint32_t nextInOrder = 1;
+        for (int step = 0; step < 200; ++step)
+        {
+            uint32_t identity = 0;
+            switch (Next(run % 4 == 0 ? 1 : 6))
+            {
+                case 0:
+                case 1:
+                    identity = nextInOrder;
+                    break;
+                case 2:
+                    identity = order.empty() ? 1 : order[Next(static_cast<uint32_t>(order.size()))];
+                    break;
+                case 3:
+                    identity = 1 + Next(300);
+                    break;
+                case 4:
+                    identity = nextInOrder + 1 + Next(40);
+                    break;
+                default:
+                    identity = 0xFFFFFFFFu - Next(3);
+                    break;
+            }
+            if (identity == nextInOrder)
+                ++nextInOrder;
+            order.push_back(identity);
+            const Bytes word = Words({identity});
+            bytes.insert(bytes.end(), word.begin(), word.end());
+            if (defined.emplace(identity, step).second)
+            {
+                const Bytes definition = Words({LeafClass, static_cast<uint32_t>(step)});
+                bytes.insert(bytes.end(), definition.begin(), definition.end());
+            }
+        }
+
+        TestFactory local;
+        std::vector<CSerializable*> read(order.size(), &sentinel);
+        std::vector<bool> definedHere(order.size(), false);
+        int32_t size = static_cast<int32_t>(bytes.size());
+        uint8_t* buffer = new uint8_t[bytes.size()];
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        {
+            CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeRead));
+            archive.SetClassFactory(&local);
+            for (size_t i = 0; i < order.size(); ++i)
+            {
+                archive.ReadObjectRef(read[i]);
+                definedHere[i] = archive.LastReadDefinedObject();
+            }
+            EXPECT_EQ(archive.GetState(), CStream::StateOk) << "run " << run;
+        }
+        delete[] buffer;
+        EXPECT_EQ(local.Created(), static_cast<int32_t>(defined.size())) << "run " << run;
+        std::map<uint32_t, CSerializable*> objects;
+        for (size_t i = 0; i < order.size(); ++i)
+        {
+            auto* leaf = dynamic_cast<Leaf*>(read[i]);
+            ASSERT_NE(leaf, nullptr) << "run " << run << " step " << i;
+            EXPECT_EQ(leaf->value, defined[order[i]]) << "run " << run << " step " << i;
+            const auto [first, added] = objects.emplace(order[i], leaf);
+            EXPECT_EQ(first->second, leaf) << "run " << run << " step " << i;
+            EXPECT_EQ(definedHere[i], added) << "run " << run << " step " << i;
+        }
+    }
 }
 
 // A counted object with a value and one reference; a negative value fails its load.

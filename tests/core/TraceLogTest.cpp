@@ -83,6 +83,21 @@ TEST(DebugPrint, WritesToTheDebugFileUnlessQuiet)
     CloseTraceLog();
 }
 
+// The debug file follows the log folder: lines after another folder was chosen go to a file there.
+TEST(DebugPrint, LinesGoToTheFolderChosenLast)
+{
+    testsupport::TempDir first;
+    testsupport::TempDir second;
+    OpenTraceLog(first.Path().c_str());
+    DebugPrint("first\n");
+    CloseTraceLog();
+    OpenTraceLog(second.Path().c_str());
+    DebugPrint("second\n");
+    CloseTraceLog();
+    EXPECT_EQ(ReadText(first / "testhost-Debug.txt"), "first\n");
+    EXPECT_EQ(ReadText(second / "testhost-Debug.txt"), "second\n");
+}
+
 TEST(TraceLog, ProgramsWithoutAFolderWriteToTheOutputFolderAndEachRunStartsAfresh)
 {
     testsupport::TempDir dir;

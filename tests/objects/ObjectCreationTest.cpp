@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 using partest::Bytes;
 using partest::ByteStream;
 
@@ -332,6 +336,35 @@ TEST_F(ObjectCreation, RememberedTypeNamesReadAsTheDatabaseAnswersThemAndAreForg
     ReadTypeIdByName(*stream, id);
     EXPECT_EQ(id, -1);
     EXPECT_TRUE(stream->IsGood());
+}
+
+// Under a memo a name is taken as the remembered one only when it is that name whole: the same bytes at the same
+// length, wherever the stream's buffer ends. A name that holds the remembered one and then a zero byte reads as
+// the text up to that byte, as without a memo; a name cut short by the end of the data reads as no type.
+TEST_F(ObjectCreation, RememberedTypeNamesMatchOnlyWholeNames)
+{
+    using namespace std::string_view_literals;
+    std::vector<std::string_view> names(60, "Walker"sv);
+    for (std::string_view name : {"Walker\0x"sv, "WalkerX"sv, "Walkes"sv, "Walker"sv, "C1"sv, "Walker"sv, "C1\0"sv})
+        names.push_back(name);
+    Bytes bytes;
+    for (std::string_view name : names)
+        bytes.Text(name);
+    bytes.Int(6).Raw({'W', 'a', 'l'});
+    ByteStream stream(bytes.Get());
+    const CTypeNameMemo memo;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        int32_t id = 7;
+        ReadTypeIdByName(*stream, id);
+        // What the database answers for the name as text, up to its first zero byte.
+        EXPECT_EQ(id, FindRecordByName(std::string(names[i]).c_str())) << i;
+        EXPECT_TRUE(stream->IsGood()) << i;
+    }
+    int32_t cut = 7;
+    ReadTypeIdByName(*stream, cut);
+    EXPECT_EQ(cut, -1);
+    EXPECT_FALSE(stream->IsGood());
 }
 
 TEST_F(ObjectCreation, DamagedNamesAndCountsReadAsNothing)
