@@ -224,7 +224,7 @@ TEST_F(Foundation, HumanSidesThatNoLongerSeeItKeepAGhost)
     foundation->UpdateSeenMasks(0);
     EXPECT_EQ(foundation->GetPlayerMask(), owner->GetAllianceMask());
     std::vector<CGhostObject*> ghosts;
-    CObjectRefList* bucket = GridBucket(10 >> 2, 10 >> 2);
+    CGridBucket* bucket = GridBucket(10 >> 2, 10 >> 2);
     for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize(); ++i)
     {
         if (auto* ghost = dynamic_cast<CGhostObject*>((*bucket)[i]))
@@ -248,8 +248,11 @@ TEST_F(Foundation, AWallFootingMakesTheWallPiecesBesideItUpdateTheirShapes)
         int32_t x, y, level;
         int32_t updates;
     };
-    const Case cases[] = {{"WallPiece", 11, 10, 0, 1}, {"WallPiece", 9, 9, 0, 1}, {"WallPiece", 12, 10, 0, 0},
-                          {"WallPiece", 11, 10, 1, 0}, {"Piece", 10, 11, 0, 0}};
+    const Case cases[] = {{"WallPiece", 11, 10, 0, 1},
+                          {"WallPiece", 9, 9, 0, 1},
+                          {"WallPiece", 12, 10, 0, 0},
+                          {"WallPiece", 11, 10, 1, 0},
+                          {"Piece", 10, 11, 0, 0}};
     std::vector<foundationtest::CountingWallPiece*> pieces;
     for (const Case& c : cases)
     {
