@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -72,9 +73,10 @@ void CGridBucket::SetSize(int32_t n, int32_t growBy, int freeAll)
     {
         int64_t larger = static_cast<int64_t>(capacity) + NextStep(m_growBy, m_count);
         larger = std::max<int64_t>(std::min<int64_t>(larger, INT32_MAX), n);
-        auto* block = static_cast<CRefObject**>(::operator new(sizeof(CRefObject*) * static_cast<size_t>(larger)));
+        auto* block = static_cast<CRefObject**>(::operator new(sizeof(CRefObject*) * static_cast<size_t>(larger + 1)));
         std::memcpy(static_cast<void*>(block), static_cast<const void*>(GetData()),
                     sizeof(CRefObject*) * static_cast<size_t>(m_count));
+        std::fill(block + m_count, block + larger + 1, nullptr);
         if (m_block != nullptr)
             ::operator delete(static_cast<void*>(m_block));
         else
@@ -82,8 +84,7 @@ void CGridBucket::SetSize(int32_t n, int32_t growBy, int freeAll)
         m_block = block;
         m_capacity = static_cast<int32_t>(larger);
     }
-    CRefObject** entries = GetData();
-    std::fill(entries + m_count, entries + n, nullptr);
+    // The slots past the entries are null already.
     m_count = n;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cassert>
 #include <cstdint>
-#include <utility>
+#include <cstring>
 
 class CObjectRefList;
 class CStream;
@@ -12,13 +12,14 @@ class CStream;
 // A bucket of the object grid: one counted reference per entry, in the order the objects entered. The first
 // InlineEntries entries live inside the bucket itself, next to its count and live stamp, so that a bucket of a few
 // objects is one piece of memory; a bucket that outgrows them moves its entries to a block of their own, which it
-// keeps (as a growable array keeps its block) until it is emptied for good. The growth step is kept only for the
-// stream form, which is a CObjectRefList's (count, growth step, the references): saved games do not see where the
-// entries live.
+// keeps (as a growable array keeps its block) until it is emptied for good. Every slot past the entries is null, and
+// there is always one more slot than the capacity, so that a removal can move the entries after it down two at a
+// time. The growth step is kept only for the stream form, which is a CObjectRefList's (count, growth step, the
+// references): saved games do not see where the entries live.
 class alignas(64) CGridBucket
 {
 public:
-    static constexpr int32_t InlineEntries = 12;
+    static constexpr int32_t InlineEntries = 11;
 
     CGridBucket() = default;
     CGridBucket(const CGridBucket&) = delete;
@@ -89,10 +90,13 @@ public:
             ++i;
         if (i == count)
             return false;
-        // Carried down from the end: a short loop, no library call for the few entries a bucket usually has.
-        CRefObject* carried = nullptr;
-        for (int32_t k = count - 1; k >= i; --k)
-            carried = std::exchange(entries[k], carried);
+        assert(entries[count] == nullptr);
+        // Two at a time, the null slot past the entries coming down behind the last: a short loop, no library call,
+        // for the few entries a bucket usually has.
+        for (; i < count - 1; i += 2)
+            std::memmove(static_cast<void*>(entries + i), static_cast<const void*>(entries + i + 1),
+                         2 * sizeof(CRefObject*));
+        entries[count - 1] = nullptr;
         m_count = count - 1;
         return true;
     }
@@ -117,13 +121,14 @@ private:
     void AddToLargerBlock(CRefObject* entry);
 
     uint64_t m_liveStamp = 0;
-    // The entries' block once they outgrew the bucket (its capacity), null while they live inside.
+    // The entries' block once they outgrew the bucket (its capacity, and the null slot after it), null while they
+    // live inside.
     CRefObject** m_block = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
     int32_t m_growBy = 0;
     bool m_present = false;
-    CRefObject* m_inline[InlineEntries] = {};
+    CRefObject* m_inline[InlineEntries + 1] = {};
 };
 
 static_assert(sizeof(CGridBucket) == 128, "a bucket is two cache lines: its bookkeeping and the first entries");

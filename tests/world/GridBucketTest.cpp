@@ -179,7 +179,7 @@ TEST(GridBucket, LoadsWhatAnObjectRefListLoads)
         int32_t storedStep;
         int32_t entries;
     };
-    const Case cases[] = {{0, 0, 0}, {3, -1, 3}, {12, 5, 12}, {13, 0, 13}, {40, 16, 40}, {2, 70000, 2}, {50, 0, 4}};
+    const Case cases[] = {{0, 0, 0}, {3, -1, 3}, {11, 5, 11}, {12, 0, 12}, {40, 16, 40}, {2, 70000, 2}, {50, 0, 4}};
     for (const Case& c : cases)
     {
         std::vector<uint8_t> bytes;
