@@ -27,7 +27,7 @@ int32_t BucketIndex(const CShort3& position)
 // bucket itself.
 uint8_t DirectionBit(int32_t dx, int32_t dy)
 {
-    constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
+    static constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
     return directions[dy + 1][dx + 1];
 }
 
