@@ -127,7 +127,8 @@ struct SizeCount
     }
 };
 
-void AddToReport(CGeneric* object, SizeCount& all, SizeCount& passives, SizeCount& passivesOnly, SizeCount& moveables)
+void AddToReport(CGeneric* object, SizeCount& all, SizeCount& passives, SizeCount& passivesOnly,
+                 SizeCount& moveables)
 {
     all.Add(InstanceSize(object));
     const uint32_t classId = object->GetClassId();
@@ -160,8 +161,8 @@ int32_t ConsoleCreateObjects(const char* text)
             owner = player;
     }
     const std::vector<int32_t> equipment = EquipmentTypes(text);
-    const bool active =
-        IsA(static_cast<uint32_t>(GetParamRecord(typeId)->GetInt(CGeneric::FieldClassId)), ClassIds::Active);
+    const bool active = IsA(static_cast<uint32_t>(GetParamRecord(typeId)->GetInt(CGeneric::FieldClassId)),
+                            ClassIds::Active);
     // Only cells of the shown world: a slip of the keyboard must not ask for billions of objects.
     const CInt4& rect = world->m_rect;
     const int32_t x1 = std::max(request.x1, rect.left);
@@ -204,8 +205,8 @@ int32_t ConsoleCreateObjects(const char* text)
     }
     if (refused == 0)
         return 1;
-    const CStr message = StrFormat("%s could not be placed on %d of %d cells (the first %d, %d).", request.type.c_str(),
-                                   refused, placed + refused, firstRefusedX, firstRefusedY);
+    const CStr message = StrFormat("%s could not be placed on %d of %d cells (the first %d, %d).",
+                                   request.type.c_str(), refused, placed + refused, firstRefusedX, firstRefusedY);
     TraceLogText(message + "\n");
     if (CConsole* console = CConsole::GetInstance())
         console->PrintText(message);
@@ -276,8 +277,7 @@ int32_t ConsoleObjectSizes()
     const SizeCount emitters;
     const SizeCount particles;
     const SizeCount emitterMeshes;
-    const auto line = [](const char* name, const SizeCount& value)
-    {
+    const auto line = [](const char* name, const SizeCount& value) {
         TraceLog("%-19scount=%5d      size=%8d\n", name, value.count, static_cast<int32_t>(value.size));
     };
     TraceLog("Object sizes:\n");
@@ -301,7 +301,6 @@ void RegisterDebugCreateCommands()
     const auto plain = RegisterPlainCommand;
     plain({N::DebugObjectSizes}, ConsoleObjectSizes, "Writes the memory the world's objects take to the trace log.");
     plain({N::DebugReloadSelectionMeshes}, ConsoleReloadSelectionMeshes, "Reloads the selected objects' meshes.");
-    plain({N::DebugReloadCursorMeshes}, ConsoleReloadCursorMeshes,
-          "Reloads the meshes of the object under the cursor.");
+    plain({N::DebugReloadCursorMeshes}, ConsoleReloadCursorMeshes, "Reloads the meshes of the object under the cursor.");
     plain({N::DebugReloadCellMeshes}, ConsoleReloadCellMeshes, "Reloads the meshes of the objects under the cursor.");
 }

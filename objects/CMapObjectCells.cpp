@@ -183,9 +183,10 @@ bool ReapplyObstacleEdges(const CInt4& rect, int32_t level)
 
 bool RefollowUnitsInRect(const CInt4& rect, int32_t level)
 {
-    return ForObjectsAroundRect([](int32_t bx, int32_t by) -> CObjectRefList* { return SecondGridBucket(bx, by); },
-                                rect, level, [](CMapObject&) { return true; },
-                                [](CMapObject& object) { object.RefollowGround(); });
+    return ForObjectsAroundRect(
+        [](int32_t bx, int32_t by) -> CObjectRefList* { return SecondGridBucket(bx, by); }, rect, level,
+        [](CMapObject&) { return true; },
+        [](CMapObject& object) { object.RefollowGround(); });
 }
 
 void CMapObject::SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading)

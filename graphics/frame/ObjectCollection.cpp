@@ -75,8 +75,7 @@ bool PassesFog(CGeneric* object, int32_t level, uint16_t mask)
     const TerrainViewRect& r = ViewRect();
     const TerrainRendererState& s = TerrainState();
     const int32_t index = TerrainVertexIndex(std::clamp(cx, r.x0, r.x1), std::clamp(cy, r.y0, r.y1));
-    return index >= 0 && index < static_cast<int32_t>(s.lights.size()) &&
-           s.lights[static_cast<size_t>(index)].fog != 0.0f;
+    return index >= 0 && index < static_cast<int32_t>(s.lights.size()) && s.lights[static_cast<size_t>(index)].fog != 0.0f;
 }
 
 // Files a candidate that passed the level, visibility and fog tests.

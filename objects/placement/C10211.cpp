@@ -1,9 +1,9 @@
 #include "objects/placement/C10211.h"
 
 #include "app/state/CGame.h"
-#include "core/ArrayTypes.h"
 #include "core/CInt4.h"
 #include "core/CObjectArchive.h"
+#include "core/ArrayTypes.h"
 #include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CGhostObject.h"
@@ -140,8 +140,9 @@ int32_t C10211::AddWork(float work)
     }
     // Work left from the hit points, in 64 bits: hit points times a large work total passes 32 bits.
     const int64_t span = maximum - maximum / 10;
-    const int64_t left =
-        span > 0 ? int64_t{m_nWorkTotal} - (int64_t{GetHitPoints()} - maximum / 10) * m_nWorkTotal / span : 0;
+    const int64_t left = span > 0 ? int64_t{m_nWorkTotal} -
+                                        (int64_t{GetHitPoints()} - maximum / 10) * m_nWorkTotal / span
+                                  : 0;
     m_nWorkLeft = static_cast<int32_t>(std::min<int64_t>(m_nWorkLeft, left));
     if (m_nWorkTotal >= 1)
     {
@@ -194,8 +195,8 @@ int32_t C10211::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t facing,
     if (IsLinePiece())
         height = m_nLinkHeight;
     else
-        height = level * LevelHeight +
-                 (level == 0 && IsCellInside(x, y) ? CellLayers().height[CellIndex(x, y)] : LowerFloorHeight);
+        height = level * LevelHeight + (level == 0 && IsCellInside(x, y) ? CellLayers().height[CellIndex(x, y)]
+                                                                        : LowerFloorHeight);
     m_ptLoc.z = static_cast<int16_t>(height);
     SetOccupancy(1, x, y, level, facing);
     if ((GetPassiveKind() & FlagUpdatesWalls) != 0)
@@ -262,46 +263,43 @@ void C10211::UpdateFootprintCells(int32_t place, int32_t x, int32_t y, int32_t l
     CCellLayers& layers = CellLayers();
     const bool line = IsLinePiece();
     const uint32_t word = GetFootprint(facing);
-    const int32_t markKind =
-        m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldMapSignKind, NoMapMark) : NoMapMark;
-    ForEachFootprintCell(word, x, y,
-                         [&](int32_t, int32_t cx, int32_t cy)
-                         {
-                             if (!IsCellInside(cx, cy))
-                                 return;
-                             const int32_t index = CellIndex(cx, cy);
-                             if (line)
-                             {
-                                 if (place != 0)
-                                 {
-                                     if (world != nullptr)
-                                         world->SetCellType(CellTypeHeld, cx, cy, 0);
-                                     layers.flags[index] |= FlagHeldByObject;
-                                     FloorHeight(layers, level, index) = static_cast<uint16_t>(m_ptLoc.z);
-                                 }
-                                 else
-                                 {
-                                     const uint16_t floor = level > 0 ? LowerFloorHeight : layers.height[index];
-                                     FloorHeight(layers, level, index) = floor;
-                                     const bool water = (layers.water[index] & WaterHeightMask) > floor;
-                                     if (world != nullptr)
-                                         world->SetCellType(water ? CellTypeWater : 0, cx, cy, 0);
-                                     layers.flags[index] =
-                                         static_cast<uint8_t>(layers.flags[index] & ~FlagHeldByObject);
-                                 }
-                             }
-                             else
-                                 CMapObject::SetOccupancy(place != 0 ? FoundationOccupancy : 0, cx, cy, level, facing);
-                             if (markKind != NoMapMark)
-                                 UpdateMapVisibility(markKind, cx, cy, level, place);
-                         });
+    const int32_t markKind = m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldMapSignKind, NoMapMark) : NoMapMark;
+    ForEachFootprintCell(word, x, y, [&](int32_t, int32_t cx, int32_t cy) {
+        if (!IsCellInside(cx, cy))
+            return;
+        const int32_t index = CellIndex(cx, cy);
+        if (line)
+        {
+            if (place != 0)
+            {
+                if (world != nullptr)
+                    world->SetCellType(CellTypeHeld, cx, cy, 0);
+                layers.flags[index] |= FlagHeldByObject;
+                FloorHeight(layers, level, index) = static_cast<uint16_t>(m_ptLoc.z);
+            }
+            else
+            {
+                const uint16_t floor = level > 0 ? LowerFloorHeight : layers.height[index];
+                FloorHeight(layers, level, index) = floor;
+                const bool water = (layers.water[index] & WaterHeightMask) > floor;
+                if (world != nullptr)
+                    world->SetCellType(water ? CellTypeWater : 0, cx, cy, 0);
+                layers.flags[index] = static_cast<uint8_t>(layers.flags[index] & ~FlagHeldByObject);
+            }
+        }
+        else
+            CMapObject::SetOccupancy(place != 0 ? FoundationOccupancy : 0, cx, cy, level, facing);
+        if (markKind != NoMapMark)
+            UpdateMapVisibility(markKind, cx, cy, level, place);
+    });
     if (world == nullptr)
         return;
     CInt4 rect;
     GetFootprintRectAt(rect, x, y, facing);
     rect = CInt4(rect.left - 2, rect.top - 2, rect.right + 3, rect.bottom + 3);
-    world->ApplyTerrainChange(
-        rect, level, 1, TerrainChangeCells | (line ? (place != 0 ? TerrainChangePlaced : TerrainChangeRemoved) : 0));
+    world->ApplyTerrainChange(rect, level, 1,
+                              TerrainChangeCells |
+                                  (line ? (place != 0 ? TerrainChangePlaced : TerrainChangeRemoved) : 0));
 }
 
 void C10211::UpdateSeenMasks(int32_t)

@@ -248,11 +248,8 @@ TEST_F(Foundation, AWallFootingMakesTheWallPiecesBesideItUpdateTheirShapes)
         int32_t x, y, level;
         int32_t updates;
     };
-    const Case cases[] = {{"WallPiece", 11, 10, 0, 1},
-                          {"WallPiece", 9, 9, 0, 1},
-                          {"WallPiece", 12, 10, 0, 0},
-                          {"WallPiece", 11, 10, 1, 0},
-                          {"Piece", 10, 11, 0, 0}};
+    const Case cases[] = {{"WallPiece", 11, 10, 0, 1}, {"WallPiece", 9, 9, 0, 1}, {"WallPiece", 12, 10, 0, 0},
+                          {"WallPiece", 11, 10, 1, 0}, {"Piece", 10, 11, 0, 0}};
     std::vector<foundationtest::CountingWallPiece*> pieces;
     for (const Case& c : cases)
     {

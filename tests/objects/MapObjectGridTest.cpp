@@ -87,7 +87,10 @@ protected:
         m_world = AddWorld(0);
         m_world->m_rect = CInt4(0, 0, 256, 256);
     }
-    void TearDown() override { ObjectFixture::TearDown(); }
+    void TearDown() override
+    {
+        ObjectFixture::TearDown();
+    }
 
     template <class T = GridCounted>
     T* Make(const char* name)

@@ -288,38 +288,38 @@ TEST_F(ObjectGridTest, AWalkedBucketStillGivesUpAnEntryThatDiesAfterTheWalk)
         GridProbe* late = nullptr;
         switch (death)
         {
-            case Death::ClearLinked:
-                probes[1]->ClearLinked();
-                break;
-            case Death::Unlink:
-                probes[1]->Unlink();
-                break;
-            case Death::FlagWordLoaded:
-            {
-                std::vector<uint8_t> bytes;
-                PutInt(bytes, 0);
-                PutInt(bytes, probes[1]->GetRefCount());
-                EXPECT_EQ(LoadFromBytes(*probes[1], bytes), CStream::StateOk);
-                break;
-            }
-            case Death::EnteredUnlinked:
-                late = new GridProbe;
-                late->ClearLinked();
-                walk(); // the walk that sees the bucket all live again
-                late->PlaceAtCell(22, 22);
-                world->AddObjectToGrid(late);
-                break;
-            case Death::BucketLoaded:
-            {
-                // A load puts the bucket back as it was saved, with an entry that is no longer linked.
-                late = new GridProbe;
-                late->ClearLinked();
-                walk();
-                CGridBucket& loaded = MakeGridBucket(5, 5);
-                late->AddRef();
-                loaded.Add(late);
-                break;
-            }
+        case Death::ClearLinked:
+            probes[1]->ClearLinked();
+            break;
+        case Death::Unlink:
+            probes[1]->Unlink();
+            break;
+        case Death::FlagWordLoaded:
+        {
+            std::vector<uint8_t> bytes;
+            PutInt(bytes, 0);
+            PutInt(bytes, probes[1]->GetRefCount());
+            EXPECT_EQ(LoadFromBytes(*probes[1], bytes), CStream::StateOk);
+            break;
+        }
+        case Death::EnteredUnlinked:
+            late = new GridProbe;
+            late->ClearLinked();
+            walk(); // the walk that sees the bucket all live again
+            late->PlaceAtCell(22, 22);
+            world->AddObjectToGrid(late);
+            break;
+        case Death::BucketLoaded:
+        {
+            // A load puts the bucket back as it was saved, with an entry that is no longer linked.
+            late = new GridProbe;
+            late->ClearLinked();
+            walk();
+            CGridBucket& loaded = MakeGridBucket(5, 5);
+            late->AddRef();
+            loaded.Add(late);
+            break;
+        }
         }
         const std::vector<CGeneric*> seen = walk();
         const int32_t label = static_cast<int32_t>(death);
@@ -353,7 +353,7 @@ TEST_F(ObjectGridTest, RemovalTakesOutTheDeadEntriesItPassesEvenFromABucketOnceF
         std::vector<int32_t> left;
     };
     const Case cases[] = {
-        {1, 2, false, {0, 3}},   {1, 2, true, {0, 3}},     {3, 1, false, {0, 2, 3}},
+        {1, 2, false, {0, 3}},   {1, 2, true, {0, 3}},   {3, 1, false, {0, 2, 3}},
         {3, 1, true, {0, 2, 3}}, {-1, 1, true, {0, 2, 3}}, {-1, 3, false, {0, 1, 2}},
     };
     for (const Case& c : cases)
