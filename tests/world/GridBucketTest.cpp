@@ -190,13 +190,12 @@ TEST(GridBucket, LoadsWhatAnObjectRefListLoads)
         };
         putInt(static_cast<uint32_t>(c.count));
         putInt(static_cast<uint32_t>(c.storedStep));
-        // A new object of the entry class per element (identity, class id, flag word, count), every third one a
-        // reference back to the first.
+        // A new object of the entry class per element (identity, class id, flag word, count), every third one null.
         for (int32_t i = 0; i < c.entries; ++i)
         {
             if (i % 3 == 2)
             {
-                putInt(1);
+                putInt(0);
                 continue;
             }
             putInt(static_cast<uint32_t>(i + 1));
