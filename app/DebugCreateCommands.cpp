@@ -237,7 +237,7 @@ int32_t ConsoleReloadCellMeshes()
     int32_t y = 0;
     if (!DeveloperGateOpen() || CursorCell(x, y) == 0 || x <= 0 || y <= 0)
         return 0;
-    const CObjectRefList* bucket = GridBucket(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift);
+    const CGridBucket* bucket = GridBucket(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift);
     if (bucket == nullptr)
         return 1;
     std::vector<CGeneric*> objects;

@@ -113,7 +113,7 @@ void PlainCellLoopAt2000(benchmark::State& state)
             int32_t x = 0;
             int32_t y = 0;
             CellOf(i, x, y);
-            const CObjectRefList* bucket = GridBucket(x >> 2, y >> 2);
+            const CGridBucket* bucket = GridBucket(x >> 2, y >> 2);
             if (CellOccupancy(layers.cellWord[CellIndex(x, y)], 0) == 0 || bucket == nullptr)
                 continue;
             const CRefObject* hit = nullptr;

@@ -21,39 +21,10 @@ int32_t C80000000::SetHolderObject(CGeneric* object)
     return 1;
 }
 
-CW* C80000000::StandAt(int32_t cellX, int32_t cellY, int32_t level, CW* world)
-{
-    // CGeneric::SetPosition's stores, made here: a proxy has no position of its own to keep in step.
-    m_ptLoc.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(static_cast<uint32_t>(level) << 13));
-    m_dir = CByte3();
-    m_pGridWorld = world;
-    return m_pGridWorld;
-}
-
 int32_t C80000000::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t, int32_t, int32_t)
 {
     CW* world = StandAt(cellX, cellY, level, CGame::GetCurrentWorld());
     return world != nullptr ? world->AddObjectToGrid(this) : 0;
-}
-
-bool C80000000::TakeFromGrid()
-{
-    if (m_pGridWorld == nullptr && CGame::GetCurrentWorld() == nullptr)
-        return false;
-    const int32_t index = BlockIndex(objectgrid::BucketOf(m_ptLoc.GetUX()), objectgrid::BucketOf(m_ptLoc.GetUY()));
-    if (!objectgrid::TakeFromLiveBucket(this, index))
-        return false;
-    m_pGridWorld = nullptr;
-    return true;
-}
-
-void C80000000::PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world)
-{
-    assert(world == CGame::GetCurrentWorld());
-    if (StandAt(cellX, cellY, level, world) != nullptr)
-        objectgrid::PutInBucket(this, cellX >> 2, cellY >> 2);
-    else
-        Release();
 }
 
 uint32_t C80000000::Unlink()

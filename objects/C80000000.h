@@ -1,7 +1,9 @@
 #pragma once
 
 #include "objects/CGeneric.h"
+#include "objects/CMapObject.h"
 #include "objects/PooledClass.h"
+#include "world/ObjectGrid.h"
 
 class CW;
 
@@ -33,8 +35,9 @@ public:
     int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
                       int32_t registerFlag) override;
     // LeaveGrid when the proxy's bucket is known to hold only linked objects, the grid's reference staying with the
-    // caller, who hands it back through PlaceTaken or releases it. Answers false, having done nothing, otherwise.
-    bool TakeFromGrid();
+    // caller, who hands it back through PlaceTaken or releases it; `world` is the current world. Answers false,
+    // having done nothing, otherwise.
+    bool TakeFromGrid(CW* world);
     // CreatePos with the reference TakeFromGrid kept, `world` being the current world (the reference is released
     // when there is none).
     void PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world);
@@ -50,3 +53,33 @@ private:
 
     CW* m_pGridWorld = nullptr;
 };
+
+// The steps of a holder's proxy update, inline: they run for every proxy of every large object's move.
+
+inline CW* C80000000::StandAt(int32_t cellX, int32_t cellY, int32_t level, CW* world)
+{
+    // CGeneric::SetPosition's stores, made here: a proxy has no position of its own to keep in step.
+    m_ptLoc.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(static_cast<uint32_t>(level) << 13));
+    m_dir = CByte3();
+    m_pGridWorld = world;
+    return m_pGridWorld;
+}
+
+inline bool C80000000::TakeFromGrid(CW* world)
+{
+    if (m_pGridWorld == nullptr && world == nullptr)
+        return false;
+    const int32_t index = BlockIndex(objectgrid::BucketOf(m_ptLoc.GetUX()), objectgrid::BucketOf(m_ptLoc.GetUY()));
+    if (!objectgrid::TakeFromLiveBucket(this, index))
+        return false;
+    m_pGridWorld = nullptr;
+    return true;
+}
+
+inline void C80000000::PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world)
+{
+    if (StandAt(cellX, cellY, level, world) != nullptr)
+        objectgrid::PutInBucket(this, cellX >> 2, cellY >> 2);
+    else
+        Release();
+}

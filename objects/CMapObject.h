@@ -298,10 +298,10 @@ private:
     // when the object is not counted.
     int32_t CountIndex();
     void LeaveGrid(const CShort3& position);
-    // A placed object's move from its bucket to the end of the bucket of `position` (both in the grid of `world`, the
-    // current world) when its old bucket is known to hold only linked objects: the same entries, counts and proxies
-    // as leaving and entering. Answers false, having changed nothing, otherwise.
-    bool MoveInGrid(const CShort3& position, const CByte3& direction, CW* world);
+    // SetPosition of a placed object leaving and entering: its move from its bucket to the end of the bucket of
+    // `position` when its grid's world is the current world and its old bucket is known to hold only linked
+    // objects (the same entries, counts and proxies as leaving and entering); LeaveAndEnter otherwise.
+    int32_t MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags);
     // SetPosition's general way: leaving the grid (and the counts) at the old position, entering at the new one.
     int32_t LeaveAndEnter(const CShort3& position, const CByte3& direction, int32_t flags);
     // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell; `world` is the

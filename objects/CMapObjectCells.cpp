@@ -137,8 +137,8 @@ namespace
 // Calls act on the main object of every entry of a grid over the rectangle grown by a cell (within the current
 // world, its last column and row at most) that `takes` and that stands on the level: a footprint object, or a
 // single-cell object inside the grown rectangle. True when any was called.
-template <class Takes, class Act>
-bool ForObjectsAroundRect(objectgrid::BucketAccessor grid, const CInt4& rect, int32_t level, Takes takes, Act act)
+template <class Grid, class Takes, class Act>
+bool ForObjectsAroundRect(Grid grid, const CInt4& rect, int32_t level, Takes takes, Act act)
 {
     CW* world = CGame::GetCurrentWorld();
     if (world == nullptr)

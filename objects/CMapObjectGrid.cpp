@@ -8,6 +8,8 @@
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
+#include <bit>
+#include <cassert>
 #include <utility>
 
 namespace
@@ -25,7 +27,7 @@ int32_t BucketIndex(const CShort3& position)
 // bucket itself.
 uint8_t DirectionBit(int32_t dx, int32_t dy)
 {
-    constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
+    static constexpr uint8_t directions[3][3] = {{0x80, 0x40, 0x20}, {0x10, 0x00, 0x08}, {0x04, 0x02, 0x01}};
     return directions[dy + 1][dx + 1];
 }
 
@@ -96,12 +98,13 @@ void CMapObject::LeaveGrid(const CShort3& position)
     m_pGridWorld = nullptr;
 }
 
-bool CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, CW* world)
+int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags)
 {
+    CW* world = m_pGridWorld;
     // The grid's reference moves with the entry, so the object need not hold itself.
     const int32_t from = BucketIndex(m_ptLoc);
-    if (!objectgrid::TakeFromLiveBucket(this, from))
-        return false;
+    if (world != CGame::GetCurrentWorld() || !objectgrid::TakeFromLiveBucket(this, from))
+        return LeaveAndEnter(position, direction, flags);
     const int32_t to = BucketIndex(position);
     if (const int32_t index = CountIndex(); index >= 0)
     {
@@ -114,7 +117,7 @@ bool CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, CW
     objectgrid::PutInBucket(this, to % CCellLayers::Blocks, to / CCellLayers::Blocks);
     if (m_nSingleCell == 0)
         UpdateGridProxies(world);
-    return true;
+    return 1;
 }
 
 int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction, int32_t flags)
@@ -124,9 +127,8 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     // none of its set-up.
     constexpr int32_t both = PositionLeave | PositionEnter;
     if ((flags & both) == both && IsPlaced() && m_pGridWorld != nullptr &&
-        (m_nSingleCell == 0 || BucketIndex(m_ptLoc) != BucketIndex(position)) &&
-        m_pGridWorld == CGame::GetCurrentWorld() && MoveInGrid(position, direction, m_pGridWorld))
-        return 1;
+        (m_nSingleCell == 0 || BucketIndex(m_ptLoc) != BucketIndex(position)))
+        return MoveInGrid(position, direction, flags);
     return LeaveAndEnter(position, direction, flags);
 }
 
@@ -170,6 +172,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
 
 void CMapObject::UpdateGridProxies(CW* world)
 {
+    assert(world == CGame::GetCurrentWorld());
     const int32_t cellX = m_ptLoc.GetCellX();
     const int32_t cellY = m_ptLoc.GetCellY();
     uint8_t wanted = FootprintNeighbourMask(GetFootprint(m_dir.x), cellX, cellY);
@@ -200,7 +203,7 @@ void CMapObject::UpdateGridProxies(CW* world)
             continue;
         }
         m_apProxies[i] = nullptr;
-        const bool taken = proxy->TakeFromGrid();
+        const bool taken = proxy->TakeFromGrid(world);
         if (!taken)
             proxy->LeaveGrid();
         if (proxy->GetRefCount() == (taken ? 2 : 1))
@@ -217,10 +220,10 @@ void CMapObject::UpdateGridProxies(CW* world)
         proxy->Release();
     }
     int32_t used = 0;
-    for (int32_t d = 0; d < 8; ++d)
+    // The wanted directions from bit 0x01 up.
+    for (uint32_t left = wanted; left != 0; left &= left - 1)
     {
-        if ((wanted & (1u << d)) == 0)
-            continue;
+        const int32_t d = std::countr_zero(left);
         // Buckets beyond the edge of the grid get none.
         const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
         const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];

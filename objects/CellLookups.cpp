@@ -67,7 +67,7 @@ int32_t FindInBucket(int32_t x, int32_t y, CRefPtr<CMapObject>& out, Test&& test
 {
     CRefPtr<CMapObject> found;
     std::optional<CRefArray> dropped;
-    if (CObjectRefList* bucket = GridBucket(x >> 2, y >> 2); bucket != nullptr)
+    if (CGridBucket* bucket = GridBucket(x >> 2, y >> 2); bucket != nullptr)
     {
         for (int32_t i = 0; i < bucket->GetSize();)
         {

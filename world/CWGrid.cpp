@@ -37,9 +37,9 @@ void ResolveBucket(const CGeneric& object, int32_t& bx, int32_t& by)
 // Looks for the object in one bucket front to back, taking out the dead entries it passes; takes the object out when
 // found (its reference, like theirs, goes into `dropped`). A bucket known to hold only live entries is searched by
 // address alone: no entry is read.
-bool TakeFromBucket(CObjectRefList& bucket, int32_t index, CGeneric* object, CDroppedRefs& dropped)
+bool TakeFromBucket(CGridBucket& bucket, int32_t index, CGeneric* object, CDroppedRefs& dropped)
 {
-    uint64_t& stamp = objectgridstore::liveStamps[index];
+    uint64_t& stamp = bucket.LiveStamp();
     const uint64_t now = CLinkObject::UnlinkCount();
     if (stamp == now)
     {
@@ -97,7 +97,7 @@ int32_t CW::RemoveObjectFromGrid(CGeneric* object, int32_t bx, int32_t by)
         return 0;
     // Released when this call ends: the pruned dead entries and the grid's reference to the object.
     CDroppedRefs dropped;
-    if (CObjectRefList* home = GridBucket(bx, by);
+    if (CGridBucket* home = GridBucket(bx, by);
         home != nullptr && TakeFromBucket(*home, BlockIndex(bx, by), object, dropped))
         return 1;
     for (int32_t y = by - NeighbourReach; y <= by + NeighbourReach; ++y)
@@ -106,7 +106,7 @@ int32_t CW::RemoveObjectFromGrid(CGeneric* object, int32_t bx, int32_t by)
         {
             if (!IsBucketIndex(x) || !IsBucketIndex(y) || (x == bx && y == by))
                 continue;
-            CObjectRefList* bucket = GridBucket(x, y);
+            CGridBucket* bucket = GridBucket(x, y);
             if (bucket == nullptr || !TakeFromBucket(*bucket, BlockIndex(x, y), object, dropped))
                 continue;
             if (bucket->GetSize() == 0)
@@ -148,7 +148,7 @@ uint32_t CW::Unlink()
     // edge): they forget the world now, so that none calls back into it once it is gone.
     for (int32_t b = 0; b < CCellLayers::BlockCount; ++b)
     {
-        const CObjectRefList* bucket = GridBucket(b % CCellLayers::Blocks, b / CCellLayers::Blocks);
+        const CGridBucket* bucket = GridBucket(b % CCellLayers::Blocks, b / CCellLayers::Blocks);
         for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize(); ++i)
         {
             if (auto* mapObject = dynamic_cast<CMapObject*>((*bucket)[i]))
@@ -210,7 +210,7 @@ CGeneric* FindLiveObject(const CInt4& rect, int32_t wanted, int32_t& count)
     {
         for (int32_t bx = rect.left / 4; bx < (rect.right + 3) / 4; ++bx)
         {
-            const CObjectRefList* bucket = GridBucket(bx, by);
+            const CGridBucket* bucket = GridBucket(bx, by);
             if (bucket == nullptr)
                 continue;
             for (CRefObject* entry : *bucket)

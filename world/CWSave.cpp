@@ -54,7 +54,8 @@ void ReadRect(CStream& stream, CInt4& r)
         stream.SetState(CStream::StateNotAllowed);
 }
 
-void LoadList(CStream& stream, CSerializable& list)
+template <class List>
+void LoadList(CStream& stream, List& list)
 {
     if (list.Load(stream) == 0 && stream.GetState() != CStream::StateFailure)
         stream.SetState(CStream::StateNotAllowed);
@@ -106,7 +107,7 @@ int CW::Save(CStream& stream)
     {
         for (int32_t bx = m_rect.left >> 2; bx < m_rect.right >> 2; ++bx)
         {
-            CObjectRefList* bucket = GridBucket(bx, by);
+            CGridBucket* bucket = GridBucket(bx, by);
             stream.WriteByte(bucket != nullptr ? 1 : 0);
             if (bucket != nullptr)
                 bucket->Save(stream);

@@ -66,7 +66,7 @@ void WalkBlocks(const CInt4& blocks, F&& f)
             objectgrid::PruneGridBucket(bx, by, dropped);
             for (int32_t i = 0;;)
             {
-                CObjectRefList* bucket = GridBucket(bx, by);
+                CGridBucket* bucket = GridBucket(bx, by);
                 if (bucket == nullptr || i >= bucket->GetSize())
                     break;
                 auto* object = static_cast<CGeneric*>((*bucket)[i]);

@@ -27,7 +27,6 @@ void ClearTints()
 struct CellListsHolder
 {
     CPtrArray<CPathRegion> regions[CCellLayers::Levels][CCellLayers::RegionBlocks][CCellLayers::RegionBlocks];
-    CObjectRefList gridLists[CCellLayers::BlockCount];
 
     ~CellListsHolder() { FreeObjectGrid(); }
 };
@@ -40,37 +39,34 @@ CellListsHolder& Lists()
 
 } // namespace
 
-// A bucket is present while its slot points at its list.
-CObjectRefList* objectgridstore::buckets[CCellLayers::BlockCount];
-uint64_t objectgridstore::liveStamps[CCellLayers::BlockCount];
+CGridBucket objectgridstore::buckets[CCellLayers::BlockCount];
 
-CObjectRefList& MakeGridBucket(int32_t bx, int32_t by)
+CGridBucket& MakeGridBucket(int32_t bx, int32_t by)
 {
-    const int32_t index = BlockIndex(bx, by);
-    CObjectRefList*& slot = objectgridstore::buckets[index];
-    if (slot == nullptr)
-        slot = &Lists().gridLists[index];
-    // The caller may put anything into it.
-    objectgridstore::liveStamps[index] = 0;
-    return *slot;
+    CGridBucket& bucket = objectgridstore::buckets[BlockIndex(bx, by)];
+    Lists();
+    bucket.SetPresent(true);
+    bucket.LiveStamp() = 0;
+    return bucket;
 }
 
 void DropGridBucket(int32_t bx, int32_t by)
 {
-    CObjectRefList*& slot = objectgridstore::buckets[BlockIndex(bx, by)];
-    if (slot == nullptr)
+    CGridBucket& bucket = objectgridstore::buckets[BlockIndex(bx, by)];
+    if (!bucket.IsPresent())
         return;
-    CObjectRefList* list = std::exchange(slot, nullptr);
-    if (list->GetSize() == 0)
+    bucket.SetPresent(false);
+    if (bucket.GetSize() == 0)
     {
         // Nothing to release: the block stays for the bucket's next entries; the growth step is a new list's.
-        list->SetSize(0, 0, 0);
+        bucket.SetSize(0, 0, 0);
         return;
     }
-    // The entries are released once the bucket is absent and its list empty, so that a release reaching back into
-    // the grid finds it whole.
-    CObjectRefList held(std::move(*list));
-    list->SetSize(0, 0, 1);
+    // The entries are released once the bucket is absent and empty, so that a release reaching back into the grid
+    // finds it whole.
+    CObjectRefList held;
+    bucket.MoveEntriesTo(held);
+    bucket.SetSize(0, 0, 0);
 }
 
 CObjectRefList*& SecondGridBucket(int32_t bx, int32_t by)
@@ -82,7 +78,13 @@ CObjectRefList*& SecondGridBucket(int32_t bx, int32_t by)
 void FreeObjectGrid()
 {
     for (int32_t i = 0; i < CCellLayers::BlockCount; ++i)
+    {
         DropGridBucket(i % CCellLayers::Blocks, i / CCellLayers::Blocks);
+        // The entries' blocks go too (a release above may have filled a bucket again: it keeps its entries).
+        CGridBucket& bucket = objectgridstore::buckets[i];
+        if (!bucket.IsPresent() && bucket.GetSize() == 0)
+            bucket.SetSize(0, -1, 1);
+    }
     for (CObjectRefList*& bucket : s_secondGrid)
     {
         delete bucket;
@@ -98,7 +100,8 @@ CPtrArray<CPathRegion>& RegionList(int32_t level, int32_t bx, int32_t by)
 void ResetCellLayersForTests()
 {
     FreeObjectGrid();
-    std::fill(std::begin(objectgridstore::liveStamps), std::end(objectgridstore::liveStamps), 0);
+    for (CGridBucket& bucket : objectgridstore::buckets)
+        bucket.LiveStamp() = 0;
     std::memset(static_cast<void*>(&celllayersstore::layers), 0, sizeof(celllayersstore::layers));
     ClearTints();
     for (auto& level : Lists().regions)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ArrayTypes.h"
+#include "world/GridBucket.h"
 
 #include <cstdint>
 
@@ -147,21 +148,21 @@ inline CCellLayers& CellLayers()
     return celllayersstore::layers;
 }
 
-// The object grid: one list of objects per block of 4 x 4 cells, present from its first insertion (null until then
-// and after DropGridBucket). The lists live side by side in one array, so a look-up reads no separate header.
+// The object grid: one bucket of objects per block of 4 x 4 cells, present from its first insertion (null until then
+// and after DropGridBucket). The buckets live side by side in one array, each with its bookkeeping and first entries
+// together, so that a look-up reads one bucket and nothing else for the few objects a block usually holds.
 namespace objectgridstore
 {
-extern CObjectRefList* buckets[CCellLayers::BlockCount];
-// Per bucket: CLinkObject::UnlinkCount() when the bucket was last found to hold only linked objects, 0 when unknown.
-// An entry that may not be linked (an unlinked object added, a list loaded) sets it back to 0.
-extern uint64_t liveStamps[CCellLayers::BlockCount];
+extern CGridBucket buckets[CCellLayers::BlockCount];
 }
-inline CObjectRefList* GridBucket(int32_t bx, int32_t by)
+inline CGridBucket* GridBucket(int32_t bx, int32_t by)
 {
-    return objectgridstore::buckets[BlockIndex(bx, by)];
+    CGridBucket& bucket = objectgridstore::buckets[BlockIndex(bx, by)];
+    return bucket.IsPresent() ? &bucket : nullptr;
 }
-// The bucket of a block, made present (empty) when it was not.
-CObjectRefList& MakeGridBucket(int32_t bx, int32_t by);
+// The bucket of a block, made present (empty) when it was not. Its live stamp is cleared: the caller may put
+// anything into it.
+CGridBucket& MakeGridBucket(int32_t bx, int32_t by);
 // Releases what the bucket holds and makes it absent, as it was before its first insertion.
 void DropGridBucket(int32_t bx, int32_t by);
 // The second object grid, of the same shape: the units that follow the ground, which the level editor brings up to

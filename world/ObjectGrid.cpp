@@ -2,7 +2,11 @@
 
 #include <cassert>
 
-void objectgrid::Prune(CObjectRefList& bucket, CRefArray& dropped)
+namespace
+{
+
+template <class Bucket>
+void PruneEntries(Bucket& bucket, CRefArray& dropped)
 {
     CRefObject** entries = bucket.GetData();
     const int32_t count = bucket.GetSize();
@@ -27,13 +31,25 @@ void objectgrid::Prune(CObjectRefList& bucket, CRefArray& dropped)
     bucket.SetSize(kept, -1, 0);
 }
 
-void objectgrid::PruneCheckedBucket(CObjectRefList& bucket, int32_t index, CRefArray& dropped)
+} // namespace
+
+void objectgrid::Prune(CObjectRefList& bucket, CRefArray& dropped)
+{
+    PruneEntries(bucket, dropped);
+}
+
+void objectgrid::Prune(CGridBucket& bucket, CRefArray& dropped)
+{
+    PruneEntries(bucket, dropped);
+}
+
+void objectgrid::PruneCheckedBucket(CGridBucket& bucket, CRefArray& dropped)
 {
     const uint64_t now = CLinkObject::UnlinkCount();
-    [[maybe_unused]] const bool knownLive = objectgridstore::liveStamps[index] == now;
+    [[maybe_unused]] const bool knownLive = bucket.LiveStamp() == now;
     [[maybe_unused]] const int32_t sizeBefore = bucket.GetSize();
     Prune(bucket, dropped);
     // Checking builds prune every time and hold the stamp to what it promises.
     assert(!knownLive || bucket.GetSize() == sizeBefore);
-    objectgridstore::liveStamps[index] = now;
+    bucket.LiveStamp() = now;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 // Walks of the shared object grid. Every walk goes row by row, left to right, each bucket front to back; entries
@@ -24,18 +25,19 @@ inline int32_t BucketOf(uint16_t position)
 
 // Takes the entries of dead objects out of the bucket into `dropped`; the bucket stays allocated even when empty.
 void Prune(CObjectRefList& bucket, CRefArray& dropped);
+void Prune(CGridBucket& bucket, CRefArray& dropped);
 
 // Prune on a present bucket of the object grid that remembers having found it all live: until an object is unlinked
 // somewhere (or the bucket takes one that may be dead), the bucket is not read again.
-void PruneCheckedBucket(CObjectRefList& bucket, int32_t index, CRefArray& dropped);
+void PruneCheckedBucket(CGridBucket& bucket, CRefArray& dropped);
 inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
 {
-    const int32_t index = BlockIndex(bx, by);
+    CGridBucket& bucket = objectgridstore::buckets[BlockIndex(bx, by)];
 #ifdef NDEBUG
-    if (objectgridstore::liveStamps[index] == CLinkObject::UnlinkCount())
+    if (bucket.LiveStamp() == CLinkObject::UnlinkCount())
         return;
 #endif
-    PruneCheckedBucket(*objectgridstore::buckets[index], index, dropped);
+    PruneCheckedBucket(bucket, dropped);
 }
 
 // Takes an object's entry out of a present bucket of the object grid known to hold only linked objects (see
@@ -44,53 +46,38 @@ inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
 // not hold the object; the caller then takes the long way.
 inline bool TakeFromLiveBucket(const CGeneric* object, int32_t index)
 {
-    CObjectRefList* bucket = objectgridstore::buckets[index];
-    if (bucket == nullptr || objectgridstore::liveStamps[index] != CLinkObject::UnlinkCount())
+    CGridBucket& bucket = objectgridstore::buckets[index];
+    if (!bucket.IsPresent() || bucket.LiveStamp() != CLinkObject::UnlinkCount())
         return false;
-    assert(std::all_of(bucket->begin(), bucket->end(),
+    assert(std::all_of(bucket.begin(), bucket.end(),
                        [](const CRefObject* entry) { return entry != nullptr && entry->IsLinked(); }));
-    CRefObject** entries = bucket->GetData();
-    const int32_t count = bucket->GetSize();
-    int32_t i = 0;
-    while (i < count && entries[i] != object)
-        ++i;
-    if (i == count)
-        return false;
-    // The entries after it move down one place, keeping their order.
-    for (; i + 1 < count; ++i)
-        entries[i] = entries[i + 1];
-    // The last slot's reference moved down or went to the caller: shorten without releasing it.
-    entries[count - 1] = nullptr;
-    bucket->SetSize(count - 1, -1, 0);
-    return true;
+    return bucket.Take(object);
 }
 
 // Appends an object to its bucket of the object grid (made present when it was not) with a reference the caller
 // hands over: what AddObjectToGrid does after taking its reference.
 inline void PutInBucket(CGeneric* object, int32_t bx, int32_t by)
 {
-    const int32_t index = BlockIndex(bx, by);
-    CObjectRefList* bucket = objectgridstore::buckets[index];
-    CObjectRefList& list = bucket != nullptr ? *bucket : MakeGridBucket(bx, by);
-    uint64_t& stamp = objectgridstore::liveStamps[index];
+    CGridBucket& bucket = objectgridstore::buckets[BlockIndex(bx, by)];
+    if (!bucket.IsPresent())
+        MakeGridBucket(bx, by);
+    uint64_t& stamp = bucket.LiveStamp();
     if (!object->IsLinked())
         stamp = 0;
-    else if (list.GetSize() == 0)
+    else if (bucket.GetSize() == 0)
         stamp = CLinkObject::UnlinkCount();
-    list.Add(object);
+    bucket.Add(object);
 }
 
-// A grid: its bucket at a bucket position.
-using BucketAccessor = CObjectRefList* (*)(int32_t bx, int32_t by);
-
 // Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
-// grid, each held by an added reference during the call. With skipOwned, objects that belong to another object (grid
-// proxies, carried things) are left out; a map object is its own main object. The object grid's buckets are pruned
-// by PruneGridBucket, any other grid's by Prune.
-template <class F>
-void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
+// grid, whose bucket at a bucket position bucketAt(bx, by) gives (a CGridBucket* or CObjectRefList*, null when
+// absent), each held by an added reference during the call. With skipOwned, objects that belong to another object
+// (grid proxies, carried things) are left out; a map object is its own main object. The object grid's buckets are
+// pruned by PruneGridBucket, any other grid's by Prune.
+template <class BucketAt, class F>
+void WalkGrid(BucketAt&& bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
 {
-    const bool objectGrid = bucketAt == &GridBucket;
+    constexpr bool objectGrid = std::is_same_v<decltype(bucketAt(0, 0)), CGridBucket*>;
     bx0 = bx0 < 0 ? 0 : bx0;
     by0 = by0 < 0 ? 0 : by0;
     bx1 = bx1 > CCellLayers::Blocks ? CCellLayers::Blocks : bx1;
@@ -101,10 +88,10 @@ void WalkGrid(BucketAccessor bucketAt, int32_t bx0, int32_t by0, int32_t bx1, in
     {
         for (int32_t bx = bx0; bx < bx1; ++bx)
         {
-            CObjectRefList* bucket = bucketAt(bx, by);
+            auto* bucket = bucketAt(bx, by);
             if (bucket == nullptr)
                 continue;
-            if (objectGrid)
+            if constexpr (objectGrid)
                 PruneGridBucket(bx, by, dropped);
             else
                 Prune(*bucket, dropped);

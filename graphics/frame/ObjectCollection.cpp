@@ -148,7 +148,7 @@ void GraphCollectObjects(int32_t editorView, int32_t level)
     {
         for (int32_t by = std::max(y0 / 4, 0); by < byEnd; ++by)
         {
-            CObjectRefList* bucket = GridBucket(bx, by);
+            CGridBucket* bucket = GridBucket(bx, by);
             if (bucket == nullptr)
                 continue;
             for (int32_t i = 0; i < bucket->GetSize();)

@@ -26,7 +26,7 @@ void ForEach(int32_t bx, int32_t by, F&& f)
 {
     if (bx < 0 || by < 0 || bx >= CCellLayers::Blocks || by >= CCellLayers::Blocks)
         return;
-    CObjectRefList* bucket = GridBucket(bx, by);
+    CGridBucket* bucket = GridBucket(bx, by);
     if (bucket == nullptr)
         return;
     CRefArray dropped;

@@ -291,7 +291,7 @@ void CollectProtectedCells(const CInt4& world, const CBuilding* self, int32_t bx
         {
             if (!BucketInWorld(world, bx, by))
                 continue;
-            CObjectRefList* bucket = GridBucket(bx, by);
+            CGridBucket* bucket = GridBucket(bx, by);
             if (bucket == nullptr)
                 continue;
             for (CRefObject* entry : *bucket)

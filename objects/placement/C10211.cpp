@@ -341,7 +341,7 @@ void C10211::RemovePassivesUnder(int32_t x, int32_t y, int32_t level, int32_t fa
     {
         for (int32_t bx = firstBx; bx <= lastBx; ++bx)
         {
-            CObjectRefList* bucket = GridBucket(bx, by);
+            CGridBucket* bucket = GridBucket(bx, by);
             for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize();)
             {
                 CRefObject* entry = (*bucket)[i];

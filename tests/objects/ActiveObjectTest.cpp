@@ -514,7 +514,7 @@ TEST_F(ActiveObject, ALoadedObjectLeavesItsBucketWhenItMovesOn)
     unit->CreatePos(5, 5, 0, 0, 0, 0);
     const auto entries = [](CGeneric* object, int32_t bx, int32_t by)
     {
-        const CObjectRefList* bucket = GridBucket(bx, by);
+        const CGridBucket* bucket = GridBucket(bx, by);
         return bucket != nullptr ? static_cast<int32_t>(std::count(bucket->begin(), bucket->end(), object)) : 0;
     };
     // A saved game reads the object back placed, and the world's load enters it in its bucket.

@@ -52,7 +52,7 @@ void SetOccupancyAt(int32_t x, int32_t y, int32_t level, uint32_t value)
 
 int32_t BucketSize(int32_t x, int32_t y)
 {
-    const CObjectRefList* bucket = GridBucket(x >> 2, y >> 2);
+    const CGridBucket* bucket = GridBucket(x >> 2, y >> 2);
     return bucket != nullptr ? bucket->GetSize() : 0;
 }
 

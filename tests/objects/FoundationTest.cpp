@@ -224,7 +224,7 @@ TEST_F(Foundation, HumanSidesThatNoLongerSeeItKeepAGhost)
     foundation->UpdateSeenMasks(0);
     EXPECT_EQ(foundation->GetPlayerMask(), owner->GetAllianceMask());
     std::vector<CGhostObject*> ghosts;
-    CObjectRefList* bucket = GridBucket(10 >> 2, 10 >> 2);
+    CGridBucket* bucket = GridBucket(10 >> 2, 10 >> 2);
     for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize(); ++i)
     {
         if (auto* ghost = dynamic_cast<CGhostObject*>((*bucket)[i]))

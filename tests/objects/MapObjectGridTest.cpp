@@ -37,7 +37,7 @@ public:
 int32_t GridEntriesOf(const CGeneric* object, int32_t bx, int32_t by)
 {
     int32_t count = 0;
-    if (const CObjectRefList* bucket = GridBucket(bx, by); bucket != nullptr)
+    if (const CGridBucket* bucket = GridBucket(bx, by); bucket != nullptr)
     {
         for (const CRefObject* entry : *bucket)
             count += entry == object ? 1 : 0;
@@ -367,7 +367,7 @@ TEST_F(MapObjectGrid, RandomMovesKeepTheGridInItsOrder)
     {
         for (int32_t b = 0; b < CCellLayers::BlockCount; ++b)
         {
-            const CObjectRefList* bucket = GridBucket(b % CCellLayers::Blocks, b / CCellLayers::Blocks);
+            const CGridBucket* bucket = GridBucket(b % CCellLayers::Blocks, b / CCellLayers::Blocks);
             if (bucket == nullptr)
                 continue;
             Fold(hash, static_cast<uint32_t>(b));

@@ -56,7 +56,7 @@ private:
 
 int32_t BucketSize(int32_t bx, int32_t by)
 {
-    const CObjectRefList* bucket = GridBucket(bx, by);
+    const CGridBucket* bucket = GridBucket(bx, by);
     return bucket != nullptr ? bucket->GetSize() : -1;
 }
 
@@ -244,14 +244,14 @@ TEST_F(ObjectGridTest, ADroppedBucketIsAbsentBeforeItsEntriesGoAndComesBackAsANe
     watcher->PlaceAtCell(70, 2);
     world->AddObjectToGrid(watcher);
     watcher->Release(); // the grid holds the last reference
-    CObjectRefList* bucket = GridBucket(17, 0);
+    CGridBucket* bucket = GridBucket(17, 0);
     ASSERT_NE(bucket, nullptr);
     bucket->SetSize(1, 64); // a growth step a load could have set
 
     DropGridBucket(17, 0);
     EXPECT_FALSE(sawBucket);
     EXPECT_EQ(GridBucket(17, 0), nullptr);
-    CObjectRefList& again = MakeGridBucket(17, 0);
+    CGridBucket& again = MakeGridBucket(17, 0);
     EXPECT_EQ(GridBucket(17, 0), &again);
     EXPECT_EQ(again.GetSize(), 0);
     EXPECT_EQ(again.GetGrowBy(), 0) << "saved as a new list would be";
@@ -315,7 +315,7 @@ TEST_F(ObjectGridTest, AWalkedBucketStillGivesUpAnEntryThatDiesAfterTheWalk)
             late = new GridProbe;
             late->ClearLinked();
             walk();
-            CObjectRefList& loaded = MakeGridBucket(5, 5);
+            CGridBucket& loaded = MakeGridBucket(5, 5);
             late->AddRef();
             loaded.Add(late);
             break;
@@ -372,7 +372,7 @@ TEST_F(ObjectGridTest, RemovalTakesOutTheDeadEntriesItPassesEvenFromABucketOnceF
         std::vector<CRefObject*> left;
         for (int32_t i : c.left)
             left.push_back(probes[i]);
-        const CObjectRefList* bucket = GridBucket(7, 7);
+        const CGridBucket* bucket = GridBucket(7, 7);
         ASSERT_NE(bucket, nullptr);
         EXPECT_EQ(std::vector<CRefObject*>(bucket->begin(), bucket->end()), left)
             << c.killed << " " << c.removed << " " << c.walkedFirst;
