@@ -2,6 +2,7 @@
 #include "app/state/CGame.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/RouteOracle.h"
+#include "tests/world/RegionLists.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/route/CellSearch.h"
@@ -313,24 +314,7 @@ TEST_F(Regions, ChunksLinkedThroughoutGiveTheRegionsOfTheirFill)
             hashes[level] ^= static_cast<uint64_t>(value);
             hashes[level] *= 0x100000001B3ULL;
         };
-        for (int32_t cy = 0; cy < 4; ++cy)
-        {
-            for (int32_t cx = 0; cx < 4; ++cx)
-            {
-                const CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
-                mix(list.GetSize());
-                for (const CPathRegion* region : list)
-                {
-                    for (const int64_t field : {int64_t{region->m_x}, int64_t{region->m_y}, int64_t{region->m_x0},
-                                                int64_t{region->m_y0}, int64_t{region->m_x1}, int64_t{region->m_y1},
-                                                int64_t{region->m_flags}, int64_t{region->GetLinkCount()}})
-                        mix(field);
-                    for (int32_t i = 0; i < region->GetLinkCount(); ++i)
-                        mix(int64_t{region->GetLinkWord(i)} << 32 | region->GetLink(i)->m_x << 8 |
-                            region->GetLink(i)->m_y);
-                }
-            }
-        }
+        testsupport::MixRegionLists(level, 4, mix);
         for (int32_t slice = 0; slice < 2; ++slice)
         {
             for (int32_t y = 0; y < 64; ++y)
@@ -357,26 +341,7 @@ protected:
             hash ^= static_cast<uint64_t>(value);
             hash *= 0x100000001B3ULL;
         };
-        for (int32_t cy = 0; cy < 64 / ChunkSize; ++cy)
-        {
-            for (int32_t cx = 0; cx < 64 / ChunkSize; ++cx)
-            {
-                const CPtrArray<CPathRegion>& list = RegionList(0, cx, cy);
-                mix(list.GetSize());
-                for (const CPathRegion* region : list)
-                {
-                    for (const int64_t field : {int64_t{region->m_x}, int64_t{region->m_y}, int64_t{region->m_x0},
-                                                int64_t{region->m_y0}, int64_t{region->m_x1}, int64_t{region->m_y1},
-                                                int64_t{region->m_flags}, int64_t{region->GetLinkCount()}})
-                        mix(field);
-                    for (int32_t i = 0; i < region->GetLinkCount(); ++i)
-                    {
-                        const CPathRegion* other = region->GetLink(i);
-                        mix(int64_t{region->GetLinkWord(i)} << 32 | other->m_x << 8 | other->m_y);
-                    }
-                }
-            }
-        }
+        testsupport::MixRegionLists(0, 64 / ChunkSize, mix);
         for (int32_t slice = 0; slice < 2; ++slice)
         {
             for (int32_t y = 0; y < 64; ++y)

@@ -2,6 +2,7 @@
 // ground and pockets.
 #include "core/GameRandom.h"
 #include "tests/support/StubCallLog.h"
+#include "tests/world/RegionLists.h"
 #include "tests/world/TerrainFixture.h"
 #include "world/MiniMap.h"
 #include "world/route/RegionGraph.h"
@@ -582,24 +583,7 @@ uint64_t RegionGraphHash()
     };
     for (int32_t level = 0; level < CCellLayers::Levels; ++level)
     {
-        for (int32_t cy = 0; cy < 4; ++cy)
-        {
-            for (int32_t cx = 0; cx < 4; ++cx)
-            {
-                const CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
-                mix(list.GetSize());
-                for (const CPathRegion* region : list)
-                {
-                    for (const int64_t field : {int64_t{region->m_x}, int64_t{region->m_y}, int64_t{region->m_x0},
-                                                int64_t{region->m_y0}, int64_t{region->m_x1}, int64_t{region->m_y1},
-                                                int64_t{region->m_flags}, int64_t{region->GetLinkCount()}})
-                        mix(field);
-                    for (int32_t i = 0; i < region->GetLinkCount(); ++i)
-                        mix(int64_t{region->GetLinkWord(i)} << 32 | region->GetLink(i)->m_x << 8 |
-                            region->GetLink(i)->m_y);
-                }
-            }
-        }
+        testsupport::MixRegionLists(level, 4, mix);
     }
     return h;
 }
