@@ -147,7 +147,11 @@ void ReleaseEverything(int32_t keepWindow)
     // Work asked for since the last frame (a screenshot the game thread ordered just before quitting) still reads
     // the last finished frame.
     if (state.device != nullptr)
+    {
+        state.releasing = true;
         RunQueuedWork();
+        state.releasing = false;
+    }
     if (state.device != nullptr)
         TraceLog("Graphics device released after %u presented frames\n", state.framesPresented);
     state.framesPresented = 0;

@@ -67,6 +67,8 @@ struct GraphDeviceState
     float depthScale = 1.0f;
 
     uint32_t framesPresented = 0;
+    // Set while the device is being released: work still queued then meets no further frame.
+    bool releasing = false;
     uint32_t trianglesSubmitted = 0;
     uint32_t trianglesDrawn = 0;
 

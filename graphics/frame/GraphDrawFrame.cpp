@@ -56,6 +56,7 @@ void EndFrame()
     GraphDriver.GraphEndFrame(1);
     GraphDriver.GraphResetParticles();
     FrameDumpStep();
+    ScreenshotStep();
 }
 
 // The loading screen's frame: the interface over the last picture. Answers when its time ends.

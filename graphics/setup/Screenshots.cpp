@@ -112,10 +112,22 @@ int32_t WriteScreenshot(const std::string& name)
     return written;
 }
 
-void WriteQueuedScreenshot(void* context)
+// Screenshots the game thread asked for, to be written once the frame being drawn is finished (device thread only).
+std::vector<std::string>& ArmedScreenshots()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+// Runs on the device's thread as the next frame begins: the shot is taken of that frame once it is finished, or at
+// once of the last finished frame when the device is going and no frame follows.
+void ArmQueuedScreenshot(void* context)
 {
     const std::unique_ptr<std::string> name(static_cast<std::string*>(context));
-    WriteScreenshot(*name);
+    if (GraphDevice().releasing)
+        WriteScreenshot(*name);
+    else
+        ArmedScreenshots().push_back(*name);
 }
 
 void FrameDumpCommand(int32_t frames)
@@ -134,8 +146,8 @@ GameViewTestFunction& GameViewTest()
 } // namespace
 
 // Only the device's thread can read the screen. A screenshot asked for on another thread (the game thread runs the
-// console lines scheduled for a tick) is written when that thread next begins a frame, from the frame it finished
-// last; a name that cannot be written is refused at once.
+// console lines scheduled for a tick) is taken of the next frame that thread finishes, so that it shows the game as it
+// stands after the tick; a name that cannot be written is refused at once.
 int32_t ScreenshotCommand(const char* name)
 {
     const std::string given = name != nullptr ? name : "";
@@ -143,7 +155,7 @@ int32_t ScreenshotCommand(const char* name)
         return WriteScreenshot(given);
     if (!given.empty() && !NameAccepted(given.c_str()))
         return 0;
-    QueueDeviceWork(&WriteQueuedScreenshot, new std::string(given));
+    QueueDeviceWork(&ArmQueuedScreenshot, new std::string(given));
     return 1;
 }
 
@@ -308,6 +320,14 @@ void StartFrameDump(int32_t frames)
         s.sequence = std::min(sequence, SequenceLimit);
         s.frame = takeStart(0);
     }
+}
+
+void ScreenshotStep()
+{
+    std::vector<std::string> names;
+    names.swap(ArmedScreenshots());
+    for (const std::string& name : names)
+        WriteScreenshot(name);
 }
 
 void FrameDumpStep()

@@ -27,9 +27,11 @@ struct FrameDumpState
 FrameDumpState& FrameDump();
 
 // The screenshot console command: the name given (empty: the first free "SShot000.bmp" name) saved as
-// SaveScreenPicture does, and "Screenshot written: <name>" said. Off the device's thread it is written at that thread's
-// next frame, and 1 means it was accepted.
+// SaveScreenPicture does, and "Screenshot written: <name>" said. Off the device's thread it is taken of the next frame
+// that thread finishes (ScreenshotStep), and 1 means it was accepted.
 int32_t ScreenshotCommand(const char* name);
+// Once per finished frame: writes the screenshots other threads asked for since the frame began.
+void ScreenshotStep();
 // Saves the screen under the first free "SShot000.bmp" name (number 999 again when all are taken); 1 on success.
 int32_t TakeScreenshot();
 // The name TakeScreenshot would write.

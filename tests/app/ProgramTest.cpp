@@ -317,7 +317,8 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
         const fs::path scripts = folder.Path() / c.name / "scripts";
         fs::create_directories(scripts);
         const fs::path output = folder.Path() / c.name / "output";
-        std::ofstream(scripts / "autoexec.con") << c.lines << "+60:Graph.Screenshot shot.png\n+61:Game.Quit\n";
+        // The shot is taken of the next frame drawn after its tick; the game goes on a while, so one comes.
+        std::ofstream(scripts / "autoexec.con") << c.lines << "+60:Graph.Screenshot shot.png\n+90:Game.Quit\n";
         const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
                                  "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
         const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));

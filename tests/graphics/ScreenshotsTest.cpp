@@ -94,7 +94,7 @@ TEST_F(Screenshots, PicturesByTheNamesEndingAndOnlyInsideTheOutputFolder)
 }
 
 // The game thread runs the console lines scheduled for a tick, but only the device's thread can read the screen.
-TEST_F(Screenshots, AShotAskedForOnAnotherThreadIsWrittenAtTheDevicesNextFrame)
+TEST_F(Screenshots, AShotAskedForOnAnotherThreadIsTakenOfTheDevicesNextFrame)
 {
     int32_t accepted = -1;
     int32_t refused = -1;
@@ -111,8 +111,11 @@ TEST_F(Screenshots, AShotAskedForOnAnotherThreadIsWrittenAtTheDevicesNextFrame)
     EXPECT_EQ(Device().CountLines("ReadPixels"), 0);
     EXPECT_EQ(GetQueuedDeviceWorkCount(), 1);
 
+    // Taken of the frame the device's thread begins next, once that frame is finished.
     ASSERT_EQ(GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1), 1);
     EXPECT_EQ(GetQueuedDeviceWorkCount(), 0);
+    EXPECT_FALSE(Exists("later.png"));
+    ScreenshotStep();
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> pixels;
