@@ -25,9 +25,17 @@ void CFrameGate::Hold::Release()
 CFrameGate::Hold CFrameGate::TakeFrame()
 {
     std::unique_lock lock(m_mutex);
+    ++m_mainWaiting;
     m_changed.wait(lock, [this] { return !m_frameTaken; });
+    --m_mainWaiting;
     m_frameTaken = true;
     return Hold(this);
+}
+
+bool CFrameGate::IsFrameWanted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mainWaiting > 0;
 }
 
 CFrameGate::Hold CFrameGate::TakeFrameUnlessStopped(uint32_t generation)
@@ -37,7 +45,7 @@ CFrameGate::Hold CFrameGate::TakeFrameUnlessStopped(uint32_t generation)
     {
         return m_stop || m_generation != generation;
     };
-    m_changed.wait(lock, [&] { return !m_frameTaken || stopped(); });
+    m_changed.wait(lock, [&] { return (!m_frameTaken && m_mainWaiting == 0) || stopped(); });
     if (stopped())
         return Hold();
     m_frameTaken = true;

@@ -34,7 +34,11 @@ public:
 
     // Waits without time-out for the frame (main loop).
     Hold TakeFrame();
-    // Waits for the frame or for the stop of that generation; an empty hold when stopped (game thread).
+    // Whether the main loop is waiting for the frame.
+    bool IsFrameWanted() const;
+    // Waits for the frame or for the stop of that generation; an empty hold when stopped (game thread). While the
+    // main loop waits for the frame it goes first: a game thread that cannot keep up with its ticks ends each burst
+    // after its catch-up window so that a frame is drawn, and must not take the frame straight back.
     Hold TakeFrameUnlessStopped(uint32_t generation);
 
     // Stop reset for a new game thread: answers its generation.
@@ -58,6 +62,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_frameTaken = false;
+    int32_t m_mainWaiting = 0;
     bool m_stop = true;
     bool m_run = true;
     uint32_t m_generation = 0;

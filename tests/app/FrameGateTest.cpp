@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace
 {
 
@@ -31,6 +35,42 @@ TEST(FrameGate, HoldGivesTheFrameBackAndStopWinsOverIt)
     EXPECT_FALSE(gate.TakeFrameUnlessStopped(second).Owns());
     FakeClock clock;
     EXPECT_TRUE(gate.WaitStop(clock, 1000, second));
+}
+
+// A game thread behind its ticks gives the frame back after each burst and asks for it again at once: the main loop,
+// waiting for it meanwhile, must get it in between, or no frame is drawn until the game catches up.
+TEST(FrameGate, AWaitingMainLoopTakesTheFrameBeforeTheGameThreadTakesItBack)
+{
+    CFrameGate gate;
+    const uint32_t generation = gate.BeginThread();
+    std::vector<char> order;
+    std::mutex orderMutex;
+    const auto note = [&](char who)
+    {
+        std::lock_guard lock(orderMutex);
+        order.push_back(who);
+    };
+    CFrameGate::Hold burst = gate.TakeFrameUnlessStopped(generation);
+    std::thread main(
+        [&]
+        {
+            CFrameGate::Hold frame = gate.TakeFrame();
+            note('M');
+        });
+    while (!gate.IsFrameWanted())
+        std::this_thread::yield();
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        burst.Release();
+        burst = gate.TakeFrameUnlessStopped(generation);
+        ASSERT_TRUE(burst.Owns());
+        note('G');
+    }
+    burst.Release();
+    main.join();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), 'M');
+    gate.SignalStop();
 }
 
 TEST(FrameGate, RunAnswersThePreviousState)

@@ -335,8 +335,8 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
         const PictureFacts facts = FactsOf(width, height, pixels);
         // Lit, textured ground: hundreds of colours, none covering a tenth of the lower half. The clear colour alone
         // (with the one white pixel of every frame) is two.
-        EXPECT_GE(facts.colours, 500u);
-        EXPECT_LT(facts.lowerCommonest, 0.1);
+        EXPECT_GE(facts.colours, 500u) << trace;
+        EXPECT_LT(facts.lowerCommonest, 0.1) << trace;
         if (c.soldiers)
         {
             EXPECT_GE(facts.soldierBlue, 100);
