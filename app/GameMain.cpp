@@ -255,6 +255,9 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
         return Shell().exitCode;
     }
     SoundSetDefaultVolumes();
+    // No views before the scripts run: a game they start ticks on its own thread from here on, and its first tick
+    // may make the game's view.
+    ResetProjection();
     RunAutoexecScripts(mainWnd);
 
     keys.intro.emplace(CSettingsKey::Root(), "Intro");
@@ -264,7 +267,6 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
         PlayIntroVideos();
 
     mainWnd.AcceptInput();
-    ResetProjection();
     DispatchPendingMessages();
     {
         // The cameras read the game from here on (the main window's services answer the game's view questions).
