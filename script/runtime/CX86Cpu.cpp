@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -226,12 +227,13 @@ const void* const* CX86Cpu::Loop(X86State* state, const X86Op* op)
     // address. The hot kinds do their work in place and jump to the next record's place; every other record calls
     // its handler. A null record ends the fast run: the run stopped, or the budget ends inside the block entered
     // (pending).
-    static const void* const places[X86Op::KindCount] = {
+    static const void* const places[] = {
         &&other,         &&push32Reg,      &&push32Imm,    &&pop32Reg,      &&mov32Load, &&mov32Store,
         &&mov32LoadBase, &&mov32StoreBase, &&mov32RegImm,  &&mov32RegReg,   &&ret,       &&callRelative,
         &&jmpRelative,   &&callNativeTrap, &&mov32LoadEsp, &&mov32StoreEsp, &&add32RR,   &&add32RI,
         &&or32RR,        &&or32RI,         &&and32RR,      &&and32RI,       &&sub32RR,   &&sub32RI,
         &&xor32RR,       &&xor32RI,        &&cmp32RR,      &&cmp32RI,       &&test32RR,  &&test32RI};
+    static_assert(std::size(places) == X86Op::KindCount, "every kind has its place");
     if (state == nullptr)
         return places;
     X86State& s = *state;

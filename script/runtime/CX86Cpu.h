@@ -194,6 +194,13 @@ private:
     // Runs records from op (null: nothing to run) until the run stops; the stop is in the state.
     static void RunLoop(X86State& s, const X86Op* op) { Loop(&s, op); }
     // The run loop; without a state it answers the places of the kinds (X86Op::place), and runs nothing.
+    // Never inlined or cloned: the place addresses it answers for a null state must be those of the one copy that
+    // runs the records.
+#if defined(__clang__)
+    [[gnu::noinline]]
+#else
+    [[gnu::noinline, gnu::noclone]]
+#endif
     static const void* const* Loop(X86State* state, const X86Op* op);
     const X86Op* BuildBlock(uint32_t eip);
     // The registers, flags and EIP as Reset leaves them (for the debug check of ResetIfChanged).
