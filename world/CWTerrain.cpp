@@ -273,8 +273,8 @@ int32_t CW::SettleAgain(uint32_t changeFlags)
     for (int32_t y = map.top; y < map.bottom && repeats; ++y)
     {
         const uint32_t* row = CellLayers().cellWord + CellIndex(map.left, y);
-        for (int32_t i = 0; i < map.right - map.left; ++i)
-            repeats = repeats && (row[i] & PassageCell) == 0;
+        for (int32_t i = 0; i < map.right - map.left && repeats; ++i)
+            repeats = (row[i] & PassageCell) == 0;
     }
     if (!repeats)
         return RecomputeCellData(0, 0, changeFlags);
