@@ -78,8 +78,9 @@ inline bool C80000000::TakeFromGrid(CW* world)
 
 inline void C80000000::PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world)
 {
+    // Taken from a live bucket, the proxy is linked.
     if (StandAt(cellX, cellY, level, world) != nullptr)
-        objectgrid::PutInBucket(this, cellX >> 2, cellY >> 2);
+        objectgrid::PutLinkedInBucket(this, BlockIndex(cellX >> 2, cellY >> 2));
     else
         Release();
 }

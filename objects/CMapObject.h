@@ -307,6 +307,10 @@ private:
     // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell; `world` is the
     // current world, whose grid the proxies enter.
     void UpdateGridProxies(CW* world);
+    // UpdateGridProxies' common case, when one proxy moves to the one bucket left for it; false, changing nothing,
+    // otherwise. UpdateAllGridProxies is the general case, for the wanted directions.
+    bool MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
+    void UpdateAllGridProxies(CW* world, uint8_t wanted);
     void DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign);
 
     CW* m_pGridWorld = nullptr;

@@ -5,11 +5,6 @@
 
 #include <cstdlib>
 
-uint32_t CMapObject::GetFootprint(int32_t heading) const
-{
-    return m_pMesh != nullptr ? m_pMesh->m_footprints[(heading & 0xFF) >> 6] : 0;
-}
-
 bool CMapObject::OccupiesCell(int32_t x, int32_t y, int32_t level)
 {
     return level == m_ptLoc.GetLevel() &&

@@ -1,5 +1,6 @@
 // Map objects in the world's object grid: entering and leaving, the per-bucket counts and the grid proxies.
 #include "app/state/CGame.h"
+#include "graphics/services/CMeshInfo.h"
 #include "objects/C80000000.h"
 #include "objects/CMapObject.h"
 #include "objects/Footprints.h"
@@ -37,14 +38,47 @@ constexpr int32_t kDirectionDy[8] = {1, 1, 1, 0, 0, -1, -1, -1};
 
 } // namespace
 
-int32_t CMapObject::CountIndex()
+namespace
 {
-    if (CPlayer* owner = GetPlayer(); owner != nullptr)
+
+// The count index of an owner (or of none, with whether the object then counts as unowned).
+int32_t CountIndexOf(const CPlayer* owner, bool unowned)
+{
+    if (owner != nullptr)
     {
         const int32_t number = owner->GetNumber();
         return number >= 0 && number < CountSlots ? number : -1;
     }
-    return CountsAsUnowned() ? UnownedIndex : -1;
+    return unowned ? UnownedIndex : -1;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline int32_t CMapObject::CountIndex()
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    // Asked at every move. Most map objects keep CGeneric's GetPlayer, which answers null without a holder, and
+    // CMapObject's CountsAsUnowned, which answers false: when the object's own functions are those two (their
+    // addresses, which GCC reads from the object's table without a call), their answers are known here. Any other
+    // object, or one with a holder, asks them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using PlayerFn = CPlayer* (*)(CGeneric*);
+    using UnownedFn = bool (*)(CMapObject*);
+    if (m_pHolder == nullptr && (PlayerFn)(this->*(&CGeneric::GetPlayer)) == (PlayerFn)(&CGeneric::GetPlayer))
+    {
+        assert(GetPlayer() == nullptr);
+        if ((UnownedFn)(this->*(&CMapObject::CountsAsUnowned)) == (UnownedFn)(&CMapObject::CountsAsUnowned))
+        {
+            assert(!CountsAsUnowned());
+            return -1;
+        }
+        return CountIndexOf(nullptr, CountsAsUnowned());
+    }
+#pragma GCC diagnostic pop
+#endif
+    CPlayer* owner = GetPlayer();
+    return CountIndexOf(owner, owner == nullptr && CountsAsUnowned());
 }
 
 namespace
@@ -82,6 +116,12 @@ void CMapObject::CountOut(const CShort3& position)
         CountOutAt(index, BucketIndex(position));
 }
 
+// Here, beside the proxy update that asks it at every move of a large object, so that it is inlined there.
+uint32_t CMapObject::GetFootprint(int32_t heading) const
+{
+    return m_pMesh != nullptr ? m_pMesh->m_footprints[(heading & 0xFF) >> 6] : 0;
+}
+
 int32_t CMapObject::AddToBucketCounts()
 {
     if (CountIndex() < 0)
@@ -114,7 +154,8 @@ int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction,
     // CGeneric::SetPosition's stores, made here.
     m_ptLoc = position;
     m_dir = direction;
-    objectgrid::PutInBucket(this, to % CCellLayers::Blocks, to / CCellLayers::Blocks);
+    // Taken from a live bucket, the object is linked.
+    objectgrid::PutLinkedInBucket(this, to);
     if (m_nSingleCell == 0)
         UpdateGridProxies(world);
     return 1;
@@ -124,10 +165,10 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
 {
     // Into another bucket of the same world, or a large object anywhere: the entry moves when its bucket is known
     // all live, as leaving and entering would leave it. Kept apart from the general way, so that a move pays for
-    // none of its set-up.
+    // none of its set-up. Two positions lie in one bucket when their top six bits agree on both axes.
     constexpr int32_t both = PositionLeave | PositionEnter;
     if ((flags & both) == both && IsPlaced() && m_pGridWorld != nullptr &&
-        (m_nSingleCell == 0 || BucketIndex(m_ptLoc) != BucketIndex(position)))
+        (m_nSingleCell == 0 || ((m_ptLoc.GetUX() ^ position.GetUX()) | (m_ptLoc.GetUY() ^ position.GetUY())) >= 1024))
         return MoveInGrid(position, direction, flags);
     return LeaveAndEnter(position, direction, flags);
 }
@@ -170,12 +211,70 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     return 1;
 }
 
+// The common move of a large object: exactly one of its proxies stands in a bucket no longer wanted, exactly one
+// wanted direction inside the map is left for it, and nothing but the object and the grid holds it. The general
+// update below would take it out of its bucket (keeping the grid's reference, as it is a spare then) and place it
+// into the first free entry at the end of the new bucket; done here in the same order without its bookkeeping.
+// False, having changed nothing, in any other case.
+[[gnu::always_inline]] inline bool CMapObject::MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX,
+                                                                  int32_t cellY)
+{
+    const int32_t bx = cellX >> 2;
+    const int32_t by = cellY >> 2;
+    int32_t moving = -1;
+    for (int32_t i = 0; i < GridProxies; ++i)
+    {
+        const C80000000* proxy = m_apProxies[i];
+        if (proxy == nullptr)
+            continue;
+        const int32_t dx = (proxy->GetPosition().GetCellX() >> 2) - bx;
+        const int32_t dy = (proxy->GetPosition().GetCellY() >> 2) - by;
+        const uint8_t bit = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? DirectionBit(dx, dy) : 0;
+        if ((wanted & bit) != 0)
+        {
+            wanted &= ~uint32_t{bit};
+            continue;
+        }
+        if (moving >= 0)
+            return false;
+        moving = i;
+    }
+    if (moving < 0 || wanted == 0 || (wanted & (wanted - 1)) != 0 || world == nullptr)
+        return false;
+    const int32_t d = std::countr_zero(wanted);
+    const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
+    const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
+    C80000000* proxy = m_apProxies[moving];
+    if (!IsCellInside(x, y) || !proxy->IsLinked() || proxy->GetRefCount() != 2 || !proxy->TakeFromGrid(world))
+        return false;
+    m_apProxies[moving] = nullptr;
+    for (C80000000*& entry : m_apProxies)
+    {
+        if (entry == nullptr)
+        {
+            entry = proxy;
+            break;
+        }
+    }
+    proxy->PlaceTaken(x, y, m_ptLoc.GetLevel(), world);
+    return true;
+}
+
 void CMapObject::UpdateGridProxies(CW* world)
 {
     assert(world == CGame::GetCurrentWorld());
     const int32_t cellX = m_ptLoc.GetCellX();
     const int32_t cellY = m_ptLoc.GetCellY();
-    uint8_t wanted = FootprintNeighbourMask(GetFootprint(m_dir.x), cellX, cellY);
+    const uint8_t wanted = FootprintNeighbourMask(GetFootprint(m_dir.x), cellX, cellY);
+    if (!MoveOneGridProxy(world, wanted, cellX, cellY))
+        UpdateAllGridProxies(world, wanted);
+}
+
+// Out of line, so that the common case saves no registers for it.
+[[gnu::noinline]] void CMapObject::UpdateAllGridProxies(CW* world, uint8_t wanted)
+{
+    const int32_t cellX = m_ptLoc.GetCellX();
+    const int32_t cellY = m_ptLoc.GetCellY();
     const int32_t bx = cellX >> 2;
     const int32_t by = cellY >> 2;
     // Proxies no longer wanted leave the grid in entry order. One that nothing else holds afterwards cannot be told

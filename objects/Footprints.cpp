@@ -108,10 +108,7 @@ void GetFootprintRect(CInt4& rect, int32_t x, int32_t y, int32_t, uint32_t word)
     BitmapBounds(bitmap, x - FootprintOx(word) - 1, y - FootprintOy(word) - 1, rect);
 }
 
-namespace
-{
-
-uint8_t ComputeNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY)
+uint8_t ComputeFootprintNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY)
 {
     // The pattern's rows split into those above the bucket, inside it and below it (rows 0 .. above - 1, above ..
     // inside - 1, the rest); the columns into left, inside and right the same way. A direction is reached when the
@@ -137,29 +134,11 @@ uint8_t ComputeNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY)
     return static_cast<uint8_t>(mask);
 }
 
-// The mask depends on the word and the cell's place in its bucket alone, and a large object asks with the same ones
-// at most of its moves: the last answers are kept, one per slot of a small table.
-struct NeighbourMaskMemo
+uint8_t footprintmemo::Keep(NeighbourMask& memo, uint32_t word, int32_t cellX, int32_t cellY)
 {
-    uint32_t word = 0;
-    uint8_t corner = 0xFF;
-    uint8_t mask = 0;
-};
-thread_local std::array<NeighbourMaskMemo, 64> t_neighbourMasks;
-
-} // namespace
-
-uint8_t FootprintNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY)
-{
-    const auto corner = static_cast<uint8_t>((cellX & 3) | (cellY & 3) << 2);
-    NeighbourMaskMemo& memo = t_neighbourMasks[((word * 0x9E3779B1u) >> 26) ^ corner];
-    if (memo.word != word || memo.corner != corner)
-    {
-        memo.word = word;
-        memo.corner = corner;
-        memo.mask = ComputeNeighbourMask(word, cellX, cellY);
-    }
-    assert(memo.mask == ComputeNeighbourMask(word, cellX, cellY));
+    memo.word = word;
+    memo.corner = Corner(cellX, cellY);
+    memo.mask = ComputeFootprintNeighbourMask(word, cellX, cellY);
     return memo.mask;
 }
 

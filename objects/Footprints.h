@@ -2,6 +2,8 @@
 
 #include "core/CInt4.h"
 
+#include <array>
+#include <cassert>
 #include <cstdint>
 
 // Footprints: the pattern of up to 4 x 4 cells a large map object covers, one word per quarter turn. Bits 30-31 give
@@ -83,7 +85,37 @@ bool FootprintWordCovers(int32_t dx, int32_t dy, uint32_t word);
 void GetFootprintRect(CInt4& rect, int32_t x, int32_t y, int32_t unused, uint32_t word);
 // The directions of the neighbouring grid buckets (4 x 4 cells) the footprint reaches into from a cell: 0x01
 // right-below, 0x02 below, 0x04 left-below, 0x08 right, 0x10 left, 0x20 right-above, 0x40 above, 0x80 left-above.
-uint8_t FootprintNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY);
+uint8_t ComputeFootprintNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY);
+
+// The mask depends on the word and the cell's place in its bucket alone, and a large object asks with the same ones
+// at most of its moves: the last answers are kept, one per slot of a small table of the thread, looked up inline.
+namespace footprintmemo
+{
+struct NeighbourMask
+{
+    uint32_t word = 0;
+    uint8_t corner = 0xFF;
+    uint8_t mask = 0;
+};
+inline thread_local std::array<NeighbourMask, 64> neighbourMasks;
+inline uint8_t Corner(int32_t cellX, int32_t cellY)
+{
+    return static_cast<uint8_t>((cellX & 3) | (cellY & 3) << 2);
+}
+// Computes the answer into a slot.
+uint8_t Keep(NeighbourMask& memo, uint32_t word, int32_t cellX, int32_t cellY);
+} // namespace footprintmemo
+
+// ComputeFootprintNeighbourMask through the kept answers.
+inline uint8_t FootprintNeighbourMask(uint32_t word, int32_t cellX, int32_t cellY)
+{
+    const uint8_t corner = footprintmemo::Corner(cellX, cellY);
+    footprintmemo::NeighbourMask& memo = footprintmemo::neighbourMasks[((word * 0x9E3779B1u) >> 26) ^ corner];
+    if (memo.word != word || memo.corner != corner)
+        return footprintmemo::Keep(memo, word, cellX, cellY);
+    assert(memo.mask == ComputeFootprintNeighbourMask(word, cellX, cellY));
+    return memo.mask;
+}
 // The distance the searches use: max + min / 2 of the absolute differences.
 int32_t ApproxDistance(int32_t dx, int32_t dy);
 // The smallest distance (1/256 cell) from the pattern cells of a word placed at (cellX, cellY) to cell (x, y);

@@ -69,6 +69,18 @@ inline void PutInBucket(CGeneric* object, int32_t bx, int32_t by)
     bucket.Add(object);
 }
 
+// PutInBucket for an object known to be linked (one just taken from a live bucket), by the bucket's index.
+inline void PutLinkedInBucket(CGeneric* object, int32_t index)
+{
+    assert(object->IsLinked());
+    CGridBucket& bucket = objectgridstore::buckets[index];
+    if (!bucket.IsPresent())
+        MakeGridBucket(index % CCellLayers::Blocks, index / CCellLayers::Blocks);
+    if (bucket.GetSize() == 0)
+        bucket.LiveStamp() = CLinkObject::UnlinkCount();
+    bucket.Add(object);
+}
+
 // Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
 // grid, whose bucket at a bucket position bucketAt(bx, by) gives (a CGridBucket* or CObjectRefList*, null when
 // absent), each held by an added reference during the call. With skipOwned, objects that belong to another object

@@ -372,11 +372,6 @@ CW* CGame::GetWorld(int32_t slot)
     return Module().worlds[static_cast<size_t>(slot)];
 }
 
-CW* CGame::GetCurrentWorld()
-{
-    return Module().currentWorld;
-}
-
 void CGame::SetCurrentWorld(CW* world)
 {
     Module().currentWorld = world;

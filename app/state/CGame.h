@@ -103,7 +103,8 @@ public:
     static CLocalPlayer* GetLocalController();
     // The worlds table (null outside 0..3 or where no world is), the current world and a world's slot (-1).
     static CW* GetWorld(int32_t slot);
-    static CW* GetCurrentWorld();
+    // Inline: every move of a map object asks it.
+    static CW* GetCurrentWorld() { return s_currentWorld; }
     static void SetCurrentWorld(CW* world);
     static int32_t FindWorldSlot(const CW* world);
     static const CInt4& GetWorldBounds();
@@ -134,6 +135,11 @@ public:
     // main menu when menuScene is set). Always 1: a campaign runs when the state is 0 afterwards; after a failed
     // start the campaign kind is -1 and the front end stays.
     static int32_t StartCampaign(const char* name, int32_t difficulty, int32_t menuScene);
+
+private:
+    // The current world; the module's state (app/state) reads and writes it as its currentWorld.
+    friend struct CurrentWorldSlot;
+    static inline CW* s_currentWorld = nullptr;
 };
 
 // What the game tick reads of the current player profile (until profiles apply their own values).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/CGame.h"
 #include "core/CGuid.h"
 #include "core/CInt4.h"
 #include "core/CStr.h"
@@ -12,6 +13,19 @@
 class CGamePlayer;
 class CLocalPlayer;
 class CW;
+
+// The module's current world, stored in CGame's plain pointer so that CGame::GetCurrentWorld reads it inline; the
+// module's code uses it as a pointer.
+struct CurrentWorldSlot
+{
+    CurrentWorldSlot& operator=(CW* world)
+    {
+        CGame::s_currentWorld = world;
+        return *this;
+    }
+    operator CW*() const { return CGame::s_currentWorld; }
+    CW* operator->() const { return CGame::s_currentWorld; }
+};
 
 // The game module's state behind CGame (app/state only). The game thread and the main thread take turns through the
 // frame gate; values the other thread reads without it are atomics.
@@ -28,7 +42,7 @@ struct GameModule
     std::array<CGamePlayer*, 16> players{};
     std::array<int32_t, 16> colourFlags{};
     std::array<CW*, 4> worlds{};
-    CW* currentWorld = nullptr;
+    CurrentWorldSlot currentWorld;
     int32_t joinOpen = 0;
     int32_t dynamicSave = 0;
     std::vector<CStr> rpgLevelNames;
