@@ -61,14 +61,15 @@ void CGridBucket::SetSize(int32_t n, int32_t growBy, int freeAll)
         for (int32_t i = n; i < m_count; ++i)
             entries[i] = nullptr;
         m_count = n;
-        if (n == 0 && freeAll != 0 && m_block != nullptr)
+        if (n == 0 && freeAll != 0 && HasBlock())
         {
-            ::operator delete(static_cast<void*>(std::exchange(m_block, nullptr)));
-            m_capacity = 0;
+            // The inline slots were cleared when the entries moved out.
+            ::operator delete(static_cast<void*>(std::exchange(m_entries, m_inline)));
+            m_capacity = InlineEntries;
         }
         return;
     }
-    const int32_t capacity = m_block != nullptr ? m_capacity : InlineEntries;
+    const int32_t capacity = m_capacity;
     if (n > capacity)
     {
         int64_t larger = static_cast<int64_t>(capacity) + NextStep(m_growBy, m_count);
@@ -77,11 +78,11 @@ void CGridBucket::SetSize(int32_t n, int32_t growBy, int freeAll)
         std::memcpy(static_cast<void*>(block), static_cast<const void*>(GetData()),
                     sizeof(CRefObject*) * static_cast<size_t>(m_count));
         std::fill(block + m_count, block + larger + 1, nullptr);
-        if (m_block != nullptr)
-            ::operator delete(static_cast<void*>(m_block));
+        if (HasBlock())
+            ::operator delete(static_cast<void*>(m_entries));
         else
             std::fill(std::begin(m_inline), std::end(m_inline), nullptr);
-        m_block = block;
+        m_entries = block;
         m_capacity = static_cast<int32_t>(larger);
     }
     // The slots past the entries are null already.

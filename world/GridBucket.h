@@ -31,8 +31,8 @@ public:
     bool IsEmpty() const { return m_count == 0; }
     int32_t GetGrowBy() const { return m_growBy; }
 
-    CRefObject** GetData() { return m_block != nullptr ? m_block : m_inline; }
-    CRefObject* const* GetData() const { return m_block != nullptr ? m_block : m_inline; }
+    CRefObject** GetData() { return m_entries; }
+    CRefObject* const* GetData() const { return m_entries; }
     CRefObject** begin() { return GetData(); }
     CRefObject** end() { return GetData() + m_count; }
     CRefObject* const* begin() const { return GetData(); }
@@ -53,9 +53,9 @@ public:
     // Appends an entry with the reference the caller hands over.
     void Add(CRefObject* entry)
     {
-        if (m_block == nullptr ? m_count < InlineEntries : m_count < m_capacity)
+        if (m_count < m_capacity)
         {
-            GetData()[m_count++] = entry;
+            m_entries[m_count++] = entry;
             return;
         }
         AddToLargerBlock(entry);
@@ -119,13 +119,14 @@ public:
 
 private:
     void AddToLargerBlock(CRefObject* entry);
+    bool HasBlock() const { return m_entries != m_inline; }
 
     uint64_t m_liveStamp = 0;
-    // The entries' block once they outgrew the bucket (its capacity, and the null slot after it), null while they
-    // live inside.
-    CRefObject** m_block = nullptr;
+    // Where the entries live: m_inline, or their block once they outgrew the bucket; the capacity there (the null
+    // slot after it not counted).
+    CRefObject** m_entries = m_inline;
     int32_t m_count = 0;
-    int32_t m_capacity = 0;
+    int32_t m_capacity = InlineEntries;
     int32_t m_growBy = 0;
     bool m_present = false;
     CRefObject* m_inline[InlineEntries + 1] = {};
