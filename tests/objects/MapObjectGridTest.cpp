@@ -34,6 +34,13 @@ public:
     bool m_unowned = false;
 };
 
+// A map object that counts as unowned and otherwise keeps CGeneric's owner (its holder's).
+class GridUnowned : public CMapObject
+{
+public:
+    bool CountsAsUnowned() override { return true; }
+};
+
 int32_t GridEntriesOf(const CGeneric* object, int32_t bx, int32_t by)
 {
     int32_t count = 0;
@@ -188,6 +195,59 @@ TEST_F(MapObjectGrid, UnownedObjectsShareTheLastCount)
     EXPECT_EQ(Mask(5, 5), 0x8000);
     for (GridCounted* object : {a, b, plain})
         object->Release();
+}
+
+// A move into another bucket counts the object for the owner its own functions give: a plain map object for its
+// holder's owner, or for none; one that counts as unowned in the last count.
+TEST_F(MapObjectGrid, MovesCountForTheOwnerTheObjectsOwnFunctionsGive)
+{
+    GridCounted* holder = Make("Post");
+    holder->m_owner = AddPlayer(3, 0, 0);
+    ASSERT_NE(holder->m_owner, nullptr);
+    struct Case
+    {
+        CMapObject* object;
+        CGeneric* holder;
+        int32_t index;
+    };
+    for (const Case& c : {Case{Make<CMapObject>("Post"), nullptr, -1}, Case{Make<CMapObject>("Post"), holder, 3},
+                          Case{Make<GridUnowned>("Post"), nullptr, 15}, Case{Make<GridUnowned>("Post"), holder, 3}})
+    {
+        c.object->SetHolder(c.holder);
+        c.object->CreatePos(5, 5, 0, 0, 0, 0);
+        MoveTo(c.object, 9, 5);
+        EXPECT_EQ(GridEntriesOf(c.object, 2, 1), 1);
+        EXPECT_EQ(Mask(1, 1), 0) << c.index;
+        EXPECT_EQ(Mask(2, 1), c.index < 0 ? 0u : 1u << c.index) << c.index;
+        EXPECT_EQ(c.index < 0 ? 1 : Count(2, 1, c.index), 1) << c.index;
+        c.object->UnregisterNet(0);
+        EXPECT_EQ(Mask(2, 1), 0);
+        c.object->SetHolder(nullptr);
+        c.object->Release();
+    }
+    holder->Release();
+}
+
+// A proxy that moves alone goes into the first free entry of its holder, as any placed proxy does.
+TEST_F(MapObjectGrid, AProxyMovedAloneTakesTheFirstFreeEntry)
+{
+    using Buckets = std::vector<std::pair<int32_t, int32_t>>;
+    GridCounted* hall = Make("Hall");
+    hall->SetSingleCell(0);
+    hall->CreatePos(11, 11, 0, 0, 0, 0);
+    ASSERT_EQ(GridProxyBuckets(hall), (Buckets{{3, 3}, {2, 3}, {3, 2}}));
+    // Within its bucket, reaching right only: the first two entries go, the last stays.
+    MoveTo(hall, 11, 9);
+    C80000000* right = hall->GetGridProxy(2);
+    ASSERT_EQ(GridProxyBuckets(hall), (Buckets{{3, 2}}));
+    ASSERT_EQ(hall->GetGridProxy(0), nullptr);
+    // Into the bucket on the right: the same proxy moves on, into entry 0.
+    MoveTo(hall, 15, 9);
+    EXPECT_EQ(GridProxyBuckets(hall), (Buckets{{4, 2}}));
+    EXPECT_EQ(hall->GetGridProxy(0), right);
+    EXPECT_EQ(hall->GetGridProxy(2), nullptr);
+    hall->UnregisterNet(0);
+    hall->Release();
 }
 
 TEST_F(MapObjectGrid, LargeObjectsStandInTheBucketsTheyReachInto)
