@@ -694,3 +694,88 @@ TEST_F(TerrainRules, ASettleRepeatedAfterALoadLeavesWhatTwoFullSettlesLeave)
         EXPECT_EQ(render.Calls(), calls) << c.seed;
     }
 }
+
+// Without tiles the tile pass clears corners, sets diagonals and cell types a row at a time. Maps built for the
+// edges of its rules: uniform runs of one kind that end in the next column or the row after next, a kind disabled
+// for painting, spans around the steep and rock limits, lone raised corners (rock with cliff feet in the row above,
+// the same row and the row below), and kept, rock and blocked types planted between two passes. The layers and every
+// notice (the minimap hears cell words, heights and surfaces) are pinned, with and without the minimap listening.
+TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
+{
+    const struct
+    {
+        uint32_t seed;
+        int32_t heightRange;
+        int32_t spikes;
+        int32_t base;     // first surface kind
+        int32_t kinds;    // kinds in turn from base
+        int32_t block;    // corners of one kind in a row and a column (1: every corner at random)
+        uint8_t disabled; // kinds the brush may not change
+        uint64_t layers;
+        uint64_t notices;
+    } cases[] = {
+        {41, 1, 0, 0, 1, 1, 0, 4345973452789958762ULL, 3382123438660988575ULL},
+        {42, 1, 0, 3, 1, 1, 0, 16136532477855438511ULL, 4501003780044545132ULL},
+        {43, 1, 0, 0, 2, 3, 0, 10064459991755113067ULL, 15686253518927107529ULL},
+        {44, 120, 30, 2, 3, 2, 0, 14653689771021186882ULL, 2461955059726242492ULL},
+        {45, 200, 0, 0, 8, 1, 0, 15892328484598609887ULL, 3126007450791536552ULL},
+        {46, 1, 12, 0, 2, 4, 0x01, 4412158130877984474ULL, 7179388786631231045ULL},
+        {47, 60, 20, 3, 2, 5, 0x08, 6333867382836379519ULL, 13479639101428192587ULL},
+        {48, 95, 0, 7, 1, 1, 0, 15684462006397372505ULL, 16233094754032288515ULL},
+        {49, 1, 40, 6, 2, 2, 0x40, 10394176415800980322ULL, 15408200038267583004ULL},
+    };
+    files.AddTileSet("BARE", {}, TestGuid(60));
+    ASSERT_EQ(LoadTerrainData(TestGuid(60)), 1);
+    for (const auto& c : cases)
+    {
+        // Two passes over the seeded map (the second after cell types were planted); the layers' hash.
+        const auto run = [&]()
+        {
+            uint32_t state = c.seed;
+            const auto next = [&state]()
+            {
+                state = state * 1103515245u + 12345u;
+                return static_cast<int32_t>((state >> 16) & 0x7FFF);
+            };
+            CCellLayers& layers = CellLayers();
+            for (int32_t y = 0; y <= Side; ++y)
+            {
+                for (int32_t x = 0; x <= Side; ++x)
+                {
+                    const int32_t i = CellIndex(x, y);
+                    const int32_t pattern = c.block == 1 ? next() : (x + c.seed) / c.block + (y + 1) / c.block * 3;
+                    layers.height[i] = static_cast<uint16_t>(2048 + next() % c.heightRange);
+                    layers.surface[i] = static_cast<uint8_t>((c.base + pattern % c.kinds) % SurfaceCount |
+                                                             (next() % 7 == 0 ? SurfaceTrash : 0));
+                    layers.water[i] = 0;
+                }
+            }
+            for (int32_t k = 0; k < c.spikes; ++k)
+            {
+                uint16_t& h = layers.height[CellIndex(next() % (Side + 1), next() % (Side + 1))];
+                h = static_cast<uint16_t>(h + 300);
+            }
+            for (int32_t v = 0; v < SurfaceCount; ++v)
+                EditorOptions().enabledSurfaces[v] = ((c.disabled >> v) & 1) == 0;
+            ResetGameSeeds();
+            RecomputeAll();
+            const uint32_t planted[] = {TypeRoad, TypeCellObject, TypeImpassable, TypeBlocked, TypeSand};
+            for (int32_t k = 0; k < 60; ++k)
+                world->SetCellType(planted[k % 5], next() % Side, next() % Side, 0);
+            EXPECT_EQ(world->RecomputeCellData(0, 0, 0), 1);
+            terrain::ResetSettings();
+            return EveryDerivedLayerHash();
+        };
+        const uint64_t unheard = run();
+        testsupport::StubCallLog calls;
+        MiniMapSetWorld(world.get());
+        const uint64_t heard = run();
+        MiniMapForgetWorld(world.get());
+        uint64_t notices = 1469598103934665603ULL;
+        for (const std::string& call : calls.Calls())
+            MixBytes(notices, call.data(), call.size() + 1);
+        EXPECT_EQ(heard, unheard) << c.seed;
+        EXPECT_EQ(heard, c.layers) << c.seed;
+        EXPECT_EQ(notices, c.notices) << c.seed;
+    }
+}
