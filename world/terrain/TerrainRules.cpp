@@ -10,6 +10,7 @@
 #include "world/CTerrainData.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/terrain/CellTypeWrite.h"
 
 #include <algorithm>
 #include <array>
@@ -138,6 +139,9 @@ int32_t DiagonalCode(const int32_t h[4], int32_t g)
 {
     const int32_t hi = *std::max_element(h, h + 4);
     const int32_t lo = *std::min_element(h, h + 4);
+    // A flat cell has every corner nearest the lowest (shape 15).
+    if (hi == lo)
+        return 1;
     int32_t f = 0;
     for (int32_t k = 0; k < 4; ++k)
     {
@@ -147,21 +151,21 @@ int32_t DiagonalCode(const int32_t h[4], int32_t g)
     const int32_t paired = (g & 1) != 0 ? g : (~g & 3);
     switch (f)
     {
-    case 1:
-    case 4:
-    case 11:
-    case 14:
-        return 3;
-    case 3:
-    case 6:
-    case 9:
-    case 12:
-        return paired | 1;
-    case 5:
-    case 10:
-        return paired & ~1;
-    default:
-        return 1;
+        case 1:
+        case 4:
+        case 11:
+        case 14:
+            return 3;
+        case 3:
+        case 6:
+        case 9:
+        case 12:
+            return paired | 1;
+        case 5:
+        case 10:
+            return paired & ~1;
+        default:
+            return 1;
     }
 }
 
@@ -262,15 +266,15 @@ uint32_t TileTypeWithoutRock(const CW& world, int32_t x, int32_t y, const SCellC
 
 // Cell types from the span of the corners, the surfaces, cliffs and the border; c holds the cell's corners as they
 // stand.
-void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCorners c)
+void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, bool heard, SCellCorners c)
 {
     const uint32_t current = CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
     if (KeepsType(current))
         return;
 #ifndef NDEBUG
     const uint32_t* words = CellLayers().cellWord;
-    const uint32_t plain = TileTypeWithoutRock(world, x, y, c, [words](int32_t nx, int32_t ny)
-                                               { return IsRockWord(words[CellIndex(nx, ny)]); });
+    const uint32_t plain = TileTypeWithoutRock(
+        world, x, y, c, [words](int32_t nx, int32_t ny) { return IsRockWord(words[CellIndex(nx, ny)]); });
 #endif
     const int32_t hi = *std::max_element(c.h, c.h + 4);
     const int32_t lo = *std::min_element(c.h, c.h + 4);
@@ -299,7 +303,7 @@ void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCor
         type = TypeBorder;
     // Without rock painting the pass gives what the whole-map check of a repeated pass computes.
     assert(rock || type == plain);
-    world.SetCellType(type, x, y, 0);
+    SetLevel0Type(world, type, x, y, heard);
 }
 
 // What painting corner (x, y) with the surface answers when the terrain set has no tiles at all: only the same
@@ -320,7 +324,7 @@ bool RepaintsWithoutTiles(const CW& world, const CCellLayers& layers, const bool
 // One cell of the tile pass: its tile, its diagonal and its type. prevDiagonal carries the diagonal code along the
 // row; noTiles tells that the terrain set has no tiles (every look-up finds none). painted becomes true when the
 // cell asked a paint or cleared a corner's surface (surfaces, resources or random draws may have changed).
-void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, int32_t& prevDiagonal,
+void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, bool heard, int32_t& prevDiagonal,
               bool& painted)
 {
     CCellLayers& layers = CellLayers();
@@ -339,15 +343,14 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
     {
         // The corners of the cell lie inside the world here.
         const bool* enabled = EditorOptions().enabledSurfaces;
-        const bool repainted =
-            noTiles ? RepaintsWithoutTiles(world, layers, enabled, c.s[1], x, y) ||
-                          RepaintsWithoutTiles(world, layers, enabled, c.s[2], x + 1, y) ||
-                          RepaintsWithoutTiles(world, layers, enabled, c.s[3], x + 1, y + 1) ||
-                          RepaintsWithoutTiles(world, layers, enabled, c.s[0], x, y + 1)
-                    : PaintCornerSurface(world, c.s[1], 0, x, y) != 0 ||
-                          PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
-                          PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
-                          PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0;
+        const bool repainted = noTiles ? RepaintsWithoutTiles(world, layers, enabled, c.s[1], x, y) ||
+                                             RepaintsWithoutTiles(world, layers, enabled, c.s[2], x + 1, y) ||
+                                             RepaintsWithoutTiles(world, layers, enabled, c.s[3], x + 1, y + 1) ||
+                                             RepaintsWithoutTiles(world, layers, enabled, c.s[0], x, y + 1)
+                                       : PaintCornerSurface(world, c.s[1], 0, x, y) != 0 ||
+                                             PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
+                                             PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
+                                             PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0;
         if (!noTiles || (!repainted && (c.s[0] != 0 || c.s[1] != 0 || c.s[2] != 0 || c.s[3] != 0)))
             painted = true;
         if (!repainted)
@@ -418,7 +421,148 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
         tileWord = tile;
         surface &= static_cast<uint8_t>(~SurfaceFlip);
     }
-    SetCellTypeFromTerrain(world, x, y, rock, c);
+    SetCellTypeFromTerrain(world, x, y, rock, heard, c);
+}
+
+// Which rows of the world may hold a type-11 cell, for the tile pass without tiles: set from the cell words before
+// the pass and for every rock cell the pass makes (a row whose rock the pass removes stays set). A cell none of whose
+// rows y - 1 .. y + 1 is set has no type-11 neighbour and so is no cliff foot.
+class CRockRows
+{
+public:
+    explicit CRockRows(const CInt4& r) : m_top(r.top), m_bottom(r.bottom)
+    {
+        m_rows.assign(static_cast<size_t>(std::max(r.bottom - r.top, 0)), 0);
+        for (int32_t y = r.top; y < r.bottom; ++y)
+        {
+            const uint32_t* row = CellLayers().cellWord + CellIndex(r.left, y);
+            uint8_t any = 0;
+            for (int32_t i = 0; i < r.right - r.left; ++i)
+                any |= IsRockWord(row[i]) ? 1 : 0;
+            m_rows[static_cast<size_t>(y - r.top)] = any;
+        }
+    }
+    void Set(int32_t y) { m_rows[static_cast<size_t>(y - m_top)] = 1; }
+    bool Near(int32_t y) const
+    {
+        return m_rows[static_cast<size_t>(y - m_top)] != 0 ||
+               (y > m_top && m_rows[static_cast<size_t>(y - 1 - m_top)] != 0) ||
+               (y + 1 < m_bottom && m_rows[static_cast<size_t>(y + 1 - m_top)] != 0);
+    }
+
+private:
+    int32_t m_top;
+    int32_t m_bottom;
+    std::vector<uint8_t> m_rows;
+};
+
+// Cells x0 <= x < x1 of row y of the tile pass when the terrain set has no tiles and no rock is painted: what
+// CellPass does there (every tile look-up finds none, so the four repaint tests decide whether the corners are
+// cleared; the tile stays and only its diagonal is set), reading the corners of the row through row pointers.
+void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRockRows& rockRows, bool& painted)
+{
+    CCellLayers& layers = CellLayers();
+    const CInt4& r = world.m_rect;
+    const bool* enabled = EditorOptions().enabledSurfaces;
+    const int32_t spanLimit = Tunables().spanLimit;
+    constexpr uint8_t Kind = CCellLayers::SurfaceKindMask;
+    // Corner rows y and y + 1 lie inside the world (y + 1 < bottom); row y + 2 only when the repaint tests read it.
+    uint8_t* s0 = layers.surface + CellIndex(0, y);
+    const uint8_t* s1 = s0 + CCellLayers::Size;
+    const bool third = y + 2 < r.bottom;
+    const uint8_t* s2 = third ? s1 + CCellLayers::Size : s1;
+    const uint16_t* h0 = layers.height + CellIndex(0, y);
+    const uint16_t* h1 = h0 + CCellLayers::Size;
+    uint32_t* words = layers.cellWord + CellIndex(0, y);
+    uint32_t* tiles = layers.terrainWordA + CellIndex(0, y);
+    bool cliffs = rockRows.Near(y);
+    const int32_t border = world.m_nBorder;
+    const bool borderRow = y <= r.top + border || y >= r.bottom - border - 1;
+    int32_t prevDiagonal = 0;
+    // The left corners of each cell are the right corners of the one before: the pass changes no height, and no
+    // surface kind but those it clears (to 0, in c too).
+    int32_t leftKind[2] = {s0[x0] & Kind, s1[x0] & Kind};
+    int32_t leftHeight[2] = {h0[x0], h1[x0]};
+    for (int32_t x = x0; x < x1; ++x)
+    {
+        SCellCorners c;
+        c.s[0] = leftKind[0];
+        c.s[1] = s0[x + 1] & Kind;
+        c.s[2] = s1[x + 1] & Kind;
+        c.s[3] = leftKind[1];
+        c.h[0] = leftHeight[0];
+        c.h[1] = h0[x + 1];
+        c.h[2] = h1[x + 1];
+        c.h[3] = leftHeight[1];
+        // The repaint tests of the corners (x, y), (x + 1, y), (x + 1, y + 1) and (x, y + 1) with the kind of the
+        // corner after each (RepaintsWithoutTiles); x + 1 < right and y + 1 < bottom hold for every cell of the pass.
+        // Their answer only matters when a corner has a kind to clear.
+        const bool right = x + 2 < r.right;
+        if ((c.s[0] | c.s[1] | c.s[2] | c.s[3]) != 0 &&
+            !((c.s[1] == c.s[0] && enabled[c.s[0]] && (c.s[2] != c.s[0] || c.s[3] != c.s[0])) ||
+              (c.s[2] == c.s[1] && enabled[c.s[1]] && right &&
+               ((s0[x + 2] & Kind) != c.s[1] || (s1[x + 2] & Kind) != c.s[1])) ||
+              (c.s[3] == c.s[2] && enabled[c.s[2]] && right && third &&
+               ((s1[x + 2] & Kind) != c.s[2] || (s2[x + 2] & Kind) != c.s[2] || (s2[x + 1] & Kind) != c.s[2])) ||
+              (c.s[0] == c.s[3] && enabled[c.s[3]] && third &&
+               (c.s[2] != c.s[3] || (s2[x + 1] & Kind) != c.s[3] || (s2[x] & Kind) != c.s[3]))))
+        {
+            painted = true;
+            if (c.s[0] != 0)
+                world.SetCellSurface(0, x, y);
+            if (c.s[1] != 0)
+                world.SetCellSurface(0, x + 1, y);
+            if (c.s[2] != 0)
+                world.SetCellSurface(0, x + 1, y + 1);
+            if (c.s[3] != 0)
+                world.SetCellSurface(0, x, y + 1);
+            c.s[0] = c.s[1] = c.s[2] = c.s[3] = 0;
+        }
+        leftKind[0] = c.s[1];
+        leftKind[1] = c.s[2];
+        leftHeight[0] = c.h[1];
+        leftHeight[1] = c.h[2];
+        const int32_t diagonal = DiagonalCode(c.h, prevDiagonal);
+        prevDiagonal = diagonal;
+        const uint32_t tile = tiles[x] & TileMask;
+        if ((diagonal & 2) != 0)
+        {
+            tiles[x] = tile | TileFlip;
+            s0[x] |= SurfaceFlip;
+        }
+        else
+        {
+            tiles[x] = tile;
+            s0[x] &= static_cast<uint8_t>(~SurfaceFlip);
+        }
+        if (KeepsType(words[x] & CCellLayers::CellTypeMask))
+            continue;
+        const int32_t hi = std::max(std::max(c.h[0], c.h[1]), std::max(c.h[2], c.h[3]));
+        const int32_t lo = std::min(std::min(c.h[0], c.h[1]), std::min(c.h[2], c.h[3]));
+        const int32_t span = hi - lo;
+        uint32_t type = 0;
+        if (span > SteepSpan)
+            type = span > spanLimit ? TypeImpassable : SlopeType(c);
+        else
+            type = CellTypeFromSurfaces(c.s[0], c.s[1], c.s[2], c.s[3]);
+        if (type != TypeImpassable && type != TypeBlocked && cliffs && IsCliffFoot(world, x, y, hi))
+            type = SlopeType(c);
+        if (borderRow || x <= r.left + border || x >= r.right - border - 1)
+            type = TypeBorder;
+#ifndef NDEBUG
+        const uint32_t* all = layers.cellWord;
+        assert(type == TileTypeWithoutRock(world, x, y, c,
+                                           [all](int32_t nx, int32_t ny)
+                                           { return IsRockWord(all[CellIndex(nx, ny)]); }));
+#endif
+        SetLevel0Type(world, type, x, y, heard);
+        if (type == TypeImpassable)
+        {
+            // The cells after it in the row read it as a neighbour.
+            rockRows.Set(y);
+            cliffs = true;
+        }
+    }
 }
 
 // What the last whole-map pass of level 0 read before writing it, for the test of whether the same pass run again
@@ -479,7 +623,9 @@ uint32_t OverwrittenLinks(const CW& world, int32_t x, int32_t y, uint32_t type)
     const CInt4& r = world.m_rect;
     const int32_t border = world.m_nBorder;
     const auto inner = [&](int32_t cx, int32_t cy)
-    { return cy > r.top + border && cy < r.bottom - border - 1 && cx > r.left + border && cx < r.right - border - 1; };
+    {
+        return cy > r.top + border && cy < r.bottom - border - 1 && cx > r.left + border && cx < r.right - border - 1;
+    };
     uint32_t bits = 0;
     if (inner(x, y))
     {
@@ -573,7 +719,9 @@ bool WholePassWouldRepeat(const CW& world, uint32_t flags)
     const uint32_t* words = CellLayers().cellWord;
     // Cells of the tile pass and of the tunnel links: all but the world's last row and column.
     const auto tiled = [&r](int32_t x, int32_t y)
-    { return x >= r.left && x < r.right - 1 && y >= r.top && y < r.bottom - 1; };
+    {
+        return x >= r.left && x < r.right - 1 && y >= r.top && y < r.bottom - 1;
+    };
     static std::vector<uint8_t> suspect;
     suspect.assign(record.words.size(), 0);
     static std::vector<std::pair<int32_t, int32_t>> suspects;
@@ -717,12 +865,22 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
     if ((flags & ChangeCells) != 0)
     {
         const bool noTiles = GetTerrainKeyCount() == 0;
+        const bool heard = world.CellChangesHeard();
         bool painted = false;
-        for (int32_t y = y0; y < y1; ++y)
+        if (noTiles && !rock)
         {
-            int32_t prevDiagonal = 0;
-            for (int32_t x = x0; x < x1; ++x)
-                CellPass(world, x, y, whole, rock, noTiles, prevDiagonal, painted);
+            CRockRows rockRows(r);
+            for (int32_t y = y0; y < y1; ++y)
+                TilelessRow(world, y, x0, x1, heard, rockRows, painted);
+        }
+        else
+        {
+            for (int32_t y = y0; y < y1; ++y)
+            {
+                int32_t prevDiagonal = 0;
+                for (int32_t x = x0; x < x1; ++x)
+                    CellPass(world, x, y, whole, rock, noTiles, heard, prevDiagonal, painted);
+            }
         }
         record.painted = painted;
     }
