@@ -1,6 +1,7 @@
 // Movement links between ground cells, and the water: dry corners, cells under the liquid and shore cells.
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/terrain/CellTypeWrite.h"
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
@@ -42,42 +43,6 @@ bool WithinTolerance(int32_t step, int32_t across, int32_t tolerance)
 void SetBits(uint32_t& word, uint32_t bits, bool on)
 {
     word = on ? word | bits : word & ~bits;
-}
-
-// The links of one cell inside the world less its border.
-void LinkInnerCell(CW& world, const STerrainTunables& t, int32_t x, int32_t y)
-{
-    CCellLayers& layers = CellLayers();
-    uint32_t& word = layers.cellWord[CellIndex(x, y)];
-    word &= ~MoveLinks;
-    const uint32_t type = word & CCellLayers::CellTypeMask;
-    if (type == TypeImpassable || type == TypeCellObject || type == TypeBlocked)
-        return;
-    const int32_t hA = H(x, y);
-    const int32_t hB = H(x + 1, y);
-    const int32_t hC = H(x, y + 1);
-    const int32_t hD = H(x + 1, y + 1);
-    const bool flip = (layers.surface[CellIndex(x, y)] & SurfaceFlip) != 0;
-    const int32_t bend = flip ? hB + hC - 2 * ((hA + hD) >> 1) : hA + hD - 2 * ((hB + hC) >> 1);
-    if (std::abs(bend) > t.bendLimit)
-    {
-        world.SetCellType(TypeImpassable, x, y, 0);
-        return;
-    }
-    const CInt4& r = world.m_rect;
-    const int32_t border = world.m_nBorder;
-    const bool up = y > r.top + border + 1 && y - 1 > 0;
-    const bool back = x > r.left + border + 1 && x - 1 > 0;
-    if (up && !Blocks(TypeAt(x, y - 1)) && WithinTolerance(hA - H(x, y - 1), hC - hA, t.linkTolerance))
-        word |= LinkAbove;
-    if (back && !Blocks(TypeAt(x - 1, y)) && WithinTolerance(hA - H(x - 1, y), hB - hA, t.linkTolerance))
-        word |= LinkLeft;
-    if (up && back && !Blocks(TypeAt(x - 1, y - 1)) &&
-        WithinTolerance(hA - H(x - 1, y - 1), hD - hA, t.diagonalTolerance))
-        word |= LinkAboveLeft;
-    if (up && x < r.right - border - 2 && x < r.right - 1 && x + 2 < CCellLayers::Size &&
-        !Blocks(TypeAt(x + 1, y - 1)) && WithinTolerance(hB - H(x + 2, y - 1), hC - hB, t.diagonalTolerance))
-        word |= LinkAboveRight;
 }
 
 // A cell of the border strip: no link leads into it.
@@ -126,23 +91,76 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
     const CInt4& r = world.m_rect;
     const int32_t border = world.m_nBorder;
     const STerrainTunables& t = Tunables();
+    const bool heard = world.CellChangesHeard();
+    CCellLayers& layers = CellLayers();
+    constexpr int32_t Size = CCellLayers::Size;
     int32_t changed = 0;
+    const int32_t xa = std::max(x0, r.left);
+    const int32_t xb = std::min(x1, r.right - 1);
     for (int32_t y = std::max(y0, r.top); y <= std::min(y1, r.bottom - 1); ++y)
     {
-        for (int32_t x = std::max(x0, r.left); x <= std::min(x1, r.right - 1); ++x)
+        if (y <= r.top + border || y >= r.bottom - border - 1)
         {
-            const bool inside = y > r.top + border && y < r.bottom - border - 1 && x > r.left + border &&
-                                x < r.right - border - 1;
-            if (!inside)
+            for (int32_t x = xa; x <= xb; ++x)
+                UnlinkBorderCell(world, x, y);
+            continue;
+        }
+        // The links of the cells inside the world less its border, their corners and their neighbours' words and
+        // heights read through row pointers; the cells before a cell in the pass are read as the pass left them (a
+        // cell bent too far across its diagonal becomes rock, and its links are cleared).
+        uint32_t* words = layers.cellWord + CellIndex(0, y);
+        const uint16_t* h0 = layers.height + CellIndex(0, y);
+        const uint16_t* h1 = h0 + Size;
+        const uint8_t* surface = layers.surface + CellIndex(0, y);
+        const bool up = y > r.top + border + 1 && y - 1 > 0;
+        const uint32_t* above = up ? words - Size : words;
+        const uint16_t* hAbove = up ? h0 - Size : h0;
+        for (int32_t x = xa; x <= xb; ++x)
+        {
+            if (x <= r.left + border || x >= r.right - border - 1)
             {
                 UnlinkBorderCell(world, x, y);
                 continue;
             }
-            if (TypeAt(x, y) == TypeCellObject)
+            uint32_t& word = words[x];
+            const uint32_t type = word & CCellLayers::CellTypeMask;
+            if (type == TypeCellObject)
                 continue;
-            const uint32_t before = CellLayers().cellWord[CellIndex(x, y)] & MoveLinks;
-            LinkInnerCell(world, t, x, y);
-            if ((CellLayers().cellWord[CellIndex(x, y)] & MoveLinks) != before)
+            const uint32_t before = word & MoveLinks;
+            uint32_t links = 0;
+            if (type != TypeImpassable && type != TypeBlocked)
+            {
+                const int32_t hA = h0[x];
+                const int32_t hB = h0[x + 1];
+                const int32_t hC = h1[x];
+                const int32_t hD = h1[x + 1];
+                const bool flip = (surface[x] & SurfaceFlip) != 0;
+                const int32_t bend = flip ? hB + hC - 2 * ((hA + hD) >> 1) : hA + hD - 2 * ((hB + hC) >> 1);
+                if (std::abs(bend) > t.bendLimit)
+                {
+                    word &= ~MoveLinks;
+                    SetLevel0Type(world, TypeImpassable, x, y, heard);
+                    if (before != 0)
+                        changed = 1;
+                    continue;
+                }
+                const bool back = x > r.left + border + 1 && x - 1 > 0;
+                if (up && !Blocks(above[x] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hA - hAbove[x], hC - hA, t.linkTolerance))
+                    links |= LinkAbove;
+                if (back && !Blocks(words[x - 1] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hA - h0[x - 1], hB - hA, t.linkTolerance))
+                    links |= LinkLeft;
+                if (up && back && !Blocks(above[x - 1] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hA - hAbove[x - 1], hD - hA, t.diagonalTolerance))
+                    links |= LinkAboveLeft;
+                if (up && x < r.right - border - 2 && x < r.right - 1 && x + 2 < Size &&
+                    !Blocks(above[x + 1] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hB - hAbove[x + 2], hC - hB, t.diagonalTolerance))
+                    links |= LinkAboveRight;
+            }
+            word = (word & ~MoveLinks) | links;
+            if (links != before)
                 changed = 1;
         }
     }

@@ -1,6 +1,7 @@
 // Open ground (cells with room around them) and the pockets of linked cells too small to matter.
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/terrain/CellTypeWrite.h"
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
@@ -240,6 +241,7 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     forbids.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     rows.resize(forbids.size());
     const uint32_t* words = CellLayers().cellWord;
+    const bool heard = world.CellChangesHeard();
     for (int32_t j = 0; j < height; ++j)
     {
         const uint32_t* row = words + CellIndex(xa - r, ya - r + j);
@@ -296,7 +298,7 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                 square |= rows[static_cast<size_t>(j) * static_cast<size_t>(width) + column];
             const uint32_t wanted = (square & need) == 0 ? open : closed;
             if (wanted != type)
-                world.SetCellType(wanted, x, y, 0);
+                SetLevel0Type(world, wanted, x, y, heard);
         }
     }
 }
