@@ -90,7 +90,10 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
 {
     const CInt4& r = world.m_rect;
     const int32_t border = world.m_nBorder;
-    const STerrainTunables& t = Tunables();
+    // The limits and the world's edges held here: the writes to the cell words could alias them.
+    const int32_t bendLimit = Tunables().bendLimit;
+    const int32_t linkTolerance = Tunables().linkTolerance;
+    const int32_t diagonalTolerance = Tunables().diagonalTolerance;
     const bool heard = world.CellChangesHeard();
     CCellLayers& layers = CellLayers();
     constexpr int32_t Size = CCellLayers::Size;
@@ -113,11 +116,15 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
         const uint16_t* h1 = h0 + Size;
         const uint8_t* surface = layers.surface + CellIndex(0, y);
         const bool up = y > r.top + border + 1 && y - 1 > 0;
+        const int32_t innerLeft = r.left + border;
+        const int32_t innerRight = r.right - border - 1;
+        // The diagonal to the cell above-right ends inside the inner cells and the cell space.
+        const int32_t lastAboveRight = std::min({r.right - border - 2, r.right - 1, Size - 2});
         const uint32_t* above = up ? words - Size : words;
         const uint16_t* hAbove = up ? h0 - Size : h0;
         for (int32_t x = xa; x <= xb; ++x)
         {
-            if (x <= r.left + border || x >= r.right - border - 1)
+            if (x <= innerLeft || x >= innerRight)
             {
                 UnlinkBorderCell(world, x, y);
                 continue;
@@ -136,7 +143,7 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
                 const int32_t hD = h1[x + 1];
                 const bool flip = (surface[x] & SurfaceFlip) != 0;
                 const int32_t bend = flip ? hB + hC - 2 * ((hA + hD) >> 1) : hA + hD - 2 * ((hB + hC) >> 1);
-                if (std::abs(bend) > t.bendLimit)
+                if (std::abs(bend) > bendLimit)
                 {
                     word &= ~MoveLinks;
                     SetLevel0Type(world, TypeImpassable, x, y, heard);
@@ -144,19 +151,18 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
                         changed = 1;
                     continue;
                 }
-                const bool back = x > r.left + border + 1 && x - 1 > 0;
+                const bool back = x > innerLeft + 1 && x - 1 > 0;
                 if (up && !Blocks(above[x] & CCellLayers::CellTypeMask) &&
-                    WithinTolerance(hA - hAbove[x], hC - hA, t.linkTolerance))
+                    WithinTolerance(hA - hAbove[x], hC - hA, linkTolerance))
                     links |= LinkAbove;
                 if (back && !Blocks(words[x - 1] & CCellLayers::CellTypeMask) &&
-                    WithinTolerance(hA - h0[x - 1], hB - hA, t.linkTolerance))
+                    WithinTolerance(hA - h0[x - 1], hB - hA, linkTolerance))
                     links |= LinkLeft;
                 if (up && back && !Blocks(above[x - 1] & CCellLayers::CellTypeMask) &&
-                    WithinTolerance(hA - hAbove[x - 1], hD - hA, t.diagonalTolerance))
+                    WithinTolerance(hA - hAbove[x - 1], hD - hA, diagonalTolerance))
                     links |= LinkAboveLeft;
-                if (up && x < r.right - border - 2 && x < r.right - 1 && x + 2 < Size &&
-                    !Blocks(above[x + 1] & CCellLayers::CellTypeMask) &&
-                    WithinTolerance(hB - hAbove[x + 2], hC - hB, t.diagonalTolerance))
+                if (up && x < lastAboveRight && !Blocks(above[x + 1] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hB - hAbove[x + 2], hC - hB, diagonalTolerance))
                     links |= LinkAboveRight;
             }
             word = (word & ~MoveLinks) | links;
@@ -177,8 +183,7 @@ void RemoveDryWater(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
         for (int32_t x = std::max(x0, r.left); x < x1; ++x)
         {
             // Only a cell with water at a corner has anything to lose.
-            if (WaterAt(x, y) == 0 && WaterAt(x + 1, y) == 0 && WaterAt(x + 1, y + 1) == 0 &&
-                WaterAt(x, y + 1) == 0)
+            if (WaterAt(x, y) == 0 && WaterAt(x + 1, y) == 0 && WaterAt(x + 1, y + 1) == 0 && WaterAt(x, y + 1) == 0)
                 continue;
             bool dry = true;
             for (int32_t cy = y - 1; cy <= y + 2 && dry; ++cy)

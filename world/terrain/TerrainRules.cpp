@@ -476,8 +476,12 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
     uint32_t* words = layers.cellWord + CellIndex(0, y);
     uint32_t* tiles = layers.terrainWordA + CellIndex(0, y);
     bool cliffs = rockRows.Near(y);
+    // The world's edges held here: the writes through the row pointers could alias them.
     const int32_t border = world.m_nBorder;
     const bool borderRow = y <= r.top + border || y >= r.bottom - border - 1;
+    const int32_t lastRepainted = r.right - 2;
+    const int32_t borderLeft = r.left + border;
+    const int32_t borderRight = r.right - border - 1;
     int32_t prevDiagonal = 0;
     // The left corners of each cell are the right corners of the one before: the pass changes no height, and no
     // surface kind but those it clears (to 0, in c too).
@@ -497,7 +501,7 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
         // The repaint tests of the corners (x, y), (x + 1, y), (x + 1, y + 1) and (x, y + 1) with the kind of the
         // corner after each (RepaintsWithoutTiles); x + 1 < right and y + 1 < bottom hold for every cell of the pass.
         // Their answer only matters when a corner has a kind to clear.
-        const bool right = x + 2 < r.right;
+        const bool right = x < lastRepainted;
         if ((c.s[0] | c.s[1] | c.s[2] | c.s[3]) != 0 &&
             !((c.s[1] == c.s[0] && enabled[c.s[0]] && (c.s[2] != c.s[0] || c.s[3] != c.s[0])) ||
               (c.s[2] == c.s[1] && enabled[c.s[1]] && right &&
@@ -522,7 +526,9 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
         leftKind[1] = c.s[2];
         leftHeight[0] = c.h[1];
         leftHeight[1] = c.h[2];
-        const int32_t diagonal = DiagonalCode(c.h, prevDiagonal);
+        const int32_t hi = std::max(std::max(c.h[0], c.h[1]), std::max(c.h[2], c.h[3]));
+        const int32_t lo = std::min(std::min(c.h[0], c.h[1]), std::min(c.h[2], c.h[3]));
+        const int32_t diagonal = hi == lo ? 1 : DiagonalCode(c.h, prevDiagonal);
         prevDiagonal = diagonal;
         const uint32_t tile = tiles[x] & TileMask;
         if ((diagonal & 2) != 0)
@@ -537,8 +543,6 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
         }
         if (KeepsType(words[x] & CCellLayers::CellTypeMask))
             continue;
-        const int32_t hi = std::max(std::max(c.h[0], c.h[1]), std::max(c.h[2], c.h[3]));
-        const int32_t lo = std::min(std::min(c.h[0], c.h[1]), std::min(c.h[2], c.h[3]));
         const int32_t span = hi - lo;
         uint32_t type = 0;
         if (span > SteepSpan)
@@ -547,7 +551,7 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
             type = CellTypeFromSurfaces(c.s[0], c.s[1], c.s[2], c.s[3]);
         if (type != TypeImpassable && type != TypeBlocked && cliffs && IsCliffFoot(world, x, y, hi))
             type = SlopeType(c);
-        if (borderRow || x <= r.left + border || x >= r.right - border - 1)
+        if (borderRow || x <= borderLeft || x >= borderRight)
             type = TypeBorder;
 #ifndef NDEBUG
         const uint32_t* all = layers.cellWord;
