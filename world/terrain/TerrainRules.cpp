@@ -76,6 +76,8 @@ constexpr std::array<uint8_t, 4096> SurfaceTypeTable = []
         table[static_cast<size_t>(key)] = CellTypeOfSurfaces(key, key >> 3, key >> 6, key >> 9);
     return table;
 }();
+// The tile pass's runs of kind 0 take this.
+static_assert(SurfaceTypeTable[0] == TypeGround);
 
 // What the cell pass reads of one cell.
 struct SCellCorners
@@ -489,46 +491,77 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
     int32_t leftHeight[2] = {h0[x0], h1[x0]};
     for (int32_t x = x0; x < x1; ++x)
     {
-        SCellCorners c;
-        c.s[0] = leftKind[0];
-        c.s[1] = s0[x + 1] & Kind;
-        c.s[2] = s1[x + 1] & Kind;
-        c.s[3] = leftKind[1];
-        c.h[0] = leftHeight[0];
-        c.h[1] = h0[x + 1];
-        c.h[2] = h1[x + 1];
-        c.h[3] = leftHeight[1];
-        // The repaint tests of the corners (x, y), (x + 1, y), (x + 1, y + 1) and (x, y + 1) with the kind of the
-        // corner after each (RepaintsWithoutTiles); x + 1 < right and y + 1 < bottom hold for every cell of the pass.
-        // Their answer only matters when a corner has a kind to clear.
+        // A run of flat cells whose corners are all of kind 0 and that have no type-11 cell around: nothing to
+        // clear, diagonal 1 (no flip), and the type of kind 0 without a span (ground) or the border's.
+        if (!cliffs && (leftKind[0] | leftKind[1]) == 0 && leftHeight[0] == leftHeight[1])
+        {
+            const int32_t flat = leftHeight[0];
+            while (x < x1 && ((s0[x + 1] | s1[x + 1]) & Kind) == 0 && h0[x + 1] == flat && h1[x + 1] == flat)
+            {
+                tiles[x] &= TileMask;
+                s0[x] &= static_cast<uint8_t>(~SurfaceFlip);
+                prevDiagonal = 1;
+                if (!KeepsType(words[x] & CCellLayers::CellTypeMask))
+                {
+                    const uint32_t type = borderRow || x <= borderLeft || x >= borderRight ? TypeBorder : TypeGround;
+#ifndef NDEBUG
+                    SCellCorners c;
+                    std::fill_n(c.h, 4, flat);
+                    const uint32_t* all = layers.cellWord;
+                    assert(type == TileTypeWithoutRock(world, x, y, c,
+                                                       [all](int32_t nx, int32_t ny)
+                                                       { return IsRockWord(all[CellIndex(nx, ny)]); }));
+#endif
+                    SetLevel0Type(world, type, x, y, heard);
+                }
+                ++x;
+            }
+            if (x == x1)
+                break;
+        }
+        // The corners (x, y), (x + 1, y), (x + 1, y + 1) and (x, y + 1): kinds k and heights h.
+        int32_t k0 = leftKind[0];
+        int32_t k1 = s0[x + 1] & Kind;
+        int32_t k2 = s1[x + 1] & Kind;
+        int32_t k3 = leftKind[1];
+        const int32_t h0x = leftHeight[0];
+        const int32_t h1x = h0[x + 1];
+        const int32_t h2x = h1[x + 1];
+        const int32_t h3x = leftHeight[1];
+        // The repaint tests of the four corners with the kind of the corner after each (RepaintsWithoutTiles);
+        // x + 1 < right and y + 1 < bottom hold for every cell of the pass. Their answer only matters when a corner
+        // has a kind to clear.
         const bool right = x < lastRepainted;
-        if ((c.s[0] | c.s[1] | c.s[2] | c.s[3]) != 0 &&
-            !((c.s[1] == c.s[0] && enabled[c.s[0]] && (c.s[2] != c.s[0] || c.s[3] != c.s[0])) ||
-              (c.s[2] == c.s[1] && enabled[c.s[1]] && right &&
-               ((s0[x + 2] & Kind) != c.s[1] || (s1[x + 2] & Kind) != c.s[1])) ||
-              (c.s[3] == c.s[2] && enabled[c.s[2]] && right && third &&
-               ((s1[x + 2] & Kind) != c.s[2] || (s2[x + 2] & Kind) != c.s[2] || (s2[x + 1] & Kind) != c.s[2])) ||
-              (c.s[0] == c.s[3] && enabled[c.s[3]] && third &&
-               (c.s[2] != c.s[3] || (s2[x + 1] & Kind) != c.s[3] || (s2[x] & Kind) != c.s[3]))))
+        if ((k0 | k1 | k2 | k3) != 0 &&
+            !((k1 == k0 && enabled[k0] && (k2 != k0 || k3 != k0)) ||
+              (k2 == k1 && enabled[k1] && right && ((s0[x + 2] & Kind) != k1 || (s1[x + 2] & Kind) != k1)) ||
+              (k3 == k2 && enabled[k2] && right && third &&
+               ((s1[x + 2] & Kind) != k2 || (s2[x + 2] & Kind) != k2 || (s2[x + 1] & Kind) != k2)) ||
+              (k0 == k3 && enabled[k3] && third && (k2 != k3 || (s2[x + 1] & Kind) != k3 || (s2[x] & Kind) != k3))))
         {
             painted = true;
-            if (c.s[0] != 0)
+            if (k0 != 0)
                 world.SetCellSurface(0, x, y);
-            if (c.s[1] != 0)
+            if (k1 != 0)
                 world.SetCellSurface(0, x + 1, y);
-            if (c.s[2] != 0)
+            if (k2 != 0)
                 world.SetCellSurface(0, x + 1, y + 1);
-            if (c.s[3] != 0)
+            if (k3 != 0)
                 world.SetCellSurface(0, x, y + 1);
-            c.s[0] = c.s[1] = c.s[2] = c.s[3] = 0;
+            k0 = k1 = k2 = k3 = 0;
         }
-        leftKind[0] = c.s[1];
-        leftKind[1] = c.s[2];
-        leftHeight[0] = c.h[1];
-        leftHeight[1] = c.h[2];
-        const int32_t hi = std::max(std::max(c.h[0], c.h[1]), std::max(c.h[2], c.h[3]));
-        const int32_t lo = std::min(std::min(c.h[0], c.h[1]), std::min(c.h[2], c.h[3]));
-        const int32_t diagonal = hi == lo ? 1 : DiagonalCode(c.h, prevDiagonal);
+        leftKind[0] = k1;
+        leftKind[1] = k2;
+        leftHeight[0] = h1x;
+        leftHeight[1] = h2x;
+        const int32_t hi = std::max(std::max(h0x, h1x), std::max(h2x, h3x));
+        const int32_t lo = std::min(std::min(h0x, h1x), std::min(h2x, h3x));
+        int32_t diagonal = 1;
+        if (hi != lo)
+        {
+            const int32_t heights[4] = {h0x, h1x, h2x, h3x};
+            diagonal = DiagonalCode(heights, prevDiagonal);
+        }
         prevDiagonal = diagonal;
         const uint32_t tile = tiles[x] & TileMask;
         if ((diagonal & 2) != 0)
@@ -543,18 +576,29 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
         }
         if (KeepsType(words[x] & CCellLayers::CellTypeMask))
             continue;
+        // SlopeType and the cell-type rule of SetCellTypeFromTerrain without rock painting.
+        const uint32_t plain = CellTypeFromSurfaces(k0, k1, k2, k3);
+        const uint32_t slope = plain == TypeSand || plain == TypeImpassable ? plain : TypeSteep;
         const int32_t span = hi - lo;
-        uint32_t type = 0;
+        uint32_t type = plain;
         if (span > SteepSpan)
-            type = span > spanLimit ? TypeImpassable : SlopeType(c);
-        else
-            type = CellTypeFromSurfaces(c.s[0], c.s[1], c.s[2], c.s[3]);
+            type = span > spanLimit ? TypeImpassable : slope;
         if (type != TypeImpassable && type != TypeBlocked && cliffs && IsCliffFoot(world, x, y, hi))
-            type = SlopeType(c);
+            type = slope;
         if (borderRow || x <= borderLeft || x >= borderRight)
             type = TypeBorder;
 #ifndef NDEBUG
+        SCellCorners c;
+        c.s[0] = k0;
+        c.s[1] = k1;
+        c.s[2] = k2;
+        c.s[3] = k3;
+        c.h[0] = h0x;
+        c.h[1] = h1x;
+        c.h[2] = h2x;
+        c.h[3] = h3x;
         const uint32_t* all = layers.cellWord;
+        assert(slope == SlopeType(c));
         assert(type == TileTypeWithoutRock(world, x, y, c,
                                            [all](int32_t nx, int32_t ny)
                                            { return IsRockWord(all[CellIndex(nx, ny)]); }));
@@ -604,11 +648,12 @@ struct SWholePassRecord
     void TakeTypes()
     {
         types.resize(words.size());
+        const int32_t width = Width();
         for (int32_t y = rect.top; y < rect.bottom; ++y)
         {
             const uint32_t* row = CellLayers().cellWord + CellIndex(rect.left, y);
             uint8_t* out = &types[At(rect.left, y)];
-            for (int32_t i = 0; i < Width(); ++i)
+            for (int32_t i = 0; i < width; ++i)
                 out[i] = static_cast<uint8_t>(row[i] & CCellLayers::CellTypeMask);
         }
     }
