@@ -711,18 +711,19 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
         int32_t kinds;    // kinds in turn from base
         int32_t block;    // corners of one kind in a row and a column (1: every corner at random)
         uint8_t disabled; // kinds the brush may not change
+        bool plateau;
         uint64_t layers;
         uint64_t notices;
     } cases[] = {
-        {41, 1, 0, 0, 1, 1, 0, 4345973452789958762ULL, 3382123438660988575ULL},
-        {42, 1, 0, 3, 1, 1, 0, 16136532477855438511ULL, 4501003780044545132ULL},
-        {43, 1, 0, 0, 2, 3, 0, 10064459991755113067ULL, 15686253518927107529ULL},
-        {44, 120, 30, 2, 3, 2, 0, 14653689771021186882ULL, 2461955059726242492ULL},
-        {45, 200, 0, 0, 8, 1, 0, 15892328484598609887ULL, 3126007450791536552ULL},
-        {46, 1, 12, 0, 2, 4, 0x01, 4412158130877984474ULL, 7179388786631231045ULL},
-        {47, 60, 20, 3, 2, 5, 0x08, 6333867382836379519ULL, 13479639101428192587ULL},
-        {48, 95, 0, 7, 1, 1, 0, 15684462006397372505ULL, 16233094754032288515ULL},
-        {49, 1, 40, 6, 2, 2, 0x40, 10394176415800980322ULL, 15408200038267583004ULL},
+        {41, 1, 0, 0, 1, 1, 0, false, 4345973452789958762ULL, 3382123438660988575ULL},
+        {42, 1, 0, 3, 1, 1, 0, false, 16136532477855438511ULL, 4501003780044545132ULL},
+        {43, 1, 0, 0, 2, 3, 0, true, 16174392088044583665ULL, 8000054646599092966ULL},
+        {44, 120, 30, 2, 3, 2, 0, false, 16186653737502938768ULL, 3038139036570566039ULL},
+        {45, 200, 0, 0, 8, 1, 0, false, 15892328484598609887ULL, 3126007450791536552ULL},
+        {46, 1, 12, 0, 2, 4, 0x01, true, 1859934253257219106ULL, 11531626780375696488ULL},
+        {47, 60, 20, 3, 2, 5, 0x08, false, 16003189661931518742ULL, 10197668598386393583ULL},
+        {48, 95, 0, 7, 1, 1, 0, false, 15684462006397372505ULL, 16233094754032288515ULL},
+        {49, 1, 40, 6, 2, 2, 0x40, true, 12845813615915471876ULL, 3048678737596373428ULL},
     };
     files.AddTileSet("BARE", {}, TestGuid(60));
     ASSERT_EQ(LoadTerrainData(TestGuid(60)), 1);
@@ -753,7 +754,14 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
             for (int32_t k = 0; k < c.spikes; ++k)
             {
                 uint16_t& h = layers.height[CellIndex(next() % (Side + 1), next() % (Side + 1))];
-                h = static_cast<uint16_t>(h + 300);
+                // Rock around a high spike; a low one only makes cells steep and closes links across it.
+                h = static_cast<uint16_t>(h + (k % 2 == 0 ? 300 : 170));
+            }
+            // A low plateau: its edges are steep without bend, and the links across them are closed.
+            for (int32_t y = 30; y <= 36 && c.plateau; ++y)
+            {
+                for (int32_t x = 20; x <= 28; ++x)
+                    layers.height[CellIndex(x, y)] = static_cast<uint16_t>(layers.height[CellIndex(x, y)] + 170);
             }
             for (int32_t v = 0; v < SurfaceCount; ++v)
                 EditorOptions().enabledSurfaces[v] = ((c.disabled >> v) & 1) == 0;

@@ -40,6 +40,15 @@ bool WithinTolerance(int32_t step, int32_t across, int32_t tolerance)
     return std::abs(step - across) <= tolerance;
 }
 
+// Whether the corners a cell's links read stand at one height: row holds the corners x - 1 .. x + 1 of the cell's
+// row, above x - 1 .. x + 2 of the row above, below x .. x + 1 of the row below.
+bool Flat(const uint16_t* row, const uint16_t* above, const uint16_t* below)
+{
+    const uint16_t h = row[1];
+    return row[0] == h && row[2] == h && above[0] == h && above[1] == h && above[2] == h && above[3] == h &&
+           below[0] == h && below[1] == h;
+}
+
 void SetBits(uint32_t& word, uint32_t bits, bool on)
 {
     word = on ? word | bits : word & ~bits;
@@ -95,6 +104,9 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
     const int32_t linkTolerance = Tunables().linkTolerance;
     const int32_t diagonalTolerance = Tunables().diagonalTolerance;
     const bool heard = world.CellChangesHeard();
+    // With no limit below 0 a cell whose corners and the corners its links read stand at one height has every
+    // link its neighbours' types allow.
+    const bool flatLinks = bendLimit >= 0 && linkTolerance >= 0 && diagonalTolerance >= 0;
     CCellLayers& layers = CellLayers();
     constexpr int32_t Size = CCellLayers::Size;
     int32_t changed = 0;
@@ -135,7 +147,20 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
                 continue;
             const uint32_t before = word & MoveLinks;
             uint32_t links = 0;
-            if (type != TypeImpassable && type != TypeBlocked)
+            if (type != TypeImpassable && type != TypeBlocked && flatLinks && up && x > innerLeft + 1 &&
+                x < lastAboveRight && Flat(h0 + x - 1, hAbove + x - 1, h1 + x))
+            {
+                // No bend and every second difference 0: each link is open unless its neighbour blocks.
+                if (!Blocks(above[x] & CCellLayers::CellTypeMask))
+                    links |= LinkAbove;
+                if (!Blocks(words[x - 1] & CCellLayers::CellTypeMask))
+                    links |= LinkLeft;
+                if (!Blocks(above[x - 1] & CCellLayers::CellTypeMask))
+                    links |= LinkAboveLeft;
+                if (!Blocks(above[x + 1] & CCellLayers::CellTypeMask))
+                    links |= LinkAboveRight;
+            }
+            else if (type != TypeImpassable && type != TypeBlocked)
             {
                 const int32_t hA = h0[x];
                 const int32_t hB = h0[x + 1];
@@ -183,7 +208,8 @@ void RemoveDryWater(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
         for (int32_t x = std::max(x0, r.left); x < x1; ++x)
         {
             // Only a cell with water at a corner has anything to lose.
-            if (WaterAt(x, y) == 0 && WaterAt(x + 1, y) == 0 && WaterAt(x + 1, y + 1) == 0 && WaterAt(x, y + 1) == 0)
+            if (WaterAt(x, y) == 0 && WaterAt(x + 1, y) == 0 && WaterAt(x + 1, y + 1) == 0 &&
+                WaterAt(x, y + 1) == 0)
                 continue;
             bool dry = true;
             for (int32_t cy = y - 1; cy <= y + 2 && dry; ++cy)

@@ -55,8 +55,8 @@ uint32_t SquareAllows(uint32_t word)
 
 // The link from a cell in a direction is stored in the lower or right cell of the pair: the index step to that
 // cell, and the link's bit.
-constexpr int32_t PocketLinkStep[DirectionCount] = {0, 1, CCellLayers::Size,     0,
-                                                    0, 0, CCellLayers::Size + 1, CCellLayers::Size - 1};
+constexpr int32_t PocketLinkStep[DirectionCount] = {0, 1, CCellLayers::Size, 0, 0, 0, CCellLayers::Size + 1,
+                                                    CCellLayers::Size - 1};
 constexpr uint32_t PocketLinkBit[DirectionCount] = {LinkAbove,     LinkLeft,       LinkAbove,     LinkLeft,
                                                     LinkAboveLeft, LinkAboveRight, LinkAboveLeft, LinkAboveRight};
 
@@ -271,26 +271,26 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
             uint32_t need = 0;
             switch (type)
             {
-                case TypeGround:
-                case TypeOpenGround:
-                    open = TypeOpenGround;
-                    closed = TypeGround;
-                    need = 1;
-                    break;
-                case TypeSand:
-                case TypeOpenSand:
-                    open = TypeOpenSand;
-                    closed = TypeSand;
-                    need = 2;
-                    break;
-                case TypeDeep:
-                case TypeOpenDeep:
-                    open = TypeOpenDeep;
-                    closed = TypeDeep;
-                    need = 4;
-                    break;
-                default:
-                    continue;
+            case TypeGround:
+            case TypeOpenGround:
+                open = TypeOpenGround;
+                closed = TypeGround;
+                need = 1;
+                break;
+            case TypeSand:
+            case TypeOpenSand:
+                open = TypeOpenSand;
+                closed = TypeSand;
+                need = 2;
+                break;
+            case TypeDeep:
+            case TypeOpenDeep:
+                open = TypeOpenDeep;
+                closed = TypeDeep;
+                need = 4;
+                break;
+            default:
+                continue;
             }
             const size_t column = static_cast<size_t>(x - xa + r);
             uint8_t square = 0;
@@ -312,10 +312,7 @@ int32_t FillPockets(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     const auto stackWords =
         static_cast<size_t>(rect.right - rect.left + 1) * static_cast<size_t>(rect.bottom - rect.top + 1);
     CPocketWalker walker(stackWords);
-    const auto inside = [&](int32_t x, int32_t y)
-    {
-        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
-    };
+    const auto inside = [&](int32_t x, int32_t y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
     const uint32_t* words = CellLayers().cellWord;
     int32_t result = 0;
     for (int32_t y = y0; y <= y1; ++y)

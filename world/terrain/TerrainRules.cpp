@@ -153,21 +153,21 @@ int32_t DiagonalCode(const int32_t h[4], int32_t g)
     const int32_t paired = (g & 1) != 0 ? g : (~g & 3);
     switch (f)
     {
-        case 1:
-        case 4:
-        case 11:
-        case 14:
-            return 3;
-        case 3:
-        case 6:
-        case 9:
-        case 12:
-            return paired | 1;
-        case 5:
-        case 10:
-            return paired & ~1;
-        default:
-            return 1;
+    case 1:
+    case 4:
+    case 11:
+    case 14:
+        return 3;
+    case 3:
+    case 6:
+    case 9:
+    case 12:
+        return paired | 1;
+    case 5:
+    case 10:
+        return paired & ~1;
+    default:
+        return 1;
     }
 }
 
@@ -275,8 +275,8 @@ void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, bool hea
         return;
 #ifndef NDEBUG
     const uint32_t* words = CellLayers().cellWord;
-    const uint32_t plain = TileTypeWithoutRock(
-        world, x, y, c, [words](int32_t nx, int32_t ny) { return IsRockWord(words[CellIndex(nx, ny)]); });
+    const uint32_t plain = TileTypeWithoutRock(world, x, y, c, [words](int32_t nx, int32_t ny)
+                                               { return IsRockWord(words[CellIndex(nx, ny)]); });
 #endif
     const int32_t hi = *std::max_element(c.h, c.h + 4);
     const int32_t lo = *std::min_element(c.h, c.h + 4);
@@ -345,14 +345,15 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
     {
         // The corners of the cell lie inside the world here.
         const bool* enabled = EditorOptions().enabledSurfaces;
-        const bool repainted = noTiles ? RepaintsWithoutTiles(world, layers, enabled, c.s[1], x, y) ||
-                                             RepaintsWithoutTiles(world, layers, enabled, c.s[2], x + 1, y) ||
-                                             RepaintsWithoutTiles(world, layers, enabled, c.s[3], x + 1, y + 1) ||
-                                             RepaintsWithoutTiles(world, layers, enabled, c.s[0], x, y + 1)
-                                       : PaintCornerSurface(world, c.s[1], 0, x, y) != 0 ||
-                                             PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
-                                             PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
-                                             PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0;
+        const bool repainted =
+            noTiles ? RepaintsWithoutTiles(world, layers, enabled, c.s[1], x, y) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[2], x + 1, y) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[3], x + 1, y + 1) ||
+                          RepaintsWithoutTiles(world, layers, enabled, c.s[0], x, y + 1)
+                    : PaintCornerSurface(world, c.s[1], 0, x, y) != 0 ||
+                          PaintCornerSurface(world, c.s[2], 0, x + 1, y) != 0 ||
+                          PaintCornerSurface(world, c.s[3], 0, x + 1, y + 1) != 0 ||
+                          PaintCornerSurface(world, c.s[0], 0, x, y + 1) != 0;
         if (!noTiles || (!repainted && (c.s[0] != 0 || c.s[1] != 0 || c.s[2] != 0 || c.s[3] != 0)))
             painted = true;
         if (!repainted)
@@ -672,9 +673,7 @@ uint32_t OverwrittenLinks(const CW& world, int32_t x, int32_t y, uint32_t type)
     const CInt4& r = world.m_rect;
     const int32_t border = world.m_nBorder;
     const auto inner = [&](int32_t cx, int32_t cy)
-    {
-        return cy > r.top + border && cy < r.bottom - border - 1 && cx > r.left + border && cx < r.right - border - 1;
-    };
+    { return cy > r.top + border && cy < r.bottom - border - 1 && cx > r.left + border && cx < r.right - border - 1; };
     uint32_t bits = 0;
     if (inner(x, y))
     {
@@ -768,9 +767,7 @@ bool WholePassWouldRepeat(const CW& world, uint32_t flags)
     const uint32_t* words = CellLayers().cellWord;
     // Cells of the tile pass and of the tunnel links: all but the world's last row and column.
     const auto tiled = [&r](int32_t x, int32_t y)
-    {
-        return x >= r.left && x < r.right - 1 && y >= r.top && y < r.bottom - 1;
-    };
+    { return x >= r.left && x < r.right - 1 && y >= r.top && y < r.bottom - 1; };
     static std::vector<uint8_t> suspect;
     suspect.assign(record.words.size(), 0);
     static std::vector<std::pair<int32_t, int32_t>> suspects;
