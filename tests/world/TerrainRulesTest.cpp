@@ -698,7 +698,8 @@ TEST_F(TerrainRules, ASettleRepeatedAfterALoadLeavesWhatTwoFullSettlesLeave)
 // Without tiles the tile pass clears corners, sets diagonals and cell types a row at a time. Maps built for the
 // edges of its rules: uniform runs of one kind that end in the next column or the row after next, a kind disabled
 // for painting, spans around the steep and rock limits, lone raised corners (rock with cliff feet in the row above,
-// the same row and the row below), and kept, rock and blocked types planted between two passes. The layers and every
+// the same row and the row below), a low plateau (links closed across steep edges), lone wet and dry corners, and
+// kept, rock and blocked types planted between two passes. The layers and every
 // notice (the minimap hears cell words, heights and surfaces) are pinned, with and without the minimap listening.
 TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
 {
@@ -712,18 +713,19 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
         int32_t block;    // corners of one kind in a row and a column (1: every corner at random)
         uint8_t disabled; // kinds the brush may not change
         bool plateau;
+        int32_t wet; // corners with water
         uint64_t layers;
         uint64_t notices;
     } cases[] = {
-        {41, 1, 0, 0, 1, 1, 0, false, 4345973452789958762ULL, 3382123438660988575ULL},
-        {42, 1, 0, 3, 1, 1, 0, false, 16136532477855438511ULL, 4501003780044545132ULL},
-        {43, 1, 0, 0, 2, 3, 0, true, 16174392088044583665ULL, 8000054646599092966ULL},
-        {44, 120, 30, 2, 3, 2, 0, false, 16186653737502938768ULL, 3038139036570566039ULL},
-        {45, 200, 0, 0, 8, 1, 0, false, 15892328484598609887ULL, 3126007450791536552ULL},
-        {46, 1, 12, 0, 2, 4, 0x01, true, 1859934253257219106ULL, 11531626780375696488ULL},
-        {47, 60, 20, 3, 2, 5, 0x08, false, 16003189661931518742ULL, 10197668598386393583ULL},
-        {48, 95, 0, 7, 1, 1, 0, false, 15684462006397372505ULL, 16233094754032288515ULL},
-        {49, 1, 40, 6, 2, 2, 0x40, true, 12845813615915471876ULL, 3048678737596373428ULL},
+        {41, 1, 0, 0, 1, 1, 0, false, 12, 10269528713947045460ULL, 9215848945179880983ULL},
+        {42, 1, 0, 3, 1, 1, 0, false, 0, 16136532477855438511ULL, 4501003780044545132ULL},
+        {43, 1, 0, 0, 2, 3, 0, true, 30, 462873320712360586ULL, 14399686994213858093ULL},
+        {44, 120, 30, 2, 3, 2, 0, false, 8, 5034007195140540377ULL, 2718576385007645014ULL},
+        {45, 200, 0, 0, 8, 1, 0, false, 0, 15892328484598609887ULL, 3126007450791536552ULL},
+        {46, 1, 12, 0, 2, 4, 0x01, true, 20, 4049718976442954421ULL, 16385527085280187186ULL},
+        {47, 60, 20, 3, 2, 5, 0x08, false, 0, 16003189661931518742ULL, 10197668598386393583ULL},
+        {48, 95, 0, 7, 1, 1, 0, false, 0, 15684462006397372505ULL, 16233094754032288515ULL},
+        {49, 1, 40, 6, 2, 2, 0x40, true, 40, 18213986750861149147ULL, 17683283684248290467ULL},
     };
     files.AddTileSet("BARE", {}, TestGuid(60));
     ASSERT_EQ(LoadTerrainData(TestGuid(60)), 1);
@@ -756,6 +758,14 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
                 uint16_t& h = layers.height[CellIndex(next() % (Side + 1), next() % (Side + 1))];
                 // Rock around a high spike; a low one only makes cells steep and closes links across it.
                 h = static_cast<uint16_t>(h + (k % 2 == 0 ? 300 : 170));
+            }
+            // Lone wet corners, some under water and some dry (the water below the corner), two of them next to
+            // the border and on the world's last column.
+            for (int32_t k = 0; k < c.wet; ++k)
+            {
+                const int32_t i = k == 0 ? CellIndex(Side - Border, 22) : k == 1 ? CellIndex(Side, 40)
+                                                                                 : CellIndex(next() % (Side + 1), next() % (Side + 1));
+                layers.water[i] = static_cast<uint16_t>(layers.height[i] + (k % 3 == 2 ? -10 : 50));
             }
             // A low plateau: its edges are steep without bend, and the links across them are closed.
             for (int32_t y = 30; y <= 36 && c.plateau; ++y)

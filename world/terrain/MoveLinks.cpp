@@ -49,6 +49,16 @@ bool Flat(const uint16_t* row, const uint16_t* above, const uint16_t* below)
            below[0] == h && below[1] == h;
 }
 
+// Whether corners x0 .. x1 (inclusive) of row y hold no water.
+bool DryCorners(int32_t x0, int32_t x1, int32_t y)
+{
+    const uint16_t* row = CellLayers().water + CellIndex(0, y);
+    uint32_t any = 0;
+    for (int32_t x = x0; x <= x1; ++x)
+        any |= row[x] & WaterLevelMask;
+    return any == 0;
+}
+
 void SetBits(uint32_t& word, uint32_t bits, bool on)
 {
     word = on ? word | bits : word & ~bits;
@@ -205,6 +215,10 @@ void RemoveDryWater(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
     y1 = std::min(y1, r.bottom);
     for (int32_t y = std::max(y0, r.top); y < y1; ++y)
     {
+        // Only a cell with water at a corner has anything to lose: none in a row whose two corner rows are dry.
+        if (x1 > std::max(x0, r.left) && y + 1 < CCellLayers::Size && x1 < CCellLayers::Size &&
+            DryCorners(std::max(x0, r.left), x1, y) && DryCorners(std::max(x0, r.left), x1, y + 1))
+            continue;
         for (int32_t x = std::max(x0, r.left); x < x1; ++x)
         {
             // Only a cell with water at a corner has anything to lose.
@@ -241,6 +255,10 @@ void UpdateWaterCells(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     const int32_t deep = Tunables().deepWater;
     for (int32_t y = y0; y <= y1; ++y)
     {
+        // A cell has a corner under the liquid only where a corner holds water above 0.
+        if (x0 <= x1 && x1 + 1 < CCellLayers::Size && y + 1 < CCellLayers::Size && DryCorners(x0, x1 + 1, y) &&
+            DryCorners(x0, x1 + 1, y + 1))
+            continue;
         for (int32_t x = x0; x <= x1; ++x)
         {
             const uint32_t type = TypeAt(x, y);
