@@ -699,8 +699,8 @@ TEST_F(TerrainRules, ASettleRepeatedAfterALoadLeavesWhatTwoFullSettlesLeave)
 // edges of its rules: uniform runs of one kind that end in the next column or the row after next, a kind disabled
 // for painting, spans around the steep and rock limits, lone raised corners (rock with cliff feet in the row above,
 // the same row and the row below), a low plateau (links closed across steep edges), lone wet and dry corners, and
-// kept, rock and blocked types planted between two passes. The layers and every
-// notice (the minimap hears cell words, heights and surfaces) are pinned, with and without the minimap listening.
+// kept, rock and blocked types planted between two passes. The layers and every notice (the minimap hears cell
+// words, heights and surfaces) are pinned, with and without the minimap listening.
 TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
 {
     const struct
