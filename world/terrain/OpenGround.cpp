@@ -179,6 +179,9 @@ bool NoPocketCanClose(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t li
                 continue;
             const auto join = [&](int32_t other)
             {
+                // own is a root: a cell whose parent it is lies in its group already.
+                if (up[other] == own)
+                    return;
                 other = root(other);
                 if (other == own)
                     return;
