@@ -763,8 +763,9 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
             // the border and on the world's last column.
             for (int32_t k = 0; k < c.wet; ++k)
             {
-                const int32_t i = k == 0 ? CellIndex(Side - Border, 22) : k == 1 ? CellIndex(Side, 40)
-                                                                                 : CellIndex(next() % (Side + 1), next() % (Side + 1));
+                int32_t i = CellIndex(Side - Border, 22);
+                if (k > 0)
+                    i = k == 1 ? CellIndex(Side, 40) : CellIndex(next() % (Side + 1), next() % (Side + 1));
                 layers.water[i] = static_cast<uint16_t>(layers.height[i] + (k % 3 == 2 ? -10 : 50));
             }
             // A low plateau: its edges are steep without bend, and the links across them are closed.

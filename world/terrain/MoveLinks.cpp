@@ -157,7 +157,7 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
                 continue;
             const uint32_t before = word & MoveLinks;
             uint32_t links = 0;
-            if (type != TypeImpassable && type != TypeBlocked && flatLinks && up && x > innerLeft + 1 &&
+            if (type != TypeImpassable && type != TypeBlocked && flatLinks && up && x > innerLeft + 1 && x - 1 > 0 &&
                 x < lastAboveRight && Flat(h0 + x - 1, hAbove + x - 1, h1 + x))
             {
                 // No bend and every second difference 0: each link is open unless its neighbour blocks.
