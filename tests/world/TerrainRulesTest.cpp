@@ -717,15 +717,15 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
         uint64_t layers;
         uint64_t notices;
     } cases[] = {
-        {41, 1, 0, 0, 1, 1, 0, false, 12, 10269528713947045460ULL, 9215848945179880983ULL},
-        {42, 1, 0, 3, 1, 1, 0, false, 0, 16136532477855438511ULL, 4501003780044545132ULL},
-        {43, 1, 0, 0, 2, 3, 0, true, 30, 462873320712360586ULL, 14399686994213858093ULL},
-        {44, 120, 30, 2, 3, 2, 0, false, 8, 5034007195140540377ULL, 2718576385007645014ULL},
-        {45, 200, 0, 0, 8, 1, 0, false, 0, 15892328484598609887ULL, 3126007450791536552ULL},
-        {46, 1, 12, 0, 2, 4, 0x01, true, 20, 4049718976442954421ULL, 16385527085280187186ULL},
-        {47, 60, 20, 3, 2, 5, 0x08, false, 0, 16003189661931518742ULL, 10197668598386393583ULL},
-        {48, 95, 0, 7, 1, 1, 0, false, 0, 15684462006397372505ULL, 16233094754032288515ULL},
-        {49, 1, 40, 6, 2, 2, 0x40, true, 40, 18213986750861149147ULL, 17683283684248290467ULL},
+        {41, 1, 0, 0, 1, 1, 0, false, 12, 8159770980836227576ULL, 1998499059907853093ULL},
+        {42, 1, 0, 3, 1, 1, 0, false, 0, 7912591545681482127ULL, 8320940813969881990ULL},
+        {43, 1, 0, 0, 2, 3, 0, true, 30, 16831788700706355296ULL, 308192535842754441ULL},
+        {44, 120, 30, 2, 3, 2, 0, false, 8, 5451862120472197200ULL, 789158368819505652ULL},
+        {45, 200, 0, 0, 8, 1, 0, false, 0, 13095336046745488928ULL, 10857864921693398175ULL},
+        {46, 1, 12, 0, 2, 4, 0x01, true, 20, 13304859668895776184ULL, 6274843100672062350ULL},
+        {47, 60, 20, 3, 2, 5, 0x08, false, 0, 7568881421423797045ULL, 3993144206154787433ULL},
+        {48, 95, 0, 7, 1, 1, 0, false, 0, 11392780478529097935ULL, 8206152654719221111ULL},
+        {49, 1, 40, 6, 2, 2, 0x40, true, 40, 12888101273892680034ULL, 18259373851335814143ULL},
     };
     files.AddTileSet("BARE", {}, TestGuid(60));
     ASSERT_EQ(LoadTerrainData(TestGuid(60)), 1);
@@ -739,6 +739,12 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
             {
                 state = state * 1103515245u + 12345u;
                 return static_cast<int32_t>((state >> 16) & 0x7FFF);
+            };
+            // A cell or corner index from two draws, x first.
+            const auto at = [&next](int32_t side)
+            {
+                const int32_t x = next() % side;
+                return CellIndex(x, next() % side);
             };
             CCellLayers& layers = CellLayers();
             for (int32_t y = 0; y <= Side; ++y)
@@ -755,7 +761,7 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
             }
             for (int32_t k = 0; k < c.spikes; ++k)
             {
-                uint16_t& h = layers.height[CellIndex(next() % (Side + 1), next() % (Side + 1))];
+                uint16_t& h = layers.height[at(Side + 1)];
                 // Rock around a high spike; a low one only makes cells steep and closes links across it.
                 h = static_cast<uint16_t>(h + (k % 2 == 0 ? 300 : 170));
             }
@@ -765,7 +771,7 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
             {
                 int32_t i = CellIndex(Side - Border, 22);
                 if (k > 0)
-                    i = k == 1 ? CellIndex(Side, 40) : CellIndex(next() % (Side + 1), next() % (Side + 1));
+                    i = k == 1 ? CellIndex(Side, 40) : at(Side + 1);
                 layers.water[i] = static_cast<uint16_t>(layers.height[i] + (k % 3 == 2 ? -10 : 50));
             }
             // A low plateau: its edges are steep without bend, and the links across them are closed.
@@ -780,7 +786,10 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
             RecomputeAll();
             const uint32_t planted[] = {TypeRoad, TypeCellObject, TypeImpassable, TypeBlocked, TypeSand};
             for (int32_t k = 0; k < 60; ++k)
-                world->SetCellType(planted[k % 5], next() % Side, next() % Side, 0);
+            {
+                const int32_t i = at(Side);
+                world->SetCellType(planted[k % 5], i % CCellLayers::Size, i / CCellLayers::Size, 0);
+            }
             EXPECT_EQ(world->RecomputeCellData(0, 0, 0), 1);
             terrain::ResetSettings();
             return EveryDerivedLayerHash();
