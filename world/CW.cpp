@@ -93,6 +93,11 @@ void CW::DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const
         MiniMapDrawCell(kind, x, y, level);
 }
 
+bool CW::CellChangesHeard() const
+{
+    return MiniMapGetWorld() == this && CGame::GetCurrentWorld() == this && MiniMapHearsCells();
+}
+
 void CW::SetHeight(int16_t height, int32_t x, int32_t y)
 {
     CellLayers().height[CellIndex(x, y)] = static_cast<uint16_t>(height);

@@ -214,6 +214,9 @@ public:
     void SetHeight(int16_t height, int32_t x, int32_t y);
     // Level 0: the cell type (bits 0-3). Level n above 0: level n is present at the cell when value is 0 or 1.
     void SetCellType(uint32_t value, int32_t x, int32_t y, int32_t level);
+    // Whether the cell setters' notices reach anyone now; while none does, a pass over many cells may write the
+    // cell types of level 0 itself.
+    bool CellChangesHeard() const;
     // The surface kind (bits 0-2 of the surface byte); the other bits stay.
     void SetCellSurface(uint8_t value, int32_t x, int32_t y);
     // The 13-bit water level of a corner; its top three bits stay.

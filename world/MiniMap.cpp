@@ -110,6 +110,11 @@ void MiniMapDrawCell(int32_t kind, int32_t x, int32_t y, int32_t level)
     RecordStubCall("MiniMapDrawCell %d %d %d %d", kind, x, y, level);
 }
 
+bool MiniMapHearsCells()
+{
+    return IsStubCallSinkSet();
+}
+
 uint32_t MiniMapWaterColor()
 {
     // A deep blue until the minimap reads its legend.

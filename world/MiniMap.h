@@ -32,6 +32,9 @@ void MiniMapRedrawRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t u
 void MiniMapDrawGameRect(const CInt4& rect, int32_t draw);
 // A cell of the minimap's world changed (kind: 1 cell word, 2 height, 4 resources, 8 surface).
 void MiniMapDrawCell(int32_t kind, int32_t x, int32_t y, int32_t level);
+// Whether MiniMapDrawCell does anything now (its least form records itself while a stub-call sink listens): while
+// it does not, a pass over many cells may leave its calls out.
+bool MiniMapHearsCells();
 
 // What map objects read of the minimap: the mask of the viewing player (0 until set), the mask of the players whose
 // objects it shows (all until set) and the cell rectangle it shows (its world's, empty without one).

@@ -694,3 +694,116 @@ TEST_F(TerrainRules, ASettleRepeatedAfterALoadLeavesWhatTwoFullSettlesLeave)
         EXPECT_EQ(render.Calls(), calls) << c.seed;
     }
 }
+
+// Without tiles the tile pass clears corners, sets diagonals and cell types a row at a time. Maps built for the
+// edges of its rules: uniform runs of one kind that end in the next column or the row after next, a kind disabled
+// for painting, spans around the steep and rock limits, lone raised corners (rock with cliff feet in the row above,
+// the same row and the row below), a low plateau (links closed across steep edges), lone wet and dry corners, and
+// kept, rock and blocked types planted between two passes. The layers and every notice (the minimap hears cell
+// words, heights and surfaces) are pinned, with and without the minimap listening.
+TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
+{
+    const struct
+    {
+        uint32_t seed;
+        int32_t heightRange;
+        int32_t spikes;
+        int32_t base;     // first surface kind
+        int32_t kinds;    // kinds in turn from base
+        int32_t block;    // corners of one kind in a row and a column (1: every corner at random)
+        uint8_t disabled; // kinds the brush may not change
+        bool plateau;
+        int32_t wet; // corners with water
+        uint64_t layers;
+        uint64_t notices;
+    } cases[] = {
+        {41, 1, 0, 0, 1, 1, 0, false, 12, 8159770980836227576ULL, 1998499059907853093ULL},
+        {42, 1, 0, 3, 1, 1, 0, false, 0, 7912591545681482127ULL, 8320940813969881990ULL},
+        {43, 1, 0, 0, 2, 3, 0, true, 30, 16831788700706355296ULL, 308192535842754441ULL},
+        {44, 120, 30, 2, 3, 2, 0, false, 8, 5451862120472197200ULL, 789158368819505652ULL},
+        {45, 200, 0, 0, 8, 1, 0, false, 0, 13095336046745488928ULL, 10857864921693398175ULL},
+        {46, 1, 12, 0, 2, 4, 0x01, true, 20, 13304859668895776184ULL, 6274843100672062350ULL},
+        {47, 60, 20, 3, 2, 5, 0x08, false, 0, 7568881421423797045ULL, 3993144206154787433ULL},
+        {48, 95, 0, 7, 1, 1, 0, false, 0, 11392780478529097935ULL, 8206152654719221111ULL},
+        {49, 1, 40, 6, 2, 2, 0x40, true, 40, 12888101273892680034ULL, 18259373851335814143ULL},
+    };
+    files.AddTileSet("BARE", {}, TestGuid(60));
+    ASSERT_EQ(LoadTerrainData(TestGuid(60)), 1);
+    for (const auto& c : cases)
+    {
+        // Two passes over the seeded map (the second after cell types were planted); the layers' hash.
+        const auto run = [&]()
+        {
+            uint32_t state = c.seed;
+            const auto next = [&state]()
+            {
+                state = state * 1103515245u + 12345u;
+                return static_cast<int32_t>((state >> 16) & 0x7FFF);
+            };
+            // A cell or corner index from two draws, x first.
+            const auto at = [&next](int32_t side)
+            {
+                const int32_t x = next() % side;
+                return CellIndex(x, next() % side);
+            };
+            CCellLayers& layers = CellLayers();
+            for (int32_t y = 0; y <= Side; ++y)
+            {
+                for (int32_t x = 0; x <= Side; ++x)
+                {
+                    const int32_t i = CellIndex(x, y);
+                    const int32_t pattern = c.block == 1 ? next() : (x + c.seed) / c.block + (y + 1) / c.block * 3;
+                    layers.height[i] = static_cast<uint16_t>(2048 + next() % c.heightRange);
+                    layers.surface[i] = static_cast<uint8_t>((c.base + pattern % c.kinds) % SurfaceCount |
+                                                             (next() % 7 == 0 ? SurfaceTrash : 0));
+                    layers.water[i] = 0;
+                }
+            }
+            for (int32_t k = 0; k < c.spikes; ++k)
+            {
+                uint16_t& h = layers.height[at(Side + 1)];
+                // Rock around a high spike; a low one only makes cells steep and closes links across it.
+                h = static_cast<uint16_t>(h + (k % 2 == 0 ? 300 : 170));
+            }
+            // Lone wet corners, some under water and some dry (the water below the corner), two of them next to
+            // the border and on the world's last column.
+            for (int32_t k = 0; k < c.wet; ++k)
+            {
+                int32_t i = CellIndex(Side - Border, 22);
+                if (k > 0)
+                    i = k == 1 ? CellIndex(Side, 40) : at(Side + 1);
+                layers.water[i] = static_cast<uint16_t>(layers.height[i] + (k % 3 == 2 ? -10 : 50));
+            }
+            // A low plateau: its edges are steep without bend, and the links across them are closed.
+            for (int32_t y = 30; y <= 36 && c.plateau; ++y)
+            {
+                for (int32_t x = 20; x <= 28; ++x)
+                    layers.height[CellIndex(x, y)] = static_cast<uint16_t>(layers.height[CellIndex(x, y)] + 170);
+            }
+            for (int32_t v = 0; v < SurfaceCount; ++v)
+                EditorOptions().enabledSurfaces[v] = ((c.disabled >> v) & 1) == 0;
+            ResetGameSeeds();
+            RecomputeAll();
+            const uint32_t planted[] = {TypeRoad, TypeCellObject, TypeImpassable, TypeBlocked, TypeSand};
+            for (int32_t k = 0; k < 60; ++k)
+            {
+                const int32_t i = at(Side);
+                world->SetCellType(planted[k % 5], i % CCellLayers::Size, i / CCellLayers::Size, 0);
+            }
+            EXPECT_EQ(world->RecomputeCellData(0, 0, 0), 1);
+            terrain::ResetSettings();
+            return EveryDerivedLayerHash();
+        };
+        const uint64_t unheard = run();
+        testsupport::StubCallLog calls;
+        MiniMapSetWorld(world.get());
+        const uint64_t heard = run();
+        MiniMapForgetWorld(world.get());
+        uint64_t notices = 1469598103934665603ULL;
+        for (const std::string& call : calls.Calls())
+            MixBytes(notices, call.data(), call.size() + 1);
+        EXPECT_EQ(heard, unheard) << c.seed;
+        EXPECT_EQ(heard, c.layers) << c.seed;
+        EXPECT_EQ(notices, c.notices) << c.seed;
+    }
+}

@@ -1,6 +1,7 @@
 // Movement links between ground cells, and the water: dry corners, cells under the liquid and shore cells.
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/terrain/CellTypeWrite.h"
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
@@ -39,45 +40,28 @@ bool WithinTolerance(int32_t step, int32_t across, int32_t tolerance)
     return std::abs(step - across) <= tolerance;
 }
 
+// Whether the corners a cell's links read stand at one height: row holds the corners x - 1 .. x + 1 of the cell's
+// row, above x - 1 .. x + 2 of the row above, below x .. x + 1 of the row below.
+bool Flat(const uint16_t* row, const uint16_t* above, const uint16_t* below)
+{
+    const uint16_t h = row[1];
+    return row[0] == h && row[2] == h && above[0] == h && above[1] == h && above[2] == h && above[3] == h &&
+           below[0] == h && below[1] == h;
+}
+
+// Whether corners x0 .. x1 (inclusive) of row y hold no water.
+bool DryCorners(int32_t x0, int32_t x1, int32_t y)
+{
+    const uint16_t* row = CellLayers().water + CellIndex(0, y);
+    uint32_t any = 0;
+    for (int32_t x = x0; x <= x1; ++x)
+        any |= row[x] & WaterLevelMask;
+    return any == 0;
+}
+
 void SetBits(uint32_t& word, uint32_t bits, bool on)
 {
     word = on ? word | bits : word & ~bits;
-}
-
-// The links of one cell inside the world less its border.
-void LinkInnerCell(CW& world, const STerrainTunables& t, int32_t x, int32_t y)
-{
-    CCellLayers& layers = CellLayers();
-    uint32_t& word = layers.cellWord[CellIndex(x, y)];
-    word &= ~MoveLinks;
-    const uint32_t type = word & CCellLayers::CellTypeMask;
-    if (type == TypeImpassable || type == TypeCellObject || type == TypeBlocked)
-        return;
-    const int32_t hA = H(x, y);
-    const int32_t hB = H(x + 1, y);
-    const int32_t hC = H(x, y + 1);
-    const int32_t hD = H(x + 1, y + 1);
-    const bool flip = (layers.surface[CellIndex(x, y)] & SurfaceFlip) != 0;
-    const int32_t bend = flip ? hB + hC - 2 * ((hA + hD) >> 1) : hA + hD - 2 * ((hB + hC) >> 1);
-    if (std::abs(bend) > t.bendLimit)
-    {
-        world.SetCellType(TypeImpassable, x, y, 0);
-        return;
-    }
-    const CInt4& r = world.m_rect;
-    const int32_t border = world.m_nBorder;
-    const bool up = y > r.top + border + 1 && y - 1 > 0;
-    const bool back = x > r.left + border + 1 && x - 1 > 0;
-    if (up && !Blocks(TypeAt(x, y - 1)) && WithinTolerance(hA - H(x, y - 1), hC - hA, t.linkTolerance))
-        word |= LinkAbove;
-    if (back && !Blocks(TypeAt(x - 1, y)) && WithinTolerance(hA - H(x - 1, y), hB - hA, t.linkTolerance))
-        word |= LinkLeft;
-    if (up && back && !Blocks(TypeAt(x - 1, y - 1)) &&
-        WithinTolerance(hA - H(x - 1, y - 1), hD - hA, t.diagonalTolerance))
-        word |= LinkAboveLeft;
-    if (up && x < r.right - border - 2 && x < r.right - 1 && x + 2 < CCellLayers::Size &&
-        !Blocks(TypeAt(x + 1, y - 1)) && WithinTolerance(hB - H(x + 2, y - 1), hC - hB, t.diagonalTolerance))
-        word |= LinkAboveRight;
 }
 
 // A cell of the border strip: no link leads into it.
@@ -125,24 +109,99 @@ int32_t UpdateMoveLinks(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y
 {
     const CInt4& r = world.m_rect;
     const int32_t border = world.m_nBorder;
-    const STerrainTunables& t = Tunables();
+    // The limits and the world's edges held here: the writes to the cell words could alias them.
+    const int32_t bendLimit = Tunables().bendLimit;
+    const int32_t linkTolerance = Tunables().linkTolerance;
+    const int32_t diagonalTolerance = Tunables().diagonalTolerance;
+    const bool heard = world.CellChangesHeard();
+    // With no limit below 0 a cell whose corners and the corners its links read stand at one height has every
+    // link its neighbours' types allow.
+    const bool flatLinks = bendLimit >= 0 && linkTolerance >= 0 && diagonalTolerance >= 0;
+    CCellLayers& layers = CellLayers();
+    constexpr int32_t Size = CCellLayers::Size;
     int32_t changed = 0;
+    const int32_t xa = std::max(x0, r.left);
+    const int32_t xb = std::min(x1, r.right - 1);
     for (int32_t y = std::max(y0, r.top); y <= std::min(y1, r.bottom - 1); ++y)
     {
-        for (int32_t x = std::max(x0, r.left); x <= std::min(x1, r.right - 1); ++x)
+        if (y <= r.top + border || y >= r.bottom - border - 1)
         {
-            const bool inside = y > r.top + border && y < r.bottom - border - 1 && x > r.left + border &&
-                                x < r.right - border - 1;
-            if (!inside)
+            for (int32_t x = xa; x <= xb; ++x)
+                UnlinkBorderCell(world, x, y);
+            continue;
+        }
+        // The links of the cells inside the world less its border, their corners and their neighbours' words and
+        // heights read through row pointers; the cells before a cell in the pass are read as the pass left them (a
+        // cell bent too far across its diagonal becomes rock, and its links are cleared).
+        uint32_t* words = layers.cellWord + CellIndex(0, y);
+        const uint16_t* h0 = layers.height + CellIndex(0, y);
+        const uint16_t* h1 = h0 + Size;
+        const uint8_t* surface = layers.surface + CellIndex(0, y);
+        const bool up = y > r.top + border + 1 && y - 1 > 0;
+        const int32_t innerLeft = r.left + border;
+        const int32_t innerRight = r.right - border - 1;
+        // The diagonal to the cell above-right ends inside the inner cells and the cell space.
+        const int32_t lastAboveRight = std::min({r.right - border - 2, r.right - 1, Size - 2});
+        const uint32_t* above = up ? words - Size : words;
+        const uint16_t* hAbove = up ? h0 - Size : h0;
+        for (int32_t x = xa; x <= xb; ++x)
+        {
+            if (x <= innerLeft || x >= innerRight)
             {
                 UnlinkBorderCell(world, x, y);
                 continue;
             }
-            if (TypeAt(x, y) == TypeCellObject)
+            uint32_t& word = words[x];
+            const uint32_t type = word & CCellLayers::CellTypeMask;
+            if (type == TypeCellObject)
                 continue;
-            const uint32_t before = CellLayers().cellWord[CellIndex(x, y)] & MoveLinks;
-            LinkInnerCell(world, t, x, y);
-            if ((CellLayers().cellWord[CellIndex(x, y)] & MoveLinks) != before)
+            const uint32_t before = word & MoveLinks;
+            uint32_t links = 0;
+            if (type != TypeImpassable && type != TypeBlocked && flatLinks && up && x > innerLeft + 1 && x - 1 > 0 &&
+                x < lastAboveRight && Flat(h0 + x - 1, hAbove + x - 1, h1 + x))
+            {
+                // No bend and every second difference 0: each link is open unless its neighbour blocks.
+                if (!Blocks(above[x] & CCellLayers::CellTypeMask))
+                    links |= LinkAbove;
+                if (!Blocks(words[x - 1] & CCellLayers::CellTypeMask))
+                    links |= LinkLeft;
+                if (!Blocks(above[x - 1] & CCellLayers::CellTypeMask))
+                    links |= LinkAboveLeft;
+                if (!Blocks(above[x + 1] & CCellLayers::CellTypeMask))
+                    links |= LinkAboveRight;
+            }
+            else if (type != TypeImpassable && type != TypeBlocked)
+            {
+                const int32_t hA = h0[x];
+                const int32_t hB = h0[x + 1];
+                const int32_t hC = h1[x];
+                const int32_t hD = h1[x + 1];
+                const bool flip = (surface[x] & SurfaceFlip) != 0;
+                const int32_t bend = flip ? hB + hC - 2 * ((hA + hD) >> 1) : hA + hD - 2 * ((hB + hC) >> 1);
+                if (std::abs(bend) > bendLimit)
+                {
+                    word &= ~MoveLinks;
+                    SetLevel0Type(world, TypeImpassable, x, y, heard);
+                    if (before != 0)
+                        changed = 1;
+                    continue;
+                }
+                const bool back = x > innerLeft + 1 && x - 1 > 0;
+                if (up && !Blocks(above[x] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hA - hAbove[x], hC - hA, linkTolerance))
+                    links |= LinkAbove;
+                if (back && !Blocks(words[x - 1] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hA - h0[x - 1], hB - hA, linkTolerance))
+                    links |= LinkLeft;
+                if (up && back && !Blocks(above[x - 1] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hA - hAbove[x - 1], hD - hA, diagonalTolerance))
+                    links |= LinkAboveLeft;
+                if (up && x < lastAboveRight && !Blocks(above[x + 1] & CCellLayers::CellTypeMask) &&
+                    WithinTolerance(hB - hAbove[x + 2], hC - hB, diagonalTolerance))
+                    links |= LinkAboveRight;
+            }
+            word = (word & ~MoveLinks) | links;
+            if (links != before)
                 changed = 1;
         }
     }
@@ -156,6 +215,10 @@ void RemoveDryWater(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
     y1 = std::min(y1, r.bottom);
     for (int32_t y = std::max(y0, r.top); y < y1; ++y)
     {
+        // Only a cell with water at a corner has anything to lose: none in a row whose two corner rows are dry.
+        if (x1 > std::max(x0, r.left) && y + 1 < CCellLayers::Size && x1 < CCellLayers::Size &&
+            DryCorners(std::max(x0, r.left), x1, y) && DryCorners(std::max(x0, r.left), x1, y + 1))
+            continue;
         for (int32_t x = std::max(x0, r.left); x < x1; ++x)
         {
             // Only a cell with water at a corner has anything to lose.
@@ -192,6 +255,10 @@ void UpdateWaterCells(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     const int32_t deep = Tunables().deepWater;
     for (int32_t y = y0; y <= y1; ++y)
     {
+        // A cell has a corner under the liquid only where a corner holds water above 0.
+        if (x0 <= x1 && x1 + 1 < CCellLayers::Size && y + 1 < CCellLayers::Size && DryCorners(x0, x1 + 1, y) &&
+            DryCorners(x0, x1 + 1, y + 1))
+            continue;
         for (int32_t x = x0; x <= x1; ++x)
         {
             const uint32_t type = TypeAt(x, y);

@@ -1,6 +1,7 @@
 // Open ground (cells with room around them) and the pockets of linked cells too small to matter.
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/terrain/CellTypeWrite.h"
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
@@ -178,6 +179,9 @@ bool NoPocketCanClose(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t li
                 continue;
             const auto join = [&](int32_t other)
             {
+                // own is a root: a cell whose parent it is lies in its group already.
+                if (up[other] == own)
+                    return;
                 other = root(other);
                 if (other == own)
                     return;
@@ -240,6 +244,7 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     forbids.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     rows.resize(forbids.size());
     const uint32_t* words = CellLayers().cellWord;
+    const bool heard = world.CellChangesHeard();
     for (int32_t j = 0; j < height; ++j)
     {
         const uint32_t* row = words + CellIndex(xa - r, ya - r + j);
@@ -251,16 +256,28 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     {
         const uint8_t* in = &forbids[static_cast<size_t>(j) * static_cast<size_t>(width)];
         uint8_t* out = &rows[static_cast<size_t>(j) * static_cast<size_t>(width)];
-        for (int32_t i = r; i < width - r; ++i)
+        // Whole rows at a time, one offset after another.
+        std::copy(in, in + width - 2 * r, out + r);
+        for (int32_t k = 1; k <= 2 * r; ++k)
         {
-            uint8_t any = 0;
-            for (int32_t k = -r; k <= r; ++k)
-                any |= in[i + k];
-            out[i] = any;
+            const uint8_t* from = in + k;
+            for (int32_t i = 0; i < width - 2 * r; ++i)
+                out[r + i] |= from[i];
         }
     }
+    // What the square around each cell of a row forbids, by column.
+    static std::vector<uint8_t> squares;
+    squares.resize(static_cast<size_t>(width));
     for (int32_t y = ya; y <= yb; ++y)
     {
+        const auto first = static_cast<size_t>(y - ya) * static_cast<size_t>(width);
+        std::copy_n(&rows[first], width, squares.begin());
+        for (int32_t j = 1; j <= 2 * r; ++j)
+        {
+            const uint8_t* from = &rows[first + static_cast<size_t>(j) * static_cast<size_t>(width)];
+            for (int32_t i = 0; i < width; ++i)
+                squares[static_cast<size_t>(i)] |= from[i];
+        }
         for (int32_t x = xa; x <= xb; ++x)
         {
             const uint32_t type = words[CellIndex(x, y)] & CCellLayers::CellTypeMask;
@@ -290,13 +307,10 @@ void UpdateOpenGround(CW& world, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
             default:
                 continue;
             }
-            const size_t column = static_cast<size_t>(x - xa + r);
-            uint8_t square = 0;
-            for (int32_t j = y - ya; j <= y - ya + 2 * r; ++j)
-                square |= rows[static_cast<size_t>(j) * static_cast<size_t>(width) + column];
+            const uint8_t square = squares[static_cast<size_t>(x - xa + r)];
             const uint32_t wanted = (square & need) == 0 ? open : closed;
             if (wanted != type)
-                world.SetCellType(wanted, x, y, 0);
+                SetLevel0Type(world, wanted, x, y, heard);
         }
     }
 }

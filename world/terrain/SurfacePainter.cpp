@@ -47,9 +47,8 @@ public:
             {
                 const int32_t cx = x - 2 + wx;
                 const int32_t cy = y - 2 + wy;
-                m_value[wy][wx] = CornerInWorld(world, cx, cy)
-                                      ? layers.surface[CellIndex(cx, cy)] & CCellLayers::SurfaceKindMask
-                                      : 0;
+                m_value[wy][wx] =
+                    CornerInWorld(world, cx, cy) ? layers.surface[CellIndex(cx, cy)] & CCellLayers::SurfaceKindMask : 0;
             }
         }
     }

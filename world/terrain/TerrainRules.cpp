@@ -10,6 +10,7 @@
 #include "world/CTerrainData.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/terrain/CellTypeWrite.h"
 
 #include <algorithm>
 #include <array>
@@ -75,6 +76,8 @@ constexpr std::array<uint8_t, 4096> SurfaceTypeTable = []
         table[static_cast<size_t>(key)] = CellTypeOfSurfaces(key, key >> 3, key >> 6, key >> 9);
     return table;
 }();
+// The tile pass's runs of kind 0 take this.
+static_assert(SurfaceTypeTable[0] == TypeGround);
 
 // What the cell pass reads of one cell.
 struct SCellCorners
@@ -138,6 +141,9 @@ int32_t DiagonalCode(const int32_t h[4], int32_t g)
 {
     const int32_t hi = *std::max_element(h, h + 4);
     const int32_t lo = *std::min_element(h, h + 4);
+    // A flat cell has every corner nearest the lowest (shape 15).
+    if (hi == lo)
+        return 1;
     int32_t f = 0;
     for (int32_t k = 0; k < 4; ++k)
     {
@@ -262,7 +268,7 @@ uint32_t TileTypeWithoutRock(const CW& world, int32_t x, int32_t y, const SCellC
 
 // Cell types from the span of the corners, the surfaces, cliffs and the border; c holds the cell's corners as they
 // stand.
-void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCorners c)
+void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, bool heard, SCellCorners c)
 {
     const uint32_t current = CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
     if (KeepsType(current))
@@ -299,7 +305,7 @@ void SetCellTypeFromTerrain(CW& world, int32_t x, int32_t y, bool rock, SCellCor
         type = TypeBorder;
     // Without rock painting the pass gives what the whole-map check of a repeated pass computes.
     assert(rock || type == plain);
-    world.SetCellType(type, x, y, 0);
+    SetLevel0Type(world, type, x, y, heard);
 }
 
 // What painting corner (x, y) with the surface answers when the terrain set has no tiles at all: only the same
@@ -320,7 +326,7 @@ bool RepaintsWithoutTiles(const CW& world, const CCellLayers& layers, const bool
 // One cell of the tile pass: its tile, its diagonal and its type. prevDiagonal carries the diagonal code along the
 // row; noTiles tells that the terrain set has no tiles (every look-up finds none). painted becomes true when the
 // cell asked a paint or cleared a corner's surface (surfaces, resources or random draws may have changed).
-void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, int32_t& prevDiagonal,
+void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, bool heard, int32_t& prevDiagonal,
               bool& painted)
 {
     CCellLayers& layers = CellLayers();
@@ -418,7 +424,194 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
         tileWord = tile;
         surface &= static_cast<uint8_t>(~SurfaceFlip);
     }
-    SetCellTypeFromTerrain(world, x, y, rock, c);
+    SetCellTypeFromTerrain(world, x, y, rock, heard, c);
+}
+
+// Which rows of the world may hold a type-11 cell, for the tile pass without tiles: set from the cell words before
+// the pass and for every rock cell the pass makes (a row whose rock the pass removes stays set). A cell none of whose
+// rows y - 1 .. y + 1 is set has no type-11 neighbour and so is no cliff foot.
+class CRockRows
+{
+public:
+    explicit CRockRows(const CInt4& r) : m_top(r.top), m_bottom(r.bottom)
+    {
+        m_rows.assign(static_cast<size_t>(std::max(r.bottom - r.top, 0)), 0);
+        for (int32_t y = r.top; y < r.bottom; ++y)
+        {
+            const uint32_t* row = CellLayers().cellWord + CellIndex(r.left, y);
+            uint8_t any = 0;
+            for (int32_t i = 0; i < r.right - r.left; ++i)
+                any |= IsRockWord(row[i]) ? 1 : 0;
+            m_rows[static_cast<size_t>(y - r.top)] = any;
+        }
+    }
+    void Set(int32_t y) { m_rows[static_cast<size_t>(y - m_top)] = 1; }
+    bool Near(int32_t y) const
+    {
+        return m_rows[static_cast<size_t>(y - m_top)] != 0 ||
+               (y > m_top && m_rows[static_cast<size_t>(y - 1 - m_top)] != 0) ||
+               (y + 1 < m_bottom && m_rows[static_cast<size_t>(y + 1 - m_top)] != 0);
+    }
+
+private:
+    int32_t m_top;
+    int32_t m_bottom;
+    std::vector<uint8_t> m_rows;
+};
+
+// Cells x0 <= x < x1 of row y of the tile pass when the terrain set has no tiles and no rock is painted: what
+// CellPass does there (every tile look-up finds none, so the four repaint tests decide whether the corners are
+// cleared; the tile stays and only its diagonal is set), reading the corners of the row through row pointers.
+void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRockRows& rockRows, bool& painted)
+{
+    CCellLayers& layers = CellLayers();
+    const CInt4& r = world.m_rect;
+    const bool* enabled = EditorOptions().enabledSurfaces;
+    const int32_t spanLimit = Tunables().spanLimit;
+    constexpr uint8_t Kind = CCellLayers::SurfaceKindMask;
+    // Corner rows y and y + 1 lie inside the world (y + 1 < bottom); row y + 2 only when the repaint tests read it.
+    uint8_t* s0 = layers.surface + CellIndex(0, y);
+    const uint8_t* s1 = s0 + CCellLayers::Size;
+    const bool third = y + 2 < r.bottom;
+    const uint8_t* s2 = third ? s1 + CCellLayers::Size : s1;
+    const uint16_t* h0 = layers.height + CellIndex(0, y);
+    const uint16_t* h1 = h0 + CCellLayers::Size;
+    uint32_t* words = layers.cellWord + CellIndex(0, y);
+    uint32_t* tiles = layers.terrainWordA + CellIndex(0, y);
+    bool cliffs = rockRows.Near(y);
+    // The world's edges held here: the writes through the row pointers could alias them.
+    const int32_t border = world.m_nBorder;
+    const bool borderRow = y <= r.top + border || y >= r.bottom - border - 1;
+    const int32_t lastRepainted = r.right - 2;
+    const int32_t borderLeft = r.left + border;
+    const int32_t borderRight = r.right - border - 1;
+    int32_t prevDiagonal = 0;
+    // The left corners of each cell are the right corners of the one before: the pass changes no height, and no
+    // surface kind but those it clears (to 0, in c too).
+    int32_t leftKind[2] = {s0[x0] & Kind, s1[x0] & Kind};
+    int32_t leftHeight[2] = {h0[x0], h1[x0]};
+    for (int32_t x = x0; x < x1; ++x)
+    {
+        // A run of flat cells whose corners are all of kind 0 and that have no type-11 cell around: nothing to
+        // clear, diagonal 1 (no flip), and the type of kind 0 without a span (ground) or the border's.
+        if (!cliffs && (leftKind[0] | leftKind[1]) == 0 && leftHeight[0] == leftHeight[1])
+        {
+            const int32_t flat = leftHeight[0];
+            while (x < x1 && ((s0[x + 1] | s1[x + 1]) & Kind) == 0 && h0[x + 1] == flat && h1[x + 1] == flat)
+            {
+                tiles[x] &= TileMask;
+                s0[x] &= static_cast<uint8_t>(~SurfaceFlip);
+                prevDiagonal = 1;
+                if (!KeepsType(words[x] & CCellLayers::CellTypeMask))
+                {
+                    const uint32_t type = borderRow || x <= borderLeft || x >= borderRight ? TypeBorder : TypeGround;
+#ifndef NDEBUG
+                    SCellCorners c;
+                    std::fill_n(c.h, 4, flat);
+                    const uint32_t* all = layers.cellWord;
+                    assert(type == TileTypeWithoutRock(world, x, y, c,
+                                                       [all](int32_t nx, int32_t ny)
+                                                       { return IsRockWord(all[CellIndex(nx, ny)]); }));
+#endif
+                    SetLevel0Type(world, type, x, y, heard);
+                }
+                ++x;
+            }
+            if (x == x1)
+                break;
+        }
+        // The corners (x, y), (x + 1, y), (x + 1, y + 1) and (x, y + 1): kinds k and heights h.
+        int32_t k0 = leftKind[0];
+        int32_t k1 = s0[x + 1] & Kind;
+        int32_t k2 = s1[x + 1] & Kind;
+        int32_t k3 = leftKind[1];
+        const int32_t h0x = leftHeight[0];
+        const int32_t h1x = h0[x + 1];
+        const int32_t h2x = h1[x + 1];
+        const int32_t h3x = leftHeight[1];
+        // The repaint tests of the four corners with the kind of the corner after each (RepaintsWithoutTiles);
+        // x + 1 < right and y + 1 < bottom hold for every cell of the pass. Their answer only matters when a corner
+        // has a kind to clear.
+        const bool right = x < lastRepainted;
+        if ((k0 | k1 | k2 | k3) != 0 &&
+            !((k1 == k0 && enabled[k0] && (k2 != k0 || k3 != k0)) ||
+              (k2 == k1 && enabled[k1] && right && ((s0[x + 2] & Kind) != k1 || (s1[x + 2] & Kind) != k1)) ||
+              (k3 == k2 && enabled[k2] && right && third &&
+               ((s1[x + 2] & Kind) != k2 || (s2[x + 2] & Kind) != k2 || (s2[x + 1] & Kind) != k2)) ||
+              (k0 == k3 && enabled[k3] && third && (k2 != k3 || (s2[x + 1] & Kind) != k3 || (s2[x] & Kind) != k3))))
+        {
+            painted = true;
+            if (k0 != 0)
+                world.SetCellSurface(0, x, y);
+            if (k1 != 0)
+                world.SetCellSurface(0, x + 1, y);
+            if (k2 != 0)
+                world.SetCellSurface(0, x + 1, y + 1);
+            if (k3 != 0)
+                world.SetCellSurface(0, x, y + 1);
+            k0 = k1 = k2 = k3 = 0;
+        }
+        leftKind[0] = k1;
+        leftKind[1] = k2;
+        leftHeight[0] = h1x;
+        leftHeight[1] = h2x;
+        const int32_t hi = std::max(std::max(h0x, h1x), std::max(h2x, h3x));
+        const int32_t lo = std::min(std::min(h0x, h1x), std::min(h2x, h3x));
+        int32_t diagonal = 1;
+        if (hi != lo)
+        {
+            const int32_t heights[4] = {h0x, h1x, h2x, h3x};
+            diagonal = DiagonalCode(heights, prevDiagonal);
+        }
+        prevDiagonal = diagonal;
+        const uint32_t tile = tiles[x] & TileMask;
+        if ((diagonal & 2) != 0)
+        {
+            tiles[x] = tile | TileFlip;
+            s0[x] |= SurfaceFlip;
+        }
+        else
+        {
+            tiles[x] = tile;
+            s0[x] &= static_cast<uint8_t>(~SurfaceFlip);
+        }
+        if (KeepsType(words[x] & CCellLayers::CellTypeMask))
+            continue;
+        // SlopeType and the cell-type rule of SetCellTypeFromTerrain without rock painting.
+        const uint32_t plain = CellTypeFromSurfaces(k0, k1, k2, k3);
+        const uint32_t slope = plain == TypeSand || plain == TypeImpassable ? plain : TypeSteep;
+        const int32_t span = hi - lo;
+        uint32_t type = plain;
+        if (span > SteepSpan)
+            type = span > spanLimit ? TypeImpassable : slope;
+        if (type != TypeImpassable && type != TypeBlocked && cliffs && IsCliffFoot(world, x, y, hi))
+            type = slope;
+        if (borderRow || x <= borderLeft || x >= borderRight)
+            type = TypeBorder;
+#ifndef NDEBUG
+        SCellCorners c;
+        c.s[0] = k0;
+        c.s[1] = k1;
+        c.s[2] = k2;
+        c.s[3] = k3;
+        c.h[0] = h0x;
+        c.h[1] = h1x;
+        c.h[2] = h2x;
+        c.h[3] = h3x;
+        const uint32_t* all = layers.cellWord;
+        assert(slope == SlopeType(c));
+        assert(type == TileTypeWithoutRock(world, x, y, c,
+                                           [all](int32_t nx, int32_t ny)
+                                           { return IsRockWord(all[CellIndex(nx, ny)]); }));
+#endif
+        SetLevel0Type(world, type, x, y, heard);
+        if (type == TypeImpassable)
+        {
+            // The cells after it in the row read it as a neighbour.
+            rockRows.Set(y);
+            cliffs = true;
+        }
+    }
 }
 
 // What the last whole-map pass of level 0 read before writing it, for the test of whether the same pass run again
@@ -456,11 +649,12 @@ struct SWholePassRecord
     void TakeTypes()
     {
         types.resize(words.size());
+        const int32_t width = Width();
         for (int32_t y = rect.top; y < rect.bottom; ++y)
         {
             const uint32_t* row = CellLayers().cellWord + CellIndex(rect.left, y);
             uint8_t* out = &types[At(rect.left, y)];
-            for (int32_t i = 0; i < Width(); ++i)
+            for (int32_t i = 0; i < width; ++i)
                 out[i] = static_cast<uint8_t>(row[i] & CCellLayers::CellTypeMask);
         }
     }
@@ -717,12 +911,22 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
     if ((flags & ChangeCells) != 0)
     {
         const bool noTiles = GetTerrainKeyCount() == 0;
+        const bool heard = world.CellChangesHeard();
         bool painted = false;
-        for (int32_t y = y0; y < y1; ++y)
+        if (noTiles && !rock)
         {
-            int32_t prevDiagonal = 0;
-            for (int32_t x = x0; x < x1; ++x)
-                CellPass(world, x, y, whole, rock, noTiles, prevDiagonal, painted);
+            CRockRows rockRows(r);
+            for (int32_t y = y0; y < y1; ++y)
+                TilelessRow(world, y, x0, x1, heard, rockRows, painted);
+        }
+        else
+        {
+            for (int32_t y = y0; y < y1; ++y)
+            {
+                int32_t prevDiagonal = 0;
+                for (int32_t x = x0; x < x1; ++x)
+                    CellPass(world, x, y, whole, rock, noTiles, heard, prevDiagonal, painted);
+            }
         }
         record.painted = painted;
     }
