@@ -74,8 +74,8 @@ uint32_t Adler32(uint32_t adler, const uint8_t* bytes, size_t n)
         _mm_store_si128(reinterpret_cast<__m128i*>(weightedLanes), weighted);
         const uint64_t added = byteLanes[0] + byteLanes[1];
         const uint64_t growth = growthLanes[0] + growthLanes[1];
-        const uint64_t weights = static_cast<uint64_t>(weightedLanes[0]) + weightedLanes[1] + weightedLanes[2] +
-                                 weightedLanes[3];
+        const uint64_t weights =
+            static_cast<uint64_t>(weightedLanes[0]) + weightedLanes[1] + weightedLanes[2] + weightedLanes[3];
         const uint64_t b64 = b + 32 * static_cast<uint64_t>(steps) * a + 32 * growth + weights;
         a = static_cast<uint32_t>((a + added) % Base);
         b = static_cast<uint32_t>(b64 % Base);

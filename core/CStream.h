@@ -261,8 +261,8 @@ private:
     int32_t m_wrapTaken = 0;
     uint32_t m_wrapValue = 0;
     uint32_t m_adler = 1;
-    int64_t m_deflated = 0;      // bytes given to the compressor since the stream was opened
-    int64_t m_workerFrom = -1;   // when the background compressor takes over (negative: never)
+    int64_t m_deflated = 0;    // bytes given to the compressor since the stream was opened
+    int64_t m_workerFrom = -1; // when the background compressor takes over (negative: never)
     SDeflateWorker* m_worker = nullptr;
 };
 

@@ -277,8 +277,7 @@ void CW::AfterGameLoad()
     for (int32_t pass = 0; pass < 2; ++pass)
     {
         objectgrid::WalkEachBucket(
-            bx0, by0, bx1, by1, true,
-            [pass](const CGeneric* object) { return IsMoveable(object) == (pass == 1); },
+            bx0, by0, bx1, by1, true, [pass](const CGeneric* object) { return IsMoveable(object) == (pass == 1); },
             [](CGeneric* object) { object->AfterLoad(); },
             [pass]
             {

@@ -15,8 +15,8 @@ TEST(Adler32, EqualsZlibsSumForAnyLengthAndStart)
     for (uint8_t& byte : random)
         byte = static_cast<uint8_t>(rng());
     const std::vector<uint8_t> full(200000, 0xFF);
-    const size_t lengths[] = {0, 1, 15, 16, 31, 32, 33, 63, 64, 511, 512, 513, 5552, 5553, 65535, 65536, 65537,
-                              65568, 131072 + 7, 199990};
+    const size_t lengths[] = {0,   1,   15,   16,   31,    32,    33,    63,    64,         511,
+                              512, 513, 5552, 5553, 65535, 65536, 65537, 65568, 131072 + 7, 199990};
     const std::vector<uint8_t>* sources[] = {&random, &full};
     for (const std::vector<uint8_t>* bytes : sources)
     {

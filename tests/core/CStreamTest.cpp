@@ -679,9 +679,8 @@ TEST(CStream, DamagedCompressedDataFailAtTheSameByteAsZlibsOwnRead)
     std::vector<std::vector<uint8_t>> cases;
     const std::vector<uint8_t> whole = Deflated(bytes, 6);
     ASSERT_GT(whole.size(), 2u * CStream::RawPieceSize);
-    for (const size_t kept : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{16383}, size_t{16384},
-                              size_t{16385}, size_t{32768}, whole.size() - 5, whole.size() - 4, whole.size() - 3,
-                              whole.size() - 1})
+    for (const size_t kept : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{16383}, size_t{16384}, size_t{16385},
+                              size_t{32768}, whole.size() - 5, whole.size() - 4, whole.size() - 3, whole.size() - 1})
         cases.emplace_back(whole.begin(), whole.begin() + static_cast<long>(kept));
     for (int i = 0; i < 40; ++i)
     {
@@ -691,8 +690,8 @@ TEST(CStream, DamagedCompressedDataFailAtTheSameByteAsZlibsOwnRead)
     for (int i = 0; i < 160; ++i)
     {
         std::vector<uint8_t> flipped = whole;
-        const size_t at = i < 8 ? (i < 4 ? static_cast<size_t>(i) : whole.size() - 8 + static_cast<size_t>(i))
-                                : rng() % whole.size();
+        const size_t at =
+            i < 8 ? (i < 4 ? static_cast<size_t>(i) : whole.size() - 8 + static_cast<size_t>(i)) : rng() % whole.size();
         flipped[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
         cases.push_back(std::move(flipped));
     }

@@ -406,16 +406,16 @@ private:
 
 // Objects in buckets of the world's corner, each held by the grid alone: 1 to 3 in bucket (16, 16) (3 owned by 1),
 // 4 to 6 in (17, 16), 7 and 8 in (18, 17), 9 in (16, 18). Calling 2 unlinks 3 (later in its bucket), calling 4 unlinks
-// 8 (a bucket not walked yet), 1 and 9 let go of their world places; the walk goes over buckets (15..18, 15..18), taking
-// even objects in the first walk and odd ones in the second. The log holds the calls, the ends of buckets and the
-// objects' going, in order.
+// 8 (a bucket not walked yet), 1 and 9 let go of their world places; the walk goes over buckets (15..18, 15..18),
+// taking even objects in the first walk and odd ones in the second. The log holds the calls, the ends of buckets and
+// the objects' going, in order.
 template <class WalkBoth>
 std::vector<std::string> LogOfTwoWalks(CW& world, WalkBoth&& walkBoth)
 {
     std::vector<std::string> log;
     std::vector<LoggedProbe*> probes;
-    const int32_t cells[][2] = {{64, 64}, {65, 65}, {66, 64}, {68, 64}, {69, 65}, {70, 66},
-                                {72, 68}, {73, 69}, {64, 72}};
+    const int32_t cells[][2] = {{64, 64}, {65, 65}, {66, 64}, {68, 64}, {69, 65},
+                                {70, 66}, {72, 68}, {73, 69}, {64, 72}};
     for (int32_t i = 0; i < 9; ++i)
     {
         auto* probe = new LoggedProbe(i + 1, &log);
@@ -440,7 +440,9 @@ std::vector<std::string> LogOfTwoWalks(CW& world, WalkBoth&& walkBoth)
     for (int32_t pass = 0; pass < 2; ++pass)
     {
         const auto pick = [pass](const CGeneric* object)
-        { return static_cast<const LoggedProbe*>(object)->Id() % 2 == (pass == 0 ? 0 : 1); };
+        {
+            return static_cast<const LoggedProbe*>(object)->Id() % 2 == (pass == 0 ? 0 : 1);
+        };
         walkBoth(pick, call, [&] { log.push_back("bucket done"); });
     }
     log.push_back("walks done");
@@ -456,31 +458,34 @@ std::vector<std::string> LogOfTwoWalks(CW& world, WalkBoth&& walkBoth)
 
 TEST_F(ObjectGridTest, WalkingEachBucketCallsAndReleasesAsAWalkOfEachBucket)
 {
-    const std::vector<std::string> expected = LogOfTwoWalks(
-        *world,
-        [](const auto& pick, const auto& call, const auto& bucketDone)
-        {
-            for (int32_t by = 15; by < 19; ++by)
-            {
-                for (int32_t bx = 15; bx < 19; ++bx)
-                {
-                    objectgrid::Walk(bx, by, bx + 1, by + 1, true,
-                                     [&](CGeneric* object)
-                                     {
-                                         if (pick(object))
-                                             call(object);
-                                     });
-                    bucketDone();
-                }
-            }
-        });
-    const std::vector<std::string> walked = LogOfTwoWalks(
-        *world, [](const auto& pick, const auto& call, const auto& bucketDone)
-        { objectgrid::WalkEachBucket(15, 15, 19, 19, true, pick, call, bucketDone); });
+    const std::vector<std::string> expected =
+        LogOfTwoWalks(*world,
+                      [](const auto& pick, const auto& call, const auto& bucketDone)
+                      {
+                          for (int32_t by = 15; by < 19; ++by)
+                          {
+                              for (int32_t bx = 15; bx < 19; ++bx)
+                              {
+                                  objectgrid::Walk(bx, by, bx + 1, by + 1, true,
+                                                   [&](CGeneric* object)
+                                                   {
+                                                       if (pick(object))
+                                                           call(object);
+                                                   });
+                                  bucketDone();
+                              }
+                          }
+                      });
+    const std::vector<std::string> walked =
+        LogOfTwoWalks(*world, [](const auto& pick, const auto& call, const auto& bucketDone)
+                      { objectgrid::WalkEachBucket(15, 15, 19, 19, true, pick, call, bucketDone); });
     EXPECT_EQ(walked, expected);
     // The walks did what the log says they would: every object called once but the owned one and the one unlinked
     // before its turn, each dying at the end of the bucket that let it go (1, held by the walk, before 3, pruned).
-    const auto at = [&](const char* line) { return std::find(expected.begin(), expected.end(), line); };
+    const auto at = [&](const char* line)
+    {
+        return std::find(expected.begin(), expected.end(), line);
+    };
     EXPECT_LT(at("gone 1"), at("gone 3"));
     const std::vector<std::string> gone = {"gone 1", "gone 3", "gone 8", "gone 9"};
     for (const std::string& line : gone)
