@@ -26,12 +26,9 @@ int CRefObject::Save(CStream& stream)
     return StreamResult(stream);
 }
 
-int32_t CRefObject::Release()
+int32_t CRefObject::ReleaseLast()
 {
-    if (--m_refCount != 0)
-    {
-        return m_refCount;
-    }
+    m_refCount = 0;
     if ((m_flags & FlagLinked) != 0)
     {
         m_refCount = kDyingCount;

@@ -21,7 +21,12 @@ public:
 
     void AddRef() { ++m_refCount; }
     // Answers the new count; at 0 the object is gone.
-    int32_t Release();
+    int32_t Release()
+    {
+        if (m_refCount != 1) [[likely]]
+            return --m_refCount;
+        return ReleaseLast();
+    }
     int32_t GetRefCount() const { return m_refCount; }
     // Raises a count read from a file to at least holders; answers whether it was lower.
     bool RaiseRefCount(int32_t holders)
@@ -42,4 +47,8 @@ public:
 
 protected:
     int32_t m_refCount = 1;
+
+private:
+    // The last reference goes: unlinks the object when it holds links, then deletes it. Answers 0.
+    int32_t ReleaseLast();
 };

@@ -1,5 +1,6 @@
 #include "core/CStream.h"
 
+#include "core/Adler32.h"
 #include "core/CTimerTable.h"
 #include "core/TraceLog.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
@@ -31,6 +33,17 @@ constexpr size_t WorkerPieceSize = 1024 * 1024;
 constexpr size_t WorkerQueueLimit = 16;
 
 std::atomic<int64_t> s_backgroundDeflateFrom{CStream::DefaultBackgroundDeflateFrom};
+
+// The parts of a zlib stream as a compressed read stream takes them: the two header bytes, a preset dictionary's
+// identity (four bytes, when the header names one), the deflated data, the four bytes of the Adler-32 sum, the end.
+enum WrapPart : uint8_t
+{
+    WrapHeader,
+    WrapDictionary,
+    WrapData,
+    WrapSum,
+    WrapEnd
+};
 
 } // namespace
 
@@ -166,7 +179,12 @@ bool CStream::StartCompressor()
     {
         m_zstream->next_in = m_rawBuffer;
         m_zstream->avail_in = 0;
-        result = inflateInit(m_zstream);
+        // Raw deflate with zlib's window: the header and the sum are read here (InflateWrapped).
+        result = inflateInit2(m_zstream, -MAX_WBITS);
+        m_wrapPart = WrapHeader;
+        m_wrapTaken = 0;
+        m_wrapValue = 0;
+        m_adler = 1;
     }
     else
     {
@@ -295,10 +313,8 @@ int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
         m_zstream->next_in = m_rawBuffer;
         m_zstream->avail_in = static_cast<uInt>(count);
     }
-    m_zstream->next_out = out;
-    m_zstream->avail_out = static_cast<uInt>(capacity);
-    int result = inflate(m_zstream, Z_NO_FLUSH);
-    int32_t produced = capacity - static_cast<int32_t>(m_zstream->avail_out);
+    int32_t produced = 0;
+    int result = InflateWrapped(out, capacity, produced);
     if (result == Z_STREAM_END)
     {
         m_zstreamEnded = true;
@@ -312,6 +328,76 @@ int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
         return 0;
     }
     return produced;
+}
+
+// One call of zlib's inflate on a zlib stream (header, deflated data, Adler-32 sum), given input: the same answer,
+// output and input taken as that call gives, header and sum included. zlib checks the sum several times slower than
+// Adler32 does, so it inflates the raw data and this reads the wrapper around them as zlib reads it: it takes the
+// header's two bytes (and a dictionary identity's four) as they come, refuses a header zlib refuses (-3) and a preset
+// dictionary (2, zlib asking for it), sums what each call made, and takes the sum's four bytes from the input left
+// after the data's end, in the same call, or as later calls bring them.
+int CStream::InflateWrapped(uint8_t* out, int32_t capacity, int32_t& produced)
+{
+    z_stream& z = *m_zstream;
+    produced = 0;
+    if (m_wrapPart == WrapHeader)
+    {
+        if (!TakeWrapBytes(2))
+            return Z_OK;
+        const uint32_t header = m_wrapValue;
+        const uint32_t method = (header >> 8) & 0x0F;
+        const uint32_t windowBits = (header >> 12) + 8;
+        if (header % 31 != 0 || method != Z_DEFLATED || windowBits > MAX_WBITS)
+            return Z_DATA_ERROR;
+        m_wrapPart = (header & 0x20) != 0 ? WrapDictionary : WrapData;
+        m_wrapTaken = 0;
+        m_wrapValue = 0;
+        m_adler = 1;
+    }
+    if (m_wrapPart == WrapDictionary)
+        return TakeWrapBytes(4) ? Z_NEED_DICT : Z_OK;
+    if (m_wrapPart == WrapData)
+    {
+        // Nothing left after the header: zlib stops there too, having taken it.
+        if (z.avail_in == 0)
+            return Z_OK;
+        z.next_out = out;
+        z.avail_out = static_cast<uInt>(capacity);
+        const int result = inflate(&z, Z_NO_FLUSH);
+        produced = capacity - static_cast<int32_t>(z.avail_out);
+        m_adler = Adler32(m_adler, out, static_cast<size_t>(produced));
+        if (result != Z_STREAM_END)
+            return result;
+        // The data end on a byte boundary: the sum's bytes are next in the input.
+        assert((z.data_type & 63) == 0);
+        m_wrapPart = WrapSum;
+        m_wrapTaken = 0;
+        m_wrapValue = 0;
+    }
+    if (m_wrapPart == WrapSum)
+    {
+        if (!TakeWrapBytes(4))
+            return Z_OK;
+        if (m_wrapValue != m_adler)
+            return Z_DATA_ERROR;
+        m_wrapPart = WrapEnd;
+    }
+    return Z_STREAM_END;
+}
+
+// Takes the wrapper's bytes from the input until count of them are taken (true) or the input is used up (false).
+bool CStream::TakeWrapBytes(int32_t count)
+{
+    z_stream& z = *m_zstream;
+    while (m_wrapTaken < count && z.avail_in > 0)
+    {
+        m_wrapValue = m_wrapValue << 8 | *z.next_in;
+        ++z.next_in;
+        --z.avail_in;
+        ++z.total_in;
+        ++m_wrapTaken;
+    }
+    return m_wrapTaken == count;
 }
 
 int32_t CStream::ReadBytes(void* buffer, int32_t n)

@@ -208,6 +208,8 @@ private:
     void Fill();
     void FillCompressed();
     int32_t Inflate(uint8_t* out, int32_t capacity);
+    int InflateWrapped(uint8_t* out, int32_t capacity, int32_t& produced);
+    bool TakeWrapBytes(int32_t count);
     int32_t Deflate(const uint8_t* in, int32_t count);
     void FlushBuffer(int mode);
     void FlushPlain(int mode);
@@ -253,8 +255,14 @@ private:
     bool m_repositioned = false; // the next fill names its position (after a seek out of the buffer)
     bool m_wroteData = false;    // a write took bytes since the stream was opened
     bool m_zstreamEnded = false; // the current zlib stream was read to its end
-    int64_t m_deflated = 0;      // bytes given to the compressor since the stream was opened
-    int64_t m_workerFrom = -1;   // when the background compressor takes over (negative: never)
+    // A compressed read stream reads the zlib wrapper itself (see InflateWrapped): which part comes next, the bytes
+    // of it taken so far and their value (big-endian), and the Adler-32 sum of the bytes inflated.
+    uint8_t m_wrapPart = 0;
+    int32_t m_wrapTaken = 0;
+    uint32_t m_wrapValue = 0;
+    uint32_t m_adler = 1;
+    int64_t m_deflated = 0;    // bytes given to the compressor since the stream was opened
+    int64_t m_workerFrom = -1; // when the background compressor takes over (negative: never)
     SDeflateWorker* m_worker = nullptr;
 };
 

@@ -227,7 +227,9 @@ CGeneric::~CGeneric()
     if (m_pSoundSet != nullptr)
         m_pSoundSet->Release();
     m_pSoundSet = nullptr;
-    ReleaseMeshes();
+    // Unlink gave the meshes back already, unless the object was never linked or was only cleared.
+    if (m_pMesh != nullptr || m_pMesh2 != nullptr || m_pMesh3 != nullptr)
+        ReleaseMeshes();
     AddInstances(-1);
 }
 

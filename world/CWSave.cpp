@@ -61,7 +61,7 @@ void LoadList(CStream& stream, List& list)
         stream.SetState(CStream::StateNotAllowed);
 }
 
-bool IsMoveable(CGeneric* object)
+bool IsMoveable(const CGeneric* object)
 {
     return (object->GetClassId() & MoveableClass) == MoveableClass;
 }
@@ -273,22 +273,17 @@ void CW::AfterGameLoad()
     const int32_t by0 = m_rect.top >> 2;
     const int32_t bx1 = m_rect.right >> 2;
     const int32_t by1 = m_rect.bottom >> 2;
+    // Fixed objects first, then moveable ones; a loading-stage notice after each bucket of the first walk.
     for (int32_t pass = 0; pass < 2; ++pass)
     {
-        for (int32_t by = by0; by < by1; ++by)
-        {
-            for (int32_t bx = bx0; bx < bx1; ++bx)
+        objectgrid::WalkEachBucket(
+            bx0, by0, bx1, by1, true, [pass](const CGeneric* object) { return IsMoveable(object) == (pass == 1); },
+            [](CGeneric* object) { object->AfterLoad(); },
+            [pass]
             {
-                objectgrid::Walk(bx, by, bx + 1, by + 1, true,
-                                 [pass](CGeneric* object)
-                                 {
-                                     if (IsMoveable(object) == (pass == 1))
-                                         object->AfterLoad();
-                                 });
                 if (pass == 0)
                     ShellHooks().AdvanceLoadingProgress(StageObjects);
-            }
-        }
+            });
     }
     // Settled twice: the second pass finds cliff feet and kept types the first one read before it set them.
     RecomputeCellData(0, 0, SettleChange);

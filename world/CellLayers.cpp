@@ -63,7 +63,22 @@ void DropGridBucket(int32_t bx, int32_t by)
         return;
     }
     // The entries are released once the bucket is absent and empty, so that a release reaching back into the grid
-    // finds it whole.
+    // finds it whole; front to back, as a list of them would release them. Held on the stack while they are few.
+    constexpr int32_t HeldOnStack = 64;
+    const int32_t count = bucket.GetSize();
+    if (count <= HeldOnStack)
+    {
+        CRefObject* held[HeldOnStack];
+        std::copy(bucket.begin(), bucket.end(), held);
+        bucket.Shorten(0);
+        bucket.SetSize(0, 0, 0);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (held[i] != nullptr)
+                held[i]->Release();
+        }
+        return;
+    }
     CObjectRefList held;
     bucket.MoveEntriesTo(held);
     bucket.SetSize(0, 0, 0);

@@ -81,6 +81,42 @@ inline void PutLinkedInBucket(CGeneric* object, int32_t index)
     bucket.Add(object);
 }
 
+// Takes every object.
+struct PickAll
+{
+    bool operator()(const CGeneric*) const { return true; }
+};
+
+// One bucket of a walk (see WalkGrid): pruned, copied into `live` with a reference each (what live held before is
+// released first), f called for each live object of the copy that pick takes.
+template <class Bucket, class F, class Pick = PickAll>
+void WalkBucket(Bucket& bucket, int32_t bx, int32_t by, bool skipOwned, F& f, CRefArray& dropped, CRefArray& live,
+                const Pick& pick = Pick())
+{
+    if constexpr (std::is_same_v<Bucket, CGridBucket>)
+        PruneGridBucket(bx, by, dropped);
+    else
+        Prune(bucket, dropped);
+    // The bucket may change while f runs: walk a held copy of it.
+    live.SetSize(0, -1, 0);
+    live.Reserve(bucket.GetSize());
+    for (CRefObject* entry : bucket)
+    {
+        entry->AddRef();
+        live.Add(entry);
+    }
+    for (CRefObject* entry : live)
+    {
+        auto* object = static_cast<CGeneric*>(entry);
+        if (!object->IsLinked() || !pick(object))
+            continue;
+        const CGeneric* main = skipOwned ? object->GetMainObject() : nullptr;
+        if (main != nullptr && main != object)
+            continue;
+        f(object);
+    }
+}
+
 // Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
 // grid, whose bucket at a bucket position bucketAt(bx, by) gives (a CGridBucket* or CObjectRefList*, null when
 // absent), each held by an added reference during the call. With skipOwned, objects that belong to another object
@@ -89,7 +125,6 @@ inline void PutLinkedInBucket(CGeneric* object, int32_t index)
 template <class BucketAt, class F>
 void WalkGrid(BucketAt&& bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, F&& f)
 {
-    constexpr bool objectGrid = std::is_same_v<decltype(bucketAt(0, 0)), CGridBucket*>;
     bx0 = bx0 < 0 ? 0 : bx0;
     by0 = by0 < 0 ? 0 : by0;
     bx1 = bx1 > CCellLayers::Blocks ? CCellLayers::Blocks : bx1;
@@ -100,31 +135,37 @@ void WalkGrid(BucketAt&& bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_
     {
         for (int32_t bx = bx0; bx < bx1; ++bx)
         {
-            auto* bucket = bucketAt(bx, by);
-            if (bucket == nullptr)
-                continue;
-            if constexpr (objectGrid)
-                PruneGridBucket(bx, by, dropped);
-            else
-                Prune(*bucket, dropped);
-            // The bucket may change while f runs: walk a held copy of it.
-            live.SetSize(0, -1, 0);
-            live.Reserve(bucket->GetSize());
-            for (CRefObject* entry : *bucket)
+            if (auto* bucket = bucketAt(bx, by))
+                WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live);
+        }
+    }
+}
+
+// Walk of each bucket of the object grid in turn, then afterBucket(), for the buckets bx0..bx1 - 1 by by0..by1 - 1
+// row by row: the same as Walk(bx, by, bx + 1, by + 1, skipOwned, f') then afterBucket() for each, where f' calls f
+// on the objects pick takes, in the same order, the copies' references and the pruned entries released at the same
+// points (after the bucket's calls, the copy's first), only without a pair of arrays made and freed for every
+// bucket. pick must be a plain test without effects: it is asked before the owner test, which it spares.
+template <class Pick, class F, class G>
+void WalkEachBucket(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, const Pick& pick, F&& f,
+                    G&& afterBucket)
+{
+    CRefArray dropped;
+    CRefArray live;
+    for (int32_t by = by0; by < by1; ++by)
+    {
+        for (int32_t bx = bx0; bx < bx1; ++bx)
+        {
+            if (bx >= 0 && bx < CCellLayers::Blocks && by >= 0 && by < CCellLayers::Blocks)
             {
-                entry->AddRef();
-                live.Add(entry);
+                if (CGridBucket* bucket = GridBucket(bx, by))
+                {
+                    WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, pick);
+                    live.SetSize(0, -1, 0);
+                    dropped.SetSize(0, -1, 0);
+                }
             }
-            for (CRefObject* entry : live)
-            {
-                auto* object = static_cast<CGeneric*>(entry);
-                if (!object->IsLinked())
-                    continue;
-                const CGeneric* main = skipOwned ? object->GetMainObject() : nullptr;
-                if (main != nullptr && main != object)
-                    continue;
-                f(object);
-            }
+            afterBucket();
         }
     }
 }

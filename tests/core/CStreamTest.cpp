@@ -545,3 +545,203 @@ TEST(CStream, CanReadAndCanWrite)
     EXPECT_EQ(writer.CanWrite(), 1);
     EXPECT_EQ(out.size, CStream::BufferSize);
 }
+
+namespace
+{
+
+// How compressed read streams took their bytes before they read the zlib wrapper themselves: zlib's own inflate of
+// the whole zlib stream, the compressed bytes taken 16 KB at a time, the 512-byte buffer filled by one inflate call,
+// a read of a buffer's size or more into an empty buffer inflated straight into the caller's memory, a call's bytes
+// dropped when zlib refuses it, and the readable bound of the count checks. Kept as the reference for the stream's
+// failures on damaged data.
+class CReferenceCompressedRead
+{
+public:
+    explicit CReferenceCompressedRead(const std::vector<uint8_t>& data) : m_data(data)
+    {
+        inflateInit(&m_z);
+        m_z.avail_in = 0;
+    }
+    ~CReferenceCompressedRead() { inflateEnd(&m_z); }
+    CReferenceCompressedRead(const CReferenceCompressedRead&) = delete;
+    CReferenceCompressedRead& operator=(const CReferenceCompressedRead&) = delete;
+
+    int32_t State() const { return m_state; }
+    int64_t ReadableBound() const
+    {
+        return m_end - m_cursor + (static_cast<int64_t>(m_z.avail_in) + Length() - m_taken) * 1032;
+    }
+
+    // The bytes read, zeros past a failure or the end.
+    void Read(uint8_t* out, int32_t n)
+    {
+        int32_t copied = 0;
+        while (copied < n && m_state == CStream::StateOk)
+        {
+            if (m_cursor >= m_end)
+            {
+                if (n - copied >= CStream::BufferSize)
+                    copied += Inflate(out + copied, n - copied);
+                else
+                {
+                    m_cursor = 0;
+                    m_end = Inflate(m_buffer, CStream::BufferSize);
+                }
+                continue;
+            }
+            const int32_t take = std::min(n - copied, m_end - m_cursor);
+            std::memcpy(out + copied, m_buffer + m_cursor, static_cast<size_t>(take));
+            m_cursor += take;
+            copied += take;
+        }
+        std::memset(out + copied, 0, static_cast<size_t>(n - copied));
+    }
+
+private:
+    int32_t Length() const { return static_cast<int32_t>(m_data.size()); }
+    void Fail(int32_t state)
+    {
+        if (m_state == CStream::StateOk)
+            m_state = state;
+    }
+    int32_t Inflate(uint8_t* out, int32_t capacity)
+    {
+        if (m_z.avail_in == 0)
+        {
+            const int32_t want = std::min(CStream::RawPieceSize, Length() - m_taken);
+            if (want <= 0)
+            {
+                Fail(m_taken > 0 && !m_ended ? CStream::StateFailure : CStream::StateEnd);
+                return 0;
+            }
+            m_z.next_in = const_cast<Bytef*>(m_data.data() + m_taken);
+            m_z.avail_in = static_cast<uInt>(want);
+            m_taken += want;
+        }
+        m_z.next_out = out;
+        m_z.avail_out = static_cast<uInt>(capacity);
+        const int result = inflate(&m_z, Z_NO_FLUSH);
+        const int32_t produced = capacity - static_cast<int32_t>(m_z.avail_out);
+        if (result == Z_STREAM_END)
+        {
+            m_ended = true;
+            if (produced == 0)
+                Fail(CStream::StateEnd);
+        }
+        else if (result != Z_OK)
+        {
+            Fail(CStream::StateFailure);
+            return 0;
+        }
+        return produced;
+    }
+
+    const std::vector<uint8_t>& m_data;
+    z_stream m_z{};
+    uint8_t m_buffer[CStream::BufferSize] = {};
+    int32_t m_end = 0;
+    int32_t m_cursor = 0;
+    int32_t m_taken = 0;
+    bool m_ended = false;
+    int32_t m_state = CStream::StateOk;
+};
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes, int level)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<uint8_t> packed(size);
+    compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), level);
+    packed.resize(size);
+    return packed;
+}
+
+// A zlib header of that window size, dictionary flag and method, its check bits made right.
+void SetHeader(std::vector<uint8_t>& packed, uint32_t windowCode, bool dictionary, uint32_t method = Z_DEFLATED)
+{
+    packed[0] = static_cast<uint8_t>(windowCode << 4 | method);
+    packed[1] = dictionary ? 0x20 : 0;
+    packed[1] = static_cast<uint8_t>(packed[1] + (31 - (packed[0] * 256 + packed[1]) % 31) % 31);
+}
+
+} // namespace
+
+// Damaged compressed data fail at the same byte, with the same state, as zlib's own reading of the whole stream gave,
+// and the count checks' readable bound is the same after every read: cut at many lengths (in the header, at the
+// 16 KB pieces, in the sum), bits flipped at many places, a wrong sum, headers zlib refuses (check bits, method,
+// window, a preset dictionary) or takes (a small window), bytes after the end; read in random sizes from 1 byte to
+// past the buffer's size.
+TEST(CStream, DamagedCompressedDataFailAtTheSameByteAsZlibsOwnRead)
+{
+    std::mt19937 rng(2026);
+    std::vector<uint8_t> bytes = PatternBytes(90000, 7);
+    for (size_t i = 30000; i < 45000; ++i)
+        bytes[i] = static_cast<uint8_t>(rng());
+    std::vector<std::vector<uint8_t>> cases;
+    const std::vector<uint8_t> whole = Deflated(bytes, 6);
+    ASSERT_GT(whole.size(), 2u * CStream::RawPieceSize);
+    for (const size_t kept : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{16383}, size_t{16384}, size_t{16385},
+                              size_t{32768}, whole.size() - 5, whole.size() - 4, whole.size() - 3, whole.size() - 1})
+        cases.emplace_back(whole.begin(), whole.begin() + static_cast<long>(kept));
+    for (int i = 0; i < 40; ++i)
+    {
+        const size_t kept = 3 + rng() % (whole.size() - 3);
+        cases.emplace_back(whole.begin(), whole.begin() + static_cast<long>(kept));
+    }
+    for (int i = 0; i < 160; ++i)
+    {
+        std::vector<uint8_t> flipped = whole;
+        const size_t at =
+            i < 8 ? (i < 4 ? static_cast<size_t>(i) : whole.size() - 8 + static_cast<size_t>(i)) : rng() % whole.size();
+        flipped[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        cases.push_back(std::move(flipped));
+    }
+    std::vector<uint8_t> wrongSum = whole;
+    wrongSum.back() ^= 0x10;
+    cases.push_back(wrongSum);
+    std::vector<uint8_t> longer = whole;
+    longer.insert(longer.end(), {1, 2, 3, 4, 5});
+    cases.push_back(longer);
+    for (const auto& [windowCode, dictionary] : {std::pair{8u, false}, std::pair{7u, true}, std::pair{0u, false}})
+    {
+        std::vector<uint8_t> header = whole;
+        SetHeader(header, windowCode, dictionary);
+        cases.push_back(header);
+    }
+    std::vector<uint8_t> method = whole;
+    SetHeader(method, 7, false, 7);
+    cases.push_back(method);
+    // Stored blocks, and a short stream.
+    cases.push_back(Deflated(PatternBytes(40000, 8), 0));
+    std::vector<uint8_t> stored = cases.back();
+    stored[20000] ^= 0x01;
+    cases.push_back(stored);
+    cases.push_back(Deflated(PatternBytes(700, 9), 9));
+
+    int failures = 0;
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        const std::vector<uint8_t>& data = cases[c];
+        MemoryBlock block(data);
+        CMemoryStream stream(&block.data, &block.size, CStream::ReadCompressed);
+        CReferenceCompressedRead reference(data);
+        std::mt19937 sizes(static_cast<uint32_t>(c));
+        std::vector<uint8_t> got;
+        std::vector<uint8_t> expected;
+        int64_t delivered = 0;
+        for (int read = 0; read < 400 && reference.State() == CStream::StateOk; ++read)
+        {
+            const int32_t n = static_cast<int32_t>(sizes() % 4 == 0 ? 1 + sizes() % 3000 : 1 + sizes() % 9);
+            got.assign(static_cast<size_t>(n), 0xEE);
+            expected.assign(static_cast<size_t>(n), 0xDD);
+            stream.read(got.data(), n);
+            reference.Read(expected.data(), n);
+            ASSERT_EQ(got, expected) << "case " << c << ", read " << read << " at byte " << delivered;
+            ASSERT_EQ(stream.GetState(), reference.State()) << "case " << c << ", read " << read;
+            ASSERT_EQ(stream.GetReadableBound(), reference.ReadableBound()) << "case " << c << ", read " << read;
+            delivered += n;
+        }
+        failures += reference.State() == CStream::StateFailure ? 1 : 0;
+    }
+    // Most cases are refused somewhere; some damage is harmless (a flipped bit in bytes zlib does not read).
+    EXPECT_GT(failures, 150);
+}

@@ -4,6 +4,7 @@
 #include "objects/ClassIds.h"
 #include "tests/world/WorldFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,147 @@ TEST_F(ObjectGridTest, RemovalTakesOutTheDeadEntriesItPassesEvenFromABucketOnceF
         {
             world->RemoveObjectFromGrid(probe);
             probe->Release();
+        }
+    }
+}
+
+namespace
+{
+
+// A probe that writes its going into a log, and whether bucket (17, 0) was there then.
+class LoggedProbe : public GridProbe
+{
+public:
+    LoggedProbe(int32_t id, std::vector<std::string>* log) : m_log(log), m_id(id) {}
+    ~LoggedProbe() override
+    {
+        m_log->push_back("gone " + std::to_string(m_id) + (GridBucket(17, 0) != nullptr ? " seeing (17, 0)" : ""));
+    }
+    int32_t Id() const { return m_id; }
+
+private:
+    std::vector<std::string>* m_log;
+    int32_t m_id;
+};
+
+// Objects in buckets of the world's corner, each held by the grid alone: 1 to 3 in bucket (16, 16) (3 owned by 1),
+// 4 to 6 in (17, 16), 7 and 8 in (18, 17), 9 in (16, 18). Calling 2 unlinks 3 (later in its bucket), calling 4 unlinks
+// 8 (a bucket not walked yet), 1 and 9 let go of their world places; the walk goes over buckets (15..18, 15..18),
+// taking even objects in the first walk and odd ones in the second. The log holds the calls, the ends of buckets and
+// the objects' going, in order.
+template <class WalkBoth>
+std::vector<std::string> LogOfTwoWalks(CW& world, WalkBoth&& walkBoth)
+{
+    std::vector<std::string> log;
+    std::vector<LoggedProbe*> probes;
+    const int32_t cells[][2] = {{64, 64}, {65, 65}, {66, 64}, {68, 64}, {69, 65},
+                                {70, 66}, {72, 68}, {73, 69}, {64, 72}};
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        auto* probe = new LoggedProbe(i + 1, &log);
+        probe->PlaceAtCell(cells[i][0], cells[i][1]);
+        world.AddObjectToGrid(probe);
+        probes.push_back(probe);
+    }
+    probes[2]->mainObject = probes[0];
+    for (LoggedProbe* probe : probes)
+        probe->Release();
+    const auto call = [&](CGeneric* object)
+    {
+        const int32_t id = static_cast<LoggedProbe*>(object)->Id();
+        log.push_back("call " + std::to_string(id));
+        if (id == 2)
+            probes[2]->ClearLinked();
+        if (id == 4)
+            probes[7]->ClearLinked();
+        if (id == 1 || id == 9)
+            world.RemoveObjectFromGrid(object);
+    };
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        const auto pick = [pass](const CGeneric* object)
+        {
+            return static_cast<const LoggedProbe*>(object)->Id() % 2 == (pass == 0 ? 0 : 1);
+        };
+        walkBoth(pick, call, [&] { log.push_back("bucket done"); });
+    }
+    log.push_back("walks done");
+    for (int32_t by = 16; by < 19; ++by)
+    {
+        for (int32_t bx = 16; bx < 19; ++bx)
+            DropGridBucket(bx, by);
+    }
+    return log;
+}
+
+} // namespace
+
+TEST_F(ObjectGridTest, WalkingEachBucketCallsAndReleasesAsAWalkOfEachBucket)
+{
+    const std::vector<std::string> expected =
+        LogOfTwoWalks(*world,
+                      [](const auto& pick, const auto& call, const auto& bucketDone)
+                      {
+                          for (int32_t by = 15; by < 19; ++by)
+                          {
+                              for (int32_t bx = 15; bx < 19; ++bx)
+                              {
+                                  objectgrid::Walk(bx, by, bx + 1, by + 1, true,
+                                                   [&](CGeneric* object)
+                                                   {
+                                                       if (pick(object))
+                                                           call(object);
+                                                   });
+                                  bucketDone();
+                              }
+                          }
+                      });
+    const std::vector<std::string> walked =
+        LogOfTwoWalks(*world, [](const auto& pick, const auto& call, const auto& bucketDone)
+                      { objectgrid::WalkEachBucket(15, 15, 19, 19, true, pick, call, bucketDone); });
+    EXPECT_EQ(walked, expected);
+    // The walks did what the log says they would: every object called once but the owned one and the one unlinked
+    // before its turn, each dying at the end of the bucket that let it go (1, held by the walk, before 3, pruned).
+    const auto at = [&](const char* line)
+    {
+        return std::find(expected.begin(), expected.end(), line);
+    };
+    EXPECT_LT(at("gone 1"), at("gone 3"));
+    const std::vector<std::string> gone = {"gone 1", "gone 3", "gone 8", "gone 9"};
+    for (const std::string& line : gone)
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), line), 1) << line;
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                            [](const std::string& line) { return line.rfind("call", 0) == 0; }),
+              7);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "bucket done"), 32);
+}
+
+TEST_F(ObjectGridTest, ADroppedBucketReleasesItsEntriesFrontToBackOnceAbsent)
+{
+    // Few entries and more than the stack holds.
+    for (const int32_t count : {1, 2, 64, 65, 130})
+    {
+        std::vector<std::string> log;
+        std::vector<LoggedProbe*> probes;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            auto* probe = new LoggedProbe(i, &log);
+            probe->PlaceAtCell(70, 2);
+            world->AddObjectToGrid(probe);
+            probes.push_back(probe);
+        }
+        for (int32_t i = 0; i < count; i += 2)
+            probes[static_cast<size_t>(i)]->Release(); // the odd ones keep a reference of the test
+        DropGridBucket(17, 0);
+        EXPECT_EQ(GridBucket(17, 0), nullptr);
+        std::vector<std::string> expected;
+        for (int32_t i = 0; i < count; i += 2)
+            expected.push_back("gone " + std::to_string(i));
+        EXPECT_EQ(log, expected) << count;
+        for (int32_t i = 1; i < count; i += 2)
+        {
+            EXPECT_EQ(probes[static_cast<size_t>(i)]->GetRefCount(), 1);
+            probes[static_cast<size_t>(i)]->Release();
         }
     }
 }
