@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -365,6 +366,39 @@ TEST_F(ObjectCreation, RememberedTypeNamesMatchOnlyWholeNames)
     ReadTypeIdByName(*stream, cut);
     EXPECT_EQ(cut, -1);
     EXPECT_FALSE(stream->IsGood());
+}
+
+// Longer remembered names are compared whole too: names of one length that differ only in their first, a middle or
+// their last byte, at lengths around the compare's eight-byte steps, each read against a name met just before.
+TEST_F(ObjectCreation, RememberedLongTypeNamesMatchOnlyWholeNames)
+{
+    partest::LoadText("category type 9\n"
+                      "record \"LongTypeNameA\" size 2 @0 0x1 @1 \"M1\"\nrecord \"LongTypeNameB\" size 2 @0 0x1 @1 \"M1\"\n"
+                      "record \"MongTypeNameA\" size 2 @0 0x1 @1 \"M1\"\nrecord \"LongTypfNameA\" size 2 @0 0x1 @1 \"M1\"\n"
+                      "record \"EightChr\" size 2 @0 0x1 @1 \"M1\"\nrecord \"EightChs\" size 2 @0 0x1 @1 \"M1\"\n"
+                      "record \"SixteenCharsName\" size 2 @0 0x1 @1 \"M1\"\n"
+                      "record \"SixteenCharsNamf\" size 2 @0 0x1 @1 \"M1\"\n"
+                      "record \"SixteenCharsName7\" size 2 @0 0x1 @1 \"M1\"\n");
+    const char* names[] = {"LongTypeNameA",    "LongTypeNameA",    "LongTypeNameB",    "LongTypeNameA",
+                           "MongTypeNameA",    "LongTypeNameA",    "LongTypfNameA",    "EightChr",
+                           "EightChs",         "EightChr",         "SixteenCharsName", "SixteenCharsNamf",
+                           "SixteenCharsName", "SixteenCharsName7", "SixteenCharsName"};
+    Bytes bytes;
+    for (const char* name : names)
+        bytes.Text(name);
+    ByteStream stream(bytes.Get());
+    const CTypeNameMemo memo;
+    std::set<int32_t> ids;
+    for (const char* name : names)
+    {
+        int32_t id = 7;
+        ReadTypeIdByName(*stream, id);
+        EXPECT_EQ(id, FindRecordByName(name)) << name;
+        EXPECT_NE(id, -1) << name;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 9u);
+    EXPECT_TRUE(stream->IsGood());
 }
 
 TEST_F(ObjectCreation, DamagedNamesAndCountsReadAsNothing)
