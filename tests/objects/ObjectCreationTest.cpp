@@ -372,13 +372,11 @@ TEST_F(ObjectCreation, RememberedTypeNamesMatchOnlyWholeNames)
 // their last byte, at lengths around the compare's eight-byte steps, each read against a name met just before.
 TEST_F(ObjectCreation, RememberedLongTypeNamesMatchOnlyWholeNames)
 {
-    partest::LoadText("category type 9\n"
-                      "record \"LongTypeNameA\" size 2 @0 0x1 @1 \"M1\"\nrecord \"LongTypeNameB\" size 2 @0 0x1 @1 \"M1\"\n"
-                      "record \"MongTypeNameA\" size 2 @0 0x1 @1 \"M1\"\nrecord \"LongTypfNameA\" size 2 @0 0x1 @1 \"M1\"\n"
-                      "record \"EightChr\" size 2 @0 0x1 @1 \"M1\"\nrecord \"EightChs\" size 2 @0 0x1 @1 \"M1\"\n"
-                      "record \"SixteenCharsName\" size 2 @0 0x1 @1 \"M1\"\n"
-                      "record \"SixteenCharsNamf\" size 2 @0 0x1 @1 \"M1\"\n"
-                      "record \"SixteenCharsName7\" size 2 @0 0x1 @1 \"M1\"\n");
+    std::string records = "category type 9\n";
+    for (const char* name : {"LongTypeNameA", "LongTypeNameB", "MongTypeNameA", "LongTypfNameA", "EightChr", "EightChs",
+                             "SixteenCharsName", "SixteenCharsNamf", "SixteenCharsName7"})
+        records += std::string("record \"") + name + "\" size 2 @0 0x1 @1 \"M1\"\n";
+    partest::LoadText(records);
     const char* names[] = {"LongTypeNameA",    "LongTypeNameA",    "LongTypeNameB",    "LongTypeNameA",
                            "MongTypeNameA",    "LongTypeNameA",    "LongTypfNameA",    "EightChr",
                            "EightChs",         "EightChr",         "SixteenCharsName", "SixteenCharsNamf",
