@@ -31,8 +31,16 @@ bool CClassRegistry::RegisterTable(const CClassInfo* table, int32_t count)
 
 const CClassInfo* CClassRegistry::Find(uint32_t classId) const
 {
+    // The class found last on this thread is tried first: a load asks for the same class many times in a row. An id
+    // is registered once, so a class of that id at the remembered place is the one the map would find.
+    static thread_local size_t t_lastFound = 0;
+    if (t_lastFound < m_classes.size() && m_classes[t_lastFound].classId == classId)
+        return &m_classes[t_lastFound];
     const auto found = m_byId.find(classId);
-    return found != m_byId.end() ? &m_classes[found->second] : nullptr;
+    if (found == m_byId.end())
+        return nullptr;
+    t_lastFound = found->second;
+    return &m_classes[found->second];
 }
 
 CSerializable* CClassRegistry::CreateObject(uint32_t classId) const

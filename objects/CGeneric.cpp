@@ -105,6 +105,9 @@ struct STypeMeshMemo
     bool declined = false; // the mesh service answered AddRef with 0
     size_t last = 0;
     std::vector<SType> types;
+    // The type id a loaded object named last and its record (the database does not change while a memo lives).
+    int32_t lastTypeId = -1;
+    const CParRecord* lastTypeRecord = nullptr;
 
     const SType* Find(const CParRecord* record)
     {
@@ -128,6 +131,25 @@ STypeMeshMemo& MeshMemo()
     return memo;
 }
 
+// GetParamRecord, answered from the memo for the type id asked last while one is alive.
+const CParRecord* TypeRecord(int32_t typeId)
+{
+    STypeMeshMemo& memo = MeshMemo();
+    if (memo.scopes == 0)
+        return GetParamRecord(typeId);
+    if (typeId != memo.lastTypeId || memo.lastTypeRecord == nullptr)
+    {
+        memo.lastTypeRecord = GetParamRecord(typeId);
+        memo.lastTypeId = typeId;
+    }
+    assert(memo.lastTypeRecord == GetParamRecord(typeId));
+    return memo.lastTypeRecord;
+}
+
+// FindTypeMeshes for a type the memo has not met (or without a memo), remembering its meshes while one is alive.
+[[gnu::noinline]] bool TypeMeshesFound(STypeMeshMemo& memo, bool remember, const CParRecord& record,
+                                       CMeshInfo* (&meshes)[3]);
+
 // FindTypeMeshes, answered from the memo while one is alive.
 bool TypeMeshes(const CParRecord& record, CMeshInfo* (&meshes)[3])
 {
@@ -137,10 +159,11 @@ bool TypeMeshes(const CParRecord& record, CMeshInfo* (&meshes)[3])
     {
         if (const STypeMeshMemo::SType* known = memo.Find(&record))
         {
+            CMeshService& service = MeshService();
             for (int32_t i = 0; i < 3; ++i)
             {
                 meshes[i] = known->meshes[i];
-                MeshService().AddRef(meshes[i]);
+                service.AddRef(meshes[i]);
             }
 #ifndef NDEBUG
             // The names find the same meshes still.
@@ -154,6 +177,11 @@ bool TypeMeshes(const CParRecord& record, CMeshInfo* (&meshes)[3])
             return true;
         }
     }
+    return TypeMeshesFound(memo, remember, record, meshes);
+}
+
+bool TypeMeshesFound(STypeMeshMemo& memo, bool remember, const CParRecord& record, CMeshInfo* (&meshes)[3])
+{
     if (!FindTypeMeshes(record, meshes))
         return false;
     if (remember)
@@ -215,6 +243,8 @@ CTypeMeshMemo::~CTypeMeshMemo()
     memo.types.clear();
     memo.last = 0;
     memo.declined = false;
+    memo.lastTypeId = -1;
+    memo.lastTypeRecord = nullptr;
 }
 
 CGeneric::CGeneric()
@@ -283,7 +313,9 @@ int32_t CGeneric::TakeTypeResources(bool requireSoundSet)
     CMeshInfo* meshes[3];
     if (!TypeMeshes(record, meshes))
         return 0;
-    ReleaseMeshes();
+    // A loaded object holds none yet: nothing to give back.
+    if (m_pMesh != nullptr || m_pMesh2 != nullptr || m_pMesh3 != nullptr)
+        ReleaseMeshes();
     m_pMesh = meshes[0];
     m_pMesh2 = meshes[1];
     m_pMesh3 = meshes[2];
@@ -712,7 +744,7 @@ int CGeneric::Load(CStream& stream)
     if (CW::IsReadingLevelObjects())
         m_refCount = 1;
     ReadTypeIdByName(stream, m_nTypeId);
-    m_pTypeRecord = GetParamRecord(m_nTypeId);
+    m_pTypeRecord = TypeRecord(m_nTypeId);
     if (m_pTypeRecord == nullptr || !TakeTypeResources(true))
         return 0;
     // The fixed fields come in two blocks, each read at once: a read that fails leaves the rest of its block 0, as

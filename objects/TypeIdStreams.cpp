@@ -111,6 +111,38 @@ void WriteTypeIdAsName(CStream& stream, int32_t typeId)
     WriteName(stream, records.GetRecord(index < records.GetCount() ? index : 0)->GetName());
 }
 
+namespace
+{
+
+// The read without the remembered name's shortcut, kept out of line so that the shortcut needs no frame for it.
+[[gnu::noinline]] int32_t ReadTypeIdByNameRead(CStream& stream)
+{
+    return ReadNameAsId(stream, [](const char* name) { return FindRecordRemembered(name); });
+}
+
+// Whether n bytes equal: names are short, so word by word here rather than through a library call.
+bool SameBytes(const uint8_t* a, const char* b, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+    {
+        if (a[i] != static_cast<uint8_t>(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ReadTypeIdByName(CStream& stream, int32_t& typeId)
 {
     // The remembered name is compared where it lies in the stream's buffer: a world's objects mostly repeat the
@@ -123,7 +155,7 @@ void ReadTypeIdByName(CStream& stream, int32_t& typeId)
             const int32_t length =
                 static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                                      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-            if (length == memo.length && length != 0 && std::memcmp(bytes + 4, memo.name, memo.length) == 0)
+            if (length == memo.length && length != 0 && SameBytes(bytes + 4, memo.name, memo.length))
             {
                 // The steps of ReadNameAsId, on bytes known to be there.
                 stream.SkipBuffered(4);
@@ -138,7 +170,7 @@ void ReadTypeIdByName(CStream& stream, int32_t& typeId)
             }
         }
     }
-    typeId = ReadNameAsId(stream, [](const char* name) { return FindRecordRemembered(name); });
+    typeId = ReadTypeIdByNameRead(stream);
 }
 
 CTypeNameMemo::CTypeNameMemo()

@@ -2,7 +2,9 @@
 
 #include "core/CDynArray.h"
 #include "core/CObjectArchive.h"
+#include "core/TraceLog.h"
 #include "world/snapshot/CObjectRefList.h"
+#include "world/snapshot/ObjectRefListRead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,12 +112,32 @@ int CGridBucket::Save(CStream& stream)
 
 int CGridBucket::Load(CStream& stream)
 {
-    // CObjectRefList::Load, its list taking the bucket's entries and growth step and handing back what it read.
-    CObjectRefList list;
-    MoveEntriesTo(list);
-    const int result = list.Load(stream);
-    TakeEntriesFrom(list);
-    return result;
+    // CObjectRefList::Load. An empty bucket reads an archive's references straight into itself, growing as the
+    // list would hand them over (its growth step first, then one entry after another).
+    CObjectArchive* archive = ObjectListArchive(stream);
+    if (archive == nullptr || m_count != 0)
+    {
+        CObjectRefList list;
+        MoveEntriesTo(list);
+        const int result = list.Load(stream);
+        TakeEntriesFrom(list);
+        return result;
+    }
+    int32_t count = 0;
+    int32_t step = 0;
+    stream.ReadInt(count).ReadInt(step);
+    if (!stream.IsGood())
+        return 1;
+    if (step != -1)
+        m_growBy = std::clamp(step, 0, CObjectRefList::MaxStoredStep);
+    if (count < 0 || static_cast<int64_t>(count) * CObjectRefListRule::StreamSize > stream.GetReadableBound())
+    {
+        TraceLog("%s refused: count %d does not fit the data\n", "Object list", count);
+        stream.SetState(CStream::StateNotAllowed);
+        return 1;
+    }
+    ReadObjectRefElements(*archive, count, [this](CRefObject* element) { Add(element); });
+    return 1;
 }
 
 void CGridBucket::MoveEntriesTo(CObjectRefList& list)

@@ -66,6 +66,40 @@ TEST_F(ClassRegistryTest, RefusesIdZeroAndRepeatedIds)
     EXPECT_TRUE(registry.Register(CClassInfo::For<Plain>(0x121)));
 }
 
+// Registries with the same ids for other classes, in other orders, asked in turns and one after another at the same
+// place on one thread: each answers the classes it registered, and ids it lacks find nothing.
+TEST_F(ClassRegistryTest, EachRegistryFindsItsOwnClassesWhenAskedInTurns)
+{
+    CClassRegistry swapped;
+    const CClassInfo table[] = {CClassInfo::For<Plain>(0x11), CClassInfo::For<Counted>(0x21)};
+    ASSERT_TRUE(swapped.RegisterTable(table, 2));
+    const uint32_t asked[] = {0x11, 0x11, 0x21, 0x10411, 0x21, 0x11, 0x10411, 0x10411, 0x11};
+    for (uint32_t id : asked)
+    {
+        const CClassInfo* own = registry.Find(id);
+        const CClassInfo* other = swapped.Find(id);
+        ASSERT_NE(own, nullptr) << std::hex << id;
+        EXPECT_EQ(own->classId, id);
+        EXPECT_EQ(own->instanceSize, id == 0x11 ? sizeof(Counted) : id == 0x21 ? sizeof(Plain) : sizeof(PooledThing));
+        if (id == 0x10411)
+        {
+            EXPECT_EQ(other, nullptr);
+            continue;
+        }
+        ASSERT_NE(other, nullptr) << std::hex << id;
+        EXPECT_EQ(other->classId, id);
+        EXPECT_NE(other->create, own->create) << std::hex << id;
+    }
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        CClassRegistry fresh;
+        const CClassInfo one[] = {round == 0 ? CClassInfo::For<Counted>(0x11) : CClassInfo::For<Plain>(0x31)};
+        ASSERT_TRUE(fresh.RegisterTable(one, 1));
+        EXPECT_EQ(fresh.Find(0x11) != nullptr, round == 0);
+        EXPECT_EQ(fresh.Find(0x31) != nullptr, round == 1);
+    }
+}
+
 TEST_F(ClassRegistryTest, CreatesRegisteredClassesOnly)
 {
     for (uint32_t id : {0x0u, 0x2u, 0x1u, 0x411u})

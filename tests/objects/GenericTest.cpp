@@ -157,6 +157,8 @@ TEST_F(Generic, ObjectsLoadedUnderAMeshMemoTakeTheMeshesTheirTypesNamesFind)
         SCOPED_TRACE(types[i]);
         ASSERT_NE(plain[i], nullptr);
         ASSERT_NE(remembered[i], nullptr);
+        EXPECT_EQ(remembered[i]->GetTypeId(), plain[i]->GetTypeId());
+        EXPECT_EQ(remembered[i]->GetTypeRecord(), plain[i]->GetTypeRecord());
         EXPECT_EQ(remembered[i]->GetMainMesh(), plain[i]->GetMainMesh());
         EXPECT_EQ(remembered[i]->GetSecondMesh(), plain[i]->GetSecondMesh());
         EXPECT_EQ(remembered[i]->GetThirdMesh(), plain[i]->GetThirdMesh());

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -365,6 +366,37 @@ TEST_F(ObjectCreation, RememberedTypeNamesMatchOnlyWholeNames)
     ReadTypeIdByName(*stream, cut);
     EXPECT_EQ(cut, -1);
     EXPECT_FALSE(stream->IsGood());
+}
+
+// Longer remembered names are compared whole too: names of one length that differ only in their first, a middle or
+// their last byte, at lengths around the compare's eight-byte steps, each read against a name met just before.
+TEST_F(ObjectCreation, RememberedLongTypeNamesMatchOnlyWholeNames)
+{
+    std::string records = "category type 9\n";
+    for (const char* name : {"LongTypeNameA", "LongTypeNameB", "MongTypeNameA", "LongTypfNameA", "EightChr", "EightChs",
+                             "SixteenCharsName", "SixteenCharsNamf", "SixteenCharsName7"})
+        records += std::string("record \"") + name + "\" size 2 @0 0x1 @1 \"M1\"\n";
+    partest::LoadText(records);
+    const char* names[] = {"LongTypeNameA",    "LongTypeNameA",    "LongTypeNameB",    "LongTypeNameA",
+                           "MongTypeNameA",    "LongTypeNameA",    "LongTypfNameA",    "EightChr",
+                           "EightChs",         "EightChr",         "SixteenCharsName", "SixteenCharsNamf",
+                           "SixteenCharsName", "SixteenCharsName7", "SixteenCharsName"};
+    Bytes bytes;
+    for (const char* name : names)
+        bytes.Text(name);
+    ByteStream stream(bytes.Get());
+    const CTypeNameMemo memo;
+    std::set<int32_t> ids;
+    for (const char* name : names)
+    {
+        int32_t id = 7;
+        ReadTypeIdByName(*stream, id);
+        EXPECT_EQ(id, FindRecordByName(name)) << name;
+        EXPECT_NE(id, -1) << name;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 9u);
+    EXPECT_TRUE(stream->IsGood());
 }
 
 TEST_F(ObjectCreation, DamagedNamesAndCountsReadAsNothing)

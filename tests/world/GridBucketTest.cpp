@@ -23,12 +23,32 @@ public:
     uint32_t GetClassId() const override { return EntryClass; }
 };
 
+// A class an archive can make that is not a counted object: an object list refuses it.
+constexpr uint32_t UncountedClass = 0x7302;
+
+class Uncounted : public CSerializable
+{
+public:
+    uint32_t GetClassId() const override { return UncountedClass; }
+};
+
 class EntryFactory : public CClassFactory
 {
 public:
-    CSerializable* CreateObject(uint32_t classId) const override { return classId == EntryClass ? new Entry : nullptr; }
-    bool IsRegistered(uint32_t classId) const override { return classId == EntryClass; }
-    void ReleaseObject(CSerializable* object) const override { static_cast<Entry*>(object)->Release(); }
+    CSerializable* CreateObject(uint32_t classId) const override
+    {
+        if (classId == EntryClass)
+            return new Entry;
+        return classId == UncountedClass ? new Uncounted : nullptr;
+    }
+    bool IsRegistered(uint32_t classId) const override { return classId == EntryClass || classId == UncountedClass; }
+    void ReleaseObject(CSerializable* object) const override
+    {
+        if (object->GetClassId() == EntryClass)
+            static_cast<Entry*>(object)->Release();
+        else
+            delete object;
+    }
 };
 
 std::vector<CRefObject*> EntriesOf(const CGridBucket& bucket)
@@ -170,7 +190,9 @@ TEST(GridBucket, RandomEditsKeepTheOrderAndReferencesOfAnObjectRefList)
 }
 
 // A bucket loads what a list loads: the same entries, growth step and stream state, for counts inside and past the
-// bucket's own entries, a kept growth step, a step past what a stream may set and a count the data cannot hold.
+// bucket's own entries, a kept growth step, a step past what a stream may set, a count the data cannot hold, an object
+// of a class that is not counted, data cut inside an element or inside the count, and a bucket holding entries before.
+// Both keep the entries read before a failure and drop the one it hit.
 TEST(GridBucket, LoadsWhatAnObjectRefListLoads)
 {
     struct Case
@@ -178,10 +200,24 @@ TEST(GridBucket, LoadsWhatAnObjectRefListLoads)
         int32_t count;
         int32_t storedStep;
         int32_t entries;
+        int32_t plainAt; // the element made of the class that is not counted, or -1
+        int32_t keep;    // bytes of the data kept, or -1 for all (86: six bytes into the seventh element)
+        bool prefilled;  // the bucket and the list hold entries before the load
+        int32_t loaded;  // the entries expected after the load
+        bool fails;
     };
-    const Case cases[] = {{0, 0, 0}, {3, -1, 3}, {11, 5, 11}, {12, 0, 12}, {40, 16, 40}, {2, 70000, 2}, {50, 0, 4}};
+    const Case cases[] = {
+        {0, 0, 0, -1, -1, false, 0, false},    {3, -1, 3, -1, -1, false, 3, false},
+        {11, 5, 11, -1, -1, false, 11, false}, {12, 0, 12, -1, -1, false, 12, false},
+        {40, 16, 40, -1, -1, false, 40, false}, {2, 70000, 2, -1, -1, false, 2, false},
+        {50, 0, 4, -1, -1, false, 0, true},    {14, 3, 14, 7, -1, false, 7, true},
+        {14, 3, 14, 0, -1, false, 0, true},    {12, 3, 12, -1, 86, false, 6, true},
+        {5, 0, 5, -1, 6, false, 0, true},      {3, -1, 3, -1, -1, true, 3, false},
+        {0, 7, 0, -1, -1, true, 0, false},
+    };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.plainAt << " " << c.keep << " " << c.prefilled);
         std::vector<uint8_t> bytes;
         const auto putInt = [&bytes](uint32_t value)
         {
@@ -190,7 +226,7 @@ TEST(GridBucket, LoadsWhatAnObjectRefListLoads)
         };
         putInt(static_cast<uint32_t>(c.count));
         putInt(static_cast<uint32_t>(c.storedStep));
-        // A new object of the entry class per element (identity, class id, flag word, count), every third one null.
+        // A new object per element (identity, class id, then an entry's flag word and count), every third one null.
         for (int32_t i = 0; i < c.entries; ++i)
         {
             if (i % 3 == 2)
@@ -199,27 +235,46 @@ TEST(GridBucket, LoadsWhatAnObjectRefListLoads)
                 continue;
             }
             putInt(static_cast<uint32_t>(i + 1));
+            if (i == c.plainAt)
+            {
+                putInt(UncountedClass);
+                continue;
+            }
             putInt(EntryClass);
             putInt(0);
             putInt(1);
         }
+        if (c.keep >= 0)
+            bytes.resize(static_cast<size_t>(c.keep));
         CGridBucket bucket;
         bucket.SetSize(0, 9, 1);
         CObjectRefList list;
         list.SetSize(0, 9, 1);
+        if (c.prefilled)
+        {
+            for (int32_t i = 0; i < 13; ++i)
+            {
+                bucket.Add(new Entry);
+                list.SetSize(i + 1);
+                list[i] = new Entry;
+            }
+        }
         const int32_t bucketState = LoadArchived(bucket, bytes);
         const int32_t listState = LoadArchived(list, bytes);
-        EXPECT_EQ(bucketState, listState) << c.count;
-        EXPECT_EQ(bucket.GetSize(), list.GetSize()) << c.count;
-        EXPECT_EQ(bucket.GetGrowBy(), list.GetGrowBy()) << c.count;
+        EXPECT_EQ(bucketState, listState);
+        EXPECT_EQ(bucketState != 0, c.fails);
+        EXPECT_EQ(bucket.GetSize(), c.loaded);
+        EXPECT_EQ(list.GetSize(), c.loaded);
+        EXPECT_EQ(bucket.GetGrowBy(), list.GetGrowBy());
         for (int32_t i = 0; i < bucket.GetSize() && i < list.GetSize(); ++i)
         {
             const bool bothNull = bucket[i] == nullptr && list[i] == nullptr;
             EXPECT_TRUE(bothNull || (bucket[i] != nullptr && list[i] != nullptr &&
                                      bucket[i]->GetRefCount() == list[i]->GetRefCount()))
-                << c.count << " " << i;
+                << i;
+            EXPECT_EQ(bucket[i] == nullptr, i % 3 == 2) << i;
         }
-        EXPECT_EQ(SavedBytes(bucket, false).size(), SavedBytes(list, false).size()) << c.count;
+        EXPECT_EQ(SavedBytes(bucket, false).size(), SavedBytes(list, false).size());
         bucket.SetSize(0, -1, 1);
     }
 }

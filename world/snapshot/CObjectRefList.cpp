@@ -3,9 +3,7 @@
 #include "core/CObjectArchive.h"
 #include "core/CObjectRefRule.h"
 #include "world/snapshot/ListStreams.h"
-
-#include <cstddef>
-#include <typeinfo>
+#include "world/snapshot/ObjectRefListRead.h"
 
 void CObjectRefListRule::Read(CStream& stream, CRefObject*& object)
 {
@@ -19,36 +17,17 @@ void CObjectRefListRule::Write(CStream& stream, CRefObject* const& object)
 
 int CObjectRefList::Load(CStream& stream)
 {
-    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    CObjectArchive* archive = ObjectListArchive(stream);
     if (archive == nullptr)
         return liststream::Load(stream, *this, "Object list");
-    // The element rule, with the class test remembered per class: every object of one class reaches the archive
-    // through the same base, so the way from a read object to its CRefObject part (or its absence) is the class's.
-    const std::type_info* lastClass = nullptr;
-    std::ptrdiff_t lastOffset = 0;
-    bool lastIsRef = false;
     const int32_t count = liststream::ReadHeader(stream, *this, CObjectRefListRule::StreamSize, "Object list");
-    liststream::ReadElementsBy(
-        stream, *this, count,
-        [&](CStream&, CRefObject*& element)
-        {
-            CSerializable* read = nullptr;
-            archive->ReadObjectRef(read);
-            if (read == nullptr)
-                return;
-            const std::type_info& readClass = typeid(*read);
-            if (lastClass == nullptr || readClass != *lastClass)
-            {
-                CRefObject* object = dynamic_cast<CRefObject*>(read);
-                lastClass = &readClass;
-                lastIsRef = object != nullptr;
-                lastOffset = lastIsRef ? reinterpret_cast<char*>(object) - reinterpret_cast<char*>(read) : 0;
-            }
-            if (lastIsRef)
-                element = reinterpret_cast<CRefObject*>(reinterpret_cast<char*>(read) + lastOffset);
-            else
-                archive->RefuseWrongClass(read);
-        });
+    ReadObjectRefElements(*archive, count,
+                          [this](CRefObject* element)
+                          {
+                              const int32_t n = GetSize();
+                              SetSize(n + 1, -1, 1);
+                              (*this)[n] = element;
+                          });
     return 1;
 }
 
