@@ -282,8 +282,10 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         sides.push_back(ShapePixels(SideRgb(c), &Solid, 1.0f));
     bool ok = true;
     for (size_t i = 0; i < sides.size(); ++i)
-        ok = ok && AddTexture(archives, StrArchiveTextures, StrFormat("Textures\\SideCol%02d.tex", static_cast<int32_t>(i)).c_str(),
-                              {sides[i]});
+    {
+        const CStr name = StrFormat("Textures\\SideCol%02d.tex", static_cast<int32_t>(i));
+        ok = ok && AddTexture(archives, StrArchiveTextures, name.c_str(), {sides[i]});
+    }
     const struct
     {
         const char* name;
