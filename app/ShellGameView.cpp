@@ -44,6 +44,24 @@ Cell CellToShow(CPlayer& player, const CW& world)
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+// The game the shell's view was made for: its local side, that side's world and the last tick seen (a game whose
+// side or world differs, or whose tick went back, is a new one), and the projection's count of added views right
+// after it was made (while it is unchanged and one view exists, that view is the shell's).
+struct ShellView
+{
+    bool made = false;
+    const CPlayer* player = nullptr;
+    const CW* world = nullptr;
+    uint32_t tick = 0;
+    uint32_t viewsAdded = 0;
+};
+
+ShellView& Made()
+{
+    static ShellView made;
+    return made;
+}
+
 } // namespace
 
 int32_t MakeWholeScreenView(int32_t gameState, int32_t world, int32_t x, int32_t y)
@@ -66,15 +84,33 @@ int32_t MakeMissingGameView()
     const int32_t state = CGame::GetState();
     if (state != CGame::StateCampaign && state != CGame::StateSingle && state != CGame::StateNetwork)
         return 0;
-    if (CProjection::GetViewCount() != 0)
-        return 0;
     const CLocalPlayer* controller = CGame::GetLocalController();
     CPlayer* player = controller != nullptr ? controller->GetPlayer() : nullptr;
     CW* world = player != nullptr ? player->GetWorld() : nullptr;
     const int32_t slot = world != nullptr ? CGame::FindWorldSlot(world) : -1;
     if (slot < 0)
         return 0;
+    ShellView& made = Made();
+    const uint32_t tick = CGame::GetGameTick();
+    const int32_t views = CProjection::GetViewCount();
+    if (made.made && views == 1 && CProjection::GetViewsAdded() == made.viewsAdded)
+    {
+        // The shell's view alone: it stays while its game runs and gives way to a new view for the next game.
+        if (made.player == player && made.world == world && tick >= made.tick)
+        {
+            made.tick = tick;
+            return 0;
+        }
+        ResetProjection();
+    }
+    else if (views != 0)
+    {
+        // Other code made the views (or added its own to the shell's): they are its to keep.
+        made.made = false;
+        return 0;
+    }
     const Cell cell = CellToShow(*player, *world);
     MakeWholeScreenView(state, slot, cell.x, cell.y);
+    made = {true, player, world, tick, CProjection::GetViewsAdded()};
     return 1;
 }

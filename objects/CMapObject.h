@@ -50,6 +50,10 @@ bool ReapplyObstacleEdges(const CInt4& rect, int32_t level);
 // The units of the second object grid over the same rectangle follow the ground again (RefollowGround); true when
 // any was called.
 bool RefollowUnitsInRect(const CInt4& rect, int32_t level);
+// The units of the object grid whose cell lies in the rectangle grown by a cell (within the current world, its last
+// column and row at most) take the height of the ground under them (CMoveable::SettleOnGround); true when any
+// height changed.
+bool SettleUnitsInRect(const CInt4& rect);
 
 // The root of the game objects that stand on the map. This declares its members and the operations it adds, with
 // their default answers; placing enters the object into the current world's object grid (which holds a reference on

@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CMapObject.h"
+#include "objects/CMoveable.h"
 #include "objects/Footprints.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -187,6 +188,43 @@ bool RefollowUnitsInRect(const CInt4& rect, int32_t level)
         [](int32_t bx, int32_t by) -> CObjectRefList* { return SecondGridBucket(bx, by); }, rect, level,
         [](CMapObject&) { return true; },
         [](CMapObject& object) { object.RefollowGround(); });
+}
+
+bool SettleUnitsInRect(const CInt4& rect)
+{
+    CW* world = CGame::GetCurrentWorld();
+    if (world == nullptr)
+        return false;
+    const int32_t left = std::max(rect.left - 1, world->m_rect.left);
+    const int32_t top = std::max(rect.top - 1, world->m_rect.top);
+    const int32_t right = std::min(rect.right + 1, world->m_rect.right - 1);
+    const int32_t bottom = std::min(rect.bottom + 1, world->m_rect.bottom - 1);
+    if (left > right || top > bottom)
+        return false;
+    // Settling moves a unit within its own cell and releases nothing, so the buckets are read as they stand: no
+    // entry is pruned and none is held.
+    bool changed = false;
+    for (int32_t by = top >> 2; by <= bottom >> 2; ++by)
+    {
+        for (int32_t bx = left >> 2; bx <= right >> 2; ++bx)
+        {
+            const CGridBucket* bucket = GridBucket(bx, by);
+            if (bucket == nullptr)
+                continue;
+            for (CRefObject* entry : *bucket)
+            {
+                auto* object = static_cast<CGeneric*>(entry);
+                CMoveable* unit = object->IsLinked() ? object->AsMoveable() : nullptr;
+                if (unit == nullptr)
+                    continue;
+                const int32_t x = unit->GetPosition().GetCellX();
+                const int32_t y = unit->GetPosition().GetCellY();
+                if (x >= left && x <= right && y >= top && y <= bottom && unit->SettleOnGround() != 0)
+                    changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 void CMapObject::SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading)

@@ -25,6 +25,8 @@
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/partext/ParText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +194,120 @@ bool AddTerrainTextures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
     environment.compress = true;
     archives[StrArchiveTerrainPictures].push_back(std::move(environment));
     return true;
+}
+
+// The pictures the frame and the mesh passes load besides the meshes' own: the plain side colours, the selection
+// and leader marks, the side-colour strips, the shadow blobs and the lights. Simple shapes of our own, 32 x 32 with
+// their mip chains, the same bytes on every run.
+constexpr int32_t MarkSide = 32;
+
+// Coverage 0..1 of a pixel by a shape around the picture's middle, from its distance d (0 middle, 1 edge).
+using Coverage = float (*)(float d);
+
+std::vector<uint32_t> ShapePixels(uint32_t rgb, Coverage coverage, float stretch)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(MarkSide * MarkSide));
+    for (int32_t y = 0; y < MarkSide; ++y)
+    {
+        for (int32_t x = 0; x < MarkSide; ++x)
+        {
+            const float dx = (static_cast<float>(x) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
+            const float dy = (static_cast<float>(y) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f) * stretch;
+            const float c = std::clamp(coverage(std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
+            pixels[static_cast<size_t>(y * MarkSide + x)] = static_cast<uint32_t>(c * 255.0f + 0.5f) << 24 | rgb;
+        }
+    }
+    return pixels;
+}
+
+float Solid(float)
+{
+    return 1.0f;
+}
+float Ring(float d)
+{
+    return d > 0.8f && d < 0.95f ? 1.0f : 0.0f;
+}
+float Blob(float d)
+{
+    return (1.0f - d) * 0.8f;
+}
+float Glow(float d)
+{
+    return (1.0f - d) * (1.0f - d);
+}
+
+bool AddTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, int32_t archive, const char* name,
+                const std::vector<std::vector<uint32_t>>& sideImages)
+{
+    TexWriterFile file;
+    file.sideColours = static_cast<uint32_t>(sideImages.size());
+    for (const std::vector<uint32_t>& top : sideImages)
+    {
+        TexWriterImage image;
+        image.flags = 0;
+        image.width = MarkSide;
+        image.height = MarkSide;
+        image.levels = MaxMipLevels(MarkSide, MarkSide);
+        image.pixels = BuildMipChain(top.data(), MarkSide, MarkSide, image.levels);
+        file.images.push_back(std::move(image));
+    }
+    std::string error;
+    CArchiveWriter::Entry entry;
+    entry.data = WriteTexFile(file, error);
+    if (entry.data.empty())
+    {
+        std::fprintf(stderr, "make-devdata: %s: %s\n", name, error.c_str());
+        return false;
+    }
+    entry.name = name;
+    entry.compress = true;
+    archives[archive].push_back(std::move(entry));
+    return true;
+}
+
+// Red lowest, as the texture writer takes its words.
+uint32_t SideRgb(const SideColour& c)
+{
+    return static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.r);
+}
+
+bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    constexpr uint32_t White = 0xFFFFFF;
+    constexpr uint32_t Black = 0x000000;
+    constexpr uint32_t Gold = 0x30C8F0;
+    std::vector<std::vector<uint32_t>> sides;
+    for (const SideColour& c : SideColours)
+        sides.push_back(ShapePixels(SideRgb(c), &Solid, 1.0f));
+    bool ok = true;
+    for (size_t i = 0; i < sides.size(); ++i)
+    {
+        const CStr name = StrFormat("Textures\\SideCol%02d.tex", static_cast<int32_t>(i));
+        ok = ok && AddTexture(archives, StrArchiveTextures, name.c_str(), {sides[i]});
+    }
+    const struct
+    {
+        const char* name;
+        uint32_t rgb;
+        Coverage coverage;
+        float stretch;
+    } marks[] = {
+        {"Textures\\Selection.tex", White, &Ring, 1.0f},      {"Textures\\Leader.tex", Gold, &Ring, 1.0f},
+        {"Textures\\ShadowTree.tex", Black, &Blob, 1.0f},     {"Textures\\ShadowRound.tex", Black, &Blob, 1.0f},
+        {"Textures\\ShadowEllipse1.tex", Black, &Blob, 1.5f}, {"Textures\\ShadowEllipse2.tex", Black, &Blob, 2.0f},
+        {"Textures\\ShadowEllipse3.tex", Black, &Blob, 3.0f}, {"Textures\\HeadLight.tex", White, &Glow, 1.0f},
+        {"Textures\\HeadLightAlpha.tex", White, &Glow, 2.0f}, {"Textures\\Light.tex", White, &Glow, 1.0f},
+        {"Textures\\Light2.tex", 0xC0E0FF, &Glow, 1.0f},      {"Textures\\Snow.tex", White, &Glow, 1.0f},
+        {"Textures\\Flare.tex", 0xC0F0FF, &Glow, 1.0f},
+    };
+    for (const auto& mark : marks)
+        ok = ok && AddTexture(archives, StrArchiveTextures, mark.name,
+                              {ShapePixels(mark.rgb, mark.coverage, mark.stretch)});
+    // The side-colour strips: one image per side colour.
+    for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})
+        ok = ok && AddTexture(archives, StrArchiveTextures, name, sides);
+    return ok;
 }
 
 void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -616,7 +732,7 @@ int main(int argc, char** argv)
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
-        !AddDemoTerrain(contents) || !AddTerrainTextures(contents))
+        !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents))
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);

@@ -135,7 +135,13 @@ int32_t CProjection::AddView()
 {
     ProjectionState& s = Projection();
     s.views.emplace_back();
+    ++s.viewsAdded;
     return static_cast<int32_t>(s.views.size()) - 1;
+}
+
+uint32_t CProjection::GetViewsAdded()
+{
+    return Projection().viewsAdded;
 }
 
 int32_t CProjection::GetCameraCount()

@@ -80,6 +80,8 @@ public:
     static int32_t AddView();
     static int32_t GetCameraCount();
     static int32_t GetViewCount();
+    // How many views AddView has made since the program started (ResetProjection does not reset it).
+    static uint32_t GetViewsAdded();
     // Null when the index is out of range.
     static CCamera* GetCamera(int32_t camera);
     static CView* GetView(int32_t view);

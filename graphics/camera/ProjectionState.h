@@ -25,6 +25,9 @@ struct ProjectionState
     CRefObject* pickedObject = nullptr;
     uint64_t lastStepCycles = 0;
     bool stepped = false;
+    // Views added since the program started (ResetProjection keeps it): tells a view's maker whether any was added
+    // after its own.
+    uint32_t viewsAdded = 0;
 
     float earOffset = -15.0f;
     float earDistance = 12.0f;

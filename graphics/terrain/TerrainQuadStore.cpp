@@ -12,6 +12,7 @@
 #include "graphics/services/CTextureService.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "graphics/terrain/TerrainTimers.h"
+#include "graphics/terrain/WaterSurface.h"
 
 #include <cstring>
 
@@ -232,7 +233,7 @@ namespace
 
 constexpr int32_t TerrainDetail = 0x1000;
 
-void (*s_waterPass)() = nullptr;
+void (*s_waterPass)() = &WaterDraw;
 
 } // namespace
 

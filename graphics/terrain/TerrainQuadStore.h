@@ -90,5 +90,5 @@ enum TerrainQuadPass : int32_t
     QuadsResources = -6,
 };
 
-// The water pass that GraphDrawTerrainQuads(QuadsWater) runs (the water surface registers it; null: none).
+// The water pass that GraphDrawTerrainQuads(QuadsWater) runs (WaterDraw until another is set; null: none).
 void SetTerrainWaterPass(void (*pass)());

@@ -2,7 +2,12 @@
 
 #include "core/MathTables.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/device/DrawCounters.h"
 #include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/device/RenderStates.h"
+#include "graphics/device/ScreenDrawing.h"
+#include "graphics/device/ScreenVertex.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTimers.h"
@@ -282,4 +287,93 @@ void BuildWaterSurface(const CW& world, const CCellLayers& cells, TerrainChainHe
             QueueCellOverlays(chains, cells, x, y, overlay, 0, drawArrows);
         }
     }
+}
+
+uint32_t WaterBaseColor(const float* skyTint)
+{
+    constexpr float Base[3] = {66.0f, 196.0f, 210.0f};
+    uint32_t word = 128u << 24;
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        const float v = std::clamp(Base[k] * skyTint[k], 0.0f, 255.0f);
+        word |= static_cast<uint32_t>(v) << (16 - 8 * k);
+    }
+    return word;
+}
+
+void WaterDraw()
+{
+    WaterSurfaceState& water = WaterSurface();
+    const size_t quads = water.vertices.size() / 4;
+    GraphDeviceState& device = GraphDevice();
+    if (quads == 0 || water.indices.size() < quads * 6 || device.device == nullptr)
+    {
+        water.vertices.clear();
+        water.indices.clear();
+        return;
+    }
+    RenderStateRecord& states = RenderStates();
+    const RenderStateRecord saved = states;
+    const int32_t savedBlendAdditive = device.blendAdditive;
+    const int32_t savedBlendAlpha = device.blendAlpha;
+    const int32_t savedDepthWrite = device.depthWrite;
+
+    GraphDriver.GraphBlendAlpha();
+    GraphDriver.GraphZWrite(0);
+    GraphDriver.GraphSpecular(0);
+    states.stage0 = StageState{StageOp::SelectArg1, StageArg::Diffuse, StageArg::Current,
+                               StageOp::SelectArg1, StageArg::Diffuse, StageArg::Current};
+    states.render.depthFunc = platform::GfxCompare::Less;
+    states.dirty = true;
+
+    const uint32_t color = WaterBaseColor(GetLightState().skyTint);
+    std::vector<ScreenVertex> run;
+    std::vector<uint16_t> runIndices;
+    run.reserve(static_cast<size_t>(WaterDrawQuads) * 4);
+    runIndices.reserve(static_cast<size_t>(WaterDrawQuads) * 6);
+    for (size_t first = 0; first < quads; first += WaterDrawQuads)
+    {
+        const size_t last = std::min(quads, first + WaterDrawQuads);
+        run.clear();
+        runIndices.clear();
+        for (size_t q = first; q < last; ++q)
+        {
+            // The stored indices count from the first vertex of the mesh's run; here from the first of this one.
+            const auto meshBase = static_cast<int32_t>((q * 4) % WaterSurfaceState::WaterRunVertices);
+            const auto localBase = static_cast<int32_t>(run.size());
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                const WaterVertex& w = water.vertices[q * 4 + static_cast<size_t>(k)];
+                TerrainVertexScreen screen;
+                ProjectTerrainVertex(w.x, w.y, w.z, screen);
+                run.push_back(ScreenVertex{screen.x, screen.y, screen.depth * device.depthScale + device.depthOffset,
+                                           1.0f, color, w.specular & 0xFF000000u, w.u0, w.v0});
+            }
+            for (int32_t j = 0; j < 6; ++j)
+                runIndices.push_back(
+                    static_cast<uint16_t>(water.indices[q * 6 + static_cast<size_t>(j)] - meshBase + localBase));
+        }
+        const int32_t vertexAt = RingAppendVertices(run.data(), static_cast<int32_t>(run.size()));
+        const int32_t indexAt = RingAppendIndices(runIndices.data(), static_cast<int32_t>(runIndices.size()));
+        if (vertexAt < 0 || indexAt < 0)
+            break;
+        const auto triangles = static_cast<int32_t>(runIndices.size() / 3);
+        device.trianglesSubmitted += static_cast<uint32_t>(triangles);
+        device.trianglesDrawn += static_cast<uint32_t>(triangles);
+        GraphApplyStates(platform::GfxVertexFormat::Screen);
+        CountDraw(triangles);
+        device.device->DrawIndexed(platform::GfxPrimitive::Triangles, platform::GfxVertexFormat::Screen,
+                                   device.ringVertexBuffer, device.ringIndexBuffer, vertexAt,
+                                   static_cast<uint32_t>(indexAt), static_cast<uint32_t>(runIndices.size()));
+    }
+
+    states.render = saved.render;
+    states.stage0 = saved.stage0;
+    states.specular = saved.specular;
+    states.dirty = true;
+    device.blendAdditive = savedBlendAdditive;
+    device.blendAlpha = savedBlendAlpha;
+    device.depthWrite = savedDepthWrite;
+    water.vertices.clear();
+    water.indices.clear();
 }

@@ -78,3 +78,12 @@ int32_t WaterMapSpan(int32_t n);
 // translation's chains. t is the wave phase of the frame.
 void BuildWaterSurface(const CW& world, const CCellLayers& cells, TerrainChainHeads& chains, uint32_t t,
                        int32_t drawArrows);
+
+// The base colour of the water factor: the sky tint of the time of day times (66, 196, 210), alpha 128, each
+// channel truncated to 0..255 (0xAARRGGBB).
+uint32_t WaterBaseColor(const float* skyTint);
+// The water pass of the view (GraphDrawTerrainQuads(QuadsWater)): the mesh BuildWaterSurface made, projected with
+// the view's matrix, blended over the land in the base colour (depth test LESS, no depth writes, fogged) in runs
+// of at most WaterDrawQuads cells; the mesh is emptied afterwards. The render states are put back as they were.
+inline constexpr int32_t WaterDrawQuads = 2000;
+void WaterDraw();

@@ -2,6 +2,7 @@
 // it enters the world and taking them off when it leaves the map or the world. A unit on the map is in its owner's
 // unit lists (unit flag MoveRegistered) from its first placing until it leaves the world.
 #include "objects/CParRecord.h"
+#include "objects/GroundFollowing.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitCurves.h"
 #include "objects/units/UnitRoute.h"
@@ -128,6 +129,21 @@ int32_t CMoveable::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_
                              int32_t registerFlag)
 {
     return PlaceAtCellEx(cellX, cellY, level, alpha, value, registerFlag, 0);
+}
+
+int32_t CMoveable::SettleOnGround()
+{
+    if (!IsPlaced() || m_wMovementKind == MovementFlying ||
+        (m_dwMoveFlags & (MoveOnWay | MoveHeightChange | MoveDying | MoveDead)) != 0)
+        return 0;
+    CShort3 position = m_ptLoc;
+    CByte3 direction = m_dir;
+    FollowGround(*this, position, direction, m_ptLoc.GetLevel(), 1);
+    if (position.GetUZ() == m_ptLoc.GetUZ())
+        return 0;
+    SetPositionRaw(position);
+    m_stepTargetZ = static_cast<uint16_t>(m_ptLoc.GetHeight());
+    return 1;
 }
 
 int32_t CMoveable::Relocate(int32_t x, int32_t y, int32_t level)

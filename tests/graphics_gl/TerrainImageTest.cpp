@@ -1,7 +1,7 @@
 // The demo scene at time of day 100 from its fixed camera: first its terrain alone (tiles lit by the demo day, fogged
-// towards the draw distance, and the cell under a fixed mouse point picked), then with its objects (buildings, tanks,
-// soldiers and trees at their second drawn frame, and the tree under the mouse picked). One scene per program: a
-// second demo scene in the same process does not show its terrain yet.
+// towards the draw distance, the lake's water over its bed, and the cell under a fixed mouse point picked), then
+// with its objects (buildings, tanks, soldiers and trees at their second drawn frame, and the tree under the mouse
+// picked). One scene per program: a second demo scene in the same process does not show its terrain yet.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
@@ -18,8 +18,10 @@
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainPick.h"
+#include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/WaterSurface.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/graphics_gl/GlFixture.h"
@@ -37,6 +39,32 @@ namespace
 int32_t g_mouseX = 320;
 int32_t g_mouseY = 240;
 
+// The mean colour (0..255 each) of the lake's part of the picture, which the camera sees at the top right.
+struct LakeColour
+{
+    int32_t r = 0;
+    int32_t g = 0;
+    int32_t b = 0;
+};
+
+LakeColour MeanLakeColour(const std::vector<uint32_t>& pixels)
+{
+    int64_t sum[3] = {};
+    int64_t count = 0;
+    for (int32_t y = 20; y < 110; ++y)
+    {
+        for (int32_t x = 320; x < 600; ++x)
+        {
+            const uint32_t p = pixels[static_cast<size_t>(y * 640 + x)];
+            for (int32_t k = 0; k < 3; ++k)
+                sum[k] += p >> (8 * k) & 0xFF;
+            ++count;
+        }
+    }
+    return {static_cast<int32_t>(sum[0] / count), static_cast<int32_t>(sum[1] / count),
+            static_cast<int32_t>(sum[2] / count)};
+}
+
 class TerrainImage : public gltest::GlGraphics
 {
 protected:
@@ -53,6 +81,7 @@ protected:
     void TearDown() override
     {
         SetGraphicsHooks({});
+        SetTerrainWaterPass(&WaterDraw);
         CGame::CloseGame();
         ReleaseTerrainTextures();
         CLevelEnvironment::Instance().Clear();
@@ -110,8 +139,18 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
     g_mouseX = 320;
     g_mouseY = 240;
     GetFrameSwitches().objects = 0;
+    // The lake at the top right: without the water pass only its bed shows, darkened by its depth; with it the
+    // water's blue is blended over the bed.
+    SetTerrainWaterPass(nullptr);
+    GraphDrawFrame(0);
+    const LakeColour bed = MeanLakeColour(ReadBack());
+    SetTerrainWaterPass(&WaterDraw);
     GraphDrawFrame(0);
     const std::vector<uint32_t> pixels = ReadBack();
+    const LakeColour water = MeanLakeColour(pixels);
+    EXPECT_LT(bed.b, 16) << bed.r << " " << bed.g << " " << bed.b;
+    EXPECT_GT(water.b, bed.b + 40) << water.r << " " << water.g << " " << water.b;
+    EXPECT_GT(water.b, water.r + 30) << water.r << " " << water.g << " " << water.b;
 
     // The camera stands on the ground around its target (64, 64), 13.4 cells up on the hill: the line of sight
     // through the screen's middle meets the ground at the target.

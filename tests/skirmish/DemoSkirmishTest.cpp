@@ -16,6 +16,7 @@
 #include "tests/support/TraceCapture.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/GroundHeight.h"
 #include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
@@ -113,6 +114,33 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
         EXPECT_LE(std::abs(assembly.x - exit.GetCellX()), 7) << side;
         EXPECT_LE(std::abs(assembly.y - exit.GetCellY()), 7) << side;
     }
+}
+
+// The mission's lines give a level, not a height: placing leaves the height part of z 0, and the terrain pass after
+// the mission's objects are made sets every unit on the ground under it. The units stand there from the start and
+// still at the first tick, before any of them has moved.
+TEST_F(DemoSkirmish, MissionUnitsStandOnTheGroundFromTheStart)
+{
+    const auto expectOnTheGround = [](const char* when)
+    {
+        for (int32_t side = 0; side < SideCount; ++side)
+        {
+            for (CGeneric* object : OnMap(Side(side), nullptr))
+            {
+                if (dynamic_cast<CMoveable*>(object) == nullptr)
+                    continue;
+                const CShort3 at = object->GetPosition();
+                CShort3 ground = at;
+                EXPECT_GT(SnapToGround(ground), 0) << when;
+                EXPECT_EQ(at.GetLevel(), 0) << when;
+                EXPECT_EQ(at.GetHeight(), ground.GetHeight()) << when << " side " << side << " at " << at.GetCellX()
+                                                              << ", " << at.GetCellY();
+            }
+        }
+    };
+    expectOnTheGround("after the start");
+    CGame::Step(0);
+    expectOnTheGround("at the first tick");
 }
 
 class HostSession : public CNetSession

@@ -3,6 +3,8 @@
 #include "graphics/resources/TexFileWriter.h"
 #include "tools/meshtext/MeshGenerators.h"
 
+#include <iterator>
+
 namespace
 {
 
@@ -93,6 +95,32 @@ AodModel Hall(float height)
     return model;
 }
 
+// The factory on 3 x 3 cells around its own cell, modelled over the cells (-1..2) of the game's coordinates (the
+// loader moves it by half a cell, so its middle cell is the object's). A door of four frames in front, units
+// entering on its left and leaving on its right, facing outwards; the centre at half its height.
+AodModel Factory()
+{
+    constexpr float Height = 3.0f;
+    AodModel model;
+    model.materials = {"DemoStone.tex", "DemoWood.tex"};
+    AodObject& root = model.root;
+    root.name = "Factory";
+    AddBoxGeometry(root, -0.9f, -0.9f, 0.0f, 1.9f, 1.9f, Height * 0.6f, 0);
+    AddBoxGeometry(root, -1.0f, -1.0f, Height * 0.6f, 2.0f, 2.0f, Height * 0.75f, 1);
+    AddBoxGeometry(root, -0.5f, -0.5f, Height * 0.75f, 1.5f, 1.5f, Height, 0);
+    AddBoxGeometry(root, -0.4f, 1.85f, 0.0f, 1.4f, 2.0f, 1.0f, 1);
+    // The footprint's cells count from the first of its pattern (the pattern's offsets place it).
+    for (int32_t x = 0; x < 3; ++x)
+    {
+        for (int32_t y = 0; y < 3; ++y)
+            root.boxes.push_back({static_cast<float>(x), -static_cast<float>(y), Height, {1, 1, 1, 1}});
+    }
+    root.slots = {AimedSlot("PR", -0.5f, 2.0f, 0.0f, -0.5f, 3.0f, 0.0f),
+                  AimedSlot("MV", 1.5f, 2.0f, 0.0f, 1.5f, 3.0f, 0.0f), Slot("CE", 0.5f, 0.5f, Height / 2.0f)};
+    root.lights = {"Omni Lamp," + Number(0.5f) + "," + Number(-2.1f) + "," + Number(1.2f) + ",255,200,120,3"};
+    return model;
+}
+
 AodModel Tank()
 {
     AodModel model;
@@ -165,6 +193,17 @@ AodModel Stone()
     return model;
 }
 
+// The status marks the frame shows over an object (noise, scream, disabled, disabled building, no power): a small
+// cube of a material of its own, floating over the object's origin.
+AodModel StatusMark(const char* name, const char* material)
+{
+    AodModel model;
+    model.materials = {material};
+    model.root.name = name;
+    AddBoxGeometry(model.root, -0.1f, -0.1f, 0.0f, 0.1f, 0.1f, 0.2f, 0);
+    return model;
+}
+
 AodModel Default()
 {
     AodModel model;
@@ -174,9 +213,9 @@ AodModel Default()
     return model;
 }
 
-// A stand-in for a "Dev\" mesh: its frame counts are 1 on the three tracks, as they were for the placeholder, given
-// by three empty objects that stand still for one frame.
-AodModel Standing(AodModel model)
+// A stand-in for a "Dev\" mesh: its frame counts are those of the placeholder (1 on the three tracks but where a
+// door has more on the first), given by three empty objects that stand still.
+AodModel Standing(AodModel model, int32_t firstTrackFrames = 1)
 {
     for (int32_t track = 0; track < 3; ++track)
     {
@@ -184,7 +223,7 @@ AodModel Standing(AodModel model)
         still.name = "Track" + std::to_string(track);
         still.animated = true;
         still.track = track;
-        still.frames = 1;
+        still.frames = track == 0 ? firstTrackFrames : 1;
         still.keys = {{AodKey::Translation, 0, {0.0f, 0.0f, 0.0f, 0.0f}}};
         model.root.children.push_back(still);
     }
@@ -208,9 +247,10 @@ uint32_t Rgb(int32_t r, int32_t g, int32_t b)
     return 0xFF000000u | clamp(b) << 16 | clamp(g) << 8 | clamp(r);
 }
 
-// A picture of the base colour with grain, and darker lines every `period` rows and columns (0: none).
-DemoTexture Picture(const char* name, int32_t r, int32_t g, int32_t b, int32_t grain, int32_t rowPeriod,
-                    int32_t columnPeriod, uint32_t seed)
+// The top level of a picture of the base colour with grain, and darker lines every `period` rows and columns (0:
+// none).
+std::vector<uint32_t> PicturePixels(int32_t r, int32_t g, int32_t b, int32_t grain, int32_t rowPeriod,
+                                    int32_t columnPeriod, uint32_t seed)
 {
     std::vector<uint32_t> pixels(static_cast<size_t>(TextureSide * TextureSide));
     for (int32_t y = 0; y < TextureSide; ++y)
@@ -225,14 +265,36 @@ DemoTexture Picture(const char* name, int32_t r, int32_t g, int32_t b, int32_t g
                 Rgb(r + noise + shade, g + noise + shade, b + noise + shade);
         }
     }
-    // A texture file with the whole mip chain, as the game's texture reader takes it.
-    TexWriterFile file;
+    return pixels;
+}
+
+TexWriterImage WithMipChain(const std::vector<uint32_t>& top)
+{
     TexWriterImage image;
     image.width = TextureSide;
     image.height = TextureSide;
     image.levels = MaxMipLevels(TextureSide, TextureSide);
-    image.pixels = BuildMipChain(pixels.data(), TextureSide, TextureSide, image.levels);
-    file.images.push_back(std::move(image));
+    image.pixels = BuildMipChain(top.data(), TextureSide, TextureSide, image.levels);
+    return image;
+}
+
+// A texture file with the whole mip chain, as the game's texture reader takes it.
+DemoTexture Picture(const char* name, int32_t r, int32_t g, int32_t b, int32_t grain, int32_t rowPeriod,
+                    int32_t columnPeriod, uint32_t seed)
+{
+    TexWriterFile file;
+    file.images.push_back(WithMipChain(PicturePixels(r, g, b, grain, rowPeriod, columnPeriod, seed)));
+    std::string error;
+    return {std::string("Textures\\") + name, WriteTexFile(file, error)};
+}
+
+// The same with one image for each of the sixteen side colours (SideColours), so that the sides' units differ.
+DemoTexture SideColouredPicture(const char* name, int32_t grain, uint32_t seed)
+{
+    TexWriterFile file;
+    file.sideColours = static_cast<uint32_t>(std::size(SideColours));
+    for (const SideColour& c : SideColours)
+        file.images.push_back(WithMipChain(PicturePixels(c.r, c.g, c.b, grain, 0, 0, seed)));
     std::string error;
     return {std::string("Textures\\") + name, WriteTexFile(file, error)};
 }
@@ -249,8 +311,14 @@ std::vector<DemoMesh> DemoMeshes()
         {"Demo\\Tree", Tree(2.0f)},
         {"Dev\\Unit", Standing(Soldier(false))},
         {"Dev\\Building", Standing(Hall(3.0f))},
+        {"Dev\\Factory3x3", Standing(Factory(), 4)},
         {"Dev\\Tree", Standing(Tree(2.0f))},
         {"Dev\\Stone", Standing(Stone())},
+        {"Noise", StatusMark("Noise", "DemoLeaves.tex")},
+        {"Scream", StatusMark("Scream", "DemoSkin.tex")},
+        {"Disable", StatusMark("Disable", "DemoMetal.tex")},
+        {"DisableBuilding", StatusMark("DisableBuilding", "DemoMetal.tex")},
+        {"NoPower", StatusMark("NoPower", "DemoWood.tex")},
     };
 }
 
@@ -259,7 +327,7 @@ std::vector<DemoTexture> DemoTextures()
     return {
         Picture("DemoDefault.tex", 200, 0, 200, 0, 8, 8, 1), Picture("DemoStone.tex", 140, 138, 130, 18, 16, 32, 2),
         Picture("DemoWood.tex", 120, 80, 40, 14, 0, 8, 3),   Picture("DemoMetal.tex", 70, 90, 60, 8, 32, 32, 4),
-        Picture("DemoCloth.tex", 60, 70, 150, 10, 0, 0, 5),  Picture("DemoSkin.tex", 210, 170, 140, 6, 0, 0, 6),
+        SideColouredPicture("DemoCloth.tex", 10, 5),  Picture("DemoSkin.tex", 210, 170, 140, 6, 0, 0, 6),
         Picture("DemoBark.tex", 90, 60, 35, 20, 0, 6, 7),    Picture("DemoLeaves.tex", 50, 120, 40, 30, 0, 0, 8),
     };
 }

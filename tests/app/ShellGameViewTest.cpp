@@ -1,0 +1,96 @@
+// The stand-in view the shell makes for a running game: made once for a game, made again for the next game while it
+// is the only view, and never where other code made the views.
+#include "app/ShellGameView.h"
+#include "graphics/camera/CProjection.h"
+#include "tests/skirmish/DemoSkirmishFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace demoskirmish
+{
+namespace
+{
+
+// Side 0 starts at (24, 24), side 1 at (100, 24) (the development data's skirmish).
+struct StartCell
+{
+    int32_t side;
+    float x;
+    float y;
+};
+constexpr StartCell Starts[] = {{0, 24.0f, 24.0f}, {1, 100.0f, 24.0f}};
+
+class ShellGameView : public DemoSkirmish
+{
+protected:
+    void SetUp() override
+    {
+        DemoSkirmish::SetUp();
+        ResetProjection();
+    }
+    void TearDown() override
+    {
+        ResetProjection();
+        DemoSkirmish::TearDown();
+    }
+
+    static void StartAgainAs(int32_t side)
+    {
+        CGame::CloseGame();
+        CGame::WriteState(CGame::StateStartUp);
+        ResetCellLayersForTests();
+        const uint32_t seed = 1;
+        ASSERT_EQ(StartMissionAsSide("Skirmish4", side, &seed), 1);
+    }
+
+    static void ExpectOneViewOver(const StartCell& start)
+    {
+        ASSERT_EQ(CProjection::GetViewCount(), 1);
+        float x = 0.0f, y = 0.0f, distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+        ASSERT_TRUE(CProjection::GetCameraView(x, y, distance, yaw, pitch, 0));
+        EXPECT_NEAR(x, start.x, 1.0f) << start.side;
+        EXPECT_NEAR(y, start.y, 1.0f) << start.side;
+    }
+};
+
+TEST_F(ShellGameView, IsMadeOnceForAGameAndAgainForTheNextGame)
+{
+    ASSERT_EQ(MakeMissingGameView(), 1);
+    ExpectOneViewOver(Starts[0]);
+    CGame::Step(0);
+    EXPECT_EQ(MakeMissingGameView(), 0);
+    ExpectOneViewOver(Starts[0]);
+
+    // The next game of the run, as side 1: a new view over that side's start.
+    StartAgainAs(1);
+    EXPECT_EQ(MakeMissingGameView(), 1);
+    ExpectOneViewOver(Starts[1]);
+    EXPECT_EQ(MakeMissingGameView(), 0);
+    // The same side again: a new game all the same.
+    CGame::Step(0);
+    MakeMissingGameView();
+    StartAgainAs(1);
+    EXPECT_EQ(MakeMissingGameView(), 1);
+    ExpectOneViewOver(Starts[1]);
+}
+
+TEST_F(ShellGameView, LeavesTheViewsThatOtherCodeMade)
+{
+    // Other code's view before the shell's: none is made, in this game or the next.
+    CProjection::AddView();
+    EXPECT_EQ(MakeMissingGameView(), 0);
+    StartAgainAs(1);
+    EXPECT_EQ(MakeMissingGameView(), 0);
+    EXPECT_EQ(CProjection::GetViewCount(), 1);
+
+    // Other code's view beside the shell's: the next game keeps both.
+    ResetProjection();
+    ASSERT_EQ(MakeMissingGameView(), 1);
+    CProjection::AddView();
+    StartAgainAs(0);
+    EXPECT_EQ(MakeMissingGameView(), 0);
+    EXPECT_EQ(CProjection::GetViewCount(), 2);
+}
+
+} // namespace
+} // namespace demoskirmish
