@@ -7,8 +7,12 @@
 #include "world/route/CellSearch.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstring>
 #include <cstdlib>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 namespace route
@@ -543,6 +547,247 @@ uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t 
     return LinkSearch(rx, ry, sx, sy, level, slice, rNumber, sNumber, 0, cheaperCell);
 }
 
+namespace
+{
+
+// A link search reads, besides the scratch field, only: which cells are in region r (number rNumber in chunk a) or
+// s (sNumber in chunk b), the prices and the links of the level of those cells, the cheapest price of both regions
+// and the two centre cells. A cell of neither region is passed over whatever it holds, and the scratch field over
+// the window PrepareSearchWindow has just set (the box of both regions' boxes) is ScratchOpen. Two pairs placed
+// alike whose regions read alike, relative to their chunks, so take the same steps, write the same values at the
+// same places of the window and give the same answer. A region's reads are gathered in its signature: per cell of
+// the chunk 0 outside the region, else a mark, the cell's type and the four link bits of the level (a type decides
+// the price); then its box and centre relative to the chunk. The first search of a pair of signatures, placement
+// and cheapest price whose signatures were both met before runs and its window is kept; later ones copy it and its
+// answer.
+constexpr size_t SignatureSize = ChunkSize * ChunkSize + 6;
+using CSignature = std::array<uint16_t, SignatureSize>;
+
+struct SSignatureHash
+{
+    size_t operator()(const CSignature& signature) const
+    {
+        uint64_t hash = 0xCBF29CE484222325ULL;
+        for (size_t i = 0; i + 4 <= SignatureSize; i += 4)
+        {
+            uint64_t word = 0;
+            std::memcpy(&word, signature.data() + i, sizeof(word));
+            hash = (hash ^ word) * 0x100000001B3ULL;
+            hash ^= hash >> 29;
+        }
+        for (size_t i = SignatureSize / 4 * 4; i < SignatureSize; ++i)
+            hash = (hash ^ signature[i]) * 0x100000001B3ULL;
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct SChunkSignature
+{
+    // The link pass this was worked out in (0: none) and for which region number.
+    uint32_t pass = 0;
+    uint8_t number = 0;
+    // The signature's number (1 and up), 0 when there was no room to keep it.
+    uint32_t id = 0;
+};
+
+struct SLinkWindow
+{
+    uint32_t cost = 0;
+    std::vector<uint16_t> cells;
+};
+
+uint32_t s_linkPass = 0;
+bool s_linkPassOpen = false;
+int64_t s_linkSearchesCopied = 0;
+bool s_linkReplay = true;
+SChunkSignature s_chunkSignatures[CCellLayers::Levels][ChunkCount * ChunkCount][2];
+std::unordered_map<CSignature, uint32_t, SSignatureHash> s_signatureIds;
+// How often each signature was met, by number - 1.
+std::vector<uint32_t> s_signatureCounts;
+std::unordered_map<uint64_t, SLinkWindow> s_linkWindows;
+constexpr size_t MaxSignatures = 1u << 14;
+constexpr size_t MaxLinkWindows = 4096;
+
+uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t level, int32_t number)
+{
+    SChunkSignature& kept = s_chunkSignatures[level][cy * ChunkCount + cx][region->GetSlice()];
+    if (kept.pass == s_linkPass && kept.number == number)
+        return kept.id;
+    kept.pass = s_linkPass;
+    kept.number = static_cast<uint8_t>(number);
+    kept.id = 0;
+    const uint8_t* numbers = CellLayers().region[level][region->GetSlice()];
+    const uint32_t* words = CellLayers().cellWord;
+    const int32_t x0 = cx * ChunkSize;
+    const int32_t y0 = cy * ChunkSize;
+    CSignature signature;
+    uint32_t any = 0;
+    for (int32_t y = 0; y < ChunkSize; ++y)
+    {
+        const int32_t row = CellIndex(x0, y0 + y);
+        uint16_t* out = signature.data() + y * ChunkSize;
+        if (level == 0)
+        {
+            for (int32_t x = 0; x < ChunkSize; ++x)
+                out[x] = numbers[row + x] == number ? static_cast<uint16_t>(0x100u | (words[row + x] & 0xFF)) : 0;
+        }
+        else
+        {
+            // The tunnel floor bit (the level's type) and the level's link bits.
+            for (int32_t x = 0; x < ChunkSize; ++x)
+                out[x] = numbers[row + x] == number ? static_cast<uint16_t>(0x100u | (words[row + x] & TunnelFloor) >> 15 |
+                                                                              ((words[row + x] >> 8) & 0xF))
+                                                    : 0;
+        }
+        // The window holds the region's cells when its box does (as every build makes it).
+        if (y0 + y < region->m_y0 || y0 + y >= region->m_y1)
+        {
+            for (int32_t x = 0; x < ChunkSize; ++x)
+                any |= out[x];
+        }
+        else
+        {
+            for (int32_t x = 0; x < ChunkSize; ++x)
+            {
+                if (x0 + x < region->m_x0 || x0 + x >= region->m_x1)
+                    any |= out[x];
+            }
+        }
+    }
+    if (any != 0)
+        return 0;
+    const int32_t place[6] = {region->m_x0 - x0, region->m_y0 - y0, region->m_x1 - x0,
+                              region->m_y1 - y0, region->m_x - x0,  region->m_y - y0};
+    for (size_t k = 0; k < 6; ++k)
+        signature[ChunkSize * ChunkSize + k] = static_cast<uint16_t>(place[k]);
+    auto found = s_signatureIds.find(signature);
+    if (found == s_signatureIds.end())
+    {
+        if (s_signatureIds.size() >= MaxSignatures)
+            return 0;
+        found = s_signatureIds.emplace(signature, static_cast<uint32_t>(s_signatureIds.size() + 1)).first;
+        s_signatureCounts.push_back(0);
+    }
+    kept.id = found->second;
+    ++s_signatureCounts[kept.id - 1];
+    return kept.id;
+}
+
+// The kept window of the link search between r (region number rNumber of chunk a) and s (sNumber of chunk b), made
+// (without cells) when missing and both signatures were met before; null when there is none to use or make.
+SLinkWindow* LinkWindowFor(const CPathRegion* r, const CPathRegion* s, int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                           int32_t level, int32_t rNumber, int32_t sNumber)
+{
+    if (!s_linkPassOpen || !s_linkReplay)
+        return nullptr;
+    const uint32_t rId = SignatureOf(r, ax, ay, level, rNumber);
+    const uint32_t sId = SignatureOf(s, bx, by, level, sNumber);
+    if (rId == 0 || sId == 0)
+        return nullptr;
+    const uint32_t priceBound = std::min(s_cheapest[level][ay * ChunkCount + ax][rNumber],
+                                         s_cheapest[level][by * ChunkCount + bx][sNumber]);
+    static_assert(MaxSignatures <= 1u << 20);
+    const uint64_t key = static_cast<uint64_t>(rId) << 28 | static_cast<uint64_t>(sId) << 8 |
+                         static_cast<uint64_t>(bx - ax + 1) << 6 | static_cast<uint64_t>(by - ay + 1) << 4 | priceBound;
+    const auto found = s_linkWindows.find(key);
+    if (found != s_linkWindows.end())
+        return &found->second;
+    if (s_linkWindows.size() >= MaxLinkWindows || s_signatureCounts[rId - 1] < 2 || s_signatureCounts[sId - 1] < 2)
+        return nullptr;
+    return &s_linkWindows[key];
+}
+
+// The window PrepareSearchWindow sets for two regions: the box of both boxes.
+void LinkWindowBox(const CPathRegion* r, const CPathRegion* s, int32_t& x0, int32_t& y0, int32_t& width,
+                   int32_t& height)
+{
+    x0 = std::min(r->m_x0, s->m_x0);
+    y0 = std::min(r->m_y0, s->m_y0);
+    width = std::max(r->m_x1, s->m_x1) - x0;
+    height = std::max(r->m_y1, s->m_y1) - y0;
+}
+
+void KeepLinkWindow(SLinkWindow& kept, uint32_t cost, const CPathRegion* r, const CPathRegion* s)
+{
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    LinkWindowBox(r, s, x0, y0, width, height);
+    const uint16_t* scratch = CellLayers().routeScratch;
+    kept.cells.resize(static_cast<size_t>(width * height));
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(scratch + CellIndex(x0, y0 + y), width, kept.cells.begin() + y * width);
+    kept.cost = cost;
+}
+
+#ifndef NDEBUG
+bool IsLinkWindowAsKept(const SLinkWindow& kept, uint32_t cost, const CPathRegion* r, const CPathRegion* s)
+{
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    LinkWindowBox(r, s, x0, y0, width, height);
+    const uint16_t* scratch = CellLayers().routeScratch;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const uint16_t* row = scratch + CellIndex(x0, y0 + y);
+        if (!std::equal(row, row + width, kept.cells.begin() + y * width))
+            return false;
+    }
+    return cost == kept.cost;
+}
+#endif
+
+uint32_t ReplayLinkWindow(const SLinkWindow& kept, const CPathRegion* r, const CPathRegion* s)
+{
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    LinkWindowBox(r, s, x0, y0, width, height);
+    uint16_t* scratch = CellLayers().routeScratch;
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(kept.cells.begin() + y * width, width, scratch + CellIndex(x0, y0 + y));
+    return kept.cost;
+}
+
+} // namespace
+
+CLinkPass::CLinkPass()
+{
+    // A new number per pass, so no signature worked out in an earlier one is taken for now.
+    if (++s_linkPass == 0)
+    {
+        for (auto& level : s_chunkSignatures)
+        {
+            for (auto& chunk : level)
+            {
+                for (SChunkSignature& kept : chunk)
+                    kept.pass = 0;
+            }
+        }
+        s_linkPass = 1;
+    }
+    s_linkPassOpen = true;
+}
+
+CLinkPass::~CLinkPass()
+{
+    s_linkPassOpen = false;
+}
+
+void SetLinkReplay(bool on)
+{
+    s_linkReplay = on;
+}
+
+int64_t GetLinkSearchesCopied()
+{
+    return s_linkSearchesCopied;
+}
+
 void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level)
 {
     const CPtrArray<CPathRegion>& a = RegionList(level, ax, ay);
@@ -558,7 +803,24 @@ void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t le
                 s->m_y0 > r->m_y1)
                 continue;
             PrepareSearchWindow(r, s, nullptr);
-            const uint32_t cost = RegionLinkCost(r->m_x, r->m_y, s->m_x, s->m_y, level, r->GetSlice(), i + 1, j + 1);
+            SLinkWindow* kept = LinkWindowFor(r, s, ax, ay, bx, by, level, i + 1, j + 1);
+            uint32_t cost = 0;
+            if (kept != nullptr && !kept->cells.empty())
+            {
+#ifndef NDEBUG
+                const uint32_t searched =
+                    RegionLinkCost(r->m_x, r->m_y, s->m_x, s->m_y, level, r->GetSlice(), i + 1, j + 1);
+                assert(IsLinkWindowAsKept(*kept, searched, r, s));
+#endif
+                cost = ReplayLinkWindow(*kept, r, s);
+                ++s_linkSearchesCopied;
+            }
+            else
+            {
+                cost = RegionLinkCost(r->m_x, r->m_y, s->m_x, s->m_y, level, r->GetSlice(), i + 1, j + 1);
+                if (kept != nullptr)
+                    KeepLinkWindow(*kept, cost, r, s);
+            }
             if (cost == 0)
                 continue;
             const auto word = static_cast<uint16_t>(std::min<uint32_t>(cost, CPathRegion::LinkCostMask));
