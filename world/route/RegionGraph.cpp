@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace route
 {
 
@@ -621,40 +625,51 @@ uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t 
     const int32_t x0 = cx * ChunkSize;
     const int32_t y0 = cy * ChunkSize;
     CSignature signature;
-    uint32_t any = 0;
+    // The cells of the region outside its box, one bit a column.
+    uint32_t outside = 0;
+    const uint32_t boxColumns = ((1u << (region->m_x1 - x0)) - 1) & ~((1u << (region->m_x0 - x0)) - 1);
     for (int32_t y = 0; y < ChunkSize; ++y)
     {
         const int32_t row = CellIndex(x0, y0 + y);
         uint16_t* out = signature.data() + y * ChunkSize;
+        uint32_t members = 0;
+#if defined(__SSE2__)
         if (level == 0)
         {
-            for (int32_t x = 0; x < ChunkSize; ++x)
-                out[x] = numbers[row + x] == number ? static_cast<uint16_t>(0x100u | (words[row + x] & 0xFF)) : 0;
+            // Sixteen cells at once: the words' low bytes (type and links) with the mark, where the number matches.
+            const __m128i match = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(numbers + row)),
+                                                 _mm_set1_epi8(static_cast<char>(number)));
+            const __m128i low = _mm_set1_epi32(0xFF);
+            const __m128i mark = _mm_set1_epi16(0x100);
+            const auto* cellWords = reinterpret_cast<const __m128i*>(words + row);
+            const __m128i w0 = _mm_and_si128(_mm_loadu_si128(cellWords), low);
+            const __m128i w1 = _mm_and_si128(_mm_loadu_si128(cellWords + 1), low);
+            const __m128i w2 = _mm_and_si128(_mm_loadu_si128(cellWords + 2), low);
+            const __m128i w3 = _mm_and_si128(_mm_loadu_si128(cellWords + 3), low);
+            const __m128i first = _mm_or_si128(_mm_packs_epi32(w0, w1), mark);
+            const __m128i second = _mm_or_si128(_mm_packs_epi32(w2, w3), mark);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(first, _mm_unpacklo_epi8(match, match)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                             _mm_and_si128(second, _mm_unpackhi_epi8(match, match)));
+            members = static_cast<uint32_t>(_mm_movemask_epi8(match));
         }
         else
-        {
-            // The tunnel floor bit (the level's type) and the level's link bits.
-            for (int32_t x = 0; x < ChunkSize; ++x)
-                out[x] = numbers[row + x] == number ? static_cast<uint16_t>(0x100u | (words[row + x] & TunnelFloor) >> 15 |
-                                                                              ((words[row + x] >> 8) & 0xF))
-                                                    : 0;
-        }
-        // The window holds the region's cells when its box does (as every build makes it).
-        if (y0 + y < region->m_y0 || y0 + y >= region->m_y1)
-        {
-            for (int32_t x = 0; x < ChunkSize; ++x)
-                any |= out[x];
-        }
-        else
+#endif
         {
             for (int32_t x = 0; x < ChunkSize; ++x)
             {
-                if (x0 + x < region->m_x0 || x0 + x >= region->m_x1)
-                    any |= out[x];
+                const uint32_t word = words[row + x];
+                // Level 1: the tunnel floor bit (the level's type) and the level's link bits.
+                const uint32_t read = level == 0 ? word & 0xFF : (word & TunnelFloor) >> 15 | ((word >> 8) & 0xF);
+                const bool member = numbers[row + x] == number;
+                out[x] = member ? static_cast<uint16_t>(0x100u | read) : 0;
+                members |= static_cast<uint32_t>(member) << x;
             }
         }
+        // The window holds the region's cells when its box does (as every build makes it).
+        outside |= y0 + y < region->m_y0 || y0 + y >= region->m_y1 ? members : members & ~boxColumns;
     }
-    if (any != 0)
+    if (outside != 0)
         return 0;
     const int32_t place[6] = {region->m_x0 - x0, region->m_y0 - y0, region->m_x1 - x0,
                               region->m_y1 - y0, region->m_x - x0,  region->m_y - y0};
