@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <cstdlib>
@@ -332,20 +333,21 @@ bool IsChunkOpenIn(const uint8_t* numbers, int32_t cx, int32_t cy)
     return any == 0;
 }
 
-// The region of a whole chunk, as the fill from its first cell makes it.
-void AddWholeChunkRegion(CPtrArray<CPathRegion>& list, const CLevelCells& cells, int32_t cx, int32_t cy,
-                         int32_t level, int32_t slice, int32_t cls, uint8_t number)
+// The region of a whole chunk, as the fill from its first cell makes it; present holds a bit per cell type of the
+// chunk (its cheapest price is that of the cheapest type present).
+void AddWholeChunkRegion(CPtrArray<CPathRegion>& list, uint32_t present, int32_t cx, int32_t cy, int32_t level,
+                         int32_t slice, int32_t cls, uint8_t number)
 {
     const int32_t x0 = cx * ChunkSize;
     const int32_t y0 = cy * ChunkSize;
-    uint16_t cheapest = TypeLinkCost[cells.CellType(CellIndex(x0, y0))];
     for (int32_t y = y0; y < y0 + ChunkSize; ++y)
     {
         uint8_t* row = &RegionByte(level, slice, x0, y);
         std::fill(row, row + ChunkSize, number);
-        for (int32_t x = x0; x < x0 + ChunkSize; ++x)
-            cheapest = std::min(cheapest, TypeLinkCost[cells.CellType(CellIndex(x, y))]);
     }
+    uint16_t cheapest = 0xFFFF;
+    for (uint32_t types = present; types != 0; types &= types - 1)
+        cheapest = std::min(cheapest, TypeLinkCost[std::countr_zero(types)]);
     auto* region = new CPathRegion;
     region->m_x = x0 + ChunkSize / 2;
     region->m_y = y0 + ChunkSize / 2;
@@ -391,7 +393,7 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
             if (fullyLinked == 1 && IsChunkOpenIn(numbers, cx, cy))
             {
                 ++n;
-                AddWholeChunkRegion(list, cells, cx, cy, level, slice, cls, static_cast<uint8_t>(n));
+                AddWholeChunkRegion(list, present, cx, cy, level, slice, cls, static_cast<uint8_t>(n));
                 continue;
             }
         }
