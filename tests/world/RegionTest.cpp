@@ -554,11 +554,11 @@ TEST(RegionLinks, TheLinkCostIsTheCheapestWalkInsideBothRegions)
     ResetCellLayersForTests();
 }
 
-// Relinking copies the search between two regions from an earlier pair whose regions read alike. On seeded maps
-// built from a few chunk patterns (so that such pairs come up) of mixed prices, water, rock, obstacles, closed
-// steps and tunnel floors, with a few chunks of their own, a rebuild that copies must leave what one that searches
-// every pair leaves: the regions and their links, the search scratch field, and the answers and scratch field of
-// route queries afterwards.
+// Chunk builds and link searches are copied from earlier ones that read alike. On seeded maps built from a few
+// chunk patterns (so that such chunks and pairs come up) of mixed prices, water, rock, obstacles, closed steps and
+// tunnel floors, some chunks differing from their pattern in one cell, a rebuild that copies must leave what one
+// that builds and searches every time leaves: the regions and their links, the search scratch field, and the
+// answers and scratch field of route queries afterwards.
 TEST(RegionLinks, CopiedSearchesLeaveWhatTheSearchesLeave)
 {
     constexpr int32_t Side = 128;
@@ -587,9 +587,8 @@ TEST(RegionLinks, CopiedSearchesLeaveWhatTheSearchesLeave)
         world->m_nBorder = 0;
         CGame::SetCurrentWorld(world.get());
         std::mt19937 random(seed);
-        // Pattern 0 is plain ground, 1 water, both open throughout; the others mix types in patches, close some steps
-        // and set obstacles; the even ones have tunnel floor with its own links. One chunk in eight has a pattern of
-        // its own.
+        // Pattern 0 is plain ground, 1 water, both open throughout; 2 and 3 mix types in patches and close some
+        // steps, 3 also has obstacles, 2 tunnel floor with its own links.
         const auto cellOf = [seed](uint32_t pattern, std::mt19937& cells, int32_t x, int32_t y)
         {
             if (pattern <= 1)
@@ -603,7 +602,7 @@ TEST(RegionLinks, CopiedSearchesLeaveWhatTheSearchesLeave)
             }
             if (pattern % 2 == 0)
                 word |= 0x80000;
-            if (cells() % 25 == 0)
+            if (pattern == 3 && cells() % 25 == 0)
                 word = WithCellOccupancy(word & ~0xF0u, 0, 4);
             return word;
         };
@@ -620,15 +619,21 @@ TEST(RegionLinks, CopiedSearchesLeaveWhatTheSearchesLeave)
                         CellLayers().cellWord[CellIndex(cx * ChunkSize + x, cy * ChunkSize + y)] =
                             cellOf(pattern, cells, x, y);
                 }
-                // One chunk in four differs from its pattern in one cell: a closed step, a type or an obstacle.
+                // One chunk in four differs from its pattern in one cell: cut off from its neighbours, another type
+                // or an obstacle.
                 if (random() % 4 != 0)
                     continue;
-                uint32_t& word = CellLayers().cellWord[CellIndex(cx * ChunkSize + static_cast<int32_t>(random() % 16),
-                                                                 cy * ChunkSize + static_cast<int32_t>(random() % 16))];
+                const int32_t x = cx * ChunkSize + 1 + static_cast<int32_t>(random() % 14);
+                const int32_t y = cy * ChunkSize + 1 + static_cast<int32_t>(random() % 14);
+                uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
                 switch (random() % 3)
                 {
                     case 0:
-                        word &= ~(0x10u << (random() % 4));
+                        word &= ~0xF0u;
+                        CellLayers().cellWord[CellIndex(x + 1, y)] &= ~0x20u;
+                        CellLayers().cellWord[CellIndex(x, y + 1)] &= ~0x10u;
+                        CellLayers().cellWord[CellIndex(x + 1, y + 1)] &= ~0x40u;
+                        CellLayers().cellWord[CellIndex(x - 1, y + 1)] &= ~0x80u;
                         break;
                     case 1:
                         word = (word & ~0xFu) | Types[random() % 9];
@@ -668,7 +673,7 @@ TEST(RegionLinks, CopiedSearchesLeaveWhatTheSearchesLeave)
         SState states[3];
         for (int32_t run = 0; run < 3; ++run)
         {
-            SetLinkReplay(run != 0);
+            SetRegionCopies(run != 0);
             SState& state = states[run];
             const auto mix = [&state](int64_t value)
             {
@@ -701,7 +706,7 @@ TEST(RegionLinks, CopiedSearchesLeaveWhatTheSearchesLeave)
             }
             snapshot(state);
         }
-        SetLinkReplay(true);
+        SetRegionCopies(true);
         for (int32_t run = 1; run < 3; ++run)
         {
             EXPECT_EQ(states[run].regions, states[0].regions) << "seed " << seed << " run " << run;

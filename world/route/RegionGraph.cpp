@@ -38,6 +38,8 @@ constexpr uint16_t MaxPrice = *std::max_element(std::begin(TypeLinkCost), std::e
 
 uint16_t s_stamp = 0;
 int32_t s_refused = 0;
+// Whether chunk builds and link searches may be copied from earlier ones that read alike (tests turn it off).
+bool s_copies = true;
 
 uint8_t& RegionByte(int32_t level, int32_t slice, int32_t x, int32_t y)
 {
@@ -362,9 +364,11 @@ void AddWholeChunkRegion(CPtrArray<CPathRegion>& list, uint32_t present, int32_t
 
 } // namespace
 
-int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
+namespace
 {
-    ClearChunkRegions(cx, cy, level);
+
+void FillChunkRegions(int32_t cx, int32_t cy, int32_t level)
+{
     CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
     const CLevelCells cells(level);
     // The cell types the chunk holds: a class whose mask holds none of them has no cell to start a region at.
@@ -432,6 +436,173 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
             }
         }
     }
+}
+
+// A chunk build reads only the chunk's cell words (the level's type, links and occupancy), except where an obstacle
+// cell asks for an open step, which may look outside the chunk; it writes the chunk's region numbers of both slices
+// of the level, its regions (centre, box, flags) and their cheapest prices. So a chunk without obstacle cells whose
+// words read as those of an earlier chunk gets the same regions relative to its corner: a build met before is kept
+// and later ones copy it (a build that ran out of region numbers is not kept: its trace line must come again).
+struct SChunkBuild
+{
+    struct SRegion
+    {
+        int32_t place[6];
+        uint8_t flags;
+        uint8_t cheapest;
+    };
+    std::vector<SRegion> regions;
+    uint8_t numbers[2][ChunkSize * ChunkSize];
+};
+
+constexpr size_t ChunkKeySize = ChunkSize * ChunkSize + 1;
+using CChunkKey = std::array<uint32_t, ChunkKeySize>;
+
+struct SChunkKeyHash
+{
+    size_t operator()(const CChunkKey& key) const
+    {
+        uint64_t hash = 0xCBF29CE484222325ULL;
+        for (size_t i = 0; i + 2 <= ChunkKeySize; i += 2)
+        {
+            hash = (hash ^ (static_cast<uint64_t>(key[i + 1]) << 32 | key[i])) * 0x100000001B3ULL;
+            hash ^= hash >> 29;
+        }
+        hash = (hash ^ key[ChunkKeySize - 1]) * 0x100000001B3ULL;
+        return static_cast<size_t>(hash ^ hash >> 31);
+    }
+};
+
+std::unordered_map<CChunkKey, SChunkBuild, SChunkKeyHash> s_chunkBuilds;
+// The hashes of the keys met, to keep only builds whose cells come again.
+std::unordered_map<size_t, uint32_t> s_chunkKeysMet;
+constexpr size_t MaxChunkBuilds = 2048;
+constexpr size_t MaxChunkKeysMet = 1u << 16;
+
+// The words of a chunk as its build reads them, after the level; false when the chunk holds an obstacle cell.
+bool ChunkKeyOf(int32_t cx, int32_t cy, int32_t level, CChunkKey& key)
+{
+    const uint32_t* words = CellLayers().cellWord;
+    // The level's type (level 1: the tunnel floor bit) and links; without obstacle cells the occupancy is not read.
+    const uint32_t mask = level == 0 ? 0xFFu : TunnelFloor | 0xF00u;
+    const uint32_t occupancyShift = 12 + 3 * static_cast<uint32_t>(level);
+    key[0] = static_cast<uint32_t>(level);
+    bool obstacle = false;
+    for (int32_t y = 0; y < ChunkSize; ++y)
+    {
+        const uint32_t* row = words + CellIndex(cx * ChunkSize, cy * ChunkSize + y);
+        uint32_t* out = key.data() + 1 + y * ChunkSize;
+        for (int32_t x = 0; x < ChunkSize; ++x)
+        {
+            out[x] = row[x] & mask;
+            obstacle |= ((row[x] >> occupancyShift) & 7) == ObstacleOccupancy;
+        }
+    }
+    return !obstacle;
+}
+
+void KeepChunkBuild(int32_t cx, int32_t cy, int32_t level, SChunkBuild& kept)
+{
+    const int32_t x0 = cx * ChunkSize;
+    const int32_t y0 = cy * ChunkSize;
+    kept.regions.clear();
+    int32_t number = 0;
+    for (const CPathRegion* region : RegionList(level, cx, cy))
+    {
+        ++number;
+        kept.regions.push_back(SChunkBuild::SRegion{
+            {region->m_x - x0, region->m_y - y0, region->m_x0 - x0, region->m_y0 - y0, region->m_x1 - x0,
+             region->m_y1 - y0},
+            region->m_flags,
+            s_cheapest[level][cy * ChunkCount + cx][number]});
+    }
+    for (int32_t slice = 0; slice < 2; ++slice)
+    {
+        for (int32_t y = 0; y < ChunkSize; ++y)
+            std::copy_n(&RegionByte(level, slice, x0, y0 + y), ChunkSize, kept.numbers[slice] + y * ChunkSize);
+    }
+}
+
+void CopyChunkBuild(int32_t cx, int32_t cy, int32_t level, const SChunkBuild& kept)
+{
+    const int32_t x0 = cx * ChunkSize;
+    const int32_t y0 = cy * ChunkSize;
+    for (int32_t slice = 0; slice < 2; ++slice)
+    {
+        for (int32_t y = 0; y < ChunkSize; ++y)
+            std::copy_n(kept.numbers[slice] + y * ChunkSize, ChunkSize, &RegionByte(level, slice, x0, y0 + y));
+    }
+    CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+    int32_t number = 0;
+    for (const SChunkBuild::SRegion& made : kept.regions)
+    {
+        auto* region = new CPathRegion;
+        region->m_x = x0 + made.place[0];
+        region->m_y = y0 + made.place[1];
+        region->m_x0 = x0 + made.place[2];
+        region->m_y0 = y0 + made.place[3];
+        region->m_x1 = x0 + made.place[4];
+        region->m_y1 = y0 + made.place[5];
+        region->m_flags = made.flags;
+        s_cheapest[level][cy * ChunkCount + cx][++number] = made.cheapest;
+        list.Add(region);
+    }
+}
+
+#ifndef NDEBUG
+bool IsChunkBuildAsKept(int32_t cx, int32_t cy, int32_t level, const SChunkBuild& kept)
+{
+    SChunkBuild made;
+    KeepChunkBuild(cx, cy, level, made);
+    if (made.regions.size() != kept.regions.size())
+        return false;
+    for (size_t i = 0; i < made.regions.size(); ++i)
+    {
+        const SChunkBuild::SRegion& a = made.regions[i];
+        const SChunkBuild::SRegion& b = kept.regions[i];
+        if (!std::equal(std::begin(a.place), std::end(a.place), std::begin(b.place)) || a.flags != b.flags ||
+            a.cheapest != b.cheapest)
+            return false;
+    }
+    return std::equal(&made.numbers[0][0], &made.numbers[0][0] + 2 * ChunkSize * ChunkSize, &kept.numbers[0][0]);
+}
+#endif
+
+} // namespace
+
+int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
+{
+    ClearChunkRegions(cx, cy, level);
+    static CChunkKey key;
+    if (!s_copies || !ChunkKeyOf(cx, cy, level, key))
+    {
+        FillChunkRegions(cx, cy, level);
+        return 1;
+    }
+    const auto found = s_chunkBuilds.find(key);
+    if (found != s_chunkBuilds.end())
+    {
+#ifndef NDEBUG
+        FillChunkRegions(cx, cy, level);
+        assert(IsChunkBuildAsKept(cx, cy, level, found->second));
+#else
+        CopyChunkBuild(cx, cy, level, found->second);
+#endif
+        return 1;
+    }
+    const int32_t refused = s_refused;
+    FillChunkRegions(cx, cy, level);
+    if (refused != s_refused || s_chunkBuilds.size() >= MaxChunkBuilds)
+        return 1;
+    const size_t hash = SChunkKeyHash()(key);
+    const auto met = s_chunkKeysMet.find(hash);
+    if (met == s_chunkKeysMet.end())
+    {
+        if (s_chunkKeysMet.size() < MaxChunkKeysMet)
+            s_chunkKeysMet.emplace(hash, 1);
+        return 1;
+    }
+    KeepChunkBuild(cx, cy, level, s_chunkBuilds[key]);
     return 1;
 }
 
@@ -605,7 +776,6 @@ struct SLinkWindow
 uint32_t s_linkPass = 0;
 bool s_linkPassOpen = false;
 int64_t s_linkSearchesCopied = 0;
-bool s_linkReplay = true;
 SChunkSignature s_chunkSignatures[CCellLayers::Levels][ChunkCount * ChunkCount][2];
 std::unordered_map<CSignature, uint32_t, SSignatureHash> s_signatureIds;
 // How often each signature was met, by number - 1.
@@ -695,7 +865,7 @@ uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t 
 SLinkWindow* LinkWindowFor(const CPathRegion* r, const CPathRegion* s, int32_t ax, int32_t ay, int32_t bx, int32_t by,
                            int32_t level, int32_t rNumber, int32_t sNumber)
 {
-    if (!s_linkPassOpen || !s_linkReplay)
+    if (!s_linkPassOpen || !s_copies)
         return nullptr;
     const uint32_t rId = SignatureOf(r, ax, ay, level, rNumber);
     const uint32_t sId = SignatureOf(s, bx, by, level, sNumber);
@@ -795,9 +965,9 @@ CLinkPass::~CLinkPass()
     s_linkPassOpen = false;
 }
 
-void SetLinkReplay(bool on)
+void SetRegionCopies(bool on)
 {
-    s_linkReplay = on;
+    s_copies = on;
 }
 
 int64_t GetLinkSearchesCopied()

@@ -45,9 +45,9 @@ public:
     CLinkPass(const CLinkPass&) = delete;
     CLinkPass& operator=(const CLinkPass&) = delete;
 };
-// Whether a link pass may answer the search between two whole chunks of one price from the one it made first for
-// chunks placed alike (tests compare both ways; on by default).
-void SetLinkReplay(bool on);
+// Whether chunk builds and the link searches of a link pass may be copied from earlier ones that read alike (tests
+// compare both ways; on by default).
+void SetRegionCopies(bool on);
 // The link searches answered so far by copying an earlier one (tests, benchmarks).
 int64_t GetLinkSearchesCopied();
 // Adds the passage links of the passage objects standing in a chunk.
