@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -475,9 +476,9 @@ struct SChunkKeyHash
 
 std::unordered_map<CChunkKey, SChunkBuild, SChunkKeyHash> s_chunkBuilds;
 // The hashes of the keys met, to keep only builds whose cells come again.
-std::unordered_map<size_t, uint32_t> s_chunkKeysMet;
-constexpr size_t MaxChunkBuilds = 2048;
-constexpr size_t MaxChunkKeysMet = 1u << 16;
+std::unordered_set<size_t> s_chunkKeysMet;
+constexpr size_t MaxChunkBuilds = 1024;
+constexpr size_t MaxChunkKeysMet = 1u << 14;
 
 // The words of a chunk as its build reads them, after the level; false when the chunk holds an obstacle cell.
 bool ChunkKeyOf(int32_t cx, int32_t cy, int32_t level, CChunkKey& key)
@@ -592,16 +593,19 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
     }
     const int32_t refused = s_refused;
     FillChunkRegions(cx, cy, level);
-    if (refused != s_refused || s_chunkBuilds.size() >= MaxChunkBuilds)
+    if (refused != s_refused)
         return 1;
     const size_t hash = SChunkKeyHash()(key);
-    const auto met = s_chunkKeysMet.find(hash);
-    if (met == s_chunkKeysMet.end())
+    if (s_chunkKeysMet.count(hash) == 0)
     {
-        if (s_chunkKeysMet.size() < MaxChunkKeysMet)
-            s_chunkKeysMet.emplace(hash, 1);
+        // Full after many maps: what was met on them is dropped, the copies start again.
+        if (s_chunkKeysMet.size() >= MaxChunkKeysMet)
+            s_chunkKeysMet.clear();
+        s_chunkKeysMet.insert(hash);
         return 1;
     }
+    if (s_chunkBuilds.size() >= MaxChunkBuilds)
+        s_chunkBuilds.clear();
     KeepChunkBuild(cx, cy, level, s_chunkBuilds[key]);
     return 1;
 }
@@ -780,8 +784,9 @@ SChunkSignature s_chunkSignatures[CCellLayers::Levels][ChunkCount * ChunkCount][
 std::unordered_map<CSignature, uint32_t, SSignatureHash> s_signatureIds;
 // How often each signature was met, by number - 1.
 std::vector<uint32_t> s_signatureCounts;
+// By both signatures, placement and cheapest-price bound.
 std::unordered_map<uint64_t, SLinkWindow> s_linkWindows;
-constexpr size_t MaxSignatures = 1u << 14;
+constexpr size_t MaxSignatures = 1u << 13;
 constexpr size_t MaxLinkWindows = 4096;
 
 uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t level, int32_t number)
@@ -956,6 +961,14 @@ CLinkPass::CLinkPass()
             }
         }
         s_linkPass = 1;
+    }
+    // Half full after many maps: what was kept for them is dropped, the copies start again (no signature number
+    // of an earlier pass is used in this one).
+    if (s_signatureIds.size() >= MaxSignatures / 2 || s_linkWindows.size() >= MaxLinkWindows / 2)
+    {
+        s_signatureIds.clear();
+        s_signatureCounts.clear();
+        s_linkWindows.clear();
     }
     s_linkPassOpen = true;
 }
