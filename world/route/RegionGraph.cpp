@@ -584,11 +584,13 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
     if (found != s_chunkBuilds.end())
     {
 #ifndef NDEBUG
+        // The fill gives what is kept, and so does the copy.
         FillChunkRegions(cx, cy, level);
         assert(IsChunkBuildAsKept(cx, cy, level, found->second));
-#else
-        CopyChunkBuild(cx, cy, level, found->second);
+        ClearChunkRegions(cx, cy, level);
 #endif
+        CopyChunkBuild(cx, cy, level, found->second);
+        assert(IsChunkBuildAsKept(cx, cy, level, found->second));
         return 1;
     }
     const int32_t refused = s_refused;
