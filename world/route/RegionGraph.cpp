@@ -766,9 +766,8 @@ struct SSignatureHash
 
 struct SChunkSignature
 {
-    // The link pass this was worked out in (0: none) and for which region number.
+    // The link pass this was worked out in (0: none).
     uint32_t pass = 0;
-    uint8_t number = 0;
     // The signature's number (1 and up), 0 when there was no room to keep it.
     uint32_t id = 0;
 };
@@ -782,7 +781,8 @@ struct SLinkWindow
 uint32_t s_linkPass = 0;
 bool s_linkPassOpen = false;
 int64_t s_linkSearchesCopied = 0;
-SChunkSignature s_chunkSignatures[CCellLayers::Levels][ChunkCount * ChunkCount][2];
+// By level, chunk, slice and region number.
+SChunkSignature s_chunkSignatures[CCellLayers::Levels][ChunkCount * ChunkCount][2][MaxRegionsPerChunk + 1];
 std::unordered_map<CSignature, uint32_t, SSignatureHash> s_signatureIds;
 // How often each signature was met, by number - 1.
 std::vector<uint32_t> s_signatureCounts;
@@ -793,11 +793,10 @@ constexpr size_t MaxLinkWindows = 4096;
 
 uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t level, int32_t number)
 {
-    SChunkSignature& kept = s_chunkSignatures[level][cy * ChunkCount + cx][region->GetSlice()];
-    if (kept.pass == s_linkPass && kept.number == number)
+    SChunkSignature& kept = s_chunkSignatures[level][cy * ChunkCount + cx][region->GetSlice()][number];
+    if (kept.pass == s_linkPass)
         return kept.id;
     kept.pass = s_linkPass;
-    kept.number = static_cast<uint8_t>(number);
     kept.id = 0;
     const uint8_t* numbers = CellLayers().region[level][region->GetSlice()];
     const uint32_t* words = CellLayers().cellWord;
@@ -958,8 +957,11 @@ CLinkPass::CLinkPass()
         {
             for (auto& chunk : level)
             {
-                for (SChunkSignature& kept : chunk)
-                    kept.pass = 0;
+                for (auto& slice : chunk)
+                {
+                    for (SChunkSignature& kept : slice)
+                        kept.pass = 0;
+                }
             }
         }
         s_linkPass = 1;
