@@ -7,10 +7,12 @@
 #include "world/CellLayers.h"
 #include "world/route/CellSearch.h"
 #include "world/route/RegionGraph.h"
+#include "world/route/RouteFinder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -549,5 +551,171 @@ TEST(RegionLinks, TheLinkCostIsTheCheapestWalkInsideBothRegions)
         CGame::SetCurrentWorld(nullptr);
     }
     EXPECT_GT(links, 200);
+    ResetCellLayersForTests();
+}
+
+// Chunk builds and link searches are copied from earlier ones that read alike. On seeded maps built from a few
+// chunk patterns (so that such chunks and pairs come up) of mixed prices, water, rock, obstacles, closed steps and
+// tunnel floors, some chunks differing from their pattern in one cell, a rebuild that copies must leave what one
+// that builds and searches every time leaves: the regions and their links, the search scratch field, and the
+// answers and scratch field of route queries afterwards.
+TEST(RegionLinks, CopiedSearchesLeaveWhatTheSearchesLeave)
+{
+    constexpr int32_t Side = 128;
+    constexpr int32_t Chunks = Side / ChunkSize;
+    static constexpr uint32_t Types[] = {0, 0, 1, 2, 7, 8, 9, 10, 11};
+    constexpr uint16_t Costs[2][16] = {{10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0},
+                                       {10, 12, 10, 10, 10, 10, 14, 10, 20, 20, 20, 0, 0, 0, 0, 0}};
+    constexpr uint16_t Occupancy[8] = {0, 5, 6, 7, 30, 0xFFFF, 0xFFFF, 0xFFFF};
+    struct SState
+    {
+        uint64_t regions = 0xCBF29CE484222325ULL;
+        std::vector<uint16_t> scratch;
+        std::vector<uint64_t> routes;
+    };
+    const auto snapshot = [](SState& state)
+    {
+        const uint16_t* scratch = CellLayers().routeScratch;
+        state.scratch.insert(state.scratch.end(), scratch, scratch + CCellLayers::Cells);
+    };
+    const int64_t copiedBefore = GetLinkSearchesCopied();
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+    {
+        ResetCellLayersForTests();
+        auto world = std::make_unique<CW>();
+        testsupport::CreateEmptyWorld(*world, Side, Side, 0, 0);
+        world->m_nBorder = 0;
+        CGame::SetCurrentWorld(world.get());
+        std::mt19937 random(seed);
+        // Pattern 0 is plain ground, 1 water, both open throughout; 2 and 3 mix types in patches and close some
+        // steps, 3 also has obstacles, 2 tunnel floor with its own links.
+        const auto cellOf = [seed](uint32_t pattern, std::mt19937& cells, int32_t x, int32_t y)
+        {
+            if (pattern <= 1)
+                return (pattern == 0 ? 0u : 8u) | 0xF0u;
+            std::mt19937 patch(seed * 7919 + pattern * 64 + static_cast<uint32_t>((y / 4) * 4 + x / 4));
+            uint32_t word = cells() % 6 == 0 ? Types[cells() % 9] : Types[patch() % 9];
+            for (uint32_t bit = 4; bit < 12; ++bit)
+            {
+                if (cells() % (bit < 8 ? 12 : 3) != 0)
+                    word |= 1u << bit;
+            }
+            if (pattern % 2 == 0)
+                word |= 0x80000;
+            if (pattern == 3 && cells() % 25 == 0)
+                word = WithCellOccupancy(word & ~0xF0u, 0, 4);
+            return word;
+        };
+        for (int32_t cy = 0; cy < Chunks; ++cy)
+        {
+            for (int32_t cx = 0; cx < Chunks; ++cx)
+            {
+                // The third column is plain ground, for the changes below.
+                const auto pattern = cx == 2 ? 0u : static_cast<uint32_t>(random() % 4);
+                std::mt19937 cells(seed * 1000 + pattern);
+                for (int32_t y = 0; y < ChunkSize; ++y)
+                {
+                    for (int32_t x = 0; x < ChunkSize; ++x)
+                        CellLayers().cellWord[CellIndex(cx * ChunkSize + x, cy * ChunkSize + y)] =
+                            cellOf(pattern, cells, x, y);
+                }
+                // One chunk in four differs from its pattern in one cell: cut off from its neighbours, another type
+                // or an obstacle.
+                if (random() % 4 != 0)
+                    continue;
+                const int32_t x = cx * ChunkSize + 1 + static_cast<int32_t>(random() % 14);
+                const int32_t y = cy * ChunkSize + 1 + static_cast<int32_t>(random() % 14);
+                uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
+                switch (random() % 3)
+                {
+                    case 0:
+                        word &= ~0xF0u;
+                        CellLayers().cellWord[CellIndex(x + 1, y)] &= ~0x20u;
+                        CellLayers().cellWord[CellIndex(x, y + 1)] &= ~0x10u;
+                        CellLayers().cellWord[CellIndex(x + 1, y + 1)] &= ~0x40u;
+                        CellLayers().cellWord[CellIndex(x - 1, y + 1)] &= ~0x80u;
+                        break;
+                    case 1:
+                        word = (word & ~0xFu) | Types[random() % 9];
+                        break;
+                    default:
+                        word = WithCellOccupancy(word & ~0xF0u, 0, 4);
+                        break;
+                }
+            }
+        }
+        // Cells changed after their regions were built, relinked from a rebuild next to them: their regions keep
+        // the cheapest price they were built with. In the third column's chunks one cell is sand (a cheaper price)
+        // when they are built; then either it turns to plain ground (the chunk reads as plain chunks do, but its
+        // cheapest price is the sand's) or another cell turns to sand.
+        std::vector<std::pair<int32_t, uint32_t>> changes;
+        for (int32_t cy = 0; cy < Chunks; ++cy)
+        {
+            const int32_t sand = CellIndex(2 * ChunkSize + static_cast<int32_t>(random() % ChunkSize),
+                                           cy * ChunkSize + static_cast<int32_t>(random() % ChunkSize));
+            CellLayers().cellWord[sand] |= 2;
+            const int32_t other = CellIndex(2 * ChunkSize + static_cast<int32_t>(random() % ChunkSize),
+                                            cy * ChunkSize + static_cast<int32_t>(random() % ChunkSize));
+            if (cy % 2 == 0)
+                changes.emplace_back(sand, CellLayers().cellWord[sand] & ~0xFu);
+            else
+                changes.emplace_back(other, CellLayers().cellWord[other] | 2);
+        }
+        const std::vector<uint32_t> words(CellLayers().cellWord, CellLayers().cellWord + CCellLayers::Cells);
+        std::vector<std::array<int32_t, 5>> queries;
+        for (int32_t k = 0; k < 60; ++k)
+        {
+            queries.push_back({static_cast<int32_t>(random() % Side), static_cast<int32_t>(random() % Side),
+                               static_cast<int32_t>(random() % Side), static_cast<int32_t>(random() % Side),
+                               static_cast<int32_t>(random() % 2)});
+        }
+        // Searching every pair, then copying twice (the first copying rebuild may keep what the second copies).
+        SState states[3];
+        for (int32_t run = 0; run < 3; ++run)
+        {
+            SetRegionCopies(run != 0);
+            SState& state = states[run];
+            const auto mix = [&state](int64_t value)
+            {
+                state.regions ^= static_cast<uint64_t>(value);
+                state.regions *= 0x100000001B3ULL;
+            };
+            std::copy(words.begin(), words.end(), CellLayers().cellWord);
+            std::fill(std::begin(CellLayers().routeScratch), std::end(CellLayers().routeScratch), 0);
+            for (int32_t level = 0; level < 2; ++level)
+            {
+                world->RebuildRegions(CInt4(0, 0, Side, Side), level);
+                testsupport::MixRegionLists(level, Chunks, mix);
+                snapshot(state);
+            }
+            for (const auto& [cell, word] : changes)
+                CellLayers().cellWord[cell] = word;
+            world->RebuildRegions(CInt4(3 * ChunkSize, 0, 4 * ChunkSize, Side), 0);
+            testsupport::MixRegionLists(0, Chunks, mix);
+            snapshot(state);
+            for (const auto& [fx, fy, tx, ty, movementClass] : queries)
+            {
+                CRegionPath path;
+                for (int32_t leg = 0; leg < 3; ++leg)
+                {
+                    const uint64_t route =
+                        FindRoute(fx, fy, 0, tx, ty, 0, movementClass, Costs[movementClass], Occupancy, 0, path);
+                    state.routes.push_back(route);
+                    state.routes.push_back(path.size());
+                }
+            }
+            snapshot(state);
+        }
+        SetRegionCopies(true);
+        for (int32_t run = 1; run < 3; ++run)
+        {
+            EXPECT_EQ(states[run].regions, states[0].regions) << "seed " << seed << " run " << run;
+            EXPECT_TRUE(states[run].scratch == states[0].scratch) << "seed " << seed << " run " << run;
+            EXPECT_EQ(states[run].routes, states[0].routes) << "seed " << seed << " run " << run;
+        }
+        CGame::SetCurrentWorld(nullptr);
+    }
+    // The maps give pairs to copy (the figure is not pinned: earlier tests may have kept some windows).
+    EXPECT_GT(GetLinkSearchesCopied() - copiedBefore, 500);
     ResetCellLayersForTests();
 }

@@ -29,6 +29,8 @@ int32_t CW::RebuildRegions(const CInt4& rect, int32_t level)
     const int32_t r0x = map.left < c0x * ChunkSize ? c0x - 1 : c0x;
     const int32_t r0y = map.top < c0y * ChunkSize ? c0y - 1 : c0y;
     const auto touched = [&](int32_t j, int32_t i) { return j >= c0x && j <= c1x && i >= c0y && i <= c1y; };
+    // Linking changes no cell word or region number.
+    const route::CLinkPass pass;
     for (int32_t i = r0y; i <= c1y; ++i)
     {
         for (int32_t j = r0x; j <= c1x; ++j)

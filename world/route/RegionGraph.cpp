@@ -7,9 +7,19 @@
 #include "world/route/CellSearch.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
 #include <cstdlib>
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace route
 {
@@ -29,6 +39,8 @@ constexpr uint16_t MaxPrice = *std::max_element(std::begin(TypeLinkCost), std::e
 
 uint16_t s_stamp = 0;
 int32_t s_refused = 0;
+// Whether chunk builds and link searches may be copied from earlier ones that read alike (tests turn it off).
+bool s_copies = true;
 
 uint8_t& RegionByte(int32_t level, int32_t slice, int32_t x, int32_t y)
 {
@@ -324,20 +336,21 @@ bool IsChunkOpenIn(const uint8_t* numbers, int32_t cx, int32_t cy)
     return any == 0;
 }
 
-// The region of a whole chunk, as the fill from its first cell makes it.
-void AddWholeChunkRegion(CPtrArray<CPathRegion>& list, const CLevelCells& cells, int32_t cx, int32_t cy,
-                         int32_t level, int32_t slice, int32_t cls, uint8_t number)
+// The region of a whole chunk, as the fill from its first cell makes it; present holds a bit per cell type of the
+// chunk (its cheapest price is that of the cheapest type present).
+void AddWholeChunkRegion(CPtrArray<CPathRegion>& list, uint32_t present, int32_t cx, int32_t cy, int32_t level,
+                         int32_t slice, int32_t cls, uint8_t number)
 {
     const int32_t x0 = cx * ChunkSize;
     const int32_t y0 = cy * ChunkSize;
-    uint16_t cheapest = TypeLinkCost[cells.CellType(CellIndex(x0, y0))];
     for (int32_t y = y0; y < y0 + ChunkSize; ++y)
     {
         uint8_t* row = &RegionByte(level, slice, x0, y);
         std::fill(row, row + ChunkSize, number);
-        for (int32_t x = x0; x < x0 + ChunkSize; ++x)
-            cheapest = std::min(cheapest, TypeLinkCost[cells.CellType(CellIndex(x, y))]);
     }
+    uint16_t cheapest = 0xFFFF;
+    for (uint32_t types = present; types != 0; types &= types - 1)
+        cheapest = std::min(cheapest, TypeLinkCost[std::countr_zero(types)]);
     auto* region = new CPathRegion;
     region->m_x = x0 + ChunkSize / 2;
     region->m_y = y0 + ChunkSize / 2;
@@ -352,9 +365,11 @@ void AddWholeChunkRegion(CPtrArray<CPathRegion>& list, const CLevelCells& cells,
 
 } // namespace
 
-int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
+namespace
 {
-    ClearChunkRegions(cx, cy, level);
+
+void FillChunkRegions(int32_t cx, int32_t cy, int32_t level)
+{
     CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
     const CLevelCells cells(level);
     // The cell types the chunk holds: a class whose mask holds none of them has no cell to start a region at.
@@ -383,7 +398,7 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
             if (fullyLinked == 1 && IsChunkOpenIn(numbers, cx, cy))
             {
                 ++n;
-                AddWholeChunkRegion(list, cells, cx, cy, level, slice, cls, static_cast<uint8_t>(n));
+                AddWholeChunkRegion(list, present, cx, cy, level, slice, cls, static_cast<uint8_t>(n));
                 continue;
             }
         }
@@ -422,6 +437,178 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
             }
         }
     }
+}
+
+// A chunk build reads only the chunk's cell words (the level's type, links and occupancy), except where an obstacle
+// cell asks for an open step, which may look outside the chunk; it writes the chunk's region numbers of both slices
+// of the level, its regions (centre, box, flags) and their cheapest prices. So a chunk without obstacle cells whose
+// words read as those of an earlier chunk gets the same regions relative to its corner: a build met before is kept
+// and later ones copy it (a build that ran out of region numbers is not kept: its trace line must come again).
+struct SChunkBuild
+{
+    struct SRegion
+    {
+        int32_t place[6];
+        uint8_t flags;
+        uint8_t cheapest;
+    };
+    std::vector<SRegion> regions;
+    uint8_t numbers[2][ChunkSize * ChunkSize];
+};
+
+constexpr size_t ChunkKeySize = ChunkSize * ChunkSize + 1;
+using CChunkKey = std::array<uint32_t, ChunkKeySize>;
+
+struct SChunkKeyHash
+{
+    size_t operator()(const CChunkKey& key) const
+    {
+        uint64_t hash = 0xCBF29CE484222325ULL;
+        for (size_t i = 0; i + 2 <= ChunkKeySize; i += 2)
+        {
+            hash = (hash ^ (static_cast<uint64_t>(key[i + 1]) << 32 | key[i])) * 0x100000001B3ULL;
+            hash ^= hash >> 29;
+        }
+        hash = (hash ^ key[ChunkKeySize - 1]) * 0x100000001B3ULL;
+        return static_cast<size_t>(hash ^ hash >> 31);
+    }
+};
+
+std::unordered_map<CChunkKey, SChunkBuild, SChunkKeyHash> s_chunkBuilds;
+// The hashes of the keys met, to keep only builds whose cells come again.
+std::unordered_set<size_t> s_chunkKeysMet;
+constexpr size_t MaxChunkBuilds = 1024;
+constexpr size_t MaxChunkKeysMet = 1u << 14;
+
+// The words of a chunk as its build reads them, after the level; false when the chunk holds an obstacle cell.
+bool ChunkKeyOf(int32_t cx, int32_t cy, int32_t level, CChunkKey& key)
+{
+    const uint32_t* words = CellLayers().cellWord;
+    // The level's type (level 1: the tunnel floor bit) and links; without obstacle cells the occupancy is not read.
+    const uint32_t mask = level == 0 ? 0xFFu : TunnelFloor | 0xF00u;
+    const uint32_t occupancyShift = 12 + 3 * static_cast<uint32_t>(level);
+    key[0] = static_cast<uint32_t>(level);
+    bool obstacle = false;
+    for (int32_t y = 0; y < ChunkSize; ++y)
+    {
+        const uint32_t* row = words + CellIndex(cx * ChunkSize, cy * ChunkSize + y);
+        uint32_t* out = key.data() + 1 + y * ChunkSize;
+        for (int32_t x = 0; x < ChunkSize; ++x)
+        {
+            out[x] = row[x] & mask;
+            obstacle |= ((row[x] >> occupancyShift) & 7) == ObstacleOccupancy;
+        }
+    }
+    return !obstacle;
+}
+
+void KeepChunkBuild(int32_t cx, int32_t cy, int32_t level, SChunkBuild& kept)
+{
+    const int32_t x0 = cx * ChunkSize;
+    const int32_t y0 = cy * ChunkSize;
+    kept.regions.clear();
+    int32_t number = 0;
+    for (const CPathRegion* region : RegionList(level, cx, cy))
+    {
+        ++number;
+        kept.regions.push_back(SChunkBuild::SRegion{
+            {region->m_x - x0, region->m_y - y0, region->m_x0 - x0, region->m_y0 - y0, region->m_x1 - x0,
+             region->m_y1 - y0},
+            region->m_flags,
+            s_cheapest[level][cy * ChunkCount + cx][number]});
+    }
+    for (int32_t slice = 0; slice < 2; ++slice)
+    {
+        for (int32_t y = 0; y < ChunkSize; ++y)
+            std::copy_n(&RegionByte(level, slice, x0, y0 + y), ChunkSize, kept.numbers[slice] + y * ChunkSize);
+    }
+}
+
+void CopyChunkBuild(int32_t cx, int32_t cy, int32_t level, const SChunkBuild& kept)
+{
+    const int32_t x0 = cx * ChunkSize;
+    const int32_t y0 = cy * ChunkSize;
+    for (int32_t slice = 0; slice < 2; ++slice)
+    {
+        for (int32_t y = 0; y < ChunkSize; ++y)
+            std::copy_n(kept.numbers[slice] + y * ChunkSize, ChunkSize, &RegionByte(level, slice, x0, y0 + y));
+    }
+    CPtrArray<CPathRegion>& list = RegionList(level, cx, cy);
+    int32_t number = 0;
+    for (const SChunkBuild::SRegion& made : kept.regions)
+    {
+        auto* region = new CPathRegion;
+        region->m_x = x0 + made.place[0];
+        region->m_y = y0 + made.place[1];
+        region->m_x0 = x0 + made.place[2];
+        region->m_y0 = y0 + made.place[3];
+        region->m_x1 = x0 + made.place[4];
+        region->m_y1 = y0 + made.place[5];
+        region->m_flags = made.flags;
+        s_cheapest[level][cy * ChunkCount + cx][++number] = made.cheapest;
+        list.Add(region);
+    }
+}
+
+#ifndef NDEBUG
+bool IsChunkBuildAsKept(int32_t cx, int32_t cy, int32_t level, const SChunkBuild& kept)
+{
+    SChunkBuild made;
+    KeepChunkBuild(cx, cy, level, made);
+    if (made.regions.size() != kept.regions.size())
+        return false;
+    for (size_t i = 0; i < made.regions.size(); ++i)
+    {
+        const SChunkBuild::SRegion& a = made.regions[i];
+        const SChunkBuild::SRegion& b = kept.regions[i];
+        if (!std::equal(std::begin(a.place), std::end(a.place), std::begin(b.place)) || a.flags != b.flags ||
+            a.cheapest != b.cheapest)
+            return false;
+    }
+    return std::equal(&made.numbers[0][0], &made.numbers[0][0] + 2 * ChunkSize * ChunkSize, &kept.numbers[0][0]);
+}
+#endif
+
+} // namespace
+
+int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
+{
+    ClearChunkRegions(cx, cy, level);
+    static CChunkKey key;
+    if (!s_copies || !ChunkKeyOf(cx, cy, level, key))
+    {
+        FillChunkRegions(cx, cy, level);
+        return 1;
+    }
+    const auto found = s_chunkBuilds.find(key);
+    if (found != s_chunkBuilds.end())
+    {
+#ifndef NDEBUG
+        // The fill gives what is kept, and so does the copy.
+        FillChunkRegions(cx, cy, level);
+        assert(IsChunkBuildAsKept(cx, cy, level, found->second));
+        ClearChunkRegions(cx, cy, level);
+#endif
+        CopyChunkBuild(cx, cy, level, found->second);
+        assert(IsChunkBuildAsKept(cx, cy, level, found->second));
+        return 1;
+    }
+    const int32_t refused = s_refused;
+    FillChunkRegions(cx, cy, level);
+    if (refused != s_refused)
+        return 1;
+    const size_t hash = SChunkKeyHash()(key);
+    if (s_chunkKeysMet.count(hash) == 0)
+    {
+        // Full after many maps: what was met on them is dropped, the copies start again.
+        if (s_chunkKeysMet.size() >= MaxChunkKeysMet)
+            s_chunkKeysMet.clear();
+        s_chunkKeysMet.insert(hash);
+        return 1;
+    }
+    if (s_chunkBuilds.size() >= MaxChunkBuilds)
+        s_chunkBuilds.clear();
+    KeepChunkBuild(cx, cy, level, s_chunkBuilds[key]);
     return 1;
 }
 
@@ -543,6 +730,268 @@ uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t 
     return LinkSearch(rx, ry, sx, sy, level, slice, rNumber, sNumber, 0, cheaperCell);
 }
 
+namespace
+{
+
+// A link search reads, besides the scratch field, only: which cells are in region r (number rNumber in chunk a) or
+// s (sNumber in chunk b), the prices and the links of the level of those cells, the cheapest price of both regions
+// and the two centre cells. A cell of neither region is passed over whatever it holds, and the scratch field over
+// the window PrepareSearchWindow has just set (the box of both regions' boxes) is ScratchOpen. Two pairs placed
+// alike whose regions read alike, relative to their chunks, so take the same steps, write the same values at the
+// same places of the window and give the same answer. A region's reads are gathered in its signature: per cell of
+// the chunk 0 outside the region, else a mark, the cell's type and the four link bits of the level (a type decides
+// the price); then its box and centre relative to the chunk. The first search of a pair of signatures, placement
+// and cheapest price whose signatures were both met before runs and its window is kept; later ones copy it and its
+// answer.
+constexpr size_t SignatureSize = ChunkSize * ChunkSize + 6;
+using CSignature = std::array<uint16_t, SignatureSize>;
+
+struct SSignatureHash
+{
+    size_t operator()(const CSignature& signature) const
+    {
+        uint64_t hash = 0xCBF29CE484222325ULL;
+        for (size_t i = 0; i + 4 <= SignatureSize; i += 4)
+        {
+            uint64_t word = 0;
+            std::memcpy(&word, signature.data() + i, sizeof(word));
+            hash = (hash ^ word) * 0x100000001B3ULL;
+            hash ^= hash >> 29;
+        }
+        for (size_t i = SignatureSize / 4 * 4; i < SignatureSize; ++i)
+            hash = (hash ^ signature[i]) * 0x100000001B3ULL;
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct SChunkSignature
+{
+    // The link pass this was worked out in (0: none).
+    uint32_t pass = 0;
+    // The signature's number (1 and up), 0 when there was no room to keep it.
+    uint32_t id = 0;
+};
+
+struct SLinkWindow
+{
+    uint32_t cost = 0;
+    std::vector<uint16_t> cells;
+};
+
+uint32_t s_linkPass = 0;
+bool s_linkPassOpen = false;
+int64_t s_linkSearchesCopied = 0;
+// By level, chunk, slice and region number.
+SChunkSignature s_chunkSignatures[CCellLayers::Levels][ChunkCount * ChunkCount][2][MaxRegionsPerChunk + 1];
+std::unordered_map<CSignature, uint32_t, SSignatureHash> s_signatureIds;
+// How often each signature was met, by number - 1.
+std::vector<uint32_t> s_signatureCounts;
+// By both signatures, placement and cheapest-price bound.
+std::unordered_map<uint64_t, SLinkWindow> s_linkWindows;
+constexpr size_t MaxSignatures = 1u << 13;
+constexpr size_t MaxLinkWindows = 4096;
+
+uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t level, int32_t number)
+{
+    SChunkSignature& kept = s_chunkSignatures[level][cy * ChunkCount + cx][region->GetSlice()][number];
+    if (kept.pass == s_linkPass)
+        return kept.id;
+    kept.pass = s_linkPass;
+    kept.id = 0;
+    const uint8_t* numbers = CellLayers().region[level][region->GetSlice()];
+    const uint32_t* words = CellLayers().cellWord;
+    const int32_t x0 = cx * ChunkSize;
+    const int32_t y0 = cy * ChunkSize;
+    CSignature signature;
+    // The cells of the region outside its box, one bit a column.
+    uint32_t outside = 0;
+    const uint32_t boxColumns = ((1u << (region->m_x1 - x0)) - 1) & ~((1u << (region->m_x0 - x0)) - 1);
+    for (int32_t y = 0; y < ChunkSize; ++y)
+    {
+        const int32_t row = CellIndex(x0, y0 + y);
+        uint16_t* out = signature.data() + y * ChunkSize;
+        uint32_t members = 0;
+#if defined(__SSE2__)
+        if (level == 0)
+        {
+            // Sixteen cells at once: the words' low bytes (type and links) with the mark, where the number matches.
+            const __m128i match = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(numbers + row)),
+                                                 _mm_set1_epi8(static_cast<char>(number)));
+            const __m128i low = _mm_set1_epi32(0xFF);
+            const __m128i mark = _mm_set1_epi16(0x100);
+            const auto* cellWords = reinterpret_cast<const __m128i*>(words + row);
+            const __m128i w0 = _mm_and_si128(_mm_loadu_si128(cellWords), low);
+            const __m128i w1 = _mm_and_si128(_mm_loadu_si128(cellWords + 1), low);
+            const __m128i w2 = _mm_and_si128(_mm_loadu_si128(cellWords + 2), low);
+            const __m128i w3 = _mm_and_si128(_mm_loadu_si128(cellWords + 3), low);
+            const __m128i first = _mm_or_si128(_mm_packs_epi32(w0, w1), mark);
+            const __m128i second = _mm_or_si128(_mm_packs_epi32(w2, w3), mark);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(first, _mm_unpacklo_epi8(match, match)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                             _mm_and_si128(second, _mm_unpackhi_epi8(match, match)));
+            members = static_cast<uint32_t>(_mm_movemask_epi8(match));
+        }
+        else
+#endif
+        {
+            for (int32_t x = 0; x < ChunkSize; ++x)
+            {
+                const uint32_t word = words[row + x];
+                // Level 1: the tunnel floor bit (the level's type) and the level's link bits.
+                const uint32_t read = level == 0 ? word & 0xFF : (word & TunnelFloor) >> 15 | ((word >> 8) & 0xF);
+                const bool member = numbers[row + x] == number;
+                out[x] = member ? static_cast<uint16_t>(0x100u | read) : 0;
+                members |= static_cast<uint32_t>(member) << x;
+            }
+        }
+        // The window holds the region's cells when its box does (as every build makes it).
+        outside |= y0 + y < region->m_y0 || y0 + y >= region->m_y1 ? members : members & ~boxColumns;
+    }
+    if (outside != 0)
+        return 0;
+    const int32_t place[6] = {region->m_x0 - x0, region->m_y0 - y0, region->m_x1 - x0,
+                              region->m_y1 - y0, region->m_x - x0,  region->m_y - y0};
+    for (size_t k = 0; k < 6; ++k)
+        signature[ChunkSize * ChunkSize + k] = static_cast<uint16_t>(place[k]);
+    auto found = s_signatureIds.find(signature);
+    if (found == s_signatureIds.end())
+    {
+        if (s_signatureIds.size() >= MaxSignatures)
+            return 0;
+        found = s_signatureIds.emplace(signature, static_cast<uint32_t>(s_signatureIds.size() + 1)).first;
+        s_signatureCounts.push_back(0);
+    }
+    kept.id = found->second;
+    ++s_signatureCounts[kept.id - 1];
+    return kept.id;
+}
+
+// The kept window of the link search between r (region number rNumber of chunk a) and s (sNumber of chunk b), made
+// (without cells) when missing and both signatures were met before; null when there is none to use or make.
+SLinkWindow* LinkWindowFor(const CPathRegion* r, const CPathRegion* s, int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                           int32_t level, int32_t rNumber, int32_t sNumber)
+{
+    if (!s_linkPassOpen || !s_copies)
+        return nullptr;
+    const uint32_t rId = SignatureOf(r, ax, ay, level, rNumber);
+    const uint32_t sId = SignatureOf(s, bx, by, level, sNumber);
+    if (rId == 0 || sId == 0)
+        return nullptr;
+    const uint32_t priceBound = std::min(s_cheapest[level][ay * ChunkCount + ax][rNumber],
+                                         s_cheapest[level][by * ChunkCount + bx][sNumber]);
+    static_assert(MaxSignatures <= 1u << 20);
+    const uint64_t key = static_cast<uint64_t>(rId) << 28 | static_cast<uint64_t>(sId) << 8 |
+                         static_cast<uint64_t>(bx - ax + 1) << 6 | static_cast<uint64_t>(by - ay + 1) << 4 | priceBound;
+    const auto found = s_linkWindows.find(key);
+    if (found != s_linkWindows.end())
+        return &found->second;
+    if (s_linkWindows.size() >= MaxLinkWindows || s_signatureCounts[rId - 1] < 2 || s_signatureCounts[sId - 1] < 2)
+        return nullptr;
+    return &s_linkWindows[key];
+}
+
+// The window PrepareSearchWindow sets for two regions: the box of both boxes.
+void LinkWindowBox(const CPathRegion* r, const CPathRegion* s, int32_t& x0, int32_t& y0, int32_t& width,
+                   int32_t& height)
+{
+    x0 = std::min(r->m_x0, s->m_x0);
+    y0 = std::min(r->m_y0, s->m_y0);
+    width = std::max(r->m_x1, s->m_x1) - x0;
+    height = std::max(r->m_y1, s->m_y1) - y0;
+}
+
+void KeepLinkWindow(SLinkWindow& kept, uint32_t cost, const CPathRegion* r, const CPathRegion* s)
+{
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    LinkWindowBox(r, s, x0, y0, width, height);
+    const uint16_t* scratch = CellLayers().routeScratch;
+    kept.cells.resize(static_cast<size_t>(width * height));
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(scratch + CellIndex(x0, y0 + y), width, kept.cells.begin() + y * width);
+    kept.cost = cost;
+}
+
+#ifndef NDEBUG
+bool IsLinkWindowAsKept(const SLinkWindow& kept, uint32_t cost, const CPathRegion* r, const CPathRegion* s)
+{
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    LinkWindowBox(r, s, x0, y0, width, height);
+    const uint16_t* scratch = CellLayers().routeScratch;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const uint16_t* row = scratch + CellIndex(x0, y0 + y);
+        if (!std::equal(row, row + width, kept.cells.begin() + y * width))
+            return false;
+    }
+    return cost == kept.cost;
+}
+#endif
+
+uint32_t ReplayLinkWindow(const SLinkWindow& kept, const CPathRegion* r, const CPathRegion* s)
+{
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    LinkWindowBox(r, s, x0, y0, width, height);
+    uint16_t* scratch = CellLayers().routeScratch;
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(kept.cells.begin() + y * width, width, scratch + CellIndex(x0, y0 + y));
+    return kept.cost;
+}
+
+} // namespace
+
+CLinkPass::CLinkPass()
+{
+    // A new number per pass, so no signature worked out in an earlier one is taken for now.
+    if (++s_linkPass == 0)
+    {
+        for (auto& level : s_chunkSignatures)
+        {
+            for (auto& chunk : level)
+            {
+                for (auto& slice : chunk)
+                {
+                    for (SChunkSignature& kept : slice)
+                        kept.pass = 0;
+                }
+            }
+        }
+        s_linkPass = 1;
+    }
+    // Half full after many maps: what was kept for them is dropped, the copies start again (no signature number
+    // of an earlier pass is used in this one).
+    if (s_signatureIds.size() >= MaxSignatures / 2 || s_linkWindows.size() >= MaxLinkWindows / 2)
+    {
+        s_signatureIds.clear();
+        s_signatureCounts.clear();
+        s_linkWindows.clear();
+    }
+    s_linkPassOpen = true;
+}
+
+CLinkPass::~CLinkPass()
+{
+    s_linkPassOpen = false;
+}
+
+void SetRegionCopies(bool on)
+{
+    s_copies = on;
+}
+
+int64_t GetLinkSearchesCopied()
+{
+    return s_linkSearchesCopied;
+}
+
 void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level)
 {
     const CPtrArray<CPathRegion>& a = RegionList(level, ax, ay);
@@ -558,7 +1007,24 @@ void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t le
                 s->m_y0 > r->m_y1)
                 continue;
             PrepareSearchWindow(r, s, nullptr);
-            const uint32_t cost = RegionLinkCost(r->m_x, r->m_y, s->m_x, s->m_y, level, r->GetSlice(), i + 1, j + 1);
+            SLinkWindow* kept = LinkWindowFor(r, s, ax, ay, bx, by, level, i + 1, j + 1);
+            uint32_t cost = 0;
+            if (kept != nullptr && !kept->cells.empty())
+            {
+#ifndef NDEBUG
+                const uint32_t searched =
+                    RegionLinkCost(r->m_x, r->m_y, s->m_x, s->m_y, level, r->GetSlice(), i + 1, j + 1);
+                assert(IsLinkWindowAsKept(*kept, searched, r, s));
+#endif
+                cost = ReplayLinkWindow(*kept, r, s);
+                ++s_linkSearchesCopied;
+            }
+            else
+            {
+                cost = RegionLinkCost(r->m_x, r->m_y, s->m_x, s->m_y, level, r->GetSlice(), i + 1, j + 1);
+                if (kept != nullptr)
+                    KeepLinkWindow(*kept, cost, r, s);
+            }
             if (cost == 0)
                 continue;
             const auto word = static_cast<uint16_t>(std::min<uint32_t>(cost, CPathRegion::LinkCostMask));

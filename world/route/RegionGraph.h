@@ -35,6 +35,21 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level);
 void ClearChunkRegions(int32_t cx, int32_t cy, int32_t level);
 // Links the touching same-class regions of two adjacent chunks.
 void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t level);
+// The relinking of a region rebuild: while one is open no cell word or region number changes, so what the link
+// searches learn of a chunk's cells holds until it closes. Passes do not nest.
+class CLinkPass
+{
+public:
+    CLinkPass();
+    ~CLinkPass();
+    CLinkPass(const CLinkPass&) = delete;
+    CLinkPass& operator=(const CLinkPass&) = delete;
+};
+// Whether chunk builds and the link searches of a link pass may be copied from earlier ones that read alike (tests
+// compare both ways; on by default).
+void SetRegionCopies(bool on);
+// The link searches answered so far by copying an earlier one (tests, benchmarks).
+int64_t GetLinkSearchesCopied();
 // Adds the passage links of the passage objects standing in a chunk.
 void LinkPassageRegions(int32_t cx, int32_t cy, int32_t level);
 constexpr uint16_t NoPassageExit = 0xFFFF;
