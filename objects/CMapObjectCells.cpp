@@ -135,20 +135,28 @@ void SetCellHeightClass(int32_t set, int32_t x, int32_t y, int32_t height)
 namespace
 {
 
+// The cells of rect grown by one on each side, inclusive and clamped to the current world's; false when there is
+// no current world or nothing of the rectangle lies in it.
+bool GrownRectInWorld(const CInt4& rect, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom)
+{
+    const CW* world = CGame::GetCurrentWorld();
+    if (world == nullptr)
+        return false;
+    left = std::max(rect.left - 1, world->m_rect.left);
+    top = std::max(rect.top - 1, world->m_rect.top);
+    right = std::min(rect.right + 1, world->m_rect.right - 1);
+    bottom = std::min(rect.bottom + 1, world->m_rect.bottom - 1);
+    return left <= right && top <= bottom;
+}
+
 // Calls act on the main object of every entry of a grid over the rectangle grown by a cell (within the current
 // world, its last column and row at most) that `takes` and that stands on the level: a footprint object, or a
 // single-cell object inside the grown rectangle. True when any was called.
 template <class Grid, class Takes, class Act>
 bool ForObjectsAroundRect(Grid grid, const CInt4& rect, int32_t level, Takes takes, Act act)
 {
-    CW* world = CGame::GetCurrentWorld();
-    if (world == nullptr)
-        return false;
-    const int32_t left = std::max(rect.left - 1, world->m_rect.left);
-    const int32_t top = std::max(rect.top - 1, world->m_rect.top);
-    const int32_t right = std::min(rect.right + 1, world->m_rect.right - 1);
-    const int32_t bottom = std::min(rect.bottom + 1, world->m_rect.bottom - 1);
-    if (left > right || top > bottom)
+    int32_t left, top, right, bottom;
+    if (!GrownRectInWorld(rect, left, top, right, bottom))
         return false;
     bool any = false;
     objectgrid::WalkGrid(grid, left >> 2, top >> 2, (right >> 2) + 1, (bottom >> 2) + 1, false,
@@ -192,14 +200,8 @@ bool RefollowUnitsInRect(const CInt4& rect, int32_t level)
 
 bool SettleUnitsInRect(const CInt4& rect)
 {
-    CW* world = CGame::GetCurrentWorld();
-    if (world == nullptr)
-        return false;
-    const int32_t left = std::max(rect.left - 1, world->m_rect.left);
-    const int32_t top = std::max(rect.top - 1, world->m_rect.top);
-    const int32_t right = std::min(rect.right + 1, world->m_rect.right - 1);
-    const int32_t bottom = std::min(rect.bottom + 1, world->m_rect.bottom - 1);
-    if (left > right || top > bottom)
+    int32_t left, top, right, bottom;
+    if (!GrownRectInWorld(rect, left, top, right, bottom))
         return false;
     // Settling moves a unit within its own cell and releases nothing, so the buckets are read as they stand: no
     // entry is pruned and none is held.

@@ -32,6 +32,14 @@ uint8_t DirectionBit(int32_t dx, int32_t dy)
     return directions[dy + 1][dx + 1];
 }
 
+// The direction bit of the bucket a proxy stands in, seen from bucket (bx, by); 0 when it is not a neighbour.
+uint8_t ProxyDirectionBit(const C80000000& proxy, int32_t bx, int32_t by)
+{
+    const int32_t dx = (proxy.GetPosition().GetCellX() >> 2) - bx;
+    const int32_t dy = (proxy.GetPosition().GetCellY() >> 2) - by;
+    return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? DirectionBit(dx, dy) : 0;
+}
+
 // The offsets of the direction bits 0x01 to 0x80.
 constexpr int32_t kDirectionDx[8] = {1, 0, -1, 1, -1, 1, 0, -1};
 constexpr int32_t kDirectionDy[8] = {1, 1, 1, 0, 0, -1, -1, -1};
@@ -227,9 +235,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
         const C80000000* proxy = m_apProxies[i];
         if (proxy == nullptr)
             continue;
-        const int32_t dx = (proxy->GetPosition().GetCellX() >> 2) - bx;
-        const int32_t dy = (proxy->GetPosition().GetCellY() >> 2) - by;
-        const uint8_t bit = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? DirectionBit(dx, dy) : 0;
+        const uint8_t bit = ProxyDirectionBit(*proxy, bx, by);
         if ((wanted & bit) != 0)
         {
             wanted &= ~uint32_t{bit};
@@ -288,9 +294,7 @@ void CMapObject::UpdateGridProxies(CW* world)
         C80000000* proxy = m_apProxies[i];
         if (proxy == nullptr)
             continue;
-        const int32_t dx = (proxy->GetPosition().GetCellX() >> 2) - bx;
-        const int32_t dy = (proxy->GetPosition().GetCellY() >> 2) - by;
-        const uint8_t bit = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? DirectionBit(dx, dy) : 0;
+        const uint8_t bit = ProxyDirectionBit(*proxy, bx, by);
         if ((wanted & bit) != 0)
         {
             wanted = static_cast<uint8_t>(wanted & ~bit);

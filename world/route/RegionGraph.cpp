@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <iterator>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -459,22 +460,30 @@ struct SChunkBuild
 constexpr size_t ChunkKeySize = ChunkSize * ChunkSize + 1;
 using CChunkKey = std::array<uint32_t, ChunkKeySize>;
 
-struct SChunkKeyHash
+// A hash of a key array of plain words, eight bytes at a time (the keys' whole bytes are compared on a match).
+struct SKeyWordsHash
 {
-    size_t operator()(const CChunkKey& key) const
+    template <class Key>
+    size_t operator()(const Key& key) const
     {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+        constexpr size_t size = sizeof(typename Key::value_type) * std::tuple_size_v<Key>;
         uint64_t hash = 0xCBF29CE484222325ULL;
-        for (size_t i = 0; i + 2 <= ChunkKeySize; i += 2)
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8)
         {
-            hash = (hash ^ (static_cast<uint64_t>(key[i + 1]) << 32 | key[i])) * 0x100000001B3ULL;
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof(word));
+            hash = (hash ^ word) * 0x100000001B3ULL;
             hash ^= hash >> 29;
         }
-        hash = (hash ^ key[ChunkKeySize - 1]) * 0x100000001B3ULL;
+        for (; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 0x100000001B3ULL;
         return static_cast<size_t>(hash ^ hash >> 31);
     }
 };
 
-std::unordered_map<CChunkKey, SChunkBuild, SChunkKeyHash> s_chunkBuilds;
+std::unordered_map<CChunkKey, SChunkBuild, SKeyWordsHash> s_chunkBuilds;
 // The hashes of the keys met, to keep only builds whose cells come again.
 std::unordered_set<size_t> s_chunkKeysMet;
 constexpr size_t MaxChunkBuilds = 1024;
@@ -597,7 +606,7 @@ int32_t BuildChunkRegions(int32_t cx, int32_t cy, int32_t level)
     FillChunkRegions(cx, cy, level);
     if (refused != s_refused)
         return 1;
-    const size_t hash = SChunkKeyHash()(key);
+    const size_t hash = SKeyWordsHash()(key);
     if (s_chunkKeysMet.count(hash) == 0)
     {
         // Full after many maps: what was met on them is dropped, the copies start again.
@@ -746,24 +755,6 @@ namespace
 constexpr size_t SignatureSize = ChunkSize * ChunkSize + 6;
 using CSignature = std::array<uint16_t, SignatureSize>;
 
-struct SSignatureHash
-{
-    size_t operator()(const CSignature& signature) const
-    {
-        uint64_t hash = 0xCBF29CE484222325ULL;
-        for (size_t i = 0; i + 4 <= SignatureSize; i += 4)
-        {
-            uint64_t word = 0;
-            std::memcpy(&word, signature.data() + i, sizeof(word));
-            hash = (hash ^ word) * 0x100000001B3ULL;
-            hash ^= hash >> 29;
-        }
-        for (size_t i = SignatureSize / 4 * 4; i < SignatureSize; ++i)
-            hash = (hash ^ signature[i]) * 0x100000001B3ULL;
-        return static_cast<size_t>(hash);
-    }
-};
-
 struct SChunkSignature
 {
     // The link pass this was worked out in (0: none).
@@ -783,7 +774,7 @@ bool s_linkPassOpen = false;
 int64_t s_linkSearchesCopied = 0;
 // By level, chunk, slice and region number.
 SChunkSignature s_chunkSignatures[CCellLayers::Levels][ChunkCount * ChunkCount][2][MaxRegionsPerChunk + 1];
-std::unordered_map<CSignature, uint32_t, SSignatureHash> s_signatureIds;
+std::unordered_map<CSignature, uint32_t, SKeyWordsHash> s_signatureIds;
 // How often each signature was met, by number - 1.
 std::vector<uint32_t> s_signatureCounts;
 // By both signatures, placement and cheapest-price bound.
