@@ -225,8 +225,20 @@ void SaveObjectRows(CObjectArchive& archive, GameModule& module)
 // Rows 27 to 40 back: everything read enters the module at once, so that closing the game frees it after a failure.
 CW* LoadObjectRows(CObjectArchive& archive, GameModule& module)
 {
-    for (CW*& world : module.worlds)
-        archive.ReadTypedObjectRef(world);
+    for (size_t i = 0; i < module.worlds.size(); ++i)
+    {
+        archive.ReadTypedObjectRef(module.worlds[i]);
+        // A damaged save may name one world in two rows: the game owns each world once, so the second row is
+        // dropped (closing would free the world twice) and the save refused.
+        for (size_t j = 0; j < i && module.worlds[i] != nullptr; ++j)
+        {
+            if (module.worlds[j] == module.worlds[i])
+            {
+                module.worlds[i] = nullptr;
+                archive.SetState(CStream::StateNotAllowed);
+            }
+        }
+    }
     CW* current = nullptr;
     archive.ReadTypedObjectRef(current);
     for (size_t i = 0; i < module.players.size(); ++i)

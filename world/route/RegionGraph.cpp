@@ -805,7 +805,8 @@ uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t 
 #if defined(__SSE2__)
         if (level == 0)
         {
-            // Sixteen cells at once: the words' low bytes (type and links) with the mark, where the number matches.
+            // Sixteen cells at once: the words' low bytes (type and links) with level 0's mark, where the number
+            // matches.
             const __m128i match = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(numbers + row)),
                                                  _mm_set1_epi8(static_cast<char>(number)));
             const __m128i low = _mm_set1_epi32(0xFF);
@@ -831,7 +832,9 @@ uint32_t SignatureOf(const CPathRegion* region, int32_t cx, int32_t cy, int32_t 
                 // Level 1: the tunnel floor bit (the level's type) and the level's link bits.
                 const uint32_t read = level == 0 ? word & 0xFF : (word & TunnelFloor) >> 15 | ((word >> 8) & 0xF);
                 const bool member = numbers[row + x] == number;
-                out[x] = member ? static_cast<uint16_t>(0x100u | read) : 0;
+                // The mark carries the level: the two levels' bits share places, so a cell must never read alike
+                // on both.
+                out[x] = member ? static_cast<uint16_t>((0x100u << level) | read) : 0;
                 members |= static_cast<uint32_t>(member) << x;
             }
         }
@@ -870,7 +873,7 @@ SLinkWindow* LinkWindowFor(const CPathRegion* r, const CPathRegion* s, int32_t a
         return nullptr;
     const uint32_t priceBound = std::min(s_cheapest[level][ay * ChunkCount + ax][rNumber],
                                          s_cheapest[level][by * ChunkCount + bx][sNumber]);
-    static_assert(MaxSignatures <= 1u << 20);
+    static_assert(MaxSignatures < 1u << 20);
     const uint64_t key = static_cast<uint64_t>(rId) << 28 | static_cast<uint64_t>(sId) << 8 |
                          static_cast<uint64_t>(bx - ax + 1) << 6 | static_cast<uint64_t>(by - ay + 1) << 4 | priceBound;
     const auto found = s_linkWindows.find(key);
