@@ -327,8 +327,9 @@ void WaterDraw()
     states.dirty = true;
 
     const uint32_t color = WaterBaseColor(GetLightState().skyTint);
-    std::vector<ScreenVertex> run;
-    std::vector<uint16_t> runIndices;
+    // Kept from frame to frame: a run is a few hundred kilobytes, too much to allocate at every frame.
+    static thread_local std::vector<ScreenVertex> run;
+    static thread_local std::vector<uint16_t> runIndices;
     run.reserve(static_cast<size_t>(WaterDrawQuads) * 4);
     runIndices.reserve(static_cast<size_t>(WaterDrawQuads) * 6);
     for (size_t first = 0; first < quads; first += WaterDrawQuads)
