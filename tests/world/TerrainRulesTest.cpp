@@ -807,3 +807,50 @@ TEST_F(TerrainRules, TilelessPassesKeepTheirLayersAndNotices)
         EXPECT_EQ(notices, c.notices) << c.seed;
     }
 }
+
+// Small edits on a map without tiles: each recomputes a few cells next to rock, cliffs and the border, whose cliff
+// feet and types read the cells around the rectangle. The hash of the layers after every edit is pinned.
+TEST_F(TerrainRules, SmallEditsOnATilelessMapKeepTheirLayers)
+{
+    files.AddTileSet("BARE", {}, TestGuid(60));
+    ASSERT_EQ(LoadTerrainData(TestGuid(60)), 1);
+    uint32_t state = 77;
+    const auto next = [&state]()
+    {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>((state >> 16) & 0x7FFF);
+    };
+    CCellLayers& layers = CellLayers();
+    for (int32_t y = 0; y <= Side; ++y)
+    {
+        for (int32_t x = 0; x <= Side; ++x)
+        {
+            layers.height[CellIndex(x, y)] = static_cast<uint16_t>(2048 + next() % 60);
+            layers.surface[CellIndex(x, y)] = static_cast<uint8_t>(next() % 3);
+        }
+    }
+    for (int32_t k = 0; k < 25; ++k)
+    {
+        uint16_t& h = layers.height[CellIndex(next() % (Side + 1), next() % (Side + 1))];
+        h = static_cast<uint16_t>(h + 300);
+    }
+    ResetGameSeeds();
+    RecomputeAll();
+    uint64_t hash = EveryDerivedLayerHash();
+    for (int32_t edit = 0; edit < 80; ++edit)
+    {
+        const int32_t x = next() % Side;
+        const int32_t y = next() % Side;
+        // A spike (rock whose neighbours become cliff feet) or a pit, or a flattening back to the ground's level.
+        uint16_t& h = layers.height[CellIndex(x, y)];
+        const int32_t kind = next() % 3;
+        h = static_cast<uint16_t>(kind == 0 ? h + 300 : kind == 1 ? h - 170 : 2048);
+        const int32_t w = 1 + next() % 3;
+        world->ApplyTerrainChange(CInt4(std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + w, Side),
+                                        std::min(y + w, Side)),
+                                  0, 0, 0xFF00);
+        hash = hash * 1099511628211ULL ^ EveryDerivedLayerHash();
+    }
+    terrain::ResetSettings();
+    EXPECT_EQ(hash, 5683130104783944396ULL);
+}

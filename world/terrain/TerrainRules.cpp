@@ -427,9 +427,10 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
     SetCellTypeFromTerrain(world, x, y, rock, heard, c);
 }
 
-// Which rows of the world may hold a type-11 cell, for the tile pass without tiles: set from the cell words before
+// Which rows of a rectangle may hold a type-11 cell, for the tile pass without tiles: set from the cell words before
 // the pass and for every rock cell the pass makes (a row whose rock the pass removes stays set). A cell none of whose
-// rows y - 1 .. y + 1 is set has no type-11 neighbour and so is no cliff foot.
+// rows y - 1 .. y + 1 is set has no type-11 neighbour and so is no cliff foot; the rectangle is the pass's grown by a
+// cell, so that it holds every neighbour the pass reads.
 class CRockRows
 {
 public:
@@ -915,7 +916,9 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
         bool painted = false;
         if (noTiles && !rock)
         {
-            CRockRows rockRows(r);
+            // The rows and columns a cliff-foot test of the rectangle's cells reads: one more on each side.
+            CRockRows rockRows(CInt4(std::max(x0 - 1, r.left), std::max(y0 - 1, r.top), std::min(x1 + 1, r.right),
+                                     std::min(y1 + 1, r.bottom)));
             for (int32_t y = y0; y < y1; ++y)
                 TilelessRow(world, y, x0, x1, heard, rockRows, painted);
         }
