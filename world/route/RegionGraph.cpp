@@ -885,22 +885,24 @@ SLinkWindow* LinkWindowFor(const CPathRegion* r, const CPathRegion* s, int32_t a
 }
 
 // The window PrepareSearchWindow sets for two regions: the box of both boxes.
-void LinkWindowBox(const CPathRegion* r, const CPathRegion* s, int32_t& x0, int32_t& y0, int32_t& width,
-                   int32_t& height)
+struct SLinkWindowBox
 {
-    x0 = std::min(r->m_x0, s->m_x0);
-    y0 = std::min(r->m_y0, s->m_y0);
-    width = std::max(r->m_x1, s->m_x1) - x0;
-    height = std::max(r->m_y1, s->m_y1) - y0;
+    int32_t x0;
+    int32_t y0;
+    int32_t width;
+    int32_t height;
+};
+
+SLinkWindowBox LinkWindowBox(const CPathRegion* r, const CPathRegion* s)
+{
+    const int32_t x0 = std::min(r->m_x0, s->m_x0);
+    const int32_t y0 = std::min(r->m_y0, s->m_y0);
+    return {x0, y0, std::max(r->m_x1, s->m_x1) - x0, std::max(r->m_y1, s->m_y1) - y0};
 }
 
 void KeepLinkWindow(SLinkWindow& kept, uint32_t cost, const CPathRegion* r, const CPathRegion* s)
 {
-    int32_t x0 = 0;
-    int32_t y0 = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    LinkWindowBox(r, s, x0, y0, width, height);
+    const auto [x0, y0, width, height] = LinkWindowBox(r, s);
     const uint16_t* scratch = CellLayers().routeScratch;
     kept.cells.resize(static_cast<size_t>(width * height));
     for (int32_t y = 0; y < height; ++y)
@@ -911,11 +913,7 @@ void KeepLinkWindow(SLinkWindow& kept, uint32_t cost, const CPathRegion* r, cons
 #ifndef NDEBUG
 bool IsLinkWindowAsKept(const SLinkWindow& kept, uint32_t cost, const CPathRegion* r, const CPathRegion* s)
 {
-    int32_t x0 = 0;
-    int32_t y0 = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    LinkWindowBox(r, s, x0, y0, width, height);
+    const auto [x0, y0, width, height] = LinkWindowBox(r, s);
     const uint16_t* scratch = CellLayers().routeScratch;
     for (int32_t y = 0; y < height; ++y)
     {
@@ -929,11 +927,7 @@ bool IsLinkWindowAsKept(const SLinkWindow& kept, uint32_t cost, const CPathRegio
 
 uint32_t ReplayLinkWindow(const SLinkWindow& kept, const CPathRegion* r, const CPathRegion* s)
 {
-    int32_t x0 = 0;
-    int32_t y0 = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    LinkWindowBox(r, s, x0, y0, width, height);
+    const auto [x0, y0, width, height] = LinkWindowBox(r, s);
     uint16_t* scratch = CellLayers().routeScratch;
     for (int32_t y = 0; y < height; ++y)
         std::copy_n(kept.cells.begin() + y * width, width, scratch + CellIndex(x0, y0 + y));
