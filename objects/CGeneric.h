@@ -211,20 +211,23 @@ protected:
     // mesh is missing, or when requireSoundSet is set and the sound set cannot be had.
     int32_t TakeTypeResources(bool requireSoundSet);
 
+    // The order of the members is their place in memory, not their order in the save record (which writes them one
+    // by one). A move reads the main mesh, the holder and the position, so they come last, where they share a cache
+    // line with the first members of a map object (its grid members, CMapObject.h) or of a grid proxy.
     int32_t m_nTypeId = -1;
     uint32_t m_dwLastStepTick = 0;
+    uint32_t m_dwFlagTick = 0;
     const CParRecord* m_pTypeRecord = nullptr;
-    CMeshInfo* m_pMesh = nullptr;
     CMeshInfo* m_pMesh2 = nullptr;
     CMeshInfo* m_pMesh3 = nullptr;
-    uint8_t m_bVariant = NoVariant;
     CSoundSet* m_pSoundSet = nullptr;
-    uint8_t m_bStateFlags = 0;
-    uint32_t m_dwFlagTick = 0;
+    uint16_t m_awFrames[AnimationChannels] = {};
+    CMeshInfo* m_pMesh = nullptr;
+    CGeneric* m_pHolder = nullptr;
     CShort3 m_ptLoc;
     CByte3 m_dir;
-    CGeneric* m_pHolder = nullptr;
-    uint16_t m_awFrames[AnimationChannels] = {};
+    uint8_t m_bVariant = NoVariant;
+    uint8_t m_bStateFlags = 0;
     uint8_t m_bEffectSwitches = 0xFF;
 };
 

@@ -281,12 +281,14 @@ protected:
     void CountIn(const CShort3& position);
     void CountOut(const CShort3& position);
 
+    // First, beside CGeneric's position, holder and mesh, the members every move reads (see CGeneric's members).
+    int32_t m_nSingleCell = 0;
+    CW* m_pGridWorld = nullptr;
+    C80000000* m_apProxies[GridProxies] = {};
     int32_t m_nReserved = -1;
     uint16_t m_wHitPoints = 0;
     uint16_t m_wMaxHitPoints = 0;
-    C80000000* m_apProxies[GridProxies] = {};
     int32_t m_anPassStamps[PassCounters] = {};
-    int32_t m_nSingleCell = 0;
     uint16_t m_wPlayerMask = 0;
     int32_t m_nLastSmokeTick = 0;
     uint8_t m_bExtra = 0;
@@ -316,6 +318,4 @@ private:
     bool MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
     void UpdateAllGridProxies(CW* world, uint8_t wanted);
     void DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign);
-
-    CW* m_pGridWorld = nullptr;
 };
