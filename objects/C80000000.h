@@ -41,6 +41,13 @@ public:
     // CreatePos with the reference TakeFromGrid kept, `world` being the current world (the reference is released
     // when there is none).
     void PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world);
+    // Asks the processor to bring the proxy's flag word and its position and grid world (what its holder's move
+    // reads) closer. A hint only; it changes nothing.
+    void Prefetch() const
+    {
+        __builtin_prefetch(&m_flags);
+        __builtin_prefetch(&m_pGridWorld);
+    }
     // Takes the map object as its holder, without a type. Answers 1.
     int32_t SetHolderObject(CGeneric* object);
     // Leaves its holder, stops counting as linked and goes with the caller's reference, the only one left. No bucket

@@ -303,16 +303,21 @@ private:
     // The per-bucket count of the owner (or of unowned objects) at the bucket of a position: the index 0..15, or -1
     // when the object is not counted.
     int32_t CountIndex();
+    // The object is known, without a call, to have no count index (most map objects); false when it may have one.
+    bool IsKnownUncounted();
     void LeaveGrid(const CShort3& position);
     // SetPosition of a placed object leaving and entering: its move from its bucket to the end of the bucket of
     // `position` when its grid's world is the current world and its old bucket is known to hold only linked
     // objects (the same entries, counts and proxies as leaving and entering); LeaveAndEnter otherwise.
-    int32_t MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags);
+    int32_t MoveInGrid(const CShort3& position, const CByte3& direction);
+    // The rest of MoveInGrid once the entry is taken out of bucket `from`: the counts, the stores, the entry put into
+    // bucket `to` (made present or grown as needed) and the proxies. Answers 1.
+    int32_t FinishMove(const CShort3& position, const CByte3& direction, int32_t from, int32_t to, CW* world);
     // SetPosition's general way: leaving the grid (and the counts) at the old position, entering at the new one.
     int32_t LeaveAndEnter(const CShort3& position, const CByte3& direction, int32_t flags);
     // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell; `world` is the
-    // current world, whose grid the proxies enter.
-    void UpdateGridProxies(CW* world);
+    // current world, whose grid the proxies enter. Answers 1 (SetPosition's answer), so that a move can end with it.
+    int32_t UpdateGridProxies(CW* world);
     // UpdateGridProxies' common case, when one proxy moves to the one bucket left for it; false, changing nothing,
     // otherwise. UpdateAllGridProxies is the general case, for the wanted directions.
     bool MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);

@@ -62,29 +62,32 @@ int32_t CountIndexOf(const CPlayer* owner, bool unowned)
 
 } // namespace
 
-[[gnu::always_inline]] inline int32_t CMapObject::CountIndex()
+// Asked at every move. Most map objects keep CGeneric's GetPlayer, which answers null without a holder, and
+// CMapObject's CountsAsUnowned, which answers false: when the object's own functions are those two (their addresses,
+// which GCC reads from the object's table without a call), the object is known not to be counted. False (ask them)
+// for any other object, one with a holder, or another compiler.
+[[gnu::always_inline]] inline bool CMapObject::IsKnownUncounted()
 {
 #if defined(__GNUC__) && !defined(__clang__)
-    // Asked at every move. Most map objects keep CGeneric's GetPlayer, which answers null without a holder, and
-    // CMapObject's CountsAsUnowned, which answers false: when the object's own functions are those two (their
-    // addresses, which GCC reads from the object's table without a call), their answers are known here. Any other
-    // object, or one with a holder, asks them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
     using PlayerFn = CPlayer* (*)(CGeneric*);
     using UnownedFn = bool (*)(CMapObject*);
-    if (m_pHolder == nullptr && (PlayerFn)(this->*(&CGeneric::GetPlayer)) == (PlayerFn)(&CGeneric::GetPlayer))
-    {
-        assert(GetPlayer() == nullptr);
-        if ((UnownedFn)(this->*(&CMapObject::CountsAsUnowned)) == (UnownedFn)(&CMapObject::CountsAsUnowned))
-        {
-            assert(!CountsAsUnowned());
-            return -1;
-        }
-        return CountIndexOf(nullptr, CountsAsUnowned());
-    }
+    return m_pHolder == nullptr && (PlayerFn)(this->*(&CGeneric::GetPlayer)) == (PlayerFn)(&CGeneric::GetPlayer) &&
+           (UnownedFn)(this->*(&CMapObject::CountsAsUnowned)) == (UnownedFn)(&CMapObject::CountsAsUnowned);
 #pragma GCC diagnostic pop
+#else
+    return false;
 #endif
+}
+
+[[gnu::always_inline]] inline int32_t CMapObject::CountIndex()
+{
+    if (IsKnownUncounted())
+    {
+        assert(GetPlayer() == nullptr && !CountsAsUnowned());
+        return -1;
+    }
     CPlayer* owner = GetPlayer();
     return CountIndexOf(owner, owner == nullptr && CountsAsUnowned());
 }
@@ -146,26 +149,54 @@ void CMapObject::LeaveGrid(const CShort3& position)
     m_pGridWorld = nullptr;
 }
 
-int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction, int32_t flags)
+int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction)
 {
+    // Leaving and entering: the only flags SetPosition's general way reads.
+    constexpr int32_t flags = PositionLeave | PositionEnter;
     CW* world = m_pGridWorld;
     // The grid's reference moves with the entry, so the object need not hold itself.
     const int32_t from = BucketIndex(m_ptLoc);
+    const int32_t to = BucketIndex(position);
+    objectgrid::PrefetchBucket(to);
+    // A large object's proxies are read after the entry has moved (UpdateGridProxies): their flag word and
+    // position are asked for now, so that they arrive meanwhile.
+    if (m_nSingleCell == 0)
+    {
+        for (const C80000000* proxy : m_apProxies)
+        {
+            if (proxy != nullptr)
+                proxy->Prefetch();
+        }
+    }
     if (world != CGame::GetCurrentWorld() || !objectgrid::TakeFromLiveBucket(this, from))
         return LeaveAndEnter(position, direction, flags);
-    const int32_t to = BucketIndex(position);
+    // Every call from here on is the move's last step, so that the common move saves no registers: an object that
+    // may be counted, or a bucket that is absent or full, is finished out of line.
+    if (!IsKnownUncounted() || !objectgrid::CanPutLinkedInPlace(to))
+        return FinishMove(position, direction, from, to, world);
+    // CGeneric::SetPosition's stores, made here.
+    m_ptLoc = position;
+    m_dir = direction;
+    objectgrid::PutLinkedInPlace(this, to);
+    if (m_nSingleCell == 0)
+        return UpdateGridProxies(world);
+    return 1;
+}
+
+[[gnu::noinline]] int32_t CMapObject::FinishMove(const CShort3& position, const CByte3& direction, int32_t from,
+                                                 int32_t to, CW* world)
+{
     if (const int32_t index = CountIndex(); index >= 0)
     {
         CountOutAt(index, from);
         CountInAt(index, to);
     }
-    // CGeneric::SetPosition's stores, made here.
     m_ptLoc = position;
     m_dir = direction;
     // Taken from a live bucket, the object is linked.
     objectgrid::PutLinkedInBucket(this, to);
     if (m_nSingleCell == 0)
-        UpdateGridProxies(world);
+        return UpdateGridProxies(world);
     return 1;
 }
 
@@ -177,7 +208,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     constexpr int32_t both = PositionLeave | PositionEnter;
     if ((flags & both) == both && IsPlaced() && m_pGridWorld != nullptr &&
         (m_nSingleCell == 0 || ((m_ptLoc.GetUX() ^ position.GetUX()) | (m_ptLoc.GetUY() ^ position.GetUY())) >= 1024))
-        return MoveInGrid(position, direction, flags);
+        return MoveInGrid(position, direction);
     return LeaveAndEnter(position, direction, flags);
 }
 
@@ -251,7 +282,10 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
     const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
     C80000000* proxy = m_apProxies[moving];
-    if (!IsCellInside(x, y) || !proxy->IsLinked() || proxy->GetRefCount() != 2 || !proxy->TakeFromGrid(world))
+    if (!IsCellInside(x, y))
+        return false;
+    objectgrid::PrefetchBucket(BlockIndex(x >> 2, y >> 2));
+    if (!proxy->IsLinked() || proxy->GetRefCount() != 2 || !proxy->TakeFromGrid(world))
         return false;
     m_apProxies[moving] = nullptr;
     for (C80000000*& entry : m_apProxies)
@@ -266,7 +300,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     return true;
 }
 
-void CMapObject::UpdateGridProxies(CW* world)
+int32_t CMapObject::UpdateGridProxies(CW* world)
 {
     assert(world == CGame::GetCurrentWorld());
     const int32_t cellX = m_ptLoc.GetCellX();
@@ -274,6 +308,7 @@ void CMapObject::UpdateGridProxies(CW* world)
     const uint8_t wanted = FootprintNeighbourMask(GetFootprint(m_dir.x), cellX, cellY);
     if (!MoveOneGridProxy(world, wanted, cellX, cellY))
         UpdateAllGridProxies(world, wanted);
+    return 1;
 }
 
 // Out of line, so that the common case saves no registers for it.

@@ -61,6 +61,14 @@ public:
         AddToLargerBlock(entry);
     }
 
+    // Whether Add can append without a larger block; AddInPlace is Add when it can.
+    bool HasRoom() const { return m_count < m_capacity; }
+    void AddInPlace(CRefObject* entry)
+    {
+        assert(HasRoom());
+        m_entries[m_count++] = entry;
+    }
+
     // Drops the entry at i (releasing it when not null) and moves the ones after it down, keeping their order.
     void RemoveAt(int32_t i);
 

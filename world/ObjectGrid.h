@@ -40,6 +40,16 @@ inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
     PruneCheckedBucket(bucket, dropped);
 }
 
+// Asks the processor to bring a bucket of the object grid (both of its cache lines) closer, for a move that is
+// about to append to it: its lines then arrive while the move takes the entry out of the old bucket. A hint only;
+// it changes nothing.
+inline void PrefetchBucket(int32_t index)
+{
+    const char* bucket = reinterpret_cast<const char*>(&objectgridstore::buckets[index]);
+    __builtin_prefetch(bucket, 1);
+    __builtin_prefetch(bucket + 64, 1);
+}
+
 // Takes an object's entry out of a present bucket of the object grid known to hold only linked objects (see
 // PruneCheckedBucket), the grid's reference going to the caller: what RemoveObjectFromGrid does there, without the
 // reference being dropped. Answers false, changing nothing, when the bucket is absent, not known all live, or does
@@ -79,6 +89,23 @@ inline void PutLinkedInBucket(CGeneric* object, int32_t index)
     if (bucket.GetSize() == 0)
         bucket.LiveStamp() = CLinkObject::UnlinkCount();
     bucket.Add(object);
+}
+
+// Whether PutLinkedInPlace may append to a bucket: it is present and has room for one more entry.
+inline bool CanPutLinkedInPlace(int32_t index)
+{
+    const CGridBucket& bucket = objectgridstore::buckets[index];
+    return bucket.IsPresent() && bucket.HasRoom();
+}
+
+// PutLinkedInBucket into a bucket that CanPutLinkedInPlace: the same stamp and entry, without a call.
+inline void PutLinkedInPlace(CGeneric* object, int32_t index)
+{
+    assert(object->IsLinked() && CanPutLinkedInPlace(index));
+    CGridBucket& bucket = objectgridstore::buckets[index];
+    if (bucket.GetSize() == 0)
+        bucket.LiveStamp() = CLinkObject::UnlinkCount();
+    bucket.AddInPlace(object);
 }
 
 // Takes every object.

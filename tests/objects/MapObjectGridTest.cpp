@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -226,6 +228,56 @@ TEST_F(MapObjectGrid, MovesCountForTheOwnerTheObjectsOwnFunctionsGive)
         c.object->Release();
     }
     holder->Release();
+}
+
+// Plain map objects, which the move never asks for an owner, into a bucket not yet present, one with room and a
+// full one (whose entries move to a block): the object comes last in its new bucket, after the entries there in
+// their order, leaves its old bucket, and the grid's one reference goes with it; a hall's proxy moves on.
+TEST_F(MapObjectGrid, PlainObjectsMoveToTheEndOfTheirNewBucket)
+{
+    using Buckets = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case
+    {
+        const char* type;
+        int32_t filled;
+    };
+    const Case cases[] = {{"Post", 0}, {"Post", 3}, {"Post", CGridBucket::InlineEntries},
+                          {"Hall", 0}, {"Hall", 3}, {"Hall", CGridBucket::InlineEntries}};
+    // Each case in a row of buckets of its own, two rows apart.
+    for (int32_t row = 0; row < static_cast<int32_t>(std::size(cases)); ++row)
+    {
+        const Case& c = cases[row];
+        const bool post = c.type == std::string_view("Post");
+        const int32_t by = 5 + 2 * row;
+        std::vector<CMapObject*> fillers;
+        for (int32_t i = 0; i < c.filled; ++i)
+        {
+            fillers.push_back(Make<CMapObject>("Post"));
+            fillers.back()->SetSingleCell(1);
+            fillers.back()->CreatePos(20 + i % 4, 4 * by + i / 4, 0, 0, 0, 0);
+        }
+        CMapObject* object = Make<CMapObject>(c.type);
+        object->SetSingleCell(post ? 1 : 0);
+        object->CreatePos(12, 4 * by + 2, 0, 0, 0, 0);
+        ASSERT_EQ(GridProxyBuckets(object), (post ? Buckets{} : Buckets{{2, by}})) << c.type;
+        const int32_t references = object->GetRefCount();
+        MoveTo(object, 20, 4 * by + 2);
+        const CGridBucket* bucket = GridBucket(5, by);
+        ASSERT_NE(bucket, nullptr);
+        std::vector<const CRefObject*> expected(fillers.begin(), fillers.end());
+        expected.push_back(object);
+        EXPECT_EQ(std::vector<const CRefObject*>(bucket->begin(), bucket->end()), expected) << c.type << c.filled;
+        EXPECT_EQ(GridEntriesOf(object, 3, by), 0);
+        EXPECT_EQ(object->GetRefCount(), references);
+        EXPECT_EQ(GridProxyBuckets(object), (post ? Buckets{} : Buckets{{4, by}})) << c.type;
+        object->UnregisterNet(0);
+        object->Release();
+        for (CMapObject* filler : fillers)
+        {
+            filler->UnregisterNet(0);
+            filler->Release();
+        }
+    }
 }
 
 // A proxy that moves alone goes into the first free entry of its holder, as any placed proxy does.
