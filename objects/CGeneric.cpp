@@ -150,8 +150,10 @@ const CParRecord* TypeRecord(int32_t typeId)
 [[gnu::noinline]] bool TypeMeshesFound(STypeMeshMemo& memo, bool remember, const CParRecord& record,
                                        CMeshInfo* (&meshes)[3]);
 
-// FindTypeMeshes, answered from the memo while one is alive.
-bool TypeMeshes(const CParRecord& record, CMeshInfo* (&meshes)[3])
+// FindTypeMeshes, answered from the memo while one is alive: the three meshes, each with a reference of the caller,
+// or null (nothing held) when the main mesh cannot be had. A type the memo knows answers the memo's own three
+// pointers, so that the caller copies them from there; the others are found into `found`.
+CMeshInfo* const* TypeMeshes(const CParRecord& record, CMeshInfo* (&found)[3])
 {
     STypeMeshMemo& memo = MeshMemo();
     const bool remember = memo.scopes > 0 && !memo.declined;
@@ -160,24 +162,22 @@ bool TypeMeshes(const CParRecord& record, CMeshInfo* (&meshes)[3])
         if (const STypeMeshMemo::SType* known = memo.Find(&record))
         {
             CMeshService& service = MeshService();
-            for (int32_t i = 0; i < 3; ++i)
-            {
-                meshes[i] = known->meshes[i];
-                service.AddRef(meshes[i]);
-            }
+            for (CMeshInfo* mesh : known->meshes)
+                service.AddRef(mesh);
 #ifndef NDEBUG
             // The names find the same meshes still.
             CMeshInfo* named[3] = {};
-            const bool found = FindTypeMeshes(record, named);
-            assert(found && named[0] == meshes[0] && named[1] == meshes[1] && named[2] == meshes[2]);
+            const bool namedFound = FindTypeMeshes(record, named);
+            assert(namedFound && named[0] == known->meshes[0] && named[1] == known->meshes[1] &&
+                   named[2] == known->meshes[2]);
             for (CMeshInfo*& mesh : named)
                 ReleaseMesh(mesh);
-            (void)found;
+            (void)namedFound;
 #endif
-            return true;
+            return known->meshes;
         }
     }
-    return TypeMeshesFound(memo, remember, record, meshes);
+    return TypeMeshesFound(memo, remember, record, found) ? found : nullptr;
 }
 
 bool TypeMeshesFound(STypeMeshMemo& memo, bool remember, const CParRecord& record, CMeshInfo* (&meshes)[3])
@@ -310,8 +310,11 @@ int32_t CGeneric::InitFromType(int32_t typeId)
 int32_t CGeneric::TakeTypeResources(bool requireSoundSet)
 {
     const CParRecord& record = *m_pTypeRecord;
-    CMeshInfo* meshes[3];
-    if (!TypeMeshes(record, meshes))
+    // The pointers are taken from where TypeMeshes answers them, not from a copy made just before: a copy written
+    // a pointer at a time and read back two at once stalls the load until the stores reach the cache.
+    CMeshInfo* found[3];
+    CMeshInfo* const* meshes = TypeMeshes(record, found);
+    if (meshes == nullptr)
         return 0;
     // A loaded object holds none yet: nothing to give back.
     if (m_pMesh != nullptr || m_pMesh2 != nullptr || m_pMesh3 != nullptr)
@@ -748,9 +751,17 @@ int CGeneric::Load(CStream& stream)
     if (m_pTypeRecord == nullptr || !TakeTypeResources(true))
         return 0;
     // The fixed fields come in two blocks, each read at once: a read that fails leaves the rest of its block 0, as
-    // reading the fields one by one would.
-    uint8_t place[15];
-    stream.read(place, sizeof place);
+    // reading the fields one by one would. The first block is decoded where it lies in the stream's buffer when it
+    // lies there whole: a copy made just before would be read back across the copy's two stores, which stalls.
+    uint8_t copy[15];
+    const uint8_t* place = stream.PeekBuffered(sizeof copy);
+    if (place != nullptr)
+        stream.SkipBuffered(sizeof copy);
+    else
+    {
+        stream.read(copy, sizeof copy);
+        place = copy;
+    }
     m_bVariant = place[0];
     m_bStateFlags = place[1];
     m_dwFlagTick = LoadedUInt(place + 2);

@@ -383,6 +383,58 @@ TEST_F(Generic, SavedObjectLoadsBackWithItsHolder)
     holder->Release();
 }
 
+TEST_F(Generic, AnObjectLoadsAlikeWhereverItsBytesFallInTheReadBuffer)
+{
+    // The padding before the object moves its fixed fields across the read buffer's 512-byte edge, byte by byte:
+    // fields that lie whole in the buffer and fields split by a refill must load alike.
+    g_nGameTick = 0x87654321;
+    CGeneric* object = Make("Three");
+    object->SetVariant(0xC3);
+    object->SetStateFlagsAndTick(0x21);
+    object->SetPosition(CShort3(0x0312, 0x0745, 0x0056), CByte3(0x11, 0x22, 0x33), 0);
+    object->SetAnimFrame(0, 4);
+    object->SetEffectSwitches(0x5A);
+    for (int32_t padding = 440; padding <= 520; ++padding)
+    {
+        SCOPED_TRACE(padding);
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
+            archive.SetClassFactory(&CClassRegistry::Program());
+            for (int32_t i = 0; i < padding; ++i)
+                archive.WriteByte(static_cast<uint8_t>(i));
+            archive.WriteObjectRef(object);
+        }
+        CSerializable* read = nullptr;
+        {
+            CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeRead));
+            archive.SetClassFactory(&CClassRegistry::Program());
+            for (int32_t i = 0; i < padding; ++i)
+            {
+                uint8_t byte = 0;
+                archive.ReadByte(byte);
+            }
+            archive.ReadObjectRef(read);
+            EXPECT_TRUE(archive.IsGood());
+        }
+        delete[] block;
+        auto* loaded = dynamic_cast<CGeneric*>(read);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetVariant(), 0xC3);
+        EXPECT_EQ(loaded->GetStateFlags(), 0x21);
+        EXPECT_EQ(loaded->GetFlagTick(), 0x87654321u);
+        EXPECT_EQ(loaded->GetPosition(), CShort3(0x0312, 0x0745, 0x0056));
+        EXPECT_EQ(loaded->GetDirection(), CByte3(0x11, 0x22, 0x33));
+        EXPECT_EQ(loaded->GetAnimFrame(0), 4);
+        EXPECT_EQ(loaded->GetEffectSwitches(), 0x5A);
+        EXPECT_EQ(loaded->GetMainMesh(), object->GetMainMesh());
+        loaded->Release();
+    }
+    object->Release();
+    g_nGameTick = 0;
+}
+
 TEST_F(Generic, ASavedObjectCutShortAnywhereFailsItsLoad)
 {
     CGeneric* object = Make("Three");
