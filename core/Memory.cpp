@@ -1,9 +1,9 @@
 #include "core/Memory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <malloc.h>
 #include <new>
@@ -27,8 +27,9 @@ thread_local unsigned long long t_allocations = 0;
 // Small blocks given back are kept by the thread that gives them back, in lists by size, and handed out again
 // (zero-filled like every other block) before the C library is asked: closing a game and loading one frees and makes
 // a hundred thousand objects of a few sizes, and the C library's calloc and free took ~450 instructions for each
-// such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block keeps the
-// usable size the C library gave it, so it may serve a smaller request. The lists hold at most KeptBlockBytes a
+// such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block given
+// back by a sized delete goes to the list of the size that was asked for it, any other to the list of the usable
+// size the C library reports for it, so it may serve a smaller request. The lists hold at most KeptBlockBytes a
 // thread; what they hold goes back to the C library when the thread ends. Builds with sanitizers hand every block
 // straight back, so that a use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -147,7 +148,11 @@ void ZeroKeptBlock(void* block, size_t size)
 {
     static_assert(KeptClasses == 16);
     auto* bytes = static_cast<unsigned char*>(block);
-    const auto zeroGranule = [bytes](size_t granule) { std::memset(bytes + granule * KeptGranule, 0, KeptGranule); };
+    const auto zeroGranule = [bytes](size_t granule)
+    {
+        std::memset(bytes + granule * KeptGranule, 0, KeptGranule);
+    };
+    // clang-format off
     switch (size / KeptGranule)
     {
     case 16: zeroGranule(15); [[fallthrough]];
@@ -168,6 +173,7 @@ void ZeroKeptBlock(void* block, size_t size)
     case 1: zeroGranule(0); break;
     default: break;
     }
+    // clang-format on
 }
 
 void* AllocateZeroed(size_t size)
