@@ -190,6 +190,15 @@ void WalkEachBucket(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool ski
         {
             if (bx >= 0 && bx < CCellLayers::Blocks && by >= 0 && by < CCellLayers::Blocks)
             {
+                // The next bucket's objects are on their way while this bucket's are walked.
+                const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
+                const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
+                if (nextX >= 0 && nextX < CCellLayers::Blocks && nextY >= 0 && nextY < by1 &&
+                    nextY < CCellLayers::Blocks)
+                {
+                    if (const CGridBucket* next = GridBucket(nextX, nextY))
+                        PrefetchObjects(*next, sizeof(CGeneric));
+                }
                 if (CGridBucket* bucket = GridBucket(bx, by))
                 {
                     WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, pick);
