@@ -1,6 +1,7 @@
 #include "core/Memory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +27,9 @@ thread_local unsigned long long t_allocations = 0;
 // Small blocks given back are kept by the thread that gives them back, in lists by size, and handed out again
 // (zero-filled like every other block) before the C library is asked: closing a game and loading one frees and makes
 // a hundred thousand objects of a few sizes, and the C library's calloc and free took ~450 instructions for each
-// such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block keeps the
-// usable size the C library gave it, so it may serve a smaller request. The lists hold at most KeptBlockBytes a
+// such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block given
+// back by a sized delete goes to the list of the size that was asked for it, any other to the list of the usable
+// size the C library reports for it, so it may serve a smaller request. The lists hold at most KeptBlockBytes a
 // thread; what they hold goes back to the C library when the thread ends. Builds with sanitizers hand every block
 // straight back, so that a use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -86,7 +88,9 @@ struct SKeptBlocksCloser
 
 thread_local SKeptBlocksCloser t_keptCloser;
 
-void GiveBack(void* block)
+// `size` is the number of bytes the block is known to hold at least, a whole number of granules, or 0 when the
+// caller does not know it.
+void GiveBack(void* block, size_t size)
 {
     if constexpr (KeepFreedBlocks)
     {
@@ -95,7 +99,8 @@ void GiveBack(void* block)
             return;
         }
         SKeptBlocks& kept = t_kept;
-        const size_t size = malloc_usable_size(block) / KeptGranule * KeptGranule;
+        if (size == 0)
+            size = malloc_usable_size(block) / KeptGranule * KeptGranule;
         if (size != 0 && size <= KeptClasses * KeptGranule && !kept.closed && kept.bytes + size <= KeptBlockBytes)
         {
             if (!kept.registered)
@@ -113,6 +118,62 @@ void GiveBack(void* block)
         }
     }
     std::free(block);
+}
+
+// A sized delete names the size that was asked for: a block of up to a class's size was asked of the C library at
+// the class's whole size (or came from the class's list), so it holds that many bytes.
+void GiveBackSized(void* block, size_t asked)
+{
+    if (asked == 0)
+        asked = 1;
+    if (asked <= KeptClasses * KeptGranule)
+        GiveBack(block, (asked + KeptGranule - 1) / KeptGranule * KeptGranule);
+    else
+        std::free(block);
+}
+
+constexpr uintptr_t CacheLine = 64;
+
+void PrefetchForWriting(const void* block, size_t size)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(block) & ~(CacheLine - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(block) + size - 1;
+    for (uintptr_t line = first; line <= last; line += CacheLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
+}
+
+// A kept block is a whole number of granules, at most 16 of them: a string instruction's start-up costs more than
+// the stores of such a block, so each granule is one fixed-size store, entered at the block's last granule.
+void ZeroKeptBlock(void* block, size_t size)
+{
+    static_assert(KeptClasses == 16);
+    auto* bytes = static_cast<unsigned char*>(block);
+    const auto zeroGranule = [bytes](size_t granule)
+    {
+        std::memset(bytes + granule * KeptGranule, 0, KeptGranule);
+    };
+    // clang-format off
+    switch (size / KeptGranule)
+    {
+    case 16: zeroGranule(15); [[fallthrough]];
+    case 15: zeroGranule(14); [[fallthrough]];
+    case 14: zeroGranule(13); [[fallthrough]];
+    case 13: zeroGranule(12); [[fallthrough]];
+    case 12: zeroGranule(11); [[fallthrough]];
+    case 11: zeroGranule(10); [[fallthrough]];
+    case 10: zeroGranule(9); [[fallthrough]];
+    case 9: zeroGranule(8); [[fallthrough]];
+    case 8: zeroGranule(7); [[fallthrough]];
+    case 7: zeroGranule(6); [[fallthrough]];
+    case 6: zeroGranule(5); [[fallthrough]];
+    case 5: zeroGranule(4); [[fallthrough]];
+    case 4: zeroGranule(3); [[fallthrough]];
+    case 3: zeroGranule(2); [[fallthrough]];
+    case 2: zeroGranule(1); [[fallthrough]];
+    case 1: zeroGranule(0); break;
+    default: break;
+    }
+    // clang-format on
 }
 
 void* AllocateZeroed(size_t size)
@@ -133,9 +194,16 @@ void* AllocateZeroed(size_t size)
             SKeptBlock*& list = kept.lists[size / KeptGranule];
             if (SKeptBlock* entry = list)
             {
-                list = entry->next;
+                SKeptBlock* next = entry->next;
+                list = next;
                 kept.bytes -= size;
-                std::memset(entry, 0, size);
+                // The block after this one was given back long ago and is likely out of the caches: reading its
+                // link and zero-filling it would wait on memory at the class's next request. Fetched for writing
+                // now, it arrives while the caller works on this block (a loaded object takes thousands of
+                // instructions before it asks again).
+                if (next != nullptr)
+                    PrefetchForWriting(next, size);
+                ZeroKeptBlock(entry, size);
                 return entry;
             }
         }
@@ -266,32 +334,32 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
 
 void operator delete(void* block) noexcept
 {
-    GiveBack(block);
+    GiveBack(block, 0);
 }
 
 void operator delete[](void* block) noexcept
 {
-    GiveBack(block);
+    GiveBack(block, 0);
 }
 
-void operator delete(void* block, size_t) noexcept
+void operator delete(void* block, size_t size) noexcept
 {
-    GiveBack(block);
+    GiveBackSized(block, size);
 }
 
-void operator delete[](void* block, size_t) noexcept
+void operator delete[](void* block, size_t size) noexcept
 {
-    GiveBack(block);
+    GiveBackSized(block, size);
 }
 
 void operator delete(void* block, const std::nothrow_t&) noexcept
 {
-    GiveBack(block);
+    GiveBack(block, 0);
 }
 
 void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
-    GiveBack(block);
+    GiveBack(block, 0);
 }
 
 void operator delete(void* block, std::align_val_t) noexcept

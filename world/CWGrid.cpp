@@ -142,7 +142,18 @@ uint32_t CW::Unlink()
     for (int32_t by = by0; by < by1; ++by)
     {
         for (int32_t bx = bx0; bx < bx1; ++bx)
+        {
+            // The objects the next drop releases are on their way while this bucket's go: a release reads and
+            // clears the object's game fields (count, flags, meshes, sound set) and gives its block back.
+            const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
+            const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
+            if (nextY < by1)
+            {
+                if (const CGridBucket* next = GridBucket(nextX, nextY))
+                    objectgrid::PrefetchObjects(*next, sizeof(CGeneric));
+            }
             DropGridBucket(bx, by);
+        }
     }
     // Objects and proxies of this world may still stand in buckets outside its rectangle (footprints reach past the
     // edge): they forget the world now, so that none calls back into it once it is gone.

@@ -108,6 +108,27 @@ inline void PutLinkedInPlace(CGeneric* object, int32_t index)
     bucket.AddInPlace(object);
 }
 
+// Asks the memory for the first `bytes` bytes of a bucket's objects (of at most its first 64), for writing: a pass
+// over the grid reaches objects scattered across the heap, a cache miss each, and asking for the next bucket's
+// objects while this bucket's are worked on lets those misses overlap the work. A hint only: the objects are not
+// read, and an entry that is null or goes before the pass reaches it does no harm.
+template <class Bucket>
+inline void PrefetchObjects(const Bucket& bucket, size_t bytes)
+{
+    constexpr int32_t MostEntries = 64;
+    constexpr uintptr_t CacheLine = 64;
+    int32_t count = 0;
+    for (const CRefObject* entry : bucket)
+    {
+        if (++count > MostEntries)
+            break;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(entry) & ~(CacheLine - 1);
+        const uintptr_t last = reinterpret_cast<uintptr_t>(entry) + bytes - 1;
+        for (uintptr_t line = first; line <= last; line += CacheLine)
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
+    }
+}
+
 // Takes every object.
 struct PickAll
 {
@@ -144,6 +165,9 @@ void WalkBucket(Bucket& bucket, int32_t bx, int32_t by, bool skipOwned, F& f, CR
     }
 }
 
+// What a walk itself touches of each object: its table pointer, flags and count.
+constexpr size_t WalkedBytes = 16;
+
 // Calls f(object) for every live object in the buckets bx0..bx1 - 1 by by0..by1 - 1 (clamped to the grid) of a
 // grid, whose bucket at a bucket position bucketAt(bx, by) gives (a CGridBucket* or CObjectRefList*, null when
 // absent), each held by an added reference during the call. With skipOwned, objects that belong to another object
@@ -162,6 +186,14 @@ void WalkGrid(BucketAt&& bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_
     {
         for (int32_t bx = bx0; bx < bx1; ++bx)
         {
+            // The next bucket's objects are on their way while this bucket's are walked.
+            const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
+            const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
+            if (nextY < by1)
+            {
+                if (const auto* next = bucketAt(nextX, nextY))
+                    PrefetchObjects(*next, WalkedBytes);
+            }
             if (auto* bucket = bucketAt(bx, by))
                 WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live);
         }
@@ -185,6 +217,15 @@ void WalkEachBucket(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool ski
         {
             if (bx >= 0 && bx < CCellLayers::Blocks && by >= 0 && by < CCellLayers::Blocks)
             {
+                // The next bucket's objects are on their way while this bucket's are walked.
+                const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
+                const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
+                if (nextX >= 0 && nextX < CCellLayers::Blocks && nextY >= 0 && nextY < by1 &&
+                    nextY < CCellLayers::Blocks)
+                {
+                    if (const CGridBucket* next = GridBucket(nextX, nextY))
+                        PrefetchObjects(*next, sizeof(CGeneric));
+                }
                 if (CGridBucket* bucket = GridBucket(bx, by))
                 {
                     WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, pick);

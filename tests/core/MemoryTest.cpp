@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <thread>
@@ -74,8 +75,9 @@ TEST(Memory, FreshBlocksOfEverySizeReadAsZero)
 }
 
 // Blocks given back are handed out again: whichever way a block went back (plain, sized or array delete, or
-// another thread's), the blocks the same thread asks for next read as zero over their whole size, also when a block
-// given back for one size serves a smaller request.
+// another thread's), the blocks the same thread asks for next read as zero over their whole size and hold at least
+// the bytes asked, also when a block given back for one size serves a smaller request or a sized delete named less
+// than the next request asks.
 TEST(Memory, BlocksGivenBackReadAsZeroWhenHandedOutAgain)
 {
     enum class Give
@@ -94,6 +96,7 @@ TEST(Memory, BlocksGivenBackReadAsZeroWhenHandedOutAgain)
         {1, 1, Give::Plain},     {16, 16, Give::Sized},     {17, 32, Give::Array},   {48, 40, Give::Plain},
         {144, 144, Give::Sized}, {160, 129, Give::Array},   {255, 256, Give::Plain}, {256, 241, Give::Sized},
         {257, 257, Give::Plain}, {4000, 3000, Give::Array}, {24, 8, Give::Sized},    {200, 190, Give::Array},
+        {40, 64, Give::Sized},   {130, 160, Give::Sized},   {240, 256, Give::Sized}, {300, 250, Give::Sized},
     };
     constexpr int Blocks = 300;
     for (const Case& test : cases)
@@ -118,6 +121,7 @@ TEST(Memory, BlocksGivenBackReadAsZeroWhenHandedOutAgain)
         for (void*& block : asked)
         {
             block = ::operator new(test.asked);
+            EXPECT_GE(malloc_usable_size(block), test.asked) << test.given << " -> " << test.asked;
             EXPECT_TRUE(AllZero(block, test.asked)) << test.given << " -> " << test.asked;
             std::memset(block, 0xEF, test.asked);
         }
