@@ -385,8 +385,8 @@ std::vector<uint32_t> CursorFrame(int32_t shape, int32_t frame)
     {
         case CursorLook::Arrow:
         {
-            // The tip at texel (1, 1), the first one drawn.
-            static const float Arrow[] = {1, 1, 1, 24, 7, 19, 11, 28, 15, 26, 11, 18, 18, 18};
+            // The tip covers texel (1, 1), the first one drawn.
+            static const float Arrow[] = {0.5f, 0.5f, 0.5f, 24, 6.5f, 19, 10.5f, 28, 14.5f, 26, 10.5f, 18, 18, 17};
             const auto in = [](int32_t x, int32_t y) {
                 return x >= 1 && y >= 1 && InsidePolygon(Arrow, 7, static_cast<float>(x) + 0.5f,
                                                          static_cast<float>(y) + 0.5f);

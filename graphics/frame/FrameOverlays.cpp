@@ -57,7 +57,7 @@ void GraphDrawCursorImage(float x, float y, float width, float height, int32_t s
     CTexture* texture = GetFrameResources().cursor.Get();
     if (texture == nullptr || texture->GetFrameCount() == 0)
         return;
-    if (shape < 0 || static_cast<uint32_t>(shape) >= texture->m_frameCount)
+    if (shape < 0 || shape >= texture->GetFrameCount())
         shape = 0;
     const CTextureFrame* image = texture->GetFrame(static_cast<int32_t>(texture->GetFrameIndex(
         static_cast<uint32_t>(shape))));
