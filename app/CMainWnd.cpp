@@ -262,14 +262,33 @@ void CMainWnd::HandleEvent(const platform::Event& event)
         case platform::EventType::FocusLost:
             OnActivate(event.type == platform::EventType::FocusGained);
             break;
+        case platform::EventType::MouseMove:
+            SetMousePoint(event.x, event.y);
+            break;
         case platform::EventType::MouseButtonDown:
         case platform::EventType::MouseButtonUp:
+            SetMousePoint(event.x, event.y);
             if (Shell().inputIgnore == 0 && IsSystemCursorMode() != 0)
                 SetSystemCursorMode(0);
             break;
         default:
             break;
     }
+}
+
+bool CMainWnd::GetMousePoint(int32_t& x, int32_t& y) const
+{
+    const int64_t point = m_mousePoint;
+    if (point < 0)
+        return false;
+    x = static_cast<int32_t>(point >> 32);
+    y = static_cast<int32_t>(point & 0x7FFFFFFF);
+    return true;
+}
+
+void CMainWnd::SetMousePoint(int32_t x, int32_t y)
+{
+    m_mousePoint = static_cast<int64_t>(std::max(x, 0)) << 32 | std::max(y, 0);
 }
 
 void CMainWnd::OnActivate(bool active)

@@ -75,6 +75,11 @@ public:
     void IgnoreInput();
     void AcceptInput();
 
+    // The last mouse point over the main window in pixels (the window's last mouse motion, or a point the console
+    // put there); false until there is one.
+    bool GetMousePoint(int32_t& x, int32_t& y) const;
+    void SetMousePoint(int32_t x, int32_t y);
+
     CFrameGate& GetGate() { return m_gate; }
     CGameClock& GetClock() { return m_clock; }
 
@@ -110,6 +115,8 @@ private:
     std::atomic<int32_t> m_pausedByDeactivation{0};
     std::atomic<bool> m_quitPosted{false};
     int32_t m_interfaceClock = 0;
+    // x in the high half, y in the low half; -1 without a point.
+    std::atomic<int64_t> m_mousePoint{-1};
     int64_t m_lastClockTime = 0;
 };
 

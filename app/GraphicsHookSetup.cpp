@@ -74,6 +74,17 @@ uint8_t KeyState(int32_t code)
     return 0;
 }
 
+// The input layer's mouse point counts eighths of a pixel.
+bool MousePosition(int32_t& x, int32_t& y)
+{
+    CMainWnd* main = CMainWnd::Current();
+    if (main == nullptr || !main->GetMousePoint(x, y))
+        return false;
+    x *= 8;
+    y *= 8;
+    return true;
+}
+
 uint32_t InterfaceTick()
 {
     CMainWnd* main = CMainWnd::Current();
@@ -99,6 +110,7 @@ void InstallGraphicsHooks()
     hooks.dispatchWindowMessages = &DispatchPendingMessages;
     hooks.isMainWindowForeground = &IsForeground;
     hooks.getKeyState = &KeyState;
+    hooks.getMousePosition = &MousePosition;
     hooks.getInterfaceTick = &InterfaceTick;
     hooks.setCaptureMode = &SetCaptureMode;
     SetGraphicsHooks(hooks);

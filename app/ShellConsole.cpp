@@ -10,6 +10,8 @@
 #include "core/ConsoleNames.h"
 #include "editor/EditorServices.h"
 
+#include <cstdio>
+
 namespace
 {
 
@@ -29,6 +31,17 @@ int32_t DemoSceneCommand()
     return EnterDemoScene();
 }
 
+int32_t MousePointCommand(const char* text)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    CMainWnd* main = CMainWnd::Current();
+    if (main == nullptr || text == nullptr || std::sscanf(text, "%d %d", &x, &y) != 2 || x < 0 || y < 0)
+        return 0;
+    main->SetMousePoint(x, y);
+    return 1;
+}
+
 } // namespace
 
 void RegisterShellConsoleEntries()
@@ -46,6 +59,12 @@ void RegisterShellConsoleEntries()
     demo.InitCommandRetInt(ConsoleNames::GameDemoScene, DemoSceneCommand)
         .SetHelp("Runs a single game on the fixed demo scene: the demo world's terrain under one view.");
     RegisterConsoleVar(demo);
+
+    CConsoleVar mouse;
+    mouse.InitCommandRetIntStr(ConsoleNames::GameMousePoint, MousePointCommand)
+        .SetHelp("Puts the mouse point over the main window at \"X Y\" pixels from its top left, as a motion of the "
+                 "mouse would (headless runs).");
+    RegisterConsoleVar(mouse);
 
     RegisterSideCommands();
 

@@ -27,6 +27,8 @@ inline constexpr char GameOrderSide[] = "Game.OrderSide";
 inline constexpr char GameSummary[] = "Game.Summary";
 // The game thread runs ticks one after the other without waiting for their time (0 or 1).
 inline constexpr char GameUnpaced[] = "Game.Unpaced";
+// Puts the mouse point over the main window at "X Y" (pixels from its top left), as a motion of the mouse would.
+inline constexpr char GameMousePoint[] = "Game.MousePoint";
 // Runs a script module from the console: "Script.Run NAME [STEPS]" (closed to level scripts).
 inline constexpr char ScriptRun[] = "Script.Run";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".

@@ -13,6 +13,7 @@
 #include "core/TraceLog.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
+#include "graphics/services/CTextureFrame.h"
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshPack.h"
 #include "graphics/resources/DemoTerrainTextures.h"
@@ -308,6 +309,296 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})
         ok = ok && AddTexture(archives, StrArchiveTextures, name, sides);
     return ok;
+}
+
+// Writes a texture file as an entry of an archive.
+bool AddTexFile(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, int32_t archive, const char* name,
+                const TexWriterFile& file)
+{
+    std::string error;
+    CArchiveWriter::Entry entry;
+    entry.data = WriteTexFile(file, error);
+    if (entry.data.empty())
+    {
+        std::fprintf(stderr, "make-devdata: %s: %s\n", name, error.c_str());
+        return false;
+    }
+    entry.name = name;
+    entry.compress = true;
+    archives[archive].push_back(std::move(entry));
+    return true;
+}
+
+// The software cursor's sheet "Interface\CursorsMM.tex": one image per cursor shape, each a 2 x 2 grid of
+// 32 x 32 animation frames (frame f in the quarter f mod 2, f div 2; the frame renderer insets its texture
+// coordinates by one texel, so the pictures keep off the outer row and column of their quarter). The first four
+// parameter words of an image are the hot spot x and y in 1/32 of the drawn cursor (0 the quarter's first drawn
+// texel, 16 its middle), the loop kind (0 frames 0 1 2 3, 1 frames 0 1 2 3 2 1) and the interface ticks a frame
+// shows. Shapes 0 to 50 are the ones the action codes name.
+constexpr int32_t CursorShapes = 51;
+constexpr int32_t CursorCell = 32;
+
+enum class CursorLook
+{
+    Arrow,  // a white arrow with a black rim, its tip the hot spot
+    Target, // a green ring closing in on its middle (moving somewhere)
+    Attack, // a red cross hair that pulses (attacking)
+};
+
+CursorLook CursorLookOf(int32_t shape)
+{
+    switch (shape)
+    {
+        case 10: case 43: case 44: return CursorLook::Target;
+        case 14: case 18: case 20: case 21: return CursorLook::Attack;
+        default: return CursorLook::Arrow;
+    }
+}
+
+// Even-odd test of a point against a closed polygon of (x, y) pairs.
+bool InsidePolygon(const float* xy, int32_t points, float x, float y)
+{
+    bool inside = false;
+    for (int32_t i = 0, j = points - 1; i < points; j = i++)
+    {
+        const float xi = xy[2 * i];
+        const float yi = xy[2 * i + 1];
+        const float xj = xy[2 * j];
+        const float yj = xy[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// One 32 x 32 frame of a shape as 0xAABBGGRR words (red lowest).
+std::vector<uint32_t> CursorFrame(int32_t shape, int32_t frame)
+{
+    constexpr uint32_t Clear = 0x00000000;
+    constexpr uint32_t Black = 0xFF000000;
+    constexpr uint32_t White = 0xFFFFFFFF;
+    std::vector<uint32_t> pixels(static_cast<size_t>(CursorCell * CursorCell), Clear);
+    const auto at = [&pixels](int32_t x, int32_t y) -> uint32_t& {
+        return pixels[static_cast<size_t>(y * CursorCell + x)];
+    };
+    switch (CursorLookOf(shape))
+    {
+        case CursorLook::Arrow:
+        {
+            // The tip covers texel (1, 1), the first one drawn.
+            static const float Arrow[] = {0.5f, 0.5f, 0.5f, 24, 6.5f, 19, 10.5f, 28, 14.5f, 26, 10.5f, 18, 18, 17};
+            const auto in = [](int32_t x, int32_t y) {
+                return x >= 1 && y >= 1 && InsidePolygon(Arrow, 7, static_cast<float>(x) + 0.5f,
+                                                         static_cast<float>(y) + 0.5f);
+            };
+            for (int32_t y = 1; y < CursorCell - 1; ++y)
+            {
+                for (int32_t x = 1; x < CursorCell - 1; ++x)
+                {
+                    if (!in(x, y))
+                        continue;
+                    const bool rim = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
+                    at(x, y) = rim ? Black : White;
+                }
+            }
+            // Shapes other than the plain pointers carry a badge of their own colour at the lower right.
+            if (shape != 0 && shape != 4)
+            {
+                const uint32_t rgb = SideRgb(SideColours[static_cast<size_t>(shape % 16)]);
+                const int32_t size = 4 + shape / 16;
+                for (int32_t y = 28 - size; y < 28; ++y)
+                {
+                    for (int32_t x = 28 - size; x < 28; ++x)
+                    {
+                        const bool rim = x == 28 - size || y == 28 - size || x == 27 || y == 27;
+                        at(x, y) = rim ? Black : (0xFF000000u | rgb);
+                    }
+                }
+            }
+            break;
+        }
+        case CursorLook::Target:
+        {
+            const float radius = 13.0f - 2.5f * static_cast<float>(frame);
+            for (int32_t y = 1; y < CursorCell - 1; ++y)
+            {
+                for (int32_t x = 1; x < CursorCell - 1; ++x)
+                {
+                    const float dx = static_cast<float>(x) - 16.0f;
+                    const float dy = static_cast<float>(y) - 16.0f;
+                    const float d = std::sqrt(dx * dx + dy * dy);
+                    if (std::fabs(d - radius) < 1.0f)
+                        at(x, y) = 0xFF40FF40;
+                    else if (std::fabs(d - radius) < 2.0f)
+                        at(x, y) = Black;
+                    else if (d < 1.5f)
+                        at(x, y) = White;
+                }
+            }
+            break;
+        }
+        case CursorLook::Attack:
+        {
+            const int32_t gap = 3 + frame;
+            const uint32_t red = 0xFF2020FF;
+            for (int32_t i = 2; i < CursorCell - 2; ++i)
+            {
+                const int32_t off = i - 16;
+                if (off > -gap && off < gap)
+                    continue;
+                for (int32_t w = -1; w <= 1; ++w)
+                {
+                    at(i, 16 + w) = w == 0 ? red : Black;
+                    at(16 + w, i) = w == 0 ? red : Black;
+                }
+            }
+            for (int32_t y = 1; y < CursorCell - 1; ++y)
+            {
+                for (int32_t x = 1; x < CursorCell - 1; ++x)
+                {
+                    const float dx = static_cast<float>(x) - 16.0f;
+                    const float dy = static_cast<float>(y) - 16.0f;
+                    if (std::fabs(std::sqrt(dx * dx + dy * dy) - 9.0f) < 0.8f)
+                        at(x, y) = red;
+                }
+            }
+            break;
+        }
+    }
+    return pixels;
+}
+
+TexWriterFile CursorSheet()
+{
+    TexWriterFile file;
+    file.frames = CursorShapes;
+    for (int32_t shape = 0; shape < CursorShapes; ++shape)
+    {
+        TexWriterImage image;
+        image.flags = CTextureFrame::FlagAlpha;
+        image.width = 2 * CursorCell;
+        image.height = 2 * CursorCell;
+        image.pixels.assign(static_cast<size_t>(image.width * image.height), 0);
+        for (int32_t frame = 0; frame < 4; ++frame)
+        {
+            const std::vector<uint32_t> cell = CursorFrame(shape, frame);
+            const int32_t left = frame % 2 * CursorCell;
+            const int32_t top = frame / 2 * CursorCell;
+            for (int32_t y = 0; y < CursorCell; ++y)
+                std::copy_n(&cell[static_cast<size_t>(y * CursorCell)], CursorCell,
+                            &image.pixels[static_cast<size_t>((top + y) * image.width + left)]);
+        }
+        const CursorLook look = CursorLookOf(shape);
+        const uint32_t hotSpot = look == CursorLook::Arrow ? 0 : 16;
+        image.params[0] = hotSpot;
+        image.params[1] = hotSpot;
+        image.params[2] = look == CursorLook::Target ? 1 : 0;
+        image.params[3] = look == CursorLook::Arrow ? 0 : 2;
+        image.paramMask = 0xF;
+        file.images.push_back(std::move(image));
+    }
+    return file;
+}
+
+// The tunnel level's pictures: "Textures\TunnelFloor.tex" and "Textures\TunnelWall.tex" with one frame per tunnel
+// number (0 to 63; eight looks, the later numbers repeat them), the floor trodden earth and the wall rough courses
+// of stone (the wall's v runs down its cross-section), and the two placement marks "Textures\TunnelAllowed.tex"
+// (green) and "Textures\TunnelForbidden.tex" (red), framed translucent cells.
+constexpr int32_t TunnelNumbers = 64;
+constexpr int32_t TunnelLooks = 8;
+constexpr int32_t TunnelSide = 32;
+
+// A fixed hash of a texel, 0..255.
+uint32_t Grain(int32_t x, int32_t y, int32_t seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                 static_cast<uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (h ^ (h >> 16)) & 0xFF;
+}
+
+uint32_t Shade(uint32_t r, uint32_t g, uint32_t b, int32_t delta)
+{
+    const auto c = [delta](uint32_t v) { return static_cast<uint32_t>(std::clamp(static_cast<int32_t>(v) + delta, 0, 255)); };
+    return 0xFF000000u | c(b) << 16 | c(g) << 8 | c(r);
+}
+
+TexWriterFile TunnelPictures(bool wall)
+{
+    TexWriterFile file;
+    file.frames = TunnelNumbers;
+    for (int32_t n = 0; n < TunnelNumbers; ++n)
+    {
+        TexWriterImage image;
+        image.width = TunnelSide;
+        image.height = TunnelSide;
+        image.levels = MaxMipLevels(TunnelSide, TunnelSide);
+        if (n >= TunnelLooks)
+        {
+            image.repeatOf = n % TunnelLooks;
+            file.images.push_back(std::move(image));
+            continue;
+        }
+        // Each look a little warmer or cooler than the last.
+        const uint32_t r = wall ? 120 + 6 * n : 100 + 5 * n;
+        const uint32_t g = wall ? 110 + 2 * n : 80 + 3 * n;
+        const uint32_t b = wall ? 100 - 3 * n : 60;
+        std::vector<uint32_t> top(static_cast<size_t>(TunnelSide * TunnelSide));
+        for (int32_t y = 0; y < TunnelSide; ++y)
+        {
+            for (int32_t x = 0; x < TunnelSide; ++x)
+            {
+                int32_t delta = static_cast<int32_t>(Grain(x, y, n)) / 8 - 16;
+                if (wall)
+                {
+                    // Courses of 8 texels, every other one shifted by half a stone.
+                    const int32_t course = y / 8;
+                    const int32_t along = (x + (course % 2) * 8) % 16;
+                    if (y % 8 == 0 || along == 0)
+                        delta -= 45;
+                }
+                else if (Grain(x / 4, y / 4, n + 100) < 40)
+                {
+                    delta -= 25; // pebbles
+                }
+                top[static_cast<size_t>(y * TunnelSide + x)] = Shade(r, g, b, delta);
+            }
+        }
+        image.pixels = BuildMipChain(top.data(), TunnelSide, TunnelSide, image.levels);
+        file.images.push_back(std::move(image));
+    }
+    return file;
+}
+
+TexWriterFile TunnelMark(uint32_t rgb)
+{
+    std::vector<uint32_t> top(static_cast<size_t>(TunnelSide * TunnelSide));
+    for (int32_t y = 0; y < TunnelSide; ++y)
+    {
+        for (int32_t x = 0; x < TunnelSide; ++x)
+        {
+            const bool rim = x < 2 || y < 2 || x >= TunnelSide - 2 || y >= TunnelSide - 2;
+            top[static_cast<size_t>(y * TunnelSide + x)] = (rim ? 0xE0000000u : 0x60000000u) | rgb;
+        }
+    }
+    TexWriterFile file;
+    TexWriterImage image;
+    image.flags = CTextureFrame::FlagAlpha;
+    image.width = TunnelSide;
+    image.height = TunnelSide;
+    image.levels = MaxMipLevels(TunnelSide, TunnelSide);
+    image.pixels = BuildMipChain(top.data(), TunnelSide, TunnelSide, image.levels);
+    file.images.push_back(std::move(image));
+    return file;
+}
+
+bool AddCursorAndTunnelPictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    return AddTexFile(archives, StrArchiveInterface, "Interface\\CursorsMM.tex", CursorSheet()) &&
+           AddTexFile(archives, StrArchiveTextures, "Textures\\TunnelFloor.tex", TunnelPictures(false)) &&
+           AddTexFile(archives, StrArchiveTextures, "Textures\\TunnelWall.tex", TunnelPictures(true)) &&
+           AddTexFile(archives, StrArchiveTextures, "Textures\\TunnelAllowed.tex", TunnelMark(0x40FF40)) &&
+           AddTexFile(archives, StrArchiveTextures, "Textures\\TunnelForbidden.tex", TunnelMark(0x2020FF));
 }
 
 void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -732,7 +1023,8 @@ int main(int argc, char** argv)
 
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
-        !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents))
+        !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents) ||
+        !AddCursorAndTunnelPictures(contents))
         return 1;
     AddCameraSettings(contents);
     AddProfileScript(contents);

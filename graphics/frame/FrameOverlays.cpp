@@ -1,12 +1,112 @@
 #include "graphics/frame/FrameOverlays.h"
 
+#include "graphics/GraphicsHooks.h"
+#include "graphics/camera/CameraScreen.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/device/TextureState.h"
+#include "graphics/frame/FrameResources.h"
+#include "graphics/frame/FrameState.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
+
+#include <cmath>
+
+namespace
+{
+
+// Interface flag: no cursor is drawn (the selection frame still is).
+constexpr uint32_t InterfaceFlagNoCursor = 0x4000;
+// The cursor's side as a share of half the screen width (and of the projection's vertical scale).
+constexpr float CursorSizeShare = 0.09375f;
+// In front of everything the views drew, behind nothing of the overlays.
+constexpr float CursorDepth = 0.0005f;
+// The frames' texture coordinates keep one texel of a 64-texel image off the edges of their quarter.
+constexpr float QuarterInset = 1.0f / 64.0f;
+
+} // namespace
+
+int32_t CursorAnimationFrame(uint32_t tick, uint32_t period, uint32_t loopKind)
+{
+    const uint32_t t = tick / (period == 0 ? 1 : period);
+    if (loopKind == 0)
+        return static_cast<int32_t>(t % 4);
+    static constexpr int32_t PingPong[6] = {0, 1, 2, 3, 2, 1};
+    return PingPong[t % 6];
+}
+
+CursorQuad CursorImageQuad(float x, float y, float width, float height, int32_t hotSpotX, int32_t hotSpotY,
+                           int32_t frame)
+{
+    CursorQuad quad;
+    quad.left = std::round(x - static_cast<float>(hotSpotX) * width / 32.0f);
+    quad.top = std::round(y - static_cast<float>(hotSpotY) * height / 32.0f);
+    quad.right = quad.left + width;
+    quad.bottom = quad.top + height;
+    const float u = static_cast<float>(frame % 2) * 0.5f;
+    const float v = static_cast<float>(frame / 2) * 0.5f;
+    quad.u0 = u + QuarterInset;
+    quad.u1 = u + 0.5f - QuarterInset;
+    quad.v0 = v + QuarterInset;
+    quad.v1 = v + 0.5f - QuarterInset;
+    return quad;
+}
+
+void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape)
+{
+    CTexture* texture = GetFrameResources().cursor.Get();
+    if (texture == nullptr || texture->GetFrameCount() == 0)
+        return;
+    if (shape < 0 || shape >= texture->GetFrameCount())
+        shape = 0;
+    const CTextureFrame* image = texture->GetFrame(static_cast<int32_t>(texture->GetFrameIndex(
+        static_cast<uint32_t>(shape))));
+    if (image == nullptr)
+        return;
+    const int32_t frame = CursorAnimationFrame(GetGraphicsHooks().getInterfaceTick(), image->GetStepsPerPhase(),
+                                               image->GetAnimationWord() & 0xFF);
+    const CursorQuad q = CursorImageQuad(x, y, width, height, image->GetHotSpotX(), image->GetHotSpotY(), frame);
+    GraphTextureSelect(texture, static_cast<uint32_t>(shape), CTextureFrame::FullDetail);
+    const float unit = GraphDevice().colorUnit;
+    const auto corner = [unit](float cx, float cy, float u, float v) {
+        GraphTriangleVertex c;
+        c.x = cx;
+        c.y = cy;
+        c.z = CursorDepth;
+        c.r = c.g = c.b = unit;
+        c.u = u;
+        c.v = v;
+        return c;
+    };
+    const GraphTriangleVertex first[3] = {corner(q.left, q.top, q.u0, q.v0), corner(q.right, q.top, q.u1, q.v0),
+                                          corner(q.left, q.bottom, q.u0, q.v1)};
+    const GraphTriangleVertex second[3] = {corner(q.right, q.top, q.u1, q.v0),
+                                           corner(q.right, q.bottom, q.u1, q.v1),
+                                           corner(q.left, q.bottom, q.u0, q.v1)};
+    GraphDriver.GraphDrawTriangleFog(first, 0);
+    GraphDriver.GraphDrawTriangleFog(second, 0);
+}
+
 void GraphStepEffects() {}
 
 void GraphDrawLensFlare(const CLensFlare& /*flare*/) {}
 
 void ShowPerformanceReport() {}
 
-void GraphDrawCursor(CRefObject* /*picked*/) {}
+void GraphDrawCursor(CRefObject* /*picked*/)
+{
+    const GraphicsHooks& hooks = GetGraphicsHooks();
+    if ((hooks.interfaceFlags() & InterfaceFlagNoCursor) != 0)
+        return;
+    const FrameState& frame = Frame();
+    // The frame start found no mouse.
+    if (frame.mouseX <= -10000.0f)
+        return;
+    const float width = static_cast<float>(GraphDevice().screenWidth) / 2.0f * CursorSizeShare;
+    const float height = -GetCameraScreen().scaleY * CursorSizeShare;
+    // Until the interface chooses shapes, the plain pointer.
+    GraphDrawCursorImage(frame.mouseX, frame.mouseY, width, height, 0);
+}
 
 void GraphDrawLogos() {}
 

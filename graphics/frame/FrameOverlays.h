@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class CLensFlare;
 class CRefObject;
 
@@ -12,6 +14,27 @@ void GraphDrawLensFlare(const CLensFlare& flare);
 void ShowPerformanceReport();
 // The cursor, its click effects and the selection frame, with the picked object.
 void GraphDrawCursor(CRefObject* picked);
+// One shape of the cursor sheet at a point: its image's animation frame for the interface tick, placed by its hot
+// spot, as a quad of the cursor's size in front of the views. A shape beyond the sheet's images draws shape 0.
+void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape);
+// The frame of a cursor image's 2 x 2 grid at an interface tick: a frame shows for `period` ticks (0 taken as 1);
+// loop kind 0 runs 0 1 2 3, any other 0 1 2 3 2 1.
+int32_t CursorAnimationFrame(uint32_t tick, uint32_t period, uint32_t loopKind);
+// Where a cursor image goes: left and top at the point less the hot spot (in 1/32 of the cursor's width and
+// height), rounded to whole pixels, and the texture coordinates of the frame's quarter, one texel in from its edges.
+struct CursorQuad
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    float u0 = 0.0f;
+    float u1 = 0.0f;
+    float v0 = 0.0f;
+    float v1 = 0.0f;
+};
+CursorQuad CursorImageQuad(float x, float y, float width, float height, int32_t hotSpotX, int32_t hotSpotY,
+                           int32_t frame);
 void GraphDrawLogos();
 void GraphDrawWhiteMouse();
 // The console's picture, texture view, texel-alignment test and frame grid.

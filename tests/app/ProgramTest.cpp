@@ -298,7 +298,8 @@ PictureFacts FactsOf(int32_t width, int32_t height, const std::vector<uint32_t>&
 
 // A running game shows its world: the demo scene (its terrain, and the soldiers, tanks, halls and trees of the mesh
 // files), and a mission, which no interface has given a view yet, over the local side's start (its ground; the units
-// there stand below it until they first move).
+// there stand below it until they first move). With a mouse point over the window the cursor sheet's pointer is drawn
+// with its tip there (its white inside just right of and below the point); without one, no cursor.
 TEST_F(Program, OffscreenGameShowsItsWorld)
 {
     const struct
@@ -306,9 +307,10 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
         const char* name;
         const char* lines;
         bool soldiers;
+        bool pointer;
     } cases[] = {
-        {"demo-scene", "Game.Empty\n+5:Game.DemoScene\n", true},
-        {"skirmish", "Game.StartMission Skirmish4 0 1\n", false},
+        {"demo-scene", "Game.Empty\n+5:Game.DemoScene\n+20:Game.MousePoint 200 150\n", true, true},
+        {"skirmish", "Game.StartMission Skirmish4 0 1\n", false, false},
     };
     MakeData();
     for (const auto& c : cases)
@@ -341,6 +343,16 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
         {
             EXPECT_GE(facts.soldierBlue, 100);
         }
+        int32_t pointerWhite = 0;
+        for (int32_t y = 150; y < 180; ++y)
+        {
+            for (int32_t x = 200; x < 215; ++x)
+                pointerWhite += (pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        }
+        if (c.pointer)
+            EXPECT_GE(pointerWhite, 40) << trace;
+        else
+            EXPECT_EQ(pointerWhite, 0) << trace;
     }
 }
 

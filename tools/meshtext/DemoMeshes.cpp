@@ -121,6 +121,35 @@ AodModel Factory()
     return model;
 }
 
+// The construction site on the factory's 3 x 3 cells, one cell high: a stone slab, a low wall begun on it and a
+// scaffold of wooden posts and beams around it; the centre at half its height.
+AodModel Site()
+{
+    constexpr float Height = 1.0f;
+    AodModel model;
+    model.materials = {"DemoStone.tex", "DemoWood.tex"};
+    AodObject& root = model.root;
+    root.name = "Site";
+    AddBoxGeometry(root, -0.95f, -0.95f, 0.0f, 1.95f, 1.95f, 0.15f, 0);
+    AddBoxGeometry(root, -0.4f, -0.4f, 0.15f, 1.4f, 1.4f, 0.55f, 0);
+    for (const float x : {-0.9f, 1.75f})
+    {
+        for (const float y : {-0.9f, 1.75f})
+            AddBoxGeometry(root, x, y, 0.15f, x + 0.15f, y + 0.15f, Height, 1);
+    }
+    AddBoxGeometry(root, -0.9f, -0.9f, Height - 0.1f, 1.9f, -0.75f, Height, 1);
+    AddBoxGeometry(root, -0.9f, 1.75f, Height - 0.1f, 1.9f, 1.9f, Height, 1);
+    AddBoxGeometry(root, -0.9f, -0.75f, Height - 0.1f, -0.75f, 1.75f, Height, 1);
+    AddBoxGeometry(root, 1.75f, -0.75f, Height - 0.1f, 1.9f, 1.75f, Height, 1);
+    for (int32_t x = 0; x < 3; ++x)
+    {
+        for (int32_t y = 0; y < 3; ++y)
+            root.boxes.push_back({static_cast<float>(x), -static_cast<float>(y), Height, {1, 1, 1, 1}});
+    }
+    root.slots = {Slot("CE", 0.5f, 0.5f, Height / 2.0f)};
+    return model;
+}
+
 AodModel Tank()
 {
     AodModel model;
@@ -214,8 +243,9 @@ AodModel Default()
 }
 
 // A stand-in for a "Dev\" mesh: its frame counts are those of the placeholder (1 on the three tracks but where a
-// door has more on the first), given by three empty objects that stand still.
-AodModel Standing(AodModel model, int32_t firstTrackFrames = 1)
+// door has more on the first, or a construction site on the second and third), given by three empty objects that
+// stand still.
+AodModel Standing(AodModel model, int32_t firstTrackFrames = 1, int32_t laterTrackFrames = 1)
 {
     for (int32_t track = 0; track < 3; ++track)
     {
@@ -223,7 +253,7 @@ AodModel Standing(AodModel model, int32_t firstTrackFrames = 1)
         still.name = "Track" + std::to_string(track);
         still.animated = true;
         still.track = track;
-        still.frames = track == 0 ? firstTrackFrames : 1;
+        still.frames = track == 0 ? firstTrackFrames : laterTrackFrames;
         still.keys = {{AodKey::Translation, 0, {0.0f, 0.0f, 0.0f, 0.0f}}};
         model.root.children.push_back(still);
     }
@@ -312,6 +342,7 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Unit", Standing(Soldier(false))},
         {"Dev\\Building", Standing(Hall(3.0f))},
         {"Dev\\Factory3x3", Standing(Factory(), 4)},
+        {"Dev\\Site3x3", Standing(Site(), 1, 8)},
         {"Dev\\Tree", Standing(Tree(2.0f))},
         {"Dev\\Stone", Standing(Stone())},
         {"Noise", StatusMark("Noise", "DemoLeaves.tex")},

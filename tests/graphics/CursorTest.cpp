@@ -1,0 +1,227 @@
+// The software cursor: which frame of a shape's 2 x 2 grid shows, where its quad goes, and the cursor pass on the
+// recording device.
+#include "graphics/GraphicsHooks.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/device/TextureState.h"
+#include "graphics/frame/FrameOverlays.h"
+#include "graphics/frame/FrameResources.h"
+#include "graphics/frame/FrameState.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
+#include "tests/graphics/GraphicsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace
+{
+
+TEST(CursorAnimation, FramesFollowTheLoopKindAndThePeriod)
+{
+    const struct
+    {
+        uint32_t tick;
+        uint32_t period;
+        uint32_t loopKind;
+        int32_t frame;
+    } cases[] = {
+        {0, 0, 0, 0},  {1, 0, 0, 1},  {3, 1, 0, 3},  {4, 1, 0, 0},  {5, 2, 0, 2},   {7, 2, 0, 3},  {8, 2, 0, 0},
+        // Loop kind 1 runs there and back: 0 1 2 3 2 1.
+        {3, 1, 1, 3},  {4, 1, 1, 2},  {5, 1, 1, 1},  {6, 1, 1, 0},  {13, 3, 1, 2}, {17, 3, 1, 1}, {18, 3, 1, 0},
+        // A period of 0 counts as 1.
+        {4, 0, 1, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CursorAnimationFrame(c.tick, c.period, c.loopKind), c.frame)
+            << "tick " << c.tick << " period " << c.period << " loop " << c.loopKind;
+}
+
+TEST(CursorQuad, TheHotSpotPlacesTheQuadAndTheFrameChoosesItsQuarter)
+{
+    constexpr float T = 1.0f / 64.0f;
+    const struct
+    {
+        float x, y, width, height;
+        int32_t hotX, hotY, frame;
+        CursorQuad quad;
+    } cases[] = {
+        // The tip at the point; frame 0 the upper-left quarter, one texel in from its edges.
+        {100, 50, 30, 22.5f, 0, 0, 0, {100, 50, 130, 72.5f, T, 0.5f - T, T, 0.5f - T}},
+        // The middle at the point, frame 3 the lower-right quarter.
+        {100, 50, 32, 32, 16, 16, 3, {84, 34, 116, 66, 0.5f + T, 1 - T, 0.5f + T, 1 - T}},
+        // Frames 1 and 2: upper right and lower left. Left and top are rounded to whole pixels (100.4 - 4.6875).
+        {100.4f, 50, 30, 30, 5, 0, 1, {96, 50, 126, 80, 0.5f + T, 1 - T, T, 0.5f - T}},
+        {100, 50, 30, 30, 0, 0, 2, {100, 50, 130, 80, T, 0.5f - T, 0.5f + T, 1 - T}},
+        // A projection counting y upwards gives a negative height: the quad hangs the other way from the point.
+        {100, 50, 32, -32, 16, 16, 0, {84, 66, 116, 34, T, 0.5f - T, T, 0.5f - T}},
+    };
+    for (const auto& c : cases)
+    {
+        const CursorQuad q = CursorImageQuad(c.x, c.y, c.width, c.height, c.hotX, c.hotY, c.frame);
+        const std::array<float, 8> got = {q.left, q.top, q.right, q.bottom, q.u0, q.u1, q.v0, q.v1};
+        const std::array<float, 8> want = {c.quad.left, c.quad.top, c.quad.right, c.quad.bottom,
+                                           c.quad.u0,   c.quad.u1,  c.quad.v0,    c.quad.v1};
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_FLOAT_EQ(got[i], want[i]) << "hot spot " << c.hotX << ", " << c.hotY << " frame " << c.frame
+                                             << " value " << i;
+    }
+}
+
+std::vector<std::array<GraphTriangleVertex, 3>> g_triangles;
+GraphDriverTable g_driver;
+uint32_t g_interfaceFlags = 0;
+uint32_t g_tick = 0;
+
+uint32_t TestFlags()
+{
+    return g_interfaceFlags;
+}
+uint32_t TestTick()
+{
+    return g_tick;
+}
+
+// A cursor sheet of three 64 x 64 images: shape 0 a pointer (hot spot 0, 0; frames of 3 ticks, loop kind 0),
+// shape 1 a mark with its hot spot in the middle that runs there and back a frame a tick, shape 2 without
+// parameters.
+class CursorPass : public graphicstest::RecordingGraphics
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Start(), 1);
+        // The vertical scale is the negative of half the width.
+        ASSERT_EQ(GraphDevice().screenScaleY, -320.0f);
+        CTexture* sheet = TextureCreate(64, 64, 3, 0, nullptr, -1);
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetDimensions(3, 1, 1, 1);
+        const uint32_t params[3][4] = {{0, 0, 0, 3}, {16, 16, 1, 1}, {0, 0, 0, 0}};
+        for (int32_t i = 0; i < 3; ++i)
+            std::copy(std::begin(params[i]), std::end(params[i]), sheet->GetFrame(i)->m_params);
+        GetFrameResources().cursor.Adopt(sheet);
+        m_hooks = GetGraphicsHooks();
+        GraphicsHooks hooks = m_hooks;
+        hooks.interfaceFlags = &TestFlags;
+        hooks.getInterfaceTick = &TestTick;
+        SetGraphicsHooks(hooks);
+        g_interfaceFlags = 0;
+        g_tick = 0;
+        g_triangles.clear();
+        g_driver = GraphDriver;
+        GraphDriver.GraphDrawTriangleFog = [](const GraphTriangleVertex* corners, int32_t batch)
+        {
+            g_triangles.push_back({corners[0], corners[1], corners[2]});
+            g_driver.GraphDrawTriangleFog(corners, batch);
+        };
+        Frame().mouseX = 200.0f;
+        Frame().mouseY = 150.0f;
+    }
+    void TearDown() override
+    {
+        GraphDriver.GraphDrawTriangleFog = g_driver.GraphDrawTriangleFog;
+        SetGraphicsHooks(m_hooks);
+        GetFrameResources().cursor.Clear();
+        GraphTextureResetState();
+        ResetFrameState();
+    }
+
+    // The drawn quad: the corners' smallest and largest x, y, u and v.
+    static std::array<float, 8> DrawnQuad()
+    {
+        std::array<float, 8> box = {1e9f, 1e9f, -1e9f, -1e9f, 1e9f, 1e9f, -1e9f, -1e9f};
+        for (const auto& triangle : g_triangles)
+        {
+            for (const GraphTriangleVertex& v : triangle)
+            {
+                box = {std::min(box[0], v.x), std::min(box[1], v.y), std::max(box[2], v.x), std::max(box[3], v.y),
+                       std::min(box[4], v.u), std::min(box[5], v.v), std::max(box[6], v.u), std::max(box[7], v.v)};
+            }
+        }
+        return box;
+    }
+
+private:
+    GraphicsHooks m_hooks;
+};
+
+TEST_F(CursorPass, DrawsTheSheetsPointerAtTheMousePointInFrontOfTheViews)
+{
+    // The pointer's frame for tick 7 is 7 / 3 = 2, the lower-left quarter.
+    g_tick = 7;
+    GraphDrawCursor(nullptr);
+    ASSERT_EQ(g_triangles.size(), 2u);
+    for (const auto& triangle : g_triangles)
+    {
+        for (const GraphTriangleVertex& v : triangle)
+        {
+            EXPECT_FLOAT_EQ(v.z, 0.0005f);
+            EXPECT_FLOAT_EQ(v.fog, 255.0f);
+            EXPECT_FLOAT_EQ(v.r, GraphDevice().colorUnit);
+        }
+    }
+    // Half the width and the vertical scale, each times 0.09375: 30 x 30 pixels from the tip.
+    const std::array<float, 8> want = {200, 150, 230, 180, 1 / 64.0f, 0.5f + 1 / 64.0f, 0.5f - 1 / 64.0f,
+                                       1 - 1 / 64.0f};
+    const std::array<float, 8> got = DrawnQuad();
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_FLOAT_EQ(got[i], want[i]) << "value " << i;
+    EXPECT_EQ(GraphTextureState().texture, GetFrameResources().cursor.Get());
+    EXPECT_EQ(GraphTextureState().selector, 0u);
+}
+
+TEST_F(CursorPass, AShapeTakesItsOwnImageAndOneBeyondTheSheetTakesShapeZero)
+{
+    const struct
+    {
+        int32_t shape;
+        uint32_t selector;
+        float left;
+        float top;
+    } cases[] = {
+        {1, 1, 185, 139}, // the middle at the point: 200 - 15, 150 - 11.25 rounded (a 30 x 22.5 quad)
+        {2, 2, 200, 150},
+        {3, 0, 200, 150},
+        {-1, 0, 200, 150},
+    };
+    for (const auto& c : cases)
+    {
+        g_triangles.clear();
+        GraphDrawCursorImage(200, 150, 30, 22.5f, c.shape);
+        ASSERT_EQ(g_triangles.size(), 2u) << c.shape;
+        EXPECT_EQ(GraphTextureState().selector, c.selector) << c.shape;
+        EXPECT_FLOAT_EQ(DrawnQuad()[0], c.left) << c.shape;
+        EXPECT_FLOAT_EQ(DrawnQuad()[1], c.top) << c.shape;
+    }
+}
+
+TEST_F(CursorPass, NoCursorWithoutAMousePointASheetOrWhenTheInterfaceHidesIt)
+{
+    const struct
+    {
+        const char* what;
+        float mouseX;
+        uint32_t flags;
+        bool sheet;
+    } cases[] = {
+        {"no mouse", -10000.0f, 0, true},
+        {"interface flag 0x4000", 200.0f, 0x4000, true},
+        {"no sheet", 200.0f, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        Frame().mouseX = c.mouseX;
+        g_interfaceFlags = c.flags;
+        if (!c.sheet)
+            GetFrameResources().cursor.Clear();
+        g_triangles.clear();
+        GraphDrawCursor(nullptr);
+        EXPECT_TRUE(g_triangles.empty()) << c.what;
+    }
+}
+
+} // namespace
