@@ -134,7 +134,7 @@ void GiveBackSized(void* block, size_t asked)
 
 constexpr uintptr_t CacheLine = 64;
 
-void PrefetchForWriting(const void* block, size_t size)
+[[maybe_unused]] void PrefetchForWriting(const void* block, size_t size)
 {
     const uintptr_t first = reinterpret_cast<uintptr_t>(block) & ~(CacheLine - 1);
     const uintptr_t last = reinterpret_cast<uintptr_t>(block) + size - 1;
@@ -144,7 +144,7 @@ void PrefetchForWriting(const void* block, size_t size)
 
 // A kept block is a whole number of granules, at most 16 of them: a string instruction's start-up costs more than
 // the stores of such a block, so each granule is one fixed-size store, entered at the block's last granule.
-void ZeroKeptBlock(void* block, size_t size)
+[[maybe_unused]] void ZeroKeptBlock(void* block, size_t size)
 {
     static_assert(KeptClasses == 16);
     auto* bytes = static_cast<unsigned char*>(block);
