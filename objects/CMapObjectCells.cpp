@@ -201,7 +201,8 @@ bool RefollowUnitsInRect(const CInt4& rect, int32_t level)
 bool SettleUnitsInRect(const CInt4& rect)
 {
     int32_t left, top, right, bottom;
-    if (!GrownRectInWorld(rect, left, top, right, bottom))
+    // Without a unit alive no entry is one: the entries are not read.
+    if (CMoveable::AliveCount() == 0 || !GrownRectInWorld(rect, left, top, right, bottom))
         return false;
     // Settling moves a unit within its own cell and releases nothing, so the buckets are read as they stand: no
     // entry is pruned and none is held.

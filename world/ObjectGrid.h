@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Walks of the shared object grid. Every walk goes row by row, left to right, each bucket front to back; entries
 // whose object is no longer linked (flag bit 0 clear) are taken out of their bucket on the way and released after
@@ -166,6 +167,108 @@ void WalkEachBucket(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool ski
                 }
             }
             afterBucket();
+        }
+    }
+}
+
+// The entries of a bucket, in order, equal the pointers of `entries` (not read through).
+template <class Entries>
+bool HoldsEntries(const CGridBucket& bucket, const Entries* entries, int32_t count)
+{
+    if (bucket.GetSize() != count)
+        return false;
+    CRefObject* const* held = bucket.GetData();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (reinterpret_cast<uintptr_t>(held[i]) != reinterpret_cast<uintptr_t>(entries[i]))
+            return false;
+    }
+    return true;
+}
+
+// Two walks of the object grid's buckets bx0..bx1 - 1 by by0..by1 - 1: WalkEachBucket(..., not second, f,
+// afterBucket), then WalkEachBucket(..., second, f, nothing). second must be a test of the object's class alone
+// (one answer for every object of a class). A bucket the first walk left holding only objects second refuses (every
+// entry asked, the entries the same as the copy it walked) is not copied by the second walk while it holds the same
+// entries and no object has been unlinked since the first walk came to it: those entries were linked when asked and
+// still are, so none went (a linked object unlinks on its way out) and each is the object asked; the second walk
+// would call nothing there and its copy's references would come back as they were. Only the pruning is done, with
+// its releases. The other buckets are walked in full.
+template <class Second, class F, class G>
+void WalkEachBucketTwice(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, const Second& second,
+                         F&& f, G&& afterBucket)
+{
+    // For each bucket of the first walk: where its entries start in `kept` (-1: walk it in full), how many, and the
+    // unlink count when the first walk came to it.
+    struct Span
+    {
+        int32_t start = -1;
+        int32_t count = 0;
+        uint64_t unlinks = 0;
+    };
+    std::vector<Span> spans;
+    std::vector<uintptr_t> kept;
+    CRefArray dropped;
+    CRefArray live;
+    for (int32_t by = by0; by < by1; ++by)
+    {
+        for (int32_t bx = bx0; bx < bx1; ++bx)
+        {
+            Span span;
+            if (bx >= 0 && bx < CCellLayers::Blocks && by >= 0 && by < CCellLayers::Blocks)
+            {
+                if (CGridBucket* bucket = GridBucket(bx, by))
+                {
+                    const uint64_t unlinks = CLinkObject::UnlinkCount();
+                    int32_t asked = 0;
+                    bool taken = false;
+                    const auto first = [&](const CGeneric* object)
+                    {
+                        ++asked;
+                        const bool yes = second(object);
+                        taken = taken || yes;
+                        return !yes;
+                    };
+                    WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, first);
+                    const int32_t count = live.GetSize();
+                    if (!taken && asked == count && HoldsEntries(*bucket, live.GetData(), count))
+                    {
+                        span = {static_cast<int32_t>(kept.size()), count, unlinks};
+                        for (CRefObject* entry : live)
+                            kept.push_back(reinterpret_cast<uintptr_t>(entry));
+                    }
+                    live.SetSize(0, -1, 0);
+                    dropped.SetSize(0, -1, 0);
+                }
+            }
+            spans.push_back(span);
+            afterBucket();
+        }
+    }
+    size_t next = 0;
+    for (int32_t by = by0; by < by1; ++by)
+    {
+        for (int32_t bx = bx0; bx < bx1; ++bx)
+        {
+            const Span span = spans[next++];
+            if (bx < 0 || bx >= CCellLayers::Blocks || by < 0 || by >= CCellLayers::Blocks)
+                continue;
+            CGridBucket* bucket = GridBucket(bx, by);
+            if (bucket == nullptr)
+                continue;
+            if (span.start >= 0 && CLinkObject::UnlinkCount() == span.unlinks &&
+                HoldsEntries(*bucket, kept.data() + span.start, span.count))
+            {
+                assert(std::none_of(bucket->begin(), bucket->end(),
+                                    [&](const CRefObject* entry) { return second(static_cast<const CGeneric*>(entry)); }));
+                PruneGridBucket(bx, by, dropped);
+            }
+            else
+            {
+                WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, second);
+                live.SetSize(0, -1, 0);
+            }
+            dropped.SetSize(0, -1, 0);
         }
     }
 }

@@ -31,10 +31,14 @@ int16_t Nearest(float value)
 }
 } // namespace
 
-CMoveable::CMoveable() = default;
+CMoveable::CMoveable()
+{
+    s_alive.fetch_add(1, std::memory_order_relaxed);
+}
 
 CMoveable::~CMoveable()
 {
+    s_alive.fetch_sub(1, std::memory_order_relaxed);
     ReleaseReferences();
     delete[] m_pSpecialRecord;
     m_pSpecialRecord = nullptr;
