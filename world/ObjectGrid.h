@@ -186,6 +186,47 @@ bool HoldsEntries(const CGridBucket& bucket, const Entries* entries, int32_t cou
     return true;
 }
 
+// A walk reads one or two lines of every object and does little with each, so it mostly waits for memory unless
+// the lines are on their way: these ask for them ahead of the walk's turn there. Hints only; nothing is read
+// through them. The entry list of a bucket:
+inline void PrefetchEntryList(const CGridBucket* bucket)
+{
+    if (bucket == nullptr)
+        return;
+    const char* data = reinterpret_cast<const char*>(bucket->GetData());
+    const char* end = reinterpret_cast<const char*>(bucket->GetData() + bucket->GetSize());
+    for (; data < end; data += 64)
+        __builtin_prefetch(data);
+}
+
+// The objects of a bucket (the list read now): the first line of each (its table, flag word and count) and the
+// line of its byte 120, where a plain object keeps its holder.
+inline void PrefetchObjects(const CGridBucket* bucket)
+{
+    if (bucket == nullptr)
+        return;
+    for (const CRefObject* entry : *bucket)
+    {
+        const char* object = reinterpret_cast<const char*>(entry);
+        __builtin_prefetch(object);
+        __builtin_prefetch(object + 120);
+    }
+}
+
+// The present bucket of the object grid at step k of a walk over a rectangle of buckets row by row (null when
+// absent, outside the grid or past the rectangle's end).
+inline CGridBucket* BucketAtStep(int32_t k, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1)
+{
+    const int32_t width = bx1 - bx0;
+    if (width <= 0 || k >= width * (by1 - by0))
+        return nullptr;
+    const int32_t bx = bx0 + k % width;
+    const int32_t by = by0 + k / width;
+    if (bx < 0 || bx >= CCellLayers::Blocks || by < 0 || by >= CCellLayers::Blocks)
+        return nullptr;
+    return GridBucket(bx, by);
+}
+
 // Two walks of the object grid's buckets bx0..bx1 - 1 by by0..by1 - 1: WalkEachBucket(..., not second, f,
 // afterBucket), then WalkEachBucket(..., second, f, nothing). second must be a test of the object's class alone
 // (one answer for every object of a class). A bucket the first walk left holding only objects second refuses (every
@@ -206,14 +247,50 @@ void WalkEachBucketTwice(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, boo
         int32_t count = 0;
         uint64_t unlinks = 0;
     };
-    std::vector<Span> spans;
-    std::vector<uintptr_t> kept;
+    // Kept from walk to walk on the thread (a load's walks would otherwise take and clear a block as large as the
+    // grid's entry lists each time); a walk that a call starts inside another has its own.
+    struct Store
+    {
+        std::vector<Span> spans;
+        std::vector<uintptr_t> kept;
+        bool busy = false;
+    };
+    thread_local Store shared;
+    Store own;
+    Store& store = shared.busy ? own : shared;
+    store.busy = true;
+    struct Done
+    {
+        Store& store;
+        ~Done() { store.busy = false; }
+    } done{store};
+    std::vector<Span>& spans = store.spans;
+    std::vector<uintptr_t>& kept = store.kept;
+    spans.clear();
+    kept.clear();
     CRefArray dropped;
     CRefArray live;
+    const int32_t steps = bx1 > bx0 && by1 > by0 ? (bx1 - bx0) * (by1 - by0) : 0;
+    spans.reserve(static_cast<size_t>(steps));
+    size_t entries = 0;
+    for (int32_t k = 0; k < steps; ++k)
+    {
+        if (const CGridBucket* bucket = BucketAtStep(k, bx0, by0, bx1, by1))
+            entries += static_cast<size_t>(bucket->GetSize());
+    }
+    kept.reserve(entries);
+    // The objects of the next bucket and the entry list of the fourth one on are asked for ahead.
+    constexpr int32_t ListsAhead = 4;
+    int32_t step = 0;
+    for (int32_t k = 0; k < ListsAhead; ++k)
+        PrefetchEntryList(BucketAtStep(k, bx0, by0, bx1, by1));
+    PrefetchObjects(BucketAtStep(0, bx0, by0, bx1, by1));
     for (int32_t by = by0; by < by1; ++by)
     {
-        for (int32_t bx = bx0; bx < bx1; ++bx)
+        for (int32_t bx = bx0; bx < bx1; ++bx, ++step)
         {
+            PrefetchEntryList(BucketAtStep(step + ListsAhead, bx0, by0, bx1, by1));
+            PrefetchObjects(BucketAtStep(step + 1, bx0, by0, bx1, by1));
             Span span;
             if (bx >= 0 && bx < CCellLayers::Blocks && by >= 0 && by < CCellLayers::Blocks)
             {
@@ -250,6 +327,7 @@ void WalkEachBucketTwice(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, boo
     {
         for (int32_t bx = bx0; bx < bx1; ++bx)
         {
+            PrefetchEntryList(BucketAtStep(static_cast<int32_t>(next) + ListsAhead, bx0, by0, bx1, by1));
             const Span span = spans[next++];
             if (bx < 0 || bx >= CCellLayers::Blocks || by < 0 || by >= CCellLayers::Blocks)
                 continue;

@@ -519,6 +519,7 @@ enum class Change
     NewUnitInAGoneObjectsPlace, // 10, last of bucket (17, 17), goes; a new unit 100 enters there
     FixedObjectUnlinked,        // 2 (bucket (16, 16), fixed objects only) is unlinked
     UnitAdded,                  // a new unit 101 enters bucket (16, 16)
+    WalksInside,                // a walk of the same kind runs inside the call, and unit 8 moves in its calls
 };
 
 // Objects held by the grid alone, in buckets of the world's corner: (16, 16) fixed 1, 2, 3; (17, 16) fixed 4, unit 5,
@@ -592,6 +593,18 @@ std::vector<std::string> LogOfFixedThenUnits(CW& world, Change change, WalkTwice
         case Change::UnitAdded:
             make(101, true, 66, 66);
             break;
+        case Change::WalksInside:
+            walkTwice(
+                IsUnitClass,
+                [&](CGeneric* inner)
+                {
+                    const int32_t innerId = static_cast<LoggedProbe*>(inner)->Id();
+                    log.push_back("inner call " + std::to_string(innerId));
+                    if (innerId == 9)
+                        move(8, 66, 65);
+                },
+                [] {});
+            break;
         }
     };
     walkTwice(IsUnitClass, call, [&] { log.push_back("bucket done"); });
@@ -618,7 +631,8 @@ TEST_F(ObjectGridTest, WalkingFixedObjectsThenUnitsCallsAndReleasesAsTwoWalksOfE
                           {Change::UnitTakesAFixedOnesPlace, "call 8"},
                           {Change::NewUnitInAGoneObjectsPlace, "call 100"},
                           {Change::FixedObjectUnlinked, "gone 2"},
-                          {Change::UnitAdded, "call 101"}};
+                          {Change::UnitAdded, "call 101"},
+                          {Change::WalksInside, "inner call 8"}};
     for (const Case& c : cases)
     {
         const std::vector<std::string> expected =
