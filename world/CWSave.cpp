@@ -276,8 +276,7 @@ void CW::AfterGameLoad()
     // Fixed objects first, then moveable ones; a loading-stage notice after each bucket of the first walk.
     objectgrid::WalkEachBucketTwice(
         bx0, by0, bx1, by1, true, [](const CGeneric* object) { return IsMoveable(object); },
-        [](CGeneric* object) { object->AfterLoad(); },
-        [] { ShellHooks().AdvanceLoadingProgress(StageObjects); });
+        [](CGeneric* object) { object->AfterLoad(); }, [] { ShellHooks().AdvanceLoadingProgress(StageObjects); });
     // Settled twice: the second pass finds cliff feet and kept types the first one read before it set them.
     RecomputeCellData(0, 0, SettleChange);
     SettleAgain(SettleChange);

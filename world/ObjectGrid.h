@@ -338,7 +338,8 @@ void WalkEachBucketTwice(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, boo
                 HoldsEntries(*bucket, kept.data() + span.start, span.count))
             {
                 assert(std::none_of(bucket->begin(), bucket->end(),
-                                    [&](const CRefObject* entry) { return second(static_cast<const CGeneric*>(entry)); }));
+                                    [&](const CRefObject* entry)
+                                    { return second(static_cast<const CGeneric*>(entry)); }));
                 PruneGridBucket(bx, by, dropped);
             }
             else

@@ -538,8 +538,8 @@ std::vector<std::string> LogOfFixedThenUnits(CW& world, Change change, WalkTwice
         int32_t x;
         int32_t y;
     };
-    const Placed placed[] = {{1, false, 64, 64}, {2, false, 65, 65}, {3, false, 66, 64}, {4, false, 68, 64},
-                             {5, true, 69, 65},  {6, false, 70, 66}, {7, false, 72, 64}, {8, true, 64, 68},
+    const Placed placed[] = {{1, false, 64, 64}, {2, false, 65, 65},  {3, false, 66, 64},  {4, false, 68, 64},
+                             {5, true, 69, 65},  {6, false, 70, 66},  {7, false, 72, 64},  {8, true, 64, 68},
                              {9, false, 68, 68}, {10, false, 69, 69}, {11, false, 72, 68}, {12, false, 64, 72},
                              {13, true, 65, 72}};
     std::map<uintptr_t, int32_t> addresses;
@@ -574,37 +574,37 @@ std::vector<std::string> LogOfFixedThenUnits(CW& world, Change change, WalkTwice
             return;
         switch (change)
         {
-        case Change::None:
-            break;
-        case Change::UnitMovedIntoFixedBucket:
-            move(8, 66, 65);
-            break;
-        case Change::UnitTakesAFixedOnesPlace:
-            move(3, 73, 65);
-            move(8, 66, 65);
-            break;
-        case Change::NewUnitInAGoneObjectsPlace:
-            world.RemoveObjectFromGrid(probes[10]);
-            make(100, true, 69, 69);
-            break;
-        case Change::FixedObjectUnlinked:
-            probes[2]->ClearLinked();
-            break;
-        case Change::UnitAdded:
-            make(101, true, 66, 66);
-            break;
-        case Change::WalksInside:
-            walkTwice(
-                IsUnitClass,
-                [&](CGeneric* inner)
-                {
-                    const int32_t innerId = static_cast<LoggedProbe*>(inner)->Id();
-                    log.push_back("inner call " + std::to_string(innerId));
-                    if (innerId == 9)
-                        move(8, 66, 65);
-                },
-                [] {});
-            break;
+            case Change::None:
+                break;
+            case Change::UnitMovedIntoFixedBucket:
+                move(8, 66, 65);
+                break;
+            case Change::UnitTakesAFixedOnesPlace:
+                move(3, 73, 65);
+                move(8, 66, 65);
+                break;
+            case Change::NewUnitInAGoneObjectsPlace:
+                world.RemoveObjectFromGrid(probes[10]);
+                make(100, true, 69, 69);
+                break;
+            case Change::FixedObjectUnlinked:
+                probes[2]->ClearLinked();
+                break;
+            case Change::UnitAdded:
+                make(101, true, 66, 66);
+                break;
+            case Change::WalksInside:
+                walkTwice(
+                    IsUnitClass,
+                    [&](CGeneric* inner)
+                    {
+                        const int32_t innerId = static_cast<LoggedProbe*>(inner)->Id();
+                        log.push_back("inner call " + std::to_string(innerId));
+                        if (innerId == 9)
+                            move(8, 66, 65);
+                    },
+                    [] {});
+                break;
         }
     };
     walkTwice(IsUnitClass, call, [&] { log.push_back("bucket done"); });
@@ -635,15 +635,14 @@ TEST_F(ObjectGridTest, WalkingFixedObjectsThenUnitsCallsAndReleasesAsTwoWalksOfE
                           {Change::WalksInside, "inner call 8"}};
     for (const Case& c : cases)
     {
-        const std::vector<std::string> expected =
-            LogOfFixedThenUnits(*world, c.change,
-                                [](const auto& second, const auto& call, const auto& bucketDone)
-                                {
-                                    objectgrid::WalkEachBucket(
-                                        15, 15, 19, 19, true, [&](const CGeneric* object) { return !second(object); },
-                                        call, bucketDone);
-                                    objectgrid::WalkEachBucket(15, 15, 19, 19, true, second, call, [] {});
-                                });
+        const std::vector<std::string> expected = LogOfFixedThenUnits(
+            *world, c.change,
+            [](const auto& second, const auto& call, const auto& bucketDone)
+            {
+                objectgrid::WalkEachBucket(
+                    15, 15, 19, 19, true, [&](const CGeneric* object) { return !second(object); }, call, bucketDone);
+                objectgrid::WalkEachBucket(15, 15, 19, 19, true, second, call, [] {});
+            });
         const std::vector<std::string> walked =
             LogOfFixedThenUnits(*world, c.change,
                                 [](const auto& second, const auto& call, const auto& bucketDone)
