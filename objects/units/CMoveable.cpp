@@ -38,10 +38,11 @@ CMoveable::CMoveable()
 
 CMoveable::~CMoveable()
 {
-    s_alive.fetch_sub(1, std::memory_order_relaxed);
     ReleaseReferences();
     delete[] m_pSpecialRecord;
     m_pSpecialRecord = nullptr;
+    // Past here the object answers AsMoveable no more (the base classes' destructors run as theirs).
+    s_alive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void CMoveable::OnCreate()
