@@ -407,8 +407,11 @@ int32_t CGeneric::GetImpactPos(const CShort3&, CShort3& out)
 
 CGeneric* CGeneric::GetMainObject()
 {
+    // Most objects have no holder: no walk along holders to count.
+    if (m_pHolder == nullptr)
+        return nullptr;
     CHolderWalk walk;
-    return m_pHolder != nullptr && !walk.IsTooDeep() ? m_pHolder->GetMainObject() : nullptr;
+    return !walk.IsTooDeep() ? m_pHolder->GetMainObject() : nullptr;
 }
 
 CGeneric* CGeneric::GetMainObjectOnce(int32_t pass)

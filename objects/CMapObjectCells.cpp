@@ -201,15 +201,26 @@ bool RefollowUnitsInRect(const CInt4& rect, int32_t level)
 bool SettleUnitsInRect(const CInt4& rect)
 {
     int32_t left, top, right, bottom;
-    if (!GrownRectInWorld(rect, left, top, right, bottom))
+    // Without a unit alive no entry is one: the entries are not read.
+    if (CMoveable::AliveCount() == 0 || !GrownRectInWorld(rect, left, top, right, bottom))
         return false;
     // Settling moves a unit within its own cell and releases nothing, so the buckets are read as they stand: no
     // entry is pruned and none is held.
     bool changed = false;
-    for (int32_t by = top >> 2; by <= bottom >> 2; ++by)
+    const int32_t bx0 = left >> 2;
+    const int32_t by0 = top >> 2;
+    const int32_t bx1 = (right >> 2) + 1;
+    const int32_t by1 = (bottom >> 2) + 1;
+    // The objects of the next bucket and the entry list of the one after are asked for ahead.
+    int32_t step = 0;
+    objectgrid::PrefetchEntryList(objectgrid::BucketAtStep(1, bx0, by0, bx1, by1));
+    objectgrid::PrefetchObjects(objectgrid::BucketAtStep(0, bx0, by0, bx1, by1));
+    for (int32_t by = by0; by < by1; ++by)
     {
-        for (int32_t bx = left >> 2; bx <= right >> 2; ++bx)
+        for (int32_t bx = bx0; bx < bx1; ++bx, ++step)
         {
+            objectgrid::PrefetchEntryList(objectgrid::BucketAtStep(step + 2, bx0, by0, bx1, by1));
+            objectgrid::PrefetchObjects(objectgrid::BucketAtStep(step + 1, bx0, by0, bx1, by1));
             const CGridBucket* bucket = GridBucket(bx, by);
             if (bucket == nullptr)
                 continue;

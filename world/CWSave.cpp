@@ -274,17 +274,9 @@ void CW::AfterGameLoad()
     const int32_t bx1 = m_rect.right >> 2;
     const int32_t by1 = m_rect.bottom >> 2;
     // Fixed objects first, then moveable ones; a loading-stage notice after each bucket of the first walk.
-    for (int32_t pass = 0; pass < 2; ++pass)
-    {
-        objectgrid::WalkEachBucket(
-            bx0, by0, bx1, by1, true, [pass](const CGeneric* object) { return IsMoveable(object) == (pass == 1); },
-            [](CGeneric* object) { object->AfterLoad(); },
-            [pass]
-            {
-                if (pass == 0)
-                    ShellHooks().AdvanceLoadingProgress(StageObjects);
-            });
-    }
+    objectgrid::WalkEachBucketTwice(
+        bx0, by0, bx1, by1, true, [](const CGeneric* object) { return IsMoveable(object); },
+        [](CGeneric* object) { object->AfterLoad(); }, [] { ShellHooks().AdvanceLoadingProgress(StageObjects); });
     // Settled twice: the second pass finds cliff feet and kept types the first one read before it set them.
     RecomputeCellData(0, 0, SettleChange);
     SettleAgain(SettleChange);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Walks of the shared object grid. Every walk goes row by row, left to right, each bucket front to back; entries
 // whose object is no longer linked (flag bit 0 clear) are taken out of their bucket on the way and released after
@@ -234,6 +235,187 @@ void WalkEachBucket(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool ski
                 }
             }
             afterBucket();
+        }
+    }
+}
+
+// The entries of a bucket, in order, equal the pointers of `entries` (not read through).
+template <class Entries>
+bool HoldsEntries(const CGridBucket& bucket, const Entries* entries, int32_t count)
+{
+    if (bucket.GetSize() != count)
+        return false;
+    CRefObject* const* held = bucket.GetData();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (reinterpret_cast<uintptr_t>(held[i]) != reinterpret_cast<uintptr_t>(entries[i]))
+            return false;
+    }
+    return true;
+}
+
+// A walk reads one or two lines of every object and does little with each, so it mostly waits for memory unless
+// the lines are on their way: these ask for them ahead of the walk's turn there. Hints only; nothing is read
+// through them. The entry list of a bucket:
+inline void PrefetchEntryList(const CGridBucket* bucket)
+{
+    if (bucket == nullptr)
+        return;
+    const char* data = reinterpret_cast<const char*>(bucket->GetData());
+    const char* end = reinterpret_cast<const char*>(bucket->GetData() + bucket->GetSize());
+    for (; data < end; data += 64)
+        __builtin_prefetch(data);
+}
+
+// The objects of a bucket (the list read now): the first line of each (its table, flag word and count) and the
+// line of its byte 120, where a plain object keeps its holder.
+inline void PrefetchObjects(const CGridBucket* bucket)
+{
+    if (bucket == nullptr)
+        return;
+    for (const CRefObject* entry : *bucket)
+    {
+        const char* object = reinterpret_cast<const char*>(entry);
+        __builtin_prefetch(object);
+        __builtin_prefetch(object + 120);
+    }
+}
+
+// The present bucket of the object grid at step k of a walk over a rectangle of buckets row by row (null when
+// absent, outside the grid or past the rectangle's end).
+inline CGridBucket* BucketAtStep(int32_t k, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1)
+{
+    const int32_t width = bx1 - bx0;
+    if (width <= 0 || k >= width * (by1 - by0))
+        return nullptr;
+    const int32_t bx = bx0 + k % width;
+    const int32_t by = by0 + k / width;
+    if (bx < 0 || bx >= CCellLayers::Blocks || by < 0 || by >= CCellLayers::Blocks)
+        return nullptr;
+    return GridBucket(bx, by);
+}
+
+// Two walks of the object grid's buckets bx0..bx1 - 1 by by0..by1 - 1: WalkEachBucket(..., not second, f,
+// afterBucket), then WalkEachBucket(..., second, f, nothing). second must be a test of the object's class alone
+// (one answer for every object of a class). A bucket the first walk left holding only objects second refuses (every
+// entry asked, the entries the same as the copy it walked) is not copied by the second walk while it holds the same
+// entries and no object has been unlinked since the first walk came to it: those entries were linked when asked and
+// still are, so none went (a linked object unlinks on its way out) and each is the object asked; the second walk
+// would call nothing there and its copy's references would come back as they were. Only the pruning is done, with
+// its releases. The other buckets are walked in full.
+template <class Second, class F, class G>
+void WalkEachBucketTwice(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool skipOwned, const Second& second,
+                         F&& f, G&& afterBucket)
+{
+    // For each bucket of the first walk: where its entries start in `kept` (-1: walk it in full), how many, and the
+    // unlink count when the first walk came to it.
+    struct Span
+    {
+        int32_t start = -1;
+        int32_t count = 0;
+        uint64_t unlinks = 0;
+    };
+    // Kept from walk to walk on the thread (a load's walks would otherwise take and clear a block as large as the
+    // grid's entry lists each time); a walk that a call starts inside another has its own.
+    struct Store
+    {
+        std::vector<Span> spans;
+        std::vector<uintptr_t> kept;
+        bool busy = false;
+    };
+    thread_local Store shared;
+    Store own;
+    Store& store = shared.busy ? own : shared;
+    store.busy = true;
+    struct Done
+    {
+        Store& store;
+        ~Done() { store.busy = false; }
+    } done{store};
+    std::vector<Span>& spans = store.spans;
+    std::vector<uintptr_t>& kept = store.kept;
+    spans.clear();
+    kept.clear();
+    CRefArray dropped;
+    CRefArray live;
+    const int32_t steps = bx1 > bx0 && by1 > by0 ? (bx1 - bx0) * (by1 - by0) : 0;
+    spans.reserve(static_cast<size_t>(steps));
+    size_t entries = 0;
+    for (int32_t k = 0; k < steps; ++k)
+    {
+        if (const CGridBucket* bucket = BucketAtStep(k, bx0, by0, bx1, by1))
+            entries += static_cast<size_t>(bucket->GetSize());
+    }
+    kept.reserve(entries);
+    // The objects of the next bucket and the entry list of the fourth one on are asked for ahead.
+    constexpr int32_t ListsAhead = 4;
+    int32_t step = 0;
+    for (int32_t k = 0; k < ListsAhead; ++k)
+        PrefetchEntryList(BucketAtStep(k, bx0, by0, bx1, by1));
+    PrefetchObjects(BucketAtStep(0, bx0, by0, bx1, by1));
+    for (int32_t by = by0; by < by1; ++by)
+    {
+        for (int32_t bx = bx0; bx < bx1; ++bx, ++step)
+        {
+            PrefetchEntryList(BucketAtStep(step + ListsAhead, bx0, by0, bx1, by1));
+            PrefetchObjects(BucketAtStep(step + 1, bx0, by0, bx1, by1));
+            Span span;
+            if (bx >= 0 && bx < CCellLayers::Blocks && by >= 0 && by < CCellLayers::Blocks)
+            {
+                if (CGridBucket* bucket = GridBucket(bx, by))
+                {
+                    const uint64_t unlinks = CLinkObject::UnlinkCount();
+                    int32_t asked = 0;
+                    bool taken = false;
+                    const auto first = [&](const CGeneric* object)
+                    {
+                        ++asked;
+                        const bool yes = second(object);
+                        taken = taken || yes;
+                        return !yes;
+                    };
+                    WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, first);
+                    const int32_t count = live.GetSize();
+                    if (!taken && asked == count && HoldsEntries(*bucket, live.GetData(), count))
+                    {
+                        span = {static_cast<int32_t>(kept.size()), count, unlinks};
+                        for (CRefObject* entry : live)
+                            kept.push_back(reinterpret_cast<uintptr_t>(entry));
+                    }
+                    live.SetSize(0, -1, 0);
+                    dropped.SetSize(0, -1, 0);
+                }
+            }
+            spans.push_back(span);
+            afterBucket();
+        }
+    }
+    size_t next = 0;
+    for (int32_t by = by0; by < by1; ++by)
+    {
+        for (int32_t bx = bx0; bx < bx1; ++bx)
+        {
+            PrefetchEntryList(BucketAtStep(static_cast<int32_t>(next) + ListsAhead, bx0, by0, bx1, by1));
+            const Span span = spans[next++];
+            if (bx < 0 || bx >= CCellLayers::Blocks || by < 0 || by >= CCellLayers::Blocks)
+                continue;
+            CGridBucket* bucket = GridBucket(bx, by);
+            if (bucket == nullptr)
+                continue;
+            if (span.start >= 0 && CLinkObject::UnlinkCount() == span.unlinks &&
+                HoldsEntries(*bucket, kept.data() + span.start, span.count))
+            {
+                assert(std::none_of(bucket->begin(), bucket->end(),
+                                    [&](const CRefObject* entry)
+                                    { return second(static_cast<const CGeneric*>(entry)); }));
+                PruneGridBucket(bx, by, dropped);
+            }
+            else
+            {
+                WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, second);
+                live.SetSize(0, -1, 0);
+            }
+            dropped.SetSize(0, -1, 0);
         }
     }
 }

@@ -31,13 +31,18 @@ int16_t Nearest(float value)
 }
 } // namespace
 
-CMoveable::CMoveable() = default;
+CMoveable::CMoveable()
+{
+    s_alive.fetch_add(1, std::memory_order_relaxed);
+}
 
 CMoveable::~CMoveable()
 {
     ReleaseReferences();
     delete[] m_pSpecialRecord;
     m_pSpecialRecord = nullptr;
+    // Past here the object answers AsMoveable no more (the base classes' destructors run as theirs).
+    s_alive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void CMoveable::OnCreate()

@@ -8,6 +8,7 @@
 #include "objects/units/UnitAnimation.h"
 #include "world/route/CPathRegion.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
 
     CMoveable();
     ~CMoveable() override;
+
+    // Units alive in the process: while there is none, no object answers AsMoveable, and a walk for units need not
+    // read a single object.
+    static int64_t AliveCount() { return s_alive.load(std::memory_order_relaxed); }
 
     uint32_t GetClassId() const override;
     CMoveable* AsMoveable() override { return this; }
@@ -859,6 +864,7 @@ public:
     // ---- end of fighting ----
 
 private:
+    static inline std::atomic<int64_t> s_alive{0};
     // The route's last cell is blocked: stop at a passage that covers the destination, else follow the object's
     // guidance.
     int32_t FollowBlockedRouteEnd(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t ax, int32_t ay,

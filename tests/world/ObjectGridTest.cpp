@@ -5,6 +5,7 @@
 #include "tests/world/WorldFixture.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -392,7 +393,10 @@ namespace
 class LoggedProbe : public GridProbe
 {
 public:
-    LoggedProbe(int32_t id, std::vector<std::string>* log) : m_log(log), m_id(id) {}
+    LoggedProbe(int32_t id, std::vector<std::string>* log, uint32_t classId = ClassIds::Generic)
+        : GridProbe(classId), m_log(log), m_id(id)
+    {
+    }
     ~LoggedProbe() override
     {
         m_log->push_back("gone " + std::to_string(m_id) + (GridBucket(17, 0) != nullptr ? " seeing (17, 0)" : ""));
@@ -494,6 +498,158 @@ TEST_F(ObjectGridTest, WalkingEachBucketCallsAndReleasesAsAWalkOfEachBucket)
                             [](const std::string& line) { return line.rfind("call", 0) == 0; }),
               7);
     EXPECT_EQ(std::count(expected.begin(), expected.end(), "bucket done"), 32);
+}
+
+namespace
+{
+
+constexpr uint32_t UnitClass = ClassIds::Moveable;
+
+bool IsUnitClass(const CGeneric* object)
+{
+    return (object->GetClassId() & UnitClass) == UnitClass;
+}
+
+// What the call of object 11 does to the grid, in the first walk, after the buckets before its own were walked.
+enum class Change
+{
+    None,
+    UnitMovedIntoFixedBucket,   // unit 8 goes to bucket (16, 16), which held fixed objects only
+    UnitTakesAFixedOnesPlace,   // 3 moves to bucket (18, 16) as unit 8 comes in: as many entries as before
+    NewUnitInAGoneObjectsPlace, // 10, last of bucket (17, 17), goes; a new unit 100 enters there
+    FixedObjectUnlinked,        // 2 (bucket (16, 16), fixed objects only) is unlinked
+    UnitAdded,                  // a new unit 101 enters bucket (16, 16)
+    WalksInside,                // a walk of the same kind runs inside the call, and unit 8 moves in its calls
+};
+
+// Objects held by the grid alone, in buckets of the world's corner: (16, 16) fixed 1, 2, 3; (17, 16) fixed 4, unit 5,
+// fixed 6; (18, 16) fixed 7; (16, 17) unit 8; (17, 17) fixed 9, 10; (18, 17) fixed 11; (16, 18) fixed 12 and unit 13
+// owned by 12. walkTwice(second, call, bucketDone) walks buckets (15..18, 15..18). The log holds the calls, the ends
+// of buckets, the objects' going, and which earlier object's place a new one took.
+template <class WalkTwice>
+std::vector<std::string> LogOfFixedThenUnits(CW& world, Change change, WalkTwice&& walkTwice)
+{
+    std::vector<std::string> log;
+    std::map<int32_t, LoggedProbe*> probes;
+    struct Placed
+    {
+        int32_t id;
+        bool unit;
+        int32_t x;
+        int32_t y;
+    };
+    const Placed placed[] = {{1, false, 64, 64}, {2, false, 65, 65},  {3, false, 66, 64},  {4, false, 68, 64},
+                             {5, true, 69, 65},  {6, false, 70, 66},  {7, false, 72, 64},  {8, true, 64, 68},
+                             {9, false, 68, 68}, {10, false, 69, 69}, {11, false, 72, 68}, {12, false, 64, 72},
+                             {13, true, 65, 72}};
+    std::map<uintptr_t, int32_t> addresses;
+    const auto make = [&](int32_t id, bool unit, int32_t x, int32_t y)
+    {
+        auto* probe = new LoggedProbe(id, &log, unit ? UnitClass : ClassIds::Generic);
+        if (const auto at = addresses.find(reinterpret_cast<uintptr_t>(probe)); at != addresses.end())
+            log.push_back(std::to_string(id) + " where " + std::to_string(at->second) + " was");
+        addresses[reinterpret_cast<uintptr_t>(probe)] = id;
+        probe->PlaceAtCell(x, y);
+        world.AddObjectToGrid(probe);
+        probes[id] = probe;
+        probe->Release();
+    };
+    for (const Placed& p : placed)
+        make(p.id, p.unit, p.x, p.y);
+    probes[13]->mainObject = probes[12];
+    const auto move = [&](int32_t id, int32_t x, int32_t y)
+    {
+        LoggedProbe* probe = probes[id];
+        probe->AddRef();
+        world.RemoveObjectFromGrid(probe);
+        probe->PlaceAtCell(x, y);
+        world.AddObjectToGrid(probe);
+        probe->Release();
+    };
+    const auto call = [&](CGeneric* object)
+    {
+        const int32_t id = static_cast<LoggedProbe*>(object)->Id();
+        log.push_back("call " + std::to_string(id));
+        if (id != 11)
+            return;
+        switch (change)
+        {
+            case Change::None:
+                break;
+            case Change::UnitMovedIntoFixedBucket:
+                move(8, 66, 65);
+                break;
+            case Change::UnitTakesAFixedOnesPlace:
+                move(3, 73, 65);
+                move(8, 66, 65);
+                break;
+            case Change::NewUnitInAGoneObjectsPlace:
+                world.RemoveObjectFromGrid(probes[10]);
+                make(100, true, 69, 69);
+                break;
+            case Change::FixedObjectUnlinked:
+                probes[2]->ClearLinked();
+                break;
+            case Change::UnitAdded:
+                make(101, true, 66, 66);
+                break;
+            case Change::WalksInside:
+                walkTwice(
+                    IsUnitClass,
+                    [&](CGeneric* inner)
+                    {
+                        const int32_t innerId = static_cast<LoggedProbe*>(inner)->Id();
+                        log.push_back("inner call " + std::to_string(innerId));
+                        if (innerId == 9)
+                            move(8, 66, 65);
+                    },
+                    [] {});
+                break;
+        }
+    };
+    walkTwice(IsUnitClass, call, [&] { log.push_back("bucket done"); });
+    log.push_back("walks done");
+    for (int32_t by = 16; by < 19; ++by)
+    {
+        for (int32_t bx = 16; bx < 19; ++bx)
+            DropGridBucket(bx, by);
+    }
+    return log;
+}
+
+} // namespace
+
+TEST_F(ObjectGridTest, WalkingFixedObjectsThenUnitsCallsAndReleasesAsTwoWalksOfEachBucket)
+{
+    struct Case
+    {
+        Change change;
+        const char* seen; // a line the log must hold
+    };
+    const Case cases[] = {{Change::None, "call 5"},
+                          {Change::UnitMovedIntoFixedBucket, "call 8"},
+                          {Change::UnitTakesAFixedOnesPlace, "call 8"},
+                          {Change::NewUnitInAGoneObjectsPlace, "call 100"},
+                          {Change::FixedObjectUnlinked, "gone 2"},
+                          {Change::UnitAdded, "call 101"},
+                          {Change::WalksInside, "inner call 8"}};
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> expected = LogOfFixedThenUnits(
+            *world, c.change,
+            [](const auto& second, const auto& call, const auto& bucketDone)
+            {
+                objectgrid::WalkEachBucket(
+                    15, 15, 19, 19, true, [&](const CGeneric* object) { return !second(object); }, call, bucketDone);
+                objectgrid::WalkEachBucket(15, 15, 19, 19, true, second, call, [] {});
+            });
+        const std::vector<std::string> walked =
+            LogOfFixedThenUnits(*world, c.change,
+                                [](const auto& second, const auto& call, const auto& bucketDone)
+                                { objectgrid::WalkEachBucketTwice(15, 15, 19, 19, true, second, call, bucketDone); });
+        EXPECT_EQ(walked, expected) << static_cast<int>(c.change);
+        EXPECT_NE(std::find(expected.begin(), expected.end(), c.seen), expected.end()) << static_cast<int>(c.change);
+    }
 }
 
 TEST_F(ObjectGridTest, ADroppedBucketReleasesItsEntriesFrontToBackOnceAbsent)
