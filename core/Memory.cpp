@@ -1,5 +1,7 @@
 #include "core/Memory.h"
 
+#include "core/Prefetch.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -132,16 +134,6 @@ void GiveBackSized(void* block, size_t asked)
         std::free(block);
 }
 
-constexpr uintptr_t CacheLine = 64;
-
-[[maybe_unused]] void PrefetchForWriting(const void* block, size_t size)
-{
-    const uintptr_t first = reinterpret_cast<uintptr_t>(block) & ~(CacheLine - 1);
-    const uintptr_t last = reinterpret_cast<uintptr_t>(block) + size - 1;
-    for (uintptr_t line = first; line <= last; line += CacheLine)
-        __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
-}
-
 // A kept block is a whole number of granules, at most 16 of them: a string instruction's start-up costs more than
 // the stores of such a block, so each granule is one fixed-size store, entered at the block's last granule.
 [[maybe_unused]] void ZeroKeptBlock(void* block, size_t size)
@@ -202,7 +194,7 @@ void* AllocateZeroed(size_t size)
                 // now, it arrives while the caller works on this block (a loaded object takes thousands of
                 // instructions before it asks again).
                 if (next != nullptr)
-                    PrefetchForWriting(next, size);
+                    PrefetchLines(next, size);
                 ZeroKeptBlock(entry, size);
                 return entry;
             }

@@ -148,10 +148,7 @@ uint32_t CW::Unlink()
             const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
             const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
             if (nextY < by1)
-            {
-                if (const CGridBucket* next = GridBucket(nextX, nextY))
-                    objectgrid::PrefetchObjects(*next, sizeof(CGeneric));
-            }
+                objectgrid::PrefetchObjects(GridBucket(nextX, nextY));
             DropGridBucket(bx, by);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ArrayTypes.h"
+#include "core/Prefetch.h"
 #include "objects/CGeneric.h"
 #include "world/CellLayers.h"
 #include "world/snapshot/CObjectRefList.h"
@@ -109,24 +110,22 @@ inline void PutLinkedInPlace(CGeneric* object, int32_t index)
     bucket.AddInPlace(object);
 }
 
-// Asks the memory for the first `bytes` bytes of a bucket's objects (of at most its first 64), for writing: a pass
-// over the grid reaches objects scattered across the heap, a cache miss each, and asking for the next bucket's
-// objects while this bucket's are worked on lets those misses overlap the work. A hint only: the objects are not
-// read, and an entry that is null or goes before the pass reaches it does no harm.
+// Asks the memory for the first `bytes` bytes of a bucket's objects (of at most its first 64; none for a null
+// bucket), for writing: a pass over the grid reaches objects scattered across the heap, a cache miss each, and asking
+// for the next bucket's objects while this bucket's are worked on lets those misses overlap the work. A hint only:
+// the objects are not read, and an entry that is null or goes before the pass reaches it does no harm.
 template <class Bucket>
-inline void PrefetchObjects(const Bucket& bucket, size_t bytes)
+inline void PrefetchObjects(const Bucket* bucket, size_t bytes = sizeof(CGeneric))
 {
+    if (bucket == nullptr)
+        return;
     constexpr int32_t MostEntries = 64;
-    constexpr uintptr_t CacheLine = 64;
     int32_t count = 0;
-    for (const CRefObject* entry : bucket)
+    for (const CRefObject* entry : *bucket)
     {
         if (++count > MostEntries)
             break;
-        const uintptr_t first = reinterpret_cast<uintptr_t>(entry) & ~(CacheLine - 1);
-        const uintptr_t last = reinterpret_cast<uintptr_t>(entry) + bytes - 1;
-        for (uintptr_t line = first; line <= last; line += CacheLine)
-            __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
+        PrefetchLines(entry, bytes);
     }
 }
 
@@ -191,10 +190,7 @@ void WalkGrid(BucketAt&& bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_
             const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
             const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
             if (nextY < by1)
-            {
-                if (const auto* next = bucketAt(nextX, nextY))
-                    PrefetchObjects(*next, WalkedBytes);
-            }
+                PrefetchObjects(bucketAt(nextX, nextY), WalkedBytes);
             if (auto* bucket = bucketAt(bx, by))
                 WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live);
         }
@@ -223,10 +219,7 @@ void WalkEachBucket(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool ski
                 const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
                 if (nextX >= 0 && nextX < CCellLayers::Blocks && nextY >= 0 && nextY < by1 &&
                     nextY < CCellLayers::Blocks)
-                {
-                    if (const CGridBucket* next = GridBucket(nextX, nextY))
-                        PrefetchObjects(*next, sizeof(CGeneric));
-                }
+                    PrefetchObjects(GridBucket(nextX, nextY));
                 if (CGridBucket* bucket = GridBucket(bx, by))
                 {
                     WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, pick);
@@ -265,20 +258,6 @@ inline void PrefetchEntryList(const CGridBucket* bucket)
     const char* end = reinterpret_cast<const char*>(bucket->GetData() + bucket->GetSize());
     for (; data < end; data += 64)
         __builtin_prefetch(data);
-}
-
-// The objects of a bucket (the list read now): the first line of each (its table, flag word and count) and the
-// line of its byte 120, where a plain object keeps its holder.
-inline void PrefetchObjects(const CGridBucket* bucket)
-{
-    if (bucket == nullptr)
-        return;
-    for (const CRefObject* entry : *bucket)
-    {
-        const char* object = reinterpret_cast<const char*>(entry);
-        __builtin_prefetch(object);
-        __builtin_prefetch(object + 120);
-    }
 }
 
 // The present bucket of the object grid at step k of a walk over a rectangle of buckets row by row (null when
