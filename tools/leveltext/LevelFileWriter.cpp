@@ -26,7 +26,6 @@ namespace
 constexpr uint32_t ReadFlags = CStream::ModeRead | 0x6000;
 constexpr uint32_t WriteFlags = CStream::ModeWrite | 0x6000;
 const char kStandardTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
-constexpr int32_t GroundHeight = 2048;
 constexpr int32_t HillCount = 8;
 // The surface kind of bare rock: a cell with it on all four corners cannot be walked.
 constexpr uint8_t RockSurface = 4;
