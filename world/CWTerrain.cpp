@@ -110,7 +110,10 @@ void SmoothGroundClasses(const std::vector<int32_t>& centre, const CInt4& map, i
 {
     const int32_t width = hx1 - hx0;
     const int32_t height = hy1 - hy0;
-    const auto at = [&](int32_t x, int32_t y) { return centre[static_cast<size_t>((y - hy0) * width + (x - hx0))]; };
+    const auto at = [&](int32_t x, int32_t y)
+    {
+        return centre[static_cast<size_t>((y - hy0) * width + (x - hx0))];
+    };
     // The smoothing sums the 5 x 5 heights around a cell, the cell's own height standing in for the cells of the
     // map's outer ring: sums over the counted cells (all but that ring) come from running sums of them.
     const auto counted = [&map](int32_t x, int32_t y)
@@ -127,7 +130,8 @@ void SmoothGroundClasses(const std::vector<int32_t>& centre, const CInt4& map, i
         for (int32_t x = hx0; x < hx1; ++x)
         {
             row += counted(x, y) ? at(x, y) : 0;
-            sums[line + static_cast<size_t>(x - hx0 + 1)] = sums[line - sumsWidth + static_cast<size_t>(x - hx0 + 1)] + row;
+            sums[line + static_cast<size_t>(x - hx0 + 1)] =
+                sums[line - sumsWidth + static_cast<size_t>(x - hx0 + 1)] + row;
         }
     }
     // The counted cells of [x0, x1) x [y0, y1) (inside the window of centre heights) and their sum.
@@ -158,7 +162,8 @@ void SmoothGroundClasses(const std::vector<int32_t>& centre, const CInt4& map, i
             const auto sum =
                 static_cast<int32_t>(boxSum(x - 2, y - 2, x + 3, y + 3) + static_cast<int64_t>(25 - countedCells) * h);
             const int32_t g = std::max(sum / 25, h - SmoothingDrop);
-            const int32_t q = (h - baseHeight) / ClassBand;
+            // A saved game's base height is any 32-bit number: the difference is taken in 64 bits.
+            const int64_t q = (static_cast<int64_t>(h) - baseHeight) / ClassBand;
             const uint32_t t = q < 0 ? 1 : (q >= 1 || g < h ? 3 : 1);
             classes[static_cast<size_t>((y - hy0) * width + (x - hx0))] =
                 static_cast<uint16_t>(((g + ClassOffset) >> 1) | t << 12);
