@@ -1,16 +1,19 @@
 #include "app/ShellConsole.h"
 
-#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/DemoScene.h"
 #include "app/ShellState.h"
 #include "app/SideCommands.h"
+#include "app/state/CGame.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "core/ConsoleParsing.h"
 #include "editor/EditorServices.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -33,12 +36,17 @@ int32_t DemoSceneCommand()
 
 int32_t MousePointCommand(const char* text)
 {
-    int32_t x = 0;
-    int32_t y = 0;
     CMainWnd* main = CMainWnd::Current();
-    if (main == nullptr || text == nullptr || std::sscanf(text, "%d %d", &x, &y) != 2 || x < 0 || y < 0)
+    if (main == nullptr)
         return 0;
-    main->SetMousePoint(x, y);
+    // The input layer counts the point in eighths of a pixel, so a coordinate stays within an eighth of the range.
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    int64_t x = 0;
+    int64_t y = 0;
+    if (words.size() != 2 || !ReadConsoleNumber(words[0], 0, INT32_MAX / 8, x) ||
+        !ReadConsoleNumber(words[1], 0, INT32_MAX / 8, y))
+        return 0;
+    main->SetMousePoint(static_cast<int32_t>(x), static_cast<int32_t>(y));
     return 1;
 }
 

@@ -55,12 +55,14 @@ CursorQuad CursorImageQuad(float x, float y, float width, float height, int32_t 
 void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape)
 {
     CTexture* texture = GetFrameResources().cursor.Get();
-    if (texture == nullptr || texture->GetFrameCount() == 0)
+    if (texture == nullptr)
         return;
-    if (shape < 0 || shape >= texture->GetFrameCount())
+    // A shape the sheet has no animation frame for shows the plain pointer; the sheet may hold more elements than
+    // shapes (side colours, levels), so the element count is not the bound.
+    if (shape < 0 || static_cast<uint32_t>(shape) >= texture->m_frameCount)
         shape = 0;
-    const CTextureFrame* image = texture->GetFrame(static_cast<int32_t>(texture->GetFrameIndex(
-        static_cast<uint32_t>(shape))));
+    const CTextureFrame* image =
+        texture->GetFrame(static_cast<int32_t>(texture->GetFrameIndex(static_cast<uint32_t>(shape))));
     if (image == nullptr)
         return;
     const int32_t frame = CursorAnimationFrame(GetGraphicsHooks().getInterfaceTick(), image->GetStepsPerPhase(),
@@ -68,7 +70,8 @@ void GraphDrawCursorImage(float x, float y, float width, float height, int32_t s
     const CursorQuad q = CursorImageQuad(x, y, width, height, image->GetHotSpotX(), image->GetHotSpotY(), frame);
     GraphTextureSelect(texture, static_cast<uint32_t>(shape), CTextureFrame::FullDetail);
     const float unit = GraphDevice().colorUnit;
-    const auto corner = [unit](float cx, float cy, float u, float v) {
+    const auto corner = [unit](float cx, float cy, float u, float v)
+    {
         GraphTriangleVertex c;
         c.x = cx;
         c.y = cy;
@@ -80,8 +83,7 @@ void GraphDrawCursorImage(float x, float y, float width, float height, int32_t s
     };
     const GraphTriangleVertex first[3] = {corner(q.left, q.top, q.u0, q.v0), corner(q.right, q.top, q.u1, q.v0),
                                           corner(q.left, q.bottom, q.u0, q.v1)};
-    const GraphTriangleVertex second[3] = {corner(q.right, q.top, q.u1, q.v0),
-                                           corner(q.right, q.bottom, q.u1, q.v1),
+    const GraphTriangleVertex second[3] = {corner(q.right, q.top, q.u1, q.v0), corner(q.right, q.bottom, q.u1, q.v1),
                                            corner(q.left, q.bottom, q.u0, q.v1)};
     GraphDriver.GraphDrawTriangleFog(first, 0);
     GraphDriver.GraphDrawTriangleFog(second, 0);
@@ -100,7 +102,7 @@ void GraphDrawCursor(CRefObject* /*picked*/)
         return;
     const FrameState& frame = Frame();
     // The frame start found no mouse.
-    if (frame.mouseX <= -10000.0f)
+    if (frame.mouseX <= NoMousePoint)
         return;
     const float width = static_cast<float>(GraphDevice().screenWidth) / 2.0f * CursorSizeShare;
     const float height = -GetCameraScreen().scaleY * CursorSizeShare;

@@ -4,6 +4,9 @@
 
 class CRefObject;
 
+// The frame's mouse point when the frame start found no mouse.
+constexpr float NoMousePoint = -10000.0f;
+
 // The frame renderer's own state, kept for the whole run.
 struct FrameState
 {
@@ -27,8 +30,8 @@ struct FrameState
     // The largest shake strength asked for during the frame; it shakes the cameras from the next frame on.
     int32_t shakeRequest = 0;
 
-    // The frame's mouse point in pixels (y counted as the projection counts it) and whether it lies over the view
-    // being drawn.
+    // The frame's mouse point in pixels (y counted as the projection counts it; both NoMousePoint when there is none)
+    // and whether it lies over the view being drawn.
     float mouseX = 0.0f;
     float mouseY = 0.0f;
     int32_t mouseOverView = 0;

@@ -101,7 +101,7 @@ void ReadMousePoint()
     int32_t y = 0;
     if (!GetGraphicsHooks().getMousePosition(x, y))
     {
-        frame.mouseX = frame.mouseY = -10000.0f;
+        frame.mouseX = frame.mouseY = NoMousePoint;
         CProjection::SetCursorPos(frame.mouseX, frame.mouseY);
         return;
     }

@@ -30,9 +30,21 @@ TEST(CursorAnimation, FramesFollowTheLoopKindAndThePeriod)
         uint32_t loopKind;
         int32_t frame;
     } cases[] = {
-        {0, 0, 0, 0},  {1, 0, 0, 1},  {3, 1, 0, 3},  {4, 1, 0, 0},  {5, 2, 0, 2},   {7, 2, 0, 3},  {8, 2, 0, 0},
+        {0, 0, 0, 0},
+        {1, 0, 0, 1},
+        {3, 1, 0, 3},
+        {4, 1, 0, 0},
+        {5, 2, 0, 2},
+        {7, 2, 0, 3},
+        {8, 2, 0, 0},
         // Loop kind 1 runs there and back: 0 1 2 3 2 1.
-        {3, 1, 1, 3},  {4, 1, 1, 2},  {5, 1, 1, 1},  {6, 1, 1, 0},  {13, 3, 1, 2}, {17, 3, 1, 1}, {18, 3, 1, 0},
+        {3, 1, 1, 3},
+        {4, 1, 1, 2},
+        {5, 1, 1, 1},
+        {6, 1, 1, 0},
+        {13, 3, 1, 2},
+        {17, 3, 1, 1},
+        {18, 3, 1, 0},
         // A period of 0 counts as 1.
         {4, 0, 1, 2},
     };
@@ -67,8 +79,8 @@ TEST(CursorQuad, TheHotSpotPlacesTheQuadAndTheFrameChoosesItsQuarter)
         const std::array<float, 8> want = {c.quad.left, c.quad.top, c.quad.right, c.quad.bottom,
                                            c.quad.u0,   c.quad.u1,  c.quad.v0,    c.quad.v1};
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_FLOAT_EQ(got[i], want[i]) << "hot spot " << c.hotX << ", " << c.hotY << " frame " << c.frame
-                                             << " value " << i;
+            EXPECT_FLOAT_EQ(got[i], want[i])
+                << "hot spot " << c.hotX << ", " << c.hotY << " frame " << c.frame << " value " << i;
     }
 }
 
@@ -165,7 +177,7 @@ TEST_F(CursorPass, DrawsTheSheetsPointerAtTheMousePointInFrontOfTheViews)
         }
     }
     // Half the width and the vertical scale, each times 0.09375: 30 x 30 pixels from the tip.
-    const std::array<float, 8> want = {200, 150, 230, 180, 1 / 64.0f, 0.5f + 1 / 64.0f, 0.5f - 1 / 64.0f,
+    const std::array<float, 8> want = {200,          150, 230, 180, 1 / 64.0f, 0.5f + 1 / 64.0f, 0.5f - 1 / 64.0f,
                                        1 - 1 / 64.0f};
     const std::array<float, 8> got = DrawnQuad();
     for (size_t i = 0; i < got.size(); ++i)
@@ -196,6 +208,22 @@ TEST_F(CursorPass, AShapeTakesItsOwnImageAndOneBeyondTheSheetTakesShapeZero)
         EXPECT_EQ(GraphTextureState().selector, c.selector) << c.shape;
         EXPECT_FLOAT_EQ(DrawnQuad()[0], c.left) << c.shape;
         EXPECT_FLOAT_EQ(DrawnQuad()[1], c.top) << c.shape;
+    }
+}
+
+TEST_F(CursorPass, ASheetWithMoreElementsThanShapesBoundsTheShapeByItsFrames)
+{
+    // Three shapes in two side colours: six elements, and shape 4 is still beyond the sheet.
+    CTexture* sheet = TextureCreate(64, 64, 6, 0, nullptr, -1);
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetDimensions(3, 2, 1, 1);
+    GetFrameResources().cursor.Adopt(sheet);
+    for (const int32_t shape : {4, 5})
+    {
+        g_triangles.clear();
+        GraphDrawCursorImage(200, 150, 30, 22.5f, shape);
+        ASSERT_EQ(g_triangles.size(), 2u) << shape;
+        EXPECT_EQ(GraphTextureState().selector, 0u) << shape;
     }
 }
 
