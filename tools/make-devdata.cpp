@@ -13,17 +13,17 @@
 #include "core/TraceLog.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
-#include "graphics/services/CTextureFrame.h"
-#include "tools/meshtext/DemoMeshes.h"
-#include "tools/meshtext/MeshPack.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
+#include "graphics/services/CTextureFrame.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
+#include "tools/meshtext/DemoMeshes.h"
+#include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
 
 #include <algorithm>
@@ -77,10 +77,14 @@ constexpr int32_t StrArchivePlayers = 8196;
 constexpr int32_t StrFolderPlayers = 6912;
 constexpr int32_t StrProfileScript = 6913;
 const char* const kProfileSettings[] = {
-    "TalkTooltips 1",       "ReduceMouseLag 0",       "GeneralVolume 255",      "TrackVolume 200",
-    "FXVolume 200",         "UnitsVolume 200",        "DialogsVolume 200",      "EnviromentVolume 100",
-    "SoundTrackType 1",     "OutputLines 5",          "OutputTime 5",           "ShowCompass 1",
-    "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1", "UseAutosave 1",     "AutosaveTime 5",
+    "TalkTooltips 1",        "ReduceMouseLag 0",
+    "GeneralVolume 255",     "TrackVolume 200",
+    "FXVolume 200",          "UnitsVolume 200",
+    "DialogsVolume 200",     "EnviromentVolume 100",
+    "SoundTrackType 1",      "OutputLines 5",
+    "OutputTime 5",          "ShowCompass 1",
+    "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1",
+    "UseAutosave 1",         "AutosaveTime 5",
 };
 
 // The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
@@ -126,6 +130,24 @@ bool AddDemoDatabase(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     return true;
 }
 
+// Writes a texture file as an entry of an archive.
+bool AddTexFile(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, int32_t archive, const char* name,
+                const TexWriterFile& file)
+{
+    std::string error;
+    CArchiveWriter::Entry entry;
+    entry.data = WriteTexFile(file, error);
+    if (entry.data.empty())
+    {
+        std::fprintf(stderr, "make-devdata: %s: %s\n", name, error.c_str());
+        return false;
+    }
+    entry.name = name;
+    entry.compress = true;
+    archives[archive].push_back(std::move(entry));
+    return true;
+}
+
 // "Textures\Default.tex", what stands in for a texture that cannot be read: a 64 x 64 magenta and black checker of
 // 8-pixel squares with its mip chain.
 bool AddDefaultTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -144,18 +166,7 @@ bool AddDefaultTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& ar
     image.pixels = BuildMipChain(checker.data(), Side, Side, image.levels);
     TexWriterFile file;
     file.images.push_back(std::move(image));
-    std::string error;
-    CArchiveWriter::Entry entry;
-    entry.data = WriteTexFile(file, error);
-    if (entry.data.empty())
-    {
-        std::fprintf(stderr, "make-devdata: default texture: %s\n", error.c_str());
-        return false;
-    }
-    entry.name = "Textures\\Default.tex";
-    entry.compress = true;
-    archives[StrArchiveTextures].push_back(std::move(entry));
-    return true;
+    return AddTexFile(archives, StrArchiveTextures, "Textures\\Default.tex", file);
 }
 
 // The terrain pictures: the demo tile set and lava, the map symbols, the movement arrows and the resource tiles.
@@ -176,17 +187,8 @@ bool AddTerrainTextures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
     };
     for (const auto& picture : pictures)
     {
-        std::string error;
-        CArchiveWriter::Entry entry;
-        entry.data = WriteTexFile(picture.make(), error);
-        if (entry.data.empty())
-        {
-            std::fprintf(stderr, "make-devdata: %s: %s\n", picture.name, error.c_str());
+        if (!AddTexFile(archives, picture.archive, picture.name, picture.make()))
             return false;
-        }
-        entry.name = picture.name;
-        entry.compress = true;
-        archives[picture.archive].push_back(std::move(entry));
     }
     CArchiveWriter::Entry environment;
     environment.name = "Terrains\\Demo.col";
@@ -253,18 +255,7 @@ bool AddTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives,
         image.pixels = BuildMipChain(top.data(), MarkSide, MarkSide, image.levels);
         file.images.push_back(std::move(image));
     }
-    std::string error;
-    CArchiveWriter::Entry entry;
-    entry.data = WriteTexFile(file, error);
-    if (entry.data.empty())
-    {
-        std::fprintf(stderr, "make-devdata: %s: %s\n", name, error.c_str());
-        return false;
-    }
-    entry.name = name;
-    entry.compress = true;
-    archives[archive].push_back(std::move(entry));
-    return true;
+    return AddTexFile(archives, archive, name, file);
 }
 
 // Red lowest, as the texture writer takes its words.
@@ -303,30 +294,12 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         {"Textures\\Flare.tex", 0xC0F0FF, &Glow, 1.0f},
     };
     for (const auto& mark : marks)
-        ok = ok && AddTexture(archives, StrArchiveTextures, mark.name,
-                              {ShapePixels(mark.rgb, mark.coverage, mark.stretch)});
+        ok = ok &&
+             AddTexture(archives, StrArchiveTextures, mark.name, {ShapePixels(mark.rgb, mark.coverage, mark.stretch)});
     // The side-colour strips: one image per side colour.
     for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})
         ok = ok && AddTexture(archives, StrArchiveTextures, name, sides);
     return ok;
-}
-
-// Writes a texture file as an entry of an archive.
-bool AddTexFile(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, int32_t archive, const char* name,
-                const TexWriterFile& file)
-{
-    std::string error;
-    CArchiveWriter::Entry entry;
-    entry.data = WriteTexFile(file, error);
-    if (entry.data.empty())
-    {
-        std::fprintf(stderr, "make-devdata: %s: %s\n", name, error.c_str());
-        return false;
-    }
-    entry.name = name;
-    entry.compress = true;
-    archives[archive].push_back(std::move(entry));
-    return true;
 }
 
 // The software cursor's sheet "Interface\CursorsMM.tex": one image per cursor shape, each a 2 x 2 grid of
@@ -349,9 +322,17 @@ CursorLook CursorLookOf(int32_t shape)
 {
     switch (shape)
     {
-        case 10: case 43: case 44: return CursorLook::Target;
-        case 14: case 18: case 20: case 21: return CursorLook::Attack;
-        default: return CursorLook::Arrow;
+        case 10:
+        case 43:
+        case 44:
+            return CursorLook::Target;
+        case 14:
+        case 18:
+        case 20:
+        case 21:
+            return CursorLook::Attack;
+        default:
+            return CursorLook::Arrow;
     }
 }
 
@@ -378,7 +359,8 @@ std::vector<uint32_t> CursorFrame(int32_t shape, int32_t frame)
     constexpr uint32_t Black = 0xFF000000;
     constexpr uint32_t White = 0xFFFFFFFF;
     std::vector<uint32_t> pixels(static_cast<size_t>(CursorCell * CursorCell), Clear);
-    const auto at = [&pixels](int32_t x, int32_t y) -> uint32_t& {
+    const auto at = [&pixels](int32_t x, int32_t y) -> uint32_t&
+    {
         return pixels[static_cast<size_t>(y * CursorCell + x)];
     };
     switch (CursorLookOf(shape))
@@ -387,9 +369,10 @@ std::vector<uint32_t> CursorFrame(int32_t shape, int32_t frame)
         {
             // The tip covers texel (1, 1), the first one drawn.
             static const float Arrow[] = {0.5f, 0.5f, 0.5f, 24, 6.5f, 19, 10.5f, 28, 14.5f, 26, 10.5f, 18, 18, 17};
-            const auto in = [](int32_t x, int32_t y) {
-                return x >= 1 && y >= 1 && InsidePolygon(Arrow, 7, static_cast<float>(x) + 0.5f,
-                                                         static_cast<float>(y) + 0.5f);
+            const auto in = [](int32_t x, int32_t y)
+            {
+                return x >= 1 && y >= 1 &&
+                       InsidePolygon(Arrow, 7, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             };
             for (int32_t y = 1; y < CursorCell - 1; ++y)
             {
@@ -508,21 +491,6 @@ constexpr int32_t TunnelNumbers = 64;
 constexpr int32_t TunnelLooks = 8;
 constexpr int32_t TunnelSide = 32;
 
-// A fixed hash of a texel, 0..255.
-uint32_t Grain(int32_t x, int32_t y, int32_t seed)
-{
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-                 static_cast<uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return (h ^ (h >> 16)) & 0xFF;
-}
-
-uint32_t Shade(uint32_t r, uint32_t g, uint32_t b, int32_t delta)
-{
-    const auto c = [delta](uint32_t v) { return static_cast<uint32_t>(std::clamp(static_cast<int32_t>(v) + delta, 0, 255)); };
-    return 0xFF000000u | c(b) << 16 | c(g) << 8 | c(r);
-}
-
 TexWriterFile TunnelPictures(bool wall)
 {
     TexWriterFile file;
@@ -540,15 +508,15 @@ TexWriterFile TunnelPictures(bool wall)
             continue;
         }
         // Each look a little warmer or cooler than the last.
-        const uint32_t r = wall ? 120 + 6 * n : 100 + 5 * n;
-        const uint32_t g = wall ? 110 + 2 * n : 80 + 3 * n;
-        const uint32_t b = wall ? 100 - 3 * n : 60;
+        const int32_t r = wall ? 120 + 6 * n : 100 + 5 * n;
+        const int32_t g = wall ? 110 + 2 * n : 80 + 3 * n;
+        const int32_t b = wall ? 100 - 3 * n : 60;
         std::vector<uint32_t> top(static_cast<size_t>(TunnelSide * TunnelSide));
         for (int32_t y = 0; y < TunnelSide; ++y)
         {
             for (int32_t x = 0; x < TunnelSide; ++x)
             {
-                int32_t delta = static_cast<int32_t>(Grain(x, y, n)) / 8 - 16;
+                int32_t delta = static_cast<int32_t>(Grain(x, y, static_cast<uint32_t>(n)) & 0xFF) / 8 - 16;
                 if (wall)
                 {
                     // Courses of 8 texels, every other one shifted by half a stone.
@@ -557,11 +525,11 @@ TexWriterFile TunnelPictures(bool wall)
                     if (y % 8 == 0 || along == 0)
                         delta -= 45;
                 }
-                else if (Grain(x / 4, y / 4, n + 100) < 40)
+                else if ((Grain(x / 4, y / 4, static_cast<uint32_t>(n + 100)) & 0xFF) < 40)
                 {
                     delta -= 25; // pebbles
                 }
-                top[static_cast<size_t>(y * TunnelSide + x)] = Shade(r, g, b, delta);
+                top[static_cast<size_t>(y * TunnelSide + x)] = Rgb(r + delta, g + delta, b + delta);
             }
         }
         image.pixels = BuildMipChain(top.data(), TunnelSide, TunnelSide, image.levels);
@@ -680,8 +648,7 @@ std::vector<uint8_t> StreamBytes(const Write& write)
     return bytes;
 }
 
-CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t typeWord,
-                                std::vector<uint8_t> data)
+CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t typeWord, std::vector<uint8_t> data)
 {
     CArchiveWriter::Entry entry;
     entry.name = name;
@@ -967,7 +934,6 @@ void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     entry.data.assign(text.begin(), text.end());
     archives[StrArchivePlayers].push_back(std::move(entry));
 }
-
 
 bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {

@@ -69,6 +69,17 @@ AodModel Soldier(bool walking)
     return model;
 }
 
+// The footprint of a building of cells x cells: one box a cell, counted from the first cell of its pattern, as high
+// as the building.
+void AddFootprint(AodObject& root, int32_t cells, float height)
+{
+    for (int32_t x = 0; x < cells; ++x)
+    {
+        for (int32_t y = 0; y < cells; ++y)
+            root.boxes.push_back({static_cast<float>(x), -static_cast<float>(y), height, {1, 1, 1, 1}});
+    }
+}
+
 // The hall on 2 x 2 cells, modelled over the cells (0..2, 0..2) of the game's coordinates; the loader moves it by
 // half a cell onto the cell grid.
 AodModel Hall(float height)
@@ -80,11 +91,7 @@ AodModel Hall(float height)
     AddBoxGeometry(root, 0.1f, 0.1f, 0.0f, 1.9f, 1.9f, height * 0.7f, 0);
     AddBoxGeometry(root, 0.0f, 0.0f, height * 0.7f, 2.0f, 2.0f, height, 1);
     AddBoxGeometry(root, 0.8f, 1.85f, 0.0f, 1.2f, 2.0f, 0.6f, 1);
-    for (int32_t x = 0; x < 2; ++x)
-    {
-        for (int32_t y = 0; y < 2; ++y)
-            root.boxes.push_back({static_cast<float>(x), -static_cast<float>(y), height, {1, 1, 1, 1}});
-    }
+    AddFootprint(root, 2, height);
     // Entrance and exit in front (growing y), facing outwards; the centre and the top. Positions count from the
     // corner of the first cell, which ends half a cell from the mesh's origin.
     root.slots = {AimedSlot("PR", 1.0f, 2.2f, 0.0f, 0.0f, 2.2f, 0.0f),
@@ -110,11 +117,7 @@ AodModel Factory()
     AddBoxGeometry(root, -0.5f, -0.5f, Height * 0.75f, 1.5f, 1.5f, Height, 0);
     AddBoxGeometry(root, -0.4f, 1.85f, 0.0f, 1.4f, 2.0f, 1.0f, 1);
     // The footprint's cells count from the first of its pattern (the pattern's offsets place it).
-    for (int32_t x = 0; x < 3; ++x)
-    {
-        for (int32_t y = 0; y < 3; ++y)
-            root.boxes.push_back({static_cast<float>(x), -static_cast<float>(y), Height, {1, 1, 1, 1}});
-    }
+    AddFootprint(root, 3, Height);
     root.slots = {AimedSlot("PR", -0.5f, 2.0f, 0.0f, -0.5f, 3.0f, 0.0f),
                   AimedSlot("MV", 1.5f, 2.0f, 0.0f, 1.5f, 3.0f, 0.0f), Slot("CE", 0.5f, 0.5f, Height / 2.0f)};
     root.lights = {"Omni Lamp," + Number(0.5f) + "," + Number(-2.1f) + "," + Number(1.2f) + ",255,200,120,3"};
@@ -141,11 +144,7 @@ AodModel Site()
     AddBoxGeometry(root, -0.9f, 1.75f, Height - 0.1f, 1.9f, 1.9f, Height, 1);
     AddBoxGeometry(root, -0.9f, -0.75f, Height - 0.1f, -0.75f, 1.75f, Height, 1);
     AddBoxGeometry(root, 1.75f, -0.75f, Height - 0.1f, 1.9f, 1.75f, Height, 1);
-    for (int32_t x = 0; x < 3; ++x)
-    {
-        for (int32_t y = 0; y < 3; ++y)
-            root.boxes.push_back({static_cast<float>(x), -static_cast<float>(y), Height, {1, 1, 1, 1}});
-    }
+    AddFootprint(root, 3, Height);
     root.slots = {Slot("CE", 0.5f, 0.5f, Height / 2.0f)};
     return model;
 }
@@ -260,23 +259,6 @@ AodModel Standing(AodModel model, int32_t firstTrackFrames = 1, int32_t laterTra
     return model;
 }
 
-// A small integer hash for the pictures' grain, the same on every run.
-uint32_t Grain(int32_t x, int32_t y, uint32_t seed)
-{
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
-uint32_t Rgb(int32_t r, int32_t g, int32_t b)
-{
-    const auto clamp = [](int32_t v)
-    {
-        return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-    };
-    return 0xFF000000u | clamp(b) << 16 | clamp(g) << 8 | clamp(r);
-}
-
 // The top level of a picture of the base colour with grain, and darker lines every `period` rows and columns (0:
 // none).
 std::vector<uint32_t> PicturePixels(int32_t r, int32_t g, int32_t b, int32_t grain, int32_t rowPeriod,
@@ -331,6 +313,22 @@ DemoTexture SideColouredPicture(const char* name, int32_t grain, uint32_t seed)
 
 } // namespace
 
+uint32_t Grain(int32_t x, int32_t y, uint32_t seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+uint32_t Rgb(int32_t r, int32_t g, int32_t b)
+{
+    const auto clamp = [](int32_t v)
+    {
+        return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
+    return 0xFF000000u | clamp(b) << 16 | clamp(g) << 8 | clamp(r);
+}
+
 std::vector<DemoMesh> DemoMeshes()
 {
     return {
@@ -358,7 +356,7 @@ std::vector<DemoTexture> DemoTextures()
     return {
         Picture("DemoDefault.tex", 200, 0, 200, 0, 8, 8, 1), Picture("DemoStone.tex", 140, 138, 130, 18, 16, 32, 2),
         Picture("DemoWood.tex", 120, 80, 40, 14, 0, 8, 3),   Picture("DemoMetal.tex", 70, 90, 60, 8, 32, 32, 4),
-        SideColouredPicture("DemoCloth.tex", 10, 5),  Picture("DemoSkin.tex", 210, 170, 140, 6, 0, 0, 6),
+        SideColouredPicture("DemoCloth.tex", 10, 5),         Picture("DemoSkin.tex", 210, 170, 140, 6, 0, 0, 6),
         Picture("DemoBark.tex", 90, 60, 35, 20, 0, 6, 7),    Picture("DemoLeaves.tex", 50, 120, 40, 30, 0, 0, 8),
     };
 }

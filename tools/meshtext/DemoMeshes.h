@@ -35,7 +35,12 @@ struct SideColour
     int32_t b;
 };
 inline constexpr SideColour SideColours[16] = {
-    {60, 70, 150},  {160, 40, 40},  {50, 130, 50},  {180, 160, 40}, {120, 50, 150}, {190, 110, 30},
-    {40, 150, 160}, {200, 200, 200}, {40, 40, 40},   {200, 120, 150}, {110, 75, 40},  {30, 100, 90},
-    {140, 180, 50}, {30, 40, 100},  {110, 30, 50},  {120, 120, 120},
+    {60, 70, 150},  {160, 40, 40},   {50, 130, 50}, {180, 160, 40},  {120, 50, 150}, {190, 110, 30},
+    {40, 150, 160}, {200, 200, 200}, {40, 40, 40},  {200, 120, 150}, {110, 75, 40},  {30, 100, 90},
+    {140, 180, 50}, {30, 40, 100},   {110, 30, 50}, {120, 120, 120},
 };
+
+// A small integer hash for the demo pictures' grain, the same on every run.
+uint32_t Grain(int32_t x, int32_t y, uint32_t seed);
+// An opaque colour word of the texture writer (red lowest), each channel clamped to 0..255.
+uint32_t Rgb(int32_t r, int32_t g, int32_t b);
