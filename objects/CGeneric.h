@@ -212,8 +212,9 @@ protected:
     int32_t TakeTypeResources(bool requireSoundSet);
 
     // The order of the members is their place in memory, not their order in the save record (which writes them one
-    // by one). A move reads the main mesh, the holder and the position, so they come last, where they share a cache
-    // line with the first members of a map object (its grid members, CMapObject.h) or of a grid proxy.
+    // by one). A move reads the main mesh, the holder and the position, so they come last, right before the first
+    // members of a map object (its grid members, CMapObject.h) or of a grid proxy: together they span fewer cache
+    // lines than when spread over the object.
     int32_t m_nTypeId = -1;
     uint32_t m_dwLastStepTick = 0;
     uint32_t m_dwFlagTick = 0;

@@ -139,16 +139,14 @@ uint32_t CW::Unlink()
                          else
                              object->ReleaseHeld(0);
                      });
+    int32_t step = 0;
     for (int32_t by = by0; by < by1; ++by)
     {
-        for (int32_t bx = bx0; bx < bx1; ++bx)
+        for (int32_t bx = bx0; bx < bx1; ++bx, ++step)
         {
             // The objects the next drop releases are on their way while this bucket's go: a release reads and
             // clears the object's game fields (count, flags, meshes, sound set) and gives its block back.
-            const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
-            const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
-            if (nextY < by1)
-                objectgrid::PrefetchObjects(GridBucket(nextX, nextY));
+            objectgrid::PrefetchObjects(objectgrid::BucketAtStep(step + 1, bx0, by0, bx1, by1));
             DropGridBucket(bx, by);
         }
     }

@@ -197,6 +197,20 @@ void WalkGrid(BucketAt&& bucketAt, int32_t bx0, int32_t by0, int32_t bx1, int32_
     }
 }
 
+// The present bucket of the object grid at step k of a walk over a rectangle of buckets row by row (null when
+// absent, outside the grid or past the rectangle's end).
+inline CGridBucket* BucketAtStep(int32_t k, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1)
+{
+    const int32_t width = bx1 - bx0;
+    if (width <= 0 || k >= width * (by1 - by0))
+        return nullptr;
+    const int32_t bx = bx0 + k % width;
+    const int32_t by = by0 + k / width;
+    if (bx < 0 || bx >= CCellLayers::Blocks || by < 0 || by >= CCellLayers::Blocks)
+        return nullptr;
+    return GridBucket(bx, by);
+}
+
 // Walk of each bucket of the object grid in turn, then afterBucket(), for the buckets bx0..bx1 - 1 by by0..by1 - 1
 // row by row: the same as Walk(bx, by, bx + 1, by + 1, skipOwned, f') then afterBucket() for each, where f' calls f
 // on the objects pick takes, in the same order, the copies' references and the pruned entries released at the same
@@ -208,18 +222,15 @@ void WalkEachBucket(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool ski
 {
     CRefArray dropped;
     CRefArray live;
+    int32_t step = 0;
     for (int32_t by = by0; by < by1; ++by)
     {
-        for (int32_t bx = bx0; bx < bx1; ++bx)
+        for (int32_t bx = bx0; bx < bx1; ++bx, ++step)
         {
+            // The next bucket's objects are on their way while this bucket's are walked.
+            PrefetchObjects(BucketAtStep(step + 1, bx0, by0, bx1, by1));
             if (bx >= 0 && bx < CCellLayers::Blocks && by >= 0 && by < CCellLayers::Blocks)
             {
-                // The next bucket's objects are on their way while this bucket's are walked.
-                const int32_t nextX = bx + 1 < bx1 ? bx + 1 : bx0;
-                const int32_t nextY = bx + 1 < bx1 ? by : by + 1;
-                if (nextX >= 0 && nextX < CCellLayers::Blocks && nextY >= 0 && nextY < by1 &&
-                    nextY < CCellLayers::Blocks)
-                    PrefetchObjects(GridBucket(nextX, nextY));
                 if (CGridBucket* bucket = GridBucket(bx, by))
                 {
                     WalkBucket(*bucket, bx, by, skipOwned, f, dropped, live, pick);
@@ -258,20 +269,6 @@ inline void PrefetchEntryList(const CGridBucket* bucket)
     const char* end = reinterpret_cast<const char*>(bucket->GetData() + bucket->GetSize());
     for (; data < end; data += 64)
         __builtin_prefetch(data);
-}
-
-// The present bucket of the object grid at step k of a walk over a rectangle of buckets row by row (null when
-// absent, outside the grid or past the rectangle's end).
-inline CGridBucket* BucketAtStep(int32_t k, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1)
-{
-    const int32_t width = bx1 - bx0;
-    if (width <= 0 || k >= width * (by1 - by0))
-        return nullptr;
-    const int32_t bx = bx0 + k % width;
-    const int32_t by = by0 + k / width;
-    if (bx < 0 || bx >= CCellLayers::Blocks || by < 0 || by >= CCellLayers::Blocks)
-        return nullptr;
-    return GridBucket(bx, by);
 }
 
 // Two walks of the object grid's buckets bx0..bx1 - 1 by by0..by1 - 1: WalkEachBucket(..., not second, f,
@@ -319,13 +316,6 @@ void WalkEachBucketTwice(int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, boo
     CRefArray live;
     const int32_t steps = bx1 > bx0 && by1 > by0 ? (bx1 - bx0) * (by1 - by0) : 0;
     spans.reserve(static_cast<size_t>(steps));
-    size_t entries = 0;
-    for (int32_t k = 0; k < steps; ++k)
-    {
-        if (const CGridBucket* bucket = BucketAtStep(k, bx0, by0, bx1, by1))
-            entries += static_cast<size_t>(bucket->GetSize());
-    }
-    kept.reserve(entries);
     // The objects of the next bucket and the entry list of the fourth one on are asked for ahead.
     constexpr int32_t ListsAhead = 4;
     int32_t step = 0;
