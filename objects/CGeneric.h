@@ -121,6 +121,7 @@ public:
     virtual uint16_t GetPlayerMask();
     virtual int32_t IsFlyingKind();
     virtual int32_t IsLandedFlyer();
+    // The low byte of the type word, and its bits 0x3F0000: the shadow kind the frame's shadow pass draws.
     virtual int32_t GetTypeByte();
     virtual int32_t GetTypeGroupBits();
     virtual void GetGroundExtents(int16_t extents[4]);

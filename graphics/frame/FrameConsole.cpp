@@ -9,6 +9,7 @@
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/meshes/CStaticMesh.h"
 #include "graphics/terrain/DrawDistance.h"
 
 namespace
@@ -44,6 +45,10 @@ void RegisterFrameConsoleEntries()
     Switch(ConsoleNames::GraphCursor3D, &s.cursor3d, "0: no cursor is drawn.");
     Switch(ConsoleNames::GraphShadowDecals, &s.shadowDecals, "0: no shadow decals are drawn.");
     Switch(ConsoleNames::GraphShadowDecals2, &s.shadowDecalsSecond, "0: no shadow decals are drawn.");
+    Switch(ConsoleNames::GraphShadowHeight, &ObjectShadowSettings().heightOffset,
+           "How far below the objects (1/256 cell) ellipse and silhouette shadows lie.");
+    Distance(ConsoleNames::GraphShadowStrength, &CStaticMesh::ShadowStrength(),
+             "How dark the sun-cast shadows of buildings are (0..1); takes effect when the time of day changes.");
     Switch(ConsoleNames::GraphPreviews, &s.previewsAndSelection,
            "0: no placement previews or command-selection effects are drawn.");
     Switch(ConsoleNames::GraphHideInterface, &s.hideInterface, "1: the interface is not drawn.");

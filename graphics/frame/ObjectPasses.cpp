@@ -37,8 +37,6 @@ void ClearDrawLists()
         list.SetSize(0, -1, 0);
 }
 
-void GraphDrawShadows() {}
-
 void GraphDrawHeadLightBeams() {}
 
 void GraphDrawPreviews(int32_t /*level*/) {}

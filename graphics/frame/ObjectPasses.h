@@ -33,7 +33,18 @@ int32_t& StaticDirectionOverride();
 CRefObject* GetPickedDynamicObject();
 // Releases the picked item (end of a game or of the tests).
 void ReleasePickedDynamicObject();
+// Queues a shadow decal for every object of the static draw list (the identifiers go to ShadowDecalList) while the
+// "MeshShadows" and "ShadowsType" settings are both on.
 void GraphDrawShadows();
+// How far below their position (1/256 cell) ellipse and silhouette shadows are placed; a developer variable.
+struct ObjectShadowValues
+{
+    int32_t heightOffset = 64;
+};
+ObjectShadowValues& ObjectShadowSettings();
+// The picture (0..7) of an ellipse shadow for a direction byte: eight over half a turn, as an ellipse looks the same
+// from both ends.
+int32_t EllipseDirectionIndex(int32_t direction);
 void GraphDrawHeadLightBeams();
 // The placement previews on a level (0 surface, 1 tunnels).
 void GraphDrawPreviews(int32_t level);

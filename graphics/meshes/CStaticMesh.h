@@ -90,6 +90,18 @@ public:
     // Ground extents of the outline objects (depth 0 of the hierarchy) in 1/256 cell.
     void ComputeFootprintExtents();
 
+    // The shadow textures: 32 x 32 black pictures of the outline objects (depth 0 of the hierarchy) whose alpha
+    // grows with the covered cells around each pixel, mirrored left to right, with a border of two pixels.
+    // The directional texture of a quarter turn (0..3), projected along the sun direction (towards the sun) and
+    // remade when the stamp (the time of day) differs from the one it was made for; one reference is the caller's.
+    // bounds gets the outline's minimum x, maximum x, minimum y and maximum y. An instance answers with its base's.
+    CTexture* GetShadowTexture(int32_t quarter, uint32_t stamp, const float sun[3], float bounds[4]);
+    void BuildShadowTexture(int32_t quarter, uint32_t stamp, const float sun[3]);
+    // The outline seen from straight above, at most a quarter dark; replaces m_pShadowTexture.
+    void BuildTopShadowTexture();
+    // How dark the directional shadows are (0..1 of the sun's height); a developer variable.
+    static float& ShadowStrength();
+
     // Steps of finishing a text definition. Objects of patch faces take three levels of detail where they are in
     // use (copies of level 0 for the others, which are empty for patch models).
     void CopyLodZero();

@@ -290,3 +290,13 @@ int32_t CMoveable::IsCommandAvailable(int32_t command, int32_t& disabled)
             return command >= FirstHiddenCommand && command <= LastHiddenCommand ? 0 : 1;
     }
 }
+
+int32_t CMoveable::GetTypeByte()
+{
+    return (m_dwMoveFlags & MoveRemainsPending) != 0 ? 0 : CScriptedActive::GetTypeByte();
+}
+
+int32_t CMoveable::GetTypeGroupBits()
+{
+    return (m_dwMoveFlags & MoveRemainsPending) != 0 ? 0 : CScriptedActive::GetTypeGroupBits();
+}
