@@ -241,14 +241,14 @@ float Glow(float d)
 }
 
 bool AddTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, int32_t archive, const char* name,
-                const std::vector<std::vector<uint32_t>>& sideImages)
+                const std::vector<std::vector<uint32_t>>& sideImages, uint32_t flags = 0)
 {
     TexWriterFile file;
     file.sideColours = static_cast<uint32_t>(sideImages.size());
     for (const std::vector<uint32_t>& top : sideImages)
     {
         TexWriterImage image;
-        image.flags = 0;
+        image.flags = flags;
         image.width = MarkSide;
         image.height = MarkSide;
         image.levels = MaxMipLevels(MarkSide, MarkSide);
@@ -293,9 +293,14 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         {"Textures\\Light2.tex", 0xC0E0FF, &Glow, 1.0f},      {"Textures\\Snow.tex", White, &Glow, 1.0f},
         {"Textures\\Flare.tex", 0xC0F0FF, &Glow, 1.0f},
     };
+    // The shadows are laid over the ground with their alpha: their frames say so.
     for (const auto& mark : marks)
-        ok = ok &&
-             AddTexture(archives, StrArchiveTextures, mark.name, {ShapePixels(mark.rgb, mark.coverage, mark.stretch)});
+    {
+        const bool shadow = std::strncmp(mark.name, "Textures\\Shadow", 15) == 0;
+        ok = ok && AddTexture(archives, StrArchiveTextures, mark.name,
+                              {ShapePixels(mark.rgb, mark.coverage, mark.stretch)},
+                              shadow ? CTextureFrame::FlagAlpha : 0u);
+    }
     // The side-colour strips: one image per side colour.
     for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})
         ok = ok && AddTexture(archives, StrArchiveTextures, name, sides);
