@@ -297,9 +297,9 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     for (const auto& mark : marks)
     {
         const bool shadow = std::strncmp(mark.name, "Textures\\Shadow", 15) == 0;
-        ok = ok && AddTexture(archives, StrArchiveTextures, mark.name,
-                              {ShapePixels(mark.rgb, mark.coverage, mark.stretch)},
-                              shadow ? CTextureFrame::FlagAlpha : 0u);
+        ok = ok &&
+             AddTexture(archives, StrArchiveTextures, mark.name, {ShapePixels(mark.rgb, mark.coverage, mark.stretch)},
+                        shadow ? CTextureFrame::FlagAlpha : 0u);
     }
     // The side-colour strips: one image per side colour.
     for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})

@@ -145,6 +145,8 @@ void DrawBlob(CGeneric* object, int32_t texture)
 {
     PlaceFlat(object, 0);
     CTexture* picture = GetFrameResources().shadows[texture].Get();
+    if (picture == nullptr)
+        return;
     TextureSelect(picture, 0, SelectLockFlags);
     QueueSquare(picture, 0, BlobHalfSize);
 }
@@ -156,8 +158,10 @@ void DrawEllipse(CGeneric* object, int32_t style)
     if (Has(object, MoveableClass))
         if (auto* unit = dynamic_cast<CMoveable*>(object))
             unit->GetDisplayFacing(direction);
-    const auto index = static_cast<uint32_t>(EllipseDirectionIndex(direction));
-    QueueSquare(GetFrameResources().shadows[TextureEllipse0 + style].Get(), index, EllipseHalfSize);
+    // Without its picture the decal would be drawn at once with whatever texture is current.
+    CTexture* picture = GetFrameResources().shadows[TextureEllipse0 + style].Get();
+    if (picture != nullptr)
+        QueueSquare(picture, static_cast<uint32_t>(EllipseDirectionIndex(direction)), EllipseHalfSize);
 }
 
 // The mesh's top-view silhouette under a piece of scenery, turned with it.
@@ -268,8 +272,7 @@ void DrawShadowOf(CGeneric* object)
             const CShort3& p = object->GetPosition();
             const Mat4& m = WorldTransform.GetWorld();
             WorldTransform.SetTranslation(m.m[3][0], m.m[3][1],
-                                          static_cast<float>((p.z & HeightMask) -
-                                                             ObjectShadowSettings().heightOffset) /
+                                          static_cast<float>((p.z & HeightMask) - ObjectShadowSettings().heightOffset) /
                                               256.0f);
             DrawSilhouette(object);
             return;

@@ -160,7 +160,8 @@ void RasteriseOutline(const CMeshObject& root, Shear shear, CMeshShadowMask& mas
     {
         const int32_t lod = OutlineLod(*object);
         const CMeshVertexArray& vertices = object->m_aVertices[lod];
-        auto corner = [&](uint16_t index) {
+        auto corner = [&](uint16_t index)
+        {
             if (index >= vertices.m_nUsed)
                 return GridPoint{-1, -1};
             const Vec3& v = vertices[index].position;

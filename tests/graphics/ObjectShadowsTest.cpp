@@ -205,8 +205,8 @@ TEST_F(ObjectShadows, EachKindQueuesItsDecalUnderTheObject)
         float h;
         int32_t x1, y1;
     } cases[] = {
-        {0x20000, 1, 0.24f, 21, 31},  {0x200000, 0, 0.24f, 21, 31}, {0x40000, 2, 0.5f, 22, 32},
-        {0x80000, 3, 0.5f, 22, 32},   {0x100000, 4, 0.5f, 22, 32},
+        {0x20000, 1, 0.24f, 21, 31}, {0x200000, 0, 0.24f, 21, 31}, {0x40000, 2, 0.5f, 22, 32},
+        {0x80000, 3, 0.5f, 22, 32},  {0x100000, 4, 0.5f, 22, 32},
     };
     Caster<> object(0x11);
     object.Type(&type);
@@ -280,8 +280,8 @@ TEST_F(ObjectShadows, SettingsBridgesTunnelsAndWaterSuppressShadows)
     {
         int32_t kind, level, z;
         size_t calls;
-    } cases[] = {{0x10000, 0, 250, 1}, {0x10000, 1, 0, 0}, {0x10000, 0, 150, 0}, {0x40000, 1, 0, 1},
-                 {0x40000, 0, 150, 1}};
+    } cases[] = {
+        {0x10000, 0, 250, 1}, {0x10000, 1, 0, 0}, {0x10000, 0, 150, 0}, {0x40000, 1, 0, 1}, {0x40000, 0, 150, 1}};
     for (const auto& c : cases)
     {
         type.SetInt(CGeneric::FieldTypeWord, c.kind);
@@ -310,8 +310,8 @@ TEST_F(ObjectShadows, EllipsesTurnWithTheUnitOverHalfATurn)
     {
         uint8_t direction;
         uint32_t index;
-    } cases[] = {{0, 0}, {16, 7}, {32, 6}, {48, 5}, {64, 4}, {72, 4}, {80, 3}, {96, 2},
-                 {112, 1}, {128, 0}, {200, 4}, {255, 1}};
+    } cases[] = {{0, 0},  {16, 7}, {32, 6},  {48, 5},  {64, 4},  {72, 4},
+                 {80, 3}, {96, 2}, {112, 1}, {128, 0}, {200, 4}, {255, 1}};
     for (const auto& c : cases)
     {
         unit.Face(c.direction);
