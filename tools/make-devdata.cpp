@@ -240,11 +240,12 @@ float Glow(float d)
     return (1.0f - d) * (1.0f - d);
 }
 
+// One image per side colour, or with asFrames one per animation frame.
 bool AddTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, int32_t archive, const char* name,
-                const std::vector<std::vector<uint32_t>>& sideImages, uint32_t flags = 0)
+                const std::vector<std::vector<uint32_t>>& sideImages, uint32_t flags = 0, bool asFrames = false)
 {
     TexWriterFile file;
-    file.sideColours = static_cast<uint32_t>(sideImages.size());
+    (asFrames ? file.frames : file.sideColours) = static_cast<uint32_t>(sideImages.size());
     for (const std::vector<uint32_t>& top : sideImages)
     {
         TexWriterImage image;
@@ -256,6 +257,36 @@ bool AddTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives,
         file.images.push_back(std::move(image));
     }
     return AddTexFile(archives, archive, name, file);
+}
+
+// The ellipse shadows: eight frames over half a turn, frame k for the units facing 16 k steps back from direction 0
+// (modulo 128). The long axis follows the unit's facing, which at direction d lies along (sin, -cos) of d on the
+// ground; the picture's columns run along the ground's x and its rows against its y.
+std::vector<std::vector<uint32_t>> EllipseFrames(float stretch)
+{
+    constexpr int32_t Frames = 8;
+    std::vector<std::vector<uint32_t>> frames;
+    for (int32_t k = 0; k < Frames; ++k)
+    {
+        const double turn = -static_cast<double>(k) * 3.14159265358979 / Frames;
+        const auto ax = static_cast<float>(std::sin(turn));
+        const auto ay = static_cast<float>(std::cos(turn));
+        std::vector<uint32_t> pixels(static_cast<size_t>(MarkSide * MarkSide));
+        for (int32_t y = 0; y < MarkSide; ++y)
+        {
+            for (int32_t x = 0; x < MarkSide; ++x)
+            {
+                const float dx = (static_cast<float>(x) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
+                const float dy = (static_cast<float>(y) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
+                const float along = dx * ax + dy * ay;
+                const float across = (dx * ay - dy * ax) * stretch;
+                const float c = std::clamp(Blob(std::sqrt(along * along + across * across)), 0.0f, 1.0f);
+                pixels[static_cast<size_t>(y * MarkSide + x)] = static_cast<uint32_t>(c * 255.0f + 0.5f) << 24;
+            }
+        }
+        frames.push_back(std::move(pixels));
+    }
+    return frames;
 }
 
 // Red lowest, as the texture writer takes its words.
@@ -285,13 +316,11 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         Coverage coverage;
         float stretch;
     } marks[] = {
-        {"Textures\\Selection.tex", White, &Ring, 1.0f},      {"Textures\\Leader.tex", Gold, &Ring, 1.0f},
-        {"Textures\\ShadowTree.tex", Black, &Blob, 1.0f},     {"Textures\\ShadowRound.tex", Black, &Blob, 1.0f},
-        {"Textures\\ShadowEllipse1.tex", Black, &Blob, 1.5f}, {"Textures\\ShadowEllipse2.tex", Black, &Blob, 2.0f},
-        {"Textures\\ShadowEllipse3.tex", Black, &Blob, 3.0f}, {"Textures\\HeadLight.tex", White, &Glow, 1.0f},
-        {"Textures\\HeadLightAlpha.tex", White, &Glow, 2.0f}, {"Textures\\Light.tex", White, &Glow, 1.0f},
-        {"Textures\\Light2.tex", 0xC0E0FF, &Glow, 1.0f},      {"Textures\\Snow.tex", White, &Glow, 1.0f},
-        {"Textures\\Flare.tex", 0xC0F0FF, &Glow, 1.0f},
+        {"Textures\\Selection.tex", White, &Ring, 1.0f},  {"Textures\\Leader.tex", Gold, &Ring, 1.0f},
+        {"Textures\\ShadowTree.tex", Black, &Blob, 1.0f}, {"Textures\\ShadowRound.tex", Black, &Blob, 1.0f},
+        {"Textures\\HeadLight.tex", White, &Glow, 1.0f},  {"Textures\\HeadLightAlpha.tex", White, &Glow, 2.0f},
+        {"Textures\\Light.tex", White, &Glow, 1.0f},      {"Textures\\Light2.tex", 0xC0E0FF, &Glow, 1.0f},
+        {"Textures\\Snow.tex", White, &Glow, 1.0f},       {"Textures\\Flare.tex", 0xC0F0FF, &Glow, 1.0f},
     };
     // The shadows are laid over the ground with their alpha: their frames say so.
     for (const auto& mark : marks)
@@ -301,6 +330,16 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
              AddTexture(archives, StrArchiveTextures, mark.name, {ShapePixels(mark.rgb, mark.coverage, mark.stretch)},
                         shadow ? CTextureFrame::FlagAlpha : 0u);
     }
+    const struct
+    {
+        const char* name;
+        float stretch;
+    } ellipses[] = {{"Textures\\ShadowEllipse1.tex", 1.5f},
+                    {"Textures\\ShadowEllipse2.tex", 2.0f},
+                    {"Textures\\ShadowEllipse3.tex", 3.0f}};
+    for (const auto& ellipse : ellipses)
+        ok = ok && AddTexture(archives, StrArchiveTextures, ellipse.name, EllipseFrames(ellipse.stretch),
+                              CTextureFrame::FlagAlpha, true);
     // The side-colour strips: one image per side colour.
     for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})
         ok = ok && AddTexture(archives, StrArchiveTextures, name, sides);
