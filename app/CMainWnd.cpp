@@ -265,6 +265,10 @@ void CMainWnd::HandleEvent(const platform::Event& event)
         case platform::EventType::MouseMove:
             SetMousePoint(event.x, event.y);
             break;
+        case platform::EventType::MouseLeft:
+            // Outside the window the desktop's pointer shows; the frame draws none and picks nothing.
+            m_mousePoint = -1;
+            break;
         case platform::EventType::MouseButtonDown:
         case platform::EventType::MouseButtonUp:
             SetMousePoint(event.x, event.y);

@@ -1,14 +1,20 @@
 #include "graphics/frame/FrameOverlays.h"
 
+#include "app/state/GameFlowValues.h"
 #include "graphics/GraphicsHooks.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraScreen.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/Math3D.h"
 #include "graphics/device/TextureState.h"
+#include "graphics/frame/CLensFlare.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
+#include "graphics/frame/TimeOfDay.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
+#include "graphics/setup/GraphSetup.h"
 
 #include <cmath>
 
@@ -23,6 +29,12 @@ constexpr float CursorSizeShare = 0.09375f;
 constexpr float CursorDepth = 0.0005f;
 // The frames' texture coordinates keep one texel of a 64-texel image off the edges of their quarter.
 constexpr float QuarterInset = 1.0f / 64.0f;
+// A flare's elements: the first of an additive flare and every alpha-blended one lie behind the scene (the sun's
+// glow), the rest in front of it.
+constexpr float FlareBackDepth = 0.999f;
+constexpr float FlareFrontDepth = 0.001f;
+// An element's size counts in squares of 32 pixels.
+constexpr float FlareSizeUnit = 32.0f;
 
 } // namespace
 
@@ -91,7 +103,81 @@ void GraphDrawCursorImage(float x, float y, float width, float height, int32_t s
 
 void GraphStepEffects() {}
 
-void GraphDrawLensFlare(const CLensFlare& /*flare*/) {}
+bool LensFlareSunOffset(const Vec4& sun, float width, float height, float& x, float& y)
+{
+    if (sun.w == 0.0f)
+        return false;
+    const float depth = sun.z / sun.w;
+    if (!(depth > 0.0f && depth < 1.0f))
+        return false;
+    x = sun.x / sun.w * width / 2.0f;
+    y = -sun.y / sun.w * height / 2.0f;
+    return true;
+}
+
+int32_t LensFlareSquares(const CLensFlare& flare, float sunX, float sunY, float width, float height,
+                         LensFlareSquare* squares)
+{
+    const int32_t count = flare.GetElementCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float place = flare.positions[i];
+        const float half = flare.sizes[i] * FlareSizeUnit / 2.0f;
+        const float x = width / 2.0f + sunX * place;
+        const float y = height / 2.0f + sunY * place;
+        LensFlareSquare square{x - half, y - half, x + half, y + half};
+        if (square.right < 0.0f || square.bottom < 0.0f || square.left > width || square.top > height)
+            return i;
+        squares[i] = square;
+    }
+    return count;
+}
+
+void GraphDrawLensFlare(const CLensFlare& flare)
+{
+    CTexture* texture = flare.GetTexture();
+    if (texture == nullptr || g_nGameState == GameStateFrontEnd)
+        return;
+    Vec3 eye;
+    CProjection::GetEyePos(eye.x, eye.y, eye.z);
+    const float* toSun = GetLightState().sunDirection;
+    const Vec3 source{eye.x + toSun[0] * flare.distance, eye.y + toSun[1] * flare.distance,
+                      eye.z + toSun[2] * flare.distance};
+    const float width = static_cast<float>(GraphDevice().screenWidth);
+    const float height = static_cast<float>(GraphDevice().screenHeight);
+    float sunX = 0.0f;
+    float sunY = 0.0f;
+    if (!LensFlareSunOffset(TransformPoint(source, CProjection::GetViewProjectionMatrix()), width, height, sunX, sunY))
+        return;
+    LensFlareSquare squares[CLensFlare::MaxElements];
+    const int32_t shown = LensFlareSquares(flare, sunX, sunY, width, height, squares);
+    const float* adjust = GraphSetupData().adjust;
+    for (int32_t i = 0; i < shown; ++i)
+    {
+        GraphTextureSelect(texture, static_cast<uint32_t>(flare.frames[i]), CTextureFrame::FullDetail);
+        float depth = FlareFrontDepth;
+        switch (flare.blends[i])
+        {
+            case 'p':
+                GraphDriver.GraphBlendAdd();
+                GraphDriver.GraphZWrite(0);
+                depth = i == 0 ? FlareBackDepth : FlareFrontDepth;
+                break;
+            case 'a':
+                GraphDriver.GraphBlendAlpha();
+                GraphDriver.GraphZWrite(0);
+                depth = FlareBackDepth;
+                break;
+            default:
+                break;
+        }
+        const LensFlareSquare& q = squares[i];
+        GraphDriver.GraphDrawRect(q.left, q.right, q.top, q.bottom, adjust[AdjustUVLeft], 1.0f + adjust[AdjustUVRight],
+                                  adjust[AdjustUVLeft], 1.0f + adjust[AdjustUVRight], 0xFFFFFFFF, depth);
+        GraphDriver.GraphBlendOff();
+        GraphDriver.GraphZWrite(1);
+    }
+}
 
 void ShowPerformanceReport() {}
 

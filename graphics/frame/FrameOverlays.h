@@ -9,7 +9,25 @@ class CRefObject;
 
 // Steps the click, global and preview effects once per interface tick.
 void GraphStepEffects();
+// One lens flare of the level's sun, outside the front end: its elements as squares on the line from the screen
+// centre through the projected sun, each with its texture frame and blending.
 void GraphDrawLensFlare(const CLensFlare& flare);
+struct Vec4;
+// The projected sun (a point after the view-projection matrix) as an offset from the screen centre in pixels, y
+// downwards; false when it lies behind the eye or beyond the far plane (nothing is drawn then).
+bool LensFlareSunOffset(const Vec4& sun, float width, float height, float& x, float& y);
+// The squares of a flare's elements on a screen of width x height, in element order, each centred on the screen
+// centre plus the sun's offset times the element's place, with a side of its size x 32 pixels. The first element
+// wholly off the screen ends the flare: it and every later element are left out. Answers the squares written.
+struct LensFlareSquare
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+int32_t LensFlareSquares(const CLensFlare& flare, float sunX, float sunY, float width, float height,
+                         LensFlareSquare* squares);
 // The watched timers, memory and frame statistics on the debug screen.
 void ShowPerformanceReport();
 // The cursor, its click effects and the selection frame, with the picked object.

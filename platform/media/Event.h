@@ -13,6 +13,7 @@ enum class EventType
     FocusGained,
     FocusLost,
     MouseMove,
+    MouseLeft, // the pointer left the window
     MouseButtonDown,
     MouseButtonUp,
     MouseWheel,

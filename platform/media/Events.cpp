@@ -22,6 +22,9 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, Event& event)
         case SDL_WINDOWEVENT_FOCUS_LOST:
             event.type = EventType::FocusLost;
             return true;
+        case SDL_WINDOWEVENT_LEAVE:
+            event.type = EventType::MouseLeft;
+            return true;
         case SDL_WINDOWEVENT_EXPOSED:
             event.type = EventType::Exposed;
             return true;

@@ -58,4 +58,31 @@ TEST_F(ShellFixture, CloseRequestSetsTheQuitCode)
     EXPECT_EQ(IsQuitRequested(), 1);
 }
 
+TEST_F(ShellFixture, TheMousePointFollowsTheMouseAndGoesWhenItLeavesTheWindow)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    platform::Event event;
+    event.type = platform::EventType::MouseMove;
+    event.x = 300;
+    event.y = 200;
+    window.HandleEvent(event);
+    ASSERT_TRUE(window.GetMousePoint(x, y));
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+
+    event = platform::Event();
+    event.type = platform::EventType::MouseLeft;
+    window.HandleEvent(event);
+    EXPECT_FALSE(window.GetMousePoint(x, y));
+
+    event.type = platform::EventType::MouseButtonDown;
+    event.x = 12;
+    event.y = 34;
+    window.HandleEvent(event);
+    ASSERT_TRUE(window.GetMousePoint(x, y));
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 34);
+}
+
 } // namespace

@@ -137,6 +137,8 @@ protected:
     void SetUp() override
     {
         TerrainFixture::SetUp();
+        // The graphics start sizes the lists with empty entries (a frame clears them before it collects).
+        ClearDrawLists();
         MakeWorld(64);
         // The view: cells 16..47, clear of fog, nothing marked visible yet.
         ViewRect() = {16, 47, 16, 47};
