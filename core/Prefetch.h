@@ -12,4 +12,8 @@ inline void PrefetchLines(const void* block, size_t bytes)
     const uintptr_t last = reinterpret_cast<uintptr_t>(block) + bytes - 1;
     for (uintptr_t line = first; line <= last; line += CacheLine)
         __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
+    // GCC takes code that only reads memory and prefetches for code without effects, and drops a loop of such calls
+    // whole where it is inlined (loops are taken to end). This empty statement counts as an effect, so every loop
+    // over this function keeps its prefetches.
+    asm volatile("");
 }

@@ -127,10 +127,6 @@ inline void PrefetchObjects(const Bucket* bucket, size_t bytes = sizeof(CGeneric
             break;
         PrefetchLines(entry, bytes);
     }
-    // GCC takes a function that only reads memory and prefetches for one without effects, and drops the whole call
-    // where it is inlined (loops are taken to end): without this empty statement, which counts as an effect, no
-    // prefetch of this function reached the machine code.
-    asm volatile("");
 }
 
 // Takes every object.
