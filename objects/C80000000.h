@@ -42,14 +42,11 @@ public:
     // when there is none).
     void PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world);
     // Asks the processor to bring the proxy's flag word and its position and grid world (what its holder's move
-    // reads) closer, and the bucket it stands in: its position is read for that, so the bucket's lines are asked for
-    // as soon as the proxy's arrive, while the holder's own entry moves, not after. A hint only; it changes nothing.
+    // reads) closer. A hint only; it changes nothing.
     [[gnu::always_inline]] void Prefetch() const
     {
         __builtin_prefetch(&m_flags);
         __builtin_prefetch(&m_pGridWorld);
-        objectgrid::PrefetchBucket(
-            BlockIndex(objectgrid::BucketOf(m_ptLoc.GetUX()), objectgrid::BucketOf(m_ptLoc.GetUY())));
     }
     // Takes the map object as its holder, without a type. Answers 1.
     int32_t SetHolderObject(CGeneric* object);

@@ -172,7 +172,7 @@ void CMapObject::LeaveGrid(const CShort3& position)
     m_pGridWorld = nullptr;
 }
 
-int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction)
+[[gnu::always_inline]] inline int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction)
 {
     // Leaving and entering: the only flags SetPosition's general way reads.
     constexpr int32_t flags = PositionLeave | PositionEnter;
@@ -181,8 +181,8 @@ int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction)
     const int32_t from = BucketIndex(m_ptLoc);
     const int32_t to = BucketIndex(position);
     objectgrid::PrefetchBucket(to);
-    // A large object's proxies are read after the entry has moved (UpdateGridProxies): their flag word, position
-    // and bucket are asked for now, so that they arrive meanwhile.
+    // A large object's proxies are read after the entry has moved (UpdateGridProxies): their flag word and
+    // position are asked for now, so that they arrive meanwhile.
     if (m_nSingleCell == 0)
     {
         for (const C80000000* proxy : m_apProxies)
