@@ -43,7 +43,7 @@ public:
     void PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world);
     // Asks the processor to bring the proxy's flag word and its position and grid world (what its holder's move
     // reads) closer. A hint only; it changes nothing.
-    void Prefetch() const
+    [[gnu::always_inline]] void Prefetch() const
     {
         __builtin_prefetch(&m_flags);
         __builtin_prefetch(&m_pGridWorld);

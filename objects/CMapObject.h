@@ -303,6 +303,11 @@ private:
     // The per-bucket count of the owner (or of unowned objects) at the bucket of a position: the index 0..15, or -1
     // when the object is not counted.
     int32_t CountIndex();
+    // The object is known, without a call, to have no owner (no holder, and the owner CGeneric gives); false when it
+    // may have one.
+    bool IsKnownOwnerless();
+    // The object's CountsAsUnowned is CMapObject's (false) as far as can be told without a call; false otherwise.
+    bool KeepsCountsAsUnowned();
     // The object is known, without a call, to have no count index (most map objects); false when it may have one.
     bool IsKnownUncounted();
     void LeaveGrid(const CShort3& position);

@@ -63,30 +63,53 @@ int32_t CountIndexOf(const CPlayer* owner, bool unowned)
 } // namespace
 
 // Asked at every move. Most map objects keep CGeneric's GetPlayer, which answers null without a holder, and
-// CMapObject's CountsAsUnowned, which answers false: when the object's own functions are those two (their addresses,
-// which GCC reads from the object's table without a call), the object is known not to be counted. False (ask them)
-// for any other object, one with a holder, or another compiler.
-[[gnu::always_inline]] inline bool CMapObject::IsKnownUncounted()
+// CMapObject's CountsAsUnowned, which answers false. Whether the object's own functions are those (their addresses,
+// which GCC reads from the object's table without a call) tells, without a call, that it has no owner, and then
+// whether it is known not to be counted. False (ask them) for any other object, one with a holder, or another
+// compiler.
+[[gnu::always_inline]] inline bool CMapObject::IsKnownOwnerless()
 {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
     using PlayerFn = CPlayer* (*)(CGeneric*);
-    using UnownedFn = bool (*)(CMapObject*);
-    return m_pHolder == nullptr && (PlayerFn)(this->*(&CGeneric::GetPlayer)) == (PlayerFn)(&CGeneric::GetPlayer) &&
-           (UnownedFn)(this->*(&CMapObject::CountsAsUnowned)) == (UnownedFn)(&CMapObject::CountsAsUnowned);
+    return m_pHolder == nullptr && (PlayerFn)(this->*(&CGeneric::GetPlayer)) == (PlayerFn)(&CGeneric::GetPlayer);
 #pragma GCC diagnostic pop
 #else
     return false;
 #endif
 }
 
+[[gnu::always_inline]] inline bool CMapObject::KeepsCountsAsUnowned()
+{
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using UnownedFn = bool (*)(CMapObject*);
+    return (UnownedFn)(this->*(&CMapObject::CountsAsUnowned)) == (UnownedFn)(&CMapObject::CountsAsUnowned);
+#pragma GCC diagnostic pop
+#else
+    return false;
+#endif
+}
+
+[[gnu::always_inline]] inline bool CMapObject::IsKnownUncounted()
+{
+    return IsKnownOwnerless() && KeepsCountsAsUnowned();
+}
+
 [[gnu::always_inline]] inline int32_t CMapObject::CountIndex()
 {
-    if (IsKnownUncounted())
+    if (IsKnownOwnerless())
     {
-        assert(GetPlayer() == nullptr && !CountsAsUnowned());
-        return -1;
+        // Only whether it counts as unowned is left to ask (an unowned kind of object keeps its own answer).
+        assert(GetPlayer() == nullptr);
+        if (KeepsCountsAsUnowned())
+        {
+            assert(!CountsAsUnowned());
+            return -1;
+        }
+        return CountIndexOf(nullptr, CountsAsUnowned());
     }
     CPlayer* owner = GetPlayer();
     return CountIndexOf(owner, owner == nullptr && CountsAsUnowned());
@@ -149,7 +172,7 @@ void CMapObject::LeaveGrid(const CShort3& position)
     m_pGridWorld = nullptr;
 }
 
-int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction)
+[[gnu::always_inline]] inline int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction)
 {
     // Leaving and entering: the only flags SetPosition's general way reads.
     constexpr int32_t flags = PositionLeave | PositionEnter;

@@ -26,8 +26,25 @@ int32_t NextStep(int32_t growBy, int32_t count)
 
 void CGridBucket::AddToLargerBlock(CRefObject* entry)
 {
-    SetSize(m_count + 1, -1, 1);
-    GetData()[m_count - 1] = entry;
+    GrowTo(m_count + 1);
+    m_entries[m_count++] = entry;
+}
+
+void CGridBucket::GrowTo(int32_t n)
+{
+    assert(n > m_capacity);
+    int64_t larger = static_cast<int64_t>(m_capacity) + NextStep(m_growBy, m_count);
+    larger = std::max<int64_t>(std::min<int64_t>(larger, INT32_MAX), n);
+    auto* block = static_cast<CRefObject**>(::operator new(sizeof(CRefObject*) * static_cast<size_t>(larger + 1)));
+    std::memcpy(static_cast<void*>(block), static_cast<const void*>(GetData()),
+                sizeof(CRefObject*) * static_cast<size_t>(m_count));
+    std::fill(block + m_count, block + larger + 1, nullptr);
+    if (HasBlock())
+        ::operator delete(static_cast<void*>(m_entries));
+    else
+        std::fill(std::begin(m_inline), std::end(m_inline), nullptr);
+    m_entries = block;
+    m_capacity = static_cast<int32_t>(larger);
 }
 
 void CGridBucket::RemoveAt(int32_t i)
@@ -71,22 +88,8 @@ void CGridBucket::SetSize(int32_t n, int32_t growBy, int freeAll)
         }
         return;
     }
-    const int32_t capacity = m_capacity;
-    if (n > capacity)
-    {
-        int64_t larger = static_cast<int64_t>(capacity) + NextStep(m_growBy, m_count);
-        larger = std::max<int64_t>(std::min<int64_t>(larger, INT32_MAX), n);
-        auto* block = static_cast<CRefObject**>(::operator new(sizeof(CRefObject*) * static_cast<size_t>(larger + 1)));
-        std::memcpy(static_cast<void*>(block), static_cast<const void*>(GetData()),
-                    sizeof(CRefObject*) * static_cast<size_t>(m_count));
-        std::fill(block + m_count, block + larger + 1, nullptr);
-        if (HasBlock())
-            ::operator delete(static_cast<void*>(m_entries));
-        else
-            std::fill(std::begin(m_inline), std::end(m_inline), nullptr);
-        m_entries = block;
-        m_capacity = static_cast<int32_t>(larger);
-    }
+    if (n > m_capacity)
+        GrowTo(n);
     // The slots past the entries are null already.
     m_count = n;
 }

@@ -61,8 +61,14 @@ public:
         AddToLargerBlock(entry);
     }
 
-    // Whether Add can append without a larger block; AddInPlace is Add when it can.
+    // Whether Add can append without a larger block; AddInPlace is Add when it can. MakeRoom moves the entries to the
+    // larger block Add would move them to when there is no room.
     bool HasRoom() const { return m_count < m_capacity; }
+    void MakeRoom()
+    {
+        if (!HasRoom())
+            GrowTo(m_count + 1);
+    }
     void AddInPlace(CRefObject* entry)
     {
         assert(HasRoom());
@@ -91,20 +97,20 @@ public:
     // order. False, changing nothing, when the bucket does not hold it.
     bool Take(const CRefObject* entry)
     {
-        CRefObject** entries = GetData();
+        CRefObject** at = GetData();
         const int32_t count = m_count;
-        int32_t i = 0;
-        while (i < count && entries[i] != entry)
-            ++i;
-        if (i == count)
+        CRefObject** const end = at + count;
+        while (at != end && *at != entry)
+            ++at;
+        if (at == end)
             return false;
-        assert(entries[count] == nullptr);
+        assert(*end == nullptr);
         // Two at a time, the null slot past the entries coming down behind the last: a short loop, no library call,
         // for the few entries a bucket usually has.
-        for (; i < count - 1; i += 2)
-            std::memmove(static_cast<void*>(entries + i), static_cast<const void*>(entries + i + 1),
-                         2 * sizeof(CRefObject*));
-        entries[count - 1] = nullptr;
+        CRefObject** const last = end - 1;
+        for (; at < last; at += 2)
+            std::memmove(static_cast<void*>(at), static_cast<const void*>(at + 1), 2 * sizeof(CRefObject*));
+        *last = nullptr;
         m_count = count - 1;
         return true;
     }
@@ -127,6 +133,9 @@ public:
 
 private:
     void AddToLargerBlock(CRefObject* entry);
+    // Moves the entries to a block of at least n (more than the capacity) entries: the capacity grows by the growth
+    // step, as a growable array's does.
+    void GrowTo(int32_t n);
     bool HasBlock() const { return m_entries != m_inline; }
 
     uint64_t m_liveStamp = 0;

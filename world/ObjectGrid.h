@@ -44,8 +44,9 @@ inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
 
 // Asks the processor to bring a bucket of the object grid (both of its cache lines) closer, for a move that is
 // about to append to it: its lines then arrive while the move takes the entry out of the old bucket. A hint only;
-// it changes nothing.
-inline void PrefetchBucket(int32_t index)
+// it changes nothing. Always inlined: GCC takes a function whose only statements are prefetches for one without
+// effects, and drops a call of it that it has not inlined by then.
+[[gnu::always_inline]] inline void PrefetchBucket(int32_t index)
 {
     const char* bucket = reinterpret_cast<const char*>(&objectgridstore::buckets[index]);
     __builtin_prefetch(bucket, 1);
@@ -81,18 +82,6 @@ inline void PutInBucket(CGeneric* object, int32_t bx, int32_t by)
     bucket.Add(object);
 }
 
-// PutInBucket for an object known to be linked (one just taken from a live bucket), by the bucket's index.
-inline void PutLinkedInBucket(CGeneric* object, int32_t index)
-{
-    assert(object->IsLinked());
-    CGridBucket& bucket = objectgridstore::buckets[index];
-    if (!bucket.IsPresent())
-        MakeGridBucket(index % CCellLayers::Blocks, index / CCellLayers::Blocks);
-    if (bucket.GetSize() == 0)
-        bucket.LiveStamp() = CLinkObject::UnlinkCount();
-    bucket.Add(object);
-}
-
 // Whether PutLinkedInPlace may append to a bucket: it is present and has room for one more entry.
 inline bool CanPutLinkedInPlace(int32_t index)
 {
@@ -100,7 +89,7 @@ inline bool CanPutLinkedInPlace(int32_t index)
     return bucket.IsPresent() && bucket.HasRoom();
 }
 
-// PutLinkedInBucket into a bucket that CanPutLinkedInPlace: the same stamp and entry, without a call.
+// PutLinkedInBucket into a bucket that CanPutLinkedInPlace, without a call.
 inline void PutLinkedInPlace(CGeneric* object, int32_t index)
 {
     assert(object->IsLinked() && CanPutLinkedInPlace(index));
@@ -108,6 +97,17 @@ inline void PutLinkedInPlace(CGeneric* object, int32_t index)
     if (bucket.GetSize() == 0)
         bucket.LiveStamp() = CLinkObject::UnlinkCount();
     bucket.AddInPlace(object);
+}
+
+// PutInBucket for an object known to be linked (one just taken from a live bucket), by the bucket's index.
+inline void PutLinkedInBucket(CGeneric* object, int32_t index)
+{
+    assert(object->IsLinked());
+    CGridBucket& bucket = objectgridstore::buckets[index];
+    if (!bucket.IsPresent())
+        MakeGridBucket(index % CCellLayers::Blocks, index / CCellLayers::Blocks);
+    bucket.MakeRoom();
+    PutLinkedInPlace(object, index);
 }
 
 // Asks the memory for the first `bytes` bytes of a bucket's objects (of at most its first 64; none for a null
