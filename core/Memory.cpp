@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <mutex>
 #include <new>
+#include <sys/mman.h>
 
 // Referenced through the linker (core/CMakeLists.txt) so that this object file, and with it the replaced
 // operators, is part of every program that links the core library.
@@ -55,10 +57,66 @@ struct SKeptBlock
     SKeptBlock* next;
 };
 
+// Fresh blocks of the kept classes are carved from slabs of 2 MB, each the size and alignment of a huge page and
+// holding blocks of one class, inside one range of address space reserved on the first request. The range is asked
+// for huge pages before any of it is touched, so that the hundred thousand objects of a loaded game lie on a few
+// dozen pages (each touch of a scattered object was a page-table walk as well as a cache miss on 4 KB pages).
+// Fresh slab memory is zero, so a carved block needs no zero fill. A slab block never goes to the C library: a
+// delete tells it by the range, and its class by the slab's entry in the class table. The blocks of a thread that
+// ends go to a shared depot, which a thread whose slab is used up empties before it maps another slab.
+constexpr size_t SlabBytes = size_t{2} << 20;
+constexpr size_t SlabRangeBytes = size_t{32} << 30;
+constexpr size_t SlabCount = SlabRangeBytes / SlabBytes;
+
+struct SSlabRange
+{
+    uintptr_t base = 0; // 0 when the range could not be reserved: every block then comes from the C library
+    std::atomic<size_t> nextSlab{0};
+    unsigned char slabClass[SlabCount] = {};
+    std::mutex depotLock;
+    SKeptBlock* depot[KeptClasses + 1] = {};
+
+    SSlabRange()
+    {
+        void* reserved = mmap(nullptr, SlabRangeBytes + SlabBytes, PROT_NONE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED)
+            return;
+        const auto start = reinterpret_cast<uintptr_t>(reserved);
+        base = (start + SlabBytes - 1) & ~(SlabBytes - 1);
+    }
+};
+
+std::atomic<uintptr_t> g_slabBase{0};
+
+// Made on the first request and never destroyed: slab blocks are given back until the program ends.
+SSlabRange& SlabRange()
+{
+    alignas(SSlabRange) static unsigned char storage[sizeof(SSlabRange)];
+    static SSlabRange* const range = [] {
+        auto* made = new (storage) SSlabRange();
+        g_slabBase.store(made->base, std::memory_order_relaxed);
+        return made;
+    }();
+    return *range;
+}
+
+// The class (granules) of the slab that holds `block`, or 0 for a block of the C library.
+size_t SlabClassOf(const void* block)
+{
+    const uintptr_t base = g_slabBase.load(std::memory_order_relaxed);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - base;
+    if (base == 0 || offset >= SlabRangeBytes)
+        return 0;
+    return SlabRange().slabClass[offset / SlabBytes];
+}
+
 // Trivially destructible, so that it can still be asked after the thread's destructors ran (then closed).
 struct SKeptBlocks
 {
     SKeptBlock* lists[KeptClasses + 1];
+    unsigned char* carve[KeptClasses + 1]; // next fresh block of the class's current slab
+    unsigned char* carveEnd[KeptClasses + 1];
     size_t bytes;
     bool registered;
     bool closed;
@@ -66,20 +124,77 @@ struct SKeptBlocks
 
 thread_local SKeptBlocks t_kept;
 
+void ZeroKeptBlock(void* block, size_t size);
+
+void ToDepot(SKeptBlock* block, size_t granules)
+{
+    SSlabRange& range = SlabRange();
+    std::lock_guard<std::mutex> hold(range.depotLock);
+    block->next = range.depot[granules];
+    range.depot[granules] = block;
+}
+
 void ReleaseKeptBlocks()
 {
     SKeptBlocks& kept = t_kept;
     kept.closed = true;
-    for (SKeptBlock*& list : kept.lists)
+    for (size_t granules = 0; granules <= KeptClasses; ++granules)
     {
+        SKeptBlock*& list = kept.lists[granules];
         while (list != nullptr)
         {
             SKeptBlock* next = list->next;
-            std::free(list);
+            if (SlabClassOf(list) != 0)
+                ToDepot(list, granules);
+            else
+                std::free(list);
             list = next;
         }
+        // The uncarved rest of the thread's slabs is left unused.
+        kept.carve[granules] = kept.carveEnd[granules] = nullptr;
     }
     kept.bytes = 0;
+}
+
+// A fresh zero block of `size` bytes (a class's whole size) from the thread's slab of the class; when the slab is
+// used up, the depot's blocks of the class become the thread's list, or else a new slab is mapped. Null when the
+// range is used up or cannot be had.
+void* CarveFresh(SKeptBlocks& kept, size_t size)
+{
+    const size_t granules = size / KeptGranule;
+    if (kept.carve[granules] == kept.carveEnd[granules])
+    {
+        SSlabRange& range = SlabRange();
+        if (range.base == 0)
+            return nullptr;
+        {
+            std::lock_guard<std::mutex> hold(range.depotLock);
+            if (SKeptBlock* depot = range.depot[granules])
+            {
+                range.depot[granules] = nullptr;
+                SKeptBlock* entry = depot;
+                depot = depot->next;
+                kept.lists[granules] = depot;
+                for (SKeptBlock* counted = depot; counted != nullptr; counted = counted->next)
+                    kept.bytes += size;
+                ZeroKeptBlock(entry, size);
+                return entry;
+            }
+        }
+        const size_t slab = range.nextSlab.fetch_add(1, std::memory_order_relaxed);
+        if (slab >= SlabCount)
+            return nullptr;
+        auto* start = reinterpret_cast<unsigned char*>(range.base + slab * SlabBytes);
+        if (mprotect(start, SlabBytes, PROT_READ | PROT_WRITE) != 0)
+            return nullptr;
+        madvise(start, SlabBytes, MADV_HUGEPAGE);
+        range.slabClass[slab] = static_cast<unsigned char>(granules);
+        kept.carve[granules] = start;
+        kept.carveEnd[granules] = start + SlabBytes / size * size;
+    }
+    void* block = kept.carve[granules];
+    kept.carve[granules] += size;
+    return block;
 }
 
 // Gives the kept blocks back when its thread ends; made on a thread's first kept block.
@@ -101,9 +216,22 @@ void GiveBack(void* block, size_t size)
             return;
         }
         SKeptBlocks& kept = t_kept;
-        if (size == 0)
+        const size_t slabGranules = SlabClassOf(block);
+        if (slabGranules != 0)
+        {
+            // A slab block cannot go to the C library: it is kept past the limit too, or goes to the depot once
+            // its thread has ended.
+            if (kept.closed)
+            {
+                ToDepot(static_cast<SKeptBlock*>(block), slabGranules);
+                return;
+            }
+            size = slabGranules * KeptGranule;
+        }
+        else if (size == 0)
             size = malloc_usable_size(block) / KeptGranule * KeptGranule;
-        if (size != 0 && size <= KeptClasses * KeptGranule && !kept.closed && kept.bytes + size <= KeptBlockBytes)
+        if (size != 0 && size <= KeptClasses * KeptGranule && !kept.closed &&
+            (slabGranules != 0 || kept.bytes + size <= KeptBlockBytes))
         {
             if (!kept.registered)
             {
@@ -136,7 +264,7 @@ void GiveBackSized(void* block, size_t asked)
 
 // A kept block is a whole number of granules, at most 16 of them: a string instruction's start-up costs more than
 // the stores of such a block, so each granule is one fixed-size store, entered at the block's last granule.
-[[maybe_unused]] void ZeroKeptBlock(void* block, size_t size)
+void ZeroKeptBlock(void* block, size_t size)
 {
     static_assert(KeptClasses == 16);
     auto* bytes = static_cast<unsigned char*>(block);
@@ -197,6 +325,11 @@ void* AllocateZeroed(size_t size)
                     PrefetchLines(next, size);
                 ZeroKeptBlock(entry, size);
                 return entry;
+            }
+            if (!kept.closed)
+            {
+                if (void* fresh = CarveFresh(kept, size))
+                    return fresh;
             }
         }
     }
@@ -382,4 +515,11 @@ void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexc
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     std::free(block);
+}
+
+size_t UsableBytes(const void* block)
+{
+    if (const size_t granules = SlabClassOf(block); granules != 0)
+        return granules * KeptGranule;
+    return malloc_usable_size(const_cast<void*>(block));
 }

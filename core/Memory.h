@@ -24,3 +24,6 @@ bool ZeroFillingAllocatorLinked();
 // Blocks handed out by the operators new on the calling thread since it started (for measurements: a benchmark
 // takes the difference over the work it measures).
 unsigned long long AllocationsOnThisThread();
+
+// The bytes the block at `block` (from the operators new) can hold, at least what was asked for it.
+size_t UsableBytes(const void* block);

@@ -121,7 +121,7 @@ TEST(Memory, BlocksGivenBackReadAsZeroWhenHandedOutAgain)
         for (void*& block : asked)
         {
             block = ::operator new(test.asked);
-            EXPECT_GE(malloc_usable_size(block), test.asked) << test.given << " -> " << test.asked;
+            EXPECT_GE(UsableBytes(block), test.asked) << test.given << " -> " << test.asked;
             EXPECT_TRUE(AllZero(block, test.asked)) << test.given << " -> " << test.asked;
             std::memset(block, 0xEF, test.asked);
         }
