@@ -67,12 +67,17 @@ struct SKeptBlock
 constexpr size_t SlabBytes = size_t{2} << 20;
 constexpr size_t SlabRangeBytes = size_t{32} << 30;
 constexpr size_t SlabCount = SlabRangeBytes / SlabBytes;
+// A thread cuts its slab into runs of 64 KB, each holding blocks of one class, so that a class the thread asks
+// for seldom holds back at most one run: the classes' fresh blocks share the huge pages, in the order they were
+// asked for.
+constexpr size_t RunBytes = size_t{64} << 10;
+constexpr size_t RunCount = SlabRangeBytes / RunBytes;
 
 struct SSlabRange
 {
     uintptr_t base = 0; // 0 when the range could not be reserved: every block then comes from the C library
     std::atomic<size_t> nextSlab{0};
-    unsigned char slabClass[SlabCount] = {};
+    unsigned char runClass[RunCount] = {}; // untouched pages of it cost nothing
     std::mutex depotLock;
     SKeptBlock* depot[KeptClasses + 1] = {};
 
@@ -108,7 +113,7 @@ size_t SlabClassOf(const void* block)
     const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - base;
     if (base == 0 || offset >= SlabRangeBytes)
         return 0;
-    return SlabRange().slabClass[offset / SlabBytes];
+    return SlabRange().runClass[offset / RunBytes];
 }
 
 // Trivially destructible, so that it can still be asked after the thread's destructors ran (then closed).
@@ -117,6 +122,8 @@ struct SKeptBlocks
     SKeptBlock* lists[KeptClasses + 1];
     unsigned char* carve[KeptClasses + 1]; // next fresh block of the class's current slab
     unsigned char* carveEnd[KeptClasses + 1];
+    unsigned char* slabNext; // next uncut run of the thread's slab
+    unsigned char* slabEnd;
     size_t bytes;
     bool registered;
     bool closed;
@@ -150,9 +157,10 @@ void ReleaseKeptBlocks()
                 std::free(list);
             list = next;
         }
-        // The uncarved rest of the thread's slabs is left unused.
+        // The uncut rest of the thread's slab and runs is left unused.
         kept.carve[granules] = kept.carveEnd[granules] = nullptr;
     }
+    kept.slabNext = kept.slabEnd = nullptr;
     kept.bytes = 0;
 }
 
@@ -181,16 +189,24 @@ void* CarveFresh(SKeptBlocks& kept, size_t size)
                 return entry;
             }
         }
-        const size_t slab = range.nextSlab.fetch_add(1, std::memory_order_relaxed);
-        if (slab >= SlabCount)
-            return nullptr;
-        auto* start = reinterpret_cast<unsigned char*>(range.base + slab * SlabBytes);
-        if (mprotect(start, SlabBytes, PROT_READ | PROT_WRITE) != 0)
-            return nullptr;
-        madvise(start, SlabBytes, MADV_HUGEPAGE);
-        range.slabClass[slab] = static_cast<unsigned char>(granules);
-        kept.carve[granules] = start;
-        kept.carveEnd[granules] = start + SlabBytes / size * size;
+        if (kept.slabNext == kept.slabEnd)
+        {
+            const size_t slab = range.nextSlab.fetch_add(1, std::memory_order_relaxed);
+            if (slab >= SlabCount)
+                return nullptr;
+            auto* start = reinterpret_cast<unsigned char*>(range.base + slab * SlabBytes);
+            if (mprotect(start, SlabBytes, PROT_READ | PROT_WRITE) != 0)
+                return nullptr;
+            madvise(start, SlabBytes, MADV_HUGEPAGE);
+            kept.slabNext = start;
+            kept.slabEnd = start + SlabBytes;
+        }
+        unsigned char* run = kept.slabNext;
+        kept.slabNext += RunBytes;
+        range.runClass[(reinterpret_cast<uintptr_t>(run) - range.base) / RunBytes] =
+            static_cast<unsigned char>(granules);
+        kept.carve[granules] = run;
+        kept.carveEnd[granules] = run + RunBytes / size * size;
     }
     void* block = kept.carve[granules];
     kept.carve[granules] += size;
