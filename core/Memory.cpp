@@ -10,6 +10,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <sys/mman.h>
 
 // Referenced through the linker (core/CMakeLists.txt) so that this object file, and with it the replaced
@@ -90,6 +91,9 @@ struct SDepotClass
     SFreeSpan* runs = nullptr;
 };
 
+struct SSlabRange;
+SSlabRange& SlabRange();
+
 struct SSlabRange
 {
     uintptr_t base = 0; // 0 when the range could not be reserved: every block then comes from the C library
@@ -107,6 +111,9 @@ struct SSlabRange
             return;
         const auto start = reinterpret_cast<uintptr_t>(reserved);
         base = (start + SlabBytes - 1) & ~(SlabBytes - 1);
+        // A child made by fork while another thread held the depot would find it locked for good.
+        pthread_atfork([] { SlabRange().depotLock.lock(); }, [] { SlabRange().depotLock.unlock(); },
+                       [] { SlabRange().depotLock.unlock(); });
     }
 };
 

@@ -399,6 +399,33 @@ TEST(MemorySlabs, AnEndedThreadsBlocksAreHandedOutAgainByAnother)
     EXPECT_EQ(Sorted(SlabBlocksOfANewThread(Size, Count)), Sorted(made));
 }
 
+// Many short-lived threads (a worker pool's, a test's) share what each leaves: the next one takes the blocks, the
+// partly cut runs and the uncut slab rest of the last, instead of each holding up to a slab and a run a class back.
+TEST(MemorySlabs, ShortLivedThreadsDoNotEachHoldASlabBack)
+{
+    constexpr int Threads = 100;
+    std::vector<void*> kept;
+    kept.reserve(Threads * 16);
+    const size_t before = SlabsMapped();
+    for (int thread = 0; thread < Threads; ++thread)
+    {
+        // Half of them give their blocks back, the other half hand them on.
+        OnEndedThread(
+            [&kept, thread]
+            {
+                for (size_t size = 16; size <= 256; size += 16)
+                {
+                    void* block = ::operator new(size);
+                    EXPECT_TRUE(AllZero(block, size));
+                    thread % 2 == 0 ? ::operator delete(block) : kept.push_back(block);
+                }
+            });
+    }
+    EXPECT_LE(SlabsMapped() - before, 2u);
+    for (void* block : kept)
+        ::operator delete(block);
+}
+
 // A thread_local made before the thread's first small block is destroyed after the thread's lists closed: the slab
 // blocks it gives back then go to the depot, and the blocks it asks for come from the C library. One made after is
 // destroyed while the lists are open.
