@@ -34,9 +34,9 @@ thread_local unsigned long long t_allocations = 0;
 // a hundred thousand objects of a few sizes, and the C library's calloc and free took ~450 instructions for each
 // such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block given
 // back by a sized delete goes to the list of the size that was asked for it, any other to the list of the usable
-// size the C library reports for it, so it may serve a smaller request. The lists hold at most KeptBlockBytes a
-// thread of the C library's blocks (slab blocks, below, do not count); those go back to the C library when the
-// thread ends. Builds with sanitizers
+// size the C library reports for it, so it may serve a smaller request. Once a thread's lists hold KeptBlockBytes,
+// its further blocks of the C library go straight back (slab blocks, below, are kept past it); what they hold of
+// the C library goes back to it when the thread ends. Builds with sanitizers
 // hand every block straight back, so that a use after free is still caught.
 constexpr bool KeepFreedBlocks = TARNHELVE_KEEPS_FREED_BLOCKS != 0;
 
@@ -84,10 +84,12 @@ struct SFreeSpan
 };
 static_assert(sizeof(SFreeSpan) <= KeptGranule);
 
-// What the threads that ended left of a class: blocks given back, and the uncut rest of runs of the class.
+// What the threads that ended left of a class: blocks given back (a list and its length, so that a thread taking
+// the list need not walk it), and the uncut rest of runs of the class.
 struct SDepotClass
 {
     SKeptBlock* blocks = nullptr;
+    size_t count = 0;
     SFreeSpan* runs = nullptr;
 };
 
@@ -154,14 +156,12 @@ struct SKeptBlocks
     unsigned char* carveEnd[KeptClasses + 1];
     unsigned char* slabNext; // next uncut run of the thread's slab
     unsigned char* slabEnd;
-    size_t bytes; // of the C library's blocks in the lists
+    size_t bytes;
     bool registered;
     bool closed;
 };
 
 thread_local SKeptBlocks t_kept;
-
-void ZeroKeptBlock(void* block, size_t size);
 
 // Puts the uncut memory [start, end) on `list` (nothing when it is empty).
 void PushSpan(SFreeSpan*& list, unsigned char* start, unsigned char* end)
@@ -185,13 +185,14 @@ void PopSpan(SFreeSpan*& list, unsigned char*& start, unsigned char*& end)
 }
 
 // A slab block given back on a thread whose lists are closed.
-void ToDepot(SKeptBlock* block, size_t granules)
+[[gnu::noinline]] void ToDepot(SKeptBlock* block, size_t granules)
 {
     SSlabRange& range = SlabRange();
     std::lock_guard<std::mutex> hold(range.depotLock);
     SDepotClass& depot = range.depot[granules];
     block->next = depot.blocks;
     depot.blocks = block;
+    ++depot.count;
 }
 
 // Closes the calling thread's lists: its blocks of the C library go back to it; its slab blocks, the uncut rest of
@@ -241,6 +242,7 @@ void ReleaseKeptBlocks()
             {
                 chain.tail->next = depot.blocks;
                 depot.blocks = chain.head;
+                depot.count += chain.count;
             }
             PushSpan(depot.runs, kept.carve[granules], kept.carveEnd[granules]);
         }
@@ -292,7 +294,7 @@ bool MapSlab(SKeptBlocks& kept, SSlabRange& range)
 // used up: the depot's blocks of the class become the thread's list, or the thread takes the depot's partly cut run
 // of the class, or cuts a new run from its slab, from the depot's uncut runs or from a new slab. Null when the
 // range is used up or cannot be had (the caller asks the C library).
-void* CarveFresh(SKeptBlocks& kept, size_t size)
+[[gnu::noinline]] void* CarveFresh(SKeptBlocks& kept, size_t size)
 {
     const size_t granules = size / KeptGranule;
     if (kept.carve[granules] == kept.carveEnd[granules])
@@ -308,8 +310,10 @@ void* CarveFresh(SKeptBlocks& kept, size_t size)
             if (SKeptBlock* entry = depot.blocks)
             {
                 kept.lists[granules] = entry->next;
+                kept.bytes += (depot.count - 1) * size;
                 depot.blocks = nullptr;
-                ZeroKeptBlock(entry, size);
+                depot.count = 0;
+                std::memset(entry, 0, size);
                 return entry;
             }
             if (depot.runs != nullptr)
@@ -348,32 +352,38 @@ void GiveBack(void* block, size_t size)
             return;
         }
         SKeptBlocks& kept = t_kept;
-        const size_t slabGranules = SlabClassOf(block);
+        // A sized delete names the class of a slab block already: only an unsized one asks the class table.
+        size_t slabGranules;
+        if (size != 0)
+            slabGranules = InSlabRange(block) ? size / KeptGranule : 0;
+        else
+        {
+            slabGranules = SlabClassOf(block);
+            size = slabGranules != 0 ? slabGranules * KeptGranule
+                                     : malloc_usable_size(block) / KeptGranule * KeptGranule;
+        }
+        auto* entry = static_cast<SKeptBlock*>(block);
         if (slabGranules != 0)
         {
             // A slab block cannot go to the C library: it is kept past the limit too, or goes to the depot once
             // its thread's lists are closed.
             if (kept.closed)
             {
-                ToDepot(static_cast<SKeptBlock*>(block), slabGranules);
+                ToDepot(entry, slabGranules);
                 return;
             }
-            size = slabGranules * KeptGranule;
         }
-        else if (size == 0)
-            size = malloc_usable_size(block) / KeptGranule * KeptGranule;
-        if (size != 0 && size <= KeptClasses * KeptGranule && !kept.closed &&
-            (slabGranules != 0 || kept.bytes + size <= KeptBlockBytes))
+        else if (size == 0 || size > KeptClasses * KeptGranule || kept.closed || kept.bytes + size > KeptBlockBytes)
         {
-            RegisterCloser(kept);
-            auto* entry = static_cast<SKeptBlock*>(block);
-            SKeptBlock*& list = kept.lists[size / KeptGranule];
-            entry->next = list;
-            list = entry;
-            if (slabGranules == 0)
-                kept.bytes += size;
+            std::free(block);
             return;
         }
+        RegisterCloser(kept);
+        SKeptBlock*& list = kept.lists[size / KeptGranule];
+        entry->next = list;
+        list = entry;
+        kept.bytes += size;
+        return;
     }
     std::free(block);
 }
@@ -444,8 +454,7 @@ void* AllocateZeroed(size_t size)
             {
                 SKeptBlock* next = entry->next;
                 list = next;
-                if (!InSlabRange(entry))
-                    kept.bytes -= size;
+                kept.bytes -= size;
                 // The block after this one was given back long ago and is likely out of the caches: reading its
                 // link and zero-filling it would wait on memory at the class's next request. Fetched for writing
                 // now, it arrives while the caller works on this block (a loaded object takes thousands of

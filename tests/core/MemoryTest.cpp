@@ -281,29 +281,30 @@ TEST(MemorySlabs, OnlySmallBlocksAreCarvedAndTheCLibrarysBlocksStayItsOwn)
     OnEndedThread(
         []
         {
+            // First, while the thread's lists are empty: C code's blocks, handed over through a pointer the
+            // compiler cannot follow.
             const size_t sizes[] = {1, 16, 100, 208, 256};
+            for (size_t size : sizes)
+            {
+                void* volatile library = std::malloc(size);
+                EXPECT_FALSE(IsSlabBlock(library)) << size;
+                const size_t usable = malloc_usable_size(library);
+                EXPECT_EQ(UsableBytes(library), usable) << size;
+                // A block of the C library given to delete is kept for its usable size and handed out again as
+                // such.
+                const auto address = reinterpret_cast<uintptr_t>(library);
+                ::operator delete(library);
+                void* volatile again = ::operator new(usable / 16 * 16);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(again), address) << size;
+                EXPECT_FALSE(IsSlabBlock(again)) << size;
+                std::free(again);
+            }
             for (size_t size : sizes)
             {
                 void* block = ::operator new(size);
                 EXPECT_TRUE(IsSlabBlock(block)) << size;
                 EXPECT_EQ(UsableBytes(block), (size + 15) / 16 * 16) << size;
                 ::operator delete(block);
-            }
-            for (size_t size : sizes)
-            {
-                // C code's block, handed over through a pointer the compiler cannot follow.
-                void* volatile library = std::malloc(size);
-                EXPECT_FALSE(IsSlabBlock(library)) << size;
-                const size_t usable = malloc_usable_size(library);
-                EXPECT_EQ(UsableBytes(library), usable) << size;
-                // A block of the C library given to delete is kept for its usable size and handed out again as
-                // such; it goes back to the C library when the thread ends.
-                const auto address = reinterpret_cast<uintptr_t>(library);
-                ::operator delete(library);
-                void* again = ::operator new(usable / 16 * 16);
-                EXPECT_EQ(reinterpret_cast<uintptr_t>(again), address) << size;
-                EXPECT_FALSE(IsSlabBlock(again)) << size;
-                ::operator delete(again);
             }
             for (size_t size : {size_t{300}, size_t{4000}, size_t{100000}})
             {
