@@ -234,7 +234,7 @@ void OnEndedThread(Body body)
 }
 
 // `count` blocks of `size` bytes asked on a new thread, in the order they came: each read as zero and came from a
-// slab. The thread gives them back and ends, so they wait in the depot unless `keep`.
+// slab. The thread gives them back and ends, so they wait in the depot.
 std::vector<void*> SlabBlocksOfANewThread(size_t size, size_t count)
 {
     std::vector<void*> blocks;
