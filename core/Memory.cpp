@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <mutex>
 #include <new>
+#include <pthread.h>
+#include <sys/mman.h>
 
 // Referenced through the linker (core/CMakeLists.txt) so that this object file, and with it the replaced
 // operators, is part of every program that links the core library.
@@ -31,20 +34,11 @@ thread_local unsigned long long t_allocations = 0;
 // a hundred thousand objects of a few sizes, and the C library's calloc and free took ~450 instructions for each
 // such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block given
 // back by a sized delete goes to the list of the size that was asked for it, any other to the list of the usable
-// size the C library reports for it, so it may serve a smaller request. The lists hold at most KeptBlockBytes a
-// thread; what they hold goes back to the C library when the thread ends. Builds with sanitizers hand every block
-// straight back, so that a use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool KeepFreedBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool KeepFreedBlocks = false;
-#else
-constexpr bool KeepFreedBlocks = true;
-#endif
-#else
-constexpr bool KeepFreedBlocks = true;
-#endif
+// size the C library reports for it, so it may serve a smaller request. Once a thread's lists hold KeptBlockBytes,
+// its further blocks of the C library go straight back (slab blocks, below, are kept past it); what they hold of
+// the C library goes back to it when the thread ends. Builds with sanitizers
+// hand every block straight back, so that a use after free is still caught.
+constexpr bool KeepFreedBlocks = TARNHELVE_KEEPS_FREED_BLOCKS != 0;
 
 constexpr size_t KeptGranule = 16;
 constexpr size_t KeptClasses = 16; // blocks of up to 256 bytes
@@ -55,10 +49,113 @@ struct SKeptBlock
     SKeptBlock* next;
 };
 
+// Fresh blocks of the kept classes are carved from slabs of 2 MB, each the size and alignment of a huge page, inside
+// one range of address space reserved on the first request. A slab is asked for a huge page before any of it is
+// touched, so that the hundred thousand objects of a loaded game lie on a few dozen pages (each touch of a scattered
+// object was a page-table walk as well as a cache miss on 4 KB pages). Fresh slab memory is zero, so a carved block
+// needs no zero fill. A slab block never goes to the C library: a delete tells it by the range, and its class by
+// its run's entry in the class table. Slab memory is never given back to the system; what a thread that ends still
+// holds goes to a shared depot (below), which the other threads take from before they map another slab.
+constexpr size_t SlabBytes = size_t{2} << 20;
+constexpr size_t SlabRangeBytes = size_t{32} << 30;
+constexpr size_t SlabCount = SlabRangeBytes / SlabBytes;
+// A thread cuts its slab into runs of 64 KB, each holding blocks of one class, so that a class the thread asks
+// for seldom holds back at most one run: the classes' fresh blocks share the huge pages, in the order they were
+// asked for. A run keeps its class for good, so a block's class never changes under a reader.
+constexpr size_t RunBytes = size_t{64} << 10;
+constexpr size_t RunCount = SlabRangeBytes / RunBytes;
+
+// The class (granules) of each run of the range, 0 for a run not cut yet. Written by the thread that cuts the run
+// before it hands out any of the run's blocks; any other thread only sees such a block through whatever passed it
+// the pointer, so plain bytes suffice. Zero static storage: only the pages of it that runs were cut for are touched.
+unsigned char g_runClass[RunCount];
+
+// The start of the reserved range, 0 until it is reserved or when it could not be. Relaxed for the same reason as
+// the class table: a block of the range reaches a thread only through a handover that orders the store before it,
+// and no block of the C library can lie inside the range whichever value a thread sees.
+std::atomic<uintptr_t> g_slabBase{0};
+
+// Zero memory of a slab not cut into blocks yet, lying in the depot; its first 16 bytes hold this header, zeroed
+// again when a thread takes the span.
+struct SFreeSpan
+{
+    SFreeSpan* next;
+    unsigned char* end;
+};
+static_assert(sizeof(SFreeSpan) <= KeptGranule);
+
+// What the threads that ended left of a class: blocks given back (a list and its length, so that a thread taking
+// the list need not walk it), and the uncut rest of runs of the class.
+struct SDepotClass
+{
+    SKeptBlock* blocks = nullptr;
+    size_t count = 0;
+    SFreeSpan* runs = nullptr;
+};
+
+struct SSlabRange;
+SSlabRange& SlabRange();
+
+struct SSlabRange
+{
+    uintptr_t base = 0; // 0 when the range could not be reserved: every block then comes from the C library
+    std::atomic<size_t> mappedSlabs{0};
+    std::atomic<size_t> slabLimit{SlabCount};
+    std::mutex depotLock; // guards the depot's lists
+    SDepotClass depot[KeptClasses + 1];
+    SFreeSpan* uncutRuns = nullptr; // spans of whole runs never cut
+
+    SSlabRange()
+    {
+        void* reserved = mmap(nullptr, SlabRangeBytes + SlabBytes, PROT_NONE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED)
+            return;
+        const auto start = reinterpret_cast<uintptr_t>(reserved);
+        base = (start + SlabBytes - 1) & ~(SlabBytes - 1);
+        // A child made by fork while another thread held the depot would find it locked for good.
+        pthread_atfork([] { SlabRange().depotLock.lock(); }, [] { SlabRange().depotLock.unlock(); },
+                       [] { SlabRange().depotLock.unlock(); });
+    }
+};
+
+// Made on the first request and never destroyed: slab blocks are given back until the program ends, also by static
+// destructors after main returned.
+SSlabRange& SlabRange()
+{
+    alignas(SSlabRange) static unsigned char storage[sizeof(SSlabRange)];
+    static SSlabRange* const range = [] {
+        auto* made = new (storage) SSlabRange();
+        g_slabBase.store(made->base, std::memory_order_relaxed);
+        return made;
+    }();
+    return *range;
+}
+
+bool InSlabRange(const void* block)
+{
+    const uintptr_t base = g_slabBase.load(std::memory_order_relaxed);
+    return base != 0 && reinterpret_cast<uintptr_t>(block) - base < SlabRangeBytes;
+}
+
+// The class (granules) of the run that holds `block`, or 0 for a block of the C library.
+size_t SlabClassOf(const void* block)
+{
+    const uintptr_t base = g_slabBase.load(std::memory_order_relaxed);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - base;
+    if (base == 0 || offset >= SlabRangeBytes)
+        return 0;
+    return g_runClass[offset / RunBytes];
+}
+
 // Trivially destructible, so that it can still be asked after the thread's destructors ran (then closed).
 struct SKeptBlocks
 {
     SKeptBlock* lists[KeptClasses + 1];
+    unsigned char* carve[KeptClasses + 1]; // next fresh block of the class's current run
+    unsigned char* carveEnd[KeptClasses + 1];
+    unsigned char* slabNext; // next uncut run of the thread's slab
+    unsigned char* slabEnd;
     size_t bytes;
     bool registered;
     bool closed;
@@ -66,29 +163,183 @@ struct SKeptBlocks
 
 thread_local SKeptBlocks t_kept;
 
+// Puts the uncut memory [start, end) on `list` (nothing when it is empty).
+void PushSpan(SFreeSpan*& list, unsigned char* start, unsigned char* end)
+{
+    if (start == end)
+        return;
+    auto* span = reinterpret_cast<SFreeSpan*>(start);
+    span->next = list;
+    span->end = end;
+    list = span;
+}
+
+// Takes the first span of `list` (not empty) as [start, end), with its header zeroed again.
+void PopSpan(SFreeSpan*& list, unsigned char*& start, unsigned char*& end)
+{
+    SFreeSpan* span = list;
+    list = span->next;
+    start = reinterpret_cast<unsigned char*>(span);
+    end = span->end;
+    std::memset(span, 0, sizeof(SFreeSpan));
+}
+
+// A slab block given back on a thread whose lists are closed.
+[[gnu::noinline]] void ToDepot(SKeptBlock* block, size_t granules)
+{
+    SSlabRange& range = SlabRange();
+    std::lock_guard<std::mutex> hold(range.depotLock);
+    SDepotClass& depot = range.depot[granules];
+    block->next = depot.blocks;
+    depot.blocks = block;
+    ++depot.count;
+}
+
+// Closes the calling thread's lists: its blocks of the C library go back to it; its slab blocks, the uncut rest of
+// its runs and of its slab go to the depot, where the next thread that runs out of a class takes them.
 void ReleaseKeptBlocks()
 {
     SKeptBlocks& kept = t_kept;
     kept.closed = true;
-    for (SKeptBlock*& list : kept.lists)
+    struct SChain
     {
+        SKeptBlock* head = nullptr;
+        SKeptBlock* tail = nullptr;
+        size_t count = 0;
+    };
+    SChain chains[KeptClasses + 1];
+    bool slabMemory = kept.slabNext != kept.slabEnd;
+    for (size_t granules = 0; granules <= KeptClasses; ++granules)
+    {
+        SKeptBlock* list = kept.lists[granules];
+        kept.lists[granules] = nullptr;
+        SChain& chain = chains[granules];
         while (list != nullptr)
         {
             SKeptBlock* next = list->next;
-            std::free(list);
+            if (SlabClassOf(list) != 0)
+            {
+                // In the list's order, so that the blocks given back last are handed out first again.
+                list->next = nullptr;
+                (chain.tail != nullptr ? chain.tail->next : chain.head) = list;
+                chain.tail = list;
+                ++chain.count;
+            }
+            else
+                std::free(list);
             list = next;
         }
+        slabMemory = slabMemory || chain.count != 0 || kept.carve[granules] != kept.carveEnd[granules];
     }
+    if (slabMemory)
+    {
+        SSlabRange& range = SlabRange();
+        std::lock_guard<std::mutex> hold(range.depotLock);
+        for (size_t granules = 1; granules <= KeptClasses; ++granules)
+        {
+            SDepotClass& depot = range.depot[granules];
+            if (SChain& chain = chains[granules]; chain.count != 0)
+            {
+                chain.tail->next = depot.blocks;
+                depot.blocks = chain.head;
+                depot.count += chain.count;
+            }
+            PushSpan(depot.runs, kept.carve[granules], kept.carveEnd[granules]);
+        }
+        PushSpan(range.uncutRuns, kept.slabNext, kept.slabEnd);
+    }
+    for (size_t granules = 0; granules <= KeptClasses; ++granules)
+        kept.carve[granules] = kept.carveEnd[granules] = nullptr;
+    kept.slabNext = kept.slabEnd = nullptr;
     kept.bytes = 0;
 }
 
-// Gives the kept blocks back when its thread ends; made on a thread's first kept block.
+// Gives the kept blocks back when its thread ends; made on a thread's first kept block or carved run.
 struct SKeptBlocksCloser
 {
     ~SKeptBlocksCloser() { ReleaseKeptBlocks(); }
 };
 
 thread_local SKeptBlocksCloser t_keptCloser;
+
+void RegisterCloser(SKeptBlocks& kept)
+{
+    if (!kept.registered)
+    {
+        kept.registered = true;
+        // Taking its address constructs the closer on this thread.
+        static_cast<void>(&t_keptCloser);
+    }
+}
+
+// Maps the next slab of the range as the thread's slab. False when the range is used up or cannot be mapped.
+bool MapSlab(SKeptBlocks& kept, SSlabRange& range)
+{
+    size_t slab = range.mappedSlabs.load(std::memory_order_relaxed);
+    do
+    {
+        if (slab >= range.slabLimit.load(std::memory_order_relaxed))
+            return false;
+    } while (!range.mappedSlabs.compare_exchange_weak(slab, slab + 1, std::memory_order_relaxed));
+    auto* start = reinterpret_cast<unsigned char*>(range.base + slab * SlabBytes);
+    if (mprotect(start, SlabBytes, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    madvise(start, SlabBytes, MADV_HUGEPAGE);
+    kept.slabNext = start;
+    kept.slabEnd = start + SlabBytes;
+    return true;
+}
+
+// A fresh zero block of `size` bytes (a class's whole size) from the thread's run of the class. When the run is
+// used up: the depot's blocks of the class become the thread's list, or the thread takes the depot's partly cut run
+// of the class, or cuts a new run from its slab, from the depot's uncut runs or from a new slab. Null when the
+// range is used up or cannot be had (the caller asks the C library).
+[[gnu::noinline]] void* CarveFresh(SKeptBlocks& kept, size_t size)
+{
+    const size_t granules = size / KeptGranule;
+    if (kept.carve[granules] == kept.carveEnd[granules])
+    {
+        SSlabRange& range = SlabRange();
+        if (range.base == 0)
+            return nullptr;
+        RegisterCloser(kept);
+        bool haveRun = false;
+        {
+            std::lock_guard<std::mutex> hold(range.depotLock);
+            SDepotClass& depot = range.depot[granules];
+            if (SKeptBlock* entry = depot.blocks)
+            {
+                kept.lists[granules] = entry->next;
+                kept.bytes += (depot.count - 1) * size;
+                depot.blocks = nullptr;
+                depot.count = 0;
+                std::memset(entry, 0, size);
+                return entry;
+            }
+            if (depot.runs != nullptr)
+            {
+                PopSpan(depot.runs, kept.carve[granules], kept.carveEnd[granules]);
+                haveRun = true;
+            }
+            else if (kept.slabNext == kept.slabEnd && range.uncutRuns != nullptr)
+                PopSpan(range.uncutRuns, kept.slabNext, kept.slabEnd);
+        }
+        if (!haveRun)
+        {
+            if (kept.slabNext == kept.slabEnd && !MapSlab(kept, range))
+                return nullptr;
+            unsigned char* run = kept.slabNext;
+            kept.slabNext += RunBytes;
+            g_runClass[(reinterpret_cast<uintptr_t>(run) - range.base) / RunBytes] =
+                static_cast<unsigned char>(granules);
+            kept.carve[granules] = run;
+            kept.carveEnd[granules] = run + RunBytes / size * size;
+        }
+    }
+    void* block = kept.carve[granules];
+    kept.carve[granules] += size;
+    return block;
+}
 
 // `size` is the number of bytes the block is known to hold at least, a whole number of granules, or 0 when the
 // caller does not know it.
@@ -101,23 +352,38 @@ void GiveBack(void* block, size_t size)
             return;
         }
         SKeptBlocks& kept = t_kept;
-        if (size == 0)
-            size = malloc_usable_size(block) / KeptGranule * KeptGranule;
-        if (size != 0 && size <= KeptClasses * KeptGranule && !kept.closed && kept.bytes + size <= KeptBlockBytes)
+        // A sized delete names the class of a slab block already: only an unsized one asks the class table.
+        size_t slabGranules;
+        if (size != 0)
+            slabGranules = InSlabRange(block) ? size / KeptGranule : 0;
+        else
         {
-            if (!kept.registered)
+            slabGranules = SlabClassOf(block);
+            size = slabGranules != 0 ? slabGranules * KeptGranule
+                                     : malloc_usable_size(block) / KeptGranule * KeptGranule;
+        }
+        auto* entry = static_cast<SKeptBlock*>(block);
+        if (slabGranules != 0)
+        {
+            // A slab block cannot go to the C library: it is kept past the limit too, or goes to the depot once
+            // its thread's lists are closed.
+            if (kept.closed)
             {
-                kept.registered = true;
-                // Taking its address constructs the closer on this thread.
-                static_cast<void>(&t_keptCloser);
+                ToDepot(entry, slabGranules);
+                return;
             }
-            auto* entry = static_cast<SKeptBlock*>(block);
-            SKeptBlock*& list = kept.lists[size / KeptGranule];
-            entry->next = list;
-            list = entry;
-            kept.bytes += size;
+        }
+        else if (size == 0 || size > KeptClasses * KeptGranule || kept.closed || kept.bytes + size > KeptBlockBytes)
+        {
+            std::free(block);
             return;
         }
+        RegisterCloser(kept);
+        SKeptBlock*& list = kept.lists[size / KeptGranule];
+        entry->next = list;
+        list = entry;
+        kept.bytes += size;
+        return;
     }
     std::free(block);
 }
@@ -136,7 +402,7 @@ void GiveBackSized(void* block, size_t asked)
 
 // A kept block is a whole number of granules, at most 16 of them: a string instruction's start-up costs more than
 // the stores of such a block, so each granule is one fixed-size store, entered at the block's last granule.
-[[maybe_unused]] void ZeroKeptBlock(void* block, size_t size)
+void ZeroKeptBlock(void* block, size_t size)
 {
     static_assert(KeptClasses == 16);
     auto* bytes = static_cast<unsigned char*>(block);
@@ -197,6 +463,11 @@ void* AllocateZeroed(size_t size)
                     PrefetchLines(next, size);
                 ZeroKeptBlock(entry, size);
                 return entry;
+            }
+            if (!kept.closed)
+            {
+                if (void* fresh = CarveFresh(kept, size))
+                    return fresh;
             }
         }
     }
@@ -382,4 +653,30 @@ void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexc
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     std::free(block);
+}
+
+size_t UsableBytes(const void* block)
+{
+    if (const size_t granules = SlabClassOf(block); granules != 0)
+        return granules * KeptGranule;
+    return malloc_usable_size(const_cast<void*>(block));
+}
+
+bool IsSlabBlock(const void* block)
+{
+    return SlabClassOf(block) != 0;
+}
+
+size_t SlabsMapped()
+{
+    return g_slabBase.load(std::memory_order_relaxed) == 0
+               ? 0
+               : SlabRange().mappedSlabs.load(std::memory_order_relaxed);
+}
+
+size_t SetSlabLimitForTests(size_t slabs)
+{
+    if (slabs > SlabCount)
+        slabs = SlabCount;
+    return SlabRange().slabLimit.exchange(slabs, std::memory_order_relaxed);
 }
