@@ -35,7 +35,7 @@ thread_local unsigned long long t_allocations = 0;
 // such pair (calloc never uses its own per-thread cache). A list takes blocks of at least its size: a block given
 // back by a sized delete goes to the list of the size that was asked for it, any other to the list of the usable
 // size the C library reports for it, so it may serve a smaller request. Once a thread's lists hold KeptBlockBytes,
-// its further blocks of the C library go straight back (slab blocks, below, are kept past it); what they hold of
+// its further blocks go straight back (slab blocks, below, to the shared depot); what they hold of
 // the C library goes back to it when the thread ends. Builds with sanitizers
 // hand every block straight back, so that a use after free is still caught.
 constexpr bool KeepFreedBlocks = TARNHELVE_KEEPS_FREED_BLOCKS != 0;
@@ -104,6 +104,9 @@ struct SSlabRange
     std::mutex depotLock; // guards the depot's lists
     SDepotClass depot[KeptClasses + 1];
     SFreeSpan* uncutRuns = nullptr; // spans of whole runs never cut
+    // Blocks and spans in the depot, changed under the lock; read without it, so that a thread with no slab left
+    // need not take the lock to find the depot empty.
+    std::atomic<size_t> depotEntries{0};
 
     SSlabRange()
     {
@@ -141,11 +144,9 @@ bool InSlabRange(const void* block)
 // The class (granules) of the run that holds `block`, or 0 for a block of the C library.
 size_t SlabClassOf(const void* block)
 {
-    const uintptr_t base = g_slabBase.load(std::memory_order_relaxed);
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - base;
-    if (base == 0 || offset >= SlabRangeBytes)
+    if (!InSlabRange(block))
         return 0;
-    return g_runClass[offset / RunBytes];
+    return g_runClass[(reinterpret_cast<uintptr_t>(block) - g_slabBase.load(std::memory_order_relaxed)) / RunBytes];
 }
 
 // Trivially destructible, so that it can still be asked after the thread's destructors ran (then closed).
@@ -163,15 +164,16 @@ struct SKeptBlocks
 
 thread_local SKeptBlocks t_kept;
 
-// Puts the uncut memory [start, end) on `list` (nothing when it is empty).
-void PushSpan(SFreeSpan*& list, unsigned char* start, unsigned char* end)
+// Puts the uncut memory [start, end) on `list` (nothing when it is empty). Answers the spans put: 1 or 0.
+size_t PushSpan(SFreeSpan*& list, unsigned char* start, unsigned char* end)
 {
     if (start == end)
-        return;
+        return 0;
     auto* span = reinterpret_cast<SFreeSpan*>(start);
     span->next = list;
     span->end = end;
     list = span;
+    return 1;
 }
 
 // Takes the first span of `list` (not empty) as [start, end), with its header zeroed again.
@@ -184,7 +186,7 @@ void PopSpan(SFreeSpan*& list, unsigned char*& start, unsigned char*& end)
     std::memset(span, 0, sizeof(SFreeSpan));
 }
 
-// A slab block given back on a thread whose lists are closed.
+// A slab block given back on a thread whose lists are closed or full.
 [[gnu::noinline]] void ToDepot(SKeptBlock* block, size_t granules)
 {
     SSlabRange& range = SlabRange();
@@ -193,6 +195,7 @@ void PopSpan(SFreeSpan*& list, unsigned char*& start, unsigned char*& end)
     block->next = depot.blocks;
     depot.blocks = block;
     ++depot.count;
+    range.depotEntries.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Closes the calling thread's lists: its blocks of the C library go back to it; its slab blocks, the uncut rest of
@@ -217,7 +220,7 @@ void ReleaseKeptBlocks()
         while (list != nullptr)
         {
             SKeptBlock* next = list->next;
-            if (SlabClassOf(list) != 0)
+            if (InSlabRange(list))
             {
                 // In the list's order, so that the blocks given back last are handed out first again.
                 list->next = nullptr;
@@ -235,6 +238,7 @@ void ReleaseKeptBlocks()
     {
         SSlabRange& range = SlabRange();
         std::lock_guard<std::mutex> hold(range.depotLock);
+        size_t entries = 0;
         for (size_t granules = 1; granules <= KeptClasses; ++granules)
         {
             SDepotClass& depot = range.depot[granules];
@@ -243,15 +247,19 @@ void ReleaseKeptBlocks()
                 chain.tail->next = depot.blocks;
                 depot.blocks = chain.head;
                 depot.count += chain.count;
+                entries += chain.count;
             }
-            PushSpan(depot.runs, kept.carve[granules], kept.carveEnd[granules]);
+            entries += PushSpan(depot.runs, kept.carve[granules], kept.carveEnd[granules]);
         }
-        PushSpan(range.uncutRuns, kept.slabNext, kept.slabEnd);
+        entries += PushSpan(range.uncutRuns, kept.slabNext, kept.slabEnd);
+        range.depotEntries.fetch_add(entries, std::memory_order_relaxed);
     }
     for (size_t granules = 0; granules <= KeptClasses; ++granules)
         kept.carve[granules] = kept.carveEnd[granules] = nullptr;
     kept.slabNext = kept.slabEnd = nullptr;
-    kept.bytes = 0;
+    // Counted full, so that a block given back from now on fails the one test of the limit: a slab block goes to the
+    // depot, any other to the C library.
+    kept.bytes = KeptBlockBytes;
 }
 
 // Gives the kept blocks back when its thread ends; made on a thread's first kept block or carved run.
@@ -283,27 +291,38 @@ bool MapSlab(SKeptBlocks& kept, SSlabRange& range)
     } while (!range.mappedSlabs.compare_exchange_weak(slab, slab + 1, std::memory_order_relaxed));
     auto* start = reinterpret_cast<unsigned char*>(range.base + slab * SlabBytes);
     if (mprotect(start, SlabBytes, PROT_READ | PROT_WRITE) != 0)
+    {
+        // The system gives no more (its map count or commit limit): stop at this slab, so that the next requests go
+        // to the C library at once instead of each burning a slab of the range on another failing call.
+        size_t limit = range.slabLimit.load(std::memory_order_relaxed);
+        while (limit > slab && !range.slabLimit.compare_exchange_weak(limit, slab, std::memory_order_relaxed))
+        {
+        }
         return false;
+    }
     madvise(start, SlabBytes, MADV_HUGEPAGE);
     kept.slabNext = start;
     kept.slabEnd = start + SlabBytes;
     return true;
 }
 
-// A fresh zero block of `size` bytes (a class's whole size) from the thread's run of the class. When the run is
-// used up: the depot's blocks of the class become the thread's list, or the thread takes the depot's partly cut run
-// of the class, or cuts a new run from its slab, from the depot's uncut runs or from a new slab. Null when the
-// range is used up or cannot be had (the caller asks the C library).
+[[gnu::always_inline]] inline void ZeroKeptBlock(void* block, size_t size);
+
+// A fresh zero block of `size` bytes (a class's whole size) once the thread's run of the class is used up (the
+// caller carves from the run while it lasts): the depot's blocks of the class become the thread's list, or the
+// thread takes the depot's partly cut run of the class, or cuts a new run from its slab, from the depot's uncut runs
+// or from a new slab. Null when the range is used up or cannot be had (the caller asks the C library).
 [[gnu::noinline]] void* CarveFresh(SKeptBlocks& kept, size_t size)
 {
     const size_t granules = size / KeptGranule;
-    if (kept.carve[granules] == kept.carveEnd[granules])
+    SSlabRange& range = SlabRange();
+    if (range.base == 0)
+        return nullptr;
+    RegisterCloser(kept);
+    bool haveRun = false;
+    if (kept.slabNext != kept.slabEnd || range.depotEntries.load(std::memory_order_relaxed) != 0)
     {
-        SSlabRange& range = SlabRange();
-        if (range.base == 0)
-            return nullptr;
-        RegisterCloser(kept);
-        bool haveRun = false;
+        SKeptBlock* taken = nullptr;
         {
             std::lock_guard<std::mutex> hold(range.depotLock);
             SDepotClass& depot = range.depot[granules];
@@ -311,30 +330,38 @@ bool MapSlab(SKeptBlocks& kept, SSlabRange& range)
             {
                 kept.lists[granules] = entry->next;
                 kept.bytes += (depot.count - 1) * size;
+                range.depotEntries.fetch_sub(depot.count, std::memory_order_relaxed);
                 depot.blocks = nullptr;
                 depot.count = 0;
-                std::memset(entry, 0, size);
-                return entry;
+                taken = entry;
             }
-            if (depot.runs != nullptr)
+            else if (depot.runs != nullptr)
             {
                 PopSpan(depot.runs, kept.carve[granules], kept.carveEnd[granules]);
+                range.depotEntries.fetch_sub(1, std::memory_order_relaxed);
                 haveRun = true;
             }
             else if (kept.slabNext == kept.slabEnd && range.uncutRuns != nullptr)
+            {
                 PopSpan(range.uncutRuns, kept.slabNext, kept.slabEnd);
+                range.depotEntries.fetch_sub(1, std::memory_order_relaxed);
+            }
         }
-        if (!haveRun)
+        if (taken != nullptr)
         {
-            if (kept.slabNext == kept.slabEnd && !MapSlab(kept, range))
-                return nullptr;
-            unsigned char* run = kept.slabNext;
-            kept.slabNext += RunBytes;
-            g_runClass[(reinterpret_cast<uintptr_t>(run) - range.base) / RunBytes] =
-                static_cast<unsigned char>(granules);
-            kept.carve[granules] = run;
-            kept.carveEnd[granules] = run + RunBytes / size * size;
+            ZeroKeptBlock(taken, size);
+            return taken;
         }
+    }
+    if (!haveRun)
+    {
+        if (kept.slabNext == kept.slabEnd && !MapSlab(kept, range))
+            return nullptr;
+        unsigned char* run = kept.slabNext;
+        kept.slabNext += RunBytes;
+        g_runClass[(reinterpret_cast<uintptr_t>(run) - range.base) / RunBytes] = static_cast<unsigned char>(granules);
+        kept.carve[granules] = run;
+        kept.carveEnd[granules] = run + RunBytes / size * size;
     }
     void* block = kept.carve[granules];
     kept.carve[granules] += size;
@@ -365,15 +392,16 @@ void GiveBack(void* block, size_t size)
         auto* entry = static_cast<SKeptBlock*>(block);
         if (slabGranules != 0)
         {
-            // A slab block cannot go to the C library: it is kept past the limit too, or goes to the depot once
-            // its thread's lists are closed.
-            if (kept.closed)
+            // A slab block cannot go to the C library: it goes to the depot once its thread's lists are closed or
+            // full, where the thread that makes such blocks (when another one deletes them) takes it again before it
+            // maps another slab.
+            if (kept.bytes + size > KeptBlockBytes)
             {
                 ToDepot(entry, slabGranules);
                 return;
             }
         }
-        else if (size == 0 || size > KeptClasses * KeptGranule || kept.closed || kept.bytes + size > KeptBlockBytes)
+        else if (size == 0 || size > KeptClasses * KeptGranule || kept.bytes + size > KeptBlockBytes)
         {
             std::free(block);
             return;
@@ -402,7 +430,7 @@ void GiveBackSized(void* block, size_t asked)
 
 // A kept block is a whole number of granules, at most 16 of them: a string instruction's start-up costs more than
 // the stores of such a block, so each granule is one fixed-size store, entered at the block's last granule.
-void ZeroKeptBlock(void* block, size_t size)
+[[gnu::always_inline]] inline void ZeroKeptBlock(void* block, size_t size)
 {
     static_assert(KeptClasses == 16);
     auto* bytes = static_cast<unsigned char*>(block);
@@ -466,6 +494,13 @@ void* AllocateZeroed(size_t size)
             }
             if (!kept.closed)
             {
+                // The class's run, while it lasts, needs no call.
+                unsigned char*& carve = kept.carve[size / KeptGranule];
+                if (unsigned char* block = carve; block != kept.carveEnd[size / KeptGranule])
+                {
+                    carve = block + size;
+                    return block;
+                }
                 if (void* fresh = CarveFresh(kept, size))
                     return fresh;
             }

@@ -15,7 +15,7 @@
 // huge pages); a thread cuts its slab into 64 KB runs, each of one size class. Slab memory is never given back to
 // the system and a slab block never reaches the C library: a process's small-object memory stays at its high-water
 // mark, kept for its next requests. A thread keeps what it is given back in its own lists (once they hold 64 MB,
-// further blocks of the C library go straight back to it; slab blocks are kept past that). When a thread ends, its blocks of the C library go back to the C library; its slab blocks, the uncut rest of its
+// further blocks of the C library go straight back to it, slab blocks to the depot below). When a thread ends, its blocks of the C library go back to the C library; its slab blocks, the uncut rest of its
 // runs and of its slab go to a shared depot that the other threads take from before they map more; slab blocks
 // deleted on it later (by its own remaining thread_local destructors, or static destructors after main returned)
 // go to the depot too, and the blocks it asks for then come from the C library. When the range cannot be reserved

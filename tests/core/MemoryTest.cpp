@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -398,6 +399,62 @@ TEST(MemorySlabs, AnEndedThreadsBlocksAreHandedOutAgainByAnother)
                 ::operator delete(made[i]);
         });
     EXPECT_EQ(Sorted(SlabBlocksOfANewThread(Size, Count)), Sorted(made));
+}
+
+// When one long-lived thread deletes what another makes (a game's objects closed on another thread), the deleter's
+// lists fill up to their limit; its further slab blocks go to the depot, and the maker's next requests of their
+// class take them again instead of mapping more slabs.
+TEST(MemorySlabs, SlabBlocksGivenBackPastTheLimitServeTheThreadThatMakesThem)
+{
+    constexpr size_t Size = 256;
+    constexpr size_t Kept = (size_t{64} << 20) / Size; // what the deleting thread's lists take
+    constexpr size_t Past = 300;
+    OnEndedThread(
+        []
+        {
+            std::vector<void*> made(Kept + Past);
+            for (void*& block : made)
+                block = ::operator new(Size);
+            std::mutex lock;
+            std::condition_variable changed;
+            bool given = false;
+            bool done = false;
+            std::thread deleter(
+                [&]
+                {
+                    for (void* block : made)
+                        ::operator delete(block, Size);
+                    std::unique_lock<std::mutex> hold(lock);
+                    given = true;
+                    changed.notify_all();
+                    changed.wait(hold, [&] { return done; });
+                });
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return given; });
+            }
+            const size_t mapped = SlabsMapped();
+            // The rest of the maker's run of the class comes first (less than a run's blocks), then the depot's.
+            std::vector<void*> again((size_t{64} << 10) / Size + Past);
+            for (void*& block : again)
+            {
+                block = ::operator new(Size);
+                EXPECT_TRUE(IsSlabBlock(block));
+                EXPECT_TRUE(AllZero(block, Size));
+            }
+            EXPECT_EQ(SlabsMapped(), mapped);
+            const std::vector<void*> sorted = Sorted(again);
+            for (size_t i = Kept; i < made.size(); ++i)
+                EXPECT_TRUE(std::binary_search(sorted.begin(), sorted.end(), made[i])) << i;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                done = true;
+            }
+            changed.notify_all();
+            deleter.join();
+            for (void* block : again)
+                ::operator delete(block, Size);
+        });
 }
 
 // Many short-lived threads (a worker pool's, a test's) share what each leaves: the next one takes the blocks, the
