@@ -186,8 +186,9 @@ void PopSpan(SFreeSpan*& list, unsigned char*& start, unsigned char*& end)
     std::memset(span, 0, sizeof(SFreeSpan));
 }
 
-// A slab block given back on a thread whose lists are closed or full.
-[[gnu::noinline]] void ToDepot(SKeptBlock* block, size_t granules)
+// A slab block given back on a thread whose lists are closed or full. (Unused where blocks go straight back to the
+// C library: the sanitizer builds.)
+[[maybe_unused, gnu::noinline]] void ToDepot(SKeptBlock* block, size_t granules)
 {
     SSlabRange& range = SlabRange();
     std::lock_guard<std::mutex> hold(range.depotLock);
@@ -312,7 +313,7 @@ bool MapSlab(SKeptBlocks& kept, SSlabRange& range)
 // caller carves from the run while it lasts): the depot's blocks of the class become the thread's list, or the
 // thread takes the depot's partly cut run of the class, or cuts a new run from its slab, from the depot's uncut runs
 // or from a new slab. Null when the range is used up or cannot be had (the caller asks the C library).
-[[gnu::noinline]] void* CarveFresh(SKeptBlocks& kept, size_t size)
+[[maybe_unused, gnu::noinline]] void* CarveFresh(SKeptBlocks& kept, size_t size)
 {
     const size_t granules = size / KeptGranule;
     SSlabRange& range = SlabRange();
