@@ -170,12 +170,14 @@ void DrawSilhouette(CGeneric* object)
     CStaticMesh* mesh = StaticMeshOf(object);
     if (mesh == nullptr)
         return;
+    // An instance's own hierarchy is empty: the outline is its base mesh's (the extents are copied from it).
+    while (mesh->GetBaseMesh() != nullptr)
+        mesh = mesh->GetBaseMesh();
     if (mesh->m_pShadowTexture == nullptr)
         mesh->BuildTopShadowTexture();
     CTexture* texture = mesh->m_pShadowTexture;
     if (texture == nullptr)
         return;
-    ++texture->m_refs;
     TextureSelect(texture, 0, SelectLockFlags);
     GraphDriver.GraphZWrite(0);
     const float left = mesh->m_awExtents[0];
@@ -202,7 +204,6 @@ void DrawSilhouette(CGeneric* object)
     mapped.fog = 1;
     Keep(GraphDriver.GraphDrawMappedTexture(&mapped));
     GraphDriver.GraphZWrite(1);
-    TextureRelease(texture);
 }
 
 // The mesh's outline cast along the sun, for a building standing in one of the four quarter turns.

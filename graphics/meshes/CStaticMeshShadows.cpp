@@ -217,9 +217,30 @@ void Replace(CTexture*& slot, CTexture* texture)
     slot = texture;
 }
 
+// How far the sun stands above the line 30 degrees under the horizon: the shadow's length divides by it and its
+// darkness grows with it. At or under MinSunLift the sun casts no directional shadow.
+constexpr float MinSunLift = 1.0f / 64.0f;
+
+float SunLift(const float sun[3])
+{
+    return sun[2] + 0.5f;
+}
+
+// The darkness of a directional shadow, lift x strength in 1/255, at most fully dark.
+int32_t SunShadowAlpha(const float sun[3])
+{
+    const double e = static_cast<double>(sun[2]) + 0.5;
+    const double scaled = e * static_cast<double>(CStaticMesh::ShadowStrength()) * 4278190080.0;
+    if (!(scaled > 0.0) || !(SunLift(sun) > MinSunLift))
+        return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(std::min(scaled, 4278190080.0)) >> 24);
+}
+
 Shear QuarterShear(int32_t quarter, const float sun[3])
 {
-    const float e = sun[2] + 0.5f;
+    const float e = SunLift(sun);
+    if (!(e > MinSunLift))
+        return Shear{};
     const float lx = sun[0] / e;
     const float ly = sun[1] / e;
     // (a, b): y' = y + a z, x' = x + b z.
@@ -264,10 +285,7 @@ void CStaticMesh::BuildShadowTexture(int32_t quarter, uint32_t stamp, const floa
     CMeshShadowMask& mask = m_aShadowMasks[quarter];
     mask.stamp = stamp;
     RasteriseOutline(m_root, QuarterShear(quarter, sun), mask);
-    const double e = static_cast<double>(sun[2]) + 0.5;
-    const auto scaled = static_cast<int64_t>(e * static_cast<double>(ShadowStrength()) * 4278190080.0);
-    const auto alpha = static_cast<int32_t>(static_cast<uint64_t>(scaled) >> 24 & 255u);
-    Replace(m_apShadowTextures[quarter], MakeShadowTexture(mask, alpha));
+    Replace(m_apShadowTextures[quarter], MakeShadowTexture(mask, SunShadowAlpha(sun)));
 }
 
 void CStaticMesh::BuildTopShadowTexture()
