@@ -15,8 +15,8 @@
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
 #include "objects/CGeneric.h"
-#include "objects/ClassIds.h"
 #include "objects/CParRecord.h"
+#include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
 #include "world/CellLayers.h"
 
@@ -265,9 +265,8 @@ void DrawShadowOf(CGeneric* object)
             PlaceObject(object);
             const CShort3& p = object->GetPosition();
             const Mat4& m = WorldTransform.GetWorld();
-            WorldTransform.SetTranslation(m.m[3][0], m.m[3][1],
-                                          static_cast<float>(p.GetHeight() - ObjectShadowSettings().heightOffset) /
-                                              256.0f);
+            WorldTransform.SetTranslation(
+                m.m[3][0], m.m[3][1], static_cast<float>(p.GetHeight() - ObjectShadowSettings().heightOffset) / 256.0f);
             DrawSilhouette(object);
             return;
         }

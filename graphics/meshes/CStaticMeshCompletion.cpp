@@ -59,7 +59,7 @@ uint16_t Extent(float value)
 
 void CStaticMesh::CenterOnCell()
 {
-    staticmeshoutline::ForEachWithDepth(m_root, [&](CMeshObject& object, int32_t depth)
+    const auto visit = [&](CMeshObject& object, int32_t depth)
     {
         if (depth == 0)
         {
@@ -83,7 +83,8 @@ void CStaticMesh::CenterOnCell()
             for (Vec3& translation : object.m_aTranslations)
                 MoveBack(translation);
         }
-    });
+    };
+    staticmeshoutline::ForEachWithDepth(m_root, visit);
     for (Vec3& point : m_avPointsA)
         MoveBack(point);
     for (Vec3& point : m_avPointsB)
@@ -126,14 +127,15 @@ void CStaticMesh::ComputeFootprints()
 void CStaticMesh::ComputeFootprintExtents()
 {
     staticmeshoutline::OutlineBounds bounds;
-    staticmeshoutline::ForEachWithDepth(m_root, [&](const CMeshObject& object, int32_t depth)
+    const auto visit = [&](const CMeshObject& object, int32_t depth)
     {
         if (depth != 0)
             return;
         const CMeshVertexArray& vertices = object.m_aVertices[OutlineLod(object)];
         for (int32_t i = 0; i < vertices.m_nUsed; ++i)
             bounds.Add(vertices[i].position.x, vertices[i].position.y);
-    });
+    };
+    staticmeshoutline::ForEachWithDepth(m_root, visit);
     m_awExtents[0] = Extent(bounds.minY);
     m_awExtents[1] = Extent(bounds.maxY);
     m_awExtents[2] = Extent(bounds.maxX);

@@ -28,11 +28,12 @@ using staticmeshoutline::OutlineLod;
 std::vector<const CMeshObject*> OutlineObjects(const CMeshObject& root)
 {
     std::vector<const CMeshObject*> out;
-    staticmeshoutline::ForEachWithDepth(root, [&](const CMeshObject& object, int32_t depth)
+    const auto visit = [&](const CMeshObject& object, int32_t depth)
     {
         if (depth == 0)
             out.push_back(&object);
-    });
+    };
+    staticmeshoutline::ForEachWithDepth(root, visit);
     return out;
 }
 
