@@ -207,15 +207,21 @@ constexpr int32_t MarkSide = 32;
 // Coverage 0..1 of a pixel by a shape around the picture's middle, from its distance d (0 middle, 1 edge).
 using Coverage = float (*)(float d);
 
-std::vector<uint32_t> ShapePixels(uint32_t rgb, Coverage coverage, float stretch)
+// The shape is squeezed by stretch along its own y axis, which lies turn radians from the picture's rows toward its
+// columns.
+std::vector<uint32_t> ShapePixels(uint32_t rgb, Coverage coverage, float stretch, double turn = 0.0)
 {
+    const auto sine = static_cast<float>(std::sin(turn));
+    const auto cosine = static_cast<float>(std::cos(turn));
     std::vector<uint32_t> pixels(static_cast<size_t>(MarkSide * MarkSide));
     for (int32_t y = 0; y < MarkSide; ++y)
     {
         for (int32_t x = 0; x < MarkSide; ++x)
         {
-            const float dx = (static_cast<float>(x) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
-            const float dy = (static_cast<float>(y) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f) * stretch;
+            const float px = (static_cast<float>(x) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
+            const float py = (static_cast<float>(y) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
+            const float dx = px * cosine - py * sine;
+            const float dy = (px * sine + py * cosine) * stretch;
             const float c = std::clamp(coverage(std::sqrt(dx * dx + dy * dy)), 0.0f, 1.0f);
             pixels[static_cast<size_t>(y * MarkSide + x)] = static_cast<uint32_t>(c * 255.0f + 0.5f) << 24 | rgb;
         }
@@ -265,27 +271,11 @@ bool AddTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives,
 std::vector<std::vector<uint32_t>> EllipseFrames(float stretch)
 {
     constexpr int32_t Frames = 8;
+    constexpr double Pi = 3.14159265358979;
     std::vector<std::vector<uint32_t>> frames;
+    // The squeezed axis lies across the facing, a quarter turn on from it.
     for (int32_t k = 0; k < Frames; ++k)
-    {
-        const double turn = -static_cast<double>(k) * 3.14159265358979 / Frames;
-        const auto ax = static_cast<float>(std::sin(turn));
-        const auto ay = static_cast<float>(std::cos(turn));
-        std::vector<uint32_t> pixels(static_cast<size_t>(MarkSide * MarkSide));
-        for (int32_t y = 0; y < MarkSide; ++y)
-        {
-            for (int32_t x = 0; x < MarkSide; ++x)
-            {
-                const float dx = (static_cast<float>(x) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
-                const float dy = (static_cast<float>(y) + 0.5f - MarkSide / 2.0f) / (MarkSide / 2.0f);
-                const float along = dx * ax + dy * ay;
-                const float across = (dx * ay - dy * ax) * stretch;
-                const float c = std::clamp(Blob(std::sqrt(along * along + across * across)), 0.0f, 1.0f);
-                pixels[static_cast<size_t>(y * MarkSide + x)] = static_cast<uint32_t>(c * 255.0f + 0.5f) << 24;
-            }
-        }
-        frames.push_back(std::move(pixels));
-    }
+        frames.push_back(ShapePixels(0, &Blob, stretch, -static_cast<double>(k) * Pi / Frames + Pi / 2.0));
     return frames;
 }
 

@@ -154,6 +154,9 @@ void GraphDrawLensFlare(const CLensFlare& flare)
     const float* adjust = GraphSetupData().adjust;
     for (int32_t i = 0; i < shown; ++i)
     {
+        // The frame comes from the level's environment file: one the picture does not have draws nothing.
+        if (flare.frames[i] < 0 || static_cast<uint32_t>(flare.frames[i]) >= texture->m_frameCount)
+            continue;
         GraphTextureSelect(texture, static_cast<uint32_t>(flare.frames[i]), CTextureFrame::FullDetail);
         float depth = FlareFrontDepth;
         switch (flare.blends[i])

@@ -168,6 +168,9 @@ void DrawVisibleView(bool underground)
         }
         GraphDriver.GraphSpecular(1);
         GraphDriver.GraphTextureWrap(0);
+        // The terrain quad store starts again each frame: last frame's decal ids would draw other batches when the
+        // shadow pass does not run.
+        ShadowDecalList().SetSize(0, -1, 0);
         DrawTerrain();
     }
     if (editor == 0)

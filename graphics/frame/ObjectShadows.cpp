@@ -12,9 +12,11 @@
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
 #include "objects/CGeneric.h"
 #include "objects/CParRecord.h"
+#include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
 #include "world/CellLayers.h"
 
@@ -24,13 +26,9 @@
 namespace
 {
 
-constexpr uint32_t PassiveClass = 0x211;
-constexpr uint32_t MoveableClass = 0x300111;
 constexpr int32_t NoShadowPassiveKind = 12;
 constexpr uint32_t BridgeCellType = 5;
 constexpr uint16_t HeightMask = 0x1FFF;
-constexpr int32_t LevelShift = 13;
-constexpr uint32_t SelectLockFlags = 4096;
 
 enum ShadowKind : int32_t
 {
@@ -99,11 +97,6 @@ void Keep(int32_t decal)
         ShadowDecalList().Add(decal);
 }
 
-bool Has(CGeneric* object, uint32_t classId)
-{
-    return (object->GetClassId() & classId) == classId;
-}
-
 CStaticMesh* StaticMeshOf(CGeneric* object)
 {
     CMesh* mesh = MeshOf(object->GetMainMesh());
@@ -117,7 +110,7 @@ void PlaceFlat(CGeneric* object, int32_t lower)
     WorldTransform.SetRotation(0, 0, 0);
     WorldTransform.SetTranslation(static_cast<float>(static_cast<uint16_t>(p.x)) / 256.0f,
                                   static_cast<float>(static_cast<uint16_t>(p.y)) / 256.0f,
-                                  static_cast<float>((p.z & HeightMask) - lower) / 256.0f);
+                                  static_cast<float>(p.GetHeight() - lower) / 256.0f);
 }
 
 // A square decal of half size h around the placed position, from one of the frame's shadow pictures.
@@ -147,7 +140,7 @@ void DrawBlob(CGeneric* object, int32_t texture)
     CTexture* picture = GetFrameResources().shadows[texture].Get();
     if (picture == nullptr)
         return;
-    TextureSelect(picture, 0, SelectLockFlags);
+    TextureSelect(picture, 0, CTextureFrame::FullDetail);
     QueueSquare(picture, 0, BlobHalfSize);
 }
 
@@ -155,7 +148,7 @@ void DrawEllipse(CGeneric* object, int32_t style)
 {
     PlaceFlat(object, ObjectShadowSettings().heightOffset);
     uint8_t direction = object->GetDirection().x;
-    if (Has(object, MoveableClass))
+    if (IsA(object->GetClassId(), ClassIds::Moveable))
         if (auto* unit = dynamic_cast<CMoveable*>(object))
             unit->GetDisplayFacing(direction);
     // Without its picture the decal would be drawn at once with whatever texture is current.
@@ -170,13 +163,15 @@ void DrawSilhouette(CGeneric* object)
     CStaticMesh* mesh = StaticMeshOf(object);
     if (mesh == nullptr)
         return;
+    // An instance's own hierarchy is empty: the outline is its base mesh's (the extents are copied from it).
+    while (mesh->GetBaseMesh() != nullptr)
+        mesh = mesh->GetBaseMesh();
     if (mesh->m_pShadowTexture == nullptr)
         mesh->BuildTopShadowTexture();
     CTexture* texture = mesh->m_pShadowTexture;
     if (texture == nullptr)
         return;
-    ++texture->m_refs;
-    TextureSelect(texture, 0, SelectLockFlags);
+    TextureSelect(texture, 0, CTextureFrame::FullDetail);
     GraphDriver.GraphZWrite(0);
     const float left = mesh->m_awExtents[0];
     const float right = mesh->m_awExtents[1];
@@ -202,7 +197,6 @@ void DrawSilhouette(CGeneric* object)
     mapped.fog = 1;
     Keep(GraphDriver.GraphDrawMappedTexture(&mapped));
     GraphDriver.GraphZWrite(1);
-    TextureRelease(texture);
 }
 
 // The mesh's outline cast along the sun, for a building standing in one of the four quarter turns.
@@ -218,7 +212,7 @@ void DrawDirectional(CGeneric* object)
         mesh->GetShadowTexture(d / 64, static_cast<uint32_t>(light.timeOfDay), light.sunDirection, bounds);
     if (texture == nullptr)
         return;
-    TextureSelect(texture, 0, SelectLockFlags);
+    TextureSelect(texture, 0, CTextureFrame::FullDetail);
     GraphDriver.GraphZWrite(0);
     const float minX = bounds[0] * ShadowStretch;
     const float maxX = bounds[1] * ShadowStretch;
@@ -260,7 +254,7 @@ bool UnderWater(const CShort3& p)
 
 void DrawShadowOf(CGeneric* object)
 {
-    if (Has(object, PassiveClass))
+    if (IsA(object->GetClassId(), ClassIds::Passive))
     {
         const CParRecord* type = object->GetTypeRecord();
         const int32_t kind = type != nullptr ? type->GetInt(CGeneric::FieldTypeWord) & 15 : 0;
@@ -271,9 +265,8 @@ void DrawShadowOf(CGeneric* object)
             PlaceObject(object);
             const CShort3& p = object->GetPosition();
             const Mat4& m = WorldTransform.GetWorld();
-            WorldTransform.SetTranslation(m.m[3][0], m.m[3][1],
-                                          static_cast<float>((p.z & HeightMask) - ObjectShadowSettings().heightOffset) /
-                                              256.0f);
+            WorldTransform.SetTranslation(
+                m.m[3][0], m.m[3][1], static_cast<float>(p.GetHeight() - ObjectShadowSettings().heightOffset) / 256.0f);
             DrawSilhouette(object);
             return;
         }
@@ -284,7 +277,7 @@ void DrawShadowOf(CGeneric* object)
     switch (object->GetTypeGroupBits())
     {
         case KindDirectional:
-            if (static_cast<uint16_t>(p.z) >> LevelShift == 1 || UnderWater(p))
+            if (p.GetLevel() == 1 || UnderWater(p))
                 return;
             PlaceObject(object);
             DrawDirectional(object);

@@ -25,7 +25,9 @@ void ReleaseDevice(CRefCounted*& object)
     }
 }
 
-void ReleaseTexture(CTexture*& texture)
+} // namespace
+
+void ReleaseMeshTexture(CTexture*& texture)
 {
     if (texture != nullptr)
     {
@@ -33,8 +35,6 @@ void ReleaseTexture(CTexture*& texture)
         texture = nullptr;
     }
 }
-
-} // namespace
 
 void CTextureReleaser::Release(CTexture* texture)
 {
@@ -65,8 +65,8 @@ CStaticMesh::~CStaticMesh()
     m_root.ReleaseLists();
     m_aMaterials.SetSize(0);
     for (CTexture*& texture : m_apShadowTextures)
-        ReleaseTexture(texture);
-    ReleaseTexture(m_pShadowTexture);
+        ReleaseMeshTexture(texture);
+    ReleaseMeshTexture(m_pShadowTexture);
 }
 
 int CStaticMesh::LoadBinary(CStream& stream)

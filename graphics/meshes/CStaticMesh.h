@@ -23,6 +23,8 @@ struct CTextureReleaser
 using CMeshTextureArray = CReleaseArray<CTexture, CTextureReleaser>;
 // Makes a texture slot hold one more reference to the texture, giving back the one it held.
 void HoldMeshTexture(CTexture*& slot, CTexture* texture);
+// Gives back the reference a texture slot holds, if any, and empties the slot.
+void ReleaseMeshTexture(CTexture*& slot);
 
 // The shadow bitmap of one direction: 32 row masks, the covered rectangle and the key it was made for.
 struct CMeshShadowMask

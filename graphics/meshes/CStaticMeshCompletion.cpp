@@ -4,6 +4,7 @@
 #include "graphics/meshes/MeshObjectTransform.h"
 #include "graphics/meshes/MeshTextLoad.h"
 #include "graphics/meshes/MeshTextScan.h"
+#include "graphics/meshes/StaticMeshOutline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,25 +20,9 @@ constexpr int16_t HalfCellSlot = 128;
 constexpr int32_t FirstGroupSlot = 8;
 constexpr int32_t GroupCount = 8;
 constexpr uint32_t FirstGroupFlag = 0x1000;
-constexpr float NoExtentMinimum = 10000.0f;
-constexpr float NoExtentMaximum = -10000.0f;
-
-int32_t PopsOf(const CMeshObject& object)
-{
-    return static_cast<int32_t>(object.m_dwFlags & CMeshObject::PopCountMask);
-}
-
-bool IsChild(const CMeshObject& object)
-{
-    return (object.m_dwFlags & CMeshObject::FlagChild) != 0;
-}
-
-// The level of detail whose outline and height stand for an object: 0 for an object of one level of detail, else
-// the one draw type 2 uses.
-int32_t OutlineLod(const CMeshObject& object)
-{
-    return object.m_nLodCount < 2 ? 0 : GetDrawTypeLod(2);
-}
+using staticmeshoutline::IsChild;
+using staticmeshoutline::OutlineLod;
+using staticmeshoutline::PopsOf;
 
 void MoveBack(Vec3& v)
 {
@@ -74,34 +59,32 @@ uint16_t Extent(float value)
 
 void CStaticMesh::CenterOnCell()
 {
-    int32_t depth = 0;
-    for (CMeshObject* object = &m_root; object != nullptr; object = object->m_pNext)
+    const auto visit = [&](CMeshObject& object, int32_t depth)
     {
-        if (object != &m_root)
-            depth = depth - PopsOf(*object) + (IsChild(*object) ? 1 : 0);
         if (depth == 0)
         {
             for (int32_t lod = 0; lod < MeshLodCount; ++lod)
             {
-                if (object->m_nLodCount >= 2 && !IsLodInUse(lod))
+                if (object.m_nLodCount >= 2 && !IsLodInUse(lod))
                     continue;
-                CMeshVertexArray& vertices = object->m_aVertices[lod];
+                CMeshVertexArray& vertices = object.m_aVertices[lod];
                 for (int32_t i = 0; i < vertices.m_nUsed; ++i)
                     MoveBack(vertices[i].position);
             }
             for (int32_t group = 0; group < GroupCount; ++group)
             {
-                if ((object->m_dwFlags & FirstGroupFlag << group) != 0)
+                if ((object.m_dwFlags & FirstGroupFlag << group) != 0)
                     MoveBack(m_aSlots[FirstGroupSlot + group]);
             }
         }
         else if (depth == 1)
         {
-            MoveBack(object->m_vPivot);
-            for (Vec3& translation : object->m_aTranslations)
+            MoveBack(object.m_vPivot);
+            for (Vec3& translation : object.m_aTranslations)
                 MoveBack(translation);
         }
-    }
+    };
+    staticmeshoutline::ForEachWithDepth(m_root, visit);
     for (Vec3& point : m_avPointsA)
         MoveBack(point);
     for (Vec3& point : m_avPointsB)
@@ -143,31 +126,20 @@ void CStaticMesh::ComputeFootprints()
 
 void CStaticMesh::ComputeFootprintExtents()
 {
-    float minX = NoExtentMinimum;
-    float minY = NoExtentMinimum;
-    float maxX = NoExtentMaximum;
-    float maxY = NoExtentMaximum;
-    int32_t depth = 0;
-    for (const CMeshObject* object = &m_root; object != nullptr; object = object->m_pNext)
+    staticmeshoutline::OutlineBounds bounds;
+    const auto visit = [&](const CMeshObject& object, int32_t depth)
     {
-        if (object != &m_root)
-            depth = depth - PopsOf(*object) + (IsChild(*object) ? 1 : 0);
         if (depth != 0)
-            continue;
-        const CMeshVertexArray& vertices = object->m_aVertices[OutlineLod(*object)];
+            return;
+        const CMeshVertexArray& vertices = object.m_aVertices[OutlineLod(object)];
         for (int32_t i = 0; i < vertices.m_nUsed; ++i)
-        {
-            const Vec3& p = vertices[i].position;
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
-    }
-    m_awExtents[0] = Extent(minY);
-    m_awExtents[1] = Extent(maxY);
-    m_awExtents[2] = Extent(maxX);
-    m_awExtents[3] = Extent(minX);
+            bounds.Add(vertices[i].position.x, vertices[i].position.y);
+    };
+    staticmeshoutline::ForEachWithDepth(m_root, visit);
+    m_awExtents[0] = Extent(bounds.minY);
+    m_awExtents[1] = Extent(bounds.maxY);
+    m_awExtents[2] = Extent(bounds.maxX);
+    m_awExtents[3] = Extent(bounds.minX);
 }
 
 void CStaticMesh::PrepareSkinning()

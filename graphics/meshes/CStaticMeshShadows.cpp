@@ -2,7 +2,7 @@
 // projected along the sun for the four quarter turns or seen from straight above, and softened into a black
 // picture whose alpha counts the covered cells around each pixel.
 #include "graphics/meshes/CStaticMesh.h"
-#include "graphics/meshes/StaticMeshLods.h"
+#include "graphics/meshes/StaticMeshOutline.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -19,38 +19,21 @@ constexpr int32_t GridSize = 32;
 // The outline occupies columns and rows 2..30 of the grid.
 constexpr int32_t GridBorder = 2;
 constexpr float GridSpan = 28.0f;
-constexpr float NoBoundMinimum = 10000.0f;
-constexpr float NoBoundMaximum = -10000.0f;
 constexpr uint32_t ShadowTextureFlags = 128;
 constexpr int32_t TopViewAlpha = 64;
 
-int32_t PopsOf(const CMeshObject& object)
-{
-    return static_cast<int32_t>(object.m_dwFlags & CMeshObject::PopCountMask);
-}
-
-bool IsChild(const CMeshObject& object)
-{
-    return (object.m_dwFlags & CMeshObject::FlagChild) != 0;
-}
-
-int32_t OutlineLod(const CMeshObject& object)
-{
-    return object.m_nLodCount < 2 ? 0 : GetDrawTypeLod(2);
-}
+using staticmeshoutline::OutlineLod;
 
 // The objects at depth 0 of the hierarchy: what stands on the ground and casts the shadow.
 std::vector<const CMeshObject*> OutlineObjects(const CMeshObject& root)
 {
     std::vector<const CMeshObject*> out;
-    int32_t depth = 0;
-    for (const CMeshObject* object = &root; object != nullptr; object = object->m_pNext)
+    const auto visit = [&](const CMeshObject& object, int32_t depth)
     {
-        if (object != &root)
-            depth = depth - PopsOf(*object) + (IsChild(*object) ? 1 : 0);
         if (depth == 0)
-            out.push_back(object);
-    }
+            out.push_back(&object);
+    };
+    staticmeshoutline::ForEachWithDepth(root, visit);
     return out;
 }
 
@@ -135,23 +118,21 @@ void FillTriangle(CMeshShadowMask& mask, std::array<GridPoint, 3> p)
 void RasteriseOutline(const CMeshObject& root, Shear shear, CMeshShadowMask& mask)
 {
     std::fill(std::begin(mask.rows), std::end(mask.rows), 0u);
-    mask.minX = mask.minY = NoBoundMinimum;
-    mask.maxX = mask.maxY = NoBoundMaximum;
     const std::vector<const CMeshObject*> outline = OutlineObjects(root);
+    staticmeshoutline::OutlineBounds bounds;
     for (const CMeshObject* object : outline)
     {
         const CMeshVertexArray& vertices = object->m_aVertices[OutlineLod(*object)];
         for (int32_t i = 0; i < vertices.m_nUsed; ++i)
         {
             const Vec3& v = vertices[i].position;
-            const float x = v.x + shear.x * v.z;
-            const float y = v.y + shear.y * v.z;
-            mask.minX = std::min(mask.minX, x);
-            mask.maxX = std::max(mask.maxX, x);
-            mask.minY = std::min(mask.minY, y);
-            mask.maxY = std::max(mask.maxY, y);
+            bounds.Add(v.x + shear.x * v.z, v.y + shear.y * v.z);
         }
     }
+    mask.minX = bounds.minX;
+    mask.maxX = bounds.maxX;
+    mask.minY = bounds.minY;
+    mask.maxY = bounds.maxY;
     if (!(mask.maxX > mask.minX) || !(mask.maxY > mask.minY))
         return;
     const float scaleX = GridSpan / (mask.maxX - mask.minX);
@@ -210,16 +191,37 @@ CTexture* MakeShadowTexture(const CMeshShadowMask& mask, int32_t alpha)
     return texture;
 }
 
+// The slot takes the new picture's reference and gives back the old one's.
 void Replace(CTexture*& slot, CTexture* texture)
 {
-    if (slot != nullptr)
-        TextureRelease(slot);
+    ReleaseMeshTexture(slot);
     slot = texture;
+}
+
+// How far the sun stands above the line 30 degrees under the horizon: the shadow's length divides by it and its
+// darkness grows with it. At or under MinSunLift the sun casts no directional shadow.
+constexpr float MinSunLift = 1.0f / 64.0f;
+
+float SunLift(const float sun[3])
+{
+    return sun[2] + 0.5f;
+}
+
+// The darkness of a directional shadow, lift x strength in 1/255, at most fully dark.
+int32_t SunShadowAlpha(const float sun[3])
+{
+    const double e = static_cast<double>(sun[2]) + 0.5;
+    const double scaled = e * static_cast<double>(CStaticMesh::ShadowStrength()) * 4278190080.0;
+    if (!(scaled > 0.0) || !(SunLift(sun) > MinSunLift))
+        return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(std::min(scaled, 4278190080.0)) >> 24);
 }
 
 Shear QuarterShear(int32_t quarter, const float sun[3])
 {
-    const float e = sun[2] + 0.5f;
+    const float e = SunLift(sun);
+    if (!(e > MinSunLift))
+        return Shear{};
     const float lx = sun[0] / e;
     const float ly = sun[1] / e;
     // (a, b): y' = y + a z, x' = x + b z.
@@ -264,10 +266,7 @@ void CStaticMesh::BuildShadowTexture(int32_t quarter, uint32_t stamp, const floa
     CMeshShadowMask& mask = m_aShadowMasks[quarter];
     mask.stamp = stamp;
     RasteriseOutline(m_root, QuarterShear(quarter, sun), mask);
-    const double e = static_cast<double>(sun[2]) + 0.5;
-    const auto scaled = static_cast<int64_t>(e * static_cast<double>(ShadowStrength()) * 4278190080.0);
-    const auto alpha = static_cast<int32_t>(static_cast<uint64_t>(scaled) >> 24 & 255u);
-    Replace(m_apShadowTextures[quarter], MakeShadowTexture(mask, alpha));
+    Replace(m_apShadowTextures[quarter], MakeShadowTexture(mask, SunShadowAlpha(sun)));
 }
 
 void CStaticMesh::BuildTopShadowTexture()
@@ -283,11 +282,7 @@ CTexture* CStaticMesh::GetShadowTexture(int32_t quarter, uint32_t stamp, const f
         return nullptr;
     CStaticMesh* mesh = this;
     while (mesh->m_pBaseMesh != nullptr)
-    {
-        std::copy(std::begin(mesh->m_awCurrentFrames), std::end(mesh->m_awCurrentFrames),
-                  mesh->m_pBaseMesh->m_awCurrentFrames);
         mesh = mesh->m_pBaseMesh;
-    }
     if (mesh->m_apShadowTextures[quarter] == nullptr || mesh->m_aShadowMasks[quarter].stamp != stamp)
         mesh->BuildShadowTexture(quarter, stamp, sun);
     const CMeshShadowMask& mask = mesh->m_aShadowMasks[quarter];

@@ -183,9 +183,7 @@ public:
     // Whether the unit counts as flying: a flyer that has not landed and does not hover.
     int32_t IsFlying();
     int32_t IsInsideBuilding() override { return (m_dwUnitState & StateInsideBuilding) != 0 ? 1 : 0; }
-    // The type's kind byte and its shadow kind bits: 0 while the unit is dead (it left its cell, its remains are
-    // pending).
-    int32_t GetTypeByte() override;
+    // The type's shadow kind bits: 0 while the unit is dead (it left its cell, its remains are pending).
     int32_t GetTypeGroupBits() override;
     // A unit in frenzy refuses every command.
     int32_t RefusesCommands() override { return frenzyTicks >= 0 ? 1 : 0; }

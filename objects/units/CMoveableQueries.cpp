@@ -291,11 +291,6 @@ int32_t CMoveable::IsCommandAvailable(int32_t command, int32_t& disabled)
     }
 }
 
-int32_t CMoveable::GetTypeByte()
-{
-    return (m_dwMoveFlags & MoveRemainsPending) != 0 ? 0 : CScriptedActive::GetTypeByte();
-}
-
 int32_t CMoveable::GetTypeGroupBits()
 {
     return (m_dwMoveFlags & MoveRemainsPending) != 0 ? 0 : CScriptedActive::GetTypeGroupBits();

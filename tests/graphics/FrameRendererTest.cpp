@@ -14,6 +14,7 @@
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/meshes/CMesh.h"
 #include "graphics/setup/GraphSetup.h"
@@ -282,9 +283,12 @@ TEST_F(FrameRenderer, TerrainToggleLeavesTheTerrainAndItsShadowsOut)
     ASSERT_EQ(CProjection::SelectView(view), 1);
     CProjection::GetCamera(0)->tunnel = 0;
     RenderSettings().drawTerrain = 0;
+    // Last frame's decal ids name quads of a terrain store that starts again: none may be left for the shadow draw.
+    ShadowDecalList().Add(7);
     g_calls.clear();
     GraphDrawFrame(0);
     RenderSettings().drawTerrain = 1;
+    EXPECT_EQ(ShadowDecalList().GetSize(), 0);
     const std::vector<std::string> passes = Passes();
     const std::vector<std::string> start(passes.begin(), passes.begin() + std::min<size_t>(passes.size(), 6));
     EXPECT_EQ(start, (std::vector<std::string>{"GraphStartToEnd", "view 0", "GraphCheckView", "GraphCollectObjects",

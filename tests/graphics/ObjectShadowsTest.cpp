@@ -17,6 +17,7 @@
 #include "tests/graphics/TerrainFixture.h"
 #include "world/CellLayers.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,17 @@ TEST_F(ObjectShadows, SceneryCastsItsTopViewSilhouetteTurnedWithIt)
     EXPECT_FLOAT_EQ(g_calls[0].origin[0], 20.5f - 1.125f);
     EXPECT_FLOAT_EQ(g_calls[0].origin[1], 30.5f + 0.625f);
     EXPECT_EQ(mesh.m_pShadowTexture->m_refs, 1);
+    // An instance (an empty hierarchy of its own) casts its base mesh's outline.
+    CStaticMesh instance;
+    instance.m_pBaseMesh = &mesh;
+    std::copy(std::begin(mesh.m_awExtents), std::end(mesh.m_awExtents), instance.m_awExtents);
+    wall.Mesh(&instance);
+    Shadows(wall);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].texture, mesh.m_pShadowTexture);
+    EXPECT_EQ(Alpha(mesh.m_pShadowTexture, 15, 15), 64u);
+    EXPECT_EQ(instance.m_pShadowTexture, nullptr);
+    instance.m_pBaseMesh = nullptr;
     wall.Type(nullptr);
 }
 
@@ -480,6 +492,36 @@ TEST_F(ObjectShadows, MeshShadowPicturesSoftenTheOutlineAndFollowTheStamp)
     for (int32_t i = 0; i < 32 * 32; ++i)
         ASSERT_EQ(Alpha(none, i / 32, i % 32), 0u) << i;
     TextureRelease(none);
+}
+
+TEST_F(ObjectShadows, SunShadowDarknessStaysInRangeAndVanishesWithTheSun)
+{
+    struct Case
+    {
+        float sunZ;
+        float strength;
+        uint32_t alpha;
+    };
+    // Lift (z + 0.5) x strength x 255, at most 255; a sun 30 degrees or more under the horizon casts nothing.
+    const Case cases[] = {
+        {1.0f, 0.4f, 153}, {1.0f, 1.0f, 255}, {0.5f, 0.9f, 229}, {1.0f, -0.5f, 0}, {-0.5f, 0.4f, 0}, {-0.9f, 0.4f, 0},
+    };
+    const float strength = CStaticMesh::ShadowStrength();
+    for (const Case& c : cases)
+    {
+        CStaticMesh mesh;
+        MakeBlock(mesh);
+        CStaticMesh::ShadowStrength() = c.strength;
+        const float sun[3] = {0.6f, 0.0f, c.sunZ};
+        float bounds[4] = {};
+        CTexture* picture = mesh.GetShadowTexture(0, 1, sun, bounds);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(Alpha(picture, 15, 15), c.alpha) << c.sunZ << " " << c.strength;
+        for (float b : bounds)
+            EXPECT_TRUE(std::isfinite(b)) << c.sunZ;
+        TextureRelease(picture);
+    }
+    CStaticMesh::ShadowStrength() = strength;
 }
 
 } // namespace shadowtest
