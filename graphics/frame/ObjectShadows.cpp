@@ -4,6 +4,7 @@
 #include "graphics/RenderSettings.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/Math3D.h"
 #include "graphics/device/TerrainDecals.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/ObjectPasses.h"
@@ -62,7 +63,14 @@ struct Point
 // A corner of the object's frame through the current model matrix.
 Point Transform(const Mat4& m, float cx, float cy)
 {
-    return {m.m[0][0] * cx + m.m[1][0] * cy + m.m[3][0], m.m[0][1] * cx + m.m[1][1] * cy + m.m[3][1]};
+    const Vec4 p = TransformPoint({cx, cy, 0.0f}, m);
+    return {p.x, p.y};
+}
+
+// The corners (x0, y0), (x1, y0), (x0, y1) and (x1, y1) of a rectangle of the object's frame.
+std::array<Point, 4> Corners(const Mat4& m, float x0, float y0, float x1, float y1)
+{
+    return {Transform(m, x0, y0), Transform(m, x1, y0), Transform(m, x0, y1), Transform(m, x1, y1)};
 }
 
 // The terrain cells the four corners cover, and the origin corner.
@@ -117,10 +125,9 @@ void PlaceFlat(CGeneric* object, int32_t lower)
 void QueueSquare(CTexture* texture, uint32_t directionIndex, float h)
 {
     const Mat4& m = WorldTransform.GetWorld();
-    const std::array<Point, 4> corners{Transform(m, -h, -h), Transform(m, h, -h), Transform(m, -h, h),
-                                       Transform(m, h, h)};
+    const std::array<Point, 4> corners = Corners(m, -h, -h, h, h);
     TerrainDecal decal;
-    decal.mapping = Covering(texture, directionIndex, corners, Transform(m, -h, h));
+    decal.mapping = Covering(texture, directionIndex, corners, corners[2]);
     decal.mapping.direction = 0;
     decal.mapping.extents[0] = -h;
     decal.mapping.extents[1] = -h;
@@ -182,8 +189,7 @@ void DrawSilhouette(CGeneric* object)
     const float y0 = -SilhouetteInset - back / 256.0f;
     const float y1 = front / 256.0f - SilhouetteInset;
     const Mat4& m = WorldTransform.GetWorld();
-    const std::array<Point, 4> corners{Transform(m, x0, y0), Transform(m, x1, y0), Transform(m, x0, y1),
-                                       Transform(m, x1, y1)};
+    const std::array<Point, 4> corners = Corners(m, x0, y0, x1, y1);
     constexpr float k = ShadowStretch / 256.0f;
     MappedTexture mapped;
     mapped.mapping = Covering(texture, 0, corners, corners[0]);
@@ -219,8 +225,7 @@ void DrawDirectional(CGeneric* object)
     const float minY = bounds[2] * ShadowStretch;
     const float maxY = bounds[3] * ShadowStretch;
     const Mat4& m = WorldTransform.GetWorld();
-    const std::array<Point, 4> corners{Transform(m, minX, minY), Transform(m, maxX, minY), Transform(m, minX, maxY),
-                                       Transform(m, maxX, maxY)};
+    const std::array<Point, 4> corners = Corners(m, minX, minY, maxX, maxY);
     // Only the four quarter turns cast this shadow: the direction code and the order of the extents by quarter.
     const float across[4] = {minY, maxX, maxY, minX};
     const float along[4] = {maxX, minY, minX, maxY};
