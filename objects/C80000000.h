@@ -41,6 +41,9 @@ public:
     // CreatePos with the reference TakeFromGrid kept, `world` being the current world (the reference is released
     // when there is none).
     void PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world);
+    // PlaceTaken into a bucket of the object grid that objectgrid::CanPutLinkedInPlace, by its index (that of the
+    // cell's), `world` being the current world and not null.
+    void PlaceTakenInPlace(int32_t cellX, int32_t cellY, int32_t level, CW* world, int32_t index);
     // Asks the processor to bring the proxy's flag word and its position and grid world (what its holder's move
     // reads) closer. A hint only; it changes nothing.
     [[gnu::always_inline]] void Prefetch() const
@@ -81,6 +84,13 @@ inline bool C80000000::TakeFromGrid(CW* world)
         return false;
     m_pGridWorld = nullptr;
     return true;
+}
+
+inline void C80000000::PlaceTakenInPlace(int32_t cellX, int32_t cellY, int32_t level, CW* world, int32_t index)
+{
+    assert(world != nullptr && index == BlockIndex(cellX >> 2, cellY >> 2));
+    StandAt(cellX, cellY, level, world);
+    objectgrid::PutLinkedInPlace(this, index);
 }
 
 inline void C80000000::PlaceTaken(int32_t cellX, int32_t cellY, int32_t level, CW* world)

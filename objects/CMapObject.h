@@ -283,6 +283,11 @@ protected:
 
     // First, beside CGeneric's position, holder and mesh, the members every move reads (see CGeneric's members).
     int32_t m_nSingleCell = 0;
+    // The directions UpdateGridProxies wants, with the footprint word and corner they are for (never saved: worked
+    // out from them again at will).
+    uint32_t m_proxyMaskWord = 0;
+    uint8_t m_proxyMaskCorner = 0xFF;
+    uint8_t m_proxyMask = 0;
     CW* m_pGridWorld = nullptr;
     C80000000* m_apProxies[GridProxies] = {};
     int32_t m_nReserved = -1;
@@ -323,9 +328,17 @@ private:
     // Keeps one proxy in each neighbouring bucket the footprint reaches into from the object's cell; `world` is the
     // current world, whose grid the proxies enter. Answers 1 (SetPosition's answer), so that a move can end with it.
     int32_t UpdateGridProxies(CW* world);
-    // UpdateGridProxies' common case, when one proxy moves to the one bucket left for it; false, changing nothing,
-    // otherwise. UpdateAllGridProxies is the general case, for the wanted directions.
+    // The directions of the neighbouring buckets the footprint reaches into from a cell (the object's), worked out
+    // again only when the footprint word or the cell's corner of its bucket changed (KeepProxyDirections).
+    uint8_t WantedProxyDirections(int32_t cellX, int32_t cellY);
+    uint8_t KeepProxyDirections(uint32_t word, int32_t cellX, int32_t cellY);
+    // UpdateGridProxies' common cases: the one proxy of an object that wants one direction (MoveOnlyGridProxy), or
+    // one proxy of several moving to the one bucket left for it (MoveOneGridProxy); false, changing nothing,
+    // otherwise. UpdateAllGridProxies is the general case, for the wanted directions; UpdateOtherGridProxies tries
+    // MoveOneGridProxy first.
+    bool MoveOnlyGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
     bool MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
+    void UpdateOtherGridProxies(CW* world, uint8_t wanted);
     void UpdateAllGridProxies(CW* world, uint8_t wanted);
     void DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign);
 };

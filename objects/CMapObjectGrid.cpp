@@ -181,16 +181,10 @@ void CMapObject::LeaveGrid(const CShort3& position)
     const int32_t from = BucketIndex(m_ptLoc);
     const int32_t to = BucketIndex(position);
     objectgrid::PrefetchBucket(to);
-    // A large object's proxies are read after the entry has moved (UpdateGridProxies): their flag word and
-    // position are asked for now, so that they arrive meanwhile.
-    if (m_nSingleCell == 0)
-    {
-        for (const C80000000* proxy : m_apProxies)
-        {
-            if (proxy != nullptr)
-                proxy->Prefetch();
-        }
-    }
+    // A large object's proxy is read after the entry has moved (UpdateGridProxies): the first one's flag word and
+    // position are asked for now, so that they arrive meanwhile (the others, where there are, come later).
+    if (m_nSingleCell == 0 && m_apProxies[0] != nullptr)
+        m_apProxies[0]->Prefetch();
     if (world != CGame::GetCurrentWorld() || !objectgrid::TakeFromLiveBucket(this, from))
         return LeaveAndEnter(position, direction, flags);
     // Every call from here on is the move's last step, so that the common move saves no registers: an object that
@@ -273,13 +267,61 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     return 1;
 }
 
-// The common move of a large object: exactly one of its proxies stands in a bucket no longer wanted, exactly one
-// wanted direction inside the map is left for it, and nothing but the object and the grid holds it. The general
-// update below would take it out of its bucket (keeping the grid's reference, as it is a spare then) and place it
-// into the first free entry at the end of the new bucket; done here in the same order without its bookkeeping.
-// False, having changed nothing, in any other case.
-[[gnu::always_inline]] inline bool CMapObject::MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX,
-                                                                  int32_t cellY)
+// The directions of the neighbouring buckets the footprint reaches into from the object's cell, kept with the
+// footprint word and corner they were worked out for: a moving object mostly keeps both from one move to the next.
+[[gnu::always_inline]] inline uint8_t CMapObject::WantedProxyDirections(int32_t cellX, int32_t cellY)
+{
+    const uint32_t word = GetFootprint(m_dir.x);
+    const uint8_t corner = footprintmemo::Corner(cellX, cellY);
+    if (word != m_proxyMaskWord || corner != m_proxyMaskCorner)
+        return KeepProxyDirections(word, cellX, cellY);
+    assert(m_proxyMask == ComputeFootprintNeighbourMask(word, cellX, cellY));
+    return m_proxyMask;
+}
+
+[[gnu::noinline]] uint8_t CMapObject::KeepProxyDirections(uint32_t word, int32_t cellX, int32_t cellY)
+{
+    m_proxyMaskWord = word;
+    m_proxyMaskCorner = footprintmemo::Corner(cellX, cellY);
+    m_proxyMask = FootprintNeighbourMask(word, cellX, cellY);
+    return m_proxyMask;
+}
+
+// The common move of a large object: its one proxy, in the first entry, either stands in the one bucket wanted, or
+// moves there, nothing but the object and the grid holding it. The general update below would keep it, or take it
+// out of its bucket (keeping the grid's reference, as it is a spare then) and place it into the first free entry
+// (the first) at the end of the new bucket; done here in the same order without its bookkeeping. False, having
+// changed nothing, in any other case.
+[[gnu::always_inline]] inline bool CMapObject::MoveOnlyGridProxy(CW* world, uint32_t wanted, int32_t cellX,
+                                                                   int32_t cellY)
+{
+    C80000000* proxy = m_apProxies[0];
+    if (proxy == nullptr || m_apProxies[1] != nullptr || m_apProxies[2] != nullptr || wanted == 0 ||
+        (wanted & (wanted - 1)) != 0)
+        return false;
+    const int32_t d = std::countr_zero(wanted);
+    const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
+    const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
+    if (!IsCellInside(x, y))
+        return false;
+    const int32_t to = BlockIndex(x >> 2, y >> 2);
+    const CShort3& at = proxy->GetPosition();
+    const int32_t from = BlockIndex(objectgrid::BucketOf(at.GetUX()), objectgrid::BucketOf(at.GetUY()));
+    // Already in the bucket wanted: it stays.
+    if (from == to)
+        return true;
+    objectgrid::PrefetchBucket(to);
+    // A bucket that is absent or full is left to the general way, which makes it present or grows it.
+    if (world == nullptr || !proxy->IsLinked() || proxy->GetRefCount() != 2 || !objectgrid::CanPutLinkedInPlace(to) ||
+        !proxy->TakeFromGrid(world))
+        return false;
+    proxy->PlaceTakenInPlace(x, y, m_ptLoc.GetLevel(), world, to);
+    return true;
+}
+
+// The same when exactly one of several proxies stands in a bucket no longer wanted and exactly one wanted direction
+// inside the map is left for it.
+bool CMapObject::MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY)
 {
     const int32_t bx = cellX >> 2;
     const int32_t by = cellY >> 2;
@@ -328,13 +370,19 @@ int32_t CMapObject::UpdateGridProxies(CW* world)
     assert(world == CGame::GetCurrentWorld());
     const int32_t cellX = m_ptLoc.GetCellX();
     const int32_t cellY = m_ptLoc.GetCellY();
-    const uint8_t wanted = FootprintNeighbourMask(GetFootprint(m_dir.x), cellX, cellY);
-    if (!MoveOneGridProxy(world, wanted, cellX, cellY))
-        UpdateAllGridProxies(world, wanted);
+    const uint8_t wanted = WantedProxyDirections(cellX, cellY);
+    if (!MoveOnlyGridProxy(world, wanted, cellX, cellY))
+        UpdateOtherGridProxies(world, wanted);
     return 1;
 }
 
-// Out of line, so that the common case saves no registers for it.
+// Out of line, so that the common case saves no registers for them.
+[[gnu::noinline]] void CMapObject::UpdateOtherGridProxies(CW* world, uint8_t wanted)
+{
+    if (!MoveOneGridProxy(world, wanted, m_ptLoc.GetCellX(), m_ptLoc.GetCellY()))
+        UpdateAllGridProxies(world, wanted);
+}
+
 [[gnu::noinline]] void CMapObject::UpdateAllGridProxies(CW* world, uint8_t wanted)
 {
     const int32_t cellX = m_ptLoc.GetCellX();

@@ -56,6 +56,7 @@ void DropGridBucket(int32_t bx, int32_t by)
     if (!bucket.IsPresent())
         return;
     bucket.SetPresent(false);
+    bucket.LiveStamp() = 0;
     if (bucket.GetSize() == 0)
     {
         // Nothing to release: the block stays for the bucket's next entries; the growth step is a new list's.

@@ -100,10 +100,13 @@ public:
         CRefObject** at = GetData();
         const int32_t count = m_count;
         CRefObject** const end = at + count;
-        while (at != end && *at != entry)
-            ++at;
-        if (at == end)
-            return false;
+        for (;; ++at)
+        {
+            if (at == end)
+                return false;
+            if (*at == entry)
+                break;
+        }
         assert(*end == nullptr);
         // Two at a time, the null slot past the entries coming down behind the last: a short loop, no library call,
         // for the few entries a bucket usually has.
@@ -126,7 +129,7 @@ public:
 
     // The grid's bookkeeping, kept with the entries so that one look-up reads them together: whether the bucket is
     // present (from its first insertion until dropped), and CLinkObject::UnlinkCount() when it was last found to
-    // hold only linked objects (0 when unknown).
+    // hold only linked objects (0 when unknown, and always 0 while absent).
     bool IsPresent() const { return m_present; }
     void SetPresent(bool present) { m_present = present; }
     uint64_t& LiveStamp() { return m_liveStamp; }

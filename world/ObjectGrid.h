@@ -60,8 +60,10 @@ inline void PruneGridBucket(int32_t bx, int32_t by, CRefArray& dropped)
 inline bool TakeFromLiveBucket(const CGeneric* object, int32_t index)
 {
     CGridBucket& bucket = objectgridstore::buckets[index];
-    if (!bucket.IsPresent() || bucket.LiveStamp() != CLinkObject::UnlinkCount())
+    // An absent bucket's stamp is 0, which the unlink count never is.
+    if (bucket.LiveStamp() != CLinkObject::UnlinkCount())
         return false;
+    assert(bucket.IsPresent());
     assert(std::all_of(bucket.begin(), bucket.end(),
                        [](const CRefObject* entry) { return entry != nullptr && entry->IsLinked(); }));
     return bucket.Take(object);
