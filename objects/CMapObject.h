@@ -319,7 +319,7 @@ private:
     // SetPosition of a placed object leaving and entering: its move from its bucket to the end of the bucket of
     // `position` when its grid's world is the current world and its old bucket is known to hold only linked
     // objects (the same entries, counts and proxies as leaving and entering); LeaveAndEnter otherwise.
-    int32_t MoveInGrid(const CShort3& position, const CByte3& direction);
+    int32_t MoveInGrid(const CShort3& position, const CByte3& direction, int32_t from, int32_t to);
     // The rest of MoveInGrid once the entry is taken out of bucket `from`: the counts, the stores, the entry put into
     // bucket `to` (made present or grown as needed) and the proxies. Answers 1.
     int32_t FinishMove(const CShort3& position, const CByte3& direction, int32_t from, int32_t to, CW* world);

@@ -172,14 +172,13 @@ void CMapObject::LeaveGrid(const CShort3& position)
     m_pGridWorld = nullptr;
 }
 
-[[gnu::always_inline]] inline int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction)
+[[gnu::always_inline]] inline int32_t CMapObject::MoveInGrid(const CShort3& position, const CByte3& direction,
+                                                              int32_t from, int32_t to)
 {
     // Leaving and entering: the only flags SetPosition's general way reads.
     constexpr int32_t flags = PositionLeave | PositionEnter;
     CW* world = m_pGridWorld;
     // The grid's reference moves with the entry, so the object need not hold itself.
-    const int32_t from = BucketIndex(m_ptLoc);
-    const int32_t to = BucketIndex(position);
     objectgrid::PrefetchBucket(to);
     // A large object's proxy is read after the entry has moved (UpdateGridProxies): the first one's flag word and
     // position are asked for now, so that they arrive meanwhile (the others, where there are, come later).
@@ -221,11 +220,15 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
 {
     // Into another bucket of the same world, or a large object anywhere: the entry moves when its bucket is known
     // all live, as leaving and entering would leave it. Kept apart from the general way, so that a move pays for
-    // none of its set-up. Two positions lie in one bucket when their top six bits agree on both axes.
+    // none of its set-up.
     constexpr int32_t both = PositionLeave | PositionEnter;
-    if ((flags & both) == both && IsPlaced() && m_pGridWorld != nullptr &&
-        (m_nSingleCell == 0 || ((m_ptLoc.GetUX() ^ position.GetUX()) | (m_ptLoc.GetUY() ^ position.GetUY())) >= 1024))
-        return MoveInGrid(position, direction);
+    if ((flags & both) == both && IsPlaced() && m_pGridWorld != nullptr)
+    {
+        const int32_t from = BucketIndex(m_ptLoc);
+        const int32_t to = BucketIndex(position);
+        if (m_nSingleCell == 0 || from != to)
+            return MoveInGrid(position, direction, from, to);
+    }
     return LeaveAndEnter(position, direction, flags);
 }
 
