@@ -335,10 +335,10 @@ private:
     // UpdateGridProxies' common cases: the one proxy of an object that wants one direction (MoveOnlyGridProxy), or
     // one proxy of several moving to the one bucket left for it (MoveOneGridProxy); false, changing nothing,
     // otherwise. UpdateAllGridProxies is the general case, for the wanted directions; UpdateOtherGridProxies tries
-    // MoveOneGridProxy first.
+    // MoveOneGridProxy first and answers 1.
     bool MoveOnlyGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
     bool MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
-    void UpdateOtherGridProxies(CW* world, uint8_t wanted);
+    int32_t UpdateOtherGridProxies(CW* world, uint8_t wanted);
     void UpdateAllGridProxies(CW* world, uint8_t wanted);
     void DrawOnMiniMap(int32_t kind, int32_t x, int32_t y, int32_t level, int32_t show, bool withSign);
 };

@@ -374,16 +374,17 @@ int32_t CMapObject::UpdateGridProxies(CW* world)
     const int32_t cellX = m_ptLoc.GetCellX();
     const int32_t cellY = m_ptLoc.GetCellY();
     const uint8_t wanted = WantedProxyDirections(cellX, cellY);
-    if (!MoveOnlyGridProxy(world, wanted, cellX, cellY))
-        UpdateOtherGridProxies(world, wanted);
-    return 1;
+    if (MoveOnlyGridProxy(world, wanted, cellX, cellY))
+        return 1;
+    return UpdateOtherGridProxies(world, wanted);
 }
 
 // Out of line, so that the common case saves no registers for them.
-[[gnu::noinline]] void CMapObject::UpdateOtherGridProxies(CW* world, uint8_t wanted)
+[[gnu::noinline]] int32_t CMapObject::UpdateOtherGridProxies(CW* world, uint8_t wanted)
 {
     if (!MoveOneGridProxy(world, wanted, m_ptLoc.GetCellX(), m_ptLoc.GetCellY()))
         UpdateAllGridProxies(world, wanted);
+    return 1;
 }
 
 [[gnu::noinline]] void CMapObject::UpdateAllGridProxies(CW* world, uint8_t wanted)
