@@ -283,13 +283,13 @@ protected:
 
     // First, beside CGeneric's position, holder and mesh, the members every move reads (see CGeneric's members).
     int32_t m_nSingleCell = 0;
+    CW* m_pGridWorld = nullptr;
+    C80000000* m_apProxies[GridProxies] = {};
     // The directions UpdateGridProxies wants, with the footprint word and corner they are for (never saved: worked
-    // out from them again at will).
+    // out from them again at will); beside the proxies, which only a large object's move reads.
     uint32_t m_proxyMaskWord = 0;
     uint8_t m_proxyMaskCorner = 0xFF;
     uint8_t m_proxyMask = 0;
-    CW* m_pGridWorld = nullptr;
-    C80000000* m_apProxies[GridProxies] = {};
     int32_t m_nReserved = -1;
     uint16_t m_wHitPoints = 0;
     uint16_t m_wMaxHitPoints = 0;
