@@ -20,10 +20,16 @@ namespace
 // A 3 x 3 block with the object's cell in its middle.
 constexpr uint32_t kGridBlock = (1u << 30) | (1u << 28) | 0xEEE0;
 
+// A bar of three cells with the object's cell in its middle: across at headings 0 and 128, along the y axis at
+// headings 64 and 192.
+constexpr uint32_t kAcrossBar = (1u << 30) | 0xE000;
+constexpr uint32_t kUpBar = (1u << 28) | 0x8880;
+
 constexpr const char* kGridTypes = R"(
 category type 5
 record "Post" size 33 @0 0x11 @1 "M1" @23 10
 record "Hall" size 33 @0 0x11 @1 "Block" @23 10
+record "Bar" size 33 @0 0x11 @1 "Bar" @23 10
 )";
 
 // A map object with an owner or, without one, counting as unowned when asked to.
@@ -92,6 +98,10 @@ protected:
         for (uint32_t& word : block.m_footprints)
             word = kGridBlock;
         m_meshes.Register(block);
+        CMeshInfo bar = Mesh("Bar", {1, 1, 1, 1});
+        for (int32_t quarter = 0; quarter < 4; ++quarter)
+            bar.m_footprints[quarter] = quarter % 2 == 0 ? kAcrossBar : kUpBar;
+        m_meshes.Register(bar);
         partest::LoadText(kGridTypes);
         m_world = AddWorld(0);
         m_world->m_rect = CInt4(0, 0, 256, 256);
@@ -347,6 +357,31 @@ TEST_F(MapObjectGrid, LargeObjectsStandInTheBucketsTheyReachInto)
     EXPECT_EQ(GridProxyBuckets(hall), Buckets{});
     EXPECT_FALSE(hall->IsPlaced());
     hall->Release();
+}
+
+TEST_F(MapObjectGrid, TurningInPlaceReachesWhereTheTurnedFootprintDoes)
+{
+    using Buckets = std::vector<std::pair<int32_t, int32_t>>;
+    GridCounted* bar = Make("Bar");
+    bar->SetSingleCell(0);
+    bar->CreatePos(11, 10, 0, 0, 0, 0);
+    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{3, 2}}));
+    // The same cell, turned along the y axis: the bar stays inside its bucket.
+    MoveTo(bar, 11, 10, 64);
+    EXPECT_EQ(GridProxyBuckets(bar), Buckets{});
+    MoveTo(bar, 11, 10, 128);
+    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{3, 2}}));
+    // Turned again, one cell down: it reaches below instead of right, with the same proxy.
+    C80000000* proxy = bar->GetGridProxy(0);
+    MoveTo(bar, 11, 11, 192);
+    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{2, 3}}));
+    EXPECT_EQ(bar->GetGridProxy(0), proxy);
+    // Into the next bucket down, the proxy moving on with it.
+    MoveTo(bar, 11, 15, 192);
+    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{2, 4}}));
+    EXPECT_EQ(bar->GetGridProxy(0), proxy);
+    bar->UnregisterNet(0);
+    bar->Release();
 }
 
 TEST_F(MapObjectGrid, AProxyHeldElsewhereIsNotMovedOnWithItsObject)
