@@ -290,6 +290,8 @@ protected:
     uint32_t m_proxyMaskWord = 0;
     uint8_t m_proxyMaskCorner = 0xFF;
     uint8_t m_proxyMask = 0;
+    // The index of the one direction in the mask (its bit 1 << index), -1 when there are none or several.
+    int8_t m_proxyOnly = -1;
     int32_t m_nReserved = -1;
     uint16_t m_wHitPoints = 0;
     uint16_t m_wMaxHitPoints = 0;
@@ -336,7 +338,7 @@ private:
     // one proxy of several moving to the one bucket left for it (MoveOneGridProxy); false, changing nothing,
     // otherwise. UpdateAllGridProxies is the general case, for the wanted directions; UpdateOtherGridProxies tries
     // MoveOneGridProxy first and answers 1.
-    bool MoveOnlyGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
+    bool MoveOnlyGridProxy(CW* world, int32_t cellX, int32_t cellY);
     bool MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int32_t cellY);
     int32_t UpdateOtherGridProxies(CW* world, uint8_t wanted);
     void UpdateAllGridProxies(CW* world, uint8_t wanted);

@@ -287,22 +287,22 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     m_proxyMaskWord = word;
     m_proxyMaskCorner = footprintmemo::Corner(cellX, cellY);
     m_proxyMask = FootprintNeighbourMask(word, cellX, cellY);
+    m_proxyOnly = std::has_single_bit(m_proxyMask) ? static_cast<int8_t>(std::countr_zero(m_proxyMask)) : int8_t{-1};
     return m_proxyMask;
 }
 
-// The common move of a large object: its one proxy, in the first entry, either stands in the one bucket wanted, or
-// moves there, nothing but the object and the grid holding it. The general update below would keep it, or take it
-// out of its bucket (keeping the grid's reference, as it is a spare then) and place it into the first free entry
-// (the first) at the end of the new bucket; done here in the same order without its bookkeeping. False, having
-// changed nothing, in any other case.
-[[gnu::always_inline]] inline bool CMapObject::MoveOnlyGridProxy(CW* world, uint32_t wanted, int32_t cellX,
-                                                                   int32_t cellY)
+// The common move of a large object that wants one direction (its kept index, the directions being those of the
+// object's cell): its one proxy, in the first entry, either stands in the one bucket wanted, or moves there, nothing
+// but the object and the grid holding it. The general update below would keep it, or take it out of its bucket
+// (keeping the grid's reference, as it is a spare then) and place it into the first free entry (the first) at the
+// end of the new bucket; done here in the same order without its bookkeeping. False, having changed nothing, in any
+// other case.
+[[gnu::always_inline]] inline bool CMapObject::MoveOnlyGridProxy(CW* world, int32_t cellX, int32_t cellY)
 {
     C80000000* proxy = m_apProxies[0];
-    if (proxy == nullptr || m_apProxies[1] != nullptr || m_apProxies[2] != nullptr || wanted == 0 ||
-        (wanted & (wanted - 1)) != 0)
+    const int32_t d = m_proxyOnly;
+    if (proxy == nullptr || m_apProxies[1] != nullptr || m_apProxies[2] != nullptr || d < 0)
         return false;
-    const int32_t d = std::countr_zero(wanted);
     const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
     const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
     if (!IsCellInside(x, y))
@@ -374,7 +374,7 @@ int32_t CMapObject::UpdateGridProxies(CW* world)
     const int32_t cellX = m_ptLoc.GetCellX();
     const int32_t cellY = m_ptLoc.GetCellY();
     const uint8_t wanted = WantedProxyDirections(cellX, cellY);
-    if (MoveOnlyGridProxy(world, wanted, cellX, cellY))
+    if (MoveOnlyGridProxy(world, cellX, cellY))
         return 1;
     return UpdateOtherGridProxies(world, wanted);
 }
