@@ -21,7 +21,11 @@ constexpr int32_t CountSlots = 16;
 
 int32_t BucketIndex(const CShort3& position)
 {
-    return (position.GetUY() >> 10) * CCellLayers::Blocks + (position.GetUX() >> 10);
+    // (y >> 10) * 64 + (x >> 10), in two steps fewer.
+    static_assert(CCellLayers::Blocks == 64);
+    const uint32_t x = position.GetUX();
+    const uint32_t y = position.GetUY();
+    return static_cast<int32_t>(((y >> 4) & 0xFC0u) | (x >> 10));
 }
 
 // The direction bit of a neighbouring bucket (dx, dy in -1..1), as FootprintNeighbourMask gives it; 0 for the
@@ -308,8 +312,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     if (!IsCellInside(x, y))
         return false;
     const int32_t to = BlockIndex(x >> 2, y >> 2);
-    const CShort3& at = proxy->GetPosition();
-    const int32_t from = BlockIndex(objectgrid::BucketOf(at.GetUX()), objectgrid::BucketOf(at.GetUY()));
+    const int32_t from = BucketIndex(proxy->GetPosition());
     // Already in the bucket wanted: it stays.
     if (from == to)
         return true;
