@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -97,9 +98,34 @@ int32_t CountIndexOf(const CPlayer* owner, bool unowned)
 #endif
 }
 
+namespace
+{
+
+// The function table of the last class found to keep both functions on this thread: the answer depends on the class
+// alone, so an object of the same class needs no look into its table.
+thread_local const void* t_uncountedTable = nullptr;
+
+} // namespace
+
 [[gnu::always_inline]] inline bool CMapObject::IsKnownUncounted()
 {
+#if defined(__GNUC__) && !defined(__clang__)
+    if (m_pHolder != nullptr)
+        return false;
+    const void* table = nullptr;
+    std::memcpy(static_cast<void*>(&table), static_cast<const void*>(this), sizeof(table));
+    if (table == t_uncountedTable)
+    {
+        assert(IsKnownOwnerless() && KeepsCountsAsUnowned());
+        return true;
+    }
+    if (!IsKnownOwnerless() || !KeepsCountsAsUnowned())
+        return false;
+    t_uncountedTable = table;
+    return true;
+#else
     return IsKnownOwnerless() && KeepsCountsAsUnowned();
+#endif
 }
 
 [[gnu::always_inline]] inline int32_t CMapObject::CountIndex()
