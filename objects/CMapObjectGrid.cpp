@@ -98,6 +98,7 @@ int32_t CountIndexOf(const CPlayer* owner, bool unowned)
 #endif
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 namespace
 {
 
@@ -106,6 +107,7 @@ namespace
 thread_local const void* t_uncountedTable = nullptr;
 
 } // namespace
+#endif
 
 [[gnu::always_inline]] inline bool CMapObject::IsKnownUncounted()
 {
