@@ -333,6 +333,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
 {
     C80000000* proxy = m_apProxies[0];
     const int32_t d = m_proxyOnly;
+    static_assert(GridProxies == 3, "the other entries are asked by name");
     if (proxy == nullptr || m_apProxies[1] != nullptr || m_apProxies[2] != nullptr || d < 0)
         return false;
     const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];

@@ -362,26 +362,38 @@ TEST_F(MapObjectGrid, LargeObjectsStandInTheBucketsTheyReachInto)
 TEST_F(MapObjectGrid, TurningInPlaceReachesWhereTheTurnedFootprintDoes)
 {
     using Buckets = std::vector<std::pair<int32_t, int32_t>>;
-    GridCounted* bar = Make("Bar");
-    bar->SetSingleCell(0);
-    bar->CreatePos(11, 10, 0, 0, 0, 0);
-    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{3, 2}}));
-    // The same cell, turned along the y axis: the bar stays inside its bucket.
-    MoveTo(bar, 11, 10, 64);
-    EXPECT_EQ(GridProxyBuckets(bar), Buckets{});
-    MoveTo(bar, 11, 10, 128);
-    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{3, 2}}));
-    // Turned again, one cell down: it reaches below instead of right, with the same proxy.
-    C80000000* proxy = bar->GetGridProxy(0);
-    MoveTo(bar, 11, 11, 192);
-    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{2, 3}}));
-    EXPECT_EQ(bar->GetGridProxy(0), proxy);
-    // Into the next bucket down, the proxy moving on with it.
-    MoveTo(bar, 11, 15, 192);
-    EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{2, 4}}));
-    EXPECT_EQ(bar->GetGridProxy(0), proxy);
-    bar->UnregisterNet(0);
-    bar->Release();
+    // An object that may be counted, and a plain one, which moves without asking for its owner.
+    for (CMapObject* bar : {static_cast<CMapObject*>(Make("Bar")), Make<CMapObject>("Bar")})
+    {
+        bar->SetSingleCell(0);
+        bar->CreatePos(11, 10, 0, 0, 0, 0);
+        EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{3, 2}}));
+        // The same cell, turned along the y axis: the bar stays inside its bucket.
+        MoveTo(bar, 11, 10, 64);
+        EXPECT_EQ(GridProxyBuckets(bar), Buckets{});
+        MoveTo(bar, 11, 10, 128);
+        EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{3, 2}}));
+        // Turned again, one cell down: it reaches below instead of right, with the same proxy (into a new bucket).
+        C80000000* proxy = bar->GetGridProxy(0);
+        MoveTo(bar, 11, 11, 192);
+        EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{2, 3}}));
+        EXPECT_EQ(bar->GetGridProxy(0), proxy);
+        // Into the next bucket down, the proxy moving on with it to the end of a bucket that holds an object.
+        CMapObject* filler = Make<CMapObject>("Post");
+        filler->CreatePos(9, 17, 0, 0, 0, 0);
+        MoveTo(bar, 11, 15, 192);
+        EXPECT_EQ(GridProxyBuckets(bar), (Buckets{{2, 4}}));
+        EXPECT_EQ(bar->GetGridProxy(0), proxy);
+        const CGridBucket* below = GridBucket(2, 4);
+        ASSERT_NE(below, nullptr);
+        EXPECT_EQ(std::vector<const CRefObject*>(below->begin(), below->end()),
+                  (std::vector<const CRefObject*>{filler, proxy}));
+        EXPECT_EQ(GridEntriesOf(proxy, 2, 3), 0);
+        filler->UnregisterNet(0);
+        filler->Release();
+        bar->UnregisterNet(0);
+        bar->Release();
+    }
 }
 
 TEST_F(MapObjectGrid, AProxyHeldElsewhereIsNotMovedOnWithItsObject)
