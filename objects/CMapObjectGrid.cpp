@@ -49,6 +49,18 @@ uint8_t ProxyDirectionBit(const C80000000& proxy, int32_t bx, int32_t by)
 constexpr int32_t kDirectionDx[8] = {1, 0, -1, 1, -1, 1, 0, -1};
 constexpr int32_t kDirectionDy[8] = {1, 1, 1, 0, 0, -1, -1, -1};
 
+// The top-left cell of the bucket next to the bucket of a cell in direction d (bit 1 << d), where a proxy stands;
+// it may lie beyond the edge of the grid.
+struct BucketCell
+{
+    int32_t x;
+    int32_t y;
+};
+BucketCell NeighbourBucketCell(int32_t cellX, int32_t cellY, int32_t d)
+{
+    return {(cellX & ~3) + 4 * kDirectionDx[d], (cellY & ~3) + 4 * kDirectionDy[d]};
+}
+
 } // namespace
 
 namespace
@@ -336,8 +348,7 @@ int32_t CMapObject::SetPosition(const CShort3& position, const CByte3& direction
     static_assert(GridProxies == 3, "the other entries are asked by name");
     if (proxy == nullptr || m_apProxies[1] != nullptr || m_apProxies[2] != nullptr || d < 0)
         return false;
-    const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
-    const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
+    const auto [x, y] = NeighbourBucketCell(cellX, cellY, d);
     if (!IsCellInside(x, y))
         return false;
     const int32_t to = BlockIndex(x >> 2, y >> 2);
@@ -379,8 +390,7 @@ bool CMapObject::MoveOneGridProxy(CW* world, uint32_t wanted, int32_t cellX, int
     if (moving < 0 || wanted == 0 || (wanted & (wanted - 1)) != 0 || world == nullptr)
         return false;
     const int32_t d = std::countr_zero(wanted);
-    const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
-    const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
+    const auto [x, y] = NeighbourBucketCell(cellX, cellY, d);
     C80000000* proxy = m_apProxies[moving];
     if (!IsCellInside(x, y))
         return false;
@@ -470,8 +480,7 @@ int32_t CMapObject::UpdateGridProxies(CW* world)
     {
         const int32_t d = std::countr_zero(left);
         // Buckets beyond the edge of the grid get none.
-        const int32_t x = (cellX & ~3) + 4 * kDirectionDx[d];
-        const int32_t y = (cellY & ~3) + 4 * kDirectionDy[d];
+        const auto [x, y] = NeighbourBucketCell(cellX, cellY, d);
         if (!IsCellInside(x, y))
             continue;
         if (used < spares)
