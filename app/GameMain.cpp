@@ -38,6 +38,7 @@
 #include "ui/CGameInterface.h"
 #include "ui/FrontEnd.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ constexpr int32_t WindowWidth = 640;
 constexpr int32_t WindowHeight = 480;
 constexpr int32_t IntroVideoCount = 8;
 constexpr const char* ConfigToolName = "tarnhelve-config";
+// What the program ends with when its start fails before the main loop.
+constexpr int32_t StartFailedExitCode = 1;
 
 // The settings keys the entry function keeps open until the shut-down.
 struct EntryKeys
@@ -81,11 +84,29 @@ void PrintToScreen(const char16_t* text)
     PrintScreenMessage(text);
 }
 
+// A start that cannot go on: one message naming the cause and what to try, as a message box where one can be shown
+// and on standard error in any case (the trace log keeps it too). Answers the exit code.
+int32_t FailStart(const std::string& cause, const char* advice)
+{
+    const std::string text = cause + "\n\n" + advice;
+    TraceLog("The game cannot start: %s\n", cause.c_str());
+    if (ShowMessageBox(text.c_str(), "Tarnhelve") != 0)
+        std::fprintf(stderr, "Tarnhelve: %s\n", text.c_str());
+    return StartFailedExitCode;
+}
+
+constexpr const char* DeviceAdvice =
+    "Check that the graphics driver offers OpenGL 3.3 (glxinfo -B shows the version), or draw in software with "
+    "LIBGL_ALWAYS_SOFTWARE=1. The device and size are chosen by \"Graphics\\Default\" in the settings file "
+    "(Renderer, Width, Height, FullScreen) or by -renderer ^OpenGL^,WIDTH,HEIGHT,32,0,FULLSCREEN; windowed mode "
+    "(FullScreen 0) needs no display mode.";
+
 // When no device is chosen: the configuration tool, where one is installed, chooses it (the game ends meanwhile;
 // with "-benchmark" it only ends). Without a tool the default device is chosen and the game goes on. Answers the
-// device index, or -1 when the game must end.
-int32_t ChooseDeviceOrConfigure(const char* commandLine, const CommandArguments& arguments)
+// device index, or -1 when the game must end; `exitCode` is then what it ends with.
+int32_t ChooseDeviceOrConfigure(const char* commandLine, const CommandArguments& arguments, int32_t& exitCode)
 {
+    exitCode = 0;
     int32_t device = ChooseGraphicsDevice(commandLine);
     if (device >= 0)
         return device;
@@ -94,11 +115,26 @@ int32_t ChooseDeviceOrConfigure(const char* commandLine, const CommandArguments&
     if (!tool.empty() && platform::IsExecutableFile(tool))
     {
         if (IsBenchmarkRun(arguments) == 0 && !platform::StartProgram(tool, {program}))
+        {
             TraceLog("Cannot start the configuration tool %s\n", tool.c_str());
+            exitCode = FailStart("No graphics device is chosen and the configuration tool " + tool +
+                                     " cannot be started.",
+                                 "Start it by hand, or remove it to let the game choose its default device.");
+        }
         return -1;
     }
+    const std::string why = GetGraphicsChoiceError();
     device = ChooseDefaultGraphicsDevice();
-    TraceLog("No graphics device chosen and no configuration tool: the default device %d is used\n", device);
+    if (device < 0)
+    {
+        TraceLog("No graphics device chosen (%s) and no configuration tool: no default device either\n", why.c_str());
+        exitCode = FailStart("No graphics device can be chosen: " + GetGraphicsChoiceError() + ".",
+                             "Start the game on a desktop (DISPLAY or WAYLAND_DISPLAY set), or without a display "
+                             "with SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1.");
+        return -1;
+    }
+    TraceLog("No graphics device chosen (%s) and no configuration tool: the default device %d is used\n", why.c_str(),
+             device);
     return device;
 }
 
@@ -210,7 +246,10 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
         CSplash::Hide();
         mainWnd.AcceptInput();
         ShutDown(keys, sound, game);
-        return Shell().exitCode;
+        return FailStart("The main window cannot be opened: " + platform::Window::GetLastError() + ".",
+                         "Start the game on a desktop (DISPLAY or WAYLAND_DISPLAY set, SDL_VIDEODRIVER unset or "
+                         "naming a working driver), or without a display with SDL_VIDEODRIVER=offscreen "
+                         "LIBGL_ALWAYS_SOFTWARE=1.");
     }
     mainWnd.Show();
     CSplash::Hide();
@@ -224,14 +263,15 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
         D3DEnumerateAdapters();
         D3DReleaseDirect3D();
     }
-    const int32_t device = ChooseDeviceOrConfigure(commandLine, arguments);
+    int32_t choiceExitCode = 0;
+    const int32_t device = ChooseDeviceOrConfigure(commandLine, arguments, choiceExitCode);
     if (device < 0)
     {
         keys.graphicsEnumeration.reset();
         keys.processor.reset();
         CProjection::ReleaseObjectReference();
         game.reset();
-        return 0;
+        return choiceExitCode;
     }
     mainWnd.ShowFramed();
 
@@ -249,10 +289,12 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
 
     if (GraphInit(device, &mainWnd.GetWindow(), nullptr, 0) == 0)
     {
-        ShowMessageBox(GetLastDeviceError().c_str(), "Tarnhelve");
+        const std::string error = GetLastDeviceError();
         mainWnd.AcceptInput();
         ShutDown(keys, sound, game);
-        return Shell().exitCode;
+        return FailStart("The graphics device cannot be made: " +
+                             (error.empty() ? std::string("the graphics start failed") : error) + ".",
+                         DeviceAdvice);
     }
     SoundSetDefaultVolumes();
     // No views before the scripts run: a game they start ticks on its own thread from here on, and its first tick

@@ -26,8 +26,14 @@ bool ReadRendererOption(const char* commandLine, CRendererOption& option);
 // 3 when the command line holds "-renderer"; else the stored renderer type when "Graphics\Default" holds a whole
 // choice, else -1.
 int32_t GetRendererType(const char* commandLine);
-// The index of the chosen adapter entry (which then carries the chosen mode and full-screen flag), or -1.
+// The index of the chosen adapter entry (which then carries the chosen mode and full-screen flag), or -1 with the
+// reason in GetGraphicsChoiceError. A window may have any size from 640 x 480 (one larger than the desktop's usable
+// area is shrunk to fit, keeping its shape); full screen takes the display's mode of the size, else its nearest
+// larger mode, else the desktop's own mode with the picture scaled (the chosen mode is then one the display does not
+// list). A size chosen in place of the one the settings ask for is written back to them.
 int32_t ChooseGraphicsDevice(const char* commandLine);
+// Why the last choice found nothing; empty after a successful one.
+const std::string& GetGraphicsChoiceError();
 // Records the default choice (OpenGL, 640 x 480, 32 bits, windowed) in the user's settings and chooses it; the
 // adapter entries are listed first when they are not yet.
 int32_t ChooseDefaultGraphicsDevice();

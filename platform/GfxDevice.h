@@ -194,6 +194,9 @@ struct GfxDeviceConfig
     int32_t bitsPerPixel = 32;
     int32_t refreshRate = 0;
     bool fullScreen = false;
+    // Full screen on the desktop's own mode (the display lists none close to the size): the back buffer keeps its
+    // size and is shown scaled to fit, with black bars where the shapes differ.
+    bool desktopFullScreen = false;
     int32_t displayIndex = 0;
     // Frames presented per vertical retrace: 1 waits for it, 0 never waits.
     int32_t swapInterval = 1;
@@ -213,6 +216,9 @@ public:
     // The renderer as its driver names it (for the trace log).
     virtual std::string GetRendererName() const = 0;
     virtual void GetBackBufferSize(int32_t& width, int32_t& height) const = 0;
+    // Where the last Present showed the back buffer: the rectangle in the window's drawable (pixels) and the
+    // drawable's size. A device without a window answers the back buffer's size for both.
+    virtual void GetPresentArea(GfxViewport& picture, int32_t& drawableWidth, int32_t& drawableHeight) const;
 
     // Asked at the start of every frame.
     virtual GfxStatus TestCooperativeLevel() = 0;

@@ -4,31 +4,49 @@
 #include "core/Format.h"
 #include "graphics/device/GfxBackend.h"
 
+#include <algorithm>
+
 namespace
 {
 
 constexpr int32_t MinWidth = 640;
 constexpr int32_t MinHeight = 480;
-constexpr int32_t FallbackRefreshRate = 60;
-
-// Offered when a display reports no usable mode (the offscreen driver reports none).
-constexpr int32_t FallbackSizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
-                                        {1280, 960}, {1280, 1024}, {1600, 1200}};
+// The window sizes the settings and menus can ask for; every entry offers them (and the desktop's size) whatever the
+// display lists for full screen.
+constexpr int32_t WindowSizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+                                      {1280, 960}, {1280, 1024}, {1600, 1200}};
 
 bool IsUsable(const platform::DisplayModeInfo& mode)
 {
     return mode.width >= MinWidth && mode.height >= MinHeight && BitDepthOfFormat(mode.format) != 0;
 }
 
-std::vector<platform::DisplayModeInfo> FallbackModes()
+bool HasSize(const CD3DAdapter& adapter, int32_t width, int32_t height, int32_t depth)
 {
-    std::vector<platform::DisplayModeInfo> modes;
-    for (const platform::DisplayFormat format : {platform::DisplayFormat::Rgb565, platform::DisplayFormat::Xrgb8888})
+    for (const CD3DMode* mode = adapter.m_modes.Get(); mode != nullptr; mode = mode->m_next.Get())
     {
-        for (const auto& size : FallbackSizes)
-            modes.push_back({size[0], size[1], FallbackRefreshRate, format});
+        if (mode->m_width == width && mode->m_height == height && mode->m_bitDepth == depth)
+            return true;
     }
-    return modes;
+    return false;
+}
+
+// Appends the window sizes (and the desktop's) the entry does not list yet, at 16 and 32 bits, as windowed modes.
+void AddWindowSizes(CD3DAdapter& adapter)
+{
+    for (const int32_t depth : {16, 32})
+    {
+        auto add = [&](int32_t width, int32_t height) {
+            if (width < MinWidth || height < MinHeight || HasSize(adapter, width, height, depth))
+                return;
+            adapter.AppendMode(
+                CRefCountedPtr<CD3DMode>::Adopted(new CD3DMode(width, height, depth, 0, CD3DMode::FlagWindowed))
+                    .Get());
+        };
+        for (const auto& size : WindowSizes)
+            add(size[0], size[1]);
+        add(adapter.m_desktopWidth, adapter.m_desktopHeight);
+    }
 }
 
 // Merging keeps 4:3 sizes and 1280 x 1024 only, and raises the rate of a listed mode of the same size and depth
@@ -81,6 +99,19 @@ CRefCountedPtr<CD3DAdapter> MakeEntry(const CStr& name, int32_t ordinal, int32_t
     return entry;
 }
 
+void SetDesktop(CD3DAdapter& entry, const platform::DisplayInfo& display)
+{
+    entry.m_desktopWidth = std::max(display.bounds.right - display.bounds.left, 0);
+    entry.m_desktopHeight = std::max(display.bounds.bottom - display.bounds.top, 0);
+    entry.m_usableWidth = std::max(display.workArea.right - display.workArea.left, 0);
+    entry.m_usableHeight = std::max(display.workArea.bottom - display.workArea.top, 0);
+    if (entry.m_usableWidth == 0 || entry.m_usableHeight == 0)
+    {
+        entry.m_usableWidth = entry.m_desktopWidth;
+        entry.m_usableHeight = entry.m_desktopHeight;
+    }
+}
+
 } // namespace
 
 AdapterArray& AdapterList()
@@ -119,21 +150,23 @@ void D3DEnumerateModes(const std::vector<platform::DisplayInfo>& displays, int32
     for (size_t i = 0; i < displays.size(); ++i)
     {
         const int32_t ordinal = static_cast<int32_t>(i);
-        bool usable = false;
-        for (const platform::DisplayModeInfo& mode : displays[i].modes)
-            usable = usable || IsUsable(mode);
-        const std::vector<platform::DisplayModeInfo> modes = usable ? displays[i].modes : FallbackModes();
+        const platform::DisplayInfo& display = displays[i];
+        const std::vector<platform::DisplayModeInfo>& modes = display.modes;
         const CStr name = AdapterNameOfDisplay(ordinal);
         if (software != 0)
         {
             CRefCountedPtr<CD3DAdapter> entry = MakeEntry(name + "(Software)", ordinal, 2);
+            SetDesktop(*entry, display);
             FillModes(*entry, modes, false);
+            AddWindowSizes(*entry);
             list.push_back(entry);
         }
         if (hardware != 0)
         {
             CRefCountedPtr<CD3DAdapter> entry = MakeEntry(name, ordinal, 1);
+            SetDesktop(*entry, display);
             FillModes(*entry, modes, showAllRefreshRates == 0);
+            AddWindowSizes(*entry);
             list.push_back(entry);
         }
     }

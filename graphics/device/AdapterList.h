@@ -19,8 +19,10 @@ CStr AdapterNameOfDisplay(int32_t displayIndex);
 
 // Appends the entries of the displays to the list: with `software` an entry for the software renderer (its name
 // followed by "(Software)", every usable mode) before each hardware entry, with `hardware` the hardware entry, whose
-// modes are merged to one per size and depth with the highest refresh rate unless `showAllRefreshRates`. A display
-// that reports no usable mode gets the usual 4:3 sizes at 16 and 32 bits, 60 Hz.
+// modes are merged to one per size and depth with the highest refresh rate unless `showAllRefreshRates`. After the
+// display's modes every entry lists the usual window sizes (640 x 480 to 1600 x 1200 and the desktop's size) it
+// lacks, at 16 and 32 bits, as windowed modes: a window needs no display mode. The entry keeps the display's desktop
+// size and usable area.
 void D3DEnumerateModes(const std::vector<platform::DisplayInfo>& displays, int32_t software, int32_t hardware,
                        int32_t showAllRefreshRates, AdapterArray& list);
 

@@ -10,10 +10,19 @@
 class CD3DMode : public CRefCounted
 {
 public:
-    CD3DMode(int32_t width, int32_t height, int32_t bitDepth, int32_t refreshRate)
-        : m_width(width), m_height(height), m_bitDepth(bitDepth), m_refreshRate(refreshRate)
+    // What a mode can be used for: the display can switch to it (full screen), and a window of its size can be
+    // opened. The sizes the display does not list are windowed only; full screen they are drawn on the desktop's own
+    // mode, scaled to fit.
+    static constexpr int32_t FlagFullScreen = 1;
+    static constexpr int32_t FlagWindowed = 2;
+
+    CD3DMode(int32_t width, int32_t height, int32_t bitDepth, int32_t refreshRate,
+             int32_t flags = FlagFullScreen | FlagWindowed)
+        : m_width(width), m_height(height), m_bitDepth(bitDepth), m_refreshRate(refreshRate), m_flags(flags)
     {
     }
+
+    bool IsDisplayMode() const { return (m_flags & FlagFullScreen) != 0; }
 
     int32_t m_width;
     int32_t m_height;
@@ -21,6 +30,7 @@ public:
     int32_t m_bitDepth;
     // Hz; 0 for the display's default.
     int32_t m_refreshRate;
+    int32_t m_flags;
     CRefCountedPtr<CD3DMode> m_next;
 };
 
@@ -46,4 +56,9 @@ public:
     // 1 hardware, 2 the software renderer.
     int32_t m_deviceType = 1;
     int32_t m_hardwareTransform = 0;
+    // The display's desktop size and the part of it windows may cover (without panels and docks); 0 when unknown.
+    int32_t m_desktopWidth = 0;
+    int32_t m_desktopHeight = 0;
+    int32_t m_usableWidth = 0;
+    int32_t m_usableHeight = 0;
 };

@@ -250,6 +250,8 @@ int32_t D3DCreateDevice(int32_t adapterOrdinal, int32_t deviceType, const CD3DMo
     config.bitsPerPixel = mode.m_bitDepth;
     config.refreshRate = fullScreen != 0 ? mode.m_refreshRate : 0;
     config.fullScreen = fullScreen != 0;
+    // A full-screen size the display does not list is drawn on the desktop's own mode, scaled.
+    config.desktopFullScreen = fullScreen != 0 && !mode.IsDisplayMode();
     config.displayIndex = adapterOrdinal;
     config.swapInterval = GetGraphSwapInterval();
     config.software = deviceType == DeviceTypeSoftware;
@@ -270,7 +272,12 @@ int32_t D3DCreateDevice(int32_t adapterOrdinal, int32_t deviceType, const CD3DMo
     Queue().deviceThread = std::this_thread::get_id();
     TracedMissing().clear();
     TraceLog("Graphics device: %s, %dx%d, %d bits, %s\n", state.device->GetRendererName().c_str(), mode.m_width,
-             mode.m_height, mode.m_bitDepth, fullScreen != 0 ? "full screen" : "windowed");
+             mode.m_height, mode.m_bitDepth,
+             config.desktopFullScreen ? "full screen on the desktop's mode, scaled"
+                                      : (fullScreen != 0 ? "full screen" : "windowed"));
+    state.presentArea = platform::GfxViewport();
+    state.presentDrawableWidth = 0;
+    state.presentDrawableHeight = 0;
 
     const platform::GfxCaps& caps = state.device->GetCaps();
     state.dxt3 = caps.dxt3 ? 1 : 0;
@@ -399,6 +406,32 @@ int32_t GraphBeginFrame(float r, float g, float b, float a, int32_t clear)
     return 1;
 }
 
+namespace
+{
+
+// Traces where the frames are shown whenever that changes (a new device, a resized window, full screen).
+void TracePresentArea(const platform::GfxDevice& device)
+{
+    GraphDeviceState& state = GraphDevice();
+    platform::GfxViewport area;
+    int32_t width = 0;
+    int32_t height = 0;
+    device.GetPresentArea(area, width, height);
+    if (width == state.presentDrawableWidth && height == state.presentDrawableHeight && area.x == state.presentArea.x &&
+        area.y == state.presentArea.y && area.width == state.presentArea.width &&
+        area.height == state.presentArea.height)
+        return;
+    state.presentArea = area;
+    state.presentDrawableWidth = width;
+    state.presentDrawableHeight = height;
+    const bool whole = area.x == 0 && area.y == 0 && area.width == width && area.height == height;
+    TraceLog("Graphics: frames of %dx%d are shown in a %dx%d window at %d,%d, %dx%d%s\n", state.screenWidth,
+             state.screenHeight, width, height, area.x, area.y, area.width, area.height,
+             whole ? "" : ", letterboxed");
+}
+
+} // namespace
+
 int32_t GraphEndFrame(int32_t present)
 {
     platform::GfxDevice* device = GetGfxDevice();
@@ -411,6 +444,7 @@ int32_t GraphEndFrame(int32_t present)
     {
         ok = device->Present();
         ++GraphDevice().framesPresented;
+        TracePresentArea(*device);
     }
     GraphDevice().lastResult = ok ? 0 : -1;
     return ok ? 1 : 0;

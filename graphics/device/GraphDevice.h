@@ -44,6 +44,10 @@ struct GraphDeviceState
 
     int32_t lastResult = 0;
     int32_t dxt3 = 0;
+    // Where the last presented frame was shown (traced when it changes).
+    platform::GfxViewport presentArea;
+    int32_t presentDrawableWidth = 0;
+    int32_t presentDrawableHeight = 0;
 
     // Switches of the default-state set-up.
     int32_t deviceReady = 0;

@@ -1,5 +1,7 @@
 #include "platform/media/Events.h"
 
+#include "platform/media/Window.h"
+
 #include <SDL.h>
 
 namespace platform
@@ -48,6 +50,7 @@ bool Translate(const SDL_Event& sdl, Event& event)
             event.windowId = sdl.motion.windowID;
             event.x = sdl.motion.x;
             event.y = sdl.motion.y;
+            MapToPicture(event.windowId, event.x, event.y);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -55,6 +58,7 @@ bool Translate(const SDL_Event& sdl, Event& event)
             event.windowId = sdl.button.windowID;
             event.x = sdl.button.x;
             event.y = sdl.button.y;
+            MapToPicture(event.windowId, event.x, event.y);
             event.button = sdl.button.button;
             event.clicks = sdl.button.clicks;
             return true;

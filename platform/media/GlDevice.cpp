@@ -173,6 +173,29 @@ GLint AddressOf(GfxAddress address)
     return GL_REPEAT;
 }
 
+// The largest rectangle of the picture's shape in the drawable, centred (GL's origin: bottom left).
+GfxViewport LetterboxArea(int32_t pictureWidth, int32_t pictureHeight, int32_t drawableWidth, int32_t drawableHeight)
+{
+    GfxViewport area;
+    area.width = drawableWidth;
+    area.height = drawableHeight;
+    if (pictureWidth <= 0 || pictureHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0)
+        return area;
+    const int64_t byHeight = static_cast<int64_t>(drawableHeight) * pictureWidth / pictureHeight;
+    if (byHeight <= drawableWidth)
+        area.width = static_cast<int32_t>(byHeight);
+    else
+        area.height = static_cast<int32_t>(static_cast<int64_t>(drawableWidth) * pictureHeight / pictureWidth);
+    // Within a pixel of the whole drawable is the whole drawable.
+    if (drawableWidth - area.width <= 1)
+        area.width = drawableWidth;
+    if (drawableHeight - area.height <= 1)
+        area.height = drawableHeight;
+    area.x = (drawableWidth - area.width) / 2;
+    area.y = (drawableHeight - area.height) / 2;
+    return area;
+}
+
 int32_t LevelExtent(int32_t size, int32_t level)
 {
     return std::max(size >> level, 1);
@@ -236,11 +259,14 @@ bool GlDevice::Init(const GfxDeviceConfig& config, std::string& error)
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     m_caps.maxTextureSize = std::min<int32_t>(maxTexture, 8192);
 
-    if (config.fullScreen && !config.window->SetFullScreen(true, config.width, config.height, config.refreshRate))
+    if (config.fullScreen && !(config.desktopFullScreen ? config.window->SetDesktopFullScreen()
+                                                        : config.window->SetFullScreen(true, config.width, config.height,
+                                                                                       config.refreshRate)))
     {
         error = std::string("full screen refused: ") + SDL_GetError();
         return false;
     }
+    m_windowId = config.window->GetId();
     SetSwapInterval(config.swapInterval);
     m_width = config.width;
     m_height = config.height;
@@ -871,14 +897,53 @@ bool GlDevice::EndFrame()
     return gl.GetError() == GL_NO_ERROR;
 }
 
+void GlDevice::GetPresentArea(GfxViewport& picture, int32_t& drawableWidth, int32_t& drawableHeight) const
+{
+    picture = m_presentArea;
+    drawableWidth = m_drawableWidth;
+    drawableHeight = m_drawableHeight;
+}
+
 bool GlDevice::Present()
 {
     auto* window = static_cast<SDL_Window*>(m_window);
     int drawableWidth = 0;
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    // The back buffer keeps its shape: scaled to the largest rectangle of that shape in the drawable, centred, with
+    // black bars on the sides left over.
+    GfxViewport area = LetterboxArea(m_width, m_height, drawableWidth, drawableHeight);
+    if (area.x != m_presentArea.x || area.y != m_presentArea.y || area.width != m_presentArea.width ||
+        area.height != m_presentArea.height || drawableWidth != m_drawableWidth || drawableHeight != m_drawableHeight)
+    {
+        m_presentArea = area;
+        m_drawableWidth = drawableWidth;
+        m_drawableHeight = drawableHeight;
+        // Mouse positions come in window coordinates, which differ from the drawable's pixels on scaled desktops.
+        int windowWidth = 0;
+        int windowHeight = 0;
+        SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+        PictureMapping mapping;
+        if (drawableWidth > 0 && drawableHeight > 0)
+        {
+            mapping.x = area.x * windowWidth / drawableWidth;
+            mapping.y = area.y * windowHeight / drawableHeight;
+            mapping.width = area.width * windowWidth / drawableWidth;
+            mapping.height = area.height * windowHeight / drawableHeight;
+        }
+        mapping.pictureWidth = m_width;
+        mapping.pictureHeight = m_height;
+        SetPictureMapping(m_windowId, mapping);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.Viewport(0, 0, drawableWidth, drawableHeight);
+    if (area.x != 0 || area.y != 0 || area.width != drawableWidth || area.height != drawableHeight)
+    {
+        gl.Viewport(0, 0, drawableWidth, drawableHeight);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    gl.Viewport(area.x, area.y, area.width, area.height);
     gl.Disable(GL_BLEND);
     gl.Disable(GL_DEPTH_TEST);
     gl.Disable(GL_CULL_FACE);

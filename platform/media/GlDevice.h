@@ -24,6 +24,7 @@ public:
     const GfxCaps& GetCaps() const override { return m_caps; }
     std::string GetRendererName() const override { return m_rendererName; }
     void GetBackBufferSize(int32_t& width, int32_t& height) const override;
+    void GetPresentArea(GfxViewport& picture, int32_t& drawableWidth, int32_t& drawableHeight) const override;
     GfxStatus TestCooperativeLevel() override { return GfxStatus::Ok; }
     bool Reset() override { return true; }
 
@@ -119,6 +120,11 @@ private:
     std::string m_rendererName;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    // The window's SDL id, and where the last Present showed the back buffer in its drawable.
+    uint32_t m_windowId = 0;
+    GfxViewport m_presentArea;
+    int32_t m_drawableWidth = 0;
+    int32_t m_drawableHeight = 0;
 
     GLuint m_framebuffer = 0;
     GLuint m_colorTexture = 0;

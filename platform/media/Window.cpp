@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <map>
+
 namespace platform
 {
 
@@ -17,6 +20,12 @@ std::string& LastError()
 SDL_Window* Sdl(void* window)
 {
     return static_cast<SDL_Window*>(window);
+}
+
+std::map<uint32_t, PictureMapping>& Mappings()
+{
+    static std::map<uint32_t, PictureMapping> mappings;
+    return mappings;
 }
 
 } // namespace
@@ -58,6 +67,7 @@ void Window::Destroy()
 {
     if (m_window != nullptr)
     {
+        ClearPictureMapping(GetId());
         SDL_DestroyWindow(Sdl(m_window));
         m_window = nullptr;
     }
@@ -146,6 +156,11 @@ bool Window::SetFullScreen(bool fullScreen, int32_t width, int32_t height, int32
            SDL_SetWindowFullscreen(Sdl(m_window), SDL_WINDOW_FULLSCREEN) == 0;
 }
 
+bool Window::SetDesktopFullScreen()
+{
+    return m_window != nullptr && SDL_SetWindowFullscreen(Sdl(m_window), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
 uint32_t Window::GetId() const
 {
     return m_window != nullptr ? SDL_GetWindowID(Sdl(m_window)) : 0;
@@ -154,6 +169,30 @@ uint32_t Window::GetId() const
 const std::string& Window::GetLastError()
 {
     return LastError();
+}
+
+void SetPictureMapping(uint32_t windowId, const PictureMapping& mapping)
+{
+    Mappings()[windowId] = mapping;
+}
+
+void ClearPictureMapping(uint32_t windowId)
+{
+    Mappings().erase(windowId);
+}
+
+void MapToPicture(uint32_t windowId, int32_t& x, int32_t& y)
+{
+    const auto found = Mappings().find(windowId);
+    if (found == Mappings().end())
+        return;
+    const PictureMapping& m = found->second;
+    if (m.width <= 0 || m.height <= 0 || m.pictureWidth <= 0 || m.pictureHeight <= 0)
+        return;
+    const int64_t px = (static_cast<int64_t>(x) - m.x) * m.pictureWidth / m.width;
+    const int64_t py = (static_cast<int64_t>(y) - m.y) * m.pictureHeight / m.height;
+    x = static_cast<int32_t>(std::clamp<int64_t>(px, 0, m.pictureWidth - 1));
+    y = static_cast<int32_t>(std::clamp<int64_t>(py, 0, m.pictureHeight - 1));
 }
 
 } // namespace platform

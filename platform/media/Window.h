@@ -36,6 +36,9 @@ public:
     // Full screen in the display mode closest to width x height at the refresh rate (0: the display's default), or
     // windowed again. False when the window system refuses.
     bool SetFullScreen(bool fullScreen, int32_t width, int32_t height, int32_t refreshRate);
+    // Full screen on the desktop's own mode (no mode change; the picture is scaled into it). False when the window
+    // system refuses.
+    bool SetDesktopFullScreen();
     uint32_t GetId() const;
     // The window system's own handle, for the drawing layer.
     void* GetNativeHandle() const { return m_window; }
@@ -47,5 +50,22 @@ private:
     bool m_videoStarted = false;
     bool m_openGL = false;
 };
+
+// Where a window shows its picture: the rectangle in window coordinates and the picture's own size. Mouse positions
+// of that window's events are given in picture pixels (a letterboxed or scaled picture still gets the positions it
+// drew). Without a mapping they stay as they are.
+struct PictureMapping
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+};
+void SetPictureMapping(uint32_t windowId, const PictureMapping& mapping);
+void ClearPictureMapping(uint32_t windowId);
+// The position in the window's picture; positions outside it are clamped to its edges.
+void MapToPicture(uint32_t windowId, int32_t& x, int32_t& y);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "core/CSettingsKey.h"
 #include "tests/graphics/GraphicsFixture.h"
 
+#include <algorithm>
 #include <string>
 
 namespace graphicstest
@@ -12,11 +13,13 @@ namespace
 using platform::DisplayFormat;
 using platform::DisplayModeInfo;
 
-std::vector<std::string> Modes(const CD3DAdapter& adapter)
+// The modes the display lists (with `windowed` only those it does not), as WxHxDEPTH@RATE.
+std::vector<std::string> Modes(const CD3DAdapter& adapter, bool windowed = false)
 {
     std::vector<std::string> modes;
     for (const CD3DMode* mode = adapter.m_modes.Get(); mode != nullptr; mode = mode->m_next.Get())
-        modes.push_back(std::to_string(mode->m_width) + "x" + std::to_string(mode->m_height) + "x" +
+        if (mode->IsDisplayMode() != windowed)
+            modes.push_back(std::to_string(mode->m_width) + "x" + std::to_string(mode->m_height) + "x" +
                         std::to_string(mode->m_bitDepth) + "@" + std::to_string(mode->m_refreshRate));
     return modes;
 }
@@ -98,19 +101,46 @@ TEST(AdapterList, LowerRateAfterAHigherOneIsAFurtherMode)
     EXPECT_EQ(Modes(*list[0]), (std::vector<std::string>{"800x600x32@85", "800x600x32@60", "800x600x16@70"}));
 }
 
-TEST(AdapterList, DisplayWithoutUsableModesGetsTheUsualSizes)
+TEST(AdapterList, EveryEntryOffersTheWindowSizesTheDisplayLacks)
 {
+    // Nothing usable listed: the window sizes and the desktop's, at 16 and 32 bits, none of them for full screen.
     for (const std::vector<DisplayModeInfo>& modes :
          {std::vector<DisplayModeInfo>{}, std::vector<DisplayModeInfo>{{0, 0, 0, DisplayFormat::Xrgb8888}},
           std::vector<DisplayModeInfo>{{1024, 768, 60, DisplayFormat::Rgb24}}})
     {
         AdapterArray list;
-        D3DEnumerateModes({Display(modes)}, 0, 1, 0, list);
-        const std::vector<std::string> found = Modes(*list[0]);
-        ASSERT_EQ(found.size(), 14u);
-        EXPECT_EQ(found.front(), "640x480x16@60");
-        EXPECT_EQ(found.back(), "1600x1200x32@60");
+        platform::DisplayInfo display = Display(modes);
+        display.bounds = {0, 0, 1920, 1080};
+        display.workArea = {0, 0, 1920, 1040};
+        D3DEnumerateModes({display}, 0, 1, 0, list);
+        EXPECT_TRUE(Modes(*list[0]).empty());
+        const std::vector<std::string> windowed = Modes(*list[0], true);
+        ASSERT_EQ(windowed.size(), 16u);
+        EXPECT_EQ(windowed.front(), "640x480x16@0");
+        EXPECT_EQ(windowed[7], "1920x1080x16@0");
+        EXPECT_EQ(windowed.back(), "1920x1080x32@0");
+        EXPECT_EQ(list[0]->m_desktopWidth, 1920);
+        EXPECT_EQ(list[0]->m_usableHeight, 1040);
     }
+
+    // A display of one wide mode (dropped by the merging) still offers every window size; one that lists a size
+    // keeps it as its own mode, and the window sizes follow.
+    AdapterArray list;
+    platform::DisplayInfo wide = Display({{1920, 1080, 60, DisplayFormat::Xrgb8888}});
+    wide.bounds = {0, 0, 1920, 1080};
+    wide.workArea = {};
+    D3DEnumerateModes({wide, Display({{800, 600, 60, DisplayFormat::Xrgb8888}})}, 1, 1, 0, list);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(Modes(*list[0]), std::vector<std::string>{"1920x1080x32@60"});
+    EXPECT_EQ(Modes(*list[0], true).size(), 15u);
+    EXPECT_TRUE(Modes(*list[1]).empty());
+    EXPECT_EQ(Modes(*list[1], true).size(), 16u);
+    // Without a work area the whole desktop counts.
+    EXPECT_EQ(list[1]->m_usableWidth, 1920);
+    EXPECT_EQ(Modes(*list[3]), std::vector<std::string>{"800x600x32@60"});
+    const std::vector<std::string> windowed = Modes(*list[3], true);
+    EXPECT_EQ(std::count(windowed.begin(), windowed.end(), "800x600x32@0"), 0);
+    EXPECT_EQ(std::count(windowed.begin(), windowed.end(), "800x600x16@0"), 1);
 }
 
 TEST(AdapterList, EnumerationFollowsItsSettings)

@@ -14,6 +14,7 @@ namespace graphicstest
 
 platform::GfxCaps RecordingGraphics::s_caps;
 platform::RecordingGfxDevice* RecordingGraphics::s_device = nullptr;
+platform::GfxDeviceConfig RecordingGraphics::s_lastConfig;
 int RecordingGraphics::s_devicesMade = 0;
 
 namespace
@@ -24,13 +25,23 @@ std::unique_ptr<platform::GfxDevice> CreateRecording(const platform::GfxDeviceCo
     auto device = std::make_unique<platform::RecordingGfxDevice>(config.width, config.height);
     device->Caps() = RecordingGraphics::s_caps;
     RecordingGraphics::s_device = device.get();
+    RecordingGraphics::s_lastConfig = config;
     ++RecordingGraphics::s_devicesMade;
     return device;
 }
 
+// The usual 4:3 sizes and 1280 x 1024, at 16 and 32 bits, 60 Hz.
 std::vector<platform::DisplayInfo> OneDisplay()
 {
-    return {Display({})};
+    const int32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+                                {1280, 960}, {1280, 1024}, {1600, 1200}};
+    std::vector<platform::DisplayModeInfo> modes;
+    for (const platform::DisplayFormat format : {platform::DisplayFormat::Rgb565, platform::DisplayFormat::Xrgb8888})
+    {
+        for (const auto& size : sizes)
+            modes.push_back({size[0], size[1], 60, format});
+    }
+    return {Display(modes)};
 }
 
 } // namespace

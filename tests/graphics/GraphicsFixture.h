@@ -22,7 +22,7 @@ platform::DisplayInfo Display(std::vector<platform::DisplayModeInfo> modes);
 std::optional<uint32_t> UserDword(const char* keyPath, const char* name);
 
 // Graphics over a recording device: settings in a temporary folder, one adapter entry ("OpenGL") with the usual
-// modes, and the recording device that the next device creation makes.
+// modes (the 4:3 sizes and 1280 x 1024 at 16 and 32 bits, 60 Hz, on a 1600 x 1200 desktop), and the recording device that the next device creation makes.
 class RecordingGraphics : public ::testing::Test
 {
 protected:
@@ -41,6 +41,8 @@ public:
     // Settings of the next device: applied to the recording device when it is made.
     static platform::GfxCaps s_caps;
     static platform::RecordingGfxDevice* s_device;
+    // What the last device was made for.
+    static platform::GfxDeviceConfig s_lastConfig;
     // How many recording devices were made (a new device may take the freed one's address).
     static int s_devicesMade;
 };
