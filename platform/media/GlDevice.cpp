@@ -229,7 +229,7 @@ bool GlDevice::Init(const GfxDeviceConfig& config, std::string& error)
     m_context = SDL_GL_CreateContext(static_cast<SDL_Window*>(m_window));
     if (m_context == nullptr)
     {
-        error = SDL_GetError();
+        error = std::string("the driver cannot make an OpenGL 3.3 core context (") + SDL_GetError() + ")";
         return false;
     }
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), m_context);
