@@ -280,6 +280,11 @@ public:
     virtual void ReleaseFence(GfxId fence) = 0;
 };
 
+// Where a picture of one size is shown in a drawable of another: the largest rectangle of the picture's shape,
+// centred, the rest left to black bars (a rectangle within a pixel of the drawable's size takes the whole of it).
+GfxViewport LetterboxViewport(int32_t pictureWidth, int32_t pictureHeight, int32_t drawableWidth,
+                              int32_t drawableHeight);
+
 // Pixel formats of display modes, as far as the game tells them apart.
 enum class DisplayFormat : uint8_t
 {

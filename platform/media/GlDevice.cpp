@@ -173,29 +173,6 @@ GLint AddressOf(GfxAddress address)
     return GL_REPEAT;
 }
 
-// The largest rectangle of the picture's shape in the drawable, centred (GL's origin: bottom left).
-GfxViewport LetterboxArea(int32_t pictureWidth, int32_t pictureHeight, int32_t drawableWidth, int32_t drawableHeight)
-{
-    GfxViewport area;
-    area.width = drawableWidth;
-    area.height = drawableHeight;
-    if (pictureWidth <= 0 || pictureHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0)
-        return area;
-    const int64_t byHeight = static_cast<int64_t>(drawableHeight) * pictureWidth / pictureHeight;
-    if (byHeight <= drawableWidth)
-        area.width = static_cast<int32_t>(byHeight);
-    else
-        area.height = static_cast<int32_t>(static_cast<int64_t>(drawableWidth) * pictureHeight / pictureWidth);
-    // Within a pixel of the whole drawable is the whole drawable.
-    if (drawableWidth - area.width <= 1)
-        area.width = drawableWidth;
-    if (drawableHeight - area.height <= 1)
-        area.height = drawableHeight;
-    area.x = (drawableWidth - area.width) / 2;
-    area.y = (drawableHeight - area.height) / 2;
-    return area;
-}
-
 int32_t LevelExtent(int32_t size, int32_t level)
 {
     return std::max(size >> level, 1);
@@ -912,7 +889,7 @@ bool GlDevice::Present()
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     // The back buffer keeps its shape: scaled to the largest rectangle of that shape in the drawable, centred, with
     // black bars on the sides left over.
-    GfxViewport area = LetterboxArea(m_width, m_height, drawableWidth, drawableHeight);
+    const GfxViewport area = LetterboxViewport(m_width, m_height, drawableWidth, drawableHeight);
     if (area.x != m_presentArea.x || area.y != m_presentArea.y || area.width != m_presentArea.width ||
         area.height != m_presentArea.height || drawableWidth != m_drawableWidth || drawableHeight != m_drawableHeight)
     {

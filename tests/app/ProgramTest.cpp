@@ -114,6 +114,35 @@ TEST_F(Program, WithoutAChosenDeviceTheConfigurationToolIsStarted)
     EXPECT_EQ(ReadText(noted), (game / "tarnhelve").string() + "\n");
 }
 
+// A start that cannot choose a device ends non-zero with a message naming the cause, not silently with 0.
+TEST_F(Program, FailedDeviceChoiceSaysWhyAndEndsNonZero)
+{
+    MakeData();
+    // No adapter entries at all: the default device cannot be chosen either.
+    fs::create_directories(folder.Path() / "config");
+    std::ofstream(folder.Path() / "config" / "settings.ini")
+        << "[Software\\Quillstone\\Tarnhelve\\BaseGame\\Graphics\\Enumeration]\nDirect3D = dword:0\n";
+    const std::string output = "-outputdir '" + (folder / "output") + "'";
+    EXPECT_EQ(RunGame(output), 1);
+    EXPECT_NE(ReadText(folder.Path() / "stderr.txt")
+                  .find("No graphics device can be chosen: no display was found to draw on."),
+              std::string::npos)
+        << ReadText(folder.Path() / "stderr.txt");
+    EXPECT_NE(ReadText(TracePath()).find("The game cannot start: No graphics device can be chosen"), std::string::npos);
+
+    // A configuration tool that is there but cannot run.
+    const fs::path game = folder.Path() / "game";
+    fs::create_directories(game);
+    fs::copy_file(BinaryFolder() + "/tarnhelve", game / "tarnhelve");
+    std::ofstream(game / "tarnhelve-config") << "#!/nonexistent/interpreter\n";
+    fs::permissions(game / "tarnhelve-config", fs::perms::owner_all);
+    EXPECT_EQ(Run((game / "tarnhelve").string(), output), 1);
+    EXPECT_NE(ReadText(folder.Path() / "stderr.txt").find("the configuration tool " + (game / "tarnhelve-config").string() +
+                                                         " cannot be started"),
+              std::string::npos)
+        << ReadText(folder.Path() / "stderr.txt");
+}
+
 TEST_F(Program, HeadlessGameRunsTicksAndQuits)
 {
     MakeData();

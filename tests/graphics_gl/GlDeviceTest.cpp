@@ -96,4 +96,44 @@ TEST_F(GlDevice, TexturesUploadAndFencesComplete)
     EXPECT_EQ(GraphDriver.GraphEndFrame(1), 1);
 }
 
+// A window of another shape than the picture: the frame is shown letterboxed in it, and mouse positions in the
+// window come back in the picture's pixels.
+TEST_F(GlDevice, WindowOfAnotherShapeShowsTheFrameLetterboxed)
+{
+    platform::GfxDevice& device = *GetGfxDevice();
+    ASSERT_EQ(GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1), 1);
+    ASSERT_EQ(GraphDriver.GraphEndFrame(1), 1);
+    platform::GfxViewport area;
+    int32_t width = 0;
+    int32_t height = 0;
+    device.GetPresentArea(area, width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(area.width, 640);
+    EXPECT_EQ(area.height, 480);
+
+    window.SetClientSize(1280, 540);
+    ASSERT_EQ(GraphDriver.GraphBeginFrame(0.0f, 0.0f, 0.0f, 255.0f, 1), 1);
+    ASSERT_EQ(GraphDriver.GraphEndFrame(1), 1);
+    device.GetPresentArea(area, width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 540);
+    EXPECT_EQ(area.x, 280);
+    EXPECT_EQ(area.y, 0);
+    EXPECT_EQ(area.width, 720);
+    EXPECT_EQ(area.height, 540);
+    // The back buffer keeps its size.
+    EXPECT_EQ(ReadBack().size(), 640u * 480u);
+
+    const int32_t points[][4] = {{640, 270, 320, 240}, {280, 0, 0, 0}, {999, 539, 639, 479}, {100, 300, 0, 266},
+                                 {1200, 10, 639, 8}};
+    for (const auto& point : points)
+    {
+        int32_t x = point[0];
+        int32_t y = point[1];
+        platform::MapToPicture(window.GetId(), x, y);
+        EXPECT_EQ(x, point[2]) << point[0] << "," << point[1];
+        EXPECT_EQ(y, point[3]) << point[0] << "," << point[1];
+    }
+}
+
 } // namespace
