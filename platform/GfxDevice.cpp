@@ -13,7 +13,8 @@ void GfxDevice::GetPresentArea(GfxViewport& picture, int32_t& drawableWidth, int
     picture.height = drawableHeight;
 }
 
-GfxViewport LetterboxViewport(int32_t pictureWidth, int32_t pictureHeight, int32_t drawableWidth, int32_t drawableHeight)
+GfxViewport LetterboxViewport(int32_t pictureWidth, int32_t pictureHeight, int32_t drawableWidth,
+                              int32_t drawableHeight)
 {
     GfxViewport area;
     area.width = drawableWidth;

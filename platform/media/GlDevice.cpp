@@ -236,9 +236,11 @@ bool GlDevice::Init(const GfxDeviceConfig& config, std::string& error)
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     m_caps.maxTextureSize = std::min<int32_t>(maxTexture, 8192);
 
-    if (config.fullScreen && !(config.desktopFullScreen ? config.window->SetDesktopFullScreen()
-                                                        : config.window->SetFullScreen(true, config.width, config.height,
-                                                                                       config.refreshRate)))
+    const bool shown = !config.fullScreen ||
+                       (config.desktopFullScreen
+                            ? config.window->SetDesktopFullScreen()
+                            : config.window->SetFullScreen(true, config.width, config.height, config.refreshRate));
+    if (!shown)
     {
         error = std::string("full screen refused: ") + SDL_GetError();
         return false;

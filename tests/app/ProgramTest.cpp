@@ -137,8 +137,8 @@ TEST_F(Program, FailedDeviceChoiceSaysWhyAndEndsNonZero)
     std::ofstream(game / "tarnhelve-config") << "#!/nonexistent/interpreter\n";
     fs::permissions(game / "tarnhelve-config", fs::perms::owner_all);
     EXPECT_EQ(Run((game / "tarnhelve").string(), output), 1);
-    EXPECT_NE(ReadText(folder.Path() / "stderr.txt").find("the configuration tool " + (game / "tarnhelve-config").string() +
-                                                         " cannot be started"),
+    const std::string tool = (game / "tarnhelve-config").string();
+    EXPECT_NE(ReadText(folder.Path() / "stderr.txt").find("the configuration tool " + tool + " cannot be started"),
               std::string::npos)
         << ReadText(folder.Path() / "stderr.txt");
 }

@@ -22,7 +22,8 @@ platform::DisplayInfo Display(std::vector<platform::DisplayModeInfo> modes);
 std::optional<uint32_t> UserDword(const char* keyPath, const char* name);
 
 // Graphics over a recording device: settings in a temporary folder, one adapter entry ("OpenGL") with the usual
-// modes (the 4:3 sizes and 1280 x 1024 at 16 and 32 bits, 60 Hz, on a 1600 x 1200 desktop), and the recording device that the next device creation makes.
+// modes (the 4:3 sizes and 1280 x 1024 at 16 and 32 bits, 60 Hz, on a 1600 x 1200 desktop), and the recording
+// device that the next device creation makes.
 class RecordingGraphics : public ::testing::Test
 {
 protected:

@@ -192,7 +192,8 @@ TEST_F(RendererChoice, WindowsNeedNoDisplayModeAndFullScreenFallsBackToTheDeskto
         AdapterList().clear();
         D3DEnumerateModes(*c.displays, 0, 1, 0, AdapterList());
         WriteDefault("OpenGL", c.width, c.height, 32, 0);
-        CSettingsKey(CSettingsKey::Root(), "Graphics\\Default").SetDword("FullScreen", static_cast<uint32_t>(c.fullScreen));
+        CSettingsKey(CSettingsKey::Root(), "Graphics\\Default")
+            .SetDword("FullScreen", static_cast<uint32_t>(c.fullScreen));
         const int32_t index = ChooseGraphicsDevice("");
         if (c.chosenWidth == 0)
         {
