@@ -204,6 +204,8 @@ void RegisterInterfaceConsoleEntries()
     CConsoleVar command;
     command
         .InitCommandRetIntStr(ConsoleNames::InterfaceLoadResources, &LoadResourcesCommand)
+        // Without a name the command goes back to the program's own templates.
+        .SetDefault("")
         .SetHelp("\"NAME\": dialog templates come first from the resource pack \"Interface\\NAME.rpk\" (made by "
                  "rescomp); without a name only the program's own. 1 when the pack was loaded.");
     RegisterConsoleVar(command);
