@@ -135,7 +135,10 @@ SDialogBytes FindDialog(std::string_view name)
         }
         return number <= 0xFFFF ? FindIn(number) : SDialogBytes{};
     }
-    const std::u16string wide(name.begin(), name.end());
+    // Names are compared unit by unit; bytes of a name widen as they stand.
+    std::u16string wide;
+    for (const char c : name)
+        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
     return FindIn(std::u16string_view(wide));
 }
 

@@ -223,6 +223,12 @@ TEST(ResourceScript, HandMadeExtendedTemplateEqualsTheCompilersBytes)
     ASSERT_EQ(view.Items().size(), 3u);
     EXPECT_EQ(view.Items()[1].windowClass.text, u"Tex");
     EXPECT_EQ(view.Items()[2].title.text, u"OK");
+
+    // A title longer than the toolkit shows is no fault: it decodes whole.
+    const std::string longTitle(300, 'x');
+    const SResourceScript titled = Compile("2 DIALOGEX 0, 0, 1, 1\nCAPTION \"" + longTitle + "\"\nBEGIN\nEND\n");
+    ASSERT_TRUE(view.Decode(WriteDialogTemplate(titled.dialogs[0].header, titled.dialogs[0].items)));
+    EXPECT_EQ(view.Header().title, U16(longTitle));
 }
 
 TEST(ResourceScript, PlainTemplateWithFontAndCreationDataDecodesPastBoth)
