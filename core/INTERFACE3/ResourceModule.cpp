@@ -35,7 +35,8 @@ SModuleState& State()
 
 const std::shared_ptr<const CResourcePack>& Program()
 {
-    static const std::shared_ptr<const CResourcePack> program = [] {
+    static const std::shared_ptr<const CResourcePack> program = []
+    {
         auto pack = std::make_shared<CResourcePack>();
         pack->LoadStatic(ProgramResourcePack(), ProgramPackName);
         return std::shared_ptr<const CResourcePack>(std::move(pack));

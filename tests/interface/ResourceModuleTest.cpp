@@ -1,8 +1,9 @@
+#include "core/INTERFACE3/ResourceModule.h"
+
 #include "core/CConsole.h"
 #include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
 #include "core/INTERFACE3/CIfDialog.h"
-#include "core/INTERFACE3/ResourceModule.h"
 #include "core/INTERFACE3/resources/DialogTemplateView.h"
 #include "tests/interface/ResourceTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -35,10 +36,12 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directories(m_dir.Path() / "Interface");
-        m_console.SetOutput([this](const char16_t* text) {
-            for (; *text != u'\0'; ++text)
-                m_output += static_cast<char>(*text);
-        });
+        m_console.SetOutput(
+            [this](const char16_t* text)
+            {
+                for (; *text != u'\0'; ++text)
+                    m_output += static_cast<char>(*text);
+            });
         CConsole::SetInstance(&m_console);
         RegisterInterfaceConsoleEntries();
         CSWDFileSystem::SetInstance(&m_files);
@@ -102,7 +105,8 @@ TEST(ProgramResources, MenusHoldTheGameMenusItems)
         std::vector<SItem> items;
     };
     const SMenuCase cases[] = {
-        {126, "translateMenuEditorMain",
+        {126,
+         "translateMenuEditorMain",
          {{40352, "translateMenuEditorNew"},
           {40353, "translateMenuOpen"},
           {40324, "translateMenuSave"},
@@ -240,7 +244,8 @@ TEST_F(ResourceModuleTest, DamagedEntriesAreUnreadableWithOneTraceLineAndTheRest
                                                   "  LTEXT \"x\", 1, 0, 0, 1, 1\n  LTEXT \"y\", 2, 0, 0, 1, 1\nEND\n"
                                                   "2 DIALOGEX 0, 0, 1, 1\nCAPTION \"two\"\nBEGIN\nEND\n"
                                                   "3 MENUEX\nBEGIN\n  MENUITEM \"m\", 1\nEND\n");
-    const auto u32 = [&](const std::vector<uint8_t>& bytes, size_t at) {
+    const auto u32 = [&](const std::vector<uint8_t>& bytes, size_t at)
+    {
         return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
     };
     const uint32_t offset = u32(good, 20);
@@ -254,14 +259,13 @@ TEST_F(ResourceModuleTest, DamagedEntriesAreUnreadableWithOneTraceLineAndTheRest
         const char* trace; // what the one trace line says after the pack's name
     };
     const SCase cases[] = {
-        {"item count past the entry",
-         [](std::vector<uint8_t>& b, uint32_t o, uint32_t, uint32_t) { b[o + 16] = 200; },
+        {"item count past the entry", [](std::vector<uint8_t>& b, uint32_t o, uint32_t, uint32_t) { b[o + 16] = 200; },
          "dialog 1 is unreadable: item 2 starts past the template"},
-        {"entry cut in its title",
-         [](std::vector<uint8_t>& b, uint32_t, uint32_t, uint32_t) { b[24] = 32; },
+        {"entry cut in its title", [](std::vector<uint8_t>& b, uint32_t, uint32_t, uint32_t) { b[24] = 32; },
          "dialog 1 is unreadable: the title runs past the template"},
         {"unterminated item class",
-         [](std::vector<uint8_t>& b, uint32_t o, uint32_t s, uint32_t) {
+         [](std::vector<uint8_t>& b, uint32_t o, uint32_t s, uint32_t)
+         {
              for (uint32_t at = o + s - 12; at < o + s; ++at)
                  b[at] = 'z';
          },
@@ -289,13 +293,13 @@ TEST_F(ResourceModuleTest, DamagedEntriesAreUnreadableWithOneTraceLineAndTheRest
 
     // A damaged directory refuses the whole pack, with one line.
     const SCase refused[] = {
-        {"offset past the pack",
-         [](std::vector<uint8_t>& b, uint32_t, uint32_t, uint32_t) { b[23] = 0x7F; },
+        {"offset past the pack", [](std::vector<uint8_t>& b, uint32_t, uint32_t, uint32_t) { b[23] = 0x7F; },
          "directory entry 0 (dialog 1) lies outside the pack"},
         {"too many entries", [](std::vector<uint8_t>& b, uint32_t, uint32_t, uint32_t) { b[10] = 0x10; },
          "the directory of 1048579 entries runs past the pack"},
         {"name too long",
-         [](std::vector<uint8_t>& b, uint32_t, uint32_t, uint32_t) {
+         [](std::vector<uint8_t>& b, uint32_t, uint32_t, uint32_t)
+         {
              b[14] = 1;
              b[16] = 0x04;
              b[17] = 0x01;

@@ -35,11 +35,10 @@ struct SControlCase
 const SControlCase ControlCases[] = {
     {"CONTROL \"a\", 201, CLASS_BUTTON, BS_PUSHLIKE, 1, 2, 3, 4, 0x20", true, 0x80, "", 0x50001000, 0x20, 1, 2, 3, 4,
      201, false, 0, "a"},
-    {"CONTROL \"b\", 202, \"msctls_trackbar32\", 0x2, -5, 6, 7, 8", false, 0, "msctls_trackbar32", 0x50000002, 0, -5,
-     6, 7, 8, 202, false, 0, "b"},
+    {"CONTROL \"b\", 202, \"msctls_trackbar32\", 0x2, -5, 6, 7, 8", false, 0, "msctls_trackbar32", 0x50000002, 0, -5, 6,
+     7, 8, 202, false, 0, "b"},
     {"CONTROL 7, 203, 0x82, 0, 9, 10, 11, 12", true, 0x82, "", 0x50000000, 0, 9, 10, 11, 12, 203, true, 7, ""},
-    {"CONTROL \"\", 204, \"Static\", 0, 0, 0, 1, 1", false, 0, "Static", 0x50000000, 0, 0, 0, 1, 1, 204, false, 0,
-     ""},
+    {"CONTROL \"\", 204, \"Static\", 0, 0, 0, 1, 1", false, 0, "Static", 0x50000000, 0, 0, 0, 1, 1, 204, false, 0, ""},
     {"PUSHBUTTON \"push\", 205, 1, 1, 50, 14", true, 0x80, "", 0x50010000, 0, 1, 1, 50, 14, 205, false, 0, "push"},
     {"DEFPUSHBUTTON \"def\", 206, 1, 1, 50, 14", true, 0x80, "", 0x50010001, 0, 1, 1, 50, 14, 206, false, 0, "def"},
     {"LTEXT \"left\", 207, 2, 3, 40, 8", true, 0x82, "", 0x50020000, 0, 2, 3, 40, 8, 207, false, 0, "left"},
@@ -48,15 +47,15 @@ const SControlCase ControlCases[] = {
     {"RTEXT \"right\", 209, 2, 3, 40, 8", true, 0x82, "", 0x50020002, 0, 2, 3, 40, 8, 209, false, 0, "right"},
     {"EDITTEXT 210, 4, 5, 60, 12, ES_NUMBER", true, 0x81, "", 0x50812000, 0, 4, 5, 60, 12, 210, false, 0, ""},
     {"LISTBOX 211, 4, 5, 60, 40", true, 0x83, "", 0x50800001, 0, 4, 5, 60, 40, 211, false, 0, ""},
-    {"COMBOBOX 212, 4, 5, 60, 40, CBS_DROPDOWNLIST, 0x200", true, 0x85, "", 0x50010003, 0x200, 4, 5, 60, 40, 212,
-     false, 0, ""},
+    {"COMBOBOX 212, 4, 5, 60, 40, CBS_DROPDOWNLIST, 0x200", true, 0x85, "", 0x50010003, 0x200, 4, 5, 60, 40, 212, false,
+     0, ""},
     {"GROUPBOX \"group\", 213, 0, 0, 100, 50", true, 0x80, "", 0x50000007, 0, 0, 0, 100, 50, 213, false, 0, "group"},
-    {"AUTOCHECKBOX \"check\", 214, 0, 0, 50, 10, BS_PUSHLIKE", true, 0x80, "", 0x50011003, 0, 0, 0, 50, 10, 214,
-     false, 0, "check"},
+    {"AUTOCHECKBOX \"check\", 214, 0, 0, 50, 10, BS_PUSHLIKE", true, 0x80, "", 0x50011003, 0, 0, 0, 50, 10, 214, false,
+     0, "check"},
     {"AUTORADIOBUTTON \"radio\", 215, 0, 0, 50, 10", true, 0x80, "", 0x50010009, 0, 0, 0, 50, 10, 215, false, 0,
      "radio"},
-    {"LTEXT \"hidden\", IDC_STATIC, 0, 0, 5, 5, NOT WS_VISIBLE | SS_RIGHT", true, 0x82, "", 0x40020002, 0, 0, 0, 5,
-     5, 0xFFFF, false, 0, "hidden"},
+    {"LTEXT \"hidden\", IDC_STATIC, 0, 0, 5, 5, NOT WS_VISIBLE | SS_RIGHT", true, 0x82, "", 0x40020002, 0, 0, 0, 5, 5,
+     0xFFFF, false, 0, "hidden"},
 };
 
 const char Defines[] = R"(
@@ -161,14 +160,14 @@ const uint8_t ThreeItemTemplate[] = {
     0x03, 0x00,                                     // 16: three items
     0x0A, 0x00, 0x14, 0x00, 0xC8, 0x00, 0x64, 0x00, // 18: 10, 20, 200, 100
     0x00, 0x00, 0x00, 0x00,                         // 26: no menu, no class
-    'H', 0x00, 'i', 0x00, 0x00, 0x00,               // 30: title "Hi"
+    'H',  0x00, 'i',  0x00, 0x00, 0x00,             // 30: title "Hi"
     0x00, 0x00, 0x00, 0x00,                         // 36: item 0 (LTEXT): help id
     0x00, 0x00, 0x00, 0x00,                         // exStyle
     0x00, 0x00, 0x02, 0x50,                         // style 0x50020000
     0x01, 0x00, 0x02, 0x00, 0x1E, 0x00, 0x08, 0x00, // 1, 2, 30, 8
     0x05, 0x00, 0x00, 0x00,                         // id 5
     0xFF, 0xFF, 0x82, 0x00,                         // static atom
-    'A', 0x00, 0x00, 0x00,                          // title "A"
+    'A',  0x00, 0x00, 0x00,                         // title "A"
     0x00, 0x00,                                     // no creation data
     0x00, 0x00,                                     // 70: alignment; 72: item 1 (picture)
     0x00, 0x00, 0x00, 0x00,                         //
@@ -176,7 +175,7 @@ const uint8_t ThreeItemTemplate[] = {
     0x00, 0x00, 0x00, 0x50,                         // style 0x50000000
     0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, // 0, 0, 16, 16
     0x06, 0x00, 0x00, 0x00,                         // id 6
-    'T', 0x00, 'e', 0x00, 'x', 0x00, 0x00, 0x00,    // class "Tex"
+    'T',  0x00, 'e',  0x00, 'x',  0x00, 0x00, 0x00, // class "Tex"
     0x00, 0x00,                                     // empty title
     0x00, 0x00,                                     // no creation data; 108: item 2 (button)
     0x00, 0x00, 0x00, 0x00,                         //
@@ -185,7 +184,7 @@ const uint8_t ThreeItemTemplate[] = {
     0x28, 0x00, 0x3C, 0x00, 0x32, 0x00, 0x0E, 0x00, // 40, 60, 50, 14
     0x01, 0x00, 0x00, 0x00,                         // id 1
     0xFF, 0xFF, 0x80, 0x00,                         // button atom
-    'O', 0x00, 'K', 0x00, 0x00, 0x00,               // title "OK"
+    'O',  0x00, 'K',  0x00, 0x00, 0x00,             // title "OK"
     0x00, 0x00,                                     // no creation data
 };
 
@@ -202,8 +201,14 @@ TEST(ResourceScript, HandMadeExtendedTemplateEqualsTheCompilersBytes)
     EXPECT_EQ(made, expected);
 
     // The offsets the toolkit reads the header at.
-    const auto u16 = [&](size_t at) { return static_cast<uint32_t>(expected[at] | expected[at + 1] << 8); };
-    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto u16 = [&](size_t at)
+    {
+        return static_cast<uint32_t>(expected[at] | expected[at + 1] << 8);
+    };
+    const auto u32 = [&](size_t at)
+    {
+        return u16(at) | u16(at + 2) << 16;
+    };
     EXPECT_EQ(u32(8), 0x2010u);
     EXPECT_EQ(u32(12), 0x80C00000u);
     EXPECT_EQ(u16(16), 3u);
@@ -235,30 +240,30 @@ TEST(ResourceScript, PlainTemplateWithFontAndCreationDataDecodesPastBoth)
 {
     // Made by hand: the plain form, style 0x40 with a font block, one item carrying creation data.
     const uint8_t bytes[] = {
-        0x40, 0x00, 0x00, 0x80,             // 0: style 0x80000040
-        0x00, 0x00, 0x00, 0x00,             // 4: exStyle
-        0x02, 0x00,                         // 8: two items
+        0x40, 0x00, 0x00, 0x80,                         // 0: style 0x80000040
+        0x00, 0x00, 0x00, 0x00,                         // 4: exStyle
+        0x02, 0x00,                                     // 8: two items
         0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, // 10: rectangle
-        0x00, 0x00, 0x00, 0x00,             // 18: no menu, no class
-        0x00, 0x00,                         // 22: no title
-        0x08, 0x00,                         // 24: point size
-        'F', 0x00, 0x00, 0x00,              // 26: face "F"
-        0x00, 0x00,                         // 30: alignment
-        0x00, 0x00, 0x00, 0x50,             // 32: item 0 style
-        0x00, 0x00, 0x00, 0x00,             // exStyle
+        0x00, 0x00, 0x00, 0x00,                         // 18: no menu, no class
+        0x00, 0x00,                                     // 22: no title
+        0x08, 0x00,                                     // 24: point size
+        'F',  0x00, 0x00, 0x00,                         // 26: face "F"
+        0x00, 0x00,                                     // 30: alignment
+        0x00, 0x00, 0x00, 0x50,                         // 32: item 0 style
+        0x00, 0x00, 0x00, 0x00,                         // exStyle
         0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, //
-        0x07, 0x00,                         // id 7
-        0xFF, 0xFF, 0x80, 0x00,             // button
-        0xFF, 0xFF, 0x2A, 0x00,             // title: resource 42
-        0x03, 0x00, 0xAA, 0xBB, 0xCC,       // three bytes of creation data
-        0x00,                               // 63: alignment
-        0x00, 0x00, 0x00, 0x50,             // 64: item 1 style
-        0x00, 0x00, 0x00, 0x00,             //
+        0x07, 0x00,                                     // id 7
+        0xFF, 0xFF, 0x80, 0x00,                         // button
+        0xFF, 0xFF, 0x2A, 0x00,                         // title: resource 42
+        0x03, 0x00, 0xAA, 0xBB, 0xCC,                   // three bytes of creation data
+        0x00,                                           // 63: alignment
+        0x00, 0x00, 0x00, 0x50,                         // 64: item 1 style
+        0x00, 0x00, 0x00, 0x00,                         //
         0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, //
-        0x08, 0x00,                         // id 8
-        'X', 0x00, 0x00, 0x00,              // class "X"
-        0x00, 0x00,                         // no title
-        0x00, 0x00,                         // no creation data
+        0x08, 0x00,                                     // id 8
+        'X',  0x00, 0x00, 0x00,                         // class "X"
+        0x00, 0x00,                                     // no title
+        0x00, 0x00,                                     // no creation data
     };
     DialogTemplateView view;
     ASSERT_TRUE(view.Decode(bytes)) << view.Problem();
@@ -347,14 +352,15 @@ TEST(ResourceScript, ErrorsNameFileAndLine)
         {"1 DIALOG 0, 0, 1, 1\nBEGIN\n  LTEXT \"x\", 70000, 0, 0, 1, 1\nEND\n", "test.rc:3: a DIALOG control's id"},
         {"1 STRINGTABLE\nBEGIN\nEND\n", "test.rc:1: expected DIALOG, DIALOGEX, MENU or MENUEX"},
         {"/* open\n1 MENU\n", "test.rc:1: a comment has no end"},
+        {"1 DIALOG 0, 0, 1, ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1\n",
+         "test.rc:1: an expression nests deeper than 64"},
     };
     for (const SCase& c : cases)
     {
         SResourceScript script;
         std::string error;
         EXPECT_FALSE(CompileResourceScript(c.script, "test.rc",
-                                           restest::TableIncludes({{"bad.rh", "#define A 1\n#elif\n"}}), script,
-                                           error))
+                                           restest::TableIncludes({{"bad.rh", "#define A 1\n#elif\n"}}), script, error))
             << c.script;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
     }

@@ -17,7 +17,8 @@ namespace restest
 inline IncludeReader TableIncludes(std::map<std::string, std::string> files)
 {
     return [files = std::move(files)](const std::string&, const std::string& name, std::string& resolved,
-                                      std::string& text) {
+                                      std::string& text)
+    {
         const auto found = files.find(name);
         if (found == files.end())
             return false;

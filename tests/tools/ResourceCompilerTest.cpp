@@ -32,7 +32,8 @@ TEST(ResourceCompiler, PackFromAScriptDumpsItsFieldsAndErrorsNameTheLine)
                               "7 MENU\nBEGIN\n    POPUP \"p\"\n    BEGIN\n        MENUITEM \"m\", 9, MENUBARBREAK\n"
                               "    END\nEND\n");
     int status = 0;
-    RunCommand(Quote(Tool("rescomp")) + " " + Quote(dir / "mod.rc") + " -o " + Quote(dir / "mod.rpk") + " 2>&1", status);
+    RunCommand(Quote(Tool("rescomp")) + " " + Quote(dir / "mod.rc") + " -o " + Quote(dir / "mod.rpk") + " 2>&1",
+               status);
     ASSERT_EQ(status, 0);
     const std::string dump = RunCommand(Quote(Tool("rescomp")) + " --dump " + Quote(dir / "mod.rpk"), status);
     EXPECT_EQ(status, 0);
@@ -43,9 +44,8 @@ TEST(ResourceCompiler, PackFromAScriptDumpsItsFieldsAndErrorsNameTheLine)
         EXPECT_NE(dump.find(field), std::string::npos) << field << "\n" << dump;
 
     WriteText(dir / "bad.rc", "1 DIALOGEX 0, 0, 1, 1\nBEGIN\n    LTEXT \"x\", NOPE, 0, 0, 1, 1\nEND\n");
-    const std::string error =
-        RunCommand(Quote(Tool("rescomp")) + " " + Quote(dir / "bad.rc") + " -o " + Quote(dir / "bad.rpk") + " 2>&1",
-                   status);
+    const std::string error = RunCommand(
+        Quote(Tool("rescomp")) + " " + Quote(dir / "bad.rc") + " -o " + Quote(dir / "bad.rpk") + " 2>&1", status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(error.find("bad.rc:3: the name NOPE is not defined"), std::string::npos) << error;
 

@@ -87,8 +87,7 @@ std::string DumpResourcePack(const CResourcePack& pack)
                        ClassText(item.windowClass) + " style " + Hex(item.style) + " exStyle " + Hex(item.exStyle) +
                        " help " + std::to_string(item.helpId) + " rect " + std::to_string(item.x) + " " +
                        std::to_string(item.y) + " " + std::to_string(item.cx) + " " + std::to_string(item.cy) +
-                       " title " + NameOrNumber(item.title) + " data " + std::to_string(item.creationDataSize) +
-                       "\n";
+                       " title " + NameOrNumber(item.title) + " data " + std::to_string(item.creationDataSize) + "\n";
             }
             if (!ok)
                 out += "  unreadable: " + view.Problem() + "\n";

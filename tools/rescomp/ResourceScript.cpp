@@ -64,6 +64,7 @@ void AppendUtf16(std::u16string& out, uint32_t c)
 
 constexpr int32_t MaxIncludeDepth = 16;
 constexpr int32_t MaxExpansionDepth = 32;
+constexpr int32_t MaxExpressionDepth = 64;
 
 // Turns script files into tokens: comments dropped, directives carried out, macros expanded.
 class CPreprocessor
@@ -328,8 +329,8 @@ private:
                 ++m_at;
             std::string digits = t.substr(start, m_at - start);
             token.text = digits;
-            while (!digits.empty() && (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' ||
-                                       digits.back() == 'u'))
+            while (!digits.empty() &&
+                   (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' || digits.back() == 'u'))
                 digits.pop_back();
             int base = 10;
             size_t from = 0;
@@ -342,7 +343,8 @@ private:
             for (size_t i = from; i < digits.size(); ++i)
             {
                 const char d = static_cast<char>(std::tolower(static_cast<unsigned char>(digits[i])));
-                const int digit = d >= '0' && d <= '9' ? d - '0' : (base == 16 && d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1);
+                const int digit =
+                    d >= '0' && d <= '9' ? d - '0' : (base == 16 && d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1);
                 if (digit < 0)
                     Fail(token.where, "\"" + token.text + "\" is not a number");
                 value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
@@ -375,7 +377,10 @@ private:
     uint32_t Utf8Char(const std::string& where)
     {
         const std::string& t = *m_text;
-        const auto byte = [&](size_t i) { return static_cast<uint8_t>(t[i]); };
+        const auto byte = [&](size_t i)
+        {
+            return static_cast<uint8_t>(t[i]);
+        };
         const uint8_t lead = byte(m_at);
         int32_t extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
         if (extra < 0 || m_at + static_cast<size_t>(extra) >= t.size())
@@ -605,13 +610,22 @@ private:
 
     bool StartsValue(const SToken& token) const
     {
-        return token.kind == ETokenKind::Number || IsPunct(token, "(") || IsPunct(token, "-") ||
-               IsPunct(token, "~") || IsKeyword(token, "NOT");
+        return token.kind == ETokenKind::Number || IsPunct(token, "(") || IsPunct(token, "-") || IsPunct(token, "~") ||
+               IsKeyword(token, "NOT");
     }
 
     uint32_t Primary()
     {
         const SToken& token = Next();
+        // Nesting is bounded so that no script runs the compiler out of stack.
+        struct SDepth
+        {
+            int32_t& depth;
+            explicit SDepth(int32_t& d) : depth(++d) {}
+            ~SDepth() { --depth; }
+        } nesting(m_depth);
+        if (m_depth > MaxExpressionDepth)
+            Fail(token.where, "an expression nests deeper than " + std::to_string(MaxExpressionDepth));
         if (token.kind == ETokenKind::Number)
             return token.value;
         if (IsPunct(token, "("))
@@ -749,8 +763,8 @@ private:
 
     void SkipMemoryOptions()
     {
-        static const char* const options[] = {"DISCARDABLE", "MOVEABLE", "FIXED",      "PURE",     "IMPURE",
-                                              "PRELOAD",     "LOADONCALL", "SHARED",   "NONSHARED"};
+        static const char* const options[] = {"DISCARDABLE", "MOVEABLE",   "FIXED",  "PURE",     "IMPURE",
+                                              "PRELOAD",     "LOADONCALL", "SHARED", "NONSHARED"};
         while (Peek().kind == ETokenKind::Identifier)
         {
             bool known = false;
@@ -764,7 +778,8 @@ private:
 
     void CheckUnique(uint16_t type, const SResourceName& name, const std::string& where)
     {
-        const auto same = [&](const SResourceName& other) {
+        const auto same = [&](const SResourceName& other)
+        {
             return other.isNumber == name.isNumber &&
                    (name.isNumber ? other.number == name.number : ResourceNamesEqual(other.text, name.text));
         };
@@ -898,12 +913,14 @@ private:
     {
         const SToken& keyword = Next();
         SDialogItemTemplate item;
-        const auto id = [&]() {
+        const auto id = [&]()
+        {
             item.id = Value();
             if (!extended && static_cast<int32_t>(item.id) != static_cast<int16_t>(item.id) && item.id > 0xFFFF)
                 Fail(keyword.where, "a DIALOG control's id " + std::to_string(item.id) + " does not fit in 16 bits");
         };
-        const auto tail = [&](uint32_t defaults) {
+        const auto tail = [&](uint32_t defaults)
+        {
             SStyleBits style;
             if (Accept(","))
             {
@@ -1097,6 +1114,7 @@ private:
     std::vector<SToken>& m_tokens;
     SResourceScript& m_script;
     size_t m_at = 0;
+    int32_t m_depth = 0;
 };
 
 } // namespace
@@ -1104,7 +1122,8 @@ private:
 IncludeReader FileIncludeReader(std::vector<std::string> folders)
 {
     return [folders = std::move(folders)](const std::string& includingFile, const std::string& name,
-                                          std::string& resolvedName, std::string& text) {
+                                          std::string& resolvedName, std::string& text)
+    {
         std::vector<std::filesystem::path> candidates;
         candidates.push_back(std::filesystem::path(includingFile).parent_path() / name);
         for (const std::string& folder : folders)

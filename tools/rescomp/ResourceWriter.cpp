@@ -214,7 +214,8 @@ std::vector<uint8_t> WriteResourcePack(const SResourceScript& script)
 std::string WriteResourceSource(const std::vector<uint8_t>& bytes, const std::string& function,
                                 const std::string& scriptName)
 {
-    std::string source = "// Made by rescomp from " + scriptName + " while the program is built; not to be edited.\n"
+    std::string source = "// Made by rescomp from " + scriptName +
+                         " while the program is built; not to be edited.\n"
                          "#include <cstdint>\n#include <span>\n\nstd::span<const uint8_t> " +
                          function + "();\n\nnamespace\n{\n\nalignas(4) const uint8_t " + function + "Bytes[] = {";
     char number[8];

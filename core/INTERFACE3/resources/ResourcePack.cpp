@@ -51,7 +51,8 @@ bool CResourcePack::Parse()
 {
     m_entries.clear();
     m_problems.clear();
-    const auto refuse = [this](std::string problem) {
+    const auto refuse = [this](std::string problem)
+    {
         Report(std::move(problem));
         m_entries.clear();
         m_owned.clear();
