@@ -15,6 +15,7 @@
 #include "core/CTimerTable.h"
 #include "core/ConsoleBuiltins.h"
 #include "core/CrashReport.h"
+#include "core/INTERFACE3/ResourceModule.h"
 #include "core/InstallationCheck.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"
@@ -76,6 +77,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterUnitTimers();
     RegisterActiveTimers();
     RegisterGraphicsConsoleEntries();
+    RegisterInterfaceConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 

@@ -29,6 +29,9 @@ inline constexpr char GameSummary[] = "Game.Summary";
 inline constexpr char GameUnpaced[] = "Game.Unpaced";
 // Puts the mouse point over the main window at "X Y" (pixels from its top left), as a motion of the mouse would.
 inline constexpr char GameMousePoint[] = "Game.MousePoint";
+// Dialog templates come first from the resource pack "Interface\NAME.rpk": "Interface.LoadResources NAME"; without
+// a name only the program's own templates are used.
+inline constexpr char InterfaceLoadResources[] = "Interface.LoadResources";
 // Runs a script module from the console: "Script.Run NAME [STEPS]" (closed to level scripts).
 inline constexpr char ScriptRun[] = "Script.Run";
 // The level editor's switch: levels are saved into "Levels" itself instead of "Editor\Levels".

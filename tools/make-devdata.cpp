@@ -34,8 +34,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
+
+// Made by rescomp from resources/alt.rc (AltResources.cpp).
+std::span<const uint8_t> AltResourcePack();
 
 namespace
 {
@@ -603,6 +607,17 @@ bool AddCursorAndTunnelPictures(std::map<int32_t, std::vector<CArchiveWriter::En
            AddTexFile(archives, StrArchiveTextures, "Textures\\TunnelForbidden.tex", TunnelMark(0x2020FF));
 }
 
+// "Interface\Alt.rpk": the demo resource pack that rescomp made from resources/alt.rc while this program was built,
+// for trying "Interface.LoadResources Alt".
+void AddDemoResourcePack(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const std::span<const uint8_t> pack = AltResourcePack();
+    CArchiveWriter::Entry entry;
+    entry.name = "Interface\\Alt.rpk";
+    entry.data.assign(pack.begin(), pack.end());
+    archives[StrArchiveInterface].push_back(std::move(entry));
+}
+
 void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     CArchiveWriter::Entry entry;
@@ -1027,6 +1042,7 @@ int main(int argc, char** argv)
         !AddCursorAndTunnelPictures(contents))
         return 1;
     AddCameraSettings(contents);
+    AddDemoResourcePack(contents);
     AddProfileScript(contents);
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
         return 1;

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_resource_pack ResourcePackFuzz.cpp LINK tarnhelve_interface_resources)
