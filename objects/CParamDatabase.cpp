@@ -4,6 +4,7 @@
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/Format.h"
+#include "core/MessageBox.h"
 #include "core/StringTable.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
@@ -13,6 +14,7 @@
 #include "objects/ParamLayouts.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace
@@ -117,7 +119,20 @@ void CParamDatabase::Empty()
     m_recordIndex.RemoveAll();
     m_researchIndex.RemoveAll();
     m_report.Clear();
+    m_damagedFiles.RemoveAll();
     m_layoutVerdict = 1;
+}
+
+void CParamDatabase::AddDamagedFile(const char* fileName)
+{
+    if (fileName == nullptr || *fileName == '\0')
+        return;
+    for (const CStr& name : m_damagedFiles)
+    {
+        if (name == fileName)
+            return;
+    }
+    m_damagedFiles.Add(fileName);
 }
 
 int CParamDatabase::ReadFileById(const CGuid& id)
@@ -125,11 +140,18 @@ int CParamDatabase::ReadFileById(const CGuid& id)
     CStr name;
     CSWDFileSystem::Instance().GetNameByGuid(name, id);
     CObjectArchive archive(new CSWDFile(id, CStream::ModeRead));
+    // A file the file system names but that does not open or is no parameter file is skipped like an unknown id;
+    // only the player is told of it.
     if ((archive.GetFlags() & (CStream::ModeRead | CStream::ModeWrite)) == 0 || archive.GetState() != CStream::StateOk)
+    {
+        AddDamagedFile(name);
         return 0;
+    }
     const int read = ReadParFile(archive, name);
     if (read)
         m_loadedIds.Add(id);
+    else
+        AddDamagedFile(name);
     return read;
 }
 
@@ -163,7 +185,10 @@ int CParamDatabase::ReadParFile(CStream& stream, const char* fileName)
         AppendTable(m_research, research);
     }
     if (!reader.Finish())
+    {
         m_report.AddDamagedFile(fileName);
+        AddDamagedFile(fileName);
+    }
     return 1;
 }
 
@@ -358,7 +383,25 @@ void CParamDatabase::BuildRaceTable()
 
 int LoadParamDatabase(const CRecord16Array& fileIds)
 {
-    return CParamDatabase::Instance().Load(fileIds);
+    CParamDatabase& database = CParamDatabase::Instance();
+    if (database.IsLoaded(fileIds))
+        return 1;
+    const int result = database.Load(fileIds);
+    const CStrArray& damaged = database.GetDamagedFiles();
+    if (damaged.GetSize() != 0)
+    {
+        std::string names;
+        for (const CStr& name : damaged)
+            names += (names.empty() ? "\"" : ", \"") + std::string(name.c_str()) + "\"";
+        const char* const noun = damaged.GetSize() == 1 ? "file" : "files";
+        const char* const verb = damaged.GetSize() == 1 ? "is" : "are";
+        const CStr text = StrFormat("The parameter database %s %s %s damaged or cannot be read. The game goes on "
+                                    "with what could be read, so units, buildings or research may be missing. "
+                                    "Installing the game data again mends it.",
+                                    noun, names.c_str(), verb);
+        ShowMessageBox(text.c_str(), "Tarnhelve", platform::MessageBoxKind::Warning);
+    }
+    return result;
 }
 
 int ReadParFile(CStream& stream, const char* fileName)

@@ -80,6 +80,11 @@ public:
     // The layout verdict and the problems of the last load.
     int GetLayoutVerdict() const { return m_layoutVerdict; }
     const CParLoadReport& GetLoadReport() const { return m_report; }
+    // The names of the files that the last load found damaged or could not read, although the file system has
+    // them, each once, in load order.
+    const CStrArray& GetDamagedFiles() const { return m_damagedFiles; }
+    // Whether the same set of files is loaded already (order does not count): Load would change nothing.
+    bool IsLoaded(const CRecord16Array& fileIds) const;
 
     // Empties the database: tables, loaded file ids, indexes and every table derived from them.
     void Empty();
@@ -93,7 +98,7 @@ public:
     void BuildRaceTable();
 
 private:
-    bool IsLoaded(const CRecord16Array& fileIds) const;
+    void AddDamagedFile(const char* fileName);
     int ReadFileById(const CGuid& id);
     CWStr TranslateRaceKey(const char* prefix, int32_t race) const;
 
@@ -108,9 +113,11 @@ private:
     CIntArray m_nameListSizes;
     int m_layoutVerdict = 1;
     CParLoadReport m_report;
+    CStrArray m_damagedFiles;
 };
 
-// The game's interface to the process-wide database.
+// The game's interface to the process-wide database. A load that finds files damaged or unreadable tells the
+// player once, in a message box naming them, and goes on with what it could read.
 int LoadParamDatabase(const CRecord16Array& fileIds);
 int ReadParFile(CStream& stream, const char* fileName = nullptr);
 // Loads the default database "Parameters\Tarnhelve.par" by its file id.

@@ -68,6 +68,11 @@ void SetMessageBoxBackend(MessageBoxBackend backend)
     g_backend = backend;
 }
 
+MessageBoxBackend GetMessageBoxBackend()
+{
+    return g_backend;
+}
+
 bool ShowMessageBox(const std::string& title, const std::string& text, MessageBoxKind kind)
 {
     std::string utf8Title = ToUtf8(title);

@@ -20,6 +20,7 @@ using MessageBoxBackend = bool (*)(const std::string& title, const std::string& 
 
 // The window system's message box (platform/media installs it at start-up); none by default.
 void SetMessageBoxBackend(MessageBoxBackend backend);
+MessageBoxBackend GetMessageBoxBackend();
 
 // Shows a modal message box with an OK button (texts in Windows-1252). Without a display, without a backend, or
 // when the window cannot be made, writes "title: text" to stderr instead and answers false, so that the caller can

@@ -2,8 +2,6 @@
 
 #include "world/snapshot/ListStreams.h"
 
-#include <algorithm>
-
 void CPointRecordRule::Construct(SPointRecord* first, int32_t n)
 {
     for (int32_t i = 0; i < n; ++i)
@@ -58,24 +56,16 @@ constexpr int32_t MinGroupBytes = 12; // an empty name and an empty point array
 int CNamedPointListArray::Load(CStream& stream)
 {
     const int32_t count = liststream::ReadHeader(stream, *this, MinGroupBytes, "Named point list");
+    // Every name of the count is kept with what could be read of it: after a damaged point array the stream gives
+    // nothing more, and the names after it stay empty. Points keep the stream's order, so a list saves as it was
+    // read.
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t n = GetSize();
         SetSize(n + 1, -1, 1);
         CNamedPointList& group = (*this)[n];
         ReadStr(stream, group.name);
-        if (!stream.IsGood())
-        {
-            SetSize(n, -1, 1);
-            break;
-        }
-        CPointRecordArray& points = group.points;
-        liststream::Load(stream, points, "Named point array");
-        // Writers keep the points in key order; a damaged or hand-made file may not, and the search needs it.
-        std::stable_sort(points.begin(), points.end(),
-                         [](const SPointRecord& a, const SPointRecord& b) { return a.key < b.key; });
-        if (!stream.IsGood())
-            break;
+        liststream::Load(stream, group.points, "Named point array");
     }
     return 1;
 }

@@ -52,8 +52,9 @@ struct CNamedPointList
 class CNamedPointListArray : public CDynArray<CNamedPointList, CConstructedRule<CNamedPointList>>
 {
 public:
-    // Loading replaces the whole list. Points are sorted by key after reading, so a file written unsorted is still
-    // searched right. A count that does not fit the data leaves that array empty and the stream in state 2.
+    // Loading replaces the whole list. Points are taken in the stream's order (writers keep them in key order, which
+    // the search needs). A count that does not fit the data leaves that array empty and the stream in state 2; the
+    // names after it are still appended, empty.
     int Load(CStream& stream) override;
     int Save(CStream& stream) override;
 

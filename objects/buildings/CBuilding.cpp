@@ -129,6 +129,11 @@ int32_t CBuilding::RecordValue(int32_t field, int32_t fallback) const
     return m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(field, fallback) : fallback;
 }
 
+bool CBuilding::NamesSiteType() const
+{
+    return RecordValue(BuildingTypeFields::SiteType, -1) != -1;
+}
+
 uint32_t CBuilding::GetTypeFlags() const
 {
     return static_cast<uint32_t>(RecordValue(BuildingTypeFields::TypeFlags, 0));

@@ -460,6 +460,8 @@ private:
 
     // A field of the type record, or the fallback without one.
     int32_t RecordValue(int32_t field, int32_t fallback) const;
+    // The type names the site that takes the building's place when it is sold (-1 names none; 0 is a type id).
+    bool NamesSiteType() const;
     CPlayer* GetOwner() { return GetPlayer(); }
 
     KindStep m_pfnKindStep;

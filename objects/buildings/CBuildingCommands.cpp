@@ -201,7 +201,7 @@ bool CBuilding::MaySell()
         (GetTypeFlags() & BuildingTypeFields::FlagNotSellable) != 0 || GetOwner() == nullptr ||
         GetOwner()->m_buildingsRecyclePercent < 1 || GetOwner()->GetNumber() == NeutralPlayer)
         return false;
-    return m_nKind == KindSite || RecordValue(BuildingTypeFields::SiteType, -1) != -1;
+    return m_nKind == KindSite || NamesSiteType();
 }
 
 int32_t CBuilding::CommandSell(CCommand* command)

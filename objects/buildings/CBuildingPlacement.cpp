@@ -691,7 +691,7 @@ void CBuilding::SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level,
 void CBuilding::SetOccupancyChanged(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading,
                                     uint32_t changes)
 {
-    if (value == 0 && (m_bySpecial & SpecialDismantling) != 0 && RecordValue(bf::SiteType, -1) > 0)
+    if (value == 0 && (m_bySpecial & SpecialDismantling) != 0 && NamesSiteType())
         return;
     if (x == -1 || y == -1 || level == -1)
     {

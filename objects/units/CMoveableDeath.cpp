@@ -193,7 +193,7 @@ void CMoveable::FinishDeath()
     CRefPtr<CGeneric> self(this);
     if ((m_dwMoveFlags & MoveInDeath) != 0)
     {
-        DropAllEquipment(0, 1);
+        DropAllEquipment(1, 1);
         LeaveGrid(0, 1);
         m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
     }
@@ -249,7 +249,7 @@ void CMoveable::StepDying()
     bool endsNow = false;
     if ((m_dwMoveFlags & MoveInDeath) != 0 && (frame == actionFrame || outOfRange))
     {
-        DropAllEquipment(0, 1);
+        DropAllEquipment(1, 1);
         LeaveGrid(0, 1);
         m_dwMoveFlags = (m_dwMoveFlags & ~MoveInDeath) | MoveRemainsPending;
         const uint32_t cellType = CellLayers().cellWord[CellIndex(m_ptLoc.GetCellX(), m_ptLoc.GetCellY())] &

@@ -295,8 +295,10 @@ int32_t CCompiledScript::Reload()
     static_cast<CCompiledScriptBody&>(*this) = static_cast<const CCompiledScriptBody&>(*trial);
     m_flags = flags;
     m_pristine = trial->m_pristine;
-    // Scripts may still hold addresses in the old regions: they stay mapped as long as the module lives.
-    m_retired.push_back(std::move(m_image));
+    // Code running in the old regions returns into them: they stay mapped until it has. Otherwise taking the
+    // trial's image unmaps them now, so reloading again and again uses no more guest memory.
+    if (m_runningCalls > 0)
+        m_retired.push_back(std::move(m_image));
     m_image = std::move(trial->m_image);
     delete trial;
     m_fileId = id;

@@ -84,8 +84,21 @@ public:
     void TakeLoadedReference();
 
     // Re-reads the module from its file when the file changed: Reloaded, Unchanged, Incompatible (another instance
-    // data size or state count) or Unreadable; the module is unchanged unless Reloaded.
+    // data size or state count) or Unreadable; the module is unchanged unless Reloaded. The regions of the code it
+    // replaces are freed at once, or, when a call into the module is running (a reload asked for by script code),
+    // as soon as the last such call has returned.
     int32_t Reload();
+
+    // Brackets every call into the module's code; when the outermost one returns, the images that reloads replaced
+    // meanwhile are freed.
+    void EnterCode() { ++m_runningCalls; }
+    void LeaveCode()
+    {
+        if (--m_runningCalls == 0 && !m_retired.empty())
+            m_retired.clear();
+    }
+    // Images replaced by reloads and still mapped: calls into the module were running when they were replaced.
+    int32_t GetRetiredImageCount() const { return static_cast<int32_t>(m_retired.size()); }
 
     // Makes this empty module the native module of the id: no code, the handlers' instance size, entered in no
     // table. Saved, it is its id with an empty body; loaded, the id finds the handlers again. The registered module
@@ -163,6 +176,8 @@ private:
     CStr m_fileName; // the file's name when it was last read, for reloads
     CCompiledScriptBody m_pristine;
     CModuleImage m_image;
-    // Regions of the bodies a reload replaced: scripts may still hold addresses in them.
+    // Calls of the module's code running now (a native may call into the module again).
+    int32_t m_runningCalls = 0;
+    // Images that a reload replaced while calls ran in them: they stay mapped until the calls have returned.
     std::vector<CModuleImage> m_retired;
 };

@@ -55,6 +55,8 @@ void CScriptBridge::Restore(const Context& context)
 void CScriptBridge::ReportStackFull(uint32_t entry)
 {
     Report(StrFormat("Script call of 0x%08X refused: the script stack is full", entry));
+    m_failure = X86RunResult{};
+    m_failure.eip = entry;
 }
 
 uint32_t CScriptBridge::CallNested(uint32_t entry, std::span<const uint32_t> words)
@@ -63,6 +65,9 @@ uint32_t CScriptBridge::CallNested(uint32_t entry, std::span<const uint32_t> wor
     if (m_depth >= MaxDepth)
     {
         Report(StrFormat("Script call of 0x%08X refused: calls nested deeper than %d", entry, MaxDepth));
+        // Nothing ran: the failure names the entry, not an earlier call's stop.
+        m_failure = X86RunResult{};
+        m_failure.eip = entry;
         m_failed = true;
         return 0;
     }

@@ -47,8 +47,9 @@ public:
 
     // True when the last call ended by a fault, the budget or the depth limit (it answered 0).
     bool LastCallFailed() const { return m_failed; }
-    // Where the last failed run stopped: its instruction address and first bytes (a fault or the budget); a call
-    // refused before it ran, or a native that could not be called, leaves the stop's eip at the trap.
+    // Where the last failed run stopped: its instruction address and first bytes (a fault or the budget). A native
+    // that could not be called leaves the stop's eip at the trap; a call refused before it ran (depth, stack) is a
+    // Returned stop at the entry.
     const X86RunResult& LastFailure() const { return m_failure; }
     // Calls running now: 0 outside script code.
     int32_t GetDepth() const { return m_depth; }

@@ -8,9 +8,12 @@
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptSandbox.h"
+#include "script/runtime/CX86Cpu.h"
 #include "script/runtime/ScriptReports.h"
+#include "script/runtime/X86Fault.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -38,6 +41,40 @@ int32_t Refuse(CObjectArchive& archive, const char* why)
     TraceLog("Saved script instance refused: %s\n", why);
     archive.SetState(CStream::StateNotAllowed);
     return 0;
+}
+
+// Counts a call into the module's code while it runs, so that a reload meanwhile keeps the code it replaces.
+class RunningCall
+{
+public:
+    explicit RunningCall(CCompiledScript& module) : m_module(module) { m_module.EnterCode(); }
+    ~RunningCall() { m_module.LeaveCode(); }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+private:
+    CCompiledScript& m_module;
+};
+
+// Why a call stopped, as the instance's report names it.
+std::string DescribeStopCause(const X86RunResult& stop)
+{
+    switch (stop.stop)
+    {
+        case X86Stop::Budget:
+            return "instruction budget exhausted";
+        case X86Stop::Native:
+            return StrFormat("native %u could not be called", stop.native).c_str();
+        case X86Stop::Returned:
+            return "call refused";
+        case X86Stop::Fault:
+            break;
+    }
+    std::string cause = X86FaultName(stop.fault);
+    if (stop.fault == X86Fault::ReadAccess || stop.fault == X86Fault::WriteAccess ||
+        stop.fault == X86Fault::StackOverflow)
+        cause += StrFormat(" at 0x%08X", stop.address).c_str();
+    return cause;
 }
 
 } // namespace
@@ -182,6 +219,7 @@ bool CScriptInstance::HasCommand(int32_t command) const
 [[gnu::always_inline]] inline int32_t CScriptInstance::CallWords(uint32_t entry, const uint32_t* words, int32_t count)
 {
     CScriptBridge& bridge = CScriptSandbox::Program().Bridge();
+    RunningCall running(*m_module);
     const uint32_t result = bridge.CallWords(entry, std::span<const uint32_t>(words, static_cast<size_t>(count)));
     if (bridge.LastCallFailed())
     {
@@ -218,16 +256,20 @@ void CScriptInstance::MarkFaulted(uint32_t entry)
         return;
     m_faulted = true;
     const X86RunResult& stop = CScriptSandbox::Program().Bridge().LastFailure();
+    // Where the run stopped: an offset into the module's code, or the guest address itself when it lies elsewhere
+    // (a native's trap, a jump out of the code, code an earlier reload replaced).
     const uint32_t base = m_module->GetCodeBase();
-    const uint32_t eip = stop.eip >= base ? stop.eip - base : stop.eip;
-    std::string opcode;
+    const auto codeSize = static_cast<uint32_t>(m_module->GetCode().GetSize());
+    const bool inCode = base != 0 && stop.eip >= base && stop.eip - base < codeSize;
+    std::string text = StrFormat("Script instance of module %s stopped (entry 0x%08X): %s, ",
+                                 FormatGuid(m_module->GetFileId()).c_str(), entry, DescribeStopCause(stop).c_str())
+                           .c_str();
+    text += inCode ? StrFormat("code offset 0x%X", stop.eip - base).c_str()
+                   : StrFormat("guest address 0x%08X outside the module's code", stop.eip).c_str();
     for (uint8_t i = 0; i < stop.byteCount; ++i)
-        opcode += StrFormat(i == 0 ? "%02x" : " %02x", stop.bytes[i]).c_str();
-    const CStr text =
-        StrFormat("Script instance of module %s stopped (entry 0x%08X): code offset 0x%X, opcode %s",
-                  FormatGuid(m_module->GetFileId()).c_str(), entry, eip, opcode.empty() ? "unknown" : opcode.c_str());
+        text += StrFormat(i == 0 ? ", opcode %02x" : " %02x", stop.bytes[i]).c_str();
     TraceLog("%s\n", text.c_str());
-    ReportScriptText(("\n" + std::string(text.c_str())).c_str());
+    ReportScriptText(("\n" + text).c_str());
 }
 
 int32_t CScriptInstance::ReloadScript()

@@ -1,8 +1,11 @@
 // Buildings on the map: the placement test (ground, neighbours, units in the way, exit cells, roads), the placement
 // with its marks in the cell layers and on the minimap, the doorway's passage bits and the marks made again after
 // loading.
+#include "objects/CCommand.h"
 #include "objects/CExpl.h"
+#include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/PlacementFixture.h"
@@ -543,4 +546,33 @@ TEST_F(BuildingPlacement, EveryFootprintCellIsMarkedOnTheMinimapWithoutASign)
     EXPECT_EQ(late->GetMapSign(), -1);
     EXPECT_EQ(m_world->m_aMapSigns.GetSize(), 0);
     MiniMapRelease();
+}
+
+TEST_F(BuildingPlacement, OnlySiteTypeMinusOneNamesNoSiteForSellingAndDismantling)
+{
+    m_owner->m_buildingsRecyclePercent = 50;
+    CParRecord* record = CParamDatabase::Instance().GetRecord(FindRecordByName("Plain"));
+    ASSERT_NE(record, nullptr);
+    struct Case
+    {
+        int32_t siteType;
+        bool namesSite;
+    };
+    const Case cases[] = {{-1, false}, {0, true}, {3, true}};
+    int32_t x = 20;
+    for (const Case& c : cases)
+    {
+        record->SetInt(BuildingTypeFields::SiteType, c.siteType);
+        CBuilding* hall = Place("Plain", x, 24);
+        auto* sell = new CCommand(335);
+        hall->SetCommand(sell);
+        sell->Release();
+        EXPECT_EQ((hall->m_bySpecial & CBuilding::SpecialSelling) != 0, c.namesSite) << c.siteType;
+
+        // A building taken down in place of its site leaves the cells to the site.
+        hall->m_bySpecial = CBuilding::SpecialDismantling;
+        hall->SetOccupancy(0, -1, -1, -1, -1);
+        EXPECT_EQ(CellOccupancy(Word(x, 24), 0), c.namesSite ? 4u : 0u) << c.siteType;
+        x += 6;
+    }
 }

@@ -5,6 +5,10 @@
 #include "objects/EquipmentSetCache.h"
 #include "objects/ExperienceTable.h"
 #include "tests/objects/ParTestSupport.h"
+#include "tests/support/FakeMessageBoxes.h"
+
+#include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,47 @@ TEST_F(ParamDatabase, UnknownIdIsSkippedAndTheSameRequestReloads)
     EXPECT_FALSE(IsMarked());
     EXPECT_EQ(Load({UnknownId()}), 0);
     EXPECT_EQ(CParamDatabase::Instance().GetCategories().GetSize(), 0);
+}
+
+TEST_F(ParamDatabase, ADamagedFileIsReadAsFarAsItGoesAndThePlayerIsToldOnce)
+{
+    const CGuid good = AddFile("A.par", kTowers, 1);
+    std::string big = "categories grow 0\ncategory race 2 type 1\n";
+    for (int32_t i = 0; i < 200; ++i)
+        big += "record \"Unit" + std::to_string(i) + "\" 0 " + std::to_string(i) + "\n";
+    const CGuid cut = AddFile("Cut.par", big + "research grow 0\n", 2);
+    const std::filesystem::path path = m_dir.Path() / "data" / "Cut.par";
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    m_fs.AddFile((m_dir.Path() / "data").string().c_str(), "Cut.par");
+
+    {
+        testsupport::FakeMessageBoxes boxes;
+        EXPECT_EQ(Load({good}), 1);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(Load({good, cut}), 1);
+        EXPECT_NE(FindRecordByName("Tower"), -1);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_NE(boxes.Boxes()[0].find("Tarnhelve: The parameter database file \"Cut.par\" is damaged"),
+                  std::string::npos)
+            << boxes.Boxes()[0];
+        EXPECT_EQ(CParamDatabase::Instance().GetDamagedFiles().GetSize(), 1);
+        // The same set again changes nothing and tells nothing.
+        EXPECT_EQ(Load({cut, good}), 1);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+    }
+
+    // Without message boxes the text goes to the trace log and nothing waits.
+    CParamDatabase::Instance().Empty();
+    partest::TraceCapture trace;
+    testsupport::FakeMessageBoxes boxes(true);
+    EXPECT_EQ(Load({good, cut}), 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line)
+                            { return line.find("The parameter database file \"Cut.par\"") != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(ParamDatabase, FileOfAnotherVersionIsSkipped)

@@ -69,6 +69,9 @@ record "Conjure" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 10 @51 "Spark" @53 
 record "Spark" size 36 @0 0x20411 @1 "M2"
 record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
 record "Pile" size 30 @0 0x211 @1 "M1"
+record "Cap" size 37 @0 0x21 @1 "M2" @24 0 @25 1
+record "CappedSoldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @62 "Cap" @99 1 1 1 1 1 1 @109 "Fight"
+record "CappedSudden" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @62 "Cap" @99 1 1 1 1 1 1 @109 "Empty"
 record "Sick" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Prize" size 135 @0 0x300111 @1 "Long" @23 100 @49 5 @99 1 1 1 1 1 1 @109 "Fight"
 record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @140 3
@@ -1090,16 +1093,39 @@ TEST_F(UnitFight, ADeadPoisonerOrMasterMovesToItsPlayersRecreatedCharacter)
 TEST_F(UnitFight, AUnitThatDiesDropsWhatItCarries)
 {
     m_red->SetDropSubObjectsOnKill(1);
-    int32_t dropped = 0;
-    for (const char* type : {"Sudden", "Soldier"})
+    struct Case
     {
-        CMoveable* unit = Place(type, m_red, 10, 10, 0, "Helm");
-        ASSERT_EQ(unit->GetEquipmentCount(), 1);
+        const char* type;
+        const char* keeps; // the item the unit holds after dropping, or null
+    };
+    // A death without an animation drops at once; one that plays drops at the action frame and takes the type's
+    // default item for the slot again.
+    const Case cases[] = {
+        {"Sudden", nullptr}, {"Soldier", nullptr}, {"CappedSudden", nullptr}, {"CappedSoldier", "Cap"}};
+    int32_t dropped = 0;
+    for (const Case& c : cases)
+    {
+        CMoveable* unit = Place(c.type, m_red, 10, 10, 0, "Helm");
+        ASSERT_EQ(unit->GetEquipmentCount(), 1) << c.type;
         unit->KillWithEffect(0);
+        // What it holds once it has dropped its items, before it leaves the map.
+        const auto dropping = [unit]
+        { return unit->IsPlaced() && (unit->m_dwMoveFlags & CMoveable::MoveRemainsPending) == 0; };
+        for (int32_t tick = 0; tick < 40 && dropping(); ++tick)
+            unit->PrepareStep();
+        EXPECT_EQ(ObjectsOfType("Pile"), ++dropped) << c.type;
+        if (c.keeps == nullptr)
+        {
+            EXPECT_EQ(unit->GetEquipmentCount(), 0) << c.type;
+        }
+        else
+        {
+            ASSERT_EQ(unit->GetEquipmentCount(), 1) << c.type;
+            EXPECT_EQ(unit->GetEquipment(0)->GetTypeId(), FindRecordByName(c.keeps)) << c.type;
+        }
         for (int32_t tick = 0; tick < 40 && unit->IsPlaced(); ++tick)
             unit->PrepareStep();
-        EXPECT_EQ(unit->GetEquipmentCount(), 0) << type;
-        EXPECT_EQ(ObjectsOfType("Pile"), ++dropped) << type;
+        EXPECT_FALSE(unit->IsPlaced()) << c.type;
         ReleaseUnits();
     }
 }

@@ -98,7 +98,7 @@ std::vector<uint8_t> UnsortedList()
     put(1);
     bytes.push_back('P');
     put(3);
-    put(-1);
+    put(0);
     for (int32_t key : {8, -4, 3})
     {
         put(key);
@@ -110,16 +110,40 @@ std::vector<uint8_t> UnsortedList()
     return bytes;
 }
 
-TEST_F(NamedPointTest, UnsortedArrayFromBytesIsFoundByItsKeys)
+TEST_F(NamedPointTest, PointsKeepTheStreamsOrderAndSaveAsTheyWereRead)
 {
-    ASSERT_EQ(LoadFromBytes(world->GetNamedPoints(), UnsortedList()), CStream::StateOk);
-    EXPECT_EQ(Keys(*world, "p"), (std::vector<int32_t>{-4, 3, 8}));
-    for (int32_t key : {8, -4, 3})
+    const std::vector<uint8_t> bytes = UnsortedList();
+    ASSERT_EQ(LoadFromBytes(world->GetNamedPoints(), bytes), CStream::StateOk);
+    EXPECT_EQ(Keys(*world, "p"), (std::vector<int32_t>{8, -4, 3}));
+    EXPECT_EQ(SavedBytes(world->GetNamedPoints()), bytes);
+    // The search takes the points as ordered: here it reaches 3 and misses the keys out of order.
+    int32_t x = 0, y = 0, z = 0, heading = 0;
+    EXPECT_EQ(world->GetNamedPoint("P", 3, x, y, z, heading), 1);
+    EXPECT_EQ(x, 64 + 30);
+    EXPECT_EQ(world->GetNamedPoint("P", 8, x, y, z, heading), 0);
+}
+
+TEST_F(NamedPointTest, ADamagedPointArrayKeepsItsNameAndTheNamesAfterIt)
+{
+    // Three names; the point count of the first does not fit the data.
+    std::vector<uint8_t> bytes;
+    PutInt(bytes, 3);
+    PutInt(bytes, -1);
+    for (const char* name : {"P", "Q", "R"})
     {
-        int32_t x = 0, y = 0, z = 0, heading = 0;
-        ASSERT_EQ(world->GetNamedPoint("P", key, x, y, z, heading), 1) << key;
-        EXPECT_EQ(x, 64 + key * 10);
+        PutInt(bytes, 1);
+        bytes.push_back(static_cast<uint8_t>(name[0]));
+        PutInt(bytes, name[0] == 'P' ? 1000 : 0);
+        PutInt(bytes, -1);
     }
+    EXPECT_EQ(LoadFromBytes(world->GetNamedPoints(), bytes), CStream::StateNotAllowed);
+    const CNamedPointListArray& list = world->GetNamedPoints();
+    ASSERT_EQ(list.GetSize(), 3);
+    EXPECT_EQ(list[0].name, CStr("P"));
+    for (int32_t i = 0; i < list.GetSize(); ++i)
+        EXPECT_EQ(list[i].points.GetSize(), 0) << i;
+    EXPECT_TRUE(list[1].name.IsEmpty());
+    EXPECT_TRUE(list[2].name.IsEmpty());
 }
 
 TEST_F(NamedPointTest, BadCountsLeaveTheListEmptyInState2)

@@ -51,6 +51,9 @@ c4: mov eax, [0]
 c5: push 0x1000
     call native ScriptRoot.SerializeInt(int)
     ret 4
+c6: jmp short c6
+c7: mov eax, 0x10
+    jmp eax
 e2: mov eax, [esp+8]
     add eax, [esp+12]
     add eax, [esp+16]
@@ -61,6 +64,8 @@ command 1 c1
 command 3 c3
 command 4 c4
 command 5 c5
+command 6 c6
+command 7 c7
 event 2 e2
 )";
 
@@ -173,6 +178,37 @@ TEST_F(ScriptInstanceTest, AFaultMarksTheInstanceUntilItsModuleIsReloaded)
     EXPECT_FALSE(instance->IsFaulted());
     EXPECT_EQ(instance->CallCommand2(3, 10, 4), 6);
     CScriptInstance::Destroy(instance);
+}
+
+TEST_F(ScriptInstanceTest, TheStopReportNamesTheCauseAndWhereTheRunStopped)
+{
+    ASSERT_NE(m_module, nullptr);
+    struct Case
+    {
+        int32_t command;
+        const char* expected;
+        bool opcode;
+    };
+    const Case cases[] = {
+        {4, "): read without rights at 0x00000000, code offset 0x", true},
+        {6, "): instruction budget exhausted, code offset 0x", false},
+        {7, "): execute outside code, guest address 0x00000010 outside the module's code", false},
+    };
+    for (const Case& c : cases)
+    {
+        CScriptInstance* instance = CScriptInstance::Create(m_module, nullptr);
+        ASSERT_NE(instance, nullptr);
+        g_reports.clear();
+        EXPECT_EQ(instance->CallCommand0(c.command), 0);
+        EXPECT_TRUE(instance->IsFaulted());
+        ASSERT_FALSE(g_reports.empty()) << c.command;
+        const std::string& report = g_reports.back();
+        EXPECT_NE(report.find("Script instance of module"), std::string::npos) << report;
+        EXPECT_NE(report.find(c.expected), std::string::npos) << report;
+        EXPECT_EQ(report.find(", opcode ") != std::string::npos, c.opcode) << report;
+        EXPECT_EQ(report.find("unknown"), std::string::npos) << report;
+        CScriptInstance::Destroy(instance);
+    }
 }
 
 TEST_F(ScriptInstanceTest, InstancesSaveTheirHeaderAndTheirScriptsDataAndShareTheirModuleAfterLoading)

@@ -378,10 +378,50 @@ TEST_F(CompiledScriptTest, ReloadSwapsANewerFileIntoTheSameModule)
     EXPECT_EQ(CCompiledScript::FindLoaded(ModuleId(4)), module);
     EXPECT_EQ(CCompiledScript::FindLoaded(ModuleId(1)), nullptr);
     EXPECT_EQ(Run(module->GetStateEntry(0)), 5u);
-    // Old code stays mapped for scripts that still hold its addresses.
-    EXPECT_EQ(Run(oldState), 3u);
+    // No call ran in the old code: its regions are gone.
+    EXPECT_EQ(module->GetRetiredImageCount(), 0);
+    EXPECT_EQ(Run(oldState), 0u);
+    EXPECT_TRUE(CScriptSandbox::Program().Bridge().LastCallFailed());
     EXPECT_EQ(module->Reload(), CCompiledScript::Unchanged);
     module->Release();
+    module->Release();
+}
+
+TEST_F(CompiledScriptTest, ReloadingKeepsTheReplacedCodeOnlyWhileACallRunsInIt)
+{
+    Place("m.kco", WriteBodyBytes(AssembleModule(ModuleSource(1))), ModuleId(1));
+    CCompiledScript* module = CCompiledScript::GetByFileName("m.kco");
+    ASSERT_NE(module, nullptr);
+
+    // A reload asked for while the module's code runs (script code calling the console, say): the code it returns
+    // into stays until the outermost call has returned.
+    const uint32_t oldState = module->GetStateEntry(0);
+    module->EnterCode();
+    module->EnterCode();
+    PlaceOnly("m.kco", WriteBodyBytes(AssembleModule(ModuleSource(2))), ModuleId(2));
+    ASSERT_EQ(module->Reload(), CCompiledScript::Reloaded);
+    EXPECT_EQ(module->GetRetiredImageCount(), 1);
+    EXPECT_EQ(Run(oldState), 1u);
+    EXPECT_EQ(Run(module->GetStateEntry(0)), 2u);
+    module->LeaveCode();
+    EXPECT_EQ(module->GetRetiredImageCount(), 1);
+    module->LeaveCode();
+    EXPECT_EQ(module->GetRetiredImageCount(), 0);
+    EXPECT_EQ(Run(oldState), 0u);
+    EXPECT_TRUE(CScriptSandbox::Program().Bridge().LastCallFailed());
+
+    // A thousand reloads take no more guest space than two: the trial's regions, then the freed ones again.
+    uint32_t settled = 0;
+    for (int32_t i = 3; i < 1003; ++i)
+    {
+        PlaceOnly("m.kco", WriteBodyBytes(AssembleModule(ModuleSource(i))), ModuleId(static_cast<uint8_t>(i % 2)));
+        ASSERT_EQ(module->Reload(), CCompiledScript::Reloaded) << i;
+        ASSERT_EQ(Run(module->GetStateEntry(0)), static_cast<uint32_t>(i));
+        if (i == 4)
+            settled = NextRegion();
+    }
+    EXPECT_EQ(NextRegion(), settled);
+    EXPECT_EQ(module->GetRetiredImageCount(), 0);
     module->Release();
 }
 
