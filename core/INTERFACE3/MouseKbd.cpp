@@ -32,6 +32,8 @@ struct ButtonTrack
     int32_t clickY = 0;
     int32_t clickZ = 0;
     uint32_t clickTime = 0;
+    // A single click waits for its pair (the clock may start near 0, so a time of 0 cannot mark "none").
+    bool clickPending = false;
 };
 
 struct RepeatEntry
@@ -370,7 +372,7 @@ void MouseHandler(const platform::InputRecord& record, uint32_t flags)
                        Near(state.y, track.pressY, ClickDistance) && Near(state.z, track.pressZ, WheelTolerance);
     if (!click)
         return;
-    const bool doubleClick = record.timeMs - track.clickTime <= DoubleClickTimeMs &&
+    const bool doubleClick = track.clickPending && record.timeMs - track.clickTime <= DoubleClickTimeMs &&
                              Near(state.x, track.clickX, DoubleClickDistance) &&
                              Near(state.y, track.clickY, DoubleClickDistance) &&
                              Near(state.z, track.clickZ, WheelTolerance);
@@ -378,11 +380,13 @@ void MouseHandler(const platform::InputRecord& record, uint32_t flags)
     {
         Send(InputEventCode::LeftDoubleClick + 3 * index, event, eventFlags);
         track.clickTime = 0;
+        track.clickPending = false;
     }
     else
     {
         Send(InputEventCode::LeftClick + index, event, eventFlags);
         track.clickTime = record.timeMs;
+        track.clickPending = true;
         track.clickX = state.x;
         track.clickY = state.y;
         track.clickZ = state.z;

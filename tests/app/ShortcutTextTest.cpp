@@ -13,7 +13,7 @@ namespace shortcut_text_test
 
 int32_t Names(CWStr& out, const char* key)
 {
-    const std::string text = std::strcmp(key, "translateKeyCtrl") == 0 ? "Ctrl"
+    const std::string text = std::strcmp(key, "translateKeyLCONTROL") == 0 ? "Ctrl"
                              : std::strcmp(key, "translateKeyA") == 0  ? "A"
                              : std::strcmp(key, "translateShortcutKeyPrefix") == 0 ? "Key:"
                                                                                    : "";
