@@ -48,9 +48,11 @@ TEST(ShortcutText, FormsByPrefixModifierAndFlags)
         const char* text;
     };
     const Case cases[] = {
-        {0, 0x1E, 0x1D, true, "Key: Ctrl + A"}, {0, 0x1E, 0x1D, false, "Ctrl + A"}, {0, 0x1E, 0, true, "Key: A"},
-        {0, 0x1E, 0, false, "A"},               {0, 0, 0x1D, true, ""},              {10, 0x1E, 0x1D, false, "A"},
-        {0, 0x1E, 0x7F, false, "A"},            {0, 0x7F, 0, false, ""},             {-1, 0x1E, 0x1D, false, "Ctrl + A"},
+        {11, 0x1E, 0x1D, true, "Key: Ctrl + A"}, {11, 0x1E, 0x1D, false, "Ctrl + A"}, {11, 0x1E, 0, true, "Key: A"},
+        {11, 0x1E, 0, false, "A"},               {11, 0, 0x1D, true, ""},              {10, 0x1E, 0x1D, false, "A"},
+        {11, 0x1E, 0x7F, false, "A"},            {11, 0x7F, 0, false, ""},             {-1, 0x1E, 0x1D, false, "Ctrl + A"},
+        // The camera rows never show a modifier.
+        {0, 0x1E, 0x1D, false, "A"},
     };
     for (const Case& c : cases)
     {
@@ -59,7 +61,7 @@ TEST(ShortcutText, FormsByPrefixModifierAndFlags)
         EXPECT_EQ(Narrow(out), c.text) << c.binding << " " << c.key << " " << c.modifier;
     }
     CWStr out;
-    FormatShortcutKey(0, 0x1E, 0x1D, out, true);
+    FormatShortcutKey(11, 0x1E, 0x1D, out, true);
     EXPECT_EQ(Narrow(out), "Key: Ctrl + A");
     hiding.flags = flags;
     SetTranslationHook(before);
