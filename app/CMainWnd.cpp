@@ -74,6 +74,7 @@ CMainWnd::CMainWnd(CGameClock& clock) : m_clock(clock), m_mainThread(std::this_t
     g_current = this;
     CLoadingScreen::SetFrameThread(m_mainThread);
     SetInputBackend(&m_input);
+    platform::SetClipboard(&m_clipboard);
 }
 
 CMainWnd::~CMainWnd()
@@ -81,6 +82,8 @@ CMainWnd::~CMainWnd()
     CLoadingScreen::SetFrameThread(std::thread::id());
     if (GetInputBackend() == &m_input)
         SetInputBackend(nullptr);
+    if (&platform::GetClipboard() == &m_clipboard)
+        platform::SetClipboard(nullptr);
     RunGameThread(0);
     {
         std::lock_guard lock(m_threadMutex);

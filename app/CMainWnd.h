@@ -3,6 +3,7 @@
 #include "app/CFrameGate.h"
 #include "app/ShellServices.h"
 #include "platform/media/Event.h"
+#include "platform/media/SdlClipboard.h"
 #include "platform/media/SdlInput.h"
 #include "platform/media/Window.h"
 
@@ -101,6 +102,7 @@ private:
     CFrameGate m_gate;
     platform::Window m_window;
     platform::SdlInput m_input;
+    platform::SdlClipboard m_clipboard;
     std::thread::id m_mainThread;
     std::mutex m_threadMutex;
     std::thread m_gameThread;

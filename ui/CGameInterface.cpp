@@ -1,6 +1,7 @@
 #include "ui/CGameInterface.h"
 
 #include "core/INTERFACE3/MouseKbd.h"
+#include "ui/InterfaceOptions.h"
 
 #include <atomic>
 
@@ -34,6 +35,11 @@ CGameInterface* CGameInterface::Current()
 
 void CGameInterface::Step(int32_t /*flags*/)
 {
+    // The player's options steer the devices.
+    const InterfaceOptionsState& options = InterfaceOptions();
+    SetReverseMouse(options.mouseButtonsSwapped);
+    if (options.sensitivity > 0.0f)
+        SetMouseSensitivity(options.sensitivity);
     DInputStep(0);
 }
 

@@ -20,7 +20,8 @@ enum class EventType
     KeyDown,
     KeyUp,
     Exposed,   // the window must be drawn again
-    TextInput, // text the keyboard or the input method produced (UTF-8 in text)
+    TextInput,   // text the keyboard or the input method produced (UTF-8 in text)
+    TextEditing, // the input method's text being composed (UTF-8 in text; x the cursor, y the selection length)
 };
 
 // Mouse buttons as the window system numbers them.

@@ -77,6 +77,15 @@ bool Translate(const SDL_Event& sdl, Event& event)
             event.keyCode = sdl.key.keysym.sym;
             event.repeat = sdl.key.repeat != 0;
             return true;
+        case SDL_TEXTEDITING:
+            event.type = EventType::TextEditing;
+            event.windowId = sdl.edit.windowID;
+            static_assert(sizeof(event.text) == sizeof(sdl.edit.text));
+            std::memcpy(event.text, sdl.edit.text, sizeof(event.text));
+            event.text[sizeof(event.text) - 1] = 0;
+            event.x = sdl.edit.start;
+            event.y = sdl.edit.length;
+            return true;
         case SDL_TEXTINPUT:
             event.type = EventType::TextInput;
             event.windowId = sdl.text.windowID;

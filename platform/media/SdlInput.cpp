@@ -222,7 +222,11 @@ void SdlInput::OnEvent(const Event& event)
             return;
         }
         case EventType::TextInput:
+            m_composition.clear();
             OnText(event.text);
+            return;
+        case EventType::TextEditing:
+            m_composition = event.text;
             return;
         case EventType::MouseMove:
             if (event.dx != 0)
@@ -401,6 +405,14 @@ bool PushInputEvent(const Event& event)
             sdl.key.repeat = event.repeat ? 1 : 0;
             sdl.key.keysym.scancode = static_cast<SDL_Scancode>(event.scanCode);
             sdl.key.keysym.sym = event.keyCode;
+            break;
+        case EventType::TextEditing:
+            sdl.type = SDL_TEXTEDITING;
+            sdl.edit.windowID = windowId;
+            std::memcpy(sdl.edit.text, event.text, sizeof(sdl.edit.text));
+            sdl.edit.text[sizeof(sdl.edit.text) - 1] = 0;
+            sdl.edit.start = event.x;
+            sdl.edit.length = event.y;
             break;
         case EventType::TextInput:
             sdl.type = SDL_TEXTINPUT;

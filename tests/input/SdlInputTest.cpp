@@ -1,6 +1,7 @@
 // The input module over the window system's events (dummy video driver, events pushed into its queue).
 #include "tests/input/InputFixture.h"
 
+#include "platform/Clipboard.h"
 #include "platform/media/Events.h"
 #include "platform/media/SdlInput.h"
 #include "platform/media/Window.h"
@@ -206,6 +207,32 @@ TEST_F(SdlInputModule, OneWheelNotchIs120AndButtonsAreLeftRightMiddle)
     EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{522, 513, 516, 519}));
     EXPECT_EQ(RoutedEvents()[0].c, 120);
     EXPECT_EQ(GetInputState().z, 120);
+}
+
+TEST_F(SdlInputModule, TheInputMethodsCompositionAndTheClipboards)
+{
+    platform::SdlInput::StartTextInput();
+    Event event;
+    event.type = EventType::TextEditing;
+    std::strcpy(event.text, "\xE3\x81\x8B");
+    ASSERT_TRUE(platform::PushInputEvent(event));
+    Pump();
+    EXPECT_EQ(input.GetComposition(), "\xE3\x81\x8B");
+    PushText("\xE3\x81\x8B");
+    Pump();
+    EXPECT_EQ(input.GetComposition(), "");
+    std::string text;
+    ASSERT_TRUE(input.TakeTextResult(text));
+    EXPECT_EQ(text, "\xE3\x81\x8B");
+
+    platform::MemoryClipboard memory;
+    EXPECT_FALSE(memory.GetText(text));
+    platform::SetClipboard(&memory);
+    EXPECT_TRUE(platform::GetClipboard().SetText("\xC3\xA9t\xC3\xA9"));
+    ASSERT_TRUE(memory.GetText(text));
+    EXPECT_EQ(text, "\xC3\xA9t\xC3\xA9");
+    platform::SetClipboard(nullptr);
+    EXPECT_NE(&platform::GetClipboard(), &memory);
 }
 
 TEST(SdlInputTables, EveryKeyCodeMapsBackToItsScanCode)
