@@ -5,6 +5,7 @@
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
 #include "core/CStr.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "core/Network2/CDPNetBase.h"
 #include "graphics/FrameRenderer.h"
@@ -74,6 +75,11 @@ void CShellServices::Hooks::SetGameRate(uint32_t rate)
 {
     if (CMainWnd* window = CMainWnd::Current())
         window->SetGameRate(rate);
+}
+
+void CShellServices::Hooks::FlushInput()
+{
+    ::FlushInput();
 }
 
 void CShellServices::Hooks::RequestTickResync()

@@ -31,6 +31,7 @@ private:
         void ReapplyGameRate() override;
         void SetGameRate(uint32_t rate) override;
         void RequestTickResync() override;
+        void FlushInput() override;
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;
         void ResetSettings() override;

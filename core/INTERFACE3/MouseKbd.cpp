@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct Module
     std::vector<RepeatEntry> repeats;
     platform::InputFrame frame;
 };
+
+// Asked by loads on any thread; the main thread's next step does it.
+std::atomic<bool> g_flushRequested{false};
 
 Module& M()
 {
@@ -500,6 +504,8 @@ int32_t DInputStep(uint32_t flags)
     Module& module = M();
     if (module.released || !module.wanted || !HasDevices())
         return 0;
+    if (g_flushRequested.exchange(false))
+        flags |= InputFlag::UpdateOnly;
     platform::InputFrame& frame = module.frame;
     module.backend->ReadFrame(frame);
     if (module.reverseButtons != 0)
@@ -776,7 +782,7 @@ void MouseKbdActivate(int32_t active)
 
 void FlushInput()
 {
-    DInputFlush();
+    g_flushRequested = true;
 }
 
 void HookMainWindow(platform::Window* /*window*/) {}

@@ -102,7 +102,7 @@ int32_t IsInputAcquired();
 
 // Takes (1) or gives back (0) the keyboard and mouse, as window focus asks.
 void MouseKbdActivate(int32_t active);
-// Reads and discards the buffered input.
+// The next input step takes the buffered input without effect; any thread may ask (loads on the game thread).
 void FlushInput();
 // Puts the window toolkit's handler in front of the main window's.
 void HookMainWindow(platform::Window* window);

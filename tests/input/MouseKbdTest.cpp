@@ -304,6 +304,16 @@ TEST_F(MouseKbdModule, FlushSendsNothingButKeepsTheState)
     EXPECT_EQ(GetMouseDragStart(InputFlag::LeftButton, &x, &y), 1);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
+
+    // A load asks for the flush; the next step does it, the one after sends again.
+    FlushInput();
+    backend.Key(KeyA, false);
+    DInputStep(0);
+    EXPECT_TRUE(RoutedEvents().empty());
+    EXPECT_FALSE(IsKeyHeld(static_cast<int32_t>(KeyA)));
+    backend.Key(KeyA, true);
+    DInputStep(0);
+    EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{256}));
 }
 
 TEST_F(MouseKbdModule, RecordsOfBothDevicesGoInTheirOrderAndWheelEventsCanBeOff)
