@@ -8,6 +8,8 @@
 #include "platform/media/SdlInput.h"
 #include "ui/InputScript.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -48,12 +50,23 @@ public:
         platform::PushInputEvent(event);
     }
 
+    // In pieces that fit one event of the window system, never splitting a character.
     void Text(const std::string& text) override
     {
-        platform::Event event;
-        event.type = platform::EventType::TextInput;
-        text.copy(event.text, sizeof(event.text) - 1);
-        platform::PushInputEvent(event);
+        size_t at = 0;
+        while (at < text.size())
+        {
+            platform::Event event;
+            event.type = platform::EventType::TextInput;
+            size_t length = std::min(text.size() - at, sizeof(event.text) - 1);
+            while (at + length < text.size() && length > 0 && (static_cast<uint8_t>(text[at + length]) & 0xC0) == 0x80)
+                --length;
+            if (length == 0)
+                length = std::min(text.size() - at, sizeof(event.text) - 1);
+            text.copy(event.text, length, at);
+            platform::PushInputEvent(event);
+            at += length;
+        }
     }
 
     void Console(const std::string& line) override

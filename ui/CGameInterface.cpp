@@ -41,6 +41,7 @@ void CGameInterface::Step(int32_t /*flags*/)
     if (options.sensitivity > 0.0f)
         SetMouseSensitivity(options.sensitivity);
     DInputStep(0);
+    ClampMousePosition(g_screenWidth, g_screenHeight);
 }
 
 int32_t RouteInterfaceInput(int32_t code, const InputEvent& event, uint32_t flags)

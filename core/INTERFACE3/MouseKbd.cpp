@@ -703,6 +703,15 @@ void SetMousePosition(int32_t x, int32_t y)
     state.y = y * 8;
 }
 
+void ClampMousePosition(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    InputState& state = GetInputState();
+    state.x = std::clamp(state.x, 0, width * 8 - 1);
+    state.y = std::clamp(state.y, 0, height * 8 - 1);
+}
+
 void SetMouseBaseFactor(float factor)
 {
     M().baseFactor = factor;

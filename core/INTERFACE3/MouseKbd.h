@@ -82,6 +82,8 @@ int32_t GetMouseY();
 int32_t GetMouseDragStart(int32_t buttonMask, int32_t* x, int32_t* y);
 // Puts the module's pointer at a pixel.
 void SetMousePosition(int32_t x, int32_t y);
+// Keeps the pointer on a screen of the given size (the interface step, after each input step).
+void ClampMousePosition(int32_t width, int32_t height);
 
 // Settings: mouse base factor (screen width x 0.0125), sensitivity, reverse buttons, wheel events, the keypad's
 // translation with Num Lock.

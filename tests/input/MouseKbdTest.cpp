@@ -314,6 +314,12 @@ TEST_F(MouseKbdModule, FlushSendsNothingButKeepsTheState)
     backend.Key(KeyA, true);
     DInputStep(0);
     EXPECT_EQ(RoutedCodes(), (std::vector<int32_t>{256}));
+
+    // The interface step keeps the pointer on the screen.
+    SetMousePosition(-5, 900);
+    ClampMousePosition(640, 480);
+    EXPECT_EQ(GetInputState().x, 0);
+    EXPECT_EQ(GetInputState().y, 480 * 8 - 1);
 }
 
 TEST_F(MouseKbdModule, RecordsOfBothDevicesGoInTheirOrderAndWheelEventsCanBeOff)
