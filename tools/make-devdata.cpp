@@ -700,15 +700,42 @@ CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t
 std::string KeyDisplayName(const std::string& constant)
 {
     static const std::map<std::string, std::string> names = {
-        {"ESCAPE", "Esc"},        {"BACK", "Backspace"},     {"RETURN", "Enter"},        {"LCONTROL", "Left Ctrl"},
-        {"RCONTROL", "Right Ctrl"}, {"LSHIFT", "Left Shift"}, {"RSHIFT", "Right Shift"},   {"LMENU", "Left Alt"},
-        {"RMENU", "Right Alt"},   {"CAPITAL", "Caps Lock"},  {"NUMLOCK", "Num Lock"},     {"SCROLL", "Scroll Lock"},
-        {"PRIOR", "Page Up"},     {"NEXT", "Page Down"},     {"SYSRQ", "Print Screen"},  {"LWIN", "Left Windows"},
-        {"RWIN", "Right Windows"}, {"APPS", "Menu"},         {"MULTIPLY", "Numpad *"},   {"SUBTRACT", "Numpad -"},
-        {"ADD", "Numpad +"},      {"DECIMAL", "Numpad ."},   {"DIVIDE", "Numpad /"},     {"NUMPADENTER", "Numpad Enter"},
-        {"MINUS", "-"},           {"EQUALS", "="},           {"LBRACKET", "["},          {"RBRACKET", "]"},
-        {"SEMICOLON", ";"},       {"APOSTROPHE", "'"},       {"GRAVE", "`"},             {"BACKSLASH", "\\"},
-        {"COMMA", ","},           {"PERIOD", "."},           {"SLASH", "/"},             {"OEM_102", "<>"},
+        {"ESCAPE", "Esc"},
+        {"BACK", "Backspace"},
+        {"RETURN", "Enter"},
+        {"LCONTROL", "Left Ctrl"},
+        {"RCONTROL", "Right Ctrl"},
+        {"LSHIFT", "Left Shift"},
+        {"RSHIFT", "Right Shift"},
+        {"LMENU", "Left Alt"},
+        {"RMENU", "Right Alt"},
+        {"CAPITAL", "Caps Lock"},
+        {"NUMLOCK", "Num Lock"},
+        {"SCROLL", "Scroll Lock"},
+        {"PRIOR", "Page Up"},
+        {"NEXT", "Page Down"},
+        {"SYSRQ", "Print Screen"},
+        {"LWIN", "Left Windows"},
+        {"RWIN", "Right Windows"},
+        {"APPS", "Menu"},
+        {"MULTIPLY", "Numpad *"},
+        {"SUBTRACT", "Numpad -"},
+        {"ADD", "Numpad +"},
+        {"DECIMAL", "Numpad ."},
+        {"DIVIDE", "Numpad /"},
+        {"NUMPADENTER", "Numpad Enter"},
+        {"MINUS", "-"},
+        {"EQUALS", "="},
+        {"LBRACKET", "["},
+        {"RBRACKET", "]"},
+        {"SEMICOLON", ";"},
+        {"APOSTROPHE", "'"},
+        {"GRAVE", "`"},
+        {"BACKSLASH", "\\"},
+        {"COMMA", ","},
+        {"PERIOD", "."},
+        {"SLASH", "/"},
+        {"OEM_102", "<>"},
     };
     const auto found = names.find(constant);
     if (found != names.end())
@@ -733,9 +760,18 @@ std::string KeyDisplayName(const std::string& constant)
 std::string ShortcutDisplayName(const std::string& key)
 {
     const std::string words = key.substr(std::strlen("translateShortcut"));
-    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto upper = [](char c)
+    {
+        return c >= 'A' && c <= 'Z';
+    };
+    auto lower = [](char c)
+    {
+        return c >= 'a' && c <= 'z';
+    };
+    auto digit = [](char c)
+    {
+        return c >= '0' && c <= '9';
+    };
     std::vector<std::string> split(1);
     for (size_t i = 0; i < words.size(); ++i)
     {
@@ -781,7 +817,9 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     if (!file.displayName.IsEmpty())
         entries.Add(CLanEntry{file.displayName, CWStr(u"Development data")});
     const auto addText = [&entries](const char* key, const std::string& text)
-    { entries.Add(CLanEntry{CStr(key), CWStr(std::u16string(text.begin(), text.end()).c_str())}); };
+    {
+        entries.Add(CLanEntry{CStr(key), CWStr(std::u16string(text.begin(), text.end()).c_str())});
+    };
     // The keys' names and the shortcuts' names of the options dialog and the tooltips.
     for (int32_t i = 0; i < KeyNameCount; ++i)
     {

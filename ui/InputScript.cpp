@@ -138,7 +138,8 @@ std::string ParseLine(const std::string& raw, InputScriptLine& out)
         out.values[1] = DefaultStateFrames;
         if (args < 1 || args > 2 || !ReadInt(words[1], 0, 255, out.values[0]))
             return "until-state needs a state and optional frames";
-        return args == 1 || ReadInt(words[2], 1, MaxFrames, out.values[1]) ? "" : "until-state frames lie in 1..1000000";
+        return args == 1 || ReadInt(words[2], 1, MaxFrames, out.values[1]) ? ""
+                                                                           : "until-state frames lie in 1..1000000";
     }
     if (verb == "quit")
     {

@@ -422,11 +422,11 @@ struct LanguageName
 
 // Keyboard languages by the locale's language (and country where it matters).
 constexpr LanguageName Languages[] = {
-    {"cs", 0x0405}, {"da", 0x0406}, {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"de", 0x0407}, {"el", 0x0408},
-    {"en_GB", 0x0809}, {"en", 0x0409}, {"es", 0x0C0A}, {"fi", 0x040B}, {"fr_BE", 0x080C}, {"fr_CA", 0x0C0C},
-    {"fr_CH", 0x100C}, {"fr", 0x040C}, {"hu", 0x040E}, {"it", 0x0410}, {"ja", 0x0411}, {"ko", 0x0412},
-    {"nl_BE", 0x0813}, {"nl", 0x0413}, {"nb", 0x0414}, {"no", 0x0414}, {"pl", 0x0415}, {"pt_BR", 0x0416},
-    {"pt", 0x0816}, {"ru", 0x0419}, {"sk", 0x041B}, {"sv", 0x041D}, {"tr", 0x041F}, {"uk", 0x0422},
+    {"cs", 0x0405},    {"da", 0x0406}, {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"de", 0x0407},    {"el", 0x0408},
+    {"en_GB", 0x0809}, {"en", 0x0409}, {"es", 0x0C0A},    {"fi", 0x040B},    {"fr_BE", 0x080C}, {"fr_CA", 0x0C0C},
+    {"fr_CH", 0x100C}, {"fr", 0x040C}, {"hu", 0x040E},    {"it", 0x0410},    {"ja", 0x0411},    {"ko", 0x0412},
+    {"nl_BE", 0x0813}, {"nl", 0x0413}, {"nb", 0x0414},    {"no", 0x0414},    {"pl", 0x0415},    {"pt_BR", 0x0416},
+    {"pt", 0x0816},    {"ru", 0x0419}, {"sk", 0x041B},    {"sv", 0x041D},    {"tr", 0x041F},    {"uk", 0x0422},
     {"zh_TW", 0x0404}, {"zh", 0x0804},
 };
 
@@ -498,8 +498,8 @@ void LoadLocalKeyNames(uint32_t languageId)
     {
         auto& local = tables.localNames[static_cast<size_t>(i)];
         char key[LocalNameSize];
-        std::snprintf(key, sizeof(key), "translateKeyboardLocale%04XKey%04X", static_cast<unsigned>(languageId & 0xFFFF),
-                      static_cast<unsigned>(KeyNames[i].code));
+        std::snprintf(key, sizeof(key), "translateKeyboardLocale%04XKey%04X",
+                      static_cast<unsigned>(languageId & 0xFFFF), static_cast<unsigned>(KeyNames[i].code));
         if (HasTranslation(key) != 0)
             std::memcpy(local.data(), key, std::strlen(key) + 1);
         else
@@ -596,7 +596,8 @@ int32_t IsBindingKey(int32_t row, int32_t code)
         return 1;
     const std::array<uint8_t, 256>& keys = GetInputState().keyState;
     if (binding.modifier != 0)
-        return binding.modifier > 0 && binding.modifier < 256 && (keys[static_cast<size_t>(binding.modifier)] & 0x80) != 0
+        return binding.modifier > 0 && binding.modifier < 256 &&
+                       (keys[static_cast<size_t>(binding.modifier)] & 0x80) != 0
                    ? 1
                    : 0;
     return GetPressedModifierKey(keys) == 0 ? 1 : 0;

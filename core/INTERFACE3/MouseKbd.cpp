@@ -282,11 +282,8 @@ void KeyHandler(const platform::InputRecord& record, uint32_t flags)
     entry = static_cast<uint8_t>((record.data & 0x80) | (entry & 1));
     const bool pressed = (record.data & 0x80) != 0;
 
-    const uint32_t keyWord = pressed ? DInputTranslateKey(record)
-                                     : static_cast<uint32_t>(DInputScanToVirtualKey(code)) |
-                                           (Held(state.keyState, KeyCode::LeftAlt) && DInputScanToVirtualKey(code) != 0
-                                                ? KeyWord::LeftAltDown
-                                                : 0);
+    // A release gives no characters.
+    const uint32_t keyWord = DInputTranslateKey(record);
     const uint32_t due = record.timeMs + FirstRepeatDelayMs;
 
     state.flags = static_cast<uint8_t>((state.flags & ~(InputFlag::Shift | InputFlag::Ctrl | InputFlag::Alt)) |
@@ -328,8 +325,8 @@ void MouseHandler(const platform::InputRecord& record, uint32_t flags)
         case platform::MouseOffsetX:
         case platform::MouseOffsetY:
         {
-            const float moved = static_cast<float>(static_cast<int32_t>(record.data)) * module.baseFactor *
-                                module.sensitivity;
+            const float moved =
+                static_cast<float>(static_cast<int32_t>(record.data)) * module.baseFactor * module.sensitivity;
             (record.offset == platform::MouseOffsetX ? state.x : state.y) += static_cast<int32_t>(moved);
             return;
         }
@@ -526,9 +523,8 @@ int32_t DInputStep(uint32_t flags)
     while (m < frame.mouse.size() || k < frame.keyboard.size())
     {
         const bool mouseFirst =
-            m < frame.mouse.size() &&
-            (k >= frame.keyboard.size() ||
-             static_cast<int32_t>(frame.mouse[m].sequence - frame.keyboard[k].sequence) < 0);
+            m < frame.mouse.size() && (k >= frame.keyboard.size() ||
+                                       static_cast<int32_t>(frame.mouse[m].sequence - frame.keyboard[k].sequence) < 0);
         if (mouseFirst)
             MouseHandler(frame.mouse[m++], flags);
         else

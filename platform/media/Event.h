@@ -19,7 +19,7 @@ enum class EventType
     MouseWheel,
     KeyDown,
     KeyUp,
-    Exposed,   // the window must be drawn again
+    Exposed,     // the window must be drawn again
     TextInput,   // text the keyboard or the input method produced (UTF-8 in text)
     TextEditing, // the input method's text being composed (UTF-8 in text; x the cursor, y the selection length)
 };
@@ -45,8 +45,8 @@ struct Event
     bool repeat = false;  // key events
     int32_t dx = 0;       // mouse motion since the last motion event
     int32_t dy = 0;
-    uint32_t timeMs = 0;  // when it happened, on the input backend's clock
-    char text[32] = {};   // TextInput
+    uint32_t timeMs = 0; // when it happened, on the input backend's clock
+    char text[32] = {};  // TextInput
 };
 
 } // namespace platform

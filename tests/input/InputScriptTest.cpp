@@ -108,8 +108,9 @@ TEST(InputScript, LinesGoodAndBad)
 
 TEST(InputScript, PlaysALineAFrame)
 {
-    const RecordingHost host = Play("click 100 100\nframes 2\nkey A\ndrag 0 0 10 20 2 2\ntext hi\nconsole Game.Empty\nquit\n"
-                                    "click 1 1\n");
+    const RecordingHost host =
+        Play("click 100 100\nframes 2\nkey A\ndrag 0 0 10 20 2 2\ntext hi\nconsole Game.Empty\nquit\n"
+             "click 1 1\n");
     const std::vector<std::vector<std::string>> expected = {
         {"move 100 100", "down 1 100 100", "up 1 100 100"},
         {},

@@ -175,8 +175,12 @@ TEST_F(KeyBindings, KeyboardLanguageFromTheLocale)
         uint32_t id;
     };
     const Case cases[] = {
-        {"", "de_DE.UTF-8", 0x0407}, {"", "de_CH.UTF-8", 0x0807}, {"fr_FR", "de_DE", 0x040C},
-        {"", "C", 0x0409},           {"", "", 0x0409},            {"", "den_XX", 0x0409},
+        {"", "de_DE.UTF-8", 0x0407},
+        {"", "de_CH.UTF-8", 0x0807},
+        {"fr_FR", "de_DE", 0x040C},
+        {"", "C", 0x0409},
+        {"", "", 0x0409},
+        {"", "den_XX", 0x0409},
     };
     const char* savedAll = std::getenv("LC_ALL");
     const char* savedMessages = std::getenv("LC_MESSAGES");

@@ -51,8 +51,8 @@ TEST_F(MouseKbdModule, AHeldKeyRepeatsAfter400MsThenEvery150AndALateFrameSendsTh
         std::vector<uint32_t> downs;
     };
     const Case cases[] = {
-        {"every 50 ms", {0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700, 750, 800, 850, 900, 950,
-                         1000},
+        {"every 50 ms",
+         {0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700, 750, 800, 850, 900, 950, 1000},
          {0, 400, 550, 700, 850, 1000}},
         {"late", {0, 100, 1000}, {0, 1000, 1000, 1000, 1000, 1000}},
         {"just before the first", {0, 399}, {0}},

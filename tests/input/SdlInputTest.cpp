@@ -1,10 +1,10 @@
 // The input module over the window system's events (dummy video driver, events pushed into its queue).
-#include "tests/input/InputFixture.h"
+#include "platform/media/SdlInput.h"
 
 #include "platform/Clipboard.h"
 #include "platform/media/Events.h"
-#include "platform/media/SdlInput.h"
 #include "platform/media/Window.h"
+#include "tests/input/InputFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +250,8 @@ TEST(SdlInputTables, EveryKeyCodeMapsBackToItsScanCode)
     EXPECT_EQ(platform::SdlInput::KeyCodeOfScanCode(200), 0u);
     EXPECT_EQ(platform::UnicodeToWindows1252(0x20AC), 0x80);
     EXPECT_EQ(platform::UnicodeToWindows1252(0x436), -1);
-    EXPECT_EQ(platform::DecodeUtf8("a\xC3\xA9\xFF\xE2\x82"), (std::vector<uint32_t>{'a', 0xE9, 0xFFFD, 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(platform::DecodeUtf8("a\xC3\xA9\xFF\xE2\x82"),
+              (std::vector<uint32_t>{'a', 0xE9, 0xFFFD, 0xFFFD, 0xFFFD}));
 }
 
 } // namespace sdl_input_test
