@@ -3,6 +3,7 @@
 #include "app/CGameClock.h"
 #include "app/CLoadingScreen.h"
 #include "app/DeterminismCommands.h"
+#include "app/InputScriptRunner.h"
 #include "app/ShellGameView.h"
 #include "app/ShellState.h"
 #include "app/ShellTimers.h"
@@ -72,11 +73,17 @@ CMainWnd::CMainWnd(CGameClock& clock) : m_clock(clock), m_mainThread(std::this_t
     m_tickLength = cyclesPerMs * InitialTickLengthMs;
     g_current = this;
     CLoadingScreen::SetFrameThread(m_mainThread);
+    SetInputBackend(&m_input);
+    platform::SetClipboard(&m_clipboard);
 }
 
 CMainWnd::~CMainWnd()
 {
     CLoadingScreen::SetFrameThread(std::thread::id());
+    if (GetInputBackend() == &m_input)
+        SetInputBackend(nullptr);
+    if (&platform::GetClipboard() == &m_clipboard)
+        platform::SetClipboard(nullptr);
     RunGameThread(0);
     {
         std::lock_guard lock(m_threadMutex);
@@ -135,6 +142,7 @@ void CMainWnd::MainLoop()
 
 bool CMainWnd::RunFrame()
 {
+    StepInputScript();
     if (!DispatchPendingMessages())
         return EndLoop();
 
@@ -233,6 +241,7 @@ bool CMainWnd::DispatchPendingMessages()
     platform::Event event;
     while (m_window.IsOpen() && platform::PollEvent(event))
         HandleEvent(event);
+    m_input.EndPump();
     // SIGTERM or SIGINT: the same quit as closing the window.
     if (platform::TerminationRequested() && IsQuitRequested() == 0)
     {
@@ -252,6 +261,8 @@ void CMainWnd::HandleEvent(const platform::Event& event)
 {
     if (event.windowId != 0 && event.windowId != m_window.GetId())
         return;
+    if (Shell().inputIgnore == 0)
+        m_input.OnEvent(event);
     switch (event.type)
     {
         case platform::EventType::CloseRequested:
@@ -263,7 +274,12 @@ void CMainWnd::HandleEvent(const platform::Event& event)
             OnActivate(event.type == platform::EventType::FocusGained);
             break;
         case platform::EventType::MouseMove:
-            SetMousePoint(event.x, event.y);
+            // While the input module holds the mouse the pointer moves by its records; the window's own point
+            // stands still.
+            if (IsInputAcquired() != 0)
+                m_mousePoint = static_cast<int64_t>(std::max(GetMouseX(), 0)) << 32 | std::max(GetMouseY(), 0);
+            else
+                SetMousePoint(event.x, event.y);
             break;
         case platform::EventType::MouseLeft:
             // Outside the window the desktop's pointer shows; the frame draws none and picks nothing.
@@ -271,9 +287,10 @@ void CMainWnd::HandleEvent(const platform::Event& event)
             break;
         case platform::EventType::MouseButtonDown:
         case platform::EventType::MouseButtonUp:
-            SetMousePoint(event.x, event.y);
-            if (Shell().inputIgnore == 0 && IsSystemCursorMode() != 0)
-                SetSystemCursorMode(0);
+            if (IsInputAcquired() == 0)
+                SetMousePoint(event.x, event.y);
+            if (Shell().inputIgnore == 0 && IsMouseReleased() != 0)
+                SetMouseReleased(false);
             break;
         default:
             break;
@@ -287,12 +304,20 @@ bool CMainWnd::GetMousePoint(int32_t& x, int32_t& y) const
         return false;
     x = static_cast<int32_t>(point >> 32);
     y = static_cast<int32_t>(point & 0x7FFFFFFF);
+    if (IsInputAcquired() != 0)
+    {
+        x = GetMouseX();
+        y = GetMouseY();
+    }
     return true;
 }
 
 void CMainWnd::SetMousePoint(int32_t x, int32_t y)
 {
-    m_mousePoint = static_cast<int64_t>(std::max(x, 0)) << 32 | std::max(y, 0);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    m_mousePoint = static_cast<int64_t>(x) << 32 | y;
+    SetMousePosition(x, y);
 }
 
 void CMainWnd::OnActivate(bool active)
@@ -326,8 +351,10 @@ void CMainWnd::OnActivate(bool active)
             m_pausedByDeactivation = 0;
         }
     }
-    // The window does not take the focus back on deactivation: the user switched away on purpose.
-    MouseKbdActivate(active ? 1 : 0);
+    // The window does not take the focus back on deactivation: the user switched away on purpose. A scripted run
+    // holds the devices whatever the window system says of the focus.
+    if (IsInputScriptRunning() == 0)
+        MouseKbdActivate(active ? 1 : 0);
 }
 
 bool CMainWnd::IsGameThread() const

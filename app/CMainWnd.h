@@ -3,6 +3,8 @@
 #include "app/CFrameGate.h"
 #include "app/ShellServices.h"
 #include "platform/media/Event.h"
+#include "platform/media/SdlClipboard.h"
+#include "platform/media/SdlInput.h"
 #include "platform/media/Window.h"
 
 #include <atomic>
@@ -80,6 +82,9 @@ public:
     bool GetMousePoint(int32_t& x, int32_t& y) const;
     void SetMousePoint(int32_t x, int32_t y);
 
+    // The keyboard and mouse this window's events feed; the input module reads it.
+    platform::SdlInput& GetInput() { return m_input; }
+
     CFrameGate& GetGate() { return m_gate; }
     CGameClock& GetClock() { return m_clock; }
 
@@ -96,6 +101,8 @@ private:
     CShellServices m_services;
     CFrameGate m_gate;
     platform::Window m_window;
+    platform::SdlInput m_input;
+    platform::SdlClipboard m_clipboard;
     std::thread::id m_mainThread;
     std::mutex m_threadMutex;
     std::thread m_gameThread;

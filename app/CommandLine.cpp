@@ -138,6 +138,8 @@ std::vector<GameOption> ReadGameOptions(const CommandArguments& arguments)
             option.kind = GameOption::Player;
         else if (EqualNoCase(pieces[i], "-benchmark"))
             option.kind = GameOption::Benchmark;
+        else if (EqualNoCase(pieces[i], "-inputscript"))
+            option.kind = GameOption::InputScript;
         else
             continue;
         if (i + 1 >= pieces.size())

@@ -39,13 +39,14 @@ struct GameOption
     {
         Player,
         Benchmark,
+        InputScript,
     };
     Kind kind = Player;
     std::string value;
 };
 
-// Reads the second pass's options: "-player" and "-benchmark" compared as whole arguments ignoring case, each
-// taking the next (non-empty) argument; an option that is the last argument ends the pass.
+// Reads the second pass's options: "-player", "-benchmark" and "-inputscript" compared as whole arguments ignoring
+// case, each taking the next (non-empty) argument; an option that is the last argument ends the pass.
 std::vector<GameOption> ReadGameOptions(const CommandArguments& arguments);
 
 // 1 when an argument holds "-benchmark" (case-sensitive).

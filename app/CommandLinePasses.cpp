@@ -1,6 +1,7 @@
 #include "app/CommandLinePasses.h"
 
 #include "app/CommandLine.h"
+#include "app/InputScriptRunner.h"
 #include "app/ShellState.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CStr.h"
@@ -48,6 +49,10 @@ void ParseGameOptions(const CommandArguments& arguments)
                 chosen = CPlayerProfile::Load(name);
             if (chosen != 0)
                 FrontEndProfileChosen();
+        }
+        else if (option.kind == GameOption::InputScript)
+        {
+            StartInputScript(option.value);
         }
         else
         {

@@ -1,10 +1,13 @@
 #include "app/GraphicsHookSetup.h"
 
 #include "app/CMainWnd.h"
+#include "core/INTERFACE3/services/InputState.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/device/GfxBackend.h"
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
+
+#include <cstddef>
 
 namespace
 {
@@ -63,25 +66,19 @@ int32_t IsForeground()
     return window != nullptr && window->HasInputFocus() ? 1 : 0;
 }
 
-// Until the input devices answer, the keys the window system reports.
 uint8_t KeyState(int32_t code)
 {
-    constexpr int32_t LeftShift = 0x2A;
-    constexpr int32_t RightShift = 0x36;
-    constexpr uint8_t Held = 0x80;
-    if ((code == LeftShift || code == RightShift) && platform::IsKeyDown(platform::Key::Shift))
-        return Held;
-    return 0;
+    return code >= 0 && code < 256 ? GetInputState().keyState[static_cast<size_t>(code)] : 0;
 }
 
-// The input layer's mouse point counts eighths of a pixel.
+// The input module's pointer in eighths of a pixel, while the pointer is over the window.
 bool MousePosition(int32_t& x, int32_t& y)
 {
     CMainWnd* main = CMainWnd::Current();
     if (main == nullptr || !main->GetMousePoint(x, y))
         return false;
-    x *= 8;
-    y *= 8;
+    x = GetInputState().x;
+    y = GetInputState().y;
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
 #include "core/CStr.h"
+#include "core/INTERFACE3/MouseKbd.h"
+#include "core/INTERFACE3/services/InputState.h"
 #include "core/Network2/CDPNetBase.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
@@ -26,6 +28,7 @@
 #include "ui/CPlayerProfile.h"
 #include "ui/GameDialogs.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/KeyBindingTable.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
 
@@ -72,6 +75,11 @@ void CShellServices::Hooks::SetGameRate(uint32_t rate)
 {
     if (CMainWnd* window = CMainWnd::Current())
         window->SetGameRate(rate);
+}
+
+void CShellServices::Hooks::FlushInput()
+{
+    ::FlushInput();
 }
 
 void CShellServices::Hooks::RequestTickResync()
@@ -158,14 +166,26 @@ bool CShellServices::Session::IsPaused()
     return CDPNetBase::IsPaused();
 }
 
+void CShellServices::Interface::AppendCommandShortcutText(int32_t command, CWStr& text)
+{
+    CWStr shortcut;
+    if (GetCommandShortcutText(command, shortcut) != 0)
+        text += shortcut;
+}
+
 bool CShellServices::Interface::IsShiftDown()
 {
-    return platform::IsKeyDown(platform::Key::Shift);
+    return IsShiftKeyDown();
 }
 
 bool CShellServices::Interface::IsCtrlOrShiftDown()
 {
-    return platform::IsKeyDown(platform::Key::Control) || platform::IsKeyDown(platform::Key::Shift);
+    return IsCtrlOrShiftKeyDown();
+}
+
+bool CShellServices::Interface::IsAltDown()
+{
+    return IsAltKeyDown();
 }
 
 bool CShellServices::Interface::AreMouseButtonsSwapped()

@@ -31,6 +31,7 @@ private:
         void ReapplyGameRate() override;
         void SetGameRate(uint32_t rate) override;
         void RequestTickResync() override;
+        void FlushInput() override;
         void PauseGame(int32_t pause) override;
         bool TakeBenchmarkCampaign(CStr& name) override;
         void ResetSettings() override;
@@ -62,8 +63,10 @@ private:
         void FrontEndOnStateChange(int32_t state) override;
         void LoadKeyBindings() override;
         void ReadKeyboardLayoutNames() override;
+        void AppendCommandShortcutText(int32_t command, CWStr& text) override;
         bool IsShiftDown() override;
         bool IsCtrlOrShiftDown() override;
+        bool IsAltDown() override;
         bool AreMouseButtonsSwapped() override;
         int32_t GetProfileCampaignState(const CStr& name) override;
         void SetProfileCampaignState(const CStr& name, int32_t disabled) override;

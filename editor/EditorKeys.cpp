@@ -3,10 +3,16 @@
 #include "players/EditorArrows.h"
 #include "ui/KeyBindingTable.h"
 
+#include <array>
+#include <cstddef>
+
 int32_t EditorHeldKeyDown(int32_t scanCode, int32_t modifier)
 {
     const KeyBinding& binding = GetKeyBindingTable()[ShowEdgeGridBinding];
-    if (!KeyBindingMatches(binding, scanCode, modifier, KeyBinding::Editor | KeyBinding::Active))
+    std::array<uint8_t, 256> held{};
+    if (modifier > 0 && modifier < 256)
+        held[static_cast<size_t>(modifier)] = 0x80;
+    if (!KeyBindingMatches(binding, scanCode, false, KeyBinding::Editor, held))
         return 0;
     SetEditorArrowsKey(1);
     return 1;

@@ -25,6 +25,7 @@
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
+#include "ui/KeyBindingTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -710,6 +711,106 @@ CArchiveWriter::Entry DemoEntry(const char* name, const char* guidText, uint32_t
     return entry;
 }
 
+// The English name of a key from its constant name ("NUMPAD7" gives "Numpad 7", "LCONTROL" "Left Ctrl").
+std::string KeyDisplayName(const std::string& constant)
+{
+    static const std::map<std::string, std::string> names = {
+        {"ESCAPE", "Esc"},
+        {"BACK", "Backspace"},
+        {"RETURN", "Enter"},
+        {"LCONTROL", "Left Ctrl"},
+        {"RCONTROL", "Right Ctrl"},
+        {"LSHIFT", "Left Shift"},
+        {"RSHIFT", "Right Shift"},
+        {"LMENU", "Left Alt"},
+        {"RMENU", "Right Alt"},
+        {"CAPITAL", "Caps Lock"},
+        {"NUMLOCK", "Num Lock"},
+        {"SCROLL", "Scroll Lock"},
+        {"PRIOR", "Page Up"},
+        {"NEXT", "Page Down"},
+        {"SYSRQ", "Print Screen"},
+        {"LWIN", "Left Windows"},
+        {"RWIN", "Right Windows"},
+        {"APPS", "Menu"},
+        {"MULTIPLY", "Numpad *"},
+        {"SUBTRACT", "Numpad -"},
+        {"ADD", "Numpad +"},
+        {"DECIMAL", "Numpad ."},
+        {"DIVIDE", "Numpad /"},
+        {"NUMPADENTER", "Numpad Enter"},
+        {"MINUS", "-"},
+        {"EQUALS", "="},
+        {"LBRACKET", "["},
+        {"RBRACKET", "]"},
+        {"SEMICOLON", ";"},
+        {"APOSTROPHE", "'"},
+        {"GRAVE", "`"},
+        {"BACKSLASH", "\\"},
+        {"COMMA", ","},
+        {"PERIOD", "."},
+        {"SLASH", "/"},
+        {"OEM_102", "<>"},
+    };
+    const auto found = names.find(constant);
+    if (found != names.end())
+        return found->second;
+    if (constant.rfind("NUMPAD", 0) == 0 && constant.size() == 7)
+        return "Numpad " + constant.substr(6);
+    const bool functionKey = constant.size() <= 3 && constant[0] == 'F';
+    if (constant.size() == 1 || functionKey)
+        return constant;
+    std::string text = constant;
+    for (size_t i = 1; i < text.size(); ++i)
+    {
+        if (text[i] == '_')
+            text[i] = ' ';
+        else if (text[i] >= 'A' && text[i] <= 'Z')
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
+    return text;
+}
+
+// The English name of a shortcut from its name key: "translateShortcutCameraLeft" gives "Camera left".
+std::string ShortcutDisplayName(const std::string& key)
+{
+    const std::string words = key.substr(std::strlen("translateShortcut"));
+    auto upper = [](char c)
+    {
+        return c >= 'A' && c <= 'Z';
+    };
+    auto lower = [](char c)
+    {
+        return c >= 'a' && c <= 'z';
+    };
+    auto digit = [](char c)
+    {
+        return c >= '0' && c <= '9';
+    };
+    std::vector<std::string> split(1);
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        const char c = words[i];
+        const char prev = i > 0 ? words[i - 1] : 0;
+        const char next = i + 1 < words.size() ? words[i + 1] : 0;
+        const bool boundary = i > 0 && ((upper(c) && (lower(prev) || digit(prev) || (upper(prev) && lower(next)))) ||
+                                        (digit(c) && !digit(prev)));
+        if (boundary)
+            split.emplace_back();
+        split.back() += c;
+    }
+    std::string text;
+    for (size_t w = 0; w < split.size(); ++w)
+    {
+        std::string word = split[w];
+        // Words after the first are lower case, but for acronyms ("HP", "RPG").
+        if (w > 0 && !(word.size() > 1 && upper(word[1])) && upper(word[0]))
+            word[0] = static_cast<char>(word[0] - 'A' + 'a');
+        text += (w > 0 ? " " : "") + word;
+    }
+    return text;
+}
+
 // "Language\Demo.lan": the text of every name the names check asks for (research entries, object types of
 // categories of types 1, 2, 4 and 6), of the races and of the database itself, each the name without its "Dev".
 bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
@@ -730,6 +831,23 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     };
     if (!file.displayName.IsEmpty())
         entries.Add(CLanEntry{file.displayName, CWStr(u"Development data")});
+    const auto addText = [&entries](const char* key, const std::string& text)
+    {
+        entries.Add(CLanEntry{CStr(key), CWStr(std::u16string(text.begin(), text.end()).c_str())});
+    };
+    // The keys' names and the shortcuts' names of the options dialog and the tooltips.
+    for (int32_t i = 0; i < KeyNameCount; ++i)
+    {
+        const char* key = GetKeyNameEntry(i, nullptr);
+        addText(key, KeyDisplayName(key + std::strlen("translateKey")));
+    }
+    const KeyBinding* rows = GetKeyBindingTable();
+    for (int32_t row = 0; row < KeyBindingCount; ++row)
+    {
+        if (rows[row].nameKey != nullptr)
+            addText(rows[row].nameKey, ShortcutDisplayName(rows[row].nameKey));
+    }
+    addText("translateShortcutKeyPrefix", "Key:");
     for (int32_t i = 0; i < file.research.GetSize(); ++i)
         add("translate", file.research[i].GetName());
     for (int32_t c = 0; c < file.categories.GetSize(); ++c)

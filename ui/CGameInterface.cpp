@@ -1,5 +1,8 @@
 #include "ui/CGameInterface.h"
 
+#include "core/INTERFACE3/MouseKbd.h"
+#include "ui/InterfaceOptions.h"
+
 #include <atomic>
 
 namespace
@@ -7,17 +10,22 @@ namespace
 std::atomic<CGameInterface*> g_current{nullptr};
 std::atomic<int32_t> g_screenWidth{0};
 std::atomic<int32_t> g_screenHeight{0};
+InterfaceInputListener g_listener = nullptr;
+// One mouse count moves one pixel at this screen width.
+constexpr float MouseFactorPerPixel = 0.0125f;
 } // namespace
 
 CGameInterface::CGameInterface()
 {
     g_current = this;
+    SetInputRouter(&RouteInterfaceInput);
 }
 
 CGameInterface::~CGameInterface()
 {
     CGameInterface* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
+    if (g_current.compare_exchange_strong(self, nullptr) && GetInputRouter() == &RouteInterfaceInput)
+        SetInputRouter(nullptr);
 }
 
 CGameInterface* CGameInterface::Current()
@@ -25,7 +33,28 @@ CGameInterface* CGameInterface::Current()
     return g_current;
 }
 
-void CGameInterface::Step(int32_t /*flags*/) {}
+void CGameInterface::Step(int32_t /*flags*/)
+{
+    // The player's options steer the devices.
+    const InterfaceOptionsState& options = InterfaceOptions();
+    SetReverseMouse(options.mouseButtonsSwapped);
+    if (options.sensitivity > 0.0f)
+        SetMouseSensitivity(options.sensitivity);
+    DInputStep(0);
+    ClampMousePosition(g_screenWidth, g_screenHeight);
+}
+
+int32_t RouteInterfaceInput(int32_t code, const InputEvent& event, uint32_t flags)
+{
+    if (g_listener != nullptr)
+        g_listener(code, event, flags);
+    return 0;
+}
+
+void SetInterfaceInputListener(InterfaceInputListener listener)
+{
+    g_listener = listener;
+}
 
 float CGameInterface::GetScreenWidth() const
 {
@@ -37,8 +66,10 @@ float CGameInterface::GetScreenHeight() const
     return static_cast<float>(g_screenHeight.load());
 }
 
-int32_t LoadInterface(int32_t /*width*/, int32_t /*height*/, const char* /*setName*/, int32_t /*flags*/)
+int32_t LoadInterface(int32_t width, int32_t height, const char* /*setName*/, int32_t /*flags*/)
 {
+    SetMouseBaseFactor(static_cast<float>(width) * MouseFactorPerPixel);
+    SetMousePosition(width / 2, height / 2);
     return 1;
 }
 

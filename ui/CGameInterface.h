@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct InputEvent;
+
 // The game interface: menus, in-game windows and the game view. The entry function makes one before the main loop
 // and destroys it at shut-down.
 class CGameInterface
@@ -20,6 +22,13 @@ public:
     float GetScreenWidth() const;
     float GetScreenHeight() const;
 };
+
+// Takes one input event of the input module (key, button, click, wheel) to the interface or the game view; 0 when
+// nobody took it. The interface object installs it as the input module's router.
+int32_t RouteInterfaceInput(int32_t code, const InputEvent& event, uint32_t flags);
+// Sees every routed event first (input scripts and checks of the shell); null for none.
+using InterfaceInputListener = void (*)(int32_t code, const InputEvent& event, uint32_t flags);
+void SetInterfaceInputListener(InterfaceInputListener listener);
 
 // Loads an interface set (none: the first one) for a screen size; releases it.
 int32_t LoadInterface(int32_t width, int32_t height, const char* setName, int32_t flags);

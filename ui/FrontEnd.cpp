@@ -14,10 +14,14 @@ void FrontEndProfileChosen() {}
 
 void LoadKeyBindings()
 {
+    BuildShortcutIndex();
     ResetKeyBindings();
 }
 
-void ReadKeyboardLayoutNames() {}
+void ReadKeyboardLayoutNames()
+{
+    LoadLocalKeyNames(KeyboardLanguageId());
+}
 
 uint32_t GetFrontEndScreenWord()
 {

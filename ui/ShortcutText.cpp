@@ -9,7 +9,7 @@ namespace
 CWStr KeyText(int32_t scanCode)
 {
     CWStr text;
-    if (const char* nameKey = GetKeyNameKey(scanCode))
+    if (const char* nameKey = GetKeyName(scanCode))
         TranslateHook(text, nameKey);
     return text;
 }
@@ -26,7 +26,7 @@ void BuildShortcutText(const CWStr& prefix, int32_t bindingIndex, int32_t key, i
     if (bindingIndex >= 0 && bindingIndex < KeyBindingCount)
         hidden = (GetKeyBindingTable()[bindingIndex].flags & KeyBinding::HideModifier) != 0;
     CWStr modifierText;
-    if (modifier != 0 && !hidden && GetKeyNameKey(modifier) != nullptr)
+    if (modifier != 0 && !hidden && GetKeyName(modifier) != nullptr)
         modifierText = KeyText(modifier);
     const CWStr keyText = KeyText(key);
     if (!modifierText.IsEmpty())

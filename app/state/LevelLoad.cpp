@@ -178,6 +178,7 @@ int32_t CGame::LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadF
     using namespace LevelFiles;
     GameModule& module = Module();
     module.levelLoading = 1;
+    ShellHooks().FlushInput();
     if (ShellHooks().IsLoadingScreenShown() == 0)
         ShellHooks().ShowLoadingScreen(CWStr(), 0, 1, 1);
 

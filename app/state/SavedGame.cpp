@@ -420,6 +420,7 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
     GameModule& module = Module();
     if (module.areaScene != 0 || name == nullptr)
         return 0;
+    ShellHooks().FlushInput();
     CObjectArchive archive;
     archive.SetClassFactory(&CClassRegistry::Program());
     CSWDFileInfo info;

@@ -16,6 +16,9 @@ public:
     virtual ~CShellHooks() = default;
     // False while the shell's run event is reset (menus, dialogs, a deactivated window).
     virtual bool IsRunSignalled() { return true; }
+    // Input gathered while a level or a saved game loads is taken without effect (from any thread: the main loop's
+    // next input step does it).
+    virtual void FlushInput() {}
     // Adds a loading stage's weight to the loading bar.
     virtual void AdvanceLoadingProgress(int32_t stage) { (void)stage; }
     // Shows the display name of the level being loaded on the loading screen.

@@ -19,7 +19,9 @@ enum class EventType
     MouseWheel,
     KeyDown,
     KeyUp,
-    Exposed, // the window must be drawn again
+    Exposed,     // the window must be drawn again
+    TextInput,   // text the keyboard or the input method produced (UTF-8 in text)
+    TextEditing, // the input method's text being composed (UTF-8 in text; x the cursor, y the selection length)
 };
 
 // Mouse buttons as the window system numbers them.
@@ -38,8 +40,13 @@ struct Event
     int32_t y = 0;
     int32_t button = 0;   // MouseButton for button events
     int32_t clicks = 0;   // 2 for a double click
-    int32_t scanCode = 0; // key events
+    int32_t scanCode = 0; // key events: the window system's scan code
+    int32_t keyCode = 0;  // key events: the layout's key code
     bool repeat = false;  // key events
+    int32_t dx = 0;       // mouse motion since the last motion event
+    int32_t dy = 0;
+    uint32_t timeMs = 0; // when it happened, on the input backend's clock
+    char text[32] = {};  // TextInput
 };
 
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace platform
 {
 
@@ -38,6 +40,7 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, Event& event)
 bool Translate(const SDL_Event& sdl, Event& event)
 {
     event = Event();
+    event.timeMs = sdl.common.timestamp;
     switch (sdl.type)
     {
         case SDL_QUIT:
@@ -51,6 +54,8 @@ bool Translate(const SDL_Event& sdl, Event& event)
             event.x = sdl.motion.x;
             event.y = sdl.motion.y;
             MapToPicture(event.windowId, event.x, event.y);
+            event.dx = sdl.motion.xrel;
+            event.dy = sdl.motion.yrel;
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -73,7 +78,24 @@ bool Translate(const SDL_Event& sdl, Event& event)
             event.type = sdl.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
             event.windowId = sdl.key.windowID;
             event.scanCode = sdl.key.keysym.scancode;
+            event.keyCode = sdl.key.keysym.sym;
             event.repeat = sdl.key.repeat != 0;
+            return true;
+        case SDL_TEXTEDITING:
+            event.type = EventType::TextEditing;
+            event.windowId = sdl.edit.windowID;
+            static_assert(sizeof(event.text) == sizeof(sdl.edit.text));
+            std::memcpy(event.text, sdl.edit.text, sizeof(event.text));
+            event.text[sizeof(event.text) - 1] = 0;
+            event.x = sdl.edit.start;
+            event.y = sdl.edit.length;
+            return true;
+        case SDL_TEXTINPUT:
+            event.type = EventType::TextInput;
+            event.windowId = sdl.text.windowID;
+            static_assert(sizeof(event.text) == sizeof(sdl.text.text));
+            std::memcpy(event.text, sdl.text.text, sizeof(event.text));
+            event.text[sizeof(event.text) - 1] = 0;
             return true;
         default:
             return false;

@@ -386,3 +386,25 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
 }
 
 } // namespace
+
+// An input script drives the program from its first frame: "quit" ends it; a bad line stops the script with a trace
+// line naming the file and line, and the program goes on (here until the empty game's console line quits it).
+TEST_F(Program, AnInputScriptPlaysIntoTheProgram)
+{
+    MakeData();
+    const fs::path good = folder.Path() / "good.txt";
+    std::ofstream(good) << "# a comment\nframes 3\nclick 10 10\nkey ESCAPE\ntext hi\nquit\n";
+    const fs::path output = folder.Path() / "output";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -inputscript '" + good.string() + "'"), 0);
+
+    const fs::path bad = folder.Path() / "bad.txt";
+    std::ofstream(bad) << "click 10 10\nfly away\n";
+    const fs::path scripts = folder.Path() / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.Empty\n+30:Game.Quit\n";
+    EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con' -inputscript '" +
+                      bad.string() + "'"),
+              0);
+    const std::string trace = ReadText(TracePath());
+    EXPECT_NE(trace.find("bad.txt(2) : input script stopped: unknown command \"fly\""), std::string::npos) << trace;
+}

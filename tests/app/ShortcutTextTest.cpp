@@ -1,7 +1,8 @@
 // Shortcut texts of key bindings.
+#include "ui/ShortcutText.h"
+
 #include "core/Translation.h"
 #include "ui/KeyBindingTable.h"
-#include "ui/ShortcutText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ namespace shortcut_text_test
 
 int32_t Names(CWStr& out, const char* key)
 {
-    const std::string text = std::strcmp(key, "translateKeyCtrl") == 0 ? "Ctrl"
-                             : std::strcmp(key, "translateKeyA") == 0  ? "A"
+    const std::string text = std::strcmp(key, "translateKeyLCONTROL") == 0         ? "Ctrl"
+                             : std::strcmp(key, "translateKeyA") == 0              ? "A"
                              : std::strcmp(key, "translateShortcutKeyPrefix") == 0 ? "Key:"
                                                                                    : "";
     out = CWStr();
@@ -48,9 +49,17 @@ TEST(ShortcutText, FormsByPrefixModifierAndFlags)
         const char* text;
     };
     const Case cases[] = {
-        {0, 0x1E, 0x1D, true, "Key: Ctrl + A"}, {0, 0x1E, 0x1D, false, "Ctrl + A"}, {0, 0x1E, 0, true, "Key: A"},
-        {0, 0x1E, 0, false, "A"},               {0, 0, 0x1D, true, ""},              {10, 0x1E, 0x1D, false, "A"},
-        {0, 0x1E, 0x7F, false, "A"},            {0, 0x7F, 0, false, ""},             {-1, 0x1E, 0x1D, false, "Ctrl + A"},
+        {11, 0x1E, 0x1D, true, "Key: Ctrl + A"},
+        {11, 0x1E, 0x1D, false, "Ctrl + A"},
+        {11, 0x1E, 0, true, "Key: A"},
+        {11, 0x1E, 0, false, "A"},
+        {11, 0, 0x1D, true, ""},
+        {10, 0x1E, 0x1D, false, "A"},
+        {11, 0x1E, 0x7F, false, "A"},
+        {11, 0x7F, 0, false, ""},
+        {-1, 0x1E, 0x1D, false, "Ctrl + A"},
+        // The camera rows never show a modifier.
+        {0, 0x1E, 0x1D, false, "A"},
     };
     for (const Case& c : cases)
     {
@@ -59,7 +68,7 @@ TEST(ShortcutText, FormsByPrefixModifierAndFlags)
         EXPECT_EQ(Narrow(out), c.text) << c.binding << " " << c.key << " " << c.modifier;
     }
     CWStr out;
-    FormatShortcutKey(0, 0x1E, 0x1D, out, true);
+    FormatShortcutKey(11, 0x1E, 0x1D, out, true);
     EXPECT_EQ(Narrow(out), "Key: Ctrl + A");
     hiding.flags = flags;
     SetTranslationHook(before);

@@ -1,0 +1,148 @@
+// Input scripts: their lines and how they play.
+#include "ui/InputScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace input_script_test
+{
+
+class RecordingHost : public InputScriptHost
+{
+public:
+    void MovePointer(int32_t x, int32_t y) override { Log("move " + std::to_string(x) + " " + std::to_string(y)); }
+    void Button(int32_t button, bool down, int32_t x, int32_t y) override
+    {
+        Log((down ? "down " : "up ") + std::to_string(button) + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void Key(int32_t code, bool down) override { Log((down ? "keydown " : "keyup ") + std::to_string(code)); }
+    void Text(const std::string& text) override { Log("text " + text); }
+    void Console(const std::string& line) override { Log("console " + line); }
+    int32_t GameState() override { return state; }
+    void Quit() override { Log("quit"); }
+    void Trace(const std::string& line) override { traces.push_back(line); }
+
+    void Log(const std::string& what) { frames.back().push_back(what); }
+
+    int32_t state = 4;
+    std::vector<std::vector<std::string>> frames;
+    std::vector<std::string> traces;
+};
+
+// Plays a script to its end (at most 100 frames): what each frame did.
+RecordingHost Play(const std::string& text)
+{
+    RecordingHost host;
+    InputScriptPlayer player(ParseInputScript(text), "test.txt");
+    for (int32_t frame = 0; frame < 100; ++frame)
+    {
+        host.frames.emplace_back();
+        if (!player.Step(host))
+            break;
+    }
+    return host;
+}
+
+TEST(InputScript, LinesGoodAndBad)
+{
+    struct Case
+    {
+        const char* line;
+        int32_t errorLine; // 0: good
+        InputScriptLine::Kind kind;
+    };
+    const Case cases[] = {
+        {"frames 3", 0, InputScriptLine::Frames},
+        {"  move 10 20", 0, InputScriptLine::Move},
+        {"down 1", 0, InputScriptLine::Down},
+        {"up right", 0, InputScriptLine::Up},
+        {"click 100 100", 0, InputScriptLine::Click},
+        {"click 1 2 middle", 0, InputScriptLine::Click},
+        {"drag 0 0 10 10", 0, InputScriptLine::Drag},
+        {"drag 0 0 10 10 2 5", 0, InputScriptLine::Drag},
+        {"key ESCAPE", 0, InputScriptLine::Key},
+        {"key NUMPADENTER", 0, InputScriptLine::Key},
+        {"text hello world", 0, InputScriptLine::Text},
+        {"console Game.Quit", 0, InputScriptLine::Console},
+        {"until-state 4", 0, InputScriptLine::UntilState},
+        {"until-state 4 50", 0, InputScriptLine::UntilState},
+        {"quit", 0, InputScriptLine::Quit},
+        {"frames", 1, InputScriptLine::Frames},
+        {"frames -1", 1, InputScriptLine::Frames},
+        {"frames 2x", 1, InputScriptLine::Frames},
+        {"frames 99999999999999", 1, InputScriptLine::Frames},
+        {"move 10", 1, InputScriptLine::Frames},
+        {"down 4", 1, InputScriptLine::Frames},
+        {"click 1 2 3 4", 1, InputScriptLine::Frames},
+        {"drag 0 0 10 10 1 0", 1, InputScriptLine::Frames},
+        {"key escape", 1, InputScriptLine::Frames},
+        {"key", 1, InputScriptLine::Frames},
+        {"text", 1, InputScriptLine::Frames},
+        {"until-state x", 1, InputScriptLine::Frames},
+        {"quit now", 1, InputScriptLine::Frames},
+        {"jump 1", 1, InputScriptLine::Frames},
+    };
+    for (const Case& c : cases)
+    {
+        const InputScript script = ParseInputScript(std::string("# comment\n\n") + c.line + "\r\nquit\n");
+        if (c.errorLine == 0)
+        {
+            ASSERT_EQ(script.lines.size(), 2u) << c.line;
+            EXPECT_EQ(script.lines[0].kind, c.kind) << c.line;
+            EXPECT_EQ(script.lines[0].line, 3) << c.line;
+            EXPECT_EQ(script.errorLine, 0) << c.line;
+        }
+        else
+        {
+            EXPECT_TRUE(script.lines.empty()) << c.line;
+            EXPECT_EQ(script.errorLine, 3) << c.line;
+            EXPECT_FALSE(script.error.empty()) << c.line;
+        }
+    }
+    const InputScript text = ParseInputScript("text  two  spaces\nkey A\n");
+    EXPECT_EQ(text.lines[0].text, " two  spaces");
+    EXPECT_EQ(text.lines[1].values[0], 0x1E);
+}
+
+TEST(InputScript, PlaysALineAFrame)
+{
+    const RecordingHost host =
+        Play("click 100 100\nframes 2\nkey A\ndrag 0 0 10 20 2 2\ntext hi\nconsole Game.Empty\nquit\n"
+             "click 1 1\n");
+    const std::vector<std::vector<std::string>> expected = {
+        {"move 100 100", "down 1 100 100", "up 1 100 100"},
+        {},
+        {},
+        {"keydown 30", "keyup 30"},
+        {"move 0 0", "down 2 0 0"},
+        {"move 5 10"},
+        {"move 10 20", "up 2 10 20"},
+        {"text hi"},
+        {"console Game.Empty"},
+        {"quit"},
+    };
+    EXPECT_EQ(host.frames, expected);
+    EXPECT_TRUE(host.traces.empty());
+}
+
+TEST(InputScript, ABadLineOrAStateThatDoesNotComeStopsWithATraceLine)
+{
+    RecordingHost bad = Play("key A\nfly 3\nkey B\n");
+    ASSERT_EQ(bad.traces.size(), 1u);
+    EXPECT_EQ(bad.traces[0].rfind("test.txt(2) : input script stopped: unknown command \"fly\"", 0), 0u);
+    EXPECT_EQ(bad.frames.size(), 2u);
+
+    RecordingHost waiting = Play("until-state 2 3\nkey A\n");
+    ASSERT_EQ(waiting.traces.size(), 1u);
+    EXPECT_EQ(waiting.traces[0].rfind("test.txt(1) : input script stopped: state 2 did not come", 0), 0u);
+    EXPECT_EQ(waiting.frames.size(), 4u);
+
+    RecordingHost reached = Play("until-state 4\nkey A\n");
+    EXPECT_TRUE(reached.traces.empty());
+    EXPECT_EQ(reached.frames[0], (std::vector<std::string>{}));
+    EXPECT_EQ(reached.frames[1], (std::vector<std::string>{"keydown 30", "keyup 30"}));
+}
+
+} // namespace input_script_test

@@ -1,0 +1,285 @@
+#include "ui/InputScript.h"
+
+#include "ui/KeyBindingTable.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <utility>
+
+namespace
+{
+
+constexpr int32_t MaxFrames = 1000000;
+constexpr int32_t MaxCoordinate = 100000;
+constexpr int32_t DefaultStateFrames = 1000;
+constexpr int32_t MaxDragSteps = 10000;
+constexpr const char* KeyPrefix = "translateKey";
+
+bool ReadInt(const std::string& word, int32_t low, int32_t high, int32_t& out)
+{
+    if (word.empty() || word.size() > 12)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != 0 || value < low || value > high)
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool ReadButton(const std::string& word, int32_t& out)
+{
+    if (word == "left")
+        out = 1;
+    else if (word == "right")
+        out = 2;
+    else if (word == "middle")
+        out = 3;
+    else
+        return ReadInt(word, 1, 3, out);
+    return true;
+}
+
+bool ReadKeyName(const std::string& word, int32_t& out)
+{
+    for (int32_t i = 0; i < KeyNameCount; ++i)
+    {
+        int32_t code = 0;
+        const char* key = GetKeyNameEntry(i, &code);
+        if (key != nullptr && word == key + std::strlen(KeyPrefix))
+        {
+            out = code;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string RestAfterWord(const std::string& line)
+{
+    size_t at = line.find_first_not_of(" \t");
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos)
+        return std::string();
+    ++at;
+    return line.substr(at);
+}
+
+// One line into a command: an empty reason when it is good.
+std::string ParseLine(const std::string& raw, InputScriptLine& out)
+{
+    std::istringstream stream(raw);
+    std::vector<std::string> words;
+    std::string word;
+    while (stream >> word)
+        words.push_back(word);
+    const std::string& verb = words[0];
+    const size_t args = words.size() - 1;
+    auto ints = [&](size_t first, size_t count, int32_t low, int32_t high) -> bool
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!ReadInt(words[first + i], low, high, out.values[i]))
+                return false;
+        }
+        return true;
+    };
+    if (verb == "frames")
+    {
+        out.kind = InputScriptLine::Frames;
+        return args == 1 && ints(1, 1, 0, MaxFrames) ? "" : "frames needs a count";
+    }
+    if (verb == "move")
+    {
+        out.kind = InputScriptLine::Move;
+        return args == 2 && ints(1, 2, 0, MaxCoordinate) ? "" : "move needs x and y";
+    }
+    if (verb == "down" || verb == "up")
+    {
+        out.kind = verb == "down" ? InputScriptLine::Down : InputScriptLine::Up;
+        return args == 1 && ReadButton(words[1], out.button) ? "" : "a button is 1, 2, 3, left, right or middle";
+    }
+    if (verb == "click")
+    {
+        out.kind = InputScriptLine::Click;
+        if ((args != 2 && args != 3) || !ints(1, 2, 0, MaxCoordinate))
+            return "click needs x, y and an optional button";
+        return args == 2 || ReadButton(words[3], out.button) ? "" : "a button is 1, 2, 3, left, right or middle";
+    }
+    if (verb == "drag")
+    {
+        out.kind = InputScriptLine::Drag;
+        if (args < 4 || args > 6 || !ints(1, 4, 0, MaxCoordinate))
+            return "drag needs x0 y0 x1 y1, an optional button and steps";
+        if (args >= 5 && !ReadButton(words[5], out.button))
+            return "a button is 1, 2, 3, left, right or middle";
+        if (args == 6 && !ReadInt(words[6], 1, MaxDragSteps, out.steps))
+            return "drag steps lie in 1..10000";
+        return "";
+    }
+    if (verb == "key")
+    {
+        out.kind = InputScriptLine::Key;
+        return args == 1 && ReadKeyName(words[1], out.values[0]) ? "" : "key needs a key name";
+    }
+    if (verb == "text" || verb == "console")
+    {
+        out.kind = verb == "text" ? InputScriptLine::Text : InputScriptLine::Console;
+        out.text = RestAfterWord(raw);
+        return out.text.empty() ? verb + " needs its text" : "";
+    }
+    if (verb == "until-state")
+    {
+        out.kind = InputScriptLine::UntilState;
+        out.values[1] = DefaultStateFrames;
+        if (args < 1 || args > 2 || !ReadInt(words[1], 0, 255, out.values[0]))
+            return "until-state needs a state and optional frames";
+        return args == 1 || ReadInt(words[2], 1, MaxFrames, out.values[1]) ? ""
+                                                                           : "until-state frames lie in 1..1000000";
+    }
+    if (verb == "quit")
+    {
+        out.kind = InputScriptLine::Quit;
+        return args == 0 ? "" : "quit takes nothing";
+    }
+    return "unknown command \"" + verb + "\"";
+}
+
+} // namespace
+
+InputScript ParseInputScript(const std::string& text)
+{
+    InputScript script;
+    std::istringstream stream(text);
+    std::string raw;
+    int32_t number = 0;
+    while (std::getline(stream, raw))
+    {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        const size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string::npos || raw[first] == '#')
+            continue;
+        InputScriptLine line;
+        line.line = number;
+        const std::string why = ParseLine(raw.substr(first), line);
+        if (!why.empty())
+        {
+            script.errorLine = number;
+            script.error = why;
+            break;
+        }
+        script.lines.push_back(std::move(line));
+    }
+    return script;
+}
+
+InputScriptPlayer::InputScriptPlayer(InputScript script, std::string fileName)
+    : m_script(std::move(script)), m_fileName(std::move(fileName))
+{
+}
+
+void InputScriptPlayer::Stop(InputScriptHost& host, int32_t line, const std::string& why)
+{
+    host.Trace(m_fileName + "(" + std::to_string(line) + ") : input script stopped: " + why + "\n");
+    m_running = false;
+}
+
+bool InputScriptPlayer::Step(InputScriptHost& host)
+{
+    // Waits that are over and "frames 0" take no frame of their own.
+    for (;;)
+    {
+        if (!m_running)
+            return false;
+        if (m_next >= m_script.lines.size())
+        {
+            if (m_script.errorLine != 0)
+                Stop(host, m_script.errorLine, m_script.error);
+            m_running = false;
+            return false;
+        }
+        const InputScriptLine& line = m_script.lines[m_next];
+        if (line.kind != InputScriptLine::Frames)
+            return StepLine(host, line);
+        if (m_wait < line.values[0])
+        {
+            ++m_wait;
+            return true;
+        }
+        ++m_next;
+        m_wait = 0;
+    }
+}
+
+bool InputScriptPlayer::StepLine(InputScriptHost& host, const InputScriptLine& line)
+{
+    switch (line.kind)
+    {
+        case InputScriptLine::Frames:
+            break;
+        case InputScriptLine::Move:
+            m_pointerX = line.values[0];
+            m_pointerY = line.values[1];
+            host.MovePointer(m_pointerX, m_pointerY);
+            break;
+        case InputScriptLine::Down:
+        case InputScriptLine::Up:
+            host.Button(line.button, line.kind == InputScriptLine::Down, m_pointerX, m_pointerY);
+            break;
+        case InputScriptLine::Click:
+            m_pointerX = line.values[0];
+            m_pointerY = line.values[1];
+            host.MovePointer(m_pointerX, m_pointerY);
+            host.Button(line.button, true, m_pointerX, m_pointerY);
+            host.Button(line.button, false, m_pointerX, m_pointerY);
+            break;
+        case InputScriptLine::Drag:
+        {
+            const int32_t step = ++m_dragStep;
+            const int32_t x0 = line.values[0];
+            const int32_t y0 = line.values[1];
+            m_pointerX = x0 + (line.values[2] - x0) * step / line.steps;
+            m_pointerY = y0 + (line.values[3] - y0) * step / line.steps;
+            host.MovePointer(m_pointerX, m_pointerY);
+            if (step == 0)
+                host.Button(line.button, true, m_pointerX, m_pointerY);
+            if (step < line.steps)
+                return true;
+            host.Button(line.button, false, m_pointerX, m_pointerY);
+            break;
+        }
+        case InputScriptLine::Key:
+            host.Key(line.values[0], true);
+            host.Key(line.values[0], false);
+            break;
+        case InputScriptLine::Text:
+            host.Text(line.text);
+            break;
+        case InputScriptLine::Console:
+            host.Console(line.text);
+            break;
+        case InputScriptLine::UntilState:
+            if (host.GameState() == line.values[0])
+                break;
+            if (++m_wait > line.values[1])
+            {
+                Stop(host, line.line, "state " + std::to_string(line.values[0]) + " did not come");
+                return false;
+            }
+            return true;
+        case InputScriptLine::Quit:
+            host.Quit();
+            m_running = false;
+            return false;
+    }
+    ++m_next;
+    m_wait = 0;
+    m_dragStep = -1;
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An input script: a text file that plays keyboard and mouse input into the running program, one line a frame.
+// Lines: "frames N", "move X Y", "down B", "up B", "click X Y [B]", "drag X0 Y0 X1 Y1 [B] [STEPS]", "key NAME" (a
+// key-name table name without "translateKey", e.g. ESCAPE or A), "text S", "console LINE", "until-state N [FRAMES]",
+// "quit"; "#" starts a comment. Buttons are 1 left, 2 right, 3 middle (or left, right, middle).
+struct InputScriptLine
+{
+    enum Kind
+    {
+        Frames,
+        Move,
+        Down,
+        Up,
+        Click,
+        Drag,
+        Key,
+        Text,
+        Console,
+        UntilState,
+        Quit,
+    };
+    Kind kind = Frames;
+    int32_t line = 0;
+    // Frames: count; Move/Click: x, y; Drag: x0, y0, x1, y1; Key: key code; UntilState: state, frames.
+    int32_t values[4] = {};
+    // Down/Up/Click/Drag: 1 left, 2 right, 3 middle.
+    int32_t button = 1;
+    // Drag: frames of motion between the press and the release.
+    int32_t steps = 10;
+    std::string text;
+};
+
+struct InputScript
+{
+    std::vector<InputScriptLine> lines;
+    // The first bad line (0: none) and why; the lines before it stand.
+    int32_t errorLine = 0;
+    std::string error;
+};
+
+// Reads a script's text; never fails as a whole.
+InputScript ParseInputScript(const std::string& text);
+
+// What a script does to the program.
+class InputScriptHost
+{
+public:
+    virtual ~InputScriptHost() = default;
+    virtual void MovePointer(int32_t x, int32_t y) = 0;
+    virtual void Button(int32_t button, bool down, int32_t x, int32_t y) = 0;
+    virtual void Key(int32_t code, bool down) = 0;
+    virtual void Text(const std::string& text) = 0;
+    virtual void Console(const std::string& line) = 0;
+    virtual int32_t GameState() = 0;
+    virtual void Quit() = 0;
+    // A line that ends the script early (a bad line, a state that did not come).
+    virtual void Trace(const std::string& line) = 0;
+};
+
+// Plays a script, one step a frame.
+class InputScriptPlayer
+{
+public:
+    InputScriptPlayer(InputScript script, std::string fileName);
+
+    // One frame's work; false once the script is over.
+    bool Step(InputScriptHost& host);
+    bool IsRunning() const { return m_running; }
+
+private:
+    void Stop(InputScriptHost& host, int32_t line, const std::string& why);
+    bool StepLine(InputScriptHost& host, const InputScriptLine& line);
+
+    InputScript m_script;
+    std::string m_fileName;
+    size_t m_next = 0;
+    bool m_running = true;
+    // Frames still to wait, or the drag's position in its steps.
+    int32_t m_wait = 0;
+    int32_t m_dragStep = -1;
+    int32_t m_pointerX = 0;
+    int32_t m_pointerY = 0;
+};
