@@ -56,6 +56,7 @@ bool Translate(const SDL_Event& sdl, Event& event)
             MapToPicture(event.windowId, event.x, event.y);
             event.dx = sdl.motion.xrel;
             event.dy = sdl.motion.yrel;
+            ScaleToPicture(event.windowId, event.dx, event.dy);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

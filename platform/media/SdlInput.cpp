@@ -1,5 +1,7 @@
 #include "platform/media/SdlInput.h"
 
+#include "platform/media/Window.h"
+
 #include <SDL.h>
 
 #include <cstring>
@@ -435,7 +437,10 @@ void SdlInput::WarpCursor(int32_t x, int32_t y)
     if (!VideoRunning())
         return;
     if (SDL_Window* window = SDL_GetKeyboardFocus())
+    {
+        MapFromPicture(SDL_GetWindowID(window), x, y);
         SDL_WarpMouseInWindow(window, x, y);
+    }
 }
 
 uint8_t SdlInput::LockToggles()

@@ -195,4 +195,36 @@ void MapToPicture(uint32_t windowId, int32_t& x, int32_t& y)
     y = static_cast<int32_t>(std::clamp<int64_t>(py, 0, m.pictureHeight - 1));
 }
 
+namespace
+{
+const PictureMapping* UsableMapping(uint32_t windowId)
+{
+    const auto found = Mappings().find(windowId);
+    if (found == Mappings().end())
+        return nullptr;
+    const PictureMapping& m = found->second;
+    if (m.width <= 0 || m.height <= 0 || m.pictureWidth <= 0 || m.pictureHeight <= 0)
+        return nullptr;
+    return &m;
+}
+} // namespace
+
+void MapFromPicture(uint32_t windowId, int32_t& x, int32_t& y)
+{
+    const PictureMapping* m = UsableMapping(windowId);
+    if (m == nullptr)
+        return;
+    x = static_cast<int32_t>(m->x + static_cast<int64_t>(x) * m->width / m->pictureWidth);
+    y = static_cast<int32_t>(m->y + static_cast<int64_t>(y) * m->height / m->pictureHeight);
+}
+
+void ScaleToPicture(uint32_t windowId, int32_t& dx, int32_t& dy)
+{
+    const PictureMapping* m = UsableMapping(windowId);
+    if (m == nullptr)
+        return;
+    dx = static_cast<int32_t>(static_cast<int64_t>(dx) * m->pictureWidth / m->width);
+    dy = static_cast<int32_t>(static_cast<int64_t>(dy) * m->pictureHeight / m->height);
+}
+
 } // namespace platform

@@ -67,5 +67,9 @@ void SetPictureMapping(uint32_t windowId, const PictureMapping& mapping);
 void ClearPictureMapping(uint32_t windowId);
 // The position in the window's picture; positions outside it are clamped to its edges.
 void MapToPicture(uint32_t windowId, int32_t& x, int32_t& y);
+// The window position that shows a point of the picture (the inverse of MapToPicture inside the picture).
+void MapFromPicture(uint32_t windowId, int32_t& x, int32_t& y);
+// A movement in window pixels as a movement in picture pixels.
+void ScaleToPicture(uint32_t windowId, int32_t& dx, int32_t& dy);
 
 } // namespace platform

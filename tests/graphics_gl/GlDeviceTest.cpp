@@ -134,6 +134,21 @@ TEST_F(GlDevice, WindowOfAnotherShapeShowsTheFrameLetterboxed)
         EXPECT_EQ(x, point[2]) << point[0] << "," << point[1];
         EXPECT_EQ(y, point[3]) << point[0] << "," << point[1];
     }
+
+    // A warp to a picture point lands on the window pixel that shows it; motion scales by the picture's factor.
+    int32_t x = 320;
+    int32_t y = 240;
+    platform::MapFromPicture(window.GetId(), x, y);
+    EXPECT_EQ(x, 640);
+    EXPECT_EQ(y, 270);
+    platform::MapToPicture(window.GetId(), x, y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+    int32_t dx = 9;
+    int32_t dy = -27;
+    platform::ScaleToPicture(window.GetId(), dx, dy);
+    EXPECT_EQ(dx, 8);
+    EXPECT_EQ(dy, -24);
 }
 
 } // namespace
