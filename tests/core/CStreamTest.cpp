@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -268,6 +270,39 @@ TEST(CMemoryStream, AppendsToAnExistingBlockAndFailsWhenItCannotGrow)
     out.write("more", 4);
     EXPECT_EQ(out.Close(), 0);
     EXPECT_EQ(block.Bytes(), BytesOf("headtail"));
+}
+
+TEST(CMemoryStream, SixtyFourMegabytesGrowTheBlockAFewTimesOnly)
+{
+    // A block that grew by fixed steps would be replaced (and copied whole) after every few kilobytes: quadratic.
+    constexpr int32_t Total = 64 << 20;
+    constexpr int32_t Piece = 64 << 10;
+    const std::vector<uint8_t> piece = PatternBytes(Piece, 5);
+    MemoryBlock block;
+    CMemoryStream out(&block.data, &block.size, CStream::ModeWrite);
+    int32_t replaced = 0;
+    const uint8_t* seen = block.data;
+    for (int32_t done = 0; done < Total; done += Piece)
+    {
+        std::vector<uint8_t> bytes = piece;
+        // Each piece differs, so that a copy into the wrong place shows.
+        std::memcpy(bytes.data(), &done, sizeof(done));
+        out.write(bytes.data(), Piece);
+        if (block.data != seen)
+            ++replaced;
+        seen = block.data;
+    }
+    EXPECT_EQ(out.Close(), 1);
+    ASSERT_EQ(block.size, Total);
+    EXPECT_LE(replaced, 32);
+    for (int32_t done = 0; done < Total; done += Piece)
+    {
+        int32_t mark = 0;
+        std::memcpy(&mark, block.data + done, sizeof(mark));
+        ASSERT_EQ(mark, done);
+        ASSERT_EQ(std::memcmp(block.data + done + sizeof(mark), piece.data() + sizeof(mark), Piece - sizeof(mark)), 0)
+            << done;
+    }
 }
 
 TEST(CStream, CompressedFileRoundTripOfEightMegabytes)
