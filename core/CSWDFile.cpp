@@ -1,10 +1,32 @@
 #include "core/CSWDFile.h"
 
+#include "core/CFileStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CTimerTable.h"
 #include "core/TraceLog.h"
 #include "platform/DirectoryTools.h"
 #include "platform/PathMapping.h"
+
+#include <cstdint>
+
+namespace
+{
+
+// Whether a file begins as a zlib stream does: a header whose check is right, of the deflate method and a window
+// zlib takes.
+bool StartsAsZlibStream(const char* path)
+{
+    CFileStream probe;
+    if (!probe.Open(path, CStream::ModeRead, 0, 2))
+        return false;
+    uint8_t head[2] = {};
+    int32_t count = 0;
+    probe.ReadSome(head, 2, count);
+    const uint32_t header = static_cast<uint32_t>(head[0]) << 8 | head[1];
+    return count == 2 && header % 31 == 0 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7;
+}
+
+} // namespace
 
 CStr& FormatPathText(CStr& out, const char* folder, const CStr& file)
 {
@@ -71,7 +93,13 @@ int CSWDFile::open(const char* name, uint32_t flags)
         return 0;
     if (info.offset == 0 && info.size == -1 && info.flags == 0)
     {
-        const int result = CFileStream::Open(path, flags, 0, -1);
+        // A file without entry header says nothing of its form, and the caller's flags choose how it is read. Old
+        // tools stored such files (levels and missions among them) as they are: inflating one that does not begin
+        // as a zlib stream could only fail at its first byte, so it is read as stored.
+        uint32_t own = flags;
+        if ((flags & ModeLevelMask) != 0 && (flags & ModeRead) != 0 && !StartsAsZlibStream(path))
+            own &= ~ModeLevelMask;
+        const int result = CFileStream::Open(path, own, 0, -1);
         m_length = result ? GetFileSize() : 0;
         return result;
     }

@@ -5,8 +5,11 @@
 #include "tests/core/FileSystemFixture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 TEST_F(FileSystemFixture, CompressedWriteRegistersAndReadsBack)
 {
@@ -158,4 +161,28 @@ TEST_F(FileSystemFixture, FailedWriteKeepsTheFileItWasToReplace)
     file.write("new save", 8);
     EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(ReadVirtual("Saves\\full.sav", CStream::ModeRead), "new save");
+}
+
+// A loose file without entry header is read as its reader's flags ask, except that a compressed read of a file that
+// does not begin as a zlib stream reads it as stored: inflating it could only fail at its first byte.
+TEST_F(FileSystemFixture, FilesWithoutHeaderAreInflatedOnlyWhenTheyAreZlibStreams)
+{
+    const std::string text = "MD\x06 an old body stored as it is";
+    const std::vector<unsigned char> plain(text.begin(), text.end());
+    uLongf packedSize = compressBound(static_cast<uLong>(plain.size()));
+    std::vector<unsigned char> packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, plain.data(), static_cast<uLong>(plain.size()), 6), Z_OK);
+    packed.resize(packedSize);
+    // A file that begins like a zlib header (0x78 0x01) but is none is still inflated, and refused.
+    const std::vector<unsigned char> lookalike = {0x78, 0x01, 'n', 'o', 't'};
+    WriteLoose("Levels\\plain.mis", plain);
+    WriteLoose("Levels\\packed.mis", packed);
+    WriteLoose("Levels\\lookalike.mis", lookalike);
+    for (const char* name : {"plain", "packed", "lookalike"})
+        m_fs.AddFile(Root().c_str(), (std::string("Levels\\") + name + ".mis").c_str());
+    EXPECT_EQ(ReadVirtual("Levels\\plain.mis", CStream::ReadCompressed), text);
+    EXPECT_EQ(ReadVirtual("Levels\\plain.mis", CStream::ModeRead), text);
+    EXPECT_EQ(ReadVirtual("Levels\\packed.mis", CStream::ReadCompressed), text);
+    EXPECT_EQ(ReadVirtual("Levels\\packed.mis", CStream::ModeRead), std::string(packed.begin(), packed.end()));
+    EXPECT_EQ(ReadVirtual("Levels\\lookalike.mis", CStream::ReadCompressed), "");
 }
