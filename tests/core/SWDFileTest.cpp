@@ -186,3 +186,64 @@ TEST_F(FileSystemFixture, FilesWithoutHeaderAreInflatedOnlyWhenTheyAreZlibStream
     EXPECT_EQ(ReadVirtual("Levels\\packed.mis", CStream::ModeRead), std::string(packed.begin(), packed.end()));
     EXPECT_EQ(ReadVirtual("Levels\\lookalike.mis", CStream::ReadCompressed), "");
 }
+
+// A program killed while writing leaves NAME.part beside the file it was to replace. Such leftovers never enter the
+// file system (a partial save would be found by its name or its identity), and the next write of the name replaces
+// or removes them.
+TEST_F(FileSystemFixture, LeftoversOfUnfinishedWritesAreIgnoredAndRemoved)
+{
+    const uint8_t guid[16] = {7, 7, 7};
+    const auto WriteSave = [&guid](const char* name, const char* text)
+    {
+        CSWDFile file(name, CStream::WriteCompressed);
+        WriteEntryHeader(file, guid, "Save", 0x003C5347, 1);
+        file.write(text, static_cast<int32_t>(std::strlen(text)));
+        return file.Close();
+    };
+    ASSERT_EQ(WriteSave("Saves\\a.sav", "whole"), 1);
+    const std::filesystem::path saves = m_dir.Path() / "output" / "Saves";
+    const std::vector<unsigned char> whole = testsupport::ReadFileBytes((saves / "a.sav").string());
+    // The kill came in the middle of the next write of a.sav, and of the first write of b.sav and c.cfg.
+    const std::vector<unsigned char> half(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    for (const char* name : {"a.sav.part", "b.sav.part", "c.cfg.PART"})
+        testsupport::WriteFileBytes((saves / name).string(), half);
+
+    // The program starts again and lists its saves.
+    CSWDFileSystem restarted;
+    restarted.SetOutputFolder((m_dir.Path() / "output").string().c_str());
+    restarted.AddPattern((m_dir.Path() / "output").string().c_str(), "Saves\\*");
+    std::vector<std::string> listed;
+    CStr name;
+    for (int handle = restarted.FindFirst("Saves\\*", name); handle >= 0; handle = -1)
+    {
+        do
+            listed.push_back(name.c_str());
+        while (restarted.FindNext(handle, name) == 0);
+        restarted.FindClose(handle);
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"Saves\\a.sav"});
+    CStr byGuid;
+    EXPECT_STREQ(restarted.GetNameByGuid(byGuid, CGuid::FromBytes(guid)), "Saves\\a.sav");
+
+    // The next writes of those names: a new file and one written in place.
+    ASSERT_EQ(WriteSave("Saves\\b.sav", "second"), 1);
+    EXPECT_FALSE(std::filesystem::exists(saves / "b.sav.part"));
+    {
+        CSWDFile file("Saves\\c.cfg.PART", CStream::ModeWrite);
+        EXPECT_FALSE(file.IsOpen()) << "no file is written under a leftover's name";
+    }
+    const std::filesystem::path keptPart = saves / "c.cfg.part";
+    std::filesystem::rename(saves / "c.cfg.PART", keptPart);
+    {
+        CSWDFile file("Saves\\c.cfg", CStream::ModeWrite | CStream::ModeKeep);
+        file.write("kept", 4);
+        EXPECT_EQ(file.Close(), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(keptPart));
+    EXPECT_EQ(ReadVirtual("Saves\\c.cfg"), "kept");
+    // A leftover that cannot be opened for writing is replaced too.
+    std::filesystem::permissions(saves / "a.sav.part", std::filesystem::perms::owner_read);
+    ASSERT_EQ(WriteSave("Saves\\a.sav", "third"), 1);
+    EXPECT_FALSE(std::filesystem::exists(saves / "a.sav.part"));
+    EXPECT_EQ(ReadVirtual("Saves\\a.sav", CStream::ReadCompressed), "third");
+}
