@@ -2,11 +2,15 @@
 #include "core/CSWDFile.h"
 #include "core/ResourcePath.h"
 #include "core/StringTable.h"
+#include "core/TraceLog.h"
 #include "tests/core/FileSystemFixture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -246,4 +250,63 @@ TEST_F(FileSystemFixture, LeftoversOfUnfinishedWritesAreIgnoredAndRemoved)
     ASSERT_EQ(WriteSave("Saves\\a.sav", "third"), 1);
     EXPECT_FALSE(std::filesystem::exists(saves / "a.sav.part"));
     EXPECT_EQ(ReadVirtual("Saves\\a.sav", CStream::ReadCompressed), "third");
+}
+
+// A compressed archive entry whose stored size is cut anywhere, even inside its last four bytes (the checksum), is
+// refused by a reader of the whole file, who reads exactly its content and then checks the end; a whole entry, and
+// one read only in part, pass that check and keep their bytes readable.
+TEST_F(FileSystemFixture, CompressedEntriesCutAnywhereFailTheEndCheck)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += std::to_string(i * 7919) + ",";
+    CArchiveWriter archive;
+    archive.compressDirectory = false;
+    archive.time = FileTimeOfYear(2020);
+    archive.entries.push_back(MakeEntry("Data\\big.txt", text, true));
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(archive.Build(whole));
+    const std::string name = "Data\\big.txt";
+    const size_t directoryLength = whole[whole.size() - 4] | whole[whole.size() - 3] << 8;
+    const auto at =
+        std::search(whole.end() - static_cast<std::ptrdiff_t>(directoryLength), whole.end(), name.begin(), name.end());
+    ASSERT_NE(at, whole.end());
+    const size_t sizeField = static_cast<size_t>(at - whole.begin()) + name.size() + 1 + 4;
+    uint32_t stored = 0;
+    std::memcpy(&stored, &whole[sizeField], 4);
+
+    const auto Mount = [&](uint32_t cut)
+    {
+        std::vector<uint8_t> bytes = whole;
+        const uint32_t size = stored - cut;
+        std::memcpy(&bytes[sizeField], &size, 4);
+        testsupport::WriteFileBytes(DataPath("set.wd"), bytes);
+        m_fs.AddFile(Root().c_str(), "set.wd");
+    };
+    std::vector<char> content(text.size());
+    Mount(0);
+    {
+        CSWDFile file(name.c_str(), CStream::ModeRead);
+        file.read(content.data(), static_cast<int32_t>(content.size() / 2));
+        EXPECT_TRUE(file.CheckEnd());
+        file.read(content.data() + content.size() / 2, static_cast<int32_t>(content.size() - content.size() / 2));
+        EXPECT_TRUE(file.CheckEnd());
+        EXPECT_EQ(std::string(content.begin(), content.end()), text);
+        EXPECT_EQ(file.Close(), 1);
+    }
+    for (uint32_t cut : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, stored / 2})
+    {
+        Mount(cut);
+        testsupport::TempDir trace;
+        OpenTraceLog(trace.Path().c_str());
+        CSWDFile file(name.c_str(), CStream::ModeRead);
+        ASSERT_TRUE(file.IsOpen()) << cut;
+        file.read(content.data(), static_cast<int32_t>(content.size()));
+        EXPECT_FALSE(file.IsGood() && file.CheckEnd()) << cut;
+        EXPECT_EQ(file.GetState(), CStream::StateFailure) << cut;
+        EXPECT_EQ(file.Close(), 0) << cut;
+        CloseTraceLog();
+        const auto traced = testsupport::ReadFileBytes((trace.Path() / "testhost-Trace.txt").string());
+        EXPECT_NE(std::string(traced.begin(), traced.end()).find("Data\\big.txt"), std::string::npos) << cut;
+    }
 }

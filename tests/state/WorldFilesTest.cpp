@@ -394,6 +394,73 @@ TEST_F(WorldFiles, OldBodiesWithoutATypeWordLoadInEveryForm)
     }
 }
 
+// A level or mission file cut anywhere, even inside its last four bytes (the checksum), is refused with a trace line
+// naming the mission instead of loading as if whole.
+TEST_F(WorldFiles, LevelsAndMissionsCutAnywhereAreRefused)
+{
+    const std::filesystem::path data = m_dir.Path() / "data";
+    std::filesystem::create_directories(data / "Levels");
+    const auto Packed = [](const CGuid& id, uint32_t typeWord, const std::function<void(CStream&)>& body)
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::WriteCompressed);
+            const auto idBytes = id.ToBytes();
+            WriteEntryHeader(stream, idBytes.data(), nullptr, typeWord, 1);
+            body(stream);
+            EXPECT_EQ(stream.Close(), 1);
+        }
+        std::vector<unsigned char> bytes(block, block + size);
+        delete[] block;
+        return bytes;
+    };
+    const auto Place = [&](const char* name, const std::vector<unsigned char>& bytes)
+    {
+        testsupport::WriteFileBytes((data / "Levels" / name).string(), bytes);
+        m_fs.AddFile(data.string().c_str(), (std::string("Levels\\") + name).c_str());
+    };
+    const std::vector<unsigned char> level = Packed(TestGuid(230), 0x0600444C,
+                                                    [](CStream& s)
+                                                    {
+                                                        LevelFiles::SLandHead head;
+                                                        head.name = "Cut";
+                                                        head.terrain = TestGuid(999);
+                                                        LevelFiles::WriteLandHead(s, 64, 64, head);
+                                                        levelbytes::WriteFlatLayers(s, 6, 64, 64);
+                                                    });
+    const std::vector<unsigned char> mission = Packed(TestGuid(231), 0x0C00444D,
+                                                      [](CStream& s)
+                                                      {
+                                                          Description(TestGuid(230), 64, 64).Write(s);
+                                                          WriteEmptyWorldPart(s, 12);
+                                                      });
+    Mount();
+    Place("Cut.lnd", level);
+    Place("Cut.mis", mission);
+    ASSERT_EQ(CGame::LoadLevel(TestGuid(231), nullptr, 0, 0, 0), 1);
+    CGame::CloseGame();
+    for (const bool cutLevel : {true, false})
+    {
+        const std::vector<unsigned char>& whole = cutLevel ? level : mission;
+        for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{6}, size_t{7}, size_t{8},
+                           whole.size() / 2})
+        {
+            Place(cutLevel ? "Cut.lnd" : "Cut.mis",
+                  std::vector<unsigned char>(whole.begin(), whole.end() - static_cast<long>(cut)));
+            testsupport::TraceLogCapture trace;
+            EXPECT_EQ(CGame::LoadLevel(TestGuid(231), nullptr, 0, 0, 0), 0) << cutLevel << " " << cut;
+            EXPECT_EQ(CGame::GetWorld(0), nullptr);
+            bool traced = false;
+            for (const std::string& line : trace.Lines())
+                traced = traced || (line.find("Cut.mis") != std::string::npos && line.find("refused") != std::string::npos);
+            EXPECT_TRUE(traced) << cutLevel << " " << cut;
+            CGame::CloseGame();
+        }
+        Place(cutLevel ? "Cut.lnd" : "Cut.mis", whole);
+    }
+}
+
 TEST_F(WorldFiles, FailedLevelSaveKeepsTheLevelIdAndTheModifiedFlag)
 {
     Mount();

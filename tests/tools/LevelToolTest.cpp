@@ -155,3 +155,24 @@ TEST(LevelTool, InfoDescribesOldBodiesWithoutATypeWordInEveryForm)
         EXPECT_EQ(status, 0) << form.name;
     }
 }
+
+// A level file cut anywhere, even by its last byte (inside the checksum), is refused by info.
+TEST(LevelTool, InfoRefusesLevelFilesCutAnywhere)
+{
+    testsupport::TempDir dir;
+    int status = -1;
+    const std::string tool = Quote(Tool("leveltool"));
+    const std::string level = dir / "Whole.lnd";
+    RunCommand(tool + " level " + Quote(level) + " Whole 64 64 --relief hills:3", status);
+    ASSERT_EQ(status, 0);
+    const std::vector<unsigned char> whole = testsupport::ReadFileBytes(level);
+    for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{6}, size_t{7}, size_t{8},
+                       whole.size() / 2})
+    {
+        const std::string path = dir / "Cut.lnd";
+        testsupport::WriteFileBytes(path, std::vector<unsigned char>(whole.begin(), whole.end() - static_cast<long>(cut)));
+        const std::string output = RunCommand(tool + " info " + Quote(path) + " 2>&1", status);
+        EXPECT_NE(status, 0) << cut << ": " << output;
+        EXPECT_NE(output.find("Cut.lnd"), std::string::npos) << output;
+    }
+}
