@@ -83,17 +83,21 @@ int CMemoryStream::RawWrite(const void* buffer, int32_t& count, int32_t position
             count = 0;
             return StateFailure;
         }
-        // Grow by the step, or further when one write needs more.
-        int64_t capacity = std::max<int64_t>(static_cast<int64_t>(m_position) + m_step, needed);
-        capacity = std::min<int64_t>(capacity, INT32_MAX);
-        auto* grown = new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]();
+        // Grow by the step at least, by the capacity held so far once that is larger (so that writing N bytes
+        // copies O(N) bytes, not O(N * N / step)), or further when one write needs more.
+        int64_t capacity = static_cast<int64_t>(m_position) + std::max(m_step, m_position);
+        capacity = std::min<int64_t>(std::max(capacity, needed), INT32_MAX);
+        auto* grown = new (std::nothrow) uint8_t[static_cast<size_t>(capacity)];
         if (grown == nullptr)
         {
             count = 0;
             return StateFailure;
         }
-        if (*m_block != nullptr && *m_size > 0)
-            std::memcpy(grown, *m_block, static_cast<size_t>(*m_size));
+        const int32_t kept = *m_block != nullptr ? std::max(*m_size, 0) : 0;
+        if (kept > 0)
+            std::memcpy(grown, *m_block, static_cast<size_t>(kept));
+        // The room beyond the bytes in use reads as zeros, as it always has.
+        std::memset(grown + kept, 0, static_cast<size_t>(capacity - kept));
         delete[] * m_block;
         *m_block = grown;
         m_position = static_cast<int32_t>(capacity);

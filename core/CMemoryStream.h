@@ -12,7 +12,8 @@ public:
     // The block belongs to the caller: allocated with new uint8_t[] and freed with delete[] (the stream replaces
     // *buffer with a larger new[] block, deleting the old one, when it grows). *size holds the bytes in use. Reading
     // delivers at most length bytes (-1: *size). Writing appends after *size to a block of length bytes (-1: *size),
-    // growing it by step bytes or more; an empty block with step 0 grows by 2048.
+    // growing it by step bytes or by its capacity so far, whichever is more; an empty block with step 0 grows by
+    // 2048.
     CMemoryStream(uint8_t** buffer, int32_t* size, uint32_t flags, int32_t length = -1, int32_t step = 0);
     ~CMemoryStream() override;
 

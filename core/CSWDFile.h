@@ -19,7 +19,9 @@ public:
     CSWDFile(const CGuid& guid, uint32_t flags);
     ~CSWDFile() override;
 
-    // 1 when the file was opened, else 0. Names written must stay inside the output folder.
+    // 1 when the file was opened, else 0. Names written must stay inside the output folder and must not end in
+    // PartSuffix. A new file is written as NAME.part beside the file it replaces; a NAME.part left by a write that
+    // never finished (the program was killed) is replaced or removed by the next write of the name.
     int open(const char* name, uint32_t flags);
     // 1 when the file closed without error; a written file then replaces the file of its name and is registered.
     // A written file that fails leaves the file it was to replace as it was.
@@ -35,6 +37,11 @@ public:
     int32_t GetTextEncoding() const;
     const CStr& GetName() const { return m_name; }
     CStr TraceName() const override { return m_traceName; }
+
+    // What a file being written is called until it is complete: its name and this.
+    static constexpr const char* PartSuffix = ".part";
+    // Whether a name is that of a file being written (or left unfinished): never a file of the file system.
+    static bool IsPartName(const char* name);
 
 private:
     CStr m_name;

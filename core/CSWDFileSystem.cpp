@@ -412,6 +412,13 @@ void CSWDFileSystem::AddFile(const char* root, const char* name)
 {
     if (root == nullptr || name == nullptr || *name == '\0')
         return;
+    // A file still being written, or left unfinished by a program that was killed while writing it: it never
+    // stands for a file (a partial save would otherwise be found by its name or by its identity).
+    if (CSWDFile::IsPartName(name))
+    {
+        TraceLog("File system: %s is an unfinished write; not added\n", name);
+        return;
+    }
     std::string physical = root;
     if (!physical.empty() && !EndsWithSeparator(physical))
         physical += '\\';

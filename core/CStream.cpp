@@ -241,6 +241,11 @@ int CStream::Close()
         if (m_state == StateOk)
             SetState(RawFlush());
     }
+    else if (wasOpen)
+    {
+        // A compressed stream read up to here answers whether its data were whole so far.
+        CheckEnd();
+    }
     ReleaseAll();
     int result = wasOpen && m_state == StateOk ? 1 : 0;
     CStreamBase::Close();
@@ -285,36 +290,50 @@ void CStream::FillCompressed()
     m_end = Inflate(m_buffer, m_bufferSize);
 }
 
+bool CStream::TakeRawPiece()
+{
+    int32_t want = RawBufferSize();
+    if (m_length >= 0)
+        want = std::min(want, m_length - m_rawTaken);
+    int32_t count = std::max(want, 0);
+    int result = want <= 0 ? StateEnd : RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
+    count = std::clamp(count, 0, std::max(want, 0));
+    if (result == StateOk && count == 0)
+        result = StateEnd;
+    if (result == StateEnd && m_rawTaken > 0 && !m_zstreamEnded)
+    {
+        // The stored data end before their zlib stream does: the file was cut short or its size is damaged.
+        // Reporting the end of the data would hand over a shorter file as if it were whole.
+        TraceLog("Stream: compressed data of %s end before their stream does\n", TraceName().c_str());
+        result = StateFailure;
+    }
+    if (result != StateOk)
+    {
+        SetState(result);
+        return false;
+    }
+    m_rawTaken += count;
+    m_zstream->next_in = m_rawBuffer;
+    m_zstream->avail_in = static_cast<uInt>(count);
+    return true;
+}
+
 int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
 {
-    if (m_zstream->avail_in == 0)
-    {
-        int32_t want = RawBufferSize();
-        if (m_length >= 0)
-            want = std::min(want, m_length - m_rawTaken);
-        int32_t count = std::max(want, 0);
-        int result = want <= 0 ? StateEnd : RawRead(m_rawBuffer, count, m_rawTaken == 0 ? m_start : -1);
-        count = std::clamp(count, 0, std::max(want, 0));
-        if (result == StateOk && count == 0)
-            result = StateEnd;
-        if (result == StateEnd && m_rawTaken > 0 && !m_zstreamEnded)
-        {
-            // The stored data end before their zlib stream does: the file was cut short or its size is damaged.
-            // Reporting the end of the data would hand over a shorter file as if it were whole.
-            TraceLog("Stream: compressed data of %s end before their stream does\n", TraceName().c_str());
-            result = StateFailure;
-        }
-        if (result != StateOk)
-        {
-            SetState(result);
-            return 0;
-        }
-        m_rawTaken += count;
-        m_zstream->next_in = m_rawBuffer;
-        m_zstream->avail_in = static_cast<uInt>(count);
-    }
+    if (m_zstream->avail_in == 0 && !TakeRawPiece())
+        return 0;
     int32_t produced = 0;
     int result = InflateWrapped(out, capacity, produced);
+    // The data ended and their sum has not come in whole: it is taken now, so that the last bytes of a stream are
+    // handed over only with their sum checked (a file cut inside its sum would otherwise read as whole).
+    while (result == Z_OK && m_wrapPart == WrapSum && m_zstream->avail_in == 0)
+    {
+        if (!TakeRawPiece())
+            return 0;
+        int32_t more = 0;
+        result = InflateWrapped(out + produced, capacity - produced, more);
+        produced += more;
+    }
     if (result == Z_STREAM_END)
     {
         m_zstreamEnded = true;
@@ -328,6 +347,19 @@ int32_t CStream::Inflate(uint8_t* out, int32_t capacity)
         return 0;
     }
     return produced;
+}
+
+bool CStream::CheckEnd()
+{
+    if (!IsOpen() || m_state != StateOk || (m_flags & ModeRead) == 0 || !IsCompressed() || m_zstream == nullptr ||
+        m_rawTaken == 0 || m_cursor < m_end)
+        return true;
+    // One step ahead: bytes that follow land in the buffer for the reader as any fill puts them there; where the
+    // stream ends instead, its sum has been taken and checked, or the stored data ended first.
+    while (m_cursor >= m_end && m_state == StateOk)
+        Fill();
+    ClearEndState();
+    return m_state == StateOk;
 }
 
 // One call of zlib's inflate on a zlib stream (header, deflated data, Adler-32 sum), given input: the same answer,

@@ -151,6 +151,13 @@ public:
     int32_t Tell() const;
     // True once a write of at least one byte was taken since the stream was opened (compressed streams too).
     bool HasWritten() const { return m_wroteData; }
+    // Whether the data read so far are whole. A compressed read stream whose buffer has been read to its end looks
+    // one step ahead: bytes that follow stay readable, and where its zlib stream ends instead, the stream's end and
+    // checksum must be there (the last bytes of a stream are handed over only once its checksum came in, so this
+    // catches a file cut inside its final deflate block). A missing or wrong end sets state 4 with a trace line and
+    // answers false; otherwise, also when there is nothing to check (an uncompressed stream, a state already not
+    // 0), true. Close does the same for a stream that read. Readers of whole files call it after their last read.
+    bool CheckEnd();
     // Guard for counts read from the stream: answers false and sets state 4 when count is negative or count *
     // elementSize exceeds what the stream can still deliver (when known; otherwise a fixed cap).
     bool CheckCount(int32_t count, int32_t elementSize)
@@ -208,6 +215,9 @@ private:
     void Fill();
     void FillCompressed();
     int32_t Inflate(uint8_t* out, int32_t capacity);
+    // Takes the next piece of compressed bytes from the medium once the decompressor used up its input; false with
+    // the state set when none comes.
+    bool TakeRawPiece();
     int InflateWrapped(uint8_t* out, int32_t capacity, int32_t& produced);
     bool TakeWrapBytes(int32_t count);
     int32_t Deflate(const uint8_t* in, int32_t count);

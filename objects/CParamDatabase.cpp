@@ -184,7 +184,8 @@ int CParamDatabase::ReadParFile(CStream& stream, const char* fileName)
         research.Read(reader);
         AppendTable(m_research, research);
     }
-    if (!reader.Finish())
+    // A file cut short or with a wrong checksum counts as damaged like one whose values are refused.
+    if (!reader.Finish() || !stream.CheckEnd())
     {
         m_report.AddDamagedFile(fileName);
         AddDamagedFile(fileName);

@@ -236,8 +236,10 @@ int32_t CGame::LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadF
     }
 
     auto* world = new CW(&info, worldScript);
+    // The level file is read to its end: it must be whole, its checksum included.
     if (world->LoadTerrain(landArchive, info.m_guidLevel, width, height, loadFlags | (landMagic & VersionMask),
-                           place.left, place.top, worldIndex, keepResources) == 0)
+                           place.left, place.top, worldIndex, keepResources) == 0 ||
+        !landArchive.CheckEnd())
     {
         Refuse(missionName, "its level file does not load");
         world->m_script->TakeScriptInstance();
@@ -258,6 +260,8 @@ int32_t CGame::LoadLevel(const CGuid& mission, void* worldScript, uint32_t loadF
     else
     {
         result = world->RCRC(missionArchive, loadFlags | (magic & VersionMask));
+        if (result != 0 && !missionArchive.CheckEnd())
+            result = 0;
         if (result == 0)
         {
             // Nothing of the half-made world stays: it leaves the table and the game returns to the front end.
@@ -321,7 +325,7 @@ int32_t CGame::LoadTerrainLevel(const CGuid& land, uint32_t requiredVersion)
         return 0;
     DestroyWorlds(nullptr, 0);
     auto* world = new CW;
-    if (world->LoadTerrain(archive, land, width, height, magic & VersionMask, 0, 0, 0, 0) == 0)
+    if (world->LoadTerrain(archive, land, width, height, magic & VersionMask, 0, 0, 0, 0) == 0 || !archive.CheckEnd())
     {
         TraceLog("CGame::LoadTerrainLevel: \"%s\" does not load\n", landName.c_str());
         delete world;

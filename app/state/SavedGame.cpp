@@ -484,6 +484,9 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
     CW* current = archive.IsGood() ? LoadObjectRows(archive, module) : nullptr;
     if (!archive.IsGood())
         return AbandonLoad(name, "damaged game");
+    // Everything is read: the file must be whole up to here, its checksum included.
+    if (!archive.CheckEnd())
+        return AbandonLoad(name, "the file is cut short or its checksum is wrong");
     for (CW* world : module.worlds)
     {
         if (world == nullptr)

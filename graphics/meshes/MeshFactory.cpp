@@ -203,6 +203,11 @@ CMesh* MeshLoadBinary(CStream& stream, const char* name, int32_t number, CMesh* 
         return nullptr;
     if (mesh->LoadBinary(stream) == 0)
         return Failed(mesh, reload);
+    if (!stream.CheckEnd())
+    {
+        TraceLog("Mesh %s: the file is cut short or its checksum is wrong\n", name);
+        return Failed(mesh, reload);
+    }
     // The number is the one the mesh was asked for, whatever the file was saved with.
     mesh->m_nNumber = number;
     return Loaded(mesh);

@@ -295,5 +295,12 @@ int32_t TextureReadFile(CTexture& texture, const char* name, TextureFileInfo& in
         TraceLog("Texture %s not found\n", name);
         return 0;
     }
-    return TextureReadStream(texture, file, name, info, frameLimit, forcedSideColours);
+    if (TextureReadStream(texture, file, name, info, frameLimit, forcedSideColours) == 0)
+        return 0;
+    if (!file.CheckEnd())
+    {
+        TraceLog("Texture %s refused: the file is cut short or its checksum is wrong\n", name);
+        return 0;
+    }
+    return 1;
 }

@@ -79,7 +79,9 @@ bool ReadGameFile(const char* name, std::vector<uint8_t>& bytes, size_t maxBytes
         if (bytes.size() > maxBytes)
             return false;
     }
-    return true;
+    // Only the end of the data stops the reading of a whole file; a failure (a compressed file cut short, a wrong
+    // checksum) has its trace line from the stream.
+    return file.GetState() == CStream::StateEnd;
 }
 
 int32_t TextureFrameLoadBmp(CTextureFrame& frame, const char* name, bool square, bool colourKey, int32_t& width,

@@ -129,7 +129,14 @@ CCompiledScript* CCompiledScript::ReadFile(const CGuid& id, CStr& problem)
         problem = "the file cannot be opened";
         return nullptr;
     }
-    return ReadModule(file, &problem);
+    CCompiledScript* module = ReadModule(file, &problem);
+    if (module != nullptr && !file.CheckEnd())
+    {
+        problem = "the file is cut short or its checksum is wrong";
+        delete module;
+        return nullptr;
+    }
+    return module;
 }
 
 CCompiledScript* CCompiledScript::GetByFileName(const char* path)

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -268,6 +270,39 @@ TEST(CMemoryStream, AppendsToAnExistingBlockAndFailsWhenItCannotGrow)
     out.write("more", 4);
     EXPECT_EQ(out.Close(), 0);
     EXPECT_EQ(block.Bytes(), BytesOf("headtail"));
+}
+
+TEST(CMemoryStream, SixtyFourMegabytesGrowTheBlockAFewTimesOnly)
+{
+    // A block that grew by fixed steps would be replaced (and copied whole) after every few kilobytes: quadratic.
+    constexpr int32_t Total = 64 << 20;
+    constexpr int32_t Piece = 64 << 10;
+    const std::vector<uint8_t> piece = PatternBytes(Piece, 5);
+    MemoryBlock block;
+    CMemoryStream out(&block.data, &block.size, CStream::ModeWrite);
+    int32_t replaced = 0;
+    const uint8_t* seen = block.data;
+    for (int32_t done = 0; done < Total; done += Piece)
+    {
+        std::vector<uint8_t> bytes = piece;
+        // Each piece differs, so that a copy into the wrong place shows.
+        std::memcpy(bytes.data(), &done, sizeof(done));
+        out.write(bytes.data(), Piece);
+        if (block.data != seen)
+            ++replaced;
+        seen = block.data;
+    }
+    EXPECT_EQ(out.Close(), 1);
+    ASSERT_EQ(block.size, Total);
+    EXPECT_LE(replaced, 32);
+    for (int32_t done = 0; done < Total; done += Piece)
+    {
+        int32_t mark = 0;
+        std::memcpy(&mark, block.data + done, sizeof(mark));
+        ASSERT_EQ(mark, done);
+        ASSERT_EQ(std::memcmp(block.data + done + sizeof(mark), piece.data() + sizeof(mark), Piece - sizeof(mark)), 0)
+            << done;
+    }
 }
 
 TEST(CStream, CompressedFileRoundTripOfEightMegabytes)
@@ -553,7 +588,8 @@ namespace
 // the whole zlib stream, the compressed bytes taken 16 KB at a time, the 512-byte buffer filled by one inflate call,
 // a read of a buffer's size or more into an empty buffer inflated straight into the caller's memory, a call's bytes
 // dropped when zlib refuses it, and the readable bound of the count checks. Kept as the reference for the stream's
-// failures on damaged data.
+// failures on damaged data, with one rule added: once the deflated data have ended, the call that ended them goes on
+// taking pieces until the sum has come in whole (or the data end), so the last bytes come only with their sum.
 class CReferenceCompressedRead
 {
 public:
@@ -561,6 +597,24 @@ public:
     {
         inflateInit(&m_z);
         m_z.avail_in = 0;
+        // Where the deflated data end (after the two header bytes), when they end at all.
+        z_stream raw{};
+        if (data.size() > 2 && inflateInit2(&raw, -MAX_WBITS) == Z_OK)
+        {
+            std::vector<uint8_t> sink(1 << 16);
+            raw.next_in = const_cast<Bytef*>(data.data() + 2);
+            raw.avail_in = static_cast<uInt>(data.size() - 2);
+            int result = Z_OK;
+            while (result == Z_OK)
+            {
+                raw.next_out = sink.data();
+                raw.avail_out = static_cast<uInt>(sink.size());
+                result = inflate(&raw, Z_NO_FLUSH);
+            }
+            if (result == Z_STREAM_END)
+                m_dataEnd = 2 + static_cast<int64_t>(raw.total_in);
+            inflateEnd(&raw);
+        }
     }
     ~CReferenceCompressedRead() { inflateEnd(&m_z); }
     CReferenceCompressedRead(const CReferenceCompressedRead&) = delete;
@@ -604,23 +658,33 @@ private:
         if (m_state == CStream::StateOk)
             m_state = state;
     }
+    bool TakePiece()
+    {
+        const int32_t want = std::min(CStream::RawPieceSize, Length() - m_taken);
+        if (want <= 0)
+        {
+            Fail(m_taken > 0 && !m_ended ? CStream::StateFailure : CStream::StateEnd);
+            return false;
+        }
+        m_z.next_in = const_cast<Bytef*>(m_data.data() + m_taken);
+        m_z.avail_in = static_cast<uInt>(want);
+        m_taken += want;
+        return true;
+    }
     int32_t Inflate(uint8_t* out, int32_t capacity)
     {
-        if (m_z.avail_in == 0)
-        {
-            const int32_t want = std::min(CStream::RawPieceSize, Length() - m_taken);
-            if (want <= 0)
-            {
-                Fail(m_taken > 0 && !m_ended ? CStream::StateFailure : CStream::StateEnd);
-                return 0;
-            }
-            m_z.next_in = const_cast<Bytef*>(m_data.data() + m_taken);
-            m_z.avail_in = static_cast<uInt>(want);
-            m_taken += want;
-        }
+        if (m_z.avail_in == 0 && !TakePiece())
+            return 0;
         m_z.next_out = out;
         m_z.avail_out = static_cast<uInt>(capacity);
-        const int result = inflate(&m_z, Z_NO_FLUSH);
+        int result = inflate(&m_z, Z_NO_FLUSH);
+        // zlib waits for the sum: every deflated byte is taken and the input is used up.
+        while (result == Z_OK && m_z.avail_in == 0 && m_dataEnd >= 0 && m_taken >= m_dataEnd)
+        {
+            if (!TakePiece())
+                return 0;
+            result = inflate(&m_z, Z_NO_FLUSH);
+        }
         const int32_t produced = capacity - static_cast<int32_t>(m_z.avail_out);
         if (result == Z_STREAM_END)
         {
@@ -642,6 +706,7 @@ private:
     int32_t m_end = 0;
     int32_t m_cursor = 0;
     int32_t m_taken = 0;
+    int64_t m_dataEnd = -1;
     bool m_ended = false;
     int32_t m_state = CStream::StateOk;
 };

@@ -14,6 +14,7 @@
 #include "players/CPlayer.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TraceLogCapture.h"
 
 #include <zlib.h>
 
@@ -545,3 +546,26 @@ TEST_F(SavedGame, NamesAndPlayedTime)
 }
 
 } // namespace
+
+// A save cut anywhere, even inside its last four bytes (the checksum), is refused with a trace line naming it instead
+// of loading as if whole.
+TEST_F(SavedGame, SavesCutAnywhereAreRefused)
+{
+    const CStr name = MakeSaveName(5);
+    ASSERT_EQ(CGame::SaveGame(name, u"Whole", 1, 1, nullptr, 0), 1);
+    const std::vector<uint8_t> whole = ReadBytes(Physical(name));
+    ASSERT_EQ(CGame::LoadGame(name, 0, 0, 0), 1);
+    for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{6}, size_t{7}, size_t{8},
+                       whole.size() / 2})
+    {
+        std::ofstream(Physical(name), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() - cut));
+        m_fs.AddFile((m_dir.Path() / "out").string().c_str(), name);
+        testsupport::TraceLogCapture trace;
+        EXPECT_EQ(CGame::LoadGame(name, 0, 0, 0), 0) << cut;
+        bool traced = false;
+        for (const std::string& line : trace.Lines())
+            traced = traced || line.find(name.c_str()) != std::string::npos;
+        EXPECT_TRUE(traced) << cut;
+    }
+}

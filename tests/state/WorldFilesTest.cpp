@@ -1,16 +1,21 @@
 // Level files, the world part of missions with its checksum pair, and the world record of saved games.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
+#include "core/CEntryHeader.h"
+#include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
 #include "core/NetTraceLog.h"
 #include "objects/CClassRegistry.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/FakeTextures.h"
+#include "tests/support/LevelFileBytes.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/LevelFiles.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -312,6 +317,148 @@ TEST_F(WorldFiles, LevelFileVersionsAndBorders)
     EXPECT_EQ(LoadLand(border32, "Levels\\Border32.lnd"), 0);
     CW border31;
     EXPECT_EQ(LoadLand(border31, "Levels\\Border31.lnd"), 1);
+}
+
+// Old level and mission files carry their version word at the start of the body instead of in their entry. Every
+// form a file takes: with an entry header (plain, or the header and the body each a zlib stream) the game starts the
+// mission by its id; without one (stored plain, as older tools did, or as one zlib stream) the level reader takes the
+// level by its name.
+TEST_F(WorldFiles, OldBodiesWithoutATypeWordLoadInEveryForm)
+{
+    enum Form
+    {
+        PlainHeader,
+        CompressedHeader,
+        Bare,
+        BareCompressed
+    };
+    const std::filesystem::path data = m_dir.Path() / "data";
+    std::filesystem::create_directories(data / "Levels");
+    const auto Store = [&](const std::string& name, Form form, const CGuid& id,
+                           const std::function<void(CStream&)>& body)
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            const bool compressed = form == CompressedHeader || form == BareCompressed;
+            CMemoryStream stream(&block, &size, compressed ? CStream::WriteCompressed : CStream::ModeWrite);
+            if (form == PlainHeader || form == CompressedHeader)
+            {
+                const auto idBytes = id.ToBytes();
+                WriteEntryHeader(stream, idBytes.data(), nullptr, 0, 1);
+            }
+            body(stream);
+            EXPECT_EQ(stream.Close(), 1);
+        }
+        testsupport::WriteFileBytes((data / "Levels" / name).string(), std::vector<unsigned char>(block, block + size));
+        delete[] block;
+        m_fs.AddFile(data.string().c_str(), ("Levels\\" + name).c_str());
+    };
+    Mount();
+    for (Form form : {PlainHeader, CompressedHeader})
+    {
+        const std::string level = "Old" + std::to_string(form) + ".lnd";
+        const CGuid missionId = TestGuid(210 + form);
+        Store(level, form, TestGuid(220 + form),
+              [](CStream& s) { levelbytes::WriteOldLevelBody(s, 64, 48, 8, "Old land", "Teren1"); });
+        Store("Old" + std::to_string(form) + ".mis", form, missionId,
+              [&](CStream& s) { levelbytes::WriteOldMissionBody(s, "Old mission", level.c_str(), 64, 48); });
+
+        CLevelDesc desc;
+        ASSERT_EQ(ReadLevelInfo(missionId, desc, 0), 1) << form;
+        EXPECT_EQ(desc.m_sName, CStr("Old mission"));
+        EXPECT_EQ(desc.m_guidLevel, TestGuid(220 + form));
+        EXPECT_EQ(desc.m_sLevelName, CStr("Old land"));
+        EXPECT_EQ(desc.m_guidTerrain, TestGuid(999));
+        EXPECT_EQ(desc.CountPlayers(), 2);
+        ASSERT_EQ(CGame::LoadLevel(missionId, nullptr, 0, 0, 0), 1) << form;
+        CW* world = CGame::GetWorld(0);
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(world->m_rect.right - world->m_rect.left, 64);
+        EXPECT_EQ(world->m_rect.bottom - world->m_rect.top, 48);
+        EXPECT_EQ(world->m_levelName, CStr("Old land"));
+        EXPECT_EQ(world->m_LevelInfo.m_aPlayers[1].x, 12);
+        CGame::CloseGame();
+    }
+    for (Form form : {Bare, BareCompressed})
+    {
+        const std::string level = "Bare" + std::to_string(form) + ".lnd";
+        Store(level, form, CGuid(), [](CStream& s) { levelbytes::WriteOldLevelBody(s, 32, 32, 4, "Bare", "Teren1"); });
+        EXPECT_EQ(LevelFiles::GetTypeWord(("Levels\\" + level).c_str()), 0u);
+        CW world;
+        ASSERT_EQ(LoadLand(world, ("Levels\\" + level).c_str()), 1) << form;
+        EXPECT_EQ(world.m_rect, CInt4(0, 0, 32, 32));
+        EXPECT_EQ(world.m_nBorder, 4);
+        EXPECT_EQ(world.m_levelName, CStr("Bare"));
+        EXPECT_EQ(CellLayers().height[CellIndex(31, 31)], 2048);
+    }
+}
+
+// A level or mission file cut anywhere, even inside its last four bytes (the checksum), is refused with a trace line
+// naming the mission instead of loading as if whole.
+TEST_F(WorldFiles, LevelsAndMissionsCutAnywhereAreRefused)
+{
+    const std::filesystem::path data = m_dir.Path() / "data";
+    std::filesystem::create_directories(data / "Levels");
+    const auto Packed = [](const CGuid& id, uint32_t typeWord, const std::function<void(CStream&)>& body)
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::WriteCompressed);
+            const auto idBytes = id.ToBytes();
+            WriteEntryHeader(stream, idBytes.data(), nullptr, typeWord, 1);
+            body(stream);
+            EXPECT_EQ(stream.Close(), 1);
+        }
+        std::vector<unsigned char> bytes(block, block + size);
+        delete[] block;
+        return bytes;
+    };
+    const auto Place = [&](const char* name, const std::vector<unsigned char>& bytes)
+    {
+        testsupport::WriteFileBytes((data / "Levels" / name).string(), bytes);
+        m_fs.AddFile(data.string().c_str(), (std::string("Levels\\") + name).c_str());
+    };
+    const std::vector<unsigned char> level = Packed(TestGuid(230), 0x0600444C,
+                                                    [](CStream& s)
+                                                    {
+                                                        LevelFiles::SLandHead head;
+                                                        head.name = "Cut";
+                                                        head.terrain = TestGuid(999);
+                                                        LevelFiles::WriteLandHead(s, 64, 64, head);
+                                                        levelbytes::WriteFlatLayers(s, 6, 64, 64);
+                                                    });
+    const std::vector<unsigned char> mission = Packed(TestGuid(231), 0x0C00444D,
+                                                      [](CStream& s)
+                                                      {
+                                                          Description(TestGuid(230), 64, 64).Write(s);
+                                                          WriteEmptyWorldPart(s, 12);
+                                                      });
+    Mount();
+    Place("Cut.lnd", level);
+    Place("Cut.mis", mission);
+    ASSERT_EQ(CGame::LoadLevel(TestGuid(231), nullptr, 0, 0, 0), 1);
+    CGame::CloseGame();
+    for (const bool cutLevel : {true, false})
+    {
+        const std::vector<unsigned char>& whole = cutLevel ? level : mission;
+        for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{6}, size_t{7}, size_t{8},
+                           whole.size() / 2})
+        {
+            Place(cutLevel ? "Cut.lnd" : "Cut.mis",
+                  std::vector<unsigned char>(whole.begin(), whole.end() - static_cast<long>(cut)));
+            testsupport::TraceLogCapture trace;
+            EXPECT_EQ(CGame::LoadLevel(TestGuid(231), nullptr, 0, 0, 0), 0) << cutLevel << " " << cut;
+            EXPECT_EQ(CGame::GetWorld(0), nullptr);
+            bool traced = false;
+            for (const std::string& line : trace.Lines())
+                traced = traced || (line.find("Cut.mis") != std::string::npos && line.find("refused") != std::string::npos);
+            EXPECT_TRUE(traced) << cutLevel << " " << cut;
+            CGame::CloseGame();
+        }
+        Place(cutLevel ? "Cut.lnd" : "Cut.mis", whole);
+    }
 }
 
 TEST_F(WorldFiles, FailedLevelSaveKeepsTheLevelIdAndTheModifiedFlag)

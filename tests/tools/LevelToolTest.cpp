@@ -1,8 +1,15 @@
+#include "core/CEntryHeader.h"
+#include "core/CGuid.h"
+#include "core/CMemoryStream.h"
+#include "tests/support/LevelFileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,4 +101,78 @@ TEST(LevelTool, DevelopmentDataLevelsAreTheSameOnEveryRun)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(info, "level\ntype 0x0600444C\nversion 6\nsize 96 x 96\nborder 16\nname Demo\n"
                     "guid 5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a01\n");
+}
+
+// Old level and mission files with their version word at the start of the body instead of in their entry, in every
+// form: with an entry header (plain, or header and body each a zlib stream), and without one (stored plain, as older
+// tools did, or as one zlib stream).
+TEST(LevelTool, InfoDescribesOldBodiesWithoutATypeWordInEveryForm)
+{
+    testsupport::TempDir dir;
+    const std::string tool = Quote(Tool("leveltool"));
+    const char* id = "0a0b0c0d-0e0f-4011-8213-141516171819";
+    const char* zero = "00000000-0000-0000-0000-000000000000";
+    struct Form
+    {
+        const char* name;
+        bool header;
+        bool compressed;
+    };
+    const Form forms[] = {{"plain", true, false}, {"packed", true, true}, {"bare", false, false},
+                          {"barepacked", false, true}};
+    for (const Form& form : forms)
+    {
+        const auto Store = [&](const std::string& path, const std::function<void(CStream&)>& body)
+        {
+            uint8_t* block = nullptr;
+            int32_t size = 0;
+            {
+                CMemoryStream stream(&block, &size, form.compressed ? CStream::WriteCompressed : CStream::ModeWrite);
+                if (form.header)
+                    WriteEntryHeader(stream, CGuid::FromText(id).ToBytes().data(), nullptr, 0, 1);
+                body(stream);
+                EXPECT_EQ(stream.Close(), 1);
+            }
+            testsupport::WriteFileBytes(path, std::vector<unsigned char>(block, block + size));
+            delete[] block;
+        };
+        const std::string folder = dir / form.name;
+        std::filesystem::create_directories(folder);
+        const std::string level = folder + "/Old.lnd";
+        const std::string mission = folder + "/Old.mis";
+        Store(level, [](CStream& s) { levelbytes::WriteOldLevelBody(s, 64, 48, 8, "Old land", "Teren1"); });
+        Store(mission, [](CStream& s) { levelbytes::WriteOldMissionBody(s, "Old mission", "Old.lnd", 64, 48); });
+        const std::string guid = form.header ? id : zero;
+        int status = -1;
+        EXPECT_EQ(RunCommand(tool + " info " + Quote(level) + " 2>&1", status),
+                  "level\ntype 0x0300444C\nversion 3\nsize 64 x 48\nborder 8\nname Old land\nguid " + guid + "\n")
+            << form.name;
+        EXPECT_EQ(status, 0) << form.name;
+        EXPECT_EQ(RunCommand(tool + " info " + Quote(mission) + " 2>&1", status),
+                  "mission\ntype 0x0600444D\nversion 6\nsize 64 x 48\nplayers 2\nname Old mission\nguid " + guid +
+                      "\nlevel " + zero + "\n")
+            << form.name;
+        EXPECT_EQ(status, 0) << form.name;
+    }
+}
+
+// A level file cut anywhere, even by its last byte (inside the checksum), is refused by info.
+TEST(LevelTool, InfoRefusesLevelFilesCutAnywhere)
+{
+    testsupport::TempDir dir;
+    int status = -1;
+    const std::string tool = Quote(Tool("leveltool"));
+    const std::string level = dir / "Whole.lnd";
+    RunCommand(tool + " level " + Quote(level) + " Whole 64 64 --relief hills:3", status);
+    ASSERT_EQ(status, 0);
+    const std::vector<unsigned char> whole = testsupport::ReadFileBytes(level);
+    for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{6}, size_t{7}, size_t{8},
+                       whole.size() / 2})
+    {
+        const std::string path = dir / "Cut.lnd";
+        testsupport::WriteFileBytes(path, std::vector<unsigned char>(whole.begin(), whole.end() - static_cast<long>(cut)));
+        const std::string output = RunCommand(tool + " info " + Quote(path) + " 2>&1", status);
+        EXPECT_NE(status, 0) << cut << ": " << output;
+        EXPECT_NE(output.find("Cut.lnd"), std::string::npos) << output;
+    }
 }

@@ -133,6 +133,11 @@ bool LoadLevel(CW& world, const char* name, uint32_t& magic, std::string& error)
         error = "the level file is damaged";
         return false;
     }
+    if (!file.CheckEnd())
+    {
+        error = "the level file is cut short or its checksum is wrong";
+        return false;
+    }
     return true;
 }
 
@@ -433,6 +438,11 @@ bool DescribeRegisteredLevelFile(const char* name, std::string& text, std::strin
     if (read == 0)
     {
         error = "the mission's world part is damaged";
+        return false;
+    }
+    if (!stream.CheckEnd())
+    {
+        error = "the mission file is cut short or its checksum is wrong";
         return false;
     }
     text += checksum;

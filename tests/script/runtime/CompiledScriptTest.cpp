@@ -12,6 +12,7 @@
 #include "script/runtime/ScriptClasses.h"
 #include "tests/script/runtime/BodyStreams.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TraceLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -493,4 +494,43 @@ TEST_F(CompiledScriptTest, OptionAccessorsReadTheDescriptorsSafely)
         EXPECT_EQ(module->GetCommandParam(row), 0) << row;
     }
     module->Release();
+}
+
+// A compressed module file cut anywhere, even inside its last four bytes (the checksum), is refused with a trace line
+// instead of loading as if whole.
+TEST_F(CompiledScriptTest, CompressedFilesCutAnywhereAreRefused)
+{
+    const ModuleBytes body = WriteBodyBytes(AssembleModule(ModuleSource(3)));
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream stream(&block, &size, CStream::WriteCompressed);
+        WriteEntryHeader(stream, ModuleId(40).ToBytes().data(), nullptr, 0, 1);
+        stream.write(body.data(), static_cast<int32_t>(body.size()));
+        ASSERT_EQ(stream.Close(), 1);
+    }
+    const ModuleBytes whole(block, block + size);
+    delete[] block;
+    const auto PlaceBytes = [this](const char* name, const ModuleBytes& bytes)
+    {
+        std::ofstream out(m_dir / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        m_files.AddFile(m_files.GetOutputFolder().c_str(), name);
+    };
+    PlaceBytes("whole.kco", whole);
+    CCompiledScript* module = CCompiledScript::GetByFileId(ModuleId(40));
+    ASSERT_NE(module, nullptr);
+    module->Release();
+    for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{6}, size_t{7}, size_t{8},
+                       whole.size() / 2})
+    {
+        PlaceBytes("whole.kco", ModuleBytes(whole.begin(), whole.end() - static_cast<long>(cut)));
+        testsupport::TraceLogCapture trace;
+        EXPECT_EQ(CCompiledScript::GetByFileId(ModuleId(40)), nullptr) << cut;
+        bool traced = false;
+        for (const std::string& line : trace.Lines())
+            traced = traced || line.find("refused") != std::string::npos;
+        EXPECT_TRUE(traced) << cut;
+    }
 }
