@@ -1,5 +1,10 @@
 #include "ui/CGameInterface.h"
 
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "world/CMiniMapView.h"
+#include "world/MiniMap.h"
+
 #include <atomic>
 
 namespace
@@ -25,7 +30,18 @@ CGameInterface* CGameInterface::Current()
     return g_current;
 }
 
-void CGameInterface::Step(int32_t /*flags*/) {}
+void CGameInterface::Step(int32_t /*flags*/)
+{
+    // The minimap: its view follows the camera every frame, and while the game is paused (no tick refreshes it) the
+    // picture is refreshed every eleventh frame.
+    constexpr uint32_t MiniMapPeriod = 11;
+    if (CGame::GetState() >= CGame::StateFrontEnd)
+        return;
+    const uint32_t frame = g_nFrameCounter;
+    MiniMapFollowCamera(frame);
+    if (IsGamePaused() != 0 && frame % MiniMapPeriod == 0)
+        MiniMapStep();
+}
 
 float CGameInterface::GetScreenWidth() const
 {
