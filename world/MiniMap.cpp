@@ -61,7 +61,8 @@ int32_t CopyTableTexture(int32_t stringId, uint32_t* target, int32_t words, int3
 {
     CStr path;
     FormatResourcePath(path, stringId, nullptr);
-    CTexture* texture = TextureLoad(path, 1, nullptr, LargestTextureSize);
+    // No stand-in picture: a missing table is reported, not replaced by the default texture.
+    CTexture* texture = TextureLoad(path, 0, nullptr, LargestTextureSize);
     if (texture == nullptr)
     {
         TraceLog("MiniMapLoadColours: \"%s\" cannot be loaded\n", path.c_str());
