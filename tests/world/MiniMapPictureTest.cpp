@@ -249,6 +249,31 @@ TEST_F(MiniMapPicture, ModesLevelsResourcesShroudAndDeferralGateTheColour)
     EXPECT_EQ(MiniMapDrawObject(SmallKind, 1, 3, 3, 64, 0, 1), 0);
 }
 
+TEST_F(MiniMapPicture, TheWorldsEditorSettersRedrawTheMinimap)
+{
+    // The base height and the water type redraw every cell.
+    world->SetBaseHeight(2048 - 32);
+    EXPECT_EQ(At(2, 30, 30), Legend(2));
+    CellLayers().water[CellIndex(30, 30)] = 2100;
+    world->SetWaterType(2);
+    EXPECT_EQ(At(2, 30, 30), Legend(1015));
+    // A water height keeps the layer's top bits and recolours its cell.
+    world->SetWaterType(0);
+    CellLayers().water[CellIndex(31, 30)] = 0xE000;
+    world->SetWaterHeight(2048 - 32 + 16 * 5, 31, 30);
+    EXPECT_EQ(CellLayers().water[CellIndex(31, 30)], 0xE000 | (2048 + 48));
+    EXPECT_EQ(At(2, 31, 30), Legend(256 + 3));
+    // The flag word is stored whole and the minimap redrawn in its new mode.
+    world->SetMiniMapFlags(1 | SurfaceMarks);
+    EXPECT_EQ(world->m_dwFlags, 1 | SurfaceMarks);
+    EXPECT_EQ(At(2, 30, 30), Legend(896));
+    // Another world's setters leave the picture alone.
+    CW other;
+    other.SetMiniMapFlags(2);
+    other.SetBaseHeight(0);
+    EXPECT_EQ(At(2, 30, 30), Legend(896));
+}
+
 TEST_F(MiniMapPicture, TheCameraAreaIsBrightenedAndRestored)
 {
     const uint32_t plain = At(2, 12, 12);
