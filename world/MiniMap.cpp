@@ -109,6 +109,8 @@ void ForgetWorld(SMiniMapState& s)
 {
     MiniMapReleasePicture();
     s.world = nullptr;
+    // The frame drawn belonged to the world that goes.
+    s.gameRectShown = 0;
     s.ownMask = 0;
     s.shownMask = 0;
     RefreshOwnMask(s);

@@ -8,6 +8,7 @@
 #include "objects/CMapObject.h"
 #include "players/CGamePlayer.h"
 #include "tests/support/DefaultTerrain.h"
+#include "ui/services/CInterfaceService.h"
 #include "tests/support/FakeRenderHooks.h"
 #include "tests/support/FakeTextures.h"
 #include "world/CMiniMapView.h"
@@ -267,11 +268,21 @@ TEST_F(MiniMapPicture, TheWorldsEditorSettersRedrawTheMinimap)
     world->SetMiniMapFlags(1 | SurfaceMarks);
     EXPECT_EQ(world->m_dwFlags, 1 | SurfaceMarks);
     EXPECT_EQ(At(2, 30, 30), Legend(896));
+    // The view mode switches between the surface and the tunnel level, keeping the shroud and the higher bytes.
+    world->m_dwFlags = 0x200000 | minimapflags::Shroud | minimapflags::OwnSide | 5;
+    InterfaceService().SetWorldViewMode(1, -1);
+    EXPECT_EQ(world->m_dwFlags, 0x200000u | minimapflags::Shroud | minimapflags::OwnSide | 0x45);
+    InterfaceService().SetWorldViewMode(0, -1);
+    EXPECT_EQ(world->m_dwFlags, 0x200000u | minimapflags::Shroud | minimapflags::OwnSide | 0x2A);
+    world->m_dwFlags &= ~0x200000u;
+    InterfaceService().SetWorldViewMode(0, -1);
+    EXPECT_EQ(world->m_dwFlags & 0xFF, 0x28u | minimapflags::Shroud);
     // Another world's setters leave the picture alone.
+    const uint32_t kept = At(2, 30, 30);
     CW other;
     other.SetMiniMapFlags(2);
     other.SetBaseHeight(0);
-    EXPECT_EQ(At(2, 30, 30), Legend(896));
+    EXPECT_EQ(At(2, 30, 30), kept);
 }
 
 TEST_F(MiniMapPicture, TheCameraAreaIsBrightenedAndRestored)
