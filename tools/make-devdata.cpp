@@ -641,7 +641,7 @@ TexWriterFile MiniMapLegend()
     legend[914] = OpaqueRgb(0, 0, 0);      // background
     legend[1011] = OpaqueRgb(255, 255, 255);
     legend[1012] = OpaqueRgb(50, 90, 40);
-    legend[1013] = OpaqueRgb(40, 80, 190);  // water
+    legend[1013] = OpaqueRgb(32, 64, 112);  // water, also the terrain colour map's
     legend[1014] = OpaqueRgb(60, 120, 110); // the terrain picture's colour, liquid kind 1
     legend[1015] = OpaqueRgb(230, 90, 20);  // lava
     const uint32_t surfaces[8] = {OpaqueRgb(90, 140, 60),  OpaqueRgb(200, 190, 140), OpaqueRgb(120, 120, 120),
