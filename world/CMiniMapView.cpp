@@ -150,10 +150,10 @@ void CMiniMapView::Spans(const CW& world, float scale, int32_t& spanX, int32_t& 
     const SShownRegion r = ShownRegion(world);
     if (scale <= 0.0f)
         scale = GetFitScale(world);
-    spanX = std::min(static_cast<int32_t>(static_cast<float>(m_rcImage.right - m_rcImage.left) / scale),
-                     r.right - r.left);
-    spanY = std::min(static_cast<int32_t>(static_cast<float>(m_rcImage.bottom - m_rcImage.top) / scale),
-                     r.bottom - r.top);
+    spanX =
+        std::min(static_cast<int32_t>(static_cast<float>(m_rcImage.right - m_rcImage.left) / scale), r.right - r.left);
+    spanY =
+        std::min(static_cast<int32_t>(static_cast<float>(m_rcImage.bottom - m_rcImage.top) / scale), r.bottom - r.top);
 }
 
 void CMiniMapView::SetView(CTexture* texture, const CW& world, float scale, int32_t& cx, int32_t& cy, int32_t dx,
@@ -170,7 +170,10 @@ void CMiniMapView::SetView(CTexture* texture, const CW& world, float scale, int3
         cx += static_cast<int32_t>(static_cast<float>(dx) / scale);
         cy += static_cast<int32_t>(static_cast<float>(dy) / scale);
     }
-    const auto clamp = [](int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; };
+    const auto clamp = [](int32_t v, int32_t low, int32_t high)
+    {
+        return v < low ? low : v > high ? high : v;
+    };
     cx = clamp(cx, r.left + spanX / 2, r.right - spanX / 2);
     cy = clamp(cy, r.top + spanY / 2, r.bottom - spanY / 2);
 
@@ -454,8 +457,7 @@ void MiniMapZoomOut()
     const float fit = view->GetFitScale(*world);
     if (world->m_fMiniMapScale <= fit)
         return;
-    world->m_fMiniMapScale =
-        std::max(static_cast<float>(static_cast<int32_t>(world->m_fMiniMapScale) - 1), fit);
+    world->m_fMiniMapScale = std::max(static_cast<float>(static_cast<int32_t>(world->m_fMiniMapScale) - 1), fit);
     AfterZoom();
 }
 

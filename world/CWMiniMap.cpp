@@ -1,11 +1,10 @@
 // The world's side of the minimap: the editor's setters that redraw it, its zooms and the redraw of one level's
 // marks and cells.
-#include "world/CW.h"
-
 #include "core/ArrayTypes.h"
 #include "objects/CGeneric.h"
 #include "objects/CMapObject.h"
 #include "world/CMiniMapView.h"
+#include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/MiniMap.h"
 #include "world/ObjectGrid.h"

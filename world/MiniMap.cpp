@@ -101,7 +101,10 @@ void RefreshOwnMask(SMiniMapState& s)
 // A rectangle of a saved game fits the shared cell space.
 bool FitsCellSpace(const CInt4& rect)
 {
-    const auto inside = [](int32_t v) { return v >= 0 && v <= CW::GridSize; };
+    const auto inside = [](int32_t v)
+    {
+        return v >= 0 && v <= CW::GridSize;
+    };
     return inside(rect.left) && inside(rect.top) && inside(rect.right) && inside(rect.bottom);
 }
 
@@ -109,10 +112,9 @@ void ForgetWorld(SMiniMapState& s)
 {
     MiniMapReleasePicture();
     s.world = nullptr;
-    // The frame drawn belonged to the world that goes.
+    // The frame drawn belonged to the world that goes. The masks stay until a player or a rebuild sets them: map
+    // objects read them, also while a saved game is loading, and their map signs are part of the game.
     s.gameRectShown = 0;
-    s.ownMask = 0;
-    s.shownMask = 0;
     RefreshOwnMask(s);
 }
 
@@ -331,9 +333,8 @@ void MiniMapSetPlayer(CGamePlayer* player)
 
 void MiniMapResetPlayer()
 {
+    // The masks stay (see ForgetWorld).
     s_miniMap.player = nullptr;
-    s_miniMap.ownMask = 0;
-    s_miniMap.shownMask = 0;
 }
 
 CGamePlayer* MiniMapGetPlayer()

@@ -88,8 +88,7 @@ int32_t MiniMapDrawCell(int32_t changeKinds, int32_t x, int32_t y, int32_t level
 bool MiniMapHearsCells();
 // Adds (add 1) or removes (add 0) the mark of one object at a cell: its kind, whether the caller found it seen (the
 // owner's mask), its colour side (0..31, 16 without owner) and whether it stands in a tunnel. 1 when handled.
-int32_t MiniMapDrawObject(int32_t kind, uint16_t seen, int32_t side, int32_t x, int32_t y, int32_t tunnel,
-                          int32_t add);
+int32_t MiniMapDrawObject(int32_t kind, uint16_t seen, int32_t side, int32_t x, int32_t y, int32_t tunnel, int32_t add);
 // Legend colour the terrain renderer paints the world's terrain picture with.
 uint32_t MiniMapGetPictureColour();
 // The camera area: brightens what the current frame shows and restores the rest; clears a cell rectangle.

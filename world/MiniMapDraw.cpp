@@ -73,7 +73,9 @@ uint32_t Highlight(uint32_t c)
         alpha = static_cast<uint32_t>(m.highlightAlpha) & 0xFF;
     // Red in the low byte, blue in the third.
     const auto add = [](uint32_t channel, int32_t extra)
-    { return std::min<uint32_t>(channel + static_cast<uint32_t>(std::max(extra, 0)), 255); };
+    {
+        return std::min<uint32_t>(channel + static_cast<uint32_t>(std::max(extra, 0)), 255);
+    };
     const uint32_t red = add(c & 0xFF, m.highlightRed);
     const uint32_t green = add(c >> 8 & 0xFF, m.highlightGreen);
     const uint32_t blue = add(c >> 16 & 0xFF, m.highlightBlue);
@@ -91,8 +93,8 @@ bool TexelOf(int32_t x, int32_t y, int32_t& tx, int32_t& ty)
     const SMiniMapState& s = S();
     tx = x - s.region.left;
     ty = y - s.region.top;
-    return x >= s.region.left && x < s.region.right && y >= s.region.top && y < s.region.bottom && tx >= 0 &&
-           ty >= 0 && tx < s.size && ty < s.size;
+    return x >= s.region.left && x < s.region.right && y >= s.region.top && y < s.region.bottom && tx >= 0 && ty >= 0 &&
+           tx < s.size && ty < s.size;
 }
 
 bool InFrame(int32_t tx, int32_t ty)
@@ -130,29 +132,29 @@ uint32_t CellColour(const CW& world, int32_t x, int32_t y, int32_t level, bool r
     const int32_t step = std::max(world.m_nShadeStep, 1);
     switch (static_cast<int32_t>(flags & minimapflags::ModeMask))
     {
-    case ModeCellType:
-        return s.legend[LegendCellTypes + (layers.cellWord[cell] & CCellLayers::CellTypeMask)];
-    case ModeRelief1:
-    case ModeRelief2:
-    {
-        const int32_t p = (flags & minimapflags::ModeMask) == ModeRelief1 ? 0 : ReliefPalette2;
-        if (g >= w)
+        case ModeCellType:
+            return s.legend[LegendCellTypes + (layers.cellWord[cell] & CCellLayers::CellTypeMask)];
+        case ModeRelief1:
+        case ModeRelief2:
         {
-            const int32_t shade = (g - world.m_nBaseHeight) / step;
-            return shade >= 0 ? s.legend[p + std::min(shade, ShadeMax)]
-                              : s.legend[p + ReliefRow + std::min(-shade, ShadeMax)];
+            const int32_t p = (flags & minimapflags::ModeMask) == ModeRelief1 ? 0 : ReliefPalette2;
+            if (g >= w)
+            {
+                const int32_t shade = (g - world.m_nBaseHeight) / step;
+                return shade >= 0 ? s.legend[p + std::min(shade, ShadeMax)]
+                                  : s.legend[p + ReliefRow + std::min(-shade, ShadeMax)];
+            }
+            if (world.m_liquidKind >= 2)
+                return s.legend[LegendDeepLiquid];
+            return s.legend[p + ReliefWaterRow + std::min((w - g) / step, ShadeMax)];
         }
-        if (world.m_liquidKind >= 2)
-            return s.legend[LegendDeepLiquid];
-        return s.legend[p + ReliefWaterRow + std::min((w - g) / step, ShadeMax)];
-    }
-    case ModeLiquid:
-        return g < w ? s.legend[liquid]
-                     : s.legend[LegendSurfaces + (layers.surface[cell] & CCellLayers::SurfaceKindMask)];
-    case ModeTunnel:
-        return s.legend[(layers.cellWord[cell] & CCellLayers::TunnelDug) != 0 ? LegendTunnel : LegendNoTunnel];
-    default:
-        return s.legend[LegendDefault];
+        case ModeLiquid:
+            return g < w ? s.legend[liquid]
+                         : s.legend[LegendSurfaces + (layers.surface[cell] & CCellLayers::SurfaceKindMask)];
+        case ModeTunnel:
+            return s.legend[(layers.cellWord[cell] & CCellLayers::TunnelDug) != 0 ? LegendTunnel : LegendNoTunnel];
+        default:
+            return s.legend[LegendDefault];
     }
 }
 
@@ -280,7 +282,8 @@ bool MiniMapUpdateMarkSize()
 bool MiniMapHearsCells()
 {
     const SMiniMapState& s = S();
-    return IsStubCallSinkSet() || (MiniMapCanDraw() && HasImage() && (s.world->m_dwFlags & minimapflags::Deferred) == 0);
+    return IsStubCallSinkSet() ||
+           (MiniMapCanDraw() && HasImage() && (s.world->m_dwFlags & minimapflags::Deferred) == 0);
 }
 
 int32_t MiniMapDrawCell(int32_t changeKinds, int32_t x, int32_t y, int32_t level)
@@ -379,8 +382,7 @@ void MiniMapUpdateViewArea()
     s.viewArea = area;
 }
 
-int32_t MiniMapDrawObject(int32_t kind, uint16_t seen, int32_t side, int32_t x, int32_t y, int32_t tunnel,
-                          int32_t add)
+int32_t MiniMapDrawObject(int32_t kind, uint16_t seen, int32_t side, int32_t x, int32_t y, int32_t tunnel, int32_t add)
 {
     RecordStubCall("MiniMapDrawObject %d %d %d %d %d %d %d", kind, seen, side, x, y, tunnel, add);
     SMiniMapState& s = S();

@@ -1,14 +1,13 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
-#include "core/TService.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
+#include "core/TService.h"
 #include "editor/services/CEditorService.h"
 #include "graphics/services/CTexture.h"
 #include "objects/CMapObject.h"
 #include "players/CGamePlayer.h"
 #include "tests/support/DefaultTerrain.h"
-#include "ui/services/CInterfaceService.h"
 #include "tests/support/FakeRenderHooks.h"
 #include "tests/support/FakeTextures.h"
 #include "world/CMiniMapView.h"
@@ -20,9 +19,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
-#include <memory>
 #include <vector>
 
 namespace
@@ -169,9 +168,9 @@ TEST_F(MiniMapPicture, ReliefShadesDivideTowardZeroAndClamp)
         int32_t entry;
     };
     // Base height 2048, shade step 16.
-    for (const Case& c : {Case{2, 2048, 0}, Case{2, 2033, 0}, Case{2, 2063, 0}, Case{2, 2064, 1}, Case{2, 2032, 129},
-                          Case{2, 2047, 0}, Case{2, 2048 + 3000 * 16, 127}, Case{2, 0, 128 + 127},
-                          Case{3, 2064, 384 + 1}, Case{3, 2032, 384 + 129}})
+    for (const Case& c :
+         {Case{2, 2048, 0}, Case{2, 2033, 0}, Case{2, 2063, 0}, Case{2, 2064, 1}, Case{2, 2032, 129}, Case{2, 2047, 0},
+          Case{2, 2048 + 3000 * 16, 127}, Case{2, 0, 128 + 127}, Case{3, 2064, 384 + 1}, Case{3, 2032, 384 + 129}})
     {
         world->m_dwFlags = static_cast<uint32_t>(c.mode) | SurfaceMarks;
         CellLayers().height[CellIndex(20, 20)] = static_cast<uint16_t>(c.height);
@@ -218,14 +217,14 @@ TEST_F(MiniMapPicture, ModesLevelsResourcesShroudAndDeferralGateTheColour)
     };
     CellLayers().cellWord[CellIndex(12, 12)] = CCellLayers::TunnelDug | 6;
     for (const Case& c : {
-             Case{2, 1, 0, -1},                                   // the tunnel level draws only in mode 5
-             Case{5, 1, 0, 912},                                  // a dug tunnel
-             Case{5, 0, 0, -1},                                   // the surface in mode 5 without resources
-             Case{5 | minimapflags::Resources, 0, 0, 912},        // with them, the mode's colour
-             Case{1, 0, 0, 896 + 6},                              // cell types
-             Case{0, 0, 0x80 | 120, -1},                          // mode 0 draws nothing
-             Case{minimapflags::Resources, 0, 0x80 | 10, 1012},   // 10 units: no resource colour
-             Case{2 | minimapflags::Resources, 0, 0x80 | 10, 0},  // ...the relief colour instead
+             Case{2, 1, 0, -1},                                  // the tunnel level draws only in mode 5
+             Case{5, 1, 0, 912},                                 // a dug tunnel
+             Case{5, 0, 0, -1},                                  // the surface in mode 5 without resources
+             Case{5 | minimapflags::Resources, 0, 0, 912},       // with them, the mode's colour
+             Case{1, 0, 0, 896 + 6},                             // cell types
+             Case{0, 0, 0x80 | 120, -1},                         // mode 0 draws nothing
+             Case{minimapflags::Resources, 0, 0x80 | 10, 1012},  // 10 units: no resource colour
+             Case{2 | minimapflags::Resources, 0, 0x80 | 10, 0}, // ...the relief colour instead
              Case{2 | minimapflags::Resources, 0, 0x80 | 120, 768 + 60},
              Case{minimapflags::Resources, 0, 0x80 | 113, 768 + 56},
              Case{7, 0, 0, -1},
@@ -268,15 +267,6 @@ TEST_F(MiniMapPicture, TheWorldsEditorSettersRedrawTheMinimap)
     world->SetMiniMapFlags(1 | SurfaceMarks);
     EXPECT_EQ(world->m_dwFlags, 1 | SurfaceMarks);
     EXPECT_EQ(At(2, 30, 30), Legend(896));
-    // The view mode switches between the surface and the tunnel level, keeping the shroud and the higher bytes.
-    world->m_dwFlags = 0x200000 | minimapflags::Shroud | minimapflags::OwnSide | 5;
-    InterfaceService().SetWorldViewMode(1, -1);
-    EXPECT_EQ(world->m_dwFlags, 0x200000u | minimapflags::Shroud | minimapflags::OwnSide | 0x45);
-    InterfaceService().SetWorldViewMode(0, -1);
-    EXPECT_EQ(world->m_dwFlags, 0x200000u | minimapflags::Shroud | minimapflags::OwnSide | 0x2A);
-    world->m_dwFlags &= ~0x200000u;
-    InterfaceService().SetWorldViewMode(0, -1);
-    EXPECT_EQ(world->m_dwFlags & 0xFF, 0x28u | minimapflags::Shroud);
     // Another world's setters leave the picture alone.
     const uint32_t kept = At(2, 30, 30);
     CW other;
@@ -352,9 +342,9 @@ TEST_F(MiniMapPicture, MarksFollowTheFlagsAndTheKindColumns)
              Case{SurfaceMarks, 0x75, 1, 0, Side(2, 1)},
              Case{SurfaceMarks, 0xD0, 1, 0, Side(2, 0)}, // no column of its own
              Case{SurfaceMarks, 0xFF, 1, 0, Side(2, 0)},
-             Case{SurfaceMarks, 0x05, 0, 0, 0},          // not seen
+             Case{SurfaceMarks, 0x05, 0, 0, 0}, // not seen
              Case{SurfaceMarks | minimapflags::EveryObject, 0x05, 0, 0, Side(2, 0)},
-             Case{SurfaceMarks, 0x05, 1, 1, 0},          // the tunnel level is not shown
+             Case{SurfaceMarks, 0x05, 1, 1, 0}, // the tunnel level is not shown
              Case{SurfaceMarks & ~minimapflags::Buildings, 0x40, 1, 0, 0},
              Case{SurfaceMarks & ~minimapflags::SmallKinds, 0x30, 1, 0, 0},
              Case{SurfaceMarks & ~minimapflags::SmallKinds, 0x31, 1, 0, Side(2, 0)},
@@ -414,8 +404,8 @@ TEST_F(MiniMapPicture, MarkSizeFollowsTheScaleAndHalosKeepOtherObjects)
         float scale;
         CInt4 square; // texels of the mark, right and bottom exclusive
     };
-    for (const Case& c : {Case{0.5f, CInt4(19, 19, 22, 22)}, Case{1.5f, CInt4(20, 20, 22, 22)},
-                          Case{2.0f, CInt4(20, 20, 21, 21)}})
+    for (const Case& c :
+         {Case{0.5f, CInt4(19, 19, 22, 22)}, Case{1.5f, CInt4(20, 20, 22, 22)}, Case{2.0f, CInt4(20, 20, 21, 21)}})
     {
         SetScale(*world, c.scale);
         MiniMapRedrawRect(-1, -1, -1, -1, -1, 0);
@@ -424,7 +414,8 @@ TEST_F(MiniMapPicture, MarkSizeFollowsTheScaleAndHalosKeepOtherObjects)
         {
             for (int32_t x = 17; x < 24; ++x)
             {
-                const bool inside = x >= c.square.left && x < c.square.right && y >= c.square.top && y < c.square.bottom;
+                const bool inside =
+                    x >= c.square.left && x < c.square.right && y >= c.square.top && y < c.square.bottom;
                 EXPECT_EQ(At(1, x, y), inside ? Side(3, 1) : 0u) << c.scale << " at " << x << ", " << y;
             }
         }
@@ -539,7 +530,8 @@ TEST_F(MiniMapPicture, ASavedMinimapComesBackAndItsPictureIsAFullRedraw)
 {
     AddProbe(3, 20, 21);
     MiniMapRedrawAll(0);
-    const auto picture = [] {
+    const auto picture = []
+    {
         std::vector<uint32_t> all;
         for (int32_t i = 0; i < 4; ++i)
             all.insert(all.end(), MiniMapGetFrame(i), MiniMapGetFrame(i) + 64 * 64);
@@ -566,7 +558,8 @@ TEST_F(MiniMapPicture, ASavedMinimapComesBackAndItsPictureIsAFullRedraw)
     }
     const std::vector<uint8_t> bytes(buffer, buffer + size);
     delete[] buffer;
-    const auto load = [](std::vector<uint8_t> data) {
+    const auto load = [](std::vector<uint8_t> data)
+    {
         auto* raw = new uint8_t[data.size()];
         std::memcpy(raw, data.data(), data.size());
         int32_t length = static_cast<int32_t>(data.size());

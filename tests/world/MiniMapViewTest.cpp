@@ -183,8 +183,8 @@ TEST_F(MiniMapViewTest, SignsAnimateInPingPongOrInTurn)
         uint32_t animationWord;
         std::vector<int32_t> phases;
     };
-    for (const Case& c : {Case{1, {0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 1, 1, 0, 0, 1}},
-                          Case{0x100, {0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1}}})
+    for (const Case& c :
+         {Case{1, {0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 1, 1, 0, 0, 1}}, Case{0x100, {0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1}}})
     {
         view.SetSignTexture(SignPictures(1, c.animationWord, 2));
         SMiniMapSign sign;

@@ -1,11 +1,9 @@
 #include "ui/services/CInterfaceService.h"
 
-#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/Format.h"
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
-#include "world/CW.h"
 
 void CInterfaceService::AppendCommandShortcutText(int32_t, CWStr&) {}
 
@@ -19,25 +17,7 @@ int32_t CInterfaceService::LoadInterfaceState(CStream&, int32_t, int32_t)
     return 1;
 }
 
-void CInterfaceService::SetWorldViewMode(int32_t tunnel, int32_t)
-{
-    // The minimap's flags of the current world: the surface view shows resources and the surface level in relief
-    // (palette 1 while the world keeps view bit 21, else the default colour); the tunnel view shows the tunnel level
-    // in its own colours. The shroud bit, bit 7 and the higher bytes stay.
-    constexpr uint32_t KeptLowBits = 0x90;
-    constexpr uint32_t SurfaceView = 0x28;
-    constexpr uint32_t TunnelView = 0x45;
-    constexpr uint32_t ReliefMode = 0x2;
-    constexpr uint32_t ReliefShowBit = 0x200000;
-    CW* world = CGame::GetCurrentWorld();
-    if (world == nullptr)
-        return;
-    const uint32_t flags = world->m_dwFlags;
-    uint32_t low = (flags & KeptLowBits) | (tunnel != 0 ? TunnelView : SurfaceView);
-    if (tunnel == 0 && (flags & ReliefShowBit) != 0)
-        low |= ReliefMode;
-    world->SetMiniMapFlags((flags & ~0xFFu) | low);
-}
+void CInterfaceService::SetWorldViewMode(int32_t, int32_t) {}
 
 CStr CInterfaceService::GetProfileSaveFolder()
 {

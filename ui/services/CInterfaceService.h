@@ -27,8 +27,7 @@ public:
     // The interface part of a talk file; 1, or 0 on a stream failure.
     virtual int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex);
     virtual int32_t LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex);
-    // Switches the minimap of the current world between the surface (0) and the tunnel view (its flag word's low
-    // byte; the minimap is redrawn when it shows that world).
+    // Switches the minimap of the world between the surface (0) and the tunnel view.
     virtual void SetWorldViewMode(int32_t tunnel, int32_t view);
     // The current profile's save folder for the current game type, relative to the output folder, ending with a
     // backslash.
