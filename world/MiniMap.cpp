@@ -215,6 +215,7 @@ void MiniMapRelease()
     s.world = nullptr;
     s.player = nullptr;
     s.ownMask = 0;
+    s.objectViewerMask = 0;
     s.shownMask = 0xFFFF;
     s.region = CInt4();
     s.viewArea = CInt4();
@@ -420,10 +421,15 @@ uint32_t MiniMapGetPictureColour()
 
 void MiniMapSetViewerMask(uint16_t mask)
 {
-    s_miniMap.ownMask = mask;
+    s_miniMap.objectViewerMask = mask;
 }
 
 uint16_t MiniMapGetViewerMask()
+{
+    return s_miniMap.objectViewerMask;
+}
+
+uint16_t MiniMapGetOwnMask()
 {
     return s_miniMap.ownMask;
 }

@@ -108,10 +108,13 @@ void MiniMapUpdateGameRect();
 // The mark size taken from the world's scale; true when it changed.
 bool MiniMapUpdateMarkSize();
 
-// What map objects read: the player's own mask, the mask of the owners whose objects are marked (all until the first
-// rebuild) and the region shown (empty without a world).
+// What map objects read: the mask whose undiscovered blocks they leave unmarked (0 until set: none), the mask of the
+// owners whose objects are marked (all until the first rebuild) and the region shown (empty without a world). Map
+// signs follow these, so they stay as they are while players and worlds come and go.
 void MiniMapSetViewerMask(uint16_t mask);
 uint16_t MiniMapGetViewerMask();
+// The minimap player's own mask, which the cell colours test the shroud against.
+uint16_t MiniMapGetOwnMask();
 void MiniMapSetShownMask(uint16_t mask);
 uint16_t MiniMapGetShownMask();
 CInt4 MiniMapGetRect();

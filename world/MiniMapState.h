@@ -22,6 +22,8 @@ struct SMiniMapState
     CW* world = nullptr;
     CGamePlayer* player = nullptr;
     uint16_t ownMask = 0;
+    // The mask map objects test the shroud of a cell against before they mark it (0 until set: every block).
+    uint16_t objectViewerMask = 0;
     // All owners' marks until the first rebuild computes the mask.
     uint16_t shownMask = 0xFFFF;
     CInt4 region;

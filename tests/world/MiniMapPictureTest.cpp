@@ -546,7 +546,6 @@ TEST_F(MiniMapPicture, ASavedMinimapComesBackAndItsPictureIsAFullRedraw)
     MiniMapResetPlayer();
     CW* const kept = world.get();
     MiniMapClearWorld();
-    MiniMapSetViewerMask(0x0004);
     MiniMapSetShownMask(shown);
     uint8_t* buffer = nullptr;
     int32_t size = 0;
@@ -578,20 +577,19 @@ TEST_F(MiniMapPicture, ASavedMinimapComesBackAndItsPictureIsAFullRedraw)
     ASSERT_NE(at, bytes.end());
     const size_t offset = static_cast<size_t>(at - bytes.begin());
     ASSERT_GE(offset, 20u);
-    EXPECT_EQ(bytes[offset - 2], 0x04);
+    EXPECT_EQ(bytes[offset - 2], player.m_iff);
     EXPECT_EQ(bytes[offset - 1], 0);
 
-    MiniMapSetViewerMask(0);
     MiniMapSetShownMask(0);
     // A region outside the cell space is refused and the minimap keeps its own.
     std::vector<uint8_t> bad = bytes;
     bad[offset + 8] = 0x2C;
     bad[offset + 9] = 0x01;
     EXPECT_EQ(load(bad), CStream::StateNotAllowed);
-    EXPECT_EQ(MiniMapGetViewerMask(), 0);
+    EXPECT_EQ(MiniMapGetShownMask(), 0);
 
     EXPECT_EQ(load(bytes), CStream::StateOk);
-    EXPECT_EQ(MiniMapGetViewerMask(), 0x0004);
+    EXPECT_EQ(MiniMapGetOwnMask(), player.m_iff);
     EXPECT_EQ(MiniMapGetShownMask(), shown);
     EXPECT_EQ(MiniMapGetViewArea(), CInt4(10, 10, 20, 20));
     MiniMapSetPlayer(&player);
