@@ -262,6 +262,16 @@ inline constexpr char TestNames[] = "Test.Names";
 inline constexpr char TestTextures[] = "Test.Textures";
 inline constexpr char TestMeshes[] = "Test.Meshes";
 inline constexpr char TestWaves[] = "Test.Waves";
+// The minimap's tunables: refresh, partial uploads, following the camera, zooming by dragging with both buttons, and
+// the highlight of the camera area (added to blue, green and red; the alpha of a colour that has none).
+inline constexpr char MiniMapRefresh[] = "MiniMap.Refresh";
+inline constexpr char MiniMapPartialUploads[] = "MiniMap.PartialUploads";
+inline constexpr char MiniMapFollowCamera[] = "MiniMap.FollowCamera";
+inline constexpr char MiniMapDragZoom[] = "MiniMap.DragZoom";
+inline constexpr char MiniMapHighlightBlue[] = "MiniMap.HighlightBlue";
+inline constexpr char MiniMapHighlightGreen[] = "MiniMap.HighlightGreen";
+inline constexpr char MiniMapHighlightRed[] = "MiniMap.HighlightRed";
+inline constexpr char MiniMapHighlightAlpha[] = "MiniMap.HighlightAlpha";
 // The developers' entries on the current world: its flag word, shade step and border, the cell overlay selector
 // (0..17, read by the terrain), growing the map into a square (level editor), the players' start cells, pictures of
 // the search rings and discs, and a path test "x1, y1 x2, y2". Only the overlay and the players' list are open to

@@ -619,6 +619,92 @@ void AddDemoResourcePack(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& 
     archives[StrArchiveInterface].push_back(std::move(entry));
 }
 
+// The minimap's colour tables. "Interface\Legend.tex": 32 x 32 terrain colours read as one row of 1024 entries
+// (relief shades of two palettes for ground above and below the base height and for water depth, resources, cell
+// types, tunnels, background, the game rectangle's frame, the default and liquid colours, surface kinds).
+// "Interface\SideCols.tex": 4 x 32 mark colours, a row per colour side and a column per kind of mark.
+uint32_t OpaqueRgb(int32_t r, int32_t g, int32_t b)
+{
+    const auto byte = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    return 0xFF000000u | byte(b) << 16 | byte(g) << 8 | byte(r);
+}
+
+TexWriterFile MiniMapLegend()
+{
+    std::vector<uint32_t> legend(1024, OpaqueRgb(0, 0, 0));
+    for (int32_t s = 0; s < 128; ++s)
+    {
+        // Palette 1: green lowlands rising to brown hills and pale peaks; hollows darken; water deepens.
+        legend[static_cast<size_t>(s)] = OpaqueRgb(60 + s * 3 / 2, 110 + s / 2, 40 + s);
+        legend[static_cast<size_t>(128 + s)] = OpaqueRgb(60 - s / 3, 110 - s / 2, 40 - s / 4);
+        legend[static_cast<size_t>(256 + s)] = OpaqueRgb(40 - s / 4, 90 - s / 2, 200 - s / 2);
+        // Palette 2: the same heights in greys, water in slate blue.
+        legend[static_cast<size_t>(384 + s)] = OpaqueRgb(100 + s, 100 + s, 100 + s);
+        legend[static_cast<size_t>(512 + s)] = OpaqueRgb(100 - s / 2, 100 - s / 2, 100 - s / 2);
+        legend[static_cast<size_t>(640 + s)] = OpaqueRgb(70 - s / 4, 80 - s / 4, 140 - s / 3);
+    }
+    for (int32_t r = 0; r < 64; ++r)
+        legend[static_cast<size_t>(768 + r)] = OpaqueRgb(170 + r, 140 + r, 20);
+    const uint32_t cellTypes[16] = {
+        OpaqueRgb(90, 140, 60),  OpaqueRgb(120, 120, 120), OpaqueRgb(150, 130, 90), OpaqueRgb(70, 100, 50),
+        OpaqueRgb(200, 190, 140), OpaqueRgb(110, 80, 60),  OpaqueRgb(60, 60, 60),   OpaqueRgb(40, 90, 40),
+        OpaqueRgb(40, 80, 200),  OpaqueRgb(230, 230, 240), OpaqueRgb(160, 60, 40),  OpaqueRgb(100, 60, 140),
+        OpaqueRgb(180, 160, 60), OpaqueRgb(60, 140, 140),  OpaqueRgb(140, 140, 60), OpaqueRgb(200, 100, 160)};
+    for (int32_t t = 0; t < 16; ++t)
+        legend[static_cast<size_t>(896 + t)] = cellTypes[t];
+    legend[912] = OpaqueRgb(150, 110, 70); // tunnel
+    legend[913] = OpaqueRgb(40, 36, 32);   // no tunnel
+    legend[914] = OpaqueRgb(0, 0, 0);      // background
+    legend[1011] = OpaqueRgb(255, 255, 255);
+    legend[1012] = OpaqueRgb(50, 90, 40);
+    legend[1013] = OpaqueRgb(32, 64, 112);  // water, also the terrain colour map's
+    legend[1014] = OpaqueRgb(60, 120, 110); // the terrain picture's colour, liquid kind 1
+    legend[1015] = OpaqueRgb(230, 90, 20);  // lava
+    const uint32_t surfaces[8] = {OpaqueRgb(90, 140, 60),  OpaqueRgb(200, 190, 140), OpaqueRgb(120, 120, 120),
+                                  OpaqueRgb(230, 230, 240), OpaqueRgb(110, 80, 60),  OpaqueRgb(170, 150, 40),
+                                  OpaqueRgb(60, 100, 60),  OpaqueRgb(140, 110, 150)};
+    for (int32_t k = 0; k < 8; ++k)
+        legend[static_cast<size_t>(1016 + k)] = surfaces[k];
+    TexWriterImage image;
+    image.width = 32;
+    image.height = 32;
+    image.pixels = std::move(legend);
+    TexWriterFile file;
+    file.images.push_back(std::move(image));
+    return file;
+}
+
+TexWriterFile MiniMapSideColours()
+{
+    // Eight hues for the sides, repeated; side 16 (objects without owner) grey. The columns: units, small
+    // kinds, buildings and special marks, each a little lighter.
+    const int32_t hues[8][3] = {{230, 40, 40},  {40, 90, 230}, {40, 200, 60},  {230, 210, 40},
+                                {200, 60, 200}, {40, 210, 210}, {240, 140, 30}, {150, 150, 150}};
+    std::vector<uint32_t> pixels;
+    for (int32_t side = 0; side < 32; ++side)
+    {
+        const int32_t* hue = side == 16 ? hues[7] : hues[side % 8];
+        for (int32_t column = 0; column < 4; ++column)
+        {
+            const int32_t lift = column * 20;
+            pixels.push_back(OpaqueRgb(hue[0] + lift, hue[1] + lift, hue[2] + lift));
+        }
+    }
+    TexWriterImage image;
+    image.width = 4;
+    image.height = 32;
+    image.pixels = std::move(pixels);
+    TexWriterFile file;
+    file.images.push_back(std::move(image));
+    return file;
+}
+
+bool AddMiniMapColours(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    return AddTexFile(archives, StrArchiveInterface, "Interface\\Legend.tex", MiniMapLegend()) &&
+           AddTexFile(archives, StrArchiveInterface, "Interface\\SideCols.tex", MiniMapSideColours());
+}
+
 void AddCameraSettings(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     CArchiveWriter::Entry entry;
@@ -1157,7 +1243,7 @@ int main(int argc, char** argv)
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
         !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents) ||
-        !AddCursorAndTunnelPictures(contents))
+        !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents))
         return 1;
     AddCameraSettings(contents);
     AddDemoResourcePack(contents);

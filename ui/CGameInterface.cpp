@@ -1,7 +1,11 @@
 #include "ui/CGameInterface.h"
 
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "ui/InterfaceOptions.h"
+#include "world/CMiniMapView.h"
+#include "world/MiniMap.h"
 
 #include <atomic>
 
@@ -42,6 +46,16 @@ void CGameInterface::Step(int32_t /*flags*/)
         SetMouseSensitivity(options.sensitivity);
     DInputStep(0);
     ClampMousePosition(g_screenWidth, g_screenHeight);
+
+    // The minimap: its view follows the camera every frame, and while the game is paused (no tick refreshes it) the
+    // picture is refreshed every eleventh frame.
+    constexpr uint32_t MiniMapPeriod = 11;
+    if (CGame::GetState() >= CGame::StateFrontEnd)
+        return;
+    const uint32_t frame = g_nFrameCounter;
+    MiniMapFollowCamera(frame);
+    if (IsGamePaused() != 0 && frame % MiniMapPeriod == 0)
+        MiniMapStep();
 }
 
 int32_t RouteInterfaceInput(int32_t code, const InputEvent& event, uint32_t flags)

@@ -280,6 +280,19 @@ public:
     // The minimap's frame of the mission's game rectangle (only for the minimap's world).
     void UpdateGameRectFrame();
 
+    // The minimap's operations on this world. The three setters store and redraw the minimap when it shows this
+    // world (the water type and base height with every cell, the flag word, stored whole, without recomputing the
+    // scale); the zooms act when it shows this world.
+    void SetWaterType(uint8_t type);
+    void SetBaseHeight(int32_t value);
+    void SetMiniMapFlags(uint32_t flags);
+    void ZoomMiniMap(int32_t steps);
+    void ZoomInMiniMap();
+    void ZoomOutMiniMap();
+    // Marks again every object of one level (0 surface, 1 tunnels) whose grid buckets cover the cell rectangle and,
+    // with cells, recolours the rectangle's cells.
+    void RedrawMiniMapLevel(const CInt4& rect, int32_t level, int32_t withCells);
+
     // Named points: positions are stored relative to the world's top-left corner and answered in cells of the
     // shared space. GetNamedPoint answers 1 when the point exists and leaves the outputs alone otherwise.
     int32_t GetNamedPoint(const char* name, int32_t key, int32_t& x, int32_t& y, int32_t& z, int32_t& heading) const;
@@ -365,6 +378,4 @@ private:
     void DrawResourceCell(int32_t x, int32_t y) const;
 
     CIntMap<int32_t> m_replacements;
-    CInt4 m_rcShownGameRect;
-    int32_t m_bGameRectShown = 0;
 };

@@ -2,10 +2,8 @@
 #include "world/CW.h"
 
 #include "app/state/CGame.h"
-#include "editor/services/CEditorService.h"
 #include "graphics/services/CRenderHooks.h"
 #include "players/CLocalPlayer.h"
-#include "script/mission/CAIW.h"
 #include "world/CTerrainData.h"
 #include "world/MiniMap.h"
 
@@ -72,19 +70,6 @@ void CW::RefreshTerrainImage(int32_t force, int32_t notify)
 
 void CW::UpdateGameRectFrame()
 {
-    if (MiniMapGetWorld() != this)
-        return;
-    if (m_bGameRectShown != 0)
-        MiniMapDrawGameRect(m_rcShownGameRect, 0);
-    m_bGameRectShown = 0;
-    CInt4 rect = m_script != nullptr ? m_script->m_rcGame : CInt4();
-    CInt4 overridden;
-    if (EditorService().GetGameRectOverride(overridden) != 0)
-        rect = overridden;
-    if (rect.right > 0 || rect.bottom > 0)
-    {
-        MiniMapDrawGameRect(rect, 1);
-        m_rcShownGameRect = rect;
-        m_bGameRectShown = 1;
-    }
+    if (MiniMapGetWorld() == this)
+        MiniMapUpdateGameRect();
 }

@@ -221,6 +221,7 @@ void RegisterGameConsoleEntries()
     RegisterDatabaseTestCommands();
     RegisterScriptConsoleCommands();
     RegisterWorldConsoleCommands();
+    RegisterMiniMapConsoleVars();
 }
 
 CGame::~CGame()
@@ -250,7 +251,7 @@ void CGame::Init()
     SetRandomTraceHook(&TraceRandomDraw);
 
     RenderHooks().GraphResetDefaults();
-    MiniMapLoadTextures(LegendTextureString, SideColoursTextureString);
+    MiniMapLoadColours(LegendTextureString, SideColoursTextureString);
     InitObjectPassCounters();
     LoadDefaultParamDatabase();
     SetExperienceTable(-1);

@@ -160,7 +160,7 @@ int32_t EditorStep(GameModule& module, uint32_t flags)
         controller->Step(flags);
     }
     if (frontEndTick % MiniMapPeriod == 0)
-        MiniMapStep(0);
+        MiniMapStep();
     FollowView(module);
     return 0;
 }
@@ -225,7 +225,7 @@ int32_t CGame::Step(uint32_t worldStepFlags)
     NetTraceLog8("5 #%d\n", Tick());
     FinishRequests(fullPassWasSet);
     if (tick % MiniMapPeriod == 0 && GetViewedWorld(-1) != nullptr)
-        MiniMapStep(0);
+        MiniMapStep();
     FollowView(module);
     NetTraceLog8("6 #%d\n", Tick());
     return 0;

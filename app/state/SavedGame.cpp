@@ -500,6 +500,9 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
     }
     RenderHooks().LoadColourVariantTextures();
     module.currentWorld = current;
+    // The minimap's world as the save names it is attached anew, which makes its picture for it.
+    if (CW* shown = MiniMapGetWorld(); shown != nullptr)
+        MiniMapSetWorld(shown);
     for (CGamePlayer* player : module.players)
     {
         if (player != nullptr)

@@ -510,6 +510,10 @@ TEST_F(BuildingPlacement, EveryFootprintCellIsMarkedOnTheMinimapWithoutASign)
 
     MiniMapSetWorld(m_world);
     MiniMapSetPlayer(m_owner->GetGamePlayer());
+    // The player's own mask and the owners shown come with a full redraw: here a viewer that sees every block, and
+    // every owner's objects.
+    MiniMapSetViewerMask(0);
+    MiniMapSetShownMask(0xFFFF);
     const std::string seen = " " + std::to_string(m_owner->GetGamePlayer()->m_iff) + " " +
                              std::to_string(early->GetColourValue()) + " ";
     const auto footprintMarks = [&](int32_t cx, int32_t cy, int32_t show)

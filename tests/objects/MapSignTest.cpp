@@ -136,6 +136,10 @@ TEST_F(MapSigns, SymbolsAreDrawnForWhatTheMinimapShows)
     EXPECT_TRUE(log.Matching("MiniMapDrawObject").empty());
 
     MiniMapSetPlayer(AddPlayer(1, 0, 0)->GetGamePlayer());
+    // The player's own mask and the owners shown come with a full redraw: here a viewer that sees every block, and
+    // every owner's objects.
+    MiniMapSetViewerMask(0);
+    MiniMapSetShownMask(0xFFFF);
     post->UpdateMapVisibility(3, 10, 10, 0, 1);
     EXPECT_EQ(log.Matching("MiniMapDrawObject"), std::vector<std::string>{"MiniMapDrawObject 3 4 5 10 10 0 1"});
     EXPECT_NE(post->GetMapSign(), -1);

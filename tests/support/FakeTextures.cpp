@@ -1,6 +1,7 @@
 #include "tests/support/FakeTextures.h"
 
 #include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +35,12 @@ void FakeTextures::AddFile(const std::string& path)
     m_files.push_back(Lower(path));
 }
 
+void FakeTextures::AddPicture(const std::string& path, int32_t width, int32_t height, std::vector<uint32_t> pixels)
+{
+    AddFile(path);
+    m_pictures[Lower(path)] = SPicture{width, height, std::move(pixels)};
+}
+
 CTexture* FakeTextures::Share(const std::string& path)
 {
     CTexture*& texture = m_textures[Lower(path)];
@@ -41,6 +48,15 @@ CTexture* FakeTextures::Share(const std::string& path)
     {
         texture = new CTexture;
         texture->m_name = path.c_str();
+        if (auto it = m_pictures.find(Lower(path)); it != m_pictures.end())
+        {
+            auto* frame = new CTextureFrame;
+            frame->m_width = it->second.width;
+            frame->m_height = it->second.height;
+            frame->AllocatePixels(static_cast<int32_t>(it->second.pixels.size()));
+            std::copy(it->second.pixels.begin(), it->second.pixels.end(), frame->GetPixels());
+            texture->AddFrame(frame);
+        }
     }
     else
         ++texture->m_refs;
@@ -73,6 +89,17 @@ int32_t FakeTextures::Release(CTexture* texture)
     }
     delete texture;
     return 0;
+}
+
+void FakeTextures::UpdateRect(CTextureFrame&, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    m_uploads.push_back("UpdateRect " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) +
+                        " " + std::to_string(bottom));
+}
+
+void FakeTextures::Unload(CTextureFrame&)
+{
+    m_uploads.emplace_back("Unload");
 }
 
 } // namespace testsupport

@@ -25,9 +25,16 @@ public:
 
     // A path the loader may load.
     void AddFile(const std::string& path);
+    // A path the loader may load whose texture has one frame of width x height with these pixels.
+    void AddPicture(const std::string& path, int32_t width, int32_t height, std::vector<uint32_t> pixels);
 
     CTexture* Load(const char* name, int32_t useDefault, const char* requestName, int32_t maxFrames) override;
     int32_t Release(CTexture* texture) override;
+    // Recorded as "UpdateRect L T R B" and "Unload" lines.
+    void UpdateRect(CTextureFrame& frame, int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void Unload(CTextureFrame& frame) override;
+    const std::vector<std::string>& Uploads() const { return m_uploads; }
+    void ClearUploads() { m_uploads.clear(); }
 
     // Every load asked for, in order, and the number of releases.
     const std::vector<std::string>& Loads() const { return m_loads; }
@@ -39,7 +46,15 @@ private:
     CTexture* Share(const std::string& path);
 
     CTextureService* m_previous;
+    struct SPicture
+    {
+        int32_t width;
+        int32_t height;
+        std::vector<uint32_t> pixels;
+    };
     std::vector<std::string> m_files;
+    std::map<std::string, SPicture> m_pictures; // by lower-case path
+    std::vector<std::string> m_uploads;
     std::map<std::string, CTexture*> m_textures; // by lower-case path
     std::vector<std::string> m_loads;
     int32_t m_releases = 0;

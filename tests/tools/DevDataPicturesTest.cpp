@@ -95,6 +95,9 @@ TEST_F(DevDataPictures, EveryAskedForPictureIsThereAndReads)
         {"Textures\\TunnelForbidden.tex",
          "frames 1 side colours 1 levels 1 variants 1",
          {"image 0 flags 03000026 format 00008888 32x32 mips 6"}},
+        // The minimap's tables: a legend of 1024 colours and 4 x 32 side colours, one image each.
+        {"Interface\\Legend.tex", "frames 1 side colours 1 levels 1 variants 1", {"format 00008888 32x32 mips 1"}},
+        {"Interface\\SideCols.tex", "frames 1 side colours 1 levels 1 variants 1", {"format 00008888 4x32 mips 1"}},
     };
     for (const Case& c : cases)
     {

@@ -12,12 +12,14 @@ std::vector<uint8_t> Version7(int32_t firstPlayerFlags)
 {
     std::vector<uint8_t> bytes;
     PutInt(bytes, 2);
-    bytes.insert(bytes.end(), {'L', '1'});
+    bytes.push_back('L');
+    bytes.push_back('1');
     for (uint8_t i = 0; i < 16; ++i)
         bytes.push_back(i);
     bytes.push_back(3); // water
     PutInt(bytes, 500); // resources
-    bytes.insert(bytes.end(), {64, 0, 96, 0});
+    for (uint8_t b : {64, 0, 96, 0})
+        bytes.push_back(b);
     PutInt(bytes, 1); // flags
     for (int32_t n = 0; n < 16; ++n)
     {
