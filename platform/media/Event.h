@@ -19,7 +19,9 @@ enum class EventType
     MouseWheel,
     KeyDown,
     KeyUp,
-    Exposed, // the window must be drawn again
+    Exposed,   // the window must be drawn again
+    Minimised, // the window was minimised or hidden: nothing of it shows
+    Restored,  // the window shows again
 };
 
 // Mouse buttons as the window system numbers them.
