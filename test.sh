@@ -78,9 +78,8 @@ fi
 stage "Test sources compiled one by one"
 cmake -S . -B build/test-alone -G Ninja -DCMAKE_BUILD_TYPE= -DTARNHELVE_UNITY_BUILD=OFF -DTARNHELVE_BENCH=OFF \
     -DTARNHELVE_WERROR=ON
-# The object files of tests/ only: the libraries and programs are not needed to compile them.
-mapfile -t test_objects < <(ninja -C build/test-alone -t targets all | sed -n 's/^\(tests\/[^:]*\.o\): .*/\1/p')
-cmake --build build/test-alone -j "$jobs" --target "${test_objects[@]}"
+# The sources of tests/ only, each on its own: the libraries and programs are not needed to compile them.
+python3 scripts/compile-alone.py build/test-alone tests "$jobs"
 free_stage build/test-alone
 
 if [[ $fuzz -eq 1 ]] && command -v clang++ >/dev/null; then
