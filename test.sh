@@ -5,8 +5,11 @@
 #   2. build/test-release: Release (the production code compiled file by file, no sanitizers) with the tests and
 #      benchmarks; every test runs again, each in a process of its own, so a difference between build types or a
 #      test that needs another one's leftovers fails.
-#   3. build/fuzz (clang): only the libFuzzer programs, run from their seeds within one time budget.
-# Test and fuzz programs are unity builds (the libraries compile file by file); every build uses ccache.
+#   3. build/test-alone: every source of tests/ compiled on its own (no unity batches, no optimisation, nothing linked
+#      or run), so a test source that leans on an include of another file of its batch fails here.
+#   4. build/fuzz (clang): only the libFuzzer programs, run from their seeds within one time budget.
+# Test and fuzz programs are unity builds (the libraries compile file by file); every build uses ccache and treats
+# warnings as errors (TARNHELVE_WERROR).
 # Options:
 #   --tsan          also build build/tsan with ThreadSanitizer and run the tests labelled "threads"
 #   --no-fuzz       skip the fuzz stage
@@ -58,7 +61,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 stage "Debug build with sanitizers"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNHELVE_SANITIZE=ON -DTARNHELVE_UNITY_BUILD=TESTS \
-    -DTARNHELVE_BENCH=OFF
+    -DTARNHELVE_BENCH=OFF -DTARNHELVE_WERROR=ON
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs" -L 'program|replay')
 free_stage build/test
@@ -66,16 +69,23 @@ free_stage build/test
 if [[ $release -eq 1 ]]; then
     stage "Release build"
     cmake -S . -B build/test-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNHELVE_UNITY_BUILD=TESTS \
-        -DTARNHELVE_BENCH=ON
+        -DTARNHELVE_BENCH=ON -DTARNHELVE_WERROR=ON
     cmake --build build/test-release -j "$jobs"
     (cd build/test-release && ctest --output-on-failure -j "$jobs")
     free_stage build/test-release
 fi
 
+stage "Test sources compiled one by one"
+cmake -S . -B build/test-alone -G Ninja -DCMAKE_BUILD_TYPE= -DTARNHELVE_UNITY_BUILD=OFF -DTARNHELVE_BENCH=OFF \
+    -DTARNHELVE_WERROR=ON
+# The sources of tests/ only, each on its own: the libraries and programs are not needed to compile them.
+python3 scripts/compile-alone.py build/test-alone tests "$jobs"
+free_stage build/test-alone
+
 if [[ $fuzz -eq 1 ]] && command -v clang++ >/dev/null; then
     stage "Fuzz build"
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_FUZZ=ON \
-        -DTARNHELVE_BENCH=OFF -DTARNHELVE_UNITY_BUILD=TESTS
+        -DTARNHELVE_BENCH=OFF -DTARNHELVE_UNITY_BUILD=TESTS -DTARNHELVE_WERROR=ON
     cmake --build build/fuzz --target fuzzers -j "$jobs"
     scripts/run-fuzzers.sh build/fuzz/bin "$fuzz_seconds"
     free_stage build/fuzz
@@ -84,7 +94,7 @@ fi
 if [[ $tsan -eq 1 ]]; then
     stage "ThreadSanitizer build"
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNHELVE_TSAN=ON -DTARNHELVE_BENCH=OFF \
-        -DTARNHELVE_UNITY_BUILD=TESTS
+        -DTARNHELVE_UNITY_BUILD=TESTS -DTARNHELVE_WERROR=ON
     cmake --build build/tsan -j "$jobs"
     (cd build/tsan && ctest --output-on-failure -j "$jobs" -L threads)
     free_stage build/tsan

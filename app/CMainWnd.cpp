@@ -3,6 +3,7 @@
 #include "app/CGameClock.h"
 #include "app/CLoadingScreen.h"
 #include "app/DeterminismCommands.h"
+#include "app/FramePacing.h"
 #include "app/InputScriptRunner.h"
 #include "app/ShellGameView.h"
 #include "app/ShellState.h"
@@ -207,8 +208,24 @@ bool CMainWnd::RunFrame()
         rememberedTicks = m_threadTicks;
     }
 
-    const int32_t ms = ToMilliseconds(frameStart + m_framePeriod - m_clock.Now(), cyclesPerMs);
-    m_clock.Sleep(ms > 0 ? ms : 0);
+    // To the next frame; while the game is paused or the window minimised, longer unless an event comes.
+    SFramePacing pacing;
+    pacing.frameStart = frameStart;
+    pacing.now = m_clock.Now();
+    pacing.framePeriod = m_framePeriod;
+    pacing.cyclesPerMs = cyclesPerMs;
+    pacing.paused = !m_gate.IsStopSignalled() && !m_gate.IsRunSignalled();
+    pacing.minimised = m_minimised;
+    pacing.capture = m_catchUpWindow == 0;
+    const SFrameWait wait = DecideFrameWait(pacing);
+    if (wait.eventWaitMs == 0)
+        m_clock.Sleep(wait.sleepMs);
+    else if (WaitForEvent(wait.sleepMs + wait.eventWaitMs))
+    {
+        // An event ended the idle wait: the next frame still waits for the frame period.
+        const int32_t rest = ToMilliseconds(frameStart + m_framePeriod - m_clock.Now(), cyclesPerMs);
+        m_clock.Sleep(rest > 0 ? rest : 0);
+    }
 
     // Capture lock-step: one game tick per frame. The wait also ends when no game thread runs or none can tick,
     // so a stopped or quitting game never holds the main loop.
@@ -251,6 +268,20 @@ bool CMainWnd::DispatchPendingMessages()
     return !m_quitPosted.exchange(false);
 }
 
+bool CMainWnd::WaitForEvent(int32_t ms)
+{
+    platform::Event event;
+    if (!m_window.IsOpen())
+    {
+        m_clock.Sleep(ms);
+        return false;
+    }
+    if (!platform::WaitEvent(event, ms))
+        return false;
+    HandleEvent(event);
+    return true;
+}
+
 void CMainWnd::PostQuit()
 {
     if (std::this_thread::get_id() == m_mainThread)
@@ -272,6 +303,10 @@ void CMainWnd::HandleEvent(const platform::Event& event)
         case platform::EventType::FocusGained:
         case platform::EventType::FocusLost:
             OnActivate(event.type == platform::EventType::FocusGained);
+            break;
+        case platform::EventType::Minimised:
+        case platform::EventType::Restored:
+            m_minimised = event.type == platform::EventType::Minimised;
             break;
         case platform::EventType::MouseMove:
             // While the input module holds the mouse the pointer moves by its records; the window's own point

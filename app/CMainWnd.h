@@ -45,6 +45,8 @@ public:
     // Hands every waiting window event to HandleEvent; false when a quit message was taken.
     bool DispatchPendingMessages();
     void HandleEvent(const platform::Event& event);
+    // True while the window is minimised or hidden (its last event said so).
+    bool IsMinimised() const { return m_minimised; }
     // Asks the main loop to end after its current step; from another thread it is lost, as the quit code still
     // ends both loops.
     void PostQuit();
@@ -92,6 +94,8 @@ private:
     void GameThread(uint32_t generation);
     void RunTick();
     bool EndLoop();
+    // Waits up to ms milliseconds for a window event and handles it; true when one came (without a window: sleeps).
+    bool WaitForEvent(int32_t ms);
     void OnActivate(bool active);
     void WriteGameRateLine();
     void UpdateTurnLength();
@@ -121,6 +125,7 @@ private:
     std::atomic<uint32_t> m_frameCount{0};
     std::atomic<int32_t> m_pausedByDeactivation{0};
     std::atomic<bool> m_quitPosted{false};
+    std::atomic<bool> m_minimised{false};
     int32_t m_interfaceClock = 0;
     // x in the high half, y in the low half; -1 without a point.
     std::atomic<int64_t> m_mousePoint{-1};

@@ -1,6 +1,7 @@
 // The camera step of a frame (three cameras on a hilly world, ground raised to its surroundings), the worst case
 // of ground avoidance (a wall that lowers the pitch from the top to the bottom of its range), and points projected
 // through the shared world transform.
+#include "bench/BenchSupport.h"
 #include "core/MathTables.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/CWorldTransform.h"
@@ -86,4 +87,4 @@ BENCHMARK(ProjectThroughTheWorldTransform);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (a hilly world and its cameras)");

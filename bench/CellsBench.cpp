@@ -2,6 +2,7 @@
 // per cell), each asked at every object's cell, next to a plain loop that reads the same cell words and bucket
 // arrays and compares the cells. FollowGround of 1,000 units on rolling ground next to computing the same five
 // bilinear samples (centre and four probes) alone.
+#include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
 #include "objects/CMapObject.h"
 #include "objects/CMoveable.h"
@@ -187,4 +188,4 @@ BENCHMARK(PlainCellLoopAt2000);
 BENCHMARK(FollowGroundOf1000);
 BENCHMARK(FiveSamplesOf1000);
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (its own object types)");

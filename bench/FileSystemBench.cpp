@@ -1,6 +1,7 @@
 // Mounting 13 archives of 5,000 entries and a loose tree of 20,000 files, and look-ups among 65,000 names beside
 // a std::unordered_map over the same keys.
 
+#include "bench/BenchSupport.h"
 #include "core/CArchiveWriter.h"
 #include "core/CSWDFileSystem.h"
 
@@ -155,4 +156,4 @@ BENCHMARK(BM_UnorderedMapAmong65000Names);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: its own archives and loose files, written into its folder");

@@ -4,6 +4,7 @@
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
+#include "bench/BenchSupport.h"
 #include "bench/OffscreenGlBench.h"
 #include "core/CCycleCounter.h"
 #include "core/MathTables.h"
@@ -119,6 +120,7 @@ void SavePicture(const char* path)
 
 int main(int argc, char** argv)
 {
+    benchsupport::RunApart(argv[0], "none: the demo scene made in memory and its terrain set, written into its folder");
     TraceLogToStandardError();
     InitMathTables();
     OffscreenGlBench gl("frame");

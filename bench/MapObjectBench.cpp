@@ -4,6 +4,7 @@
 // 4,096 std::vectors.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
+#include "bench/BenchSupport.h"
 #include "core/Network2/services/NetSession.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
@@ -211,4 +212,4 @@ BENCHMARK(VectorMovesAcrossBuckets);
 BENCHMARK(FindObjectByNetNumAt10000);
 BENCHMARK(UnorderedMapAt10000);
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (its own object types)");

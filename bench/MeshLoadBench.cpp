@@ -1,6 +1,7 @@
 // Loading a patch sphere of 128 triangle-equivalents at tessellation level 15 (15 segments a patch edge, 28,800
 // triangles): the hashed look-ups of the mesh builder and the vertex keys, next to plain linear searches from the
 // first entry as the reference. Both must give the same .msh bytes; the load stops the run when they do not.
+#include "bench/BenchSupport.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TService.h"
 #include "core/TraceLog.h"
@@ -95,4 +96,4 @@ BENCHMARK(LoadPatchSphereLinear)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (a patch sphere)");

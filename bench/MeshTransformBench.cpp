@@ -1,5 +1,6 @@
 // The game view's mesh transform on a level of detail of 5,000 vertices (light map, scene light, fog, cursor
 // bounds), next to a plain loop doing the 4 x 4 transform, the projection and N.L per vertex over the same arrays.
+#include "bench/BenchSupport.h"
 #include "core/MathTables.h"
 #include "graphics/camera/ProjectionState.h"
 #include "graphics/device/CWorldTransform.h"
@@ -37,9 +38,9 @@ struct MeshScene
         s.screenWidthF = 1024.0f;
         s.screenHeightF = 768.0f;
         Projection().viewport = {512.0f, 384.0f, 512.0f, 384.0f, 512.0f, -384.0f};
-        WorldTransform.SetViewProjection(MatrixMultiply(
-            MatrixLookAtLH({40.0f, 20.0f, 30.0f}, {40.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 1.0f}),
-            MatrixPerspectiveFovLH(0.48307693f, 1.333f, 0.5f, 580.0f)));
+        WorldTransform.SetViewProjection(
+            MatrixMultiply(MatrixLookAtLH({40.0f, 20.0f, 30.0f}, {40.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 1.0f}),
+                           MatrixPerspectiveFovLH(0.48307693f, 1.333f, 0.5f, 580.0f)));
         Mat4 world = MatrixIdentity();
         world.m[3][0] = 40.0f;
         world.m[3][1] = 40.0f;
@@ -76,7 +77,8 @@ struct MeshScene
             v.nextHead = 0;
         }
         for (int32_t p = 0; p < VertexCount / 2; ++p)
-            vertices[static_cast<size_t>(2 * p)].nextHead = static_cast<int16_t>(p + 1 < VertexCount / 2 ? 2 * p + 2 : -1);
+            vertices[static_cast<size_t>(2 * p)].nextHead =
+                static_cast<int16_t>(p + 1 < VertexCount / 2 ? 2 * p + 2 : -1);
         Screen().vertices.SetSize(VertexCount, -1, 0);
         Screen().clip.SetSize(VertexCount, -1, 0);
         desc.vertices = vertices.data();
@@ -139,4 +141,4 @@ BENCHMARK(PlainTransformLoop);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (a level of detail of 5,000 vertices)");

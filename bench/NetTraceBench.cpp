@@ -1,5 +1,6 @@
 // The network trace logs against the plain C calls they stand for, and the game tick over full tables.
 #include "app/state/CGame.h"
+#include "bench/BenchSupport.h"
 #include "core/NetTraceLog.h"
 #include "core/TraceLog.h"
 #include "world/CW.h"
@@ -116,6 +117,7 @@ BENCHMARK(GameStep);
 
 int main(int argc, char** argv)
 {
+    benchsupport::RunApart(argv[0], "none: its own trace logs, written into a folder of its own");
     char pattern[] = "/tmp/bench_nettrace.XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr)

@@ -1,5 +1,6 @@
 // Saving and loading a graph of 100,000 objects through the object archive, next to zlib level 6 over the same
 // body bytes for scale.
+#include "bench/BenchSupport.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "tests/core/ArchiveTestClasses.h"
@@ -145,4 +146,4 @@ void Gzip6OfTheBody(benchmark::State& state)
 BENCHMARK(SaveGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(Gzip6OfTheBody)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (a graph of 100,000 objects)");

@@ -3,6 +3,7 @@
 // objects find their meshes in a mesh cache of the same kind, so that both sides pay the same for the look-ups and
 // the figure is the object model's own.
 #include "app/state/LogicClasses.h"
+#include "bench/BenchSupport.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
@@ -129,4 +130,4 @@ void PlainCppReference(benchmark::State& state)
 
 BENCHMARK(CreateAndReleasePooled);
 BENCHMARK(PlainCppReference);
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (its own object types)");

@@ -1,5 +1,6 @@
 // Loading a parameter database of 5,000 records of 150 fields (indexes, layouts and links included) next to reading
 // and inflating the same file alone; record look-ups by name next to std::unordered_map on the same names.
+#include "bench/BenchSupport.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "objects/CParamDatabase.h"
@@ -193,4 +194,4 @@ BENCHMARK(LoadDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAndInflateAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindRecordByNameAt5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnorderedMapAt5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: its own parameter database of 5,000 records, written into its folder");

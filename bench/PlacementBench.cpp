@@ -3,6 +3,7 @@
 // footprint cell words.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
+#include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
@@ -158,4 +159,4 @@ void PlainFootprintReads(benchmark::State& state)
 BENCHMARK(CanPlaceAtEveryCell);
 BENCHMARK(PlainFootprintReads);
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (its own object types)");

@@ -3,6 +3,7 @@
 // handling). The drain's time (QueueAndDrain less QueueOnly) against the direct calls is the queue's share:
 // numbering, handing the entries over with their references, the all-accept test and routing. The units keep the
 // command they were given (one reference), as a unit's current command does.
+#include "bench/BenchSupport.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "players/CGamePlayer.h"
@@ -112,8 +113,8 @@ void DirectSetCommand(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    state.counters["unit commands/s"] = benchmark::Counter(CommandsPerTick * SelectionSize,
-                                                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["unit commands/s"] =
+        benchmark::Counter(CommandsPerTick * SelectionSize, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Queuing as the giver does it, then the drain: the whole road of a command through the side.
@@ -127,8 +128,8 @@ void QueueAndDrain(benchmark::State& state)
             side.player->AddCommand(command, &holder);
         side.player->ExecuteCommands(0);
     }
-    state.counters["unit commands/s"] = benchmark::Counter(CommandsPerTick * SelectionSize,
-                                                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["unit commands/s"] =
+        benchmark::Counter(CommandsPerTick * SelectionSize, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace
@@ -136,4 +137,4 @@ void QueueAndDrain(benchmark::State& state)
 BENCHMARK(DirectSetCommand);
 BENCHMARK(QueueOnly);
 BENCHMARK(QueueAndDrain);
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark");

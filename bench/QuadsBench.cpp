@@ -1,6 +1,7 @@
 // Rectangles per second through the quad batcher (GraphDrawRect to the finished draw) for an interface-like frame,
 // next to a raw path on the same context: one invalidating map, a copy of the same bytes, one draw per texture run.
 // Runs on the offscreen device of OffscreenGlBench.
+#include "bench/BenchSupport.h"
 #include "bench/OffscreenGlBench.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/device/CGraphQuads.h"
@@ -104,9 +105,9 @@ void BM_RawDraws(benchmark::State& state)
     for (int32_t q = 0; q < PerTexture; ++q)
     {
         const uint16_t b = static_cast<uint16_t>(4 * q);
-        const uint16_t quad[6] = {static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1), b,
-                                  static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1),
-                                  static_cast<uint16_t>(b + 2)};
+        const uint16_t quad[6] = {
+            static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1), b,
+            static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2)};
         std::memcpy(&pattern[6 * q], quad, sizeof(quad));
     }
     std::memcpy(device.MapBuffer(indices, 0, PerTexture * 12, platform::GfxMapMode::Write), pattern.data(),
@@ -147,4 +148,4 @@ BENCHMARK(BM_RawDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (drawn on the offscreen device)");

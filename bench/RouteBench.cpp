@@ -4,6 +4,7 @@
 // Dijkstra over the whole grid and Boost Graph's on an adjacency list of the same grid (both checked to agree on
 // every cost first); IsReachable next to the flood fill; FindStepFieldPath on the open map.
 #include "app/state/CGame.h"
+#include "bench/BenchSupport.h"
 #include "core/TraceLog.h"
 #include "tests/support/RouteOracle.h"
 #include "world/CW.h"
@@ -15,10 +16,10 @@
 #include "world/route/StepField.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/graph/adjacency_list.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include <algorithm>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -172,7 +173,6 @@ void FloodFillAcrossTheMap(benchmark::State& state)
     state.counters["reachable"] = reachable;
 }
 
-
 constexpr uint16_t LandCosts[16] = {10, 12, 10, 10, 10, 10, 14, 10, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint16_t OccupancyCosts[8] = {0, 5, 5, 5, 30, 0xFFFF, 0xFFFF, 0xFFFF};
 const routeoracle::Costs OracleCosts{LandCosts, OccupancyCosts, 0};
@@ -194,8 +194,7 @@ std::vector<std::pair<int32_t, int32_t>> RoutePairs(int32_t kind, int32_t count)
     {
         const auto a = static_cast<int32_t>(random() % CCellLayers::Cells);
         const auto b = static_cast<int32_t>(random() % CCellLayers::Cells);
-        if (!land(a) || !land(b) ||
-            route::DistanceEstimate(a % Side - b % Side, a / Side - b / Side) < minDistance ||
+        if (!land(a) || !land(b) || route::DistanceEstimate(a % Side - b % Side, a / Side - b / Side) < minDistance ||
             route::IsReachable(0, 1, a % Side, a / Side, 0, b % Side, b / Side, 0) == 0)
             continue;
         pairs.emplace_back(a, b);
@@ -269,7 +268,8 @@ void TraceRoutePerRoute(benchmark::State& state)
         CRegionPath path;
         CShort3Array cells;
         route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, path, cells);
-        if (cells.GetSize() == 0 || cells[cells.GetSize() - 1].x != b % Side || cells[cells.GetSize() - 1].y != b / Side)
+        if (cells.GetSize() == 0 || cells[cells.GetSize() - 1].x != b % Side ||
+            cells[cells.GetSize() - 1].y != b / Side)
             continue;
         ++reached;
         const uint32_t optimal = routeoracle::Dijkstra(0, a % Side, a / Side, OracleCosts)[static_cast<size_t>(b)];
@@ -281,8 +281,8 @@ void TraceRoutePerRoute(benchmark::State& state)
         const auto [a, b] = pairs[next++ % pairs.size()];
         CRegionPath path;
         CShort3Array cells;
-        benchmark::DoNotOptimize(route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts,
-                                                   OccupancyCosts, path, cells));
+        benchmark::DoNotOptimize(
+            route::TraceRoute(a % Side, a / Side, 0, b % Side, b / Side, 0, 0, LandCosts, OccupancyCosts, path, cells));
     }
     state.counters["reached"] = reached;
     state.counters["cost_over_optimal"] = reached != 0 ? ratio / reached : 0;
@@ -395,4 +395,4 @@ BENCHMARK(OracleDijkstraPerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benc
 BENCHMARK(BoostDijkstraPerRoute)->Arg(Open)->Arg(Maze)->Arg(Islands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StepFieldOpenMap)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (generated maps)");

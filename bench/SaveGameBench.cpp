@@ -4,6 +4,7 @@
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "app/state/SaveHeader.h"
+#include "bench/BenchSupport.h"
 #include "core/CArchiveWriter.h"
 #include "core/CSWDFileSystem.h"
 #include "core/NewGuid.h"
@@ -17,10 +18,10 @@
 #include "objects/ObjectCreation.h"
 #include "tests/core/MemoryBytes.h"
 #include "tools/partext/ParText.h"
+#include "world/CLevelInfo.h"
 #include "world/CNamedPointListArray.h"
 #include "world/CTerrainData.h"
 #include "world/CW.h"
-#include "world/CLevelInfo.h"
 #include "world/LevelFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -306,4 +307,4 @@ BENCHMARK(SaveGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeflateBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateBody)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: its own archive of types and level files, written into its folder");

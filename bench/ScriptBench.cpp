@@ -1,6 +1,7 @@
 // The interpreter of compiled scripts on bench/script/Compute.c: the i386 build's instructions run in the
 // interpreter, against the same routine built for the host and, when qemu-i386 is installed, the i386 program
 // under qemu. Prints guest instructions per second and the ratios. Goal: 150 M guest instructions/s on one core.
+#include "bench/BenchSupport.h"
 #include "core/TraceLog.h"
 #include "platform/Process.h"
 #include "script/runtime/CX86Cpu.h"
@@ -59,7 +60,10 @@ bool ReadRoutine(const char* path, Routine& routine)
 {
     std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> elf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (elf.size() < 52 || std::memcmp(elf.data(), "\x7F" "ELF\x01\x01", 6) != 0)
+    if (elf.size() < 52 || std::memcmp(elf.data(),
+                                       "\x7F"
+                                       "ELF\x01\x01",
+                                       6) != 0)
         return false;
     uint32_t programHeaders = Little32(elf, 28);
     uint32_t sectionHeaders = Little32(elf, 32);
@@ -77,8 +81,8 @@ bool ReadRoutine(const char* path, Routine& routine)
         for (uint32_t at = symbols; at + 16 <= symbols + size && at + 16 <= elf.size(); at += 16)
         {
             uint32_t name = names + Little32(elf, at);
-            if (name < elf.size() && std::strncmp(reinterpret_cast<const char*>(&elf[name]), "Compute",
-                                                  elf.size() - name) == 0)
+            if (name < elf.size() &&
+                std::strncmp(reinterpret_cast<const char*>(&elf[name]), "Compute", elf.size() - name) == 0)
                 routine.compute = Little32(elf, at + 4);
         }
     }
@@ -192,8 +196,8 @@ double MemoryShare(const Routine& routine)
     // Compute runs to the end of the segment's functions; count its own bytes up to the next function's padding.
     while (at < routine.segment.size())
     {
-        CX86Instruction ins = CX86Decoder::Decode(routine.segment.data() + at,
-                                                  uint32_t(routine.segment.size() - at), routine.segmentAddress + at);
+        CX86Instruction ins = CX86Decoder::Decode(routine.segment.data() + at, uint32_t(routine.segment.size() - at),
+                                                  routine.segmentAddress + at);
         if (!ins.IsValid() || ins.length == 0)
             break;
         ++total;
@@ -246,6 +250,7 @@ void MeasureSort()
 // "bench_script commands" measures the command natives only (for profiling them).
 int main(int argc, char** argv)
 {
+    benchsupport::RunApart(argv[0], "none: the routine of bench/script/Compute.c built for i386 beside the program");
     DiscardTraceLog();
     if (argc > 1 && std::string_view(argv[1]) == "commands")
     {

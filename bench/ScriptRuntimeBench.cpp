@@ -9,6 +9,7 @@
 //
 // Loading: a synthetic module of 1 MiB code with 50,000 relocations, read from memory, checked, mapped, bound and
 // relocated, beside memcpy of the same bytes. Goal: at least 200 MB/s.
+#include "bench/BenchSupport.h"
 #include "core/CMemoryStream.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
@@ -282,4 +283,4 @@ BENCHMARK(VirtualStepPerObject)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (modules from their text form)");

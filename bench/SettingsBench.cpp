@@ -1,4 +1,5 @@
 // Cost of reading a setting by the look-up rule (user file, machine file, default) and of writing one.
+#include "bench/BenchSupport.h"
 #include "core/CSettingsKey.h"
 
 #include <benchmark/benchmark.h>
@@ -56,4 +57,4 @@ BENCHMARK(BM_SetInt);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: its own settings files, written into its folder");

@@ -2,6 +2,7 @@
 // running its sight pass (range 6 buckets), the end of the visibility period for all of them, and a search for the
 // objects around each unit sorted by hit points.
 #include "app/state/GameFlowValues.h"
+#include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
 #include "objects/CMoveable.h"
 #include "objects/CParamDatabase.h"
@@ -124,4 +125,4 @@ void FindAndSortAround1000(benchmark::State& state)
 BENCHMARK(SightPassOf1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SeenMasksOf1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindAndSortAround1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark (its own object types)");

@@ -1,9 +1,10 @@
 // Measures the game-logic thread's pacing: how evenly ticks follow each other at 30 ticks per second while the main
 // loop runs its frames, and how much processor time the program uses while the game is paused.
 //     bench_startup [seconds of ticking, default 10] [seconds paused, default 3]
-#include "app/state/CGame.h"
 #include "app/CMainWnd.h"
 #include "app/CSystemClock.h"
+#include "app/state/CGame.h"
+#include "bench/BenchSupport.h"
 #include "core/TraceLog.h"
 #include "players/CGamePlayer.h"
 
@@ -50,6 +51,7 @@ void RunFor(CMainWnd& window, double seconds)
 
 int main(int argc, char** argv)
 {
+    benchsupport::RunApart(argv[0], "none: an empty single game of one player");
     const double tickSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const double pausedSeconds = argc > 2 ? std::atof(argv[2]) : 3.0;
     DiscardTraceLog();

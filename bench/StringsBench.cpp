@@ -1,4 +1,5 @@
 // Costs of the string operations the rest of the program leans on: sharing copies, cuts, appends, formatting.
+#include "bench/BenchSupport.h"
 #include "core/Format.h"
 
 #include <benchmark/benchmark.h>
@@ -62,4 +63,4 @@ static void WideFormatLine(benchmark::State& state)
 }
 BENCHMARK(WideFormatLine);
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark");

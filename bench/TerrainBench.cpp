@@ -1,6 +1,7 @@
 // A full-map RecomputeCellData (reset, terrain rules on both levels, region rebuild) on a generated 256 x 256
 // relief with lakes and tunnels, next to a plain breadth-first labelling of the same cells over the same link bits.
 #include "app/state/CGame.h"
+#include "bench/BenchSupport.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TraceLog.h"
 #include "tools/leveltext/TerrainFileWriter.h"
@@ -48,7 +49,10 @@ void MakeRelief()
             const int32_t gy = y / Coarse;
             const int32_t fx = x % Coarse;
             const int32_t fy = y % Coarse;
-            const auto at = [&](int32_t i, int32_t j) { return grid[static_cast<size_t>(j * GridSide + i)]; };
+            const auto at = [&](int32_t i, int32_t j)
+            {
+                return grid[static_cast<size_t>(j * GridSide + i)];
+            };
             const int32_t top = at(gx, gy) * (Coarse - fx) + at(gx + 1, gy) * fx;
             const int32_t bottom = at(gx, gy + 1) * (Coarse - fx) + at(gx + 1, gy + 1) * fx;
             const int32_t h = (top * (Coarse - fy) + bottom * fy) / (Coarse * Coarse) + next() % 24;
@@ -75,25 +79,28 @@ void MakeRelief()
 bool Linked(int32_t x, int32_t y, int32_t d)
 {
     const CCellLayers& l = CellLayers();
-    const auto word = [&l](int32_t cx, int32_t cy) { return l.cellWord[CellIndex(cx, cy)]; };
+    const auto word = [&l](int32_t cx, int32_t cy)
+    {
+        return l.cellWord[CellIndex(cx, cy)];
+    };
     switch (d)
     {
-    case 0:
-        return (word(x, y) & terrain::LinkAbove) != 0;
-    case 1:
-        return x + 1 < Side && (word(x + 1, y) & terrain::LinkLeft) != 0;
-    case 2:
-        return y + 1 < Side && (word(x, y + 1) & terrain::LinkAbove) != 0;
-    case 3:
-        return (word(x, y) & terrain::LinkLeft) != 0;
-    case 4:
-        return (word(x, y) & terrain::LinkAboveLeft) != 0;
-    case 5:
-        return (word(x, y) & terrain::LinkAboveRight) != 0;
-    case 6:
-        return x + 1 < Side && y + 1 < Side && (word(x + 1, y + 1) & terrain::LinkAboveLeft) != 0;
-    default:
-        return x > 0 && y + 1 < Side && (word(x - 1, y + 1) & terrain::LinkAboveRight) != 0;
+        case 0:
+            return (word(x, y) & terrain::LinkAbove) != 0;
+        case 1:
+            return x + 1 < Side && (word(x + 1, y) & terrain::LinkLeft) != 0;
+        case 2:
+            return y + 1 < Side && (word(x, y + 1) & terrain::LinkAbove) != 0;
+        case 3:
+            return (word(x, y) & terrain::LinkLeft) != 0;
+        case 4:
+            return (word(x, y) & terrain::LinkAboveLeft) != 0;
+        case 5:
+            return (word(x, y) & terrain::LinkAboveRight) != 0;
+        case 6:
+            return x + 1 < Side && y + 1 < Side && (word(x + 1, y + 1) & terrain::LinkAboveLeft) != 0;
+        default:
+            return x > 0 && y + 1 < Side && (word(x - 1, y + 1) & terrain::LinkAboveRight) != 0;
     }
 }
 
@@ -206,4 +213,4 @@ void BreadthFirstLabelling(benchmark::State& state)
 BENCHMARK(RecomputeWholeMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BreadthFirstLabelling)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: a generated relief and its own terrain set, written into its folder");

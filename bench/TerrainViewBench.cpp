@@ -2,6 +2,7 @@
 // three timers (visible area, light map, smoothing), next to one plain pass over the same per-vertex arrays that
 // reads each light record and writes its colour. Single-threaded: the view check runs on one core.
 #include "app/state/CGame.h"
+#include "bench/BenchSupport.h"
 #include "core/CCycleCounter.h"
 #include "core/MathTables.h"
 #include "core/TraceLog.h"
@@ -161,6 +162,7 @@ Result Measure(float distance, bool shadows)
 
 int main()
 {
+    benchsupport::RunApart("bench_terrain_view", "none: the demo world made in memory");
     TraceLogToStandardError();
     CGameCameraWorld cameraWorld;
     CCameraWorldReader* previousWorld = TService<CCameraWorldReader>::Install(&cameraWorld);

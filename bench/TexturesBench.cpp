@@ -2,6 +2,7 @@
 // to the device, for 0x8888 pixel words and for the same picture as a JPEG block; next to memcpy of the same pixel
 // bytes and a bare decode of the same JPEG data, and the bare read of the file's bytes (the floor of any load). Runs on
 // the offscreen device of OffscreenGlBench.
+#include "bench/BenchSupport.h"
 #include "bench/OffscreenGlBench.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -192,4 +193,4 @@ BENCHMARK(BM_BareJpegRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+TARNHELVE_BENCHMARK_MAIN("none: its own texture files, written into its folder");

@@ -11,6 +11,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
+#include "bench/BenchSupport.h"
 #include "core/CByte3.h"
 #include "core/CHashStream.h"
 #include "core/CShort3.h"
@@ -361,6 +362,12 @@ void Print(const char* what, int32_t units, const Figures& f)
 // --idle or --moving plays that game alone; --unviewed plays as a world nobody views (see ServeRedrawRequest).
 int main(int argc, char** argv)
 {
+    // The game's start loads the default types and unit scripts of the data path: the development data, made afresh,
+    // so that the figures and the end-state hashes do not depend on what is installed beside the program.
+    benchsupport::RunApart(argv[0], "the development data of make-devdata, made afresh in its folder; the types of "
+                                    "tools/data/demo-par.txt");
+    if (benchsupport::MakeDevelopmentData().empty())
+        return 1;
     RegisterLogicClasses(CClassRegistry::Program());
     AnyMesh meshes;
     const TServiceInstall<CMeshService> install(&meshes);

@@ -1,7 +1,11 @@
+# Warnings stop the build only when asked (./test.sh and CI ask): a newer or older compiler's new warning must not
+# stop a user's build.
+option(TARNHELVE_WERROR "Treat the project's warnings as errors" OFF)
+
 # Flags shared by every target of the project (not by third-party code).
 add_library(tarnhelve_options INTERFACE)
 target_compile_options(tarnhelve_options INTERFACE
-    -Wall -Wextra -Werror
+    -Wall -Wextra $<$<BOOL:${TARNHELVE_WERROR}>:-Werror>
     # The program relies on zero-filled allocation; keep stores made before construction (clang has no such
     # elimination to switch off).
     $<$<CXX_COMPILER_ID:GNU>:-fno-lifetime-dse>

@@ -22,6 +22,8 @@ enum class EventType
     Exposed,     // the window must be drawn again
     TextInput,   // text the keyboard or the input method produced (UTF-8 in text)
     TextEditing, // the input method's text being composed (UTF-8 in text; x the cursor, y the selection length)
+    Minimised,   // the window was minimised or hidden: nothing of it shows
+    Restored,    // the window shows again
 };
 
 // Mouse buttons as the window system numbers them.

@@ -32,6 +32,15 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
             event.type = EventType::Exposed;
             return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            event.type = EventType::Minimised;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            event.type = EventType::Restored;
+            return true;
         default:
             return false;
     }
@@ -116,6 +125,25 @@ bool PollEvent(Event& event)
             return true;
     }
     return false;
+}
+
+bool WaitEvent(Event& event, int32_t ms)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    // Events the game does not take end the wait too; the rest of the time is waited for the next one.
+    const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms > 0 ? ms : 0);
+    for (;;)
+    {
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= end)
+            return PollEvent(event);
+        SDL_Event sdl;
+        if (SDL_WaitEventTimeout(&sdl, static_cast<int>(end - now)) == 0)
+            return false;
+        if (Translate(sdl, event))
+            return true;
+    }
 }
 
 bool IsKeyDown(Key key)

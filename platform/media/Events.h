@@ -9,6 +9,10 @@ namespace platform
 // made the windows, and only while one exists.
 bool PollEvent(Event& event);
 
+// Waits up to ms milliseconds for the next event of the window system and takes it; false when none came in time.
+// Call on the thread that made the windows, and only while one exists.
+bool WaitEvent(Event& event, int32_t ms);
+
 // Keys the main loop and the start-up test directly.
 enum class Key
 {

@@ -26,6 +26,11 @@ constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
 
+// The state hash after 1,800 ticks of the skirmish (seed 1, every side ordered to the middle at tick 30; the mission
+// starts at game tick 6144). A change that alters it changes this value in the same commit and says why in the
+// commit message.
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=987d86aabf9f5d09";
+
 std::string BinaryFolder()
 {
     return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or(".");
@@ -72,14 +77,16 @@ protected:
         setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
     }
 
-    // The skirmish as ./setup.sh runs it without a display, but for the screenshot; the output folder of the run.
+    // The skirmish as ./setup.sh runs it without a display, but for the screenshot and with the state hash after
+    // 1,800 ticks; the output folder of the run.
     fs::path RunSkirmish(const std::string& name, int& exitCode)
     {
         const fs::path scripts = folder.Path() / (name + "-scripts");
         const fs::path output = folder.Path() / (name + "-output");
         fs::create_directories(scripts);
         std::ofstream autoexec(scripts / "autoexec.con");
-        autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nGame.StartMission Skirmish4 0 1\n";
+        autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nGame.StartMission Skirmish4 0 1\n"
+                 << "Game.AtTick +1800 Game.HashEvery 1\n";
         for (int32_t side = 0; side < Sides; ++side)
             autoexec << "+30:Game.OrderSide " << side << " 7 64 64 0\n";
         autoexec << "+900:Game.Summary\n+1800:Game.Summary\n+1801:Game.Quit\n";
@@ -120,6 +127,7 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
         lost += end.unitsAtStart - end.units;
     }
     EXPECT_GE(lost, LeastUnitsLost) << trace;
+    EXPECT_NE(trace.find(PinnedStateHash), std::string::npos) << trace;
 
     // The mission's checksum pair, as the level tool gives it, went to the network trace of channel 4.
     const std::string net = ReadText(output / (platform::GetComputerName() + "-Net4.txt"));
@@ -137,7 +145,9 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     // The same seed and orders give the same summary.
     const fs::path again = RunSkirmish("second", exitCode);
     EXPECT_EQ(exitCode, 0);
-    const std::vector<SideLine> repeated = SideLines(ReadText(again / (platform::GetComputerName() + "-Trace.txt")));
+    const std::string repeatedTrace = ReadText(again / (platform::GetComputerName() + "-Trace.txt"));
+    EXPECT_NE(repeatedTrace.find(PinnedStateHash), std::string::npos) << repeatedTrace;
+    const std::vector<SideLine> repeated = SideLines(repeatedTrace);
     ASSERT_EQ(repeated.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(repeated[i].text, lines[i].text);

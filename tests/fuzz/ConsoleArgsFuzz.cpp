@@ -23,8 +23,14 @@ int32_t ConsoleText(const char* text)
 int32_t ScanPatterns(const char* text)
 {
     static const char* const Patterns[] = {
-        "%d-%d, %d-%d, %d %s", "%d-%d, %d-%d %s", "%d, %d, %d %s", "%d, %d %s", "%s%d", "%d %d",
-        "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d", "%d, %d %d",
+        "%d-%d, %d-%d, %d %s",
+        "%d-%d, %d-%d %s",
+        "%d, %d, %d %s",
+        "%d, %d %s",
+        "%s%d",
+        "%d %d",
+        "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d",
+        "%d, %d %d",
     };
     int32_t read = 0;
     for (const char* pattern : Patterns)

@@ -21,7 +21,8 @@ namespace fuzzsupport
 class KeepingFactory;
 
 // The class a harness registers, made through the factory so that its deletion is seen.
-template <class T> class Kept final : public T
+template <class T>
+class Kept final : public T
 {
 public:
     explicit Kept(const KeepingFactory* keeper) : m_keeper(keeper) {}
@@ -57,9 +58,14 @@ public:
     }
 
     // Registers class T under a class id; objects of lower rank are deleted first.
-    template <class T> void Make(uint32_t classId, int rank)
+    template <class T>
+    void Make(uint32_t classId, int rank)
     {
-        m_makers.push_back({classId, rank, [this] { return static_cast<CSerializable*>(new Kept<T>(this)); }});
+        m_makers.push_back({classId, rank,
+                            [this]
+                            {
+                                return static_cast<CSerializable*>(new Kept<T>(this));
+                            }});
     }
     // Runs on every object still kept before the deletions start.
     void SetLetGo(std::function<void(CSerializable*)> letGo) { m_letGo = std::move(letGo); }
@@ -104,7 +110,8 @@ public:
 
     void Forget(const CSerializable* object) const
     {
-        auto found = std::find_if(m_made.begin(), m_made.end(), [object](const Made& made) { return made.object == object; });
+        auto found =
+            std::find_if(m_made.begin(), m_made.end(), [object](const Made& made) { return made.object == object; });
         if (found != m_made.end())
             m_made.erase(found);
     }
@@ -126,7 +133,8 @@ private:
     std::function<void(CSerializable*)> m_letGo;
 };
 
-template <class T> Kept<T>::~Kept()
+template <class T>
+Kept<T>::~Kept()
 {
     m_keeper->Forget(this);
 }

@@ -1,6 +1,8 @@
 // Loading a mission on a fixed 16 x 16 level file: the description of every version, the world part (layer deltas,
-// named points of both forms) and the object lines against a small database. Input: the mission's type word
-// (uint32; below 0x10000 the body carries its own word), then the mission body.
+// named points of both forms) and the object lines against a small database. The development data's levels are
+// there too, and its types beside the small database, so that its missions (the seeds of scripts/make-fuzz-seeds.sh)
+// load whole. Input: the mission's type word (uint32; below 0x10000 the body carries its own word), then the
+// mission body.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CSWDFileSystem.h"
@@ -8,11 +10,14 @@
 #include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
 #include "players/CGamePlayer.h"
+#include "tests/fuzz/FuzzDevData.h"
 #include "tests/fuzz/FuzzLevelFiles.h"
 #include "tools/partext/ParText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -30,11 +35,33 @@ record "Bridge" size 50 @0 0x211 @1 "Dev\Stone" @33 2
 record "Rock" size 50 @0 0x211 @1 "Dev\Stone" @23 50 @33 0x800000
 )";
 
+// The development data's types (the text make-devdata packs), with the small database's among them.
+constexpr const char* kDevelopmentTypes =
+#include "DemoParText.inc"
+    ;
+
+// The development data's archives; empty without them.
+std::string& DevelopmentData()
+{
+    static std::string folder;
+    return folder;
+}
+
 void SetUp()
 {
     DiscardTraceLog();
     RegisterLogicClasses(CClassRegistry::Program());
-    LoadParTextIntoDatabase(kTypes);
+    DevelopmentData() = fuzzlevels::DevelopmentData();
+    // The small database's categories go before the development text's research section.
+    std::string types = kDevelopmentTypes;
+    const size_t research = types.find("\nresearch ");
+    types.insert(research == std::string::npos ? types.size() : research, kTypes);
+    std::string error;
+    if (!LoadParTextIntoDatabase(types, &error))
+    {
+        std::fprintf(stderr, "fuzz_mission: the types do not load: %s\n", error.c_str());
+        std::abort();
+    }
 }
 
 void AddPlayers()
@@ -68,6 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CSWDFileSystem files;
     files.AddFile(fuzzlevels::Folder(), "Levels.wd");
+    if (!DevelopmentData().empty())
+    {
+        files.AddFile(DevelopmentData().c_str(), "Levels.wd");
+        files.AddFile(DevelopmentData().c_str(), "Terrains.wd");
+    }
     CSWDFileSystem::SetInstance(&files);
     CLevelDesc desc;
     ReadLevelInfo(fuzzlevels::Guid(1), desc, 0);

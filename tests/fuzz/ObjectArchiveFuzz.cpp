@@ -9,8 +9,8 @@
 #include "core/CObjectArchive.h"
 #include "core/CObjectRefRule.h"
 #include "core/TraceLog.h"
-#include "objects/CClassRegistry.h"
 #include "objects/CActive.h"
+#include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
 #include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
@@ -34,7 +34,8 @@ namespace
 {
 
 // Adds values read from the bytes without overflow: they may be anything.
-template <class... T> uint32_t Sum(T... values)
+template <class... T>
+uint32_t Sum(T... values)
 {
     return (static_cast<uint32_t>(values) + ...);
 }

@@ -1,7 +1,8 @@
 // A saved game from a peer or a damaged disk: the header of the dialogs and the players record read from the bytes,
 // then the whole body loaded as the running game through a save file of the output folder (the classes of the game
-// logic registered, a 64 x 64 level file and a terrain set in the data). Input: the body of a save (the second
-// zlib stream of the file, inflated).
+// logic registered, a 64 x 64 level file and a terrain set in the data, and the development data, whose types,
+// unit scripts and levels the seeds of saved skirmishes use). Input: the body of a save (the second zlib stream of
+// the file, inflated); scripts/make-fuzz-seeds.sh writes the seeds of the skirmish.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "app/state/SaveHeader.h"
@@ -11,6 +12,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/TraceLog.h"
 #include "objects/CClassRegistry.h"
+#include "tests/fuzz/FuzzDevData.h"
 #include "tests/fuzz/FuzzLevelFiles.h"
 #include "world/CellLayers.h"
 
@@ -60,6 +62,8 @@ void SetUp()
     RegisterLogicClasses(CClassRegistry::Program());
     const std::string folder = fuzzlevels::Folder();
     CSWDFileSystem::SetInstance(&Files());
+    if (const std::string data = fuzzlevels::DevelopmentData(); !data.empty())
+        Files().AddFiles((data + "|*.wd").c_str());
     Game().Init();
     CArchiveWriter archive;
     archive.entries.push_back(Entry("Terrains\\Teren1.dat", SeedGuid(999), LevelFiles::TerrainWord,

@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int32_t written = CTerrainData::Write(writer, file);
             writer.Close();
             STerrainFile again;
-            if (written != 0 && (!ReadBody(out, outSize, CTerrainData::TypeWord, again) || again.keys != file.keys ||
-                                 again.kind != file.kind ||
-                                 std::strcmp(again.environment.c_str(), file.environment.c_str()) != 0))
+            if (written != 0 &&
+                (!ReadBody(out, outSize, CTerrainData::TypeWord, again) || again.keys != file.keys ||
+                 again.kind != file.kind || std::strcmp(again.environment.c_str(), file.environment.c_str()) != 0))
                 std::abort();
         }
         delete[] out;

@@ -7,8 +7,8 @@
 #include "core/TraceLog.h"
 #include "objects/C411.h"
 #include "objects/CActive.h"
-#include "objects/CCommand.h"
 #include "objects/CClassRegistry.h"
+#include "objects/CCommand.h"
 #include "objects/ClassIds.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
@@ -49,31 +49,33 @@ void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
     factory.Make<CMissile>(ClassIds::Missile, 1);
     factory.Make<CCompiledScript>(CCompiledScript::ClassId, 2);
     // Units may hold each other in any order: everything they hold goes before any of them is deleted.
-    factory.SetLetGo([](CSerializable* object) {
-        if (auto* active = dynamic_cast<CActive*>(object))
-            active->ReleaseHeld(0);
-        if (auto* unit = dynamic_cast<CMoveable*>(object))
+    factory.SetLetGo(
+        [](CSerializable* object)
         {
-            for (CGeneric** held : {&unit->weapon, &unit->magicWeapon})
+            if (auto* active = dynamic_cast<CActive*>(object))
+                active->ReleaseHeld(0);
+            if (auto* unit = dynamic_cast<CMoveable*>(object))
             {
-                if (*held != nullptr)
-                    (*held)->Release();
-                *held = nullptr;
+                for (CGeneric** held : {&unit->weapon, &unit->magicWeapon})
+                {
+                    if (*held != nullptr)
+                        (*held)->Release();
+                    *held = nullptr;
+                }
+                for (PoisonEntry& entry : unit->poisonList)
+                {
+                    if (entry.poisoner != nullptr)
+                        entry.poisoner->Release();
+                    entry.poisoner = nullptr;
+                }
             }
-            for (PoisonEntry& entry : unit->poisonList)
-            {
-                if (entry.poisoner != nullptr)
-                    entry.poisoner->Release();
-                entry.poisoner = nullptr;
-            }
-        }
-        if (auto* command = dynamic_cast<CCommand*>(object))
-            command->SetTarget(nullptr);
-        if (auto* item = dynamic_cast<CWeapon*>(object))
-            item->ReleaseHeld(0);
-        if (auto* missile = dynamic_cast<CMissile*>(object))
-            missile->Unlink();
-    });
+            if (auto* command = dynamic_cast<CCommand*>(object))
+                command->SetTarget(nullptr);
+            if (auto* item = dynamic_cast<CWeapon*>(object))
+                item->ReleaseHeld(0);
+            if (auto* missile = dynamic_cast<CMissile*>(object))
+                missile->Unlink();
+        });
 }
 
 // The script of the seeds' unit: it keeps every command current.

@@ -1,12 +1,13 @@
 #include "app/state/GameModule.h"
-#include "app/state/LogicClasses.h"
-#include "objects/CClassRegistry.h"
 #include "app/state/LevelTransfer.h"
+#include "app/state/LogicClasses.h"
 #include "app/state/SaveHeader.h"
 #include "core/CMemoryStream.h"
+#include "core/CSWDFile.h"
 #include "core/GameRandom.h"
 #include "core/NewGuid.h"
 #include "core/Translation.h"
+#include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
@@ -309,8 +310,7 @@ TEST_F(SavedGame, HeaderCodes)
               2)
         << "the file under that name is no database";
     AddEntry("Parameters\\Main.par", TestGuid(40), ParFileTypeWord, std::vector<uint8_t>(64, 0));
-    AddEntry("Parameters\\Extra.par", TestGuid(41), ParFileTypeWord | ParSupplementaryBit,
-             std::vector<uint8_t>(64, 0));
+    AddEntry("Parameters\\Extra.par", TestGuid(41), ParFileTypeWord | ParSupplementaryBit, std::vector<uint8_t>(64, 0));
     Mount();
     EXPECT_EQ(code(header(SaveVersionWord,
                           {{TestGuid(404), "Parameters\\Main.par", u"Main", ParFileTypeWord},
@@ -320,12 +320,13 @@ TEST_F(SavedGame, HeaderCodes)
               0);
     EXPECT_EQ(info.databases.GetSize(), 2);
     EXPECT_EQ(info.databases[0], TestGuid(40));
-    EXPECT_EQ(code(header(SaveVersionWord,
-                          {{TestGuid(404), "Parameters\\Main.par", u"Main", ParFileTypeWord},
-                           {TestGuid(405), "Parameters\\Extra.par", u"Extra Units", ParFileTypeWord | ParSupplementaryBit}},
-                          "Levels\\m1.lnd", land),
-                   info),
-              4);
+    EXPECT_EQ(
+        code(header(SaveVersionWord,
+                    {{TestGuid(404), "Parameters\\Main.par", u"Main", ParFileTypeWord},
+                     {TestGuid(405), "Parameters\\Extra.par", u"Extra Units", ParFileTypeWord | ParSupplementaryBit}},
+                    "Levels\\m1.lnd", land),
+             info),
+        4);
     EXPECT_EQ(info.missingName, CStr("Extra Units"));
     EXPECT_EQ(info.databases.GetSize(), 0);
 }
@@ -334,7 +335,9 @@ TEST_F(SavedGame, RefusedSavesWriteNothing)
 {
     const CStr name = MakeSaveName(5);
     const auto consoleReleases = [this]
-    { return std::count(render.Calls().begin(), render.Calls().end(), "ReleaseConsoleSelection"); };
+    {
+        return std::count(render.Calls().begin(), render.Calls().end(), "ReleaseConsoleSelection");
+    };
     render.ClearCalls();
     g_bMenuScene = 1;
     EXPECT_EQ(CGame::SaveGame(name, u"x", 1, 1, nullptr, 0), 0);
@@ -499,8 +502,8 @@ TEST_F(SavedGame, DamagedBodyClosesTheGameAndNetworkSavesNeedANetworkLoad)
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(headLength));
     const std::vector<uint8_t> packed = Deflate(body);
     cut.insert(cut.end(), packed.begin(), packed.end());
-    std::ofstream(Physical(name), std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
-                                                          static_cast<std::streamsize>(cut.size()));
+    std::ofstream(Physical(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
     EXPECT_EQ(CGame::LoadGame(name, 0, 0, 0), 0);
     EXPECT_EQ(CGame::GetState(), CGame::StateFrontEnd);
     for (int32_t slot = 0; slot < CGame::MaxWorlds; ++slot)

@@ -1,25 +1,32 @@
 #include "tests/world/WorldFixture.h"
 #include "world/CLevelInfo.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace
 {
 
+// Appends the bytes one by one: GCC 12 at -O3 takes a range insert into a vector that has just grown for a read
+// past its source.
+void PutBytes(std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> values)
+{
+    for (const uint8_t value : values)
+        bytes.push_back(value);
+}
+
 // A level description as a version-7 file stores it: old player entries of flags, x, y.
 std::vector<uint8_t> Version7(int32_t firstPlayerFlags)
 {
     std::vector<uint8_t> bytes;
     PutInt(bytes, 2);
-    bytes.push_back('L');
-    bytes.push_back('1');
+    PutBytes(bytes, {'L', '1'});
     for (uint8_t i = 0; i < 16; ++i)
         bytes.push_back(i);
     bytes.push_back(3); // water
     PutInt(bytes, 500); // resources
-    for (uint8_t b : {64, 0, 96, 0})
-        bytes.push_back(b);
+    PutBytes(bytes, {64, 0, 96, 0});
     PutInt(bytes, 1); // flags
     for (int32_t n = 0; n < 16; ++n)
     {

@@ -1,0 +1,18 @@
+# Runs a benchmark and compares the end-state hashes it prints ("end-state hash H"), in their order, with the pinned
+# ones: cmake -DPROGRAM=FILE -DARGUMENTS=A,B,... -DEXPECTED=H1,H2,... -P CheckEndStateHashes.cmake
+string(REPLACE "," ";" arguments "${ARGUMENTS}")
+string(REPLACE "," ";" expected "${EXPECTED}")
+execute_process(COMMAND ${PROGRAM} ${arguments} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} ended with ${code}:\n${output}\n${errors}")
+endif()
+string(REGEX MATCHALL "end-state hash [0-9a-f]+" lines "${output}")
+set(found "")
+foreach(line ${lines})
+    string(REPLACE "end-state hash " "" hash "${line}")
+    list(APPEND found ${hash})
+endforeach()
+if(NOT "${found}" STREQUAL "${expected}")
+    message(FATAL_ERROR "End-state hashes ${found}, pinned ${expected}:\n${output}\n${errors}")
+endif()
+message(STATUS "End-state hashes as pinned: ${found}")

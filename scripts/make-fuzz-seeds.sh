@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Writes the seeds of the save-game and mission fuzz programs that come from the development data, with the
+# project's own writers, into tests/fuzz/corpus/ (the missions the same bytes every run, the save but for a few
+# bytes of time):
+#   scripts/make-fuzz-seeds.sh BIN_DIR      (a build's bin folder with make-devdata, wdtool and tarnhelve)
+# fuzz_mission: the missions of make-devdata (Demo, Skirmish4), each as its type word and body.
+# fuzz_savegame: the four-side skirmish (seed 1, every side ordered to the middle at tick 30) saved by the game
+# after 60 ticks, as its body (the save file's second zlib stream, inflated).
+# The fuzz programs add the development data to their file systems, so these seeds load whole.
+set -euo pipefail
+bin=$(cd "${1:?usage: scripts/make-fuzz-seeds.sh BIN_DIR}" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+corpus="$here/tests/fuzz/corpus"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$bin/make-devdata" "$work/data" >/dev/null
+
+# The mission's type word (version 12 of the mission files), little-endian, then the body as the game reads it.
+mission_word='\x4d\x44\x00\x0c'
+for name in Demo Skirmish4; do
+    { printf "$mission_word"; "$bin/wdtool" cat "$work/data/WDFiles" "Levels\\$name.mis"; } \
+        >"$corpus/fuzz_mission/devdata_$name"
+done
+
+home="$work/home"
+mkdir -p "$home/config" "$home/lock" "$home/output" "$home/scripts" "$home/run"
+{
+    printf 'Game.Unpaced 1\nGame.StartMission Skirmish4 0 1\n'
+    for side in 0 1 2 3; do
+        printf 'Game.AtTick +30 Game.OrderSide %d 7 64 64 0\n' "$side"
+    done
+    printf 'Game.SaveAt +60 seed-tick60\nGame.AtTick +61 Game.Quit\n'
+} >"$home/scripts/autoexec.con"
+env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=seeds TARNHELVE_NO_MESSAGEBOX=1 HOME="$home" \
+    XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home" XDG_RUNTIME_DIR="$home/run" TARNHELVE_LOCK_DIR="$home/lock" \
+    TARNHELVE_OUTPUT_DIR="$home/output" TARNHELVE_USER_SETTINGS="$home/config/settings.ini" \
+    TARNHELVE_MACHINE_SETTINGS="$work/data/machine-settings.ini" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 120 "$bin/tarnhelve" -outputdir "$home/output" -addfiles "$home/scripts|*.con" >"$work/stdout" 2>&1 || {
+    cat "$work/stdout" "$home"/output/*-Trace.txt >&2 || true
+    exit 1
+}
+
+for tick in 60; do
+    save=$(find "$home/output" -name "seed-tick$tick*" -type f | head -n 1)
+    if [[ -z "$save" ]]; then
+        echo "the game wrote no save at tick $tick" >&2
+        cat "$home"/output/*-Trace.txt >&2 || true
+        exit 1
+    fi
+    python3 - "$save" "$corpus/fuzz_savegame/skirmish4_tick$tick" <<'PY'
+import sys, zlib
+data = open(sys.argv[1], "rb").read()
+streams = []
+at = 0
+while at < len(data) - 2 and len(streams) < 2:
+    if data[at] == 0x78:
+        inflater = zlib.decompressobj()
+        try:
+            body = inflater.decompress(data[at:])
+            if inflater.eof:
+                streams.append(body)
+                at = len(data) - len(inflater.unused_data)
+                continue
+        except zlib.error:
+            pass
+    at += 1
+if len(streams) < 2:
+    sys.exit("no second zlib stream in " + sys.argv[1])
+open(sys.argv[2], "wb").write(streams[1])
+PY
+done
+ls -l "$corpus/fuzz_mission"/devdata_* "$corpus/fuzz_savegame"/skirmish4_*
