@@ -1169,3 +1169,61 @@ TEST_F(ProductionGroups, AnotherProductionBuildingTakesTheGroupsUnits)
     EXPECT_EQ(Housed(stable), (std::vector<CGeneric*>{u1, u2}));
     EXPECT_EQ(m_owner->FindProductionGroupOfUnit(recruit)->unitCount, 2);
 }
+
+TEST_F(ProductionGroups, CountLimitsCoverACategoryAndLeaveRoomToBuild)
+{
+    const int32_t recruit = FindRecordByName("Recruit");
+    const int32_t barracks = FindRecordByName("Barracks");
+    const int32_t stable = FindRecordByName("Stable");
+    // Buildings are limited by category: a limit on one record counts and limits the other.
+    Barracks();
+    Barracks(-1, "Stable");
+    m_owner->SetMaxCountLimitForObject(barracks, 2);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(stable), 2);
+    EXPECT_EQ(m_owner->GetMaxCountLimitForObject(stable), 2);
+    EXPECT_EQ(m_owner->HasCountRoom(stable), 0);
+    m_owner->SetMaxCountLimitForObject(stable, -1);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(barracks), -1);
+    EXPECT_EQ(m_owner->GetCountLimit(barracks), INT32_MAX);
+
+    // A limit below what the side owns keeps the count; removing it and setting another counts again.
+    for (int32_t i = 0; i < 3; ++i)
+        Recruit();
+    m_owner->SetMaxCountLimitForObject(recruit, 0);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 3);
+    EXPECT_EQ(m_owner->HasCountRoom(recruit), 0);
+    m_owner->SetMaxCountLimitForObject(recruit, -1);
+    EXPECT_EQ(m_owner->HasCountRoom(recruit), 1);
+    Recruit();
+    m_owner->SetMaxCountLimitForObject(recruit, 10);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 4);
+    // Counts follow the units while the limit stands.
+    CMoveable* fifth = Recruit();
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 5);
+    m_owner->OnUnitDestroyed(fifth, 1);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 4);
+
+    // Two buildings of five places, seven units in the group, a limit of 12 and 9 counted: the group's count rules.
+    Barracks();
+    m_owner->SetMaxUnitsCountInBuilding(barracks, 5);
+    for (int32_t i = 0; i < 3; ++i)
+        Recruit();
+    ASSERT_EQ(Group().unitCount, 7);
+    ASSERT_EQ(Group().buildingCount, 2);
+    m_owner->SetMaxCountLimitForObject(recruit, 12);
+    int32_t available = -1;
+    int32_t left = -1;
+    m_owner->GetBuildRoom(recruit, 9, available, left);
+    EXPECT_EQ(left, 5);
+    EXPECT_EQ(available, 3);
+    // Without a group the same limit leaves 12 - 9 and nothing to build.
+    m_owner->SetUnitProductionBuilding(recruit, FindRecordByName("Hall"));
+    m_owner->GetBuildRoom(recruit, 9, available, left);
+    EXPECT_EQ(left, 3);
+    EXPECT_EQ(available, 0);
+    // A type without producing building has no room at all.
+    int32_t count = -1;
+    m_owner->CountMaxUnitsAvailableToBuild(FindRecordByName("Wrecker"), count, available, left);
+    EXPECT_EQ(available, 0);
+    EXPECT_EQ(left, 0);
+}
