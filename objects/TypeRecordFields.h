@@ -43,6 +43,8 @@ namespace BuildingTypeFields
 // 1 factory, 2 refinery, 3 gate, 4 bridge gate, 5 tower, 6 wall segment, 7 construction site.
 inline constexpr int32_t Kind = 92;
 inline constexpr int32_t ProductionGroup = 93;
+// How many units each building of the type houses unless the side sets another number.
+inline constexpr int32_t UnitsPerBuilding = 100;
 // The type flag word.
 inline constexpr int32_t TypeFlags = 94;
 inline constexpr int32_t SiteType = 96;

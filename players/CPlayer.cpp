@@ -306,22 +306,48 @@ void CPlayer::EnableCommand(int32_t command, int32_t enable)
 
 void CPlayer::SetMaxCountLimitForObject(int32_t typeId, int32_t limit)
 {
-    const int32_t at = m_aLimits.FindExact(static_cast<uint32_t>(typeId));
+    const uint32_t key = LimitKey(typeId);
+    const int32_t at = m_aLimits.FindExact(key);
+    if (limit < 0)
+    {
+        if (at >= 0)
+            m_aLimits.RemoveAt(at);
+        return;
+    }
     if (at >= 0)
     {
         m_aLimits[at].limit = limit;
         return;
     }
+    // A new limit starts from the objects present: a building category with its sites, else the units of the type.
     CPlayerLimit entry;
     entry.limit = limit;
-    entry.key = static_cast<uint32_t>(typeId);
+    entry.key = key;
+    if (key == static_cast<uint32_t>(-1))
+        entry.count = 0;
+    else if (IsBuildingType(typeId))
+        entry.count = CountBuildingsOfCategory(static_cast<int32_t>(key));
+    else
+        entry.count = CountUnitsOfType(typeId);
     m_aLimits.Insert(entry);
 }
 
 int32_t CPlayer::GetMaxCountLimitForObject(int32_t typeId) const
 {
-    const int32_t at = m_aLimits.FindExact(static_cast<uint32_t>(typeId));
+    const int32_t at = m_aLimits.FindExact(LimitKey(typeId));
     return at >= 0 ? m_aLimits[at].limit : -1;
+}
+
+int32_t CPlayer::GetCurrCountLimit(int32_t typeId) const
+{
+    const int32_t at = m_aLimits.FindExact(LimitKey(typeId));
+    return at >= 0 ? m_aLimits[at].count : -1;
+}
+
+int32_t CPlayer::GetCountLimit(int32_t typeId) const
+{
+    const int32_t at = m_aLimits.FindExact(LimitKey(typeId));
+    return at >= 0 ? m_aLimits[at].limit : INT32_MAX;
 }
 
 void CPlayer::FlushPendingMoney()

@@ -167,6 +167,46 @@ public:
     CGeneric* GetProductionBuilding(int32_t typeId);
     // The key of a type in the limit table: building types by their category.
     static uint32_t LimitKey(int32_t typeId);
+    // Production groups (CPlayerProduction.cpp): one per group key of the producing building types; its buildings
+    // house the units of the types they make. Building types key their group by their record's group key.
+    int32_t CreateProductionGroup(int32_t buildingType, const CParRecord* record);
+    int32_t FindProductionGroup(int32_t buildingType, const CParRecord* record) const;
+    CPlayerProductionGroup* FindProductionGroupOfUnit(int32_t unitType);
+    // A building hands a unit to the side (counted, joins its group preferring the building) or takes it back.
+    void OnUnitJoined(CGeneric* unit, CGeneric* building);
+    void OnUnitLeft(CGeneric* unit);
+    // An order reserves its place in the group and is counted before the unit exists; a cancel gives both back.
+    void OnUnitOrdered(int32_t unitType, CGeneric* building);
+    void OnOrderCancelled(int32_t unitType);
+    // The ordered unit was made by the building: it joins the group's unit list and that building.
+    void OnUnitProduced(CGeneric* unit, CGeneric* building);
+    void AddUnitToGroup(CGeneric* unit, CGeneric* building);
+    void RemoveUnitFromGroup(CGeneric* unit);
+    // 1 when the type needs no producing building or its group houses fewer units than it has room for.
+    int32_t HasGroupRoom(int32_t unitType, const CParRecord* record);
+    // The switched-on building of the type's group whose serial follows the last ordered one (the lowest serial
+    // after the highest); null when there is none.
+    CGeneric* ChooseProducingBuilding(int32_t unitType);
+    // The switched-on building of the type's group with the fewest units, the first on a tie.
+    CGeneric* GetLeastOccupiedBuilding(int32_t unitType);
+    int32_t GetGroupBuildingCount(int32_t buildingType) const;
+    // A new number of units per building: every unit of the group is housed again in list order.
+    void SetMaxUnitsCountInBuilding(int32_t buildingType, int32_t count);
+    int32_t GetMaxUnitsCountInBuilding(int32_t buildingType) const;
+    // The side's producing building for a unit type; the units of the old group move to the new one.
+    void SetUnitProductionBuilding(int32_t unitType, int32_t buildingType);
+    // Automatic commands: new units of a type take them at once. Only command 21 can be automatic, and only for
+    // types whose script names it.
+    CPlayerAutoCommandTable* GetAutoCommandTable() { return &m_aAutoCommands; }
+    void SetAutoCommand(int32_t typeId, int32_t command, int32_t value);
+    int32_t IsAutoCommandAllowed(int32_t typeId, int32_t command);
+    void GiveAutoCommands(CGeneric* unit);
+    // The count-limit entry of a type follows its objects (no lower bound).
+    void IncreaseCount(int32_t typeId);
+    void DecreaseCount(int32_t typeId);
+    // Commands 348 and 349.
+    int32_t OrderUnit(const CCommand& command);
+    void CancelOrder(const CCommand& command);
     void StepIdleEncounters();
     void StepAnnouncements();
 
@@ -209,6 +249,20 @@ public:
     // The most objects of a type the side may have (-1: no limit).
     void SetMaxCountLimitForObject(int32_t typeId, int32_t limit);
     int32_t GetMaxCountLimitForObject(int32_t typeId) const;
+    // The count of a limit entry (-1 without entry) and its limit (the largest int32 without entry).
+    int32_t GetCurrCountLimit(int32_t typeId) const;
+    int32_t GetCountLimit(int32_t typeId) const;
+    // Whether a type's record makes buildings (its class holds every building bit).
+    static bool IsBuildingType(int32_t typeId);
+    // The side's buildings of a category (the key's high 16 bits) with the sites that build one, and the sites alone.
+    int32_t CountBuildingsOfCategory(int32_t key);
+    int32_t CountSitesOfCategory(int32_t key);
+    // The side's units of exactly this type.
+    int32_t CountUnitsOfType(int32_t typeId);
+    // How many units of the type the side may still order: the free places of its production group, lowered to
+    // what the count limits leave (limitLeft is the largest int32 when none applies); count is what it owns.
+    void CountMaxUnitsAvailableToBuild(int32_t typeId, int32_t& count, int32_t& available, int32_t& limitLeft);
+    void GetBuildRoom(int32_t typeId, int32_t count, int32_t& available, int32_t& limitLeft);
     // The next name of a name list (keys "translateName<list>_<n>", counted up to the first missing one) for a new
     // unit; the list's names are handed out in turn. 0 with an empty name when the list has none.
     int32_t NextUnitName(int32_t list, CWStr& out);

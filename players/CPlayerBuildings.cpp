@@ -54,12 +54,23 @@ int32_t UpdateValue(int32_t typeId, int32_t field)
 
 void CPlayer::OnBuildingCreated(CGeneric* building, int32_t)
 {
+    if (building == nullptr)
+        return;
     AddToList(m_pBuildings, building);
+    m_aProductionGroups[CreateProductionGroup(building->GetTypeId(), nullptr)].AddBuilding(building);
 }
 
 void CPlayer::RemoveBuilding(CGeneric* building, int32_t)
 {
+    if (building == nullptr)
+        return;
+    // Held while its units find other buildings.
+    building->AddRef();
     RemoveFromList(m_pBuildings, building);
+    const int32_t at = FindProductionGroup(building->GetTypeId(), nullptr);
+    if (at >= 0)
+        m_aProductionGroups[at].RemoveBuilding(building);
+    building->Release();
 }
 
 void CPlayer::AddSite(CGeneric* site)

@@ -29,14 +29,14 @@ enum : int32_t
     PlaceLine = 345,
     PlaceSimpleLine = 346,
     PlaceGate = 347,
-    OrderUnit = 348,
-    CancelOrder = 349,
+    ComOrderUnit = 348,
+    ComCancelOrder = 349,
     DeclareEnemy = 350,
     DeclareNeutral = 351,
     OfferAlliance = 352,
     AnswerOffer = 353,
     BecomeObserver = 354,
-    SetAutoCommand = 355,
+    ComSetAutoCommand = 355,
     AskForCharacter = 356,
     ResetSides = 357,
     GiveUnitsCommand = 358,
@@ -178,9 +178,14 @@ int32_t CPlayer::SetPlayerCommand1(CCommand* command)
         else
             side->BecomeObserver(p1.x);
         return 1;
-    case SetAutoCommand:
-        // Automatic commands per unit type come with the production groups.
+    case ComSetAutoCommand:
+        this->SetAutoCommand(static_cast<int32_t>(command->m_dwObjID), static_cast<int32_t>(command->m_dwParam), p1.x);
         return 1;
+    case ComOrderUnit:
+        return this->OrderUnit(*command);
+    case ComCancelOrder:
+        this->CancelOrder(*command);
+        return 0;
     case AskForCharacter:
         if (m_pUnits != nullptr)
         {
@@ -210,9 +215,7 @@ int32_t CPlayer::SetPlayerCommand1(CCommand* command)
     case PlaceLine:
     case PlaceSimpleLine:
     case PlaceGate:
-    case OrderUnit:
-    case CancelOrder:
-        // Connected pieces, lines and gates wait for the passive pieces, orders for the production groups.
+        // Connected pieces, lines and gates wait for the passive pieces.
         return 0;
     default:
         return 0;
@@ -251,8 +254,7 @@ void CPlayer::GiveUnits(int32_t number, CPlayerUnitList& units)
         if (unit == nullptr || unit->GetPlayer() != this || !unit->IsActive() || !unit->IsPlaced() ||
             !IsA(unit->GetClassId(), ClassIds::Moveable))
             continue;
-        // The receiver's production groups have room for everything until they exist.
-        if (receiver->HasCountRoom(unit->GetTypeId()) == 0)
+        if (receiver->HasCountRoom(unit->GetTypeId()) == 0 || receiver->HasGroupRoom(unit->GetTypeId(), nullptr) == 0)
             continue;
         const auto* rpg = dynamic_cast<const CRPGUnit*>(unit);
         if (rpg != nullptr && rpg->IsPlayerCharacter() != 0)

@@ -13,6 +13,7 @@ namespace
 constexpr uint32_t BuilderClass = 0x11300111;
 constexpr uint32_t RPGUnitClass = 0x4300111;
 constexpr uint32_t AsleepFlag = 0x80;
+constexpr uint32_t MoveableClass = 0x300111;
 
 void Append(CPlayerUnitList*& list, CGeneric* object)
 {
@@ -50,11 +51,16 @@ void CPlayer::OnUnitCreated(CGeneric* unit, int32_t kind, CGeneric* source)
     if (IsAsleep(unit))
         SetInSleepingList(unit, 1);
     ++m_unitSerial;
+    bool joins = true;
     switch (kind)
     {
         case 1:
-        case 2:
             ++m_statistics.m_unitsCreated;
+            break;
+        case 2:
+            // A building's own unit: its order counted it and the building houses it.
+            ++m_statistics.m_unitsCreated;
+            joins = false;
             break;
         case 3:
         case 5:
@@ -64,7 +70,18 @@ void CPlayer::OnUnitCreated(CGeneric* unit, int32_t kind, CGeneric* source)
             ++m_statistics.m_unitsReceived;
             break;
         default:
+            joins = false;
             break;
+    }
+    if (joins)
+    {
+        IncreaseCount(unit->GetTypeId());
+        if (IsA(unit->GetClassId(), MoveableClass))
+        {
+            AddUnitToGroup(unit, source);
+            if (source != nullptr && m_pController != nullptr)
+                m_pController->OnObjectListChanged(unit);
+        }
     }
     if (m_pController != nullptr)
         m_pController->OnObjectAdded(unit, kind, source);
@@ -98,6 +115,12 @@ void CPlayer::OnUnitDestroyed(CGeneric* unit, int32_t kind)
             break;
         default:
             break;
+    }
+    if (kind >= 1 && kind <= 4)
+    {
+        DecreaseCount(unit->GetTypeId());
+        if (IsA(unit->GetClassId(), MoveableClass))
+            RemoveUnitFromGroup(unit);
     }
     const auto* active = dynamic_cast<const CActive*>(unit);
     if (levelCount && active != nullptr && !IsA(unit->GetClassId(), RPGUnitClass))

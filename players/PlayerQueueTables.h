@@ -55,6 +55,23 @@ struct CPlayerProductionGroup
 
     // This group becomes a copy of the other; the lists take references of their own.
     void CopyFrom(const CPlayerProductionGroup& other);
+
+    // The housing of units (CPlayerProduction.cpp). A unit is attached when one of the group's buildings holds it
+    // in its unit list; a building has room while that list is shorter than units per building.
+    // Room of the whole group, in 64 bits: a script may set either factor to any value.
+    int64_t Capacity() const { return int64_t{buildingCount} * unitsPerBuilding; }
+    int32_t HasRoom() const { return int64_t{unitCount} < Capacity() ? 1 : 0; }
+    CGeneric* AttachedBuildingOf(CGeneric* unit) const;
+    void AddBuilding(CGeneric* building);
+    void RemoveBuilding(CGeneric* building);
+    void AddUnit(CGeneric* unit, CGeneric* preferred);
+    void RemoveUnit(CGeneric* unit);
+    // Attaches unattached units from index first on to the buildings with room, in list order; the index carries
+    // on from building to building.
+    void FillBuildings(int32_t first);
+    void FillBuilding(CGeneric* building, int32_t first);
+    // Every building lets go of its units.
+    void DetachAll();
     void Save(CStream& stream) const;
     void Load(CStream& stream);
 };

@@ -78,7 +78,10 @@ void CBuilding::ChangeOwner(CPlayer* player, int32_t silent)
     if (old != nullptr)
     {
         for (const CBuildingQueueEntry& entry : m_aQueue)
+        {
             old->UncountInProduction(entry.typeId);
+            old->OnOrderCancelled(entry.typeId);
+        }
     }
     m_aQueue.SetSize(0, -1, 1);
     LeavePlayer(old, notify);

@@ -59,6 +59,7 @@ int32_t CBuilding::AddProduction(int32_t typeId, int32_t param)
     owner->m_statistics.m_moneySpent += cost;
     owner->m_statistics.m_moneySpentOnObjects += cost;
     owner->CountInProduction(typeId);
+    owner->OnUnitOrdered(typeId, this);
     m_aQueue.Add({typeId, param, CBuildingQueueEntry::NotStarted});
     return 1;
 }
@@ -77,6 +78,7 @@ int32_t CBuilding::RemoveProduction(int32_t typeId)
     owner->m_statistics.m_moneySpent -= cost;
     owner->m_statistics.m_moneySpentOnObjects -= cost;
     owner->UncountInProduction(typeId);
+    owner->OnOrderCancelled(typeId);
     m_aQueue.RemoveAt(at);
     return 1;
 }
@@ -123,10 +125,11 @@ CGeneric* CBuilding::CreateBuildedUnit(int32_t typeId)
         unit->InitProducedMagic();
     if (owner != nullptr)
     {
-        // No longer in production: the unit is counted among the side's units.
-        AddUnit(created);
+        // No longer in production: the unit is counted among the side's units and housed by this building.
         owner->UncountInProduction(typeId);
         owner->OnUnitCreated(created, 2, this);
+        owner->OnUnitProduced(created, this);
+        owner->GiveAutoCommands(created);
         if (unit != nullptr)
             unit->m_dwMoveFlags |= CMoveable::MoveRegistered;
     }

@@ -1,5 +1,6 @@
 // Factories: the paid queue, the making of units, the doorway's run out and in, recycling and capture; and
 // construction sites growing into their building or refunding a sold one.
+#include "core/CRefPtr.h"
 #include "objects/CCommand.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
@@ -38,6 +39,9 @@ record "Watchtower" size 125 @0 0x10111 @1 "One" @23 100 @92 5
 record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @94 "Factory" @99 4 4 4 4 4 4 4 @109 "Anim"
 record "LiftTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @95 "Site"
 record "KeptTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @94 0x8000 @112 50 50 50 50 50
+record "Barracks" size 125 @0 0x10111 @1 "One" @23 100 @92 1 @93 9 @100 2
+record "Stable" size 125 @0 0x10111 @1 "One" @23 100 @92 1 @93 11 @100 4
+record "Recruit" size 135 @0 0x300111 @1 "M1" @13 10 @14 4 @23 100 @30 2 @94 "Barracks" @109 "Anim"
 )";
 
 // A unit that notes the last command handed to its class command entry.
@@ -983,4 +987,243 @@ TEST_F(BuildingProduction, HitsAtTheTowerUnitsHeightLandOnTheUnitLessTheProtecti
     tower->StepKind();
     EXPECT_EQ(tower->m_nState, CBuilding::DoorIdle);
     EXPECT_EQ(tower->GetUnitInside(), nullptr);
+}
+
+class ProductionGroups : public BuildingProduction
+{
+protected:
+    // A barracks of the side with the given serial (the next one when -1).
+    CBuilding* Barracks(int32_t serial = -1, const char* type = "Barracks")
+    {
+        if (serial >= 0)
+            m_owner->m_buildingSerial = serial;
+        CBuilding* building = Place(type, 10 + 6 * static_cast<int32_t>(m_made.size() % 8), 30);
+        building->RegisterWithPlayer(0);
+        return building;
+    }
+    CMoveable* Recruit()
+    {
+        auto* unit = new CMoveable();
+        EXPECT_EQ(unit->InitFromType(FindRecordByName("Recruit")), 1);
+        m_made.push_back(unit);
+        m_owner->OnUnitCreated(unit, 1, nullptr);
+        return unit;
+    }
+    CPlayerProductionGroup& Group()
+    {
+        const int32_t at = m_owner->FindProductionGroup(FindRecordByName("Barracks"), nullptr);
+        EXPECT_GE(at, 0);
+        return m_owner->m_aProductionGroups[at];
+    }
+    static std::vector<CGeneric*> Housed(CBuilding* building)
+    {
+        return {building->GetUnitList().begin(), building->GetUnitList().end()};
+    }
+};
+
+TEST_F(ProductionGroups, BuildingsHouseTheirUnitsInListOrder)
+{
+    const int32_t barracks = FindRecordByName("Barracks");
+    const int32_t recruit = FindRecordByName("Recruit");
+    // Two per building: the third unit waits for a second building, which takes it at once.
+    CBuilding* a = Barracks();
+    CMoveable* u1 = Recruit();
+    CMoveable* u2 = Recruit();
+    CMoveable* u3 = Recruit();
+    EXPECT_EQ(Housed(a), (std::vector<CGeneric*>{u1, u2}));
+    EXPECT_EQ(Group().AttachedBuildingOf(u3), nullptr);
+    EXPECT_EQ(m_owner->HasGroupRoom(recruit, nullptr), 0);
+    CBuilding* b = Barracks();
+    EXPECT_EQ(Housed(b), (std::vector<CGeneric*>{u3}));
+    EXPECT_EQ(m_owner->HasGroupRoom(recruit, nullptr), 1);
+    EXPECT_EQ(m_owner->GetGroupBuildingCount(barracks), 2);
+
+    // Three per building, A holding three and B one: A goes, two of its units move to B in A's order.
+    m_owner->SetMaxUnitsCountInBuilding(barracks, 3);
+    EXPECT_EQ(Housed(a), (std::vector<CGeneric*>{u1, u2, u3}));
+    CMoveable* u4 = Recruit();
+    EXPECT_EQ(Housed(b), (std::vector<CGeneric*>{u4}));
+    m_owner->RemoveBuilding(a, 0);
+    EXPECT_EQ(Housed(a).size(), 0u);
+    EXPECT_EQ(Housed(b), (std::vector<CGeneric*>{u4, u1, u2}));
+    EXPECT_EQ(Group().AttachedBuildingOf(u3), nullptr);
+    EXPECT_EQ(Group().buildingCount, 1);
+
+    // A unit that dies frees its place for a waiting one.
+    m_owner->OnUnitDestroyed(u1, 1);
+    EXPECT_EQ(Housed(b), (std::vector<CGeneric*>{u4, u2, u3}));
+    EXPECT_EQ(Group().unitCount, 3);
+
+    // No room per building: every unit loses its building and nothing more is produced.
+    m_owner->SetMaxUnitsCountInBuilding(barracks, 0);
+    EXPECT_EQ(Housed(b).size(), 0u);
+    EXPECT_EQ(m_owner->HasGroupRoom(recruit, nullptr), 0);
+    EXPECT_EQ(m_owner->GetMaxUnitsCountInBuilding(barracks), 0);
+    EXPECT_EQ(m_owner->GetMaxUnitsCountInBuilding(FindRecordByName("Stable")), 4);
+}
+
+TEST_F(ProductionGroups, OrdersCycleThroughTheSwitchedOnBuildingsBySerial)
+{
+    const int32_t recruit = FindRecordByName("Recruit");
+    m_owner->m_money = 1000.0f;
+    CBuilding* s4 = Barracks(4);
+    CBuilding* s7 = Barracks(7);
+    CBuilding* s9 = Barracks(9);
+    m_owner->SetMaxUnitsCountInBuilding(FindRecordByName("Barracks"), 10);
+    auto order = [&](int32_t number) {
+        auto* command = new CCommand(static_cast<uint16_t>(number));
+        command->m_dwObjID = recruit;
+        const int32_t result = m_owner->SetPlayerCommand1(command);
+        command->Release();
+        return result;
+    };
+    std::vector<int32_t> serials;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(order(348), 1);
+        serials.push_back(Group().lastBuildingSerial);
+    }
+    EXPECT_EQ(serials, (std::vector<int32_t>{4, 7, 9, 4}));
+    s7->SwitchOff(0);
+    EXPECT_EQ(order(348), 1);
+    EXPECT_EQ(Group().lastBuildingSerial, 9);
+    EXPECT_EQ(Group().lastOrderSerial, 4);
+    // Each order paid once and was queued by its building with its sequence value.
+    EXPECT_FLOAT_EQ(m_owner->m_money, 950.0f);
+    EXPECT_EQ(s4->GetQueue().GetSize(), 2);
+    EXPECT_EQ(s7->GetQueue().GetSize(), 1);
+    EXPECT_EQ(s9->GetQueue().GetSize(), 2);
+    EXPECT_EQ(Group().unitCount, 5);
+
+    // Cancelling takes back the newest order (serial 4, at the building of serial 9) and answers 0.
+    EXPECT_EQ(order(349), 0);
+    EXPECT_EQ(s9->GetQueue().GetSize(), 1);
+    EXPECT_EQ(s9->GetQueue()[0].param, 2);
+    EXPECT_EQ(Group().lastBuildingSerial, 8);
+    EXPECT_EQ(Group().unitCount, 4);
+    EXPECT_FLOAT_EQ(m_owner->m_money, 960.0f);
+
+    // Refusals: money truncated below the cost, a full group, a full count limit.
+    m_owner->m_money = 9.9f;
+    EXPECT_EQ(order(348), 0);
+    m_owner->m_money = 1000.0f;
+    m_owner->SetMaxUnitsCountInBuilding(FindRecordByName("Barracks"), 1);
+    EXPECT_EQ(order(348), 0);
+    EXPECT_FLOAT_EQ(m_owner->m_money, 1000.0f);
+}
+
+TEST_F(ProductionGroups, ProducedUnitsJoinTheirBuildingAndTakeTheAutomaticCommand)
+{
+    const int32_t recruit = FindRecordByName("Recruit");
+    const int32_t barracks = FindRecordByName("Barracks");
+    CBuilding* a = Barracks();
+    CMoveable* u1 = Recruit();
+    // Moving a type to the building it already has changes only the override.
+    m_owner->SetUnitProductionBuilding(recruit, barracks);
+    EXPECT_GE(m_owner->m_aTypeOverrides.FindExact(static_cast<uint32_t>(recruit)), 0);
+    EXPECT_EQ(Housed(a), (std::vector<CGeneric*>{u1}));
+    EXPECT_EQ(Group().unitCount, 1);
+
+    // Value 0 on a type without entry does nothing; a type without the command in its script is never automatic.
+    m_owner->SetAutoCommand(recruit, 21, 0);
+    EXPECT_EQ(m_owner->GetAutoCommandTable()->GetSize(), 0);
+    m_owner->SetAutoCommand(barracks, 21, 5);
+    EXPECT_EQ(m_owner->GetAutoCommandTable()->GetSize(), 0);
+    EXPECT_EQ(m_owner->IsAutoCommandAllowed(recruit, 20), 0);
+    ASSERT_EQ(m_owner->IsAutoCommandAllowed(recruit, 21), 1);
+    auto command = CRefPtr<CCommand>::Adopted(new CCommand(355));
+    command->m_dwObjID = recruit;
+    command->m_dwParam = 21;
+    command->m_pos1.x = 3;
+    EXPECT_EQ(m_owner->SetPlayerCommand1(command.Get()), 1);
+    ASSERT_EQ(m_owner->GetAutoCommandTable()->GetSize(), 1);
+
+    // The building makes the ordered unit: it is housed there and takes command 21 with value 3.
+    m_owner->m_money = 100.0f;
+    EXPECT_EQ(Give(a, 348, recruit, 0), 1);
+    EXPECT_EQ(Group().unitCount, 2);
+    for (int32_t i = 0; i < 10 && a->GetUnitInside() == nullptr; ++i)
+        a->QueueTick();
+    auto* made = dynamic_cast<CMoveable*>(a->GetUnitInside());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(Housed(a), (std::vector<CGeneric*>{u1, made}));
+    EXPECT_EQ(Group().unitCount, 2);
+    EXPECT_EQ(Group().units.GetSize(), 2);
+
+    // Removing the automatic command empties the table again.
+    command->m_pos1.x = 0;
+    m_owner->SetPlayerCommand1(command.Get());
+    EXPECT_EQ(m_owner->GetAutoCommandTable()->GetSize(), 0);
+}
+
+TEST_F(ProductionGroups, AnotherProductionBuildingTakesTheGroupsUnits)
+{
+    const int32_t recruit = FindRecordByName("Recruit");
+    Barracks();
+    CMoveable* u1 = Recruit();
+    CMoveable* u2 = Recruit();
+    CBuilding* stable = Barracks(-1, "Stable");
+    m_owner->SetUnitProductionBuilding(recruit, FindRecordByName("Stable"));
+    EXPECT_EQ(Group().unitCount, 0);
+    EXPECT_EQ(Group().units.GetSize(), 0);
+    EXPECT_EQ(Housed(stable), (std::vector<CGeneric*>{u1, u2}));
+    EXPECT_EQ(m_owner->FindProductionGroupOfUnit(recruit)->unitCount, 2);
+}
+
+TEST_F(ProductionGroups, CountLimitsCoverACategoryAndLeaveRoomToBuild)
+{
+    const int32_t recruit = FindRecordByName("Recruit");
+    const int32_t barracks = FindRecordByName("Barracks");
+    const int32_t stable = FindRecordByName("Stable");
+    // Buildings are limited by category: a limit on one record counts and limits the other.
+    Barracks();
+    Barracks(-1, "Stable");
+    m_owner->SetMaxCountLimitForObject(barracks, 2);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(stable), 2);
+    EXPECT_EQ(m_owner->GetMaxCountLimitForObject(stable), 2);
+    EXPECT_EQ(m_owner->HasCountRoom(stable), 0);
+    m_owner->SetMaxCountLimitForObject(stable, -1);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(barracks), -1);
+    EXPECT_EQ(m_owner->GetCountLimit(barracks), INT32_MAX);
+
+    // A limit below what the side owns keeps the count; removing it and setting another counts again.
+    for (int32_t i = 0; i < 3; ++i)
+        Recruit();
+    m_owner->SetMaxCountLimitForObject(recruit, 0);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 3);
+    EXPECT_EQ(m_owner->HasCountRoom(recruit), 0);
+    m_owner->SetMaxCountLimitForObject(recruit, -1);
+    EXPECT_EQ(m_owner->HasCountRoom(recruit), 1);
+    Recruit();
+    m_owner->SetMaxCountLimitForObject(recruit, 10);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 4);
+    // Counts follow the units while the limit stands.
+    CMoveable* fifth = Recruit();
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 5);
+    m_owner->OnUnitDestroyed(fifth, 1);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(recruit), 4);
+
+    // Two buildings of five places, seven units in the group, a limit of 12 and 9 counted: the group's count rules.
+    Barracks();
+    m_owner->SetMaxUnitsCountInBuilding(barracks, 5);
+    for (int32_t i = 0; i < 3; ++i)
+        Recruit();
+    ASSERT_EQ(Group().unitCount, 7);
+    ASSERT_EQ(Group().buildingCount, 2);
+    m_owner->SetMaxCountLimitForObject(recruit, 12);
+    int32_t available = -1;
+    int32_t left = -1;
+    m_owner->GetBuildRoom(recruit, 9, available, left);
+    EXPECT_EQ(left, 5);
+    EXPECT_EQ(available, 3);
+    // Without a group the same limit leaves 12 - 9 and nothing to build.
+    m_owner->SetUnitProductionBuilding(recruit, FindRecordByName("Hall"));
+    m_owner->GetBuildRoom(recruit, 9, available, left);
+    EXPECT_EQ(left, 3);
+    EXPECT_EQ(available, 0);
+    // A type without producing building has no room at all.
+    int32_t count = -1;
+    m_owner->CountMaxUnitsAvailableToBuild(FindRecordByName("Wrecker"), count, available, left);
+    EXPECT_EQ(available, 0);
+    EXPECT_EQ(left, 0);
 }

@@ -1,6 +1,8 @@
 // The member tables of a side with their saved forms: type ids travel as record names.
 #include "players/PlayerTables.h"
 
+#include "players/PlayerQueueTables.h"
+
 #include "objects/CParamDatabase.h"
 #include "tests/players/StreamBytes.h"
 #include "tools/partext/ParText.h"
@@ -146,3 +148,25 @@ TEST_F(PlayerTables, ANestedListThatFailsFailsTheTable)
 
 } // namespace
 } // namespace playerstest
+
+TEST(ProductionGroupRoom, RoomIsReckonedIn64Bits)
+{
+    // Buildings x units per building passes 32 bits: a group with 2^12 buildings of 2^20 places still has room.
+    struct Case
+    {
+        int32_t buildings;
+        int32_t perBuilding;
+        int32_t units;
+    };
+    for (const Case& c : {Case{1 << 12, 1 << 20, 5}, Case{1 << 12, 1 << 20, INT32_MAX}, Case{3, 2, 5}, Case{3, 2, 6},
+                          Case{2, 0, 0}, Case{0, 1 << 20, 0}, Case{1 << 16, 1 << 16, 1}})
+    {
+        CPlayerProductionGroup group;
+        group.buildingCount = c.buildings;
+        group.unitsPerBuilding = c.perBuilding;
+        group.unitCount = c.units;
+        const int64_t reference = int64_t{c.buildings} * int64_t{c.perBuilding};
+        EXPECT_EQ(group.Capacity(), reference);
+        EXPECT_EQ(group.HasRoom(), int64_t{c.units} < reference ? 1 : 0) << c.buildings << " " << c.perBuilding;
+    }
+}
