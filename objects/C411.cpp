@@ -3,6 +3,8 @@
 #include "app/state/GameFlowValues.h"
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
+#include "core/GameRandom.h"
+#include "core/MathTables.h"
 #include "core/NetTraceLog.h"
 #include "objects/CActive.h"
 #include "objects/TypeIdStreams.h"
@@ -12,6 +14,7 @@
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "objects/effects/CParticles.h"
 #include "players/CPlayer.h"
 
 #include <algorithm>
@@ -51,6 +54,12 @@ void C40411::Setup(CGeneric*, const CShort3& position, const CByte3& direction, 
 CSmoke::CSmoke(int32_t traceTag, const CShort3& position) : m_nTraceTag(traceTag)
 {
     m_ptLoc = position;
+}
+
+void CSmoke::RandomizeFromPos()
+{
+    const uint32_t index = (static_cast<uint32_t>(m_ptLoc.GetCellX()) * 7u + static_cast<uint32_t>(m_ptLoc.GetCellY())) & 255u;
+    m_bVariant = static_cast<uint8_t>(NoiseByteTable[index] & 3);
 }
 
 uint32_t CSmoke::Unlink()
@@ -322,6 +331,63 @@ void CMissile::OnWorldRemoved(CW* world)
     if (m_pCredited != nullptr && m_pCredited->GetWorld() == world)
         m_pCredited = nullptr;
     C411::OnWorldRemoved(world);
+}
+
+C411::C411()
+{
+    m_bVariant = static_cast<uint8_t>(Rand() & 3);
+}
+
+int32_t C411::InitFromType(int32_t typeId)
+{
+    if (CMapObject::InitFromType(typeId) == 0)
+        return 0;
+    SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
+    return 1;
+}
+
+bool C411::IsNetObject()
+{
+    return false;
+}
+
+int32_t C411::GetScreenEffectLevel()
+{
+    return 0;
+}
+
+int C411::Save(CStream& stream)
+{
+    if (CMapObject::Save(stream) == 0)
+        return 0;
+    stream.WriteInt(m_nTicksLeft).WriteInt(m_nLifetime);
+    bool present = m_pParticleSet != nullptr;
+    if (present && g_bSaveSkipsEndlessEffects != 0 && m_pParticleSet->IsEndlessRunning() &&
+        !IsA(GetClassId(), ClassIds::SmokeFire))
+        present = false;
+    stream.WriteInt(present ? 1 : 0);
+    if (present && m_pParticleSet->Save(stream) == 0)
+        return 0;
+    return stream.IsGood() ? 1 : 0;
+}
+
+int C411::Load(CStream& stream)
+{
+    SetParticleSet(nullptr);
+    if (CMapObject::Load(stream) == 0)
+        return 0;
+    int32_t present = 0;
+    stream.ReadInt(m_nTicksLeft).ReadInt(m_nLifetime).ReadInt(present);
+    if (!stream.IsGood())
+        return 0;
+    if (present != 0)
+    {
+        auto* particles = new CParticles();
+        SetParticleSet(particles);
+        return particles->Load(stream);
+    }
+    SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
+    return 1;
 }
 
 C411::~C411()

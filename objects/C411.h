@@ -14,10 +14,22 @@ class CParticleSet;
 class C411 : public CMapObject
 {
 public:
-    C411() = default;
+    // The look variant (0..3) is drawn from the stream that only drawing reads.
+    C411();
     ~C411() override;
 
     uint32_t GetClassId() const override;
+    // Ticks left, lifetime, whether a particle set follows, then its own form. A save for a joining player writes
+    // an endless emitter still running as absent (burning smoke excepted); a load without one rebuilds it from the
+    // main mesh.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    // The set-up from the type, then a particle set when the main mesh is a particle emitter.
+    int32_t InitFromType(int32_t typeId) override;
+    // Effects take no network number.
+    bool IsNetObject() override;
+    // The strength of the screen effect the renderer shows while the object is drawn (0 none).
+    virtual int32_t GetScreenEffectLevel();
     // While counting: one tick less; at 0 the object unregisters itself (mode 0) and answers 0. Otherwise 1.
     int32_t Step(int32_t unused) override;
     // 1 while the ticks left are at most the lifetime.
@@ -31,6 +43,8 @@ public:
     // Takes the particle set over (the object deletes it).
     void SetParticleSet(CParticleSet* set);
     int32_t GetTicksLeft() const { return m_nTicksLeft; }
+    int32_t GetLifetime() const { return m_nLifetime; }
+    CParticleSet* GetParticles() const { return m_pParticleSet; }
 
 protected:
     int32_t m_nTicksLeft = 0;
@@ -68,6 +82,8 @@ public:
     // The smoke's state: in states 3 and 4 only its puffs are drawn.
     int32_t GetSmokeState() const { return m_nSmokeState; }
     void SetSmokeState(int32_t state) { m_nSmokeState = state; }
+    // Chooses the look variant from the noise table at the smoke's position.
+    void RandomizeFromPos();
 
 private:
     int32_t m_nTraceTag = 0;
@@ -80,6 +96,8 @@ class CSmokeFire : public CSmoke
 {
 public:
     TARNHELVE_POOLED_CLASS(CSmokeFire)
+    CSmokeFire() = default;
+    CSmokeFire(int32_t traceTag, const CShort3& position) : CSmoke(traceTag, position) {}
     uint32_t GetClassId() const override;
 };
 

@@ -9,11 +9,13 @@
 #include "objects/C411.h"
 #include "objects/C80000000.h"
 #include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/NetNumbers.h"
 #include "objects/TypeRecordFields.h"
 #include "sound/services/CSoundService.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 
 #include <algorithm>
 #include <utility>
@@ -499,4 +501,21 @@ int32_t CMapObject::IsConfined()
 
 void CMapObject::ShowOnMap(int32_t) {}
 
-void CMapObject::MarkCellForPassive() {}
+uint8_t ExplosionCellMark(int32_t flags, int32_t level)
+{
+    if ((flags & 0x10) != 0)
+        return static_cast<uint8_t>(1u << (level & 1));
+    if ((flags & 0x20) != 0)
+        return 4;
+    return 0;
+}
+
+void CMapObject::MarkCellForPassive()
+{
+    constexpr int32_t FieldEffectFlags = 34;
+    const CParRecord* record = GetParamRecord(GetTypeId());
+    if (record == nullptr)
+        return;
+    CellLayers().flags[CellIndex(m_ptLoc.GetCellX(), m_ptLoc.GetCellY())] |=
+        ExplosionCellMark(record->GetIntOr(FieldEffectFlags, 0), m_ptLoc.GetLevel());
+}

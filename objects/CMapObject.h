@@ -54,6 +54,9 @@ bool RefollowUnitsInRect(const CInt4& rect, int32_t level);
 // column and row at most) take the height of the ground under them (CMoveable::SettleOnGround); true when any
 // height changed.
 bool SettleUnitsInRect(const CInt4& rect);
+// The bit of a cell's flag byte an effect of these type flags marks at a level: flag 0x10 (one per cell and level)
+// bit 1 << level, flag 0x20 (one mark per cell) bit 2; otherwise none.
+uint8_t ExplosionCellMark(int32_t flags, int32_t level);
 
 // The root of the game objects that stand on the map. This declares its members and the operations it adds, with
 // their default answers; placing enters the object into the current world's object grid (which holds a reference on
@@ -205,6 +208,7 @@ public:
     int32_t GetCellHeight(int32_t x, int32_t y, int32_t upper);
 
     // The explosion's cell-flag update of the world's cell layers.
+    // Marks the object's cell in the cell flag byte as its type's effect flags ask (ExplosionCellMark).
     void MarkCellForPassive();
     void SetMaxHitPoints(uint16_t value);
     // Adds hit points up to the maximum; 1 when they are at the maximum afterwards.

@@ -22,6 +22,8 @@ constexpr int16_t kMissileLinks[] = {49, 54, 56};
 constexpr int16_t kMoveableLinks[] = {94, 109, 111, 113, 115, 117, 119, 121, 131, 133};
 constexpr int16_t k221Links[] = {50};
 constexpr int16_t k14040211Links[] = {59};
+// The smoke, follow-up and remains of an explosion: names in 17, 19 and 21, their ids in the fields after.
+constexpr int16_t kExplosionLinks[] = {17, 19, 21};
 constexpr int16_t kExplosionSequenceLinks[] = {26, 31, 36, 41, 46, 51, 56, 61};
 constexpr int16_t k1040211Links[] = {51, 56};
 constexpr int16_t k34040211Links[] = {68};
@@ -49,7 +51,7 @@ constexpr CParamLayout kLayouts[] = {
     {"CGeneric", ByClass(ClassIds::Generic), 23, ByClass(ClassIds::Generic), kGenericLinks},
     {"CBuilding", ByClass(ClassIds::Building), 125, ByClass(ClassIds::Building), kBuildingLinks},
     {"C121", ByClass(ClassIds::C121), 64, ByClass(ClassIds::C121), k121Links},
-    {"CExpl", ByClass(ClassIds::Expl), 36, ByClass(ClassIds::Expl), {}},
+    {"CExpl", ByClass(ClassIds::Expl), 36, ByClass(ClassIds::Expl), kExplosionLinks},
     {"C40411", ByClass(ClassIds::C40411), 50, ByClass(ClassIds::C40411), k40411Links},
     {"CPassive", ByClass(ClassIds::Passive), 50, ByClass(ClassIds::Passive), kPassiveLinks},
     {"C11300111", ByClass(ClassIds::C11300111), 142, ByClass(ClassIds::C11300111), {}},

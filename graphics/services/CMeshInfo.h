@@ -60,5 +60,8 @@ public:
     uint8_t m_entranceAngle = 0;
     uint8_t m_exitAngle = 0;
     uint8_t m_dockAngle = 0;
+    // Particle emitters (kind 2): how many ticks they emit, and whether they emit without end.
+    int32_t m_emitTicks = 0;
+    bool m_bEndlessEmitter = false;
     int32_t m_refs = 0;
 };

@@ -71,6 +71,20 @@ void CMeshRegistry::RegisterPlaceholders()
 
     Register(Placeholder("Dev\\Tree", SingleCellFootprint, 2));
     Register(Placeholder("Dev\\Stone", SingleCellFootprint, 1));
+
+    // Effects: a blast of four frames, a particle emitter that runs 12 ticks and one that runs until stopped.
+    CMeshInfo blast = Placeholder("Dev\\Blast", SingleCellFootprint, 1);
+    blast.m_kind = CMeshInfo::KindEffect;
+    blast.m_frameCounts[0] = 4;
+    Register(blast);
+    CMeshInfo emitter = Placeholder("Dev\\Emitter", SingleCellFootprint, 1);
+    emitter.m_kind = CMeshInfo::KindParticleEmitter;
+    emitter.m_emitTicks = 12;
+    Register(emitter);
+    CMeshInfo endless = Placeholder("Dev\\EmitterEndless", SingleCellFootprint, 1);
+    endless.m_kind = CMeshInfo::KindParticleEmitter;
+    endless.m_bEndlessEmitter = true;
+    Register(endless);
 }
 
 std::string CMeshRegistry::Key(const char* name)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class CStream;
+
 // What the game logic holds of a particle emitter instance that draws an object's effect: the object owns it and
 // steps it on the ticks that advance animations.
 class CParticleSet
@@ -14,4 +16,21 @@ public:
 
     // One step of the effect; not 0 while it goes on.
     virtual int32_t Step() = 0;
+    // Emits no more: the live particles run out.
+    virtual void Stop() {}
+    // Non-zero: the effect is not stepped (it still counts as running).
+    virtual void SetPause(uint8_t pause) { (void)pause; }
+    // True while an emitter without end still emits.
+    virtual bool IsEndlessRunning() const { return false; }
+    // The stream form the owning object writes and reads; answer 0 on failure.
+    virtual int Save(CStream& stream)
+    {
+        (void)stream;
+        return 1;
+    }
+    virtual int Load(CStream& stream)
+    {
+        (void)stream;
+        return 1;
+    }
 };

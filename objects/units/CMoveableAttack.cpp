@@ -678,5 +678,9 @@ void CMoveable::MakeLevelUpEffect()
                      static_cast<int16_t>(m_ptLoc.GetUY() + slot.GetUY()),
                      static_cast<int16_t>(m_ptLoc.GetUZ() + slot.GetUZ()));
     if (C1020411* shown = C1020411::MakeOfType(type, LevelUpEffectTag, at, m_dir, GetPlayerMask()))
+    {
+        // It rides with the unit at its offset and goes when the unit dies.
+        shown->SetTarget(this, 1, 0);
         shown->Release();
+    }
 }

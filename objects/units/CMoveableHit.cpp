@@ -197,7 +197,11 @@ CMoveable* CMoveable::HitByMissile(CMissile* missile, const CShort3& hitPoint, i
         if (effect != -1)
         {
             if (C1020411* bound = C1020411::MakeOfType(effect, CaptureEffectTag, m_ptLoc, m_dir, GetPlayerMask()))
+            {
+                // It follows the captured unit and is seen with it.
+                bound->SetTarget(this, 1, 1);
                 bound->Release();
+            }
         }
         return nullptr;
     }

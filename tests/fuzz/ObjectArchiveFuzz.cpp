@@ -52,6 +52,9 @@ record "FuzzFoundation" size 50 @0 0x10211 @1 "Dev\Stone" @23 100 @33 1
 record "Worker" size 135 @0 0x11300111 @1 "Dev\Unit" @23 50 @31 1 @109 "WorkAnim"
 record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @250 5 @251 8
 record "Site" size 125 @0 0x10111 @1 "Dev\Building" @23 100 @92 7
+record "FuzzBlast" size 36 @0 0x20411 @1 "Dev\Blast" @19 "FuzzFire" @33 4 @34 0x20
+record "FuzzFire" size 36 @0 0x20411 @1 "Dev\Emitter" @33 0 @34 0x10
+record "FuzzFollow" size 36 @0 0x1020411 @1 "Dev\EmitterEndless" @33 0 @34 0
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"

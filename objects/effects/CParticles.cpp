@@ -1,0 +1,94 @@
+#include "objects/effects/CParticles.h"
+
+#include "core/CStream.h"
+#include "graphics/services/CMeshInfo.h"
+
+CParticles* CParticles::SetupFromMesh(const CMeshInfo* mesh)
+{
+    if (mesh == nullptr || mesh->m_kind != CMeshInfo::KindParticleEmitter)
+        return nullptr;
+    auto* particles = new CParticles();
+    Entry entry;
+    entry.emitLeft = mesh->m_emitTicks > 0 ? mesh->m_emitTicks : 0;
+    entry.flags = mesh->m_bEndlessEmitter ? EntryEndless : 0;
+    particles->m_entries.push_back(entry);
+    return particles;
+}
+
+bool CParticles::IsEmitting(const Entry& entry)
+{
+    if ((entry.flags & EntryStopped) != 0)
+        return false;
+    return (entry.flags & EntryEndless) != 0 || entry.emitLeft > 0;
+}
+
+int32_t CParticles::Step()
+{
+    if (m_bPause != 0)
+        return 1;
+    int32_t running = 0;
+    for (Entry& entry : m_entries)
+    {
+        if (IsEmitting(entry))
+        {
+            if ((entry.flags & EntryEndless) == 0)
+                --entry.emitLeft;
+            entry.pending = ParticleLife;
+        }
+        else if (entry.pending > 0)
+        {
+            --entry.pending;
+        }
+        if (IsEmitting(entry) || entry.pending > 0)
+            running = 1;
+    }
+    return running;
+}
+
+void CParticles::Stop()
+{
+    for (Entry& entry : m_entries)
+    {
+        entry.flags |= EntryStopped;
+        entry.emitLeft = 0;
+    }
+}
+
+bool CParticles::IsEndlessRunning() const
+{
+    for (const Entry& entry : m_entries)
+    {
+        if ((entry.flags & EntryEndless) != 0 && (entry.flags & EntryStopped) == 0)
+            return true;
+    }
+    return false;
+}
+
+int CParticles::Save(CStream& stream)
+{
+    stream.WriteInt(static_cast<int32_t>(m_entries.size()));
+    for (const Entry& entry : m_entries)
+    {
+        stream.WriteInt(entry.emitLeft).WriteInt(entry.pending).WriteUInt(entry.flags);
+        for (int32_t i = 12; i < EntryBytes; i += 4)
+            stream.WriteUInt(0);
+    }
+    return stream.IsGood() ? 1 : 0;
+}
+
+int CParticles::Load(CStream& stream)
+{
+    int32_t count = 0;
+    stream.ReadInt(count);
+    if (!stream.IsGood() || count < 0 || count > MaxEntries || !stream.CheckCount(count, EntryBytes))
+        return 0;
+    m_entries.assign(static_cast<size_t>(count), Entry());
+    for (Entry& entry : m_entries)
+    {
+        stream.ReadInt(entry.emitLeft).ReadInt(entry.pending).ReadUInt(entry.flags);
+        uint32_t unused = 0;
+        for (int32_t i = 12; i < EntryBytes; i += 4)
+            stream.ReadUInt(unused);
+    }
+    return stream.IsGood() ? 1 : 0;
+}
