@@ -15,15 +15,10 @@ using toolrunner::Tool;
 TEST(ArchiveTools, DevelopmentDataMountsThirteenArchivesWithTheirContent)
 {
     testsupport::TempDir dir;
+    const std::string dataPath = toolrunner::MakeDevelopmentData(dir / "dd");
+    ASSERT_FALSE(dataPath.empty());
     int status = 0;
-    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "dd"), status);
-    ASSERT_EQ(status, 0);
-    std::ifstream settings(dir / "dd/machine-settings.ini");
-    std::stringstream text;
-    text << settings.rdbuf();
-    const std::string dataPath = text.str().substr(text.str().find("sz:") + 3);
-    const std::string listing =
-        RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dataPath.substr(0, dataPath.find('\n'))) + " 2>&1", status);
+    const std::string listing = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dataPath) + " 2>&1", status);
     EXPECT_EQ(status, 0);
     int archives = 0;
     std::istringstream rows(listing);

@@ -60,14 +60,9 @@ TEST(ResourceCompiler, PackFromAScriptDumpsItsFieldsAndErrorsNameTheLine)
 TEST(ResourceCompiler, DevelopmentDataHoldTheAlternativeLoadingScreens)
 {
     testsupport::TempDir dir;
+    const std::string dataPath = toolrunner::MakeDevelopmentData(dir / "dd");
+    ASSERT_FALSE(dataPath.empty());
     int status = 0;
-    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "dd"), status);
-    ASSERT_EQ(status, 0);
-    std::ifstream settings(dir / "dd/machine-settings.ini");
-    std::stringstream text;
-    text << settings.rdbuf();
-    std::string dataPath = text.str().substr(text.str().find("sz:") + 3);
-    dataPath = dataPath.substr(0, dataPath.find('\n'));
     RunCommand(Quote(Tool("wdtool")) + " cat " + Quote(dataPath) + " 'Interface\\Alt.rpk' > " + Quote(dir / "alt.rpk"),
                status);
     ASSERT_EQ(status, 0);

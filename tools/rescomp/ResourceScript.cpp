@@ -919,22 +919,26 @@ private:
             if (!extended && static_cast<int32_t>(item.id) != static_cast<int16_t>(item.id) && item.id > 0xFFFF)
                 Fail(keyword.where, "a DIALOG control's id " + std::to_string(item.id) + " does not fit in 16 bits");
         };
+        // ", exstyle[, help id]" after a control's style.
+        const auto extraStyle = [&]()
+        {
+            if (!Accept(","))
+                return;
+            item.exStyle = Value();
+            if (Accept(","))
+            {
+                if (!extended)
+                    Fail(keyword.where, "a help id needs DIALOGEX");
+                item.helpId = Value();
+            }
+        };
         const auto tail = [&](uint32_t defaults)
         {
             SStyleBits style;
             if (Accept(","))
             {
                 style = Style();
-                if (Accept(","))
-                {
-                    item.exStyle = Value();
-                    if (Accept(","))
-                    {
-                        if (!extended)
-                            Fail(keyword.where, "a help id needs DIALOGEX");
-                        item.helpId = Value();
-                    }
-                }
+                extraStyle();
             }
             item.style = style.Apply(defaults);
         };
@@ -951,16 +955,7 @@ private:
             const SStyleBits style = Style();
             Expect(",", "','");
             Rectangle(item.x, item.y, item.cx, item.cy);
-            if (Accept(","))
-            {
-                item.exStyle = Value();
-                if (Accept(","))
-                {
-                    if (!extended)
-                        Fail(keyword.where, "a help id needs DIALOGEX");
-                    item.helpId = Value();
-                }
-            }
+            extraStyle();
             item.style = style.Apply(ControlDefaultStyle);
             return item;
         }
@@ -1032,6 +1027,19 @@ private:
         }
     }
 
+    // The optional fields after an extended item's text: ", id, type, state" and, for a popup, ", help id"; a
+    // field may be left empty between its commas.
+    void ExtendedMenuFields(SMenuItem& item, bool popup)
+    {
+        uint32_t* const fields[] = {&item.id, &item.type, &item.state, &item.helpId};
+        const size_t count = popup ? 4 : 3;
+        for (size_t i = 0; i < count && Accept(","); ++i)
+        {
+            if (i + 1 == count || StartsValue(Peek()))
+                *fields[i] = Value();
+        }
+    }
+
     std::vector<SMenuItem> MenuItems(bool extended, int32_t depth)
     {
         if (depth >= MenuTemplateView::MaxDepth)
@@ -1052,20 +1060,7 @@ private:
                 }
                 item.text = String("an item text");
                 if (extended)
-                {
-                    if (Accept(","))
-                    {
-                        if (StartsValue(Peek()))
-                            item.id = Value();
-                        if (Accept(","))
-                        {
-                            if (StartsValue(Peek()))
-                                item.type = Value();
-                            if (Accept(","))
-                                item.state = Value();
-                        }
-                    }
-                }
+                    ExtendedMenuFields(item, false);
                 else
                 {
                     Expect(",", "','");
@@ -1078,25 +1073,7 @@ private:
                 item.popup = true;
                 item.text = String("a popup text");
                 if (extended)
-                {
-                    if (Accept(","))
-                    {
-                        if (StartsValue(Peek()))
-                            item.id = Value();
-                        if (Accept(","))
-                        {
-                            if (StartsValue(Peek()))
-                                item.type = Value();
-                            if (Accept(","))
-                            {
-                                if (StartsValue(Peek()))
-                                    item.state = Value();
-                                if (Accept(","))
-                                    item.helpId = Value();
-                            }
-                        }
-                    }
-                }
+                    ExtendedMenuFields(item, true);
                 else
                     MenuOptions(item);
                 ExpectBegin();
