@@ -3,6 +3,7 @@
 
 #include "players/PlayerQueueTables.h"
 
+#include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
 #include "tests/players/StreamBytes.h"
 #include "tools/partext/ParText.h"
