@@ -70,6 +70,8 @@ public:
     int32_t SetWorld(CW* world);
     void SetController(CLocalPlayer* controller) { m_pController = controller; }
     CLocalPlayer* GetLocalPlayer() const { return m_pController; }
+    // The side's money changed: the attached controller shows it (nothing without one).
+    void OnMoneyChanged();
 
     int32_t GetNumber() const { return m_number; }
     uint16_t GetIff() const { return m_wIff; }

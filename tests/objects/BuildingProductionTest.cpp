@@ -6,6 +6,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
+#include "players/CLocalPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ActiveTestSupport.h"
 #include "world/CellLayers.h"
@@ -1391,4 +1392,18 @@ TEST_F(ProductionGroups, QueuedOrdersAndTheLongestWaitOfAType)
     EXPECT_EQ(wait, -1);
     EXPECT_EQ(freePlaces, 2);
     EXPECT_EQ(orderable, 2);
+}
+
+TEST_F(ProductionGroups, OrdersAndCancelsShowTheNewMoneyToTheController)
+{
+    CLocalPlayer controller;
+    controller.SetPlayer(m_owner, 0);
+    ASSERT_EQ(m_owner->GetLocalPlayer(), &controller);
+    CBuilding* barracks = Barracks();
+    const int32_t recruit = FindRecordByName("Recruit");
+    EXPECT_EQ(Give(barracks, 348, recruit), 1);
+    EXPECT_EQ(controller.m_nShownMoney, 90);
+    EXPECT_EQ(Give(barracks, 349, recruit), 1);
+    EXPECT_EQ(controller.m_nShownMoney, 100);
+    controller.SetPlayer(nullptr, -1);
 }
