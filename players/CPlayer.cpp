@@ -338,6 +338,12 @@ int32_t CPlayer::GetMaxCountLimitForObject(int32_t typeId) const
     return at >= 0 ? m_aLimits[at].limit : -1;
 }
 
+void CPlayer::OnMoneyChanged()
+{
+    if (m_pController != nullptr)
+        m_pController->OnMoneyChanged();
+}
+
 int32_t CPlayer::GetCurrCountLimit(int32_t typeId) const
 {
     const int32_t at = m_aLimits.FindExact(LimitKey(typeId));

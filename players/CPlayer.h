@@ -70,6 +70,8 @@ public:
     int32_t SetWorld(CW* world);
     void SetController(CLocalPlayer* controller) { m_pController = controller; }
     CLocalPlayer* GetLocalPlayer() const { return m_pController; }
+    // The side's money changed: the attached controller shows it (nothing without one).
+    void OnMoneyChanged();
 
     int32_t GetNumber() const { return m_number; }
     uint16_t GetIff() const { return m_wIff; }
@@ -263,6 +265,29 @@ public:
     // what the count limits leave (limitLeft is the largest int32 when none applies); count is what it owns.
     void CountMaxUnitsAvailableToBuild(int32_t typeId, int32_t& count, int32_t& available, int32_t& limitLeft);
     void GetBuildRoom(int32_t typeId, int32_t count, int32_t& available, int32_t& limitLeft);
+    // Build and order availability (CPlayerLimits.cpp). Type -1 answers 0 with no flags. The flags say why not:
+    // 1 whole money below the cost, 2 the cost above the money maximum, 4 count limit reached (or 0), 8 production
+    // group full or missing, 16 no producing building (for buildings: the required building is missing).
+    static constexpr int32_t StateMoney = 1;
+    static constexpr int32_t StateNeverAffordable = 2;
+    static constexpr int32_t StateLimit = 4;
+    static constexpr int32_t StateGroupFull = 8;
+    static constexpr int32_t StateNoProducer = 16;
+    int32_t CanBuild(int32_t typeId, const CParRecord* record);
+    int32_t GetBuildState(int32_t typeId, int32_t& flags, const CParRecord* record);
+    int32_t GetBuildCounts(int32_t typeId, const CParRecord* record, int32_t& affordable, int32_t& remaining,
+                           int32_t& limited, int32_t& requirementMet, int32_t& flags);
+    int32_t CanOrderUnit(int32_t typeId, const CParRecord* record);
+    int32_t GetOrderState(int32_t typeId, int32_t& flags, const CParRecord* record);
+    // What the production buttons show: how many can be ordered now, what the limit leaves, the group's free places,
+    // the orders of the type queued in the group's buildings and the most ticks one of them still needs (-1: none
+    // started).
+    int32_t GetProductionState(int32_t typeId, const CParRecord* record, int32_t& orderable, int32_t& remaining,
+                               int32_t& freePlaces, int32_t& queued, int32_t& longestWait, int32_t& flags);
+    // The computer players' test: flags 1, 2 and 4 as above, 8 when no producing building has room.
+    int32_t CanProduce(int32_t typeId, int32_t& flags, const CParRecord* record);
+    // The count limit of the object's own type has room (or there is none).
+    int32_t HasLimitRoomForObject(const CGeneric* object) const;
     // The next name of a name list (keys "translateName<list>_<n>", counted up to the first missing one) for a new
     // unit; the list's names are handed out in turn. 0 with an empty name when the list has none.
     int32_t NextUnitName(int32_t list, CWStr& out);

@@ -39,6 +39,7 @@ void CBuilding::Refund(CPlayer* player, float amount)
         player->m_money = std::min(player->m_money + amount, player->m_moneyMaximum);
     player->m_statistics.m_moneyEarned += amount;
     player->m_statistics.m_moneyEarnedOtherwise += amount;
+    player->OnMoneyChanged();
 }
 
 int32_t CBuilding::AddProduction(int32_t typeId, int32_t param)
@@ -60,6 +61,7 @@ int32_t CBuilding::AddProduction(int32_t typeId, int32_t param)
     owner->m_statistics.m_moneySpentOnObjects += cost;
     owner->CountInProduction(typeId);
     owner->OnUnitOrdered(typeId, this);
+    owner->OnMoneyChanged();
     m_aQueue.Add({typeId, param, CBuildingQueueEntry::NotStarted});
     return 1;
 }
@@ -79,6 +81,7 @@ int32_t CBuilding::RemoveProduction(int32_t typeId)
     owner->m_statistics.m_moneySpentOnObjects -= cost;
     owner->UncountInProduction(typeId);
     owner->OnOrderCancelled(typeId);
+    owner->OnMoneyChanged();
     m_aQueue.RemoveAt(at);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
+#include "players/CLocalPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ActiveTestSupport.h"
 #include "world/CellLayers.h"
@@ -42,6 +43,8 @@ record "KeptTower" size 125 @0 0x10111 @1 "Lift" @13 50 @23 100 @92 5 @94 0x8000
 record "Barracks" size 125 @0 0x10111 @1 "One" @23 100 @92 1 @93 9 @100 2
 record "Stable" size 125 @0 0x10111 @1 "One" @23 100 @92 1 @93 11 @100 4
 record "Recruit" size 135 @0 0x300111 @1 "M1" @13 10 @14 4 @23 100 @30 2 @94 "Barracks" @109 "Anim"
+record "Annex" size 125 @0 0x10111 @1 "One" @13 20 @23 100 @34 "Hall" @92 1
+record "Knight" size 135 @0 0x300111 @1 "M1" @13 250 @14 40 @23 100 @30 2 @34 null @94 "Barracks" @109 "Anim"
 )";
 
 // A unit that notes the last command handed to its class command entry.
@@ -1226,4 +1229,181 @@ TEST_F(ProductionGroups, CountLimitsCoverACategoryAndLeaveRoomToBuild)
     m_owner->CountMaxUnitsAvailableToBuild(FindRecordByName("Wrecker"), count, available, left);
     EXPECT_EQ(available, 0);
     EXPECT_EQ(left, 0);
+}
+
+TEST_F(ProductionGroups, BuildAndOrderStatesSayWhyNot)
+{
+    const int32_t knight = FindRecordByName("Knight");
+    constexpr int32_t None = INT32_MAX;
+    struct Case
+    {
+        const char* what;
+        const char* type;
+        float money;
+        float maximum;
+        int32_t limit; // -1: no limit entry
+        int32_t barracks;
+        int32_t knights; // owned before the limit is set
+        // GetProductionState: result, flags, orderable, remaining, free places
+        int32_t state, stateFlags, orderable, remaining, freePlaces;
+        // GetOrderState: result, flags; GetBuildCounts: result, flags, affordable
+        int32_t order, orderFlags, counts, countsFlags, affordable;
+    };
+    const Case cases[] = {
+        {"limit 0", "Knight", 300, 1000, 0, 1, 0, 0, 4, 0, 0, 0, 0, 4, 0, 4, 0},
+        {"limit reached", "Knight", 300, 1000, 1, 1, 1, 1, 4, 0, 0, 0, 0, 4, 1, 4, 0},
+        {"short and never affordable", "Knight", 100, 200, -1, 1, 0, 1, 3, 0, None, 2, 0, 3, 1, 3, 0},
+        {"short only", "Knight", 100, 1000, -1, 1, 0, 1, 1, 0, None, 2, 0, 1, 1, 1, 0},
+        {"one affordable", "Knight", 300, 1000, -1, 1, 0, 1, 0, 1, None, 2, 1, 0, 1, 0, 1},
+        {"limit left lowers", "Knight", 900, 1000, 3, 2, 1, 1, 0, 2, 2, 2, 1, 0, 1, 0, 2},
+        {"group full", "Knight", 900, 1000, -1, 1, 2, 1, 8, 0, None, 0, 0, 8, 1, 0, 3},
+        {"no building", "Knight", 900, 1000, -1, 0, 0, 1, 16, 0, None, 0, 0, 8, 1, 0, 3},
+        {"no producer", "Wrecker", 300, 1000, -1, 0, 0, 0, 0, 0, None, 0, 1, 0, 1, 0, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        m_made.clear();
+        SetUp();
+        const int32_t type = FindRecordByName(c.type);
+        for (int32_t i = 0; i < c.barracks; ++i)
+            Barracks();
+        for (int32_t i = 0; i < c.knights; ++i)
+        {
+            auto* unit = new CMoveable();
+            ASSERT_EQ(unit->InitFromType(knight), 1);
+            m_made.push_back(unit);
+            m_owner->OnUnitCreated(unit, 1, nullptr);
+        }
+        if (c.limit >= 0)
+            m_owner->SetMaxCountLimitForObject(type, c.limit);
+        m_owner->m_money = c.money;
+        m_owner->m_moneyMaximum = c.maximum;
+
+        int32_t orderable = -1, remaining = -1, freePlaces = -1, queued = -1, wait = -2, flags = -1;
+        EXPECT_EQ(m_owner->GetProductionState(type, nullptr, orderable, remaining, freePlaces, queued, wait, flags),
+                  c.state);
+        EXPECT_EQ(flags, c.stateFlags);
+        EXPECT_EQ(orderable, c.orderable);
+        EXPECT_EQ(remaining, c.remaining);
+        EXPECT_EQ(freePlaces, c.freePlaces);
+        EXPECT_EQ(queued, 0);
+        EXPECT_EQ(wait, -1);
+
+        EXPECT_EQ(m_owner->GetOrderState(type, flags, nullptr), c.order);
+        EXPECT_EQ(flags, c.orderFlags);
+        EXPECT_EQ(m_owner->CanOrderUnit(type, nullptr), c.order);
+        EXPECT_EQ(m_owner->CanProduce(type, flags, nullptr), c.order);
+        EXPECT_EQ(flags, c.orderFlags);
+
+        int32_t affordable = -1, left = -1, limited = -1, met = -1;
+        EXPECT_EQ(m_owner->GetBuildCounts(type, nullptr, affordable, left, limited, met, flags), c.counts);
+        EXPECT_EQ(flags, c.countsFlags);
+        EXPECT_EQ(affordable, c.affordable);
+        EXPECT_EQ(limited, c.limit >= 0 ? 1 : 0);
+        EXPECT_EQ(left, c.limit >= 0 ? std::max(c.limit - c.knights, 0) : None);
+        EXPECT_EQ(m_owner->HasCountRoom(type), c.limit < 0 || c.limit > c.knights ? 1 : 0);
+    }
+    // Type -1 answers 0 with nothing set.
+    int32_t flags = -1;
+    EXPECT_EQ(m_owner->GetOrderState(-1, flags, nullptr), 0);
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(m_owner->CanBuild(-1, nullptr), 0);
+}
+
+TEST_F(ProductionGroups, BuildingsShareTheirCategorysLimitAndNeedTheirRequiredBuilding)
+{
+    const int32_t annex = FindRecordByName("Annex");
+    const int32_t barracks = FindRecordByName("Barracks");
+    int32_t flags = -1;
+    // No building of the hall's category yet: the annex waits for it, money and limit aside.
+    EXPECT_EQ(m_owner->GetBuildState(annex, flags, nullptr), 0);
+    EXPECT_EQ(flags, CPlayer::StateNoProducer);
+    EXPECT_EQ(m_owner->CanBuild(annex, nullptr), 0);
+    int32_t affordable = -1, left = -1, limited = -1, met = -1;
+    EXPECT_EQ(m_owner->GetBuildCounts(annex, nullptr, affordable, left, limited, met, flags), 1);
+    EXPECT_EQ(flags, CPlayer::StateNoProducer);
+    EXPECT_EQ(met, 0);
+    EXPECT_EQ(affordable, 0);
+
+    // A barracks stands; 100 money buys five annexes, no limit.
+    CBuilding* first = Barracks();
+    EXPECT_EQ(m_owner->GetBuildState(annex, flags, nullptr), 1);
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(m_owner->CanBuild(annex, nullptr), 1);
+    EXPECT_EQ(m_owner->GetBuildCounts(annex, nullptr, affordable, left, limited, met, flags), 1);
+    EXPECT_EQ(affordable, 5);
+    EXPECT_EQ(left, INT32_MAX);
+    EXPECT_EQ(met, 1);
+
+    // A limit set on the barracks covers the whole category: barracks, stable and annex count alike.
+    CBuilding* stable = Barracks(-1, "Stable");
+    m_owner->SetMaxCountLimitForObject(barracks, 3);
+    EXPECT_EQ(m_owner->GetBuildCounts(annex, nullptr, affordable, left, limited, met, flags), 1);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(limited, 1);
+    EXPECT_EQ(affordable, 1);
+    EXPECT_EQ(m_owner->HasLimitRoomForObject(stable), 1);
+    m_owner->SetMaxCountLimitForObject(annex, 2);
+    EXPECT_EQ(m_owner->HasLimitRoomForObject(first), 0);
+    EXPECT_EQ(m_owner->HasLimitRoomForObject(stable), 0);
+    // Money short as well: both reasons are given, the count is still answered.
+    m_owner->m_money = 5.0f;
+    EXPECT_EQ(m_owner->GetBuildState(annex, flags, nullptr), 0);
+    EXPECT_EQ(flags, CPlayer::StateMoney | CPlayer::StateLimit);
+    EXPECT_EQ(m_owner->CanBuild(annex, nullptr), 0);
+    EXPECT_EQ(m_owner->GetBuildCounts(annex, nullptr, affordable, left, limited, met, flags), 1);
+    EXPECT_EQ(flags, CPlayer::StateLimit);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(m_owner->HasLimitRoomForObject(nullptr), 0);
+}
+
+TEST_F(ProductionGroups, QueuedOrdersAndTheLongestWaitOfAType)
+{
+    const int32_t knight = FindRecordByName("Knight");
+    CBuilding* first = Barracks();
+    CBuilding* second = Barracks();
+    m_owner->m_moneyMaximum = 5000.0f;
+    m_owner->m_money = 2000.0f;
+    EXPECT_EQ(Give(first, 348, knight), 1);
+    EXPECT_EQ(Give(first, 348, FindRecordByName("Recruit")), 1);
+    EXPECT_EQ(Give(second, 348, knight), 1);
+    EXPECT_EQ(Give(first, 348, knight), 1);
+    for (int32_t i = 0; i < 15; ++i)
+        first->QueueTick();
+    for (int32_t i = 0; i < 4; ++i)
+        second->QueueTick();
+    int32_t orderable = -1, remaining = -1, freePlaces = -1, queued = -1, wait = -2, flags = -1;
+    ASSERT_EQ(m_owner->GetProductionState(knight, nullptr, orderable, remaining, freePlaces, queued, wait, flags), 1);
+    // Three knights queued (the head of the first for 15 ticks, of the second for 4): 40 - 4 ticks is the longest.
+    EXPECT_EQ(queued, 3);
+    EXPECT_EQ(wait, 36);
+    // Four places, four orders hold them.
+    EXPECT_EQ(freePlaces, 0);
+    EXPECT_EQ(flags, CPlayer::StateGroupFull);
+    EXPECT_EQ(orderable, 0);
+    // Nothing started: no wait.
+    m_owner->SetMaxUnitsCountInBuilding(FindRecordByName("Barracks"), 3);
+    ASSERT_EQ(m_owner->GetProductionState(FindRecordByName("Recruit"), nullptr, orderable, remaining, freePlaces,
+                                          queued, wait, flags),
+              1);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(wait, -1);
+    EXPECT_EQ(freePlaces, 2);
+    EXPECT_EQ(orderable, 2);
+}
+
+TEST_F(ProductionGroups, OrdersAndCancelsShowTheNewMoneyToTheController)
+{
+    CLocalPlayer controller;
+    controller.SetPlayer(m_owner, 0);
+    ASSERT_EQ(m_owner->GetLocalPlayer(), &controller);
+    CBuilding* barracks = Barracks();
+    const int32_t recruit = FindRecordByName("Recruit");
+    EXPECT_EQ(Give(barracks, 348, recruit), 1);
+    EXPECT_EQ(controller.m_nShownMoney, 90);
+    EXPECT_EQ(Give(barracks, 349, recruit), 1);
+    EXPECT_EQ(controller.m_nShownMoney, 100);
+    controller.SetPlayer(nullptr, -1);
 }

@@ -197,6 +197,24 @@ TEST_F(LocalPlayer, MoneyFieldIsWrittenOnlyWhenTheWholeMoneyChanges)
     controller.SetPlayer(nullptr, -1);
 }
 
+TEST_F(LocalPlayer, ASidesMoneyChangeReachesItsControllerAtOnce)
+{
+    CPlayer* player = side->GetPlayer(0);
+    player->m_money = 55.0f;
+    player->OnMoneyChanged();
+    EXPECT_TRUE(ui.texts.empty());
+    CLocalPlayer controller;
+    controller.SetPlayer(player, 3);
+    player->OnMoneyChanged();
+    EXPECT_EQ(ui.texts, (std::vector<std::string>{"0:55"}));
+    player->m_money = 12.5f;
+    player->OnMoneyChanged();
+    EXPECT_EQ(ui.texts.back(), "0:12");
+    controller.SetPlayer(nullptr, -1);
+    player->OnMoneyChanged();
+    EXPECT_EQ(ui.texts.size(), 2u);
+}
+
 TEST_F(LocalPlayer, RemovingTheBoundWorldUnbindsAndAddingItBindsTheSameSideAgain)
 {
     CLocalPlayer controller;
