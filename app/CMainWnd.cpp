@@ -570,6 +570,8 @@ void CMainWnd::GameThread(uint32_t generation)
 
     if (!m_gate.WaitRunOrStop(generation))
         return;
+    // Frame lock: ticks run so far for the next frame; a pause may cut a burst, the rest follow when it ends.
+    uint32_t lockedDone = 0;
     for (;;)
     {
         if (const uint32_t locked = LockedTicks(); locked != 0)
@@ -579,7 +581,7 @@ void CMainWnd::GameThread(uint32_t generation)
                 CFrameGate::Hold frame = m_gate.TakeFrameUnlessStopped(generation);
                 if (!frame.Owns())
                     return;
-                for (uint32_t tick = 0; tick < locked; ++tick)
+                for (; lockedDone < locked; ++lockedDone)
                 {
                     if (m_gate.IsStoppedFor(generation) || !m_gate.IsRunSignalled())
                         break;
@@ -587,7 +589,11 @@ void CMainWnd::GameThread(uint32_t generation)
                 }
                 if (m_gate.IsStoppedFor(generation))
                     return;
-                m_ticksReadyFor = m_frameCount + 1;
+                if (lockedDone >= locked)
+                {
+                    m_ticksReadyFor = m_frameCount + 1;
+                    lockedDone = 0;
+                }
             }
             while (AwaitsLockedFrame(generation))
                 m_clock.Sleep(0);

@@ -33,9 +33,9 @@ TEST_F(RepeatableTime, FrameKShowsTickKTimesNAtFixedTimes)
         WriteSwitch(Shell().fixedFrameTime, c.frameMs);
         WriteSwitch(Shell().frameLockedTicks, c.ticks);
         CGame::WriteState(CGame::StateSingle);
+        const uint32_t firstTicks = window.GetThreadTickCount();
         ASSERT_EQ(window.RunGameThread(1), 1);
 
-        const uint32_t firstTicks = window.GetThreadTickCount();
         ASSERT_TRUE(window.RunFrame());
         const int64_t firstTime = window.GetFrameStartTime();
         int32_t interfaceClock = window.GetInterfaceClock();
@@ -90,6 +90,7 @@ TEST_F(RepeatableTime, LockedTicksNeverHoldAStoppedPausedOrQuittingGame)
     ASSERT_TRUE(window.RunFrame());
 
     CGame::WriteState(CGame::StateSingle);
+    const uint32_t start = window.GetThreadTickCount();
     ASSERT_EQ(window.RunGameThread(1), 1);
     ASSERT_TRUE(window.RunFrame());
     ASSERT_EQ(window.PauseGameThread(1), 1);
@@ -98,12 +99,18 @@ TEST_F(RepeatableTime, LockedTicksNeverHoldAStoppedPausedOrQuittingGame)
     ASSERT_TRUE(window.RunFrame());
     ASSERT_TRUE(window.RunFrame());
     EXPECT_EQ(window.GetFrameTicks(), paused);
-    // Resumed, each frame shows four ticks more again.
+    // Resumed, a burst the pause cut short is finished first: each frame again shows a whole number of bursts, four
+    // ticks more than the frame before.
     ASSERT_EQ(window.PauseGameThread(0), 1);
-    for (uint32_t k = 1; k <= 3; ++k)
+    ASSERT_TRUE(window.RunFrame());
+    uint32_t ticks = window.GetFrameTicks() - start;
+    EXPECT_EQ(ticks % 4, 0u);
+    EXPECT_GT(ticks, paused - start);
+    for (int32_t k = 0; k < 3; ++k)
     {
         ASSERT_TRUE(window.RunFrame());
-        EXPECT_EQ(window.GetFrameTicks() - paused, 4 * k);
+        EXPECT_EQ(window.GetFrameTicks() - start, ticks + 4);
+        ticks = window.GetFrameTicks() - start;
     }
 
     RequestQuitNow();
