@@ -141,14 +141,15 @@ TEST_F(SideCommands, RepeatableTimeSwitchesKeepToTheirRanges)
         const char* value;
         int32_t expected;
     };
-    for (const Case& c : {Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "33", 33},
-                          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "5000", 33},
-                          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "1000", MaxFixedFrameTimeMs},
-                          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "0", 0},
-                          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "2", 2},
-                          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "999", 2},
-                          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "100", MaxFrameLockedTicks},
-                          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "0", 0}})
+    for (const Case& c :
+         {Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "33", 33},
+          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "5000", 33},
+          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "1000", MaxFixedFrameTimeMs},
+          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "0", 0},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "2", 2},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "999", 2},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "100", MaxFrameLockedTicks},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "0", 0}})
     {
         Run(std::string(c.name) + " " + c.value);
         EXPECT_EQ(ReadSwitch(c.word), c.expected) << c.name << " " << c.value;
