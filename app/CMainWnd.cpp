@@ -66,7 +66,8 @@ void RunScheduledConsoleLines()
 
 } // namespace
 
-CMainWnd::CMainWnd(CGameClock& clock) : m_clock(clock), m_mainThread(std::this_thread::get_id())
+CMainWnd::CMainWnd(CGameClock& clock)
+    : m_frameClock(clock), m_clock(m_frameClock), m_mainThread(std::this_thread::get_id())
 {
     const int64_t cyclesPerMs = m_clock.CyclesPerMs();
     m_framePeriod = cyclesPerMs * InitialFramePeriodMs;
@@ -147,6 +148,12 @@ bool CMainWnd::RunFrame()
     if (!DispatchPendingMessages())
         return EndLoop();
 
+    ApplyTimeSwitches();
+    const uint32_t lockedTicks = LockedTicks();
+    // Frame lock: the frame is drawn once the game thread has run its ticks for it.
+    while (lockedTicks != 0 && AwaitsLockedTicks())
+        m_clock.Sleep(0);
+
     const int64_t cyclesPerMs = m_clock.CyclesPerMs();
     int64_t frameStart = 0;
     uint32_t rememberedTicks = 0;
@@ -154,6 +161,7 @@ bool CMainWnd::RunFrame()
         CFrameGate::Hold frame = m_gate.TakeFrame();
         frameStart = m_clock.Now();
         m_frameStartTime = frameStart;
+        m_frameTicks = m_threadTicks.load();
         ++m_frameCount;
         ++g_nFrameCounter;
 
@@ -216,7 +224,7 @@ bool CMainWnd::RunFrame()
     pacing.cyclesPerMs = cyclesPerMs;
     pacing.paused = !m_gate.IsStopSignalled() && !m_gate.IsRunSignalled();
     pacing.minimised = m_minimised;
-    pacing.capture = m_catchUpWindow == 0;
+    pacing.capture = m_catchUpWindow == 0 || lockedTicks != 0;
     const SFrameWait wait = DecideFrameWait(pacing);
     if (wait.eventWaitMs == 0)
         m_clock.Sleep(wait.sleepMs);
@@ -229,7 +237,7 @@ bool CMainWnd::RunFrame()
 
     // Capture lock-step: one game tick per frame. The wait also ends when no game thread runs or none can tick,
     // so a stopped or quitting game never holds the main loop.
-    if (m_catchUpWindow == 0)
+    if (m_catchUpWindow == 0 && lockedTicks == 0)
     {
         while (rememberedTicks == m_threadTicks && m_gate.IsRunSignalled() && !m_gate.IsStopSignalled() &&
                IsQuitRequested() == 0)
@@ -243,6 +251,36 @@ bool CMainWnd::RunFrame()
         return EndLoop();
     }
     return true;
+}
+
+void CMainWnd::ApplyTimeSwitches()
+{
+    const int32_t frameTime = ReadSwitch(Shell().fixedFrameTime);
+    if (frameTime != m_frameClock.GetFrameTime())
+    {
+        m_frameClock.SetFrameTime(frameTime);
+        // The time jumps when the switch changes: the ticks start again from it rather than catch up.
+        m_resync = 1;
+    }
+    m_frameClock.NextFrame();
+}
+
+uint32_t CMainWnd::LockedTicks() const
+{
+    return static_cast<uint32_t>(std::clamp(ReadSwitch(Shell().frameLockedTicks), 0, MaxFrameLockedTicks));
+}
+
+bool CMainWnd::AwaitsLockedTicks() const
+{
+    // A stopped, paused or quitting game never holds the main loop.
+    return m_ticksReadyFor <= m_frameCount && m_gate.IsRunSignalled() && !m_gate.IsStopSignalled() &&
+           IsQuitRequested() == 0 && LockedTicks() != 0;
+}
+
+bool CMainWnd::AwaitsLockedFrame(uint32_t generation) const
+{
+    return m_ticksReadyFor > m_frameCount && !m_gate.IsStoppedFor(generation) && m_gate.IsRunSignalled() &&
+           IsQuitRequested() == 0 && LockedTicks() != 0;
 }
 
 bool CMainWnd::EndLoop()
@@ -412,6 +450,7 @@ int32_t CMainWnd::RunGameThread(int32_t run)
             else
                 m_gameThread.join();
         }
+        m_ticksReadyFor = m_frameCount.load();
         const uint32_t generation = m_gate.BeginThread();
         m_gameThread = std::thread([this, generation] { GameThread(generation); });
         m_gameThreadId = m_gameThread.get_id();
@@ -531,8 +570,44 @@ void CMainWnd::GameThread(uint32_t generation)
 
     if (!m_gate.WaitRunOrStop(generation))
         return;
+    // Frame lock: ticks run so far for the next frame; a pause may cut a burst, the rest follow when it ends.
+    uint32_t lockedDone = 0;
     for (;;)
     {
+        if (const uint32_t locked = LockedTicks(); locked != 0)
+        {
+            // Frame lock: exactly the locked number of ticks for the next frame, then nothing until it has begun.
+            {
+                CFrameGate::Hold frame = m_gate.TakeFrameUnlessStopped(generation);
+                if (!frame.Owns())
+                    return;
+                for (; lockedDone < locked; ++lockedDone)
+                {
+                    if (m_gate.IsStoppedFor(generation) || !m_gate.IsRunSignalled())
+                        break;
+                    RunTick();
+                }
+                if (m_gate.IsStoppedFor(generation))
+                    return;
+                if (lockedDone >= locked)
+                {
+                    m_ticksReadyFor = m_frameCount + 1;
+                    lockedDone = 0;
+                }
+            }
+            while (AwaitsLockedFrame(generation))
+                m_clock.Sleep(0);
+            if (IsQuitRequested() != 0)
+            {
+                if (ReadSwitch(Shell().exitAtOnce) != 0)
+                    EndProcessNow();
+                return;
+            }
+            if (!m_gate.WaitRunOrStop(generation))
+                return;
+            continue;
+        }
+
         uint32_t frameSeen = 0;
         {
             CFrameGate::Hold frame = m_gate.TakeFrameUnlessStopped(generation);

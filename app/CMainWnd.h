@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CFixedFrameClock.h"
 #include "app/CFrameGate.h"
 #include "app/ShellServices.h"
 #include "platform/media/Event.h"
@@ -75,6 +76,9 @@ public:
     uint32_t GetThreadTickCount() const { return m_threadTicks; }
     uint32_t GetFrameCount() const { return m_frameCount; }
     int32_t GetInterfaceClock() const { return m_interfaceClock; }
+    // The game thread's tick count and the clock's time when the last frame began (what that frame showed).
+    uint32_t GetFrameTicks() const { return m_frameTicks; }
+    int64_t GetFrameStartTime() const { return m_frameStartTime; }
 
     void IgnoreInput();
     void AcceptInput();
@@ -100,7 +104,14 @@ private:
     void WriteGameRateLine();
     void UpdateTurnLength();
     bool IsGameThread() const;
+    // The developers' repeatable-time switches, read at each frame's start.
+    void ApplyTimeSwitches();
+    uint32_t LockedTicks() const;
+    // Frame lock: whether the main loop or the game thread should wait on for the other.
+    bool AwaitsLockedTicks() const;
+    bool AwaitsLockedFrame(uint32_t generation) const;
 
+    CFixedFrameClock m_frameClock;
     CGameClock& m_clock;
     CShellServices m_services;
     CFrameGate m_gate;
@@ -123,6 +134,9 @@ private:
     std::atomic<int32_t> m_resync{0};
     std::atomic<uint32_t> m_threadTicks{0};
     std::atomic<uint32_t> m_frameCount{0};
+    std::atomic<uint32_t> m_frameTicks{0};
+    // Frame lock: the frame whose ticks the game thread has run.
+    std::atomic<uint32_t> m_ticksReadyFor{0};
     std::atomic<int32_t> m_pausedByDeactivation{0};
     std::atomic<bool> m_quitPosted{false};
     std::atomic<bool> m_minimised{false};

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+// The largest values of the repeatable-time switches.
+inline constexpr int32_t MaxFixedFrameTimeMs = 1000;
+inline constexpr int32_t MaxFrameLockedTicks = 100;
+
 // The quit code that ends both loops.
 inline constexpr int32_t QuitCodeRequested = 1234;
 
@@ -20,6 +24,10 @@ struct ShellState
     int32_t pauseWhenInactive = 1;
     // The game thread runs its ticks without waiting for their time.
     int32_t unpaced = 0;
+    // Developers' repeatable time: milliseconds the main loop's clock moves per frame (0: the real time)...
+    int32_t fixedFrameTime = 0;
+    // ...and game ticks run for each frame, the frame waiting for them (0: ticks follow their time).
+    int32_t frameLockedTicks = 0;
     // While set, the main window swallows mouse input.
     std::atomic<int32_t> inputIgnore{0};
     // The campaign that "-benchmark" names; started when the front end is first left. Main thread only.

@@ -288,4 +288,18 @@ void RegisterSideCommands()
         .SetDefault(0)
         .SetHelp("Ticks follow each other without waiting for their time (headless runs).");
     RegisterConsoleVar(unpaced);
+
+    CConsoleVar fixedFrameTime;
+    fixedFrameTime.InitInt(ConsoleNames::GameFixedFrameTime, &Shell().fixedFrameTime)
+        .SetRange(0, MaxFixedFrameTimeMs)
+        .SetDefault(0)
+        .SetHelp("Milliseconds the program's clock moves per frame, the same in every run (0: the real time).");
+    RegisterConsoleVar(fixedFrameTime);
+
+    CConsoleVar lockedTicks;
+    lockedTicks.InitInt(ConsoleNames::GameFrameLockedTicks, &Shell().frameLockedTicks)
+        .SetRange(0, MaxFrameLockedTicks)
+        .SetDefault(0)
+        .SetHelp("Game ticks run for each frame, the frame waiting for them (0: ticks follow their time).");
+    RegisterConsoleVar(lockedTicks);
 }

@@ -27,6 +27,12 @@ inline constexpr char GameOrderSide[] = "Game.OrderSide";
 inline constexpr char GameSummary[] = "Game.Summary";
 // The game thread runs ticks one after the other without waiting for their time (0 or 1).
 inline constexpr char GameUnpaced[] = "Game.Unpaced";
+// Developers' repeatable time. "Game.FixedFrameTime MS": the main loop's clock moves exactly MS milliseconds per
+// frame, so the interface clock, the camera and the renderer's timers see the same times on the same frames in every
+// run (0: the real time). "Game.FrameLockedTicks N": the game thread runs exactly N ticks for each frame and the
+// frame waits for them before it is drawn (0: ticks follow their time). With both, frame k shows tick k x N.
+inline constexpr char GameFixedFrameTime[] = "Game.FixedFrameTime";
+inline constexpr char GameFrameLockedTicks[] = "Game.FrameLockedTicks";
 // Puts the mouse point over the main window at "X Y" (pixels from its top left), as a motion of the mouse would.
 inline constexpr char GameMousePoint[] = "Game.MousePoint";
 // Dialog templates come first from the resource pack "Interface\NAME.rpk": "Interface.LoadResources NAME"; without

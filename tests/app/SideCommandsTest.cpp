@@ -24,7 +24,12 @@ protected:
         RegisterSideCommands();
         console.SetOutput([this](const char16_t* text) { printed.emplace_back(text); });
     }
-    ~SideCommands() override { WriteSwitch(Shell().unpaced, 0); }
+    ~SideCommands() override
+    {
+        WriteSwitch(Shell().unpaced, 0);
+        WriteSwitch(Shell().fixedFrameTime, 0);
+        WriteSwitch(Shell().frameLockedTicks, 0);
+    }
 
     CPlayer* SideZero() { return CGame::GetPlayer(0)->GetPlayer(0); }
     // The command's answer; its errors reach the console's output as they do when typed.
@@ -124,6 +129,31 @@ TEST_F(SideCommands, UnpacedIsASwitchOfZeroOrOne)
     EXPECT_EQ(ReadSwitch(Shell().unpaced), 1);
     Run(std::string(ConsoleNames::GameUnpaced) + " 0");
     EXPECT_EQ(ReadSwitch(Shell().unpaced), 0);
+}
+
+TEST_F(SideCommands, RepeatableTimeSwitchesKeepToTheirRanges)
+{
+    // A value out of range is refused and the switch keeps its value.
+    struct Case
+    {
+        const char* name;
+        int32_t& word;
+        const char* value;
+        int32_t expected;
+    };
+    for (const Case& c :
+         {Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "33", 33},
+          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "5000", 33},
+          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "1000", MaxFixedFrameTimeMs},
+          Case{ConsoleNames::GameFixedFrameTime, Shell().fixedFrameTime, "0", 0},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "2", 2},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "999", 2},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "100", MaxFrameLockedTicks},
+          Case{ConsoleNames::GameFrameLockedTicks, Shell().frameLockedTicks, "0", 0}})
+    {
+        Run(std::string(c.name) + " " + c.value);
+        EXPECT_EQ(ReadSwitch(c.word), c.expected) << c.name << " " << c.value;
+    }
 }
 
 } // namespace
