@@ -77,6 +77,8 @@ std::string ParseLine(const std::string& raw, InputScriptLine& out)
     std::string word;
     while (stream >> word)
         words.push_back(word);
+    if (words.empty())
+        return "a line holds no command";
     const std::string& verb = words[0];
     const size_t args = words.size() - 1;
     auto ints = [&](size_t first, size_t count, int32_t low, int32_t high) -> bool
@@ -162,7 +164,8 @@ InputScript ParseInputScript(const std::string& text)
         ++number;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
-        const size_t first = raw.find_first_not_of(" \t");
+        // Blank as the word splitter sees it: any white space, vertical tabs and form feeds too.
+        const size_t first = raw.find_first_not_of(" \t\r\v\f");
         if (first == std::string::npos || raw[first] == '#')
             continue;
         InputScriptLine line;

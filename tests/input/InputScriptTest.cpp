@@ -101,6 +101,10 @@ TEST(InputScript, LinesGoodAndBad)
             EXPECT_FALSE(script.error.empty()) << c.line;
         }
     }
+    // Lines of other white space are blank; a line the word splitter finds empty is refused, not read past.
+    const InputScript blank = ParseInputScript("\v\n\f \t\nquit\n");
+    ASSERT_EQ(blank.lines.size(), 1u);
+    EXPECT_EQ(blank.lines[0].line, 3);
     const InputScript text = ParseInputScript("text  two  spaces\nkey A\n");
     EXPECT_EQ(text.lines[0].text, " two  spaces");
     EXPECT_EQ(text.lines[1].values[0], 0x1E);
