@@ -47,10 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadAs(data, size, shorts);
     CNamedPointListArray points;
     LoadAs(data, size, points);
-    // Every stored point is found again by its name and key, and the list takes changes.
+    // Every stored point of a list in key order is found again by its name and key (a damaged file's list keeps
+    // its stored order, where a key search may miss), and the list takes changes.
     for (const CNamedPointList& group : points)
     {
         if (points.FindGroup(group.name.c_str()) != &group)
+            continue;
+        bool ordered = true;
+        for (int32_t i = 1; i < group.points.GetSize(); ++i)
+            ordered = ordered && !(group.points[i].key < group.points[i - 1].key);
+        if (!ordered)
             continue;
         for (const SPointRecord& point : group.points)
         {
