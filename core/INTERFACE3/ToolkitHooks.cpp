@@ -1,0 +1,72 @@
+#include "core/INTERFACE3/ToolkitHooks.h"
+
+#include "graphics/GraphicsHooks.h"
+#include "graphics/device/GraphDevice.h"
+
+namespace
+{
+
+void NoSuspend(int32_t) {}
+void NoDetach() {}
+void NoSound(int32_t) {}
+int32_t NothingLoaded()
+{
+    return 5;
+}
+int32_t NoController()
+{
+    return 0;
+}
+
+ToolkitHooks WithDefaults(ToolkitHooks hooks)
+{
+    if (hooks.suspendGameCameras == nullptr)
+        hooks.suspendGameCameras = &NoSuspend;
+    if (hooks.detachMessageWindow == nullptr)
+        hooks.detachMessageWindow = &NoDetach;
+    if (hooks.playInterfaceSound == nullptr)
+        hooks.playInterfaceSound = &NoSound;
+    if (hooks.gameState == nullptr)
+        hooks.gameState = &NothingLoaded;
+    if (hooks.hasViewController == nullptr)
+        hooks.hasViewController = &NoController;
+    return hooks;
+}
+
+ToolkitHooks& Installed()
+{
+    static ToolkitHooks hooks = WithDefaults({});
+    return hooks;
+}
+
+} // namespace
+
+const ToolkitHooks& GetToolkitHooks()
+{
+    return Installed();
+}
+
+void SetToolkitHooks(const ToolkitHooks& hooks)
+{
+    Installed() = WithDefaults(hooks);
+}
+
+uint32_t InterfaceTick()
+{
+    return GetGraphicsHooks().getInterfaceTick();
+}
+
+int32_t InterfaceScreenWidth()
+{
+    return GraphDevice().screenWidth;
+}
+
+int32_t InterfaceScreenHeight()
+{
+    return GraphDevice().screenHeight;
+}
+
+uint32_t InterfaceFlags()
+{
+    return GetGraphicsHooks().interfaceFlags();
+}
