@@ -26,6 +26,7 @@ public:
     std::vector<CIfWindow*> children;
     // Draws one item per window so that the drawing order shows.
     uint32_t colour = 0;
+    CTexture* texture = nullptr;
     int32_t (*onTimer)(TestWindow* window) = nullptr;
 
     ~TestWindow() override
@@ -46,7 +47,7 @@ public:
     {
         ++framesBuilt;
         auto* item = new CTextItem(m_rect);
-        item->colour = colour;
+        item->Set({0.0f, 1.0f, 0.0f, 1.0f}, texture, 0, colour, 0, 1, 0, 0, 0, 0);
         block.frameItems.push_back(item);
     }
     void Draw(uint32_t flags) override

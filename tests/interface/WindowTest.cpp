@@ -1,6 +1,7 @@
 #include "UiTestWindows.h"
 
 #include "core/CRefCountedPtr.h"
+#include "graphics/services/CTextureService.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -30,6 +31,9 @@ TEST_F(WindowTest, AWindowWithoutStyleSetIsCreatedButBuildsNothingIsNeverHitAndD
     auto window = Make<TestWindow>();
     auto child = Make<TestWindow>();
     StyleSetBuilder look;
+    CTexture* texture = TextureCreate(4, 4, 1, 0, nullptr, -1);
+    child->texture = texture;
+    window->texture = texture;
     ASSERT_EQ(child->Create({10, 10, 20, 20}, look.Get()), 1);
     window->children.push_back(child.Get());
     child->AddRef();
@@ -46,6 +50,9 @@ TEST_F(WindowTest, AWindowWithoutStyleSetIsCreatedButBuildsNothingIsNeverHitAndD
     window->Draw(0);
     ASSERT_EQ(ui.rects.size(), 1u) << "only the child's item";
     EXPECT_EQ(ui.rects[0].x0, 10.0f);
+    child.Clear();
+    window.Clear();
+    TextureRelease(texture);
 }
 
 TEST_F(WindowTest, CreateChecksTheFrameAndTheFixedSize)
