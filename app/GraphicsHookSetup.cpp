@@ -1,6 +1,10 @@
 #include "app/GraphicsHookSetup.h"
 
 #include "app/CMainWnd.h"
+#include "app/state/CGame.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/device/GfxBackend.h"
@@ -82,7 +86,7 @@ bool MousePosition(int32_t& x, int32_t& y)
     return true;
 }
 
-uint32_t InterfaceTick()
+uint32_t MainLoopInterfaceTick()
 {
     CMainWnd* main = CMainWnd::Current();
     return main != nullptr ? static_cast<uint32_t>(main->GetInterfaceClock()) : 0;
@@ -92,6 +96,23 @@ void SetCaptureMode(int32_t on)
 {
     if (CMainWnd* main = CMainWnd::Current())
         main->SetCaptureMode(on);
+}
+
+void DrawDesktop(int32_t overlay)
+{
+    CIfDesktop::Draw(overlay);
+}
+
+// A created dialog opens with the default callback; one that was never created stays off the desktop.
+void OpenDialog(CIfDialog* dialog, int32_t modal, int32_t pauseGame)
+{
+    if (dialog != nullptr)
+        dialog->Open(nullptr, 0, modal, pauseGame);
+}
+
+int32_t CurrentGameState()
+{
+    return CGame::GetState();
 }
 
 } // namespace
@@ -108,7 +129,12 @@ void InstallGraphicsHooks()
     hooks.isMainWindowForeground = &IsForeground;
     hooks.getKeyState = &KeyState;
     hooks.getMousePosition = &MousePosition;
-    hooks.getInterfaceTick = &InterfaceTick;
+    hooks.getInterfaceTick = &MainLoopInterfaceTick;
     hooks.setCaptureMode = &SetCaptureMode;
+    hooks.drawDesktop = &DrawDesktop;
+    hooks.openDialog = &OpenDialog;
     SetGraphicsHooks(hooks);
+    ToolkitHooks toolkit = GetToolkitHooks();
+    toolkit.gameState = &CurrentGameState;
+    SetToolkitHooks(toolkit);
 }
