@@ -387,22 +387,30 @@ void Draw(int32_t overlay)
 {
     SDesktop& desktop = Desktop();
     desktop.drawStamp = static_cast<uint8_t>(desktop.drawStamp + 22);
-    // Draw holds every window of the pass: a window's drawing must not free another.
-    std::vector<WindowRef> held(desktop.windows.begin(), desktop.windows.end());
+    // The pass holds every window it draws (a window's drawing must not free another) in a list kept from frame to
+    // frame, so that steady frames allocate nothing.
+    static std::vector<CIfWindow*> held;
+    const size_t first = held.size();
+    for (CIfWindow* window : desktop.windows)
+    {
+        window->AddRef();
+        held.push_back(window);
+    }
+    const size_t end = held.size();
     if (overlay == 0)
     {
         int32_t startLayer = 0;
-        size_t startIndex = 0;
+        size_t startIndex = first;
         int32_t maxLayer = 0;
-        for (const WindowRef& window : held)
+        for (size_t i = first; i < end; ++i)
         {
-            const int32_t layer = window->GetLayer();
+            const int32_t layer = held[i]->GetLayer();
             if (layer != OverlayLayer && layer > maxLayer)
                 maxLayer = layer;
         }
         for (int32_t layer = 0; layer <= maxLayer; ++layer)
         {
-            for (size_t i = 0; i < held.size(); ++i)
+            for (size_t i = first; i < end; ++i)
             {
                 if (held[i]->GetLayer() == layer && held[i]->IsPausing() != 0)
                 {
@@ -415,7 +423,7 @@ void Draw(int32_t overlay)
         {
             if (layer == OverlayLayer)
                 continue;
-            for (size_t i = layer == startLayer ? startIndex : 0; i < held.size(); ++i)
+            for (size_t i = layer == startLayer ? startIndex : first; i < end; ++i)
             {
                 if (held[i]->GetLayer() == layer)
                     held[i]->Draw(0);
@@ -424,12 +432,15 @@ void Draw(int32_t overlay)
     }
     else
     {
-        for (const WindowRef& window : held)
+        for (size_t i = first; i < end; ++i)
         {
-            if (window->GetLayer() == OverlayLayer)
-                window->Draw(0);
+            if (held[i]->GetLayer() == OverlayLayer)
+                held[i]->Draw(0);
         }
     }
+    for (size_t i = end; i-- > first;)
+        held[i]->Release();
+    held.resize(first);
     GraphDriver.GraphBilinear(1);
 }
 

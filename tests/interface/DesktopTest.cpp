@@ -202,8 +202,7 @@ TEST_F(DesktopTest, ScriptedInputReachesTheWindowsThroughTheInputModule)
 {
     TestWindow* window = Add("window", {0, 0, 100, 100});
     window->answer = 1;
-    platform::ScriptedInputBackend backend;
-    ui.StartScriptedInput(backend);
+    platform::ScriptedInputBackend& backend = ui.StartScriptedInput();
     SetMouseBaseFactor(8.0f);
     SetMousePosition(40, 40);
 
@@ -212,7 +211,6 @@ TEST_F(DesktopTest, ScriptedInputReachesTheWindowsThroughTheInputModule)
     backend.Key(0x1E, true, 'a');
     ui.StepInput();
     EXPECT_EQ(log, (std::vector<std::string>{"window down", "window key"}));
-    SetMouseBaseFactor(1.0f);
 }
 
 } // namespace

@@ -137,7 +137,8 @@ public:
 class TextLinesTest : public ::testing::Test
 {
 protected:
-    TextLinesTest() : texture(TextureCreate(8, 8, 1, 0, nullptr, -1)), window(new LinesWindow)
+    TextLinesTest()
+        : texture(TextureCreate(8, 8, 1, 0, nullptr, -1)), window(CRefCountedPtr<LinesWindow>::Adopted(new LinesWindow))
     {
         window->texture = texture;
         window->caption = u"lines";

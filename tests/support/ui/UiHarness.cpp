@@ -3,6 +3,7 @@
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfWindow.h"
 #include "core/INTERFACE3/MouseKbd.h"
+#include "core/INTERFACE3/services/InputState.h"
 #include "graphics/device/GraphDevice.h"
 #include "platform/InputBackend.h"
 
@@ -94,7 +95,7 @@ UiHarness* UiHarness::Current()
     return s_current;
 }
 
-UiHarness::UiHarness()
+UiHarness::UiHarness(bool recordDrawing)
     : m_savedGraphicsHooks(GetGraphicsHooks()), m_savedToolkitHooks(GetToolkitHooks()), m_savedDriver(GraphDriver),
       m_savedSettings(ItemDrawSettings()), m_savedWidth(GraphDevice().screenWidth),
       m_savedHeight(GraphDevice().screenHeight)
@@ -111,16 +112,19 @@ UiHarness::UiHarness()
     toolkit.gameState = &GameState;
     toolkit.hasViewController = &ViewController;
     SetToolkitHooks(toolkit);
-    GraphDriver.GraphDrawLitRect = &DrawLitRect;
-    GraphDriver.GraphBlendAlpha = &BlendAlpha;
-    GraphDriver.GraphZTest = &ZTest;
-    GraphDriver.GraphBilinear = &Bilinear;
-    GraphDriver.GraphTextureEnable = &TextureEnable;
-    GraphDriver.GraphDither = &Dither;
-    GraphDriver.GraphTextureWrap = &TextureWrap;
+    if (recordDrawing)
+    {
+        GraphDriver.GraphDrawLitRect = &DrawLitRect;
+        GraphDriver.GraphBlendAlpha = &BlendAlpha;
+        GraphDriver.GraphZTest = &ZTest;
+        GraphDriver.GraphBilinear = &Bilinear;
+        GraphDriver.GraphTextureEnable = &TextureEnable;
+        GraphDriver.GraphDither = &Dither;
+        GraphDriver.GraphTextureWrap = &TextureWrap;
+        GraphDevice().screenWidth = 640;
+        GraphDevice().screenHeight = 480;
+    }
     ItemDrawSettings() = SItemDrawSettings();
-    GraphDevice().screenWidth = 640;
-    GraphDevice().screenHeight = 480;
     CIfDesktop::ResetToolkit();
 }
 
@@ -134,6 +138,8 @@ UiHarness::~UiHarness()
         SetInputBackend(nullptr);
         SetInputRouter(nullptr);
         SetMouseBaseFactor(1.0f);
+        GetInputState() = InputState();
+        m_input.reset();
     }
     GraphDevice().screenWidth = m_savedWidth;
     GraphDevice().screenHeight = m_savedHeight;
@@ -180,13 +186,17 @@ int32_t UiHarness::KeyUp(uint32_t key, uint32_t flags)
     return CIfDesktop::OnKeyUp(key, flags);
 }
 
-void UiHarness::StartScriptedInput(platform::ScriptedInputBackend& backend)
+platform::ScriptedInputBackend& UiHarness::StartScriptedInput()
 {
-    SetInputBackend(&backend);
-    SetInputRouter(&CIfDesktop::RouteInputEvent);
-    DInputInit();
-    DInputAcquire(true);
-    m_input = true;
+    if (!m_input)
+    {
+        m_input = std::make_unique<platform::ScriptedInputBackend>();
+        SetInputBackend(m_input.get());
+        SetInputRouter(&CIfDesktop::RouteInputEvent);
+        DInputInit();
+        DInputAcquire(true);
+    }
+    return *m_input;
 }
 
 int32_t UiHarness::StepInput()

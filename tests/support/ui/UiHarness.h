@@ -7,6 +7,7 @@
 #include "graphics/device/GraphDriver.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,13 @@ struct SDrawnRect
 
 // Sets the window toolkit up for one test and puts everything back afterwards: the desktop and style tables
 // empty, a 640 x 480 screen, a fake interface clock, toolkit hooks that record camera suspensions and sounds, and a
-// drawing table that records rectangles and state changes. Input goes through the desktop's routers, directly or
+// drawing table that records rectangles and state changes (unless a real device draws). Input goes through the desktop's routers, directly or
 // from a scripted input backend through the input module.
 class UiHarness
 {
 public:
-    UiHarness();
+    // With recordDrawing false the drawing table is left as it is (a test on a real device).
+    explicit UiHarness(bool recordDrawing = true);
     ~UiHarness();
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
@@ -52,9 +54,9 @@ public:
     int32_t Release(int32_t x, int32_t y, uint32_t flags = 0);
     int32_t KeyDown(uint32_t key, uint32_t flags = 0);
     int32_t KeyUp(uint32_t key, uint32_t flags = 0);
-    // Starts the input module over a scripted backend that hands its events to the desktop; StepInput runs one
-    // frame of it.
-    void StartScriptedInput(platform::ScriptedInputBackend& backend);
+    // Starts the input module over a scripted backend of the harness that hands its events to the desktop;
+    // StepInput runs one frame of it.
+    platform::ScriptedInputBackend& StartScriptedInput();
     int32_t StepInput();
 
     // The game state and whether a view controller exists, as the toolkit hooks answer them.
@@ -87,7 +89,7 @@ private:
     SItemDrawSettings m_savedSettings;
     int32_t m_savedWidth = 0;
     int32_t m_savedHeight = 0;
-    bool m_input = false;
+    std::unique_ptr<platform::ScriptedInputBackend> m_input;
 };
 
 } // namespace testsupport
