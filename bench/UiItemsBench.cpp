@@ -9,6 +9,7 @@
 #include "core/INTERFACE3/CIfWindow.h"
 #include "core/INTERFACE3/CTextBlock.h"
 #include "core/INTERFACE3/CTextItem.h"
+#include "core/Memory.h"
 #include "graphics/device/CGraphQuads.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
@@ -19,36 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace
-{
-
-std::atomic<int64_t> s_allocations{0};
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -75,8 +48,7 @@ public:
         for (int32_t i = 0; i < ItemsPerWindow; ++i)
         {
             auto* item = new CTextItem(ItemRect(m_number, i));
-            item->Set({0.0f, 1.0f, 0.0f, 1.0f}, m_textures[(m_number + i) % Textures], 0, 0xFFFFFFFF, 0, 1, 0, 0, 0,
-                      0);
+            item->Set({0.0f, 1.0f, 0.0f, 1.0f}, m_textures[(m_number + i) % Textures], 0, 0xFFFFFFFF, 0, 1, 0, 0, 0, 0);
             block.glyphItems.push_back(item);
         }
     }
@@ -148,8 +120,9 @@ void FinishFrame()
 
 void ReportAllocations(benchmark::State& state, int64_t before)
 {
-    state.counters["allocations/frame"] = benchmark::Counter(
-        static_cast<double>(s_allocations.load() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+    const auto made = static_cast<double>(static_cast<int64_t>(AllocationsOnThisThread()) - before);
+    state.counters["allocations/frame"] =
+        benchmark::Counter(made / static_cast<double>(std::max<int64_t>(1, state.iterations())));
 }
 
 void BM_DesktopItems(benchmark::State& state)
@@ -164,7 +137,7 @@ void BM_DesktopItems(benchmark::State& state)
     // One frame to warm every cache, then the steady frames.
     CIfDesktop::Draw(0);
     FinishFrame();
-    const int64_t before = s_allocations.load();
+    const int64_t before = static_cast<int64_t>(AllocationsOnThisThread());
     for (auto _ : state)
     {
         for (int32_t w = 0; w < CIfDesktop::GetWindowCount(); ++w)
@@ -188,7 +161,7 @@ void BM_DirectRects(benchmark::State& state)
     }
     GraphDriver.GraphBeginFrame(0, 0, 0, 255, 1);
     FinishFrame();
-    const int64_t before = s_allocations.load();
+    const int64_t before = static_cast<int64_t>(AllocationsOnThisThread());
     for (auto _ : state)
     {
         for (int32_t w = 0; w < Windows; ++w)
@@ -210,3 +183,5 @@ void BM_DirectRects(benchmark::State& state)
 BENCHMARK(BM_DirectRects)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+TARNHELVE_BENCHMARK_MAIN("none: 300 items in ten windows, six 16 x 16 textures made in code");

@@ -4,8 +4,8 @@
 
 #include <cwctype>
 
-int32_t CIfControl::Create(uint32_t flags, const SIfRect& rectIn, CIfStyleSet* styleSet, CIfDialog* parent,
-                           int32_t id, uint32_t createFlags)
+int32_t CIfControl::Create(uint32_t flags, const SIfRect& rectIn, CIfStyleSet* styleSet, CIfDialog* parent, int32_t id,
+                           uint32_t createFlags)
 {
     m_parent = parent;
     m_id = id;

@@ -370,16 +370,16 @@ int32_t RouteInputEvent(int32_t code, const InputEvent& event, uint32_t flags)
 {
     switch (code)
     {
-    case InputEventCode::KeyDown:
-        return OnKeyDown(static_cast<uint32_t>(event.b), flags);
-    case InputEventCode::KeyUp:
-        return OnKeyUp(static_cast<uint32_t>(event.b), flags);
-    case IfMouseMove:
-        return OnMouseMove(event.a, event.b, flags) != CursorForGameView ? 1 : 0;
-    case IfMouseWheel:
-        return OnMouseWheel(event.a, event.b, event.c, flags);
-    default:
-        return code >= IfLButtonDown && code <= IfMButtonClick ? OnMouseButton(code, event.a, event.b, flags) : 0;
+        case InputEventCode::KeyDown:
+            return OnKeyDown(static_cast<uint32_t>(event.b), flags);
+        case InputEventCode::KeyUp:
+            return OnKeyUp(static_cast<uint32_t>(event.b), flags);
+        case IfMouseMove:
+            return OnMouseMove(event.a, event.b, flags) != CursorForGameView ? 1 : 0;
+        case IfMouseWheel:
+            return OnMouseWheel(event.a, event.b, event.c, flags);
+        default:
+            return code >= IfLButtonDown && code <= IfMButtonClick ? OnMouseButton(code, event.a, event.b, flags) : 0;
     }
 }
 

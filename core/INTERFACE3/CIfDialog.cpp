@@ -23,15 +23,15 @@ bool IsButtonPressOrRelease(int32_t message)
 {
     switch (message)
     {
-    case IfLButtonDown:
-    case IfLButtonUp:
-    case IfRButtonDown:
-    case IfRButtonUp:
-    case IfMButtonDown:
-    case IfMButtonUp:
-        return true;
-    default:
-        return false;
+        case IfLButtonDown:
+        case IfLButtonUp:
+        case IfRButtonDown:
+        case IfRButtonUp:
+        case IfMButtonDown:
+        case IfMButtonUp:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -87,7 +87,8 @@ void CIfDialog::DialogRectToWindow(SIfRect& out, const SIfRect& rect, const CIfS
 {
     const bool scale = (style & 0x1) == 0;
     out = rect;
-    auto scaleRect = [&out]() {
+    auto scaleRect = [&out]()
+    {
         out.left = ScaleX(out.left);
         out.right = ScaleX(out.right);
         out.top = ScaleY(out.top);
@@ -264,8 +265,8 @@ int32_t CIfDialog::RouteMouse(int32_t message, int32_t x, int32_t y, int32_t del
     CIfWindow* target = nullptr;
     if (!SlideRuns())
     {
-        target = m_focusControl != nullptr && (m_dialogState & CaptureState) != 0 ? m_focusControl
-                                                                                  : ChildFromPoint(x, y, 1);
+        target =
+            m_focusControl != nullptr && (m_dialogState & CaptureState) != 0 ? m_focusControl : ChildFromPoint(x, y, 1);
     }
     if (target != nullptr)
     {
@@ -857,14 +858,14 @@ int32_t CIfDialog::ComputeSlideStart(const SIfRect& rect, int32_t& edge)
     edge = best <= 1 ? 1 : 0;
     switch (best)
     {
-    case 0:
-        return rect.top - distances[0];
-    case 1:
-        return rect.top + distances[1];
-    case 2:
-        return rect.left - distances[2];
-    default:
-        return rect.left + distances[3];
+        case 0:
+            return rect.top - distances[0];
+        case 1:
+            return rect.top + distances[1];
+        case 2:
+            return rect.left - distances[2];
+        default:
+            return rect.left + distances[3];
     }
 }
 

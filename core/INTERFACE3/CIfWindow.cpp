@@ -269,32 +269,32 @@ int32_t CIfWindow::OnMouseButton(int32_t message, int32_t x, int32_t y, uint32_t
 {
     switch (message)
     {
-    case IfLButtonDown:
-        return OnLButtonDown(x, y, flags);
-    case IfLButtonUp:
-        return OnLButtonUp(x, y, flags);
-    case IfRButtonDown:
-        return OnRButtonDown(x, y, flags);
-    case IfRButtonUp:
-        return OnRButtonUp(x, y, flags);
-    case IfMButtonDown:
-        return OnMButtonDown(x, y, flags);
-    case IfMButtonUp:
-        return OnMButtonUp(x, y, flags);
-    case IfLButtonClick:
-        return OnLButtonClick(x, y, flags);
-    case IfLButtonDblClk:
-        return OnLButtonDblClk(x, y, flags);
-    case IfRButtonClick:
-        return OnRButtonClick(x, y, flags);
-    case IfRButtonDblClk:
-        return OnRButtonDblClk(x, y, flags);
-    case IfMButtonClick:
-        return OnMButtonClick(x, y, flags);
-    case IfMButtonDblClk:
-        return OnMButtonDblClk(x, y, flags);
-    default:
-        return 0;
+        case IfLButtonDown:
+            return OnLButtonDown(x, y, flags);
+        case IfLButtonUp:
+            return OnLButtonUp(x, y, flags);
+        case IfRButtonDown:
+            return OnRButtonDown(x, y, flags);
+        case IfRButtonUp:
+            return OnRButtonUp(x, y, flags);
+        case IfMButtonDown:
+            return OnMButtonDown(x, y, flags);
+        case IfMButtonUp:
+            return OnMButtonUp(x, y, flags);
+        case IfLButtonClick:
+            return OnLButtonClick(x, y, flags);
+        case IfLButtonDblClk:
+            return OnLButtonDblClk(x, y, flags);
+        case IfRButtonClick:
+            return OnRButtonClick(x, y, flags);
+        case IfRButtonDblClk:
+            return OnRButtonDblClk(x, y, flags);
+        case IfMButtonClick:
+            return OnMButtonClick(x, y, flags);
+        case IfMButtonDblClk:
+            return OnMButtonDblClk(x, y, flags);
+        default:
+            return 0;
     }
 }
 
@@ -555,8 +555,8 @@ void CIfWindow::ClipTextLines()
             CTextItem* item = LineItem(*block, last - 1, i);
             if (item == nullptr)
                 continue;
-            item->visibleBottom = item->rect.bottom + m_scrollOffset > client.bottom ? client.bottom - m_scrollOffset
-                                                                                     : item->rect.bottom;
+            item->visibleBottom =
+                item->rect.bottom + m_scrollOffset > client.bottom ? client.bottom - m_scrollOffset : item->rect.bottom;
             item->bottomCut = Cut(item->rect.bottom - item->visibleBottom, *item);
         }
     }

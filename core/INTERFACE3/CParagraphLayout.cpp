@@ -189,46 +189,46 @@ void CParagraphLayout::AlignLines()
         const int32_t last = ItemRight(line.back().back());
         switch (m_kind)
         {
-        case u'r':
-            MoveLine(line, m_rightEdge - last, 0);
-            break;
-        case u'c':
-            MoveLine(line, (m_rightEdge + m_leftMargin - first - last) / 2, 0);
-            break;
-        case u'a':
-        {
-            if (m_hardBroken.count(numbers[i]) != 0)
+            case u'r':
+                MoveLine(line, m_rightEdge - last, 0);
+                break;
+            case u'c':
+                MoveLine(line, (m_rightEdge + m_leftMargin - first - last) / 2, 0);
+                break;
+            case u'a':
             {
-                MoveLine(line, start - first, 0);
+                if (m_hardBroken.count(numbers[i]) != 0)
+                {
+                    MoveLine(line, start - first, 0);
+                    break;
+                }
+                int32_t widths = 0;
+                for (const std::vector<int32_t>& word : line)
+                    widths += ItemRight(word.back()) - ItemLeft(word.front());
+                const int32_t free = m_rightEdge - start - widths;
+                float gap = 0.0f;
+                if (line.size() >= 2 && free >= 0)
+                    gap = static_cast<float>(free) / static_cast<float>(line.size() - 1);
+                const bool lastLine = i + 1 == m_lines.size();
+                float end = 0.0f;
+                for (size_t w = 0; w < line.size(); ++w)
+                {
+                    const std::vector<int32_t>& word = line[w];
+                    const int32_t left = ItemLeft(word.front());
+                    const float target = w == 0 ? static_cast<float>(start) : end + gap;
+                    if (w == 0 || (gap >= 1.0f && !lastLine))
+                    {
+                        const int32_t dx = static_cast<int32_t>(target) - left;
+                        for (const int32_t item : word)
+                            m_block->glyphItems[item]->MoveBy(dx, 0);
+                    }
+                    end = static_cast<float>(ItemRight(word.back()));
+                }
                 break;
             }
-            int32_t widths = 0;
-            for (const std::vector<int32_t>& word : line)
-                widths += ItemRight(word.back()) - ItemLeft(word.front());
-            const int32_t free = m_rightEdge - start - widths;
-            float gap = 0.0f;
-            if (line.size() >= 2 && free >= 0)
-                gap = static_cast<float>(free) / static_cast<float>(line.size() - 1);
-            const bool lastLine = i + 1 == m_lines.size();
-            float end = 0.0f;
-            for (size_t w = 0; w < line.size(); ++w)
-            {
-                const std::vector<int32_t>& word = line[w];
-                const int32_t left = ItemLeft(word.front());
-                const float target = w == 0 ? static_cast<float>(start) : end + gap;
-                if (w == 0 || (gap >= 1.0f && !lastLine))
-                {
-                    const int32_t dx = static_cast<int32_t>(target) - left;
-                    for (const int32_t item : word)
-                        m_block->glyphItems[item]->MoveBy(dx, 0);
-                }
-                end = static_cast<float>(ItemRight(word.back()));
-            }
-            break;
-        }
-        default:
-            MoveLine(line, start - first, 0);
-            break;
+            default:
+                MoveLine(line, start - first, 0);
+                break;
         }
     }
 }

@@ -3,7 +3,9 @@
 #include "core/BlockList.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
 
 #include <algorithm>
@@ -184,11 +186,11 @@ int32_t CTextItem::DrawAt(bool clipped, int32_t offset, uint32_t drawFlags)
         return 1;
 
     if ((animation & AnimatedBit) == 0)
-        TextureSelect(texture, flags & FrameMask, 0);
+        GraphTextureSelect(texture, flags & FrameMask, CTextureFrame::FullDetail);
     else
     {
         const uint32_t frame = (animation >> 16) & 0xFFFu;
-        TextureSelect(texture, frame, 0);
+        GraphTextureSelect(texture, frame, CTextureFrame::FullDetail);
         const uint32_t ticksPerFrame = std::max<uint32_t>(animation & 0xFFFFu, 1u);
         if ((tick - animationStart) % ticksPerFrame == ticksPerFrame - 1)
         {

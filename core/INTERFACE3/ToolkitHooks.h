@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-
 // What the window toolkit needs of the subsystems above it in the link order (the interface's cameras and message
 // window, the interface sounds, the game flow). The program fills the record at start-up; until then (and in tests
 // that leave an entry empty) the defaults do nothing and answer 0.

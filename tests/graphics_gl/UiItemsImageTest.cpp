@@ -57,7 +57,7 @@ protected:
     // A 16 x 16 texture; pixel words are red in the low byte. With gradient the rows darken downwards.
     CTexture* Texture(uint32_t pixel, bool gradient = false)
     {
-        CTexture* texture = TextureCreate(16, 16, 1, 0, nullptr, -1);
+        CTexture* texture = TextureCreate(16, 16, 1, CTexture::FlagAlpha, nullptr, -1);
         uint32_t* pixels = texture->GetFrame(0)->Lock();
         for (int32_t y = 0; y < 16; ++y)
         {
@@ -111,47 +111,58 @@ TEST_F(UiItems, AlphaBlinkRevealClippingAndTheOverlayInOnePicture)
     CTexture* magenta = Texture(0xFFFF00FF);
     ui->SetTick(5);
 
-    AddWindow({20, 20, 300, 220}, 0, [&](CIfWindow&, CTextBlock& block) {
-        block.frameItems.push_back(Item({20, 20, 300, 220}, grey));
-        block.pictureItems.push_back(Item({40, 40, 140, 140}, halfRed, 1));
-        block.pictureItems.push_back(Item({160, 40, 260, 140}, green));
-        // Period 10: the first shows in ticks 0-9 of 20, the second in 10-19.
-        block.pictureItems.push_back(Item({40, 160, 100, 200}, blue, 0, 10, 0));
-        block.pictureItems.push_back(Item({160, 160, 220, 200}, blue, 0, 10, 10));
-    });
-    auto lines = AddWindow({340, 40, 620, 200}, 0, [&](CIfWindow& window, CTextBlock& block) {
-        window.m_lineListMode = 1;
-        for (int32_t line = 0; line < 4; ++line)
-        {
-            block.lines.emplace_back();
-            for (int32_t column = 0; column < 8; ++column)
-            {
-                const int32_t x = 350 + column * 32;
-                const int32_t y = 40 + line * 40;
-                // The fifth glyph of the third line is revealed at tick 50: the drawing stops there.
-                const uint32_t reveal = line == 2 && column == 4 ? 50 : 0;
-                block.glyphItems.push_back(Item({x, y, x + 28, y + 36}, yellow, 0, 0, 0, reveal));
-                block.lines.back().push_back(static_cast<int32_t>(block.glyphItems.size() - 1));
-            }
-        }
-    });
+    AddWindow({20, 20, 300, 220}, 0,
+              [&](CIfWindow&, CTextBlock& block)
+              {
+                  block.frameItems.push_back(Item({20, 20, 300, 220}, grey));
+                  block.pictureItems.push_back(Item({40, 40, 140, 140}, halfRed, 1));
+                  block.pictureItems.push_back(Item({160, 40, 260, 140}, green));
+                  // Period 10: the first shows in ticks 0-9 of 20, the second in 10-19.
+                  block.pictureItems.push_back(Item({40, 160, 100, 200}, blue, 0, 10, 0));
+                  block.pictureItems.push_back(Item({160, 160, 220, 200}, blue, 0, 10, 10));
+              });
+    auto lines =
+        AddWindow({340, 40, 620, 200}, 0,
+                  [&](CIfWindow& window, CTextBlock& block)
+                  {
+                      window.m_lineListMode = 1;
+                      for (int32_t line = 0; line < 4; ++line)
+                      {
+                          block.lines.emplace_back();
+                          for (int32_t column = 0; column < 8; ++column)
+                          {
+                              const int32_t x = 350 + column * 32;
+                              const int32_t y = 40 + line * 40;
+                              // The fifth glyph of the third line is revealed at tick 50: the drawing stops there.
+                              const uint32_t reveal = line == 2 && column == 4 ? 50 : 0;
+                              block.glyphItems.push_back(Item({x, y, x + 28, y + 36}, yellow, 0, 0, 0, reveal));
+                              block.lines.back().push_back(static_cast<int32_t>(block.glyphItems.size() - 1));
+                          }
+                      }
+                  });
     lines->m_scrollOffset = -18; // half of the first line above the client
     lines->m_clipDirty = 1;
-    AddWindow({200, 300, 440, 420}, CIfDesktop::OverlayLayer, [&](CIfWindow&, CTextBlock& block) {
-        block.frameItems.push_back(Item({200, 300, 440, 420}, magenta));
-    });
+    AddWindow({200, 300, 440, 420}, CIfDesktop::OverlayLayer,
+              [&](CIfWindow&, CTextBlock& block) {
+                  block.frameItems.push_back(Item({200, 300, 440, 420}, magenta));
+              });
 
     const std::vector<uint32_t> pixels = testsupport::DrawDesktopToImage(640, 480);
-    auto at = [&pixels](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * 640 + x] & 0xFFFFFFu; };
+    auto at = [&pixels](int32_t x, int32_t y)
+    {
+        return pixels[static_cast<size_t>(y) * 640 + x] & 0xFFFFFFu;
+    };
     EXPECT_EQ(at(190, 100), 0x00C000u) << "the opaque item";
     const uint32_t blended = at(90, 90);
     EXPECT_NEAR(static_cast<double>(blended & 0xFF), (255 + 128) / 2.0, 3.0) << "half red over grey";
     EXPECT_NEAR(static_cast<double>(blended >> 8 & 0xFF), 128 / 2.0, 3.0);
     EXPECT_EQ(at(70, 180), 0xFF4020u) << "the blink item in its window";
     EXPECT_EQ(at(190, 180), 0x808080u) << "the blink item out of its window";
-    EXPECT_EQ(at(360, 130), at(360, 110)) << "line 2 is drawn";
-    EXPECT_NE(at(350 + 4 * 32 + 10, 130 - 18 + 10), at(350 + 3 * 32 + 10, 130 - 18 + 10))
-        << "nothing from the unrevealed glyph on";
+    const uint32_t background = at(630, 470);
+    EXPECT_NE(at(350 + 3 * 32 + 10, 120), background) << "line 2 up to the unrevealed glyph";
+    EXPECT_EQ(at(350 + 4 * 32 + 10, 120), background) << "nothing from the unrevealed glyph on";
+    EXPECT_EQ(at(360, 45), at(360, 45 - 18 + 36 / 2 + 5 - 5)) << "the first line's visible part";
+    EXPECT_EQ(at(360, 39), background) << "nothing above the client";
     EXPECT_EQ(at(320, 360), 0xFF00FFu) << "the overlay item";
     EXPECT_TRUE(testsupport::MatchesGolden("ui-items", 640, 480, pixels));
 }

@@ -1,5 +1,4 @@
 #include "UiTestWindows.h"
-
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/MouseKbd.h"
@@ -153,7 +152,8 @@ TEST_F(DesktopTest, TheOrderOperationsPlaceWindowsAsAsked)
     TestWindow* a = Add("a", {0, 0, 10, 10});
     TestWindow* b = Add("b", {0, 0, 10, 10});
     TestWindow* c = Add("c", {0, 0, 10, 10});
-    auto order = []() {
+    auto order = []()
+    {
         std::string names;
         for (int32_t i = 0; i < CIfDesktop::GetWindowCount(); ++i)
             names += static_cast<TestWindow*>(CIfDesktop::GetWindow(i))->name;

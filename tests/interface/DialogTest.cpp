@@ -1,5 +1,4 @@
 #include "UiTestWindows.h"
-
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "tests/support/ui/StyleSetBuilder.h"
@@ -303,8 +302,7 @@ TEST_F(DialogTest, TheItemTextBufferNeverWritesPastTheGivenSize)
         const char* written;
         int32_t answer;
     };
-    const Case cases[] = {{64, "Loading level", 13}, {14, "Loading level", 13}, {13, "Loading leve", 12},
-                          {1, "", 0}};
+    const Case cases[] = {{64, "Loading level", 13}, {14, "Loading level", 13}, {13, "Loading leve", 12}, {1, "", 0}};
     for (const Case& c : cases)
     {
         char buffer[80];

@@ -1,5 +1,4 @@
 #include "UiTestWindows.h"
-
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CParagraphLayout.h"
 #include "graphics/services/CTexture.h"
@@ -151,10 +150,7 @@ protected:
         TextureRelease(texture);
     }
 
-    CTextItem& Item(int32_t line, int32_t column)
-    {
-        return *window->GetCachedBlock(0)->glyphItems[line * 2 + column];
-    }
+    CTextItem& Item(int32_t line, int32_t column) { return *window->GetCachedBlock(0)->glyphItems[line * 2 + column]; }
 
     UiHarness ui;
     StyleSetBuilder look;
@@ -215,7 +211,10 @@ TEST_F(TextLinesTest, ARequestedScrollPlacesTheTextThenFollowsTheMotionFunction)
     {
         window->m_scrollMode = 1;
         window->m_scrollOffset = 7;
-        window->m_scrollMotion = [](uint32_t elapsed, int32_t& offset) { offset -= static_cast<int32_t>(elapsed); };
+        window->m_scrollMotion = [](uint32_t elapsed, int32_t& offset)
+        {
+            offset -= static_cast<int32_t>(elapsed);
+        };
         window->ScrollText(5, c.placement);
         EXPECT_EQ(window->m_scrollMode, 2);
         EXPECT_EQ(window->m_scrollOffset, c.offset) << c.placement;

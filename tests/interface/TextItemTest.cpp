@@ -1,5 +1,4 @@
 #include "core/INTERFACE3/CTextItem.h"
-
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
 #include "tests/support/ui/UiHarness.h"
@@ -138,8 +137,7 @@ TEST_F(TextItemTest, AnimationStepsWhenItsTickComesAndTurnsOrStopsAtTheFrameCoun
         {"n = 1 steps every draw, a plain animation stops at the count", 0, 1, 0, {1, 2, 3, 4, 4, 4}},
         {"n = 4 steps where (T - start) mod 4 = 3", 0, 4, 0, {0, 0, 0, 1, 1, 1, 1, 2}},
         {"a loop keeps step 1 at the count", CTextItem::LoopBit, 1, 3, {4, 5, 6}},
-        {"back and forth turns at the count and at 0", CTextItem::BackAndForthBit, 1, 2,
-         {3, 4, 3, 2, 1, 0, 1, 2}},
+        {"back and forth turns at the count and at 0", CTextItem::BackAndForthBit, 1, 2, {3, 4, 3, 2, 1, 0, 1, 2}},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,4 @@
 #include "UiTestWindows.h"
-
 #include "core/CRefCountedPtr.h"
 #include "graphics/services/CTextureService.h"
 #include "tests/support/ui/StyleSetBuilder.h"
@@ -79,8 +78,7 @@ TEST_F(WindowTest, CreateChecksTheFrameAndTheFixedSize)
             look.FixedWidth(c.fixedWidth);
         auto window = Make<TestWindow>();
         EXPECT_EQ(window->Create({0, 0, c.width, 40}, look.Get()), c.created) << c.name;
-        EXPECT_EQ(window->GetState(), c.created != 0 ? CIfWindow::CreatedBit | CIfWindow::OutOfDateBit : 0u)
-            << c.name;
+        EXPECT_EQ(window->GetState(), c.created != 0 ? CIfWindow::CreatedBit | CIfWindow::OutOfDateBit : 0u) << c.name;
         if (c.created != 0)
         {
             SIfRect client;

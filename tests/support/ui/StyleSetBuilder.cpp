@@ -89,9 +89,10 @@ StyleSetBuilder& StyleSetBuilder::Record(int32_t key, int32_t number, const std:
     {
         const uint32_t header = state.records[at];
         const size_t count = header & 0xFFFFu;
-        records.emplace_back(static_cast<int32_t>(header >> 16),
-                             std::vector<uint32_t>(state.records.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                                                   state.records.begin() + static_cast<std::ptrdiff_t>(at + 1 + count)));
+        records.emplace_back(
+            static_cast<int32_t>(header >> 16),
+            std::vector<uint32_t>(state.records.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                  state.records.begin() + static_cast<std::ptrdiff_t>(at + 1 + count)));
         at += 1 + count;
     }
     records.erase(std::remove_if(records.begin(), records.end(), [number](const auto& r) { return r.first == number; }),

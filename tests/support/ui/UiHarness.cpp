@@ -5,6 +5,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/device/GraphDevice.h"
+#include "graphics/device/TextureState.h"
 #include "platform/InputBackend.h"
 
 namespace testsupport
@@ -131,6 +132,7 @@ UiHarness::UiHarness(bool recordDrawing)
 UiHarness::~UiHarness()
 {
     CIfDesktop::ResetToolkit();
+    GraphTextureResetState();
     if (m_input)
     {
         DInputAcquire(false);

@@ -30,8 +30,8 @@ struct SDrawnRect
 
 // Sets the window toolkit up for one test and puts everything back afterwards: the desktop and style tables
 // empty, a 640 x 480 screen, a fake interface clock, toolkit hooks that record camera suspensions and sounds, and a
-// drawing table that records rectangles and state changes (unless a real device draws). Input goes through the desktop's routers, directly or
-// from a scripted input backend through the input module.
+// drawing table that records rectangles and state changes (unless a real device draws). Input goes through the
+// desktop's routers, directly or from a scripted input backend through the input module.
 class UiHarness
 {
 public:
