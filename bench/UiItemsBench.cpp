@@ -13,6 +13,7 @@
 #include "graphics/device/CGraphQuads.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
@@ -38,6 +39,12 @@ SIfRect ItemRect(int32_t w, int32_t i)
     return {left, top, left + 10, top + 16};
 }
 
+// Items of a row share a texture, as the glyphs of a line share their font's page.
+int32_t TextureOf(int32_t w, int32_t i)
+{
+    return (w + i / 10) % Textures;
+}
+
 class BenchWindow : public CIfWindow
 {
 public:
@@ -48,7 +55,7 @@ public:
         for (int32_t i = 0; i < ItemsPerWindow; ++i)
         {
             auto* item = new CTextItem(ItemRect(m_number, i));
-            item->Set({0.0f, 1.0f, 0.0f, 1.0f}, m_textures[(m_number + i) % Textures], 0, 0xFFFFFFFF, 0, 1, 0, 0, 0, 0);
+            item->Set({0.0f, 1.0f, 0.0f, 1.0f}, m_textures[TextureOf(m_number, i)], 0, 0xFFFFFFFF, 0, 1, 0, 0, 0, 0);
             block.glyphItems.push_back(item);
         }
     }
@@ -169,7 +176,7 @@ void BM_DirectRects(benchmark::State& state)
             for (int32_t i = 0; i < ItemsPerWindow; ++i)
             {
                 const SIfRect r = ItemRect(w, i);
-                TextureSelect(context.textures[(w + i) % Textures], 0, 0);
+                GraphTextureSelect(context.textures[TextureOf(w, i)], 0, CTextureFrame::FullDetail);
                 GraphDriver.GraphDrawRect(static_cast<float>(r.left), static_cast<float>(r.right),
                                           static_cast<float>(r.top), static_cast<float>(r.bottom), 0.0f, 1.0f, 0.0f,
                                           1.0f, 0xFFFFFFFF, 0.001f);
