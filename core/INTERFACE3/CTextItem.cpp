@@ -28,14 +28,13 @@ struct SPool
     UPoolBlock* free = nullptr;
     int32_t pageCount = 0;
     int32_t used = 0;
-
-    ~SPool() { BlockListFree(pages); }
 };
 
+// The pages live until the process ends: an item freed by a static destructor still has its page.
 SPool& Pool()
 {
-    static SPool pool;
-    return pool;
+    static SPool* pool = new SPool;
+    return *pool;
 }
 
 } // namespace

@@ -90,8 +90,8 @@ TEST_F(DialogTest, OpeningWithoutCallbackUsesTheDefaultOneAndAnInitAnswerOfZeroK
     EXPECT_EQ(refused->Open(&RecordingProc, 42, 1, 0), 2);
     EXPECT_EQ(CIfDesktop::GetWindowCount(), 1);
     EXPECT_EQ(CIfDesktop::GetFocusWindow(), nullptr) << "a refused modal dialog takes no focus";
-    EXPECT_EQ(refused->EndDialog(5), 1) << "created dialogs are open until ended";
-    EXPECT_EQ(s_messages, (std::vector<SMessage>{{IfEventInit, 0, 42}, {IfEventClosed, 0, 5}}));
+    ui.NextTick();
+    EXPECT_EQ(s_messages, (std::vector<SMessage>{{IfEventInit, 0, 42}})) << "no timer, no shown, no closed message";
 
     auto uncreated = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
     EXPECT_EQ(uncreated->Open(nullptr, 0, 0, 0), 2);
