@@ -73,6 +73,19 @@ void CSmoke::RandomizeFromPos()
     m_bVariant = static_cast<uint8_t>(NoiseByteTable[index] & 3);
 }
 
+void CSmoke::Follow(CGeneric* object)
+{
+    m_pAttached = object;
+    m_bFollowing = object != nullptr;
+}
+
+void CSmoke::End(int32_t tag)
+{
+    NetTraceLog6("EndSm: l=%d, t=%d\n", tag, Tick());
+    m_nSmokeState = 3;
+    SetLifetime(1);
+}
+
 uint32_t CSmoke::Unlink()
 {
     m_pAttached.Clear();

@@ -86,11 +86,23 @@ public:
     void SetSmokeState(int32_t state) { m_nSmokeState = state; }
     // Chooses the look variant from the noise table at the smoke's position.
     void RandomizeFromPos();
+    // Follows an object (held).
+    void Follow(CGeneric* object);
+    void SetFollowFacing() { m_nSmokeFlags |= FlagFollowPosition | FlagFollowFacing; }
+    void SetFollowVisibility() { m_nSmokeFlags |= FlagFollowVisibility; }
+    // Ends the smoke, traced with the caller's tag: it leaves the map on its next step.
+    void End(int32_t tag);
+    uint8_t GetSmokeFlags() const { return m_nSmokeFlags; }
+    CGeneric* GetFollowed() const { return m_pAttached.Get(); }
+    static constexpr uint8_t FlagFollowPosition = 0x08;
+    static constexpr uint8_t FlagFollowFacing = 0x10;
+    static constexpr uint8_t FlagFollowVisibility = 0x20;
 
 private:
     int32_t m_nTraceTag = 0;
     int32_t m_nSmokeState = 0;
     bool m_bFollowing = false;
+    uint8_t m_nSmokeFlags = 0;
     CRefPtr<CGeneric> m_pAttached;
 };
 
