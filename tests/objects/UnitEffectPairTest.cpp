@@ -4,8 +4,11 @@
 #include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/UnitRoute.h"
 #include "tests/objects/UnitFixture.h"
 #include "tests/support/TraceCapture.h"
+#include "world/CellLayers.h"
+#include "world/route/RegionGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +18,14 @@
 namespace
 {
 
-// "Wader" names "Splash" as its water effect (link 113 -> 114).
+// "Wader" names "Splash" as its water effect and "Ripple" as its shallow effect (links 113 -> 114, 115 -> 116); its
+// walk: start off 8, pass 16, settle 8, turns 4 to 10, straight 64, diagonal 90.
 constexpr const char* kPairTypes = R"(
 category type 5
-record "Wader" size 135 @0 0x300111 @1 "PairMesh" @23 100 @99 4 4 4 4 4 4 @109 "PairAnim" @113 "Splash"
-record "PairAnim" size 1
+record "Wader" size 135 @0 0x300111 @1 "PairMesh" @23 100 @99 4 4 4 4 4 4 @109 "PairAnim" @113 "Splash" @115 "Ripple"
+record "PairAnim" size 211 @0 8 @1 16 @2 8 @3 4 @4 6 @5 8 @6 10 @7 64 @8 90 @19 1 @20 1
 record "Splash" size 46 @0 0x80411 @1 "M1"
+record "Ripple" size 46 @0 0x80411 @1 "M1"
 )";
 
 } // namespace
@@ -34,6 +39,8 @@ protected:
         CMeshInfo mesh = Mesh("PairMesh", {60, 1, 1, 1});
         mesh.m_slots[68].position = CShort3(64, 0, 10);
         mesh.m_slots[69].position = CShort3(-64, 0, 10);
+        mesh.m_slots[64].position = CShort3(32, 0, 0);
+        mesh.m_slots[65].position = CShort3(-32, 0, 0);
         m_meshes.Register(mesh);
         SetUpUnits("Unused", 60, kPairTypes);
         OpenGround();
@@ -86,7 +93,7 @@ TEST_F(UnitEffectPairs, PairsFollowTheUnitAndEndWhenReplaced)
 
     // Points the mesh lacks make nothing, but what the pair held is ended with each place's tag and let go.
     m_trace.Clear();
-    unit->PlayEffectPair(pair, splash, 64, 65, 0, 0);
+    unit->PlayEffectPair(pair, splash, 66, 67, 0, 0);
     EXPECT_EQ(pair[0], nullptr);
     EXPECT_EQ(pair[1], nullptr);
     EXPECT_EQ(m_trace.Channel(6), (std::vector<std::string>{"EndSm: l=7282, t=40\n", "EndSm: l=7299, t=40\n"}));
@@ -109,4 +116,62 @@ TEST_F(UnitEffectPairs, PairsFollowTheUnitAndEndWhenReplaced)
     unit->PlayEffectPair(pair, -1, 68, 69, 0, 0);
     EXPECT_EQ(pair[0], nullptr);
     EXPECT_EQ(m_trace.Channel(6), std::vector<std::string>{"EndSm: l=7282, t=40\n"});
+}
+
+TEST_F(UnitEffectPairs, WadingStartsOnlyWhenWaterOrShallowsAreEntered)
+{
+    // East from cell 5 on row 10: land, two water cells (types 8 and 9), land, two shallow cells (1 and 3), land.
+    const int32_t types[] = {0, 0, 8, 9, 0, 1, 3, 0, 0};
+    for (int32_t i = 0; i < 9; ++i)
+        CellLayers().cellWord[CellIndex(5 + i, 10)] = kOpenCell | static_cast<uint32_t>(types[i]);
+    RebuildRegions();
+    CMoveable* unit = MakeUnit("Wader");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->CreatePos(5, 10, 0, 64, 0, 0), 1);
+    unit->m_stepTargetX = unit->GetPosition().GetUX();
+    unit->m_stepTargetY = unit->GetPosition().GetUY();
+    unit->m_targetFacing = 64;
+    unit->m_dwDestFlags = CMoveable::DestNoFacing;
+    unit->m_route = unitroute::Make({1, 1, 1, 1, 1, 1, 1, 1});
+    unit->m_destX = unit->m_planDestX = 13;
+    unit->m_destY = unit->m_planDestY = 10;
+    unit->m_dwDestFlags |= CMoveable::DestFixed;
+    unit->m_regionPath.clear();
+    unit->m_regionPath.emplace_back(route::RegionAt(5, 10, 0, 0));
+
+    // Each smoke the pair starts, by the cell the unit stood in, and the pair's ends by their cells.
+    std::vector<std::pair<int32_t, std::string>> started;
+    std::vector<int32_t> ended;
+    CGeneric* held = nullptr;
+    m_trace.Clear();
+    for (int32_t tick = 0; tick < 2000; ++tick)
+    {
+        bool walking = true;
+        if (unit->AdvanceStep() == 0)
+        {
+            unit->PlanNextStep();
+            walking = (unit->m_dwMoveFlags & CMoveable::MoveOnWay) != 0;
+        }
+        const int32_t cell = unit->GetPosition().GetCellX();
+        if (unit->m_effectPairA[0] != held)
+        {
+            held = unit->m_effectPairA[0];
+            if (held != nullptr && held->GetTypeRecord() != nullptr)
+                started.emplace_back(cell, held->GetTypeRecord()->GetNameText().c_str());
+        }
+        for (const std::string& line : m_trace.Channel(6))
+        {
+            if (line.rfind("EndSm: l=7282", 0) == 0)
+                ended.push_back(cell);
+        }
+        m_trace.Clear();
+        if (!walking)
+            break;
+    }
+    ASSERT_EQ(unit->GetPosition().GetCellX(), 13);
+    // The second water cell and the second shallow cell on level 0 keep the running smoke.
+    EXPECT_EQ(started, (std::vector<std::pair<int32_t, std::string>>{{7, "Splash"}, {10, "Ripple"}}));
+    EXPECT_EQ(ended, (std::vector<int32_t>{9, 12}));
+    EXPECT_EQ(unit->m_effectPairA[0], nullptr);
+    EXPECT_EQ(unit->m_effectPairA[1], nullptr);
 }
