@@ -448,7 +448,10 @@ int main(int argc, char** argv)
     }
     if (totals.empty())
         totals = {500, 1000, 2000};
-    const std::string effectText = text + EffectTypes;
+    // The effect types join the categories, which come before the research entries.
+    std::string effectText = text;
+    const size_t research = effectText.find("\nresearch");
+    effectText.insert(research == std::string::npos ? effectText.size() : research + 1, EffectTypes);
     if (effects && !LoadParTextIntoDatabase(effectText, &error))
     {
         std::fprintf(stderr, "bench_world: the effect types do not load: %s\n", error.c_str());
