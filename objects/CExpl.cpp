@@ -339,9 +339,9 @@ void CExpl::GetWorldPlacement(CShort3& position, CByte3& direction)
         {
             const double px = point.x;
             const double py = point.y;
-            m_ptAnchorOfs = CShort3(static_cast<int16_t>(std::lround(px * CosTable[turn]) - std::lround(py * SinTable[turn])),
-                                    static_cast<int16_t>(std::lround(px * SinTable[turn]) + std::lround(py * CosTable[turn])),
-                                    point.z);
+            m_ptAnchorOfs = CShort3(
+                static_cast<int16_t>(std::lround(px * CosTable[turn]) - std::lround(py * SinTable[turn])),
+                static_cast<int16_t>(std::lround(px * SinTable[turn]) + std::lround(py * CosTable[turn])), point.z);
         }
         else
             m_ptAnchorOfs = point;

@@ -39,8 +39,7 @@ uint32_t CExplosionSequence::GetClassId() const
 int32_t CExplosionSequence::StageValue(int32_t stage, int32_t word) const
 {
     const int32_t fallback = word == StageType ? -1 : 0;
-    return m_pRecord != nullptr ? m_pRecord->GetIntOr(FirstStageField + StageWords * stage + word, fallback)
-                                : fallback;
+    return m_pRecord != nullptr ? m_pRecord->GetIntOr(FirstStageField + StageWords * stage + word, fallback) : fallback;
 }
 
 int32_t CExplosionSequence::Start(int32_t typeId, CW* world, const CShort3& position, const CByte3& direction,
@@ -150,8 +149,7 @@ void CExplosionSequence::RunStage(CW* world, int32_t stage)
         if (debris->InitFromType(type) != 0)
         {
             debris->SetPlayerMask(m_wPlayerMask);
-            debris->Setup(nullptr, at, CByte3(static_cast<uint8_t>(m_dir.x + angleOffset), m_dir.y, m_dir.z),
-                          nullptr);
+            debris->Setup(nullptr, at, CByte3(static_cast<uint8_t>(m_dir.x + angleOffset), m_dir.y, m_dir.z), nullptr);
         }
         debris->Release();
     }

@@ -3,7 +3,6 @@
 #include "app/state/GameFlowValues.h"
 #include "core/CMemoryStream.h"
 #include "objects/C411.h"
-#include "objects/CActive.h"
 #include "objects/CExpl.h"
 #include "objects/CExplosionSequence.h"
 #include "objects/ObjectCreation.h"
@@ -11,11 +10,13 @@
 #include "tests/support/TraceCapture.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,10 +49,12 @@ template <class T>
 std::vector<T*> OnMap()
 {
     std::vector<T*> found;
-    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-        if (auto* typed = dynamic_cast<T*>(object))
-            found.push_back(typed);
-    });
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (auto* typed = dynamic_cast<T*>(object))
+                             found.push_back(typed);
+                     });
     return found;
 }
 
@@ -137,11 +140,11 @@ TEST_F(ExplosionSequences, StagesFireInTheTicksTheirDelaysGive)
         bool listedAfter;
     };
     const Case cases[] = {
-        {"Once", {0}, false},                             // one stage at once: never listed
-        {"ZeroZeroFive", {0, 0, 5}, false},               // two inside Start, the third in the fifth tick
-        {"TwoFive", {3, 6}, false},                       // a first delay above 0 fires a tick later
-        {"Eight", {2, 3, 4, 5, 6, 7, 8, 9}, false},       // the eighth stage ends the sequence
-        {"Backward", {4}, true},                          // a delay already passed never fires
+        {"Once", {0}, false},                       // one stage at once: never listed
+        {"ZeroZeroFive", {0, 0, 5}, false},         // two inside Start, the third in the fifth tick
+        {"TwoFive", {3, 6}, false},                 // a first delay above 0 fires a tick later
+        {"Eight", {2, 3, 4, 5, 6, 7, 8, 9}, false}, // the eighth stage ends the sequence
+        {"Backward", {4}, true},                    // a delay already passed never fires
     };
     for (const Case& c : cases)
     {
@@ -175,10 +178,10 @@ TEST_F(ExplosionSequences, StagesAppearAtTheirAngleAndDistanceInsideTheWorld)
         int32_t expectX, expectY;
     };
     const Case cases[] = {
-        {0, 10, 10, 11, 10},   // offset 64 from yaw 0: toward +x
-        {64, 10, 10, 10, 11},  // yaw 64: toward +y
-        {192, 10, 10, 10, 9},  // yaw 192: toward -y
-        {0, 63, 10, 63, 10},   // beyond the world's edge: at the sequence's own point
+        {0, 10, 10, 11, 10},  // offset 64 from yaw 0: toward +x
+        {64, 10, 10, 10, 11}, // yaw 64: toward +y
+        {192, 10, 10, 10, 9}, // yaw 192: toward -y
+        {0, 63, 10, 63, 10},  // beyond the world's edge: at the sequence's own point
     };
     for (const Case& c : cases)
     {
@@ -252,7 +255,8 @@ TEST_F(ExplosionSequences, SelfStartingChainStopsAtTheNestingLimit)
     EXPECT_EQ(m_world->m_aAreaEffects.GetSize(), 0);
     const std::vector<std::string> lines = log.Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.find("CExplosionSequence: nested") != std::string::npos; }),
+                            [](const std::string& line)
+                            { return line.find("CExplosionSequence: nested") != std::string::npos; }),
               1);
 }
 
