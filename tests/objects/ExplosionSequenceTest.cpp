@@ -206,7 +206,7 @@ TEST_F(ExplosionSequences, EachClassOfStageMakesItsObject)
     std::vector<std::string> made;
     for (const std::string& line : m_trace.Channel(6))
     {
-        if (line.rfind("CS", 0) == 0 || line.rfind("CEx:", 0) == 0)
+        if (line.rfind("CSm: ", 0) == 0 || line.rfind("CSmFr: ", 0) == 0 || line.rfind("CEx: ", 0) == 0)
             made.push_back(line);
     }
     EXPECT_EQ(made, expected);
