@@ -7,7 +7,9 @@
 // of 19) and of the extra passes (multiples of 21) apart, the world timers CW1 to CW4 as shares, the counted route
 // searches and the ration's refusals per tick, every cell-grid search and the cells it expanded per tick, the
 // allocations per tick, the share of the 33.3 ms budget of 30 ticks a second, and the end-state hash (the same build
-// gives the same hash). The reference is the same world with every unit standing idle.
+// gives the same hash). The reference is the same world with every unit standing idle. With --effects the moving game
+// is played once more with 2,000 smokes (about 10 puffs each while they burn) and 500 lasting explosions scattered
+// over the map; printed are its figures and the effects' share of the mean tick.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
@@ -21,6 +23,8 @@
 #include "graphics/services/CMeshService.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
+#include "objects/C411.h"
+#include "objects/CExpl.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
@@ -72,6 +76,16 @@ constexpr uint32_t ExtraPassPeriod = 21;
 constexpr uint32_t RecomputeBeforeObjects = 0x80000001;
 constexpr uint32_t RecomputeBeforeObjectsChange = 0x3000000;
 constexpr uint32_t SettleChange = 0x1000000;
+// The effects scenario: smokes and explosions over the map, of types of the bench's own: a smoke emits a puff every 4
+// ticks that lives 40 (10 alive) through a long full phase; an explosion lasts longer than any game here.
+constexpr int32_t EffectSmokes = 2000;
+constexpr int32_t EffectExplosions = 500;
+constexpr const char* EffectTypes = R"(
+category type 5
+record "BenchSmoke" size 46 @0 0x80411 @1 "Dev\Unit" @33 2 @37 40 40 40 @40 4 @41 10 @42 1000000 @43 10 @44 2 @45 64
+record "BenchBlast" size 36 @0 0x20411 @1 "Dev\Unit" @33 1000000 @34 0 @35 -1
+)";
+constexpr int32_t EffectTraceTag = 1;
 
 // Every mesh name finds the same small mesh.
 class AnyMesh : public CMeshService
@@ -188,7 +202,7 @@ double Mean(const std::vector<double>& values)
 }
 
 // One game: the world, the sides, the objects; moving, or all standing; then the timed ticks.
-Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
+Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool effects = false)
 {
     ResetCellLayersForTests();
     CCellLayers& layers = CellLayers();
@@ -279,6 +293,32 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
 
     world->RecomputeCellData(0, 0, SettleChange);
 
+    if (effects)
+    {
+        const int32_t smokeType = FindRecordByName("BenchSmoke");
+        const int32_t blastType = FindRecordByName("BenchBlast");
+        const auto at = [&](int32_t margin)
+        {
+            const auto [x, y] = freeCell(margin);
+            CShort3 position;
+            position.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+                          layers.height[CellIndex(x, y)]);
+            return position;
+        };
+        for (int32_t i = 0; i < EffectSmokes; ++i)
+        {
+            const CShort3 position = at(4);
+            auto* smoke = new CSmoke(EffectTraceTag, position);
+            if (smoke->InitFromType(smokeType) != 0)
+            {
+                smoke->SetPosition(position, CByte3(), CMapObject::PositionEnter);
+                smoke->RandomizeFromPos();
+            }
+            hold(smoke);
+        }
+        for (int32_t i = 0; i < EffectExplosions; ++i)
+            hold(CExpl::MakeOfType(blastType, EffectTraceTag, at(4), CByte3(), 0xFFFF));
+    }
     if (ServeRedrawRequest)
         g_bMiniMapFullRedraw = 0;
     for (int32_t i = 0; i < WarmUpTicks; ++i)
@@ -359,7 +399,8 @@ void Print(const char* what, int32_t units, const Figures& f)
 } // namespace
 
 // Arguments: the unit counts to measure (default 500, 1000 and 2000); --ticks N times N ticks a game instead of 3,000;
-// --idle or --moving plays that game alone; --unviewed plays as a world nobody views (see ServeRedrawRequest).
+// --idle or --moving plays that game alone; --unviewed plays as a world nobody views (see ServeRedrawRequest);
+// --effects plays the moving game without and with the effects scenario.
 int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh,
@@ -386,6 +427,7 @@ int main(int argc, char** argv)
     std::vector<int32_t> totals;
     bool moving = true;
     bool idle = true;
+    bool effects = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -399,17 +441,41 @@ int main(int argc, char** argv)
             ServeRedrawRequest = false;
         else if (argument == "--viewed")
             ServeRedrawRequest = true;
+        else if (argument == "--effects")
+            effects = true;
         else
             totals.push_back(std::max(Sides, std::atoi(argv[i])));
     }
     if (totals.empty())
         totals = {500, 1000, 2000};
+    // The effect types join the categories, which come before the research entries.
+    std::string effectText = text;
+    const size_t research = effectText.find("\nresearch");
+    effectText.insert(research == std::string::npos ? effectText.size() : research + 1, EffectTypes);
+    if (effects && !LoadParTextIntoDatabase(effectText, &error))
+    {
+        std::fprintf(stderr, "bench_world: the effect types do not load: %s\n", error.c_str());
+        return 1;
+    }
     std::printf("World tick, %d ticks after %d of warm-up; budget %.1f ms a tick. Searches: route searches counted "
                 "by the rations; refused: searches the rations turned away; cell searches: every search of the cell "
                 "grid (counted or not) and the cells they took from the heap.\n",
                 TimedTicks, WarmUpTicks, BudgetMs);
     for (int32_t total : totals)
     {
+        if (effects)
+        {
+            const Figures plain = Play(effectText, total / Sides, true);
+            const Figures withEffects = Play(effectText, total / Sides, true, true);
+            Print("moving", total, plain);
+            Print("effects", total, withEffects);
+            std::printf("effects: %d smokes and %d explosions take %.1f%% of the mean tick (%.3f of %.3f ms) and add "
+                        "%.1f allocations per tick\n",
+                        EffectSmokes, EffectExplosions,
+                        withEffects.mean > 0 ? 100.0 * (withEffects.mean - plain.mean) / withEffects.mean : 0.0,
+                        withEffects.mean - plain.mean, withEffects.mean, withEffects.allocations - plain.allocations);
+            continue;
+        }
         if (moving)
             Print("moving", total, Play(text, total / Sides, true));
         if (idle)

@@ -7,6 +7,7 @@
 #include "core/MathTables.h"
 #include "core/NetTraceLog.h"
 #include "objects/CActive.h"
+#include "objects/CellLookups.h"
 #include "objects/TypeIdStreams.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitStreams.h"
@@ -56,10 +57,33 @@ CSmoke::CSmoke(int32_t traceTag, const CShort3& position) : m_nTraceTag(traceTag
     m_ptLoc = position;
 }
 
+CSmoke::CSmoke(int32_t traceTag) : m_nTraceTag(traceTag)
+{
+    NetTraceLog6("CSm: %d %d\n", traceTag, Tick());
+}
+
+CSmokeFire::CSmokeFire(int32_t traceTag) : CSmoke(traceTag, CShort3())
+{
+    NetTraceLog6("CSmFr: %d %d\n", traceTag, Tick());
+}
+
 void CSmoke::RandomizeFromPos()
 {
     const uint32_t index = (static_cast<uint32_t>(m_ptLoc.GetCellX()) * 7u + static_cast<uint32_t>(m_ptLoc.GetCellY())) & 255u;
     m_bVariant = static_cast<uint8_t>(NoiseByteTable[index] & 3);
+}
+
+void CSmoke::Follow(CGeneric* object)
+{
+    m_pAttached = object;
+    m_bFollowing = object != nullptr;
+}
+
+void CSmoke::End(int32_t tag)
+{
+    NetTraceLog6("EndSm: l=%d, t=%d\n", tag, Tick());
+    m_nSmokeState = 3;
+    SetLifetime(1);
 }
 
 uint32_t CSmoke::Unlink()
@@ -183,29 +207,59 @@ void CMissile::SetTargetObject(CGeneric* target, int32_t part)
     m_pTarget = target;
 }
 
+void CMissile::HitObject(CGeneric* target)
+{
+    if (target == nullptr || !target->IsActive() || !target->IsPlaced())
+        return;
+    if (CMoveable* unit = target->AsMoveable())
+    {
+        const int32_t before = unit->GetHitPoints();
+        unit->HitByMissile(this, m_target, -1, m_anDamage, m_anDamageMod);
+        // Role-playing games tell the shooter the damage it dealt.
+        CGeneric* shooter = m_pShooter.Get();
+        CMoveable* shooterUnit = shooter != nullptr && shooter->IsActive() ? shooter->AsMoveable() : nullptr;
+        if (g_bRPGGame != 0 && shooterUnit != nullptr)
+            shooterUnit->OnDamageDealt(unit, before);
+    }
+    else if (IsA(target->GetClassId(), ClassIds::Active))
+        static_cast<CActive*>(target)->HitAt(this, m_target, -1, m_anDamage, 0);
+}
+
 int32_t CMissile::Step(int32_t)
 {
     // The missile holds itself: its removal may let go of the last reference.
     AddRef();
-    CGeneric* target = m_pTarget.Get();
-    if (target != nullptr && target->IsActive() && target->IsPlaced())
-    {
-        if (CMoveable* unit = target->AsMoveable())
-        {
-            const int32_t before = unit->GetHitPoints();
-            unit->HitByMissile(this, m_target, -1, m_anDamage, m_anDamageMod);
-            // Role-playing games tell the shooter the damage it dealt.
-            CGeneric* shooter = m_pShooter.Get();
-            CMoveable* shooterUnit = shooter != nullptr && shooter->IsActive() ? shooter->AsMoveable() : nullptr;
-            if (g_bRPGGame != 0 && shooterUnit != nullptr)
-                shooterUnit->OnDamageDealt(unit, before);
-        }
-        else if (IsA(target->GetClassId(), ClassIds::Active))
-            static_cast<CActive*>(target)->HitAt(this, m_target, -1, m_anDamage, 0);
-    }
+    HitObject(m_pTarget.Get());
     UnregisterNet(0);
     Release();
     return 0;
+}
+
+void CMissile::ExplodeAt(const CShort3& position, const CByte3& direction)
+{
+    SetLifetime(1);
+    m_pShooter.Clear();
+    m_pCredited = nullptr;
+    m_nAimAtTowerUnit = 1;
+    const CParRecord* record = GetParamRecord(GetTypeId());
+    for (int32_t i = 0; i < DamageKinds; ++i)
+        m_anDamage[i] = record != nullptr ? record->GetIntOr(FieldDamage + i, 0) : 0;
+    SetPosition(position, direction, PositionEnter);
+    CRefPtr<CMapObject> struck;
+    const bool blast = record != nullptr && record->GetIntOr(FieldBlastType, 0) != 0;
+    if (!blast)
+        GetObjectInCellFiltered(position.GetCellX(), position.GetCellY(), position.GetLevel(), struck, this);
+    Arrive(position, struck.Get());
+}
+
+void CMissile::Arrive(const CShort3& point, CGeneric* object)
+{
+    AddRef();
+    m_target = point;
+    HitObject(object);
+    SetLifetime(-1);
+    UnregisterNet(0);
+    Release();
 }
 
 int CMissile::Save(CStream& stream)

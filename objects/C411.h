@@ -70,6 +70,8 @@ public:
     CSmoke() = default;
     // Built at a position by a creator, with the creator's trace tag.
     CSmoke(int32_t traceTag, const CShort3& position);
+    // Built by a creator that places it afterwards: writes the creation line with the tag alone.
+    explicit CSmoke(int32_t traceTag);
     uint32_t GetClassId() const override;
     int32_t GetTraceTag() const { return m_nTraceTag; }
     // Marks the smoke as following an object, and attaches it to that object (held by a reference).
@@ -84,11 +86,23 @@ public:
     void SetSmokeState(int32_t state) { m_nSmokeState = state; }
     // Chooses the look variant from the noise table at the smoke's position.
     void RandomizeFromPos();
+    // Follows an object (held).
+    void Follow(CGeneric* object);
+    void SetFollowFacing() { m_nSmokeFlags |= FlagFollowPosition | FlagFollowFacing; }
+    void SetFollowVisibility() { m_nSmokeFlags |= FlagFollowVisibility; }
+    // Ends the smoke, traced with the caller's tag: it leaves the map on its next step.
+    void End(int32_t tag);
+    uint8_t GetSmokeFlags() const { return m_nSmokeFlags; }
+    CGeneric* GetFollowed() const { return m_pAttached.Get(); }
+    static constexpr uint8_t FlagFollowPosition = 0x08;
+    static constexpr uint8_t FlagFollowFacing = 0x10;
+    static constexpr uint8_t FlagFollowVisibility = 0x20;
 
 private:
     int32_t m_nTraceTag = 0;
     int32_t m_nSmokeState = 0;
     bool m_bFollowing = false;
+    uint8_t m_nSmokeFlags = 0;
     CRefPtr<CGeneric> m_pAttached;
 };
 
@@ -98,6 +112,8 @@ public:
     TARNHELVE_POOLED_CLASS(CSmokeFire)
     CSmokeFire() = default;
     CSmokeFire(int32_t traceTag, const CShort3& position) : CSmoke(traceTag, position) {}
+    // Writes the creation line with the tag alone.
+    explicit CSmokeFire(int32_t traceTag);
     uint32_t GetClassId() const override;
 };
 
@@ -123,6 +139,9 @@ public:
     virtual void SetTarget(const CShort3& point);
     // Aims at an object's hit point for a hit part (the object is held).
     virtual void SetTargetObject(CGeneric* target, int32_t part);
+    // Hits at once at a point, as the stage of an effect sequence: one tick of life, no shooter, the type's own
+    // damage; a missile without blast strikes the object in the point's cell.
+    void ExplodeAt(const CShort3& position, const CByte3& direction);
     int32_t Step(int32_t unused) override;
     // The player credited with the missile's hits (not held).
     void SetShooter(CPlayer* player) { m_pCredited = player; }
@@ -170,7 +189,14 @@ public:
     static constexpr int32_t FieldFreezeClasses = 52;
     static constexpr int32_t FieldFreezeEffect = 55;
 
+    static constexpr int32_t FieldBlastType = 36;
+
 private:
+    // The end of a flight: strikes the object (none: the ground) at a point, then leaves the map.
+    void Arrive(const CShort3& point, CGeneric* object);
+    // Deals the shot's damage to an object still in play at the aimed point.
+    void HitObject(CGeneric* target);
+
     struct HitListEntry
     {
         CRefPtr<CGeneric> object;

@@ -307,6 +307,52 @@ void CExpl::PE(int32_t value)
         m_pParticleSet->SetPause(static_cast<uint8_t>(value));
 }
 
+int32_t CExpl::GetAttachPoint()
+{
+    return 7;
+}
+
+void CExpl::GetWorldPlacement(CShort3& position, CByte3& direction)
+{
+    CGeneric* carrier = GetHolder();
+    if (carrier == nullptr)
+    {
+        position = m_ptLoc;
+        direction = m_dir;
+        return;
+    }
+    position = carrier->GetPosition();
+    direction = carrier->GetDirection();
+    const int32_t attach = GetAttachPoint();
+    if (attach < 0)
+        return;
+    const uint8_t turn = direction.x;
+    uint16_t frames = 0;
+    for (int32_t channel = 0; channel < CGeneric::AnimationChannels; ++channel)
+        frames ^= carrier->GetAnimFrame(channel);
+    const auto key = static_cast<uint16_t>(frames | (turn << 8));
+    if (key != m_wAnchorKey)
+    {
+        CShort3 point;
+        CMeshInfo* mesh = carrier->GetMainMesh();
+        if (mesh != nullptr && mesh->GetPoint(attach + 8, carrier->GetAnimFrame(0), point) != 0)
+        {
+            const double px = point.x;
+            const double py = point.y;
+            m_ptAnchorOfs = CShort3(
+                static_cast<int16_t>(std::lround(px * CosTable[turn]) - std::lround(py * SinTable[turn])),
+                static_cast<int16_t>(std::lround(px * SinTable[turn]) + std::lround(py * CosTable[turn])), point.z);
+        }
+        else
+            m_ptAnchorOfs = point;
+        m_wAnchorKey = key;
+    }
+    position.SetU(static_cast<uint16_t>(position.GetUX() + m_ptAnchorOfs.GetUX()),
+                  static_cast<uint16_t>(position.GetUY() + m_ptAnchorOfs.GetUY()),
+                  static_cast<uint16_t>(position.GetUZ() + m_ptAnchorOfs.GetUZ()));
+    direction.x = static_cast<uint8_t>(direction.x + m_dir.x);
+}
+
 int CExpl::Save(CStream& stream)
 {
     if (C411::Save(stream) == 0)
@@ -363,6 +409,17 @@ int32_t C1020411::SetTarget(CMapObject* target, int32_t follow, int32_t bound)
     if (bound != 0)
         m_bFollow |= 2;
     return bound;
+}
+
+void C1020411::MoveToTarget(CMapObject* target)
+{
+    if (!IsPlaced())
+        return;
+    m_pTarget = target;
+    if (target == nullptr)
+        return;
+    m_ptTargetLast = target->GetPosition();
+    SetPosition(m_ptTargetLast, m_dir, 3);
 }
 
 int32_t C1020411::Step(int32_t unused)

@@ -54,6 +54,12 @@ public:
     void EE();
     // Pauses (non-zero) or resumes the particles.
     void PE(int32_t value);
+    // The carrier's mesh point the explosion rides at is this one + 8 (negative: the carrier's own place).
+    virtual int32_t GetAttachPoint();
+    // Where it is drawn and where what rides on it goes: its own place, or on a carrier the carrier's place and
+    // direction moved to the carrier's anchor point (kept while the carrier's animation and direction stay), with
+    // its own direction added.
+    virtual void GetWorldPlacement(CShort3& position, CByte3& direction);
     // An explosion of a type set up at a position for the sides of a mask, placed facing a direction, its cell
     // marked. Type -1 (none), a type that is no explosion or a failed set-up make nothing: null. The caller holds
     // the reference.
@@ -64,6 +70,8 @@ public:
     // Where the creator built it (the object's position is set when it is placed).
     const CShort3& GetBuiltAt() const { return m_builtAt; }
     int32_t GetState() const { return m_nState; }
+    uint16_t GetAnchorKey() const { return m_wAnchorKey; }
+    const CShort3& GetAnchorOffset() const { return m_ptAnchorOfs; }
 
 protected:
     struct Quiet
@@ -101,6 +109,8 @@ public:
     // Holds the target; with follow keeps the present offset turning with it, with bound lives and is seen with it.
     // Answers bound.
     int32_t SetTarget(CMapObject* target, int32_t follow, int32_t bound);
+    // While on the map: holds the target and moves onto it, keeping its own direction.
+    void MoveToTarget(CMapObject* target);
     CMapObject* GetTarget() const { return m_pTarget.Get(); }
     // The bound explosion of a type, as CExpl::MakeOfType (null for type -1).
     static C1020411* MakeOfType(int32_t typeId, int32_t traceTag, const CShort3& position, const CByte3& direction,

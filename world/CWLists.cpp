@@ -78,7 +78,7 @@ void CW::StepAreaEffects()
         }
         // The list's reference may be the last: hold one across the step.
         sequence->AddRef();
-        const int32_t running = sequence->Step();
+        const int32_t running = sequence->Step(this);
         if (running == 0)
         {
             // The step may have changed the list; remove this very entry.

@@ -1,6 +1,7 @@
-// The effect objects that follow a unit (two pairs) and the track it leaves on soft ground. No smoke object is made
-// here yet: starting an effect ends and releases what the pair holds and leaves it empty.
+// The effect objects that follow a unit (two pairs of smoke) and the track it leaves on soft ground.
 #include "core/GameRandom.h"
+#include "graphics/services/CMeshInfo.h"
+#include "objects/C411.h"
 #include "objects/CExpl.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -20,24 +21,72 @@ constexpr int32_t TrackTraceTag = 7331;
 constexpr int32_t TrackVariantTag = 7332;
 constexpr uint32_t TrackGroupMask = 0xFFFF0000u;
 
-void EndEffect(CGeneric*& effect)
+// Trace tags of the end and the making of the first and the second smoke of a pair.
+constexpr int32_t EndFirstTag = 7282;
+constexpr int32_t MakeFirstTag = 7287;
+constexpr int32_t EndSecondTag = 7299;
+constexpr int32_t MakeSecondTag = 7304;
+
+void EndEffect(CGeneric*& effect, int32_t tag)
 {
-    if (effect != nullptr)
-        effect->Release();
+    if (effect == nullptr)
+        return;
+    if (auto* smoke = dynamic_cast<CSmoke*>(effect))
+        smoke->End(tag);
+    effect->Release();
     effect = nullptr;
+}
+
+// Ends what the pair's place holds, then makes the effect (-1: none) at an attachment point of the unit (77: its
+// own position; a point its mesh lacks at its facing makes nothing) to follow it.
+void PlayPairEffect(CMoveable& unit, CGeneric*& held, int32_t effectType, int32_t slot, int32_t noFollow, int32_t mode,
+                    int32_t endTag, int32_t makeTag)
+{
+    EndEffect(held, endTag);
+    if (effectType == -1)
+        return;
+    CShort3 at = unit.GetPosition();
+    const uint8_t facing = unit.GetDirection().x;
+    if (slot != OwnPositionSlot)
+    {
+        CShort3 offset;
+        const CMeshInfo* mesh = unit.GetMainMesh();
+        if (mesh == nullptr || mesh->GetSlotPos(slot, facing, offset) == 0)
+            return;
+        at.SetU(static_cast<uint16_t>(at.GetUX() + offset.GetUX()), static_cast<uint16_t>(at.GetUY() + offset.GetUY()),
+                static_cast<uint16_t>(at.GetUZ() + offset.GetUZ()));
+    }
+    auto* smoke = new CSmoke(makeTag, at);
+    if (smoke == nullptr)
+        return;
+    if (smoke->InitFromType(effectType) == 0)
+    {
+        smoke->Release();
+        return;
+    }
+    // Unless told not to, the smoke keeps its place on the unit as the unit moves and turns; a mode takes the
+    // unit's visibility as well.
+    if (noFollow == 0)
+        smoke->SetFollowFacing();
+    if (mode != 0)
+        smoke->SetFollowVisibility();
+    smoke->SetPlayer(unit.GetPlayer());
+    smoke->SetPlayerMask(unit.GetPlayerMask());
+    smoke->SetPosition(at, CByte3(facing, 0, 0), CMapObject::PositionEnter);
+    smoke->Follow(&unit);
+    held = smoke;
 }
 
 } // namespace
 
-void CMoveable::PlayEffectPair(CGeneric** pair, int32_t effectType, int32_t, int32_t slotB, int32_t, int32_t)
+void CMoveable::PlayEffectPair(CGeneric** pair, int32_t effectType, int32_t slotA, int32_t slotB, int32_t noFollow,
+                               int32_t mode)
 {
     if (pair == nullptr)
         return;
-    EndEffect(pair[0]);
-    // Creating the effect of effectType (not -1) at the attachment point waits for the smoke objects.
-    (void)effectType;
+    PlayPairEffect(*this, pair[0], effectType, slotA, noFollow, mode, EndFirstTag, MakeFirstTag);
     if (slotB < OwnPositionSlot)
-        EndEffect(pair[1]);
+        PlayPairEffect(*this, pair[1], effectType, slotB, noFollow, mode, EndSecondTag, MakeSecondTag);
 }
 
 void CMoveable::TrackEffect(int32_t cellType, int32_t x, int32_t y, int32_t)

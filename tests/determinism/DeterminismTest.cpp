@@ -72,7 +72,7 @@ std::vector<TimedLine> Orders()
 // The trace switches every run sets.
 std::string TraceLines()
 {
-    return "Trace.NetLogsOffline 1\nTrace.Net3 1\nTrace.Net4 1\nTrace.Net5 1\nTrace.NetRand 1\n";
+    return "Trace.NetLogsOffline 1\nTrace.Net3 1\nTrace.Net4 1\nTrace.Net5 1\nTrace.Net6 1\nTrace.NetRand 1\n";
 }
 
 // "Game.AtTick +N LINE" for the lines at or after `from`, counted from there.
@@ -294,7 +294,8 @@ TEST_F(Determinism, TheSamePlayTwiceGivesTheSameHashesAndTracesAndAPlantedDiffer
     const Hashes b = ReadHashes(Trace("b"));
     ASSERT_GE(a.regular.size(), Length / HashPeriod) << Trace("a");
     EXPECT_EQ(FirstDifference(a, b), "");
-    for (const char* log : {"Net4", "Net5", "NetRand"})
+    // Missiles, hits, effects and every random draw, line by line.
+    for (const char* log : {"Net4", "Net5", "Net6", "NetRand"})
         EXPECT_EQ(FirstDifferentLine(NetLog("a", log), NetLog("b", log)), "") << log;
 
     const std::string planted = Trace("planted");

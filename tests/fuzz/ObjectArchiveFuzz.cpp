@@ -1,7 +1,7 @@
 // Reads object references and an array of them from arbitrary bytes over a small registered class set and the
-// game-object classes with the command record and a class derived from the active object (on a small parameter
-// database), and walks everything that comes back: holders, kept targets, current commands and command lists, the
-// buildings' queues, lights, units, tower units and linked buildings, and build workers' targets;
+// game-object classes with the command record, effect sequences and a class derived from the active object (on a
+// small parameter database), and walks everything that comes back: holders, kept targets, current commands and
+// command lists, the buildings' queues, lights, units, tower units and linked buildings, and build workers' targets;
 // optionally a player's research store and a world's weather, which is then stepped.
 #include "app/state/LogicClasses.h"
 #include "core/CDynArray.h"
@@ -12,6 +12,7 @@
 #include "objects/CActive.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
+#include "objects/CExplosionSequence.h"
 #include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CResearchStore.h"
@@ -55,6 +56,7 @@ record "Site" size 125 @0 0x10111 @1 "Dev\Building" @23 100 @92 7
 record "FuzzBlast" size 36 @0 0x20411 @1 "Dev\Blast" @19 "FuzzFire" @33 4 @34 0x20
 record "FuzzFire" size 36 @0 0x20411 @1 "Dev\Emitter" @33 0 @34 0x10
 record "FuzzFollow" size 36 @0 0x1020411 @1 "Dev\EmitterEndless" @33 0 @34 0
+record "FuzzSequence" size 66 @0 0x10002 @26 "FuzzBlast" @28 3 @31 "FuzzFire" @33 5
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
@@ -136,7 +138,8 @@ private:
 
     static bool IsGameClass(uint32_t classId)
     {
-        return ((classId & 1) != 0 || classId == ClassIds::Command) && CClassRegistry::Program().IsRegistered(classId);
+        return ((classId & 1) != 0 || classId == ClassIds::Command || classId == ClassIds::ExplosionSequence) &&
+               CClassRegistry::Program().IsRegistered(classId);
     }
 
     mutable std::unordered_set<CSerializable*> m_games;
@@ -200,6 +203,12 @@ uint32_t Walk(CSerializable* root)
                        std::bit_cast<uint32_t>(foundation->GetHPFraction()));
             pending.push_back(foundation->GetHeldObject());
         }
+        if (auto* sequence = dynamic_cast<CExplosionSequence*>(object))
+            sum += Sum(sequence->GetTypeId(), sequence->GetPlayerMask(), sequence->GetTicks(), sequence->GetNextDelay(),
+                       sequence->GetNextStage());
+        if (auto* sequence = dynamic_cast<CExplosionSequence*>(object))
+            sum += Sum(sequence->GetTypeId(), sequence->GetPlayerMask(), sequence->GetTicks(), sequence->GetNextDelay(),
+                       sequence->GetNextStage());
         if (auto* command = dynamic_cast<CCommand*>(object))
         {
             sum += Sum(command->m_nCom, command->m_dwParam);

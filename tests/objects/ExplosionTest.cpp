@@ -27,6 +27,7 @@ record "Quick" size 36 @0 0x20411 @1 "M1" @19 "Embers" @33 0 @34 0x10 @35 -1
 record "Endless" size 36 @0 0x20411 @1 "Forever" @33 0 @34 0 @35 -1
 record "Bound" size 36 @0 0x1020411 @1 "M1" @33 50 @34 0 @35 -1
 record "Target" size 30 @0 0x211 @1 "M1"
+record "Cart" size 30 @0 0x211 @1 "Carrier"
 category type 5
 record "Fire" size 36 @0 0x20411 @1 "Emit3" @19 "Embers" @33 0 @34 0x10 @35 -1
 )";
@@ -241,4 +242,100 @@ TEST_F(Explosions, SaveKeepsStateAndSkipsEndlessParticlesForJoiners)
     damaged[countAt] = 0xFF;
     damaged[countAt + 3] = 0x7F;
     EXPECT_EQ(LoadObject(damaged), nullptr);
+}
+
+TEST_F(Explosions, RidingExplosionSitsAtItsCarriersAnchorPoint)
+{
+    CMeshInfo carrierMesh = Mesh("Carrier", {4, 1, 1, 1});
+    carrierMesh.m_slots[15].position = CShort3(100, 20, 50);
+    m_meshes.Register(carrierMesh);
+    CGeneric* cart = CreateGameObject(FindRecordByName("Cart"), nullptr, 1, 0);
+    ASSERT_NE(cart, nullptr);
+    cart->CreatePos(10, 10, 0, 0, 0, 1);
+    CExpl* ride = Make("Embers", 10, 10);
+    ASSERT_NE(ride, nullptr);
+    ride->SetPosition(ride->GetPosition(), CByte3(3, 0, 0), 3);
+    CShort3 position;
+    CByte3 direction;
+    // Without a carrier: its own place.
+    ride->GetWorldPlacement(position, direction);
+    EXPECT_EQ(position, At(10, 10));
+    EXPECT_EQ(direction.x, 3);
+
+    ride->SetHolder(cart);
+    const auto expectAt = [&](int32_t dx, int32_t dy, uint8_t facing)
+    {
+        ride->GetWorldPlacement(position, direction);
+        EXPECT_EQ(position.GetUX(), CellCentre(10) + dx);
+        EXPECT_EQ(position.GetUY(), CellCentre(10) + dy);
+        EXPECT_EQ(position.GetUZ(), 50);
+        EXPECT_EQ(direction.x, static_cast<uint8_t>(facing + 3));
+    };
+    expectAt(100, 20, 0);
+    EXPECT_EQ(ride->GetAnchorKey(), 0);
+    // The carrier turns a quarter: the point turns with it.
+    cart->SetPosition(cart->GetPosition(), CByte3(64, 0, 0), 3);
+    expectAt(-20, 100, 64);
+    EXPECT_EQ(ride->GetAnchorKey(), 64 << 8);
+    // While the carrier's frames and direction stay, the kept offset is used even though the mesh changed.
+    cart->GetMainMesh()->m_slots[15].position = CShort3(0, 0, 0);
+    expectAt(-20, 100, 64);
+    // A frame change asks the mesh again.
+    cart->SetAnimFrame(0, 1);
+    ride->GetWorldPlacement(position, direction);
+    EXPECT_EQ(position.GetUX(), CellCentre(10));
+    EXPECT_EQ(ride->GetAnchorKey(), (64 << 8) | 1);
+    ride->SetHolder(nullptr);
+    ride->Release();
+    cart->UnregisterNet(0);
+    cart->Release();
+}
+
+TEST_F(Explosions, LinesOfEndPauseAndFollowingExplosionsAndMovingOntoATarget)
+{
+    CGame::SetGameTick(77);
+    // Ending a mesh explosion removes it at once, without its end spawn; a particle explosion stops emitting.
+    CExpl* quick = Make("Quick", 4, 5);
+    CExpl* fire = Make("Fire", 6, 7);
+    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->Step(0), 1);
+    m_trace.Clear();
+    quick->EE();
+    fire->PE(1);
+    fire->PE(0);
+    fire->EE();
+    const std::vector<std::string> expected = {
+        "CExpl::EE: pos=(0x480, 0x580, 0x0), tick=77\n",
+        "CExpl::PE: 1, pos=(0x680, 0x780, 0x0), tick=77\n",
+        "CExpl::PE: 0, pos=(0x680, 0x780, 0x0), tick=77\n",
+        "CExpl::EE: pos=(0x680, 0x780, 0x0), tick=77\n",
+    };
+    EXPECT_EQ(m_trace.Channel(6), expected);
+    EXPECT_FALSE(quick->IsPlaced());
+    EXPECT_EQ(CellByte(4, 5) & 4, 0); // no embers from the end spawn
+    EXPECT_TRUE(fire->IsPlaced());
+    EXPECT_EQ(RunOut(fire), CParticles::ParticleLife);
+    quick->Release();
+    fire->Release();
+
+    // A following explosion names itself with its own line; moved onto a target it takes the target's place.
+    CGeneric* target = CreateGameObject(FindRecordByName("Target"), nullptr, 1, 0);
+    target->CreatePos(40, 41, 0, 0, 0, 1);
+    m_trace.Clear();
+    C1020411* bound = C1020411::MakeOfType(FindRecordByName("Bound"), 12, At(2, 3), CByte3(9, 0, 0), 1);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(m_trace.Channel(6), std::vector<std::string>{"CExEx: 12 0x2800x3800x0 77\n"});
+    bound->MoveToTarget(target->AsMapObject());
+    EXPECT_EQ(bound->GetTarget(), target);
+    EXPECT_EQ(bound->GetPosition(), target->GetPosition());
+    EXPECT_EQ(bound->GetDirection().x, 9);
+    // Off the map it does nothing.
+    bound->UnregisterNet(0);
+    bound->MoveToTarget(nullptr);
+    EXPECT_EQ(bound->GetTarget(), target);
+    bound->Release();
+    target->UnregisterNet(0);
+    target->Release();
+    CGame::SetGameTick(0);
 }

@@ -507,13 +507,13 @@ TEST_F(ObjectCreation, ScriptModulesAreSharedPerFile)
 
 TEST_F(ObjectCreation, ExplosionSequenceKeepsWhatItWasStartedWith)
 {
-    CW* world = AddWorld(2);
+    AddWorld(2);
     auto* sequence = new CExplosionSequence();
-    EXPECT_EQ(sequence->Start(7, nullptr, CShort3(1, 2, 3), CByte3(4, 5, 6), 0x55), 1);
-    EXPECT_EQ(sequence->GetTypeId(), 7);
-    EXPECT_EQ(sequence->GetWorld(), world);
+    // A type without a record starts nothing, and the mask keeps its low 16 bits.
+    EXPECT_EQ(sequence->Start(-1, nullptr, CShort3(1, 2, 3), CByte3(4, 5, 6), 0x10055), 0);
+    EXPECT_EQ(sequence->GetTypeId(), -1);
     EXPECT_EQ(sequence->GetPosition(), CShort3(1, 2, 3));
-    EXPECT_EQ(sequence->GetAngles(), CByte3(4, 5, 6));
-    EXPECT_EQ(sequence->GetValue(), 0x55);
+    EXPECT_EQ(sequence->GetDirection(), CByte3(4, 5, 6));
+    EXPECT_EQ(sequence->GetPlayerMask(), 0x55);
     sequence->Release();
 }

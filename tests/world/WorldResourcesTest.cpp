@@ -194,9 +194,9 @@ public:
     {
         CShort3 position;
         position.SetU(static_cast<uint16_t>(cellX * 256 + 128), static_cast<uint16_t>(cellY * 256 + 128), 0);
-        Start(0, nullptr, position, CByte3(), 0);
+        Start(-1, nullptr, position, CByte3(), 0);
     }
-    int32_t Step() override
+    int32_t Step(CW*) override
     {
         ++m_steps;
         return --m_left > 0 ? 1 : 0;
