@@ -48,9 +48,7 @@ void CLocalPlayer::OnUnitListChanged(CGeneric*)
     RefreshTabScreen(1, 0, true);
 }
 
-void CLocalPlayer::OnBuildingAdded(CGeneric*)
-{
-}
+void CLocalPlayer::OnBuildingAdded(CGeneric*) {}
 
 void CLocalPlayer::OnObjectListChanged(CGeneric*)
 {

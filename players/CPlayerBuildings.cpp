@@ -5,6 +5,7 @@
 #include "objects/TypeRecordFields.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerObjectList.h"
 #include "script/mission/CAIW.h"
 
 #include <algorithm>

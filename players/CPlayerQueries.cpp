@@ -9,6 +9,8 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerObjectList.h"
+#include "world/CLevelInfo.h"
 #include "world/CW.h"
 
 #include <climits>

@@ -117,8 +117,9 @@ record "Pike" size 135 @0 0x300111 @13 50 @94 "Yard"
     EXPECT_EQ(side->GetMaxCountLimitForObject(pike), -1);
 
     const char* const refused[] = {
-        "0 money",         "0 money 5 Pike", "0 limit 5",      "0 limit 5 Nobody", "0 room -1 Yard", "0 money -1",
-        "0 speed 1 Pike",  "9 money 5",      "0 limit x Pike", "0 money 2147483648", "",
+        "0 money",    "0 money 5 Pike", "0 limit 5", "0 limit 5 Nobody", "0 room -1 Yard",
+        "0 money -1", "0 speed 1 Pike", "9 money 5", "0 limit x Pike",   "0 money 2147483648",
+        "",
     };
     for (const char* line : refused)
     {

@@ -1427,9 +1427,9 @@ TEST_F(ProductionGroups, BuildingListsGoWithTheirLastEntryAndTheComputerPlayerAn
     m_owner->OnBuildingCreated(a, 2, 0);
     EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 1);
     const std::string key = std::to_string(barracks);
-    EXPECT_EQ(calls.Matching("CAIW::NB"), (std::vector<std::string>{"CAIW::NBD 17 " + key + " 1",
-                                                                      "CAIW::NBD 17 " + key + " 1",
-                                                                      "CAIW::NBC 15 " + key + " 1"}));
+    EXPECT_EQ(calls.Matching("CAIW::NB"),
+              (std::vector<std::string>{"CAIW::NBD 17 " + key + " 1", "CAIW::NBD 17 " + key + " 1",
+                                        "CAIW::NBC 15 " + key + " 1"}));
     EXPECT_EQ(calls.Matching("CAIPlayer::OnBuilding").back(), "CAIPlayer::OnBuildingCreated " + key + " 2 0");
     EXPECT_EQ(calls.Matching("CAIPlayer::OnBuildingDestroyed " + key + " 5 1").size(), 1u);
 

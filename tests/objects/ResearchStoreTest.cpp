@@ -211,8 +211,8 @@ TEST_F(ResearchStore, ASidesPlayersKnowItsCompletedResearchByNameAndTellTheirCom
     // Offered is not invented; completed is; names the table does not know never are.
     EXPECT_EQ(player->IsResearchInvented("X"), 0);
     side->AddResearch(X);
-    for (const auto& [name, invented] : {std::pair{"X", 1}, std::pair{"Y", 0}, std::pair{"Tank", 0},
-                                         std::pair{"Unknown", 0}, std::pair{"", 0}})
+    for (const auto& [name, invented] :
+         {std::pair{"X", 1}, std::pair{"Y", 0}, std::pair{"Tank", 0}, std::pair{"Unknown", 0}, std::pair{"", 0}})
         EXPECT_EQ(player->IsResearchInvented(name), invented) << name;
     EXPECT_EQ(player->IsResearchInvented(nullptr), 0);
     // A copied state is told as research -1.

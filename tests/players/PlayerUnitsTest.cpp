@@ -149,10 +149,13 @@ TEST_F(PlayerUnits, NoticesReachTheComputerPlayerTheMissionScriptAndTheControlle
     player->OnUnitDestroyed(unit, 1);
     player->OnUnitCreated(unit, 4, nullptr);
     player->OnUnitDestroyed(unit, 3);
-    const std::vector<std::string> expected = {
-        "CAIPlayer::OnUnitCreated -1 -1", "CAIPlayer::OnUnitDestroyed -1 1", "CAIW::NUD 16 -1 1",
-        "CAIPlayer::OnUnitCreated -1 -1", "CAIW::NUC 14 -1 1",             "CAIPlayer::OnUnitDestroyed -1 3",
-        "CAIW::NUD 16 -1 1"};
+    const std::vector<std::string> expected = {"CAIPlayer::OnUnitCreated -1 -1",
+                                               "CAIPlayer::OnUnitDestroyed -1 1",
+                                               "CAIW::NUD 16 -1 1",
+                                               "CAIPlayer::OnUnitCreated -1 -1",
+                                               "CAIW::NUC 14 -1 1",
+                                               "CAIPlayer::OnUnitDestroyed -1 3",
+                                               "CAIW::NUD 16 -1 1"};
     std::vector<std::string> seen;
     for (const std::string& call : calls.Calls())
     {
