@@ -24,7 +24,9 @@ build/release/bin/tarnhelve-selfcheck
 # development data, each side ordered to the middle of the map at tick 30, unpaced so that its 1,800 ticks take
 # seconds; the summary line of each side (units left of those at the start, their hit points, their mean distance
 # from the side's start), a screenshot of what it drew (build/release/setup.png: from tick 900 the camera looks at the
-# middle, where the sides meet), and the game quits by itself.
+# middle, where the sides meet), and the game quits by itself. The mission's rules for every side come first (money,
+# room for 16 units in the factory, at most 20 Swordsmen, Bowmen taking command 21 as they are made); at tick 60 each
+# side orders two Swordsmen from its factory (command 348).
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve "$@"
 fi
@@ -34,7 +36,12 @@ trap 'rm -rf "$headless"' EXIT
 {
     printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nGame.StartMission Skirmish4 0 1\n'
     for side in 0 1 2 3; do
+        printf 'Game.SideRule %d money 200\nGame.SideRule %d room 16 DevFactory\n' "$side" "$side"
+        printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"
         printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side"
+        for _ in 1 2; do
+            printf '+60:Game.OrderSide %d 348 64 64 0 0 Swordsman\n' "$side"
+        done
     done
     printf '+900:Camera.Set 64,64,40,24,29\n'
     printf '+1800:Game.Summary\n+1800:Graph.Screenshot setup.png\n+1801:Game.Quit\n'

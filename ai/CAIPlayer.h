@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CGamePlayer;
+class CGeneric;
 class CPlayer;
 
 // A side's computer player, made for every CPlayer when its game player is bound. Its least form: the side it
@@ -34,6 +35,19 @@ public:
 
     // Once per tick after the side's commands, with the side's step value; answers 1.
     virtual int32_t Step(uint32_t value);
+
+    // What happens to the side's objects and research. The planning that reacts to them comes with the computer
+    // player's own logic; until then each notice only records its call for whoever listens.
+    virtual void OnUnitCreated(CGeneric* unit, CGeneric* source);
+    virtual void OnUnitDestroyed(CGeneric* unit, int32_t kind);
+    virtual void OnBuildingCreated(CGeneric* building, int32_t value, int32_t silent);
+    virtual void OnBuildingDestroyed(CGeneric* building, int32_t value, int32_t silent);
+    virtual void OnBuildingEvent(int32_t x, int32_t y, int32_t z, int32_t value, int32_t type, CGeneric* building);
+    virtual void OnFoundationRemoved(CGeneric* foundation);
+    virtual void OnPassive(CGeneric* object);
+    virtual void OnResearchAdded(int32_t researchId);
+    // A building made a unit of the type: the computer player has one order of it fewer pending.
+    virtual void OnUnitProduced(int32_t typeId, CGeneric* unit);
 
 private:
     CPlayer* m_pPlayer = nullptr;

@@ -11,6 +11,7 @@
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
+#include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -33,6 +34,7 @@ constexpr size_t MaxMissionName = 64;
 constexpr int64_t MaxCommand = std::numeric_limits<uint16_t>::max();
 constexpr int64_t MaxWord = std::numeric_limits<uint32_t>::max();
 constexpr int32_t DeepestLevel = 1;
+constexpr int64_t MaxLimit = std::numeric_limits<int32_t>::max();
 
 // Units per side when the mission started; -1 for a side that was not in play.
 std::array<int32_t, SideCount> s_unitsAtStart = []
@@ -120,6 +122,36 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
     return totals;
 }
 
+// The object type a console line names, or -1 (unknown names included).
+int32_t TypeNamed(std::string_view word)
+{
+    const std::string name(word);
+    return CParamDatabase::Instance().FindRecordByName(name.c_str());
+}
+
+// The side of a line that changes a side: refused in network games but for the computer's sides in test runs of the
+// net-sim game (whose scripts run on every peer), and for a side without a player in the shown world.
+CPlayer* SideOfLine(const char* command, std::string_view word)
+{
+    const bool network = CGame::GetState() == CGame::StateNetwork;
+    int32_t slot = 0;
+    int64_t side = 0;
+    if (network && !NetSimRequested())
+        Refuse("%s: not in a network game", command);
+    else if (CommandWorld(slot) == nullptr)
+        Refuse("%s: no game is running", command);
+    else if (!ReadConsoleNumber(word, 0, SideCount - 1, side))
+        Refuse("%s: the side must be 0 to 15", command);
+    else if (CPlayer* player = SidePlayer(static_cast<int32_t>(side), slot); player == nullptr)
+        Refuse("%s: side %d does not play in this world", command, static_cast<int32_t>(side));
+    else if (const CGamePlayer* owner = CGame::GetPlayer(static_cast<int32_t>(side));
+             network && (owner == nullptr || owner->m_control != CGamePlayer::ControlComputer))
+        Refuse("%s: side %d is played by a person in this network game", command, static_cast<int32_t>(side));
+    else
+        return player;
+    return nullptr;
+}
+
 int32_t StartMissionLine(const char* text)
 {
     const std::vector<std::string_view> words = SplitConsoleWords(text);
@@ -157,8 +189,8 @@ int32_t ConsoleStartMission(const char* text)
 int32_t ConsoleOrderSide(const char* text)
 {
     const std::vector<std::string_view> words = SplitConsoleWords(text);
-    if (words.size() < 5 || words.size() > 6)
-        return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM]");
+    if (words.size() < 5 || words.size() > 7)
+        return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]]");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
@@ -184,8 +216,11 @@ int32_t ConsoleOrderSide(const char* text)
                       rect.top, rect.bottom - 1);
     if (!ReadConsoleNumber(words[4], 0, DeepestLevel, level))
         return Refuse("Game.OrderSide: the level must be 0 or 1");
-    if (words.size() == 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
+    if (words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
         return Refuse("Game.OrderSide: the parameter must be 0 to 4294967295");
+    const int32_t type = words.size() == 7 ? TypeNamed(words[6]) : -1;
+    if (words.size() == 7 && type < 0)
+        return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[6]).c_str());
     CPlayer* player = SidePlayer(static_cast<int32_t>(side), slot);
     if (player == nullptr)
         return Refuse("Game.OrderSide: side %d does not play in this world", static_cast<int32_t>(side));
@@ -196,6 +231,8 @@ int32_t ConsoleOrderSide(const char* text)
     auto* order = new CCommand(static_cast<uint16_t>(command));
     order->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(level));
     order->m_dwParam = static_cast<uint32_t>(param);
+    if (type >= 0)
+        order->m_dwObjID = type;
     auto* units = new CPlayerUnitList;
     ForEachSideUnit(*world, player,
                     [units](CGeneric* unit)
@@ -206,6 +243,37 @@ int32_t ConsoleOrderSide(const char* text)
     player->AddCommand(order, &units);
     delete units;
     order->Release();
+    return 1;
+}
+
+int32_t ConsoleSideRule(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    const bool typed = words.size() == 4;
+    if (words.size() < 3 || words.size() > 4 || (words[1] == "money") == typed)
+        return Refuse("Game.SideRule: give SIDE money AMOUNT, SIDE limit VALUE TYPE or SIDE room VALUE TYPE");
+    CPlayer* player = SideOfLine("Game.SideRule", words[0]);
+    if (player == nullptr)
+        return 0;
+    int64_t value = 0;
+    if (!ReadConsoleNumber(words[2], -1, MaxLimit, value))
+        return Refuse("Game.SideRule: the value must be -1 to 2147483647");
+    const int32_t type = typed ? TypeNamed(words[3]) : -1;
+    if (typed && type < 0)
+        return Refuse("Game.SideRule: there is no object type \"%s\"", std::string(words[3]).c_str());
+    if (words[1] == "money" && value >= 0)
+    {
+        // The side's money, its maximum raised to hold it.
+        player->m_money = static_cast<float>(value);
+        player->m_moneyMaximum = std::max(player->m_moneyMaximum, player->m_money);
+        player->OnMoneyChanged();
+    }
+    else if (words[1] == "limit")
+        player->SetMaxCountLimitForObject(type, static_cast<int32_t>(value));
+    else if (words[1] == "room" && value >= 0)
+        player->SetMaxUnitsCountInBuilding(type, static_cast<int32_t>(value));
+    else
+        return Refuse("Game.SideRule: no rule \"%s\" of that value", std::string(words[1]).c_str());
     return 1;
 }
 
@@ -274,8 +342,15 @@ void RegisterSideCommands()
 
     CConsoleVar order;
     order.InitCommandRetIntStr(ConsoleNames::GameOrderSide, ConsoleOrderSide)
-        .SetHelp("Gives every unit of a side a command at a cell: \"SIDE COMMAND X Y LEVEL [PARAM]\".");
+        .SetHelp("Gives every unit of a side a command at a cell: \"SIDE COMMAND X Y LEVEL [PARAM [TYPE]]\"; the "
+                 "side's own commands (ordering a unit of TYPE, 348) reach the side.");
     RegisterConsoleVar(order);
+
+    CConsoleVar rule;
+    rule.InitCommandRetIntStr(ConsoleNames::GameSideRule, ConsoleSideRule)
+        .SetHelp("Sets a rule of a side as a mission does: \"SIDE money AMOUNT\", \"SIDE limit VALUE TYPE\" (the most "
+                 "objects of TYPE, -1: none) or \"SIDE room VALUE TYPE\" (units housed per building of TYPE).");
+    RegisterConsoleVar(rule);
 
     CConsoleVar summary;
     summary.InitCommandRetInt(ConsoleNames::GameSummary, ConsoleSummary)

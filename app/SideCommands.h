@@ -11,9 +11,14 @@ class CW;
 
 // "NAME [SIDE [SEED]]": SIDE 0 to 15 (0 by default), SEED 0 to 4294967295.
 int32_t ConsoleStartMission(const char* text);
-// "SIDE COMMAND X Y LEVEL [PARAM]": COMMAND 0 to 65535, the cell inside the shown world, LEVEL 0 or 1, PARAM 0 to
-// 4294967295 (0 by default). Refused in network games and for a side without a player in the shown world.
+// "SIDE COMMAND X Y LEVEL [PARAM [TYPE]]": COMMAND 0 to 65535, the cell inside the shown world, LEVEL 0 or 1, PARAM
+// 0 to 4294967295 (0 by default), TYPE an object type's name (the command's object, e.g. the unit command 348
+// orders). Refused in network games and for a side without a player in the shown world.
 int32_t ConsoleOrderSide(const char* text);
+// A side's rule as a mission sets it: "SIDE money AMOUNT" (0 to 2147483647; the maximum grows to hold it), "SIDE
+// limit VALUE TYPE" (the most objects of the type, -1: no limit) or "SIDE room VALUE TYPE" (units housed per building
+// of the building type, 0 and up). Refused as the orders are.
+int32_t ConsoleSideRule(const char* text);
 // Traces "Side %d: units=%d/%d hp=%d dist=%d" for every side in play in the shown world: the sides its mission
 // starts, or every side with a player when the mission starts none. 0 without a game.
 int32_t ConsoleSummary();

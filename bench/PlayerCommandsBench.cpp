@@ -2,10 +2,15 @@
 // to the same 5,000 calls of the units' command entry made directly (acknowledgement, list handling, the class's own
 // handling). The drain's time (QueueAndDrain less QueueOnly) against the direct calls is the queue's share:
 // numbering, handing the entries over with their references, the all-accept test and routing. The units keep the
-// command they were given (one reference), as a unit's current command does.
+// command they were given (one reference), as a unit's current command does. Beside them, QueueAndDrainOrders: 50
+// unit orders (command 348) a tick over 20 factories of one production group, each tested, paid and queued by the
+// factory whose turn it is (taken back again outside the timing).
+#include "app/state/CGame.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchWorld.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
+#include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
@@ -20,6 +25,15 @@ namespace
 
 constexpr int32_t CommandsPerTick = 50;
 constexpr int32_t SelectionSize = 100;
+constexpr int32_t Factories = 20;
+
+// A factory type whose group houses plenty, and a unit it makes for one money unit.
+constexpr const char* kFactoryTypes = R"(
+category type 5
+record "BenchFactory" size 125 @0 0x10111 @1 "BenchFactory3" @23 100 @92 1 @93 1 @100 100000
+category type 1
+record "BenchSoldier" size 135 @0 0x300111 @1 "BenchFactory3" @13 1 @14 1000 @23 100 @94 "BenchFactory"
+)";
 
 class BenchUnit : public CActive
 {
@@ -132,9 +146,103 @@ void QueueAndDrain(benchmark::State& state)
         benchmark::Counter(CommandsPerTick * SelectionSize, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A side with 20 factories of one production group on a map, and the orders it queues each tick.
+struct FactorySide
+{
+    FactorySide() : map(kFactoryTypes, "BenchFactory3")
+    {
+        soldier = FindRecordByName("BenchSoldier");
+        gamePlayer.m_iff = 1 << 2;
+        player = new CPlayer();
+        player->SetGamePlayer(&gamePlayer);
+        player->SetWorld(CGame::GetCurrentWorld());
+        for (int32_t i = 0; i < Factories; ++i)
+        {
+            auto* factory = new CBuilding();
+            factory->InitFromType(FindRecordByName("BenchFactory"));
+            factory->SetPlayer(player);
+            factory->PlaceAtCell(16 + (i % 5) * 8, 16 + (i / 5) * 8, 0, 0, 0, 1);
+            factories.push_back(factory);
+        }
+        for (int32_t i = 0; i < CommandsPerTick; ++i)
+        {
+            orders.push_back(new CCommand(348));
+            orders.back()->m_dwObjID = soldier;
+        }
+        Refill();
+    }
+    ~FactorySide()
+    {
+        for (CCommand* order : orders)
+            order->Release();
+        // Off the map while their side still exists.
+        for (CBuilding* factory : factories)
+        {
+            factory->UnregisterNet(0);
+            factory->Release();
+        }
+        player->Release();
+    }
+    // The orders waiting in the factories.
+    int32_t Queued()
+    {
+        int32_t queued = 0;
+        for (CBuilding* factory : factories)
+            queued += factory->GetQueue().GetSize();
+        return queued;
+    }
+    // Every order of the tick taken back, and the money as before.
+    void TakeBack()
+    {
+        auto* cancel = new CCommand(349);
+        cancel->m_dwObjID = soldier;
+        for (int32_t i = 0; i < CommandsPerTick; ++i)
+            player->SetPlayerCommand1(cancel);
+        cancel->Release();
+        Refill();
+    }
+    void Refill()
+    {
+        player->m_moneyMaximum = 1.0e6f;
+        player->m_money = 1000.0f;
+    }
+
+    benchworld::RollingWorld map;
+    CGamePlayer gamePlayer;
+    CPlayer* player = nullptr;
+    int32_t soldier = -1;
+    std::vector<CBuilding*> factories;
+    std::vector<CCommand*> orders;
+};
+
+// Queuing 50 unit orders as the giver does it (no units), then the drain: each order's tests, the choice of the
+// factory in turn, the payment and the factory's queue entry.
+void QueueAndDrainOrders(benchmark::State& state)
+{
+    FactorySide side;
+    CRefArray none;
+    CRefArray* holder = &none;
+    for (auto _ : state)
+    {
+        for (CCommand* order : side.orders)
+            side.player->AddCommand(order, &holder);
+        side.player->ExecuteCommands(0);
+        state.PauseTiming();
+        if (side.Queued() != CommandsPerTick)
+        {
+            state.SkipWithError("the factories did not queue every order");
+            break;
+        }
+        side.TakeBack();
+        state.ResumeTiming();
+    }
+    state.counters["orders/s"] = benchmark::Counter(CommandsPerTick, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
 BENCHMARK(DirectSetCommand);
 BENCHMARK(QueueOnly);
 BENCHMARK(QueueAndDrain);
+BENCHMARK(QueueAndDrainOrders);
 TARNHELVE_BENCHMARK_MAIN("none: everything is made in memory by the benchmark");

@@ -20,8 +20,11 @@ inline constexpr char GameDemoScene[] = "Game.DemoScene";
 // Starts a single game on the mission "Levels\NAME.mis": "Game.StartMission NAME [SIDE [SEED]]", the local human
 // as SIDE (0 by default), every other side of the mission a computer side; a SEED seeds the random streams.
 inline constexpr char GameStartMission[] = "Game.StartMission";
-// Queues a command for every unit of a side: "Game.OrderSide SIDE COMMAND X Y LEVEL [PARAM]".
+// Queues a command for every unit of a side: "Game.OrderSide SIDE COMMAND X Y LEVEL [PARAM [TYPE]]".
 inline constexpr char GameOrderSide[] = "Game.OrderSide";
+// A side's rule as a mission sets it: "Game.SideRule SIDE money AMOUNT", "... SIDE limit VALUE TYPE" (the most
+// objects of a type, -1: none) or "... SIDE room VALUE TYPE" (units housed per building of a building type).
+inline constexpr char GameSideRule[] = "Game.SideRule";
 // One trace line per side in play: units alive now and at the start, their hit points, their mean distance from
 // the side's start position.
 inline constexpr char GameSummary[] = "Game.Summary";

@@ -356,7 +356,7 @@ void CGamePlayer::AddResearch(int32_t researchId)
     for (CPlayer* player : m_players)
     {
         if (player != nullptr)
-            player->OnResearchChanged();
+            player->OnResearchAdded(researchId);
     }
 }
 
@@ -366,7 +366,7 @@ int32_t CGamePlayer::CopyResearchFrom(const CGamePlayer& other)
     for (CPlayer* player : m_players)
     {
         if (player != nullptr)
-            player->OnResearchChanged();
+            player->OnResearchAdded(-1);
     }
     return race;
 }

@@ -148,6 +148,9 @@ public:
     void OnObjectAdded(CGeneric* object, int32_t kind, CGeneric* other);
     void OnObjectRemoved(CGeneric* object);
     void OnUnitListChanged(CGeneric* object);
+    // A construction site of the player was placed (the assistant's hints and the placement overlay that follow it
+    // come with them).
+    void OnBuildingAdded(CGeneric* object);
     void OnObjectListChanged(CGeneric* object);
     void OnResearchChanged(int32_t researchId);
     void OnPlayerCommandExecuted(const void* data);

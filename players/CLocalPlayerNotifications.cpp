@@ -48,6 +48,8 @@ void CLocalPlayer::OnUnitListChanged(CGeneric*)
     RefreshTabScreen(1, 0, true);
 }
 
+void CLocalPlayer::OnBuildingAdded(CGeneric*) {}
+
 void CLocalPlayer::OnObjectListChanged(CGeneric*)
 {
     RefreshTabScreen(1, 0, false);

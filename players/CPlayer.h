@@ -16,6 +16,7 @@
 #include <vector>
 
 class CAIPlayer;
+class CAIW;
 class CCommand;
 class CParRecord;
 class CGamePlayer;
@@ -102,13 +103,23 @@ public:
     CPlayerUnitList** GetBuilderUnits() { return &m_pBuilders; }
     CPlayerUnitList& GetFlaggedObjects() { return m_aFlagged; }
     int32_t GetBuilderCount() const { return m_pBuilders != nullptr ? m_pBuilders->GetSize() : 0; }
+    // 1 when the builder list holds a linked unit (unlinked ones at its front are dropped on the way); a list of
+    // unlinked units only is deleted and gives 0.
+    int32_t HasLiveBuilders();
+    // The objects that answer yes to the flagged-object query (sleeping units): add appends one more reference,
+    // without looking for an entry already there; add 0 removes the first entry of the object.
+    void SetFlaggedObject(CGeneric* object, int32_t add);
+    // Whether an object answers yes to the flagged-object query: a moving unit going to sleep, asleep or waking.
+    static bool IsFlaggedObject(CGeneric* object);
     // The side's sleeping units (not saved: units enter it again when they are placed).
     CPlayerUnitList** GetSleepingUnits() { return &m_pSleeping; }
 
     // Units (CPlayerUnits.cpp). A unit joins the unit list (builders also the builder list, sleeping units the
     // sleeping list), takes the next unit serial and is counted by its creation kind (1 registered in the world,
     // 2 handed over by a building, 3/5 gained, 4 received); the removal kind (1 died or left the world, 2/3 lost by
-    // a change of owner, 4 taken into a building) counts its loss. The controller hears of both.
+    // a change of owner, 4 taken into a building) counts its loss. The computer player, the mission script (but for
+    // a unit registered in the world) and the controller hear of both; a side played on this machine without a
+    // controller in this world tells the controller of its first world that has one of a created unit.
     void OnUnitCreated(CGeneric* unit, int32_t kind, CGeneric* source);
     void OnUnitDestroyed(CGeneric* unit, int32_t kind);
     // Enters a unit once into the sleeping list (add not 0) or takes it out.
@@ -122,8 +133,12 @@ public:
     // Another world of the side goes: the side's objects drop what lives there, queued commands aimed at it go, and
     // its units leave the other queued commands.
     virtual void OnWorldRemoved(CW* world);
-    // The side's research changed (completed research, or the state of another side copied).
-    virtual void OnResearchChanged() {}
+    // The side's research changed: a completed research entry, or -1 when the state of another side was copied.
+    void OnResearchAdded(int32_t researchId);
+    // Events the computer player hears unchanged: a building event, a passive object, a unit a building made.
+    void NotifyAIBuildingEvent(int32_t x, int32_t y, int32_t z, int32_t value, int32_t type, CGeneric* building);
+    void NotifyAIPassive(CGeneric* object);
+    void NotifyAIUnitProduced(int32_t typeId, CGeneric* unit);
 
     // Queues a command for the objects of the caller's list (unlinked ones are removed from that list on the way);
     // a null holder or list gives an empty unit list.
@@ -159,6 +174,19 @@ public:
     // The side's building of a kind (1..7) nearest to a cell, completed buildings before construction sites; null
     // when it has none. The flag is taken and not used yet.
     CGeneric* FindNearestBuildingOfKind(int32_t kind, int32_t x, int32_t y, int32_t flag);
+    // Queries over the side's buildings and research (CPlayerQueries.cpp). The alive building of the building list
+    // whose kind (or, with byProductionKey, its type's production key) is the key: a ready one (placed on the map)
+    // before one that is not, then the nearest to the cell (the longer axis and half the shorter, in cells), the
+    // first on a tie; with x -1 the first, or the first ready one. Null when there is none.
+    CGeneric* FindNearestBuilding(int32_t key, int32_t x, int32_t y, int32_t byProductionKey);
+    // The alive buildings of the building list of that kind.
+    int32_t CountBuildingsOfKind(int32_t kind);
+    // 1 when the research entry of that name is completed for the side's game player; 0 for an unknown name.
+    int32_t IsResearchInvented(const char* name) const;
+    // Whether a cell lies within the base radius of the start position of this side or of an ally in this world.
+    // A computer side is inside everywhere; a side without a start position counts from the last start position
+    // met, or from the cell itself.
+    int32_t IsInBaseRadius(int32_t x, int32_t y) const;
     // No limit entry for the type's limit key, or its count is below the limit.
     int32_t HasCountRoom(int32_t typeId) const;
     // The building that produces the type for this side: its override, else the record's (-1: none).
@@ -226,6 +254,7 @@ public:
     // Switches a side-level command on or off; commands are on until switched off.
     void EnableCommand(int32_t command, int32_t enable);
     int32_t IsCommandEnabled(int32_t command) const { return m_aDisabledCommands.FindExact(command) < 0 ? 1 : 0; }
+    int32_t IsCommandDisabled(int32_t command) const { return IsCommandEnabled(command) != 0 ? 0 : 1; }
 
     // Plays an object's voice for the local player (position null: not positioned). The pacing by kind comes with
     // the notices; until then every voice plays.
@@ -294,17 +323,20 @@ public:
     // Makes the periodic random-unit action (the idle encounter) due at its next second.
     void MakeRandomActionDue() { m_idleSeconds = m_idleThreshold; }
 
-    // Buildings (CPlayerBuildings.cpp). The building list takes a reference of its own; notify tells the computer
-    // player and the mission script (they come later). Sites have their own list.
-    void OnBuildingCreated(CGeneric* building, int32_t notify);
-    void RemoveBuilding(CGeneric* building, int32_t notify);
-    void AddSite(CGeneric* site);
-    // Whether the side may build at a cell (CPlayerBuildArea.cpp; the radius rule comes later: every cell).
+    // Buildings (CPlayerBuildings.cpp). The building list takes a reference of its own and goes with its last
+    // building; the building joins or leaves the production group of its type. The computer player hears of it with
+    // the value, the mission script unless silent, and the controller.
+    void OnBuildingCreated(CGeneric* building, int32_t value, int32_t silent);
+    void OnBuildingDestroyed(CGeneric* building, int32_t value, int32_t silent);
+    // The kind-7 buildings (construction sites) have a list of their own; the controller hears of a new one.
+    void AddBuildingOfKind7(CGeneric* building);
+    void RemoveBuildingOfKind7(CGeneric* building);
+    // Whether the side may build at a cell: within its base radius (CPlayerBuildArea.cpp).
     int32_t IsInBuildArea(int32_t x, int32_t y, int32_t level) const;
-    void RemoveSite(CGeneric* site);
-    // The foundations the side builds; a foundation that goes with work left counts as an unfinished one.
+    // The foundations the side builds; a foundation that goes with work left counts as an unfinished one, and the
+    // computer player hears of it.
     void AddFoundation(CGeneric* foundation);
-    void RemoveFoundation(CGeneric* foundation, int32_t workLeft);
+    void RemoveFoundation(CGeneric* foundation, int32_t notify);
     // The per-type counts of standing buildings and of types in production (also the count-limit entries).
     void CountBuilding(int32_t typeId);
     void UncountBuilding(int32_t typeId);
@@ -409,6 +441,11 @@ private:
     void LoadIgnoreNotify(CStream& stream);
     // Whether an object in a list is alive and of this side.
     bool IsOwnAlive(CGeneric* object) const;
+    // The controller that hears of a created unit: this side's, or, for a side played on this machine without one
+    // in this world, that of its first world that has one.
+    CLocalPlayer* NoticeController() const;
+    // The mission script host of the side's world, or null.
+    CAIW* MissionHost() const;
 
     CGamePlayer* m_pGamePlayer = nullptr;
     CW* m_pWorld = nullptr;

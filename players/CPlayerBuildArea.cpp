@@ -1,7 +1,7 @@
 // Where a side may build.
 #include "players/CPlayer.h"
 
-int32_t CPlayer::IsInBuildArea(int32_t, int32_t, int32_t) const
+int32_t CPlayer::IsInBuildArea(int32_t x, int32_t y, int32_t) const
 {
-    return 1;
+    return IsInBaseRadius(x, y);
 }

@@ -1,8 +1,12 @@
 // The side's buildings: its building and site lists, per-type counts and building updates.
+#include "ai/CAIPlayer.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/TypeRecordFields.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "players/PlayerObjectList.h"
+#include "script/mission/CAIW.h"
 
 #include <algorithm>
 
@@ -52,15 +56,24 @@ int32_t UpdateValue(int32_t typeId, int32_t field)
 
 } // namespace
 
-void CPlayer::OnBuildingCreated(CGeneric* building, int32_t)
+void CPlayer::OnBuildingCreated(CGeneric* building, int32_t value, int32_t silent)
 {
     if (building == nullptr)
         return;
     AddToList(m_pBuildings, building);
     m_aProductionGroups[CreateProductionGroup(building->GetTypeId(), nullptr)].AddBuilding(building);
+    if (m_pAI != nullptr)
+        m_pAI->OnBuildingCreated(building, value, silent);
+    if (silent == 0)
+    {
+        if (CAIW* host = MissionHost())
+            host->NBC(building, m_number);
+    }
+    if (m_pController != nullptr)
+        m_pController->OnUnitListChanged(building);
 }
 
-void CPlayer::RemoveBuilding(CGeneric* building, int32_t)
+void CPlayer::OnBuildingDestroyed(CGeneric* building, int32_t value, int32_t silent)
 {
     if (building == nullptr)
         return;
@@ -70,17 +83,31 @@ void CPlayer::RemoveBuilding(CGeneric* building, int32_t)
     const int32_t at = FindProductionGroup(building->GetTypeId(), nullptr);
     if (at >= 0)
         m_aProductionGroups[at].RemoveBuilding(building);
+    if (m_pAI != nullptr)
+        m_pAI->OnBuildingDestroyed(building, value, silent);
+    if (silent == 0)
+    {
+        if (CAIW* host = MissionHost())
+            host->NBD(building, m_number);
+    }
+    if (m_pController != nullptr)
+        m_pController->OnUnitListChanged(building);
     building->Release();
 }
 
-void CPlayer::AddSite(CGeneric* site)
+void CPlayer::AddBuildingOfKind7(CGeneric* building)
 {
-    AddToList(m_pBuildingsOfKind7, site);
+    if (building == nullptr)
+        return;
+    AddToList(m_pBuildingsOfKind7, building);
+    if (m_pController != nullptr)
+        m_pController->OnBuildingAdded(building);
 }
 
-void CPlayer::RemoveSite(CGeneric* site)
+void CPlayer::RemoveBuildingOfKind7(CGeneric* building)
 {
-    RemoveFromList(m_pBuildingsOfKind7, site);
+    PruneUnlinked(m_pBuildingsOfKind7);
+    RemoveFromList(m_pBuildingsOfKind7, building);
 }
 
 void CPlayer::AddFoundation(CGeneric* foundation)
@@ -88,11 +115,14 @@ void CPlayer::AddFoundation(CGeneric* foundation)
     AddToList(m_pFoundations, foundation);
 }
 
-void CPlayer::RemoveFoundation(CGeneric* foundation, int32_t workLeft)
+void CPlayer::RemoveFoundation(CGeneric* foundation, int32_t notify)
 {
     RemoveFromList(m_pFoundations, foundation);
-    if (workLeft != 0)
-        ++m_unfinishedFoundations;
+    if (notify == 0)
+        return;
+    ++m_unfinishedFoundations;
+    if (m_pAI != nullptr)
+        m_pAI->OnFoundationRemoved(foundation);
 }
 
 void CPlayer::CountBuilding(int32_t typeId)

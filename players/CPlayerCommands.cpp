@@ -259,7 +259,9 @@ void CPlayer::GiveUnits(int32_t number, CPlayerUnitList& units)
         const auto* rpg = dynamic_cast<const CRPGUnit*>(unit);
         if (rpg != nullptr && rpg->IsPlayerCharacter() != 0)
             continue;
-        unit->SetPlayer(receiver);
+        // Handed over as a gift: out of this side's lists, counts and group and into the receiver's.
+        if (auto* moveable = dynamic_cast<CMoveable*>(unit))
+            moveable->ChangeOwnerAsGift(receiver);
     }
 }
 

@@ -97,10 +97,7 @@ int32_t CPlayer::ExecutePlaceObject(const CCommand& command)
 {
     int32_t type = command.m_dwObjID;
     const CParRecord* record = type != -1 ? CParamDatabase::Instance().GetRecord(type) : nullptr;
-    if (record == nullptr || GetWholeMoney() < record->GetInt(ObjectTypeFields::Cost) || HasCountRoom(type) == 0)
-        return 0;
-    const int32_t required = record->GetIntOr(ObjectTypeFields::RequiredBuilding, -1);
-    if (required != -1 && HasBuildingOfKind(required) == 0)
+    if (record == nullptr || CanBuild(type, record) == 0)
         return 0;
     const int32_t x = command.m_pos1.x;
     const int32_t y = command.m_pos1.y;

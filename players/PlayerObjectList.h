@@ -49,3 +49,17 @@ void RemoveListElement(TPlayerObjectList<T>*& holder, int32_t index)
         holder = nullptr;
     }
 }
+
+// Releases and removes the entries whose object is gone or no longer linked; the list goes when it becomes empty.
+template <class T>
+void PruneUnlinked(TPlayerObjectList<T>*& holder)
+{
+    for (int32_t i = 0; holder != nullptr && i < holder->GetSize();)
+    {
+        const T* object = (*holder)[i];
+        if (object == nullptr || !object->IsLinked())
+            RemoveListElement(holder, i);
+        else
+            ++i;
+    }
+}

@@ -17,7 +17,7 @@ void CBuilding::RegisterWithPlayer(int32_t notify)
         return;
     if (m_nBuildingNo == -1)
         m_nBuildingNo = GetOwner()->NextBuildingSerial();
-    GetOwner()->OnBuildingCreated(this, notify);
+    GetOwner()->OnBuildingCreated(this, 0, notify == 0 ? 1 : 0);
 }
 
 void CBuilding::LeavePlayer(CPlayer* player, int32_t notify)
@@ -25,11 +25,11 @@ void CBuilding::LeavePlayer(CPlayer* player, int32_t notify)
     if (player == nullptr)
         return;
     if (m_nKind == KindSite)
-        player->RemoveSite(this);
+        player->RemoveBuildingOfKind7(this);
     else
     {
         m_nBuildingNo = -1;
-        player->RemoveBuilding(this, notify);
+        player->OnBuildingDestroyed(this, 0, notify == 0 ? 1 : 0);
     }
     // A site counts its final building while that one is not on the map yet.
     if (m_nKind == KindSite)
@@ -108,7 +108,7 @@ void CBuilding::ChangeOwner(CPlayer* player, int32_t silent)
         return;
     if (m_nBuildingNo == -1)
         m_nBuildingNo = player->NextBuildingSerial();
-    player->OnBuildingCreated(this, notify);
+    player->OnBuildingCreated(this, 0, silent);
 }
 
 int32_t CBuilding::UnregisterNet(int32_t mode)

@@ -786,7 +786,7 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
     {
         // 2. A construction site: listed with its owner, shaped for its final building.
         if (GetOwner() != nullptr)
-            GetOwner()->AddSite(this);
+            GetOwner()->AddBuildingOfKind7(this);
         SetStateFlags(SiteVisualFlag);
         auto* final = dynamic_cast<CBuilding*>(m_pLinked);
         if (level != 0)

@@ -132,6 +132,7 @@ CGeneric* CBuilding::CreateBuildedUnit(int32_t typeId)
         owner->UncountInProduction(typeId);
         owner->OnUnitCreated(created, 2, this);
         owner->OnUnitProduced(created, this);
+        owner->NotifyAIUnitProduced(typeId, created);
         owner->GiveAutoCommands(created);
         if (unit != nullptr)
             unit->m_dwMoveFlags |= CMoveable::MoveRegistered;

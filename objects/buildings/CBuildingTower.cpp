@@ -396,7 +396,7 @@ void CBuilding::UpdateTowerOwner()
     const int32_t serial = m_nBuildingNo;
     if (old != nullptr)
     {
-        old->RemoveBuilding(this, 0);
+        old->OnBuildingDestroyed(this, 0, 1);
         if (m_nKind == KindSite)
             UncountFinal();
         else if (m_bCounted != 0)
@@ -408,7 +408,7 @@ void CBuilding::UpdateTowerOwner()
     CActive::ChangeOwner(owner);
     CountAt(owner);
     m_nBuildingNo = serial;
-    owner->OnBuildingCreated(this, 0);
+    owner->OnBuildingCreated(this, 0, 1);
 }
 
 void CBuilding::UpdateSeenMasks(int32_t bit)

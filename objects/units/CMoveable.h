@@ -70,6 +70,8 @@ public:
     void ReadSummary(const SSavedUnitRecord& in) override;
     // A unit registered with its owner moves from the old owner's unit lists to the new owner's.
     void ChangeOwner(CPlayer* player) override;
+    // The same as an ally's present of units: counted as given away and received instead of lost and gained.
+    void ChangeOwnerAsGift(CPlayer* player);
     // Unit flag: entered in its owner's unit lists.
     static constexpr uint32_t MoveRegistered = 0x10000;
     // A placed unit not yet in its owner's unit lists enters them (as a reinforcement when asked); once only.
@@ -867,6 +869,8 @@ public:
 
 private:
     static inline std::atomic<int64_t> s_alive{0};
+    // Set while ChangeOwnerAsGift runs the owner change (not saved).
+    bool m_bGiftChange = false;
     // The route's last cell is blocked: stop at a passage that covers the destination, else follow the object's
     // guidance.
     int32_t FollowBlockedRouteEnd(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t ax, int32_t ay,

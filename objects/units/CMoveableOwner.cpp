@@ -22,9 +22,11 @@ void DropIfOwnedIn(CGeneric*& object, CW* world)
         Drop(object);
 }
 
-// Creation and removal kinds of an owner change (the gift form of command 358 comes with the owner-change flag).
+// Creation and removal kinds of an owner change, and of a gift.
 constexpr int32_t CreatedByOwnerChange = 3;
 constexpr int32_t RemovedByOwnerChange = 2;
+constexpr int32_t CreatedAsGift = 4;
+constexpr int32_t RemovedAsGift = 3;
 constexpr int32_t CreatedByPlacing = 1;
 constexpr int32_t CreatedAsReinforcement = 5;
 
@@ -69,8 +71,16 @@ void CMoveable::RegisterWithOwner(int32_t reinforcement)
     m_dwMoveFlags |= MoveRegistered;
 }
 
+void CMoveable::ChangeOwnerAsGift(CPlayer* player)
+{
+    m_bGiftChange = true;
+    ChangeOwner(player);
+    m_bGiftChange = false;
+}
+
 void CMoveable::ChangeOwner(CPlayer* player)
 {
+    const bool gift = m_bGiftChange;
     // A unit that is in no list (taken into a building, not yet placed) stays out of them.
     CPlayer* const old = GetPlayer();
     const bool registered = (m_dwMoveFlags & MoveRegistered) != 0;
@@ -78,12 +88,12 @@ void CMoveable::ChangeOwner(CPlayer* player)
     {
         m_dwMoveFlags &= ~MoveRegistered;
         if (old != nullptr)
-            old->OnUnitDestroyed(this, RemovedByOwnerChange);
+            old->OnUnitDestroyed(this, gift ? RemovedAsGift : RemovedByOwnerChange);
     }
     CScriptedActive::ChangeOwner(player);
     if (registered && player != nullptr)
     {
-        player->OnUnitCreated(this, CreatedByOwnerChange, nullptr);
+        player->OnUnitCreated(this, gift ? CreatedAsGift : CreatedByOwnerChange, nullptr);
         m_dwMoveFlags |= MoveRegistered;
     }
 }

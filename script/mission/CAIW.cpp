@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/StubCalls.h"
 #include "core/NetTraceLog.h"
+#include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "script/runtime/CScriptInstance.h"
@@ -72,6 +73,36 @@ int32_t CAIW::NA(int32_t value, CGeneric*, int32_t playerNumber)
 {
     RecordStubCall("CAIW::NA %d %d", value, playerNumber);
     return 0;
+}
+
+namespace
+{
+
+void RecordObjectEvent(const char* name, int32_t event, const CGeneric* object, int32_t playerNumber)
+{
+    RecordStubCall("CAIW::%s %d %d %d", name, event, object != nullptr ? object->GetTypeId() : -1, playerNumber);
+}
+
+} // namespace
+
+void CAIW::NUC(CGeneric* unit, int32_t playerNumber)
+{
+    RecordObjectEvent("NUC", EventUnitCreated, unit, playerNumber);
+}
+
+void CAIW::NBC(CGeneric* building, int32_t playerNumber)
+{
+    RecordObjectEvent("NBC", EventBuildingCreated, building, playerNumber);
+}
+
+void CAIW::NUD(CGeneric* unit, int32_t playerNumber)
+{
+    RecordObjectEvent("NUD", EventUnitDestroyed, unit, playerNumber);
+}
+
+void CAIW::NBD(CGeneric* building, int32_t playerNumber)
+{
+    RecordObjectEvent("NBD", EventBuildingDestroyed, building, playerNumber);
 }
 
 void CAIW::SetPlayerEntry(int32_t number, CPlayer* player)

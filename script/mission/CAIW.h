@@ -58,6 +58,16 @@ public:
     int32_t NA(int32_t value, CGeneric* object, int32_t playerNumber);
     // Sends the mission script mission event 23 (a developer's command), with its network trace line.
     void SEDEM();
+    // The game events of the sides' objects: unit created (14), building created (15), unit destroyed (16) and
+    // building destroyed (17), with the owner's player number.
+    static constexpr int32_t EventUnitCreated = 14;
+    static constexpr int32_t EventBuildingCreated = 15;
+    static constexpr int32_t EventUnitDestroyed = 16;
+    static constexpr int32_t EventBuildingDestroyed = 17;
+    void NUC(CGeneric* unit, int32_t playerNumber);
+    void NBC(CGeneric* building, int32_t playerNumber);
+    void NUD(CGeneric* unit, int32_t playerNumber);
+    void NBD(CGeneric* building, int32_t playerNumber);
 
     // The table of the 16 players' CPlayer objects in this host's world. Numbers outside 0..15 are ignored.
     void SetPlayerEntry(int32_t number, CPlayer* player);

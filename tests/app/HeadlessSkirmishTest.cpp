@@ -26,10 +26,10 @@ constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
 
-// The state hash after 1,800 ticks of the skirmish (seed 1, every side ordered to the middle at tick 30; the mission
-// starts at game tick 6144). A change that alters it changes this value in the same commit and says why in the
-// commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=6674f2d2279d7a7f";
+// The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
+// tick 30 and ordering two Swordsmen at tick 60; the mission starts at game tick 6144). A change that alters it
+// changes this value in the same commit and says why in the commit message.
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=f5ba82bbddb7c030";
 
 std::string BinaryFolder()
 {
@@ -77,8 +77,9 @@ protected:
         setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
     }
 
-    // The skirmish as ./setup.sh runs it without a display, but for the screenshot and with the state hash after
-    // 1,800 ticks; the output folder of the run.
+    // The skirmish as ./setup.sh runs it without a display (the sides' rules, the march to the middle at tick 30,
+    // two Swordsmen ordered by each side at tick 60), but for the screenshot and with the state hash after 1,800
+    // ticks; the output folder of the run.
     fs::path RunSkirmish(const std::string& name, int& exitCode)
     {
         const fs::path scripts = folder.Path() / (name + "-scripts");
@@ -88,7 +89,13 @@ protected:
         autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nGame.StartMission Skirmish4 0 1\n"
                  << "Game.AtTick +1800 Game.HashEvery 1\n";
         for (int32_t side = 0; side < Sides; ++side)
-            autoexec << "+30:Game.OrderSide " << side << " 7 64 64 0\n";
+        {
+            autoexec << "Game.SideRule " << side << " money 200\nGame.SideRule " << side << " room 16 DevFactory\n"
+                     << "Game.SideRule " << side << " limit 20 Swordsman\nGame.OrderSide " << side
+                     << " 355 1 0 0 21 Bowman\n+30:Game.OrderSide " << side << " 7 64 64 0\n";
+            for (int32_t order = 0; order < 2; ++order)
+                autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Swordsman\n";
+        }
         autoexec << "+900:Game.Summary\n+1800:Game.Summary\n+1801:Game.Quit\n";
         autoexec.close();
         const std::string command = "'" + BinaryFolder() + "/tarnhelve' -outputdir '" + output.string() +

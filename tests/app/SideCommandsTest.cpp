@@ -5,8 +5,10 @@
 #include "app/ShellState.h"
 #include "core/ConsoleNames.h"
 #include "objects/CCommand.h"
+#include "objects/CParamDatabase.h"
 #include "players/CPlayer.h"
 #include "tests/app/DeveloperConsoleFixture.h"
+#include "tools/partext/ParText.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,54 @@ TEST_F(SideCommands, OrderSideRefusesBadLinesWithAnErrorAndQueuesNothing)
         EXPECT_FALSE(printed.empty()) << line;
         EXPECT_EQ(SideZero()->m_aQueue.GetSize(), 0) << line;
     }
+}
+
+TEST_F(SideCommands, SideRulesAndOrdersOfATypeAreSetAsAMissionSetsThem)
+{
+    EXPECT_EQ(ConsoleSideRule("0 money 300"), 0) << "no game yet";
+    // The game's start reads its own database: the mission's types come after it.
+    StartGameWithController();
+    ASSERT_TRUE(LoadParTextIntoDatabase(R"(
+category type 5
+record "Yard" size 125 @0 0x10111 @92 1 @93 4 @100 2
+category type 1
+record "Pike" size 135 @0 0x300111 @13 50 @94 "Yard"
+)"));
+    const int32_t yard = FindRecordByName("Yard");
+    const int32_t pike = FindRecordByName("Pike");
+    CPlayer* side = SideZero();
+    EXPECT_EQ(Run(std::string(ConsoleNames::GameSideRule) + " 0 money 300"), 1);
+    EXPECT_EQ(side->m_money, 300.0f);
+    EXPECT_EQ(side->m_moneyMaximum, 300.0f);
+    EXPECT_EQ(ConsoleSideRule("0 limit 20 Pike"), 1);
+    EXPECT_EQ(side->GetMaxCountLimitForObject(pike), 20);
+    EXPECT_EQ(ConsoleSideRule("0 room 16 Yard"), 1);
+    EXPECT_EQ(side->GetMaxUnitsCountInBuilding(yard), 16);
+    EXPECT_EQ(ConsoleSideRule("0 limit -1 Pike"), 1);
+    EXPECT_EQ(side->GetMaxCountLimitForObject(pike), -1);
+
+    const char* const refused[] = {
+        "0 money",    "0 money 5 Pike", "0 limit 5", "0 limit 5 Nobody", "0 room -1 Yard",
+        "0 money -1", "0 speed 1 Pike", "9 money 5", "0 limit x Pike",   "0 money 2147483648",
+        "",
+    };
+    for (const char* line : refused)
+    {
+        printed.clear();
+        EXPECT_EQ(ConsoleSideRule(line), 0) << line;
+        EXPECT_FALSE(printed.empty()) << line;
+    }
+    EXPECT_EQ(side->m_money, 300.0f);
+    EXPECT_EQ(side->GetMaxUnitsCountInBuilding(yard), 16);
+
+    // An order names its type last; an unknown type queues nothing.
+    EXPECT_EQ(Order("0 348 10 10 0 0 Pike"), 1);
+    ASSERT_EQ(side->m_aQueue.GetSize(), 1);
+    EXPECT_EQ(side->m_aQueue[0].command->m_nCom, 348);
+    EXPECT_EQ(side->m_aQueue[0].command->m_dwObjID, pike);
+    EXPECT_EQ(Order("0 348 10 10 0 0 Nobody"), 0);
+    EXPECT_EQ(side->m_aQueue.GetSize(), 1);
+    CParamDatabase::Instance().Empty();
 }
 
 TEST_F(SideCommands, OrderSideAndSummaryNeedARunningGame)

@@ -9,6 +9,7 @@
 #include "players/CLocalPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ActiveTestSupport.h"
+#include "tests/support/StubCallLog.h"
 #include "world/CellLayers.h"
 
 #include <string>
@@ -1046,7 +1047,7 @@ TEST_F(ProductionGroups, BuildingsHouseTheirUnitsInListOrder)
     EXPECT_EQ(Housed(a), (std::vector<CGeneric*>{u1, u2, u3}));
     CMoveable* u4 = Recruit();
     EXPECT_EQ(Housed(b), (std::vector<CGeneric*>{u4}));
-    m_owner->RemoveBuilding(a, 0);
+    m_owner->OnBuildingDestroyed(a, 0, 1);
     EXPECT_EQ(Housed(a).size(), 0u);
     EXPECT_EQ(Housed(b), (std::vector<CGeneric*>{u4, u1, u2}));
     EXPECT_EQ(Group().AttachedBuildingOf(u3), nullptr);
@@ -1406,4 +1407,104 @@ TEST_F(ProductionGroups, OrdersAndCancelsShowTheNewMoneyToTheController)
     EXPECT_EQ(Give(barracks, 349, recruit), 1);
     EXPECT_EQ(controller.m_nShownMoney, 100);
     controller.SetPlayer(nullptr, -1);
+}
+
+TEST_F(ProductionGroups, BuildingListsGoWithTheirLastEntryAndTheComputerPlayerAndMissionHearOfThem)
+{
+    testsupport::StubCallLog calls;
+    const int32_t barracks = FindRecordByName("Barracks");
+    CBuilding* a = Barracks();
+    CBuilding* b = Barracks();
+    ASSERT_NE(*m_owner->GetBuildings(), nullptr);
+    EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 2);
+    // Silent changes reach the computer player only; the others the mission script too.
+    m_owner->OnBuildingDestroyed(a, 0, 0);
+    m_owner->OnBuildingDestroyed(a, 0, 0);
+    EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 1);
+    m_owner->OnBuildingDestroyed(b, 5, 1);
+    EXPECT_EQ(*m_owner->GetBuildings(), nullptr);
+    EXPECT_EQ(Group().buildingCount, 0);
+    m_owner->OnBuildingCreated(a, 2, 0);
+    EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 1);
+    const std::string key = std::to_string(barracks);
+    EXPECT_EQ(calls.Matching("CAIW::NB"),
+              (std::vector<std::string>{"CAIW::NBD 17 " + key + " 1", "CAIW::NBD 17 " + key + " 1",
+                                        "CAIW::NBC 15 " + key + " 1"}));
+    EXPECT_EQ(calls.Matching("CAIPlayer::OnBuilding").back(), "CAIPlayer::OnBuildingCreated " + key + " 2 0");
+    EXPECT_EQ(calls.Matching("CAIPlayer::OnBuildingDestroyed " + key + " 5 1").size(), 1u);
+
+    // Sites and foundations: lists of their own that go with their last entry; a foundation that goes unfinished is
+    // news for the computer player.
+    CBuilding* site = Place("Site");
+    m_owner->AddBuildingOfKind7(site);
+    m_owner->AddBuildingOfKind7(b);
+    m_owner->RemoveBuildingOfKind7(a);
+    EXPECT_EQ((*m_owner->GetBuildingsOfKind7())->GetSize(), 2);
+    m_owner->RemoveBuildingOfKind7(site);
+    m_owner->RemoveBuildingOfKind7(b);
+    EXPECT_EQ(*m_owner->GetBuildingsOfKind7(), nullptr);
+    m_owner->AddFoundation(site);
+    m_owner->RemoveFoundation(site, 0);
+    EXPECT_EQ(*m_owner->GetFoundations(), nullptr);
+    EXPECT_TRUE(calls.Matching("CAIPlayer::OnFoundationRemoved").empty());
+    m_owner->AddFoundation(site);
+    m_owner->RemoveFoundation(site, 1);
+    EXPECT_EQ(calls.Matching("CAIPlayer::OnFoundationRemoved").size(), 1u);
+}
+
+TEST_F(ProductionGroups, TheNearestBuildingIsAReadyOneFirstAndCountsTakeTheLiveOnesOfAKind)
+{
+    // A placed building is ready; one listed before it stands on the map is not.
+    auto listed = [this](const char* type, int32_t x, int32_t y)
+    {
+        auto* building = new CBuilding();
+        EXPECT_EQ(building->InitFromType(FindRecordByName(type)), 1);
+        building->SetPlayer(m_owner);
+        building->SetPositionRaw(CShort3(static_cast<int16_t>(x * 256 + 128), static_cast<int16_t>(y * 256 + 128), 0));
+        building->RegisterWithPlayer(0);
+        m_made.push_back(building);
+        return building;
+    };
+    const int32_t barracksKey = 9;
+    const int32_t stableKey = 11;
+    CBuilding* nearUnready = listed("Barracks", 21, 21);
+    CBuilding* farBarracks = Place("Barracks", 50, 50);
+    farBarracks->RegisterWithPlayer(0);
+    CBuilding* nearStable = Place("Stable", 24, 20);
+    nearStable->RegisterWithPlayer(0);
+    CBuilding* farStable = Place("Stable", 40, 20);
+    farStable->RegisterWithPlayer(0);
+    CBuilding* unreadyStable = listed("Stable", 20, 20);
+    ASSERT_TRUE(farBarracks->IsPlaced());
+    ASSERT_FALSE(nearUnready->IsPlaced());
+    struct Case
+    {
+        const char* what;
+        int32_t key;
+        int32_t x;
+        int32_t y;
+        int32_t byKey;
+        CBuilding* found;
+    };
+    for (const Case& c : {Case{"ready far beats unready near", barracksKey, 20, 20, 1, farBarracks},
+                          Case{"nearer of two ready", stableKey, 20, 20, 1, nearStable},
+                          Case{"nearer of two ready, other side", stableKey, 44, 20, 1, farStable},
+                          Case{"no cell: the first ready one", stableKey, -1, 0, 1, nearStable},
+                          Case{"by kind every kind-1 building", 1, 51, 51, 0, farBarracks},
+                          Case{"no building of the key", 3, 20, 20, 1, nullptr},
+                          Case{"no building of the kind", 5, 20, 20, 0, nullptr}})
+        EXPECT_EQ(m_owner->FindNearestBuilding(c.key, c.x, c.y, c.byKey), c.found) << c.what;
+
+    // Only unready ones: the nearest, or without a cell the first.
+    farStable->UnregisterNet(0);
+    nearStable->UnregisterNet(0);
+    EXPECT_EQ(m_owner->FindNearestBuilding(stableKey, 30, 30, 1), unreadyStable);
+    EXPECT_EQ(m_owner->FindNearestBuilding(barracksKey, -1, 0, 1), farBarracks);
+
+    // Counts and searches drop entries no longer linked.
+    EXPECT_EQ(m_owner->CountBuildingsOfKind(1), 3);
+    EXPECT_EQ(m_owner->CountBuildingsOfKind(5), 0);
+    nearUnready->ClearLinked();
+    EXPECT_EQ(m_owner->CountBuildingsOfKind(1), 2);
+    EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 2);
 }

@@ -306,7 +306,7 @@ TEST_F(Building, SiteRemovalUncountsItsBuildingOnlyWhileThatIsOffTheMap)
         site->SetPlayer(owner);
         site->SetLinkedBuilding(factory);
         site->CreatePos(20, 20, 0, 0, 0, 0);
-        owner->AddSite(site);
+        owner->AddBuildingOfKind7(site);
         owner->CountBuilding(factory->GetTypeId());
         if (finalStands)
         {

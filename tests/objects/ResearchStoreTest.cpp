@@ -4,10 +4,14 @@
 #include "core/CObjectArchive.h"
 #include "objects/CParamDatabase.h"
 #include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/StubCallLog.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -192,6 +196,35 @@ TEST_F(ResearchStore, GamePlayersOwnTheirStoreAndCopyItWithinARace)
     delete first;
     delete second;
     delete stranger;
+}
+
+TEST_F(ResearchStore, ASidesPlayersKnowItsCompletedResearchByNameAndTellTheirComputerPlayer)
+{
+    AddWorld(0);
+    testsupport::StubCallLog calls;
+    auto* side = new CGamePlayer();
+    auto* other = new CGamePlayer();
+    ASSERT_EQ(side->Init(1u << 0, 0, 1, CGamePlayer::ControlComputer, 0, 0, u"A"), 1);
+    ASSERT_EQ(other->Init(1u << 1, 1, 1, CGamePlayer::ControlComputer, 0, 0, u"B"), 1);
+    CPlayer* player = side->GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    // Offered is not invented; completed is; names the table does not know never are.
+    EXPECT_EQ(player->IsResearchInvented("X"), 0);
+    side->AddResearch(X);
+    for (const auto& [name, invented] :
+         {std::pair{"X", 1}, std::pair{"Y", 0}, std::pair{"Tank", 0}, std::pair{"Unknown", 0}, std::pair{"", 0}})
+        EXPECT_EQ(player->IsResearchInvented(name), invented) << name;
+    EXPECT_EQ(player->IsResearchInvented(nullptr), 0);
+    // A copied state is told as research -1.
+    other->AddResearch(Y);
+    EXPECT_EQ(side->CopyResearchFrom(*other), 1);
+    EXPECT_EQ(player->IsResearchInvented("X"), 0);
+    EXPECT_EQ(player->IsResearchInvented("Y"), 1);
+    EXPECT_EQ(calls.Matching("CAIPlayer::OnResearchAdded"),
+              (std::vector<std::string>{"CAIPlayer::OnResearchAdded 0", "CAIPlayer::OnResearchAdded 1",
+                                        "CAIPlayer::OnResearchAdded -1"}));
+    delete side;
+    delete other;
 }
 
 TEST_F(ResearchStore, TheStreamFormKeepsEveryArrayInItsSavedOrder)

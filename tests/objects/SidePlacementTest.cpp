@@ -139,6 +139,7 @@ TEST_F(SidePlacement, ABuildingIsPlacedOnlyWhenWholeMoneyLimitAndRequiredBuildin
     EXPECT_EQ(Occupancy(20, 20), 0u);
 
     m_owner->m_money = 130.5f;
+    m_owner->SetMaxCountLimitForObject(FindRecordByName("Hall"), 3);
     ASSERT_EQ(Run(m_owner, 341, 20, 20, "Hall"), 1);
     CBuilding* hall = BuildingAt(20, 20);
     ASSERT_NE(hall, nullptr);
@@ -149,6 +150,10 @@ TEST_F(SidePlacement, ABuildingIsPlacedOnlyWhenWholeMoneyLimitAndRequiredBuildin
     EXPECT_EQ(m_owner->m_statistics.m_moneySpentOnObjects, 100.0f);
     EXPECT_EQ(m_owner->m_statistics.m_moneySpent, 100.0f);
     EXPECT_EQ(m_owner->GetBuildingCount(hall->GetTypeId()), 1);
+    // Counted once toward its limit, and in its production group.
+    EXPECT_EQ(m_owner->GetCurrCountLimit(hall->GetTypeId()), 1);
+    EXPECT_EQ(m_owner->GetGroupBuildingCount(hall->GetTypeId()), 1);
+    m_owner->SetMaxCountLimitForObject(hall->GetTypeId(), -1);
 
     // The annex needs a hall, which the ally lacks; a full limit refuses; an occupied site refuses.
     m_ally->m_money = 100.0f;
@@ -168,6 +173,7 @@ TEST_F(SidePlacement, ABuildingIsPlacedOnlyWhenWholeMoneyLimitAndRequiredBuildin
 TEST_F(SidePlacement, ABuildingWithAConstructionTypeStartsAsASite)
 {
     m_owner->m_money = 60.0f;
+    m_owner->SetMaxCountLimitForObject(FindRecordByName("Keep"), 3);
     ASSERT_EQ(Run(m_owner, 341, 20, 20, "Keep"), 1);
     CBuilding* site = BuildingAt(20, 20);
     ASSERT_NE(site, nullptr);
@@ -180,6 +186,9 @@ TEST_F(SidePlacement, ABuildingWithAConstructionTypeStartsAsASite)
     // The keep's cost is paid and it counts toward its limit while its site stands.
     EXPECT_EQ(m_owner->m_money, 10.0f);
     EXPECT_EQ(m_owner->GetBuildingCount(keep->GetTypeId()), 1);
+    EXPECT_EQ(m_owner->GetCurrCountLimit(keep->GetTypeId()), 1);
+    // It joins its production group when it stands on the map.
+    EXPECT_EQ(m_owner->GetGroupBuildingCount(keep->GetTypeId()), 0);
 }
 
 TEST_F(SidePlacement, ACategoryOfFourRecordsPlacesTheOneTheFirstStreamPicks)

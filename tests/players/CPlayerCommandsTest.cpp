@@ -126,6 +126,9 @@ TEST_F(PlayerCommands, GivingUnitsPassesOverBuildingsTheDeadAndPlayerCharacters)
     hero->SetPlayerCharacter(1);
     auto* foreign = Make<CMoveable>(to);
     auto* second = Make<CRPGUnit>(from);
+    // A unit in its owner's lists leaves them as given away and enters the receiver's as received.
+    first->m_dwMoveFlags |= CMoveable::MoveRegistered;
+    from->OnUnitCreated(first, 1, nullptr);
     CPlayerUnitList units;
     for (CGeneric* unit : {static_cast<CGeneric*>(first), static_cast<CGeneric*>(building),
                            static_cast<CGeneric*>(dead), static_cast<CGeneric*>(hero),
@@ -141,6 +144,11 @@ TEST_F(PlayerCommands, GivingUnitsPassesOverBuildingsTheDeadAndPlayerCharacters)
     EXPECT_EQ(building->GetPlayer(), from);
     EXPECT_EQ(dead->GetPlayer(), from);
     EXPECT_EQ(hero->GetPlayer(), from);
+    EXPECT_EQ(from->m_statistics.m_unitsGivenAway, 1);
+    EXPECT_EQ(to->m_statistics.m_unitsReceived, 1);
+    EXPECT_EQ(*from->GetUnits(), nullptr);
+    ASSERT_NE(*to->GetUnits(), nullptr);
+    EXPECT_EQ((**to->GetUnits())[0], first);
 
     // Not to an enemy; other numbers are no unit commands.
     auto* third = Make<CMoveable>(from);
