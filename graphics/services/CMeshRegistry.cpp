@@ -85,6 +85,8 @@ void CMeshRegistry::RegisterPlaceholders()
     endless.m_kind = CMeshInfo::KindParticleEmitter;
     endless.m_bEndlessEmitter = true;
     Register(endless);
+    // The puff a smoke shows where its type names no puff mesh.
+    Register(Placeholder("Dev\\Puff", SingleCellFootprint, 1));
 }
 
 std::string CMeshRegistry::Key(const char* name)
