@@ -295,15 +295,15 @@ void CMissile::OnWorldRemoved(CW* world)
     C411::OnWorldRemoved(world);
 }
 
-C411::C411()
-{
-    m_bVariant = static_cast<uint8_t>(Rand() & 3);
-}
+C411::C411() = default;
 
 int32_t C411::InitFromType(int32_t typeId)
 {
     if (CMapObject::InitFromType(typeId) == 0)
         return 0;
+    // Drawn when a creator sets the object up, never when a load builds it: loading must leave the streams as the
+    // save found them.
+    m_bVariant = static_cast<uint8_t>(Rand() & 3);
     SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
     return 1;
 }

@@ -14,7 +14,6 @@ class CParticleSet;
 class C411 : public CMapObject
 {
 public:
-    // The look variant (0..3) is drawn from the stream that only drawing reads.
     C411();
     ~C411() override;
 
@@ -24,7 +23,8 @@ public:
     // main mesh.
     int Load(CStream& stream) override;
     int Save(CStream& stream) override;
-    // The set-up from the type, then a particle set when the main mesh is a particle emitter.
+    // The set-up from the type, the look variant (0..3) from the stream that only drawing reads, then a particle set
+    // when the main mesh is a particle emitter.
     int32_t InitFromType(int32_t typeId) override;
     // Effects take no network number.
     bool IsNetObject() override;

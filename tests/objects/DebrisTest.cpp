@@ -248,3 +248,28 @@ TEST_F(Debris, TrailFollowsAndEndsAndTheSaveRoundTrips)
     trail->Release();
     smoker->Release();
 }
+
+TEST_F(Debris, LoadingAnEffectLeavesTheRandomStreamsAlone)
+{
+    // A fragment with its trail smoke inside, and an explosion: a load builds them without drawing.
+    C40411* smoker = Launch("Smoker", At(44, 44, 500), 0, 0);
+    CExpl* boom = CExpl::MakeOfType(FindRecordByName("Boom"), 1, At(45, 44, 0), CByte3(), 1);
+    ASSERT_NE(boom, nullptr);
+    for (CGeneric* effect : std::initializer_list<CGeneric*>{smoker, boom})
+    {
+        SCOPED_TRACE(effect->GetClassId());
+        const std::vector<uint8_t> bytes = SaveObject(effect);
+        SeedGameRandom(5);
+        const int32_t expected = Rand();
+        SeedGameRandom(5);
+        CGeneric* loaded = LoadObject(bytes);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(Rand(), expected);
+        EXPECT_EQ(loaded->GetVariant(), effect->GetVariant());
+        loaded->Release();
+    }
+    smoker->UnregisterNet(0);
+    smoker->Release();
+    boom->UnregisterNet(0);
+    boom->Release();
+}
