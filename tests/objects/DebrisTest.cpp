@@ -27,6 +27,7 @@ record "Lobber" size 50 @0 0x40411 @1 "M1" @19 "Boom" @34 "Faller" @46 100 @47 2
 record "Dropper" size 50 @0 0x40411 @1 "M1" @19 "Boom" @46 100 @47 100
 record "Slow" size 50 @0 0x40411 @1 "M1" @46 100 @47 0
 record "Sinking" size 50 @0 0x40411 @1 "M1" @46 100 @47 -3
+record "Crawler" size 50 @0 0x40411 @1 "M1" @46 100 @47 1 @48 10 @49 20
 record "Steady" size 50 @0 0x40411 @1 "M1" @46 100 @47 12
 record "Smoker" size 50 @0 0x40411 @1 "M1" @17 "Trail" @46 100 @47 8 @48 10 @49 20
 record "Boom" size 36 @0 0x20411 @1 "M1" @33 2 @34 0 @35 -1
@@ -133,6 +134,12 @@ TEST_F(Debris, FallsFromRestAndDropsAtItsSpeed)
         fragment->UnregisterNet(0);
         fragment->Release();
     }
+    // Launched at speed 1 the flight still takes at least one unit a tick: no division by 0.
+    C40411* crawler = Launch("Crawler", At(10, 10, 1000), 0, 0);
+    EXPECT_EQ(crawler->GetGrace(), 384 + 1);
+    EXPECT_EQ(crawler->Step(0), 1);
+    crawler->UnregisterNet(0);
+    crawler->Release();
 }
 
 TEST_F(Debris, ImpactAndChildrenWhereItEndsButNothingBeyondTheWorld)
