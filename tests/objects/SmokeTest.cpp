@@ -347,7 +347,9 @@ TEST_F(Smokes, EmitterSmokeEndsOnFullTicksOnly)
             g_bFullTick = tick % 3 == 0 ? 1 : 0;
             answer = smoke->Step(0);
             if (answer == 0)
+            {
                 EXPECT_EQ(g_bFullTick, 1);
+            }
         }
         EXPECT_EQ(answer == 0, !c.loop || c.end);
         EXPECT_EQ(CountTagged(CSmoke::FollowUpTag), !c.loop && !c.end ? 1 : 0);
