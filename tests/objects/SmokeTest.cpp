@@ -510,3 +510,16 @@ TEST_F(BurningSmokes, ASecondOnTheCellEndsTheFirst)
     second->UnregisterNet(0);
     second->Release();
 }
+
+TEST_F(Smokes, CreationLinesNameTheirCaller)
+{
+    CGame::SetGameTick(77);
+    m_trace.Clear();
+    CShort3 at;
+    at.SetU(0x1234, 0x0567, 0x2008);
+    CSmoke* made[] = {new CSmoke(505, at), new CSmoke(17), new CSmokeFire(500, at), new CSmokeFire(18), new CSmoke()};
+    EXPECT_EQ(m_trace.Channel(6), (std::vector<std::string>{"CSm: 505 0x12340x5670x2008 77\n", "CSm: 17 77\n",
+                                                            "CSmFr: 500 0x12340x5670x2008 77\n", "CSmFr: 18 77\n"}));
+    for (CSmoke* smoke : made)
+        smoke->Release();
+}
