@@ -39,8 +39,7 @@ uint32_t C40411::GetClassId() const
 
 int32_t C40411::TypeValue(int32_t field, int32_t fallback) const
 {
-    const CParRecord* record = GetParamRecord(GetTypeId());
-    return record != nullptr ? record->GetIntOr(field, fallback) : fallback;
+    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(field, fallback) : fallback;
 }
 
 int32_t C40411::LaunchSpeed() const

@@ -78,8 +78,7 @@ uint32_t CSmoke::GetClassId() const
 
 int32_t CSmoke::TypeValue(int32_t field, int32_t fallback) const
 {
-    const CParRecord* record = GetParamRecord(GetTypeId());
-    return record != nullptr ? record->GetIntOr(field, fallback) : fallback;
+    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(field, fallback) : fallback;
 }
 
 void CSmoke::ReleasePuffMeshes()
@@ -95,7 +94,7 @@ void CSmoke::ReleasePuffMeshes()
 void CSmoke::LoadPuffMeshes()
 {
     ReleasePuffMeshes();
-    const CParRecord* record = GetParamRecord(GetTypeId());
+    const CParRecord* record = m_pTypeRecord;
     for (int32_t i = 0; i < PuffMeshes; ++i)
     {
         const char* name = record != nullptr ? record->GetText(FieldPuffMesh + i) : nullptr;
