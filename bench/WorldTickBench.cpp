@@ -15,6 +15,7 @@
 #include "core/CByte3.h"
 #include "core/CHashStream.h"
 #include "core/CShort3.h"
+#include "core/GameRandom.h"
 #include "core/Memory.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
@@ -196,6 +197,9 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered)
         for (int32_t x = 0; x < CCellLayers::Size; ++x)
             layers.height[CellIndex(x, y)] = 2000;
     EnterEmptyGame();
+    // The game's random streams start from one seed, so that the same build plays the same game: effects such as
+    // flying debris steer by the logged streams.
+    SeedGameRandom(1);
     // Closing a game brings the default types back.
     LoadParTextIntoDatabase(types);
     g_nGameRate = 30;
