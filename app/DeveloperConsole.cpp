@@ -5,6 +5,7 @@
 #include "app/DebugLevelCommands.h"
 #include "app/DebugObjectCommands.h"
 #include "app/DebugWorldCommands.h"
+#include "app/EffectCommand.h"
 #include "app/PlayerSettings.h"
 #include "app/state/CGame.h"
 #include "app/state/DebugSwitches.h"
@@ -276,4 +277,5 @@ void RegisterDeveloperConsoleEntries()
     RegisterDebugObjectCommands();
     RegisterDebugCreateCommands();
     RegisterDebugLevelCommands();
+    RegisterEffectCommand();
 }

@@ -17,6 +17,7 @@
 #include "core/CByte3.h"
 #include "core/CHashStream.h"
 #include "core/CShort3.h"
+#include "core/GameRandom.h"
 #include "core/Memory.h"
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
@@ -24,6 +25,8 @@
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
 #include "objects/C411.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/CExpl.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
@@ -210,6 +213,9 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         for (int32_t x = 0; x < CCellLayers::Size; ++x)
             layers.height[CellIndex(x, y)] = 2000;
     EnterEmptyGame();
+    // The game's random streams start from one seed, so that the same build plays the same game: effects such as
+    // flying debris steer by the logged streams.
+    SeedGameRandom(1);
     // Closing a game brings the default types back.
     LoadParTextIntoDatabase(types);
     g_nGameRate = 30;

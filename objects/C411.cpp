@@ -41,67 +41,6 @@ uint32_t C411::GetClassId() const
     return ClassIds::C411;
 }
 
-uint32_t C40411::GetClassId() const
-{
-    return ClassIds::C40411;
-}
-
-void C40411::Setup(CGeneric*, const CShort3& position, const CByte3& direction, CPlayer* owner)
-{
-    SetPlayer(owner);
-    SetPosition(position, direction, PositionEnter);
-}
-
-CSmoke::CSmoke(int32_t traceTag, const CShort3& position) : m_nTraceTag(traceTag)
-{
-    m_ptLoc = position;
-}
-
-CSmoke::CSmoke(int32_t traceTag) : m_nTraceTag(traceTag)
-{
-    NetTraceLog6("CSm: %d %d\n", traceTag, Tick());
-}
-
-CSmokeFire::CSmokeFire(int32_t traceTag) : CSmoke(traceTag, CShort3())
-{
-    NetTraceLog6("CSmFr: %d %d\n", traceTag, Tick());
-}
-
-void CSmoke::RandomizeFromPos()
-{
-    const uint32_t index = (static_cast<uint32_t>(m_ptLoc.GetCellX()) * 7u + static_cast<uint32_t>(m_ptLoc.GetCellY())) & 255u;
-    m_bVariant = static_cast<uint8_t>(NoiseByteTable[index] & 3);
-}
-
-void CSmoke::Follow(CGeneric* object)
-{
-    m_pAttached = object;
-    m_bFollowing = object != nullptr;
-}
-
-void CSmoke::End(int32_t tag)
-{
-    NetTraceLog6("EndSm: l=%d, t=%d\n", tag, Tick());
-    m_nSmokeState = 3;
-    SetLifetime(1);
-}
-
-uint32_t CSmoke::Unlink()
-{
-    m_pAttached.Clear();
-    return C411::Unlink();
-}
-
-uint32_t CSmoke::GetClassId() const
-{
-    return ClassIds::Smoke;
-}
-
-uint32_t CSmokeFire::GetClassId() const
-{
-    return ClassIds::SmokeFire;
-}
-
 uint32_t CMissile::GetClassId() const
 {
     return ClassIds::Missile;
@@ -387,15 +326,15 @@ void CMissile::OnWorldRemoved(CW* world)
     C411::OnWorldRemoved(world);
 }
 
-C411::C411()
-{
-    m_bVariant = static_cast<uint8_t>(Rand() & 3);
-}
+C411::C411() = default;
 
 int32_t C411::InitFromType(int32_t typeId)
 {
     if (CMapObject::InitFromType(typeId) == 0)
         return 0;
+    // Drawn when a creator sets the object up, never when a load builds it: loading must leave the streams as the
+    // save found them.
+    m_bVariant = static_cast<uint8_t>(Rand() & 3);
     SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
     return 1;
 }

@@ -14,7 +14,6 @@ class CParticleSet;
 class C411 : public CMapObject
 {
 public:
-    // The look variant (0..3) is drawn from the stream that only drawing reads.
     C411();
     ~C411() override;
 
@@ -24,7 +23,8 @@ public:
     // main mesh.
     int Load(CStream& stream) override;
     int Save(CStream& stream) override;
-    // The set-up from the type, then a particle set when the main mesh is a particle emitter.
+    // The set-up from the type, the look variant (0..3) from the stream that only drawing reads, then a particle set
+    // when the main mesh is a particle emitter.
     int32_t InitFromType(int32_t typeId) override;
     // Effects take no network number.
     bool IsNetObject() override;
@@ -50,71 +50,6 @@ protected:
     int32_t m_nTicksLeft = 0;
     int32_t m_nLifetime = 0;
     CParticleSet* m_pParticleSet = nullptr;
-};
-
-// An object of the 0x40411 family, placed by its own set-up.
-class C40411 : public C411
-{
-public:
-    TARNHELVE_POOLED_CLASS(C40411)
-    uint32_t GetClassId() const override;
-    // Places the object at a position and direction for an owner.
-    virtual void Setup(CGeneric* object, const CShort3& position, const CByte3& direction, CPlayer* owner);
-    using C411::Setup;
-};
-
-class CSmoke : public C411
-{
-public:
-    TARNHELVE_POOLED_CLASS(CSmoke)
-    CSmoke() = default;
-    // Built at a position by a creator, with the creator's trace tag.
-    CSmoke(int32_t traceTag, const CShort3& position);
-    // Built by a creator that places it afterwards: writes the creation line with the tag alone.
-    explicit CSmoke(int32_t traceTag);
-    uint32_t GetClassId() const override;
-    int32_t GetTraceTag() const { return m_nTraceTag; }
-    // Marks the smoke as following an object, and attaches it to that object (held by a reference).
-    void SetFollowing() { m_bFollowing = true; }
-    void AttachTo(CGeneric* object) { m_pAttached = object; }
-    bool IsFollowing() const { return m_bFollowing; }
-    // Lets go of the object it follows.
-    uint32_t Unlink() override;
-    CGeneric* GetAttached() const { return m_pAttached.Get(); }
-    // The smoke's state: in states 3 and 4 only its puffs are drawn.
-    int32_t GetSmokeState() const { return m_nSmokeState; }
-    void SetSmokeState(int32_t state) { m_nSmokeState = state; }
-    // Chooses the look variant from the noise table at the smoke's position.
-    void RandomizeFromPos();
-    // Follows an object (held).
-    void Follow(CGeneric* object);
-    void SetFollowFacing() { m_nSmokeFlags |= FlagFollowPosition | FlagFollowFacing; }
-    void SetFollowVisibility() { m_nSmokeFlags |= FlagFollowVisibility; }
-    // Ends the smoke, traced with the caller's tag: it leaves the map on its next step.
-    void End(int32_t tag);
-    uint8_t GetSmokeFlags() const { return m_nSmokeFlags; }
-    CGeneric* GetFollowed() const { return m_pAttached.Get(); }
-    static constexpr uint8_t FlagFollowPosition = 0x08;
-    static constexpr uint8_t FlagFollowFacing = 0x10;
-    static constexpr uint8_t FlagFollowVisibility = 0x20;
-
-private:
-    int32_t m_nTraceTag = 0;
-    int32_t m_nSmokeState = 0;
-    bool m_bFollowing = false;
-    uint8_t m_nSmokeFlags = 0;
-    CRefPtr<CGeneric> m_pAttached;
-};
-
-class CSmokeFire : public CSmoke
-{
-public:
-    TARNHELVE_POOLED_CLASS(CSmokeFire)
-    CSmokeFire() = default;
-    CSmokeFire(int32_t traceTag, const CShort3& position) : CSmoke(traceTag, position) {}
-    // Writes the creation line with the tag alone.
-    explicit CSmokeFire(int32_t traceTag);
-    uint32_t GetClassId() const override;
 };
 
 class CMissile : public C411

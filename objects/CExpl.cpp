@@ -13,6 +13,8 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/units/UnitStreams.h"
 #include "world/CellLayers.h"
 
@@ -248,7 +250,7 @@ void CExpl::SpawnOnStart()
                 mapObject->SetPlayerMask(seen);
             const uint32_t classId = remains->GetClassId();
             if (IsA(classId, ClassIds::C40411))
-                static_cast<C40411*>(remains)->Setup(this, m_ptLoc, m_dir, nullptr);
+                static_cast<C40411*>(remains)->Setup(m_ptLoc, m_dir, 0);
             else if (IsA(classId, ClassIds::Passive))
                 remains->CreatePos(m_ptLoc.GetCellX(), m_ptLoc.GetCellY(), m_ptLoc.GetLevel(), m_dir.x, 0, 1);
             else

@@ -5,6 +5,8 @@
 #include "core/MathTables.h"
 #include "core/TraceLog.h"
 #include "objects/C411.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/CExpl.h"
 #include "objects/CGeneric.h"
 #include "objects/CParRecord.h"
@@ -149,7 +151,7 @@ void CExplosionSequence::RunStage(CW* world, int32_t stage)
         if (debris->InitFromType(type) != 0)
         {
             debris->SetPlayerMask(m_wPlayerMask);
-            debris->Setup(nullptr, at, CByte3(static_cast<uint8_t>(m_dir.x + angleOffset), m_dir.y, m_dir.z), nullptr);
+            debris->Setup(at, CByte3(static_cast<uint8_t>(m_dir.x + angleOffset), m_dir.y, m_dir.z), 0);
         }
         debris->Release();
     }

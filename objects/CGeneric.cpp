@@ -8,6 +8,7 @@
 #include "graphics/services/CMeshService.h"
 #include "objects/CExpl.h"
 #include "objects/CExplosionSequence.h"
+#include "objects/effects/C40411.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
@@ -634,7 +635,7 @@ CGeneric* CGeneric::CreateRemains(int32_t overkill)
     }
     else if (IsA(remainsClass, ClassIds::C40411))
     {
-        static_cast<C40411*>(remains)->Setup(remains, position, CByte3(alpha, 0, 0), GetPlayer());
+        static_cast<C40411*>(remains)->Setup(position, CByte3(alpha, 0, 0), 0);
     }
     else
     {

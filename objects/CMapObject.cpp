@@ -7,6 +7,7 @@
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/C411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/C80000000.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -380,11 +381,11 @@ int32_t CMapObject::SpawnDamageSmoke(const CShort3& impact, int32_t slot)
     else
         GetSlot40Pos(slot, position);
     smoke->SetPosition(position, m_dir, PositionEnter);
-    smoke->PickVariant();
+    smoke->RandomizeFromPos();
     if (IsA(GetClassId(), ClassIds::Moveable) || IsFlyingKind() != 0)
     {
-        smoke->SetFollowing();
-        smoke->AttachTo(this);
+        smoke->SetFollowPosition();
+        smoke->Follow(this);
     }
     return smoke->Release();
 }

@@ -7,6 +7,8 @@
 #include "objects/CCommand.h"
 #include "objects/CExpl.h"
 #include "objects/CExplosionSequence.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"

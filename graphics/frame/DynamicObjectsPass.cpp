@@ -15,6 +15,7 @@
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainView.h"
 #include "objects/C411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/CGeneric.h"
 #include "players/CLocalPlayer.h"
 #include "players/PickableItems.h"

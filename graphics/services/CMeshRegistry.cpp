@@ -76,6 +76,8 @@ void CMeshRegistry::RegisterPlaceholders()
     CMeshInfo blast = Placeholder("Dev\\Blast", SingleCellFootprint, 1);
     blast.m_kind = CMeshInfo::KindEffect;
     blast.m_frameCounts[0] = 4;
+    // Its frames run on channel 0, which a load cuts to the channel's length.
+    blast.m_animLengths[0] = 4;
     Register(blast);
     CMeshInfo emitter = Placeholder("Dev\\Emitter", SingleCellFootprint, 1);
     emitter.m_kind = CMeshInfo::KindParticleEmitter;
@@ -85,6 +87,8 @@ void CMeshRegistry::RegisterPlaceholders()
     endless.m_kind = CMeshInfo::KindParticleEmitter;
     endless.m_bEndlessEmitter = true;
     Register(endless);
+    // The puff a smoke shows where its type names no puff mesh.
+    Register(Placeholder("Dev\\Puff", SingleCellFootprint, 1));
 }
 
 std::string CMeshRegistry::Key(const char* name)

@@ -22,6 +22,8 @@ public:
     virtual void SetPause(uint8_t pause) { (void)pause; }
     // True while an emitter without end still emits.
     virtual bool IsEndlessRunning() const { return false; }
+    // The steps until the particles emitted last have died (0: none alive).
+    virtual int32_t GetPendingCount() const { return 0; }
     // The stream form the owning object writes and reads; answer 0 on failure.
     virtual int Save(CStream& stream)
     {

@@ -64,6 +64,14 @@ bool CParticles::IsEndlessRunning() const
     return false;
 }
 
+int32_t CParticles::GetPendingCount() const
+{
+    int32_t pending = 0;
+    for (const Entry& entry : m_entries)
+        pending = entry.pending > pending ? entry.pending : pending;
+    return pending;
+}
+
 int CParticles::Save(CStream& stream)
 {
     stream.WriteInt(static_cast<int32_t>(m_entries.size()));

@@ -31,6 +31,8 @@ public:
     void SetPause(uint8_t pause) override { m_bPause = pause; }
     uint8_t GetPause() const { return m_bPause; }
     bool IsEndlessRunning() const override;
+    // The largest pending count of the entries.
+    int32_t GetPendingCount() const override;
     // The entry count, then the entries: ticks left to emit, steps until the last particle dies, flags (bit 0
     // endless, bit 1 stopped), zeros to the entry's size.
     int Save(CStream& stream) override;

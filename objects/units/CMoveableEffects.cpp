@@ -2,6 +2,8 @@
 #include "core/GameRandom.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/CExpl.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"

@@ -1,7 +1,8 @@
 // Reads object references and an array of them from arbitrary bytes over a small registered class set and the
 // game-object classes with the command record, effect sequences and a class derived from the active object (on a
 // small parameter database), and walks everything that comes back: holders, kept targets, current commands and
-// command lists, the buildings' queues, lights, units, tower units and linked buildings, and build workers' targets;
+// command lists, the buildings' queues, lights, units, tower units and linked buildings, build workers' targets,
+// smoke puffs and the objects smoke follows, and debris trails;
 // optionally a player's research store and a world's weather, which is then stepped.
 #include "app/state/LogicClasses.h"
 #include "core/CDynArray.h"
@@ -18,6 +19,8 @@
 #include "objects/CResearchStore.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/placement/C10211.h"
 #include "objects/placement/CBuildWorker.h"
 #include "tests/core/ArchiveTestClasses.h"
@@ -57,6 +60,9 @@ record "FuzzBlast" size 36 @0 0x20411 @1 "Dev\Blast" @19 "FuzzFire" @33 4 @34 0x
 record "FuzzFire" size 36 @0 0x20411 @1 "Dev\Emitter" @33 0 @34 0x10
 record "FuzzFollow" size 36 @0 0x1020411 @1 "Dev\EmitterEndless" @33 0 @34 0
 record "FuzzSequence" size 66 @0 0x10002 @26 "FuzzBlast" @28 3 @31 "FuzzFire" @33 5
+record "FuzzSmoke" size 46 @0 0x80411 @1 "Dev\Unit" @33 3 @37 400 400 400 @40 1 @41 10 300 10 @44 2 @45 100
+record "FuzzSmokeFire" size 57 @0 0x1080411 @1 "Dev\Unit" @37 9 9 9 @40 2 @41 5 5 5 @46 3 @47 20 @48 5 0 0 0 0
+record "FuzzDebris" size 50 @0 0x40411 @1 "Dev\Unit" @17 "FuzzSmoke" @19 "FuzzBlast" @34 "FuzzDebris" @46 30 @47 8 @48 10 @49 20
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
@@ -180,6 +186,18 @@ uint32_t Walk(CSerializable* root)
                 sum += Sum(worker->GetWorkAnimFrames(), worker->GetWorkHitFrame(), worker->GetOwnWorkTargetKind(),
                            worker->IsWorking());
                 pending.push_back(worker->GetWorkTarget());
+            }
+            if (auto* smoke = dynamic_cast<CSmoke*>(game))
+            {
+                sum += Sum(smoke->GetPhase(), smoke->GetPhaseTicks(), smoke->GetSmokeFlags());
+                for (const CSmoke::Puff& puff : smoke->GetPuffs())
+                    sum += Sum(puff.position.x, puff.life, smoke->GetPuffMesh(puff.meshIndex) != nullptr);
+                pending.push_back(smoke->GetFollowed());
+            }
+            if (auto* debris = dynamic_cast<C40411*>(game))
+            {
+                sum += Sum(debris->GetVelX(), debris->GetVelZ(), debris->GetGrace());
+                pending.push_back(debris->GetTrail());
             }
             if (auto* building = dynamic_cast<CBuilding*>(game))
             {

@@ -21,6 +21,7 @@
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "objects/C411.h"
+#include "objects/effects/CSmoke.h"
 #include "players/CGamePlayer.h"
 #include "objects/CGhostObject.h"
 #include "objects/CMapObject.h"

@@ -3,10 +3,13 @@
 #include "app/state/GameFlowValues.h"
 #include "core/CMemoryStream.h"
 #include "objects/C411.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/CExpl.h"
 #include "objects/CExplosionSequence.h"
 #include "objects/ObjectCreation.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/objects/ObjectsOnMap.h"
 #include "tests/support/TraceCapture.h"
 #include "tests/support/TraceLogCapture.h"
 #include "world/CW.h"
@@ -23,6 +26,8 @@
 
 namespace
 {
+
+using testsupport::OnMap;
 
 // Stage k: the type's name in 26 + 5k (its id follows), delay 28 + 5k, angle offset 29 + 5k, distance 30 + 5k.
 // A stage without a name has type -1 and ends the sequence.
@@ -44,19 +49,6 @@ record "Kinds" size 66 @0 0x10002 @26 "Puff" @31 "Burn" @36 "Chunk" @39 32 @41 "
 record "Loop" size 66 @0 0x10002 @26 "Loop" @31 "Flash"
 record "Later" size 66 @0 0x10002 @26 "Flash" @28 4
 )";
-
-template <class T>
-std::vector<T*> OnMap()
-{
-    std::vector<T*> found;
-    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
-                     [&](CGeneric* object)
-                     {
-                         if (auto* typed = dynamic_cast<T*>(object))
-                             found.push_back(typed);
-                     });
-    return found;
-}
 
 std::string Line(const char* format, int32_t tag, int32_t tick)
 {

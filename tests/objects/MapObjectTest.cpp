@@ -5,6 +5,7 @@
 #include "core/TService.h"
 #include "graphics/services/CRenderHooks.h"
 #include "objects/C411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/CMapObject.h"
 #include "objects/NetNumbers.h"
 #include "sound/services/CSoundService.h"

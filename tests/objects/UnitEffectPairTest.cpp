@@ -3,6 +3,8 @@
 #include "app/state/CGame.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
+#include "objects/effects/C40411.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitRoute.h"
 #include "tests/objects/UnitFixture.h"
