@@ -33,12 +33,6 @@ int32_t WorldSlot(const CW* world)
     return -1;
 }
 
-// Whether the reader counts the holders of objects of this class.
-bool IsCounted(uint32_t classId)
-{
-    return (classId & 1u) != 0 || (classId & StandsForBit) != 0 || Has(classId, 0x20002) || Has(classId, 0x8002);
-}
-
 } // namespace
 
 CSnapshotArchive::~CSnapshotArchive()
@@ -282,7 +276,7 @@ void CSnapshotArchive::ReadObjectRef(CSerializable*& object)
 {
     bool defined = false;
     ReadRef(object, defined);
-    if (object == nullptr || !defined || !IsCounted(object->GetClassId()))
+    if (object == nullptr || !defined)
         return;
     if (auto* counted = dynamic_cast<CRefObject*>(object); counted != nullptr && counted->GetRefCount() >= 1)
         counted->LowerRefCount(counted->GetRefCount() - 1);
@@ -297,7 +291,9 @@ void CSnapshotArchive::ReadElementRef(CSerializable*& object)
 {
     bool defined = false;
     ReadRef(object, defined);
-    if (object == nullptr || defined || !IsCounted(object->GetClassId()))
+    // Every holder that reads here releases what it read, a player or a world as much as a map object: each
+    // counted object gains the reference.
+    if (object == nullptr || defined)
         return;
     if (auto* counted = dynamic_cast<CRefObject*>(object))
         counted->AddRef();

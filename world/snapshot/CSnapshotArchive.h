@@ -15,8 +15,8 @@ class CSerializable;
 // upward (the codes below stay free) and is defined at its first reference.
 //
 // Reading counts the holders itself (the objects read take the count 1, see ReferenceResetFlag): a list element or
-// a counted reference of an object read before adds one to its count; a plain reference (a link) that defines an
-// object gives one back.
+// a counted reference to an object read before, or to a player or world, adds one to its count (its holder releases
+// it); a plain reference (a link) that defines an object gives one back.
 class CSnapshotArchive : public CObjectArchive
 {
 public:
