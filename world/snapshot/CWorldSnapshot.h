@@ -128,8 +128,6 @@ public:
     SHostValues m_host;
     std::vector<uint16_t> m_shroud[2];
 
-private:
-    friend class CW;
     // Sizes every copy for m_rc (zero-filled, buckets null).
     void Allocate();
 };
