@@ -31,9 +31,23 @@ class Probe : public CGeneric
 public:
     Probe() { SetLinked(); }
     uint32_t GetClassId() const override { return 0x7F0011; }
+    void ReleaseHeld(int32_t) override { ++shutDowns; }
+    int32_t shutDowns = 0;
     void PlaceAtCell(int32_t x, int32_t y)
     {
         m_ptLoc.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128), 0);
+    }
+};
+
+// A world whose scene file holds the area (0, 0)-(64, 64).
+class SceneWorld : public CW
+{
+public:
+    int32_t FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4& rect, CStr& name) override
+    {
+        rect = CInt4(0, 0, 64, 64);
+        name = "Area";
+        return 1;
     }
 };
 
@@ -54,7 +68,7 @@ protected:
         files.SetOutputFolder((dir.Path().string() + "/").c_str());
         CSWDFileSystem::SetInstance(&files);
         ResetCellLayersForTests();
-        world = new CW();
+        world = new SceneWorld();
         EXPECT_EQ(testsupport::CreateEmptyWorld(*world, 128, 128, 0, 0), 1);
         EXPECT_EQ(AddWorld(world, 0), 1);
         Paint(1);
@@ -174,6 +188,30 @@ TEST_F(TalkReplay, TheConsoleCommandStartsAndEndsAReplay)
     console.ExecuteLine(start.c_str(), 0, 0, true);
     EXPECT_FALSE(CGame::IsTalkReplayRunning());
     CConsole::SetInstance(nullptr);
+}
+
+TEST_F(TalkReplay, AnAreaSceneLeavesTheSourceWorldsCellsAndObjectsAsTheyWere)
+{
+    const std::vector<uint16_t> live = Heights();
+    const std::vector<uint32_t> words(CellLayers().cellWord, CellLayers().cellWord + CCellLayers::Cells);
+    ASSERT_EQ(CGame::StartAreaScene(world, 20, 20, 40, 40), 1);
+    CW* scene = CGame::GetWorld(CGame::SceneSlot);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->m_rect, CInt4(0, 0, 64, 64));
+    EXPECT_EQ(CellLayers().cellWord[CellIndex(3, 30)], 255u);
+    CGame::WriteState(CGame::StateSingle);
+    CGame::Step(0);
+    RequestAreaSceneEnd();
+    CGame::Step(0);
+    EXPECT_EQ(CGame::GetWorld(CGame::SceneSlot), nullptr);
+    EXPECT_EQ(Heights(), live);
+    EXPECT_EQ(std::vector<uint32_t>(CellLayers().cellWord, CellLayers().cellWord + CCellLayers::Cells), words);
+    // The scene shut down copies: the world's own object was never touched and is back in its bucket.
+    EXPECT_EQ(probe->shutDowns, 0);
+    ASSERT_NE(GridBucket(7, 7), nullptr);
+    EXPECT_EQ((*GridBucket(7, 7))[0], probe);
+    EXPECT_EQ(probe->GetRefCount(), 1);
+    EXPECT_EQ(world->m_pSnapshot, nullptr);
 }
 
 } // namespace
