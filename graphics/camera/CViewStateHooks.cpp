@@ -2,6 +2,7 @@
 
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraScreen.h"
+#include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/setup/GraphSetup.h"
@@ -50,8 +51,9 @@ void CViewStateHooks::ReleaseConsoleSelection()
 
 bool CViewStateHooks::ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels)
 {
+    // Only the device's thread may read the screen; elsewhere (the game thread) there is no picture.
     const GraphSetupState& setup = GraphSetupData();
-    if (pixels == nullptr || width <= 0 || height <= 0 || setup.deviceKind == 0 || x < 0 || y < 0 ||
+    if (!IsDeviceThread() || pixels == nullptr || width <= 0 || height <= 0 || setup.deviceKind == 0 || x < 0 || y < 0 ||
         x + width > static_cast<int32_t>(setup.screenWidth) || y + height > static_cast<int32_t>(setup.screenHeight))
         return false;
     GraphDriver.GraphGrabScreenRect(x, y, x + width - 1, y + height - 1, pixels);

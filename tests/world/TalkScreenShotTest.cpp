@@ -2,7 +2,12 @@
 // test, the quality setting and the refusals.
 #include "world/snapshot/TalkScreenShot.h"
 
+#include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "core/OptionalLibraries.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/FakeRenderHooks.h"
@@ -124,6 +129,53 @@ TEST_F(TalkScreenShotTest, TheQualityIsSeventyFiveUnlessSetAndNeverAboveOneHundr
         EXPECT_EQ(GetJpegQuality(), c.quality) << c.machine;
         dir.UseForProgramPaths();
     }
+}
+
+// Answers a picture of 200 x 150 for every name, and records the frame it was given.
+class PictureReader : public testsupport::FakeRenderHooks
+{
+public:
+    int32_t ReadPictureJpeg(const char* name, CTextureFrame& target, int32_t& width, int32_t& height) override
+    {
+        read = name;
+        frame = &target;
+        width = 200;
+        height = 150;
+        return 1;
+    }
+    std::string read;
+    CTextureFrame* frame = nullptr;
+};
+
+TEST_F(TalkScreenShotTest, APictureReplacesTheCallersTextureOnlyWhenItsFileIsThere)
+{
+    CSWDFileSystem files;
+    files.SetOutputFolder((dir.Path().string() + "/").c_str());
+    CSWDFileSystem::SetInstance(&files);
+    {
+        CSWDFile file("shot.jpg", CStream::ModeWrite);
+        file.write("jpeg", 4);
+        file.Close();
+    }
+    PictureReader reader;
+    CTexture* texture = TextureCreate(8, 8, 1, 0, nullptr, -1);
+    CTexture* const before = texture;
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_EQ(LoadScreenShot("missing.jpg", texture, width, height), 0);
+    EXPECT_EQ(texture, before);
+    EXPECT_EQ(LoadScreenShot("shot.jpg", texture, width, height), 1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(texture, before);
+    ASSERT_EQ(texture->GetFrameCount(), 1);
+    EXPECT_EQ(reader.frame, texture->GetFrame(0));
+    EXPECT_EQ(texture->GetFrame(0)->m_width, 256);
+    EXPECT_EQ(texture->GetFrame(0)->m_height, 256);
+    EXPECT_EQ(reader.read, "shot.jpg");
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 150);
+    TextureRelease(texture);
+    CSWDFileSystem::SetInstance(nullptr);
 }
 
 } // namespace
