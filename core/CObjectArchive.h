@@ -107,6 +107,8 @@ protected:
     // otherwise a LeaveDefinition must follow.
     bool EnterDefinition();
     void LeaveDefinition() { --m_depth; }
+    // The factory that creates the objects read (SetClassFactory's, else the program's default).
+    const CClassFactory* GetClassFactory() const { return Factory(); }
 
     int RawRead(void* buffer, int32_t& count, int32_t position) override;
     int RawWrite(const void* buffer, int32_t& count, int32_t position) override;

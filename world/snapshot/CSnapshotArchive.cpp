@@ -1,6 +1,7 @@
 #include "world/snapshot/CSnapshotArchive.h"
 
 #include "ai/CAIPlayer.h"
+#include "core/CClassFactory.h"
 #include "app/state/CGame.h"
 #include "core/CRefObject.h"
 #include "core/CSerializable.h"
@@ -262,7 +263,7 @@ void CSnapshotArchive::ReadRef(CSerializable*& object, bool& defined)
     CSerializable* created = nullptr;
     const int32_t read = ReadNewObject(code, created);
     LeaveDefinition();
-    m_read.TryEmplace(code, read != 0 ? created : nullptr);
+    m_read.TryEmplace(code, nullptr);
     if (read == 0 || !IsGood())
     {
         SetState(StateNotAllowed);
@@ -270,6 +271,28 @@ void CSnapshotArchive::ReadRef(CSerializable*& object, bool& defined)
     }
     object = created;
     defined = true;
+}
+
+int32_t CSnapshotArchive::ReadNewObject(uint32_t identity, CSerializable*& object)
+{
+    object = nullptr;
+    const CClassFactory* factory = GetClassFactory();
+    CSerializable* created = factory != nullptr ? factory->ReadAndCreateObject(*this) : nullptr;
+    if (created == nullptr)
+    {
+        if (IsGood())
+            TraceLog("dialog scene: unknown class in object %u\n", identity);
+        return 0;
+    }
+    m_read.TryEmplace(identity, created);
+    if (!created->Load(*this) || !IsGood())
+    {
+        *m_read.Find(identity) = nullptr;
+        ReleaseReadObject(created);
+        return 0;
+    }
+    object = created;
+    return 1;
 }
 
 void CSnapshotArchive::ReadObjectRef(CSerializable*& object)

@@ -49,6 +49,9 @@ public:
     void ReadObjectRef(CSerializable*& object) override;
     void ReadCountedObjectRef(CSerializable*& object) override;
     void ReadElementRef(CSerializable*& object) override;
+    // Enters the object under its identity before it loads, so that references from inside its own data resolve to
+    // it; a refused object is given up once (holders that took references keep it).
+    int32_t ReadNewObject(uint32_t identity, CSerializable*& object) override;
 
     // What a reference to the object is written as: 0 (not stored), a substitute code, or FirstIdentity (stored as
     // an object). Tests read it.
