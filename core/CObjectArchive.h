@@ -56,7 +56,11 @@ public:
     // the holders that read it here, which would free the object while it is still held. Every counted read of an
     // object is counted, and a stored count below that number is raised to it (with a trace line): such a file may
     // leak an object, never leave a holder pointing at a freed one.
-    void ReadCountedObjectRef(CSerializable*& object);
+    virtual void ReadCountedObjectRef(CSerializable*& object);
+    // Reads a reference as an element of a list of counted references (the lists' loaders call it): here the same
+    // as ReadObjectRef, the object carrying the count it was saved with. Archives that count their holders
+    // themselves take the element's reference here.
+    virtual void ReadElementRef(CSerializable*& object) { ReadObjectRef(object); }
 
     // Reads a reference that must be of type T (or null); an object of another class fails the archive (state 2).
     template <class T>
@@ -99,12 +103,18 @@ public:
     virtual int32_t ReadNewObject(uint32_t identity, CSerializable*& object);
 
 protected:
+    // Guards the nesting of definitions (see MaxNestingDepth): false, the archive failed, when it is too deep;
+    // otherwise a LeaveDefinition must follow.
+    bool EnterDefinition();
+    void LeaveDefinition() { --m_depth; }
+    // The factory that creates the objects read (SetClassFactory's, else the program's default).
+    const CClassFactory* GetClassFactory() const { return Factory(); }
+
     int RawRead(void* buffer, int32_t& count, int32_t position) override;
     int RawWrite(const void* buffer, int32_t& count, int32_t position) override;
     int RawFlush() override;
 
 private:
-    bool EnterDefinition();
     void TakeInnerModeAndState();
     const CClassFactory* Factory() const;
 

@@ -1,6 +1,7 @@
 #include "core/CRefObject.h"
 
 #include "core/CStream.h"
+#include "core/ReferenceResetFlag.h"
 
 namespace
 {
@@ -16,6 +17,9 @@ int CRefObject::Load(CStream& stream)
     stream.ReadUInt(m_flags);
     NoteUnlinked();
     stream.ReadInt(m_refCount);
+    // A stored dialog scene holds the object once; its readers count the further holders themselves.
+    if (GetReferenceResetFlag())
+        m_refCount = 1;
     return StreamResult(stream);
 }
 

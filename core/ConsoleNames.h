@@ -28,6 +28,9 @@ inline constexpr char GameSideRule[] = "Game.SideRule";
 // One trace line per side in play: units alive now and at the start, their hit points, their mean distance from
 // the side's start position.
 inline constexpr char GameSummary[] = "Game.Summary";
+// Replays a stored dialog scene of the profile's "Dialogs" folder over the world shown: "Game.ReplayTalk GUID" (the
+// file's name, ".tds" may follow); "Game.ReplayTalk end" ends the replay that runs. Not open to scripts.
+inline constexpr char GameReplayTalk[] = "Game.ReplayTalk";
 // The game thread runs ticks one after the other without waiting for their time (0 or 1).
 inline constexpr char GameUnpaced[] = "Game.Unpaced";
 // Developers' repeatable time. "Game.FixedFrameTime MS": the main loop's clock moves exactly MS milliseconds per

@@ -4,11 +4,13 @@
 #include "core/CSWDFileSystem.h"
 #include "core/NewGuid.h"
 #include "core/TraceLog.h"
+#include "core/Utf8Text.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/support/DataPathMount.h"
 #include "tools/support/FileBytes.h"
 #include "world/CTerrainData.h"
+#include "world/snapshot/CWorldSnapshot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@ const char* const kUsage =
     "       leveltool mission OUT.mis LEVEL.lnd [--player N X Y]... [--point NAME KEY X Y Z A]...\n"
     "                 [--object LINE]... [--guid G]\n"
     "       leveltool info FILE.dat|FILE.lnd|FILE.mis [LEVEL.lnd]...\n"
+    "       leveltool info FILE.tds\n"
     "       leveltool info --data DATAPATH NAME\n"
     "\n"
     "terrain writes a tile set: one tile per corner pattern with at most two distinct surfaces of LIST (numbers\n"
@@ -39,7 +42,8 @@ const char* const kUsage =
     "them, relative to the map). The mission's name is the file name of OUT without its extension.\n"
     "info describes a file; for a mission also the checksum line its loading traces, with its level file taken\n"
     "from the LEVEL arguments or else from the .lnd files beside it; with --data, NAME is a level or mission in\n"
-    "the files DATAPATH names (see wdtool), such as Levels\\Demo.mis.\n";
+    "the files DATAPATH names (see wdtool), such as Levels\\Demo.mis. For a stored dialog scene (.tds) it prints\n"
+    "the title, the rectangle, the game tick and the GUID.\n";
 
 int Usage()
 {
@@ -121,6 +125,37 @@ int WriteTerrain(int argc, char** argv)
     }
     std::printf("%s: %zu keys\n", out.c_str(), file.keys.size());
     return 0;
+}
+
+// A stored dialog scene: title, rectangle, tick and GUID from its head.
+int DescribeTalk(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage();
+    CSWDFileSystem files;
+    CSWDFileSystem::SetInstance(&files);
+    const std::string path = argv[2];
+    int result = 1;
+    if (MountDataPath(files, path))
+    {
+        const std::string name = std::filesystem::path(path).filename().string();
+        CWStr title;
+        CInt4 rect;
+        CGuid guid;
+        uint32_t tick = 0;
+        if (ReadTalkHeaderFile(name.c_str(), title, rect, guid, tick) != 0)
+        {
+            std::printf("title %s\nrectangle %d %d %d %d\ntick %u\nguid %s\n", Utf16ToUtf8(title.c_str()).c_str(),
+                        rect.left, rect.top, rect.right, rect.bottom, tick, guid.ToText().data());
+            result = 0;
+        }
+        else
+        {
+            std::fprintf(stderr, "leveltool: %s: not a dialog scene this game reads\n", path.c_str());
+        }
+    }
+    CSWDFileSystem::SetInstance(nullptr);
+    return result;
 }
 
 int Info(int argc, char** argv)
@@ -430,6 +465,8 @@ int main(int argc, char** argv)
         const std::string extension = std::filesystem::path(argv[2]).extension().string();
         if (extension == ".lnd" || extension == ".mis")
             return DescribeLevel(argc, argv);
+        if (extension == ".tds")
+            return DescribeTalk(argc, argv);
         return Info(argc, argv);
     }
     return Usage();

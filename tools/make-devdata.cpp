@@ -26,6 +26,8 @@
 #include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
 #include "ui/KeyBindingTable.h"
+#include "world/snapshot/CSnapshotArchive.h"
+#include "world/snapshot/CWorldSnapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1218,6 +1220,46 @@ bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
     return true;
 }
 
+// A stored dialog scene of 32 x 32 cells in the default profile's "Dialogs" folder, written by the game's own
+// writer: flat ground, a named point and the level description; no objects.
+const char kDemoTalkGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a7d";
+
+void AddDemoTalk(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CWorldSnapshot talk;
+    talk.m_wsTitle = CWStr(u"Demo talk");
+    talk.m_guid = CGuid::FromText(kDemoTalkGuid);
+    talk.m_rc = CInt4(0, 0, 32, 32);
+    talk.m_nTick = 300;
+    talk.Allocate();
+    std::fill(talk.m_height.begin(), talk.m_height.end(), static_cast<uint16_t>(2048));
+    std::fill(talk.m_referenceHeight.begin(), talk.m_referenceHeight.end(), static_cast<uint16_t>(2048));
+    talk.m_view = {16.0f, 16.0f, 40.0f, 0.5f, 0.0f};
+    talk.m_sWorldName = "Demo";
+    talk.m_wsWorldName = CWStr(u"Demo");
+    talk.m_LevelInfo.m_wWidth = 32;
+    talk.m_LevelInfo.m_wHeight = 32;
+    talk.m_aNamedPoints.Set("Speaker", 0, 16, 16, 0, 64);
+    talk.m_byMaxResources = 10;
+    talk.m_nSRGS = 400;
+    talk.m_fSMPR = 0.4f;
+    talk.m_nCommandCounter = 1;
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CSnapshotArchive archive;
+        archive.Attach(new CMemoryStream(&block, &size, CStream::ModeWrite));
+        talk.SaveBody(archive, 0);
+        archive.Close();
+    }
+    CArchiveWriter::Entry entry = DemoEntry(
+        StrFormat("Players\\Default\\Skirmish\\Dialogs\\%s.tds", kDemoTalkGuid).c_str(), kDemoTalkGuid,
+        CWorldSnapshot::FileTypeWord, std::vector<uint8_t>(block, block + size));
+    entry.displayName = "Demo talk";
+    delete[] block;
+    archives[StrArchivePlayers].push_back(std::move(entry));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1248,6 +1290,7 @@ int main(int argc, char** argv)
     AddCameraSettings(contents);
     AddDemoResourcePack(contents);
     AddProfileScript(contents);
+    AddDemoTalk(contents);
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
         return 1;
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddBuilderScripts(contents))

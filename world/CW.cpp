@@ -7,6 +7,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "script/mission/CAIW.h"
+#include "world/snapshot/CWorldSnapshot.h"
 #include "world/MiniMap.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@ CW::CW(CLevelInfo* levelInfo, void* scriptInstance)
 CW::~CW()
 {
     Unlink();
+    delete m_pSnapshot;
+    m_pSnapshot = nullptr;
     if (m_script != nullptr)
         m_script->Release();
 }
@@ -68,24 +71,11 @@ int32_t CW::FindSceneArea(int32_t, int32_t, int32_t, int32_t, CInt4&, CStr&)
     return 0;
 }
 
-void CW::SnapshotSceneArea(const CInt4&) {}
-
 void CW::SetSceneRectangle(const CInt4& rect, const CStr& name)
 {
     m_rect = rect;
     m_levelName = name;
 }
-
-void CW::CopySceneArea(CW*, CWorldSnapshot*, CW*, int32_t) {}
-
-void CW::RestoreSceneArea()
-{
-    RecordStubCall("CW::RestoreSceneArea %s", m_levelName.c_str());
-}
-
-void CW::UnlinkBlockEntries() {}
-
-void CW::FreeBlockLists() {}
 
 void CW::DrawCell(int32_t kind, int32_t x, int32_t y, int32_t level) const
 {

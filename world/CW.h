@@ -203,12 +203,38 @@ public:
     CGeneric* GetGridObject(int32_t i) const;
     // A scene file's area holding (x1, y1)-(x2, y2): its rectangle and name; 0 when there is none.
     virtual int32_t FindSceneArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CInt4& rect, CStr& name);
+    // An area scene: the world's own snapshot of the area is taken; the scene world gets a copy of it (objects read
+    // anew, so that the scene shuts down copies and never the live world's objects) as a new world; at the end the
+    // world's own snapshot is put back.
     void SnapshotSceneArea(const CInt4& rect);
     void SetSceneRectangle(const CInt4& rect, const CStr& name);
     void CopySceneArea(CW* target, CWorldSnapshot* snapshot, CW* source, int32_t flag);
     void RestoreSceneArea();
-    void UnlinkBlockEntries();
-    void FreeBlockLists();
+    void UnlinkBlockEntries() { RemoveAreaObjects(); }
+    void FreeBlockLists() { FreeObjectGrid(); }
+
+    // World-area snapshots. CreateSnapshot copies the cells, buckets and values of a rectangle (without exact: widened
+    // by 16 cells and outward to 16-cell edges inside the world, objects of the outer three block rings kept only
+    // within 8 cells of the asked rectangle); the caller owns the result (null for an empty rectangle).
+    CWorldSnapshot* CreateSnapshot(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const CWStr& name, int32_t exact);
+    // Writes a snapshot back over its rectangle and into this world; asNewWorld makes this world the snapshot's
+    // (rectangle, values, blocked border ring, hidden outer blocks, regions rebuilt, computer players off). Without
+    // it the regions of the rectangle are rebuilt from the restored cells.
+    void ApplySnapshot(CWorldSnapshot* snapshot, CW* sourceWorld, int32_t asNewWorld);
+    // The world's own snapshot (one at most): taken exactly of the rectangle, and put back and dropped.
+    CWorldSnapshot* TakeSnapshot(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void RestoreSnapshot();
+    // The world's rectangle and its size in the level description (flag bit 0 set).
+    void SetRect(const CInt4& rect);
+    // The end of a temporary world: its live objects shut down (proxies only stop counting as linked), its script
+    // host released, its regions cut out; then its buckets released and dropped.
+    void RemoveAreaObjects();
+    void FreeObjectGrid();
+    // Derived cell data recomputed, the weather rebuilt, every live object without a holder registered again (fixed
+    // ones first, moving ones last), the cells settled twice.
+    void ReregisterObjects();
+    // The world's slot in the game's world table, or -1.
+    int32_t GetWorldIndex() const;
 
     // Cell setters: each tells the minimap when this world is both the current world and the minimap's.
     void SetHeight(int16_t height, int32_t x, int32_t y);

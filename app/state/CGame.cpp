@@ -5,6 +5,7 @@
 #include "app/state/LevelTransfer.h"
 #include "app/state/ShellHooks.h"
 #include "app/state/StubCalls.h"
+#include "app/state/TalkReplay.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
@@ -222,6 +223,7 @@ void RegisterGameConsoleEntries()
     RegisterScriptConsoleCommands();
     RegisterWorldConsoleCommands();
     RegisterMiniMapConsoleVars();
+    RegisterTalkReplayCommands();
 }
 
 CGame::~CGame()
@@ -293,6 +295,7 @@ int32_t CGame::CloseGame()
     module.areaScene = 0;
     module.areaSceneEndRequest = 0;
     module.sceneSource = nullptr;
+    module.talkOrigin = nullptr;
     LoadDefaultParamDatabase();
     SetExperienceTable(-1);
     return 1;

@@ -122,6 +122,15 @@ public:
     static int32_t StartAreaScene(CW* world, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     static bool IsAreaSceneRunning();
 
+    // A stored dialog scene replayed in a temporary world in slot 3 over the same cells as the world shown: that world
+    // keeps a snapshot of the cells, which EndTalkReplay puts back (the game tick too). Refused (0) without a world,
+    // while a replay or an area scene runs, in a network game (the replay moves the game tick back on this peer
+    // alone) and when the file's head cannot be read.
+    static int32_t StartTalkReplay(CW* world, const CGuid& guid);
+    // Ends the replay: the temporary world's objects shut down and the world goes; 0 when none runs.
+    static int32_t EndTalkReplay();
+    static bool IsTalkReplayRunning();
+
     // Campaigns: the campaign scripts of a folder of "Scripts\Campaigns\" (for example "Campaigns1\") with their
     // display names, descriptions and disabled flags, sorted by name case-insensitively (a name is the script's path
     // without that prefix and without extension); the profile's lists applied to the flags; the difficulty options of

@@ -55,6 +55,8 @@ struct GameModule
     int32_t areaScene = 0;
     int32_t areaSceneEndRequest = 0;
     CW* sceneSource = nullptr;
+    // The world a dialog scene's replay runs over (it holds the snapshot of the cells).
+    CW* talkOrigin = nullptr;
     // The campaign that "-benchmark" named (empty when none): nothing is saved while it is named.
     CStr benchmarkCampaign;
     // Loads under way (a saved game counts its worlds); the level load runs.

@@ -2,6 +2,12 @@
 
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraScreen.h"
+#include "graphics/device/GraphDevice.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/resources/TexturePictures.h"
+#include "graphics/setup/GraphSetup.h"
+
+#include <vector>
 
 int32_t CViewStateHooks::GetCurrentView()
 {
@@ -41,4 +47,29 @@ float CViewStateHooks::GetScreenHeight()
 void CViewStateHooks::ReleaseConsoleSelection()
 {
     CProjection::ReleasePickedObject();
+}
+
+bool CViewStateHooks::ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels)
+{
+    // Only the device's thread may read the screen; elsewhere (the game thread) there is no picture.
+    const GraphSetupState& setup = GraphSetupData();
+    if (!IsDeviceThread() || pixels == nullptr || width <= 0 || height <= 0 || setup.deviceKind == 0 || x < 0 || y < 0 ||
+        x + width > static_cast<int32_t>(setup.screenWidth) || y + height > static_cast<int32_t>(setup.screenHeight))
+        return false;
+    GraphDriver.GraphGrabScreenRect(x, y, x + width - 1, y + height - 1, pixels);
+    return true;
+}
+
+int32_t CViewStateHooks::SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
+                                         int32_t quality)
+{
+    std::vector<uint8_t> jpeg;
+    if (name == nullptr || !EncodeJpegPicture(pixels, width, height, quality, jpeg))
+        return 0;
+    return WriteGameFile(name, jpeg) ? 1 : 0;
+}
+
+int32_t CViewStateHooks::ReadPictureJpeg(const char* name, CTextureFrame& frame, int32_t& width, int32_t& height)
+{
+    return TextureFrameLoadJpeg(frame, name, width, height);
 }

@@ -14,4 +14,9 @@ public:
     float GetScreenWidth() override;
     float GetScreenHeight() override;
     void ReleaseConsoleSelection() override;
+    // The device's last frame (on the device's thread only), and the pictures of the screenshot writer and reader.
+    bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
+    int32_t SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
+                            int32_t quality) override;
+    int32_t ReadPictureJpeg(const char* name, CTextureFrame& frame, int32_t& width, int32_t& height) override;
 };

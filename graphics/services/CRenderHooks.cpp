@@ -1,5 +1,7 @@
 #include "graphics/services/CRenderHooks.h"
 
+#include "world/snapshot/TalkScreenShot.h"
+
 #include <cstring>
 
 int32_t CRenderHooks::LoadEnvironment(const char*)
@@ -72,3 +74,18 @@ void CRenderHooks::AddPlayer(CGamePlayer*) {}
 void CRenderHooks::ResetEffects() {}
 
 void CRenderHooks::LoadColourVariantTextures() {}
+
+int32_t CRenderHooks::WriteScreenshotJpeg(const char* name, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return MakeScreenShot(name, left, top, right, bottom);
+}
+
+int32_t CRenderHooks::SavePictureJpeg(const char*, const uint32_t*, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CRenderHooks::ReadPictureJpeg(const char*, CTextureFrame&, int32_t&, int32_t&)
+{
+    return 0;
+}

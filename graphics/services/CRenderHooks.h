@@ -6,6 +6,7 @@
 
 class CGamePlayer;
 class CTexture;
+class CTextureFrame;
 class CW;
 
 // The rectangle of cells drawn in the current frame (x and y, inclusive).
@@ -68,13 +69,16 @@ public:
     virtual bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels);
     // Places a view's camera (view -1: the current one); with force even while it follows something.
     virtual void SetCameraView(int32_t view, const CCameraView& camera, int32_t force);
-    // Writes a region of the screen (in percent of its width and height) as a JPEG file of the output folder; 0
-    // without the JPEG library, without a screen or with a region outside 0-100.
-    virtual int32_t WriteScreenshotJpeg(const char* name, int32_t left, int32_t top, int32_t right, int32_t bottom)
-    {
-        (void)name, (void)left, (void)top, (void)right, (void)bottom;
-        return 0;
-    }
+    // Writes a region of the screen (in percent of its width and height) as a JPEG picture of the output folder
+    // (MakeScreenShot); 0 without the JPEG library, for a blank screen or a region outside 0-100.
+    virtual int32_t WriteScreenshotJpeg(const char* name, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Writes pixels (red-lowest words, rows from the top) as a JPEG picture of that quality (0-100) into the output
+    // folder, where the game's file system finds it; 0 when it is not written (here: no picture writer).
+    virtual int32_t SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
+                                    int32_t quality);
+    // Reads a JPEG picture of the game's file system into a texture frame; the picture's size goes to width and
+    // height. 0 when it is not read (here: no picture reader).
+    virtual int32_t ReadPictureJpeg(const char* name, CTextureFrame& frame, int32_t& width, int32_t& height);
 
     // The game flow's notifications: a game-state change for the cameras, the renderer's defaults, the caches the
     // front end empties, worlds and players entering and leaving, the frame renderer's effect lists.

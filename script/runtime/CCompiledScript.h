@@ -111,6 +111,9 @@ public:
     int32_t GetCommandCount() const { return GetCommands().GetSize(); }
 
     const CGuid& GetFileId() const { return m_fileId; }
+    // Renames the module for a while (a stored dialog scene gives its modules ids of their own and puts the old ones
+    // back when the file is closed).
+    void SetFileId(const CGuid& id) { m_fileId = id; }
     // The file's name in the file system when the module was read (empty for a module of a saved game whose file
     // is unknown).
     const CStr& GetFileName() const { return m_fileName; }

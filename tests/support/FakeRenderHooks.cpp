@@ -127,4 +127,17 @@ void FakeRenderHooks::ForgetWorld(CW*)
     Record("ForgetWorld");
 }
 
+
+int32_t FakeRenderHooks::SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
+                                         int32_t quality)
+{
+    Record(StrFormat("SavePictureJpeg %s %d %d %d", name, width, height, quality).c_str());
+    m_picture.name = name;
+    m_picture.width = width;
+    m_picture.height = height;
+    m_picture.quality = quality;
+    m_picture.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    return savePictureResult;
+}
+
 } // namespace testsupport

@@ -44,6 +44,20 @@ public:
     float GetScreenHeight() override;
     bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
     void SetCameraView(int32_t view, const CCameraView& camera, int32_t force) override;
+    // Keeps the last picture written (SavedPicture) and answers savePictureResult.
+    int32_t SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
+                            int32_t quality) override;
+
+    struct SPicture
+    {
+        std::string name;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t quality = -1;
+        std::vector<uint32_t> pixels;
+    };
+    const SPicture& SavedPicture() const { return m_picture; }
+    int32_t savePictureResult = 1;
     void SetGameState(int32_t state) override;
     void ForgetWorld(CW* world) override;
 
@@ -60,6 +74,7 @@ private:
     CVisibleCells m_visible;
     int32_t m_environmentResult = 1;
     std::function<uint32_t(int32_t, int32_t)> m_pattern;
+    SPicture m_picture;
 };
 
 } // namespace testsupport

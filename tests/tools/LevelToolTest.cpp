@@ -176,3 +176,36 @@ TEST(LevelTool, InfoRefusesLevelFilesCutAnywhere)
         EXPECT_NE(output.find("Cut.lnd"), std::string::npos) << output;
     }
 }
+
+// The demo dialog scene of the development data, put in a file of its own behind a compressed entry header as the
+// game writes them, is described by its head; a file of another kind is refused.
+TEST(LevelTool, InfoDescribesAStoredDialogScene)
+{
+    testsupport::TempDir dir;
+    int status = -1;
+    RunCommand(Quote(Tool("make-devdata")) + " " + Quote(dir / "data"), status);
+    ASSERT_EQ(status, 0);
+    const std::string body = RunCommand(Quote(Tool("wdtool")) + " cat " + Quote(dir / "data/WDFiles") +
+                                            " 'Players\\Default\\Skirmish\\Dialogs\\"
+                                            "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a7d.tds'",
+                                        status);
+    ASSERT_EQ(status, 0);
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream stream(&block, &size, CStream::WriteCompressed);
+        const auto guid = CGuid::FromText("5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a7d").ToBytes();
+        WriteEntryHeader(stream, guid.data(), "Demo talk", 0x01004357, 1);
+        stream.write(body.data(), static_cast<int32_t>(body.size()));
+        stream.Close();
+    }
+    testsupport::WriteFileBytes(dir / "talk.tds", std::vector<unsigned char>(block, block + size));
+    delete[] block;
+    const std::string tool = Quote(Tool("leveltool"));
+    EXPECT_EQ(RunCommand(tool + " info " + Quote(dir / "talk.tds"), status),
+              "title Demo talk\nrectangle 0 0 32 32\ntick 300\nguid 5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a7d\n");
+    EXPECT_EQ(status, 0);
+    testsupport::WriteFileBytes(dir / "junk.tds", {1, 2, 3, 4, 5, 6, 7, 8});
+    RunCommand(tool + " info " + Quote(dir / "junk.tds") + " 2>&1", status);
+    EXPECT_NE(status, 0);
+}

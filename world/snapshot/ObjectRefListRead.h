@@ -21,7 +21,7 @@ void ReadObjectRefElements(CObjectArchive& archive, int32_t count, Add&& add)
     for (int32_t i = 0; i < count; ++i)
     {
         CSerializable* read = nullptr;
-        archive.ReadObjectRef(read);
+        archive.ReadElementRef(read);
         CRefObject* element = nullptr;
         if (read != nullptr)
         {
