@@ -90,6 +90,9 @@ public:
     // Fails the archive for a reference of the wrong class; an object this read defined has no other holder and
     // is released like one whose load failed.
     void RefuseWrongClass(CSerializable* read);
+    // Gives back an object the last read made that its reader refuses without failing the archive: later references
+    // to its identity read as null. An object read before stays with whoever read it first.
+    void DropLastReadObject(CSerializable* read);
     // Releases an object this archive made under identity and refused.
     void ReleaseRefusedObject(CSerializable* object, uint32_t identity);
 

@@ -108,7 +108,8 @@ public:
     // Units (CPlayerUnits.cpp). A unit joins the unit list (builders also the builder list, sleeping units the
     // sleeping list), takes the next unit serial and is counted by its creation kind (1 registered in the world,
     // 2 handed over by a building, 3/5 gained, 4 received); the removal kind (1 died or left the world, 2/3 lost by
-    // a change of owner, 4 taken into a building) counts its loss. The controller hears of both.
+    // a change of owner, 4 taken into a building) counts its loss. The controller and the world's mission script
+    // hear of both (the script of an addition unless its kind is 1).
     void OnUnitCreated(CGeneric* unit, int32_t kind, CGeneric* source);
     void OnUnitDestroyed(CGeneric* unit, int32_t kind);
     // Enters a unit once into the sleeping list (add not 0) or takes it out.
@@ -294,8 +295,9 @@ public:
     // Makes the periodic random-unit action (the idle encounter) due at its next second.
     void MakeRandomActionDue() { m_idleSeconds = m_idleThreshold; }
 
-    // Buildings (CPlayerBuildings.cpp). The building list takes a reference of its own; notify tells the computer
-    // player and the mission script (they come later). Sites have their own list.
+    // Buildings (CPlayerBuildings.cpp). The building list takes a reference of its own; notify (not 0) tells the
+    // world's mission script (the computer player comes later), a move between owners passes 0. Sites have their
+    // own list.
     void OnBuildingCreated(CGeneric* building, int32_t notify);
     void RemoveBuilding(CGeneric* building, int32_t notify);
     void AddSite(CGeneric* site);

@@ -3,6 +3,8 @@
 #include "objects/CParamDatabase.h"
 #include "objects/TypeRecordFields.h"
 #include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
+#include "world/CW.h"
 
 #include <algorithm>
 
@@ -52,15 +54,17 @@ int32_t UpdateValue(int32_t typeId, int32_t field)
 
 } // namespace
 
-void CPlayer::OnBuildingCreated(CGeneric* building, int32_t)
+void CPlayer::OnBuildingCreated(CGeneric* building, int32_t notify)
 {
     if (building == nullptr)
         return;
     AddToList(m_pBuildings, building);
     m_aProductionGroups[CreateProductionGroup(building->GetTypeId(), nullptr)].AddBuilding(building);
+    if (notify != 0 && m_pWorld != nullptr && m_pWorld->m_script != nullptr)
+        m_pWorld->m_script->NBC(building);
 }
 
-void CPlayer::RemoveBuilding(CGeneric* building, int32_t)
+void CPlayer::RemoveBuilding(CGeneric* building, int32_t notify)
 {
     if (building == nullptr)
         return;
@@ -70,6 +74,8 @@ void CPlayer::RemoveBuilding(CGeneric* building, int32_t)
     const int32_t at = FindProductionGroup(building->GetTypeId(), nullptr);
     if (at >= 0)
         m_aProductionGroups[at].RemoveBuilding(building);
+    if (notify != 0 && m_pWorld != nullptr && m_pWorld->m_script != nullptr)
+        m_pWorld->m_script->NBD(building);
     building->Release();
 }
 

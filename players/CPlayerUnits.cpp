@@ -4,6 +4,8 @@
 #include "objects/units/CMoveable.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
+#include "world/CW.h"
 
 #include <algorithm>
 
@@ -83,6 +85,8 @@ void CPlayer::OnUnitCreated(CGeneric* unit, int32_t kind, CGeneric* source)
                 m_pController->OnObjectListChanged(unit);
         }
     }
+    if (kind != 1 && m_pWorld != nullptr && m_pWorld->m_script != nullptr)
+        m_pWorld->m_script->NUC(unit);
     if (m_pController != nullptr)
         m_pController->OnObjectAdded(unit, kind, source);
 }
@@ -125,6 +129,8 @@ void CPlayer::OnUnitDestroyed(CGeneric* unit, int32_t kind)
     const auto* active = dynamic_cast<const CActive*>(unit);
     if (levelCount && active != nullptr && !IsA(unit->GetClassId(), RPGUnitClass))
         ++m_statistics.m_unitsByLevel[std::min<int32_t>(active->GetExperienceLevel(), CActive::MaxLevel)];
+    if (m_pWorld != nullptr && m_pWorld->m_script != nullptr)
+        m_pWorld->m_script->NUD(unit);
     if (m_pController != nullptr)
         m_pController->OnObjectRemoved(unit);
     unit->Release();
