@@ -20,6 +20,8 @@
 namespace missiontest
 {
 
+using Log = std::vector<int32_t>;
+
 // Entry numbers a probe module logs for what is not an event.
 inline constexpr int32_t StepEntry = 99;
 inline constexpr int32_t CommandEntryBase = 200;

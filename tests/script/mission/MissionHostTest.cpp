@@ -19,8 +19,6 @@ namespace missiontest
 namespace
 {
 
-using Log = std::vector<int32_t>;
-
 // A plain game object at a map position.
 class CPlaced : public CGeneric
 {

@@ -1,0 +1,361 @@
+// The saved form of the world script host: a full round trip to the same bytes, what a load restores and raises,
+// and what a damaged record is refused or read as.
+#include "script/mission/CAIW.h"
+
+#include "core/CClassFactory.h"
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
+#include "core/CRefObject.h"
+#include "objects/ClassIds.h"
+#include "platform/Environment.h"
+#include "players/CPlayer.h"
+#include "tests/script/mission/MissionHostFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceLogCapture.h"
+#include "world/CW.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace missiontest
+{
+namespace
+{
+
+// A world that saves and loads as an empty record, so a host's record can be written without a whole map.
+class CSavedWorld : public CW
+{
+public:
+    int Save(CStream& stream) override { return CSerializable::Save(stream); }
+    int Load(CStream& stream) override { return CSerializable::Load(stream); }
+};
+
+class HostFactory : public CClassFactory
+{
+public:
+    CSerializable* CreateObject(uint32_t classId) const override
+    {
+        switch (classId)
+        {
+            case CCompiledScript::ClassId:
+                return new CCompiledScript();
+            case ClassIds::AIW:
+                return new CAIW();
+            case ClassIds::Player:
+                return new CPlayer();
+            case ClassIds::W:
+                return new CSavedWorld();
+            default:
+                return nullptr;
+        }
+    }
+    bool IsRegistered(uint32_t classId) const override
+    {
+        return classId == CCompiledScript::ClassId || classId == ClassIds::AIW || classId == ClassIds::Player ||
+               classId == ClassIds::W;
+    }
+    void ReleaseObject(CSerializable* object) const override
+    {
+        if (auto* module = dynamic_cast<CCompiledScript*>(object))
+            module->Release();
+        else if (auto* host = dynamic_cast<CAIW*>(object))
+            host->Release();
+        else if (dynamic_cast<CW*>(object) != nullptr)
+            delete object;
+        else
+            static_cast<CRefObject*>(object)->Release();
+    }
+};
+
+// The host's record, after the records of `before` (objects a game's save defines ahead of the host).
+std::vector<uint8_t> SaveHost(CAIW* host, const std::vector<CSerializable*>& before = {})
+{
+    HostFactory factory;
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CObjectArchive archive;
+        archive.SetClassFactory(&factory);
+        archive.Attach(new CMemoryStream(&block, &size, CStream::ModeWrite));
+        for (CSerializable* object : before)
+            archive.WriteObjectRef(object);
+        archive.WriteObjectRef(host);
+        EXPECT_TRUE(archive.IsGood());
+        archive.Close();
+    }
+    std::vector<uint8_t> bytes(block, block + size);
+    delete[] block;
+    return bytes;
+}
+
+// The host read back (null when refused) and every other object the record made, for the caller to release.
+struct Loaded
+{
+    CAIW* host = nullptr;
+    bool good = false;
+    std::vector<CPlayer*> players;
+    CW* world = nullptr;
+    std::vector<CSerializable*> before;
+
+    ~Loaded()
+    {
+        if (host != nullptr)
+            host->Release();
+        for (CSerializable* object : before)
+        {
+            if (auto* player = dynamic_cast<CPlayer*>(object))
+                players.push_back(player);
+            else
+                delete object;
+        }
+        for (CPlayer* player : players)
+            player->Release();
+        delete world;
+    }
+};
+
+void LoadHost(const std::vector<uint8_t>& bytes, Loaded& out, int32_t before = 0)
+{
+    HostFactory factory;
+    int32_t size = static_cast<int32_t>(bytes.size());
+    auto* block = new uint8_t[bytes.size() + 1];
+    std::memcpy(block, bytes.data(), bytes.size());
+    {
+        CObjectArchive archive;
+        archive.SetClassFactory(&factory);
+        archive.Attach(new CMemoryStream(&block, &size, CStream::ModeRead));
+        for (int32_t i = 0; i < before; ++i)
+        {
+            CSerializable* object = nullptr;
+            archive.ReadObjectRef(object);
+            if (object != nullptr)
+                out.before.push_back(object);
+        }
+        CSerializable* object = nullptr;
+        archive.ReadObjectRef(object);
+        out.good = archive.IsGood();
+        out.host = dynamic_cast<CAIW*>(object);
+        archive.Close();
+    }
+    delete[] block;
+    if (out.host == nullptr)
+        return;
+    out.world = out.host->GetWorld();
+    for (int32_t number = 0; number < CAIW::MaxPlayers; ++number)
+    {
+        CPlayer* player = out.host->GetPlayerEntry(number);
+        if (player != nullptr && std::find(out.before.begin(), out.before.end(), player) == out.before.end())
+            out.players.push_back(player);
+    }
+}
+
+CGuid Guid(uint32_t first)
+{
+    CGuid guid;
+    guid.data1 = first;
+    guid.data2 = 0x1234;
+    guid.data4[7] = 0xEE;
+    return guid;
+}
+
+class MissionHostSave : public MissionHost
+{
+protected:
+    ~MissionHostSave() override
+    {
+        if (host != nullptr)
+            host->Release();
+        for (CPlayer* player : players)
+            player->Release();
+    }
+
+    // A host of `home` with every saved field set to a value of its own, players 1 and 6 of that world. Its script's
+    // module is held by the script alone, as a loaded one is.
+    void MakeFullHost()
+    {
+        CCompiledScript* own = scripttest::BuildModule(ProbeModuleText());
+        host = new CAIW(&home, CScriptInstance::Create(own, nullptr));
+        CCompiledScript::Release(own);
+        for (int32_t number : {1, 6})
+        {
+            auto* player = new CPlayer();
+            player->SetWorld(&home);
+            players.push_back(player);
+            host->SetPlayerEntry(number, player);
+        }
+        host->S(0);
+        host->SetTimer(0, 5);
+        host->SetTimer(6, 40);
+        host->m_aBriefingTexts.Add(CWStr(u"Hold the ford"));
+        host->m_aBriefingTexts.Add(CWStr());
+        host->m_aBriefingTexts.SetSize(2, 4321);
+        host->m_aBriefingNames.Add(CStr("ford"));
+        host->m_aBriefingNames.Add(CStr("bridge"));
+        host->m_dwSoundFlags = 0xC;
+        host->m_dwInterfaceOptions = 0x1ABCDEF;
+        host->m_nMissionResult = 0;
+        host->m_nMissionNum = 4;
+        host->m_rcGame = CInt4(1, 2, 60, 61);
+        host->m_rcLimitedStep = CInt4(-3, 4, 5, 6);
+        host->m_wLimitedStep = 0x8001;
+        host->m_aSaveTalkDialogs.Add(Guid(7));
+        host->m_aSaveTalkDialogs.Add(Guid(8));
+        host->m_aDialogsTitles.Add(CWStr(u"Ferryman"));
+        host->m_aDialogsTexts.Add(CWStr(u"Who goes there?"));
+        host->m_currSaveTalkDialog = Guid(0xC0FFEE);
+        host->m_dialogsParagraph = CWStr(u"one two");
+        host->m_bDialogsTextOpen = 1;
+        host->m_wRevealedIFF = 0x9;
+        ClearProbeLog(host->GetScriptInstance());
+    }
+
+    CSavedWorld home;
+    CAIW* host = nullptr;
+    std::vector<CPlayer*> players;
+};
+
+TEST_F(MissionHostSave, AFullHostSavesLoadsAndSavesToTheSameBytes)
+{
+    MakeFullHost();
+    const std::vector<uint8_t> first = SaveHost(host);
+    Loaded loaded;
+    LoadHost(first, loaded);
+    ASSERT_TRUE(loaded.good);
+    ASSERT_NE(loaded.host, nullptr);
+    const std::vector<uint8_t> second = SaveHost(loaded.host);
+    const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+    EXPECT_EQ(second, first) << "first difference at " << (differ.first - first.begin()) << " of " << first.size();
+
+    CAIW& back = *loaded.host;
+    ASSERT_NE(back.GetScriptInstance(), nullptr);
+    EXPECT_EQ(back.GetScriptInstance()->GetObject(), &back);
+    // Nothing is raised on loading: the log the script saved empty stays empty.
+    EXPECT_EQ(ProbeLog(back.GetScriptInstance()), Log{});
+    EXPECT_EQ(back.GetTimer(0), 5);
+    EXPECT_EQ(back.GetTimer(6), 40);
+    EXPECT_EQ(back.GetTimer(1), CAIW::TimerOff);
+    EXPECT_EQ(back.m_nMissionNum, 4);
+    EXPECT_EQ(back.m_bStepped, 1);
+    EXPECT_EQ(back.m_wRevealedIFF, 0x9);
+    EXPECT_EQ(back.m_aBriefingTexts.GetGrowBy(), 4321);
+    EXPECT_EQ(back.m_dialogsParagraph.GetLength(), 7);
+    ASSERT_NE(back.GetPlayerEntry(6), nullptr);
+    EXPECT_EQ(back.GetPlayerEntry(6)->GetWorld(), back.GetWorld());
+    EXPECT_EQ(back.HasDialogsTexts(), 1);
+
+    // The loaded host goes on where the saved one stopped: its timer of period 5 fires on world tick 10.
+    back.GetWorld()->m_tickCount = 10;
+    back.S(0);
+    EXPECT_EQ(ProbeLog(back.GetScriptInstance()), (Log{StepEntry, 0}));
+}
+
+TEST_F(MissionHostSave, ATimerThatCannotDivideAndAForeignPlayerLoadAsOffAndNone)
+{
+    MakeFullHost();
+    host->SetTimer(2, 0);
+    host->SetTimer(3, -7);
+    CSavedWorld elsewhere;
+    auto* stranger = new CPlayer();
+    stranger->SetWorld(&elsewhere);
+    players.push_back(stranger);
+    host->SetPlayerEntry(9, stranger);
+
+    // A game's save defines the stranger (and its world) with its own side, ahead of the host.
+    Loaded loaded;
+    LoadHost(SaveHost(host, {&elsewhere, stranger}), loaded, 2);
+    ASSERT_NE(loaded.host, nullptr);
+    ASSERT_EQ(loaded.before.size(), 2u);
+    EXPECT_TRUE(loaded.good);
+    EXPECT_EQ(loaded.host->GetTimer(2), CAIW::TimerOff);
+    EXPECT_EQ(loaded.host->GetTimer(3), CAIW::TimerOff);
+    EXPECT_NE(loaded.host->GetPlayerEntry(1), nullptr);
+    EXPECT_EQ(loaded.host->GetPlayerEntry(9), nullptr);
+}
+
+// Where the four-byte value `after` first follows `before` in the bytes (the position of `after`).
+size_t FindPair(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& before, int32_t after)
+{
+    std::vector<uint8_t> pattern = before;
+    for (int32_t i = 0; i < 4; ++i)
+        pattern.push_back(static_cast<uint8_t>(static_cast<uint32_t>(after) >> (8 * i)));
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    EXPECT_NE(at, bytes.end());
+    return static_cast<size_t>(at - bytes.begin()) + before.size();
+}
+
+void Patch(std::vector<uint8_t>& bytes, size_t at, int32_t value)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+TEST_F(MissionHostSave, CountsBeyondTheBytesLeftOrTheLimitAreRefused)
+{
+    MakeFullHost();
+    const std::vector<uint8_t> whole = SaveHost(host);
+    // The briefing texts' count sits before their growth step 4321; the paragraph's count after the current
+    // dialog's id.
+    const size_t briefing = FindPair(whole, {2, 0, 0, 0}, 4321) - 4;
+    const std::array<uint8_t, 16> id = Guid(0xC0FFEE).ToBytes();
+    const size_t paragraph = FindPair(whole, std::vector<uint8_t>(id.begin(), id.end()), 7);
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"briefing count above the limit", briefing, 65536},
+        {"briefing count beyond the bytes", briefing, 60000},
+        {"paragraph above the limit", paragraph, 0x7FFFFFFF},
+        {"paragraph beyond the bytes", paragraph, 40000},
+        {"negative paragraph", paragraph, -1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = whole;
+        Patch(bytes, c.at, c.value);
+        testsupport::TraceLogCapture log;
+        Loaded loaded;
+        LoadHost(bytes, loaded);
+        EXPECT_FALSE(loaded.good) << c.what;
+        EXPECT_EQ(loaded.host, nullptr) << c.what;
+        const std::vector<std::string> lines = log.Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line)
+                                { return line.find("World script host refused") != std::string::npos; }))
+            << c.what;
+    }
+    Loaded intact;
+    LoadHost(whole, intact);
+    EXPECT_TRUE(intact.good);
+}
+
+// The fuzz target's seeds are this writer's bytes; TARNHELVE_WRITE_SEEDS=1 writes them again.
+TEST_F(MissionHostSave, TheFuzzSeedsAreTheWritersBytes)
+{
+    MakeFullHost();
+    const std::vector<uint8_t> full = SaveHost(host);
+    CAIW bare(nullptr, nullptr);
+    bare.AddRef();
+    const std::vector<uint8_t> empty = SaveHost(&bare);
+    const std::string folder =
+        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tests/fuzz/corpus/fuzz_aiw_load/";
+    for (const auto& [name, seed] :
+         {std::pair<const char*, const std::vector<uint8_t>*>{"full_host", &full}, {"bare_host", &empty}})
+    {
+        if (platform::GetEnvironmentValue("TARNHELVE_WRITE_SEEDS").value_or("") == "1")
+            std::ofstream(folder + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed->data()), static_cast<std::streamsize>(seed->size()));
+        const std::vector<unsigned char> file = testsupport::ReadFileBytes(folder + name);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), *seed) << name;
+    }
+}
+
+} // namespace
+} // namespace missiontest
