@@ -2,6 +2,7 @@
 
 #include "app/state/GameFlowValues.h"
 #include "core/NetTraceLog.h"
+#include "objects/CGeneric.h"
 #include "script/mission/CAIW.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptHandles.h"
@@ -95,6 +96,13 @@ inline void ClearProbeLog(CScriptInstance* script)
 {
     std::memset(script->GetHostData() + 8, 0, 4);
 }
+
+// A plain game object at a map position.
+class CPlaced : public CGeneric
+{
+public:
+    CPlaced(int16_t x, int16_t y, int16_t z) { m_ptLoc = CShort3(x, y, z); }
+};
 
 inline int32_t Handle(CScriptHandleTarget* object)
 {

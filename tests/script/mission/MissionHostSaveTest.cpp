@@ -359,3 +359,106 @@ TEST_F(MissionHostSave, TheFuzzSeedsAreTheWritersBytes)
 
 } // namespace
 } // namespace missiontest
+
+namespace missiontest
+{
+namespace
+{
+
+// A mission module written with the macros: it counts the units it loses, and when a talk ends it raises custom
+// event 2 with its arguments in a known order; command 1 is made by serialize.
+const char* const kMacroModule = R"(; counts lost units
+var lost
+var last ref
+var side player
+code
+    nop
+proc s0, 0
+    return 5
+endp
+proc e16, 1
+    inc dword [lost]
+    mov eax, arg1
+    cmp eax, 0
+    je short none
+    return 16
+none: return
+endp
+proc e21, 1
+    mov ecx, 77
+    invoke ScriptGlobal.RaiseCustomEvent(int,int,int,int,int), 2, arg1, [lost], ecx, self
+endp
+serialize
+state 0 s0
+event 16 e16
+event 21 e21
+)";
+
+TEST_F(MissionHostSave, AModuleWrittenWithTheMacrosRunsAndKeepsItsVariablesThroughASave)
+{
+    CCompiledScript* macro = scripttest::BuildModule(kMacroModule);
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(macro->GetDataSize(), 20);
+    CAIW* mission = new CAIW(&home, CScriptInstance::Create(macro, nullptr));
+    CCompiledScript::Release(macro);
+    CScriptInstance* script = mission->GetScriptInstance();
+    EXPECT_EQ(script->Step(), 5);
+    CPlaced unit(1, 1, 0);
+    mission->NUD(&unit);
+    mission->NUD(nullptr);
+    int32_t lost = 0;
+    std::memcpy(&lost, script->GetHostData() + 8, 4);
+    EXPECT_EQ(lost, 2);
+
+    // invoke pushes its arguments last first: the probe host of the world in the table hears them in order.
+    CAIW* probe = world->m_script;
+    world->m_script = NewHost();
+    probe->Release();
+    probe = world->m_script;
+    ClearProbeLog(probe->GetScriptInstance());
+    mission->SEET(6, -1);
+    EXPECT_EQ(ProbeLog(probe->GetScriptInstance()), (Log{31, 6, 2, 77, Handle(mission)}));
+    EXPECT_FALSE(script->IsFaulted());
+
+    Loaded loaded;
+    LoadHost(SaveHost(mission), loaded);
+    mission->Release();
+    ASSERT_NE(loaded.host, nullptr);
+    std::memcpy(&lost, loaded.host->GetScriptInstance()->GetHostData() + 8, 4);
+    EXPECT_EQ(lost, 2);
+}
+
+TEST_F(MissionHostSave, MacroMistakesAreRefusedWithTheirSourceLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"var a\nvar b float\ncode\n", "the module does not assemble: test:2: a variable is int, ref or player, not "
+                                       "'float'"},
+        {"var a\nvar a\n", "the module does not assemble: test:2: the variable 'a' is defined twice"},
+        {"code\n  nop\nendp\n", "the module does not assemble: test:3: 'endp' without a proc"},
+        {"code\n  nop\n  return 1\n", "the module does not assemble: test:3: 'return' is outside a proc"},
+        {"code\nproc p, 1\n  mov eax, arg2\nendp\n", "the module does not assemble: test:3: the proc has no argument 2"},
+        {"code\nproc p, 0\n  nop", "the module does not assemble: test:3: the last proc has no 'endp'"},
+        {"code\n  nop\n  invoke\n", "the module does not assemble: test:3: write: invoke NATIVE, ARGUMENTS"},
+        {"var a\ncode\n  nop\n  invoke 25, self\n", "the module does not assemble: test:4: 'self' is used outside a "
+                                                     "proc"},
+        {"data\n  serialize\n", "the module does not assemble: test:2: 'serialize' belongs in the code section"},
+        {"code\n  nop\nproc p, 0\n  mov eax, [nothing]\nendp\n", "the module does not assemble: test:4: "},
+    };
+    for (const Case& c : cases)
+    {
+        CStr problem;
+        CCompiledScript* built = testsupport::ModuleFromText(c.text, &problem);
+        EXPECT_EQ(built, nullptr) << c.text;
+        CCompiledScript::Release(built);
+        EXPECT_EQ(std::string(problem.c_str()).compare(0, std::strlen(c.problem), c.problem), 0)
+            << c.text << " -> " << problem.c_str();
+    }
+}
+
+} // namespace
+} // namespace missiontest

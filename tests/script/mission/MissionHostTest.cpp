@@ -19,13 +19,6 @@ namespace missiontest
 namespace
 {
 
-// A plain game object at a map position.
-class CPlaced : public CGeneric
-{
-public:
-    CPlaced(int16_t x, int16_t y, int16_t z) { m_ptLoc = CShort3(x, y, z); }
-};
-
 struct HostDeleter
 {
     void operator()(CAIW* host) const { host->Release(); }
