@@ -32,7 +32,7 @@ echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the four-side 
 headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
 {
-    printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nGame.StartMission Skirmish4 0 1\n'
+    printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n'
     for side in 0 1 2 3; do
         printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side"
     done
