@@ -41,6 +41,8 @@ public:
 
     // Writes a reference and, the first time, the object's definition; a failure leaves state 2.
     virtual void WriteObjectRef(CSerializable* object);
+    // Whether the object's definition is in the archive already (a reference to it writes its identity alone).
+    bool IsWritten(const CSerializable* object) { return object != nullptr && m_written.Find(object) != nullptr; }
     // A hint that object's reference is written soon: starts bringing its table entry and its first bytes into the
     // cache. Changes nothing.
     void PrefetchObjectRef(const CSerializable* object) const

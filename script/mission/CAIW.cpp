@@ -447,8 +447,11 @@ void CAIW::SCIL()
 int CAIW::Save(CStream& stream)
 {
     auto& archive = static_cast<CObjectArchive&>(stream);
+    // The table only points at players their game players own. A player the archive has not defined yet is written
+    // as none, so that the host never carries a player's definition: a load cut short after the host would leave it
+    // with no owner. A loaded game fills the table again from its game players.
     for (CPlayer* player : m_apPlayers)
-        archive.WriteObjectRef(player);
+        archive.WriteObjectRef(archive.IsWritten(player) ? player : nullptr);
     if (!CScriptInstance::SaveInstance(archive, m_pScript))
         return 0;
     stream.WriteInt(m_bStepped);

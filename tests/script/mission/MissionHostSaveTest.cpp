@@ -146,7 +146,8 @@ void LoadHost(const std::vector<uint8_t>& bytes, Loaded& out, int32_t before = 0
     delete[] block;
     if (out.host == nullptr)
         return;
-    out.world = out.host->GetWorld();
+    if (std::find(out.before.begin(), out.before.end(), out.host->GetWorld()) == out.before.end())
+        out.world = out.host->GetWorld();
     for (int32_t number = 0; number < CAIW::MaxPlayers; ++number)
     {
         CPlayer* player = out.host->GetPlayerEntry(number);
@@ -223,12 +224,16 @@ protected:
 TEST_F(MissionHostSave, AFullHostSavesLoadsAndSavesToTheSameBytes)
 {
     MakeFullHost();
-    const std::vector<uint8_t> first = SaveHost(host);
+    // A game's save defines the sides (and their world) ahead of the worlds' hosts.
+    const std::vector<CSerializable*> sides = {&home, players[0], players[1]};
+    const std::vector<uint8_t> first = SaveHost(host, sides);
     Loaded loaded;
-    LoadHost(first, loaded);
+    LoadHost(first, loaded, 3);
     ASSERT_TRUE(loaded.good);
     ASSERT_NE(loaded.host, nullptr);
-    const std::vector<uint8_t> second = SaveHost(loaded.host);
+    ASSERT_EQ(loaded.before.size(), 3u);
+    const std::vector<uint8_t> second =
+        SaveHost(loaded.host, {loaded.before[0], loaded.before[1], loaded.before[2]});
     const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
     EXPECT_EQ(second, first) << "first difference at " << (differ.first - first.begin()) << " of " << first.size();
 
@@ -266,16 +271,22 @@ TEST_F(MissionHostSave, ATimerThatCannotDivideAndAForeignPlayerLoadAsOffAndNone)
     players.push_back(stranger);
     host->SetPlayerEntry(9, stranger);
 
-    // A game's save defines the stranger (and its world) with its own side, ahead of the host.
+    // A game's save defines the sides (and their worlds) ahead of the host.
     Loaded loaded;
-    LoadHost(SaveHost(host, {&elsewhere, stranger}), loaded, 2);
+    LoadHost(SaveHost(host, {&home, players[0], &elsewhere, stranger}), loaded, 4);
     ASSERT_NE(loaded.host, nullptr);
-    ASSERT_EQ(loaded.before.size(), 2u);
+    ASSERT_EQ(loaded.before.size(), 4u);
     EXPECT_TRUE(loaded.good);
     EXPECT_EQ(loaded.host->GetTimer(2), CAIW::TimerOff);
     EXPECT_EQ(loaded.host->GetTimer(3), CAIW::TimerOff);
     EXPECT_NE(loaded.host->GetPlayerEntry(1), nullptr);
     EXPECT_EQ(loaded.host->GetPlayerEntry(9), nullptr);
+    // A side the archive has not defined before the host is written as none: the host never carries one.
+    Loaded alone;
+    LoadHost(SaveHost(host), alone);
+    ASSERT_NE(alone.host, nullptr);
+    for (int32_t number = 0; number < CAIW::MaxPlayers; ++number)
+        EXPECT_EQ(alone.host->GetPlayerEntry(number), nullptr) << number;
 }
 
 // Where the four-byte value `after` first follows `before` in the bytes (the position of `after`).
