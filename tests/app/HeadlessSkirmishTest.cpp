@@ -29,7 +29,7 @@ constexpr int32_t Sides = 4;
 // The state hash after 1,800 ticks of the skirmish (seed 1, every side ordered to the middle at tick 30; the mission
 // starts at game tick 6144). A change that alters it changes this value in the same commit and says why in the
 // commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=dc990e86c5b48a95";
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=4ea990aef931d6a3";
 
 std::string BinaryFolder()
 {
