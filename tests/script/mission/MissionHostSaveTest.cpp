@@ -309,7 +309,8 @@ void Patch(std::vector<uint8_t>& bytes, size_t at, int32_t value)
 TEST_F(MissionHostSave, CountsBeyondTheBytesLeftOrTheLimitAreRefused)
 {
     MakeFullHost();
-    const std::vector<uint8_t> whole = SaveHost(host);
+    // The world is defined ahead of its host, as in a game's save, so a refused host leaves nothing behind.
+    const std::vector<uint8_t> whole = SaveHost(host, {&home});
     // The briefing texts' count sits before their growth step 4321; the paragraph's count after the current
     // dialog's id.
     const size_t briefing = FindPair(whole, {2, 0, 0, 0}, 4321) - 4;
@@ -334,7 +335,7 @@ TEST_F(MissionHostSave, CountsBeyondTheBytesLeftOrTheLimitAreRefused)
         Patch(bytes, c.at, c.value);
         testsupport::TraceLogCapture log;
         Loaded loaded;
-        LoadHost(bytes, loaded);
+        LoadHost(bytes, loaded, 1);
         EXPECT_FALSE(loaded.good) << c.what;
         EXPECT_EQ(loaded.host, nullptr) << c.what;
         const std::vector<std::string> lines = log.Lines();
@@ -343,7 +344,7 @@ TEST_F(MissionHostSave, CountsBeyondTheBytesLeftOrTheLimitAreRefused)
             << c.what;
     }
     Loaded intact;
-    LoadHost(whole, intact);
+    LoadHost(whole, intact, 1);
     EXPECT_TRUE(intact.good);
 }
 
