@@ -34,7 +34,7 @@ echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the four-side 
 headless=$(mktemp -d)
 trap 'rm -rf "$headless"' EXIT
 {
-    printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nGame.StartMission Skirmish4 0 1\n'
+    printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n'
     for side in 0 1 2 3; do
         printf 'Game.SideRule %d money 200\nGame.SideRule %d room 16 DevFactory\n' "$side" "$side"
         printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"

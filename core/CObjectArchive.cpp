@@ -170,7 +170,12 @@ void CObjectArchive::ReleaseRefusedObject(CSerializable* object, uint32_t identi
 void CObjectArchive::RefuseWrongClass(CSerializable* read)
 {
     SetState(StateNotAllowed);
-    if (!m_lastReadDefined)
+    DropLastReadObject(read);
+}
+
+void CObjectArchive::DropLastReadObject(CSerializable* read)
+{
+    if (!m_lastReadDefined || read == nullptr)
         return;
     if (CSerializable** entry = FindRead(m_lastReadIdentity))
         *entry = nullptr;

@@ -41,6 +41,8 @@ public:
 
     // Writes a reference and, the first time, the object's definition; a failure leaves state 2.
     virtual void WriteObjectRef(CSerializable* object);
+    // Whether the object's definition is in the archive already (a reference to it writes its identity alone).
+    bool IsWritten(const CSerializable* object) { return object != nullptr && m_written.Find(object) != nullptr; }
     // A hint that object's reference is written soon: starts bringing its table entry and its first bytes into the
     // cache. Changes nothing.
     void PrefetchObjectRef(const CSerializable* object) const
@@ -94,6 +96,9 @@ public:
     // Fails the archive for a reference of the wrong class; an object this read defined has no other holder and
     // is released like one whose load failed.
     void RefuseWrongClass(CSerializable* read);
+    // Gives back an object the last read made that its reader refuses without failing the archive: later references
+    // to its identity read as null. An object read before stays with whoever read it first.
+    void DropLastReadObject(CSerializable* read);
     // Releases an object this archive made under identity and refused.
     void ReleaseRefusedObject(CSerializable* object, uint32_t identity);
 

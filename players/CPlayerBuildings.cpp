@@ -7,6 +7,7 @@
 #include "players/CPlayer.h"
 #include "players/PlayerObjectList.h"
 #include "script/mission/CAIW.h"
+#include "world/CW.h"
 
 #include <algorithm>
 
@@ -67,7 +68,7 @@ void CPlayer::OnBuildingCreated(CGeneric* building, int32_t value, int32_t silen
     if (silent == 0)
     {
         if (CAIW* host = MissionHost())
-            host->NBC(building, m_number);
+            host->NBC(building);
     }
     if (m_pController != nullptr)
         m_pController->OnUnitListChanged(building);
@@ -88,7 +89,7 @@ void CPlayer::OnBuildingDestroyed(CGeneric* building, int32_t value, int32_t sil
     if (silent == 0)
     {
         if (CAIW* host = MissionHost())
-            host->NBD(building, m_number);
+            host->NBD(building);
     }
     if (m_pController != nullptr)
         m_pController->OnUnitListChanged(building);

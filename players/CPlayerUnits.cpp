@@ -158,7 +158,7 @@ void CPlayer::OnUnitCreated(CGeneric* unit, int32_t kind, CGeneric* source)
     if (kind != 1)
     {
         if (CAIW* host = MissionHost())
-            host->NUC(unit, m_number);
+            host->NUC(unit);
     }
     if (CLocalPlayer* controller = NoticeController())
         controller->OnObjectAdded(unit, kind, source);
@@ -207,7 +207,7 @@ void CPlayer::OnUnitDestroyed(CGeneric* unit, int32_t kind)
     if (m_pAI != nullptr)
         m_pAI->OnUnitDestroyed(unit, kind);
     if (CAIW* host = MissionHost())
-        host->NUD(unit, m_number);
+        host->NUD(unit);
     if (m_pController != nullptr)
         m_pController->OnObjectRemoved(unit);
     unit->Release();

@@ -60,7 +60,14 @@ const char* const kUsage =
     "    call native 25                  a call of native 25\n"
     "    call native ScriptPlayer.AddMoney(int)   by name; [n] after it picks the n-th of one signature\n"
     "    jne short label                 jumps, calls and loops to code labels\n"
-    "  state N label | event N label | command N label [options=label]\n";
+    "  state N label | event N label | command N label [options=label]\n"
+    "Macros:\n"
+    "  var NAME [int|ref|player]         a data-area variable from word 2 on; datasize follows unless given\n"
+    "  proc NAME, N ... return [V] ... endp   a stdcall function of N arguments: ebx the data area, argN,\n"
+    "                                    [NAME] a variable\n"
+    "  invoke NATIVE, a, b, ...          pushes the arguments last first ([NAME], argN, @label, numbers,\n"
+    "                                    registers, self: the engine object) and calls the native\n"
+    "  serialize                         command 1: every variable through SerializeInt, Ref or PlayerRef\n";
 
 bool ReadText(const char* path, std::string& text)
 {

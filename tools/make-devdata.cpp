@@ -1054,6 +1054,7 @@ SMissionSpec SkirmishMission()
 {
     SMissionSpec mission;
     mission.name = "Skirmish4";
+    mission.gameType = "Demo";
     for (int32_t side = 0; side < 4; ++side)
     {
         const SkirmishStart& start = SkirmishStarts[side];
@@ -1135,6 +1136,31 @@ bool AddDemoScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     }
     archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\Demo\\hello.kco", kDemoScriptGuid, 0,
                                                     StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
+// "Scripts\GameTypes\Single\Demo.kco", the skirmish's game-type script, assembled from
+// tools/data/scripts/GameTypes/Single/Demo.kas with the type word of the game-type folder.
+const char kDemoGameTypeText[] =
+#include "DemoGameTypeText.inc"
+    ;
+const char kDemoGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a11";
+constexpr uint32_t GameTypeScriptWord = 10;
+
+bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    // The script classes are registered by the demo script before.
+    CCompiledScriptBody body;
+    CStr problem;
+    if (!CKasAssembler().Assemble(kDemoGameTypeText, "Demo.kas", body, &problem) ||
+        !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+    {
+        std::fprintf(stderr, "make-devdata: the demo game-type script cannot be assembled: %s\n", problem.c_str());
+        return false;
+    }
+    archives[StrArchiveScripts].push_back(
+        DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid, GameTypeScriptWord,
+                  StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
     return true;
 }
 
@@ -1293,7 +1319,7 @@ int main(int argc, char** argv)
     AddDemoTalk(contents);
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
         return 1;
-    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddBuilderScripts(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) || !AddBuilderScripts(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

@@ -173,14 +173,14 @@ CInt4 CW::ClampedRect() const
 void CW::AddPlayer(CGamePlayer* player)
 {
     RecordStubCall("CW::AddPlayer %s", m_levelName.c_str());
-    if (m_script != nullptr && player != nullptr)
-        m_script->SetPlayerEntry(player->m_number, player->GetPlayer(CGame::FindWorldSlot(this)));
+    if (m_script != nullptr)
+        m_script->AddPlayer(player);
 }
 
 void CW::RemovePlayer(CGamePlayer* player)
 {
-    if (m_script != nullptr && player != nullptr)
-        m_script->SetPlayerEntry(player->m_number, nullptr);
+    if (m_script != nullptr)
+        m_script->RemovePlayer(player);
 }
 
 void CW::BindPlayers()

@@ -266,6 +266,8 @@ int CW::Load(CStream& stream)
 
 void CW::AfterGameLoad()
 {
+    if (m_script != nullptr)
+        m_script->RegisterPlayers();
     RecomputeCellData(LoadRecomputeFlags, 0, 0);
     ShellHooks().AdvanceLoadingProgress(StageRecomputed);
     m_weather.Rebuild();

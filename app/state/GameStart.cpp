@@ -18,6 +18,8 @@
 #include "objects/units/RouteRations.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CScriptInstance.h"
 #include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CTerrainData.h"
@@ -412,6 +414,35 @@ bool BuildMissionSetup(const char* name, int32_t side, CGameSetupInfo& setup)
     return true;
 }
 
+namespace
+{
+
+constexpr int32_t SingleGameTypePattern = 6148;
+
+// The game-type script a mission's description names ("Scripts\GameTypes\Single\<name>.kco"): an instance without
+// engine object that has run its command 2; null when the mission names none or the module is missing.
+CScriptInstance* MakeGameTypeScript(const CGuid& mission)
+{
+    constexpr int32_t CommandSetUp = 2;
+    CLevelDesc desc;
+    if (ReadLevelInfo(mission, desc, 0) == 0 || desc.m_sText1.IsEmpty())
+        return nullptr;
+    const CGuid file = CGuid::FromBytes(GetResourceFileGuid(SingleGameTypePattern, nullptr, desc.m_sText1.c_str()));
+    CCompiledScript* module = file.IsSet() ? CCompiledScript::GetByFileId(file) : nullptr;
+    if (module == nullptr)
+    {
+        TraceLog("Game.StartMission: the game-type script \"%s\" is missing\n", desc.m_sText1.c_str());
+        return nullptr;
+    }
+    CScriptInstance* script = CScriptInstance::Create(module, nullptr);
+    CCompiledScript::Release(module);
+    if (script != nullptr)
+        script->CallCommand0(CommandSetUp);
+    return script;
+}
+
+} // namespace
+
 int32_t StartMissionByName(const char* name)
 {
     return StartMissionAsSide(name, 0, nullptr);
@@ -425,8 +456,11 @@ int32_t StartMissionAsSide(const char* name, int32_t side, const uint32_t* seed)
     // Seeded before the start, so that the draws made while the mission starts repeat too.
     if (seed != nullptr)
         SeedGameRandom(*seed);
+    setup.gameTypeScript = MakeGameTypeScript(setup.mission);
     if (CGame::StartGame(setup) == 0)
     {
+        // A start that fails hands the script back.
+        CScriptInstance::Destroy(setup.gameTypeScript);
         TraceLog("Game.StartMission: the mission \"%s\" does not start\n", name);
         return 0;
     }

@@ -1,40 +1,78 @@
 #pragma once
 
+#include "core/CGuid.h"
 #include "core/CInt4.h"
 #include "core/CRefSerializable.h"
+#include "core/CStrArray.h"
+#include "core/CWStr.h"
+#include "core/CWStrArray.h"
+#include "core/ArrayTypes.h"
 #include "script/runtime/CScriptHandleTarget.h"
 
 #include <cstdint>
 
+class CGamePlayer;
 class CGeneric;
 class CPlayer;
 class CScriptInstance;
+class CStream;
 class CW;
 
-// The world script host that runs a world's mission script. Least form: it knows its world and owns the mission
-// script instance it was made with, keeps the table of its world's players, counts its steps and the pending player
-// events it is asked to send, and records the script calls it would make.
+// The world script host: one per world. It runs the world's mission script inside the world tick, fires the
+// script's eight timers, turns what happens in the game into numbered mission events (each with its line on network
+// trace channel 5) and keeps the mission's own state that the mission natives read and write. The host is the
+// engine object of its script instance, so every mission native receives it.
 class CAIW : public CRefSerializable, public CScriptHandleTarget
 {
 public:
     static constexpr int32_t MaxPlayers = 16;
+    static constexpr int32_t TimerCount = 8;
+    // A timer's period when it is off: it fires only on world ticks that are multiples of it.
+    static constexpr int32_t TimerOff = 2147483647;
+    // The game ticks between two lines of the step.
+    static constexpr uint32_t StepTracePeriod = 71;
+    // Counts read from a saved host above this are refused.
+    static constexpr int32_t MaxLoadedCount = 65535;
 
     static constexpr int32_t HostWord1 = 0x10000;
-    static constexpr int32_t EventCreated = 20;
-    static constexpr int32_t CommandDestroyed = 3;
 
+    // Event and command numbers of a mission script.
+    enum : int32_t
+    {
+        EventArtefact = 13,
+        EventUnitCreated = 14,
+        EventBuildingCreated = 15,
+        EventUnitDestroyed = 16,
+        EventBuildingDestroyed = 17,
+        EventHit = 18,
+        EventShutdown = 19,
+        EventCreated = 20,
+        EventTalkEnded = 21,
+        EventInterfaceToTalk = 22,
+        EventDeveloper = 23,
+        EventTalkClick = 24,
+        EventCharacterMissing = 25,
+        EventRPGCheck = 26,
+        EventRevealed = 27,
+        EventUse = 28,
+        EventCustomFirst = 29,
+        EventCoverMap = 37,
+        EventTalkChoice = 38,
+        CustomEventCount = 9,
+        CommandLevelStart = 2,
+        CommandDestroyed = 3,
+        CommandLevelRead = 8,
+    };
+
+    // The host the class registry makes for a saved game: no world, no script, timers 0; Load fills every field.
     CAIW() = default;
     // The host of a world with its mission script (null allowed): the script's word 1 becomes 0x10000, the host its
-    // engine object, and the script hears event 20.
+    // engine object, every timer is off, and the script hears event 20.
     explicit CAIW(CW* world, CScriptInstance* script = nullptr);
     // The script hears command 3 and is destroyed.
     ~CAIW() override;
     CAIW(const CAIW&) = delete;
     CAIW& operator=(const CAIW&) = delete;
-
-    CScriptInstance* GetScriptInstance() const { return m_pScript; }
-    // Hands the script back to whoever made the world (a load that failed), without command 3.
-    CScriptInstance* TakeScriptInstance();
 
     uint32_t GetClassId() const override;
     // Scripts know the object by its handle.
@@ -42,51 +80,113 @@ public:
     void AddScriptReference() override { AddRef(); }
     void ReleaseScriptReference() override { Release(); }
 
-    // Sends the pending player event to the mission script; once per world step.
-    void SRFE();
-    // Event 25: the side of that number asks for its player's character.
-    void SERRC(int32_t playerNumber);
+    // The saved form of a game; both answer 0 only when the script instance cannot be written or read, any other
+    // damage leaves the stream failed (state 2). Load makes the host the loaded script's engine object and raises
+    // no event.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
 
-    CW* GetWorld() const { return m_world; }
-    uint32_t m_eventsSent = 0;
+    CScriptInstance* GetScriptInstance() const { return m_pScript; }
+    // Hands the script back to whoever made the world (a load that failed), without command 3.
+    CScriptInstance* TakeScriptInstance();
+    // Command 3, then the script is destroyed; nothing without one.
+    void DropScript();
+    // A replay world's host takes a saved talk scene's script and values; it counts as stepped.
+    void RestoreFromTalkSnapshot(CScriptInstance* script, int32_t missionNum, const CInt4& game, const CInt4& limited,
+                                 uint16_t limitedWord, uint32_t soundFlags, uint32_t interfaceOptions);
+    CW* GetWorld() const { return m_pWorld; }
 
-    // The host's step, first in every world tick.
-    void S(uint32_t tickFlags);
-    // A mission's world part has been read; its objects come next.
-    void SCIL();
-    // A unit stepped onto a script-handled artefact: raises mission event 13 and answers its result.
-    int32_t NA(int32_t value, CGeneric* object, int32_t playerNumber);
-    // Sends the mission script mission event 23 (a developer's command), with its network trace line.
-    void SEDEM();
-    // The game events of the sides' objects: unit created (14), building created (15), unit destroyed (16) and
-    // building destroyed (17), with the owner's player number.
-    static constexpr int32_t EventUnitCreated = 14;
-    static constexpr int32_t EventBuildingCreated = 15;
-    static constexpr int32_t EventUnitDestroyed = 16;
-    static constexpr int32_t EventBuildingDestroyed = 17;
-    void NUC(CGeneric* unit, int32_t playerNumber);
-    void NBC(CGeneric* building, int32_t playerNumber);
-    void NUD(CGeneric* unit, int32_t playerNumber);
-    void NBD(CGeneric* building, int32_t playerNumber);
+    // The host's step, first in every world tick: the script steps, then every timer whose period divides the
+    // world's tick raises its event, lowest number first (none while a talk scene is replayed).
+    int32_t S(uint32_t tickFlags = 0);
+    void SetTimer(int32_t timer, int32_t period);
+    int32_t GetTimer(int32_t timer) const;
 
-    // The table of the 16 players' CPlayer objects in this host's world. Numbers outside 0..15 are ignored.
+    // The table of the 16 players' CPlayer objects in this host's world (not counted). Numbers outside 0..15 are
+    // ignored.
     void SetPlayerEntry(int32_t number, CPlayer* player);
     CPlayer* GetPlayerEntry(int32_t number) const;
-    // Refills the table from the game players (entries of absent game players stay as they are).
-    void BindPlayers();
-    // The mission script hears command 19 (when there is one); then the table is cleared.
-    void DetachPlayers();
+    // Stores the CPlayer in this world of every existing game player (entries it has none for stay as they are).
+    void RegisterPlayers();
+    void BindPlayers() { RegisterPlayers(); }
+    // A game player made or removed later; nothing when the world is not in the world table.
+    void AddPlayer(CGamePlayer* player);
+    void RemovePlayer(CGamePlayer* player);
+    // The world is about to be destroyed: event 19, then the player table is cleared. Answers 1.
+    int32_t Shutdown(int32_t unused = 0);
+    void DetachPlayers() { Shutdown(0); }
 
-    uint32_t m_stepCount = 0;
+    // 1 when any recorded dialog text is not empty.
+    int32_t HasDialogsTexts() const;
+
+    // ---- Mission events -------------------------------------------------------------------------------------------
+    // A unit stepped onto a script-handled artefact: event 13, whose result is the pick-up's outcome.
+    int32_t NA(int32_t value, CGeneric* unit, int32_t playerNumber);
+    // A unit or building was added to or removed from a player: events 14, 15, 16 and 17.
+    void NUC(CGeneric* unit);
+    void NBC(CGeneric* building);
+    void NUD(CGeneric* unit);
+    void NBD(CGeneric* building);
+    // A hit on an object whose type reports hits: event 18.
+    void NPD(CGeneric* object, CGeneric* other);
+    // A unit is about to use a shop or a passive object: event 28; non-zero lets it go on.
+    int32_t NPD2(CGeneric* unit, CGeneric* other);
+    // A talk of the human player ended: event 38 with a choice of 0 or more, then event 21, whose result it answers.
+    int32_t SEET(int32_t playerNumber, int32_t choice);
+    // The interface entered (1) or left (0) the talk layout: event 22.
+    int32_t SEEPITT(int32_t value, int32_t playerNumber);
+    // A developer's command: event 23.
+    void SEDEM();
+    // A click in the talk window with no talk line current: event 24.
+    int32_t SEEC();
+    // The side of that number has no character left: event 25.
+    void SERRC(int32_t playerNumber);
+    // After each world tick: event 27 with the players who had map revealed, once, when there are any.
+    void SRFE();
+    void AddRevealedPlayers(uint32_t mask);
+    // Custom event n (0..8): event 29 + n with four values.
+    void SCE(int32_t n, int32_t a, int32_t b, int32_t c, int32_t d);
+    // The map is covered again for the player of that number: event 37.
+    void SENDCP(int32_t playerNumber);
+    // A level's world part has been read and its objects come next: command 8.
+    void SCIL();
+
+    // The mission's number in its campaign and its result (EndMission, Victory, Defeat).
+    int32_t m_nMissionResult = 1;
+    int32_t m_nMissionNum = -1;
+    // The mission's game rectangle, framed on the minimap.
+    CInt4 m_rcGame;
     // The limited-step rectangle (cells: left, top, right, bottom; empty: the whole world steps) and the sides whose
     // objects step inside it; a mission sets them to run a part of the map alone.
     CInt4 m_rcLimitedStep;
     uint16_t m_wLimitedStep = 0;
-    // The mission's game rectangle, framed on the minimap.
-    CInt4 m_rcGame;
+    int32_t m_bStepped = 0;
+    uint32_t m_dwSoundFlags = 0;
+    uint32_t m_dwInterfaceOptions = 0;
+    uint16_t m_wRevealedIFF = 0;
+    CWStrArray m_aBriefingTexts;
+    CStrArray m_aBriefingNames;
+    // The recorded talk dialogs.
+    CRecord16Array m_aSaveTalkDialogs;
+    CWStrArray m_aDialogsTitles;
+    CWStrArray m_aDialogsTexts;
+    CGuid m_currSaveTalkDialog{};
+    CWStr m_dialogsParagraph;
+    int32_t m_bDialogsTextOpen = 0;
 
 private:
-    CW* m_world = nullptr;
-    CScriptInstance* m_pScript = nullptr;
+    // The script's sleep counter, -1 without a script.
+    int32_t SleepCounter() const;
+    int32_t Raise(int32_t event);
+    int32_t Raise(int32_t event, int32_t a);
+    int32_t Raise(int32_t event, int32_t a, int32_t b);
+    int32_t Raise(int32_t event, int32_t a, int32_t b, int32_t c);
+    int32_t Raise(int32_t event, int32_t a, int32_t b, int32_t c, int32_t d);
+    // Writes an object-position line (NUC, NBC, NUD, NBD) and raises its event; nothing without a script.
+    void ObjectNotice(const char* format, int32_t event, CGeneric* object);
+
     CPlayer* m_apPlayers[MaxPlayers] = {};
+    CScriptInstance* m_pScript = nullptr;
+    CW* m_pWorld = nullptr;
+    int32_t m_anTimers[TimerCount] = {};
 };

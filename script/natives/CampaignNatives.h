@@ -34,7 +34,18 @@ void BindCampaignNatives(CNativeTable& table);
 // The campaign script's deferred requests (such as the restart save), once per game tick.
 void CampaignPendingActions();
 // The campaign script's step: its state, timer events, pending events and the worlds' end-of-mission requests.
+// Each world whose end was requested is closed: its mission number and result are read from its host, its
+// statistics kept for the next level, the campaign script hears events 1 and 2 around the close, the players'
+// productions there are cancelled, and the trace log tells "Mission ended: world, mission, result".
 void CampaignScriptStep(uint32_t worldStepFlags);
+
+class CW;
+// A mission has ended: its world (when it is in the world table) closes on the next campaign step.
+void RequestWorldEnd(CW* world);
+// The worlds whose end was requested (bit n = world n) and the worlds the campaign holds back.
+uint32_t GetWorldEndRequests();
+uint32_t GetHeldWorldsMask();
+void SetHeldWorldsMask(uint32_t mask);
 
 // The scripts' own random draw: stream 1 modulo range (0 when range is not above 0), traced as
 // "s1: tag, range, result, tick" on the random trace.

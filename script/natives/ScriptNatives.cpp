@@ -8,6 +8,7 @@
 #include "script/natives/SerializeNatives.h"
 #include "script/natives/WorldNatives.h"
 #include "objects/ClassIds.h"
+#include "script/mission/MissionNatives.h"
 #include "script/runtime/ArrayNatives.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptArray.h"
@@ -33,4 +34,5 @@ void BindScriptNatives()
     BindBuildWorkerNatives(table);
     BindCommandNatives(table);
     BindCampaignNatives(table);
+    BindMissionNatives(table);
 }

@@ -1,6 +1,7 @@
 #include "script/runtime/CKasAssembler.h"
 
 #include "script/runtime/CKasLexer.h"
+#include "script/runtime/CKasMacros.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptAssembler.h"
 #include "script/runtime/X86Mnemonics.h"
@@ -140,6 +141,8 @@ private:
     std::map<std::string, int32_t> m_dataLabels;
     std::map<std::string, CScriptAssembler::Label> m_codeLabels;
     std::map<std::string, int32_t> m_codeLabelUse; // first line that names a code label
+    std::vector<int32_t> m_origins;                // the source line of each line after the macros
+    int32_t m_sourceLines = 0;
 };
 
 bool Parser::Tokenize(const std::string& line, std::vector<Token>& tokens)
@@ -825,7 +828,7 @@ bool Parser::Pass(const std::vector<std::string>& lines, bool dataPass)
     std::vector<Token> tokens;
     for (size_t i = 0; i < lines.size(); ++i)
     {
-        m_line = static_cast<int32_t>(i) + 1;
+        m_line = i < m_origins.size() ? m_origins[i] : static_cast<int32_t>(i) + 1;
         if (!Tokenize(lines[i], tokens))
         {
             return false;
@@ -930,7 +933,7 @@ bool Parser::Pass(const std::vector<std::string>& lines, bool dataPass)
             return false;
         }
     }
-    m_line = static_cast<int32_t>(lines.size());
+    m_line = m_sourceLines;
     return !dataPass || CloseOptions();
 }
 
@@ -948,6 +951,19 @@ bool Parser::Run(const std::string& text, CCompiledScriptBody& body, std::string
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    m_sourceLines = static_cast<int32_t>(lines.size());
+    CKasExpansion expanded;
+    int32_t errorLine = 0;
+    std::string why;
+    if (!ExpandKasMacros(lines, expanded, errorLine, why))
+    {
+        m_line = errorLine;
+        Fail(why);
+        error = m_error;
+        return false;
+    }
+    lines = std::move(expanded.lines);
+    m_origins = std::move(expanded.origins);
     bool ok = Pass(lines, true) && Pass(lines, false);
     if (ok)
     {

@@ -25,6 +25,9 @@ class CCompiledScriptBody;
 //   state 0 s0                       the table entries: number and code label
 //   command 4 c4 options=o4
 //   event 2 e2
+//
+// The macros var, proc/return/endp, invoke and serialize are expanded first (see CKasMacros.h); errors name the line
+// of the source.
 class CKasAssembler
 {
 public:

@@ -86,7 +86,7 @@ protected:
         const fs::path output = folder.Path() / (name + "-output");
         fs::create_directories(scripts);
         std::ofstream autoexec(scripts / "autoexec.con");
-        autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nGame.StartMission Skirmish4 0 1\n"
+        autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n"
                  << "Game.AtTick +1800 Game.HashEvery 1\n";
         for (int32_t side = 0; side < Sides; ++side)
         {
@@ -135,6 +135,12 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     }
     EXPECT_GE(lost, LeastUnitsLost) << trace;
     EXPECT_NE(trace.find(PinnedStateHash), std::string::npos) << trace;
+    // The skirmish's game-type script heard its mission start and its level read, and wrote its lines; its host's
+    // lines went to the network trace of channel 5.
+    EXPECT_NE(trace.find("Demo game type: the mission starts"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Demo game type: the level is read"), std::string::npos) << trace;
+    const std::string mission = ReadText(output / (platform::GetComputerName() + "-Net5.txt"));
+    EXPECT_NE(mission.find("AIW::SCIL: d="), std::string::npos) << mission;
 
     // The mission's checksum pair, as the level tool gives it, went to the network trace of channel 4.
     const std::string net = ReadText(output / (platform::GetComputerName() + "-Net4.txt"));

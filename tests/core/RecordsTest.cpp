@@ -4,6 +4,7 @@
 #include "core/CInt4.h"
 #include "core/CShort3.h"
 #include "core/GameRandom.h"
+#include "core/PtInRect.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,21 @@ TEST(Records, RectHelpers)
     CInt4 rect;
     EXPECT_EQ(InitRect(rect, 1, 2, 3, 4), CInt4(1, 2, 3, 4));
     EXPECT_EQ(ClearRect(rect), CInt4());
+}
+
+TEST(Records, PointsOnTheLeftAndTopEdgesAreInsideThoseOnTheRightAndBottomOutside)
+{
+    const CInt4 rect(2, 3, 6, 8);
+    struct Point
+    {
+        int32_t x;
+        int32_t y;
+        bool inside;
+    };
+    for (const Point& p : {Point{2, 3, true}, Point{5, 7, true}, Point{6, 5, false}, Point{4, 8, false},
+                           Point{1, 5, false}, Point{4, 2, false}})
+        EXPECT_EQ(PtInRect(rect, p.x, p.y), p.inside) << p.x << "," << p.y;
+    EXPECT_FALSE(PtInRect(CInt4(4, 4, 4, 9), 4, 5));
 }
 
 TEST(GameRandom, SavedSeedsReproduceEveryStream)

@@ -1417,7 +1417,7 @@ TEST_F(ProductionGroups, BuildingListsGoWithTheirLastEntryAndTheComputerPlayerAn
     CBuilding* b = Barracks();
     ASSERT_NE(*m_owner->GetBuildings(), nullptr);
     EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 2);
-    // Silent changes reach the computer player only; the others the mission script too.
+    // Every change reaches the computer player (silent ones too; the mission script's side is its host's own test).
     m_owner->OnBuildingDestroyed(a, 0, 0);
     m_owner->OnBuildingDestroyed(a, 0, 0);
     EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 1);
@@ -1427,9 +1427,6 @@ TEST_F(ProductionGroups, BuildingListsGoWithTheirLastEntryAndTheComputerPlayerAn
     m_owner->OnBuildingCreated(a, 2, 0);
     EXPECT_EQ((*m_owner->GetBuildings())->GetSize(), 1);
     const std::string key = std::to_string(barracks);
-    EXPECT_EQ(calls.Matching("CAIW::NB"),
-              (std::vector<std::string>{"CAIW::NBD 17 " + key + " 1", "CAIW::NBD 17 " + key + " 1",
-                                        "CAIW::NBC 15 " + key + " 1"}));
     EXPECT_EQ(calls.Matching("CAIPlayer::OnBuilding").back(), "CAIPlayer::OnBuildingCreated " + key + " 2 0");
     EXPECT_EQ(calls.Matching("CAIPlayer::OnBuildingDestroyed " + key + " 5 1").size(), 1u);
 

@@ -280,6 +280,7 @@ bool WriteMissionFile(const SMissionSpec& spec, const std::vector<uint8_t>& leve
         return false;
     CLevelInfo& info = world.m_LevelInfo;
     info.m_sName = spec.name.c_str();
+    info.m_sText1 = spec.gameType.c_str();
     for (SLevelPlayer& player : info.m_aPlayers)
         player.x2 = player.y2 = 255;
     for (const SStartPoint& start : spec.players)

@@ -68,6 +68,8 @@ struct SMissionSpec
     // Object lines, written as they stand behind the objects of the world.
     std::vector<std::string> objects;
     CGuid guid;
+    // The game-type script the mission is played with ("Scripts\GameTypes\Single\<name>.kco"); empty for none.
+    std::string gameType;
 };
 
 // A file as an archive entry takes it (body, type word, identity) and as a loose file (entry header and body).
