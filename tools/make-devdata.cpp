@@ -8,6 +8,7 @@
 #include "core/CMemoryStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
+#include "core/Format.h"
 #include "core/StringTable.h"
 #include "core/TService.h"
 #include "core/TraceLog.h"
@@ -936,6 +937,32 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
             addText(rows[row].nameKey, ShortcutDisplayName(rows[row].nameKey));
     }
     addText("translateShortcutKeyPrefix", "Key:");
+    // The lines of item descriptions (tooltips and the role-playing screens) and the drop buttons.
+    static constexpr const char* kDamageKinds[] = {"Cutting", "Piercing", "Crushing", "Fire", "Magic"};
+    static constexpr const char* kClassModifiers[] = {"against infantry", "against riders", "against buildings",
+                                                      "against monsters"};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        addText(StrFormat("translateRPGAddDamage%d", i).c_str(), std::string(kDamageKinds[i]) + " damage: %d");
+        addText(StrFormat("translateRPGAddArmour%d", i).c_str(), std::string(kDamageKinds[i]) + " armour: +%d");
+        addText(StrFormat("translateRPGAddExtraDamage%d", i).c_str(),
+                std::string(kDamageKinds[i]) + " damage: +%d");
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        addText(StrFormat("translateRPGAddDamageClassModifier%d", i).c_str(),
+                std::string("Damage ") + kClassModifiers[i] + ": %d%%");
+    addText("translateRPGPoissonHPSec", "Poison: %d hit points for %d s");
+    addText("translateRPGPoissonHPMinSec", "Poison: %d hit points for %d min %d s");
+    addText("translateRPGRange", "Range: %d");
+    addText("translateRPGFightSpeed", "Attack speed: %d");
+    addText("translateRPGAddHPRegeneration", "Healing: +%d");
+    addText("translateRPGAddMagicRegeneration", "Magic recovery: +%d");
+    addText("translateRPGAddMaxMagicPercent", "Magic: +%d%%");
+    addText("translateRPGAddMaxMagicVal", "Magic: +%d");
+    addText("translateRPGAddMaxHP", "Hit points: +%d");
+    addText("translateRPGAddTimedSec", "Lasts %d s");
+    addText("translateRPGAddTimedMinSec", "Lasts %d min %d s");
+    addText("translateDrop0", "Drop");
     for (int32_t i = 0; i < file.research.GetSize(); ++i)
         add("translate", file.research[i].GetName());
     for (int32_t c = 0; c < file.categories.GetSize(); ++c)

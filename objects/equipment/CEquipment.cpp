@@ -1,5 +1,8 @@
 #include "objects/equipment/CEquipment.h"
 
+#include "core/CStr.h"
+#include "core/Format.h"
+#include "core/Translation.h"
 #include "objects/CActive.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
@@ -32,7 +35,8 @@ void CEquipment::BindOwner()
 {
     m_pOwner = m_pHolder;
     int32_t depth = 0;
-    for (CGeneric* holder = m_pHolder; holder != nullptr && depth < MaxHolderDepth; holder = holder->GetHolder(), ++depth)
+    for (CGeneric* holder = m_pHolder; holder != nullptr && depth < MaxHolderDepth;
+         holder = holder->GetHolder(), ++depth)
     {
         if (IsA(holder->GetClassId(), ClassIds::Active))
         {
@@ -79,4 +83,14 @@ int32_t CEquipment::GetGroundType() const
 uint32_t CLookRoundEquipment::GetClassId() const
 {
     return ClassIds::LookRoundEquipment;
+}
+
+void CEquipment::GetDropText(CWStr& label, CWStr& labelCopy, int32_t& dropIndex, int32_t& dropValue) const
+{
+    dropIndex = Value(FieldDropText, 0);
+    dropValue = Value(FieldDropValue, 0);
+    const CStr key = StrFormat("translateDrop%d", dropIndex);
+    label = CWStr();
+    TranslateHook(label, key.c_str());
+    labelCopy = label;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CWStr.h"
 #include "objects/CGeneric.h"
 
 #include <cstdint>
@@ -21,6 +22,9 @@ public:
         FieldTier = 26,
         // The object type that stands for the item on the ground (-1: it cannot be dropped).
         FieldGroundType = 28,
+        // The drop button's text number and the value given with it.
+        FieldDropText = 29,
+        FieldDropValue = 30,
         // The item's equipment set (0: none).
         FieldEquipmentSet = 32,
     };
@@ -44,6 +48,9 @@ public:
     int32_t GetGroupMask() const;
     int32_t GetTier() const;
     int32_t GetGroundType() const;
+    // The label of the button that drops the item (the text "translateDrop<n>" for the drop text number n), a
+    // copy of it, the drop text number and the value given with it.
+    void GetDropText(CWStr& label, CWStr& labelCopy, int32_t& dropIndex, int32_t& dropValue) const;
     CGeneric* GetOwner() const { return m_pOwner; }
     uint8_t GetItemFlags() const { return m_bItemFlags; }
 
