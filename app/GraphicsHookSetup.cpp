@@ -10,6 +10,7 @@
 #include "graphics/device/GfxBackend.h"
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
+#include "ui/InterfaceControl.h"
 
 #include <cstddef>
 
@@ -133,6 +134,7 @@ void InstallGraphicsHooks()
     hooks.setCaptureMode = &SetCaptureMode;
     hooks.drawDesktop = &DrawDesktop;
     hooks.openDialog = &OpenDialog;
+    InstallInterfaceGraphicsHooks(hooks);
     SetGraphicsHooks(hooks);
     ToolkitHooks toolkit = GetToolkitHooks();
     toolkit.gameState = &CurrentGameState;

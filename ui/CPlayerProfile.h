@@ -3,9 +3,8 @@
 #include "core/CStr.h"
 #include "core/CWStr.h"
 
-#include <vector>
-
 #include <cstdint>
+#include <vector>
 
 // The player profiles and the current one.
 class CPlayerProfile

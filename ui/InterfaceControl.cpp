@@ -11,7 +11,10 @@
 #include "core/INTERFACE3/CIfWindow.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
+#include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CProjection.h"
+#include "objects/CMapObject.h"
+#include "players/CLocalPlayer.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/KeyBindingTable.h"
 
@@ -501,4 +504,32 @@ int32_t GetInterfaceCursor()
     }
     const int32_t cursor = CIfDesktop::OnMouseMove(s.mouseX, s.mouseY, s.buttons);
     return cursor == CursorUndecided ? CIfDesktop::CursorArrow : cursor;
+}
+
+int32_t GetMapCursor(CRefObject* object, int32_t x, int32_t y)
+{
+    constexpr int32_t NothingCursor = 25;
+    CLocalPlayer* local = CGame::GetLocalController();
+    if (local == nullptr)
+        return NothingCursor;
+    if (auto* mapObject = dynamic_cast<CMapObject*>(object); mapObject != nullptr && mapObject->IsNetObject())
+        return static_cast<int32_t>(local->GetCursorAtObject(mapObject, 0));
+    if (x >= 0 && y >= 0)
+        return static_cast<int32_t>(local->GetCursorAtCell(x, y));
+    return NothingCursor;
+}
+
+void InstallInterfaceGraphicsHooks(GraphicsHooks& hooks)
+{
+    hooks.interfaceFlags = []
+    {
+        return g_state.flags;
+    };
+    hooks.clearInterfaceFlags = [](uint32_t bits)
+    {
+        g_state.flags &= ~bits;
+    };
+    hooks.getInterfaceCursor = &GetInterfaceCursor;
+    hooks.getMapCursor = &GetMapCursor;
+    hooks.getPanAnchor = &GetPanAnchor;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 class CIfDialog;
+class CRefObject;
+struct GraphicsHooks;
 class CIfWindow;
 struct InputEvent;
 
@@ -67,7 +69,8 @@ public:
     virtual void AdvanceTalk(int32_t skip, int32_t leftRelease) { (void)skip, (void)leftRelease; }
 };
 
-// Calls the interface makes upward (the program fills them; null: nothing happens and the answer is 0).
+// Calls the interface makes upward or that tests watch (null: the screenshot and quick save are taken, a view is
+// selected in the camera module, the rest does nothing until the windows that answer them come).
 struct UiHooks
 {
     int32_t (*takeScreenshot)() = nullptr;
@@ -157,3 +160,9 @@ void DropClosedMessageBoxes();
 // The cursor number for the pointer (80: the map decides); the pan anchor and latch.
 int32_t GetInterfaceCursor();
 int32_t GetPanAnchor(int16_t* anchor);
+// The cursor for the object or cell under the pointer when the interface leaves it to the map: the local player's
+// answer for an object of the game or a cell of its world, 25 for nothing.
+int32_t GetMapCursor(CRefObject* object, int32_t x, int32_t y);
+
+// Fills the drawing layer's questions to the interface: its flag word, the cursor, the pan anchor.
+void InstallInterfaceGraphicsHooks(GraphicsHooks& hooks);

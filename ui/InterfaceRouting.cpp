@@ -4,6 +4,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/setup/Screenshots.h"
 #include "ui/CGameInterface.h"
 #include "ui/InterfaceControl.h"
 #include "ui/KeyBindingTable.h"
@@ -63,6 +64,8 @@ int32_t Screenshot()
     const UiHooks& hooks = GetUiHooks();
     if (hooks.takeScreenshot != nullptr)
         hooks.takeScreenshot();
+    else
+        TakeScreenshot();
     return 1;
 }
 
@@ -106,6 +109,8 @@ int32_t RouteWhileDisabled(int32_t code, const InputEvent& event, uint32_t flags
         {
             if (GetUiHooks().quickSave != nullptr)
                 GetUiHooks().quickSave();
+            else
+                CGame::QuickSave(nullptr, nullptr);
         }
         else if (code == InputEventCode::KeyUp && key == KeyCode::Escape)
             controller->AdvanceTalk(1, 0);

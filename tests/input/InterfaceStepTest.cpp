@@ -1,4 +1,5 @@
 #include "app/state/GameFlowValues.h"
+#include "core/CConsole.h"
 #include "core/INTERFACE3/CIfControl.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -375,6 +378,79 @@ TEST_F(InterfaceStepTest, StatusTextOverlayChangesOnlyTheTextThatReturns)
     EXPECT_TRUE(shows(u"Hint")) << "the temporary text stays";
     SetStatusText(CWStr(), 0);
     EXPECT_TRUE(shows(u"Building"));
+
+    // Network threads set the text while the step picks it up; the last text set is the one that shows.
+    std::thread writer(
+        []
+        {
+            for (int32_t i = 0; i < 500; ++i)
+                SetStatusText(CWStr(i % 2 == 0 ? u"Joined" : u"Left"), 0);
+        });
+    for (int32_t i = 0; i < 500; ++i)
+        ShowPendingStatusText();
+    writer.join();
+    EXPECT_TRUE(shows(u"Left"));
+}
+
+TEST_F(InterfaceStepTest, TheCursorComesFromTheInterfaceThenTheMap)
+{
+    InterfaceState& s = GetInterfaceState();
+    s.mouseX = 100;
+    s.mouseY = 100;
+    EXPECT_EQ(GetInterfaceCursor(), 80) << "over the view: the map decides";
+    s.cursorOverride = 3;
+    EXPECT_EQ(GetInterfaceCursor(), 3);
+    s.flags |= InterfaceFlag::Disabled;
+    EXPECT_EQ(GetInterfaceCursor(), 4);
+    SetInterfaceController(nullptr);
+    EXPECT_EQ(GetMapCursor(nullptr, 3, 4), 25) << "no local player";
+}
+
+// The step over the input module, as the main loop runs it: keys held, the wheel, the console's flag word.
+class InterfaceStepRunTest : public InterfaceStepTest
+{
+protected:
+    void SetUp() override
+    {
+        InterfaceStepTest::SetUp();
+        backend = &ui.StartScriptedInput();
+        gameInterface = std::make_unique<CGameInterface>();
+        SetInterfaceScreenSize(640, 480);
+        SetMousePosition(320, 240);
+        CConsole::SetInstance(&console);
+        RegisterGameInterfaceConsoleEntries();
+    }
+    void TearDown() override
+    {
+        CConsole::SetInstance(nullptr);
+        gameInterface.reset();
+        SetInterfaceScreenSize(0, 0);
+        InterfaceStepTest::TearDown();
+    }
+
+    platform::ScriptedInputBackend* backend = nullptr;
+    std::unique_ptr<CGameInterface> gameInterface;
+    CConsole console;
+};
+
+TEST_F(InterfaceStepRunTest, HeldCameraKeysTheWheelAndTheLockedCameraMoveTheView)
+{
+    // The right arrow is bound to CameraRight.
+    backend->Key(0xCD, true);
+    gameInterface->Step(0);
+    EXPECT_GT(Camera().pushX, 0.0f);
+    EXPECT_FLOAT_EQ(Camera().pushY, 0.0f);
+    backend->Key(0xCD, false);
+
+    const float distance = Camera().distance;
+    backend->Wheel(-72);
+    gameInterface->Step(0);
+    EXPECT_FLOAT_EQ(Camera().distance, distance + 2.0f);
+
+    EXPECT_EQ(console.ExecuteLine("Interface.Flags 557057", 0, 0), 1); // the initial flags and the locked camera
+    EXPECT_EQ(GetInterfaceState().flags, InterfaceFlag::Initial | InterfaceFlag::LockedCamera);
+    gameInterface->Step(0);
+    EXPECT_FLOAT_EQ(Camera().yaw, GetInterfaceState().lockedCameraAngle);
 }
 
 class InterfaceRoutingTest : public InterfaceStepTest
