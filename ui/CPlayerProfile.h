@@ -3,8 +3,9 @@
 #include "core/CStr.h"
 #include "core/CWStr.h"
 
-#include <cstdint>
 #include <vector>
+
+#include <cstdint>
 
 // The player profiles and the current one.
 class CPlayerProfile
