@@ -43,8 +43,6 @@ CGameInterface* CGameInterface::Current()
 int32_t CGameInterface::Step(int32_t flags)
 {
     InterfaceState& s = GetInterfaceState();
-    // Until the interface's modes are switched by the game states, the interface follows the game state.
-    s.mode = CGame::GetState();
     s.width = g_screenWidth;
     s.height = g_screenHeight;
     if ((s.flags & InterfaceFlag::LockedCamera) != 0 && CProjection::GetCurrentViewIndex() >= 0 &&

@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/LevelTransfer.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
@@ -532,4 +533,82 @@ void InstallInterfaceGraphicsHooks(GraphicsHooks& hooks)
     hooks.getInterfaceCursor = &GetInterfaceCursor;
     hooks.getMapCursor = &GetMapCursor;
     hooks.getPanAnchor = &GetPanAnchor;
+}
+
+uint32_t MenuScreenOnReturn(uint32_t pending, bool levelTransfer, int32_t keepScreen, bool lobbyGame)
+{
+    constexpr uint32_t KeepBit = 0x10000;
+    const uint32_t screen = pending & 0xFF;
+    const uint32_t page = (pending >> 8) & 0xFF;
+    const uint32_t high = pending & 0xFFFF0000u;
+    if (screen == 0 || screen == 1)
+        return pending;
+    if (levelTransfer)
+        return (pending & ~0xFFu) | 9;
+    if ((pending & KeepBit) != 0)
+        return pending;
+    if (page == 0)
+        return high | (screen == 21 ? 21 : 3);
+    if (page != 255)
+        return high | 1;
+    if (keepScreen != 0)
+        return pending;
+    return high | (255u << 8) | (lobbyGame ? 12 : 4);
+}
+
+void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
+{
+    InterfaceState& s = g_state;
+    for (CIfWindow* box : s.messageBoxes)
+        if (box != nullptr && box->IsDialog() != 0 && box->IsOpen() != 0)
+            static_cast<CIfDialog*>(box)->EndDialog(-1);
+    s.messageBoxes.clear();
+    s.messageBoxKinds.clear();
+    {
+        const std::lock_guard lock(g_statusMutex);
+        g_statusPending = false;
+    }
+    constexpr uint32_t Cleared = (1u << 10) | (1u << 11) | (1u << 12) | InterfaceFlag::CursorHidden |
+                                 InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement | (1u << 26) | (1u << 27);
+    s.flags &= ~Cleared;
+    s.panLatch = false;
+    s.rotationHold = false;
+    s.leftPress = s.middlePress = s.rightPress = MapPoint{};
+
+    if (mode > InterfaceMode::Editor)
+    {
+        s.flags &= ~InterfaceFlag::CamerasSuspended;
+        if ((s.flags & InterfaceFlag::QuitRequested) != 0)
+        {
+            s.mode = mode;
+            if (g_hooks.postQuit != nullptr)
+                g_hooks.postQuit();
+            return;
+        }
+        if (s.mode == InterfaceMode::Editor)
+            s.pendingMenuScreen = (s.pendingMenuScreen & 0xFFFF0000u) | 1;
+        else
+        {
+            const bool lobby = g_hooks.isLobbyGame != nullptr && g_hooks.isLobbyGame() != 0;
+            const uint32_t before = s.pendingMenuScreen;
+            s.pendingMenuScreen = MenuScreenOnReturn(before, IsLevelTransferPending() != 0, keepScreen, lobby);
+            if (lobby && (s.pendingMenuScreen & 0xFF) == 12 && (before & 0xFF) != 12 &&
+                g_hooks.reportLobbyGameResult != nullptr)
+                g_hooks.reportLobbyGameResult();
+        }
+    }
+    else
+    {
+        constexpr uint32_t Panels = 1u << 4;
+        constexpr uint32_t UnitsTab = 1u << 5;
+        constexpr uint32_t Status = 1u << 6;
+        constexpr uint32_t GameStarted = 1u << 16;
+        constexpr uint32_t EditorPanel = 1u << 17;
+        if (mode == InterfaceMode::Editor)
+            s.flags = (s.flags & ~UnitsTab) | Panels | Status | GameStarted | EditorPanel;
+        else
+            s.flags |= Panels | UnitsTab | Status | GameStarted;
+    }
+    s.mode = mode;
+    (void)load;
 }

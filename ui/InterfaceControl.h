@@ -80,6 +80,11 @@ struct UiHooks
     void (*selectView)(int32_t view) = nullptr;
     // Switches the interface to the world of a view.
     void (*switchToWorld)(int32_t view) = nullptr;
+    // Ends the program (the main window's quit message).
+    void (*postQuit)() = nullptr;
+    // Whether the lobby client runs a lobby game; reports its result and joins the lobby's channel again.
+    int32_t (*isLobbyGame)() = nullptr;
+    void (*reportLobbyGameResult)() = nullptr;
     // Exchanges the worlds of an auxiliary view and the main view.
     void (*exchangeViewWorlds)(int32_t view) = nullptr;
 };
@@ -119,6 +124,8 @@ struct InterfaceState
     MapPoint cursorPoint{0, 0, -1};
     uint32_t lastRoutedKey = 0;
     uint32_t lastMessageTick = 0;
+    // The front-end screen to show next: bits 0-7 the screen, 8-15 its page, bit 16 keep it as it is.
+    uint32_t pendingMenuScreen = 0;
 
     // Open message boxes and their kinds (0 plain, 1 game message, 2 game end); not owned.
     std::vector<CIfWindow*> messageBoxes;
@@ -127,6 +134,14 @@ struct InterfaceState
 InterfaceState& GetInterfaceState();
 // Back to the start-up state (and the default controller).
 void ResetInterfaceState();
+
+// The interface follows a change of game state (mode 0-2 a game, 3 the editor, 4 the front end, 5 nothing):
+// message boxes close, the talk and visibility flags clear, a game sets its panel flags, a return to the front end
+// chooses the menu screen to show (or ends the program when a quit was asked for). Loading the interface set for
+// the mode follows when load is set.
+void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen);
+// The menu screen a return to the front end shows, from the pending one.
+uint32_t MenuScreenOnReturn(uint32_t pending, bool levelTransfer, int32_t keepScreen, bool lobbyGame);
 
 // The local player's part; null: the game's local controller through the default answers when one exists.
 void SetInterfaceController(CInterfaceController* controller);

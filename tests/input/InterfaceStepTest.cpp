@@ -557,3 +557,65 @@ TEST_F(InterfaceRoutingTest, AReleaseWhosePressWasStoredStaysWithTheView)
 }
 
 } // namespace
+
+namespace
+{
+
+int32_t g_quits = 0;
+
+TEST(InterfaceModeTest, AReturnToTheFrontEndChoosesTheMenuScreen)
+{
+    struct Case
+    {
+        uint32_t pending;
+        bool transfer;
+        int32_t keep;
+        bool lobby;
+        uint32_t screen;
+    };
+    const Case cases[] = {
+        {0x0305, false, 0, false, 0x0001},     {0x0005, false, 0, false, 0x0003}, {0x0015, false, 0, false, 0x0015},
+        {0xFF05, false, 0, false, 0xFF04},     {0xFF05, false, 0, true, 0xFF0C},  {0xFF05, false, 1, false, 0xFF05},
+        {0x10305, false, 0, false, 0x10305},   {0x0305, true, 0, false, 0x0309},  {0x0001, true, 0, false, 0x0001},
+        {0xAA0305, false, 0, false, 0xAA0001},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pending);
+        EXPECT_EQ(MenuScreenOnReturn(c.pending, c.transfer, c.keep, c.lobby), c.screen);
+    }
+}
+
+TEST(InterfaceModeTest, GamesSetTheirFlagsAndAPendingQuitEndsTheProgram)
+{
+    ResetInterfaceState();
+    InterfaceState& s = GetInterfaceState();
+    s.flags |= InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement | InterfaceFlag::CursorHidden;
+    SetInterfaceMode(0, 1, 0);
+    EXPECT_EQ(s.mode, 0);
+    EXPECT_EQ(s.flags, InterfaceFlag::Initial | 0x10070u);
+    SetInterfaceMode(3, 1, 0);
+    EXPECT_EQ(s.flags, InterfaceFlag::Initial | 0x30050u) << "the editor: no units tab, the editor's panel";
+
+    s.pendingMenuScreen = 0x0305;
+    SetInterfaceMode(4, 1, 0);
+    EXPECT_EQ(s.pendingMenuScreen, 1u) << "coming from the editor";
+
+    UiHooks hooks;
+    hooks.postQuit = []
+    {
+        ++g_quits;
+    };
+    SetUiHooks(hooks);
+    g_quits = 0;
+    SetInterfaceMode(0, 1, 0);
+    s.pendingMenuScreen = 0x0005;
+    s.flags |= InterfaceFlag::QuitRequested;
+    SetInterfaceMode(4, 1, 0);
+    EXPECT_EQ(g_quits, 1);
+    EXPECT_EQ(s.pendingMenuScreen, 0x0005u) << "no menu screen is chosen";
+    SetUiHooks({});
+    ResetInterfaceState();
+}
+
+} // namespace
