@@ -116,6 +116,12 @@ int32_t CurrentGameState()
     return CGame::GetState();
 }
 
+void PostQuitToMainWindow()
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->PostQuit();
+}
+
 } // namespace
 
 void InstallGraphicsHooks()
@@ -139,4 +145,7 @@ void InstallGraphicsHooks()
     ToolkitHooks toolkit = GetToolkitHooks();
     toolkit.gameState = &CurrentGameState;
     SetToolkitHooks(toolkit);
+    UiHooks ui = GetUiHooks();
+    ui.postQuit = &PostQuitToMainWindow;
+    SetUiHooks(ui);
 }
