@@ -73,6 +73,9 @@ bool MenuScene()
 // One axis of the edge scroll: the graded value and the pointer kept on the screen.
 float EdgeScroll(int32_t& position, int32_t size)
 {
+    // Before the interface knows its screen there is no edge.
+    if (size <= 0)
+        return 0.0f;
     const int32_t margin = size / 8;
     if (position < 1)
     {
@@ -81,6 +84,8 @@ float EdgeScroll(int32_t& position, int32_t size)
     }
     if (position < margin)
         return static_cast<float>(position - margin) / static_cast<float>(margin);
+    if (margin <= 0 && position < size - 1)
+        return 0.0f;
     if (position < 7 * size / 8)
         return 0.0f;
     if (position < size - 1)
@@ -215,8 +220,10 @@ void EdgeScrollStep(bool modal)
 void ClampPointer()
 {
     InterfaceState& s = g_state;
-    s.mouseX = std::clamp(s.mouseX, 0, std::max(s.width - 1, 0));
-    s.mouseY = std::clamp(s.mouseY, 0, std::max(s.height - 1, 0));
+    if (s.width <= 0 || s.height <= 0)
+        return;
+    s.mouseX = std::clamp(s.mouseX, 0, s.width - 1);
+    s.mouseY = std::clamp(s.mouseY, 0, s.height - 1);
 }
 
 void RegisterVar(CConsoleVar& entry, const char* help)

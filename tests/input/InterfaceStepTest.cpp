@@ -235,6 +235,15 @@ TEST_F(InterfaceStepTest, EdgeScrollGradesTheMarginsAndClampsThePointer)
         EXPECT_FLOAT_EQ(s.scrollY, 0.0f);
         EXPECT_EQ(s.mouseX, c.pointer);
     }
+    // Before the interface knows its screen size nothing scrolls and the pointer stays where the input put it.
+    Size(0, 0);
+    InterfaceState& s = GetInterfaceState();
+    s.mouseX = 150;
+    s.mouseY = 0;
+    StepMouseCameraControl();
+    EXPECT_EQ(s.scrollX, 0.0f);
+    EXPECT_EQ(s.scrollY, 0.0f);
+    EXPECT_EQ(s.mouseX, 150);
 }
 
 TEST_F(InterfaceStepTest, OnePixelInsideTheEdgeScrollsOnlyWhileTheOtherAxisTouches)
