@@ -597,10 +597,14 @@ void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
         else
         {
             const bool lobby = g_hooks.isLobbyGame != nullptr && g_hooks.isLobbyGame() != 0;
-            const uint32_t before = s.pendingMenuScreen;
-            s.pendingMenuScreen = MenuScreenOnReturn(before, IsLevelTransferPending() != 0, keepScreen, lobby);
-            if (lobby && (s.pendingMenuScreen & 0xFF) == 12 && (before & 0xFF) != 12 &&
-                g_hooks.reportLobbyGameResult != nullptr)
+            const bool transfer = IsLevelTransferPending() != 0;
+            const uint32_t pending = s.pendingMenuScreen;
+            s.pendingMenuScreen = MenuScreenOnReturn(pending, transfer, keepScreen, lobby);
+            // A lobby game that ends without a screen to keep reports its result to the lobby.
+            const uint32_t screen = pending & 0xFF;
+            const bool reported = screen > 1 && !transfer && (pending & 0x10000) == 0 &&
+                                  ((pending >> 8) & 0xFF) == 255 && keepScreen == 0;
+            if (lobby && reported && g_hooks.reportLobbyGameResult != nullptr)
                 g_hooks.reportLobbyGameResult();
         }
     }

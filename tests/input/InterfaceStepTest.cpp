@@ -623,6 +623,18 @@ TEST(InterfaceModeTest, GamesSetTheirFlagsAndAPendingQuitEndsTheProgram)
     SetInterfaceMode(4, 1, 0);
     EXPECT_EQ(g_quits, 1);
     EXPECT_EQ(s.pendingMenuScreen, 0x0005u) << "no menu screen is chosen";
+
+    // A lobby game's end reports its result and returns to the lobby's screen.
+    s.flags &= ~InterfaceFlag::QuitRequested;
+    hooks.isLobbyGame = [] { return 1; };
+    hooks.reportLobbyGameResult = [] { ++g_quits; };
+    SetUiHooks(hooks);
+    g_quits = 0;
+    SetInterfaceMode(0, 1, 0);
+    s.pendingMenuScreen = 0xFF05;
+    SetInterfaceMode(4, 1, 0);
+    EXPECT_EQ(s.pendingMenuScreen, 0xFF0Cu);
+    EXPECT_EQ(g_quits, 1);
     SetUiHooks({});
     ResetInterfaceState();
 }
