@@ -362,17 +362,46 @@ int32_t GameViewFromPoint(int32_t x, int32_t y)
     return -1;
 }
 
-bool IsModalDialogFocused()
+namespace
+{
+// The modal dialog that has the focus (the focus window or the root of its parent chain), or null.
+CIfDialog* FocusedModalDialog()
 {
     CIfWindow* focus = CIfDesktop::GetFocusWindow();
     if (focus == nullptr)
-        return false;
+        return nullptr;
     for (CIfWindow* window : {focus, CIfWindow::GetRootWindow(focus)})
     {
         if (window != nullptr && window->IsDialog() != 0 && static_cast<CIfDialog*>(window)->IsModal() != 0)
-            return true;
+            return static_cast<CIfDialog*>(window);
     }
-    return false;
+    return nullptr;
+}
+} // namespace
+
+bool IsModalDialogFocused()
+{
+    return FocusedModalDialog() != nullptr;
+}
+
+void CloseMessageBoxesAndModal(int32_t all)
+{
+    InterfaceState& s = g_state;
+    // Closing may change the lists: close a copy.
+    const std::vector<CIfWindow*> boxes = s.messageBoxes;
+    s.messageBoxes.clear();
+    s.messageBoxKinds.clear();
+    for (CIfWindow* box : boxes)
+        if (box != nullptr && box->IsDialog() != 0 && box->IsOpen() != 0)
+            static_cast<CIfDialog*>(box)->EndDialog(-1);
+    constexpr int32_t KeptKind = 0x100028;
+    if (CIfDialog* modal = FocusedModalDialog(); modal != nullptr && (all != 0 || modal->GetDialogKind() != KeptKind))
+        modal->EndDialog(-1);
+}
+
+void RequestGameEndAnswerFlag(int32_t flag)
+{
+    g_state.flags |= flag != 0 ? (1u << 22) : (1u << 21);
 }
 
 void StepMouseCameraControl()

@@ -140,6 +140,11 @@ void ResetInterfaceState();
 // chooses the menu screen to show (or ends the program when a quit was asked for). Loading the interface set for
 // the mode follows when load is set.
 void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen);
+// Closes every message box (result -1) and the modal dialog that has the focus; with all 0 a modal dialog of kind
+// 0x100028 stays.
+void CloseMessageBoxesAndModal(int32_t all);
+// Sets flag 22 (end the program when the next front-end screen closes) when flag is set, else flag 21.
+void RequestGameEndAnswerFlag(int32_t flag);
 // The menu screen a return to the front end shows, from the pending one.
 uint32_t MenuScreenOnReturn(uint32_t pending, bool levelTransfer, int32_t keepScreen, bool lobbyGame);
 

@@ -1,5 +1,6 @@
 #include "app/state/GameFlowValues.h"
 #include "core/CConsole.h"
+#include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfControl.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
@@ -626,8 +627,14 @@ TEST(InterfaceModeTest, GamesSetTheirFlagsAndAPendingQuitEndsTheProgram)
 
     // A lobby game's end reports its result and returns to the lobby's screen.
     s.flags &= ~InterfaceFlag::QuitRequested;
-    hooks.isLobbyGame = [] { return 1; };
-    hooks.reportLobbyGameResult = [] { ++g_quits; };
+    hooks.isLobbyGame = []
+    {
+        return 1;
+    };
+    hooks.reportLobbyGameResult = []
+    {
+        ++g_quits;
+    };
     SetUiHooks(hooks);
     g_quits = 0;
     SetInterfaceMode(0, 1, 0);
@@ -636,6 +643,60 @@ TEST(InterfaceModeTest, GamesSetTheirFlagsAndAPendingQuitEndsTheProgram)
     EXPECT_EQ(s.pendingMenuScreen, 0xFF0Cu);
     EXPECT_EQ(g_quits, 1);
     SetUiHooks({});
+    ResetInterfaceState();
+}
+
+} // namespace
+
+namespace
+{
+
+// A dialog whose kind a test sets.
+class KindDialog : public CIfDialog
+{
+public:
+    int32_t kind = 0;
+    int32_t GetDialogKind() override { return kind; }
+};
+
+CRefCountedPtr<KindDialog> OpenDialog(testsupport::StyleSetBuilder& look, int32_t kind, int32_t modal)
+{
+    auto dialog = CRefCountedPtr<KindDialog>::Adopted(new KindDialog);
+    dialog->kind = kind;
+    EXPECT_EQ(dialog->Create(0x1, {10, 10, 100, 100}, look.Get()), 1);
+    EXPECT_EQ(dialog->Open(nullptr, 0, modal, 0), 1);
+    return dialog;
+}
+
+TEST(InterfaceCloseTest, MessageBoxesCloseAndTheModalDialogUnlessItIsKept)
+{
+    struct Case
+    {
+        int32_t all;
+        int32_t kind;
+        bool modalCloses;
+    };
+    for (const Case c : {Case{0, 0x100028, false}, Case{1, 0x100028, true}, Case{0, 7, true}})
+    {
+        SCOPED_TRACE(c.all);
+        testsupport::UiHarness ui;
+        testsupport::StyleSetBuilder look;
+        ResetInterfaceState();
+        const auto box = OpenDialog(look, 0, 0);
+        const auto modal = OpenDialog(look, c.kind, 1);
+        ASSERT_TRUE(IsModalDialogFocused());
+        GetInterfaceState().messageBoxes = {box.Get()};
+        GetInterfaceState().messageBoxKinds = {1};
+        CloseMessageBoxesAndModal(c.all);
+        EXPECT_EQ(box->IsOpen(), 0);
+        EXPECT_TRUE(GetInterfaceState().messageBoxes.empty());
+        EXPECT_TRUE(GetInterfaceState().messageBoxKinds.empty());
+        EXPECT_EQ(modal->IsOpen() == 0, c.modalCloses);
+        ResetInterfaceState();
+    }
+    RequestGameEndAnswerFlag(1);
+    RequestGameEndAnswerFlag(0);
+    EXPECT_EQ(GetInterfaceState().flags, InterfaceFlag::Initial | (1u << 22) | (1u << 21));
     ResetInterfaceState();
 }
 
