@@ -58,8 +58,10 @@ int32_t CGameInterface::Step(int32_t flags)
     DInputStep(static_cast<uint32_t>(flags));
 
     const InputState& input = GetInputState();
-    s.mouseX = GetMouseX();
-    s.mouseY = GetMouseY();
+    const int32_t readX = GetMouseX();
+    const int32_t readY = GetMouseY();
+    s.mouseX = readX;
+    s.mouseY = readY;
     s.wheel = input.z;
     s.buttons = input.flags;
     s.cursorOverride = 80;
@@ -67,7 +69,10 @@ int32_t CGameInterface::Step(int32_t flags)
 
     StepMouseCameraControl();
     StepCameraMotion();
-    SetMousePosition(s.mouseX, s.mouseY);
+    // A pointer the step held or clamped goes back to the input module (which otherwise keeps its eighths of a
+    // pixel).
+    if (s.mouseX != readX || s.mouseY != readY)
+        SetMousePosition(s.mouseX, s.mouseY);
     ClampMousePosition(g_screenWidth, g_screenHeight);
 
     // The minimap: its view follows the camera every frame, and while the game is paused (no tick refreshes it) the
