@@ -10,6 +10,7 @@
 #include "graphics/device/GfxBackend.h"
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
+#include "ui/InterfaceControl.h"
 
 #include <cstddef>
 
@@ -115,6 +116,12 @@ int32_t CurrentGameState()
     return CGame::GetState();
 }
 
+void PostQuitToMainWindow()
+{
+    if (CMainWnd* window = CMainWnd::Current())
+        window->PostQuit();
+}
+
 } // namespace
 
 void InstallGraphicsHooks()
@@ -133,8 +140,12 @@ void InstallGraphicsHooks()
     hooks.setCaptureMode = &SetCaptureMode;
     hooks.drawDesktop = &DrawDesktop;
     hooks.openDialog = &OpenDialog;
+    InstallInterfaceGraphicsHooks(hooks);
     SetGraphicsHooks(hooks);
     ToolkitHooks toolkit = GetToolkitHooks();
     toolkit.gameState = &CurrentGameState;
     SetToolkitHooks(toolkit);
+    UiHooks ui = GetUiHooks();
+    ui.postQuit = &PostQuitToMainWindow;
+    SetUiHooks(ui);
 }

@@ -11,22 +11,23 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/RenderSettings.h"
-#include "graphics/meshes/CMesh.h"
-#include "graphics/meshes/CMeshCache.h"
-#include "graphics/services/CMeshInfo.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/GraphicsStart.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/meshes/CMesh.h"
+#include "graphics/meshes/CMeshCache.h"
 #include "graphics/resources/CTextureManager.h"
+#include "graphics/services/CMeshInfo.h"
 #include "graphics/terrain/TerrainFeatures.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
 #include "platform/media/Events.h"
 #include "sound/Sound.h"
-#include "ui/FrontEnd.h"
 #include "ui/CPlayerProfile.h"
+#include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
+#include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/KeyBindingTable.h"
 #include "world/CW.h"
@@ -119,8 +120,7 @@ void CShellServices::Hooks::ShowLoadingLevelName(const CWStr& name)
     CLoadingScreen::SetText(name);
 }
 
-int32_t CShellServices::Hooks::ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture,
-                                                 int32_t compact)
+int32_t CShellServices::Hooks::ShowLoadingScreen(const CWStr& name, int32_t second, int32_t picture, int32_t compact)
 {
     return CLoadingScreen::Show(name, second, picture, compact);
 }
@@ -236,6 +236,11 @@ void CShellServices::Hooks::ShowPendingBriefing()
 void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_t disabled)
 {
     CPlayerProfile::MoveToNameList(name, disabled);
+}
+
+uint32_t CShellServices::Interface::GetInterfaceFlags()
+{
+    return GetInterfaceState().flags;
 }
 
 int32_t CShellServices::Interface::GetProfileCampaignState(const CStr& name)

@@ -9,8 +9,8 @@
 #include "ui/services/CInterfaceService.h"
 
 // What the game logic asks of the shell and the subsystems above it, answered by this program's main window,
-// network session, interface, views and renderer, mesh cache and sound. The main window installs them while it exists and
-// puts back what it found.
+// network session, interface, views and renderer, mesh cache and sound. The main window installs them while it exists
+// and puts back what it found.
 class CShellServices
 {
 public:
@@ -70,6 +70,7 @@ private:
         bool AreMouseButtonsSwapped() override;
         int32_t GetProfileCampaignState(const CStr& name) override;
         void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
+        uint32_t GetInterfaceFlags() override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

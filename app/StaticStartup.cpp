@@ -26,6 +26,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
+#include "ui/InterfaceControl.h"
 #include "world/WorldTimers.h"
 #include "world/terrain/TerrainRules.h"
 
@@ -78,6 +79,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterActiveTimers();
     RegisterGraphicsConsoleEntries();
     RegisterInterfaceConsoleEntries();
+    RegisterGameInterfaceConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 

@@ -58,6 +58,21 @@ void OpenNothing(CIfDialog* /*dialog*/, int32_t /*modal*/, int32_t /*pauseGame*/
 
 void CaptureNothing(int32_t /*on*/) {}
 
+int32_t MapDecides()
+{
+    return 80;
+}
+
+int32_t NoMapCursor(CRefObject* /*object*/, int32_t /*x*/, int32_t /*y*/)
+{
+    return 25;
+}
+
+int32_t NoPan(int16_t* /*anchor*/)
+{
+    return 0;
+}
+
 // The loading screen the frame renderer draws.
 int32_t FrameLoadingScreen()
 {
@@ -102,6 +117,12 @@ GraphicsHooks WithDefaults(GraphicsHooks hooks)
         hooks.setCaptureMode = &CaptureNothing;
     if (hooks.isLoadingScreenShown == nullptr)
         hooks.isLoadingScreenShown = &FrameLoadingScreen;
+    if (hooks.getInterfaceCursor == nullptr)
+        hooks.getInterfaceCursor = &MapDecides;
+    if (hooks.getMapCursor == nullptr)
+        hooks.getMapCursor = &NoMapCursor;
+    if (hooks.getPanAnchor == nullptr)
+        hooks.getPanAnchor = &NoPan;
     return hooks;
 }
 

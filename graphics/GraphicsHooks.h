@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CIfDialog;
+class CRefObject;
 
 // What graphics needs of the subsystems above it in the link order (the shell's main window, the frame-rate the
 // overlay publishes, ...). The program fills the record at start-up; until then (and in tests) the defaults do
@@ -46,6 +47,13 @@ struct GraphicsHooks
     void (*setCaptureMode)(int32_t on) = nullptr;
     // 1 while the loading screen is shown (by default, the frame renderer's loading screen).
     int32_t (*isLoadingScreenShown)() = nullptr;
+
+    // The cursor the interface wants for the pointer (by default 80: the map decides); the map's cursor for the
+    // object (CRefObject, may be null) or cell under the pointer (by default 25, nothing); the pan anchor (two
+    // screen coordinates) and whether panning runs (by default 0).
+    int32_t (*getInterfaceCursor)() = nullptr;
+    int32_t (*getMapCursor)(CRefObject* object, int32_t x, int32_t y) = nullptr;
+    int32_t (*getPanAnchor)(int16_t* anchor) = nullptr;
 };
 
 // The installed record with every empty hook replaced by its default.

@@ -2,7 +2,11 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/MouseKbd.h"
+#include "core/INTERFACE3/services/InputState.h"
+#include "graphics/camera/CProjection.h"
+#include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "world/CMiniMapView.h"
 #include "world/MiniMap.h"
@@ -14,7 +18,6 @@ namespace
 std::atomic<CGameInterface*> g_current{nullptr};
 std::atomic<int32_t> g_screenWidth{0};
 std::atomic<int32_t> g_screenHeight{0};
-InterfaceInputListener g_listener = nullptr;
 // One mouse count moves one pixel at this screen width.
 constexpr float MouseFactorPerPixel = 0.0125f;
 } // namespace
@@ -37,37 +40,52 @@ CGameInterface* CGameInterface::Current()
     return g_current;
 }
 
-void CGameInterface::Step(int32_t /*flags*/)
+int32_t CGameInterface::Step(int32_t flags)
 {
+    InterfaceState& s = GetInterfaceState();
+    s.width = g_screenWidth;
+    s.height = g_screenHeight;
+    if ((s.flags & InterfaceFlag::LockedCamera) != 0 && CProjection::GetCurrentViewIndex() >= 0 &&
+        (s.flags & InterfaceFlag::NoCameraMovement) == 0)
+        CProjection::SetCameraView(-1.0f, -1.0f, -1.0f, s.lockedCameraAngle, -1.0f, 0, 1);
+    ShowPendingStatusText();
+
     // The player's options steer the devices.
     const InterfaceOptionsState& options = InterfaceOptions();
     SetReverseMouse(options.mouseButtonsSwapped);
     if (options.sensitivity > 0.0f)
         SetMouseSensitivity(options.sensitivity);
-    DInputStep(0);
+    DInputStep(static_cast<uint32_t>(flags));
+
+    const InputState& input = GetInputState();
+    const int32_t readX = GetMouseX();
+    const int32_t readY = GetMouseY();
+    s.mouseX = readX;
+    s.mouseY = readY;
+    s.wheel = input.z;
+    s.buttons = input.flags;
+    s.cursorOverride = 80;
+    DropClosedMessageBoxes();
+
+    StepMouseCameraControl();
+    StepCameraMotion();
+    // A pointer the step held or clamped goes back to the input module (which otherwise keeps its eighths of a
+    // pixel).
+    if (s.mouseX != readX || s.mouseY != readY)
+        SetMousePosition(s.mouseX, s.mouseY);
     ClampMousePosition(g_screenWidth, g_screenHeight);
 
     // The minimap: its view follows the camera every frame, and while the game is paused (no tick refreshes it) the
     // picture is refreshed every eleventh frame.
     constexpr uint32_t MiniMapPeriod = 11;
-    if (CGame::GetState() >= CGame::StateFrontEnd)
-        return;
-    const uint32_t frame = g_nFrameCounter;
-    MiniMapFollowCamera(frame);
-    if (IsGamePaused() != 0 && frame % MiniMapPeriod == 0)
-        MiniMapStep();
-}
-
-int32_t RouteInterfaceInput(int32_t code, const InputEvent& event, uint32_t flags)
-{
-    if (g_listener != nullptr)
-        g_listener(code, event, flags);
-    return 0;
-}
-
-void SetInterfaceInputListener(InterfaceInputListener listener)
-{
-    g_listener = listener;
+    if (CGame::GetState() < CGame::StateFrontEnd)
+    {
+        const uint32_t frame = g_nFrameCounter;
+        MiniMapFollowCamera(frame);
+        if (IsGamePaused() != 0 && frame % MiniMapPeriod == 0)
+            MiniMapStep();
+    }
+    return CIfDesktop::BroadcastTimer();
 }
 
 float CGameInterface::GetScreenWidth() const

@@ -16,8 +16,9 @@ public:
 
     static CGameInterface* Current();
 
-    // The per-frame interface step: input, windows, commands.
-    void Step(int32_t flags);
+    // The per-frame interface step: input, the cameras, the status line, windows' timers. Answers what the desktop's
+    // timer pass answers.
+    int32_t Step(int32_t flags);
 
     float GetScreenWidth() const;
     float GetScreenHeight() const;

@@ -1,12 +1,16 @@
 #include "ui/FrontEnd.h"
 
+#include "ui/InterfaceControl.h"
 #include "ui/KeyBindingTable.h"
 
 void PrintScreenMessage(const char16_t* /*text*/) {}
 
 void RequestQuit(int32_t /*ask*/) {}
 
-void ResetInterface(int32_t /*state*/, int32_t /*a*/, int32_t /*b*/) {}
+void ResetInterface(int32_t state, int32_t load, int32_t keepScreen)
+{
+    SetInterfaceMode(state, load, keepScreen);
+}
 
 void FrontEndOnStateChange(int32_t /*state*/) {}
 
@@ -37,4 +41,7 @@ void InterfaceRestoreAfterLoading(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {
 
 void InterfaceAfterLoading() {}
 
-void SetInterfaceFlagBits(uint32_t /*bits*/) {}
+void SetInterfaceFlagBits(uint32_t bits)
+{
+    GetInterfaceState().flags |= bits;
+}
