@@ -296,11 +296,12 @@ CWorldSnapshot* CW::CreateSnapshot(int32_t x1, int32_t y1, int32_t x2, int32_t y
     {
         s->m_pScript = m_script->GetScriptInstance();
         s->m_bOwnsScript = false;
-        s->m_host.stepCount = m_script->m_stepCount;
+        s->m_host.missionNum = static_cast<uint32_t>(m_script->m_nMissionNum);
         s->m_host.gameRect = m_script->m_rcGame;
         s->m_host.limitedRect = m_script->m_rcLimitedStep;
         s->m_host.limitedSides = m_script->m_wLimitedStep;
-        s->m_host.eventsSent = m_script->m_eventsSent;
+        s->m_host.soundFlags = m_script->m_dwSoundFlags;
+        s->m_host.interfaceOptions = m_script->m_dwInterfaceOptions;
     }
     if (exact == 0)
         DropFarObjects(*s);
@@ -384,11 +385,12 @@ void CW::ApplySnapshot(CWorldSnapshot* snapshot, CW* sourceWorld, int32_t asNewW
         m_nCommandCounter = s.m_nCommandCounter;
         if (m_script != nullptr)
         {
-            m_script->m_stepCount = s.m_host.stepCount;
+            m_script->m_nMissionNum = static_cast<int32_t>(s.m_host.missionNum);
             m_script->m_rcGame = s.m_host.gameRect;
             m_script->m_rcLimitedStep = s.m_host.limitedRect;
             m_script->m_wLimitedStep = s.m_host.limitedSides;
-            m_script->m_eventsSent = s.m_host.eventsSent;
+            m_script->m_dwSoundFlags = s.m_host.soundFlags;
+            m_script->m_dwInterfaceOptions = s.m_host.interfaceOptions;
         }
 
         const int32_t width = s.Width();

@@ -268,10 +268,10 @@ void CWorldSnapshot::SaveBody(CObjectArchive& archive, int32_t worldIndex)
     archive.WriteInt(m_bHasResources);
     archive.WriteUShort(static_cast<uint16_t>(m_nCommandCounter));
     CScriptInstance::SaveInstance(archive, m_pScript);
-    archive.WriteUInt(m_host.stepCount);
+    archive.WriteUInt(m_host.missionNum);
     WriteRect(archive, m_host.gameRect);
     WriteRect(archive, m_host.limitedRect);
-    archive.WriteUShort(m_host.limitedSides).WriteUInt(m_host.eventsSent).WriteUInt(m_host.flags);
+    archive.WriteUShort(m_host.limitedSides).WriteUInt(m_host.soundFlags).WriteUInt(m_host.interfaceOptions);
     WriteValues(archive, m_shroud[0]);
     WriteValues(archive, m_shroud[1]);
     SaveInterfaceState(archive, 1, worldIndex);
@@ -360,10 +360,10 @@ int32_t CWorldSnapshot::LoadBody(CObjectArchive& archive, int32_t worldIndex)
     if (!archive.IsGood())
         return 1;
     CScriptInstance::LoadInstance(archive, m_pScript, nullptr);
-    archive.ReadUInt(m_host.stepCount);
+    archive.ReadUInt(m_host.missionNum);
     ReadRect(archive, m_host.gameRect);
     ReadRect(archive, m_host.limitedRect);
-    archive.ReadUShort(m_host.limitedSides).ReadUInt(m_host.eventsSent).ReadUInt(m_host.flags);
+    archive.ReadUShort(m_host.limitedSides).ReadUInt(m_host.soundFlags).ReadUInt(m_host.interfaceOptions);
     ReadValues(archive, m_shroud[0]);
     ReadValues(archive, m_shroud[1]);
     if (archive.IsGood())

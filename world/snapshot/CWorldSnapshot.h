@@ -71,12 +71,12 @@ public:
     // The world script host's values (all 0 without a host).
     struct SHostValues
     {
-        uint32_t stepCount = 0;
+        uint32_t missionNum = 0;
         CInt4 gameRect;
         CInt4 limitedRect;
         uint16_t limitedSides = 0;
-        uint32_t eventsSent = 0;
-        uint32_t flags = 0;
+        uint32_t soundFlags = 0;
+        uint32_t interfaceOptions = 0;
     };
 
     CWStr m_wsTitle;
