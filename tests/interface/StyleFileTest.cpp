@@ -4,13 +4,19 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/InterfaceStyle.h"
 #include "core/INTERFACE3/StyleFileWriter.h"
+#include "core/INTERFACE3/StyleSetNumbers.h"
 #include "graphics/services/CTextureService.h"
+#include "platform/Environment.h"
 #include "tests/support/ui/UiHarness.h"
+#include "tools/styletext/StyleText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -310,6 +316,80 @@ TEST_F(StyleFileTest, CenterRectOnScreenCentresInWholePixels)
     SIfRect rect;
     EXPECT_EQ(CenterRectOnScreen(rect, 320, 200), (SIfRect{160, 140, 480, 340}));
     EXPECT_EQ(CenterRectOnScreen(rect, 321, 201), (SIfRect{159, 139, 480, 340}));
+}
+
+} // namespace
+
+namespace
+{
+
+// The demo style of the development data, compiled from its source as make-devdata does.
+int32_t ReadDemoStyle(const char* name)
+{
+    const std::string path = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
+                             "/tools/data/interface/" + name + ".style";
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    StyleFileSource source;
+    std::string error;
+    EXPECT_TRUE(ParseStyleText(text.str(), source, error)) << path << ": " << error;
+    return ReadBytes(Write(source, StyleFileVersion2), StyleFileVersion2);
+}
+
+TEST_F(StyleFileTest, TheDemoStylesDefineEveryNamedSetWithItsLooks)
+{
+    for (const char* name : {"DemoMenu", "DemoGame"})
+    {
+        SCOPED_TRACE(name);
+        ResetInterfaceStyle();
+        ASSERT_EQ(ReadDemoStyle(name), 1);
+        const SIfStyleData& data = InterfaceStyleData();
+        EXPECT_FLOAT_EQ(data.unitX, 2.0f);
+        EXPECT_EQ(data.textures.size(), 3u);
+        const int32_t named[] = {
+            StyleSets::Dialog,       StyleSets::EditorDialog, StyleSets::StaticText,     StyleSets::PushButton,
+            StyleSets::CheckBox,     StyleSets::RadioButton,  StyleSets::ListBox,        StyleSets::GroupBox,
+            StyleSets::ScrollCorner, StyleSets::TrackBar,     StyleSets::Tooltip,        StyleSets::ButtonDefault,
+            StyleSets::WorldLabel,   StyleSets::PageForward,  StyleSets::PageBack,       StyleSets::MessageText,
+            StyleSets::UseCount,     StyleSets::GameEndBox,   StyleSets::GroupSeparator, StyleSets::SimpleAdvancedMode,
+            StyleSets::InterfaceBar, StyleSets::TextTagFonts, StyleSets::CommandGrid,    StyleSets::Progress};
+        for (int32_t number : named)
+        {
+            const CIfStyleSet* set = GetStyleSet(number);
+            ASSERT_NE(set, nullptr) << number;
+            EXPECT_NE(set->GetState(0), nullptr) << number;
+        }
+        // Frames of 8 texels; buttons in four looks on the frames of one texture.
+        EXPECT_EQ(GetStyleSet(StyleSets::Dialog)->FrameLeft(), 8);
+        EXPECT_EQ(GetStyleSet(StyleSets::Dialog)->widthWord, -16);
+        const CIfStyleSet* button = GetStyleSet(StyleSets::PushButton);
+        const int32_t looks[][2] = {{0, 0}, {4, 1}, {8, 2}, {1, 3}};
+        for (const auto& [key, frame] : looks)
+        {
+            ASSERT_NE(button->GetState(key), nullptr) << key;
+            EXPECT_EQ(button->GetState(key)->pieces[0].texture, frame << 8 | 1) << key;
+        }
+        // Player colours: record 0 of states 0x100 to 0x1000 of the dialog set, all distinct.
+        std::vector<uint32_t> colours;
+        for (int32_t k = 0; k < StyleSets::PlayerColourCount; ++k)
+        {
+            const uint32_t* record =
+                FindStyleRecord(GetStyleSet(StyleSets::Dialog)->GetState(StyleSets::FirstPlayerColourKey * (k + 1)), 0);
+            ASSERT_NE(record, nullptr) << k;
+            EXPECT_EQ(std::count(colours.begin(), colours.end(), record[0]), 0) << k;
+            colours.push_back(record[0]);
+        }
+        // Text tags: three sizes of font.
+        const CIfStyleSet* tags = GetStyleSet(StyleSets::TextTagFonts);
+        std::vector<int32_t> heights;
+        for (int32_t key = 0; key < 3; ++key)
+            heights.push_back(data.fonts[tags->GetState(key)->GetFont()]->pixelHeight);
+        EXPECT_EQ(heights, (std::vector<int32_t>{12, 14, 18}));
+        const uint32_t* slide = FindStyleRecord(GetStyleSet(StyleSets::Dialog)->GetState(0), 3);
+        ASSERT_NE(slide, nullptr);
+        EXPECT_EQ(slide[0], 4u);
+    }
 }
 
 } // namespace
