@@ -1,7 +1,9 @@
 // Interface style files come from archives and modders: any bytes, read as either version, must load or be
 // refused without harm, and whatever loads must keep every index it hands out inside its tables.
 #include "core/CMemoryStream.h"
+#include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/InterfaceStyle.h"
 #include "core/TraceLog.h"
 #include "graphics/services/CTextureService.h"
@@ -10,9 +12,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace
 {
+
+std::unique_ptr<IFontGlyphSource> BoxGlyphs(const CIfFont& font, std::string&)
+{
+    return std::make_unique<BoxFont>(7, font.pixelHeight);
+}
 
 CTexture* MakeTexture(const char* name)
 {
@@ -49,7 +58,7 @@ void CheckLoaded()
 // The first byte chooses the version; the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (DiscardTraceLog(), true);
+    static const bool ready = (DiscardTraceLog(), SetFontGlyphSourceFactory(&BoxGlyphs), true);
     (void)ready;
     if (size < 1 || size > (1u << 20))
         return 0;

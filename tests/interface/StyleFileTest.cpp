@@ -2,6 +2,7 @@
 #include "core/CStream.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/InterfaceStyle.h"
 #include "core/INTERFACE3/StyleFileWriter.h"
 #include "core/INTERFACE3/StyleSetNumbers.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,9 +84,18 @@ StyleFileSource OneSet(uint32_t flags, float scale, std::vector<StyleStateSource
     return source;
 }
 
+// Fonts of these tests are boxes 6 pixels wide, as high as their pixel height.
+std::unique_ptr<IFontGlyphSource> BoxGlyphs(const CIfFont& font, std::string&)
+{
+    return std::make_unique<BoxFont>(6, font.pixelHeight);
+}
+
 class StyleFileTest : public ::testing::Test
 {
 protected:
+    StyleFileTest() { SetFontGlyphSourceFactory(&BoxGlyphs); }
+    ~StyleFileTest() override { SetFontGlyphSourceFactory(nullptr); }
+
     UiHarness ui;
 };
 
