@@ -18,6 +18,7 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CTextureFrame.h"
+#include "platform/GlyphRasterizer.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/ScriptClasses.h"
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <span>
 #include <string>
@@ -1306,6 +1308,42 @@ bool AddDemoStyles(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return true;
 }
 
+// "Fonts\": the DejaVu faces the interface's fonts stand on and their licence, copied from the system's fonts
+// (fonts-dejavu-core and fonts-dejavu-extra). A face missing there is left out with a warning: the game then reads
+// it from the system's folder itself.
+bool AddFonts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(platform::GlyphRasterizer::DefaultFontPath).parent_path();
+    const std::pair<std::filesystem::path, std::string> files[] = {
+        {folder / "DejaVuSans.ttf", "DejaVuSans.ttf"},
+        {folder / "DejaVuSans-Bold.ttf", "DejaVuSans-Bold.ttf"},
+        {folder / "DejaVuSans-Oblique.ttf", "DejaVuSans-Oblique.ttf"},
+        {folder / "DejaVuSans-BoldOblique.ttf", "DejaVuSans-BoldOblique.ttf"},
+        {folder / "DejaVuSansMono.ttf", "DejaVuSansMono.ttf"},
+        {folder / "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Bold.ttf"},
+        {folder / "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-Oblique.ttf"},
+        {folder / "DejaVuSansMono-BoldOblique.ttf", "DejaVuSansMono-BoldOblique.ttf"},
+        {"/usr/share/doc/fonts-dejavu-core/copyright", "DejaVu-LICENSE.txt"},
+    };
+    for (const auto& [path, name] : files)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+        {
+            std::fprintf(stderr, "make-devdata: warning: %s is missing; the game reads it from the system\n",
+                         path.c_str());
+            continue;
+        }
+        CArchiveWriter::Entry entry;
+        entry.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        entry.name = ("Fonts\\" + name).c_str();
+        entry.compress = true;
+        archives[StrArchiveInterface].push_back(std::move(entry));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1331,7 +1369,8 @@ int main(int argc, char** argv)
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
         !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents) ||
-        !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents) || !AddDemoStyles(contents))
+        !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents) || !AddDemoStyles(contents) ||
+        !AddFonts(contents))
         return 1;
     AddCameraSettings(contents);
     AddDemoResourcePack(contents);

@@ -155,6 +155,7 @@ TEST(StyleCompiler, TheDevelopmentDataCarriesTheDemoStylesAsStylecBuildsThem)
         EXPECT_EQ(Bytes(built), Bytes(shipped));
     }
     std::string listing = RunCommand(Quote(Tool("wdtool")) + " ls " + Quote(dir / "dd/WDFiles"), status);
-    for (const char* texture : {"Interface\\Frame.tex", "Interface\\Button.tex", "Interface\\Plain.tex"})
+    for (const char* texture : {"Interface\\Frame.tex", "Interface\\Button.tex", "Interface\\Plain.tex",
+                                "Fonts\\DejaVuSans.ttf", "Fonts\\DejaVu-LICENSE.txt"})
         EXPECT_NE(listing.find(texture), std::string::npos) << texture << " missing from:\n" << listing;
 }
