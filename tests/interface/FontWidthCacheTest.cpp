@@ -1,7 +1,12 @@
 #include "core/INTERFACE3/FontWidthCache.h"
 
+#include "core/CArchiveWriter.h"
 #include "core/CMemoryStream.h"
 #include "core/CSWDFile.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/InterfaceStyle.h"
+#include "core/INTERFACE3/StyleFileWriter.h"
 #include "tests/core/FileSystemFixture.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +125,53 @@ TEST_F(FontWidthCacheTest, DamagedOrForeignFilesAreSkipped)
     WriteOutput("FontsCache\\00000009.tmp", CacheBytes(Key(), SomeWidths(6)));
     ASSERT_TRUE(LoadFontWidthsCache(widths, Key()));
     EXPECT_EQ(widths, SomeWidths(6));
+}
+
+} // namespace
+
+namespace
+{
+
+using StyleFileSystemTest = FontWidthCacheTest;
+
+// Style files come from archives: the entry's type word is the version, anything else is refused.
+TEST_F(StyleFileSystemTest, TheStyleFilesVersionIsItsEntrysTypeWord)
+{
+    StyleFileSource source;
+    StyleSetSource set;
+    set.number = 300;
+    set.states = {StyleStateSource{}};
+    source.sets = {set};
+    std::string error;
+    CArchiveWriter archive;
+    const struct
+    {
+        const char* name;
+        uint32_t typeWord;
+        uint32_t written;
+    } entries[] = {{"Interface\\Two.dat", StyleFileVersion2, StyleFileVersion2},
+                   {"Interface\\Wrong.dat", 0x03004449, StyleFileVersion2},
+                   {"Interface\\Untyped.dat", 0, StyleFileVersion2}};
+    for (const auto& e : entries)
+    {
+        CArchiveWriter::Entry entry;
+        entry.name = e.name;
+        entry.typeWord = e.typeWord;
+        entry.data = WriteStyleFile(source, e.written, error);
+        archive.entries.push_back(entry);
+    }
+    ASSERT_TRUE(archive.Write(DataPath("Styles.wd").c_str()));
+    m_fs.AddFiles((Root() + "|*.wd").c_str());
+
+    EXPECT_EQ(CIfDesktop::InitInterfaceStyle("Interface\\Two.dat"), 1);
+    EXPECT_EQ(InterfaceStyleData().version, StyleFileVersion2);
+    EXPECT_NE(GetStyleSet(300), nullptr);
+    for (const char* refused : {"Interface\\Wrong.dat", "Interface\\Untyped.dat", "Interface\\Missing.dat"})
+    {
+        EXPECT_EQ(CIfDesktop::InitInterfaceStyle(refused), 0) << refused;
+        EXPECT_EQ(GetStyleSet(300), nullptr) << refused;
+    }
+    CIfDesktop::ResetToolkit();
 }
 
 } // namespace
