@@ -9,6 +9,8 @@
 #include "core/CSWDFileSystem.h"
 #include "core/ConsoleNames.h"
 #include "core/Format.h"
+#include "core/INTERFACE3/InterfaceStyle.h"
+#include "core/INTERFACE3/StyleFileWriter.h"
 #include "core/StringTable.h"
 #include "core/TService.h"
 #include "core/TraceLog.h"
@@ -17,6 +19,7 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CTextureFrame.h"
+#include "platform/GlyphRasterizer.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/ScriptClasses.h"
@@ -26,6 +29,7 @@
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
+#include "tools/styletext/StyleText.h"
 #include "ui/KeyBindingTable.h"
 #include "world/snapshot/CSnapshotArchive.h"
 #include "world/snapshot/CWorldSnapshot.h"
@@ -37,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <span>
 #include <string>
@@ -628,7 +633,10 @@ void AddDemoResourcePack(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& 
 // "Interface\SideCols.tex": 4 x 32 mark colours, a row per colour side and a column per kind of mark.
 uint32_t OpaqueRgb(int32_t r, int32_t g, int32_t b)
 {
-    const auto byte = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    const auto byte = [](int32_t v)
+    {
+        return static_cast<uint32_t>(std::clamp(v, 0, 255));
+    };
     return 0xFF000000u | byte(b) << 16 | byte(g) << 8 | byte(r);
 }
 
@@ -649,10 +657,10 @@ TexWriterFile MiniMapLegend()
     for (int32_t r = 0; r < 64; ++r)
         legend[static_cast<size_t>(768 + r)] = OpaqueRgb(170 + r, 140 + r, 20);
     const uint32_t cellTypes[16] = {
-        OpaqueRgb(90, 140, 60),  OpaqueRgb(120, 120, 120), OpaqueRgb(150, 130, 90), OpaqueRgb(70, 100, 50),
-        OpaqueRgb(200, 190, 140), OpaqueRgb(110, 80, 60),  OpaqueRgb(60, 60, 60),   OpaqueRgb(40, 90, 40),
-        OpaqueRgb(40, 80, 200),  OpaqueRgb(230, 230, 240), OpaqueRgb(160, 60, 40),  OpaqueRgb(100, 60, 140),
-        OpaqueRgb(180, 160, 60), OpaqueRgb(60, 140, 140),  OpaqueRgb(140, 140, 60), OpaqueRgb(200, 100, 160)};
+        OpaqueRgb(90, 140, 60),   OpaqueRgb(120, 120, 120), OpaqueRgb(150, 130, 90), OpaqueRgb(70, 100, 50),
+        OpaqueRgb(200, 190, 140), OpaqueRgb(110, 80, 60),   OpaqueRgb(60, 60, 60),   OpaqueRgb(40, 90, 40),
+        OpaqueRgb(40, 80, 200),   OpaqueRgb(230, 230, 240), OpaqueRgb(160, 60, 40),  OpaqueRgb(100, 60, 140),
+        OpaqueRgb(180, 160, 60),  OpaqueRgb(60, 140, 140),  OpaqueRgb(140, 140, 60), OpaqueRgb(200, 100, 160)};
     for (int32_t t = 0; t < 16; ++t)
         legend[static_cast<size_t>(896 + t)] = cellTypes[t];
     legend[912] = OpaqueRgb(150, 110, 70); // tunnel
@@ -663,9 +671,9 @@ TexWriterFile MiniMapLegend()
     legend[1013] = OpaqueRgb(32, 64, 112);  // water, also the terrain colour map's
     legend[1014] = OpaqueRgb(60, 120, 110); // the terrain picture's colour, liquid kind 1
     legend[1015] = OpaqueRgb(230, 90, 20);  // lava
-    const uint32_t surfaces[8] = {OpaqueRgb(90, 140, 60),  OpaqueRgb(200, 190, 140), OpaqueRgb(120, 120, 120),
-                                  OpaqueRgb(230, 230, 240), OpaqueRgb(110, 80, 60),  OpaqueRgb(170, 150, 40),
-                                  OpaqueRgb(60, 100, 60),  OpaqueRgb(140, 110, 150)};
+    const uint32_t surfaces[8] = {OpaqueRgb(90, 140, 60),   OpaqueRgb(200, 190, 140), OpaqueRgb(120, 120, 120),
+                                  OpaqueRgb(230, 230, 240), OpaqueRgb(110, 80, 60),   OpaqueRgb(170, 150, 40),
+                                  OpaqueRgb(60, 100, 60),   OpaqueRgb(140, 110, 150)};
     for (int32_t k = 0; k < 8; ++k)
         legend[static_cast<size_t>(1016 + k)] = surfaces[k];
     TexWriterImage image;
@@ -681,7 +689,7 @@ TexWriterFile MiniMapSideColours()
 {
     // Eight hues for the sides, repeated; side 16 (objects without owner) grey. The columns: units, small
     // kinds, buildings and special marks, each a little lighter.
-    const int32_t hues[8][3] = {{230, 40, 40},  {40, 90, 230}, {40, 200, 60},  {230, 210, 40},
+    const int32_t hues[8][3] = {{230, 40, 40},  {40, 90, 230},  {40, 200, 60},  {230, 210, 40},
                                 {200, 60, 200}, {40, 210, 210}, {240, 140, 30}, {150, 150, 150}};
     std::vector<uint32_t> pixels;
     for (int32_t side = 0; side < 32; ++side)
@@ -1313,6 +1321,124 @@ void AddDemoTalk(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives
     archives[StrArchivePlayers].push_back(std::move(entry));
 }
 
+// The demo interface styles, compiled from tools/data/interface/ as stylec does.
+const char kDemoMenuStyleText[] =
+#include "DemoMenuStyle.inc"
+    ;
+const char kDemoGameStyleText[] =
+#include "DemoGameStyle.inc"
+    ;
+
+// A 32 x 32 picture of the nine frame pieces (corners 8 x 8, edges 8 thick, centre 16 x 16), each of its own
+// colour; `shade` scales the colours (the button frames).
+std::vector<uint32_t> NinePiecePicture(int32_t shade)
+{
+    // Centre, top, bottom, left, right, top-left, top-right, bottom-left, bottom-right.
+    static const int32_t colours[9][3] = {{40, 60, 110},  {220, 40, 40},  {40, 200, 40},
+                                          {40, 80, 230},  {230, 200, 40}, {200, 40, 200},
+                                          {40, 210, 210}, {250, 140, 30}, {245, 245, 245}};
+    std::vector<uint32_t> pixels(32 * 32);
+    for (int32_t y = 0; y < 32; ++y)
+    {
+        for (int32_t x = 0; x < 32; ++x)
+        {
+            const int32_t column = x < 8 ? 0 : x < 24 ? 1 : 2;
+            const int32_t row = y < 8 ? 0 : y < 24 ? 1 : 2;
+            static const int32_t piece[3][3] = {{5, 1, 6}, {3, 0, 4}, {7, 2, 8}};
+            const int32_t* c = colours[piece[row][column]];
+            pixels[y * 32 + x] = OpaqueRgb(c[0] * shade / 100, c[1] * shade / 100, c[2] * shade / 100);
+        }
+    }
+    return pixels;
+}
+
+bool AddStyleTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, const char* name,
+                     const std::vector<std::vector<uint32_t>>& frames, int32_t side)
+{
+    TexWriterFile file;
+    file.frames = static_cast<uint32_t>(frames.size());
+    for (const std::vector<uint32_t>& pixels : frames)
+    {
+        TexWriterImage image;
+        image.width = side;
+        image.height = side;
+        image.pixels = pixels;
+        file.images.push_back(std::move(image));
+    }
+    return AddTexFile(archives, StrArchiveInterface, name, file);
+}
+
+// "Interface\DemoMenu.dat" and "Interface\DemoGame.dat" (version 2 style files) and their textures
+// "Interface\Frame.tex", "Interface\Button.tex" (normal, pressed, checked, disabled) and "Interface\Plain.tex".
+bool AddDemoStyles(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    std::vector<uint32_t> plain(16 * 16);
+    for (int32_t i = 0; i < 16 * 16; ++i)
+        plain[i] = ((i % 16) / 4 + (i / 64)) % 2 != 0 ? OpaqueRgb(90, 90, 100) : OpaqueRgb(60, 60, 70);
+    if (!AddStyleTexture(archives, "Interface\\Frame.tex", {NinePiecePicture(100)}, 32) ||
+        !AddStyleTexture(archives, "Interface\\Button.tex",
+                         {NinePiecePicture(80), NinePiecePicture(50), NinePiecePicture(100), NinePiecePicture(30)},
+                         32) ||
+        !AddStyleTexture(archives, "Interface\\Plain.tex", {plain}, 16))
+        return false;
+    const std::pair<const char*, const char*> styles[] = {{"Interface\\DemoMenu.dat", kDemoMenuStyleText},
+                                                          {"Interface\\DemoGame.dat", kDemoGameStyleText}};
+    for (const auto& [name, text] : styles)
+    {
+        StyleFileSource source;
+        std::string error;
+        CArchiveWriter::Entry entry;
+        if (ParseStyleText(text, source, error))
+            entry.data = WriteStyleFile(source, StyleFileVersion2, error);
+        if (entry.data.empty())
+        {
+            std::fprintf(stderr, "make-devdata: %s: %s\n", name, error.c_str());
+            return false;
+        }
+        entry.name = name;
+        entry.compress = true;
+        entry.typeWord = StyleFileVersion2;
+        archives[StrArchiveInterface].push_back(std::move(entry));
+    }
+    return true;
+}
+
+// "Fonts\": the DejaVu faces the interface's fonts stand on and their licence, copied from the system's fonts
+// (fonts-dejavu-core and fonts-dejavu-extra). A face missing there is left out with a warning: the game then reads
+// it from the system's folder itself.
+bool AddFonts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(platform::GlyphRasterizer::DefaultFontPath).parent_path();
+    const std::pair<std::filesystem::path, std::string> files[] = {
+        {folder / "DejaVuSans.ttf", "DejaVuSans.ttf"},
+        {folder / "DejaVuSans-Bold.ttf", "DejaVuSans-Bold.ttf"},
+        {folder / "DejaVuSans-Oblique.ttf", "DejaVuSans-Oblique.ttf"},
+        {folder / "DejaVuSans-BoldOblique.ttf", "DejaVuSans-BoldOblique.ttf"},
+        {folder / "DejaVuSansMono.ttf", "DejaVuSansMono.ttf"},
+        {folder / "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Bold.ttf"},
+        {folder / "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-Oblique.ttf"},
+        {folder / "DejaVuSansMono-BoldOblique.ttf", "DejaVuSansMono-BoldOblique.ttf"},
+        {"/usr/share/doc/fonts-dejavu-core/copyright", "DejaVu-LICENSE.txt"},
+    };
+    for (const auto& [path, name] : files)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+        {
+            std::fprintf(stderr, "make-devdata: warning: %s is missing; the game reads it from the system\n",
+                         path.c_str());
+            continue;
+        }
+        CArchiveWriter::Entry entry;
+        entry.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        entry.name = ("Fonts\\" + name).c_str();
+        entry.compress = true;
+        archives[StrArchiveInterface].push_back(std::move(entry));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1338,7 +1464,8 @@ int main(int argc, char** argv)
     std::map<int32_t, std::vector<CArchiveWriter::Entry>> contents;
     if (!AddDemoDatabase(contents) || !AddDemoMeshes(contents) || !AddDefaultTexture(contents) ||
         !AddDemoTerrain(contents) || !AddTerrainTextures(contents) || !AddFramePictures(contents) ||
-        !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents))
+        !AddCursorAndTunnelPictures(contents) || !AddMiniMapColours(contents) || !AddDemoStyles(contents) ||
+        !AddFonts(contents))
         return 1;
     AddCameraSettings(contents);
     AddDemoResourcePack(contents);

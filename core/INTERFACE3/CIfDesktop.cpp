@@ -3,6 +3,7 @@
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/CIfWindow.h"
+#include "core/INTERFACE3/InterfaceStyle.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "graphics/device/GraphDriver.h"
@@ -94,10 +95,10 @@ void ResetToolkit()
     CIfWindow::FreeScratchBuffer();
 }
 
-int32_t InitInterfaceStyle(const char* /*fileName*/)
+int32_t InitInterfaceStyle(const char* fileName)
 {
     ResetToolkit();
-    return 0;
+    return ReadInterfaceStyle(fileName);
 }
 
 void AddWindowAtTop(CIfWindow* window)

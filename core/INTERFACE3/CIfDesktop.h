@@ -18,9 +18,9 @@ inline constexpr int32_t CursorArrow = 4;
 // A window asks for the notifying cursor with this answer.
 inline constexpr int32_t WantNotifyCursor = 271;
 
-// Closes and drops every window and the focus, empties the style tables and frees the scratch buffer. The
-// interface style file is read after it (not yet: 0 then).
+// Closes and drops every window and the focus, empties the style tables and frees the scratch buffer.
 void ResetToolkit();
+// Resets the toolkit and reads an interface style file: 1, or 0 when it cannot be read.
 int32_t InitInterfaceStyle(const char* fileName);
 
 void AddWindowAtTop(CIfWindow* window);

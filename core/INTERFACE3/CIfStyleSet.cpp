@@ -1,5 +1,9 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 
+#include "core/INTERFACE3/CIfFont.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
+#include "graphics/services/CTextureService.h"
+
 #include <cstddef>
 
 const uint32_t* FindStyleRecord(const CIfStyleState* state, int32_t number)
@@ -102,6 +106,25 @@ void ResetInterfaceStyle()
             set->Release();
     }
     data.sets.clear();
+    for (CTexture* texture : data.textures)
+    {
+        if (texture != nullptr)
+            TextureRelease(texture);
+    }
+    data.textures.clear();
+    for (void* wave : data.sounds)
+    {
+        if (wave != nullptr)
+            GetToolkitHooks().waveRelease(wave);
+    }
+    data.sounds.clear();
+    for (CIfFont* font : data.fonts)
+        delete font;
+    data.fonts.clear();
+    data.version = 0;
+    data.designWidth = 0;
+    data.designHeight = 0;
+    data.globalFlags = 0;
     data.unitX = 1.0f;
     data.unitY = 1.0f;
 }

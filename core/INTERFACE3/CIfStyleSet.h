@@ -6,6 +6,9 @@
 #include <map>
 #include <vector>
 
+class CIfFont;
+class CTexture;
+
 // The rectangle of a frame piece: left, top, right, bottom.
 struct SIfRect
 {
@@ -56,6 +59,10 @@ class CIfStyleSet : public CRefCounted
 public:
     inline static constexpr uint32_t FixedWidthFlag = 0x1;
     inline static constexpr uint32_t FixedHeightFlag = 0x2;
+    inline static constexpr uint32_t StretchWidthFlag = 0x4;
+    inline static constexpr uint32_t StretchHeightFlag = 0x8;
+    inline static constexpr uint32_t ScaleFrameFlag = 0x100;
+    inline static constexpr uint32_t ScaleCentreFlag = 0x200;
 
     uint32_t flags = 0;
     float scale = 1.0f;
@@ -77,20 +84,28 @@ public:
     int32_t FixedHeight() const { return heightWord > 0 ? heightWord : 0; }
 };
 
-// The toolkit's style data: the dialog-unit factors and the style-set table (gaps are null). The style file fills
-// it; tests build sets in memory.
+// The toolkit's style data: the style file's version, the dialog-unit factors, the global flags and the tables of
+// style sets (gaps are null), textures, sounds (null: missing) and fonts, each holding one reference. The style file
+// fills it; tests also build sets in memory.
 struct SIfStyleData
 {
+    uint32_t version = 0;
+    int32_t designWidth = 0;
+    int32_t designHeight = 0;
     float unitX = 1.0f;
     float unitY = 1.0f;
+    uint32_t globalFlags = 0;
     std::vector<CIfStyleSet*> sets;
+    std::vector<CTexture*> textures;
+    std::vector<void*> sounds;
+    std::vector<CIfFont*> fonts;
 };
 SIfStyleData& InterfaceStyleData();
 // The style set of a number, or null.
 CIfStyleSet* GetStyleSet(int32_t number);
 // Puts a set under a number (taking the caller's reference), replacing one there.
 void SetStyleSet(int32_t number, CIfStyleSet* set);
-// Empties the style tables and puts the factors back to 1.
+// Empties the style tables (dropping their references) and puts the factors back to 1.
 void ResetInterfaceStyle();
 // The length of the style-set table; setting it cuts or extends it with empty entries.
 int32_t GetStyleSetCount();

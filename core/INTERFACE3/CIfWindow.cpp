@@ -2,6 +2,7 @@
 
 #include "core/INTERFACE3/CTextBlock.h"
 #include "core/INTERFACE3/CTextItem.h"
+#include "core/INTERFACE3/FrameItems.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/frame/FrameState.h"
 
@@ -563,4 +564,16 @@ void CIfWindow::ClipTextLines()
     m_firstVisibleLine = first;
     m_lastVisibleLine = last;
     m_clipDirty = 0;
+}
+
+void CIfWindow::BuildFrameItems(CTextBlock& block, CTextBlock* keySibling)
+{
+    if (keySibling != nullptr && keySibling->key == block.key)
+    {
+        for (const CTextItem* item : keySibling->frameItems)
+            block.frameItems.push_back(CTextItem::Clone(*item));
+        return;
+    }
+    if (m_styleSet != nullptr)
+        BuildStyleFrameItems(block.frameItems, m_rect, *m_styleSet, block.key);
 }

@@ -63,8 +63,9 @@ public:
     virtual int32_t GetCaretInfo() { return 0; }
     virtual int32_t HitTest(int32_t x, int32_t y);
     virtual CIfWindow* ChildFromPoint(int32_t x, int32_t y, uint32_t flags);
-    // Builds the block's frame and background items from the style set (nothing until the frame pieces exist).
-    virtual void BuildFrameItems(CTextBlock& /*block*/, CTextBlock* /*keySibling*/) {}
+    // Builds the block's frame and background items from the style set's state of the block's key, or copies them
+    // from a block of the same look.
+    virtual void BuildFrameItems(CTextBlock& block, CTextBlock* keySibling);
     // Lays the caption out into the block's glyph and picture items (nothing until the caption layout exists).
     virtual void LayoutTextObjects(CTextBlock& /*block*/, CTextBlock* /*textSibling*/) {}
     // Builds the caret and selection items of an edit caption.

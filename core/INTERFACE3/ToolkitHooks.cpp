@@ -18,6 +18,12 @@ int32_t NoController()
     return 0;
 }
 
+void* NoWave(const char*)
+{
+    return nullptr;
+}
+void NoWaveRelease(void*) {}
+
 ToolkitHooks WithDefaults(ToolkitHooks hooks)
 {
     if (hooks.suspendGameCameras == nullptr)
@@ -30,6 +36,10 @@ ToolkitHooks WithDefaults(ToolkitHooks hooks)
         hooks.gameState = &NothingLoaded;
     if (hooks.hasViewController == nullptr)
         hooks.hasViewController = &NoController;
+    if (hooks.waveGet == nullptr)
+        hooks.waveGet = &NoWave;
+    if (hooks.waveRelease == nullptr)
+        hooks.waveRelease = &NoWaveRelease;
     return hooks;
 }
 

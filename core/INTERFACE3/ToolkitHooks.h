@@ -17,6 +17,10 @@ struct ToolkitHooks
     int32_t (*gameState)() = nullptr;
     // 1 while a game view controller (the human player's) exists.
     int32_t (*hasViewController)() = nullptr;
+    // The wave of a sound file of the interface style with one more reference, or null (no sound system, missing
+    // file); waveRelease drops that reference.
+    void* (*waveGet)(const char* name) = nullptr;
+    void (*waveRelease)(void* wave) = nullptr;
 };
 
 const ToolkitHooks& GetToolkitHooks();

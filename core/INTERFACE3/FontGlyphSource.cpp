@@ -1,0 +1,86 @@
+#include "core/INTERFACE3/FontGlyphSource.h"
+
+#include "core/CSWDFile.h"
+#include "core/CStr.h"
+#include "core/CStream.h"
+#include "core/INTERFACE3/CIfFont.h"
+#include "platform/FontFace.h"
+#include "platform/GlyphRasterizer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+
+class DejaVuSource : public IFontGlyphSource
+{
+public:
+    platform::FontFace face;
+    int32_t LineHeight() override { return face.LineHeight(); }
+    int32_t Advance(char32_t code) override { return face.Advance(code); }
+};
+
+// The bytes of a face file: "Fonts\NAME" of the file system, else the system's font folder.
+std::vector<uint8_t> FaceBytes(const std::string& fileName)
+{
+    std::vector<uint8_t> bytes;
+    CStr path;
+    FormatPath(path, "Fonts", "%s", fileName.c_str());
+    CSWDFile file;
+    if (file.open(path, CStream::ModeRead) != 0 && file.GetLength() > 0)
+    {
+        bytes.resize(static_cast<size_t>(file.GetLength()));
+        file.read(bytes.data(), file.GetLength());
+        if (file.IsGood())
+            return bytes;
+        bytes.clear();
+    }
+    const std::filesystem::path system =
+        std::filesystem::path(platform::GlyphRasterizer::DefaultFontPath).parent_path() / fileName;
+    std::ifstream in(system, std::ios::binary);
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes;
+}
+
+FontGlyphSourceFactory g_factory = nullptr;
+
+} // namespace
+
+std::unique_ptr<IFontGlyphSource> MakeDejaVuGlyphSource(const CIfFont& font, std::string& error)
+{
+    const std::string fileName = platform::FontFace::FileNameFor(font.faceName, font.weight, font.italic != 0);
+    auto source = std::make_unique<DejaVuSource>();
+    if (!source->face.Open(FaceBytes(fileName), font.pixelHeight, error))
+    {
+        error = fileName + ": " + error;
+        return nullptr;
+    }
+    return source;
+}
+
+void SetFontGlyphSourceFactory(FontGlyphSourceFactory factory)
+{
+    g_factory = factory;
+}
+
+FontGlyphSourceFactory GetFontGlyphSourceFactory()
+{
+    return g_factory != nullptr ? g_factory : &MakeDejaVuGlyphSource;
+}
+
+uint32_t& FontCharsetSetting()
+{
+    static uint32_t charset = 1;
+    return charset;
+}
+
+bool& UseFontsCacheSetting()
+{
+    static bool use = true;
+    return use;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+// The numbers of the interface style sets that the toolkit and the interface pick by number. Every style file the
+// game ships defines each of them.
+namespace StyleSets
+{
+inline constexpr int32_t Dialog = 0;              // dialogs and message boxes by default
+inline constexpr int32_t EditorDialog = 1;        // the editor's unit dialog
+inline constexpr int32_t StaticText = 2;          // static texts, the message box text
+inline constexpr int32_t PushButton = 3;          // message box buttons, push-like check boxes
+inline constexpr int32_t CheckBox = 4;            // record 0 lists the check box looks
+inline constexpr int32_t RadioButton = 5;         // record 0 lists the radio button looks
+inline constexpr int32_t ListBox = 6;             // list boxes; record 0 names their scroll bars
+inline constexpr int32_t GroupBox = 7;            // record 0 lists the group box looks
+inline constexpr int32_t ScrollCorner = 12;       // the corner between two scroll bars
+inline constexpr int32_t TrackBar = 15;           // track bars; record 2 names the thumb
+inline constexpr int32_t Tooltip = 19;            // command tooltips' font
+inline constexpr int32_t ButtonDefault = 20;      // buttons created without a style set
+inline constexpr int32_t WorldLabel = 24;         // the interface bar's world label
+inline constexpr int32_t PageForward = 29;        // command grid: next page
+inline constexpr int32_t PageBack = 30;           // command grid: previous page
+inline constexpr int32_t MessageText = 37;        // message window texts and the message font
+inline constexpr int32_t UseCount = 39;           // command buttons' use counts
+inline constexpr int32_t GameEndBox = 45;         // the framed box of the game's end
+inline constexpr int32_t GroupSeparator = 50;     // command grid group separators
+inline constexpr int32_t SimpleAdvancedMode = 51; // the simple/advanced switch
+inline constexpr int32_t InterfaceBar = 83;       // the interface bar
+inline constexpr int32_t TextTagFonts = 99;       // the fonts of text tags
+inline constexpr int32_t CommandGrid = 100;       // command grid cells and pictures
+inline constexpr int32_t Progress = 372;          // command buttons' progress texts
+// The 16 player colours: record 0 of the visual states 0x100 to 0x1000 (steps of 0x100) of the dialog set.
+inline constexpr int32_t FirstPlayerColourKey = 0x100;
+inline constexpr int32_t PlayerColourCount = 16;
+} // namespace StyleSets

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_font_cache ${CMAKE_CURRENT_SOURCE_DIR}/FontCacheFuzz.cpp LINK tarnhelve_interface)

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_style_file ${CMAKE_CURRENT_SOURCE_DIR}/StyleFileFuzz.cpp LINK tarnhelve_interface)
