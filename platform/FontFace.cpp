@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <atomic>
+#include <cstddef>
 #include <utility>
 
 namespace platform
@@ -93,6 +94,36 @@ int32_t FontFace::Advance(char32_t code)
     if (index == 0)
         m_missingAdvance = advance;
     return advance;
+}
+
+void FontFace::Render(char32_t code, int32_t width, int32_t height, uint8_t* cell)
+{
+    if (m_face == nullptr || width <= 0 || height <= 0)
+        return;
+    FT_Face face = m_face->face;
+    const FT_UInt index = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
+        return;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+        return;
+    const int32_t ascent = static_cast<int32_t>(face->size->metrics.ascender / 64);
+    const int32_t left = face->glyph->bitmap_left;
+    const int32_t top = ascent - face->glyph->bitmap_top;
+    for (int32_t row = 0; row < static_cast<int32_t>(bitmap.rows); ++row)
+    {
+        const int32_t y = top + row;
+        if (y < 0 || y >= height)
+            continue;
+        const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        for (int32_t column = 0; column < static_cast<int32_t>(bitmap.width); ++column)
+        {
+            const int32_t x = left + column;
+            if (x >= 0 && x < width && (bits[column >> 3] & (0x80 >> (column & 7))) != 0)
+                cell[y * width + x] = 1;
+        }
+    }
 }
 
 int64_t FontFace::MeasuredGlyphs()

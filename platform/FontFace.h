@@ -29,6 +29,10 @@ public:
     int32_t LineHeight() const;
     // The advance of a character in whole pixels; a character the face lacks has glyph 0's.
     int32_t Advance(char32_t code);
+    // Renders a character without smoothing into width x height bytes (rows top down, 1 where it covers the
+    // pixel), its origin at the cell's left edge and its baseline one ascender below the top; what falls outside
+    // the cell is cut off and a character the face lacks draws glyph 0.
+    void Render(char32_t code, int32_t width, int32_t height, uint8_t* cell);
 
     // How many glyphs FreeType has loaded to measure them, over all faces (for tests and benchmarks).
     static int64_t MeasuredGlyphs();

@@ -22,6 +22,10 @@ public:
     platform::FontFace face;
     int32_t LineHeight() override { return face.LineHeight(); }
     int32_t Advance(char32_t code) override { return face.Advance(code); }
+    void Render(char32_t code, int32_t width, int32_t height, uint8_t* cell) override
+    {
+        face.Render(code, width, height, cell);
+    }
 };
 
 // The bytes of a face file: "Fonts\NAME" of the file system, else the system's font folder.

@@ -13,6 +13,9 @@ public:
     virtual ~IFontGlyphSource() = default;
     virtual int32_t LineHeight() = 0;
     virtual int32_t Advance(char32_t code) = 0;
+    // Draws a character at the cell's top left (its baseline one ascent down) into width x height bytes, rows top
+    // down, 1 where the glyph covers the pixel; parts outside the cell are cut off.
+    virtual void Render(char32_t code, int32_t width, int32_t height, uint8_t* cell) = 0;
 };
 
 // A font whose every character is a box of the same width: layouts that must not depend on a face.
@@ -22,6 +25,13 @@ public:
     BoxFont(int32_t width, int32_t height) : m_width(width), m_height(height) {}
     int32_t LineHeight() override { return m_height; }
     int32_t Advance(char32_t) override { return m_width; }
+    // Every character is the box of the font's width and height at the cell's top left.
+    void Render(char32_t, int32_t width, int32_t height, uint8_t* cell) override
+    {
+        for (int32_t y = 0; y < height && y < m_height; ++y)
+            for (int32_t x = 0; x < width && x < m_width; ++x)
+                cell[y * width + x] = 1;
+    }
 
 private:
     int32_t m_width;
