@@ -214,6 +214,19 @@ TEST_F(FontTest, TheShadowLiesOnTheSideOfItsOffsetsAndTheTextOverIt)
         font->AllocGlyph('A');
         EXPECT_TRUE(font->IsRasterised('A'));
         EXPECT_EQ(GlyphCell(*font, 'A'), c.cell);
+
+        // Into a caller's buffer: the same cell at the glyph's place, in ARGB words, the rest untouched.
+        std::vector<uint32_t> buffer(8 * 8, 7u);
+        font->RasteriseGlyphs('A', 'A', buffer.data(), 8);
+        std::string map;
+        for (int32_t y = 0; y < font->GlyphLineHeight(); ++y, map += '\n')
+            for (int32_t x = 0; x < font->GlyphAdvance('A'); ++x)
+            {
+                const uint32_t pixel = buffer[static_cast<size_t>(y) * 8 + x];
+                map += pixel == 0xFF102030u ? 'T' : pixel == 0x80405060u ? 'S' : pixel == 7u ? '.' : '?';
+            }
+        EXPECT_EQ(map, c.cell);
+        EXPECT_EQ(buffer[7 * 8 + 7], 7u);
     }
 }
 
