@@ -1,6 +1,7 @@
 // What users wait for on a first start: the width table of an interface font measured through FreeType (all 65,535
 // code units of DejaVu Sans at 13 pixels), next to a bare FreeType loop that measures the same glyphs, and the warm
-// start that reads the widths back from their cache file instead.
+// start that reads the widths back from their cache file instead; and the first use of the printable Latin-1
+// characters, each rasterised into the font's glyph atlases.
 #include "bench/BenchSupport.h"
 #include "core/CMemoryStream.h"
 #include "core/INTERFACE3/CIfFont.h"
@@ -129,5 +130,27 @@ static void WarmCacheRead(benchmark::State& state)
     delete[] block;
 }
 BENCHMARK(WarmCacheRead)->Unit(benchmark::kMillisecond);
+
+static void FirstUseGlyphs(benchmark::State& state)
+{
+    UseFontsCacheSetting() = false;
+    std::unique_ptr<CIfFont> font = ReadSans13();
+    if (font == nullptr)
+    {
+        state.SkipWithError("DejaVu Sans cannot be read");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        font->MakeWidths(); // fresh, empty atlases
+        state.ResumeTiming();
+        for (uint16_t code = 0x20; code < 0x100; ++code)
+            if (code < 0x7F || code >= 0xA0)
+                font->AllocGlyph(code);
+        benchmark::DoNotOptimize(font->GetGlyphTextures().data());
+    }
+}
+BENCHMARK(FirstUseGlyphs)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 TARNHELVE_BENCHMARK_MAIN("none: DejaVu Sans of the system's font folder");
