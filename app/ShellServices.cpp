@@ -4,7 +4,9 @@
 #include "app/CMainWnd.h"
 #include "app/PlayerSettings.h"
 #include "app/ShellState.h"
+#include "core/CObjectArchive.h"
 #include "core/CStr.h"
+#include "core/CStream.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "core/Network2/CDPNetBase.h"
@@ -29,6 +31,7 @@
 #include "ui/GameDialogs.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfaceSavedState.h"
 #include "ui/KeyBindingTable.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
@@ -241,6 +244,29 @@ void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_
 uint32_t CShellServices::Interface::GetInterfaceFlags()
 {
     return GetInterfaceState().flags;
+}
+
+// The block holds object references (the cameras' followed objects): only an object archive carries it.
+int32_t CShellServices::Interface::SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex)
+{
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    if (archive == nullptr)
+    {
+        stream.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
+    return SaveInterfaceBlock(*archive, flags, worldIndex);
+}
+
+int32_t CShellServices::Interface::LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex)
+{
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    if (archive == nullptr)
+    {
+        stream.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
+    return LoadInterfaceBlock(*archive, flags, worldIndex);
 }
 
 int32_t CShellServices::Interface::GetProfileCampaignState(const CStr& name)

@@ -71,6 +71,8 @@ private:
         int32_t GetProfileCampaignState(const CStr& name) override;
         void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
         uint32_t GetInterfaceFlags() override;
+        int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
+        int32_t LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

@@ -2,9 +2,11 @@
 # Writes the seeds of the save-game and mission fuzz programs that come from the development data, with the
 # project's own writers, into tests/fuzz/corpus/ (the missions the same bytes every run, the save but for a few
 # bytes of time):
-#   scripts/make-fuzz-seeds.sh BIN_DIR      (a build's bin folder with make-devdata, wdtool and tarnhelve)
+#   scripts/make-fuzz-seeds.sh BIN_DIR      (a build's bin folder with make-devdata, wdtool, tarnhelve and
+#                                            interface-state-seeds)
 # fuzz_mission: the missions of make-devdata (Demo, Skirmish4), each as its type word and body.
 # fuzz_talk: the demo dialog scene of make-devdata, its body as the game reads it.
+# fuzz_interface_state: the interface's saved block in each variant, written by the interface itself.
 # fuzz_savegame: the four-side skirmish (seed 1, every side ordered to the middle at tick 30) saved by the game
 # after 60 ticks, as its body (the save file's second zlib stream, inflated).
 # The fuzz programs add the development data to their file systems, so these seeds load whole.
@@ -23,6 +25,9 @@ for name in Demo Skirmish4; do
     { printf "$mission_word"; "$bin/wdtool" cat "$work/data/WDFiles" "Levels\\$name.mis"; } \
         >"$corpus/fuzz_mission/devdata_$name"
 done
+
+mkdir -p "$corpus/fuzz_interface_state"
+"$bin/interface-state-seeds" "$corpus/fuzz_interface_state"
 
 talk='Players\Default\Skirmish\Dialogs\5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a7d.tds'
 "$bin/wdtool" cat "$work/data/WDFiles" "$talk" >"$corpus/fuzz_talk/devdata_demo"
@@ -74,4 +79,4 @@ if len(streams) < 2:
 open(sys.argv[2], "wb").write(streams[1])
 PY
 done
-ls -l "$corpus/fuzz_mission"/devdata_* "$corpus/fuzz_talk"/devdata_* "$corpus/fuzz_savegame"/skirmish4_*
+ls -l "$corpus/fuzz_interface_state"/* "$corpus/fuzz_mission"/devdata_* "$corpus/fuzz_talk"/devdata_* "$corpus/fuzz_savegame"/skirmish4_*

@@ -6,7 +6,9 @@
 #include "core/CArchiveWriter.h"
 #include "core/CLanFile.h"
 #include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
 #include "core/CSWDFileSystem.h"
+#include "core/CStream.h"
 #include "core/ConsoleNames.h"
 #include "core/Format.h"
 #include "core/INTERFACE3/InterfaceStyle.h"
@@ -30,7 +32,9 @@
 #include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
 #include "tools/styletext/StyleText.h"
+#include "ui/InterfaceSavedState.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/services/CInterfaceService.h"
 #include "world/snapshot/CSnapshotArchive.h"
 #include "world/snapshot/CWorldSnapshot.h"
 
@@ -1285,6 +1289,17 @@ bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 // writer: flat ground, a named point and the level description; no objects.
 const char kDemoTalkGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a7d";
 
+// The demo talk carries the interface's block as the game writes it (the interface as it starts).
+class TalkInterface : public CInterfaceService
+{
+public:
+    int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override
+    {
+        auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+        return archive != nullptr ? SaveInterfaceBlock(*archive, flags, worldIndex) : 0;
+    }
+};
+
 void AddDemoTalk(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     CWorldSnapshot talk;
@@ -1308,6 +1323,8 @@ void AddDemoTalk(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives
     uint8_t* block = nullptr;
     int32_t size = 0;
     {
+        TalkInterface service;
+        const TServiceInstall<CInterfaceService> install(&service);
         CSnapshotArchive archive;
         archive.Attach(new CMemoryStream(&block, &size, CStream::ModeWrite));
         talk.SaveBody(archive, 0);

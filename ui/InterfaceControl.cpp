@@ -17,6 +17,7 @@
 #include "objects/CMapObject.h"
 #include "players/CLocalPlayer.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfaceSavedState.h"
 #include "ui/KeyBindingTable.h"
 
 #include <algorithm>
@@ -252,6 +253,7 @@ InterfaceState& GetInterfaceState()
 void ResetInterfaceState()
 {
     g_state = InterfaceState{};
+    ResetInterfaceSavedValues();
     g_controller = nullptr;
     const std::lock_guard lock(g_statusMutex);
     g_messageWindow = nullptr;
