@@ -451,6 +451,8 @@ void CWeapon::GetAttackOrigin(CShort3& position, uint8_t& direction) const
 
 uint8_t CWeapon::PitchOf(int32_t height, int32_t distance)
 {
+    if (height == 0)
+        return 0;
     return static_cast<uint8_t>(DirectionAngle(height, -distance));
 }
 
