@@ -13,6 +13,7 @@
 #include "objects/ObjectCreation.h"
 #include "objects/CExpl.h"
 #include "objects/CMoveable.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
@@ -61,6 +62,8 @@ record "Sword" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @52 "Arrow" @56 2 @57
 record "Axe" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 2 @52 "Arrow" @56 2 @57 1 @58 0
 record "Blank" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @56 2 @57 1 @58 0
 record "Arrow" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
+record "Keep" size 92 @0 0x10111 @1 "M1" @23 100
+record "Longbow" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 5 @58 10
 record "Blade" size 64 @0 0x121 @1 "M2" @38 6 @48 127 @51 1 @52 "Arrow" @56 1 @57 1 @58 0
 record "Crossbow" size 64 @0 0x121 @1 "M2" @38 6 @48 127 @49 127 @51 3 @52 "Arrow" @54 "Arrow" @56 3 @57 1 @58 10 @59 0 @60 "Spark"
 record "Sling" size 64 @0 0x121 @1 "M2" @38 6 @48 127 @51 3 @52 "Arrow" @56 3 @57 1 @58 10 @60 "Spark" @62 1
@@ -1165,6 +1168,46 @@ TEST_F(UnitFight, TheSecondaryAttackIsCloseCombatAndTheMuzzleEffectShowsOrRidesO
             object->UnregisterNet(0);
         ReleaseUnits();
     }
+}
+
+TEST_F(UnitFight, AWeaponTakesTheTowerUnitWhenItDiesNoLaterThanItsBuilding)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* guard = Place("Swordsman", m_blue, 14, 10, 0, nullptr);
+    auto* keep = dynamic_cast<CBuilding*>(CreateObjectOfType(FindRecordByName("Keep")));
+    ASSERT_NE(keep, nullptr);
+    keep->SetTowerUnit(guard);
+    const int32_t c = archer->AttackScoreAgainst(keep, 0);
+    const int32_t d = archer->AttackScoreAgainst(guard, 0);
+    ASSERT_GT(c, 0);
+    ASSERT_GT(d, 0);
+    ASSERT_LE(100 * std::max(c, d), 65535); // the hit points below fit
+    struct Case
+    {
+        const char* weapon;
+        int32_t mode, keepHits, guardHits;
+        bool takesGuard;
+    };
+    const Case cases[] = {
+        {"Bow", -1, 100 * c, 10 * d, true},      // the guard falls first
+        {"Bow", -1, 10 * c, 100 * d, false},     // the keep falls first
+        {"Bow", -1, 50 * c, 50 * d, true},       // together: the guard
+        {"Bow", 1, 100 * c, 10 * d, false},      // close combat keeps the building
+        {"Longbow", -1, 100 * c, 10 * d, false}, // a weapon that never switches
+    };
+    for (const Case& k : cases)
+    {
+        CMoveable* shooter = k.weapon == std::string("Bow") ? archer : Place("Soldier", m_red, 10, 12, 64, k.weapon);
+        keep->SetHitPoints(static_cast<uint16_t>(k.keepHits));
+        guard->SetHitPoints(static_cast<uint16_t>(k.guardHits));
+        CGeneric* chosen = shooter->GetActiveWeapon()->PreferTowerUnit(keep, k.mode);
+        EXPECT_EQ(chosen, k.takesGuard ? static_cast<CGeneric*>(guard) : static_cast<CGeneric*>(keep))
+            << k.weapon << " mode " << k.mode << " " << k.keepHits << "/" << k.guardHits;
+    }
+    EXPECT_EQ(archer->GetActiveWeapon()->PreferTowerUnit(guard, -1), guard);
+    keep->RemoveTowerUnit();
+    EXPECT_EQ(archer->GetActiveWeapon()->PreferTowerUnit(keep, -1), keep);
+    keep->Release();
 }
 
 TEST_F(UnitFight, TheShotPitchFollowsTheHeightOverTheDistance)
