@@ -593,9 +593,12 @@ int32_t CWeapon::Fire(int32_t kind, int32_t pose, int32_t)
     }
     else if (mode == 2 || mode == 6)
     {
-        // The line of fire counts as clear until it is traced through the objects in its way.
-        m_bLineClear = 1;
-        if (mode == 6)
+        // Mode 2 shoots over what stands in the way. Mode 6 fires along the traced line of fire; until the line is
+        // traced through the objects in its way (the targeting checks) it fires as though the line were clear,
+        // without remembering it as clear.
+        if (mode == 2)
+            m_bLineClear = 1;
+        else
             fireDirection.y = PitchOf(rise, PlaneDistance(dx, dy));
     }
     else if (mode == 3 && Value(FieldArc, 0) == 0)
