@@ -5,13 +5,16 @@
 #include "core/MathTables.h"
 #include "objects/C411.h"
 #include "objects/CActive.h"
+#include "objects/CExpl.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitStreams.h"
 #include "players/CPlayer.h"
+#include "world/CellLayers.h"
 #include "world/GroundHeight.h"
 
 #include <algorithm>
@@ -56,6 +59,56 @@ bool IsDiagonal(int32_t snapped)
 CMoveable* UnitOf(CGeneric* object)
 {
     return object != nullptr ? object->AsMoveable() : nullptr;
+}
+
+CActive* ActiveOf(CGeneric* object)
+{
+    return object != nullptr && IsA(object->GetClassId(), ClassIds::Active) ? static_cast<CActive*>(object) : nullptr;
+}
+
+CBuilding* TowerBuildingOf(CGeneric* object)
+{
+    auto* building = dynamic_cast<CBuilding*>(object);
+    return building != nullptr && building->HasTowerUnit() != 0 ? building : nullptr;
+}
+
+constexpr int32_t LevelShift = 13;
+constexpr int32_t HeightBits = 0x1FFF;
+constexpr int32_t CellShift = 8;
+
+// The surface of a cell on a level: the higher of ground and water on level 0, the floor height below.
+int32_t SurfaceOfCell(int32_t x, int32_t y, int32_t level)
+{
+    const int32_t ground = GetGroundHeight(x, y, level);
+    if (level != 0 || !IsCellInside(x, y))
+        return ground;
+    return std::max(ground, static_cast<int32_t>(CellLayers().water[CellIndex(x, y)] & HeightBits));
+}
+
+// The fire point of the holder for the attack animations of each attack type (1 to 7).
+int32_t OriginPoseOf(int32_t attackType)
+{
+    switch (attackType)
+    {
+        case 1:
+            return 3;
+        case 2:
+            return 7;
+        case 3:
+            return 14;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            return 17;
+        default:
+            return -1;
+    }
+}
+
+int32_t Truncate(double value)
+{
+    return static_cast<int32_t>(value);
 }
 
 } // namespace
@@ -310,17 +363,123 @@ void CWeapon::AimAt(CGeneric* object, int32_t& aimHint)
 {
     if (object == nullptr || object == GetOwner() || CanTarget(object) == 0)
         return;
+    SetTargetObject(object);
+    UpdateThrowAnimation(aimHint);
+}
+
+void CWeapon::SetTargetObject(CGeneric* object)
+{
+    if (object == nullptr || object == GetOwner() || CanTarget(object) == 0)
+        return;
     m_pTarget = object;
     m_bPointTarget = 0;
-    m_bTowerTarget = 0;
+    m_bTowerTarget = TowerBuildingOf(object) != nullptr ? 1 : 0;
     m_bLineClear = 0;
     m_bRecheck = 0;
+    // The hit part comes with the targeting checks; until then every shot aims at the whole object.
     m_nTargetPart = 0;
-    AimPointOf(object, m_ptTarget);
+    AimPointOf(PreferTowerUnit(object, -1), m_ptTarget);
     m_ptChecked = m_ptTarget;
-    UpdateThrowAnimation(aimHint);
-    if (CGeneric* owner = GetOwner(); owner != nullptr && IsA(owner->GetClassId(), ClassIds::Active))
-        static_cast<CActive*>(owner)->NotifyAttackOf(object);
+    m_bRecheck = Value(FieldSecondaryMissile, -1) != -1 ? 1 : 0;
+    if (CActive* owner = ActiveOf(GetOwner()))
+        owner->NotifyAttackOf(object);
+}
+
+CGeneric* CWeapon::PreferTowerUnit(CGeneric* object, int32_t mode) const
+{
+    CBuilding* building = TowerBuildingOf(object);
+    if (building == nullptr || (m_wFlags & KeepsBuilding) != 0)
+        return object;
+    CGeneric* unit = building->GetTowerUnit();
+    if (mode == -1)
+        mode = Value(FieldFireMode, 2);
+    CActive* owner = ActiveOf(GetOwner());
+    if (unit == nullptr || mode == CloseCombatMode || owner == nullptr)
+        return object;
+    const int32_t c = owner->AttackScoreAgainst(building, 0);
+    const int32_t d = owner->AttackScoreAgainst(unit, 0);
+    if (c < 1)
+        return d > 0 ? unit : object;
+    if (d > 0 && building->GetHitPoints() / c >= unit->GetHitPoints() / d)
+        return unit;
+    return object;
+}
+
+void CWeapon::GetFirePoint(int32_t pose, CShort3& position, CByte3& direction) const
+{
+    CGeneric* owner = GetOwner();
+    if (owner == nullptr)
+    {
+        position = CShort3(0, 0, 0);
+        direction = CByte3(0, 0, 0);
+        return;
+    }
+    const CShort3& at = owner->GetPosition();
+    // Only units have fire points yet; a weapon riding on its own mesh fires from its holder's place.
+    CShort3 offset(0, 0, 0);
+    if (CMoveable* unit = UnitOf(owner); unit != nullptr && (m_wFlags & AttachedWeapon) == 0)
+        unit->GetRotatedHookPoint(pose, offset);
+    position.SetU(static_cast<uint16_t>(at.GetUX() + offset.x), static_cast<uint16_t>(at.GetUY() + offset.y),
+                  static_cast<uint16_t>(at.GetUZ() + offset.z));
+    int32_t pitchField = FieldArc;
+    if (pose == 14 || pose == 15)
+        pitchField = FieldThrowPitch;
+    else if (pose == 16)
+        pitchField = FieldShortShotPitch;
+    direction = CByte3(owner->GetDirection().x, static_cast<uint8_t>(Value(pitchField, 0) & 0xFF), 0);
+}
+
+void CWeapon::GetAttackOrigin(CShort3& position, uint8_t& direction) const
+{
+    CGeneric* owner = GetOwner();
+    if (owner == nullptr)
+    {
+        position = CShort3(0, 0, 0);
+        direction = 0;
+        return;
+    }
+    position = owner->GetPosition();
+    direction = owner->GetDirection().x;
+    const int32_t pose = OriginPoseOf(GetAttackType());
+    CMoveable* unit = UnitOf(owner);
+    if (pose < 0 || unit == nullptr)
+        return;
+    CShort3 point;
+    unit->GetHookPoint(pose, point);
+    position.z = static_cast<int16_t>(position.GetUZ() + point.z);
+}
+
+uint8_t CWeapon::PitchOf(int32_t height, int32_t distance)
+{
+    if (height == 0)
+        return 0;
+    return static_cast<uint8_t>(DirectionAngle(height, -distance));
+}
+
+CShort3 CWeapon::AstrayAimPoint(const CShort3& firePoint, const CShort3& aim, int32_t facing, int32_t aimDirection,
+                                int32_t turnLimit)
+{
+    const int32_t turn = static_cast<int8_t>(static_cast<uint8_t>(aimDirection - facing));
+    const auto a = static_cast<uint8_t>(facing + std::clamp(turn, -turnLimit, turnLimit));
+    const int32_t aimLevel = aim.GetLevel();
+    int32_t distance = PlaneDistance(static_cast<int32_t>(aim.GetUX()) - firePoint.GetUX(),
+                                     static_cast<int32_t>(aim.GetUY()) - firePoint.GetUY());
+    const int32_t aimHeight = aim.GetUZ() & HeightBits;
+    const int32_t aimGround = SurfaceOfCell(aim.GetCellX(), aim.GetCellY(), aimLevel);
+    if (aimHeight > aimGround)
+        distance += aimHeight - aimGround;
+    constexpr int32_t Edge = (CCellLayers::Size - 1) << CellShift;
+    const auto keepOnMap = [](int32_t v)
+    {
+        return v < 0 ? 0 : (v > Edge + 255 ? Edge : v);
+    };
+    const int32_t x = keepOnMap(firePoint.GetUX() + Truncate(distance * static_cast<double>(SinTable[a])));
+    const int32_t y = keepOnMap(firePoint.GetUY() - Truncate(distance * static_cast<double>(CosTable[a])));
+    const int32_t ground = SurfaceOfCell(x >> CellShift, y >> CellShift, aimLevel);
+    CShort3 out;
+    out.SetU(static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+             static_cast<uint16_t>((firePoint.GetUZ() & ~HeightBits & 0xFFFF) | ground));
+    return out;
 }
 
 void CWeapon::AimAtPoint(int32_t x, int32_t y, int32_t level, int32_t& aimHint)
@@ -386,60 +545,132 @@ int32_t CWeapon::CanFire(int32_t checkReload) const
 int32_t CWeapon::Fire(int32_t kind, int32_t pose, int32_t)
 {
     CGeneric* owner = GetOwner();
-    if (owner == nullptr || m_idMissile == -1)
+    if (owner == nullptr)
+        return 0;
+    // The attack: the secondary one (close combat) for another kind than the weapon's, when it has one.
+    const int32_t secondary = Value(FieldSecondaryMissile, -1);
+    const bool useSecondary = kind != GetAttackType() && secondary != -1;
+    const int32_t missileType = useSecondary ? secondary : m_idMissile;
+    const int32_t turnLimit = Value(useSecondary ? FieldSecondaryTurnLimit : FieldTurnLimit, 0);
+    const int32_t mode = useSecondary ? CloseCombatMode : GetFireMode();
+    if (missileType == -1)
         return 0;
     CGeneric* target = m_bPointTarget == 0 ? m_pTarget.Get() : nullptr;
     if (m_bPointTarget == 0 && (target == nullptr || !target->IsActive()))
         return 0;
-    if (target != nullptr)
-        AimPointOf(target, m_ptTarget);
-    const CShort3& origin = owner->GetPosition();
-    const int32_t dx = static_cast<int32_t>(m_ptTarget.GetUX()) - origin.GetUX();
-    const int32_t dy = static_cast<int32_t>(m_ptTarget.GetUY()) - origin.GetUY();
-    if (GetFireMode() == CloseCombatMode)
+
+    CShort3 firePoint;
+    CByte3 fireDirection;
+    GetFirePoint(pose, firePoint, fireDirection);
+    if (target != nullptr && UnitOf(target) != nullptr)
+        AimPointOf(PreferTowerUnit(target, mode), m_ptTarget);
+    CShort3 aim = m_ptTarget;
+    const CShort3& origin = kind <= 2 ? owner->GetPosition() : firePoint;
+    int32_t aimDirection = DirectionAngle(static_cast<int32_t>(aim.GetUX()) - origin.GetUX(),
+                                          static_cast<int32_t>(aim.GetUY()) - origin.GetUY());
+    const int32_t facing = owner->GetDirection().x;
+    const int32_t turn = static_cast<int8_t>(static_cast<uint8_t>(aimDirection - facing));
+    if (std::abs(turn) > turnLimit + 2 || aim.GetLevel() != firePoint.GetLevel())
     {
-        const int32_t snapped = SnapToMainDirection(DirectionAngle(dx, dy));
-        if (PlaneDistance(dx, dy) > (IsDiagonal(snapped) ? CloseReachDiagonal : CloseReachStraight))
+        // Astray: the shot lands on the ground where the holder's arc lets it go.
+        aim = AstrayAimPoint(firePoint, aim, facing, aimDirection, turnLimit);
+        aimDirection = static_cast<uint8_t>(facing + std::clamp(turn, -turnLimit, turnLimit));
+        target = nullptr;
+        m_bLineClear = 0;
+    }
+    const int32_t towerFlag = target != nullptr && PreferTowerUnit(target, mode) != target ? 1 : 0;
+
+    const int32_t dx = static_cast<int32_t>(aim.GetUX()) - firePoint.GetUX();
+    const int32_t dy = static_cast<int32_t>(aim.GetUY()) - firePoint.GetUY();
+    const int32_t rise = static_cast<int16_t>(aim.z) - static_cast<int16_t>(firePoint.z);
+    if (mode == CloseCombatMode)
+    {
+        const int32_t snapped = SnapToMainDirection(aimDirection);
+        const int32_t reach = IsDiagonal(snapped) ? CloseReachDiagonal : CloseReachStraight;
+        if (PlaneDistance(static_cast<int32_t>(aim.GetUX()) - origin.GetUX(),
+                          static_cast<int32_t>(aim.GetUY()) - origin.GetUY()) > reach)
             return 0;
     }
-    // The fire point: the holder's hook point of the pose, turned by its facing.
-    CShort3 firePoint = origin;
-    if (CMoveable* unit = UnitOf(owner); unit != nullptr && kind > 2)
+    else if (mode == 2 || mode == 6)
     {
-        CShort3 offset;
-        unit->GetRotatedHookPoint(pose, offset);
-        firePoint.SetU(static_cast<uint16_t>(origin.GetUX() + offset.x), static_cast<uint16_t>(origin.GetUY() + offset.y),
-                       static_cast<uint16_t>(origin.GetUZ() + offset.z));
+        // Mode 2 shoots over what stands in the way. Mode 6 fires along the traced line of fire; until the line is
+        // traced through the objects in its way (the targeting checks) it fires as though the line were clear,
+        // without remembering it as clear.
+        if (mode == 2)
+            m_bLineClear = 1;
+        else
+            fireDirection.y = PitchOf(rise, PlaneDistance(dx, dy));
     }
+    else if (mode == 3 && Value(FieldArc, 0) == 0)
+        fireDirection.y = PitchOf(rise, PlaneDistance(dx, dy));
+
+    // The missile pool may be exhausted: then no shot leaves.
     auto* missile = new CMissile();
     if (missile == nullptr)
         return 0;
-    if (missile->InitFromType(m_idMissile) == 0)
+    if (missile->InitFromType(missileType) == 0)
     {
         missile->Release();
         return 0;
     }
-    missile->Init(GetRange(), owner, 0);
-    const CByte3 direction(static_cast<uint8_t>(DirectionAngle(dx, dy)), 0, 0);
-    missile->SetPosition(firePoint, direction, CMapObject::PositionEnter);
+    missile->Init(GetRange(), owner, towerFlag);
+    missile->SetPosition(firePoint, fireDirection, CMapObject::PositionEnter);
+    MakeMuzzleEffect(firePoint, fireDirection, target);
     uint16_t mask = owner->GetPlayerMask();
     if (target != nullptr)
     {
-        mask = static_cast<uint16_t>(mask | target->GetPlayerMask());
+        if (ActiveOf(target) != nullptr)
+            mask = static_cast<uint16_t>(mask | target->GetPlayerMask());
         missile->SetPlayerMask(mask);
         missile->SetTargetObject(target, m_nTargetPart < 0 ? 0 : m_nTargetPart);
     }
     else
     {
+        const int32_t block =
+            BlockIndex(aim.GetCellX() >> CCellLayers::BlockShift, aim.GetCellY() >> CCellLayers::BlockShift);
+        mask = static_cast<uint16_t>(mask | CellLayers().blockPlayerMask[block]);
         missile->SetPlayerMask(mask);
-        missile->SetTarget(m_ptTarget);
+        missile->SetTarget(aim);
     }
     missile->Release();
+    return 1;
+}
+
+int32_t CWeapon::FireAndReload(int32_t kind, int32_t pose, int32_t flag)
+{
+    if (Fire(kind, pose, flag) == 0)
+        return 0;
     const int32_t cost = Value(FieldMagicCost, 0);
-    if (cost != 0 && IsA(owner->GetClassId(), ClassIds::Active))
-        static_cast<CActive*>(owner)->UseMagicPoints(cost);
+    if (CActive* owner = ActiveOf(GetOwner()); owner != nullptr && cost != 0)
+        owner->UseMagicPoints(cost);
     RestartReload();
     return 1;
+}
+
+void CWeapon::MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGeneric* target)
+{
+    if ((Value(FieldTargetFlags, 0) & RecordMuzzlePitch) != 0 && target != nullptr)
+    {
+        // The target's height as seen from the fire point's height above its own ground.
+        const int32_t fireGround = SurfaceOfCell(firePoint.GetCellX(), firePoint.GetCellY(), firePoint.GetLevel());
+        const int32_t above = (firePoint.GetUZ() & HeightBits) - fireGround;
+        const CShort3& at = target->GetPosition();
+        const int32_t aimHeight = static_cast<int16_t>(at.z) + above;
+        direction.y = PitchOf(aimHeight - static_cast<int16_t>(firePoint.z),
+                              PlaneDistance(static_cast<int32_t>(at.GetUX()) - firePoint.GetUX(),
+                                            static_cast<int32_t>(at.GetUY()) - firePoint.GetUY()));
+    }
+    const int32_t effect = Value(FieldMuzzleEffect, -1);
+    if (effect == -1)
+        return;
+    if (Value(FieldMuzzleOnOwner, 0) != 0)
+    {
+        if (CActive* owner = ActiveOf(GetOwner()))
+            owner->AttachEffectObject(effect);
+        return;
+    }
+    if (CExpl* flash = CExpl::MakeOfType(effect, MuzzleTraceTag, firePoint, direction, GetPlayerMask()))
+        flash->Release();
 }
 
 int32_t CWeapon::ReloadBonus() const

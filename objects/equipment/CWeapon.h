@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CByte3.h"
 #include "core/CRefPtr.h"
 #include "core/CShort3.h"
 #include "objects/equipment/CEquipment.h"
@@ -24,14 +25,25 @@ public:
         FieldMiddleShotTo = 43,
         FieldLongShotFrom = 45,
         FieldLongShotTo = 46,
+        FieldShortShotPitch = 41,
+        FieldThrowPitch = 44,
+        FieldArc = 47,
         FieldTurnLimit = 48,
+        FieldSecondaryTurnLimit = 49,
         FieldAttackType = 51,
         FieldMissile = 53,
+        FieldSecondaryMissile = 55,
         FieldFireMode = 56,
         FieldTargetFlags = 57,
         FieldReload = 58,
         FieldMagicCost = 59,
+        FieldMuzzleEffect = 61,
+        FieldMuzzleOnOwner = 62,
     };
+    // Trace id of the muzzle effect's explosion.
+    static constexpr int32_t MuzzleTraceTag = 2659;
+    // Record bit of the target flags: the muzzle effect pitches towards the target.
+    static constexpr int32_t RecordMuzzlePitch = 0x8;
     // Missile-type fields: four per-target-class percentages after the five damage values.
     static constexpr int32_t FieldMissileClassPercent = 43;
     // Target flags: air targets, ground targets and points, never switch to a tower unit, attached to its holder.
@@ -93,8 +105,29 @@ public:
     int32_t Ready(int32_t& kind, int32_t& aimHint, int32_t rejectAllied, int32_t requireDamage);
     // No while the holder reloads (when asked to check) or lacks the magic points of a shot.
     int32_t CanFire(int32_t checkReload) const;
-    // One shot at the target: 1 when a missile was made (the holder then pays and reloads).
+    // One shot at the target: 1 when a missile was made. A kind other than the weapon's attack type fires the
+    // secondary missile (when there is one) in close combat. A shot outside the turning limit or onto another level
+    // goes astray to the ground; a close-combat shot beyond reach makes nothing.
     int32_t Fire(int32_t kind, int32_t pose, int32_t flag);
+    // Fire, and on success the holder pays the shot's magic points and reloads.
+    int32_t FireAndReload(int32_t kind, int32_t pose, int32_t flag);
+    // Where the shot of a fire-point kind (the holder's pose) leaves: the holder's fire point turned by its facing,
+    // and the direction (the holder's facing, the shot's pitch, 0).
+    void GetFirePoint(int32_t pose, CShort3& position, CByte3& direction) const;
+    // The holder's position raised by the height of its fire point for the attack type; its facing.
+    void GetAttackOrigin(CShort3& position, uint8_t& direction) const;
+    // The object itself, or the unit in its tower when that unit dies no later (mode -1: the weapon's own mode;
+    // mode 1 and weapons that keep the building always take the building).
+    CGeneric* PreferTowerUnit(CGeneric* object, int32_t mode) const;
+    // Takes the object as the target (ignored: none, the holder, one the weapon cannot fire at).
+    void SetTargetObject(CGeneric* object);
+    // The aim point of a shot that goes astray: the clamped direction (the holder's facing +- the turning limit,
+    // towards the wanted one) carried out from the fire point as far as the aim point lies (octagonal, plus its
+    // height above the ground), kept on the map, on the ground of its cell with the fire point's level.
+    static CShort3 AstrayAimPoint(const CShort3& firePoint, const CShort3& aim, int32_t facing, int32_t aimDirection,
+                                  int32_t turnLimit);
+    // The pitch of a shot climbing (or falling) by a height over a distance: 0 level, 64 straight up, 192 down.
+    static uint8_t PitchOf(int32_t height, int32_t distance);
     // The holder's reload counter from the type's reload time and its bonuses (nothing when attached).
     void RestartReload();
     // Lets go of the target; drops the checked target and forces a full check.
@@ -112,6 +145,7 @@ private:
     // Attack type 3 chooses its throw by the distance to the aim point.
     void UpdateThrowAnimation(int32_t& aimHint) const;
     int32_t ReloadBonus() const;
+    void MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGeneric* target);
 
     CRefPtr<CGeneric> m_pTarget;
     CShort3 m_ptTarget;

@@ -536,7 +536,8 @@ int32_t CMoveable::FireStep(int32_t state, int32_t dropTargetAtEnd)
         }
         else if (active != nullptr && active->CanFire(checkReload) != 0)
         {
-            if (active->Fire(attackKind, attackPose, static_cast<int32_t>(m_dwMoveFlags & MoveFireFlag)) != 0)
+            const auto fireFlag = static_cast<int32_t>(m_dwMoveFlags & MoveFireFlag);
+            if (active->FireAndReload(attackKind, attackPose, fireFlag) != 0)
             {
                 active->SetStateFlagsAndTick(WeaponVisualShot);
                 if (shotsLeft > 0)

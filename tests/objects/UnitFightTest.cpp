@@ -13,6 +13,7 @@
 #include "objects/ObjectCreation.h"
 #include "objects/CExpl.h"
 #include "objects/CMoveable.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
@@ -61,6 +62,11 @@ record "Sword" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @52 "Arrow" @56 2 @57
 record "Axe" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 2 @52 "Arrow" @56 2 @57 1 @58 0
 record "Blank" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @56 2 @57 1 @58 0
 record "Arrow" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
+record "Keep" size 92 @0 0x10111 @1 "M1" @23 100
+record "Longbow" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 5 @58 10
+record "Blade" size 64 @0 0x121 @1 "M2" @38 6 @48 127 @51 1 @52 "Arrow" @56 1 @57 1 @58 0
+record "Crossbow" size 64 @0 0x121 @1 "M2" @38 6 @48 127 @49 127 @51 3 @52 "Arrow" @54 "Arrow" @56 3 @57 1 @58 10 @59 0 @60 "Spark"
+record "Sling" size 64 @0 0x121 @1 "M2" @38 6 @48 127 @51 3 @52 "Arrow" @56 3 @57 1 @58 10 @60 "Spark" @62 1
 record "Venom" size 59 @0 0x10411 @1 "M1" @33 2 @47 10 @48 3
 record "Mage" size 135 @0 0x300111 @1 "Long" @23 100 @38 30 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
 record "Hero" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight"
@@ -1001,6 +1007,219 @@ TEST_F(UnitFight, AConjuredWeaponFiresOnlyWhileItsMagicPaysAndShowsItsMuzzle)
         AttackTick(mage);
     EXPECT_EQ(Missiles(), 2);
     EXPECT_EQ(mage->GetMagicPoints(), 30);
+}
+
+// ---- Firing ----
+
+namespace
+{
+
+CMissile* OnlyMissile()
+{
+    CMissile* found = nullptr;
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        if (auto* missile = dynamic_cast<CMissile*>(object))
+        {
+            found = missile;
+            ++count;
+        }
+    });
+    return count == 1 ? found : nullptr;
+}
+
+int32_t EffectsTagged(int32_t tag)
+{
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+        const auto* effect = dynamic_cast<const CExpl*>(object);
+        count += effect != nullptr && effect->GetTraceTag() == tag ? 1 : 0;
+    });
+    return count;
+}
+
+} // namespace
+
+TEST_F(UnitFight, CloseCombatReachesTwoCellsStraightAndOneAndAHalfDiagonally)
+{
+    struct Case
+    {
+        int32_t x, y;
+        int32_t fires;
+    };
+    // From (10, 10): 512 straight ahead, 768 two cells diagonally, 384 one cell diagonally; a knight's move (640)
+    // snaps to the diagonal and so is in reach; two and three cells to the side.
+    const Case cases[] = {{12, 10, 1}, {12, 12, 0}, {11, 11, 1}, {12, 11, 1}, {10, 8, 1}, {10, 7, 0}};
+    for (const Case& c : cases)
+    {
+        CMoveable* fighter = Place("Swordsman", m_red, 10, 10, 64, "Blade");
+        CMoveable* target = Place("Swordsman", m_blue, c.x, c.y, 0, nullptr);
+        auto* blade = fighter->GetActiveWeapon();
+        ASSERT_NE(blade, nullptr);
+        blade->SetTargetObject(target);
+        ASSERT_EQ(blade->GetTarget(), target);
+        EXPECT_EQ(blade->Fire(1, 0, 0), c.fires) << c.x << "," << c.y;
+        CMissile* missile = OnlyMissile();
+        EXPECT_EQ(missile != nullptr, c.fires == 1) << c.x << "," << c.y;
+        if (missile != nullptr)
+        {
+            EXPECT_EQ(missile->GetTargetObject(), target);
+            missile->UnregisterNet(0);
+        }
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, AShotOutsideTheTurningLimitOrAcrossLevelsLandsOnTheGroundWhereTheArcAllows)
+{
+    const int32_t edge = (CCellLayers::Size - 1) * 256;
+    // Flat ground at 0, one raised cell and one cell of water above the ground.
+    std::fill(std::begin(CellLayers().height), std::end(CellLayers().height), uint16_t{0});
+    CellLayers().height[CellIndex(10, 8)] = 300;
+    CellLayers().water[CellIndex(12, 10)] = 700;
+    struct Case
+    {
+        CShort3 fire, aim;
+        int32_t facing, aimDirection, limit;
+        CShort3 expected;
+    };
+    const auto at = [](int32_t x, int32_t y, int32_t z) {
+        CShort3 p;
+        p.SetU(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(z));
+        return p;
+    };
+    const Case cases[] = {
+        // Facing north with no turning: an aim to the east lands as far north; the cell's ground is its height.
+        {at(2688, 2688, 0), at(3200, 2688, 0), 0, 64, 0, at(2688, 2176, 300)},
+        // Facing east: the aim's 100 above the ground adds to the distance; the water is higher than the ground.
+        {at(2688, 2688, 0), at(2688, 3200, 100), 64, 128, 0, at(3300, 2688, 700)},
+        // An aim half a turn round is clamped to the limit on its side (64 to the west of north).
+        {at(2688, 2688, 0), at(2688, 3200, 0), 0, 160, 64, at(2176, 2688, 0)},
+        // Beyond the right edge the last cell's start, beyond the left edge 0.
+        {at(edge + 100, 2688, 0), at(edge - 412, 2688, 0), 64, 192, 0, at(edge, 2688, 0)},
+        {at(100, 2688, 0), at(612, 2688, 0), 192, 64, 0, at(0, 2688, 0)},
+        // The aim on level 1 takes that level's floor; the point keeps the fire point's level.
+        {at(2688, 2688, 0), at(3200, 2688, (1 << 13) | 2048), 64, 64, 0, at(3200, 2688, 2048)},
+    };
+    for (const Case& c : cases)
+    {
+        const CShort3 out = CWeapon::AstrayAimPoint(c.fire, c.aim, c.facing, c.aimDirection, c.limit);
+        EXPECT_EQ(out.GetUX(), c.expected.GetUX()) << c.fire.GetUX() << " facing " << c.facing;
+        EXPECT_EQ(out.GetUY(), c.expected.GetUY()) << c.fire.GetUX() << " facing " << c.facing;
+        EXPECT_EQ(out.GetUZ(), c.expected.GetUZ()) << c.fire.GetUX() << " facing " << c.facing;
+    }
+
+    // Fired: a target just outside the bow's arc (limit 40, + 3) is not hit; the shot goes to the ground point.
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 0, "Bow");
+    CMoveable* target = Place("Swordsman", m_blue, 14, 10, 0, nullptr);
+    archer->SetDirectionRaw(CByte3(static_cast<uint8_t>(64 - 43), 0, 0));
+    auto* bow = archer->GetActiveWeapon();
+    bow->SetTargetObject(target);
+    ASSERT_EQ(bow->Fire(0, 0, 0), 1);
+    CMissile* missile = OnlyMissile();
+    ASSERT_NE(missile, nullptr);
+    EXPECT_EQ(missile->GetTargetObject(), nullptr);
+    EXPECT_EQ(missile->GetTargetPoint(),
+              CWeapon::AstrayAimPoint(archer->GetPosition(), target->GetPosition(), 64 - 43, 64, 40));
+    EXPECT_EQ(archer->reloadTicks, 0); // Fire alone neither pays nor reloads
+    missile->UnregisterNet(0);
+    // Two steps nearer the facing (limit + 1) the shot still counts as aimed.
+    archer->SetDirectionRaw(CByte3(static_cast<uint8_t>(64 - 41), 0, 0));
+    ASSERT_EQ(bow->FireAndReload(0, 0, 0), 1);
+    missile = OnlyMissile();
+    ASSERT_NE(missile, nullptr);
+    EXPECT_EQ(missile->GetTargetObject(), target);
+    EXPECT_EQ(archer->reloadTicks, 10);
+}
+
+TEST_F(UnitFight, TheSecondaryAttackIsCloseCombatAndTheMuzzleEffectShowsOrRidesOnTheHolder)
+{
+    struct Case
+    {
+        const char* weapon;
+        int32_t kind, targetX;
+        int32_t fires, flashes, ridden;
+    };
+    const Case cases[] = {
+        // The crossbow's own attack (type 3) reaches; its close-combat secondary attack (another kind) does not.
+        {"Crossbow", 3, 14, 1, 1, 0},
+        {"Crossbow", 1, 14, 0, 0, 0},
+        {"Crossbow", 1, 12, 1, 1, 0},
+        // The sling has no secondary attack: any kind fires its own; its flash rides on the holder.
+        {"Sling", 1, 14, 1, 0, 1},
+    };
+    const int32_t spark = FindRecordByName("Spark");
+    for (const Case& c : cases)
+    {
+        CMoveable* shooter = Place("Soldier", m_red, 10, 10, 64, c.weapon);
+        CMoveable* target = Place("Swordsman", m_blue, c.targetX, 10, 0, nullptr);
+        auto* weapon = shooter->GetActiveWeapon();
+        ASSERT_NE(weapon, nullptr);
+        weapon->SetTargetObject(target);
+        EXPECT_EQ(weapon->Fire(c.kind, 14, 0), c.fires) << c.weapon << " kind " << c.kind;
+        EXPECT_EQ(EffectsTagged(CWeapon::MuzzleTraceTag), c.flashes) << c.weapon << " kind " << c.kind;
+        EXPECT_EQ(shooter->FindEquipmentByType(spark) >= 0, c.ridden == 1) << c.weapon << " kind " << c.kind;
+        std::vector<CGeneric*> left;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+            if (dynamic_cast<CMissile*>(object) != nullptr || dynamic_cast<CExpl*>(object) != nullptr)
+                left.push_back(object);
+        });
+        for (CGeneric* object : left)
+            object->UnregisterNet(0);
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, AWeaponTakesTheTowerUnitWhenItDiesNoLaterThanItsBuilding)
+{
+    CMoveable* archer = Place("Soldier", m_red, 10, 10, 64, "Bow");
+    CMoveable* guard = Place("Swordsman", m_blue, 14, 10, 0, nullptr);
+    auto* keep = dynamic_cast<CBuilding*>(CreateObjectOfType(FindRecordByName("Keep")));
+    ASSERT_NE(keep, nullptr);
+    keep->SetTowerUnit(guard);
+    const int32_t c = archer->AttackScoreAgainst(keep, 0);
+    const int32_t d = archer->AttackScoreAgainst(guard, 0);
+    ASSERT_GT(c, 0);
+    ASSERT_GT(d, 0);
+    ASSERT_LE(100 * std::max(c, d), 65535); // the hit points below fit
+    struct Case
+    {
+        const char* weapon;
+        int32_t mode, keepHits, guardHits;
+        bool takesGuard;
+    };
+    const Case cases[] = {
+        {"Bow", -1, 100 * c, 10 * d, true},      // the guard falls first
+        {"Bow", -1, 10 * c, 100 * d, false},     // the keep falls first
+        {"Bow", -1, 50 * c, 50 * d, true},       // together: the guard
+        {"Bow", 1, 100 * c, 10 * d, false},      // close combat keeps the building
+        {"Longbow", -1, 100 * c, 10 * d, false}, // a weapon that never switches
+    };
+    for (const Case& k : cases)
+    {
+        CMoveable* shooter = k.weapon == std::string("Bow") ? archer : Place("Soldier", m_red, 10, 12, 64, k.weapon);
+        keep->SetHitPoints(static_cast<uint16_t>(k.keepHits));
+        guard->SetHitPoints(static_cast<uint16_t>(k.guardHits));
+        CGeneric* chosen = shooter->GetActiveWeapon()->PreferTowerUnit(keep, k.mode);
+        EXPECT_EQ(chosen, k.takesGuard ? static_cast<CGeneric*>(guard) : static_cast<CGeneric*>(keep))
+            << k.weapon << " mode " << k.mode << " " << k.keepHits << "/" << k.guardHits;
+    }
+    EXPECT_EQ(archer->GetActiveWeapon()->PreferTowerUnit(guard, -1), guard);
+    keep->RemoveTowerUnit();
+    EXPECT_EQ(archer->GetActiveWeapon()->PreferTowerUnit(keep, -1), keep);
+    keep->Release();
+}
+
+TEST_F(UnitFight, TheShotPitchFollowsTheHeightOverTheDistance)
+{
+    struct Case
+    {
+        int32_t height, distance;
+        uint8_t pitch;
+    };
+    const Case cases[] = {{0, 300, 0}, {0, 0, 0}, {100, 0, 64}, {-100, 0, 192}, {256, 256, 32}, {-256, 256, 224}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CWeapon::PitchOf(c.height, c.distance), c.pitch) << c.height << " over " << c.distance;
 }
 
 TEST_F(UnitFight, TheWeaponStatisticsReadTheUnitsWeapon)
