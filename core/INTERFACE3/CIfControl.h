@@ -26,6 +26,7 @@ public:
     // Answers 1 (also when the style set refused the rectangle).
     int32_t Create(uint32_t flags, const SIfRect& rect, CIfStyleSet* styleSet, CIfDialog* parent, int32_t id,
                    uint32_t createFlags);
+    using CIfWindow::Create;
 
     int32_t Close() override;
     int32_t IsOpen() override { return (m_flags & OpenFlag) != 0 ? 1 : 0; }

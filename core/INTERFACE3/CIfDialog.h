@@ -58,6 +58,7 @@ public:
 
     // Creates the dialog's window from a template rectangle (dialog units unless style bit 0x1); 1 or 0.
     int32_t Create(uint32_t style, const SIfRect& rect, CIfStyleSet* styleSet);
+    using CIfWindow::Create;
     // 1 when the dialog is open on the desktop; 2 when it was not created or its init message answered 0.
     int32_t Open(IfDialogProc callback, int32_t param, int32_t modal, int32_t pause);
     // 1 when the dialog closed now; 0 when a slide-out started (it closes at its end) or it was not open.
