@@ -72,7 +72,6 @@ CBuilding* TowerBuildingOf(CGeneric* object)
     return building != nullptr && building->HasTowerUnit() != 0 ? building : nullptr;
 }
 
-constexpr int32_t LevelShift = 13;
 constexpr int32_t HeightBits = 0x1FFF;
 constexpr int32_t CellShift = 8;
 
