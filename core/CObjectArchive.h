@@ -59,10 +59,11 @@ public:
     // object is counted, and a stored count below that number is raised to it (with a trace line): such a file may
     // leak an object, never leave a holder pointing at a freed one.
     virtual void ReadCountedObjectRef(CSerializable*& object);
-    // Reads a reference as an element of a list of counted references (the lists' loaders call it): here the same
-    // as ReadObjectRef, the object carrying the count it was saved with. Archives that count their holders
-    // themselves take the element's reference here.
-    virtual void ReadElementRef(CSerializable*& object) { ReadObjectRef(object); }
+    // Reads a reference as an element of a list of counted references (the lists' loaders call it). A list keeps
+    // the reference it reads, so here it is a counted read: a damaged file whose stored count leaves out the list
+    // cannot free the object under it when another holder lets go. Archives that count their holders themselves take
+    // the element's reference here.
+    virtual void ReadElementRef(CSerializable*& object) { CObjectArchive::ReadCountedObjectRef(object); }
 
     // Reads a reference that must be of type T (or null); an object of another class fails the archive (state 2).
     template <class T>
