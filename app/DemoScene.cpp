@@ -9,6 +9,7 @@
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/terrain/TerrainFeatures.h"
 #include "players/CGamePlayer.h"
+#include "ui/GameViews.h"
 #include "world/CW.h"
 #include "world/DemoWorld.h"
 
@@ -53,9 +54,12 @@ int32_t EnterDemoScene(DemoMeshSource meshFor)
     player->MarkWorldArea(world, 0);
     CLevelEnvironment::Instance().LoadEnvironment(DemoSceneTerrain);
 
-    // The interface makes the views of a game; here the shell does.
-    ResetProjection();
-    MakeWholeScreenView(1, 0, DemoSize / 2, DemoSize / 2);
+    // The interface makes the views of a game when it is there to follow the game; otherwise the shell does.
+    if (GetGameView(0) == nullptr)
+    {
+        ResetProjection();
+        MakeWholeScreenView(1, 0, DemoSize / 2, DemoSize / 2);
+    }
     return 1;
 }
 

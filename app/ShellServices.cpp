@@ -29,6 +29,7 @@
 #include "ui/CPlayerProfile.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
+#include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
@@ -267,6 +268,32 @@ int32_t CShellServices::Interface::LoadInterfaceState(CStream& stream, int32_t f
         return 0;
     }
     return LoadInterfaceBlock(*archive, flags, worldIndex);
+}
+
+void CShellServices::Interface::AddWorld(CW* world)
+{
+    AddWorldToViews(world);
+}
+
+void CShellServices::Interface::ForgetWorld(CW* world)
+{
+    RemoveWorldFromViews(world);
+}
+
+void CShellServices::Interface::SetWorldViewMode(int32_t tunnel, int32_t view)
+{
+    SetGameViewMode(tunnel != 0 ? 0 : 1, view);
+}
+
+bool CShellServices::Interface::SwitchToWorld(CW* world, int32_t force)
+{
+    const int32_t view = CProjection::GetCurrentViewIndex();
+    return GetGameView(view) != nullptr && ::SwitchToWorld(world, view, force) != 0;
+}
+
+int32_t CShellServices::Interface::GetShownLevel()
+{
+    return ::GetShownLevel();
 }
 
 int32_t CShellServices::Interface::GetProfileCampaignState(const CStr& name)

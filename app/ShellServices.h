@@ -73,6 +73,11 @@ private:
         uint32_t GetInterfaceFlags() override;
         int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
         int32_t LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
+        void AddWorld(CW* world) override;
+        void ForgetWorld(CW* world) override;
+        void SetWorldViewMode(int32_t tunnel, int32_t view) override;
+        bool SwitchToWorld(CW* world, int32_t force) override;
+        int32_t GetShownLevel() override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

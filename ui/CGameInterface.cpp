@@ -7,6 +7,7 @@
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/camera/CProjection.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
 #include "world/CMiniMapView.h"
 #include "world/MiniMap.h"
@@ -26,10 +27,12 @@ CGameInterface::CGameInterface()
 {
     g_current = this;
     SetInputRouter(&RouteInterfaceInput);
+    InitGameInterface();
 }
 
 CGameInterface::~CGameInterface()
 {
+    ShutdownGameInterface();
     CGameInterface* self = this;
     if (g_current.compare_exchange_strong(self, nullptr) && GetInputRouter() == &RouteInterfaceInput)
         SetInputRouter(nullptr);
@@ -111,4 +114,17 @@ void SetInterfaceScreenSize(int32_t width, int32_t height)
 {
     g_screenWidth = width;
     g_screenHeight = height;
+    // A new size ends the game-end answers and any camera suspension.
+    constexpr uint32_t Cleared = (1u << 21) | (1u << 22) | InterfaceFlag::CamerasSuspended;
+    GetInterfaceState().flags &= ~Cleared;
+}
+
+int32_t GetInterfaceScreenWidth()
+{
+    return g_screenWidth;
+}
+
+int32_t GetInterfaceScreenHeight()
+{
+    return g_screenHeight;
 }

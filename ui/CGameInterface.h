@@ -34,5 +34,7 @@ void SetInterfaceInputListener(InterfaceInputListener listener);
 // Loads an interface set (none: the first one) for a screen size; releases it.
 int32_t LoadInterface(int32_t width, int32_t height, const char* setName, int32_t flags);
 void UnloadInterface();
-// Stores the interface's screen size.
+// Stores the interface's screen size (the game-end answer flags and a camera suspension end with it).
 void SetInterfaceScreenSize(int32_t width, int32_t height);
+int32_t GetInterfaceScreenWidth();
+int32_t GetInterfaceScreenHeight();

@@ -16,6 +16,7 @@
 #include "graphics/camera/CProjection.h"
 #include "objects/CMapObject.h"
 #include "players/CLocalPlayer.h"
+#include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/KeyBindingTable.h"
@@ -602,6 +603,7 @@ void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
             static_cast<CIfDialog*>(box)->EndDialog(-1);
     s.messageBoxes.clear();
     s.messageBoxKinds.clear();
+    ForgetGameViewsForMode();
     {
         const std::lock_guard lock(g_statusMutex);
         g_statusPending = false;
@@ -616,9 +618,11 @@ void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
     if (mode > InterfaceMode::Editor)
     {
         s.flags &= ~InterfaceFlag::CamerasSuspended;
+        FollowModeWithViews(mode);
         if ((s.flags & InterfaceFlag::QuitRequested) != 0)
         {
             s.mode = mode;
+            DestroyGameInterface(0);
             if (g_hooks.postQuit != nullptr)
                 g_hooks.postQuit();
             return;
@@ -650,7 +654,8 @@ void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
             s.flags = (s.flags & ~UnitsTab) | Panels | Status | GameStarted | EditorPanel;
         else
             s.flags |= Panels | UnitsTab | Status | GameStarted;
+        FollowModeWithViews(mode);
     }
     s.mode = mode;
-    (void)load;
+    LoadInterfaceForMode(mode, load);
 }

@@ -6,6 +6,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/setup/Screenshots.h"
 #include "ui/CGameInterface.h"
+#include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/KeyBindingTable.h"
 
@@ -178,6 +179,8 @@ int32_t SwitchToClickedView(int32_t view)
     {
         if (hooks.exchangeViewWorlds != nullptr)
             hooks.exchangeViewWorlds(view);
+        else
+            ExchangeViewWorlds(view, 0);
         view = 0;
     }
     const CView* target = CProjection::GetView(view);
@@ -185,11 +188,13 @@ int32_t SwitchToClickedView(int32_t view)
     {
         if (hooks.selectView != nullptr)
             hooks.selectView(view);
-        else
-            CProjection::SelectView(view);
+        else if (CProjection::SelectView(view) != 0)
+            LayoutGameViews();
     }
     if (hooks.switchToWorld != nullptr)
         hooks.switchToWorld(view);
+    else if (const CGameView* shown = GetGameView(view))
+        SwitchToWorld(CGame::GetWorld(shown->GetShownWorldSlot()), view, 1);
     return 1;
 }
 

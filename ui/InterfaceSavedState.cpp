@@ -6,6 +6,7 @@
 #include "core/TraceLog.h"
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
+#include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 
 #include <array>
@@ -55,6 +56,11 @@ int32_t ViewWorldSlot(int32_t view)
 {
     if (g_blockHooks.viewWorldSlot != nullptr)
         return g_blockHooks.viewWorldSlot(view);
+    if (GameViewsExist())
+    {
+        const CGameView* shown = GetGameView(view);
+        return shown != nullptr ? shown->GetShownWorldSlot() : -1;
+    }
     if (CProjection::GetView(view) == nullptr)
         return -1;
     const CCamera* camera = CProjection::GetViewCamera(view);
@@ -187,8 +193,12 @@ int32_t LoadInterfaceBlock(CObjectArchive& archive, int32_t network, int32_t ext
             TraceLog("Interface: saved world slot %d of view %d skipped\n", slot, view);
             continue;
         }
-        if (slot != -1 && WorldExists(slot) && g_blockHooks.switchViewToWorld != nullptr)
+        if (slot == -1 || !WorldExists(slot))
+            continue;
+        if (g_blockHooks.switchViewToWorld != nullptr)
             g_blockHooks.switchViewToWorld(view, slot);
+        else if (GetGameView(view) != nullptr)
+            SwitchToWorld(CGame::GetWorld(slot), view, 0);
     }
     if (g_blockHooks.joinedRunningGame != nullptr && g_blockHooks.joinedRunningGame())
     {

@@ -25,9 +25,10 @@ InterfaceSavedValues& GetInterfaceSavedValues();
 void ResetInterfaceSavedValues();
 
 // What the saved block asks of the game views, the worlds and the windows. Null members: a view's world is the
-// world of its camera in the camera module (-1 without view, camera or world), a world exists when the game has one
-// in that slot, a switch of a view's world does nothing (the switch passes over a view that does not exist), nobody joined a running game, and showing the panels or
-// hiding the interface only sets their flag (the windows that follow them are not built).
+// world its game view shows (without game views, the world of its camera in the camera module; -1 without view,
+// camera or world), a world exists when the game has one in that slot, a game view switches to the saved world (a
+// view that does not exist is passed over), nobody joined a running game, and showing the panels or hiding the
+// interface only sets their flag (the windows that follow them are not built).
 struct InterfaceBlockHooks
 {
     int32_t (*viewWorldSlot)(int32_t view) = nullptr;

@@ -139,6 +139,46 @@ int32_t CProjection::AddView()
     return static_cast<int32_t>(s.views.size()) - 1;
 }
 
+void CProjection::RemoveCamera(int32_t camera)
+{
+    ProjectionState& s = Projection();
+    if (camera < 0 || camera >= static_cast<int32_t>(s.cameras.size()))
+        return;
+    s.cameras.erase(s.cameras.begin() + camera);
+    if (camera < static_cast<int32_t>(s.savedCameras.size()))
+        s.savedCameras.erase(s.savedCameras.begin() + camera);
+}
+
+void CProjection::EnsureViewCount(int32_t count)
+{
+    while (GetViewCount() < count)
+        AddView();
+}
+
+void CProjection::ClearViews()
+{
+    ProjectionState& s = Projection();
+    s.views.clear();
+    s.currentViewIndex = -1;
+}
+
+void CProjection::ClearCameras()
+{
+    ProjectionState& s = Projection();
+    s.cameras.clear();
+    s.savedCameras.clear();
+}
+
+void CProjection::SetCamerasActive(bool active)
+{
+    Projection().camerasActive = active;
+}
+
+bool CProjection::AreCamerasActive()
+{
+    return Projection().camerasActive;
+}
+
 uint32_t CProjection::GetViewsAdded()
 {
     return Projection().viewsAdded;

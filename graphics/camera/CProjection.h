@@ -80,6 +80,18 @@ public:
     static int32_t AddView();
     static int32_t GetCameraCount();
     static int32_t GetViewCount();
+    // Removes camera record n: its followed object is let go and the later records move one place down (the
+    // interface renumbers what names them). A number out of range does nothing.
+    static void RemoveCamera(int32_t camera);
+    // Grows the view table to at least count records (new views are empty and inactive).
+    static void EnsureViewCount(int32_t count);
+    // Empties the view table: no current view. The camera records stay.
+    static void ClearViews();
+    // Every camera record goes (their followed objects are let go).
+    static void ClearCameras();
+    // Cameras on or off: while off they neither step nor turn, and no view can be selected.
+    static void SetCamerasActive(bool active);
+    static bool AreCamerasActive();
     // How many views AddView has made since the program started (ResetProjection does not reset it).
     static uint32_t GetViewsAdded();
     // Null when the index is out of range.

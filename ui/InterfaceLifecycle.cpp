@@ -1,0 +1,131 @@
+#include "ui/InterfaceLifecycle.h"
+
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/CStr.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "graphics/camera/CProjection.h"
+#include "ui/CGameInterface.h"
+#include "ui/GameViews.h"
+#include "ui/InterfaceControl.h"
+
+namespace
+{
+
+InterfaceLifecycleHooks g_lifecycleHooks;
+CStr g_setName;
+
+constexpr char MainMenuSet[] = "InterfaceMAINMENU";
+constexpr char InGameSet[] = "InterfaceINGAME";
+constexpr char RolePlayingSet[] = "InterfaceINGAME2";
+// Screen 15 of page 255, kept as it is: the lobby's screen.
+constexpr uint32_t LobbyFirstScreen = 0x1FF0F;
+
+void ForgetViewsAndCameras()
+{
+    DestroyGameViews();
+    ReleaseCameraHolders();
+    CProjection::ClearViews();
+}
+
+bool AnyWorld()
+{
+    for (int32_t slot = 0; slot < GameWorldSlots; ++slot)
+    {
+        if (CGame::GetWorld(slot) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void SetInterfaceLifecycleHooks(const InterfaceLifecycleHooks& hooks)
+{
+    g_lifecycleHooks = hooks;
+}
+
+void InitGameInterface()
+{
+    InterfaceState& s = GetInterfaceState();
+    s.leftPress = s.middlePress = s.rightPress = MapPoint{};
+    const bool gameRuns = s.mode <= InterfaceMode::Editor;
+    if (!gameRuns)
+        s.mode = InterfaceMode::Nothing;
+    SetMessageWindow(nullptr);
+    s.flags &= ~(InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement);
+
+    if (g_lifecycleHooks.startedForLobbyGame != nullptr && g_lifecycleHooks.startedForLobbyGame())
+        s.pendingMenuScreen = LobbyFirstScreen;
+    else if (g_lifecycleHooks.chooseFirstPlayer != nullptr)
+        g_lifecycleHooks.chooseFirstPlayer();
+
+    if (!gameRuns)
+    {
+        ForgetViewsAndCameras();
+        CProjection::SetCamerasActive(false);
+        CProjection::ClearCameras();
+    }
+    CIfDesktop::ReleaseFocusWindow();
+}
+
+void ShutdownGameInterface()
+{
+    InterfaceState& s = GetInterfaceState();
+    s.flags &= ~(InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement);
+    g_setName = CStr();
+    ForgetViewsAndCameras();
+    DestroyGameInterface(0);
+    CloseMessageBoxesAndModal(1);
+    s.messageBoxes.clear();
+    s.messageBoxKinds.clear();
+    CIfDesktop::ReleaseFocusWindow();
+    for (int32_t index = CIfDesktop::GetWindowCount() - 1; index >= 0; --index)
+    {
+        if (CIfWindow* window = CIfDesktop::GetWindow(index))
+            CIfDesktop::RemoveWindow(window);
+    }
+}
+
+int32_t DestroyGameInterface(int32_t flags)
+{
+    // The in-game windows: only the message window exists so far (its owner keeps it).
+    if ((flags & 2) == 0)
+        SetMessageWindow(nullptr);
+    return 1;
+}
+
+const char* GetInterfaceSetName()
+{
+    return g_setName.c_str();
+}
+
+void ForgetGameViewsForMode()
+{
+    ForgetViewsAndCameras();
+}
+
+void FollowModeWithViews(int32_t mode)
+{
+    if (mode > InterfaceMode::Editor)
+    {
+        CProjection::SetCamerasActive(false);
+        g_setName = MainMenuSet;
+        return;
+    }
+    MakeGameViews();
+    g_setName = g_bRPGGame != 0 ? RolePlayingSet : InGameSet;
+}
+
+void LoadInterfaceForMode(int32_t mode, int32_t load)
+{
+    if (load == 0)
+    {
+        DestroyGameInterface(0);
+        return;
+    }
+    // Before the screen size is known there is nothing to load the set for.
+    const int32_t width = GetInterfaceScreenWidth();
+    if (width > 0 && (mode > InterfaceMode::Editor || AnyWorld()))
+        LoadInterface(width, GetInterfaceScreenHeight(), g_setName.c_str(), 0);
+}
