@@ -240,6 +240,9 @@ void CGameView::Bind(int32_t camera) const
 {
     CProjection::SetViewRect(m_viewNumber, m_rect, camera);
     CProjection::SetViewCamera(m_viewNumber, camera);
+    // The current view's copies (what drawing and the game read between frames) follow at once.
+    if (CProjection::GetCurrentViewIndex() == m_viewNumber)
+        CProjection::SelectView(m_viewNumber);
 }
 
 void CGameView::SelectWorldEntry(CViewWorldEntry* entry, int32_t activate, int32_t slot)
@@ -301,6 +304,8 @@ void CGameView::SetRect(const CViewRect& rect)
     m_rect = rect;
     const CViewWorldEntry* entry = GetCurrentEntry();
     CProjection::SetViewRect(m_viewNumber, rect, entry != nullptr ? entry->GetCamera() : -1);
+    if (CProjection::GetCurrentViewIndex() == m_viewNumber)
+        CProjection::SelectView(m_viewNumber);
 }
 
 void CGameView::SetActive(int32_t active)

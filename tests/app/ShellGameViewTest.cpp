@@ -3,6 +3,8 @@
 #include "app/ShellGameView.h"
 #include "graphics/camera/CProjection.h"
 #include "tests/skirmish/DemoSkirmishFixture.h"
+#include "ui/GameViews.h"
+#include "ui/InterfaceControl.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,27 @@ TEST_F(ShellGameView, LeavesTheViewsThatOtherCodeMade)
     StartAgainAs(0);
     EXPECT_EQ(MakeMissingGameView(), 0);
     EXPECT_EQ(CProjection::GetViewCount(), 2);
+}
+
+TEST_F(ShellGameView, StepsAsideOnceTheInterfaceMadeItsViews)
+{
+    ASSERT_EQ(MakeMissingGameView(), 1);
+    // The interface follows the running game: its three views replace the shell's, and its main view looks at the
+    // local side's start.
+    SetInterfaceMode(CGame::GetState(), 0, 0);
+    EXPECT_EQ(CProjection::GetViewCount(), 3);
+    EXPECT_EQ(CProjection::GetCameraCount(), 3);
+    EXPECT_EQ(MakeMissingGameView(), 0);
+    CGame::Step(0);
+    EXPECT_EQ(MakeMissingGameView(), 0);
+    EXPECT_EQ(CProjection::GetViewCount(), 3);
+    float x = 0.0f, y = 0.0f, distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+    ASSERT_TRUE(CProjection::GetCameraView(x, y, distance, yaw, pitch, 0));
+    EXPECT_NEAR(x, Starts[0].x, 1.0f);
+    EXPECT_NEAR(y, Starts[0].y, 1.0f);
+    DestroyGameViews();
+    ReleaseCameraHolders();
+    ResetInterfaceState();
 }
 
 } // namespace
