@@ -199,8 +199,8 @@ void CViewWorldEntry::CenterCamera(CW* world)
     if (world == nullptr)
         return;
     const CInt4& rect = world->m_rect;
-    CProjection::SetCamera(m_camera, WorldSlotOf(world), (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2,
-                           -1, 1);
+    CProjection::SetCamera(m_camera, WorldSlotOf(world), (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, -1,
+                           1);
 }
 
 void CViewWorldEntry::SetCameraPosition(int32_t x, int32_t y, int32_t force)

@@ -1,5 +1,7 @@
 // The game views and their cameras: dense camera numbers as entries go, cameras made for new entries, the worlds a
 // view shows as worlds come and go, and the interface's mode changes, start-up and shut-down that make and drop them.
+#include "ui/GameViews.h"
+
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CMemoryStream.h"
@@ -13,7 +15,6 @@
 #include "script/natives/CampaignNatives.h"
 #include "tests/support/DefaultTerrain.h"
 #include "ui/CGameInterface.h"
-#include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceSavedState.h"
@@ -65,7 +66,10 @@ protected:
         CProjection::SetGameState(CGame::StateSingle);
         g_viewTestQuits = 0;
         UiHooks hooks;
-        hooks.postQuit = [] { ++g_viewTestQuits; };
+        hooks.postQuit = []
+        {
+            ++g_viewTestQuits;
+        };
         SetUiHooks(hooks);
     }
 
