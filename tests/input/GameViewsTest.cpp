@@ -6,6 +6,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/MathTables.h"
 #include "core/TService.h"
 #include "graphics/camera/CCamera.h"
@@ -305,6 +306,25 @@ TEST_F(GameViews, SwitchingAndExchangingWorlds)
     EXPECT_EQ(CGame::GetCurrentWorld(), first);
 }
 
+TEST_F(GameViews, ARightClickOnASideViewWithFlag18TakesItsWorldToTheMainView)
+{
+    // Side views drawn (flag 7): all three cover the screen, so the click finds view 2 first.
+    GetInterfaceState().flags |= (1u << 7) | InterfaceFlag::ClickSwapsWorlds;
+    NewWorld(0);
+    CW* second = NewWorld(1);
+    ASSERT_EQ(SwitchToWorld(second, 2, 0), 1);
+    const int32_t sideCamera = CameraOf(2, 1);
+    CInterfaceController controller;
+    SetInterfaceController(&controller);
+    RouteInterfaceInput(529, InputEvent{100, 100, 0}, 0);
+    SetInterfaceController(nullptr);
+    EXPECT_EQ(CProjection::GetCurrentViewIndex(), 0);
+    EXPECT_EQ(GetGameView(0)->GetCurrentSlot(), 1);
+    EXPECT_EQ(ViewRecordCamera(0), sideCamera);
+    EXPECT_EQ(GetGameView(2)->GetCurrentSlot(), 0);
+    EXPECT_EQ(CGame::GetCurrentWorld(), second);
+}
+
 TEST_F(GameViews, ASavedViewOfAWorldThatIsGoneStaysWhereItIs)
 {
     NewWorld(0);
@@ -363,14 +383,22 @@ TEST_F(GameViews, ModeChangesMakeAndDropTheViews)
 
 TEST_F(GameViews, TheInterfaceObjectStartsAndShutsTheInterface)
 {
-    // Made before any game: nothing, no cameras.
+    // Made before any game: nothing, no cameras; started for a lobby game, the front end opens on the lobby.
     CProjection::AddCamera();
+    InterfaceLifecycleHooks hooks;
+    hooks.startedForLobbyGame = []
+    {
+        return true;
+    };
+    SetInterfaceLifecycleHooks(hooks);
     {
         CGameInterface gameInterface;
         EXPECT_EQ(GetInterfaceState().mode, InterfaceMode::Nothing);
+        EXPECT_EQ(GetInterfaceState().pendingMenuScreen, 0x1FF0Fu);
         EXPECT_EQ(CProjection::GetCameraCount(), 0);
         EXPECT_FALSE(CProjection::AreCamerasActive());
     }
+    SetInterfaceLifecycleHooks({});
     // Made while a game runs (the start-up scripts started it): the game keeps its views; the object's end drops
     // them.
     NewWorld(0);
