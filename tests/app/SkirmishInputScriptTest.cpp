@@ -63,9 +63,9 @@ TEST(SkirmishInputScript, HeldKeysTheWheelAndTheConsoleMoveOrLockTheCamera)
                          << "keydown INSERT\nframes 5\nkeyup INSERT\nframes 20\nconsole Camera.Print\n"
                          << "console Interface.Flags 557057\nkeydown INSERT\nframes 5\nkeyup INSERT\nframes 20\n"
                          << "console Camera.Print\nquit\n";
-    const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() +
-                                "' -addfiles '" + scripts.string() + "|*.con' -inputscript '" + input.string() +
-                                "' > '" + (folder / "run.out") + "' 2>&1";
+    const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() + "' -addfiles '" +
+                                scripts.string() + "|*.con' -inputscript '" + input.string() + "' > '" +
+                                (folder / "run.out") + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::vector<unsigned char> bytes =
         testsupport::ReadFileBytes((output / (platform::GetComputerName() + "-Trace.txt")).string());

@@ -2,9 +2,9 @@
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
-#include "tests/fuzz/FuzzInterfaceState.h"
 #include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
+#include "tests/fuzz/FuzzInterfaceState.h"
 #include "ui/InterfaceSavedState.h"
 
 #include <cstddef>

@@ -62,7 +62,10 @@ TEST_F(RotatedPicture, TurnsAboutItsCentreClockwise)
     DrawRotatedPicture(200, 200, 300, 300, 320, texture);
     ASSERT_EQ(GraphDriver.GraphEndFrame(1), 1);
     const std::vector<uint32_t> pixels = ReadBack();
-    const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * 640 + x)] & 0xFFFFFFu; };
+    const auto at = [&](int32_t x, int32_t y)
+    {
+        return pixels[static_cast<size_t>(y * 640 + x)] & 0xFFFFFFu;
+    };
 
     // Upright, then a quarter turn: the top left quarter goes to the top right.
     EXPECT_EQ(at(65, 65), Red & 0xFFFFFFu);

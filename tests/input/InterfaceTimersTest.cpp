@@ -1,3 +1,5 @@
+#include "ui/InterfaceTimers.h"
+
 #include "app/state/GameFlowValues.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CProjection.h"
@@ -9,7 +11,6 @@
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceOverlay.h"
 #include "ui/InterfaceSavedState.h"
-#include "ui/InterfaceTimers.h"
 
 #include <gtest/gtest.h>
 
