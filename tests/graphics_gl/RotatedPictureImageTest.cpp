@@ -12,6 +12,7 @@
 #include "tests/support/GoldenImage.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
