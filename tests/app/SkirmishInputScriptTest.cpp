@@ -58,7 +58,7 @@ TEST(SkirmishInputScript, HeldKeysTheWheelAndTheConsoleMoveOrLockTheCamera)
     // with bit 15 lock the camera's yaw, and Insert no longer turns it.
     const fs::path input = folder.Path() / "input.txt";
     std::ofstream(input) << "until-state 1 3000\nmove 320 240\nframes 10\nconsole Camera.Print\n"
-                         << "keydown RIGHT\nframes 15\nkeyup RIGHT\nframes 20\nconsole Camera.Print\n"
+                         << "keydown RIGHT\nframes 30\nkeyup RIGHT\nframes 20\nconsole Camera.Print\n"
                          << "console Camera.ViewAngleAuto 0\nwheel 320 240 1\nframes 20\nconsole Camera.Print\n"
                          << "keydown INSERT\nframes 5\nkeyup INSERT\nframes 20\nconsole Camera.Print\n"
                          << "console Interface.Flags 557057\nkeydown INSERT\nframes 5\nkeyup INSERT\nframes 20\n"
