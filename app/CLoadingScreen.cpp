@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CInt4.h"
+#include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/ResourcePath.h"
 #include "core/Translation.h"
@@ -282,6 +283,9 @@ void CLoadingScreen::Close()
         return;
     if (OnFrameThread())
         GraphDrawLoadingFrame(0, nullptr, 0, 0);
+    // The frame opened the dialog modal: it leaves the desktop and gives the focus back, or the game behind it would
+    // stay covered by a dialog nobody sees.
+    CIfDesktop::RemoveWindow(state.dialog);
     state.dialog->Close();
     state.dialog->Release();
     state.dialog = nullptr;

@@ -10,6 +10,7 @@
 #include "graphics/device/GfxBackend.h"
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
+#include "sound/SoundSettings.h"
 #include "ui/InterfaceControl.h"
 
 #include <cstddef>
@@ -147,5 +148,9 @@ void InstallGraphicsHooks()
     SetToolkitHooks(toolkit);
     UiHooks ui = GetUiHooks();
     ui.postQuit = &PostQuitToMainWindow;
+    ui.playStateMusic = [](int32_t)
+    {
+        PlayStateMusic();
+    };
     SetUiHooks(ui);
 }

@@ -50,6 +50,15 @@ public:
         platform::PushInputEvent(event);
     }
 
+    // The pointer is already at x, y: the wheel event carries the notches alone.
+    void Wheel(int32_t notches, int32_t /*x*/, int32_t /*y*/) override
+    {
+        platform::Event event;
+        event.type = platform::EventType::MouseWheel;
+        event.y = notches;
+        platform::PushInputEvent(event);
+    }
+
     // In pieces that fit one event of the window system, never splitting a character.
     void Text(const std::string& text) override
     {

@@ -272,6 +272,7 @@ inline constexpr char CameraSet[] = "Camera.Set";
 inline constexpr char CameraTransition[] = "Camera.Transition";
 inline constexpr char CameraFollow[] = "Camera.Follow";
 inline constexpr char CameraFollowDirection[] = "Camera.FollowDirection";
+inline constexpr char CameraPrint[] = "Camera.Print";
 
 // The database checks (developers; closed to level scripts): objects of every type made, placed for the local
 // player or for every player, names translated, texture, mesh and wave files loaded.

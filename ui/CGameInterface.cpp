@@ -9,6 +9,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfaceTimers.h"
 #include "world/CMiniMapView.h"
 #include "world/MiniMap.h"
 
@@ -69,6 +70,8 @@ int32_t CGameInterface::Step(int32_t flags)
     s.buttons = input.flags;
     s.cursorOverride = 80;
     DropClosedMessageBoxes();
+    StepTalkMode();
+    StepObjectivesBlink();
 
     StepMouseCameraControl();
     StepCameraMotion();
@@ -77,6 +80,7 @@ int32_t CGameInterface::Step(int32_t flags)
     if (s.mouseX != readX || s.mouseY != readY)
         SetMousePosition(s.mouseX, s.mouseY);
     ClampMousePosition(g_screenWidth, g_screenHeight);
+    StepMessagesAndMusic();
 
     // The minimap: its view follows the camera every frame, and while the game is paused (no tick refreshes it) the
     // picture is refreshed every eleventh frame.
@@ -88,6 +92,7 @@ int32_t CGameInterface::Step(int32_t flags)
         if (IsGamePaused() != 0 && frame % MiniMapPeriod == 0)
             MiniMapStep();
     }
+    StepDelayedWork();
     return CIfDesktop::BroadcastTimer();
 }
 

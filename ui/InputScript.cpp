@@ -16,6 +16,7 @@ constexpr int32_t MaxFrames = 1000000;
 constexpr int32_t MaxCoordinate = 100000;
 constexpr int32_t DefaultStateFrames = 1000;
 constexpr int32_t MaxDragSteps = 10000;
+constexpr int32_t MaxWheelNotches = 100;
 constexpr const char* KeyPrefix = "translateKey";
 
 bool ReadInt(const std::string& word, int32_t low, int32_t high, int32_t& out)
@@ -123,10 +124,19 @@ std::string ParseLine(const std::string& raw, InputScriptLine& out)
             return "drag steps lie in 1..10000";
         return "";
     }
-    if (verb == "key")
+    if (verb == "key" || verb == "keydown" || verb == "keyup")
     {
-        out.kind = InputScriptLine::Key;
-        return args == 1 && ReadKeyName(words[1], out.values[0]) ? "" : "key needs a key name";
+        out.kind = verb == "key" ? InputScriptLine::Key
+                                 : (verb == "keydown" ? InputScriptLine::KeyDown : InputScriptLine::KeyUp);
+        return args == 1 && ReadKeyName(words[1], out.values[0]) ? "" : verb + " needs a key name";
+    }
+    if (verb == "wheel")
+    {
+        out.kind = InputScriptLine::Wheel;
+        if (args != 3 || !ints(1, 2, 0, MaxCoordinate) ||
+            !ReadInt(words[3], -MaxWheelNotches, MaxWheelNotches, out.values[2]) || out.values[2] == 0)
+            return "wheel needs x, y and notches in -100..100 other than 0";
+        return "";
     }
     if (verb == "text" || verb == "console")
     {
@@ -260,6 +270,16 @@ bool InputScriptPlayer::StepLine(InputScriptHost& host, const InputScriptLine& l
         case InputScriptLine::Key:
             host.Key(line.values[0], true);
             host.Key(line.values[0], false);
+            break;
+        case InputScriptLine::KeyDown:
+        case InputScriptLine::KeyUp:
+            host.Key(line.values[0], line.kind == InputScriptLine::KeyDown);
+            break;
+        case InputScriptLine::Wheel:
+            m_pointerX = line.values[0];
+            m_pointerY = line.values[1];
+            host.MovePointer(m_pointerX, m_pointerY);
+            host.Wheel(line.values[2], m_pointerX, m_pointerY);
             break;
         case InputScriptLine::Text:
             host.Text(line.text);

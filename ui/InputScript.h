@@ -6,8 +6,10 @@
 
 // An input script: a text file that plays keyboard and mouse input into the running program, one line a frame.
 // Lines: "frames N", "move X Y", "down B", "up B", "click X Y [B]", "drag X0 Y0 X1 Y1 [B] [STEPS]", "key NAME" (a
-// key-name table name without "translateKey", e.g. ESCAPE or A), "text S", "console LINE", "until-state N [FRAMES]",
-// "quit"; "#" starts a comment. Buttons are 1 left, 2 right, 3 middle (or left, right, middle).
+// key-name table name without "translateKey", e.g. ESCAPE or A), "keydown NAME" and "keyup NAME" (a key held over
+// the frames between them), "wheel X Y N" (the pointer to X Y, then N notches of the wheel, positive away from the
+// player, -100..100 and not 0), "text S", "console LINE", "until-state N [FRAMES]", "quit"; "#" starts a comment.
+// Buttons are 1 left, 2 right, 3 middle (or left, right, middle).
 struct InputScriptLine
 {
     enum Kind
@@ -19,6 +21,9 @@ struct InputScriptLine
         Click,
         Drag,
         Key,
+        KeyDown,
+        KeyUp,
+        Wheel,
         Text,
         Console,
         UntilState,
@@ -26,7 +31,8 @@ struct InputScriptLine
     };
     Kind kind = Frames;
     int32_t line = 0;
-    // Frames: count; Move/Click: x, y; Drag: x0, y0, x1, y1; Key: key code; UntilState: state, frames.
+    // Frames: count; Move/Click: x, y; Drag: x0, y0, x1, y1; Key/KeyDown/KeyUp: key code; Wheel: x, y, notches;
+    // UntilState: state, frames.
     int32_t values[4] = {};
     // Down/Up/Click/Drag: 1 left, 2 right, 3 middle.
     int32_t button = 1;
@@ -54,6 +60,8 @@ public:
     virtual void MovePointer(int32_t x, int32_t y) = 0;
     virtual void Button(int32_t button, bool down, int32_t x, int32_t y) = 0;
     virtual void Key(int32_t code, bool down) = 0;
+    // Turns the wheel by notches (positive away from the player) with the pointer at x, y.
+    virtual void Wheel(int32_t notches, int32_t x, int32_t y) = 0;
     virtual void Text(const std::string& text) = 0;
     virtual void Console(const std::string& line) = 0;
     virtual int32_t GameState() = 0;

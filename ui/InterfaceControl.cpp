@@ -18,6 +18,7 @@
 #include "players/CLocalPlayer.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfaceOverlay.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/KeyBindingTable.h"
 
@@ -569,6 +570,7 @@ void InstallInterfaceGraphicsHooks(GraphicsHooks& hooks)
     {
         g_state.flags &= ~bits;
     };
+    hooks.drawGameInterface = &DrawGameInterface;
     hooks.getInterfaceCursor = &GetInterfaceCursor;
     hooks.getMapCursor = &GetMapCursor;
     hooks.getPanAnchor = &GetPanAnchor;
@@ -614,6 +616,12 @@ void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
     s.panLatch = false;
     s.rotationHold = false;
     s.leftPress = s.middlePress = s.rightPress = MapPoint{};
+    s.musicCountdown = 0;
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    v.delayedPanels.reset();
+    v.delayedInterface.reset();
+    v.borderStart = 0;
+    v.objectivesBlinkStamp = 0;
 
     if (mode > InterfaceMode::Editor)
     {

@@ -3,6 +3,7 @@
 #include "core/CWStr.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CIfDialog;
@@ -67,6 +68,8 @@ public:
     virtual int32_t IsBoxSelecting() { return 0; }
     virtual int32_t IsTalking() { return 0; }
     virtual void AdvanceTalk(int32_t skip, int32_t leftRelease) { (void)skip, (void)leftRelease; }
+    // Tells the mission that the talk layout is ready (1) or left (0).
+    virtual void ReportTalkLayout(int32_t value) { (void)value; }
 };
 
 // Calls the interface makes upward or that tests watch (null: the screenshot and quick save are taken, a view is
@@ -87,6 +90,16 @@ struct UiHooks
     void (*reportLobbyGameResult)() = nullptr;
     // Exchanges the worlds of an auxiliary view and the main view.
     void (*exchangeViewWorlds)(int32_t view) = nullptr;
+    // Drops the oldest on-screen message line.
+    void (*removeOldestScreenMessage)() = nullptr;
+    // Starts the music of a state (0: the front end's).
+    void (*playStateMusic)(int32_t page) = nullptr;
+    // Carries out what campaign scripts queued for the main thread.
+    void (*processCampaignRequests)() = nullptr;
+    // Saves the running game (null: the game's own save with a restart copy and a thumbnail); 1 when saved.
+    int32_t (*saveGame)(const char* name, const char16_t* description) = nullptr;
+    // The running mission's interface options (bit 0x800000: no compass); null: 0.
+    uint32_t (*missionInterfaceOptions)() = nullptr;
 };
 void SetUiHooks(const UiHooks& hooks);
 const UiHooks& GetUiHooks();
@@ -124,6 +137,12 @@ struct InterfaceState
     MapPoint cursorPoint{0, 0, -1};
     uint32_t lastRoutedKey = 0;
     uint32_t lastMessageTick = 0;
+    // Frames until the front end's music starts (0: none pending).
+    int32_t musicCountdown = 0;
+    // A save asked for from the console, made when the countdown runs out.
+    int32_t deferredSaveCountdown = 0;
+    std::string deferredSaveName;
+    std::u16string deferredSaveDescription;
     // The front-end screen to show next: bits 0-7 the screen, 8-15 its page, bit 16 keep it as it is.
     uint32_t pendingMenuScreen = 0;
 

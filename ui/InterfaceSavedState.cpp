@@ -74,22 +74,6 @@ bool WorldExists(int32_t slot)
     return CGame::GetWorld(slot) != nullptr;
 }
 
-void ShowInterfacePanels(int32_t value, int32_t editor)
-{
-    if (g_blockHooks.showInterfacePanels != nullptr)
-        return g_blockHooks.showInterfacePanels(value, editor);
-    InterfaceState& s = GetInterfaceState();
-    s.flags = value != 0 ? s.flags | PanelsShown : s.flags & ~PanelsShown;
-}
-
-void ShowGameInterface(int32_t hidden)
-{
-    if (g_blockHooks.showGameInterface != nullptr)
-        return g_blockHooks.showGameInterface(hidden);
-    InterfaceState& s = GetInterfaceState();
-    s.flags = hidden != 0 ? s.flags | InterfaceHidden : s.flags & ~InterfaceHidden;
-}
-
 uint32_t SetBit(uint32_t flags, uint32_t bit, bool on)
 {
     return on ? flags | bit : flags & ~bit;
@@ -113,6 +97,23 @@ InterfaceSavedValues& GetInterfaceSavedValues()
 void ResetInterfaceSavedValues()
 {
     g_values = InterfaceSavedValues{};
+}
+
+void ShowInterfacePanels(int32_t value, int32_t editor)
+{
+    if (g_blockHooks.showInterfacePanels != nullptr)
+        return g_blockHooks.showInterfacePanels(value, editor);
+    InterfaceState& s = GetInterfaceState();
+    s.flags = value != 0 ? s.flags | PanelsShown : s.flags & ~PanelsShown;
+}
+
+void ShowGameInterface(int32_t hidden)
+{
+    g_values.delayedInterface.reset();
+    if (g_blockHooks.showGameInterface != nullptr)
+        return g_blockHooks.showGameInterface(hidden);
+    InterfaceState& s = GetInterfaceState();
+    s.flags = hidden != 0 ? s.flags | InterfaceHidden : s.flags & ~InterfaceHidden;
 }
 
 void SetInterfaceBlockHooks(const InterfaceBlockHooks& hooks)
@@ -164,7 +165,10 @@ int32_t LoadInterfaceBlock(CObjectArchive& archive, int32_t network, int32_t ext
         TraceLog("Interface: the saved interface block ends early\n");
         return 0;
     }
-    const int32_t camerasRead = network == 0 ? CProjection::Load(archive) : CProjection::LoadWorld(archive, extra);
+    // The cameras are read here and applied with the rest, once the whole block has been read.
+    CSavedCameras cameras;
+    const int32_t camerasRead =
+        network == 0 ? CProjection::ReadSaved(archive, cameras) : CProjection::ReadSavedWorld(archive, extra, cameras);
     std::array<int32_t, ViewCount> viewSlots{-1, -1, -1};
     if (network == 0)
     {
@@ -185,6 +189,7 @@ int32_t LoadInterfaceBlock(CObjectArchive& archive, int32_t network, int32_t ext
     }
 
     // Everything is read: apply it.
+    CProjection::ApplySaved(cameras);
     for (int32_t view = 0; view < ViewCount; ++view)
     {
         const int32_t slot = viewSlots[static_cast<size_t>(view)];

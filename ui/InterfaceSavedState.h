@@ -9,9 +9,14 @@ class CObjectArchive;
 // borders and the Objectives blink. Main thread.
 struct InterfaceSavedValues
 {
-    // A panels or interface-hidden request the step has not carried out yet.
+    // A panels or interface-hidden request the step has not carried out yet: its value, the interface tick it was
+    // made at and the ticks it waits.
     std::optional<int32_t> delayedPanels;
     std::optional<int32_t> delayedInterface;
+    uint32_t delayedPanelsStamp = 0;
+    int32_t delayedPanelsDelay = 0;
+    uint32_t delayedInterfaceStamp = 0;
+    int32_t delayedInterfaceDelay = 0;
     int32_t topBorderPercent = 0;
     int32_t bottomBorderPercent = 0;
     uint32_t topBorderColour = 0;
@@ -20,6 +25,8 @@ struct InterfaceSavedValues
     int32_t borderDelay = 0;
     int32_t borderDuration = 0;
     uint32_t objectivesBlinkStamp = 0;
+    // The Objectives button's check while it blinks.
+    bool objectivesChecked = false;
 };
 InterfaceSavedValues& GetInterfaceSavedValues();
 void ResetInterfaceSavedValues();
@@ -50,6 +57,11 @@ void SetInterfaceBlockHooks(const InterfaceBlockHooks& hooks);
 // masked bit. 1 written, 0 when the archive failed.
 int32_t SaveInterfaceBlock(CObjectArchive& archive, int32_t network, int32_t extra);
 // Reads the block and applies it. A block that ends early or holds damaged cameras fails (0, archive state not
-// good) and leaves the flags and values untouched; the cameras are taken as a whole or not at all by the camera
-// module. Saved view slots outside -1 to 3, and those naming a missing world, are skipped.
+// good) and leaves the cameras, flags and values untouched. Saved view slots outside -1 to 3, and those naming a
+// missing world, are skipped.
 int32_t LoadInterfaceBlock(CObjectArchive& archive, int32_t network, int32_t extra);
+
+// Shows or hides the interface panels (the editor's variant in the editor) and hides or shows the interface
+// windows, through the block hooks; without them only the flags follow (4 panels shown, 12 interface hidden).
+void ShowInterfacePanels(int32_t value, int32_t editor);
+void ShowGameInterface(int32_t hidden);

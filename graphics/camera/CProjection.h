@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class CRefObject;
 class CObjectArchive;
@@ -58,6 +59,21 @@ struct PickTriangle
     uint16_t b = 0;
     uint16_t c = 0;
 };
+
+// A camera of a saved block, read and not yet applied: the camera it goes to (an index of the camera table) and
+// its values. The followed object's saved count holds the reference the camera takes over when it is applied.
+struct CSavedCamera
+{
+    int32_t camera = -1;
+    int32_t tunnel = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float yaw = 0.0f;
+    float distance = 0.0f;
+    float heldPitch = 0.0f;
+    CRefObject* followed = nullptr;
+};
+using CSavedCameras = std::vector<CSavedCamera>;
 
 // The views and cameras of the game: moving the cameras, the current view and the transforms drawn through it.
 // Views and cameras are addressed by index; a view argument of -1 means the current view.
@@ -143,6 +159,13 @@ public:
     // Reads what Save wrote into the cameras that match; 0, with no camera changed, for a damaged record.
     static int32_t Load(CObjectArchive& archive);
     static int32_t LoadWorld(CObjectArchive& archive, int32_t world);
+    // The two halves of Load and LoadWorld, for a reader that applies the cameras only once the rest of its block
+    // has been read: ReadSaved reads and checks every record and changes no camera (0 for damaged data, the archive
+    // failed); ApplySaved sets the cameras it names, passing over any that no longer exist. Saved cameras that are
+    // never applied give no reference to anyone.
+    static int32_t ReadSaved(CObjectArchive& archive, CSavedCameras& out);
+    static int32_t ReadSavedWorld(CObjectArchive& archive, int32_t world, CSavedCameras& out);
+    static void ApplySaved(const CSavedCameras& cameras);
 
     // The current view: copies of a view and its camera that drawing reads.
     static int32_t SelectView(int32_t view);

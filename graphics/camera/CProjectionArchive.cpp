@@ -94,8 +94,9 @@ CCamera* FindCamera(int32_t world, int32_t ordinal)
     return nullptr;
 }
 
-int32_t ReadCameras(CObjectArchive& archive, bool oneWorld, int32_t world)
+int32_t ReadCameras(CObjectArchive& archive, bool oneWorld, int32_t world, CSavedCameras& out)
 {
+    out.clear();
     int32_t count = 0;
     archive.ReadInt(count);
     if (!archive.IsGood() || !archive.CheckCount(count, SmallestRecord))
@@ -103,7 +104,6 @@ int32_t ReadCameras(CObjectArchive& archive, bool oneWorld, int32_t world)
         TraceLog("Cameras: the saved camera count %d does not fit the data\n", count);
         return 0;
     }
-    // Every record is read before any camera changes, so that a damaged one leaves the cameras as they were.
     std::vector<CameraRecord> records(static_cast<size_t>(count));
     for (CameraRecord& r : records)
     {
@@ -115,43 +115,52 @@ int32_t ReadCameras(CObjectArchive& archive, bool oneWorld, int32_t world)
         }
     }
     // A camera named by several records takes the last of them.
-    std::unordered_map<const CCamera*, const CameraRecord*> lastRecord;
-    std::vector<std::pair<CCamera*, const CameraRecord*>> assigned;
-    for (const CameraRecord& r : records)
+    ProjectionState& s = Projection();
+    std::unordered_map<const CCamera*, size_t> lastRecord;
+    std::vector<std::pair<CCamera*, size_t>> assigned;
+    for (size_t i = 0; i < records.size(); ++i)
     {
+        const CameraRecord& r = records[i];
         if (!oneWorld && !IsWorldIndex(r.world))
             continue;
         if (CCamera* c = FindCamera(oneWorld ? world : r.world, r.ordinal))
         {
-            lastRecord[c] = &r;
-            assigned.emplace_back(c, &r);
+            lastRecord[c] = i;
+            assigned.emplace_back(c, i);
         }
     }
     // The saved count of a followed object holds the references of the cameras that follow it, which take them over.
     // A save that counts fewer than the cameras it names is damaged: taking it would free the object under a camera.
     std::unordered_map<CRefObject*, int32_t> adoptions;
-    for (const auto& [c, r] : assigned)
+    for (const auto& [c, i] : assigned)
     {
-        if (lastRecord[c] == r && r->followed != nullptr)
-            ++adoptions[r->followed];
+        if (lastRecord[c] == i && records[i].followed != nullptr)
+            ++adoptions[records[i].followed];
     }
-    for (const auto& [object, count] : adoptions)
+    for (const auto& [object, adopted] : adoptions)
     {
-        if (object->GetRefCount() < count)
+        if (object->GetRefCount() < adopted)
         {
             archive.SetState(CStream::StateNotAllowed);
             TraceLog("Cameras: a followed object counts fewer references than the cameras that follow it\n");
             return 0;
         }
     }
-    for (const auto& [c, r] : assigned)
+    for (const auto& [c, i] : assigned)
     {
-        if (lastRecord[c] != r)
+        if (lastRecord[c] != i)
             continue;
-        c->tunnel = r->tunnel;
-        c->snapHeight = 1;
-        c->AdoptFollowed(r->followed);
-        c->SetView(r->x, r->y, r->distance, r->yaw, r->heldPitch, 1);
+        const CameraRecord& r = records[i];
+        CSavedCamera saved;
+        saved.camera = static_cast<int32_t>(c - s.cameras.data());
+        saved.tunnel = r.tunnel;
+        saved.x = r.x;
+        saved.y = r.y;
+        saved.yaw = r.yaw;
+        saved.distance = r.distance;
+        saved.heldPitch = r.heldPitch;
+        saved.followed = r.followed;
+        out.push_back(saved);
     }
     return 1;
 }
@@ -168,12 +177,44 @@ int32_t CProjection::SaveWorld(CObjectArchive& archive, int32_t world)
     return WriteCameras(archive, true, world);
 }
 
+int32_t CProjection::ReadSaved(CObjectArchive& archive, CSavedCameras& out)
+{
+    return ReadCameras(archive, false, -1, out);
+}
+
+int32_t CProjection::ReadSavedWorld(CObjectArchive& archive, int32_t world, CSavedCameras& out)
+{
+    return ReadCameras(archive, true, world, out);
+}
+
+void CProjection::ApplySaved(const CSavedCameras& cameras)
+{
+    for (const CSavedCamera& saved : cameras)
+    {
+        CCamera* c = GetCamera(saved.camera);
+        if (c == nullptr)
+            continue;
+        c->tunnel = saved.tunnel;
+        c->snapHeight = 1;
+        c->AdoptFollowed(saved.followed);
+        c->SetView(saved.x, saved.y, saved.distance, saved.yaw, saved.heldPitch, 1);
+    }
+}
+
 int32_t CProjection::Load(CObjectArchive& archive)
 {
-    return ReadCameras(archive, false, -1);
+    CSavedCameras cameras;
+    if (ReadSaved(archive, cameras) == 0)
+        return 0;
+    ApplySaved(cameras);
+    return 1;
 }
 
 int32_t CProjection::LoadWorld(CObjectArchive& archive, int32_t world)
 {
-    return ReadCameras(archive, true, world);
+    CSavedCameras cameras;
+    if (ReadSavedWorld(archive, world, cameras) == 0)
+        return 0;
+    ApplySaved(cameras);
+    return 1;
 }

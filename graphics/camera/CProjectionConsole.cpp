@@ -2,6 +2,7 @@
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
 #include "core/ConsoleParsing.h"
+#include "core/TraceLog.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/camera/CameraWorld.h"
 #include "graphics/camera/ProjectionState.h"
@@ -106,6 +107,21 @@ int32_t FollowDirectionCommand()
     return Follow(1);
 }
 
+// The current view's camera into the trace log (scripted runs check the camera with it).
+int32_t PrintCommand()
+{
+    const CCamera* camera = CProjection::GetViewCamera(-1);
+    if (camera == nullptr)
+    {
+        TraceLog("Camera: no current view\n");
+        return 0;
+    }
+    TraceLog("Camera: x=%.3f y=%.3f distance=%.3f yaw=%.4f pitch=%.4f\n", static_cast<double>(camera->x),
+             static_cast<double>(camera->y), static_cast<double>(camera->distance), static_cast<double>(camera->yaw),
+             static_cast<double>(camera->pitch));
+    return 1;
+}
+
 void RegisterFloat(const char* name, float* value, const char* help)
 {
     CConsoleVar entry;
@@ -183,4 +199,8 @@ void RegisterCameraConsoleEntries()
     followDirection.InitCommandRetInt(ConsoleNames::CameraFollowDirection, FollowDirectionCommand)
         .SetHelp("The current view's camera follows the first selected object and turns with it.");
     RegisterConsoleVar(followDirection);
+    CConsoleVar print;
+    print.InitCommandRetInt(ConsoleNames::CameraPrint, PrintCommand)
+        .SetHelp("Writes the current view's camera (place, distance, yaw, pitch) into the trace log.");
+    RegisterConsoleVar(print);
 }

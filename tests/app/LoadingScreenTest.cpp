@@ -3,6 +3,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/CInt4.h"
 #include "core/CSWDFileSystem.h"
+#include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/frame/FrameState.h"
@@ -68,6 +69,19 @@ TEST_F(LoadingScreenTest, ProgressMovesTheBarByWholePercents)
     EXPECT_EQ(CLoadingScreen::IsShown(), 0);
     EXPECT_EQ(FrameLog().lastOn, 0);
     EXPECT_EQ(CLoadingScreen::GetDrawCount(), 0u);
+}
+
+// The frame opens the loading dialog modal; closing the loading screen takes it off the desktop with its focus, so
+// the game behind it gets its keys and camera back.
+TEST_F(LoadingScreenTest, ClosingGivesTheFocusBack)
+{
+    ASSERT_EQ(CLoadingScreen::Show(u"Level", 0, 1, 0), 1);
+    CIfDialog* dialog = CLoadingScreen::GetDialog();
+    ASSERT_EQ(dialog->Open(nullptr, 0, 1, 0), 1);
+    ASSERT_EQ(CIfDesktop::GetFocusWindow(), dialog);
+    CLoadingScreen::Close();
+    EXPECT_EQ(CIfDesktop::GetFocusWindow(), nullptr);
+    EXPECT_EQ(CIfDesktop::GetWindowCount(), 0);
 }
 
 TEST_F(LoadingScreenTest, LongNamesEndWithDots)

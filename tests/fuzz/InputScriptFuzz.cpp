@@ -27,6 +27,11 @@ public:
         if (code <= 0 || code > 255)
             __builtin_trap();
     }
+    void Wheel(int32_t notches, int32_t x, int32_t y) override
+    {
+        if (notches == 0 || notches < -100 || notches > 100 || x < 0 || y < 0)
+            __builtin_trap();
+    }
     void Text(const std::string&) override {}
     void Console(const std::string&) override {}
     int32_t GameState() override { return 4; }

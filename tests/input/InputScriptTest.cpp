@@ -18,6 +18,10 @@ public:
         Log((down ? "down " : "up ") + std::to_string(button) + " " + std::to_string(x) + " " + std::to_string(y));
     }
     void Key(int32_t code, bool down) override { Log((down ? "keydown " : "keyup ") + std::to_string(code)); }
+    void Wheel(int32_t notches, int32_t x, int32_t y) override
+    {
+        Log("wheel " + std::to_string(notches) + " " + std::to_string(x) + " " + std::to_string(y));
+    }
     void Text(const std::string& text) override { Log("text " + text); }
     void Console(const std::string& line) override { Log("console " + line); }
     int32_t GameState() override { return state; }
@@ -64,6 +68,10 @@ TEST(InputScript, LinesGoodAndBad)
         {"drag 0 0 10 10 2 5", 0, InputScriptLine::Drag},
         {"key ESCAPE", 0, InputScriptLine::Key},
         {"key NUMPADENTER", 0, InputScriptLine::Key},
+        {"keydown RIGHT", 0, InputScriptLine::KeyDown},
+        {"keyup RIGHT", 0, InputScriptLine::KeyUp},
+        {"wheel 320 240 -1", 0, InputScriptLine::Wheel},
+        {"wheel 0 0 100", 0, InputScriptLine::Wheel},
         {"text hello world", 0, InputScriptLine::Text},
         {"console Game.Quit", 0, InputScriptLine::Console},
         {"until-state 4", 0, InputScriptLine::UntilState},
@@ -79,6 +87,12 @@ TEST(InputScript, LinesGoodAndBad)
         {"drag 0 0 10 10 1 0", 1, InputScriptLine::Frames},
         {"key escape", 1, InputScriptLine::Frames},
         {"key", 1, InputScriptLine::Frames},
+        {"keydown", 1, InputScriptLine::Frames},
+        {"keyup right", 1, InputScriptLine::Frames},
+        {"wheel 1 2", 1, InputScriptLine::Frames},
+        {"wheel 1 2 0", 1, InputScriptLine::Frames},
+        {"wheel 1 2 101", 1, InputScriptLine::Frames},
+        {"wheel -1 2 1", 1, InputScriptLine::Frames},
         {"text", 1, InputScriptLine::Frames},
         {"until-state x", 1, InputScriptLine::Frames},
         {"quit now", 1, InputScriptLine::Frames},
@@ -113,8 +127,8 @@ TEST(InputScript, LinesGoodAndBad)
 TEST(InputScript, PlaysALineAFrame)
 {
     const RecordingHost host =
-        Play("click 100 100\nframes 2\nkey A\ndrag 0 0 10 20 2 2\ntext hi\nconsole Game.Empty\nquit\n"
-             "click 1 1\n");
+        Play("click 100 100\nframes 2\nkey A\ndrag 0 0 10 20 2 2\nkeydown A\nframes 1\nkeyup A\nwheel 7 8 -2\n"
+             "text hi\nconsole Game.Empty\nquit\nclick 1 1\n");
     const std::vector<std::vector<std::string>> expected = {
         {"move 100 100", "down 1 100 100", "up 1 100 100"},
         {},
@@ -123,6 +137,10 @@ TEST(InputScript, PlaysALineAFrame)
         {"move 0 0", "down 2 0 0"},
         {"move 5 10"},
         {"move 10 20", "up 2 10 20"},
+        {"keydown 30"},
+        {},
+        {"keyup 30"},
+        {"move 7 8", "wheel -2 7 8"},
         {"text hi"},
         {"console Game.Empty"},
         {"quit"},

@@ -259,6 +259,32 @@ TEST_F(InterfaceSavedState, DamagedBlockFailsWithoutApplyingAnything)
     }
 }
 
+// A block cut after its cameras leaves the cameras as they were, in both variants; the whole block moves them.
+TEST_F(InterfaceSavedState, BlockCutAfterTheCamerasLeavesThemAlone)
+{
+    AddCamera(0, 10.0f);
+    AddCamera(1, 20.0f);
+    for (int32_t network : {0, 1})
+    {
+        SCOPED_TRACE(network);
+        const Bytes whole = Save(network, 1);
+        const Bytes cut(whole.begin(), whole.end() - 8);
+        for (int32_t i = 0; i < 2; ++i)
+            CProjection::GetCamera(i)->SetView(40.0f, 41.0f, 12.0f, 0.5f, 0.75f, 1);
+        EXPECT_EQ(Load(cut, network, 1), std::make_pair(0, false));
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            EXPECT_FLOAT_EQ(CProjection::GetCamera(i)->x, 40.0f);
+            EXPECT_FLOAT_EQ(CProjection::GetCamera(i)->distance, 12.0f);
+        }
+        EXPECT_EQ(Load(whole, network, 1), std::make_pair(1, true));
+        // Network blocks carry the cameras of the one world named.
+        EXPECT_FLOAT_EQ(CProjection::GetCamera(0)->x, network == 0 ? 10.0f : 40.0f);
+        EXPECT_FLOAT_EQ(CProjection::GetCamera(1)->x, 20.0f);
+        EXPECT_FLOAT_EQ(CProjection::GetCamera(1)->distance, 14.0f);
+    }
+}
+
 // The network variant: field 4 is not applied, the panels to restore follow the panels shown, and a player who
 // joined the running game takes the hidden, cursor, border and talk fields as 0.
 TEST_F(InterfaceSavedState, NetworkBlockAndJoinedPlayer)

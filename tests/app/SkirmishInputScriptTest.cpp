@@ -1,0 +1,91 @@
+// The game program on the development data's skirmish without a window, played by an input script: the camera keys,
+// the wheel and the interface's flag word from the console move or hold the camera, as the trace log shows.
+#include "platform/ComputerName.h"
+#include "platform/Environment.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace skirmish_input_script
+{
+
+namespace fs = std::filesystem;
+
+struct CameraLine
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float distance = 0.0f;
+    float yaw = 0.0f;
+};
+
+std::string ProgramFolder()
+{
+    return platform::GetEnvironmentValue("TARNHELVE_BIN_DIR").value_or(".");
+}
+
+std::vector<CameraLine> CameraLines(const std::string& trace)
+{
+    static const std::regex pattern(R"(Camera: x=(-?[0-9.]+) y=(-?[0-9.]+) distance=(-?[0-9.]+) yaw=(-?[0-9.]+))");
+    std::vector<CameraLine> lines;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+        lines.push_back({std::stof(it->str(1)), std::stof(it->str(2)), std::stof(it->str(3)), std::stof(it->str(4))});
+    return lines;
+}
+
+TEST(SkirmishInputScript, HeldKeysTheWheelAndTheConsoleMoveOrLockTheCamera)
+{
+    testsupport::TempDir folder;
+    folder.UseForProgramPaths();
+    const std::string data = folder / "data";
+    ASSERT_EQ(std::system(("'" + ProgramFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()), 0);
+    setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
+
+    const fs::path scripts = folder.Path() / "scripts";
+    const fs::path output = folder.Path() / "output";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.StartMission Skirmish4 0 1\n";
+    // The pointer rests in the middle of the view (no edge scroll); the right arrow is bound to CameraRight, Insert to
+    // CameraRotateRight; with the distance free of the tilt, a notch away from the player zooms in; the initial flags
+    // with bit 15 lock the camera's yaw, and Insert no longer turns it.
+    const fs::path input = folder.Path() / "input.txt";
+    std::ofstream(input) << "until-state 1 3000\nmove 320 240\nframes 10\nconsole Camera.Print\n"
+                         << "keydown RIGHT\nframes 30\nkeyup RIGHT\nframes 20\nconsole Camera.Print\n"
+                         << "console Camera.ViewAngleAuto 0\nwheel 320 240 1\nframes 20\nconsole Camera.Print\n"
+                         << "keydown INSERT\nframes 5\nkeyup INSERT\nframes 20\nconsole Camera.Print\n"
+                         << "console Interface.Flags 557057\nkeydown INSERT\nframes 5\nkeyup INSERT\nframes 20\n"
+                         << "console Camera.Print\nquit\n";
+    const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() + "' -addfiles '" +
+                                scripts.string() + "|*.con' -inputscript '" + input.string() + "' > '" +
+                                (folder / "run.out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::vector<unsigned char> bytes =
+        testsupport::ReadFileBytes((output / (platform::GetComputerName() + "-Trace.txt")).string());
+    const std::string trace(bytes.begin(), bytes.end());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trace;
+
+    const std::vector<CameraLine> lines = CameraLines(trace);
+    ASSERT_EQ(lines.size(), 5u) << trace;
+    const CameraLine& start = lines[0];
+    const CameraLine& pushed = lines[1];
+    const CameraLine& wheeled = lines[2];
+    const CameraLine& turned = lines[3];
+    const CameraLine& locked = lines[4];
+    // How far depends on the frames' times: the camera moves by its push per elapsed frame time.
+    EXPECT_GT(pushed.x, start.x + 0.05f) << trace;
+    EXPECT_FLOAT_EQ(pushed.distance, start.distance) << trace;
+    EXPECT_LT(wheeled.distance, pushed.distance) << trace;
+    EXPECT_FLOAT_EQ(wheeled.x, pushed.x) << trace;
+    EXPECT_GT(std::abs(turned.yaw - wheeled.yaw), 0.01f) << trace;
+    EXPECT_NEAR(locked.yaw, 0.7854f, 0.0001f) << trace;
+}
+
+} // namespace skirmish_input_script

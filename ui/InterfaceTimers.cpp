@@ -1,0 +1,214 @@
+#include "ui/InterfaceTimers.h"
+
+#include "app/state/CGame.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
+#include "core/Translation.h"
+#include "ui/FrontEnd.h"
+#include "ui/InterfaceControl.h"
+#include "ui/InterfaceOptions.h"
+#include "ui/InterfaceSavedState.h"
+
+namespace
+{
+
+constexpr uint32_t PanelsShown = 1u << 4;
+constexpr uint32_t PanelsToRestore = 1u << 10;
+constexpr uint32_t BordersIn = 1u << 11;
+constexpr uint32_t InterfaceHidden = 1u << 12;
+constexpr uint32_t EnteringTalk = 1u << 26;
+constexpr uint32_t LeavingTalk = 1u << 27;
+constexpr int32_t BorderSlideTicks = 20;
+constexpr int32_t BlinkTicks = 9;
+constexpr int32_t ConsoleSaveFrames = 2;
+
+// Ticks since a stamp (the interface tick wraps).
+int32_t Since(uint32_t stamp)
+{
+    return static_cast<int32_t>(InterfaceTick() - stamp);
+}
+
+bool InEditor()
+{
+    return GetInterfaceState().mode == InterfaceMode::Editor;
+}
+
+// The borders slide in from now, with the top colour on both.
+void StartBorders()
+{
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    v.bottomBorderColour = v.topBorderColour;
+    GetInterfaceState().flags |= BordersIn;
+    v.borderStart = static_cast<int32_t>(InterfaceTick());
+    v.borderDelay = 0;
+    v.borderDuration = BorderSlideTicks;
+}
+
+// The talk layout is over: the talk's flags go and the local player hears it.
+void EndTalkLayout()
+{
+    CInterfaceController* controller = GetInterfaceController();
+    if (controller == nullptr)
+        return;
+    GetInterfaceState().flags &= ~(PanelsToRestore | InterfaceFlag::CursorHidden | InterfaceFlag::Disabled |
+                                   InterfaceFlag::NoCameraMovement | LeavingTalk);
+    controller->ReportTalkLayout(0);
+}
+
+int32_t SaveGame(const char* name, const char16_t* description)
+{
+    if (const UiHooks& hooks = GetUiHooks(); hooks.saveGame != nullptr)
+        return hooks.saveGame(name, description);
+    return CGame::SaveGame(name, description, 1, 1, nullptr, 0);
+}
+
+} // namespace
+
+void ShowGameInterfaceDelayed(int32_t hide, int32_t delay)
+{
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    if (delay == 0)
+    {
+        ShowGameInterface(hide);
+        return;
+    }
+    v.delayedInterface = hide;
+    v.delayedInterfaceDelay = delay;
+    v.delayedInterfaceStamp = InterfaceTick();
+}
+
+void ShowInterfacePanelsDelayed(int32_t show, int32_t delay)
+{
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    if (delay == 0)
+    {
+        v.delayedPanels.reset();
+        ShowInterfacePanels(show, InEditor() ? 1 : 0);
+        return;
+    }
+    v.delayedPanels = show;
+    v.delayedPanelsDelay = delay;
+    v.delayedPanelsStamp = InterfaceTick();
+}
+
+void ShowInterfaceBorders(int32_t on, int32_t topPercent, int32_t bottomPercent, uint32_t topColour,
+                          uint32_t bottomColour, int32_t delay, int32_t duration)
+{
+    InterfaceState& s = GetInterfaceState();
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    s.flags = on != 0 ? s.flags | BordersIn : s.flags & ~BordersIn;
+    v.topBorderPercent = topPercent;
+    v.bottomBorderPercent = bottomPercent;
+    v.topBorderColour = topColour;
+    v.bottomBorderColour = bottomColour;
+    v.borderDelay = delay;
+    v.borderDuration = duration;
+    v.borderStart = delay > 0 || duration > 0 ? static_cast<int32_t>(InterfaceTick()) : 0;
+}
+
+void SetPendingConsoleSave(const char* name, const char16_t* description)
+{
+    InterfaceState& s = GetInterfaceState();
+    s.deferredSaveName = name != nullptr ? name : "";
+    s.deferredSaveDescription = description != nullptr ? description : u"";
+    s.deferredSaveCountdown = ConsoleSaveFrames;
+}
+
+void StepTalkMode()
+{
+    InterfaceState& s = GetInterfaceState();
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    if ((s.flags & EnteringTalk) != 0)
+    {
+        if ((s.flags & PanelsShown) != 0)
+        {
+            v.delayedPanels.reset();
+            ShowInterfacePanels(0, InEditor() ? 1 : 0);
+            return;
+        }
+        if ((s.flags & InterfaceHidden) == 0)
+        {
+            ShowGameInterface(1);
+            StartBorders();
+            return;
+        }
+        if ((s.flags & BordersIn) == 0)
+        {
+            StartBorders();
+            return;
+        }
+        if (Since(static_cast<uint32_t>(v.borderStart)) > v.borderDuration + 1)
+        {
+            if (CInterfaceController* controller = GetInterfaceController())
+                controller->ReportTalkLayout(1);
+            s.flags &= ~EnteringTalk;
+        }
+        return;
+    }
+    if ((s.flags & LeavingTalk) == 0)
+        return;
+    if (v.borderStart != 0 && Since(static_cast<uint32_t>(v.borderStart)) <= v.borderDuration)
+        return;
+    if ((s.flags & InterfaceHidden) != 0)
+        ShowGameInterface(0);
+    if ((s.flags & PanelsToRestore) != 0 && (s.flags & PanelsShown) == 0)
+    {
+        ShowInterfacePanels(1, InEditor() ? 1 : 0);
+        return;
+    }
+    EndTalkLayout();
+}
+
+void StepObjectivesBlink()
+{
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    if (v.objectivesBlinkStamp == 0 || Since(v.objectivesBlinkStamp) <= BlinkTicks)
+        return;
+    v.objectivesBlinkStamp = InterfaceTick();
+    v.objectivesChecked = !v.objectivesChecked;
+}
+
+void StepMessagesAndMusic()
+{
+    InterfaceState& s = GetInterfaceState();
+    const UiHooks& hooks = GetUiHooks();
+    const uint32_t tick = InterfaceTick();
+    if (tick != s.lastMessageTick)
+    {
+        s.lastMessageTick = tick;
+        // A period of 0 or less keeps the lines (the settings take any number).
+        const int32_t period = InterfaceOptions().outputTime;
+        if (period > 0 && tick % static_cast<uint32_t>(period) == 0 && hooks.removeOldestScreenMessage != nullptr)
+            hooks.removeOldestScreenMessage();
+    }
+    if (s.musicCountdown != 0 && --s.musicCountdown == 0 && hooks.playStateMusic != nullptr)
+        hooks.playStateMusic(0);
+}
+
+void StepDelayedWork()
+{
+    InterfaceState& s = GetInterfaceState();
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    const UiHooks& hooks = GetUiHooks();
+    if (hooks.processCampaignRequests != nullptr)
+        hooks.processCampaignRequests();
+    if (v.delayedPanels && Since(v.delayedPanelsStamp) >= v.delayedPanelsDelay)
+    {
+        const int32_t value = *v.delayedPanels;
+        v.delayedPanels.reset();
+        ShowInterfacePanels(value, InEditor() ? 1 : 0);
+    }
+    if (v.delayedInterface && Since(v.delayedInterfaceStamp) >= v.delayedInterfaceDelay)
+    {
+        const int32_t value = *v.delayedInterface;
+        v.delayedInterface.reset();
+        ShowGameInterface(value);
+    }
+    if (s.deferredSaveCountdown > 0 && --s.deferredSaveCountdown == 0)
+    {
+        if (!s.deferredSaveName.empty() && CGame::GetState() != CGame::StateFrontEnd &&
+            SaveGame(s.deferredSaveName.c_str(), s.deferredSaveDescription.c_str()) != 0)
+            PrintScreenMessage(Translate("translateConsoleSaveMessage"));
+        s.deferredSaveName.clear();
+        s.deferredSaveDescription.clear();
+    }
+}

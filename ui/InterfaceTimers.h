@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// The interface's timed work between frames (main thread): the talk layout's phases, the Objectives blink, the
+// on-screen messages' scrolling, the front end's music, the delayed panel and interface requests and a deferred save.
+// Delays count interface ticks.
+
+// Hides (1) or shows (0) the interface windows at once (delay 0) or after a delay.
+void ShowGameInterfaceDelayed(int32_t hide, int32_t delay);
+// Shows or hides the interface panels at once (delay 0, cancelling a pending request) or after a delay.
+void ShowInterfacePanelsDelayed(int32_t show, int32_t delay);
+// Sets the talk borders: in or out (flag 11), their heights in percent of the screen, their colours, the ticks before
+// they move and the ticks they take. They animate only when delay or duration is above 0.
+void ShowInterfaceBorders(int32_t on, int32_t topPercent, int32_t bottomPercent, uint32_t topColour,
+                          uint32_t bottomColour, int32_t delay, int32_t duration);
+// Arms the save the step makes two frames later (the console's save).
+void SetPendingConsoleSave(const char* name, const char16_t* description);
+
+// The talk layout's phases: entering hides the panels, then the interface, then slides the borders in and tells the
+// local player; leaving waits for the slide-out, shows the interface and the panels it hid and tells it again.
+void StepTalkMode();
+// The Objectives button blinks every ten ticks while its stamp is set.
+void StepObjectivesBlink();
+// The messages' scrolling and the music countdown (before the minimap's step).
+void StepMessagesAndMusic();
+// The campaign scripts' requests, the delayed requests and the deferred save (after the minimap's step).
+void StepDelayedWork();
