@@ -8,6 +8,7 @@
 #include "ui/CGameInterface.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfaceOverlay.h"
 
 namespace
 {
@@ -76,6 +77,7 @@ void ShutdownGameInterface()
     g_setName = CStr();
     ForgetViewsAndCameras();
     DestroyGameInterface(0);
+    SetCompassTexture(nullptr);
     CloseMessageBoxesAndModal(1);
     s.messageBoxes.clear();
     s.messageBoxKinds.clear();
