@@ -1,12 +1,17 @@
 // Hits on passive objects: refused hits, and the mission's hit event for types that report them.
+#include "app/state/CGame.h"
+#include "core/NetTraceLog.h"
 #include "objects/C411.h"
 #include "objects/CPassive.h"
 #include "script/mission/CAIW.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/DefaultTerrain.h"
 #include "tests/support/ModuleFromText.h"
 #include "tests/support/TraceCapture.h"
+#include "world/CW.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +59,7 @@ public:
     void SetObjectFlags(uint32_t flags) { m_flags |= flags; }
 };
 
-int32_t Handle(CScriptHandleTarget* object)
+int32_t HitHandle(CScriptHandleTarget* object)
 {
     return object != nullptr ? static_cast<int32_t>(CScriptHandles::Global().HandleOf(object)) : 0;
 }
@@ -135,8 +140,8 @@ TEST_F(PassiveHits, HitsThatChangeHitPointsOfAReportingTypeRaiseTheMissionsHitEv
     ASSERT_EQ(arrow->InitFromType(FindRecordByName("Arrow")), 1);
     arrow->Init(0, archer, 0);
     m_made.push_back(arrow);
-    const int32_t m = Handle(marker);
-    const int32_t a = Handle(archer);
+    const int32_t m = HitHandle(marker);
+    const int32_t a = HitHandle(archer);
     const int32_t some[CMapObject::DamageKinds] = {30, 0, 0, 0, 0};
     const int32_t none[CMapObject::DamageKinds] = {0, 0, 0, 0, 0};
     struct Case
@@ -194,7 +199,7 @@ TEST_F(PassiveHits, RefusedHitsAndHitsInAnotherWorldGoToTheRightHost)
 
     // The world that holds the object's position hears of it, not the current one.
     marker->Hit(marker->GetPosition(), -1, some, 0);
-    EXPECT_EQ(HitLog(secondScript), (std::vector<int32_t>{18, Handle(marker), 0}));
+    EXPECT_EQ(HitLog(secondScript), (std::vector<int32_t>{18, HitHandle(marker), 0}));
     EXPECT_TRUE(HitLog(firstScript).empty());
 
     // While the object refuses hits, a hit with damage values does nothing; one that takes all hit points still
@@ -206,5 +211,5 @@ TEST_F(PassiveHits, RefusedHitsAndHitsInAnotherWorldGoToTheRightHost)
     EXPECT_TRUE(HitLog(secondScript).empty());
     marker->Hit(marker->GetPosition(), -1, nullptr, 0);
     EXPECT_EQ(marker->GetHitPoints(), 0);
-    EXPECT_EQ(HitLog(secondScript), (std::vector<int32_t>{18, Handle(marker), 0}));
+    EXPECT_EQ(HitLog(secondScript), (std::vector<int32_t>{18, HitHandle(marker), 0}));
 }
