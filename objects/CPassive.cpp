@@ -2,15 +2,53 @@
 
 #include "app/state/CGame.h"
 #include "core/CInt4.h"
+#include "objects/C411.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "script/mission/CAIW.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
 uint32_t CPassive::GetClassId() const
 {
     return ClassIds::Passive;
+}
+
+CMapObject* CPassive::Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra)
+{
+    return HitFrom(nullptr, impact, slot, damage, extra);
+}
+
+CMapObject* CPassive::HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra)
+{
+    CGeneric* source = shot;
+    if (shot != nullptr && IsA(shot->GetClassId(), ClassIds::Missile))
+        source = static_cast<CMissile*>(shot)->GetShooterObject();
+    return HitFrom(source, impact, slot, damage, extra);
+}
+
+CMapObject* CPassive::HitFrom(CGeneric* source, const CShort3& impact, int32_t slot, const int32_t* damage,
+                              int32_t extra)
+{
+    if ((m_flags & FlagRefusesHits) != 0 && damage != nullptr)
+        return nullptr;
+    const bool reports = m_pTypeRecord != nullptr &&
+                         (static_cast<uint32_t>(m_pTypeRecord->GetInt(FieldPassiveKind)) & FlagReportsHits) != 0;
+    if (!reports)
+        return CMapObject::Hit(impact, slot, damage, extra);
+    // A killing hit may let go of the object's last holder; the mission still hears of it.
+    AddRef();
+    const uint16_t before = m_wHitPoints;
+    CMapObject* killed = CMapObject::Hit(impact, slot, damage, extra);
+    if (m_wHitPoints != before)
+    {
+        CW* world = GetWorldAt(m_ptLoc.GetCellX(), m_ptLoc.GetCellY());
+        if (world != nullptr && world->m_script != nullptr)
+            world->m_script->NPD(this, source);
+    }
+    Release();
+    return killed;
 }
 
 int32_t CPassive::GetPassiveKind() const

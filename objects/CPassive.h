@@ -17,10 +17,21 @@ public:
     // Record field 34: the second flag word (bits 0x200 and 0x80000 let searches for objects without a player take
     // the object).
     static constexpr int32_t FieldPassiveFlags2 = 34;
+    // Flag word bit 30: every hit that changes the object's hit points is told to the mission script of the world
+    // the object stands in.
+    static constexpr uint32_t FlagReportsHits = 0x40000000;
+    // Object flag word: while set, hits with damage values are refused.
+    static constexpr uint32_t FlagRefusesHits = 0x2000;
 
     uint32_t GetClassId() const override;
     bool IsObstacle(int32_t includeSpecial) override;
     bool IsNetObject() override;
+    // The damage operations of map objects (null while the object refuses hits). A hit that changes the hit points
+    // of an object whose type reports hits raises the mission's hit event with the object that dealt it (for a
+    // missile its shooter; nobody for a hit without a shot).
+    CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra) override;
+    CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
+                      int32_t extra) override;
 
     // The height of a bridge-like object's walkway at a position and at a cell of its footprint; the least form is
     // the height the object stands at.
@@ -52,6 +63,9 @@ public:
                                          int32_t unused);
     virtual int32_t CollidesWithBuildingAlt(const CMapObject* placed, int32_t x, int32_t y, int32_t level,
                                             int32_t facing, int32_t unused);
+
+private:
+    CMapObject* HitFrom(CGeneric* source, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra);
 };
 
 // Artefacts: passive objects that can be picked up, and the objects derived from them.

@@ -3,6 +3,8 @@
 #include "app/state/CGame.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
+#include "script/mission/CAIW.h"
+#include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/MiniMap.h"
 
@@ -16,6 +18,9 @@ void ExploreBucket(int32_t bx, int32_t by, int32_t level, uint16_t playerMask)
     if (uncovered == 0)
         return;
     hidden = static_cast<uint16_t>(hidden & ~playerMask);
+    // The mission hears which players had map revealed after the world's tick.
+    if (CW* world = CGame::GetCurrentWorld(); world != nullptr && world->m_script != nullptr)
+        world->m_script->AddRevealedPlayers(uncovered);
     if ((uncovered & GetLocalPlayerMask()) != 0)
     {
         const int32_t x = bx << CCellLayers::BlockShift;

@@ -1,5 +1,7 @@
 #include "world/MapVisibility.h"
 
+#include "app/state/CGame.h"
+#include "script/mission/CAIW.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -15,11 +17,13 @@ bool LevelKnown(int32_t level)
     return level >= 0 && level < CCellLayers::Levels;
 }
 
-// Clears (or sets) the mask on every block that holds a cell of the world within the disc.
-void MarkDisc(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius, bool discover)
+// Clears (or sets) the mask on every block that holds a cell of the world within the disc; answers the players whose
+// bits were cleared.
+uint16_t MarkDisc(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius, bool discover)
 {
+    uint16_t cleared = 0;
     if (world == nullptr || !LevelKnown(level) || radius < 0)
-        return;
+        return cleared;
     const CInt4& rect = world->m_rect;
     const int32_t x1 = std::max({x - radius, rect.left, 0});
     const int32_t x2 = std::min({x + radius, rect.right - 1, CCellLayers::Size - 1});
@@ -35,16 +39,23 @@ void MarkDisc(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t leve
             if (dx * dx + dy * dy > radius * radius)
                 continue;
             uint16_t& mask = masks[BlockIndex(cx >> CCellLayers::BlockShift, cy >> CCellLayers::BlockShift)];
+            if (discover)
+                cleared = static_cast<uint16_t>(cleared | (mask & playerMask));
             mask = static_cast<uint16_t>(discover ? mask & ~playerMask : mask | playerMask);
         }
     }
+    return cleared;
 }
 
 } // namespace
 
 void ShowMapArea(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius, int32_t)
 {
-    MarkDisc(world, playerMask, x, y, level, radius, true);
+    const uint16_t cleared = MarkDisc(world, playerMask, x, y, level, radius, true);
+    // The mission of the current world hears which players had map revealed.
+    CW* current = CGame::GetCurrentWorld();
+    if (cleared != 0 && current != nullptr && current->m_script != nullptr)
+        current->m_script->AddRevealedPlayers(cleared);
 }
 
 void HideMapArea(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius)

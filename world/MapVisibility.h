@@ -8,7 +8,8 @@ class CW;
 // set while player n has not yet discovered the block.
 
 // Discovers (or covers) a disc of the map for the players of the mask: every block with a cell of the world within
-// radius cells of (x, y) loses (or gains) their bits. Levels outside 0..1 are ignored.
+// radius cells of (x, y) loses (or gains) their bits. Levels outside 0..1 are ignored. The current world's mission
+// script hears of the players whose bits a discovery cleared.
 void ShowMapArea(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius, int32_t flags);
 void HideMapArea(CW* world, uint16_t playerMask, int32_t x, int32_t y, int32_t level, int32_t radius);
 // Every block of the world's rectangle, leaving a border of two blocks, is discovered by the players of the mask.

@@ -6,11 +6,14 @@
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
 #include "core/NetTraceLog.h"
+#include "core/ResourcePath.h"
+#include "core/StringTable.h"
 #include "core/TraceLog.h"
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 #include "world/CW.h"
@@ -270,6 +273,29 @@ int32_t CAIW::HasDialogsTexts() const
             return 1;
     }
     return 0;
+}
+
+int32_t CAIW::CheckRPGLevel()
+{
+    if (m_pWorld == nullptr || (m_pWorld->m_LevelInfo.m_dwFlags & LevelFlagRPG) == 0)
+        return 1;
+    CStr path;
+    FormatResourcePath(path, SingleGameTypePattern, nullptr, GetResourceString(RPGRulesName));
+    CCompiledScript* module = CCompiledScript::GetByFileName(path.c_str());
+    if (module == nullptr)
+        return 1;
+    CScriptInstance* check = CScriptInstance::Create(module, this);
+    CCompiledScript::Release(module);
+    if (check == nullptr)
+        return 1;
+    // The check's natives reach it through the host while it runs.
+    CScriptInstance* const kept = m_pScript;
+    m_pScript = check;
+    check->CallCommand0(CommandLevelStart);
+    const int32_t result = check->CallEvent0(EventRPGCheck);
+    m_pScript = kept;
+    CScriptInstance::Destroy(check);
+    return result;
 }
 
 // ---- Mission events ---------------------------------------------------------------------------------------------

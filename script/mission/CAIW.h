@@ -63,6 +63,11 @@ public:
         CommandDestroyed = 3,
         CommandLevelRead = 8,
     };
+    // String ids of the RPG rules script's file: the single-player game-type pattern and the rules' name.
+    static constexpr int32_t SingleGameTypePattern = 6148;
+    static constexpr int32_t RPGRulesName = 6154;
+    // Flag bit 2 of a level description: a level of the role-playing rules.
+    static constexpr int32_t LevelFlagRPG = 0x4;
 
     // The host the class registry makes for a saved game: no world, no script, timers 0; Load fills every field.
     CAIW() = default;
@@ -118,6 +123,11 @@ public:
 
     // 1 when any recorded dialog text is not empty.
     int32_t HasDialogsTexts() const;
+    // The level editor's test of a role-playing level: for a world whose level has the RPG flag, the RPG rules
+    // script ("Scripts\GameTypes\Single\RPG.kco") runs its command 2 with this host as engine object and its
+    // event 26 answers (0: not a valid RPG level). 1 for other levels and when the script cannot be had. Meant for
+    // a host without a mission script; one it has is kept.
+    int32_t CheckRPGLevel();
 
     // ---- Mission events -------------------------------------------------------------------------------------------
     // A unit stepped onto a script-handled artefact: event 13, whose result is the pick-up's outcome.

@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -84,19 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     fuzzsupport::KeepingFactory factory;
     MakeHostClasses(factory);
-    int32_t length = static_cast<int32_t>(size);
-    auto* buffer = new uint8_t[size + 1];
-    if (size > 0)
-        std::memcpy(buffer, data, size);
-    CSerializable* object = nullptr;
+    // No script stream may stay behind once the host is read.
+    const auto noScriptStream = []
     {
-        CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
-        archive.SetClassFactory(&factory);
-        archive.ReadObjectRef(object);
         if (GetScriptStream() != nullptr)
             __builtin_trap();
-    }
-    delete[] buffer;
+    };
+    CSerializable* object = fuzzsupport::ReadOneObject(factory, data, size, noScriptStream);
     // Each reference in the bytes takes at least four of them.
     factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
     if (auto* host = dynamic_cast<CAIW*>(object))

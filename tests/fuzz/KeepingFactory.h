@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/CClassFactory.h"
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
 #include "core/CRefObject.h"
 #include "core/CRefSerializable.h"
 #include "core/CSerializable.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -137,6 +140,31 @@ template <class T>
 Kept<T>::~Kept()
 {
     m_keeper->Forget(this);
+}
+
+// Reads one object through an object archive over a copy of the bytes, with the factory making its classes; null when
+// none was read. whileOpen runs after the read, while the archive is still open.
+template <class WhileOpen>
+CSerializable* ReadOneObject(const KeepingFactory& factory, const uint8_t* data, size_t size, WhileOpen&& whileOpen)
+{
+    int32_t length = static_cast<int32_t>(size);
+    auto* buffer = new uint8_t[size + 1];
+    if (size > 0)
+        std::memcpy(buffer, data, size);
+    CSerializable* object = nullptr;
+    {
+        CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
+        archive.SetClassFactory(&factory);
+        archive.ReadObjectRef(object);
+        whileOpen();
+    }
+    delete[] buffer;
+    return object;
+}
+
+inline CSerializable* ReadOneObject(const KeepingFactory& factory, const uint8_t* data, size_t size)
+{
+    return ReadOneObject(factory, data, size, [] {});
 }
 
 } // namespace fuzzsupport

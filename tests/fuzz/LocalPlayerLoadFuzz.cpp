@@ -2,7 +2,6 @@
 // units and sides for its references: every input must be refused or read, never crash; what was read walks its
 // selections and groups, steps, is told of a removed world and is saved again.
 #include "core/CMemoryStream.h"
-#include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
 #include "objects/CActive.h"
 #include "objects/ClassIds.h"
@@ -12,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -62,17 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     fuzzsupport::KeepingFactory factory;
     MakeControllerClasses(factory);
-    int32_t length = static_cast<int32_t>(size);
-    auto* buffer = new uint8_t[size + 1];
-    if (size > 0)
-        std::memcpy(buffer, data, size);
-    CSerializable* object = nullptr;
-    {
-        CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
-        archive.SetClassFactory(&factory);
-        archive.ReadObjectRef(object);
-    }
-    delete[] buffer;
+    CSerializable* object = fuzzsupport::ReadOneObject(factory, data, size);
     auto* controller = dynamic_cast<CLocalPlayer*>(object);
     if (controller == nullptr)
         return 0;

@@ -3,7 +3,6 @@
 // refused or read, never crash; what was read is stepped, told of a removed world, saved again and cleared.
 #include "ai/CAIPlayer.h"
 #include "core/CMemoryStream.h"
-#include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
@@ -14,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -52,17 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     fuzzsupport::KeepingFactory factory;
     MakePlayerClasses(factory);
-    int32_t length = static_cast<int32_t>(size);
-    auto* buffer = new uint8_t[size + 1];
-    if (size > 0)
-        std::memcpy(buffer, data, size);
-    CSerializable* object = nullptr;
-    {
-        CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
-        archive.SetClassFactory(&factory);
-        archive.ReadObjectRef(object);
-    }
-    delete[] buffer;
+    CSerializable* object = fuzzsupport::ReadOneObject(factory, data, size);
     // Each reference in the bytes takes at least four of them.
     factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
     if (auto* side = dynamic_cast<CGamePlayer*>(object))

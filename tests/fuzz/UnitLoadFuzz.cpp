@@ -21,7 +21,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -110,17 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     fuzzsupport::KeepingFactory factory;
     MakeUnitClasses(factory);
-    int32_t length = static_cast<int32_t>(size);
-    auto* buffer = new uint8_t[size + 1];
-    if (size > 0)
-        std::memcpy(buffer, data, size);
-    CSerializable* object = nullptr;
-    {
-        CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ModeRead));
-        archive.SetClassFactory(&factory);
-        archive.ReadObjectRef(object);
-    }
-    delete[] buffer;
+    CSerializable* object = fuzzsupport::ReadOneObject(factory, data, size);
     // Each reference in the bytes takes at least four of them.
     factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
     if (auto* unit = dynamic_cast<CMoveable*>(object))

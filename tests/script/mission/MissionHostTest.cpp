@@ -6,7 +6,10 @@
 #include "objects/CGeneric.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "players/Exploration.h"
 #include "tests/script/mission/MissionHostFixture.h"
+#include "world/CellLayers.h"
+#include "world/MapVisibility.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,37 @@ TEST_F(MissionHost, RevealedPlayersGatherInATickAndAreDeliveredOnce)
     host->SRFE();
     EXPECT_EQ(ProbeLog(script), (Log{27, 0x9}));
     EXPECT_EQ(Lines(), std::vector<std::string>{"AIW::SRFE: iff=0x9, d=0, t=9\n"});
+}
+
+TEST_F(MissionHost, MapRevealedForPlayersIsToldToTheCurrentWorldsMission)
+{
+    CAIW* previous = world->m_script;
+    world->m_script = NewHost();
+    previous->Release();
+    CScriptInstance* script = world->m_script->GetScriptInstance();
+    ClearProbeLog(script);
+    CGame::SetCurrentWorld(world);
+    ResetCellLayersForTests();
+    // Around cell (10, 10) players 0 and 3 have not discovered the map, nor has player 2 the block of cell (40, 40).
+    for (int32_t by = 1; by <= 4; ++by)
+    {
+        for (int32_t bx = 1; bx <= 4; ++bx)
+            CellLayers().hiddenMask[0][BlockIndex(bx, by)] = 0x9;
+    }
+    CellLayers().hiddenMask[0][BlockIndex(10, 10)] = 0x4;
+
+    // Only the players whose bits a reveal clears count: the area is revealed for player 0, then for 1 and 3.
+    ShowMapArea(world, 0x1, 10, 10, 0, 3, 0);
+    ShowMapArea(world, 0xA, 10, 10, 0, 3, 0);
+    world->m_script->SRFE();
+    // A reveal of nothing new, then a unit's sight uncovering a block.
+    ShowMapArea(world, 0x9, 10, 10, 0, 3, 0);
+    world->m_script->SRFE();
+    ExploreBucket(10, 10, 0, 0x6);
+    ExploreBucket(10, 10, 0, 0x6);
+    world->m_script->SRFE();
+    EXPECT_EQ(ProbeLog(script), (Log{27, 0x9, 27, 0x4}));
+    ResetCellLayersForTests();
 }
 
 TEST_F(MissionHost, NotificationsRaiseTheirEventsWithArgumentsResultsAndLines)
