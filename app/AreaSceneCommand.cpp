@@ -42,8 +42,11 @@ int32_t ConsoleAreaScene(const char* text)
         return 1;
     }
     int32_t v[4] = {0, 0, 0, 0};
+    int32_t more[4] = {0, 0, 0, 0};
+    std::string rest;
     CW* world = ShownWorld();
-    if (world == nullptr || world != CGame::GetCurrentWorld() || !ScanAll(text, "%d %d %d %d", v))
+    if (world == nullptr || world != CGame::GetCurrentWorld() || !ScanAll(text, "%d %d %d %d", v) ||
+        ScanArgs(text, "%d %d %d %d %s", more, &rest) == 5)
         return 0;
     const CInt4& bounds = world->m_rect;
     const CInt4 rect(std::max(FloorToGrid(v[0]), bounds.left), std::max(FloorToGrid(v[1]), bounds.top),
