@@ -5,6 +5,7 @@
 #include "app/DebugLevelCommands.h"
 #include "app/DebugObjectCommands.h"
 #include "app/DebugWorldCommands.h"
+#include "app/AreaSceneCommand.h"
 #include "app/EffectCommand.h"
 #include "app/PlayerSettings.h"
 #include "app/state/CGame.h"
@@ -278,4 +279,5 @@ void RegisterDeveloperConsoleEntries()
     RegisterDebugCreateCommands();
     RegisterDebugLevelCommands();
     RegisterEffectCommand();
+    RegisterAreaSceneCommand();
 }

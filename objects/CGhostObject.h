@@ -26,6 +26,11 @@ public:
         m_nSeenOwner = owner;
     }
 
+    // Stored dialog scenes keep a ghost whose always-stored byte is set wherever it stands; others only inside the
+    // stored area.
+    bool IsAlwaysStored() const { return m_bAlwaysStored != 0; }
+    void SetAlwaysStored(bool always) { m_bAlwaysStored = always ? 1 : 0; }
+
     // Ghost flags taken from the object: it is an obstacle, and (passive objects) a bridge-like piece.
     static constexpr uint8_t GhostObstacle = 0x01;
     static constexpr uint8_t GhostBridgePiece = 0x10;
@@ -37,6 +42,7 @@ public:
 
 private:
     uint8_t m_bGhostFlags = 0;
+    uint8_t m_bAlwaysStored = 0;
     int32_t m_nSeenTargetKind = -1;
     int32_t m_nSeenOwner = -1;
 };

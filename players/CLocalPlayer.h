@@ -54,6 +54,10 @@ public:
 
     // Binds the controller to a side's player (null unbinds it; slot 0 or more is then kept as the side's slot).
     void SetPlayer(CPlayer* player, int32_t slot);
+    // The controller's part of a stored dialog scene: the talk queue's record, then the talk line as a 32-bit value.
+    // A queue that cannot be read sets the stream's state 2; the talk line is taken only from a good stream.
+    void SaveTalkState(CStream& stream);
+    void LoadTalkState(CStream& stream);
     // Once after the first binding: the money field, the popup menu, the peers' records of a network game.
     virtual void Start();
     // After the game it belongs to was loaded: the references kept only for the load are dropped.

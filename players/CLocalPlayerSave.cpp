@@ -178,3 +178,18 @@ int CLocalPlayer::Load(CStream& stream)
     stream.ReadUInt(m_bShowMapSigns).ReadInt(m_nTalkState).ReadInt(m_bTalkFlag);
     return 1;
 }
+
+void CLocalPlayer::SaveTalkState(CStream& stream)
+{
+    m_talk.SaveTo(stream);
+    stream.WriteUInt(static_cast<uint32_t>(m_nTalkLine));
+}
+
+void CLocalPlayer::LoadTalkState(CStream& stream)
+{
+    LoadTable(stream, m_talk);
+    uint32_t line = 0;
+    stream.ReadUInt(line);
+    if (stream.IsGood())
+        m_nTalkLine = static_cast<int32_t>(line);
+}

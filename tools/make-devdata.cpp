@@ -21,7 +21,9 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CTextureFrame.h"
+#include "objects/CGeneric.h"
 #include "platform/GlyphRasterizer.h"
+#include "players/CLocalPlayer.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/ScriptClasses.h"
@@ -1286,7 +1288,8 @@ bool AddDemoTerrain(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 }
 
 // A stored dialog scene of 32 x 32 cells in the default profile's "Dialogs" folder, written by the game's own
-// writer: flat ground, a named point and the level description; no objects.
+// writer: flat ground, a named point and the level description; no objects. The human player's controller adds its
+// talk part: one line without a speaker, the first playing.
 const char kDemoTalkGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a7d";
 
 // The demo talk carries the interface's block as the game writes it (the interface as it starts).
@@ -1325,9 +1328,13 @@ void AddDemoTalk(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives
     {
         TalkInterface service;
         const TServiceInstall<CInterfaceService> install(&service);
+        CLocalPlayer controller;
+        controller.m_talk.SetSize(1, -1, 1);
+        controller.m_talk[0].text = CWStr(u"Demo talk line");
+        controller.m_nTalkLine = 0;
         CSnapshotArchive archive;
         archive.Attach(new CMemoryStream(&block, &size, CStream::ModeWrite));
-        talk.SaveBody(archive, 0);
+        talk.SaveBody(archive, 0, &controller);
         archive.Close();
     }
     CArchiveWriter::Entry entry = DemoEntry(

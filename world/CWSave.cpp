@@ -2,6 +2,7 @@
 // object grid, the names, the script host and the world's values and lists; and the work after a game is loaded.
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
+#include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
@@ -84,22 +85,37 @@ int CW::Save(CStream& stream)
 
     CSWDFile level;
     LevelFiles::SOpenLand land;
-    if (LevelFiles::OpenLand(level, landName, land) == 0 || land.width != m_rect.right - m_rect.left ||
-        land.height != m_rect.bottom - m_rect.top)
+    const CCellLayers& layers = CellLayers();
+    const bool fitsLand = LevelFiles::OpenLand(level, landName, land) != 0 &&
+                          land.width == m_rect.right - m_rect.left && land.height == m_rect.bottom - m_rect.top;
+    if (!fitsLand && IsWritingStateHash())
+    {
+        // An area scene's world covers part of its level: it cannot be saved, but the state hash takes its layers
+        // as they are.
+        WriteLayer(stream, m_rect, layers.height);
+        WriteLayer(stream, m_rect, layers.tunnelByte);
+        WriteLayer(stream, m_rect, layers.surface);
+        WriteLayer(stream, m_rect, layers.water);
+    }
+    else if (!fitsLand)
     {
         TraceLog("CW::Save: \"%s\": %s\n", landName.c_str(), land.problem);
         return 0;
     }
-    const CCellLayers& layers = CellLayers();
-    int32_t base = 0;
-    if (!WriteDeltas(stream, level, m_rect, layers.height) || !WriteDeltas(stream, level, m_rect, layers.tunnelByte) ||
-        !WriteDeltas(stream, level, m_rect, layers.surface) ||
-        (HasTerrainWordA(land.magic) && !SkipLayer<uint32_t>(level, m_rect)) ||
-        (HasTerrainWordB(land.magic) && !SkipLayer<uint32_t>(level, m_rect)) || !SkipLayer<uint8_t>(level, m_rect) ||
-        !level.ReadInt(base).IsGood() || !WriteDeltas(stream, level, m_rect, layers.water))
+    else
     {
-        TraceLog("CW::Save: \"%s\": the level file is damaged\n", landName.c_str());
-        return 0;
+        int32_t base = 0;
+        if (!WriteDeltas(stream, level, m_rect, layers.height) ||
+            !WriteDeltas(stream, level, m_rect, layers.tunnelByte) ||
+            !WriteDeltas(stream, level, m_rect, layers.surface) ||
+            (HasTerrainWordA(land.magic) && !SkipLayer<uint32_t>(level, m_rect)) ||
+            (HasTerrainWordB(land.magic) && !SkipLayer<uint32_t>(level, m_rect)) ||
+            !SkipLayer<uint8_t>(level, m_rect) || !level.ReadInt(base).IsGood() ||
+            !WriteDeltas(stream, level, m_rect, layers.water))
+        {
+            TraceLog("CW::Save: \"%s\": the level file is damaged\n", landName.c_str());
+            return 0;
+        }
     }
     WriteLayer(stream, m_rect, layers.resource);
 

@@ -454,6 +454,14 @@ int32_t CGame::StartAreaScene(CW* world, int32_t x1, int32_t y1, int32_t x2, int
     CStr sceneName;
     if (world->FindSceneArea(x1, y1, x2, y2, sceneRect, sceneName) == 0)
         return 0;
+    return StartAreaSceneAt(world, sceneRect, sceneName);
+}
+
+int32_t CGame::StartAreaSceneAt(CW* world, const CInt4& sceneRect, const CStr& sceneName)
+{
+    GameModule& module = Module();
+    if (world == nullptr || module.areaScene != 0 || module.worlds[SceneSlot] != nullptr)
+        return 0;
     SoundService().MusicFadeOut();
     world->SnapshotSceneArea(sceneRect);
     module.sceneSource = world;

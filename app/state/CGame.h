@@ -3,6 +3,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/ArrayTypes.h"
 #include "core/CInt4.h"
+#include "core/CStr.h"
 #include "core/CStrArray.h"
 #include "core/CWStr.h"
 #include "core/CWStrArray.h"
@@ -120,6 +121,8 @@ public:
 
     // An area of a world played as a separate world in slot 3; 1, or 0 when none can start.
     static int32_t StartAreaScene(CW* world, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The same for a rectangle already known (on the 16-cell grid, inside the world) and its scene's name.
+    static int32_t StartAreaSceneAt(CW* world, const CInt4& sceneRect, const CStr& sceneName);
     static bool IsAreaSceneRunning();
 
     // A stored dialog scene replayed in a temporary world in slot 3 over the same cells as the world shown: that world

@@ -22,7 +22,7 @@ void ReadCountedRef(CStream& stream, T*& reference)
     if (reference != nullptr)
         reference->Release();
     reference = nullptr;
-    units::ReadRef(stream, reference);
+    units::ReadCountedRef(stream, reference);
 }
 
 // Signed bytes and 64-bit words as the stream's unsigned forms.
@@ -225,7 +225,7 @@ void CMoveable::LoadPoisonList(CStream& stream)
         PoisonEntry entry;
         stream.ReadInt(entry.ticksLeft);
         stream.ReadFloat(entry.damagePerTick);
-        units::ReadRef(stream, entry.poisoner);
+        units::ReadCountedRef(stream, entry.poisoner);
         poisonList.push_back(entry);
     }
     if (!stream.IsGood())

@@ -506,13 +506,13 @@ int CScriptedActive::Load(CStream& stream)
         return 0;
     stream.ReadInt(m_nState);
     SetCurrentCommand(nullptr);
-    units::ReadRef(stream, m_pCurCommand);
+    units::ReadCountedRef(stream, m_pCurCommand);
     stream.ReadUShort(m_order.nKind).ReadUShort(m_order.x).ReadUShort(m_order.y).ReadUShort(m_order.level);
     stream.ReadUShort(m_order.wAux1).ReadUShort(m_order.wAux2).ReadUShort(m_order.wAux3);
     stream.ReadUShort(m_order.wParam);
     ReadTypeIdByName(stream, m_order.typeId);
     ReleaseOrderObject();
-    units::ReadRef(stream, m_order.pObject);
+    units::ReadCountedRef(stream, m_order.pObject);
     stream.ReadInt(m_nStateTicks);
     units::ReadWideName(stream, m_sName);
     return 1;

@@ -22,13 +22,28 @@ inline void WriteRef(CStream& stream, CSerializable* object)
         stream.WriteUInt(0);
 }
 
-// Reads a counted reference of type T (null when the stream is no archive).
+// Reads a link of type T, which holds no reference (null when the stream is no archive).
 template <class T>
 void ReadRef(CStream& stream, T*& object)
 {
     object = nullptr;
     if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
         archive->ReadTypedObjectRef(object);
+    else
+    {
+        uint32_t identity = 0;
+        stream.ReadUInt(identity);
+    }
+}
+
+// Reads a counted reference of type T into a plain pointer, which then holds one reference of the object's (null
+// when the stream is no archive). Whatever the pointer held before is not released here.
+template <class T>
+void ReadCountedRef(CStream& stream, T*& object)
+{
+    object = nullptr;
+    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+        archive->ReadTypedCountedRef(object);
     else
     {
         uint32_t identity = 0;

@@ -342,6 +342,65 @@ TEST_F(Determinism, ALoadedGameGoesOnAsTheGameThatSavedIt)
     EXPECT_EQ(FirstDifferentObject(dumpU, ReadText(SaveFolder("a") / "after-state.txt")), "");
 }
 
+TEST_F(Determinism, AnAreaSceneAtFixedTicksPlaysTheSameTwiceAndAcrossASaveAndALoad)
+{
+    // An area scene over the middle of the map, where the sides meet, from tick 300 to 400: the scene world of slot
+    // 3 plays copies of the area's objects, then the map gets its cells, its objects and its tick back. A and B play
+    // the same; C also saves at tick 1000 and loads its save at once, and D starts from C's save. Every state hash is
+    // compared in order, those of the scene included.
+    const std::string scene = AtTickLines({{300, "Game.AreaScene 40 40 88 88"}, {400, "Game.AreaScene end"}});
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
+    ASSERT_TRUE(RunAll({{"a", Play(scene), ""}, {"b", Play(scene), ""}, {"c", Play(scene + saveAndLoad), ""}}));
+    const fs::path save = SaveFolder("c") / "half.sav";
+    ASSERT_TRUE(fs::exists(save)) << Trace("c");
+    fs::create_directories(SaveFolder("d"));
+    fs::copy_file(save, SaveFolder("d") / "half.sav");
+    const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
+                                 "\nGame.Unpaced 1\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SaveTick) +
+                                 "Game.AtTick +" + std::to_string(Length - SaveTick) + " Game.Quit\n";
+    ASSERT_TRUE(RunAll({{"d", fromSave, ""}}));
+
+    const std::string traceA = Trace("a");
+    const std::string started = "Game.AreaScene: 32 32 96 96 from tick ";
+    const size_t at = traceA.find(started);
+    ASSERT_NE(at, std::string::npos) << traceA;
+    const uint32_t from = static_cast<uint32_t>(std::stoul(traceA.substr(at + started.size())));
+    EXPECT_NE(traceA.find("Game.AreaScene: ends at tick " + std::to_string(from + 100)), std::string::npos) << traceA;
+    const auto hashLines = [](const std::string& trace, const std::string& until)
+    {
+        std::string lines;
+        std::istringstream in(trace);
+        for (std::string line; std::getline(in, line) && line.find(until) == std::string::npos;)
+        {
+            if (line.rfind("StateHash tick=", 0) == 0)
+                lines += line + "\n";
+        }
+        return lines;
+    };
+    const std::string linesA = hashLines(traceA, "Game.Quit");
+    // The scene's ticks are hashed, and again after the end has put the tick back.
+    const std::string inScene = "StateHash tick=" + std::to_string((from / HashPeriod + 1) * HashPeriod) + " ";
+    ASSERT_NE(linesA.find(inScene), std::string::npos) << linesA;
+    EXPECT_NE(linesA.find(inScene), linesA.rfind(inScene)) << linesA;
+    EXPECT_EQ(linesA.find("hash=0000000000000000"), std::string::npos) << linesA;
+    EXPECT_EQ(FirstDifferentLine(linesA, hashLines(Trace("b"), "Game.Quit")), "");
+
+    // Up to the save C plays as A; its load gives the state it saved, and D, loading the same save, goes on as C.
+    const Hashes c = ReadHashes(Trace("c"));
+    ASSERT_EQ(c.beforeSave.size(), 1u) << Trace("c");
+    ASSERT_EQ(c.afterLoad.size(), 1u) << Trace("c");
+    EXPECT_EQ(c.afterLoad[0], c.beforeSave[0]);
+    const std::string beforeSave = "Before save StateHash";
+    EXPECT_EQ(FirstDifferentLine(hashLines(traceA, beforeSave).substr(0, hashLines(Trace("c"), beforeSave).size()),
+                                 hashLines(Trace("c"), beforeSave)),
+              "");
+    const Hashes d = ReadHashes(Trace("d"));
+    ASSERT_EQ(d.afterLoad.size(), 1u) << Trace("d");
+    EXPECT_EQ(d.afterLoad[0], c.beforeSave[0]);
+    ASSERT_GE(d.regular.size(), (Length - SaveTick) / HashPeriod - 1) << Trace("d");
+    EXPECT_EQ(FirstDifference(c, d, c.beforeSave[0].first), "");
+}
+
 TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
     // A hosts, B joins; each plays its own side and orders it through the network path.

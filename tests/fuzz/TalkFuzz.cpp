@@ -1,11 +1,14 @@
 // The body of a stored dialog scene (".tds", behind its entry header) read through the dialog scene's archive with
-// the program's classes: every input must be refused or read, never crash; what was read is written again, applied
-// as a new world over its cells and destroyed. Input: the body's bytes.
+// the program's classes and a human player's controller for its talk part: every input must be refused or read,
+// never crash; what was read is written again, applied as a new world over its cells and destroyed. Input: the
+// body's bytes.
 #include "app/state/CGame.h"
 #include "app/state/LogicClasses.h"
 #include "core/CMemoryStream.h"
 #include "core/TraceLog.h"
 #include "objects/CClassRegistry.h"
+#include "objects/CGeneric.h"
+#include "players/CLocalPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/snapshot/CSnapshotArchive.h"
@@ -36,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.push_back(0);
     uint8_t* block = bytes.data();
     int32_t length = static_cast<int32_t>(size);
+    CLocalPlayer controller;
     CWorldSnapshot snapshot;
     int32_t read = 0;
     {
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         archive.SetClassFactory(&CClassRegistry::Program());
         archive.SetOriginWorldIndex(0);
         archive.Attach(new CMemoryStream(&block, &length, CStream::ModeRead));
-        read = snapshot.LoadBody(archive, 0);
+        read = snapshot.LoadBody(archive, 0, &controller);
     }
     if (read != 0 && CWorldSnapshot::IsRectAccepted(snapshot.m_rc) && !snapshot.m_cellWord.empty())
     {
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CSnapshotArchive writer;
             writer.SetClassFactory(&CClassRegistry::Program());
             writer.Attach(new CMemoryStream(&out, &outSize, CStream::ModeWrite));
-            snapshot.SaveBody(writer, 0);
+            snapshot.SaveBody(writer, 0, &controller);
         }
         delete[] out;
         CW world;

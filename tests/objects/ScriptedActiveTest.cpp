@@ -272,6 +272,31 @@ TEST_F(ScriptedActive, AttachingByIdReplacesTheScript)
     EXPECT_EQ(m_unit->GetScript()->GetFileId(), m_id);
 }
 
+TEST_F(ScriptedActive, ALoadedCurrentCommandCountsTheUnitAsItsHolder)
+{
+    auto* unit = dynamic_cast<CScriptedActive*>(CreateObjectOfType(FindRecordByName("Scripted")));
+    ASSERT_NE(unit, nullptr);
+    CCompiledScript* module = CCompiledScript::GetByFileId(CGuid::FromBytes(g_otherIdBytes));
+    unit->AttachScript(module);
+    module->Release();
+    CCommand* attack = Command(12);
+    unit->SetCommand(attack);
+    ASSERT_EQ(unit->GetScriptCommand(), attack);
+    // Its holders: the test and the unit (and the unit's lists, when they keep it).
+    const int32_t held = attack->GetRefCount();
+    ASSERT_GE(held, 2);
+    // A damaged save that stores the command's count as 0: the loaded unit's holders count it, the test's do not.
+    attack->LowerRefCount(0);
+    const std::vector<uint8_t> damaged = SaveObject(unit);
+    attack->RaiseRefCount(held);
+    auto* loaded = dynamic_cast<CScriptedActive*>(LoadObject(damaged));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetScriptCommand(), nullptr);
+    EXPECT_EQ(loaded->GetScriptCommand()->GetRefCount(), held - 1);
+    loaded->Release();
+    unit->Release();
+}
+
 TEST_F(ScriptedActive, SavedFormRoundTrips)
 {
     auto* unit = dynamic_cast<CScriptedActive*>(CreateObjectOfType(FindRecordByName("Scripted")));

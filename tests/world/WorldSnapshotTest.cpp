@@ -2,6 +2,7 @@
 // back, a snapshot applied as a new world, and the dialog scene's file body and archive.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
 #include "app/state/LogicClasses.h"
 #include "core/CClassFactory.h"
 #include "core/CMemoryStream.h"
@@ -9,8 +10,13 @@
 #include "core/NewGuid.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
+#include "objects/CExpl.h"
 #include "objects/CGeneric.h"
+#include "objects/CGhostObject.h"
+#include "objects/ClassIds.h"
+#include "objects/effects/CSmoke.h"
 #include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
@@ -184,7 +190,7 @@ protected:
     }
 
     // The snapshot's body written through the dialog scene's archive.
-    static std::vector<uint8_t> BodyBytes(CWorldSnapshot& snapshot)
+    static std::vector<uint8_t> BodyBytes(CWorldSnapshot& snapshot, CLocalPlayer* controller = nullptr)
     {
         SceneFactory factory;
         uint8_t* block = nullptr;
@@ -193,7 +199,7 @@ protected:
             CSnapshotArchive archive;
             archive.SetClassFactory(&factory);
             archive.Attach(new CMemoryStream(&block, &size, CStream::ModeWrite));
-            snapshot.SaveBody(archive, 0);
+            snapshot.SaveBody(archive, 0, controller);
             EXPECT_TRUE(archive.IsGood());
             archive.Close();
         }
@@ -203,7 +209,8 @@ protected:
     }
 
     // Reads a body into a new snapshot; the archive's state afterwards.
-    static int32_t ReadBody(const std::vector<uint8_t>& bytes, CWorldSnapshot& snapshot, int32_t* result = nullptr)
+    static int32_t ReadBody(const std::vector<uint8_t>& bytes, CWorldSnapshot& snapshot, int32_t* result = nullptr,
+                            CLocalPlayer* controller = nullptr)
     {
         SceneFactory factory;
         int32_t size = static_cast<int32_t>(bytes.size());
@@ -214,7 +221,7 @@ protected:
             CSnapshotArchive archive;
             archive.SetClassFactory(&factory);
             archive.Attach(new CMemoryStream(&block, &size, CStream::ModeRead));
-            const int32_t read = snapshot.LoadBody(archive, 0);
+            const int32_t read = snapshot.LoadBody(archive, 0, controller);
             if (result != nullptr)
                 *result = read;
             state = archive.GetState();
@@ -550,6 +557,152 @@ TEST_F(WorldSnapshotTest, OutOfRangeCodesAndRectanglesAreRefused)
     EXPECT_TRUE(refused.m_apBuckets.empty());
 }
 
+// A talk queue of one line, spoken by the object, at line 2.
+void FillTalk(CLocalPlayer& controller, CGeneric* speaker)
+{
+    controller.m_talk.SetSize(1, -1, 1);
+    CTalkEntry& entry = controller.m_talk[0];
+    entry.kind = 3;
+    entry.speaker.Set(speaker);
+    entry.words[1] = 77;
+    entry.voice = "Voice01";
+    entry.text = CWStr(u"Hold the bridge");
+    entry.tail[7] = 9;
+    controller.m_nTalkLine = 2;
+}
+
+TEST_F(WorldSnapshotTest, TheControllersTalkPartEndsTheBodyAndIsReadOnlyWhenItIsThere)
+{
+    SeedNewGuid(82);
+    SceneProbe* speaker = Place(40, 40);
+    std::unique_ptr<CWorldSnapshot> s(world->CreateSnapshot(32, 32, 64, 64, CWStr(u"Bridge"), 1));
+    // The snapshot holds the probe alone, so that its stored count is the one a read gives it.
+    speaker->AddRef();
+    world->RemoveObjectFromGrid(speaker);
+    speaker->Release();
+    CLocalPlayer writer;
+    FillTalk(writer, speaker);
+    const std::vector<uint8_t> without = BodyBytes(*s);
+    const std::vector<uint8_t> with = BodyBytes(*s, &writer);
+    // The queue's count and growth step, the entry, then the talk line.
+    ASSERT_GT(with.size(), without.size());
+    EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin()));
+    EXPECT_EQ(std::vector<uint8_t>(with.end() - 4, with.end()), (std::vector<uint8_t>{2, 0, 0, 0}));
+
+    // Read back: the speaker is the object read with the area.
+    CLocalPlayer reader;
+    CWorldSnapshot read;
+    int32_t result = 0;
+    ASSERT_EQ(ReadBody(with, read, &result, &reader), CStream::StateOk);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(reader.m_talk.GetSize(), 1);
+    EXPECT_EQ(reader.m_nTalkLine, 2);
+    const CTalkEntry& entry = reader.m_talk[0];
+    EXPECT_EQ(entry.kind, 3);
+    EXPECT_EQ(entry.words[1], 77);
+    EXPECT_EQ(entry.voice, CStr("Voice01"));
+    EXPECT_EQ(entry.text, CWStr(u"Hold the bridge"));
+    EXPECT_EQ(entry.tail[7], 9);
+    const CObjectRefList* bucket = read.m_apBuckets[static_cast<size_t>((40 / 4 - 8) * 8 + (40 / 4 - 8))];
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_NE(entry.speaker.Get(), nullptr);
+    EXPECT_EQ(entry.speaker.Get(), (*bucket)[0]);
+    EXPECT_NE(entry.speaker.Get(), speaker);
+    // The bucket and the talk line each hold the copy.
+    EXPECT_EQ(entry.speaker.Get()->GetRefCount(), 2);
+    SeedNewGuid(82);
+    EXPECT_EQ(BodyBytes(read, &reader), with);
+
+    // A body written without a controller reads whole with one, leaving its talk queue alone.
+    CLocalPlayer untouched;
+    FillTalk(untouched, nullptr);
+    CWorldSnapshot plain;
+    ASSERT_EQ(ReadBody(without, plain, &result, &untouched), CStream::StateOk);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(untouched.m_talk.GetSize(), 1);
+    EXPECT_EQ(untouched.m_nTalkLine, 2);
+
+    // A talk part cut short fails the read and keeps the talk line.
+    CLocalPlayer cut;
+    CWorldSnapshot shortened;
+    const std::vector<uint8_t> shortBody(with.begin(), with.end() - 2);
+    EXPECT_NE(ReadBody(shortBody, shortened, &result, &cut), CStream::StateOk);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(cut.m_nTalkLine, -1);
+
+    // A speaker outside the stored area is stored as null.
+    SceneProbe* far = Place(100, 100);
+    FillTalk(writer, far);
+    CLocalPlayer farReader;
+    CWorldSnapshot farRead;
+    ASSERT_EQ(ReadBody(BodyBytes(*s, &writer), farRead, &result, &farReader), CStream::StateOk);
+    ASSERT_EQ(farReader.m_talk.GetSize(), 1);
+    EXPECT_EQ(farReader.m_talk[0].speaker.Get(), nullptr);
+    writer.m_talk.SetSize(0, -1, 1);
+}
+
+TEST_F(WorldSnapshotTest, GhostsSmokeAndExplosionsAreStoredByTheRightPosition)
+{
+    CSnapshotArchive archive;
+    // Stored positions: cells 40 to 88 of a capture of 32 to 96.
+    archive.SetStoredRect(CInt4(32, 32, 96, 96));
+    const auto at = [](int32_t x, int32_t y)
+    {
+        CShort3 position;
+        position.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128), 0);
+        return position;
+    };
+    const auto make = [&at](uint32_t classId, int32_t x, int32_t y)
+    {
+        auto* object = dynamic_cast<CGeneric*>(CClassRegistry::Program().CreateObject(classId));
+        EXPECT_NE(object, nullptr) << classId;
+        object->SetPosition(at(x, y), CByte3(), 0);
+        return object;
+    };
+    SceneProbe* inside = Place(60, 60);
+    SceneProbe* outside = Place(120, 120);
+    constexpr uint32_t Stored = CSnapshotArchive::FirstIdentity;
+    constexpr uint32_t Null = CSnapshotArchive::CodeNull;
+
+    // A ghost by its own position, unless it is always stored.
+    auto* ghost = static_cast<CGhostObject*>(make(ClassIds::GhostObject, 120, 120));
+    EXPECT_EQ(archive.Classify(ghost), Null);
+    ghost->SetAlwaysStored(true);
+    EXPECT_EQ(archive.Classify(ghost), Stored);
+    ghost->SetPosition(at(60, 60), CByte3(), 0);
+    ghost->SetAlwaysStored(false);
+    EXPECT_EQ(archive.Classify(ghost), Stored);
+
+    // Smoke (burning smoke too) by the object it follows, else by its own position.
+    for (uint32_t classId : {ClassIds::Smoke, 0x1080411u})
+    {
+        auto* smoke = static_cast<CSmoke*>(make(classId, 60, 60));
+        EXPECT_EQ(archive.Classify(smoke), Stored) << classId;
+        smoke->Follow(outside);
+        EXPECT_EQ(archive.Classify(smoke), Null) << classId;
+        smoke->SetPosition(at(120, 120), CByte3(), 0);
+        smoke->Follow(inside);
+        EXPECT_EQ(archive.Classify(smoke), Stored) << classId;
+        smoke->Follow(nullptr);
+        EXPECT_EQ(archive.Classify(smoke), Null) << classId;
+        smoke->Release();
+    }
+
+    // An explosion by its carrier, else by its own position.
+    CGeneric* explosion = make(ClassIds::Expl, 120, 120);
+    EXPECT_EQ(archive.Classify(explosion), Null);
+    explosion->SetHolder(inside);
+    EXPECT_EQ(archive.Classify(explosion), Stored);
+    explosion->SetPosition(at(60, 60), CByte3(), 0);
+    explosion->SetHolder(outside);
+    EXPECT_EQ(archive.Classify(explosion), Null);
+    explosion->SetHolder(nullptr);
+    EXPECT_EQ(archive.Classify(explosion), Stored);
+    explosion->Release();
+    ghost->Release();
+}
+
+
 TEST_F(WorldSnapshotTest, ATalkFileIsWrittenToTheDialogsFolderAndItsHeaderRead)
 {
     testsupport::TempDir dir;
@@ -578,6 +731,29 @@ TEST_F(WorldSnapshotTest, ATalkFileIsWrittenToTheDialogsFolderAndItsHeaderRead)
     EXPECT_EQ(ReadTalkHeader(missing), 0);
     CWorldSnapshot none;
     EXPECT_EQ(none.Load(missing, 0), 0);
+
+    // With the human player's controller the file ends with its talk part; the file above, which has none, is read
+    // whole with a controller too.
+    CLocalPlayer controller;
+    struct ControllerScope
+    {
+        explicit ControllerScope(CLocalPlayer* c) { Module().localController = c; }
+        ~ControllerScope() { Module().localController = nullptr; }
+    } scope(&controller);
+    FillTalk(controller, nullptr);
+    std::unique_ptr<CWorldSnapshot> talk(world->CreateSnapshot(20, 20, 40, 40, CWStr(u"Talk"), 0));
+    ASSERT_EQ(talk->Save(0), 1);
+    controller.m_talk.SetSize(0, -1, 1);
+    controller.m_nTalkLine = -1;
+    CWorldSnapshot withTalk;
+    ASSERT_EQ(withTalk.Load(talk->m_guid, 0), 1);
+    EXPECT_EQ(controller.m_talk.GetSize(), 1);
+    EXPECT_EQ(controller.m_nTalkLine, 2);
+    const size_t lines = trace.Lines().size();
+    CWorldSnapshot plain;
+    ASSERT_EQ(plain.Load(s->m_guid, 0), 1);
+    EXPECT_EQ(controller.m_nTalkLine, 2);
+    EXPECT_EQ(trace.Lines().size(), lines) << ::testing::PrintToString(trace.Lines());
     CSWDFileSystem::SetInstance(nullptr);
 }
 

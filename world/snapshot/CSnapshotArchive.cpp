@@ -8,6 +8,9 @@
 #include "core/NewGuid.h"
 #include "core/TraceLog.h"
 #include "objects/CGeneric.h"
+#include "objects/CGhostObject.h"
+#include "objects/ClassIds.h"
+#include "objects/effects/CSmoke.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "script/runtime/CCompiledScript.h"
@@ -21,6 +24,21 @@ constexpr uint32_t StandsForBit = 0x80000000u;
 bool Has(uint32_t classId, uint32_t mask)
 {
     return (classId & mask) == mask;
+}
+
+// The object whose position decides whether a map object is stored: a smoke that follows an object and an
+// explosion that rides on a carrier go with that object, everything else by itself.
+const CGeneric* JudgedObject(CGeneric* object, uint32_t classId)
+{
+    if (Has(classId, ClassIds::Smoke))
+    {
+        const auto* smoke = dynamic_cast<const CSmoke*>(object);
+        if (smoke != nullptr && smoke->GetFollowed() != nullptr)
+            return smoke->GetFollowed();
+    }
+    if (Has(classId, ClassIds::Expl) && object->GetHolder() != nullptr)
+        return object->GetHolder();
+    return object;
 }
 
 // The slot of a world in the game's world table, or -1.
@@ -85,7 +103,13 @@ uint32_t CSnapshotArchive::Classify(CSerializable* object) const
     {
         if (generic == nullptr)
             return CodeNull;
-        const CShort3& at = generic->GetPosition();
+        if (Has(id, ClassIds::GhostObject))
+        {
+            const auto* ghost = dynamic_cast<const CGhostObject*>(generic);
+            if (ghost != nullptr && ghost->IsAlwaysStored())
+                return FirstIdentity;
+        }
+        const CShort3& at = JudgedObject(generic, id)->GetPosition();
         return InStoredRect(static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y)) ? FirstIdentity : CodeNull;
     }
     if (Has(id, 0x21) || Has(id, 0x2002) || Has(id, 0x20002) || Has(id, 0x8002))
@@ -320,4 +344,13 @@ void CSnapshotArchive::ReadElementRef(CSerializable*& object)
         return;
     if (auto* counted = dynamic_cast<CRefObject*>(object))
         counted->AddRef();
+}
+
+bool CSnapshotArchive::HasMoreToRead()
+{
+    if (!IsGood() || !CheckEnd())
+        return false;
+    const bool more = CanRead() != 0;
+    ClearEndState();
+    return more;
 }

@@ -44,6 +44,8 @@ public:
     void SetOriginWorldIndex(int32_t index) { m_originWorld = index; }
     // Puts back the ids of the renamed script modules now.
     void RestoreGuids();
+    // Reading: whether another byte follows. Coming to the end of the data so is no error (the state stays 0).
+    bool HasMoreToRead();
 
     void WriteObjectRef(CSerializable* object) override;
     void ReadObjectRef(CSerializable*& object) override;

@@ -1,5 +1,6 @@
 #include "world/snapshot/CWorldSnapshot.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
 #include "core/CEntryHeader.h"
@@ -11,6 +12,7 @@
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
 #include "objects/CClassRegistry.h"
+#include "players/CLocalPlayer.h"
 #include "script/runtime/CScriptInstance.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
@@ -207,7 +209,7 @@ void CWorldSnapshot::Allocate()
     m_apBuckets.assign(blocks, nullptr);
 }
 
-void CWorldSnapshot::SaveBody(CObjectArchive& archive, int32_t worldIndex)
+void CWorldSnapshot::SaveBody(CObjectArchive& archive, int32_t worldIndex, CLocalPlayer* controller)
 {
     CSceneStreamScope scope(HeaderWord, false);
     if (auto* scene = dynamic_cast<CSnapshotArchive*>(&archive))
@@ -275,9 +277,11 @@ void CWorldSnapshot::SaveBody(CObjectArchive& archive, int32_t worldIndex)
     WriteValues(archive, m_shroud[0]);
     WriteValues(archive, m_shroud[1]);
     SaveInterfaceState(archive, 1, worldIndex);
+    if (controller != nullptr)
+        controller->SaveTalkState(archive);
 }
 
-int32_t CWorldSnapshot::LoadBody(CObjectArchive& archive, int32_t worldIndex)
+int32_t CWorldSnapshot::LoadBody(CObjectArchive& archive, int32_t worldIndex, CLocalPlayer* controller)
 {
     uint32_t word = 0;
     CInt4 rect;
@@ -368,6 +372,9 @@ int32_t CWorldSnapshot::LoadBody(CObjectArchive& archive, int32_t worldIndex)
     ReadValues(archive, m_shroud[1]);
     if (archive.IsGood())
         LoadInterfaceState(archive, 1, worldIndex);
+    auto* scene = dynamic_cast<CSnapshotArchive*>(&archive);
+    if (controller != nullptr && scene != nullptr && scene->HasMoreToRead())
+        controller->LoadTalkState(archive);
     return 1;
 }
 
@@ -401,7 +408,7 @@ int32_t CWorldSnapshot::Save(int32_t worldIndex)
     const auto guidBytes = m_guid.ToBytes();
     const std::string title = Utf16ToUtf8(m_wsTitle.c_str());
     WriteEntryHeader(archive, guidBytes.data(), title.c_str(), FileTypeWord, 1);
-    SaveBody(archive, worldIndex);
+    SaveBody(archive, worldIndex, CGame::GetLocalController());
     const bool written = archive.IsGood();
     const int32_t closed = archive.Close();
     archive.RestoreGuids();
@@ -429,7 +436,7 @@ int32_t CWorldSnapshot::Load(const CGuid& guid, int32_t worldIndex)
     archive.SetOriginWorldIndex(worldIndex);
     if (archive.Attach(file) == 0)
         return 0;
-    const int32_t read = LoadBody(archive, worldIndex);
+    const int32_t read = LoadBody(archive, worldIndex, CGame::GetLocalController());
     if (read != 0 && !archive.IsGood())
         TraceLog("dialog scene: %s is damaged; read as far as it goes\n", name.c_str());
     return read;

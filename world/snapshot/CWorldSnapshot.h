@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class CLocalPlayer;
 class CObjectArchive;
 class CObjectRefList;
 class CScriptInstance;
@@ -46,8 +47,11 @@ public:
     // (see CSnapshotArchive). LoadBody reads into an empty snapshot: 0 when the header word is refused (nothing
     // read behind it) or the rectangle is refused (state 2, nothing allocated); 1 otherwise, a read error further
     // in leaving the stream's state set and the snapshot as far as it was read.
-    void SaveBody(CObjectArchive& archive, int32_t worldIndex);
-    int32_t LoadBody(CObjectArchive& archive, int32_t worldIndex);
+    // The body ends with the controller's talk part when a controller is given (the human player's, for the talk
+    // files). A body written without one (by a tool) has no such part: the reader takes it only when bytes follow
+    // the interface state, so such a body reads whole with a controller too.
+    void SaveBody(CObjectArchive& archive, int32_t worldIndex, CLocalPlayer* controller = nullptr);
+    int32_t LoadBody(CObjectArchive& archive, int32_t worldIndex, CLocalPlayer* controller = nullptr);
 
     // The talk file of the snapshot's GUID in the profile's "Dialogs" folder. Save sets the stream state on failure
     // and answers whether the file was written; Load reads a file into an empty snapshot: 1 when read, 0 when the
