@@ -1,6 +1,7 @@
 #include "core/INTERFACE3/FontGlyphSource.h"
 
 #include "core/CSWDFile.h"
+#include "core/CSettingsKey.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
 #include "core/INTERFACE3/CIfFont.h"
@@ -77,14 +78,14 @@ FontGlyphSourceFactory GetFontGlyphSourceFactory()
     return g_factory != nullptr ? g_factory : &MakeDejaVuGlyphSource;
 }
 
-uint32_t& FontCharsetSetting()
+uint32_t FontCharsetSetting()
 {
-    static uint32_t charset = 1;
-    return charset;
+    CSettingsKey key(CSettingsKey::Root(), "Interface");
+    return key.GetDword("Charset", 1);
 }
 
-bool& UseFontsCacheSetting()
+bool UseFontsCacheSetting()
 {
-    static bool use = true;
-    return use;
+    CSettingsKey key(CSettingsKey::Root(), "Interface");
+    return key.GetDword("UseFontsCache", 1) != 0;
 }

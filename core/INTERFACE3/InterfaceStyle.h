@@ -22,6 +22,10 @@ int32_t ReadInterfaceStyle(const char* fileName);
 // "Interface\NAME.tex".
 int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t screenWidth, int32_t screenHeight,
                                  StyleTextureLoader loadTexture = nullptr);
+// Points every style texture at its variant in a subfolder of its own folder ("Interface\Frame.tex" with "Winter":
+// "Interface\Winter\Frame.tex") where the file system has one and the texture does not show it yet; textures
+// without a variant keep their picture. Answers the number of textures changed.
+int32_t RetargetStyleTextures(const char* folder);
 // Empties the style data (program end).
 void ReleaseInterfaceStyle();
 

@@ -1,4 +1,5 @@
 #include "core/CMemoryStream.h"
+#include "core/CSettingsKey.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CTextItem.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
@@ -63,7 +64,8 @@ std::string GlyphCell(const CIfFont& font, uint16_t code)
 {
     const CIfFont::SGlyphPlace& place = font.GetGlyphPlace(code);
     const CTextureFrame* frame = font.GetGlyphTextures().at(place.texture)->GetFrame(0);
-    const auto word = [](uint32_t argb) {
+    const auto word = [](uint32_t argb)
+    {
         return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
     };
     std::string map;
@@ -72,7 +74,10 @@ std::string GlyphCell(const CIfFont& font, uint16_t code)
         for (int32_t x = 0; x < font.GlyphAdvance(code); ++x)
         {
             const uint32_t pixel = frame->GetPixels()[(place.y + y) * frame->m_width + place.x + x];
-            map += pixel == word(font.textColour) ? 'T' : pixel == word(font.shadowColour) ? 'S' : pixel == 0 ? '.' : '?';
+            map += pixel == word(font.textColour)     ? 'T'
+                   : pixel == word(font.shadowColour) ? 'S'
+                   : pixel == 0                       ? '.'
+                                                      : '?';
         }
         map += '\n';
     }
@@ -85,14 +90,18 @@ struct TextItemDeleter
 };
 using ItemPtr = std::unique_ptr<CTextItem, TextItemDeleter>;
 
+// The interface settings of the test's own settings files.
+CSettingsKey InterfaceSettings()
+{
+    return CSettingsKey(CSettingsKey::Root(), "Interface");
+}
+
 class FontTest : public FileSystemFixture
 {
 protected:
     ~FontTest() override
     {
         SetFontGlyphSourceFactory(nullptr);
-        FontCharsetSetting() = 1;
-        UseFontsCacheSetting() = true;
         g_boxWidth = 6;
     }
     int32_t CacheFiles() const
@@ -122,7 +131,7 @@ TEST_F(FontTest, WidthsGrowByOneTakeTheSpaceFor0xF0AndTheCaretIsTheWidest)
 TEST_F(FontTest, FontsWiderOrHigherThanAGlyphAtlasAreRefused)
 {
     SetFontGlyphSourceFactory(&Boxes);
-    UseFontsCacheSetting() = false; // every case measures its own boxes
+    InterfaceSettings().SetDword("UseFontsCache", 0); // every case measures its own boxes
     struct Case
     {
         int32_t boxWidth;
@@ -175,10 +184,18 @@ TEST_F(FontTest, ADejaVuFontIsMeasuredOnceThenReadFromTheCacheAndAnotherCharsetM
     EXPECT_EQ(again->widths, first->widths);
     EXPECT_EQ(CacheFiles(), 1);
 
-    FontCharsetSetting() = 0;
+    InterfaceSettings().SetDword("Charset", 0);
     ASSERT_NE(ReadDefinition(Definition("Tahoma", 13)), nullptr);
     EXPECT_EQ(platform::FontFace::MeasuredGlyphs() - before, 2 * measured);
     EXPECT_EQ(CacheFiles(), 2);
+
+    // Without the cache a font is measured every time and no file is written.
+    InterfaceSettings().SetDword("UseFontsCache", 0);
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_NE(ReadDefinition(Definition("Tahoma", 13)), nullptr);
+    EXPECT_EQ(platform::FontFace::MeasuredGlyphs() - before, 4 * measured);
+    EXPECT_EQ(CacheFiles(), 2);
+    InterfaceSettings().SetDword("UseFontsCache", 1);
 
     const std::unique_ptr<CIfFont> mono = ReadDefinition(Definition("Courier", 13));
     ASSERT_NE(mono, nullptr);
@@ -304,7 +321,7 @@ TEST_F(FontTest, AGlyphOverflowingItsRowStartsARowAndAFullTextureStartsATexture)
 TEST_F(FontTest, ANewGlyphTextureIsSizedToTheGlyphsStillExpected)
 {
     SetFontGlyphSourceFactory(&Boxes);
-    UseFontsCacheSetting() = false;
+    InterfaceSettings().SetDword("UseFontsCache", 0);
     struct Case
     {
         int32_t boxWidth;
