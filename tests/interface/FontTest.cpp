@@ -7,9 +7,11 @@
 #include "graphics/services/CTextureFrame.h"
 #include "platform/FontFace.h"
 #include "tests/core/FileSystemFixture.h"
+#include "tests/support/FakeTextures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -316,6 +318,33 @@ TEST_F(FontTest, AGlyphOverflowingItsRowStartsARowAndAFullTextureStartsATexture)
     }
     EXPECT_EQ(font->GetGlyphTextures()[0]->GetFrame(0)->m_width, 256);
     EXPECT_EQ(GlyphCell(*font, 'a' + 20).substr(0, 62), std::string(60, 'T') + ".\n");
+}
+
+TEST_F(FontTest, AGlyphBatchSendsEachTextureToTheDeviceOnce)
+{
+    SetFontGlyphSourceFactory(&Boxes);
+    g_boxWidth = 60; // twenty cells to a texture
+    testsupport::FakeTextures textures;
+    const std::unique_ptr<CIfFont> font = ReadDefinition(Definition("Any", 50));
+    ASSERT_NE(font, nullptr);
+    const auto unloads = [&textures]
+    {
+        return std::count(textures.Uploads().begin(), textures.Uploads().end(), "Unload");
+    };
+    {
+        const CIfFont::GlyphBatch batch(*font);
+        const CIfFont::GlyphBatch nested(*font);
+        for (uint16_t k = 0; k < 21; ++k)
+            delete font->MakeGlyphItem(static_cast<uint16_t>('a' + k), 0, 0, {}, 0xFFFFFFFFu, 0, false, true);
+        EXPECT_EQ(unloads(), 2) << "the two new textures, cleared";
+    }
+    EXPECT_EQ(unloads(), 4) << "each texture once at the batch's end";
+    EXPECT_EQ(GlyphCell(*font, 'a' + 20).substr(0, 62), std::string(60, 'T') + ".\n");
+    EXPECT_EQ(GlyphCell(*font, 'a').substr(0, 62), std::string(60, 'T') + ".\n");
+    // Without a batch every new glyph drops the device copy.
+    for (uint16_t k = 0; k < 3; ++k)
+        font->AllocGlyph(static_cast<uint16_t>('A' + k));
+    EXPECT_EQ(unloads(), 7);
 }
 
 TEST_F(FontTest, ANewGlyphTextureIsSizedToTheGlyphsStillExpected)
