@@ -8,6 +8,7 @@
 #include "platform/FontFace.h"
 #include "platform/GlyphRasterizer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,11 +37,17 @@ std::vector<uint8_t> FaceBytes(const std::string& fileName)
     CStr path;
     FormatPath(path, "Fonts", "%s", fileName.c_str());
     CSWDFile file;
-    if (file.open(path, CStream::ModeRead) != 0 && file.GetLength() > 0)
+    if (file.open(path, CStream::ModeRead) != 0)
     {
-        bytes.resize(static_cast<size_t>(file.GetLength()));
-        file.read(bytes.data(), file.GetLength());
-        if (file.IsGood())
+        // To the end of the stream: a compressed entry's length is that of its stored bytes.
+        uint8_t chunk[65536];
+        while (file.IsGood())
+        {
+            int32_t count = 0;
+            file.ReadSome(chunk, sizeof chunk, count);
+            bytes.insert(bytes.end(), chunk, chunk + std::max(count, 0));
+        }
+        if (file.GetState() == CStream::StateEnd && !bytes.empty())
             return bytes;
         bytes.clear();
     }

@@ -248,23 +248,10 @@ int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t scre
     }
     for (;;)
     {
-        int32_t number = 0;
-        if (version == StyleFileVersion1)
-        {
-            uint8_t small = 0xFF;
-            stream.ReadByte(small);
-            number = small == 0xFF ? -1 : small;
-        }
-        else
-        {
-            uint16_t wide = 0xFFFF;
-            stream.ReadUShort(wide);
-            number = wide == 0xFFFF ? -1 : wide;
-        }
-        if (!stream.IsGood() || number < 0)
+        int32_t number = -1;
+        CIfStyleSet* set = ReadStyleSet(stream, version, number);
+        if (set == nullptr)
             break;
-        auto* set = new CIfStyleSet;
-        ReadStyleSetBody(stream, *set, version, data);
         SetStyleSet(number, set);
     }
     if (!stream.IsGood())
@@ -273,6 +260,28 @@ int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t scre
         return 0;
     }
     return 1;
+}
+
+CIfStyleSet* ReadStyleSet(CStream& stream, uint32_t version, int32_t& number)
+{
+    number = -1;
+    if (version == StyleFileVersion1)
+    {
+        uint8_t small = 0xFF;
+        stream.ReadByte(small);
+        number = small == 0xFF ? -1 : small;
+    }
+    else
+    {
+        uint16_t wide = 0xFFFF;
+        stream.ReadUShort(wide);
+        number = wide == 0xFFFF ? -1 : wide;
+    }
+    if (!stream.IsGood() || number < 0)
+        return nullptr;
+    auto* set = new CIfStyleSet;
+    ReadStyleSetBody(stream, *set, version, InterfaceStyleData());
+    return set;
 }
 
 int32_t ReadInterfaceStyle(const char* fileName)

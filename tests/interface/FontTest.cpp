@@ -1,3 +1,4 @@
+#include "core/CArchiveWriter.h"
 #include "core/CMemoryStream.h"
 #include "core/CSettingsKey.h"
 #include "core/INTERFACE3/CIfFont.h"
@@ -6,6 +7,7 @@
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "platform/FontFace.h"
+#include "platform/GlyphRasterizer.h"
 #include "tests/core/FileSystemFixture.h"
 #include "tests/support/FakeTextures.h"
 
@@ -202,6 +204,28 @@ TEST_F(FontTest, ADejaVuFontIsMeasuredOnceThenReadFromTheCacheAndAnotherCharsetM
     const std::unique_ptr<CIfFont> mono = ReadDefinition(Definition("Courier", 13));
     ASSERT_NE(mono, nullptr);
     EXPECT_EQ(mono->widths['W'], mono->widths['i']);
+}
+
+// The faces of the development data come compressed in an archive, and they win over the system's.
+TEST_F(FontTest, AFaceInTheFontsFolderOfTheDataIsReadWholeAndUsed)
+{
+    InterfaceSettings().SetDword("UseFontsCache", 0);
+    const auto mono =
+        std::filesystem::path(platform::GlyphRasterizer::DefaultFontPath).parent_path() / "DejaVuSansMono.ttf";
+    CArchiveWriter archive;
+    archive.time = 1;
+    CArchiveWriter::Entry entry;
+    entry.name = "Fonts\\DejaVuSans.ttf"; // a fixed-pitch face under the proportional face's name
+    entry.data = testsupport::ReadFileBytes(mono.string());
+    ASSERT_GT(entry.data.size(), 10000u);
+    entry.compress = true;
+    archive.entries.push_back(entry);
+    ASSERT_TRUE(archive.Write(DataPath("Fonts.wd").c_str()));
+    m_fs.AddFiles((Root() + "|*.wd").c_str());
+
+    const std::unique_ptr<CIfFont> font = ReadDefinition(Definition("Tahoma", 13));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->widths['W'], font->widths['i']);
 }
 
 TEST_F(FontTest, TheShadowLiesOnTheSideOfItsOffsetsAndTheTextOverIt)
