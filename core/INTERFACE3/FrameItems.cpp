@@ -332,11 +332,15 @@ int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect
     const bool centreDrawn = design.Width() != 0 && design.Height() != 0;
 
     // Borders that continue the centre in its texture become part of it (a border of no width always does): the
-    // centre's items then show their texels too, so fewer items cover the window. A cut or stretched centre would
-    // lose or distort a border on its far side, so those stay apart there.
+    // centre's items then show their texels too, so fewer items cover the window. A stretched centre would distort
+    // a border, and a cut one loses what lies past its anchor: its far side always, its near side unless the cut
+    // keeps the start; such borders stay apart.
     const SIfRect& c = centre.source;
-    const bool mergeLeft = L == 0 || (centreDrawn && horizontal != FitMode::Stretch && SameLook(look[Left], centre) &&
-                                      look[Left].source.right == c.left && SameRows(look[Left].source, c));
+    const bool keepsLeft = horizontal != FitMode::Cut || (anchors & PieceFlags::AnchorXMask) == 0;
+    const bool keepsTop = vertical != FitMode::Cut || (anchors & PieceFlags::AnchorYMask) == 0;
+    const bool mergeLeft =
+        L == 0 || (centreDrawn && horizontal != FitMode::Stretch && keepsLeft && SameLook(look[Left], centre) &&
+                   look[Left].source.right == c.left && SameRows(look[Left].source, c));
     const bool mergeRight = R == 0 || (centreDrawn && horizontal != FitMode::Stretch && horizontal != FitMode::Cut &&
                                        SameLook(look[Right], centre) && look[Right].source.left == c.right &&
                                        SameRows(look[Right].source, c));
@@ -351,9 +355,9 @@ int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect
         return (!mergeLeft || L == 0 || cornerFills(leftCorner, Left, edge)) &&
                (!mergeRight || R == 0 || cornerFills(rightCorner, Right, edge));
     };
-    const bool mergeTop = T == 0 || (centreDrawn && vertical != FitMode::Stretch && SameLook(look[Top], centre) &&
-                                     look[Top].source.bottom == c.top && SameColumns(look[Top].source, c) &&
-                                     sidesAgree(Top, TopLeft, TopRight));
+    const bool mergeTop = T == 0 || (centreDrawn && vertical != FitMode::Stretch && keepsTop &&
+                                     SameLook(look[Top], centre) && look[Top].source.bottom == c.top &&
+                                     SameColumns(look[Top].source, c) && sidesAgree(Top, TopLeft, TopRight));
     const bool mergeBottom =
         B == 0 || (centreDrawn && vertical != FitMode::Stretch && vertical != FitMode::Cut &&
                    SameLook(look[Bottom], centre) && look[Bottom].source.top == c.bottom &&
@@ -401,7 +405,8 @@ int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect
 
     // Edges not merged into the centre take the corners that continue them in their texture (or that have no
     // area): the left and right edges first, the top and bottom edges the rest. A stretched edge takes no corner;
-    // a cut or wrapped one none on its far side, where the cut would lose it.
+    // a cut or wrapped one none on its far side, and a cut one none on its near side unless the cut keeps the
+    // start.
     EdgePlan edges[4] = {{Left, TopLeft, BottomLeft, true},
                          {Right, TopRight, BottomRight, true},
                          {Top, TopLeft, TopRight, false},
@@ -424,8 +429,9 @@ int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect
                 plan.vertical ? (start ? T : B) : (corner == TopLeft || corner == BottomLeft ? L : R);
             const SIfRect& k = look[corner].source;
             bool continues = false;
-            if (mode != FitMode::Stretch && (start || (mode != FitMode::Cut && mode != FitMode::Wrap)) &&
-                SameLook(look[corner], look[plan.edge]))
+            const bool keepsStart = plan.vertical ? keepsTop : keepsLeft;
+            const bool kept = start ? keepsStart : mode != FitMode::Cut && mode != FitMode::Wrap;
+            if (mode != FitMode::Stretch && kept && SameLook(look[corner], look[plan.edge]))
             {
                 if (plan.vertical)
                     continues = SameColumns(k, edge) && (start ? k.bottom == edge.top : k.top == edge.bottom);

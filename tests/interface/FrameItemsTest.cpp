@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -248,6 +249,11 @@ TEST_F(FrameItemsTest, BordersThatContinueTheCentreInItsTextureAreDrawnWithIt)
          10,
          16,
          {{{0, 0, 18, 32}, {0, 0, 18, 32}}, {{18, 0, 26, 32}, {24, 0, 32, 32}}}},
+        {"narrower, cut at the end: the left border stays apart as well",
+         0x30,
+         10,
+         16,
+         {{{8, 0, 18, 32}, {14, 0, 24, 32}}, {{0, 0, 8, 32}, {0, 0, 8, 32}}, {{18, 0, 26, 32}, {24, 0, 32, 32}}}},
         {"lower: the bottom edge stays apart with its corners",
          0,
          16,
