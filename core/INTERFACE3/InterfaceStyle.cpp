@@ -9,6 +9,7 @@
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/TraceLog.h"
 #include "graphics/meshes/MeshTextureHooks.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/services/CTextureService.h"
 
 #include <cmath>
@@ -222,6 +223,10 @@ int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t scre
             TraceLog("Interface style %s: texture %s cannot be loaded\n", stream.TraceName().c_str(), name.c_str());
             return 0;
         }
+        // Loaded style textures also stay with the texture manager, so that the next style finds them loaded.
+        if (loadTexture == nullptr)
+            if (CTextureManager* manager = CTextureManager::Current(); manager != nullptr)
+                manager->Hold(texture);
         data.textures.push_back(texture);
         data.textureFiles.emplace_back(path.c_str());
     }

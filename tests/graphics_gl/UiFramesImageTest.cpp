@@ -4,6 +4,7 @@
 // picture.
 #include "core/CMemoryStream.h"
 #include "core/CRefCountedPtr.h"
+#include "core/CSWDFileSystem.h"
 #include "core/CStream.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfFont.h"
@@ -13,9 +14,8 @@
 #include "core/INTERFACE3/InterfaceStyle.h"
 #include "core/INTERFACE3/StyleFileWriter.h"
 #include "graphics/resources/CTextureManager.h"
+#include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CTexture.h"
-#include "graphics/services/CTextureFrame.h"
-#include "graphics/services/CTextureService.h"
 #include "platform/Environment.h"
 #include "tests/graphics_gl/GlFixture.h"
 #include "tests/support/GoldenImage.h"
@@ -24,7 +24,6 @@
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -35,26 +34,6 @@
 
 namespace
 {
-
-// The demo style's textures as make-devdata writes them.
-CTexture* DemoTexture(const char* name)
-{
-    for (const DemoStylePicture& picture : DemoStylePictures())
-    {
-        if (picture.name != name)
-            continue;
-        const auto frames = static_cast<int32_t>(picture.frames.size());
-        CTexture* texture = TextureCreate(picture.side, picture.side, frames, 0, name, -1);
-        for (int32_t f = 0; f < frames; ++f)
-        {
-            uint32_t* pixels = texture->GetFrame(f)->Lock();
-            std::copy(picture.frames[f].begin(), picture.frames[f].end(), pixels);
-            texture->GetFrame(f)->Unlock();
-        }
-        return texture;
-    }
-    return nullptr;
-}
 
 // A window of the dialog style set whose block also gets items a test makes.
 class FramedWindow : public CIfWindow
@@ -79,6 +58,24 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         manager = std::make_unique<CTextureManager>();
+        // The demo style's textures as make-devdata writes them, in the output folder of a file system of the test.
+        files.SetOutputFolder(folder.Path().string().c_str());
+        CSWDFileSystem::SetInstance(&files);
+        for (const DemoStylePicture& picture : DemoStylePictures())
+        {
+            TexWriterFile file;
+            file.frames = static_cast<uint32_t>(picture.frames.size());
+            for (const std::vector<uint32_t>& pixels : picture.frames)
+            {
+                TexWriterImage image;
+                image.width = picture.side;
+                image.height = picture.side;
+                image.pixels = pixels;
+                file.images.push_back(image);
+            }
+            std::string error;
+            ASSERT_TRUE(SaveTexFile(("Interface\\" + picture.name + ".tex").c_str(), file, error)) << error;
+        }
         ui = std::make_unique<testsupport::UiHarness>(false);
         // As the program sets them for this device: pixel centres on whole coordinates.
         SItemDrawSettings& items = ItemDrawSettings();
@@ -99,7 +96,7 @@ protected:
         int32_t read = 0;
         {
             CMemoryStream stream(&block, &length, CStream::ModeRead);
-            read = ReadInterfaceStyleStream(stream, StyleFileVersion2, 640, 480, &DemoTexture);
+            read = ReadInterfaceStyleStream(stream, StyleFileVersion2, 640, 480);
         }
         delete[] block;
         ASSERT_EQ(read, 1);
@@ -114,6 +111,7 @@ protected:
         }
         ui.reset();
         manager.reset();
+        CSWDFileSystem::SetInstance(nullptr);
         GlGraphics::TearDown();
     }
 
@@ -128,6 +126,7 @@ protected:
         return *window.Get();
     }
 
+    CSWDFileSystem files;
     std::unique_ptr<CTextureManager> manager;
     std::unique_ptr<testsupport::UiHarness> ui;
     std::vector<CRefCountedPtr<FramedWindow>> windows;
@@ -142,6 +141,12 @@ constexpr uint32_t BottomRightColour = 0xF5F5F5;
 
 TEST_F(UiFrames, DemoFramesOfThreeSizesAndGlyphRowsWithShadowsInOnePicture)
 {
+    // The style's textures, from their files, are held by the texture manager as well.
+    ASSERT_EQ(InterfaceStyleData().textures.size(), 3u);
+    for (const CTexture* texture : InterfaceStyleData().textures)
+        EXPECT_EQ(texture->m_refs, 2) << texture->m_name.c_str();
+    EXPECT_STREQ(InterfaceStyleData().textures[0]->m_name.c_str(), "Interface\\Frame.tex");
+
     AddWindow({16, 16, 48, 48});
     AddWindow({64, 16, 300, 170});
     AddWindow({320, 16, 346, 200});
@@ -153,6 +158,7 @@ TEST_F(UiFrames, DemoFramesOfThreeSizesAndGlyphRowsWithShadowsInOnePicture)
                   for (int32_t row = 0; row < 3; ++row)
                   {
                       CIfFont& font = *InterfaceStyleData().fonts[row];
+                      const CIfFont::GlyphBatch batch(font); // the row's new glyphs go to the device at once
                       int32_t x = textRect.left + 16;
                       const int32_t y = textRect.top + 16 + row * 64;
                       for (const char16_t code : line)
