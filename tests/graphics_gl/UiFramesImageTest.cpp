@@ -24,6 +24,8 @@
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
