@@ -16,6 +16,8 @@
 #include "core/CSettingsKey.h"
 #include "core/CrashReport.h"
 #include "core/Format.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CTextItem.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/MessageBox.h"
 #include "core/OptionalLibraries.h"
@@ -117,9 +119,9 @@ int32_t ChooseDeviceOrConfigure(const char* commandLine, const CommandArguments&
         if (IsBenchmarkRun(arguments) == 0 && !platform::StartProgram(tool, {program}))
         {
             TraceLog("Cannot start the configuration tool %s\n", tool.c_str());
-            exitCode = FailStart("No graphics device is chosen and the configuration tool " + tool +
-                                     " cannot be started.",
-                                 "Start it by hand, or remove it to let the game choose its default device.");
+            exitCode =
+                FailStart("No graphics device is chosen and the configuration tool " + tool + " cannot be started.",
+                          "Start it by hand, or remove it to let the game choose its default device.");
         }
         return -1;
     }
@@ -178,11 +180,16 @@ void RunAutoexecScripts(CMainWnd& mainWnd)
     console->ExecuteLine("@autoexec.con", 0, 0);
 }
 
+// The style file of the front end's windows.
+constexpr const char* FrontEndStyle = "Interface\\DemoMenu.dat";
+
 // The shut-down from graphics on, also taken when the graphics start fails.
 void ShutDown(EntryKeys& keys, const SoundSettings& sound, std::unique_ptr<CGame>& game)
 {
     SetScriptReportSink(nullptr);
     DebugTextDone();
+    // The windows, then the interface style's textures, sounds and fonts while their devices are still there.
+    CIfDesktop::ResetToolkit();
     if (sound.soundType != 0)
         SoundShutdown();
     GraphDone(0);
@@ -296,6 +303,10 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
                              (error.empty() ? std::string("the graphics start failed") : error) + ".",
                          DeviceAdvice);
     }
+    // The device puts pixel centres on whole screen coordinates: the interface's rectangles move half a pixel up and
+    // left, so that each texel's centre falls on a pixel's.
+    SItemDrawSettings& items = ItemDrawSettings();
+    items.filteredOffsetX = items.filteredOffsetY = items.pointOffsetX = items.pointOffsetY = -0.5f;
     SoundSetDefaultVolumes();
     // No views before the scripts run: a game they start ticks on its own thread from here on, and its first tick
     // may make the game's view.
@@ -318,6 +329,9 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
         ParseGameOptions(arguments);
         {
             CGameInterface gameInterface;
+            // The front end's look, until interface sets name the style of each part of the game.
+            if (CIfDesktop::InitInterfaceStyle(FrontEndStyle) == 0)
+                TraceLog("The interface style %s cannot be read: windows are drawn without frames\n", FrontEndStyle);
             LoadInterface(static_cast<int32_t>(gameInterface.GetScreenWidth()),
                           static_cast<int32_t>(gameInterface.GetScreenHeight()), nullptr, 0);
             mainWnd.MainLoop();

@@ -4,6 +4,7 @@
 #include "app/state/CGame.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/GraphicsHooks.h"
@@ -11,9 +12,12 @@
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
 #include "sound/SoundSettings.h"
+#include "sound/services/CSoundService.h"
 #include "ui/InterfaceControl.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -123,7 +127,34 @@ void PostQuitToMainWindow()
         window->PostQuit();
 }
 
+void* GetInterfaceWave(const char* name)
+{
+    return SoundService().WaveGet(name);
+}
+
+void ReleaseInterfaceWave(void* wave)
+{
+    SoundService().WaveRelease(wave);
+}
+
+// A style sound by its number; numbers outside the table and sounds that did not load play nothing.
+void PlayStyleSound(int32_t sound)
+{
+    const std::vector<void*>& sounds = InterfaceStyleData().sounds;
+    if (sound >= 0 && static_cast<size_t>(sound) < sounds.size() && sounds[static_cast<size_t>(sound)] != nullptr)
+        SoundService().PlayInterfaceSound(sounds[static_cast<size_t>(sound)]);
+}
+
 } // namespace
+
+void InstallInterfaceSoundHooks()
+{
+    ToolkitHooks toolkit = GetToolkitHooks();
+    toolkit.waveGet = &GetInterfaceWave;
+    toolkit.waveRelease = &ReleaseInterfaceWave;
+    toolkit.playInterfaceSound = &PlayStyleSound;
+    SetToolkitHooks(toolkit);
+}
 
 void InstallGraphicsHooks()
 {
@@ -146,6 +177,7 @@ void InstallGraphicsHooks()
     ToolkitHooks toolkit = GetToolkitHooks();
     toolkit.gameState = &CurrentGameState;
     SetToolkitHooks(toolkit);
+    InstallInterfaceSoundHooks();
     UiHooks ui = GetUiHooks();
     ui.postQuit = &PostQuitToMainWindow;
     ui.playStateMusic = [](int32_t)

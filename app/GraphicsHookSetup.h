@@ -3,3 +3,6 @@
 // Installs the window system's drawing backend, the main window's operations that graphics calls, the interface's
 // answers to the drawing layer and the main window's quit for the interface.
 void InstallGraphicsHooks();
+// The interface style's sounds through the sound service: its waves got and released, a style sound played by its
+// number (part of InstallGraphicsHooks).
+void InstallInterfaceSoundHooks();

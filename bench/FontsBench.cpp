@@ -4,6 +4,7 @@
 // characters, each rasterised into the font's glyph atlases.
 #include "bench/BenchSupport.h"
 #include "core/CMemoryStream.h"
+#include "core/CSettingsKey.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "core/INTERFACE3/FontWidthCache.h"
@@ -58,7 +59,7 @@ std::unique_ptr<CIfFont> ReadSans13()
 
 static void ColdWidthTable(benchmark::State& state)
 {
-    UseFontsCacheSetting() = false;
+    CSettingsKey(CSettingsKey::Root(), "Interface").SetDword("UseFontsCache", 0);
     for (auto _ : state)
     {
         std::unique_ptr<CIfFont> font = ReadSans13();
@@ -133,7 +134,7 @@ BENCHMARK(WarmCacheRead)->Unit(benchmark::kMillisecond);
 
 static void FirstUseGlyphs(benchmark::State& state)
 {
-    UseFontsCacheSetting() = false;
+    CSettingsKey(CSettingsKey::Root(), "Interface").SetDword("UseFontsCache", 0);
     std::unique_ptr<CIfFont> font = ReadSans13();
     if (font == nullptr)
     {

@@ -33,6 +33,7 @@
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
+#include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/KeyBindingTable.h"
@@ -959,8 +960,7 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     {
         addText(StrFormat("translateRPGAddDamage%d", i).c_str(), std::string(kDamageKinds[i]) + " damage: %d");
         addText(StrFormat("translateRPGAddArmour%d", i).c_str(), std::string(kDamageKinds[i]) + " armour: +%d");
-        addText(StrFormat("translateRPGAddExtraDamage%d", i).c_str(),
-                std::string(kDamageKinds[i]) + " damage: +%d");
+        addText(StrFormat("translateRPGAddExtraDamage%d", i).c_str(), std::string(kDamageKinds[i]) + " damage: +%d");
     }
     for (int32_t i = 0; i < 4; ++i)
         addText(StrFormat("translateRPGAddDamageClassModifier%d", i).c_str(),
@@ -1199,9 +1199,9 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
         std::fprintf(stderr, "make-devdata: the demo game-type script cannot be assembled: %s\n", problem.c_str());
         return false;
     }
-    archives[StrArchiveScripts].push_back(
-        DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid, GameTypeScriptWord,
-                  StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid,
+                                                    GameTypeScriptWord,
+                                                    StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
     return true;
 }
 
@@ -1337,9 +1337,9 @@ void AddDemoTalk(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives
         talk.SaveBody(archive, 0, &controller);
         archive.Close();
     }
-    CArchiveWriter::Entry entry = DemoEntry(
-        StrFormat("Players\\Default\\Skirmish\\Dialogs\\%s.tds", kDemoTalkGuid).c_str(), kDemoTalkGuid,
-        CWorldSnapshot::FileTypeWord, std::vector<uint8_t>(block, block + size));
+    CArchiveWriter::Entry entry =
+        DemoEntry(StrFormat("Players\\Default\\Skirmish\\Dialogs\\%s.tds", kDemoTalkGuid).c_str(), kDemoTalkGuid,
+                  CWorldSnapshot::FileTypeWord, std::vector<uint8_t>(block, block + size));
     entry.displayName = "Demo talk";
     delete[] block;
     archives[StrArchivePlayers].push_back(std::move(entry));
@@ -1352,29 +1352,6 @@ const char kDemoMenuStyleText[] =
 const char kDemoGameStyleText[] =
 #include "DemoGameStyle.inc"
     ;
-
-// A 32 x 32 picture of the nine frame pieces (corners 8 x 8, edges 8 thick, centre 16 x 16), each of its own
-// colour; `shade` scales the colours (the button frames).
-std::vector<uint32_t> NinePiecePicture(int32_t shade)
-{
-    // Centre, top, bottom, left, right, top-left, top-right, bottom-left, bottom-right.
-    static const int32_t colours[9][3] = {{40, 60, 110},  {220, 40, 40},  {40, 200, 40},
-                                          {40, 80, 230},  {230, 200, 40}, {200, 40, 200},
-                                          {40, 210, 210}, {250, 140, 30}, {245, 245, 245}};
-    std::vector<uint32_t> pixels(32 * 32);
-    for (int32_t y = 0; y < 32; ++y)
-    {
-        for (int32_t x = 0; x < 32; ++x)
-        {
-            const int32_t column = x < 8 ? 0 : x < 24 ? 1 : 2;
-            const int32_t row = y < 8 ? 0 : y < 24 ? 1 : 2;
-            static const int32_t piece[3][3] = {{5, 1, 6}, {3, 0, 4}, {7, 2, 8}};
-            const int32_t* c = colours[piece[row][column]];
-            pixels[y * 32 + x] = OpaqueRgb(c[0] * shade / 100, c[1] * shade / 100, c[2] * shade / 100);
-        }
-    }
-    return pixels;
-}
 
 bool AddStyleTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, const char* name,
                      const std::vector<std::vector<uint32_t>>& frames, int32_t side)
@@ -1396,15 +1373,11 @@ bool AddStyleTexture(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
 // "Interface\Frame.tex", "Interface\Button.tex" (normal, pressed, checked, disabled) and "Interface\Plain.tex".
 bool AddDemoStyles(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
-    std::vector<uint32_t> plain(16 * 16);
-    for (int32_t i = 0; i < 16 * 16; ++i)
-        plain[i] = ((i % 16) / 4 + (i / 64)) % 2 != 0 ? OpaqueRgb(90, 90, 100) : OpaqueRgb(60, 60, 70);
-    if (!AddStyleTexture(archives, "Interface\\Frame.tex", {NinePiecePicture(100)}, 32) ||
-        !AddStyleTexture(archives, "Interface\\Button.tex",
-                         {NinePiecePicture(80), NinePiecePicture(50), NinePiecePicture(100), NinePiecePicture(30)},
-                         32) ||
-        !AddStyleTexture(archives, "Interface\\Plain.tex", {plain}, 16))
-        return false;
+    for (const DemoStylePicture& picture : DemoStylePictures())
+    {
+        if (!AddStyleTexture(archives, ("Interface\\" + picture.name + ".tex").c_str(), picture.frames, picture.side))
+            return false;
+    }
     const std::pair<const char*, const char*> styles[] = {{"Interface\\DemoMenu.dat", kDemoMenuStyleText},
                                                           {"Interface\\DemoGame.dat", kDemoGameStyleText}};
     for (const auto& [name, text] : styles)
@@ -1497,7 +1470,8 @@ int main(int argc, char** argv)
     AddDemoTalk(contents);
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
         return 1;
-    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) || !AddBuilderScripts(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) ||
+        !AddBuilderScripts(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

@@ -126,6 +126,8 @@ int32_t CIfFont::LineHeight() const
 
 CIfFont::SGlyphAtlases::~SGlyphAtlases()
 {
+    for (CTextureFrame* frame : batchFrames)
+        frame->Unlock();
     for (CTexture* texture : textures)
         TextureRelease(texture);
 }
@@ -177,6 +179,20 @@ void CIfFont::NewGlyphTexture(int32_t advance)
     atlases.current = static_cast<int32_t>(atlases.textures.size()) - 1;
     atlases.penX = 0;
     atlases.penY = 0;
+}
+
+CIfFont::GlyphBatch::GlyphBatch(CIfFont& font) : m_font(font)
+{
+    ++m_font.atlases.batchDepth;
+}
+
+CIfFont::GlyphBatch::~GlyphBatch()
+{
+    if (--m_font.atlases.batchDepth > 0)
+        return;
+    for (CTextureFrame* frame : m_font.atlases.batchFrames)
+        frame->Unlock();
+    m_font.atlases.batchFrames.clear();
 }
 
 void CIfFont::AllocGlyph(uint16_t code)
@@ -236,7 +252,8 @@ void CIfFont::DrawGlyph(uint16_t code, uint32_t* target, int32_t pitch, bool fra
     const int32_t sy = shadowY;
     const uint32_t shadow = frameWords ? FrameWord(shadowColour) : shadowColour;
     const uint32_t text = frameWords ? FrameWord(textColour) : textColour;
-    const auto copy = [&](int32_t dx, int32_t dy, uint32_t colour) {
+    const auto copy = [&](int32_t dx, int32_t dy, uint32_t colour)
+    {
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
                 if (cell[static_cast<size_t>(y) * width + x] != 0)
@@ -261,11 +278,18 @@ void CIfFont::RasteriseGlyphs(uint16_t first, uint16_t last, uint32_t* target, i
             continue;
         }
         CTextureFrame* frame = atlases.textures[place.texture]->GetFrame(0);
-        uint32_t* words = frame != nullptr ? frame->Lock() : nullptr;
-        if (words == nullptr)
+        if (frame == nullptr || frame->GetPixels() == nullptr)
             return;
+        // In a batch the frame stays locked (and its device copy stale) until the batch ends.
+        const bool kept = atlases.batchDepth > 0;
+        const bool locked = kept && std::find(atlases.batchFrames.begin(), atlases.batchFrames.end(), frame) !=
+                                        atlases.batchFrames.end();
+        uint32_t* words = locked ? frame->GetPixels() : frame->Lock();
+        if (kept && !locked)
+            atlases.batchFrames.push_back(frame);
         DrawGlyph(static_cast<uint16_t>(code), words, frame->m_width, true);
-        frame->Unlock();
+        if (!kept)
+            frame->Unlock();
         atlases.rasterised[code / 64u] |= uint64_t{1} << (code % 64u);
     }
 }
@@ -290,21 +314,19 @@ CTextItem* CIfFont::MakeGlyphItem(uint16_t code, int32_t x, int32_t y, const SIf
     }
     auto* item = new CTextItem(rect);
     const SGlyphPlace* place = code < atlases.places.size() ? &atlases.places[code] : nullptr;
-    if (code == 0x20 || code == 0xF0 || place == nullptr || !place->placed ||
-        place->texture >= atlases.textures.size())
+    if (code == 0x20 || code == 0xF0 || place == nullptr || !place->placed || place->texture >= atlases.textures.size())
     {
         item->Set(SItemUv{}, nullptr, 0, colour, blinkPeriod, 0, 1, 0, 0, 0);
         return item;
     }
     CTexture* texture = atlases.textures[place->texture];
     const auto side = static_cast<float>(texture->GetFrame(0)->m_width);
-    const SItemDrawSettings& device = ItemDrawSettings();
     // A cut cell shows the matching part of its glyph.
     SItemUv uv;
-    uv.u0 = (static_cast<float>(place->x + rect.left - cell.left) + device.pointOffsetX) / side;
-    uv.u1 = (static_cast<float>(place->x + rect.right - cell.left) + device.pointOffsetX) / side;
-    uv.v0 = (static_cast<float>(place->y + rect.top - cell.top) + device.pointOffsetY) / side;
-    uv.v1 = (static_cast<float>(place->y + rect.bottom - cell.top) + device.pointOffsetY) / side;
+    uv.u0 = static_cast<float>(place->x + rect.left - cell.left) / side;
+    uv.u1 = static_cast<float>(place->x + rect.right - cell.left) / side;
+    uv.v0 = static_cast<float>(place->y + rect.top - cell.top) / side;
+    uv.v1 = static_cast<float>(place->y + rect.bottom - cell.top) / side;
     item->Set(uv, texture, 0, colour, blinkPeriod, 0, 1, 0, 0, 0);
     return item;
 }

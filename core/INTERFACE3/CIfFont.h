@@ -10,6 +10,7 @@
 class CStream;
 class CTextItem;
 class CTexture;
+class CTextureFrame;
 class IFontGlyphSource;
 
 // A font of the interface style: its definition as the style file gives it and the pixel height it has on the
@@ -53,13 +54,32 @@ public:
         SGlyphAtlases& operator=(const SGlyphAtlases&) { return *this; }
         ~SGlyphAtlases();
 
-        std::vector<SGlyphPlace> places;     // per code unit, once the font has widths
-        std::vector<uint64_t> rasterised;    // bit c: character c has its glyph; bit 0 from the start
-        std::vector<CTexture*> textures;     // one reference each
-        int32_t current = -1;                // the texture new glyphs go into; -1: a new one is needed
+        std::vector<SGlyphPlace> places;  // per code unit, once the font has widths
+        std::vector<uint64_t> rasterised; // bit c: character c has its glyph; bit 0 from the start
+        std::vector<CTexture*> textures;  // one reference each
+        int32_t current = -1;             // the texture new glyphs go into; -1: a new one is needed
         int32_t penX = 0;
         int32_t penY = 0;
-        int64_t remainingArea = 0;           // estimate of the pixels glyphs still need
+        int64_t remainingArea = 0;               // estimate of the pixels glyphs still need
+        int32_t batchDepth = 0;                  // open glyph batches
+        std::vector<CTextureFrame*> batchFrames; // frames a batch keeps locked until it ends
+    };
+
+    // Draws the glyphs that characters need for the first time while it lives into glyph textures that stay locked
+    // until it ends, so that each texture goes to the device once for the whole batch instead of once per glyph.
+    // Text layout opens one around a caption. Glyph textures are filled by whichever thread lays text out: the main
+    // thread, or the game thread while it holds the frame semaphore that keeps drawing out; they take no lock of
+    // their own.
+    class GlyphBatch
+    {
+    public:
+        explicit GlyphBatch(CIfFont& font);
+        ~GlyphBatch();
+        GlyphBatch(const GlyphBatch&) = delete;
+        GlyphBatch& operator=(const GlyphBatch&) = delete;
+
+    private:
+        CIfFont& m_font;
     };
 
     // Texture sides a glyph atlas may have, largest first.

@@ -112,6 +112,7 @@ void ResetInterfaceStyle()
             TextureRelease(texture);
     }
     data.textures.clear();
+    data.textureFiles.clear();
     for (void* wave : data.sounds)
     {
         if (wave != nullptr)

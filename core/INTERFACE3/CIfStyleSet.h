@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class CIfFont;
@@ -97,6 +98,8 @@ struct SIfStyleData
     uint32_t globalFlags = 0;
     std::vector<CIfStyleSet*> sets;
     std::vector<CTexture*> textures;
+    // The file each texture was first loaded from ("Interface\NAME.tex").
+    std::vector<std::string> textureFiles;
     std::vector<void*> sounds;
     std::vector<CIfFont*> fonts;
 };

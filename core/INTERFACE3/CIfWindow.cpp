@@ -577,3 +577,61 @@ void CIfWindow::BuildFrameItems(CTextBlock& block, CTextBlock* keySibling)
     if (m_styleSet != nullptr)
         BuildStyleFrameItems(block.frameItems, m_rect, *m_styleSet, block.key);
 }
+
+namespace
+{
+
+const SIfStylePiece* StylePiece(const CIfStyleSet* set, int32_t visualState, int32_t piece)
+{
+    if (set == nullptr || piece < 0 || piece >= CIfStyleState::PieceCount)
+        return nullptr;
+    const CIfStyleState* state = set->GetState(visualState);
+    return state != nullptr ? &state->pieces[piece] : nullptr;
+}
+
+} // namespace
+
+SIfRect CIfWindow::GetStyleRect(int32_t visualState, int32_t piece) const
+{
+    const SIfStylePiece* found = StylePiece(m_styleSet, visualState, piece);
+    return found != nullptr ? found->source : SIfRect{};
+}
+
+CTexture* CIfWindow::GetStyleTexture(int32_t visualState, int32_t piece) const
+{
+    const SIfStylePiece* found = StylePiece(m_styleSet, visualState, piece);
+    return found != nullptr ? StyleTextureOf(found->texture) : nullptr;
+}
+
+int32_t CIfWindow::GetStyleFrame(int32_t visualState, int32_t piece) const
+{
+    const SIfStylePiece* found = StylePiece(m_styleSet, visualState, piece);
+    return found != nullptr && StyleTextureOf(found->texture) != nullptr ? found->texture >> 8 : -1;
+}
+
+int32_t CIfWindow::AddStylePiece(std::vector<CTextItem*>& items, const SIfRect& destination, int32_t visualState,
+                                 int32_t piece, uint32_t flags, float scale) const
+{
+    return AddPieceItem(items, destination, GetStyleRect(visualState, piece), GetStyleTexture(visualState, piece),
+                        std::max(GetStyleFrame(visualState, piece), 0), flags, scale);
+}
+
+int32_t CIfWindow::BuildPictureItems(CTexture* texture, const float source[4], int32_t cols, int32_t rows,
+                                     int32_t frames, int32_t smooth, int32_t alphaBlend)
+{
+    ReleaseBlocks();
+    auto* block = new CTextBlock;
+    block->key = GetVisualState();
+    block->format = 0xFFFFFFFFu;
+    block->paramA = -1;
+    block->paramB = -1;
+    if (BuildPictureItemList(block->pictureItems, m_rect, texture, source[0], source[1], source[2], source[3], cols,
+                             rows, frames, smooth, alphaBlend) == 0)
+    {
+        block->Release();
+        return 0;
+    }
+    m_blocks.push_back(block);
+    m_clipDirty = 1;
+    return 1;
+}

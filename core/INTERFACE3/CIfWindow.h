@@ -9,6 +9,8 @@
 #include <vector>
 
 class CTextBlock;
+class CTextItem;
+class CTexture;
 
 // Mouse event numbers, as windows and dialog callbacks know them.
 enum : int32_t
@@ -66,6 +68,19 @@ public:
     // Builds the block's frame and background items from the style set's state of the block's key, or copies them
     // from a block of the same look.
     virtual void BuildFrameItems(CTextBlock& block, CTextBlock* keySibling);
+    // The source rectangle in texels, the texture (null: none) and its frame (-1: none) of a frame piece (0 centre,
+    // 1-4 top, bottom, left, right, 5-8 the corners) in a visual state of the window's style set.
+    SIfRect GetStyleRect(int32_t visualState, int32_t piece) const;
+    CTexture* GetStyleTexture(int32_t visualState, int32_t piece) const;
+    int32_t GetStyleFrame(int32_t visualState, int32_t piece) const;
+    // Appends the item of one frame piece over `destination` (see AddPieceItem); 1, or 0 when none could be made.
+    int32_t AddStylePiece(std::vector<CTextItem*>& items, const SIfRect& destination, int32_t visualState,
+                          int32_t piece, uint32_t flags, float scale) const;
+    // Makes the window's only block show a picture: `source` (left, right, top, bottom as fractions) of a grid of
+    // cols x rows texture frames, `frames` such pictures (see BuildPictureItemList). The block has the visual state
+    // and -1 as caption format and text parameters. 1, or 0 when the items cannot be made.
+    int32_t BuildPictureItems(CTexture* texture, const float source[4], int32_t cols, int32_t rows, int32_t frames,
+                              int32_t smooth, int32_t alphaBlend);
     // Lays the caption out into the block's glyph and picture items (nothing until the caption layout exists).
     virtual void LayoutTextObjects(CTextBlock& /*block*/, CTextBlock* /*textSibling*/) {}
     // Builds the caret and selection items of an edit caption.

@@ -1,12 +1,14 @@
 #include "core/INTERFACE3/FontGlyphSource.h"
 
 #include "core/CSWDFile.h"
+#include "core/CSettingsKey.h"
 #include "core/CStr.h"
 #include "core/CStream.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "platform/FontFace.h"
 #include "platform/GlyphRasterizer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,11 +37,17 @@ std::vector<uint8_t> FaceBytes(const std::string& fileName)
     CStr path;
     FormatPath(path, "Fonts", "%s", fileName.c_str());
     CSWDFile file;
-    if (file.open(path, CStream::ModeRead) != 0 && file.GetLength() > 0)
+    if (file.open(path, CStream::ModeRead) != 0)
     {
-        bytes.resize(static_cast<size_t>(file.GetLength()));
-        file.read(bytes.data(), file.GetLength());
-        if (file.IsGood())
+        // To the end of the stream: a compressed entry's length is that of its stored bytes.
+        uint8_t chunk[65536];
+        while (file.IsGood())
+        {
+            int32_t count = 0;
+            file.ReadSome(chunk, sizeof chunk, count);
+            bytes.insert(bytes.end(), chunk, chunk + std::max(count, 0));
+        }
+        if (file.GetState() == CStream::StateEnd && !bytes.empty())
             return bytes;
         bytes.clear();
     }
@@ -77,14 +85,14 @@ FontGlyphSourceFactory GetFontGlyphSourceFactory()
     return g_factory != nullptr ? g_factory : &MakeDejaVuGlyphSource;
 }
 
-uint32_t& FontCharsetSetting()
+uint32_t FontCharsetSetting()
 {
-    static uint32_t charset = 1;
-    return charset;
+    CSettingsKey key(CSettingsKey::Root(), "Interface");
+    return key.GetDword("Charset", 1);
 }
 
-bool& UseFontsCacheSetting()
+bool UseFontsCacheSetting()
 {
-    static bool use = true;
-    return use;
+    CSettingsKey key(CSettingsKey::Root(), "Interface");
+    return key.GetDword("UseFontsCache", 1) != 0;
 }

@@ -46,6 +46,7 @@ std::unique_ptr<IFontGlyphSource> MakeDejaVuGlyphSource(const CIfFont& font, std
 void SetFontGlyphSourceFactory(FontGlyphSourceFactory factory);
 FontGlyphSourceFactory GetFontGlyphSourceFactory();
 
-// The character set fonts are made for (part of the width cache's key) and whether widths are cached.
-uint32_t& FontCharsetSetting();
-bool& UseFontsCacheSetting();
+// The interface settings of fonts, read at each use: "Charset", the character set fonts are made for (part of the
+// width cache's key; 1 by default), and "UseFontsCache" (0: widths are measured every time and never cached).
+uint32_t FontCharsetSetting();
+bool UseFontsCacheSetting();

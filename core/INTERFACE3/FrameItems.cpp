@@ -70,7 +70,7 @@ float FarCoordinate(int32_t start, int32_t end, int32_t count, int32_t size)
     return static_cast<float>(far) / static_cast<float>(size);
 }
 
-SIfRect Piece(const CIfStyleState& state, int32_t piece)
+SIfRect DestinationOf(const CIfStyleState& state, int32_t piece)
 {
     return state.pieces[piece].destination;
 }
@@ -130,80 +130,82 @@ int32_t AddPieceItem(std::vector<CTextItem*>& items, const SIfRect& destination,
     return 1;
 }
 
+namespace
+{
+
+// One item of a run along an axis: destination span, source span and whether the item is cut to its destination
+// (at the start) instead of showing its source span exactly.
+struct TileRun
+{
+    int32_t d0, d1, s0, s1;
+    bool cut;
+};
+
+// The runs that fill [d0, d1) from the source [s0, s1) whose caps (in texels) show once at the ends and whose
+// middle repeats; `factor` is pixels per texel.
+std::vector<TileRun> TileRuns(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t startCap, int32_t endCap,
+                              float factor)
+{
+    std::vector<TileRun> runs;
+    const int32_t step = ScaleStyleCoordinate(s1 - s0 - startCap - endCap, factor);
+    const int32_t endPixels = ScaleStyleCoordinate(endCap, factor);
+    int32_t at = d0;
+    if (startCap > 0)
+    {
+        const int32_t whole = ScaleStyleCoordinate(s1 - s0 - endCap, factor);
+        const int32_t size = std::min(whole, d1 - at);
+        if (size > 0)
+            runs.push_back({at, at + size, s0, s1 - endCap, size != whole});
+        at += std::max(size, 0);
+    }
+    if (step > 0)
+    {
+        for (; at + step <= d1 - endPixels; at += step)
+            runs.push_back({at, at + step, s0 + startCap, s1 - endCap, false});
+    }
+    if (at >= d1)
+        return runs;
+    if (endCap > 0)
+    {
+        const int32_t texels = std::min(ScaleStyleCoordinate(d1 - at, factor > 0.0f ? 1.0f / factor : 1.0f), s1 - s0);
+        runs.push_back({at, d1, s1 - texels, s1, false});
+    }
+    else
+        runs.push_back({at, d1, s0 + startCap, s1 - endCap, true});
+    return runs;
+}
+
+float AxisFactor(uint32_t flags, float scale, float unit)
+{
+    return scale * ((flags & PieceFlags::DesignUnits) != 0 ? unit : 1.0f);
+}
+
+} // namespace
+
 void TilePieceVertically(std::vector<CTextItem*>& items, const SIfRect& destination, const SIfRect& source,
                          CTexture* texture, int32_t frame, int32_t topCap, int32_t bottomCap, uint32_t flags,
                          float scale)
 {
-    const float factor = scale * ((flags & PieceFlags::DesignUnits) != 0 ? InterfaceStyleData().unitY : 1.0f);
-    const int32_t m = source.Height() - topCap - bottomCap;
-    const int32_t step = ScaleStyleCoordinate(m, factor);
-    const int32_t bottomPixels = ScaleStyleCoordinate(bottomCap, factor);
-    int32_t y = destination.top;
-    if (topCap > 0)
-    {
-        const int32_t rows = ScaleStyleCoordinate(source.Height() - bottomCap, factor);
-        AddPieceItem(items, {destination.left, y, destination.right, y + rows},
-                     {source.left, source.top, source.right, source.bottom - bottomCap}, texture, frame, flags, scale);
-        y += rows;
-    }
-    const SIfRect middle{source.left, source.top + topCap, source.right, source.bottom - bottomCap};
-    if (step > 0)
-    {
-        for (; y + step <= destination.bottom - bottomPixels; y += step)
-            AddPieceItem(items, {destination.left, y, destination.right, y + step}, middle, texture, frame,
-                         flags | PieceFlags::NoCutY, scale);
-    }
-    if (y >= destination.bottom)
-        return;
-    if (bottomCap > 0)
-    {
-        const int32_t rows = destination.bottom - y;
-        const int32_t texels = Texels(rows, factor / scale, scale);
-        AddPieceItem(items, {destination.left, y, destination.right, destination.bottom},
-                     {source.left, source.bottom - texels, source.right, source.bottom}, texture, frame,
-                     flags | PieceFlags::NoCutY, scale);
-    }
-    else
-        AddPieceItem(items, {destination.left, y, destination.right, destination.bottom}, middle, texture, frame,
-                     flags & ~(PieceFlags::NoCutY | PieceFlags::AnchorYMask), scale);
+    const float factor = AxisFactor(flags, scale, InterfaceStyleData().unitY);
+    for (const TileRun& run :
+         TileRuns(destination.top, destination.bottom, source.top, source.bottom, topCap, bottomCap, factor))
+        AddPieceItem(items, {destination.left, run.d0, destination.right, run.d1},
+                     {source.left, run.s0, source.right, run.s1}, texture, frame,
+                     run.cut ? flags & ~(PieceFlags::NoCutY | PieceFlags::AnchorYMask) : flags | PieceFlags::NoCutY,
+                     scale);
 }
 
 void TilePieceHorizontally(std::vector<CTextItem*>& items, const SIfRect& destination, const SIfRect& source,
                            CTexture* texture, int32_t frame, int32_t leftCap, int32_t rightCap, uint32_t flags,
                            float scale)
 {
-    const float factor = scale * ((flags & PieceFlags::DesignUnits) != 0 ? InterfaceStyleData().unitX : 1.0f);
-    const int32_t m = source.Width() - leftCap - rightCap;
-    const int32_t step = ScaleStyleCoordinate(m, factor);
-    const int32_t rightPixels = ScaleStyleCoordinate(rightCap, factor);
-    int32_t x = destination.left;
-    if (leftCap > 0)
-    {
-        const int32_t columns = ScaleStyleCoordinate(source.Width() - rightCap, factor);
-        AddPieceItem(items, {x, destination.top, x + columns, destination.bottom},
-                     {source.left, source.top, source.right - rightCap, source.bottom}, texture, frame, flags, scale);
-        x += columns;
-    }
-    const SIfRect middle{source.left + leftCap, source.top, source.right - rightCap, source.bottom};
-    if (step > 0)
-    {
-        for (; x + step <= destination.right - rightPixels; x += step)
-            AddPieceItem(items, {x, destination.top, x + step, destination.bottom}, middle, texture, frame,
-                         flags | PieceFlags::NoCutX, scale);
-    }
-    if (x >= destination.right)
-        return;
-    if (rightCap > 0)
-    {
-        const int32_t columns = destination.right - x;
-        const int32_t texels = Texels(columns, factor / scale, scale);
-        AddPieceItem(items, {x, destination.top, destination.right, destination.bottom},
-                     {source.right - texels, source.top, source.right, source.bottom}, texture, frame,
-                     flags | PieceFlags::NoCutX, scale);
-    }
-    else
-        AddPieceItem(items, {x, destination.top, destination.right, destination.bottom}, middle, texture, frame,
-                     flags & ~(PieceFlags::NoCutX | PieceFlags::AnchorXMask), scale);
+    const float factor = AxisFactor(flags, scale, InterfaceStyleData().unitX);
+    for (const TileRun& run :
+         TileRuns(destination.left, destination.right, source.left, source.right, leftCap, rightCap, factor))
+        AddPieceItem(items, {run.d0, destination.top, run.d1, destination.bottom},
+                     {run.s0, source.top, run.s1, source.bottom}, texture, frame,
+                     run.cut ? flags & ~(PieceFlags::NoCutX | PieceFlags::AnchorXMask) : flags | PieceFlags::NoCutX,
+                     scale);
 }
 
 namespace
@@ -242,6 +244,49 @@ PieceLook LookOf(const CIfStyleState& state, int32_t piece)
     return {StyleTextureOf(p.texture), p.texture >= 0 ? p.texture >> 8 : 0, p.source};
 }
 
+// Two pieces cut from the same texture frame.
+bool SameLook(const PieceLook& a, const PieceLook& b)
+{
+    return a.texture != nullptr && a.texture == b.texture && a.frame == b.frame;
+}
+
+bool SameColumns(const SIfRect& a, const SIfRect& b)
+{
+    return a.left == b.left && a.right == b.right;
+}
+
+bool SameRows(const SIfRect& a, const SIfRect& b)
+{
+    return a.top == b.top && a.bottom == b.bottom;
+}
+
+enum Piece : int32_t
+{
+    Centre = 0,
+    Top = CIfStyleState::PieceTop,
+    Bottom = CIfStyleState::PieceBottom,
+    Left = CIfStyleState::PieceLeft,
+    Right = CIfStyleState::PieceRight,
+    TopLeft = 5,
+    TopRight = 6,
+    BottomLeft = 7,
+    BottomRight = 8
+};
+
+// An edge and what it took over from its corners: the corner pieces (start: top or left), whether each was taken
+// and the texels it lends.
+struct EdgePlan
+{
+    Piece edge;
+    Piece startCorner;
+    Piece endCorner;
+    bool vertical;
+    bool takesStart = false;
+    bool takesEnd = false;
+    int32_t startCap = 0;
+    int32_t endCap = 0;
+};
+
 } // namespace
 
 int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect, const CIfStyleSet& set,
@@ -256,15 +301,18 @@ int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect
     if (normal == nullptr)
         normal = state;
     const size_t before = items.size();
-    const int32_t L = Piece(*state, CIfStyleState::PieceLeft).Width();
-    const int32_t R = Piece(*state, CIfStyleState::PieceRight).Width();
-    const int32_t T = Piece(*state, CIfStyleState::PieceTop).Height();
-    const int32_t B = Piece(*state, CIfStyleState::PieceBottom).Height();
+    const int32_t L = DestinationOf(*state, Left).Width();
+    const int32_t R = DestinationOf(*state, Right).Width();
+    const int32_t T = DestinationOf(*state, Top).Height();
+    const int32_t B = DestinationOf(*state, Bottom).Height();
     const SIfRect inner{rect.left + L, rect.top + T, rect.right - R, rect.bottom - B};
-    const SIfRect design = Piece(*state, 0);
+    const SIfRect design = DestinationOf(*state, Centre);
 
-    const PieceLook centre = LookOf(*state, 0);
-    const PieceLook normalCentre = LookOf(*normal, 0);
+    PieceLook look[CIfStyleState::PieceCount];
+    for (int32_t i = 0; i < CIfStyleState::PieceCount; ++i)
+        look[i] = LookOf(*state, i);
+    const PieceLook& centre = look[Centre];
+    const PieceLook normalCentre = LookOf(*normal, Centre);
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
     FrameSize(normalCentre.texture, normalCentre.frame, textureWidth, textureHeight);
@@ -281,60 +329,159 @@ int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect
         ((set.flags & CIfStyleSet::ScaleFrameFlag) != 0 ? PieceFlags::DesignUnits : 0u) | anchors | stretchBits;
     const uint32_t centreFlags =
         ((set.flags & CIfStyleSet::ScaleCentreFlag) != 0 ? PieceFlags::DesignUnits : 0u) | anchors | stretchBits;
+    const bool centreDrawn = design.Width() != 0 && design.Height() != 0;
 
-    // Centre.
-    if (design.Width() != 0 && design.Height() != 0 && inner.Width() > 0 && inner.Height() > 0)
+    // Borders that continue the centre in its texture become part of it (a border of no width always does): the
+    // centre's items then show their texels too, so fewer items cover the window. A stretched centre would distort
+    // a border, and a cut one loses what lies past its anchor: its far side always, its near side unless the cut
+    // keeps the start; such borders stay apart.
+    const SIfRect& c = centre.source;
+    const bool keepsLeft = horizontal != FitMode::Cut || (anchors & PieceFlags::AnchorXMask) == 0;
+    const bool keepsTop = vertical != FitMode::Cut || (anchors & PieceFlags::AnchorYMask) == 0;
+    const bool mergeLeft =
+        L == 0 || (centreDrawn && horizontal != FitMode::Stretch && keepsLeft && SameLook(look[Left], centre) &&
+                   look[Left].source.right == c.left && SameRows(look[Left].source, c));
+    const bool mergeRight = R == 0 || (centreDrawn && horizontal != FitMode::Stretch && horizontal != FitMode::Cut &&
+                                       SameLook(look[Right], centre) && look[Right].source.left == c.right &&
+                                       SameRows(look[Right].source, c));
+    // A corner fills the cell between a merged side's columns and a merged top's or bottom's rows.
+    const auto cornerFills = [&](Piece corner, Piece side, Piece edge)
+    {
+        return SameLook(look[corner], centre) && SameColumns(look[corner].source, look[side].source) &&
+               SameRows(look[corner].source, look[edge].source);
+    };
+    const auto sidesAgree = [&](Piece edge, Piece leftCorner, Piece rightCorner)
+    {
+        return (!mergeLeft || L == 0 || cornerFills(leftCorner, Left, edge)) &&
+               (!mergeRight || R == 0 || cornerFills(rightCorner, Right, edge));
+    };
+    const bool mergeTop = T == 0 || (centreDrawn && vertical != FitMode::Stretch && keepsTop &&
+                                     SameLook(look[Top], centre) && look[Top].source.bottom == c.top &&
+                                     SameColumns(look[Top].source, c) && sidesAgree(Top, TopLeft, TopRight));
+    const bool mergeBottom =
+        B == 0 || (centreDrawn && vertical != FitMode::Stretch && vertical != FitMode::Cut &&
+                   SameLook(look[Bottom], centre) && look[Bottom].source.top == c.bottom &&
+                   SameColumns(look[Bottom].source, c) && sidesAgree(Bottom, BottomLeft, BottomRight));
+    bool cornerDone[CIfStyleState::PieceCount] = {};
+    cornerDone[TopLeft] = mergeTop && mergeLeft;
+    cornerDone[TopRight] = mergeTop && mergeRight;
+    cornerDone[BottomLeft] = mergeBottom && mergeLeft;
+    cornerDone[BottomRight] = mergeBottom && mergeRight;
+
+    // Centre, widened over the merged borders whose texels it shows as caps.
+    const int32_t leftCap = mergeLeft && L > 0 ? look[Left].source.Width() : 0;
+    const int32_t rightCap = mergeRight && R > 0 ? look[Right].source.Width() : 0;
+    const int32_t topCap = mergeTop && T > 0 ? look[Top].source.Height() : 0;
+    const int32_t bottomCap = mergeBottom && B > 0 ? look[Bottom].source.Height() : 0;
+    const SIfRect centreRect{mergeLeft ? rect.left : inner.left, mergeTop ? rect.top : inner.top,
+                             mergeRight ? rect.right : inner.right, mergeBottom ? rect.bottom : inner.bottom};
+    const SIfRect centreSource{c.left - leftCap, c.top - topCap, c.right + rightCap, c.bottom + bottomCap};
+    if (centreDrawn && centreRect.Width() > 0 && centreRect.Height() > 0)
     {
         const bool repeatX = horizontal == FitMode::Repeat;
         const bool repeatY = vertical == FitMode::Repeat;
         if (!repeatX && !repeatY)
-            AddPieceItem(items, inner, centre.source, centre.texture, centre.frame, centreFlags, set.scale);
+            AddPieceItem(items, centreRect, centreSource, centre.texture, centre.frame, centreFlags, set.scale);
         else if (!repeatX)
-            TilePieceVertically(items, inner, centre.source, centre.texture, centre.frame, 0, 0, centreFlags,
-                                set.scale);
+            TilePieceVertically(items, centreRect, centreSource, centre.texture, centre.frame, topCap, bottomCap,
+                                centreFlags, set.scale);
         else if (!repeatY)
-            TilePieceHorizontally(items, inner, centre.source, centre.texture, centre.frame, 0, 0, centreFlags,
-                                  set.scale);
+            TilePieceHorizontally(items, centreRect, centreSource, centre.texture, centre.frame, leftCap, rightCap,
+                                  centreFlags, set.scale);
         else
         {
-            for (int32_t y = inner.top; y < inner.bottom; y += design.Height())
+            // Rows stacked downwards, each a horizontal run.
+            const float factor = AxisFactor(centreFlags, set.scale, InterfaceStyleData().unitY);
+            for (const TileRun& row : TileRuns(centreRect.top, centreRect.bottom, centreSource.top, centreSource.bottom,
+                                               topCap, bottomCap, factor))
+                TilePieceHorizontally(items, {centreRect.left, row.d0, centreRect.right, row.d1},
+                                      {centreSource.left, row.s0, centreSource.right, row.s1}, centre.texture,
+                                      centre.frame, leftCap, rightCap,
+                                      row.cut ? centreFlags & ~(PieceFlags::NoCutY | PieceFlags::AnchorYMask)
+                                              : centreFlags | PieceFlags::NoCutY,
+                                      set.scale);
+        }
+    }
+
+    // Edges not merged into the centre take the corners that continue them in their texture (or that have no
+    // area): the left and right edges first, the top and bottom edges the rest. A stretched edge takes no corner;
+    // a cut or wrapped one none on its far side, and a cut one none on its near side unless the cut keeps the
+    // start.
+    EdgePlan edges[4] = {{Left, TopLeft, BottomLeft, true},
+                         {Right, TopRight, BottomRight, true},
+                         {Top, TopLeft, TopRight, false},
+                         {Bottom, BottomLeft, BottomRight, false}};
+    const bool merged[4] = {mergeLeft, mergeRight, mergeTop, mergeBottom};
+    for (int32_t e = 0; e < 4; ++e)
+    {
+        EdgePlan& plan = edges[e];
+        if (merged[e])
+            continue;
+        const FitMode mode = plan.vertical ? vertical : horizontal;
+        const SIfRect& edge = look[plan.edge].source;
+        for (const bool start : {true, false})
+        {
+            const Piece corner = start ? plan.startCorner : plan.endCorner;
+            if (cornerDone[corner])
+                continue;
+            // The border the corner lies across from the edge.
+            const int32_t crossing =
+                plan.vertical ? (start ? T : B) : (corner == TopLeft || corner == BottomLeft ? L : R);
+            const SIfRect& k = look[corner].source;
+            bool continues = false;
+            const bool keepsStart = plan.vertical ? keepsTop : keepsLeft;
+            const bool kept = start ? keepsStart : mode != FitMode::Cut && mode != FitMode::Wrap;
+            if (mode != FitMode::Stretch && kept && SameLook(look[corner], look[plan.edge]))
             {
-                const SIfRect row{inner.left, y, inner.right, std::min(inner.bottom, y + design.Height())};
-                TilePieceHorizontally(items, row, centre.source, centre.texture, centre.frame, 0, 0,
-                                      centreFlags | (row.Height() == design.Height() ? PieceFlags::NoCutY : 0u),
-                                      set.scale);
+                if (plan.vertical)
+                    continues = SameColumns(k, edge) && (start ? k.bottom == edge.top : k.top == edge.bottom);
+                else
+                    continues = SameRows(k, edge) && (start ? k.right == edge.left : k.left == edge.right);
             }
+            if (crossing != 0 && !continues)
+                continue;
+            cornerDone[corner] = true;
+            const int32_t cap = crossing == 0 ? 0 : plan.vertical ? k.Height() : k.Width();
+            (start ? plan.takesStart : plan.takesEnd) = true;
+            (start ? plan.startCap : plan.endCap) = cap;
         }
     }
-
-    // Edges.
-    const struct
+    for (int32_t e = 0; e < 4; ++e)
     {
-        int32_t piece;
+        const EdgePlan& plan = edges[e];
+        if (merged[e])
+            continue;
+        const PieceLook& edge = look[plan.edge];
         SIfRect destination;
-        bool vertical;
-    } edges[] = {{CIfStyleState::PieceLeft, {rect.left, inner.top, rect.left + L, inner.bottom}, true},
-                 {CIfStyleState::PieceRight, {rect.right - R, inner.top, rect.right, inner.bottom}, true},
-                 {CIfStyleState::PieceTop, {inner.left, rect.top, inner.right, rect.top + T}, false},
-                 {CIfStyleState::PieceBottom, {inner.left, rect.bottom - B, inner.right, rect.bottom}, false}};
-    for (const auto& edge : edges)
-    {
-        const PieceLook look = LookOf(*state, edge.piece);
-        const FitMode mode = edge.vertical ? vertical : horizontal;
-        if (mode == FitMode::Repeat)
+        SIfRect source = edge.source;
+        if (plan.vertical)
         {
-            if (edge.vertical)
-                TilePieceVertically(items, edge.destination, look.source, look.texture, look.frame, 0, 0, edgeFlags,
-                                    set.scale);
-            else
-                TilePieceHorizontally(items, edge.destination, look.source, look.texture, look.frame, 0, 0, edgeFlags,
-                                      set.scale);
+            const int32_t x = plan.edge == Left ? rect.left : rect.right - R;
+            destination = {x, plan.takesStart ? rect.top : inner.top, x + (plan.edge == Left ? L : R),
+                           plan.takesEnd ? rect.bottom : inner.bottom};
+            source.top -= plan.startCap;
+            source.bottom += plan.endCap;
         }
         else
-            AddPieceItem(items, edge.destination, look.source, look.texture, look.frame, edgeFlags, set.scale);
+        {
+            const int32_t y = plan.edge == Top ? rect.top : rect.bottom - B;
+            destination = {plan.takesStart ? rect.left : inner.left, y, plan.takesEnd ? rect.right : inner.right,
+                           y + (plan.edge == Top ? T : B)};
+            source.left -= plan.startCap;
+            source.right += plan.endCap;
+        }
+        const FitMode mode = plan.vertical ? vertical : horizontal;
+        if (mode == FitMode::Repeat && plan.vertical)
+            TilePieceVertically(items, destination, source, edge.texture, edge.frame, plan.startCap, plan.endCap,
+                                edgeFlags, set.scale);
+        else if (mode == FitMode::Repeat)
+            TilePieceHorizontally(items, destination, source, edge.texture, edge.frame, plan.startCap, plan.endCap,
+                                  edgeFlags, set.scale);
+        else
+            AddPieceItem(items, destination, source, edge.texture, edge.frame, edgeFlags, set.scale);
     }
 
-    // Corners.
+    // Corners drawn on their own.
     const uint32_t cornerFlags = (set.flags & CIfStyleSet::ScaleFrameFlag) != 0 ? PieceFlags::DesignUnits : 0u;
     const SIfRect corners[4] = {{rect.left, rect.top, rect.left + L, rect.top + T},
                                 {rect.right - R, rect.top, rect.right, rect.top + T},
@@ -342,8 +489,10 @@ int32_t BuildStyleFrameItems(std::vector<CTextItem*>& items, const SIfRect& rect
                                 {rect.right - R, rect.bottom - B, rect.right, rect.bottom}};
     for (int32_t i = 0; i < 4; ++i)
     {
-        const PieceLook look = LookOf(*state, 5 + i);
-        AddPieceItem(items, corners[i], look.source, look.texture, look.frame, cornerFlags, set.scale);
+        if (cornerDone[TopLeft + i])
+            continue;
+        const PieceLook& corner = look[TopLeft + i];
+        AddPieceItem(items, corners[i], corner.source, corner.texture, corner.frame, cornerFlags, set.scale);
     }
     return static_cast<int32_t>(items.size() - before);
 }

@@ -8,6 +8,8 @@
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/TraceLog.h"
+#include "graphics/meshes/MeshTextureHooks.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/services/CTextureService.h"
 
 #include <cmath>
@@ -21,11 +23,11 @@ namespace
 inline constexpr int32_t MaxStyleTextureSize = 1024;
 inline constexpr uint32_t RecordEnd = 0xFFFFFFFFu;
 
-CTexture* LoadStyleTexture(const char* name)
+CStr StyleTexturePath(const char* name)
 {
     CStr path;
     FormatPath(path, "Interface", "%s.tex", name);
-    return TextureLoad(path, 1, nullptr, MaxStyleTextureSize);
+    return path;
 }
 
 bool ReadName(CStream& stream, std::string& name, uint8_t& length)
@@ -213,13 +215,20 @@ int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t scre
     uint8_t length = 0;
     while (ReadName(stream, name, length))
     {
-        CTexture* texture = loadTexture != nullptr ? loadTexture(name.c_str()) : LoadStyleTexture(name.c_str());
+        const CStr path = StyleTexturePath(name.c_str());
+        CTexture* texture =
+            loadTexture != nullptr ? loadTexture(name.c_str()) : TextureLoad(path, 1, nullptr, MaxStyleTextureSize);
         if (texture == nullptr)
         {
             TraceLog("Interface style %s: texture %s cannot be loaded\n", stream.TraceName().c_str(), name.c_str());
             return 0;
         }
+        // Loaded style textures also stay with the texture manager, so that the next style finds them loaded.
+        if (loadTexture == nullptr)
+            if (CTextureManager* manager = CTextureManager::Current(); manager != nullptr)
+                manager->Hold(texture);
         data.textures.push_back(texture);
+        data.textureFiles.emplace_back(path.c_str());
     }
     while (ReadName(stream, name, length))
     {
@@ -244,23 +253,10 @@ int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t scre
     }
     for (;;)
     {
-        int32_t number = 0;
-        if (version == StyleFileVersion1)
-        {
-            uint8_t small = 0xFF;
-            stream.ReadByte(small);
-            number = small == 0xFF ? -1 : small;
-        }
-        else
-        {
-            uint16_t wide = 0xFFFF;
-            stream.ReadUShort(wide);
-            number = wide == 0xFFFF ? -1 : wide;
-        }
-        if (!stream.IsGood() || number < 0)
+        int32_t number = -1;
+        CIfStyleSet* set = ReadStyleSet(stream, version, number);
+        if (set == nullptr)
             break;
-        auto* set = new CIfStyleSet;
-        ReadStyleSetBody(stream, *set, version, data);
         SetStyleSet(number, set);
     }
     if (!stream.IsGood())
@@ -269,6 +265,28 @@ int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t scre
         return 0;
     }
     return 1;
+}
+
+CIfStyleSet* ReadStyleSet(CStream& stream, uint32_t version, int32_t& number)
+{
+    number = -1;
+    if (version == StyleFileVersion1)
+    {
+        uint8_t small = 0xFF;
+        stream.ReadByte(small);
+        number = small == 0xFF ? -1 : small;
+    }
+    else
+    {
+        uint16_t wide = 0xFFFF;
+        stream.ReadUShort(wide);
+        number = wide == 0xFFFF ? -1 : wide;
+    }
+    if (!stream.IsGood() || number < 0)
+        return nullptr;
+    auto* set = new CIfStyleSet;
+    ReadStyleSetBody(stream, *set, version, InterfaceStyleData());
+    return set;
 }
 
 int32_t ReadInterfaceStyle(const char* fileName)
@@ -293,6 +311,30 @@ int32_t ReadInterfaceStyle(const char* fileName)
 void ReleaseInterfaceStyle()
 {
     ResetInterfaceStyle();
+}
+
+int32_t RetargetStyleTextures(const char* folder)
+{
+    if (folder == nullptr)
+        return 0;
+    SIfStyleData& data = InterfaceStyleData();
+    int32_t changed = 0;
+    for (size_t i = 0; i < data.textures.size() && i < data.textureFiles.size(); ++i)
+    {
+        const std::string& first = data.textureFiles[i];
+        const size_t slash = first.rfind('\\');
+        if (data.textures[i] == nullptr || slash == std::string::npos)
+            continue;
+        const std::string variant = first.substr(0, slash + 1) + folder + "\\" + first.substr(slash + 1);
+        if (CSWDFileSystem::Instance().GetFileTime(variant.c_str()) == 0 ||
+            CStr::EqualNoCase(MeshTextureFileName(data.textures[i]), variant.c_str()) != 0)
+            continue;
+        if (MeshTextureSetFile(data.textures[i], variant.c_str()) != 0)
+            ++changed;
+        else
+            TraceLog("Interface texture %s cannot show %s\n", first.c_str(), variant.c_str());
+    }
+    return changed;
 }
 
 SIfRect& CenterRectOnScreen(SIfRect& out, int32_t width, int32_t height)

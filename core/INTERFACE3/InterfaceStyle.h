@@ -22,6 +22,14 @@ int32_t ReadInterfaceStyle(const char* fileName);
 // "Interface\NAME.tex".
 int32_t ReadInterfaceStyleStream(CStream& stream, uint32_t version, int32_t screenWidth, int32_t screenHeight,
                                  StyleTextureLoader loadTexture = nullptr);
+// Points every style texture at its variant in a subfolder of its own folder ("Interface\Frame.tex" with "Winter":
+// "Interface\Winter\Frame.tex") where the file system has one and the texture does not show it yet; textures
+// without a variant keep their picture. Answers the number of textures changed.
+int32_t RetargetStyleTextures(const char* folder);
+// Reads the style set that comes next among a style file's sets (its number into `number`) for the present style
+// data: its dialog-unit factors and global flags, its tables for the font and sound numbers. Null (number -1) at
+// the sets' end or when the stream fails.
+CIfStyleSet* ReadStyleSet(CStream& stream, uint32_t version, int32_t& number);
 // Empties the style data (program end).
 void ReleaseInterfaceStyle();
 

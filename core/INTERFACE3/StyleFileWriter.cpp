@@ -17,13 +17,38 @@ bool CheckName(const std::string& name, std::string& error)
     return true;
 }
 
-bool Check(const StyleFileSource& source, uint32_t version, std::string& error)
+bool CheckVersion(uint32_t version, std::string& error)
 {
     if (version != StyleFileVersion1 && version != StyleFileVersion2)
     {
         error = "unknown style file version";
         return false;
     }
+    return true;
+}
+
+bool CheckSet(const StyleSetSource& set, uint32_t version, std::string& error)
+{
+    if (set.number >= (version == StyleFileVersion1 ? 0xFFu : 0xFFFFu))
+    {
+        error = "style set " + std::to_string(set.number) + " does not fit the version's set numbers";
+        return false;
+    }
+    for (const StyleStateSource& state : set.states)
+    {
+        if (state.key < 0 || state.block.size() > 255)
+        {
+            error = "style set " + std::to_string(set.number) + ": negative state key or block over 255 words";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Check(const StyleFileSource& source, uint32_t version, std::string& error)
+{
+    if (!CheckVersion(version, error))
+        return false;
     for (const std::string& name : source.textures)
         if (!CheckName(name, error))
             return false;
@@ -39,21 +64,8 @@ bool Check(const StyleFileSource& source, uint32_t version, std::string& error)
         }
     }
     for (const StyleSetSource& set : source.sets)
-    {
-        if (set.number >= (version == StyleFileVersion1 ? 0xFFu : 0xFFFFu))
-        {
-            error = "style set " + std::to_string(set.number) + " does not fit the version's set numbers";
+        if (!CheckSet(set, version, error))
             return false;
-        }
-        for (const StyleStateSource& state : set.states)
-        {
-            if (state.key < 0 || state.block.size() > 255)
-            {
-                error = "style set " + std::to_string(set.number) + ": negative state key or block over 255 words";
-                return false;
-            }
-        }
-    }
     return true;
 }
 
@@ -127,4 +139,14 @@ std::vector<uint8_t> WriteStyleFile(const StyleFileSource& source, uint32_t vers
     if (!good)
         error = "the style file cannot be written";
     return bytes;
+}
+
+bool WriteStyleSet(CStream& stream, const StyleSetSource& set, uint32_t version, std::string& error)
+{
+    if (!CheckVersion(version, error) || !CheckSet(set, version, error))
+        return false;
+    WriteSet(stream, set, version);
+    if (!stream.IsGood())
+        error = "the style set cannot be written";
+    return stream.IsGood();
 }

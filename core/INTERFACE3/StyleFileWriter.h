@@ -54,3 +54,7 @@ struct StyleFileSource
 // or nothing with the reason in `error`: an unknown version, a name that is empty or longer than 254 characters, a
 // set number the version cannot hold, a negative state key or a record block longer than 255 words.
 std::vector<uint8_t> WriteStyleFile(const StyleFileSource& source, uint32_t version, std::string& error);
+
+// Writes one style set as a style file of the version holds it among its sets (its number first); false with the
+// reason as for WriteStyleFile.
+bool WriteStyleSet(CStream& stream, const StyleSetSource& set, uint32_t version, std::string& error);

@@ -89,8 +89,8 @@ protected:
         command += " LIBGL_ALWAYS_SOFTWARE=1 " + environment + " ";
         if (!screen.empty())
             command += "xvfb-run -a -s " + Quote("-nolisten tcp -screen 0 " + screen + "x24") + " ";
-        command += Quote(m_game) + " -outputdir " + Quote(output) + " -addfiles " +
-                   Quote(m_folder.Path().string() + "|*.con");
+        command +=
+            Quote(m_game) + " -outputdir " + Quote(output) + " -addfiles " + Quote(m_folder.Path().string() + "|*.con");
         command += " >/dev/null 2>" + Quote(m_folder / "stderr.txt");
         GameRun run;
         testsupport::RunCommand(command, run.exitCode);
@@ -132,6 +132,8 @@ TEST_F(GameStart, WindowedOnADesktopOf1024x768)
     EXPECT_NE(run.trace.find("Graphics: frames of 640x480 are shown in a 640x480 window at 0,0, 640x480\r"),
               std::string::npos)
         << run.trace;
+    EXPECT_EQ(run.trace.find("Interface style"), std::string::npos) << "the front end's style loads\n" << run.trace;
+    EXPECT_EQ(run.trace.find("The interface style"), std::string::npos) << run.trace;
     ExpectScreenshot(640, 480);
 }
 

@@ -1,14 +1,19 @@
+#include "core/CArchiveWriter.h"
 #include "core/CMemoryStream.h"
+#include "core/CSettingsKey.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CTextItem.h"
 #include "core/INTERFACE3/FontGlyphSource.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "platform/FontFace.h"
+#include "platform/GlyphRasterizer.h"
 #include "tests/core/FileSystemFixture.h"
+#include "tests/support/FakeTextures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -63,7 +68,8 @@ std::string GlyphCell(const CIfFont& font, uint16_t code)
 {
     const CIfFont::SGlyphPlace& place = font.GetGlyphPlace(code);
     const CTextureFrame* frame = font.GetGlyphTextures().at(place.texture)->GetFrame(0);
-    const auto word = [](uint32_t argb) {
+    const auto word = [](uint32_t argb)
+    {
         return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
     };
     std::string map;
@@ -72,7 +78,10 @@ std::string GlyphCell(const CIfFont& font, uint16_t code)
         for (int32_t x = 0; x < font.GlyphAdvance(code); ++x)
         {
             const uint32_t pixel = frame->GetPixels()[(place.y + y) * frame->m_width + place.x + x];
-            map += pixel == word(font.textColour) ? 'T' : pixel == word(font.shadowColour) ? 'S' : pixel == 0 ? '.' : '?';
+            map += pixel == word(font.textColour)     ? 'T'
+                   : pixel == word(font.shadowColour) ? 'S'
+                   : pixel == 0                       ? '.'
+                                                      : '?';
         }
         map += '\n';
     }
@@ -85,14 +94,18 @@ struct TextItemDeleter
 };
 using ItemPtr = std::unique_ptr<CTextItem, TextItemDeleter>;
 
+// The interface settings of the test's own settings files.
+CSettingsKey InterfaceSettings()
+{
+    return CSettingsKey(CSettingsKey::Root(), "Interface");
+}
+
 class FontTest : public FileSystemFixture
 {
 protected:
     ~FontTest() override
     {
         SetFontGlyphSourceFactory(nullptr);
-        FontCharsetSetting() = 1;
-        UseFontsCacheSetting() = true;
         g_boxWidth = 6;
     }
     int32_t CacheFiles() const
@@ -122,7 +135,7 @@ TEST_F(FontTest, WidthsGrowByOneTakeTheSpaceFor0xF0AndTheCaretIsTheWidest)
 TEST_F(FontTest, FontsWiderOrHigherThanAGlyphAtlasAreRefused)
 {
     SetFontGlyphSourceFactory(&Boxes);
-    UseFontsCacheSetting() = false; // every case measures its own boxes
+    InterfaceSettings().SetDword("UseFontsCache", 0); // every case measures its own boxes
     struct Case
     {
         int32_t boxWidth;
@@ -175,14 +188,44 @@ TEST_F(FontTest, ADejaVuFontIsMeasuredOnceThenReadFromTheCacheAndAnotherCharsetM
     EXPECT_EQ(again->widths, first->widths);
     EXPECT_EQ(CacheFiles(), 1);
 
-    FontCharsetSetting() = 0;
+    InterfaceSettings().SetDword("Charset", 0);
     ASSERT_NE(ReadDefinition(Definition("Tahoma", 13)), nullptr);
     EXPECT_EQ(platform::FontFace::MeasuredGlyphs() - before, 2 * measured);
     EXPECT_EQ(CacheFiles(), 2);
 
+    // Without the cache a font is measured every time and no file is written.
+    InterfaceSettings().SetDword("UseFontsCache", 0);
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_NE(ReadDefinition(Definition("Tahoma", 13)), nullptr);
+    EXPECT_EQ(platform::FontFace::MeasuredGlyphs() - before, 4 * measured);
+    EXPECT_EQ(CacheFiles(), 2);
+    InterfaceSettings().SetDword("UseFontsCache", 1);
+
     const std::unique_ptr<CIfFont> mono = ReadDefinition(Definition("Courier", 13));
     ASSERT_NE(mono, nullptr);
     EXPECT_EQ(mono->widths['W'], mono->widths['i']);
+}
+
+// The faces of the development data come compressed in an archive, and they win over the system's.
+TEST_F(FontTest, AFaceInTheFontsFolderOfTheDataIsReadWholeAndUsed)
+{
+    InterfaceSettings().SetDword("UseFontsCache", 0);
+    const auto mono =
+        std::filesystem::path(platform::GlyphRasterizer::DefaultFontPath).parent_path() / "DejaVuSansMono.ttf";
+    CArchiveWriter archive;
+    archive.time = 1;
+    CArchiveWriter::Entry entry;
+    entry.name = "Fonts\\DejaVuSans.ttf"; // a fixed-pitch face under the proportional face's name
+    entry.data = testsupport::ReadFileBytes(mono.string());
+    ASSERT_GT(entry.data.size(), 10000u);
+    entry.compress = true;
+    archive.entries.push_back(entry);
+    ASSERT_TRUE(archive.Write(DataPath("Fonts.wd").c_str()));
+    m_fs.AddFiles((Root() + "|*.wd").c_str());
+
+    const std::unique_ptr<CIfFont> font = ReadDefinition(Definition("Tahoma", 13));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->widths['W'], font->widths['i']);
 }
 
 TEST_F(FontTest, TheShadowLiesOnTheSideOfItsOffsetsAndTheTextOverIt)
@@ -301,10 +344,37 @@ TEST_F(FontTest, AGlyphOverflowingItsRowStartsARowAndAFullTextureStartsATexture)
     EXPECT_EQ(GlyphCell(*font, 'a' + 20).substr(0, 62), std::string(60, 'T') + ".\n");
 }
 
+TEST_F(FontTest, AGlyphBatchSendsEachTextureToTheDeviceOnce)
+{
+    SetFontGlyphSourceFactory(&Boxes);
+    g_boxWidth = 60; // twenty cells to a texture
+    testsupport::FakeTextures textures;
+    const std::unique_ptr<CIfFont> font = ReadDefinition(Definition("Any", 50));
+    ASSERT_NE(font, nullptr);
+    const auto unloads = [&textures]
+    {
+        return std::count(textures.Uploads().begin(), textures.Uploads().end(), "Unload");
+    };
+    {
+        const CIfFont::GlyphBatch batch(*font);
+        const CIfFont::GlyphBatch nested(*font);
+        for (uint16_t k = 0; k < 21; ++k)
+            delete font->MakeGlyphItem(static_cast<uint16_t>('a' + k), 0, 0, {}, 0xFFFFFFFFu, 0, false, true);
+        EXPECT_EQ(unloads(), 2) << "the two new textures, cleared";
+    }
+    EXPECT_EQ(unloads(), 4) << "each texture once at the batch's end";
+    EXPECT_EQ(GlyphCell(*font, 'a' + 20).substr(0, 62), std::string(60, 'T') + ".\n");
+    EXPECT_EQ(GlyphCell(*font, 'a').substr(0, 62), std::string(60, 'T') + ".\n");
+    // Without a batch every new glyph drops the device copy.
+    for (uint16_t k = 0; k < 3; ++k)
+        font->AllocGlyph(static_cast<uint16_t>('A' + k));
+    EXPECT_EQ(unloads(), 7);
+}
+
 TEST_F(FontTest, ANewGlyphTextureIsSizedToTheGlyphsStillExpected)
 {
     SetFontGlyphSourceFactory(&Boxes);
-    UseFontsCacheSetting() = false;
+    InterfaceSettings().SetDword("UseFontsCache", 0);
     struct Case
     {
         int32_t boxWidth;

@@ -7,11 +7,15 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/InterfaceStyle.h"
 #include "core/INTERFACE3/StyleFileWriter.h"
+#include "graphics/meshes/MeshTextureHooks.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureService.h"
 #include "tests/core/FileSystemFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -172,6 +176,58 @@ TEST_F(StyleFileSystemTest, TheStyleFilesVersionIsItsEntrysTypeWord)
         EXPECT_EQ(GetStyleSet(300), nullptr) << refused;
     }
     CIfDesktop::ResetToolkit();
+}
+
+// The style textures' variants in a subfolder: a texture changes when its variant exists and it does not show it
+// yet; the others keep their pictures.
+TEST_F(StyleFileSystemTest, StyleTexturesTurnToTheVariantsOfAFolder)
+{
+    static std::vector<std::string> repointed;
+    repointed.clear();
+    MeshTextureHooks hooks;
+    hooks.setFile = [](CTexture* texture, const char* path)
+    {
+        repointed.emplace_back(path);
+        texture->m_name = path;
+        return int32_t{1};
+    };
+    const MeshTextureHooks previous = SetMeshTextureHooks(hooks);
+
+    StyleFileSource source;
+    source.textures = {"Frame", "Plain"};
+    std::string error;
+    const std::vector<uint8_t> bytes = WriteStyleFile(source, StyleFileVersion2, error);
+    auto length = static_cast<int32_t>(bytes.size());
+    auto* block = new uint8_t[bytes.size()];
+    std::memcpy(block, bytes.data(), bytes.size());
+    int32_t read = 0;
+    {
+        CMemoryStream stream(&block, &length, CStream::ModeRead);
+        read = ReadInterfaceStyleStream(stream, StyleFileVersion2, 640, 480,
+                                        [](const char* name) { return TextureCreate(8, 8, 1, 0, name, -1); });
+    }
+    delete[] block;
+    ASSERT_EQ(read, 1);
+    EXPECT_EQ(InterfaceStyleData().textureFiles,
+              (std::vector<std::string>{"Interface\\Frame.tex", "Interface\\Plain.tex"}));
+
+    CArchiveWriter archive;
+    archive.time = 1;
+    CArchiveWriter::Entry entry;
+    entry.name = "Interface\\Winter\\Frame.tex";
+    entry.data = {1, 2, 3, 4};
+    archive.entries.push_back(entry);
+    ASSERT_TRUE(archive.Write(DataPath("Winter.wd").c_str()));
+    m_fs.AddFiles((Root() + "|*.wd").c_str());
+
+    EXPECT_EQ(RetargetStyleTextures("Winter"), 1);
+    EXPECT_EQ(repointed, (std::vector<std::string>{"Interface\\Winter\\Frame.tex"}));
+    // Already showing it; a folder without variants changes nothing.
+    EXPECT_EQ(RetargetStyleTextures("Winter"), 0);
+    EXPECT_EQ(RetargetStyleTextures("Summer"), 0);
+    EXPECT_EQ(repointed.size(), 1u);
+    ReleaseInterfaceStyle();
+    SetMeshTextureHooks(previous);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/StyleFileWriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -8,8 +9,11 @@
 namespace testsupport
 {
 
-// Makes a style set in memory, as the interface style file would give it: frame thickness, fixed size, per-state
-// font, sound and numbered records (the slide table is record 3 of state 0).
+// Makes a style set as the interface style file gives it: the set is written as a style file holds it and read
+// back, at every change, into the same set object (so windows made with it see the change). Frame thickness,
+// fixed size (at dialog-unit factors of 1), per-state font, sound and numbered records (the slide table is record
+// 3 of state 0). Font and sound numbers outside the style's tables mean none, as in a file; the sound table is
+// lengthened with missing sounds to hold the numbers a builder uses.
 class StyleSetBuilder
 {
 public:
@@ -34,13 +38,19 @@ public:
     CIfStyleSet* Get();
     // Puts the set into the style table under a number (the table then holds it too).
     CIfStyleSet* Install(int32_t number);
+    // What is written for the set.
+    const StyleSetSource& Source() const { return m_source; }
 
 private:
-    CIfStyleState& StateFor(int32_t key);
-    void ApplyFrame(CIfStyleState& state);
+    StyleStateSource& StateFor(int32_t key);
+    // Writes the source and reads it back into the set.
+    void Rebuild();
 
     CIfStyleSet* m_set;
+    StyleSetSource m_source;
     int32_t m_frame[4] = {0, 0, 0, 0};
+    int32_t m_fixedWidth = 0;
+    int32_t m_fixedHeight = 0;
 };
 
 } // namespace testsupport
