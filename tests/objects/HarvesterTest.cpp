@@ -4,7 +4,12 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/harvest/CHarvester.h"
+#include "objects/placement/CBuildWorker.h"
 #include "players/CTargetTable.h"
+#include "script/natives/ScriptNatives.h"
+#include "script/runtime/CGuestMemory.h"
+#include "script/runtime/CNativeTable.h"
+#include "script/runtime/CScriptHandles.h"
 #include "tests/objects/ActiveTestSupport.h"
 #include "tests/support/TraceCapture.h"
 #include "world/CellLayers.h"
@@ -29,6 +34,7 @@ record "Refinery" size 125 @0 0x10111 @1 "RefineryMesh" @23 100 @92 2 @117 1 2 3
 record "FlatRefinery" size 125 @0 0x10111 @1 "RefineryMesh" @23 100 @92 2 @117 1 2 3 3 2 6 7
 record "Factory" size 125 @0 0x10111 @1 "RefineryMesh" @23 100 @92 1
 record "Gauge" size 37 @0 0x21 @1 "GaugeMesh"
+record "Worker" size 135 @0 0x11300111 @1 "ReaperMesh" @23 50 @99 1 1 1 1 1 1 @109 "ReapAnim"
 )";
 
 std::string ExperienceRecords()
@@ -599,4 +605,84 @@ TEST_F(Harvester, ResourceSearchesWriteTheSharedResult)
     EXPECT_EQ(unit->FindResourceAt(0, 30, 31, 0), 0);
     EXPECT_EQ(CHarvester::GetFoundCellX(), 30) << "no cell: the searched cell";
     EXPECT_EQ(CHarvester::GetFoundCellY(), 31);
+}
+
+TEST_F(Harvester, ScriptNativesReachTheHarvesterAndAnswer0ForOtherObjects)
+{
+    BindScriptNatives();
+    CBuilding* refinery = Refinery();
+    CPlayerUnitList*& buildings = *m_owner->GetBuildings();
+    buildings = new CPlayerUnitList;
+    refinery->AddRef();
+    buildings->Add(refinery);
+    TestHarvester* unit = Reaper(21, 20);
+    Resource(21, 20, 5);
+    Resource(25, 20, 5);
+    auto* worker = Put(new CBuildWorker(), "Worker", m_owner, 30, 30);
+    CScriptHandles& handles = CScriptHandles::Global();
+    const uint32_t self = handles.HandleOf(unit);
+    const uint32_t other = handles.HandleOf(worker);
+    const uint32_t target = handles.HandleOf(refinery);
+    CGuestMemory memory{0x02000000};
+    CNativeTable& table = CNativeTable::Instance();
+    const auto call = [&](const char* name, const char* parameters, uint32_t object, std::vector<uint32_t> rest)
+    {
+        const int32_t index = table.Find("Class4", name, parameters, 0);
+        EXPECT_GE(index, 0) << name;
+        if (index < 0 || table.Get(index)->thunk == nullptr)
+            return uint32_t{0xDEAD};
+        rest.insert(rest.begin(), object);
+        return table.Call({index, rest.data(), static_cast<int32_t>(rest.size()), &memory});
+    };
+    struct Case
+    {
+        const char* name;
+        const char* parameters;
+        std::vector<uint32_t> arguments;
+        // The harvester's answer (-1: none, the native returns nothing).
+        int64_t answer;
+    };
+    const std::vector<Case> cases = {
+        {"HasLoad", "", {}, 0},
+        {"IsFull", "", {}, 0},
+        {"SetHarvestDestination", "ScriptGameObject", {target}, 1},
+        {"GetHarvestDestination", "", {}, target},
+        {"GetHarvestPointX", "", {}, 21},
+        {"GetHarvestPointY", "", {}, 20},
+        {"GetHarvestPointZ", "", {}, 0},
+        {"SetHarvestPoint", "int,int,int", {7, 8, 0}, -1},
+        {"ClearHarvestPoint", "", {}, -1},
+        {"FindResource", "int", {0}, 1},
+        {"GetFoundResourceX", "", {}, 21},
+        {"GetFoundResourceY", "", {}, 20},
+        {"GetFoundResourceZ", "", {}, 0},
+        {"FindResourceFrom", "int,int,int,int", {0, 24, 20, 0}, 1},
+        {"GetFoundResourceX", "", {}, 25},
+        {"FindNearestBuildingOfKind2", "", {}, target},
+        {"IsInStates41To45", "", {}, 0},
+        {"StartOrder34", "", {}, -1},
+        {"IsInStates41To45", "", {}, 1},
+        {"IsInStates44To48", "", {}, 0},
+        {"StartOrder35", "", {}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        // The build worker (and no object at all) reaches none of the harvester's operations.
+        const uint32_t onWorker = call(c.name, c.parameters, other, c.arguments);
+        const uint32_t onNone = call(c.name, c.parameters, 0, c.arguments);
+        if (c.answer >= 0)
+        {
+            EXPECT_EQ(onWorker, 0u) << c.name;
+            EXPECT_EQ(onNone, 0u) << c.name;
+        }
+        const uint32_t answer = call(c.name, c.parameters, self, c.arguments);
+        if (c.answer >= 0)
+            EXPECT_EQ(answer, static_cast<uint32_t>(c.answer)) << c.name;
+        if (std::string(c.name) == "SetHarvestPoint")
+            EXPECT_TRUE(unit->HasHarvestPoint());
+        if (std::string(c.name) == "ClearHarvestPoint")
+            EXPECT_FALSE(unit->HasHarvestPoint());
+    }
+    EXPECT_EQ(worker->GetState(), 0);
+    EXPECT_EQ(unit->GetState(), CHarvester::StateClosing) << "command 35 without load closes the harvesting";
 }
