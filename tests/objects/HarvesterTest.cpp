@@ -15,6 +15,7 @@
 #include "world/CellLayers.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,15 @@ TEST_F(Harvester, TheSavedFormCarriesEveryField)
     unit->SetLoad(12.5f);
     unit->TakeLoad(2.5f, nullptr);
     const std::vector<uint8_t> bytes = SaveObject(unit);
+    if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+    {
+        // A seed of the unit-load fuzz target comes from here.
+        if (FILE* file = std::fopen((std::string(folder) + "/harvester").c_str(), "wb"))
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
     auto* copy = dynamic_cast<CHarvester*>(LoadObject(bytes));
     ASSERT_NE(copy, nullptr);
     EXPECT_FLOAT_EQ(copy->GetLoad(), 10.0f);

@@ -9,6 +9,7 @@
 #include "objects/NetNumbers.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/harvest/CHarvester.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,7 +36,8 @@ namespace
 constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
-constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
+constexpr int32_t UnitsPerSide = 15; // eight Swordsmen, four Bowmen, a Mason and two Harvesters
+constexpr int32_t BuildingsPerSide = 2; // the factory and the refinery
 
 uint32_t CellTypeAt(int32_t x, int32_t y)
 {
@@ -52,7 +55,9 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         CPlayer* player = Side(side);
         ASSERT_NE(player, nullptr) << side;
         EXPECT_EQ(CGame::GetPlayer(side)->m_input, side == 0 ? 1 : 0) << side;
-        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + 1) << side;
+        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + BuildingsPerSide) << side;
+        EXPECT_EQ(CountOnMap(player, "Refinery"), 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Harvester"), 2) << side;
         EXPECT_EQ(CountOnMap(player, "Swordsman"), 8) << side;
         EXPECT_EQ(CountOnMap(player, "Bowman"), 4) << side;
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
@@ -172,7 +177,7 @@ TEST_F(DemoSkirmish, InANetworkGameMissionObjectsTakeNetworkNumbers)
             numbers.push_back(mapObject->GetNetNum());
         }
     }
-    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + 1)));
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + BuildingsPerSide)));
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     CGame::CloseGame();
@@ -331,6 +336,75 @@ TEST_F(DemoSkirmish, WorkerBuildsSite)
     EXPECT_EQ(factory->GetPosition().GetCellY(), siteY);
     EXPECT_FALSE(site->IsPlaced());
     EXPECT_EQ(owner->GetNoticeCount(2), notices + 1);
+}
+
+// What the cells of a rectangle still give: a cell of amount a gives a, a - 1, ... 1 times the money per unit.
+double FieldValue(int32_t left, int32_t top, int32_t size, double perUnit)
+{
+    double value = 0.0;
+    for (int32_t y = top; y < top + size; ++y)
+    {
+        for (int32_t x = left; x < left + size; ++x)
+        {
+            const int32_t amount = CellLayers().resource[CellIndex(x, y)] & 0x7F;
+            value += perUnit * amount * (amount + 1) / 2;
+        }
+    }
+    return value;
+}
+
+// Side 0's two harvesters work the field between its corner and the ridge and unload at its refinery: what the
+// field lost is what the side earned plus what the harvesters still carry, and the harvest decisions and payments
+// are the same in a second run.
+TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
+{
+    constexpr int32_t FieldLeft = 32;
+    constexpr int32_t FieldTop = 32;
+    constexpr int32_t FieldSize = 5;
+    constexpr int32_t Ticks = 1500;
+    const auto run = [&](std::vector<std::string>& lines)
+    {
+        CW* world = CGame::GetWorld(0);
+        ASSERT_NE(world, nullptr);
+        world->SRGS(-1);
+        CPlayer* owner = Side(0);
+        ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(CountOnMap(owner, "Harvester"), 2);
+        owner->m_moneyMaximum = 100000.0f;
+        owner->m_money = 0.0f;
+        owner->m_pendingMoney = 0.0f;
+        const double before = FieldValue(FieldLeft, FieldTop, FieldSize, world->GetMoneyPerResource());
+        EXPECT_NEAR(before, 25 * 22.0, 0.01);
+        SetNetTraceSwitch(4, 1);
+        SetNetTraceOffline(1);
+        testsupport::TraceCapture trace;
+        for (int32_t tick = 0; tick < Ticks; ++tick)
+            CGame::Step(0);
+        SetNetTraceSwitch(4, 0);
+        SetNetTraceOffline(0);
+        double carried = 0.0;
+        for (CGeneric* object : OnMap(owner, "Harvester"))
+            carried += static_cast<CHarvester*>(object)->GetLoad();
+        const double taken = before - FieldValue(FieldLeft, FieldTop, FieldSize, world->GetMoneyPerResource());
+        EXPECT_GT(owner->m_money, 0.0f) << "no load was delivered in " << Ticks << " ticks";
+        EXPECT_NEAR(owner->m_money + owner->m_pendingMoney + carried, taken, 0.01);
+        for (const std::string& line : trace.Channel(4))
+        {
+            if (line.rfind("CH::", 0) == 0 || line.rfind("CB::", 0) == 0)
+                lines.push_back(line);
+        }
+    };
+    std::vector<std::string> first;
+    run(first);
+    EXPECT_FALSE(first.empty());
+    CGame::CloseGame();
+    CGame::WriteState(CGame::StateStartUp);
+    ResetCellLayersForTests();
+    const uint32_t seed = 1;
+    ASSERT_EQ(StartMissionAsSide("Skirmish4", 0, &seed), 1);
+    std::vector<std::string> second;
+    run(second);
+    EXPECT_EQ(first, second);
 }
 
 } // namespace
