@@ -1133,7 +1133,7 @@ SMissionSpec SkirmishMission()
 }
 
 // The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge, a
-// refinery north of it whose dock faces the field, and two harvesters between the dock and the field.
+// refinery north of it and two harvesters at the field's northern edge.
 constexpr int32_t HarvestFieldOffset = 8;
 constexpr int32_t HarvestFieldSize = 5;
 void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)

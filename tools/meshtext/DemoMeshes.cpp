@@ -124,13 +124,13 @@ AodModel Factory()
     return model;
 }
 
-// The refinery: the factory's building with a dock in the middle of its front where harvesters stop facing the
-// door, their backs to the building (slot 32, aimed into the building).
+// The refinery: the factory's building with a dock in the middle of its back, away from the doorway, where
+// harvesters stop (slot 32, aimed into the building).
 AodModel Refinery()
 {
     AodModel model = Factory();
     model.root.name = "Refinery";
-    model.root.slots.push_back(AimedSlot("TR", 0.5f, 2.0f, 0.0f, 0.5f, 1.0f, 0.0f));
+    model.root.slots.push_back(AimedSlot("TR1", 0.5f, -1.0f, 0.0f, 0.5f, 0.0f, 0.0f));
     return model;
 }
 
