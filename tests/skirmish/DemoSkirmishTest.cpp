@@ -211,6 +211,7 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
     const int32_t ticks = GetParamRecord(swordsman)->GetInt(14);
     owner->m_moneyMaximum = 1000.0f;
     owner->m_money = 500.0f;
+    const float earnedBefore = owner->m_statistics.m_moneyEarned;
 
     auto* command = new CCommand(348);
     command->m_dwObjID = swordsman;
@@ -270,8 +271,9 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
     EXPECT_EQ(states, expected);
     ASSERT_NE(made.Get(), nullptr);
     EXPECT_EQ(made->GetTypeId(), swordsman);
-    // Paid once, when the order was queued.
-    EXPECT_EQ(owner->m_money, 500.0f - static_cast<float>(cost));
+    // Paid once, when the order was queued (the side's harvesters earn meanwhile).
+    EXPECT_FLOAT_EQ(owner->m_money - (owner->m_statistics.m_moneyEarned - earnedBefore),
+                    500.0f - static_cast<float>(cost));
     std::string text;
     for (const std::string& line : trace.Channel(4))
         text += line;
