@@ -1132,8 +1132,10 @@ SMissionSpec SkirmishMission()
     return mission;
 }
 
-// The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge, a
-// refinery north of it and two harvesters at the field's northern edge.
+// The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge and a
+// refinery north of it; the computer's sides (2 and 3) also two harvesters at the field's northern edge. The sides
+// that people play (0 and 1) get none yet: their harvest cycle does not yet run alike on two network peers.
+constexpr int32_t FirstHarvestingSide = 2;
 constexpr int32_t HarvestFieldOffset = 8;
 constexpr int32_t HarvestFieldSize = 5;
 void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
@@ -1149,7 +1151,10 @@ void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
         mission.objects.push_back(
             StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 Refinery", fieldX + 2, fieldY - 4, side).c_str());
         for (const int32_t x : {fieldX, fieldX + 4})
-            mission.objects.push_back(StrFormat("%d, %d, 0, 128, %d, 100 Harvester", x, fieldY - 1, side).c_str());
+        {
+            if (side >= FirstHarvestingSide)
+                mission.objects.push_back(StrFormat("%d, %d, 0, 128, %d, 100 Harvester", x, fieldY - 1, side).c_str());
+        }
     }
 }
 

@@ -36,8 +36,14 @@ namespace
 constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
-constexpr int32_t UnitsPerSide = 15; // eight Swordsmen, four Bowmen, a Mason and two Harvesters
+constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
 constexpr int32_t BuildingsPerSide = 2; // the factory and the refinery
+
+// The computer's sides also have two harvesters.
+int32_t HarvestersOf(int32_t side)
+{
+    return side >= 2 ? 2 : 0;
+}
 
 uint32_t CellTypeAt(int32_t x, int32_t y)
 {
@@ -55,9 +61,9 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         CPlayer* player = Side(side);
         ASSERT_NE(player, nullptr) << side;
         EXPECT_EQ(CGame::GetPlayer(side)->m_input, side == 0 ? 1 : 0) << side;
-        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + BuildingsPerSide) << side;
+        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + HarvestersOf(side) + BuildingsPerSide) << side;
         EXPECT_EQ(CountOnMap(player, "Refinery"), 1) << side;
-        EXPECT_EQ(CountOnMap(player, "Harvester"), 2) << side;
+        EXPECT_EQ(CountOnMap(player, "Harvester"), HarvestersOf(side)) << side;
         EXPECT_EQ(CountOnMap(player, "Swordsman"), 8) << side;
         EXPECT_EQ(CountOnMap(player, "Bowman"), 4) << side;
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
@@ -102,8 +108,8 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
                       static_cast<uint32_t>(CMoveable::MarkStanding))
                 << side;
         }
-        EXPECT_EQ(units, UnitsPerSide) << side;
-        EXPECT_EQ(ListSize(player->GetUnits()), UnitsPerSide) << side;
+        EXPECT_EQ(units, UnitsPerSide + HarvestersOf(side)) << side;
+        EXPECT_EQ(ListSize(player->GetUnits()), UnitsPerSide + HarvestersOf(side)) << side;
 
         auto* factory = dynamic_cast<CBuilding*>(FindOnMap(player, "DevFactory"));
         ASSERT_NE(factory, nullptr) << side;
@@ -177,7 +183,7 @@ TEST_F(DemoSkirmish, InANetworkGameMissionObjectsTakeNetworkNumbers)
             numbers.push_back(mapObject->GetNetNum());
         }
     }
-    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + BuildingsPerSide)));
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + BuildingsPerSide) + 2 * HarvestersOf(2)));
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     CGame::CloseGame();
@@ -341,12 +347,12 @@ TEST_F(DemoSkirmish, WorkerBuildsSite)
 }
 
 // What the cells of a rectangle still give: a cell of amount a gives a, a - 1, ... 1 times the money per unit.
-double FieldValue(int32_t left, int32_t top, int32_t size, double perUnit)
+double FieldValue(int32_t left, int32_t top, int32_t width, int32_t height, double perUnit)
 {
     double value = 0.0;
-    for (int32_t y = top; y < top + size; ++y)
+    for (int32_t y = top; y < top + height; ++y)
     {
-        for (int32_t x = left; x < left + size; ++x)
+        for (int32_t x = left; x < left + width; ++x)
         {
             const int32_t amount = CellLayers().resource[CellIndex(x, y)] & 0x7F;
             value += perUnit * amount * (amount + 1) / 2;
@@ -355,28 +361,32 @@ double FieldValue(int32_t left, int32_t top, int32_t size, double perUnit)
     return value;
 }
 
-// Side 0's two harvesters work the field between its corner and the ridge and unload at its refinery: what the
-// field lost is what the side earned plus what the harvesters still carry, and the harvest decisions and payments
-// are the same in a second run.
+// Side 2's two harvesters work the field between its corner and the ridge (and the level's field beside it) and
+// unload at its refinery: what the fields lost is what the side earned plus what the harvesters still carry, and
+// the harvest decisions and payments are the same in a second run.
 TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
 {
-    constexpr int32_t FieldLeft = 32;
-    constexpr int32_t FieldTop = 32;
-    constexpr int32_t FieldSize = 5;
+    constexpr int32_t HarvestingSide = 2;
+    // The side's field, and the level's field north-west of it.
+    const auto fields = [](double perUnit)
+    {
+        return FieldValue(32, 88, 5, 5, perUnit) + FieldValue(28, 76, 6, 6, perUnit);
+    };
     constexpr int32_t Ticks = 1500;
     const auto run = [&](std::vector<std::string>& lines)
     {
         CW* world = CGame::GetWorld(0);
         ASSERT_NE(world, nullptr);
         world->SRGS(-1);
-        CPlayer* owner = Side(0);
+        CPlayer* owner = Side(HarvestingSide);
         ASSERT_NE(owner, nullptr);
         ASSERT_EQ(CountOnMap(owner, "Harvester"), 2);
         owner->m_moneyMaximum = 100000.0f;
-        owner->m_money = 0.0f;
         owner->m_pendingMoney = 0.0f;
-        const double before = FieldValue(FieldLeft, FieldTop, FieldSize, world->GetMoneyPerResource());
-        EXPECT_NEAR(before, 25 * 22.0, 0.01);
+        // The computer may spend: what the refinery paid shows in the earned money.
+        const float earnedBefore = owner->m_statistics.m_moneyEarned;
+        const double before = fields(world->GetMoneyPerResource());
+        EXPECT_NEAR(before, (25 + 36) * 22.0, 0.01);
         SetNetTraceSwitch(4, 1);
         SetNetTraceOffline(1);
         testsupport::TraceCapture trace;
@@ -387,9 +397,10 @@ TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
         double carried = 0.0;
         for (CGeneric* object : OnMap(owner, "Harvester"))
             carried += static_cast<CHarvester*>(object)->GetLoad();
-        const double taken = before - FieldValue(FieldLeft, FieldTop, FieldSize, world->GetMoneyPerResource());
-        EXPECT_GT(owner->m_money, 0.0f) << "no load was delivered in " << Ticks << " ticks";
-        EXPECT_NEAR(owner->m_money + owner->m_pendingMoney + carried, taken, 0.01);
+        const double taken = before - fields(world->GetMoneyPerResource());
+        const double earned = owner->m_statistics.m_moneyEarned - earnedBefore;
+        EXPECT_GT(earned, 0.0) << "no load was delivered in " << Ticks << " ticks";
+        EXPECT_NEAR(earned + owner->m_pendingMoney + carried, taken, 0.01);
         for (const std::string& line : trace.Channel(4))
         {
             if (line.rfind("CH::", 0) == 0 || line.rfind("CB::", 0) == 0)
