@@ -1133,9 +1133,8 @@ SMissionSpec SkirmishMission()
 }
 
 // The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge and a
-// refinery north of it; the computer's sides (2 and 3) also two harvesters at the field's northern edge. The sides
-// that people play (0 and 1) get none yet: their harvest cycle does not yet run alike on two network peers.
-constexpr int32_t FirstHarvestingSide = 2;
+// refinery north of it. Harvesters (the type "Harvester", made by the refinery) are not placed yet: their cycle does
+// not yet run alike on two network peers nor across a save when the computer's sides play it.
 constexpr int32_t HarvestFieldOffset = 8;
 constexpr int32_t HarvestFieldSize = 5;
 void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
@@ -1145,16 +1144,12 @@ void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
         const SkirmishStart& start = SkirmishStarts[side];
         const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
         const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
-        const int32_t fieldX = stepX > 0 ? start.x + HarvestFieldOffset : start.x - HarvestFieldOffset - HarvestFieldSize + 1;
-        const int32_t fieldY = stepY > 0 ? start.y + HarvestFieldOffset : start.y - HarvestFieldOffset - HarvestFieldSize + 1;
+        const int32_t beforeStart = HarvestFieldOffset + HarvestFieldSize - 1;
+        const int32_t fieldX = stepX > 0 ? start.x + HarvestFieldOffset : start.x - beforeStart;
+        const int32_t fieldY = stepY > 0 ? start.y + HarvestFieldOffset : start.y - beforeStart;
         level.resources.push_back({fieldX, fieldY, HarvestFieldSize, HarvestFieldSize, 10});
         mission.objects.push_back(
             StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 Refinery", fieldX + 2, fieldY - 4, side).c_str());
-        for (const int32_t x : {fieldX, fieldX + 4})
-        {
-            if (side >= FirstHarvestingSide)
-                mission.objects.push_back(StrFormat("%d, %d, 0, 128, %d, 100 Harvester", x, fieldY - 1, side).c_str());
-        }
     }
 }
 

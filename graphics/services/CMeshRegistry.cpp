@@ -69,7 +69,8 @@ void CMeshRegistry::RegisterPlaceholders()
     CMeshInfo refinery = factory;
     refinery.m_name = "Dev\\Refinery3x3";
     refinery.m_frameCounts[2] = 8;
-    // A saved refinery keeps its unloading frame only within the channel's length.
+    // A saved refinery keeps its door and unloading frames only within the channels' lengths.
+    refinery.m_animLengths[0] = 4;
     refinery.m_animLengths[2] = 8;
     refinery.m_slots[DockSlot].position = CShort3(0, -384, 0);
     refinery.m_dockAngle = 0;

@@ -496,6 +496,8 @@ int32_t CHarvester::ExecSubSt()
             return 1;
         case StateTurning:
         case StateTurningCancelled:
+            // The turn goes by the saved heading, so that a loaded game turns as the game that saved it.
+            StartTurn(m_byDestHeading);
             if (StepMovement() != 0)
                 return 1;
             SetCellReleased(0);

@@ -127,7 +127,7 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
         for (const SideLine* line : {&halfway, &end})
         {
             EXPECT_EQ(line->side, side) << line->text;
-            EXPECT_EQ(line->unitsAtStart, side >= 2 ? 15 : 13) << line->text;
+            EXPECT_EQ(line->unitsAtStart, 13) << line->text;
         }
         EXPECT_GE(halfway.distance, LeastMeanWalk) << halfway.text;
         EXPECT_LE(end.units, halfway.units) << end.text;

@@ -39,10 +39,10 @@ constexpr int32_t SideCount = 4;
 constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
 constexpr int32_t BuildingsPerSide = 2; // the factory and the refinery
 
-// The computer's sides also have two harvesters.
-int32_t HarvestersOf(int32_t side)
+// Harvesters are not placed by the mission yet.
+int32_t HarvestersOf(int32_t)
 {
-    return side >= 2 ? 2 : 0;
+    return 0;
 }
 
 uint32_t CellTypeAt(int32_t x, int32_t y)
@@ -361,9 +361,9 @@ double FieldValue(int32_t left, int32_t top, int32_t width, int32_t height, doub
     return value;
 }
 
-// Side 2's two harvesters work the field between its corner and the ridge (and the level's field beside it) and
-// unload at its refinery: what the fields lost is what the side earned plus what the harvesters still carry, and
-// the harvest decisions and payments are the same in a second run.
+// Two harvesters put beside side 2's field between its corner and the ridge work it (and the level's field beside
+// it) and unload at the side's refinery: what the fields lost is what the side earned plus what the harvesters still
+// carry, and the harvest decisions and payments are the same in a second run.
 TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
 {
     constexpr int32_t HarvestingSide = 2;
@@ -380,6 +380,13 @@ TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
         world->SRGS(-1);
         CPlayer* owner = Side(HarvestingSide);
         ASSERT_NE(owner, nullptr);
+        for (const int32_t x : {32, 36})
+        {
+            auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Harvester"), owner, 1, 0));
+            ASSERT_NE(unit, nullptr);
+            EXPECT_NE(unit->CreatePos(x, 87, 0, 128, 0, 1), 0);
+            unit->Release();
+        }
         ASSERT_EQ(CountOnMap(owner, "Harvester"), 2);
         owner->m_moneyMaximum = 100000.0f;
         owner->m_pendingMoney = 0.0f;
