@@ -698,8 +698,8 @@ int32_t CHarvester::SetHarvestDestination(CGeneric* object)
     SetDestination(building);
     uint8_t heading = 0;
     building->GetEntrance(m_ptDestEntrance, heading);
-    m_byDestHeading =
-        static_cast<uint8_t>(heading - static_cast<uint8_t>(UnitTypeValue(HarvesterTypeFields::UnloadHeadingOffset, 0)));
+    const auto offset = static_cast<uint8_t>(UnitTypeValue(HarvesterTypeFields::UnloadHeadingOffset, 0));
+    m_byDestHeading = static_cast<uint8_t>(heading - offset);
     if (m_nState == StateTurning)
         SetStateQuiet(StateTurningCancelled);
     else if (m_nState == StateDocked)

@@ -472,10 +472,9 @@ TEST_F(Harvester, TheRefineryPaysTheLoadOverItsLoopAndTraces)
     EXPECT_EQ(refinery->GetBuildingState(), CBuilding::UnloadOpening);
     EXPECT_EQ(refinery->GetHarvester(), unit);
     const CShort3& at = refinery->GetPosition();
-    EXPECT_EQ(m_trace.Channel(4), std::vector<std::string>{harvestertest::Hex("CB::TPRFH: pos=(0x%x, 0x%x, ", at.GetUX(),
-                                                                             at.GetUY()) +
-                                                            harvestertest::Hex("0x%x), netNum=%d, tick=1000\n",
-                                                                               at.GetUZ(), refinery->GetNetNum())});
+    const std::string taken = harvestertest::Hex("CB::TPRFH: pos=(0x%x, 0x%x, ", at.GetUX(), at.GetUY()) +
+                              harvestertest::Hex("0x%x), netNum=%d, tick=1000\n", at.GetUZ(), refinery->GetNetNum());
+    EXPECT_EQ(m_trace.Channel(4), std::vector<std::string>{taken});
     EXPECT_EQ(refinery->TakeHarvester(unit), 2) << "taken before";
     ASSERT_GE(RunUnloading(refinery, unit), 0);
     EXPECT_FLOAT_EQ(m_owner->m_money, 40.0f);
