@@ -695,3 +695,52 @@ TEST_F(Harvester, ScriptNativesReachTheHarvesterAndAnswer0ForOtherObjects)
     EXPECT_EQ(worker->GetState(), 0);
     EXPECT_EQ(unit->GetState(), CHarvester::StateClosing) << "command 35 without load closes the harvesting";
 }
+
+TEST_F(Harvester, AResetAnInterruptionAndAnEnemyOwnerWindTheWorkDown)
+{
+    CBuilding* refinery = Refinery();
+    struct Case
+    {
+        int32_t state;
+        int32_t afterReset;
+        int32_t interrupted; // the state after an interruption
+    };
+    const Case cases[] = {
+        {CHarvester::StateStarting, CHarvester::StateClosing, 0},
+        {CHarvester::StateHarvesting, CHarvester::StateClosing, 0},
+        {CHarvester::StateClosingToUnload, CHarvester::StateClosing, 0},
+        {CHarvester::StateTurning, CHarvester::StateTurningCancelled, CHarvester::StateTurning},
+        {CHarvester::StateTurningCancelled, CHarvester::StateTurningCancelled, CHarvester::StateTurningCancelled},
+        {CHarvester::StateDocked, CHarvester::StateCancelled, 0},
+        {CHarvester::StateCancelled, CHarvester::StateCancelled, 0},
+    };
+    int32_t x = 10;
+    for (const Case& c : cases)
+    {
+        TestHarvester* unit = Reaper(x++, 40);
+        unit->SetHarvestDestination(refinery);
+        unit->SetStateQuiet(c.state);
+        unit->ResetActivity();
+        EXPECT_EQ(unit->GetState(), c.afterReset) << c.state;
+        EXPECT_FALSE(unit->HasHarvestDestination()) << c.state;
+
+        TestHarvester* other = Reaper(x++, 40);
+        other->SetStateQuiet(c.state);
+        other->InterruptForCommand(nullptr);
+        EXPECT_EQ(other->GetState(), c.interrupted) << c.state;
+
+        // A change to an enemy winds down as the reset does; to an ally it keeps the work.
+        TestHarvester* taken = Reaper(x++, 40);
+        taken->SetHarvestDestination(refinery);
+        taken->SetStateQuiet(c.state);
+        taken->ChangeOwner(m_enemy);
+        EXPECT_EQ(taken->GetState(), c.afterReset) << c.state;
+        EXPECT_FALSE(taken->HasHarvestDestination()) << c.state;
+    }
+    TestHarvester* given = Reaper(40, 45);
+    given->SetHarvestDestination(refinery);
+    given->SetStateQuiet(CHarvester::StateDocked);
+    given->ChangeOwner(m_ally);
+    EXPECT_EQ(given->GetState(), CHarvester::StateDocked);
+    EXPECT_TRUE(given->HasHarvestDestination());
+}
