@@ -300,8 +300,8 @@ std::string SideSummaryLine(CW* world, int32_t side)
     const SideTotals totals = CountSide(*player, *world, side);
     const int32_t atStart = s_unitsAtStart[static_cast<size_t>(side)];
     const int32_t distance = totals.units > 0 ? static_cast<int32_t>(totals.distance / totals.units) : 0;
-    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d", side, totals.units, atStart < 0 ? totals.units : atStart,
-                     totals.hitPoints, distance)
+    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d", side, totals.units,
+                     atStart < 0 ? totals.units : atStart, totals.hitPoints, distance, player->GetWholeMoney())
         .c_str();
 }
 

@@ -180,10 +180,10 @@ public:
 
     // The equipment list. Adding holds a reference and sets the item up; an item with a slot starts at a frame all
     // peers agree on; a magic item sets its kind's bit of the magic mask.
-    int32_t AddEquipment(CGeneric* item, int32_t argument);
+    virtual int32_t AddEquipment(CGeneric* item, int32_t argument);
     // Removes an item (the magic mask keeps the kinds that other items still have); answers OnArmourChanged's
     // answer for an armour item, else 0.
-    int32_t RemoveEquipmentAt(int32_t index);
+    virtual int32_t RemoveEquipmentAt(int32_t index);
     // The removal's answer; the list's length when the item is not held.
     int32_t RemoveEquipment(CGeneric* item);
     int32_t FindEquipmentByType(int32_t typeId) const;

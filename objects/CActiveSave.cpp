@@ -2,6 +2,7 @@
 #include "ai/CAIPlatoon.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
 #include "core/TraceLog.h"
@@ -129,7 +130,13 @@ int CActive::Save(CStream& stream)
     WriteRef(stream, m_pCommand);
     stream.WriteUInt(m_dwComFlags);
     SaveRefList(stream, m_aCommands);
-    stream.WriteInt(m_nComIndex).WriteShort(m_nUnitValue).WriteByte(m_byPendingVoice).WriteUInt(m_dwPendingVoiceTick);
+    stream.WriteInt(m_nComIndex).WriteShort(m_nUnitValue);
+    // The pending voice waits for this machine's player alone (only the units of the local side keep one): the state
+    // hash leaves it out, as peers would otherwise disagree.
+    if (IsWritingStateHash())
+        stream.WriteByte(0).WriteUInt(0);
+    else
+        stream.WriteByte(m_byPendingVoice).WriteUInt(m_dwPendingVoiceTick);
     return StreamResult(stream);
 }
 

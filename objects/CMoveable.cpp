@@ -12,11 +12,6 @@ void CMoveable::EnterBuilding(CBuilding* building, int32_t)
     building->AddUnitInside(this);
 }
 
-uint32_t CHarvester::GetClassId() const
-{
-    return ClassIds::Harvester;
-}
-
 int32_t CRPGUnit::Step(int32_t flags)
 {
     m_dwLastStepGameTick = g_nGameTick.load();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/CRPGCharacterData.h"
+#include "objects/harvest/CHarvester.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CBuilder.h"
 #include "objects/units/CMoveable.h"
@@ -9,12 +10,6 @@
 
 // The build worker's class by its id.
 using C11300111 = CBuildWorker;
-
-class CHarvester : public CMoveable
-{
-public:
-    uint32_t GetClassId() const override;
-};
 
 // A role-playing unit: its character record, with experience that rises through the RPG level table.
 class CRPGUnit : public CMoveable

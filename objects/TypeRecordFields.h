@@ -79,6 +79,22 @@ inline constexpr uint32_t FlagOpenGateClearsSide2 = 0x200000;
 inline constexpr uint32_t FlagSeenByOwner = 0x800000;
 } // namespace BuildingTypeFields
 
+// Harvester type records (class 0x2300111): the unit's 135 words, then these; the debris type is the id of the
+// harvester layout's link pair (the name in the field before).
+namespace HarvesterTypeFields
+{
+// Money units the harvester carries.
+inline constexpr int32_t Capacity = 135;
+// Ticks between two takes from a cell.
+inline constexpr int32_t HarvestDelay = 136;
+// Money units delivered per experience point.
+inline constexpr int32_t ExperienceStep = 137;
+// Subtracted from the refinery's entrance heading (8 bits) to give the heading the harvester docks with.
+inline constexpr int32_t UnloadHeadingOffset = 138;
+// The object type thrown up after harvesting now and then (-1: none).
+inline constexpr int32_t DebrisType = 140;
+} // namespace HarvesterTypeFields
+
 // Unit type records (class 0x300111 and its derived classes): what units read by role. A plain unit record has 135
 // words: 0-91 are the active object's (sight and its type flags at 60 and 61 there), 92-134 the unit's. The link
 // pairs of the unit layout (name -> id) take 94-95, 109-122 and 131-134; the other words are these, 128 is free.

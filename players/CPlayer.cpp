@@ -382,6 +382,23 @@ void CPlayer::FlushPendingMoney()
     m_statistics.m_moneyAccrued += moved;
 }
 
+void CPlayer::PayHarvestedMoney(float amount)
+{
+    const bool belowMaximum = m_money < m_moneyMaximum;
+    const float room = belowMaximum ? m_moneyMaximum - m_money : 0.0f;
+    float paid = amount;
+    if (amount > room)
+    {
+        paid = belowMaximum && room > 0.0f ? room : 0.0f;
+        m_pendingMoney += amount - paid;
+    }
+    m_money += paid;
+    if (m_money > m_moneyMaximum)
+        m_money = m_moneyMaximum;
+    m_statistics.m_moneyEarned += paid;
+    m_statistics.m_moneyAccrued += paid;
+}
+
 void CPlayer::ReleaseDueBombs()
 {
     for (int32_t i = 0; i < m_aBombs.GetSize();)

@@ -149,6 +149,9 @@ public:
     virtual int32_t ExecuteCommands(uint32_t value);
     // Moves pending money into money up to the maximum, counting it in both money statistics.
     void FlushPendingMoney();
+    // Money a refinery earned from a harvester: what fits below the maximum goes into money and both money
+    // statistics, the rest into pending money.
+    void PayHarvestedMoney(float amount);
     // Commands 7 and 9: without a formation, every alive unit of this side takes the command itself.
     int32_t MoveInFormation(CCommand* command, CPlayerUnitList& units);
     // Commands 191 and 192 (sense 1 and 0): the formation turns.

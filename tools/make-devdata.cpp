@@ -1134,10 +1134,32 @@ SMissionSpec SkirmishMission()
     return mission;
 }
 
+// The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge and a
+// refinery north of it. Harvesters (the type "Harvester", made by the refinery) are not placed yet: their cycle does
+// not yet run alike on two network peers nor across a save when the computer's sides play it.
+constexpr int32_t HarvestFieldOffset = 8;
+constexpr int32_t HarvestFieldSize = 5;
+void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
+{
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        const int32_t beforeStart = HarvestFieldOffset + HarvestFieldSize - 1;
+        const int32_t fieldX = stepX > 0 ? start.x + HarvestFieldOffset : start.x - beforeStart;
+        const int32_t fieldY = stepY > 0 ? start.y + HarvestFieldOffset : start.y - beforeStart;
+        level.resources.push_back({fieldX, fieldY, HarvestFieldSize, HarvestFieldSize, 10});
+        mission.objects.push_back(
+            StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 Refinery", fieldX + 2, fieldY - 4, side).c_str());
+    }
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
-    const SLevelSpec level = SkirmishLevel();
-    const SMissionSpec mission = SkirmishMission();
+    SLevelSpec level = SkirmishLevel();
+    SMissionSpec mission = SkirmishMission();
+    AddSkirmishHarvest(level, mission);
     SWrittenFile land;
     SWrittenFile missionFile;
     std::string error;

@@ -26,6 +26,7 @@
 #include "players/CPlayer.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/DefaultUnitScript.h"
+#include "script/natives/HarvesterScript.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/ScriptClasses.h"
 #include "sound/services/CSoundService.h"
@@ -231,6 +232,7 @@ CGame::~CGame()
     CloseGame();
     ResetCampaignState();
     UnregisterDefaultUnitScripts();
+    UnregisterHarvesterScripts();
     FreeUnitGlobals();
     ReleaseScriptClasses();
 }
@@ -261,6 +263,7 @@ void CGame::Init()
     RegisterScriptClasses();
     BindScriptNatives();
     RegisterDefaultUnitScripts();
+    RegisterHarvesterScripts();
     InterfaceService().LoadKeyBindings();
     BuildCircleTables();
     InterfaceService().ReadKeyboardLayoutNames();

@@ -10,6 +10,7 @@ constexpr int32_t EntranceSlot = 72;
 constexpr int32_t ExitSlot = 73;
 constexpr int32_t CentreSlot = 71;
 constexpr int32_t MountSlot = 8;
+constexpr int32_t DockSlot = 32;
 
 CMeshInfo Placeholder(const char* name, uint32_t footprint, int32_t height)
 {
@@ -62,6 +63,18 @@ void CMeshRegistry::RegisterPlaceholders()
     factory.m_entranceAngle = 64;
     factory.m_exitAngle = 64;
     Register(factory);
+
+    // A refinery: the factory's building, with a dock in the middle of its back (slot 32), away from the doorway,
+    // and the eight frames of its unloading animation 2.
+    CMeshInfo refinery = factory;
+    refinery.m_name = "Dev\\Refinery3x3";
+    refinery.m_frameCounts[2] = 8;
+    // A saved refinery keeps its door and unloading frames only within the channels' lengths.
+    refinery.m_animLengths[0] = 4;
+    refinery.m_animLengths[2] = 8;
+    refinery.m_slots[DockSlot].position = CShort3(0, -384, 0);
+    refinery.m_dockAngle = 0;
+    Register(refinery);
 
     // A construction site: animation 2 grows the building, animation 3 takes it down.
     CMeshInfo site = Placeholder("Dev\\Site3x3", ThreeByThreeFootprint, 1);

@@ -275,7 +275,8 @@ public:
     // The kinds' step routines: factories and refineries tick their queue and run the doorway, sites grow or are
     // taken down, towers and manned gates run their tower (the gates' own mechanics are still to come), walls 0.
     int32_t StepFactory();
-    int32_t StepRefinery() { return StepFactory(); }
+    // The queue tick, then the unloading states or the doorway.
+    int32_t StepRefinery();
     int32_t StepGate() { return IsMannedGate() ? TowerStep() : 1; }
     int32_t StepBridgeGate() { return StepGate(); }
     int32_t StepTower() { return TowerStep(); }
@@ -355,6 +356,21 @@ public:
     // Shows the doorway's cells on the minimap again.
     void RestoreDoorwayMarks();
 
+    // Refinery unloading (CBuildingRefinery.cpp): the door opens, animation 2 plays a lead-in, a loop of rounds
+    // that moves the harvester's load into the owner's money a little every tick, and a lead-out, and the door
+    // closes.
+    static constexpr uint32_t UnloadOpening = 19;
+    static constexpr uint32_t UnloadLeadIn = 20;
+    static constexpr uint32_t UnloadLoop = 21;
+    static constexpr uint32_t UnloadLeadOut = 22;
+    static constexpr uint32_t UnloadClosing = 23;
+    // The dock point: mesh slot 32 turned by the direction at its cell's centre, and the heading to dock with.
+    void GetEntrance(CShort3& out, uint8_t& heading) const;
+    // A docked harvester asks to be emptied: 0 it carries nothing, 2 taken (now or before), 3 the doorway is busy,
+    // 1 wait (the refinery unloads another or its owner's money is at the maximum).
+    int32_t TakeHarvester(CGeneric* harvester);
+    CGeneric* GetHarvester() const { return m_pHarvester; }
+
     // The construction site (CConstructionSite.cpp).
     // Links the final building and starts at a tenth of the hit points; answers the hit points still to gain.
     int32_t StartConstruction(CBuilding* final, int32_t cellX, int32_t cellY, int32_t height, uint32_t direction);
@@ -406,6 +422,15 @@ public:
 
 private:
     void ReleaseUnitsInside();
+    // The unloading states 19 to 23.
+    int32_t UnloadStep();
+    // The harvester is alive, on the map and docked.
+    bool IsHarvesterUnloadingHere() const;
+    // Pays an amount of the harvester's load to the owner, takes it from the harvester and traces it.
+    void PayFromHarvester(float amount);
+    // Animation 2 to a frame within its frame count.
+    void SetUnloadFrame(int32_t frame);
+    int32_t RefineryValue(int32_t n) const;
     // A site's placement effect: an explosion of the type's placement effect type at mesh slot 71.
     void MakePlacementEffect();
     // A site takes the passive objects that give way to buildings off the cells under it.

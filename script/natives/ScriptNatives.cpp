@@ -3,6 +3,7 @@
 #include "script/natives/BuildWorkerNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/CommandNatives.h"
+#include "script/natives/HarvesterNatives.h"
 #include "script/natives/PlayerNatives.h"
 #include "script/natives/RootNatives.h"
 #include "script/natives/SerializeNatives.h"
@@ -32,6 +33,7 @@ void BindScriptNatives()
     BindPlayerNatives(table);
     BindWorldNatives(table);
     BindBuildWorkerNatives(table);
+    BindHarvesterNatives(table);
     BindCommandNatives(table);
     BindCampaignNatives(table);
     BindMissionNatives(table);

@@ -1,6 +1,6 @@
-// Reads a unit (class 0x300111) with its script instance, commands, targets, weapons, missiles and modules through an
-// object archive from arbitrary bytes: every input must be refused or read, never crash; a unit read is stepped and
-// saved again.
+// Reads a unit (class 0x300111, or a harvester with its cargo item) with its script instance, commands, targets,
+// weapons, missiles and modules through an object archive from arbitrary bytes: every input must be refused or read,
+// never crash; a unit read is stepped and saved again.
 #include "app/state/LogicClasses.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
@@ -10,7 +10,9 @@
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
 #include "objects/ClassIds.h"
+#include "objects/equipment/CEquipment.h"
 #include "objects/equipment/CWeapon.h"
+#include "objects/harvest/CHarvester.h"
 #include "objects/units/CMoveable.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
@@ -36,12 +38,16 @@ record "Bow" size 64 @0 0x121 @1 "Dev\Unit" @38 6 @52 "Arrow" @56 2 @57 1 @58 10
 record "Arrow" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @38 20
 record "Venom" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @47 10 @48 3
 record "Sick" size 37 @0 0x1021 @1 "Dev\Unit" @24 -1
+record "Reaper" size 141 @0 0x2300111 @1 "Dev\Unit" @23 50 @109 "Anim" @135 100 2 10 64
+record "Gauge" size 37 @0 0x21 @1 "Dev\Unit"
 )";
 
 // Makes units, plain active objects, commands and modules; units are deleted first.
 void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
 {
     factory.Make<CMoveable>(ClassIds::Moveable, 0);
+    factory.Make<CHarvester>(ClassIds::Harvester, 0);
+    factory.Make<CEquipment>(ClassIds::Equipment, 1);
     factory.Make<CActive>(ClassIds::Active, 1);
     factory.Make<CCommand>(ClassIds::Command, 1);
     factory.Make<CWeapon>(ClassIds::C121, 1);

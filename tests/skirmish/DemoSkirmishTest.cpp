@@ -9,6 +9,7 @@
 #include "objects/NetNumbers.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/harvest/CHarvester.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,13 @@ constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
 constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
+constexpr int32_t BuildingsPerSide = 2; // the factory and the refinery
+
+// Harvesters are not placed by the mission yet.
+int32_t HarvestersOf(int32_t)
+{
+    return 0;
+}
 
 uint32_t CellTypeAt(int32_t x, int32_t y)
 {
@@ -52,7 +61,9 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         CPlayer* player = Side(side);
         ASSERT_NE(player, nullptr) << side;
         EXPECT_EQ(CGame::GetPlayer(side)->m_input, side == 0 ? 1 : 0) << side;
-        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + 1) << side;
+        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + HarvestersOf(side) + BuildingsPerSide) << side;
+        EXPECT_EQ(CountOnMap(player, "Refinery"), 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Harvester"), HarvestersOf(side)) << side;
         EXPECT_EQ(CountOnMap(player, "Swordsman"), 8) << side;
         EXPECT_EQ(CountOnMap(player, "Bowman"), 4) << side;
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
@@ -97,8 +108,8 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
                       static_cast<uint32_t>(CMoveable::MarkStanding))
                 << side;
         }
-        EXPECT_EQ(units, UnitsPerSide) << side;
-        EXPECT_EQ(ListSize(player->GetUnits()), UnitsPerSide) << side;
+        EXPECT_EQ(units, UnitsPerSide + HarvestersOf(side)) << side;
+        EXPECT_EQ(ListSize(player->GetUnits()), UnitsPerSide + HarvestersOf(side)) << side;
 
         auto* factory = dynamic_cast<CBuilding*>(FindOnMap(player, "DevFactory"));
         ASSERT_NE(factory, nullptr) << side;
@@ -172,7 +183,7 @@ TEST_F(DemoSkirmish, InANetworkGameMissionObjectsTakeNetworkNumbers)
             numbers.push_back(mapObject->GetNetNum());
         }
     }
-    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + 1)));
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + BuildingsPerSide) + 2 * HarvestersOf(2)));
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     CGame::CloseGame();
@@ -206,6 +217,7 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
     const int32_t ticks = GetParamRecord(swordsman)->GetInt(14);
     owner->m_moneyMaximum = 1000.0f;
     owner->m_money = 500.0f;
+    const float earnedBefore = owner->m_statistics.m_moneyEarned;
 
     auto* command = new CCommand(348);
     command->m_dwObjID = swordsman;
@@ -265,8 +277,9 @@ TEST_F(DemoSkirmish, FactoryProducesUnit)
     EXPECT_EQ(states, expected);
     ASSERT_NE(made.Get(), nullptr);
     EXPECT_EQ(made->GetTypeId(), swordsman);
-    // Paid once, when the order was queued.
-    EXPECT_EQ(owner->m_money, 500.0f - static_cast<float>(cost));
+    // Paid once, when the order was queued (the side's harvesters earn meanwhile).
+    EXPECT_FLOAT_EQ(owner->m_money - (owner->m_statistics.m_moneyEarned - earnedBefore),
+                    500.0f - static_cast<float>(cost));
     std::string text;
     for (const std::string& line : trace.Channel(4))
         text += line;
@@ -331,6 +344,87 @@ TEST_F(DemoSkirmish, WorkerBuildsSite)
     EXPECT_EQ(factory->GetPosition().GetCellY(), siteY);
     EXPECT_FALSE(site->IsPlaced());
     EXPECT_EQ(owner->GetNoticeCount(2), notices + 1);
+}
+
+// What the cells of a rectangle still give: a cell of amount a gives a, a - 1, ... 1 times the money per unit.
+double FieldValue(int32_t left, int32_t top, int32_t width, int32_t height, double perUnit)
+{
+    double value = 0.0;
+    for (int32_t y = top; y < top + height; ++y)
+    {
+        for (int32_t x = left; x < left + width; ++x)
+        {
+            const int32_t amount = CellLayers().resource[CellIndex(x, y)] & 0x7F;
+            value += perUnit * amount * (amount + 1) / 2;
+        }
+    }
+    return value;
+}
+
+// Two harvesters put beside side 2's field between its corner and the ridge work it (and the level's field beside
+// it) and unload at the side's refinery: what the fields lost is what the side earned plus what the harvesters still
+// carry, and the harvest decisions and payments are the same in a second run.
+TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
+{
+    constexpr int32_t HarvestingSide = 2;
+    // The side's field, and the level's field north-west of it.
+    const auto fields = [](double perUnit)
+    {
+        return FieldValue(32, 88, 5, 5, perUnit) + FieldValue(28, 76, 6, 6, perUnit);
+    };
+    constexpr int32_t Ticks = 1500;
+    const auto run = [&](std::vector<std::string>& lines)
+    {
+        CW* world = CGame::GetWorld(0);
+        ASSERT_NE(world, nullptr);
+        world->SRGS(-1);
+        CPlayer* owner = Side(HarvestingSide);
+        ASSERT_NE(owner, nullptr);
+        for (const int32_t x : {32, 36})
+        {
+            auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Harvester"), owner, 1, 0));
+            ASSERT_NE(unit, nullptr);
+            EXPECT_NE(unit->CreatePos(x, 87, 0, 128, 0, 1), 0);
+            unit->Release();
+        }
+        ASSERT_EQ(CountOnMap(owner, "Harvester"), 2);
+        owner->m_moneyMaximum = 100000.0f;
+        owner->m_pendingMoney = 0.0f;
+        // The computer may spend: what the refinery paid shows in the earned money.
+        const float earnedBefore = owner->m_statistics.m_moneyEarned;
+        const double before = fields(world->GetMoneyPerResource());
+        EXPECT_NEAR(before, (25 + 36) * 22.0, 0.01);
+        SetNetTraceSwitch(4, 1);
+        SetNetTraceOffline(1);
+        testsupport::TraceCapture trace;
+        for (int32_t tick = 0; tick < Ticks; ++tick)
+            CGame::Step(0);
+        SetNetTraceSwitch(4, 0);
+        SetNetTraceOffline(0);
+        double carried = 0.0;
+        for (CGeneric* object : OnMap(owner, "Harvester"))
+            carried += static_cast<CHarvester*>(object)->GetLoad();
+        const double taken = before - fields(world->GetMoneyPerResource());
+        const double earned = owner->m_statistics.m_moneyEarned - earnedBefore;
+        EXPECT_GT(earned, 0.0) << "no load was delivered in " << Ticks << " ticks";
+        EXPECT_NEAR(earned + owner->m_pendingMoney + carried, taken, 0.01);
+        for (const std::string& line : trace.Channel(4))
+        {
+            if (line.rfind("CH::", 0) == 0 || line.rfind("CB::", 0) == 0)
+                lines.push_back(line);
+        }
+    };
+    std::vector<std::string> first;
+    run(first);
+    EXPECT_FALSE(first.empty());
+    CGame::CloseGame();
+    CGame::WriteState(CGame::StateStartUp);
+    ResetCellLayersForTests();
+    const uint32_t seed = 1;
+    ASSERT_EQ(StartMissionAsSide("Skirmish4", 0, &seed), 1);
+    std::vector<std::string> second;
+    run(second);
+    EXPECT_EQ(first, second);
 }
 
 } // namespace

@@ -124,6 +124,16 @@ AodModel Factory()
     return model;
 }
 
+// The refinery: the factory's building with a dock in the middle of its back, away from the doorway, where
+// harvesters stop (slot 32, aimed into the building).
+AodModel Refinery()
+{
+    AodModel model = Factory();
+    model.root.name = "Refinery";
+    model.root.slots.push_back(AimedSlot("TR1", 0.5f, -1.0f, 0.0f, 0.5f, 0.0f, 0.0f));
+    return model;
+}
+
 // The construction site on the factory's 3 x 3 cells, one cell high: a stone slab, a low wall begun on it and a
 // scaffold of wooden posts and beams around it; the centre at half its height.
 AodModel Site()
@@ -341,6 +351,9 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Building", Standing(Hall(3.0f))},
         {"Dev\\Factory3x3", Standing(Factory(), 4)},
         {"Dev\\Site3x3", Standing(Site(), 1, 8)},
+        // Door of four frames; animation 2 has the eight frames of the unloading (after the door, lead-in, loop and
+        // lead-out).
+        {"Dev\\Refinery3x3", Standing(Refinery(), 4, 8)},
         {"Dev\\Tree", Standing(Tree(2.0f))},
         {"Dev\\Stone", Standing(Stone())},
         {"Noise", StatusMark("Noise", "DemoLeaves.tex")},
