@@ -390,7 +390,9 @@ TEST_F(Harvester, Command35DocksOnlyAtTheEntranceWithALoad)
         unit->SetHarvestDestination(refinery);
         unit->SetLoad(c.load);
         unit->StartUnload();
-        EXPECT_EQ(unit->GetState(), c.docks ? CHarvester::StateTurning : CScriptedActive::StateIdle) << c.x;
+        EXPECT_EQ(unit->GetState(), c.docks ? static_cast<int32_t>(CHarvester::StateTurning)
+                                            : static_cast<int32_t>(CScriptedActive::StateIdle))
+            << c.x;
         if (c.docks)
         {
             EXPECT_EQ(unit->IsUnloading(), 1);
@@ -573,7 +575,7 @@ TEST_F(Harvester, RefineryEdgeCases)
 
 TEST_F(Harvester, ARefineryThatLosesItsHarvesterClosesItsDoor)
 {
-    for (uint32_t state : {CBuilding::UnloadLeadIn, CBuilding::UnloadLoop})
+    for (int32_t state : {CBuilding::UnloadLeadIn, CBuilding::UnloadLoop})
     {
         CBuilding* refinery = Refinery();
         TestHarvester* unit = Reaper(21, 20);
@@ -686,11 +688,17 @@ TEST_F(Harvester, ScriptNativesReachTheHarvesterAndAnswer0ForOtherObjects)
         }
         const uint32_t answer = call(c.name, c.parameters, self, c.arguments);
         if (c.answer >= 0)
+        {
             EXPECT_EQ(answer, static_cast<uint32_t>(c.answer)) << c.name;
+        }
         if (std::string(c.name) == "SetHarvestPoint")
+        {
             EXPECT_TRUE(unit->HasHarvestPoint());
+        }
         if (std::string(c.name) == "ClearHarvestPoint")
+        {
             EXPECT_FALSE(unit->HasHarvestPoint());
+        }
     }
     EXPECT_EQ(worker->GetState(), 0);
     EXPECT_EQ(unit->GetState(), CHarvester::StateClosing) << "command 35 without load closes the harvesting";
