@@ -145,6 +145,8 @@ int32_t CMoveable::BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t
 
 void CMoveable::StartAiming(CWeapon* active)
 {
+    // The first check of the attack runs in full, its path included.
+    active->ResetAim();
     attackPose = 0;
     attackKind = active->GetAttackType();
     switch (attackKind)
@@ -368,7 +370,7 @@ int32_t CMoveable::DecideAttack(int32_t state, bool retarget, int32_t dropTarget
         m_flags |= FlagSpecialAnimation;
         return 1;
     }
-    const int32_t answer = active->Ready(attackKind, aimHint, rejectAllied, requireDamage);
+    const int32_t answer = active->CheckTarget(attackKind, aimHint, rejectAllied, requireDamage);
     if (!retarget && forceRecheck == 0 && answer == CWeapon::CheckMustTurn)
         return 1;
     if (!retarget && forceRecheck == 0 && answer == CWeapon::CheckReady)
@@ -392,6 +394,8 @@ int32_t CMoveable::DecideAttack(int32_t state, bool retarget, int32_t dropTarget
                 TurnToTarget(1);
                 targetIsObject = 1;
                 active->AimAt(next, aimHint);
+                // The next tick checks the new target in full, its path included.
+                active->ResetAim();
                 attackKind = active->GetAttackType();
                 return 1;
             }

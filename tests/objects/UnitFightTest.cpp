@@ -192,6 +192,8 @@ protected:
         // A cell takes one unit: cases that place on the same cells release the units of the case before.
         EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1) << type << " at " << x << "," << y;
         unit->m_targetFacing = facing;
+        // Every side sees the fighters (the sight step does not run between the ticks of most cases).
+        unit->SetSeenMask(0xFFFF);
         if (fightScript)
         {
             EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
