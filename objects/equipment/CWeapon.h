@@ -125,6 +125,20 @@ public:
     // Takes the object or point as the target; aimHint becomes the throwing animation of attack type 3.
     void AimAt(CGeneric* object, int32_t& aimHint);
     void AimAtPoint(int32_t x, int32_t y, int32_t level, int32_t& aimHint);
+    // Counts of the targeting checks for measurements: per-tick checks, those answered by the shortcut, object and
+    // cell checks run, those answered from the cache, and (with a clock installed) the time in the per-tick check.
+    struct CheckCounts
+    {
+        uint64_t calls = 0;
+        uint64_t shortcuts = 0;
+        uint64_t checks = 0;
+        uint64_t cacheHits = 0;
+        uint64_t nanoseconds = 0;
+    };
+    static CheckCounts& GetCheckCounts();
+    // A monotonic clock in nanoseconds that benchmarks install to time the per-tick check (null: not timed).
+    using CheckClock = uint64_t (*)();
+    static void SetCheckClock(CheckClock clock);
     // The per-tick check of the held target (the answers above): the attack kind and the attack animation to play.
     // allyCheck refuses targets of allied sides, scoreCheck targets the holder cannot damage.
     int32_t CheckTarget(int32_t& kind, int32_t& animation, int32_t allyCheck, int32_t scoreCheck);
@@ -191,6 +205,7 @@ public:
 
 private:
     int32_t CheckAt(const CShort3& aim);
+    int32_t CheckHeldTarget(int32_t& kind, int32_t& animation, int32_t allyCheck, int32_t scoreCheck);
     // The check cache: a hit answers the stored result and animation; kind -1 is not compared.
     bool CachedCheck(CGeneric* target, const CShort3& aim, const CShort3& from, uint8_t direction, int32_t kind,
                      int32_t& animation, int32_t& result) const;

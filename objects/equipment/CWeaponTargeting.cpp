@@ -148,7 +148,20 @@ bool IsEnemyActive(CGeneric* object, CPlayer* own)
     return own != nullptr && theirs != nullptr && (theirs->GetIff() & own->GetAllianceMask()) == 0;
 }
 
+CWeapon::CheckClock g_checkClock = nullptr;
+
 } // namespace
+
+CWeapon::CheckCounts& CWeapon::GetCheckCounts()
+{
+    static CheckCounts counts;
+    return counts;
+}
+
+void CWeapon::SetCheckClock(CheckClock clock)
+{
+    g_checkClock = clock;
+}
 
 int32_t CWeapon::TestShotPoint(const CShort3& position, CRefPtr<CMapObject>& out, CGeneric* shooter)
 {
@@ -188,9 +201,11 @@ CShort3 CWeapon::HitPointOf(CGeneric* target, const CShort3& from) const
 bool CWeapon::CachedCheck(CGeneric* target, const CShort3& aim, const CShort3& from, uint8_t direction, int32_t kind,
                           int32_t& animation, int32_t& result) const
 {
+    ++GetCheckCounts().checks;
     if (m_pCheckTarget.Get() != target || !(m_ptCheckTo == aim) || !(m_ptCheckFrom == from) ||
         m_bCheckDir != direction || (kind >= 0 && m_bCheckKind != static_cast<uint8_t>(kind)))
         return false;
+    ++GetCheckCounts().cacheHits;
     animation = m_nCheckAnim;
     result = m_bCheckResult;
     return true;
@@ -496,6 +511,18 @@ int32_t CWeapon::CanAttackObject(CGeneric* target, int32_t& part, int32_t& anima
 
 int32_t CWeapon::CheckTarget(int32_t& kind, int32_t& animation, int32_t allyCheck, int32_t scoreCheck)
 {
+    CheckCounts& counts = GetCheckCounts();
+    ++counts.calls;
+    if (g_checkClock == nullptr)
+        return CheckHeldTarget(kind, animation, allyCheck, scoreCheck);
+    const uint64_t start = g_checkClock();
+    const int32_t result = CheckHeldTarget(kind, animation, allyCheck, scoreCheck);
+    counts.nanoseconds += g_checkClock() - start;
+    return result;
+}
+
+int32_t CWeapon::CheckHeldTarget(int32_t& kind, int32_t& animation, int32_t allyCheck, int32_t scoreCheck)
+{
     kind = GetAttackType();
     if (m_bPointTarget != 0)
     {
@@ -527,7 +554,10 @@ int32_t CWeapon::CheckTarget(int32_t& kind, int32_t& animation, int32_t allyChec
     if (m_bRecheck == 0 && std::abs(static_cast<int32_t>(m_ptTarget.x) - m_ptChecked.x) < CheckShortcut &&
         std::abs(static_cast<int32_t>(m_ptTarget.y) - m_ptChecked.y) < CheckShortcut &&
         std::abs(static_cast<int32_t>(m_ptTarget.z) - m_ptChecked.z) < CheckShortcut)
+    {
+        ++GetCheckCounts().shortcuts;
         return CheckReady;
+    }
     m_bRecheck = 0;
     if (Value(FieldSecondaryMissile, -1) != -1)
     {
