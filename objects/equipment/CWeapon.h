@@ -165,8 +165,11 @@ public:
     // PathDirect when the straight line is free (asked with direct), PathArc when the weapon's arc is.
     int32_t CheckArcPath(CGeneric* target, const CShort3& aim, const CShort3& from, int32_t direct, int32_t arc);
     // The point test of a shot: ShotPointOutside off the world's rectangle, ShotPointObject with the object whose
-    // body holds the point (the shooter excepted), else 0.
-    static int32_t TestShotPoint(const CShort3& position, CRefPtr<CMapObject>& out, CGeneric* shooter);
+    // body holds the point (the shooter excepted), else 0. Where several do, the preferred object (the target)
+    // comes first, then one that stops shots, then the others, so that the answer does not hang on the order in
+    // which the cell's objects were put on the map.
+    static int32_t TestShotPoint(const CShort3& position, CRefPtr<CMapObject>& out, CGeneric* shooter,
+                                 CGeneric* preferred = nullptr);
     // No while the holder reloads (when asked to check) or lacks the magic points of a shot.
     int32_t CanFire(int32_t checkReload) const;
     // One shot at the target: 1 when a missile was made. A kind other than the weapon's attack type fires the

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -163,7 +164,8 @@ void CWeapon::SetCheckClock(CheckClock clock)
     g_checkClock = clock;
 }
 
-int32_t CWeapon::TestShotPoint(const CShort3& position, CRefPtr<CMapObject>& out, CGeneric* shooter)
+int32_t CWeapon::TestShotPoint(const CShort3& position, CRefPtr<CMapObject>& out, CGeneric* shooter,
+                               CGeneric* preferred)
 {
     out.Clear();
     const int32_t x = position.GetCellX();
@@ -173,16 +175,30 @@ int32_t CWeapon::TestShotPoint(const CShort3& position, CRefPtr<CMapObject>& out
         rect = world->GetCellRect();
     if (x < rect.left || y < rect.top || x >= rect.right || y >= rect.bottom)
         return ShotPointOutside;
-    CMapObject* excluded = shooter != nullptr ? shooter->AsMapObject() : nullptr;
-    if (GetObjectInCellFiltered(x, y, position.GetLevel(), out, excluded) == 0)
+    std::vector<CRefPtr<CMapObject>> found;
+    GetObjectsInCellBelowTop(x, y, position.GetLevel(), HeightOf(position),
+                             shooter != nullptr ? shooter->AsMapObject() : nullptr, found);
+    if (found.empty())
         return 0;
-    // The shot passes over the object's top.
-    const int32_t height = HeightOf(position);
-    if (height >= (out->GetTopHeight() & HeightBits))
+    const auto pick = [&](auto&& wanted)
     {
-        out.Clear();
-        return 0;
-    }
+        for (CRefPtr<CMapObject>& object : found)
+        {
+            if (wanted(object.Get()))
+            {
+                out = object.Get();
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!pick([&](CMapObject* object) { return preferred != nullptr && object == preferred; }) &&
+        !pick([](CMapObject* object)
+              {
+                  return UnitOf(object) == nullptr && (PassiveFlags(object) & PassiveLetsShotsThrough) == 0 &&
+                         TowerBuildingOf(object) == nullptr;
+              }))
+        out = found.front().Get();
     return ShotPointObject;
 }
 
@@ -609,7 +625,7 @@ int32_t CWeapon::TraceLineOfFire(const CShort3& start, const CShort3& endPoint, 
         const CShort3 sample = PointAt(static_cast<int32_t>(px >> 8), static_cast<int32_t>(py >> 8), levelBits,
                                        pz < 0 ? 0 : static_cast<int32_t>(pz >> 8));
         CRefPtr<CMapObject> found;
-        const int32_t test = TestShotPoint(sample, found, owner);
+        const int32_t test = TestShotPoint(sample, found, owner, target);
         if (test == ShotPointOutside)
         {
             end = previous;
@@ -669,7 +685,7 @@ int32_t CWeapon::ArcSample(const CShort3& sample, CGeneric* target, const CShort
 {
     CRefPtr<CMapObject> found;
     CGeneric* owner = GetOwner();
-    const int32_t test = TestShotPoint(sample, found, owner);
+    const int32_t test = TestShotPoint(sample, found, owner, target);
     if (test == ShotPointOutside)
         return 0;
     CGeneric* object = test == ShotPointObject ? found.Get() : nullptr;

@@ -103,6 +103,12 @@ CMagic* ShotMagic(CMoveable& unit, const CWeapon* weapon)
     return nullptr;
 }
 
+// The full check of a new target (its path included) lets the attack begin: ready, or ready once turned.
+bool MayAttackFromHere(int32_t check)
+{
+    return (check & 0xFF) == CWeapon::CheckReady || (check & 0xFF) == CWeapon::CheckMustTurn;
+}
+
 bool ShotMagicReady(CMoveable& unit, const CWeapon* weapon)
 {
     const CMagic* magic = ShotMagic(unit, weapon);
@@ -117,7 +123,8 @@ int32_t CMoveable::BeginAttackObject(CGeneric* target, int32_t shots)
     if (target == nullptr || target == this || !IsPresent(target) || active == nullptr ||
         (m_dwMoveFlags & CannotAttackFlags) != 0)
         return 0;
-    if (active->CanTarget(target) == 0 || active->CheckRange(target) != CWeapon::CheckReady)
+    if (active->CanTarget(target) == 0 || active->CheckRange(target) != CWeapon::CheckReady ||
+        !MayAttackFromHere(active->CanAttackObject(target, 0)))
         return 0;
     HoldField(attackTarget, target);
     TurnToTarget(1);
@@ -131,8 +138,10 @@ int32_t CMoveable::BeginAttackObject(CGeneric* target, int32_t shots)
 int32_t CMoveable::BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t shots)
 {
     CWeapon* active = GetActiveWeapon();
+    int32_t animation = 0;
     if (active == nullptr || (m_dwMoveFlags & CannotAttackFlags) != 0 || active->CanTargetPoint() == 0 ||
-        active->CheckRangePoint(x, y, level) != CWeapon::CheckReady)
+        active->CheckRangePoint(x, y, level) != CWeapon::CheckReady ||
+        !MayAttackFromHere(active->CanAttackCell(x, y, level, animation)))
         return 0;
     ReleaseField(attackTarget);
     targetIsObject = 0;
@@ -145,8 +154,6 @@ int32_t CMoveable::BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t
 
 void CMoveable::StartAiming(CWeapon* active)
 {
-    // The first check of the attack runs in full, its path included.
-    active->ResetAim();
     attackPose = 0;
     attackKind = active->GetAttackType();
     switch (attackKind)
@@ -384,7 +391,8 @@ int32_t CMoveable::DecideAttack(int32_t state, bool retarget, int32_t dropTarget
             (m_dwMoveFlags & CannotAttackFlags) == 0 && active->CanTarget(next) != 0)
         {
             const int32_t reach = active->CheckRange(next);
-            if (reach == CWeapon::CheckReady || reach == CWeapon::CheckMustTurn)
+            if ((reach == CWeapon::CheckReady || reach == CWeapon::CheckMustTurn) &&
+                MayAttackFromHere(active->CanAttackObject(next, 0)))
             {
                 HoldField(attackTarget, next);
                 CPlayer* own = GetPlayer();
@@ -394,8 +402,6 @@ int32_t CMoveable::DecideAttack(int32_t state, bool retarget, int32_t dropTarget
                 TurnToTarget(1);
                 targetIsObject = 1;
                 active->AimAt(next, aimHint);
-                // The next tick checks the new target in full, its path included.
-                active->ResetAim();
                 attackKind = active->GetAttackType();
                 return 1;
             }

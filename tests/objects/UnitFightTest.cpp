@@ -1782,7 +1782,8 @@ TEST_F(UnitFight, AThrowerShootsOverALowWallAndStopsAtAHighOneTheSameWayEveryRun
         CMoveable* victim = Place("Soldier", m_blue, 13, 10, 0, nullptr);
         PlaceObject(wall, nullptr, 11, 10);
         victim->AddRef();
-        EXPECT_EQ(thrower->BeginAttackObject(victim, -1), 1);
+        // A wall too high for the arc refuses the attack from the start.
+        EXPECT_EQ(thrower->BeginAttackObject(victim, -1), std::string(wall) == "LowWall" ? 1 : 0);
         for (int32_t tick = 0; tick < 200 && victim->IsPlaced(); ++tick)
         {
             CGame::SetGameTick(CGame::GetGameTick() + 1);
