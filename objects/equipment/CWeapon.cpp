@@ -3,6 +3,7 @@
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
 #include "core/MathTables.h"
+#include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
 #include "objects/CActive.h"
 #include "objects/CExpl.h"
@@ -19,6 +20,7 @@
 #include "world/GroundHeight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -430,9 +432,23 @@ void CWeapon::GetFirePoint(int32_t pose, CShort3& position, CByte3& direction) c
         return;
     }
     const CShort3& at = owner->GetPosition();
-    // Only units have fire points yet; a weapon riding on its own mesh fires from its holder's place.
     CShort3 offset(0, 0, 0);
-    if (CMoveable* unit = UnitOf(owner); unit != nullptr && (m_wFlags & AttachedWeapon) == 0)
+    CMoveable* unit = UnitOf(owner);
+    const int32_t ownPoint = Value(FieldOwnFirePoint, -1);
+    if ((m_wFlags & AttachedWeapon) != 0 && ownPoint >= 0 && ownPoint <= 7)
+    {
+        CShort3 point(0, 0, 0);
+        const int32_t frame = unit != nullptr ? std::max(0, unit->GetActionFrame(pose)) : 0;
+        if (m_pMesh == nullptr || m_pMesh->GetPoint(ownPoint + 8, frame, point) == 0)
+            point = CShort3(0, 0, 0);
+        const uint8_t facing = owner->GetDirection().x;
+        const float c = CosTable[facing];
+        const float s = SinTable[facing];
+        offset.x = static_cast<int16_t>(std::lround(point.x * c) - std::lround(point.y * s));
+        offset.y = static_cast<int16_t>(std::lround(point.x * s) + std::lround(point.y * c));
+        offset.z = point.z;
+    }
+    else if (unit != nullptr)
         unit->GetRotatedHookPoint(pose, offset);
     position.SetU(static_cast<uint16_t>(at.GetUX() + offset.x), static_cast<uint16_t>(at.GetUY() + offset.y),
                   static_cast<uint16_t>(at.GetUZ() + offset.z));

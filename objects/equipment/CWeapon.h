@@ -40,6 +40,7 @@ public:
         FieldMagicCost = 59,
         FieldMuzzleEffect = 61,
         FieldMuzzleOnOwner = 62,
+        FieldOwnFirePoint = 63,
     };
     // Trace id of the muzzle effect's explosion.
     static constexpr int32_t MuzzleTraceTag = 2659;
@@ -178,8 +179,10 @@ public:
     int32_t Fire(int32_t kind, int32_t pose, int32_t flag);
     // Fire, and on success the holder pays the shot's magic points and reloads.
     int32_t FireAndReload(int32_t kind, int32_t pose, int32_t flag);
-    // Where the shot of a fire-point kind (the holder's pose) leaves: the holder's fire point turned by its facing,
-    // and the direction (the holder's facing, the shot's pitch, 0).
+    // Where the shot of a fire-point kind (the holder's pose) leaves: the holder's fire point (or, for a weapon
+    // attached to its holder with an own fire point 0 to 7 in its type, that point of its own mesh at the holder's
+    // action frame of the pose) turned by the holder's facing, and the direction (the holder's facing, the shot's
+    // pitch, 0). Holders other than units fire from their position.
     void GetFirePoint(int32_t pose, CShort3& position, CByte3& direction) const;
     // The holder's position raised by the height of its fire point for the attack type; its facing.
     void GetAttackOrigin(CShort3& position, uint8_t& direction) const;

@@ -88,6 +88,7 @@ record "Musket" size 64 @0 0x121 @1 "M2" @38 8 @48 40 @50 64 @51 1 @52 "Arrow" @
 record "Thrower" size 64 @0 0x121 @1 "M2" @38 8 @39 1 @40 2 @41 64 @42 2 @43 3 @44 64 @45 5 @46 8 @47 32 @48 40 @51 3 @52 "Arrow" @56 3 @57 1 @58 10
 record "Lobber" size 64 @0 0x121 @1 "M2" @38 8 @45 1 @46 8 @47 32 @48 40 @51 3 @52 "Arrow" @56 3 @57 1 @58 10
 record "Mortar" size 64 @0 0x121 @1 "M2" @38 8 @47 64 @48 127 @51 4 @52 "Arrow" @56 4 @57 1 @58 10
+record "Wand" size 64 @0 0x121 @1 "Wandmesh" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10 @63 0
 record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @140 3
 category type 7
 record "Glint1" size 40 @0 0x1020411 @1 "M2"
@@ -158,6 +159,10 @@ protected:
         CMeshInfo tall = Mesh("Tall", {5, 0, 1, 1});
         tall.m_height = 300;
         m_meshes.Register(tall);
+        // A weapon mesh whose own fire point 0 (slot 8) lies 10 ahead and 50 up.
+        CMeshInfo wand = Mesh("Wandmesh", {5, 0, 1, 1});
+        wand.m_slots[8].position = CShort3(10, 0, 50);
+        m_meshes.Register(wand);
         CMeshInfo low = Mesh("Low", {5, 0, 1, 1});
         low.m_height = 40;
         m_meshes.Register(low);
@@ -1812,4 +1817,29 @@ TEST_F(UnitFight, AThrowerShootsOverALowWallAndStopsAtAHighOneTheSameWayEveryRun
     EXPECT_EQ(over.ticks, again.ticks);
     const DuelResult stopped = duel("Wall");
     EXPECT_TRUE(stopped.hits.empty());
+}
+
+TEST_F(UnitFight, AWeaponAttachedToItsHolderFiresFromItsOwnMeshAndOthersFromTheHolders)
+{
+    CMoveable* mage = Place("Mage", m_red, 10, 10, 64, nullptr);
+    auto* wand = dynamic_cast<CWeapon*>(CreateObjectOfType(FindRecordByName("Wand")));
+    ASSERT_NE(wand, nullptr);
+    CShort3 at;
+    CByte3 direction;
+    // Carried like any weapon: the holder's own fire point (none in this mesh).
+    mage->AddEquipment(wand, 0);
+    wand->GetFirePoint(3, at, direction);
+    EXPECT_EQ(at, mage->GetPosition());
+    mage->RemoveEquipment(wand);
+    // Attached: its own point, turned with the holder's facing (64: what lies ahead on x goes to y).
+    wand->AttachTo(mage);
+    ASSERT_NE(wand->GetTargetFlags() & CWeapon::AttachedWeapon, 0);
+    wand->GetFirePoint(3, at, direction);
+    const CShort3& base = mage->GetPosition();
+    EXPECT_EQ(at.GetUX(), base.GetUX());
+    EXPECT_EQ(at.GetUY(), base.GetUY() + 10);
+    EXPECT_EQ(at.GetUZ(), base.GetUZ() + 50);
+    EXPECT_EQ(direction.x, 64);
+    wand->ReleaseHeld(0);
+    wand->Release();
 }
