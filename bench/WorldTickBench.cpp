@@ -6,7 +6,9 @@
 // one by one. Printed per N: mean, p50, p99 and max milliseconds per tick, the ticks of the full cell pass (multiples
 // of 19) and of the extra passes (multiples of 21) apart, the world timers CW1 to CW4 as shares, the counted route
 // searches and the ration's refusals per tick, every cell-grid search and the cells it expanded per tick, the
-// allocations per tick, the share of the 33.3 ms budget of 30 ticks a second, and the end-state hash (the same build
+// allocations per tick, the weapons' per-tick target checks (calls per tick, the share the shortcut answers, the
+// cache's hit rate over the object and cell checks run, their share of the mean tick), the share of the 33.3 ms
+// budget of 30 ticks a second, and the end-state hash (the same build
 // gives the same hash). The reference is the same world with every unit standing idle. With --effects the moving game
 // is played once more with 2,000 smokes (about 10 puffs each while they burn) and 500 lasting explosions scattered
 // over the map; printed are its figures and the effects' share of the mean tick.
@@ -28,6 +30,7 @@
 #include "objects/effects/C40411.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/CExpl.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
@@ -152,7 +155,21 @@ struct Figures
     double cellsExpanded = 0;
     double allocations = 0;
     int32_t walking = 0;
+    // The weapons' per-tick target checks: calls per tick, the share answered by the shortcut, the share of the
+    // object and cell checks answered from the cache, and the share of the tick spent in them.
+    double targetChecks = 0;
+    double shortcutRate = 0;
+    double cacheHitRate = 0;
+    double targetCheckShare = 0;
+    double checksRun = 0;
 };
+
+uint64_t SteadyNanoseconds()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // Units on their way (a step or a route under way).
 int32_t WalkingUnits(CW& world)
@@ -341,6 +358,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
     int64_t searches = 0;
     const route::SCellSearchTotals cellsBefore = route::GetCellSearchTotals();
     const double cpuBefore = ThreadCpuMs();
+    CWeapon::GetCheckCounts() = CWeapon::CheckCounts();
+    CWeapon::SetCheckClock(&SteadyNanoseconds);
     for (int32_t i = 0; i < TimedTicks; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -352,8 +371,18 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         const uint32_t tick = CGame::GetGameTick();
         (tick % FullPassPeriod == 0 ? fullPass : tick % ExtraPassPeriod == 0 ? extraPass : other).push_back(ms);
     }
+    CWeapon::SetCheckClock(nullptr);
     Figures figures;
     figures.cpuMean = (ThreadCpuMs() - cpuBefore) / TimedTicks;
+    const CWeapon::CheckCounts checks = CWeapon::GetCheckCounts();
+    const auto rate = [](uint64_t part, uint64_t whole)
+    {
+        return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+    };
+    figures.targetChecks = static_cast<double>(checks.calls) / TimedTicks;
+    figures.shortcutRate = rate(checks.shortcuts, checks.calls);
+    figures.cacheHitRate = rate(checks.cacheHits, checks.checks);
+    figures.checksRun = static_cast<double>(checks.checks) / TimedTicks;
     figures.walking = walking;
     // Counted before anything of the measurement allocates.
     figures.allocations =
@@ -370,6 +399,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
     figures.timers[2] = timers.world3 - before.world3;
     figures.timers[3] = timers.world4 - before.world4;
     figures.mean = Mean(all);
+    figures.targetCheckShare =
+        figures.mean > 0 ? 100.0 * static_cast<double>(checks.nanoseconds) / 1e6 / TimedTicks / figures.mean : 0.0;
     figures.fullPassMean = Mean(fullPass);
     figures.extraPassMean = Mean(extraPass);
     figures.otherMean = Mean(other);
@@ -395,11 +426,13 @@ void Print(const char* what, int32_t units, const Figures& f)
                 "pass19 %.3f  pass21 %.3f  "
                 "other %.3f ms | CW1 %.0f%% CW2 %.0f%% CW3 %.0f%% CW4 %.0f%% | searches %.2f  refused %.2f  "
                 "cell searches %.1f  cells expanded %.0f  allocations %.1f per tick | budget: mean %.1f%%  p99 %.1f%% "
+                "| target checks %.1f per tick (shortcut %.0f%%, cache hits %.0f%% of %.1f checks, %.1f%% of the tick) "
                 "| end-state hash %016llx\n",
                 what, units, f.objects, f.walking, f.mean, f.cpuMean, f.p50, f.p99, f.max, f.fullPassMean,
                 f.extraPassMean, f.otherMean, share(f.timers[0]), share(f.timers[1]), share(f.timers[2]),
                 share(f.timers[3]), f.searches, f.refusals, f.cellSearches, f.cellsExpanded, f.allocations,
-                100.0 * f.mean / BudgetMs, 100.0 * f.p99 / BudgetMs, static_cast<unsigned long long>(f.hash));
+                100.0 * f.mean / BudgetMs, 100.0 * f.p99 / BudgetMs, f.targetChecks, f.shortcutRate, f.cacheHitRate,
+                f.checksRun, f.targetCheckShare, static_cast<unsigned long long>(f.hash));
 }
 
 } // namespace

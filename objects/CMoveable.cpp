@@ -3,6 +3,7 @@
 #include "app/state/GameFlowValues.h"
 #include "objects/CBuilding.h"
 #include "objects/ClassIds.h"
+#include "objects/units/UnitAnimation.h"
 
 void CMoveable::EnterBuilding(CBuilding* building, int32_t)
 {
@@ -34,6 +35,37 @@ int32_t CMoveable::IsSteppingInto(int32_t x, int32_t y, int32_t level) const
                    m_ptLoc.GetCellY() + m_stepDy == y
                ? 1
                : 0;
+}
+
+int32_t CMoveable::IsAirborne() const
+{
+    return GetMovementKind() == MovementFlying && (m_dwUnitState & (StateLandedA | StateLandedB)) == 0 ? 1 : 0;
+}
+
+int32_t CMoveable::GetNextCell(int32_t& x, int32_t& y) const
+{
+    x = m_ptLoc.GetCellX();
+    y = m_ptLoc.GetCellY();
+    if ((m_dwUnitState & StateMoving) == 0)
+        return 0;
+    x += m_stepDx;
+    y += m_stepDy;
+    return 1;
+}
+
+int32_t CMoveable::GetSpeedValue() const
+{
+    const int32_t factor = ReadUnitStepTiming(m_pAnimRec).straightFactor;
+    return factor > 0 ? 65536 / factor : 256;
+}
+
+int32_t CMoveable::FindRaisedFirePoint(const CShort3&, int32_t& heightStep) const
+{
+    heightStep = 0;
+    if (IsAirborne() == 0)
+        return 0;
+    heightStep = m_nFirstBand <= m_nLastBand ? m_nLastBand : 0;
+    return 1;
 }
 
 int32_t CMoveable::IsFlying()

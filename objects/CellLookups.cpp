@@ -133,6 +133,29 @@ int32_t GetObjectInCellFiltered(int32_t x, int32_t y, int32_t level, CRefPtr<CMa
                         });
 }
 
+void GetObjectsInCellBelowTop(int32_t x, int32_t y, int32_t level, int32_t height, CMapObject* excluded,
+                              std::vector<CRefPtr<CMapObject>>& out)
+{
+    uint32_t word = 0;
+    if (!ReadCell(x, y, level, word) || !MayHoldObject(word, level))
+        return;
+    CGridBucket* bucket = GridBucket(x >> 2, y >> 2);
+    if (bucket == nullptr)
+        return;
+    for (int32_t i = 0; i < bucket->GetSize(); ++i)
+    {
+        CRefObject* entry = (*bucket)[i];
+        if (entry == nullptr || !entry->IsLinked())
+            continue;
+        CGeneric* main = static_cast<CGeneric*>(entry)->GetMainObject();
+        CMapObject* object = main != nullptr ? main->AsMapObject() : nullptr;
+        if (object != nullptr && object != excluded && object->IsFindable() && !IsAirborneFlyer(*object) &&
+            StandsIn(*object, x, y, level) && !object->IsExcludedFromLookups() &&
+            height < (object->GetTopHeight() & 0x1FFF))
+            out.emplace_back(object);
+    }
+}
+
 int32_t GetObjectOrFlyerInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObject>& out)
 {
     uint32_t word = 0;

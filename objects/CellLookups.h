@@ -3,6 +3,7 @@
 #include "core/CRefPtr.h"
 
 #include <cstdint>
+#include <vector>
 
 class CMapObject;
 
@@ -16,6 +17,10 @@ class CMapObject;
 int32_t GetObjectInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObject>& out, CMapObject* excluded);
 // The first findable object standing in the cell, airborne flyers and `excluded` excepted.
 int32_t GetObjectInCellFiltered(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObject>& out, CMapObject* excluded);
+// Every findable object standing in the cell whose body reaches above the height (its top is higher), airborne flyers
+// and `excluded` excepted, in the bucket's order, added to out. This walk leaves the bucket as it is.
+void GetObjectsInCellBelowTop(int32_t x, int32_t y, int32_t level, int32_t height, CMapObject* excluded,
+                              std::vector<CRefPtr<CMapObject>>& out);
 // The filtered look-up, or where nothing stands, an airborne flyer over the cell.
 int32_t GetObjectOrFlyerInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObject>& out);
 // The passage object of a blocked cell (occupancy 4), without a reference; null when there is none.

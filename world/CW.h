@@ -226,6 +226,8 @@ public:
     void RestoreSnapshot();
     // The world's rectangle and its size in the level description (flag bit 0 set).
     void SetRect(const CInt4& rect);
+    // The rectangle within the cell space (right and bottom exclusive).
+    CInt4 GetCellRect() const { return ClampedRect(); }
     // The end of a temporary world: its live objects shut down (proxies only stop counting as linked), its script
     // host released, its regions cut out; then its buckets released and dropped.
     void RemoveAreaObjects();

@@ -3,9 +3,11 @@
 #include "core/CObjectArchive.h"
 #include "core/CStream.h"
 #include "core/MathTables.h"
+#include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
 #include "objects/CActive.h"
 #include "objects/CExpl.h"
+#include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
@@ -18,6 +20,7 @@
 #include "world/GroundHeight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -103,6 +106,19 @@ int32_t OriginPoseOf(int32_t attackType)
         default:
             return -1;
     }
+}
+
+// The middle of an object: its position raised by half its height.
+CShort3 CenterOf(CGeneric* object)
+{
+    CShort3 at = object->GetPosition();
+    if (CMapObject* mapObject = object->AsMapObject())
+    {
+        const int32_t height = at.GetUZ() & HeightBits;
+        const int32_t middle = (height + (mapObject->GetTopHeight() & HeightBits)) / 2;
+        at.SetU(at.GetUX(), at.GetUY(), static_cast<uint16_t>((at.GetUZ() & ~HeightBits & 0xFFFF) | (middle & HeightBits)));
+    }
+    return at;
 }
 
 int32_t Truncate(double value)
@@ -375,9 +391,11 @@ void CWeapon::SetTargetObject(CGeneric* object)
     m_bTowerTarget = TowerBuildingOf(object) != nullptr ? 1 : 0;
     m_bLineClear = 0;
     m_bRecheck = 0;
-    // The hit part comes with the targeting checks; until then every shot aims at the whole object.
-    m_nTargetPart = 0;
-    AimPointOf(PreferTowerUnit(object, -1), m_ptTarget);
+    int32_t animation = 0;
+    CanAttackObject(object, m_nTargetPart, animation, GetFireMode(), GetAttackType(), 0, 0);
+    CMapObject* mapObject = object->AsMapObject();
+    CGeneric* aimed = mapObject != nullptr && mapObject->IsSingleCell() == 0 ? object : PreferTowerUnit(object, -1);
+    m_ptTarget = HitPointOf(aimed, GetOwner() != nullptr ? GetOwner()->GetPosition() : object->GetPosition());
     m_ptChecked = m_ptTarget;
     m_bRecheck = Value(FieldSecondaryMissile, -1) != -1 ? 1 : 0;
     if (CActive* owner = ActiveOf(GetOwner()))
@@ -414,9 +432,23 @@ void CWeapon::GetFirePoint(int32_t pose, CShort3& position, CByte3& direction) c
         return;
     }
     const CShort3& at = owner->GetPosition();
-    // Only units have fire points yet; a weapon riding on its own mesh fires from its holder's place.
     CShort3 offset(0, 0, 0);
-    if (CMoveable* unit = UnitOf(owner); unit != nullptr && (m_wFlags & AttachedWeapon) == 0)
+    CMoveable* unit = UnitOf(owner);
+    const int32_t ownPoint = Value(FieldOwnFirePoint, -1);
+    if ((m_wFlags & AttachedWeapon) != 0 && ownPoint >= 0 && ownPoint <= 7)
+    {
+        CShort3 point(0, 0, 0);
+        const int32_t frame = unit != nullptr ? std::max(0, unit->GetActionFrame(pose)) : 0;
+        if (m_pMesh == nullptr || m_pMesh->GetPoint(ownPoint + 8, frame, point) == 0)
+            point = CShort3(0, 0, 0);
+        const uint8_t facing = owner->GetDirection().x;
+        const float c = CosTable[facing];
+        const float s = SinTable[facing];
+        offset.x = static_cast<int16_t>(std::lround(point.x * c) - std::lround(point.y * s));
+        offset.y = static_cast<int16_t>(std::lround(point.x * s) + std::lround(point.y * c));
+        offset.z = point.z;
+    }
+    else if (unit != nullptr)
         unit->GetRotatedHookPoint(pose, offset);
     position.SetU(static_cast<uint16_t>(at.GetUX() + offset.x), static_cast<uint16_t>(at.GetUY() + offset.y),
                   static_cast<uint16_t>(at.GetUZ() + offset.z));
@@ -500,31 +532,6 @@ void CWeapon::AimAtPoint(int32_t x, int32_t y, int32_t level, int32_t& aimHint)
     UpdateThrowAnimation(aimHint);
 }
 
-int32_t CWeapon::Ready(int32_t& kind, int32_t& aimHint, int32_t rejectAllied, int32_t requireDamage)
-{
-    kind = GetAttackType();
-    if (m_bPointTarget != 0)
-        return CheckAt(m_ptTarget);
-    CGeneric* target = m_pTarget.Get();
-    if (target == nullptr || !target->IsActive() || !target->IsPlaced())
-        return CheckOutOfReach;
-    CGeneric* owner = GetOwner();
-    CPlayer* ownPlayer = owner != nullptr ? owner->GetPlayer() : nullptr;
-    CPlayer* targetPlayer = target->GetPlayer();
-    if (rejectAllied != 0 && ownPlayer != nullptr && targetPlayer != nullptr &&
-        (targetPlayer->GetIff() & ownPlayer->GetAllianceMask()) != 0)
-        return CheckOutOfReach;
-    if (requireDamage != 0 && owner != nullptr && IsA(owner->GetClassId(), ClassIds::Active) &&
-        static_cast<CActive*>(owner)->AttackScoreAgainst(target, 1) == 0)
-        return CheckOutOfReach;
-    AimPointOf(target, m_ptTarget);
-    UpdateThrowAnimation(aimHint);
-    const int32_t answer = CheckAt(m_ptTarget);
-    if (answer == CheckReady)
-        m_ptChecked = m_ptTarget;
-    return answer;
-}
-
 int32_t CWeapon::CanFire(int32_t checkReload) const
 {
     CGeneric* owner = GetOwner();
@@ -578,6 +585,9 @@ int32_t CWeapon::Fire(int32_t kind, int32_t pose, int32_t)
         m_bLineClear = 0;
     }
     const int32_t towerFlag = target != nullptr && PreferTowerUnit(target, mode) != target ? 1 : 0;
+    CRefPtr<CGeneric> lineFirst;
+    bool lineShot = false;
+    int32_t part = m_nTargetPart < 0 ? 0 : m_nTargetPart;
 
     const int32_t dx = static_cast<int32_t>(aim.GetUX()) - firePoint.GetUX();
     const int32_t dy = static_cast<int32_t>(aim.GetUY()) - firePoint.GetUY();
@@ -592,13 +602,40 @@ int32_t CWeapon::Fire(int32_t kind, int32_t pose, int32_t)
     }
     else if (mode == 2 || mode == 6)
     {
-        // Mode 2 shoots over what stands in the way. Mode 6 fires along the traced line of fire; until the line is
-        // traced through the objects in its way (the targeting checks) it fires as though the line were clear,
-        // without remembering it as clear.
-        if (mode == 2)
-            m_bLineClear = 1;
-        else
+        // The line of fire from the attack origin: mode 2 shoots over what stands in the way, mode 6 along the
+        // traced line, where the first object in the way may take the target's place.
+        CShort3 lineFrom;
+        uint8_t originFacing = 0;
+        GetAttackOrigin(lineFrom, originFacing);
+        if (m_bLineClear == 0)
+        {
+            if (mode == 2)
+            {
+                m_bLineClear = 1;
+                m_ptLineEnd = aim;
+            }
+            else
+            {
+                int32_t length = 0;
+                TraceLineOfFire(lineFrom, target != nullptr ? CenterOf(target) : aim, target, m_ptLineEnd, lineFirst,
+                                length, 1);
+                m_bLineClear = target != nullptr && lineFirst.Get() == target ? 1 : 0;
+            }
+        }
+        CPlayer* own = owner->GetPlayer();
+        CGeneric* met = lineFirst.Get();
+        CPlayer* theirs = ActiveOf(met) != nullptr ? met->GetPlayer() : nullptr;
+        if (target != nullptr)
+        {
+            const bool enemyInTheWay = own != nullptr && theirs != nullptr && (theirs->GetIff() & own->GetAllianceMask()) == 0;
+            if (m_bLineClear == 0 && !enemyInTheWay)
+                return 0;
+        }
+        else if (own != nullptr && theirs != nullptr && (theirs->GetIff() & own->GetAllianceMask()) != 0)
+            return 0;
+        if (mode == 6)
             fireDirection.y = PitchOf(rise, PlaneDistance(dx, dy));
+        lineShot = true;
     }
     else if (mode == 3 && Value(FieldArc, 0) == 0)
         fireDirection.y = PitchOf(rise, PlaneDistance(dx, dy));
@@ -616,12 +653,31 @@ int32_t CWeapon::Fire(int32_t kind, int32_t pose, int32_t)
     missile->SetPosition(firePoint, fireDirection, CMapObject::PositionEnter);
     MakeMuzzleEffect(firePoint, fireDirection, target);
     uint16_t mask = owner->GetPlayerMask();
+    if (lineShot)
+    {
+        // Along a line of fire: the target while the line reaches it alive, else the first live object met, else
+        // the point where the line stopped.
+        const auto live = [](CGeneric* object) { return object != nullptr && object->IsActive() && object->IsPlaced(); };
+        if (!(m_bLineClear != 0 && live(target)))
+        {
+            if (live(lineFirst.Get()))
+            {
+                target = lineFirst.Get();
+                part = 0;
+            }
+            else
+            {
+                target = nullptr;
+                aim = m_ptLineEnd;
+            }
+        }
+    }
     if (target != nullptr)
     {
         if (ActiveOf(target) != nullptr)
             mask = static_cast<uint16_t>(mask | target->GetPlayerMask());
         missile->SetPlayerMask(mask);
-        missile->SetTargetObject(target, m_nTargetPart < 0 ? 0 : m_nTargetPart);
+        missile->SetTargetObject(target, part);
     }
     else
     {

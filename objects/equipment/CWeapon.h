@@ -30,6 +30,7 @@ public:
         FieldArc = 47,
         FieldTurnLimit = 48,
         FieldSecondaryTurnLimit = 49,
+        FieldElevationBase = 50,
         FieldAttackType = 51,
         FieldMissile = 53,
         FieldSecondaryMissile = 55,
@@ -39,6 +40,7 @@ public:
         FieldMagicCost = 59,
         FieldMuzzleEffect = 61,
         FieldMuzzleOnOwner = 62,
+        FieldOwnFirePoint = 63,
     };
     // Trace id of the muzzle effect's explosion.
     static constexpr int32_t MuzzleTraceTag = 2659;
@@ -51,10 +53,33 @@ public:
     static constexpr uint16_t TargetsGround = 0x04;
     static constexpr uint16_t KeepsBuilding = 0x08;
     static constexpr uint16_t AttachedWeapon = 0x10;
-    // Answers of the range and ready checks.
+    // Answers of the range checks and the targeting checks (the low byte counts): cannot attack (no target, another
+    // level, not seen, out of range), too close, must turn, outside the elevation limits, path blocked, free only
+    // from a raised fire point, ready.
     static constexpr int32_t CheckOutOfReach = 0;
+    static constexpr int32_t CheckTooClose = 1;
     static constexpr int32_t CheckMustTurn = 2;
+    static constexpr int32_t CheckElevation = 3;
+    static constexpr int32_t CheckBlocked = 4;
+    static constexpr int32_t CheckRaised = 5;
     static constexpr int32_t CheckReady = 6;
+    // Answers of the point test along a path: an object stands there, the point is off the world.
+    static constexpr int32_t ShotPointObject = 3;
+    static constexpr int32_t ShotPointOutside = 4;
+    // Bits of the arc path test: the straight line is free, the arc is free.
+    static constexpr int32_t PathDirect = 1;
+    static constexpr int32_t PathArc = 2;
+    // Attack animations of the attack types: 1, 2, the three throws of type 3, types 4 to 7.
+    static constexpr int32_t AnimKind1 = 44;
+    static constexpr int32_t AnimKind2 = 50;
+    static constexpr int32_t AnimThrowShort = 63;
+    static constexpr int32_t AnimThrowMiddle = 61;
+    static constexpr int32_t AnimThrowLong = 59;
+    static constexpr int32_t AnimKinds4To7 = 65;
+    // The per-tick check answers ready without a path test while the target stays this close to the last aim point.
+    static constexpr int32_t CheckShortcut = 64;
+    // Passive types whose flags carry this bit let shots through.
+    static constexpr uint32_t PassiveLetsShotsThrough = 0x2000000;
     // Close combat reaches two cells straight ahead, two and a half diagonally.
     static constexpr int32_t CloseReachStraight = 512;
     static constexpr int32_t CloseReachDiagonal = 640;
@@ -101,8 +126,51 @@ public:
     // Takes the object or point as the target; aimHint becomes the throwing animation of attack type 3.
     void AimAt(CGeneric* object, int32_t& aimHint);
     void AimAtPoint(int32_t x, int32_t y, int32_t level, int32_t& aimHint);
-    // The per-tick check of the held target: CheckReady, CheckMustTurn or another answer for cannot.
-    int32_t Ready(int32_t& kind, int32_t& aimHint, int32_t rejectAllied, int32_t requireDamage);
+    // Counts of the targeting checks for measurements: per-tick checks, those answered by the shortcut, object and
+    // cell checks run, those answered from the cache, and (with a clock installed) the time in the per-tick check.
+    struct CheckCounts
+    {
+        uint64_t calls = 0;
+        uint64_t shortcuts = 0;
+        uint64_t checks = 0;
+        uint64_t cacheHits = 0;
+        uint64_t nanoseconds = 0;
+    };
+    static CheckCounts& GetCheckCounts();
+    // A monotonic clock in nanoseconds that benchmarks install to time the per-tick check (null: not timed).
+    using CheckClock = uint64_t (*)();
+    static void SetCheckClock(CheckClock clock);
+    // The per-tick check of the held target (the answers above): the attack kind and the attack animation to play.
+    // allyCheck refuses targets of allied sides, scoreCheck targets the holder cannot damage.
+    int32_t CheckTarget(int32_t& kind, int32_t& animation, int32_t allyCheck, int32_t scoreCheck);
+    // The full check against an object for a fire mode and attack type (the turning limit of the secondary attack
+    // when secondary is set); movingTarget looks ahead at a moving unit's next cell. part gets the hit part.
+    int32_t CanAttackObject(CGeneric* target, int32_t& part, int32_t& animation, int32_t mode, int32_t type,
+                            int32_t secondary, int32_t movingTarget);
+    int32_t CanAttackObject(CGeneric* target, int32_t movingTarget);
+    // The check against a ground cell.
+    int32_t CanAttackCell(int32_t x, int32_t y, int32_t level, int32_t& animation);
+    // The straight line of fire from start to end in 64-unit samples: 1 when it reaches the target (or passes every
+    // sample), 0 when it stops at the first object in the way (first) or at the world's edge. end gets where it
+    // stopped, distance the line's length; correct lifts an end just under the ground onto it.
+    int32_t TraceLineOfFire(const CShort3& start, const CShort3& endPoint, CGeneric* target, CShort3& end,
+                            CRefPtr<CGeneric>& first, int32_t& distance, int32_t correct);
+    // The path of the fire mode from the fire point to the aim point: mode 3 the bits of CheckArcPath, mode 4 the
+    // flat arc, mode 6 the line of fire, any other mode 1.
+    int32_t CheckPath(CGeneric* target, const CShort3& aim, const CShort3& from, int32_t direct, int32_t arc,
+                      int32_t mode);
+    // The line of fire reaches the target, or without one ends within 255 of the aim point.
+    int32_t CheckLinePath(CGeneric* target, const CShort3& aim, const CShort3& from);
+    // The flat arc of the weapon is free.
+    int32_t CheckLowArcPath(CGeneric* target, const CShort3& aim, const CShort3& from);
+    // PathDirect when the straight line is free (asked with direct), PathArc when the weapon's arc is.
+    int32_t CheckArcPath(CGeneric* target, const CShort3& aim, const CShort3& from, int32_t direct, int32_t arc);
+    // The point test of a shot: ShotPointOutside off the world's rectangle, ShotPointObject with the object whose
+    // body holds the point (the shooter excepted), else 0. Where several do, the preferred object (the target)
+    // comes first, then one that stops shots, then the others, so that the answer does not hang on the order in
+    // which the cell's objects were put on the map.
+    static int32_t TestShotPoint(const CShort3& position, CRefPtr<CMapObject>& out, CGeneric* shooter,
+                                 CGeneric* preferred = nullptr);
     // No while the holder reloads (when asked to check) or lacks the magic points of a shot.
     int32_t CanFire(int32_t checkReload) const;
     // One shot at the target: 1 when a missile was made. A kind other than the weapon's attack type fires the
@@ -111,8 +179,10 @@ public:
     int32_t Fire(int32_t kind, int32_t pose, int32_t flag);
     // Fire, and on success the holder pays the shot's magic points and reloads.
     int32_t FireAndReload(int32_t kind, int32_t pose, int32_t flag);
-    // Where the shot of a fire-point kind (the holder's pose) leaves: the holder's fire point turned by its facing,
-    // and the direction (the holder's facing, the shot's pitch, 0).
+    // Where the shot of a fire-point kind (the holder's pose) leaves: the holder's fire point (or, for a weapon
+    // attached to its holder with an own fire point 0 to 7 in its type, that point of its own mesh at the holder's
+    // action frame of the pose) turned by the holder's facing, and the direction (the holder's facing, the shot's
+    // pitch, 0). Holders other than units fire from their position.
     void GetFirePoint(int32_t pose, CShort3& position, CByte3& direction) const;
     // The holder's position raised by the height of its fire point for the attack type; its facing.
     void GetAttackOrigin(CShort3& position, uint8_t& direction) const;
@@ -141,6 +211,27 @@ public:
 
 private:
     int32_t CheckAt(const CShort3& aim);
+    int32_t CheckHeldTarget(int32_t& kind, int32_t& animation, int32_t allyCheck, int32_t scoreCheck);
+    // The check cache: a hit answers the stored result and animation; kind -1 is not compared.
+    bool CachedCheck(CGeneric* target, const CShort3& aim, const CShort3& from, uint8_t direction, int32_t kind,
+                     int32_t& animation, int32_t& result) const;
+    int32_t StoreCheck(CGeneric* target, const CShort3& aim, const CShort3& from, uint8_t direction, int32_t kind,
+                       int32_t animation, int32_t result);
+    // Path bits for the elevation from the fire point to the aim point, or CheckElevation when outside the limits.
+    int32_t ElevationPaths(int32_t mode, int32_t type, int32_t elevation, int32_t& direct, int32_t& arc) const;
+    // The attack animation of the type; for attack type 3 the throw by distance and elevation, -1 when too close.
+    int32_t AttackAnimation(int32_t type, int32_t distance, int32_t elevation, int32_t paths) const;
+    // One sample of a bent path or of the arc test's straight line: -1 go on, 0 blocked, 1 free.
+    int32_t ArcSample(const CShort3& sample, CGeneric* target, const CShort3& aim, bool unitsBlock) const;
+    // Samples a path from the fire point to the aim point rising to apexRise above its middle (0: straight).
+    int32_t SamplePath(CGeneric* target, const CShort3& aim, const CShort3& from, int32_t apexRise, bool bent,
+                       bool unitsBlock) const;
+    // The arc of the weapon above the line (false: no arc to sample).
+    bool ArcRise(const CShort3& aim, const CShort3& from, int32_t& rise) const;
+    // The aim point on a target: the nearest point of a footprint, else the position.
+    CShort3 HitPointOf(CGeneric* target, const CShort3& from) const;
+    // The raised fire point of an airborne holder for the aim point (false: none).
+    bool RaisedFirePoint(const CShort3& from, const CShort3& aim, CShort3& raised) const;
     int32_t ThrowAnimation(int32_t distance) const;
     // Attack type 3 chooses its throw by the distance to the aim point.
     void UpdateThrowAnimation(int32_t& aimHint) const;

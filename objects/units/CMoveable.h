@@ -184,6 +184,16 @@ public:
     virtual int32_t TypeCarriesAttachedObject() { return 0; }
     // Whether the unit counts as flying: a flyer that has not landed and does not hover.
     int32_t IsFlying();
+    // A flyer (movement kind 3) that has not landed, hovering or not.
+    int32_t IsAirborne() const;
+    // Whether the unit stands on a building's tower.
+    int32_t IsOnTower() const { return IsTowerUnit() != 0 ? 1 : 0; }
+    // The cell a moving unit is moving into (its own cell while it stands): 1 while it moves.
+    int32_t GetNextCell(int32_t& x, int32_t& y) const;
+    // How fast the unit walks, larger for faster units: 65536 over its straight step factor (256 without one).
+    int32_t GetSpeedValue() const;
+    // An airborne unit may fire from above what blocks its shot: 1 with the air band it flies in (its highest).
+    int32_t FindRaisedFirePoint(const CShort3& target, int32_t& heightStep) const;
     int32_t IsInsideBuilding() override { return (m_dwUnitState & StateInsideBuilding) != 0 ? 1 : 0; }
     // The type's shadow kind bits: 0 while the unit is dead (it left its cell, its remains are pending).
     int32_t GetTypeGroupBits() override;

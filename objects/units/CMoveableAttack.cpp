@@ -103,6 +103,12 @@ CMagic* ShotMagic(CMoveable& unit, const CWeapon* weapon)
     return nullptr;
 }
 
+// The full check of a new target (its path included) lets the attack begin: ready, or ready once turned.
+bool MayAttackFromHere(int32_t check)
+{
+    return (check & 0xFF) == CWeapon::CheckReady || (check & 0xFF) == CWeapon::CheckMustTurn;
+}
+
 bool ShotMagicReady(CMoveable& unit, const CWeapon* weapon)
 {
     const CMagic* magic = ShotMagic(unit, weapon);
@@ -117,7 +123,8 @@ int32_t CMoveable::BeginAttackObject(CGeneric* target, int32_t shots)
     if (target == nullptr || target == this || !IsPresent(target) || active == nullptr ||
         (m_dwMoveFlags & CannotAttackFlags) != 0)
         return 0;
-    if (active->CanTarget(target) == 0 || active->CheckRange(target) != CWeapon::CheckReady)
+    if (active->CanTarget(target) == 0 || active->CheckRange(target) != CWeapon::CheckReady ||
+        !MayAttackFromHere(active->CanAttackObject(target, 0)))
         return 0;
     HoldField(attackTarget, target);
     TurnToTarget(1);
@@ -131,8 +138,10 @@ int32_t CMoveable::BeginAttackObject(CGeneric* target, int32_t shots)
 int32_t CMoveable::BeginAttackPoint(int32_t x, int32_t y, int32_t level, int32_t shots)
 {
     CWeapon* active = GetActiveWeapon();
+    int32_t animation = 0;
     if (active == nullptr || (m_dwMoveFlags & CannotAttackFlags) != 0 || active->CanTargetPoint() == 0 ||
-        active->CheckRangePoint(x, y, level) != CWeapon::CheckReady)
+        active->CheckRangePoint(x, y, level) != CWeapon::CheckReady ||
+        !MayAttackFromHere(active->CanAttackCell(x, y, level, animation)))
         return 0;
     ReleaseField(attackTarget);
     targetIsObject = 0;
@@ -368,7 +377,7 @@ int32_t CMoveable::DecideAttack(int32_t state, bool retarget, int32_t dropTarget
         m_flags |= FlagSpecialAnimation;
         return 1;
     }
-    const int32_t answer = active->Ready(attackKind, aimHint, rejectAllied, requireDamage);
+    const int32_t answer = active->CheckTarget(attackKind, aimHint, rejectAllied, requireDamage);
     if (!retarget && forceRecheck == 0 && answer == CWeapon::CheckMustTurn)
         return 1;
     if (!retarget && forceRecheck == 0 && answer == CWeapon::CheckReady)
@@ -382,7 +391,8 @@ int32_t CMoveable::DecideAttack(int32_t state, bool retarget, int32_t dropTarget
             (m_dwMoveFlags & CannotAttackFlags) == 0 && active->CanTarget(next) != 0)
         {
             const int32_t reach = active->CheckRange(next);
-            if (reach == CWeapon::CheckReady || reach == CWeapon::CheckMustTurn)
+            if ((reach == CWeapon::CheckReady || reach == CWeapon::CheckMustTurn) &&
+                MayAttackFromHere(active->CanAttackObject(next, 0)))
             {
                 HoldField(attackTarget, next);
                 CPlayer* own = GetPlayer();

@@ -80,6 +80,15 @@ record "CappedSoldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @62 "C
 record "CappedSudden" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @62 "Cap" @99 1 1 1 1 1 1 @109 "Empty"
 record "Sick" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Prize" size 135 @0 0x300111 @1 "Long" @23 100 @49 5 @99 1 1 1 1 1 1 @109 "Fight"
+record "Wall" size 94 @0 0x211 @1 "Tall" @23 100
+record "LowWall" size 94 @0 0x211 @1 "Low" @23 100
+record "Screen" size 94 @0 0x211 @1 "Tall" @23 100 @33 0x2000000
+record "Fort" size 92 @0 0x10111 @1 "Tall" @23 100
+record "Musket" size 64 @0 0x121 @1 "M2" @38 8 @48 40 @50 64 @51 1 @52 "Arrow" @56 6 @57 1 @58 10
+record "Thrower" size 64 @0 0x121 @1 "M2" @38 8 @39 1 @40 2 @41 64 @42 2 @43 3 @44 64 @45 5 @46 8 @47 32 @48 40 @51 3 @52 "Arrow" @56 3 @57 1 @58 10
+record "Lobber" size 64 @0 0x121 @1 "M2" @38 8 @45 1 @46 8 @47 32 @48 40 @51 3 @52 "Arrow" @56 3 @57 1 @58 10
+record "Mortar" size 64 @0 0x121 @1 "M2" @38 8 @47 64 @48 127 @51 4 @52 "Arrow" @56 4 @57 1 @58 10
+record "Wand" size 64 @0 0x121 @1 "Wandmesh" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10 @63 0
 record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @140 3
 category type 7
 record "Glint1" size 40 @0 0x1020411 @1 "M2"
@@ -146,6 +155,17 @@ protected:
     {
         ObjectFixture::SetUp();
         m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        // Walls: 600 high and 80 high.
+        CMeshInfo tall = Mesh("Tall", {5, 0, 1, 1});
+        tall.m_height = 300;
+        m_meshes.Register(tall);
+        // A weapon mesh whose own fire point 0 (slot 8) lies 10 ahead and 50 up.
+        CMeshInfo wand = Mesh("Wandmesh", {5, 0, 1, 1});
+        wand.m_slots[8].position = CShort3(10, 0, 50);
+        m_meshes.Register(wand);
+        CMeshInfo low = Mesh("Low", {5, 0, 1, 1});
+        low.m_height = 40;
+        m_meshes.Register(low);
         partest::LoadText(kFightTypes);
         HookPointCache::Clear();
         RegisterDefaultUnitScripts();
@@ -192,6 +212,8 @@ protected:
         // A cell takes one unit: cases that place on the same cells release the units of the case before.
         EXPECT_EQ(unit->CreatePos(x, y, 0, facing, 0, 0), 1) << type << " at " << x << "," << y;
         unit->m_targetFacing = facing;
+        // Every side sees the fighters (the sight step does not run between the ticks of most cases).
+        unit->SetSeenMask(0xFFFF);
         if (fightScript)
         {
             EXPECT_EQ(unit->AttachScriptById(CGuid::FromBytes(kFightScriptId)), 1);
@@ -206,9 +228,32 @@ protected:
         m_units.push_back(unit);
         return unit;
     }
+    // A passive object or building of the type (for a player, or none) standing in a cell, taken out with the units.
+    CMapObject* PlaceObject(const char* type, CPlayer* owner, int32_t x, int32_t y)
+    {
+        CGeneric* made = owner != nullptr ? CreateGameObject(FindRecordByName(type), owner, 1, 0)
+                                          : CreateObjectOfType(FindRecordByName(type));
+        CMapObject* object = made != nullptr ? made->AsMapObject() : nullptr;
+        EXPECT_NE(object, nullptr) << type;
+        if (object == nullptr)
+            return nullptr;
+        object->SetSingleCell(1);
+        EXPECT_EQ(object->CreatePos(x, y, 0, 0, 0, 0), 1) << type << " at " << x << "," << y;
+        // The cell counts as taken (as the placement of obstacles marks it).
+        object->SetOccupancy(4, -1, -1, -1, -1);
+        m_objects.push_back(object);
+        return object;
+    }
     // Takes the placed units out of the world, their cells free again.
     void ReleaseUnits()
     {
+        for (CMapObject* object : m_objects)
+        {
+            object->SetOccupancy(0, -1, -1, -1, -1);
+            object->UnregisterNet(0);
+            object->Release();
+        }
+        m_objects.clear();
         for (CMoveable* unit : m_units)
         {
             unit->UnregisterNet(0);
@@ -246,6 +291,7 @@ protected:
     CPlayer* m_red = nullptr;
     CPlayer* m_blue = nullptr;
     std::vector<CMoveable*> m_units;
+    std::vector<CMapObject*> m_objects;
 };
 
 // ---- Hits, damage and poison ----
@@ -1499,4 +1545,301 @@ TEST_F(UnitFight, AServantsKillGoesToItsLiveMaster)
     servant->HitSucs(prize);
     EXPECT_EQ(master->GetExperiencePoints(), 5);
     EXPECT_EQ(servant->GetExperiencePoints(), 5);
+}
+
+// ---- Targeting ----
+
+namespace
+{
+
+// A point of a cell's centre at a height on level 0.
+CShort3 CellPoint(int32_t x, int32_t y, int32_t height)
+{
+    CShort3 point;
+    point.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128), static_cast<uint16_t>(height));
+    return point;
+}
+
+} // namespace
+
+TEST_F(UnitFight, WhatStandsInTheWayBlocksEachFireModeByItsOwnRules)
+{
+    struct Case
+    {
+        const char* weapon;
+        const char* between; // type standing at (13, 10); null: nothing
+        bool friendly;       // a unit between belongs to the shooter's side
+        int32_t result, animation;
+    };
+    // Shooter at (10, 10) facing the target at (16, 10), six cells away.
+    const Case cases[] = {
+        {"Musket", nullptr, false, CWeapon::CheckReady, CWeapon::AnimKind1},
+        {"Musket", "Wall", false, CWeapon::CheckBlocked, 0},
+        {"Musket", "Screen", false, CWeapon::CheckReady, CWeapon::AnimKind1},    // lets shots through
+        {"Musket", "Swordsman", true, CWeapon::CheckReady, CWeapon::AnimKind1},  // units never block the line
+        {"Musket", "Swordsman", false, CWeapon::CheckReady, CWeapon::AnimKind1},
+        {"Thrower", "LowWall", false, CWeapon::CheckReady, CWeapon::AnimThrowLong}, // over it in an arc
+        {"Thrower", "Wall", false, CWeapon::CheckBlocked, 0},
+        {"Mortar", "LowWall", false, CWeapon::CheckReady, CWeapon::AnimKinds4To7},
+        {"Mortar", "Wall", false, CWeapon::CheckReady, CWeapon::AnimKinds4To7}, // straight up and down
+    };
+    for (const Case& c : cases)
+    {
+        CMoveable* shooter = Place("Swordsman", m_red, 10, 10, 64, c.weapon);
+        CMoveable* target = Place("Soldier", m_blue, 16, 10, 0, nullptr);
+        if (c.between != nullptr && std::string(c.between) == "Swordsman")
+            Place("Swordsman", c.friendly ? m_red : m_blue, 13, 10, 0, nullptr);
+        else if (c.between != nullptr)
+            PlaceObject(c.between, nullptr, 13, 10);
+        CWeapon* weapon = shooter->GetActiveWeapon();
+        ASSERT_NE(weapon, nullptr);
+        int32_t part = -1;
+        int32_t animation = -1;
+        const int32_t result = weapon->CanAttackObject(target, part, animation, weapon->GetFireMode(),
+                                                       weapon->GetAttackType(), 0, 0);
+        EXPECT_EQ(result, c.result) << c.weapon << " past " << (c.between != nullptr ? c.between : "nothing");
+        if (result == CWeapon::CheckReady)
+        {
+            EXPECT_EQ(animation, c.animation) << c.weapon;
+        }
+        EXPECT_EQ(part, 0);
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, TheChecksAnswerRangeWindowsTurningAndTowers)
+{
+    struct Case
+    {
+        const char* weapon;
+        int32_t x, y;
+        uint8_t facing;
+        int32_t onTower; // 1 the target, 2 the shooter stands on a tower
+        int32_t result, animation;
+    };
+    const Case cases[] = {
+        // Thrown shots: the short window wins where the middle one also fits; between the middle and the long
+        // window the target is too close; beyond the range nothing.
+        {"Thrower", 11, 10, 64, 0, CWeapon::CheckReady, CWeapon::AnimThrowShort},
+        {"Thrower", 12, 10, 64, 0, CWeapon::CheckReady, CWeapon::AnimThrowShort},
+        {"Thrower", 13, 10, 64, 0, CWeapon::CheckReady, CWeapon::AnimThrowMiddle},
+        {"Thrower", 14, 10, 64, 0, CWeapon::CheckTooClose, 0},
+        {"Thrower", 15, 10, 64, 0, CWeapon::CheckReady, CWeapon::AnimThrowLong},
+        {"Thrower", 19, 10, 64, 0, CWeapon::CheckOutOfReach, 0},
+        // Facing away: in reach, but the holder must turn.
+        {"Thrower", 15, 10, 192, 0, CWeapon::CheckMustTurn, CWeapon::AnimThrowLong},
+        // Close combat checks one step short of the blow: one cell straight and one diagonally.
+        {"Blade", 11, 10, 64, 0, CWeapon::CheckReady, CWeapon::AnimKind1},
+        {"Blade", 11, 11, 64, 0, CWeapon::CheckReady, CWeapon::AnimKind1},
+        {"Blade", 12, 10, 64, 0, CWeapon::CheckOutOfReach, 0},
+        {"Blade", 11, 10, 64, 1, CWeapon::CheckOutOfReach, 0},
+        {"Blade", 11, 10, 64, 2, CWeapon::CheckOutOfReach, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CMoveable* shooter = Place("Swordsman", m_red, 10, 10, c.facing, c.weapon);
+        CMoveable* target = Place("Soldier", m_blue, c.x, c.y, 0, nullptr);
+        (c.onTower == 1 ? target : shooter)->m_dwMoveFlags |= c.onTower != 0 ? CMoveable::MoveTowerUnit : 0;
+        CWeapon* weapon = shooter->GetActiveWeapon();
+        ASSERT_NE(weapon, nullptr);
+        int32_t part = 0;
+        int32_t animation = 0;
+        const int32_t result = weapon->CanAttackObject(target, part, animation, weapon->GetFireMode(),
+                                                       weapon->GetAttackType(), 0, 0);
+        EXPECT_EQ(result, c.result) << c.weapon << " at " << c.x << "," << c.y << " tower " << c.onTower;
+        if (result == CWeapon::CheckReady || result == CWeapon::CheckMustTurn)
+        {
+            EXPECT_EQ(animation, c.animation) << c.weapon << " at " << c.x << "," << c.y;
+        }
+        target->m_dwMoveFlags &= ~CMoveable::MoveTowerUnit;
+        shooter->m_dwMoveFlags &= ~CMoveable::MoveTowerUnit;
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, ATargetThatHardlyMovesIsReadyWithoutAPathTestAndTheCacheHoldsUntilReset)
+{
+    CMoveable* shooter = Place("Swordsman", m_red, 10, 10, 64, "Musket");
+    CMoveable* target = Place("Soldier", m_blue, 16, 10, 0, nullptr);
+    CWeapon* weapon = shooter->GetActiveWeapon();
+    ASSERT_NE(weapon, nullptr);
+    weapon->SetTargetObject(target);
+    ASSERT_EQ(weapon->GetTarget(), target);
+    // A wall comes between: the target has not moved, so the check answers without looking.
+    PlaceObject("Wall", nullptr, 13, 10);
+    int32_t kind = 0;
+    int32_t animation = 0;
+    EXPECT_EQ(weapon->CheckTarget(kind, animation, 0, 0), CWeapon::CheckReady);
+    EXPECT_EQ(kind, 1);
+    const auto moveBy = [&](int32_t dx)
+    {
+        CShort3 at = target->GetPosition();
+        at.SetU(static_cast<uint16_t>(at.GetUX() + dx), at.GetUY(), at.GetUZ());
+        target->SetPosition(at, target->GetDirection(), CMapObject::PositionEnter | CMapObject::PositionLeave);
+    };
+    moveBy(63);
+    EXPECT_EQ(weapon->CheckTarget(kind, animation, 0, 0), CWeapon::CheckReady);
+    moveBy(1);
+    EXPECT_EQ(weapon->CheckTarget(kind, animation, 0, 0), CWeapon::CheckBlocked);
+    // Back within 64 of where the last successful check saw it: ready again without looking.
+    moveBy(-64);
+    EXPECT_EQ(weapon->CheckTarget(kind, animation, 0, 0), CWeapon::CheckReady);
+    weapon->ResetAim();
+    EXPECT_EQ(weapon->CheckTarget(kind, animation, 0, 0), CWeapon::CheckBlocked);
+    // A target the holder's side cannot see is refused before anything else.
+    target->SetSeenMask(0);
+    weapon->ResetAim();
+    EXPECT_EQ(weapon->CheckTarget(kind, animation, 0, 0), CWeapon::CheckOutOfReach);
+    ReleaseUnits();
+
+    // The cache answers again while nothing it compares has changed, a wall come between or not.
+    shooter = Place("Swordsman", m_red, 10, 10, 64, "Musket");
+    target = Place("Soldier", m_blue, 16, 10, 0, nullptr);
+    weapon = shooter->GetActiveWeapon();
+    EXPECT_EQ(weapon->CanAttackObject(target, 0), CWeapon::CheckReady);
+    PlaceObject("Wall", nullptr, 13, 10);
+    EXPECT_EQ(weapon->CanAttackObject(target, 0), CWeapon::CheckReady);
+    weapon->ResetAim();
+    EXPECT_EQ(weapon->CanAttackObject(target, 0), CWeapon::CheckBlocked);
+}
+
+TEST_F(UnitFight, APointLineOfFireCountsWithin255OfTheAimPointAndAnImpossibleArcIsBlocked)
+{
+    CMoveable* shooter = Place("Swordsman", m_red, 10, 10, 64, "Musket");
+    PlaceObject("Wall", nullptr, 13, 10);
+    CWeapon* musket = shooter->GetActiveWeapon();
+    ASSERT_NE(musket, nullptr);
+    // Samples every 64 from x 2688: the first in the wall's cell is at 3328, so the line stops at 3264.
+    const CShort3 from = CellPoint(10, 10, 0);
+    CShort3 aim = from;
+    aim.SetU(3264 + 255, from.GetUY(), 0);
+    EXPECT_EQ(musket->CheckLinePath(nullptr, aim, from), 1);
+    aim.SetU(3264 + 256, from.GetUY(), 0);
+    EXPECT_EQ(musket->CheckLinePath(nullptr, aim, from), 0);
+    CShort3 end;
+    CRefPtr<CGeneric> first;
+    int32_t length = 0;
+    EXPECT_EQ(musket->TraceLineOfFire(from, aim, nullptr, end, first, length, 0), 0);
+    EXPECT_EQ(end.GetUX(), 3264);
+    EXPECT_EQ(length, 3520 - 2688);
+    EXPECT_NE(first.Get(), nullptr);
+
+    // Straight up and then straight down onto a point below: half a turn between the arc and the line.
+    CMoveable* gunner = Place("Swordsman", m_red, 20, 20, 64, "Mortar");
+    CWeapon* mortar = gunner->GetActiveWeapon();
+    ASSERT_NE(mortar, nullptr);
+    EXPECT_EQ(mortar->CheckLowArcPath(nullptr, CellPoint(20, 20, 0), CellPoint(20, 20, 1000)), 0);
+    EXPECT_EQ(mortar->CheckLowArcPath(nullptr, CellPoint(24, 20, 0), CellPoint(20, 20, 0)), 1);
+}
+
+TEST_F(UnitFight, ALineShotPassesAnEnemyBuildingToItsTargetButNotAFriendlyOneToAPoint)
+{
+    struct Case
+    {
+        bool friendlyFort, pointTarget;
+        int32_t fires;
+    };
+    const Case cases[] = {{true, true, 0}, {false, false, 1}, {false, true, 1}, {true, false, 0}};
+    // Flat ground at the height the fighters stand at, so a point shot flies level.
+    std::fill(std::begin(CellLayers().height), std::end(CellLayers().height), 0);
+    for (const Case& c : cases)
+    {
+        CMoveable* shooter = Place("Swordsman", m_red, 10, 10, 64, "Musket");
+        CMoveable* target = Place("Soldier", m_blue, 16, 10, 0, nullptr);
+        CMapObject* fort = PlaceObject("Fort", c.friendlyFort ? m_red : m_blue, 13, 10);
+        {
+            CRefPtr<CMapObject> probe;
+            EXPECT_EQ(CWeapon::TestShotPoint(CellPoint(13, 10, 10), probe, nullptr), CWeapon::ShotPointObject);
+            EXPECT_EQ(probe.Get(), fort);
+        }
+        CWeapon* weapon = shooter->GetActiveWeapon();
+        ASSERT_NE(weapon, nullptr);
+        int32_t hint = 0;
+        if (c.pointTarget)
+            weapon->AimAtPoint(16, 10, 0, hint);
+        else
+            weapon->SetTargetObject(target);
+        EXPECT_EQ(weapon->Fire(1, 0, 0), c.fires) << c.friendlyFort << c.pointTarget;
+        CMissile* missile = OnlyMissile();
+        EXPECT_EQ(missile != nullptr, c.fires == 1);
+        if (missile != nullptr)
+        {
+            // The building in the way takes the target's place.
+            EXPECT_EQ(missile->GetTargetObject(), fort);
+            missile->UnregisterNet(0);
+        }
+        ReleaseUnits();
+    }
+}
+
+TEST_F(UnitFight, AThrowerShootsOverALowWallAndStopsAtAHighOneTheSameWayEveryRun)
+{
+    const auto duel = [this](const char* wall)
+    {
+        DuelResult result;
+        testsupport::TraceCapture trace;
+        SetNetTraceSwitch(5, 1);
+        SetNetTraceOffline(1);
+        RandomTrace().clear();
+        SeedGameRandom(11);
+        CGame::SetGameTick(100);
+        CMoveable* thrower = Place("Swordsman", m_red, 10, 10, 64, "Lobber");
+        CMoveable* victim = Place("Soldier", m_blue, 13, 10, 0, nullptr);
+        PlaceObject(wall, nullptr, 11, 10);
+        victim->AddRef();
+        // A wall too high for the arc refuses the attack from the start.
+        EXPECT_EQ(thrower->BeginAttackObject(victim, -1), std::string(wall) == "LowWall" ? 1 : 0);
+        for (int32_t tick = 0; tick < 200 && victim->IsPlaced(); ++tick)
+        {
+            CGame::SetGameTick(CGame::GetGameTick() + 1);
+            m_world->Step(0);
+            result.ticks = tick + 1;
+        }
+        victim->Release();
+        for (const std::string& line : trace.Channel(5))
+        {
+            if (line.rfind("M:Hit:", 0) == 0)
+                result.hits.push_back(line);
+        }
+        for (const std::string& draw : RandomTrace())
+        {
+            if (draw[0] == '1' || draw[0] == '3')
+                result.draws.push_back(draw);
+        }
+        ReleaseUnits();
+        return result;
+    };
+    const DuelResult over = duel("LowWall");
+    EXPECT_EQ(over.hits.size(), 9u);
+    const DuelResult again = duel("LowWall");
+    EXPECT_EQ(over.hits, again.hits);
+    EXPECT_EQ(over.draws, again.draws);
+    EXPECT_EQ(over.ticks, again.ticks);
+    const DuelResult stopped = duel("Wall");
+    EXPECT_TRUE(stopped.hits.empty());
+}
+
+TEST_F(UnitFight, AWeaponAttachedToItsHolderFiresFromItsOwnMeshAndOthersFromTheHolders)
+{
+    CMoveable* mage = Place("Mage", m_red, 10, 10, 64, nullptr);
+    auto* wand = dynamic_cast<CWeapon*>(CreateObjectOfType(FindRecordByName("Wand")));
+    ASSERT_NE(wand, nullptr);
+    CShort3 at;
+    CByte3 direction;
+    // Carried like any weapon: the holder's own fire point (none in this mesh).
+    mage->AddEquipment(wand, 0);
+    wand->GetFirePoint(3, at, direction);
+    EXPECT_EQ(at, mage->GetPosition());
+    mage->RemoveEquipment(wand);
+    // Attached: its own point, turned with the holder's facing (64: what lies ahead on x goes to y).
+    wand->AttachTo(mage);
+    ASSERT_NE(wand->GetTargetFlags() & CWeapon::AttachedWeapon, 0);
+    wand->GetFirePoint(3, at, direction);
+    const CShort3& base = mage->GetPosition();
+    EXPECT_EQ(at.GetUX(), base.GetUX());
+    EXPECT_EQ(at.GetUY(), base.GetUY() + 10);
+    EXPECT_EQ(at.GetUZ(), base.GetUZ() + 50);
+    EXPECT_EQ(direction.x, 64);
+    wand->ReleaseHeld(0);
+    wand->Release();
 }
