@@ -400,10 +400,10 @@ TEST(UnitCurves, EveryCurveCodeRunsBetweenThePlacesAndFacingsOfItsPass)
             const CurvePoint end = MapCurvePoint(code, (code & CodeReversed) != 0 ? 0 : 46);
             EXPECT_TRUE(near(start.dx, placeDx(place), 7) && near(start.dy, placeDy(place), 7))
                 << int(start.dx) << "," << int(start.dy);
-            EXPECT_TRUE(facingNear(start.facing, DirectionAngle[Opposite[place]])) << int(start.facing);
+            EXPECT_TRUE(facingNear(start.facing, unitwalk::DirectionAngle[Opposite[place]])) << int(start.facing);
             EXPECT_TRUE(near(end.dx, DirectionDx[w] * 128, 7) && near(end.dy, DirectionDy[w] * 128, 7))
                 << int(end.dx) << "," << int(end.dy);
-            EXPECT_TRUE(facingNear(end.facing, DirectionAngle[w])) << int(end.facing);
+            EXPECT_TRUE(facingNear(end.facing, unitwalk::DirectionAngle[w])) << int(end.facing);
         }
     }
     // Settles run from the entry place to the centre in the facing's direction.
@@ -416,8 +416,8 @@ TEST(UnitCurves, EveryCurveCodeRunsBetweenThePlacesAndFacingsOfItsPass)
         const int32_t place = Opposite[f];
         EXPECT_TRUE(near(start.dx, placeDx(place), 5) && near(start.dy, placeDy(place), 5));
         EXPECT_TRUE(near(end.dx, 0, 2) && near(end.dy, 0, 2));
-        EXPECT_EQ(start.facing, DirectionAngle[f]);
-        EXPECT_EQ(end.facing, DirectionAngle[f]);
+        EXPECT_EQ(start.facing, unitwalk::DirectionAngle[f]);
+        EXPECT_EQ(end.facing, unitwalk::DirectionAngle[f]);
     }
     // The given ends of curve 3, and the clamp of the point index.
     EXPECT_EQ(MapCurvePoint(0x03, 0).dy, -124);
