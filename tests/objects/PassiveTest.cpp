@@ -3,10 +3,13 @@
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
 #include "world/route/RegionGraph.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -67,6 +70,9 @@ record "Post" size 50 @0 0x211 @1 "Block" @23 20 @33 0x8800
 record "Walker" size 135 @0 0x300111 @1 "Block" @23 10 @99 1 1 1 1 1 1 @109 "Anim"
 record "Swimmer" size 135 @0 0x300111 @1 "Block" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
+record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
+record "FuzzWall" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 1
+record "FuzzFence" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 0x9000
 )";
 
 constexpr uint32_t OwnCell = 0x8000;
@@ -77,7 +83,7 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        for (const char* name : {"Block", "Flat", "Sloped", "Tall"})
+        for (const char* name : {"Block", "Flat", "Sloped", "Tall", "Dev\\Stone"})
         {
             CMeshInfo mesh = Mesh(name, {1, 1, 1, 1});
             for (uint32_t& word : mesh.m_footprints)
@@ -350,18 +356,37 @@ TEST_F(Passive, RoutesCrossARiverAlongAWallTopWhileItStands)
 
 TEST_F(Passive, AWallPieceWithASideOutOfRangeFailsToLoad)
 {
-    CPassive* wall = Piece("Wall", 10, 10, 0, 1);
-    CPassive* tree = Put("Tree", 12, 12);
-    std::vector<uint8_t> good = SaveObject(wall);
-    CGeneric* back = LoadObject(good);
+    // Edge, corner and wall pieces index their tables by the side: out of -1..3 the load fails. Other pieces keep
+    // what their creator gave. The types are named as the object-archive fuzz target names its own, so these bytes
+    // seed it.
+    CPassive* wall = Piece("FuzzWall", 10, 10, 0, 1);
+    CPassive* fence = Put("FuzzFence", 14, 14, 64);
+    CPassive* stone = Make("FuzzStone");
+    stone->SetSide(9);
+    CGeneric* back = LoadObject(SaveObject(wall));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(static_cast<CPassive*>(back)->GetSide(), 1);
+    EXPECT_EQ(SaveObject(back), SaveObject(wall));
     back->Release();
-    for (CPassive* object : {wall, tree})
+    struct Case
     {
-        object->SetSide(9);
-        CGeneric* loaded = LoadObject(SaveObject(object));
-        EXPECT_EQ(loaded != nullptr, object == tree);
+        CPassive* object;
+        const char* seed;
+        bool loads;
+    };
+    for (const Case& c : {Case{wall, "passive_wall_side_9", false}, Case{fence, "passive_edge_side_9", false},
+                          Case{stone, "passive_stone_side_9", true}})
+    {
+        c.object->SetSide(9);
+        const std::vector<uint8_t> bytes = SaveObject(c.object);
+        if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
+        {
+            std::vector<unsigned char> seed{1};
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            testsupport::WriteFileBytes(std::string(folder) + "/" + c.seed, seed);
+        }
+        CGeneric* loaded = LoadObject(bytes);
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.seed;
         if (loaded != nullptr)
         {
             EXPECT_EQ(static_cast<CPassive*>(loaded)->GetSide(), 9);
