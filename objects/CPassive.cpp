@@ -14,6 +14,7 @@
 #include "objects/Footprints.h"
 #include "objects/ObjectCreation.h"
 #include "players/Exploration.h"
+#include "script/mission/CAIW.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -116,6 +117,19 @@ void CPassive::UpdateSeenMasks(int32_t)
     const uint16_t lost = static_cast<uint16_t>(before & ~m_wSeenBefore);
     if (lost != 0)
         MakeGhost(this, lost);
+}
+
+CMapObject* CPassive::HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra)
+{
+    AddRef();
+    const uint16_t before = m_wHitPoints;
+    CW* world = m_pGridWorld != nullptr ? m_pGridWorld : CGame::GetCurrentWorld();
+    CMapObject* result = CMapObject::HitAt(shot, impact, slot, damage, extra);
+    if (m_wHitPoints != before && (GetPassiveKind() & ReportHitsBit) != 0 && world != nullptr &&
+        world->m_script != nullptr)
+        world->m_script->NPD(this, shot);
+    Release();
+    return result;
 }
 
 bool CPassive::IsBridge() const

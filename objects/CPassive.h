@@ -74,6 +74,9 @@ public:
     int32_t IsSeenBy(uint16_t playerMask) override;
     uint16_t GetPlayerMask() override;
     void UpdateSeenMasks(int32_t bit) override;
+    // A hit that changed the hit points of a type that reports its hits tells the mission of the object's world.
+    CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
+                      int32_t extra) override;
     // The terrain under the object changed: its links are laid again (the world's cells keep what pieces set).
     void ClearFootprintEdges() override;
 
