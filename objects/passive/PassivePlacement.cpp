@@ -220,6 +220,34 @@ bool IsFoundation(const CGeneric& object)
     return IsA(object.GetClassId(), ClassIds::C10211);
 }
 
+// Artefacts lying in a cell whose piece went fall to the ground of the cell on the level.
+void DropArtefactsIn(int32_t x, int32_t y, int32_t level)
+{
+    std::vector<CMapObject*> fallen;
+    objectgrid::Walk(x >> 2, y >> 2, (x >> 2) + 1, (y >> 2) + 1, false,
+                     [&](CGeneric* entry)
+                     {
+                         const uint32_t id = entry->GetClassId();
+                         if (!IsA(id, ClassIds::C14040211) && !IsA(id, ClassIds::ArtefactHolder))
+                             return;
+                         CMapObject* artefact = entry->AsMapObject();
+                         const CShort3& at = artefact->GetPosition();
+                         if (at.GetCellX() != x || at.GetCellY() != y || at.GetLevel() != level)
+                             return;
+                         artefact->AddRef();
+                         fallen.push_back(artefact);
+                     });
+    for (CMapObject* artefact : fallen)
+    {
+        const CShort3& at = artefact->GetPosition();
+        const int32_t ground = level == 0 ? Terrain(x, y) : UpperGround;
+        CShort3 position;
+        position.SetU(at.GetUX(), at.GetUY(), static_cast<uint16_t>(level * LevelHeight + ground));
+        artefact->SetPosition(position, artefact->GetDirection(), CMapObject::PositionEnter | CMapObject::PositionLeave);
+        artefact->Release();
+    }
+}
+
 } // namespace
 
 bool WallPiecesBelong(const CPassive& a, int32_t typeId, int32_t z)
@@ -817,6 +845,7 @@ int32_t CPassive::UnregisterNet(int32_t mode)
                                      CRefPtr<CMapObject> unit;
                                      if (GetMovingUnitInCell(cx, cy, at.GetLevel(), unit) == 0)
                                          FindUnitAroundCell(cx, cy, at.GetLevel(), unit);
+                                     DropArtefactsIn(cx, cy, at.GetLevel());
                                      if (unit.Get() == nullptr)
                                          return;
                                      const uint32_t terrain =

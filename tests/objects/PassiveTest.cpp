@@ -70,6 +70,7 @@ record "Post" size 50 @0 0x211 @1 "Block" @23 20 @33 0x8800
 record "Walker" size 135 @0 0x300111 @1 "Block" @23 10 @99 1 1 1 1 1 1 @109 "Anim"
 record "Swimmer" size 135 @0 0x300111 @1 "Block" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
+record "Gem" size 68 @0 0x14040211 @1 "Block" @33 0x8000
 record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
 record "FuzzWall" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 1
 record "FuzzFence" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 0x9000
@@ -331,8 +332,16 @@ TEST_F(Passive, RemovingAWallDropsTheUnitsOnItsTop)
     auto* swimmer = Make<CMoveable>("Swimmer");
     ASSERT_EQ(walker->CreatePos(10, 10, 0, 0, 0, 1), 1);
     ASSERT_EQ(swimmer->CreatePos(20, 20, 0, 0, 0, 1), 1);
+    // A gem lying on the top falls to the ground.
+    CPassive* gem = Make<C14040211>("Gem");
+    ASSERT_EQ(gem->CreatePos(10, 10, 0, 0, 0, 1), 1);
+    CShort3 onTop = gem->GetPosition();
+    onTop.z = 300;
+    gem->SetPositionRaw(onTop);
     dry->UnregisterNet(0);
     wet->UnregisterNet(0);
+    EXPECT_EQ(gem->GetPosition().GetUZ(), 0);
+    EXPECT_TRUE(gem->IsPlaced());
     EXPECT_FALSE(walker->IsPlaced());
     EXPECT_TRUE(swimmer->IsPlaced());
     EXPECT_EQ(Word(10, 10) & 0xF, 0u);
