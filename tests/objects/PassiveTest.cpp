@@ -372,10 +372,13 @@ TEST_F(Passive, AWallPieceWithASideOutOfRangeFailsToLoad)
     CPassive* fence = Put("FuzzFence", 14, 14, 64);
     CPassive* stone = Make("FuzzStone");
     stone->SetSide(9);
-    CGeneric* back = LoadObject(SaveObject(wall));
+    // Off the map, so that the one reference read is the only one.
+    CPassive* spare = Make("FuzzWall");
+    spare->SetSide(1);
+    CGeneric* back = LoadObject(SaveObject(spare));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(static_cast<CPassive*>(back)->GetSide(), 1);
-    EXPECT_EQ(SaveObject(back), SaveObject(wall));
+    EXPECT_EQ(SaveObject(back), SaveObject(spare));
     back->Release();
     struct Case
     {
