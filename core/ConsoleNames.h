@@ -306,6 +306,7 @@ inline constexpr char WorldPlayers[] = "World.Players";
 inline constexpr char WorldRingPicture[] = "World.RingPicture";
 inline constexpr char WorldDiscPicture[] = "World.DiscPicture";
 inline constexpr char WorldPathTest[] = "World.PathTest";
+inline constexpr char WorldDigTunnel[] = "World.DigTunnel";
 // The mesh cache.
 inline constexpr char MeshPreload[] = "Mesh.Preload";
 inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";

@@ -1,14 +1,25 @@
 #include "objects/CPassive.h"
 
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "core/CInt4.h"
+#include "core/CStream.h"
+#include "core/NetTraceLog.h"
+#include "core/TraceLog.h"
+#include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
+#include "objects/CGhostObject.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "objects/Footprints.h"
+#include "objects/ObjectCreation.h"
+#include "players/Exploration.h"
 #include "script/mission/CAIW.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+
+#include <bit>
 
 uint32_t CPassive::GetClassId() const
 {
@@ -56,6 +67,106 @@ int32_t CPassive::GetPassiveKind() const
     return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldPassiveKind) : 0;
 }
 
+int32_t CPassive::GetPlacementFlags() const
+{
+    return m_pTypeRecord != nullptr ? m_pTypeRecord->GetInt(FieldTypeWord) & 0xFFFF : 0;
+}
+
+int CPassive::Save(CStream& stream)
+{
+    if (!CMapObject::Save(stream))
+        return 0;
+    stream.WriteByte(static_cast<uint8_t>(m_nSide)).WriteByte(m_nSlopeKind);
+    stream.WriteUShort(m_wSlopeStart).WriteUShort(m_wSlopeEnd).WriteUShort(m_wHeightStart).WriteUShort(m_wHeightEnd);
+    stream.WriteInt(m_tLastHit).WriteInt(m_tLastService).WriteUShort(m_wSeenBefore);
+    stream.WriteByte(static_cast<uint8_t>(m_nPlacedBy)).WriteByte(m_nPlacementClass);
+    return StreamResult(stream);
+}
+
+int CPassive::Load(CStream& stream)
+{
+    if (!CMapObject::Load(stream))
+        return 0;
+    uint8_t side = 0;
+    uint8_t placedBy = 0;
+    stream.ReadByte(side).ReadByte(m_nSlopeKind);
+    stream.ReadUShort(m_wSlopeStart).ReadUShort(m_wSlopeEnd).ReadUShort(m_wHeightStart).ReadUShort(m_wHeightEnd);
+    stream.ReadInt(m_tLastHit).ReadInt(m_tLastService).ReadUShort(m_wSeenBefore);
+    stream.ReadByte(placedBy).ReadByte(m_nPlacementClass);
+    if (!StreamResult(stream))
+        return 0;
+    m_nSide = static_cast<int8_t>(side);
+    m_nPlacedBy = static_cast<int8_t>(placedBy);
+    // The side indexes the wall-shape and edge tables of edge, corner and wall pieces.
+    const int32_t flags = GetPassiveKind();
+    const bool sided = (flags & CornerOrEdgeBits) != 0 || GetKind() == 1 || GetKind() == 2;
+    if (sided && (m_nSide < -1 || m_nSide > 3))
+    {
+        TraceLog("CPassive::Load: side %d out of range refused\n", static_cast<int32_t>(m_nSide));
+        stream.SetState(CStream::StateNotAllowed);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t CPassive::InitFromType(int32_t typeId)
+{
+    if (!CMapObject::InitFromType(typeId))
+        return 0;
+    m_nSingleCell = std::popcount(GetFootprint(0) & 0xFFFFu) <= 1 ? 1 : 0;
+    m_wPlayerMask = (GetPassiveKind() & HiddenUntilSeenBit) != 0 ? 0 : 0xFFFF;
+    return 1;
+}
+
+bool CPassive::IsObstacle(int32_t includeSpecial)
+{
+    const int32_t kind = GetPassiveKind();
+    if ((kind & NotObstacleBit) == 0)
+        return true;
+    return includeSpecial != 0 && (kind & CornerOrEdgeBits) != 0;
+}
+
+bool CPassive::IsNetObject()
+{
+    return (GetPassiveKind() & NotObstacleBit) == 0;
+}
+
+int32_t CPassive::IsSeenBy(uint16_t playerMask)
+{
+    return playerMask & (m_wSeenBefore | m_wPlayerMask);
+}
+
+uint16_t CPassive::GetPlayerMask()
+{
+    return static_cast<uint16_t>(m_wSeenBefore | m_wPlayerMask);
+}
+
+void CPassive::UpdateSeenMasks(int32_t)
+{
+    // Only objects that were hit follow who sees them; the others keep the mask they were given.
+    constexpr uint32_t SeenUpdates = 0x400;
+    constexpr uint32_t NoSeenUpdates = 0x8000;
+    if ((m_flags & SeenUpdates) == 0 || (m_flags & NoSeenUpdates) != 0)
+        return;
+    const uint16_t before = m_wSeenBefore;
+    m_wSeenBefore = m_wPlayerMask;
+    m_wPlayerMask = 0;
+    const uint16_t lost = static_cast<uint16_t>(before & ~m_wSeenBefore);
+    if (lost != 0)
+        MakeGhost(this, lost);
+}
+
+bool CPassive::IsBridge() const
+{
+    const int32_t nibble = GetPassiveKind() & 0xF;
+    return nibble >= 1 && nibble <= 4;
+}
+
+bool CPassive::IsCornerOrEdge() const
+{
+    return !IsBridge() && (GetPassiveKind() & CornerOrEdgeBits) != 0;
+}
+
 int32_t CPassive::SetTypeIndex(int32_t index)
 {
     constexpr uint32_t CategoryMask = 0xFFFF0000u;
@@ -94,53 +205,19 @@ int32_t CPassive::CollidesWithBuildingAlt(const CMapObject* placed, int32_t x, i
     return CPassive::CollidesWithBuilding(placed, x, y, level, facing, unused);
 }
 
-bool CPassive::IsObstacle(int32_t includeSpecial)
+int32_t CPassive::PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32_t rawZ, int32_t side)
 {
-    const int32_t kind = GetPassiveKind();
-    if ((kind & NotObstacleBit) == 0)
-        return true;
-    return includeSpecial != 0 && (kind & CornerOrEdgeBits) != 0;
+    return PlacePiece(cellX, cellY, alpha, rawZ, side);
 }
 
-bool CPassive::IsNetObject()
+int32_t CPassive::PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t side)
 {
-    return (GetPassiveKind() & NotObstacleBit) == 0;
+    return CreatePosWithParam(cellX, cellY, level, alpha, side);
 }
 
-bool CPassive::IsBridge() const
+int32_t CPassive::CreatePosWithParam(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t side)
 {
-    const int32_t nibble = GetPassiveKind() & 0xF;
-    return nibble >= 1 && nibble <= 4;
-}
-
-bool CPassive::IsCornerOrEdge() const
-{
-    return !IsBridge() && (GetPassiveKind() & CornerOrEdgeBits) != 0;
-}
-
-int32_t CPassive::GetHeightAtPos(const CShort3&)
-{
-    return GetPosition().GetHeight();
-}
-
-int32_t CPassive::GetSurfaceHeightAt(int32_t, int32_t)
-{
-    return GetPosition().GetHeight();
-}
-
-int32_t CPassive::PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32_t rawZ, int32_t extra)
-{
-    SetExtraByte(static_cast<uint8_t>(extra));
-    CShort3 position;
-    position.SetU(CellCentre(cellX), CellCentre(cellY), static_cast<uint16_t>(rawZ));
-    const int32_t result = SetPosition(position, CByte3(static_cast<uint8_t>(alpha), 0, 0), PositionEnter);
-    PickVariant();
-    return result;
-}
-
-int32_t CPassive::PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t extra)
-{
-    SetExtraByte(static_cast<uint8_t>(extra));
+    m_nSide = static_cast<int8_t>(side);
     return CreatePos(cellX, cellY, level, alpha, 0, 1);
 }
 

@@ -4,16 +4,26 @@
 
 #include <cstdint>
 
-// A passive object on the map: walls, walkways, bridges, obstacles. Its least form: how its type record describes
-// it and the two placements with an extra value that levels use.
+// A passive object on the map: scenery, wall pieces whose tops link to each other and to the ground, raised walkway
+// pieces with slopes, pieces set on a cell edge or corner, and pieces of a shape family that change their shape to
+// join their neighbours. Its type record decides how it is placed, how it changes the cell grid and how it joins.
 class CPassive : public CMapObject
 {
 public:
-    // Record field 33: the low nibble 1..4 marks a bridge, bits 11 and 12 corner and edge pieces, bit 15 objects
-    // that are no obstacle and take no part in network play.
+    // Record field 33, the passive flag word: the kind in its low four bits (1 and 2 wall pieces, 3 and 4 raised
+    // walkways, 5 and 6 ground structures), the minimap colour class in bits 4-7, and the flags below.
     static constexpr int32_t FieldPassiveKind = 33;
+    static constexpr int32_t ShapeFamilyBit = 0x100;
+    static constexpr int32_t CornerBit = 0x800;
+    static constexpr int32_t EdgeBit = 0x1000;
     static constexpr int32_t CornerOrEdgeBits = 0x1800;
+    static constexpr int32_t DryCellsBit = 0x2000;
+    static constexpr int32_t SmokeBit = 0x4000;
     static constexpr int32_t NotObstacleBit = 0x8000;
+    static constexpr int32_t HiddenUntilSeenBit = 0x20000;
+    static constexpr int32_t RepairableBit = 0x80000;
+    static constexpr int32_t FrameFromPositionBit = 0x1000000;
+    static constexpr int32_t ReportHitsBit = 0x40000000;
     // Record field 34: the second flag word (bits 0x200 and 0x80000 let searches for objects without a player take
     // the object).
     static constexpr int32_t FieldPassiveFlags2 = 34;
@@ -22,8 +32,48 @@ public:
     static constexpr uint32_t FlagReportsHits = 0x40000000;
     // Object flag word: while set, hits with damage values are refused.
     static constexpr uint32_t FlagRefusesHits = 0x2000;
+    // The smoke it emits (the id of a link pair) and what remains of it (the generic remains type), -1 none; the byte whose bit 0 makes
+    // it unattackable, the closed sides of a walkway piece (bit 0 north, 1 east, 2 south, 3 west in its own frame),
+    // and the foundation a side's connected piece of this type is built on (-1 none).
+    static constexpr int32_t FieldSmokeType = 39;
+    static constexpr int32_t FieldRemainsType = FieldRemains;
+    static constexpr int32_t FieldAttackByte = 42;
+    static constexpr int32_t FieldClosedSides = 43;
+    static constexpr int32_t FieldFoundationType = 49;
+    // The placement flags are the low 16 bits of the type word (field 5): bits 0-2 footprint occupancy, 0x30 random
+    // sinking, 0x40 random facing, 0x80 facing fitted to the terrain, 0x300 random offset.
+    static constexpr int32_t PlaceSinkMask = 0x30;
+    static constexpr int32_t PlaceRandomFacing = 0x40;
+    static constexpr int32_t PlaceTerrainFacing = 0x80;
+    static constexpr int32_t PlaceOffsetMask = 0x300;
+    // The grid-change modes.
+    static constexpr int32_t GridApply = 4;
+    static constexpr int32_t GridRemove = 0;
+    // Mesh slots: the smoke hook and the two ends of a sloping top.
+    static constexpr int32_t SmokeSlot = 40;
+    static constexpr int32_t SlopeSlotA = 44;
+    static constexpr int32_t SlopeSlotB = 45;
+    // Trace ids of the smoke made at placement.
+    static constexpr int32_t SmokeFireTraceId = 500;
+    static constexpr int32_t SmokeTraceId = 505;
+
+    CPassive() = default;
 
     uint32_t GetClassId() const override;
+    // The map object's part, then the side, slope, hit and service ticks, seen mask, placing player and class. An
+    // edge, corner or wall piece whose stored side lies outside -1..3 fails the load (state 2).
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t InitFromType(int32_t typeId) override;
+    // Placement at a cell: height from the ground, facing, offset and sinking from the position hash, the grid
+    // change, shapes and smoke.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
+    // Removal: the grid change taken back, units on a removed wall or walkway destroyed, artefacts fall.
+    int32_t UnregisterNet(int32_t mode) override;
+    // After a saved game is loaded the grid change is made again (the cell words are rebuilt on loading).
+    void AfterLoad() override;
+    CGeneric* CreateRemains(int32_t overkill) override;
     bool IsObstacle(int32_t includeSpecial) override;
     bool IsNetObject() override;
     // The damage operations of map objects (null while the object refuses hits). A hit that changes the hit points
@@ -32,41 +82,136 @@ public:
     CMapObject* Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra) override;
     CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
                       int32_t extra) override;
+    int32_t IsSeenBy(uint16_t playerMask) override;
+    uint16_t GetPlayerMask() override;
+    void UpdateSeenMasks(int32_t bit) override;
+    // The terrain under the object changed: its links are laid again (the world's cells keep what pieces set).
+    void ClearFootprintEdges() override;
 
-    // The height of a bridge-like object's walkway at a position and at a cell of its footprint; the least form is
-    // the height the object stands at.
+    // The height of the top at a position and at a cell of the footprint.
     virtual int32_t GetHeightAtPos(const CShort3& position);
     virtual int32_t GetSurfaceHeightAt(int32_t x, int32_t y);
 
-    // Whether the type is a bridge (low nibble 1..4) or a corner or edge piece.
+    // Whether the type is a wall or walkway piece (kind 1..4) or a corner or edge piece.
     bool IsBridge() const;
     bool IsCornerOrEdge() const;
-    // The bridge placement: cell x and y, heading, the raw 16-bit z and the extra value.
-    int32_t PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32_t rawZ, int32_t extra);
-    // The placement with an extra value: stores the extra byte, then places the object as CreatePos does.
-    int32_t PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t extra);
+    // The placement of a piece with its top height and side (a line piece or a level's bridge line).
+    int32_t PlaceBridge(int32_t cellX, int32_t cellY, int32_t alpha, int32_t rawZ, int32_t side);
+    int32_t PlacePiece(int32_t cellX, int32_t cellY, int32_t direction, int32_t z, int32_t side);
+    // The placement with a side value given by the creator.
+    int32_t PlaceWithExtra(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t side);
+    int32_t CreatePosWithParam(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t side);
+    // Stores z, lays out the slope again and applies the grid change again.
+    void SetHeight(int32_t z);
 
     // The type's flag word (record field 33): the kind in its low four bits.
     int32_t GetPassiveKind() const;
+    int32_t GetKind() const { return GetPassiveKind() & 0xF; }
+    int32_t GetPlacementFlags() const;
+    int8_t GetSide() const { return m_nSide; }
+    void SetSide(int32_t side) { m_nSide = static_cast<int8_t>(side); }
+    uint8_t GetSlopeKind() const { return m_nSlopeKind; }
+    uint16_t GetHeightStart() const { return m_wHeightStart; }
+    uint16_t GetHeightEnd() const { return m_wHeightEnd; }
+    int8_t GetPlacedBy() const { return m_nPlacedBy; }
+    void SetPlacedBy(int32_t player, int32_t placementClass)
+    {
+        m_nPlacedBy = static_cast<int8_t>(player);
+        m_nPlacementClass = static_cast<uint8_t>(placementClass);
+    }
+    uint8_t GetPlacementClass() const { return m_nPlacementClass; }
+    uint16_t GetSeenBefore() const { return m_wSeenBefore; }
 
     // Switches to another record of the type's category and takes its meshes; non-zero when the type changed.
     virtual int32_t SetTypeIndex(int32_t index);
-    // A wall piece takes the shape that fits its neighbours; the shapes come with the wall pieces' variants, until
-    // then a piece keeps its shape.
-    virtual void UpdateWallShape() {}
+    int32_t SetShapeIndex(int32_t index) { return SetTypeIndex(index); }
+    // A wall or shape-family piece takes the shape its neighbours ask for (connections are only added).
+    virtual void UpdateWallShape();
     // Stores the direction byte alone.
     virtual void SetDirectionByte(uint8_t direction) { m_dir.x = direction; }
     // Whether this object overlaps an object placed at a cell (x, y, level) with a facing: the first test serves
-    // types with flag 0x800, the second those with flag 0x1000. Never on another level; both take the cell the
-    // object stands on.
+    // types with flag 0x800, the second those with flag 0x1000. Never on another level.
     virtual int32_t CollidesWithBuilding(const CMapObject* placed, int32_t x, int32_t y, int32_t level, int32_t facing,
                                          int32_t unused);
     virtual int32_t CollidesWithBuildingAlt(const CMapObject* placed, int32_t x, int32_t y, int32_t level,
                                             int32_t facing, int32_t unused);
 
+    // The grid change (mode 4 apply, 0 remove) at a cell, level and direction (-1: the object's own).
+    virtual void ApplyToGrid(int32_t mode, int32_t x, int32_t y, int32_t level, int32_t direction);
+    // The link bits of the cell word that let units walk along and onto the object.
+    void ApplyGridLinks();
+    // The connection bits of a wall piece from its shape index and facing quarter.
+    int32_t GetWallBits() const;
+    // The height of a walkway's top along one side (0 north, 1 east, 2 south, 3 west).
+    int32_t GetEdgeHeight(int32_t side) const;
+    // A walkway links towards a side, and across the diagonal block of two sides.
+    bool ConnectsOnSide(int32_t side, int32_t cellX, int32_t cellY) const;
+    // Shape families: gathers the neighbours' bits and takes the shape; neighbours update in turn.
+    void UpdateShape();
+    void UpdateNeighbourShapes();
+    // Edge and corner pieces: the cells a building footprint must not cover.
+    int32_t EdgeCellsCovered(const CMapObject* object, int32_t x, int32_t y, int32_t level, int32_t direction,
+                             int32_t any) const;
+    int32_t CornerCellsCovered(const CMapObject* object, int32_t x, int32_t y, int32_t level, int32_t direction,
+                               int32_t any) const;
+
+    // The shape and facing of the piece at an index of a planned line of wall pieces.
+    static void WallLineShape(const CShort3* positions, int32_t count, int32_t index, int32_t side, int32_t z,
+                              int32_t typeId, int32_t& shape, int32_t& direction);
+    // A side 0-7 of a walkway turned into its own frame is closed by the mask.
+    static bool IsSideClosed(int32_t side, int32_t facing, int32_t closedMask, int32_t a, int32_t b);
+    // The wall tables: shape and rotation quarter by connection bits and side (-1..3).
+    static int32_t WallShape(int32_t bits, int32_t side);
+    static int32_t WallRotation(int32_t bits, int32_t side);
+    static int32_t WallBitsOf(int32_t shape, int32_t quarter);
+    // The shape-family tables.
+    static int32_t FamilyShape(int32_t bits);
+    static int32_t FamilyRotation(int32_t bits);
+    static int32_t FamilyBitsOf(int32_t shape, int32_t quarter);
+
+protected:
+    int32_t GetMeshHeight() const;
+    // The mesh's height of a footprint cell at a facing quarter.
+    int32_t GetCellHeightOf(int32_t k, int32_t quarter) const;
+    // The slope of the top from mesh slots 44 and 45.
+    void SetupSlope();
+    // The position-hash draws of placement.
+    int32_t FirstDraw() const;
+    int32_t TerrainFacing() const;
+    void MakeSmoke();
+    // The neighbour update of wall pieces after this one is placed.
+    void UpdateWallNeighbours();
+
+    int8_t m_nSide = -1;
+    uint8_t m_nSlopeKind = 0;
+    uint16_t m_wSlopeStart = 0;
+    uint16_t m_wSlopeEnd = 0;
+    uint16_t m_wHeightStart = 0;
+    uint16_t m_wHeightEnd = 0;
+    int32_t m_tLastHit = 0;
+    int32_t m_tLastService = 0;
+    uint16_t m_wSeenBefore = 0;
+    int8_t m_nPlacedBy = -1;
+    uint8_t m_nPlacementClass = 0;
+
 private:
     CMapObject* HitFrom(CGeneric* source, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra);
 };
+
+// Two wall pieces (kinds 1 and 2) belong together: both of kind 2, or of kind 1 with one category; and one z.
+bool WallPiecesBelong(const CPassive& a, int32_t typeId, int32_t z);
+// The shape and facing that a piece of a shape-family type would take at a cell from its neighbours, counting
+// (x2, y2) (x2 -1: none) as one; 0 with both 0 for a type of no shape family.
+int32_t GetConnectedPieceShape(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t x2, int32_t y2,
+                               int32_t& shape, int32_t& direction);
+// The type is passive of kind 2, respectively kind 4 (0 for -1).
+int32_t IsWallKind2(int32_t typeId);
+int32_t IsWalkwayKind4(int32_t typeId);
+// The pieces whose tops link (walls, walkways, edge and corner pieces) around a rectangle lay their links again
+// after the terrain pass recomputed the cells there; true when any did.
+bool ReapplyPassiveLinks(const CInt4& rect, int32_t level);
+// The wall or walkway piece whose top covers the cell, without a reference; null when none.
+CPassive* GetPieceInCell(int32_t x, int32_t y);
 
 // Artefacts: passive objects that can be picked up, and the objects derived from them.
 class CArtefact : public CPassive

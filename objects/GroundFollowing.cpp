@@ -396,9 +396,11 @@ int32_t CMapObject::GetCellHeight(int32_t x, int32_t y, int32_t upper)
     return kind == 3 ? h + FloatingLift : h;
 }
 
-int32_t RefreshObjectsInRect(const CInt4& rect, int32_t)
+int32_t RefreshObjectsInRect(const CInt4& rect, int32_t level)
 {
-    return SettleUnitsInRect(rect) ? 1 : 0;
+    // The pieces whose tops link first: the units settle on the cells as they link.
+    const bool linked = ReapplyPassiveLinks(rect, level);
+    return SettleUnitsInRect(rect) || linked ? 1 : 0;
 }
 
 int32_t RefreshObjectsInWater(const CInt4&, int32_t)

@@ -36,9 +36,9 @@ void GetSurfaceHeightsOfRow(int32_t x0, int32_t x1, int32_t y, int32_t* out);
 // The pitch or roll byte of a rise over a run: atan2 scaled by 128 / 3.1415, truncated toward zero.
 int8_t SlopeAngle(int32_t rise, int32_t run);
 
-// Brings the objects standing in and around a rectangle of cells up to date after the terrain changed there: the
-// units standing there take the height of the ground under them (SettleUnitsInRect). Non-zero when any of them
-// changed.
-int32_t RefreshObjectsInRect(const CInt4& rect, int32_t mode);
+// Brings the objects standing in and around a rectangle of cells of a level up to date after the terrain changed
+// there: wall, walkway, edge and corner pieces lay their links again (ReapplyPassiveLinks) and the units standing
+// there take the height of the ground under them (SettleUnitsInRect). Non-zero when any of them changed.
+int32_t RefreshObjectsInRect(const CInt4& rect, int32_t level);
 // The same after a water change.
 int32_t RefreshObjectsInWater(const CInt4& rect, int32_t mode);

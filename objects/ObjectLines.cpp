@@ -332,13 +332,13 @@ int32_t WriteObjectAsText(CGeneric* object, int32_t originX, int32_t originY, CS
     if (auto* passive = dynamic_cast<CPassive*>(object); passive != nullptr && passive->IsBridge())
     {
         text = StrFormat("bridge %s %d, %d, %d, %d, %d", name, x, y, alpha, position.GetUZ(),
-                         static_cast<int8_t>(passive->GetExtraByte()));
+                         static_cast<int32_t>(passive->GetSide()));
         return 1;
     }
     else if (passive != nullptr && passive->IsCornerOrEdge())
     {
         text = StrFormat("CornerOrEdge %s %d, %d, %d, %d, %d", name, x, y, level, alpha,
-                         static_cast<int8_t>(passive->GetExtraByte()));
+                         static_cast<int32_t>(passive->GetSide()));
         return 1;
     }
     auto* active = dynamic_cast<CActive*>(object);

@@ -426,6 +426,7 @@ public:
 private:
     // Commands 341, 343 and 344 (CPlayerPlacementCommands.cpp).
     int32_t ExecutePlaceObject(const CCommand& command);
+    int32_t ExecutePlaceConnectedPiece(const CCommand& command);
     int32_t DoTerrainWork(const CCommand& command);
     int32_t DoTerrainWorkOnBlocks(const CCommand& command);
     // Pays a cost already tested: money, pending money, and the spending statistics (kind-6 or other objects).

@@ -212,10 +212,11 @@ int32_t CPlayer::SetPlayerCommand1(CCommand* command)
     case TerrainWorkBlocks:
         return DoTerrainWorkOnBlocks(*command);
     case PlaceConnectedPiece:
+        return ExecutePlaceConnectedPiece(*command);
     case PlaceLine:
     case PlaceSimpleLine:
     case PlaceGate:
-        // Connected pieces, lines and gates wait for the passive pieces.
+        // Lines and gates wait for the line planner.
         return 0;
     default:
         return 0;

@@ -1,15 +1,17 @@
-// The side-level commands that place what the side pays for: buildings and objects (341) and terrain work (343,
-// 344, laying road blocks).
+// The side-level commands that place what the side pays for: buildings and objects (341), connected pieces (342) and
+// terrain work (343, 344, laying road blocks).
 #include "core/CInt4.h"
 #include "core/GameRandom.h"
 #include "objects/CCommand.h"
 #include "objects/CParCategory.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/buildings/RoadBlocks.h"
+#include "objects/placement/C10211.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -28,6 +30,8 @@ constexpr int32_t PlacementVariantTag = 690;
 constexpr int32_t ConnectedKind = 6;
 constexpr int32_t ConnectedCategorySize = 6;
 constexpr uint32_t BuildingClass = 0x10111;
+// The placement test of a connected piece.
+constexpr int32_t PieceMode = 2;
 // Terrain work: rounds of laying, the terrain recompute's flags and the margins it recomputes around a block.
 constexpr int32_t TerrainRounds = 3;
 constexpr uint32_t SurfaceChange = 0x100;
@@ -102,12 +106,24 @@ int32_t CPlayer::ExecutePlaceObject(const CCommand& command)
     const int32_t x = command.m_pos1.x;
     const int32_t y = command.m_pos1.y;
     const int32_t level = command.m_pos1.z;
-    const int32_t angle = command.m_pos2.x * 64;
     const int32_t records = CategorySize(type);
+    int32_t angle = command.m_pos2.x * 64;
     if (IsBuildingRecord(record) && record->GetIntOr(BuildingTypeFields::Kind, 0) == ConnectedKind &&
         records == ConnectedCategorySize)
-        return 0; // connected pieces take their shape from their neighbours, which comes with the passive pieces
-    if (records >= 2)
+    {
+        // A connected piece takes the shape its neighbours ask for.
+        int32_t shape = 0;
+        int32_t direction = 0;
+        if (GetConnectedPieceShape(type, x, y, level, -1, -1, shape, direction) != 0)
+        {
+            type = static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFF0000u) | shape;
+            record = CParamDatabase::Instance().GetRecord(type);
+            angle = direction;
+            if (record == nullptr)
+                return 0;
+        }
+    }
+    else if (records >= 2)
     {
         type =
             static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFF0000u) | GameRand1(PlacementVariantTag) % records;
@@ -159,6 +175,77 @@ int32_t CPlayer::ExecutePlaceObject(const CCommand& command)
     building->Release();
     if (site != nullptr)
         site->Release();
+    return 1;
+}
+
+int32_t CPlayer::ExecutePlaceConnectedPiece(const CCommand& command)
+{
+    const CParRecord* race = RaceOf(m_pGamePlayer);
+    if (race == nullptr || m_pWorld == nullptr)
+        return 0;
+    int32_t type = race->GetIntOr(RaceInfoFields::ConnectedPieceType, -1);
+    if (type == -1)
+        return 0;
+    const int32_t x = command.m_pos1.x;
+    const int32_t y = command.m_pos1.y;
+    const int32_t level = command.m_pos1.z;
+    int32_t angle = command.m_pos2.x * 64;
+    int32_t shape = 0;
+    int32_t direction = 0;
+    if (GetConnectedPieceShape(type, x, y, level, -1, -1, shape, direction) != 0)
+    {
+        type = static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFF0000u) | shape;
+        angle = direction;
+    }
+    const CParRecord* record = CParamDatabase::Instance().GetRecord(type);
+    if (record == nullptr || CanAfford(type, record, 1, 1) == 0 ||
+        roadblocks::CanPlaceConnectedPiece(PieceMode, x, y, level, m_pWorld->m_rect) == 0)
+        return 0;
+    const int32_t footingType = record->GetIntOr(CPassive::FieldFoundationType, -1);
+    CGeneric* made = CreateGameObject(type, nullptr, 1, 0);
+    auto* piece = dynamic_cast<CMapObject*>(made);
+    C10211* footing = nullptr;
+    if (footingType != -1 && piece != nullptr)
+    {
+        CGeneric* madeFooting = CreateGameObject(footingType, nullptr, 1, 0);
+        footing = dynamic_cast<C10211*>(madeFooting);
+        if (footing == nullptr && madeFooting != nullptr)
+            madeFooting->Release();
+    }
+    // Nothing is paid for a piece or a foundation that cannot be made.
+    if (piece == nullptr || (footingType != -1 && footing == nullptr))
+    {
+        if (made != nullptr)
+            made->Release();
+        return 0;
+    }
+    PayForPlacement(static_cast<float>(record->GetInt(ObjectTypeFields::Cost)), true);
+    CMapObject* placed = piece;
+    if (footing == nullptr)
+    {
+        piece->SetPlayerMask(GetAllianceMask());
+        piece->CreatePos(x, y, level, angle, 0, 1);
+        if (auto* passive = dynamic_cast<CPassive*>(piece))
+            passive->SetPlacedBy(m_number, 0);
+    }
+    else
+    {
+        footing->SetPlayerMask(GetAllianceMask());
+        footing->SetOwnerPlayer(this);
+        // A wall or walkway piece is put down on the ground of its cell when the foundation is done.
+        const int32_t ground = level == 0 && IsCellInside(x, y) ? CellLayers().height[CellIndex(x, y)] : 0;
+        footing->SetLinkHeight(ground, -1);
+        CShort3 position;
+        position.SetU(CellCentre(x), CellCentre(y), static_cast<uint16_t>(level << 13));
+        footing->SetLinkedObject(piece, &position, angle);
+        footing->PlaceAtCell(x, y, level, angle, 0, 1);
+        placed = footing;
+    }
+    if (m_pController != nullptr)
+        m_pController->OnPlayerCommandExecuted(placed);
+    piece->Release();
+    if (footing != nullptr)
+        footing->Release();
     return 1;
 }
 

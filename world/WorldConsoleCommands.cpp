@@ -1,11 +1,13 @@
 #include "world/WorldConsoleCommands.h"
 
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/CCycleCounter.h"
 #include "core/ConsoleNames.h"
 #include "objects/CircleTables.h"
+#include "objects/placement/TunnelLines.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/MiniMap.h"
@@ -301,6 +303,31 @@ int32_t ConsolePathTest(const char* text)
     return 1;
 }
 
+int32_t ConsoleDigTunnel(const char* text)
+{
+    int32_t v[4] = {};
+    if (text == nullptr || ScanTwoCells(text, v) < 4)
+        return -1;
+    if (CGame::GetCurrentWorld() == nullptr)
+        return 0;
+    // The level being edited changes; a running game never digs this way.
+    if (g_nGameState != GameStateEditor)
+        return -2;
+    int32_t wide = 0;
+    const char* rest = text;
+    for (int32_t n = 0; n < 4; ++n)
+    {
+        int32_t skip = 0;
+        while (*rest == ',' || *rest == ' ' || *rest == '\t')
+            ++rest;
+        ScanNumber(rest, skip);
+    }
+    ScanNumber(rest, wide);
+    const int32_t dug = wide != 0 ? tunnellines::DigTunnelLine(v[0], v[1], v[2], v[3], 0)
+                                  : tunnellines::DigTunnelLineSimple(v[0], v[1], v[2], v[3], 0);
+    return dug != 0 ? 1 : -2;
+}
+
 void RegisterWorldConsoleCommands()
 {
     struct Entry
@@ -347,4 +374,8 @@ void RegisterWorldConsoleCommands()
     path.InitCommandRetIntStr(ConsoleNames::WorldPathTest, &ConsolePathTest)
         .SetHelp("\"x1, y1 x2, y2\": searches a route and marks it in the route scratch layer (overlay 6).");
     RegisterConsoleVar(path);
+    CConsoleVar dig;
+    dig.InitCommandRetIntStr(ConsoleNames::WorldDigTunnel, &ConsoleDigTunnel)
+        .SetHelp("\"x1, y1 x2, y2 [wide]\": digs a tunnel line from a dug cell (level editor).");
+    RegisterConsoleVar(dig);
 }

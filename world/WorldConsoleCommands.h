@@ -4,7 +4,7 @@
 
 // The developers' console entries on the current world: its flag word, shade step and border, the cell overlay
 // selector, growing the map into a square, the players' start cells, pictures of the search rings and discs in the
-// level-0 tag layer, and a path test between two cells.
+// level-0 tag layer, a path test between two cells, and digging a tunnel line in the level editor.
 
 // The overlay value the terrain renderer shows (CW::GetOverlayValue), 0..17.
 int32_t& CellOverlaySelector();
@@ -27,6 +27,11 @@ int32_t ConsoleDiscPicture();
 // route scratch layer is left holding 1 on the cells of the walk down its costs (overlay 6). Answers 1, -1 for
 // fewer than four numbers, -2 when no route exists, 0 without a current world.
 int32_t ConsolePathTest(const char* text);
+
+// "x1, y1 x2, y2 [wide]": in the level editor digs the tunnel line between the two cells, one cell wide or (wide not
+// 0) two, from a dug cell onward. Answers 1, -1 for fewer than four numbers, -2 when the line is refused or the level
+// editor is not running, 0 without a current world.
+int32_t ConsoleDigTunnel(const char* text);
 
 // Registers the entries under their console names; only the overlay selector and the players' list are open to
 // level scripts.

@@ -347,6 +347,9 @@ public:
                           int32_t& dockY);
     // Whether units can pass the cell on its level (the exit test).
     static bool IsExitCellFree(int32_t x, int32_t y, int32_t level);
+    // Whether a cell is the exit or dock cell of a building of the cell's grid bucket, or of the bucket across the
+    // bucket's edge where the cell lies on one (the protection a placement inside the bounds keeps free).
+    static bool IsExitOrDockCellNear(const CInt4& bounds, int32_t x, int32_t y, int32_t level);
     // Whether the door animates: more than one door frame and not a manned gate.
     bool DoorAnimates() const;
     // The assembly point from the exit cell when the building is placed (CBuildingAssembly.cpp), and its re-check

@@ -476,6 +476,19 @@ void CBuilding::FreePlacementScratch()
     std::vector<SProtectedCell>().swap(Scratch());
 }
 
+bool CBuilding::IsExitOrDockCellNear(const CInt4& bounds, int32_t x, int32_t y, int32_t level)
+{
+    const int32_t ox = (x & 3) == 0 ? -1 : (x & 3) == 3 ? 1 : 0;
+    const int32_t oy = (y & 3) == 0 ? -1 : (y & 3) == 3 ? 1 : 0;
+    const int32_t bx = x >> 2;
+    const int32_t by = y >> 2;
+    CollectProtectedCells(bounds, nullptr, std::min(bx, bx + ox), std::min(by, by + oy), std::max(bx, bx + ox),
+                          std::max(by, by + oy));
+    const bool found = IsProtectedCell(x, y, level);
+    Scratch().clear();
+    return found;
+}
+
 int32_t CBuilding::GetDockCellAt(int32_t x, int32_t y, int32_t direction, int32_t& outX, int32_t& outY,
                                  int32_t& outDirection, int32_t& outHeight)
 {

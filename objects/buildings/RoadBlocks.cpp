@@ -1,5 +1,6 @@
 #include "objects/buildings/RoadBlocks.h"
 
+#include "objects/buildings/CBuilding.h"
 #include "world/CellLayers.h"
 
 namespace roadblocks
@@ -113,6 +114,29 @@ int32_t CanPlaceRoadArea(int32_t x, int32_t y, int32_t level, const CInt4& bound
             mask |= 1u << k;
     }
     return mask != 0 ? 1 : 0;
+}
+
+int32_t CanPlaceConnectedPiece(int32_t kind, int32_t x, int32_t y, int32_t level, const CInt4& bounds)
+{
+    constexpr uint32_t FirstUnfit = 8;
+    constexpr uint32_t DryObjectCell = 4;
+    constexpr uint32_t NotLand = 6;
+    constexpr uint32_t HeldCell = 5;
+    constexpr uint32_t RoadCell = 7;
+    constexpr uint32_t Standing = 4;
+    constexpr int32_t WalkwayMode = 4;
+    constexpr int32_t PieceMode = 2;
+    if (level != 0 || !IsCellInside(x, y))
+        return 0;
+    const uint32_t word = CellLayers().cellWord[CellIndex(x, y)];
+    const uint32_t type = word & CCellLayers::CellTypeMask;
+    if (type >= FirstUnfit || type == DryObjectCell || type == NotLand)
+        return 0;
+    if (kind == WalkwayMode)
+        return type != RoadCell && type != HeldCell && CellOccupancy(word, 0) != Standing ? 1 : 0;
+    if (kind == PieceMode && CBuilding::IsExitOrDockCellNear(bounds, x, y, 0))
+        return 0;
+    return type != HeldCell && CellOccupancy(word, 0) == 0 ? 1 : 0;
 }
 
 } // namespace roadblocks

@@ -24,4 +24,9 @@ int32_t CanPlaceRoadBlock(int32_t x, int32_t y, int32_t level, const CInt4& boun
 // k (0 (x, y), 1 (x + 1, y), 2 (x, y + 1), 3 (x + 1, y + 1)) whose block could be laid, connected or not.
 int32_t CanPlaceRoadArea(int32_t x, int32_t y, int32_t level, const CInt4& bounds, uint32_t& mask);
 
+// One connected piece may stand on the cell: on level 0, a cell type below 8 other than 4 and 6. The placement mode
+// 4 (walkways) refuses cells of type 5 and 7 and a standing object (occupancy 4) but not units; any other mode refuses
+// type 5 and anything standing there, and mode 2 also the exit and dock cells of the buildings near it.
+int32_t CanPlaceConnectedPiece(int32_t kind, int32_t x, int32_t y, int32_t level, const CInt4& bounds);
+
 } // namespace roadblocks

@@ -45,6 +45,17 @@ public:
     void UpdateSeenMasks(int32_t bit) override;
     // Placing (value not 0) or removing the foundation's cells.
     void SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading) override;
+    // A foundation keeps its own cells (SetOccupancy): it makes no passive grid change and lays no piece links.
+    void ApplyToGrid(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void ClearFootprintEdges() override { CMapObject::ClearFootprintEdges(); }
+    void AfterLoad() override { CMapObject::AfterLoad(); }
+    // Placed as a map object (PlaceAtCell): no placement of a passive object.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override
+    {
+        return CMapObject::CreatePos(cellX, cellY, level, alpha, value, registerFlag);
+    }
+    CGeneric* CreateRemains(int32_t overkill) override { return CGeneric::CreateRemains(overkill); }
     // Both also turn or switch the held object; the type switch answers the held object's answer when one is held.
     int32_t SetTypeIndex(int32_t index) override;
     void SetDirectionByte(uint8_t direction) override;

@@ -21,6 +21,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/effects/C40411.h"
 #include "objects/effects/CSmoke.h"
+#include "objects/CPassive.h"
 #include "objects/placement/C10211.h"
 #include "objects/placement/CBuildWorker.h"
 #include "tests/core/ArchiveTestClasses.h"
@@ -53,6 +54,8 @@ record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
 record "FuzzBuilding" size 125 @0 0x10111 @1 "Dev\Building" @92 5
 record "FuzzSite" size 125 @0 0x10111 @1 "Dev\Building" @92 7
 record "FuzzFoundation" size 50 @0 0x10211 @1 "Dev\Stone" @23 100 @33 1
+record "FuzzWall" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 1
+record "FuzzFence" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 0x9000
 record "Worker" size 135 @0 0x11300111 @1 "Dev\Unit" @23 50 @31 1 @109 "WorkAnim"
 record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @250 5 @251 8
 record "Site" size 125 @0 0x10111 @1 "Dev\Building" @23 100 @92 7
@@ -213,6 +216,16 @@ uint32_t Walk(CSerializable* root)
                 pending.push_back(building->GetUnitInside());
                 pending.push_back(building->GetBridgePart());
             }
+        }
+        if (auto* passive = dynamic_cast<CPassive*>(object))
+        {
+            // The side and slope are whatever the bytes say where the kind leaves them open.
+            CShort3 at;
+            at.SetU(0x1234, 0x0567, 0);
+            sum += Sum(passive->GetSide(), passive->GetSlopeKind(), passive->GetHeightAtPos(at),
+                       passive->GetWallBits(), passive->GetSeenBefore(), passive->GetPlacedBy());
+            for (int32_t side = 0; side < 4; ++side)
+                sum += static_cast<uint32_t>(passive->GetEdgeHeight(side));
         }
         if (auto* foundation = dynamic_cast<C10211*>(object))
         {

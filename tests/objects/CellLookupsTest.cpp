@@ -209,6 +209,9 @@ TEST_F(CellLookups, BridgesAndPassages)
     CMapObject* bridge = Place<CPassive>("Bridge", 70, 70);
     CMapObject* gate = Place<C1040211>("Gate", 80, 80);
     CRefPtr<CMapObject> found;
+    // Placing the piece made its cell one of type 5.
+    EXPECT_EQ(CellLayers().cellWord[CellIndex(70, 70)] & 0xF, 5u);
+    CellLayers().cellWord[CellIndex(70, 70)] = 0;
     EXPECT_EQ(GetObjectInCellOfType5(70, 70, 0, found), 0);
     CellLayers().cellWord[CellIndex(70, 70)] = 5;
     EXPECT_EQ(GetObjectInCellOfType5(70, 70, 0, found), 1);
@@ -216,6 +219,7 @@ TEST_F(CellLookups, BridgesAndPassages)
     EXPECT_EQ(GetObjectInCellOfType5(70, 70, 1, found), 0);
     EXPECT_EQ(found.Get(), nullptr);
 
+    SetOccupancyAt(80, 80, 0, 0);
     EXPECT_EQ(GetPassageObjectInCell(80, 80, 0), nullptr);
     SetOccupancyAt(80, 80, 0, 4);
     EXPECT_EQ(GetPassageObjectInCell(80, 80, 0), gate);

@@ -268,7 +268,7 @@ TEST_F(Explosions, RidingExplosionSitsAtItsCarriersAnchorPoint)
         ride->GetWorldPlacement(position, direction);
         EXPECT_EQ(position.GetUX(), CellCentre(10) + dx);
         EXPECT_EQ(position.GetUY(), CellCentre(10) + dy);
-        EXPECT_EQ(position.GetUZ(), 50);
+        EXPECT_EQ(position.GetUZ(), cart->GetPosition().GetUZ() + 50);
         EXPECT_EQ(direction.x, static_cast<uint8_t>(facing + 3));
     };
     expectAt(100, 20, 0);

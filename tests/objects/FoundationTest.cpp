@@ -15,7 +15,8 @@ namespace foundationtest
 {
 
 // "Footing" is a line-piece foundation (kind 1), "Pad" one for other objects; "Piece" needs 90 work, "Quick" none,
-// "Long" 100000 on a 30000-hit-point "BigFooting". "Tree" lies under line pieces (type flag 0x10000000).
+// "Long" 100000 on a 30000-hit-point "BigFooting". "Tree" lies under line pieces (type flag 0x10000000). The wall
+// pieces are a shape family of six records of their own category.
 constexpr const char* kTypes = R"(
 category type 5
 record "Footing" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
@@ -29,9 +30,15 @@ record "Rock" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x8000
 record "WideTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10008800
 record "LowTree" size 50 @0 0x211 @1 "Stage" @23 10 @33 0x10009000
 record "WallFooting" size 50 @0 0x10211 @1 "Stage" @23 100 @33 0x101
-record "WallPiece" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
 record "FuzzFoundation" size 50 @0 0x10211 @1 "Stage" @23 100 @33 1
 record "FuzzStone" size 50 @0 0x211 @1 "Stage" @14 90 @23 100
+category type 5
+record "WallPiece" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
+record "WallPiece1" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
+record "WallPiece2" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
+record "WallPiece3" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
+record "WallPiece4" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
+record "WallPiece5" size 50 @0 0x211 @1 "Stage" @23 100 @33 0x101
 )";
 
 // A passive object whose own overlap test reaches past its cell.

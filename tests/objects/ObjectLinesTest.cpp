@@ -118,7 +118,7 @@ TEST_F(ObjectLines, EveryFormIsWrittenAsItIsRead)
 {
     const std::string lines[] = {
         "bridge Bridge 4, 5, 32, 1234, -3",
-        "CornerOrEdge Corner 4, 5, 1, 32, 7",
+        "CornerOrEdge Corner 4, 5, 1, 32, 2",
         "Building 2, 3, 0, 128, 7, 8, 0, 1, 50 Keep",
         "6, 7, 1, 192, 1, 25 Knight # Shield Helm",
         "6, 7, 0, 0, 0, 100 Rock",

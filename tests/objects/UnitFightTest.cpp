@@ -49,7 +49,7 @@ namespace
 // class 0, target class 2. The bow (kind 0) reaches 6 cells with a 40-unit turning limit and reloads in 10 ticks.
 constexpr const char* kFightTypes = R"(
 category type 5
-record "Bones" size 30 @0 0x211 @1 "M1"
+record "Bones" size 50 @0 0x211 @1 "M1" @33 0x8000
 record "Soldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @25 60 @40 10 @60 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
 record "Swordsman" size 135 @0 0x300111 @1 "Long" @23 100 @40 10 @60 10 @93 2 @99 1 1 1 1 1 1 @109 "Fight"
 record "Capturable" size 135 @0 0x300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @127 0x20
@@ -74,7 +74,7 @@ record "Bolt" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 
 record "Conjure" size 100 @0 0x821 @1 "M2" @24 -1 @37 24 @44 10 @51 "Spark" @53 0 @97 "Bolt"
 record "Spark" size 36 @0 0x20411 @1 "M2"
 record "Helm" size 37 @0 0x21 @1 "M2" @24 0 @25 1 @27 "Pile"
-record "Pile" size 30 @0 0x211 @1 "M1"
+record "Pile" size 50 @0 0x211 @1 "M1" @33 0x8000
 record "Cap" size 37 @0 0x21 @1 "M2" @24 0 @25 1
 record "CappedSoldier" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @62 "Cap" @99 1 1 1 1 1 1 @109 "Fight"
 record "CappedSudden" size 135 @0 0x300111 @1 "Long" @21 "Bones" @23 100 @62 "Cap" @99 1 1 1 1 1 1 @109 "Empty"

@@ -231,6 +231,42 @@ AodModel Stone()
     return model;
 }
 
+// The passive pieces' meshes: a walkway deck of one cell a third of a cell high, a ramp whose top rises to that
+// height (its two ends are the slope slots), and a house with a chimney (the smoke slot at its top).
+AodModel Deck()
+{
+    AodModel model;
+    model.materials = {"DemoWood.tex"};
+    model.root.name = "Deck";
+    AddBoxGeometry(model.root, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.33f, 0);
+    model.root.boxes.push_back({0.0f, 0.0f, 0.33f, {1, 1, 1, 1}});
+    model.root.slots = {Slot("CE", 0.0f, 0.0f, 0.16f)};
+    return model;
+}
+
+AodModel Ramp()
+{
+    AodModel model;
+    model.materials = {"DemoWood.tex"};
+    model.root.name = "Ramp";
+    AddBoxGeometry(model.root, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.16f, 0);
+    model.root.boxes.push_back({0.0f, 0.0f, 0.16f, {1, 1, 1, 1}});
+    model.root.slots = {Slot("WT1", -0.5f, 0.0f, 0.0f), Slot("WT2", 0.5f, 0.0f, 0.33f), Slot("CE", 0.0f, 0.0f, 0.1f)};
+    return model;
+}
+
+AodModel Chimney()
+{
+    AodModel model;
+    model.materials = {"DemoStone.tex", "DemoWood.tex"};
+    model.root.name = "Chimney";
+    AddBoxGeometry(model.root, -0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.8f, 1);
+    AddBoxGeometry(model.root, 0.15f, -0.1f, 0.8f, 0.3f, 0.05f, 1.2f, 0);
+    model.root.boxes.push_back({0.0f, 0.0f, 0.8f, {1, 1, 1, 1}});
+    model.root.slots = {Slot("SM1", 0.22f, -0.02f, 1.2f), Slot("CE", 0.0f, 0.0f, 0.4f)};
+    return model;
+}
+
 // The status marks the frame shows over an object (noise, scream, disabled, disabled building, no power): a small
 // cube of a material of its own, floating over the object's origin.
 AodModel StatusMark(const char* name, const char* material)
@@ -356,6 +392,9 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Refinery3x3", Standing(Refinery(), 4, 8)},
         {"Dev\\Tree", Standing(Tree(2.0f))},
         {"Dev\\Stone", Standing(Stone())},
+        {"Dev\\Deck", Standing(Deck())},
+        {"Dev\\Ramp", Standing(Ramp())},
+        {"Dev\\Chimney", Standing(Chimney())},
         {"Noise", StatusMark("Noise", "DemoLeaves.tex")},
         {"Scream", StatusMark("Scream", "DemoSkin.tex")},
         {"Disable", StatusMark("Disable", "DemoMetal.tex")},
