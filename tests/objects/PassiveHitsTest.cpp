@@ -24,7 +24,7 @@ namespace
 {
 
 // "Marker" reports its hits to the mission (flag word bit 30), "Stone" does not.
-constexpr const char* kPassiveTypes = R"(
+constexpr const char* kHitReportTypes = R"(
 category type 5
 record "Marker" size 50 @0 0x211 @1 "M1" @23 100 @33 0x40000000
 record "Stone" size 50 @0 0x211 @1 "M1" @23 100 @33 0
@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        partest::LoadText(kPassiveTypes);
+        partest::LoadText(kHitReportTypes);
         m_module = testsupport::ModuleFromText(kHitLogger);
         ASSERT_NE(m_module, nullptr);
         SetNetTraceSwitch(5, 1);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <string>
@@ -393,8 +394,8 @@ TEST_F(Passive, AWallPieceWithASideOutOfRangeFailsToLoad)
         const std::vector<uint8_t> bytes = SaveObject(c.object);
         if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
         {
-            std::vector<unsigned char> seed{1};
-            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            std::vector<unsigned char> seed(bytes.size() + 1, 1);
+            std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
             testsupport::WriteFileBytes(std::string(folder) + "/" + c.seed, seed);
         }
         CGeneric* loaded = LoadObject(bytes);
