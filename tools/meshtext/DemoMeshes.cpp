@@ -288,9 +288,10 @@ AodModel Default()
 }
 
 // A stand-in for a "Dev\" mesh: its frame counts are those of the placeholder (1 on the three tracks but where a
-// door has more on the first, or a construction site on the second and third), given by three empty objects that
-// stand still.
-AodModel Standing(AodModel model, int32_t firstTrackFrames = 1, int32_t laterTrackFrames = 1)
+// door has more on the first, a construction site on the second and third, or a refinery's unloading on the third),
+// given by three empty objects that stand still.
+AodModel Standing(AodModel model, int32_t firstTrackFrames = 1, int32_t laterTrackFrames = 1,
+                  int32_t lastTrackFrames = -1)
 {
     for (int32_t track = 0; track < 3; ++track)
     {
@@ -298,7 +299,9 @@ AodModel Standing(AodModel model, int32_t firstTrackFrames = 1, int32_t laterTra
         still.name = "Track" + std::to_string(track);
         still.animated = true;
         still.track = track;
-        still.frames = track == 0 ? firstTrackFrames : laterTrackFrames;
+        still.frames = track == 0 ? firstTrackFrames
+                       : track == 2 && lastTrackFrames >= 0 ? lastTrackFrames
+                                                           : laterTrackFrames;
         still.keys = {{AodKey::Translation, 0, {0.0f, 0.0f, 0.0f, 0.0f}}};
         model.root.children.push_back(still);
     }
@@ -389,7 +392,7 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Site3x3", Standing(Site(), 1, 8)},
         // Door of four frames; animation 2 has the eight frames of the unloading (after the door, lead-in, loop and
         // lead-out).
-        {"Dev\\Refinery3x3", Standing(Refinery(), 4, 8)},
+        {"Dev\\Refinery3x3", Standing(Refinery(), 4, 1, 8)},
         {"Dev\\Tree", Standing(Tree(2.0f))},
         {"Dev\\Stone", Standing(Stone())},
         {"Dev\\Deck", Standing(Deck())},
