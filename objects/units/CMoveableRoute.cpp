@@ -10,6 +10,7 @@
 #include "objects/units/UnitCells.h"
 #include "objects/units/UnitCurves.h"
 #include "objects/units/UnitRoute.h"
+#include "world/CellLayers.h"
 #include "world/route/RegionGraph.h"
 #include "world/route/RouteFinder.h"
 
@@ -97,6 +98,11 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
             const int32_t back = Opposite[unitroute::Head(m_route)];
             const int32_t oldX = x + DirectionDx[back];
             const int32_t oldY = y + DirectionDy[back];
+            // The old cell as it was, put back when nobody takes it over: a reservation for no unit would outlive
+            // every unit (a saved game, which rebuilds the marks from the units, would not have it).
+            const bool inside = IsCellInside(oldX, oldY) && level >= 0 && level < CCellLayers::Levels;
+            const uint32_t oldWord = inside ? CellLayers().cellWord[CellIndex(oldX, oldY)] : 0;
+            const uint16_t oldTag = inside ? CellLayers().levelTag[level][CellIndex(oldX, oldY)] : 0;
             if (MarkAt(oldX, oldY, level) != MarkBlocked)
                 SetCellMark(MarkReserved, oldX, oldY, level, 0, 1);
             CRefPtr<CMapObject> holder;
@@ -104,6 +110,11 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
                                                          oldY + DirectionDy[Opposite[n]], level, holder);
             if (waiting == nullptr || !unitcells::IsAtRest(*waiting))
             {
+                if (inside)
+                {
+                    CellLayers().cellWord[CellIndex(oldX, oldY)] = oldWord;
+                    CellLayers().levelTag[level][CellIndex(oldX, oldY)] = oldTag;
+                }
                 m_dwMoveFlags &= ~MoveMakingWay;
                 return RouteWaitShort;
             }

@@ -399,6 +399,8 @@ TEST_F(Determinism, AnAreaSceneAtFixedTicksPlaysTheSameTwiceAndAcrossASaveAndALo
     EXPECT_EQ(d.afterLoad[0], c.beforeSave[0]);
     ASSERT_GE(d.regular.size(), (Length - SaveTick) / HashPeriod - 1) << Trace("d");
     EXPECT_EQ(FirstDifference(c, d, c.beforeSave[0].first), "");
+    // C goes on after its load as A goes on without one.
+    EXPECT_EQ(FirstDifferentLine(linesA, hashLines(Trace("c"), "Game.Quit")), "");
 }
 
 TEST_F(Determinism, TwoPeersInLockStepAgree)

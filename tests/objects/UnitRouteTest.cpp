@@ -370,6 +370,31 @@ TEST_F(UnitRoutes, AChainStepsAsideFromTheFarEndWhileTheOthersWait)
     EXPECT_EQ(b->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
 }
 
+// The unit that stepped aside finds the waiting unit on the move: nobody takes its old cell, which keeps its mark and
+// tag (a reservation for no unit would stay for good, and a saved game would not have it).
+TEST_F(UnitRoutes, AHandOverToAUnitNoLongerAtRestLeavesTheOldCellAsItWas)
+{
+    Corridor();
+    CMoveable* a = Place(7, 10, 64);
+    CMoveable* b = Place(8, 10, 64);
+    CMoveable* c = Place(9, 10, 64);
+    ASSERT_NE(c, nullptr);
+    Send(a, 20, 10, {1, 1, 1}, 5);
+    ASSERT_LT(a->ResolveUnitAhead(8, 10, 0, 1, 3, unitroute::Make({1, 1, 1})), 0);
+    ASSERT_NE(c->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+    ASSERT_EQ(unitroute::Head(c->m_route), 1);
+    c->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+    SetMark(9, 10, 0);
+    CellLayers().levelTag[0][CellIndex(9, 10)] = 0;
+    b->m_stepDX = 16;
+    int32_t minTicks = 0;
+    EXPECT_EQ(c->NextRouteDirection(10, 10, 0, 1, minTicks), CMoveable::RouteWaitShort);
+    EXPECT_EQ(c->m_dwMoveFlags & (CMoveable::MoveMakingWay | CMoveable::MoveHandedOver), 0u);
+    EXPECT_EQ(Mark(9, 10), 0u);
+    EXPECT_EQ(CellLayers().levelTag[0][CellIndex(9, 10)], 0);
+    EXPECT_EQ(b->m_wStepLeft, 0x7FFF);
+}
+
 // A unit that leaves the grid in the middle of a chain: the unit it waited for hands its cell to nobody, and the unit
 // waiting for its own cell is let in at once under its own group's tag.
 TEST_F(UnitRoutes, AUnitLeavingTheMiddleOfAChainLetsTheUnitBehindIntoItsCell)
