@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +172,11 @@ protected:
         RegisterDefaultUnitScripts();
         NativeScripts::Register(CGuid::FromBytes(kFightScriptId), &m_script);
         m_world = AddWorld(0);
+        // The fighters are placed at height 0: the ground under them (and under the walls between them) lies there
+        // too, flat.
+        CCellLayers& layers = CellLayers();
+        std::fill(std::begin(layers.height), std::end(layers.height), uint16_t{0});
+        std::fill(std::begin(layers.referenceHeight), std::end(layers.referenceHeight), uint16_t{0});
         m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
         m_blue = AddPlayer(1, CGamePlayer::ControlHuman, 0);
         RandomTrace().clear();
