@@ -43,7 +43,6 @@ constexpr uint32_t ObjectChange = 0x800;
 // Ground links of wall tops and walkways: corners within this of the top; walkway edges within this of each other.
 constexpr int32_t GroundLinkReach = 63;
 constexpr int32_t WalkwayStep = 19;
-constexpr int32_t FlatMinimapDepth = 128;
 
 CCellLayers& Layers()
 {
