@@ -122,12 +122,12 @@ int CMapObject::Save(CStream& stream)
             stream.WriteUInt(0);
     }
     // The stamps mark the object as visited by this machine's drawing and sound passes, which run as often as its
-    // frames: the state hash leaves them out.
+    // frames, and the minimap sign follows what the local side sees: the state hash leaves them out.
     const bool hashing = IsWritingStateHash();
     for (int32_t stamp : m_anPassStamps)
         stream.WriteInt(hashing ? 0 : stamp);
     stream.WriteInt(m_nSingleCell).WriteUShort(m_wPlayerMask).WriteInt(m_nLastSmokeTick).WriteByte(m_bExtra);
-    stream.WriteUShort(m_wMovementKind).WriteInt(m_nMapSign).WriteInt(m_nNetNumber).WriteInt(GetNetNumCounter());
+    stream.WriteUShort(m_wMovementKind).WriteInt(hashing ? 0 : m_nMapSign).WriteInt(m_nNetNumber).WriteInt(GetNetNumCounter());
     return StreamResult(stream);
 }
 

@@ -1135,8 +1135,8 @@ SMissionSpec SkirmishMission()
 }
 
 // The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge and a
-// refinery north of it. Harvesters (the type "Harvester", made by the refinery) are not placed yet: their cycle does
-// not yet run alike on two network peers nor across a save when the computer's sides play it.
+// refinery north of it. Harvesters (the type "Harvester", made by the refinery) are not placed yet: with them the
+// game that goes on from a save does not yet play as the game that saved it.
 constexpr int32_t HarvestFieldOffset = 8;
 constexpr int32_t HarvestFieldSize = 5;
 void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)

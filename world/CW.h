@@ -296,6 +296,8 @@ public:
     void MoveMapSign(int32_t id, int32_t x, int32_t y, int32_t z);
     void RemoveMapSign(int32_t x, int32_t y, int32_t z, int32_t origin);
     void RemoveMapSignById(int32_t id);
+    // The list and the counter in the saved form (int32 count, growth step, the signs, then the counter).
+    void SaveMapSigns(CStream& stream);
 
     // Display: the flag word with bit 1 set and bit 2 cleared when the show bit is set and the hide bit clear, else
     // bit 1 cleared; the view bits go to the local controller and to every other world of the game, and a world

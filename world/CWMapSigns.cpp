@@ -1,6 +1,9 @@
 // The world's map signs.
 #include "world/CW.h"
 
+#include "core/CHashStream.h"
+#include "core/CStream.h"
+
 namespace
 {
 
@@ -51,4 +54,18 @@ void CW::RemoveMapSign(int32_t x, int32_t y, int32_t z, int32_t origin)
 void CW::RemoveMapSignById(int32_t id)
 {
     m_aMapSigns.RemoveAt(FindSign(m_aMapSigns, id));
+}
+
+void CW::SaveMapSigns(CStream& stream)
+{
+    // The signs are the minimap's: those of objects follow what the local side sees, pings and the player scripts'
+    // signs come to the local side alone, and all draw their ids from one counter. The state hash writes an empty
+    // list and counter, as peers would otherwise disagree.
+    if (IsWritingStateHash())
+    {
+        stream.WriteInt(0).WriteInt(0).WriteInt(0);
+        return;
+    }
+    m_aMapSigns.Save(stream);
+    stream.WriteInt(m_nNextSignId);
 }

@@ -136,8 +136,8 @@ int CW::Save(CStream& stream)
     static_assert(sizeof(scale) == sizeof(m_fMiniMapScale));
     std::memcpy(&scale, &m_fMiniMapScale, sizeof(scale));
     stream.WriteUInt(scale).WriteInt(m_nCenterX).WriteInt(m_nCenterY).WriteUInt(m_dwFlags);
-    m_aMapSigns.Save(stream);
-    stream.WriteInt(m_nNextSignId).WriteInt(m_nBaseHeight).WriteInt(m_nShadeStep).WriteInt(m_nBorder);
+    SaveMapSigns(stream);
+    stream.WriteInt(m_nBaseHeight).WriteInt(m_nShadeStep).WriteInt(m_nBorder);
     stream.WriteUInt(m_nWorldParam1).WriteUInt(m_nWorldParam2).WriteUInt(m_tickCount).WriteInt(m_bModified);
     stream.WriteFloat(m_vWind.x).WriteFloat(m_vWind.y).WriteFloat(m_vWind.length);
     stream.WriteInt(m_vWind.ix).WriteInt(m_vWind.iy).WriteInt(m_vWind.ilength);

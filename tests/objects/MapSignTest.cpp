@@ -1,3 +1,5 @@
+#include "core/CHashStream.h"
+#include "core/CMemoryStream.h"
 #include "objects/CActive.h"
 #include "objects/CMapObject.h"
 #include "objects/CMoveable.h"
@@ -7,6 +9,9 @@
 #include "world/MiniMap.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -192,4 +197,45 @@ TEST_F(MapSigns, WorldSignListKeepsItsOrder)
     m_world->m_nNextSignId = INT32_MAX;
     EXPECT_EQ(m_world->AddMapSign(0, 0, 0, 0, 0, 0), INT32_MAX);
     EXPECT_EQ(m_world->m_nNextSignId, INT32_MIN);
+}
+
+TEST_F(MapSigns, StateHashLeavesOutTheSignsOfTheMinimap)
+{
+    // Each peer signs what its own side sees: the signs, their counter and an object's sign id stay in a saved game
+    // and out of the hashed bytes.
+    const auto written = [this](bool hashing)
+    {
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        {
+            CMemoryStream stream(&block, &size, CStream::ModeWrite);
+            std::optional<CStateHashScope> scope;
+            if (hashing)
+                scope.emplace();
+            m_world->SaveMapSigns(stream);
+        }
+        std::vector<uint8_t> bytes(block, block + size);
+        delete[] block;
+        return bytes;
+    };
+    auto* guard = Make<CActive>("Guard");
+    const auto hashed = [guard]
+    {
+        const CStateHashScope scope;
+        return SaveObject(guard);
+    };
+    const std::vector<uint8_t> worldHashed = written(true);
+    const std::vector<uint8_t> worldSaved = written(false);
+    const std::vector<uint8_t> objectHashed = hashed();
+    const std::vector<uint8_t> objectSaved = SaveObject(guard);
+    m_world->AddMapSign(1, 2, 0, 3, 50, 4);
+    guard->UpdateMapSign(1, 1, 0, 1);
+    ASSERT_NE(guard->GetMapSign(), -1);
+    EXPECT_EQ(written(true), worldHashed);
+    EXPECT_NE(written(false), worldSaved);
+    EXPECT_EQ(hashed(), objectHashed);
+    EXPECT_NE(SaveObject(guard), objectSaved);
+    // The saved form: count, growth step, the two signs of seven words, the counter.
+    EXPECT_EQ(written(false).size(), 4u * (2 + 2 * 7 + 1));
+    guard->Release();
 }
