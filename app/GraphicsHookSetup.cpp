@@ -11,9 +11,11 @@
 #include "graphics/device/GfxBackend.h"
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
+#include "script/mission/CAIW.h"
 #include "sound/SoundSettings.h"
 #include "sound/services/CSoundService.h"
 #include "ui/InterfaceControl.h"
+#include "world/CW.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -145,7 +147,20 @@ void PlayStyleSound(int32_t sound)
         SoundService().PlayInterfaceSound(sounds[static_cast<size_t>(sound)]);
 }
 
+uint32_t CurrentMissionInterfaceOptions()
+{
+    const CW* world = CGame::GetCurrentWorld();
+    return world != nullptr && world->m_script != nullptr ? world->m_script->GetInterfaceOptions() : 0;
+}
+
 } // namespace
+
+void InstallInterfaceWorldHooks()
+{
+    UiHooks ui = GetUiHooks();
+    ui.missionInterfaceOptions = &CurrentMissionInterfaceOptions;
+    SetUiHooks(ui);
+}
 
 void InstallInterfaceSoundHooks()
 {
@@ -178,6 +193,7 @@ void InstallGraphicsHooks()
     toolkit.gameState = &CurrentGameState;
     SetToolkitHooks(toolkit);
     InstallInterfaceSoundHooks();
+    InstallInterfaceWorldHooks();
     UiHooks ui = GetUiHooks();
     ui.postQuit = &PostQuitToMainWindow;
     ui.playStateMusic = [](int32_t)

@@ -6,3 +6,5 @@ void InstallGraphicsHooks();
 // The interface style's sounds through the sound service: its waves got and released, a style sound played by its
 // number (part of InstallGraphicsHooks).
 void InstallInterfaceSoundHooks();
+// The interface reads the current world's mission options (0 without a world) (part of InstallGraphicsHooks).
+void InstallInterfaceWorldHooks();

@@ -20,6 +20,7 @@
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceOverlay.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceTimers.h"
 #include "ui/KeyBindingTable.h"
 
 #include <algorithm>
@@ -574,6 +575,7 @@ void InstallInterfaceGraphicsHooks(GraphicsHooks& hooks)
     hooks.getInterfaceCursor = &GetInterfaceCursor;
     hooks.getMapCursor = &GetMapCursor;
     hooks.getPanAnchor = &GetPanAnchor;
+    hooks.showWorldLevel = &RequestWorldLevel;
 }
 
 uint32_t MenuScreenOnReturn(uint32_t pending, bool levelTransfer, int32_t keepScreen, bool lobbyGame)

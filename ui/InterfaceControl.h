@@ -2,6 +2,7 @@
 
 #include "core/CWStr.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -143,6 +144,8 @@ struct InterfaceState
     int32_t deferredSaveCountdown = 0;
     std::string deferredSaveName;
     std::u16string deferredSaveDescription;
+    // The level each view (0 to 2) is to show at the next step: 1 the surface, 0 the tunnels, -1 none asked.
+    std::array<int32_t, 3> levelRequests = {-1, -1, -1};
     // The front-end screen to show next: bits 0-7 the screen, 8-15 its page, bit 16 keep it as it is.
     uint32_t pendingMenuScreen = 0;
 
@@ -203,5 +206,6 @@ int32_t GetPanAnchor(int16_t* anchor);
 // answer for an object of the game or a cell of its world, 25 for nothing.
 int32_t GetMapCursor(CRefObject* object, int32_t x, int32_t y);
 
-// Fills the drawing layer's questions to the interface: its flag word, the cursor, the pan anchor.
+// Fills the drawing layer's questions to the interface: its flag word, the cursor, the pan anchor, and takes its
+// requests to show a view's surface or tunnels (carried out at the next step).
 void InstallInterfaceGraphicsHooks(GraphicsHooks& hooks);

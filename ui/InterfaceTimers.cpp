@@ -4,9 +4,13 @@
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/Translation.h"
 #include "ui/FrontEnd.h"
+#include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
+
+#include <array>
+#include <cstddef>
 
 namespace
 {
@@ -20,6 +24,7 @@ constexpr uint32_t LeavingTalk = 1u << 27;
 constexpr int32_t BorderSlideTicks = 20;
 constexpr int32_t BlinkTicks = 9;
 constexpr int32_t ConsoleSaveFrames = 2;
+constexpr int32_t NoLevelRequest = -1;
 
 // Ticks since a stamp (the interface tick wraps).
 int32_t Since(uint32_t stamp)
@@ -184,6 +189,13 @@ void StepMessagesAndMusic()
         hooks.playStateMusic(0);
 }
 
+void RequestWorldLevel(int32_t view, int32_t surface)
+{
+    std::array<int32_t, 3>& requests = GetInterfaceState().levelRequests;
+    if (view >= 0 && static_cast<size_t>(view) < requests.size())
+        requests[static_cast<size_t>(view)] = surface != 0 ? 1 : 0;
+}
+
 void StepDelayedWork()
 {
     InterfaceState& s = GetInterfaceState();
@@ -191,6 +203,13 @@ void StepDelayedWork()
     const UiHooks& hooks = GetUiHooks();
     if (hooks.processCampaignRequests != nullptr)
         hooks.processCampaignRequests();
+    for (size_t view = 0; view < s.levelRequests.size(); ++view)
+    {
+        const int32_t surface = s.levelRequests[view];
+        s.levelRequests[view] = NoLevelRequest;
+        if (surface != NoLevelRequest)
+            SetGameViewMode(surface, static_cast<int32_t>(view));
+    }
     if (v.delayedPanels && Since(v.delayedPanelsStamp) >= v.delayedPanelsDelay)
     {
         const int32_t value = *v.delayedPanels;

@@ -17,6 +17,10 @@ void ShowInterfaceBorders(int32_t on, int32_t topPercent, int32_t bottomPercent,
 // Arms the save the step makes two frames later (the console's save).
 void SetPendingConsoleSave(const char* name, const char16_t* description);
 
+// A view (0 to 2) is to show the surface (1) or the tunnels (0) of its world. The camera asks while it follows an
+// object, so the switch waits for the next interface step; a later request for the same view replaces an earlier one.
+void RequestWorldLevel(int32_t view, int32_t surface);
+
 // The talk layout's phases: entering hides the panels, then the interface, then slides the borders in and tells the
 // local player; leaving waits for the slide-out, shows the interface and the panels it hid and tells it again.
 void StepTalkMode();
@@ -24,5 +28,6 @@ void StepTalkMode();
 void StepObjectivesBlink();
 // The messages' scrolling and the music countdown (before the minimap's step).
 void StepMessagesAndMusic();
-// The campaign scripts' requests, the delayed requests and the deferred save (after the minimap's step).
+// The campaign scripts' requests, the requested world levels, the delayed requests and the deferred save (after the
+// minimap's step).
 void StepDelayedWork();

@@ -100,6 +100,8 @@ public:
     void RestoreFromTalkSnapshot(CScriptInstance* script, int32_t missionNum, const CInt4& game, const CInt4& limited,
                                  uint16_t limitedWord, uint32_t soundFlags, uint32_t interfaceOptions);
     CW* GetWorld() const { return m_pWorld; }
+    // The mission's interface options word (bit 0x800000: no compass), as the mission set or a save restored it.
+    uint32_t GetInterfaceOptions() const { return m_dwInterfaceOptions; }
 
     // The host's step, first in every world tick: the script steps, then every timer whose period divides the
     // world's tick raises its event, lowest number first (none while a talk scene is replayed).

@@ -9,7 +9,9 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/MathTables.h"
 #include "core/TService.h"
+#include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CCamera.h"
+#include "graphics/camera/CameraWorld.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "players/CGamePlayer.h"
@@ -19,6 +21,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceTimers.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -304,6 +308,45 @@ TEST_F(GameViews, SwitchingAndExchangingWorlds)
     SwitchToNextWorld();
     EXPECT_EQ(GetGameView(0)->GetCurrentSlot(), 0);
     EXPECT_EQ(CGame::GetCurrentWorld(), first);
+}
+
+TEST_F(GameViews, ALevelAskedForByTheFollowingCameraIsShownAtTheNextStep)
+{
+    NewWorld(0);
+    const GraphicsHooks saved = GetGraphicsHooks();
+    GraphicsHooks hooks = saved;
+    InstallInterfaceGraphicsHooks(hooks);
+    SetGraphicsHooks(hooks);
+    const int32_t camera = CameraOf(0, 0);
+    const int32_t cameras = CProjection::GetCameraCount();
+    const CViewWorldEntry* entry = GetGameView(0)->GetEntry(0);
+
+    // The camera asks while it follows an object: within that call the view, its entry and its camera stay.
+    CCameraWorldReader reader;
+    reader.ShowWorldLevel(0, true);
+    reader.ShowWorldLevel(0, false);
+    reader.ShowWorldLevel(1, false);
+    EXPECT_EQ(GetShownLevel(), 0);
+    EXPECT_EQ(GetGameView(0)->GetEntry(0), entry);
+    EXPECT_EQ(CameraOf(0, 0), camera);
+    EXPECT_EQ(CProjection::GetCameraCount(), cameras);
+
+    // The next step carries out the last request of each view, once.
+    StepDelayedWork();
+    EXPECT_EQ(GetShownLevel(), 1);
+    EXPECT_EQ(GetGameView(0)->GetEntry(0), entry);
+    EXPECT_EQ(CameraOf(0, 0), camera);
+    EXPECT_EQ(CProjection::GetCameraCount(), cameras);
+    EXPECT_EQ(GetInterfaceState().levelRequests, (std::array<int32_t, 3>{-1, -1, -1}));
+    SetGameViewMode(1, 0);
+    StepDelayedWork();
+    EXPECT_EQ(GetShownLevel(), 0);
+
+    // A request outlives no view: one for a view that went away does nothing.
+    reader.ShowWorldLevel(2, false);
+    DestroyGameViews();
+    StepDelayedWork();
+    SetGraphicsHooks(saved);
 }
 
 TEST_F(GameViews, ARightClickOnASideViewWithFlag18TakesItsWorldToTheMainView)
