@@ -7,8 +7,29 @@
 
 #include <cstring>
 
+int32_t unitscript::ReadWord(const CScriptInstance& instance, int32_t index)
+{
+    int32_t value = 0;
+    std::memcpy(&value, instance.GetHostData() + 4 * index, sizeof(value));
+    return value;
+}
+
+void unitscript::WriteWord(CScriptInstance& instance, int32_t index, int32_t value)
+{
+    std::memcpy(instance.GetHostData() + 4 * index, &value, sizeof(value));
+}
+
+CGeneric* unitscript::ObjectOf(int32_t handle)
+{
+    return dynamic_cast<CGeneric*>(CScriptHandles::Global().Resolve(static_cast<uint32_t>(handle), 0));
+}
+
 namespace
 {
+using unitscript::ObjectOf;
+using unitscript::ReadWord;
+using unitscript::WriteWord;
+
 constexpr int32_t FirstUnitCommand = 5;
 constexpr int32_t LastUnitCommand = 196;
 // Data area: word 0 the state, word 1 the engine's, then whether a command runs and the ticks to the next look round.
@@ -38,27 +59,10 @@ enum : int32_t
     CommandMoveAndDefendInGroup = 116,
 };
 
-int32_t ReadWord(const CScriptInstance& instance, int32_t index)
-{
-    int32_t value = 0;
-    std::memcpy(&value, instance.GetHostData() + 4 * index, sizeof(value));
-    return value;
-}
-
-void WriteWord(CScriptInstance& instance, int32_t index, int32_t value)
-{
-    std::memcpy(instance.GetHostData() + 4 * index, &value, sizeof(value));
-}
-
 CMoveable* UnitOf(const CScriptInstance& instance)
 {
     auto* object = dynamic_cast<CGeneric*>(instance.GetObject());
     return object != nullptr ? object->AsMoveable() : nullptr;
-}
-
-CGeneric* ObjectOf(int32_t handle)
-{
-    return dynamic_cast<CGeneric*>(CScriptHandles::Global().Resolve(static_cast<uint32_t>(handle), 0));
 }
 
 bool StandsIdle(CMoveable& unit)

@@ -5,13 +5,14 @@
 #include "objects/harvest/CHarvester.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CNativeScript.h"
-#include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
-
-#include <cstring>
 
 namespace
 {
+
+using unitscript::ObjectOf;
+using unitscript::ReadWord;
+using unitscript::WriteWord;
 
 constexpr uint32_t HarvesterScriptKind = 4;
 constexpr uint8_t HarvesterRole = 4;
@@ -55,28 +56,11 @@ enum : int32_t
     CommandMoveAndDefendInGroup = 116,
 };
 
-int32_t ReadWord(const CScriptInstance& instance, int32_t index)
-{
-    int32_t value = 0;
-    std::memcpy(&value, instance.GetHostData() + 4 * index, sizeof(value));
-    return value;
-}
-
-void WriteWord(CScriptInstance& instance, int32_t index, int32_t value)
-{
-    std::memcpy(instance.GetHostData() + 4 * index, &value, sizeof(value));
-}
-
 CHarvester* HarvesterOf(const CScriptInstance& instance)
 {
     auto* object = dynamic_cast<CGeneric*>(instance.GetObject());
     return object != nullptr && IsA(object->GetClassId(), ClassIds::Harvester) ? static_cast<CHarvester*>(object)
                                                                                 : nullptr;
-}
-
-CGeneric* ObjectOf(int32_t handle)
-{
-    return dynamic_cast<CGeneric*>(CScriptHandles::Global().Resolve(static_cast<uint32_t>(handle), 0));
 }
 
 bool StandsIdle(CHarvester& unit)
