@@ -6,6 +6,7 @@
 #include "core/CRefPtr.h"
 #include "core/MathTables.h"
 #include "core/NetTraceLog.h"
+#include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -349,6 +350,12 @@ int32_t CPassive::TerrainFacing() const
 int32_t CPassive::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
                             int32_t registerFlag)
 {
+    // A map has the surface and the tunnel level: a line naming another is refused before any cell word is touched.
+    if (level < 0 || level > 1)
+    {
+        TraceLog("CPassive::CreatePos: level %d refused\n", level);
+        return 0;
+    }
     const int32_t flags = GetPassiveKind();
     const int32_t kind = flags & 0xF;
     if ((flags & CornerOrEdgeBits) != 0 && (m_nSide < 0 || m_nSide > 3))
