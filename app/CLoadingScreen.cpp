@@ -5,6 +5,9 @@
 #include "core/CInt4.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/TextMeasure.h"
+#include "core/INTERFACE3/TextWrap.h"
 #include "core/ResourcePath.h"
 #include "core/Translation.h"
 #include "graphics/FrameRenderer.h"
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -119,7 +123,10 @@ void DrawScreen(bool loadingFrame)
 
 bool Fits(const CIfControl& control, const CWStr& text)
 {
-    return MeasureMarkupText(text, control.GetFont()).width <= control.GetWidth();
+    const std::vector<CIfFont*>& fonts = InterfaceStyleData().fonts;
+    const int32_t index = control.GetFont();
+    CIfFont* font = index >= 0 && static_cast<size_t>(index) < fonts.size() ? fonts[index] : nullptr;
+    return TextSizeWidth(MeasureMarkupText(text.c_str(), CaptionFormat::Tags, font, 0)) <= control.GetWidth();
 }
 
 // The background of the loading screen; false when the screen is drawn later (the front end's own picture).

@@ -79,6 +79,13 @@ int32_t FontFace::LineHeight() const
     return static_cast<int32_t>((metrics.ascender - metrics.descender) / 64);
 }
 
+int32_t FontFace::Ascent() const
+{
+    if (m_face == nullptr)
+        return 0;
+    return static_cast<int32_t>(m_face->face->size->metrics.ascender / 64);
+}
+
 int32_t FontFace::Advance(char32_t code)
 {
     if (m_face == nullptr)

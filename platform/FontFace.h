@@ -27,6 +27,8 @@ public:
     bool IsOpen() const { return m_face != nullptr; }
     // Ascender minus descender in whole pixels.
     int32_t LineHeight() const;
+    // The ascender in whole pixels: where the baseline lies below the top of a line.
+    int32_t Ascent() const;
     // The advance of a character in whole pixels; a character the face lacks has glyph 0's.
     int32_t Advance(char32_t code);
     // Renders a character without smoothing into width x height bytes (rows top down, 1 where it covers the

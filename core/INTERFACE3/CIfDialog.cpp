@@ -910,6 +910,9 @@ void CIfDialog::GetFinalRect(SIfRect& rect)
 namespace
 {
 
+// The height of the loading screens' controls.
+constexpr int32_t LeastControlHeight = 16;
+
 // The loading screens' templates: their controls with number, kind and width.
 struct SControlTemplate
 {
@@ -949,16 +952,11 @@ CIfDialog* CIfDialog::CIfDialogFromTemplate(int32_t templateNumber, int32_t styl
         {
             CIfControl* made = control.progress ? static_cast<CIfControl*>(new CIfProgress)
                                                 : static_cast<CIfControl*>(new CLeastTextControl);
-            made->Create(0, {0, 0, control.width, MarkupLineHeight}, nullptr, dialog, control.number,
+            made->Create(0, {0, 0, control.width, LeastControlHeight}, nullptr, dialog, control.number,
                          CIfControl::PixelRect);
             made->Release(); // the dialog holds it
         }
         return dialog;
     }
     return nullptr;
-}
-
-SMarkupSize MeasureMarkupText(const CWStr& text, int32_t)
-{
-    return {static_cast<int32_t>(text.GetLength()) * MarkupCharWidth, MarkupLineHeight};
 }

@@ -194,13 +194,3 @@ private:
     int32_t m_backgroundId = -1;
     std::vector<int32_t> m_layoutItems;
 };
-
-// The width and height of a text in a font: every character is the same width.
-struct SMarkupSize
-{
-    int32_t width;
-    int32_t height;
-};
-inline constexpr int32_t MarkupCharWidth = 8;
-inline constexpr int32_t MarkupLineHeight = 16;
-SMarkupSize MeasureMarkupText(const CWStr& text, int32_t font);

@@ -55,6 +55,7 @@ bool CIfFont::MakeWidths()
         return false;
     }
     metricsHeight = source->LineHeight();
+    ascent = std::clamp(source->Ascent(), 0, std::max(metricsHeight, 0));
     if (metricsHeight + std::abs(static_cast<int32_t>(shadowY)) > MaxGlyphCell)
     {
         TraceLog("Interface font \"%s\": its line of %d pixels does not fit a glyph atlas\n", faceName.c_str(),

@@ -31,6 +31,7 @@ public:
     uint32_t shadowColour = 0xFF000000u;
     int32_t pixelHeight = 0;   // height times the vertical dialog-unit factor, truncated
     int32_t metricsHeight = 0; // the face's line height in pixels
+    int32_t ascent = 0;        // the part of that line above the baseline
     // Advances of the 65,536 UTF-16 code units: 0xF0 as the space, each one pixel wider than measured (0 stays 0),
     // code unit 1 the caret as wide as the widest character.
     std::vector<int32_t> widths;

@@ -1,5 +1,7 @@
 #include "core/INTERFACE3/CIfWindow.h"
 
+#include "core/INTERFACE3/CaptionLayout.h"
+#include "core/INTERFACE3/CaretItems.h"
 #include "core/INTERFACE3/CTextBlock.h"
 #include "core/INTERFACE3/CTextItem.h"
 #include "core/INTERFACE3/FrameItems.h"
@@ -408,6 +410,8 @@ void CIfWindow::DrawWindowItems(uint32_t flags)
         GraphDriver.GraphTextureWrap(1);
     for (CTextItem* item : block->pictureItems)
         item->Draw(flags);
+    for (CTextItem* item : block->markItems)
+        item->Draw(flags);
     if (m_lineListMode != 0)
     {
         if (m_clipDirty != 0)
@@ -564,6 +568,16 @@ void CIfWindow::ClipTextLines()
     m_firstVisibleLine = first;
     m_lastVisibleLine = last;
     m_clipDirty = 0;
+}
+
+void CIfWindow::LayoutTextObjects(CTextBlock& block, CTextBlock* textSibling)
+{
+    ::LayoutTextObjects(*this, block, textSibling);
+}
+
+void CIfWindow::BuildCaretItems(CTextBlock& block, CTextBlock* textSibling)
+{
+    ::BuildCaretItems(*this, block, textSibling);
 }
 
 void CIfWindow::BuildFrameItems(CTextBlock& block, CTextBlock* keySibling)

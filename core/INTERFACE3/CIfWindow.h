@@ -81,10 +81,11 @@ public:
     // and -1 as caption format and text parameters. 1, or 0 when the items cannot be made.
     int32_t BuildPictureItems(CTexture* texture, const float source[4], int32_t cols, int32_t rows, int32_t frames,
                               int32_t smooth, int32_t alphaBlend);
-    // Lays the caption out into the block's glyph and picture items (nothing until the caption layout exists).
-    virtual void LayoutTextObjects(CTextBlock& /*block*/, CTextBlock* /*textSibling*/) {}
+    // Lays the caption out into the block's glyph and picture items (copies them from a block of the same caption
+    // in another visual state).
+    virtual void LayoutTextObjects(CTextBlock& block, CTextBlock* textSibling);
     // Builds the caret and selection items of an edit caption.
-    virtual void BuildCaretItems(CTextBlock& /*block*/, CTextBlock* /*textSibling*/) {}
+    virtual void BuildCaretItems(CTextBlock& block, CTextBlock* textSibling);
     virtual int32_t OnTextScrolled() { return 0; }
     virtual int32_t IsTextRevealing() { return m_lineListMode; }
     virtual int32_t OnMouseMove(int32_t /*x*/, int32_t /*y*/, uint32_t /*flags*/) { return -1; }

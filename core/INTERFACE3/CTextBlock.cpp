@@ -1,6 +1,7 @@
 #include "core/INTERFACE3/CTextBlock.h"
 
 #include "core/INTERFACE3/CTextItem.h"
+#include "graphics/services/CTextureService.h"
 
 namespace
 {
@@ -28,6 +29,15 @@ void CTextBlock::ClearItems()
     DeleteAll(pictureItems);
     DeleteAll(glyphItems);
     lines.clear();
+    ClearCaretItems();
+    for (CTexture* texture : pictureTextures)
+        TextureRelease(texture);
+    pictureTextures.clear();
+}
+
+void CTextBlock::ClearCaretItems()
+{
+    DeleteAll(markItems);
     delete caretItem;
     caretItem = nullptr;
 }
@@ -37,6 +47,7 @@ void CTextBlock::MoveBy(int32_t dx, int32_t dy)
     MoveAll(frameItems, dx, dy);
     MoveAll(pictureItems, dx, dy);
     MoveAll(glyphItems, dx, dy);
+    MoveAll(markItems, dx, dy);
     if (caretItem != nullptr)
         caretItem->MoveBy(dx, dy);
     textTop += dy;

@@ -88,7 +88,15 @@ CTextItem::CTextItem(const SIfRect& rect) : rect(rect), visibleTop(rect.top), vi
 
 CTextItem::~CTextItem()
 {
+    SetSound(nullptr);
     SetTexture(nullptr);
+}
+
+void CTextItem::SetSound(void* wave)
+{
+    if (sound != nullptr)
+        GetToolkitHooks().waveRelease(sound);
+    sound = wave;
 }
 
 void CTextItem::SetTexture(CTexture* newTexture)
@@ -122,6 +130,7 @@ int32_t CTextItem::Set(const SItemUv& newUv, CTexture* newTexture, int32_t frame
     visibleTop = rect.top;
     visibleBottom = rect.bottom;
     revealTick = newRevealTick;
+    SetSound(nullptr);
     animation = 0;
     return 1;
 }

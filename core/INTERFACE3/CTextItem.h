@@ -61,6 +61,8 @@ public:
     static CTextItem* Clone(const CTextItem& other);
     static CTextItem* CloneWithColour(const CTextItem& other, uint32_t colour);
     void SetTexture(CTexture* texture);
+    // Keeps a reveal sound (a reference the caller gives up), releasing the one held before.
+    void SetSound(void* wave);
     void MoveBy(int32_t dx, int32_t dy);
 
     // Draws the item (flags 0x1 near depth, 0x2 the overlay pass).
@@ -82,6 +84,7 @@ public:
     uint32_t animation = 0;
     uint32_t animationStart = 0;
     int8_t animationStep = 0;
+    void* sound = nullptr; // one reference through the toolkit's wave hooks
     int32_t visibleTop = 0;
     int32_t visibleBottom = 0;
 

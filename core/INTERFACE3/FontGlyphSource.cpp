@@ -23,6 +23,7 @@ class DejaVuSource : public IFontGlyphSource
 public:
     platform::FontFace face;
     int32_t LineHeight() override { return face.LineHeight(); }
+    int32_t Ascent() override { return face.Ascent(); }
     int32_t Advance(char32_t code) override { return face.Advance(code); }
     void Render(char32_t code, int32_t width, int32_t height, uint8_t* cell) override
     {

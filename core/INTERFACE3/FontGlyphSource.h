@@ -12,18 +12,22 @@ class IFontGlyphSource
 public:
     virtual ~IFontGlyphSource() = default;
     virtual int32_t LineHeight() = 0;
+    // The part of the line above the baseline.
+    virtual int32_t Ascent() = 0;
     virtual int32_t Advance(char32_t code) = 0;
     // Draws a character at the cell's top left (its baseline one ascent down) into width x height bytes, rows top
     // down, 1 where the glyph covers the pixel; parts outside the cell are cut off.
     virtual void Render(char32_t code, int32_t width, int32_t height, uint8_t* cell) = 0;
 };
 
-// A font whose every character is a box of the same width: layouts that must not depend on a face.
+// A font whose every character is a box of the same width: layouts that must not depend on a face. Its baseline
+// lies a quarter of the height above the bottom.
 class BoxFont : public IFontGlyphSource
 {
 public:
     BoxFont(int32_t width, int32_t height) : m_width(width), m_height(height) {}
     int32_t LineHeight() override { return m_height; }
+    int32_t Ascent() override { return m_height - m_height / 4; }
     int32_t Advance(char32_t) override { return m_width; }
     // Every character is the box of the font's width and height at the cell's top left.
     void Render(char32_t, int32_t width, int32_t height, uint8_t* cell) override

@@ -1,0 +1,185 @@
+#include "core/INTERFACE3/CaptionLayout.h"
+
+#include "core/CWStr.h"
+#include "core/INTERFACE3/CIfFont.h"
+#include "core/INTERFACE3/CIfWindow.h"
+#include "core/INTERFACE3/CParagraphLayout.h"
+#include "core/INTERFACE3/CTextBlock.h"
+#include "core/INTERFACE3/CTextItem.h"
+#include "core/INTERFACE3/TextLineLayout.h"
+#include "core/INTERFACE3/TextMeasure.h"
+#include "core/INTERFACE3/TextWrap.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
+#include "graphics/services/CTexture.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+int64_t g_captionLayouts = 0;
+
+// The caption layout's scratch: lines, tab stops and the line string, grown once and reused by every caption.
+struct SCaptionScratch
+{
+    std::vector<TextLineSpan> spans;
+    std::vector<TabStop> tabStops;
+    std::vector<char16_t> line;
+};
+
+SCaptionScratch& CaptionScratch()
+{
+    static SCaptionScratch scratch;
+    return scratch;
+}
+
+int32_t LeftBorderOf(const CIfStyleState* state)
+{
+    return state != nullptr ? state->pieces[CIfStyleState::PieceLeft].destination.Width() : 0;
+}
+
+int32_t TopBorderOf(const CIfStyleState* state)
+{
+    return state != nullptr ? state->pieces[CIfStyleState::PieceTop].destination.Height() : 0;
+}
+
+void CopyCachedLayout(CTextBlock& block, const CTextBlock& cached, uint32_t colour, int32_t dx, int32_t dy,
+                      bool edit)
+{
+    block.glyphItems.reserve(cached.glyphItems.size());
+    for (const CTextItem* item : cached.glyphItems)
+    {
+        CTextItem* copy = CTextItem::CloneWithColour(*item, colour);
+        copy->MoveBy(dx, dy);
+        block.glyphItems.push_back(copy);
+    }
+    block.lines = cached.lines;
+    for (CTexture* texture : cached.pictureTextures)
+    {
+        ++texture->m_refs;
+        block.pictureTextures.push_back(texture);
+    }
+    if (edit)
+    {
+        block.textTop = cached.textTop + dy;
+        block.lineInfo = cached.lineInfo;
+    }
+}
+
+} // namespace
+
+int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cached)
+{
+    const CWStr* captionPtr = window.GetCaption();
+    const CWStr caption = captionPtr != nullptr ? *captionPtr : CWStr();
+    const uint32_t format = window.GetCaptionFormat();
+    const int32_t key = window.GetVisualState();
+    const int32_t paramA = window.GetTextParamA();
+    const int32_t paramB = window.GetTextParamB();
+    SIfRect client;
+    window.GetClientRect(client);
+    const CIfStyleSet* set = window.GetStyleSetPtr();
+    const CIfStyleState* state = set != nullptr ? set->GetState(key) : nullptr;
+    CIfFont* font = GetStateFont(state);
+    const uint32_t colour = GetStateColour(state);
+    const bool edit = (format & CaptionFormat::EditMode) != 0;
+    block.text = caption;
+    block.format = format;
+    block.paramA = paramA;
+    block.paramB = paramB;
+
+    if (cached != nullptr)
+    {
+        const CIfStyleState* old = set != nullptr ? set->GetState(cached->key) : nullptr;
+        CopyCachedLayout(block, *cached, colour, LeftBorderOf(state) - LeftBorderOf(old),
+                         TopBorderOf(state) - TopBorderOf(old), edit);
+        return 1;
+    }
+
+    ++g_captionLayouts;
+    SCaptionScratch& scratch = CaptionScratch();
+    scratch.tabStops.clear();
+    scratch.spans.clear();
+    block.lineInfo.clear();
+    std::unique_ptr<CIfFont::GlyphBatch> batch;
+    if (font != nullptr)
+        batch = std::make_unique<CIfFont::GlyphBatch>(*font);
+    const uint64_t size = WrapMarkupText(caption.c_str(), format, font, client.Width(), scratch.spans);
+    const int32_t textHeight = TextSizeHeight(size);
+    const int32_t effectY = FontEffectY(font);
+    int32_t y = 0;
+    if (paramB != 0)
+        y = client.top - paramB;
+    else if ((format & CaptionFormat::AlignTop) != 0)
+        y = client.top + (effectY < 0 ? -effectY : 0);
+    else if ((format & CaptionFormat::AlignBottom) != 0)
+        y = client.bottom - FontLineHeight(font) * static_cast<int32_t>(scratch.spans.size()) -
+            (effectY > 0 ? effectY : 0);
+    else
+        y = client.top + (client.bottom - std::abs(effectY) - client.top - textHeight) / 2;
+    if (edit)
+        block.textTop = y;
+    y += window.m_textOffsetY;
+
+    CParagraphLayout paragraph(&window, &block);
+    STextState text;
+    text.font = font;
+    text.colour = colour;
+    text.tabStops = &scratch.tabStops;
+    text.revealSupported = true;
+    text.revealClock = static_cast<int32_t>(InterfaceTick());
+    const int32_t captionLength = caption.GetLength();
+    for (const TextLineSpan& span : scratch.spans)
+    {
+        // Every line ends with the character that broke it; the text's end becomes a blank.
+        scratch.line.clear();
+        for (int32_t i = span.start; i < span.start + span.length; ++i)
+            scratch.line.push_back(i < captionLength ? caption.c_str()[i] : u' ');
+        scratch.line.push_back(0);
+        int32_t x = 0;
+        if (paramA != 0)
+            x = client.left - paramA;
+        else if ((format & CaptionFormat::AlignLeft) != 0)
+            x = client.left;
+        else
+        {
+            x = client.right - span.width;
+            if ((format & CaptionFormat::AlignRight) == 0)
+                x = client.left + (x - client.left) / 2;
+        }
+        uint32_t info = static_cast<uint32_t>(span.start);
+        TextLineParams line;
+        line.block = &block;
+        line.window = &window;
+        line.text = scratch.line.data();
+        line.format = format;
+        line.x = x + window.m_textOffsetX;
+        line.y = y;
+        line.clip = client;
+        line.defaultFont = font;
+        line.defaultColour = colour;
+        line.lineInfo = edit ? &info : nullptr;
+        line.state = &text;
+        line.paragraph = &paragraph;
+        LayoutTextLine(line);
+        y = line.y;
+        if (edit)
+            block.lineInfo.push_back(info);
+    }
+    window.m_clipDirty = 1;
+    window.m_firstVisibleLine = -1;
+    window.m_lastVisibleLine = -1;
+    window.m_scrollOffset = 0;
+    scratch.spans.clear();
+    scratch.tabStops.clear();
+    paragraph.Close();
+    text.ReleaseRevealSound();
+    return 1;
+}
+
+int64_t CaptionLayoutCount()
+{
+    return g_captionLayouts;
+}
