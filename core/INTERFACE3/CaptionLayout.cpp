@@ -45,8 +45,7 @@ int32_t TopBorderOf(const CIfStyleState* state)
     return state != nullptr ? state->pieces[CIfStyleState::PieceTop].destination.Height() : 0;
 }
 
-void CopyCachedLayout(CTextBlock& block, const CTextBlock& cached, uint32_t colour, int32_t dx, int32_t dy,
-                      bool edit)
+void CopyCachedLayout(CTextBlock& block, const CTextBlock& cached, uint32_t colour, int32_t dx, int32_t dy, bool edit)
 {
     block.glyphItems.reserve(cached.glyphItems.size());
     for (const CTextItem* item : cached.glyphItems)

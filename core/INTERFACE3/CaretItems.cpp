@@ -124,8 +124,8 @@ int32_t BuildCaretItems(CIfWindow& window, CTextBlock& block, CTextBlock* cached
         if (piece == nullptr || selectionEnd < selectionStart || selectionStart > line.lastChar ||
             selectionEnd < line.firstChar)
             continue;
-        const int32_t startIndex = selectionStart <= line.firstChar ? line.firstItem
-                                                                    : line.firstItem + selectionStart - line.firstChar;
+        const int32_t startIndex =
+            selectionStart <= line.firstChar ? line.firstItem : line.firstItem + selectionStart - line.firstChar;
         const int32_t endIndex =
             selectionEnd > line.lastChar ? line.lastItem : line.firstItem + selectionEnd - line.firstChar;
         const CTextItem* from = ItemAt(block, startIndex);

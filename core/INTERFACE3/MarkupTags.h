@@ -16,22 +16,22 @@ enum class MarkupTagKind : uint8_t
     Red,           // <rN>, <gN>, <bN>: `value` is the component
     Green,
     Blue,
-    LineBreak,     // <br...>
-    FontNone,      // <f>
-    FontDefault,   // <f->
-    FontNumber,    // <fN>: `value` is N
-    Reveal,        // <acN> / <awN>: `letter` is the mode, `value` the delay; `name` the sound when hasName
-    BlinkOff,      // <l>
-    Blink,         // <lN[,S[,L]]>: numbers[0..2] are N, S and L, `count` how many were given
-    EmptyLine,     // <el>
-    Paragraph,     // <pK,f=F,r=R,i=I>: `letter` is K, numbers[0..2] are F, R and I
-    ParagraphEnd,  // <p/...>
-    TabNext,       // <t+>
-    TabPrevious,   // <t->
-    TabGo,         // <tN>: `value` is N
-    TabDefine,     // <tN=V[%][a]>: `value` is N, numbers[0] V, `percent`, `letter` the alignment (0: none)
-    Picture,       // <ico...>: see SMarkupPicture
-    ParagraphPen,  // <sh>
+    LineBreak,    // <br...>
+    FontNone,     // <f>
+    FontDefault,  // <f->
+    FontNumber,   // <fN>: `value` is N
+    Reveal,       // <acN> / <awN>: `letter` is the mode, `value` the delay; `name` the sound when hasName
+    BlinkOff,     // <l>
+    Blink,        // <lN[,S[,L]]>: numbers[0..2] are N, S and L, `count` how many were given
+    EmptyLine,    // <el>
+    Paragraph,    // <pK,f=F,r=R,i=I>: `letter` is K, numbers[0..2] are F, R and I
+    ParagraphEnd, // <p/...>
+    TabNext,      // <t+>
+    TabPrevious,  // <t->
+    TabGo,        // <tN>: `value` is N
+    TabDefine,    // <tN=V[%][a]>: `value` is N, numbers[0] V, `percent`, `letter` the alignment (0: none)
+    Picture,      // <ico...>: see SMarkupPicture
+    ParagraphPen, // <sh>
 };
 
 // The parameters of a picture tag: size in design pixels (-1: the texture's first frame height), vertical

@@ -75,7 +75,7 @@ public:
         m_edit = (format & CaptionFormat::EditMode) != 0 || params.lineInfo != nullptr;
         m_tags = (format & CaptionFormat::Tags) != 0 && !m_edit;
         m_accelerators = (format & CaptionFormat::LiteralAmpersand) == 0 && !m_edit;
-        m_listMode = params.window != nullptr && params.window->m_lineListMode != 0;
+        m_listMode = params.window != nullptr && params.window->IsTextRevealing() != 0;
         if (params.window != nullptr)
         {
             SIfRect client;
@@ -103,8 +103,8 @@ public:
             columns.resize(static_cast<size_t>(stopCount));
         int32_t ascent = 255;
         CIfFont* measureFont = m_state.font;
-        const uint64_t size = MeasureTextLine(m_p.text, m_p.format, m_p.defaultFont, nullptr, nullptr, nullptr, &ascent,
-                                              &measureFont);
+        const uint64_t size =
+            MeasureTextLine(m_p.text, m_p.format, m_p.defaultFont, nullptr, nullptr, nullptr, &ascent, &measureFont);
         m_baseline = m_p.y + ascent;
         m_below = TextSizeHeight(size) - ascent;
         if (m_listMode && !ParagraphActive())
@@ -210,8 +210,8 @@ private:
                 if (tag.count >= 3)
                 {
                     const int64_t cycle = 2 * static_cast<int64_t>(period);
-                    lengthWord = static_cast<uint32_t>(((2 * static_cast<int64_t>(tag.numbers[2])) % cycle + cycle) %
-                                                       cycle);
+                    lengthWord =
+                        static_cast<uint32_t>(((2 * static_cast<int64_t>(tag.numbers[2])) % cycle + cycle) % cycle);
                 }
                 m_state.blinkPeriod = period;
                 m_state.blinkWindow = start << 16 | (lengthWord & 0xFFFFu);
@@ -325,7 +325,7 @@ private:
             m_paragraph->Open(tag.letter, m_x0 + margin, m_p.clip.right - margin, m_x0 + margin + first, baseline,
                               spacing);
         m_currentStop = -1;
-        if (m_p.window != nullptr && m_p.window->m_lineListMode == 0)
+        if (m_p.window != nullptr && !m_listMode)
         {
             // A window's first paragraph keeps its text by lines from now on.
             m_p.window->m_lineListMode = 1;
@@ -368,8 +368,7 @@ private:
             m_paragraph->m_pen > m_paragraph->m_leftMargin)
             NewParagraphLine();
         baseline = m_paragraph->m_baseline;
-        return m_paragraph->m_pen + advance > m_paragraph->m_rightEdge ? m_paragraph->m_leftMargin
-                                                                        : m_paragraph->m_pen;
+        return m_paragraph->m_pen + advance > m_paragraph->m_rightEdge ? m_paragraph->m_leftMargin : m_paragraph->m_pen;
     }
 
     // Records an item made for character position `index` of the line.
@@ -438,9 +437,9 @@ private:
             return;
         const int32_t x = ParagraphActive() ? m_paragraph->m_pen : m_x;
         const int32_t baseline = ParagraphActive() ? m_paragraph->m_baseline : m_baseline;
-        CTextItem* item = m_state.font->MakeGlyphItem(UnderlineCharacter, x, baseline - FontAscent(m_state.font), m_p.clip,
-                                                      m_state.colour, static_cast<int32_t>(m_state.blinkPeriod), false,
-                                                      m_listMode);
+        CTextItem* item =
+            m_state.font->MakeGlyphItem(UnderlineCharacter, x, baseline - FontAscent(m_state.font), m_p.clip,
+                                        m_state.colour, static_cast<int32_t>(m_state.blinkPeriod), false, m_listMode);
         if (item == nullptr)
             return;
         ApplyBlink(*item, m_state.blinkPeriod, m_state.blinkWindow);
@@ -467,9 +466,9 @@ private:
         const bool blankInParagraph = ParagraphActive() && IsWhite(c) && !m_block.glyphItems.empty();
         if (m_state.font != nullptr && !blankInParagraph)
         {
-            CTextItem* item = m_state.font->MakeGlyphItem(c, drawX, baseline - FontAscent(m_state.font), m_p.clip,
-                                                          m_state.colour, static_cast<int32_t>(m_state.blinkPeriod),
-                                                          false, m_listMode);
+            CTextItem* item =
+                m_state.font->MakeGlyphItem(c, drawX, baseline - FontAscent(m_state.font), m_p.clip, m_state.colour,
+                                            static_cast<int32_t>(m_state.blinkPeriod), false, m_listMode);
             if (item != nullptr)
             {
                 ApplyBlink(*item, m_state.blinkPeriod, m_state.blinkWindow);

@@ -118,9 +118,9 @@ bool LoadMarkupPicture(const SMarkupPicture& picture, const char16_t* name, int3
     const CTextureFrame* frame = texture->GetFrame(0);
     const int32_t frameHeight = frame != nullptr ? frame->m_height : 0;
     metrics.texture = texture;
-    metrics.source = picture.hasSource ? SIfRect{picture.source[0], picture.source[1], picture.source[2],
-                                                 picture.source[3]}
-                                       : SIfRect{0, 0, frameHeight, frameHeight};
+    metrics.source = picture.hasSource
+                         ? SIfRect{picture.source[0], picture.source[1], picture.source[2], picture.source[3]}
+                         : SIfRect{0, 0, frameHeight, frameHeight};
     const int32_t size = picture.size >= 0 ? picture.size : frameHeight;
     const double scaled = static_cast<double>(size) * (static_cast<double>(InterfaceScreenWidth()) / DesignScreenWidth);
     metrics.height = static_cast<int32_t>(std::clamp(scaled, -65536.0, 65536.0));

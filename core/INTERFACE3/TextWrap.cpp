@@ -79,8 +79,7 @@ public:
             }
             ++i;
         }
-        return MakeTextSize(m_maxWidth + std::abs(FontEffectX(m_font)),
-                            m_totalHeight + std::abs(FontEffectY(m_font)));
+        return MakeTextSize(m_maxWidth + std::abs(FontEffectX(m_font)), m_totalHeight + std::abs(FontEffectY(m_font)));
     }
 
 private:
@@ -192,8 +191,8 @@ uint64_t MeasureMarkupText(const char16_t* text, uint32_t format, CIfFont* font,
     return size;
 }
 
-uint64_t MeasureMarkupTextA(const char* text, uint32_t format, CIfFont* font, int32_t widthLimit,
-                            int32_t* caretIndex, int32_t* caretX, int32_t* caretRight, int32_t* caretLine)
+uint64_t MeasureMarkupTextA(const char* text, uint32_t format, CIfFont* font, int32_t widthLimit, int32_t* caretIndex,
+                            int32_t* caretX, int32_t* caretRight, int32_t* caretLine)
 {
     std::vector<char16_t>& wide = WideCopy();
     wide.clear();

@@ -5,6 +5,9 @@
 #include "core/CSWDFileSystem.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfFont.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/FontGlyphSource.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/frame/FrameState.h"
 #include "tests/support/TempDir.h"
@@ -14,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -84,8 +89,28 @@ TEST_F(LoadingScreenTest, ClosingGivesTheFocusBack)
     EXPECT_EQ(CIfDesktop::GetWindowCount(), 0);
 }
 
+// Names are measured in the name field's font (font 0): here boxes 8 pixels a character.
 TEST_F(LoadingScreenTest, LongNamesEndWithDots)
 {
+    SetFontGlyphSourceFactory([](const CIfFont& font, std::string&) -> std::unique_ptr<IFontGlyphSource>
+                              { return std::make_unique<BoxFont>(7, font.pixelHeight); });
+    auto* font = new CIfFont;
+    font->faceName = "Box";
+    font->pixelHeight = 16;
+    ASSERT_TRUE(font->MakeWidths());
+    std::vector<CIfFont*>& fonts = InterfaceStyleData().fonts;
+    ASSERT_TRUE(fonts.empty());
+    fonts.push_back(font);
+    struct SRestore
+    {
+        ~SRestore()
+        {
+            for (CIfFont* added : InterfaceStyleData().fonts)
+                delete added;
+            InterfaceStyleData().fonts.clear();
+            SetFontGlyphSourceFactory(nullptr);
+        }
+    } restore;
     ASSERT_EQ(CLoadingScreen::Show(u"Short name", 0, 1, 0), 1);
     const CIfControl* field = CLoadingScreen::GetDialog()->GetControl(CLoadingScreen::NameControl);
     ASSERT_NE(field, nullptr);

@@ -1,8 +1,9 @@
 // Captions laid out into items: placement by the format and the text parameters, paragraphs, edit captions with
 // their line words, caret, selection and the character under a point, and copies for another visual state.
+#include "core/INTERFACE3/CaptionLayout.h"
+
 #include "MarkupFixture.h"
 #include "core/INTERFACE3/CParagraphLayout.h"
-#include "core/INTERFACE3/CaptionLayout.h"
 #include "core/INTERFACE3/CaretItems.h"
 #include "core/INTERFACE3/TextLineLayout.h"
 #include "graphics/services/CTexture.h"
@@ -50,8 +51,7 @@ TEST_F(CaptionLayout, AParagraphFlowsItsWordsAlignsAndStacksItsLines)
     EXPECT_EQ(Lefts(window), lefts);
     EXPECT_EQ(gotTops, tops);
     EXPECT_EQ(window.m_lineListMode, 1) << "a paragraph keeps the text by lines";
-    EXPECT_EQ(window.GetCachedBlock(0)->lines,
-              (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}, {4, 5, 6, 7}, {8}}));
+    EXPECT_EQ(window.GetCachedBlock(0)->lines, (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}, {4, 5, 6, 7}, {8}}));
 }
 
 TEST_F(CaptionLayout, ForcedBreaksAndEmptyLinesInsideAJustifiedParagraph)

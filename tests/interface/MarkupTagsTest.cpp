@@ -1,7 +1,8 @@
 // The tag language as the caption layout draws it, in box fonts: colours, characters by code, the reveal,
 // blinking, tab columns, reserved letters, tags switched off, and pictures.
-#include "MarkupFixture.h"
 #include "core/INTERFACE3/MarkupTags.h"
+
+#include "MarkupFixture.h"
 #include "graphics/services/CTexture.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,9 @@ TEST_F(MarkupTags, TagsChangeColourAndDrawCharactersAsTheTableSays)
 {
     const STagCase cases[] = {
         {u"<0xFF00FF00>*<*> ", Tags, {4, 12, 20}, {Green, Colour, Colour}},
-        {u"<0xFF00FF>a", Tags, {4, 12}, {Colour, Colour}},  // six digits: skipped
-        {u"<FF0000FF>a", Tags, {4, 12}, {Colour, Colour}},  // no 0x: skipped
-        {u"<r256>a", Tags, {4, 12}, {Colour, Colour}},      // out of range: skipped
+        {u"<0xFF00FF>a", Tags, {4, 12}, {Colour, Colour}}, // six digits: skipped
+        {u"<FF0000FF>a", Tags, {4, 12}, {Colour, Colour}}, // no 0x: skipped
+        {u"<r256>a", Tags, {4, 12}, {Colour, Colour}},     // out of range: skipped
         {u"<r0><g0x10><B010>a", Tags, {4, 12}, {0xFF081000u, 0xFF081000u}},
         {u"<a65>", Tags, {4, 12}, {Colour, Colour}},
         {u"<a0>", Tags, {4}, {Colour}},
@@ -76,7 +77,10 @@ TEST_F(MarkupTags, WordRevealGivesEachWordItsStartTickAndTheSoundToEveryRevealed
         ++s_live;
         return reinterpret_cast<void*>(uintptr_t{0x1000});
     };
-    hooks.waveRelease = [](void*) { --s_live; };
+    hooks.waveRelease = [](void*)
+    {
+        --s_live;
+    };
     SetToolkitHooks(hooks);
     {
         auto& window = Window({0, 0, 300, 100}, u"<aw3,'Tick.wav'>ab cd<ac2>e");
@@ -135,8 +139,7 @@ TEST_F(MarkupTags, AmpersandsUnderlineTheNextCharacterUnlessLiteral)
     auto& window = Window({0, 0, 200, 100}, u"&ab&");
     // The underline and a at 4, b at 12; the last & underlines the blank that ends the line.
     EXPECT_EQ(Lefts(window), (std::vector<int32_t>{4, 4, 12, 20, 20}));
-    auto& literal =
-        Window({0, 0, 200, 100}, u"&ab", nullptr, Tags | CaptionFormat::LiteralAmpersand);
+    auto& literal = Window({0, 0, 200, 100}, u"&ab", nullptr, Tags | CaptionFormat::LiteralAmpersand);
     EXPECT_EQ(Lefts(literal), (std::vector<int32_t>{4, 12, 20, 28}));
 }
 
@@ -216,11 +219,7 @@ TEST(MarkupStrip, StripRemovesEveryBracketedRun)
         const char16_t* in;
         const char16_t* out;
     } cases[] = {
-        {u"a<0xFF00FF00>b<<>c", u"ab<c"},
-        {u"ab<cd", u"ab"},
-        {u"plain", u"plain"},
-        {u"<x>", u""},
-        {u"a<b<c>d", u"ad"},
+        {u"a<0xFF00FF00>b<<>c", u"ab<c"}, {u"ab<cd", u"ab"}, {u"plain", u"plain"}, {u"<x>", u""}, {u"a<b<c>d", u"ad"},
     };
     for (const auto& c : cases)
     {

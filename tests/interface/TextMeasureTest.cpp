@@ -73,9 +73,8 @@ TEST_F(TextMeasure, LinesEndAtLineFeedsAndBlanksAndCountTheirBreakingCharacter)
     EXPECT_EQ(spans[1].start, 9);
     EXPECT_EQ(spans[1].width, 24);
     // A paragraph is one line of its unwrapped width, whatever the limit.
-    const std::vector<TextLineSpan> paragraph = Wrap(u"x<pl,f=0,r=0,i=0>a b c<p/>y", CaptionFormat::Tags |
-                                                                                       CaptionFormat::WordWrap,
-                                                     20);
+    const std::vector<TextLineSpan> paragraph =
+        Wrap(u"x<pl,f=0,r=0,i=0>a b c<p/>y", CaptionFormat::Tags | CaptionFormat::WordWrap, 20);
     EXPECT_EQ(Lengths(paragraph), (std::vector<int32_t>{26, 2}));
     EXPECT_EQ(paragraph[0].width, 4 + 6 * 8 + 4);
 }
@@ -105,7 +104,8 @@ TEST_F(TextMeasure, FontTagsOfAnyNumberChangeTheMeasureAsTheLayoutDoes)
     tagFonts.Install(StyleSets::TextTagFonts);
     int32_t ascent = 255;
     CIfFont* end = font;
-    const uint64_t size = MeasureTextLine(u"<f10>ab", CaptionFormat::Tags, font, nullptr, nullptr, nullptr, &ascent, &end);
+    const uint64_t size =
+        MeasureTextLine(u"<f10>ab", CaptionFormat::Tags, font, nullptr, nullptr, nullptr, &ascent, &end);
     EXPECT_EQ(TextSizeWidth(size), 4 + 20 + 4);
     EXPECT_EQ(TextSizeHeight(size), 20);
     EXPECT_EQ(ascent, 15);
@@ -153,8 +153,7 @@ TEST_F(TextMeasure, AFormatFromALanguageTableThatDoesNotMatchItsArgumentsShowsLi
     EXPECT_EQ(text, CWStr(u"%s has 42 gold"));
     auto& window = Window({0, 0, 300, 50}, std::u16string(text.c_str()));
     EXPECT_EQ(Items(window).size(), static_cast<size_t>(text.GetLength() + 1));
-    EXPECT_EQ(TextSizeWidth(MeasureMarkupText(text.c_str(), CaptionFormat::Tags, font, 0)),
-              8 * text.GetLength() + 8);
+    EXPECT_EQ(TextSizeWidth(MeasureMarkupText(text.c_str(), CaptionFormat::Tags, font, 0)), 8 * text.GetLength() + 8);
 }
 
 } // namespace
