@@ -12,7 +12,9 @@
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "graphics/services/CTexture.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct SCaptionScratch
     std::vector<TextLineSpan> spans;
     std::vector<TabStop> tabStops;
     std::vector<char16_t> line;
+    std::vector<int32_t> lineStarts; // the glyph item count at each line's start
 };
 
 SCaptionScratch& CaptionScratch()
@@ -65,6 +68,28 @@ void CopyCachedLayout(CTextBlock& block, const CTextBlock& cached, uint32_t colo
         block.textTop = cached.textTop + dy;
         block.lineInfo = cached.lineInfo;
     }
+}
+
+// The first paragraph of a window turns on line lists in the middle of its text: the lines laid out before it get
+// their lists too, or they would never be drawn.
+void ListEarlierLines(CTextBlock& block, const std::vector<int32_t>& lineStarts, size_t switchLine)
+{
+    auto firstListed = static_cast<int32_t>(block.glyphItems.size());
+    for (const std::vector<int32_t>& list : block.lines)
+        for (const int32_t item : list)
+            firstListed = std::min(firstListed, item);
+    std::vector<std::vector<int32_t>> earlier;
+    for (size_t j = 0; j <= switchLine && j < lineStarts.size(); ++j)
+    {
+        const int32_t end = j < switchLine ? lineStarts[j + 1] : firstListed;
+        std::vector<int32_t> list;
+        for (int32_t item = lineStarts[j]; item < end; ++item)
+            list.push_back(item);
+        if (j < switchLine || !list.empty())
+            earlier.push_back(std::move(list));
+    }
+    block.lines.insert(block.lines.begin(), std::make_move_iterator(earlier.begin()),
+                       std::make_move_iterator(earlier.end()));
 }
 
 } // namespace
@@ -130,8 +155,12 @@ int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cach
     text.revealSupported = true;
     text.revealClock = static_cast<int32_t>(InterfaceTick());
     const int32_t captionLength = caption.GetLength();
+    const bool listedBefore = window.IsTextRevealing() != 0;
+    size_t switchLine = scratch.spans.size();
+    scratch.lineStarts.clear();
     for (const TextLineSpan& span : scratch.spans)
     {
+        scratch.lineStarts.push_back(static_cast<int32_t>(block.glyphItems.size()));
         // Every line ends with the character that broke it; the text's end becomes a blank.
         scratch.line.clear();
         for (int32_t i = span.start; i < span.start + span.length; ++i)
@@ -163,10 +192,14 @@ int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cach
         line.state = &text;
         line.paragraph = &paragraph;
         LayoutTextLine(line);
+        if (!listedBefore && switchLine == scratch.spans.size() && window.IsTextRevealing() != 0)
+            switchLine = scratch.lineStarts.size() - 1;
         y = line.y;
         if (edit)
             block.lineInfo.push_back(info);
     }
+    if (switchLine < scratch.spans.size())
+        ListEarlierLines(block, scratch.lineStarts, switchLine);
     window.m_clipDirty = 1;
     window.m_firstVisibleLine = -1;
     window.m_lastVisibleLine = -1;

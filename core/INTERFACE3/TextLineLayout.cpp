@@ -27,8 +27,6 @@ constexpr char16_t ZeroWidthMark = 0xFEFF;
 constexpr char16_t EmptyLineMark = 127;
 constexpr char16_t UnderlineCharacter = u'_';
 
-int64_t g_linesLaidOut = 0;
-
 // The item index lists of the tab columns of a line: grown once, emptied after each line.
 std::vector<std::vector<int32_t>>& ColumnLists()
 {
@@ -94,7 +92,6 @@ public:
 
     void Run()
     {
-        ++g_linesLaidOut;
         const int32_t stopCount = StopCount();
         m_currentStop = stopCount > 0 ? 0 : -1;
         m_x0 = m_p.x;
@@ -624,9 +621,4 @@ int32_t LayoutTextLine(TextLineParams& params)
     CLineLayout layout(params);
     layout.Run();
     return 1;
-}
-
-int64_t TextLinesLaidOut()
-{
-    return g_linesLaidOut;
 }

@@ -65,6 +65,3 @@ struct TextLineParams
 
 // Appends the items of one line to the block. Answers 1.
 int32_t LayoutTextLine(TextLineParams& params);
-
-// How many lines have been laid out since the program started (tests tell a copy from a layout by it).
-int64_t TextLinesLaidOut();

@@ -52,6 +52,9 @@ TEST_F(CaptionLayout, AParagraphFlowsItsWordsAlignsAndStacksItsLines)
     EXPECT_EQ(gotTops, tops);
     EXPECT_EQ(window.m_lineListMode, 1) << "a paragraph keeps the text by lines";
     EXPECT_EQ(window.GetCachedBlock(0)->lines, (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}, {4, 5, 6, 7}, {8}}));
+    // Lines laid out before the window's first paragraph get their lists as well, or they would not be drawn.
+    auto& later = Window({0, 0, 60, 100}, u"ab\n<pl,f=0,r=0,i=0>cd<p/>");
+    EXPECT_EQ(later.GetCachedBlock(0)->lines, (std::vector<std::vector<int32_t>>{{0, 1, 2}, {3, 4}, {5}}));
 }
 
 TEST_F(CaptionLayout, ForcedBreaksAndEmptyLinesInsideAJustifiedParagraph)
