@@ -233,23 +233,25 @@ int32_t CTextItem::DrawAt(bool clipped, int32_t offset, uint32_t drawFlags)
         v1 -= bottomCut;
     }
 
+    // Items keep 0xAARRGGBB; the lit rectangle of the drawing table takes 0xAABBGGRR.
+    const uint32_t driverColour = (colour & 0xFF00FF00u) | (colour & 0xFFu) << 16 | ((colour >> 16) & 0xFFu);
     if ((drawFlags & 0x2) != 0)
     {
         const float depth = settings.farDepth - 0.001f;
         if (settings.depthTest != 0)
         {
             GraphDriver.GraphZTest(0);
-            GraphDriver.GraphDrawLitRect(x0, x1, y0, y1, uv.u0, uv.u1, v0, v1, colour, depth);
+            GraphDriver.GraphDrawLitRect(x0, x1, y0, y1, uv.u0, uv.u1, v0, v1, driverColour, depth);
             GraphDriver.GraphZTest(1);
         }
         else
         {
             GraphDriver.GraphTextureEnable(0);
-            GraphDriver.GraphDrawLitRect(x0, x1, y0, y1, uv.u0, uv.u1, v0, v1, colour, depth);
+            GraphDriver.GraphDrawLitRect(x0, x1, y0, y1, uv.u0, uv.u1, v0, v1, driverColour, depth);
         }
         return 1;
     }
     const float depth = (drawFlags & 0x1) != 0 ? 0.0005f : (settings.depthTest != 0 ? 0.001f : 0.5f);
-    GraphDriver.GraphDrawLitRect(x0, x1, y0, y1, uv.u0, uv.u1, v0, v1, colour, depth);
+    GraphDriver.GraphDrawLitRect(x0, x1, y0, y1, uv.u0, uv.u1, v0, v1, driverColour, depth);
     return 1;
 }

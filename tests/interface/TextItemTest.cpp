@@ -195,7 +195,7 @@ TEST_F(TextItemTest, DepthBlendingAndFilteringFollowTheFlags)
         EXPECT_EQ(ui.calls, c.calls) << c.name;
         ASSERT_EQ(ui.rects.size(), 1u) << c.name;
         EXPECT_FLOAT_EQ(ui.rects[0].z, c.z) << c.name;
-        EXPECT_EQ(ui.rects[0].colour, 0x80FF0000u) << c.name;
+        EXPECT_EQ(ui.rects[0].colour, 0x800000FFu) << c.name << ": the drawing table takes 0xAABBGGRR";
         const float dx = c.smooth != 0 ? -0.5f : 0.0f;
         const float dy = c.smooth != 0 ? -0.25f : 0.0f;
         EXPECT_EQ(ui.rects[0].x0, 10.0f + dx) << c.name;
