@@ -56,7 +56,9 @@ TEST_F(MarkupTags, TagsChangeColourAndDrawCharactersAsTheTableSays)
         auto& window = Window({0, 0, 300, 100}, text, nullptr, c.format);
         EXPECT_EQ(Lefts(window), c.lefts) << std::string(text.begin(), text.end());
         if (!c.colours.empty())
+        {
             EXPECT_EQ(Colours(window), c.colours) << std::string(text.begin(), text.end());
+        }
     }
     EXPECT_TRUE(font->IsRasterised(u'A'));
     EXPECT_TRUE(font->IsRasterised(u'<'));
