@@ -125,6 +125,9 @@ int32_t CParagraphLayout::Advance(int32_t advance, int32_t wrap)
     {
         carried.push_back(previous.front().back());
         previous.front().pop_back();
+        // A word of one item leaves its line with no word at all.
+        if (previous.front().empty())
+            previous.clear();
     }
     else
         return m_pen;

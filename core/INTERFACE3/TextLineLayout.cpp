@@ -36,7 +36,7 @@ std::vector<std::vector<int32_t>>& ColumnLists()
 
 bool IsWhite(char16_t c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f';
 }
 
 void ApplyBlink(CTextItem& item, uint32_t period, uint32_t window)

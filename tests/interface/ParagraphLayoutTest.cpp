@@ -77,6 +77,21 @@ TEST(ParagraphLayout, AWordWiderThanTheParagraphIsSplitAtItsLastGlyph)
     EXPECT_EQ(block.glyphItems[3]->rect.left, 0);
 }
 
+// Every glyph is wider than the paragraph: each carried glyph leaves a line with no word, which goes.
+TEST(ParagraphLayout, AParagraphNarrowerThanAGlyphPutsEachGlyphOnALineOfItsOwn)
+{
+    CTextBlock block;
+    CParagraphLayout paragraph(nullptr, &block);
+    paragraph.Open(u'l', 0, 5, 0, 20, 0);
+    Type(paragraph, block, u"ab", 10, 10);
+    paragraph.Close();
+    ASSERT_EQ(paragraph.m_lines.size(), 2u);
+    EXPECT_EQ(paragraph.m_lines[0], (std::vector<std::vector<int32_t>>{{0}}));
+    EXPECT_EQ(paragraph.m_lines[1], (std::vector<std::vector<int32_t>>{{1}}));
+    EXPECT_EQ(block.glyphItems[0]->rect, (SIfRect{0, 10, 10, 20}));
+    EXPECT_EQ(block.glyphItems[1]->rect, (SIfRect{0, 20, 10, 30}));
+}
+
 TEST(ParagraphLayout, CenteredAndRightLinesLieBetweenTheMarginAndTheEdge)
 {
     for (const char16_t kind : {u'c', u'r'})
