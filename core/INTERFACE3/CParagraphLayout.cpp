@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace
 {
@@ -32,6 +33,53 @@ CParagraphLayout::~CParagraphLayout()
         m_window->Release();
 }
 
+void CParagraphLayout::Attach(CIfWindow* window, CTextBlock* block)
+{
+    Close();
+    if (window != nullptr)
+        window->AddRef();
+    if (block != nullptr)
+        block->AddRef();
+    if (m_block != nullptr)
+        m_block->Release();
+    if (m_window != nullptr)
+        m_window->Release();
+    m_window = window;
+    m_block = block;
+}
+
+CParagraphLayout::Word CParagraphLayout::NewWord()
+{
+    if (m_spareWords.empty())
+        return Word();
+    Word word = std::move(m_spareWords.back());
+    m_spareWords.pop_back();
+    word.clear();
+    return word;
+}
+
+CParagraphLayout::Line CParagraphLayout::NewLineStorage()
+{
+    if (m_spareLines.empty())
+        return Line();
+    Line line = std::move(m_spareLines.back());
+    m_spareLines.pop_back();
+    line.clear();
+    return line;
+}
+
+void CParagraphLayout::RecycleLines()
+{
+    for (Line& line : m_lines)
+    {
+        for (Word& word : line)
+            m_spareWords.push_back(std::move(word));
+        line.clear();
+        m_spareLines.push_back(std::move(line));
+    }
+    m_lines.clear();
+}
+
 void CParagraphLayout::Close()
 {
     if (m_active == 0)
@@ -56,7 +104,8 @@ void CParagraphLayout::Open(char16_t kind, int32_t leftMargin, int32_t rightEdge
     m_pen = firstLineStart;
     m_baseline = baseline;
     m_lineSpacing = lineSpacing;
-    m_lines.assign(1, {});
+    RecycleLines();
+    m_lines.push_back(NewLineStorage());
     m_hardBroken.clear();
     m_currentLine = 0;
     m_lastClass = u' ';
@@ -66,7 +115,7 @@ void CParagraphLayout::Open(char16_t kind, int32_t leftMargin, int32_t rightEdge
 void CParagraphLayout::StartLine()
 {
     ++m_currentLine;
-    m_lines.emplace_back();
+    m_lines.push_back(NewLineStorage());
     if (LineListMode())
         m_block->lines.emplace_back();
 }
@@ -74,13 +123,13 @@ void CParagraphLayout::StartLine()
 void CParagraphLayout::AddItem(int32_t item, char16_t character)
 {
     if (m_lines.empty())
-        m_lines.emplace_back();
+        m_lines.push_back(NewLineStorage());
     std::vector<std::vector<int32_t>>& line = m_lines[m_currentLine];
     const char16_t itemClass = IsBlank(character) ? u' ' : character;
     if (itemClass != u' ')
     {
         if (line.empty() || m_lastClass == u' ')
-            line.emplace_back();
+            line.push_back(NewWord());
         line.back().push_back(item);
     }
     m_lastClass = itemClass;
@@ -115,10 +164,11 @@ int32_t CParagraphLayout::Advance(int32_t advance, int32_t wrap)
         return m_pen;
     std::vector<std::vector<int32_t>>& previous = m_lines[m_currentLine - 1];
     std::vector<std::vector<int32_t>>& current = m_lines[m_currentLine];
-    std::vector<int32_t> carried;
+    Word carried = NewWord();
     if (previous.size() > 1)
     {
-        carried = previous.back();
+        std::swap(carried, previous.back());
+        m_spareWords.push_back(std::move(previous.back()));
         previous.pop_back();
     }
     else if (previous.size() == 1 && !previous.front().empty())
@@ -127,13 +177,20 @@ int32_t CParagraphLayout::Advance(int32_t advance, int32_t wrap)
         previous.front().pop_back();
         // A word of one item leaves its line with no word at all.
         if (previous.front().empty())
+        {
+            m_spareWords.push_back(std::move(previous.front()));
             previous.clear();
+        }
     }
     else
+    {
+        m_spareWords.push_back(std::move(carried));
         return m_pen;
-    current.insert(current.begin(), carried);
+    }
+    const size_t carriedCount = carried.size();
+    current.insert(current.begin(), std::move(carried));
     m_pen = m_leftMargin;
-    for (const int32_t item : carried)
+    for (const int32_t item : current.front())
     {
         MoveItemTo(item, m_pen);
         m_pen += ItemRight(item) - ItemLeft(item);
@@ -142,7 +199,7 @@ int32_t CParagraphLayout::Advance(int32_t advance, int32_t wrap)
     {
         std::vector<int32_t>& from = m_block->lines[m_block->lines.size() - 2];
         std::vector<int32_t>& to = m_block->lines.back();
-        const size_t count = std::min(carried.size(), from.size());
+        const size_t count = std::min(carriedCount, from.size());
         to.insert(to.begin(), from.end() - static_cast<std::ptrdiff_t>(count), from.end());
         from.resize(from.size() - count);
     }
@@ -174,16 +231,21 @@ void CParagraphLayout::MoveLine(const std::vector<std::vector<int32_t>>& line, i
 void CParagraphLayout::AlignLines()
 {
     // Remember each line's number before empty lines close up: forced breaks are kept by those numbers.
-    std::vector<int32_t> numbers;
-    std::vector<std::vector<std::vector<int32_t>>> kept;
+    std::vector<int32_t>& numbers = m_numbers;
+    numbers.clear();
+    m_kept.clear();
     for (size_t i = 0; i < m_lines.size(); ++i)
     {
         if (m_lines[i].empty())
+        {
+            m_spareLines.push_back(std::move(m_lines[i]));
             continue;
+        }
         numbers.push_back(static_cast<int32_t>(i));
-        kept.push_back(std::move(m_lines[i]));
+        m_kept.push_back(std::move(m_lines[i]));
     }
-    m_lines = std::move(kept);
+    m_lines.swap(m_kept);
+    m_kept.clear();
     for (size_t i = 0; i < m_lines.size(); ++i)
     {
         std::vector<std::vector<int32_t>>& line = m_lines[i];
@@ -238,8 +300,10 @@ void CParagraphLayout::AlignLines()
 
 void CParagraphLayout::StackLines()
 {
-    std::vector<int32_t> tops;
-    std::vector<int32_t> bottoms;
+    std::vector<int32_t>& tops = m_tops;
+    std::vector<int32_t>& bottoms = m_bottoms;
+    tops.clear();
+    bottoms.clear();
     for (const auto& line : m_lines)
     {
         int32_t top = INT32_MAX;

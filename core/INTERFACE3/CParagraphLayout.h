@@ -17,6 +17,10 @@ public:
     CParagraphLayout(const CParagraphLayout&) = delete;
     CParagraphLayout& operator=(const CParagraphLayout&) = delete;
 
+    // Lays out for another window and block (an open paragraph is closed first). Storage is kept, so a layout
+    // used for one text after another allocates nothing once it has grown.
+    void Attach(CIfWindow* window, CTextBlock* block);
+
     // Opens a paragraph of kind 'l', 'r', 'c' or 'a' (justified) with one empty line.
     void Open(char16_t kind, int32_t leftMargin, int32_t rightEdge, int32_t firstLineStart, int32_t baseline,
               int32_t lineSpacing);
@@ -47,7 +51,14 @@ public:
     std::vector<std::vector<std::vector<int32_t>>> m_lines;
 
 private:
+    using Word = std::vector<int32_t>;
+    using Line = std::vector<Word>;
+
     bool LineListMode() const;
+    // Lines and words come from the spare ones of earlier paragraphs when there are any.
+    Word NewWord();
+    Line NewLineStorage();
+    void RecycleLines();
     void StartLine();
     void MoveItemTo(int32_t item, int32_t x);
     int32_t ItemLeft(int32_t item) const;
@@ -56,4 +67,11 @@ private:
 
     CIfWindow* m_window;
     CTextBlock* m_block;
+    std::vector<Word> m_spareWords;
+    std::vector<Line> m_spareLines;
+    // Scratch of AlignLines and StackLines.
+    std::vector<int32_t> m_numbers;
+    std::vector<Line> m_kept;
+    std::vector<int32_t> m_tops;
+    std::vector<int32_t> m_bottoms;
 };

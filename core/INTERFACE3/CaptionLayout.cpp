@@ -38,6 +38,13 @@ SCaptionScratch& CaptionScratch()
     return scratch;
 }
 
+// The caption's paragraph: one for the program, attached to each caption while it is laid out.
+CParagraphLayout& CaptionParagraph()
+{
+    static CParagraphLayout paragraph(nullptr, nullptr);
+    return paragraph;
+}
+
 int32_t LeftBorderOf(const CIfStyleState* state)
 {
     return state != nullptr ? state->pieces[CIfStyleState::PieceLeft].destination.Width() : 0;
@@ -147,7 +154,11 @@ int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cach
         block.textTop = y;
     y += window.m_textOffsetY;
 
-    CParagraphLayout paragraph(&window, &block);
+    CParagraphLayout& paragraph = CaptionParagraph();
+    paragraph.Attach(&window, &block);
+    block.glyphItems.reserve(static_cast<size_t>(caption.GetLength()) + 1);
+    if (window.IsTextRevealing() != 0)
+        block.lines.reserve(scratch.spans.size());
     STextState text;
     text.font = font;
     text.colour = colour;
@@ -207,6 +218,7 @@ int32_t LayoutTextObjects(CIfWindow& window, CTextBlock& block, CTextBlock* cach
     scratch.spans.clear();
     scratch.tabStops.clear();
     paragraph.Close();
+    paragraph.Attach(nullptr, nullptr);
     text.ReleaseRevealSound();
     return 1;
 }
