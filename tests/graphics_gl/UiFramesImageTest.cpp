@@ -2,35 +2,22 @@
 // so the frame repeats in rows and columns; narrower and higher, so it is cut across and repeats down) and rows of
 // DejaVu glyphs in the style's three text fonts with their shadows, in one picture compared with its golden
 // picture.
-#include "core/CMemoryStream.h"
 #include "core/CRefCountedPtr.h"
-#include "core/CSWDFileSystem.h"
-#include "core/CStream.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfWindow.h"
 #include "core/INTERFACE3/CTextBlock.h"
 #include "core/INTERFACE3/CTextItem.h"
-#include "core/INTERFACE3/InterfaceStyle.h"
-#include "core/INTERFACE3/StyleFileWriter.h"
-#include "graphics/resources/CTextureManager.h"
-#include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CTexture.h"
-#include "platform/Environment.h"
-#include "tests/graphics_gl/GlFixture.h"
+#include "tests/graphics_gl/DemoStyleFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ui/DrawDesktopToImage.h"
 #include "tests/support/ui/UiHarness.h"
-#include "tools/styletext/DemoStylePictures.h"
-#include "tools/styletext/StyleText.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,70 +38,13 @@ public:
     }
 };
 
-class UiFrames : public gltest::GlGraphics
+class UiFrames : public gltest::DemoStyleGraphics
 {
 protected:
-    void SetUp() override
-    {
-        GlGraphics::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        manager = std::make_unique<CTextureManager>();
-        // The demo style's textures as make-devdata writes them, in the output folder of a file system of the test.
-        files.SetOutputFolder(folder.Path().string().c_str());
-        CSWDFileSystem::SetInstance(&files);
-        for (const DemoStylePicture& picture : DemoStylePictures())
-        {
-            TexWriterFile file;
-            file.frames = static_cast<uint32_t>(picture.frames.size());
-            for (const std::vector<uint32_t>& pixels : picture.frames)
-            {
-                TexWriterImage image;
-                image.width = picture.side;
-                image.height = picture.side;
-                image.pixels = pixels;
-                file.images.push_back(image);
-            }
-            std::string error;
-            ASSERT_TRUE(SaveTexFile(("Interface\\" + picture.name + ".tex").c_str(), file, error)) << error;
-        }
-        ui = std::make_unique<testsupport::UiHarness>(false);
-        // As the program sets them for this device: pixel centres on whole coordinates.
-        SItemDrawSettings& items = ItemDrawSettings();
-        items.filteredOffsetX = items.filteredOffsetY = items.pointOffsetX = items.pointOffsetY = -0.5f;
-        const std::string path = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
-                                 "/tools/data/interface/DemoMenu.style";
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        StyleFileSource source;
-        std::string error;
-        ASSERT_TRUE(ParseStyleText(text.str(), source, error)) << path << ": " << error;
-        const std::vector<uint8_t> bytes = WriteStyleFile(source, StyleFileVersion2, error);
-        ASSERT_FALSE(bytes.empty()) << error;
-        auto length = static_cast<int32_t>(bytes.size());
-        auto* block = new uint8_t[bytes.size()];
-        std::memcpy(block, bytes.data(), bytes.size());
-        int32_t read = 0;
-        {
-            CMemoryStream stream(&block, &length, CStream::ModeRead);
-            read = ReadInterfaceStyleStream(stream, StyleFileVersion2, 640, 480);
-        }
-        delete[] block;
-        ASSERT_EQ(read, 1);
-    }
     void TearDown() override
     {
         windows.clear();
-        if (ui)
-        {
-            CIfDesktop::ResetToolkit();
-            ReleaseInterfaceStyle();
-        }
-        ui.reset();
-        manager.reset();
-        CSWDFileSystem::SetInstance(nullptr);
-        GlGraphics::TearDown();
+        DemoStyleGraphics::TearDown();
     }
 
     FramedWindow& AddWindow(const SIfRect& rect, std::function<void(CTextBlock&)> extra = {})
@@ -128,9 +58,6 @@ protected:
         return *window.Get();
     }
 
-    CSWDFileSystem files;
-    std::unique_ptr<CTextureManager> manager;
-    std::unique_ptr<testsupport::UiHarness> ui;
     std::vector<CRefCountedPtr<FramedWindow>> windows;
 };
 

@@ -1,34 +1,19 @@
 // Marked-up text on the OpenGL device in the demo interface style (DejaVu): a framed dialog window whose caption
 // has coloured words, a blinking word drawn at a fixed tick, tab columns, a justified paragraph, an animated
 // inline picture and a line revealed half way, in one picture compared with its golden picture.
-#include "core/CMemoryStream.h"
 #include "core/CRefCountedPtr.h"
-#include "core/CSWDFileSystem.h"
-#include "core/CStream.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfWindow.h"
 #include "core/INTERFACE3/CTextBlock.h"
 #include "core/INTERFACE3/CTextItem.h"
-#include "core/INTERFACE3/InterfaceStyle.h"
-#include "core/INTERFACE3/StyleFileWriter.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "graphics/device/ScreenVertex.h"
-#include "graphics/resources/CTextureManager.h"
-#include "graphics/resources/TexFileWriter.h"
-#include "platform/Environment.h"
-#include "tests/graphics_gl/GlFixture.h"
+#include "tests/graphics_gl/DemoStyleFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ui/DrawDesktopToImage.h"
 #include "tests/support/ui/UiHarness.h"
-#include "tools/styletext/DemoStylePictures.h"
-#include "tools/styletext/StyleText.h"
 
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
 #include <vector>
 
 namespace
@@ -45,81 +30,26 @@ public:
     }
 };
 
-class UiText : public gltest::GlGraphics
+class UiText : public gltest::DemoStyleGraphics
 {
 protected:
     void SetUp() override
     {
-        GlGraphics::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        manager = std::make_unique<CTextureManager>();
-        files.SetOutputFolder(folder.Path().string().c_str());
-        CSWDFileSystem::SetInstance(&files);
-        for (const DemoStylePicture& picture : DemoStylePictures())
-        {
-            TexWriterFile file;
-            file.frames = static_cast<uint32_t>(picture.frames.size());
-            for (const std::vector<uint32_t>& pixels : picture.frames)
-            {
-                TexWriterImage image;
-                image.width = picture.side;
-                image.height = picture.side;
-                image.pixels = pixels;
-                file.images.push_back(image);
-            }
-            std::string error;
-            ASSERT_TRUE(SaveTexFile(("Interface\\" + picture.name + ".tex").c_str(), file, error)) << error;
-        }
-        ui = std::make_unique<testsupport::UiHarness>(false);
+        DemoStyleGraphics::SetUp();
         // Tinted items are lit by the interface lights: full light everywhere, so tag colours show as they are.
         savedLights = GetScreenLights();
         GetScreenLights() = ScreenLights();
         GetScreenLights().matrix[6] = GetScreenLights().matrix[7] = GetScreenLights().matrix[8] = 1.0f;
-        SItemDrawSettings& items = ItemDrawSettings();
-        items.filteredOffsetX = items.filteredOffsetY = items.pointOffsetX = items.pointOffsetY = -0.5f;
-        const std::string path = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
-                                 "/tools/data/interface/DemoMenu.style";
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
-        StyleFileSource source;
-        std::string error;
-        ASSERT_TRUE(ParseStyleText(text.str(), source, error)) << path << ": " << error;
-        const std::vector<uint8_t> bytes = WriteStyleFile(source, StyleFileVersion2, error);
-        ASSERT_FALSE(bytes.empty()) << error;
-        auto length = static_cast<int32_t>(bytes.size());
-        auto* block = new uint8_t[bytes.size()];
-        std::memcpy(block, bytes.data(), bytes.size());
-        int32_t read = 0;
-        {
-            CMemoryStream stream(&block, &length, CStream::ModeRead);
-            read = ReadInterfaceStyleStream(stream, StyleFileVersion2, 640, 480);
-        }
-        delete[] block;
-        ASSERT_EQ(read, 1);
     }
     void TearDown() override
     {
-        window = CRefCountedPtr<CaptionedDialog>();
-        if (ui)
-        {
-            CIfDesktop::ResetToolkit();
-            ReleaseInterfaceStyle();
-        }
-        ui.reset();
+        dialog = CRefCountedPtr<CaptionedDialog>();
         GetScreenLights() = savedLights;
-        manager.reset();
-        CSWDFileSystem::SetInstance(nullptr);
-        GlGraphics::TearDown();
+        DemoStyleGraphics::TearDown();
     }
 
     ScreenLights savedLights;
-
-    CSWDFileSystem files;
-    std::unique_ptr<CTextureManager> manager;
-    std::unique_ptr<testsupport::UiHarness> ui;
-    CRefCountedPtr<CaptionedDialog> window;
+    CRefCountedPtr<CaptionedDialog> dialog;
 };
 
 // The dialog style's centre colour (red in the low byte).
@@ -130,23 +60,23 @@ TEST_F(UiText, TagsColumnsParagraphPictureBlinkAndRevealInOnePicture)
     // Laid out at tick 5, drawn at tick 35: the blinking word shows (ticks 6 to 15 of every 20), the picture is on
     // its first frame and the revealed line (one character every 2 ticks from tick 7) shows its first 15.
     ui->SetTick(5);
-    window = CRefCountedPtr<CaptionedDialog>::Adopted(new CaptionedDialog);
+    dialog = CRefCountedPtr<CaptionedDialog>::Adopted(new CaptionedDialog);
     // Tab stops stay for the rest of the text: the last table line moves stop 2 to the right edge, so that the
     // following lines are one column wide.
-    window->caption = CWStr(u"<0xFFFF4040>Red<*>, <0xFF40FF40>green<*> and <l10,6>blinking<l> words.\n"
+    dialog->caption = CWStr(u"<0xFFFF4040>Red<*>, <0xFF40FF40>green<*> and <l10,6>blinking<l> words.\n"
                             u"<t1=0l><t2=30%l><t3=60%r>Name<t2>Kind<t3>Cost\n"
                             u"Ballista<t2>Siege<t3>300<t2=368l>\n"
                             u"<pa,f=20,r=10,i=0>A justified paragraph whose words spread to both edges of the "
                             u"window, line after line, until its last line, which keeps its own spacing.<p/>\n"
                             u"A picture <ico24b2l,'Interface\\Button.tex'> inline\n"
                             u"<ac2>Half of this line is revealed now.");
-    ASSERT_EQ(window->Create({16, 16, 400, 300}, GetStyleSet(0)), 1);
-    window->Update();
-    CIfDesktop::AddWindowAtTop(window.Get());
+    ASSERT_EQ(dialog->Create({16, 16, 400, 300}, GetStyleSet(0)), 1);
+    dialog->Update();
+    CIfDesktop::AddWindowAtTop(dialog.Get());
     ui->SetTick(35);
-    const CTextBlock* block = window->GetCachedBlock(0);
+    const CTextBlock* block = dialog->GetCachedBlock(0);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(window->m_lineListMode, 1);
+    EXPECT_EQ(dialog->m_lineListMode, 1);
     EXPECT_EQ(block->pictureTextures.size(), 1u);
     ASSERT_GE(block->lines.size(), 3u);
     EXPECT_EQ(block->lines[0].front(), 0) << "the lines before the first paragraph are drawn too";
