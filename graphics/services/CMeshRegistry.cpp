@@ -11,6 +11,10 @@ constexpr int32_t ExitSlot = 73;
 constexpr int32_t CentreSlot = 71;
 constexpr int32_t MountSlot = 8;
 constexpr int32_t DockSlot = 32;
+constexpr int32_t SmokeSlot = 40;
+constexpr int32_t SlopeLowSlot = 44;
+constexpr int32_t SlopeHighSlot = 45;
+constexpr int16_t WalkwayTop = 84;
 
 CMeshInfo Placeholder(const char* name, uint32_t footprint, int32_t height)
 {
@@ -84,6 +88,24 @@ void CMeshRegistry::RegisterPlaceholders()
 
     Register(Placeholder("Dev\\Tree", SingleCellFootprint, 2));
     Register(Placeholder("Dev\\Stone", SingleCellFootprint, 1));
+
+    // The walkway pieces as their meshes have them: a deck whose top stands a third of a cell (84) high, and a ramp
+    // whose top rises from 0 at its western end (slot 44) to the deck's height at its eastern end (slot 45) in the
+    // frame of facing 64.
+    CMeshInfo deck = Placeholder("Dev\\Deck", SingleCellFootprint, 0);
+    deck.m_height = WalkwayTop;
+    deck.m_cornerHeights[0][15] = deck.m_cornerHeights[1][15] = deck.m_cornerHeights[2][15] =
+        deck.m_cornerHeights[3][15] = WalkwayTop;
+    Register(deck);
+    CMeshInfo ramp = deck;
+    ramp.m_name = "Dev\\Ramp";
+    ramp.m_slots[SlopeLowSlot].position = CShort3(-128, 0, 0);
+    ramp.m_slots[SlopeHighSlot].position = CShort3(128, 0, WalkwayTop);
+    Register(ramp);
+    // A house whose chimney (slot 40) stands at its top.
+    CMeshInfo chimney = Placeholder("Dev\\Chimney", SingleCellFootprint, 1);
+    chimney.m_slots[SmokeSlot].position = CShort3(56, -5, 307);
+    Register(chimney);
 
     // Effects: a blast of four frames, a particle emitter that runs 12 ticks and one that runs until stopped.
     CMeshInfo blast = Placeholder("Dev\\Blast", SingleCellFootprint, 1);
