@@ -79,6 +79,8 @@ public:
     void PlaceAgain();
     // After a saved game is loaded the grid change is made again (the cell words are rebuilt on loading).
     void AfterLoad() override;
+    // Registered again after a load: a placed object counts in its bucket again (the counts are not saved).
+    int32_t ReRegisterNet() override;
     CGeneric* CreateRemains(int32_t overkill) override;
     bool IsObstacle(int32_t includeSpecial) override;
     bool IsNetObject() override;

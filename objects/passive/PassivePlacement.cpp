@@ -908,6 +908,14 @@ int32_t CPassive::UnregisterNet(int32_t mode)
     return Release();
 }
 
+int32_t CPassive::ReRegisterNet()
+{
+    const int32_t result = CMapObject::ReRegisterNet();
+    if (IsPlaced())
+        CountIn(m_ptLoc);
+    return result;
+}
+
 void CPassive::AfterLoad()
 {
     CMapObject::AfterLoad();
