@@ -8,6 +8,7 @@
 #include "tests/support/StubCallLog.h"
 #include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
+#include "world/MiniMap.h"
 #include "world/ObjectGrid.h"
 #include "world/route/RegionGraph.h"
 
@@ -82,6 +83,9 @@ record "Marker" size 50 @0 0x211 @1 "Block" @23 20 @33 0x8000 @34 0x200
 record "Ghostly" size 50 @0 0x211 @1 "Block" @23 20 @42 1
 record "Hooked" size 50 @0 0x211 @1 "Hooks" @23 20
 record "Amulet" size 68 @0 0x14040211 @1 "Block" @5 0x40 @33 0x8000
+record "Shrub" size 50 @0 0x211 @1 "Block" @23 20 @33 0x20
+record "Moss" size 50 @0 0x211 @1 "Block" @23 20 @33 0x8030
+record "Unmapped" size 50 @0 0x211 @1 "Block" @23 20 @33 0x10
 record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
 record "FuzzWall" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 1
 record "FuzzFence" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 0x9000
@@ -622,4 +626,33 @@ TEST_F(Passive, ComputerPlayersHearOfARemovedWalkwayAndArtefactsFallAsTheyWerePl
     EXPECT_TRUE(amulet->IsPlaced());
     EXPECT_EQ(amulet->GetPosition().GetUZ(), 0);
     EXPECT_EQ(amulet->GetDirection().x, facing);
+}
+
+TEST_F(Passive, TheMinimapDrawsAnObjectInItsColourClass)
+{
+    CPlayer* viewer = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    MiniMapSetWorld(m_world);
+    MiniMapSetPlayer(viewer->GetGamePlayer());
+    for (int32_t b = 0; b < CCellLayers::BlockCount; ++b)
+        CellLayers().hiddenMask[0][b] = 0;
+    // Colour 64 for class 0x20, 96 for 0x30; a flat object only while it stands above the ground less 128; nothing
+    // for class 0x10.
+    CPassive* shrub = Put("Shrub", 10, 10);
+    CPassive* moss = Put("Moss", 14, 10);
+    CPassive* unmapped = Put("Unmapped", 18, 10);
+    testsupport::StubCallLog calls;
+    shrub->RefreshMinimap(1);
+    moss->RefreshMinimap(0);
+    unmapped->RefreshMinimap(1);
+    CShort3 sunk = moss->GetPosition();
+    sunk.z = 0;
+    CellLayers().height[CellIndex(14, 10)] = 200;
+    moss->SetPositionRaw(sunk);
+    moss->RefreshMinimap(1);
+    std::vector<std::string> drawn;
+    for (const std::string& call : calls.Matching("MiniMapDrawObject"))
+        drawn.push_back(call.substr(0, call.find(' ', std::string("MiniMapDrawObject 64").size())));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"MiniMapDrawObject 64", "MiniMapDrawObject 96"}));
+    MiniMapResetPlayer();
+    MiniMapClearWorld();
 }
