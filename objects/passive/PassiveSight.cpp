@@ -161,8 +161,8 @@ void CPassive::RefreshMinimap(int32_t show)
         UpdateMapVisibility(colour, x, y, level, show);
         return;
     }
-    ForEachFootprintCell(GetFootprint(m_dir.x), x, y, [&](int32_t, int32_t cx, int32_t cy)
-                         { UpdateMapVisibility(colour, cx, cy, level, show); });
+    ForEachFootprintCell(GetFootprint(m_dir.x), x, y,
+                         [&](int32_t, int32_t cx, int32_t cy) { UpdateMapVisibility(colour, cx, cy, level, show); });
 }
 
 int32_t CPassive::GetNearestHookPointA(const CShort3& position, CShort3& point)
@@ -268,7 +268,9 @@ int32_t CPassive::CheckBorderHeights(const CInt4& rect, int32_t z, int32_t& bord
     if (borders == 0)
         return 1;
     const auto far = [z](int32_t cx, int32_t cy)
-    { return CornerInside(cx, cy) && std::abs(CellLayers().height[CellIndex(cx, cy)] - z) > Reach; };
+    {
+        return CornerInside(cx, cy) && std::abs(CellLayers().height[CellIndex(cx, cy)] - z) > Reach;
+    };
     for (int32_t cx = rect.left; cx <= rect.right; ++cx)
     {
         if (far(cx, rect.top))

@@ -1,8 +1,8 @@
 // Passive objects: placement on the ground from the position hash, edge and corner pieces, wall pieces joining
 // their neighbours, shape families, walkway links and slopes, removal with the units on top, and the saved side.
+#include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
-#include "objects/CGhostObject.h"
 #include "players/CGamePlayer.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/StubCallLog.h"
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -546,7 +545,10 @@ TEST_F(Passive, HookPointsAndWhatCanBeAttacked)
 
 TEST_F(Passive, TheGroundIsLoweredUnderAPieceAndItsBordersChecked)
 {
-    const auto height = [](int32_t x, int32_t y) { return CellLayers().height[CellIndex(x, y)]; };
+    const auto height = [](int32_t x, int32_t y)
+    {
+        return CellLayers().height[CellIndex(x, y)];
+    };
     // The corners of cell (10, 10) by side: -1 all four, 0 the southern, 1 the northern, 2 the eastern, 3 the western
     // (north-west, north-east, south-west, south-east).
     struct Case
@@ -554,8 +556,10 @@ TEST_F(Passive, TheGroundIsLoweredUnderAPieceAndItsBordersChecked)
         int32_t side;
         bool lowered[4];
     };
-    const Case cases[] = {{-1, {true, true, true, true}},   {0, {false, false, true, true}},
-                          {1, {true, true, false, false}},  {2, {false, true, false, true}},
+    const Case cases[] = {{-1, {true, true, true, true}},
+                          {0, {false, false, true, true}},
+                          {1, {true, true, false, false}},
+                          {2, {false, true, false, true}},
                           {3, {true, false, true, false}}};
     for (const Case& c : cases)
     {

@@ -74,10 +74,10 @@ TEST(LevelTool, WritesLevelsAndMissionsThatInfoDescribes)
     EXPECT_EQ(testsupport::ReadFileBytes(level), first);
     EXPECT_EQ(testsupport::ReadFileBytes(mission), firstMission);
 
-    for (const char* bad : {" level x.lnd X 100 96", " level x.lnd X 64 64 --border 32",
-                            " level x.lnd X 64 64 --water -1", " level x.lnd X 64 64 --resources 1,2,3",
-                            " level x.lnd X 64 64 --tunnel 1,2,3,4,64",
-                            " level x.lnd X 64 64 --terrain Other", " mission x.mis missing.lnd", " info missing.mis"})
+    for (const char* bad :
+         {" level x.lnd X 100 96", " level x.lnd X 64 64 --border 32", " level x.lnd X 64 64 --water -1",
+          " level x.lnd X 64 64 --resources 1,2,3", " level x.lnd X 64 64 --tunnel 1,2,3,4,64",
+          " level x.lnd X 64 64 --terrain Other", " mission x.mis missing.lnd", " info missing.mis"})
     {
         RunCommand(tool + bad + " 2>&1", status);
         EXPECT_NE(status, 0) << bad;
