@@ -102,9 +102,9 @@ void CMeshRegistry::RegisterPlaceholders()
     Register(Placeholder("Dev\\Tree", SingleCellFootprint, 2));
     Register(Placeholder("Dev\\Stone", SingleCellFootprint, 1));
 
-    // The walkway pieces and the chimney house as their meshes have them: a deck whose
-    // top stands a third of a cell (84) high, a ramp whose top rises from 0 at its western end (slot 44) to the
-    // deck's height at its eastern end (slot 45) in the frame of facing 64, and a house with its smoke slot (40).
+    // The walkway pieces and the chimney house as their meshes have them: a deck whose top stands a third of a cell
+    // (84) high, a ramp whose top rises from 0 at its western end (slot 44) to the deck's height at its eastern end
+    // (slot 45) in the frame of facing 64, and a house with its smoke slot (40).
     Register(Piece("Dev\\Deck", DeckTop, CShort3(-128, -128, 40)));
     CMeshInfo ramp = Piece("Dev\\Ramp", RampBody, CShort3(-128, -128, 25));
     ramp.m_slots[SlopeLowSlot].position = CShort3(-256, -128, 0);
