@@ -3,6 +3,7 @@
 #include "app/state/StubCalls.h"
 #include "core/CObjectArchive.h"
 #include "objects/CGeneric.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 
@@ -58,7 +59,11 @@ void CAIPlayer::OnFoundationRemoved(CGeneric* foundation)
 
 void CAIPlayer::OnPassive(CGeneric* object)
 {
-    RecordStubCall("CAIPlayer::OnPassive %d", TypeOf(object));
+    // The structure lists go by the player that placed the structure and its placement class.
+    const auto* passive = dynamic_cast<const CPassive*>(object);
+    RecordStubCall("CAIPlayer::OnPassive %d %d %d", TypeOf(object),
+                   passive != nullptr ? static_cast<int32_t>(passive->GetPlacedBy()) : -1,
+                   passive != nullptr ? static_cast<int32_t>(passive->GetPlacementClass()) : 0);
 }
 
 void CAIPlayer::OnResearchAdded(int32_t researchId)

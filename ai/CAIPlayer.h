@@ -44,6 +44,7 @@ public:
     virtual void OnBuildingDestroyed(CGeneric* building, int32_t value, int32_t silent);
     virtual void OnBuildingEvent(int32_t x, int32_t y, int32_t z, int32_t value, int32_t type, CGeneric* building);
     virtual void OnFoundationRemoved(CGeneric* foundation);
+    // A passive structure in the side's world is going: it leaves the structure lists it stood in.
     virtual void OnPassive(CGeneric* object);
     virtual void OnResearchAdded(int32_t researchId);
     // A building made a unit of the type: the computer player has one order of it fewer pending.

@@ -9,6 +9,8 @@ class CGhostObject : public CMapObject
 public:
     TARNHELVE_POOLED_CLASS(CGhostObject)
     uint32_t GetClassId() const override;
+    // A ghost is only what a player remembers: nothing can hit it.
+    int32_t IsAttackable() override { return 0; }
 
     // Ghost flags: the mouse may pick it, it is drawn at full light, and picking it picks a footprint cell.
     static constexpr uint8_t GhostPickable = 0x02;

@@ -132,6 +132,8 @@ public:
     virtual CMapObject* HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage,
                               int32_t extra);
     virtual int32_t GetDamageFactor();
+    // Whether the object may be chosen as a target and area damage may reach it.
+    virtual int32_t IsAttackable() { return 1; }
     // The per-tick update of which sides see the object (argument 0 or 1); the root does nothing.
     virtual void UpdateSeenMasks(int32_t bit);
     virtual int32_t IsSeenBy(uint16_t playerMask);

@@ -28,7 +28,7 @@ uint32_t CPassive::GetClassId() const
 
 CMapObject* CPassive::Hit(const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra)
 {
-    return HitFrom(nullptr, impact, slot, damage, extra);
+    return HitFrom(nullptr, nullptr, impact, slot, damage, extra);
 }
 
 CMapObject* CPassive::HitAt(CGeneric* shot, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra)
@@ -36,23 +36,23 @@ CMapObject* CPassive::HitAt(CGeneric* shot, const CShort3& impact, int32_t slot,
     CGeneric* source = shot;
     if (shot != nullptr && IsA(shot->GetClassId(), ClassIds::Missile))
         source = static_cast<CMissile*>(shot)->GetShooterObject();
-    return HitFrom(source, impact, slot, damage, extra);
+    return HitFrom(shot, source, impact, slot, damage, extra);
 }
 
-CMapObject* CPassive::HitFrom(CGeneric* source, const CShort3& impact, int32_t slot, const int32_t* damage,
-                              int32_t extra)
+CMapObject* CPassive::HitFrom(CGeneric* attacker, CGeneric* source, const CShort3& impact, int32_t slot,
+                              const int32_t* damage, int32_t extra)
 {
     if ((m_flags & FlagRefusesHits) != 0 && damage != nullptr)
         return nullptr;
     const bool reports = m_pTypeRecord != nullptr &&
                          (static_cast<uint32_t>(m_pTypeRecord->GetInt(FieldPassiveKind)) & FlagReportsHits) != 0;
-    if (!reports)
-        return CMapObject::Hit(impact, slot, damage, extra);
     // A killing hit may let go of the object's last holder; the mission still hears of it.
     AddRef();
     const uint16_t before = m_wHitPoints;
     CMapObject* killed = CMapObject::Hit(impact, slot, damage, extra);
-    if (m_wHitPoints != before)
+    if (m_wHitPoints != before && killed == nullptr && m_wHitPoints > 0 && (m_flags & FlagFollowsSight) == 0)
+        NarrowSightAfterHit(attacker);
+    if (reports && m_wHitPoints != before)
     {
         CW* world = GetWorldAt(m_ptLoc.GetCellX(), m_ptLoc.GetCellY());
         if (world != nullptr && world->m_script != nullptr)
@@ -139,21 +139,6 @@ int32_t CPassive::IsSeenBy(uint16_t playerMask)
 uint16_t CPassive::GetPlayerMask()
 {
     return static_cast<uint16_t>(m_wSeenBefore | m_wPlayerMask);
-}
-
-void CPassive::UpdateSeenMasks(int32_t)
-{
-    // Only objects that were hit follow who sees them; the others keep the mask they were given.
-    constexpr uint32_t SeenUpdates = 0x400;
-    constexpr uint32_t NoSeenUpdates = 0x8000;
-    if ((m_flags & SeenUpdates) == 0 || (m_flags & NoSeenUpdates) != 0)
-        return;
-    const uint16_t before = m_wSeenBefore;
-    m_wSeenBefore = m_wPlayerMask;
-    m_wPlayerMask = 0;
-    const uint16_t lost = static_cast<uint16_t>(before & ~m_wSeenBefore);
-    if (lost != 0)
-        MakeGhost(this, lost);
 }
 
 bool CPassive::IsBridge() const

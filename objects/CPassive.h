@@ -32,6 +32,10 @@ public:
     static constexpr uint32_t FlagReportsHits = 0x40000000;
     // Object flag word: while set, hits with damage values are refused.
     static constexpr uint32_t FlagRefusesHits = 0x2000;
+    // Object flag word: set by the first hit that changed the hit points, from when on the object follows who sees
+    // it; and the mark of an object that follows another one's sight instead.
+    static constexpr uint32_t FlagFollowsSight = 0x400;
+    static constexpr uint32_t FlagAttachedGhost = 0x8000;
     // The smoke it emits (the id of a link pair) and what remains of it (the generic remains type), -1 none; the byte whose bit 0 makes
     // it unattackable, the closed sides of a walkway piece (bit 0 north, 1 east, 2 south, 3 west in its own frame),
     // and the foundation a side's connected piece of this type is built on (-1 none).
@@ -71,8 +75,12 @@ public:
                       int32_t registerFlag) override;
     // Removal: the grid change taken back, units on a removed wall or walkway destroyed, artefacts fall.
     int32_t UnregisterNet(int32_t mode) override;
+    // Placed again at its cell by the rules of its type (an artefact whose ground went from under it).
+    void PlaceAgain();
     // After a saved game is loaded the grid change is made again (the cell words are rebuilt on loading).
     void AfterLoad() override;
+    // Registered again after a load: a placed object counts in its bucket again (the counts are not saved).
+    int32_t ReRegisterNet() override;
     CGeneric* CreateRemains(int32_t overkill) override;
     bool IsObstacle(int32_t includeSpecial) override;
     bool IsNetObject() override;
@@ -84,7 +92,27 @@ public:
                       int32_t extra) override;
     int32_t IsSeenBy(uint16_t playerMask) override;
     uint16_t GetPlayerMask() override;
+    // The end of a visibility period for an object that was hit: the players who no longer see it keep a ghost.
     void UpdateSeenMasks(int32_t bit) override;
+    void StepVisibility(int32_t bit) { UpdateSeenMasks(bit); }
+    // The current seen mask replaced (the object's neutral count in its bucket follows it).
+    void SetPlayerMask(uint16_t mask) override { SetSeenMasks(m_wSeenBefore, mask); }
+    // The players of the mask see the object now; the local player's first sight of it redraws it.
+    void AddSeenMask(uint16_t playerMask);
+    // Every player of the mask sees the object in this period.
+    int32_t IsSeenNowBy(uint16_t playerMask) const { return (m_wPlayerMask & playerMask) == playerMask ? 1 : 0; }
+    uint16_t GetVisibilityMask() const { return static_cast<uint16_t>(m_wSeenBefore | m_wPlayerMask); }
+    // Neutral objects the sides' sight passes look at: one some player does not see, one that searches for objects
+    // without a player take, or any object that takes part in network play.
+    bool CountsAsUnowned() override;
+    bool CountsInNeutralGrid() { return CPassive::CountsAsUnowned(); }
+    // Draws (1) or removes (0) the object's cells on the minimap in its colour class.
+    void RefreshMinimap(int32_t show);
+    int32_t IsAttackable() override;
+    // The hook point of mesh slots 36-39 nearest to a position (slots the mesh lacks are skipped; the object's
+    // position when none): its index 0-3. The second form looks at slots 40-43 and also gives the distance.
+    int32_t GetNearestHookPointA(const CShort3& position, CShort3& point);
+    int32_t GetNearestHookPointB(const CShort3& position, CShort3& point, int32_t& distance);
     // The terrain under the object changed: its links are laid again (the world's cells keep what pieces set).
     void ClearFootprintEdges() override;
 
@@ -158,6 +186,17 @@ public:
     // The shape and facing of the piece at an index of a planned line of wall pieces.
     static void WallLineShape(const CShort3* positions, int32_t count, int32_t index, int32_t side, int32_t z,
                               int32_t typeId, int32_t& shape, int32_t& direction);
+    // Ground under a piece: the corners of a cell's side (0 south, 1 north, 2 east, 3 west, -1 all four) above
+    // z - 10 go down to z - 20.
+    static void LowerTerrainUnder(int32_t x, int32_t y, int32_t z, int32_t side);
+    // Over an object's footprint rectangle at a cell and direction with a border of one cell: corners of the borders
+    // the flags name (1 first row, 2 last row, 4 first column, 8 last column) within 128 of z are set to z - 3, every
+    // other corner above z - 10 goes down to z - 20.
+    static void LowerTerrainInRect(const CMapObject* object, int32_t x, int32_t y, int32_t direction, int32_t z,
+                                   int32_t borders);
+    // Clears the flag of every border of the rectangle (corners, right and bottom inclusive) with a corner more than
+    // 128 away from z; 1 while any flag is left (and at once for none).
+    static int32_t CheckBorderHeights(const CInt4& rect, int32_t z, int32_t& borders);
     // A side 0-7 of a walkway turned into its own frame is closed by the mask.
     static bool IsSideClosed(int32_t side, int32_t facing, int32_t closedMask, int32_t a, int32_t b);
     // The wall tables: shape and rotation quarter by connection bits and side (-1..3).
@@ -181,6 +220,8 @@ protected:
     void MakeSmoke();
     // The neighbour update of wall pieces after this one is placed.
     void UpdateWallNeighbours();
+    // The computer players of every side in the object's world hear that it is going.
+    void TellComputerPlayersOfRemoval();
 
     int8_t m_nSide = -1;
     uint8_t m_nSlopeKind = 0;
@@ -195,9 +236,17 @@ protected:
     uint8_t m_nPlacementClass = 0;
 
 private:
-    CMapObject* HitFrom(CGeneric* source, const CShort3& impact, int32_t slot, const int32_t* damage, int32_t extra);
+    // Both seen masks set at once, the object's neutral count in its bucket following them.
+    void SetSeenMasks(uint16_t seenBefore, uint16_t current);
+    // After a hit: only the players who see the attacker still see the object; the others keep a ghost of it.
+    void NarrowSightAfterHit(CGeneric* attacker);
+    // A hit by an attacker (the shot itself, or null) that the mission hears was dealt by source.
+    CMapObject* HitFrom(CGeneric* attacker, CGeneric* source, const CShort3& impact, int32_t slot,
+                        const int32_t* damage, int32_t extra);
 };
 
+// The minimap colour of a passive flag word's colour class (bits 4-7); 0 for none.
+int32_t MinimapColourOf(int32_t flags);
 // Two wall pieces (kinds 1 and 2) belong together: both of kind 2, or of kind 1 with one category; and one z.
 bool WallPiecesBelong(const CPassive& a, int32_t typeId, int32_t z);
 // The shape and facing that a piece of a shape-family type would take at a cell from its neighbours, counting

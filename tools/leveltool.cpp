@@ -25,7 +25,8 @@ namespace
 const char* const kUsage =
     "usage: leveltool terrain OUT.dat NAME --surfaces LIST [--kind K] [--env NAME] [--guid G]\n"
     "       leveltool level OUT.lnd NAME W H [--relief flat|hills:SEED] [--border B] [--water H]\n"
-    "                 [--resources X,Y,W,H,N]... [--terrain NAME --terrain-file FILE.dat] [--guid G]\n"
+    "                 [--resources X,Y,W,H,N]... [--tunnel X,Y,W,H,V]...\n"
+    "                 [--terrain NAME --terrain-file FILE.dat] [--guid G]\n"
     "       leveltool mission OUT.mis LEVEL.lnd [--player N X Y]... [--point NAME KEY X Y Z A]...\n"
     "                 [--object LINE]... [--guid G]\n"
     "       leveltool info FILE.dat|FILE.lnd|FILE.mis [LEVEL.lnd]...\n"
@@ -36,7 +37,8 @@ const char* const kUsage =
     "0..7 separated by commas), plus the trash variant of each uniform pattern. NAME is the file's display name,\n"
     "K its kind byte (default 0), the environment file name defaults to NAME, the identity to a new one.\n"
     "level writes an empty map of W x H cells (multiples of 16) named NAME: flat ground or hills drawn from SEED,\n"
-    "a border of B cells (default 16), water at height H, fields of N resources; on the standard tile set TEREN1\n"
+    "a border of B cells (default 16), water at height H, fields of N resources, tunnels dug with shape variant V\n"
+    "(0..63); on the standard tile set TEREN1\n"
     "unless a terrain data file is given.\n"
     "mission writes a mission on a level file: start points, named points and object lines (as levels write\n"
     "them, relative to the map). The mission's name is the file name of OUT without its extension.\n"
@@ -293,6 +295,10 @@ int WriteLevel(int argc, char** argv)
         else if (option == "--resources" && ParseInts(value, numbers, 5) && numbers[4] >= 1 && numbers[4] <= 10)
         {
             spec.resources.push_back({numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]});
+        }
+        else if (option == "--tunnel" && ParseInts(value, numbers, 5) && numbers[4] >= 0 && numbers[4] < 64)
+        {
+            spec.tunnels.push_back({numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]});
         }
         else if (option == "--terrain")
         {

@@ -783,6 +783,10 @@ const char kDemoTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 // The demo mission and its level file, on the terrain above.
 constexpr int32_t StrArchiveLevels = 8201;
 constexpr int32_t DemoSize = 96;
+// The demo level's tunnel stub: cells 30 to 33 of rows 60 and 61.
+constexpr int32_t DemoTunnelX = 30;
+constexpr int32_t DemoTunnelY = 60;
+constexpr int32_t DemoTunnelLength = 4;
 const char kDemoLandGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a01";
 const char kDemoMissionGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a02";
 
@@ -1001,7 +1005,8 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
 }
 
 // "Levels\Demo.lnd" and "Levels\Demo.mis" through the game's own writers: 96 x 96 cells with a border of 16 on the
-// standard tile set, a resource field in the middle and two start points.
+// standard tile set, a resource field in the middle, two start points and a short tunnel, two cells wide, that the
+// level editor's tunnel digging ("World.DigTunnel") can go on from.
 bool AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level;
@@ -1010,6 +1015,7 @@ bool AddDemoLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
     level.height = DemoSize;
     level.border = 16;
     level.resources.push_back({44, 44, 8, 8, 10});
+    level.tunnels.push_back({DemoTunnelX, DemoTunnelY, DemoTunnelLength, 2, 0});
     level.guid = CGuid::FromText(kDemoLandGuid);
     SMissionSpec mission;
     mission.name = "Demo";
@@ -1054,7 +1060,8 @@ CGuid GuidFromFileName(const char* fileName)
 
 // The four-side skirmish: "Levels\Skirmish4.lnd" and "Levels\Skirmish4.mis", 128 x 128 cells with a border of 16.
 // A rock ridge along row 64 keeps the northern sides from the southern ones but for three gaps (cells 31-33, 63-65
-// and 95-97); two resource fields and 60 trees lie away from the gaps. Each side starts near a corner of the
+// and 95-97) and a raised walkway between two ramparts that crosses it at column 48; two resource fields and 60 trees
+// lie away from the gaps. Each side starts near a corner of the
 // playable area with eight Swordsmen and four Bowmen in a block, a factory and a Mason (its build worker) beside
 // them.
 constexpr int32_t SkirmishSize = 128;
@@ -1063,6 +1070,12 @@ constexpr int32_t SkirmishRidgeRow = 64;
 constexpr int32_t SkirmishGapWidth = 3;
 constexpr int32_t SkirmishGaps[] = {31, 63, 95};
 constexpr int32_t SkirmishTrees = 60;
+// The walkway over the ridge: a ramp up from the north, decks across rows 62 to 66 and a ramp down to the south, on
+// the flat ground (height 2048), lined by rampart pieces on the columns beside it.
+constexpr int32_t SkirmishWalkwayX = 48;
+constexpr int32_t SkirmishWalkwayFirstDeck = SkirmishRidgeRow - 2;
+constexpr int32_t SkirmishWalkwayLastDeck = SkirmishRidgeRow + 2;
+constexpr int32_t SkirmishGround = 2048;
 struct SkirmishStart
 {
     int32_t x;
@@ -1120,6 +1133,23 @@ SMissionSpec SkirmishMission()
         mission.objects.push_back(
             StrFormat("%d, %d, 0, %d, %d, 100 Mason", start.x - stepX * 2, start.y - stepY * 2, start.heading, side)
                 .c_str());
+    }
+    // The walkway across the ridge: its ramps face the way they rise (south at the northern end, north at the
+    // southern one).
+    mission.objects.push_back(StrFormat("bridge DevWalkwayRamp %d, %d, 128, %d, -1", SkirmishWalkwayX,
+                                        SkirmishWalkwayFirstDeck - 1, SkirmishGround)
+                                  .c_str());
+    for (int32_t y = SkirmishWalkwayFirstDeck; y <= SkirmishWalkwayLastDeck; ++y)
+        mission.objects.push_back(
+            StrFormat("bridge DevWalkway %d, %d, 0, %d, -1", SkirmishWalkwayX, y, SkirmishGround).c_str());
+    mission.objects.push_back(StrFormat("bridge DevWalkwayRamp %d, %d, 0, %d, -1", SkirmishWalkwayX,
+                                        SkirmishWalkwayLastDeck + 1, SkirmishGround)
+                                  .c_str());
+    // The ramparts from south to north: each piece that joins a placed one makes it a straight piece.
+    for (int32_t y = SkirmishWalkwayLastDeck; y >= SkirmishWalkwayFirstDeck; --y)
+    {
+        for (const int32_t x : {SkirmishWalkwayX - 1, SkirmishWalkwayX + 1})
+            mission.objects.push_back(StrFormat("bridge DevRampart0 %d, %d, 0, %d, -1", x, y, SkirmishGround).c_str());
     }
     // Trees in four groves along the east and west edges, clear of the gaps and the starting blocks.
     for (int32_t n = 0; n < SkirmishTrees; ++n)

@@ -11,6 +11,12 @@ constexpr int32_t ExitSlot = 73;
 constexpr int32_t CentreSlot = 71;
 constexpr int32_t MountSlot = 8;
 constexpr int32_t DockSlot = 32;
+constexpr int32_t SmokeSlot = 40;
+constexpr int32_t SlopeLowSlot = 44;
+constexpr int32_t SlopeHighSlot = 45;
+constexpr int16_t DeckTop = 84;
+constexpr int16_t RampBody = 40;
+constexpr int16_t HouseTop = 204;
 
 CMeshInfo Placeholder(const char* name, uint32_t footprint, int32_t height)
 {
@@ -25,6 +31,17 @@ CMeshInfo Placeholder(const char* name, uint32_t footprint, int32_t height)
             heights[cell] = (footprint >> cell & 1) != 0 ? static_cast<int16_t>(height * 256) : 0;
     }
     mesh.m_slots[CentreSlot].position = CShort3(0, 0, static_cast<int16_t>(height * 128));
+    return mesh;
+}
+
+// A one-cell passive piece whose height is given in 1/256 cell, as a mesh file gives it, with its centre slot.
+CMeshInfo Piece(const char* name, int16_t height, const CShort3& centre)
+{
+    CMeshInfo mesh = Placeholder(name, SingleCellFootprint, 0);
+    mesh.m_height = height;
+    for (auto& heights : mesh.m_cornerHeights)
+        heights[15] = height;
+    mesh.m_slots[CentreSlot].position = centre;
     return mesh;
 }
 
@@ -84,6 +101,18 @@ void CMeshRegistry::RegisterPlaceholders()
 
     Register(Placeholder("Dev\\Tree", SingleCellFootprint, 2));
     Register(Placeholder("Dev\\Stone", SingleCellFootprint, 1));
+
+    // The walkway pieces and the chimney house as their meshes have them: a deck whose top stands a third of a cell
+    // (84) high, a ramp whose top rises from 0 at its western end (slot 44) to the deck's height at its eastern end
+    // (slot 45) in the frame of facing 64, and a house with its smoke slot (40).
+    Register(Piece("Dev\\Deck", DeckTop, CShort3(-128, -128, 40)));
+    CMeshInfo ramp = Piece("Dev\\Ramp", RampBody, CShort3(-128, -128, 25));
+    ramp.m_slots[SlopeLowSlot].position = CShort3(-256, -128, 0);
+    ramp.m_slots[SlopeHighSlot].position = CShort3(0, -128, DeckTop);
+    Register(ramp);
+    CMeshInfo chimney = Piece("Dev\\Chimney", HouseTop, CShort3(-128, -128, 102));
+    chimney.m_slots[SmokeSlot].position = CShort3(-72, -133, 307);
+    Register(chimney);
 
     // Effects: a blast of four frames, a particle emitter that runs 12 ticks and one that runs until stopped.
     CMeshInfo blast = Placeholder("Dev\\Blast", SingleCellFootprint, 1);

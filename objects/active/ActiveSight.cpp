@@ -4,6 +4,7 @@
 #include "objects/CActive.h"
 #include "objects/CMoveable.h"
 #include "objects/CParRecord.h"
+#include "objects/CPassive.h"
 #include "objects/CircleTables.h"
 #include "objects/ClassIds.h"
 #include "objects/ExperienceTable.h"
@@ -87,11 +88,34 @@ bool IsNewEnemy(const SSightPass& pass, CActive& object)
            unit->IsConfined() == 0;
 }
 
+// A passive object (scenery, walls) some player of the pass does not see yet in this period: seen when it lies on the
+// pass's level in the line of sight.
+void ConsiderPassive(SSightPass& pass, CPassive& object)
+{
+    if (object.IsSeenNowBy(pass.seeMask) != 0)
+        return;
+    const CShort3& at = object.GetPosition();
+    const uint16_t z = at.GetUZ();
+    if (pass.tunnel ? (z < SurfaceLimit || z >= TunnelLimit) : z >= SurfaceLimit)
+        return;
+    if (pass.confined && sight::Distance2(pass.position, at) > ConfinedSight)
+        return;
+    if (pass.tunnel ? !sight::IsTunnelLineClear(pass.position, at)
+                    : !sight::IsTerrainLineClear(pass.position, pass.height, at, object.GetTopHeight() & HeightMask))
+        return;
+    object.AddSeenMask(pass.seeMask);
+}
+
 void Consider(SSightPass& pass, CGeneric* entry)
 {
     // The class word tells active objects apart without a run-time type look-up (this runs for every object seen).
-    if (!IsA(entry->GetClassId(), ClassIds::Active))
+    const uint32_t classId = entry->GetClassId();
+    if (!IsA(classId, ClassIds::Active))
+    {
+        if (IsA(classId, ClassIds::Passive) && !IsA(classId, ClassIds::C10211))
+            ConsiderPassive(pass, *static_cast<CPassive*>(entry));
         return;
+    }
     auto* object = static_cast<CActive*>(entry);
     if (object->IsFullySeenBy(pass.seeMask) != 0 || object->IsDetectedBy(pass.seeMask) != 0)
         return;

@@ -17,6 +17,8 @@
 #include "objects/ObjectCreation.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/units/CMoveable.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/GroundHeight.h"
@@ -104,8 +106,9 @@ void SetObstacleClass(bool set, int32_t x, int32_t y, int32_t height)
                                                      CCellLayers::HeightClassMax)));
 }
 
-// The minimap colour of a colour class (bits 4-7 of the flag word); 0 for none.
-int32_t MinimapColour(int32_t flags)
+} // namespace
+
+int32_t MinimapColourOf(int32_t flags)
 {
     switch (flags & 0xF0)
     {
@@ -125,6 +128,9 @@ int32_t MinimapColour(int32_t flags)
         return 80;
     }
 }
+
+namespace
+{
 
 // The cells of a footprint word at a cell: its bare rectangle (right and bottom exclusive).
 CInt4 FootprintCells(uint32_t word, int32_t x, int32_t y)
@@ -239,6 +245,14 @@ void DropArtefactsIn(int32_t x, int32_t y, int32_t level)
                      });
     for (CMapObject* artefact : fallen)
     {
+        // An artefact placed by the rules of its type is placed again by them where it lies.
+        auto* passive = dynamic_cast<CPassive*>(artefact);
+        if (passive != nullptr && passive->GetPlacementFlags() != 0)
+        {
+            passive->PlaceAgain();
+            artefact->Release();
+            continue;
+        }
         const CShort3& at = artefact->GetPosition();
         const int32_t ground = level == 0 ? Terrain(x, y) : UpperGround;
         CShort3 position;
@@ -568,7 +582,7 @@ void CPassive::ApplyToGrid(int32_t mode, int32_t x, int32_t y, int32_t level, in
     const int32_t quarter = (direction & 0xFF) >> 6;
     const uint32_t word = m_nSingleCell != 0 ? (1u << 15) : GetFootprint(direction);
     const int32_t z = m_ptLoc.GetUZ() & HeightMask;
-    const int32_t colour = MinimapColour(flags);
+    const int32_t colour = MinimapColourOf(flags);
     CCellLayers& layers = Layers();
     const CInt4 cells = FootprintCells(word, x, y);
     if (kind >= 1 && kind <= 6)
@@ -830,12 +844,41 @@ bool CPassive::ConnectsOnSide(int32_t side, int32_t cellX, int32_t cellY) const
     return std::abs(a - edge) <= GroundLinkReach && std::abs(b - edge) <= GroundLinkReach;
 }
 
+void CPassive::PlaceAgain()
+{
+    const CShort3 at = m_ptLoc;
+    const CByte3 direction = m_dir;
+    ApplyToGrid(GridRemove, at.GetCellX(), at.GetCellY(), at.GetLevel(), direction.x);
+    const int32_t occupancy = GetPlacementFlags() & 7;
+    if (occupancy == 1 || occupancy == 2 || occupancy == 5)
+        CMapObject::SetOccupancy(0, at.GetCellX(), at.GetCellY(), at.GetLevel(), direction.x);
+    SetPosition(at, direction, PositionLeave);
+    CreatePos(at.GetCellX(), at.GetCellY(), at.GetLevel(), direction.x, 0, 0);
+}
+
+void CPassive::TellComputerPlayersOfRemoval()
+{
+    const CW* world = GetWorldAt(m_ptLoc.GetCellX(), m_ptLoc.GetCellY());
+    if (world == nullptr)
+        return;
+    const int32_t index = world->GetWorldIndex();
+    for (int32_t number = 0; number < CGame::MaxPlayers; ++number)
+    {
+        const CGamePlayer* side = CGame::GetPlayer(number);
+        if (CPlayer* player = side != nullptr ? side->GetPlayer(index) : nullptr)
+            player->NotifyAIPassive(this);
+    }
+}
+
 int32_t CPassive::UnregisterNet(int32_t mode)
 {
     AddRef();
     const bool wasPlaced = IsPlaced() && IsActive();
     const CShort3 at = m_ptLoc;
     const int32_t kind = GetKind();
+    // Computer players keep their walkways among their structures.
+    if (IsActive() && kind == 4)
+        TellComputerPlayersOfRemoval();
     CMapObject::UnregisterNet(mode);
     if (wasPlaced)
     {
@@ -863,6 +906,14 @@ int32_t CPassive::UnregisterNet(int32_t mode)
         }
     }
     return Release();
+}
+
+int32_t CPassive::ReRegisterNet()
+{
+    const int32_t result = CMapObject::ReRegisterNet();
+    if (IsPlaced())
+        CountIn(m_ptLoc);
+    return result;
 }
 
 void CPassive::AfterLoad()

@@ -43,6 +43,8 @@ public:
     int32_t Step(int32_t flags) override;
     // The owner's allies see the foundation; sides that no longer see it keep a ghost.
     void UpdateSeenMasks(int32_t bit) override;
+    // Its seen masks follow its owner's sides, not who saw it: it counts in its bucket as a map object does.
+    bool CountsAsUnowned() override { return CMapObject::CountsAsUnowned(); }
     // Placing (value not 0) or removing the foundation's cells.
     void SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading) override;
     // A foundation keeps its own cells (SetOccupancy): it makes no passive grid change and lays no piece links.

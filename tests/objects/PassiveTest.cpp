@@ -1,17 +1,21 @@
 // Passive objects: placement on the ground from the position hash, edge and corner pieces, wall pieces joining
 // their neighbours, shape families, walkway links and slopes, removal with the units on top, and the saved side.
+#include "objects/CGhostObject.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
+#include "players/CGamePlayer.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/StubCallLog.h"
 #include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
+#include "world/MiniMap.h"
+#include "world/ObjectGrid.h"
 #include "world/route/RegionGraph.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -72,6 +76,15 @@ record "Walker" size 135 @0 0x300111 @1 "Block" @23 10 @99 1 1 1 1 1 1 @109 "Ani
 record "Swimmer" size 135 @0 0x300111 @1 "Block" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 record "Gem" size 68 @0 0x14040211 @1 "Block" @33 0x8000
+record "Gate" size 50 @0 0x211 @1 "Flat" @23 100 @33 4
+record "Slab" size 50 @0 0x211 @1 "Block" @23 20 @33 0x8000
+record "Marker" size 50 @0 0x211 @1 "Block" @23 20 @33 0x8000 @34 0x200
+record "Ghostly" size 50 @0 0x211 @1 "Block" @23 20 @42 1
+record "Hooked" size 50 @0 0x211 @1 "Hooks" @23 20
+record "Amulet" size 68 @0 0x14040211 @1 "Block" @5 0x40 @33 0x8000
+record "Shrub" size 50 @0 0x211 @1 "Block" @23 20 @33 0x20
+record "Moss" size 50 @0 0x211 @1 "Block" @23 20 @33 0x8030
+record "Unmapped" size 50 @0 0x211 @1 "Block" @23 20 @33 0x10
 record "FuzzStone" size 50 @0 0x211 @1 "Dev\Stone"
 record "FuzzWall" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 1
 record "FuzzFence" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 0x9000
@@ -85,7 +98,7 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        for (const char* name : {"Block", "Flat", "Sloped", "Tall", "Dev\\Stone"})
+        for (const char* name : {"Block", "Flat", "Sloped", "Tall", "Hooks", "Dev\\Stone"})
         {
             CMeshInfo mesh = Mesh(name, {1, 1, 1, 1});
             for (uint32_t& word : mesh.m_footprints)
@@ -96,6 +109,14 @@ protected:
                 // In the mesh's frame (facing 64): the ends lie west and east of the centre at facing 0.
                 mesh.m_slots[CPassive::SlopeSlotA].position = CShort3(0, -128, 0);
                 mesh.m_slots[CPassive::SlopeSlotB].position = CShort3(0, 127, 100);
+            }
+            if (std::string(name) == "Hooks")
+            {
+                // Hook points A in slots 36, 38 and 39 (37 missing), B in slot 41 alone (in the frame of facing 64).
+                mesh.m_slots[36].position = CShort3(100, 0, 0);
+                mesh.m_slots[38].position = CShort3(-100, 0, 0);
+                mesh.m_slots[39].position = CShort3(0, 100, 0);
+                mesh.m_slots[41].position = CShort3(0, -50, 0);
             }
             m_meshes.Register(mesh);
         }
@@ -406,4 +427,236 @@ TEST_F(Passive, AWallPieceWithASideOutOfRangeFailsToLoad)
             loaded->Release();
         }
     }
+}
+
+namespace
+{
+
+// The ghosts standing in the bucket of a cell.
+std::vector<CGhostObject*> GhostsAt(int32_t x, int32_t y)
+{
+    std::vector<CGhostObject*> ghosts;
+    CGridBucket* bucket = GridBucket(x >> 2, y >> 2);
+    for (int32_t i = 0; bucket != nullptr && i < bucket->GetSize(); ++i)
+    {
+        if (auto* ghost = dynamic_cast<CGhostObject*>((*bucket)[i]))
+            ghosts.push_back(ghost);
+    }
+    return ghosts;
+}
+
+uint8_t NeutralCount(int32_t x, int32_t y)
+{
+    return CellLayers().blockRecord[BlockIndex(x >> 2, y >> 2)][15];
+}
+
+} // namespace
+
+TEST_F(Passive, AHitLeavesTheObjectSeenOnlyByThoseWhoSeeTheAttacker)
+{
+    CPlayer* first = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    CPlayer* second = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    const uint16_t a = first->GetGamePlayer()->m_iff;
+    const uint16_t b = second->GetGamePlayer()->m_iff;
+    CPassive* tree = Put("Tree", 10, 10);
+    CPassive* archer = Put("Tree", 30, 30);
+    archer->SetPlayerMask(a);
+    const int32_t some[CMapObject::DamageKinds] = {5, 0, 0, 0, 0};
+    tree->HitAt(archer, tree->GetPosition(), -1, some, 0);
+    EXPECT_EQ(tree->GetVisibilityMask(), a);
+    // The side that lost sight of it keeps a ghost of what it saw.
+    std::vector<CGhostObject*> ghosts = GhostsAt(10, 10);
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_EQ(ghosts[0]->GetPlayerMask() & (a | b), b);
+    ghosts[0]->UnregisterNet(0);
+    // Only the first hit narrows the masks; from then on they follow sight, period by period.
+    tree->AddSeenMask(b);
+    tree->HitAt(archer, tree->GetPosition(), -1, some, 0);
+    EXPECT_EQ(tree->IsSeenNowBy(a | b), 1);
+    tree->UpdateSeenMasks(0);
+    EXPECT_EQ(tree->GetVisibilityMask(), a | b);
+    EXPECT_EQ(tree->IsSeenNowBy(a), 0);
+    tree->AddSeenMask(a);
+    tree->UpdateSeenMasks(0);
+    EXPECT_EQ(tree->GetVisibilityMask(), a);
+    ghosts = GhostsAt(10, 10);
+    ASSERT_EQ(ghosts.size(), 1u);
+    EXPECT_EQ(ghosts[0]->GetPlayerMask() & (a | b), b);
+    ghosts[0]->UnregisterNet(0);
+    // A hit by nobody leaves nobody seeing it; a hit without effect changes nothing.
+    CPassive* stone = Put("Tree", 20, 20);
+    const int32_t none[CMapObject::DamageKinds] = {0, 0, 0, 0, 0};
+    stone->Hit(stone->GetPosition(), -1, none, 0);
+    EXPECT_EQ(stone->GetVisibilityMask(), 0xFFFF);
+    stone->Hit(stone->GetPosition(), -1, some, 0);
+    EXPECT_EQ(stone->GetVisibilityMask(), 0);
+    for (CGhostObject* ghost : GhostsAt(20, 20))
+        ghost->UnregisterNet(0);
+}
+
+TEST_F(Passive, TheNeutralCountsOfABucketFollowWhoSeesItsObjects)
+{
+    // Network objects count, flat ones only when searches for objects without a player take them, any object that
+    // some player does not see counts; removal takes each out again.
+    struct Case
+    {
+        const char* type;
+        bool hit;
+        uint8_t counted;
+    };
+    const Case cases[] = {{"Tree", false, 1}, {"Slab", false, 0}, {"Marker", false, 1}, {"Slab", true, 1}};
+    int32_t x = 10;
+    for (const Case& c : cases)
+    {
+        CPassive* object = Put(c.type, x, 10);
+        if (c.hit)
+        {
+            const int32_t some[CMapObject::DamageKinds] = {5, 0, 0, 0, 0};
+            object->Hit(object->GetPosition(), -1, some, 0);
+        }
+        EXPECT_EQ(NeutralCount(x, 10), c.counted) << c.type << (c.hit ? " hit" : "");
+        object->UnregisterNet(0);
+        EXPECT_EQ(NeutralCount(x, 10), 0) << c.type << (c.hit ? " hit" : "");
+        x += 4;
+    }
+}
+
+TEST_F(Passive, HookPointsAndWhatCanBeAttacked)
+{
+    CPassive* hooked = Put("Hooked", 10, 10, 64);
+    const CShort3 at = hooked->GetPosition();
+    CShort3 point;
+    const CShort3 west(static_cast<int16_t>(at.x - 90), static_cast<int16_t>(at.y + 10), at.z);
+    EXPECT_EQ(hooked->GetNearestHookPointA(west, point), 2);
+    EXPECT_NEAR(point.x, at.x - 100, 1);
+    EXPECT_NEAR(point.y, at.y, 1);
+    const CShort3 south(at.x, static_cast<int16_t>(at.y + 90), at.z);
+    EXPECT_EQ(hooked->GetNearestHookPointA(south, point), 3);
+    int32_t distance = -1;
+    EXPECT_EQ(hooked->GetNearestHookPointB(at, point, distance), 1);
+    EXPECT_NEAR(distance, 50, 1);
+    // Without hook points: the object's own position.
+    CPassive* tree = Put("Tree", 20, 20);
+    EXPECT_EQ(tree->GetNearestHookPointA(west, point), 0);
+    EXPECT_EQ(point, tree->GetPosition());
+    EXPECT_EQ(tree->IsAttackable(), 1);
+    EXPECT_EQ(Put("Ghostly", 30, 30)->IsAttackable(), 0);
+}
+
+TEST_F(Passive, TheGroundIsLoweredUnderAPieceAndItsBordersChecked)
+{
+    const auto height = [](int32_t x, int32_t y)
+    {
+        return CellLayers().height[CellIndex(x, y)];
+    };
+    // The corners of cell (10, 10) by side: -1 all four, 0 the southern, 1 the northern, 2 the eastern, 3 the western
+    // (north-west, north-east, south-west, south-east).
+    struct Case
+    {
+        int32_t side;
+        bool lowered[4];
+    };
+    const Case cases[] = {{-1, {true, true, true, true}},
+                          {0, {false, false, true, true}},
+                          {1, {true, true, false, false}},
+                          {2, {false, true, false, true}},
+                          {3, {true, false, true, false}}};
+    for (const Case& c : cases)
+    {
+        Flatten(495);
+        CellLayers().height[CellIndex(11, 11)] = 480; // at or below z - 10: never lowered
+        CPassive::LowerTerrainUnder(10, 10, 500, c.side);
+        const int32_t corners[4][2] = {{10, 10}, {11, 10}, {10, 11}, {11, 11}};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            const int32_t kept = i == 3 ? 480 : 495;
+            EXPECT_EQ(height(corners[i][0], corners[i][1]), c.lowered[i] && i != 3 ? 480 : kept)
+                << c.side << " corner " << i;
+        }
+    }
+    // Over a one-cell piece at (20, 20) with its border: corners 19 to 22. The first row is a border whose corners
+    // near z are seated at z - 3, one far above it goes down with the rest.
+    Flatten(550);
+    CellLayers().height[CellIndex(21, 19)] = 700;
+    CPassive* tree = Put("Tree", 30, 30);
+    CPassive::LowerTerrainInRect(tree, 20, 20, 0, 500, 1);
+    EXPECT_EQ(height(19, 19), 497);
+    EXPECT_EQ(height(22, 19), 497);
+    EXPECT_EQ(height(21, 19), 480);
+    EXPECT_EQ(height(19, 22), 480);
+    EXPECT_EQ(height(20, 20), 480);
+    EXPECT_EQ(height(23, 20), 550);
+    // A border with a corner more than 128 from z drops out; the answer says whether any is left.
+    const CInt4 rect(19, 19, 22, 22);
+    int32_t borders = 1 | 8;
+    EXPECT_EQ(CPassive::CheckBorderHeights(rect, 500, borders), 1);
+    EXPECT_EQ(borders, 9);
+    CellLayers().height[CellIndex(22, 21)] = 628;
+    EXPECT_EQ(CPassive::CheckBorderHeights(rect, 500, borders), 1);
+    EXPECT_EQ(borders, 9);
+    CellLayers().height[CellIndex(22, 21)] = 629;
+    EXPECT_EQ(CPassive::CheckBorderHeights(rect, 500, borders), 1);
+    EXPECT_EQ(borders, 1);
+    CellLayers().height[CellIndex(20, 19)] = 300;
+    EXPECT_EQ(CPassive::CheckBorderHeights(rect, 500, borders), 0);
+    EXPECT_EQ(borders, 0);
+    EXPECT_EQ(CPassive::CheckBorderHeights(rect, 500, borders), 1);
+}
+
+TEST_F(Passive, ComputerPlayersHearOfARemovedWalkwayAndArtefactsFallAsTheyWerePlaced)
+{
+    AddPlayer(1, CGamePlayer::ControlComputer, 0);
+    AddPlayer(2, CGamePlayer::ControlComputer, 0);
+    CPassive* gate = Piece("Gate", 10, 10, 0);
+    gate->SetPlacedBy(2, 1);
+    CPassive* deck = Piece("Deck", 14, 10, 0);
+    testsupport::StubCallLog calls;
+    deck->UnregisterNet(0);
+    EXPECT_TRUE(calls.Matching("CAIPlayer::OnPassive").empty());
+    gate->UnregisterNet(0);
+    const std::string heard = "CAIPlayer::OnPassive " + std::to_string(FindRecordByName("Gate")) + " 2 1";
+    EXPECT_EQ(calls.Matching("CAIPlayer::OnPassive"), (std::vector<std::string>{heard, heard}));
+
+    // An amulet placed with a random facing lies on a wall's top; it is placed again when the wall goes.
+    CPassive* wall = Piece("Wall", 20, 20, 0);
+    auto* amulet = Make<C14040211>("Amulet");
+    ASSERT_EQ(amulet->CreatePos(20, 20, 0, 0, 0, 1), 1);
+    const uint8_t facing = amulet->GetDirection().x;
+    CShort3 onTop = amulet->GetPosition();
+    onTop.z = 300;
+    amulet->SetPositionRaw(onTop);
+    amulet->SetDirectionRaw(CByte3(static_cast<uint8_t>(facing + 1), 0, 0));
+    wall->UnregisterNet(0);
+    EXPECT_TRUE(amulet->IsPlaced());
+    EXPECT_EQ(amulet->GetPosition().GetUZ(), 0);
+    EXPECT_EQ(amulet->GetDirection().x, facing);
+}
+
+TEST_F(Passive, TheMinimapDrawsAnObjectInItsColourClass)
+{
+    CPlayer* viewer = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+    MiniMapSetWorld(m_world);
+    MiniMapSetPlayer(viewer->GetGamePlayer());
+    for (int32_t b = 0; b < CCellLayers::BlockCount; ++b)
+        CellLayers().hiddenMask[0][b] = 0;
+    // Colour 64 for class 0x20, 96 for 0x30; a flat object only while it stands above the ground less 128; nothing
+    // for class 0x10.
+    CPassive* shrub = Put("Shrub", 10, 10);
+    CPassive* moss = Put("Moss", 14, 10);
+    CPassive* unmapped = Put("Unmapped", 18, 10);
+    testsupport::StubCallLog calls;
+    shrub->RefreshMinimap(1);
+    moss->RefreshMinimap(0);
+    unmapped->RefreshMinimap(1);
+    CShort3 sunk = moss->GetPosition();
+    sunk.z = 0;
+    CellLayers().height[CellIndex(14, 10)] = 200;
+    moss->SetPositionRaw(sunk);
+    moss->RefreshMinimap(1);
+    std::vector<std::string> drawn;
+    for (const std::string& call : calls.Matching("MiniMapDrawObject"))
+        drawn.push_back(call.substr(0, call.find(' ', std::string("MiniMapDrawObject 64").size())));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"MiniMapDrawObject 64", "MiniMapDrawObject 96"}));
+    MiniMapResetPlayer();
+    MiniMapClearWorld();
 }

@@ -3,6 +3,7 @@
 #include "app/state/GameModule.h"
 #include "objects/CBuilding.h"
 #include "objects/CMoveable.h"
+#include "objects/CPassive.h"
 #include "objects/active/SightLines.h"
 #include "players/CLocalPlayer.h"
 #include "players/Exploration.h"
@@ -33,6 +34,7 @@ record "Blind" size 135 @0 0x300111 @1 "M1" @23 100 @60 -1 @109 "Anim"
 record "Tower" size 92 @0 0x10111 @1 "Block" @23 100 @60 5
 record "Shy" size 135 @0 0x300111 @1 "M1" @23 100 @60 0 @61 1 @109 "Anim"
 record "Anim" size 1
+record "Cairn" size 50 @0 0x211 @1 "Block" @23 100 @33 0x20000
 )";
 
 // A unit with the sight rules a test sets, recording its displays and voices.
@@ -209,6 +211,38 @@ TEST_F(Sight, OtherSidesObjectsInRangeAreSeenByTheSideAndItsAllies)
     EXPECT_EQ(near->GetPlayerMask(), 0x2 | 0x5);
     EXPECT_EQ(near->IsFullySeenBy(0x5), 1);
     EXPECT_EQ(far->IsSeenBy(0x1), 0);
+}
+
+// Scenery hidden until seen counts among the neutral objects of its bucket, so that the sides' sight passes look
+// at it: in range and in the line of sight it is seen by the side and its allies, for good.
+TEST_F(Sight, PassiveObjectsNobodySawAreSeenInRangeAndLineOfSight)
+{
+    m_players[0]->SetAllianceMask(0x5);
+    SightUnit* eye = Place("Eye", 0, 28, 30);
+    std::vector<CPassive*> cairns;
+    for (const int32_t x : {34, 36, 60})
+    {
+        auto* cairn = new CPassive();
+        EXPECT_EQ(cairn->InitFromType(FindRecordByName("Cairn")), 1);
+        EXPECT_EQ(cairn->CreatePos(x, 37, 0, 0, 0, 1), 1);
+        EXPECT_EQ(cairn->GetVisibilityMask(), 0);
+        cairns.push_back(cairn);
+    }
+    // A wall of rock hides the second.
+    for (int32_t y = 33; y <= 39; ++y)
+        CellLayers().height[CellIndex(35, y)] = 3000;
+    eye->UpdateSight();
+    EXPECT_EQ(cairns[0]->IsSeenNowBy(0x5), 1);
+    EXPECT_EQ(cairns[1]->GetVisibilityMask(), 0);
+    EXPECT_EQ(cairns[2]->GetVisibilityMask(), 0);
+    // Unhit, it keeps what it was given at the end of a period.
+    cairns[0]->UpdateSeenMasks(0);
+    EXPECT_EQ(cairns[0]->GetVisibilityMask(), 0x5);
+    for (CPassive* cairn : cairns)
+    {
+        cairn->UnregisterNet(0);
+        cairn->Release();
+    }
 }
 
 TEST_F(Sight, TheTerrainBlocksTheLine)

@@ -189,8 +189,10 @@ TEST_F(DemoSkirmish, InANetworkGameMissionObjectsTakeNetworkNumbers)
     CGame::CloseGame();
 }
 
-// The ridge along row 64 cannot be walked but in its three gaps.
-TEST_F(DemoSkirmish, TheRidgeIsOpenOnlyInItsGaps)
+// The ridge along row 64 cannot be walked but in its three gaps and over the walkway at column 48: the walkway and
+// the ramparts beside it hold their cells (cell type 5), and only the walkway's top links across the ridge, from the
+// ground north of its first ramp to the ground south of its last.
+TEST_F(DemoSkirmish, TheRidgeIsOpenOnlyInItsGapsAndOverTheWalkway)
 {
     CW* world = CGame::GetWorld(0);
     ASSERT_NE(world, nullptr);
@@ -200,7 +202,19 @@ TEST_F(DemoSkirmish, TheRidgeIsOpenOnlyInItsGaps)
         if (CellTypeAt(x, 64) != terrain::TypeImpassable)
             open.push_back(x);
     }
-    EXPECT_EQ(open, std::vector<int32_t>({31, 32, 33, 63, 64, 65, 95, 96, 97}));
+    EXPECT_EQ(open, std::vector<int32_t>({31, 32, 33, 47, 48, 49, 63, 64, 65, 95, 96, 97}));
+    for (const int32_t x : {47, 48, 49})
+        EXPECT_EQ(CellTypeAt(x, 64), 5u) << x;
+    const uint32_t north = CellEdgeBit(0, 0);
+    const uint32_t west = CellEdgeBit(0, 1);
+    for (int32_t y = 61; y <= 68; ++y)
+        EXPECT_NE(CellLayers().cellWord[CellIndex(48, y)] & north, 0u) << "the walkway's link into row " << y;
+    // Nothing leads from the walkway onto the ramparts or the ground beside it.
+    for (int32_t y = 61; y <= 67; ++y)
+    {
+        EXPECT_EQ(CellLayers().cellWord[CellIndex(48, y)] & west, 0u) << y;
+        EXPECT_EQ(CellLayers().cellWord[CellIndex(49, y)] & west, 0u) << y;
+    }
     // Beside the ridge the ground stays walkable.
     EXPECT_LT(CellTypeAt(64, 63), terrain::TypeShallow);
     EXPECT_LT(CellTypeAt(40, 65), terrain::TypeShallow);

@@ -49,7 +49,7 @@ TEST(LevelTool, WritesLevelsAndMissionsThatInfoDescribes)
     const std::string level = dir / "Hills.lnd";
     const std::string mission = dir / "Hills.mis";
     const std::string levelArgs = " Hills 64 48 --relief hills:5 --border 8 --water 1900 --resources 20,20,4,4,7"
-                                  " --guid 11111111-2222-4333-8444-555555555555";
+                                  " --tunnel 30,20,4,2,3 --guid 11111111-2222-4333-8444-555555555555";
     const std::string missionArgs = " --player 0 10 10 --player 3 50 40 --point gate 2 5 6 0 64"
                                     " --guid 11111111-2222-4333-8444-666666666666";
     RunCommand(tool + " level " + Quote(level) + levelArgs, status);
@@ -74,9 +74,10 @@ TEST(LevelTool, WritesLevelsAndMissionsThatInfoDescribes)
     EXPECT_EQ(testsupport::ReadFileBytes(level), first);
     EXPECT_EQ(testsupport::ReadFileBytes(mission), firstMission);
 
-    for (const char* bad : {" level x.lnd X 100 96", " level x.lnd X 64 64 --border 32",
-                            " level x.lnd X 64 64 --water -1", " level x.lnd X 64 64 --resources 1,2,3",
-                            " level x.lnd X 64 64 --terrain Other", " mission x.mis missing.lnd", " info missing.mis"})
+    for (const char* bad :
+         {" level x.lnd X 100 96", " level x.lnd X 64 64 --border 32", " level x.lnd X 64 64 --water -1",
+          " level x.lnd X 64 64 --resources 1,2,3", " level x.lnd X 64 64 --tunnel 1,2,3,4,64",
+          " level x.lnd X 64 64 --terrain Other", " mission x.mis missing.lnd", " info missing.mis"})
     {
         RunCommand(tool + bad + " 2>&1", status);
         EXPECT_NE(status, 0) << bad;

@@ -29,6 +29,8 @@ const char kStandardTerrainGuid[] = "5445524e-0001-4000-8000-746572656e31";
 constexpr int32_t HillCount = 8;
 // The surface kind of bare rock: a cell with it on all four corners cannot be walked.
 constexpr uint8_t RockSurface = 4;
+// Tunnel bytes from this one on are undug rock; below it a tunnel's shape variant.
+constexpr int32_t TunnelRockByte = 64;
 
 // A file system of its own in a fresh temporary folder (its output folder "out" below it); the program's file
 // system and terrain come back when it goes.
@@ -249,6 +251,19 @@ bool WriteLevelFile(const SLevelSpec& spec, const STerrainSource& terrain, SWrit
             for (int32_t x = std::max(cells.x, 0); x <= std::min(cells.x + cells.width, spec.width); ++x)
                 layers.surface[CellIndex(x, y)] =
                     static_cast<uint8_t>((layers.surface[CellIndex(x, y)] & ~7) | RockSurface);
+        }
+    }
+    for (const STunnelCells& cells : spec.tunnels)
+    {
+        if (cells.variant < 0 || cells.variant >= TunnelRockByte)
+        {
+            error = "a tunnel's shape variant must lie below 64";
+            return false;
+        }
+        for (int32_t y = std::max(cells.y, 0); y < std::min(cells.y + cells.height, spec.height); ++y)
+        {
+            for (int32_t x = std::max(cells.x, 0); x < std::min(cells.x + cells.width, spec.width); ++x)
+                layers.tunnelByte[CellIndex(x, y)] = static_cast<uint8_t>(cells.variant);
         }
     }
     if (world.SaveLevel(spec.name.c_str(), spec.guid, 0) == 0 ||

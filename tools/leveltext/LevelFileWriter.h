@@ -27,6 +27,17 @@ struct SRockCells
     int32_t height = 0;
 };
 
+// A rectangle of cells dug out of the tunnel level: their tunnel byte (the shape variant, below 64) marks them as
+// tunnel cells of the level file.
+struct STunnelCells
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t variant = 0;
+};
+
 struct SLevelSpec
 {
     std::string name;
@@ -40,6 +51,7 @@ struct SLevelSpec
     int32_t water = -1;
     std::vector<SResourceField> resources;
     std::vector<SRockCells> rock;
+    std::vector<STunnelCells> tunnels;
     CGuid guid;
 };
 
