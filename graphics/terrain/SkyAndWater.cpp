@@ -10,6 +10,7 @@
 #include "graphics/services/CTextureService.h"
 #include "graphics/terrain/CWaveField.h"
 #include "graphics/terrain/TerrainPasses.h"
+#include "graphics/terrain/TerrainTimers.h"
 #include "graphics/terrain/WaterSurface.h"
 
 #include <algorithm>
@@ -264,6 +265,7 @@ void WaterPrepare(float /*seconds*/)
 {
     if (WaterSurface().vertices.empty())
         return;
+    CTerrainTimer timer(GetTerrainTimers().prepareWater1);
     const SkyAndWaterState& s = State();
     const auto t = static_cast<float>(InterfaceTick() - s.clockOrigin);
     const float norm = std::sqrt(1.23f);

@@ -288,10 +288,13 @@ void WaterDraw()
     const size_t ready = FillAndDrawBatches(device, water, batches);
 
     // Pass 2: the caustics' animated light, added.
+    // A pass whose texture is missing (no level loaded its water yet) is left out rather than drawn with whatever
+    // texture the stage still holds.
     const float caustics = settings.causticsStrength;
-    if (caustics > 0.0f && ready > 0)
+    CTexture* causticTexture = caustics > 0.0f && ready > 0 ? WaterCausticTexture() : nullptr;
+    if (causticTexture != nullptr)
     {
-        TextureSelect(WaterCausticTexture(), GetGraphicsHooks().getInterfaceTick() % CausticFrameCount, FullDetail);
+        TextureSelect(causticTexture, GetGraphicsHooks().getInterfaceTick() % CausticFrameCount, FullDetail);
         SetFactor(states, WaterFactorWord(255, tint, WaterRed, WaterGreen, WaterBlue, caustics));
         GraphDriver.GraphSpecular(0);
         states.stage0 = Stage(StageOp::Modulate, StageArg::Texture, StageArg::Diffuse, StageOp::SelectArg1,
@@ -307,7 +310,7 @@ void WaterDraw()
     }
 
     // Pass 3: the sky reflected, through the animated wave texture.
-    if (ready > 0)
+    if (ready > 0 && WaterWaveTexture(0) != nullptr)
     {
         GraphDriver.GraphFog(1);
         SetFactor(states, WaterFactorWord(255, tint, 255.0f, 255.0f, 255.0f, 1.0f));
@@ -336,7 +339,7 @@ void WaterDraw()
 
     // Pass 4: the shore foam over the small waves.
     CTexture* foam = WaterFoamTexture();
-    if (WaterFoamOn() && settings.foamStrength > 0 && foam != nullptr && ready > 0)
+    if (WaterFoamOn() && settings.foamStrength > 0 && foam != nullptr && ready > 0 && WaterWaveTexture(1) != nullptr)
     {
         SetFactor(states, WaterFactorWord(255, tint, WaterRed, WaterGreen, WaterBlue, 1.0f));
         TextureSelect(foam, 0, FullDetail);

@@ -2,6 +2,7 @@
 #include "app/state/CGame.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/RenderSettings.h"
+#include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/services/CBmpCodec.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
@@ -52,6 +53,7 @@ protected:
         m_world = std::make_unique<CW>();
         ASSERT_EQ(testsupport::CreateBlankWorld(*m_world, 16, 16, 0, 0), 1);
         CGame::SetCurrentWorld(m_world.get());
+        WriteTex("Terrains\\caustic_A.tex", DemoCaustics());
     }
     void TearDown() override
     {
@@ -117,6 +119,7 @@ TEST_F(WaterPassesTest, EachPassDrawsEveryBatchUnlessItsStrengthIsZero)
 
 TEST_F(WaterPassesTest, ABufferThatCannotBeMadeStopsTheBasePassAndTheOthersDrawWhatWasFilled)
 {
+    SkyAndWaterInit();
     RenderSettings().waterFoam = 0;
     MakeMesh(100);
     WaterDraw();
