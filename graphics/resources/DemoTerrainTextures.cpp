@@ -95,6 +95,8 @@ TexWriterFile Drawn(int32_t count, const Draw& draw, uint32_t flags)
 }
 
 constexpr uint32_t AlphaFlag = 0x80;
+// One turn in radians.
+constexpr double Turn = 6.283185307179586;
 
 } // namespace
 
@@ -172,10 +174,9 @@ TexWriterFile DemoResourceTiles()
 TexWriterFile DemoCaustics()
 {
     // Two ripple trains crossing; light gathers where both are near their crests.
-    constexpr double Turn = 6.283185307179586;
     return Drawn(
         32,
-        [Turn](int32_t f, int32_t x, int32_t y)
+        [](int32_t f, int32_t x, int32_t y)
         {
             const double a = std::sin(Turn * (x / 64.0 + f / 32.0) + 2.0 * std::sin(Turn * y / 64.0));
             const double b = std::sin(Turn * (y / 64.0 - f / 32.0) + 2.0 * std::sin(Turn * x / 64.0));
