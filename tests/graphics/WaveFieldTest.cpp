@@ -51,7 +51,9 @@ TEST_F(WaveFieldTest, TheCentreElementIsStillAndWavesAcrossTheWindAreFlat)
                 anyWave = true;
             }
             if (j != N / 2 || i != N / 2)
+            {
                 EXPECT_GT(e.omega, 0.0f);
+            }
         }
     }
     EXPECT_TRUE(anyWave);
