@@ -1,12 +1,14 @@
 // Whole frames of the demo scene with its objects at 640 x 480 on the offscreen device: 30 warm-up and 300 measured
 // frames with every pass, the renderer's twenty timers per frame (the object passes among them), then the same with
 // the terrain translation switched off and with the object passes switched off, and the ratios of the frame rates.
+// The lake shows its water in four passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
 #include "bench/BenchSupport.h"
 #include "bench/OffscreenGlBench.h"
 #include "core/CCycleCounter.h"
+#include "core/CSWDFileSystem.h"
 #include "core/MathTables.h"
 #include "core/TraceLog.h"
 #include "graphics/FrameRenderer.h"
@@ -17,10 +19,14 @@
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/resources/DemoTerrainTextures.h"
+#include "graphics/resources/TexFileWriter.h"
 #include "graphics/resources/TextureFile.h"
+#include "graphics/services/CBmpCodec.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
 #include "graphics/terrain/DrawDistance.h"
+#include "graphics/terrain/SkyAndWater.h"
+#include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "tests/graphics/DemoSceneMeshes.h"
@@ -153,6 +159,24 @@ int main(int argc, char** argv)
     SetFixedTimeOfDay(100);
     if (!testsupport::LoadDemoTerrainSlots())
         return 1;
+    // The lake's sky and caustics as the development data holds them; the water's textures and spectra from them.
+    {
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            const std::vector<uint32_t> pixels = DemoSkyFace(face);
+            const std::vector<uint8_t> bytes = CBmpCodec::Encode(pixels.data(), DemoSkySide, DemoSkySide, 24);
+            const std::string name = std::string(SkyFaceFiles[face]).substr(9);
+            std::ofstream(gl.Folder() / "Terrains" / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            CSWDFileSystem::Instance().AddFile(gl.Folder().string().c_str(), SkyFaceFiles[face]);
+        }
+        std::string error;
+        const std::vector<uint8_t> caustics = WriteTexFile(DemoCaustics(), error);
+        std::ofstream(gl.Folder() / "Terrains" / "caustic_A.tex", std::ios::binary)
+            .write(reinterpret_cast<const char*>(caustics.data()), static_cast<std::streamsize>(caustics.size()));
+        CSWDFileSystem::Instance().AddFile(gl.Folder().string().c_str(), "Terrains\\caustic_A.tex");
+        SkyAndWaterInit();
+    }
 
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("bench_frame: the demo scene at 640 x 480, %d warm-up and %d measured frames; LP_NUM_THREADS=%s\n",
@@ -177,6 +201,7 @@ int main(int argc, char** argv)
         SavePicture(argv[1]);
     }
     CGame::CloseGame();
+    ReleaseSkyAndWater();
     ReleaseTerrainTextures();
     TService<CCameraWorldReader>::Install(previousWorld);
     return 0;

@@ -241,6 +241,12 @@ inline constexpr char TerrainCloudShadows[] = "Terrain.CloudShadows";
 inline constexpr char TerrainSmoothFogPasses[] = "Terrain.SmoothFogPasses";
 inline constexpr char TerrainForbiddenTunnelTest[] = "Terrain.ForbiddenTunnelTest";
 
+// The water: strength of the caustics and of the shore foam, the foam's blur passes and its debugging view.
+inline constexpr char WaterCaustics[] = "Water.Caustics";
+inline constexpr char WaterFoam[] = "Water.Foam";
+inline constexpr char WaterFoamBlur[] = "Water.FoamBlur";
+inline constexpr char WaterFoamDebug[] = "Water.FoamDebug";
+
 // The game interface: its flag word (bit 15 locks the camera), the yaw of the locked camera, the speed of the
 // middle-button pan, the wheel delta of one zoom unit and the sideways drag that turns a placement.
 inline constexpr char InterfaceFlags[] = "Interface.Flags";

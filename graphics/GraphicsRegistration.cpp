@@ -16,6 +16,7 @@
 #include "graphics/setup/Screenshots.h"
 #include "graphics/terrain/TerrainFeatures.h"
 #include "graphics/terrain/TerrainTimers.h"
+#include "graphics/terrain/WaterFoam.h"
 
 void RegisterGraphicsConsoleEntries()
 {
@@ -31,6 +32,7 @@ void RegisterGraphicsConsoleEntries()
     RegisterFrameStatsConsoleEntries();
     RegisterScreenshotConsoleEntries();
     RegisterTerrainConsoleEntries();
+    RegisterWaterConsoleEntries();
 }
 
 void RegisterGraphicsTimers(uint64_t* rendererTimer)

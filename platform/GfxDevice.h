@@ -50,15 +50,18 @@ enum class GfxPrimitive : uint8_t
 };
 
 // Vertex layouts: Screen is the 32-byte transformed vertex (x, y, z, 1/w, diffuse, specular with the fog factor in
-// its alpha, u, v); Particle the 28-byte one without specular.
+// its alpha, u, v); Particle the 28-byte one without specular; Water the 56-byte world-space vertex (x, y, z,
+// normal, diffuse, specular with the fog factor in its alpha, three u, v pairs) that the program transforms.
 enum class GfxVertexFormat : uint8_t
 {
     Screen,
     Particle,
+    Water,
 };
 
 inline constexpr uint32_t GfxScreenVertexSize = 32;
 inline constexpr uint32_t GfxParticleVertexSize = 28;
+inline constexpr uint32_t GfxWaterVertexSize = 56;
 
 enum class GfxFilter : uint8_t
 {
@@ -148,11 +151,20 @@ struct GfxViewport
 };
 
 // Values the drawing programs read besides the vertices: the fog colour (0..1), the alpha-test reference (0..255)
-// and, for programs that take them, 96 constant registers.
+// and, for programs that take them, 96 constant registers. Programs of world-space vertices also read the
+// view-projection matrix and the view matrix (row-vector convention: a point p maps to p x M), how projected
+// coordinates map to screen pixels (scale x, scale y, centre x, centre y) and to depth (scale, offset), the
+// matrix that turns reflection vectors into cube coordinates, and the texture factor (red, green, blue, alpha 0..1).
 struct GfxProgramConstants
 {
     float fogColor[3] = {1.0f, 1.0f, 1.0f};
     float alphaRef = 0.0f;
+    float viewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float reflection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float viewportMap[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    float depthMap[2] = {1.0f, 0.0f};
+    float textureFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     bool operator==(const GfxProgramConstants&) const = default;
 };
 

@@ -50,7 +50,16 @@ const char* StatusName(GfxStatus status)
 
 const char* FormatName(GfxVertexFormat format)
 {
-    return format == GfxVertexFormat::Screen ? "screen" : "particle";
+    switch (format)
+    {
+    case GfxVertexFormat::Screen:
+        return "screen";
+    case GfxVertexFormat::Particle:
+        return "particle";
+    case GfxVertexFormat::Water:
+        break;
+    }
+    return "water";
 }
 
 int PrimitiveNumber(GfxPrimitive primitive)

@@ -20,6 +20,7 @@
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
+#include "graphics/services/CBmpCodec.h"
 #include "graphics/services/CTextureFrame.h"
 #include "objects/CGeneric.h"
 #include "platform/GlyphRasterizer.h"
@@ -204,6 +205,7 @@ bool AddTerrainTextures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
         {"Terrains\\grass.tex", StrArchiveTerrainPictures, &DemoResourceTiles},
         {"Textures\\Symbolic.tex", StrArchiveTextures, &DemoSymbols},
         {"Textures\\Arrows.tex", StrArchiveTextures, &DemoArrows},
+        {"Terrains\\caustic_A.tex", StrArchiveTerrainPictures, &DemoCaustics},
     };
     for (const auto& picture : pictures)
     {
@@ -216,6 +218,18 @@ bool AddTerrainTextures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
     environment.data.assign(text, text + std::strlen(text));
     environment.compress = true;
     archives[StrArchiveTerrainPictures].push_back(std::move(environment));
+    // The sky the water reflects, one picture a face of its cube.
+    const char* const skyFaces[6] = {"Terrains\\sky_xpos.bmp", "Terrains\\sky_xneg.bmp", "Terrains\\sky_ypos.bmp",
+                                     "Terrains\\sky_yneg.bmp", "Terrains\\sky_zneg.bmp", "Terrains\\sky_zpos.bmp"};
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        CArchiveWriter::Entry sky;
+        sky.name = skyFaces[face];
+        const std::vector<uint32_t> pixels = DemoSkyFace(face);
+        sky.data = CBmpCodec::Encode(pixels.data(), DemoSkySide, DemoSkySide, 24);
+        sky.compress = true;
+        archives[StrArchiveTerrainPictures].push_back(std::move(sky));
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/terrain/WaterFoam.h"
 
 #include <vector>
 
@@ -42,6 +43,11 @@ float CViewStateHooks::GetScreenWidth()
 float CViewStateHooks::GetScreenHeight()
 {
     return GetCameraScreen().height;
+}
+
+void CViewStateHooks::WaterRebuildTexture()
+{
+    ::WaterRebuildTexture();
 }
 
 void CViewStateHooks::ReleaseConsoleSelection()

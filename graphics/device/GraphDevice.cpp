@@ -19,6 +19,8 @@
 #include "graphics/device/StateEntries.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/terrain/SkyAndWater.h"
+#include "graphics/terrain/WaterDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +126,8 @@ void ReleaseResetResources()
     GraphReleaseParticleStorage();
     GraphReleaseAuxTargets();
     CGraphQuads::Instance().ReleaseAll();
+    WaterReleaseBuffers();
+    ReleaseSkyCubeForReset();
     // Textures do not survive a reset either: their frames upload again when next selected.
     TextureUnloadAll();
 }
@@ -138,6 +142,7 @@ int32_t RebuildResetResources()
     CGraphQuads::Instance().CreateBuffers(-1);
     CGraphQuads::Instance().Clear();
     TextureReloadFlagged();
+    RestoreSkyCube();
     return 1;
 }
 

@@ -13,6 +13,9 @@ struct RenderStateRecord
     platform::GfxSampler sampler0;
     StageState stage0;
     Stage1 stage1 = Stage1::Disable;
+    // The texture pairs stages 0 and 1 read from world-space vertices.
+    uint8_t texCoord0 = 0;
+    uint8_t texCoord1 = 1;
     bool specular = true;
     // The last value given to GraphFog (what GraphFlushParticles restores).
     int32_t fogSwitch = 1;

@@ -29,9 +29,62 @@ void main()
 }
 )";
 
+// World-space vertices: the position through the view-projection matrix, then as a screen vertex of the same point
+// would go (pixels and depth through the viewport's mapping), so that the water meets the terrain drawn from screen
+// vertices exactly; clip w is kept for clipping and perspective. The reflection vector is taken in camera space
+// (view matrix) and turned by the reflection matrix into cube coordinates.
+constexpr const char* WorldVertexShaderHead = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 diffuse;
+layout(location = 2) in vec4 specular;
+layout(location = 3) in vec2 uv0;
+layout(location = 4) in vec3 normal;
+layout(location = 5) in vec2 uv1;
+layout(location = 6) in vec2 uv2;
+uniform vec2 screenSize;
+uniform mat4 viewProjection;
+uniform mat4 view;
+uniform mat4 reflection;
+uniform vec4 viewportMap;
+uniform vec2 depthMap;
+out vec4 vDiffuse;
+out vec4 vSpecular;
+out vec2 vUv;
+out vec2 vUv1;
+out vec3 vReflect;
+void main()
+{
+    vec4 clip = viewProjection * vec4(position, 1.0);
+    float w = clip.w;
+    vec2 screen = clip.xy / w * viewportMap.xy + viewportMap.zw;
+    float depth = clip.z / w * depthMap.x + depthMap.y;
+    vec2 ndc = (screen + 0.5) / screenSize * 2.0 - 1.0;
+    gl_Position = vec4(ndc * w, (depth * 2.0 - 1.0) * w, w);
+    vDiffuse = diffuse;
+    vSpecular = specular;
+    vec3 eye = normalize((view * vec4(position, 1.0)).xyz);
+    vec3 n = normalize((view * vec4(normal, 0.0)).xyz);
+    vReflect = (reflection * vec4(eye - 2.0 * dot(n, eye) * n, 0.0)).xyz;
+)";
+
+const char* UvName(uint8_t set)
+{
+    return set == 0 ? "uv0" : (set == 1 ? "uv1" : "uv2");
+}
+
 const char* ArgText(StageArg arg)
 {
-    return arg == StageArg::Texture ? "tex" : "dif";
+    switch (arg)
+    {
+    case StageArg::Texture:
+        return "tex";
+    case StageArg::Factor:
+        return "fac";
+    case StageArg::Diffuse:
+    case StageArg::Current:
+        break;
+    }
+    return "dif";
 }
 
 std::string OpText(StageOp op, StageArg arg1, StageArg arg2, const char* part)
@@ -83,31 +136,59 @@ const char* CompareText(platform::GfxCompare compare)
 uint32_t ShaderKey::Packed() const
 {
     const auto n = [](auto value) { return static_cast<uint32_t>(value); };
-    return n(format) | n(stage0.colorOp) << 1 | n(stage0.colorArg1) << 4 | n(stage0.colorArg2) << 6 |
-           n(stage0.alphaOp) << 8 | n(stage0.alphaArg1) << 11 | n(stage0.alphaArg2) << 13 | n(stage1) << 15 |
-           n(alphaFunc) << 16 | n(fog) << 19 | n(specular) << 20;
+    return n(format) | n(stage0.colorOp) << 2 | n(stage0.colorArg1) << 5 | n(stage0.colorArg2) << 7 |
+           n(stage0.alphaOp) << 9 | n(stage0.alphaArg1) << 12 | n(stage0.alphaArg2) << 14 | n(stage1) << 16 |
+           n(alphaFunc) << 19 | n(fog) << 22 | n(specular) << 23 | n(texCoord0 & 3) << 24 | n(texCoord1 & 3) << 26;
 }
 
-std::string BuildVertexShader(const ShaderKey& /*key*/)
+std::string BuildVertexShader(const ShaderKey& key)
 {
-    // Both vertex layouts feed the same inputs; the particle layout has no specular colour (black, no fog).
+    if (key.format == platform::GfxVertexFormat::Water)
+        return std::string(WorldVertexShaderHead) + "    vUv = " + UvName(key.texCoord0) + ";\n    vUv1 = " +
+               UvName(key.texCoord1) + ";\n}\n";
+    // Both screen layouts feed the same inputs; the particle layout has no specular colour (black, no fog).
     return ScreenVertexShader;
 }
 
 std::string BuildFragmentShader(const ShaderKey& key)
 {
+    const bool world = key.format == platform::GfxVertexFormat::Water;
     std::string text = "#version 330 core\n"
                        "in vec4 vDiffuse;\nin vec4 vSpecular;\nin vec2 vUv;\n"
                        "uniform sampler2D picture;\nuniform sampler2D mask;\n"
-                       "uniform vec3 fogColor;\nuniform float alphaRef;\n"
-                       "out vec4 color;\n"
-                       "void main()\n{\n"
-                       "    vec4 tex = texture(picture, vUv);\n"
-                       "    vec4 dif = vDiffuse;\n";
+                       "uniform vec3 fogColor;\nuniform float alphaRef;\nuniform vec4 textureFactor;\n";
+    if (world)
+        text += "in vec2 vUv1;\nin vec3 vReflect;\nuniform samplerCube sky;\n";
+    text += "out vec4 color;\n"
+            "void main()\n{\n"
+            "    vec4 tex = texture(picture, vUv);\n"
+            "    vec4 dif = vDiffuse;\n"
+            "    vec4 fac = textureFactor;\n";
     text += "    vec3 c = " + OpText(key.stage0.colorOp, key.stage0.colorArg1, key.stage0.colorArg2, ".rgb") + ";\n";
     text += "    float a = " + OpText(key.stage0.alphaOp, key.stage0.alphaArg1, key.stage0.alphaArg2, ".a") + ";\n";
-    if (key.stage1 == Stage1::AlphaMask)
+    switch (key.stage1)
+    {
+    case Stage1::AlphaMask:
         text += "    a *= texture(mask, vUv).a;\n";
+        break;
+    case Stage1::FactorModulate:
+        text += "    c *= fac.rgb;\n";
+        break;
+    case Stage1::CubeModulate:
+        if (world)
+            text += "    vec4 cube = texture(sky, vReflect);\n    c *= cube.rgb;\n    a *= cube.a;\n";
+        break;
+    case Stage1::TextureAdd:
+        if (world)
+            text += "    vec4 tex1 = texture(mask, vUv1);\n    c = min(c + tex1.rgb, 1.0);\n    a *= tex1.a;\n";
+        break;
+    case Stage1::TextureAlpha:
+        if (world)
+            text += "    a *= texture(mask, vUv1).a;\n";
+        break;
+    case Stage1::Disable:
+        break;
+    }
     if (key.specular)
         text += "    c = min(c + vSpecular.rgb, 1.0);\n";
     if (key.alphaFunc != platform::GfxCompare::Always)

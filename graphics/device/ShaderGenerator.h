@@ -21,6 +21,8 @@ enum class StageArg : uint8_t
     Texture,
     Diffuse,
     Current,
+    // The texture factor (a program constant).
+    Factor,
 };
 
 struct StageState
@@ -34,11 +36,17 @@ struct StageState
     bool operator==(const StageState&) const = default;
 };
 
-// Stage 1: off, or the alpha of the texture on unit 1 masks the result.
+// Stage 1: off, or the alpha of the texture on unit 1 masks the result. The water's stage 1: the factor times the
+// colour (alpha kept); the sky cube on unit 2, looked up with the reflection vector, times colour and alpha; the
+// texture on unit 1 added to the colour and times the alpha; or only its alpha times the alpha.
 enum class Stage1 : uint8_t
 {
     Disable,
     AlphaMask,
+    FactorModulate,
+    CubeModulate,
+    TextureAdd,
+    TextureAlpha,
 };
 
 // Everything a drawing program depends on: the vertex path, stage 0's operations, stage 1, the alpha test, fog from
@@ -51,13 +59,18 @@ struct ShaderKey
     platform::GfxCompare alphaFunc = platform::GfxCompare::Always;
     bool fog = false;
     bool specular = false;
+    // The texture pairs of world-space vertices that stage 0 and stage 1 read (0..2).
+    uint8_t texCoord0 = 0;
+    uint8_t texCoord1 = 1;
 
     // The key as one number (for the cache).
     uint32_t Packed() const;
 };
 
 // The program text for a key: GLSL 330 with the attribute locations the device binds (0 position, 1 diffuse,
-// 2 specular, 3 texture coordinates) and the uniforms it sets (screenSize, fogColor, alphaRef, picture, mask).
+// 2 specular, 3 texture coordinates; world-space vertices also 4 normal, 5 and 6 the second and third texture
+// pairs) and the uniforms it sets (screenSize, fogColor, alphaRef, picture, mask, sky, and for world-space
+// vertices viewProjection, view, reflection, viewportMap, depthMap, textureFactor).
 std::string BuildVertexShader(const ShaderKey& key);
 std::string BuildFragmentShader(const ShaderKey& key);
 // The skinning vertex program: bones from the constant registers c[96].

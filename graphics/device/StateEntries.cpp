@@ -77,6 +77,8 @@ void GraphApplyStates(platform::GfxVertexFormat format)
     key.format = format;
     key.stage0 = r.stage0;
     key.stage1 = r.stage1;
+    key.texCoord0 = r.texCoord0;
+    key.texCoord1 = r.texCoord1;
     key.alphaFunc = r.render.alphaTest ? r.render.alphaFunc : GfxCompare::Always;
     key.fog = r.render.fogEnable;
     key.specular = r.specular;

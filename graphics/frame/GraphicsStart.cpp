@@ -19,6 +19,7 @@
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainView.h"
+#include "graphics/terrain/WaterFoam.h"
 
 #include <algorithm>
 
@@ -155,6 +156,7 @@ int32_t GraphResetDefaults()
     std::copy_n(rainStart, 4, light.rainStart);
     std::fill_n(light.rainEnd, 4, 0.0f);
     ViewRect() = TerrainViewRect();
+    ReleaseWaterFoamTexture();
     return 1;
 }
 

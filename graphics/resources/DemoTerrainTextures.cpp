@@ -1,6 +1,7 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -94,6 +95,8 @@ TexWriterFile Drawn(int32_t count, const Draw& draw, uint32_t flags)
 }
 
 constexpr uint32_t AlphaFlag = 0x80;
+// One turn in radians.
+constexpr double Turn = 6.283185307179586;
 
 } // namespace
 
@@ -166,6 +169,46 @@ TexWriterFile DemoResourceTiles()
             return static_cast<int32_t>(h) < 2 * n + 8 ? Rgb(120, 200, 255, 0xE0) : 0u;
         },
         AlphaFlag);
+}
+
+TexWriterFile DemoCaustics()
+{
+    // Two ripple trains crossing; light gathers where both are near their crests.
+    return Drawn(
+        32,
+        [](int32_t f, int32_t x, int32_t y)
+        {
+            const double a = std::sin(Turn * (x / 64.0 + f / 32.0) + 2.0 * std::sin(Turn * y / 64.0));
+            const double b = std::sin(Turn * (y / 64.0 - f / 32.0) + 2.0 * std::sin(Turn * x / 64.0));
+            const double v = std::pow(std::max(0.0, (a + b) / 2.0), 3.0);
+            const auto g = static_cast<int32_t>(std::lround(255.0 * v));
+            return Rgb(g, g, g);
+        },
+        0);
+}
+
+uint32_t DemoSkyMarker(int32_t face)
+{
+    const uint32_t markers[6] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255),
+                                 Rgb(255, 255, 0), Rgb(255, 0, 255), Rgb(0, 255, 255)};
+    return markers[std::clamp(face, 0, 5)];
+}
+
+std::vector<uint32_t> DemoSkyFace(int32_t face)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(DemoSkySide) * DemoSkySide);
+    const int32_t low = DemoSkySide / 2 - 16;
+    const int32_t high = DemoSkySide / 2 + 16;
+    for (int32_t y = 0; y < DemoSkySide; ++y)
+    {
+        for (int32_t x = 0; x < DemoSkySide; ++x)
+        {
+            const bool marker = x >= low && x < high && y >= low && y < high;
+            pixels[static_cast<size_t>(y * DemoSkySide + x)] =
+                marker ? DemoSkyMarker(face) : Rgb(40 + y * 160 / DemoSkySide, 80 + y * 140 / DemoSkySide, 200 + y / 3);
+        }
+    }
+    return pixels;
 }
 
 const char* DemoEnvironmentText()

@@ -2,6 +2,9 @@
 
 #include "graphics/resources/TexFileWriter.h"
 
+#include <cstdint>
+#include <vector>
+
 // The development data's terrain pictures, the same bytes on every run: 16 tiles of 64 x 64 with their mips (grass,
 // sand, rock, snow and their mixes, tinted by fixed noise), the lava tile, the map symbols, the eight-way movement
 // arrows (frame = the 4-bit link mask) and the resource tiles (frame = the amount).
@@ -10,6 +13,14 @@ TexWriterFile DemoLavaTile();
 TexWriterFile DemoSymbols();
 TexWriterFile DemoArrows();
 TexWriterFile DemoResourceTiles();
+
+// The water's caustics: 32 frames of bright ripples drifting across 64 x 64, tiling, with their mips.
+TexWriterFile DemoCaustics();
+// A face of the demo sky (0..5 in the order +X, -X, +Y, -Y, +Z, -Z of the cube): 128 x 128 red-lowest words, a
+// gradient from deep blue at the top to a pale horizon, with a 32 x 32 marker of the face's own colour in the middle.
+inline constexpr int32_t DemoSkySide = 128;
+std::vector<uint32_t> DemoSkyFace(int32_t face);
+uint32_t DemoSkyMarker(int32_t face);
 
 // The demo terrain's environment file ("Terrains\Demo.col"): a day cycle of four rows a table (night, morning,
 // noon, evening) and one lens flare.

@@ -1,15 +1,14 @@
 #include "graphics/terrain/TerrainPasses.h"
 
+#include "graphics/terrain/SkyAndWater.h"
 #include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/WaterDraw.h"
+#include "graphics/terrain/WaterFoam.h"
 #include "graphics/terrain/WaterSurface.h"
 
-void SkyAndWaterInit() {}
-
 void GraphDrawTunnelView() {}
-
-void WaterPrepare(float /*seconds*/) {}
 
 void DrawSurfaceBoxes() {}
 
@@ -23,10 +22,13 @@ void TerrainReleaseResources(int32_t partial)
 {
     TerrainQuadStore::Instance().Release();
     ClearWaterWaveCells();
+    WaterReleaseBuffers();
     if (partial == 0)
     {
         ReleaseTerrainTextures();
         ResetWaterSurface();
+        ReleaseWaterFoamTexture();
+        ReleaseSkyAndWater();
     }
     TerrainRendererState& s = TerrainState();
     s.colors = {};

@@ -8,6 +8,7 @@
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/WaterFoam.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -65,6 +66,8 @@ int32_t LoadTerrainTextures(const char* terrainTexture)
     LoadInto(t.tiles, terrainTexture != nullptr ? terrainTexture : "", MaxTerrainTiles);
     TerrainState().ready = 1;
     SkyAndWaterInit();
+    // The next water pass builds the foam of the new level.
+    ReleaseWaterFoamTexture();
     LoadInto(t.lava, "Terrains\\Lava.tex", MaxSpecialFrames);
     LoadInto(t.tunnelWall, "Textures\\TunnelWall.tex", MaxSpecialFrames);
     LoadInto(t.tunnelFloor, "Textures\\TunnelFloor.tex", MaxSpecialFrames);

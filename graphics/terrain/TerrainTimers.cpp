@@ -27,6 +27,7 @@ void RegisterTerrainTimers()
     table.Register("GraphDrawWaterQuadUnlock", &t.drawWaterQuadUnlock);
     table.Register("GraphDrawWaterQuadDraw", &t.drawWaterQuadDraw);
     table.Register("GraphDrawWaterQuadLock", &t.drawWaterQuadLock);
+    table.Register("GraphPrepareWater1", &t.prepareWater1);
 }
 
 CTerrainTimer::CTerrainTimer(uint64_t& timer) : m_timer(&timer), m_begin(ReadTimeStampCounter()) {}

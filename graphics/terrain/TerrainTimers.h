@@ -18,6 +18,8 @@ struct TerrainTimers
     uint64_t drawWaterQuadUnlock = 0;
     uint64_t drawWaterQuadDraw = 0;
     uint64_t drawWaterQuadLock = 0;
+    // The water's wave textures refreshed.
+    uint64_t prepareWater1 = 0;
 };
 
 TerrainTimers& GetTerrainTimers();

@@ -82,8 +82,7 @@ void BuildWaterSurface(const CW& world, const CCellLayers& cells, TerrainChainHe
 // The base colour of the water factor: the sky tint of the time of day times (66, 196, 210), alpha 128, each
 // channel truncated to 0..255 (0xAARRGGBB).
 uint32_t WaterBaseColor(const float* skyTint);
-// The water pass of the view (GraphDrawTerrainQuads(QuadsWater)): the mesh BuildWaterSurface made, projected with
-// the view's matrix, blended over the land in the base colour (depth test LESS, no depth writes, fogged) in runs
-// of at most WaterDrawQuads cells; the mesh is emptied afterwards. The render states are put back as they were.
-inline constexpr int32_t WaterDrawQuads = 2000;
+// The water passes of the view (GraphDrawTerrainQuads(QuadsWater)): the mesh BuildWaterSurface made, in a tinted
+// base colour, caustics, the sky reflected through the wave texture and the shore foam (graphics/terrain/WaterDraw.h);
+// the mesh is emptied afterwards.
 void WaterDraw();

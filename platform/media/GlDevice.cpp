@@ -359,6 +359,8 @@ GLuint GlDevice::Link(const std::string& vertexSource, const std::string& fragme
     gl.UseProgram(program);
     gl.Uniform1i(gl.GetUniformLocation(program, "picture"), 0);
     gl.Uniform1i(gl.GetUniformLocation(program, "mask"), 1);
+    // A cube on unit 2 (the water's sky).
+    gl.Uniform1i(gl.GetUniformLocation(program, "sky"), 2);
     gl.UseProgram(0);
     return program;
 }
@@ -370,6 +372,12 @@ GlDevice::Program GlDevice::Describe(GLuint name)
     program.screenSize = gl.GetUniformLocation(name, "screenSize");
     program.fogColor = gl.GetUniformLocation(name, "fogColor");
     program.alphaRef = gl.GetUniformLocation(name, "alphaRef");
+    program.viewProjection = gl.GetUniformLocation(name, "viewProjection");
+    program.view = gl.GetUniformLocation(name, "view");
+    program.reflection = gl.GetUniformLocation(name, "reflection");
+    program.viewportMap = gl.GetUniformLocation(name, "viewportMap");
+    program.depthMap = gl.GetUniformLocation(name, "depthMap");
+    program.textureFactor = gl.GetUniformLocation(name, "textureFactor");
     return program;
 }
 
@@ -816,25 +824,49 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
 {
     gl.BindVertexArray(m_vertexArray);
     gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    const GLsizei stride = format == GfxVertexFormat::Screen ? GfxScreenVertexSize : GfxParticleVertexSize;
     const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(0));
-    gl.EnableVertexAttribArray(1);
-    gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
-    if (format == GfxVertexFormat::Screen)
+    if (format == GfxVertexFormat::Water)
     {
+        // Position, normal, diffuse, specular, three texture pairs; the position's w reads 1.
+        const GLsizei stride = GfxWaterVertexSize;
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(24));
         gl.EnableVertexAttribArray(2);
-        gl.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
+        gl.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(28));
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(32));
+        gl.EnableVertexAttribArray(4);
+        gl.VertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, at(12));
+        gl.EnableVertexAttribArray(5);
+        gl.VertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, at(40));
+        gl.EnableVertexAttribArray(6);
+        gl.VertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, stride, at(48));
     }
     else
     {
-        // No specular colour: black, and a fog factor of 1 (no fog).
-        gl.DisableVertexAttribArray(2);
-        gl.VertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+        const GLsizei stride = format == GfxVertexFormat::Screen ? GfxScreenVertexSize : GfxParticleVertexSize;
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
+        if (format == GfxVertexFormat::Screen)
+        {
+            gl.EnableVertexAttribArray(2);
+            gl.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
+        }
+        else
+        {
+            // No specular colour: black, and a fog factor of 1 (no fog).
+            gl.DisableVertexAttribArray(2);
+            gl.VertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(format == GfxVertexFormat::Screen ? 24 : 20));
+        for (GLuint attribute = 4; attribute <= 6; ++attribute)
+            gl.DisableVertexAttribArray(attribute);
     }
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(format == GfxVertexFormat::Screen ? 24 : 20));
     const auto found = m_programs.find(m_currentProgram);
     const Program& program = found != m_programs.end() ? found->second : m_drawProgram;
     gl.UseProgram(program.name);
@@ -843,6 +875,19 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
         gl.Uniform3f(program.fogColor, m_constants.fogColor[0], m_constants.fogColor[1], m_constants.fogColor[2]);
     if (program.alphaRef >= 0)
         gl.Uniform1f(program.alphaRef, m_constants.alphaRef);
+    // Row-vector matrices go up as they are: the program reads their transposes and multiplies from the left.
+    if (program.viewProjection >= 0)
+        gl.UniformMatrix4fv(program.viewProjection, 1, GL_FALSE, m_constants.viewProjection);
+    if (program.view >= 0)
+        gl.UniformMatrix4fv(program.view, 1, GL_FALSE, m_constants.view);
+    if (program.reflection >= 0)
+        gl.UniformMatrix4fv(program.reflection, 1, GL_FALSE, m_constants.reflection);
+    if (program.viewportMap >= 0)
+        gl.Uniform4fv(program.viewportMap, 1, m_constants.viewportMap);
+    if (program.depthMap >= 0)
+        gl.Uniform2f(program.depthMap, m_constants.depthMap[0], m_constants.depthMap[1]);
+    if (program.textureFactor >= 0)
+        gl.Uniform4fv(program.textureFactor, 1, m_constants.textureFactor);
 }
 
 void GlDevice::Draw(GfxPrimitive primitive, GfxVertexFormat format, GfxId vertexBuffer, uint32_t firstVertex,

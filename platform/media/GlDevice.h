@@ -92,6 +92,13 @@ private:
         GLint screenSize = -1;
         GLint fogColor = -1;
         GLint alphaRef = -1;
+        // World-space vertices only.
+        GLint viewProjection = -1;
+        GLint view = -1;
+        GLint reflection = -1;
+        GLint viewportMap = -1;
+        GLint depthMap = -1;
+        GLint textureFactor = -1;
     };
     struct Texture
     {

@@ -131,7 +131,7 @@ TEST_F(RenderStatesTest, SkinningProgramThatDoesNotBuildLeavesNone)
 TEST(ShaderKey, EveryFieldChangesThePackedKey)
 {
     const ShaderKey base;
-    std::vector<ShaderKey> variants(9, base);
+    std::vector<ShaderKey> variants(14, base);
     variants[0].format = platform::GfxVertexFormat::Particle;
     variants[1].stage0.colorOp = StageOp::SelectArg1;
     variants[2].stage0.colorArg2 = StageArg::Diffuse;
@@ -141,6 +141,11 @@ TEST(ShaderKey, EveryFieldChangesThePackedKey)
     variants[6].alphaFunc = GfxCompare::Greater;
     variants[7].fog = true;
     variants[8].specular = true;
+    variants[9].format = platform::GfxVertexFormat::Water;
+    variants[10].stage0.colorArg1 = StageArg::Factor;
+    variants[11].stage1 = Stage1::CubeModulate;
+    variants[12].texCoord0 = 2;
+    variants[13].texCoord1 = 2;
     std::vector<uint32_t> keys = {base.Packed()};
     for (const ShaderKey& v : variants)
         keys.push_back(v.Packed());

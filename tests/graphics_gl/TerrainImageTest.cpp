@@ -1,11 +1,13 @@
 // The demo scene at time of day 100 from its fixed camera: first its terrain alone (tiles lit by the demo day, fogged
-// towards the draw distance, the lake's water over its bed, and the cell under a fixed mouse point picked), then
-// with its objects (buildings, tanks, soldiers and trees at their second drawn frame, and the tree under the mouse
-// picked). One scene per program: a second demo scene in the same process does not show its terrain yet.
+// towards the draw distance, the lake's water over its bed in its four passes at a fixed water clock, and the cell
+// under a fixed mouse point picked), then with its objects (buildings, tanks, soldiers and trees at their second
+// drawn frame, and the tree under the mouse picked). One scene per program: a second demo scene in the same process
+// does not show its terrain yet, so the water's own picture and its reflection probe are taken here too.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CSWDFileSystem.h"
 #include "core/MathTables.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsHooks.h"
@@ -14,13 +16,22 @@
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/FrameRandom.h"
 #include "graphics/frame/TimeOfDay.h"
+#include "graphics/resources/DemoTerrainTextures.h"
+#include "graphics/resources/TexFileWriter.h"
+#include "graphics/services/CBmpCodec.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/FogMode.h"
+#include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/CWaveField.h"
+#include "graphics/terrain/SkyAndWater.h"
+#include "graphics/terrain/WaterDraw.h"
+#include "graphics/terrain/WaterFoam.h"
 #include "graphics/terrain/WaterSurface.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
@@ -30,6 +41,7 @@
 #include "tests/support/TextStream.h"
 #include "world/CellLayers.h"
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -46,6 +58,88 @@ struct LakeColour
     int32_t g = 0;
     int32_t b = 0;
 };
+
+// The water clock and the milliseconds the spectra read, fixed.
+uint32_t FixedWaterTick()
+{
+    return 37;
+}
+
+uint32_t FixedWaterMilliseconds()
+{
+    return 250;
+}
+
+// The mean colour of a 7 x 7 block around a pixel.
+LakeColour MeanAround(const std::vector<uint32_t>& pixels, int32_t cx, int32_t cy)
+{
+    int64_t sum[3] = {};
+    for (int32_t y = cy - 3; y <= cy + 3; ++y)
+    {
+        for (int32_t x = cx - 3; x <= cx + 3; ++x)
+        {
+            for (int32_t k = 0; k < 3; ++k)
+                sum[k] += pixels[static_cast<size_t>(y * 640 + x)] >> (8 * k) & 0xFF;
+        }
+    }
+    return {static_cast<int32_t>(sum[0] / 49), static_cast<int32_t>(sum[1] / 49), static_cast<int32_t>(sum[2] / 49)};
+}
+
+// Writes the six sky pictures, each made by the function of its face.
+void WriteSky(std::vector<uint32_t> (*face)(int32_t))
+{
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const std::vector<uint32_t> pixels = face(i);
+        ASSERT_TRUE(CBmpCodec::Save(SkyFaceFiles[i], pixels.data(), DemoSkySide, DemoSkySide, 24));
+    }
+}
+
+std::vector<uint32_t> MarkerFace(int32_t face)
+{
+    return std::vector<uint32_t>(static_cast<size_t>(DemoSkySide) * DemoSkySide, DemoSkyMarker(face));
+}
+
+std::vector<uint32_t> GreyFace(int32_t /*face*/)
+{
+    return std::vector<uint32_t>(static_cast<size_t>(DemoSkySide) * DemoSkySide, 0xFF808080u);
+}
+
+// The cube face a reflection off flat water at a point shows, as the water's program finds it: the eye's direction
+// and the up normal in camera space, reflected, then turned by the view's rotation; the face of its largest axis.
+int32_t ExpectedSkyFace(float x, float y, float z)
+{
+    const Mat4& v = CProjection::GetViewMatrix();
+    const auto times = [&v](const float* p, float w, float* out)
+    {
+        for (int32_t c = 0; c < 3; ++c)
+            out[c] = p[0] * v.m[0][c] + p[1] * v.m[1][c] + p[2] * v.m[2][c] + w * v.m[3][c];
+    };
+    const float point[3] = {x, y, z};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    float e[3];
+    float n[3];
+    times(point, 1.0f, e);
+    times(up, 0.0f, n);
+    const float el = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        e[k] /= el;
+        n[k] /= nl;
+    }
+    const float d = e[0] * n[0] + e[1] * n[1] + e[2] * n[2];
+    const float r[3] = {e[0] - 2.0f * d * n[0], e[1] - 2.0f * d * n[1], e[2] - 2.0f * d * n[2]};
+    float t[3];
+    times(r, 0.0f, t);
+    int32_t axis = 0;
+    for (int32_t k = 1; k < 3; ++k)
+    {
+        if (std::fabs(t[k]) > std::fabs(t[axis]))
+            axis = k;
+    }
+    return axis * 2 + (t[axis] < 0.0f ? 1 : 0);
+}
 
 LakeColour MeanLakeColour(const std::vector<uint32_t>& pixels)
 {
@@ -77,11 +171,23 @@ protected:
         m_previousWorld = TService<CCameraWorldReader>::Install(&m_cameraWorld);
         m_percent = g_nDayLengthPercent;
         m_phase = g_nDayPhase;
+        // The sky and the caustics are read through the game's files from the test's folder.
+        m_files.SetOutputFolder(folder.Path().string().c_str());
+        CSWDFileSystem::SetInstance(&m_files);
+        SetWaterMillisecondsSource(&FixedWaterMilliseconds);
+        ResetWaveGaussian();
+        FrameSeedRandom(1);
     }
     void TearDown() override
     {
         SetGraphicsHooks({});
         SetTerrainWaterPass(&WaterDraw);
+        ReleaseWaterFoamTexture();
+        ReleaseSkyAndWater();
+        WaterReleaseBuffers();
+        ClearWaterWaveCells();
+        SetWaterMillisecondsSource(nullptr);
+        CSWDFileSystem::SetInstance(nullptr);
         CGame::CloseGame();
         ReleaseTerrainTextures();
         CLevelEnvironment::Instance().Clear();
@@ -103,6 +209,7 @@ protected:
     testsupport::DemoSceneMeshes m_meshes;
 
 private:
+    CSWDFileSystem m_files;
     CGameCameraWorld m_cameraWorld;
     CCameraWorldReader* m_previousWorld = nullptr;
     int32_t m_percent = 0;
@@ -134,7 +241,13 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
         y = g_mouseY * 8;
         return true;
     };
+    hooks.getInterfaceTick = &FixedWaterTick;
     SetGraphicsHooks(hooks);
+    // The demo sky and caustics as the development data holds them.
+    WriteSky(&DemoSkyFace);
+    std::string error;
+    ASSERT_TRUE(SaveTexFile("Terrains\\caustic_A.tex", DemoCaustics(), error)) << error;
+    SkyAndWaterInit();
 
     g_mouseX = 320;
     g_mouseY = 240;
@@ -159,6 +272,39 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
     EXPECT_EQ(TerrainPick().level, 0);
     EXPECT_EQ(TerrainPick().level, 0);
     EXPECT_TRUE(testsupport::MatchesGolden("terrain", 640, 480, pixels));
+    // The lake alone: base, caustics, the sky reflected through the waves and the foam along its shore.
+    std::vector<uint32_t> lake;
+    for (int32_t y = 20; y < 110; ++y)
+        lake.insert(lake.end(), pixels.begin() + y * 640 + 320, pixels.begin() + y * 640 + 600);
+    EXPECT_TRUE(testsupport::MatchesGolden("water", 280, 90, lake));
+
+    // The reflection probe: a grey sky, then a sky of six plain colours; where the mouse points on the lake the
+    // picture moves towards the colour of the face the reflection meets.
+    g_mouseX = 470;
+    g_mouseY = 60;
+    WriteSky(&GreyFace);
+    SkyAndWaterInit();
+    GraphDrawFrame(0);
+    const LakeColour grey = MeanAround(ReadBack(), g_mouseX, g_mouseY);
+    const int32_t px = TerrainPick().x;
+    const int32_t py = TerrainPick().y;
+    WriteSky(&MarkerFace);
+    SkyAndWaterInit();
+    GraphDrawFrame(0);
+    const LakeColour marked = MeanAround(ReadBack(), g_mouseX, g_mouseY);
+    const float surface =
+        static_cast<float>(CellLayers().water[CellIndex(px, py)] & 0x1FFF) / 256.0f;
+    const int32_t face = ExpectedSkyFace(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f, surface);
+    const uint32_t marker = DemoSkyMarker(face);
+    const int32_t moved[3] = {marked.r - grey.r, marked.g - grey.g, marked.b - grey.b};
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        const bool full = (marker >> (8 * k) & 0xFF) != 0;
+        EXPECT_TRUE(full ? moved[k] > 0 : moved[k] < 0)
+            << "face " << face << " at cell " << px << "," << py << ": channel " << k << " moved by " << moved[k];
+    }
+    g_mouseX = 320;
+    g_mouseY = 240;
 
     // With the objects, the mouse over the tree at the left edge of the picture.
     GetFrameSwitches().objects = 1;
