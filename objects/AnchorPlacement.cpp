@@ -33,9 +33,9 @@ void PlaceAtCarrierAnchor(const CGeneric& object, int32_t attach, uint16_t& key,
         {
             const double px = point.x;
             const double py = point.y;
-            offset = CShort3(
-                static_cast<int16_t>(std::lround(px * CosTable[turn]) - std::lround(py * SinTable[turn])),
-                static_cast<int16_t>(std::lround(px * SinTable[turn]) + std::lround(py * CosTable[turn])), point.z);
+            offset = CShort3(static_cast<int16_t>(std::lround(px * CosTable[turn]) - std::lround(py * SinTable[turn])),
+                             static_cast<int16_t>(std::lround(px * SinTable[turn]) + std::lround(py * CosTable[turn])),
+                             point.z);
         }
         else
             offset = point;

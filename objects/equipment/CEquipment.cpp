@@ -172,8 +172,8 @@ void CEquipment::TurnWithWind()
         m_nWindY = wy;
     }
     const int32_t difference = static_cast<int8_t>(static_cast<uint8_t>(m_bWindYaw - m_dir.x));
-    const int32_t step = std::abs(difference) <= m_bTurnSpeed ? difference
-                                                              : (difference < 0 ? -m_bTurnSpeed : m_bTurnSpeed);
+    const int32_t step =
+        std::abs(difference) <= m_bTurnSpeed ? difference : (difference < 0 ? -m_bTurnSpeed : m_bTurnSpeed);
     m_dir.x = static_cast<uint8_t>(m_dir.x + step);
 }
 

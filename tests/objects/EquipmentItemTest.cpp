@@ -243,10 +243,12 @@ TEST_F(EquipmentItem, AThrownOffItemLeavesItsRemainsWhereItRodeForItsOwnersSide)
     m_holder->SetSeenMask(0x5);
     EXPECT_EQ(banner->CreateRemains(0), nullptr);
     CGeneric* rag = nullptr;
-    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
-        if (object->GetTypeId() == FindRecordByName("Rag"))
-            rag = object;
-    });
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (object->GetTypeId() == FindRecordByName("Rag"))
+                             rag = object;
+                     });
     ASSERT_NE(rag, nullptr);
     EXPECT_EQ(rag->GetCellX(), 10);
     EXPECT_EQ(rag->GetCellY(), 10);

@@ -7,13 +7,13 @@
 #include "core/NetTraceLog.h"
 #include "objects/C411.h"
 #include "objects/CCommand.h"
+#include "objects/CExpl.h"
+#include "objects/CMoveable.h"
 #include "objects/CObjectPool.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ExperienceTable.h"
 #include "objects/ObjectCreation.h"
-#include "objects/CExpl.h"
-#include "objects/CMoveable.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
@@ -1210,8 +1210,8 @@ TEST_F(UnitFight, AReloadBonusIsAPercentageOffAndAUnitsOwnBonusComesAfterIt)
         int32_t level, own, reload;
     };
     const Case cases[] = {
-        {false, 0, 0, 10}, {false, 1, 0, 5}, {false, 2, 0, 0}, {false, 3, 0, 0},
-        {true, 1, 0, 5},   {true, 2, 0, 0},  {true, 2, 4, 4},  {true, 3, 4, 0}, {true, 0, -20, 0},
+        {false, 0, 0, 10}, {false, 1, 0, 5}, {false, 2, 0, 0}, {false, 3, 0, 0},  {true, 1, 0, 5},
+        {true, 2, 0, 0},   {true, 2, 4, 4},  {true, 3, 4, 0},  {true, 0, -20, 0},
     };
     for (const Case& c : cases)
     {
@@ -2033,8 +2033,9 @@ TEST_F(UnitFight, AShotAtABuildingAimsAtItsNearestHitPointWhichNamesThePartHit)
         }
         int32_t part = -1;
         int32_t animation = 0;
-        EXPECT_EQ(weapon->CanAttackObject(bastion, part, animation, weapon->GetFireMode(), weapon->GetAttackType(), 0, 0),
-                  CWeapon::CheckReady)
+        EXPECT_EQ(
+            weapon->CanAttackObject(bastion, part, animation, weapon->GetFireMode(), weapon->GetAttackType(), 0, 0),
+            CWeapon::CheckReady)
             << c.weapon << " from " << c.x << "," << c.y;
         if (weapon->GetFireMode() == 1)
         {
