@@ -7,6 +7,7 @@
 #include "core/NetTraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CParticleSet.h"
+#include "objects/AnchorPlacement.h"
 #include "objects/CActive.h"
 #include "objects/CParCategory.h"
 #include "objects/CParRecord.h"
@@ -316,43 +317,7 @@ int32_t CExpl::GetAttachPoint()
 
 void CExpl::GetWorldPlacement(CShort3& position, CByte3& direction)
 {
-    CGeneric* carrier = GetHolder();
-    if (carrier == nullptr)
-    {
-        position = m_ptLoc;
-        direction = m_dir;
-        return;
-    }
-    position = carrier->GetPosition();
-    direction = carrier->GetDirection();
-    const int32_t attach = GetAttachPoint();
-    if (attach < 0)
-        return;
-    const uint8_t turn = direction.x;
-    uint16_t frames = 0;
-    for (int32_t channel = 0; channel < CGeneric::AnimationChannels; ++channel)
-        frames ^= carrier->GetAnimFrame(channel);
-    const auto key = static_cast<uint16_t>(frames | (turn << 8));
-    if (key != m_wAnchorKey)
-    {
-        CShort3 point;
-        CMeshInfo* mesh = carrier->GetMainMesh();
-        if (mesh != nullptr && mesh->GetPoint(attach + 8, carrier->GetAnimFrame(0), point) != 0)
-        {
-            const double px = point.x;
-            const double py = point.y;
-            m_ptAnchorOfs = CShort3(
-                static_cast<int16_t>(std::lround(px * CosTable[turn]) - std::lround(py * SinTable[turn])),
-                static_cast<int16_t>(std::lround(px * SinTable[turn]) + std::lround(py * CosTable[turn])), point.z);
-        }
-        else
-            m_ptAnchorOfs = point;
-        m_wAnchorKey = key;
-    }
-    position.SetU(static_cast<uint16_t>(position.GetUX() + m_ptAnchorOfs.GetUX()),
-                  static_cast<uint16_t>(position.GetUY() + m_ptAnchorOfs.GetUY()),
-                  static_cast<uint16_t>(position.GetUZ() + m_ptAnchorOfs.GetUZ()));
-    direction.x = static_cast<uint8_t>(direction.x + m_dir.x);
+    PlaceAtCarrierAnchor(*this, GetAttachPoint(), m_wAnchorKey, m_ptAnchorOfs, position, direction);
 }
 
 int CExpl::Save(CStream& stream)

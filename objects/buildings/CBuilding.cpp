@@ -12,6 +12,9 @@
 #include "objects/TypeRecordFields.h"
 #include "players/CPlayer.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 
@@ -295,6 +298,59 @@ void CBuilding::GetLaunchPoint(int32_t n, CShort3& out) const
     CShort3 offset;
     if (m_pMesh == nullptr || n < 0 || n >= LaunchSlots ||
         m_pMesh->GetSlotPosQuarter(SlotFirstLaunch + n, m_dir.x & 0xC0, offset) == 0)
+        return;
+    out.SetU(static_cast<uint16_t>(m_ptLoc.GetUX() + offset.GetUX()),
+             static_cast<uint16_t>(m_ptLoc.GetUY() + offset.GetUY()),
+             static_cast<uint16_t>(m_ptLoc.GetUZ() + offset.GetUZ()));
+}
+
+int32_t CBuilding::GetHitPoint(const CShort3& from, int32_t hitLevel, int32_t toTowerUnit, CShort3& out,
+                               int32_t& distance) const
+{
+    const auto octagonal = [&from](const CShort3& point)
+    {
+        const int32_t dx = std::abs(static_cast<int32_t>(point.GetUX()) - from.GetUX());
+        const int32_t dy = std::abs(static_cast<int32_t>(point.GetUY()) - from.GetUY());
+        return std::max(dx, dy) + std::min(dx, dy) / 2;
+    };
+    if (m_pTowerUnit != nullptr && m_nState == TowerUp && hitLevel != 1 && toTowerUnit != 0)
+    {
+        out = m_pTowerUnit->GetPosition();
+        distance = octagonal(out);
+        return 0;
+    }
+    int32_t part = -1;
+    for (int32_t n = 0; m_pMesh != nullptr && n < HitSlots; ++n)
+    {
+        CShort3 offset;
+        if (m_pMesh->GetSlotPosQuarter(SlotFirstHit + n, m_dir.x & 0xC0, offset) == 0)
+            continue;
+        CShort3 point;
+        point.SetU(static_cast<uint16_t>(m_ptLoc.GetUX() + offset.GetUX()),
+                   static_cast<uint16_t>(m_ptLoc.GetUY() + offset.GetUY()),
+                   static_cast<uint16_t>(m_ptLoc.GetUZ() + offset.GetUZ()));
+        const int32_t d = octagonal(point);
+        if (part < 0 || d < distance)
+        {
+            part = n;
+            distance = d;
+            out = point;
+        }
+    }
+    return part;
+}
+
+void CBuilding::GetTargetPoint(int32_t n, int32_t hitLevel, int32_t toTowerUnit, CShort3& out) const
+{
+    if (m_pTowerUnit != nullptr && m_nState == TowerUp && hitLevel != 1 && toTowerUnit != 0)
+    {
+        out = m_pTowerUnit->GetPosition();
+        return;
+    }
+    out = m_ptLoc;
+    CShort3 offset;
+    if (m_pMesh == nullptr || n < 0 || n >= HitSlots ||
+        m_pMesh->GetSlotPosQuarter(SlotFirstHit + n, m_dir.x & 0xC0, offset) == 0)
         return;
     out.SetU(static_cast<uint16_t>(m_ptLoc.GetUX() + offset.GetUX()),
              static_cast<uint16_t>(m_ptLoc.GetUY() + offset.GetUY()),

@@ -77,6 +77,9 @@ public:
     static constexpr int32_t SlotTowerTop = 8;
     static constexpr int32_t SlotFirstLaunch = 40;
     static constexpr int32_t LaunchSlots = 4;
+    // The points shots aim at: mesh slots 36 to 39.
+    static constexpr int32_t SlotFirstHit = 36;
+    static constexpr int32_t HitSlots = 4;
 
     // Flag-word bit: the command panel is rebuilt for the building.
     static constexpr uint32_t FlagInterfaceRefresh = 0x400;
@@ -159,6 +162,17 @@ public:
     int32_t GetHeadHeight() const;
     // Launch point n (0..3): mesh slot 40 + n turned by the direction's quarter turn, added to the position.
     void GetLaunchPoint(int32_t n, CShort3& out) const;
+    // Where a shot from a point hits: while the tower unit is up and a shot that is no blow (hit level other than 1)
+    // may go to it (toTowerUnit), the tower unit's place; else the nearest of the hit points (slots 36 to 39, turned
+    // as the launch points; the lower slot wins a tie) by the octagonal distance. Answers the hit part (its index,
+    // 0 for the tower unit) and the distance; -1 (out untouched) when the mesh has none of the hit points.
+    int32_t GetHitPoint(const CShort3& from, int32_t hitLevel, int32_t toTowerUnit, CShort3& out,
+                        int32_t& distance) const;
+    // Aim point n (0..3) with the same forwarding to the tower unit: slot 36 + n added to the position (the
+    // position itself when the mesh lacks it).
+    void GetTargetPoint(int32_t n, int32_t hitLevel, int32_t toTowerUnit, CShort3& out) const;
+    // The middle a straight line of fire aims at: the top point.
+    const CShort3& GetCenter() const { return m_ptTop; }
     // A site passes both on to its building.
     void SetDirection(uint8_t direction);
     // Another record of the type's category (its index); 0 when the category has none there.

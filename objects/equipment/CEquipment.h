@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/CShort3.h"
 #include "core/CWStr.h"
 #include "objects/CGeneric.h"
 
 #include <cstdint>
 
 class CActive;
+class CParticles;
 
 // An equipment item: carried by an active object (its holder) in its equipment list, it answers the holder's owner
 // and main object. Its type record names its slot, the item groups it belongs to, its tier among items that replace
@@ -16,7 +18,12 @@ public:
     // Record fields of every item.
     enum : int32_t
     {
-        // The slot (0..7) and button id; -1 for a slotless item.
+        // The remains made when the item is thrown off (-1 none).
+        FieldItemRemains = 22,
+        // The name of a second mesh drawn with the item (none: no second mesh).
+        FieldItemSecondMesh = 23,
+        // The slot (0..7) and button id; -1 for a slotless item. The item hangs at point slot + 8 of its holder's
+        // mesh and turns by the direction of point slot + 16 of its own.
         FieldSlot = 24,
         FieldGroupMask = 25,
         FieldTier = 26,
@@ -25,17 +32,51 @@ public:
         // The drop button's text number and the value given with it.
         FieldDropText = 29,
         FieldDropValue = 30,
+        // Direction steps a tick by which the item turns towards the wind (0: it keeps its direction).
+        FieldWindTurnSpeed = 31,
         // The item's equipment set (0: none).
         FieldEquipmentSet = 32,
     };
+    // The anchor cache's key before the first placement, and the wind before the first turn.
+    static constexpr uint16_t AnchorKeyUnset = 0x12AB;
+    static constexpr int32_t WindUnseen = 0x7FFFFFFF;
     // Flag-byte bit of an item attached to its holder by AttachTo.
     static constexpr uint8_t Attached = 0x10;
 
+    CEquipment();
+    ~CEquipment() override;
     uint32_t GetClassId() const override;
+    // The type's set-up, then the particles of an emitter main mesh, the second mesh with its particles and the
+    // wind turn speed.
+    int32_t InitFromType(int32_t typeId) override;
     // Binds the owner: the first active object along the holder chain, else the direct holder.
     void Setup(int32_t value) override;
-    // The saved item, its owner bound again from the holder chain read.
+    // After the root's form: the owner, the two particle states (each a presence word, then the state; both
+    // written absent while a save for a joining player runs), the anchor cache, the wind last seen, the wind
+    // direction and the turn speed. A load takes the second mesh again and rebuilds absent particles from their
+    // meshes.
     int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    // The frame counter, the particles on full ticks, then the turn towards the wind of the owner's world.
+    int32_t Step(int32_t unused) override;
+    // Remains of the item's type where it rides, facing as it does; the owner's side and seen mask. Answers null.
+    CGeneric* CreateRemains(int32_t overkill) override;
+    // Where the item is drawn: on the holder's mesh point slot + 8 (cached while the holder's frames and direction
+    // stay), turned by its own direction; without holder its own place.
+    void GetWorldPlacement(CShort3& position, CByte3& direction);
+    // The holder's mesh point the item hangs at is this one + 8 (negative: the holder's own place).
+    virtual int32_t GetAttachPoint() const;
+    // What the owner answers (nothing without one).
+    CPlayer* GetOwnerPlayer() const;
+    uint16_t GetSeenMask() const;
+    int32_t GetLookIndex() const;
+    int32_t GetSightRange() const;
+    CParticles* GetParticles() const { return m_pParticles; }
+    CMeshInfo* GetItemSecondMesh() const { return m_pItemMesh2; }
+    CParticles* GetSecondParticles() const { return m_pParticles2; }
+    int32_t GetWindX() const { return m_nWindX; }
+    int32_t GetWindY() const { return m_nWindY; }
+    uint8_t GetWindYaw() const { return m_bWindYaw; }
     // The holder takes the item (argument: the holder's attach argument) and lets it go again.
     virtual void OnAttach(CActive* holder, int32_t argument);
     virtual void OnDetach(CActive* holder);
@@ -59,9 +100,21 @@ protected:
 
 private:
     void BindOwner();
+    // Takes the second mesh of the type by name again (none: null).
+    void TakeSecondMesh();
+    void TurnWithWind();
 
     CGeneric* m_pOwner = nullptr;
     uint8_t m_bItemFlags = 0;
+    CParticles* m_pParticles = nullptr;
+    CMeshInfo* m_pItemMesh2 = nullptr;
+    CParticles* m_pParticles2 = nullptr;
+    uint16_t m_wAnchorKey = AnchorKeyUnset;
+    CShort3 m_ptAnchorOfs;
+    int32_t m_nWindX = WindUnseen;
+    int32_t m_nWindY = WindUnseen;
+    uint8_t m_bWindYaw = 0;
+    uint8_t m_bTurnSpeed = 0;
 };
 
 // The item that turns its holder to look round; its value names the command button 34 + value.

@@ -108,9 +108,11 @@ int32_t OriginPoseOf(int32_t attackType)
     }
 }
 
-// The middle of an object: its position raised by half its height.
+// The middle of an object: its position raised by half its height; a building's top point.
 CShort3 CenterOf(CGeneric* object)
 {
+    if (auto* building = dynamic_cast<CBuilding*>(object))
+        return building->GetCenter();
     CShort3 at = object->GetPosition();
     if (CMapObject* mapObject = object->AsMapObject())
     {
@@ -651,7 +653,7 @@ int32_t CWeapon::Fire(int32_t kind, int32_t pose, int32_t)
     }
     missile->Init(GetRange(), owner, towerFlag);
     missile->SetPosition(firePoint, fireDirection, CMapObject::PositionEnter);
-    MakeMuzzleEffect(firePoint, fireDirection, target);
+    MakeMuzzleEffect(firePoint, fireDirection, target, towerFlag);
     uint16_t mask = owner->GetPlayerMask();
     if (lineShot)
     {
@@ -702,7 +704,7 @@ int32_t CWeapon::FireAndReload(int32_t kind, int32_t pose, int32_t flag)
     return 1;
 }
 
-void CWeapon::MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGeneric* target)
+void CWeapon::MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGeneric* target, int32_t towerFlag)
 {
     if ((Value(FieldTargetFlags, 0) & RecordMuzzlePitch) != 0 && target != nullptr)
     {
@@ -710,7 +712,22 @@ void CWeapon::MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGene
         const int32_t fireGround = SurfaceOfCell(firePoint.GetCellX(), firePoint.GetCellY(), firePoint.GetLevel());
         const int32_t above = (firePoint.GetUZ() & HeightBits) - fireGround;
         const CShort3& at = target->GetPosition();
-        const int32_t aimHeight = static_cast<int16_t>(at.z) + above;
+        int32_t aimHeight = static_cast<int16_t>(at.z) + above;
+        // From a tower or at a flyer the shot aims at the target's aim point (a building's, or its tower unit's
+        // when the shot goes to that unit).
+        CMoveable* ownerUnit = UnitOf(GetOwner());
+        CMoveable* targetUnit = UnitOf(target);
+        auto* building = dynamic_cast<CBuilding*>(target);
+        const bool raised = (ownerUnit != nullptr && ownerUnit->IsOnTower() != 0) ||
+                            (targetUnit != nullptr && targetUnit->IsAirborne() != 0);
+        if (building != nullptr && (raised || (towerFlag != 0 && building->HasTowerUnit() != 0)))
+        {
+            CShort3 point;
+            building->GetTargetPoint(0, GetFireMode(), towerFlag, point);
+            aimHeight = static_cast<int16_t>(point.z);
+        }
+        else if (raised)
+            aimHeight = static_cast<int16_t>(at.z);
         direction.y = PitchOf(aimHeight - static_cast<int16_t>(firePoint.z),
                               PlaneDistance(static_cast<int32_t>(at.GetUX()) - firePoint.GetUX(),
                                             static_cast<int32_t>(at.GetUY()) - firePoint.GetUY()));
@@ -724,7 +741,7 @@ void CWeapon::MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGene
             owner->AttachEffectObject(effect);
         return;
     }
-    if (CExpl* flash = CExpl::MakeOfType(effect, MuzzleTraceTag, firePoint, direction, GetPlayerMask()))
+    if (CExpl* flash = CExpl::MakeOfType(effect, MuzzleTraceTag, firePoint, direction, GetSeenMask()))
         flash->Release();
 }
 
@@ -736,17 +753,22 @@ int32_t CWeapon::ReloadBonus() const
     return static_cast<CActive*>(owner)->GetLevelBonus(7);
 }
 
+int32_t CWeapon::GetReloadTicks() const
+{
+    // The level bonus is a percentage off the type's reload; a unit adds its own bonus after that.
+    const int64_t reload = Value(FieldReload, 0);
+    int64_t ticks = reload + reload * ReloadBonus() / -100;
+    if (CMoveable* unit = UnitOf(GetOwner()))
+        ticks += unit->GetReloadAdd();
+    return ticks < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(ticks, INT32_MAX));
+}
+
 void CWeapon::RestartReload()
 {
     if ((m_wFlags & AttachedWeapon) != 0)
         return;
-    CMoveable* unit = UnitOf(GetOwner());
-    if (unit == nullptr)
-        return;
-    const int64_t reload = Value(FieldReload, 0);
-    int64_t ticks = reload - reload * ReloadBonus() / 100;
-    ticks += unit->GetReloadAdd();
-    unit->reloadTicks = ticks < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(ticks, INT32_MAX));
+    if (CMoveable* unit = UnitOf(GetOwner()))
+        unit->reloadTicks = GetReloadTicks();
 }
 
 void CWeapon::StopAim()

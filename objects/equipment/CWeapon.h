@@ -198,6 +198,9 @@ public:
                                   int32_t turnLimit);
     // The pitch of a shot climbing (or falling) by a height over a distance: 0 level, 64 straight up, 192 down.
     static uint8_t PitchOf(int32_t height, int32_t distance);
+    // The reload the holder's counter starts at: the type's reload time less the holder's level bonus in percent,
+    // plus a unit's own reload bonus; never below 0.
+    int32_t GetReloadTicks() const;
     // The holder's reload counter from the type's reload time and its bonuses (nothing when attached).
     void RestartReload();
     // Lets go of the target; drops the checked target and forces a full check.
@@ -236,7 +239,8 @@ private:
     // Attack type 3 chooses its throw by the distance to the aim point.
     void UpdateThrowAnimation(int32_t& aimHint) const;
     int32_t ReloadBonus() const;
-    void MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGeneric* target);
+    // The muzzle effect of a shot; towerFlag: the shot goes to the target's tower unit.
+    void MakeMuzzleEffect(const CShort3& firePoint, CByte3 direction, CGeneric* target, int32_t towerFlag);
 
     CRefPtr<CGeneric> m_pTarget;
     CShort3 m_ptTarget;

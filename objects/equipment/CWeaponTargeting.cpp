@@ -403,7 +403,19 @@ int32_t CWeapon::CanAttackObject(CGeneric* target, int32_t& part, int32_t& anima
     CShort3 from;
     uint8_t facing = 0;
     GetAttackOrigin(from, facing);
-    const CShort3 aim = HitPointOf(target, from);
+    CShort3 aim = HitPointOf(target, from);
+    // A building is aimed at its nearest hit point, which names the part hit; blows go for the nearest wall.
+    if (auto* building = dynamic_cast<CBuilding*>(target); building != nullptr && mode != CloseCombatMode)
+    {
+        CShort3 point;
+        int32_t distanceToPoint = 0;
+        const int32_t hitPart = building->GetHitPoint(from, mode, 0, point, distanceToPoint);
+        if (hitPart >= 0)
+        {
+            aim = point;
+            part = hitPart;
+        }
+    }
     int32_t cached = 0;
     if (CachedCheck(target, aim, from, facing, type, animation, cached))
         return cached;

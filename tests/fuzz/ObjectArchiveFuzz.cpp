@@ -65,6 +65,9 @@ record "FuzzFollow" size 36 @0 0x1020411 @1 "Dev\EmitterEndless" @33 0 @34 0
 record "FuzzSequence" size 66 @0 0x10002 @26 "FuzzBlast" @28 3 @31 "FuzzFire" @33 5
 record "FuzzSmoke" size 46 @0 0x80411 @1 "Dev\Unit" @33 3 @37 400 400 400 @40 1 @41 10 300 10 @44 2 @45 100
 record "FuzzSmokeFire" size 57 @0 0x1080411 @1 "Dev\Unit" @37 9 9 9 @40 2 @41 5 5 5 @46 3 @47 20 @48 5 0 0 0 0
+record "FuzzTorch" size 37 @0 0x21 @1 "Dev\Emitter" @21 "FuzzStone" @23 "Dev\Emitter" @24 -1 @31 2
+record "FuzzBow" size 64 @0 0x121 @1 "Dev\Emitter" @23 "Dev\Emitter" @38 6 @52 "FuzzArrow" @56 3 @57 9 @58 10 @60 "FuzzBlast"
+record "FuzzArrow" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @38 20
 record "FuzzDebris" size 50 @0 0x40411 @1 "Dev\Unit" @17 "FuzzSmoke" @19 "FuzzBlast" @34 "FuzzDebris" @46 30 @47 8 @48 10 @49 20
 research grow 0
 entry "FuzzLore" race 1

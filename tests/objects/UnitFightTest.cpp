@@ -7,12 +7,13 @@
 #include "core/NetTraceLog.h"
 #include "objects/C411.h"
 #include "objects/CCommand.h"
+#include "objects/CExpl.h"
+#include "objects/CMoveable.h"
 #include "objects/CObjectPool.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/ExperienceTable.h"
 #include "objects/ObjectCreation.h"
-#include "objects/CExpl.h"
-#include "objects/CMoveable.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
@@ -85,12 +86,19 @@ record "Wall" size 94 @0 0x211 @1 "Tall" @23 100
 record "LowWall" size 94 @0 0x211 @1 "Low" @23 100
 record "Screen" size 94 @0 0x211 @1 "Tall" @23 100 @33 0x2000000
 record "Fort" size 92 @0 0x10111 @1 "Tall" @23 100
+record "Bastion" size 92 @0 0x10111 @1 "Bastionmesh" @23 100
 record "Musket" size 64 @0 0x121 @1 "M2" @38 8 @48 40 @50 64 @51 1 @52 "Arrow" @56 6 @57 1 @58 10
 record "Thrower" size 64 @0 0x121 @1 "M2" @38 8 @39 1 @40 2 @41 64 @42 2 @43 3 @44 64 @45 5 @46 8 @47 32 @48 40 @51 3 @52 "Arrow" @56 3 @57 1 @58 10
 record "Lobber" size 64 @0 0x121 @1 "M2" @38 8 @45 1 @46 8 @47 32 @48 40 @51 3 @52 "Arrow" @56 3 @57 1 @58 10
+record "Warbow" size 64 @0 0x121 @1 "M2" @38 6 @39 0 2 24 2 4 24 3 6 32 @48 40 @51 3 @52 "Arrow" @56 3 @57 9 @58 10 @60 "Spark"
 record "Mortar" size 64 @0 0x121 @1 "M2" @38 8 @47 64 @48 127 @51 4 @52 "Arrow" @56 4 @57 1 @58 10
 record "Wand" size 64 @0 0x121 @1 "Wandmesh" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10 @63 0
 record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @140 3
+category type 8
+record "Drill0" size 12 0 0 0 0 0 0 0 0 0 0 0 0
+record "Drill1" size 12 0 0 0 0 0 0 0 50 0 0 0 0
+record "Drill2" size 12 0 0 0 0 0 0 0 100 0 0 0 0
+record "Drill3" size 12 0 0 0 0 0 0 0 150 0 0 0 0
 category type 7
 record "Glint1" size 40 @0 0x1020411 @1 "M2"
 record "Glint2" size 40 @0 0x1020411 @1 "M2"
@@ -164,6 +172,14 @@ protected:
         CMeshInfo wand = Mesh("Wandmesh", {5, 0, 1, 1});
         wand.m_slots[8].position = CShort3(10, 0, 50);
         m_meshes.Register(wand);
+        // A building whose hit points lie 200 west, east, north and south of it, 100 up.
+        CMeshInfo bastion = Mesh("Bastionmesh", {5, 0, 1, 1});
+        bastion.m_height = 300;
+        bastion.m_slots[36].position = CShort3(-200, 0, 100);
+        bastion.m_slots[37].position = CShort3(200, 0, 100);
+        bastion.m_slots[38].position = CShort3(0, -200, 100);
+        bastion.m_slots[39].position = CShort3(0, 200, 100);
+        m_meshes.Register(bastion);
         CMeshInfo low = Mesh("Low", {5, 0, 1, 1});
         low.m_height = 40;
         m_meshes.Register(low);
@@ -878,7 +894,7 @@ TEST_F(UnitFight, AnArmedUnitAndAMissileSaveLoadAndSaveAgainByteForByte)
         {
             ASSERT_NE(unit->GetActiveWeapon(), nullptr);
             EXPECT_NE(unit->GetActiveWeapon()->GetTarget(), nullptr);
-            // The owner is not saved: the loaded weapon finds its unit again (its reload and range go by it).
+            // The loaded weapon knows its unit again (its reload and range go by it).
             EXPECT_EQ(unit->GetActiveWeapon()->GetOwner(), unit);
             unit->ReleaseHeld(0);
         }
@@ -1182,6 +1198,57 @@ TEST_F(UnitFight, AShotOutsideTheTurningLimitOrAcrossLevelsLandsOnTheGroundWhere
     ASSERT_NE(missile, nullptr);
     EXPECT_EQ(missile->GetTargetObject(), target);
     EXPECT_EQ(archer->reloadTicks, 10);
+}
+
+TEST_F(UnitFight, AReloadBonusIsAPercentageOffAndAUnitsOwnBonusComesAfterIt)
+{
+    // Levels 0 to 3 take 0, 50, 100 and 150 percent off the reload (the bow's 10 ticks).
+    LoadExperienceTable(FindRecordByName("Drill0"));
+    struct Case
+    {
+        bool unit;
+        int32_t level, own, reload;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 10}, {false, 1, 0, 5}, {false, 2, 0, 0}, {false, 3, 0, 0},  {true, 1, 0, 5},
+        {true, 2, 0, 0},   {true, 2, 4, 4},  {true, 3, 4, 0},  {true, 0, -20, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CActive* holder = nullptr;
+        CWeapon* bow = nullptr;
+        if (c.unit)
+        {
+            CMoveable* unit = Place("Swordsman", m_red, 10, 10, 64, "Bow");
+            unit->SetReloadAdd(c.own);
+            holder = unit;
+            bow = unit->GetActiveWeapon();
+        }
+        else
+        {
+            holder = dynamic_cast<CActive*>(CreateGameObject(FindRecordByName("Keep"), m_red, 1, 0));
+            ASSERT_NE(holder, nullptr);
+            CGeneric* item = CreateObjectOfType(FindRecordByName("Bow"));
+            holder->AddEquipment(item, 0);
+            item->Release();
+            bow = dynamic_cast<CWeapon*>(holder->GetEquipment(0));
+        }
+        ASSERT_NE(bow, nullptr);
+        holder->SetLevel(c.level);
+        EXPECT_EQ(bow->GetReloadTicks(), c.reload) << c.unit << " level " << c.level << " own " << c.own;
+        if (CMoveable* unit = holder->AsMoveable())
+        {
+            bow->RestartReload();
+            EXPECT_EQ(unit->reloadTicks, c.reload);
+        }
+        else
+        {
+            holder->ReleaseHeld(0);
+            holder->Release();
+        }
+        ReleaseUnits();
+    }
+    LoadExperienceTable(-1);
 }
 
 TEST_F(UnitFight, TheSecondaryAttackIsCloseCombatAndTheMuzzleEffectShowsOrRidesOnTheHolder)
@@ -1848,4 +1915,145 @@ TEST_F(UnitFight, AWeaponAttachedToItsHolderFiresFromItsOwnMeshAndOthersFromTheH
     EXPECT_EQ(direction.x, 64);
     wand->ReleaseHeld(0);
     wand->Release();
+}
+
+TEST_F(UnitFight, ABowmanBehindAWallGapShootsThroughItOrArcsOverALowWallButNotAHighOne)
+{
+    struct Case
+    {
+        const char* wall;
+        int32_t victimY; // 10: straight through the gap at (11, 10); 12: across the wall at (11, 11)
+        int32_t begins;
+        size_t hits;
+    };
+    const Case cases[] = {{"LowWall", 12, 1, 9}, {"Wall", 12, 0, 0}, {"Wall", 10, 1, 9}};
+    const auto duel = [this](const Case& c)
+    {
+        DuelResult result;
+        testsupport::TraceCapture trace;
+        SetNetTraceSwitch(5, 1);
+        SetNetTraceOffline(1);
+        RandomTrace().clear();
+        SetNetTraceSwitch(6, 1);
+        SeedGameRandom(11);
+        CGame::SetGameTick(100);
+        CMoveable* bowman = Place("Swordsman", m_red, 10, 10, 64, "Warbow");
+        CMoveable* victim = Place("Soldier", m_blue, 15, c.victimY, 0, nullptr);
+        for (const int32_t y : {8, 9, 11, 12})
+            PlaceObject(c.wall, nullptr, 11, y);
+        CWeapon* bow = bowman->GetActiveWeapon();
+        EXPECT_NE(bow, nullptr);
+        int32_t part = 0;
+        int32_t animation = 0;
+        const int32_t check = bow->CanAttackObject(victim, part, animation, 3, 3, 0, 0);
+        EXPECT_EQ(check, c.begins != 0 ? CWeapon::CheckReady : CWeapon::CheckBlocked) << c.wall << c.victimY;
+        if (check == CWeapon::CheckReady)
+        {
+            EXPECT_EQ(animation, CWeapon::AnimThrowLong);
+        }
+        victim->AddRef();
+        EXPECT_EQ(bowman->BeginAttackObject(victim, -1), c.begins) << c.wall << c.victimY;
+        for (int32_t tick = 0; tick < 250 && victim->IsPlaced(); ++tick)
+        {
+            CGame::SetGameTick(CGame::GetGameTick() + 1);
+            m_world->Step(0);
+            result.ticks = tick + 1;
+        }
+        victim->Release();
+        for (const std::string& line : trace.Channel(5))
+        {
+            if (line.rfind("M:Hit:", 0) == 0)
+                result.hits.push_back(line);
+        }
+        for (const std::string& draw : RandomTrace())
+        {
+            if (draw[0] == '1' || draw[0] == '3')
+                result.draws.push_back(draw);
+        }
+        // Each shot makes a muzzle flash at the bow.
+        for (const std::string& line : trace.Channel(6))
+            result.remains = result.remains || line.rfind("CEx: 2659 ", 0) == 0;
+        SetNetTraceSwitch(6, 0);
+        ReleaseUnits();
+        return result;
+    };
+    for (const Case& c : cases)
+    {
+        const DuelResult first = duel(c);
+        EXPECT_EQ(first.hits.size(), c.hits) << c.wall << c.victimY;
+        EXPECT_EQ(first.remains, c.hits != 0) << c.wall << c.victimY;
+        const DuelResult second = duel(c);
+        EXPECT_EQ(first.hits, second.hits);
+        EXPECT_EQ(first.draws, second.draws);
+        EXPECT_EQ(first.ticks, second.ticks);
+    }
+}
+
+TEST_F(UnitFight, AShotAtABuildingAimsAtItsNearestHitPointWhichNamesThePartHit)
+{
+    struct Case
+    {
+        const char* weapon;
+        int32_t x, y;
+        uint8_t facing;
+    };
+    // The bastion stands at (14, 14); its four hit points lie 200 off its centre, one towards each shooter. A blow
+    // aims at the nearest point of the footprint and names part 0.
+    const Case cases[] = {
+        {"Bow", 10, 14, 64}, {"Bow", 18, 14, 192}, {"Bow", 14, 10, 128}, {"Bow", 14, 18, 0}, {"Blade", 13, 14, 64},
+    };
+    std::vector<int32_t> parts;
+    for (const Case& c : cases)
+    {
+        CMoveable* shooter = Place("Swordsman", m_red, c.x, c.y, c.facing, c.weapon);
+        auto* bastion = dynamic_cast<CBuilding*>(PlaceObject("Bastion", m_blue, 14, 14));
+        ASSERT_NE(bastion, nullptr);
+        bastion->SetSeenMask(0xFFFF);
+        CWeapon* weapon = shooter->GetActiveWeapon();
+        ASSERT_NE(weapon, nullptr);
+        // The nearest of the four aim points (octagonal distance).
+        const CShort3& from = shooter->GetPosition();
+        int32_t nearest = -1;
+        int32_t best = 0;
+        CShort3 bestPoint;
+        for (int32_t n = 0; n < CBuilding::HitSlots; ++n)
+        {
+            CShort3 point;
+            bastion->GetTargetPoint(n, 2, 0, point);
+            EXPECT_EQ(point.GetUZ(), bastion->GetPosition().GetUZ() + 100);
+            const int32_t dx = std::abs(static_cast<int32_t>(point.GetUX()) - from.GetUX());
+            const int32_t dy = std::abs(static_cast<int32_t>(point.GetUY()) - from.GetUY());
+            const int32_t d = std::max(dx, dy) + std::min(dx, dy) / 2;
+            if (nearest < 0 || d < best)
+            {
+                nearest = n;
+                best = d;
+                bestPoint = point;
+            }
+        }
+        int32_t part = -1;
+        int32_t animation = 0;
+        EXPECT_EQ(
+            weapon->CanAttackObject(bastion, part, animation, weapon->GetFireMode(), weapon->GetAttackType(), 0, 0),
+            CWeapon::CheckReady)
+            << c.weapon << " from " << c.x << "," << c.y;
+        if (weapon->GetFireMode() == 1)
+        {
+            EXPECT_EQ(part, 0);
+        }
+        else
+        {
+            EXPECT_EQ(part, nearest) << c.x << "," << c.y;
+            EXPECT_EQ(best, 4 * 256 - 200);
+            CShort3 hit;
+            int32_t distance = 0;
+            EXPECT_EQ(bastion->GetHitPoint(from, 2, 0, hit, distance), nearest);
+            EXPECT_EQ(hit, bestPoint);
+            EXPECT_EQ(distance, best);
+            parts.push_back(part);
+        }
+        ReleaseUnits();
+    }
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, (std::vector<int32_t>{0, 1, 2, 3}));
 }
