@@ -4,22 +4,24 @@
 
 // Several records are written in an order that differs from the order of their fields.
 
-using namespace aistream;
-
 void CAIBuildingType::Save(CStream& stream) const
 {
-    WriteType(stream, category);
+    aistream::WriteType(stream, category);
     stream.WriteInt(kind);
     templateObject.Save(stream);
     stream.WriteInt(roadSide).WriteInt(width).WriteInt(depth).WriteInt(footprintClass);
     for (const SDirection& d : directions)
-        stream.WriteInt(d.placeDx).WriteInt(d.placeDy).WriteInt(d.exit1Dx).WriteInt(d.exit1Dy).WriteInt(d.exit2Dx)
+        stream.WriteInt(d.placeDx)
+            .WriteInt(d.placeDy)
+            .WriteInt(d.exit1Dx)
+            .WriteInt(d.exit1Dy)
+            .WriteInt(d.exit2Dx)
             .WriteInt(d.exit2Dy);
 }
 
 void CAIBuildingType::Load(CStream& stream)
 {
-    category = static_cast<uint32_t>(ReadType(stream));
+    category = static_cast<uint32_t>(aistream::ReadType(stream));
     stream.ReadInt(kind);
     templateObject.Load(stream);
     stream.ReadInt(roadSide).ReadInt(width).ReadInt(depth).ReadInt(footprintClass);
@@ -31,45 +33,45 @@ void CAIBuildingType::Load(CStream& stream)
 void CAIFootprintClass::Save(CStream& stream) const
 {
     stream.WriteInt(width).WriteInt(depth).WriteInt(roadSide);
-    WriteShort3List(stream, rebuildPoints);
-    WriteShort3List(stream, roadSegments);
+    aistream::WriteShort3List(stream, rebuildPoints);
+    aistream::WriteShort3List(stream, roadSegments);
     stream.WriteInt(ringMin).WriteInt(ringMax);
 }
 
 void CAIFootprintClass::Load(CStream& stream)
 {
     stream.ReadInt(width).ReadInt(depth).ReadInt(roadSide);
-    ReadShort3List(stream, rebuildPoints, "rebuild point");
-    ReadShort3List(stream, roadSegments, "road segment");
+    aistream::ReadShort3List(stream, rebuildPoints, "rebuild point");
+    aistream::ReadShort3List(stream, roadSegments, "road segment");
     stream.ReadInt(ringMin).ReadInt(ringMax);
 }
 
 void CAIUnitType::Save(CStream& stream) const
 {
-    WriteType(stream, type);
+    aistream::WriteType(stream, type);
     stream.WriteInt(unitClass).WriteInt(price);
-    WriteType(stream, producer);
+    aistream::WriteType(stream, producer);
     stream.WriteInt(rating).WriteInt(count).WriteInt(inProduction).WriteInt(limitA).WriteInt(limitB);
 }
 
 void CAIUnitType::Load(CStream& stream)
 {
-    type = static_cast<uint32_t>(ReadType(stream));
+    type = static_cast<uint32_t>(aistream::ReadType(stream));
     stream.ReadInt(unitClass).ReadInt(price);
-    producer = ReadType(stream);
+    producer = aistream::ReadType(stream);
     stream.ReadInt(rating).ReadInt(count).ReadInt(inProduction).ReadInt(limitA).ReadInt(limitB);
 }
 
 void CAIOrder::Save(CStream& stream) const
 {
     stream.WriteInt(kind).WriteInt(id).WriteInt(priority).WriteUInt(creationTick).WriteInt(waitingTime);
-    WriteType(stream, type);
+    aistream::WriteType(stream, type);
     stream.WriteInt(siteX).WriteInt(siteY).WriteInt(siteLevel).WriteInt(siteDirection).WriteInt(doubleRoad);
     stream.WriteInt(spare).WriteInt(roadCellsLaid).WriteInt(clearSite).WriteInt(waited).WriteInt(dropWhenBlocked);
     stream.WriteInt(hintX).WriteInt(hintY).WriteInt(hintLevel).WriteInt(hintRadius).WriteInt(requiredDirection);
-    WriteType(stream, producer);
-    WriteShort3List(stream, pending);
-    WriteShort3List(stream, done);
+    aistream::WriteType(stream, producer);
+    aistream::WriteShort3List(stream, pending);
+    aistream::WriteShort3List(stream, done);
     stream.WriteByte(pieceKind);
     stream.WriteInt(repeatCount);
 }
@@ -77,26 +79,26 @@ void CAIOrder::Save(CStream& stream) const
 void CAIOrder::Load(CStream& stream)
 {
     stream.ReadInt(kind).ReadInt(id).ReadInt(priority).ReadUInt(creationTick).ReadInt(waitingTime);
-    type = ReadType(stream);
+    type = aistream::ReadType(stream);
     stream.ReadInt(siteX).ReadInt(siteY).ReadInt(siteLevel).ReadInt(siteDirection).ReadInt(doubleRoad);
     stream.ReadInt(spare).ReadInt(roadCellsLaid).ReadInt(clearSite).ReadInt(waited).ReadInt(dropWhenBlocked);
     stream.ReadInt(hintX).ReadInt(hintY).ReadInt(hintLevel).ReadInt(hintRadius).ReadInt(requiredDirection);
-    producer = ReadType(stream);
-    ReadShort3List(stream, pending, "pending position");
-    ReadShort3List(stream, done, "done position");
+    producer = aistream::ReadType(stream);
+    aistream::ReadShort3List(stream, pending, "pending position");
+    aistream::ReadShort3List(stream, done, "done position");
     stream.ReadByte(pieceKind);
     stream.ReadInt(repeatCount);
 }
 
 void CAIProdCount::Save(CStream& stream) const
 {
-    WriteType(stream, type);
+    aistream::WriteType(stream, type);
     stream.WriteInt(ordered).WriteInt(produced).WriteInt(wanted);
 }
 
 void CAIProdCount::Load(CStream& stream)
 {
-    type = static_cast<uint32_t>(ReadType(stream));
+    type = static_cast<uint32_t>(aistream::ReadType(stream));
     stream.ReadInt(ordered).ReadInt(produced).ReadInt(wanted);
 }
 
@@ -118,14 +120,14 @@ void CAIPlace::Save(CStream& stream) const
 {
     centre.Save(stream);
     stream.WriteInt(baseRadius).WriteInt(radius).WriteInt(maxRadius).WriteInt(lifetime);
-    WriteIntList(stream, ticks);
+    aistream::WriteIntList(stream, ticks);
 }
 
 void CAIPlace::Load(CStream& stream)
 {
     centre.Load(stream);
     stream.ReadInt(baseRadius).ReadInt(radius).ReadInt(maxRadius).ReadInt(lifetime);
-    ReadIntList(stream, ticks, "place tick");
+    aistream::ReadIntList(stream, ticks, "place tick");
 }
 
 void CAIWatchedCell::Save(CStream& stream) const
@@ -147,7 +149,7 @@ void CAIRoute::Save(CStream& stream) const
     start.Save(stream);
     target.Save(stream);
     stream.WriteInt(crossing).WriteInt(reached).WriteInt(enemy);
-    WriteShort3List(stream, path);
+    aistream::WriteShort3List(stream, path);
 }
 
 void CAIRoute::Load(CStream& stream)
@@ -155,35 +157,35 @@ void CAIRoute::Load(CStream& stream)
     start.Load(stream);
     target.Load(stream);
     stream.ReadInt(crossing).ReadInt(reached).ReadInt(enemy);
-    ReadShort3List(stream, path, "route path");
+    aistream::ReadShort3List(stream, path, "route path");
 }
 
 void CAIBridgeSite::Save(CStream& stream) const
 {
-    WriteShort3List(stream, positions);
-    WriteRectList(stream, rectangles);
+    aistream::WriteShort3List(stream, positions);
+    aistream::WriteRectList(stream, rectangles);
 }
 
 void CAIBridgeSite::Load(CStream& stream)
 {
-    ReadShort3List(stream, positions, "bridge position");
-    ReadRectList(stream, rectangles, "bridge rectangle");
+    aistream::ReadShort3List(stream, positions, "bridge position");
+    aistream::ReadRectList(stream, rectangles, "bridge rectangle");
 }
 
 void CAIEquipmentType::Save(CStream& stream) const
 {
-    WriteType(stream, categoryKey);
+    aistream::WriteType(stream, categoryKey);
     stream.WriteInt(kind);
-    WriteType(stream, producer);
-    WriteTypeList(stream, items);
+    aistream::WriteType(stream, producer);
+    aistream::WriteTypeList(stream, items);
     stream.WriteInt(passedLevels);
 }
 
 void CAIEquipmentType::Load(CStream& stream)
 {
-    categoryKey = static_cast<uint32_t>(ReadType(stream));
+    categoryKey = static_cast<uint32_t>(aistream::ReadType(stream));
     stream.ReadInt(kind);
-    producer = ReadType(stream);
-    ReadTypeList(stream, items, "equipment item");
+    producer = aistream::ReadType(stream);
+    aistream::ReadTypeList(stream, items, "equipment item");
     stream.ReadInt(passedLevels);
 }

@@ -75,7 +75,7 @@ private:
 };
 
 // A list of counted references (int32 count, int32 growth step, one archive reference each). A reference read back
-// to an object of another class is dropped from the list.
+// to an object of another class is dropped from the list (see aistream::ReadCountedRef).
 template <class T, uint32_t Base = 0>
 class CAIRefList : public CAITable<CAIRef<T, Base>>
 {
@@ -102,8 +102,6 @@ public:
                 if (read != nullptr && object == nullptr)
                 {
                     TraceLog("Computer player: a list entry of class 0x%x is dropped\n", read->GetClassId());
-                    if (archive->LastReadDefinedObject())
-                        archive->DropLastReadObject(read);
                     continue;
                 }
                 entry.Adopt(object);

@@ -83,9 +83,8 @@ public:
     static constexpr uint32_t DefaultTaskSwitches = 0x2FFFFFF;
 
     static constexpr int32_t ThinkSpeedCount = 14;
-    static constexpr std::array<int32_t, ThinkSpeedCount> DefaultThinkSpeeds = {50,   40,   60,   100,  100,
-                                                                                100,  2400, 3600, 8400, 2400,
-                                                                                3000, 6000, 6000, 4800};
+    static constexpr std::array<int32_t, ThinkSpeedCount> DefaultThinkSpeeds = {
+        50, 40, 60, 100, 100, 100, 2400, 3600, 8400, 2400, 3000, 6000, 6000, 4800};
     // Start-point slots of a world, and so entries of m_anSiteCounter once set up.
     static constexpr int32_t SiteSlots = 16;
     // Player numbers that never get a working computer player.

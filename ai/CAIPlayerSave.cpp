@@ -3,15 +3,12 @@
 // start-task bits included). Save and Load answer 1; a member that fails leaves the stream's state at 2 and the
 // rows after it are still processed (they read nothing from a failed stream).
 #include "ai/CAIPlayer.h"
-
 #include "core/CObjectArchive.h"
 #include "core/TraceLog.h"
 #include "players/CPlayer.h"
 #include "script/runtime/CScriptInstance.h"
 
 #include <algorithm>
-
-using namespace aistream;
 
 namespace
 {
@@ -37,9 +34,8 @@ CPlayer* ReadOwner(CObjectArchive& archive)
         return nullptr;
     if (auto* player = dynamic_cast<CPlayer*>(read))
         return player;
+    // Left in the archive's table, so that other references to it read alike.
     TraceLog("Computer player: an owner of class 0x%x reads as none\n", read->GetClassId());
-    if (archive.LastReadDefinedObject())
-        archive.DropLastReadObject(read);
     return nullptr;
 }
 
@@ -61,12 +57,12 @@ int CAIPlayer::Save(CStream& stream)
     m_rcMap.Save(stream);
     stream.WriteInt(m_nStartX).WriteInt(m_nStartY);
     stream.WriteUShort(m_wSitesTaken).WriteUShort(m_wSitesBlocked);
-    WriteIntList(stream, m_anSiteCounter);
-    WriteShort3List(stream, m_aBaseSites);
+    aistream::WriteIntList(stream, m_anSiteCounter);
+    aistream::WriteShort3List(stream, m_aBaseSites);
     stream.WriteInt(m_nCurrentSite);
     m_aBuildingTypes.Save(stream);
     m_aFootprintClasses.Save(stream);
-    WriteTypeList(stream, m_aLostCategories);
+    aistream::WriteTypeList(stream, m_aLostCategories);
     m_aUnitTypes.Save(stream);
     WriteInts(stream, {m_nMaxBuildingWidth, m_nMaxBuildingDepth, m_nSearchRadiusDone, m_nSearchRadius,
                        m_nMaxBuildBaseRange, m_nSearchesExhausted, m_nSiteSearchesExhausted});
@@ -92,10 +88,10 @@ int CAIPlayer::Save(CStream& stream)
     m_aOffensivePlatoons.Save(stream);
     m_aDefensivePlatoons.Save(stream);
     WriteInts(stream, {m_nUnitsInPlatoon, m_nUnitsInBuildersPlatoon, m_nOffensiveProportion, m_nDefensiveProportion,
-                       m_nStartAttacksTime, m_nMainEnemy, m_nWaveCounter, m_nRelaxedChoiceCounter,
-                       m_nReadinessCounter, m_nCategoryACounter, m_nCategoryBCounter, m_nScanDirection,
-                       m_nAttackCountdown, m_nGeneralAttackCountdown, m_nMagicStrikeCounter, m_nAttackMagicSkip,
-                       m_nGeneralMagicSkip, m_nMagicToggle, m_nPatrolFlag});
+                       m_nStartAttacksTime, m_nMainEnemy, m_nWaveCounter, m_nRelaxedChoiceCounter, m_nReadinessCounter,
+                       m_nCategoryACounter, m_nCategoryBCounter, m_nScanDirection, m_nAttackCountdown,
+                       m_nGeneralAttackCountdown, m_nMagicStrikeCounter, m_nAttackMagicSkip, m_nGeneralMagicSkip,
+                       m_nMagicToggle, m_nPatrolFlag});
     m_aRoutes.Save(stream);
     for (CAIBridgeSiteList* sites : {&m_aMissingSites1, &m_aStandingSites1, &m_aMissingSites2, &m_aStandingSites2})
         sites->Save(stream);
@@ -125,12 +121,12 @@ int CAIPlayer::Load(CStream& stream)
     m_rcMap.Load(stream);
     stream.ReadInt(m_nStartX).ReadInt(m_nStartY);
     stream.ReadUShort(m_wSitesTaken).ReadUShort(m_wSitesBlocked);
-    ReadIntList(stream, m_anSiteCounter, "site counter");
-    ReadShort3List(stream, m_aBaseSites, "base");
+    aistream::ReadIntList(stream, m_anSiteCounter, "site counter");
+    aistream::ReadShort3List(stream, m_aBaseSites, "base");
     stream.ReadInt(m_nCurrentSite);
     m_aBuildingTypes.Load(stream);
     m_aFootprintClasses.Load(stream);
-    ReadTypeList(stream, m_aLostCategories, "lost category");
+    aistream::ReadTypeList(stream, m_aLostCategories, "lost category");
     m_aUnitTypes.Load(stream);
     ReadInts(stream, {&m_nMaxBuildingWidth, &m_nMaxBuildingDepth, &m_nSearchRadiusDone, &m_nSearchRadius,
                       &m_nMaxBuildBaseRange, &m_nSearchesExhausted, &m_nSiteSearchesExhausted});
@@ -144,8 +140,8 @@ int CAIPlayer::Load(CStream& stream)
     m_aWatchedCells.Load(stream);
     ReadInts(stream, {&m_nTowerTypeCounter, &m_nTowerSideCounter, &m_nTowerCounter});
     m_rcBase.Load(stream);
-    ReadInts(stream, {&m_nKind5Buildings, &m_nTowersSinceCheck, &m_nTowersOrdered, &m_nLastTowerTick,
-                      &m_nMinHarvesters, &m_nMinBuilders});
+    ReadInts(stream, {&m_nKind5Buildings, &m_nTowersSinceCheck, &m_nTowersOrdered, &m_nLastTowerTick, &m_nMinHarvesters,
+                      &m_nMinBuilders});
     m_aProdCounts.Load(stream);
     uint8_t platoonsPresent = 0;
     stream.ReadByte(platoonsPresent);
@@ -160,11 +156,11 @@ int CAIPlayer::Load(CStream& stream)
         platoon->Load(stream);
     m_aOffensivePlatoons.Load(stream);
     m_aDefensivePlatoons.Load(stream);
-    ReadInts(stream, {&m_nUnitsInPlatoon, &m_nUnitsInBuildersPlatoon, &m_nOffensiveProportion,
-                      &m_nDefensiveProportion, &m_nStartAttacksTime, &m_nMainEnemy, &m_nWaveCounter,
-                      &m_nRelaxedChoiceCounter, &m_nReadinessCounter, &m_nCategoryACounter, &m_nCategoryBCounter,
-                      &m_nScanDirection, &m_nAttackCountdown, &m_nGeneralAttackCountdown, &m_nMagicStrikeCounter,
-                      &m_nAttackMagicSkip, &m_nGeneralMagicSkip, &m_nMagicToggle, &m_nPatrolFlag});
+    ReadInts(stream, {&m_nUnitsInPlatoon, &m_nUnitsInBuildersPlatoon, &m_nOffensiveProportion, &m_nDefensiveProportion,
+                      &m_nStartAttacksTime, &m_nMainEnemy, &m_nWaveCounter, &m_nRelaxedChoiceCounter,
+                      &m_nReadinessCounter, &m_nCategoryACounter, &m_nCategoryBCounter, &m_nScanDirection,
+                      &m_nAttackCountdown, &m_nGeneralAttackCountdown, &m_nMagicStrikeCounter, &m_nAttackMagicSkip,
+                      &m_nGeneralMagicSkip, &m_nMagicToggle, &m_nPatrolFlag});
     m_aRoutes.Load(stream);
     for (CAIBridgeSiteList* sites : {&m_aMissingSites1, &m_aStandingSites1, &m_aMissingSites2, &m_aStandingSites2})
         sites->Load(stream);
