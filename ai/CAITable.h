@@ -49,8 +49,6 @@ public:
             record.Save(stream);
         return 1;
     }
-
-    T& Last() { return (*this)[this->GetSize() - 1]; }
 };
 
 // A table kept in the order of Less (a comes before b when Less(a, b) is not 0), searched by bisection.

@@ -295,7 +295,7 @@ TEST_F(AIPlayerSave, TheRecordOpensWithItsFieldsInOrder)
     ASSERT_GE(bytes.size(), expected.size() * 4);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(GetInt(bytes, i * 4), expected[i]) << "word " << i;
-    EXPECT_EQ(kStateAt, 16u);
+    EXPECT_EQ(GetInt(bytes, kStateAt), 0xF);
     EXPECT_EQ(GetInt(bytes, kSiteCounterAt), 1);
 }
 

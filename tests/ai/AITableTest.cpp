@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace aitest
@@ -197,6 +199,80 @@ TEST_F(AITable, AStoredGrowthStepOfMinusOneKeepsTheTablesOwn)
         EXPECT_EQ(loaded[1].path[0], CShort3(1, 2, 3));
         EXPECT_EQ(loaded[0].enemy, -1);
     }
+}
+
+// Several records are written in another order than their fields'; the bytes are checked word by word here, so that
+// the writer and the reader cannot hide each other's faults.
+template <class Record>
+std::vector<uint8_t> RecordBytes(const Record& record)
+{
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CMemoryStream writer(&block, &size, CStream::ModeWrite);
+        record.Save(writer);
+    }
+    std::vector<uint8_t> bytes(block, block + size);
+    delete[] block;
+    return bytes;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<int32_t> words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    size_t at = 0;
+    for (int32_t word : words)
+    {
+        PutInt(bytes, at, word);
+        at += 4;
+    }
+    return bytes;
+}
+
+TEST_F(AITable, RecordsAreWrittenInTheirStreamOrder)
+{
+    CAIFootprintClass footprint;
+    footprint.width = 3;
+    footprint.depth = 2;
+    footprint.ringMin = 7;
+    footprint.ringMax = 9;
+    footprint.roadSegments.Add(CShort3(1, 2, 3));
+    EXPECT_EQ(RecordBytes(footprint),
+              []
+              {
+                  std::vector<uint8_t> bytes = Words({3, 2, 1, 0, 0, 1, 0});
+                  for (uint8_t b : {1, 0, 2, 0, 3, 0})
+                      bytes.push_back(b);
+                  const std::vector<uint8_t> tail = Words({7, 9});
+                  bytes.insert(bytes.end(), tail.begin(), tail.end());
+                  return bytes;
+              }());
+
+    CAIUnitType unit;
+    unit.unitClass = CAIUnitType::ClassBuilder;
+    unit.price = 40;
+    unit.rating = 5;
+    unit.count = 6;
+    unit.inProduction = 7;
+    unit.limitA = 8;
+    unit.limitB = 9;
+    // Types without a record are names of length 0.
+    EXPECT_EQ(RecordBytes(unit), Words({0, 1, 40, 0, 5, 6, 7, 8, 9}));
+
+    CAIRoute route;
+    route.crossing = 1;
+    route.reached = 2;
+    route.enemy = 3;
+    std::vector<uint8_t> routeBytes(12, 0);
+    const std::vector<uint8_t> routeTail = Words({1, 2, 3, 0, 0});
+    routeBytes.insert(routeBytes.end(), routeTail.begin(), routeTail.end());
+    EXPECT_EQ(RecordBytes(route), routeBytes);
+
+    const CAILostBuilding lost{0x50000, CShort3(4, 5, 6), 128};
+    std::vector<uint8_t> lostBytes = Words({0x50000});
+    for (uint8_t b : {4, 0, 5, 0, 6, 0, 128})
+        lostBytes.push_back(b);
+    EXPECT_EQ(RecordBytes(lost), lostBytes);
 }
 
 } // namespace
