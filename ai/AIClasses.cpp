@@ -2,6 +2,7 @@
 
 #include "ai/CAIPlatoon.h"
 #include "ai/CAIPlayer.h"
+#include "ai/CGamePlayerRef.h"
 #include "objects/CClassRegistry.h"
 #include "objects/ClassIds.h"
 
@@ -10,7 +11,7 @@
 void RegisterAIClasses(CClassRegistry& registry)
 {
     const CClassInfo classes[] = {
-        CClassInfo::For<C1002>(ClassIds::C1002),
+        CClassInfo::For<CGamePlayerRef>(ClassIds::GamePlayerRef),
         CClassInfo::For<CAIPlayer>(ClassIds::AIPlayer),
         CClassInfo::For<CAIPlatoon>(ClassIds::AIPlatoon),
     };

@@ -1,11 +1,40 @@
 #include "ai/CAIPlayer.h"
 
 #include "app/state/StubCalls.h"
-#include "core/CObjectArchive.h"
 #include "objects/CGeneric.h"
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
+#include "script/runtime/CScriptInstance.h"
+
+namespace
+{
+
+constexpr int32_t ScriptCommandStop = 4;
+
+int32_t TypeOf(const CGeneric* object)
+{
+    return object != nullptr ? object->GetTypeId() : -1;
+}
+
+} // namespace
+
+CAIPlayer::~CAIPlayer()
+{
+    // The platoons forget their side before anything of the computer player goes; a dead one is only dropped.
+    if (m_pPlatoons != nullptr)
+    {
+        for (const auto& entry : *m_pPlatoons)
+        {
+            if (entry.Get() != nullptr && entry->IsLinked())
+                entry->SetPlayer(nullptr);
+        }
+    }
+    m_pPlayer = nullptr;
+    DropScript();
+    // The members go in the reverse of their order, as C++ destroys them.
+}
 
 uint32_t CAIPlayer::GetClassId() const
 {
@@ -17,15 +46,72 @@ int32_t CAIPlayer::Step(uint32_t)
     return 1;
 }
 
-namespace
+int32_t CAIPlayer::IsComputer() const
 {
-
-int32_t TypeOf(const CGeneric* object)
-{
-    return object != nullptr ? object->GetTypeId() : -1;
+    const CGamePlayer* gamePlayer = m_pPlayer != nullptr ? m_pPlayer->GetGamePlayer() : nullptr;
+    return gamePlayer != nullptr && gamePlayer->m_control == CGamePlayer::ControlComputer ? 1 : 0;
 }
 
-} // namespace
+void CAIPlayer::EnableAI(bool on)
+{
+    if (!on)
+    {
+        m_dwFeatures &= ~FeatureAIOn;
+        return;
+    }
+    const int32_t number = m_pPlayer != nullptr ? m_pPlayer->GetNumber() : -1;
+    if (number == NeverComputerA || number == NeverComputerB)
+        return;
+    m_dwFeatures |= FeatureAIOn;
+}
+
+void CAIPlayer::DropScript()
+{
+    CScriptInstance* script = m_pScript;
+    m_pScript = nullptr;
+    if (script == nullptr)
+        return;
+    script->CallCommand0(ScriptCommandStop);
+    CScriptInstance::Destroy(script);
+}
+
+void CAIPlayer::SetScriptInstance(CScriptInstance* script)
+{
+    if (script == m_pScript)
+        return;
+    DropScript();
+    m_pScript = script;
+    if (m_pScript != nullptr)
+        m_pScript->SetObject(m_pPlayer);
+}
+
+int32_t CAIPlayer::AddPlatoon(CAIPlatoon* platoon)
+{
+    if (m_pPlatoons == nullptr)
+        m_pPlatoons = std::make_unique<CAIPlatoonList>();
+    return m_pPlatoons->AddObject(platoon);
+}
+
+void CAIPlayer::SetThinkSpeed(int32_t index, int32_t ticks)
+{
+    if (index < 0 || index >= ThinkSpeedCount)
+        return;
+    // A period divides the tick count: it is never below 1.
+    m_anThinkSpeed[static_cast<size_t>(index)] = ticks < 1 ? 1 : ticks;
+}
+
+int32_t CAIPlayer::GetThinkSpeed(int32_t index) const
+{
+    return index >= 0 && index < ThinkSpeedCount ? m_anThinkSpeed[static_cast<size_t>(index)] : 1;
+}
+
+int32_t CAIPlayer::GetBaseSlot(int32_t index) const
+{
+    if (index < 0 || index >= m_aBaseSites.GetSize())
+        return -1;
+    const int32_t slot = m_aBaseSites[index].z;
+    return slot >= 0 && slot < SiteSlots ? slot : -1;
+}
 
 void CAIPlayer::OnUnitCreated(CGeneric* unit, CGeneric* source)
 {
@@ -74,31 +160,4 @@ void CAIPlayer::OnResearchAdded(int32_t researchId)
 void CAIPlayer::OnUnitProduced(int32_t typeId, CGeneric* unit)
 {
     RecordStubCall("CAIPlayer::OnUnitProduced %d %d", typeId, TypeOf(unit));
-}
-
-uint32_t C1002::GetClassId() const
-{
-    return ClassIds::C1002;
-}
-
-int C1002::Save(CStream& stream)
-{
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->WriteObjectRef(m_pGamePlayer);
-    else
-        stream.WriteUInt(0);
-    return stream.IsGood() ? 1 : 0;
-}
-
-int C1002::Load(CStream& stream)
-{
-    m_pGamePlayer = nullptr;
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
-        archive->ReadTypedObjectRef(m_pGamePlayer);
-    else
-    {
-        uint32_t identity = 0;
-        stream.ReadUInt(identity);
-    }
-    return stream.IsGood() ? 1 : 0;
 }

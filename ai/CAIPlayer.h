@@ -1,40 +1,155 @@
 #pragma once
 
+#include "ai/AIRecords.h"
+#include "ai/CAIPlatoon.h"
+#include "core/ArrayTypes.h"
+#include "core/CInt4.h"
 #include "core/CRefSerializable.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
-class CGamePlayer;
 class CGeneric;
 class CPlayer;
+class CScriptInstance;
 
-// A side's computer player, made for every CPlayer when its game player is bound. Its least form: the side it
-// plays, its flag words and enable word, and a step that decides nothing yet.
+// The computer player of one side in one world. Every CPlayer owns one, human sides too; it plays only while its
+// game player is computer-controlled and it is switched on. It keeps what the think tasks know and plan: bases,
+// catalogues of what the side can build, the order list, platoons, memories of places, routes, bridge sites, the
+// periods of the think tasks and the switches that enable them, and an optional AI script.
+//
+// The members are laid out in the order of the saved form (see CAIPlayerSave.cpp), which is also the reverse of
+// the order in which the destructor releases them.
 class CAIPlayer : public CRefSerializable
 {
 public:
-    // First flag word: set while the side takes part in the game (cleared by defeat and elimination).
-    static constexpr uint32_t FlagInPlay = 0x1;
-    // Enable word: set while the computer player acts for its side.
-    static constexpr uint32_t EnableActs = 0x1;
+    // State word.
+    static constexpr uint32_t StateInGame = 0x1;            // cleared by defeat and elimination
+    static constexpr uint32_t StateSkipStep = 0x2;          // the first step only clears it
+    static constexpr uint32_t StateSetUpPending = 0x4;      // the next step sets the computer player up
+    static constexpr uint32_t StateStartTasksPending = 0x8; // the start tasks have not run yet
+    static constexpr uint32_t StateVictorious = 0x10;
+    static constexpr uint32_t DefaultState = StateInGame | StateSkipStep | StateSetUpPending | StateStartTasksPending;
+
+    // Features word.
+    static constexpr uint32_t FeatureAIOn = 0x1;
+    static constexpr uint32_t FeatureAcceptAlliances = 0x2;
+    static constexpr uint32_t FeatureLobbyResultPending = 0x4;
+    static constexpr uint32_t FeatureAutoMainEnemy = 0x8;
+    static constexpr uint32_t FeatureSpareComputers = 0x10;
+    static constexpr uint32_t FeatureOnlyComputerEnemies = 0x20;
+    static constexpr uint32_t FeatureRoads = 0x40;
+    static constexpr uint32_t FeatureDoubleRoads = 0x80;
+    static constexpr uint32_t FeatureRecordLostCategories = 0x100;
+    static constexpr uint32_t FeatureNoLostCategories = 0x200;
+    static constexpr uint32_t FeatureRebuildLost = 0x400;
+    static constexpr uint32_t FeatureTowers = 0x800;
+    static constexpr uint32_t FeatureMoreTowers = 0x1000;
+    static constexpr uint32_t FeatureCrossingBridges = 0x2000; // bridges of kind 2
+    static constexpr uint32_t FeatureRebuildBridges = 0x4000;  // bridges of kind 1
+    static constexpr uint32_t FeaturePlacementOption = 0x8000;
+    static constexpr uint32_t FeatureProductionPlanning = 0x10000;
+    static constexpr uint32_t FeatureNewBases = 0x20000;
+    static constexpr uint32_t DefaultFeatures = 0x1F65F;
+
+    // Task switches.
+    static constexpr uint32_t TaskPlatoons = 0x1;
+    static constexpr uint32_t TaskManTowers = 0x2;
+    static constexpr uint32_t TaskBuildersToSites = 0x4;
+    static constexpr uint32_t TaskBuildersToRepairs = 0x8;
+    static constexpr uint32_t TaskHarvesting = 0x10;
+    static constexpr uint32_t TaskConversionRaids = 0x20;
+    static constexpr uint32_t TaskHarvesterGuards = 0x40;
+    static constexpr uint32_t TaskCaptureRaids = 0x80;
+    static constexpr uint32_t TaskCoBuilders = 0x100;
+    static constexpr uint32_t TaskAttacks = 0x200;
+    static constexpr uint32_t TaskPlatoonUpkeep = 0x400;
+    static constexpr uint32_t TaskMagicStrikes = 0x800;
+    static constexpr uint32_t TaskAutoMagicModes = 0x1000;
+    static constexpr uint32_t TaskDefendBuildings = 0x2000;
+    static constexpr uint32_t TaskDefendUnits = 0x4000;
+    static constexpr uint32_t TaskReportLosses = 0x8000;
+    static constexpr uint32_t TaskHarvestMode = 0x10000;
+    static constexpr uint32_t TaskTakeEquipmentMode = 0x20000;
+    static constexpr uint32_t TaskClearBase = 0x40000;
+    static constexpr uint32_t TaskPatrols = 0x80000;
+    static constexpr uint32_t TaskMode129Value = 0x100000;
+    static constexpr uint32_t TaskMode128Value = 0x200000;
+    static constexpr uint32_t TaskRandomModes = 0x400000;
+    static constexpr uint32_t TaskSmartAttack = 0x800000;
+    static constexpr uint32_t TaskEquipmentCatalogue = 0x1000000;
+    static constexpr uint32_t TaskEquipmentOrders = 0x2000000;
+    static constexpr uint32_t DefaultTaskSwitches = 0x2FFFFFF;
+
+    static constexpr int32_t ThinkSpeedCount = 14;
+    static constexpr std::array<int32_t, ThinkSpeedCount> DefaultThinkSpeeds = {
+        50, 40, 60, 100, 100, 100, 2400, 3600, 8400, 2400, 3000, 6000, 6000, 4800};
+    // Start-point slots of a world, and so entries of m_anSiteCounter once set up.
+    static constexpr int32_t SiteSlots = 16;
+    // Player numbers that never get a working computer player.
+    static constexpr int32_t NeverComputerA = 13;
+    static constexpr int32_t NeverComputerB = 14;
 
     CAIPlayer() = default;
     explicit CAIPlayer(CPlayer* player) : m_pPlayer(player) {}
+    // Detaches the live platoons from the side, drops the owner, stops and destroys the script (command 4), then
+    // releases the members, the last first.
+    ~CAIPlayer() override;
 
     uint32_t GetClassId() const override;
+    // The saved form; both answer 1 and leave failures to the stream's state.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+
+    // Once per tick after the side's commands, with the tick's flag word; answers 1. Nothing thinks yet.
+    virtual int32_t Step(uint32_t value);
 
     CPlayer* GetPlayer() const { return m_pPlayer; }
     void SetPlayer(CPlayer* player) { m_pPlayer = player; }
-    uint32_t GetFlags() const { return m_flags; }
-    void SetFlags(uint32_t flags) { m_flags = flags; }
-    uint32_t GetEnable() const { return m_enable; }
-    void SetEnable(uint32_t enable) { m_enable = enable; }
-    // The script that runs this computer player (null: none).
-    void AttachScriptInstance(void* script) { m_script = script; }
-    void* GetScriptInstance() const { return m_script; }
+    // 1 when the owner's game player is controlled by the computer, else 0.
+    int32_t IsComputer() const;
+    bool IsInGame() const { return (m_dwState & StateInGame) != 0; }
+    bool IsSwitchedOn() const { return (m_dwFeatures & FeatureAIOn) != 0; }
+    // Sets or clears the switch; switching on is refused for the player numbers that never get a computer player.
+    void EnableAI(bool on);
 
-    // Once per tick after the side's commands, with the side's step value; answers 1.
-    virtual int32_t Step(uint32_t value);
+    // The script that runs this computer player (null: none).
+    CScriptInstance* GetScriptInstance() const { return m_pScript; }
+    // Takes the instance (null: none) as this computer player's script, its engine object the owner; an instance
+    // held before is stopped (command 4) and destroyed.
+    void SetScriptInstance(CScriptInstance* script);
+
+    // Appends a counted reference to the platoon to the platoon list (made on first use); answers its index.
+    int32_t AddPlatoon(CAIPlatoon* platoon);
+
+    // Member access of the script natives.
+    void SetThinkSpeed(int32_t index, int32_t ticks);
+    int32_t GetThinkSpeed(int32_t index) const;
+    void SetStartAttacksTime(int32_t ticks) { m_nStartAttacksTime = ticks < 1 ? 1 : ticks; }
+    int32_t GetStartAttacksTime() const { return m_nStartAttacksTime; }
+    void SetMinHarvesters(int32_t count) { m_nMinHarvesters = count; }
+    int32_t GetMinHarvesters() const { return m_nMinHarvesters; }
+    void SetMinBuilders(int32_t count) { m_nMinBuilders = count; }
+    int32_t GetMinBuilders() const { return m_nMinBuilders; }
+    void SetUnitsInPlatoon(int32_t count) { m_nUnitsInPlatoon = count; }
+    int32_t GetUnitsInPlatoon() const { return m_nUnitsInPlatoon; }
+    void SetUnitsInBuildersPlatoon(int32_t count) { m_nUnitsInBuildersPlatoon = count; }
+    int32_t GetUnitsInBuildersPlatoon() const { return m_nUnitsInBuildersPlatoon; }
+    void SetPlatoonsProportions(int32_t offensive, int32_t defensive)
+    {
+        m_nOffensiveProportion = offensive;
+        m_nDefensiveProportion = defensive;
+    }
+    int32_t GetOffensivePlatoonProportion() const { return m_nOffensiveProportion; }
+    int32_t GetDefensivePlatoonProportion() const { return m_nDefensiveProportion; }
+    void SetMaxBuildBaseRange(int32_t range) { m_nMaxBuildBaseRange = range; }
+    int32_t GetMaxBuildBaseRange() const { return m_nMaxBuildBaseRange; }
+    int32_t GetMainEnemy() const { return m_nMainEnemy; }
+
+    // The start-point slot of base i, or -1 for an index outside the base list or a slot outside 0..15 (a damaged
+    // save may store one; every user ignores such a base's slot).
+    int32_t GetBaseSlot(int32_t index) const;
 
     // What happens to the side's objects and research. The planning that reacts to them comes with the computer
     // player's own logic; until then each notice only records its call for whoever listens.
@@ -50,26 +165,94 @@ public:
     // A building made a unit of the type: the computer player has one order of it fewer pending.
     virtual void OnUnitProduced(int32_t typeId, CGeneric* unit);
 
-private:
+    // The members, in the order of the saved form. The owner is not counted; the script is owned.
     CPlayer* m_pPlayer = nullptr;
-    uint32_t m_flags = FlagInPlay;
-    uint32_t m_enable = EnableActs;
-    void* m_script = nullptr;
-};
-
-// The small companion of a game player that scripts hold to name the side; its saved form is the reference to its
-// game player, which it does not count.
-class C1002 : public CRefSerializable
-{
-public:
-    uint32_t GetClassId() const override;
-    int Load(CStream& stream) override;
-    int Save(CStream& stream) override;
-    void SetGamePlayer(CGamePlayer* gamePlayer) { m_pGamePlayer = gamePlayer; }
-    CGamePlayer* GetGamePlayer() const { return m_pGamePlayer; }
-    // Once per tick with its game player; nothing to do.
-    void Step() {}
+    CScriptInstance* m_pScript = nullptr;
+    uint32_t m_dwState = DefaultState;
+    uint32_t m_dwFeatures = DefaultFeatures;
+    uint32_t m_dwTaskSwitches = DefaultTaskSwitches;
+    CInt4 m_rcMap;
+    int32_t m_nStartX = -1;
+    int32_t m_nStartY = -1;
+    uint16_t m_wSitesTaken = 0;
+    uint16_t m_wSitesBlocked = 0;
+    CIntArray m_anSiteCounter;
+    CShort3Array m_aBaseSites; // cell x, cell y and the start-point slot the base belongs to
+    int32_t m_nCurrentSite = -1;
+    CAIBuildingTypeTable m_aBuildingTypes;
+    CAIFootprintClassTable m_aFootprintClasses;
+    CIntArray m_aLostCategories;
+    CAIUnitTypeTable m_aUnitTypes;
+    int32_t m_nMaxBuildingWidth = 0;
+    int32_t m_nMaxBuildingDepth = 0;
+    int32_t m_nSearchRadiusDone = 0;
+    int32_t m_nSearchRadius = 10;
+    int32_t m_nMaxBuildBaseRange = 36;
+    int32_t m_nSearchesExhausted = 0;
+    int32_t m_nSiteSearchesExhausted = 0;
+    CAIOrderTable m_aOrders;
+    int32_t m_nNextOrderId = 0;
+    std::array<int32_t, ThinkSpeedCount> m_anThinkSpeed = DefaultThinkSpeeds;
+    CAIBuildingList m_aBuildings;
+    CAILostBuildingTable m_aRebuildList;
+    CAIPlaceMemory m_aLossMemory;
+    CAIWatchedCellTable m_aWatchedCells;
+    int32_t m_nTowerTypeCounter = 0;
+    int32_t m_nTowerSideCounter = 0;
+    int32_t m_nTowerCounter = 0;
+    CInt4 m_rcBase;
+    int32_t m_nKind5Buildings = 0;
+    int32_t m_nTowersSinceCheck = 0;
+    int32_t m_nTowersOrdered = 0;
+    int32_t m_nLastTowerTick = 0;
+    int32_t m_nMinHarvesters = 5;
+    int32_t m_nMinBuilders = 4;
+    CAIProdCountTable m_aProdCounts;
+    std::unique_ptr<CAIPlatoonList> m_pPlatoons;
+    CAIRef<CAIPlatoon> m_pHarvesterPlatoon;
+    CAIRef<CAIPlatoon> m_pCategoryAPlatoon;
+    CAIRef<CAIPlatoon> m_pCategoryBPlatoon;
+    CAIRef<CAIPlatoon> m_pBuildersPlatoon;
+    CAIPlatoonList m_aOffensivePlatoons;
+    CAIPlatoonList m_aDefensivePlatoons;
+    int32_t m_nUnitsInPlatoon = 10;
+    int32_t m_nUnitsInBuildersPlatoon = 3;
+    int32_t m_nOffensiveProportion = 2;
+    int32_t m_nDefensiveProportion = 1;
+    int32_t m_nStartAttacksTime = 6000;
+    int32_t m_nMainEnemy = -1;
+    int32_t m_nWaveCounter = 0;
+    int32_t m_nRelaxedChoiceCounter = 0;
+    int32_t m_nReadinessCounter = 0;
+    int32_t m_nCategoryACounter = 0;
+    int32_t m_nCategoryBCounter = 4;
+    int32_t m_nScanDirection = 0;
+    int32_t m_nAttackCountdown = -1;
+    int32_t m_nGeneralAttackCountdown = -1;
+    int32_t m_nMagicStrikeCounter = 0;
+    int32_t m_nAttackMagicSkip = 0;
+    int32_t m_nGeneralMagicSkip = 0;
+    int32_t m_nMagicToggle = 0;
+    int32_t m_nPatrolFlag = 0;
+    CAIRouteTable m_aRoutes;
+    CAIBridgeSiteList m_aMissingSites1;
+    CAIBridgeSiteList m_aStandingSites1;
+    CAIBridgeSiteList m_aMissingSites2;
+    CAIBridgeSiteList m_aStandingSites2;
+    CInt4 m_rcBridgePiece;
+    int32_t m_nBridgeFootprint = 0;
+    int32_t m_nBridgeMeshValue = 0;
+    int32_t m_nBridgeTypeValue = 0;
+    int32_t m_nBridgePlanCounter = 0;
+    int32_t m_nBridgeRebuildCounter = 0;
+    int32_t m_nBridgeAlternation = 0;
+    CAIPlaceMemory m_aBridgeLossMemory;
+    CAIEquipmentTypeTable m_aEquipmentTypes;
+    int32_t m_nEquipmentTick = 0;
 
 private:
-    CGamePlayer* m_pGamePlayer = nullptr;
+    // Gives the held script command 4 and destroys it.
+    void DropScript();
+    // Keeps what a damaged save could make users index out of range within bounds.
+    void BoundLoadedValues();
 };

@@ -1,6 +1,7 @@
 #include "players/CGamePlayer.h"
 
 #include "ai/CAIPlayer.h"
+#include "ai/CGamePlayerRef.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/StubCalls.h"
@@ -62,8 +63,7 @@ void ReadRef(CStream& stream, T*& object)
 
 CGamePlayer::CGamePlayer()
 {
-    m_pScriptHandle = new C1002();
-    m_pScriptHandle->SetGamePlayer(this);
+    m_pScriptHandle = new CGamePlayerRef(this);
     ResetRelations();
 }
 
@@ -188,18 +188,18 @@ bool CGamePlayer::WorldRuleAllows(const CW* world) const
            (world->m_LevelInfo.m_aPlayers[m_number].dwFlags & LevelSlotUsed) != 0;
 }
 
-void CGamePlayer::AttachSlotScript(void* script)
+void CGamePlayer::AttachSlotScript(CScriptInstance* script)
 {
     CPlayer* player = GetPlayer(0);
     if (player != nullptr && player->GetAI() != nullptr)
-        player->GetAI()->AttachScriptInstance(script);
+        player->GetAI()->SetScriptInstance(script);
 }
 
 void CGamePlayer::SwitchOffComputerControl()
 {
     CPlayer* player = GetPlayer(0);
     if (player != nullptr && player->GetAI() != nullptr)
-        player->GetAI()->SetEnable(player->GetAI()->GetEnable() & ~CAIPlayer::EnableActs);
+        player->GetAI()->EnableAI(false);
 }
 
 void CGamePlayer::TickStep(uint32_t worldStepFlags)
@@ -221,7 +221,7 @@ void CGamePlayer::TickStep(uint32_t worldStepFlags)
     StepScriptUnits();
     StepMarkers();
     StepSpyTimers();
-    m_pScriptHandle->Step();
+    m_pScriptHandle->Step(worldStepFlags, m_number);
 }
 
 void CGamePlayer::StepScriptUnits()
@@ -609,7 +609,7 @@ int CGamePlayer::Load(CStream& stream)
         player = read;
     }
     m_research.Load(stream);
-    C1002* handle = nullptr;
+    CGamePlayerRef* handle = nullptr;
     ReadRef(stream, handle);
     if (handle != nullptr)
     {

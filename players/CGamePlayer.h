@@ -10,9 +10,10 @@
 
 #include <cstdint>
 
-class C1002;
+class CGamePlayerRef;
 class CGeneric;
 class CPlayer;
+class CScriptInstance;
 class CW;
 
 // One side of a game (player number 0 to 15) for the whole game: name, race, colour, relations to the other sides,
@@ -72,7 +73,7 @@ public:
     // Before the side is deleted (its CPlayers go).
     void Shutdown();
     // A set-up slot's computer script goes to the control of the side's CPlayer in world 0 (none: nothing).
-    void AttachSlotScript(void* script);
+    void AttachSlotScript(CScriptInstance* script);
     // The computer control of the side's CPlayer in world 0 stops acting.
     void SwitchOffComputerControl();
 
@@ -87,7 +88,7 @@ public:
     CPlayer* GetPlayer(int32_t worldIndex) const;
     // True when the side has a CPlayer in a world other than this one.
     bool HasPlayerOutside(const CW* world) const;
-    C1002* GetScriptHandle() const { return m_pScriptHandle; }
+    CGamePlayerRef* GetScriptHandle() const { return m_pScriptHandle; }
 
     // Relations: each takes the mask's sides into one relation and out of the two others (nothing when the mask holds
     // the side itself); the CPlayers get the new alliance mask.
@@ -174,7 +175,7 @@ private:
     void StepSpyTimers();
 
     CPlayer* m_players[MaxWorlds] = {};
-    C1002* m_pScriptHandle = nullptr;
+    CGamePlayerRef* m_pScriptHandle = nullptr;
     SMarker m_markers[Markers];
     int32_t m_markerNext = 0;
     TPlayerTable<int32_t, CInt32Rule<int32_t>> m_aScriptData;

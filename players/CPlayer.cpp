@@ -144,7 +144,7 @@ void CPlayer::SetAI(CAIPlayer* ai)
 
 int32_t CPlayer::IsAIEnabled() const
 {
-    return m_pAI != nullptr && (m_pAI->GetEnable() & CAIPlayer::EnableActs) != 0 ? 1 : 0;
+    return m_pAI != nullptr && m_pAI->IsSwitchedOn() ? 1 : 0;
 }
 
 void CPlayer::EndMission(int32_t playerId, int32_t a, int32_t b)
@@ -172,7 +172,7 @@ void CPlayer::CancelBuildingProductions()
 
 int32_t CPlayer::IsInPlay() const
 {
-    return m_pAI != nullptr && (m_pAI->GetFlags() & CAIPlayer::FlagInPlay) != 0 ? 1 : 0;
+    return m_pAI != nullptr && m_pAI->IsInGame() ? 1 : 0;
 }
 
 void CPlayer::SetGamePlayer(CGamePlayer* gamePlayer)
@@ -195,7 +195,7 @@ void CPlayer::SetGamePlayer(CGamePlayer* gamePlayer)
     if (alwaysOff || offOutsideCampaigns)
     {
         m_bStatisticsEnabled = 0;
-        m_pAI->SetEnable(m_pAI->GetEnable() & ~CAIPlayer::EnableActs);
+        m_pAI->EnableAI(false);
     }
 }
 

@@ -447,7 +447,7 @@ void CW::ApplySnapshot(CWorldSnapshot* snapshot, CW* sourceWorld, int32_t asNewW
             CGamePlayer* gamePlayer = CGame::GetPlayer(p);
             CPlayer* player = gamePlayer != nullptr ? gamePlayer->GetPlayer(slot) : nullptr;
             if (player != nullptr && player->GetAI() != nullptr)
-                player->GetAI()->SetEnable(player->GetAI()->GetEnable() & ~CAIPlayer::EnableActs);
+                player->GetAI()->EnableAI(false);
         }
         DeselectAll();
     }

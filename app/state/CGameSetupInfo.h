@@ -42,7 +42,7 @@ struct CGameSetupInfo
     CRPGCharacterData characters[Slots];
     // Start-position numbers of role-playing slots, beside their characters.
     int32_t characterPositions[Slots] = {};
-    void* slotScripts[Slots] = {};
+    CScriptInstance* slotScripts[Slots] = {};
     CWStr names[Slots];
     // Handed to the world the start loads, which owns it from then on.
     CScriptInstance* gameTypeScript = nullptr;

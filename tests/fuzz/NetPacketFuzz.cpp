@@ -83,7 +83,7 @@ Game& SetUp()
     game.controller.SetPlayer(game.sides[0], 1);
     // The controller's side is out of play, so that save orders write no files.
     if (CAIPlayer* ai = game.sides[0]->GetAI())
-        ai->SetFlags(0);
+        ai->m_dwState = 0;
     return game;
 }
 

@@ -2,6 +2,7 @@
 // bytes, with their computer players, commands, companions, game players and plain units: every input must be
 // refused or read, never crash; what was read is stepped, told of a removed world, saved again and cleared.
 #include "ai/CAIPlayer.h"
+#include "ai/CGamePlayerRef.h"
 #include "core/CMemoryStream.h"
 #include "core/TraceLog.h"
 #include "objects/CActive.h"
@@ -36,7 +37,7 @@ void MakePlayerClasses(fuzzsupport::KeepingFactory& factory)
     factory.Make<CPlayer>(ClassIds::Player, 1);
     factory.Make<CCommand>(ClassIds::Command, 2);
     factory.Make<CAIPlayer>(ClassIds::AIPlayer, 3);
-    factory.Make<C1002>(ClassIds::C1002, 3);
+    factory.Make<CGamePlayerRef>(ClassIds::GamePlayerRef, 3);
     factory.Make<FuzzUnit>(kUnitClass, 3);
 }
 

@@ -422,7 +422,7 @@ TEST_F(LocalPlayerNetwork, SpeedCommandsFromTheHostChangeTheRateAndShowTheirMess
 
 TEST_F(LocalPlayerNetwork, SaveOrderOnAPeerWhosePlayerIsOutWritesOnlyItsLine)
 {
-    m_own->GetAI()->SetFlags(0);
+    m_own->GetAI()->m_dwState = 0;
     Deliver(NetSaveBytes(u"Battle", 1));
     EXPECT_EQ(Net3(), (std::vector<std::string>{"ReceivedNetworkPacket type=2\n", "Received saveGame 2, Battle, 1\n"}));
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -430,7 +430,7 @@ TEST_F(LocalPlayerNetwork, SaveOrderOnAPeerWhosePlayerIsOutWritesOnlyItsLine)
 
 TEST_F(LocalPlayerNetwork, PeerPacketsThatBreakTheirSizesOrAnotherSidesRightAreRefused)
 {
-    m_own->GetAI()->SetFlags(0); // saves write only their line
+    m_own->GetAI()->m_dwState = 0; // saves write only their line
     const NetPacket record = NetPackedRecord();
     struct Case
     {

@@ -2,6 +2,7 @@
 #include "players/CGamePlayer.h"
 
 #include "ai/CAIPlayer.h"
+#include "ai/CGamePlayerRef.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
@@ -52,7 +53,7 @@ protected:
         m_registry.Register(CClassInfo::For<CPlayer>(ClassIds::Player));
         m_registry.Register(CClassInfo::For<CGamePlayer>(ClassIds::GamePlayer));
         m_registry.Register(CClassInfo::For<CAIPlayer>(ClassIds::AIPlayer));
-        m_registry.Register(CClassInfo::For<C1002>(ClassIds::C1002));
+        m_registry.Register(CClassInfo::For<CGamePlayerRef>(ClassIds::GamePlayerRef));
         m_registry.Register(CClassInfo::For<CCommand>(ClassIds::Command));
         m_registry.Register(CClassInfo::For<Unit>(kUnitClass));
     }

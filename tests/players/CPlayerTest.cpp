@@ -198,7 +198,7 @@ TEST_F(Player, SidesOutsideThePlayGetNoStatisticsAndAQuietComputerPlayer)
         SavedGamePlayer side;
         CPlayer* player = Bind(side, c.number);
         EXPECT_EQ(player->m_bStatisticsEnabled, c.switchedOff ? 0 : 1) << c.number << " " << c.campaignKind;
-        EXPECT_EQ(player->GetAI()->GetEnable() & CAIPlayer::EnableActs, c.switchedOff ? 0u : 1u) << c.number;
+        EXPECT_EQ(player->GetAI()->m_dwFeatures & CAIPlayer::FeatureAIOn, c.switchedOff ? 0u : 1u) << c.number;
         player->Release();
     }
 }

@@ -1,6 +1,7 @@
 #include "world/snapshot/CSnapshotArchive.h"
 
 #include "ai/CAIPlayer.h"
+#include "ai/CGamePlayerRef.h"
 #include "core/CClassFactory.h"
 #include "app/state/CGame.h"
 #include "core/CRefObject.h"
@@ -163,7 +164,7 @@ void CSnapshotArchive::WriteObjectRef(CSerializable* object)
     }
     case CodeHolder:
     {
-        auto* holder = dynamic_cast<C1002*>(object);
+        auto* holder = dynamic_cast<CGamePlayerRef*>(object);
         CGamePlayer* owner = holder != nullptr ? holder->GetGamePlayer() : nullptr;
         if (owner == nullptr)
             break;

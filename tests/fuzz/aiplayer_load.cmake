@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_aiplayer_load ${CMAKE_CURRENT_SOURCE_DIR}/AIPlayerLoadFuzz.cpp LINK tarnhelve_logic)
