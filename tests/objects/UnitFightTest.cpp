@@ -1849,3 +1849,43 @@ TEST_F(UnitFight, AWeaponAttachedToItsHolderFiresFromItsOwnMeshAndOthersFromTheH
     wand->ReleaseHeld(0);
     wand->Release();
 }
+
+TEST_F(UnitFight, TwoUnitsShotDeadInTheSameTickAreLetGoByEveryHolder)
+{
+    // Two archers fire at two weak soldiers at once: both die in the same tick, and once they have left the map
+    // nothing holds them but the test (no reference is left behind by the shots, the attacks or the deaths).
+    CMoveable* archers[2] = {Place("Swordsman", m_red, 10, 10, 64, "Bow"), Place("Swordsman", m_red, 10, 14, 64, "Bow")};
+    CMoveable* victims[2] = {Place("Soldier", m_blue, 13, 10, 0, nullptr), Place("Soldier", m_blue, 13, 14, 0, nullptr)};
+    uint32_t goneAt[2] = {0, 0};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        victims[i]->AddRef();
+        victims[i]->SetHitPoints(5);
+        EXPECT_EQ(archers[i]->BeginAttackObject(victims[i], -1), 1);
+    }
+    for (int32_t tick = 0; tick < 400 && (victims[0]->IsActive() || victims[1]->IsActive()); ++tick)
+    {
+        CGame::SetGameTick(CGame::GetGameTick() + 1);
+        m_world->Step(0);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (goneAt[i] == 0 && !victims[i]->IsActive())
+                goneAt[i] = CGame::GetGameTick();
+        }
+    }
+    ASSERT_NE(goneAt[0], 0u);
+    EXPECT_EQ(goneAt[0], goneAt[1]) << "the two shots kill in the same tick";
+    // The death animations play out, the archers look for new targets.
+    for (int32_t tick = 0; tick < 100; ++tick)
+    {
+        CGame::SetGameTick(CGame::GetGameTick() + 1);
+        m_world->Step(0);
+    }
+    for (CMoveable* victim : victims)
+    {
+        EXPECT_FALSE(victim->IsPlaced());
+        // The test's unit list and the reference taken above.
+        EXPECT_EQ(victim->GetRefCount(), 2);
+        victim->Release();
+    }
+}
