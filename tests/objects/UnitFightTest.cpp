@@ -1889,3 +1889,32 @@ TEST_F(UnitFight, TwoUnitsShotDeadInTheSameTickAreLetGoByEveryHolder)
         victim->Release();
     }
 }
+
+TEST_F(UnitFight, TwoFightersAimingAtEachOtherLetEachOtherGoWhenTheyLeaveTheWorld)
+{
+    // Each blade holds the other fighter as its target and each fighter its blade: once both have left the world
+    // (as when they die), neither may keep the other alive through its weapon.
+    CMoveable* red = Place("Swordsman", m_red, 10, 10, 64, "Blade");
+    CMoveable* blue = Place("Swordsman", m_blue, 11, 10, 192, "Blade");
+    CWeapon* blades[2] = {red->GetActiveWeapon(), blue->GetActiveWeapon()};
+    ASSERT_NE(blades[0], nullptr);
+    ASSERT_NE(blades[1], nullptr);
+    blades[0]->SetTargetObject(blue);
+    blades[1]->SetTargetObject(red);
+    ASSERT_EQ(blades[0]->GetTarget(), blue);
+    for (CWeapon* blade : blades)
+        blade->AddRef();
+    red->UnregisterNet(0);
+    blue->UnregisterNet(0);
+    for (CWeapon* blade : blades)
+    {
+        EXPECT_EQ(blade->GetTarget(), nullptr);
+        blade->Release();
+    }
+    for (CMoveable* fighter : {red, blue})
+    {
+        EXPECT_EQ(fighter->GetActiveWeapon(), nullptr);
+        // The test's unit list alone.
+        EXPECT_EQ(fighter->GetRefCount(), 1);
+    }
+}
