@@ -276,6 +276,9 @@ void CActive::ReleaseEquipment()
     {
         CGeneric* item = m_equipment[m_equipment.GetSize() - 1];
         m_equipment.RemoveAt(m_equipment.GetSize() - 1);
+        // The item lets go of what it holds (a weapon its targets): an item kept alive elsewhere would otherwise
+        // keep a unit it aimed at, and two fighters aiming at each other would keep each other for good.
+        item->ReleaseHeld(0);
         item->SetHolder(nullptr);
         item->Release();
     }

@@ -111,6 +111,9 @@ public:
     virtual CPlayer* GetPlayer();
     virtual int32_t SetPlayer(CPlayer* player);
     virtual int32_t Step(int32_t unused);
+    // The value and maximum of the bar drawn above the object (none: 0).
+    virtual int32_t GetBarValue() const { return 0; }
+    virtual int32_t GetBarMax() const { return 0; }
     // The level editor's per-tick pass.
     virtual int32_t EditorStep();
     virtual int32_t Move(int32_t dx, int32_t dy, int32_t dalpha);

@@ -1178,9 +1178,8 @@ SMissionSpec SkirmishMission()
     return mission;
 }
 
-// The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge and a
-// refinery north of it. Harvesters (the type "Harvester", made by the refinery) are not placed yet: with them the
-// game that goes on from a save does not yet play as the game that saved it.
+// The skirmish's harvest: each side gets a resource field of 5 x 5 cells between its corner and the ridge, a
+// refinery north of it and two harvesters (the type "Harvester") at the field's northern corners.
 constexpr int32_t HarvestFieldOffset = 8;
 constexpr int32_t HarvestFieldSize = 5;
 void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
@@ -1196,6 +1195,9 @@ void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
         level.resources.push_back({fieldX, fieldY, HarvestFieldSize, HarvestFieldSize, 10});
         mission.objects.push_back(
             StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 Refinery", fieldX + 2, fieldY - 4, side).c_str());
+        for (const int32_t x : {fieldX, fieldX + HarvestFieldSize - 1})
+            mission.objects.push_back(
+                StrFormat("%d, %d, 0, %d, %d, 100 Harvester", x, fieldY - 1, start.heading, side).c_str());
     }
 }
 

@@ -5,10 +5,12 @@
 #include "app/state/CGame.h"
 #include "core/CByte3.h"
 #include "core/CObjectArchive.h"
+#include "core/CRefPtr.h"
 #include "core/CStream.h"
 #include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
 #include "graphics/services/CMeshInfo.h"
+#include "objects/C411.h"
 #include "objects/CCommand.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
@@ -22,6 +24,7 @@
 #include "world/CellLayers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace
@@ -42,6 +45,12 @@ constexpr int32_t UnloadCode = 18;
 bool Allied(const CPlayer* holder, const CPlayer* of)
 {
     return holder != nullptr && of != nullptr && (holder->GetAllianceMask() & of->GetIff()) != 0;
+}
+
+int32_t NetNumberOf(CGeneric* object)
+{
+    CMapObject* mapObject = object != nullptr ? object->AsMapObject() : nullptr;
+    return mapObject != nullptr ? mapObject->GetNetNum() : -1;
 }
 
 } // namespace
@@ -204,6 +213,61 @@ void CHarvester::FillTargetTable(CTargetTable& table)
     table.Set(HarvestEntry - 1, HarvestCode);
     table.Set(FirstUnloadEntry - 1, UnloadCode);
     table.Set(SecondUnloadEntry - 1, UnloadCode);
+}
+
+// ---- Hits and leaving the building ----
+
+CMoveable* CHarvester::HitByMissile(CMissile* missile, const CShort3& hitPoint, int32_t sl, const int32_t* damage,
+                                    const int32_t* modifiers)
+{
+    CGeneric* shooter = missile != nullptr ? missile->GetShooterObject() : nullptr;
+    NetTraceLog5("Hit: netnum=%d, ptHitPt=(0x%x, 0x%x, 0x%x), sl=%d, HPdam1=%d, Loc=(0x%x, 0x%x, 0x%x), shNetNum=%d, "
+                 "tick=%d\n",
+                 m_nNetNumber, hitPoint.GetUX(), hitPoint.GetUY(), hitPoint.GetUZ(), sl,
+                 damage != nullptr ? damage[0] : 0, m_ptLoc.GetUX(), m_ptLoc.GetUY(), m_ptLoc.GetUZ(),
+                 NetNumberOf(shooter), static_cast<int32_t>(CGame::GetGameTick()));
+    if (damage != nullptr && (m_flags & (FlagHitImmune9 | FlagHitImmune13)) != 0)
+        return nullptr;
+    // Keeps the unit alive through the script calls and the kill below.
+    CRefPtr<CGeneric> self(this);
+    CRefPtr<CGeneric> heldShooter(shooter);
+    if (shooter != nullptr)
+    {
+        NotifyAttacked();
+        if (!Allied(shooter->GetPlayer(), GetPlayer()))
+            SetKeptTarget(shooter);
+        OnAttacked(shooter);
+    }
+    else if (missile != nullptr && (missile->GetKind() == 7 || missile->GetKind() == 8))
+        NotifyAttacked();
+    int32_t adjusted[DamageKinds] = {};
+    if (damage != nullptr)
+    {
+        const int32_t group = std::clamp(UnitTypeValue(FieldTargetClass, 0), 0, 3);
+        for (int32_t i = 0; i < DamageKinds; ++i)
+        {
+            int64_t value = damage[i];
+            if (modifiers != nullptr)
+                value += value * modifiers[group] / 100;
+            adjusted[i] = value < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
+        }
+    }
+    StartHPRegen();
+    uint16_t armour[DamageKinds];
+    for (int32_t i = 0; i < DamageKinds; ++i)
+        armour[i] = static_cast<uint16_t>(GetResistance(i));
+    return ApplyDamage(hitPoint, sl, damage != nullptr ? adjusted : nullptr, armour) != nullptr ? this : nullptr;
+}
+
+void CHarvester::OnLeftBuilding(CBuilding* building, int32_t how)
+{
+    CBuilder::OnLeftBuilding(building, how);
+    if (how != 2 || building == nullptr || !IsA(building->GetClassId(), ClassIds::Building))
+        return;
+    auto* command = new CCommand(static_cast<uint16_t>(CommandInitHarvestDestination));
+    command->SetTarget(building);
+    SetCommand(command);
+    command->Release();
 }
 
 // ---- Load, capacity and cargo ----
@@ -500,6 +564,8 @@ int32_t CHarvester::ExecSubSt()
             StartTurn(m_byDestHeading);
             if (StepMovement() != 0)
                 return 1;
+            if (GetMovementKindNow() == MovementFlying)
+                EndMovement();
             SetCellReleased(0);
             if (m_nState == StateTurning)
                 SetState(StateDocked);

@@ -7,6 +7,7 @@
 
 class CBuilding;
 class CCommand;
+class CMissile;
 class CPlayer;
 class CStream;
 class CTargetTable;
@@ -85,6 +86,14 @@ public:
     // The moveable's actions, then the harvester's three buttons (unless the unit is confined).
     void FillTargetTable(CTargetTable& table) override;
 
+    // A missile's hit: traced, the alarm raised and the shooter kept as target unless allied, the damage classes'
+    // percentages applied, then the unit's damage rule. The harvester never strikes back.
+    CMoveable* HitByMissile(CMissile* missile, const CShort3& hitPoint, int32_t sl, const int32_t* damage,
+                            const int32_t* modifiers) override;
+    // Made by a refinery or factory (how 2), the harvester takes that building as its destination through its own
+    // command 109.
+    void OnLeftBuilding(CBuilding* building, int32_t how) override;
+
     int32_t ExecSubSt() override;
     int32_t ExecuteCommand() override;
     void ResetActivity() override;
@@ -139,8 +148,8 @@ public:
     const CShort3& GetHarvestCell() const { return m_ptHarvestCell; }
     uint8_t GetDestHeading() const { return m_byDestHeading; }
     // The bar above the unit: the load (at most the capacity), and the capacity.
-    int32_t GetBarValue() const;
-    int32_t GetBarMax() const;
+    int32_t GetBarValue() const override;
+    int32_t GetBarMax() const override;
 
 private:
     static bool IsAlive(const CGeneric* object);

@@ -153,13 +153,15 @@ public:
     void BeginMoveOut(CBuilding* building, const CShort3& exitPoint);
     void StartEnterBuilding(CBuilding* building);
     // The building let the unit out (how: 2 from a factory or refinery, else 0).
-    void OnLeftBuilding(CBuilding* building, int32_t how);
+    virtual void OnLeftBuilding(CBuilding* building, int32_t how);
     // A flyer's second mode (landed); the change is under way until the unit's next step.
     void SetSecondMode(int32_t on);
     int32_t IsSecondMode() const { return (m_dwMoveFlags & MoveSecondMode) != 0 ? 1 : 0; }
     int32_t IsModeChanging() const { return (m_dwMoveFlags & MoveModeChanging) != 0 ? 1 : 0; }
     // The movement kind, 0 for a flyer in its second mode.
     int32_t GetMovementKindNow() const;
+    // Ends the walk the unit was on: clears the walking bit and look, regeneration resumes.
+    void EndMovement();
     virtual int32_t IsBusy() { return 0; }
     int32_t IsStandingStill() const { return m_stepDx == 0 && m_stepDy == 0 ? 1 : 0; }
     int32_t HasCommand(int32_t number) const;

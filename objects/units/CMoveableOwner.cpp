@@ -35,9 +35,10 @@ constexpr int32_t CreatedAsReinforcement = 5;
 void CMoveable::ReleaseHeld(int32_t mode)
 {
     EndDoorwayWalk();
+    // The weapons go with the equipment the active object releases below.
     for (CGeneric** reference : {&m_effectPairA[0], &m_effectPairA[1], &m_effectPairB[0], &m_effectPairB[1],
                                  &m_pOrderTarget, &m_pSpecialObject, &attackTarget, &towerActionTarget,
-                                 &m_pAuraDamageSource, &m_pAuraPoisonSource})
+                                 &m_pAuraDamageSource, &m_pAuraPoisonSource, &weapon, &magicWeapon})
         Drop(*reference);
     if (mode == 0)
     {

@@ -222,12 +222,16 @@ void CMoveable::LeaveGrid(int32_t withEffects, int32_t removedForGood)
         SetSequenceMarks(0);
     }
     NoticeWaitingUnitsOfLeaving(x, y, level);
-    if ((m_dwMoveFlags & MoveOnWay) != 0)
-    {
-        m_dwMoveFlags &= ~MoveOnWay;
-        ClearStateFlags(MovingLook);
-        ResumeRegeneration();
-    }
+    EndMovement();
+}
+
+void CMoveable::EndMovement()
+{
+    if ((m_dwMoveFlags & MoveOnWay) == 0)
+        return;
+    m_dwMoveFlags &= ~MoveOnWay;
+    ClearStateFlags(MovingLook);
+    ResumeRegeneration();
 }
 
 int32_t CMoveable::UnregisterNet(int32_t mode)

@@ -29,6 +29,8 @@ constexpr int32_t WordMode = 5;
 constexpr int32_t RetryTicks = 20;
 // Ticks an idle harvester waits after it was sent to the refinery's entrance.
 constexpr int32_t EntranceRetryTicks = 3;
+// The unit's equipment changed: an idle harvester looks for work at its next step.
+constexpr int32_t EventEquipmentChanged = 11;
 
 enum : int32_t
 {
@@ -82,6 +84,7 @@ public:
     {
         return command >= FirstUnitCommand && command <= LastUnitCommand;
     }
+    bool HasEvent(int32_t event) const override { return event == EventEquipmentChanged; }
 
     int32_t RunState(CScriptInstance& instance, int32_t) override
     {
@@ -130,35 +133,44 @@ public:
             case CommandTurnDelayed:
                 unit->TurnTo(argument(0) & 0xFF);
                 break;
+            // The settings end at once (answer 0), so that the cycle goes on at the next idle step.
             case CommandSetHarvestPoint:
                 unit->SetHarvestPoint(argument(0), argument(1), argument(2));
                 WriteWord(instance, WordPhase, PhaseSeek);
-                return 1;
+                return 0;
             case CommandSetHarvestDestination:
             case CommandInitHarvestDestination:
                 unit->SetHarvestDestination(ObjectOf(argument(0)));
-                return 1;
+                return 0;
             case CommandMoveToDestination:
                 WriteWord(instance, WordPhase, PhaseMoveToRefinery);
                 WriteWord(instance, WordWait, 0);
-                return 1;
+                return 0;
             case CommandMoveToHarvestPoint:
-                if (unit->HasHarvestPoint())
+                if (!unit->HasHarvestPoint())
+                    return 0;
                 {
                     CShort3 point;
                     unit->GetHarvestPoint(point);
                     unit->MoveTo(point.x, point.y, point.z);
                     WriteWord(instance, WordPhase, PhaseMoveToCell);
                 }
-                return 1;
+                break;
             case CommandSetHarvestMode:
                 WriteWord(instance, WordMode, argument(0));
-                return 1;
+                return 0;
             default:
                 return 0;
         }
         WriteWord(instance, WordCommandRuns, 1);
         return 1;
+    }
+
+    int32_t RunEvent(CScriptInstance& instance, int32_t event, const int32_t*, int32_t) override
+    {
+        if (event == EventEquipmentChanged && HarvesterOf(instance) != nullptr)
+            WriteWord(instance, WordWait, 0);
+        return 0;
     }
 
 private:

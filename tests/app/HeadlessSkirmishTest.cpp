@@ -25,6 +25,8 @@ constexpr int32_t LeastMeanWalk = 20;
 constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
+// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason and two harvesters.
+constexpr int32_t UnitsAtStart = 15;
 
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
 // tick 30 and ordering two Swordsmen at tick 60; the mission starts at game tick 6144). A change that alters it
@@ -127,7 +129,7 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
         for (const SideLine* line : {&halfway, &end})
         {
             EXPECT_EQ(line->side, side) << line->text;
-            EXPECT_EQ(line->unitsAtStart, 13) << line->text;
+            EXPECT_EQ(line->unitsAtStart, UnitsAtStart) << line->text;
         }
         EXPECT_GE(halfway.distance, LeastMeanWalk) << halfway.text;
         EXPECT_LE(end.units, halfway.units) << end.text;

@@ -1,22 +1,29 @@
 // Harvesters and refineries: capacity, takes from the cell and their timing, the load handed over, destinations,
 // commands 34 and 35, the cargo frame, the saved form, and the refinery's unloading with its payments.
+#include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
+#include "objects/C411.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/TypeRecordFields.h"
+#include "objects/effects/C40411.h"
 #include "objects/harvest/CHarvester.h"
 #include "objects/placement/CBuildWorker.h"
 #include "players/CTargetTable.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "script/natives/HarvesterScript.h"
 #include "script/natives/ScriptNatives.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
 #include "tests/objects/ActiveTestSupport.h"
+#include "tests/objects/ObjectsOnMap.h"
 #include "tests/support/TraceCapture.h"
 #include "world/CellLayers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harvestertest
@@ -24,7 +31,7 @@ namespace harvestertest
 
 // Animations (first, last frame at words 19 + 2n, 20 + 2n): 38 begin 0..2, 39 loop 3..5, 40 loop 6..8, 41 end
 // 2..0 (backwards: the frame stays), 42 debris 9..12 (thrown at frame 10). Capacity 100, delay 2, experience step
-// 10, unload heading offset 64. "Empty" carries nothing. The refinery's unloading animation: after opening 1,
+// 10, unload heading offset 64. "Empty" carries nothing; "Thrower" throws up the fragment "Chip". The refinery's unloading animation: after opening 1,
 // lead-in to 2, loop 3..5 for 2 rounds, lead-out 6..7; "FlatRefinery" has a loop of length 0.
 constexpr const char* kTypes = R"(
 category type 5
@@ -36,6 +43,9 @@ record "FlatRefinery" size 125 @0 0x10111 @1 "RefineryMesh" @23 100 @92 2 @117 1
 record "Factory" size 125 @0 0x10111 @1 "RefineryMesh" @23 100 @92 1
 record "Gauge" size 37 @0 0x21 @1 "GaugeMesh"
 record "Worker" size 135 @0 0x11300111 @1 "ReaperMesh" @23 50 @99 1 1 1 1 1 1 @109 "ReapAnim"
+record "Thrower" size 141 @0 0x2300111 @1 "ReaperMesh" @23 50 @99 1 1 1 1 1 1 @109 "ReapAnim" @135 100 2 10 64 @139 "Chip"
+record "Chip" size 50 @0 0x40411 @1 "M1" @46 100 @47 8 @48 10 @49 0
+record "Dart" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
 )";
 
 std::string ExperienceRecords()
@@ -55,6 +65,10 @@ public:
     {
         m_ptLoc.SetU(m_ptLoc.GetUX(), m_ptLoc.GetUY(), static_cast<uint16_t>((m_ptLoc.GetUZ() & 0x1FFF) | level << 13));
     }
+    void SetObjectFlags(uint32_t bits) { m_flags |= bits; }
+    void SetWalking() { m_dwMoveFlags |= MoveOnWay; }
+    bool IsWalking() const { return (m_dwMoveFlags & MoveOnWay) != 0; }
+    void SetMovementKind(uint16_t kind) { m_wMovementKind = kind; }
 };
 
 std::string Hex(const char* format, int32_t a, int32_t b)
@@ -77,6 +91,8 @@ protected:
         CHarvester::ResetFoundCell();
         CMeshInfo reaper = Mesh("ReaperMesh", {1, 1, 1, 1});
         reaper.m_frameCounts[0] = 20;
+        // Debris is thrown from 40 units above the unit.
+        reaper.m_slots[CHarvester::SlotDebris].position = CShort3(0, 0, 40);
         m_meshes.Register(reaper);
         CMeshInfo gauge = Mesh("GaugeMesh", {1, 1, 1, 1});
         gauge.m_frameCounts[0] = 5;
@@ -751,4 +767,165 @@ TEST_F(Harvester, AResetAnInterruptionAndAnEnemyOwnerWindTheWorkDown)
     given->ChangeOwner(m_ally);
     EXPECT_EQ(given->GetState(), CHarvester::StateDocked);
     EXPECT_TRUE(given->HasHarvestDestination());
+}
+
+TEST_F(Harvester, AHitIsTracedKeepsAnEnemyShooterAndScalesItsDamageByTheClassPercentage)
+{
+    SetNetTraceSwitch(5, 1);
+    TestHarvester* enemy = Put(new TestHarvester(), "Reaper", m_enemy, 30, 22);
+    TestHarvester* friendly = Put(new TestHarvester(), "Reaper", m_ally, 32, 22);
+    const auto dart = [](CGeneric* shooter)
+    {
+        auto* missile = new CMissile();
+        EXPECT_EQ(missile->InitFromType(FindRecordByName("Dart")), 1);
+        missile->Init(4, shooter, 0);
+        return missile;
+    };
+    struct Case
+    {
+        const char* name;
+        CGeneric* shooter;
+        int32_t percent; // of the unit's damage class (0)
+        uint32_t flags;
+        int32_t hitPointsAfter;
+        bool keepsShooter;
+    };
+    const Case cases[] = {
+        {"enemy, +50 %", enemy, 50, 0, 50 - 15, true},
+        {"ally", friendly, 0, 0, 50 - 10, false},
+        {"no shooter, -200 %: nothing below 1", nullptr, -200, 0, 50, false},
+        {"immune", enemy, 0, CActive::FlagHitImmune13, 50, false},
+    };
+    int32_t x = 10;
+    for (const Case& c : cases)
+    {
+        TestHarvester* unit = Reaper(x, 22);
+        x += 2;
+        unit->SetObjectFlags(c.flags);
+        CMissile* missile = dart(c.shooter);
+        const int32_t damage[5] = {10, 0, 0, 0, 0};
+        const int32_t percent[4] = {c.percent, 0, 0, 0};
+        EXPECT_EQ(unit->HitByMissile(missile, unit->GetPosition(), 3, damage, percent), nullptr) << c.name;
+        missile->Release();
+        EXPECT_EQ(unit->GetHitPoints(), c.hitPointsAfter) << c.name;
+        EXPECT_EQ(unit->GetKeptTarget(), c.keepsShooter ? c.shooter : nullptr) << c.name;
+        EXPECT_EQ(unit->GetState(), CScriptedActive::StateIdle) << c.name << ": the harvester never strikes back";
+        const CShort3& at = unit->GetPosition();
+        char line[200];
+        std::snprintf(line, sizeof(line),
+                      "Hit: netnum=%d, ptHitPt=(0x%x, 0x%x, 0x%x), sl=3, HPdam1=10, Loc=(0x%x, 0x%x, 0x%x), "
+                      "shNetNum=%d, tick=1000\n",
+                      unit->GetNetNum(), at.GetUX(), at.GetUY(), at.GetUZ(), at.GetUX(), at.GetUY(), at.GetUZ(),
+                      c.shooter != nullptr ? c.shooter->AsMapObject()->GetNetNum() : -1);
+        ASSERT_FALSE(m_trace.Channel(5).empty());
+        EXPECT_EQ(m_trace.Channel(5).back(), line) << c.name;
+    }
+    // A killing hit answers the unit.
+    TestHarvester* victim = Reaper(x, 22);
+    CMissile* missile = dart(enemy);
+    const int32_t lethal[5] = {60, 0, 0, 0, 0};
+    EXPECT_EQ(victim->HitByMissile(missile, victim->GetPosition(), 0, lethal, nullptr), victim);
+    missile->Release();
+    SetNetTraceSwitch(5, 0);
+}
+
+TEST_F(Harvester, LeavingARefineryAfterProductionMakesItTheDestinationAndTheBarFollowsTheLoad)
+{
+    RegisterHarvesterScripts();
+    CBuilding* refinery = Refinery();
+    CBuilding* factory = Refinery(nullptr, "Factory", 30, 20);
+    struct Case
+    {
+        CBuilding* building;
+        int32_t how;
+        bool takesIt;
+    };
+    int32_t x = 10;
+    for (const Case& c : {Case{refinery, 2, true}, Case{refinery, 0, false}, Case{factory, 2, false}})
+    {
+        TestHarvester* unit = Reaper(x, 26);
+        x += 2;
+        ASSERT_EQ(unit->AttachScriptById(DefaultUnitScriptId(1, 4)), 1);
+        unit->OnLeftBuilding(c.building, c.how);
+        EXPECT_EQ(unit->GetHarvestDestination(), c.takesIt ? c.building : nullptr) << c.how;
+        EXPECT_EQ(unit->GetScriptCommand(), nullptr) << "command 109 ends at once, so that the cycle goes on";
+    }
+    UnregisterHarvesterScripts();
+
+    // The bar above the unit, through the object's own operations; other objects have none.
+    TestHarvester* unit = Reaper(x, 26);
+    CGeneric* object = unit;
+    unit->SetLoad(42.7f);
+    EXPECT_EQ(object->GetBarValue(), 42);
+    EXPECT_EQ(object->GetBarMax(), 100);
+    unit->SetLoad(130.0f);
+    EXPECT_EQ(object->GetBarValue(), 100);
+    EXPECT_EQ(static_cast<CGeneric*>(refinery)->GetBarMax(), 0);
+}
+
+TEST_F(Harvester, AFlyerEndsItsMovementWhenItHasTurnedToDock)
+{
+    CBuilding* refinery = Refinery();
+    for (const uint16_t kind : {uint16_t{3}, uint16_t{0}})
+    {
+        TestHarvester* unit = Reaper(21, 20);
+        unit->SetMovementKind(kind);
+        ASSERT_EQ(unit->SetHarvestDestination(refinery), 1);
+        unit->SetLoad(5.0f);
+        unit->StartUnload();
+        ASSERT_EQ(unit->GetState(), CHarvester::StateTurning);
+        unit->SetWalking();
+        EXPECT_EQ(StepUntil(unit, CHarvester::StateDocked), 1);
+        EXPECT_EQ(unit->IsWalking(), kind != 3) << kind;
+        unit->UnregisterNet(0);
+    }
+}
+
+TEST_F(Harvester, NowAndThenAClosingHarvesterThrowsUpDebrisButNotOnRoughGround)
+{
+    // Harvesters close one after another on cells of amount 1 until one draws the debris (one draw in ten); the
+    // same draws again, with rough ground under the throwing point of that one, let it go idle instead.
+    const auto closeInTurn = [&](int32_t row, int32_t roughAt) -> std::pair<int32_t, TestHarvester*>
+    {
+        SeedGameRandom(5);
+        for (int32_t i = 0; i < 56; ++i)
+        {
+            const int32_t x = 4 + (i % 28) * 2;
+            const int32_t y = row + (i / 28) * 2;
+            if (i == roughAt)
+                CellLayers().height[CellIndex(x + 1, y + 1)] =
+                    static_cast<uint16_t>(CellLayers().height[CellIndex(x, y)] + 100);
+            TestHarvester* unit = Reaper(x, y, "Thrower");
+            Resource(x, y, 1);
+            unit->StartHarvest();
+            EXPECT_GE(StepUntil(unit, CHarvester::StateClosing), 0);
+            while (unit->GetState() == CHarvester::StateClosing)
+                unit->StepState();
+            if (unit->GetState() == CHarvester::StateDebris || i == roughAt)
+                return {i, unit};
+        }
+        return {-1, nullptr};
+    };
+    const auto [thrower, unit] = closeInTurn(10, -1);
+    ASSERT_GE(thrower, 0) << "no draw of the debris in 56 closings";
+    const CShort3 at = unit->GetPosition();
+    char line[120];
+    std::snprintf(line, sizeof(line), "CH::PSA: pos=(0x%x, 0x%x, 0x%x), netNum=%d, tick=1000\n", at.GetUX(),
+                  at.GetUY(), at.GetUZ(), unit->GetNetNum());
+    EXPECT_EQ(m_trace.Channel(4).back(), line);
+    EXPECT_TRUE(testsupport::OnMap<C40411>().empty());
+    EXPECT_GE(StepUntil(unit, CScriptedActive::StateIdle), 2);
+    const std::vector<C40411*> thrown = testsupport::OnMap<C40411>();
+    ASSERT_EQ(thrown.size(), 1u);
+    EXPECT_EQ(thrown[0]->GetTypeId(), FindRecordByName("Chip"));
+    EXPECT_EQ(thrown[0]->GetPlayerMask(), unit->GetPlayerMask());
+    EXPECT_EQ(thrown[0]->GetPosition().GetUZ(), at.GetUZ() + 40) << "thrown from the unit's debris slot";
+    EXPECT_EQ(unit->GetStateFlags() & CHarvester::HarvestingVisual, 0);
+
+    const auto [again, still] = closeInTurn(30, thrower);
+    EXPECT_EQ(again, thrower);
+    EXPECT_EQ(still->GetState(), CScriptedActive::StateIdle) << "rough ground: no debris";
+    EXPECT_EQ(testsupport::OnMap<C40411>().size(), 1u);
+    for (C40411* fragment : testsupport::OnMap<C40411>())
+        fragment->UnregisterNet(0);
 }

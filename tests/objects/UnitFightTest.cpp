@@ -2057,3 +2057,72 @@ TEST_F(UnitFight, AShotAtABuildingAimsAtItsNearestHitPointWhichNamesThePartHit)
     std::sort(parts.begin(), parts.end());
     EXPECT_EQ(parts, (std::vector<int32_t>{0, 1, 2, 3}));
 }
+
+TEST_F(UnitFight, TwoUnitsShotDeadInTheSameTickAreLetGoByEveryHolder)
+{
+    // Two archers fire at two weak soldiers at once: both die in the same tick, and once they have left the map
+    // nothing holds them but the test (no reference is left behind by the shots, the attacks or the deaths).
+    CMoveable* archers[2] = {Place("Swordsman", m_red, 10, 10, 64, "Bow"), Place("Swordsman", m_red, 10, 14, 64, "Bow")};
+    CMoveable* victims[2] = {Place("Soldier", m_blue, 13, 10, 0, nullptr), Place("Soldier", m_blue, 13, 14, 0, nullptr)};
+    uint32_t goneAt[2] = {0, 0};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        victims[i]->AddRef();
+        victims[i]->SetHitPoints(5);
+        EXPECT_EQ(archers[i]->BeginAttackObject(victims[i], -1), 1);
+    }
+    for (int32_t tick = 0; tick < 400 && (victims[0]->IsActive() || victims[1]->IsActive()); ++tick)
+    {
+        CGame::SetGameTick(CGame::GetGameTick() + 1);
+        m_world->Step(0);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if (goneAt[i] == 0 && !victims[i]->IsActive())
+                goneAt[i] = CGame::GetGameTick();
+        }
+    }
+    ASSERT_NE(goneAt[0], 0u);
+    EXPECT_EQ(goneAt[0], goneAt[1]) << "the two shots kill in the same tick";
+    // The death animations play out, the archers look for new targets.
+    for (int32_t tick = 0; tick < 100; ++tick)
+    {
+        CGame::SetGameTick(CGame::GetGameTick() + 1);
+        m_world->Step(0);
+    }
+    for (CMoveable* victim : victims)
+    {
+        EXPECT_FALSE(victim->IsPlaced());
+        // The test's unit list and the reference taken above.
+        EXPECT_EQ(victim->GetRefCount(), 2);
+        victim->Release();
+    }
+}
+
+TEST_F(UnitFight, TwoFightersAimingAtEachOtherLetEachOtherGoWhenTheyLeaveTheWorld)
+{
+    // Each blade holds the other fighter as its target and each fighter its blade: once both have left the world
+    // (as when they die), neither may keep the other alive through its weapon.
+    CMoveable* red = Place("Swordsman", m_red, 10, 10, 64, "Blade");
+    CMoveable* blue = Place("Swordsman", m_blue, 11, 10, 192, "Blade");
+    CWeapon* blades[2] = {red->GetActiveWeapon(), blue->GetActiveWeapon()};
+    ASSERT_NE(blades[0], nullptr);
+    ASSERT_NE(blades[1], nullptr);
+    blades[0]->SetTargetObject(blue);
+    blades[1]->SetTargetObject(red);
+    ASSERT_EQ(blades[0]->GetTarget(), blue);
+    for (CWeapon* blade : blades)
+        blade->AddRef();
+    red->UnregisterNet(0);
+    blue->UnregisterNet(0);
+    for (CWeapon* blade : blades)
+    {
+        EXPECT_EQ(blade->GetTarget(), nullptr);
+        blade->Release();
+    }
+    for (CMoveable* fighter : {red, blue})
+    {
+        EXPECT_EQ(fighter->GetActiveWeapon(), nullptr);
+        // The test's unit list alone.
+        EXPECT_EQ(fighter->GetRefCount(), 1);
+    }
+}

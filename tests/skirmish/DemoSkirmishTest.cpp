@@ -39,11 +39,8 @@ constexpr int32_t SideCount = 4;
 constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
 constexpr int32_t BuildingsPerSide = 2; // the factory and the refinery
 
-// Harvesters are not placed by the mission yet.
-int32_t HarvestersOf(int32_t)
-{
-    return 0;
-}
+// Two harvesters at the northern corners of each side's field.
+constexpr int32_t HarvestersPerSide = 2;
 
 uint32_t CellTypeAt(int32_t x, int32_t y)
 {
@@ -61,9 +58,9 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         CPlayer* player = Side(side);
         ASSERT_NE(player, nullptr) << side;
         EXPECT_EQ(CGame::GetPlayer(side)->m_input, side == 0 ? 1 : 0) << side;
-        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + HarvestersOf(side) + BuildingsPerSide) << side;
+        EXPECT_EQ(CountOnMap(player, nullptr), UnitsPerSide + HarvestersPerSide + BuildingsPerSide) << side;
         EXPECT_EQ(CountOnMap(player, "Refinery"), 1) << side;
-        EXPECT_EQ(CountOnMap(player, "Harvester"), HarvestersOf(side)) << side;
+        EXPECT_EQ(CountOnMap(player, "Harvester"), HarvestersPerSide) << side;
         EXPECT_EQ(CountOnMap(player, "Swordsman"), 8) << side;
         EXPECT_EQ(CountOnMap(player, "Bowman"), 4) << side;
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
@@ -108,8 +105,8 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
                       static_cast<uint32_t>(CMoveable::MarkStanding))
                 << side;
         }
-        EXPECT_EQ(units, UnitsPerSide + HarvestersOf(side)) << side;
-        EXPECT_EQ(ListSize(player->GetUnits()), UnitsPerSide + HarvestersOf(side)) << side;
+        EXPECT_EQ(units, UnitsPerSide + HarvestersPerSide) << side;
+        EXPECT_EQ(ListSize(player->GetUnits()), UnitsPerSide + HarvestersPerSide) << side;
 
         auto* factory = dynamic_cast<CBuilding*>(FindOnMap(player, "DevFactory"));
         ASSERT_NE(factory, nullptr) << side;
@@ -183,7 +180,7 @@ TEST_F(DemoSkirmish, InANetworkGameMissionObjectsTakeNetworkNumbers)
             numbers.push_back(mapObject->GetNetNum());
         }
     }
-    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + BuildingsPerSide) + 2 * HarvestersOf(2)));
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(SideCount * (UnitsPerSide + HarvestersPerSide + BuildingsPerSide)));
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     CGame::CloseGame();
@@ -375,8 +372,8 @@ double FieldValue(int32_t left, int32_t top, int32_t width, int32_t height, doub
     return value;
 }
 
-// Two harvesters put beside side 2's field between its corner and the ridge work it (and the level's field beside
-// it) and unload at the side's refinery: what the fields lost is what the side earned plus what the harvesters still
+// Side 2's two harvesters, at its field between its corner and the ridge, work it (and the level's field beside it)
+// and unload at the side's refinery: what the fields lost is what the side earned plus what the harvesters still
 // carry, and the harvest decisions and payments are the same in a second run.
 TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
 {
@@ -394,14 +391,13 @@ TEST_F(DemoSkirmish, HarvestersBringTheirFieldsValueToTheirSide)
         world->SRGS(-1);
         CPlayer* owner = Side(HarvestingSide);
         ASSERT_NE(owner, nullptr);
-        for (const int32_t x : {32, 36})
+        const std::vector<CGeneric*> harvesters = OnMap(owner, "Harvester");
+        ASSERT_EQ(harvesters.size(), 2u);
+        for (CGeneric* harvester : harvesters)
         {
-            auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Harvester"), owner, 1, 0));
-            ASSERT_NE(unit, nullptr);
-            EXPECT_NE(unit->CreatePos(x, 87, 0, 128, 0, 1), 0);
-            unit->Release();
+            EXPECT_TRUE(harvester->GetPosition().GetCellX() == 32 || harvester->GetPosition().GetCellX() == 36);
+            EXPECT_EQ(harvester->GetPosition().GetCellY(), 87);
         }
-        ASSERT_EQ(CountOnMap(owner, "Harvester"), 2);
         owner->m_moneyMaximum = 100000.0f;
         owner->m_pendingMoney = 0.0f;
         // The computer may spend: what the refinery paid shows in the earned money.
