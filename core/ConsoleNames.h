@@ -242,12 +242,14 @@ inline constexpr char TerrainSmoothFogPasses[] = "Terrain.SmoothFogPasses";
 inline constexpr char TerrainForbiddenTunnelTest[] = "Terrain.ForbiddenTunnelTest";
 
 // The game interface: its flag word (bit 15 locks the camera), the yaw of the locked camera, the speed of the
-// middle-button pan, the wheel delta of one zoom unit and the sideways drag that turns a placement.
+// middle-button pan, the wheel delta of one zoom unit, the sideways drag that turns a placement and the start-up
+// profile option.
 inline constexpr char InterfaceFlags[] = "Interface.Flags";
 inline constexpr char InterfaceLockedCameraAngle[] = "Interface.LockedCameraAngle";
 inline constexpr char InterfacePanFactor[] = "Interface.PanFactor";
 inline constexpr char InterfaceWheelUnit[] = "Interface.WheelUnit";
 inline constexpr char InterfacePlacementRotation[] = "Interface.PlacementRotation";
+inline constexpr char InterfaceStartupProfile[] = "Interface.StartupProfile";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

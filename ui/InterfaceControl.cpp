@@ -298,6 +298,10 @@ void RegisterGameInterfaceConsoleEntries()
     CConsoleVar threshold;
     threshold.InitFloat(ConsoleNames::InterfacePlacementRotation, &s.placementRotationThreshold);
     RegisterVar(threshold, "Pixels of sideways drag that turn a placement one step.");
+    CConsoleVar startupProfile;
+    startupProfile.InitInt(ConsoleNames::InterfaceStartupProfile, &s.startupProfile);
+    startupProfile.SetRange(0, 1);
+    RegisterVar(startupProfile, "1: the last profile loads at start-up; 0: it loads with the main menu first.");
 }
 
 void SetMessageWindow(CIfDialog* window)

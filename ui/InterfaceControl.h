@@ -116,6 +116,9 @@ struct InterfaceState
     float panFactor = 3.0f;
     int32_t wheelUnit = 36;
     float placementRotationThreshold = 30.0f;
+    // The start-up profile option: on, the last player's profile is loaded (or a first one set up) at start-up; off,
+    // the profile is loaded and the main menu comes first.
+    int32_t startupProfile = 1;
 
     // This frame's pointer, wheel and buttons (InputFlag bits) and the cursor forced for it (80: undecided).
     int32_t mouseX = 0;
