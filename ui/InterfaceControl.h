@@ -67,6 +67,14 @@ public:
     virtual void RotatePlacementRight() {}
     // Box selection runs (the mouse state 2).
     virtual int32_t IsBoxSelecting() { return 0; }
+    // The cursor pass over a view: the left button held at a map point, else the hover step with the buttons; a
+    // left drag from the press point to the current one.
+    virtual int32_t OnLeftButtonHeld(const MapPoint& point) { return (void)point, 0; }
+    virtual int32_t OnMouseUpdate(uint32_t buttons) { return (void)buttons, 0; }
+    virtual int32_t OnMouseDrag(const MapPoint& press, const MapPoint& point, uint32_t buttons)
+    {
+        return (void)press, (void)point, (void)buttons, 0;
+    }
     virtual int32_t IsTalking() { return 0; }
     virtual void AdvanceTalk(int32_t skip, int32_t leftRelease) { (void)skip, (void)leftRelease; }
     // Tells the mission that the talk layout is ready (1) or left (0).
@@ -173,7 +181,7 @@ void RequestGameEndAnswerFlag(int32_t flag);
 // The menu screen a return to the front end shows, from the pending one.
 uint32_t MenuScreenOnReturn(uint32_t pending, bool levelTransfer, int32_t keepScreen, bool lobbyGame);
 
-// The local player's part; null: the game's local controller through the default answers when one exists.
+// The local player's part; null: the game's local controller (its mouse slots) when one exists.
 void SetInterfaceController(CInterfaceController* controller);
 // The controller in force, null when there is no local player.
 CInterfaceController* GetInterfaceController();
