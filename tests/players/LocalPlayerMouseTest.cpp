@@ -5,6 +5,7 @@
 #include "core/TService.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
+#include "objects/CMoveable.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/state/GameFixture.h"
@@ -40,6 +41,13 @@ public:
     uint32_t m_classId;
     int32_t m_selected = 0;
     std::vector<CCommandButton> offered;
+};
+
+// A character of the RPG rules that the player plays.
+class Hero : public CRPGUnit
+{
+public:
+    void Live() { m_flags |= FlagLinked | FlagActive | FlagPlaced; }
 };
 
 struct MouseInterface : CInterfaceService
@@ -359,6 +367,33 @@ TEST_F(LocalPlayerMouse, ASelectionChangeKeepsABuildingPlacementUnlessForced)
     controller.m_nPendingCommand = 12;
     controller.OnSelectionChanged(1, 0, 0);
     EXPECT_EQ(controller.m_nMouseMode, CLocalPlayer::MouseNormal);
+}
+
+TEST_F(LocalPlayerMouse, DeselectingEverythingInAnRPGGameReselectsTheHero)
+{
+    auto* hero = new Hero();
+    hero->Live();
+    hero->SetPlayerCharacter(1);
+    hero->SetPlayer(side->GetPlayer(0));
+    side->GetPlayer(0)->OnUnitCreated(hero, 5, nullptr);
+    Piece* a = NewPiece(side);
+    controller.AddToSelection(a);
+    // Outside the RPG rules an empty selection stays empty.
+    controller.CancelMode(1);
+    EXPECT_EQ(Selected(), 0u);
+    g_bRPGGame = 1;
+    controller.AddToSelection(a);
+    controller.CancelMode(1);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{hero}));
+    // A selection that is not empty is left alone.
+    controller.ClearSelection(0);
+    controller.AddToSelection(a);
+    controller.AutoSelectHero();
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{a}));
+    g_bRPGGame = 0;
+    controller.ClearSelection(0);
+    side->GetPlayer(0)->OnUnitDestroyed(hero, 1);
+    hero->Release();
 }
 
 int32_t IndexOf(const CCommandButtonList& list, int32_t command)
