@@ -299,8 +299,9 @@ int32_t CShellServices::Interface::GetShownLevel()
 
 bool CShellServices::Interface::GetCursorCell(float& x, float& y)
 {
+    // The cell the renderer picked under the pointer in the last frame.
     const MapPoint& point = GetInterfaceState().cursorPoint;
-    if (point.z < 0 || GetGameView(-1) == nullptr)
+    if (point.z < 0)
         return false;
     x = static_cast<float>(point.x >> 8) + 0.5f;
     y = static_cast<float>(point.y >> 8) + 0.5f;

@@ -391,6 +391,26 @@ TEST_F(LocalPlayerMouse, DeselectingEverythingInAnRPGGameReselectsTheHero)
     controller.AutoSelectHero();
     EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{a}));
     g_bRPGGame = 0;
+
+    // The character alone shows its skills and inventory buttons, checked while their screens are open.
+    controller.ClearSelection(0);
+    controller.AddToSelection(hero);
+    controller.OnSelectionChanged(1, 0, 0);
+    const CCommandButtonList& list = controller.GetCommandButtons();
+    const int32_t skills = list.Find(193);
+    const int32_t inventory = list.Find(194);
+    ASSERT_GE(skills, 0);
+    ASSERT_GE(inventory, 0);
+    EXPECT_EQ(list[skills].OrderKey(), 96);
+    EXPECT_EQ(list[inventory].OrderKey(), 98);
+    EXPECT_EQ(list[skills].Icon(), 180);
+    EXPECT_EQ(list[inventory].Icon(), 181);
+    EXPECT_NE(list[skills].words[CCommandButton::ShortcutWord], 0);
+    // With another unit beside it they give way to the formation buttons.
+    controller.AddToSelection(a);
+    controller.OnSelectionChanged(1, 0, 0);
+    EXPECT_LT(controller.GetCommandButtons().Find(193), 0);
+    EXPECT_GE(controller.GetCommandButtons().Find(196), 0);
     controller.ClearSelection(0);
     side->GetPlayer(0)->OnUnitDestroyed(hero, 1);
     hero->Release();
