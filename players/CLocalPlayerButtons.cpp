@@ -308,14 +308,11 @@ int32_t CLocalPlayer::PressCommandButton(const CCommandButton& button, int32_t i
     if (commanded == nullptr)
         EndDragOrPlacement();
     int32_t pressMode = desc->mode;
-    int32_t pendingType = -1;
+    const int32_t pendingType = -1;
+    // Laying a trap takes the trap type of the first selected character able to lay it; the characters' trap tests
+    // are not there yet, so no type is found and the command waits for one target instead.
     if (number == 29 || number == 30 || number == 61)
-    {
-        // The trap a selected character would lay; the pick then waits for one target without it.
-        pendingType = -1;
-        if (pendingType == -1)
-            pressMode = 1;
-    }
+        pressMode = 1;
     if (number == 24 && m_nPendingCommand == TradeCommand)
         CancelMode(0);
     switch (pressMode)

@@ -249,12 +249,11 @@ void CLocalPlayer::OnSelectionChanged(int32_t noProgrammingEnd, int32_t force, i
     {
         if (m_nMouseMode != MouseNormal)
         {
-            const uint8_t before = m_nMouseMode;
+            // Command-list programming ends below, by its own rule.
             const uint8_t record = m_nRecordMode;
-            m_nRecordMode = 0; // programming is step 2's
+            m_nRecordMode = 0;
             EndMode(force);
             m_nRecordMode = record;
-            (void)before;
         }
         if (keep == 0)
             m_nLastGroup = -1;
