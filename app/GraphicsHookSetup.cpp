@@ -9,12 +9,14 @@
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/device/GfxBackend.h"
+#include "lobby/LobbyClient.h"
 #include "platform/media/Events.h"
 #include "platform/media/GfxBackends.h"
 #include "script/mission/CAIW.h"
 #include "sound/SoundSettings.h"
 #include "sound/services/CSoundService.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfaceLifecycle.h"
 #include "world/CW.h"
 
 #include <cstddef>
@@ -162,6 +164,14 @@ void InstallInterfaceWorldHooks()
     SetUiHooks(ui);
 }
 
+void InstallInterfaceLifecycleHooks()
+{
+    InterfaceLifecycleHooks hooks;
+    hooks.startedForLobbyGame = &IsStartedForLobbyGame;
+    hooks.chooseFirstPlayer = &ChooseFirstPlayerAtStartup;
+    SetInterfaceLifecycleHooks(hooks);
+}
+
 void InstallInterfaceSoundHooks()
 {
     ToolkitHooks toolkit = GetToolkitHooks();
@@ -194,6 +204,7 @@ void InstallGraphicsHooks()
     SetToolkitHooks(toolkit);
     InstallInterfaceSoundHooks();
     InstallInterfaceWorldHooks();
+    InstallInterfaceLifecycleHooks();
     UiHooks ui = GetUiHooks();
     ui.postQuit = &PostQuitToMainWindow;
     ui.playStateMusic = [](int32_t)

@@ -8,3 +8,6 @@ void InstallGraphicsHooks();
 void InstallInterfaceSoundHooks();
 // The interface reads the current world's mission options (0 without a world) (part of InstallGraphicsHooks).
 void InstallInterfaceWorldHooks();
+// The interface's start-up asks the lobby whether the program was started for a lobby game and chooses the first
+// player from the last player's profile (part of InstallGraphicsHooks).
+void InstallInterfaceLifecycleHooks();

@@ -124,6 +124,7 @@ const IntKeyword IntSettings[] = {
     SETTING_INT("ShowGroupsDialog", InterfaceOptions().showGroupsDialog),
     SETTING_INT("ShowUnitsListDialog", InterfaceOptions().showUnitsListDialog),
     SETTING_INT("ReverseMouse", InterfaceOptions().reverseMouse),
+    SETTING_INT("MouseButtonsSwapped", InterfaceOptions().mouseButtonsSwapped),
     SETTING_INT("InterfaceTooltips", InterfaceOptions().interfaceTooltips),
     SETTING_INT("NoProductionSpeech", InterfaceOptions().noProductionSpeech),
     SETTING_INT("ShowMessagesOnConsole", InterfaceOptions().showMessagesOnConsole),

@@ -24,6 +24,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "lobby/LobbyClient.h"
+#include "objects/CGeneric.h"
 #include "platform/media/Events.h"
 #include "sound/Sound.h"
 #include "ui/CPlayerProfile.h"
@@ -294,6 +295,58 @@ bool CShellServices::Interface::SwitchToWorld(CW* world, int32_t force)
 int32_t CShellServices::Interface::GetShownLevel()
 {
     return ::GetShownLevel();
+}
+
+bool CShellServices::Interface::GetCursorCell(float& x, float& y)
+{
+    // The cell the renderer picked under the pointer in the last frame.
+    const MapPoint& point = GetInterfaceState().cursorPoint;
+    if (point.z < 0)
+        return false;
+    x = static_cast<float>(point.x >> 8) + 0.5f;
+    y = static_cast<float>(point.y >> 8) + 0.5f;
+    return true;
+}
+
+CGeneric* CShellServices::Interface::GetCursorObject()
+{
+    return dynamic_cast<CGeneric*>(CProjection::GetPickedObject());
+}
+
+int32_t CShellServices::Interface::GetSelectionType()
+{
+    return RenderSettings().selectionType;
+}
+
+void CShellServices::Interface::GetMousePosition(int32_t& x, int32_t& y)
+{
+    x = GetMouseX();
+    y = GetMouseY();
+}
+
+bool CShellServices::Interface::IsLeftButtonHeld()
+{
+    return (GetInputState().flags & InputFlag::LeftButton) != 0;
+}
+
+bool CShellServices::Interface::IsRightButtonHeld()
+{
+    return (GetInputState().flags & InputFlag::RightButton) != 0;
+}
+
+bool CShellServices::Interface::IsLeftDragging()
+{
+    return GetMouseDragStart(InputFlag::LeftButton, nullptr, nullptr) != 0;
+}
+
+void CShellServices::Interface::MoveViewCamera(CW* world, int32_t x, int32_t y)
+{
+    const int32_t view = CProjection::GetCurrentViewIndex();
+    if (GetGameView(view) == nullptr || ::SwitchToWorld(world, view, 0) == 0)
+        return;
+    const CGameView* shown = GetGameView(view);
+    if (CViewWorldEntry* entry = shown != nullptr ? shown->GetCurrentEntry() : nullptr)
+        entry->SetCameraPosition(x, y, 1);
 }
 
 int32_t CShellServices::Interface::GetProfileCampaignState(const CStr& name)

@@ -78,6 +78,14 @@ private:
         void SetWorldViewMode(int32_t tunnel, int32_t view) override;
         bool SwitchToWorld(CW* world, int32_t force) override;
         int32_t GetShownLevel() override;
+        bool GetCursorCell(float& x, float& y) override;
+        CGeneric* GetCursorObject() override;
+        int32_t GetSelectionType() override;
+        void GetMousePosition(int32_t& x, int32_t& y) override;
+        bool IsLeftButtonHeld() override;
+        bool IsRightButtonHeld() override;
+        bool IsLeftDragging() override;
+        void MoveViewCamera(CW* world, int32_t x, int32_t y) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

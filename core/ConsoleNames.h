@@ -223,6 +223,16 @@ inline constexpr char GraphShadowHeight[] = "Graph.ShadowHeight";
 inline constexpr char GraphShadowStrength[] = "Graph.ShadowStrength";
 inline constexpr char GraphPreviews[] = "Graph.Previews";
 inline constexpr char GraphHideInterface[] = "Graph.HideInterface";
+// The cursor pass: the cursor's size in pixels (0: from the screen), a shape drawn instead of the interface's (-1:
+// none), and the selection frame's colour in its three modes (all, adding, removing).
+inline constexpr char GraphCursorSize[] = "Graph.CursorSize";
+inline constexpr char GraphCursorShape[] = "Graph.CursorShape";
+inline constexpr char GraphFrameColour0[] = "Graph.FrameColour0";
+inline constexpr char GraphFrameColour1[] = "Graph.FrameColour1";
+inline constexpr char GraphFrameColour2[] = "Graph.FrameColour2";
+// The logos shown for 64 frames, and a picture over the screen ("NAME X0, Y0, X1, Y1").
+inline constexpr char GraphLogos[] = "Graph.Logos";
+inline constexpr char GraphPicture[] = "Graph.Picture";
 inline constexpr char GraphViewFrames[] = "Graph.ViewFrames";
 inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
 inline constexpr char GraphDayCycle[] = "Graph.DayCycle";
@@ -248,12 +258,14 @@ inline constexpr char WaterFoamBlur[] = "Water.FoamBlur";
 inline constexpr char WaterFoamDebug[] = "Water.FoamDebug";
 
 // The game interface: its flag word (bit 15 locks the camera), the yaw of the locked camera, the speed of the
-// middle-button pan, the wheel delta of one zoom unit and the sideways drag that turns a placement.
+// middle-button pan, the wheel delta of one zoom unit, the sideways drag that turns a placement and the start-up
+// profile option.
 inline constexpr char InterfaceFlags[] = "Interface.Flags";
 inline constexpr char InterfaceLockedCameraAngle[] = "Interface.LockedCameraAngle";
 inline constexpr char InterfacePanFactor[] = "Interface.PanFactor";
 inline constexpr char InterfaceWheelUnit[] = "Interface.WheelUnit";
 inline constexpr char InterfacePlacementRotation[] = "Interface.PlacementRotation";
+inline constexpr char InterfaceStartupProfile[] = "Interface.StartupProfile";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

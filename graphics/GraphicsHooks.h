@@ -33,6 +33,8 @@ struct GraphicsHooks
     bool (*getMousePosition)(int32_t& x, int32_t& y) = nullptr;
     // The state byte of a key by its keyboard code (0x2A left Shift, 0x36 right Shift, ...): bit 7 while held.
     uint8_t (*getKeyState)(int32_t code) = nullptr;
+    // The input layer's mouse button flags (bit 0 left, bit 1 right); null: none held.
+    uint32_t (*getMouseButtons)() = nullptr;
     // The interface tick: one more every 50 ms of the main loop (0 by default).
     uint32_t (*getInterfaceTick)() = nullptr;
 

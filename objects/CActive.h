@@ -2,6 +2,7 @@
 
 #include "core/ArrayTypes.h"
 #include "objects/CMapObject.h"
+#include "objects/CShortcutList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -164,6 +165,18 @@ public:
     virtual int32_t PlayVoiceAt(int32_t kind, const CShort3& position);
     virtual void SetSelected(int32_t selected, int32_t withVoice);
     virtual int32_t IsSelected();
+    // The command panel's buttons the object offers, merged into the selection's list (none by default), and the
+    // current name, tooltip and icon of one of its state buttons (0: the object has no say).
+    virtual void AddCommandButtons(CCommandButtonArray& list) { (void)list; }
+    // The flag-word bits 0x80 (a button's state changed) and 0x100 (the buttons changed) that the command panel's
+    // refresh looks for, and taking them away.
+    uint32_t GetButtonChanges() const { return m_flags & (FlagStateBit7 | FlagRefresh); }
+    void ClearButtonChanges() { m_flags &= ~(FlagStateBit7 | FlagRefresh); }
+    virtual int32_t GetCommandButtonLook(int32_t command, CWStr& name, CWStr& tooltip, int32_t& icon)
+    {
+        (void)command, (void)name, (void)tooltip, (void)icon;
+        return 0;
+    }
     void SetPendingVoice(int32_t kind);
     // The pending voice kind, cleared; -1 when none, when it is too old or when the owner's pacing refuses it.
     int32_t TakePendingVoice();

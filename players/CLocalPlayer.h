@@ -227,21 +227,88 @@ public:
     std::array<CPeerSlotState, 16> m_aSlotState;
 
     // Operations of the later interface parts that the step and the binding call; they do nothing yet.
-    virtual void EndMode(int32_t how) { (void)how; }
-    virtual void CancelMode(int32_t how) { (void)how; }
-    // So far only the step's cursor refresh: the target table follows the selection.
-    virtual void OnSelectionChanged(int32_t a, int32_t b, int32_t c)
-    {
-        (void)a, (void)b, (void)c;
-        RefreshCursor();
-    }
     virtual void ClearWorldState(int32_t worldIndex, int32_t whole) { (void)worldIndex, (void)whole; }
     virtual void StepTalk() {}
     virtual void CloseTalkWindow() {}
     virtual void HideDescriptionTooltip() {}
     virtual void HideCursorObjectTooltip() {}
-    virtual void RefreshCommandButtons() {}
-    virtual void AutoSelectHero() {}
+    // Answers an open talk choice with its first option; 0 when no choice is open.
+    virtual int32_t AnswerTalkChoice() { return 0; }
+
+    // The mouse on the map (CLocalPlayerMouse.cpp). Mouse modes: 0 normal, 1 map-area drag, 2 screen rectangle,
+    // 3 a pending command for one target, 4 a pending command kept after each target, 5 placement. Cursor
+    // positions are cells times 256 with the level times 8192 (z -1: no cell). Each answers 0 without a player and
+    // 1 when it took the event.
+    enum MouseMode : uint8_t
+    {
+        MouseNormal = 0,
+        MouseMapArea = 1,
+        MouseScreenRect = 2,
+        MousePendingOnce = 3,
+        MousePendingKept = 4,
+        MousePlacement = 5,
+    };
+    virtual int32_t OnMouseMoveHeld();
+    virtual int32_t OnLeftDrag(const CShort3& start, const CShort3& cursor, uint32_t buttons);
+    virtual int32_t OnLeftDown(const CShort3& cursor, uint32_t buttons);
+    virtual int32_t OnLeftUp();
+    virtual int32_t OnRightDown();
+    virtual int32_t OnRightUp();
+    virtual int32_t OnRightClick(const CShort3& cursor);
+    virtual int32_t OnMinimapLeftClick(int32_t x, int32_t y);
+    virtual int32_t OnMinimapRightClick(int32_t x, int32_t y);
+    virtual int32_t OnDoubleClick();
+    // The click action at the cursor (button 1 left, 0 right).
+    virtual void ActOnCursor(int32_t button);
+    // Ends the current mode (flag: a talk choice open takes its first option instead).
+    virtual void CancelMode(int32_t flag);
+
+    // Modes outside the clicks (CLocalPlayerModes.cpp).
+    // The hover step: follows a rectangle drag, starts one from a press point, checks the placement cell.
+    virtual int32_t OnMouseMove(uint32_t flags);
+    int32_t IsMouseState2() const { return m_nMouseMode == MouseScreenRect ? 1 : 0; }
+    // The rectangle of a rectangle drag (left <= right, top <= bottom, in units of 8 pixels); answers the box
+    // modifier.
+    int32_t GetSelectionBox(CInt4& box) const;
+    void CancelAnyMode();
+    // Ends the current mode; without force a pending command for a given object, and a placement for it or of a
+    // player command (341 to 347), stay.
+    virtual void EndMode(int32_t force);
+    // After every change of the selection: the mode ends (unless keep), command-list programming ends (unless
+    // noProgrammingEnd), the command buttons follow, the current dialog is kept or closed, the hero reselected.
+    virtual void OnSelectionChanged(int32_t noProgrammingEnd, int32_t force, int32_t keep);
+    virtual void AutoSelectHero();
+    void StartBuildingPlacement(int32_t type);
+    int32_t StartPlayerCommand(int32_t command);
+    void StartAreaPreview();
+    void StopPreview();
+    void ClearPendingCommand();
+    int32_t CanRepeatMagic(int32_t command, CGeneric* target, int32_t x, int32_t y, int32_t level);
+    // The box modifier of the keys: 1 Ctrl or Shift, else 2 Alt, else 0.
+    static int32_t ModifierFromKeys();
+    // Command-list programming and the player-level senders.
+    void SendStartRecording() { SendPlain(326); }
+    void SendEndRecording() { SendPlain(327); }
+    void SendExecuteCommandList() { SendPlain(328); }
+    void SendStartQuickRecording() { SendPlain(329); }
+    void SendEndQuickRecording() { SendPlain(330); }
+    void SendRepeatCommandList() { SendPlain(331); }
+    void SendCommand350(int32_t n) { SendPlayerPair(350, n); }
+    void SendCommand351(int32_t n) { SendPlayerPair(351, n); }
+    void SendCommand352(int32_t n) { SendPlayerPair(352, n); }
+    void SendCommand353(int32_t n, int32_t answer);
+    void SendCommand358(int32_t n);
+    void SendCommand359(int32_t n, int32_t value);
+    void SendCommand348(int32_t type);
+    void SendCommand349(int32_t value);
+
+    // The selection's command buttons (CLocalPlayerButtons.cpp).
+    // Rebuilds the list from the selection; answers whether an object reported a change of its buttons.
+    int32_t BuildCommandButtons(CCommandButtonList& list, CSelectionList*& selection, int32_t takeChanges);
+    virtual void RefreshCommandButtons();
+    int32_t PressCommandButton(const CCommandButton& button, int32_t index, CGeneric* commanded);
+    void FinishPlacedCommand();
+    const CCommandButtonList& GetCommandButtons() const { return m_commandButtons; }
 
     // What a click does (CLocalPlayerTargets.cpp, CLocalPlayerClicks.cpp). The target table follows the selection
     // and the mouse mode; a cell or an object under the cursor gets an action code from it, which names the cursor
@@ -375,6 +442,12 @@ public:
     int32_t m_bSlotsReady = 0;
 
 private:
+    void SendPlain(int32_t command);
+    void SendPlayerPair(int32_t command, int32_t n);
+    // Ends modes 1, 2 and 5 as a button press does.
+    void EndDragOrPlacement();
+    // The end of the mode after a command in mode 3 (unless Shift chains a magic).
+    void EndPendingAfterCommand(CGeneric* target, int32_t x, int32_t y, int32_t level);
     using BlockRows = std::array<std::pair<int32_t, int32_t>, 64>;
     int32_t SelectInBlocks(const BlockRows& rows, const std::function<bool(int32_t, int32_t)>& inside, int32_t level,
                            int32_t mode);

@@ -90,6 +90,56 @@ public:
     void OnWorldRemoved(CW* world);
     int32_t GetObjectType() const { return m_objectType; }
 
+    // What the controller's modes ask of the placement; choosing cells and drawing previews come with the
+    // placement itself, so until then nothing is chosen, checked or placed.
+    void End() {}
+    void BeginBuilding(int32_t type, int32_t levelRule, int32_t unitType)
+    {
+        (void)type, (void)levelRule, (void)unitType;
+    }
+    void BeginCellCommand(int32_t levels, int32_t value, int32_t command, int32_t type)
+    {
+        (void)levels, (void)value, (void)command, (void)type;
+    }
+    void BeginPiece(int32_t type, int32_t connected, int32_t block) { (void)type, (void)connected, (void)block; }
+    void BeginFacingObject(int32_t type) { (void)type; }
+    int32_t CheckCell(int32_t x, int32_t y, int32_t tunnel, uint32_t flags, int32_t extra)
+    {
+        (void)x, (void)y, (void)tunnel, (void)flags, (void)extra;
+        return 0;
+    }
+    // 1 when the click's cell was taken.
+    int32_t PlaceAt(int32_t x, int32_t y, int32_t level)
+    {
+        (void)x, (void)y, (void)level;
+        return 0;
+    }
+    void ClearPreview() {}
+    // The highlighted map area of a map-area drag.
+    void ShowAreaRect(const CShort3& start, const CShort3& end, int32_t modifier)
+    {
+        (void)start, (void)end, (void)modifier;
+    }
+    void HideAreaRect() {}
+    // The cells a placed command carries; 0 when none was chosen.
+    int32_t GetCell(CShort3& cell) const
+    {
+        (void)cell;
+        return 0;
+    }
+    int32_t GetLine(CShort3& first, CShort3& second) const
+    {
+        (void)first, (void)second;
+        return 0;
+    }
+    int32_t TakeBuildingResult(int32_t& type, CShort3& cell, int32_t& rotation)
+    {
+        (void)type, (void)cell, (void)rotation;
+        return 0;
+    }
+    // The per-object entries follow a new selection.
+    void RefreshEntries() {}
+
     int32_t m_refreshCountdown = 0;
     uint8_t m_mode = 0;
     uint8_t m_levelRule = 0;

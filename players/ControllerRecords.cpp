@@ -187,49 +187,6 @@ void CCameraMarker::Save(CStream& stream) const
         stream.WriteInt(word);
 }
 
-CCommandButton::CCommandButton()
-{
-    words[0] = 2;
-    words[13] = -1;
-    words[16] = -1;
-    words[17] = -1;
-}
-
-void CCommandButton::Load(CStream& stream)
-{
-    for (int32_t i = 0; i <= 8; ++i)
-        stream.ReadInt(words[i]);
-    ReadWStr(stream, text9);
-    stream.ReadInt(words[10]).ReadInt(words[11]);
-    ReadWStr(stream, text12);
-    stream.ReadInt(words[13]);
-    ReadWStr(stream, text14);
-    ReadWStr(stream, text15);
-    stream.ReadInt(words[16]).ReadInt(words[17]);
-}
-
-void CCommandButton::Save(CStream& stream) const
-{
-    for (int32_t i = 0; i <= 8; ++i)
-        stream.WriteInt(words[i]);
-    WriteWStr(stream, text9);
-    stream.WriteInt(words[10]).WriteInt(words[11]);
-    WriteWStr(stream, text12);
-    stream.WriteInt(words[13]);
-    WriteWStr(stream, text14);
-    WriteWStr(stream, text15);
-    stream.WriteInt(words[16]).WriteInt(words[17]);
-}
-
-bool CCommandButtonList::Before(const CCommandButton& a, const CCommandButton& b)
-{
-    if (a.OrderKey() != b.OrderKey())
-        return a.OrderKey() < b.OrderKey();
-    if (a.Command() != b.Command())
-        return a.Command() < b.Command();
-    return a.Parameter() < b.Parameter();
-}
-
 int32_t CCommandButtonList::Insert(const CCommandButton& button)
 {
     int32_t at = GetSize();

@@ -4,6 +4,7 @@
 #include "core/CStr.h"
 #include "core/CWStr.h"
 #include "core/TRefHolder.h"
+#include "objects/CShortcutList.h"
 #include "players/PlayerObjectList.h"
 #include "players/TPlayerTable.h"
 
@@ -76,28 +77,15 @@ struct CCameraMarker
 };
 using CCameraMarkerArray = TPlayerTable<CCameraMarker, CStreamedRecordRule<CCameraMarker, 22>>;
 
-// A command button of the selection: eighteen words, of which 9, 12, 14 and 15 are texts. Word 0 is the command,
-// 10 its parameter, 13 the order key.
-struct CCommandButton
-{
-    static constexpr int32_t WordCount = 18;
-    std::array<int32_t, WordCount> words{};
-    CWStr text9, text12, text14, text15;
-
-    // A button read from a stream starts as command 2, order key -1, words 16 and 17 -1.
-    CCommandButton();
-    void Load(CStream& stream);
-    void Save(CStream& stream) const;
-    int32_t Command() const { return words[0]; }
-    int32_t Parameter() const { return words[10]; }
-    int32_t OrderKey() const { return words[13]; }
-};
-
 // The buttons in order of order key, then command, then parameter.
-class CCommandButtonList : public TPlayerTable<CCommandButton, CStreamedRecordRule<CCommandButton, 72>>
+class CCommandButtonList : public TPlayerTable<CCommandButton, CCommandButtonRule>
 {
 public:
-    static bool Before(const CCommandButton& a, const CCommandButton& b);
+    static bool Before(const CCommandButton& a, const CCommandButton& b) { return shortcuts::Before(a, b); }
+    int32_t Find(int32_t command) const { return shortcuts::Find(*this, command); }
+    void Merge(const CCommandButton& button) { shortcuts::Merge(*this, button); }
+    void Clear() { SetSize(0, -1, 0); }
+    void Sort() { shortcuts::SortRange(*this, 0, -1); }
     // Inserts after the buttons that do not sort after it; answers the index.
     int32_t Insert(const CCommandButton& button);
     int Load(CStream& stream) override;

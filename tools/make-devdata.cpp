@@ -106,6 +106,7 @@ const char* const kProfileSettings[] = {
     "OutputTime 5",          "ShowCompass 1",
     "ShowCommandTooltips 1", "ShowCursorObjectTooltips 1",
     "UseAutosave 1",         "AutosaveTime 5",
+    "MouseButtonsSwapped 1",
 };
 
 // The archives' time without SOURCE_DATE_EPOCH: 2024-01-01 00:00 UTC in seconds since 1970.
@@ -367,6 +368,18 @@ bool AddFramePictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     // The side-colour strips: one image per side colour.
     for (const char* name : {"Textures\\sidecolor.tex", "Textures\\SideColor.tex", "Textures\\SideColorB.tex"})
         ok = ok && AddTexture(archives, StrArchiveTextures, name, sides);
+    // The three logos (a coloured square each) and the white mouse's sprite (four frames of its run).
+    const uint32_t logoColours[] = {0xC06030, 0x30A060, 0x3060C0};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const CStr name = StrFormat("Textures\\logo%d.tex", i + 1);
+        ok = ok && AddTexture(archives, StrArchiveTextures, name.c_str(), {ShapePixels(logoColours[i], &Solid, 1.0f)});
+    }
+    std::vector<std::vector<uint32_t>> mouseFrames;
+    for (int32_t k = 0; k < 4; ++k)
+        mouseFrames.push_back(ShapePixels(White, &Blob, 1.5f + 0.25f * static_cast<float>(k % 2)));
+    ok = ok && AddTexture(archives, StrArchiveTextures, "Textures\\WhiteMouse.tex", mouseFrames,
+                          CTextureFrame::FlagAlpha, true);
     return ok;
 }
 

@@ -56,7 +56,7 @@ int32_t CGameInterface::Step(int32_t flags)
 
     // The player's options steer the devices.
     const InterfaceOptionsState& options = InterfaceOptions();
-    SetReverseMouse(options.mouseButtonsSwapped);
+    SetReverseMouse(options.reverseMouse);
     if (options.sensitivity > 0.0f)
         SetMouseSensitivity(options.sensitivity);
     DInputStep(static_cast<uint32_t>(flags));

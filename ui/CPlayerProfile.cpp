@@ -1,9 +1,14 @@
 #include "ui/CPlayerProfile.h"
 
+#include "core/CSettingsKey.h"
+
 #include <vector>
 
 namespace
 {
+
+constexpr char LastPlayerKey[] = "Interface";
+constexpr char LastPlayerValue[] = "LastPlayer";
 
 struct Profiles
 {
@@ -45,6 +50,7 @@ int32_t CPlayerProfile::Load(const CWStr& name)
         if (known == name)
         {
             profiles.current = name;
+            WriteLastPlayerName(name);
             return 1;
         }
     }
@@ -61,7 +67,23 @@ int32_t CreatePlayerProfile(const CWStr& name)
     if (name.IsEmpty())
         return 0;
     TheProfiles().names.push_back(name);
+    WriteLastPlayerName(name);
     return 1;
+}
+
+CStr ReadLastPlayerName()
+{
+    const CSettingsKey key(CSettingsKey::Root(), LastPlayerKey);
+    CStr name;
+    if (!key.QueryString(LastPlayerValue, name))
+        return CStr();
+    return name;
+}
+
+void WriteLastPlayerName(const CWStr& name)
+{
+    CSettingsKey key(CSettingsKey::Root(), LastPlayerKey);
+    key.SetString(LastPlayerValue, name.ToStr().c_str());
 }
 
 void CPlayerProfile::AddToNameListA(const CStr& name)

@@ -25,5 +25,11 @@ public:
     static const std::vector<CStr>& GetNameListB();
 };
 
-// Creates a profile of that name; 0 on failure.
+// Creates a profile of that name; 0 on failure. A new profile is not current: the caller loads it.
 int32_t CreatePlayerProfile(const CWStr& name);
+
+// "LastPlayer" of the "Interface" settings: the name of the profile last created or loaded. Read from the user's
+// settings, then the machine's; only a string value counts, anything else reads as empty. Written to the user's
+// settings in the 8-bit form (characters it cannot hold become "-"). Creating or loading a profile writes it.
+CStr ReadLastPlayerName();
+void WriteLastPlayerName(const CWStr& name);

@@ -14,6 +14,7 @@
 #include "core/INTERFACE3/services/InputState.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/terrain/TerrainPick.h"
 #include "objects/CMapObject.h"
 #include "players/CLocalPlayer.h"
 #include "ui/InterfaceLifecycle.h"
@@ -22,6 +23,8 @@
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceTimers.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/LocalPlayerInput.h"
+#include "ui/services/CInterfaceService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +35,7 @@ namespace
 InterfaceState g_state;
 UiHooks g_hooks;
 CInterfaceController* g_controller = nullptr;
-CInterfaceController g_defaultController;
+CLocalPlayerInput g_defaultController;
 
 // The status line: the message window, the pending text, the base text and the text the line shows, kept by any
 // thread under the mutex. Other threads never touch the line's control itself.
@@ -298,6 +301,10 @@ void RegisterGameInterfaceConsoleEntries()
     CConsoleVar threshold;
     threshold.InitFloat(ConsoleNames::InterfacePlacementRotation, &s.placementRotationThreshold);
     RegisterVar(threshold, "Pixels of sideways drag that turn a placement one step.");
+    CConsoleVar startupProfile;
+    startupProfile.InitInt(ConsoleNames::InterfaceStartupProfile, &s.startupProfile);
+    startupProfile.SetRange(0, 1);
+    RegisterVar(startupProfile, "1: the last profile loads at start-up; 0: it loads with the main menu first.");
 }
 
 void SetMessageWindow(CIfDialog* window)
@@ -525,6 +532,33 @@ int32_t GetPanAnchor(int16_t* anchor)
     return g_state.panLatch ? 1 : 0;
 }
 
+namespace
+{
+
+// The pointer over a view: the cell the renderer picked becomes the cursor's map point, the local player follows the
+// held button or the hover, and a left drag from its press point.
+void FollowPointerOnMap(CInterfaceController& controller)
+{
+    InterfaceState& s = g_state;
+    const TerrainPickState& pick = TerrainPick();
+    s.cursorPoint = MapPointOfCell(pick.x, pick.y, pick.level);
+    if ((s.buttons & InputFlag::LeftButton) != 0)
+        controller.OnLeftButtonHeld(s.cursorPoint);
+    else
+        controller.OnMouseUpdate(s.buttons);
+    int32_t pressX = 0;
+    int32_t pressY = 0;
+    if (GetMouseDragStart(InputFlag::LeftButton, &pressX, &pressY) == 0 || !s.leftPress.IsStored())
+        return;
+    const bool sameCell = (s.cursorPoint.x >> 8) == (s.leftPress.x >> 8) &&
+                          (s.cursorPoint.y >> 8) == (s.leftPress.y >> 8) && s.cursorPoint.z == s.leftPress.z;
+    if (sameCell && InterfaceService().GetSelectionType() != 0)
+        return;
+    controller.OnMouseDrag(s.leftPress, s.cursorPoint, s.buttons);
+}
+
+} // namespace
+
 int32_t GetInterfaceCursor()
 {
     const InterfaceState& s = g_state;
@@ -542,7 +576,10 @@ int32_t GetInterfaceCursor()
             view = 3;
         const bool captured = CIfDesktop::GetFocusWindow() != nullptr && CIfDesktop::GetCapture() != 0;
         if ((view >= 0 && !captured) || controller->IsBoxSelecting() != 0)
+        {
+            FollowPointerOnMap(*controller);
             return CursorUndecided;
+        }
     }
     const int32_t cursor = CIfDesktop::OnMouseMove(s.mouseX, s.mouseY, s.buttons);
     return cursor == CursorUndecided ? CIfDesktop::CursorArrow : cursor;
@@ -575,6 +612,10 @@ void InstallInterfaceGraphicsHooks(GraphicsHooks& hooks)
     hooks.getInterfaceCursor = &GetInterfaceCursor;
     hooks.getMapCursor = &GetMapCursor;
     hooks.getPanAnchor = &GetPanAnchor;
+    hooks.getMouseButtons = []() -> uint32_t
+    {
+        return GetInputState().flags & (InputFlag::LeftButton | InputFlag::RightButton);
+    };
     hooks.showWorldLevel = &RequestWorldLevel;
 }
 

@@ -67,6 +67,14 @@ public:
     virtual void RotatePlacementRight() {}
     // Box selection runs (the mouse state 2).
     virtual int32_t IsBoxSelecting() { return 0; }
+    // The cursor pass over a view: the left button held at a map point, else the hover step with the buttons; a
+    // left drag from the press point to the current one.
+    virtual int32_t OnLeftButtonHeld(const MapPoint& point) { return (void)point, 0; }
+    virtual int32_t OnMouseUpdate(uint32_t buttons) { return (void)buttons, 0; }
+    virtual int32_t OnMouseDrag(const MapPoint& press, const MapPoint& point, uint32_t buttons)
+    {
+        return (void)press, (void)point, (void)buttons, 0;
+    }
     virtual int32_t IsTalking() { return 0; }
     virtual void AdvanceTalk(int32_t skip, int32_t leftRelease) { (void)skip, (void)leftRelease; }
     // Tells the mission that the talk layout is ready (1) or left (0).
@@ -116,6 +124,9 @@ struct InterfaceState
     float panFactor = 3.0f;
     int32_t wheelUnit = 36;
     float placementRotationThreshold = 30.0f;
+    // The start-up profile option: on, the last player's profile is loaded (or a first one set up) at start-up; off,
+    // the profile is loaded and the main menu comes first.
+    int32_t startupProfile = 1;
 
     // This frame's pointer, wheel and buttons (InputFlag bits) and the cursor forced for it (80: undecided).
     int32_t mouseX = 0;
@@ -170,7 +181,7 @@ void RequestGameEndAnswerFlag(int32_t flag);
 // The menu screen a return to the front end shows, from the pending one.
 uint32_t MenuScreenOnReturn(uint32_t pending, bool levelTransfer, int32_t keepScreen, bool lobbyGame);
 
-// The local player's part; null: the game's local controller through the default answers when one exists.
+// The local player's part; null: the game's local controller (its mouse slots) when one exists.
 void SetInterfaceController(CInterfaceController* controller);
 // The controller in force, null when there is no local player.
 CInterfaceController* GetInterfaceController();

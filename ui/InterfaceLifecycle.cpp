@@ -2,10 +2,15 @@
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/CConsole.h"
+#include "core/CSWDFile.h"
 #include "core/CStr.h"
 #include "core/INTERFACE3/CIfDesktop.h"
+#include "core/Network2/services/NetSession.h"
+#include "core/StringTable.h"
 #include "graphics/camera/CProjection.h"
 #include "ui/CGameInterface.h"
+#include "ui/CPlayerProfile.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
@@ -21,6 +26,20 @@ constexpr char InGameSet[] = "InterfaceINGAME";
 constexpr char RolePlayingSet[] = "InterfaceINGAME2";
 // Screen 15 of page 255, kept as it is: the lobby's screen.
 constexpr uint32_t LobbyFirstScreen = 0x1FF0F;
+constexpr uint32_t MainMenuScreen = 1;
+constexpr int32_t StrPlayersFolder = 6912;
+constexpr int32_t StrProfileScript = 6913;
+
+// Sets a first player up: the profile script, without history or echo (a missing script changes nothing).
+void RunFirstPlayerScript()
+{
+    CConsole* console = CConsole::GetInstance();
+    if (console == nullptr)
+        return;
+    CStr path;
+    FormatPath(path, GetResourceString(StrPlayersFolder), GetResourceString(StrProfileScript));
+    console->ExecuteLine((CStr("@") + path).c_str(), 0, 0);
+}
 
 void ForgetViewsAndCameras()
 {
@@ -46,6 +65,29 @@ void SetInterfaceLifecycleHooks(const InterfaceLifecycleHooks& hooks)
     g_lifecycleHooks = hooks;
 }
 
+void SelectMainMenuForProfile()
+{
+    InterfaceState& s = GetInterfaceState();
+    if (CPlayerProfile::GetCurrentName().IsEmpty() || (s.pendingMenuScreen & 0xFFFF) != 0)
+        return;
+    s.pendingMenuScreen = (s.pendingMenuScreen & ~0xFFFFu) | MainMenuScreen;
+}
+
+void ChooseFirstPlayerAtStartup()
+{
+    const CStr name = ReadLastPlayerName();
+    if (GetInterfaceState().startupProfile != 0)
+    {
+        if (name.IsEmpty())
+            RunFirstPlayerScript();
+        else
+            CPlayerProfile::Load(name.ToWStr());
+        return;
+    }
+    if (CPlayerProfile::Load(name.ToWStr()) != 0)
+        SelectMainMenuForProfile();
+}
+
 void InitGameInterface()
 {
     InterfaceState& s = GetInterfaceState();
@@ -55,6 +97,7 @@ void InitGameInterface()
         s.mode = InterfaceMode::Nothing;
     SetMessageWindow(nullptr);
     s.flags &= ~(InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement);
+    g_dwNetOptions = NetSession().GetStoredOptions();
 
     if (g_lifecycleHooks.startedForLobbyGame != nullptr && g_lifecycleHooks.startedForLobbyGame())
         s.pendingMenuScreen = LobbyFirstScreen;

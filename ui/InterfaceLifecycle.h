@@ -13,9 +13,19 @@ struct InterfaceLifecycleHooks
 };
 void SetInterfaceLifecycleHooks(const InterfaceLifecycleHooks& hooks);
 
+// The first player at start-up: with the start-up profile option on, the profile named by the last player's setting
+// is loaded, or, with no name, the profile script "Players\player_init.con" sets a first player up; with the option
+// off the profile is loaded and, when it is, the main menu becomes the first screen. The shell installs it as the
+// hook.
+void ChooseFirstPlayerAtStartup();
+// With a profile current and no screen pending (bits 0-15), the pending screen becomes the main menu (1); bits
+// 16-23 stay.
+void SelectMainMenuForProfile();
+
 // The interface's start-up state: no press points, mode 5 (nothing), no in-game windows, the talk and camera locks
-// off, the first menu screen chosen, no views or cameras, no focus window. An interface made while a game already
-// runs (the start-up scripts may start one) keeps that game's mode, views and cameras.
+// off, the network option from its stored value, the first menu screen chosen, no views or cameras, no focus window. An
+// interface made while a game already runs (the start-up scripts may start one) keeps that game's mode, views and
+// cameras.
 void InitGameInterface();
 // Releases everything: the views and cameras, the windows, the message boxes, the desktop's windows and focus.
 void ShutdownGameInterface();

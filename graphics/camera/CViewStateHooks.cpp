@@ -4,6 +4,7 @@
 #include "graphics/camera/CameraScreen.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/frame/SelectionFrame.h"
 #include "graphics/resources/TexturePictures.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/WaterFoam.h"
@@ -38,6 +39,11 @@ void CViewStateHooks::Push(int32_t view, float ax, float ay)
 float CViewStateHooks::GetScreenWidth()
 {
     return GetCameraScreen().width;
+}
+
+std::vector<CGeneric*> CViewStateHooks::GetObjectsInSelectionFrame()
+{
+    return ::GetObjectsInSelectionFrame();
 }
 
 float CViewStateHooks::GetScreenHeight()

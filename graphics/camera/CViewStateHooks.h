@@ -16,6 +16,7 @@ public:
     void ReleaseConsoleSelection() override;
     // The water's foam and small waves of the drawn world.
     void WaterRebuildTexture() override;
+    std::vector<CGeneric*> GetObjectsInSelectionFrame() override;
     // The device's last frame (on the device's thread only), and the pictures of the screenshot writer and reader.
     bool ReadBack(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) override;
     int32_t SavePictureJpeg(const char* name, const uint32_t* pixels, int32_t width, int32_t height,

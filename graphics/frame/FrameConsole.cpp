@@ -3,11 +3,14 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/InterfaceLights.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
+#include "graphics/frame/ScreenExtras.h"
+#include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/terrain/DrawDistance.h"
@@ -64,6 +67,21 @@ void RegisterFrameConsoleEntries()
              "Squared distance in cells beyond which objects take their second mesh.");
     Distance(ConsoleNames::GraphObjectDetailFar, &lod.farDistance,
              "Squared distance in cells beyond which objects take their third mesh.");
+
+    CursorOverlaySettings& cursor = GetCursorOverlaySettings();
+    Distance(ConsoleNames::GraphCursorSize, &cursor.size, "The cursor's size in pixels; 0: from the screen's width.");
+    Switch(ConsoleNames::GraphCursorShape, &cursor.shape, "A cursor shape drawn instead of the interface's; -1: none.");
+    SelectionFrameLook& look = GetSelectionFrameLook();
+    const char* const colours[3] = {ConsoleNames::GraphFrameColour0, ConsoleNames::GraphFrameColour1,
+                                    ConsoleNames::GraphFrameColour2};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CConsoleVar colour;
+        colour.InitDword(colours[i], &look.colours[i]).SetHelp("The selection frame's colour (0xAARRGGBB) in a mode.");
+        RegisterConsoleVar(colour);
+    }
+
+    RegisterScreenExtrasConsoleEntries();
 
     CConsoleVar lights;
     lights.InitCommandRetIntStr(ConsoleNames::GraphLoadLights, &LoadLights)

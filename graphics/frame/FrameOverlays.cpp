@@ -1,5 +1,6 @@
 #include "graphics/frame/FrameOverlays.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CProjection.h"
@@ -11,11 +12,16 @@
 #include "graphics/frame/CLensFlare.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
+#include "graphics/frame/ScreenExtras.h"
+#include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/setup/GraphSetup.h"
+#include "graphics/terrain/TerrainPick.h"
+#include "players/CLocalPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -23,6 +29,8 @@ namespace
 
 // Interface flag: no cursor is drawn (the selection frame still is).
 constexpr uint32_t InterfaceFlagNoCursor = 0x4000;
+// Interface cursors below this are the interface's own shapes; from it on the map chooses the shape.
+constexpr uint32_t FirstGameShape = 80;
 // The cursor's side as a share of half the screen width (and of the projection's vertical scale).
 constexpr float CursorSizeShare = 0.09375f;
 // In front of everything the views drew, behind nothing of the overlays.
@@ -64,22 +72,14 @@ CursorQuad CursorImageQuad(float x, float y, float width, float height, int32_t 
     return quad;
 }
 
-void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape)
+namespace
 {
-    CTexture* texture = GetFrameResources().cursor.Get();
-    if (texture == nullptr)
-        return;
-    // A shape the sheet has no animation frame for shows the plain pointer; the sheet may hold more elements than
-    // shapes (side colours, levels), so the element count is not the bound.
-    if (shape < 0 || static_cast<uint32_t>(shape) >= texture->m_frameCount)
-        shape = 0;
-    const CTextureFrame* image =
-        texture->GetFrame(static_cast<int32_t>(texture->GetFrameIndex(static_cast<uint32_t>(shape))));
-    if (image == nullptr)
-        return;
-    const int32_t frame = CursorAnimationFrame(GetGraphicsHooks().getInterfaceTick(), image->GetStepsPerPhase(),
-                                               image->GetAnimationWord() & 0xFF);
-    const CursorQuad q = CursorImageQuad(x, y, width, height, image->GetHotSpotX(), image->GetHotSpotY(), frame);
+
+// Draws one animation frame of a sheet image as the cursor's quad.
+void DrawCursorQuad(CTexture* texture, int32_t shape, const CTextureFrame& image, float x, float y, float width,
+                    float height, int32_t frame)
+{
+    const CursorQuad q = CursorImageQuad(x, y, width, height, image.GetHotSpotX(), image.GetHotSpotY(), frame);
     GraphTextureSelect(texture, static_cast<uint32_t>(shape), CTextureFrame::FullDetail);
     const float unit = GraphDevice().colorUnit;
     const auto corner = [unit](float cx, float cy, float u, float v)
@@ -99,6 +99,91 @@ void GraphDrawCursorImage(float x, float y, float width, float height, int32_t s
                                            corner(q.left, q.bottom, q.u0, q.v1)};
     GraphDriver.GraphDrawTriangleFog(first, 0);
     GraphDriver.GraphDrawTriangleFog(second, 0);
+}
+
+// The sheet's image of a shape (shape 0 for one beyond the sheet's frames); null without a sheet.
+const CTextureFrame* CursorSheetImage(CTexture*& texture, int32_t& shape)
+{
+    texture = GetFrameResources().cursor.Get();
+    if (texture == nullptr)
+        return nullptr;
+    // A shape the sheet has no animation frame for shows the plain pointer; the sheet may hold more elements than
+    // shapes (side colours, levels), so the element count is not the bound.
+    if (shape < 0 || static_cast<uint32_t>(shape) >= texture->m_frameCount)
+        shape = 0;
+    return texture->GetFrame(static_cast<int32_t>(texture->GetFrameIndex(static_cast<uint32_t>(shape))));
+}
+
+} // namespace
+
+CursorOverlaySettings& GetCursorOverlaySettings()
+{
+    static CursorOverlaySettings settings;
+    return settings;
+}
+
+int32_t CursorOneShotFrame(uint32_t age, uint32_t period, uint32_t loopKind)
+{
+    const uint32_t t = age / (period == 0 ? 1 : period);
+    if (loopKind == 0)
+        return t >= 4 ? -1 : static_cast<int32_t>(t);
+    if (t > 6)
+        return -1;
+    static constexpr int32_t PingPong[7] = {0, 1, 2, 3, 2, 1, 0};
+    return PingPong[t];
+}
+
+int32_t CursorPairFrame(uint32_t tick, uint32_t period, uint32_t loopKind)
+{
+    const uint32_t t = tick / (period == 0 ? 1 : period);
+    if (loopKind == 0)
+        return static_cast<int32_t>(t % 3);
+    const auto frame = static_cast<int32_t>(t % 4);
+    return frame == 3 ? 1 : frame;
+}
+
+void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape)
+{
+    GraphDrawCursorImage(x, y, width, height, shape, 0);
+}
+
+void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape, int32_t oneShot)
+{
+    CTexture* texture = nullptr;
+    const CTextureFrame* image = CursorSheetImage(texture, shape);
+    if (image == nullptr)
+        return;
+    const uint32_t period = image->GetStepsPerPhase();
+    const uint32_t loopKind = image->GetAnimationWord() & 0xFF;
+    int32_t frame = 0;
+    if (oneShot != 0)
+    {
+        CLocalPlayer* local = CGame::GetLocalController();
+        const int32_t age = local != nullptr ? local->GetClickEffectAge() : 0;
+        frame = CursorOneShotFrame(static_cast<uint32_t>(std::max(age, 0)), period, loopKind);
+        if (frame < 0)
+        {
+            // The click's animation has run: the player lets the click go.
+            if (local != nullptr)
+                local->ClearClickEffect(shape);
+            return;
+        }
+    }
+    else
+        frame = CursorAnimationFrame(GetGraphicsHooks().getInterfaceTick(), period, loopKind);
+    DrawCursorQuad(texture, shape, *image, x, y, width, height, frame);
+}
+
+void GraphDrawCursorPair(float anchorX, float anchorY, float x, float y, float width, float height, int32_t shape)
+{
+    CTexture* texture = nullptr;
+    const CTextureFrame* image = CursorSheetImage(texture, shape);
+    if (image == nullptr)
+        return;
+    DrawCursorQuad(texture, shape, *image, anchorX, anchorY, width, height, 3);
+    const int32_t frame = CursorPairFrame(GetGraphicsHooks().getInterfaceTick(), image->GetStepsPerPhase(),
+                                          image->GetAnimationWord() & 0xFF);
+    DrawCursorQuad(texture, shape, *image, x, y, width, height, frame);
 }
 
 void GraphStepEffects() {}
@@ -184,25 +269,63 @@ void GraphDrawLensFlare(const CLensFlare& flare)
 
 void ShowPerformanceReport() {}
 
-void GraphDrawCursor(CRefObject* /*picked*/)
+void GraphDrawCursor(CRefObject* picked)
 {
     const GraphicsHooks& hooks = GetGraphicsHooks();
+    uint32_t shape = static_cast<uint32_t>(hooks.getInterfaceCursor());
+    if (shape < FirstGameShape)
+    {
+        if (g_nGameState.load() < GameStateFrontEnd)
+        {
+            if (CLocalPlayer* local = CGame::GetLocalController())
+            {
+                local->HideDescriptionTooltip();
+                local->HideCursorObjectTooltip();
+            }
+        }
+    }
+    else
+    {
+        const TerrainPickState& pick = TerrainPick();
+        shape = static_cast<uint32_t>(hooks.getMapCursor(picked, pick.x, pick.y));
+    }
+    GraphDrawSelectionFrame();
     if ((hooks.interfaceFlags() & InterfaceFlagNoCursor) != 0)
         return;
     const FrameState& frame = Frame();
     // The frame start found no mouse.
     if (frame.mouseX <= NoMousePoint)
         return;
-    const float width = static_cast<float>(GraphDevice().screenWidth) / 2.0f * CursorSizeShare;
-    const float height = -GetCameraScreen().scaleY * CursorSizeShare;
-    // Until the interface chooses shapes, the plain pointer.
-    GraphDrawCursorImage(frame.mouseX, frame.mouseY, width, height, 0);
+    const CursorOverlaySettings& settings = GetCursorOverlaySettings();
+    float width = static_cast<float>(GraphDevice().screenWidth) / 2.0f * CursorSizeShare;
+    float height = -GetCameraScreen().scaleY * CursorSizeShare;
+    if (settings.size != 0.0f)
+        width = height = settings.size;
+    if (settings.shape >= 0)
+        shape = static_cast<uint32_t>(settings.shape);
+    int16_t anchor[2] = {};
+    if (hooks.getPanAnchor(anchor) != 0)
+    {
+        GraphDrawCursorPair(anchor[0], anchor[1], frame.mouseX, frame.mouseY, width, height,
+                            static_cast<int32_t>(shape & 0xFF));
+        return;
+    }
+    GraphDrawCursorImage(frame.mouseX, frame.mouseY, width, height, static_cast<int32_t>(shape & 0xFF));
+    if (shape > 0xFF)
+        GraphDrawCursorImage(frame.mouseX, frame.mouseY, width, height, static_cast<int32_t>((shape >> 8) & 0xFF));
+    if (((shape >> 16) & 0xFF) != 0)
+        GraphDrawCursorImage(frame.mouseX, frame.mouseY, width, height, static_cast<int32_t>((shape >> 16) & 0xFF));
+    if ((shape >> 24) != 0)
+        GraphDrawCursorImage(frame.mouseX, frame.mouseY, width, height, static_cast<int32_t>(shape >> 24), 1);
 }
 
-void GraphDrawLogos() {}
+void GraphDrawTexelTest()
+{
+    GraphDrawPicture();
+}
 
-void GraphDrawWhiteMouse() {}
-
-void GraphDrawTexelTest() {}
-
-void ReleaseOverlayResources() {}
+void ReleaseOverlayResources()
+{
+    ReleaseSelectionFrameObjects();
+    ReleaseScreenExtras();
+}

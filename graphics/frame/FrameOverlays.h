@@ -30,11 +30,31 @@ int32_t LensFlareSquares(const CLensFlare& flare, float sunX, float sunY, float 
                          LensFlareSquare* squares);
 // The watched timers, memory and frame statistics on the debug screen.
 void ShowPerformanceReport();
-// The cursor, its click effects and the selection frame, with the picked object.
+// The cursor pass: the shape the interface asks for (below 80 its own; otherwise the map's shape for the picked
+// object and cell), the selection frame, then, unless the interface hides the cursor, the shape's bytes in turn
+// (low byte, second byte above 255, the third when set, the fourth as a one-shot click animation), or the pan pair.
 void GraphDrawCursor(CRefObject* picked);
 // One shape of the cursor sheet at a point: its image's animation frame for the interface tick, placed by its hot
 // spot, as a quad of the cursor's size in front of the views. A shape beyond the sheet's images draws shape 0.
 void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape);
+// With oneShot the frames count from the local player's last click instead: the animation runs once (loop kind 0:
+// frames 0 to 3; other kinds 0 1 2 3 2 1 0) and, when it has run, nothing is drawn and the player drops the click.
+void GraphDrawCursorImage(float x, float y, float width, float height, int32_t shape, int32_t oneShot);
+// A shape's lower-right quarter at the anchor and its animated frame at the point (loop kind 0: frames 0 1 2; other
+// kinds 0 1 2 1).
+void GraphDrawCursorPair(float anchorX, float anchorY, float x, float y, float width, float height, int32_t shape);
+// The frame of a one-shot animation at an age in interface ticks (-1: it has run), and of a cursor pair's moving
+// part at a tick.
+int32_t CursorOneShotFrame(uint32_t age, uint32_t period, uint32_t loopKind);
+int32_t CursorPairFrame(uint32_t tick, uint32_t period, uint32_t loopKind);
+// The cursor's console values: a size in pixels (0: from the screen), a shape that replaces the interface's (-1:
+// none).
+struct CursorOverlaySettings
+{
+    float size = 0.0f;
+    int32_t shape = -1;
+};
+CursorOverlaySettings& GetCursorOverlaySettings();
 // The frame of a cursor image's 2 x 2 grid at an interface tick: a frame shows for `period` ticks (0 taken as 1);
 // loop kind 0 runs 0 1 2 3, any other 0 1 2 3 2 1.
 int32_t CursorAnimationFrame(uint32_t tick, uint32_t period, uint32_t loopKind);

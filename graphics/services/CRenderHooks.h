@@ -3,8 +3,10 @@
 #include "core/TService.h"
 
 #include <cstdint>
+#include <vector>
 
 class CGamePlayer;
+class CGeneric;
 class CTexture;
 class CTextureFrame;
 class CW;
@@ -93,6 +95,16 @@ public:
     // Restarts the frame renderer's click effect of that number at the cursor (32 select, 33 move, 34 attack, 35 any
     // other command).
     virtual void StartCursorEffect(int32_t effect) { (void)effect; }
+    // The objects the last frame found inside the selection rectangle, in its order (no references added).
+    virtual std::vector<CGeneric*> GetObjectsInSelectionFrame() { return {}; }
+    // A placement preview of kind 4 (an area mesh at the cursor); its id, -1 when none was made. Deleting an id
+    // that is gone does nothing.
+    virtual int32_t CreateAreaPreview(void* mesh, void* wrapper, int32_t angle)
+    {
+        (void)mesh, (void)wrapper, (void)angle;
+        return -1;
+    }
+    virtual void DeletePreview(int32_t id) { (void)id; }
     // Loads the colour variants of the colours in use of the textures that have them.
     virtual void LoadColourVariantTextures();
     // Drops the reference the developer console keeps to the object picked under the cursor (before a save, so that

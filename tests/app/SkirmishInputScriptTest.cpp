@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,49 @@ TEST(SkirmishInputScript, HeldKeysTheWheelAndTheConsoleMoveOrLockTheCamera)
     EXPECT_FLOAT_EQ(wheeled.x, pushed.x) << trace;
     EXPECT_GT(std::abs(turned.yaw - wheeled.yaw), 0.01f) << trace;
     EXPECT_NEAR(locked.yaw, 0.7854f, 0.0001f) << trace;
+}
+
+std::vector<int32_t> SideZeroDistances(const std::string& trace)
+{
+    static const std::regex pattern(R"(Side 0: units=[0-9]+/[0-9]+ hp=[0-9]+ dist=([0-9]+))");
+    std::vector<int32_t> distances;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
+        distances.push_back(std::stoi(it->str(1)));
+    return distances;
+}
+
+TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
+{
+    testsupport::TempDir folder;
+    folder.UseForProgramPaths();
+    const std::string data = folder / "data";
+    ASSERT_EQ(std::system(("'" + ProgramFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()), 0);
+    setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
+
+    const fs::path scripts = folder.Path() / "scripts";
+    const fs::path output = folder.Path() / "output";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "autoexec.con") << "Game.StartMission Skirmish4 0 1\n";
+    // The demo profile swaps the buttons: the left one selects, the right one commands. A tick a frame, so the
+    // distance walked does not hang on the frames' times. The pointer rests on open ground for a few frames before
+    // the click, so that the cell under it is the one the click commands.
+    const fs::path input = folder.Path() / "input.txt";
+    std::ofstream(input) << "until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\n"
+                         << "console Game.Summary\ndrag 20 20 620 460 left 20\nframes 5\nconsole Game.Summary\n"
+                         << "move 600 80\nframes 3\nclick 600 80 right\nframes 200\nconsole Game.Summary\nquit\n";
+    const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() + "' -addfiles '" +
+                                scripts.string() + "|*.con' -inputscript '" + input.string() + "' > '" +
+                                (folder / "run.out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::vector<unsigned char> bytes =
+        testsupport::ReadFileBytes((output / (platform::GetComputerName() + "-Trace.txt")).string());
+    const std::string trace(bytes.begin(), bytes.end());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trace;
+    const std::vector<int32_t> distances = SideZeroDistances(trace);
+    ASSERT_EQ(distances.size(), 3u) << trace;
+    // Selecting moves nobody; the command does.
+    EXPECT_EQ(distances[1], distances[0]) << trace;
+    EXPECT_GT(distances[2], distances[1]) << trace;
 }
 
 } // namespace skirmish_input_script

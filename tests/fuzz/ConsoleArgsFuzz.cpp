@@ -4,6 +4,7 @@
 #include "app/DeveloperConsole.h"
 #include "app/PlayerSettings.h"
 #include "core/TraceLog.h"
+#include "graphics/frame/ScreenExtras.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,19 @@ int32_t ScanPatterns(const char* text)
     return read;
 }
 
-constexpr TextCommand Commands[] = {ConsoleSettingsCommand, ConsoleText, ScanPatterns};
+// The picture line of the frame's console command (the name and the rectangle, without loading anything).
+int32_t PictureLine(const char* text)
+{
+    std::string name;
+    int32_t rect[4] = {};
+    if (!ReadPictureLine(text, name, rect))
+        return 0;
+    if (name.empty() || name.size() > MaxPictureName)
+        __builtin_trap();
+    return 1;
+}
+
+constexpr TextCommand Commands[] = {ConsoleSettingsCommand, ConsoleText, ScanPatterns, PictureLine};
 
 } // namespace
 

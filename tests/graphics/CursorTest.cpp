@@ -7,6 +7,7 @@
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
+#include "graphics/frame/SelectionFrame.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -250,6 +251,103 @@ TEST_F(CursorPass, NoCursorWithoutAMousePointASheetOrWhenTheInterfaceHidesIt)
         GraphDrawCursor(nullptr);
         EXPECT_TRUE(g_triangles.empty()) << c.what;
     }
+}
+
+TEST_F(CursorPass, TheMapsShapeDrawsItsBytesInTurn)
+{
+    // A sheet of 0x40 shapes; the interface leaves the choice to the map, which answers 0x1234.
+    CTexture* sheet = TextureCreate(64, 64, 0x40, 0, nullptr, -1);
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetDimensions(0x40, 1, 1, 1);
+    GetFrameResources().cursor.Adopt(sheet);
+    GraphicsHooks hooks = GetGraphicsHooks();
+    hooks.getInterfaceCursor = []
+    {
+        return 80;
+    };
+    hooks.getMapCursor = [](CRefObject*, int32_t, int32_t)
+    {
+        return 0x1234;
+    };
+    SetGraphicsHooks(hooks);
+    static std::vector<uint32_t> selectors;
+    selectors.clear();
+    GraphDriver.GraphDrawTriangleFog = [](const GraphTriangleVertex* corners, int32_t batch)
+    {
+        selectors.push_back(GraphTextureState().selector);
+        g_driver.GraphDrawTriangleFog(corners, batch);
+    };
+    GraphDrawCursor(nullptr);
+    EXPECT_EQ(selectors, (std::vector<uint32_t>{0x34, 0x34, 0x12, 0x12}));
+
+    // A shape the interface asks for (below 80) is drawn as it is; the console's shape replaces any.
+    hooks.getInterfaceCursor = []
+    {
+        return 7;
+    };
+    SetGraphicsHooks(hooks);
+    selectors.clear();
+    GraphDrawCursor(nullptr);
+    EXPECT_EQ(selectors, (std::vector<uint32_t>{7, 7}));
+    GetCursorOverlaySettings().shape = 9;
+    selectors.clear();
+    GraphDrawCursor(nullptr);
+    GetCursorOverlaySettings().shape = -1;
+    EXPECT_EQ(selectors, (std::vector<uint32_t>{9, 9}));
+    // With the interface flag 0x4000 nothing of the cursor is drawn.
+    g_interfaceFlags = 0x4000;
+    selectors.clear();
+    GraphDrawCursor(nullptr);
+    EXPECT_TRUE(selectors.empty());
+}
+
+TEST(CursorFrames, OneShotAndPairAnimations)
+{
+    const struct
+    {
+        uint32_t age, period, loopKind;
+        int32_t oneShot;
+    } shots[] = {
+        {0, 1, 0, 0}, {3, 1, 0, 3}, {4, 1, 0, -1}, {7, 2, 0, 3},  {8, 2, 0, -1},
+        {3, 1, 1, 3}, {5, 1, 1, 1}, {6, 1, 1, 0},  {7, 1, 1, -1}, {0, 0, 1, 0},
+    };
+    for (const auto& c : shots)
+        EXPECT_EQ(CursorOneShotFrame(c.age, c.period, c.loopKind), c.oneShot) << c.age << " " << c.loopKind;
+    const struct
+    {
+        uint32_t tick, period, loopKind;
+        int32_t frame;
+    } pairs[] = {{0, 1, 0, 0}, {2, 1, 0, 2}, {3, 1, 0, 0}, {3, 1, 1, 1}, {6, 2, 1, 1}, {4, 1, 1, 0}};
+    for (const auto& c : pairs)
+        EXPECT_EQ(CursorPairFrame(c.tick, c.period, c.loopKind), c.frame) << c.tick << " " << c.loopKind;
+}
+
+TEST(SelectionFrame, GathersThePointsInsideByMode)
+{
+    // Distinct addresses stand for the objects.
+    int markers[5] = {};
+    const auto object = [&markers](int i)
+    {
+        return reinterpret_cast<CGeneric*>(&markers[i]);
+    };
+    const std::vector<SelectionFramePoint> points = {
+        {object(0), 10.0f, 10.0f, false}, // the top-left corner: inside
+        {object(1), 50.0f, 40.0f, true},  // the bottom-right corner: inside
+        {object(2), 50.5f, 20.0f, false}, // just right of it
+        {object(3), 30.0f, 9.9f, true},   // just above it
+        {object(4), 30.0f, 25.0f, true},  // well inside
+    };
+    const CInt4 rect(10, 10, 50, 40);
+    EXPECT_EQ(GatherSelectionFrame(points, rect, 0), (std::vector<CGeneric*>{object(0), object(1), object(4)}));
+    EXPECT_EQ(GatherSelectionFrame(points, rect, 1), (std::vector<CGeneric*>{object(0)}));
+    EXPECT_EQ(GatherSelectionFrame(points, rect, 2), (std::vector<CGeneric*>{object(1), object(4)}));
+    EXPECT_TRUE(GatherSelectionFrame(points, CInt4(60, 60, 70, 70), 0).empty());
+    // The edges are half the width / 400 thick, rounded up.
+    EXPECT_EQ(SelectionFrameThickness(640), 1);
+    EXPECT_EQ(SelectionFrameThickness(800), 1);
+    EXPECT_EQ(SelectionFrameThickness(1024), 2);
+    EXPECT_EQ(SelectionFrameThickness(1600), 2);
+    EXPECT_EQ(SelectionFrameThickness(1602), 3);
 }
 
 } // namespace

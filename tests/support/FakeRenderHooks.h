@@ -25,6 +25,9 @@ public:
     // The pixel read back at screen position (x, y); by default 0xFF000000 | y << 12 | x.
     void SetReadBackPattern(std::function<uint32_t(int32_t x, int32_t y)> pattern) { m_pattern = std::move(pattern); }
     void SetEnvironmentResult(int32_t result) { m_environmentResult = result; }
+    // The objects the selection frame answers it gathered (no references held).
+    void SetFrameObjects(std::vector<CGeneric*> objects) { m_frameObjects = std::move(objects); }
+    std::vector<CGeneric*> GetObjectsInSelectionFrame() override { return m_frameObjects; }
 
     const std::vector<std::string>& Calls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
@@ -62,6 +65,7 @@ public:
     void ForgetWorld(CW* world) override;
 
 private:
+    std::vector<CGeneric*> m_frameObjects;
     void Record(std::string call) { m_calls.push_back(std::move(call)); }
 
     CRenderHooks* m_previous;

@@ -122,6 +122,32 @@ public:
     virtual bool IsCtrlOrShiftDown() { return false; }
     virtual bool IsAltDown() { return false; }
     virtual bool AreMouseButtonsSwapped() { return false; }
+    // The "SelectionType" option: 0 a rectangle on the screen, 1 an axis-aligned map area, other values a map area
+    // turned with the camera.
+    virtual int32_t GetSelectionType() { return 0; }
+    // The mouse pointer in screen pixels, whether the left and right buttons are held and whether the input layer
+    // sees a left-button drag.
+    virtual void GetMousePosition(int32_t& x, int32_t& y) { x = y = 0; }
+    virtual bool IsLeftButtonHeld() { return false; }
+    virtual bool IsRightButtonHeld() { return false; }
+    virtual bool IsLeftDragging() { return false; }
+    // Whether the key bound to an interface command (a shortcut) is held.
+    virtual bool IsShortcutKeyHeld(int32_t command)
+    {
+        (void)command;
+        return false;
+    }
+    // Moves the current view's camera to a cell of the world (the minimap's camera click).
+    virtual void MoveViewCamera(CW* world, int32_t x, int32_t y) { (void)world, (void)x, (void)y; }
+    // The main interface screen's command panel: rebuilt in full (changed: the buttons changed), or one button
+    // redrawn.
+    virtual void RebuildCommandPanel(int32_t changed) { (void)changed; }
+    virtual void RedrawCommandPanelButton(int32_t index) { (void)index; }
+    // The controller's current dialog: its kind (-1: none), whether it is visible, its mode; closing it.
+    virtual int32_t GetCurrentDialogKind() { return -1; }
+    virtual bool IsCurrentDialogVisible() { return false; }
+    virtual int32_t GetCurrentDialogMode() { return 0; }
+    virtual void ReleaseCurrentDialog(int32_t close) { (void)close; }
     // The level the game view shows: 0 the surface, 1 the tunnels.
     virtual int32_t GetShownLevel();
     // The interface's flag word (bit 14: a benchmark runs; bits 30 and 31 hold the game step in the menu scene).

@@ -138,15 +138,21 @@ const CommandDesc* CommandDescTable::End()
     return Table.data() + Table.size();
 }
 
-const CommandDesc* FindCommandDesc(int32_t command)
+int32_t FindCommandDescIndex(int32_t command)
 {
     if (command < 0)
-        return nullptr;
+        return -1;
     const uint32_t key = static_cast<uint32_t>(command);
     const CommandDesc* found = std::lower_bound(Table.data(), Table.data() + Table.size(), key,
                                                 [](const CommandDesc& desc, uint32_t wanted)
                                                 { return desc.command < wanted; });
     if (found == Table.data() + Table.size() || found->command != key)
-        return nullptr;
-    return found;
+        return -1;
+    return static_cast<int32_t>(found - Table.data());
+}
+
+const CommandDesc* FindCommandDesc(int32_t command)
+{
+    const int32_t index = FindCommandDescIndex(command);
+    return index < 0 ? nullptr : Table.data() + index;
 }

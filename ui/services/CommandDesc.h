@@ -29,5 +29,7 @@ const CommandDesc* Begin();
 const CommandDesc* End();
 } // namespace CommandDescTable
 
+// The index of a command number's description in the table (ascending command numbers), or -1 when it has none.
+int32_t FindCommandDescIndex(int32_t command);
 // The description of a command number, or null when the number has none.
 const CommandDesc* FindCommandDesc(int32_t command);
