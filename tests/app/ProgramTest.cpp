@@ -388,7 +388,9 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
 } // namespace
 
 // An input script drives the program from its first frame: "quit" ends it; a bad line stops the script with a trace
-// line naming the file and line, and the program goes on (here until the empty game's console line quits it).
+// line naming the file and line, and the program goes on (here until the empty game's console line quits it). The
+// bad line comes first: the script reaches it in the first frame, however few frames a loaded machine draws before
+// the console's quit.
 TEST_F(Program, AnInputScriptPlaysIntoTheProgram)
 {
     MakeData();
@@ -398,7 +400,7 @@ TEST_F(Program, AnInputScriptPlaysIntoTheProgram)
     EXPECT_EQ(RunGame("-outputdir '" + output.string() + "' -inputscript '" + good.string() + "'"), 0);
 
     const fs::path bad = folder.Path() / "bad.txt";
-    std::ofstream(bad) << "click 10 10\nfly away\n";
+    std::ofstream(bad) << "fly away\nclick 10 10\n";
     const fs::path scripts = folder.Path() / "scripts";
     fs::create_directories(scripts);
     std::ofstream(scripts / "autoexec.con") << "Game.Empty\n+30:Game.Quit\n";
@@ -406,5 +408,5 @@ TEST_F(Program, AnInputScriptPlaysIntoTheProgram)
                       bad.string() + "'"),
               0);
     const std::string trace = ReadText(TracePath());
-    EXPECT_NE(trace.find("bad.txt(2) : input script stopped: unknown command \"fly\""), std::string::npos) << trace;
+    EXPECT_NE(trace.find("bad.txt(1) : input script stopped: unknown command \"fly\""), std::string::npos) << trace;
 }
