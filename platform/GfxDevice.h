@@ -50,15 +50,21 @@ enum class GfxPrimitive : uint8_t
 };
 
 // Vertex layouts: Screen is the 32-byte transformed vertex (x, y, z, 1/w, diffuse, specular with the fog factor in
-// its alpha, u, v); Particle the 28-byte one without specular.
+// its alpha, u, v); Particle the 28-byte one without specular. The two mesh layouts are transformed by the drawing
+// program from the constant registers: Mesh is the 32-byte model vertex (position, normal, u, v), Skin the 44-byte
+// skinned vertex (position, u, v, two weights, two 16-bit bone registers in one word, normal).
 enum class GfxVertexFormat : uint8_t
 {
     Screen,
     Particle,
+    Mesh,
+    Skin,
 };
 
 inline constexpr uint32_t GfxScreenVertexSize = 32;
 inline constexpr uint32_t GfxParticleVertexSize = 28;
+inline constexpr uint32_t GfxMeshVertexSize = 32;
+inline constexpr uint32_t GfxSkinVertexSize = 44;
 
 enum class GfxFilter : uint8_t
 {
@@ -151,8 +157,12 @@ struct GfxViewport
 // and, for programs that take them, 96 constant registers.
 struct GfxProgramConstants
 {
+    static constexpr int32_t RegisterCount = 96;
     float fogColor[3] = {1.0f, 1.0f, 1.0f};
     float alphaRef = 0.0f;
+    // Registers 0 .. used - 1 reach the program (as the uniform array c); the rest keep what they held.
+    int32_t registersUsed = 0;
+    float registers[RegisterCount][4] = {};
     bool operator==(const GfxProgramConstants&) const = default;
 };
 

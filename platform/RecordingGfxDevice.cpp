@@ -50,7 +50,18 @@ const char* StatusName(GfxStatus status)
 
 const char* FormatName(GfxVertexFormat format)
 {
-    return format == GfxVertexFormat::Screen ? "screen" : "particle";
+    switch (format)
+    {
+    case GfxVertexFormat::Screen:
+        return "screen";
+    case GfxVertexFormat::Particle:
+        return "particle";
+    case GfxVertexFormat::Mesh:
+        return "mesh";
+    case GfxVertexFormat::Skin:
+        break;
+    }
+    return "skin";
 }
 
 int PrimitiveNumber(GfxPrimitive primitive)

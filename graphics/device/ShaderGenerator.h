@@ -62,6 +62,11 @@ std::string BuildVertexShader(const ShaderKey& key);
 std::string BuildFragmentShader(const ShaderKey& key);
 // The skinning vertex program: bones from the constant registers c[96].
 std::string BuildSkinningVertexShader();
+// The lit model program of the mesh layout, from the constant registers: c0..c3 the transposed world x view x
+// projection, c4..c6 the first three columns of the world matrix, c8 the eye, c9 the unit direction towards the light,
+// c10 the light's colour (diffuse and highlight), c11 the ambient colour, c12 (fog on, fog end, highlight on, its
+// power).
+std::string BuildLitMeshVertexShader();
 
 // Programs made on first use and kept per key until the device goes.
 class ShaderCache

@@ -370,6 +370,7 @@ GlDevice::Program GlDevice::Describe(GLuint name)
     program.screenSize = gl.GetUniformLocation(name, "screenSize");
     program.fogColor = gl.GetUniformLocation(name, "fogColor");
     program.alphaRef = gl.GetUniformLocation(name, "alphaRef");
+    program.registers = gl.GetUniformLocation(name, "c");
     return program;
 }
 
@@ -816,25 +817,57 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
 {
     gl.BindVertexArray(m_vertexArray);
     gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-    const GLsizei stride = format == GfxVertexFormat::Screen ? GfxScreenVertexSize : GfxParticleVertexSize;
     const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(0));
-    gl.EnableVertexAttribArray(1);
-    gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
-    if (format == GfxVertexFormat::Screen)
+    if (format == GfxVertexFormat::Mesh)
     {
+        // Position, texture coordinates and normal of a model vertex (x, y, z, nx, ny, nz, u, v).
+        const GLsizei stride = GfxMeshVertexSize;
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(24));
         gl.EnableVertexAttribArray(2);
-        gl.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
+        gl.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(12));
+        gl.DisableVertexAttribArray(3);
+        gl.DisableVertexAttribArray(4);
+    }
+    else if (format == GfxVertexFormat::Skin)
+    {
+        // Position, texture coordinates, the two weights, the two bone registers (16 bits each) and the normal.
+        const GLsizei stride = GfxSkinVertexSize;
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(12));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(20));
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 2, GL_UNSIGNED_SHORT, GL_FALSE, stride, at(28));
+        gl.EnableVertexAttribArray(4);
+        gl.VertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, at(32));
     }
     else
     {
-        // No specular colour: black, and a fog factor of 1 (no fog).
-        gl.DisableVertexAttribArray(2);
-        gl.VertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+        const GLsizei stride = format == GfxVertexFormat::Screen ? GfxScreenVertexSize : GfxParticleVertexSize;
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
+        if (format == GfxVertexFormat::Screen)
+        {
+            gl.EnableVertexAttribArray(2);
+            gl.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
+        }
+        else
+        {
+            // No specular colour: black, and a fog factor of 1 (no fog).
+            gl.DisableVertexAttribArray(2);
+            gl.VertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(format == GfxVertexFormat::Screen ? 24 : 20));
+        gl.DisableVertexAttribArray(4);
     }
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(format == GfxVertexFormat::Screen ? 24 : 20));
     const auto found = m_programs.find(m_currentProgram);
     const Program& program = found != m_programs.end() ? found->second : m_drawProgram;
     gl.UseProgram(program.name);
@@ -843,6 +876,9 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
         gl.Uniform3f(program.fogColor, m_constants.fogColor[0], m_constants.fogColor[1], m_constants.fogColor[2]);
     if (program.alphaRef >= 0)
         gl.Uniform1f(program.alphaRef, m_constants.alphaRef);
+    if (program.registers >= 0 && m_constants.registersUsed > 0)
+        gl.Uniform4fv(program.registers, std::min(m_constants.registersUsed, GfxProgramConstants::RegisterCount),
+                      &m_constants.registers[0][0]);
 }
 
 void GlDevice::Draw(GfxPrimitive primitive, GfxVertexFormat format, GfxId vertexBuffer, uint32_t firstVertex,

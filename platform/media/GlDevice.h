@@ -92,6 +92,7 @@ private:
         GLint screenSize = -1;
         GLint fogColor = -1;
         GLint alphaRef = -1;
+        GLint registers = -1;
     };
     struct Texture
     {
