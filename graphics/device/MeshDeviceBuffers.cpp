@@ -83,3 +83,25 @@ void GraphDrawMeshBuffers(platform::GfxVertexFormat format, const CMeshDeviceBuf
     state.trianglesSubmitted += static_cast<uint32_t>(primitives);
     state.trianglesDrawn += static_cast<uint32_t>(primitives);
 }
+
+platform::GfxCull MeshBackFacesFor(const float (&m)[4][4])
+{
+    const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                      m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                      m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    return det >= 0.0f ? MeshBackFaces : platform::GfxCull::Clockwise;
+}
+
+void GraphSetMeshTransformRegisters(int32_t first, const float (&m)[4][4])
+{
+    const GraphDeviceState& state = GraphDevice();
+    float rows[4][4];
+    for (int32_t r = 0; r < 4; ++r)
+    {
+        for (int32_t c = 0; c < 4; ++c)
+            rows[r][c] = m[c][r];
+    }
+    for (int32_t c = 0; c < 4; ++c)
+        rows[2][c] = rows[2][c] * state.depthScale + rows[3][c] * state.depthOffset;
+    GraphSetMeshRegisters(first, rows, 4);
+}

@@ -31,6 +31,15 @@ private:
     bool m_locked = false;
 };
 
+// The faces the device culls when it draws meshes: the ones the processor path rejects as facing away.
+inline constexpr platform::GfxCull MeshBackFaces = platform::GfxCull::CounterClockwise;
+// The same for a placement: one that mirrors (its rotation part turns space inside out) turns the winding round.
+platform::GfxCull MeshBackFacesFor(const float (&rows)[4][4]);
+
+// Registers first .. first + 3 from a world x view x projection matrix, transposed, with the device's depth range
+// folded into its depth row (as the processor path maps depths).
+void GraphSetMeshTransformRegisters(int32_t first, const float (&m)[4][4]);
+
 // Writes constant registers first .. first + count - 1 of the drawing programs (four floats each); they reach the
 // device with the next draw's states.
 void GraphSetMeshRegisters(int32_t first, const float (*values)[4], int32_t count);

@@ -39,20 +39,18 @@ const char* MainMeshName(CGeneric* object)
     return info != nullptr && info->GetMesh() != nullptr ? info->GetMesh()->m_strName.c_str() : "";
 }
 
-// The transposed product of the placement and the view and projection: the rows the programs read.
+// The transposed product of the placement and the view and projection, and the placement itself: the rows the
+// programs read.
 void SetTransformRegisters(const Mat4& world)
 {
-    const Mat4 wvp = MatrixMultiply(world, WorldTransform.GetViewProjection());
-    float rows[8][4];
+    GraphSetMeshTransformRegisters(0, MatrixMultiply(world, WorldTransform.GetViewProjection()).m);
+    float rows[4][4];
     for (int32_t r = 0; r < 4; ++r)
     {
         for (int32_t c = 0; c < 4; ++c)
-        {
-            rows[r][c] = wvp.m[c][r];
-            rows[4 + r][c] = world.m[c][r];
-        }
+            rows[r][c] = world.m[c][r];
     }
-    GraphSetMeshRegisters(0, rows, 8);
+    GraphSetMeshRegisters(4, rows, 4);
 }
 
 void SetCull(platform::GfxCull cull)
@@ -260,7 +258,7 @@ int32_t CStaticMesh::DrawHardware(CGeneric* object, int32_t drawType, uint32_t f
                 GraphDriver.GraphFog(0);
                 GraphDriver.GraphZWrite(1);
                 SetTransformRegisters(WorldTransform.GetWorld());
-                SetCull(platform::GfxCull::Clockwise);
+                SetCull(MeshBackFacesFor(WorldTransform.GetWorld().m));
                 CTimerScope hierTimer(timers.hierHW1);
                 CTimerScope drawTimer(timers.drawMesh);
                 const int32_t firstVertex = o->m_anFirstVertex[L];

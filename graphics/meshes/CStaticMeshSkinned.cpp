@@ -290,10 +290,10 @@ void CStaticMesh::DrawSkinnedDevice(CGeneric* object, uint32_t flags, CTexture* 
         }
         m_bBufferFailureReported = false;
     }
-    SetSkinCull(platform::GfxCull::Clockwise);
+    const Mat4 placement = WorldTransform.GetWorld();
+    SetSkinCull(MeshBackFacesFor(placement.m));
     GraphDriver.GraphFog(1);
 
-    const Mat4 placement = WorldTransform.GetWorld();
     {
         CTimerScope timer(timers.bonesTranslate2);
         CollectBoneMatrices();
@@ -304,14 +304,7 @@ void CStaticMesh::DrawSkinnedDevice(CGeneric* object, uint32_t flags, CTexture* 
         world.m[3][0] = placement.m[3][0];
         world.m[3][1] = placement.m[3][1];
         world.m[3][2] = placement.m[3][2];
-        const Mat4 wvp = MatrixMultiply(world, WorldTransform.GetViewProjection());
-        float rows[4][4];
-        for (int32_t r = 0; r < 4; ++r)
-        {
-            for (int32_t c = 0; c < 4; ++c)
-                rows[r][c] = wvp.m[c][r];
-        }
-        GraphSetMeshRegisters(0, rows, 4);
+        GraphSetMeshTransformRegisters(0, MatrixMultiply(world, WorldTransform.GetViewProjection()).m);
     }
     {
         CTimerScope timer(timers.bonesTranslate3);

@@ -6,6 +6,7 @@
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
+#include "graphics/device/MeshDeviceBuffers.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/device/RenderStates.h"
 #include "graphics/device/ShaderGenerator.h"
@@ -293,7 +294,7 @@ TEST_F(MeshHardware, GroupsDrawInThePassOfTheirTexture)
                 EXPECT_EQ(d.state.alphaRef, 1);
             }
             EXPECT_EQ(d.state.depthWrite, std::get<2>(c.draws[i])) << c.name << " draw " << i;
-            EXPECT_EQ(d.state.cull, platform::GfxCull::Clockwise);
+            EXPECT_EQ(d.state.cull, MeshBackFaces);
         }
         EXPECT_FALSE(RenderStates().render.alphaTest) << "the alpha test is off again";
         EXPECT_TRUE(RenderStates().render.depthWrite);
