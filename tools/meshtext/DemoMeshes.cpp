@@ -98,7 +98,7 @@ AodModel Hall(float height)
                   AimedSlot("MV", 1.0f, 2.4f, 0.0f, 0.0f, 2.4f, 0.0f), Slot("CE", 0.5f, 0.5f, height / 2.0f),
                   AimedSlot("MI1", 0.5f, 0.5f, height, 1.5f, 0.5f, height)};
     // A lamp over the door.
-    root.lights = {"Omni Lamp," + Number(1.0f) + "," + Number(-2.1f) + "," + Number(0.8f) + ",1,0.8,0.5,3"};
+    root.lights = {"Omni Lamp," + Number(1.0f) + "," + Number(-2.1f) + "," + Number(0.8f) + ",0.45,0.36,0.22,3"};
     return model;
 }
 
@@ -120,7 +120,7 @@ AodModel Factory()
     AddFootprint(root, 3, Height);
     root.slots = {AimedSlot("PR", -0.5f, 2.0f, 0.0f, -0.5f, 3.0f, 0.0f),
                   AimedSlot("MV", 1.5f, 2.0f, 0.0f, 1.5f, 3.0f, 0.0f), Slot("CE", 0.5f, 0.5f, Height / 2.0f)};
-    root.lights = {"Omni Lamp," + Number(0.5f) + "," + Number(-2.1f) + "," + Number(1.2f) + ",1,0.8,0.5,3"};
+    root.lights = {"Omni Lamp," + Number(0.5f) + "," + Number(-2.1f) + "," + Number(1.2f) + ",0.45,0.36,0.22,3"};
     return model;
 }
 
@@ -169,7 +169,7 @@ AodModel Tank()
     // Two head lights (colours 0..1) aimed a cell and a half ahead and down to the ground.
     for (const float x : {0.2f, -0.2f})
         hull.lights.push_back("Light Head," + Number(x) + "," + Number(0.46f) + "," + Number(0.3f) + "," + Number(x) +
-                              "," + Number(1.5f) + ",0,1,1,0.85,0.6,1");
+                              "," + Number(1.5f) + ",0,0.5,0.5,0.42,0.6,0.4");
 
     AodObject turret;
     turret.name = "Turret";
