@@ -63,6 +63,7 @@ constexpr Placement Placements[DemoObjectCount] = {
     {"Demo\\Tree", Scenery, 72, 66, 100},   {"Demo\\Tree", Scenery, 73, 63, 150},
     {"Demo\\Tree", Scenery, 58, 72, 200},   {"Demo\\Tree", Scenery, 69, 71, 250},
     {"Demo\\Tree", Scenery, 74, 58, 30},    {"Demo\\Tree", Scenery, 52, 66, 90},
+    {"Walker", Unit, 63, 61, 16},  {"Walker", Unit, 66, 66, 144},
 };
 
 } // namespace

@@ -14,4 +14,4 @@ using DemoMeshSource = CMeshInfo* (*)(const char* name);
 // many were placed (an object whose mesh is missing is left out).
 int32_t AddDemoObjects(CW& world, DemoMeshSource meshFor);
 // The number of demo objects the scene places.
-inline constexpr int32_t DemoObjectCount = 20;
+inline constexpr int32_t DemoObjectCount = 22;

@@ -1,7 +1,8 @@
 // Whole frames of the demo scene with its objects at 640 x 480 on the offscreen device: 30 warm-up and 300 measured
-// frames with every pass, the renderer's twenty timers per frame (the object passes among them), then the same with
-// the terrain translation switched off and with the object passes switched off, and the ratios of the frame rates.
-// The lake shows its water in four passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares.
+// frames with every pass, the renderer's twenty timers per frame (the object passes among them), the same with the
+// meshes drawn on the processor and the ratio of the two frame times, then with the terrain translation switched off
+// and with the object passes switched off, and the ratios of the frame rates. The lake shows its water in four
+// passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
@@ -18,6 +19,7 @@
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/meshes/MeshDrawState.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/resources/TextureFile.h"
@@ -106,6 +108,20 @@ void Print(const char* title, const Run& run)
     }
 }
 
+// The share of a frame timer in a run's frame time, by the timer's name (0 when there is none of that name).
+double Share(const Run& run, const char* name)
+{
+    const FrameTimers& timers = GetFrameTimers();
+    const uint64_t* first = &timers.drawInterface;
+    for (size_t t = 0; t < run.timerMs.size(); ++t)
+    {
+        const char* timer = GetFrameTimerName(first + t);
+        if (timer != nullptr && std::string(timer) == name)
+            return 100.0 * run.timerMs[t] * run.framesPerSecond / 1000.0;
+    }
+    return 0.0;
+}
+
 // The last frame as a PPM picture (a look at what was measured): bench_frame PICTURE.ppm.
 void SavePicture(const char* path)
 {
@@ -183,6 +199,16 @@ int main(int argc, char** argv)
                 WarmUp, Measured, threads != nullptr ? threads : "(unset)");
     const Run all = Measure();
     Print("every pass", all);
+    std::printf("meshes on the device: GraphDrawStatics %.1f %%, GraphDrawDynamics %.1f %% of the frame\n",
+                Share(all, "GraphDrawStatics"), Share(all, "GraphDrawDynamics"));
+    MeshForceSoftwarePath() = 1;
+    const Run processor = Measure();
+    MeshForceSoftwarePath() = 0;
+    Print("meshes on the processor (Mesh.ForceSoftwarePath 1)", processor);
+    std::printf("meshes on the processor: GraphDrawStatics %.1f %%, GraphDrawDynamics %.1f %% of the frame\n",
+                Share(processor, "GraphDrawStatics"), Share(processor, "GraphDrawDynamics"));
+    std::printf("ratio of the frame times (processor path / device path): %.2f\n",
+                all.framesPerSecond / processor.framesPerSecond);
     TerrainState().features[FeatureTranslation] = 0;
     const Run without = Measure();
     Print("terrain translation off", without);

@@ -331,5 +331,11 @@ inline constexpr char MeshReloadAll[] = "Mesh.ReloadAll";
 inline constexpr char MeshDrawTypeLod[] = "Mesh.DrawTypeLod";
 inline constexpr char MeshTessellationLevels[] = "Mesh.TessellationLevels";
 inline constexpr char MeshMemory[] = "Mesh.Memory";
+inline constexpr char MeshForceSoftwarePath[] = "Mesh.ForceSoftwarePath";
+inline constexpr char MeshSpotPoolIntensity[] = "Mesh.SpotPoolIntensity";
+inline constexpr char MeshOmniPoolIntensity[] = "Mesh.OmniPoolIntensity";
+inline constexpr char MeshBeamColour[] = "Mesh.BeamColour";
+inline constexpr char MeshGlowColour[] = "Mesh.GlowColour";
+inline constexpr char MeshGlowDepthBias[] = "Mesh.GlowDepthBias";
 
 } // namespace ConsoleNames

@@ -51,17 +51,24 @@ enum class GfxPrimitive : uint8_t
 
 // Vertex layouts: Screen is the 32-byte transformed vertex (x, y, z, 1/w, diffuse, specular with the fog factor in
 // its alpha, u, v); Particle the 28-byte one without specular; Water the 56-byte world-space vertex (x, y, z,
-// normal, diffuse, specular with the fog factor in its alpha, three u, v pairs) that the program transforms.
+// normal, diffuse, specular with the fog factor in its alpha, three u, v pairs) that the program transforms. The two
+// mesh layouts are transformed by the drawing program from the constant registers: Mesh is the 32-byte model vertex
+// (position, normal, u, v), Skin the 44-byte skinned vertex (position, u, v, two weights, two 16-bit bone registers
+// in one word, normal).
 enum class GfxVertexFormat : uint8_t
 {
     Screen,
     Particle,
     Water,
+    Mesh,
+    Skin,
 };
 
 inline constexpr uint32_t GfxScreenVertexSize = 32;
 inline constexpr uint32_t GfxParticleVertexSize = 28;
 inline constexpr uint32_t GfxWaterVertexSize = 56;
+inline constexpr uint32_t GfxMeshVertexSize = 32;
+inline constexpr uint32_t GfxSkinVertexSize = 44;
 
 enum class GfxFilter : uint8_t
 {
@@ -157,6 +164,7 @@ struct GfxViewport
 // matrix that turns reflection vectors into cube coordinates, and the texture factor (red, green, blue, alpha 0..1).
 struct GfxProgramConstants
 {
+    static constexpr int32_t RegisterCount = 96;
     float fogColor[3] = {1.0f, 1.0f, 1.0f};
     float alphaRef = 0.0f;
     float viewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -165,6 +173,9 @@ struct GfxProgramConstants
     float viewportMap[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     float depthMap[2] = {1.0f, 0.0f};
     float textureFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Registers 0 .. used - 1 reach the program (as the uniform array c); the rest keep what they held.
+    int32_t registersUsed = 0;
+    float registers[RegisterCount][4] = {};
     bool operator==(const GfxProgramConstants&) const = default;
 };
 

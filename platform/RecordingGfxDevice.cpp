@@ -57,9 +57,13 @@ const char* FormatName(GfxVertexFormat format)
     case GfxVertexFormat::Particle:
         return "particle";
     case GfxVertexFormat::Water:
+        return "water";
+    case GfxVertexFormat::Mesh:
+        return "mesh";
+    case GfxVertexFormat::Skin:
         break;
     }
-    return "water";
+    return "skin";
 }
 
 int PrimitiveNumber(GfxPrimitive primitive)

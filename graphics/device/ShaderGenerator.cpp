@@ -136,9 +136,11 @@ const char* CompareText(platform::GfxCompare compare)
 uint32_t ShaderKey::Packed() const
 {
     const auto n = [](auto value) { return static_cast<uint32_t>(value); };
-    return n(format) | n(stage0.colorOp) << 2 | n(stage0.colorArg1) << 5 | n(stage0.colorArg2) << 7 |
-           n(stage0.alphaOp) << 9 | n(stage0.alphaArg1) << 12 | n(stage0.alphaArg2) << 14 | n(stage1) << 16 |
-           n(alphaFunc) << 19 | n(fog) << 22 | n(specular) << 23 | n(texCoord0 & 3) << 24 | n(texCoord1 & 3) << 26;
+    // Every field has bits of its own: format 3, stage 0 (colour op 3, arguments 2 + 2, alpha op 3, arguments 2 + 2),
+    // stage 1 3, alpha test 3, fog 1, specular 1, the two texture pairs 2 + 2; 29 bits in all.
+    return n(format) | n(stage0.colorOp) << 3 | n(stage0.colorArg1) << 6 | n(stage0.colorArg2) << 8 |
+           n(stage0.alphaOp) << 10 | n(stage0.alphaArg1) << 13 | n(stage0.alphaArg2) << 15 | n(stage1) << 17 |
+           n(alphaFunc) << 20 | n(fog) << 23 | n(specular) << 24 | n(texCoord0 & 3) << 25 | n(texCoord1 & 3) << 27;
 }
 
 std::string BuildVertexShader(const ShaderKey& key)
@@ -146,8 +148,52 @@ std::string BuildVertexShader(const ShaderKey& key)
     if (key.format == platform::GfxVertexFormat::Water)
         return std::string(WorldVertexShaderHead) + "    vUv = " + UvName(key.texCoord0) + ";\n    vUv1 = " +
                UvName(key.texCoord1) + ";\n}\n";
+    if (key.format == platform::GfxVertexFormat::Mesh)
+        return BuildLitMeshVertexShader();
+    if (key.format == platform::GfxVertexFormat::Skin)
+        return BuildSkinningVertexShader();
     // Both screen layouts feed the same inputs; the particle layout has no specular colour (black, no fog).
     return ScreenVertexShader;
+}
+
+std::string BuildLitMeshVertexShader()
+{
+    // One directional light with a white material: the ambient colour plus the sun by the normal's angle, and the
+    // sun's highlight seen from the eye (each vertex's own view direction). Normals are taken as the world matrix
+    // turns them, not made unit length again, so a scaled object is lit more brightly. The fog factor falls
+    // linearly from 1 at the eye to 0 at the fog end.
+    return R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec3 normal;
+uniform vec4 c[96];
+out vec4 vDiffuse;
+out vec4 vSpecular;
+out vec2 vUv;
+void main()
+{
+    vec4 p = vec4(position, 1.0);
+    vec4 clip = vec4(dot(p, c[0]), dot(p, c[1]), dot(p, c[2]), dot(p, c[3]));
+    // Screen row 0 is the back buffer's first row: clip y is turned over.
+    gl_Position = vec4(clip.x, -clip.y, clip.z * 2.0 - clip.w, clip.w);
+    vec3 world = vec3(dot(p, c[4]), dot(p, c[5]), dot(p, c[6]));
+    vec3 n = vec3(dot(normal, c[4].xyz), dot(normal, c[5].xyz), dot(normal, c[6].xyz));
+    vec3 toLight = c[9].xyz;
+    float nl = dot(n, toLight);
+    vDiffuse = vec4(clamp(c[11].rgb + c[10].rgb * max(nl, 0.0), 0.0, 1.0), 1.0);
+    vec3 toEye = c[8].xyz - world;
+    float distance = length(toEye);
+    vec3 highlight = vec3(0.0);
+    if (c[12].z > 0.5 && nl > 0.0)
+    {
+        vec3 h = normalize(normalize(toEye) + toLight);
+        highlight = c[10].rgb * pow(max(dot(n, h), 0.0), c[12].w);
+    }
+    float fog = c[12].x > 0.5 ? clamp((c[12].y - distance) / c[12].y, 0.0, 1.0) : 1.0;
+    vSpecular = vec4(clamp(highlight, 0.0, 1.0), fog);
+    vUv = uv;
+}
+)";
 }
 
 std::string BuildFragmentShader(const ShaderKey& key)

@@ -70,11 +70,17 @@ struct ShaderKey
 // The program text for a key: GLSL 330 with the attribute locations the device binds (0 position, 1 diffuse,
 // 2 specular, 3 texture coordinates; world-space vertices also 4 normal, 5 and 6 the second and third texture
 // pairs) and the uniforms it sets (screenSize, fogColor, alphaRef, picture, mask, sky, and for world-space
-// vertices viewProjection, view, reflection, viewportMap, depthMap, textureFactor).
+// vertices viewProjection, view, reflection, viewportMap, depthMap, textureFactor). The mesh and skin layouts take
+// their own locations (see the two programs below) and the constant registers c.
 std::string BuildVertexShader(const ShaderKey& key);
 std::string BuildFragmentShader(const ShaderKey& key);
 // The skinning vertex program: bones from the constant registers c[96].
 std::string BuildSkinningVertexShader();
+// The lit model program of the mesh layout, from the constant registers: c0..c3 the transposed world x view x
+// projection, c4..c6 the first three columns of the world matrix, c8 the eye, c9 the unit direction towards the light,
+// c10 the light's colour (diffuse and highlight), c11 the ambient colour, c12 (fog on, fog end, highlight on, its
+// power).
+std::string BuildLitMeshVertexShader();
 
 // Programs made on first use and kept per key until the device goes.
 class ShaderCache

@@ -165,6 +165,10 @@ int32_t CMesh::Draw(CGeneric*, int32_t, uint32_t)
 
 void CMesh::AddLights(CGeneric*) {}
 
+void CMesh::DrawSpotBeams(CGeneric*) {}
+
+void CMesh::DrawLampGlows(CGeneric*) {}
+
 void CMesh::StaticPass1(CGeneric*) {}
 
 void CMesh::StaticPass2(CGeneric*) {}

@@ -52,7 +52,11 @@ public:
     virtual int LoadBinary(CStream& stream);
     virtual int SaveBinary(CStream& stream);
     virtual int32_t Draw(CGeneric* object, int32_t drawType, uint32_t flags);
+    // The mesh's lights on the ground around the object, while the frame collects its objects.
     virtual void AddLights(CGeneric* object);
+    // The beams of head lights and the glows of lights, drawn by the frame's beams pass with the object's placement.
+    virtual void DrawSpotBeams(CGeneric* object);
+    virtual void DrawLampGlows(CGeneric* object);
     virtual void StaticPass1(CGeneric* object);
     virtual void StaticPass2(CGeneric* object);
     virtual void StaticPass3(CGeneric* object);

@@ -156,16 +156,17 @@ void CStaticMesh::ReleaseDeviceBuffers()
         ReleaseDevice(m_apIndexBuffers[lod]);
     for (int32_t lod = MeshLodCount - 1; lod >= 0; --lod)
         ReleaseDevice(m_apVertexBuffers[lod]);
+    for (int32_t lod = 0; lod < MeshLodCount; ++lod)
+    {
+        m_anBufferVertices[lod] = 0;
+        m_anBufferIndices[lod] = 0;
+    }
+    m_bDeviceBuffersBuilt = false;
 }
 
 void CStaticMesh::RestoreDeviceBuffers()
 {
     Reload();
-}
-
-int32_t CStaticMesh::DrawSkinned(CGeneric*, int32_t, uint32_t)
-{
-    return 0;
 }
 
 void CStaticMesh::InitInstance(CStaticMesh* base, const char* textures, float scale)

@@ -56,8 +56,25 @@ public:
     // Releases the six device buffers; restoring reloads the mesh, and the buffers are made again at the next draw.
     void ReleaseDeviceBuffers() override;
     void RestoreDeviceBuffers() override;
-    // Skinned drawing (the skinning issue draws).
+    // Draws a skinned mesh (root flag FlagSkinned): the skin of the root's level of detail follows the bones, the
+    // other mesh objects, by the skinning program, or on the processor when there is none or the bones do not fit
+    // its registers.
     virtual int32_t DrawSkinned(CGeneric* object, int32_t drawType, uint32_t flags);
+    // The lights of the mesh on the ground around the object (its light mask byte switches them).
+    void AddLights(CGeneric* object) override;
+    void AddSpotLights(CGeneric* object);
+    void AddOmniLights(CGeneric* object);
+    // The head lights' beams and the glows of lights, drawn with the object's placement current.
+    void DrawSpotBeams(CGeneric* object) override;
+    void DrawLampGlows(CGeneric* object) override;
+    // Device buffers of every level of detail from the processor copies (1), after which the mesh objects keep one
+    // level of detail on the processor; 0, with nothing kept, when a buffer cannot be made or filled.
+    int32_t BuildDeviceBuffers();
+    int32_t BuildSkinnedBuffers();
+    // The most bones the skinning program's registers hold.
+    static constexpr int32_t MaxDeviceBones = 28;
+    // The bones with weights in a level of detail.
+    int32_t CountWeightedBones(int32_t lod) const;
     // Draws the mesh at the current placement with its current frames and the current appearance word: its objects
     // through their hierarchy at the level of detail of the draw type, and the objects attached to its slots.
     // Answers 1 when this draw or an attached object's recorded a mouse selection. The placement, the stack depth
@@ -149,10 +166,14 @@ public:
     float m_fScale = 1.0f;
     // The root object was found without any texture while drawing (reported once).
     bool m_bUntexturedReported = false;
+    // Device buffers (CMeshDeviceBuffer) of each level of detail, and whether they were built.
     CRefCounted* m_apVertexBuffers[MeshLodCount] = {};
     CRefCounted* m_apIndexBuffers[MeshLodCount] = {};
     int32_t m_anBufferVertices[MeshLodCount] = {};
     int32_t m_anBufferIndices[MeshLodCount] = {};
+    bool m_bDeviceBuffersBuilt = false;
+    bool m_bBufferFailureReported = false;
+    bool m_bSkinFallbackReported = false;
 
 private:
     // Multiplies the placement's rotation by the instance scale, or divides it again.
@@ -164,6 +185,23 @@ private:
     // Tests a drawn mesh object's sphere against the mouse and completes the record it appends.
     bool RecordSelection(CMeshObject& meshObject, CGeneric* object, uint32_t flags);
     int32_t DrawSoftware(CGeneric* object, int32_t drawType, uint32_t flags, CTexture* editor);
+    int32_t DrawHardware(CGeneric* object, int32_t drawType, uint32_t flags, CTexture* editor);
+    void DrawDeviceGroup(CGeneric* object, CTexture* texture, int32_t lod, int32_t firstVertex, int32_t firstIndex,
+                         int32_t primitives, int32_t vertexCount, uint32_t flags);
+    bool DeviceBuffersReady(int32_t lod) const;
+    // Builds the buffers when they are missing; false, reported once per mesh, when they cannot be made.
+    bool PrepareDeviceBuffers(int32_t lod);
+    void ReportDeepStack(CGeneric* object);
+    static void KeepOneProcessorLod(CMeshObject& object, int32_t keep);
+    static void FreeProcessorLod(CMeshObject& object, int32_t lod);
+    int32_t SelectSkinned(CGeneric* object, uint32_t flags);
+    void DrawSkinnedDevice(CGeneric* object, uint32_t flags, CTexture* editor);
+    void DrawSkinnedSoftware(CGeneric* object, CTexture* editor);
+    void CollectBoneMatrices();
+    void DrawSkinnedGroup(CTexture* texture, int32_t firstVertex, int32_t firstIndex, int32_t primitives,
+                          int32_t vertexCount);
+    // Draws one glow sprite of a light at a mesh position.
+    void DrawGlow(const float position[3], const float colour[3]);
     int32_t DrawAttached(const CMeshObject& carrierObject, CGeneric* object, int32_t drawType, uint32_t flags);
 
     bool m_bFramesReported = false;

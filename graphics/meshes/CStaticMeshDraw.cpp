@@ -15,6 +15,7 @@
 #include "graphics/meshes/StaticMeshLods.h"
 #include "graphics/services/CTexture.h"
 #include "objects/CGeneric.h"
+#include "objects/CParRecord.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,8 +49,10 @@ bool IsActive(CGeneric* object)
     return object != nullptr && (object->GetClassId() & ActiveClass) == ActiveClass;
 }
 
+} // namespace
+
 // In the level editor, while Alt is held, active objects and what they carry show their player's colour.
-CTexture* EditorTexture(CGeneric* object)
+CTexture* MeshEditorTexture(CGeneric* object)
 {
     if (object == nullptr || g_nGameState.load() != GameStateEditor || !AltHeld())
         return nullptr;
@@ -61,6 +64,9 @@ CTexture* EditorTexture(CGeneric* object)
         ++texture->m_refs;
     return texture;
 }
+
+namespace
+{
 
 CMesh* MeshOf(CMeshInfo* info)
 {
@@ -76,6 +82,15 @@ uint32_t AttachedAppearance(CGeneric* attached)
     const uint32_t level = m != 0 ? ((m - h) * 16u) / (m + 1u) : 0u;
     const uint32_t player = static_cast<uint32_t>(attached->GetColourValue());
     return (player | (level & 15u) << 12) << 12;
+}
+
+// Types whose flag word has this bit draw through the processor path.
+constexpr uint32_t SoftwarePathFlag = 0x400000;
+
+bool AsksForSoftwarePath(CGeneric* object)
+{
+    const CParRecord* type = object != nullptr ? object->GetTypeRecord() : nullptr;
+    return type != nullptr && (static_cast<uint32_t>(type->GetInt(CGeneric::FieldTypeWord)) & SoftwarePathFlag) != 0;
 }
 
 int32_t NoCount(CGeneric*)
@@ -170,6 +185,7 @@ int32_t CStaticMesh::Draw(CGeneric* object, int32_t drawType, uint32_t flags)
         o->m_nLod = o->m_nLodCount < 2 ? 0 : lod;
     if (object != nullptr)
         ReportFrames(object);
+    g_placement = WorldTransform.GetWorld();
     if ((m_root.m_dwFlags & CMeshObject::FlagSkinned) != 0)
     {
         int32_t result = 0;
@@ -180,17 +196,21 @@ int32_t CStaticMesh::Draw(CGeneric* object, int32_t drawType, uint32_t flags)
         ApplyScale(true);
         return result;
     }
-    CTexture* editor = EditorTexture(object);
+    CTexture* editor = MeshEditorTexture(object);
     MeshTransformState& transform = MeshTransforms();
-    g_placement = WorldTransform.GetWorld();
     transform.currentFrame = m_awCurrentFrames[0];
     AddWholeMeshOffset();
     transform.currentFrame = m_awCurrentFrames[std::clamp(m_root.m_nTrack, 0, 3)];
     int32_t result = 0;
-    if (MeshSoftwarePathOnly)
+    if (MeshForceSoftwarePath() != 0 || AsksForSoftwarePath(object))
     {
         CTimerScope timer(GetMeshDrawTimers().hierSW);
         result = DrawSoftware(object, drawType, flags, editor);
+    }
+    else
+    {
+        CTimerScope timer(GetMeshDrawTimers().hierHW);
+        result = DrawHardware(object, drawType, flags, editor);
     }
     ApplyScale(true);
     if (editor != nullptr)

@@ -88,12 +88,21 @@ void RegisterMeshDrawTimers()
     CTimerTable& table = CTimerTable::Instance();
     table.Register("GraphStaticsHierSW", &t.hierSW);
     table.Register("GraphStaticsHierHW", &t.hierHW);
+    table.Register("GraphStaticsHierHW1", &t.hierHW1);
+    table.Register("GraphStaticsHierHW2", &t.hierHW2);
     table.Register("GraphStaticsDoTransform", &t.doTransform);
     table.Register("GraphStaticsTranslateLists", &t.translateLists);
     table.Register("GraphStaticsDrawMesh", &t.drawMesh);
     table.Register("GraphStaticsMouseSelection", &t.mouseSelection);
     table.Register("GraphStaticsSkinned", &t.skinned);
     table.Register("GraphDoTransform", &t.transform);
+    table.Register("Bones_Overall", &t.bonesOverall);
+    table.Register("Bones_Perspective", &t.bonesPerspective);
+    table.Register("Bones_Translate", &t.bonesTranslate);
+    table.Register("Bones_Translate_2", &t.bonesTranslate2);
+    table.Register("Bones_Translate_3", &t.bonesTranslate3);
+    table.Register("Bones_Translate_4", &t.bonesTranslate4);
+    table.Register("Bones_DrawMesh", &t.bonesDrawMesh);
 }
 
 int32_t CStaticMesh::TransformObject(const CMeshObject& object)

@@ -148,4 +148,5 @@ void RegisterStaticMeshConsoleEntries()
     memory.InitCommandRetInt(ConsoleNames::MeshMemory, &MemoryCommand)
         .SetHelp("Shows the memory the cached static meshes use.");
     RegisterConsoleVar(memory);
+    RegisterMeshDeviceConsoleEntries();
 }

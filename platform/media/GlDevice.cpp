@@ -378,6 +378,7 @@ GlDevice::Program GlDevice::Describe(GLuint name)
     program.viewportMap = gl.GetUniformLocation(name, "viewportMap");
     program.depthMap = gl.GetUniformLocation(name, "depthMap");
     program.textureFactor = gl.GetUniformLocation(name, "textureFactor");
+    program.registers = gl.GetUniformLocation(name, "c");
     return program;
 }
 
@@ -844,6 +845,36 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
         gl.EnableVertexAttribArray(6);
         gl.VertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, stride, at(48));
     }
+    else if (format == GfxVertexFormat::Mesh)
+    {
+        // Position, texture coordinates and normal of a model vertex (x, y, z, nx, ny, nz, u, v).
+        const GLsizei stride = GfxMeshVertexSize;
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(24));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, at(12));
+        for (GLuint attribute = 3; attribute <= 6; ++attribute)
+            gl.DisableVertexAttribArray(attribute);
+    }
+    else if (format == GfxVertexFormat::Skin)
+    {
+        // Position, texture coordinates, the two weights, the two bone registers (16 bits each) and the normal.
+        const GLsizei stride = GfxSkinVertexSize;
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(12));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(20));
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 2, GL_UNSIGNED_SHORT, GL_FALSE, stride, at(28));
+        gl.EnableVertexAttribArray(4);
+        gl.VertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, at(32));
+        gl.DisableVertexAttribArray(5);
+        gl.DisableVertexAttribArray(6);
+    }
     else
     {
         const GLsizei stride = format == GfxVertexFormat::Screen ? GfxScreenVertexSize : GfxParticleVertexSize;
@@ -888,6 +919,9 @@ void GlDevice::SetupVertexArray(GfxVertexFormat format, GLuint buffer)
         gl.Uniform2f(program.depthMap, m_constants.depthMap[0], m_constants.depthMap[1]);
     if (program.textureFactor >= 0)
         gl.Uniform4fv(program.textureFactor, 1, m_constants.textureFactor);
+    if (program.registers >= 0 && m_constants.registersUsed > 0)
+        gl.Uniform4fv(program.registers, std::min(m_constants.registersUsed, GfxProgramConstants::RegisterCount),
+                      &m_constants.registers[0][0]);
 }
 
 void GlDevice::Draw(GfxPrimitive primitive, GfxVertexFormat format, GfxId vertexBuffer, uint32_t firstVertex,

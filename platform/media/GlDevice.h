@@ -99,6 +99,7 @@ private:
         GLint viewportMap = -1;
         GLint depthMap = -1;
         GLint textureFactor = -1;
+        GLint registers = -1;
     };
     struct Texture
     {

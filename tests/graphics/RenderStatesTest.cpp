@@ -131,7 +131,7 @@ TEST_F(RenderStatesTest, SkinningProgramThatDoesNotBuildLeavesNone)
 TEST(ShaderKey, EveryFieldChangesThePackedKey)
 {
     const ShaderKey base;
-    std::vector<ShaderKey> variants(14, base);
+    std::vector<ShaderKey> variants(16, base);
     variants[0].format = platform::GfxVertexFormat::Particle;
     variants[1].stage0.colorOp = StageOp::SelectArg1;
     variants[2].stage0.colorArg2 = StageArg::Diffuse;
@@ -146,6 +146,8 @@ TEST(ShaderKey, EveryFieldChangesThePackedKey)
     variants[11].stage1 = Stage1::CubeModulate;
     variants[12].texCoord0 = 2;
     variants[13].texCoord1 = 2;
+    variants[14].format = platform::GfxVertexFormat::Mesh;
+    variants[15].format = platform::GfxVertexFormat::Skin;
     std::vector<uint32_t> keys = {base.Packed()};
     for (const ShaderKey& v : variants)
         keys.push_back(v.Packed());
@@ -156,6 +158,37 @@ TEST(ShaderKey, EveryFieldChangesThePackedKey)
     EXPECT_NE(BuildFragmentShader(variants[6]).find("a8 > alphaRef"), std::string::npos);
     EXPECT_NE(BuildFragmentShader(variants[7]).find("mix(fogColor"), std::string::npos);
     EXPECT_EQ(BuildFragmentShader(base).find("mix(fogColor"), std::string::npos);
+}
+
+TEST(ShaderKey, FormatsAndTheWaterFieldsNeverShareAKey)
+{
+    // Every vertex layout with the largest values of the fields packed next to the format and of the water's own
+    // fields: a field that spilled into its neighbour would make two of these keys equal.
+    const platform::GfxVertexFormat formats[] = {
+        platform::GfxVertexFormat::Screen, platform::GfxVertexFormat::Particle, platform::GfxVertexFormat::Water,
+        platform::GfxVertexFormat::Mesh, platform::GfxVertexFormat::Skin};
+    std::vector<uint32_t> keys;
+    for (const platform::GfxVertexFormat format : formats)
+        for (const StageOp op : {StageOp::Disable, StageOp::Add})
+            for (const Stage1 stage1 : {Stage1::Disable, Stage1::AlphaMask, Stage1::TextureAlpha})
+                for (const GfxCompare func : {GfxCompare::Never, GfxCompare::Always})
+                    for (const uint8_t set : {0, 2})
+                    {
+                        ShaderKey key;
+                        key.format = format;
+                        key.stage0.colorOp = op;
+                        key.stage0.alphaArg2 = StageArg::Factor;
+                        key.stage1 = stage1;
+                        key.alphaFunc = func;
+                        key.specular = true;
+                        key.texCoord0 = set;
+                        key.texCoord1 = set;
+                        keys.push_back(key.Packed());
+                    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::unique(keys.begin(), keys.end()), keys.end());
+    // The state record's "nothing applied yet" mark is never a real key.
+    EXPECT_NE(keys.back(), 0xFFFFFFFFu);
 }
 
 } // namespace

@@ -39,6 +39,7 @@ protected:
         WorldTransform.SetViewProjection(MatrixIdentity());
         MeshModel() = {};
         MeshTransforms() = {};
+        MeshForceSoftwarePath() = 0;
         gltest::GlGraphics::TearDown();
     }
 
@@ -96,6 +97,7 @@ TEST_F(MeshSoftware, BuildingTankAndScaledInstance)
     ASSERT_NE(tank, nullptr);
     instance = new CStaticMesh;
     instance->InitInstance(tank.get(), "", 2.0f);
+    MeshForceSoftwarePath() = 1;
 
     // Looking down at cell (16, 16) from the south, without perspective: 40 pixels a cell across the screen.
     const Mat4 view = MatrixLookAtLH({16.0f, 36.0f, 24.0f}, {16.0f, 16.0f, 0.0f}, {0.0f, 0.0f, 1.0f});

@@ -98,7 +98,7 @@ AodModel Hall(float height)
                   AimedSlot("MV", 1.0f, 2.4f, 0.0f, 0.0f, 2.4f, 0.0f), Slot("CE", 0.5f, 0.5f, height / 2.0f),
                   AimedSlot("MI1", 0.5f, 0.5f, height, 1.5f, 0.5f, height)};
     // A lamp over the door.
-    root.lights = {"Omni Lamp," + Number(1.0f) + "," + Number(-2.1f) + "," + Number(0.8f) + ",255,200,120,3"};
+    root.lights = {"Omni Lamp," + Number(1.0f) + "," + Number(-2.1f) + "," + Number(0.8f) + ",0.45,0.36,0.22,3"};
     return model;
 }
 
@@ -120,7 +120,7 @@ AodModel Factory()
     AddFootprint(root, 3, Height);
     root.slots = {AimedSlot("PR", -0.5f, 2.0f, 0.0f, -0.5f, 3.0f, 0.0f),
                   AimedSlot("MV", 1.5f, 2.0f, 0.0f, 1.5f, 3.0f, 0.0f), Slot("CE", 0.5f, 0.5f, Height / 2.0f)};
-    root.lights = {"Omni Lamp," + Number(0.5f) + "," + Number(-2.1f) + "," + Number(1.2f) + ",255,200,120,3"};
+    root.lights = {"Omni Lamp," + Number(0.5f) + "," + Number(-2.1f) + "," + Number(1.2f) + ",0.45,0.36,0.22,3"};
     return model;
 }
 
@@ -166,8 +166,10 @@ AodModel Tank()
     AodObject& hull = model.root;
     hull.name = "Hull";
     AddBoxGeometry(hull, -0.35f, -0.45f, 0.05f, 0.35f, 0.45f, 0.35f, 0);
-    hull.lights = {"Light Head," + Number(0.2f) + "," + Number(0.46f) + "," + Number(0.3f) + "," + Number(0.2f) + "," +
-                   Number(1.5f) + ",0,255,255,220,0.6,1"};
+    // Two head lights (colours 0..1) aimed a cell and a half ahead and down to the ground.
+    for (const float x : {0.2f, -0.2f})
+        hull.lights.push_back("Light Head," + Number(x) + "," + Number(0.46f) + "," + Number(0.3f) + "," + Number(x) +
+                              "," + Number(1.5f) + ",0,0.5,0.5,0.42,0.6,0.4");
 
     AodObject turret;
     turret.name = "Turret";
@@ -378,6 +380,20 @@ uint32_t Rgb(int32_t r, int32_t g, int32_t b)
     return 0xFF000000u | clamp(b) << 16 | clamp(g) << 8 | clamp(r);
 }
 
+// A walking figure: the two-bone tube whose upper half swings forward and back over a walk of eight frames.
+AodModel Walker()
+{
+    AodModel model = MakeTube2Model("DemoSkin.tex");
+    AodObject& upper = model.root.children.at(0).children.at(0);
+    upper.frames = 9;
+    upper.keys = {{AodKey::Rotation, 0, {1.0f, 0.0f, 0.0f, 0.0f}},
+                  {AodKey::Rotation, 2, {1.0f, 0.0f, 0.0f, 0.5f}},
+                  {AodKey::Rotation, 4, {1.0f, 0.0f, 0.0f, 0.0f}},
+                  {AodKey::Rotation, 6, {1.0f, 0.0f, 0.0f, -0.5f}},
+                  {AodKey::Rotation, 8, {1.0f, 0.0f, 0.0f, 0.0f}}};
+    return model;
+}
+
 std::vector<DemoMesh> DemoMeshes()
 {
     return {
@@ -386,6 +402,7 @@ std::vector<DemoMesh> DemoMeshes()
         {"Demo\\Tank", Tank()},
         {"Demo\\Soldier", Soldier(true)},
         {"Demo\\Tree", Tree(2.0f)},
+        {"Walker", Walker()},
         {"Dev\\Unit", Standing(Soldier(false))},
         {"Dev\\Building", Standing(Hall(3.0f))},
         {"Dev\\Factory3x3", Standing(Factory(), 4)},

@@ -98,6 +98,8 @@ protected:
     void SetUp() override
     {
         MeshFixture::SetUp();
+        // These tests follow the processor path.
+        MeshForceSoftwarePath() = 1;
         m_driver = GraphDriver;
         GraphDriver.GraphTransformMesh = &RecordTransform;
         GraphDriver.GraphDrawMesh = &RecordDraw;
@@ -114,6 +116,7 @@ protected:
         MeshModel() = {};
         MeshTransforms() = {};
         SetMeshAttachmentQueries({});
+        MeshForceSoftwarePath() = 0;
         MeshFixture::TearDown();
     }
 
