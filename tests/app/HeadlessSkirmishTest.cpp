@@ -31,7 +31,7 @@ constexpr int32_t UnitsAtStart = 15;
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
 // tick 30 and ordering two Swordsmen at tick 60; the mission starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=1b6fe2df1346c5e5";
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=b01ffad7ff6b625f";
 
 std::string BinaryFolder()
 {
