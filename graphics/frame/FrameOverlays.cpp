@@ -17,6 +17,7 @@
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "players/CLocalPlayer.h"
@@ -322,6 +323,19 @@ void GraphDrawCursor(CRefObject* picked)
 void GraphDrawTexelTest()
 {
     GraphDrawPicture();
+    GraphDrawTextureView();
+    GraphDrawFrameGrid();
+}
+
+int32_t GraphSetCursorTexture(const char* name)
+{
+    if (name == nullptr || *name == 0)
+        return 0;
+    CTexture* texture = TextureLoad(name, 0, nullptr, -1);
+    if (texture == nullptr)
+        return 0;
+    GetFrameResources().cursor.Adopt(texture);
+    return 1;
 }
 
 void ReleaseOverlayResources()

@@ -77,5 +77,7 @@ void GraphDrawLogos();
 void GraphDrawWhiteMouse();
 // The console's picture, texture view, texel-alignment test and frame grid.
 void GraphDrawTexelTest();
+// Replaces the cursor sheet with the named texture: 1 when it loaded, else 0 and the sheet stays.
+int32_t GraphSetCursorTexture(const char* name);
 // Releases the textures of the overlays and the frame's object lists (full graphics release).
 void ReleaseOverlayResources();

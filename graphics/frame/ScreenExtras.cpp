@@ -10,6 +10,7 @@
 #include "graphics/device/TextureState.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameRandom.h"
+#include "graphics/frame/FrameResources.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -39,6 +40,8 @@ struct Extras
     CTexture* picture = nullptr;
     int32_t pictureRect[4] = {};
     WhiteMouseState mouse;
+    std::string textureView;
+    int32_t frameGrid = 0;
 };
 
 Extras& E()
@@ -263,6 +266,53 @@ void GraphDrawPicture()
     GraphDriver.GraphBlendOff();
 }
 
+void GraphSetTextureView(const char* name)
+{
+    E().textureView = name != nullptr ? name : "";
+}
+
+const std::string& GetTextureViewName()
+{
+    return E().textureView;
+}
+
+void GraphDrawTextureView()
+{
+    const std::string& name = E().textureView;
+    if (name.empty())
+        return;
+    CTexture* texture = TextureLoad(name.c_str(), 0, nullptr, 1024);
+    if (texture == nullptr)
+        return;
+    GraphTextureSelect(texture, 0, CTextureFrame::FullDetail);
+    GraphDriver.GraphBilinear(0);
+    Rect(0, 256, 0, 256, 0, 1, 0, 1, 0xFFFFFFFF);
+    TextureRelease(texture);
+}
+
+int32_t& FrameGridSwitch()
+{
+    return E().frameGrid;
+}
+
+void GraphDrawFrameGrid()
+{
+    CTexture* banner = GetFrameResources().banner.Get();
+    if (E().frameGrid == 0 || banner == nullptr)
+        return;
+    constexpr int32_t Images = 16;
+    constexpr float Pitch = 64.0f;
+    constexpr float Side = 32.0f;
+    const uint32_t images = std::min<uint32_t>(Images, std::max<uint32_t>(banner->m_frameCount, 1));
+    for (uint32_t i = 0; i < images; ++i)
+    {
+        const float x = 100.0f + Pitch * static_cast<float>(i % 4);
+        const float y = 100.0f + Pitch * static_cast<float>(i / 4);
+        GraphTextureSelect(banner, i, CTextureFrame::FullDetail);
+        Rect(x, x + Side, y, y + Side, 0, 1, 0, 1, 0xFFFFFFFF);
+    }
+}
+
 void RegisterScreenExtrasConsoleEntries()
 {
     CConsoleVar logos;
@@ -279,6 +329,15 @@ void RegisterScreenExtrasConsoleEntries()
     picture.InitCommandRetIntStr(ConsoleNames::GraphPicture, &PictureCommand)
         .SetHelp("\"NAME X0, Y0, X1, Y1\": shows a picture over the screen; anything else removes it.");
     RegisterConsoleVar(picture);
+    CConsoleVar view;
+    view.InitCommandRetIntStr(ConsoleNames::GraphTextureView,
+                              [](const char* name) -> int32_t
+                              {
+                                  GraphSetTextureView(name);
+                                  return 1;
+                              })
+        .SetHelp("\"NAME\": shows that texture at the top left; an empty name hides it.");
+    RegisterConsoleVar(view);
 }
 
 void ReleaseScreenExtras()
@@ -288,6 +347,8 @@ void ReleaseScreenExtras()
         Drop(logo);
     Drop(e.whiteMouse);
     Drop(e.picture);
+    e.textureView.clear();
+    e.frameGrid = 0;
     e.logoCounter = 0;
     e.mouse = WhiteMouseState{};
 }

@@ -38,5 +38,14 @@ int32_t PictureCommand(const char* text);
 bool IsPictureShown();
 // Draws the picture over its rectangle (nothing without one).
 void GraphDrawPicture();
+// The texture view: the named texture (empty: none) drawn at 0, 0 .. 256, 256 without filtering, loaded for the
+// frame and released after it.
+void GraphSetTextureView(const char* name);
+const std::string& GetTextureViewName();
+void GraphDrawTextureView();
+// The frame grid (on while the switch is non-zero): the banner's 16 images as 32 x 32 squares, 4 x 4 at a pitch of
+// 64 pixels from 100, 100.
+int32_t& FrameGridSwitch();
+void GraphDrawFrameGrid();
 void RegisterScreenExtrasConsoleEntries();
 void ReleaseScreenExtras();
