@@ -235,6 +235,8 @@ inline constexpr char GraphLogos[] = "Graph.Logos";
 inline constexpr char GraphPicture[] = "Graph.Picture";
 // Display aids: a texture shown at the top left by name, and the banner's 16 images in a grid.
 inline constexpr char GraphTextureView[] = "Graph.TextureView";
+// The magnifier's factor at the mouse point (0: off).
+inline constexpr char GraphMagnifier[] = "Graph.Magnifier";
 inline constexpr char GraphFrameGrid[] = "Graph.FrameGrid";
 inline constexpr char GraphViewFrames[] = "Graph.ViewFrames";
 inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
