@@ -237,6 +237,8 @@ inline constexpr char GraphPicture[] = "Graph.Picture";
 inline constexpr char GraphTextureView[] = "Graph.TextureView";
 // The magnifier's factor at the mouse point (0: off).
 inline constexpr char GraphMagnifier[] = "Graph.Magnifier";
+// Checkerboards drawn one texel a pixel with the plain (1) or blurred (2) texture adjustments (0: off).
+inline constexpr char GraphTexelTest[] = "Graph.TexelTest";
 inline constexpr char GraphFrameGrid[] = "Graph.FrameGrid";
 inline constexpr char GraphViewFrames[] = "Graph.ViewFrames";
 inline constexpr char GraphTextureStress[] = "Graph.TextureStress";

@@ -326,6 +326,7 @@ void GraphDrawTexelTest()
 {
     GraphDrawPicture();
     GraphDrawTextureView();
+    GraphDrawTexelSquares();
     GraphDrawFrameGrid();
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameRandom.h"
 #include "graphics/frame/FrameResources.h"
+#include "graphics/setup/GraphSetup.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -42,6 +43,8 @@ struct Extras
     WhiteMouseState mouse;
     std::string textureView;
     int32_t frameGrid = 0;
+    int32_t texelTest = 0;
+    CTexture* checkers[3] = {};
 };
 
 Extras& E()
@@ -313,6 +316,63 @@ void GraphDrawFrameGrid()
     }
 }
 
+int32_t& TexelTestSwitch()
+{
+    return E().texelTest;
+}
+
+int32_t TexelTestSquares(int32_t switchValue, TexelTestSquare squares[3])
+{
+    if (switchValue == 0)
+        return 0;
+    const float* adjust = GraphSetupData().adjust;
+    const bool plain = switchValue == 1;
+    const float xyLeft = adjust[plain ? AdjustXYLeft : AdjustBluredXYLeft];
+    const float xyRight = adjust[plain ? AdjustXYRight : AdjustBluredXYRight];
+    const float uvLeft = adjust[plain ? AdjustUVLeft : AdjustBluredUVLeft];
+    const float uvRight = adjust[plain ? AdjustUVRight : AdjustBluredUVRight];
+    float x = 8.0f;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const auto side = static_cast<float>(32 << i);
+        squares[i] = {x + xyLeft, x + side + xyRight, 8.0f + xyLeft, 8.0f + side + xyRight, uvLeft, 1.0f + uvRight};
+        x += side + 8.0f;
+    }
+    return 3;
+}
+
+void GraphDrawTexelSquares()
+{
+    Extras& e = E();
+    TexelTestSquare squares[3];
+    if (TexelTestSquares(e.texelTest, squares) == 0)
+        return;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const int32_t side = 32 << i;
+        if (e.checkers[i] == nullptr)
+        {
+            // One-texel checkerboard in black and white: any blur or shift shows as grey.
+            e.checkers[i] = TextureCreate(side, side, 1, 0, nullptr, -1);
+            CTextureFrame* image = e.checkers[i] != nullptr ? e.checkers[i]->GetFrame(0) : nullptr;
+            if (image == nullptr || image->GetPixels() == nullptr)
+            {
+                Drop(e.checkers[i]);
+                continue;
+            }
+            uint32_t* pixels = image->GetPixels();
+            for (int32_t y = 0; y < side; ++y)
+            {
+                for (int32_t x = 0; x < side; ++x)
+                    pixels[y * side + x] = ((x + y) & 1) != 0 ? 0xFFFFFFFF : 0xFF000000;
+            }
+        }
+        const TexelTestSquare& q = squares[i];
+        GraphTextureSelect(e.checkers[i], 0, CTextureFrame::FullDetail);
+        Rect(q.left, q.right, q.top, q.bottom, q.u0, q.u1, q.u0, q.u1, 0xFFFFFFFF);
+    }
+}
+
 void RegisterScreenExtrasConsoleEntries()
 {
     CConsoleVar logos;
@@ -348,6 +408,9 @@ void ReleaseScreenExtras()
     Drop(e.whiteMouse);
     Drop(e.picture);
     e.textureView.clear();
+    for (CTexture*& checker : e.checkers)
+        Drop(checker);
+    e.texelTest = 0;
     e.frameGrid = 0;
     e.logoCounter = 0;
     e.mouse = WhiteMouseState{};

@@ -47,5 +47,15 @@ void GraphDrawTextureView();
 // 64 pixels from 100, 100.
 int32_t& FrameGridSwitch();
 void GraphDrawFrameGrid();
+// The texel-alignment test (on while the switch is non-zero): checkerboards of 32, 64 and 128 texels drawn one
+// texel a pixel near the top-left corner, placed with the plain texture adjustments (switch 1) or the blurred ones
+// (any other value). The squares drawn for a switch value, for checks: left, right, top, bottom, u0, u1.
+int32_t& TexelTestSwitch();
+struct TexelTestSquare
+{
+    float left, right, top, bottom, u0, u1;
+};
+int32_t TexelTestSquares(int32_t switchValue, TexelTestSquare squares[3]);
+void GraphDrawTexelSquares();
 void RegisterScreenExtrasConsoleEntries();
 void ReleaseScreenExtras();

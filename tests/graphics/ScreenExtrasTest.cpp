@@ -7,6 +7,7 @@
 #include "graphics/device/TextureState.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameResources.h"
+#include "graphics/setup/GraphSetup.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
 #include "tests/support/FakeTextures.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -176,6 +178,42 @@ TEST_F(ScreenExtras, TheTextureViewTheFrameGridAndTheCursorSheetByName)
     // The drawing layer lets go of the fake's textures while they still exist.
     CGraphQuads::Instance().Clear();
     GraphTextureResetState();
+}
+
+TEST_F(ScreenExtras, TheTexelTestPlacesItsCheckerboardsByTheChosenAdjustments)
+{
+    TexelTestSquare squares[3];
+    EXPECT_EQ(TexelTestSquares(0, squares), 0);
+    float* adjust = GraphSetupData().adjust;
+    const std::vector<float> saved(adjust, adjust + AdjustCount);
+    adjust[AdjustXYLeft] = -0.5f;
+    adjust[AdjustXYRight] = -0.5f;
+    adjust[AdjustUVRight] = 0.25f;
+    adjust[AdjustBluredUVLeft] = 0.125f;
+    const struct
+    {
+        int32_t value;
+        float shift, u0, u1;
+    } cases[] = {{1, -0.5f, 0.0f, 1.25f}, {2, 0.0f, 0.125f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(TexelTestSquares(c.value, squares), 3);
+        // 32, 64 and 128 pixels side by side from 8, 8 with 8 between them.
+        const float lefts[3] = {8.0f, 48.0f, 120.0f};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ(squares[i].left, lefts[i] + c.shift) << c.value << " " << i;
+            EXPECT_FLOAT_EQ(squares[i].right - squares[i].left, static_cast<float>(32 << i)) << c.value;
+            EXPECT_FLOAT_EQ(squares[i].top, 8.0f + c.shift) << c.value;
+            EXPECT_FLOAT_EQ(squares[i].u0, c.u0) << c.value;
+            EXPECT_FLOAT_EQ(squares[i].u1, c.u1) << c.value;
+        }
+    }
+    TexelTestSwitch() = 2;
+    GraphDrawTexelTest();
+    EXPECT_EQ(g_rects, 3);
+    TexelTestSwitch() = 0;
+    std::copy(saved.begin(), saved.end(), adjust);
 }
 
 } // namespace
