@@ -233,6 +233,13 @@ inline constexpr char GraphFrameColour2[] = "Graph.FrameColour2";
 // The logos shown for 64 frames, and a picture over the screen ("NAME X0, Y0, X1, Y1").
 inline constexpr char GraphLogos[] = "Graph.Logos";
 inline constexpr char GraphPicture[] = "Graph.Picture";
+// Display aids: a texture shown at the top left by name, and the banner's 16 images in a grid.
+inline constexpr char GraphTextureView[] = "Graph.TextureView";
+// The magnifier's factor at the mouse point (0: off).
+inline constexpr char GraphMagnifier[] = "Graph.Magnifier";
+// Checkerboards drawn one texel a pixel with the plain (1) or blurred (2) texture adjustments (0: off).
+inline constexpr char GraphTexelTest[] = "Graph.TexelTest";
+inline constexpr char GraphFrameGrid[] = "Graph.FrameGrid";
 inline constexpr char GraphViewFrames[] = "Graph.ViewFrames";
 inline constexpr char GraphTextureStress[] = "Graph.TextureStress";
 inline constexpr char GraphDayCycle[] = "Graph.DayCycle";

@@ -301,6 +301,9 @@ public:
     void SendCommand359(int32_t n, int32_t value);
     void SendCommand348(int32_t type);
     void SendCommand349(int32_t value);
+    // Switches the automatic command `key` of the tab screen's selected item (an object type): on when the player's
+    // table does not hold it on, else off. 1 when sent, 0 without a selected item.
+    int32_t ToggleAutoUse(int32_t key);
 
     // The selection's command buttons (CLocalPlayerButtons.cpp).
     // Rebuilds the list from the selection; answers whether an object reported a change of its buttons.

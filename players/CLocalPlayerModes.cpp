@@ -547,6 +547,40 @@ void CLocalPlayer::SendCommand348(int32_t type)
     command->Release();
 }
 
+int32_t CLocalPlayer::ToggleAutoUse(int32_t key)
+{
+    const int32_t item = InterfaceService().GetTabScreenSelectedItem();
+    if (item < 0)
+        return 0;
+    int32_t state = 1;
+    if (m_pPlayer != nullptr)
+    {
+        CPlayerAutoCommandTable* table = m_pPlayer->GetAutoCommandTable();
+        const int32_t at = table->FindExact(static_cast<uint32_t>(item));
+        if (at >= 0)
+        {
+            const auto& pairs = (*table)[at].commands;
+            for (int32_t i = 0; i < pairs.GetSize(); ++i)
+            {
+                if (pairs[i].command == key)
+                {
+                    state = pairs[i].value != 0 ? 0 : 1;
+                    break;
+                }
+            }
+        }
+    }
+    auto* command = new CCommand(static_cast<uint16_t>(355));
+    if (command == nullptr)
+        return 0;
+    command->m_pos1 = CByte3(static_cast<uint8_t>(state), 0, 0);
+    command->m_dwParam = static_cast<uint32_t>(key);
+    command->m_dwObjID = item;
+    IssueCommand(command, nullptr);
+    command->Release();
+    return 1;
+}
+
 void CLocalPlayer::SendCommand349(int32_t value)
 {
     auto* command = new CCommand(static_cast<uint16_t>(349));

@@ -71,6 +71,10 @@ void RegisterFrameConsoleEntries()
     CursorOverlaySettings& cursor = GetCursorOverlaySettings();
     Distance(ConsoleNames::GraphCursorSize, &cursor.size, "The cursor's size in pixels; 0: from the screen's width.");
     Switch(ConsoleNames::GraphCursorShape, &cursor.shape, "A cursor shape drawn instead of the interface's; -1: none.");
+    Switch(ConsoleNames::GraphMagnifier, &cursor.magnifier, "The magnifier's factor at the mouse point: 0 off, 1 to 4.");
+    Switch(ConsoleNames::GraphTexelTest, &TexelTestSwitch(),
+           "Checkerboards one texel a pixel at the top left: 0 off, 1 the plain adjustments, 2 the blurred ones.");
+    Switch(ConsoleNames::GraphFrameGrid, &FrameGridSwitch(), "1: the banner's images in a grid at the top left.");
     SelectionFrameLook& look = GetSelectionFrameLook();
     const char* const colours[3] = {ConsoleNames::GraphFrameColour0, ConsoleNames::GraphFrameColour1,
                                     ConsoleNames::GraphFrameColour2};

@@ -17,6 +17,7 @@
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainPick.h"
 #include "players/CLocalPlayer.h"
@@ -35,6 +36,7 @@ constexpr uint32_t FirstGameShape = 80;
 constexpr float CursorSizeShare = 0.09375f;
 // In front of everything the views drew, behind nothing of the overlays.
 constexpr float CursorDepth = 0.0005f;
+constexpr float MagnifierDepth = 0.001f;
 // The frames' texture coordinates keep one texel of a 64-texel image off the edges of their quarter.
 constexpr float QuarterInset = 1.0f / 64.0f;
 // A flare's elements: the first of an additive flare and every alpha-blended one lie behind the scene (the sun's
@@ -301,6 +303,7 @@ void GraphDrawCursor(CRefObject* picked)
     float height = -GetCameraScreen().scaleY * CursorSizeShare;
     if (settings.size != 0.0f)
         width = height = settings.size;
+    GraphDrawMagnifier(settings.magnifier, frame.mouseX, frame.mouseY, nullptr);
     if (settings.shape >= 0)
         shape = static_cast<uint32_t>(settings.shape);
     int16_t anchor[2] = {};
@@ -322,6 +325,62 @@ void GraphDrawCursor(CRefObject* picked)
 void GraphDrawTexelTest()
 {
     GraphDrawPicture();
+    GraphDrawTextureView();
+    GraphDrawTexelSquares();
+    GraphDrawFrameGrid();
+}
+
+int32_t GraphDrawMagnifier(int32_t factor, float x, float y, MagnifierGrab grabs[2])
+{
+    constexpr int32_t Side = 32;
+    constexpr float Top = 100.0f;
+    constexpr float Lefts[2] = {200.0f, 400.0f};
+    if (factor <= 0)
+        return 0;
+    const float scale = static_cast<float>(std::min(factor, 4) * Side);
+    const int32_t width = GraphDevice().screenWidth;
+    const int32_t height = GraphDevice().screenHeight;
+    if (width < Side || height < Side + 1)
+        return 0;
+    const int32_t x0 = std::clamp(static_cast<int32_t>(x), 0, width - Side);
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        // The second grab is one row lower.
+        const int32_t y0 = std::clamp(static_cast<int32_t>(y), 0, height - Side - 1) + i;
+        CTexture* texture = TextureCreate(Side, Side, 1, 0, nullptr, -1);
+        CTextureFrame* image = texture != nullptr ? texture->GetFrame(0) : nullptr;
+        if (image == nullptr || image->GetPixels() == nullptr)
+        {
+            if (texture != nullptr)
+                TextureRelease(texture);
+            continue;
+        }
+        GraphDriver.GraphGrabScreenRect(x0, y0, x0 + Side - 1, y0 + Side - 1, image->GetPixels());
+        if (image->HasDeviceCopy())
+            TextureService().Unload(*image);
+        if (grabs != nullptr)
+            grabs[i] = {x0, y0};
+        GraphTextureSelect(texture, 0, CTextureFrame::FullDetail);
+        GraphDriver.GraphBilinear(0);
+        GraphDriver.GraphDrawRect(Lefts[i], Lefts[i] + scale, Top, Top + scale, 0.0f, 1.0f, 0.0f, 1.0f, 0xFFFFFFFF,
+                                  MagnifierDepth);
+        GraphDriver.GraphBilinear(1);
+        TextureRelease(texture);
+        ++drawn;
+    }
+    return drawn;
+}
+
+int32_t GraphSetCursorTexture(const char* name)
+{
+    if (name == nullptr || *name == 0)
+        return 0;
+    CTexture* texture = TextureLoad(name, 0, nullptr, -1);
+    if (texture == nullptr)
+        return 0;
+    GetFrameResources().cursor.Adopt(texture);
+    return 1;
 }
 
 void ReleaseOverlayResources()

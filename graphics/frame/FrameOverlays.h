@@ -53,6 +53,8 @@ struct CursorOverlaySettings
 {
     float size = 0.0f;
     int32_t shape = -1;
+    // The magnifier's factor: 0 off, 1 to 4 (larger values count as 4).
+    int32_t magnifier = 0;
 };
 CursorOverlaySettings& GetCursorOverlaySettings();
 // The frame of a cursor image's 2 x 2 grid at an interface tick: a frame shows for `period` ticks (0 taken as 1);
@@ -77,5 +79,16 @@ void GraphDrawLogos();
 void GraphDrawWhiteMouse();
 // The console's picture, texture view, texel-alignment test and frame grid.
 void GraphDrawTexelTest();
+// The magnifier: the 32 x 32 screen pixels at the point (kept inside the screen) drawn `factor` times enlarged
+// from 200, 100, and the same one row lower from 400, 100. The grabbed rectangles' top-left corners are returned
+// for the caller's checks.
+struct MagnifierGrab
+{
+    int32_t x = 0;
+    int32_t y = 0;
+};
+int32_t GraphDrawMagnifier(int32_t factor, float x, float y, MagnifierGrab grabs[2]);
+// Replaces the cursor sheet with the named texture: 1 when it loaded, else 0 and the sheet stays.
+int32_t GraphSetCursorTexture(const char* name);
 // Releases the textures of the overlays and the frame's object lists (full graphics release).
 void ReleaseOverlayResources();

@@ -10,6 +10,8 @@
 #include "graphics/device/TextureState.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameRandom.h"
+#include "graphics/frame/FrameResources.h"
+#include "graphics/setup/GraphSetup.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -39,6 +41,10 @@ struct Extras
     CTexture* picture = nullptr;
     int32_t pictureRect[4] = {};
     WhiteMouseState mouse;
+    std::string textureView;
+    int32_t frameGrid = 0;
+    int32_t texelTest = 0;
+    CTexture* checkers[3] = {};
 };
 
 Extras& E()
@@ -263,6 +269,110 @@ void GraphDrawPicture()
     GraphDriver.GraphBlendOff();
 }
 
+void GraphSetTextureView(const char* name)
+{
+    E().textureView = name != nullptr ? name : "";
+}
+
+const std::string& GetTextureViewName()
+{
+    return E().textureView;
+}
+
+void GraphDrawTextureView()
+{
+    const std::string& name = E().textureView;
+    if (name.empty())
+        return;
+    CTexture* texture = TextureLoad(name.c_str(), 0, nullptr, 1024);
+    if (texture == nullptr)
+        return;
+    GraphTextureSelect(texture, 0, CTextureFrame::FullDetail);
+    GraphDriver.GraphBilinear(0);
+    Rect(0, 256, 0, 256, 0, 1, 0, 1, 0xFFFFFFFF);
+    TextureRelease(texture);
+}
+
+int32_t& FrameGridSwitch()
+{
+    return E().frameGrid;
+}
+
+void GraphDrawFrameGrid()
+{
+    CTexture* banner = GetFrameResources().banner.Get();
+    if (E().frameGrid == 0 || banner == nullptr)
+        return;
+    constexpr int32_t Images = 16;
+    constexpr float Pitch = 64.0f;
+    constexpr float Side = 32.0f;
+    const uint32_t images = std::min<uint32_t>(Images, std::max<uint32_t>(banner->m_frameCount, 1));
+    for (uint32_t i = 0; i < images; ++i)
+    {
+        const float x = 100.0f + Pitch * static_cast<float>(i % 4);
+        const float y = 100.0f + Pitch * static_cast<float>(i / 4);
+        GraphTextureSelect(banner, i, CTextureFrame::FullDetail);
+        Rect(x, x + Side, y, y + Side, 0, 1, 0, 1, 0xFFFFFFFF);
+    }
+}
+
+int32_t& TexelTestSwitch()
+{
+    return E().texelTest;
+}
+
+int32_t TexelTestSquares(int32_t switchValue, TexelTestSquare squares[3])
+{
+    if (switchValue == 0)
+        return 0;
+    const float* adjust = GraphSetupData().adjust;
+    const bool plain = switchValue == 1;
+    const float xyLeft = adjust[plain ? AdjustXYLeft : AdjustBluredXYLeft];
+    const float xyRight = adjust[plain ? AdjustXYRight : AdjustBluredXYRight];
+    const float uvLeft = adjust[plain ? AdjustUVLeft : AdjustBluredUVLeft];
+    const float uvRight = adjust[plain ? AdjustUVRight : AdjustBluredUVRight];
+    float x = 8.0f;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const auto side = static_cast<float>(32 << i);
+        squares[i] = {x + xyLeft, x + side + xyRight, 8.0f + xyLeft, 8.0f + side + xyRight, uvLeft, 1.0f + uvRight};
+        x += side + 8.0f;
+    }
+    return 3;
+}
+
+void GraphDrawTexelSquares()
+{
+    Extras& e = E();
+    TexelTestSquare squares[3];
+    if (TexelTestSquares(e.texelTest, squares) == 0)
+        return;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const int32_t side = 32 << i;
+        if (e.checkers[i] == nullptr)
+        {
+            // One-texel checkerboard in black and white: any blur or shift shows as grey.
+            e.checkers[i] = TextureCreate(side, side, 1, 0, nullptr, -1);
+            CTextureFrame* image = e.checkers[i] != nullptr ? e.checkers[i]->GetFrame(0) : nullptr;
+            if (image == nullptr || image->GetPixels() == nullptr)
+            {
+                Drop(e.checkers[i]);
+                continue;
+            }
+            uint32_t* pixels = image->GetPixels();
+            for (int32_t y = 0; y < side; ++y)
+            {
+                for (int32_t x = 0; x < side; ++x)
+                    pixels[y * side + x] = ((x + y) & 1) != 0 ? 0xFFFFFFFF : 0xFF000000;
+            }
+        }
+        const TexelTestSquare& q = squares[i];
+        GraphTextureSelect(e.checkers[i], 0, CTextureFrame::FullDetail);
+        Rect(q.left, q.right, q.top, q.bottom, q.u0, q.u1, q.u0, q.u1, 0xFFFFFFFF);
+    }
+}
+
 void RegisterScreenExtrasConsoleEntries()
 {
     CConsoleVar logos;
@@ -279,6 +389,15 @@ void RegisterScreenExtrasConsoleEntries()
     picture.InitCommandRetIntStr(ConsoleNames::GraphPicture, &PictureCommand)
         .SetHelp("\"NAME X0, Y0, X1, Y1\": shows a picture over the screen; anything else removes it.");
     RegisterConsoleVar(picture);
+    CConsoleVar view;
+    view.InitCommandRetIntStr(ConsoleNames::GraphTextureView,
+                              [](const char* name) -> int32_t
+                              {
+                                  GraphSetTextureView(name);
+                                  return 1;
+                              })
+        .SetHelp("\"NAME\": shows that texture at the top left; an empty name hides it.");
+    RegisterConsoleVar(view);
 }
 
 void ReleaseScreenExtras()
@@ -288,6 +407,11 @@ void ReleaseScreenExtras()
         Drop(logo);
     Drop(e.whiteMouse);
     Drop(e.picture);
+    e.textureView.clear();
+    for (CTexture*& checker : e.checkers)
+        Drop(checker);
+    e.texelTest = 0;
+    e.frameGrid = 0;
     e.logoCounter = 0;
     e.mouse = WhiteMouseState{};
 }

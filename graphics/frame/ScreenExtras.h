@@ -38,5 +38,24 @@ int32_t PictureCommand(const char* text);
 bool IsPictureShown();
 // Draws the picture over its rectangle (nothing without one).
 void GraphDrawPicture();
+// The texture view: the named texture (empty: none) drawn at 0, 0 .. 256, 256 without filtering, loaded for the
+// frame and released after it.
+void GraphSetTextureView(const char* name);
+const std::string& GetTextureViewName();
+void GraphDrawTextureView();
+// The frame grid (on while the switch is non-zero): the banner's 16 images as 32 x 32 squares, 4 x 4 at a pitch of
+// 64 pixels from 100, 100.
+int32_t& FrameGridSwitch();
+void GraphDrawFrameGrid();
+// The texel-alignment test (on while the switch is non-zero): checkerboards of 32, 64 and 128 texels drawn one
+// texel a pixel near the top-left corner, placed with the plain texture adjustments (switch 1) or the blurred ones
+// (any other value). The squares drawn for a switch value, for checks: left, right, top, bottom, u0, u1.
+int32_t& TexelTestSwitch();
+struct TexelTestSquare
+{
+    float left, right, top, bottom, u0, u1;
+};
+int32_t TexelTestSquares(int32_t switchValue, TexelTestSquare squares[3]);
+void GraphDrawTexelSquares();
 void RegisterScreenExtrasConsoleEntries();
 void ReleaseScreenExtras();

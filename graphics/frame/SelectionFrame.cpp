@@ -59,7 +59,9 @@ bool ProjectCentre(CGeneric* object, float& x, float& y)
     return true;
 }
 
-void DrawEdges(const CInt4& rect, int32_t mode)
+} // namespace
+
+void GraphDrawSelectionFrameEdges(const CInt4& rect, int32_t mode)
 {
     CTexture* texture = GetFrameResources().selection.Get();
     if (texture != nullptr)
@@ -88,8 +90,6 @@ void DrawEdges(const CInt4& rect, int32_t mode)
     edge(std::max(right - t, left), right, top, bottom);
     GraphDriver.GraphBlendOff();
 }
-
-} // namespace
 
 SelectionFrameLook& GetSelectionFrameLook()
 {
@@ -142,7 +142,7 @@ void GraphDrawSelectionFrame()
     }
     for (CGeneric* object : GatherSelectionFrame(points, rect, mode))
         FrameList().emplace_back(object);
-    DrawEdges(rect, mode);
+    GraphDrawSelectionFrameEdges(rect, mode);
 }
 
 std::vector<CGeneric*> GetObjectsInSelectionFrame()

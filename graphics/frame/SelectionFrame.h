@@ -35,6 +35,8 @@ std::vector<CGeneric*> GatherSelectionFrame(const std::vector<SelectionFramePoin
 // selection rectangle, the active objects of the static draw list inside it are gathered (each held) and the four
 // edges are drawn with the selection texture.
 void GraphDrawSelectionFrame();
+// The four edges of a frame (pixels) in a mode's look, inside the screen.
+void GraphDrawSelectionFrameEdges(const CInt4& rect, int32_t mode);
 // The objects the last pass gathered (held by the list until the next pass or the release).
 std::vector<CGeneric*> GetObjectsInSelectionFrame();
 void ReleaseSelectionFrameObjects();

@@ -301,6 +301,48 @@ TEST_F(CursorPass, TheMapsShapeDrawsItsBytesInTurn)
     EXPECT_TRUE(selectors.empty());
 }
 
+TEST_F(CursorPass, TheMagnifierGrabsAtThePointInsideTheScreen)
+{
+    static std::vector<std::array<float, 4>> rects;
+    rects.clear();
+    GraphDriver.GraphDrawRect = [](float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
+                                   uint32_t colour, float z)
+    {
+        rects.push_back({x0, x1, y0, y1});
+        g_driver.GraphDrawRect(x0, x1, y0, y1, u0, u1, v0, v1, colour, z);
+    };
+    MagnifierGrab grabs[2];
+    EXPECT_EQ(GraphDrawMagnifier(0, 100.0f, 100.0f, grabs), 0);
+    EXPECT_TRUE(rects.empty());
+    const struct
+    {
+        int32_t factor;
+        float x, y;
+        int32_t grabX, grabY;
+        float side;
+    } cases[] = {
+        {1, 100.0f, 50.0f, 100, 50, 32.0f},
+        // At the bottom-right corner the grab stays inside the 640 x 480 screen, the second one row lower.
+        {2, 639.0f, 479.0f, 608, 447, 64.0f},
+        {3, -20.0f, -5.0f, 0, 0, 96.0f},
+        // Factors above 4 enlarge 4 times.
+        {9, 10.0f, 10.0f, 10, 10, 128.0f},
+    };
+    for (const auto& c : cases)
+    {
+        rects.clear();
+        EXPECT_EQ(GraphDrawMagnifier(c.factor, c.x, c.y, grabs), 2) << c.factor;
+        EXPECT_EQ(grabs[0].x, c.grabX) << c.factor;
+        EXPECT_EQ(grabs[0].y, c.grabY) << c.factor;
+        EXPECT_EQ(grabs[1].x, c.grabX) << c.factor;
+        EXPECT_EQ(grabs[1].y, c.grabY + 1) << c.factor;
+        ASSERT_EQ(rects.size(), 2u) << c.factor;
+        EXPECT_EQ(rects[0], (std::array<float, 4>{200.0f, 200.0f + c.side, 100.0f, 100.0f + c.side})) << c.factor;
+        EXPECT_EQ(rects[1], (std::array<float, 4>{400.0f, 400.0f + c.side, 100.0f, 100.0f + c.side})) << c.factor;
+    }
+    GraphDriver.GraphDrawRect = g_driver.GraphDrawRect;
+}
+
 TEST(CursorFrames, OneShotAndPairAnimations)
 {
     const struct

@@ -1,8 +1,9 @@
 // The demo scene at time of day 100 from its fixed camera: first its terrain alone (tiles lit by the demo day, fogged
 // towards the draw distance, the lake's water over its bed in its four passes at a fixed water clock, and the cell
 // under a fixed mouse point picked), then with its objects (buildings, tanks, soldiers and trees at their second
-// drawn frame, and the tree under the mouse picked). One scene per program: a second demo scene in the same process
-// does not show its terrain yet, so the water's own picture and its reflection probe are taken here too.
+// drawn frame, and the tree under the mouse picked), and last with the cursor's shapes in two of their animation
+// frames and the selection frame in its three modes drawn over it. One scene per program: a second demo scene in the
+// same process does not show its terrain yet, so the water's own picture and its reflection probe are taken here too.
 #include "app/DemoScene.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
@@ -13,7 +14,10 @@
 #include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
+#include "graphics/frame/FrameOverlays.h"
+#include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
+#include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/frame/FrameRandom.h"
@@ -21,6 +25,9 @@
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CBmpCodec.h"
+#include "graphics/resources/TextureFile.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
 #include "graphics/terrain/DrawDistance.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainPasses.h"
@@ -42,7 +49,10 @@
 #include "world/CellLayers.h"
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -159,6 +169,95 @@ LakeColour MeanLakeColour(const std::vector<uint32_t>& pixels)
             static_cast<int32_t>(sum[2] / count)};
 }
 
+// The interface tick the cursor's animation follows.
+uint32_t g_tick = 0;
+
+// A cursor sheet of two 64 x 64 shapes, each a 2 x 2 grid of 32 x 32 frames (frame f in the quarter f mod 2,
+// f div 2), kept off the quarters' outer texels: shape 0 an arrow whose colour follows the frame (its tip the hot
+// spot, a frame a tick), shape 1 a green ring that closes in (the hot spot in its middle). The selection texture is
+// plain white.
+bool LoadOverlayTextures()
+{
+    const auto load = [](FrameTexture& slot, const char* name, const TexWriterFile& file)
+    {
+        std::string error;
+        const std::vector<uint8_t> bytes = WriteTexFile(file, error);
+        testsupport::TextStream stream(std::string(bytes.begin(), bytes.end()));
+        auto* texture = new CTexture;
+        TextureFileInfo info;
+        const bool read = !bytes.empty() && TextureReadStream(*texture, stream, name, info, 1024, 0) != 0;
+        texture->SetDimensions(info.frames, info.sideColours, info.levels, info.variants);
+        slot.Adopt(texture);
+        return read;
+    };
+    const uint32_t arrowColours[4] = {0xFFFFFFFF, 0xFF00FFFF, 0xFFFFFF00, 0xFFFF00FF};
+    TexWriterFile sheet;
+    sheet.frames = 2;
+    for (int32_t shape = 0; shape < 2; ++shape)
+    {
+        TexWriterImage image;
+        image.width = 64;
+        image.height = 64;
+        image.flags = CTextureFrame::FlagAlpha;
+        image.paramMask = 0xF;
+        const uint32_t params[2][4] = {{0, 0, 0, 1}, {16, 16, 1, 1}};
+        std::copy(std::begin(params[shape]), std::end(params[shape]), image.params);
+        image.pixels.assign(64 * 64, 0);
+        for (int32_t y = 0; y < 64; ++y)
+        {
+            for (int32_t x = 0; x < 64; ++x)
+            {
+                const int32_t frame = (x / 32) + 2 * (y / 32);
+                const int32_t u = x % 32 - 1;
+                const int32_t v = y % 32 - 1;
+                if (u < 0 || v < 0 || u > 29 || v > 29)
+                    continue;
+                uint32_t& texel = image.pixels[static_cast<size_t>(y * 64 + x)];
+                if (shape == 0)
+                {
+                    // A triangle from the tip, its rim black.
+                    if (v >= u && u + v / 2 <= 24)
+                        texel = (v == u || u + v / 2 >= 22) ? 0xFF000000 : arrowColours[frame];
+                }
+                else
+                {
+                    const int32_t dx = u - 15;
+                    const int32_t dy = v - 15;
+                    const int32_t r2 = dx * dx + dy * dy;
+                    const int32_t radius = 13 - 3 * frame;
+                    if (r2 <= radius * radius && r2 >= (radius - 2) * (radius - 2))
+                        texel = 0xFF20E040;
+                }
+            }
+        }
+        sheet.images.push_back(std::move(image));
+    }
+    TexWriterFile white;
+    TexWriterImage plain;
+    plain.width = 64;
+    plain.height = 64;
+    plain.pixels.assign(64 * 64, 0xFFFFFFFF);
+    white.images.push_back(std::move(plain));
+    const bool cursor = load(GetFrameResources().cursor, "Cursors.tex", sheet);
+    return load(GetFrameResources().selection, "Selection.tex", white) && cursor;
+}
+
+// Drawn as the game's interface: the shapes in two frames each along the top, and three selection frames.
+void DrawOverlays()
+{
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        g_tick = static_cast<uint32_t>(i);
+        const auto x = static_cast<float>(40 + 80 * i);
+        GraphDrawCursorImage(x, 40.0f, 60.0f, 60.0f, 0);
+        GraphDrawCursorImage(x + 200.0f, 70.0f, 60.0f, 60.0f, 1);
+    }
+    g_tick = 0;
+    GraphDrawSelectionFrameEdges(CInt4(40, 150, 200, 300), 0);
+    GraphDrawSelectionFrameEdges(CInt4(240, 180, 400, 330), 1);
+    GraphDrawSelectionFrameEdges(CInt4(440, 210, 600, 360), 2);
+}
+
 class TerrainImage : public gltest::GlGraphics
 {
 protected:
@@ -181,6 +280,8 @@ protected:
     void TearDown() override
     {
         SetGraphicsHooks({});
+        GetFrameResources().cursor.Clear();
+        GetFrameResources().selection.Clear();
         SetTerrainWaterPass(&WaterDraw);
         ReleaseWaterFoamTexture();
         ReleaseSkyAndWater();
@@ -313,6 +414,17 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
     GraphDrawFrame(0);
     EXPECT_NE(CProjection::GetPickedObject(), nullptr);
     EXPECT_TRUE(testsupport::MatchesGolden("scene", 640, 480, ReadBack()));
+
+    // The cursor and the selection frame over the scene; the frame's own cursor (shape 0) at the mouse point.
+    ASSERT_TRUE(LoadOverlayTextures());
+    hooks.getInterfaceTick = []
+    {
+        return g_tick;
+    };
+    hooks.drawGameInterface = &DrawOverlays;
+    SetGraphicsHooks(hooks);
+    GraphDrawFrame(0);
+    EXPECT_TRUE(testsupport::MatchesGolden("cursor-frame", 640, 480, ReadBack()));
 }
 
 } // namespace

@@ -74,9 +74,11 @@ struct MouseInterface : CInterfaceService
         return 1;
     }
     void MoveViewCamera(CW*, int32_t x, int32_t y) override { cameraMoves.push_back(x * 1000 + y); }
+    int32_t GetTabScreenSelectedItem() override { return tabItem; }
 
     bool shift = false, ctrl = false, alt = false, swapped = false, leftHeld = false;
     int32_t selectionType = 0;
+    int32_t tabItem = -1;
     int32_t mouseX = 0, mouseY = 0;
     int32_t cellX = 30, cellY = 30;
     std::vector<int32_t> panelPresses;
@@ -89,6 +91,7 @@ struct Sent
     int32_t x;
     int32_t y;
     uint32_t param;
+    int32_t object = -1;
 };
 
 // Keeps what leaves the controller instead of queuing it.
@@ -97,7 +100,8 @@ class RecordingController : public CLocalPlayer
 public:
     void IssueCommand(CCommand* command, CGeneric*) override
     {
-        sent.push_back({command->m_nCom, command->m_pos1.x, command->m_pos1.y, command->m_dwParam});
+        sent.push_back(
+            {command->m_nCom, command->m_pos1.x, command->m_pos1.y, command->m_dwParam, command->m_dwObjID});
     }
     std::vector<int32_t> Numbers() const
     {
@@ -510,6 +514,49 @@ TEST_F(LocalPlayerMouse, PressingButtonsSendsOrWaitsForATarget)
     controller.PressCommandButton(assembly, 0, nullptr);
     EXPECT_EQ(ui.panelPresses, (std::vector<int32_t>{215}));
     EXPECT_EQ(controller.m_nMouseMode, CLocalPlayer::MouseNormal);
+}
+
+TEST_F(LocalPlayerMouse, TheAutoUseToggleFollowsThePlayersTable)
+{
+    constexpr int32_t Item = 0x00020005;
+    // Without a selected item on the tab screen nothing is sent.
+    EXPECT_EQ(controller.ToggleAutoUse(21), 0);
+    EXPECT_TRUE(controller.sent.empty());
+
+    ui.tabItem = Item;
+    CPlayerAutoCommandTable* table = side->GetPlayer(0)->GetAutoCommandTable();
+    const struct
+    {
+        const char* what;
+        int32_t storedCommand; // 0: no entry for the type
+        int32_t storedValue;
+        int32_t newState;
+    } cases[] = {
+        {"no entry for the type", 0, 0, 1},
+        {"the type holds another command", 7, 1, 1},
+        {"the key is on", 21, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        while (table->GetSize() > 0)
+            table->RemoveAt(0);
+        if (c.storedCommand != 0)
+        {
+            CPlayerAutoCommands entry;
+            entry.type = static_cast<uint32_t>(Item);
+            entry.commands.Add({c.storedCommand, c.storedValue});
+            table->Insert(std::move(entry));
+        }
+        controller.sent.clear();
+        EXPECT_EQ(controller.ToggleAutoUse(21), 1) << c.what;
+        ASSERT_EQ(controller.sent.size(), 1u) << c.what;
+        EXPECT_EQ(controller.sent[0].command, 355) << c.what;
+        EXPECT_EQ(controller.sent[0].x, c.newState) << c.what;
+        EXPECT_EQ(controller.sent[0].param, 21u) << c.what;
+        EXPECT_EQ(controller.sent[0].object, Item) << c.what;
+    }
+    while (table->GetSize() > 0)
+        table->RemoveAt(0);
 }
 
 } // namespace

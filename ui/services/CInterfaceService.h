@@ -91,6 +91,8 @@ public:
     // first type of the player's production list whose group is the category (upper 16 bits of a type id), or -1.
     virtual int32_t GetTabScreenTabCount() { return 0; }
     virtual void SelectTabScreenTab(int32_t index) { (void)index; }
+    // The object type of the tab screen's selected item, or -1 when none is selected.
+    virtual int32_t GetTabScreenSelectedItem() { return -1; }
     virtual int32_t FindProductionTab(const CPlayer* player, int32_t category)
     {
         (void)player, (void)category;
