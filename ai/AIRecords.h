@@ -102,6 +102,7 @@ public:
                 if (read != nullptr && object == nullptr)
                 {
                     TraceLog("Computer player: a list entry of class 0x%x is dropped\n", read->GetClassId());
+                    archive->GiveBackCountedRead(read);
                     continue;
                 }
                 entry.Adopt(object);

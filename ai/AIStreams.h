@@ -68,7 +68,8 @@ T* OfClass(CSerializable* read)
 
 // Reads a counted reference the caller keeps (it takes over the reference the read counted). An object of another
 // class reads as null with a trace line and stays with the archive's table, so that later references to it read
-// alike (a hostile save may so leak it; it never fails the load). Null on a stream that is no archive.
+// alike; the archive gives the reference back when it closes (it never fails the load). Null on a stream that is no
+// archive.
 template <class T, uint32_t Base>
 T* ReadCountedRef(CStream& stream)
 {
@@ -86,6 +87,7 @@ T* ReadCountedRef(CStream& stream)
     if (T* object = OfClass<T, Base>(read))
         return object;
     TraceLog("Computer player: a reference to an object of class 0x%x reads as none\n", read->GetClassId());
+    archive->GiveBackCountedRead(read);
     return nullptr;
 }
 

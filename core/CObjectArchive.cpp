@@ -56,6 +56,11 @@ int CObjectArchive::Close()
     const bool writing = wasOpen && (GetFlags() & ModeWrite) != 0;
     // Answers 0 when pending bytes could not be written, so a failed save is not taken for a good one.
     int result = CStream::Close() || !wasOpen ? 1 : 0;
+    // References their readers did not keep: nothing read through this archive resolves to them any more.
+    std::vector<CSerializable*> givenBack;
+    givenBack.swap(m_givenBack);
+    for (CSerializable* object : givenBack)
+        static_cast<void>(dynamic_cast<CRefObject*>(object)->Release());
     if (m_inner)
     {
         // A write that failed on the way fails its file too, which then never replaces the one of its name.
@@ -165,6 +170,12 @@ void CObjectArchive::ReleaseRefusedObject(CSerializable* object, uint32_t identi
         counted->RaiseRefCount(1);
     }
     ReleaseReadObject(object);
+}
+
+void CObjectArchive::GiveBackCountedRead(CSerializable* read)
+{
+    if (dynamic_cast<CRefObject*>(read) != nullptr)
+        m_givenBack.push_back(read);
 }
 
 void CObjectArchive::RefuseWrongClass(CSerializable* read)

@@ -102,6 +102,10 @@ public:
     void DropLastReadObject(CSerializable* read);
     // Releases an object this archive made under identity and refused.
     void ReleaseRefusedObject(CSerializable* object, uint32_t identity);
+    // Takes back a counted reference its reader does not keep (an object of another class than it expects) without
+    // failing the archive: the object stays in the table, so later references to its identity read alike, and the
+    // reference is given back when the archive closes, once no reading can resolve to the object any more.
+    void GiveBackCountedRead(CSerializable* read);
 
     // Writes the class id and the object's data; 0 when the class is not registered or the object's Save fails.
     virtual int32_t WriteNewObject(CSerializable* object);
@@ -150,6 +154,8 @@ private:
     TFlatIdMap<uint32_t, int32_t> m_countedReads;
     // Identity -> the number of references of any kind that resolved to its object after its definition.
     TFlatIdMap<uint32_t, int32_t> m_resolved;
+    // Counted references taken back from their readers, given back at Close.
+    std::vector<CSerializable*> m_givenBack;
     uint32_t m_lastReadIdentity = 0;
     uint32_t m_lastIdentity = 0;
     int32_t m_depth = 0;
