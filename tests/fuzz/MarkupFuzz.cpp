@@ -66,9 +66,16 @@ public:
     int32_t GetCaretInfo() override { return caretWord; }
 };
 
+// The fonts and the tag fonts' style set live for the whole run; these keep them reachable after the style data's
+// lists are gone at exit.
+CIfFont* volatile g_fonts[2] = {};
+CIfStyleSet* volatile g_tagSet = nullptr;
+int32_t g_fontCount = 0;
+
 CIfFont* AddFont(const char* face, int32_t height, int32_t shadow)
 {
     auto* font = new CIfFont;
+    g_fonts[g_fontCount++ % 2] = font;
     font->faceName = face;
     font->height = static_cast<int16_t>(height);
     font->pixelHeight = height;
@@ -109,7 +116,8 @@ CIfStyleSet* Setup()
     GraphDevice().screenHeight = 600;
     AddFont("Box", 14, 0);
     AddFont("Wide", 20, 2);
-    SetStyleSet(StyleSets::TextTagFonts, MakeSet(3));
+    g_tagSet = MakeSet(3);
+    SetStyleSet(StyleSets::TextTagFonts, g_tagSet);
     return MakeSet(1);
 }
 
