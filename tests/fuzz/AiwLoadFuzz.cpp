@@ -83,15 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     fuzzsupport::KeepingFactory factory;
     MakeHostClasses(factory);
-    // No script stream may stay behind once the host is read.
-    const auto noScriptStream = []
+    // No script stream may stay behind once the host is read. Each reference in the bytes takes at least four of
+    // them: the counts are raised before the archive closes, as closing lets go of references their readers did
+    // not keep, which must not free what a link still points to.
+    const auto whileOpen = [&]
     {
         if (GetScriptStream() != nullptr)
             __builtin_trap();
+        factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
     };
-    CSerializable* object = fuzzsupport::ReadOneObject(factory, data, size, noScriptStream);
-    // Each reference in the bytes takes at least four of them.
-    factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
+    CSerializable* object = fuzzsupport::ReadOneObject(factory, data, size, whileOpen);
     if (auto* host = dynamic_cast<CAIW*>(object))
         Exercise(*host, factory);
     return 0;

@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     fuzzsupport::KeepingFactory factory;
     MakePlayerClasses(factory);
-    CSerializable* object = fuzzsupport::ReadOneObject(factory, data, size);
-    // Each reference in the bytes takes at least four of them.
-    factory.HoldOn(static_cast<int32_t>(size / 4) + 4);
+    // Each reference in the bytes takes at least four of them. The counts are raised before the archive closes:
+    // closing lets go of references their readers did not keep, which must not free what a link still points to.
+    CSerializable* object = fuzzsupport::ReadOneObject(
+        factory, data, size, [&] { factory.HoldOn(static_cast<int32_t>(size / 4) + 4); });
     if (auto* side = dynamic_cast<CGamePlayer*>(object))
     {
         side->TickStep(0);
