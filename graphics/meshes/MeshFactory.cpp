@@ -3,6 +3,7 @@
 #include "core/CEntryHeader.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
+#include "core/Format.h"
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "graphics/effects/CMeshEffect.h"
@@ -12,9 +13,12 @@
 #include "graphics/meshes/MeshTextScan.h"
 #include "graphics/particles/CParticlesEmiter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 #include <typeinfo>
 
 namespace
@@ -160,6 +164,39 @@ int64_t TypeWordOf(const char* path)
     return info.typeWord;
 }
 
+// Particle emitters: the names being loaded. A particle naming the mesh that is loading it (or a ring of names)
+// must not load it again without end, so such a name answers null while it loads.
+class LoadingName
+{
+public:
+    LoadingName(const char* name, int32_t number) : m_key(StrFormat("%s|%d", name, number))
+    {
+        std::string lower = m_key.c_str();
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        m_lower = lower;
+        m_entered = Names().insert(m_lower).second;
+    }
+    ~LoadingName()
+    {
+        if (m_entered)
+            Names().erase(m_lower);
+    }
+    LoadingName(const LoadingName&) = delete;
+    LoadingName& operator=(const LoadingName&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    static std::set<std::string>& Names()
+    {
+        thread_local std::set<std::string> names;
+        return names;
+    }
+    CStr m_key;
+    std::string m_lower;
+    bool m_entered = false;
+};
+
 } // namespace
 
 void MeshFilePaths(const char* name, CStr (&paths)[MeshFileCount])
@@ -266,6 +303,12 @@ CMesh* MeshLoad(const char* name, int32_t number, CMesh* reload)
         return nullptr;
     if (std::strpbrk(name, "#@") != nullptr)
         return reload != nullptr ? reload : LoadInstance(name, number);
+    const LoadingName loading(name, number);
+    if (!loading.Entered())
+    {
+        TraceLog("Mesh %s: asked for again while it loads; it stands for nothing there\n", name);
+        return nullptr;
+    }
 
     for (const char* file : {name, DefaultMesh})
     {

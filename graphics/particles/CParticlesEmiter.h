@@ -1,19 +1,54 @@
 #pragma once
 
+#include "core/CStr.h"
 #include "graphics/meshes/CMesh.h"
+#include "graphics/particles/EmiterDefs.h"
 
 #include <cstdint>
 
-// A particle emitter (mesh kind 2). Only the mesh side exists yet: reading emitter definitions, binary or text,
-// comes with the particle system and fails until then.
+// A particle emitter (mesh kind 2): the description of a particle effect as lists of emitter definitions, particle
+// definitions and pairs binding one of each. It holds no geometry and no running state. Read from a binary mesh or
+// from a "ParticlesEmiter" definition text, then its textures, plane masks and particle meshes are resolved.
 class CParticlesEmiter : public CMesh
 {
 public:
-    CParticlesEmiter();
+    static constexpr int32_t DefaultGameRate = 20;
 
+    CParticlesEmiter();
+    ~CParticlesEmiter() override;
+
+    // The base header, then the definitions; 1 ok, 0 failure.
     int LoadBinary(CStream& stream) override;
-    // The definition text after its first line "ParticlesEmiter".
+    // The base header, the compaction, then the definitions; 1 ok, 0 failure (the compaction stays done).
+    int SaveBinary(CStream& stream) override;
+    // The definition text after its first line "ParticlesEmiter", then the resolution; 1 ok, 0 failure.
     int LoadText(CStream& stream);
     // Emitters occupy no cells: cell flags, footprint words and turned cell flags become 0.
     void ClearBase();
+    // Drops the pairs naming an emitter or particle that does not exist and then every emitter and particle no
+    // pair uses; the remaining pairs are renumbered.
+    void Compact();
+    // Plane masks, particle textures and particle meshes of the definitions as loaded.
+    void ResolveResources();
+    // Plane masks again and the particle textures pointed at the current mesh texture folders.
+    void ResolveTextures() override;
+    // The emitter's mask texture and its points.
+    void LoadPlaneMask(CEmiterDef& emiter);
+    // Whether the first particle definition is a trail.
+    bool IsTrail() const;
+    // Emitters draw through their particle objects, not as meshes.
+    int32_t HitTest(CGeneric* object) override;
+    // Empties the three lists.
+    void ClearLists();
+    // Whether a pair names an emitter and a particle that exist (no other pair does anything).
+    bool IsUsable(const CPairParticleEmiter& pair) const;
+    // The emission length and the endless flag the game logic reads, from the usable pairs.
+    void UpdateEmitterInfo();
+
+    CStr name; // the name of the text's "ParticlesEmiter" line
+    CStr comment;
+    CRefSerializableArray<CEmiterDef> emitters;
+    CRefSerializableArray<CParticleDef> particles;
+    CRefSerializableArray<CPairParticleEmiter> pairs;
+    int32_t gameRate = DefaultGameRate;
 };
