@@ -6,7 +6,9 @@
 //   meshtool pack IN.aod OUT.msh    reads the definition through the game's own loader and writes it with the
 //                                   game's own writer; prints the archive type word for the wdtool manifest.
 //   meshtool obj IN.obj OUT.aod     converts an OBJ model (and the MTL library it names) into a definition.
-//   meshtool gen MODEL OUT.aod      writes a procedural model: box, cylinder, patch-sphere or tube2.
+//   meshtool gen MODEL OUT.aod      writes a procedural model: box, cylinder, patch-sphere or tube2; or an
+//                                   emitter definition (fire, sparks) whose curves hold their declared samples.
+// Emitter meshes ("ParticlesEmiter" texts) pack the same way; info lists their emitters, particles and pairs.
 #include "core/CFileStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TraceLog.h"
@@ -16,6 +18,8 @@
 #include "graphics/meshes/MeshFactory.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
+#include "graphics/particles/CParticlesEmiter.h"
+#include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshGenerators.h"
 #include "tools/meshtext/MeshPack.h"
 #include "tools/meshtext/ObjImport.h"
@@ -34,9 +38,9 @@ const char* const Usage =
     "usage: meshtool info FILE.msh\n"
     "       meshtool pack IN.aod OUT.msh\n"
     "       meshtool obj IN.obj OUT.aod [--y-up]\n"
-    "       meshtool gen box|cylinder|patch-sphere|tube2 OUT.aod\n"
+    "       meshtool gen box|cylinder|patch-sphere|tube2|fire|sparks OUT.aod\n"
     "\n"
-    "pack reads a static mesh definition as the game does and prints the type word its archive\n"
+    "pack reads a static mesh or particle emitter definition as the game does and prints the type word its archive\n"
     "entry takes in a wdtool manifest. obj keeps the model's coordinates and texture coordinates\n"
     "(the game turns y and v its way when it reads the definition); --y-up turns a model made\n"
     "with y pointing up so that it stands on the ground. Textures are named by their pictures.\n";
@@ -180,6 +184,49 @@ void PrintStaticMesh(const CStaticMesh& mesh)
         std::printf("  %d: %s\n", i, TextureText(mesh.m_aMaterials[i]).c_str());
 }
 
+// The sample counts of a definition's curves that have samples, as "slot:count" pairs.
+std::string SampleCounts(const CCurveSet& set)
+{
+    std::string text;
+    for (int32_t slot = 0; slot < CurveSlotCount; ++slot)
+    {
+        if (!set.samples[slot].samples.empty())
+            text += " " + std::to_string(slot) + ":" + std::to_string(set.samples[slot].samples.size());
+    }
+    return text.empty() ? " none" : text;
+}
+
+void PrintEmiter(const CParticlesEmiter& mesh)
+{
+    std::printf("game rate %d\n", mesh.gameRate);
+    std::printf("emitters %zu\n", mesh.emitters.size());
+    for (size_t i = 0; i < mesh.emitters.size(); ++i)
+    {
+        const CEmiterDef& def = *mesh.emitters[i];
+        std::printf("  emitter %zu: time %g, coordinates %d, surface %d, budget type %d, light %d, mask points %zu\n",
+                    i, static_cast<double>(def.time), def.coordinates, def.surface[0], def.budgetType,
+                    def.enableLight, def.planeMaskPoints.size());
+        std::printf("    samples (slot:count)%s\n", SampleCounts(def.curves).c_str());
+    }
+    std::printf("particles %zu\n", mesh.particles.size());
+    for (size_t i = 0; i < mesh.particles.size(); ++i)
+    {
+        const CParticleDef& def = *mesh.particles[i];
+        std::printf("  particle %zu: time %g, type %d, trajectory %d, layer %d, mesh \"%s\", texture \"%s\"\n", i,
+                    static_cast<double>(def.time), def.type, def.trajectory, def.layer, def.mesh.c_str(),
+                    def.texture.c_str());
+        std::printf("    samples (slot:count)%s\n", SampleCounts(def.curves).c_str());
+    }
+    std::printf("pairs %zu\n", mesh.pairs.size());
+    for (size_t i = 0; i < mesh.pairs.size(); ++i)
+    {
+        const CPairParticleEmiter& pair = *mesh.pairs[i];
+        std::printf("  pair %zu: emitter %d, particle %d, start %g, loop mode %d, count %d, pause %g\n", i,
+                    pair.EmiterIndex, pair.ParticleIndex, static_cast<double>(pair.time), pair.loopMode,
+                    pair.loopCount, static_cast<double>(pair.loopPause));
+    }
+}
+
 int Info(const char* path)
 {
     CFileStream file(path, CStream::ModeRead);
@@ -198,6 +245,8 @@ int Info(const char* path)
     PrintHeader(*mesh);
     if (mesh->GetKind() == CMesh::KindStatic)
         PrintStaticMesh(static_cast<const CStaticMesh&>(*mesh));
+    else if (mesh->GetKind() == CMesh::KindEmitter)
+        PrintEmiter(static_cast<const CParticlesEmiter&>(*mesh));
     CMeshCache::Release(mesh);
     return 0;
 }
@@ -214,6 +263,25 @@ bool WriteText(const std::string& path, const std::string& text)
     return WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+int PackEmiter(const std::string& text, const std::string& name, const char* in, const char* out)
+{
+    CParticlesEmiter* mesh = LoadEmiterText(text, name.c_str());
+    if (mesh == nullptr)
+    {
+        std::fprintf(stderr, "meshtool: %s is not a particle emitter definition the game reads\n", in);
+        return 1;
+    }
+    const std::vector<uint8_t> bytes = SaveEmiterMsh(*mesh);
+    CMeshCache::Release(mesh);
+    if (bytes.empty() || !WriteWholeFile(out, bytes))
+    {
+        std::fprintf(stderr, "meshtool: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("type %X\n", EmiterMeshTypeWord);
+    return 0;
+}
+
 int Pack(const char* in, const char* out)
 {
     bool ok = false;
@@ -224,6 +292,8 @@ int Pack(const char* in, const char* out)
         return 1;
     }
     const std::string name = std::filesystem::path(in).stem().string();
+    if (IsEmiterText(text))
+        return PackEmiter(text, name, in, out);
     const PackedMesh mesh = LoadAodText(text, name.c_str());
     if (mesh == nullptr)
     {
@@ -289,6 +359,15 @@ int Gen(const std::string& kind, const char* out)
         model = MakePatchSphereModel("Sphere.bmp");
     else if (kind == "tube2")
         model = MakeTube2Model("Tube.bmp");
+    else if (const std::string emiter = MakeEmiterText(kind); !emiter.empty())
+    {
+        if (!WriteText(out, emiter))
+        {
+            std::fprintf(stderr, "meshtool: cannot write %s\n", out);
+            return 1;
+        }
+        return 0;
+    }
     else
     {
         std::fputs(Usage, stderr);

@@ -1,0 +1,314 @@
+#include "tools/meshtext/EmiterGenerators.h"
+
+#include "core/CMemoryStream.h"
+#include "graphics/meshes/CMeshCache.h"
+#include "graphics/meshes/MeshFactory.h"
+#include "graphics/particles/CParticlesEmiter.h"
+#include "graphics/particles/EmiterTextWriter.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+
+constexpr int32_t EmiterSamples = 21;  // over an emission run
+constexpr int32_t ParticleSamples = 11; // over a particle's life
+
+// A curve of `count` samples of f over 0..1, with its two end points as control points.
+void SetCurve(CCurveSet& set, int32_t slot, int32_t count, const std::function<float(float)>& f)
+{
+    CCurve& curve = set.curves[slot];
+    curve.points.clear();
+    for (const float t : {0.0f, 1.0f})
+    {
+        CCurvePoint point;
+        point.values[0] = t;
+        point.values[1] = f(t);
+        curve.points.push_back(point);
+    }
+    CCurveSamples& samples = set.samples[slot];
+    samples.samples.clear();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float t = count > 1 ? static_cast<float>(i) / static_cast<float>(count - 1) : 0.0f;
+        // Rounded to 1/1000 so that the text reads as it was meant.
+        samples.samples.push_back(std::round(f(t) * 1000.0f) / 1000.0f);
+    }
+}
+
+float Constant(float) { return 0.0f; }
+
+// Every required slot gets a curve: those named in `curves`, the others 0.
+void FillSlots(CCurveSet& set, const std::vector<int32_t>& slots, int32_t count,
+               const std::function<std::function<float(float)>(int32_t)>& curves)
+{
+    for (const int32_t slot : slots)
+    {
+        std::function<float(float)> f = curves(slot);
+        SetCurve(set, slot, count, f ? f : Constant);
+    }
+}
+
+TRefHolder<CPairParticleEmiter> Pair(const char* name, int32_t loopMode, int32_t loopCount, float pause)
+{
+    TRefHolder<CPairParticleEmiter> pair;
+    pair.Adopt(new CPairParticleEmiter);
+    pair->name = name;
+    pair->emiterName = "0";
+    pair->particleName = "0";
+    pair->EmiterIndex = 0;
+    pair->ParticleIndex = 0;
+    pair->loopMode = loopMode;
+    pair->loopCount = loopCount;
+    pair->loopPause = pause;
+    return pair;
+}
+
+void MakeFire(CParticlesEmiter& mesh)
+{
+    mesh.name = "Fire";
+    mesh.comment = "a burning patch: flame faces rising from a low sphere";
+    TRefHolder<CEmiterDef> emiter;
+    emiter.Adopt(new CEmiterDef);
+    emiter->name = "Flames";
+    emiter->time = 2.0f;
+    emiter->surface[0] = CEmiterDef::SurfaceSphere;
+    emiter->sphere[0] = 1.0f;
+    emiter->sphere[1] = 1.0f;
+    emiter->sphere[2] = 0.3f;
+    emiter->sphere[3] = 0.0f;
+    emiter->sphere[4] = 1.0f;
+    emiter->scales[0] = 1.0f;
+    emiter->scales[1] = 1.0f;
+    emiter->scales[2] = 1.0f;
+    emiter->scalesWhole[3] = 1;
+    emiter->linkedMinMax[0] = 1;
+    FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case EmiterCountMin: return [](float t) { return 1.0f + 0.5f * std::sin(6.2831853f * t); };
+                      case EmiterCountMax: return [](float) { return 2.0f; };
+                      case EmiterSpeedMulMin:
+                      case EmiterSizeMulMin:
+                      case EmiterTimeMulMin: return [](float) { return 0.8f; };
+                      case EmiterSpeedMulMax:
+                      case EmiterSizeMulMax:
+                      case EmiterTimeMulMax: return [](float) { return 1.2f; };
+                      case EmiterSurfaceScaleX:
+                      case EmiterSurfaceScaleY: return [](float) { return 96.0f; };
+                      case EmiterSurfaceScaleZ: return [](float) { return 16.0f; };
+                      case EmiterSphereScaleOMax:
+                      case EmiterSphereScaleWMax: return [](float) { return 1.0f; };
+                      default: return nullptr;
+                  }
+              });
+    mesh.emitters.push_back(emiter);
+
+    TRefHolder<CParticleDef> flame;
+    flame.Adopt(new CParticleDef);
+    flame->name = "Flame";
+    flame->time = 1.2f;
+    flame->type = 1;
+    flame->faceKind = 0;
+    flame->faceSize = 48.0f;
+    flame->texture = "FlameAtlas.tex";
+    // 16 frames of the 4 x 4 atlas played once over the life.
+    flame->texAnim[0] = 1;
+    flame->texAnim[1] = 0;
+    flame->texAnim[2] = 15;
+    flame->texAnim[3] = 4;
+    flame->texAnim[4] = 4;
+    flame->trajectory = 1;
+    flame->orientFlag = 1;
+    flame->colorRandType = 1;
+    flame->scales[0] = 1.0f;
+    flame->scales[1] = 1.0f;
+    flame->scales[2] = 1.0f;
+    flame->scalesWhole[3] = 1;
+    flame->layer = 2;
+    FillSlots(flame->curves, RequiredParticleSlots(*flame), ParticleSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case ParticleTrajectoryXMin:
+                      case ParticleTrajectoryYMin: return [](float t) { return -12.0f * t; };
+                      case ParticleTrajectoryXMax:
+                      case ParticleTrajectoryYMax: return [](float t) { return 12.0f * t; };
+                      case ParticleTrajectoryZMin: return [](float t) { return 160.0f * t; };
+                      case ParticleTrajectoryZMax: return [](float t) { return 220.0f * t; };
+                      case ParticleScaleX:
+                      case ParticleScaleY:
+                      case ParticleScaleZ: return [](float t) { return 1.0f - 0.6f * t; };
+                      case ParticleColorRMin:
+                      case ParticleColorRMax: return [](float) { return 255.0f; };
+                      case ParticleColorGMin: return [](float t) { return 160.0f - 100.0f * t; };
+                      case ParticleColorGMax: return [](float t) { return 210.0f - 120.0f * t; };
+                      case ParticleColorBMin:
+                      case ParticleColorBMax: return [](float t) { return 60.0f * (1.0f - t); };
+                      case ParticleColorAMin: return [](float t) { return 200.0f * (1.0f - t); };
+                      case ParticleColorAMax: return [](float t) { return 255.0f * (1.0f - t); };
+                      default: return nullptr;
+                  }
+              });
+    mesh.particles.push_back(flame);
+    mesh.pairs.push_back(Pair("Burning", CPairParticleEmiter::LoopEndless, 1, 0.0f));
+}
+
+void MakeSparks(CParticlesEmiter& mesh)
+{
+    mesh.name = "Sparks";
+    mesh.comment = "a shower of sparks from a point, three bursts";
+    TRefHolder<CEmiterDef> emiter;
+    emiter.Adopt(new CEmiterDef);
+    emiter->name = "Burst";
+    emiter->time = 0.5f;
+    emiter->surface[0] = CEmiterDef::SurfacePoint;
+    emiter->scales[0] = 1.0f;
+    emiter->scales[1] = 1.0f;
+    emiter->scales[2] = 1.0f;
+    emiter->scalesWhole[3] = 1;
+    FillSlots(emiter->curves, RequiredEmiterSlots(*emiter), EmiterSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case EmiterRotationBeta: return [](float) { return 64.0f; };
+                      case EmiterCountMin: return [](float t) { return 6.0f * (1.0f - t); };
+                      case EmiterCountMax: return [](float t) { return 10.0f * (1.0f - t); };
+                      case EmiterSpeedMulMin:
+                      case EmiterSizeMulMin:
+                      case EmiterTimeMulMin: return [](float) { return 0.7f; };
+                      case EmiterSpeedMulMax:
+                      case EmiterSizeMulMax:
+                      case EmiterTimeMulMax: return [](float) { return 1.3f; };
+                      default: return nullptr;
+                  }
+              });
+    mesh.emitters.push_back(emiter);
+
+    TRefHolder<CParticleDef> spark;
+    spark.Adopt(new CParticleDef);
+    spark->name = "Spark";
+    spark->time = 0.8f;
+    spark->coordinates = 1;
+    spark->type = 1;
+    spark->faceKind = 1;
+    spark->faceWidth = 8.0f;
+    spark->faceHeight = 8.0f;
+    spark->texture = "ParticleSoft.tex";
+    spark->trajectory = 0;
+    // Horizontal and vertical start speeds, their spread, the pull down, the drag, the bounce; oriented.
+    const float gravity[7] = {24.0f, 48.0f, 12.0f, 0.0f, 6.0f, 0.02f, 0.3f};
+    std::memcpy(spark->gravity, gravity, sizeof gravity);
+    spark->orientFlag = 1;
+    spark->disappearsOnGround = 1;
+    spark->scales[0] = 1.0f;
+    spark->scales[1] = 1.0f;
+    spark->scales[2] = 1.0f;
+    spark->scalesWhole[3] = 1;
+    spark->layer = 3;
+    FillSlots(spark->curves, RequiredParticleSlots(*spark), ParticleSamples,
+              [](int32_t slot) -> std::function<float(float)>
+              {
+                  switch (slot)
+                  {
+                      case ParticleScaleX:
+                      case ParticleScaleY:
+                      case ParticleScaleZ: return [](float t) { return 1.0f - 0.8f * t; };
+                      case ParticleColorRMin:
+                      case ParticleColorRMax: return [](float) { return 255.0f; };
+                      case ParticleColorGMin:
+                      case ParticleColorGMax: return [](float t) { return 230.0f - 130.0f * t; };
+                      case ParticleColorBMin:
+                      case ParticleColorBMax: return [](float t) { return 120.0f * (1.0f - t); };
+                      case ParticleColorAMin:
+                      case ParticleColorAMax: return [](float t) { return 255.0f * (1.0f - t * t); };
+                      case ParticleSpeedMulMin: return [](float) { return 0.8f; };
+                      case ParticleSpeedMulMax: return [](float) { return 1.2f; };
+                      default: return nullptr;
+                  }
+              });
+    mesh.particles.push_back(spark);
+    mesh.pairs.push_back(Pair("Bursts", CPairParticleEmiter::LoopCounted, 3, 0.25f));
+}
+
+} // namespace
+
+std::vector<std::string> EmiterKinds()
+{
+    return {"fire", "sparks"};
+}
+
+std::string MakeEmiterText(const std::string& kind)
+{
+    CParticlesEmiter mesh;
+    mesh.m_wTextVersion = 1;
+    if (kind == "fire")
+        MakeFire(mesh);
+    else if (kind == "sparks")
+        MakeSparks(mesh);
+    else
+        return {};
+    return WriteEmiterText(mesh);
+}
+
+CParticlesEmiter* LoadEmiterText(const std::string& text, const char* name)
+{
+    auto length = static_cast<int32_t>(text.size());
+    auto* block = new uint8_t[text.size() + 1];
+    std::memcpy(block, text.data(), text.size());
+    CMesh* mesh = nullptr;
+    {
+        CMemoryStream stream(&block, &length, CStream::ModeRead | CStream::ModeText);
+        mesh = MeshLoadText(stream, name, -1, nullptr);
+    }
+    delete[] block;
+    if (mesh != nullptr && mesh->GetKind() != CMesh::KindEmitter)
+    {
+        CMeshCache::Release(mesh);
+        return nullptr;
+    }
+    return static_cast<CParticlesEmiter*>(mesh);
+}
+
+std::vector<uint8_t> SaveEmiterMsh(CParticlesEmiter& mesh)
+{
+    uint8_t* block = nullptr;
+    int32_t written = 0;
+    int ok = 0;
+    {
+        CMemoryStream stream(&block, &written, CStream::ModeWrite);
+        ok = mesh.SaveBinary(stream);
+    }
+    std::vector<uint8_t> bytes;
+    if (ok != 0 && block != nullptr)
+        bytes.assign(block, block + written);
+    delete[] block;
+    return bytes;
+}
+
+bool IsEmiterText(const std::string& text)
+{
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return false;
+    size_t end = text.find('\n', start);
+    std::string first = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!first.empty() && static_cast<unsigned char>(first.back()) < 32)
+        first.pop_back();
+    if (first.size() != std::strlen("ParticlesEmiter"))
+        return false;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(first[i])) !=
+            std::tolower(static_cast<unsigned char>("ParticlesEmiter"[i])))
+            return false;
+    }
+    return true;
+}
