@@ -3,12 +3,14 @@
 # project's own writers, into tests/fuzz/corpus/ (the missions the same bytes every run, the save but for a few
 # bytes of time):
 #   scripts/make-fuzz-seeds.sh BIN_DIR      (a build's bin folder with make-devdata, wdtool, tarnhelve and
-#                                            interface-state-seeds)
+#                                            interface-state-seeds; meshtool for the emitter seeds)
 # fuzz_mission: the missions of make-devdata (Demo, Skirmish4), each as its type word and body.
 # fuzz_talk: the demo dialog scene of make-devdata, its body as the game reads it.
 # fuzz_interface_state: the interface's saved block in each variant, written by the interface itself.
 # fuzz_savegame: the four-side skirmish (seed 1, every side ordered to the middle at tick 30) saved by the game
 # after 60 ticks, as its body (the save file's second zlib stream, inflated).
+# fuzz_aod_emitter and fuzz_msh: the generated fire and sparks emitters (meshtool gen), as text after its first
+# line and packed.
 # The fuzz programs add the development data to their file systems, so these seeds load whole.
 set -euo pipefail
 bin=$(cd "${1:?usage: scripts/make-fuzz-seeds.sh BIN_DIR}" && pwd)
@@ -80,3 +82,10 @@ open(sys.argv[2], "wb").write(streams[1])
 PY
 done
 ls -l "$corpus/fuzz_interface_state"/* "$corpus/fuzz_mission"/devdata_* "$corpus/fuzz_talk"/devdata_* "$corpus/fuzz_savegame"/skirmish4_*
+
+mkdir -p "$corpus/fuzz_aod_emitter"
+for kind in fire sparks; do
+    "$bin/meshtool" gen "$kind" "$work/$kind.aod"
+    tail -n +2 "$work/$kind.aod" >"$corpus/fuzz_aod_emitter/$kind"
+    "$bin/meshtool" pack "$work/$kind.aod" "$corpus/fuzz_msh/emitter-$kind.msh" >/dev/null
+done
