@@ -195,8 +195,8 @@ void LoadEmiterBinary(benchmark::State& state)
     for (auto _ : state)
     {
         CMesh* mesh = nullptr;
-        OverBytes(scene.bytes.data(), scene.bytes.size(), 0, [&mesh](CStream& stream)
-                  { mesh = MeshLoadBinary(stream, "fire", -1, nullptr, EmiterMeshTypeWord); });
+        OverBytes(scene.bytes.data(), scene.bytes.size(), 0,
+                  [&mesh](CStream& stream) { mesh = MeshLoadBinary(stream, "fire", -1, nullptr, EmiterMeshTypeWord); });
         if (mesh == nullptr)
             EmiterScene::Stop("the emitter's binary form does not load");
         CMeshCache::Release(mesh);

@@ -18,8 +18,8 @@
 #include "core/TraceLog.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
-#include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/particles/CParticlesEmiter.h"
+#include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
 #include "graphics/services/CBmpCodec.h"
 #include "graphics/services/CTextureFrame.h"
@@ -1564,7 +1564,8 @@ TexWriterImage FlameAtlas()
                 const float shape = std::max(0.0f, 1.0f - across / (width * (1.0f - 0.7f * up)));
                 const float heat = shape * (1.0f - up) * strength;
                 const auto alpha = static_cast<uint32_t>(std::lround(255.0f * std::min(1.0f, heat * 1.5f)));
-                const uint32_t colour = Rgb(255, static_cast<int32_t>(90 + 150 * heat), static_cast<int32_t>(40 * heat));
+                const uint32_t colour =
+                    Rgb(255, static_cast<int32_t>(90 + 150 * heat), static_cast<int32_t>(40 * heat));
                 const int32_t px = (frame % 4) * Cell + x;
                 const int32_t py = (frame / 4) * Cell + y;
                 image.pixels[static_cast<size_t>(py * image.width + px)] = (colour & 0x00FFFFFFu) | alpha << 24;
@@ -1604,8 +1605,9 @@ bool AddDemoEmitters(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         archives[StrArchiveMeshes].push_back(std::move(entry));
     }
     CSWDFileSystem::SetInstance(nullptr);
-    for (const auto& [path, image] : {std::pair<const char*, TexWriterImage>{"Textures\\ParticleSoft.tex", SoftSprite()},
-                                      {"Textures\\FlameAtlas.tex", FlameAtlas()}})
+    for (const auto& [path, image] :
+         {std::pair<const char*, TexWriterImage>{"Textures\\ParticleSoft.tex", SoftSprite()},
+          {"Textures\\FlameAtlas.tex", FlameAtlas()}})
     {
         TexWriterFile file;
         file.images.push_back(image);

@@ -16,9 +16,9 @@
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshBinary.h"
 #include "graphics/meshes/MeshFactory.h"
+#include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureService.h"
-#include "graphics/particles/CParticlesEmiter.h"
 #include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshGenerators.h"
 #include "tools/meshtext/MeshPack.h"
@@ -204,8 +204,8 @@ void PrintEmiter(const CParticlesEmiter& mesh)
     {
         const CEmiterDef& def = *mesh.emitters[i];
         std::printf("  emitter %zu: time %g, coordinates %d, surface %d, budget type %d, light %d, mask points %zu\n",
-                    i, static_cast<double>(def.time), def.coordinates, def.surface[0], def.budgetType,
-                    def.enableLight, def.planeMaskPoints.size());
+                    i, static_cast<double>(def.time), def.coordinates, def.surface[0], def.budgetType, def.enableLight,
+                    def.planeMaskPoints.size());
         std::printf("    samples (slot:count)%s\n", SampleCounts(def.curves).c_str());
     }
     std::printf("particles %zu\n", mesh.particles.size());
@@ -222,8 +222,8 @@ void PrintEmiter(const CParticlesEmiter& mesh)
     {
         const CPairParticleEmiter& pair = *mesh.pairs[i];
         std::printf("  pair %zu: emitter %d, particle %d, start %g, loop mode %d, count %d, pause %g\n", i,
-                    pair.EmiterIndex, pair.ParticleIndex, static_cast<double>(pair.time), pair.loopMode,
-                    pair.loopCount, static_cast<double>(pair.loopPause));
+                    pair.EmiterIndex, pair.ParticleIndex, static_cast<double>(pair.time), pair.loopMode, pair.loopCount,
+                    static_cast<double>(pair.loopPause));
     }
 }
 

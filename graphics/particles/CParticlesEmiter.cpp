@@ -219,8 +219,8 @@ void CParticlesEmiter::Compact()
         kept.push_back(pair);
     }
     if (dropped > 0)
-        TraceLog("Mesh %s: %d pairs naming emitters or particles that do not exist are dropped\n",
-                 m_strName.c_str(), dropped);
+        TraceLog("Mesh %s: %d pairs naming emitters or particles that do not exist are dropped\n", m_strName.c_str(),
+                 dropped);
 
     const auto renumber = [](auto& list, std::vector<int32_t>& numbers)
     {

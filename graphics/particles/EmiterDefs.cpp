@@ -9,10 +9,10 @@
 #include <cstring>
 
 const char* const EmiterCurveNames[CurveSlotCount] = {
-    "trajectoryX",     "trajectoryY",     "trajectoryZ",     "rotationAlpha",   "rotationBeta",    "rotationPhi",
-    "countMin",        "countMax",        "speedMulMin",     "speedMulMax",     "sizeMulMin",      "sizeMulMax",
-    "timeMulMin",      "timeMulMax",      "budget",          "lightRange",      "lightIntensity",  "lightColorR",
-    "lightColorG",     "lightColorB",     "surfaceScaleX",   "surfaceScaleY",   "surfaceScaleZ",   "sphereScaleOMin",
+    "trajectoryX",     "trajectoryY",     "trajectoryZ",     "rotationAlpha", "rotationBeta",   "rotationPhi",
+    "countMin",        "countMax",        "speedMulMin",     "speedMulMax",   "sizeMulMin",     "sizeMulMax",
+    "timeMulMin",      "timeMulMax",      "budget",          "lightRange",    "lightIntensity", "lightColorR",
+    "lightColorG",     "lightColorB",     "surfaceScaleX",   "surfaceScaleY", "surfaceScaleZ",  "sphereScaleOMin",
     "sphereScaleOMax", "sphereScaleWMin", "sphereScaleWMax",
 };
 
@@ -39,7 +39,10 @@ float SampleAtAge(const CCurveSamples& curve, int32_t flag, int32_t age, int32_t
     const auto count = static_cast<int32_t>(curve.samples.size());
     if (count == 0)
         return 0.0f;
-    const auto at = [&curve, count](int32_t index) { return curve.samples[static_cast<size_t>(std::clamp(index, 0, count - 1))]; };
+    const auto at = [&curve, count](int32_t index)
+    {
+        return curve.samples[static_cast<size_t>(std::clamp(index, 0, count - 1))];
+    };
     if (flag != 0)
         return at(age <= 0 ? 0 : 1);
     const int32_t last = count - 1;

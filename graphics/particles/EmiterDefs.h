@@ -202,8 +202,8 @@ public:
     int32_t type = 0; // 0 mesh, 1..4 faces, 5 trail
     CStr mesh;        // may hold '*' wildcards
     int32_t faceKind = 0;
-    float faceSize = 0.0f;   // "face" value 5 of kind 0
-    float faceWidth = 0.0f;  // "face" values 5 and 6 of kind 1
+    float faceSize = 0.0f;  // "face" value 5 of kind 0
+    float faceWidth = 0.0f; // "face" values 5 and 6 of kind 1
     float faceHeight = 0.0f;
     float face[3] = {}; // "face" values 2..4
     float trail = 0.0f;

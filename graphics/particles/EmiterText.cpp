@@ -182,10 +182,7 @@ struct Flags
     uint8_t curves[CurveSlotCount];
     uint8_t samples[CurveSlotCount];
 
-    Flags()
-    {
-        std::memset(this, 1, sizeof *this);
-    }
+    Flags() { std::memset(this, 1, sizeof *this); }
     void Require(Keyword keyword) { keywords[keyword] = 0; }
     void RequireCurve(int32_t slot)
     {
@@ -440,8 +437,7 @@ int ParseEmiterBlock(Reader& reader, CEmiterDef& def)
         }
         else if ((v = reader.Match("plane")) != nullptr)
         {
-            if (take(KwPlane, std::sscanf(v, "%f, %f, %d", &def.plane[0], &def.plane[1], &def.planeMaskMode) == 3) ==
-                0)
+            if (take(KwPlane, std::sscanf(v, "%f, %f, %d", &def.plane[0], &def.plane[1], &def.planeMaskMode) == 3) == 0)
                 return 0;
             def.planeMaskName = SkipWords(v, 3);
         }
@@ -456,9 +452,9 @@ int ParseEmiterBlock(Reader& reader, CEmiterDef& def)
         {
             float* f = def.scales;
             int32_t* w = def.scalesWhole;
-            const int read = std::sscanf(v, "%f, %f, %f, %d, %f, %f, %f, %d, %f, %f, %f, %f, %f, %f, %f", &f[0], &f[1],
-                                         &f[2], &w[3], &f[4], &f[5], &f[6], &w[7], &f[8], &f[9], &f[10], &f[11],
-                                         &f[12], &f[13], &f[14]);
+            const int read =
+                std::sscanf(v, "%f, %f, %f, %d, %f, %f, %f, %d, %f, %f, %f, %f, %f, %f, %f", &f[0], &f[1], &f[2], &w[3],
+                            &f[4], &f[5], &f[6], &w[7], &f[8], &f[9], &f[10], &f[11], &f[12], &f[13], &f[14]);
             if (take(KwScales, read == CEmiterDef::ScaleCount) == 0)
                 return 0;
         }
@@ -684,8 +680,8 @@ int ParsePairBlock(Reader& reader, CPairParticleEmiter& pair)
     if (OpenBlock(reader, "PairParticleEmiter", pair.name) == 0)
         return 0;
     Flags flags;
-    for (const Keyword keyword : {KwEmiterIndex, KwEmiter, KwParticleIndex, KwParticle, KwTime, KwLoopedEmission,
-                                  KwDrawParticleEmiter})
+    for (const Keyword keyword :
+         {KwEmiterIndex, KwEmiter, KwParticleIndex, KwParticle, KwTime, KwLoopedEmission, KwDrawParticleEmiter})
         flags.Require(keyword);
     for (;;)
     {
@@ -724,8 +720,8 @@ int ParsePairBlock(Reader& reader, CPairParticleEmiter& pair)
         {
             ok = take(KwLoopedEmission, std::sscanf(v, "%d", &pair.loopMode) == 1);
             if (ok != 0 && pair.loopMode != 0 &&
-                std::sscanf(v, "%d, %d, %d, %f", &pair.loopMode, &pair.loopCount, &pair.randomPhase,
-                            &pair.loopPause) != 4)
+                std::sscanf(v, "%d, %d, %d, %f", &pair.loopMode, &pair.loopCount, &pair.randomPhase, &pair.loopPause) !=
+                    4)
                 ok = reader.Fail("a looped emission needs four values");
         }
         else if ((v = reader.Match("drawParticleEmiter")) != nullptr)

@@ -47,14 +47,13 @@ void Curves(std::string& out, int32_t depth, const CCurveSet& set, const char* c
         for (const CCurvePoint& point : curve.points)
         {
             const float* v = point.values;
-            Line(out, depth + 1,
-                 Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]));
+            Line(out, depth + 1, Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]));
         }
         Line(out, depth, "}");
         const CCurveSamples& samples = set.samples[slot];
         Line(out, depth,
-             "teselate " + Number(static_cast<int32_t>(samples.samples.size())) + " " +
-                 Number(set.sampleFlags[slot]) + " " + Number(samples.parameter) + " " + names[slot]);
+             "teselate " + Number(static_cast<int32_t>(samples.samples.size())) + " " + Number(set.sampleFlags[slot]) +
+                 " " + Number(samples.parameter) + " " + names[slot]);
         Line(out, depth, "{");
         for (const float sample : samples.samples)
             Line(out, depth + 1, Number(sample));
@@ -97,8 +96,7 @@ void WriteEmiter(std::string& out, const CEmiterDef& def)
     Line(out, 2, "time " + Number(def.time));
     Line(out, 2, "coordinates " + Number(def.coordinates));
     Line(out, 2, "budgetType " + Number(def.budgetType));
-    Line(out, 2,
-         "surface " + Number(def.surface[0]) + ", " + Number(def.surface[1]) + ", " + Number(def.surface[2]));
+    Line(out, 2, "surface " + Number(def.surface[0]) + ", " + Number(def.surface[1]) + ", " + Number(def.surface[2]));
     if (def.surface[0] == CEmiterDef::SurfaceSphere)
     {
         std::string text = "sphere ";

@@ -14,7 +14,7 @@
 namespace
 {
 
-constexpr int32_t EmiterSamples = 21;  // over an emission run
+constexpr int32_t EmiterSamples = 21;   // over an emission run
 constexpr int32_t ParticleSamples = 11; // over a particle's life
 
 // A curve of `count` samples of f over 0..1, with its two end points as control points.
@@ -39,7 +39,10 @@ void SetCurve(CCurveSet& set, int32_t slot, int32_t count, const std::function<f
     }
 }
 
-float Constant(float) { return 0.0f; }
+float Constant(float)
+{
+    return 0.0f;
+}
 
 // Every required slot gets a curve: those named in `curves`, the others 0.
 void FillSlots(CCurveSet& set, const std::vector<int32_t>& slots, int32_t count,
@@ -91,20 +94,49 @@ void MakeFire(CParticlesEmiter& mesh)
               {
                   switch (slot)
                   {
-                      case EmiterCountMin: return [](float t) { return 1.0f + 0.5f * std::sin(6.2831853f * t); };
-                      case EmiterCountMax: return [](float) { return 2.0f; };
+                      case EmiterCountMin:
+                          return [](float t)
+                          {
+                              return 1.0f + 0.5f * std::sin(6.2831853f * t);
+                          };
+                      case EmiterCountMax:
+                          return [](float)
+                          {
+                              return 2.0f;
+                          };
                       case EmiterSpeedMulMin:
                       case EmiterSizeMulMin:
-                      case EmiterTimeMulMin: return [](float) { return 0.8f; };
+                      case EmiterTimeMulMin:
+                          return [](float)
+                          {
+                              return 0.8f;
+                          };
                       case EmiterSpeedMulMax:
                       case EmiterSizeMulMax:
-                      case EmiterTimeMulMax: return [](float) { return 1.2f; };
+                      case EmiterTimeMulMax:
+                          return [](float)
+                          {
+                              return 1.2f;
+                          };
                       case EmiterSurfaceScaleX:
-                      case EmiterSurfaceScaleY: return [](float) { return 96.0f; };
-                      case EmiterSurfaceScaleZ: return [](float) { return 16.0f; };
+                      case EmiterSurfaceScaleY:
+                          return [](float)
+                          {
+                              return 96.0f;
+                          };
+                      case EmiterSurfaceScaleZ:
+                          return [](float)
+                          {
+                              return 16.0f;
+                          };
                       case EmiterSphereScaleOMax:
-                      case EmiterSphereScaleWMax: return [](float) { return 1.0f; };
-                      default: return nullptr;
+                      case EmiterSphereScaleWMax:
+                          return [](float)
+                          {
+                              return 1.0f;
+                          };
+                      default:
+                          return nullptr;
                   }
               });
     mesh.emitters.push_back(emiter);
@@ -137,23 +169,68 @@ void MakeFire(CParticlesEmiter& mesh)
                   switch (slot)
                   {
                       case ParticleTrajectoryXMin:
-                      case ParticleTrajectoryYMin: return [](float t) { return -12.0f * t; };
+                      case ParticleTrajectoryYMin:
+                          return [](float t)
+                          {
+                              return -12.0f * t;
+                          };
                       case ParticleTrajectoryXMax:
-                      case ParticleTrajectoryYMax: return [](float t) { return 12.0f * t; };
-                      case ParticleTrajectoryZMin: return [](float t) { return 160.0f * t; };
-                      case ParticleTrajectoryZMax: return [](float t) { return 220.0f * t; };
+                      case ParticleTrajectoryYMax:
+                          return [](float t)
+                          {
+                              return 12.0f * t;
+                          };
+                      case ParticleTrajectoryZMin:
+                          return [](float t)
+                          {
+                              return 160.0f * t;
+                          };
+                      case ParticleTrajectoryZMax:
+                          return [](float t)
+                          {
+                              return 220.0f * t;
+                          };
                       case ParticleScaleX:
                       case ParticleScaleY:
-                      case ParticleScaleZ: return [](float t) { return 1.0f - 0.6f * t; };
+                      case ParticleScaleZ:
+                          return [](float t)
+                          {
+                              return 1.0f - 0.6f * t;
+                          };
                       case ParticleColorRMin:
-                      case ParticleColorRMax: return [](float) { return 255.0f; };
-                      case ParticleColorGMin: return [](float t) { return 160.0f - 100.0f * t; };
-                      case ParticleColorGMax: return [](float t) { return 210.0f - 120.0f * t; };
+                      case ParticleColorRMax:
+                          return [](float)
+                          {
+                              return 255.0f;
+                          };
+                      case ParticleColorGMin:
+                          return [](float t)
+                          {
+                              return 160.0f - 100.0f * t;
+                          };
+                      case ParticleColorGMax:
+                          return [](float t)
+                          {
+                              return 210.0f - 120.0f * t;
+                          };
                       case ParticleColorBMin:
-                      case ParticleColorBMax: return [](float t) { return 60.0f * (1.0f - t); };
-                      case ParticleColorAMin: return [](float t) { return 200.0f * (1.0f - t); };
-                      case ParticleColorAMax: return [](float t) { return 255.0f * (1.0f - t); };
-                      default: return nullptr;
+                      case ParticleColorBMax:
+                          return [](float t)
+                          {
+                              return 60.0f * (1.0f - t);
+                          };
+                      case ParticleColorAMin:
+                          return [](float t)
+                          {
+                              return 200.0f * (1.0f - t);
+                          };
+                      case ParticleColorAMax:
+                          return [](float t)
+                          {
+                              return 255.0f * (1.0f - t);
+                          };
+                      default:
+                          return nullptr;
                   }
               });
     mesh.particles.push_back(flame);
@@ -178,16 +255,37 @@ void MakeSparks(CParticlesEmiter& mesh)
               {
                   switch (slot)
                   {
-                      case EmiterRotationBeta: return [](float) { return 64.0f; };
-                      case EmiterCountMin: return [](float t) { return 6.0f * (1.0f - t); };
-                      case EmiterCountMax: return [](float t) { return 10.0f * (1.0f - t); };
+                      case EmiterRotationBeta:
+                          return [](float)
+                          {
+                              return 64.0f;
+                          };
+                      case EmiterCountMin:
+                          return [](float t)
+                          {
+                              return 6.0f * (1.0f - t);
+                          };
+                      case EmiterCountMax:
+                          return [](float t)
+                          {
+                              return 10.0f * (1.0f - t);
+                          };
                       case EmiterSpeedMulMin:
                       case EmiterSizeMulMin:
-                      case EmiterTimeMulMin: return [](float) { return 0.7f; };
+                      case EmiterTimeMulMin:
+                          return [](float)
+                          {
+                              return 0.7f;
+                          };
                       case EmiterSpeedMulMax:
                       case EmiterSizeMulMax:
-                      case EmiterTimeMulMax: return [](float) { return 1.3f; };
-                      default: return nullptr;
+                      case EmiterTimeMulMax:
+                          return [](float)
+                          {
+                              return 1.3f;
+                          };
+                      default:
+                          return nullptr;
                   }
               });
     mesh.emitters.push_back(emiter);
@@ -220,18 +318,47 @@ void MakeSparks(CParticlesEmiter& mesh)
                   {
                       case ParticleScaleX:
                       case ParticleScaleY:
-                      case ParticleScaleZ: return [](float t) { return 1.0f - 0.8f * t; };
+                      case ParticleScaleZ:
+                          return [](float t)
+                          {
+                              return 1.0f - 0.8f * t;
+                          };
                       case ParticleColorRMin:
-                      case ParticleColorRMax: return [](float) { return 255.0f; };
+                      case ParticleColorRMax:
+                          return [](float)
+                          {
+                              return 255.0f;
+                          };
                       case ParticleColorGMin:
-                      case ParticleColorGMax: return [](float t) { return 230.0f - 130.0f * t; };
+                      case ParticleColorGMax:
+                          return [](float t)
+                          {
+                              return 230.0f - 130.0f * t;
+                          };
                       case ParticleColorBMin:
-                      case ParticleColorBMax: return [](float t) { return 120.0f * (1.0f - t); };
+                      case ParticleColorBMax:
+                          return [](float t)
+                          {
+                              return 120.0f * (1.0f - t);
+                          };
                       case ParticleColorAMin:
-                      case ParticleColorAMax: return [](float t) { return 255.0f * (1.0f - t * t); };
-                      case ParticleSpeedMulMin: return [](float) { return 0.8f; };
-                      case ParticleSpeedMulMax: return [](float) { return 1.2f; };
-                      default: return nullptr;
+                      case ParticleColorAMax:
+                          return [](float t)
+                          {
+                              return 255.0f * (1.0f - t * t);
+                          };
+                      case ParticleSpeedMulMin:
+                          return [](float)
+                          {
+                              return 0.8f;
+                          };
+                      case ParticleSpeedMulMax:
+                          return [](float)
+                          {
+                              return 1.2f;
+                          };
+                      default:
+                          return nullptr;
                   }
               });
     mesh.particles.push_back(spark);

@@ -1,7 +1,6 @@
 // The binary form of emitter meshes: hand-made bytes, round trips, the compaction and what the loader refuses.
-#include "tests/graphics/meshes/EmiterTextFixture.h"
-
 #include "graphics/particles/EmiterTextWriter.h"
+#include "tests/graphics/meshes/EmiterTextFixture.h"
 
 #include <cstring>
 
@@ -156,12 +155,12 @@ TEST_F(EmiterFixture, HandMadeBytesLoad)
     parts.emiterHead = "time 2\ncoordinates 1\nbudgetType 0\nsurface 3, 0, 0\nenableLight 0\n"
                        "scales 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15\nlinkedMinMax 1, 2, 3, 4\n"
                        "allTeselateZeroMask 9\n";
-    parts.emiterCurves = EmiterTextParts::Curves({"trajectoryX", "trajectoryY", "trajectoryZ", "rotationAlpha",
-                                                  "rotationBeta", "rotationPhi"});
+    parts.emiterCurves = EmiterTextParts::Curves(
+        {"trajectoryX", "trajectoryY", "trajectoryZ", "rotationAlpha", "rotationBeta", "rotationPhi"});
     parts.emiterCurves += "curve 0 3 countMin\n{\n}\nteselate 2 0 0 countMin\n{\n3\n4\n}\n";
     parts.emiterCurves += "curve 0 3 countMax\n{\n}\nteselate 0 1 0 countMax\n{\n}\n";
-    parts.emiterCurves += EmiterTextParts::Curves(
-        {"speedMulMin", "speedMulMax", "sizeMulMin", "sizeMulMax", "timeMulMin", "timeMulMax"});
+    parts.emiterCurves +=
+        EmiterTextParts::Curves({"speedMulMin", "speedMulMax", "sizeMulMin", "sizeMulMax", "timeMulMin", "timeMulMax"});
     // Curves the text requires carry samples 0, 1; the bytes' emitter has none there: give it the same.
     for (const int32_t slot : RequiredEmiterSlots(def))
     {

@@ -1,8 +1,7 @@
 // Emitter meshes after loading: plane masks, particle meshes and textures, names that lead back to a loading mesh,
 // and the sampled-curve lookups.
-#include "tests/graphics/meshes/EmiterTextFixture.h"
-
 #include "graphics/meshes/MeshTextureFolders.h"
+#include "tests/graphics/meshes/EmiterTextFixture.h"
 #include "tools/meshtext/AodModel.h"
 #include "tools/meshtext/MeshGenerators.h"
 
@@ -15,7 +14,8 @@ constexpr char FaceLines[] = "type 1\nface 0, 0, 0, 0, 16\ntexture Soft.tex\ntex
 std::string MeshParticleText(const std::string& mesh)
 {
     EmiterTextParts parts;
-    parts.particleHead.replace(parts.particleHead.find(FaceLines), std::strlen(FaceLines), "type 0\nmesh " + mesh + "\n");
+    parts.particleHead.replace(parts.particleHead.find(FaceLines), std::strlen(FaceLines),
+                               "type 0\nmesh " + mesh + "\n");
     return parts.Text();
 }
 
@@ -164,10 +164,9 @@ TEST(EmiterCurves, SampleLookups)
         int32_t life;
         float value;
     } byAge[] = {
-        {{2, 7}, 1, 0, 9, 2},          {{2, 7}, 1, 1, 9, 7},         {{2, 7}, 1, 50, 3, 7},
-        {{0, 10, 20}, 0, 3, 4, 15},    {{0, 10, 20}, 0, 2, 4, 10},   {{0, 10, 20}, 0, 1, 2, 10},
-        {{0, 10, 20}, 0, 4, 4, 20},    {{0, 10, 20}, 0, 9, 4, 20},   {{}, 0, 1, 4, 0},
-        {{5}, 0, 0, 0, 5},             {{5}, 0, 3, 0, 5},
+        {{2, 7}, 1, 0, 9, 2},       {{2, 7}, 1, 1, 9, 7},       {{2, 7}, 1, 50, 3, 7},      {{0, 10, 20}, 0, 3, 4, 15},
+        {{0, 10, 20}, 0, 2, 4, 10}, {{0, 10, 20}, 0, 1, 2, 10}, {{0, 10, 20}, 0, 4, 4, 20}, {{0, 10, 20}, 0, 9, 4, 20},
+        {{}, 0, 1, 4, 0},           {{5}, 0, 0, 0, 5},          {{5}, 0, 3, 0, 5},
     };
     for (const auto& c : byAge)
     {

@@ -33,9 +33,8 @@ struct EmiterTextParts
                              "scales 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\nlinkedMinMax 1, 2\n"
                              "allTeselateZeroMask 0\n";
     std::string emiterCurves =
-        Curves({"trajectoryX", "trajectoryY", "trajectoryZ", "rotationAlpha", "rotationBeta", "rotationPhi",
-                "countMin", "countMax", "speedMulMin", "speedMulMax", "sizeMulMin", "sizeMulMax", "timeMulMin",
-                "timeMulMax"});
+        Curves({"trajectoryX", "trajectoryY", "trajectoryZ", "rotationAlpha", "rotationBeta", "rotationPhi", "countMin",
+                "countMax", "speedMulMin", "speedMulMax", "sizeMulMin", "sizeMulMax", "timeMulMin", "timeMulMax"});
     std::string particleHead = "time 1\ncoordinates 0\ntype 1\nface 0, 0, 0, 0, 16\ntexture Soft.tex\n"
                                "texAnim 0, 0, 0, 0, 0, 0, 0, 0\ntrajectory 1, 1\nenableLight 0\n"
                                "disappearsOnGround 0\ncolorRandType 0\n"
@@ -47,15 +46,14 @@ struct EmiterTextParts
                 "colorBMin", "colorBMax", "colorAMin", "colorAMax", "rotationBeta"});
     std::string pairHead = "EmiterIndex 0\nEmiter E\nParticleIndex 0\nParticle P\ntime 0\nloopedEmission 0\n"
                            "drawParticleEmiter 1\n";
-    std::string tail;  // top-level lines after the pair
+    std::string tail; // top-level lines after the pair
     std::string close = "}\n";
     std::string after; // lines after the closing line
 
     std::string Text() const
     {
-        return header + "{\n" + "Emiter E\n{\n" + emiterHead + emiterCurves + "}\n" + "Particle P\n{\n" +
-               particleHead + particleCurves + "}\n" + "PairParticleEmiter Pair\n{\n" + pairHead + "}\n" + tail +
-               close + after;
+        return header + "{\n" + "Emiter E\n{\n" + emiterHead + emiterCurves + "}\n" + "Particle P\n{\n" + particleHead +
+               particleCurves + "}\n" + "PairParticleEmiter Pair\n{\n" + pairHead + "}\n" + tail + close + after;
     }
 };
 

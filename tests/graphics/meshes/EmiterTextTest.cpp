@@ -1,8 +1,8 @@
 // The "ParticlesEmiter" definition text: line reading, keyword acceptance and the required-line rules.
-#include "tests/graphics/meshes/EmiterTextFixture.h"
+#include "graphics/particles/EmiterText.h"
 
 #include "core/CMemoryStream.h"
-#include "graphics/particles/EmiterText.h"
+#include "tests/graphics/meshes/EmiterTextFixture.h"
 
 #include <functional>
 
@@ -53,23 +53,23 @@ TEST_F(EmiterFixture, TextRulesTable)
          [&](EmiterTextParts& p)
          {
              replace(p.emiterHead, "enableLight 0", "enableLight 1");
-             p.emiterCurves += EmiterTextParts::Curves(
-                 {"lightRange", "lightIntensity", "lightColorR", "lightColorG", "lightColorB"});
+             p.emiterCurves +=
+                 EmiterTextParts::Curves({"lightRange", "lightIntensity", "lightColorR", "lightColorG", "lightColorB"});
          },
          true},
         {"enableLight 1 without the light blocks",
          [&](EmiterTextParts& p) { replace(p.emiterHead, "enableLight 0", "enableLight 1"); }, false},
-        {"a point emitter with a sphere line",
-         [](EmiterTextParts& p) { p.emiterHead += "sphere 1, 1, 1, 1, 1\n"; }, false},
+        {"a point emitter with a sphere line", [](EmiterTextParts& p) { p.emiterHead += "sphere 1, 1, 1, 1, 1\n"; },
+         false},
         {"surface kind 4", [&](EmiterTextParts& p) { replace(p.emiterHead, "surface 3,", "surface 4,"); }, false},
         {"a sphere emitter with its shape and curves",
          [&](EmiterTextParts& p)
          {
              replace(p.emiterHead, "surface 3,", "surface 0,");
              p.emiterHead += "sphere 1, 1, 1, 1, 1\n";
-             p.emiterCurves += EmiterTextParts::Curves({"surfaceScaleX", "surfaceScaleY", "surfaceScaleZ",
-                                                        "sphereScaleOMin", "sphereScaleOMax", "sphereScaleWMin",
-                                                        "sphereScaleWMax"});
+             p.emiterCurves +=
+                 EmiterTextParts::Curves({"surfaceScaleX", "surfaceScaleY", "surfaceScaleZ", "sphereScaleOMin",
+                                          "sphereScaleOMax", "sphereScaleWMin", "sphereScaleWMax"});
          },
          true},
         {"trajectory 1, 1 needs only rotationBeta", [](EmiterTextParts&) {}, true},
@@ -84,20 +84,22 @@ TEST_F(EmiterFixture, TextRulesTable)
          true},
         {"a curve declaring 3 points with 2",
          [](EmiterTextParts& p) { p.emiterCurves += "curve 3 3 budget\n{\n0, 1\n1, 2\n}\n"; }, false},
-        {"a curve block twice",
-         [](EmiterTextParts& p) { p.emiterCurves += EmiterTextParts::Curves({"countMax"}); }, false},
-        {"a curve name without a slot",
-         [](EmiterTextParts& p) { p.emiterCurves += "curve 0 3 wobble\n{\n}\n"; }, false},
+        {"a curve block twice", [](EmiterTextParts& p) { p.emiterCurves += EmiterTextParts::Curves({"countMax"}); },
+         false},
+        {"a curve name without a slot", [](EmiterTextParts& p) { p.emiterCurves += "curve 0 3 wobble\n{\n}\n"; },
+         false},
         {"a negative point count",
          [&](EmiterTextParts& p) { replace(p.emiterCurves, "curve 0 3 countMax", "curve -1 3 countMax"); }, false},
         {"a negative sample count",
          [&](EmiterTextParts& p) { replace(p.emiterCurves, "teselate 2 0 0 countMax", "teselate -2 0 0 countMax"); },
          false},
         {"more samples than declared",
-         [&](EmiterTextParts& p) { replace(p.emiterCurves, "teselate 2 0 0 countMax\n{\n", "teselate 2 0 0 countMax\n{\n5\n"); },
+         [&](EmiterTextParts& p)
+         { replace(p.emiterCurves, "teselate 2 0 0 countMax\n{\n", "teselate 2 0 0 countMax\n{\n5\n"); },
          false},
         {"a comment inside a sample block",
-         [&](EmiterTextParts& p) { replace(p.emiterCurves, "teselate 2 0 0 countMax\n{\n", "teselate 2 0 0 countMax\n{\ncomment x\n"); },
+         [&](EmiterTextParts& p)
+         { replace(p.emiterCurves, "teselate 2 0 0 countMax\n{\n", "teselate 2 0 0 countMax\n{\ncomment x\n"); },
          false},
         {"a pair without drawParticleEmiter",
          [&](EmiterTextParts& p) { replace(p.pairHead, "drawParticleEmiter 1\n", ""); }, false},
@@ -108,12 +110,13 @@ TEST_F(EmiterFixture, TextRulesTable)
         {"a particle type 6", [&](EmiterTextParts& p) { replace(p.particleHead, "type 1", "type 6"); }, false},
         {"a face kind 2", [&](EmiterTextParts& p) { replace(p.particleHead, "face 0,", "face 2,"); }, false},
         {"texAnim with 7 values",
-         [&](EmiterTextParts& p) { replace(p.particleHead, "texAnim 0, 0, 0, 0, 0, 0, 0, 0", "texAnim 0, 0, 0, 0, 0, 0, 0"); },
+         [&](EmiterTextParts& p)
+         { replace(p.particleHead, "texAnim 0, 0, 0, 0, 0, 0, 0, 0", "texAnim 0, 0, 0, 0, 0, 0, 0"); },
          false},
         {"gameRate without a number", [](EmiterTextParts& p) { p.tail = "gameRate fast\n"; }, false},
         {"the text ends before its closing line", [](EmiterTextParts& p) { p.close = ""; }, false},
-        {"a pair naming emitter 5 is read", [&](EmiterTextParts& p) { replace(p.pairHead, "EmiterIndex 0", "EmiterIndex 5"); },
-         true},
+        {"a pair naming emitter 5 is read",
+         [&](EmiterTextParts& p) { replace(p.pairHead, "EmiterIndex 0", "EmiterIndex 5"); }, true},
         {"the closing line without a line feed", [](EmiterTextParts& p) { p.close = "}"; }, true},
     };
     for (const TextCase& c : cases)

@@ -30,8 +30,8 @@ TEST(EmiterTool, GenPackAndInfo)
     std::string broken(bytes.begin(), bytes.end());
     broken.replace(broken.find("teselate 21"), std::strlen("teselate 21"), "teselate 22");
     testsupport::WriteFileBytes(dir / "broken.aod", std::vector<unsigned char>(broken.begin(), broken.end()));
-    const std::string output = meshtest::RunMeshTool("pack '" + (dir / "broken.aod") + "' '" + (dir / "b.msh") + "'",
-                                                     status);
+    const std::string output =
+        meshtest::RunMeshTool("pack '" + (dir / "broken.aod") + "' '" + (dir / "b.msh") + "'", status);
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find("not a particle emitter definition the game reads"), std::string::npos) << output;
 }
@@ -41,9 +41,10 @@ TEST_F(EmiterFixture, DevelopmentDataHoldsTheDemoEmitters)
 {
     const char* bin = std::getenv("TARNHELVE_BIN_DIR");
     const std::string data = m_dir / "dev";
-    ASSERT_EQ(std::system(("'" + std::string(bin != nullptr ? bin : ".") + "/make-devdata' '" + data + "' > /dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("'" + std::string(bin != nullptr ? bin : ".") + "/make-devdata' '" + data + "' > /dev/null").c_str()),
+        0);
     const std::string archives = m_dir / "dev/WDFiles";
     m_fs.AddFile(archives.c_str(), "Meshes.wd");
     m_fs.AddFile(archives.c_str(), "Textures.wd");
