@@ -149,13 +149,13 @@ TEST_F(MeshCache, KindFromTypeWordOrHeader)
     CMeshCache::Release(loose);
     CMeshCache::Release(packed);
 
-    // Effects and emitters are not read yet: they fail as what they are, not as a static body.
+    // A static body read as an effect or an emitter fails as what its header says it is.
     EXPECT_EQ(CMeshCache::Get("looseeffect", -1), nullptr);
-    EXPECT_NE(Trace().find("Mesh looseeffect: effect meshes are not read yet"), std::string::npos);
+    EXPECT_NE(Trace().find("Effect looseeffect: "), std::string::npos);
     EXPECT_EQ(CMeshCache::Get("looseemitter", -1), nullptr);
     EXPECT_NE(Trace().find("Mesh looseemitter: particle emitters are not read yet"), std::string::npos);
     EXPECT_EQ(CMeshCache::Get("packedeffect", -1), nullptr);
-    EXPECT_NE(Trace().find("Mesh packedeffect: effect meshes are not read yet"), std::string::npos);
+    EXPECT_NE(Trace().find("Effect packedeffect: "), std::string::npos);
     EXPECT_EQ(CMeshCache::Get("liar", -1), nullptr);
     EXPECT_NE(Trace().find("Mesh liar: the file holds a mesh of kind 0 but its entry says kind 2"), std::string::npos);
 }
@@ -169,7 +169,7 @@ TEST_F(MeshCache, DefinitionTextsChooseTheirKind)
         const char* text;
         const char* trace;
     } cases[] = {
-        {"boom", "  dynamic\r\n{\n", "Mesh boom: effect definitions are not read yet"},
+        {"boom", "  dynamic\r\n{\n", "Effect boom: the header block does not close"},
         {"fire", "ParticlesEmiter\n", "Mesh fire: particle emitter definitions are not read yet"},
         {"odd", "ParticlesEmiter 2\n", "Mesh odd, line 1: \"Materials\" expected"},
         {"hut", "Globals\n", "Mesh hut, line 2: \"{\" expected"},
