@@ -177,8 +177,8 @@ int CMeshEffect::SaveBinary(CStream& stream)
     WriteFloat3(stream, m_ptPosition);
     WriteFloat3(stream, m_ptPosition2);
     WriteMeshName(stream, m_strMesh.c_str());
-    // The name the texture was asked for: the reader puts the mesh texture folders in front of it again.
-    WriteMeshName(stream, m_pTexture != nullptr ? MeshTextureShortName(m_pTexture) : "");
+    // The texture's file name without its folder: the reader puts the mesh texture folders in front of it again.
+    WriteMeshName(stream, m_pTexture != nullptr ? TextureNameWithoutFolder(m_pTexture) : "");
     stream.WriteInt(static_cast<int32_t>(m_aChildren.size()));
     if (!Good(stream))
         return 0;

@@ -7,6 +7,9 @@
 #include "graphics/meshes/MeshTextureHooks.h"
 #include "graphics/services/CTexture.h"
 #include "tests/graphics/meshes/MeshFixture.h"
+#include "tests/graphics/meshes/MeshToolRunner.h"
+#include "tools/meshtext/DemoEffects.h"
+#include "tools/support/FileBytes.h"
 
 #include <cstring>
 #include <memory>
@@ -356,6 +359,43 @@ TEST_F(MeshEffectTest, TheFootprintIsTurnedForTheFourDirections)
     EXPECT_EQ(effect.m_adwFootprints[3] & 0xFFFF, 0x0001u);
     EXPECT_EQ(effect.m_aqwRotatedFlags[3] & 15, 4u) << "cell 15 holds 4";
     EXPECT_EQ(effect.m_aqwRotatedFlags[1] >> 4 & 15, 15u) << "unoccupied cells hold 15";
+}
+
+TEST_F(MeshEffectTest, TheMeshToolPacksEffectsAndShowsTheirTree)
+{
+    const std::string dir = m_dir.Path().string();
+    for (const DemoEffect& demo : DemoEffects())
+    {
+        const std::string aod = dir + "/effect.aod";
+        const std::string msh = dir + "/effect.msh";
+        ASSERT_TRUE(WriteWholeFile(aod, std::vector<uint8_t>(demo.text.begin(), demo.text.end())));
+        int status = -1;
+        std::string output = meshtest::RunMeshTool("pack '" + aod + "' '" + msh + "'", status);
+        EXPECT_EQ(status, 0) << demo.name << ": " << output;
+        EXPECT_EQ(output, "type 1\n") << demo.name;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadWholeFile(msh, bytes));
+        CMeshEffect effect;
+        EXPECT_EQ(Load(effect, bytes), 1) << demo.name;
+        output = meshtest::RunMeshTool("info '" + msh + "'", status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(output.find(std::string("effect ") + CMeshEffect::NameOfType(effect.m_nType)), std::string::npos)
+            << output;
+    }
+    const std::string nested = dir + "/nested.aod";
+    const std::string text = "Dynamic\n{\n}\nObject\n{\nType Explosion\nObject\n{\nType Smoke\n}\n}\n";
+    ASSERT_TRUE(WriteWholeFile(nested, std::vector<uint8_t>(text.begin(), text.end())));
+    int status = -1;
+    meshtest::RunMeshTool("pack '" + nested + "' '" + dir + "/nested.msh'", status);
+    ASSERT_EQ(status, 0);
+    const std::string info = meshtest::RunMeshTool("info '" + dir + "/nested.msh'", status);
+    EXPECT_NE(info.find("effect Explosion"), std::string::npos) << info;
+    EXPECT_NE(info.find("  effect Smoke"), std::string::npos) << "the child under its parent: " << info;
+    const std::string bad = dir + "/bad.aod";
+    const std::string badText = "Dynamic\n{\n}\nObject\n{\nType Sparkle\n}\n";
+    ASSERT_TRUE(WriteWholeFile(bad, std::vector<uint8_t>(badText.begin(), badText.end())));
+    meshtest::RunMeshTool("pack '" + bad + "' '" + dir + "/bad.msh'", status);
+    EXPECT_EQ(status, 1);
 }
 
 class LightOwner : public CGeneric
