@@ -7,6 +7,7 @@
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "graphics/effects/MeshEffectDrawing.h"
 #include "graphics/meshes/MeshDrawState.h"
@@ -101,6 +102,26 @@ void FaceCamera()
     r.m[3][3] = 1.0f;
     m.Multiply(r);
     WorldTransform.SetWorld(m);
+}
+
+float DepthBias(float cells)
+{
+    // The bias is the depth the quad's centre gains when it moves the given cells towards the eye: a bias in the
+    // depth range itself (depth times the camera's projection scale, which the frame sets to 1) would push every
+    // sprite out of the range.
+    const Mat4& m = WorldTransform.GetWorld();
+    const Vec3 centre{m.m[3][0], m.m[3][1], m.m[3][2]};
+    Vec3 eye;
+    CProjection::GetEyePos(eye.x, eye.y, eye.z);
+    const Vec3 toEye = Subtract(eye, centre);
+    const float length = Length(toEye);
+    if (cells <= 0.0f || length <= 0.0f)
+        return 0.0f;
+    const float k = std::min(cells, length * 0.5f) / length;
+    const Vec3 near{centre.x + toEye.x * k, centre.y + toEye.y * k, centre.z + toEye.z * k};
+    const float far = Project(centre, false).depth;
+    const float closer = Project(near, false).depth;
+    return std::max(0.0f, far - closer) * CProjection::GetCurrentCamera().projScale;
 }
 
 void LitColour(const CMeshEffect& effect, float out[3])
@@ -223,7 +244,7 @@ void CMeshEffect::SelectTexture(uint32_t selector) const
     if (m_pTexture == nullptr)
         GraphDriver.GraphTextureEnable(0);
     else
-        TextureSelect(m_pTexture, selector, 4096);
+        GraphTextureSelect(m_pTexture, selector, 4096);
 }
 
 void CMeshEffect::RestoreTexturing() const
@@ -395,7 +416,7 @@ void EffectDrawing::DrawQuadFrame(const CMeshEffect& effect, int32_t frame, floa
     if (effect.m_pTexture == nullptr)
         GraphDriver.GraphTextureEnable(0);
     else
-        TextureSelect(effect.m_pTexture, MeshTransforms().appearance, 4096);
+        GraphTextureSelect(effect.m_pTexture, MeshTransforms().appearance, 4096);
     if (effect.m_bAdditive != 0)
     {
         GraphDriver.GraphBlendAdd();
@@ -418,11 +439,11 @@ void EffectDrawing::DrawQuadFrame(const CMeshEffect& effect, int32_t frame, floa
         p[3] = {r.x1, r.y0, d};
     }
     ScreenPoint s[4];
-    const float bias = form == QuadForm::Flat ? 0.0f : effect.m_fDepth * CProjection::GetCurrentCamera().projScale;
+    const float bias = form == QuadForm::Flat ? 0.0f : DepthBias(effect.m_fDepth);
     for (int32_t i = 0; i < 4; ++i)
     {
         s[i] = Project(p[i], true);
-        s[i].depth -= bias;
+        s[i].depth = std::max(0.0f, s[i].depth - bias);
     }
     const GraphTriangleVertex c0 = Corner(s[0], paint, cell.uL, cell.vB);
     const GraphTriangleVertex c1 = Corner(s[1], paint, cell.uR, cell.vB);

@@ -40,6 +40,9 @@ float FogUnderWorld();
 void ClearObjectAngles();
 // Keeps the world matrix's translation and turns its axes towards the current camera.
 void FaceCamera();
+// The screen depth a camera-facing quad is drawn closer by: that of moving its centre the given cells towards the eye
+// (at most half the way).
+float DepthBias(float cells);
 // The effect's colour lit by the scene's sun (0..255).
 void LitColour(const CMeshEffect& effect, float out[3]);
 // One quad of the frame's atlas cell with the rectangle at fraction f.

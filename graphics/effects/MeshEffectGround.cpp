@@ -8,6 +8,7 @@
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/device/TerrainDecals.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "graphics/effects/MeshEffectDrawing.h"
@@ -89,7 +90,7 @@ void DrawBoltStrip(const CMeshEffect& effect, const Vec3* b, const Vec3* a, int3
     if (effect.m_pTexture == nullptr)
         GraphDriver.GraphTextureEnable(0);
     else
-        TextureSelect(effect.m_pTexture, MeshTransforms().appearance, 4096);
+        GraphTextureSelect(effect.m_pTexture, MeshTransforms().appearance, 4096);
     if (effect.m_bAdditive != 0)
     {
         GraphDriver.GraphBlendAdd();
@@ -212,7 +213,7 @@ void SelectGroundTexture(const CMeshEffect& effect, int32_t frame)
     if (effect.m_pTexture == nullptr)
         GraphDriver.GraphTextureEnable(0);
     else
-        TextureSelect(effect.m_pTexture, static_cast<uint32_t>(frame), 4096);
+        GraphTextureSelect(effect.m_pTexture, static_cast<uint32_t>(frame), 4096);
 }
 
 } // namespace

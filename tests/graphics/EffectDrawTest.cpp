@@ -8,6 +8,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/device/TerrainDecals.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
@@ -155,6 +156,7 @@ protected:
     void TearDown() override
     {
         GraphDriver = m_driver;
+        GraphTextureSetCurrent(nullptr, 0);
         Projection().viewport = m_viewport;
         CProjection::GetCurrentCamera() = m_camera;
         WorldTransform.SetWorld(MatrixIdentity());

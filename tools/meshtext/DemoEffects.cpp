@@ -36,7 +36,8 @@ std::vector<uint32_t> Paint(int32_t width, int32_t height, Shade shade)
     return pixels;
 }
 
-DemoTexture Texture(const char* name, int32_t width, int32_t height, const std::vector<std::vector<uint32_t>>& frames)
+DemoEffectPicture Texture(const char* name, int32_t width, int32_t height,
+                          const std::vector<std::vector<uint32_t>>& frames)
 {
     TexWriterFile file;
     file.frames = static_cast<uint32_t>(frames.size());
@@ -50,8 +51,7 @@ DemoTexture Texture(const char* name, int32_t width, int32_t height, const std::
         image.pixels = BuildMipChain(top.data(), width, height, image.levels);
         file.images.push_back(std::move(image));
     }
-    std::string error;
-    return {std::string("Textures\\") + name, WriteTexFile(file, error)};
+    return {std::string("Textures\\") + name, std::move(file)};
 }
 
 // A band bright along its middle: u across the beam, v along it.
@@ -128,6 +128,17 @@ std::vector<DemoEffect> DemoEffects()
 }
 
 std::vector<DemoTexture> DemoEffectTextures()
+{
+    std::vector<DemoTexture> textures;
+    for (const DemoEffectPicture& picture : DemoEffectPictures())
+    {
+        std::string error;
+        textures.push_back({picture.path, WriteTexFile(picture.file, error)});
+    }
+    return textures;
+}
+
+std::vector<DemoEffectPicture> DemoEffectPictures()
 {
     return {
         Texture("DemoLaser.tex", Cell, Cell, {Band(255.0f, 60.0f, 40.0f, 11)}),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/resources/TexFileWriter.h"
 #include "tools/meshtext/DemoMeshes.h"
 
 #include <string>
@@ -15,5 +16,11 @@ struct DemoEffect
 };
 std::vector<DemoEffect> DemoEffects();
 
-// The pictures the demo effects name, as texture files under "Textures\".
+// The pictures the demo effects name, as texture files under "Textures\", and as what the texture writer takes.
 std::vector<DemoTexture> DemoEffectTextures();
+struct DemoEffectPicture
+{
+    std::string path; // "Textures\DemoLaser.tex"
+    TexWriterFile file;
+};
+std::vector<DemoEffectPicture> DemoEffectPictures();
