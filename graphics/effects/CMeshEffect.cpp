@@ -18,8 +18,9 @@ namespace
 {
 
 constexpr const char* TypeNames[CMeshEffect::TypeCount] = {
-    "",         "Explosion",        "Track", "ScaleableObject", "MappedExplosion", "FlatExplosion", "Laser", "LaserWall",
-    "Shockwave", "line", "ElectricalCannon", "Lighting", "Smoke", "Kilwater", "Blood"};
+    "",          "Explosion", "Track", "ScaleableObject",  "MappedExplosion", "FlatExplosion", "Laser",
+    "LaserWall", "Shockwave", "line",  "ElectricalCannon", "Lighting",        "Smoke",         "Kilwater",
+    "Blood"};
 
 constexpr int32_t TextureSizeLimit = 1024;
 // Height of a point light above its owner's ground (1/256 cell).

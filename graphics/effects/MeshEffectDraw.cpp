@@ -12,9 +12,9 @@
 #include "graphics/effects/MeshEffectDrawing.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/meshes/MeshLighting.h"
+#include "graphics/services/CTextureService.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainShade.h"
-#include "graphics/services/CTextureService.h"
 #include "objects/CGeneric.h"
 #include "objects/EffectNode.h"
 
@@ -53,8 +53,7 @@ GraphTriangleVertex Corner(const ScreenPoint& p, const Paint& paint, float u, fl
     return corner;
 }
 
-void Triangle(const GraphTriangleVertex& a, const GraphTriangleVertex& b, const GraphTriangleVertex& c,
-              int32_t batch)
+void Triangle(const GraphTriangleVertex& a, const GraphTriangleVertex& b, const GraphTriangleVertex& c, int32_t batch)
 {
     const GraphTriangleVertex corners[3] = {a, b, c};
     GraphDriver.GraphDrawTriangleRGBAFog(corners, batch);
@@ -202,9 +201,9 @@ int32_t CMeshEffect::FrameOf(bool hasOwner, int32_t total, int32_t left, int32_t
 int32_t CMeshEffect::GetFrame(CGeneric* owner, float& f, float& g) const
 {
     f = 0.0f;
-    const int32_t frame = owner != nullptr ? FrameOf(true, owner->GetLifeTotal(), owner->GetLifeLeft(),
-                                                      owner->GetAnimPhase(), f)
-                                           : FrameOf(false, 1, 1, 0, f);
+    const int32_t frame = owner != nullptr
+                              ? FrameOf(true, owner->GetLifeTotal(), owner->GetLifeLeft(), owner->GetAnimPhase(), f)
+                              : FrameOf(false, 1, 1, 0, f);
     g = 1.0f - f;
     return frame;
 }
@@ -312,8 +311,7 @@ int32_t CMeshEffect::DrawChildren(CGeneric* owner, int32_t detail, uint32_t flag
             if (!m_bDepthReported)
             {
                 m_bDepthReported = true;
-                TraceLog("Effect %s: children nested deeper than the matrix stack are not drawn\n",
-                         m_strName.c_str());
+                TraceLog("Effect %s: children nested deeper than the matrix stack are not drawn\n", m_strName.c_str());
             }
             return 0;
         }
@@ -353,6 +351,8 @@ int32_t CMeshEffect::DrawLaser(CGeneric* owner, uint32_t flags)
         GraphDriver.GraphBlendAdd();
         paint.fog = 255.0f;
     }
+    else
+        GraphDriver.GraphBlendAlpha();
     CShort3 target;
     owner->GetTargetPoint(target);
     const CShort3& p = owner->GetPosition();
@@ -374,8 +374,7 @@ int32_t CMeshEffect::DrawLaser(CGeneric* owner, uint32_t flags)
              Corner(p1, paint, cell.uR, cell.vB), 1);
     Triangle(Corner(p1, paint, cell.uR, cell.vB), Corner(p2, paint, cell.uL, cell.vT),
              Corner(p3, paint, cell.uR, cell.vT), 1);
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendOff();
+    GraphDriver.GraphBlendOff();
     GraphDriver.GraphZWrite(1);
     RestoreTexturing();
     return 0;
@@ -422,6 +421,8 @@ void EffectDrawing::DrawQuadFrame(const CMeshEffect& effect, int32_t frame, floa
         GraphDriver.GraphBlendAdd();
         paint.fog = 255.0f;
     }
+    else
+        GraphDriver.GraphBlendAlpha();
     Vec3 p[4];
     if (form == QuadForm::Facing)
     {
@@ -452,8 +453,7 @@ void EffectDrawing::DrawQuadFrame(const CMeshEffect& effect, int32_t frame, floa
     GraphDriver.GraphZWrite(0);
     Triangle(c0, c1, c2, 1);
     Triangle(c2, c1, c3, 1);
-    if (effect.m_bAdditive != 0)
-        GraphDriver.GraphBlendOff();
+    GraphDriver.GraphBlendOff();
     GraphDriver.GraphZWrite(1);
     if (effect.m_pTexture == nullptr)
         GraphDriver.GraphTextureEnable(1);
@@ -462,8 +462,8 @@ void EffectDrawing::DrawQuadFrame(const CMeshEffect& effect, int32_t frame, floa
 int32_t CMeshEffect::DrawAttached(const EffectNode* node)
 {
     float f = 0.0f;
-    const int32_t frame = node != nullptr ? FrameOf(true, node->lifeTotal, node->lifeLeft, 0, f)
-                                          : FrameOf(false, 1, 1, 0, f);
+    const int32_t frame =
+        node != nullptr ? FrameOf(true, node->lifeTotal, node->lifeLeft, 0, f) : FrameOf(false, 1, 1, 0, f);
     if (frame == -1)
         return 0;
     if (m_nType == TypeKilwater)
@@ -485,8 +485,8 @@ int32_t CMeshEffect::DrawAttached(const EffectNode* node)
 int32_t CMeshEffect::DrawKilwater(const EffectNode* node)
 {
     float f = 0.0f;
-    const int32_t frame = node != nullptr ? FrameOf(true, node->lifeTotal, node->lifeLeft, 0, f)
-                                          : FrameOf(false, 1, 1, 0, f);
+    const int32_t frame =
+        node != nullptr ? FrameOf(true, node->lifeTotal, node->lifeLeft, 0, f) : FrameOf(false, 1, 1, 0, f);
     if (frame == -1)
         return 0;
     MeshTransforms().flatBrightness = 1.0f;

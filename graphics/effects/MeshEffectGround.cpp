@@ -8,8 +8,8 @@
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
-#include "graphics/device/TextureState.h"
 #include "graphics/device/TerrainDecals.h"
+#include "graphics/device/TextureState.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "graphics/effects/MeshEffectDrawing.h"
 #include "graphics/frame/FrameRandom.h"
@@ -96,6 +96,8 @@ void DrawBoltStrip(const CMeshEffect& effect, const Vec3* b, const Vec3* a, int3
         GraphDriver.GraphBlendAdd();
         paint.fog = 255.0f;
     }
+    else
+        GraphDriver.GraphBlendAlpha();
     ScreenPoint sb[MaxBoltRows];
     ScreenPoint sa[MaxBoltRows];
     for (int32_t i = 0; i < rows; ++i)
@@ -111,8 +113,7 @@ void DrawBoltStrip(const CMeshEffect& effect, const Vec3* b, const Vec3* a, int3
         Triangle(Corner(sa[i], paint, cell.uR, cell.vB), Corner(sb[i + 1], paint, cell.uL, cell.vT),
                  Corner(sa[i + 1], paint, cell.uR, cell.vT), 1);
     }
-    if (effect.m_bAdditive != 0)
-        GraphDriver.GraphBlendOff();
+    GraphDriver.GraphBlendOff();
     GraphDriver.GraphZWrite(1);
     if (effect.m_pTexture == nullptr)
         GraphDriver.GraphTextureEnable(1);
@@ -302,7 +303,8 @@ int32_t CMeshEffect::DrawLighting(CGeneric* owner, uint32_t flags)
         rowB[i] = {t.x + jitter[i][0] + sx, t.y + jitter[i][1] + sy, height};
         rowA[i] = {t.x + jitter[i][0] - sx, t.y + jitter[i][1] - sy, height};
     }
-    DrawBoltStrip(*this, rowB, rowA, BoltRows, AtlasCellOf(*this, frame), BoltPaint(*this, owner, AlphaOf(owner, f), flags));
+    DrawBoltStrip(*this, rowB, rowA, BoltRows, AtlasCellOf(*this, frame),
+                  BoltPaint(*this, owner, AlphaOf(owner, f), flags));
     return 0;
 }
 
@@ -358,7 +360,8 @@ int32_t CMeshEffect::DrawElectricalCannon(CGeneric* owner, uint32_t flags)
         rowB[i] = {cx + sx, cy + sy, ch};
         rowA[i] = {cx - sx, cy - sy, ch};
     }
-    DrawBoltStrip(*this, rowB, rowA, rows, AtlasCellOf(*this, frame), BoltPaint(*this, owner, AlphaOf(owner, f), flags));
+    DrawBoltStrip(*this, rowB, rowA, rows, AtlasCellOf(*this, frame),
+                  BoltPaint(*this, owner, AlphaOf(owner, f), flags));
     return 0;
 }
 
@@ -373,6 +376,8 @@ int32_t CMeshEffect::DrawMappedExplosion(CGeneric* owner)
     SelectGroundTexture(*this, frame);
     if (m_bAdditive != 0)
         GraphDriver.GraphBlendAdd();
+    else
+        GraphDriver.GraphBlendAlpha();
     GraphDriver.GraphZWrite(0);
     Paint paint;
     for (int32_t i = 0; i < 3; ++i)
@@ -393,8 +398,7 @@ int32_t CMeshEffect::DrawMappedExplosion(CGeneric* owner)
         DrawTunnelQuad(r, MappedTunnelHeight, paint);
     }
     GraphDriver.GraphZWrite(1);
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendOff();
+    GraphDriver.GraphBlendOff();
     RestoreTexturing();
     return 0;
 }
@@ -410,6 +414,8 @@ int32_t CMeshEffect::DrawTrack(CGeneric* owner)
     SelectGroundTexture(*this, frame);
     if (m_bAdditive != 0)
         GraphDriver.GraphBlendAdd();
+    else
+        GraphDriver.GraphBlendAlpha();
     GraphDriver.GraphZWrite(0);
     const float alpha = AlphaOf(owner, f);
     const Rect r = Between(m_rcSize, m_rcSize2, f);
@@ -439,8 +445,8 @@ int32_t CMeshEffect::DrawTrack(CGeneric* owner)
         Paint paints[4];
         for (int32_t i = 0; i < 4; ++i)
         {
-            const LightMapSample light = SampleLightMap(static_cast<float>(cells[q][i][0]),
-                                                        static_cast<float>(cells[q][i][1]));
+            const LightMapSample light =
+                SampleLightMap(static_cast<float>(cells[q][i][0]), static_cast<float>(cells[q][i][1]));
             std::copy(light.color, light.color + 3, paints[i].colour);
             paints[i].colour[3] = alpha;
             paints[i].fog = light.fog;
@@ -459,8 +465,7 @@ int32_t CMeshEffect::DrawTrack(CGeneric* owner)
         Triangle(c10, c01, c00, batch);
     }
     GraphDriver.GraphZWrite(1);
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendOff();
+    GraphDriver.GraphBlendOff();
     RestoreTexturing();
     return 0;
 }
@@ -488,6 +493,8 @@ int32_t CMeshEffect::DrawBlood(CGeneric* owner)
     SelectGroundTexture(*this, chosen);
     if (m_bAdditive != 0)
         GraphDriver.GraphBlendAdd();
+    else
+        GraphDriver.GraphBlendAlpha();
     GraphDriver.GraphZWrite(0);
     const float alpha = AlphaOf(owner, f);
     const Rect r = Between(m_rcSize, m_rcSize2, f);
@@ -508,8 +515,7 @@ int32_t CMeshEffect::DrawBlood(CGeneric* owner)
         DrawTunnelQuad(r, MappedTunnelHeight, paint);
     }
     GraphDriver.GraphZWrite(1);
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendOff();
+    GraphDriver.GraphBlendOff();
     RestoreTexturing();
     return 0;
 }
@@ -560,6 +566,8 @@ int32_t CMeshEffect::DrawScaleableObject(CGeneric* owner, int32_t detail)
         GraphDriver.GraphBlendAdd();
         desc.fogOverride = 255.0f;
     }
+    else
+        GraphDriver.GraphBlendAlpha();
     CTextureManager* manager = CTextureManager::Current();
     if (manager != nullptr)
         manager->SetFrozen(true);
@@ -585,8 +593,7 @@ int32_t CMeshEffect::DrawScaleableObject(CGeneric* owner, int32_t detail)
         draw.end = -1;
         GraphDriver.GraphDrawMesh(&draw);
     }
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendOff();
+    GraphDriver.GraphBlendOff();
     GraphDriver.GraphZWrite(1);
     GraphDriver.GraphTextureWrap(1);
     if (manager != nullptr)

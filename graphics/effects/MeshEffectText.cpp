@@ -43,13 +43,16 @@ struct KeyName
 };
 
 constexpr KeyName KeyNames[] = {
-    {EffectKey::Type, "Type"},           {EffectKey::Mesh, "Mesh"},         {EffectKey::Alpha, "Alpha"},
-    {EffectKey::Layer, "Layer"},         {EffectKey::Scale, "Scale"},       {EffectKey::LightType, "LightType"},
-    {EffectKey::Frames, "Frames"},       {EffectKey::Time, "Time"},         {EffectKey::Width2, "Width2"},
-    {EffectKey::Width, "Width"},         {EffectKey::Size2, "Size2"},       {EffectKey::Size, "Size"},
-    {EffectKey::Light, "Light"},         {EffectKey::Color, "Color"},       {EffectKey::Additive, "Additive"},
-    {EffectKey::Position2, "Position2"}, {EffectKey::Position, "Position"}, {EffectKey::Object, "Object"},
-    {EffectKey::Texture, "Texture"},     {EffectKey::End, "}"},
+    {EffectKey::Type, "Type"},         {EffectKey::Mesh, "Mesh"},
+    {EffectKey::Alpha, "Alpha"},       {EffectKey::Layer, "Layer"},
+    {EffectKey::Scale, "Scale"},       {EffectKey::LightType, "LightType"},
+    {EffectKey::Frames, "Frames"},     {EffectKey::Time, "Time"},
+    {EffectKey::Width2, "Width2"},     {EffectKey::Width, "Width"},
+    {EffectKey::Size2, "Size2"},       {EffectKey::Size, "Size"},
+    {EffectKey::Light, "Light"},       {EffectKey::Color, "Color"},
+    {EffectKey::Additive, "Additive"}, {EffectKey::Position2, "Position2"},
+    {EffectKey::Position, "Position"}, {EffectKey::Object, "Object"},
+    {EffectKey::Texture, "Texture"},   {EffectKey::End, "}"},
 };
 
 constexpr const char* LightTypeNames[] = {"Const", "Pyramid", "Trapezium", "Random"};

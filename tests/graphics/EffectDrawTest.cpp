@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ void RecordZWrite(int32_t on)
 void RecordBlendAdd()
 {
     g_ops.push_back("blend add");
+}
+void RecordBlendAlpha()
+{
+    g_ops.push_back("blend alpha");
 }
 void RecordBlendOff()
 {
@@ -131,6 +136,7 @@ protected:
         GraphDriver.GraphZWrite = &RecordZWrite;
         GraphDriver.GraphBlendAdd = &RecordBlendAdd;
         GraphDriver.GraphBlendOff = &RecordBlendOff;
+        GraphDriver.GraphBlendAlpha = &RecordBlendAlpha;
         GraphDriver.GraphTextureEnable = &RecordTextureEnable;
         GraphDriver.GraphTextureWrap = &RecordWrap;
         GraphDriver.GraphDrawTerrainDecal = &RecordDecal;
@@ -268,8 +274,11 @@ TEST_F(EffectDraw, OwnersFlagsFogAndBlending)
         effect.Draw(&m_owner, 0, flags);
         EXPECT_TRUE(g_triangles.empty()) << flags;
     }
+    g_ops.clear();
     effect.Draw(&m_owner, 0, CMeshEffect::FlagNoFog);
     ASSERT_EQ(g_triangles.size(), 4u) << "the quad and its child's";
+    EXPECT_EQ(g_ops[1], "blend alpha") << "effects that do not add blend by their alpha";
+    EXPECT_NE(std::find(g_ops.begin(), g_ops.end(), "blend off"), g_ops.end());
     EXPECT_EQ(g_triangles[0].corners[0].fog, 255.0f);
     EXPECT_EQ(g_triangles[0].batch, 1);
 
@@ -281,7 +290,7 @@ TEST_F(EffectDraw, OwnersFlagsFogAndBlending)
     additive.Draw(&m_owner, 0, 0);
     ASSERT_EQ(g_triangles.size(), 2u);
     EXPECT_EQ(g_triangles[1].corners[2].fog, 255.0f);
-    const std::vector<std::string> expected = {"texturing 0", "blend add",  "zwrite 0",   "triangle",
+    const std::vector<std::string> expected = {"texturing 0", "blend add", "zwrite 0", "triangle",
                                                "triangle",    "blend off", "zwrite 1", "texturing 1"};
     EXPECT_EQ(g_ops, expected) << "no texture: texturing off instead of a selection of none";
 }
@@ -321,7 +330,8 @@ TEST_F(EffectDraw, ChildrenBeyondTheMatrixStackAreNotDrawn)
     CMeshEffect* at = &top;
     for (int32_t i = 0; i < CWorldTransform::StackSize + 5; ++i)
     {
-        auto* child = Make(i == CWorldTransform::StackSize + 4 ? CMeshEffect::TypeFlatExplosion : CMeshEffect::TypeNone);
+        auto* child =
+            Make(i == CWorldTransform::StackSize + 4 ? CMeshEffect::TypeFlatExplosion : CMeshEffect::TypeNone);
         child->m_strName = top.m_strName;
         at->m_aChildren.push_back(child);
         at = child;
@@ -416,7 +426,7 @@ TEST_F(EffectDraw, GroundEffectsAreDecalsOnTheSurfaceAndQuadsInTheTunnels)
     for (int32_t kind : kinds)
     {
         CMeshEffect effect;
-    Make(kind, &effect);
+        Make(kind, &effect);
         g_decals.clear();
         g_mapped.clear();
         g_triangles.clear();

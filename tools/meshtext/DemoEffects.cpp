@@ -15,7 +15,10 @@ constexpr int32_t Cell = 32;
 // A colour word with alpha (red lowest), each channel clamped.
 uint32_t Rgba(float r, float g, float b, float a)
 {
-    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+    auto byte = [](float v)
+    {
+        return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+    };
     return byte(a) << 24 | byte(b) << 16 | byte(g) << 8 | byte(r);
 }
 
@@ -57,56 +60,64 @@ DemoEffectPicture Texture(const char* name, int32_t width, int32_t height,
 // A band bright along its middle: u across the beam, v along it.
 std::vector<uint32_t> Band(float r, float g, float b, uint32_t seed)
 {
-    return Paint(Cell, Cell, [&](int32_t x, int32_t y, float u, float) {
-        const float across = 1.0f - std::abs(u * 2.0f - 1.0f);
-        const float grain = static_cast<float>(Grain(x, y, seed) & 31) / 31.0f;
-        const float k = across * across * (0.8f + 0.2f * grain);
-        return Rgba(r * k + 255.0f * k * k * 0.5f, g * k + 255.0f * k * k * 0.5f, b * k + 255.0f * k * k * 0.5f,
-                    255.0f * k);
-    });
+    return Paint(Cell, Cell,
+                 [&](int32_t x, int32_t y, float u, float)
+                 {
+                     const float across = 1.0f - std::abs(u * 2.0f - 1.0f);
+                     const float grain = static_cast<float>(Grain(x, y, seed) & 31) / 31.0f;
+                     const float k = across * across * (0.8f + 0.2f * grain);
+                     return Rgba(r * k + 255.0f * k * k * 0.5f, g * k + 255.0f * k * k * 0.5f,
+                                 b * k + 255.0f * k * k * 0.5f, 255.0f * k);
+                 });
 }
 
 // Eight frames of a fire ball growing and fading, in a 4 x 2 atlas (frames along the rows).
 std::vector<uint32_t> ExplosionAtlas()
 {
-    return Paint(4 * Cell, 2 * Cell, [](int32_t x, int32_t y, float, float) {
-        const int32_t frame = y / Cell * 4 + x / Cell;
-        const float t = static_cast<float>(frame) / 7.0f;
-        const float px = (static_cast<float>(x % Cell) + 0.5f) / (Cell / 2.0f) - 1.0f;
-        const float py = (static_cast<float>(y % Cell) + 0.5f) / (Cell / 2.0f) - 1.0f;
-        const float radius = 0.35f + 0.6f * t;
-        const float d = std::sqrt(px * px + py * py) / radius;
-        const float grain = static_cast<float>(Grain(x, y, 21) & 63) / 63.0f;
-        const float k = std::clamp(1.0f - d + 0.15f * grain, 0.0f, 1.0f) * (1.0f - 0.7f * t);
-        return Rgba(255.0f * std::min(1.0f, k * 2.0f), 200.0f * k * (1.0f - 0.5f * t), 80.0f * k * k,
-                    255.0f * std::min(1.0f, k * 1.5f));
-    });
+    return Paint(4 * Cell, 2 * Cell,
+                 [](int32_t x, int32_t y, float, float)
+                 {
+                     const int32_t frame = y / Cell * 4 + x / Cell;
+                     const float t = static_cast<float>(frame) / 7.0f;
+                     const float px = (static_cast<float>(x % Cell) + 0.5f) / (Cell / 2.0f) - 1.0f;
+                     const float py = (static_cast<float>(y % Cell) + 0.5f) / (Cell / 2.0f) - 1.0f;
+                     const float radius = 0.35f + 0.6f * t;
+                     const float d = std::sqrt(px * px + py * py) / radius;
+                     const float grain = static_cast<float>(Grain(x, y, 21) & 63) / 63.0f;
+                     const float k = std::clamp(1.0f - d + 0.15f * grain, 0.0f, 1.0f) * (1.0f - 0.7f * t);
+                     return Rgba(255.0f * std::min(1.0f, k * 2.0f), 200.0f * k * (1.0f - 0.5f * t), 80.0f * k * k,
+                                 255.0f * std::min(1.0f, k * 1.5f));
+                 });
 }
 
 // Two tread marks across the track, dark and soft-edged.
 std::vector<uint32_t> Treads()
 {
-    return Paint(Cell, Cell, [](int32_t x, int32_t y, float u, float v) {
-        const bool tread = (u > 0.1f && u < 0.35f) || (u > 0.65f && u < 0.9f);
-        const bool cleat = static_cast<int32_t>(v * 8.0f) % 2 == 0;
-        const float grain = static_cast<float>(Grain(x, y, 33) & 15) / 15.0f;
-        const float a = tread ? (cleat ? 200.0f : 140.0f) * (0.8f + 0.2f * grain) : 0.0f;
-        return Rgba(50.0f, 40.0f, 30.0f, a);
-    });
+    return Paint(Cell, Cell,
+                 [](int32_t x, int32_t y, float u, float v)
+                 {
+                     const bool tread = (u > 0.1f && u < 0.35f) || (u > 0.65f && u < 0.9f);
+                     const bool cleat = static_cast<int32_t>(v * 8.0f) % 2 == 0;
+                     const float grain = static_cast<float>(Grain(x, y, 33) & 15) / 15.0f;
+                     const float a = tread ? (cleat ? 200.0f : 140.0f) * (0.8f + 0.2f * grain) : 0.0f;
+                     return Rgba(50.0f, 40.0f, 30.0f, a);
+                 });
 }
 
 // A stain in one of four shapes.
 std::vector<uint32_t> Stain(int32_t shape)
 {
-    return Paint(Cell, Cell, [shape](int32_t x, int32_t y, float u, float v) {
-        const float px = u * 2.0f - 1.0f;
-        const float py = v * 2.0f - 1.0f;
-        const float angle = std::atan2(py, px);
-        const float edge = 0.6f + 0.15f * std::sin(angle * static_cast<float>(3 + shape)) +
-                           0.05f * static_cast<float>(Grain(x, y, 40u + static_cast<uint32_t>(shape)) & 3);
-        const float d = std::sqrt(px * px + py * py);
-        return Rgba(120.0f, 10.0f, 10.0f, d < edge ? 210.0f : 0.0f);
-    });
+    return Paint(Cell, Cell,
+                 [shape](int32_t x, int32_t y, float u, float v)
+                 {
+                     const float px = u * 2.0f - 1.0f;
+                     const float py = v * 2.0f - 1.0f;
+                     const float angle = std::atan2(py, px);
+                     const float edge = 0.6f + 0.15f * std::sin(angle * static_cast<float>(3 + shape)) +
+                                        0.05f * static_cast<float>(Grain(x, y, 40u + static_cast<uint32_t>(shape)) & 3);
+                     const float d = std::sqrt(px * px + py * py);
+                     return Rgba(120.0f, 10.0f, 10.0f, d < edge ? 210.0f : 0.0f);
+                 });
 }
 
 } // namespace

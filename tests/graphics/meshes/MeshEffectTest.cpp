@@ -182,9 +182,9 @@ TEST_F(MeshEffectTest, LayersDefaultByKind)
         const char* lines;
         int32_t layer;
     } cases[] = {
-        {"Type Track\n", 2},       {"Type MappedExplosion\n", 6}, {"Type Kilwater\n", 8}, {"Type Blood\n", 10},
-        {"Type Smoke\n", 10},      {"", 10},                      {"Type Track\nLayer -1\n", 2},
-        {"Type Track\nLayer 4\n", 4},
+        {"Type Track\n", 2},           {"Type MappedExplosion\n", 6}, {"Type Kilwater\n", 8},
+        {"Type Blood\n", 10},          {"Type Smoke\n", 10},          {"", 10},
+        {"Type Track\nLayer -1\n", 2}, {"Type Track\nLayer 4\n", 4},
     };
     for (const auto& c : cases)
     {
@@ -251,8 +251,8 @@ TEST_F(MeshEffectTest, TheBinaryFormKeepsFieldsChildrenAndLayer)
     effect.m_nReserved = 77;
     const std::vector<uint8_t> bytes = Save(effect);
     // Three effects of header, block, two name lengths, child count and layer, with the top one's names.
-    ASSERT_EQ(bytes.size(), 3u * (CMesh::HeaderSize + CMeshEffect::BlockSize + 16) + std::strlen("Tank") +
-                                std::strlen("laser.tex"));
+    ASSERT_EQ(bytes.size(),
+              3u * (CMesh::HeaderSize + CMeshEffect::BlockSize + 16) + std::strlen("Tank") + std::strlen("laser.tex"));
     // The effect block follows the header: its kind at offset 0, its layer at the very end.
     int32_t kind = 0;
     std::memcpy(&kind, bytes.data() + CMesh::HeaderSize, 4);
@@ -302,7 +302,8 @@ TEST_F(MeshEffectTest, DamagedBinaryFormsAreRefused)
     ASSERT_EQ(Read(effect, Object("Type Laser\nObject\n{\nType Smoke\n}\n")), 1);
     const std::vector<uint8_t> bytes = Save(effect);
     const size_t countAt = CMesh::HeaderSize + CMeshEffect::BlockSize + 8;
-    auto withCount = [&](int32_t count) {
+    auto withCount = [&](int32_t count)
+    {
         std::vector<uint8_t> b = bytes;
         std::memcpy(b.data() + countAt, &count, 4);
         return b;
