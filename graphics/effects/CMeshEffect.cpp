@@ -257,9 +257,9 @@ int CMeshEffect::LoadBinaryAt(CStream& stream, int32_t depth)
 
 float CMeshEffect::GetLightFactor(CGeneric* owner) const
 {
-    const int32_t total = owner != nullptr ? owner->GetLifeTotal() : 1;
-    const int32_t left = owner != nullptr ? owner->GetLifeLeft() : 0;
-    const int32_t m = std::min(left, total - left);
+    const int64_t total = owner != nullptr ? owner->GetLifeTotal() : 1;
+    const int64_t left = owner != nullptr ? owner->GetLifeLeft() : 0;
+    const int64_t m = std::min(left, total - left);
     switch (m_nLightType)
     {
         case LightNone:

@@ -195,7 +195,7 @@ int CMeshEffect::ReadObject(CStream& stream)
                 if (ScanMeshInts(values, n, 5) < 5)
                     return Refuse(*this, line, "too few numbers");
                 m_nFirstFrame = n[0];
-                m_nFrameCount = n[1] - n[0] + 1;
+                m_nFrameCount = static_cast<int32_t>(static_cast<int64_t>(n[1]) - n[0] + 1);
                 m_nFramePeriod = n[2];
                 m_nColumns = n[3];
                 m_nRows = n[4];
