@@ -1,5 +1,6 @@
 #include "app/DemoScene.h"
 
+#include "app/DemoEffects.h"
 #include "app/ShellGameView.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -42,6 +43,7 @@ int32_t EnterDemoScene(DemoMeshSource meshFor)
     // The terrain's normals, also where no render hooks are installed (tools and benchmarks).
     TerrainResetRect(0, 0, DemoSize, DemoSize, 0);
     AddDemoObjects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
+    AddDemoEffects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
     auto* player = new CGamePlayer();
     if (player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr) == 0)
     {

@@ -3,7 +3,11 @@
 // meshes drawn on the processor and the ratio of the two frame times, then with the terrain translation switched off
 // and with the object passes switched off, and the ratios of the frame rates. The lake shows its water in four
 // passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares.
+#include "app/DemoEffects.h"
 #include "app/DemoScene.h"
+#include "graphics/effects/CMeshEffect.h"
+#include "tools/meshtext/DemoEffects.h"
+#include "tools/meshtext/MeshPack.h"
 #include "app/GraphicsServices.h"
 #include "app/state/CGame.h"
 #include "bench/BenchSupport.h"
@@ -140,6 +144,20 @@ void SavePicture(const char* path)
 
 } // namespace
 
+// The demo scene's meshes, its effects read from their definitions as the development data packs them.
+CMeshInfo* SceneMesh(const char* name)
+{
+    for (const DemoEffect& demo : DemoEffects())
+    {
+        if (demo.name == name)
+        {
+            CMeshEffect* effect = LoadEffectText(demo.text, name);
+            return effect != nullptr ? &effect->GetInfo() : nullptr;
+        }
+    }
+    return testsupport::DemoSceneMeshes::Get(name);
+}
+
 int main(int argc, char** argv)
 {
     benchsupport::RunApart(argv[0], "none: the demo scene made in memory and its terrain set, written into its folder");
@@ -162,7 +180,16 @@ int main(int argc, char** argv)
         LoadTerrainData(testsupport::DefaultTerrain::Id());
     }
     testsupport::DemoSceneMeshes meshes;
-    if (EnterDemoScene(&testsupport::DemoSceneMeshes::Get) == 0)
+    // The demo effects' pictures in the folder, so that the scene's effects draw as the development data has them.
+    std::filesystem::create_directories(gl.Folder() / "Textures");
+    for (const DemoTexture& texture : DemoEffectTextures())
+    {
+        const std::string name = texture.path.substr(std::string("Textures\\").size());
+        std::ofstream(gl.Folder() / "Textures" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(texture.bytes.data()), static_cast<std::streamsize>(texture.bytes.size()));
+        CSWDFileSystem::Instance().AddFile(gl.Folder().string().c_str(), texture.path.c_str());
+    }
+    if (EnterDemoScene(&SceneMesh) == 0)
     {
         std::fprintf(stderr, "The demo scene could not be made\n");
         return 1;
@@ -219,6 +246,13 @@ int main(int argc, char** argv)
     Print("object passes off", noObjects);
     GetFrameSwitches().objects = 1;
     std::printf("ratio (objects off / every pass): %.2f\n", noObjects.framesPerSecond / all.framesPerSecond);
+    SetDemoEffectsRunning(false);
+    const Run noEffects = Measure();
+    SetDemoEffectsRunning(true);
+    Print("the scene's effects off", noEffects);
+    std::printf("effects: GraphDrawDynamics %.1f %% of the frame with them, %.1f %% without; they cost %.3f ms a frame\n",
+                Share(all, "GraphDrawDynamics"), Share(noEffects, "GraphDrawDynamics"),
+                1000.0 / all.framesPerSecond - 1000.0 / noEffects.framesPerSecond);
     std::printf("goal (at least %.0f frames per second with every pass): %s\n", GoalFramesPerSecond,
                 all.framesPerSecond >= GoalFramesPerSecond ? "met" : "NOT met");
     if (argc > 1)

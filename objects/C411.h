@@ -34,6 +34,10 @@ public:
     int32_t Step(int32_t unused) override;
     // 1 while the ticks left are at most the lifetime.
     int32_t IsWithinLifetime() override;
+    // The effect meshes' view of the countdown: ticks left from the lifetime down to 0.
+    int32_t GetLifeTotal() override { return m_nLifetime; }
+    int32_t GetLifeLeft() override { return m_nTicksLeft; }
+    int32_t IsLifeRunning() override { return m_nTicksLeft <= m_nLifetime ? 1 : 0; }
     void* GetParticleSet() override;
     // Ticks left and lifetime both; 0 or less: no counting. Answers 1.
     virtual int32_t SetLifetime(int32_t ticks);
@@ -86,6 +90,7 @@ public:
     int32_t GetRange() const { return m_nRange; }
     int32_t GetAimAtTowerUnit() const { return m_nAimAtTowerUnit; }
     const CShort3& GetTargetPoint() const { return m_target; }
+    void GetTargetPoint(CShort3& out) override { out = m_target; }
     CGeneric* GetTargetObject() const { return m_pTarget.Get(); }
     int32_t GetTargetPart() const { return m_nTargetPart; }
     CGeneric* GetShooterObject() const { return m_pShooter.Get(); }

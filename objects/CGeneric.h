@@ -151,6 +151,15 @@ public:
     virtual int32_t GetShakeStrength() { return 0; }
     // Where the object aims (missiles and beams answer their target): 0, 0, 0 by default.
     virtual void GetTargetPosition(CShort3& out) { out = CShort3(); }
+    // What an effect mesh drawn for the object reads of it: the ticks of its life (total and left, counting down),
+    // whether the life runs, a phase added to the game tick for looping frames, and the point it aims at. Objects
+    // that are not short-lived effects answer a life of 1 with none left, always running, phase 0, and leave the
+    // target point as the caller cleared it.
+    virtual int32_t GetLifeTotal() { return 1; }
+    virtual int32_t GetLifeLeft() { return 0; }
+    virtual int32_t IsLifeRunning() { return 1; }
+    virtual int32_t GetAnimPhase() { return 0; }
+    virtual void GetTargetPoint(CShort3& out) { (void)out; }
     // Whether the mouse may select the object.
     virtual int32_t IsMouseSelectable() { return 1; }
     // Whether the object is inside a building (units walk into them).

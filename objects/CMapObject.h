@@ -10,6 +10,7 @@
 class C80000000;
 class CMapObject;
 class CW;
+struct EffectNode;
 
 // The value of a pass counter 0..3: 0, 2 and 3 are the renderer's, 1 the sound system's.
 int32_t GetObjectPassCounter(int32_t pass);
@@ -281,6 +282,11 @@ public:
     CW* GetGridWorld() const { return m_pGridWorld; }
     // The world is going: the object is no longer in its grid.
     void ForgetGridWorld(const CW* world);
+    // The texture frame an effect drawn for the object keeps for its whole life (-1 until one is chosen).
+    int32_t GetEffectFrame() const { return m_nReserved; }
+    void SetEffectFrame(int32_t frame) { m_nReserved = frame; }
+    // The effects attached to the object (null: none); the classes that keep such effects answer their list.
+    virtual const EffectNode* GetEffectNodes() const { return nullptr; }
 
 protected:
     // The object counted in or out of the per-bucket counts of its owner (or of unowned objects) at a position.
@@ -298,6 +304,7 @@ protected:
     uint8_t m_proxyMask = 0;
     // The index of the one direction in the mask (its bit 1 << index), -1 when there are none or several.
     int8_t m_proxyOnly = -1;
+    // The effect frame: the texture frame a blood effect drawn for the object chose (-1 until chosen; not saved).
     int32_t m_nReserved = -1;
     uint16_t m_wHitPoints = 0;
     uint16_t m_wMaxHitPoints = 0;

@@ -16,6 +16,7 @@
 #include "core/StringTable.h"
 #include "core/TService.h"
 #include "core/TraceLog.h"
+#include "graphics/effects/CMeshEffect.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/particles/CParticlesEmiter.h"
@@ -32,6 +33,7 @@
 #include "script/runtime/ScriptNativeCount.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
+#include "tools/meshtext/DemoEffects.h"
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshPack.h"
@@ -1616,6 +1618,51 @@ bool AddDemoEmitters(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     return ok;
 }
 
+// The demo effects: their "Dynamic" definitions read by the game's own loader and written as .msh files (type word
+// 1), and their pictures.
+bool AddDemoEffects(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CSWDFileSystem noData;
+    CSWDFileSystem::SetInstance(&noData);
+    NamedTextures textures;
+    TServiceInstall<CTextureService> install(&textures);
+    CMeshCache::SetPreload(0);
+    bool ok = true;
+    for (const DemoEffect& demo : DemoEffects())
+    {
+        CMeshEffect* effect = LoadEffectText(demo.text, demo.name.c_str());
+        std::vector<uint8_t> bytes;
+        if (effect != nullptr)
+        {
+            bytes = SaveEffectMsh(*effect);
+            CMeshCache::Release(effect);
+        }
+        if (bytes.empty())
+        {
+            std::fprintf(stderr, "make-devdata: the demo effect %s does not load\n", demo.name.c_str());
+            ok = false;
+            break;
+        }
+        CArchiveWriter::Entry entry;
+        entry.name = StrFormat("%s\\%s.msh", GetResourceString(StrFolderMeshes), demo.name.c_str());
+        entry.data = std::move(bytes);
+        entry.compress = true;
+        entry.typeWord = EffectMeshTypeWord;
+        archives[StrArchiveMeshes].push_back(std::move(entry));
+    }
+    CSWDFileSystem::SetInstance(nullptr);
+    for (DemoTexture& texture : DemoEffectTextures())
+    {
+        ok = ok && !texture.bytes.empty();
+        CArchiveWriter::Entry entry;
+        entry.name = texture.path.c_str();
+        entry.data = std::move(texture.bytes);
+        entry.compress = true;
+        archives[StrArchiveTextures].push_back(std::move(entry));
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1651,6 +1698,8 @@ int main(int argc, char** argv)
     AddProfileScript(contents);
     AddDemoTalk(contents);
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
+        return 1;
+    if (!AddDemoEffects(contents))
         return 1;
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) ||
         !AddBuilderScripts(contents))

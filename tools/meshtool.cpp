@@ -5,6 +5,7 @@
 //                                   vertex, face and group counts, keys and textures, and its materials.
 //   meshtool pack IN.aod OUT.msh    reads the definition through the game's own loader and writes it with the
 //                                   game's own writer; prints the archive type word for the wdtool manifest.
+//                                   Static mesh and effect ("Dynamic") definitions; info shows an effect's tree.
 //   meshtool obj IN.obj OUT.aod     converts an OBJ model (and the MTL library it names) into a definition.
 //   meshtool gen MODEL OUT.aod      writes a procedural model: box, cylinder, patch-sphere or tube2; or an
 //                                   emitter definition (fire, sparks) whose curves hold their declared samples.
@@ -12,6 +13,7 @@
 #include "core/CFileStream.h"
 #include "core/CSWDFileSystem.h"
 #include "core/TraceLog.h"
+#include "graphics/effects/CMeshEffect.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshBinary.h"
@@ -40,8 +42,8 @@ const char* const Usage =
     "       meshtool obj IN.obj OUT.aod [--y-up]\n"
     "       meshtool gen box|cylinder|patch-sphere|tube2|fire|sparks OUT.aod\n"
     "\n"
-    "pack reads a static mesh or particle emitter definition as the game does and prints the type word its archive\n"
-    "entry takes in a wdtool manifest. obj keeps the model's coordinates and texture coordinates\n"
+    "pack reads a static mesh, effect or particle emitter definition as the game does and prints the type word its\n"
+    "archive entry takes in a wdtool manifest. obj keeps the model's coordinates and texture coordinates\n"
     "(the game turns y and v its way when it reads the definition); --y-up turns a model made\n"
     "with y pointing up so that it stands on the ground. Textures are named by their pictures.\n";
 
@@ -227,6 +229,35 @@ void PrintEmiter(const CParticlesEmiter& mesh)
     }
 }
 
+// Effect meshes: the tree of effect records, each indented under its parent.
+void PrintEffect(const CMeshEffect& effect, int32_t depth)
+{
+    const std::string indent(static_cast<size_t>(2 * depth), ' ');
+    std::printf("%seffect %s, layer %d, light type %d, texture %s\n", indent.c_str(),
+                CMeshEffect::NameOfType(effect.m_nType), effect.m_nLayer, effect.m_nLightType,
+                TextureText(effect.m_pTexture).c_str());
+    std::printf("%s  frames %d from %d, period %d, atlas %d x %d; window %d to %d thousandths\n", indent.c_str(),
+                effect.m_nFrameCount, effect.m_nFirstFrame, effect.m_nFramePeriod, effect.m_nColumns, effect.m_nRows,
+                effect.m_nStart, 1000 - effect.m_nEndMargin);
+    std::printf("%s  size %g %g %g %g to %g %g %g %g, depth %g, half width %g\n", indent.c_str(),
+                effect.m_rcSize.x0, effect.m_rcSize.y0, effect.m_rcSize.x1, effect.m_rcSize.y1, effect.m_rcSize2.x0,
+                effect.m_rcSize2.y0, effect.m_rcSize2.x1, effect.m_rcSize2.y1, effect.m_fDepth, effect.m_fHalfWidth);
+    std::printf("%s  colour %g %g %g (scene %g), alpha %g to %g%s%s, light %g %g %g\n", indent.c_str(),
+                effect.m_clColor[0], effect.m_clColor[1], effect.m_clColor[2], effect.m_fSceneLight,
+                effect.m_fAlphaStart, effect.m_fAlphaEnd, effect.m_bAlphaByLife != 0 ? " over the life" : "",
+                effect.m_bAdditive != 0 ? ", additive" : "", effect.m_clLight[0], effect.m_clLight[1],
+                effect.m_clLight[2]);
+    if (!effect.m_strMesh.IsEmpty())
+        std::printf("%s  mesh %s, scale %g to %g\n", indent.c_str(), effect.m_strMesh.c_str(), effect.m_fScaleStart,
+                    effect.m_fScaleEnd);
+    if (depth > 0)
+        std::printf("%s  position %g %g %g to %g %g %g\n", indent.c_str(), effect.m_ptPosition[0],
+                    effect.m_ptPosition[1], effect.m_ptPosition[2], effect.m_ptPosition2[0], effect.m_ptPosition2[1],
+                    effect.m_ptPosition2[2]);
+    for (const CMeshEffect* child : effect.m_aChildren)
+        PrintEffect(*child, depth + 1);
+}
+
 int Info(const char* path)
 {
     CFileStream file(path, CStream::ModeRead);
@@ -247,6 +278,8 @@ int Info(const char* path)
         PrintStaticMesh(static_cast<const CStaticMesh&>(*mesh));
     else if (mesh->GetKind() == CMesh::KindEmitter)
         PrintEmiter(static_cast<const CParticlesEmiter&>(*mesh));
+    else if (mesh->GetKind() == CMesh::KindEffect)
+        PrintEffect(static_cast<const CMeshEffect&>(*mesh), 0);
     CMeshCache::Release(mesh);
     return 0;
 }
@@ -282,6 +315,25 @@ int PackEmiter(const std::string& text, const std::string& name, const char* in,
     return 0;
 }
 
+int PackEffect(const std::string& text, const std::string& name, const char* in, const char* out)
+{
+    CMeshEffect* effect = LoadEffectText(text, name.c_str());
+    if (effect == nullptr)
+    {
+        std::fprintf(stderr, "meshtool: %s is not an effect definition the game reads\n", in);
+        return 1;
+    }
+    const std::vector<uint8_t> bytes = SaveEffectMsh(*effect);
+    CMeshCache::Release(effect);
+    if (bytes.empty() || !WriteWholeFile(out, bytes))
+    {
+        std::fprintf(stderr, "meshtool: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("type %X\n", EffectMeshTypeWord);
+    return 0;
+}
+
 int Pack(const char* in, const char* out)
 {
     bool ok = false;
@@ -294,6 +346,8 @@ int Pack(const char* in, const char* out)
     const std::string name = std::filesystem::path(in).stem().string();
     if (IsEmiterText(text))
         return PackEmiter(text, name, in, out);
+    if (IsEffectDefinition(text))
+        return PackEffect(text, name, in, out);
     const PackedMesh mesh = LoadAodText(text, name.c_str());
     if (mesh == nullptr)
     {

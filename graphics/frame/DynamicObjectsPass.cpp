@@ -6,6 +6,7 @@
 #include "graphics/camera/CameraWorld.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/MeshTransforms.h"
+#include "graphics/effects/EffectPasses.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
@@ -72,7 +73,7 @@ void DrawDynamic(CGeneric* object, int32_t list, const float eyeCells[3], int32_
         const int32_t state = smoke != nullptr ? smoke->GetSmokeState() : 0;
         if (state != 3 && state != 4)
             lod.mesh->Draw(object, lod.detail, DrawFlags);
-        // The puffs are drawn by the effect meshes, which draw nothing yet.
+        GraphDrawSmokePuffs(smoke);
         return;
     }
     HandFramesOver(object, lod.mesh);

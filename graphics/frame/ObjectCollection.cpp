@@ -92,7 +92,7 @@ void File(CGeneric* object, int32_t editorView)
     bool inView = CellInView(cx, cy);
     if (!inView && map != nullptr && map->IsSingleCell() != 0)
     {
-        if (effect == nullptr || effect->m_nEffectType != ElectricalCannon)
+        if (effect == nullptr || effect->m_nType != ElectricalCannon)
             return;
         CShort3 target;
         object->GetTargetPosition(target);

@@ -9,6 +9,7 @@
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/MeshTransforms.h"
+#include "graphics/effects/EffectPasses.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/ObjectPlacement.h"
@@ -191,6 +192,7 @@ void DrawObject(CGeneric* object, const float eye[3], int32_t gameRate, int32_t 
     lod.mesh->Draw(object, lod.detail, DrawFlags);
     if (dimmed)
         ShiftAmbient(GhostDimming);
+    GraphDrawAttachedEffects(object->AsMapObject());
     if (!Has(object, ActiveClass) || !object->IsActive())
         return;
     CGeneric* carrier = object;

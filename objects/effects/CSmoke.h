@@ -132,6 +132,8 @@ public:
     void RandomizeFromPos();
 
     uint8_t GetRandomByte() const { return m_nRandomByte; }
+    // Looping effect frames of the smoke start at its random byte, so that neighbouring smokes differ.
+    int32_t GetAnimPhase() override { return m_nRandomByte; }
     uint8_t GetSmokeFlags() const { return m_nSmokeFlags; }
     int32_t GetPhase() const { return m_nPhase; }
     int32_t GetPhaseTicks() const { return m_nPhaseTicks; }

@@ -247,7 +247,7 @@ TEST_F(ObjectPasses, CollectionTestsFogFootprintsTargetsAndEditorOnlyTypes)
         Mark(c.marked, 30);
         TerrainState().lights[static_cast<size_t>(TerrainVertexIndex(30, 30))].fog = c.fog;
         CMeshEffect effect;
-        effect.m_nEffectType = c.effectType;
+        effect.m_nType = c.effectType;
         effect.m_nLayer = 2;
         effect.GetInfo().m_footprints[0] = c.footprint;
         m_mesh.GetInfo().m_footprints[0] = c.footprint;

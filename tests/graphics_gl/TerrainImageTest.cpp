@@ -45,6 +45,11 @@
 #include "tests/graphics_gl/GlFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/DefaultTerrain.h"
+#include "graphics/effects/CMeshEffect.h"
+#include "objects/CMapObject.h"
+#include "tools/meshtext/DemoEffects.h"
+#include "tools/meshtext/MeshPack.h"
+#include <cstring>
 #include "tests/support/TextStream.h"
 #include "world/CellLayers.h"
 
@@ -428,3 +433,97 @@ TEST_F(TerrainImage, DemoSceneAtTimeOfDay100WithoutAndWithItsObjects)
 }
 
 } // namespace
+
+// Effects over the demo terrain with the clocks fixed: the scene's looping explosion (an atlas frame), bolt and track
+// decal, and besides them a laser to a point and a tank drawn at twice its size by a scaled-mesh effect.
+namespace effectsimage
+{
+
+// An owner halfway through its life, aiming at a point.
+class HalfwayOwner : public CMapObject
+{
+public:
+    HalfwayOwner(CMeshInfo* mesh, int32_t x, int32_t y, int32_t tx, int32_t ty)
+    {
+        m_pMesh = mesh;
+        SetLinked();
+        SetPlayerMask(0xFFFF);
+        const uint16_t ground = CellLayers().height[CellIndex(x, y)];
+        m_ptLoc.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+                     static_cast<uint16_t>((ground + 200) & 0x1FFF));
+        const uint16_t targetGround = CellLayers().height[CellIndex(tx, ty)];
+        m_target = CShort3(static_cast<int16_t>(tx * 256 + 128), static_cast<int16_t>(ty * 256 + 128),
+                           static_cast<int16_t>((targetGround + 128) & 0x1FFF));
+    }
+    uint32_t GetClassId() const override { return 0x411; }
+    int32_t GetLifeTotal() override { return 40; }
+    int32_t GetLifeLeft() override { return 20; }
+    void GetTargetPoint(CShort3& out) override { out = m_target; }
+
+private:
+    CShort3 m_target;
+};
+
+// The demo meshes, and the demo effects read from their definitions with their pictures from the test's files.
+CMeshInfo* SceneMesh(const char* name)
+{
+    for (const DemoEffect& demo : DemoEffects())
+    {
+        if (demo.name == name)
+        {
+            CMeshEffect* effect = LoadEffectText(demo.text, name);
+            return effect != nullptr ? &effect->GetInfo() : nullptr;
+        }
+    }
+    if (std::strcmp(name, "Test\\Scaled") == 0)
+    {
+        const std::string text = "Dynamic\n{\n}\nObject\n{\nType ScaleableObject\nMesh Demo\\Tank\nScale 1,3\n}\n";
+        CMeshEffect* effect = LoadEffectText(text, name);
+        return effect != nullptr ? &effect->GetInfo() : nullptr;
+    }
+    return testsupport::DemoSceneMeshes::Get(name);
+}
+
+} // namespace effectsimage
+
+TEST_F(TerrainImage, EffectsOverTheDemoTerrain)
+{
+    const testsupport::DefaultTerrain terrain;
+    for (const DemoEffectPicture& picture : DemoEffectPictures())
+    {
+        std::string error;
+        ASSERT_TRUE(SaveTexFile(picture.path.c_str(), picture.file, error)) << error;
+    }
+    g_nGameTick = 13;
+    ASSERT_EQ(EnterDemoScene(&effectsimage::SceneMesh), 1);
+    CLevelEnvironment::Instance().LoadEnvironmentWith(
+        DemoSceneTerrain,
+        [](const char*) -> std::unique_ptr<CStream>
+        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    SetFixedTimeOfDay(100);
+    DrawDistanceSettings& d = GetDrawDistance();
+    d.distance = 50.0f;
+    d.maxDistance = 50.0f;
+    d.minDistance = 143.5f;
+    d.lock = 1;
+    GraphicsHooks hooks;
+    hooks.getInterfaceTick = &FixedWaterTick;
+    SetGraphicsHooks(hooks);
+    CW* world = CGame::GetCurrentWorld();
+    ASSERT_NE(world, nullptr);
+    CMeshInfo* laser = effectsimage::SceneMesh("Demo\\Laser");
+    CMeshInfo* scaled = effectsimage::SceneMesh("Test\\Scaled");
+    ASSERT_NE(laser, nullptr);
+    ASSERT_NE(scaled, nullptr);
+    auto* beam = new effectsimage::HalfwayOwner(laser, 60, 66, 64, 67);
+    auto* big = new effectsimage::HalfwayOwner(scaled, 67, 61, 67, 61);
+    world->AddObjectToGrid(beam);
+    world->AddObjectToGrid(big);
+    beam->Release();
+    big->Release();
+    GetFrameSwitches().objects = 1;
+    GraphDrawFrame(0);
+    EXPECT_TRUE(testsupport::MatchesGolden("effects", 640, 480, ReadBack()));
+    g_nGameTick = 0;
+}

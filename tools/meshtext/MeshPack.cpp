@@ -1,6 +1,7 @@
 #include "tools/meshtext/MeshPack.h"
 
 #include "core/CMemoryStream.h"
+#include "graphics/effects/CMeshEffect.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshFactory.h"
@@ -49,6 +50,54 @@ std::vector<uint8_t> SaveMsh(CStaticMesh& mesh)
         // A patch model's levels make megabytes: grow the block in large steps, not by the default 2 KiB.
         CMemoryStream stream(&block, &written, CStream::ModeWrite, -1, 1 << 20);
         ok = mesh.SaveBinary(stream);
+    }
+    std::vector<uint8_t> bytes;
+    if (ok != 0 && block != nullptr)
+        bytes.assign(block, block + written);
+    delete[] block;
+    return bytes;
+}
+
+bool IsEffectDefinition(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return false;
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+        end = text.size();
+    while (end > start && (text[end - 1] == '\r' || static_cast<unsigned char>(text[end - 1]) < 32))
+        --end;
+    return CStr::EqualNoCase(text.substr(start, end - start).c_str(), "Dynamic") != 0;
+}
+
+CMeshEffect* LoadEffectText(const std::string& text, const char* name)
+{
+    auto length = static_cast<int32_t>(text.size());
+    auto* block = new uint8_t[text.size() + 1];
+    std::memcpy(block, text.data(), text.size());
+    CMesh* mesh = nullptr;
+    {
+        CMemoryStream stream(&block, &length, CStream::ModeRead | CStream::ModeText);
+        mesh = MeshLoadText(stream, name, -1, nullptr);
+    }
+    delete[] block;
+    if (mesh != nullptr && mesh->GetKind() != CMesh::KindEffect)
+    {
+        CMeshCache::Release(mesh);
+        return nullptr;
+    }
+    return static_cast<CMeshEffect*>(mesh);
+}
+
+std::vector<uint8_t> SaveEffectMsh(CMeshEffect& effect)
+{
+    uint8_t* block = nullptr;
+    int32_t written = 0;
+    int ok = 0;
+    {
+        CMemoryStream stream(&block, &written, CStream::ModeWrite);
+        ok = effect.SaveBinary(stream);
     }
     std::vector<uint8_t> bytes;
     if (ok != 0 && block != nullptr)

@@ -32,3 +32,13 @@ std::vector<uint8_t> SaveMsh(CStaticMesh& mesh);
 
 // The archive type word of static meshes in a .wd manifest.
 inline constexpr uint32_t StaticMeshTypeWord = 0;
+
+// Effect meshes ("Dynamic" definitions): read by the game's own loader, written by its own writer.
+class CMeshEffect;
+inline constexpr uint32_t EffectMeshTypeWord = 1;
+// True when the definition's first line is "Dynamic" (blanks before it and a CR after it allowed).
+bool IsEffectDefinition(const std::string& text);
+// The effect of a definition, or null when the loader refuses it; give it back with CMeshCache::Release.
+CMeshEffect* LoadEffectText(const std::string& text, const char* name);
+// The .msh file of an effect; empty when it cannot be written.
+std::vector<uint8_t> SaveEffectMsh(CMeshEffect& effect);

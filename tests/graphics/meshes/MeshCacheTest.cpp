@@ -149,17 +149,17 @@ TEST_F(MeshCache, KindFromTypeWordOrHeader)
     CMeshCache::Release(loose);
     CMeshCache::Release(packed);
 
-    // Effects are not read yet: they fail as what they are, not as a static body. The header's kind 2 makes the
-    // reader of emitters read the body.
+    // A static body read as an effect fails as what its header says it is. The header's kind 2 makes the reader of
+    // emitters read the body.
     EXPECT_EQ(CMeshCache::Get("looseeffect", -1), nullptr);
-    EXPECT_NE(Trace().find("Mesh looseeffect: effect meshes are not read yet"), std::string::npos);
+    EXPECT_NE(Trace().find("Effect looseeffect: "), std::string::npos);
     if (CMesh* emitter = CMeshCache::Get("looseemitter", -1))
     {
         EXPECT_EQ(emitter->GetKind(), CMesh::KindEmitter);
         CMeshCache::Release(emitter);
     }
     EXPECT_EQ(CMeshCache::Get("packedeffect", -1), nullptr);
-    EXPECT_NE(Trace().find("Mesh packedeffect: effect meshes are not read yet"), std::string::npos);
+    EXPECT_NE(Trace().find("Effect packedeffect: "), std::string::npos);
     EXPECT_EQ(CMeshCache::Get("liar", -1), nullptr);
     EXPECT_NE(Trace().find("Mesh liar: the file holds a mesh of kind 0 but its entry says kind 2"), std::string::npos);
 }
@@ -173,7 +173,7 @@ TEST_F(MeshCache, DefinitionTextsChooseTheirKind)
         const char* text;
         const char* trace;
     } cases[] = {
-        {"boom", "  dynamic\r\n{\n", "Mesh boom: effect definitions are not read yet"},
+        {"boom", "  dynamic\r\n{\n", "Effect boom: the header block does not close"},
         {"fire", "ParticlesEmiter\n", "Mesh fire: the particle emitter definition fails at"},
         {"odd", "ParticlesEmiter 2\n", "Mesh odd, line 1: \"Materials\" expected"},
         {"hut", "Globals\n", "Mesh hut, line 2: \"{\" expected"},

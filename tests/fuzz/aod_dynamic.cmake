@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_aod_dynamic FuzzAodDynamic.cpp LINK tarnhelve_meshtext)
