@@ -183,7 +183,7 @@ int32_t CIfButton::CreateEx(const CWStr& text, uint32_t style, uint32_t exStyle,
     if (type == GroupBoxType)
     {
         m_nAccel = -1;
-        CreateGroupBox(text, style, flags, rect, createFlags, parent, styleSet, captionSet);
+        CreateGroupBox(text, style, flags, rect, createFlags, parent, id, styleSet, captionSet);
         return 1;
     }
     m_nAccel = FindAccelerator(text);
@@ -213,7 +213,8 @@ int32_t CIfButton::CreateEx(const CWStr& text, uint32_t style, uint32_t exStyle,
 }
 
 void CIfButton::CreateGroupBox(const CWStr& text, uint32_t style, uint32_t flags, const SIfRect& rectIn,
-                               uint32_t createFlags, CIfDialog* parent, CIfStyleSet* boxSet, CIfStyleSet* captionSet)
+                               uint32_t createFlags, CIfDialog* parent, int32_t id, CIfStyleSet* boxSet,
+                               CIfStyleSet* captionSet)
 {
     const SIfRect rect = ToPixels(rectIn, parent, createFlags);
     CIfStyleSet* lineSet = CompanionStyleSet(boxSet, 1);
@@ -232,7 +233,7 @@ void CIfButton::CreateGroupBox(const CWStr& text, uint32_t style, uint32_t flags
     m_strText = CWStr();
     SIfRect boxRect = rect;
     boxRect.top += textHeight / 2 + lineHeight;
-    CIfControl::Create(flags, boxRect, boxSet, parent, m_id, PixelRect);
+    CIfControl::Create(flags, boxRect, boxSet, parent, id, PixelRect);
     // The caption's middle lies on the top-edge line.
     const int32_t lineMiddle = rect.top + textHeight / 2 + lineHeight / 2;
     SIfRect captionRect{0, lineMiddle - textHeight / 2, 0, lineMiddle - textHeight / 2 + textHeight};

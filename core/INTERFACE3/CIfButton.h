@@ -91,7 +91,7 @@ private:
     void SetStateBits(uint32_t bits, int32_t set);
     void PlayStateSound();
     void CreateGroupBox(const CWStr& text, uint32_t style, uint32_t flags, const SIfRect& rect, uint32_t createFlags,
-                        CIfDialog* parent, CIfStyleSet* boxSet, CIfStyleSet* captionSet);
+                        CIfDialog* parent, int32_t id, CIfStyleSet* boxSet, CIfStyleSet* captionSet);
     void TakeCaption(CIfTextControl* caption, CIfDialog* parent);
     void ReleaseParts();
 

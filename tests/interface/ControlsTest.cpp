@@ -629,6 +629,7 @@ TEST_F(ButtonTest, AGroupBoxWithoutTextHasOneTopLineAndWithTextTwoAroundItsCapti
 {
     auto dialog = OpenDialog();
     CIfButton* bare = MakeButton(*dialog, u"", 7, {10, 10, 210, 110}, 1);
+    EXPECT_EQ(dialog->GetControl(1), bare);
     SIfRect client;
     bare->GetClientRect(client);
     EXPECT_EQ(bare->GetCaptionControl(), nullptr);
