@@ -67,10 +67,7 @@ void CTextWindow::SetText(const CWStr& text)
     m_text = text;
     if ((m_state & CreatedBit) == 0)
         return;
-    const SIfRect sized = SizedRect(m_rect.left, m_rect.top);
-    const uint32_t hidden = m_flags & HiddenFlag;
-    ResetItems(sized);
-    m_flags = (m_flags & ~HiddenFlag) | hidden;
+    ResetItems(SizedRect(m_rect.left, m_rect.top));
     Update();
 }
 
