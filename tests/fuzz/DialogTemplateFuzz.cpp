@@ -47,16 +47,25 @@ CIfStyleSet* MakeSet(int32_t fixedWidth, int32_t fixedHeight)
     return set;
 }
 
+// The style sets live for the whole run; this keeps them reachable after the style data's lists are gone at exit.
+CIfStyleSet* volatile g_sets[8] = {};
+
+void Keep(int32_t number, CIfStyleSet* set)
+{
+    g_sets[number] = set;
+    SetStyleSet(number, set);
+}
+
 void SetUpStyles()
 {
     SetStyleSetCount(8);
-    SetStyleSet(0, MakeSet(0, 0));
-    SetStyleSet(1, MakeSet(0, 0));
-    SetStyleSet(2, MakeSet(0, 0));
-    SetStyleSet(3, MakeSet(0, 0));
-    SetStyleSet(4, MakeSet(8, 8));
-    SetStyleSet(5, MakeSet(8, 8));
-    SetStyleSet(7, MakeSet(0, 0));
+    Keep(0, MakeSet(0, 0));
+    Keep(1, MakeSet(0, 0));
+    Keep(2, MakeSet(0, 0));
+    Keep(3, MakeSet(0, 0));
+    Keep(4, MakeSet(8, 8));
+    Keep(5, MakeSet(8, 8));
+    Keep(7, MakeSet(0, 0));
 }
 
 } // namespace
@@ -100,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dialog->SetFocusControl(nullptr, 0);
     }
     ResourceModule::UseProgramResources();
-    CIfDesktop::ResetToolkit();
-    SetUpStyles();
+    // The style sets stay; the focus and the pictures the templates loaded go.
+    CIfDesktop::ReleaseFocusWindow();
+    ReleaseInterfaceTextures();
     return 0;
 }
