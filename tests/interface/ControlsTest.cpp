@@ -8,6 +8,7 @@
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/TextMeasure.h"
 #include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureService.h"
 #include "tests/support/FakeTextures.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
