@@ -1027,6 +1027,10 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
                 add("translateRace", record->GetText(0));
         }
     }
+    // The loading screens' texts (their templates name these keys).
+    addText("translateLoading", "Loading...");
+    addText("translateLoadingMainMenu", "Loading, please wait...");
+    addText("translateLoadingTooLongNameDots", "...");
     CArchiveWriter::Entry entry;
     entry.name = "Language\\Demo.lan";
     entry.data = StreamBytes([&entries](CStream& stream) { CLanFile::Write(stream, entries); });

@@ -1,5 +1,8 @@
 #include "ui/InputScript.h"
 
+#include "core/INTERFACE3/CIfControl.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfDialog.h"
 #include "ui/KeyBindingTable.h"
 
 #include <cctype>
@@ -17,6 +20,7 @@ constexpr int32_t MaxCoordinate = 100000;
 constexpr int32_t DefaultStateFrames = 1000;
 constexpr int32_t MaxDragSteps = 10000;
 constexpr int32_t MaxWheelNotches = 100;
+constexpr int32_t MaxControlId = 0x7FFFFFFF;
 constexpr const char* KeyPrefix = "translateKey";
 
 bool ReadInt(const std::string& word, int32_t low, int32_t high, int32_t& out)
@@ -138,6 +142,15 @@ std::string ParseLine(const std::string& raw, InputScriptLine& out)
             return "wheel needs x, y and notches in -100..100 other than 0";
         return "";
     }
+    if (verb == "click-control")
+    {
+        out.kind = InputScriptLine::ClickControl;
+        out.values[1] = -1;
+        if (args < 1 || args > 2 || !ReadInt(words[1], -MaxControlId, MaxControlId, out.values[0]))
+            return "click-control needs a control id and an optional line";
+        return args == 1 || ReadInt(words[2], 0, MaxCoordinate, out.values[1]) ? ""
+                                                                              : "a list line lies in 0..100000";
+    }
     if (verb == "text" || verb == "console")
     {
         out.kind = verb == "text" ? InputScriptLine::Text : InputScriptLine::Console;
@@ -190,6 +203,30 @@ InputScript ParseInputScript(const std::string& text)
         script.lines.push_back(std::move(line));
     }
     return script;
+}
+
+bool FindDesktopControlCentre(int32_t id, int32_t line, int32_t& x, int32_t& y)
+{
+    for (int32_t i = CIfDesktop::GetWindowCount(); i-- > 0;)
+    {
+        CIfWindow* window = CIfDesktop::GetWindow(i);
+        if (window == nullptr || window->IsDialog() == 0 || window->GetVisualState() < 0)
+            continue;
+        // The top dialog only; list lines come with the list control.
+        CIfControl* control = static_cast<CIfDialog*>(window)->GetControl(id);
+        if (control == nullptr || line >= 0 || control->GetVisualState() < 0)
+            return false;
+        const SIfRect& rect = control->GetRect();
+        x = (rect.left + rect.right) / 2;
+        y = (rect.top + rect.bottom) / 2;
+        return true;
+    }
+    return false;
+}
+
+bool InputScriptHost::ControlCentre(int32_t id, int32_t line, int32_t& x, int32_t& y)
+{
+    return FindDesktopControlCentre(id, line, x, y);
 }
 
 InputScriptPlayer::InputScriptPlayer(InputScript script, std::string fileName)
@@ -281,6 +318,25 @@ bool InputScriptPlayer::StepLine(InputScriptHost& host, const InputScriptLine& l
             host.MovePointer(m_pointerX, m_pointerY);
             host.Wheel(line.values[2], m_pointerX, m_pointerY);
             break;
+        case InputScriptLine::ClickControl:
+        {
+            int32_t x = 0;
+            int32_t y = 0;
+            if (!host.ControlCentre(line.values[0], line.values[1], x, y))
+            {
+                Stop(host, line.line,
+                     "no control " + std::to_string(line.values[0]) +
+                         (line.values[1] >= 0 ? " line " + std::to_string(line.values[1]) : std::string()) +
+                         " in the top dialog");
+                return false;
+            }
+            m_pointerX = x;
+            m_pointerY = y;
+            host.MovePointer(x, y);
+            host.Button(1, true, x, y);
+            host.Button(1, false, x, y);
+            break;
+        }
         case InputScriptLine::Text:
             host.Text(line.text);
             break;

@@ -8,7 +8,8 @@
 // Lines: "frames N", "move X Y", "down B", "up B", "click X Y [B]", "drag X0 Y0 X1 Y1 [B] [STEPS]", "key NAME" (a
 // key-name table name without "translateKey", e.g. ESCAPE or A), "keydown NAME" and "keyup NAME" (a key held over
 // the frames between them), "wheel X Y N" (the pointer to X Y, then N notches of the wheel, positive away from the
-// player, -100..100 and not 0), "text S", "console LINE", "until-state N [FRAMES]", "quit"; "#" starts a comment.
+// player, -100..100 and not 0), "click-control ID [LINE]" (a left click at the centre of the control with that id
+// in the top dialog on the desktop, or of that line of a list control), "text S", "console LINE", "until-state N [FRAMES]", "quit"; "#" starts a comment.
 // Buttons are 1 left, 2 right, 3 middle (or left, right, middle).
 struct InputScriptLine
 {
@@ -24,6 +25,7 @@ struct InputScriptLine
         KeyDown,
         KeyUp,
         Wheel,
+        ClickControl,
         Text,
         Console,
         UntilState,
@@ -32,7 +34,7 @@ struct InputScriptLine
     Kind kind = Frames;
     int32_t line = 0;
     // Frames: count; Move/Click: x, y; Drag: x0, y0, x1, y1; Key/KeyDown/KeyUp: key code; Wheel: x, y, notches;
-    // UntilState: state, frames.
+    // UntilState: state, frames; ClickControl: id, line (-1 none).
     int32_t values[4] = {};
     // Down/Up/Click/Drag: 1 left, 2 right, 3 middle.
     int32_t button = 1;
@@ -48,6 +50,9 @@ struct InputScript
     int32_t errorLine = 0;
     std::string error;
 };
+
+// The centre of a control of the top dialog on the desktop (see InputScriptHost::ControlCentre).
+bool FindDesktopControlCentre(int32_t id, int32_t line, int32_t& x, int32_t& y);
 
 // Reads a script's text; never fails as a whole.
 InputScript ParseInputScript(const std::string& text);
@@ -66,6 +71,9 @@ public:
     virtual void Console(const std::string& line) = 0;
     virtual int32_t GameState() = 0;
     virtual void Quit() = 0;
+    // The centre of the control with this id (of its line `line` when not -1) in the top dialog on the desktop;
+    // false when there is none. By default the program's own desktop is asked.
+    virtual bool ControlCentre(int32_t id, int32_t line, int32_t& x, int32_t& y);
     // A line that ends the script early (a bad line, a state that did not come).
     virtual void Trace(const std::string& line) = 0;
 };

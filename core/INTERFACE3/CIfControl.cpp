@@ -1,8 +1,73 @@
 #include "core/INTERFACE3/CIfControl.h"
 
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfToolTip.h"
 
 #include <cwctype>
+
+CIfControl::~CIfControl()
+{
+    DropToolTip();
+}
+
+void CIfControl::SetToolTip(CIfToolTip* tooltip)
+{
+    if (tooltip == m_tooltip)
+        return;
+    if (tooltip != nullptr)
+        tooltip->AddRef();
+    CIfToolTip* old = m_tooltip;
+    m_tooltip = tooltip;
+    if (old != nullptr)
+        old->Release();
+}
+
+void CIfControl::DropToolTip()
+{
+    CIfToolTip* tooltip = m_tooltip;
+    if (tooltip == nullptr)
+        return;
+    m_tooltip = nullptr;
+    if (tooltip->IsOpen() != 0)
+        tooltip->RemoveFromDesktop();
+    tooltip->Release();
+}
+
+void CIfControl::HideToolTip()
+{
+    if (m_tooltip == nullptr)
+        return;
+    if (m_tooltip->GetVisualState() >= 0)
+    {
+        m_tooltip->ModifyFlags(CIfToolTip::HiddenFlag | CIfToolTip::DisabledFlag, 1);
+        m_tooltip->Update();
+    }
+    else
+        m_tooltip->ModifyFlags(CIfToolTip::DisabledFlag, 1);
+    m_tooltip->ResetHover();
+}
+
+SIfRect CIfControl::ToPixels(const SIfRect& rectIn, CIfDialog* parent, uint32_t createFlags)
+{
+    SIfRect rect = rectIn;
+    if ((createFlags & PixelRect) != 0)
+        return rect;
+    const SIfStyleData& style = InterfaceStyleData();
+    rect.left = static_cast<int32_t>(static_cast<float>(rect.left) * style.unitX);
+    rect.right = static_cast<int32_t>(static_cast<float>(rect.right) * style.unitX);
+    rect.top = static_cast<int32_t>(static_cast<float>(rect.top) * style.unitY);
+    rect.bottom = static_cast<int32_t>(static_cast<float>(rect.bottom) * style.unitY);
+    if (parent != nullptr)
+    {
+        SIfRect client;
+        parent->GetClientRect(client);
+        rect.left += client.left;
+        rect.right += client.left;
+        rect.top += client.top;
+        rect.bottom += client.top;
+    }
+    return rect;
+}
 
 int32_t CIfControl::Create(uint32_t flags, const SIfRect& rectIn, CIfStyleSet* styleSet, CIfDialog* parent, int32_t id,
                            uint32_t createFlags)
@@ -10,24 +75,7 @@ int32_t CIfControl::Create(uint32_t flags, const SIfRect& rectIn, CIfStyleSet* s
     m_parent = parent;
     m_id = id;
     m_flags = flags;
-    SIfRect rect = rectIn;
-    if ((createFlags & PixelRect) == 0)
-    {
-        const SIfStyleData& style = InterfaceStyleData();
-        rect.left = static_cast<int32_t>(static_cast<float>(rect.left) * style.unitX);
-        rect.right = static_cast<int32_t>(static_cast<float>(rect.right) * style.unitX);
-        rect.top = static_cast<int32_t>(static_cast<float>(rect.top) * style.unitY);
-        rect.bottom = static_cast<int32_t>(static_cast<float>(rect.bottom) * style.unitY);
-        if (parent != nullptr)
-        {
-            SIfRect client;
-            parent->GetClientRect(client);
-            rect.left += client.left;
-            rect.right += client.left;
-            rect.top += client.top;
-            rect.bottom += client.top;
-        }
-    }
+    SIfRect rect = ToPixels(rectIn, parent, createFlags);
     AlignRect(rect, styleSet, createFlags & 0x1F);
     CIfWindow::Create(rect, styleSet);
     m_flags |= OpenFlag;
@@ -135,6 +183,7 @@ int32_t CIfControl::OnKeyUp(uint32_t key, uint32_t)
 void CIfControl::Destroy()
 {
     m_flags &= ~OpenFlag;
+    DropToolTip();
     CIfDialog* parent = m_parent;
     if (parent == nullptr)
         return;
@@ -158,9 +207,16 @@ int32_t CIfControl::Show(int32_t show)
     if ((show != 0) == visible)
         return visible ? 1 : 0;
     if (show != 0)
+    {
         m_flags &= ~HiddenFlag;
+        if (m_tooltip != nullptr)
+            m_tooltip->ModifyFlags(CIfToolTip::DisabledFlag, 0);
+    }
     else
+    {
         m_flags |= HiddenFlag;
+        HideToolTip();
+    }
     Update();
     return (m_flags & HiddenFlag) != 0 ? 1 : 0;
 }
@@ -186,6 +242,8 @@ void CIfControl::ModifyFlags(uint32_t bits, int32_t set)
         return;
     m_flags = next;
     Update();
+    if ((m_flags & HiddenFlag) != 0)
+        HideToolTip();
 }
 
 int32_t CIfControl::SetTextA(const char* text)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CIfDialog;
+class CIfToolTip;
 
 // The base of every control of a dialog: a window with its parent dialog (no reference: the dialog holds the
 // control), an id and a flag word whose low 14 bits are the visual state. Unhandled buttons and keys go to the root
@@ -21,6 +22,9 @@ public:
     inline static constexpr uint32_t GroupFlag = 0x80000000;
     // Creation flag: the rectangle is in pixels, not dialog units.
     inline static constexpr uint32_t PixelRect = 0x10;
+
+    CIfControl() = default;
+    ~CIfControl() override;
 
     // Stores parent, id and flags, converts and aligns the rectangle, creates the window, joins the parent's list.
     // Answers 1 (also when the style set refused the rectangle).
@@ -63,6 +67,9 @@ public:
     int32_t GetId() const { return m_id; }
     uint32_t GetFlags() const { return m_flags; }
     void ModifyFlags(uint32_t bits, int32_t set);
+    // Holds the tooltip by reference (null drops it).
+    void SetToolTip(CIfToolTip* tooltip);
+    CIfToolTip* GetToolTip() const { return m_tooltip; }
     CIfDialog* GetParentDialog() const { return m_parent; }
     void SetParentDialog(CIfDialog* parent) { m_parent = parent; }
 
@@ -74,6 +81,9 @@ public:
     // The lower-cased character after the first "&" of a text; -1 when there is none.
     static int32_t FindAccelerator(const CWStr& text);
     static uint32_t StyleToFlags(uint32_t style);
+    // A control's rectangle in screen pixels: dialog units scaled and moved by the parent's client origin unless
+    // createFlags has PixelRect.
+    static SIfRect ToPixels(const SIfRect& rect, CIfDialog* parent, uint32_t createFlags);
     static uint32_t StyleToCreateFlags(uint32_t style) { return (style & 0x80000000u) != 0 ? PixelRect : 0; }
 
     // What the loading screen reads until the text controls exist: the id, width, font and a redraw count.
@@ -86,8 +96,13 @@ public:
 protected:
     int32_t SendToRoot(int32_t message, int32_t wParam, int32_t lParam);
     int32_t SendButton(int32_t message, int32_t x, int32_t y);
+    // Hides the tooltip with the control: a shown one at once, a waiting one stays back until the control shows.
+    void HideToolTip();
+    // Closes the tooltip, takes it off the desktop and drops it.
+    void DropToolTip();
 
     CIfDialog* m_parent = nullptr;
+    CIfToolTip* m_tooltip = nullptr;
     int32_t m_id = 0;
     uint32_t m_flags = 0;
     int32_t m_font = 0;

@@ -2,6 +2,7 @@
 
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/CIfTexture.h"
 #include "core/INTERFACE3/CIfWindow.h"
 #include "core/INTERFACE3/InterfaceStyle.h"
 #include "core/INTERFACE3/MouseKbd.h"
@@ -92,6 +93,7 @@ void ResetToolkit()
     ReleaseFocusWindow();
     desktop.capture = 0;
     ResetInterfaceStyle();
+    ReleaseInterfaceTextures();
     CIfWindow::FreeScratchBuffer();
 }
 

@@ -45,21 +45,6 @@ int32_t ScaleY(int32_t y)
     return static_cast<int32_t>(static_cast<float>(y) * InterfaceStyleData().unitY);
 }
 
-// The loading screen's text fields: they keep their text until the text controls exist.
-class CLeastTextControl : public CIfControl
-{
-public:
-    const CWStr& GetText() const override { return m_text; }
-    int32_t SetText(const CWStr& text) override
-    {
-        m_text = text;
-        return 1;
-    }
-
-private:
-    CWStr m_text;
-};
-
 } // namespace
 
 CIfDialog::~CIfDialog()
@@ -907,56 +892,17 @@ void CIfDialog::GetFinalRect(SIfRect& rect)
     }
 }
 
-namespace
-{
-
-// The height of the loading screens' controls.
-constexpr int32_t LeastControlHeight = 16;
-
-// The loading screens' templates: their controls with number, kind and width.
-struct SControlTemplate
-{
-    int32_t number;
-    bool progress;
-    int32_t width;
-};
-
-struct SDialogTemplate
-{
-    int32_t number;
-    std::vector<SControlTemplate> controls;
-};
-
-const std::vector<SDialogTemplate>& Templates()
-{
-    // The loading screen with the level's name, and the compact one of the front end's background scene.
-    static const std::vector<SDialogTemplate> templates = {
-        {15531, {{1387, false, 320}, {1388, true, 400}, {1634, false, 640}}},
-        {15563, {{1388, true, 400}}},
-    };
-    return templates;
-}
-
-} // namespace
-
 CIfDialog* CIfDialog::CIfDialogFromTemplate(int32_t templateNumber, int32_t styleSet)
 {
-    for (const SDialogTemplate& entry : Templates())
+    if (templateNumber < 0 || templateNumber > 0xFFFF)
+        return nullptr;
+    auto* dialog = new CIfDialog;
+    dialog->m_template = templateNumber;
+    dialog->m_styleSetNumber = styleSet;
+    if (dialog->CreateFromTemplate(static_cast<uint32_t>(templateNumber), styleSet >= 0 ? ::GetStyleSet(styleSet) : nullptr) == 0)
     {
-        if (entry.number != templateNumber)
-            continue;
-        auto* dialog = new CIfDialog;
-        dialog->m_template = templateNumber;
-        dialog->m_styleSetNumber = styleSet;
-        for (const SControlTemplate& control : entry.controls)
-        {
-            CIfControl* made = control.progress ? static_cast<CIfControl*>(new CIfProgress)
-                                                : static_cast<CIfControl*>(new CLeastTextControl);
-            made->Create(0, {0, 0, control.width, LeastControlHeight}, nullptr, dialog, control.number,
-                         CIfControl::PixelRect);
-            made->Release(); // the dialog holds it
-        }
-        return dialog;
+        dialog->Release();
+        return nullptr;
     }
-    return nullptr;
+    return dialog;
 }

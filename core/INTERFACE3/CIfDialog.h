@@ -8,6 +8,7 @@
 #include "core/INTERFACE3/CIfWindow.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CIfDialog;
@@ -50,6 +51,19 @@ public:
     inline static constexpr uint32_t PausingState = 0x200000;
     inline static constexpr uint32_t CaptureState = 0x400000;
     inline static constexpr uint32_t DesktopFocusState = 0x800000;
+    // Control factory indexes: the classes known by name, then the standard atoms.
+    inline static constexpr int32_t FactoryTrackBar = 0;
+    inline static constexpr int32_t FactoryProgress = 1;
+    inline static constexpr int32_t FactoryTabControl = 2;
+    inline static constexpr int32_t FactoryPicture = 3;
+    inline static constexpr int32_t FactoryVideo = 4;
+    inline static constexpr int32_t FactoryAnimButton = 5;
+    inline static constexpr int32_t FactoryButton = 0x80;
+    inline static constexpr int32_t FactoryEdit = 0x81;
+    inline static constexpr int32_t FactoryStatic = 0x82;
+    inline static constexpr int32_t FactoryListBox = 0x83;
+    inline static constexpr int32_t FactoryScrollBar = 0x84;
+    inline static constexpr int32_t FactoryComboBox = 0x85;
     // Record of the normal style state that holds the slide table (N, then P[0..N]).
     inline static constexpr int32_t SlideRecord = 3;
 
@@ -59,6 +73,15 @@ public:
     // Creates the dialog's window from a template rectangle (dialog units unless style bit 0x1); 1 or 0.
     int32_t Create(uint32_t style, const SIfRect& rect, CIfStyleSet* styleSet);
     using CIfWindow::Create;
+    // Builds the dialog and its controls from a template of the resource module (by number or name); the open
+    // bit, or 0 when the template is missing or refused (the style is then 0, so Open answers 2).
+    int32_t CreateFromTemplate(uint32_t number, CIfStyleSet* styleSet);
+    int32_t CreateFromTemplate(const char* name, CIfStyleSet* styleSet);
+    // The same over a template's bytes.
+    int32_t CreateFromTemplateBytes(std::span<const uint8_t> bytes, CIfStyleSet* styleSet);
+    // Makes the control of a factory index with this dialog as parent: 1 when the index is known.
+    int32_t CreateDialogControl(int32_t index, const SIfRect& rect, uint32_t style, uint32_t exStyle, int32_t id,
+                                int32_t titleNumber, const CWStr& text);
     // 1 when the dialog is open on the desktop; 2 when it was not created or its init message answered 0.
     int32_t Open(IfDialogProc callback, int32_t param, int32_t modal, int32_t pause);
     // 1 when the dialog closed now; 0 when a slide-out started (it closes at its end) or it was not open.
@@ -109,6 +132,8 @@ public:
     CIfControl* GetFocusControl() const { return m_focusControl; }
 
     int32_t AddControl(CIfControl* control);
+    // Moves a control taken out of the list again by the dialog's slide displacement (a control's own part).
+    void ApplySlideOffset(CIfControl* control) { MoveControlBy(control, SlideDisplacement()); }
     void RemoveControl(CIfControl* control);
     void AddControlAtBack(CIfControl* control);
     void BringControlToTop(CIfControl* control);
@@ -145,8 +170,8 @@ public:
     const CWStr& GetTitle() const { return m_title; }
     void SetTitle(const CWStr& title) { m_title = title; }
 
-    // The loading screen's dialog until templates make dialogs: its template's controls built in code (null for an
-    // unknown template); the style set is a style table entry or -1.
+    // A new dialog built from a template by number (null when it cannot be built); the style set is a style table
+    // entry or -1 for the first.
     static CIfDialog* CIfDialogFromTemplate(int32_t templateNumber, int32_t styleSet);
     int32_t GetTemplate() const { return m_template; }
     int32_t GetStyleSet() const { return m_styleSetNumber; }

@@ -174,6 +174,13 @@ void UseProgramResources()
     state.loaded.reset();
 }
 
+void UsePack(std::shared_ptr<const CResourcePack> pack)
+{
+    SModuleState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.loaded = std::move(pack);
+}
+
 int32_t LoadResources(const char* text)
 {
     std::string name = text != nullptr ? text : "";

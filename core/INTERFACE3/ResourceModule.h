@@ -44,6 +44,8 @@ std::shared_ptr<const CResourcePack> LoadedPack();
 int32_t LoadResources(const char* name);
 // The program's own pack alone again.
 void UseProgramResources();
+// A pack already in memory as the pack in which templates are looked up first (tests and tools; null: none).
+void UsePack(std::shared_ptr<const CResourcePack> pack);
 
 } // namespace ResourceModule
 

@@ -1,6 +1,13 @@
 // Input scripts: their lines and how they play.
 #include "ui/InputScript.h"
 
+#include "core/CRefCountedPtr.h"
+#include "core/INTERFACE3/CIfButton.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "tests/support/ui/StyleSetBuilder.h"
+#include "tests/support/ui/UiHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +84,8 @@ TEST(InputScript, LinesGoodAndBad)
         {"until-state 4", 0, InputScriptLine::UntilState},
         {"until-state 4 50", 0, InputScriptLine::UntilState},
         {"quit", 0, InputScriptLine::Quit},
+        {"click-control 1388", 0, InputScriptLine::ClickControl},
+        {"click-control -1 3", 0, InputScriptLine::ClickControl},
         {"frames", 1, InputScriptLine::Frames},
         {"frames -1", 1, InputScriptLine::Frames},
         {"frames 2x", 1, InputScriptLine::Frames},
@@ -97,6 +106,10 @@ TEST(InputScript, LinesGoodAndBad)
         {"until-state x", 1, InputScriptLine::Frames},
         {"quit now", 1, InputScriptLine::Frames},
         {"jump 1", 1, InputScriptLine::Frames},
+        {"click-control", 1, InputScriptLine::Frames},
+        {"click-control x", 1, InputScriptLine::Frames},
+        {"click-control 5 -2", 1, InputScriptLine::Frames},
+        {"click-control 5 1 2", 1, InputScriptLine::Frames},
     };
     for (const Case& c : cases)
     {
@@ -165,6 +178,60 @@ TEST(InputScript, ABadLineOrAStateThatDoesNotComeStopsWithATraceLine)
     EXPECT_TRUE(reached.traces.empty());
     EXPECT_EQ(reached.frames[0], (std::vector<std::string>{}));
     EXPECT_EQ(reached.frames[1], (std::vector<std::string>{"keydown 30", "keyup 30"}));
+}
+
+int32_t s_clicked = 0;
+
+int32_t ClickNotingProc(CIfDialog* dialog, int32_t message, int32_t wParam, int32_t lParam)
+{
+    if (message == IfEventActivated)
+        s_clicked = wParam;
+    return message == IfEventInit ? 1 : CIfDialog::DefaultProc(dialog, message, wParam, lParam);
+}
+
+// The host clicks through the desktop as the program does.
+class DesktopHost : public RecordingHost
+{
+public:
+    void MovePointer(int32_t x, int32_t y) override { CIfDesktop::OnMouseMove(x, y, 0); }
+    void Button(int32_t, bool down, int32_t x, int32_t y) override
+    {
+        RecordingHost::Button(1, down, x, y);
+        if (down)
+            CIfDesktop::OnLButtonDown(x, y, 1);
+        else
+            CIfDesktop::OnLButtonUp(x, y, 0);
+    }
+};
+
+TEST(InputScript, ClickControlClicksTheCentreOfAControlOfTheTopDialogByItsId)
+{
+    testsupport::UiHarness ui;
+    testsupport::StyleSetBuilder look;
+    look.State(0);
+    look.Install(3);
+    s_clicked = 0;
+    auto below = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+    ASSERT_EQ(below->Create(0x10000001, {0, 0, 640, 480}, look.Get()), 1);
+    below->Open(&ClickNotingProc, 0, 0, 0);
+    auto lower = CRefCountedPtr<CIfButton>::Adopted(new CIfButton);
+    lower->Create(CWStr(u"Lower"), 0x90000000, {0, 0, 50, 20}, below.Get(), 12, nullptr);
+    auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+    ASSERT_EQ(dialog->Create(0x10000001, {100, 100, 400, 300}, look.Get()), 1);
+    dialog->Open(&ClickNotingProc, 0, 0, 0);
+    auto button = CRefCountedPtr<CIfButton>::Adopted(new CIfButton);
+    button->Create(CWStr(u"Go"), 0x90000000, {200, 150, 260, 170}, dialog.Get(), 11, nullptr);
+
+    DesktopHost host;
+    InputScriptPlayer player(ParseInputScript("click-control 11\nclick-control 12\nkey A\n"), "test.txt");
+    host.frames.emplace_back();
+    EXPECT_TRUE(player.Step(host));
+    EXPECT_EQ(host.frames[0], (std::vector<std::string>{"down 1 230 160", "up 1 230 160"}));
+    EXPECT_EQ(s_clicked, 11);
+    host.frames.emplace_back();
+    EXPECT_FALSE(player.Step(host)) << "only the top dialog's controls are found";
+    ASSERT_EQ(host.traces.size(), 1u);
+    EXPECT_EQ(host.traces[0].rfind("test.txt(2) : input script stopped: no control 12 in the top dialog", 0), 0u);
 }
 
 } // namespace input_script_test

@@ -8,6 +8,7 @@
 #include "tests/interface/ResourceTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceLogCapture.h"
+#include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,11 @@ TEST(ProgramResources, LoadingTemplatesHoldTheLoadingScreensControls)
             EXPECT_EQ(item->cx * 2, control.width) << control.id;
         }
     }
-    // The loading screen's least form names the same controls.
+    // The loading screen's dialog is built from the template: at two pixels per dialog unit its controls have those
+    // widths.
+    testsupport::UiHarness ui;
+    InterfaceStyleData().unitX = 2.0f;
+    InterfaceStyleData().unitY = 2.0f;
     CIfDialog* dialog = CIfDialog::CIfDialogFromTemplate(15531, -1);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetControl(1387)->GetWidth(), 320);

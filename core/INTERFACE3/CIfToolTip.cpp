@@ -1,0 +1,98 @@
+#include "core/INTERFACE3/CIfToolTip.h"
+
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/MouseKbd.h"
+#include "core/INTERFACE3/TextMeasure.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
+
+int32_t CIfToolTip::Enable(int32_t enable)
+{
+    if (enable != 0)
+        m_flags &= ~DisabledFlag;
+    else
+    {
+        m_flags |= DisabledFlag;
+        if ((m_flags & HiddenFlag) == 0)
+        {
+            m_flags |= HiddenFlag;
+            Update();
+        }
+    }
+    m_hoverStart = NoHover;
+    return 1;
+}
+
+int32_t CIfToolTip::RemoveFromDesktop()
+{
+    m_flags &= ~OpenFlag;
+    CIfDesktop::RemoveWindow(this);
+    return 1;
+}
+
+uint32_t CIfToolTip::GetCaptionFormat()
+{
+    const uint32_t tags = (m_flags & TagsFlag) != 0 ? CaptionFormat::Tags : 0;
+    if ((m_flags & CentreFlag) != 0)
+        return tags;
+    return ((m_flags & RightFlag) != 0 ? CaptionFormat::AlignRight : CaptionFormat::AlignLeft) | tags;
+}
+
+bool CIfToolTip::PointerOver(int32_t x, int32_t y)
+{
+    if ((m_flags & DisabledFlag) != 0)
+        return false;
+    if (x < m_hoverArea.left || x >= m_hoverArea.right || y < m_hoverArea.top || y >= m_hoverArea.bottom)
+        return false;
+    return m_owner == nullptr || CIfDesktop::WindowFromPoint(x, y, 1) == m_owner;
+}
+
+int32_t CIfToolTip::OnTimer(uint32_t tick)
+{
+    const int32_t x = GetMouseX();
+    const int32_t y = GetMouseY();
+    if (!PointerOver(x, y))
+    {
+        if (m_hoverStart != NoHover)
+        {
+            m_hoverStart = NoHover;
+            if ((m_flags & HiddenFlag) == 0)
+            {
+                m_flags |= HiddenFlag;
+                Update();
+            }
+        }
+        return 1;
+    }
+    if (m_hoverStart == NoHover)
+    {
+        m_lastX = x;
+        m_lastY = y;
+        m_hoverStart = tick;
+        return 1;
+    }
+    if (m_hoverStart < tick)
+    {
+        if ((m_flags & HiddenFlag) == 0)
+            return 1;
+        m_flags &= ~HiddenFlag;
+        const auto offset = static_cast<int32_t>(InterfaceStyleData().unitY * PointerGap);
+        const int32_t width = m_rect.Width();
+        const int32_t height = m_rect.Height();
+        int32_t top = y + offset;
+        if (top + height > InterfaceScreenHeight())
+            top = y - height;
+        int32_t left = x;
+        if (left + width > InterfaceScreenWidth())
+            left = InterfaceScreenWidth() - width;
+        MoveBy(left - m_rect.left, top - m_rect.top);
+        Update();
+        return 1;
+    }
+    if (x != m_lastX || y != m_lastY)
+    {
+        m_lastX = x;
+        m_lastY = y;
+        m_hoverStart = tick;
+    }
+    return 1;
+}

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_dialog_template ${CMAKE_CURRENT_SOURCE_DIR}/DialogTemplateFuzz.cpp LINK tarnhelve_interface)
