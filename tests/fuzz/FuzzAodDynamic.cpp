@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t n = size > (1 << 20) ? (1 << 20) : size;
     auto length = static_cast<int32_t>(n);
     auto* block = new uint8_t[n + 1];
-    std::memcpy(block, data, n);
+    if (n > 0)
+        std::memcpy(block, data, n);
     CMeshEffect effect;
     int read = 0;
     {
