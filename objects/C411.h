@@ -226,7 +226,7 @@ private:
     void FlyBeam();
     void FlyBlast();
     // Answers true when the probe ended the flight.
-    bool ProbeAndStrike(const CShort3& from, const CShort3& to);
+    bool ProbeAndStrike(const CShort3& from, const CShort3& to, bool sunk);
     void Reflect(CMoveable* struck);
     void StartTrail();
     void InitTrailPoint();

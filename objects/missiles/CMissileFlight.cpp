@@ -376,7 +376,9 @@ void CMissile::FlyArc(bool homing)
         return;
     }
     int32_t nz = f[FlightZ] >> 8;
-    if (static_cast<int16_t>(nz) < 0)
+    // A flight that sinks below height 0 has gone below every floor, even a floor at 0.
+    const bool sunk = static_cast<int16_t>(nz) < 0;
+    if (sunk)
         nz = 0;
     if (!beforeOvershoot && (m_ptLoc.GetUZ() >> 13) == 0 && nz > LevelZeroCeiling)
         nz = LevelZeroCeiling;
@@ -384,7 +386,7 @@ void CMissile::FlyArc(bool homing)
     next.SetU(static_cast<uint16_t>(nx), static_cast<uint16_t>(ny), static_cast<uint16_t>(nz));
     const uint8_t shownPitch = static_cast<uint8_t>(
         f[FlightVz] == 0 ? 0 : (f[FlightHSpeed] == 0 ? (f[FlightVz] > 0 ? 64 : 192) : Elevation(f[FlightVz], f[FlightHSpeed])));
-    if (ProbeAndStrike(m_ptLoc, next))
+    if (ProbeAndStrike(m_ptLoc, next, sunk))
         return;
     if (homing)
         afterDistance();
@@ -393,16 +395,16 @@ void CMissile::FlyArc(bool homing)
     MoveTrail();
 }
 
-bool CMissile::ProbeAndStrike(const CShort3& from, const CShort3& to)
+bool CMissile::ProbeAndStrike(const CShort3& from, const CShort3& to, bool sunk)
 {
     const bool crossed = (((from.GetUX() ^ to.GetUX()) | (from.GetUY() ^ to.GetUY()) | (from.GetUZ() ^ to.GetUZ())) &
                           HalfCellMask) != 0;
-    if (!crossed && m_bProbeEveryTick == 0)
+    if (!crossed && m_bProbeEveryTick == 0 && !sunk)
         return false;
     CGeneric* shooter = m_pShooter.Get();
     CRefPtr<CMapObject> found;
     const int32_t answer =
-        missileprobe::ProbeMissileCell(to, shooter != nullptr ? shooter->AsMapObject() : nullptr, 1, 0, found);
+        missileprobe::ProbeMissileCell(to, shooter != nullptr ? shooter->AsMapObject() : nullptr, 1, 0, found, sunk);
     switch (answer)
     {
     case missileprobe::ProbeFree:

@@ -119,7 +119,7 @@ bool IsInsideSomeWorld(int32_t x, int32_t y)
 }
 
 int32_t ProbeMissileCell(const CShort3& position, CMapObject* excluded, int32_t obstacleTest, int32_t lift,
-                         CRefPtr<CMapObject>& struck)
+                         CRefPtr<CMapObject>& struck, bool sunk)
 {
     struck.Clear();
     const int32_t x = position.GetCellX();
@@ -131,7 +131,7 @@ int32_t ProbeMissileCell(const CShort3& position, CMapObject* excluded, int32_t 
     const int32_t type = CellTypeAt(x, y, level);
     const int32_t floor = FloorHeight(x, y, level, lift);
     const int32_t height = position.GetUZ() & HeightMask;
-    if (height < floor)
+    if (height < floor || sunk)
     {
         const bool bridge = type == BridgeCellType;
         if (bridge || LevelHoldsObjects(word, level))

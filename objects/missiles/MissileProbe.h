@@ -34,7 +34,8 @@ bool IsInsideSomeWorld(int32_t x, int32_t y);
 // The probe of a point: 4 outside the worlds, 3 struck (below the floor: the object standing in the cell or none for
 // the ground; above: a flyer in flight whose height span holds the point), else with the obstacle test 2 near an
 // obstacle, 1 near the ground, 0 free. struck holds the object of answer 3 (empty otherwise).
+// sunk: the point was clamped up to height 0 from below, so it counts as below any floor.
 int32_t ProbeMissileCell(const CShort3& position, CMapObject* excluded, int32_t obstacleTest, int32_t lift,
-                         CRefPtr<CMapObject>& struck);
+                         CRefPtr<CMapObject>& struck, bool sunk = false);
 
 } // namespace missileprobe
