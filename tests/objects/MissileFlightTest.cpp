@@ -34,7 +34,7 @@ namespace
 // records for the impact variants.
 constexpr const char* kMissileTypes = R"(
 category type 5
-record "Target" size 135 @0 0x300111 @1 "Long" @23 1000 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
+record "Dummy" size 135 @0 0x300111 @1 "Long" @23 1000 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
 record "Frail" size 135 @0 0x300111 @1 "Long" @23 1 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 260 @19 1 @20 1
 record "Wall" size 94 @0 0x211 @1 "M1" @23 100
@@ -184,7 +184,7 @@ protected:
 
 TEST_F(MissileFlight, TheProbeAnswersByHeightAboveTheFloorAndByWhatStandsBelowIt)
 {
-    CMoveable* unit = Unit("Target", m_blue, 20, 20);
+    CMoveable* unit = Unit("Dummy", m_blue, 20, 20);
     struct Case
     {
         CShort3 point;
@@ -216,8 +216,8 @@ TEST_F(MissileFlight, TheProbeAnswersByHeightAboveTheFloorAndByWhatStandsBelowIt
 
 TEST_F(MissileFlight, KindsOneAndTwoHitTheirObjectAtOnce)
 {
-    CMoveable* shooter = Unit("Target", m_red, 10, 10);
-    CMoveable* target = Unit("Target", m_blue, 14, 10);
+    CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+    CMoveable* target = Unit("Dummy", m_blue, 14, 10);
     CShort3 aim;
     target->GetAttachPos(0, 0, 0, aim);
     const CShort3 from = MissileCell(10, 10, kMissileFloor + 50);
@@ -289,11 +289,11 @@ TEST_F(MissileFlight, UnitsOtherThanTheTargetAreFlownThroughAndObstaclesStopTheF
         const char* blocker;
         bool stops;
     };
-    const Case cases[] = {{"Target", false}, {"Wall", true}, {"Screen", false}};
+    const Case cases[] = {{"Dummy", false}, {"Wall", true}, {"Screen", false}};
     for (const Case& c : cases)
     {
-        CMoveable* shooter = Unit("Target", m_red, 10, 10);
-        CMapObject* blocker = std::string(c.blocker) == "Target" ? Unit("Target", m_blue, 13, 10)
+        CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+        CMapObject* blocker = std::string(c.blocker) == "Dummy" ? Unit("Dummy", m_blue, 13, 10)
                                                                   : Obstacle(c.blocker, 13, 10);
         // The blocker's top lies above the flight.
         CellLayers().referenceHeight[CellIndex(13, 10)] = kMissileFloor + 400;
@@ -321,8 +321,8 @@ TEST_F(MissileFlight, AReflectedMissileTurnsOnItsShooterAndReaimsOnce)
     SetMissilePingRoll([](CMoveable&) { return GameRand1(CMissile::PingTag) % 100 < 100 ? 1 : 0; });
     // Flat ground at 0 up to the mirror, whose cell's top lies above the flight.
     std::fill(std::begin(CellLayers().referenceHeight), std::end(CellLayers().referenceHeight), uint16_t{0});
-    CMoveable* shooter = Unit("Target", m_red, 10, 10);
-    CMoveable* mirror = Unit("Target", m_blue, 14, 10);
+    CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+    CMoveable* mirror = Unit("Dummy", m_blue, 14, 10);
     CellLayers().referenceHeight[CellIndex(14, 10)] = kMissileFloor + 400;
     CMissile* missile = Fire("Lob", shooter, MissileCell(10, 10, kMissileFloor + 200), 0);
     CRefPtr<CMissile> held(missile);
@@ -383,10 +383,10 @@ TEST_F(MissileFlight, FastMissilesOverLongDistancesAimWithoutOverflow)
 
 TEST_F(MissileFlight, ABlastOfRadiusThreeLastsTwelveTicksWithDamageFallingOffWithDistance)
 {
-    CMoveable* shooter = Unit("Target", m_red, 30, 30);
-    CMoveable* centre = Unit("Target", m_blue, 10, 10);
-    CMoveable* near = Unit("Target", m_blue, 11, 10);
-    CMoveable* far = Unit("Target", m_blue, 12, 10);
+    CMoveable* shooter = Unit("Dummy", m_red, 30, 30);
+    CMoveable* centre = Unit("Dummy", m_blue, 10, 10);
+    CMoveable* near = Unit("Dummy", m_blue, 11, 10);
+    CMoveable* far = Unit("Dummy", m_blue, 12, 10);
     CMissile* missile = Fire("Blast", shooter, MissileCell(10, 10, kMissileFloor), 0);
     CRefPtr<CMissile> held(missile);
     missile->SetTargetObject(centre, 0);
@@ -411,9 +411,9 @@ TEST_F(MissileFlight, ABlastOfRadiusThreeLastsTwelveTicksWithDamageFallingOffWit
 
 TEST_F(MissileFlight, ABlastThatSparesAlliesLeavesThemUntouched)
 {
-    CMoveable* shooter = Unit("Target", m_red, 30, 30);
-    CMoveable* enemy = Unit("Target", m_blue, 10, 10);
-    CMoveable* friendly = Unit("Target", m_red, 11, 10);
+    CMoveable* shooter = Unit("Dummy", m_red, 30, 30);
+    CMoveable* enemy = Unit("Dummy", m_blue, 10, 10);
+    CMoveable* friendly = Unit("Dummy", m_red, 11, 10);
     CMissile* missile = Fire("Spare", shooter, MissileCell(10, 10, kMissileFloor), 0);
     CRefPtr<CMissile> held(missile);
     missile->SetTargetObject(enemy, 0);
@@ -441,8 +441,8 @@ TEST_F(MissileFlight, FreezeOnlyClassesTakeNoDamageAndFreezeWhenAlsoInTheFreezeC
     };
     for (const Case c : {Case{"Frost", true}, Case{"FrostOnly", false}})
     {
-        CMoveable* shooter = Unit("Target", m_red, 30, 30);
-        CMoveable* victim = Unit("Target", m_blue, 10, 10);
+        CMoveable* shooter = Unit("Dummy", m_red, 30, 30);
+        CMoveable* victim = Unit("Dummy", m_blue, 10, 10);
         CMissile* missile = Fire(c.type, shooter, MissileCell(9, 10, kMissileFloor + 50), 0);
         CRefPtr<CMissile> held(missile);
         missile->SetTargetObject(victim, 0);
@@ -491,7 +491,7 @@ TEST_F(MissileFlight, TheLinesOfAShotMatchTheirWrittenForm)
     testsupport::TraceCapture trace;
     SetNetTraceSwitch(5, 1);
     SetNetTraceOffline(1);
-    CMoveable* target = Unit("Target", m_blue, 14, 10);
+    CMoveable* target = Unit("Dummy", m_blue, 14, 10);
     const int32_t type = FindRecordByName("Lob");
     CMissile* missile = Fire("Lob", nullptr, MissileCell(10, 10, kMissileFloor + 50), 0);
     CRefPtr<CMissile> held(missile);
@@ -522,9 +522,9 @@ TEST_F(MissileFlight, TheLinesOfAShotMatchTheirWrittenForm)
 TEST_F(MissileFlight, MissilesInFlightAndBlastsSaveLoadAndSaveAgainByteForByte)
 {
     // Without owners: the saved form then holds the objects alone.
-    CMoveable* shooter = Unit("Target", nullptr, 30, 30);
-    Unit("Target", nullptr, 10, 10);
-    CMoveable* victim = Unit("Target", nullptr, 11, 10);
+    CMoveable* shooter = Unit("Dummy", nullptr, 30, 30);
+    Unit("Dummy", nullptr, 10, 10);
+    CMoveable* victim = Unit("Dummy", nullptr, 11, 10);
     CMissile* arc = Fire("Lob", nullptr, MissileCell(20, 20, kMissileFloor + 50), 32);
     CRefPtr<CMissile> heldArc(arc);
     arc->SetTarget(MissileCell(26, 20, kMissileFloor));
