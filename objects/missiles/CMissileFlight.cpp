@@ -317,13 +317,18 @@ void CMissile::FlyArc(bool homing)
     int32_t* f = m_flight;
     const bool straight = !homing && f[FlightStraight] == 1;
     const bool beforeOvershoot = straight && f[FlightDistLeft] >= 0;
-    const auto clampPitch = [f]()
+    // The pitch turns down by an amount and stops straight down; taken from the signed angle in 64 bits, so a
+    // steep rate over a short flight cannot overflow.
+    const auto turnDown = [f](int64_t amount)
     {
-        if (SignedPitch(f[FlightPitch]) < -64 * OneAngle)
+        const int64_t pitch = static_cast<int64_t>(SignedPitch(f[FlightPitch])) - amount;
+        if (pitch < -64 * OneAngle)
         {
             f[FlightPitch] = PitchDown;
             f[FlightPitchRate] = 0;
         }
+        else
+            f[FlightPitch] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(pitch)));
     };
     if (beforeOvershoot)
     {
@@ -334,8 +339,7 @@ void CMissile::FlyArc(bool homing)
     }
     else if (straight)
     {
-        f[FlightPitch] -= OneAngle;
-        clampPitch();
+        turnDown(OneAngle);
         f[FlightX] += f[FlightVx];
         f[FlightY] += f[FlightVy];
         f[FlightVz] = RoundedProduct(f[FlightSpeed], SinTable[PitchByte(f[FlightPitch])]);
@@ -345,8 +349,7 @@ void CMissile::FlyArc(bool homing)
     {
         if (!homing && f[FlightDistLeft] < 0 && f[FlightPitchRate] < OneAngle)
             f[FlightPitchRate] += PitchRateGrowth;
-        f[FlightPitch] -= f[FlightPitchRate];
-        clampPitch();
+        turnDown(f[FlightPitchRate]);
         f[FlightX] += f[FlightVx];
         f[FlightY] += f[FlightVy];
         f[FlightVz] = RoundedProduct(f[FlightSpeed], SinTable[PitchByte(f[FlightPitch])]);
