@@ -43,6 +43,7 @@
 #include "tools/partext/ParText.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
 #include "world/WorldTimers.h"
 #include "world/route/CellPath.h"
 
@@ -92,6 +93,16 @@ record "BenchSmoke" size 46 @0 0x80411 @1 "Dev\Unit" @33 2 @37 40 40 40 @40 4 @4
 record "BenchBlast" size 36 @0 0x20411 @1 "Dev\Unit" @33 1000000 @34 0 @35 -1
 )";
 constexpr int32_t EffectTraceTag = 1;
+// The volley scenario: shots flying slowly across the map in straight lines (kind 3, a cell in 64 ticks),
+// and blasts of radius 3 (12 ticks each) struck anew every 12 ticks at scattered points.
+constexpr int32_t VolleyMissiles = 5000;
+constexpr int32_t VolleyBlasts = 100;
+constexpr int32_t VolleyBlastTicks = 12;
+constexpr const char* VolleyTypes = R"(
+category type 5
+record "BenchShot" size 59 @0 0x10411 @1 "Dev\Unit" @33 3 @34 4 @38 1 0 0 0 0
+record "BenchBomb" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @36 1 @37 3 @38 2 0 0 0 0
+)";
 
 // Every mesh name finds the same small mesh.
 class AnyMesh : public CMeshService
@@ -222,7 +233,23 @@ double Mean(const std::vector<double>& values)
 }
 
 // One game: the world, the sides, the objects; moving, or all standing; then the timed ticks.
-Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool effects = false)
+// Volley counts of the timed ticks: missile steps and blast entries measured.
+struct VolleyCounts
+{
+    double missiles = 0;
+    double blastEntries = 0;
+};
+VolleyCounts g_volley;
+
+int32_t LiveMissiles()
+{
+    int32_t count = 0;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object) { count += dynamic_cast<CMissile*>(object) != nullptr ? 1 : 0; });
+    return count;
+}
+
+Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool effects = false, bool volley = false)
 {
     ResetCellLayersForTests();
     CCellLayers& layers = CellLayers();
@@ -342,6 +369,52 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         for (int32_t i = 0; i < EffectExplosions; ++i)
             hold(CExpl::MakeOfType(blastType, EffectTraceTag, at(4), CByte3(), 0xFFFF));
     }
+    const auto strikeBlasts = [&]()
+    {
+        const int32_t bombType = FindRecordByName("BenchBomb");
+        int32_t entries = 0;
+        for (int32_t i = 0; i < VolleyBlasts; ++i)
+        {
+            const auto [x, y] = freeCell(8);
+            CShort3 point;
+            point.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128),
+                       layers.height[CellIndex(x, y)]);
+            auto* bomb = new CMissile();
+            if (bomb->InitFromType(bombType) != 0)
+            {
+                bomb->Init(4, nullptr, 0);
+                bomb->SetPosition(point, CByte3(), CMapObject::PositionEnter);
+                bomb->SetPlayerMask(0xFFFF);
+                bomb->SetTarget(point);
+                entries += bomb->GetHitListSize();
+            }
+            bomb->Release();
+        }
+        return entries;
+    };
+    if (volley)
+    {
+        const int32_t shotType = FindRecordByName("BenchShot");
+        for (int32_t i = 0; i < VolleyMissiles; ++i)
+        {
+            const int32_t x = 4 + scatter.Next(MapSize - 72);
+            const int32_t y = 4 + scatter.Next(MapSize - 8);
+            const auto height = static_cast<uint16_t>(layers.height[CellIndex(x, y)] + 300);
+            CShort3 from;
+            from.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128), height);
+            auto* shot = new CMissile();
+            if (shot->InitFromType(shotType) != 0)
+            {
+                shot->Init(96, nullptr, 0);
+                shot->SetPosition(from, CByte3(64, 0, 0), CMapObject::PositionEnter);
+                shot->SetPlayerMask(0xFFFF);
+                CShort3 to = from;
+                to.SetU(static_cast<uint16_t>(from.GetUX() + 60 * 256), from.GetUY(), height);
+                shot->SetTarget(to);
+            }
+            shot->Release();
+        }
+    }
     if (ServeRedrawRequest)
         g_bMiniMapFullRedraw = 0;
     for (int32_t i = 0; i < WarmUpTicks; ++i)
@@ -360,8 +433,16 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
     const double cpuBefore = ThreadCpuMs();
     CWeapon::GetCheckCounts() = CWeapon::CheckCounts();
     CWeapon::SetCheckClock(&SteadyNanoseconds);
+    int64_t missileSteps = 0;
+    int64_t blastEntries = 0;
     for (int32_t i = 0; i < TimedTicks; ++i)
     {
+        if (volley)
+        {
+            if (i % VolleyBlastTicks == 0)
+                blastEntries += strikeBlasts();
+            missileSteps += LiveMissiles();
+        }
         const auto start = std::chrono::steady_clock::now();
         CGame::Step(0);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -372,6 +453,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         (tick % FullPassPeriod == 0 ? fullPass : tick % ExtraPassPeriod == 0 ? extraPass : other).push_back(ms);
     }
     CWeapon::SetCheckClock(nullptr);
+    g_volley.missiles = static_cast<double>(missileSteps) / TimedTicks;
+    g_volley.blastEntries = static_cast<double>(blastEntries) / TimedTicks;
     Figures figures;
     figures.cpuMean = (ThreadCpuMs() - cpuBefore) / TimedTicks;
     const CWeapon::CheckCounts checks = CWeapon::GetCheckCounts();
@@ -439,7 +522,8 @@ void Print(const char* what, int32_t units, const Figures& f)
 
 // Arguments: the unit counts to measure (default 500, 1000 and 2000); --ticks N times N ticks a game instead of 3,000;
 // --idle or --moving plays that game alone; --unviewed plays as a world nobody views (see ServeRedrawRequest);
-// --effects plays the moving game without and with the effects scenario.
+// --effects plays the moving game without and with the effects scenario; --volley without and with the volley
+// scenario.
 int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh,
@@ -467,6 +551,7 @@ int main(int argc, char** argv)
     bool moving = true;
     bool idle = true;
     bool effects = false;
+    bool volley = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -482,6 +567,8 @@ int main(int argc, char** argv)
             ServeRedrawRequest = true;
         else if (argument == "--effects")
             effects = true;
+        else if (argument == "--volley")
+            volley = true;
         else
             totals.push_back(std::max(Sides, std::atoi(argv[i])));
     }
@@ -491,6 +578,8 @@ int main(int argc, char** argv)
     std::string effectText = text;
     const size_t research = effectText.find("\nresearch");
     effectText.insert(research == std::string::npos ? effectText.size() : research + 1, EffectTypes);
+    const size_t volleyAt = effectText.find("\nresearch");
+    effectText.insert(volleyAt == std::string::npos ? effectText.size() : volleyAt + 1, VolleyTypes);
     if (effects && !LoadParTextIntoDatabase(effectText, &error))
     {
         std::fprintf(stderr, "bench_world: the effect types do not load: %s\n", error.c_str());
@@ -502,6 +591,19 @@ int main(int argc, char** argv)
                 TimedTicks, WarmUpTicks, BudgetMs);
     for (int32_t total : totals)
     {
+        if (volley)
+        {
+            const Figures plain = Play(effectText, total / Sides, true);
+            const Figures withVolley = Play(effectText, total / Sides, true, false, true);
+            Print("moving", total, plain);
+            Print("volley", total, withVolley);
+            std::printf("volley: %.0f missile steps and %.1f blast entries per tick (%d blasts of radius 3 every %d "
+                        "ticks) take %.1f%% of the mean tick (%.3f of %.3f ms)\n",
+                        g_volley.missiles, g_volley.blastEntries, VolleyBlasts, VolleyBlastTicks,
+                        withVolley.mean > 0 ? 100.0 * (withVolley.mean - plain.mean) / withVolley.mean : 0.0,
+                        withVolley.mean - plain.mean, withVolley.mean);
+            continue;
+        }
         if (effects)
         {
             const Figures plain = Play(effectText, total / Sides, true);

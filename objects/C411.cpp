@@ -16,6 +16,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/effects/CParticles.h"
+#include "objects/missiles/MissileProbe.h"
 #include "players/CPlayer.h"
 
 #include <algorithm>
@@ -26,8 +27,9 @@ namespace
 
 // Words of a missile's type record.
 constexpr int32_t KindField = 33;
-constexpr int32_t SpeedField = 34;
-constexpr int32_t BeamTicksField = 35;
+// Visual flags: every missile is drawn as one; a beam's start is stamped.
+constexpr uint8_t VisualFlagMissile = 16;
+constexpr uint8_t VisualFlagBeam = 1;
 
 int32_t Tick()
 {
@@ -54,8 +56,14 @@ int32_t CMissile::InitFromType(int32_t typeId)
     m_pTarget.Clear();
     const CParRecord* record = GetParamRecord(GetTypeId());
     m_nKind = record != nullptr ? record->GetIntOr(KindField, 0) : 0;
+    m_pfnFlight = FlightOfKind(m_nKind);
     m_bOneShot = 1;
     m_bProbeEveryTick = 1;
+    SetStateFlags(VisualFlagMissile);
+    if (m_nKind == 7)
+        SetStateFlagsAndTick(VisualFlagBeam);
+    InitTrailPoint();
+    NetTraceLog5("CMissile::Create: type=0x%X, tick=%d\n", GetTypeId(), Tick());
     return 1;
 }
 
@@ -109,69 +117,10 @@ void CMissile::Init(int32_t range, CGeneric* shooter, int32_t aimAtTowerUnit)
         if (shooter != nullptr && IsA(shooter->GetClassId(), ClassIds::Active))
             static_cast<CActive*>(shooter)->GetShotValues(GetTypeId(), m_anDamage, m_anDamageMod);
     }
-    // Until it flies the missile lives as long as its flight would last, then leaves the map.
     const CParRecord* record = GetParamRecord(GetTypeId());
     const int32_t kind = record != nullptr ? record->GetInt(KindField) : 0;
     m_nRange = kind == 3 || kind == 4 ? static_cast<int32_t>(static_cast<int64_t>(range) * 3 / 2) : range;
-    if (kind == 6 || kind == 7)
-    {
-        SetLifetime(record->GetInt(BeamTicksField));
-        return;
-    }
-    const auto speed = static_cast<uint32_t>(record != nullptr ? record->GetInt(SpeedField) : 0);
-    const int64_t distance = static_cast<int64_t>(m_nRange) * 256;
-    SetLifetime(speed == 0 ? 1 : static_cast<int32_t>(static_cast<uint32_t>(distance + distance / 3) / speed));
-}
-
-void CMissile::SetTarget(const CShort3& point)
-{
-    m_target = point;
-    m_pTarget.Clear();
-    NetTraceLog5("CMissile::SetTarget: ptPoint=(0x%x, 0x%x, 0x%x), tick=%d\n", point.GetUX(), point.GetUY(),
-                 point.GetUZ(), Tick());
-}
-
-void CMissile::SetTargetObject(CGeneric* target, int32_t part)
-{
-    if (target == nullptr)
-        return;
-    const CShort3& at = target->GetPosition();
-    auto* mapObject = dynamic_cast<CMapObject*>(target);
-    NetTraceLog5("CMissile::SetTarget: pStorLoc=(0x%x, 0x%x, 0x%x), targNetNum=%d, tick=%d\n", at.GetUX(), at.GetUY(),
-                 at.GetUZ(), mapObject != nullptr ? mapObject->GetNetNum() : -1, Tick());
-    m_nTargetPart = part;
-    CShort3 aim;
-    target->GetAttachPos(part, 0, 0, aim);
-    SetTarget(aim);
-    m_pTarget = target;
-}
-
-void CMissile::HitObject(CGeneric* target)
-{
-    if (target == nullptr || !target->IsActive() || !target->IsPlaced())
-        return;
-    if (CMoveable* unit = target->AsMoveable())
-    {
-        const int32_t before = unit->GetHitPoints();
-        unit->HitByMissile(this, m_target, -1, m_anDamage, m_anDamageMod);
-        // Role-playing games tell the shooter the damage it dealt.
-        CGeneric* shooter = m_pShooter.Get();
-        CMoveable* shooterUnit = shooter != nullptr && shooter->IsActive() ? shooter->AsMoveable() : nullptr;
-        if (g_bRPGGame != 0 && shooterUnit != nullptr)
-            shooterUnit->OnDamageDealt(unit, before);
-    }
-    else if (IsA(target->GetClassId(), ClassIds::Active))
-        static_cast<CActive*>(target)->HitAt(this, m_target, -1, m_anDamage, 0);
-}
-
-int32_t CMissile::Step(int32_t)
-{
-    // The missile holds itself: its removal may let go of the last reference.
-    AddRef();
-    HitObject(m_pTarget.Get());
-    UnregisterNet(0);
-    Release();
-    return 0;
+    SetLifetimeFromRange();
 }
 
 void CMissile::ExplodeAt(const CShort3& position, const CByte3& direction)
@@ -187,18 +136,8 @@ void CMissile::ExplodeAt(const CShort3& position, const CByte3& direction)
     CRefPtr<CMapObject> struck;
     const bool blast = record != nullptr && record->GetIntOr(FieldBlastType, 0) != 0;
     if (!blast)
-        GetObjectInCellFiltered(position.GetCellX(), position.GetCellY(), position.GetLevel(), struck, this);
+        missileprobe::ProbeMissileCell(position, nullptr, 1, 0, struck);
     Arrive(position, struck.Get());
-}
-
-void CMissile::Arrive(const CShort3& point, CGeneric* object)
-{
-    AddRef();
-    m_target = point;
-    HitObject(object);
-    SetLifetime(-1);
-    UnregisterNet(0);
-    Release();
 }
 
 int CMissile::Save(CStream& stream)
@@ -249,6 +188,7 @@ int CMissile::Load(CStream& stream)
     if (C411::Load(stream) == 0)
         return 0;
     stream.ReadInt(m_nKind);
+    m_pfnFlight = FlightOfKind(m_nKind);
     int32_t count = 0;
     int32_t growBy = 0;
     stream.ReadInt(count).ReadInt(growBy);

@@ -40,6 +40,10 @@ record "Venom" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @47 10 @48 3
 record "Sick" size 37 @0 0x1021 @1 "Dev\Unit" @24 -1
 record "Reaper" size 141 @0 0x2300111 @1 "Dev\Unit" @23 50 @109 "Anim" @135 100 2 10 64
 record "Gauge" size 37 @0 0x21 @1 "Dev\Unit"
+record "Dummy" size 135 @0 0x300111 @1 "Dev\Unit" @23 1000 @93 2 @109 "Anim"
+record "Lob" size 59 @0 0x10411 @1 "Dev\Unit" @33 3 @34 32 @38 10
+record "Blast" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @36 1 @37 3 @38 768
+record "Odd" size 59 @0 0x10411 @1 "Dev\Unit" @33 200 @34 16 @38 10
 )";
 
 // Makes units, plain active objects, commands and modules; units are deleted first.

@@ -63,7 +63,7 @@ record "Bow" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 1
 record "Sword" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @52 "Arrow" @56 2 @57 1 @58 0
 record "Axe" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 2 @52 "Arrow" @56 2 @57 1 @58 0
 record "Blank" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @51 1 @56 2 @57 1 @58 0
-record "Arrow" size 59 @0 0x10411 @1 "M1" @33 2 @38 20
+record "Arrow" size 59 @0 0x10411 @1 "M1" @33 3 @34 64 @38 20
 record "Keep" size 92 @0 0x10111 @1 "M1" @23 100
 record "Longbow" size 64 @0 0x121 @1 "M2" @38 6 @48 40 @52 "Arrow" @56 2 @57 5 @58 10
 record "Blade" size 64 @0 0x121 @1 "M2" @38 6 @48 127 @51 1 @52 "Arrow" @56 1 @57 1 @58 0
@@ -163,7 +163,10 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
-        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        // Units stand 64 high: a missile striking their cell below that reaches them.
+        CMeshInfo unitMesh = Mesh("Long", {40, 1, 1, 1});
+        unitMesh.m_height = 64;
+        m_meshes.Register(unitMesh);
         // Walls: 600 high and 80 high.
         CMeshInfo tall = Mesh("Tall", {5, 0, 1, 1});
         tall.m_height = 300;
@@ -266,9 +269,17 @@ protected:
         m_objects.push_back(object);
         return object;
     }
-    // Takes the placed units out of the world, their cells free again.
+    // Takes the placed units out of the world, their cells free again, with the remains they left and the missiles
+    // still flying (remains stop the next run's missiles).
     void ReleaseUnits()
     {
+        std::vector<CGeneric*> left;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false, [&](CGeneric* object) {
+            if (object->GetTypeId() == FindRecordByName("Bones") || dynamic_cast<CMissile*>(object) != nullptr)
+                left.push_back(object);
+        });
+        for (CGeneric* object : left)
+            object->UnregisterNet(0);
         for (CMapObject* object : m_objects)
         {
             object->SetOccupancy(0, -1, -1, -1, -1);

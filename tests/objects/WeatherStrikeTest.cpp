@@ -135,10 +135,11 @@ TEST_F(WeatherStrikes, AnAreaStrikesTheHighestGroundNearbyWithABoltOfItsList)
     EXPECT_EQ(bolt.GetShooter(), m_owner);
     EXPECT_EQ(bolt.GetTicksLeft(), 3); // a beam lives its beam ticks
     const std::vector<std::string> lines = m_trace.Channel(5);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind(StrFormat("CMissile::Init: ID=0x%X, shooterPos=(", bolt.GetTypeId()).c_str(), 0), 0u);
-    EXPECT_NE(lines[0].find("netnum=-1, tick=0"), std::string::npos);
-    EXPECT_EQ(lines[1], "CMissile::SetTarget: ptPoint=(0x2180, 0x1c80, 0xb54), tick=0\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(StrFormat("CMissile::Create: type=0x%X, tick=0\n", bolt.GetTypeId()).c_str()));
+    EXPECT_EQ(lines[1].rfind(StrFormat("CMissile::Init: ID=0x%X, shooterPos=(", bolt.GetTypeId()).c_str(), 0), 0u);
+    EXPECT_NE(lines[1].find("netnum=-1, tick=0"), std::string::npos);
+    EXPECT_EQ(lines[2], "CMissile::SetTarget: ptPoint=(0x2180, 0x1c80, 0xb54), tick=0\n");
 }
 
 TEST_F(WeatherStrikes, ABoltAimsAtWhatStandsOnItsCellAndAMeteorFallsFromAbove)
@@ -150,8 +151,8 @@ TEST_F(WeatherStrikes, ABoltAimsAtWhatStandsOnItsCellAndAMeteorFallsFromAbove)
     EXPECT_EQ(missiles[0]->GetTypeId(), 0x10005); // level 5 of 11 types
     EXPECT_EQ(missiles[0]->GetTargetObject(), stone);
     EXPECT_EQ(missiles[0]->GetTargetPoint(), stone->GetPosition());
-    ASSERT_EQ(m_trace.Channel(5).size(), 3u);
-    EXPECT_EQ(m_trace.Channel(5)[1].rfind("CMissile::SetTarget: pStorLoc=(0x2880, 0x2880, 0x0), targNetNum=-1", 0), 0u);
+    ASSERT_EQ(m_trace.Channel(5).size(), 4u);
+    EXPECT_EQ(m_trace.Channel(5)[2].rfind("CMissile::SetTarget: pStorLoc=(0x2880, 0x2880, 0x0), targNetNum=-1", 0), 0u);
     missiles[0]->UnregisterNet(0);
 
     // The target stands on the ground or the water above it; the meteor starts 4096 higher.

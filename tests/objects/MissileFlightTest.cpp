@@ -1,0 +1,588 @@
+// Missiles in flight: the cell probe, the flights of the kinds, the blast wave, capture and freeze, kill credit and
+// the impact effects.
+#include "app/state/CGame.h"
+#include "core/GameRandom.h"
+#include "core/NetTraceLog.h"
+#include "objects/C411.h"
+#include "objects/CExpl.h"
+#include "objects/CMapObject.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ObjectCreation.h"
+#include "objects/missiles/MissileFlightMath.h"
+#include "objects/missiles/MissileProbe.h"
+#include "objects/units/CMoveable.h"
+#include "players/CPlayer.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "tests/objects/ObjectFixture.h"
+#include "tests/support/TraceCapture.h"
+#include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// Units of 1000 hit points and no armour, class 2 (bit 4); missiles of every kind; an explosion category of five
+// records for the impact variants.
+constexpr const char* kMissileTypes = R"(
+category type 5
+record "Dummy" size 135 @0 0x300111 @1 "Long" @23 1000 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
+record "Frail" size 135 @0 0x300111 @1 "Long" @23 1 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
+record "Anim" size 260 @19 1 @20 1
+record "Wall" size 94 @0 0x211 @1 "M1" @23 100
+record "Screen" size 94 @0 0x211 @1 "M1" @23 100 @33 0x2000000
+record "Ball1" size 59 @0 0x10411 @1 "M1" @33 1 @38 10
+record "Ball2" size 59 @0 0x10411 @1 "M1" @33 2 @38 10
+record "Lob" size 59 @0 0x10411 @1 "M1" @33 3 @34 32 @38 10
+record "Still" size 59 @0 0x10411 @1 "M1" @33 3 @34 0 @38 10
+record "Fast" size 59 @0 0x10411 @1 "M1" @33 4 @34 400 @38 10
+record "Odd" size 59 @0 0x10411 @1 "M1" @33 200 @34 16 @38 10
+record "Blast" size 59 @0 0x10411 @1 "M1" @33 2 @36 1 @37 3 @38 768
+record "Spare" size 59 @0 0x10411 @1 "M1" @33 2 @36 1 @37 3 @38 768 @58 1
+record "Frost" size 59 @0 0x10411 @1 "M1" @33 2 @38 50 @51 5 @52 4 @53 4
+record "FrostOnly" size 59 @0 0x10411 @1 "M1" @33 2 @38 50 @51 5 @52 0 @53 4
+record "Flash" size 59 @0 0x10411 @1 "M1" @33 1 @56 "Burst0"
+category type 7
+record "Burst0" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
+record "Burst1" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
+record "Burst2" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
+record "Burst3" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
+record "Burst4" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
+)";
+
+constexpr int32_t kMissileFloor = 100;
+
+CShort3 MissileAt(int32_t x, int32_t y, int32_t z)
+{
+    CShort3 position;
+    position.SetU(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(z));
+    return position;
+}
+
+// The middle of a cell at a height.
+CShort3 MissileCell(int32_t x, int32_t y, int32_t z)
+{
+    return MissileAt(x * 256 + 128, y * 256 + 128, z);
+}
+
+} // namespace
+
+// A 64 x 64 world whose floor lies at 100, a red and a blue side.
+class MissileFlight : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        partest::LoadText(kMissileTypes);
+        RegisterDefaultUnitScripts();
+        m_world = AddWorld(0);
+        CCellLayers& layers = CellLayers();
+        std::fill(std::begin(layers.referenceHeight), std::end(layers.referenceHeight), uint16_t{kMissileFloor});
+        std::fill(std::begin(layers.height), std::end(layers.height), uint16_t{kMissileFloor});
+        m_red = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+        m_blue = AddPlayer(1, CGamePlayer::ControlHuman, 0);
+        SeedGameRandom(3);
+        CGame::SetGameTick(50);
+    }
+    void TearDown() override
+    {
+        SetMissilePingRoll(nullptr);
+        SetNetTraceOffline(0);
+        SetNetTraceSwitch(5, 0);
+        std::vector<CGeneric*> others;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                         [&](CGeneric* object)
+                         {
+                             if (dynamic_cast<C411*>(object) != nullptr)
+                                 others.push_back(object);
+                         });
+        for (CGeneric* object : others)
+            object->UnregisterNet(0);
+        for (CMapObject* object : m_objects)
+        {
+            object->UnregisterNet(0);
+            if (CMoveable* unit = object->AsMoveable())
+                unit->ReleaseHeld(0);
+            object->Release();
+        }
+        UnregisterDefaultUnitScripts();
+        CGame::SetGameTick(0);
+        ObjectFixture::TearDown();
+    }
+
+    CMoveable* Unit(const char* type, CPlayer* owner, int32_t x, int32_t y)
+    {
+        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), owner, 1, 0));
+        EXPECT_NE(unit, nullptr) << type;
+        if (unit == nullptr)
+            return nullptr;
+        EXPECT_EQ(unit->CreatePos(x, y, 0, 0, 0, 0), 1);
+        unit->SetSeenMask(0xFFFF);
+        m_objects.push_back(unit);
+        return unit;
+    }
+    CMapObject* Obstacle(const char* type, int32_t x, int32_t y)
+    {
+        CMapObject* object = CreateObjectOfType(FindRecordByName(type))->AsMapObject();
+        object->SetSingleCell(1);
+        EXPECT_EQ(object->CreatePos(x, y, 0, 0, 0, 0), 1);
+        object->SetOccupancy(4, -1, -1, -1, -1);
+        m_objects.push_back(object);
+        return object;
+    }
+    // A missile of a type fired by a shooter (null: none) from a point with a launch pitch; the map holds it.
+    static CMissile* Fire(const char* type, CGeneric* shooter, const CShort3& from, uint8_t pitch, int32_t range = 16)
+    {
+        auto* missile = new CMissile();
+        EXPECT_EQ(missile->InitFromType(FindRecordByName(type)), 1);
+        missile->Init(range, shooter, 0);
+        missile->SetPosition(from, CByte3(64, pitch, 0), CMapObject::PositionEnter);
+        missile->SetPlayerMask(0xFFFF);
+        missile->Release();
+        return missile;
+    }
+    static int32_t Steps(CMissile* missile, int32_t most)
+    {
+        CRefPtr<CMissile> held(missile);
+        int32_t n = 0;
+        while (n < most && missile->IsPlaced())
+        {
+            missile->Step(0);
+            ++n;
+        }
+        return n;
+    }
+    static std::vector<int32_t> ExplosionTypes()
+    {
+        std::vector<int32_t> types;
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                         [&](CGeneric* object)
+                         {
+                             if (dynamic_cast<CExpl*>(object) != nullptr)
+                                 types.push_back(object->GetTypeId());
+                         });
+        return types;
+    }
+
+    CW* m_world = nullptr;
+    CPlayer* m_red = nullptr;
+    CPlayer* m_blue = nullptr;
+    std::vector<CMapObject*> m_objects;
+};
+
+// ---- The cell probe ----
+
+TEST_F(MissileFlight, TheProbeAnswersByHeightAboveTheFloorAndByWhatStandsBelowIt)
+{
+    CMoveable* unit = Unit("Dummy", m_blue, 20, 20);
+    struct Case
+    {
+        CShort3 point;
+        int32_t answer;
+        bool withUnit;
+    };
+    const Case cases[] = {
+        {MissileCell(70, 10, 0), missileprobe::ProbeOutside, false},
+        {MissileCell(70, 10, 4000), missileprobe::ProbeOutside, false},
+        {MissileCell(10, 10, kMissileFloor + 95), missileprobe::ProbeNearGround, false},
+        {MissileCell(10, 10, kMissileFloor + 96), missileprobe::ProbeFree, false},
+        {MissileCell(10, 10, kMissileFloor - 1), missileprobe::ProbeStruck, false},
+        {MissileCell(20, 20, kMissileFloor - 1), missileprobe::ProbeStruck, true},
+        // The unit's own cell is an obstacle near the path of a point above it.
+        {MissileCell(21, 20, kMissileFloor + 500), missileprobe::ProbeNearObstacle, false},
+    };
+    for (const Case& c : cases)
+    {
+        CRefPtr<CMapObject> struck;
+        EXPECT_EQ(missileprobe::ProbeMissileCell(c.point, nullptr, 1, 0, struck), c.answer)
+            << c.point.GetUX() << "," << c.point.GetUY() << "," << c.point.GetUZ();
+        EXPECT_EQ(struck.Get(), c.withUnit ? unit : nullptr);
+    }
+    CRefPtr<CMapObject> struck;
+    EXPECT_EQ(missileprobe::ProbeMissileCell(MissileCell(10, 10, kMissileFloor + 10), nullptr, 0, 0, struck), missileprobe::ProbeFree);
+}
+
+// ---- Kinds and flights ----
+
+TEST_F(MissileFlight, KindsOneAndTwoHitTheirObjectAtOnce)
+{
+    CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+    CMoveable* target = Unit("Dummy", m_blue, 14, 10);
+    CShort3 aim;
+    target->GetAttachPos(0, 0, 0, aim);
+    const CShort3 from = MissileCell(10, 10, kMissileFloor + 50);
+    for (const char* type : {"Ball1", "Ball2"})
+    {
+        const uint16_t before = target->GetHitPoints();
+        CMissile* missile = Fire(type, shooter, from, 0);
+        CRefPtr<CMissile> held(missile);
+        missile->SetTargetObject(target, 0);
+        EXPECT_FALSE(missile->IsPlaced()) << type;
+        EXPECT_LT(target->GetHitPoints(), before) << type;
+        EXPECT_EQ(missile->GetTargetPoint(), std::string(type) == "Ball1" ? from : aim) << type;
+    }
+}
+
+TEST_F(MissileFlight, AFlatShotFliesStraightAndNosesDownPastItsTarget)
+{
+    CMissile* missile = Fire("Lob", nullptr, MissileCell(10, 10, kMissileFloor + 200), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetTarget(MissileCell(14, 10, kMissileFloor + 200));
+    ASSERT_EQ(missile->GetFlightWord(CMissile::FlightStraight), 1);
+    // Four cells at 32 a tick: the height holds for 32 ticks, then the pitch sinks a unit a tick.
+    for (int32_t i = 0; i < 33; ++i)
+        missile->Step(0);
+    EXPECT_EQ(missile->GetPosition().GetUZ(), kMissileFloor + 200);
+    const int32_t pitch = missile->GetFlightWord(CMissile::FlightPitch);
+    missile->Step(0);
+    EXPECT_EQ(missile->GetFlightWord(CMissile::FlightPitch), pitch - 65536);
+    EXPECT_LT(missile->GetPosition().GetUZ(), kMissileFloor + 200);
+    Steps(missile, 400);
+    EXPECT_FALSE(missile->IsPlaced());
+}
+
+TEST_F(MissileFlight, AnArcReaimsAtItsApexUnlessItsAimingCoveredUnderFourUnits)
+{
+    struct Case
+    {
+        int32_t distance;
+        bool reaims;
+    };
+    for (const Case c : {Case{8 * 256, true}, Case{3, false}})
+    {
+        CMissile* missile = Fire("Lob", nullptr, MissileCell(10, 10, kMissileFloor + 200), 32);
+        CRefPtr<CMissile> held(missile);
+        CShort3 target = MissileCell(10, 10, kMissileFloor + 200);
+        target.SetU(static_cast<uint16_t>(target.GetUX() + c.distance), target.GetUY(), target.GetUZ());
+        missile->SetTarget(target);
+        ASSERT_EQ(missile->GetFlightWord(CMissile::FlightStraight), 0);
+        const int32_t total = missile->GetFlightWord(CMissile::FlightDistTotal);
+        bool changed = false;
+        for (int32_t i = 0; i < 200 && missile->IsPlaced(); ++i)
+        {
+            const bool up = static_cast<int8_t>(missile->GetDirection().y) >= 0;
+            missile->Step(0);
+            if (up && missile->IsPlaced() && missile->GetFlightWord(CMissile::FlightDistTotal) != total)
+            {
+                changed = true;
+                break;
+            }
+        }
+        EXPECT_EQ(changed, c.reaims) << c.distance;
+    }
+}
+
+TEST_F(MissileFlight, UnitsOtherThanTheTargetAreFlownThroughAndObstaclesStopTheFlight)
+{
+    struct Case
+    {
+        const char* blocker;
+        bool stops;
+    };
+    const Case cases[] = {{"Dummy", false}, {"Wall", true}, {"Screen", false}};
+    for (const Case& c : cases)
+    {
+        CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+        CMapObject* blocker = std::string(c.blocker) == "Dummy" ? Unit("Dummy", m_blue, 13, 10)
+                                                                  : Obstacle(c.blocker, 13, 10);
+        // The blocker's top lies above the flight.
+        CellLayers().referenceHeight[CellIndex(13, 10)] = kMissileFloor + 400;
+        const uint16_t before = blocker->GetHitPoints();
+        CMissile* missile = Fire("Lob", shooter, MissileCell(10, 10, kMissileFloor + 200), 0);
+        CRefPtr<CMissile> held(missile);
+        missile->SetTarget(MissileCell(20, 10, kMissileFloor + 200));
+        Steps(missile, 24);
+        EXPECT_EQ(missile->IsPlaced(), !c.stops) << c.blocker;
+        EXPECT_EQ(blocker->GetHitPoints() < before, c.stops) << c.blocker;
+        missile->UnregisterNet(0);
+        CellLayers().referenceHeight[CellIndex(13, 10)] = kMissileFloor;
+        for (CMapObject* object : {static_cast<CMapObject*>(shooter), blocker})
+        {
+            object->SetOccupancy(0, -1, -1, -1, -1);
+            object->UnregisterNet(0);
+            object->Release();
+        }
+        m_objects.clear();
+    }
+}
+
+TEST_F(MissileFlight, AReflectedMissileTurnsOnItsShooterAndReaimsOnce)
+{
+    SetMissilePingRoll([](CMoveable&) { return GameRand1(CMissile::PingTag) % 100 < 100 ? 1 : 0; });
+    // Flat ground at 0 up to the mirror, whose cell's top lies above the flight.
+    std::fill(std::begin(CellLayers().referenceHeight), std::end(CellLayers().referenceHeight), uint16_t{0});
+    CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+    CMoveable* mirror = Unit("Dummy", m_blue, 14, 10);
+    CellLayers().referenceHeight[CellIndex(14, 10)] = kMissileFloor + 400;
+    CMissile* missile = Fire("Lob", shooter, MissileCell(10, 10, kMissileFloor + 200), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetTargetObject(mirror, 0);
+    for (int32_t i = 0; i < 40 && missile->GetShooterObject() == shooter; ++i)
+        missile->Step(0);
+    EXPECT_EQ(missile->GetShooterObject(), mirror);
+    EXPECT_EQ(missile->GetTargetObject(), shooter);
+    EXPECT_EQ(missile->GetOneShot(), 1);
+    EXPECT_EQ(mirror->GetHitPoints(), 1000);
+}
+
+TEST_F(MissileFlight, LeavingTheWorldEndsWithoutImpactAndSpeedZeroLivesOneTick)
+{
+    CMissile* out = Fire("Lob", nullptr, MissileCell(62, 10, kMissileFloor + 300), 0);
+    CRefPtr<CMissile> heldOut(out);
+    out->SetTarget(MissileCell(70, 10, kMissileFloor + 300));
+    Steps(out, 100);
+    EXPECT_FALSE(out->IsPlaced());
+    EXPECT_TRUE(ExplosionTypes().empty());
+
+    CMissile* still = Fire("Still", nullptr, MissileCell(10, 10, kMissileFloor + 300), 0);
+    CRefPtr<CMissile> heldStill(still);
+    EXPECT_EQ(still->GetTicksLeft(), 1);
+    still->SetTarget(MissileCell(12, 10, kMissileFloor + 300));
+    EXPECT_EQ(Steps(still, 10), 2);
+}
+
+TEST_F(MissileFlight, AKindOutsideTheTableFalls)
+{
+    CMissile* missile = Fire("Odd", nullptr, MissileCell(10, 10, kMissileFloor + 40), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetTarget(MissileCell(14, 10, kMissileFloor));
+    missile->Step(0);
+    EXPECT_TRUE(missile->IsPlaced());
+    EXPECT_EQ(missile->GetPosition(), MissileCell(10, 10, kMissileFloor + 40));
+    missile->SetPosition(MissileCell(10, 10, kMissileFloor + 10), missile->GetDirection(), CMapObject::PositionEnter | 2);
+    missile->Step(0);
+    EXPECT_FALSE(missile->IsPlaced());
+}
+
+TEST_F(MissileFlight, FastMissilesOverLongDistancesAimWithoutOverflow)
+{
+    // Speed 400 over 200 cells against the products taken in 64 bits.
+    const int64_t horizontal = 200 * 256;
+    const auto reference = static_cast<int32_t>(int64_t{400} * horizontal * 256 / horizontal);
+    EXPECT_EQ(missilemath::HorizontalSpeed(400, static_cast<int32_t>(horizontal), static_cast<int32_t>(horizontal)),
+              reference);
+    EXPECT_EQ(missilemath::PitchRate(60, 400, 51200), static_cast<int32_t>(int64_t{60} * 65536 * 400 * 2 / 51200));
+    CMissile* missile = Fire("Fast", nullptr, MissileAt(0, 0, kMissileFloor), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetTarget(MissileAt(200 * 256, 0, kMissileFloor));
+    EXPECT_EQ(missile->GetFlightWord(CMissile::FlightHSpeed), reference);
+    missile->UnregisterNet(0);
+}
+
+// ---- Hits and blasts ----
+
+TEST_F(MissileFlight, ABlastOfRadiusThreeLastsTwelveTicksWithDamageFallingOffWithDistance)
+{
+    CMoveable* shooter = Unit("Dummy", m_red, 30, 30);
+    CMoveable* centre = Unit("Dummy", m_blue, 10, 10);
+    CMoveable* near = Unit("Dummy", m_blue, 11, 10);
+    CMoveable* far = Unit("Dummy", m_blue, 12, 10);
+    CMissile* missile = Fire("Blast", shooter, MissileCell(10, 10, kMissileFloor), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetTargetObject(centre, 0);
+    ASSERT_EQ(missile->GetKind(), CMissile::KindBlast);
+    ASSERT_EQ(missile->GetHitListSize(), 3);
+    std::vector<int32_t> distances;
+    for (int32_t i = 0; i < 3; ++i)
+        distances.push_back(missile->GetHitListDistance(i));
+    EXPECT_EQ(distances[2], 0);
+    EXPECT_GE(distances[0], distances[1]);
+    EXPECT_EQ(missile->GetTicksLeft(), 12);
+    for (int32_t i = 0; i < 12; ++i)
+        missile->Step(0);
+    EXPECT_TRUE(missile->IsPlaced());
+    EXPECT_EQ(missile->GetHitListSize(), 0);
+    missile->Step(0);
+    EXPECT_FALSE(missile->IsPlaced());
+    EXPECT_EQ(1000 - centre->GetHitPoints(), 768);
+    EXPECT_EQ(1000 - far->GetHitPoints(), 768 - distances[0]);
+    EXPECT_EQ(1000 - near->GetHitPoints(), 768 - distances[1]);
+}
+
+TEST_F(MissileFlight, ABlastThatSparesAlliesLeavesThemUntouched)
+{
+    CMoveable* shooter = Unit("Dummy", m_red, 30, 30);
+    CMoveable* enemy = Unit("Dummy", m_blue, 10, 10);
+    CMoveable* friendly = Unit("Dummy", m_red, 11, 10);
+    CMissile* missile = Fire("Spare", shooter, MissileCell(10, 10, kMissileFloor), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetTargetObject(enemy, 0);
+    Steps(missile, 20);
+    EXPECT_LT(enemy->GetHitPoints(), 1000);
+    EXPECT_EQ(friendly->GetHitPoints(), 1000);
+}
+
+TEST_F(MissileFlight, AKillWithoutShooterGoesToTheCreditingPlayer)
+{
+    CMoveable* victim = Unit("Frail", m_blue, 10, 10);
+    CMissile* missile = Fire("Ball2", nullptr, MissileCell(9, 10, kMissileFloor + 50), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetShooter(m_red);
+    missile->SetTargetObject(victim, 0);
+    EXPECT_EQ(m_red->m_statistics.m_unitsDestroyed[m_blue->GetNumber()], 1);
+}
+
+TEST_F(MissileFlight, FreezeOnlyClassesTakeNoDamageAndFreezeWhenAlsoInTheFreezeClasses)
+{
+    struct Case
+    {
+        const char* type;
+        bool frozen;
+    };
+    for (const Case c : {Case{"Frost", true}, Case{"FrostOnly", false}})
+    {
+        CMoveable* shooter = Unit("Dummy", m_red, 30, 30);
+        CMoveable* victim = Unit("Dummy", m_blue, 10, 10);
+        CMissile* missile = Fire(c.type, shooter, MissileCell(9, 10, kMissileFloor + 50), 0);
+        CRefPtr<CMissile> held(missile);
+        missile->SetTargetObject(victim, 0);
+        EXPECT_EQ(victim->GetHitPoints(), 1000) << c.type;
+        EXPECT_EQ(victim->paralysisTicks > 0, c.frozen) << c.type;
+        for (CMapObject* object : m_objects)
+        {
+            object->UnregisterNet(0);
+            object->AsMoveable()->ReleaseHeld(0);
+            object->Release();
+        }
+        m_objects.clear();
+    }
+}
+
+TEST_F(MissileFlight, AnImpactInTheAirOverWaterOrOnTheGroundTakesItsVariant)
+{
+    struct Case
+    {
+        int32_t height;
+        uint32_t cellType;
+        const char* expected;
+    };
+    ASSERT_EQ(GetParamRecord(FindRecordByName("Flash"))->GetIntOr(CMissile::FieldImpact, -1), FindRecordByName("Burst0"));
+    const Case cases[] = {{kMissileFloor + 300, 0, "Burst2"}, {kMissileFloor + 20, 8, "Burst1"}, {kMissileFloor + 20, 0, "Burst0"}};
+    for (const Case& c : cases)
+    {
+        CellLayers().cellWord[CellIndex(12, 10)] = c.cellType;
+        CMissile* missile = Fire("Flash", nullptr, MissileCell(10, 10, kMissileFloor + 300), 0);
+        CRefPtr<CMissile> held(missile);
+        missile->SetTarget(MissileCell(12, 10, c.height));
+        const std::vector<int32_t> made = ExplosionTypes();
+        ASSERT_EQ(made.size(), 1u) << c.expected;
+        EXPECT_EQ(made[0], FindRecordByName(c.expected));
+        objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                         [&](CGeneric* object)
+                         {
+                             if (dynamic_cast<CExpl*>(object) != nullptr)
+                                 object->UnregisterNet(0);
+                         });
+    }
+}
+
+TEST_F(MissileFlight, TheLinesOfAShotMatchTheirWrittenForm)
+{
+    testsupport::TraceCapture trace;
+    SetNetTraceSwitch(5, 1);
+    SetNetTraceOffline(1);
+    CMoveable* target = Unit("Dummy", m_blue, 14, 10);
+    const int32_t type = FindRecordByName("Lob");
+    CMissile* missile = Fire("Lob", nullptr, MissileCell(10, 10, kMissileFloor + 50), 0);
+    CRefPtr<CMissile> held(missile);
+    missile->SetTargetObject(target, 0);
+    std::vector<std::string> lines;
+    for (const auto& line : trace.Lines())
+        if (line.second.rfind("CMissile::", 0) == 0)
+            lines.push_back(line.second);
+    char expected[4][200];
+    std::snprintf(expected[0], sizeof(expected[0]), "CMissile::Create: type=0x%X, tick=50\n", type);
+    std::snprintf(expected[1], sizeof(expected[1]),
+                  "CMissile::Init: ID=0x%X, shooterPos=(0xffffffff, 0xffffffff, 0xffffffff), netnum=-1, tick=50\n", type);
+    const CShort3& stands = target->GetPosition();
+    std::snprintf(expected[2], sizeof(expected[2]),
+                  "CMissile::SetTarget: pStorLoc=(0xe80, 0xa80, 0x%x), targNetNum=%d, tick=50\n", stands.GetUZ(),
+                  target->GetNetNum());
+    CShort3 aim;
+    target->GetAttachPos(0, 0, 0, aim);
+    std::snprintf(expected[3], sizeof(expected[3]), "CMissile::SetTarget: ptPoint=(0x%x, 0x%x, 0x%x), tick=50\n",
+                  aim.GetUX(), aim.GetUY(), aim.GetUZ());
+    ASSERT_EQ(lines.size(), 4u);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[static_cast<size_t>(i)], expected[i]);
+}
+
+// ---- Saved form ----
+
+TEST_F(MissileFlight, MissilesInFlightAndBlastsSaveLoadAndSaveAgainByteForByte)
+{
+    // Without owners: the saved form then holds the objects alone.
+    CMoveable* shooter = Unit("Dummy", nullptr, 30, 30);
+    Unit("Dummy", nullptr, 10, 10);
+    CMoveable* victim = Unit("Dummy", nullptr, 11, 10);
+    CMissile* arc = Fire("Lob", nullptr, MissileCell(20, 20, kMissileFloor + 50), 32);
+    CRefPtr<CMissile> heldArc(arc);
+    arc->SetTarget(MissileCell(26, 20, kMissileFloor));
+    for (int32_t i = 0; i < 5; ++i)
+        arc->Step(0);
+    ASSERT_TRUE(arc->IsPlaced());
+    CMissile* blast = Fire("Blast", shooter, MissileCell(10, 10, kMissileFloor), 0);
+    CRefPtr<CMissile> heldBlast(blast);
+    blast->SetTargetObject(victim, 0);
+    ASSERT_GT(blast->GetHitListSize(), 1);
+    CMissile* odd = Fire("Odd", nullptr, MissileCell(40, 40, kMissileFloor + 200), 0);
+    CRefPtr<CMissile> heldOdd(odd);
+
+    struct Seed
+    {
+        const char* name;
+        CMissile* missile;
+    };
+    for (const Seed& seed : {Seed{"missile_arc", arc}, Seed{"missile_blast", blast}, Seed{"missile_kind200", odd}})
+    {
+        const std::vector<uint8_t> bytes = SaveObject(seed.missile);
+        CGeneric* loaded = LoadObject(bytes);
+        ASSERT_NE(loaded, nullptr) << seed.name;
+        const std::vector<uint8_t> again = SaveObject(loaded);
+        EXPECT_EQ(again, bytes) << seed.name;
+        auto* copy = dynamic_cast<CMissile*>(loaded);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetKind(), seed.missile->GetKind());
+        EXPECT_EQ(copy->GetHitListSize(), seed.missile->GetHitListSize());
+        copy->Unlink();
+        loaded->Release();
+        if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+        {
+            std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {{seed.name, bytes}};
+            if (seed.missile == blast)
+            {
+                // The same blast with a hit-list count no stream holds, and cut inside its flight state.
+                std::vector<uint8_t> count = bytes;
+                const std::vector<uint8_t> kindAndCount = {9, 0, 0, 0, static_cast<uint8_t>(blast->GetHitListSize()), 0,
+                                                           0, 0};
+                auto at = std::search(count.begin(), count.end(), kindAndCount.begin(), kindAndCount.end());
+                if (at != count.end())
+                {
+                    at[4] = 0xFF;
+                    at[5] = 0xFF;
+                    at[6] = 0xFF;
+                    at[7] = 0x7F;
+                    files.emplace_back("missile_hitlist_count", count);
+                }
+                files.emplace_back("missile_cut_flight",
+                                   std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+            }
+            for (const auto& [name, data] : files)
+                if (FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb"))
+                {
+                    std::fwrite(data.data(), 1, data.size(), file);
+                    std::fclose(file);
+                }
+        }
+    }
+}
