@@ -10,14 +10,14 @@
 namespace
 {
 
-using W = CCommandButton;
+using ButtonWords = CCommandButton;
 
 CCommandButton Button(int32_t command, int32_t parameter = 0, int32_t icon = 5, const char16_t* text = u"Go")
 {
     CCommandButton button;
-    button.words[W::CommandWord] = command;
-    button.words[W::ParameterWord] = parameter;
-    button.words[W::IconWord] = icon;
+    button.words[ButtonWords::CommandWord] = command;
+    button.words[ButtonWords::ParameterWord] = parameter;
+    button.words[ButtonWords::IconWord] = icon;
     button.text9 = text;
     return button;
 }
@@ -47,19 +47,19 @@ TEST(ShortcutList, MergingCombinesOneButtonPerCommand)
         int32_t shortcut;
     };
     CCommandButton flagged = Button(7);
-    flagged.words[W::HiddenWord] = 1;
-    flagged.words[W::DisabledWord] = 1;
-    flagged.words[W::ShortcutWord] = 1;
+    flagged.words[ButtonWords::HiddenWord] = 1;
+    flagged.words[ButtonWords::DisabledWord] = 1;
+    flagged.words[ButtonWords::ShortcutWord] = 1;
     CCommandButton state = Button(15);
-    state.words[W::StateWord] = 1;
+    state.words[ButtonWords::StateWord] = 1;
     CCommandButton stateOtherText = state;
     stateOtherText.text9 = u"Stop";
     CCommandButton stateOtherIcon = state;
-    stateOtherIcon.words[W::IconWord] = 9;
+    stateOtherIcon.words[ButtonWords::IconWord] = 9;
     CCommandButton stateFlagged = stateOtherText;
-    stateFlagged.words[W::ShortcutWord] = 1;
+    stateFlagged.words[ButtonWords::ShortcutWord] = 1;
     CCommandButton mixedState = state;
-    mixedState.words[W::MixedWord] = 1;
+    mixedState.words[ButtonWords::MixedWord] = 1;
     const Case cases[] = {
         {"the same button twice keeps its flags", flagged, flagged, 1, 0, 1, 1, 1},
         {"a flag only one has: hidden and disabled go, the shortcut stays", flagged, Button(7), 1, 0, 0, 0, 1},
@@ -80,10 +80,10 @@ TEST(ShortcutList, MergingCombinesOneButtonPerCommand)
         list.Merge(c.kept);
         list.Merge(c.added);
         ASSERT_EQ(list.GetSize(), c.count);
-        EXPECT_EQ(list[0].words[W::MixedWord], c.mixed);
-        EXPECT_EQ(list[0].words[W::HiddenWord], c.hidden);
-        EXPECT_EQ(list[0].words[W::DisabledWord], c.disabled);
-        EXPECT_EQ(list[0].words[W::ShortcutWord], c.shortcut);
+        EXPECT_EQ(list[0].words[ButtonWords::MixedWord], c.mixed);
+        EXPECT_EQ(list[0].words[ButtonWords::HiddenWord], c.hidden);
+        EXPECT_EQ(list[0].words[ButtonWords::DisabledWord], c.disabled);
+        EXPECT_EQ(list[0].words[ButtonWords::ShortcutWord], c.shortcut);
         // The kept button's own values stay.
         EXPECT_EQ(list[0].Parameter(), c.kept.Parameter());
         EXPECT_TRUE(list[0].text9 == c.kept.text9);
@@ -98,7 +98,7 @@ TEST(ShortcutList, FindSortAndClear)
     for (const auto& row : rows)
     {
         CCommandButton button = Button(row[1], row[2]);
-        button.words[W::OrderKeyWord] = row[0];
+        button.words[ButtonWords::OrderKeyWord] = row[0];
         list.Add(button);
     }
     EXPECT_EQ(list.Find(7), 2);
