@@ -39,6 +39,7 @@ trap 'rm -rf "$headless"' EXIT
         printf 'Game.SideRule %d money 200\nGame.SideRule %d room 16 DevFactory\n' "$side" "$side"
         printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"
         printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side"
+        printf '+40:Game.ManTower %d Bowman\n' "$side"
         for _ in 1 2; do
             printf '+60:Game.OrderSide %d 348 64 64 0 0 Swordsman\n' "$side"
         done

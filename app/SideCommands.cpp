@@ -12,6 +12,7 @@
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/ClassIds.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
@@ -291,6 +292,20 @@ void RememberSidesAtStart()
     }
 }
 
+// The side's towers and manned gates with a unit on top.
+int32_t MannedTowers(CPlayer& player)
+{
+    CPlayerUnitList* buildings = *player.GetBuildings();
+    int32_t manned = 0;
+    for (int32_t i = 0; buildings != nullptr && i < buildings->GetSize(); ++i)
+    {
+        auto* building = dynamic_cast<CBuilding*>((*buildings)[i]);
+        if (building != nullptr && building->IsActive() && building->IsTowerBuilding() && building->HasTowerUnit() != 0)
+            ++manned;
+    }
+    return manned;
+}
+
 std::string SideSummaryLine(CW* world, int32_t side)
 {
     const int32_t slot = world != nullptr ? CGame::FindWorldSlot(world) : -1;
@@ -300,8 +315,9 @@ std::string SideSummaryLine(CW* world, int32_t side)
     const SideTotals totals = CountSide(*player, *world, side);
     const int32_t atStart = s_unitsAtStart[static_cast<size_t>(side)];
     const int32_t distance = totals.units > 0 ? static_cast<int32_t>(totals.distance / totals.units) : 0;
-    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d", side, totals.units,
-                     atStart < 0 ? totals.units : atStart, totals.hitPoints, distance, player->GetWholeMoney())
+    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d", side, totals.units,
+                     atStart < 0 ? totals.units : atStart, totals.hitPoints, distance, player->GetWholeMoney(),
+                     MannedTowers(*player))
         .c_str();
 }
 
@@ -332,8 +348,71 @@ int32_t ConsoleSummary()
     return 1;
 }
 
+int32_t ConsoleManTower(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 2)
+        return Refuse("Game.ManTower: give SIDE TYPE");
+    CPlayer* player = SideOfLine("Game.ManTower", words[0]);
+    if (player == nullptr)
+        return 0;
+    const int32_t type = TypeNamed(words[1]);
+    if (type < 0)
+        return Refuse("Game.ManTower: there is no object type \"%s\"", std::string(words[1]).c_str());
+    int32_t slot = 0;
+    CW* world = CommandWorld(slot);
+    CBuilding* tower = nullptr;
+    CPlayerUnitList* buildings = *player->GetBuildings();
+    for (int32_t i = 0; buildings != nullptr && i < buildings->GetSize() && tower == nullptr; ++i)
+    {
+        auto* building = dynamic_cast<CBuilding*>((*buildings)[i]);
+        if (building != nullptr && building->IsActive() && building->IsPlaced() && building->IsTowerBuilding() &&
+            building->HasTowerUnit() == 0)
+            tower = building;
+    }
+    if (world == nullptr || tower == nullptr)
+        return Refuse("Game.ManTower: side %s has no empty tower", std::string(words[0]).c_str());
+    auto* order = new CCommand(static_cast<uint16_t>(CPlayer::CommandSendOneUnit));
+    order->SetTarget(tower);
+    auto* units = new CPlayerUnitList;
+    ForEachSideUnit(*world, player,
+                    [units, type](CGeneric* unit)
+                    {
+                        if (unit->GetTypeId() != type)
+                            return;
+                        unit->AddRef();
+                        units->Add(unit);
+                    });
+    player->AddCommand(order, &units);
+    delete units;
+    order->Release();
+    return 1;
+}
+
+int32_t ConsoleIdleEncounter(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 1)
+        return Refuse("Game.IdleEncounter: give SIDE");
+    CPlayer* player = SideOfLine("Game.IdleEncounter", words[0]);
+    if (player == nullptr)
+        return 0;
+    player->TriggerIdleEncounter();
+    return 1;
+}
+
 void RegisterSideCommands()
 {
+    CConsoleVar manTower;
+    manTower.InitCommandRetIntStr(ConsoleNames::GameManTower, ConsoleManTower)
+        .SetHelp("Sends one unit of a type of a side up the side's first empty tower (command 14): \"SIDE TYPE\".");
+    RegisterConsoleVar(manTower);
+
+    CConsoleVar encounter;
+    encounter.InitCommandRetIntStr(ConsoleNames::GameIdleEncounter, ConsoleIdleEncounter)
+        .SetHelp("The side's next tick tries an encounter of two of its idle units: \"SIDE\".");
+    RegisterConsoleVar(encounter);
+
     CConsoleVar mission;
     mission.InitCommandRetIntStr(ConsoleNames::GameStartMission, ConsoleStartMission)
         .SetHelp("Starts a single game on the mission Levels\\NAME.mis: \"NAME [SIDE [SEED]]\", you as SIDE (0 by "

@@ -28,6 +28,10 @@ inline constexpr char GameSideRule[] = "Game.SideRule";
 // One trace line per side in play: units alive now and at the start, their hit points, their mean distance from
 // the side's start position.
 inline constexpr char GameSummary[] = "Game.Summary";
+// Sends one unit of TYPE of a side up its first empty tower (command 14): "Game.ManTower SIDE TYPE".
+inline constexpr char GameManTower[] = "Game.ManTower";
+// The next tick of a side tries an idle encounter between two of its units: "Game.IdleEncounter SIDE".
+inline constexpr char GameIdleEncounter[] = "Game.IdleEncounter";
 // Replays a stored dialog scene of the profile's "Dialogs" folder over the world shown: "Game.ReplayTalk GUID" (the
 // file's name, ".tds" may follow); "Game.ReplayTalk end" ends the replay that runs. Not open to scripts.
 inline constexpr char GameReplayTalk[] = "Game.ReplayTalk";

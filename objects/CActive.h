@@ -259,6 +259,8 @@ public:
     void ApplyEffect32(const uint8_t values[EffectValues], int32_t typeId, int32_t value);
     void AddEffectItem(int32_t typeId, int32_t value, int32_t kind);
     void FinishEffectItem(int32_t kind);
+    // Ends every status effect at once (the five expiring channels): bits and strength cleared, items finished.
+    void EndStatusEffects();
     int32_t FindEffectItem(int32_t kind) const;
     // The end of a visibility period: this period becomes the last; channels not applied in it expire.
     void ExpireEffects();

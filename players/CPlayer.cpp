@@ -423,10 +423,6 @@ void CPlayer::PruneRPGUnits()
     });
 }
 
-void CPlayer::StepIdleEncounters()
-{
-}
-
 void CPlayer::StepAnnouncements()
 {
 }
@@ -532,10 +528,12 @@ int32_t CPlayer::ExecuteCommands(uint32_t value)
                 SetPlayerCommand2(command, entry.units);
             else if (number >= FirstPlayerCommand && number <= LastPlayerCommand)
                 SetPlayerCommand1(command);
+            else if (number == CommandSendOneUnit && command->GetTarget() != nullptr &&
+                     (IsA(command->GetTarget()->GetClassId(), ClassIds::Building) ||
+                      IsA(command->GetTarget()->GetClassId(), ClassIds::GhostObject)))
+                SendOneUnitToBuilding(command, entry.units);
             else
             {
-                // Command 14 to a building sends one unit there once the building visits come; until then it is a
-                // unit command like every other number.
                 ClearGroupRecord();
                 GiveToUnits(command, entry.units);
             }

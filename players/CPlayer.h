@@ -43,6 +43,7 @@ public:
     {
         CommandMove = 7,
         CommandMoveAttack = 9,
+        CommandSendOneUnit = 14,
         CommandRotateRight = 191,
         CommandRotateLeft = 192,
         FirstPlayerCommand = 341,
@@ -240,8 +241,26 @@ public:
     // Commands 348 and 349.
     int32_t OrderUnit(const CCommand& command);
     void CancelOrder(const CCommand& command);
+    // Idle encounters (CPlayerServices.cpp): every so many seconds of game time (80 at first, 40 after a try that
+    // found nobody) two idle units of the side standing side by side turn to talk to each other.
     void StepIdleEncounters();
+    void StartIdleEncounter(CGeneric* a, CGeneric* b);
+    // The next step tries an encounter (developer console).
+    void TriggerIdleEncounter();
     void StepAnnouncements();
+    // Command 14 at a tower or manned gate (or its ghost): exactly one unit of the list that can serve it goes, the
+    // nearest free one, else the nearest already on its way to another; 0 when the target is none of these.
+    int32_t SendOneUnitToBuilding(CCommand* command, CPlayerUnitList& units);
+    // The other sides that have discovered the blocks around the cell and have objects there are warned.
+    void AnnounceToPlayersNear(int32_t kind, int32_t x, int32_t y, int32_t level);
+    // An announcement to this side (kind, where, the object, delay in ticks).
+    void Announce(int32_t kind, const CShort3& position, CGeneric* object, int32_t delay);
+    // A construction site was lost before its building stood: the order of that type at the cell is gone.
+    void OnConstructionOrderLost(int32_t typeId, int32_t x, int32_t y, int32_t level, int32_t direction);
+    // The goal table: entries, the enabled ones, one entry (no bounds check).
+    int32_t GetGoalsCount() const;
+    int32_t GetNumberOfEnabledGoals() const;
+    CPlayerGoal* GetGoalEntry(int32_t index);
 
     void SetDropSubObjectsOnKill(int32_t value) { m_bDropSubObjects = value; }
     int32_t GetDropSubObjectsOnKill() const { return m_bDropSubObjects; }

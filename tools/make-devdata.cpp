@@ -1222,11 +1222,29 @@ void AddSkirmishHarvest(SLevelSpec& level, SMissionSpec& mission)
     }
 }
 
+// Each skirmish side gets a watchtower (2 x 2 cells) six cells ahead of its block's first column and two rows
+// behind it, clear of the units, the factory and the harvest.
+constexpr int32_t WatchtowerAhead = 6;
+constexpr int32_t WatchtowerBehind = 2;
+void AddSkirmishTowers(SMissionSpec& mission)
+{
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        mission.objects.push_back(StrFormat("Building %d, %d, 0, 0, -1, -1, -1, %d, 100 Watchtower",
+                                            start.x + stepX * WatchtowerAhead, start.y - stepY * WatchtowerBehind, side)
+                                      .c_str());
+    }
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level = SkirmishLevel();
     SMissionSpec mission = SkirmishMission();
     AddSkirmishHarvest(level, mission);
+    AddSkirmishTowers(mission);
     SWrittenFile land;
     SWrittenFile missionFile;
     std::string error;

@@ -10,6 +10,7 @@ constexpr int32_t EntranceSlot = 72;
 constexpr int32_t ExitSlot = 73;
 constexpr int32_t CentreSlot = 71;
 constexpr int32_t MountSlot = 8;
+constexpr int32_t TowerLampSlot = 56;
 constexpr int32_t DockSlot = 32;
 constexpr int32_t SmokeSlot = 40;
 constexpr int32_t SlopeLowSlot = 44;
@@ -98,6 +99,27 @@ void CMeshRegistry::RegisterPlaceholders()
     site.m_frameCounts[1] = 8;
     site.m_frameCounts[2] = 8;
     Register(site);
+
+    // The watchtower: its unit stands on slot 8, four cells up, lifted by the four frames of animation 2; a lamp
+    // (slot 56) burns at night above the door.
+    CMeshInfo tower = Placeholder("Dev\\Tower2x2", TwoByTwoFootprint, 4);
+    tower.m_frameCounts[1] = 4;
+    tower.m_animLengths[1] = 4;
+    tower.m_slots[MountSlot].position = CShort3(0, 0, 4 * 256);
+    tower.m_slots[EntranceSlot].position = CShort3(0, 256, 0);
+    tower.m_slots[ExitSlot].position = CShort3(0, 256, 0);
+    tower.m_slots[TowerLampSlot].position = CShort3(0, 300, 2 * 256);
+    tower.m_entranceAngle = 64;
+    tower.m_exitAngle = 64;
+    Register(tower);
+
+    // A wall segment of one cell whose animations 2 and 3 close its connections to its neighbours.
+    CMeshInfo segment = Placeholder("Dev\\WallSegment", SingleCellFootprint, 2);
+    segment.m_frameCounts[1] = 4;
+    segment.m_frameCounts[2] = 4;
+    segment.m_animLengths[1] = 4;
+    segment.m_animLengths[2] = 4;
+    Register(segment);
 
     Register(Placeholder("Dev\\Tree", SingleCellFootprint, 2));
     Register(Placeholder("Dev\\Stone", SingleCellFootprint, 1));

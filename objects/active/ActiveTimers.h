@@ -9,6 +9,8 @@ struct ActiveTimers
     uint64_t sight = 0;
     uint64_t regeneration = 0;
     uint64_t items = 0;
+    // The whole step of a building.
+    uint64_t buildingStep = 0;
 };
 
 ActiveTimers& GetActiveTimers();

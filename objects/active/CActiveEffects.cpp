@@ -221,6 +221,19 @@ void CActive::ExpireEffects()
     }
 }
 
+void CActive::EndStatusEffects()
+{
+    for (const uint16_t bit : ExpiringChannels)
+    {
+        if ((m_wEffects & (bit | bit << 8)) == 0)
+            continue;
+        m_wEffects = static_cast<uint16_t>(m_wEffects & ~(bit | bit << 8));
+        const EffectChannel& entry = EffectChannels[EffectChannelIndex(bit)];
+        m_dwEffectLevels &= ~(entry.strengthMask << entry.strengthShift);
+        FinishEffectItem(entry.itemKind);
+    }
+}
+
 int32_t CActive::GetWeaponValue(int32_t kind) const
 {
     const int64_t value = TypeValue(FieldDamage + kind, 0);

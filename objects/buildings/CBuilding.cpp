@@ -422,26 +422,6 @@ void CBuilding::RemoveUnit(CGeneric* unit)
     }
 }
 
-void CBuilding::SwitchOn(int32_t force)
-{
-    if (m_bOn != 0 && force == 0)
-        return;
-    m_bOn = 1;
-    if (m_nKind == KindSite && m_nState == SiteBuilding)
-        SetStateFlags(SiteVisualFlag);
-    RequestDisplayRefresh();
-}
-
-void CBuilding::SwitchOff(int32_t force)
-{
-    if (m_bOn == 0 && force == 0)
-        return;
-    m_bOn = 0;
-    if (m_nKind == KindSite)
-        ClearStateFlags(SiteVisualFlag);
-    RequestDisplayRefresh();
-}
-
 void CBuilding::GetAssemblyPoint(CShort3& cell) const
 {
     cell = CShort3(static_cast<int16_t>(m_ptAssembly[0]), static_cast<int16_t>(m_ptAssembly[1]),

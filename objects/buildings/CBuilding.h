@@ -186,9 +186,28 @@ public:
     CBuildingQueue& GetQueue() { return m_aQueue; }
     CPlayerUnitList& GetLights() { return m_aLights; }
 
-    // Switching: lights and the site's visual flag follow; force switches even when already in that state.
+    // Switching: lights and the site's visual flag follow; force switches even when already in that state. Switched
+    // on at night the night lights come on too; switched off every light stops and the night lights hide.
     void SwitchOn(int32_t force);
     void SwitchOff(int32_t force);
+    // Lights (CBuildingEnd.cpp): made at placement from mesh slots 48-55 (the type's light type) and 56-63 (its
+    // night-light type, not in the level editor), stopped, then the building switched on; the night lights follow
+    // the time of day, each building at its own moment of dawn and dusk (staggered by its cell).
+    void CreateLights();
+    void UpdateDayLights();
+    void SetNightLights(int32_t on);
+    // Wall connections: the two cells beside the building's ends; a neighbour of the same side whose type shares a
+    // connection bit and faces the same way connects (both animate their connection, which 1 animation 2 and which 0
+    // animation 3); the type's wall pieces there take their shapes. Immediate jumps to the end frames.
+    void UpdateConnections(int32_t immediate);
+    void SetConnectionAnim(int32_t which, int32_t on, int32_t immediate);
+    void StepConnectionAnim();
+    void UpdateWallPieces();
+    // The end of the building: what it holds dies or leaves with it, its queue goes (given back after a sale), it
+    // counts as lost; a type whose destruction sequence collapses sinks into its remains instead of vanishing.
+    void OnKilled(int32_t flag) override;
+    int32_t Destroy(int32_t overkill) override;
+    void CreateDeathEffect() override;
     int32_t IsOn() const { return m_bOn; }
     // The serial the side gave the building when it was completed (-1: none yet).
     int32_t GetBuildingNo() const { return m_nBuildingNo; }
@@ -300,6 +319,10 @@ public:
     // The per-tick step (CBuildingStep.cpp): the active object's step (the quiet one while switched off), the
     // update under way, then the kind's routine. Countdowns come with the building's end of life.
     int32_t Step(int32_t flags) override;
+    int32_t StepRunning(int32_t flags);
+    int32_t StepCountdown(int32_t flags);
+    // The countdown ended: the collapse leaves its remains, the sale finishes, the self-destruction kills.
+    int32_t EndCountdown();
 
     // Production and the doorway (CBuildingProduction.cpp, CBuildingDoorway.cpp).
     // Doorway states.
@@ -439,6 +462,15 @@ public:
 
 private:
     void ReleaseUnitsInside();
+    // The collapse's sinking tick (shaking around the cell's centre), and the remains marking their footprint.
+    void SinkStep();
+    void MarkRemainsOccupancy();
+    void AddLights(int32_t typeId, int32_t firstSlot, int32_t traceId, uint16_t mask, bool night);
+    // The two cells the connections look at: [i][0] x, [i][1] y.
+    void GetConnectionCells(int32_t cells[2][2]);
+    bool IsWallPieceOf(CMapObject* object, int32_t wallPieceType);
+    // Every queued entry uncounted at the owner, its cost given back when refund is set; the queue emptied.
+    void EndQueue(int32_t refund);
     // The unloading states 19 to 23.
     int32_t UnloadStep();
     // The harvester is alive, on the map and docked.

@@ -122,12 +122,15 @@ int32_t CBuilding::UnregisterNet(int32_t mode)
     LeavePlayer(GetOwner(), 1);
     if (m_nKind == KindBridgeGate && m_pBridgePart != nullptr && m_pBridgePart->IsPlaced())
         m_pBridgePart->UnregisterNet(0);
-    // The passage and wall-connection marks come with placement on the map.
+    // The footprint marks go; connected neighbours run their connections back.
     AddRef();
     const bool placed = IsPlaced();
     const int32_t result = CActive::UnregisterNet(mode);
     if (placed)
+    {
         SetOccupancy(0, -1, -1, -1, -1);
+        UpdateConnections(0);
+    }
     Release();
     return result;
 }

@@ -843,7 +843,7 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
             changes = ShapeFoundation(world, rect, height, typeFlags);
         }
         m_ptLoc.z = static_cast<int16_t>(height);
-        SwitchOn(1);
+        CreateLights();
         RegisterWithPlayer(1);
         InitAssemblyPoint();
         if (GetOwner() != nullptr)
@@ -876,6 +876,12 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
     auto* finalOfSite = m_nKind == KindSite ? dynamic_cast<CBuilding*>(m_pLinked) : nullptr;
     if (m_nKind == KindWall || (finalOfSite != nullptr && finalOfSite->GetKind() == KindWall))
         wallpieces::UpdateWallNeighbours(this);
+    // Connections to neighbouring walls animate; the type's wall pieces beside it take their shapes.
+    if (m_nKind != KindSite)
+    {
+        UpdateConnections(0);
+        UpdateWallPieces();
+    }
     CPlayerUnitList* buildings = m_nKind == KindSite && GetOwner() != nullptr ? *GetOwner()->GetBuildings() : nullptr;
     for (int32_t i = 0; buildings != nullptr && i < buildings->GetSize();)
     {
@@ -1020,4 +1026,6 @@ void CBuilding::AfterMissionLoad()
     CMapObject::AfterMissionLoad();
     if ((GetTypeFlags() & bf::FlagSeenByOwner) != 0 && GetOwner() != nullptr)
         AddSeenBy(static_cast<uint16_t>(GetOwner()->GetIff() | GetOwner()->GetAllianceMask()));
+    if (IsPlaced())
+        UpdateConnections(1);
 }

@@ -689,6 +689,21 @@ public:
     // when the unit is ready. Climbing and lowering play animation 26.
     virtual void BecomeTowerUnit();
     virtual int32_t TowerStep(int32_t lowering);
+    // The unit goes up on the building's tower at once (its side is told of it first when it was not: flag 1 as a
+    // unit that came with the building).
+    virtual void EnterTower(CBuilding* building, int32_t flag);
+    // Ticks between two look-arounds of the tower unit's script (event 12).
+    static constexpr uint8_t TowerLookInterval = 20;
+    static constexpr int32_t EventTowerLook = 12;
+    static constexpr int32_t EventBecameTowerUnit = 15;
+    // The tower step's parts: idle with its look-around, turning, fighting; the script's look-around (event 12 with
+    // its mode set around it); whether a target stays worth fighting from the tower, and dropping it.
+    int32_t StepTowerIdle(int32_t lowering);
+    int32_t StepTowerTurning(int32_t lowering);
+    int32_t StepTowerAttack(int32_t lowering);
+    int32_t AskTowerScript(int32_t automatic, CGeneric* target);
+    bool IsTowerTargetKept(CGeneric* target);
+    void DropTowerTarget();
     virtual void StopTowerAction();
     // Quiet idle, no movement, no idle animation, the look-around due at once.
     void ResetForTower();
@@ -738,7 +753,9 @@ public:
     void StepTimedAnimation();
     void IdleStep(int32_t mode);
     void EndSpecialAction();
-    void TurnInPlace(int32_t x, int32_t y);
+    // Turning on the spot toward a direction (the tower unit's state 12), and one tick of it (1 while it turns).
+    void TurnInPlace(int32_t direction);
+    int32_t StepTurnInPlace();
     void ResumeRegeneration();
     int32_t MayEnterForService(CGeneric* building);
     int32_t IsEnteringKind5(CGeneric* building);
@@ -818,6 +835,8 @@ public:
     // object's cell nearest to the unit.
     int32_t GetDirectionTo(CGeneric* object);
     int32_t GetDirectionToCell(CGeneric* object);
+    // The direction from the unit to the centre of a cell.
+    int32_t DirectionToCell(int32_t x, int32_t y) const;
     // Statistics of the unit's shots.
     int32_t GetDamage(int32_t kind);
     int32_t GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly);
@@ -906,6 +925,13 @@ private:
     // The dying unit's tick (falling, the action frame, the remains); the timed states.
     void StepDying();
     int32_t StepTimedStates();
+    // The timed states one by one (the tower unit's step runs them in its own order): conversion, the limited life
+    // (true when it ended now), paralysis (true while it counted), frenzy.
+    bool TimedStateSourceGone() const;
+    void StepConversion(bool sourceGone);
+    bool StepLimitedLife(bool sourceGone);
+    bool StepParalysis(bool sourceGone);
+    void StepFrenzy(bool sourceGone);
     void FinishDeath();
     // A reference to an object that died: a player's RPG character moves to its living re-creation (the same
     // character id among its player's units), anything else is let go.

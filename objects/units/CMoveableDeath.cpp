@@ -290,7 +290,41 @@ int32_t CMoveable::StepTimedStates()
     CRefPtr<CGeneric> self(this);
     // Each running state (ticks above 0) ends when its count runs out or its source died.
     const bool sourceGone = IsGone(timedStateSource);
-    // A: the timed change of owner.
+    StepConversion(sourceGone);
+    if (StepLimitedLife(sourceGone))
+    {
+        OnKilled(0);
+        UnregisterNet(0);
+        return 0;
+    }
+    // C: paralysis; the unit only lets its items step.
+    if (StepParalysis(sourceGone))
+    {
+        CGeneric::Step(0);
+        for (int32_t i = 0; i < GetEquipmentCount();)
+        {
+            CGeneric* item = GetEquipment(i);
+            item->Step(0);
+            if (i < GetEquipmentCount() && GetEquipment(i) == item)
+                ++i;
+        }
+        return 0;
+    }
+    StepFrenzy(sourceGone);
+    // The master: a dead one is let go, unless it is a player's character that came back.
+    if (IsGone(master))
+        RebindOrDrop(master);
+    return 1;
+}
+
+bool CMoveable::TimedStateSourceGone() const
+{
+    return IsGone(timedStateSource);
+}
+
+void CMoveable::StepConversion(bool sourceGone)
+{
+    // A: the timed change of owner; a tower unit changes the owner of its building.
     if (conversionTicks > 0 && (--conversionTicks == 0 || sourceGone))
     {
         conversionTotal = -1;
@@ -318,7 +352,11 @@ int32_t CMoveable::StepTimedStates()
         }
         EndTimedEffect(conversionEffect);
     }
-    // B: the limited life.
+}
+
+bool CMoveable::StepLimitedLife(bool sourceGone)
+{
+    // B: the limited life; true when it ended now (the caller takes the unit away).
     if (lifeTicks > 0 && (--lifeTicks == 0 || sourceGone))
     {
         lifeTotal = -1;
@@ -329,30 +367,26 @@ int32_t CMoveable::StepTimedStates()
             if (CExpl* explosion = CExpl::MakeOfType(lifeEndEffectType, LifeEndEffectTag, m_ptLoc, m_dir, GetPlayerMask()))
                 explosion->Release();
         }
-        OnKilled(0);
-        UnregisterNet(0);
-        return 0;
+        return true;
     }
-    // C: paralysis; the unit only lets its items step.
+    return false;
+}
+
+bool CMoveable::StepParalysis(bool sourceGone)
+{
+    // C: paralysis; true while it counted this tick.
     const bool paralysed = paralysisTicks > 0;
     if (paralysisTicks > 0 && (--paralysisTicks == 0 || sourceGone))
     {
         paralysisTicks = -1;
         EndTimedEffect(paralysisEffect);
     }
-    if (paralysed)
-    {
-        CGeneric::Step(0);
-        for (int32_t i = 0; i < GetEquipmentCount();)
-        {
-            CGeneric* item = GetEquipment(i);
-            item->Step(0);
-            if (i < GetEquipmentCount() && GetEquipment(i) == item)
-                ++i;
-        }
-        return 0;
-    }
-    // D: frenzy; at its end an attack on a friend stops.
+    return paralysed;
+}
+
+void CMoveable::StepFrenzy(bool sourceGone)
+{
+    // D: frenzy; at its end an attack on a friend stops (a tower unit's building gets the stop).
     if (frenzyTicks > 0 && (--frenzyTicks == 0 || sourceGone))
     {
         frenzyTicks = -1;
@@ -372,10 +406,6 @@ int32_t CMoveable::StepTimedStates()
             SendCommand(building != nullptr ? static_cast<CActive*>(building) : this, CommandStop);
         }
     }
-    // The master: a dead one is let go, unless it is a player's character that came back.
-    if (IsGone(master))
-        RebindOrDrop(master);
-    return 1;
 }
 
 void CMoveable::RebindOrDrop(CGeneric*& field)

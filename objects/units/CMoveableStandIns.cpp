@@ -55,8 +55,6 @@ void CMoveable::IdleStep(int32_t) {}
 
 void CMoveable::EndSpecialAction() {}
 
-void CMoveable::TurnInPlace(int32_t, int32_t) {}
-
 void CMoveable::ResumeRegeneration()
 {
     InitRegenFlag();
@@ -71,31 +69,3 @@ int32_t CMoveable::GetFlyingEntryPosition(CGeneric*, CShort3&)
 {
     return 0;
 }
-
-// The tower unit's least forms: the unit drops its orders when it becomes a tower unit, and on the tower it runs the
-// action the building's commands left for it; the status effects have nothing to end yet.
-void CMoveable::BecomeTowerUnit()
-{
-    if ((m_dwMoveFlags & MoveCamouflaged) != 0)
-    {
-        m_dwMoveFlags &= ~MoveCamouflaged;
-        StartAnimation(0);
-    }
-    SetCurrentCommand(nullptr);
-    CActive::SetCurrentCommand(nullptr);
-    ClearCommandList();
-}
-
-int32_t CMoveable::TowerStep(int32_t lowering)
-{
-    if (lowering != 0 || GetState() != StateIdle)
-    {
-        if (lowering != 0)
-            SetStateQuiet(StateIdle);
-        return 0;
-    }
-    RunTowerAction();
-    return 0;
-}
-
-void CMoveable::ClearStatusEffects() {}

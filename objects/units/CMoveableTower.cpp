@@ -162,7 +162,7 @@ int32_t CMoveable::RunTowerAction()
                 answer = 1;
             else if (WeaponRangeTest(target, 0, 0, 0) == RangeNotYet)
             {
-                TurnInPlace(target->GetPosition().GetCellX(), target->GetPosition().GetCellY());
+                TurnInPlace(GetDirectionTo(target));
                 answer = 1;
             }
             else
@@ -182,7 +182,7 @@ int32_t CMoveable::RunTowerAction()
             {
                 targetIsObject = 0;
                 actionPoint = point;
-                TurnInPlace(x, y);
+                TurnInPlace(DirectionToCell(x, y));
                 answer = 1;
             }
             break;
@@ -196,7 +196,7 @@ int32_t CMoveable::RunTowerAction()
             abilityTargetKind = 1;
             abilityNumber = static_cast<uint8_t>(towerActionNumber);
             HoldField(attackTarget, target);
-            TurnInPlace(target->GetPosition().GetCellX(), target->GetPosition().GetCellY());
+            TurnInPlace(GetDirectionTo(target));
             answer = 1;
             break;
         case TowerCastAt:
@@ -208,7 +208,7 @@ int32_t CMoveable::RunTowerAction()
             abilityTargetKind = action == TowerCastAtEx ? 3 : 2;
             abilityNumber = static_cast<uint8_t>(towerActionNumber);
             actionPoint = point;
-            TurnInPlace(x, y);
+            TurnInPlace(DirectionToCell(x, y));
             answer = 1;
             break;
         default:

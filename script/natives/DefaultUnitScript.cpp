@@ -40,6 +40,7 @@ constexpr int32_t LookRoundTicks = 20;
 // Events: the unit was attacked (the attacker), and the attack asks for a better target.
 constexpr int32_t EventAttacked = 0;
 constexpr int32_t EventRetarget = 6;
+constexpr int32_t EventTowerLook = 12;
 constexpr int32_t AllShots = -1;
 constexpr int32_t CellsPerBucket = 4;
 
@@ -84,7 +85,10 @@ public:
     {
         return command >= FirstUnitCommand && command <= LastUnitCommand;
     }
-    bool HasEvent(int32_t event) const override { return event == EventAttacked || event == EventRetarget; }
+    bool HasEvent(int32_t event) const override
+    {
+        return event == EventAttacked || event == EventRetarget || event == EventTowerLook;
+    }
 
     int32_t RunState(CScriptInstance& instance, int32_t) override
     {
@@ -175,6 +179,20 @@ public:
             if (attacker != nullptr && StandsIdle(*unit) && ReadWord(instance, WordCommandRuns) == 0)
                 unit->AttackObject(attacker, AllShots);
             return 0;
+        }
+        // On a tower: an idle unit fights the nearest enemy in its weapon's reach; one already fighting keeps its
+        // target.
+        if (event == EventTowerLook)
+        {
+            if (count > 1 && arguments[1] != 0)
+                return 0;
+            const int32_t reach = unit->GetMaxWeaponRange();
+            CGeneric* enemy =
+                reach >= 0 ? unit->FindNearestTarget((reach + CellsPerBucket - 1) / CellsPerBucket) : nullptr;
+            if (enemy == nullptr)
+                return 0;
+            unit->AttackObject(enemy, AllShots);
+            return 1;
         }
         // The weapon's reach in cells, searched by the buckets it touches.
         const int32_t range = unit->GetMaxWeaponRange();

@@ -94,7 +94,8 @@ protected:
         {
             autoexec << "Game.SideRule " << side << " money 200\nGame.SideRule " << side << " room 16 DevFactory\n"
                      << "Game.SideRule " << side << " limit 20 Swordsman\nGame.OrderSide " << side
-                     << " 355 1 0 0 21 Bowman\n+30:Game.OrderSide " << side << " 7 64 64 0\n";
+                     << " 355 1 0 0 21 Bowman\n+30:Game.OrderSide " << side << " 7 64 64 0\n"
+                     << "+40:Game.ManTower " << side << " Bowman\n";
             for (int32_t order = 0; order < 2; ++order)
                 autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Swordsman\n";
         }

@@ -420,6 +420,10 @@ std::vector<DemoMesh> DemoMeshes()
         {"Disable", StatusMark("Disable", "DemoMetal.tex")},
         {"DisableBuilding", StatusMark("DisableBuilding", "DemoMetal.tex")},
         {"NoPower", StatusMark("NoPower", "DemoWood.tex")},
+        // The watchtower: one door frame, animation 2 lifts its unit in four frames. The wall segment: animations
+        // 2 and 3 close its two connections in four frames each.
+        {"Dev\\Tower2x2", Standing(Hall(2.0f), 1, 4)},
+        {"Dev\\WallSegment", Standing(Stone(), 1, 4, 4)},
     };
 }
 
