@@ -16,4 +16,5 @@ void RegisterActiveTimers()
     table.Register("CActive_Step2", &t.sight);
     table.Register("CActive_Step3", &t.regeneration);
     table.Register("CActive_Step4", &t.items);
+    table.Register("CLookRoundEquipment_Step", &t.lookRound);
 }

@@ -9,6 +9,8 @@ struct ActiveTimers
     uint64_t sight = 0;
     uint64_t regeneration = 0;
     uint64_t items = 0;
+    // The aura items' steps (their look round included).
+    uint64_t lookRound = 0;
 };
 
 ActiveTimers& GetActiveTimers();
