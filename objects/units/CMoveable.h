@@ -999,6 +999,26 @@ public:
     void LeaveHoldTrap();
     // ---- end of effects and modifiers ----
 
+    // ---- Idle animations, talk and alarm (CMoveableIdle.cpp) ----
+    static constexpr uint8_t PostureIdle = 0x1;
+    static constexpr uint8_t PostureTalking = 0x2;
+    static constexpr uint8_t NoTalk = 255;
+    static constexpr int32_t AnimTalk = 74;
+    // 1 when the unit may talk now (needVoice: its type also has talk lines).
+    int32_t CanTalk(int32_t needVoice);
+    // Speaks a line of the group (20 to 29) to the partner: seed -1 chooses the variant by place and tick.
+    void StartTalk(CMoveable* partner, int32_t group, int32_t seed, int32_t clearHistory);
+    // The line ended: the partner answers with a line the spoken one allows and it has not spoken yet.
+    void AnswerTalk();
+    int32_t GetTalkGroup() const { return m_talk[0]; }
+    int32_t GetTalkVariant() const { return m_talk[1]; }
+    int32_t GetTalkElapsed() const { return m_idleTime; }
+    int32_t IsTalkPlayed() const { return m_talk[2]; }
+    void SetTalkPlayed() { m_talk[2] = 1; }
+    // Milliseconds of game time between two ticks (ticks x 1000 / rate), the same on every peer.
+    static int64_t GameMilliseconds(uint64_t fromTick, uint64_t toTick);
+    // ---- end of idle animations, talk and alarm ----
+
 private:
     void SetTimedEffect(CGeneric*& field, CGeneric* effect);
     int32_t PlaceAfterTeleport(int32_t x, int32_t y, int32_t level, bool resumeMove);
