@@ -257,6 +257,8 @@ public:
     void ApplyEffect8(int32_t strength, int32_t typeId, int32_t value);
     void ApplyEffect16(int32_t strength, int32_t typeId, int32_t value);
     void ApplyEffect32(const uint8_t values[EffectValues], int32_t typeId, int32_t value);
+    // The protection bytes: per damage kind the strongest of the running armour auras.
+    void RecomputeAuraArmour();
     void AddEffectItem(int32_t typeId, int32_t value, int32_t kind);
     void FinishEffectItem(int32_t kind);
     // Ends every status effect at once (the five expiring channels): bits and strength cleared, items finished.
@@ -373,6 +375,10 @@ public:
     int32_t ChangeMaxHitPoints(int32_t delta, int32_t raise) override;
     void InitRegenFlag();
     void ClearRegenFlag() { m_flags &= ~FlagHPRegen; }
+    // Magic regeneration on or off (timed effects may block it), and the panel's refresh request.
+    void SetMagicRegenFlag(bool on) { m_flags = on ? m_flags | FlagMagicRegen : m_flags & ~FlagMagicRegen; }
+    void RequestRefresh() { m_flags |= FlagRefresh; }
+    int32_t HasMagicRegenPeriod() const { return MagicRegenPeriod() != 0 ? 1 : 0; }
     // Every magic item recomputes whether it can be cast; a change refreshes the display.
     void RefreshMagicAvailability();
     // Developer console: the base and the points set directly (clamped to 0..0xFFFF), the base moved by delta.

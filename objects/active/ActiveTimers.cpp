@@ -17,4 +17,5 @@ void RegisterActiveTimers()
     table.Register("CActive_Step3", &t.regeneration);
     table.Register("CActive_Step4", &t.items);
     table.Register("CBuilding_Step", &t.buildingStep);
+    table.Register("CLookRoundEquipment_Step", &t.lookRound);
 }

@@ -11,6 +11,8 @@ struct ActiveTimers
     uint64_t items = 0;
     // The whole step of a building.
     uint64_t buildingStep = 0;
+    // The aura items' steps (their look round included).
+    uint64_t lookRound = 0;
 };
 
 ActiveTimers& GetActiveTimers();

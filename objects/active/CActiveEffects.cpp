@@ -186,7 +186,13 @@ void CActive::ApplyEffect32(const uint8_t values[EffectValues], int32_t typeId, 
         if (target == nullptr)
             return;
     }
-    std::copy(values, values + EffectValues, target->m_abValues);
+    target->Refresh(values);
+    RecomputeAuraArmour();
+}
+
+void CActive::RecomputeAuraArmour()
+{
+    const EffectChannel& entry = EffectChannels[ValuesChannel];
     bool any = false;
     for (int32_t k = 0; k < EffectValues; ++k)
     {

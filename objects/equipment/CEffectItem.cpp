@@ -5,17 +5,78 @@
 #include "objects/ClassIds.h"
 #include "objects/units/UnitStreams.h"
 
+#include <algorithm>
+
 uint32_t CEffectItem::GetClassId() const
 {
     return ClassIds::C1021;
 }
 
+namespace
+{
+
+CActive* HolderActive(CGeneric* holder)
+{
+    return holder != nullptr && IsA(holder->GetClassId(), ClassIds::Active) ? static_cast<CActive*>(holder) : nullptr;
+}
+
+bool RegeneratesHP(CActive& holder)
+{
+    return (holder.GetFlags() & CActive::FlagHPRegen) != 0 && holder.GetHitPoints() < holder.GetMaxHitPoints();
+}
+
+bool RegeneratesMagic(CActive& holder)
+{
+    return (holder.GetFlags() & CActive::FlagMagicRegen) != 0 &&
+           holder.GetMagicPointsF() < static_cast<float>(holder.GetMaxMagicPoints());
+}
+
+} // namespace
+
+void CEffectItem::Refresh(const uint8_t values[EffectValues])
+{
+    std::copy(values, values + EffectValues, m_abValues);
+    m_bFinished = 0;
+    m_chTicksLeft = RefreshSteps;
+}
+
+int32_t CEffectItem::IsShown() const
+{
+    if (m_bFinished != 0)
+        return 0;
+    CActive* holder = HolderActive(GetHolder());
+    if (holder == nullptr)
+        return 1;
+    if (m_wKind == KindHPRegen)
+        return RegeneratesHP(*holder) ? 1 : 0;
+    if (m_wKind == KindMagicRegen)
+        return RegeneratesMagic(*holder) ? 1 : 0;
+    return 1;
+}
+
 int32_t CEffectItem::Step(int32_t flags)
 {
-    CEquipment::Step(flags);
-    CGeneric* holder = GetHolder();
-    if (m_bFinished != 0 && holder != nullptr && IsA(holder->GetClassId(), ClassIds::Active))
-        static_cast<CActive*>(holder)->RemoveEquipment(this);
+    CActive* holder = HolderActive(GetHolder());
+    if (m_bFinished != 0)
+    {
+        // An ended effect leaves its holder.
+        if (holder != nullptr)
+            holder->RemoveEquipment(this);
+        return 1;
+    }
+    if (holder != nullptr && ((m_wKind == KindHPRegen && !RegeneratesHP(*holder)) ||
+                              (m_wKind == KindMagicRegen && !RegeneratesMagic(*holder))))
+        return 1;
+    if (CEquipment::Step(flags) == 0)
+        return 0;
+    if (m_chTicksLeft < 0)
+        return 1;
+    if (--m_chTicksLeft < 0)
+    {
+        m_bFinished = 1;
+        if (m_wKind == KindArmour && holder != nullptr)
+            holder->RecomputeAuraArmour();
+    }
     return 1;
 }
 

@@ -117,12 +117,61 @@ private:
     uint8_t m_bTurnSpeed = 0;
 };
 
-// The item that turns its holder to look round; its value names the command button 34 + value.
+// The aura item (the look-round equipment): every 22 steps, and at once on a forced step, it looks round its owner
+// and hands bonus effects to the units of the owner's side within its radius (or to its owner alone); it may turn
+// its mesh as it goes. Its aura bits (the item value) also name the command button 34 + value.
 class CLookRoundEquipment : public CEquipment
 {
 public:
-    static constexpr int32_t FieldItemValue = 37;
+    // Record fields: the aura bits, the radius in blocks of 4 x 4 cells (-1: the owner alone; at most 31 is used),
+    // the turn speed, the levels of aura bits 0, 4, 5, 6 and 7, the five armour values of bit 3, the effect type
+    // receivers show and the value stored in it.
+    enum : int32_t
+    {
+        FieldItemValue = 37,
+        FieldRadius = 38,
+        FieldTurnSpeed = 39,
+        FieldDamageLevel = 40,
+        FieldHPRegenLevel = 41,
+        FieldMagicRegenLevel = 42,
+        FieldHarvestLevel = 43,
+        FieldBuildLevel = 44,
+        FieldArmour = 45,
+        FieldEffectType = 51,
+        FieldEffectValue = 52,
+    };
+    enum : uint32_t
+    {
+        AuraDamage = 0x1,
+        AuraReveal = 0x2,
+        AuraHide = 0x4,
+        AuraArmour = 0x8,
+        AuraHPRegen = 0x10,
+        AuraMagicRegen = 0x20,
+        AuraHarvest = 0x40,
+        AuraBuild = 0x80,
+    };
+    static constexpr int32_t Period = 22;
+    static constexpr int32_t MaxRadius = 31;
+    // Step flags that force the look round at once.
+    static constexpr int32_t ForcedStepFlags = 4 | 8;
 
     uint32_t GetClassId() const override;
     int32_t GetItemValue() const { return Value(FieldItemValue, 0); }
+    int32_t InitFromType(int32_t typeId) override;
+    // After the equipment's form: the countdown, the aura bits and the turn speed.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t Step(int32_t flags) override;
+    // Hands the aura's effects out once (what the step does every 22 steps).
+    void LookRound();
+    int32_t GetCountdown() const { return m_nCountdown; }
+    uint32_t GetAuraMask() const { return m_dwAuraMask; }
+
+private:
+    void ApplyTo(CActive& receiver, uint32_t bits, uint16_t allies);
+
+    int32_t m_nCountdown = Period - 1;
+    uint32_t m_dwAuraMask = 0;
+    int32_t m_nTurnSpeed = 0;
 };

@@ -41,6 +41,8 @@ CMoveable::~CMoveable()
     ReleaseReferences();
     delete[] m_pSpecialRecord;
     m_pSpecialRecord = nullptr;
+    delete[] m_pAuraMax;
+    delete[] m_pAuraMin;
     // Past here the object answers AsMoveable no more (the base classes' destructors run as theirs).
     s_alive.fetch_sub(1, std::memory_order_relaxed);
 }

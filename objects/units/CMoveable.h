@@ -169,8 +169,9 @@ public:
     int32_t StepDoorway();
     int32_t PrepareStep() override;
     // The periodic effects (every tenth world tick): what the unit accumulated is cleared, then applied again.
-    virtual void ResetEffects() {}
-    virtual void ApplyEffects() {}
+    // (Every tenth tick, as the world's refresh runs them: the auras' resetting and applying below.)
+    virtual void ResetEffects() { ResetModifiers(); }
+    virtual void ApplyEffects() { ApplyModifiers(); }
     // 1 when the unit is moving on the level and its cell plus its step is (x, y).
     int32_t IsSteppingInto(int32_t x, int32_t y, int32_t level) const;
     // 1 when the unit is a flyer whose flight bands include the band.
@@ -898,7 +899,153 @@ public:
     int32_t IsDying() const { return (m_dwMoveFlags & (MoveInDeath | MoveRemainsPending)) != 0 ? 1 : 0; }
     // ---- end of fighting ----
 
+    // ---- Effects and modifiers (CMoveableModifiers.cpp): the timed states' starters, hit-point changes, the master,
+    // protection, the modifier setters and the merging of the auras that reach the unit ----
+    // Where the modifiers sit in m_modifiers (the saved form keeps all twelve together).
+    static constexpr int32_t ModifierHPPercent = 0;
+    static constexpr int32_t ModifierHPPercentAmount = 1;
+    static constexpr int32_t ModifierHPRegeneration = 2;
+    static constexpr int32_t ModifierMagicRegeneration = 3;
+    static constexpr int32_t ModifierApplied = 4;
+    static constexpr int32_t ModifierPingMissile = 6;
+    static constexpr int32_t ModifierVisibilityLowRange = 7;
+    static constexpr int32_t ModifierCamouflageRange = 8;
+    static constexpr int32_t ModifierCamouflageSkill = 11;
+    // The aura record: 63 values laid out as a skill level record.
+    static constexpr int32_t AuraValues = 63;
+    enum : int32_t
+    {
+        AuraHPPercent = 13,
+        AuraHPRegeneration = 14,
+        AuraMagicRegeneration = 15,
+        AuraArmourPercent = 16,
+        AuraPoisonArmour = 21,
+        AuraDamagePercent = 22,
+        AuraClassModifiers = 27,
+        AuraReloadAdd = 31,
+        AuraFightDamage = 32,
+        AuraFightProbability = 37,
+        AuraPoisonBonus = 38,
+        AuraPoisonTicksLimit = 39,
+        AuraMoveSpeed = 40,
+        AuraPingMissile = 41,
+        AuraVisibility = 42,
+        AuraDamage = 52,
+        AuraPoisonAmount = 57,
+        AuraPoisonTicks = 58,
+        AuraPoisonEffect = 60,
+        AuraCamouflageRange = 61,
+        AuraCamouflageAfterShot = 62,
+    };
+    // Unit flag of a unit caught by a hold trap.
+    static constexpr uint32_t MoveHeld = 0x40000;
+    // The game random stream 1 tag of the ping-missile roll.
+    static constexpr int32_t PingMissileTag = 7411;
+
+    // The four timed states: conversion (A), limited life (B), paralysis (C) and frenzy (D).
+    void StartConversion(CPlayer* newOwner, int32_t flag, int32_t ticks, CGeneric* source);
+    void SetConversionEffect(CGeneric* effect) { SetTimedEffect(conversionEffect, effect); }
+    CGeneric* GetConversionEffect() const { return conversionEffect; }
+    int32_t HasConversion() const { return conversionTicks >= 0 ? 1 : 0; }
+    int32_t GetConversionTicks() const { return conversionTicks; }
+    int32_t GetConversionTotal() const { return conversionTotal; }
+    void StartLimitedLife(int32_t ticks, CGeneric* source);
+    virtual void StartLimitedLifeWithoutMagic(int32_t ticks, int32_t ignored, CGeneric* source);
+    int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
+    int32_t GetLifeTicks() const { return lifeTicks; }
+    int32_t GetLifeTotal() const { return lifeTotal; }
+    void SetLifeEffect(CGeneric* effect) { SetTimedEffect(lifeEffect, effect); }
+    CGeneric* GetLifeEffect() const { return lifeEffect; }
+    void SetLifeEndEffectType(int32_t type) { lifeEndEffectType = type; }
+    void StartParalysis(int32_t ticks, CGeneric* source);
+    void SetParalysisEffect(CGeneric* effect) { SetTimedEffect(paralysisEffect, effect); }
+    CGeneric* GetParalysisEffect() const { return paralysisEffect; }
+    void StartFrenzy(int32_t ticks, CGeneric* source);
+    void SetFrenzyEffect(CGeneric* effect) { SetTimedEffect(frenzyEffect, effect); }
+    CGeneric* GetFrenzyEffect() const { return frenzyEffect; }
+    void SetMaster(CGeneric* unit) { HoldField(master, unit); }
+    CGeneric* GetMaster() const { return master; }
+    // A replacement unit takes over the old unit's timed states, their effects, its master and source.
+    void CopyTimedStates(CMoveable* old);
+
+    // Hit points: the drain answers the unit when it died of it; a cure also ends the poison.
+    virtual CMoveable* DrainHitPoints(int32_t amount);
+    virtual int32_t RefillHitPoints(int32_t cure);
+    virtual int32_t AddHitPointsCuring(int32_t amount, int32_t cure);
+    void EndPoison();
+
+    // Protection per damage kind: the type's, the items', and the resistance with the percents (0 to 100).
+    int32_t GetBaseArmour(int32_t kind) const;
+    // The worn armour items' protection (sums, or maxima for items flagged 2; flag 1 also gives the second set).
+    void RecomputeItemArmour();
+    int32_t OnArmourChanged() override;
+
+    // The modifier setters (each replaces the value before).
+    void SetHPPercent(int32_t percent);
+    void SetHPRegeneration(int32_t value);
+    void SetMagicRegeneration(int32_t value);
+    void SetMoveSpeed(int32_t value) { m_modifiers[ModifierMoveSpeed] = value; }
+    void SetPingMissileProbability(int32_t percent) { m_modifiers[ModifierPingMissile] = percent; }
+    void SetVisibilityLowRange(int32_t value) { m_modifiers[ModifierVisibilityLowRange] = value; }
+    void SetCamouflageVisibleRange(int32_t value) { m_modifiers[ModifierCamouflageRange] = value; }
+    void SetCamouflageVisibleAfterShoot(int32_t value) { m_modifiers[ModifierVisibleAfterShot] = value; }
+    void SetCamouflageSkill(int32_t value) { m_modifiers[ModifierCamouflageSkill] = value; }
+    int32_t GetHPPercent() const { return m_modifiers[ModifierHPPercent]; }
+    int32_t GetMoveSpeed() const { return m_modifiers[ModifierMoveSpeed]; }
+    int32_t GetVisibilityLowRange() const { return m_modifiers[ModifierVisibilityLowRange]; }
+    int32_t GetCamouflageVisibleRange() const;
+    // 1 when the ping-missile chance comes up (one draw from game random stream 1 while the chance is above 0).
+    int32_t RollPingMissile();
+    // Five 32-bit values whose low bytes are the percents (null: all 0).
+    void SetArmourPercent(const int32_t* values);
+    void SetTimedArmour(const int32_t* values, int32_t ticks);
+    int32_t SetPoissonArmour(int32_t value);
+    int32_t GetArmourPercent(int32_t kind) const { return m_anArmourPercent[kind]; }
+    int32_t GetPoissonArmour() const { return poissonArmour; }
+
+    // The auras of one refresh: reset, one accumulation per aura that reaches the unit, then applied.
+    void ResetModifiers();
+    void AccumulateModifiers(CGeneric* source, const int32_t record[AuraValues]);
+    void ApplyModifiers();
+    int32_t HasAuraBeneficial() const { return m_bAuraBeneficial; }
+    int32_t HasAuraHarmful() const { return m_bAuraHarmful; }
+    // The merge of the smallest and the largest value of one field over two or more auras.
+    static int32_t MergeAuraValue(int32_t minimum, int32_t maximum);
+
+    // Placement changes: the teleport, the hold trap's catch and release.
+    virtual int32_t TeleportTo(int32_t x, int32_t y, int32_t level);
+    int32_t EnterHoldTrap(const CShort3& trap);
+    void LeaveHoldTrap();
+    // ---- end of effects and modifiers ----
+
+    // ---- Idle animations, talk and alarm (CMoveableIdle.cpp) ----
+    static constexpr uint8_t PostureIdle = 0x1;
+    static constexpr uint8_t PostureTalking = 0x2;
+    static constexpr uint8_t NoTalk = 255;
+    static constexpr int32_t AnimTalk = 74;
+    // 1 when the unit may talk now (needVoice: its type also has talk lines).
+    int32_t CanTalk(int32_t needVoice);
+    // Speaks a line of the group (20 to 29) to the partner: seed -1 chooses the variant by place and tick.
+    void StartTalk(CMoveable* partner, int32_t group, int32_t seed, int32_t clearHistory);
+    // The line ended: the partner answers with a line the spoken one allows and it has not spoken yet.
+    void AnswerTalk();
+    int32_t GetTalkGroup() const { return m_talk[0]; }
+    int32_t GetTalkVariant() const { return m_talk[1]; }
+    int32_t GetTalkElapsed() const { return m_idleTime; }
+    int32_t IsTalkPlayed() const { return m_talk[2]; }
+    void SetTalkPlayed() { m_talk[2] = 1; }
+    // Milliseconds of game time between two ticks (ticks x 1000 / rate), the same on every peer.
+    static int64_t GameMilliseconds(uint64_t fromTick, uint64_t toTick);
+    // ---- end of idle animations, talk and alarm ----
+
 private:
+    void SetTimedEffect(CGeneric*& field, CGeneric* effect);
+    int32_t PlaceAfterTeleport(int32_t x, int32_t y, int32_t level, bool resumeMove);
+    // The aura records of the tick being merged (absent between refreshes) and how many reached the unit.
+    int32_t* m_pAuraMax = nullptr;
+    int32_t* m_pAuraMin = nullptr;
+    int32_t m_nAuraRecords = 0;
+    int32_t m_nAuraPoisonEffect = -1;
     static inline std::atomic<int64_t> s_alive{0};
     // Set while ChangeOwnerAsGift runs the owner change (not saved).
     bool m_bGiftChange = false;

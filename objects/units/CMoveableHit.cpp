@@ -127,11 +127,6 @@ int32_t CMoveable::GetDamageFactor()
     return std::max(UnitTypeValue(FieldSleepDamageFactor, 1), 1);
 }
 
-int32_t CMoveable::GetResistance(int32_t kind)
-{
-    return std::clamp<int32_t>(GetArmour(kind), 0, 100);
-}
-
 int32_t CMoveable::GetItemArmour2(int32_t kind) const
 {
     return kind >= 0 && kind < DamageKinds ? m_anItemArmour2[kind] : 0;
@@ -155,7 +150,7 @@ namespace
 {
 
 // The shot's modifier for the unit's target group applied to each class (results of 0 or less become 0).
-void ApplyModifiers(const int32_t* damage, const int32_t* modifiers, int32_t group, int32_t out[5])
+void ApplyClassModifiers(const int32_t* damage, const int32_t* modifiers, int32_t group, int32_t out[5])
 {
     for (int32_t i = 0; i < 5; ++i)
     {
@@ -229,7 +224,7 @@ CMoveable* CMoveable::HitByMissile(CMissile* missile, const CShort3& hitPoint, i
     }
     int32_t adjusted[DamageKinds] = {};
     if (damage != nullptr)
-        ApplyModifiers(damage, modifiers, std::clamp(UnitTypeValue(FieldTargetClass, 0), 0, 3), adjusted);
+        ApplyClassModifiers(damage, modifiers, std::clamp(UnitTypeValue(FieldTargetClass, 0), 0, 3), adjusted);
     // Directional armour: the second item armour counts only against hits from the front.
     StartHPRegen();
     int32_t hitDirection = 0;
@@ -264,7 +259,7 @@ CMoveable* CMoveable::TakeDamage(const CShort3& point, int32_t sl, const int32_t
     StartHPRegen();
     int32_t adjusted[DamageKinds] = {};
     if (damage != nullptr)
-        ApplyModifiers(damage, modifiers, std::clamp(UnitTypeValue(FieldTargetClass, 0), 0, 3), adjusted);
+        ApplyClassModifiers(damage, modifiers, std::clamp(UnitTypeValue(FieldTargetClass, 0), 0, 3), adjusted);
     uint16_t armour[DamageKinds];
     for (int32_t i = 0; i < DamageKinds; ++i)
         armour[i] = static_cast<uint16_t>(GetResistance(i));

@@ -43,18 +43,6 @@ int32_t CMoveable::BeginAbilityAtPoint(int32_t, int32_t, int32_t, int32_t, int32
     return 0;
 }
 
-void CMoveable::StepTimedAnimation()
-{
-    if (AnimationEnded())
-        SetState(StateIdle);
-    else
-        AdvanceAnimationFrame();
-}
-
-void CMoveable::IdleStep(int32_t) {}
-
-void CMoveable::EndSpecialAction() {}
-
 void CMoveable::ResumeRegeneration()
 {
     InitRegenFlag();

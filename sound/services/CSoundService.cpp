@@ -42,3 +42,8 @@ void* CSoundService::WaveGet(const char*)
 void CSoundService::PlayInterfaceSound(void*) {}
 
 void CSoundService::WaveRelease(void*) {}
+
+int32_t CSoundService::GetTalkWaves(int32_t, int32_t, STalkWave*, int32_t)
+{
+    return 0;
+}

@@ -52,6 +52,22 @@ public:
     virtual void PlayInterfaceSound(void* wave);
     virtual void WaveRelease(void* wave);
 
+    // The talk lines of an object type's sound list: per talk group (20 to 29) its wave variants, each with its data
+    // size in bytes, sample rate, bits per sample, stereo flag and answer mask (bit n allows an answer from group
+    // 20 + n). Answers the group's variant count (at most the capacity are written); this interface's own body
+    // knows no lines.
+    struct STalkWave
+    {
+        uint32_t bytes = 0;
+        uint32_t sampleRate = 0;
+        uint16_t bitsPerSample = 0;
+        uint8_t stereo = 0;
+        uint32_t answerMask = 0;
+    };
+    static constexpr int32_t FirstTalkGroup = 20;
+    static constexpr int32_t LastTalkGroup = 29;
+    virtual int32_t GetTalkWaves(int32_t typeId, int32_t group, STalkWave* out, int32_t capacity);
+
     std::atomic<int32_t> m_voiceCalls{0};
     // Rises once per pass of the sound system over the objects; map objects stamp it to be heard once a pass.
     int32_t m_passCounter = 0;

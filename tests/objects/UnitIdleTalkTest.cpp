@@ -1,0 +1,224 @@
+// Idle units: their idle animations chosen by place, facing and tick, their talk in answered lines timed in game
+// time, and the timed animation a script plays.
+#include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "core/TService.h"
+#include "objects/units/CMoveable.h"
+#include "sound/services/CSoundService.h"
+#include "tests/objects/UnitFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+// "Talker": idle animations 0 to 3 at frames 1, 2, 3 and 4, the talk animation (74) at frames 5 to 6.
+constexpr const char* kTalkTypes = R"(
+category type 5
+record "Talker" size 135 @0 0x300111 @1 "TalkMesh" @23 100 @99 1 1 1 1 1 1 @109 "TalkAnim"
+record "TalkAnim" size 260 @19 1 @20 1 @21 2 @22 2 @23 3 @24 3 @25 4 @26 4 @167 5 @168 6
+)";
+
+// Lines of one second per 22050 bytes (mono, 22050 Hz, 8 bits): group 20 holds one line answered by group 21 or 22;
+// group 21 two lines, group 22 one; group 30 is beyond the talk groups.
+class FakeTalkSounds : public CSoundService
+{
+public:
+    int32_t GetTalkWaves(int32_t, int32_t group, STalkWave* out, int32_t capacity) override
+    {
+        const auto found = groups.find(group);
+        if (found == groups.end())
+            return 0;
+        const auto& waves = found->second;
+        for (size_t i = 0; i < waves.size() && static_cast<int32_t>(i) < capacity; ++i)
+            out[i] = waves[i];
+        return static_cast<int32_t>(waves.size());
+    }
+    static STalkWave Line(int32_t seconds, uint32_t answers)
+    {
+        STalkWave wave;
+        wave.bytes = static_cast<uint32_t>(22050 * seconds);
+        wave.sampleRate = 22050;
+        wave.bitsPerSample = 8;
+        wave.answerMask = answers;
+        return wave;
+    }
+    std::map<int32_t, std::vector<STalkWave>> groups{
+        {20, {Line(2, 0x6)}}, {21, {Line(1, 0), Line(1, 0)}}, {22, {Line(1, 0)}}, {30, {Line(1, 0)}}};
+};
+
+} // namespace
+
+class UnitIdleTalk : public UnitFixture
+{
+protected:
+    void SetUp() override
+    {
+        UnitFixture::SetUp();
+        SetUpUnits("TalkMesh", 8, kTalkTypes);
+        OpenGround();
+        m_rate = g_nGameRate.load();
+        g_nGameRate = 20;
+        CGame::SetGameTick(1);
+        TService<CSoundService>::Install(&m_sounds);
+    }
+    void TearDown() override
+    {
+        TService<CSoundService>::Install(nullptr);
+        g_nGameRate = m_rate;
+        CGame::SetGameTick(0);
+        UnitFixture::TearDown();
+    }
+    CMoveable* Talker(int32_t x, int32_t y)
+    {
+        CMoveable* unit = MakeUnit("Talker");
+        if (unit != nullptr)
+        {
+            EXPECT_EQ(unit->CreatePos(x, y, 0, 0, 0, 0), 1);
+        }
+        return unit;
+    }
+    // The idle animation a unit chooses at the tick when its last one ended.
+    static int32_t ChosenVariant(CMoveable* unit, uint32_t tick)
+    {
+        CGame::SetGameTick(tick);
+        unit->m_specialPosture = CMoveable::PostureIdle;
+        unit->m_wAnimLast = unit->GetAnimFrame(0);
+        unit->IdleStep(1);
+        return unit->m_wAnimFirst - 1;
+    }
+
+    FakeTalkSounds m_sounds;
+    uint32_t m_rate = 0;
+};
+
+TEST_F(UnitIdleTalk, IdleVariantsComeFromPlaceFacingAndTick)
+{
+    CMoveable* first = Talker(10, 10);
+    CMoveable* second = Talker(30, 30);
+    ASSERT_NE(second, nullptr);
+    first->m_walkVariants = second->m_walkVariants = 0xF;
+    // Two units at the same place, facing and tick choose alike.
+    int32_t counts[4] = {};
+    for (uint32_t tick = 0; tick < 3000; ++tick)
+    {
+        second->SetPositionRaw(first->GetPosition());
+        const int32_t a = ChosenVariant(first, tick);
+        const int32_t b = ChosenVariant(second, tick);
+        ASSERT_EQ(a, b) << tick;
+        ASSERT_GE(a, 0);
+        ASSERT_LT(a, 4);
+        ++counts[a];
+    }
+    // About one choice in ten is a variant 1 to 3 (the table is not uniform over the hashed indices).
+    const int32_t others = counts[1] + counts[2] + counts[3];
+    EXPECT_GT(others, 150);
+    EXPECT_LT(others, 600);
+
+    // A type without the chosen variant takes the next one it has (3 wraps to 0).
+    first->m_walkVariants = 0x5;
+    for (uint32_t tick = 0; tick < 3000; ++tick)
+    {
+        const int32_t variant = ChosenVariant(first, tick);
+        ASSERT_TRUE(variant == 0 || variant == 2) << tick;
+    }
+}
+
+TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
+{
+    CMoveable* speaker = Talker(10, 10);
+    CMoveable* partner = Talker(11, 10);
+    ASSERT_NE(partner, nullptr);
+    speaker->StartTalk(partner, 20, -1, 1);
+    ASSERT_EQ(speaker->GetTalkGroup(), 20);
+    EXPECT_EQ(speaker->m_idleLimit, 2999);
+    EXPECT_EQ(speaker->IsTalkPlayed(), 0);
+    // 50 ms a tick: the line and its half second take 3499 ms, so the answer comes at the 70th tick.
+    uint32_t tick = 1;
+    int32_t answeredAt = -1;
+    for (int32_t step = 1; step <= 100 && answeredAt < 0; ++step)
+    {
+        CGame::SetGameTick(++tick);
+        speaker->IdleStep(1);
+        if (partner->GetTalkGroup() != CMoveable::NoTalk)
+            answeredAt = step;
+    }
+    EXPECT_EQ(answeredAt, 70);
+    EXPECT_TRUE(partner->GetTalkGroup() == 21 || partner->GetTalkGroup() == 22);
+    EXPECT_EQ(speaker->GetTalkGroup(), CMoveable::NoTalk);
+    EXPECT_EQ(speaker->IsTalkPlayed(), 1);
+}
+
+TEST_F(UnitIdleTalk, AnswersSkipGroupsAlreadySpokenAndGroupsBeyondTheTalkGroupsNeverStart)
+{
+    CMoveable* speaker = Talker(10, 10);
+    CMoveable* partner = Talker(11, 10);
+    ASSERT_NE(partner, nullptr);
+    speaker->StartTalk(partner, 30, -1, 1);
+    EXPECT_EQ(speaker->GetTalkGroup(), CMoveable::NoTalk);
+
+    // The partner has spoken both lines of group 21 already: only group 22 may answer.
+    partner->m_pSpecialRecord = new int32_t[CMoveable::SpecialRecordWords]();
+    partner->m_pSpecialRecord[1] = 0x3;
+    speaker->StartTalk(partner, 20, 4, 0);
+    ASSERT_EQ(speaker->GetTalkGroup(), 20);
+    speaker->AnswerTalk();
+    EXPECT_EQ(partner->GetTalkGroup(), 22);
+    partner->AnswerTalk();
+    // Once group 22 is spoken too, nothing is left to answer with.
+    speaker->StartTalk(partner, 20, 9, 0);
+    speaker->AnswerTalk();
+    EXPECT_EQ(partner->GetTalkGroup(), CMoveable::NoTalk);
+}
+
+TEST_F(UnitIdleTalk, TalkEndsAtTheSameTickOnEveryPeerWhateverTheWallClock)
+{
+    // Two peers run the same talk from the same tick: the game-time count ends it at the same tick on both.
+    std::vector<int32_t> ends;
+    for (int32_t peer = 0; peer < 2; ++peer)
+    {
+        CGame::SetGameTick(500);
+        CMoveable* speaker = Talker(10 + 4 * peer, 20);
+        CMoveable* partner = Talker(11 + 4 * peer, 20);
+        ASSERT_NE(partner, nullptr);
+        speaker->StartTalk(partner, 20, 3, 1);
+        int32_t end = -1;
+        for (uint32_t tick = 501; tick < 700 && end < 0; ++tick)
+        {
+            CGame::SetGameTick(tick);
+            speaker->IdleStep(1);
+            if ((speaker->m_specialPosture & CMoveable::PostureTalking) == 0)
+                end = static_cast<int32_t>(tick);
+        }
+        ends.push_back(end);
+    }
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_EQ(ends[0], 570);
+}
+
+TEST_F(UnitIdleTalk, ATimedAnimationLastsItsSecondsOfGameTime)
+{
+    for (const uint32_t rate : {20u, 10u})
+    {
+        SCOPED_TRACE(rate);
+        g_nGameRate = rate;
+        CMoveable* unit = Talker(10, 10);
+        CGame::SetGameTick(100);
+        unit->PlayAnimation(1, 1, 0, 2);
+        unit->StartPendingOrder();
+        ASSERT_EQ(unit->GetState(), CMoveable::StateTimedAnimation);
+        int32_t steps = 0;
+        for (uint32_t tick = 101; unit->GetState() == CMoveable::StateTimedAnimation && steps < 200; ++tick)
+        {
+            CGame::SetGameTick(tick);
+            unit->StepTimedAnimation();
+            ++steps;
+        }
+        EXPECT_EQ(steps, static_cast<int32_t>(2 * rate));
+        unit->UnregisterNet(0);
+    }
+}
