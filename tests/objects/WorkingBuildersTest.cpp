@@ -1,5 +1,6 @@
 // Builders: what they may repair, convert and capture, the work states of orders 31 and 32, the work-cell search
 // and its sharing among the side's builders, the saved form, the default actions and the script natives.
+#include "app/state/CGame.h"
 #include "core/GameRandom.h"
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
@@ -7,7 +8,9 @@
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CBuilder.h"
 #include "players/CTargetTable.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "script/natives/ScriptNatives.h"
+#include "script/runtime/CScriptInstance.h"
 #include "script/runtime/CGuestMemory.h"
 #include "script/runtime/CNativeTable.h"
 #include "script/runtime/CScriptHandles.h"
@@ -533,4 +536,46 @@ TEST_F(BuilderUnit, ScriptNativesReachTheBuilderAndAnswer0ForOtherClasses)
     EXPECT_EQ(call("IsInMode2State", "", {self}), 1u);
     builder->ResetOrders();
     builder->SetCommandTarget(nullptr);
+}
+
+// The built-in builder script: command 100 on a target in reach repairs it (one out of reach is walked to first, which
+// this map without routes cannot show); command 106 answers 0 when its target is gone; an idle builder finds a
+// damaged building of its side nearby by itself.
+TEST_F(BuilderUnit, TheBuiltInScriptWalksToTheTargetAndRepairsIt)
+{
+    RegisterDefaultUnitScripts();
+    CBuilder* builder = Builder("Engineer", 20, 20);
+    ASSERT_EQ(builder->AttachScriptById(DefaultUnitScriptId(0, 2)), 1);
+    CScriptInstance* script = builder->GetScriptInstance();
+    ASSERT_NE(script, nullptr);
+    CMoveable* foot = Unit("Foot", m_ally, 21, 20, 90);
+    const auto handle = static_cast<int32_t>(CScriptHandles::Global().HandleOf(foot));
+    EXPECT_EQ(script->CallCommand1(106, 0), 0) << "no target";
+    EXPECT_EQ(script->CallCommand1(100, handle), 1);
+    int32_t repairedAt = -1;
+    for (int32_t tick = 0; tick < 400 && repairedAt < 0; ++tick)
+    {
+        CGame::SetGameTick(1000 + tick);
+        builder->Step(1);
+        if (foot->GetHitPoints() > 90)
+            repairedAt = tick;
+    }
+    EXPECT_GE(repairedAt, 0) << "state " << builder->GetState();
+    EXPECT_EQ(builder->IsInReach(foot), 1);
+
+    // Idle, it looks for a damaged building of its side within 8 cells.
+    CBuilding* hall = Damaged(new CBuilding(), "Hall", m_owner, 19, 19, 50);
+    m_owner->OnBuildingCreated(hall, 0, 1);
+    int32_t hallRepairedAt = -1;
+    for (int32_t tick = 0; tick < 600 && hallRepairedAt < 0; ++tick)
+    {
+        CGame::SetGameTick(2000 + tick);
+        builder->Step(1);
+        if (hall->GetHitPoints() > 50)
+            hallRepairedAt = tick;
+    }
+    EXPECT_GE(hallRepairedAt, 0) << "state " << builder->GetState();
+    builder->ResetOrders();
+    builder->SetCommandTarget(nullptr);
+    UnregisterDefaultUnitScripts();
 }
