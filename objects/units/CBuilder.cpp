@@ -76,6 +76,15 @@ CAdjacentCellArray& Candidates()
     return *list;
 }
 
+// A unit being worked on is told how long it will be held (its script's event 3 with the ticks).
+constexpr int32_t EventHeldForWork = 3;
+
+void TellDelay(CGeneric* object, int32_t ticks)
+{
+    if (CMoveable* unit = object != nullptr ? object->AsMoveable() : nullptr)
+        unit->CallScriptEvent1(EventHeldForWork, ticks);
+}
+
 bool IsPresent(const CGeneric* object)
 {
     return object != nullptr && object->IsActive() && object->IsPlaced();
@@ -569,6 +578,11 @@ void CBuilder::SelectWorkAnimation(int32_t animation)
     m_nAnimStep = last >= first ? 1 : 0;
 }
 
+int32_t CBuilder::AnimationSpan(int32_t animation) const
+{
+    return std::abs(GetAnimationEnd(animation) - GetAnimationStart(animation));
+}
+
 bool CBuilder::AdvanceWorkFrame()
 {
     if (m_nAnimTicksLeft <= 0)
@@ -662,6 +676,8 @@ int32_t CBuilder::StepWorkState()
         case StateWorkStart:
             if (TargetInWorld(target))
             {
+                if (m_nWorkMode == WorkModeRepair)
+                    TellDelay(target, 2 * AnimationSpan(AnimWorkStart) + 40);
                 StoreTargetCell(target);
                 const int32_t direction = GetDirectionToCell(target);
                 // Flyers turn in the air as walkers turn on the ground.
@@ -702,6 +718,7 @@ int32_t CBuilder::StepWorkState()
             ClearWorkVisual();
             if (m_nWorkMode == WorkModeRepair)
             {
+                TellDelay(target, AnimationSpan(AnimWorkLoop) + 10);
                 StartWorkLoop();
                 m_wWorkCountdown = static_cast<int16_t>(TypeWord(BuilderTypeFields::RepairPeriod));
                 m_bReapproach = 0;
@@ -783,12 +800,16 @@ int32_t CBuilder::StepWorkState()
             {
                 SelectWorkAnimation(AnimWorkEnd);
                 m_nActionFrame = 0;
+                if (m_nState == StateRepairLoop)
+                    TellDelay(m_pWorkTarget, 2 * AnimationSpan(AnimWorkEnd));
                 SetState(StateWorkEndThenRestart);
             }
             else
             {
                 const int32_t state = m_nState;
                 StartWorkLoop();
+                if (state == StateRepairLoop)
+                    TellDelay(m_pWorkTarget, AnimationSpan(AnimWorkLoop) + 10);
                 SetState(state);
             }
             return 1;

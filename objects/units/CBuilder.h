@@ -221,6 +221,8 @@ private:
     void SetWorkTarget(CGeneric* object);
     // Moves 24 to 32, 25 to 26, 27-29 to 30 (with the end animation) and 31 to 30.
     void WindDownWork();
+    // |last - first| of animation n.
+    int32_t AnimationSpan(int32_t animation) const;
     // Plays a frame of the running work animation: true while frames were left.
     bool AdvanceWorkFrame();
     void ClearWorkVisual();

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace buildertest
@@ -519,6 +520,16 @@ TEST_F(BuilderUnit, ScriptNativesReachTheBuilderAndAnswer0ForOtherClasses)
         EXPECT_EQ(call(c.name, c.parameters, arguments), 0u) << c.name << " on a harvester";
         arguments[0] = 0;
         EXPECT_EQ(call(c.name, c.parameters, arguments), 0u) << c.name << " without object";
+    }
+    for (const auto& [name, parameters] : std::vector<std::pair<const char*, const char*>>{
+             {"StartOrder31", "ScriptGameObject"},
+             {"StartOrder32", "ScriptGameObject"},
+             {"SetWorkTarget", "ScriptGameObject"},
+             {"SetWorkPoint", "int,int,int"}})
+    {
+        const int32_t index = table.Find("Class3", name, parameters, 0);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_NE(table.Get(index)->thunk, nullptr) << name << " is bound";
     }
     call("SetWorkTarget", "ScriptGameObject", {self, target});
     EXPECT_EQ(builder->GetCommandTarget(), foot);
