@@ -222,6 +222,7 @@ constexpr int32_t RepairLookTicks = 40;
 constexpr int32_t RepairLookCells = 8;
 constexpr uint8_t BuilderRole = 2;
 constexpr uint8_t WorkerRole = 3;
+constexpr uint32_t WorkerScriptKind = 5;
 
 CBuilder* BuilderOf(const CScriptInstance& instance)
 {
@@ -231,7 +232,7 @@ CBuilder* BuilderOf(const CScriptInstance& instance)
 // The builders' script: commands 100 and 101 walk to a work cell beside the target and start the repair or the
 // conversion there, 102 walks to a building's entrance to capture it, 106 walks beside a site or foundation and
 // starts building it; every other command as the unit script. An idle builder repairs the nearest damaged building
-// of its side within 8 cells.
+// of its side within 8 cells; it neither looks for enemies nor strikes back.
 class CDefaultBuilderScript : public CDefaultUnitScript
 {
 public:
@@ -260,20 +261,22 @@ public:
         }
         if (ReadWord(instance, WordCommandRuns) != 0 || builder->GetScriptCommand() != nullptr)
             return CDefaultUnitScript::RunState(instance, state);
+        // Builders do not look round for enemies: they look for damaged buildings of their side.
         const int32_t ticks = ReadWord(instance, WordRepairLookTicks) - 1;
         if (ticks > 0)
         {
             WriteWord(instance, WordRepairLookTicks, ticks);
-            return CDefaultUnitScript::RunState(instance, state);
+            return 0;
         }
         WriteWord(instance, WordRepairLookTicks, RepairLookTicks);
         if (CGeneric* building = NearestDamagedBuilding(*builder))
-        {
             WalkToWork(instance, *builder, building, PendingRepair);
-            return 0;
-        }
-        return CDefaultUnitScript::RunState(instance, state);
+        return 0;
     }
+
+    // Builders do not strike back.
+    bool HasEvent(int32_t) const override { return false; }
+    int32_t RunEvent(CScriptInstance&, int32_t, const int32_t*, int32_t) override { return 0; }
 
     int32_t RunCommand(CScriptInstance& instance, int32_t command, const int32_t* arguments, int32_t count) override
     {
@@ -349,10 +352,27 @@ private:
     }
 };
 
+// The workers' script for now: it takes no command and does nothing of its own (the computer player's build orders
+// reach workers directly). With the builders' script a worker would also walk on every move order, and a walking
+// unit's planned route is not kept in saves yet.
+class CIdleWorkerScript : public CNativeScript
+{
+public:
+    uint32_t GetScriptKind() const override { return WorkerScriptKind; }
+    int32_t GetInstanceSize() const override { return InstanceSize; }
+    bool HasCommand(int32_t) const override { return false; }
+};
+
+CIdleWorkerScript& IdleWorkerScript()
+{
+    static CIdleWorkerScript script;
+    return script;
+}
+
 CDefaultBuilderScript& BuilderRoleScript(uint8_t role)
 {
     static CDefaultBuilderScript builderScript(3);
-    static CDefaultBuilderScript workerScript(5);
+    static CDefaultBuilderScript workerScript(WorkerScriptKind);
     return role == BuilderRole ? builderScript : workerScript;
 }
 } // namespace
@@ -369,8 +389,8 @@ void RegisterDefaultUnitScripts()
     {
         for (uint8_t role = 0; role < 2; ++role)
             NativeScripts::Register(DefaultUnitScriptId(owner, role), &RoleScript(role));
-        for (uint8_t role : {BuilderRole, WorkerRole})
-            NativeScripts::Register(DefaultUnitScriptId(owner, role), &BuilderRoleScript(role));
+        NativeScripts::Register(DefaultUnitScriptId(owner, BuilderRole), &BuilderRoleScript(BuilderRole));
+        NativeScripts::Register(DefaultUnitScriptId(owner, WorkerRole), &IdleWorkerScript());
     }
 }
 
