@@ -1315,44 +1315,6 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
 // "Scripts\Units\Builder*.kco": the unit scripts of the two builder roles (2 and 3), for human and computer owners,
 // which the built-in unit scripts leave to the data. They declare no command, so every order goes to the builder's
 // own handling; state 0 looks again every second.
-const char kBuilderScriptText[] = "; The builders' unit script of the development data.\n"
-                                  "datasize 8\n"
-                                  "code\n"
-                                  "         nop\n"
-                                  "s0:      mov eax, 30\n"
-                                  "         ret 4\n"
-                                  "state 0 s0\n";
-constexpr uint8_t UnitScriptIdHead[8] = {0xEA, 0xEA, 0xEA, 0xEA, 0x00, 0x09, 0x00, 0x09};
-constexpr uint8_t BuilderRoles[] = {2, 3};
-
-bool AddBuilderScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
-{
-    CCompiledScriptBody body;
-    CStr problem;
-    if (!CKasAssembler().Assemble(kBuilderScriptText, "builder.kas", body, &problem) ||
-        !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
-    {
-        std::fprintf(stderr, "make-devdata: the builders' unit script cannot be assembled: %s\n", problem.c_str());
-        return false;
-    }
-    const std::vector<uint8_t> bytes = StreamBytes([&body](CStream& stream) { body.WriteBody(stream); });
-    for (const uint8_t role : BuilderRoles)
-    {
-        for (uint8_t owner = 0; owner < 2; ++owner)
-        {
-            uint8_t id[16] = {};
-            std::copy(std::begin(UnitScriptIdHead), std::end(UnitScriptIdHead), id);
-            id[14] = owner;
-            id[15] = role;
-            const std::string name =
-                StrFormat("Scripts\\Units\\Builder%d%s.kco", role, owner == 0 ? "" : "Computer").c_str();
-            const std::string guid = CGuid::FromBytes(id).ToText().data();
-            archives[StrArchiveScripts].push_back(DemoEntry(name.c_str(), guid.c_str(), 0, bytes));
-        }
-    }
-    return true;
-}
-
 void AddProfileScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     std::string text;
@@ -1723,8 +1685,7 @@ int main(int argc, char** argv)
         return 1;
     if (!AddDemoEffects(contents))
         return 1;
-    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) ||
-        !AddBuilderScripts(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

@@ -653,7 +653,7 @@ public:
     void MoveToH(int32_t x, int32_t y, int32_t level);
     void MoveToRetry(int32_t x, int32_t y, int32_t level);
     void MoveToRetryN(int32_t x, int32_t y, int32_t level, int32_t count);
-    void MoveToObject(CGeneric* object);
+    virtual void MoveToObject(CGeneric* object);
     void ChangeFlightBand(int32_t band);
     void StopMove();
     void LandFlyer();

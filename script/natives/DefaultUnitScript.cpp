@@ -1,10 +1,17 @@
 #include "script/natives/DefaultUnitScript.h"
 
+#include "objects/buildings/CBuilding.h"
+#include "objects/placement/CBuildWorker.h"
+#include "objects/units/CBuilder.h"
 #include "objects/units/CMoveable.h"
+#include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 int32_t unitscript::ReadWord(const CScriptInstance& instance, int32_t index)
@@ -211,6 +218,181 @@ CDefaultUnitScript& RoleScript(uint8_t role)
     static CDefaultUnitScript otherUnitScript(2);
     return role == 0 ? unitScript : otherUnitScript;
 }
+
+// ---- The builders' script (roles 2 and 3) ----
+
+// Builder commands: repair, convert, capture a building, and the computer player's build order.
+constexpr int32_t CommandRepair = 100;
+constexpr int32_t CommandConvert = 101;
+constexpr int32_t CommandCapture = 102;
+constexpr int32_t CommandBuild = 106;
+// Data area after the unit script's words: the work that waits for the walk to end, its target (a handle), and
+// the ticks to the next look for damaged buildings.
+constexpr int32_t BuilderInstanceSize = 28;
+constexpr int32_t WordPending = 4;
+constexpr int32_t WordPendingTarget = 5;
+constexpr int32_t WordRepairLookTicks = 6;
+constexpr int32_t PendingNone = 0;
+constexpr int32_t PendingRepair = 1;
+constexpr int32_t PendingConvert = 2;
+constexpr int32_t PendingBuild = 3;
+constexpr int32_t RepairLookTicks = 40;
+constexpr int32_t RepairLookCells = 8;
+constexpr uint8_t BuilderRole = 2;
+constexpr uint8_t WorkerRole = 3;
+constexpr uint32_t WorkerScriptKind = 5;
+
+CBuilder* BuilderOf(const CScriptInstance& instance)
+{
+    return dynamic_cast<CBuilder*>(dynamic_cast<CGeneric*>(instance.GetObject()));
+}
+
+// The builders' script: commands 100 and 101 walk to a work cell beside the target and start the repair or the
+// conversion there, 102 walks to a building's entrance to capture it, 106 walks beside a site or foundation and
+// starts building it; every other command as the unit script. An idle builder repairs the nearest damaged building
+// of its side within 8 cells; it neither looks for enemies nor strikes back.
+class CDefaultBuilderScript : public CDefaultUnitScript
+{
+public:
+    explicit CDefaultBuilderScript(uint32_t kind) : CDefaultUnitScript(kind) {}
+
+    int32_t GetInstanceSize() const override { return BuilderInstanceSize; }
+
+    int32_t RunState(CScriptInstance& instance, int32_t state) override
+    {
+        CBuilder* builder = BuilderOf(instance);
+        if (builder == nullptr || !StandsIdle(*builder))
+            return 0;
+        const int32_t pending = ReadWord(instance, WordPending);
+        if (pending != PendingNone)
+        {
+            CGeneric* target = ObjectOf(ReadWord(instance, WordPendingTarget));
+            WriteWord(instance, WordPending, PendingNone);
+            WriteWord(instance, WordPendingTarget, 0);
+            if (target != nullptr && pending == PendingRepair)
+                builder->Repair(target);
+            else if (target != nullptr && pending == PendingConvert)
+                builder->Convert(target);
+            else if (auto* worker = dynamic_cast<CBuildWorker*>(builder); worker != nullptr && target != nullptr)
+                worker->StartWork(target);
+            return 0;
+        }
+        if (ReadWord(instance, WordCommandRuns) != 0 || builder->GetScriptCommand() != nullptr)
+            return CDefaultUnitScript::RunState(instance, state);
+        // Builders do not look round for enemies: they look for damaged buildings of their side.
+        const int32_t ticks = ReadWord(instance, WordRepairLookTicks) - 1;
+        if (ticks > 0)
+        {
+            WriteWord(instance, WordRepairLookTicks, ticks);
+            return 0;
+        }
+        WriteWord(instance, WordRepairLookTicks, RepairLookTicks);
+        if (CGeneric* building = NearestDamagedBuilding(*builder))
+            WalkToWork(instance, *builder, building, PendingRepair);
+        return 0;
+    }
+
+    // Builders do not strike back.
+    bool HasEvent(int32_t) const override { return false; }
+    int32_t RunEvent(CScriptInstance&, int32_t, const int32_t*, int32_t) override { return 0; }
+
+    int32_t RunCommand(CScriptInstance& instance, int32_t command, const int32_t* arguments, int32_t count) override
+    {
+        CBuilder* builder = BuilderOf(instance);
+        if (builder == nullptr || (command != CommandRepair && command != CommandConvert &&
+                                   command != CommandCapture && command != CommandBuild))
+            return CDefaultUnitScript::RunCommand(instance, command, arguments, count);
+        CGeneric* target = count > 0 ? ObjectOf(arguments[0]) : nullptr;
+        if (target == nullptr || !target->IsActive())
+            return 0;
+        switch (command)
+        {
+            case CommandRepair:
+                WalkToWork(instance, *builder, target, PendingRepair);
+                break;
+            case CommandConvert:
+                WalkToWork(instance, *builder, target, PendingConvert);
+                break;
+            case CommandCapture:
+                builder->MoveToObject(target);
+                break;
+            default:
+                if (dynamic_cast<CBuildWorker*>(builder) == nullptr)
+                    return 0;
+                WalkToWork(instance, *builder, target, PendingBuild);
+                break;
+        }
+        WriteWord(instance, WordCommandRuns, 1);
+        return 1;
+    }
+
+private:
+    // Walks to the work cell beside the target; the work starts once the builder stands idle there.
+    static void WalkToWork(CScriptInstance& instance, CBuilder& builder, CGeneric* target, int32_t pending)
+    {
+        WriteWord(instance, WordPending, pending);
+        WriteWord(instance, WordPendingTarget, static_cast<int32_t>(CScriptHandles::Global().HandleOf(target)));
+        if (pending != PendingBuild && builder.IsInReach(target) != 0)
+            return;
+        const int32_t x = builder.FindWorkCell(target);
+        const int32_t y = CBuilder::GetWorkCellY(0);
+        const int32_t level = CBuilder::GetWorkCellLevel(0);
+        builder.SetWorkTargetReserved(target);
+        builder.SetWorkCell(x, y, level);
+        builder.MoveTo(x, y, level);
+    }
+
+    static CGeneric* NearestDamagedBuilding(CBuilder& builder)
+    {
+        CPlayer* owner = builder.GetPlayer();
+        CPlayerUnitList* buildings = owner != nullptr ? *owner->GetBuildings() : nullptr;
+        if (buildings == nullptr)
+            return nullptr;
+        CGeneric* nearest = nullptr;
+        int32_t best = 0;
+        const CShort3& at = builder.GetPosition();
+        for (int32_t i = 0; i < buildings->GetSize(); ++i)
+        {
+            CGeneric* building = (*buildings)[i];
+            if (building == nullptr || builder.CanRepair(building) == 0)
+                continue;
+            const CShort3& there = building->GetPosition();
+            const int32_t dx = std::abs(there.GetCellX() - at.GetCellX());
+            const int32_t dy = std::abs(there.GetCellY() - at.GetCellY());
+            const int32_t distance = std::max(dx, dy);
+            if (distance <= RepairLookCells && (nearest == nullptr || distance < best))
+            {
+                nearest = building;
+                best = distance;
+            }
+        }
+        return nearest;
+    }
+};
+
+// The workers' script for now: it takes no command and does nothing of its own (the computer player's build orders
+// reach workers directly). With the builders' script a worker would also walk on every move order, and a walking
+// unit's planned route is not kept in saves yet.
+class CIdleWorkerScript : public CNativeScript
+{
+public:
+    uint32_t GetScriptKind() const override { return WorkerScriptKind; }
+    int32_t GetInstanceSize() const override { return InstanceSize; }
+    bool HasCommand(int32_t) const override { return false; }
+};
+
+CIdleWorkerScript& IdleWorkerScript()
+{
+    static CIdleWorkerScript script;
+    return script;
+}
+
+CDefaultBuilderScript& BuilderRoleScript(uint8_t role)
+{
+    static CDefaultBuilderScript builderScript(3);
+    static CDefaultBuilderScript workerScript(WorkerScriptKind);
+    return role == BuilderRole ? builderScript : workerScript;
+}
 } // namespace
 
 CGuid DefaultUnitScriptId(uint8_t ownerByte, uint8_t role)
@@ -222,13 +404,17 @@ CGuid DefaultUnitScriptId(uint8_t ownerByte, uint8_t role)
 void RegisterDefaultUnitScripts()
 {
     for (uint8_t owner = 0; owner < 2; ++owner)
+    {
         for (uint8_t role = 0; role < 2; ++role)
             NativeScripts::Register(DefaultUnitScriptId(owner, role), &RoleScript(role));
+        NativeScripts::Register(DefaultUnitScriptId(owner, BuilderRole), &BuilderRoleScript(BuilderRole));
+        NativeScripts::Register(DefaultUnitScriptId(owner, WorkerRole), &IdleWorkerScript());
+    }
 }
 
 void UnregisterDefaultUnitScripts()
 {
     for (uint8_t owner = 0; owner < 2; ++owner)
-        for (uint8_t role = 0; role < 2; ++role)
+        for (uint8_t role = 0; role < 4; ++role)
             NativeScripts::Unregister(DefaultUnitScriptId(owner, role));
 }

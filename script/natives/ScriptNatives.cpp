@@ -1,6 +1,7 @@
 #include "script/natives/ScriptNatives.h"
 
 #include "script/natives/BuildWorkerNatives.h"
+#include "script/natives/BuilderNatives.h"
 #include "script/natives/CampaignNatives.h"
 #include "script/natives/CommandNatives.h"
 #include "script/natives/HarvesterNatives.h"
@@ -37,4 +38,5 @@ void BindScriptNatives()
     BindCommandNatives(table);
     BindCampaignNatives(table);
     BindMissionNatives(table);
+    BindBuilderNatives(table);
 }

@@ -1,6 +1,6 @@
-// Reads a unit (class 0x300111, or a harvester with its cargo item) with its script instance, commands, targets,
-// weapons, missiles and modules through an object archive from arbitrary bytes: every input must be refused or read,
-// never crash; a unit read is stepped and saved again.
+// Reads a unit (class 0x300111, a harvester with its cargo item, or a builder with its work target) with its script
+// instance, commands, targets, weapons, missiles and modules through an object archive from arbitrary bytes: every
+// input must be refused or read, never crash; a unit read is stepped and saved again.
 #include "app/state/LogicClasses.h"
 #include "core/CMemoryStream.h"
 #include "core/CObjectArchive.h"
@@ -13,6 +13,7 @@
 #include "objects/equipment/CEquipment.h"
 #include "objects/equipment/CWeapon.h"
 #include "objects/harvest/CHarvester.h"
+#include "objects/units/CBuilder.h"
 #include "objects/units/CMoveable.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
@@ -44,6 +45,8 @@ record "Dummy" size 135 @0 0x300111 @1 "Dev\Unit" @23 1000 @93 2 @109 "Anim"
 record "Lob" size 59 @0 0x10411 @1 "Dev\Unit" @33 3 @34 32 @38 10
 record "Blast" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @36 1 @37 3 @38 768
 record "Odd" size 59 @0 0x10411 @1 "Dev\Unit" @33 200 @34 16 @38 10
+record "Engineer" size 152 @0 0x1300111 @1 "Dev\Unit" @23 50 @109 "Anim" @143 255 @144 5 @145 4 @146 1 @147 3 @148 6 @149 9
+record "Foot" size 152 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim" @150 1 @151 100
 )";
 
 // Makes units, plain active objects, commands and modules; units are deleted first.
@@ -51,6 +54,7 @@ void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
 {
     factory.Make<CMoveable>(ClassIds::Moveable, 0);
     factory.Make<CHarvester>(ClassIds::Harvester, 0);
+    factory.Make<CBuilder>(ClassIds::Builder, 0);
     factory.Make<CEquipment>(ClassIds::Equipment, 1);
     factory.Make<CActive>(ClassIds::Active, 1);
     factory.Make<CCommand>(ClassIds::Command, 1);
