@@ -259,11 +259,6 @@ void CArtefact::SetPlayerMask(uint16_t mask)
     PassMaskToChildren();
 }
 
-bool CArtefact::CountsAsUnowned()
-{
-    return true;
-}
-
 int32_t CArtefact::EditorStep()
 {
     if (m_pParticles != nullptr && !m_pParticles->IsEndlessRunning() && m_pParticles->GetPendingCount() <= 0)
