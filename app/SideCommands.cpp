@@ -300,8 +300,9 @@ std::string SideSummaryLine(CW* world, int32_t side)
     const SideTotals totals = CountSide(*player, *world, side);
     const int32_t atStart = s_unitsAtStart[static_cast<size_t>(side)];
     const int32_t distance = totals.units > 0 ? static_cast<int32_t>(totals.distance / totals.units) : 0;
-    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d", side, totals.units,
-                     atStart < 0 ? totals.units : atStart, totals.hitPoints, distance, player->GetWholeMoney())
+    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d artefacts=%d", side, totals.units,
+                     atStart < 0 ? totals.units : atStart, totals.hitPoints, distance, player->GetWholeMoney(),
+                     player->m_artefactsCollected)
         .c_str();
 }
 
@@ -354,7 +355,8 @@ void RegisterSideCommands()
 
     CConsoleVar summary;
     summary.InitCommandRetInt(ConsoleNames::GameSummary, ConsoleSummary)
-        .SetHelp("Traces each side's units (now/at the start), hit points and mean distance from its start.");
+        .SetHelp("Traces each side's units (now/at the start), hit points, mean distance from its start, money and the "
+                 "artefacts its units collected.");
     RegisterConsoleVar(summary);
 
     CConsoleVar unpaced;

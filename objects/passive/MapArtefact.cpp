@@ -210,6 +210,8 @@ int32_t C14040211::OnTouched(CGeneric* unit)
     int32_t used = ApplyTo(unit);
     if (used != 0)
     {
+        if (CPlayer* player = unit->GetPlayer())
+            ++player->m_artefactsCollected;
         int32_t delay = TypeInt(FieldRespawnDelay, -1);
         const int32_t divisor = g_nArtefactRespawnDivisor.load();
         if (delay == 0)

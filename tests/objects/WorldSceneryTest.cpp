@@ -6,6 +6,7 @@
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
 #include "objects/passive/ArtefactCreation.h"
+#include "objects/passive/ItemDropCell.h"
 #include "players/CPlayer.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
@@ -42,6 +43,7 @@ record "Goat" size 50 @0 0x8040211 @1 "Frames" @33 0x800D @48 "GoatSeq"
 record "Scare" size 50 @0 0x2040211 @1 "Plain" @33 0x8000 @36 100 @37 3
 record "Walker" size 135 @0 0x300111 @1 "Plain" @23 10 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
+record "Clock" size 50 @0 0x40211 @1 "Plain" @33 0x208000 @44 0 @45 10 @46 0 @47 0
 record "GoatSeq" size 11 @1 0 3 4 7 8 11 12 15 16 19
 )";
 
@@ -144,6 +146,20 @@ TEST_F(LivingScenery, LightsAreMadeDarkByDayAndLitAtNightOneCellAtATimeAtDusk)
     EXPECT_GT(switched[0], 195);
 }
 
+TEST_F(LivingScenery, WithoutADayLengthTheDayStateNeverShowsAndItsTimerSettles)
+{
+    g_nDayPhase = 100;
+    auto* clock = Put<CArtefact>("Clock", 10, 10);
+    EXPECT_EQ(clock->GetDayAnimCheck(), 30);
+    EXPECT_GE(clock->GetDayAnimTimer(), 0);
+    for (int32_t tick = 0; tick < 3000; ++tick)
+    {
+        clock->Step(0);
+        ASSERT_EQ(clock->GetStateFlags() & CArtefact::DayState, 0) << tick;
+    }
+    EXPECT_EQ(clock->GetDayAnimTimer(), -1);
+}
+
 TEST_F(LivingScenery, TheStateHashIsTheSameWhetherOrNotTheObjectWasDrawn)
 {
     auto* mill = Put<CArtefact>("Mill", 10, 10);
@@ -213,6 +229,43 @@ TEST_F(LivingScenery, ArtefactsAvoidBlockedCellsAlongTheAxesAndDropsPickTheEmpti
     EXPECT_EQ(coin->GetPosition().GetCellY(), 30);
     EXPECT_EQ(static_cast<C14040211*>(coin)->GetValue(), 7);
     EXPECT_EQ(CountArtefactsAt(31, 30, 0), 1);
+}
+
+TEST_F(LivingScenery, ADropAmongArtefactsOnEveryNeighbourTakesTheCellWithTheFewest)
+{
+    m_world->RecomputeCellData(0, 0, 0);
+    auto* walker = Put<CMoveable>("Walker", 20, 20);
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            for (int32_t n = 0; n < ((dx == -1 && dy == 1) ? 1 : 2); ++n)
+                if (dx != 0 || dy != 0)
+                    Put<C14040211>("Coin", 20 + dx, 20 + dy);
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t level = -1;
+    EXPECT_EQ(FindItemDropCell(*walker, 0, x, y, level), 1);
+    EXPECT_EQ(x, 19);
+    EXPECT_EQ(y, 21);
+    EXPECT_EQ(level, 0);
+    // The own cell, allowed and empty of artefacts, wins.
+    EXPECT_EQ(FindItemDropCell(*walker, 1, x, y, level), 1);
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 20);
+}
+
+TEST_F(LivingScenery, FlyersThreeCellsApartPairAndSixApartDoNot)
+{
+    g_nDayPhase = 100;
+    for (const int32_t apart : {3, 6})
+    {
+        auto* follower = Put<C8040211>("Bird", 10, 10 + 4 * apart);
+        auto* other = Put<C8040211>("Bird", 10 + apart, 10 + 4 * apart);
+        follower->Step(0);
+        EXPECT_EQ(follower->GetLeader(), apart == 3 ? other : nullptr) << apart;
+        EXPECT_EQ(other->IsFollowed(), apart == 3 ? 1 : 0) << apart;
+        follower->UnregisterNet(0);
+        other->UnregisterNet(0);
+    }
 }
 
 TEST_F(LivingScenery, ASavedUsableArtefactKeepsExactlyTheMapArtefactsForm)
