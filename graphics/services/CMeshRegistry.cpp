@@ -136,6 +136,8 @@ void CMeshRegistry::RegisterPlaceholders()
     // slots (56-59); a grazing animal of twenty frames; a bird.
     CMeshInfo windmill = Placeholder("Dev\\Windmill", SingleCellFootprint, 2);
     windmill.m_frameCounts[0] = 8;
+    // A load keeps the frames only within the channel's length.
+    windmill.m_animLengths[0] = 8;
     windmill.m_slots[48].position = CShort3(40, -40, 480);
     windmill.m_slots[49].position = CShort3(-40, -40, 480);
     for (int32_t lamp = 0; lamp < 4; ++lamp)
@@ -144,6 +146,7 @@ void CMeshRegistry::RegisterPlaceholders()
     Register(windmill);
     CMeshInfo grazer = Placeholder("Dev\\Grazer", SingleCellFootprint, 1);
     grazer.m_frameCounts[0] = 20;
+    grazer.m_animLengths[0] = 20;
     Register(grazer);
     Register(Placeholder("Dev\\Bird", SingleCellFootprint, 0));
 }

@@ -167,7 +167,7 @@ int32_t C8040211::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t
         }
         at.z = static_cast<int16_t>(std::min(z, MaxHeight));
         m_nHeightOffset = static_cast<int16_t>((GameRand2(147) & 255) - 128);
-        SetPosition(at, direction, 0);
+        SetPosition(at, direction, PositionLeave | PositionEnter);
         m_ptHome = m_ptLoc;
     }
     else if (IsIdler())
@@ -535,5 +535,5 @@ void C8040211::FlightStep()
     }
     t = std::min(t, MaxHeight);
     const CShort3 next(static_cast<int16_t>(px), static_cast<int16_t>(py), static_cast<int16_t>(t));
-    SetPosition(next, m_dir, 0);
+    SetPosition(next, m_dir, PositionLeave | PositionEnter);
 }

@@ -474,7 +474,7 @@ int32_t CArtefact::StepCollapse()
                 at.x = static_cast<int16_t>(at.GetUX() + (GameRand1(418) & 31) - 16);
                 at.y = static_cast<int16_t>(at.GetUY() + (GameRand1(419) & 31) - 16);
             }
-            SetPosition(at, m_dir, 0);
+            SetPosition(at, m_dir, PositionLeave | PositionEnter);
         }
         --m_nCollapseTicks;
         return 1;
@@ -482,7 +482,7 @@ int32_t CArtefact::StepCollapse()
     CShort3 at = m_ptLoc;
     at.x = static_cast<int16_t>(CellCentre(at.GetUX()));
     at.y = static_cast<int16_t>(CellCentre(at.GetUY()));
-    SetPosition(at, m_dir, 0);
+    SetPosition(at, m_dir, PositionLeave | PositionEnter);
     AddRef();
     UnregisterNet(0);
     const int32_t remainsType = TypeInt(FieldRemainsType, -1);

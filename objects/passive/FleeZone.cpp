@@ -148,7 +148,7 @@ int32_t C2040211::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t
         return result;
     CShort3 at = m_ptLoc;
     at.z = static_cast<int16_t>(GetPlacementHeight(cellX, cellY, level));
-    SetPosition(at, m_dir, 0);
+    SetPosition(at, m_dir, PositionLeave | PositionEnter);
     SetStateFlags(DayState);
     return result;
 }
