@@ -5,10 +5,12 @@
 #include "objects/CCommand.h"
 #include "objects/CMoveable.h"
 #include "objects/CPassive.h"
+#include "objects/ObjectCreation.h"
 #include "objects/passive/ArtefactCreation.h"
 #include "objects/passive/ItemDropCell.h"
 #include "players/CPlayer.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,14 @@ record "Scare" size 50 @0 0x2040211 @1 "Plain" @33 0x8000 @36 100 @37 3
 record "Walker" size 135 @0 0x300111 @1 "Plain" @23 10 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 record "Clock" size 50 @0 0x40211 @1 "Plain" @33 0x208000 @44 0 @45 10 @46 0 @47 0
+record "FuzzSmoke" size 46 @0 0x80411 @1 "Plain"
+record "FuzzTorch" size 37 @0 0x21 @1 "Plain"
+record "FuzzScenery" size 50 @0 0x40211 @1 "Slotted" @33 0x200000 @38 "FuzzSmoke" @40 "FuzzSmoke" @44 5 9 5 9
+record "FuzzTouch" size 50 @0 0x4040211 @1 "Plain" @33 0x8000
+record "FuzzCoin" size 68 @0 0x14040211 @1 "Plain" @33 0x8000 @50 10 @56 60 @57 0x80
+record "FuzzChest" size 70 @0 0x34040211 @1 "Plain" @33 0x8000 @56 -1 @68 "FuzzTorch"
+record "FuzzBird" size 50 @0 0x8040211 @1 "Plain" @33 0x400800C @36 40
+record "FuzzZone" size 50 @0 0x2040211 @1 "Plain" @33 0x8000 @36 50 @37 3
 record "GoatSeq" size 11 @1 0 3 4 7 8 11 12 15 16 19
 )";
 
@@ -271,13 +281,39 @@ TEST_F(LivingScenery, FlyersThreeCellsApartPairAndSixApartDoNot)
 TEST_F(LivingScenery, ASavedUsableArtefactKeepsExactlyTheMapArtefactsForm)
 {
     auto* chest = Put<C34040211>("Chest", 5, 5);
-    chest->SetValue(42);
-    const std::vector<uint8_t> bytes = SaveObject(chest);
+    // Off the map, so that the one reference read is the only one.
+    auto* spare = new C34040211();
+    ASSERT_EQ(spare->InitFromType(FindRecordByName("Chest")), 1);
+    m_made.push_back(spare);
+    spare->SetValue(42);
+    const std::vector<uint8_t> bytes = SaveObject(spare);
     CGeneric* loaded = LoadObject(bytes);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SaveObject(loaded), bytes);
     EXPECT_EQ(static_cast<C34040211*>(loaded)->GetValue(), 42);
     loaded->Release();
+    // Each class of the family round-trips unplaced; the fuzz target's seeds are these forms.
+    const std::pair<const char*, const char*> kinds[] = {
+        {"FuzzScenery", "scenery_animated"}, {"FuzzTouch", "scenery_touch"}, {"FuzzCoin", "scenery_coin"},
+        {"FuzzChest", "scenery_chest"},      {"FuzzBird", "scenery_bird"},   {"FuzzZone", "scenery_flee_zone"}};
+    for (const auto& [type, seed] : kinds)
+    {
+        CGeneric* object = CreateGameObject(FindRecordByName(type), nullptr, 0, 0);
+        ASSERT_NE(object, nullptr) << type;
+        m_made.push_back(object);
+        const std::vector<uint8_t> form = SaveObject(object);
+        if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
+        {
+            std::vector<unsigned char> file(form.size() + 1, 1);
+            std::copy(form.begin(), form.end(), file.begin() + 1);
+            testsupport::WriteFileBytes(std::string(folder) + "/" + seed, file);
+        }
+        CGeneric* back = LoadObject(form);
+        ASSERT_NE(back, nullptr) << type;
+        EXPECT_EQ(back->GetClassId(), object->GetClassId()) << type;
+        EXPECT_EQ(SaveObject(back), form) << type;
+        back->Release();
+    }
     // A unit that cannot take the item leaves the artefact lying.
     auto* walker = Put<CMoveable>("Walker", 5, 5);
     EXPECT_EQ(chest->OnTouched(walker), 1);
