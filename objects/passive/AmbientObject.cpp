@@ -1,5 +1,3 @@
-#include "objects/CPassive.h"
-
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CStream.h"
@@ -9,6 +7,7 @@
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/units/UnitStreams.h"
 #include "world/CW.h"

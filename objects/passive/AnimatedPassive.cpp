@@ -1,14 +1,13 @@
-#include "objects/CPassive.h"
-
 #include "app/state/GameFlowValues.h"
 #include "core/CHashStream.h"
 #include "core/CStream.h"
+#include "core/CTimerTable.h"
 #include "core/GameRandom.h"
 #include "core/MathTables.h"
-#include "core/CTimerTable.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/effects/CParticles.h"
 #include "objects/effects/CSmoke.h"
@@ -153,8 +152,7 @@ int32_t CArtefact::CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_
         if (pause == 0)
             m_nDayAnimTimer = day ? NoDayAnim : NoNightAnim;
         else
-            m_nDayAnimTimer =
-                static_cast<int16_t>(static_cast<uint32_t>(GameRand2(day ? 144 : 156)) % pause);
+            m_nDayAnimTimer = static_cast<int16_t>(static_cast<uint32_t>(GameRand2(day ? 144 : 156)) % pause);
     }
     return result;
 }
@@ -367,7 +365,10 @@ void CArtefact::StepDayAnimation()
     const auto dayPause = static_cast<uint32_t>(TypeInt(FieldDayPause, 0));
     const auto nightLength = static_cast<uint32_t>(TypeInt(FieldNightLength, 0));
     const auto nightPause = static_cast<uint32_t>(TypeInt(FieldNightPause, 0));
-    auto draw = [](int32_t tag, uint32_t divisor) { return static_cast<uint32_t>(GameRand2(tag)) % divisor; };
+    auto draw = [](int32_t tag, uint32_t divisor)
+    {
+        return static_cast<uint32_t>(GameRand2(tag)) % divisor;
+    };
     if (m_nDayAnimTimer == 0)
     {
         const uint8_t states = TakeStateFlags();
@@ -375,8 +376,7 @@ void CArtefact::StepDayAnimation()
         {
             ClearStateFlags((states & DayState) != 0 ? DayState : NightState);
             if (day)
-                m_nDayAnimTimer =
-                    dayPause != 0 ? static_cast<int16_t>(draw(243, dayPause) + dayPause / 2) : NoDayAnim;
+                m_nDayAnimTimer = dayPause != 0 ? static_cast<int16_t>(draw(243, dayPause) + dayPause / 2) : NoDayAnim;
             else
                 m_nDayAnimTimer =
                     nightPause != 0 ? static_cast<int16_t>(draw(255, nightPause) + nightPause / 2) : NoNightAnim;
@@ -435,8 +435,7 @@ int32_t CArtefact::Destroy(int32_t overkill)
 {
     const int32_t sequenceType = TypeInt(FieldDeathEffect, -1);
     const CParRecord* sequence = sequenceType != -1 ? CParamDatabase::Instance().GetRecord(sequenceType) : nullptr;
-    if (sequence == nullptr ||
-        static_cast<uint32_t>(sequence->GetInt(FieldClassId)) != ClassIds::ExplosionSequence ||
+    if (sequence == nullptr || static_cast<uint32_t>(sequence->GetInt(FieldClassId)) != ClassIds::ExplosionSequence ||
         sequence->GetIntOr(FieldCollapseFlag, 0) == 0)
         return CPassive::Destroy(overkill);
     if (m_bCollapsing != 0)

@@ -1,11 +1,10 @@
-#include "objects/CPassive.h"
-
 #include "app/state/CGame.h"
 #include "core/CStream.h"
 #include "core/MathTables.h"
 #include "objects/CActive.h"
 #include "objects/CCommand.h"
 #include "objects/CParRecord.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
 #include "world/CW.h"
@@ -64,7 +63,10 @@ int32_t GetPlacementHeight(int32_t x, int32_t y, int32_t level)
                        static_cast<int16_t>(level * LevelHeight));
         return SnapToGround(centre);
     };
-    auto topSurface = [&] { return surface > corner ? surface : snap(); };
+    auto topSurface = [&]
+    {
+        return surface > corner ? surface : snap();
+    };
     int32_t c = 0;
     if (occupancy != 0)
         c = level == 0 ? corner : 2048;
@@ -187,49 +189,48 @@ void C2040211::ScareUnits()
     const int32_t by0 = std::max(y - reach, rect.top) / 4;
     const int32_t by1 = std::min(y + reach, rect.bottom - 1) / 4;
     int32_t k = 1;
-    objectgrid::Walk(bx0, by0, bx1 + 1, by1 + 1, false,
-                     [&](CGeneric* object)
-                     {
-                         if (!IsA(object->GetClassId(), ClassIds::Moveable))
-                             return;
-                         auto* unit = static_cast<CMoveable*>(object);
-                         const CShort3& p = unit->GetPosition();
-                         if (p.GetLevel() != level)
-                             return;
-                         const int32_t dx = p.GetCellX() - x;
-                         const int32_t dy = p.GetCellY() - y;
-                         const int32_t ax = std::abs(dx);
-                         const int32_t ay = std::abs(dy);
-                         if (std::max(ax, ay) + std::min(ax, ay) / 2 > m_nRadius || unit->IsDying() != 0 ||
-                             (static_cast<uint32_t>(unit->GetTypeRecord() != nullptr
-                                                        ? unit->GetTypeRecord()->GetInt(TypeFlagsField)
-                                                        : 0) &
-                              UnitRefusesFleeBit) != 0 ||
-                             !unit->IsActive() || IsFleeing(*unit))
-                             return;
-                         int32_t heading = 0;
-                         if (dy == 0)
-                             heading = dx < 0 ? 192 : 64;
-                         else
-                             heading = DirectionAngle(dx, dy);
-                         const int32_t d = m_nRadius + k;
-                         k = k == 4 ? 1 : k + 1;
-                         int32_t tx = x + static_cast<int32_t>(static_cast<float>(d) * SinTable[heading & 0xFF]);
-                         int32_t ty = y - static_cast<int32_t>(static_cast<float>(d) * CosTable[heading & 0xFF]);
-                         if (tx <= rect.left + border)
-                             tx = rect.left + border + 1;
-                         else if (tx >= rect.right - border - 1)
-                             tx = rect.right - border - 2;
-                         if (ty <= rect.top + border)
-                             ty = rect.top + border + 1;
-                         else if (ty >= rect.bottom - border - 1)
-                             ty = rect.bottom - border - 2;
-                         FindFreeCellNear(tx, ty, level);
-                         auto* command = new CCommand(CommandFlee);
-                         command->m_pos1 = CByte3(static_cast<uint8_t>(tx), static_cast<uint8_t>(ty),
-                                                  static_cast<uint8_t>(level));
-                         command->m_pos2.z = FleeLevelByte;
-                         unit->SetCommand(command);
-                         command->Release();
-                     });
+    objectgrid::Walk(
+        bx0, by0, bx1 + 1, by1 + 1, false,
+        [&](CGeneric* object)
+        {
+            if (!IsA(object->GetClassId(), ClassIds::Moveable))
+                return;
+            auto* unit = static_cast<CMoveable*>(object);
+            const CShort3& p = unit->GetPosition();
+            if (p.GetLevel() != level)
+                return;
+            const int32_t dx = p.GetCellX() - x;
+            const int32_t dy = p.GetCellY() - y;
+            const int32_t ax = std::abs(dx);
+            const int32_t ay = std::abs(dy);
+            if (std::max(ax, ay) + std::min(ax, ay) / 2 > m_nRadius || unit->IsDying() != 0 ||
+                (static_cast<uint32_t>(unit->GetTypeRecord() != nullptr ? unit->GetTypeRecord()->GetInt(TypeFlagsField)
+                                                                        : 0) &
+                 UnitRefusesFleeBit) != 0 ||
+                !unit->IsActive() || IsFleeing(*unit))
+                return;
+            int32_t heading = 0;
+            if (dy == 0)
+                heading = dx < 0 ? 192 : 64;
+            else
+                heading = DirectionAngle(dx, dy);
+            const int32_t d = m_nRadius + k;
+            k = k == 4 ? 1 : k + 1;
+            int32_t tx = x + static_cast<int32_t>(static_cast<float>(d) * SinTable[heading & 0xFF]);
+            int32_t ty = y - static_cast<int32_t>(static_cast<float>(d) * CosTable[heading & 0xFF]);
+            if (tx <= rect.left + border)
+                tx = rect.left + border + 1;
+            else if (tx >= rect.right - border - 1)
+                tx = rect.right - border - 2;
+            if (ty <= rect.top + border)
+                ty = rect.top + border + 1;
+            else if (ty >= rect.bottom - border - 1)
+                ty = rect.bottom - border - 2;
+            FindFreeCellNear(tx, ty, level);
+            auto* command = new CCommand(CommandFlee);
+            command->m_pos1 = CByte3(static_cast<uint8_t>(tx), static_cast<uint8_t>(ty), static_cast<uint8_t>(level));
+            command->m_pos2.z = FleeLevelByte;
+            unit->SetCommand(command);
+            command->Release();
+        });
 }

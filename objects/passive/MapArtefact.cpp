@@ -1,5 +1,3 @@
-#include "objects/CPassive.h"
-
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CStream.h"
@@ -7,6 +5,7 @@
 #include "objects/CMoveable.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "objects/passive/ArtefactCreation.h"
@@ -395,16 +394,16 @@ int32_t CountArtefactsAt(int32_t x, int32_t y, int32_t level)
                      [&](CGeneric* object)
                      {
                          const CShort3& p = object->GetPosition();
-                         if (IsA(object->GetClassId(), ClassIds::C14040211) && p.GetCellX() == x &&
-                             p.GetCellY() == y && p.GetLevel() == level &&
+                         if (IsA(object->GetClassId(), ClassIds::C14040211) && p.GetCellX() == x && p.GetCellY() == y &&
+                             p.GetLevel() == level &&
                              (static_cast<C14040211*>(object)->GetArtefactFlags() & C14040211::FlagTrigger) == 0)
                              ++count;
                      });
     return count;
 }
 
-CGeneric* CreateArtefactAt(const char* typeName, int32_t x, int32_t y, int32_t level, int32_t search,
-                           int32_t value, int32_t player)
+CGeneric* CreateArtefactAt(const char* typeName, int32_t x, int32_t y, int32_t level, int32_t search, int32_t value,
+                           int32_t player)
 {
     const int32_t typeId = typeName != nullptr ? CParamDatabase::Instance().FindRecordByName(typeName) : -1;
     if (typeId == -1)
@@ -449,8 +448,8 @@ CGeneric* CreateArtefactOfType(int32_t typeId, int32_t x, int32_t y, int32_t lev
         artefact->SetValue(value);
         const CGamePlayer* owner = player >= 0 && player < Sides ? CGame::GetPlayer(player) : nullptr;
         artefact->SetOwner(owner != nullptr ? static_cast<uint8_t>(player) : static_cast<uint8_t>(NoOwner));
-        if (CGeneric* other = FirstOnCell(x, y, level, [](CGeneric& o)
-                                          { return IsA(o.GetClassId(), ClassIds::C14040211); }))
+        if (CGeneric* other =
+                FirstOnCell(x, y, level, [](CGeneric& o) { return IsA(o.GetClassId(), ClassIds::C14040211); }))
             mask = other->GetPlayerMask();
         if (owner != nullptr)
             mask = static_cast<uint16_t>(mask | owner->m_iff | owner->m_alliance);
