@@ -12,8 +12,8 @@
 #include "objects/CCommand.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
-#include "objects/buildings/CBuilding.h"
 #include "objects/ClassIds.h"
+#include "objects/buildings/CBuilding.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
@@ -212,7 +212,8 @@ int32_t ConsoleOrderSide(const char* text)
     if (!ReadConsoleNumber(words[1], 0, MaxCommand, command))
         return Refuse("Game.OrderSide: the command must be 0 to 65535");
     const CInt4& rect = world->m_rect;
-    if (!ReadConsoleNumber(words[2], rect.left, rect.right - 1, x) || !ReadConsoleNumber(words[3], rect.top, rect.bottom - 1, y))
+    if (!ReadConsoleNumber(words[2], rect.left, rect.right - 1, x) ||
+        !ReadConsoleNumber(words[3], rect.top, rect.bottom - 1, y))
         return Refuse("Game.OrderSide: the cell must lie inside the world (%d..%d, %d..%d)", rect.left, rect.right - 1,
                       rect.top, rect.bottom - 1);
     if (!ReadConsoleNumber(words[4], 0, DeepestLevel, level))
@@ -315,9 +316,9 @@ std::string SideSummaryLine(CW* world, int32_t side)
     const SideTotals totals = CountSide(*player, *world, side);
     const int32_t atStart = s_unitsAtStart[static_cast<size_t>(side)];
     const int32_t distance = totals.units > 0 ? static_cast<int32_t>(totals.distance / totals.units) : 0;
-    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d", side, totals.units,
+    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d", side, totals.units,
                      atStart < 0 ? totals.units : atStart, totals.hitPoints, distance, player->GetWholeMoney(),
-                     MannedTowers(*player))
+                     MannedTowers(*player), player->m_artefactsCollected)
         .c_str();
 }
 
@@ -433,7 +434,8 @@ void RegisterSideCommands()
 
     CConsoleVar summary;
     summary.InitCommandRetInt(ConsoleNames::GameSummary, ConsoleSummary)
-        .SetHelp("Traces each side's units (now/at the start), hit points and mean distance from its start.");
+        .SetHelp("Traces each side's units (now/at the start), hit points, mean distance from its start, money and the "
+                 "artefacts its units collected.");
     RegisterConsoleVar(summary);
 
     CConsoleVar unpaced;

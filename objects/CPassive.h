@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/CRefPtr.h"
 #include "objects/CMapObject.h"
+#include "world/snapshot/CObjectRefList.h"
 
 #include <cstdint>
+
+class CParticles;
 
 // A passive object on the map: scenery, wall pieces whose tops link to each other and to the ground, raised walkway
 // pieces with slopes, pieces set on a cell edge or corner, and pieces of a shape family that change their shape to
@@ -98,7 +102,7 @@ public:
     // The current seen mask replaced (the object's neutral count in its bucket follows it).
     void SetPlayerMask(uint16_t mask) override { SetSeenMasks(m_wSeenBefore, mask); }
     // The players of the mask see the object now; the local player's first sight of it redraws it.
-    void AddSeenMask(uint16_t playerMask);
+    virtual void AddSeenMask(uint16_t playerMask);
     // Every player of the mask sees the object in this period.
     int32_t IsSeenNowBy(uint16_t playerMask) const { return (m_wPlayerMask & playerMask) == playerMask ? 1 : 0; }
     uint16_t GetVisibilityMask() const { return static_cast<uint16_t>(m_wSeenBefore | m_wPlayerMask); }
@@ -262,13 +266,103 @@ bool ReapplyPassiveLinks(const CInt4& rect, int32_t level);
 // The wall or walkway piece whose top covers the cell, without a reference; null when none.
 CPassive* GetPieceInCell(int32_t x, int32_t y);
 
-// Artefacts: passive objects that can be picked up, and the objects derived from them.
+// Animated scenery and the artefact family built on it: a passive object whose type needs more than a still mesh (a
+// looping animation or a particle effect, smoke and lights at mesh slots 48 to 63, lights switched at dusk and dawn,
+// timed day and night animation states, a collapse into its remains). Artefacts, ambient creatures and flee zones
+// derive from it.
 class CArtefact : public CPassive
 {
 public:
+    // Passive flag word: the type has the day and night animation states (visual-state bits 16 and 32).
+    static constexpr int32_t DayNightStatesBit = 0x200000;
+    static constexpr uint8_t DayState = 16;
+    static constexpr uint8_t NightState = 32;
+    // Record fields: the light type (the id of the link pair named in 40; the smoke type is the passive's), the day
+    // animation length and pause and the night animation length and pause (unsigned ticks, 0 switches a state off).
+    static constexpr int32_t FieldLightType = 41;
+    static constexpr int32_t FieldDayLength = 44;
+    static constexpr int32_t FieldDayPause = 45;
+    static constexpr int32_t FieldNightLength = 46;
+    static constexpr int32_t FieldNightPause = 47;
+    // Fields of the destruction sequence record (field 20 names it): the collapse flag, delay and sink time.
+    static constexpr int32_t FieldCollapseFlag = 23;
+    static constexpr int32_t FieldCollapseDelay = 24;
+    static constexpr int32_t FieldSinkTime = 25;
+    static constexpr int32_t FirstSmokeSlot = 48;
+    static constexpr int32_t FirstLightSlot = 56;
+    static constexpr int32_t SlotsPerKind = 8;
+    static constexpr int32_t AttachedSmokeTraceId = 716;
+    static constexpr int32_t LightTraceId = 755;
+
+    CArtefact() = default;
+    ~CArtefact() override;
     uint32_t GetClassId() const override;
+    // The passive part, then the particle object (presence word and its form), the collapse, the children, the
+    // lights, the day animation timers and the on-screen counter.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t InitFromType(int32_t typeId) override;
+    // The passive placement, then the smoke and lights at their slots and the first day animation timer.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
+    int32_t UnregisterNet(int32_t mode) override;
+    void ReleaseHeld(int32_t mode) override;
+    int32_t Step(int32_t unused) override;
+    int32_t EditorStep() override;
+    // A type with a collapsing destruction sequence stays on the map while it collapses.
+    int32_t Destroy(int32_t overkill) override;
+    // The children follow the object's seen mask (dark lights and paused smoke excepted).
+    void UpdateSeenMasks(int32_t bit) override;
+    void SetPlayerMask(uint16_t mask) override;
     // Artefacts lying on the map count among the objects without a player, which artefact searches look for.
     bool CountsAsUnowned() override;
+
+    // Whether smoke and lights are made at placement, and whether the smoke shows.
+    virtual int32_t HasAttachments() { return 1; }
+    virtual int32_t SmokesActive() { return 1; }
+    // The renderer drew the object this frame. The counter only restarts particle effects on screen: no decision
+    // of the simulation reads it.
+    virtual void OnDrawn(int32_t count) { m_byOnScreen = static_cast<uint8_t>(count); }
+
+    // The animated object's own step: particles or frames, lights, day and night states, collapse. 0 once the
+    // collapse has ended and the object has gone.
+    int32_t StepAnimated();
+    // The highest footprint cell of the mesh in the object's heading quarter (-10 when none is occupied).
+    int32_t GetTopHeight() const;
+
+    CParticles* GetParticles() const { return m_pParticles; }
+    int32_t IsCollapsing() const { return m_bCollapsing; }
+    int16_t GetCollapseTicks() const { return m_nCollapseTicks; }
+    int32_t GetChildCount() const { return m_aChildren.GetSize(); }
+    CGeneric* GetChild(int32_t index) const;
+    int8_t GetLights() const { return m_chLights; }
+    int16_t GetDayAnimTimer() const { return m_nDayAnimTimer; }
+    int16_t GetDayAnimCheck() const { return m_nDayAnimCheck; }
+    uint8_t GetOnScreen() const { return m_byOnScreen; }
+
+protected:
+    int32_t TypeInt(int32_t field, int32_t fallback) const;
+    void CreateAttachments();
+    void StepLights();
+    void SwitchLights(bool on);
+    void StepDayAnimation();
+    int32_t StepCollapse();
+    void SetupParticles();
+    void ReleaseChildren();
+    // The children's player masks follow the object's.
+    void PassMaskToChildren();
+
+    CParticles* m_pParticles = nullptr;
+    int32_t m_bCollapsing = 0;
+    int16_t m_nCollapseTicks = 0;
+    int16_t m_nSinkTicks = 0;
+    int32_t m_nExcessDamage = 0;
+    int16_t m_nSinkDepth = 0;
+    CObjectRefList m_aChildren;
+    int8_t m_chLights = 0;
+    int16_t m_nDayAnimTimer = 0;
+    int16_t m_nDayAnimCheck = 0;
+    uint8_t m_byOnScreen = 0;
 };
 
 // Passages and teleports: special places of the map of one class, told apart by the kind in the record.
@@ -298,30 +392,216 @@ private:
     CMapObject* m_pLinked = nullptr;
 };
 
+// A flee zone: every 41 ticks it sends the moveable units within its radius running to cells beyond it, straight
+// away from its centre, until its lifetime is over.
 class C2040211 : public CArtefact
 {
 public:
+    // Record fields of a zone made by name: its lifetime (ticks) and radius (cells).
+    static constexpr int32_t FieldLifetime = 36;
+    static constexpr int32_t FieldRadius = 37;
+    static constexpr int32_t ScarePeriod = 40;
+    static constexpr int32_t FirstScare = 20;
+    // A flee order is command 8 whose second position has this level byte.
+    static constexpr uint16_t CommandFlee = 8;
+    static constexpr uint8_t FleeLevelByte = 255;
+
     uint32_t GetClassId() const override;
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t InitFromType(int32_t typeId) override;
+    // The animated placement; the zone stands at its cell's placement height with its day state on.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
+    int32_t Step(int32_t unused) override;
+
+    void SetParams(int32_t lifetime, int32_t radius)
+    {
+        m_nLifetime = lifetime;
+        m_nRadius = radius;
+    }
+    int32_t GetLifetime() const { return m_nLifetime; }
+    int32_t GetRadius() const { return m_nRadius; }
+    int32_t GetScareTimer() const { return m_nScareTimer; }
+    // Sends the units within the radius away.
+    void ScareUnits();
+
+private:
+    int32_t m_nLifetime = 0;
+    int32_t m_nRadius = 0;
+    int32_t m_nScareTimer = FirstScare;
 };
 
+// The height (z word, level bits included on level 1) at which an object stands on a cell.
+int32_t GetPlacementHeight(int32_t x, int32_t y, int32_t level);
+// Moves a cell to a usable cell for ground units within five rings around it; unchanged when none is.
+void FindFreeCellNear(int32_t& x, int32_t& y, int32_t level);
+
+// Ambient life: a flyer (kind 12) that wanders over the ground ahead, follows others of its kind and keeps to day or
+// night, or an idler (kind 13) that plays five animation sequences in random order with one smoke.
 class C8040211 : public CArtefact
 {
 public:
+    static constexpr int32_t KindFlyer = 12;
+    static constexpr int32_t KindIdler = 13;
+    static constexpr int32_t FliesByDayBit = 0x4000000;
+    static constexpr int32_t FliesByNightBit = 0x8000000;
+    // Record fields: the speed (1/256 cell a tick), the home radius (cells) and the id of the link pair naming the
+    // record with the idler's five sequences (first and last frame each, from its field 1 on).
+    static constexpr int32_t FieldSpeed = 36;
+    static constexpr int32_t FieldHomeRadius = 37;
+    static constexpr int32_t FieldSequenceRecord = 49;
+    static constexpr int32_t Sequences = 5;
+    static constexpr int32_t IdlerSmokeTraceId = 731;
+    static constexpr int32_t MaxHeight = 8191;
+    static constexpr uint16_t MaskShown = 0xFFFF;
+    static constexpr uint16_t MaskUndecided = 0x8000;
+
+    ~C8040211() override;
     uint32_t GetClassId() const override;
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t InitFromType(int32_t typeId) override;
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
+    void ReleaseHeld(int32_t mode) override;
+    int32_t UnregisterNet(int32_t mode) override;
+    void Deselect() override;
+    CGeneric* GetEquipment(int32_t index) override;
+    int32_t GetEquipmentCount() override;
+    int32_t Step(int32_t unused) override;
+    int32_t EditorStep() override;
+    void OnDrawn(int32_t count) override;
+    int32_t HasAttachments() override { return IsFlyer() ? 1 : 0; }
+
+    bool IsFlyer() const { return GetKind() == KindFlyer; }
+    bool IsIdler() const { return GetKind() == KindIdler; }
+    int16_t GetTimer() const { return m_nTimer; }
+    int16_t GetTurn() const { return m_nTurn; }
+    uint16_t GetFloor() const { return m_nFloor; }
+    uint16_t GetCeiling() const { return m_nCeiling; }
+    C8040211* GetLeader() const { return m_pLeader.Get(); }
+    uint8_t IsFollowed() const { return m_bFollowed; }
+    const CShort3& GetHome() const { return m_ptHome; }
+    // The roll byte of the direction: -10 .. 10, the flyer's tilt in turns.
+    int8_t GetRoll() const { return static_cast<int8_t>(m_dir.z); }
+
+private:
+    uint32_t Speed() const;
+    bool ActiveNow() const;
+    void FlightStep();
+    void Decide(uint32_t speed);
+    void LetLeaderGo();
+    void FindLeader(uint32_t speed);
+    void StoreStep(uint32_t speed);
+    void Roll(int32_t towards);
+    void DecayRoll();
+    void StepIdler();
+    void StartSequence(int32_t sequence);
+    void MakeIdlerSmoke();
+    void ReleaseSmokes();
+    void LoadSequences();
+
+    int16_t m_nTimer = 0;
+    int16_t m_nStepX = 0;
+    int16_t m_nStepY = 0;
+    int16_t m_nTurn = 0;
+    uint16_t m_nFloor = 0;
+    uint16_t m_nCeiling = 0xFFFF;
+    int16_t m_nHeightOffset = 0;
+    CRefPtr<C8040211> m_pLeader;
+    uint8_t m_bFollowed = 0;
+    CShort3 m_ptHome;
+    CObjectRefList m_aSmokes;
+    bool m_bHasSequences = false;
+    int32_t m_anSequences[2 * Sequences] = {};
 };
 
+// The touch artefact: every sixth tick the first other object standing on its cell and level is offered it.
 class C4040211 : public CArtefact
 {
 public:
+    static constexpr uint32_t TouchPeriod = 6;
+
     uint32_t GetClassId() const override;
+    // The animated part, then the touch countdown (1 byte).
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t Step(int32_t unused) override;
+    // An object standing on the artefact touched it: 0 when the artefact has gone (this one is killed).
+    virtual int32_t OnTouched(CGeneric* unit);
+    int8_t GetTouchCountdown() const { return m_nTouchCountdown; }
+
+protected:
+    int8_t m_nTouchCountdown = TouchPeriod - 1;
 };
 
+// An artefact lying on the map, collected by the unit that steps onto its cell: money, map uncovering, healing,
+// strength, extra damage, a mission event or an item; it may come back after a delay.
 class C14040211 : public C4040211
 {
 public:
+    // Record fields: the value, five extra-damage values, the respawn delay (-1 never, 0 it stays) and the
+    // artefact flag word.
+    static constexpr int32_t FieldValue = 50;
+    static constexpr int32_t FieldExtraDamage = 51;
+    static constexpr int32_t FieldRespawnDelay = 56;
+    static constexpr int32_t FieldArtefactFlags = 57;
+    static constexpr int32_t ExtraDamageKinds = 5;
+    enum : uint32_t
+    {
+        FlagHealFull = 1u << 0,
+        FlagRefillMagic = 1u << 1,
+        FlagAddMaxHitPoints = 1u << 2,
+        FlagExtraDamage = 1u << 3,
+        FlagMagicBase = 1u << 4,
+        FlagHeal = 1u << 5,
+        FlagAddMagic = 1u << 6,
+        FlagMoney = 1u << 7,
+        FlagUncoverMap = 1u << 8,
+        FlagRPGMoney = 1u << 9,
+        FlagOnlyRPG = 1u << 13,
+        FlagNoNotice = 1u << 14,
+        FlagTrigger = 1u << 15,
+        FlagNoRPG = 1u << 21,
+        FlagCurePoison = 1u << 23,
+    };
+    // The notice a player gets on first seeing the artefact.
+    static constexpr int32_t SeenNoticeKind = 10;
+
     uint32_t GetClassId() const override;
+    // The artefact base part, then value, owner, no-respawn byte, notified mask and amount.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t InitFromType(int32_t typeId) override;
+    int32_t OnTouched(CGeneric* unit) override;
+    // Non-zero when the unit used the artefact.
+    virtual int32_t ApplyTo(CGeneric* unit);
+    // Seen by the owner's side and allies; other players' sight adds them.
+    void UpdateSeenMasks(int32_t bit) override;
+    void SetOccupancy(int32_t value, int32_t x, int32_t y, int32_t level, int32_t heading) override;
+    int32_t RemoveMapSign(uint16_t playerMask) override;
+    // The players of the mask see it; each is told once with a notice unless the type says otherwise.
+    void AddSeenMask(uint16_t mask) override;
+
+    uint32_t GetArtefactFlags() const;
+    int32_t GetValue() const { return m_nValue; }
+    void SetValue(int32_t value) { m_nValue = value; }
+    uint8_t GetOwner() const { return m_byOwner; }
+    void SetOwner(uint8_t owner) { m_byOwner = owner; }
+    void SetNoRespawn(uint8_t noRespawn) { m_bNoRespawn = noRespawn; }
+    uint16_t GetNotified() const { return m_wNotified; }
+    int32_t GetAmount() const { return m_nAmount; }
+
+protected:
+    int32_t m_nValue = -1;
+    uint8_t m_byOwner = 255;
+    uint8_t m_bNoRespawn = 0;
+    uint16_t m_wNotified = 0;
+    int32_t m_nAmount = 0;
 };
 
+// An artefact carrying one equipment type: an ordinary unit takes the item, a role-playing unit the artefact.
 class C34040211 : public C14040211
 {
 public:
@@ -330,7 +610,18 @@ public:
 
     uint32_t GetClassId() const override;
     int32_t GetCarriedEquipmentType() const;
+    int32_t ApplyTo(CGeneric* unit) override;
 };
+
+// The effects of an artefact type's flag bits 0 to 6 on a unit; non-zero when any took.
+int32_t ApplyArtefactEffects(int32_t typeId, CGeneric* unit);
+// The first map artefact (or ghost of one) on a cell and level that the player sees; no reference.
+CGeneric* FindArtefactAt(int32_t x, int32_t y, int32_t level, int32_t player);
+// Map artefacts without the trigger flag on a cell and level.
+int32_t CountArtefactsAt(int32_t x, int32_t y, int32_t level);
+// Creates an artefact by its type's record name near a cell (see CreateArtefactOfType); null without such a record.
+CGeneric* CreateArtefactAt(const char* typeName, int32_t x, int32_t y, int32_t level, int32_t search,
+                           int32_t value, int32_t player);
 
 class CArtefactHolder : public C4040211
 {

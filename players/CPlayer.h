@@ -429,6 +429,8 @@ public:
     CShort3 m_loadedGatePosition;
     CShort3 m_loadedTeleportPosition;
     CShort3 m_loadedShopUnitPosition;
+    // Artefacts the side's units collected in this session (the summary's count; not saved).
+    int32_t m_artefactsCollected = 0;
 
     // Not saved: derived from the buildings (their counted flags) and the running updates.
     struct CRunningUpdate

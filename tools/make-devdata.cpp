@@ -1239,12 +1239,34 @@ void AddSkirmishTowers(SMissionSpec& mission)
     }
 }
 
+// The skirmish's living scenery and pick-ups, clear of the starts, the harvest fields and the groves: two windmills
+// north and south of the ridge, a campfire, money and healing herbs by the middle where the sides meet, a shrine
+// that tells the mission it was touched, a chest holding a sword, two pairs of birds and a grazing animal.
+struct SSceneryPlace
+{
+    int32_t x;
+    int32_t y;
+    const char* type;
+};
+constexpr SSceneryPlace SkirmishScenery[] = {
+    {64, 40, "DevWindmill"},    {64, 88, "DevWindmill"}, {40, 76, "DevCampfire"},   {56, 56, "DevCoins"},
+    {72, 56, "DevCoins"},       {56, 72, "DevCoins"},    {72, 72, "DevCoins"},      {60, 50, "DevHealingHerb"},
+    {68, 78, "DevHealingHerb"}, {80, 40, "DevShrine"},   {64, 58, "DevSwordChest"}, {40, 44, "DevBird"},
+    {44, 44, "DevBird"},        {84, 84, "DevBird"},     {88, 84, "DevBird"},       {44, 56, "DevGrazer"},
+};
+void AddSkirmishScenery(SMissionSpec& mission)
+{
+    for (const SSceneryPlace& place : SkirmishScenery)
+        mission.objects.push_back(StrFormat("%d, %d, 0, 0, 0, 100 %s", place.x, place.y, place.type).c_str());
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level = SkirmishLevel();
     SMissionSpec mission = SkirmishMission();
     AddSkirmishHarvest(level, mission);
     AddSkirmishTowers(mission);
+    AddSkirmishScenery(mission);
     SWrittenFile land;
     SWrittenFile missionFile;
     std::string error;

@@ -239,9 +239,9 @@ void PrintEffect(const CMeshEffect& effect, int32_t depth)
     std::printf("%s  frames %d from %d, period %d, atlas %d x %d; window %d to %d thousandths\n", indent.c_str(),
                 effect.m_nFrameCount, effect.m_nFirstFrame, effect.m_nFramePeriod, effect.m_nColumns, effect.m_nRows,
                 effect.m_nStart, 1000 - effect.m_nEndMargin);
-    std::printf("%s  size %g %g %g %g to %g %g %g %g, depth %g, half width %g\n", indent.c_str(),
-                effect.m_rcSize.x0, effect.m_rcSize.y0, effect.m_rcSize.x1, effect.m_rcSize.y1, effect.m_rcSize2.x0,
-                effect.m_rcSize2.y0, effect.m_rcSize2.x1, effect.m_rcSize2.y1, effect.m_fDepth, effect.m_fHalfWidth);
+    std::printf("%s  size %g %g %g %g to %g %g %g %g, depth %g, half width %g\n", indent.c_str(), effect.m_rcSize.x0,
+                effect.m_rcSize.y0, effect.m_rcSize.x1, effect.m_rcSize.y1, effect.m_rcSize2.x0, effect.m_rcSize2.y0,
+                effect.m_rcSize2.x1, effect.m_rcSize2.y1, effect.m_fDepth, effect.m_fHalfWidth);
     std::printf("%s  colour %g %g %g (scene %g), alpha %g to %g%s%s, light %g %g %g\n", indent.c_str(),
                 effect.m_clColor[0], effect.m_clColor[1], effect.m_clColor[2], effect.m_fSceneLight,
                 effect.m_fAlphaStart, effect.m_fAlphaEnd, effect.m_bAlphaByLife != 0 ? " over the life" : "",

@@ -19,4 +19,6 @@ void RegisterWorldTimers()
     table.Register("CW4", &t.world4);
     table.Register("CWFSR", &t.shortRoute);
     table.Register("CWT", &t.pathTest);
+    table.Register("CANP", &t.animatedPassive);
+    table.Register("CAP", &t.ambientFlight);
 }

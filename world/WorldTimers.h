@@ -13,6 +13,9 @@ struct WorldTimers
     uint64_t shortRoute = 0;
     // The developers' path test of the console.
     uint64_t pathTest = 0;
+    // The step of animated scenery and the flight of ambient flyers.
+    uint64_t animatedPassive = 0;
+    uint64_t ambientFlight = 0;
 };
 
 WorldTimers& GetWorldTimers();

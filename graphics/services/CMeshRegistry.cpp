@@ -153,6 +153,24 @@ void CMeshRegistry::RegisterPlaceholders()
     Register(endless);
     // The puff a smoke shows where its type names no puff mesh.
     Register(Placeholder("Dev\\Puff", SingleCellFootprint, 1));
+
+    // Living scenery: a windmill whose sails turn in eight frames, with two chimney slots (48, 49) and four lamp
+    // slots (56-59); a grazing animal of twenty frames; a bird.
+    CMeshInfo windmill = Placeholder("Dev\\Windmill", SingleCellFootprint, 2);
+    windmill.m_frameCounts[0] = 8;
+    // A load keeps the frames only within the channel's length.
+    windmill.m_animLengths[0] = 8;
+    windmill.m_slots[48].position = CShort3(40, -40, 480);
+    windmill.m_slots[49].position = CShort3(-40, -40, 480);
+    for (int32_t lamp = 0; lamp < 4; ++lamp)
+        windmill.m_slots[56 + lamp].position =
+            CShort3(static_cast<int16_t>(lamp % 2 == 0 ? 100 : -100), static_cast<int16_t>(lamp < 2 ? 100 : -100), 64);
+    Register(windmill);
+    CMeshInfo grazer = Placeholder("Dev\\Grazer", SingleCellFootprint, 1);
+    grazer.m_frameCounts[0] = 20;
+    grazer.m_animLengths[0] = 20;
+    Register(grazer);
+    Register(Placeholder("Dev\\Bird", SingleCellFootprint, 0));
 }
 
 std::string CMeshRegistry::Key(const char* name)

@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MakeClasses(factory);
     // Each reference in the bytes takes at least four of them. The counts are raised before the archive closes:
     // closing lets go of references their readers did not keep, which must not free what a link still points to.
-    CSerializable* object = fuzzsupport::ReadOneObject(
-        factory, data, size, [&] { factory.HoldOn(static_cast<int32_t>(size / 4) + 4); });
+    CSerializable* object =
+        fuzzsupport::ReadOneObject(factory, data, size, [&] { factory.HoldOn(static_cast<int32_t>(size / 4) + 4); });
     if (auto* ai = dynamic_cast<CAIPlayer*>(object))
         Exercise(*ai, factory);
     return 0;

@@ -16,12 +16,12 @@
 #include "objects/CExplosionSequence.h"
 #include "objects/CGeneric.h"
 #include "objects/CParamDatabase.h"
+#include "objects/CPassive.h"
 #include "objects/CResearchStore.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/effects/C40411.h"
 #include "objects/effects/CSmoke.h"
-#include "objects/CPassive.h"
 #include "objects/placement/C10211.h"
 #include "objects/placement/CBuildWorker.h"
 #include "tests/core/ArchiveTestClasses.h"
@@ -69,6 +69,12 @@ record "FuzzTorch" size 37 @0 0x21 @1 "Dev\Emitter" @21 "FuzzStone" @23 "Dev\Emi
 record "FuzzBow" size 64 @0 0x121 @1 "Dev\Emitter" @23 "Dev\Emitter" @38 6 @52 "FuzzArrow" @56 3 @57 9 @58 10 @60 "FuzzBlast"
 record "FuzzArrow" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @38 20
 record "FuzzDebris" size 50 @0 0x40411 @1 "Dev\Unit" @17 "FuzzSmoke" @19 "FuzzBlast" @34 "FuzzDebris" @46 30 @47 8 @48 10 @49 20
+record "FuzzScenery" size 50 @0 0x40211 @1 "Dev\Windmill" @33 0x200000 @38 "FuzzSmoke" @40 "FuzzSmoke" @44 5 9 5 9
+record "FuzzTouch" size 50 @0 0x4040211 @1 "Dev\Stone" @33 0x8000
+record "FuzzCoin" size 68 @0 0x14040211 @1 "Dev\Stone" @33 0x8000 @50 10 @56 60 @57 0x80
+record "FuzzChest" size 70 @0 0x34040211 @1 "Dev\Stone" @33 0x8000 @56 -1 @68 "FuzzTorch"
+record "FuzzBird" size 50 @0 0x8040211 @1 "Dev\Bird" @33 0x400800C @36 40
+record "FuzzZone" size 50 @0 0x2040211 @1 "Dev\Stone" @33 0x8000 @36 50 @37 3
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
@@ -225,8 +231,8 @@ uint32_t Walk(CSerializable* root)
             // The side and slope are whatever the bytes say where the kind leaves them open.
             CShort3 at;
             at.SetU(0x1234, 0x0567, 0);
-            sum += Sum(passive->GetSide(), passive->GetSlopeKind(), passive->GetHeightAtPos(at),
-                       passive->GetWallBits(), passive->GetSeenBefore(), passive->GetPlacedBy());
+            sum += Sum(passive->GetSide(), passive->GetSlopeKind(), passive->GetHeightAtPos(at), passive->GetWallBits(),
+                       passive->GetSeenBefore(), passive->GetPlacedBy());
             for (int32_t side = 0; side < 4; ++side)
                 sum += static_cast<uint32_t>(passive->GetEdgeHeight(side));
         }

@@ -249,7 +249,10 @@ TEST_F(BuildingEnd, NightLightsOfTwoCellsGoOutAtTheirOwnMomentOfDawnTheSameInEve
     g_nDayLengthPercent = 0;
     // Two cells whose stagger values differ.
     int32_t second = 21;
-    const auto stagger = [](int32_t x, int32_t y) { return NoiseByteTable[(y + x * (y + 1)) & 0xFF] % 11; };
+    const auto stagger = [](int32_t x, int32_t y)
+    {
+        return NoiseByteTable[(y + x * (y + 1)) & 0xFF] % 11;
+    };
     while (stagger(second, 20) == stagger(20, 20))
         ++second;
     const auto dawn = [&](int32_t x)
@@ -335,7 +338,9 @@ TEST_F(BuildingEnd, TurningInPlaceReachesItsFacingAndAHalfTurnGoesRight)
         climber->TurnInPlace(to);
         EXPECT_EQ(climber->GetState(), CMoveable::StateTurning) << to;
         if (to == 128)
+        {
             EXPECT_EQ(climber->m_stepDFacing, -128);
+        }
         int32_t steps = 0;
         while (climber->StepTurnInPlace() != 0 && steps < 1000)
             ++steps;

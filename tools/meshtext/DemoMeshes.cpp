@@ -269,6 +269,33 @@ AodModel Chimney()
     return model;
 }
 
+// Living scenery: a windmill tower with two chimneys (CH1, CH2) and four lamps at its foot (FR1-FR4), a grazing
+// animal and a bird.
+AodModel Windmill()
+{
+    AodModel model;
+    model.materials = {"DemoStone.tex", "DemoWood.tex"};
+    model.root.name = "Windmill";
+    AddBoxGeometry(model.root, -0.35f, -0.35f, 0.0f, 0.35f, 0.35f, 1.8f, 0);
+    AddBoxGeometry(model.root, -0.05f, -0.45f, 1.2f, 0.05f, -0.35f, 2.2f, 1);
+    model.root.boxes.push_back({0.0f, 0.0f, 1.8f, {1, 1, 1, 1}});
+    model.root.slots = {Slot("CH1", 0.15f, -0.15f, 1.9f), Slot("CH2", -0.15f, -0.15f, 1.9f),
+                        Slot("FR1", 0.4f, 0.4f, 0.25f),   Slot("FR2", -0.4f, 0.4f, 0.25f),
+                        Slot("FR3", 0.4f, -0.4f, 0.25f),  Slot("FR4", -0.4f, -0.4f, 0.25f),
+                        Slot("CE", 0.0f, 0.0f, 0.9f)};
+    return model;
+}
+
+AodModel SmallBox(const char* name, const char* material, float half, float height)
+{
+    AodModel model;
+    model.materials = {material};
+    model.root.name = name;
+    AddBoxGeometry(model.root, -half, -half, 0.0f, half, half, height, 0);
+    model.root.slots = {Slot("CE", 0.0f, 0.0f, height / 2)};
+    return model;
+}
+
 // The status marks the frame shows over an object (noise, scream, disabled, disabled building, no power): a small
 // cube of a material of its own, floating over the object's origin.
 AodModel StatusMark(const char* name, const char* material)
@@ -415,6 +442,9 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Deck", Standing(Deck())},
         {"Dev\\Ramp", Standing(Ramp())},
         {"Dev\\Chimney", Standing(Chimney())},
+        {"Dev\\Windmill", Standing(Windmill(), 8)},
+        {"Dev\\Grazer", Standing(SmallBox("Grazer", "DemoSkin.tex", 0.25f, 0.4f), 20)},
+        {"Dev\\Bird", Standing(SmallBox("Bird", "DemoLeaves.tex", 0.1f, 0.1f))},
         {"Noise", StatusMark("Noise", "DemoLeaves.tex")},
         {"Scream", StatusMark("Scream", "DemoSkin.tex")},
         {"Disable", StatusMark("Disable", "DemoMetal.tex")},
