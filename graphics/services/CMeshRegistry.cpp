@@ -109,12 +109,12 @@ void CMeshRegistry::RegisterPlaceholders()
     tower.m_slots[EntranceSlot].position = CShort3(0, 256, 0);
     tower.m_slots[ExitSlot].position = CShort3(0, 256, 0);
     tower.m_slots[TowerLampSlot].position = CShort3(0, 300, 2 * 256);
-    tower.m_entranceAngle = 64;
-    tower.m_exitAngle = 64;
+    tower.m_entranceAngle = 128;
+    tower.m_exitAngle = 128;
     Register(tower);
 
     // A wall segment of one cell whose animations 2 and 3 close its connections to its neighbours.
-    CMeshInfo segment = Placeholder("Dev\\WallSegment", SingleCellFootprint, 2);
+    CMeshInfo segment = Placeholder("Dev\\WallSegment", SingleCellFootprint, 1);
     segment.m_frameCounts[1] = 4;
     segment.m_frameCounts[2] = 4;
     segment.m_animLengths[1] = 4;
@@ -156,7 +156,7 @@ void CMeshRegistry::RegisterPlaceholders()
 
     // Living scenery: a windmill whose sails turn in eight frames, with two chimney slots (48, 49) and four lamp
     // slots (56-59); a grazing animal of twenty frames; a bird.
-    CMeshInfo windmill = Placeholder("Dev\\Windmill", SingleCellFootprint, 2);
+    CMeshInfo windmill = Piece("Dev\\Windmill", 512, CShort3(-128, -128, 256));
     windmill.m_frameCounts[0] = 8;
     // A load keeps the frames only within the channel's length.
     windmill.m_animLengths[0] = 8;
@@ -166,11 +166,11 @@ void CMeshRegistry::RegisterPlaceholders()
         windmill.m_slots[56 + lamp].position =
             CShort3(static_cast<int16_t>(lamp % 2 == 0 ? 100 : -100), static_cast<int16_t>(lamp < 2 ? 100 : -100), 64);
     Register(windmill);
-    CMeshInfo grazer = Placeholder("Dev\\Grazer", SingleCellFootprint, 1);
+    CMeshInfo grazer = Piece("Dev\\Grazer", 102, CShort3(0, 0, 51));
     grazer.m_frameCounts[0] = 20;
     grazer.m_animLengths[0] = 20;
     Register(grazer);
-    Register(Placeholder("Dev\\Bird", SingleCellFootprint, 0));
+    Register(Piece("Dev\\Bird", 25, CShort3(0, 0, 12)));
 }
 
 std::string CMeshRegistry::Key(const char* name)

@@ -37,7 +37,7 @@ constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
 constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
-constexpr int32_t BuildingsPerSide = 2; // the factory and the refinery
+constexpr int32_t BuildingsPerSide = 3; // the factory, the refinery and the watchtower
 
 // Two harvesters at the northern corners of each side's field.
 constexpr int32_t HarvestersPerSide = 2;
@@ -65,6 +65,7 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         EXPECT_EQ(CountOnMap(player, "Bowman"), 4) << side;
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Mason"), 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Watchtower"), 1) << side;
     }
     EXPECT_EQ(CGame::GetPlayer(SideCount), nullptr);
 }

@@ -278,11 +278,11 @@ AodModel Windmill()
     model.root.name = "Windmill";
     AddBoxGeometry(model.root, -0.35f, -0.35f, 0.0f, 0.35f, 0.35f, 1.8f, 0);
     AddBoxGeometry(model.root, -0.05f, -0.45f, 1.2f, 0.05f, -0.35f, 2.2f, 1);
-    model.root.boxes.push_back({0.0f, 0.0f, 1.8f, {1, 1, 1, 1}});
+    model.root.boxes.push_back({0.0f, 0.0f, 2.0f, {1, 1, 1, 1}});
     model.root.slots = {Slot("CH1", 0.15f, -0.15f, 1.9f), Slot("CH2", -0.15f, -0.15f, 1.9f),
                         Slot("FR1", 0.4f, 0.4f, 0.25f),   Slot("FR2", -0.4f, 0.4f, 0.25f),
                         Slot("FR3", 0.4f, -0.4f, 0.25f),  Slot("FR4", -0.4f, -0.4f, 0.25f),
-                        Slot("CE", 0.0f, 0.0f, 0.9f)};
+                        Slot("CE", 0.0f, 0.0f, 1.0f)};
     return model;
 }
 
@@ -452,7 +452,7 @@ std::vector<DemoMesh> DemoMeshes()
         {"NoPower", StatusMark("NoPower", "DemoWood.tex")},
         // The watchtower: one door frame, animation 2 lifts its unit in four frames. The wall segment: animations
         // 2 and 3 close its two connections in four frames each.
-        {"Dev\\Tower2x2", Standing(Hall(2.0f), 1, 4)},
+        {"Dev\\Tower2x2", Standing(Hall(4.0f), 1, 4, 1)},
         {"Dev\\WallSegment", Standing(Stone(), 1, 4, 4)},
     };
 }

@@ -236,7 +236,14 @@ TEST(DefaultUnitScriptTest, RolesAndOwnersHaveModulesThatEndEveryCommand)
             CScriptInstance::Destroy(instance);
             module->Release();
         }
-    EXPECT_EQ(CCompiledScript::GetByFileId(DefaultUnitScriptId(0, 2)), nullptr);
+    // Builders and workers have modules of their own; no role after them has one.
+    for (uint8_t role = 2; role < 4; ++role)
+    {
+        CCompiledScript* module = CCompiledScript::GetByFileId(DefaultUnitScriptId(0, role));
+        ASSERT_NE(module, nullptr) << int{role};
+        module->Release();
+    }
+    EXPECT_EQ(CCompiledScript::GetByFileId(DefaultUnitScriptId(0, 4)), nullptr);
     UnregisterDefaultUnitScripts();
     EXPECT_EQ(CCompiledScript::GetByFileId(DefaultUnitScriptId(0, 0)), nullptr);
 }
