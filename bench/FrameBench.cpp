@@ -228,6 +228,8 @@ int main(int argc, char** argv)
     Print("every pass", all);
     std::printf("meshes on the device: GraphDrawStatics %.1f %%, GraphDrawDynamics %.1f %% of the frame\n",
                 Share(all, "GraphDrawStatics"), Share(all, "GraphDrawDynamics"));
+    std::printf("head-light beams and lamp glows: GraphDrawHeadLightBeams %.1f %% of the frame\n",
+                Share(all, "GraphDrawHeadLightBeams"));
     MeshForceSoftwarePath() = 1;
     const Run processor = Measure();
     MeshForceSoftwarePath() = 0;

@@ -225,6 +225,7 @@ inline constexpr char GraphShadowDecals[] = "Graph.ShadowDecals";
 inline constexpr char GraphShadowDecals2[] = "Graph.ShadowDecals2";
 inline constexpr char GraphShadowHeight[] = "Graph.ShadowHeight";
 inline constexpr char GraphShadowStrength[] = "Graph.ShadowStrength";
+inline constexpr char GraphShadowTextureTest[] = "Graph.ShadowTextureTest";
 inline constexpr char GraphPreviews[] = "Graph.Previews";
 inline constexpr char GraphHideInterface[] = "Graph.HideInterface";
 // The cursor pass: the cursor's size in pixels (0: from the screen), a shape drawn instead of the interface's (-1:

@@ -52,6 +52,8 @@ void RegisterFrameConsoleEntries()
            "How far below the objects (1/256 cell) ellipse and silhouette shadows lie.");
     Distance(ConsoleNames::GraphShadowStrength, &CStaticMesh::ShadowStrength(),
              "How dark the sun-cast shadows of buildings are (0..1); takes effect when the time of day changes.");
+    Switch(ConsoleNames::GraphShadowTextureTest, &ObjectShadowSettings().textureTest,
+           "1: buildings' sun-cast shadows are drawn with a test texture.");
     Switch(ConsoleNames::GraphPreviews, &s.previewsAndSelection,
            "0: no placement previews or command-selection effects are drawn.");
     Switch(ConsoleNames::GraphHideInterface, &s.hideInterface, "1: the interface is not drawn.");

@@ -223,7 +223,9 @@ void DrawVisibleView(bool underground)
     {
         CFrameTimer timer(timers.drawHeadLightBeams);
         GraphDriver.GraphFog(0);
-        GraphDrawHeadLightBeams();
+        // The beams and glows belong to the objects: none while the objects are switched off.
+        if (switches.objects != 0)
+            GraphDrawHeadLightBeams();
         GraphDriver.GraphFog(1);
     }
     DrawCollected(true);

@@ -1,5 +1,10 @@
 #include "graphics/frame/ObjectPasses.h"
 
+#include "graphics/RenderSettings.h"
+#include "graphics/frame/ObjectPlacement.h"
+#include "graphics/meshes/CMesh.h"
+#include "objects/CGeneric.h"
+
 #include <array>
 
 namespace
@@ -37,7 +42,24 @@ void ClearDrawLists()
         list.SetSize(0, -1, 0);
 }
 
-void GraphDrawHeadLightBeams() {}
+void GraphDrawHeadLightBeams()
+{
+    if (RenderSettings().meshSpots == 0)
+        return;
+    // The level of detail plays no part: the lights are the first mesh's.
+    const CPointerArray& list = StaticDrawList();
+    for (int32_t i = 0; i < list.GetSize(); ++i)
+    {
+        auto* object = static_cast<CGeneric*>(list[i]);
+        CMesh* mesh = MeshOf(object->GetMainMesh());
+        if (mesh == nullptr)
+            continue;
+        PlaceObject(object);
+        HandFramesOver(object, mesh);
+        mesh->DrawSpotBeams(object);
+        mesh->DrawLampGlows(object);
+    }
+}
 
 void GraphDrawPreviews(int32_t /*level*/) {}
 

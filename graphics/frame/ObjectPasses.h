@@ -40,11 +40,17 @@ void GraphDrawShadows();
 struct ObjectShadowValues
 {
     int32_t heightOffset = 64;
+    // Nonzero: buildings' sun-cast shadows are drawn with the test texture (ShadowTestTextureName) in place of their
+    // mesh's picture, to check where the decal lands and how it is turned.
+    int32_t textureTest = 0;
 };
+inline constexpr char ShadowTestTextureName[] = "!!!!!!!!!!!!!!!";
 ObjectShadowValues& ObjectShadowSettings();
 // The picture (0..7) of an ellipse shadow for a direction byte: eight over half a turn, as an ellipse looks the same
 // from both ends.
 int32_t EllipseDirectionIndex(int32_t direction);
+// The spot beams and lamp glows of the static draw list's objects, in list order, while "MeshSpots" is on (the light
+// pools on the ground are added during collection whatever the setting).
 void GraphDrawHeadLightBeams();
 // The placement previews on a level (0 surface, 1 tunnels).
 void GraphDrawPreviews(int32_t level);

@@ -218,7 +218,10 @@ void DrawDirectional(CGeneric* object)
         mesh->GetShadowTexture(d / 64, static_cast<uint32_t>(light.timeOfDay), light.sunDirection, bounds);
     if (texture == nullptr)
         return;
-    TextureSelect(texture, 0, CTextureFrame::FullDetail);
+    CTexture* test =
+        ObjectShadowSettings().textureTest != 0 ? TextureLoad(ShadowTestTextureName, 1, nullptr, -1) : nullptr;
+    CTexture* shown = test != nullptr ? test : texture;
+    TextureSelect(shown, 0, CTextureFrame::FullDetail);
     GraphDriver.GraphZWrite(0);
     const float minX = bounds[0] * ShadowStretch;
     const float maxX = bounds[1] * ShadowStretch;
@@ -232,13 +235,15 @@ void DrawDirectional(CGeneric* object)
     if (d % 64 == 0)
     {
         MappedTexture mapped;
-        mapped.mapping = Covering(texture, 0, corners, corners[1]);
+        mapped.mapping = Covering(shown, 0, corners, corners[1]);
         mapped.mapping.direction = (192 - d) & 255;
         const float* extents = d % 128 == 0 ? across : along;
         std::copy(extents, extents + 4, mapped.mapping.extents);
         Keep(GraphDriver.GraphDrawMappedTextureMasked(&mapped));
     }
     GraphDriver.GraphZWrite(1);
+    if (test != nullptr)
+        TextureRelease(test);
     TextureRelease(texture);
 }
 

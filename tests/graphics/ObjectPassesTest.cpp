@@ -9,6 +9,8 @@
 #include "graphics/device/ScreenVertex.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/device/CWorldTransform.h"
+#include "graphics/device/GraphDriver.h"
+#include "graphics/device/Math3D.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/effects/CMeshEffect.h"
 #include "graphics/frame/FrameState.h"
@@ -30,6 +32,8 @@
 #include "tests/graphics/FrameFixture.h"
 #include "tests/graphics/TerrainFixture.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -750,6 +754,242 @@ TEST_F(ObjectPasses, APickedWallPieceSetsTheFootprintCellUnderTheMouse)
     ResetFrameState();
     TerrainPick() = TerrainPickState();
     piece.Type(nullptr);
+}
+
+// The beams pass's calls, in order: which mesh, for which object, with what frames, direction and translation.
+struct LightCall
+{
+    const char* what;
+    CGeneric* object;
+    CMesh* mesh;
+    uint16_t frames[4];
+    int32_t direction;
+    float x;
+};
+std::vector<LightCall> g_lightCalls;
+
+class LightRecordingMesh : public RecordingMesh
+{
+public:
+    void DrawSpotBeams(CGeneric* object) override { Note("beams", object); }
+    void DrawLampGlows(CGeneric* object) override { Note("glows", object); }
+
+private:
+    void Note(const char* what, CGeneric* object)
+    {
+        LightCall c{what, object, this, {}, MeshModel().direction, WorldTransform.GetWorld().m[3][0]};
+        std::copy(m_awCurrentFrames, m_awCurrentFrames + 4, c.frames);
+        g_lightCalls.push_back(c);
+    }
+};
+
+TEST_F(ObjectPasses, TheBeamsPassVisitsTheListInOrderWithTheFirstMeshBeamsBeforeGlows)
+{
+    LightRecordingMesh first;
+    LightRecordingMesh other;
+    first.m_awFrameCounts[0] = 3;
+    first.m_awFrameCounts[1] = 5;
+    Object a;
+    a.At(7, 2);
+    a.Face(64);
+    a.SetAnimFrame(0, 1);
+    a.SetAnimFrame(1, 40); // beyond the count: the last frame
+    a.Meshes(&first, &other, &other);
+    Object b;
+    b.At(3, 2);
+    b.Meshes(&first);
+    Object bare; // no mesh at all
+    bare.At(5, 5);
+    StaticDrawList().Add(&a);
+    StaticDrawList().Add(&bare);
+    StaticDrawList().Add(&b);
+    const int32_t savedSpots = RenderSettings().meshSpots;
+
+    struct Expected
+    {
+        const char* what;
+        CGeneric* object;
+        uint16_t frame0, frame1;
+        int32_t direction;
+        float x;
+    };
+    const struct
+    {
+        int32_t meshSpots;
+        std::vector<Expected> calls;
+    } cases[] = {
+        {0, {}},
+        {1,
+         {{"beams", &a, 1, 4, 64, 7.5f},
+          {"glows", &a, 1, 4, 64, 7.5f},
+          {"beams", &b, 0, 0, 0, 3.5f},
+          {"glows", &b, 0, 0, 0, 3.5f}}},
+    };
+    for (const auto& c : cases)
+    {
+        RenderSettings().meshSpots = c.meshSpots;
+        g_lightCalls.clear();
+        GraphDrawHeadLightBeams();
+        ASSERT_EQ(g_lightCalls.size(), c.calls.size()) << c.meshSpots;
+        for (size_t i = 0; i < c.calls.size(); ++i)
+        {
+            const LightCall& got = g_lightCalls[i];
+            const Expected& want = c.calls[i];
+            EXPECT_STREQ(got.what, want.what) << i;
+            EXPECT_EQ(got.object, want.object) << i;
+            EXPECT_EQ(got.mesh, &first) << i << ": the level of detail plays no part";
+            EXPECT_EQ(got.frames[0], want.frame0) << i;
+            EXPECT_EQ(got.frames[1], want.frame1) << i;
+            EXPECT_EQ(got.direction, want.direction) << i;
+            EXPECT_FLOAT_EQ(got.x, want.x) << i;
+        }
+    }
+    EXPECT_TRUE(g_draws.empty()) << "the pass draws no mesh";
+    RenderSettings().meshSpots = savedSpots;
+    StaticDrawList().SetSize(0, -1, 0);
+}
+
+std::vector<std::string> g_lightStates;
+size_t g_lightPools = 0;
+std::vector<GraphTriangleVertex> g_lightCorners;
+
+void CountPool(int32_t, int32_t, const float*, float)
+{
+    ++g_lightPools;
+}
+
+void KeepTriangle(const GraphTriangleVertex* corners)
+{
+    g_lightCorners.insert(g_lightCorners.end(), corners, corners + 3);
+}
+
+uint32_t FloatWord(float value)
+{
+    return std::bit_cast<uint32_t>(value);
+}
+
+TEST_F(ObjectPasses, RealLightsDrawOnlyWithMeshSpotsAndLeaveTheDeviceStatesAsFound)
+{
+    // A static mesh with a head light (tilted beam) and a lamp, its root lifted 0.5 cell at frame 1 of 2.
+    CStaticMesh lit;
+    const float spot[12] = {0.5f, 0.0f, 0.25f, 1.0f, 0.5f, 0.25f, 2.0f, 0.0f, 0.5f, 1.0f, 0.0f, 3.0f};
+    for (int32_t i = 0; i < 12; ++i)
+        lit.m_adwSpotLights[0][i] = FloatWord(spot[i]);
+    lit.m_adwSpotLights[0][7] = 128; // the beam faces the camera: its glow is drawn too
+    const float omni[7] = {0.0f, 0.5f, 1.0f, 1.0f, 1.0f, 0.5f, 4.0f};
+    for (int32_t i = 0; i < 7; ++i)
+        lit.m_adwOmniLights[0][i] = FloatWord(omni[i]);
+    lit.m_aSlots[24].m_ptPos = CShort3(128, 0, 64);
+    lit.m_aSlots[28].m_ptPos = CShort3(0, 128, 256);
+    lit.m_awFrameCounts[1] = 2;
+    lit.m_root.m_aTranslations.Add(Vec3{0.0f, 0.0f, 0.0f});
+    lit.m_root.m_aTranslations.Add(Vec3{0.0f, 0.0f, 0.5f});
+    lit.m_root.m_aTranslationIndex.Add(0);
+    lit.m_root.m_aTranslationIndex.Add(1);
+    CStaticMesh dark; // no used light slot
+    Object lamp;
+    lamp.At(10, 10);
+    lamp.Meshes(&lit);
+    Object plain;
+    plain.At(12, 10);
+    plain.Meshes(&dark);
+
+    const GraphDriverTable savedDriver = GraphDriver;
+    const int32_t savedSpots = RenderSettings().meshSpots;
+    const Mat4 savedViewProjection = WorldTransform.GetViewProjection();
+    const ViewportTransform savedViewport = Projection().viewport;
+    WorldTransform.SetViewProjection(MatrixIdentity());
+    Projection().viewport = {1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+    SetMeshLightAdders({&CountPool, &CountPool});
+    GraphDriver.GraphDrawTriangle = &KeepTriangle;
+    GraphDriver.GraphFog = [](int32_t on)
+    {
+        g_lightStates.push_back("fog" + std::to_string(on));
+    };
+    GraphDriver.GraphZWrite = [](int32_t on)
+    {
+        g_lightStates.push_back("z" + std::to_string(on));
+    };
+    GraphDriver.GraphBlendAdd = []
+    {
+        g_lightStates.push_back("add");
+    };
+    GraphDriver.GraphBlendOff = []
+    {
+        g_lightStates.push_back("off");
+    };
+    GraphDriver.GraphTextureWrap = [](int32_t) {
+    };
+
+    // The frame adds the pools while collecting and draws beams and glows in the pass.
+    const auto frame = [&](int32_t meshSpots, Object& object)
+    {
+        RenderSettings().meshSpots = meshSpots;
+        g_lightPools = 0;
+        g_lightCorners.clear();
+        g_lightStates.clear();
+        StaticDrawList().SetSize(0, -1, 0);
+        StaticDrawList().Add(&object);
+        MeshOf(object.GetMainMesh())->AddLights(&object);
+        GraphDrawHeadLightBeams();
+    };
+    const struct
+    {
+        const char* name;
+        int32_t meshSpots;
+        Object* object;
+        size_t pools, triangles;
+    } cases[] = {
+        {"spots off", 0, &lamp, 2, 0},
+        {"spots on", 1, &lamp, 2, 9}, // the beam, then its glow and the lamp's (two triangles in two passes each)
+        {"no lights", 1, &plain, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        frame(c.meshSpots, *c.object);
+        EXPECT_EQ(g_lightPools, c.pools) << c.name << ": the ground is lit whatever the setting";
+        EXPECT_EQ(g_lightCorners.size(), 3 * c.triangles) << c.name;
+        EXPECT_EQ(std::count(g_lightStates.begin(), g_lightStates.end(), "fog0"), 0) << c.name;
+        if (!g_lightStates.empty())
+        {
+            std::vector<std::string> last;
+            for (const std::string& s : g_lightStates)
+                if (s[0] == 'z')
+                    last = {s};
+            EXPECT_EQ(last, std::vector<std::string>{"z1"}) << c.name << ": depth writes on again";
+            std::string blend;
+            for (const std::string& s : g_lightStates)
+                if (s == "add" || s == "off")
+                    blend = s;
+            EXPECT_EQ(blend, "off") << c.name << ": blending off again";
+        }
+    }
+
+    // A frame beyond the mesh's count draws (and lifts the lights) as its last frame does.
+    lamp.SetAnimFrame(1, 1);
+    frame(1, lamp);
+    const std::vector<GraphTriangleVertex> last = g_lightCorners;
+    lamp.SetAnimFrame(1, 0);
+    frame(1, lamp);
+    const std::vector<GraphTriangleVertex> firstFrame = g_lightCorners;
+    lamp.SetAnimFrame(1, 700);
+    frame(1, lamp);
+    ASSERT_EQ(g_lightCorners.size(), last.size());
+    ASSERT_FALSE(last.empty());
+    EXPECT_NE(firstFrame[0].z, last[0].z) << "frame 1 lifts the lights";
+    for (size_t i = 0; i < last.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(g_lightCorners[i].x, last[i].x) << i;
+        EXPECT_FLOAT_EQ(g_lightCorners[i].y, last[i].y) << i;
+        EXPECT_FLOAT_EQ(g_lightCorners[i].z, last[i].z) << i;
+    }
+
+    SetMeshLightAdders({});
+    GraphDriver = savedDriver;
+    RenderSettings().meshSpots = savedSpots;
+    WorldTransform.SetViewProjection(savedViewProjection);
+    Projection().viewport = savedViewport;
+    StaticDrawList().SetSize(0, -1, 0);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // The objects' shadow decals: which shadow kind queues which decal with which texture, direction, cells, origin and
 // extents; the settings, bridges, tunnels and water that suppress them; and the mesh shadow pictures they use.
+#include "core/CConsole.h"
 #include "graphics/RenderSettings.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/TerrainDecals.h"
+#include "graphics/frame/FrameConsole.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/TimeOfDay.h"
 #include "graphics/meshes/CStaticMesh.h"
+#include "graphics/resources/CTextureManager.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
@@ -394,6 +397,59 @@ TEST_F(ObjectShadows, BuildingsCastTheirMeshOutlineInTheFourQuarterTurns)
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(g_states, (std::vector<std::string>{"wrap0", "z0", "z1", "wrap1"}));
     EXPECT_EQ(mesh.m_apShadowTextures[0]->m_refs, 1) << "the pass gave its reference back";
+    building.Type(nullptr);
+}
+
+TEST_F(ObjectShadows, TheTextureTestSwitchShowsTheTestTextureWhereTheOutlineWouldLie)
+{
+    // Textures by name, as the game keeps them.
+    CTextureManager textures;
+    CStaticMesh mesh;
+    MakeBlock(mesh);
+    Caster<> building(0x10111);
+    building.Type(&type);
+    building.Mesh(&mesh);
+    type.SetInt(CGeneric::FieldTypeWord, 0x10000);
+    building.At(20, 30);
+    building.Face(0);
+    GetLightState().sunDirection[0] = 0.0f;
+    GetLightState().sunDirection[1] = 0.0f;
+    GetLightState().sunDirection[2] = 1.0f;
+    GetLightState().timeOfDay = 5;
+    CTexture* test = TextureCreate(4, 4, 1, 0, ShadowTestTextureName, -1);
+    ASSERT_NE(test, nullptr);
+
+    CConsole console;
+    CConsole::SetInstance(&console);
+    RegisterFrameConsoleEntries();
+    std::vector<Call> queued;
+    for (const char* line : {"Graph.ShadowTextureTest 0", "Graph.ShadowTextureTest 1"})
+    {
+        console.ExecuteLine(line, 0, 0);
+        Shadows(building);
+        ASSERT_EQ(g_calls.size(), 1u) << line;
+        queued.push_back(g_calls[0]);
+        EXPECT_EQ(g_states, (std::vector<std::string>{"wrap0", "z0", "z1", "wrap1"})) << line;
+    }
+    CConsole::SetInstance(nullptr);
+    EXPECT_EQ(queued[0].texture, mesh.m_apShadowTextures[0]);
+    EXPECT_EQ(queued[1].texture, test);
+    // Everything but the picture stays: the operation, the code, the cells, the origin and the extents.
+    EXPECT_EQ(queued[1].op, Op::Masked);
+    EXPECT_EQ(queued[1].direction, queued[0].direction);
+    EXPECT_EQ((std::vector<int32_t>(queued[1].rect, queued[1].rect + 4)),
+              (std::vector<int32_t>(queued[0].rect, queued[0].rect + 4)));
+    EXPECT_EQ((std::vector<float>(queued[1].origin, queued[1].origin + 2)),
+              (std::vector<float>(queued[0].origin, queued[0].origin + 2)));
+    EXPECT_EQ((std::vector<float>(queued[1].extents, queued[1].extents + 4)),
+              (std::vector<float>(queued[0].extents, queued[0].extents + 4)));
+    // Each pass gives back the reference it took (the manager keeps one on the texture it made current).
+    const int32_t held = test->m_refs;
+    Shadows(building);
+    Shadows(building);
+    EXPECT_EQ(test->m_refs, held);
+    ObjectShadowSettings().textureTest = 0;
+    TextureRelease(test);
     building.Type(nullptr);
 }
 

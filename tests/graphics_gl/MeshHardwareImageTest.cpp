@@ -1,14 +1,22 @@
 // Meshes drawn on the device: the building, the tank and the tank at scale 2 at dusk, the building lit by its own
 // lamp's light on the ground; the same scene through both paths, which must agree; and a two-bone tube bent by a
-// quarter turn, whose tip lies where its bone matrices put it.
+// quarter turn, whose tip lies where its bone matrices put it. The frame's beams pass over the same scene: the tank's
+// head lights and the building's lamp with their beams and glows.
+#include "graphics/RenderSettings.h"
 #include "graphics/camera/ProjectionState.h"
 #include "graphics/device/CWorldTransform.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/MeshTransforms.h"
 #include "graphics/device/ScreenVertex.h"
+#include "graphics/frame/ObjectPasses.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/meshes/MeshDrawState.h"
+#include "graphics/meshes/MeshEffectTextures.h"
+#include "graphics/resources/CTextureManager.h"
+#include "graphics/services/CTexture.h"
+#include "graphics/services/CTextureFrame.h"
+#include "graphics/services/CTextureService.h"
 #include "graphics/setup/GraphSetup.h"
 #include "graphics/terrain/TerrainState.h"
 #include "objects/CGeneric.h"
@@ -22,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -43,9 +52,16 @@ bool IsBackground(uint32_t pixel)
 class Standing : public CGeneric
 {
 public:
+    ~Standing() override { m_pMesh = nullptr; }
     void At(float x, float y)
     {
         m_ptLoc.SetU(static_cast<uint16_t>(x * 256.0f), static_cast<uint16_t>(y * 256.0f), 0);
+    }
+    // The mesh stays the test's; the object faces as the scene places its meshes.
+    void Carry(CMesh* mesh, uint8_t direction)
+    {
+        m_pMesh = &mesh->GetInfo();
+        m_dir.x = direction;
     }
 };
 
@@ -79,6 +95,12 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseEffectTextures();
+        for (CTexture* t : glows)
+            TextureRelease(t);
+        glows.clear();
+        StaticDrawList().SetSize(0, -1, 0);
+        textures.reset();
         delete instance;
         hall.reset();
         tank.reset();
@@ -175,6 +197,34 @@ protected:
         return ReadBack();
     }
 
+    // The beams' and glows' pictures under the names the graphics start loads them by: a soft round glow, white.
+    void MakeLightTextures()
+    {
+        textures = std::make_unique<CTextureManager>();
+        for (const char* name : {"Textures\\HeadLight.tex", "Textures\\HeadLightAlpha.tex", "Textures\\Light.tex",
+                                 "Textures\\Light2.tex", "Textures\\Snow.tex"})
+        {
+            CTexture* t = TextureCreate(32, 32, 1, CTexture::FlagAlpha, name, -1);
+            uint32_t* pixels = t->GetFrame(0)->Lock();
+            for (int32_t y = 0; y < 32; ++y)
+            {
+                for (int32_t x = 0; x < 32; ++x)
+                {
+                    const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
+                    const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
+                    const float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+                    const auto alpha = static_cast<uint32_t>(a * a * 255.0f);
+                    pixels[y * 32 + x] = alpha << 24 | 0xFFFFFFu;
+                }
+            }
+            t->GetFrame(0)->Unlock();
+            glows.push_back(t);
+        }
+        ASSERT_EQ(LoadEffectTextures(), 1);
+    }
+
+    std::unique_ptr<CTextureManager> textures;
+    std::vector<CTexture*> glows;
     PackedMesh hall;
     PackedMesh tank;
     PackedMesh tube;
@@ -203,6 +253,70 @@ TEST_F(MeshHardwareImage, TheSceneAtDuskWithTheBuildingsLamp)
         covered += IsBackground(p) ? 0 : 1;
     EXPECT_GT(covered, 5000);
     EXPECT_TRUE(testsupport::MatchesGolden("mesh-hardware", 640, 480, pixels));
+}
+
+// The frame's beams pass at dusk: the building's lamp and the tank's two head lights light the ground (collection)
+// and show their beams and glows over the drawn meshes, fog off around the pass.
+TEST_F(MeshHardwareImage, TheBeamsPassShowsTheHeadLightsAndTheLampAtDusk)
+{
+    MakeLightTextures();
+    LoadScene();
+    Camera();
+    ClearLightMap();
+    const float sun[3] = {0.8f, 0.45f, 0.25f};
+    const float ambient[3] = {0.18f, 0.16f, 0.24f};
+    const float direction[3] = {-0.8f, 0.3f, 0.35f};
+    Light(sun, ambient, direction);
+    Standing building;
+    building.At(11.0f, 16.0f);
+    building.Carry(hall.get(), 64);
+    Standing vehicle;
+    vehicle.At(16.0f, 16.0f);
+    vehicle.Carry(tank.get(), 64);
+    g_lampMap = &DeviceTerrain();
+    SetMeshLightAdders({&LampPool, &LampPool});
+    hall->AddLights(&building);
+    tank->AddLights(&vehicle);
+    StaticDrawList().Add(&building);
+    StaticDrawList().Add(&vehicle);
+
+    const auto frame = [&](int32_t meshSpots)
+    {
+        RenderSettings().meshSpots = meshSpots;
+        GraphSelectMeshTransform(1);
+        EXPECT_EQ(GraphDriver.GraphBeginFrame(32.0f, 48.0f, 64.0f, 255.0f, 1), 1);
+        GraphDriver.GraphTextureEnable(0);
+        Place(11.0f, 16.0f);
+        hall->Draw(&building, 0, 1);
+        Place(16.0f, 16.0f);
+        tank->Draw(&vehicle, 0, 1);
+        Place(21.0f, 16.0f);
+        instance->Draw(nullptr, 0, 1);
+        GraphDriver.GraphFog(0);
+        GraphDrawHeadLightBeams();
+        GraphDriver.GraphFog(1);
+        GraphDriver.GraphFlushParticles(1, 1); // the batched beams and glows, as the frame flushes them
+        GraphDriver.GraphDrawCollectedTriangles();
+        Screen().collectedCount = 0;
+        EXPECT_EQ(GraphDriver.GraphEndFrame(1), 1);
+        EXPECT_EQ(WorldTransform.GetDepth(), 0);
+        return ReadBack();
+    };
+    const int32_t savedSpots = RenderSettings().meshSpots;
+    const std::vector<uint32_t> dark = frame(0);
+    const std::vector<uint32_t> pixels = frame(1);
+    RenderSettings().meshSpots = savedSpots;
+    // The beams and glows brighten the picture where they lie; without them it is the plain scene.
+    int32_t brighter = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        int32_t gain = 0;
+        for (int32_t shift = 0; shift < 24; shift += 8)
+            gain += static_cast<int32_t>(pixels[i] >> shift & 0xFF) - static_cast<int32_t>(dark[i] >> shift & 0xFF);
+        brighter += gain > 24 ? 1 : 0;
+    }
+    EXPECT_GT(brighter, 200);
+    EXPECT_TRUE(testsupport::MatchesGolden("beams", 640, 480, pixels));
 }
 
 // Both paths light each vertex by the sun and the ambient colour (no light map colour, full brightness, no fog):
