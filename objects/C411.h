@@ -203,7 +203,7 @@ public:
     // Answers whether any object lies in the radius.
     int32_t StartBlast(CGeneric* object, const CShort3& point);
     // The direct hit of an object at a point; ends the missile. Answers 1.
-    int32_t Hit(CGeneric* object, const CShort3& point);
+    int32_t HitDirectly(CGeneric* object, const CShort3& point);
     // Capture and freeze of a victim.
     void ApplySpecialEffects(CGeneric* victim);
     // The impact effects at a point (object: what was struck, null for the ground or the air).

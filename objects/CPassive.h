@@ -328,7 +328,7 @@ public:
     // collapse has ended and the object has gone.
     int32_t StepAnimated();
     // The highest footprint cell of the mesh in the object's heading quarter (-10 when none is occupied).
-    int32_t GetTopHeight() const;
+    int32_t GetMeshTopHeight() const;
 
     CParticles* GetParticles() const { return m_pParticles; }
     int32_t IsCollapsing() const { return m_bCollapsing; }

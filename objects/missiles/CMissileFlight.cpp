@@ -646,7 +646,7 @@ void CMissile::Arrive(const CShort3& point, CGeneric* object)
     }
     if (object != nullptr)
     {
-        Hit(object, point);
+        HitDirectly(object, point);
         return;
     }
     m_nTicksLeft = -1;

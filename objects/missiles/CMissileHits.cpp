@@ -183,7 +183,7 @@ void CMissile::CreditKill(CGeneric* result)
         ++m_pCredited->m_statistics.m_buildingsDestroyed[number];
 }
 
-int32_t CMissile::Hit(CGeneric* object, const CShort3& point)
+int32_t CMissile::HitDirectly(CGeneric* object, const CShort3& point)
 {
     CRefPtr<CMissile> self(this);
     CRefPtr<CGeneric> held(object);

@@ -412,7 +412,7 @@ void CArtefact::StepDayAnimation()
         m_nDayAnimTimer = dayPause != 0 ? static_cast<int16_t>(draw(334, dayPause)) : NoDayAnim;
 }
 
-int32_t CArtefact::GetTopHeight() const
+int32_t CArtefact::GetMeshTopHeight() const
 {
     if (m_pMesh == nullptr)
         return NoTopHeight;
@@ -447,7 +447,7 @@ int32_t CArtefact::Destroy(int32_t overkill)
     m_nCollapseTicks = static_cast<int16_t>(sequence->GetIntOr(FieldCollapseDelay, 0) + sink);
     m_nSinkTicks = static_cast<int16_t>(sink);
     m_nExcessDamage = overkill;
-    m_nSinkDepth = static_cast<int16_t>(GetTopHeight());
+    m_nSinkDepth = static_cast<int16_t>(GetMeshTopHeight());
     return 1;
 }
 

@@ -953,7 +953,7 @@ public:
     virtual void StartLimitedLifeWithoutMagic(int32_t ticks, int32_t ignored, CGeneric* source);
     int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
     int32_t GetLifeTicks() const { return lifeTicks; }
-    int32_t GetLifeTotal() const { return lifeTotal; }
+    int32_t GetLimitedLifeTotal() const { return lifeTotal; }
     void SetLifeEffect(CGeneric* effect) { SetTimedEffect(lifeEffect, effect); }
     CGeneric* GetLifeEffect() const { return lifeEffect; }
     void SetLifeEndEffectType(int32_t type) { lifeEndEffectType = type; }

@@ -225,7 +225,7 @@ TEST_F(UnitModifiers, TimedStatesStartWithTheirSourceAndPassToAReplacement)
     unit->SetLifeEndEffectType(3);
     unit->SetMaster(source);
     EXPECT_EQ(unit->HasLimitedLife(), 1);
-    EXPECT_EQ(unit->GetLifeTotal(), 40);
+    EXPECT_EQ(unit->GetLimitedLifeTotal(), 40);
     EXPECT_EQ(unit->HasConversion(), 0);
 
     replacement->CopyTimedStates(unit);
