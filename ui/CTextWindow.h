@@ -33,6 +33,7 @@ public:
     // owner from the anchor, markup with MarkupFlag. The font, when given, measures the text.
     int32_t Create(const CWStr& text, CIfControl* anchor, uint32_t flags, CIfFont* font, const SIfRect* rect,
                    int32_t a = -1, int32_t b = 0, int32_t c = -1);
+    using CIfToolTip::Create;
     // Replaces the text and sizes the window to it again.
     void SetText(const CWStr& text);
     void SetMargins(const SIfRect& margins);

@@ -141,8 +141,9 @@ public:
 
     ~CEmiterDef() override;
     // One record of the binary form; 1 ok, 0 at the first stream failure or a count or text the form cannot hold.
-    int Load(CStream& stream);
+    int Load(CStream& stream) override;
     int Save(CStream& stream) const;
+    int Save(CStream& stream) override { return static_cast<const CEmiterDef&>(*this).Save(stream); }
     // Whether "scales" value k (1..15) is a whole number.
     static bool IsWholeScale(int32_t value) { return value == 4 || value == 8; }
     // Drops the plane mask texture and its points.
@@ -189,8 +190,9 @@ public:
     static constexpr int32_t LinkedCount = 8;
 
     ~CParticleDef() override;
-    int Load(CStream& stream);
+    int Load(CStream& stream) override;
     int Save(CStream& stream) const;
+    int Save(CStream& stream) override { return static_cast<const CParticleDef&>(*this).Save(stream); }
     static bool IsWholeScale(int32_t value) { return value == 4 || value == 8 || value == 12; }
     // Drops the resolved meshes and texture.
     void ReleaseResources();
@@ -237,8 +239,9 @@ public:
         LoopCounted = 1,
         LoopEndless = 2,
     };
-    int Load(CStream& stream);
+    int Load(CStream& stream) override;
     int Save(CStream& stream) const;
+    int Save(CStream& stream) override { return static_cast<const CPairParticleEmiter&>(*this).Save(stream); }
 
     CStr name;
     CStr comment;

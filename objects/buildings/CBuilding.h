@@ -171,6 +171,7 @@ public:
     // Aim point n (0..3) with the same forwarding to the tower unit: slot 36 + n added to the position (the
     // position itself when the mesh lacks it).
     void GetTargetPoint(int32_t n, int32_t hitLevel, int32_t toTowerUnit, CShort3& out) const;
+    using CActive::GetTargetPoint;
     // The middle a straight line of fire aims at: the top point.
     const CShort3& GetCenter() const { return m_ptTop; }
     // A site passes both on to its building.
