@@ -40,9 +40,9 @@ public:
     // it; and the mark of an object that follows another one's sight instead.
     static constexpr uint32_t FlagFollowsSight = 0x400;
     static constexpr uint32_t FlagAttachedGhost = 0x8000;
-    // The smoke it emits (the id of a link pair) and what remains of it (the generic remains type), -1 none; the byte whose bit 0 makes
-    // it unattackable, the closed sides of a walkway piece (bit 0 north, 1 east, 2 south, 3 west in its own frame),
-    // and the foundation a side's connected piece of this type is built on (-1 none).
+    // The smoke it emits (the id of a link pair) and what remains of it (the generic remains type), -1 none; the byte
+    // whose bit 0 makes it unattackable, the closed sides of a walkway piece (bit 0 north, 1 east, 2 south, 3 west in
+    // its own frame), and the foundation a side's connected piece of this type is built on (-1 none).
     static constexpr int32_t FieldSmokeType = 39;
     static constexpr int32_t FieldRemainsType = FieldRemains;
     static constexpr int32_t FieldAttackByte = 42;
@@ -284,10 +284,11 @@ public:
     static constexpr int32_t FieldDayPause = 45;
     static constexpr int32_t FieldNightLength = 46;
     static constexpr int32_t FieldNightPause = 47;
-    // Fields of the destruction sequence record (field 20 names it): the collapse flag, delay and sink time.
-    static constexpr int32_t FieldCollapseFlag = 23;
-    static constexpr int32_t FieldCollapseDelay = 24;
-    static constexpr int32_t FieldSinkTime = 25;
+    // Fields of the destruction sequence record (field 20 names it): the collapse flag, delay and sink time, after
+    // the eight stages' words; collapsing buildings read the same three.
+    static constexpr int32_t FieldCollapseFlag = 67;
+    static constexpr int32_t FieldCollapseDelay = 68;
+    static constexpr int32_t FieldSinkTime = 69;
     static constexpr int32_t FirstSmokeSlot = 48;
     static constexpr int32_t FirstLightSlot = 56;
     static constexpr int32_t SlotsPerKind = 8;
@@ -620,8 +621,8 @@ CGeneric* FindArtefactAt(int32_t x, int32_t y, int32_t level, int32_t player);
 // Map artefacts without the trigger flag on a cell and level.
 int32_t CountArtefactsAt(int32_t x, int32_t y, int32_t level);
 // Creates an artefact by its type's record name near a cell (see CreateArtefactOfType); null without such a record.
-CGeneric* CreateArtefactAt(const char* typeName, int32_t x, int32_t y, int32_t level, int32_t search,
-                           int32_t value, int32_t player);
+CGeneric* CreateArtefactAt(const char* typeName, int32_t x, int32_t y, int32_t level, int32_t search, int32_t value,
+                           int32_t player);
 
 class CArtefactHolder : public C4040211
 {

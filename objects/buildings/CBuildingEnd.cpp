@@ -35,10 +35,11 @@ constexpr int32_t DawnEnd = 80;
 constexpr int32_t DuskStart = 195;
 constexpr int32_t DuskEnd = 205;
 constexpr int32_t LightStagger = 11;
-// Destruction sequences that make a building collapse: the collapse word, its delay and the sinking time.
-constexpr int32_t FieldCollapse = 67;
-constexpr int32_t FieldCollapseDelay = 68;
-constexpr int32_t FieldSinkTime = 69;
+// Destruction sequences that make a building collapse: the collapse word, its delay and the sinking time, the
+// words collapsing scenery reads.
+constexpr int32_t FieldCollapse = CArtefact::FieldCollapseFlag;
+constexpr int32_t FieldCollapseDelay = CArtefact::FieldCollapseDelay;
+constexpr int32_t FieldSinkTime = CArtefact::FieldSinkTime;
 // The connection animations: which 1 is animation 2 (channel 1), which 0 animation 3 (channel 2).
 struct SConnectionAnim
 {
@@ -336,7 +337,8 @@ void CBuilding::UpdateConnections(int32_t immediate)
         if (GetObjectInCell(cells[i][0], cells[i][1], level, found, this) == 0 || found.Get() == nullptr)
             continue;
         auto* other = dynamic_cast<CBuilding*>(found.Get());
-        if (other != nullptr && other->GetOwner() == GetOwner() && (other->RecordValue(bf::ConnectionMask, 0) & mask) != 0)
+        if (other != nullptr && other->GetOwner() == GetOwner() &&
+            (other->RecordValue(bf::ConnectionMask, 0) & mask) != 0)
         {
             if (other->m_dir.x / 64 == m_dir.x / 64)
             {
@@ -428,8 +430,7 @@ void CBuilding::OnKilled(int32_t flag)
             unit->KillWithEffect(0);
     }
     // 4. The bridge part falls with its gate.
-    if (m_nKind == KindBridgeGate && m_pBridgePart != nullptr && m_pBridgePart->IsActive() &&
-        m_pBridgePart->IsPlaced())
+    if (m_nKind == KindBridgeGate && m_pBridgePart != nullptr && m_pBridgePart->IsActive() && m_pBridgePart->IsPlaced())
         FatalHit(m_pBridgePart);
     // 6. A site: the order of its building is lost unless it was sold; its building on the map goes with it.
     if (m_nKind == KindSite && m_pLinked != nullptr)
@@ -438,8 +439,8 @@ void CBuilding::OnKilled(int32_t flag)
         if (!linked->IsPlaced())
         {
             if ((m_bySpecial & (SpecialSelling | SpecialDismantling)) == 0 && GetOwner() != nullptr)
-                GetOwner()->OnConstructionOrderLost(linked->GetTypeId(), m_ptSiteCell.x, m_ptSiteCell.y,
-                                                    m_ptSiteCell.z, static_cast<int32_t>(m_nSiteDir));
+                GetOwner()->OnConstructionOrderLost(linked->GetTypeId(), m_ptSiteCell.x, m_ptSiteCell.y, m_ptSiteCell.z,
+                                                    static_cast<int32_t>(m_nSiteDir));
         }
         else if (flag != 0)
             FatalHit(linked.Get());

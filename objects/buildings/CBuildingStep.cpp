@@ -4,8 +4,8 @@
 #include "core/CRefPtr.h"
 #include "core/CTimerTable.h"
 #include "core/GameRandom.h"
-#include "objects/CPassive.h"
 #include "objects/CParRecord.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/active/ActiveTimers.h"
 #include "objects/active/BucketWalk.h"
@@ -126,8 +126,11 @@ int32_t CBuilding::EndCountdown()
     CRefPtr<CGeneric> self(this);
     if ((m_bySpecial & SpecialCollapsing) != 0)
     {
-        m_ptLoc.SetU(CellCentre(m_ptLoc.GetCellX()),
-                     CellCentre(m_ptLoc.GetCellY()), m_ptLoc.GetUZ());
+        // Without a sinking time the countdown never meets it on the way: the remains come as the building goes.
+        constexpr uint8_t Others = SpecialSelfDestruct | 0x02 | SpecialDismantling;
+        if (m_nTimer <= 0 && (m_bySpecial & Others) == 0)
+            CreateRemains(m_nHeightHint);
+        m_ptLoc.SetU(CellCentre(m_ptLoc.GetCellX()), CellCentre(m_ptLoc.GetCellY()), m_ptLoc.GetUZ());
         UnregisterNet(0);
         MarkRemainsOccupancy();
     }
@@ -158,15 +161,17 @@ void CBuilding::MarkRemainsOccupancy()
     const int32_t y = m_ptLoc.GetCellY();
     const int32_t level = m_ptLoc.GetLevel();
     CPassive* found = nullptr;
-    activebuckets::ForEach(x >> 2, y >> 2, [&](CGeneric* entry) {
-        auto* passive = found == nullptr ? dynamic_cast<CPassive*>(entry) : nullptr;
-        if (passive == nullptr)
-            return;
-        const CShort3& at = entry->GetPosition();
-        if (passive != nullptr && passive->GetTypeId() == remainsType && at.GetCellX() == x && at.GetCellY() == y &&
-            at.GetLevel() == level)
-            found = passive;
-    });
+    activebuckets::ForEach(x >> 2, y >> 2,
+                           [&](CGeneric* entry)
+                           {
+                               auto* passive = found == nullptr ? dynamic_cast<CPassive*>(entry) : nullptr;
+                               if (passive == nullptr)
+                                   return;
+                               const CShort3& at = entry->GetPosition();
+                               if (passive != nullptr && passive->GetTypeId() == remainsType && at.GetCellX() == x &&
+                                   at.GetCellY() == y && at.GetLevel() == level)
+                                   found = passive;
+                           });
     if (found == nullptr || IsA(found->GetClassId(), ArtefactHolderFamily))
         return;
     CRefPtr<CGeneric> held(found);

@@ -478,6 +478,9 @@ int32_t CArtefact::StepCollapse()
         --m_nCollapseTicks;
         return 1;
     }
+    // Without a sinking time the ticks never meet it on the way: the remains come as the object goes.
+    if (m_nSinkTicks <= 0)
+        CPassive::CreateRemains(m_nExcessDamage);
     CShort3 at = m_ptLoc;
     at.x = static_cast<int16_t>(CellCentre(at.GetUX()));
     at.y = static_cast<int16_t>(CellCentre(at.GetUY()));

@@ -30,6 +30,8 @@ record "Climber" size 135 @0 0x300111 @1 "M1" @13 30 @14 4 @23 100 @30 4 @92 4 @
 record "Lamplighter" size 135 @0 0x300111 @1 "M1" @13 30 @14 10 @23 100 @30 2 @94 "LampHall" @109 "Anim"
 record "Anim" size 195 @0 0 @1 0
 record "Crumble" size 70 @0 0x10002 @67 1 @68 5 @69 4
+record "Topple" size 70 @0 0x10002 @67 1 @68 3 @69 0
+record "Tumbledown" size 125 @0 0x10111 @1 "Hall" @19 "Topple" @21 "Ruin" @23 200 @92 1
 record "Ruin" size 50 @0 0x211 @1 "One" @23 10
 record "Lamp" size 46 @0 0x80411 @1 "One" @37 4 4 4 @40 2 @41 4 20 4 @44 1 @45 64
 )";
@@ -190,6 +192,20 @@ TEST_F(BuildingEnd, ACollapsingBuildingMakesItsRemainsWhenItStartsToSinkAndSinks
     EXPECT_LT(keep->GetPosition().GetUZ(), z);
     EXPECT_EQ(keep->Step(0), 0);
     EXPECT_FALSE(keep->IsPlaced());
+}
+
+TEST_F(BuildingEnd, WithoutASinkingTimeACollapsingBuildingMakesItsRemainsAsItGoes)
+{
+    auto* tumbledown = Place("Tumbledown");
+    tumbledown->Hit(tumbledown->GetPosition(), 0, nullptr, 0);
+    ASSERT_NE(tumbledown->m_bySpecial & CBuilding::SpecialCollapsing, 0);
+    EXPECT_EQ(tumbledown->m_wCountdown, 3);
+    for (int32_t tick = 0; tick < 3; ++tick)
+        ASSERT_EQ(tumbledown->Step(0), 1);
+    EXPECT_TRUE(tumbledown->remainsAt.empty());
+    EXPECT_EQ(tumbledown->Step(0), 0);
+    EXPECT_EQ(tumbledown->remainsAt, (std::vector<int32_t>{0}));
+    EXPECT_FALSE(tumbledown->IsPlaced());
 }
 
 TEST_F(BuildingEnd, ASwitchedOffFactoryNeitherProducesNorShowsItsLights)

@@ -12,6 +12,7 @@
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
+#include "world/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,27 @@ record "FuzzChest" size 70 @0 0x34040211 @1 "Plain" @33 0x8000 @56 -1 @68 "FuzzT
 record "FuzzBird" size 50 @0 0x8040211 @1 "Plain" @33 0x400800C @36 40
 record "FuzzZone" size 50 @0 0x2040211 @1 "Plain" @33 0x8000 @36 50 @37 3
 record "GoatSeq" size 11 @1 0 3 4 7 8 11 12 15 16 19
+record "Rubble" size 50 @0 0x211 @1 "Plain"
+record "Slump" size 70 @0 0x10002 @67 1 @68 2 @69 3
+record "Topple" size 70 @0 0x10002 @67 1 @68 2 @69 0
+record "Rock" size 50 @0 0x40211 @1 "Plain" @19 "Slump" @21 "Rubble"
+record "Crag" size 50 @0 0x40211 @1 "Plain" @19 "Topple" @21 "Rubble"
 )";
+
+// The passive objects of a type standing on a cell.
+int32_t CountOfTypeAt(const char* type, int32_t x, int32_t y)
+{
+    const int32_t typeId = FindRecordByName(type);
+    int32_t count = 0;
+    objectgrid::Walk(x >> 2, y >> 2, (x >> 2) + 1, (y >> 2) + 1, false,
+                     [&](CGeneric* object)
+                     {
+                         const CShort3& at = object->GetPosition();
+                         if (object->GetTypeId() == typeId && at.GetCellX() == x && at.GetCellY() == y)
+                             ++count;
+                     });
+    return count;
+}
 
 // A unit that keeps the commands it is given.
 class RecordingWalker : public CMoveable
@@ -121,6 +142,39 @@ protected:
     CW* m_world = nullptr;
     std::vector<CGeneric*> m_made;
 };
+
+// Delay 2 and sink time 3: the remains come on the third step, when the sinking starts, and the object goes on the
+// sixth. Sink time 0: the remains come as the object goes, on the third step.
+TEST_F(LivingScenery, ACollapseMakesItsRemainsWhenTheSinkingStartsOrAsItGoesWithoutOne)
+{
+    const struct
+    {
+        const char* type;
+        int32_t cell;
+        int32_t remainsOnStep;
+        int32_t lastStep;
+    } cases[] = {{"Rock", 30, 3, 6}, {"Crag", 40, 3, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        auto* rock = Put<CArtefact>(c.type, c.cell, c.cell);
+        EXPECT_EQ(rock->Destroy(0), 1);
+        ASSERT_EQ(rock->IsCollapsing(), 1);
+        int32_t remainsOnStep = -1;
+        int32_t lastStep = -1;
+        for (int32_t step = 1; step <= 20 && lastStep < 0; ++step)
+        {
+            if (rock->StepAnimated() == 0)
+                lastStep = step;
+            if (remainsOnStep < 0 && CountOfTypeAt("Rubble", c.cell, c.cell) > 0)
+                remainsOnStep = step;
+        }
+        EXPECT_EQ(remainsOnStep, c.remainsOnStep);
+        EXPECT_EQ(lastStep, c.lastStep);
+        EXPECT_FALSE(rock->IsPlaced());
+        EXPECT_EQ(CountOfTypeAt("Rubble", c.cell, c.cell), 1);
+    }
+}
 
 TEST_F(LivingScenery, LightsAreMadeDarkByDayAndLitAtNightOneCellAtATimeAtDusk)
 {
