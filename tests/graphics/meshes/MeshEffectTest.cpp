@@ -6,6 +6,7 @@
 #include "graphics/meshes/MeshTextLine.h"
 #include "graphics/meshes/MeshTextureHooks.h"
 #include "graphics/services/CTexture.h"
+#include "objects/CGeneric.h"
 #include "tests/graphics/meshes/MeshFixture.h"
 #include "tests/graphics/meshes/MeshToolRunner.h"
 #include "tools/meshtext/DemoEffects.h"
