@@ -3,6 +3,8 @@
 #include "core/INTERFACE3/CIfControl.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/CIfListLine.h"
 #include "ui/KeyBindingTable.h"
 
 #include <cctype>
@@ -212,11 +214,23 @@ bool FindDesktopControlCentre(int32_t id, int32_t line, int32_t& x, int32_t& y)
         CIfWindow* window = CIfDesktop::GetWindow(i);
         if (window == nullptr || window->IsDialog() == 0 || window->GetVisualState() < 0)
             continue;
-        // The top dialog only; list lines come with the list control.
+        // The top dialog only.
         CIfControl* control = static_cast<CIfDialog*>(window)->GetControl(id);
-        if (control == nullptr || line >= 0 || control->GetVisualState() < 0)
+        if (control == nullptr || control->GetVisualState() < 0)
             return false;
-        const SIfRect& rect = control->GetRect();
+        SIfRect rect = control->GetRect();
+        if (line >= 0)
+        {
+            // A list line is scrolled into view first, then its window's centre is clicked.
+            auto* list = dynamic_cast<CIfListBox*>(control);
+            if (list == nullptr || line >= list->GetCount())
+                return false;
+            list->EnsureVisible(line);
+            const CIfListLine* lineWindow = list->GetLineWindow(line);
+            if (lineWindow == nullptr)
+                return false;
+            rect = lineWindow->GetRect();
+        }
         x = (rect.left + rect.right) / 2;
         y = (rect.top + rect.bottom) / 2;
         return true;

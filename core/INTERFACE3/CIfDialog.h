@@ -187,6 +187,9 @@ public:
     int32_t IsShown() const { return (m_style & VisibleStyle) != 0 ? 1 : 0; }
 
 private:
+    // A tab page keeps its focus control like a dialog but hands the focus on through its tab control.
+    friend class CIfTabPage;
+
     int32_t RouteMouse(int32_t message, int32_t x, int32_t y, int32_t delta, uint32_t flags);
     const uint32_t* SlideTable(int32_t& count) const;
     bool SlideRuns() const { return GetSlidePhase() != 0; }

@@ -2,9 +2,13 @@
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfProgress.h"
+#include "core/INTERFACE3/CIfScrollBar.h"
+#include "core/INTERFACE3/CIfTabControl.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/CIfTrackBar.h"
 #include "core/INTERFACE3/ResourceModule.h"
 #include "core/INTERFACE3/resources/DialogTemplateView.h"
 #include "core/Translation.h"
@@ -90,21 +94,36 @@ int32_t CIfDialog::CreateDialogControl(int32_t index, const SIfRect& rect, uint3
         text = text.Left(MaxControlTextBytes);
     switch (index)
     {
-        case FactoryTrackBar:
-        case FactoryTabControl:
         case FactoryVideo:
         case FactoryAnimButton:
         case FactoryEdit:
-        case FactoryListBox:
-        case FactoryScrollBar:
         case FactoryComboBox:
             // These classes come with their own controls.
             return 1;
+        case FactoryTrackBar:
+        {
+            auto* track = new CIfTrackBar;
+            return KeepResult(track, track->Create(style, rect, this, id, nullptr));
+        }
         case FactoryProgress:
         {
             auto* progress = new CIfProgress;
-            return KeepResult(progress, progress->CIfControl::Create(CIfControl::StyleToFlags(style), rect, nullptr,
-                                                                     this, id, CIfControl::StyleToCreateFlags(style)));
+            return KeepResult(progress, progress->Create(style, rect, this, id, nullptr));
+        }
+        case FactoryTabControl:
+        {
+            auto* tabs = new CIfTabControl;
+            return KeepResult(tabs, tabs->Create(style, rect, this, id, nullptr));
+        }
+        case FactoryListBox:
+        {
+            auto* list = new CIfListBox;
+            return KeepResult(list, list->Create(style, rect, this, id, nullptr));
+        }
+        case FactoryScrollBar:
+        {
+            auto* bar = new CIfScrollBar;
+            return KeepResult(bar, bar->Create(style, rect, this, id, nullptr));
         }
         case FactoryPicture:
         {

@@ -33,4 +33,10 @@ inline constexpr int32_t Progress = 372;          // command buttons' progress t
 // The 16 player colours: record 0 of the visual states 0x100 to 0x1000 (steps of 0x100) of the dialog set.
 inline constexpr int32_t FirstPlayerColourKey = 0x100;
 inline constexpr int32_t PlayerColourCount = 16;
+// The value, list and tab controls.
+inline constexpr int32_t TabControl = 8;           // tab controls; record 2 names the tabs
+inline constexpr int32_t VerticalScrollBar = 10;   // vertical scroll bars; record 2 names the thumb
+inline constexpr int32_t HorizontalScrollBar = 13; // every horizontal scroll bar; record 2 names the thumb
+inline constexpr int32_t ProgressBar = 17;         // progress bars; record 2 names the bar
+inline constexpr int32_t TabPage = 21;             // the pages of tab controls
 } // namespace StyleSets

@@ -5,6 +5,7 @@
 #include "core/INTERFACE3/CIfProgress.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/CIfTrackBar.h"
 #include "core/INTERFACE3/ResourceModule.h"
 #include "core/INTERFACE3/resources/ResourcePack.h"
 #include "tests/support/ui/StyleSetBuilder.h"
@@ -83,7 +84,7 @@ END
     EXPECT_EQ(box->GetType(), CIfButton::CheckType);
     EXPECT_NE(dynamic_cast<CIfTexture*>(dialog->GetControl(4)), nullptr);
     EXPECT_NE(dynamic_cast<CIfProgress*>(dialog->GetControl(5)), nullptr);
-    EXPECT_EQ(dialog->GetControl(6), nullptr);
+    EXPECT_NE(dynamic_cast<CIfTrackBar*>(dialog->GetControl(6)), nullptr);
     EXPECT_EQ(dialog->GetControl(7), nullptr);
     EXPECT_NE(dynamic_cast<CIfTexture*>(dialog->GetControl(8)), nullptr) << "class names match without regard to case";
     // Every index of the table answers 1; others 0.
