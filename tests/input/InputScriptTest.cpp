@@ -5,6 +5,8 @@
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/StyleSetNumbers.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -232,6 +234,33 @@ TEST(InputScript, ClickControlClicksTheCentreOfAControlOfTheTopDialogByItsId)
     EXPECT_FALSE(player.Step(host)) << "only the top dialog's controls are found";
     ASSERT_EQ(host.traces.size(), 1u);
     EXPECT_EQ(host.traces[0].rfind("test.txt(2) : input script stopped: no control 12 in the top dialog", 0), 0u);
+}
+
+TEST(InputScript, ClickControlWithALineScrollsThatLineIntoViewAndClicksIt)
+{
+    testsupport::UiHarness ui;
+    testsupport::StyleSetBuilder look;
+    look.State(0);
+    look.Install(StyleSets::ListBox);
+    auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+    ASSERT_EQ(dialog->Create(0x10000001, {0, 0, 640, 480}, look.Get()), 1);
+    dialog->Open(&ClickNotingProc, 0, 0, 0);
+    auto list = CRefCountedPtr<CIfListBox>::Adopted(new CIfListBox);
+    ASSERT_EQ(list->Create(0x90000000, {100, 100, 300, 150}, dialog.Get(), 14, nullptr), 1);
+    // Without a line font every line is one pixel high: 50 show at a time.
+    for (int32_t i = 0; i < 120; ++i)
+        list->AddString(u"Line");
+
+    DesktopHost host;
+    InputScriptPlayer player(ParseInputScript("click-control 14 90\nclick-control 14 120\n"), "test.txt");
+    host.frames.emplace_back();
+    EXPECT_TRUE(player.Step(host));
+    EXPECT_EQ(list->GetCurSel(), 90);
+    EXPECT_LE(list->GetTopIndex(), 90);
+    EXPECT_NE(list->GetLineWindow(90), nullptr);
+    host.frames.emplace_back();
+    EXPECT_FALSE(player.Step(host)) << "a line past the list's end is no control";
+    EXPECT_EQ(list->GetCurSel(), 90);
 }
 
 } // namespace input_script_test
