@@ -21,10 +21,10 @@ namespace
 {
 
 // Keys (virtual key in the low byte, character in the next).
-constexpr uint32_t KeyPageUp = 0x21;
-constexpr uint32_t KeyPageDown = 0x22;
-constexpr uint32_t KeyUp = 0x26;
-constexpr uint32_t KeyDown = 0x28;
+constexpr uint32_t ListKeyPageUp = 0x21;
+constexpr uint32_t ListKeyPageDown = 0x22;
+constexpr uint32_t ListKeyUp = 0x26;
+constexpr uint32_t ListKeyDown = 0x28;
 constexpr char16_t CharEnter = 13;
 // A dialog whose flags reach this is sliding and takes no accelerators from its lists.
 constexpr uint32_t DialogSlidingFlags = 0x1000000;
@@ -36,7 +36,7 @@ std::u16string_view ViewOf(const CWStr& text)
     return {text.c_str(), static_cast<size_t>(text.GetLength())};
 }
 
-bool EqualNoCase(std::u16string_view a, std::u16string_view b)
+bool LineEqualsNoCase(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -429,7 +429,7 @@ int32_t CIfListBox::FindString(int32_t start, const char16_t* text) const
     for (int32_t n = 1; n <= tries; ++n)
     {
         const int32_t line = (start + n) % count;
-        if (EqualNoCase(ViewOf(m_aLines[line]), key))
+        if (LineEqualsNoCase(ViewOf(m_aLines[line]), key))
             return line;
     }
     return -1;
@@ -446,7 +446,7 @@ int32_t CIfListBox::SelectString(int32_t start, const char16_t* text)
     {
         const int32_t line = (start + n) % count;
         const std::u16string_view candidate = ViewOf(m_aLines[line]);
-        if (candidate.size() >= key.size() && EqualNoCase(candidate.substr(0, key.size()), key))
+        if (candidate.size() >= key.size() && LineEqualsNoCase(candidate.substr(0, key.size()), key))
         {
             SetCurSel(line);
             return line;
@@ -802,13 +802,13 @@ int32_t CIfListBox::OnKeyDown(uint32_t key, uint32_t flags)
         }
     }
     int32_t target = -1;
-    if (code == KeyUp)
+    if (code == ListKeyUp)
         target = std::max(m_nCaret - 1, 0);
-    else if (code == KeyDown)
+    else if (code == ListKeyDown)
         target = std::min(m_nCaret + 1, last);
-    else if (code == KeyPageUp)
+    else if (code == ListKeyPageUp)
         target = 0;
-    else if (code == KeyPageDown)
+    else if (code == ListKeyPageDown)
         target = last;
     bool handled = false;
     if (target >= 0 && GetSelectionMode() == SingleSelection)
@@ -821,7 +821,7 @@ int32_t CIfListBox::OnKeyDown(uint32_t key, uint32_t flags)
     {
         if ((flags & ShiftState) != 0)
         {
-            if (code == KeyUp || code == KeyDown)
+            if (code == ListKeyUp || code == ListKeyDown)
             {
                 const int32_t previous = m_nCaret;
                 m_nCaret = target;

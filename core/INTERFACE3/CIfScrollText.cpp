@@ -12,8 +12,8 @@ namespace
 
 // The thickness of a bar whose look has no fixed size.
 constexpr int32_t DefaultBarThickness = 16;
-constexpr uint32_t VisibleStyle = 0x10000000;
-constexpr uint32_t PixelStyle = 0x80000000;
+constexpr uint32_t BarVisibleStyle = 0x10000000;
+constexpr uint32_t BarPixelStyle = 0x80000000;
 
 int32_t FixedOr(int32_t fixed, int32_t fallback)
 {
@@ -95,7 +95,7 @@ CIfOwnedScrollBar* CIfScrollText::MakeVerticalBar(int32_t bottom)
     GetClientRect(client);
     const SIfRect rect{client.right - width, client.top, client.right, bottom};
     auto* bar = new CIfOwnedScrollBar(this);
-    bar->Create(VisibleStyle | PixelStyle | CIfScrollBar::VerticalStyle, rect, m_parent, -1, set);
+    bar->Create(BarVisibleStyle | BarPixelStyle | CIfScrollBar::VerticalStyle, rect, m_parent, -1, set);
     if (m_parent != nullptr)
     {
         CRefCountedPtr<CIfOwnedScrollBar> hold(bar);
@@ -113,7 +113,7 @@ CIfOwnedScrollBar* CIfScrollText::MakeHorizontalBar(int32_t right)
     GetFrameClient(frame);
     const SIfRect rect{frame.left, frame.bottom - height, right, frame.bottom};
     auto* bar = new CIfOwnedScrollBar(this);
-    bar->Create(VisibleStyle | PixelStyle, rect, m_parent, -1, nullptr);
+    bar->Create(BarVisibleStyle | BarPixelStyle, rect, m_parent, -1, nullptr);
     if (m_parent != nullptr)
     {
         CRefCountedPtr<CIfOwnedScrollBar> hold(bar);

@@ -33,7 +33,7 @@ protected:
         if (m_dialog == nullptr)
             m_dialog = OpenDialog();
         auto* list = Held(new CIfListBox);
-        EXPECT_EQ(list->Create(Visible | Pixels | style, {100, 100, 300, 154}, m_dialog, ListId, nullptr), 1);
+        EXPECT_EQ(list->Create(ShownStyle | PixelRectStyle | style, {100, 100, 300, 154}, m_dialog, ListId, nullptr), 1);
         for (int32_t i = 0; i < lines; ++i)
             list->AddString(CStr(("Line " + std::to_string(i)).c_str()).ToWStr().c_str());
         return list;

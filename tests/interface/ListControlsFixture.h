@@ -174,7 +174,7 @@ private:
 };
 
 // Template style bits.
-inline constexpr uint32_t Visible = 0x10000000;
-inline constexpr uint32_t Pixels = 0x80000000;
+inline constexpr uint32_t ShownStyle = 0x10000000;
+inline constexpr uint32_t PixelRectStyle = 0x80000000;
 
 } // namespace listcontrols

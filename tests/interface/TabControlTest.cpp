@@ -29,7 +29,7 @@ protected:
     {
         m_dialog = OpenDialog();
         auto* tabs = Held(new CIfTabControl);
-        EXPECT_EQ(tabs->Create(Visible | Pixels, {50, 50, 350, 250}, m_dialog, TabsId, nullptr), 1);
+        EXPECT_EQ(tabs->Create(ShownStyle | PixelRectStyle, {50, 50, 350, 250}, m_dialog, TabsId, nullptr), 1);
         return tabs;
     }
     CIfTabPage* Page()
@@ -170,7 +170,7 @@ TEST_F(TabControlTest, AcceleratorsSelectTabsAndPageControlsTalkToTheHoldingDial
     // A bar on the first page (made before the page joins the control, so it moves with the page).
     CIfTabPage* third = Page();
     auto* bar = Held(new CIfScrollBar);
-    ASSERT_EQ(bar->Create(Visible | Pixels | CIfScrollBar::VerticalStyle, {0, 0, 10, 110}, third, 31, nullptr), 1);
+    ASSERT_EQ(bar->Create(ShownStyle | PixelRectStyle | CIfScrollBar::VerticalStyle, {0, 0, 10, 110}, third, 31, nullptr), 1);
     bar->SetRange(0, 10, 1);
     tabs->InsertItem(2, third, u"Bar", nullptr);
     EXPECT_EQ(bar->GetRect(), (SIfRect{50, 70, 60, 180}));

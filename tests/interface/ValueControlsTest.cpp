@@ -25,14 +25,14 @@ protected:
     CIfScrollBar* VerticalBar(CIfDialog* dialog, int32_t id = 5)
     {
         auto* bar = Held(new CIfScrollBar);
-        EXPECT_EQ(bar->Create(Visible | Pixels | CIfScrollBar::VerticalStyle, {0, 0, 10, 110}, dialog, id, nullptr), 1);
+        EXPECT_EQ(bar->Create(ShownStyle | PixelRectStyle | CIfScrollBar::VerticalStyle, {0, 0, 10, 110}, dialog, id, nullptr), 1);
         return bar;
     }
     // A track bar 110 x 10: a track of 100 pixels for the thumb's start, the thumb 10 long.
     CIfTrackBar* TrackBar(CIfDialog* dialog, int32_t id = 6)
     {
         auto* bar = Held(new CIfTrackBar);
-        EXPECT_EQ(bar->Create(Visible | Pixels, {100, 200, 210, 210}, dialog, id, nullptr), 1);
+        EXPECT_EQ(bar->Create(ShownStyle | PixelRectStyle, {100, 200, 210, 210}, dialog, id, nullptr), 1);
         return bar;
     }
 };
@@ -152,7 +152,7 @@ TEST_F(ValueControlsTest, TrackBarsJumpToTheClickAndStayHorizontal)
 
     // Made from a template whose style asks for a vertical bar, it is horizontal all the same.
     ASSERT_EQ(dialog->CreateDialogControl(CIfDialog::FactoryTrackBar, {0, 300, 110, 310},
-                                          Visible | Pixels | CIfScrollBar::VerticalStyle, 0, 7, -1, CWStr()),
+                                          ShownStyle | PixelRectStyle | CIfScrollBar::VerticalStyle, 0, 7, -1, CWStr()),
               1);
     auto* made = dynamic_cast<CIfTrackBar*>(dialog->GetControl(7));
     ASSERT_NE(made, nullptr);
@@ -246,7 +246,7 @@ TEST_F(ValueControlsTest, ProgressBarsFillByShapeAndFraction)
     for (const Case& c : cases)
     {
         auto* progress = Held(new CIfProgress);
-        ASSERT_EQ(progress->Create(Visible | Pixels, c.rect, dialog, id++, nullptr), 1);
+        ASSERT_EQ(progress->Create(ShownStyle | PixelRectStyle, c.rect, dialog, id++, nullptr), 1);
         EXPECT_EQ(progress->IsHorizontal(), c.rect.Width() > c.rect.Height() ? 1 : 0);
         ASSERT_NE(progress->GetBar(), nullptr);
         EXPECT_EQ(progress->GetBar()->GetRect().Height() * progress->GetBar()->GetRect().Width(), 0); // starts empty
@@ -257,7 +257,7 @@ TEST_F(ValueControlsTest, ProgressBarsFillByShapeAndFraction)
 
     // SetPos answers whether the position changed; SetRange keeps the position.
     auto* progress = Held(new CIfProgress);
-    ASSERT_EQ(progress->Create(Visible | Pixels, {0, 0, 206, 20}, dialog, 1, nullptr), 1);
+    ASSERT_EQ(progress->Create(ShownStyle | PixelRectStyle, {0, 0, 206, 20}, dialog, 1, nullptr), 1);
     EXPECT_EQ(progress->SetPos(0), 0);
     EXPECT_EQ(progress->SetPos(40), 1);
     EXPECT_EQ(progress->SetPos(40), 0);
