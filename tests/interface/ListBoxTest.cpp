@@ -219,6 +219,22 @@ TEST_F(ListBoxTest, ScrollBarsFollowTheLinesAndAnAlwaysShownBarIsDisabledWhileEv
     list->GetText(4, &text);
     EXPECT_EQ(list->GetLineWindow(4)->GetText(), text);
 
+    // Its thumb dragged past the end scrolls to the last full page; the list holds the mouse for the bar meanwhile
+    // and keeps the focus after.
+    Notes().clear();
+    ASSERT_EQ(bar->GetThumbStart(), 117);
+    ui->Press(293, 120);
+    ui->Move(293, 300, 1);
+    int32_t capture = 0;
+    EXPECT_EQ(list->GetFocusChild(capture), bar);
+    EXPECT_EQ(m_dialog->GetFocusControl(), list);
+    ui->Release(293, 300);
+    EXPECT_EQ(list->GetTopIndex(), 15);
+    EXPECT_EQ(NotesOf(IfNotifyPositionSettled), (std::vector<SListNote>{{IfNotifyPositionSettled, ListId, 15}}));
+    EXPECT_EQ(list->GetFocusChild(capture), nullptr);
+    EXPECT_EQ(m_dialog->GetFocusControl(), list);
+    list->SetTopIndex(4);
+
     // Lines wider than the client area bring the horizontal bar.
     EXPECT_EQ(list->GetHorizontalBar(), nullptr);
     list->AddString(u"A line much wider than the list is, to scroll");
