@@ -1742,11 +1742,16 @@ DialogLayout DemoDialogLayout()
     layout.dialogs.push_back(menu);
     layout.background = "Interface\\SetScreen.tex";
     layout.frameTexture = "Interface\\SetFrame.tex";
-    layout.frameTextureWidth = 64;
-    layout.frameTextureHeight = 64;
-    layout.frameSource = {SIfRect{0, 0, 32, 32}, {32, 0, 40, 8},  {40, 0, 48, 8},  {32, 8, 40, 16},
-                          {40, 8, 48, 16},       {48, 0, 56, 8},  {56, 0, 64, 8},  {48, 8, 56, 16},
-                          {56, 8, 64, 16},       {0, 0, 0, 0},    {0, 0, 0, 0},    {0, 0, 0, 0}};
+    layout.frameTextureWidth = 256;
+    layout.frameTextureHeight = 256;
+    // The pieces 16 texels inside their cells of 64 (see DemoSetPictures).
+    for (int32_t piece = 0; piece < 9; ++piece)
+    {
+        const int32_t x = (piece % 4) * 64 + 16;
+        const int32_t y = (piece / 4) * 64 + 16;
+        const int32_t side = piece == 0 ? 32 : 16;
+        layout.frameSource[static_cast<size_t>(piece)] = {x, y, x + side, y + side};
+    }
     return layout;
 }
 

@@ -41,9 +41,9 @@ TEST_F(UiMessageBox, AFramedYesNoCancelBoxOverTheDemoBackground)
     SetInterfaceScreenSizeOnly(640, 480);
     // The demo sets' dialog layout: its frame and background.
     const char* layoutText = "background = Interface\\SetScreen.tex\n"
-                             "messagebox = Interface\\SetFrame.tex 64,64\n"
-                             "  0,0,32,32 32,0,40,8 40,0,48,8 32,8,40,16 40,8,48,16 48,0,56,8 56,0,64,8 48,8,56,16\n"
-                             "  56,8,64,16 0,0,0,0 0,0,0,0 0,0,0,0\n";
+                             "messagebox = Interface\\SetFrame.tex 256,256\n"
+                             "  16,16,48,48 80,16,96,32 144,16,160,32 208,16,224,32 16,80,32,96 80,80,96,96\n"
+                             "  144,80,160,96 208,80,224,96 16,144,32,160 0,0,0,0 0,0,0,0 0,0,0,0\n";
     ASSERT_EQ(ReadDialogLayoutText(layoutText, GetDialogLayout(), 640, 480), 1);
 
     int32_t result = 0;

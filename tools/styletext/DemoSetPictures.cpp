@@ -66,17 +66,17 @@ DemoSetPicture Background(const char* name, uint32_t top, uint32_t bottom, uint3
     return picture;
 }
 
-// The frame: the centre, then the corners (x 32-47) and the edges (x 48-63) in rows of 8, each its own colour.
+// The frame texture: 64-texel cells, the pieces' sources 16 texels inside them: cell 0 the centre, cells 1-4 the
+// corners (top-left, top-right, bottom-left, bottom-right), cells 5-8 the edges (top, bottom, left, right), each of
+// its own colour; the rest transparent.
 uint32_t FrameColour(int32_t x, int32_t y)
 {
-    static constexpr uint32_t Pieces[8] = {0xE0C060, 0xC0E060, 0x60C0E0, 0xE060C0,
+    static constexpr uint32_t Pieces[9] = {0x30281C, 0xE0C060, 0xC0E060, 0x60C0E0, 0xE060C0,
                                            0x806040, 0x408060, 0x604080, 0x808080};
-    if (x < 32 && y < 32)
-        return Pixel(0x30281C, 0xE0);
-    if (y >= 16)
+    const int32_t cell = (y / 64) * 4 + x / 64;
+    if (cell > 8)
         return Pixel(0, 0);
-    const int32_t index = x < 48 ? (y / 8) * 2 + (x - 32) / 8 : 4 + (y / 8) * 2 + (x - 48) / 8;
-    return Pixel(Pieces[index]);
+    return Pixel(Pieces[cell], cell == 0 ? 0xE0 : 0xFF);
 }
 
 } // namespace
@@ -104,7 +104,7 @@ std::vector<DemoSetPicture> DemoSetPictures()
                                { return Pixel(x < 4 || y < 4 || x > 251 || y > 251 ? 0x907040 : 0x40382C, 0xF0); }));
     pictures.push_back(
         Picture("SetMenu", 256, 256, [](int32_t, int32_t y) { return Pixel(Blend(0x605030, 0x302818, y, 255), 0xE0); }));
-    pictures.push_back(Picture("SetFrame", 64, 64, &FrameColour));
+    pictures.push_back(Picture("SetFrame", 256, 256, &FrameColour));
     pictures.push_back(Picture("SetScreen", 1024, 512,
                                [](int32_t x, int32_t y)
                                { return Pixel(((x / 32 + y / 32) % 2) != 0 ? 0x283848 : 0x30404C); }));
