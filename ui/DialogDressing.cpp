@@ -18,6 +18,10 @@
 #include "ui/LayoutFiles.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {

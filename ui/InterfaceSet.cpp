@@ -24,7 +24,8 @@
 #include "ui/InterfaceOverlay.h"
 #include "ui/LayoutFiles.h"
 
-#include <mutex>
+#include <string>
+#include <utility>
 
 namespace
 {

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
