@@ -28,7 +28,6 @@ namespace
 
 constexpr uint32_t PopupVisible = 0x90000000;
 constexpr uint32_t PopupHidden = 0x80000000;
-constexpr int32_t InterfaceFolder = 5632;
 constexpr int32_t BackgroundPattern = 5640;
 // Interface pictures are cut into images of 256 texels with a border of 2 on each side.
 constexpr int32_t TileSpan = 252;
