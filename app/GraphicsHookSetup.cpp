@@ -2,6 +2,8 @@
 
 #include "app/CMainWnd.h"
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
+#include "app/state/ShellHooks.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfStyleSet.h"
@@ -201,6 +203,8 @@ void InstallGraphicsHooks()
     SetGraphicsHooks(hooks);
     ToolkitHooks toolkit = GetToolkitHooks();
     toolkit.gameState = &CurrentGameState;
+    toolkit.isGamePaused = &IsGamePaused;
+    toolkit.pauseGame = [](int32_t pause) { ShellHooks().PauseGame(pause); };
     SetToolkitHooks(toolkit);
     InstallInterfaceSoundHooks();
     InstallInterfaceWorldHooks();

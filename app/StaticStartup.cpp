@@ -27,6 +27,7 @@
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfaceSet.h"
 #include "world/WorldTimers.h"
 #include "world/terrain/TerrainRules.h"
 
@@ -80,6 +81,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterGraphicsConsoleEntries();
     RegisterInterfaceConsoleEntries();
     RegisterGameInterfaceConsoleEntries();
+    RegisterInterfaceSetConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 

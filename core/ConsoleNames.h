@@ -278,6 +278,9 @@ inline constexpr char InterfacePanFactor[] = "Interface.PanFactor";
 inline constexpr char InterfaceWheelUnit[] = "Interface.WheelUnit";
 inline constexpr char InterfacePlacementRotation[] = "Interface.PlacementRotation";
 inline constexpr char InterfaceStartupProfile[] = "Interface.StartupProfile";
+// Interface sets: read the loaded set again; set the scheme's variant (bits 0-3 of the flags) and rebuild.
+inline constexpr char InterfaceReload[] = "Interface.Reload";
+inline constexpr char InterfaceScheme[] = "Interface.Scheme";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

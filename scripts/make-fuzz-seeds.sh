@@ -9,6 +9,7 @@
 # fuzz_interface_state: the interface's saved block in each variant, written by the interface itself.
 # fuzz_savegame: the four-side skirmish (seed 1, every side ordered to the middle at tick 30) saved by the game
 # after 60 ticks, as its body (the save file's second zlib stream, inflated).
+# fuzz_interface_files: the demo interface set files (see its block below).
 # fuzz_aod_emitter and fuzz_msh: the generated fire and sparks emitters (meshtool gen), as text after its first
 # line and packed.
 # The fuzz programs add the development data to their file systems, so these seeds load whole.
@@ -88,4 +89,14 @@ for kind in fire sparks; do
     "$bin/meshtool" gen "$kind" "$work/$kind.aod"
     tail -n +2 "$work/$kind.aod" >"$corpus/fuzz_aod_emitter/$kind"
     "$bin/meshtool" pack "$work/$kind.aod" "$corpus/fuzz_msh/emitter-$kind.msh" >/dev/null
+done
+
+# fuzz_interface_files: the demo interface set, a panel and a bar layout and the dialog layout, each after the byte
+# that chooses its reader (0 set file, 1 panel layout, 2 dialog layout).
+mkdir -p "$corpus/fuzz_interface_files"
+for entry in "0 InterfaceMAINMENU.int set" "1 SetGamePanels.dat panels" "1 SetBarLayout.dat bar" \
+    "2 SetDialogs.dat dialogs"; do
+    read -r selector name seed <<<"$entry"
+    { printf "\\x0$selector"; "$bin/wdtool" cat "$work/data/WDFiles" "Interface\\$name"; } \
+        >"$corpus/fuzz_interface_files/devdata_$seed"
 done

@@ -38,9 +38,13 @@
 #include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
+#include "tools/styletext/DemoSetPictures.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
+#include "graphics/frame/InterfaceLights.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceSet.h"
+#include "ui/LayoutFiles.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/snapshot/CSnapshotArchive.h"
@@ -1671,6 +1675,137 @@ bool AddDemoEffects(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 
 } // namespace
 
+
+// ---- Interface sets -------------------------------------------------------------------------------------------------
+// "Interface\InterfaceMAINMENU.int", "InterfaceINGAME.int" and "InterfaceINGAME2.int" for the 640 x 480 design of the
+// demo styles, with their compass, lights, panel, bar and dialog layouts and generated pictures (flat colours and
+// gradients, the frame a distinct colour per piece), the menu backgrounds "Bkg0000.tex" and "Bkg0100.tex" with a
+// link from screen 0x0101 to the first, and the English captions of the message-box buttons.
+
+bool AddSetTextEntry(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, const char* name,
+                     const std::string& text)
+{
+    CArchiveWriter::Entry entry;
+    entry.name = name;
+    entry.data.assign(text.begin(), text.end());
+    entry.compress = true;
+    archives[StrArchiveInterface].push_back(std::move(entry));
+    return true;
+}
+
+// Items 0-6 and 10-14 for the in-game windows over a 40-pixel bar, and the bar's picture.
+PanelLayout DemoPanelLayout(bool editor)
+{
+    PanelLayout layout;
+    layout.sizeX = 640;
+    layout.sizeY = 40;
+    layout.ViewHeight = 440;
+    layout.materials.push_back({"Interface\\SetBar.tex", {0, 0, 256, 40}, {0, 440, 640, 480}});
+    layout.materialsNoBP.push_back({"Interface\\SetPanel.tex", {0, 0, 256, 128}, {0, 440, 640, 480}});
+    layout.items.resize(15);
+    const SIfRect rects[] = {{4, 444, 124, 476},   {128, 444, 248, 476}, {252, 444, 372, 476}, {376, 444, 496, 476},
+                             {500, 444, 636, 476}, {4, 4, 164, 124},     {476, 4, 636, 124}};
+    for (size_t k = 0; k < std::size(rects); ++k)
+        layout.items[k] = rects[k];
+    for (int32_t k = 10; k <= 14; ++k)
+        layout.items[static_cast<size_t>(k)] = {4 + (k - 10) * 40, 400, 40 + (k - 10) * 40, 436};
+    if (editor)
+        layout.items[5] = {0, 0, 160, 440};
+    return layout;
+}
+
+PanelLayout DemoBarLayout()
+{
+    PanelLayout layout;
+    layout.sizeX = 640;
+    layout.sizeY = 40;
+    layout.materials.push_back({"Interface\\SetBar.tex", {0, 0, 256, 40}, {0, 440, 640, 480}});
+    layout.ToolbarButtonStart = 8;
+    layout.ToolbarButtonSpace = 4;
+    return layout;
+}
+
+// The dialog pictures, the main menu's graphical buttons (ids 1001 to 1004 in push-button looks, captions where the
+// buttons put them), the message-box frame and the background.
+DialogLayout DemoDialogLayout()
+{
+    DialogLayout layout;
+    layout.dialogs.resize(LayoutEntry::NamedCount);
+    for (int32_t k = 0; k < LayoutEntry::NamedCount; ++k)
+        layout.dialogs[static_cast<size_t>(k)] = {-1, "Interface\\SetDialog.tex", 256, 256, {8, 8, 8, 8}, {}, {}};
+    LayoutDialog menu{0x1, "Interface\\SetMenu.tex", 256, 256, {16, 16, 16, 16}, {}, {}};
+    for (int32_t id = 1001; id <= 1004; ++id)
+    {
+        menu.buttons.emplace_back(id, 3);
+        menu.points.emplace_back(0, 0);
+    }
+    layout.dialogs.push_back(menu);
+    layout.background = "Interface\\SetScreen.tex";
+    layout.frameTexture = "Interface\\SetFrame.tex";
+    layout.frameTextureWidth = 256;
+    layout.frameTextureHeight = 256;
+    // The pieces 16 texels inside their cells of 64 (see DemoSetPictures).
+    for (int32_t piece = 0; piece < 9; ++piece)
+    {
+        const int32_t x = (piece % 4) * 64 + 16;
+        const int32_t y = (piece / 4) * 64 + 16;
+        const int32_t side = piece == 0 ? 32 : 16;
+        layout.frameSource[static_cast<size_t>(piece)] = {x, y, x + side, y + side};
+    }
+    return layout;
+}
+
+bool AddDemoInterfaceSets(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    for (const DemoSetPicture& picture : DemoSetPictures())
+    {
+        if (!AddTexFile(archives, StrArchiveInterface, ("Interface\\" + picture.name + ".tex").c_str(), picture.file))
+            return false;
+    }
+
+    InterfaceLightTables lights;
+    for (int32_t row = 0; row < InterfaceLightTables::Rows; ++row)
+    {
+        const float c0[3] = {0.9f, 0.8f, 0.6f};
+        const float p0[3] = {0.2f, 0.9f, 0.4f};
+        const float c1[3] = {0.4f, 0.5f, 0.8f};
+        const float p1[3] = {0.8f, 0.9f, 0.4f};
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            lights.color0[row][k] = c0[k];
+            lights.position0[row][k] = p0[k];
+            lights.color1[row][k] = c1[k];
+            lights.position1[row][k] = p1[k];
+            lights.color2[row][k] = 0.3f;
+        }
+    }
+    AddSetTextEntry(archives, "Interface\\SetLights.ild", WriteLightsText(lights));
+    AddSetTextEntry(archives, "Interface\\SetGamePanels.dat", WritePanelLayoutText(DemoPanelLayout(false), 640, 480));
+    AddSetTextEntry(archives, "Interface\\SetEditorPanels.dat", WritePanelLayoutText(DemoPanelLayout(true), 640, 480));
+    AddSetTextEntry(archives, "Interface\\SetBarLayout.dat", WritePanelLayoutText(DemoBarLayout(), 640, 480));
+    AddSetTextEntry(archives, "Interface\\SetDialogs.dat", WriteDialogLayoutText(DemoDialogLayout()));
+    AddSetTextEntry(archives, "Interface\\BkgLinks.dat", "// screen 0x0101 shows the first menu background\r\n"
+                                                         "Interface\\Bkg0101.tex Interface\\Bkg0000.tex\r\n");
+    const std::pair<const char*, const char*> sets[] = {{"Interface\\InterfaceMAINMENU.int", "DemoMenu"},
+                                                        {"Interface\\InterfaceINGAME.int", "DemoGame"},
+                                                        {"Interface\\InterfaceINGAME2.int", "DemoGame"}};
+    for (const auto& [file, style] : sets)
+    {
+        const InterfaceSetNames names = {style,           "CursorsMM",    "SetCompass",   "SetLights",  "SetGamePanels",
+                                         "SetEditorPanels", "SetBarLayout", "SetBarLayout", "SetDialogs"};
+        AddSetTextEntry(archives, file, WriteInterfaceSetText(names));
+    }
+
+    CRecordArray<CLanEntry> entries;
+    entries.Add(CLanEntry{CStr("translateInterfaceStandardButtons"), CWStr(u"OK;Cancel;Yes;No;Retry;Abort;Ignore")});
+    CArchiveWriter::Entry language;
+    language.name = "Language\\DemoInterface.lan";
+    language.data = StreamBytes([&entries](CStream& stream) { CLanFile::Write(stream, entries); });
+    language.compress = true;
+    archives[StrArchiveLanguage].push_back(std::move(language));
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     TraceLogToStandardError();
@@ -1708,6 +1843,8 @@ int main(int argc, char** argv)
     if (!AddDemoEffects(contents))
         return 1;
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))
+        return 1;
+    if (!AddDemoInterfaceSets(contents))
         return 1;
     for (int32_t id = kStrFirstArchive; id <= kStrLastArchive; ++id)
     {

@@ -20,8 +20,6 @@ namespace
 std::atomic<CGameInterface*> g_current{nullptr};
 std::atomic<int32_t> g_screenWidth{0};
 std::atomic<int32_t> g_screenHeight{0};
-// One mouse count moves one pixel at this screen width.
-constexpr float MouseFactorPerPixel = 0.0125f;
 } // namespace
 
 CGameInterface::CGameInterface()
@@ -106,14 +104,11 @@ float CGameInterface::GetScreenHeight() const
     return static_cast<float>(g_screenHeight.load());
 }
 
-int32_t LoadInterface(int32_t width, int32_t height, const char* /*setName*/, int32_t /*flags*/)
+void SetInterfaceScreenSizeOnly(int32_t width, int32_t height)
 {
-    SetMouseBaseFactor(static_cast<float>(width) * MouseFactorPerPixel);
-    SetMousePosition(width / 2, height / 2);
-    return 1;
+    g_screenWidth = width;
+    g_screenHeight = height;
 }
-
-void UnloadInterface() {}
 
 void SetInterfaceScreenSize(int32_t width, int32_t height)
 {

@@ -31,10 +31,15 @@ int32_t RouteInterfaceInput(int32_t code, const InputEvent& event, uint32_t flag
 using InterfaceInputListener = void (*)(int32_t code, const InputEvent& event, uint32_t flags);
 void SetInterfaceInputListener(InterfaceInputListener listener);
 
-// Loads an interface set (none: the first one) for a screen size; releases it.
-int32_t LoadInterface(int32_t width, int32_t height, const char* setName, int32_t flags);
+// Stores the screen size and, unless nothing is loaded (mode 5), loads the interface set (null: the one the mode
+// asks for) when it is not the loaded one, centres the pointer and, without loadOnly, shows the front end's screen
+// or sets the game's views up. Answers 1 (ui/InterfaceSet.h).
+int32_t LoadInterface(int32_t width, int32_t height, const char* setName, int32_t loadOnly);
+// Forgets the loaded set.
 void UnloadInterface();
 // Stores the interface's screen size (the game-end answer flags and a camera suspension end with it).
 void SetInterfaceScreenSize(int32_t width, int32_t height);
+// Only the size, nothing else.
+void SetInterfaceScreenSizeOnly(int32_t width, int32_t height);
 int32_t GetInterfaceScreenWidth();
 int32_t GetInterfaceScreenHeight();

@@ -17,6 +17,7 @@
 #include "graphics/terrain/TerrainPick.h"
 #include "objects/CMapObject.h"
 #include "players/CLocalPlayer.h"
+#include "ui/DialogDressing.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceOverlay.h"
@@ -406,6 +407,7 @@ void CloseMessageBoxesAndModal(int32_t all)
     for (CIfWindow* box : boxes)
         if (box != nullptr && box->IsDialog() != 0 && box->IsOpen() != 0)
             static_cast<CIfDialog*>(box)->EndDialog(-1);
+    ReleaseUnlistedMessageBoxes();
     constexpr int32_t KeptKind = 0x100028;
     if (CIfDialog* modal = FocusedModalDialog(); modal != nullptr && (all != 0 || modal->GetDialogKind() != KeptKind))
         modal->EndDialog(-1);
@@ -520,6 +522,7 @@ void DropClosedMessageBoxes()
         if (i < s.messageBoxKinds.size())
             s.messageBoxKinds.erase(s.messageBoxKinds.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    ReleaseUnlistedMessageBoxes();
 }
 
 int32_t GetPanAnchor(int16_t* anchor)
@@ -648,6 +651,7 @@ void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
             static_cast<CIfDialog*>(box)->EndDialog(-1);
     s.messageBoxes.clear();
     s.messageBoxKinds.clear();
+    ReleaseUnlistedMessageBoxes();
     ForgetGameViewsForMode();
     {
         const std::lock_guard lock(g_statusMutex);

@@ -11,7 +11,9 @@
 #include "graphics/camera/CProjection.h"
 #include "ui/CGameInterface.h"
 #include "ui/CPlayerProfile.h"
+#include "ui/DialogDressing.h"
 #include "ui/GameViews.h"
+#include "ui/InterfaceSet.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
 
@@ -118,12 +120,14 @@ void ShutdownGameInterface()
     InterfaceState& s = GetInterfaceState();
     s.flags &= ~(InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement);
     g_setName = CStr();
+    ForgetLoadedInterfaceSet();
     ForgetViewsAndCameras();
     DestroyGameInterface(0);
     SetCompassTexture(nullptr);
     CloseMessageBoxesAndModal(1);
     s.messageBoxes.clear();
     s.messageBoxKinds.clear();
+    ReleaseUnlistedMessageBoxes();
     CIfDesktop::ReleaseFocusWindow();
     for (int32_t index = CIfDesktop::GetWindowCount() - 1; index >= 0; --index)
     {

@@ -23,6 +23,11 @@ void* NoWave(const char*)
     return nullptr;
 }
 void NoWaveRelease(void*) {}
+int32_t NotPaused()
+{
+    return 0;
+}
+void NoPause(int32_t) {}
 
 ToolkitHooks WithDefaults(ToolkitHooks hooks)
 {
@@ -40,6 +45,10 @@ ToolkitHooks WithDefaults(ToolkitHooks hooks)
         hooks.waveGet = &NoWave;
     if (hooks.waveRelease == nullptr)
         hooks.waveRelease = &NoWaveRelease;
+    if (hooks.isGamePaused == nullptr)
+        hooks.isGamePaused = &NotPaused;
+    if (hooks.pauseGame == nullptr)
+        hooks.pauseGame = &NoPause;
     return hooks;
 }
 

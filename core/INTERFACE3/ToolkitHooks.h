@@ -21,6 +21,9 @@ struct ToolkitHooks
     // file); waveRelease drops that reference.
     void* (*waveGet)(const char* name) = nullptr;
     void (*waveRelease)(void* wave) = nullptr;
+    // Whether the game is paused, and pausing (1) or resuming (0) it (message boxes that stop a game).
+    int32_t (*isGamePaused)() = nullptr;
+    void (*pauseGame)(int32_t pause) = nullptr;
 };
 
 const ToolkitHooks& GetToolkitHooks();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -129,4 +130,29 @@ int32_t LoadLights(const char* name)
     const int32_t result = LoadLightsFrom(&file, name);
     file.Close();
     return result;
+}
+
+std::string WriteLightsText(const InterfaceLightTables& tables)
+{
+    std::string text = "Lights\r\n{\r\n";
+    char row[160];
+    const auto block = [&](int32_t number, const Table& colors, const Table* positions)
+    {
+        text += "Light" + std::to_string(number) + "\r\n{\r\n";
+        for (int32_t i = 0; i < InterfaceLightTables::Rows; ++i)
+        {
+            const float* c = colors[i];
+            if (positions != nullptr)
+                std::snprintf(row, sizeof(row), "ColorAndPos %g,%g,%g,%g,%g,%g\r\n", c[0], c[1], c[2],
+                              (*positions)[i][0], (*positions)[i][1], (*positions)[i][2]);
+            else
+                std::snprintf(row, sizeof(row), "Color %g,%g,%g\r\n", c[0], c[1], c[2]);
+            text += row;
+        }
+        text += "}\r\n";
+    };
+    block(0, tables.color0, &tables.position0);
+    block(1, tables.color1, &tables.position1);
+    block(2, tables.color2, nullptr);
+    return text + "}\r\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CStream;
 
@@ -23,3 +24,5 @@ InterfaceLightTables& GetInterfaceLights();
 int32_t LoadLights(const char* name);
 // The same over an open stream (null: none), which the caller closes; name is the file's name for the trace log.
 int32_t LoadLightsFrom(CStream* stream, const char* name);
+// The text of a lights file holding the tables (every row of the three lights).
+std::string WriteLightsText(const InterfaceLightTables& tables);

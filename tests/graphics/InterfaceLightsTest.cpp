@@ -113,4 +113,30 @@ TEST_F(InterfaceLights, FileEndingInsideTheSectionStops)
               std::string::npos);
 }
 
+TEST_F(InterfaceLights, TheWrittenTextReadsBackToTheSameTables)
+{
+    InterfaceLightTables tables;
+    for (int32_t row = 0; row < InterfaceLightTables::Rows; ++row)
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            tables.color0[row][k] = 0.125f * static_cast<float>(row + k);
+            tables.position0[row][k] = 0.5f + 0.0625f * static_cast<float>(k);
+            tables.color1[row][k] = 0.25f * static_cast<float>(k);
+            tables.position1[row][k] = 0.75f - 0.125f * static_cast<float>(row);
+            tables.color2[row][k] = 0.375f;
+        }
+    Load(WriteLightsText(tables));
+    const InterfaceLightTables& read = GetInterfaceLights();
+    for (int32_t row = 0; row < InterfaceLightTables::Rows; ++row)
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            EXPECT_FLOAT_EQ(read.color0[row][k], tables.color0[row][k]) << row;
+            EXPECT_FLOAT_EQ(read.position0[row][k], tables.position0[row][k]) << row;
+            EXPECT_FLOAT_EQ(read.color1[row][k], tables.color1[row][k]) << row;
+            EXPECT_FLOAT_EQ(read.position1[row][k], tables.position1[row][k]) << row;
+            EXPECT_FLOAT_EQ(read.color2[row][k], tables.color2[row][k]) << row;
+        }
+    EXPECT_TRUE(trace.Text().empty());
+}
+
 } // namespace

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_interface_files ${CMAKE_CURRENT_SOURCE_DIR}/InterfaceFilesFuzz.cpp LINK tarnhelve_ui)
