@@ -6,7 +6,7 @@
 #include "objects/CActive.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
-#include "objects/effects/CParticles.h"
+#include "objects/effects/CParticleTimer.h"
 #include "objects/equipment/CEquipment.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/ObjectGrid.h"
@@ -224,7 +224,7 @@ TEST_F(EquipmentItem, ASaveForAJoiningPlayerDropsBothParticleStatesAndTheLoadReb
     const std::vector<uint8_t> joining = SaveObject(torch);
     g_bSaveSkipsEndlessEffects = 0;
     // Two particle states of 4 + 148 bytes each are left out.
-    EXPECT_EQ(plain.size() - joining.size(), 2u * (4 + CParticles::EntryBytes));
+    EXPECT_EQ(plain.size() - joining.size(), 2u * (4 + CParticleTimer::EntryBytes));
     copy = dynamic_cast<CEquipment*>(LoadObject(joining));
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->GetParticles(), nullptr);
