@@ -281,8 +281,8 @@ int32_t ConsoleObjectSizes()
     const auto addSets = [&emitters, &particles](CGeneric* object)
     {
         CParticleSet* sets[2] = {static_cast<CParticleSet*>(object->GetParticleSet()), nullptr};
-        if (auto* passive = dynamic_cast<CPassive*>(object); passive != nullptr && sets[0] == nullptr)
-            sets[0] = passive->GetParticles();
+        if (auto* artefact = dynamic_cast<CArtefact*>(object); artefact != nullptr && sets[0] == nullptr)
+            sets[0] = artefact->GetParticles();
         if (auto* item = dynamic_cast<CEquipment*>(object); item != nullptr && sets[0] == nullptr)
         {
             sets[0] = item->GetParticles();

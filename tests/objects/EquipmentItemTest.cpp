@@ -208,14 +208,14 @@ TEST_F(EquipmentItem, ASaveForAJoiningPlayerDropsBothParticleStatesAndTheLoadReb
     g_bFullTick = 1;
     for (int32_t tick = 0; tick < 5; ++tick)
         torch->Step(0);
-    ASSERT_EQ(torch->GetParticles()->GetEntries()[0].emitLeft, 35);
+    ASSERT_EQ(static_cast<CParticleTimer*>(torch->GetParticles())->GetEntries()[0].emitLeft, 35);
 
     // A plain save keeps the states: the copy reads back byte for byte.
     const std::vector<uint8_t> plain = SaveObject(torch);
     auto* copy = dynamic_cast<CEquipment*>(LoadObject(plain));
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->GetParticles(), nullptr);
-    EXPECT_EQ(copy->GetParticles()->GetEntries()[0].emitLeft, 35);
+    EXPECT_EQ(static_cast<CParticleTimer*>(copy->GetParticles())->GetEntries()[0].emitLeft, 35);
     EXPECT_EQ(SaveObject(copy), plain);
     copy->ReleaseHeld(0);
     copy->Release();
@@ -229,8 +229,8 @@ TEST_F(EquipmentItem, ASaveForAJoiningPlayerDropsBothParticleStatesAndTheLoadReb
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->GetParticles(), nullptr);
     ASSERT_NE(copy->GetSecondParticles(), nullptr);
-    EXPECT_EQ(copy->GetParticles()->GetEntries()[0].emitLeft, 40);
-    EXPECT_EQ(copy->GetSecondParticles()->GetEntries()[0].emitLeft, 40);
+    EXPECT_EQ(static_cast<CParticleTimer*>(copy->GetParticles())->GetEntries()[0].emitLeft, 40);
+    EXPECT_EQ(static_cast<CParticleTimer*>(copy->GetSecondParticles())->GetEntries()[0].emitLeft, 40);
     copy->ReleaseHeld(0);
     copy->Release();
     torch->Release();
