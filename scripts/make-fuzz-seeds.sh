@@ -3,7 +3,7 @@
 # project's own writers, into tests/fuzz/corpus/ (the missions the same bytes every run, the save but for a few
 # bytes of time):
 #   scripts/make-fuzz-seeds.sh BIN_DIR      (a build's bin folder with make-devdata, wdtool, tarnhelve and
-#                                            interface-state-seeds; meshtool for the emitter seeds)
+#                                            interface-state-seeds; meshtool for the emitter seeds; particle-seeds)
 # fuzz_mission: the missions of make-devdata (Demo, Skirmish4), each as its type word and body.
 # fuzz_talk: the demo dialog scene of make-devdata, its body as the game reads it.
 # fuzz_interface_state: the interface's saved block in each variant, written by the interface itself.
@@ -89,3 +89,8 @@ for kind in fire sparks; do
     tail -n +2 "$work/$kind.aod" >"$corpus/fuzz_aod_emitter/$kind"
     "$bin/meshtool" pack "$work/$kind.aod" "$corpus/fuzz_msh/emitter-$kind.msh" >/dev/null
 done
+
+# fuzz_particles_load: the generated fire's particle object, fresh, running, stopped and with an owner, and a ring,
+# written through an object archive by particle-seeds.
+mkdir -p "$corpus/fuzz_particles_load"
+"$bin/particle-seeds" "$corpus/fuzz_particles_load"
