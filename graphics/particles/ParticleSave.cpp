@@ -179,7 +179,10 @@ bool ReadEntry(CStream& stream, CParticlesEntry& e)
 int CParticles::SaveArchive(CStream& stream) const
 {
     const bool hashing = IsWritingStateHash();
-    if (auto* archive = dynamic_cast<CObjectArchive*>(&stream))
+    // The owner is the object being written, so its reference is its identity alone. An owner the archive has not
+    // written (one saved inside another's data) is written as null rather than defined a second time here.
+    auto* archive = dynamic_cast<CObjectArchive*>(&stream);
+    if (archive != nullptr && archive->IsWritten(m_owner))
         archive->WriteObjectRef(m_owner);
     else
         stream.WriteUInt(0);
