@@ -181,7 +181,7 @@ TEST_F(ParticleObjects, DamagedSavesFailCleanly)
     ASSERT_EQ(particles.SetupFromMesh(nullptr, mesh), 1);
     Births(particles, 3);
     const std::vector<uint8_t> good = SaveBytes(particles);
-    const size_t firstParticle = 12 + 4 + 4 + 28 + 4 + 4 + 64 + 1 + 1 + 4 + 4;
+    constexpr size_t FirstParticle = 12 + 4 + 4 + 28 + 4 + 4 + 64 + 1 + 1 + 4 + 4;
     struct Case
     {
         const char* name;
@@ -192,7 +192,7 @@ TEST_F(ParticleObjects, DamagedSavesFailCleanly)
         {"more entries than bytes", [](std::vector<uint8_t>& b) { b[8] = 0x40; }},
         {"a negative entry count", [](std::vector<uint8_t>& b) { b[11] = 0x80; }},
         {"the last particle says more follow",
-         [firstParticle](std::vector<uint8_t>& b) { b[firstParticle + 2 * CParticles::MinParticleBytes] = 1; }},
+         [](std::vector<uint8_t>& b) { b[FirstParticle + 2 * CParticles::MinParticleBytes] = 1; }},
     };
     for (const Case& c : cases)
     {
