@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/TraceLog.h"
 #include "graphics/services/CMeshService.h"
+#include "graphics/services/CParticleSet.h"
 #include "objects/CActive.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CMoveable.h"
@@ -17,6 +18,7 @@
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "objects/ObjectLines.h"
+#include "objects/equipment/CEquipment.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -273,10 +275,46 @@ int32_t ConsoleObjectSizes()
             }
         }
     }
-    // The particle emitters keep no counts of their own yet.
-    const SizeCount emitters;
-    const SizeCount particles;
+    SizeCount emitters;
+    SizeCount particles;
     const SizeCount emitterMeshes;
+    const auto addSets = [&emitters, &particles](CGeneric* object)
+    {
+        CParticleSet* sets[2] = {static_cast<CParticleSet*>(object->GetParticleSet()), nullptr};
+        if (auto* artefact = dynamic_cast<CArtefact*>(object); artefact != nullptr && sets[0] == nullptr)
+            sets[0] = artefact->GetParticles();
+        if (auto* item = dynamic_cast<CEquipment*>(object); item != nullptr && sets[0] == nullptr)
+        {
+            sets[0] = item->GetParticles();
+            sets[1] = item->GetSecondParticles();
+        }
+        for (CParticleSet* set : sets)
+        {
+            if (set == nullptr)
+                continue;
+            int32_t counts[4] = {};
+            set->GetMemoryStats(counts[0], counts[1], counts[2], counts[3]);
+            emitters.count += counts[0];
+            emitters.size += counts[1];
+            particles.count += counts[2];
+            particles.size += counts[3];
+        }
+    };
+    if (CW* world = ShownWorld())
+    {
+        for (int32_t i = 0; i < world->GetGridObjectCount(); ++i)
+        {
+            CGeneric* object = world->GetGridObject(i);
+            if (object == nullptr || object->GetMainObject() != object)
+                continue;
+            addSets(object);
+            for (int32_t e = 0; e < object->GetEquipmentCount(); ++e)
+            {
+                if (CGeneric* item = object->GetEquipment(e))
+                    addSets(item);
+            }
+        }
+    }
     const auto line = [](const char* name, const SizeCount& value) {
         TraceLog("%-19scount=%5d      size=%8d\n", name, value.count, static_cast<int32_t>(value.size));
     };

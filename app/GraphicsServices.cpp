@@ -1,8 +1,15 @@
 #include "app/GraphicsServices.h"
 
-CGraphicsServices::CGraphicsServices() : m_previousMeshes(TService<CMeshService>::Install(&m_meshes)) {}
+#include "core/TService.h"
+
+CGraphicsServices::CGraphicsServices()
+    : m_previousMeshes(TService<CMeshService>::Install(&m_meshes)),
+      m_previousParticles(TService<CParticleService>::Install(&m_particles))
+{
+}
 
 CGraphicsServices::~CGraphicsServices()
 {
+    TService<CParticleService>::Install(m_previousParticles);
     TService<CMeshService>::Install(m_previousMeshes);
 }

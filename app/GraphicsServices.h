@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/meshes/CMeshCacheService.h"
+#include "graphics/particles/CParticleSystem.h"
 #include "graphics/resources/CTextureManager.h"
 
 // What the game logic asks of graphics, answered by this program's graphics subsystem: installed for the run of the
@@ -18,4 +19,6 @@ private:
     CTextureManager m_textures;
     CMeshCacheService m_meshes;
     CMeshService* m_previousMeshes;
+    CParticleSystemService m_particles;
+    CParticleService* m_previousParticles;
 };

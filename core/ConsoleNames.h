@@ -352,5 +352,13 @@ inline constexpr char MeshOmniPoolIntensity[] = "Mesh.OmniPoolIntensity";
 inline constexpr char MeshBeamColour[] = "Mesh.BeamColour";
 inline constexpr char MeshGlowColour[] = "Mesh.GlowColour";
 inline constexpr char MeshGlowDepthBias[] = "Mesh.GlowDepthBias";
+// The particle system: stepping on or off, and the particle budget (thinning on or off, the current budget and the
+// budgets of the three quality levels).
+inline constexpr char ParticlesStep[] = "Particles.Step";
+inline constexpr char ParticlesBudget[] = "Particles.Budget";
+inline constexpr char ParticlesBudgetOn[] = "Particles.BudgetOn";
+inline constexpr char ParticlesLowBudget[] = "Particles.LowBudget";
+inline constexpr char ParticlesMediumBudget[] = "Particles.MediumBudget";
+inline constexpr char ParticlesHighBudget[] = "Particles.HighBudget";
 
 } // namespace ConsoleNames

@@ -1,5 +1,6 @@
 #include "core/GameRandom.h"
 
+#include "core/CHashStream.h"
 #include "core/CStream.h"
 
 uint32_t g_gameSeeds[GameSeedCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -70,9 +71,13 @@ void ResetGameSeeds()
 
 int SaveGameSeeds(CStream& stream)
 {
-    for (uint32_t seed : g_gameSeeds)
+    // Streams 9 and 11 also serve effects without an owner, which each machine's interface makes as it draws, so
+    // the state hash leaves their seeds out.
+    const bool hashing = IsWritingStateHash();
+    for (int i = 0; i < GameSeedCount; ++i)
     {
-        stream.WriteUInt(seed);
+        const bool ownerless = i == 8 || i == 10;
+        stream.WriteUInt(hashing && ownerless ? 0 : g_gameSeeds[i]);
     }
     return stream.IsGood() ? 1 : 0;
 }

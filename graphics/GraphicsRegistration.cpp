@@ -10,6 +10,7 @@
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/MeshDrawState.h"
+#include "graphics/particles/CParticles.h"
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/setup/FrameRate.h"
 #include "graphics/setup/GraphSetup.h"
@@ -33,6 +34,7 @@ void RegisterGraphicsConsoleEntries()
     RegisterScreenshotConsoleEntries();
     RegisterTerrainConsoleEntries();
     RegisterWaterConsoleEntries();
+    RegisterParticleConsoleEntries();
 }
 
 void RegisterGraphicsTimers(uint64_t* rendererTimer)
@@ -66,4 +68,5 @@ void RegisterGraphicsTimers(uint64_t* rendererTimer)
     RegisterGraphSetupTimers();
     RegisterMeshTransformTimers();
     RegisterMeshDrawTimers();
+    RegisterParticleTimers();
 }

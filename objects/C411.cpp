@@ -15,7 +15,6 @@
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
-#include "objects/effects/CParticles.h"
 #include "objects/missiles/MissileProbe.h"
 #include "players/CPlayer.h"
 
@@ -275,7 +274,7 @@ int32_t C411::InitFromType(int32_t typeId)
     // Drawn when a creator sets the object up, never when a load builds it: loading must leave the streams as the
     // save found them.
     m_bVariant = static_cast<uint8_t>(Rand() & 3);
-    SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
+    SetParticleSet(ParticlesSetup(this, GetMainMesh()));
     return 1;
 }
 
@@ -298,7 +297,7 @@ int C411::Save(CStream& stream)
     if (present && g_bSaveSkipsEndlessEffects != 0 && m_pParticleSet->IsEndlessRunning() &&
         !IsA(GetClassId(), ClassIds::SmokeFire))
         present = false;
-    stream.WriteInt(present ? 1 : 0);
+    stream.WriteInt(present ? m_pParticleSet->GetFormWord() : 0);
     if (present && m_pParticleSet->Save(stream) == 0)
         return 0;
     return stream.IsGood() ? 1 : 0;
@@ -315,11 +314,11 @@ int C411::Load(CStream& stream)
         return 0;
     if (present != 0)
     {
-        auto* particles = new CParticles();
-        SetParticleSet(particles);
-        return particles->Load(stream);
+        bool ok = false;
+        SetParticleSet(ParticlesLoad(this, GetMainMesh(), stream, present, ok));
+        return ok ? 1 : 0;
     }
-    SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
+    SetParticleSet(ParticlesSetup(this, GetMainMesh()));
     return 1;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class CParticles;
+class CParticleSet;
 
 // A passive object on the map: scenery, wall pieces whose tops link to each other and to the ground, raised walkway
 // pieces with slopes, pieces set on a cell edge or corner, and pieces of a shape family that change their shape to
@@ -331,7 +331,7 @@ public:
     // The highest footprint cell of the mesh in the object's heading quarter (-10 when none is occupied).
     int32_t GetMeshTopHeight() const;
 
-    CParticles* GetParticles() const { return m_pParticles; }
+    CParticleSet* GetParticles() const { return m_pParticles; }
     int32_t IsCollapsing() const { return m_bCollapsing; }
     int16_t GetCollapseTicks() const { return m_nCollapseTicks; }
     int32_t GetChildCount() const { return m_aChildren.GetSize(); }
@@ -353,7 +353,7 @@ protected:
     // The children's player masks follow the object's.
     void PassMaskToChildren();
 
-    CParticles* m_pParticles = nullptr;
+    CParticleSet* m_pParticles = nullptr;
     int32_t m_bCollapsing = 0;
     int16_t m_nCollapseTicks = 0;
     int16_t m_nSinkTicks = 0;

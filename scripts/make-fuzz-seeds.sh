@@ -3,7 +3,7 @@
 # project's own writers, into tests/fuzz/corpus/ (the missions the same bytes every run, the save but for a few
 # bytes of time):
 #   scripts/make-fuzz-seeds.sh BIN_DIR      (a build's bin folder with make-devdata, wdtool, tarnhelve and
-#                                            interface-state-seeds; meshtool for the emitter seeds)
+#                                            interface-state-seeds; meshtool for the emitter seeds; particle-seeds)
 # fuzz_mission: the missions of make-devdata (Demo, Skirmish4), each as its type word and body.
 # fuzz_talk: the demo dialog scene of make-devdata, its body as the game reads it.
 # fuzz_interface_state: the interface's saved block in each variant, written by the interface itself.
@@ -100,3 +100,8 @@ for entry in "0 InterfaceMAINMENU.int set" "1 SetGamePanels.dat panels" "1 SetBa
     { printf "\\x0$selector"; "$bin/wdtool" cat "$work/data/WDFiles" "Interface\\$name"; } \
         >"$corpus/fuzz_interface_files/devdata_$seed"
 done
+
+# fuzz_particles_load: the generated fire's particle object, fresh, running, stopped and with an owner, and a ring,
+# written through an object archive by particle-seeds.
+mkdir -p "$corpus/fuzz_particles_load"
+"$bin/particle-seeds" "$corpus/fuzz_particles_load"

@@ -368,3 +368,37 @@ void CParticlesEmiter::UpdateEmitterInfo()
     info.m_emitTicks = static_cast<int32_t>(std::min<int64_t>(longest, std::numeric_limits<int32_t>::max()));
     info.m_bEndlessEmitter = endless;
 }
+
+void CParticlesEmiter::Scale(float factor)
+{
+    const auto scaleSamples = [factor](CCurveSet& curves, int32_t slots)
+    {
+        for (int32_t slot = 0; slot < slots; ++slot)
+        {
+            for (float& sample : curves.samples[slot].samples)
+                sample = sample * factor * 0.00390625f;
+        }
+    };
+    for (TRefHolder<CEmiterDef>& emiter : emitters)
+    {
+        for (float& value : emiter->sphere)
+            value *= factor;
+        for (float& value : emiter->cubic)
+            value *= factor;
+        for (float& value : emiter->plane)
+            value *= factor;
+        scaleSamples(emiter->curves, 3);
+    }
+    for (TRefHolder<CParticleDef>& particle : particles)
+    {
+        particle->faceSize *= factor;
+        particle->faceWidth *= factor;
+        particle->faceHeight *= factor;
+        for (float& value : particle->face)
+            value *= factor;
+        particle->trail *= factor;
+        for (int32_t i = 0; i < 6; ++i)
+            particle->gravity[i] *= factor;
+        scaleSamples(particle->curves, 6);
+    }
+}

@@ -44,6 +44,9 @@ public:
     bool IsUsable(const CPairParticleEmiter& pair) const;
     // The emission length and the endless flag the game logic reads, from the usable pairs.
     void UpdateEmitterInfo();
+    // Resizes the effect in place by a factor: the sizes of the shapes and particles, and the trajectory curves,
+    // which also go from 1/256 cell to cells. A second call scales again.
+    void Scale(float factor);
 
     CStr name; // the name of the text's "ParticlesEmiter" line
     CStr comment;

@@ -5,6 +5,7 @@
 #include "graphics/particles/CParticlesEmiter.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -356,6 +357,176 @@ int Close(Reader& reader, const Flags& flags)
     return flags.Complete() ? 1 : reader.Fail("the block lacks a line its values require");
 }
 
+int TakeLine(Reader& reader, Flags& flags, Keyword keyword, bool read)
+{
+    if (!flags.Take(keyword))
+        return reader.Fail("a line that is not expected here or comes twice");
+    return read ? 1 : reader.Fail("too few values");
+}
+
+// A keyword line of a definition block: its keyword and what reading its values does (0 fails the block).
+template <class Def>
+struct KeywordLine
+{
+    const char* keyword;
+    int (*read)(Reader& reader, Flags& flags, Def& def, const char* values);
+};
+
+// The lines of a definition block up to its "}": comments, the table's keywords (tried in order), then the curve
+// and sample blocks.
+template <class Def, size_t N>
+int ReadDefinitionLines(Reader& reader, Flags& flags, Def& def, const KeywordLine<Def> (&table)[N],
+                        const char* const (&curveNames)[CurveSlotCount], const char* unended, const char* unknown)
+{
+    for (;;)
+    {
+        if (reader.ReadLine() == 0)
+            return reader.Fail(unended);
+        const char* v = reader.Match("comment");
+        if (v != nullptr)
+        {
+            def.comment = *v != '\0' ? v + 1 : v;
+            continue;
+        }
+        const KeywordLine<Def>* line = nullptr;
+        for (const KeywordLine<Def>& candidate : table)
+        {
+            if ((v = reader.Match(candidate.keyword)) != nullptr)
+            {
+                line = &candidate;
+                break;
+            }
+        }
+        if (line != nullptr)
+        {
+            if (line->read(reader, flags, def, v) == 0)
+                return 0;
+            continue;
+        }
+        bool handled = false;
+        if (ParseCurveLine(reader, flags, def.curves, curveNames, handled) == 0)
+            return 0;
+        if (handled)
+            continue;
+        if (reader.Match("}") != nullptr)
+            return Close(reader, flags);
+        return reader.Fail(unknown);
+    }
+}
+
+// The lines both definition blocks have.
+template <class Def>
+int ReadTime(Reader& reader, Flags& flags, Def& def, const char* v)
+{
+    return TakeLine(reader, flags, KwTime, std::sscanf(v, "%f", &def.time) == 1);
+}
+
+template <class Def>
+int ReadCoordinates(Reader& reader, Flags& flags, Def& def, const char* v)
+{
+    return TakeLine(reader, flags, KwCoordinates, std::sscanf(v, "%d", &def.coordinates) == 1);
+}
+
+template <class Def>
+int ReadLinkedLine(Reader& reader, Flags& flags, Def& def, const char* v)
+{
+    if (TakeLine(reader, flags, KwLinkedMinMax, true) == 0)
+        return 0;
+    ReadLinked(v, def.linkedMinMax, Def::LinkedCount);
+    return 1;
+}
+
+template <class Def>
+int ReadZeroMask(Reader& reader, Flags& flags, Def& def, const char* v)
+{
+    return TakeLine(reader, flags, KwAllTeselateZeroMask, std::sscanf(v, "%d", &def.allTeselateZeroMask) == 1);
+}
+
+const KeywordLine<CEmiterDef> EmiterLines[] = {
+    {"time", ReadTime<CEmiterDef>},
+    {"coordinates", ReadCoordinates<CEmiterDef>},
+    {"budgetType",
+     [](Reader& reader, Flags& flags, CEmiterDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwBudgetType, std::sscanf(v, "%d", &def.budgetType) == 1) == 0)
+             return 0;
+         if (def.budgetType != 0)
+             flags.RequireCurve(EmiterBudget);
+         return 1;
+     }},
+    {"surface",
+     [](Reader& reader, Flags& flags, CEmiterDef& def, const char* v)
+     {
+         int32_t* s = def.surface;
+         if (TakeLine(reader, flags, KwSurface, std::sscanf(v, "%d, %d, %d", &s[0], &s[1], &s[2]) == 3) == 0)
+             return 0;
+         switch (s[0])
+         {
+             case CEmiterDef::SurfaceSphere:
+                 flags.Require(KwSphere);
+                 flags.RequireCurves(EmiterSurfaceScaleX, EmiterSphereScaleWMax);
+                 break;
+             case CEmiterDef::SurfaceCubic:
+                 flags.Require(KwCubic);
+                 flags.RequireCurves(EmiterSurfaceScaleX, EmiterSurfaceScaleZ);
+                 break;
+             case CEmiterDef::SurfacePlane:
+                 flags.Require(KwPlane);
+                 flags.RequireCurves(EmiterSurfaceScaleX, EmiterSurfaceScaleY);
+                 break;
+             case CEmiterDef::SurfacePoint:
+                 break;
+             default:
+                 return reader.Fail("a surface kind outside 0..3");
+         }
+         return 1;
+     }},
+    {"sphere",
+     [](Reader& reader, Flags& flags, CEmiterDef& def, const char* v)
+     {
+         float* s = def.sphere;
+         return TakeLine(reader, flags, KwSphere,
+                         std::sscanf(v, "%f, %f, %f, %f, %f", &s[0], &s[1], &s[2], &s[3], &s[4]) == 5);
+     }},
+    {"cubic",
+     [](Reader& reader, Flags& flags, CEmiterDef& def, const char* v)
+     {
+         float* c = def.cubic;
+         return TakeLine(reader, flags, KwCubic,
+                         std::sscanf(v, "%f, %f, %f, %d", &c[0], &c[1], &c[2], &def.cubicFaces) == 4);
+     }},
+    {"plane",
+     [](Reader& reader, Flags& flags, CEmiterDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwPlane,
+                      std::sscanf(v, "%f, %f, %d", &def.plane[0], &def.plane[1], &def.planeMaskMode) == 3) == 0)
+             return 0;
+         def.planeMaskName = SkipWords(v, 3);
+         return 1;
+     }},
+    {"enableLight",
+     [](Reader& reader, Flags& flags, CEmiterDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwEnableLight, std::sscanf(v, "%d", &def.enableLight) == 1) == 0)
+             return 0;
+         if (def.enableLight != 0)
+             flags.RequireCurves(EmiterLightRange, EmiterLightColorB);
+         return 1;
+     }},
+    {"scales",
+     [](Reader& reader, Flags& flags, CEmiterDef& def, const char* v)
+     {
+         float* f = def.scales;
+         int32_t* w = def.scalesWhole;
+         const int read =
+             std::sscanf(v, "%f, %f, %f, %d, %f, %f, %f, %d, %f, %f, %f, %f, %f, %f, %f", &f[0], &f[1], &f[2], &w[3],
+                         &f[4], &f[5], &f[6], &w[7], &f[8], &f[9], &f[10], &f[11], &f[12], &f[13], &f[14]);
+         return TakeLine(reader, flags, KwScales, read == CEmiterDef::ScaleCount);
+     }},
+    {"linkedMinMax", ReadLinkedLine<CEmiterDef>},
+    {"allTeselateZeroMask", ReadZeroMask<CEmiterDef>},
+};
+
 int ParseEmiterBlock(Reader& reader, CEmiterDef& def)
 {
     if (OpenBlock(reader, "Emiter", def.name) == 0)
@@ -365,122 +536,8 @@ int ParseEmiterBlock(Reader& reader, CEmiterDef& def)
                                   KwLinkedMinMax, KwAllTeselateZeroMask})
         flags.Require(keyword);
     flags.RequireCurves(EmiterTrajectoryX, EmiterTimeMulMax);
-    for (;;)
-    {
-        if (reader.ReadLine() == 0)
-            return reader.Fail("the emitter block does not end");
-        const char* v = nullptr;
-        if ((v = reader.Match("comment")) != nullptr)
-        {
-            def.comment = *v != '\0' ? v + 1 : v;
-            continue;
-        }
-        const auto take = [&flags, &reader](Keyword keyword, bool read)
-        {
-            if (!flags.Take(keyword))
-                return reader.Fail("a line that is not expected here or comes twice");
-            return read ? 1 : reader.Fail("too few values");
-        };
-        if ((v = reader.Match("time")) != nullptr)
-        {
-            if (take(KwTime, std::sscanf(v, "%f", &def.time) == 1) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("coordinates")) != nullptr)
-        {
-            if (take(KwCoordinates, std::sscanf(v, "%d", &def.coordinates) == 1) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("budgetType")) != nullptr)
-        {
-            if (take(KwBudgetType, std::sscanf(v, "%d", &def.budgetType) == 1) == 0)
-                return 0;
-            if (def.budgetType != 0)
-                flags.RequireCurve(EmiterBudget);
-        }
-        else if ((v = reader.Match("surface")) != nullptr)
-        {
-            int32_t* s = def.surface;
-            if (take(KwSurface, std::sscanf(v, "%d, %d, %d", &s[0], &s[1], &s[2]) == 3) == 0)
-                return 0;
-            switch (s[0])
-            {
-                case CEmiterDef::SurfaceSphere:
-                    flags.Require(KwSphere);
-                    flags.RequireCurves(EmiterSurfaceScaleX, EmiterSphereScaleWMax);
-                    break;
-                case CEmiterDef::SurfaceCubic:
-                    flags.Require(KwCubic);
-                    flags.RequireCurves(EmiterSurfaceScaleX, EmiterSurfaceScaleZ);
-                    break;
-                case CEmiterDef::SurfacePlane:
-                    flags.Require(KwPlane);
-                    flags.RequireCurves(EmiterSurfaceScaleX, EmiterSurfaceScaleY);
-                    break;
-                case CEmiterDef::SurfacePoint:
-                    break;
-                default:
-                    return reader.Fail("a surface kind outside 0..3");
-            }
-        }
-        else if ((v = reader.Match("sphere")) != nullptr)
-        {
-            float* s = def.sphere;
-            if (take(KwSphere, std::sscanf(v, "%f, %f, %f, %f, %f", &s[0], &s[1], &s[2], &s[3], &s[4]) == 5) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("cubic")) != nullptr)
-        {
-            float* c = def.cubic;
-            if (take(KwCubic, std::sscanf(v, "%f, %f, %f, %d", &c[0], &c[1], &c[2], &def.cubicFaces) == 4) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("plane")) != nullptr)
-        {
-            if (take(KwPlane, std::sscanf(v, "%f, %f, %d", &def.plane[0], &def.plane[1], &def.planeMaskMode) == 3) == 0)
-                return 0;
-            def.planeMaskName = SkipWords(v, 3);
-        }
-        else if ((v = reader.Match("enableLight")) != nullptr)
-        {
-            if (take(KwEnableLight, std::sscanf(v, "%d", &def.enableLight) == 1) == 0)
-                return 0;
-            if (def.enableLight != 0)
-                flags.RequireCurves(EmiterLightRange, EmiterLightColorB);
-        }
-        else if ((v = reader.Match("scales")) != nullptr)
-        {
-            float* f = def.scales;
-            int32_t* w = def.scalesWhole;
-            const int read =
-                std::sscanf(v, "%f, %f, %f, %d, %f, %f, %f, %d, %f, %f, %f, %f, %f, %f, %f", &f[0], &f[1], &f[2], &w[3],
-                            &f[4], &f[5], &f[6], &w[7], &f[8], &f[9], &f[10], &f[11], &f[12], &f[13], &f[14]);
-            if (take(KwScales, read == CEmiterDef::ScaleCount) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("linkedMinMax")) != nullptr)
-        {
-            if (take(KwLinkedMinMax, true) == 0)
-                return 0;
-            ReadLinked(v, def.linkedMinMax, CEmiterDef::LinkedCount);
-        }
-        else if ((v = reader.Match("allTeselateZeroMask")) != nullptr)
-        {
-            if (take(KwAllTeselateZeroMask, std::sscanf(v, "%d", &def.allTeselateZeroMask) == 1) == 0)
-                return 0;
-        }
-        else
-        {
-            bool handled = false;
-            if (ParseCurveLine(reader, flags, def.curves, EmiterCurveNames, handled) == 0)
-                return 0;
-            if (handled)
-                continue;
-            if (reader.Match("}") != nullptr)
-                return Close(reader, flags);
-            return reader.Fail("no keyword of an emitter block");
-        }
-    }
+    return ReadDefinitionLines(reader, flags, def, EmiterLines, EmiterCurveNames, "the emitter block does not end",
+                               "no keyword of an emitter block");
 }
 
 // The rotation curves a particle's motion line makes required.
@@ -494,6 +551,142 @@ void RequireRotation(Flags& flags, int32_t orientFlag)
     }
 }
 
+const KeywordLine<CParticleDef> ParticleLines[] = {
+    {"time", ReadTime<CParticleDef>},
+    {"coordinates", ReadCoordinates<CParticleDef>},
+    {"type",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwType, std::sscanf(v, "%d", &def.type) == 1) == 0)
+             return 0;
+         if (def.type < 0 || def.type > CParticleDef::TypeTrail)
+             return reader.Fail("a particle type outside 0..5");
+         if (def.type == CParticleDef::TypeMesh)
+             flags.Require(KwMesh);
+         else
+         {
+             flags.Require(def.type == CParticleDef::TypeTrail ? KwTrail : KwFace);
+             flags.Require(KwTexture);
+             flags.Require(KwTexAnim);
+         }
+         return 1;
+     }},
+    {"mesh",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwMesh, true) == 0)
+             return 0;
+         def.mesh = SkipBlanks(v);
+         return 1;
+     }},
+    {"face",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         float f[5] = {};
+         const int read = std::sscanf(v, "%d, %f, %f, %f, %f, %f", &def.faceKind, &f[0], &f[1], &f[2], &f[3], &f[4]);
+         if (TakeLine(reader, flags, KwFace, read >= 1) == 0)
+             return 0;
+         if (def.faceKind != 0 && def.faceKind != 1)
+             return reader.Fail("a face kind other than 0 or 1");
+         if (read < 5 + def.faceKind)
+             return reader.Fail("too few values");
+         def.face[0] = f[0];
+         def.face[1] = f[1];
+         def.face[2] = f[2];
+         if (def.faceKind == 0)
+             def.faceSize = f[3];
+         else
+         {
+             def.faceWidth = f[3];
+             def.faceHeight = f[4];
+         }
+         return 1;
+     }},
+    {"trail",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     { return TakeLine(reader, flags, KwTrail, std::sscanf(v, "%f, %d", &def.trail, &def.trailKind) == 2); }},
+    {"texture",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwTexture, true) == 0)
+             return 0;
+         def.texture = SkipBlanks(v);
+         return 1;
+     }},
+    {"texAnim",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         int32_t* a = def.texAnim;
+         const int read = std::sscanf(v, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d", &a[0], &a[1], &a[2], &a[3],
+                                      &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10]);
+         return TakeLine(reader, flags, KwTexAnim, read >= 8);
+     }},
+    {"trajectory",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwTrajectory, std::sscanf(v, "%d", &def.trajectory) == 1) == 0)
+             return 0;
+         if (def.trajectory == 0)
+         {
+             flags.Require(KwGravity);
+             flags.RequireCurve(ParticleSpeedMulMin);
+             flags.RequireCurve(ParticleSpeedMulMax);
+         }
+         else if (def.trajectory == 1)
+         {
+             if (std::sscanf(v, "%d, %d", &def.trajectory, &def.orientFlag) != 2)
+                 return reader.Fail("a curve trajectory needs its orientation");
+             flags.RequireCurves(ParticleTrajectoryXMin, ParticleTrajectoryZMax);
+             RequireRotation(flags, def.orientFlag);
+         }
+         else
+             return reader.Fail("a trajectory other than 0 or 1");
+         return 1;
+     }},
+    {"gravity",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         float* g = def.gravity;
+         const int read = std::sscanf(v, "%f, %f, %f, %f, %f, %f, %f, %d", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5],
+                                      &g[6], &def.orientFlag);
+         if (TakeLine(reader, flags, KwGravity, read == 8) == 0)
+             return 0;
+         RequireRotation(flags, def.orientFlag);
+         return 1;
+     }},
+    {"enableLight",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         if (TakeLine(reader, flags, KwEnableLight, std::sscanf(v, "%d", &def.enableLight) == 1) == 0)
+             return 0;
+         if (def.enableLight != 0)
+             flags.RequireCurves(ParticleLightRange, ParticleLightColorB);
+         return 1;
+     }},
+    {"disappearsOnGround",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         return TakeLine(reader, flags, KwDisappearsOnGround, std::sscanf(v, "%d", &def.disappearsOnGround) == 1);
+     }},
+    {"colorRandType",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     { return TakeLine(reader, flags, KwColorRandType, std::sscanf(v, "%d", &def.colorRandType) == 1); }},
+    {"scales",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     {
+         float* f = def.scales;
+         int32_t* w = def.scalesWhole;
+         const int read = std::sscanf(v, "%f, %f, %f, %d, %f, %f, %f, %d, %f, %f, %f, %d, %f", &f[0], &f[1], &f[2],
+                                      &w[3], &f[4], &f[5], &f[6], &w[7], &f[8], &f[9], &f[10], &w[11], &f[12]);
+         return TakeLine(reader, flags, KwScales, read == CParticleDef::ScaleCount);
+     }},
+    {"linkedMinMax", ReadLinkedLine<CParticleDef>},
+    {"allTeselateZeroMask", ReadZeroMask<CParticleDef>},
+    {"layer",
+     [](Reader& reader, Flags& flags, CParticleDef& def, const char* v)
+     { return TakeLine(reader, flags, KwLayer, std::sscanf(v, "%d", &def.layer) == 1); }},
+};
+
 int ParseParticleBlock(Reader& reader, CParticleDef& def)
 {
     if (OpenBlock(reader, "Particle", def.name) == 0)
@@ -503,176 +696,8 @@ int ParseParticleBlock(Reader& reader, CParticleDef& def)
                                   KwColorRandType, KwScales, KwLinkedMinMax, KwAllTeselateZeroMask, KwLayer})
         flags.Require(keyword);
     flags.RequireCurves(ParticleScaleX, ParticleColorAMax);
-    for (;;)
-    {
-        if (reader.ReadLine() == 0)
-            return reader.Fail("the particle block does not end");
-        const char* v = nullptr;
-        if ((v = reader.Match("comment")) != nullptr)
-        {
-            def.comment = *v != '\0' ? v + 1 : v;
-            continue;
-        }
-        const auto take = [&flags, &reader](Keyword keyword, bool read)
-        {
-            if (!flags.Take(keyword))
-                return reader.Fail("a line that is not expected here or comes twice");
-            return read ? 1 : reader.Fail("too few values");
-        };
-        if ((v = reader.Match("time")) != nullptr)
-        {
-            if (take(KwTime, std::sscanf(v, "%f", &def.time) == 1) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("coordinates")) != nullptr)
-        {
-            if (take(KwCoordinates, std::sscanf(v, "%d", &def.coordinates) == 1) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("type")) != nullptr)
-        {
-            if (take(KwType, std::sscanf(v, "%d", &def.type) == 1) == 0)
-                return 0;
-            if (def.type < 0 || def.type > CParticleDef::TypeTrail)
-                return reader.Fail("a particle type outside 0..5");
-            if (def.type == CParticleDef::TypeMesh)
-                flags.Require(KwMesh);
-            else
-            {
-                flags.Require(def.type == CParticleDef::TypeTrail ? KwTrail : KwFace);
-                flags.Require(KwTexture);
-                flags.Require(KwTexAnim);
-            }
-        }
-        else if ((v = reader.Match("mesh")) != nullptr)
-        {
-            if (take(KwMesh, true) == 0)
-                return 0;
-            def.mesh = SkipBlanks(v);
-        }
-        else if ((v = reader.Match("face")) != nullptr)
-        {
-            float f[5] = {};
-            const int read = std::sscanf(v, "%d, %f, %f, %f, %f, %f", &def.faceKind, &f[0], &f[1], &f[2], &f[3], &f[4]);
-            if (take(KwFace, read >= 1) == 0)
-                return 0;
-            if (def.faceKind != 0 && def.faceKind != 1)
-                return reader.Fail("a face kind other than 0 or 1");
-            if (read < 5 + def.faceKind)
-                return reader.Fail("too few values");
-            def.face[0] = f[0];
-            def.face[1] = f[1];
-            def.face[2] = f[2];
-            if (def.faceKind == 0)
-                def.faceSize = f[3];
-            else
-            {
-                def.faceWidth = f[3];
-                def.faceHeight = f[4];
-            }
-        }
-        else if ((v = reader.Match("trail")) != nullptr)
-        {
-            if (take(KwTrail, std::sscanf(v, "%f, %d", &def.trail, &def.trailKind) == 2) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("texture")) != nullptr)
-        {
-            if (take(KwTexture, true) == 0)
-                return 0;
-            def.texture = SkipBlanks(v);
-        }
-        else if ((v = reader.Match("texAnim")) != nullptr)
-        {
-            int32_t* a = def.texAnim;
-            const int read = std::sscanf(v, "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d", &a[0], &a[1], &a[2], &a[3],
-                                         &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10]);
-            if (take(KwTexAnim, read >= 8) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("trajectory")) != nullptr)
-        {
-            if (take(KwTrajectory, std::sscanf(v, "%d", &def.trajectory) == 1) == 0)
-                return 0;
-            if (def.trajectory == 0)
-            {
-                flags.Require(KwGravity);
-                flags.RequireCurve(ParticleSpeedMulMin);
-                flags.RequireCurve(ParticleSpeedMulMax);
-            }
-            else if (def.trajectory == 1)
-            {
-                if (std::sscanf(v, "%d, %d", &def.trajectory, &def.orientFlag) != 2)
-                    return reader.Fail("a curve trajectory needs its orientation");
-                flags.RequireCurves(ParticleTrajectoryXMin, ParticleTrajectoryZMax);
-                RequireRotation(flags, def.orientFlag);
-            }
-            else
-                return reader.Fail("a trajectory other than 0 or 1");
-        }
-        else if ((v = reader.Match("gravity")) != nullptr)
-        {
-            float* g = def.gravity;
-            const int read = std::sscanf(v, "%f, %f, %f, %f, %f, %f, %f, %d", &g[0], &g[1], &g[2], &g[3], &g[4], &g[5],
-                                         &g[6], &def.orientFlag);
-            if (take(KwGravity, read == 8) == 0)
-                return 0;
-            RequireRotation(flags, def.orientFlag);
-        }
-        else if ((v = reader.Match("enableLight")) != nullptr)
-        {
-            if (take(KwEnableLight, std::sscanf(v, "%d", &def.enableLight) == 1) == 0)
-                return 0;
-            if (def.enableLight != 0)
-                flags.RequireCurves(ParticleLightRange, ParticleLightColorB);
-        }
-        else if ((v = reader.Match("disappearsOnGround")) != nullptr)
-        {
-            if (take(KwDisappearsOnGround, std::sscanf(v, "%d", &def.disappearsOnGround) == 1) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("colorRandType")) != nullptr)
-        {
-            if (take(KwColorRandType, std::sscanf(v, "%d", &def.colorRandType) == 1) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("scales")) != nullptr)
-        {
-            float* f = def.scales;
-            int32_t* w = def.scalesWhole;
-            const int read = std::sscanf(v, "%f, %f, %f, %d, %f, %f, %f, %d, %f, %f, %f, %d, %f", &f[0], &f[1], &f[2],
-                                         &w[3], &f[4], &f[5], &f[6], &w[7], &f[8], &f[9], &f[10], &w[11], &f[12]);
-            if (take(KwScales, read == CParticleDef::ScaleCount) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("linkedMinMax")) != nullptr)
-        {
-            if (take(KwLinkedMinMax, true) == 0)
-                return 0;
-            ReadLinked(v, def.linkedMinMax, CParticleDef::LinkedCount);
-        }
-        else if ((v = reader.Match("allTeselateZeroMask")) != nullptr)
-        {
-            if (take(KwAllTeselateZeroMask, std::sscanf(v, "%d", &def.allTeselateZeroMask) == 1) == 0)
-                return 0;
-        }
-        else if ((v = reader.Match("layer")) != nullptr)
-        {
-            if (take(KwLayer, std::sscanf(v, "%d", &def.layer) == 1) == 0)
-                return 0;
-        }
-        else
-        {
-            bool handled = false;
-            if (ParseCurveLine(reader, flags, def.curves, ParticleCurveNames, handled) == 0)
-                return 0;
-            if (handled)
-                continue;
-            if (reader.Match("}") != nullptr)
-                return Close(reader, flags);
-            return reader.Fail("no keyword of a particle block");
-        }
-    }
+    return ReadDefinitionLines(reader, flags, def, ParticleLines, ParticleCurveNames,
+                               "the particle block does not end", "no keyword of a particle block");
 }
 
 int ParsePairBlock(Reader& reader, CPairParticleEmiter& pair)
@@ -695,9 +720,7 @@ int ParsePairBlock(Reader& reader, CPairParticleEmiter& pair)
         }
         const auto take = [&flags, &reader](Keyword keyword, bool read)
         {
-            if (!flags.Take(keyword))
-                return reader.Fail("a line that is not expected here or comes twice");
-            return read ? 1 : reader.Fail("too few values");
+            return TakeLine(reader, flags, keyword, read);
         };
         int ok = 1;
         if ((v = reader.Match("EmiterIndex")) != nullptr)

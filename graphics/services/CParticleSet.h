@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class CGeneric;
+class CMeshInfo;
 class CStream;
 
 // What the game logic holds of a particle emitter instance that draws an object's effect: the object owns it and
@@ -35,4 +37,43 @@ public:
         (void)stream;
         return 1;
     }
+
+    // The presence word an owner writes before the stream form (non-zero); the reader passes the word it read to
+    // LoadForm, which reads the form that word names.
+    static constexpr int32_t FormTicks = 1;
+    static constexpr int32_t FormParticles = 2;
+    virtual int32_t GetFormWord() const { return FormTicks; }
+    virtual int LoadForm(CStream& stream, int32_t form) { return form == FormParticles ? 0 : Load(stream); }
+    // After a load: binds what was read to the owner's mesh.
+    virtual void Rebind(CMeshInfo* mesh) { (void)mesh; }
+    // A copy for another owner; null when the set cannot be copied.
+    virtual CParticleSet* Clone(CGeneric* owner) const
+    {
+        (void)owner;
+        return nullptr;
+    }
+    // Entries and live particles with the bytes they take, for the object-size report.
+    virtual void GetMemoryStats(int32_t& entries, int32_t& entryBytes, int32_t& particles, int32_t& particleBytes) const
+    {
+        entries = entryBytes = particles = particleBytes = 0;
+    }
 };
+
+// Makes the particle sets of game objects. The particle system installs its own; this interface's bodies make the
+// tick counters of CParticleTimer, which run an effect for as long as its mesh says without particles.
+class CParticleService
+{
+public:
+    virtual ~CParticleService() = default;
+    // A set running the mesh's effect for owner; null when the mesh is no particle emitter.
+    virtual CParticleSet* Setup(CGeneric* owner, CMeshInfo* mesh);
+    // An empty set for owner, to load into.
+    virtual CParticleSet* CreateEmpty(CGeneric* owner, CMeshInfo* mesh);
+};
+
+CParticleService& ParticleService();
+// The owner's particle set for a mesh, or null.
+CParticleSet* ParticlesSetup(CGeneric* owner, CMeshInfo* mesh);
+// Reads the set an owner saved after the presence word form (non-zero) and binds it to the owner's mesh. Answers
+// the set (null with ok false when the stream was damaged).
+CParticleSet* ParticlesLoad(CGeneric* owner, CMeshInfo* mesh, CStream& stream, int32_t form, bool& ok);

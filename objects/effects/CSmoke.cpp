@@ -12,7 +12,6 @@
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
-#include "objects/effects/CParticles.h"
 #include "objects/units/UnitStreams.h"
 #include "objects/CellLookups.h"
 #include "objects/units/CMoveable.h"
@@ -220,7 +219,7 @@ void CSmoke::Resume()
     m_nSmokeFlags &= static_cast<uint8_t>(~FlagStopping);
     if (m_pParticleSet != nullptr)
     {
-        SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
+        SetParticleSet(ParticlesSetup(this, GetMainMesh()));
         return;
     }
     m_nPhase = PhaseFadeIn;
@@ -327,7 +326,7 @@ int32_t CSmoke::StepEmitter()
         return 1;
     if ((m_nSmokeFlags & FlagLoop) != 0)
     {
-        SetParticleSet(CParticles::SetupFromMesh(GetMainMesh()));
+        SetParticleSet(ParticlesSetup(this, GetMainMesh()));
         return 1;
     }
     MakeFollowUp();

@@ -8,13 +8,13 @@
 #include "core/Translation.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
+#include "graphics/services/CParticleSet.h"
 #include "objects/AnchorPlacement.h"
 #include "objects/CActive.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
 #include "objects/effects/C40411.h"
-#include "objects/effects/CParticles.h"
 #include "objects/units/UnitStreams.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
@@ -51,10 +51,10 @@ int32_t CEquipment::InitFromType(int32_t typeId)
     if (CGeneric::InitFromType(typeId) == 0)
         return 0;
     delete m_pParticles;
-    m_pParticles = CParticles::SetupFromMesh(GetMainMesh());
+    m_pParticles = ParticlesSetup(this, GetMainMesh());
     TakeSecondMesh();
     delete m_pParticles2;
-    m_pParticles2 = CParticles::SetupFromMesh(m_pItemMesh2);
+    m_pParticles2 = ParticlesSetup(this, m_pItemMesh2);
     m_bTurnSpeed = static_cast<uint8_t>(Value(FieldWindTurnSpeed, 0));
     return 1;
 }
@@ -77,10 +77,10 @@ int CEquipment::Save(CStream& stream)
     // A save for a player who joins a running game leaves the particle states out: the joining side starts them
     // afresh from the meshes.
     const bool keepParticles = g_bSaveSkipsEndlessEffects == 0;
-    for (CParticles* particles : {m_pParticles, m_pParticles2})
+    for (CParticleSet* particles : {m_pParticles, m_pParticles2})
     {
         const bool present = keepParticles && particles != nullptr;
-        stream.WriteInt(present ? 1 : 0);
+        stream.WriteInt(present ? particles->GetFormWord() : 0);
         if (present && particles->Save(stream) == 0)
             return 0;
     }
@@ -102,7 +102,9 @@ int CEquipment::Load(CStream& stream)
     if (m_pOwner == nullptr)
         BindOwner();
     TakeSecondMesh();
-    for (CParticles** particles : {&m_pParticles, &m_pParticles2})
+    CMeshInfo* meshes[2] = {GetMainMesh(), m_pItemMesh2};
+    CParticleSet** sets[2] = {&m_pParticles, &m_pParticles2};
+    for (int32_t i = 0; i < 2; ++i)
     {
         int32_t present = 0;
         stream.ReadInt(present);
@@ -110,8 +112,9 @@ int CEquipment::Load(CStream& stream)
             return 0;
         if (present != 0)
         {
-            *particles = new CParticles();
-            if ((*particles)->Load(stream) == 0)
+            bool ok = false;
+            *sets[i] = ParticlesLoad(this, meshes[i], stream, present, ok);
+            if (!ok)
                 return 0;
         }
     }
@@ -127,9 +130,9 @@ int CEquipment::Load(CStream& stream)
         m_pParticles2 = nullptr;
     }
     if (m_pParticles == nullptr)
-        m_pParticles = CParticles::SetupFromMesh(GetMainMesh());
+        m_pParticles = ParticlesSetup(this, GetMainMesh());
     if (m_pParticles2 == nullptr)
-        m_pParticles2 = CParticles::SetupFromMesh(m_pItemMesh2);
+        m_pParticles2 = ParticlesSetup(this, m_pItemMesh2);
     return 1;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CActive;
-class CParticles;
+class CParticleSet;
 
 // An equipment item: carried by an active object (its holder) in its equipment list, it answers the holder's owner
 // and main object. Its type record names its slot, the item groups it belongs to, its tier among items that replace
@@ -71,9 +71,9 @@ public:
     uint16_t GetSeenMask() const;
     int32_t GetLookIndex() const;
     int32_t GetSightRange() const;
-    CParticles* GetParticles() const { return m_pParticles; }
+    CParticleSet* GetParticles() const { return m_pParticles; }
     CMeshInfo* GetItemSecondMesh() const { return m_pItemMesh2; }
-    CParticles* GetSecondParticles() const { return m_pParticles2; }
+    CParticleSet* GetSecondParticles() const { return m_pParticles2; }
     int32_t GetWindX() const { return m_nWindX; }
     int32_t GetWindY() const { return m_nWindY; }
     uint8_t GetWindYaw() const { return m_bWindYaw; }
@@ -106,9 +106,9 @@ private:
 
     CGeneric* m_pOwner = nullptr;
     uint8_t m_bItemFlags = 0;
-    CParticles* m_pParticles = nullptr;
+    CParticleSet* m_pParticles = nullptr;
     CMeshInfo* m_pItemMesh2 = nullptr;
-    CParticles* m_pParticles2 = nullptr;
+    CParticleSet* m_pParticles2 = nullptr;
     uint16_t m_wAnchorKey = AnchorKeyUnset;
     CShort3 m_ptAnchorOfs;
     int32_t m_nWindX = WindUnseen;

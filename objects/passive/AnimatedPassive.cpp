@@ -5,11 +5,11 @@
 #include "core/GameRandom.h"
 #include "core/MathTables.h"
 #include "graphics/services/CMeshInfo.h"
+#include "graphics/services/CParticleSet.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
-#include "objects/effects/CParticles.h"
 #include "objects/effects/CSmoke.h"
 #include "world/ObjectGrid.h"
 #include "world/WorldTimers.h"
@@ -69,7 +69,7 @@ void CArtefact::SetupParticles()
 {
     delete m_pParticles;
     m_pParticles = m_pMesh != nullptr && m_pMesh->m_kind == CMeshInfo::KindParticleEmitter
-                       ? CParticles::SetupFromMesh(m_pMesh)
+                       ? ParticlesSetup(this, m_pMesh)
                        : nullptr;
 }
 
@@ -91,7 +91,7 @@ int CArtefact::Save(CStream& stream)
     bool present = m_pParticles != nullptr && !hashing;
     if (present && g_bSaveSkipsEndlessEffects != 0 && m_pParticles->IsEndlessRunning())
         present = false;
-    stream.WriteInt(present ? 1 : 0);
+    stream.WriteInt(present ? m_pParticles->GetFormWord() : 0);
     if (present && m_pParticles->Save(stream) == 0)
         return 0;
     stream.WriteInt(m_bCollapsing).WriteShort(m_nCollapseTicks).WriteShort(m_nSinkTicks);
@@ -115,8 +115,9 @@ int CArtefact::Load(CStream& stream)
     m_pParticles = nullptr;
     if (present != 0)
     {
-        m_pParticles = new CParticles();
-        if (m_pParticles->Load(stream) == 0)
+        bool ok = false;
+        m_pParticles = ParticlesLoad(this, m_pMesh, stream, present, ok);
+        if (!ok)
             return 0;
     }
     else

@@ -6,7 +6,7 @@
 #include "objects/CActive.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
-#include "objects/effects/CParticles.h"
+#include "objects/effects/CParticleTimer.h"
 #include "objects/equipment/CEquipment.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/ObjectGrid.h"
@@ -208,14 +208,14 @@ TEST_F(EquipmentItem, ASaveForAJoiningPlayerDropsBothParticleStatesAndTheLoadReb
     g_bFullTick = 1;
     for (int32_t tick = 0; tick < 5; ++tick)
         torch->Step(0);
-    ASSERT_EQ(torch->GetParticles()->GetEntries()[0].emitLeft, 35);
+    ASSERT_EQ(static_cast<CParticleTimer*>(torch->GetParticles())->GetEntries()[0].emitLeft, 35);
 
     // A plain save keeps the states: the copy reads back byte for byte.
     const std::vector<uint8_t> plain = SaveObject(torch);
     auto* copy = dynamic_cast<CEquipment*>(LoadObject(plain));
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->GetParticles(), nullptr);
-    EXPECT_EQ(copy->GetParticles()->GetEntries()[0].emitLeft, 35);
+    EXPECT_EQ(static_cast<CParticleTimer*>(copy->GetParticles())->GetEntries()[0].emitLeft, 35);
     EXPECT_EQ(SaveObject(copy), plain);
     copy->ReleaseHeld(0);
     copy->Release();
@@ -224,13 +224,13 @@ TEST_F(EquipmentItem, ASaveForAJoiningPlayerDropsBothParticleStatesAndTheLoadReb
     const std::vector<uint8_t> joining = SaveObject(torch);
     g_bSaveSkipsEndlessEffects = 0;
     // Two particle states of 4 + 148 bytes each are left out.
-    EXPECT_EQ(plain.size() - joining.size(), 2u * (4 + CParticles::EntryBytes));
+    EXPECT_EQ(plain.size() - joining.size(), 2u * (4 + CParticleTimer::EntryBytes));
     copy = dynamic_cast<CEquipment*>(LoadObject(joining));
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->GetParticles(), nullptr);
     ASSERT_NE(copy->GetSecondParticles(), nullptr);
-    EXPECT_EQ(copy->GetParticles()->GetEntries()[0].emitLeft, 40);
-    EXPECT_EQ(copy->GetSecondParticles()->GetEntries()[0].emitLeft, 40);
+    EXPECT_EQ(static_cast<CParticleTimer*>(copy->GetParticles())->GetEntries()[0].emitLeft, 40);
+    EXPECT_EQ(static_cast<CParticleTimer*>(copy->GetSecondParticles())->GetEntries()[0].emitLeft, 40);
     copy->ReleaseHeld(0);
     copy->Release();
     torch->Release();

@@ -4,7 +4,7 @@
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CExpl.h"
 #include "objects/ObjectCreation.h"
-#include "objects/effects/CParticles.h"
+#include "objects/effects/CParticleTimer.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/TraceCapture.h"
 #include "world/CellLayers.h"
@@ -153,7 +153,7 @@ TEST_F(Explosions, LifetimeFramesMarksAndChains)
     EXPECT_NE(fire->GetParticles(), nullptr);
     EXPECT_EQ(CellByte(20, 20) & 1, 1);
     // Three ticks of emission, then the last particles die.
-    EXPECT_EQ(RunOut(fire), 3 + CParticles::ParticleLife);
+    EXPECT_EQ(RunOut(fire), 3 + CParticleTimer::ParticleLife);
     std::vector<CExpl*> left = ExplosionsOnMap();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0]->GetTypeId(), FindRecordByName("Embers"));
@@ -214,7 +214,7 @@ TEST_F(Explosions, SaveKeepsStateAndSkipsEndlessParticlesForJoiners)
     const std::vector<uint8_t> joining = SaveObject(endless);
     g_bSaveSkipsEndlessEffects = 0;
     // The entry array of one 148-byte entry and its count are left out.
-    EXPECT_EQ(full.size(), joining.size() + 4 + CParticles::EntryBytes);
+    EXPECT_EQ(full.size(), joining.size() + 4 + CParticleTimer::EntryBytes);
     for (const auto* bytes : {&full, &joining})
     {
         CGeneric* loaded = LoadObject(*bytes);
@@ -233,12 +233,12 @@ TEST_F(Explosions, SaveKeepsStateAndSkipsEndlessParticlesForJoiners)
     }
     // Ended, the particles run out and the explosion goes.
     endless->EE();
-    EXPECT_EQ(RunOut(endless), CParticles::ParticleLife);
+    EXPECT_EQ(RunOut(endless), CParticleTimer::ParticleLife);
     endless->Release();
 
     // A damaged entry count fails the load.
     std::vector<uint8_t> damaged = full;
-    const size_t countAt = full.size() - 4 - CParticles::EntryBytes - 4 - 2 - 6;
+    const size_t countAt = full.size() - 4 - CParticleTimer::EntryBytes - 4 - 2 - 6;
     damaged[countAt] = 0xFF;
     damaged[countAt + 3] = 0x7F;
     EXPECT_EQ(LoadObject(damaged), nullptr);
@@ -315,7 +315,7 @@ TEST_F(Explosions, LinesOfEndPauseAndFollowingExplosionsAndMovingOntoATarget)
     EXPECT_FALSE(quick->IsPlaced());
     EXPECT_EQ(CellByte(4, 5) & 4, 0); // no embers from the end spawn
     EXPECT_TRUE(fire->IsPlaced());
-    EXPECT_EQ(RunOut(fire), CParticles::ParticleLife);
+    EXPECT_EQ(RunOut(fire), CParticleTimer::ParticleLife);
     quick->Release();
     fire->Release();
 

@@ -4,7 +4,7 @@
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CCommand.h"
 #include "objects/ObjectCreation.h"
-#include "objects/effects/CParticles.h"
+#include "objects/effects/CParticleTimer.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/ObjectFixture.h"

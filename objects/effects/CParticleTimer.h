@@ -8,11 +8,12 @@
 class CMeshInfo;
 class CStream;
 
-// The particle object of an effect as the game logic runs it: one entry per emitter of a particle-emitter mesh, each
-// emitting for the mesh's run length (or without end) and running until the particles it emitted last have died.
-// It is game state: the effect that owns it lives as long as it runs, so it is stepped on full ticks only and no
-// graphics setting changes its length.
-class CParticles : public CParticleSet
+// An effect's particle set without particles, which the particle service makes while no particle system is
+// installed (tools, logic tests) and for placeholder meshes: one entry per emitter mesh, emitting for the mesh's run
+// length (or without end) and running until the particles it emitted last would have died. It is game state: the
+// effect that owns it lives as long as it runs, so it is stepped on full ticks only and no graphics setting changes
+// its length.
+class CParticleTimer : public CParticleSet
 {
 public:
     // A particle lives this many steps.
@@ -22,9 +23,9 @@ public:
     // Entries a stream may hold at most.
     static constexpr int32_t MaxEntries = 64;
 
-    CParticles() = default;
+    CParticleTimer() = default;
     // Null unless the mesh is a particle emitter.
-    static CParticles* SetupFromMesh(const CMeshInfo* mesh);
+    static CParticleTimer* SetupFromMesh(const CMeshInfo* mesh);
 
     int32_t Step() override;
     void Stop() override;
@@ -37,6 +38,7 @@ public:
     // endless, bit 1 stopped), zeros to the entry's size.
     int Save(CStream& stream) override;
     int Load(CStream& stream) override;
+    CParticleSet* Clone(CGeneric* owner) const override;
 
     struct Entry
     {

@@ -1,13 +1,13 @@
-#include "objects/effects/CParticles.h"
+#include "objects/effects/CParticleTimer.h"
 
 #include "core/CStream.h"
 #include "graphics/services/CMeshInfo.h"
 
-CParticles* CParticles::SetupFromMesh(const CMeshInfo* mesh)
+CParticleTimer* CParticleTimer::SetupFromMesh(const CMeshInfo* mesh)
 {
     if (mesh == nullptr || mesh->m_kind != CMeshInfo::KindParticleEmitter)
         return nullptr;
-    auto* particles = new CParticles();
+    auto* particles = new CParticleTimer();
     Entry entry;
     entry.emitLeft = mesh->m_emitTicks > 0 ? mesh->m_emitTicks : 0;
     entry.flags = mesh->m_bEndlessEmitter ? EntryEndless : 0;
@@ -15,14 +15,14 @@ CParticles* CParticles::SetupFromMesh(const CMeshInfo* mesh)
     return particles;
 }
 
-bool CParticles::IsEmitting(const Entry& entry)
+bool CParticleTimer::IsEmitting(const Entry& entry)
 {
     if ((entry.flags & EntryStopped) != 0)
         return false;
     return (entry.flags & EntryEndless) != 0 || entry.emitLeft > 0;
 }
 
-int32_t CParticles::Step()
+int32_t CParticleTimer::Step()
 {
     if (m_bPause != 0)
         return 1;
@@ -45,7 +45,7 @@ int32_t CParticles::Step()
     return running;
 }
 
-void CParticles::Stop()
+void CParticleTimer::Stop()
 {
     for (Entry& entry : m_entries)
     {
@@ -54,7 +54,7 @@ void CParticles::Stop()
     }
 }
 
-bool CParticles::IsEndlessRunning() const
+bool CParticleTimer::IsEndlessRunning() const
 {
     for (const Entry& entry : m_entries)
     {
@@ -64,7 +64,7 @@ bool CParticles::IsEndlessRunning() const
     return false;
 }
 
-int32_t CParticles::GetPendingCount() const
+int32_t CParticleTimer::GetPendingCount() const
 {
     int32_t pending = 0;
     for (const Entry& entry : m_entries)
@@ -72,7 +72,7 @@ int32_t CParticles::GetPendingCount() const
     return pending;
 }
 
-int CParticles::Save(CStream& stream)
+int CParticleTimer::Save(CStream& stream)
 {
     stream.WriteInt(static_cast<int32_t>(m_entries.size()));
     for (const Entry& entry : m_entries)
@@ -84,7 +84,7 @@ int CParticles::Save(CStream& stream)
     return stream.IsGood() ? 1 : 0;
 }
 
-int CParticles::Load(CStream& stream)
+int CParticleTimer::Load(CStream& stream)
 {
     int32_t count = 0;
     stream.ReadInt(count);
@@ -99,4 +99,12 @@ int CParticles::Load(CStream& stream)
             stream.ReadUInt(unused);
     }
     return stream.IsGood() ? 1 : 0;
+}
+
+CParticleSet* CParticleTimer::Clone(CGeneric*) const
+{
+    auto* copy = new CParticleTimer();
+    copy->m_entries = m_entries;
+    copy->m_bPause = m_bPause;
+    return copy;
 }
