@@ -3,11 +3,13 @@
 #include "app/state/CGame.h"
 #include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
+#include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
 #include "objects/CExpl.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
 #include "objects/C80000000.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/missiles/MissileFlightMath.h"
@@ -55,6 +57,7 @@ record "FrostOnly" size 59 @0 0x10411 @1 "M1" @33 2 @38 50 @51 5 @52 0 @53 4
 record "Flash" size 59 @0 0x10411 @1 "M1" @33 1 @56 "Burst0"
 record "Captive" size 135 @0 0x300111 @1 "Long" @23 1000 @37 100 @38 1 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
 record "Beam" size 59 @0 0x10411 @1 "M1" @33 6 @34 0 @35 5 @38 40
+record "Post" size 125 @0 0x10111 @1 "Post" @23 100 @92 5
 record "Trail" size 46 @0 0x80411 @1 "M1" @37 12 12 12 @40 3 @41 4 40 8 @44 2 @45 128
 record "Trailed" size 59 @0 0x10411 @1 "M1" @17 "Trail" @33 3 @34 64 @38 10
 category type 7
@@ -90,6 +93,9 @@ protected:
     {
         ObjectFixture::SetUp();
         m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        CMeshInfo post = Mesh("Post", {1, 1, 1, 1});
+        post.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
+        m_meshes.Register(post);
         partest::LoadText(kMissileTypes);
         RegisterDefaultUnitScripts();
         m_world = AddWorld(0);
@@ -706,5 +712,32 @@ TEST_F(MissileFlight, ACaptureSparesAUnitWhoseFlagsForbidIt)
             object->Release();
         }
         m_objects.clear();
+    }
+}
+
+TEST_F(MissileFlight, AShotAtAMannedTowerStrikesItsUnitUnlessAimedBelowIt)
+{
+    CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+    auto* post = new CBuilding();
+    ASSERT_EQ(post->InitFromType(FindRecordByName("Post")), 1);
+    post->SetPlayer(m_blue);
+    post->CreatePos(14, 10, 0, 0, 0, 0);
+    m_objects.push_back(post);
+    CMoveable* guard = Unit("Dummy", m_blue, 30, 30);
+    post->PutUnitOnTower(guard, 0);
+    ASSERT_EQ(post->GetTowerUnit(), guard);
+    for (const int32_t atTheUnit : {1, 0})
+    {
+        const uint16_t guardBefore = guard->GetHitPoints();
+        const uint16_t postBefore = post->GetHitPoints();
+        auto* missile = new CMissile();
+        ASSERT_EQ(missile->InitFromType(FindRecordByName("Ball2")), 1);
+        missile->Init(16, shooter, atTheUnit);
+        missile->SetPosition(MissileCell(10, 10, kMissileFloor + 50), CByte3(64, 0, 0), CMapObject::PositionEnter);
+        CRefPtr<CMissile> held(missile);
+        missile->Release();
+        missile->SetTargetObject(post, 0);
+        EXPECT_EQ(guard->GetHitPoints() < guardBefore, atTheUnit != 0) << atTheUnit;
+        EXPECT_EQ(post->GetHitPoints() < postBefore, atTheUnit == 0) << atTheUnit;
     }
 }
