@@ -57,6 +57,7 @@ record "FrostOnly" size 59 @0 0x10411 @1 "M1" @33 2 @38 50 @51 5 @52 0 @53 4
 record "Flash" size 59 @0 0x10411 @1 "M1" @33 1 @56 "Burst0"
 record "Captive" size 135 @0 0x300111 @1 "Long" @23 1000 @37 100 @38 1 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
 record "Beam" size 59 @0 0x10411 @1 "M1" @33 6 @34 0 @35 5 @38 40
+record "Plank" size 94 @0 0x211 @1 "Plank" @23 100 @33 3
 record "Post" size 125 @0 0x10111 @1 "Post" @23 100 @92 5
 record "Trail" size 46 @0 0x80411 @1 "M1" @37 12 12 12 @40 3 @41 4 40 8 @44 2 @45 128
 record "Trailed" size 59 @0 0x10411 @1 "M1" @17 "Trail" @33 3 @34 64 @38 10
@@ -96,6 +97,9 @@ protected:
         CMeshInfo post = Mesh("Post", {1, 1, 1, 1});
         post.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
         m_meshes.Register(post);
+        CMeshInfo plank = Mesh("Plank", {1, 1, 1, 1});
+        plank.m_height = 40;
+        m_meshes.Register(plank);
         partest::LoadText(kMissileTypes);
         RegisterDefaultUnitScripts();
         m_world = AddWorld(0);
@@ -740,4 +744,28 @@ TEST_F(MissileFlight, AShotAtAMannedTowerStrikesItsUnitUnlessAimedBelowIt)
         EXPECT_EQ(guard->GetHitPoints() < guardBefore, atTheUnit != 0) << atTheUnit;
         EXPECT_EQ(post->GetHitPoints() < postBefore, atTheUnit == 0) << atTheUnit;
     }
+}
+
+TEST_F(MissileFlight, BelowTheFloorOfABridgeCellThePieceIsStruckOnlyUnderItsSurface)
+{
+    CMapObject* plank = Obstacle("Plank", 30, 30);
+    // A piece sunk below the floor: its surface lies at 60, the floor at 100.
+    plank->SetPositionRaw(MissileCell(30, 30, 20));
+    uint32_t& word = CellLayers().cellWord[CellIndex(30, 30)];
+    const uint32_t before = word;
+    word = (word & ~CCellLayers::CellTypeMask) | 5u;
+    struct Case
+    {
+        int32_t height;
+        bool piece;
+    };
+    for (const Case c : {Case{50, true}, Case{59, true}, Case{60, false}, Case{80, false}})
+    {
+        CRefPtr<CMapObject> found;
+        EXPECT_EQ(missileprobe::ProbeMissileCell(MissileCell(30, 30, c.height), nullptr, 1, 0, found),
+                  missileprobe::ProbeStruck)
+            << c.height;
+        EXPECT_EQ(found.Get() == plank, c.piece) << c.height;
+    }
+    word = before;
 }
