@@ -16,6 +16,7 @@
 #include "tests/objects/ActiveTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -568,8 +569,8 @@ TEST_F(BuildingEnd, LightsAndWallConnectionsSaveLoadAndSaveAgainByteForByte)
     const std::vector<uint8_t> bytes = SaveObject(wall);
     if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
     {
-        std::vector<unsigned char> seed{1};
-        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        std::vector<unsigned char> seed(bytes.size() + 1, 1);
+        std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
         testsupport::WriteFileBytes(std::string(folder) + "/building_lights_connections", seed);
     }
     auto* loaded = dynamic_cast<CBuilding*>(LoadObject(bytes));
