@@ -99,9 +99,11 @@ CRPGUnit* FindHero(CPlayer* player)
     return nullptr;
 }
 
-// The building whose tower carries the unit, found in the unit's cell.
-CBuilding* TowerBuildingOf(CGeneric* unit)
+// The building whose tower carries the unit: the one it entered, else the one found in its cell.
+CBuilding* TowerBuildingOf(CMoveable* unit)
 {
+    if (CBuilding* entered = unit->GetBuildingEntered(); entered != nullptr && entered->GetTowerUnit() == unit)
+        return entered;
     const CShort3& at = unit->GetPosition();
     CRefPtr<CMapObject> found;
     if (GetObjectInCell(at.GetCellX(), at.GetCellY(), at.GetLevel(), found, dynamic_cast<CMapObject*>(unit)) == 0)
@@ -311,7 +313,8 @@ void CLocalPlayer::AutoSelectHero()
         return;
     EndMode(0);
     CGeneric* chosen = nullptr;
-    if (hero->IsInsideBuilding() != 0)
+    // A hero on a tower has left the map: its building stands for it.
+    if (hero->IsInsideBuilding() != 0 || hero->IsTowerUnit() != 0)
     {
         CBuilding* building = TowerBuildingOf(hero);
         if (building != nullptr && IsOwn(building))

@@ -14,6 +14,7 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/buildings/WallPieces.h"
 #include "objects/effects/CSmoke.h"
+#include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 
 #include <cstdlib>
@@ -432,6 +433,19 @@ void CBuilding::OnKilled(int32_t flag)
     // 4. The bridge part falls with its gate.
     if (m_nKind == KindBridgeGate && m_pBridgePart != nullptr && m_pBridgePart->IsActive() && m_pBridgePart->IsPlaced())
         FatalHit(m_pBridgePart);
+    // 5. A flyer switched to its second mode at the exit for the doorway switches back: the doorway that would take
+    // it in is gone.
+    if (m_nState == DoorModeChange || m_nState == DoorOpening)
+    {
+        CShort3 exit;
+        CByte3 direction;
+        GetExitPoint(exit, direction);
+        CRefPtr<CMapObject> found;
+        GetMovingUnitInCell(exit.GetCellX(), exit.GetCellY(), exit.GetLevel(), found);
+        CMoveable* unit = found.Get() != nullptr ? found->AsMoveable() : nullptr;
+        if (unit != nullptr && unit->GetMovementKindOfUnit() == CMoveable::MovementFlying && unit->IsSecondMode() != 0)
+            unit->SetSecondMode(0);
+    }
     // 6. A site: the order of its building is lost unless it was sold; its building on the map goes with it.
     if (m_nKind == KindSite && m_pLinked != nullptr)
     {

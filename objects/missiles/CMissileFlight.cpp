@@ -3,6 +3,7 @@
 // smoke trail.
 #include "objects/C411.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/DeterministicMath.h"
 #include "core/GameRandom.h"
@@ -21,6 +22,8 @@
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
+#include "world/CW.h"
+#include "world/CellLayers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,6 +57,39 @@ CGeneric* TowerUnitOf(CGeneric* object)
         return nullptr;
     return static_cast<CBuilding*>(object)->GetTowerUnit();
 }
+
+// Steps a missile's trail before the missile moves it, once a world tick, so that the trail's tick never depends on
+// whether the walk of the grid reaches the missile or its smoke first. Only inside the world's walk (which marks the
+// missile before its step): the trail then takes this tick's step now, or took it already when the walk reached it
+// first.
+void StepTrailFirst(const CMissile& missile, int32_t worldStepFlags)
+{
+    auto* smoke = dynamic_cast<CSmoke*>(missile.GetTrail());
+    CW* world = CGame::GetCurrentWorld();
+    if (smoke == nullptr || world == nullptr || missile.GetLastStepTick() != world->m_tickCount ||
+        !smoke->IsPlaced() || smoke->GetLastStepTick() == world->m_tickCount)
+        return;
+    smoke->SetLastStepTick(world->m_tickCount);
+    CRefPtr<CSmoke> held(smoke);
+    smoke->Step(worldStepFlags);
+}
+
+// A beam's far end in another block of the grid is registered there too; a beam aimed again keeps one anchor, the
+// one at its last far end.
+void AnchorBeamEnd(CMissile& beam)
+{
+    const CShort3& end = beam.GetTargetPoint();
+    const CShort3& at = beam.GetPosition();
+    const int32_t cellX = end.GetCellX();
+    const int32_t cellY = end.GetCellY();
+    if ((cellX >> 2) == (at.GetCellX() >> 2) && (cellY >> 2) == (at.GetCellY() >> 2))
+        return;
+    if (!IsCellInside(cellX, cellY) || CGame::GetCurrentWorld() == nullptr)
+        return;
+    beam.ReleaseGridProxy(-1);
+    beam.AddGridProxy(cellX, cellY, end.GetLevel());
+}
+
 
 } // namespace
 
@@ -165,6 +201,7 @@ void CMissile::SetTarget(const CShort3& point)
     case 7:
         // The far end of the beam is drawn from the stored point.
         m_flight[FlightBeamMode] = 1;
+        AnchorBeamEnd(*this);
         break;
     default:
         break;
@@ -614,7 +651,8 @@ CShort3 CMissile::GetTrailPoint() const
 
 void CMissile::MoveTrail()
 {
-    if (auto* smoke = dynamic_cast<CSmoke*>(m_pTrail.Get()))
+    // A trail that has run its course and left the map stays gone.
+    if (auto* smoke = dynamic_cast<CSmoke*>(m_pTrail.Get()); smoke != nullptr && smoke->IsPlaced())
         smoke->MoveTo(GetTrailPoint(), 0);
 }
 
@@ -654,10 +692,11 @@ void CMissile::Arrive(const CShort3& point, CGeneric* object)
     UnregisterNet(0);
 }
 
-int32_t CMissile::Step(int32_t)
+int32_t CMissile::Step(int32_t worldStepFlags)
 {
     // The missile holds itself: its removal may let go of the last reference.
     CRefPtr<CMissile> self(this);
+    StepTrailFirst(*this, worldStepFlags);
     if (m_pfnFlight == nullptr)
         m_pfnFlight = FlightOfKind(m_nKind);
     (this->*m_pfnFlight)();

@@ -45,6 +45,8 @@ constexpr int32_t VictimCaptureKinds = 38;
 constexpr int32_t BuildingRuinState = 6;
 constexpr int32_t SlotParalysis = 0;
 constexpr int32_t SlotConversion = 1;
+// Bit 4 of a unit's script-set flag byte keeps it from being captured.
+constexpr uint8_t ScriptFlagNoCapture = 0x10;
 
 int32_t TypeWord(CGeneric* object, int32_t field)
 {
@@ -341,23 +343,17 @@ void CMissile::ApplySpecialEffects(CGeneric* victim)
         return;
     CPlayer* own = shooter->GetPlayer();
     CPlayer* theirs = unit->GetPlayer();
-    if (m_nCaptureChance > 0 && m_nCaptureTicks > 0 && (m_dwCaptureClasses & ClassBit(unit)) != 0 &&
+    if (m_nCaptureChance > 0 && m_nCaptureTicks > 0 && (unit->GetScriptFlag() & ScriptFlagNoCapture) == 0 &&
+        (m_dwCaptureClasses & ClassBit(unit)) != 0 &&
         (static_cast<uint32_t>(TypeWord(unit, VictimCaptureKinds)) & m_dwCaptureKinds) != 0 && own != nullptr &&
         theirs != nullptr && theirs->GetIff() != own->GetIff())
     {
         const int32_t draw = GameRand1(CaptureTag);
         if (draw % 100 < TypeWord(unit, VictimCaptureChance) * m_nCaptureChance / 100)
         {
-            // The timed change of owner: back to the unit's side when the time runs out or the shooter dies.
-            unit->conversionTicks = unit->conversionTotal = m_nCaptureTicks;
-            if (unit->homePlayer == 0xFF && theirs->GetGamePlayer() != nullptr)
-                unit->homePlayer = static_cast<uint8_t>(theirs->GetGamePlayer()->m_number);
-            SetCounted(unit->timedStateSource, shooter);
-            CBuilding* building = unit->IsTowerUnit() != 0 ? unit->GetBuildingEntered() : nullptr;
-            if (building != nullptr)
-                building->ChangeOwner(own);
-            else
-                unit->ChangeOwner(own);
+            // The timed change of owner (a tower unit's building changes with it): back to the unit's side when
+            // the time runs out or the shooter dies.
+            unit->StartConversion(own, 0, m_nCaptureTicks, shooter);
             AttachEffect(m_captureEffectType, unit, SlotConversion);
         }
     }
@@ -365,8 +361,7 @@ void CMissile::ApplySpecialEffects(CGeneric* victim)
         (static_cast<uint32_t>(TypeWord(unit, UnitTypeFields::UnitFlags)) & TypeFlagNoFreeze) == 0 &&
         (m_dwFreezeClasses & ClassBit(unit)) != 0)
     {
-        unit->paralysisTicks = m_nFreezeTicks;
-        SetCounted(unit->timedStateSource, shooter);
+        unit->StartParalysis(m_nFreezeTicks, shooter);
         AttachEffect(m_freezeEffectType, unit, SlotParalysis);
     }
 }

@@ -28,6 +28,8 @@ constexpr uint32_t ObjectFlagSpecial = 0x200;
 // Kinds the player's unit notification takes: a unit that came with the building, any other.
 constexpr int32_t NoticeKindWithBuilding = 5;
 constexpr int32_t NoticeKindOther = 1;
+// The ability fields of a unit with no ability about to be cast.
+constexpr uint8_t NoPendingAbility = 255;
 
 bool IsLiveOnMap(const CGeneric* object)
 {
@@ -373,7 +375,8 @@ int32_t CMoveable::StepTowerTurning(int32_t lowering)
         return 1;
     if (RunTowerAction() != 0)
         return 0;
-    if (abilityTargetKind == 0)
+    // No ability waits for the turn: the turn was for an attack.
+    if (abilityNumber == NoPendingAbility || abilityTargetKind == NoPendingAbility)
     {
         if (targetIsObject != 0)
         {
@@ -415,7 +418,7 @@ int32_t CMoveable::StepTowerTurning(int32_t lowering)
     }
     if (cast != 0)
         return 0;
-    abilityTargetKind = 0;
+    abilityNumber = abilityTargetKind = NoPendingAbility;
     if (kind == 1)
         ReleaseField(attackTarget);
     SetState(StateIdle);

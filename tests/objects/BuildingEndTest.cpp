@@ -4,15 +4,21 @@
 #include "core/CRefPtr.h"
 #include "core/MathTables.h"
 #include "objects/CCommand.h"
+#include "objects/CMoveable.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ActiveTestSupport.h"
+#include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace buildingendtest
@@ -22,7 +28,7 @@ constexpr const char* kTypes = R"(
 category type 5
 record "Hall" size 125 @0 0x10111 @1 "Hall" @23 200 @92 1 @93 3
 record "Keep" size 125 @0 0x10111 @1 "Hall" @19 "Crumble" @21 "Ruin" @23 200 @92 1
-record "LampHall" size 125 @0 0x10111 @1 "LampMesh" @23 200 @92 1 @93 4 @97 "Lamp" @102 "Lamp"
+record "LampHall" size 125 @0 0x10111 @1 "LampMesh" @23 200 @36 5 @92 1 @93 4 @97 "Lamp" @102 "Lamp"
 record "Segment" size 125 @0 0x10111 @1 "Seg" @23 100 @92 6 @94 0x4010 @99 1
 record "Tower" size 125 @0 0x10111 @1 "Lift" @23 100 @92 5
 record "Trooper" size 135 @0 0x300111 @1 "M1" @13 30 @14 10 @23 100 @30 2 @94 "Hall" @109 "Anim"
@@ -33,6 +39,10 @@ record "Crumble" size 70 @0 0x10002 @67 1 @68 5 @69 4
 record "Topple" size 70 @0 0x10002 @67 1 @68 3 @69 0
 record "Tumbledown" size 125 @0 0x10111 @1 "Hall" @19 "Topple" @21 "Ruin" @23 200 @92 1
 record "Ruin" size 50 @0 0x211 @1 "One" @23 10
+record "FuzzBuilding" size 125 @0 0x10111 @1 "Seg" @23 100 @92 6 @94 0x4010 @99 1
+record "FuzzSmoke" size 46 @0 0x80411 @1 "One" @37 4 4 4 @40 2 @41 4 20 4 @44 1 @45 64
+record "Glider" size 135 @0 0x300111 @1 "M1" @13 30 @14 10 @23 100 @31 3 @99 4 4 4 4 4 4 4 @109 "Anim"
+record "Guard" size 135 @0 0x300111 @1 "M1" @13 30 @14 10 @23 100 @99 4 4 4 4 4 4 4 @109 "Anim"
 record "Lamp" size 46 @0 0x80411 @1 "One" @37 4 4 4 @40 2 @41 4 20 4 @44 1 @45 64
 )";
 
@@ -208,7 +218,7 @@ TEST_F(BuildingEnd, WithoutASinkingTimeACollapsingBuildingMakesItsRemainsAsItGoe
     EXPECT_FALSE(tumbledown->IsPlaced());
 }
 
-TEST_F(BuildingEnd, ASwitchedOffFactoryNeitherProducesNorShowsItsLights)
+TEST_F(BuildingEnd, ASwitchedOffFactoryNeitherProducesNorShowsItsLightsButMendsItself)
 {
     g_nDayLengthPercent = 0;
     g_nDayPhase = 20; // night
@@ -227,6 +237,13 @@ TEST_F(BuildingEnd, ASwitchedOffFactoryNeitherProducesNorShowsItsLights)
     for (int32_t tick = 0; tick < 30; ++tick)
         ASSERT_EQ(hall->Step(0), 1);
     ASSERT_EQ(hall->GetQueue().GetSize(), 1);
+    EXPECT_EQ(hall->GetQueue()[0].ticksLeft, CBuildingQueueEntry::NotStarted);
+    // It goes on mending itself meanwhile: a point every five ticks.
+    hall->SetHitPoints(150);
+    hall->StartHPRegen();
+    for (int32_t tick = 0; tick < 30; ++tick)
+        ASSERT_EQ(hall->Step(0), 1);
+    EXPECT_EQ(hall->GetHitPoints(), 156);
     EXPECT_EQ(hall->GetQueue()[0].ticksLeft, CBuildingQueueEntry::NotStarted);
     hall->SwitchOn(0);
     EXPECT_EQ(hall->m_nNightLights, 1);
@@ -437,4 +454,132 @@ TEST_F(BuildingEnd, TheFirstIdleEncounterComesAfterEightySecondsThenEveryForty)
     EXPECT_EQ(tries, (std::vector<int32_t>{800, 1200, 1600}));
     m_owner->TriggerIdleEncounter();
     EXPECT_EQ(m_owner->m_idleSeconds, m_owner->m_idleThreshold);
+}
+
+TEST_F(BuildingEnd, TheTowerUnitDropsAnAlliedTargetUnlessAllowedToAttackAllies)
+{
+    CPlayer* ally = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    CPlayer* enemy = AddPlayer(3, CGamePlayer::ControlHuman, 0);
+    m_owner->SetAllianceMask(static_cast<uint16_t>(m_owner->GetIff() | ally->GetIff()));
+    auto* tower = Place("Tower");
+    auto* climber = MakeUnit("Climber", 30, 30);
+    tower->PutUnitOnTower(climber, 0);
+    auto* friendly = MakeUnit("Guard", 24, 20);
+    friendly->SetPlayer(ally);
+    auto* hostile = MakeUnit("Guard", 24, 22);
+    hostile->SetPlayer(enemy);
+    for (CMoveable* unit : {climber, friendly, hostile})
+        unit->SetFlagBits(CGeneric::FlagActive);
+    struct Case
+    {
+        CMoveable* target;
+        uint8_t attackAllies;
+        bool kept;
+    };
+    for (const Case c : {Case{hostile, 0, true}, Case{friendly, 0, false}, Case{friendly, 1, true}})
+    {
+        climber->attackAllies = c.attackAllies;
+        EXPECT_EQ(climber->IsTowerTargetKept(c.target), c.kept) << c.target->GetPlayer()->GetNumber() << " "
+                                                                  << int{c.attackAllies};
+    }
+    // Turned towards an allied target, the unit lets it go and stands idle.
+    climber->attackAllies = 0;
+    climber->targetIsObject = 1;
+    climber->attackTarget = friendly;
+    friendly->AddRef();
+    climber->TurnInPlace(climber->GetDirection().x);
+    ASSERT_EQ(climber->GetState(), CMoveable::StateTurning);
+    for (int32_t tick = 0; tick < 4 && climber->attackTarget != nullptr; ++tick)
+        climber->TowerStep(0);
+    EXPECT_EQ(climber->attackTarget, nullptr);
+    EXPECT_EQ(climber->GetState(), CMoveable::StateIdle);
+}
+
+TEST_F(BuildingEnd, AKilledDoorwaySwitchesALandedFlyerAtItsExitBackWhileTakingItIn)
+{
+    struct Case
+    {
+        int32_t state;
+        bool switchedBack;
+    };
+    for (const Case c : {Case{CBuilding::DoorModeChange, true}, Case{CBuilding::DoorOpening, true},
+                         Case{CBuilding::DoorIdle, false}})
+    {
+        auto* tower = Place("Tower");
+        CShort3 exit;
+        CByte3 direction;
+        tower->GetExitPoint(exit, direction);
+        auto* glider = MakeUnit("Glider", exit.GetCellX(), exit.GetCellY());
+        ASSERT_EQ(glider->GetMovementKindOfUnit(), CMoveable::MovementFlying);
+        glider->SetSecondMode(1);
+        glider->m_dwUnitState |= CMoveable::StateLandedA;
+        ASSERT_EQ(glider->IsSecondMode(), 1);
+        tower->m_nState = c.state;
+        tower->OnKilled(0);
+        EXPECT_EQ(glider->IsSecondMode() == 0, c.switchedBack) << c.state;
+        tower->UnregisterNet(0);
+        glider->UnregisterNet(0);
+    }
+}
+
+TEST_F(BuildingEnd, AHeroOnATowerIsReselectedThroughItsTowerWhichShowsTheHerosButtons)
+{
+    auto* tower = Place("Tower", 20, 20, true);
+    auto* hero = MakeUnit<CRPGUnit>("Climber", 30, 30);
+    hero->SetPlayerCharacter(1);
+    m_owner->OnUnitCreated(hero, 5, nullptr);
+    hero->SetFlagBits(CGeneric::FlagActive);
+    tower->PutUnitOnTower(hero, 0);
+    CLocalPlayer controller;
+    controller.SetPlayer(m_owner, 0);
+    g_bRPGGame = 1;
+    controller.AutoSelectHero();
+    g_bRPGGame = 0;
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{tower}));
+    controller.OnSelectionChanged(1, 0, 0);
+    const CCommandButtonList& list = controller.GetCommandButtons();
+    const int32_t skills = list.Find(193);
+    const int32_t inventory = list.Find(194);
+    ASSERT_GE(skills, 0);
+    ASSERT_GE(inventory, 0);
+    EXPECT_EQ(list[skills].OrderKey(), 196);
+    EXPECT_EQ(list[inventory].OrderKey(), 198);
+    controller.ClearSelection(0);
+    controller.SetPlayer(nullptr, -1);
+    m_owner->OnUnitDestroyed(hero, 1);
+}
+
+// The types are named as the object-archive fuzz target names its own, so these bytes seed it.
+TEST_F(BuildingEnd, LightsAndWallConnectionsSaveLoadAndSaveAgainByteForByte)
+{
+    auto* wall = new CBuilding();
+    ASSERT_EQ(wall->InitFromType(FindRecordByName("FuzzBuilding")), 1);
+    m_made.push_back(wall);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        auto* light = new CSmoke();
+        ASSERT_EQ(light->InitFromType(FindRecordByName("FuzzSmoke")), 1);
+        light->Stop();
+        wall->GetLights().Add(light);
+    }
+    wall->m_nNightLights = -1;
+    wall->m_wLightMask = 0x0005;
+    wall->m_byConnAnim = 0x21;
+    wall->m_bOn = 0;
+    const std::vector<uint8_t> bytes = SaveObject(wall);
+    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
+    {
+        std::vector<unsigned char> seed(bytes.size() + 1, 1);
+        std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
+        testsupport::WriteFileBytes(std::string(folder) + "/building_lights_connections", seed);
+    }
+    auto* loaded = dynamic_cast<CBuilding*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    EXPECT_EQ(loaded->GetLights().GetSize(), 2);
+    EXPECT_EQ(loaded->m_nNightLights, -1);
+    EXPECT_EQ(loaded->m_wLightMask, 0x0005);
+    EXPECT_EQ(loaded->m_byConnAnim, 0x21);
+    EXPECT_EQ(loaded->m_bOn, 0);
+    loaded->Release();
 }

@@ -3,11 +3,15 @@
 #include "app/state/CGame.h"
 #include "core/GameRandom.h"
 #include "core/NetTraceLog.h"
+#include "graphics/services/CMeshInfo.h"
 #include "objects/C411.h"
 #include "objects/CExpl.h"
 #include "objects/CMapObject.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
+#include "objects/buildings/CBuilding.h"
+#include "objects/C80000000.h"
+#include "objects/effects/CSmoke.h"
 #include "objects/missiles/MissileFlightMath.h"
 #include "objects/missiles/MissileProbe.h"
 #include "objects/units/CMoveable.h"
@@ -15,6 +19,7 @@
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 #include "tests/support/TraceCapture.h"
+#include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
@@ -50,6 +55,12 @@ record "Spare" size 59 @0 0x10411 @1 "M1" @33 2 @36 1 @37 3 @38 768 @58 1
 record "Frost" size 59 @0 0x10411 @1 "M1" @33 2 @38 50 @51 5 @52 4 @53 4
 record "FrostOnly" size 59 @0 0x10411 @1 "M1" @33 2 @38 50 @51 5 @52 0 @53 4
 record "Flash" size 59 @0 0x10411 @1 "M1" @33 1 @56 "Burst0"
+record "Captive" size 135 @0 0x300111 @1 "Long" @23 1000 @37 100 @38 1 @93 2 @99 1 1 1 1 1 1 @109 "Anim"
+record "Beam" size 59 @0 0x10411 @1 "M1" @33 6 @34 0 @35 5 @38 40
+record "Plank" size 94 @0 0x211 @1 "Plank" @23 100 @33 3
+record "Post" size 125 @0 0x10111 @1 "Post" @23 100 @92 5
+record "Trail" size 46 @0 0x80411 @1 "M1" @37 12 12 12 @40 3 @41 4 40 8 @44 2 @45 128
+record "Trailed" size 59 @0 0x10411 @1 "M1" @17 "Trail" @33 3 @34 64 @38 10
 category type 7
 record "Burst0" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
 record "Burst1" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
@@ -83,6 +94,12 @@ protected:
     {
         ObjectFixture::SetUp();
         m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
+        CMeshInfo post = Mesh("Post", {1, 1, 1, 1});
+        post.m_slots[CBuilding::SlotTowerTop].position = CShort3(0, 0, 300);
+        m_meshes.Register(post);
+        CMeshInfo plank = Mesh("Plank", {1, 1, 1, 1});
+        plank.m_height = 40;
+        m_meshes.Register(plank);
         partest::LoadText(kMissileTypes);
         RegisterDefaultUnitScripts();
         m_world = AddWorld(0);
@@ -585,4 +602,170 @@ TEST_F(MissileFlight, MissilesInFlightAndBlastsSaveLoadAndSaveAgainByteForByte)
                 }
         }
     }
+}
+
+// ---- Trails, beams and capture protection ----
+
+// The walk of the grid reaches a missile and its trail in bucket order, which a load may turn round: the trail comes
+// out the same either way.
+TEST_F(MissileFlight, ATrailComesOutTheSameWhicheverTheWalkReachesFirst)
+{
+    struct Tick
+    {
+        int32_t phase = 0;
+        bool placed = false;
+        std::vector<std::pair<int32_t, int32_t>> puffs;
+        bool operator==(const Tick&) const = default;
+    };
+    const auto fly = [&](bool missileFirst)
+    {
+        std::vector<Tick> ticks;
+        CMissile* missile = Fire("Trailed", nullptr, MissileCell(10, 10, kMissileFloor + 200), 0);
+        CRefPtr<CMissile> held(missile);
+        missile->SetTarget(MissileCell(22, 10, kMissileFloor));
+        CRefPtr<CSmoke> trail(dynamic_cast<CSmoke*>(missile->GetTrail()));
+        EXPECT_NE(trail.Get(), nullptr);
+        if (trail.Get() == nullptr)
+            return ticks;
+        for (int32_t n = 0; n < 120 && trail->IsPlaced(); ++n)
+        {
+            const uint32_t tick = ++m_world->m_tickCount;
+            CGeneric* order[2] = {missile, trail.Get()};
+            if (!missileFirst)
+                std::swap(order[0], order[1]);
+            for (CGeneric* object : order)
+            {
+                if (!object->IsPlaced() || object->GetLastStepTick() == tick)
+                    continue;
+                object->SetLastStepTick(tick);
+                object->Step(0);
+            }
+            Tick seen;
+            seen.phase = trail->GetPhase();
+            seen.placed = trail->IsPlaced();
+            for (const CSmoke::Puff& puff : trail->GetPuffs())
+                seen.puffs.emplace_back(puff.position.GetUX(), puff.life);
+            ticks.push_back(seen);
+        }
+        EXPECT_FALSE(missile->IsPlaced());
+        EXPECT_FALSE(trail->IsPlaced());
+        return ticks;
+    };
+    const std::vector<Tick> missileFirst = fly(true);
+    const std::vector<Tick> trailFirst = fly(false);
+    ASSERT_GT(missileFirst.size(), 10u);
+    EXPECT_TRUE(std::any_of(missileFirst.begin(), missileFirst.end(), [](const Tick& t) { return t.puffs.size() > 1; }));
+    ASSERT_EQ(missileFirst.size(), trailFirst.size());
+    for (size_t i = 0; i < missileFirst.size(); ++i)
+        EXPECT_TRUE(missileFirst[i] == trailFirst[i]) << "tick " << i;
+}
+
+TEST_F(MissileFlight, ABeamStrikesOnItsLastTickAndAnchorsAFarEndInAnotherBlock)
+{
+    CMoveable* shooter = Unit("Dummy", m_red, 9, 10);
+    struct Case
+    {
+        int32_t targetX;
+        bool anchored;
+    };
+    for (const Case c : {Case{14, true}, Case{11, false}})
+    {
+        CMoveable* target = Unit("Dummy", m_blue, c.targetX, 10);
+        CMissile* missile = Fire("Beam", shooter, MissileCell(9, 10, kMissileFloor + 50), 0);
+        CRefPtr<CMissile> held(missile);
+        missile->SetTargetObject(target, 0);
+        C80000000* anchor = missile->GetGridProxy(0);
+        ASSERT_EQ(anchor != nullptr, c.anchored) << c.targetX;
+        if (anchor != nullptr)
+        {
+            EXPECT_EQ(anchor->GetPosition().GetCellX(), c.targetX);
+            EXPECT_EQ(anchor->GetPosition().GetCellY(), 10);
+            EXPECT_TRUE(anchor->IsLinked());
+        }
+        EXPECT_EQ(Steps(missile, 4), 4);
+        EXPECT_EQ(target->GetHitPoints(), 1000) << c.targetX;
+        EXPECT_TRUE(missile->IsPlaced());
+        EXPECT_EQ(Steps(missile, 10), 1);
+        EXPECT_LT(target->GetHitPoints(), 1000) << c.targetX;
+        EXPECT_EQ(missile->GetGridProxy(0), nullptr);
+    }
+}
+
+TEST_F(MissileFlight, ACaptureSparesAUnitWhoseFlagsForbidIt)
+{
+    for (const uint8_t flags : {uint8_t{0}, uint8_t{0x10}})
+    {
+        CMoveable* shooter = Unit("Dummy", m_red, 30, 30);
+        CMoveable* victim = Unit("Captive", m_blue, 10, 10);
+        victim->SetScriptFlag(flags);
+        CMissile* missile = Fire("Ball2", shooter, MissileCell(9, 10, kMissileFloor + 50), 0);
+        CRefPtr<CMissile> held(missile);
+        missile->m_nCaptureChance = 100;
+        missile->m_nCaptureTicks = 40;
+        missile->m_dwCaptureClasses = 0xFFFFFFFFu;
+        missile->m_dwCaptureKinds = 1;
+        missile->SetTargetObject(victim, 0);
+        const bool captured = flags == 0;
+        EXPECT_EQ(victim->GetPlayer(), captured ? m_red : m_blue) << int{flags};
+        EXPECT_EQ(victim->GetConversionTicks() == 40, captured) << int{flags};
+        EXPECT_LT(victim->GetHitPoints(), 1000) << int{flags};
+        for (CMapObject* object : m_objects)
+        {
+            object->UnregisterNet(0);
+            object->AsMoveable()->ReleaseHeld(0);
+            object->Release();
+        }
+        m_objects.clear();
+    }
+}
+
+TEST_F(MissileFlight, AShotAtAMannedTowerStrikesItsUnitUnlessAimedBelowIt)
+{
+    CMoveable* shooter = Unit("Dummy", m_red, 10, 10);
+    auto* post = new CBuilding();
+    ASSERT_EQ(post->InitFromType(FindRecordByName("Post")), 1);
+    post->SetPlayer(m_blue);
+    post->CreatePos(14, 10, 0, 0, 0, 0);
+    m_objects.push_back(post);
+    CMoveable* guard = Unit("Dummy", m_blue, 30, 30);
+    post->PutUnitOnTower(guard, 0);
+    ASSERT_EQ(post->GetTowerUnit(), guard);
+    for (const int32_t atTheUnit : {1, 0})
+    {
+        const uint16_t guardBefore = guard->GetHitPoints();
+        const uint16_t postBefore = post->GetHitPoints();
+        auto* missile = new CMissile();
+        ASSERT_EQ(missile->InitFromType(FindRecordByName("Ball2")), 1);
+        missile->Init(16, shooter, atTheUnit);
+        missile->SetPosition(MissileCell(10, 10, kMissileFloor + 50), CByte3(64, 0, 0), CMapObject::PositionEnter);
+        CRefPtr<CMissile> held(missile);
+        missile->Release();
+        missile->SetTargetObject(post, 0);
+        EXPECT_EQ(guard->GetHitPoints() < guardBefore, atTheUnit != 0) << atTheUnit;
+        EXPECT_EQ(post->GetHitPoints() < postBefore, atTheUnit == 0) << atTheUnit;
+    }
+}
+
+TEST_F(MissileFlight, BelowTheFloorOfABridgeCellThePieceIsStruckOnlyUnderItsSurface)
+{
+    CMapObject* plank = Obstacle("Plank", 30, 30);
+    // A piece sunk below the floor: its surface lies at 60, the floor at 100.
+    plank->SetPositionRaw(MissileCell(30, 30, 20));
+    uint32_t& word = CellLayers().cellWord[CellIndex(30, 30)];
+    const uint32_t before = word;
+    word = (word & ~CCellLayers::CellTypeMask) | 5u;
+    struct Case
+    {
+        int32_t height;
+        bool piece;
+    };
+    for (const Case c : {Case{50, true}, Case{59, true}, Case{60, false}, Case{80, false}})
+    {
+        CRefPtr<CMapObject> found;
+        EXPECT_EQ(missileprobe::ProbeMissileCell(MissileCell(30, 30, c.height), nullptr, 1, 0, found),
+                  missileprobe::ProbeStruck)
+            << c.height;
+        EXPECT_EQ(found.Get() == plank, c.piece) << c.height;
+    }
+    word = before;
 }
