@@ -315,12 +315,12 @@ int32_t CBuilding::DecideGate()
                          {
                              const int32_t d =
                                  Octagonal(at.GetUX() - points[i].GetUX(), at.GetUY() - points[i].GetUY());
-                             if (!friendly && d < EnemyReach)
+                             if (!friendly && d <= EnemyReach)
                              {
                                  enemy = true;
                                  return;
                              }
-                             if (friendly && d < FriendReach)
+                             if (friendly && d <= FriendReach)
                                  answer = GateOpen;
                          }
                      });
