@@ -5,7 +5,12 @@
 #include "objects/buildings/CBuilding.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/PlacementFixture.h"
+#include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace gatesteptest
 {
@@ -21,6 +26,8 @@ record "AutoGate" size 125 @0 0x10111 @1 "Gate3" @23 100 @92 3 @94 0x24010
 record "MannedGate" size 125 @0 0x10111 @1 "Gate3" @23 100 @92 3 @94 0x4010
 record "Drawbridge" size 125 @0 0x10111 @1 "Gate3" @23 100 @92 4 @94 0x24010 @108 "Deck"
 record "Deck" size 50 @0 0x211 @1 "DeckM" @23 100 @33 3
+record "FuzzGate" size 125 @0 0x10111 @1 "Gate3" @23 100 @92 4 @94 0x24010 @108 "FuzzDeck"
+record "FuzzDeck" size 50 @0 0x211 @1 "DeckM" @23 100 @33 3
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 )";
@@ -214,6 +221,42 @@ TEST_F(GateStep, ABridgeGateLaysItsPartWhileOpenAndDiesWithIt)
     part->KillWithEffect(0);
     EXPECT_EQ(gate->StepBridgeGate(), 0);
     EXPECT_EQ(gate->GetHitPoints(), 0);
+}
+
+TEST_F(GateStep, AClosingBridgeGateKeepsItsGateFieldsAndPartThroughASave)
+{
+    // The object-archive fuzz target's gate seed is this form ("FuzzGate" and "FuzzDeck" are its type names).
+    auto* gate = new CBuilding();
+    ASSERT_EQ(gate->InitFromType(FindRecordByName("FuzzGate")), 1);
+    m_made.push_back(gate);
+    ASSERT_EQ(gate->PlaceAtCell(kX, kY, 0, 0, 0, 0), 1);
+    gate->m_byGateMode = CBuilding::GateModeOpen;
+    Steps(gate, 6);
+    gate->m_byGateMode = CBuilding::GateModeClosed;
+    gate->GateStep();
+    ASSERT_EQ(gate->m_byGateState, CBuilding::GateClosing);
+    ASSERT_EQ(gate->m_bBridgeBlocked, 1u);
+    gate->m_wHpSeen = 77;
+    gate->m_wPartHpSeen = 66;
+    const std::vector<uint8_t> form = SaveObject(gate);
+    if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
+    {
+        std::vector<unsigned char> file(form.size() + 1, 1);
+        std::copy(form.begin(), form.end(), file.begin() + 1);
+        testsupport::WriteFileBytes(std::string(folder) + "/building_bridge_gate", file);
+    }
+    CGeneric* back = LoadObject(form);
+    ASSERT_NE(back, nullptr);
+    auto* loaded = dynamic_cast<CBuilding*>(back);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_byGateState, CBuilding::GateClosing);
+    EXPECT_EQ(loaded->m_byGateMode, CBuilding::GateModeClosed);
+    EXPECT_EQ(loaded->m_bBridgeBlocked, 1u);
+    EXPECT_EQ(loaded->m_wHpSeen, 77);
+    EXPECT_EQ(loaded->m_wPartHpSeen, 66);
+    ASSERT_NE(loaded->GetBridgePart(), nullptr);
+    EXPECT_EQ(loaded->GetBridgePart()->GetTypeId(), FindRecordByName("FuzzDeck"));
+    back->Release();
 }
 
 } // namespace gatesteptest
