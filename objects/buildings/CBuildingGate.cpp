@@ -100,15 +100,13 @@ uint8_t DockQuarter(int32_t direction)
 
 } // namespace gatesteps
 
-using namespace gatesteps;
-
 int32_t CBuilding::PassagePointsAt(int32_t cx, int32_t cy, int32_t z, int32_t direction, CShort3* out,
                                    int32_t inCells) const
 {
     if (m_pMesh == nullptr)
         return 0;
     int32_t count = 0;
-    for (int32_t slot = FirstPassageSlot; slot < FirstPassageSlot + MaxPassageCells; ++slot)
+    for (int32_t slot = gatesteps::FirstPassageSlot; slot < gatesteps::FirstPassageSlot + MaxPassageCells; ++slot)
     {
         CShort3 offset;
         if (m_pMesh->GetSlotPosQuarter(slot, direction & 0xC0, offset) == 0)
@@ -119,7 +117,7 @@ int32_t CBuilding::PassagePointsAt(int32_t cx, int32_t cy, int32_t z, int32_t di
         CShort3& point = out[count++];
         if (inCells != 0)
             point = CShort3(static_cast<int16_t>(px >> 8), static_cast<int16_t>(py >> 8),
-                            static_cast<int16_t>(pz / LevelHeight));
+                            static_cast<int16_t>(pz / gatesteps::LevelHeight));
         else
             point.SetU(px, py, pz);
     }
@@ -134,7 +132,7 @@ int32_t CBuilding::GetPassageCells(CShort3* out, int32_t inCells) const
 int32_t CBuilding::GetPassageCellsAt(int32_t x, int32_t y, int32_t level, int32_t direction, CShort3* out,
                                      int32_t inCells) const
 {
-    int32_t z = level * LevelHeight + LowerFloor;
+    int32_t z = level * gatesteps::LevelHeight + gatesteps::LowerFloor;
     if (level == 0 && IsCellInside(x, y))
     {
         const CCellLayers& layers = CellLayers();
@@ -152,8 +150,8 @@ void CBuilding::BlockPassageAt(int32_t x, int32_t y, int32_t level, int32_t dire
     const int32_t height = m_pMesh != nullptr ? m_pMesh->m_height : 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (CellOnMap(cells[i].x, cells[i].y) && cells[i].z >= 0 && cells[i].z < CCellLayers::Levels)
-            SetCellOccupancyAndHeight(block != 0 ? static_cast<int32_t>(BlockedPassage) : 0, cells[i].x, cells[i].y,
+        if (gatesteps::CellOnMap(cells[i].x, cells[i].y) && cells[i].z >= 0 && cells[i].z < CCellLayers::Levels)
+            SetCellOccupancyAndHeight(block != 0 ? static_cast<int32_t>(gatesteps::BlockedPassage) : 0, cells[i].x, cells[i].y,
                                       cells[i].z, height);
     }
     CW* world = CGame::GetCurrentWorld();
@@ -198,7 +196,7 @@ void CBuilding::BlockBridgeArea(int32_t block)
     for (int32_t y = rect.top; y < rect.bottom; ++y)
     {
         for (int32_t x = rect.left; x < rect.right; ++x)
-            WriteOccupancy(x, y, level, block != 0 ? BlockedPassage : 0);
+            gatesteps::WriteOccupancy(x, y, level, block != 0 ? gatesteps::BlockedPassage : 0);
     }
 }
 
@@ -212,7 +210,7 @@ bool CBuilding::IsBridgeAreaOccupied()
     {
         for (int32_t x = rect.left; x < rect.right; ++x)
         {
-            if (CellOnMap(x, y) && CellOccupancy(CellLayers().cellWord[CellIndex(x, y)], level) != 0)
+            if (gatesteps::CellOnMap(x, y) && CellOccupancy(CellLayers().cellWord[CellIndex(x, y)], level) != 0)
                 return true;
         }
     }
@@ -285,10 +283,10 @@ int32_t CBuilding::DecideGate()
         bottom = std::max<int32_t>(bottom, points[i].GetUY());
     }
     const CInt4& map = world->m_rect;
-    const int32_t bx0 = std::max(left - SearchReach, map.left * 256) >> 10;
-    const int32_t by0 = std::max(top - SearchReach, map.top * 256) >> 10;
-    const int32_t bx1 = std::min(right + SearchReach, map.right * 256 - 1) >> 10;
-    const int32_t by1 = std::min(bottom + SearchReach, map.bottom * 256 - 1) >> 10;
+    const int32_t bx0 = std::max(left - gatesteps::SearchReach, map.left * 256) >> 10;
+    const int32_t by0 = std::max(top - gatesteps::SearchReach, map.top * 256) >> 10;
+    const int32_t bx1 = std::min(right + gatesteps::SearchReach, map.right * 256 - 1) >> 10;
+    const int32_t by1 = std::min(bottom + gatesteps::SearchReach, map.bottom * 256 - 1) >> 10;
     const int32_t level = m_ptLoc.GetLevel();
     const uint16_t ownerMask = owner->GetIff();
     const uint16_t seeingMask = owner->GetGamePlayer() != nullptr ? owner->GetGamePlayer()->m_iff : ownerMask;
@@ -306,7 +304,7 @@ int32_t CBuilding::DecideGate()
                          if (at.GetLevel() != level || kind > 1 || !unit->IsActive() || unit->IsDying() != 0 ||
                              (record != nullptr &&
                               (static_cast<uint32_t>(record->GetIntOr(UnitTypeFields::UnitFlags, 0)) &
-                               UnitIgnoredByGates) != 0) ||
+                               gatesteps::UnitIgnoredByGates) != 0) ||
                              unit->IsSeenBy(seeingMask) == 0)
                              return;
                          CPlayer* side = unit->GetPlayer();
@@ -314,13 +312,13 @@ int32_t CBuilding::DecideGate()
                          for (int32_t i = 0; i < count; ++i)
                          {
                              const int32_t d =
-                                 Octagonal(at.GetUX() - points[i].GetUX(), at.GetUY() - points[i].GetUY());
-                             if (!friendly && d <= EnemyReach)
+                                 gatesteps::Octagonal(at.GetUX() - points[i].GetUX(), at.GetUY() - points[i].GetUY());
+                             if (!friendly && d <= gatesteps::EnemyReach)
                              {
                                  enemy = true;
                                  return;
                              }
-                             if (friendly && d <= FriendReach)
+                             if (friendly && d <= gatesteps::FriendReach)
                                  answer = GateOpen;
                          }
                      });
@@ -337,7 +335,7 @@ bool CBuilding::GateCountdownRanOut()
     const int32_t old = m_nTimer--;
     if (old >= 1)
         return false;
-    m_nTimer = DecisionPeriod;
+    m_nTimer = gatesteps::DecisionPeriod;
     return true;
 }
 
@@ -351,7 +349,7 @@ bool CBuilding::PushUnitsOutOfPassage()
         const int32_t x = cells[i].x;
         const int32_t y = cells[i].y;
         const int32_t level = cells[i].z;
-        if (!CellOnMap(x, y) || level < 0 || level >= CCellLayers::Levels)
+        if (!gatesteps::CellOnMap(x, y) || level < 0 || level >= CCellLayers::Levels)
             continue;
         const uint32_t occupancy = CellOccupancy(CellLayers().cellWord[CellIndex(x, y)], level);
         if (occupancy == 0)
@@ -364,17 +362,17 @@ bool CBuilding::PushUnitsOutOfPassage()
             continue;
         static constexpr int32_t Dx[4] = {0, 1, 0, -1};
         static constexpr int32_t Dy[4] = {-1, 0, 1, 0};
-        for (int32_t d = 1; d <= PushReach; ++d)
+        for (int32_t d = 1; d <= gatesteps::PushReach; ++d)
         {
             bool sent = false;
             for (int32_t k = 0; k < 4 && !sent; ++k)
             {
                 const int32_t tx = x + Dx[k] * d;
                 const int32_t ty = y + Dy[k] * d;
-                if (!CellOnMap(tx, ty) || CellOccupancy(CellLayers().cellWord[CellIndex(tx, ty)], level) != 0 ||
-                    !IsWalkable(tx, ty, level) || IsPassageCell(tx, ty, level))
+                if (!gatesteps::CellOnMap(tx, ty) || CellOccupancy(CellLayers().cellWord[CellIndex(tx, ty)], level) != 0 ||
+                    !gatesteps::IsWalkable(tx, ty, level) || IsPassageCell(tx, ty, level))
                     continue;
-                auto* command = new CCommand(CommandMove);
+                auto* command = new CCommand(gatesteps::CommandMove);
                 command->m_pos1 =
                     CByte3(static_cast<uint8_t>(tx), static_cast<uint8_t>(ty), static_cast<uint8_t>(level));
                 if (auto* active = dynamic_cast<CActive*>(unit.Get()))
@@ -429,23 +427,23 @@ void CBuilding::StartClosing()
     BridgeTransition(GateOpen, GateClosing);
     m_byGateState = GateClosing;
     BlockPassage(1, 1);
-    if ((GetTypeFlags() & bf::FlagGateMoveVisual) != 0)
-        SetStateFlags(VisualMoving);
+    if ((GetTypeFlags() & gatesteps::bf::FlagGateMoveVisual) != 0)
+        SetStateFlags(gatesteps::VisualMoving);
 }
 
 void CBuilding::StartOpening()
 {
     BridgeTransition(GateClosed, GateOpening);
     m_byGateState = GateOpening;
-    if ((GetTypeFlags() & bf::FlagGateMoveVisual) != 0)
-        SetStateFlags(VisualMoving);
+    if ((GetTypeFlags() & gatesteps::bf::FlagGateMoveVisual) != 0)
+        SetStateFlags(gatesteps::VisualMoving);
 }
 
 int32_t CBuilding::GateStep()
 {
     if (IsMannedGate() && TowerStep() == 0)
         return 0;
-    const bool moving = (GetTypeFlags() & bf::FlagGateMoveVisual) != 0;
+    const bool moving = (GetTypeFlags() & gatesteps::bf::FlagGateMoveVisual) != 0;
     // Whether a manned gate moves by itself: only with its unit up.
     const bool mayMove = IsUnmannedGate() || (m_pTowerUnit != nullptr && m_nState == TowerUp);
     const bool decides = GateMayDecide();
@@ -483,7 +481,7 @@ int32_t CBuilding::GateStep()
         }
         const uint16_t frame = GetAnimFrame(0);
         if (!moving && frame == (m_nKind == KindBridgeGate ? 1 : 0))
-            SetStateFlagsAndTick(VisualClosing);
+            SetStateFlagsAndTick(gatesteps::VisualClosing);
         if (frame < LastDoorFrame())
             SetAnimFrame(0, static_cast<uint16_t>(frame + 1));
         if (GetAnimFrame(0) >= LastDoorFrame())
@@ -491,7 +489,7 @@ int32_t CBuilding::GateStep()
             BridgeTransition(GateClosing, GateClosed);
             m_byGateState = GateClosed;
             if (moving)
-                ClearStateFlags(VisualMoving);
+                ClearStateFlags(gatesteps::VisualMoving);
         }
         break;
     }
@@ -522,7 +520,7 @@ int32_t CBuilding::GateStep()
         }
         const uint16_t frame = GetAnimFrame(0);
         if (!moving && frame == LastDoorFrame())
-            SetStateFlagsAndTick(VisualOpening);
+            SetStateFlagsAndTick(gatesteps::VisualOpening);
         if (frame > 0)
             SetAnimFrame(0, static_cast<uint16_t>(frame - 1));
         if (GetAnimFrame(0) == 0)
@@ -531,7 +529,7 @@ int32_t CBuilding::GateStep()
             m_byGateState = GateOpen;
             BlockPassage(0, 1);
             if (moving)
-                ClearStateFlags(VisualMoving);
+                ClearStateFlags(gatesteps::VisualMoving);
         }
         break;
     }
@@ -615,7 +613,7 @@ void CBuilding::DecideGateAtOnce()
         const int32_t count = GetPassageCells(cells, 1);
         for (int32_t i = 0; i < count; ++i)
         {
-            if (CellOnMap(cells[i].x, cells[i].y) && cells[i].z >= 0 && cells[i].z < CCellLayers::Levels &&
+            if (gatesteps::CellOnMap(cells[i].x, cells[i].y) && cells[i].z >= 0 && cells[i].z < CCellLayers::Levels &&
                 CellOccupancy(CellLayers().cellWord[CellIndex(cells[i].x, cells[i].y)], cells[i].z) != 0)
                 return;
         }
@@ -638,7 +636,7 @@ int32_t CBuilding::GetGateGuideDirection(CGeneric* unit)
 
 uint8_t CBuilding::BridgePartDirection() const
 {
-    return DockQuarter(m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_dockAngle : 0));
+    return gatesteps::DockQuarter(m_dir.x + (m_pMesh != nullptr ? m_pMesh->m_dockAngle : 0));
 }
 
 int32_t CBuilding::CanPlaceBridgePart(int32_t x, int32_t y, int32_t level, int32_t index)
@@ -647,7 +645,7 @@ int32_t CBuilding::CanPlaceBridgePart(int32_t x, int32_t y, int32_t level, int32
         return 0;
     if (m_pBridgeProbe == nullptr)
     {
-        const int32_t partType = RecordValue(bf::BridgePartType, -1);
+        const int32_t partType = RecordValue(gatesteps::bf::BridgePartType, -1);
         m_pBridgeProbe = partType != -1 ? CreateGameObject(partType, nullptr, 1, 0) : nullptr;
     }
     auto* probe = dynamic_cast<CMapObject*>(m_pBridgeProbe);
@@ -670,7 +668,7 @@ void CBuilding::LayBridgePartAtPlacement(int32_t& height)
     BlockPassageAt(x, y, level, m_dir.x, 1, 0);
     if (m_pBridgePart != nullptr)
         return;
-    const int32_t partType = RecordValue(bf::BridgePartType, -1);
+    const int32_t partType = RecordValue(gatesteps::bf::BridgePartType, -1);
     CGeneric* made = partType != -1 ? CreateGameObject(partType, nullptr, 1, 0) : nullptr;
     auto* part = dynamic_cast<CPassive*>(made);
     if (part == nullptr)

@@ -522,8 +522,6 @@ int32_t PieceQuarterOf(int32_t bits, int32_t endCode)
 
 } // namespace bridgelines
 
-using namespace bridgelines;
-
 void ChooseLinePieceVariant(const CShort3Array& list, int32_t index, int32_t endCode, int32_t deck, int32_t typeId,
                             int32_t& outVariant, int32_t& outFacing)
 {
@@ -532,7 +530,7 @@ void ChooseLinePieceVariant(const CShort3Array& list, int32_t index, int32_t end
     const int32_t n = list.GetSize();
     if (index < 0 || index >= n)
         return;
-    const int32_t kind = LineKindOf(typeId);
+    const int32_t kind = bridgelines::LineKindOf(typeId);
     // Wall-like pieces (kinds 1 and 2) join by the wall tables their neighbours on the map follow.
     if (kind == 1 || kind == 2)
     {
@@ -552,9 +550,9 @@ void ChooseLinePieceVariant(const CShort3Array& list, int32_t index, int32_t end
                 bits |= 1 << b;
         }
     };
-    for (int32_t i = index - 1; i >= 0 && i >= index - 4 && list[i].z != FlagNone; --i)
+    for (int32_t i = index - 1; i >= 0 && i >= index - 4 && list[i].z != bridgelines::FlagNone; --i)
         take(i);
-    for (int32_t i = index + 1; i < n && i <= index + 4 && list[i].z != FlagNone; ++i)
+    for (int32_t i = index + 1; i < n && i <= index + 4 && list[i].z != bridgelines::FlagNone; ++i)
         take(i);
     static constexpr int32_t EndBits[4] = {1, 4, 8, 2};
     if (endCode >= 0 && endCode <= 3)
@@ -571,77 +569,77 @@ void ChooseLinePieceVariant(const CShort3Array& list, int32_t index, int32_t end
             (other->GetPosition().GetUZ() & 0x1FFF) == (deck & 0x1FFF))
             bits |= 1 << b;
     }
-    outVariant = PieceShapeOf(bits, endCode);
-    outFacing = PieceQuarterOf(bits, endCode) << 6;
+    outVariant = bridgelines::PieceShapeOf(bits, endCode);
+    outFacing = bridgelines::PieceQuarterOf(bits, endCode) << 6;
 }
 
 int32_t CheckLineStart(int32_t x, int32_t y, int32_t direction, int32_t typeId, int32_t isWater)
 {
-    if (direction < 0 || direction >= DirectionCount || !IsCellInside(x, y))
+    if (direction < 0 || direction >= bridgelines::DirectionCount || !IsCellInside(x, y))
         return 0;
-    const int32_t nx = x + Dx[direction];
-    const int32_t ny = y + Dy[direction];
-    const int32_t bx = x - Dx[direction];
-    const int32_t by = y - Dy[direction];
-    const uint32_t here = TypeAt(x, y);
-    const uint32_t next = TypeAt(nx, ny);
+    const int32_t nx = x + bridgelines::Dx[direction];
+    const int32_t ny = y + bridgelines::Dy[direction];
+    const int32_t bx = x - bridgelines::Dx[direction];
+    const int32_t by = y - bridgelines::Dy[direction];
+    const uint32_t here = bridgelines::TypeAt(x, y);
+    const uint32_t next = bridgelines::TypeAt(nx, ny);
     if (isWater != 0)
     {
-        if (here == PieceCell)
+        if (here == bridgelines::PieceCell)
         {
-            CPassive* piece = PieceAt(x, y);
-            if (piece == nullptr || piece->GetKind() != WaterKind)
+            CPassive* piece = bridgelines::PieceAt(x, y);
+            if (piece == nullptr || piece->GetKind() != bridgelines::WaterKind)
                 return 0;
-            if (IsWater(next) && !Occupied(nx, ny))
+            if (bridgelines::IsWater(next) && !bridgelines::Occupied(nx, ny))
                 return 1;
-            CPassive* ahead = next == PieceCell ? PieceAt(nx, ny) : nullptr;
-            return ahead != nullptr && ahead->GetKind() == WaterKind ? 1 : 0;
+            CPassive* ahead = next == bridgelines::PieceCell ? bridgelines::PieceAt(nx, ny) : nullptr;
+            return ahead != nullptr && ahead->GetKind() == bridgelines::WaterKind ? 1 : 0;
         }
-        if (here != BankWater || Occupied(x, y) || Occupied(nx, ny))
+        if (here != bridgelines::BankWater || bridgelines::Occupied(x, y) || bridgelines::Occupied(nx, ny))
             return 0;
-        CPassive* ahead = next == PieceCell ? PieceAt(nx, ny) : nullptr;
-        const bool aheadFits = IsWater(next) || (ahead != nullptr && ahead->GetKind() == WaterKind);
-        return aheadFits && IsLand(TypeAt(bx, by)) ? 1 : 0;
+        CPassive* ahead = next == bridgelines::PieceCell ? bridgelines::PieceAt(nx, ny) : nullptr;
+        const bool aheadFits = bridgelines::IsWater(next) || (ahead != nullptr && ahead->GetKind() == bridgelines::WaterKind);
+        return aheadFits && bridgelines::IsLand(bridgelines::TypeAt(bx, by)) ? 1 : 0;
     }
     // The corner of the next cell nearest to the start.
-    static constexpr int32_t NearDx[DirectionCount] = {0, 0, 1, -1};
-    static constexpr int32_t NearDy[DirectionCount] = {1, -1, 0, 0};
-    const int32_t nearGround = Ground(x + NearDx[direction], y + NearDy[direction]);
-    if (IsLand(here) || IsShore(here))
+    static constexpr int32_t NearDx[bridgelines::DirectionCount] = {0, 0, 1, -1};
+    static constexpr int32_t NearDy[bridgelines::DirectionCount] = {1, -1, 0, 0};
+    const int32_t nearGround = bridgelines::Ground(x + NearDx[direction], y + NearDy[direction]);
+    if (bridgelines::IsLand(here) || bridgelines::IsShore(here))
     {
-        if (Occupied(x, y) || Occupied(nx, ny))
+        if (bridgelines::Occupied(x, y) || bridgelines::Occupied(nx, ny))
             return 0;
-        const bool aheadFits = IsWater(next) || (IsShore(next) && nearGround < Ground(x, y));
-        return aheadFits && IsLand(TypeAt(bx, by)) ? 1 : 0;
+        const bool aheadFits = bridgelines::IsWater(next) || (bridgelines::IsShore(next) && nearGround < bridgelines::Ground(x, y));
+        return aheadFits && bridgelines::IsLand(bridgelines::TypeAt(bx, by)) ? 1 : 0;
     }
-    if (here != PieceCell)
+    if (here != bridgelines::PieceCell)
         return 0;
-    CPassive* piece = PieceAt(x, y);
-    if (!Matches(piece, typeId, false))
+    CPassive* piece = bridgelines::PieceAt(x, y);
+    if (!bridgelines::Matches(piece, typeId, false))
         return 0;
-    const int32_t h = PieceHeight(piece);
-    if (IsWater(next) && !Occupied(nx, ny))
+    const int32_t h = bridgelines::PieceHeight(piece);
+    if (bridgelines::IsWater(next) && !bridgelines::Occupied(nx, ny))
         return 1;
-    if (next == PieceCell)
+    if (next == bridgelines::PieceCell)
     {
-        CPassive* ahead = PieceAt(nx, ny);
-        return Matches(ahead, typeId, false) && PieceHeight(ahead) == h ? 1 : 0;
+        CPassive* ahead = bridgelines::PieceAt(nx, ny);
+        return bridgelines::Matches(ahead, typeId, false) && bridgelines::PieceHeight(ahead) == h ? 1 : 0;
     }
-    return !Occupied(nx, ny) && nearGround < h ? 1 : 0;
+    return !bridgelines::Occupied(nx, ny) && nearGround < h ? 1 : 0;
 }
 
 void GetLineCellHeights(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t isWater, int32_t& outH, int32_t& outH2)
 {
     if (isWater != 0)
     {
-        outH = Ground(x, y);
+        outH = bridgelines::Ground(x, y);
         for (int32_t k = 0; k < 4; ++k)
         {
             const int32_t cx = x + (k & 1);
             const int32_t cy = y + (k >> 1);
-            if (Water(cx, cy) > Ground(cx, cy))
+            if (bridgelines::Water(cx, cy) > bridgelines::Ground(cx, cy))
             {
-                outH = Water(cx, cy);
+                outH = bridgelines::Water(cx, cy);
                 break;
             }
         }
@@ -650,16 +648,16 @@ void GetLineCellHeights(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t is
     if (std::abs(dx) > std::abs(dy))
     {
         const int32_t back = dx > 0 ? x : x + 1;
-        const int32_t further = back - Sign(dx);
-        outH = (Ground(back, y) + Ground(back, y + 1)) / 2;
-        outH2 = (Ground(further, y) + Ground(further, y + 1)) / 2;
+        const int32_t further = back - bridgelines::Sign(dx);
+        outH = (bridgelines::Ground(back, y) + bridgelines::Ground(back, y + 1)) / 2;
+        outH2 = (bridgelines::Ground(further, y) + bridgelines::Ground(further, y + 1)) / 2;
     }
     else
     {
         const int32_t back = dy > 0 ? y : y + 1;
-        const int32_t further = back - Sign(dy);
-        outH = (Ground(x, back) + Ground(x + 1, back)) / 2;
-        outH2 = (Ground(x, further) + Ground(x + 1, further)) / 2;
+        const int32_t further = back - bridgelines::Sign(dy);
+        outH = (bridgelines::Ground(x, back) + bridgelines::Ground(x + 1, back)) / 2;
+        outH2 = (bridgelines::Ground(x, further) + bridgelines::Ground(x + 1, further)) / 2;
     }
 }
 
@@ -668,7 +666,7 @@ void GetLinePairHeights(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
 {
     if (isWater != 0)
     {
-        outH = outH2 = Ground(x1, y1);
+        outH = outH2 = bridgelines::Ground(x1, y1);
         const int32_t xs[2] = {x1, x2};
         const int32_t ys[2] = {y1, y2};
         for (int32_t c = 0; c < 2; ++c)
@@ -677,9 +675,9 @@ void GetLinePairHeights(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
             {
                 const int32_t cx = xs[c] + (k & 1);
                 const int32_t cy = ys[c] + (k >> 1);
-                if (Water(cx, cy) > Ground(cx, cy))
+                if (bridgelines::Water(cx, cy) > bridgelines::Ground(cx, cy))
                 {
-                    outH = outH2 = Water(cx, cy);
+                    outH = outH2 = bridgelines::Water(cx, cy);
                     return;
                 }
             }
@@ -690,38 +688,38 @@ void GetLinePairHeights(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
     {
         const int32_t low = std::min(y1, y2);
         const int32_t back = dx > 0 ? std::min(x1, x2) : std::max(x1, x2) + 1;
-        const int32_t further = back - Sign(dx);
-        outH = (Ground(back, low) + Ground(back, low + 1) + Ground(back, low + 2)) / 3;
-        outH2 = (Ground(further, low) + Ground(further, low + 1) + Ground(further, low + 2)) / 3;
+        const int32_t further = back - bridgelines::Sign(dx);
+        outH = (bridgelines::Ground(back, low) + bridgelines::Ground(back, low + 1) + bridgelines::Ground(back, low + 2)) / 3;
+        outH2 = (bridgelines::Ground(further, low) + bridgelines::Ground(further, low + 1) + bridgelines::Ground(further, low + 2)) / 3;
     }
     else
     {
         const int32_t low = std::min(x1, x2);
         const int32_t back = dy > 0 ? std::min(y1, y2) : std::max(y1, y2) + 1;
-        const int32_t further = back - Sign(dy);
-        outH = (Ground(low, back) + Ground(low + 1, back) + Ground(low + 2, back)) / 3;
-        outH2 = (Ground(low, further) + Ground(low + 1, further) + Ground(low + 2, further)) / 3;
+        const int32_t further = back - bridgelines::Sign(dy);
+        outH = (bridgelines::Ground(low, back) + bridgelines::Ground(low + 1, back) + bridgelines::Ground(low + 2, back)) / 3;
+        outH2 = (bridgelines::Ground(low, further) + bridgelines::Ground(low + 1, further) + bridgelines::Ground(low + 2, further)) / 3;
     }
 }
 
-namespace
+namespace bridgelines
 {
 
 // Steps 1 and 2 of an end test: the cell may end the line and the bank beyond it is land.
 bool EndCellFits(int32_t x, int32_t y, int32_t bx, int32_t by, int32_t isWater)
 {
-    if (!IsCellInside(x, y) || Occupied(x, y) || IsPieceCell(x, y))
+    if (!IsCellInside(x, y) || bridgelines::Occupied(x, y) || bridgelines::IsPieceCell(x, y))
         return false;
-    const uint32_t type = TypeAt(x, y);
-    if (isWater != 0 ? type != BankWater : !(IsLand(type) || IsShore(type)))
+    const uint32_t type = bridgelines::TypeAt(x, y);
+    if (isWater != 0 ? type != bridgelines::BankWater : !(bridgelines::IsLand(type) || bridgelines::IsShore(type)))
         return false;
-    return IsLand(TypeAt(bx, by));
+    return bridgelines::IsLand(bridgelines::TypeAt(bx, by));
 }
 
 // Steps 4 to 6: the deck of an end measured at (e, e2).
 bool EndDeck(int32_t startsOnPiece, int32_t h, int32_t h2, int32_t e, int32_t e2, int32_t isWater, int32_t& outDeck)
 {
-    const int32_t t = GetHeightTolerance();
+    const int32_t t = bridgelines::GetHeightTolerance();
     if (isWater != 0)
     {
         outDeck = h;
@@ -738,7 +736,7 @@ bool EndDeck(int32_t startsOnPiece, int32_t h, int32_t h2, int32_t e, int32_t e2
         return false;
     if (h < h2 && e < e2)
     {
-        const int32_t raised = std::max(h, e) + RisingBanks;
+        const int32_t raised = std::max(h, e) + bridgelines::RisingBanks;
         if (std::abs(raised - h2) < t && std::abs(raised - e2) < t)
         {
             outDeck = raised;
@@ -753,19 +751,19 @@ bool EndDeck(int32_t startsOnPiece, int32_t h, int32_t h2, int32_t e, int32_t e2
     return true;
 }
 
-} // namespace
+} // namespace bridgelines
 
 int32_t CheckLineEnd(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t startsOnPiece, int32_t h, int32_t h2,
                      int32_t isWater, int32_t& outDeck)
 {
     const bool horizontal = std::abs(dx) > std::abs(dy);
-    const int32_t bx = horizontal ? x + Sign(dx) : x;
-    const int32_t by = horizontal ? y : y + Sign(dy);
-    if (!EndCellFits(x, y, bx, by, isWater))
+    const int32_t bx = horizontal ? x + bridgelines::Sign(dx) : x;
+    const int32_t by = horizontal ? y : y + bridgelines::Sign(dy);
+    if (!bridgelines::EndCellFits(x, y, bx, by, isWater))
         return 0;
     int32_t e = 0, e2 = 0;
     GetLineCellHeights(x, y, -dx, -dy, isWater, e, e2);
-    return EndDeck(startsOnPiece, h, h2, e, e2, isWater, outDeck) ? 1 : 0;
+    return bridgelines::EndDeck(startsOnPiece, h, h2, e, e2, isWater, outDeck) ? 1 : 0;
 }
 
 int32_t CheckLineEndPair(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dx, int32_t dy, int32_t startsOnPiece,
@@ -773,21 +771,21 @@ int32_t CheckLineEndPair(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
 {
     // The cells beyond the pair: across a column pair by the sign of dx, across a row pair by the sign of dy.
     const bool column = x1 == x2;
-    const int32_t ox = column ? Sign(dx) : 0;
-    const int32_t oy = column ? 0 : Sign(dy);
-    if (!EndCellFits(x1, y1, x1 + ox, y1 + oy, isWater) || !EndCellFits(x2, y2, x2 + ox, y2 + oy, isWater))
+    const int32_t ox = column ? bridgelines::Sign(dx) : 0;
+    const int32_t oy = column ? 0 : bridgelines::Sign(dy);
+    if (!bridgelines::EndCellFits(x1, y1, x1 + ox, y1 + oy, isWater) || !bridgelines::EndCellFits(x2, y2, x2 + ox, y2 + oy, isWater))
         return 0;
     int32_t e = 0, e2 = 0;
     GetLinePairHeights(x1, y1, x2, y2, -dx, -dy, isWater, e, e2);
-    return EndDeck(startsOnPiece, h, h2, e, e2, isWater, outDeck) ? 1 : 0;
+    return bridgelines::EndDeck(startsOnPiece, h, h2, e, e2, isWater, outDeck) ? 1 : 0;
 }
 
 int32_t PlanConnectedLineSimple(const CShort3& start, const CShort3& end, int32_t typeId, CShort3Array& list,
                                 int32_t& outDeck, int32_t& outPlacingHeight)
 {
     // 1. The line type.
-    SLineType type;
-    if (start.z != 0 || end.z != 0 || !ReadLineType(typeId, type))
+    bridgelines::SLineType type;
+    if (start.z != 0 || end.z != 0 || !bridgelines::ReadLineType(typeId, type))
         return 0;
     const int32_t isWater = type.isWater ? 1 : 0;
     // 2. The cells, one wide.
@@ -796,29 +794,29 @@ int32_t PlanConnectedLineSimple(const CShort3& start, const CShort3& end, int32_
     const int32_t dx = end.x - start.x;
     const int32_t dy = end.y - start.y;
     // 3. The start.
-    const int32_t direction = StartDirectionOf(dx, dy);
+    const int32_t direction = bridgelines::StartDirectionOf(dx, dy);
     if (CheckLineStart(list[0].x, list[0].y, direction, typeId, isWater) == 0)
     {
-        ClearFlags(list);
+        bridgelines::ClearFlags(list);
         return 0;
     }
     // 4. Heights at the start: an existing piece's, or the bank's.
     bool startsOnPiece = false;
     int32_t h = 0, h2 = 0;
-    if (IsPieceCell(list[0].x, list[0].y))
+    if (bridgelines::IsPieceCell(list[0].x, list[0].y))
     {
-        CPassive* piece = PieceAt(list[0].x, list[0].y);
-        if (!Matches(piece, typeId, type.isWater))
+        CPassive* piece = bridgelines::PieceAt(list[0].x, list[0].y);
+        if (!bridgelines::Matches(piece, typeId, type.isWater))
         {
-            ClearFlags(list);
+            bridgelines::ClearFlags(list);
             return 0;
         }
         startsOnPiece = true;
-        h = h2 = PieceHeight(piece);
+        h = h2 = bridgelines::PieceHeight(piece);
     }
     else
         GetLineCellHeights(list[0].x, list[0].y, dx, dy, isWater, h, h2);
-    list[0].z = FlagEnd;
+    list[0].z = bridgelines::FlagEnd;
     const int32_t startDeck = h;
     // 5. The walk.
     bool stopped = false;
@@ -828,21 +826,21 @@ int32_t PlanConnectedLineSimple(const CShort3& start, const CShort3& end, int32_
     for (int32_t i = 1; i < list.GetSize(); ++i)
     {
         CShort3& cell = list[i];
-        cell.z = FlagNone;
+        cell.z = bridgelines::FlagNone;
         if (stopped)
             continue;
         int32_t endDeck = 0;
         if (CheckLineEnd(cell.x, cell.y, dx, dy, startsOnPiece ? 1 : 0, h, h2, isWater, endDeck) != 0)
         {
-            cell.z = FlagEnd;
+            cell.z = bridgelines::FlagEnd;
             deck = endDeck;
             endFound = true;
             stopped = true;
             continue;
         }
-        int32_t flag = FlagNone;
+        int32_t flag = bridgelines::FlagNone;
         bool rose = false;
-        if (!WalkCell(cell, type, startsOnPiece, h, h2, flag, rose))
+        if (!bridgelines::WalkCell(cell, type, startsOnPiece, h, h2, flag, rose))
         {
             stopped = true;
             continue;
@@ -854,7 +852,7 @@ int32_t PlanConnectedLineSimple(const CShort3& start, const CShort3& end, int32_
     // 6. Without an end the line keeps the part before the ground rose.
     if (!endFound)
     {
-        CutAtRise(list, firstRise);
+        bridgelines::CutAtRise(list, firstRise);
         deck = startDeck;
     }
     // 7. The heights.
@@ -867,8 +865,8 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
                           int32_t& outDeck, int32_t& outPlacingHeight)
 {
     // 1. The line type and the cells, two wide.
-    SLineType type;
-    if (start.z != 0 || end.z != 0 || !ReadLineType(typeId, type))
+    bridgelines::SLineType type;
+    if (start.z != 0 || end.z != 0 || !bridgelines::ReadLineType(typeId, type))
         return 0;
     const int32_t isWater = type.isWater ? 1 : 0;
     TraceCellLine(start, end, 2, list);
@@ -878,7 +876,7 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
     // 2. One cell, or a lone pair.
     if (n < 2)
     {
-        ClearFlags(list);
+        bridgelines::ClearFlags(list);
         return 0;
     }
     const auto bothStart = [&](const CShort3& a, const CShort3& b, int32_t direction)
@@ -891,7 +889,7 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
         const CShort3& a = list[0];
         const CShort3& b = list[1];
         bool accepted = false;
-        if (!Diagonal(a, b))
+        if (!bridgelines::Diagonal(a, b))
         {
             if (a.x == b.x)
                 accepted = bothStart(a, b, 2) || bothStart(a, b, 3);
@@ -900,10 +898,10 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
         }
         if (!accepted)
         {
-            ClearFlags(list);
+            bridgelines::ClearFlags(list);
             return 0;
         }
-        list[0].z = list[1].z = FlagEnd;
+        list[0].z = list[1].z = bridgelines::FlagEnd;
         return 1;
     }
     // 3. The start pair.
@@ -915,28 +913,28 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
             return bothStart(list[0], partner, dx >= 1 ? 2 : 3);
         return false;
     };
-    if (Diagonal(list[0], list[1]))
+    if (bridgelines::Diagonal(list[0], list[1]))
     {
-        ClearFlags(list);
+        bridgelines::ClearFlags(list);
         return 0;
     }
     int32_t second = 2;
     bool secondFails = false;
-    if (Diagonal(list[0], list[2]))
+    if (bridgelines::Diagonal(list[0], list[2]))
     {
         if (n <= 3)
         {
-            ClearFlags(list);
+            bridgelines::ClearFlags(list);
             return 0;
         }
         second = 3;
-        secondFails = Diagonal(list[0], list[3]);
+        secondFails = bridgelines::Diagonal(list[0], list[3]);
     }
     const bool firstPasses = passes(list[1]);
     const bool secondPasses = !secondFails && passes(list[second]);
     if (!firstPasses && !secondPasses)
     {
-        ClearFlags(list);
+        bridgelines::ClearFlags(list);
         return 0;
     }
     const CShort3& candidate = list[second];
@@ -947,23 +945,23 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
     // 4. Heights at the start.
     bool startsOnPiece = false;
     int32_t h = 0, h2 = 0;
-    const int32_t pieceIndex = IsPieceCell(list[0].x, list[0].y) ? 0 : (IsPieceCell(list[1].x, list[1].y) ? 1 : -1);
+    const int32_t pieceIndex = bridgelines::IsPieceCell(list[0].x, list[0].y) ? 0 : (bridgelines::IsPieceCell(list[1].x, list[1].y) ? 1 : -1);
     if (pieceIndex >= 0)
     {
-        CPassive* piece = PieceAt(list[pieceIndex].x, list[pieceIndex].y);
-        if (!Matches(piece, typeId, type.isWater))
+        CPassive* piece = bridgelines::PieceAt(list[pieceIndex].x, list[pieceIndex].y);
+        if (!bridgelines::Matches(piece, typeId, type.isWater))
         {
-            ClearFlags(list);
+            bridgelines::ClearFlags(list);
             return 0;
         }
         startsOnPiece = true;
-        h = h2 = PieceHeight(piece);
+        h = h2 = bridgelines::PieceHeight(piece);
     }
     else
         GetLinePairHeights(list[0].x, list[0].y, list[1].x, list[1].y, dx, dy, isWater, h, h2);
     for (int32_t i = 2; i < n; ++i)
-        list[i].z = FlagNone;
-    list[0].z = list[1].z = FlagEnd;
+        list[i].z = bridgelines::FlagNone;
+    list[0].z = list[1].z = bridgelines::FlagEnd;
     const int32_t startDeck = h;
     // 5. The walk, looking for an end pair at every cell.
     bool endFound = false;
@@ -973,11 +971,11 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
     {
         int32_t endDeck = 0;
         bool ended = false;
-        if (i + 1 < n && !Diagonal(list[i], list[i + 1]))
+        if (i + 1 < n && !bridgelines::Diagonal(list[i], list[i + 1]))
         {
             ended = CheckLineEndPair(list[i].x, list[i].y, list[i + 1].x, list[i + 1].y, dx, dy,
                                      startsOnPiece ? 1 : 0, h, h2, isWater, endDeck) != 0;
-            if (!ended && i + 2 < n && !Diagonal(list[i], list[i + 2]) &&
+            if (!ended && i + 2 < n && !bridgelines::Diagonal(list[i], list[i + 2]) &&
                 CheckLineEndPair(list[i].x, list[i].y, list[i + 2].x, list[i + 2].y, dx, dy, startsOnPiece ? 1 : 0,
                                  h, h2, isWater, endDeck) != 0)
             {
@@ -1001,20 +999,20 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
                 {
                     // The cell beside the end goes in front of it as a middle piece.
                     list[i] = c;
-                    list[i].z = FlagMiddle;
+                    list[i].z = bridgelines::FlagMiddle;
                     list[i + 1] = a;
                     list[i + 2] = b;
                     first = i + 1;
                 }
             }
-            list[first].z = list[first + 1].z = FlagEnd;
+            list[first].z = list[first + 1].z = bridgelines::FlagEnd;
             deck = endDeck;
             endFound = true;
             break;
         }
-        int32_t flag = FlagNone;
+        int32_t flag = bridgelines::FlagNone;
         bool rose = false;
-        if (!WalkCell(list[i], type, startsOnPiece, h, h2, flag, rose))
+        if (!bridgelines::WalkCell(list[i], type, startsOnPiece, h, h2, flag, rose))
             break;
         if (rose && firstRise < 0)
             firstRise = i;
@@ -1023,7 +1021,7 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
     // 6., 7. As for one-wide lines.
     if (!endFound)
     {
-        CutAtRise(list, firstRise);
+        bridgelines::CutAtRise(list, firstRise);
         deck = startDeck;
     }
     outDeck = deck;
@@ -1034,14 +1032,14 @@ int32_t PlanConnectedLine(const CShort3& start, const CShort3& end, int32_t type
 int32_t PlaceConnectedLineSimple(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t typeId, int32_t withFoundation,
                                  CPlayer* player, int32_t maxPieces, int32_t& outCount)
 {
-    return PlaceLine(SimpleList(), 1, PlanConnectedLineSimple, x1, y1, x2, y2, typeId, withFoundation, player,
+    return bridgelines::PlaceLine(bridgelines::SimpleList(), 1, PlanConnectedLineSimple, x1, y1, x2, y2, typeId, withFoundation, player,
                      maxPieces, outCount);
 }
 
 int32_t PlaceConnectedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t typeId, int32_t withFoundation,
                            CPlayer* player, int32_t maxPieces, int32_t& outCount)
 {
-    return PlaceLine(DoubleList(), 2, PlanConnectedLine, x1, y1, x2, y2, typeId, withFoundation, player, maxPieces,
+    return bridgelines::PlaceLine(bridgelines::DoubleList(), 2, PlanConnectedLine, x1, y1, x2, y2, typeId, withFoundation, player, maxPieces,
                      outCount);
 }
 
@@ -1049,8 +1047,8 @@ int32_t CanStartLineAt(int32_t x, int32_t y, int32_t level, int32_t typeId)
 {
     if (level != 0 || typeId == -1)
         return 0;
-    const int32_t isWater = LineKindOf(typeId) == WaterKind ? 1 : 0;
-    for (int32_t d = 0; d < DirectionCount; ++d)
+    const int32_t isWater = bridgelines::LineKindOf(typeId) == bridgelines::WaterKind ? 1 : 0;
+    for (int32_t d = 0; d < bridgelines::DirectionCount; ++d)
     {
         if (CheckLineStart(x, y, d, typeId, isWater) != 0)
             return 1;
@@ -1062,8 +1060,8 @@ int32_t CanStartDoubleLineAt(int32_t x, int32_t y, int32_t level, int32_t typeId
 {
     if (level != 0 || typeId == -1)
         return 0;
-    const int32_t isWater = LineKindOf(typeId) == WaterKind ? 1 : 0;
-    for (int32_t d = 0; d < DirectionCount; ++d)
+    const int32_t isWater = bridgelines::LineKindOf(typeId) == bridgelines::WaterKind ? 1 : 0;
+    for (int32_t d = 0; d < bridgelines::DirectionCount; ++d)
     {
         if (CheckLineStart(x, y, d, typeId, isWater) == 0)
             continue;

@@ -162,8 +162,6 @@ void ShapeGround(const CMapObject& object, int32_t x, int32_t y, int32_t facing,
 
 } // namespace shorecells
 
-using namespace shorecells;
-
 int32_t CPassive::TestSideConnection(int32_t side, int32_t facing, int32_t, int32_t) const
 {
     const int32_t mask = m_pTypeRecord != nullptr ? m_pTypeRecord->GetIntOr(FieldClosedSides, 0) & 0xF : 0;
@@ -172,7 +170,7 @@ int32_t CPassive::TestSideConnection(int32_t side, int32_t facing, int32_t, int3
 
 void CPassive::ShapeGroundUnder(int32_t x, int32_t y, int32_t facing, int32_t base, int32_t landSides) const
 {
-    ShapeGround(*this, x, y, facing, base, landSides);
+    shorecells::ShapeGround(*this, x, y, facing, base, landSides);
 }
 
 int32_t CheckShoreEdgeCell(int32_t x, int32_t y, int32_t side, int32_t& outOuterIsLand, int32_t& outOuterIsDryShore,
@@ -181,34 +179,34 @@ int32_t CheckShoreEdgeCell(int32_t x, int32_t y, int32_t side, int32_t& outOuter
     outOuterIsLand = 0;
     outOuterIsDryShore = 0;
     side &= 3;
-    const uint32_t type = TypeAt(x, y);
-    outCellIsWater = IsWater(type) ? 1 : 0;
+    const uint32_t type = shorecells::TypeAt(x, y);
+    outCellIsWater = shorecells::IsWater(type) ? 1 : 0;
     outCellIsWetShore = 0;
-    if (type == ShoreCell && IsWetShore(x, y))
+    if (type == shorecells::ShoreCell && shorecells::IsWetShore(x, y))
         outCellIsWater = outCellIsWetShore = 1;
-    const int32_t ox = x + OuterDx[side];
-    const int32_t oy = y + OuterDy[side];
-    const uint32_t outer = TypeAt(ox, oy);
-    if (outer == ShoreCell)
+    const int32_t ox = x + shorecells::OuterDx[side];
+    const int32_t oy = y + shorecells::OuterDy[side];
+    const uint32_t outer = shorecells::TypeAt(ox, oy);
+    if (outer == shorecells::ShoreCell)
     {
         outOuterIsDryShore = 1;
         for (int32_t k = 0; k < 4; ++k)
         {
-            if (CornerWet(ox + (k & 1), oy + (k >> 1)))
+            if (shorecells::CornerWet(ox + (k & 1), oy + (k >> 1)))
                 outOuterIsDryShore = 0;
         }
     }
-    if (OccupancyAt(ox, oy) == StandingOccupancy)
+    if (shorecells::OccupancyAt(ox, oy) == shorecells::StandingOccupancy)
         return 0;
-    if (IsLand(outer))
+    if (shorecells::IsLand(outer))
     {
         outOuterIsLand = 1;
         return 1;
     }
-    if (outer != ObjectCell)
+    if (outer != shorecells::ObjectCell)
         return 0;
-    CRefPtr<CMapObject> piece = PieceAt(ox, oy);
-    return PieceClosedToward(piece.Get(), OuterCode[side]) ? 1 : 0;
+    CRefPtr<CMapObject> piece = shorecells::PieceAt(ox, oy);
+    return shorecells::PieceClosedToward(piece.Get(), shorecells::OuterCode[side]) ? 1 : 0;
 }
 
 int32_t CanPlaceBuilding(int32_t x, int32_t y, int32_t level, int32_t facing, const CInt4& bounds, uint32_t footprint,
@@ -229,7 +227,7 @@ int32_t CanPlaceBuilding(int32_t x, int32_t y, int32_t level, int32_t facing, co
         !IsCellInside(rect.right, rect.bottom))
         return 0;
     // 3., 4. The footprint's cells and corners.
-    outHeight = Ground(x, y);
+    outHeight = shorecells::Ground(x, y);
     bool wholeInWater = true;
     for (int32_t row = rect.top; row <= rect.bottom; ++row)
     {
@@ -237,25 +235,25 @@ int32_t CanPlaceBuilding(int32_t x, int32_t y, int32_t level, int32_t facing, co
         {
             if (col < rect.right && row < rect.bottom)
             {
-                const uint32_t type = TypeAt(col, row);
-                const uint32_t occupancy = OccupancyAt(col, row);
-                if (type == ObjectCell)
+                const uint32_t type = shorecells::TypeAt(col, row);
+                const uint32_t occupancy = shorecells::OccupancyAt(col, row);
+                if (type == shorecells::ObjectCell)
                     return 0;
                 if (occupancy != 0)
                 {
-                    outBlocked = occupancy != StandingOccupancy ? 1 : 0;
+                    outBlocked = occupancy != shorecells::StandingOccupancy ? 1 : 0;
                     return 0;
                 }
-                if (type == ShoreCell)
+                if (type == shorecells::ShoreCell)
                 {
-                    if (!IsWetShore(col, row))
+                    if (!shorecells::IsWetShore(col, row))
                         wholeInWater = false;
                 }
-                else if (!IsWater(type))
+                else if (!shorecells::IsWater(type))
                     wholeInWater = false;
             }
-            if (Water(col, row) >= Ground(col, row))
-                outHeight = Water(col, row);
+            if (shorecells::Water(col, row) >= shorecells::Ground(col, row))
+                outHeight = shorecells::Water(col, row);
         }
     }
     // 5. The sides, each walked while its cells accept the building.
@@ -318,7 +316,7 @@ int32_t ChooseBuildingFacing(const CMeshInfo* mesh, int32_t landSides, int32_t h
         {
             if ((landSides & (1 << side)) != 0)
             {
-                facing = SideFacing[side];
+                facing = shorecells::SideFacing[side];
                 break;
             }
         }
@@ -343,16 +341,16 @@ int32_t ChooseBuildingFacing(const CMeshInfo* mesh, int32_t landSides, int32_t h
                     side = 3;
                 if (side < 0)
                     continue;
-                CRefPtr<CMapObject> piece = PieceAt(col, row);
+                CRefPtr<CMapObject> piece = shorecells::PieceAt(col, row);
                 if (piece.Get() == nullptr)
                     continue;
                 auto* passive = dynamic_cast<CPassive*>(piece.Get());
                 if (passive == nullptr || (passive->GetKind() != 3 && passive->GetKind() != 4) ||
-                    std::abs((passive->GetPosition().GetUZ() & WaterMask) - height) >= PieceReach)
+                    std::abs((passive->GetPosition().GetUZ() & shorecells::WaterMask) - height) >= shorecells::PieceReach)
                     continue;
-                if (PieceClosedToward(passive, OuterCode[side]))
+                if (shorecells::PieceClosedToward(passive, shorecells::OuterCode[side]))
                 {
-                    facing = SideFacing[side];
+                    facing = shorecells::SideFacing[side];
                     found = true;
                 }
             }
@@ -415,7 +413,7 @@ int32_t PlaceBuilding(int32_t x, int32_t y, int32_t facing, const CInt4& bounds,
         CShort3 position;
         position.SetU(static_cast<uint16_t>(x * 256 + 128), static_cast<uint16_t>(y * 256 + 128), 0);
         footing->SetLinkedObject(building, &position, facing);
-        ShapeGround(*building, x, y, facing, base, landSides);
+        shorecells::ShapeGround(*building, x, y, facing, base, landSides);
         footing->PlaceAtCell(x, y, 0, facing, 0, 1);
         footing->Release();
     }
@@ -426,7 +424,7 @@ int32_t PlaceBuilding(int32_t x, int32_t y, int32_t facing, const CInt4& bounds,
         {
             if (player != nullptr)
                 gate->SetPlayer(player);
-            ShapeGround(*building, x, y, facing, base, landSides);
+            shorecells::ShapeGround(*building, x, y, facing, base, landSides);
             gate->m_nHeightHint = height;
             gate->PlaceAtCell(x, y, 0, facing, 0, 1);
         }
