@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
