@@ -201,6 +201,17 @@ public:
     // Clears the flag of every border of the rectangle (corners, right and bottom inclusive) with a corner more than
     // 128 away from z; 1 while any flag is left (and at once for none).
     static int32_t CheckBorderHeights(const CInt4& rect, int32_t z, int32_t& borders);
+    // Bridges and water-edge buildings (objects/placement). A connected piece has a connection on a side code
+    // (0 north, 1 east, 2 south, 3 west) once turned by the facing's quarter: 1, else 0.
+    int32_t TestSideConnection(int32_t side, int32_t facing, int32_t unused1, int32_t unused2) const;
+    // Over the footprint rectangle's corners at a cell and facing: corners on a land side's edge (side bits 1 top,
+    // 2 bottom, 4 left, 8 right) within 128 of the base go to base - 3, others above base - 10 to base - 20.
+    void ShapeGroundUnder(int32_t x, int32_t y, int32_t facing, int32_t base, int32_t landSides) const;
+    // The sides of a footprint rectangle whose edge corners all lie within 128 of the base stay in the mask.
+    static int32_t AreEdgeHeightsLevel(const CInt4& rect, int32_t base, int32_t& sides)
+    {
+        return CheckBorderHeights(rect, base, sides);
+    }
     // A side 0-7 of a walkway turned into its own frame is closed by the mask.
     static bool IsSideClosed(int32_t side, int32_t facing, int32_t closedMask, int32_t a, int32_t b);
     // The wall tables: shape and rotation quarter by connection bits and side (-1..3).

@@ -450,6 +450,10 @@ private:
     int32_t ExecutePlaceConnectedPiece(const CCommand& command);
     int32_t DoTerrainWork(const CCommand& command);
     int32_t DoTerrainWorkOnBlocks(const CCommand& command);
+    // Commands 345 (two cells wide) and 346 (one wide): a line of the race's line type, as many pieces as the money
+    // pays for; 347: the race's gate type at the water's edge.
+    int32_t ExecutePlaceLine(const CCommand& command, int32_t twoWide);
+    int32_t ExecutePlaceGate(const CCommand& command);
     // Pays a cost already tested: money, pending money, and the spending statistics (kind-6 or other objects).
     void PayForPlacement(float cost, bool kind6);
     // Appends an entry to the queue: the command and the units, each with a reference of the entry's own.

@@ -214,10 +214,11 @@ int32_t CPlayer::SetPlayerCommand1(CCommand* command)
     case PlaceConnectedPiece:
         return ExecutePlaceConnectedPiece(*command);
     case PlaceLine:
+        return ExecutePlaceLine(*command, 1);
     case PlaceSimpleLine:
+        return ExecutePlaceLine(*command, 0);
     case PlaceGate:
-        // Lines and gates wait for the line planner.
-        return 0;
+        return ExecutePlaceGate(*command);
     default:
         return 0;
     }

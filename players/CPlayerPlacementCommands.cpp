@@ -1,17 +1,21 @@
 // The side-level commands that place what the side pays for: buildings and objects (341), connected pieces (342) and
 // terrain work (343, 344, laying road blocks).
 #include "core/CInt4.h"
+#include "core/CRefPtr.h"
 #include "core/GameRandom.h"
 #include "objects/CCommand.h"
 #include "objects/CParCategory.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/CPassive.h"
+#include "objects/CellLookups.h"
 #include "objects/ObjectCreation.h"
 #include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/buildings/RoadBlocks.h"
+#include "objects/placement/BridgeLines.h"
 #include "objects/placement/C10211.h"
+#include "objects/placement/ShoreBuildings.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 
 namespace
 {
@@ -309,5 +314,61 @@ int32_t CPlayer::DoTerrainWorkOnBlocks(const CCommand& command)
     }
     if (m_pController != nullptr)
         m_pController->OnPlayerCommandExecuted(nullptr);
+    return 1;
+}
+
+// Lines and gates (345 to 347): bridges laid from one picked cell to another, and the race's gate at the water's edge.
+int32_t CPlayer::ExecutePlaceLine(const CCommand& command, int32_t twoWide)
+{
+    const CParRecord* race = RaceOf(m_pGamePlayer);
+    if (race == nullptr || m_pWorld == nullptr)
+        return 0;
+    const int32_t type =
+        race->GetIntOr(twoWide != 0 ? RaceInfoFields::LineType : RaceInfoFields::SimpleLineType, -1);
+    const CParRecord* record = type != -1 ? CParamDatabase::Instance().GetRecord(type) : nullptr;
+    if (record == nullptr || CanAfford(type, record, 0, 0) == 0)
+        return 0;
+    // As many pieces as the whole money pays for (counted unsigned); any number when they cost nothing.
+    const auto cost = static_cast<uint32_t>(record->GetInt(ObjectTypeFields::Cost));
+    const auto money = static_cast<uint32_t>(GetWholeMoney());
+    const int32_t maxPieces = cost == 0 ? INT32_MAX : static_cast<int32_t>(std::min<uint32_t>(money / cost, INT32_MAX));
+    const CByte3& from = command.m_pos1;
+    const CByte3& to = command.m_pos2;
+    int32_t pieces = 0;
+    if (twoWide != 0)
+        PlaceConnectedLine(from.x, from.y, to.x, to.y, type, 1, this, maxPieces, pieces);
+    else
+        PlaceConnectedLineSimple(from.x, from.y, to.x, to.y, type, 1, this, maxPieces, pieces);
+    if (pieces == 0)
+        return 0;
+    PayForPlacement(static_cast<float>(pieces) * static_cast<float>(cost), true);
+    CRefPtr<CMapObject> placed;
+    GetObjectInCell(from.x, from.y, 0, placed, nullptr);
+    if (m_pController != nullptr)
+        m_pController->OnPlayerCommandExecuted(placed.Get());
+    return 1;
+}
+
+int32_t CPlayer::ExecutePlaceGate(const CCommand& command)
+{
+    const CParRecord* race = RaceOf(m_pGamePlayer);
+    if (race == nullptr || m_pWorld == nullptr)
+        return 0;
+    const int32_t type = race->GetIntOr(RaceInfoFields::GateType, -1);
+    const CParRecord* record = type != -1 ? CParamDatabase::Instance().GetRecord(type) : nullptr;
+    if (record == nullptr || CanAfford(type, record, 0, 1) == 0)
+        return 0;
+    const int32_t x = command.m_pos1.x;
+    const int32_t y = command.m_pos1.y;
+    if (PlaceBuilding(x, y, command.m_pos2.x * 64, m_pWorld->m_rect, type, 1, this) == 0)
+        return 0;
+    PayForPlacement(static_cast<float>(record->GetInt(ObjectTypeFields::Cost)), true);
+    CRefPtr<CMapObject> placed;
+    GetObjectInCell(x, y, 0, placed, nullptr);
+    // A passive object in the start cell takes the command's mode byte; a gate building keeps its own mode.
+    if (auto* passive = dynamic_cast<CPassive*>(placed.Get()))
+        passive->SetPlacedBy(passive->GetPlacedBy(), command.m_pos2.z);
+    if (m_pController != nullptr)
+        m_pController->OnPlayerCommandExecuted(placed.Get());
     return 1;
 }

@@ -311,8 +311,9 @@ public:
     int32_t StepFactory();
     // The queue tick, then the unloading states or the doorway.
     int32_t StepRefinery();
-    int32_t StepGate() { return IsMannedGate() ? TowerStep() : 1; }
-    int32_t StepBridgeGate() { return StepGate(); }
+    int32_t StepGate() { return GateStep(); }
+    // The bridge part's hit points shared with the gate (a bridge part gone destroys the gate), then the gate step.
+    int32_t StepBridgeGate();
     int32_t StepTower() { return TowerStep(); }
     int32_t StepWall() { return 0; }
     int32_t StepSite();
@@ -361,7 +362,11 @@ public:
     int32_t RequestEntry(CGeneric* unit, int32_t& out);
     // What a unit beside the building does next: a direction 0..7, -1, or one of the Approach codes.
     int32_t GetApproach(CGeneric* unit);
-    int32_t GetGuideDirection(CGeneric* unit) override { return GetApproach(unit); }
+    int32_t GetGuideDirection(CGeneric* unit) override
+    {
+        return (m_nKind == KindGate || m_nKind == KindBridgeGate) && IsUnmannedGate() ? GetGateGuideDirection(unit)
+                                                                                      : GetApproach(unit);
+    }
     // A gate whose door is shut.
     bool IsClosed() const { return m_byGateState == GateClosed; }
     void OnObjMOut(CGeneric* unit);
@@ -423,6 +428,49 @@ public:
     void CountFinal();
     void UncountFinal();
 
+    // Gates and bridge gates (CBuildingGate.cpp). The passage: mesh slots 44 to 47 turned by the direction, at most
+    // four cells, blocked (occupancy 3 on the gate's level) from the first step of closing to the last of opening.
+    static constexpr int32_t MaxPassageCells = 4;
+    static constexpr int32_t GateUndecided = -1;
+    // The passage cells (cells with the level in z) or points (1/256 cell); answers their number.
+    int32_t GetPassageCells(CShort3* out, int32_t inCells) const;
+    // The same for a placement of this type at a cell, level and direction (ground or water surface, whichever is
+    // higher; 2048 below the surface).
+    int32_t GetPassageCellsAt(int32_t x, int32_t y, int32_t level, int32_t direction, CShort3* out,
+                              int32_t inCells) const;
+    // Occupancy 3 (block) or 0 on the passage cells; refresh recomputes the terrain around the footprint.
+    void BlockPassage(int32_t block, int32_t refresh);
+    void BlockPassageAt(int32_t x, int32_t y, int32_t level, int32_t direction, int32_t block, int32_t refresh);
+    // Occupancy 3 (block) or 0 on the bridge part's footprint at the dock cell.
+    void BlockBridgeArea(int32_t block);
+    bool IsBridgeAreaOccupied();
+    bool IsGateNotOpen() const;
+    bool IsPassageCell(int32_t x, int32_t y, int32_t level) const;
+    // A passage cell of a gate that is not open (units' movement asks it).
+    bool IsClosedPassageCell(int32_t x, int32_t y, int32_t level) const;
+    // The footprint, and the passage of a gate that is not open.
+    bool OccupiesCell(int32_t x, int32_t y, int32_t level) override;
+    // Whether a wall piece at the cell joins the building (beside its ends; never on a gate's passage).
+    bool IsWallJoint(int32_t x, int32_t y, int32_t level) const;
+    // GateClosed when an enemy unit is near the passage, GateOpen when only friends are, GateUndecided for nobody.
+    int32_t DecideGate();
+    // The gate's step by its state: open, closing, closed, opening.
+    int32_t GateStep();
+    // The instant automatic decision once a mission's objects are made.
+    void DecideGateAtOnce();
+    // What a unit in front of an unmanned gate does: wait while it is not open.
+    int32_t GetGateGuideDirection(CGeneric* unit);
+    // The bridge part on the map at the dock cell with the dock direction and height.
+    void PlaceBridgePart();
+    uint8_t BridgePartDirection() const;
+    // Kind 4: whether the bridge part can stand at the dock of a placement at the cell and direction index.
+    int32_t CanPlaceBridgePart(int32_t x, int32_t y, int32_t level, int32_t index);
+    // Kind 4: the bridge part made (when missing) and laid at the dock at placement; the building takes its height.
+    void LayBridgePartAtPlacement(int32_t& height);
+    // After a mission's objects are made: the piece of the bridge-part type at the dock becomes the bridge part and
+    // the gate stands open.
+    void FindBridgePartAtDock();
+
     // The fields, named as the building's operations name them.
     int32_t m_nBuildingNo = -1;
     int32_t m_nKind = 0;
@@ -462,6 +510,17 @@ public:
     uint32_t m_nOrderValue = 0;
 
 private:
+    int32_t PassagePointsAt(int32_t cx, int32_t cy, int32_t z, int32_t direction, CShort3* out, int32_t inCells) const;
+    bool BridgeAreaRect(CInt4& rect, int32_t& level);
+    bool GateMayDecide() const;
+    // The automatic mode's countdown: true (and restarted) when it has run out.
+    bool GateCountdownRanOut();
+    // Units in passage cells are ordered out (command 8); true when any passage cell is occupied.
+    bool PushUnitsOutOfPassage();
+    void BridgeTransition(uint8_t from, uint8_t to);
+    void StartClosing();
+    void StartOpening();
+    void SyncBridgePartHitPoints();
     void ReleaseUnitsInside();
     // The collapse's sinking tick (shaking around the cell's centre), and the remains marking their footprint.
     void SinkStep();

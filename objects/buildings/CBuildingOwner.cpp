@@ -120,6 +120,11 @@ int32_t CBuilding::UnregisterNet(int32_t mode)
     }
     m_aLights.SetSize(0, -1, 1);
     LeavePlayer(GetOwner(), 1);
+    // A gate leaving the map frees the passage it held closed and its bridge area.
+    if (IsPlaced() && IsGateNotOpen())
+        BlockPassage(0, 1);
+    if (IsPlaced() && m_bBridgeBlocked != 0)
+        BlockBridgeArea(0);
     if (m_nKind == KindBridgeGate && m_pBridgePart != nullptr && m_pBridgePart->IsPlaced())
         m_pBridgePart->UnregisterNet(0);
     // The footprint marks go; connected neighbours run their connections back.

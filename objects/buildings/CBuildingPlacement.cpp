@@ -3,6 +3,7 @@
 // the cell layers, the doorway's passage bits and the marks made again after a saved game or a mission was loaded.
 // Cells come from commands and peers: every cell read or written is checked against the world rectangle first.
 #include "app/state/CGame.h"
+#include "core/CRefPtr.h"
 #include "core/MathTables.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CExpl.h"
@@ -522,8 +523,8 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
         return 0;
     if ((typeFlags & (level == 0 ? bf::FlagLevel0 : bf::FlagLevel1)) == 0)
         return 0;
-    // 4. Bridge gates need their bridge part's test, which comes with the bridges.
-    if (m_nKind == KindBridgeGate)
+    // 4. A bridge gate's bridge part must fit at its dock.
+    if (m_nKind == KindBridgeGate && CanPlaceBridgePart(x, y, level, index) == 0)
         return 0;
     // 5. The footprint cells.
     const int32_t direction = (index & 3) * 64;
@@ -616,6 +617,21 @@ int32_t CBuilding::CanPlaceAt(int32_t x, int32_t y, int32_t level, int32_t index
         if (terrain::IsCellSlopeAcceptable(corner(exitX, exitY), corner(exitX + 1, exitY), corner(exitX + 1, exitY + 1),
                                            corner(exitX, exitY + 1)) == 0)
             return 0;
+    }
+    // 9. A bridge gate's passage must be free and no piece's cell.
+    if (m_nKind == KindBridgeGate)
+    {
+        CShort3 cells[MaxPassageCells];
+        const int32_t count = GetPassageCellsAt(x, y, level, direction, cells, 1);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (!InRect(bounds, cells[i].x, cells[i].y) || cells[i].z < 0 || cells[i].z >= CCellLayers::Levels)
+                return 0;
+            const uint32_t cellWord = CellWordAt(cells[i].x, cells[i].y);
+            if (CellOccupancy(cellWord, cells[i].z) != 0 ||
+                (cells[i].z == 0 && (cellWord & CCellLayers::CellTypeMask) == HeldCellType))
+                return 0;
+        }
     }
     return 1;
 }
@@ -840,6 +856,10 @@ int32_t CBuilding::PlaceAtCell(int32_t x, int32_t y, int32_t level, int32_t dire
                 height = m_nHeightHint;
             else
                 FoundationHeight(rect, bounds, typeFlags, height);
+            if (m_nKind == KindBridgeGate && param == 0)
+                LayBridgePartAtPlacement(height);
+            else if (m_nKind == KindBridgeGate)
+                BlockPassageAt(x, y, level, direction, 1, 0);
             changes = ShapeFoundation(world, rect, height, typeFlags);
         }
         m_ptLoc.z = static_cast<int16_t>(height);
@@ -1018,6 +1038,11 @@ void CBuilding::AfterLoad()
     const CShort3 top = m_ptTop;
     SetOccupancy(static_cast<int32_t>(BuildingOccupancy), -1, -1, -1, -1);
     m_ptTop = top;
+    // A gate that is not open holds its passage again, and a bridge gate its bridge area.
+    if ((m_nKind == KindGate || m_nKind == KindBridgeGate) && m_byGateState != GateOpen)
+        BlockPassage(1, 0);
+    if (m_nKind == KindBridgeGate && m_bBridgeBlocked != 0)
+        BlockBridgeArea(1);
 }
 
 void CBuilding::AfterMissionLoad()
@@ -1028,4 +1053,25 @@ void CBuilding::AfterMissionLoad()
         AddSeenBy(static_cast<uint16_t>(GetOwner()->GetIff() | GetOwner()->GetAllianceMask()));
     if (IsPlaced())
         UpdateConnections(1);
+    if (IsPlaced() && m_nKind == KindBridgeGate)
+        FindBridgePartAtDock();
+    DecideGateAtOnce();
+}
+
+void CBuilding::FindBridgePartAtDock()
+{
+    const int32_t partType = RecordValue(bf::BridgePartType, -1);
+    int32_t dx = 0, dy = 0, direction = 0, z = 0;
+    GetDockCellAt(m_ptLoc.GetCellX(), m_ptLoc.GetCellY(), m_dir.x, dx, dy, direction, z);
+    if (partType == -1 || !IsCellInside(dx, dy) || CellTypeAt(dx, dy) != HeldCellType)
+        return;
+    CRefPtr<CMapObject> held;
+    if (GetObjectInCellOfType5(dx, dy, 0, held) == 0 || held.Get() == nullptr || held->GetTypeId() != partType)
+        return;
+    ReplaceRef(m_pBridgePart, held.Get());
+    held->SetMaxHitPoints(GetMaxHitPoints());
+    held->SetHitPoints(m_wHitPoints);
+    m_byGateState = GateOpen;
+    SetAnimFrame(0, 0);
+    BlockPassage(0, 0);
 }

@@ -75,6 +75,8 @@ record "FuzzCoin" size 68 @0 0x14040211 @1 "Dev\Stone" @33 0x8000 @50 10 @56 60 
 record "FuzzChest" size 70 @0 0x34040211 @1 "Dev\Stone" @33 0x8000 @56 -1 @68 "FuzzTorch"
 record "FuzzBird" size 50 @0 0x8040211 @1 "Dev\Bird" @33 0x400800C @36 40
 record "FuzzZone" size 50 @0 0x2040211 @1 "Dev\Stone" @33 0x8000 @36 50 @37 3
+record "FuzzGate" size 125 @0 0x10111 @1 "Dev\Building" @23 100 @92 4 @94 0x24010 @108 "FuzzDeck"
+record "FuzzDeck" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 3
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
