@@ -304,7 +304,8 @@ void CMoveable::PlanNextFlightStep()
                     kind = FlightTurn;
                     turn = v;
                 }
-                else if (std::abs(p - z) > HeightTolerance)
+                // A landed flyer lifts off (its rotor spun up) before it starts off.
+                else if (std::abs(p - z) > HeightTolerance || situation == 9)
                     kind = changeHeightFirst();
                 else
                     kind = FlightStartOff;
