@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -58,9 +60,10 @@ protected:
         ObjectFixture::TearDown();
     }
 
-    CMoveable* Place(const char* type, int32_t x, int32_t y)
+    CMoveable* Place(const char* type, int32_t x, int32_t y, bool owned = true)
     {
-        auto* unit = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), m_owner, 1, 0));
+        auto* unit =
+            dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), owned ? m_owner : nullptr, 1, 0));
         EXPECT_NE(unit, nullptr);
         if (unit == nullptr)
             return nullptr;
@@ -230,4 +233,38 @@ TEST_F(Flight, ALandedRotorSpinsUpBeforeItLiftsOffAndGlidersRiseAtOnce)
             Tick();
         EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveLanded, 0u) << type;
     }
+}
+
+TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
+{
+    RaiseRidge();
+    // Without owner: the saved form then holds the unit alone.
+    CMoveable* glider = Place("Glider", 20, 20, false);
+    glider->MoveToC(45, 22, 0);
+    for (int32_t tick = 0; tick < 5000 && (glider->m_airRoute >> 8) == 0; ++tick)
+        Tick();
+    // Mid-route, with bands planned ahead.
+    ASSERT_NE(glider->m_airRoute >> 8, 0u);
+    const std::vector<uint16_t> before(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
+    const uint64_t airRoute = glider->m_airRoute;
+    const std::vector<uint8_t> bytes = SaveObject(glider);
+    if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+    {
+        if (FILE* file = std::fopen((std::string(folder) + "/flyer_in_flight").c_str(), "wb"))
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    // It leaves the map with every band it held; its copy, entered again, holds them all once more.
+    glider->UnregisterNet(0);
+    for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+        ASSERT_EQ(CellLayers().presenceMask[i] & airbands::AllBands, 0) << i;
+    auto* copy = dynamic_cast<CMoveable*>(LoadObject(bytes));
+    ASSERT_NE(copy, nullptr);
+    m_units.push_back(copy);
+    EXPECT_EQ(copy->m_airRoute, airRoute);
+    copy->AfterLoad();
+    const std::vector<uint16_t> after(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
+    EXPECT_EQ(after, before);
 }

@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -82,6 +85,21 @@ protected:
             bomber->Release();
         }
         return drops;
+    }
+
+    // The object-archive fuzz target's seeds are these forms (a first byte, then the object).
+    static void WriteSeed(const char* name, const std::vector<uint8_t>& form)
+    {
+        const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS");
+        if (folder == nullptr)
+            return;
+        if (FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb"))
+        {
+            const uint8_t kind = 1;
+            std::fwrite(&kind, 1, 1, file);
+            std::fwrite(form.data(), 1, form.size(), file);
+            std::fclose(file);
+        }
     }
 
     std::vector<CGeneric*> m_objects;
@@ -287,6 +305,7 @@ TEST_F(FlyingObjects, SavedFormsRoundTrip)
     EXPECT_EQ(copy->m_nSpread, 1536);
     EXPECT_EQ(copy->GetSpinPhase(), bomber->GetSpinPhase());
     EXPECT_EQ(SaveObject(copy), bytes);
+    WriteSeed("flyer_bomber", bytes);
 
     auto* caster = Make<CActive>("Caster");
     caster->CreatePos(20, 20, 0, 0, 0, 0);
@@ -301,4 +320,13 @@ TEST_F(FlyingObjects, SavedFormsRoundTrip)
     EXPECT_EQ(eyeCopy->m_nTicksLeft, 10);
     ASSERT_NE(eyeCopy->GetCaster(), nullptr);
     EXPECT_EQ(SaveObject(eyeCopy), eyeBytes);
+    WriteSeed("flyer_circling", eyeBytes);
+
+    C80111* marker = Make<C80111>("Beacon");
+    const std::vector<uint8_t> markerBytes = SaveObject(marker);
+    auto* markerCopy = dynamic_cast<C80111*>(LoadObject(markerBytes));
+    ASSERT_NE(markerCopy, nullptr);
+    m_objects.push_back(markerCopy);
+    EXPECT_EQ(SaveObject(markerCopy), markerBytes);
+    WriteSeed("marker", markerBytes);
 }
