@@ -268,3 +268,23 @@ TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
     const std::vector<uint16_t> after(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
     EXPECT_EQ(after, before);
 }
+
+TEST_F(Flight, AnIdleFlyerSinksBandByBandToTheGroundBand)
+{
+    // Bands 0 to 2 held when it is placed: it takes band 3; once they are free again it sinks while idle.
+    CellLayers().presenceMask[CellIndex(25, 25)] = 0x7;
+    CMoveable* glider = Place("Glider", 25, 25);
+    ASSERT_EQ(glider->m_airRoute, 0x44u);
+    CellLayers().presenceMask[CellIndex(25, 25)] &= ~0x7;
+    std::vector<int32_t> bands;
+    for (int32_t tick = 0; tick < 2000; ++tick)
+    {
+        Tick();
+        const int32_t band = static_cast<int32_t>(glider->m_airRoute & 0xF) - 1;
+        if (bands.empty() || bands.back() != band)
+            bands.push_back(band);
+    }
+    EXPECT_EQ(bands, (std::vector<int32_t>{3, 2, 1, 0}));
+    EXPECT_EQ(glider->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(CellLayers().presenceMask[CellIndex(25, 25)], 0x3);
+}
