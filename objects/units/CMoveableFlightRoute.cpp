@@ -208,7 +208,7 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
     {
         const int32_t count = unitroute::Count(m_route);
         const bool wantsMore = replan || (count <= RouteHorizon && (m_route & unitroute::FlagA) == 0);
-        if (wantsMore && searches < 3)
+        if (wantsMore && searches <= 3)
         {
             // 10. A replan starts afresh from the present cell; a further search appends.
             if (replan || count == 0)

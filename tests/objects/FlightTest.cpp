@@ -288,3 +288,28 @@ TEST_F(Flight, AnIdleFlyerSinksBandByBandToTheGroundBand)
     EXPECT_EQ(glider->GetState(), CMoveable::StateIdle);
     EXPECT_EQ(CellLayers().presenceMask[CellIndex(25, 25)], 0x3);
 }
+
+TEST_F(Flight, ABlockedFlyerIsCutBackAndTheSecondReSearchOfATickIsRefused)
+{
+    // The cells east of both flyers are full to the top: no band reaches them.
+    CMoveable* first = Place("Glider", 10, 10);
+    CMoveable* second = Place("Glider", 10, 12);
+    for (CMoveable* unit : {first, second})
+    {
+        unit->MoveTo(20, unit->GetPosition().GetCellY(), 0);
+        CellLayers().presenceMask[CellIndex(11, unit->GetPosition().GetCellY())] = airbands::AllBands;
+    }
+    int32_t present = 0;
+    int32_t next = 0;
+    // The first re-search of the tick is counted: the flyer waits the ration's 40 ticks.
+    EXPECT_EQ(first->NextFlightDirection(10, 10, present, next, 0), CMoveable::RouteWaitRation);
+    // The second is refused: cut back to its route head and present band, it waits 20 ticks.
+    EXPECT_EQ(second->NextFlightDirection(10, 12, present, next, 0), CMoveable::RouteWaitShort);
+    for (CMoveable* unit : {first, second})
+    {
+        EXPECT_EQ(unit->m_route >> 59, 0u);
+        EXPECT_EQ(unit->m_airRoute, 0x11u);
+        EXPECT_EQ(present, unit->GetPosition().GetHeight());
+    }
+    EXPECT_EQ(FlyerRouteRation().GetRefusals(), 1u);
+}
