@@ -10,6 +10,7 @@
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
+#include "world/route/AirRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -312,4 +313,38 @@ TEST_F(Flight, ABlockedFlyerIsCutBackAndTheSecondReSearchOfATickIsRefused)
         EXPECT_EQ(present, unit->GetPosition().GetHeight());
     }
     EXPECT_EQ(FlyerRouteRation().GetRefusals(), 1u);
+}
+
+TEST_F(Flight, AirRoutesRunStraightAndStopBeforeBlockedAir)
+{
+    // Ten cells east: complete (flag A), every step east.
+    uint64_t route = airroute::FindAirRoute(10, 10, 20, 10, 1);
+    EXPECT_EQ(route >> 59, 10u);
+    EXPECT_NE(route & (1ull << 57), 0u);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ((route >> (3 * i)) & 7, 1u) << i;
+    // Diagonal first while both differences are large.
+    EXPECT_EQ(airroute::FindAirRoute(10, 10, 13, 13, 1) & 7, 6u);
+    // Blocked air at (15, 10): the line ends before it, incomplete.
+    CellLayers().groundClass[CellIndex(15, 10)] = 0xF000;
+    route = airroute::FindAirRoute(10, 10, 20, 10, 1);
+    EXPECT_EQ(route >> 59, 4u);
+    EXPECT_EQ(route & (1ull << 57), 0u);
+    // Longer than 18 cells: cut at 18 without flag A.
+    route = airroute::FindAirRoute(10, 30, 40, 30, 1);
+    EXPECT_EQ(route >> 59, 18u);
+    EXPECT_EQ(route & (1ull << 57), 0u);
+
+    // Appending: onto an empty route the extension; else up to 18, flag A only when all of it fitted.
+    const uint64_t two = (2ull << 59) | 1u | (1u << 3);
+    const uint64_t threeComplete = (3ull << 59) | (1ull << 57) | 2u | (2u << 3) | (2u << 6);
+    EXPECT_EQ(airroute::AppendAirRoute(0, threeComplete), threeComplete);
+    const uint64_t joined = airroute::AppendAirRoute(two, threeComplete);
+    EXPECT_EQ(joined >> 59, 5u);
+    EXPECT_NE(joined & (1ull << 57), 0u);
+    EXPECT_EQ((joined >> 6) & 0x1FF, 2u | (2u << 3) | (2u << 6));
+    const uint64_t long17 = (17ull << 59);
+    const uint64_t cut = airroute::AppendAirRoute(long17, threeComplete);
+    EXPECT_EQ(cut >> 59, 18u);
+    EXPECT_EQ(cut & (1ull << 57), 0u);
 }
