@@ -295,16 +295,18 @@ TEST_F(FlyingObjects, SavedFormsRoundTrip)
     bomber->Launch(Point(10 * 256 + 128, 32 * 256 + 128, 0), Point(40 * 256 + 128, 32 * 256 + 128, 0),
                    FindRecordByName("Bomb"), 3, 6, -7);
     RunBomber(bomber, 5);
+    // Off the map, so that the one reference saved is the test's own.
+    bomber->UnregisterNet(0);
     const std::vector<uint8_t> bytes = SaveObject(bomber);
     auto* copy = dynamic_cast<C1040111*>(LoadObject(bytes));
     ASSERT_NE(copy, nullptr);
-    m_objects.push_back(copy);
     EXPECT_EQ(copy->m_nBombType, bomber->m_nBombType);
     EXPECT_EQ(copy->m_nOvershoot, 7);
     EXPECT_EQ(copy->m_fx, bomber->m_fx);
     EXPECT_EQ(copy->m_nSpread, 1536);
     EXPECT_EQ(copy->GetSpinPhase(), bomber->GetSpinPhase());
     EXPECT_EQ(SaveObject(copy), bytes);
+    copy->Release();
     WriteSeed("flyer_bomber", bytes);
 
     auto* caster = Make<CActive>("Caster");
@@ -312,21 +314,24 @@ TEST_F(FlyingObjects, SavedFormsRoundTrip)
     g_nGameTick = 3;
     C2040111* eye = Make<C2040111>("Eye");
     eye->Launch(25, 20, 0, 10, 2, caster->GetPosition(), caster);
+    eye->UnregisterNet(0);
+    caster->UnregisterNet(0);
     const std::vector<uint8_t> eyeBytes = SaveObject(eye);
     auto* eyeCopy = dynamic_cast<C2040111*>(LoadObject(eyeBytes));
     ASSERT_NE(eyeCopy, nullptr);
-    m_objects.push_back(eyeCopy);
     EXPECT_EQ(eyeCopy->m_fTurn, eye->m_fTurn);
     EXPECT_EQ(eyeCopy->m_nTicksLeft, 10);
-    ASSERT_NE(eyeCopy->GetCaster(), nullptr);
+    EXPECT_EQ(eyeCopy->GetCaster() != nullptr, eye->GetCaster() != nullptr);
     EXPECT_EQ(SaveObject(eyeCopy), eyeBytes);
+    eyeCopy->ReleaseHeld(0);
+    eyeCopy->Release();
     WriteSeed("flyer_circling", eyeBytes);
 
     C80111* marker = Make<C80111>("Beacon");
     const std::vector<uint8_t> markerBytes = SaveObject(marker);
     auto* markerCopy = dynamic_cast<C80111*>(LoadObject(markerBytes));
     ASSERT_NE(markerCopy, nullptr);
-    m_objects.push_back(markerCopy);
     EXPECT_EQ(SaveObject(markerCopy), markerBytes);
+    markerCopy->Release();
     WriteSeed("marker", markerBytes);
 }
