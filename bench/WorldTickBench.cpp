@@ -249,6 +249,17 @@ int32_t LiveMissiles()
     return count;
 }
 
+// The flyer scenario: Gyrocopters of the development types beside each side's units, sent with them across the map;
+// the flight steps planned and the flyers' route searches turned away, per tick.
+constexpr int32_t FlyersTotal = 200;
+int32_t g_nFlyersPerSide = 0;
+struct FlyerFigures
+{
+    double flightSteps = 0;
+    double flyerRefusals = 0;
+};
+FlyerFigures g_flyers;
+
 Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool effects = false, bool volley = false)
 {
     ResetCellLayersForTests();
@@ -324,6 +335,18 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
             if (ordered)
                 AppendObjectToList(placed % 2 == 0 ? across : middle, unit);
             hold(unit);
+            ++placed;
+        }
+        for (int32_t placed = 0, tries = 0; placed < g_nFlyersPerSide && tries < 20 * g_nFlyersPerSide; ++tries)
+        {
+            const int32_t x = corners[n][0] - 30 + scatter.Next(60);
+            const int32_t y = corners[n][1] - 30 + scatter.Next(60);
+            CGeneric* flyer = Place("Gyrocopter", sides[static_cast<size_t>(n)], x, y);
+            if (flyer == nullptr)
+                continue;
+            if (ordered)
+                AppendObjectToList(across, flyer);
+            hold(flyer);
             ++placed;
         }
         const auto order = [&](CSelectionList*& units, int32_t x, int32_t y)
@@ -435,6 +458,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
     CWeapon::SetCheckClock(&SteadyNanoseconds);
     int64_t missileSteps = 0;
     int64_t blastEntries = 0;
+    const int64_t flightStepsBefore = CMoveable::FlightStepCount();
+    const uint32_t flyerRefusalsBefore = FlyerRouteRation().GetRefusals();
     for (int32_t i = 0; i < TimedTicks; ++i)
     {
         if (volley)
@@ -453,6 +478,8 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         (tick % FullPassPeriod == 0 ? fullPass : tick % ExtraPassPeriod == 0 ? extraPass : other).push_back(ms);
     }
     CWeapon::SetCheckClock(nullptr);
+    g_flyers.flightSteps = static_cast<double>(CMoveable::FlightStepCount() - flightStepsBefore) / TimedTicks;
+    g_flyers.flyerRefusals = static_cast<double>(FlyerRouteRation().GetRefusals() - flyerRefusalsBefore) / TimedTicks;
     g_volley.missiles = static_cast<double>(missileSteps) / TimedTicks;
     g_volley.blastEntries = static_cast<double>(blastEntries) / TimedTicks;
     Figures figures;
@@ -523,7 +550,7 @@ void Print(const char* what, int32_t units, const Figures& f)
 // Arguments: the unit counts to measure (default 500, 1000 and 2000); --ticks N times N ticks a game instead of 3,000;
 // --idle or --moving plays that game alone; --unviewed plays as a world nobody views (see ServeRedrawRequest);
 // --effects plays the moving game without and with the effects scenario; --volley without and with the volley
-// scenario.
+// scenario; --flyers without and with 200 flyers.
 int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh,
@@ -552,6 +579,7 @@ int main(int argc, char** argv)
     bool idle = true;
     bool effects = false;
     bool volley = false;
+    bool flyers = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -569,6 +597,8 @@ int main(int argc, char** argv)
             effects = true;
         else if (argument == "--volley")
             volley = true;
+        else if (argument == "--flyers")
+            flyers = true;
         else
             totals.push_back(std::max(Sides, std::atoi(argv[i])));
     }
@@ -591,6 +621,22 @@ int main(int argc, char** argv)
                 TimedTicks, WarmUpTicks, BudgetMs);
     for (int32_t total : totals)
     {
+        if (flyers)
+        {
+            const Figures ground = Play(text, total / Sides, true);
+            g_nFlyersPerSide = FlyersTotal / Sides;
+            const Figures withFlyers = Play(text, total / Sides, true);
+            const FlyerFigures figures = g_flyers;
+            g_nFlyersPerSide = 0;
+            Print("moving", total, ground);
+            Print("flyers", total, withFlyers);
+            std::printf("flyers: %d flyers, %.1f flight steps and %.2f flyer searches refused per tick; they take "
+                        "%.1f%% of the mean tick (%.3f of %.3f ms)\n",
+                        FlyersTotal, figures.flightSteps, figures.flyerRefusals,
+                        withFlyers.mean > 0 ? 100.0 * (withFlyers.mean - ground.mean) / withFlyers.mean : 0.0,
+                        withFlyers.mean - ground.mean, withFlyers.mean);
+            continue;
+        }
         if (volley)
         {
             const Figures plain = Play(effectText, total / Sides, true);

@@ -1,6 +1,7 @@
 #include "core/DeterministicMath.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -43,4 +44,36 @@ double DeterministicSin(double x)
 double DeterministicCos(double x)
 {
     return DeterministicSin(x + HalfPi);
+}
+
+namespace
+{
+
+// The arcsine of |x| <= 0.5 by its series: the sum of (2n)! / (4^n (n!)^2 (2n + 1)) x^(2n + 1); each term is at most
+// a quarter of the one before, so 30 terms leave an error far below the last bit.
+double AsinKernel(double x)
+{
+    const double x2 = x * x;
+    double power = x;
+    double coefficient = 1.0;
+    double sum = x;
+    for (int n = 1; n < 30; ++n)
+    {
+        coefficient *= static_cast<double>(2 * n - 1) / static_cast<double>(2 * n);
+        power *= x2;
+        sum += coefficient * power / static_cast<double>(2 * n + 1);
+    }
+    return sum;
+}
+
+} // namespace
+
+double DeterministicAsin(double x)
+{
+    if (!(x >= -1.0 && x <= 1.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double a = std::fabs(x);
+    // Above 0.5: asin(a) = pi / 2 - 2 asin(sqrt((1 - a) / 2)); the square root is exact to the last bit in IEEE.
+    const double result = a <= 0.5 ? AsinKernel(a) : HalfPi - 2.0 * AsinKernel(std::sqrt((1.0 - a) * 0.5));
+    return x < 0.0 ? -result : result;
 }

@@ -319,22 +319,3 @@ bool CActive::IsDefaultEquipment(int32_t typeId) const
     return false;
 }
 
-uint32_t C80111::GetClassId() const
-{
-    return ClassIds::C80111;
-}
-
-uint32_t C40111::GetClassId() const
-{
-    return ClassIds::C40111;
-}
-
-uint32_t C1040111::GetClassId() const
-{
-    return ClassIds::C1040111;
-}
-
-uint32_t C2040111::GetClassId() const
-{
-    return ClassIds::C2040111;
-}

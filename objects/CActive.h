@@ -581,27 +581,3 @@ private:
     uint32_t m_dwPendingVoiceTick = 0;
 };
 
-// Active objects without further behaviour of their own yet.
-class C80111 : public CActive
-{
-public:
-    uint32_t GetClassId() const override;
-};
-
-class C40111 : public CActive
-{
-public:
-    uint32_t GetClassId() const override;
-};
-
-class C1040111 : public C40111
-{
-public:
-    uint32_t GetClassId() const override;
-};
-
-class C2040111 : public C40111
-{
-public:
-    uint32_t GetClassId() const override;
-};

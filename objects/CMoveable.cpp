@@ -5,6 +5,8 @@
 #include "objects/ClassIds.h"
 #include "objects/units/UnitAnimation.h"
 
+#include <algorithm>
+
 void CMoveable::EnterBuilding(CBuilding* building, int32_t)
 {
     if (building == nullptr)
@@ -78,5 +80,12 @@ int32_t CMoveable::IsFlying()
 
 int32_t CMoveable::FliesInBand(int32_t band) const
 {
-    return GetMovementKind() == MovementFlying && band >= m_nFirstBand && band <= m_nLastBand ? 1 : 0;
+    // The bands of its present range, with the margin it holds around them.
+    const uint32_t first = static_cast<uint32_t>(m_airRoute & 0xFF);
+    if (GetMovementKind() != MovementFlying || (first >> 4) == 0 || (first & 0xF) == 0)
+        return 0;
+    const int32_t a = static_cast<int32_t>(first & 0xF) - 1;
+    const int32_t b = static_cast<int32_t>(first >> 4) - 1;
+    const int32_t margin = const_cast<CMoveable*>(this)->GetBandMargin();
+    return band >= std::min(a, b) - margin && band <= std::max(a, b) + margin ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "objects/CParRecord.h"
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
+#include "objects/flyers/FlyingObjects.h"
 #include "world/CellLayers.h"
 #include "world/snapshot/CObjectRefList.h"
 
@@ -284,4 +285,21 @@ int32_t GetFlyerInCell(int32_t x, int32_t y, int32_t band, CRefPtr<CMapObject>& 
                                    object.GetPosition().GetCellY() == y && object.GetPosition().GetLevel() == 0 &&
                                    unit->FliesInBand(band) != 0 && !object.IsExcludedFromLookups();
                         });
+}
+
+int32_t FindMarkerAt(int32_t x, int32_t y, int32_t level, CRefPtr<C80111>& out)
+{
+    out = nullptr;
+    if (!IsCellInside(x, y))
+        return 0;
+    CRefPtr<CMapObject> found;
+    FindInBucket(x, y, found,
+                 [&](CMapObject& object)
+                 {
+                     const CShort3& position = object.GetPosition();
+                     return object.GetClassId() == ClassIds::C80111 && position.GetCellX() == x &&
+                            position.GetCellY() == y && position.GetLevel() == level;
+                 });
+    out = static_cast<C80111*>(found.Get());
+    return out.Get() != nullptr ? 1 : 0;
 }

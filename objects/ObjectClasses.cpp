@@ -19,6 +19,7 @@
 #include "objects/equipment/CEquipment.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/equipment/CWeapon.h"
+#include "objects/flyers/FlyingObjects.h"
 
 #include <iterator>
 

@@ -738,8 +738,8 @@ public:
     }
     int32_t AdvanceFlightStep();
     void PlanNextFlightStep();
-    int32_t StartHeightChange(int32_t mode);
-    int32_t StartAirStop(int32_t band);
+    int32_t m_lastFlightKind = -1;
+    static inline int64_t s_flightSteps = 0;
     void UpdatePostureLean();
     int32_t ExecuteAttackSubState(int32_t state, int32_t a, int32_t b, int32_t c, int32_t d);
     int32_t BeginAttackObject(CGeneric* target, int32_t shots);
@@ -765,6 +765,68 @@ public:
     int32_t GetEntryPosition(CGeneric* goal, CShort3& out);
     int32_t GetFlyingEntryPosition(CGeneric* goal, CShort3& out);
     // ---- end of orders and states ----
+
+    // ---- Air bands (CMoveableAirBands.cpp), flight steps (CMoveableFlight.cpp) and flight routes
+    // (CMoveableFlightRoute.cpp) ----
+    // Unit flags of flying.
+    static constexpr uint32_t MoveBandStep = 0x20;
+    static constexpr uint32_t MoveLanded = 0x400;
+    static constexpr uint32_t MoveLanding = 0x800;
+    static constexpr uint32_t MoveLiftingOff = 0x1000;
+    static constexpr uint32_t MoveHoveringOverSpot = 0x2000;
+    static constexpr uint32_t MoveAnyTouchdown = 0x3C00;
+    static constexpr uint32_t MoveBandStepMark = 0x20000000;
+    // Sets (set 1) or clears (set 0) the bands from..to of the cell, widened by the margin and kept in 0..14.
+    static void SetBandRange(int32_t set, int32_t x, int32_t y, int32_t from, int32_t to, int32_t margin);
+    // Gives back the planned bands beyond the present cell; the air route keeps its first byte alone.
+    void ReleaseAirRoute(int32_t x, int32_t y, int32_t margin);
+    // Bands kept free above and below the unit's own.
+    virtual int32_t GetBandMargin() { return 1; }
+    // The band set grown by every band reachable straight up or down through usable bands (bit 0 of changed when it
+    // grew).
+    static uint32_t GrowBandSet(uint32_t set, uint32_t occupied, int32_t& changed, int32_t margin);
+    // The usable bands of the next cell that the previous cell's set reaches within step bands, the next cell's ground
+    // lying climb bands above the previous one's.
+    static uint32_t ReachableBands(uint32_t previous, uint32_t occupied, int32_t climb, int32_t margin, int32_t step);
+    // The shortest run of bands joining a band of from to a band of to through passable bands (up before down at
+    // equal length). Without such a run: the bands common to both sets (0 when none; the caller keeps its band).
+    static uint32_t ChooseBandRun(uint32_t from, uint32_t passable, uint32_t to);
+    // One band down toward the ground, or up out of it: 1 when it started.
+    int32_t StartHeightChange(int32_t inPlace);
+    // One band up as a movement step, turning to the facing meanwhile: 1 when it started.
+    int32_t StartAirStop(int32_t facing);
+    // One band toward the lowest band of the cell before landing: 0 go on descending, 8 land here, else a wait or a
+    // stop code; height is the height of the band the unit then holds.
+    int32_t DescendToLowestBand(int32_t x, int32_t y, int32_t& height);
+    // A flyer placed on its cell takes the lowest free band there (0 and landed when none is free).
+    int32_t PlaceInLowestBand();
+    // Sets (1) or clears (0) every band the air route holds: its present range in its cell, the planned ranges in the
+    // cells of the route ahead, each widened by the margin.
+    void MarkAirRoute(int32_t set);
+    // The flyer's next direction (0..7), RouteArrived, RouteStop, RiseInPlace or a wait (negative), with the planned
+    // heights in the present and in the next cell.
+    int32_t NextFlightDirection(int32_t x, int32_t y, int32_t& presentHeight, int32_t& nextHeight, int32_t advance);
+    static constexpr int32_t RiseInPlace = 11;
+    // Flight step kinds.
+    enum : int32_t
+    {
+        FlightTurn = 0,
+        FlightHover = 1,
+        FlightRise = 2,
+        FlightTouchDown = 3,
+        FlightStartOff = 4,
+        FlightSettle = 5,
+        FlightPass = 6,
+        FlightWait = 7,
+        FlightStop = 8,
+        FlightIdle = 9,
+        FlightSpinUp = 10,
+    };
+    // The kind of the last flight step planned (not saved; for measurements and tests).
+    int32_t GetLastFlightStepKind() const { return m_lastFlightKind; }
+    // Flight steps planned in the process (for measurements).
+    static int64_t FlightStepCount() { return s_flightSteps; }
+    // ---- end of air bands ----
 
     // ---- Fighting: the shot record, hits, damage and poison (CMoveableHit.cpp), the attack (CMoveableAttack.cpp),
     // death, falling and the timed states (CMoveableDeath.cpp) ----

@@ -14,6 +14,16 @@
 namespace
 {
 
+// An idle flyer in the air goes down band by band toward the ground band of its cell (a band step in state 10);
+// true when it started one.
+bool IdleFlyerSinks(CMoveable& unit)
+{
+    if (unit.m_wMovementKind != CMoveable::MovementFlying ||
+        (unit.m_dwMoveFlags & (CMoveable::MoveFlyerOnGround | CMoveable::MoveBandStepMark)) != 0)
+        return false;
+    return unit.StartHeightChange(0) != 0;
+}
+
 constexpr int32_t AnimCamouflagedIdle = 4;
 constexpr int32_t AnimSpecialFirst = 74;
 constexpr int32_t IdleVariants = 4;
@@ -76,6 +86,8 @@ void CMoveable::IdleStep(int32_t talkAllowed)
                 TableByte(static_cast<int32_t>(cellX + tick), static_cast<int32_t>(facing + cellY + tick / 3)) % 5 + 5);
             return;
         }
+        if (IdleFlyerSinks(*this))
+            return;
         if (fallTicks-- > 0)
             return;
         if ((m_dwMoveFlags & MoveCamouflaged) != 0)
@@ -124,6 +136,8 @@ void CMoveable::IdleStep(int32_t talkAllowed)
             AnswerTalk();
         return;
     }
+    if (IdleFlyerSinks(*this))
+        return;
     if ((m_dwMoveFlags & MoveCamouflaged) != 0)
     {
         StartAnimation(AnimCamouflagedIdle);

@@ -121,7 +121,14 @@ int32_t CMoveable::PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t fa
             owner->OnUnitCreated(this, reinforcement != 0 ? ListedAsReinforcement : ListedByPlacing, nullptr);
         m_dwMoveFlags |= MoveRegistered;
     }
-    // A flyer keeps its ground position (and MoveWithoutBand) until it takes an air band of its cell.
+    // A flyer takes the lowest free air band of its cell and leaves its ground cell; with none free it stays
+    // landed at its ground position.
+    if (flyer && PlaceInLowestBand() != 0)
+    {
+        m_dwMoveFlags &= ~MoveWithoutBand;
+        SetCellMark(MarkFree, x, y, level, 1, 0);
+        m_stepTargetZ = static_cast<uint16_t>(m_ptLoc.GetHeight());
+    }
     return 1;
 }
 
@@ -173,7 +180,7 @@ int32_t CMoveable::ReRegisterNet()
     if (IsHeldOnBlockedCell())
         return result;
     // A flyer in an air band puts its band marks back with the air bands; every other unit its cell mark.
-    if (!flyer || (m_dwMoveFlags & MoveWithoutBand) != 0)
+    if (!flyer || (m_airRoute & 0xF0) == 0)
     {
         const int32_t mark = (m_dwMoveFlags & MoveOnWay) != 0 ? MarkReserved
                              : (m_dwMoveFlags & MoveBusy) != 0 ? MarkBusy
@@ -183,6 +190,8 @@ int32_t CMoveable::ReRegisterNet()
         else
             SetCellMark(mark, x, y, level, 1, 0);
     }
+    else
+        MarkAirRoute(1);
     if ((m_dwMoveFlags & MoveAheadReserved) != 0)
     {
         const int32_t head = unitroute::Head(m_route);
@@ -206,7 +215,11 @@ void CMoveable::LeaveGrid(int32_t withEffects, int32_t removedForGood)
     if (!IsHeldOnBlockedCell())
     {
         UpdateMapVisibility(flyer ? FlyerMapMark : GroundMapMark, x, y, level, 0);
-        SetCellMark(MarkFree, x, y, level, 1, 0);
+        // A flyer in the air holds bands, not its ground cell (a ground unit may stand there).
+        if (flyer && (m_airRoute & 0xF0) != 0)
+            MarkAirRoute(0);
+        else
+            SetCellMark(MarkFree, x, y, level, 1, 0);
         if (withEffects != 0)
             SetPosition(m_ptLoc, m_dir, CMapObject::PositionLeave);
         if ((m_dwMoveFlags & MoveAheadReserved) != 0)

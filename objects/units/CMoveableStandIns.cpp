@@ -3,26 +3,6 @@
 // flags, stands where it is and ends each activity at once.
 #include "objects/units/CMoveable.h"
 
-int32_t CMoveable::AdvanceFlightStep()
-{
-    return 0;
-}
-
-void CMoveable::PlanNextFlightStep()
-{
-    m_dwMoveFlags &= ~MoveOnItsWay;
-}
-
-int32_t CMoveable::StartHeightChange(int32_t)
-{
-    return 0;
-}
-
-int32_t CMoveable::StartAirStop(int32_t)
-{
-    return 0;
-}
-
 void CMoveable::AbilityStep()
 {
     SetState(StateIdle);

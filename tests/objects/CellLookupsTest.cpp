@@ -145,16 +145,16 @@ TEST_F(CellLookups, FlyersAndExcludedUnits)
     SetOccupancyAt(40, 40, 0, 1);
     CRefPtr<CMapObject> found;
     EXPECT_EQ(GetObjectInCellFiltered(40, 40, 0, found, nullptr), 0);
-    // In a cell without occupancy, through the flyer mask.
+    // In a cell without occupancy, through the flyer mask (cleared of the band the placing took).
     SetOccupancyAt(40, 40, 0, 0);
+    CellLayers().presenceMask[CellIndex(40, 40)] = 0;
     EXPECT_EQ(GetObjectOrFlyerInCell(40, 40, 0, found), 0);
     CellLayers().presenceMask[CellIndex(40, 40)] = 1u << 2;
     EXPECT_EQ(GetObjectOrFlyerInCell(40, 40, 0, found), 1);
     EXPECT_EQ(found.Get(), bird);
 
-    // The band look-up: flying kind, its bands, level 0.
-    bird->m_nFirstBand = 1;
-    bird->m_nLastBand = 3;
+    // The band look-up: flying kind, its bands (band 2 with its margin), level 0.
+    bird->m_airRoute = 0x33;
     EXPECT_EQ(GetFlyerInCell(40, 40, 2, found), 1);
     EXPECT_EQ(GetFlyerInCell(40, 40, 1, found), 0); // not in the cell's mask
     CellLayers().presenceMask[CellIndex(40, 40)] = 1u << 5;

@@ -144,13 +144,21 @@ TEST_F(UnitPlacement, LevelBitsAndTheFlyerWithoutBand)
     ASSERT_EQ(low->PlaceAtCellEx(2, 2, 0, 0x20, 0, 0, 0), 1);
     EXPECT_EQ(low->m_dwDestFlags & PlacedLevelBits, 0u);
     EXPECT_EQ(low->m_dwMoveFlags & 0x400u, 0u);
-    // A flyer gets no level bits and, with no air band taken, keeps unit flag 0x400 at its ground position.
+    // A flyer gets no level bits; it takes the lowest free air band of its cell and leaves its ground cell free.
     ASSERT_EQ(highGlider->PlaceAtCellEx(3, 2, 1, 0, 0, 0, 0), 1);
     EXPECT_EQ(highGlider->m_dwDestFlags & PlacedLevelBits, 0u);
-    EXPECT_NE(highGlider->m_dwMoveFlags & 0x400u, 0u);
+    EXPECT_EQ(highGlider->m_dwMoveFlags & 0x400u, 0u);
     ASSERT_EQ(glider->PlaceAtCellEx(4, 2, 0, 0, 0, 0, 0), 1);
-    EXPECT_NE(glider->m_dwMoveFlags & 0x400u, 0u);
-    EXPECT_EQ(PlacedMarkAt(4, 2, 0), static_cast<uint32_t>(CMoveable::MarkStanding));
+    EXPECT_EQ(glider->m_dwMoveFlags & 0x400u, 0u);
+    EXPECT_EQ(glider->m_airRoute, 0x11u);
+    EXPECT_EQ(PlacedMarkAt(4, 2, 0), static_cast<uint32_t>(CMoveable::MarkFree));
+    // With every band of the cell held, it stays landed on its ground cell (unit flag 0x400).
+    CMoveable* landed = MakeUnit("Glider");
+    CellLayers().presenceMask[CellIndex(5, 2)] = 0x7FFF;
+    ASSERT_EQ(landed->PlaceAtCellEx(5, 2, 0, 0, 0, 0, 0), 1);
+    EXPECT_NE(landed->m_dwMoveFlags & 0x400u, 0u);
+    EXPECT_EQ(landed->m_airRoute, 0u);
+    EXPECT_EQ(PlacedMarkAt(5, 2, 0), static_cast<uint32_t>(CMoveable::MarkStanding));
 }
 
 TEST_F(UnitPlacement, EnteringTheWorldPutsTheMarksBack)

@@ -453,5 +453,34 @@ TEST_F(LivingScenery, FleeZonesSendUnitsOutAtSpreadDistancesAndEndWithTheirLifet
     EXPECT_EQ(zone->GetScareTimer(), C2040211::ScarePeriod);
 }
 
+
+TEST_F(LivingScenery, AFlyerLeavingTheWorldComesBackAtTheOppositeEdge)
+{
+    g_nDayPhase = 100;
+    // Heading north from the second row: the first block crossing out of the world puts it on the last row.
+    auto* bird = Put<C8040211>("Bird", 30, 1);
+    ASSERT_TRUE(bird->IsPlaced());
+    const CInt4 rect = m_world->m_rect;
+    int32_t wraps = 0;
+    int32_t lastY = bird->GetPosition().GetCellY();
+    for (int32_t tick = 0; tick < 600 && wraps == 0; ++tick)
+    {
+        bird->Step(0);
+        const int32_t cx = bird->GetPosition().GetCellX();
+        const int32_t cy = bird->GetPosition().GetCellY();
+        ASSERT_GE(cx, rect.left) << tick;
+        ASSERT_LT(cx, rect.right) << tick;
+        ASSERT_GE(cy, rect.top) << tick;
+        ASSERT_LT(cy, rect.bottom) << tick;
+        if (std::abs(cy - lastY) > 4)
+        {
+            ++wraps;
+            EXPECT_EQ(cy, lastY < cy ? rect.bottom - 1 : rect.top + 1);
+        }
+        lastY = cy;
+    }
+    EXPECT_EQ(wraps, 1);
+}
+
 } // namespace
 } // namespace worldscenerytest

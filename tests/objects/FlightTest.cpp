@@ -1,0 +1,350 @@
+// Flying units in flight: a flyer crossing to its destination and landing, the step rules of take-off and landing,
+// and a crowd of flyers crossing a ridge in both directions without ever sharing a band of a cell.
+#include "app/state/GameFlowValues.h"
+#include "objects/ObjectCreation.h"
+#include "objects/units/AirBands.h"
+#include "objects/units/CMoveable.h"
+#include "objects/units/HookPointCache.h"
+#include "objects/units/RouteRations.h"
+#include "players/CPlayer.h"
+#include "script/natives/DefaultUnitScript.h"
+#include "tests/objects/ObjectFixture.h"
+#include "world/CellLayers.h"
+#include "world/route/AirRoute.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// "Air": step timing (multipliers 64), animations 0 to 2 standing. Every terrain class (the air is class 6) steps
+// at factor 8. "Rotor" spins (body kind 2).
+constexpr const char* kFlightTypes = R"(
+category type 5
+record "Glider" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @99 8 8 8 8 8 8 8 @109 "Air"
+record "Rotor" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @97 2 @99 8 8 8 8 8 8 8 @109 "Air"
+record "Air" size 260 @0 8 8 8 8 8 8 8 @7 64 90 64 64 64 64 64 64 64 64 64 64 @19 1 @20 1
+)";
+
+class Flight : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        partest::LoadText(kFlightTypes);
+        HookPointCache::Clear();
+        RegisterDefaultUnitScripts();
+        AddWorld(0);
+        m_owner = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+        ResetRouteRations();
+    }
+    void TearDown() override
+    {
+        for (CMoveable* unit : m_units)
+        {
+            unit->UnregisterNet(0);
+            unit->ReleaseHeld(0);
+            unit->Release();
+        }
+        UnregisterDefaultUnitScripts();
+        HookPointCache::Free();
+        ResetRouteRations();
+        ObjectFixture::TearDown();
+    }
+
+    CMoveable* Place(const char* type, int32_t x, int32_t y, bool owned = true)
+    {
+        auto* unit =
+            dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName(type), owned ? m_owner : nullptr, 1, 0));
+        EXPECT_NE(unit, nullptr);
+        if (unit == nullptr)
+            return nullptr;
+        EXPECT_EQ(unit->PlaceAtCellEx(x, y, 0, 64, 0, 0, 0), 1);
+        m_units.push_back(unit);
+        return unit;
+    }
+
+    // One tick of every unit, with the route rations moved on.
+    void Tick()
+    {
+        StepRouteRations();
+        for (CMoveable* unit : m_units)
+            unit->StepState();
+        g_nGameTick = g_nGameTick + 1;
+    }
+
+    // The bands each unit holds in its own cell, none shared.
+    void ExpectNoSharedBands(int32_t tick)
+    {
+        std::map<std::pair<int32_t, int32_t>, uint32_t> held;
+        for (CMoveable* unit : m_units)
+        {
+            const uint32_t first = static_cast<uint32_t>(unit->m_airRoute & 0xFF);
+            if ((first >> 4) == 0)
+                continue;
+            const int32_t a = static_cast<int32_t>(first & 0xF) - 1;
+            const int32_t b = static_cast<int32_t>(first >> 4) - 1;
+            const uint32_t bands = airbands::RangeBits(std::min(a, b), std::max(a, b));
+            uint32_t& cell = held[{unit->GetPosition().GetCellX(), unit->GetPosition().GetCellY()}];
+            EXPECT_EQ(cell & bands, 0u) << "tick " << tick << " cell " << unit->GetPosition().GetCellX() << ","
+                                        << unit->GetPosition().GetCellY();
+            cell |= bands;
+        }
+    }
+
+    CPlayer* m_owner = nullptr;
+    std::vector<CMoveable*> m_units;
+};
+
+} // namespace
+
+TEST_F(Flight, AFlyerCrossesToItsDestinationAndLands)
+{
+    CMoveable* glider = Place("Glider", 10, 10);
+    ASSERT_NE(glider, nullptr);
+    ASSERT_EQ(glider->m_airRoute, 0x11u);
+    glider->MoveToC(20, 14, 0);
+    int32_t tick = 0;
+    for (; tick < 2000 && (glider->m_dwMoveFlags & CMoveable::MoveLanded) == 0; ++tick)
+        Tick();
+    EXPECT_EQ(glider->GetPosition().GetCellX(), 20);
+    EXPECT_EQ(glider->GetPosition().GetCellY(), 14);
+    EXPECT_NE(glider->m_dwMoveFlags & CMoveable::MoveLanded, 0u) << tick;
+    for (int32_t i = 0; i < 50; ++i)
+        Tick();
+    // Landed: no band held anywhere, its ground cell marked.
+    EXPECT_EQ(glider->m_airRoute, 0u);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            ASSERT_EQ(CellLayers().presenceMask[CellIndex(x, y)] & airbands::AllBands, 0) << x << "," << y;
+    EXPECT_NE(CellOccupancy(CellLayers().cellWord[CellIndex(20, 14)], 0), 0u);
+}
+
+namespace
+{
+
+// A ridge across the middle columns: the ground of the air 8 bands up, its lowest free band 8.
+void RaiseRidge()
+{
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 30; x <= 33; ++x)
+        {
+            CellLayers().groundClass[CellIndex(x, y)] = 48 * 8;
+            SetHeightClass(CellLayers(), x, y, 0);
+        }
+}
+
+} // namespace
+
+TEST_F(Flight, ACrowdCrossesARidgeBothWaysWithoutSharingABandAndLandsTheSameEveryRun)
+{
+    RaiseRidge();
+    std::vector<std::vector<int32_t>> runs;
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        g_nGameTick = 1;
+        ResetRouteRations();
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            Place("Glider", 5, 10 + 2 * i)->MoveToC(55, 10 + 2 * i, 0);
+            Place(i % 2 == 0 ? "Glider" : "Rotor", 55, 10 + 2 * i)->MoveToC(5, 11 + 2 * i, 0);
+        }
+        int32_t tick = 0;
+        auto landed = [&]()
+        {
+            for (CMoveable* unit : m_units)
+                if ((unit->m_dwMoveFlags & CMoveable::MoveLanded) == 0 || unit->GetState() != CMoveable::StateIdle)
+                    return false;
+            return true;
+        };
+        for (; tick < 6000 && !landed(); ++tick)
+        {
+            Tick();
+            ExpectNoSharedBands(tick);
+            if (HasFailure())
+                return;
+        }
+        EXPECT_TRUE(landed()) << "run " << run << " after " << tick << " ticks";
+        std::vector<int32_t> positions;
+        for (CMoveable* unit : m_units)
+        {
+            positions.push_back(unit->GetPosition().GetUX());
+            positions.push_back(unit->GetPosition().GetUY());
+            positions.push_back(unit->GetPosition().GetUZ());
+        }
+        for (size_t i = 0; i < m_units.size(); ++i)
+        {
+            const int32_t x = m_units[i]->GetPosition().GetCellX();
+            EXPECT_EQ(x, i % 2 == 0 ? 55 : 5) << i;
+        }
+        runs.push_back(positions);
+        for (CMoveable* unit : m_units)
+        {
+            unit->UnregisterNet(0);
+            unit->ReleaseHeld(0);
+            unit->Release();
+        }
+        m_units.clear();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(Flight, ALandedRotorSpinsUpBeforeItLiftsOffAndGlidersRiseAtOnce)
+{
+    for (const auto& [type, y] : {std::pair<const char*, int32_t>{"Rotor", 30}, {"Glider", 40}})
+    {
+        // Every band of the cell held: placed, it stays landed.
+        CellLayers().presenceMask[CellIndex(30, y)] = airbands::AllBands;
+        CMoveable* unit = Place(type, 30, y);
+        ASSERT_NE(unit->m_dwMoveFlags & CMoveable::MoveLanded, 0u);
+        CellLayers().presenceMask[CellIndex(30, y)] = 0;
+        unit->MoveTo(36, y, 0);
+        std::vector<int32_t> kinds;
+        for (int32_t tick = 0; tick < 4000 && (kinds.empty() || kinds.back() != CMoveable::FlightRise); ++tick)
+        {
+            const int32_t before = unit->m_wStepLeft;
+            Tick();
+            if (unit->m_wStepLeft > before || (before == 0 && unit->m_wStepLeft != 0))
+                kinds.push_back(unit->GetLastFlightStepKind());
+        }
+        ASSERT_FALSE(kinds.empty()) << type;
+        const bool rotor = std::string(type) == "Rotor";
+        size_t i = 0;
+        if (rotor)
+        {
+            // Spin-up steps until the rotor turns at 126, then the rise.
+            ASSERT_EQ(kinds[0], CMoveable::FlightSpinUp);
+            while (i < kinds.size() && kinds[i] == CMoveable::FlightSpinUp)
+                ++i;
+            EXPECT_GE(unit->m_wSpinRate, 126);
+        }
+        ASSERT_LT(i, kinds.size()) << type;
+        EXPECT_EQ(kinds[i], CMoveable::FlightRise) << type;
+        // At the end of the rise it counts as in the air.
+        for (int32_t tick = 0; tick < 400 && (unit->m_dwMoveFlags & CMoveable::MoveLanded) != 0; ++tick)
+            Tick();
+        EXPECT_EQ(unit->m_dwMoveFlags & CMoveable::MoveLanded, 0u) << type;
+    }
+}
+
+TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
+{
+    RaiseRidge();
+    // Without owner: the saved form then holds the unit alone.
+    CMoveable* glider = Place("Glider", 20, 20, false);
+    glider->MoveToC(45, 22, 0);
+    for (int32_t tick = 0; tick < 5000 && (glider->m_airRoute >> 8) == 0; ++tick)
+        Tick();
+    // Mid-route, with bands planned ahead.
+    ASSERT_NE(glider->m_airRoute >> 8, 0u);
+    const std::vector<uint16_t> before(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
+    const uint64_t airRoute = glider->m_airRoute;
+    const std::vector<uint8_t> bytes = SaveObject(glider);
+    if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
+    {
+        if (FILE* file = std::fopen((std::string(folder) + "/flyer_in_flight").c_str(), "wb"))
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    // It leaves the map with every band it held; its copy, entered again, holds them all once more.
+    glider->UnregisterNet(0);
+    for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+        ASSERT_EQ(CellLayers().presenceMask[i] & airbands::AllBands, 0) << i;
+    auto* copy = dynamic_cast<CMoveable*>(LoadObject(bytes));
+    ASSERT_NE(copy, nullptr);
+    m_units.push_back(copy);
+    EXPECT_EQ(copy->m_airRoute, airRoute);
+    copy->AfterLoad();
+    const std::vector<uint16_t> after(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Flight, AnIdleFlyerSinksBandByBandToTheGroundBand)
+{
+    // Bands 0 to 2 held when it is placed: it takes band 3; once they are free again it sinks while idle.
+    CellLayers().presenceMask[CellIndex(25, 25)] = 0x7;
+    CMoveable* glider = Place("Glider", 25, 25);
+    ASSERT_EQ(glider->m_airRoute, 0x44u);
+    CellLayers().presenceMask[CellIndex(25, 25)] &= ~0x7;
+    std::vector<int32_t> bands;
+    for (int32_t tick = 0; tick < 2000; ++tick)
+    {
+        Tick();
+        const int32_t band = static_cast<int32_t>(glider->m_airRoute & 0xF) - 1;
+        if (bands.empty() || bands.back() != band)
+            bands.push_back(band);
+    }
+    EXPECT_EQ(bands, (std::vector<int32_t>{3, 2, 1, 0}));
+    EXPECT_EQ(glider->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(CellLayers().presenceMask[CellIndex(25, 25)], 0x3);
+}
+
+TEST_F(Flight, ABlockedFlyerIsCutBackAndTheSecondReSearchOfATickIsRefused)
+{
+    // The cells east of both flyers are full to the top: no band reaches them.
+    CMoveable* first = Place("Glider", 10, 10);
+    CMoveable* second = Place("Glider", 10, 12);
+    for (CMoveable* unit : {first, second})
+    {
+        unit->MoveTo(20, unit->GetPosition().GetCellY(), 0);
+        CellLayers().presenceMask[CellIndex(11, unit->GetPosition().GetCellY())] = airbands::AllBands;
+    }
+    int32_t present = 0;
+    int32_t next = 0;
+    // The first re-search of the tick is counted: the flyer waits the ration's 40 ticks.
+    EXPECT_EQ(first->NextFlightDirection(10, 10, present, next, 0), CMoveable::RouteWaitRation);
+    // The second is refused: cut back to its route head and present band, it waits 20 ticks.
+    EXPECT_EQ(second->NextFlightDirection(10, 12, present, next, 0), CMoveable::RouteWaitShort);
+    for (CMoveable* unit : {first, second})
+    {
+        EXPECT_EQ(unit->m_route >> 59, 0u);
+        EXPECT_EQ(unit->m_airRoute, 0x11u);
+        EXPECT_EQ(present, unit->GetPosition().GetHeight());
+    }
+    EXPECT_EQ(FlyerRouteRation().GetRefusals(), 1u);
+}
+
+TEST_F(Flight, AirRoutesRunStraightAndStopBeforeBlockedAir)
+{
+    // Ten cells east: complete (flag A), every step east.
+    uint64_t route = airroute::FindAirRoute(10, 10, 20, 10, 1);
+    EXPECT_EQ(route >> 59, 10u);
+    EXPECT_NE(route & (1ull << 57), 0u);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ((route >> (3 * i)) & 7, 1u) << i;
+    // Diagonal first while both differences are large.
+    EXPECT_EQ(airroute::FindAirRoute(10, 10, 13, 13, 1) & 7, 6u);
+    // Blocked air at (15, 10): the line ends before it, incomplete.
+    CellLayers().groundClass[CellIndex(15, 10)] = 0xF000;
+    route = airroute::FindAirRoute(10, 10, 20, 10, 1);
+    EXPECT_EQ(route >> 59, 4u);
+    EXPECT_EQ(route & (1ull << 57), 0u);
+    // Longer than 18 cells: cut at 18 without flag A.
+    route = airroute::FindAirRoute(10, 30, 40, 30, 1);
+    EXPECT_EQ(route >> 59, 18u);
+    EXPECT_EQ(route & (1ull << 57), 0u);
+
+    // Appending: onto an empty route the extension; else up to 18, flag A only when all of it fitted.
+    const uint64_t two = (2ull << 59) | 1u | (1u << 3);
+    const uint64_t threeComplete = (3ull << 59) | (1ull << 57) | 2u | (2u << 3) | (2u << 6);
+    EXPECT_EQ(airroute::AppendAirRoute(0, threeComplete), threeComplete);
+    const uint64_t joined = airroute::AppendAirRoute(two, threeComplete);
+    EXPECT_EQ(joined >> 59, 5u);
+    EXPECT_NE(joined & (1ull << 57), 0u);
+    EXPECT_EQ((joined >> 6) & 0x1FF, 2u | (2u << 3) | (2u << 6));
+    const uint64_t long17 = (17ull << 59);
+    const uint64_t cut = airroute::AppendAirRoute(long17, threeComplete);
+    EXPECT_EQ(cut >> 59, 18u);
+    EXPECT_EQ(cut & (1ull << 57), 0u);
+}
