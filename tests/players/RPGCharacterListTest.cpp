@@ -14,7 +14,10 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace playerstest
@@ -219,6 +222,22 @@ TEST_F(RPGCharacterLists, TheLobbyGetsTheNetworkListAndItsReplyReplacesIt)
     EXPECT_EQ(RequestRPGCharacters(), 1);
     EXPECT_EQ(m_lobby.requested, std::vector<std::string>{"Alice/TH_RPG_ChData.2.0"});
 
+    if (const char* folder = std::getenv("TARNHELVE_RPG_SEEDS"))
+    {
+        // Seeds of the record fuzz target: the lobby's reply and the plain list form.
+        CRPGCharacterList plain;
+        plain.records = {Character(1, 100)};
+        const std::vector<uint8_t> listBytes =
+            SavedBytes([&](CStream& s) { WriteRPGCharacterList(s, plain, "Alice"); });
+        for (const auto& [name, bytes] : {std::pair{"/lobby_reply", item.bytes}, std::pair{"/list", listBytes}})
+        {
+            if (FILE* file = std::fopen((std::string(folder) + name).c_str(), "wb"))
+            {
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+                std::fclose(file);
+            }
+        }
+    }
     // The sent bytes are the list, compressed.
     CRPGCharacterList sent;
     ASSERT_EQ(UnpackRPGCharacterList(item.bytes.data(), item.bytes.size(), sent, MaxLobbyInflated), 1);
