@@ -62,7 +62,8 @@ void ApplyStatusAmounts(CRPGCharacterData& data, int32_t status, const CParRecor
 {
     hpDelta = 0;
     magicDelta = 0;
-    const auto amount = [level, sign](int32_t i) { return sign * level->GetInt(RPGLevelRecordFields::StatusAmount + i); };
+    const auto amount = [level, sign](int32_t i)
+    { return int64_t{sign} * level->GetInt(RPGLevelRecordFields::StatusAmount + i); };
     switch (status)
     {
         case 0:
@@ -534,7 +535,7 @@ int32_t RaiseLowerStatusOnRecord(CRPGCharacterData& data, int32_t raise, int32_t
         record = StatusRecord(type, status, level + 1);
         if (record == nullptr || data.m_nStatusPoints < record->GetInt(RPGLevelRecordFields::StatusCost))
             return 0;
-        data.m_nStatusPoints -= record->GetInt(RPGLevelRecordFields::StatusCost);
+        data.m_nStatusPoints = AddClamped(data.m_nStatusPoints, -int64_t{record->GetInt(RPGLevelRecordFields::StatusCost)});
         ++level;
     }
     else
@@ -564,7 +565,7 @@ int32_t RaiseLowerSkillOnRecord(CRPGCharacterData& data, int32_t raise, int32_t 
         const CParRecord* next = SkillRecord(type, skill, level + 1);
         if (next == nullptr || data.m_nSkillPoints < next->GetInt(RPGLevelRecordFields::SkillCost))
             return 0;
-        data.m_nSkillPoints -= next->GetInt(RPGLevelRecordFields::SkillCost);
+        data.m_nSkillPoints = AddClamped(data.m_nSkillPoints, -int64_t{next->GetInt(RPGLevelRecordFields::SkillCost)});
         ++level;
     }
     else
@@ -644,7 +645,7 @@ int32_t CRPGUnit::RaiseLowerMagic(int32_t raise, int32_t magicTypeId, int32_t fr
         {
             if (m_data.m_nSkillPoints < record->GetInt(RPGMagicFields::SkillCost))
                 return 0;
-            m_data.m_nSkillPoints -= record->GetInt(RPGMagicFields::SkillCost);
+            m_data.m_nSkillPoints = AddClamped(m_data.m_nSkillPoints, -int64_t{record->GetInt(RPGMagicFields::SkillCost)});
         }
         next = current + 1;
     }
