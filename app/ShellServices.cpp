@@ -243,6 +243,11 @@ void CShellServices::Interface::SetProfileCampaignState(const CStr& name, int32_
     CPlayerProfile::MoveToNameList(name, disabled);
 }
 
+CRPGCharacterStore* CShellServices::Interface::GetRPGCharacterStores()
+{
+    return CPlayerProfile::GetRPGCharacterStores();
+}
+
 uint32_t CShellServices::Interface::GetInterfaceFlags()
 {
     return GetInterfaceState().flags;

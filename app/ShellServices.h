@@ -71,6 +71,7 @@ private:
         int32_t GetProfileCampaignState(const CStr& name) override;
         void SetProfileCampaignState(const CStr& name, int32_t disabled) override;
         uint32_t GetInterfaceFlags() override;
+        CRPGCharacterStore* GetRPGCharacterStores() override;
         int32_t SaveInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
         int32_t LoadInterfaceState(CStream& stream, int32_t flags, int32_t worldIndex) override;
         void AddWorld(CW* world) override;

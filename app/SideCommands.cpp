@@ -3,6 +3,7 @@
 #include "app/NetSimPeer.h"
 #include "app/ShellState.h"
 #include "app/state/CGame.h"
+#include "app/state/QuestStart.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
@@ -181,6 +182,18 @@ int32_t StartMissionLine(const char* text)
 }
 
 } // namespace
+
+int32_t ConsoleStartQuest(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 1 || words[0].size() > MaxMissionName)
+        return Refuse("Game.StartQuest: give NAME");
+    const std::string name(words[0]);
+    if (StartQuest(name.c_str()) == 0)
+        return 0;
+    RememberSidesAtStart();
+    return 1;
+}
 
 int32_t ConsoleStartMission(const char* text)
 {
@@ -419,6 +432,11 @@ void RegisterSideCommands()
         .SetHelp("Starts a single game on the mission Levels\\NAME.mis: \"NAME [SIDE [SEED]]\", you as SIDE (0 by "
                  "default), the mission's other sides played by the computer; a SEED makes the run repeat.");
     RegisterConsoleVar(mission);
+
+    CConsoleVar quest;
+    quest.InitCommandRetIntStr(ConsoleNames::GameStartQuest, ConsoleStartQuest)
+        .SetHelp("Starts the role-playing mission Levels\\NAME.mis: \"NAME\", you as side 0 with a new character.");
+    RegisterConsoleVar(quest);
 
     CConsoleVar order;
     order.InitCommandRetIntStr(ConsoleNames::GameOrderSide, ConsoleOrderSide)

@@ -11,6 +11,7 @@ class CW;
 
 // "NAME [SIDE [SEED]]": SIDE 0 to 15 (0 by default), SEED 0 to 4294967295.
 int32_t ConsoleStartMission(const char* text);
+int32_t ConsoleStartQuest(const char* text);
 // "SIDE COMMAND X Y LEVEL [PARAM [TYPE]]": COMMAND 0 to 65535, the cell inside the shown world, LEVEL 0 or 1, PARAM
 // 0 to 4294967295 (0 by default), TYPE an object type's name (the command's object, e.g. the unit command 348
 // orders). Refused in network games and for a side without a player in the shown world.

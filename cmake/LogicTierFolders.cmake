@@ -12,7 +12,8 @@ set(TARNHELVE_LOGIC_FOLDERS
     ui/services
     sound/services
     core/Network2/services
-    editor/services)
+    editor/services
+    lobby/services)
 # What the logic tier may include besides its own folders.
 set(TARNHELVE_LOGIC_BELOW platform core script/runtime)
 # What lies above it although it sits in a folder below: never included or linked by the logic.

@@ -357,8 +357,16 @@ public:
     int32_t GetMagicPoints() const { return static_cast<int32_t>(m_fMagic); }
     float GetMagicPointsF() const { return m_fMagic; }
     // base + base * (level bonus + percentage) / 100 + flat bonus; never below 0.
-    int32_t GetMaxMagicPoints() const;
+    virtual int32_t GetMaxMagicPoints() const;
     int32_t GetMagicBase() const { return m_wMagicBase; }
+    int32_t GetMagicPercent() const { return m_nMagicPercent; }
+    int32_t GetMagicFlatBonus() const { return m_nMagicAdd; }
+    // Base and points set as they are (a role-playing unit restores them from its record).
+    void SetMagicState(int32_t base, float points)
+    {
+        m_wMagicBase = static_cast<uint16_t>(std::clamp(base, 0, MaxMagicBase));
+        m_fMagic = points < 0.0f ? 0.0f : points;
+    }
     int32_t GetHPRegenAmount() const { return static_cast<int8_t>(m_byHPRegen); }
     int32_t GetMagicRegenAmount() const { return m_chMagicRegen; }
     void AdjustHPRegenAmount(int32_t amount, int32_t add);
@@ -366,7 +374,7 @@ public:
     int32_t AdjustMagicPercent(int32_t amount, int32_t add, int32_t keepFull);
     int32_t AdjustMagicFlat(int32_t amount, int32_t add, int32_t keepFull);
     // The base within 1..31767; nothing for an object without magic (base 0).
-    int32_t AdjustMagicBase(int32_t amount);
+    virtual int32_t AdjustMagicBase(int32_t amount);
     // Within 1 .. maximum; 0 when already full and amount is not negative.
     int32_t Heal(int32_t amount);
     int32_t HealFull();

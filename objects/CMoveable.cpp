@@ -15,22 +15,6 @@ void CMoveable::EnterBuilding(CBuilding* building, int32_t)
     building->AddUnitInside(this);
 }
 
-int32_t CRPGUnit::Step(int32_t flags)
-{
-    m_dwLastStepGameTick = g_nGameTick.load();
-    return CMoveable::Step(flags);
-}
-
-uint32_t CRPGUnit::GetClassId() const
-{
-    return ClassIds::RPGUnit;
-}
-
-uint32_t CShopUnit::GetClassId() const
-{
-    return ClassIds::ShopUnit;
-}
-
 int32_t CMoveable::IsSteppingInto(int32_t x, int32_t y, int32_t level) const
 {
     return (m_dwUnitState & StateMoving) != 0 && m_ptLoc.GetLevel() == level && m_ptLoc.GetCellX() + m_stepDx == x &&

@@ -5,8 +5,17 @@
 #include "core/CStr.h"
 #include "core/CStream.h"
 #include "core/TraceLog.h"
+#include "core/CTimerTable.h"
+#include "core/NewGuid.h"
+#include "core/Translation.h"
+#include "objects/CParCategory.h"
+#include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
+#include "objects/ClassIds.h"
+#include "objects/CActive.h"
 #include "objects/TypeIdStreams.h"
+#include "objects/units/RPGTypeFields.h"
+#include "objects/units/UnitTimers.h"
 
 #include <zlib.h>
 
@@ -314,6 +323,7 @@ void CRPGCharacterData::Pack()
 {
     if (m_bLocked != 0)
         return;
+    CTimerScope timer(GetUnitTimers().rpgChangedData);
     m_blob.clear();
     uint8_t* buffer = nullptr;
     int32_t size = 0;
@@ -330,6 +340,7 @@ int32_t CRPGCharacterData::Unpack()
 {
     if (m_bLocked != 0 || m_blob.empty())
         return 1;
+    CTimerScope timer(GetUnitTimers().rpgChangingData);
     const int64_t inflated = InflatedSize(m_blob, MaxBlobBytes);
     if (inflated < 0 || inflated > MaxBlobBytes)
     {
@@ -360,17 +371,241 @@ int32_t CRPGCharacterData::Unpack()
     return good;
 }
 
-int32_t CRPGCharacterData::AddLevelName(const char* text)
+std::string NormaliseLevelName(const char* path)
 {
-    if (text == nullptr || *text == 0)
+    std::string name = path != nullptr ? path : "";
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    const size_t n = name.size();
+    if (n > 2 && std::isdigit(static_cast<unsigned char>(name[n - 1])) != 0 && name[n - 2] == '_')
+        name.erase(n - 2);
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+int32_t CRPGCharacterData::AddLevelName(const char* path)
+{
+    const std::string normal = NormaliseLevelName(path);
+    if (normal.empty() || HasLevelName(path) != 0)
         return 0;
-    std::string normal(text);
-    for (char& c : normal)
-        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (std::find(m_levelNames.begin(), m_levelNames.end(), normal) != m_levelNames.end())
+    Unpack();
+    if (static_cast<int32_t>(m_levelNames.size()) >= MaxEntries)
+    {
+        TraceLog("RPG character: level list full, %s not added\n", normal.c_str());
         return 0;
-    m_levelNames.push_back(std::move(normal));
+    }
+    m_levelNames.push_back(normal);
+    Pack();
     return 1;
+}
+
+int32_t CRPGCharacterData::HasLevelName(const char* path) const
+{
+    const std::string normal = NormaliseLevelName(path);
+    return std::find(m_levelNames.begin(), m_levelNames.end(), normal) != m_levelNames.end() ? 1 : 0;
+}
+
+namespace
+{
+
+int32_t TypeWord(const CParRecord* type, int32_t field, int32_t fallback)
+{
+    return type != nullptr ? type->GetIntOr(field, fallback) : fallback;
+}
+
+// "translate" + the record's name, else "translate" + the name of the category's first record.
+CWStr TypeDisplayName(int32_t typeId)
+{
+    const CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
+    const int32_t c = typeId >> 16;
+    if (typeId < 0 || c >= categories.GetSize())
+        return CWStr();
+    const CParCategory& category = categories[c];
+    const CParRecord* record = category.GetRecord(typeId & 0xFFFF);
+    if (record == nullptr || record->GetName() == nullptr)
+        return CWStr();
+    std::string key = std::string("translate") + record->GetName();
+    if (HasTranslation(key.c_str()) == 0)
+    {
+        const CParRecord* first = category.GetRecord(0);
+        key = std::string("translate") + (first != nullptr && first->GetName() != nullptr ? first->GetName() : "");
+    }
+    CWStr text;
+    TranslateToStr(text, key.c_str());
+    return text;
+}
+
+} // namespace
+
+void CRPGCharacterData::InitFromType(int32_t typeId)
+{
+    *this = CRPGCharacterData();
+    Unpack();
+    m_bLocked = 1;
+    m_id = NewGuid();
+    m_typeId = typeId;
+    m_sName = TypeDisplayName(typeId);
+    const CParRecord* type = GetParamRecord(typeId);
+    MaxHP() = TypeWord(type, RPGTypeFields::MaxHitPoints, 0);
+    MaxMagic() = TypeWord(type, RPGTypeFields::MaxMagic, 0);
+    for (int32_t kind = 0; kind < 5; ++kind)
+        Armour(kind) = TypeWord(type, RPGTypeFields::FirstArmour + kind, 0);
+    Strength() = TypeWord(type, RPGTypeFields::Strength, 0);
+    m_nHP = MaxHP();
+    m_fMagic = static_cast<float>(MaxMagic());
+    m_nStatusPoints = TypeWord(type, RPGTypeFields::InitialStatusPoints, 0);
+    m_nSkillPoints = TypeWord(type, RPGTypeFields::InitialSkillPoints, 0);
+    for (int32_t i = 0; i < CActive::DefaultEquipmentCount; ++i)
+    {
+        const int32_t item = CActive::GetRecordParam(type, i);
+        if (item != -1)
+            m_equipment.Add(item);
+    }
+    const int32_t holder = TypeWord(type, RPGTypeFields::StartingHolderType, -1);
+    int32_t count = TypeWord(type, RPGTypeFields::StartingHolderCount, 0);
+    if (holder != -1 && count > 0)
+    {
+        if (count > MaxEntries)
+        {
+            TraceLog("RPG character: starting count %d of type 0x%X cut to %d\n", count, typeId, MaxEntries);
+            count = MaxEntries;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            m_artefacts.Add(holder);
+    }
+    m_bLocked = 0;
+    Pack();
+}
+
+void ListRPGCharacterTypes(CIntArray& out)
+{
+    out.SetSize(0, -1, 0);
+    const CParamCategoryArray& categories = CParamDatabase::Instance().GetCategories();
+    for (int32_t c = 0; c < categories.GetSize(); ++c)
+    {
+        const CParCategory& category = categories[c];
+        if (category.GetType() != 1)
+            continue;
+        for (int32_t r = 0; r < category.GetCount(); ++r)
+        {
+            const CParRecord* record = category.GetRecord(r);
+            const auto classId = static_cast<uint32_t>(record->GetInt(0));
+            if ((classId & ClassIds::RPGUnit) == ClassIds::RPGUnit &&
+                (record->GetInt(RPGTypeFields::Options) & RPGTypeFields::OptionSelectable) != 0)
+                out.Add((c << 16) | r);
+        }
+    }
+}
+
+CRPGCharacterData* CRPGCharacterList::Find(const CGuid& id)
+{
+    for (CRPGCharacterData& record : records)
+    {
+        if (record.m_id == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+void WriteRPGCharacterList(CStream& stream, const CRPGCharacterList& list, const std::string& accountName)
+{
+    stream.WriteUInt(CRPGCharacterList::ListTag);
+    stream.WriteInt(static_cast<int32_t>(list.records.size())).WriteInt(list.step);
+    for (const CRPGCharacterData& record : list.records)
+        record.Write(stream);
+    stream.WriteUInt(static_cast<uint32_t>(accountName.size()));
+    stream.write(accountName.data(), static_cast<int32_t>(accountName.size()));
+}
+
+void ReadRPGCharacterList(CStream& stream, CRPGCharacterList& list)
+{
+    list.records.clear();
+    list.accountName.clear();
+    uint32_t tag = 0;
+    int32_t count = 0;
+    int32_t step = 0;
+    stream.ReadUInt(tag).ReadInt(count).ReadInt(step);
+    // A record takes at least its fixed part, over 300 bytes; 64 is a safe floor for the bytes-left check.
+    if (!stream.IsGood() || count < 0 || count > CRPGCharacterList::MaxRecords ||
+        static_cast<int64_t>(count) * 64 > stream.GetReadableBound())
+    {
+        TraceLog("RPG character list refused: bad count %d\n", count);
+        if (stream.IsGood())
+            stream.SetState(CStream::StateNotAllowed);
+        return;
+    }
+    if (step != -1)
+        list.step = step;
+    for (int32_t i = 0; i < count && stream.IsGood(); ++i)
+    {
+        CRPGCharacterData record;
+        record.Read(stream);
+        if (stream.IsGood())
+            list.records.push_back(record);
+    }
+    int32_t length = 0;
+    stream.ReadInt(length);
+    if (!LengthFits(stream, length, 1))
+    {
+        if (stream.IsGood())
+            stream.SetState(CStream::StateNotAllowed);
+    }
+    else
+    {
+        list.accountName.assign(static_cast<size_t>(length), '\0');
+        stream.read(list.accountName.data(), length);
+    }
+    if (!stream.IsGood())
+    {
+        list.records.clear();
+        list.accountName.clear();
+    }
+}
+
+std::vector<uint8_t> PackRPGCharacterList(const CRPGCharacterList& list, const std::string& accountName)
+{
+    uint8_t* buffer = nullptr;
+    int32_t size = 0;
+    {
+        CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::WriteCompressed));
+        WriteRPGCharacterList(archive, list, accountName);
+        archive.Close();
+    }
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    delete[] buffer;
+    return bytes;
+}
+
+int32_t UnpackRPGCharacterList(const uint8_t* bytes, size_t size, CRPGCharacterList& list, int64_t maxInflated)
+{
+    list.records.clear();
+    list.accountName.clear();
+    const std::vector<uint8_t> blob(bytes, bytes + size);
+    const int64_t inflated = InflatedSize(blob, maxInflated);
+    if (inflated < 0 || inflated > maxInflated)
+    {
+        TraceLog("RPG character list refused: inflates to %lld bytes\n", static_cast<long long>(inflated));
+        return 0;
+    }
+    auto length = static_cast<int32_t>(size);
+    auto* buffer = new uint8_t[size + 1];
+    if (size > 0)
+        std::memcpy(buffer, bytes, size);
+    int32_t good = 0;
+    {
+        CObjectArchive archive(new CMemoryStream(&buffer, &length, CStream::ReadCompressed));
+        ReadRPGCharacterList(archive, list);
+        good = archive.IsGood() ? 1 : 0;
+    }
+    delete[] buffer;
+    if (good == 0)
+        list.records.clear();
+    return good;
 }
 
 int32_t& CRPGCharacterData::PointCounter(int32_t counter)

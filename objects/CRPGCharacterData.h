@@ -53,9 +53,14 @@ public:
     // than MaxBlobBytes inflated, or damaged): the fields then stay as they were.
     int32_t Unpack();
 
-    // Adds a level name in its normal form (lower case, forward slashes as backslashes) unless it is there; 1 when
-    // it was added, 0 for an empty or known name.
-    int32_t AddLevelName(const char* name);
+    // Fills the record for a new character of the type: a fresh id, the type's name, base values, points and
+    // equipment, its starting holders (never past MaxEntries), then packs.
+    void InitFromType(int32_t typeId);
+    // Adds a level's name in its normal form (NormaliseLevelName) unless it is there, then packs; 1 when it was
+    // added, 0 for an empty or known name or a full list.
+    int32_t AddLevelName(const char* path);
+    // Whether the level's normal name is in the list.
+    int32_t HasLevelName(const char* path) const;
     // The three point counters one after another: status points, skill points, money.
     int32_t& PointCounter(int32_t counter);
 
@@ -92,6 +97,16 @@ public:
     int32_t m_depotStep = 0;
     int32_t m_bLocked = 0;
 
+    // The four statuses' levels: 0 maximum hit points, 1 maximum magic, 2 armour, 3 strength.
+    int32_t& MaxHP() { return m_anBase[0]; }
+    int32_t& MaxMagic() { return m_anBase[1]; }
+    int32_t& Armour(int32_t kind) { return m_anBase[2 + kind]; }
+    int32_t& Strength() { return m_anBase[7]; }
+    int32_t MaxHP() const { return m_anBase[0]; }
+    int32_t MaxMagic() const { return m_anBase[1]; }
+    int32_t Armour(int32_t kind) const { return m_anBase[2 + kind]; }
+    int32_t Strength() const { return m_anBase[7]; }
+
 private:
     // Reads the stream form into this (empty) record; false when a bound is broken or the stream fails.
     bool ReadFields(CStream& stream);
@@ -99,3 +114,34 @@ private:
 
     std::vector<uint8_t> m_blob;
 };
+
+// The normal form of a level's path: the last component without its extension and without a trailing "_<digit>"
+// (when more than two characters remain), in upper case: "Levels\\abc_2.x" gives "ABC".
+std::string NormaliseLevelName(const char* path);
+
+// The unit types a player may choose as a role-playing character: RPG unit types whose options byte has bit 0.
+void ListRPGCharacterTypes(CIntArray& out);
+
+// A list of characters as profiles keep them and the lobby exchanges them, with the account it was written under.
+struct CRPGCharacterList
+{
+    static constexpr uint32_t ListTag = 0x00034352;
+    // At most this many records are read (a list from outside trusts no count).
+    static constexpr int32_t MaxRecords = 1024;
+
+    std::vector<CRPGCharacterData> records;
+    int32_t step = 0;
+    std::string accountName;
+
+    // The record with that id, or null.
+    CRPGCharacterData* Find(const CGuid& id);
+};
+
+// The tagged list form: tag, count, grow step, the records, then the account name given (the profile's).
+void WriteRPGCharacterList(CStream& stream, const CRPGCharacterList& list, const std::string& accountName);
+// Reads the list form; the tag is taken unchecked. A failure leaves the stream in an error state and the list empty.
+void ReadRPGCharacterList(CStream& stream, CRPGCharacterList& list);
+// The list form written into bytes through a compressing archive (zlib level 6), and read back from such bytes:
+// read fails (0, list emptied) when the bytes inflate past maxInflated or hold more than MaxRecords records.
+std::vector<uint8_t> PackRPGCharacterList(const CRPGCharacterList& list, const std::string& accountName);
+int32_t UnpackRPGCharacterList(const uint8_t* bytes, size_t size, CRPGCharacterList& list, int64_t maxInflated);

@@ -12,6 +12,6 @@ struct SRPGLevel
     int32_t pointsB = 0;
 };
 
-// The RPG level table (entry i is level i + 1), empty until the RPG data fills it.
+// The developers' level table (entry i is level i + 1) for RPG unit types without experience levels of their own.
 void SetRPGLevelTable(std::vector<SRPGLevel> levels);
 const std::vector<SRPGLevel>& GetRPGLevelTable();

@@ -1035,6 +1035,9 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     addText("translateLoading", "Loading...");
     addText("translateLoadingMainMenu", "Loading, please wait...");
     addText("translateLoadingTooLongNameDots", "...");
+    // Role-playing texts: the merchant's name and the over-weight line.
+    addText("translateDevShopUnit", "Merchant");
+    addText("translateRPGOverMaxWeightMessage", "You carry too much: you move at half speed.");
     CArchiveWriter::Entry entry;
     entry.name = "Language\\Demo.lan";
     entry.data = StreamBytes([&entries](CStream& stream) { CLanFile::Write(stream, entries); });
@@ -1286,6 +1289,42 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         DemoEntry("Levels\\Skirmish4.lnd", landGuid.c_str(), land.typeWord, land.body));
     archives[StrArchiveLevels].push_back(
         DemoEntry("Levels\\Skirmish4.mis", missionGuid.c_str(), missionFile.typeWord, missionFile.body));
+    return true;
+}
+
+// The small role-playing level "Levels\Quest1.lnd" / ".mis": 64 x 64 cells with a border of 16; side 0 has the
+// hero and a merchant by its start, side 1 three raiders across the middle.
+bool AddQuestLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    SLevelSpec level;
+    level.name = "Quest1";
+    level.width = 64;
+    level.height = 64;
+    level.border = 16;
+    level.guid = GuidFromFileName("Levels\\Quest1.lnd");
+    SMissionSpec mission;
+    mission.name = "Quest1";
+    mission.players.push_back({0, 22, 22});
+    mission.players.push_back({1, 42, 42});
+    mission.objects.push_back("22, 24, 0, 96, 0, 100 DevHero");
+    mission.objects.push_back("20, 22, 0, 64, 0, 100 DevShopUnit");
+    for (const int32_t x : {30, 32, 34})
+        mission.objects.push_back(StrFormat("%d, 32, 0, 224, 1, 100 DevRaider", x).c_str());
+    mission.guid = GuidFromFileName("Levels\\Quest1.mis");
+    SWrittenFile land;
+    SWrittenFile missionFile;
+    std::string error;
+    if (!WriteLevelFile(level, StandardTerrain(), land, error) ||
+        !WriteMissionFile(mission, land.whole, missionFile, error))
+    {
+        std::fprintf(stderr, "make-devdata: the quest level cannot be written: %s\n", error.c_str());
+        return false;
+    }
+    const std::string landGuid = level.guid.ToText().data();
+    const std::string missionGuid = mission.guid.ToText().data();
+    archives[StrArchiveLevels].push_back(DemoEntry("Levels\\Quest1.lnd", landGuid.c_str(), land.typeWord, land.body));
+    archives[StrArchiveLevels].push_back(
+        DemoEntry("Levels\\Quest1.mis", missionGuid.c_str(), missionFile.typeWord, missionFile.body));
     return true;
 }
 
@@ -1839,6 +1878,8 @@ int main(int argc, char** argv)
     AddProfileScript(contents);
     AddDemoTalk(contents);
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
+        return 1;
+    if (!AddQuestLevel(contents))
         return 1;
     if (!AddDemoEffects(contents))
         return 1;

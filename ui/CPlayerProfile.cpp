@@ -1,6 +1,7 @@
 #include "ui/CPlayerProfile.h"
 
 #include "core/CSettingsKey.h"
+#include "objects/RPGCharacterStore.h"
 
 #include <vector>
 
@@ -16,6 +17,8 @@ struct Profiles
     CWStr current;
     std::vector<CStr> enabledCampaigns;
     std::vector<CStr> disabledCampaigns;
+    // The current profile's characters, in memory until profiles are saved with them.
+    CRPGCharacterStore characters;
 };
 
 Profiles& TheProfiles()
@@ -49,12 +52,20 @@ int32_t CPlayerProfile::Load(const CWStr& name)
     {
         if (known == name)
         {
+            if (!(profiles.current == name))
+                profiles.characters.Clear();
             profiles.current = name;
             WriteLastPlayerName(name);
             return 1;
         }
     }
     return 0;
+}
+
+CRPGCharacterStore* CPlayerProfile::GetRPGCharacterStores()
+{
+    Profiles& profiles = TheProfiles();
+    return profiles.current.IsEmpty() ? nullptr : &profiles.characters;
 }
 
 CWStr CPlayerProfile::GetCurrentName()

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class CRPGCharacterStore;
+
 // The player profiles and the current one.
 class CPlayerProfile
 {
@@ -15,6 +17,8 @@ public:
     static int32_t Load(const CWStr& name);
     // The current profile's name; empty when none is current.
     static CWStr GetCurrentName();
+    // The current profile's character lists (null when no profile is current).
+    static CRPGCharacterStore* GetRPGCharacterStores();
     // The current profile's lists of enabled (A) and disabled (B) campaigns; a name is kept once.
     static void AddToNameListA(const CStr& name);
     static void AddToNameListB(const CStr& name);

@@ -10,6 +10,7 @@
 #include "objects/ClassIds.h"
 #include "objects/ExperienceTable.h"
 #include "objects/active/RPGVictims.h"
+#include "objects/units/CRPGUnit.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 
@@ -154,7 +155,11 @@ void CActive::HitSucs(CGeneric* victim)
         return;
     auto* active = static_cast<CActive*>(victim);
     const bool moveable = IsA(victim->GetClassId(), ClassIds::Moveable);
-    bool gains = !(g_bRPGGame != 0 && IsRPGProtectedVictim(victim, m_pPlayer != nullptr ? m_pPlayer->GetWorld() : nullptr));
+    // In role-playing games the units that hurt the victim share its experience first; the killer's own gain is
+    // skipped when any of them was paid.
+    const bool paid = g_bRPGGame != 0 && m_pPlayer != nullptr &&
+                      CRPGUnit::PayKillExperience(victim, m_pPlayer->GetWorldIndex()) != 0;
+    bool gains = !paid && !(g_bRPGGame != 0 && IsRPGProtectedVictim(victim, m_pPlayer != nullptr ? m_pPlayer->GetWorld() : nullptr));
     if (gains && moveable)
     {
         auto* unit = static_cast<CMoveable*>(victim);

@@ -890,8 +890,8 @@ public:
     // 1, or the type's factor while asleep.
     int32_t GetDamageFactor() override;
     // Armour of a damage class, 0 to 100, and the second item armour (counts against hits from the front only).
-    int32_t GetResistance(int32_t kind);
-    int32_t GetItemArmour2(int32_t kind) const;
+    virtual int32_t GetResistance(int32_t kind);
+    virtual int32_t GetItemArmour2(int32_t kind) const;
     // The unit was attacked (script event 0; a tower unit's event 1 with its script mode set around it).
     virtual void OnAttacked(CGeneric* attacker);
     // Directions from the unit: to where its weapon aims at the object (its position without weapon), and to the
@@ -902,23 +902,25 @@ public:
     int32_t DirectionToCell(int32_t x, int32_t y) const;
     // Statistics of the unit's shots.
     int32_t GetDamage(int32_t kind);
-    int32_t GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly);
+    virtual int32_t GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly);
     int32_t GetWeaponModifiers(int32_t out[DamageClassModifiers], int32_t ownWeaponOnly);
     int32_t GetWeaponPoison(int32_t& amount, int32_t& ticks, int32_t ownWeaponOnly);
     // The sum of the unit's five damage values and the weapon's own damage sum; 0 (and zeros) without weapon.
-    int32_t GetWeaponDamageSum(int32_t& sum, int32_t& weaponSum, int32_t ownWeaponOnly);
+    virtual int32_t GetWeaponDamageSum(int32_t& sum, int32_t& weaponSum, int32_t ownWeaponOnly);
     // The weapon's fire mode, its flag word written out; 0 (and flags 0) without weapon.
     int32_t GetWeaponKind(uint32_t& flags, int32_t ownWeaponOnly);
-    void AddDamageAdd(int32_t kind, int32_t delta);
+    virtual void AddDamageAdd(int32_t kind, int32_t delta);
     // AddDamageAdd for all five classes, only for a unit with its own weapon; 1 when it did.
-    int32_t AddDamageAddAll(const int32_t delta[DamageKinds]);
+    virtual int32_t AddDamageAddAll(const int32_t delta[DamageKinds]);
     // How far the unit sees, in buckets: 1 asleep; a long-range weapon with a range bonus may see farther.
-    int32_t GetViewRange();
+    virtual int32_t GetViewRange();
+    // The ticks a movement step takes, from the length the step computed (role-playing units weigh their load).
+    virtual int32_t GetMoveTicks(int32_t ticks) { return ticks; }
     // A hit this unit dealt (the victim and its hit points before): passed on to a live master.
     virtual void OnDamageDealt(CGeneric* victim, int32_t hitPointsBefore);
     // A kill: a live master takes it (its statistics and experience), else the unit's own bookkeeping.
     void HitSucs(CGeneric* victim) override;
-    void AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add);
+    virtual void AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add);
     void SetDamagePercent(const int32_t* values);
     void SetFightDamage(const int32_t* percent, int32_t probability);
     void SetPoissonBonus(int32_t add, int32_t ticksLimit);
@@ -1037,7 +1039,7 @@ public:
     void EndPoison();
 
     // Protection per damage kind: the type's, the items', and the resistance with the percents (0 to 100).
-    int32_t GetBaseArmour(int32_t kind) const;
+    virtual int32_t GetBaseArmour(int32_t kind) const;
     // The worn armour items' protection (sums, or maxima for items flagged 2; flag 1 also gives the second set).
     void RecomputeItemArmour();
     int32_t OnArmourChanged() override;

@@ -600,6 +600,8 @@ int32_t CMoveable::PlanNextStep()
     if (minTicks > 0 && kind != StepTurn)
         length = std::max<int64_t>(length, minTicks);
     int32_t ticks = UnitWalk::ClampLength(length);
+    if (kind != StepTurn && kind != StepWait && kind != StepStop)
+        ticks = UnitWalk::ClampLength(GetMoveTicks(ticks));
     if (kind == StepTurn && UnitWalk::AnimatedTurning(*this))
     {
         const int32_t animated = std::abs(static_cast<int32_t>(m_wAnimLast) - static_cast<int32_t>(m_wAnimFirst));

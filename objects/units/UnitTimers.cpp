@@ -20,4 +20,6 @@ void RegisterUnitTimers()
     table.Register("CMoveable_ExecuteSubState_Moving", &t.subStateMoving);
     table.Register("CMoveable_ExecuteSubState_Attack", &t.subStateAttack);
     table.Register("CMoveable_ExecuteSubState_Attack_FireMissile", &t.fireMissile);
+    table.Register("CRPG_ChangingData", &t.rpgChangingData);
+    table.Register("CRPG_ChangedData", &t.rpgChangedData);
 }

@@ -14,6 +14,9 @@ struct UnitTimers
     uint64_t subStateMoving = 0;
     uint64_t subStateAttack = 0;
     uint64_t fireMissile = 0;
+    // Role-playing character records: unpacking and packing.
+    uint64_t rpgChangingData = 0;
+    uint64_t rpgChangedData = 0;
 };
 
 UnitTimers& GetUnitTimers();

@@ -211,6 +211,9 @@ private:
     uint32_t m_kind;
 };
 
+// The unit-script role byte of role-playing units.
+constexpr uint8_t RPGUnitRole = 6;
+
 // Script file kinds of the two unit roles.
 CDefaultUnitScript& RoleScript(uint8_t role)
 {
@@ -409,12 +412,17 @@ void RegisterDefaultUnitScripts()
             NativeScripts::Register(DefaultUnitScriptId(owner, role), &RoleScript(role));
         NativeScripts::Register(DefaultUnitScriptId(owner, BuilderRole), &BuilderRoleScript(BuilderRole));
         NativeScripts::Register(DefaultUnitScriptId(owner, WorkerRole), &IdleWorkerScript());
+        // Role-playing units act as plain units until their data brings a script of their own.
+        NativeScripts::Register(DefaultUnitScriptId(owner, RPGUnitRole), &RoleScript(0));
     }
 }
 
 void UnregisterDefaultUnitScripts()
 {
     for (uint8_t owner = 0; owner < 2; ++owner)
+    {
         for (uint8_t role = 0; role < 4; ++role)
             NativeScripts::Unregister(DefaultUnitScriptId(owner, role));
+        NativeScripts::Unregister(DefaultUnitScriptId(owner, RPGUnitRole));
+    }
 }

@@ -7,8 +7,8 @@
 class CGeneric;
 class CScriptInstance;
 
-// The built-in unit scripts: native modules under the unit-script ids of the two unit roles (0 and 1) for both owner
-// kinds, so that units act when the data brings no compiled unit script of that id (a compiled one takes precedence).
+// The built-in unit scripts: native modules under the unit-script ids of the two unit roles (0 and 1), of builders
+// and workers (2, 3) and of role-playing units (6, as role 0) for both owner kinds, so that units act when the data brings no compiled unit script of that id (a compiled one takes precedence).
 // They declare the unit commands 5 to 196: stop, move, turn, attack, enter, sleep and camouflage become orders and
 // end once the unit stands idle again; the others end at once. An idle unit answers attacks and looks round for
 // enemies in view.

@@ -327,15 +327,14 @@ TEST_F(DebugObjectCommands, RpgUnitsRiseThroughTheLevelTable)
     EXPECT_EQ(ConsoleAddRpgPointsA(-9), 1);
     EXPECT_EQ(character.m_nMoney, 4);
     EXPECT_EQ(character.m_nStatusPoints, 0);
-    testsupport::StubCallLog calls;
-    EXPECT_EQ(ConsoleRecalcRpgUnits(), 1);
-    EXPECT_EQ(calls.Matching("CRPGUnit::RecalcStats"), std::vector<std::string>{"CRPGUnit::RecalcStats 1 1 0 0 0"});
-
+    // Recomputing writes a player character back into its game player's record.
     EXPECT_EQ(ConsoleAddLevelName("Levels/Castle"), 0) << "no player character yet";
     hero->SetPlayerCharacter(1);
-    EXPECT_EQ(ConsoleAddLevelName("Levels/Castle"), 1);
+    EXPECT_EQ(ConsoleRecalcRpgUnits(), 1);
+    EXPECT_EQ(me->GetGamePlayer()->m_rpgData.m_nLevel, 3);
+    EXPECT_EQ(ConsoleAddLevelName("Levels/Castle_2.lnd"), 1);
     EXPECT_EQ(ConsoleAddLevelName("levels\\CASTLE"), 1);
-    EXPECT_EQ(character.m_levelNames, std::vector<std::string>{"levels\\castle"});
+    EXPECT_EQ(character.m_levelNames, std::vector<std::string>{"CASTLE"});
 }
 
 TEST_F(DebugObjectCommands, CursorObjectCommands)

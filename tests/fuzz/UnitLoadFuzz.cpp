@@ -1,4 +1,5 @@
-// Reads a unit (class 0x300111, a harvester with its cargo item, or a builder with its work target) with its script
+// Reads a unit (class 0x300111, a harvester with its cargo item, a builder with its work target, a role-playing unit
+// with its character and damage log, or a merchant with its stock) with its script
 // instance, commands, targets, weapons, missiles and modules through an object archive from arbitrary bytes: every
 // input must be refused or read, never crash; a unit read is stepped and saved again.
 #include "app/state/LogicClasses.h"
@@ -15,6 +16,8 @@
 #include "objects/harvest/CHarvester.h"
 #include "objects/units/CBuilder.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/CRPGUnit.h"
+#include "objects/units/CShopUnit.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
@@ -46,6 +49,12 @@ record "Lob" size 59 @0 0x10411 @1 "Dev\Unit" @33 3 @34 32 @38 10
 record "Blast" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @36 1 @37 3 @38 768
 record "Odd" size 59 @0 0x10411 @1 "Dev\Unit" @33 200 @34 16 @38 10
 record "Engineer" size 152 @0 0x1300111 @1 "Dev\Unit" @23 50 @109 "Anim" @143 255 @144 5 @145 4 @146 1 @147 3 @148 6 @149 9
+record "Hero" size 181 @0 0x4300111 @1 "Dev\Unit" @23 100 @25 10 20 30 96 0 @38 40 @62 "Sword" @109 "Anim" @135 10 @138 20
+record "Grunt" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @49 40 @109 "Anim"
+record "Merchant" size 136 @0 0x8300111 @1 "Dev\Unit" @23 100 @109 "Anim"
+record "Sword" size 64 @0 0x121 @1 "Dev\Unit" @38 1 @52 "Cut" @56 1 @57 1
+record "Cut" size 59 @0 0x10411 @1 "Dev\Unit" @33 1 @38 3 1 0 0 0
+record "Potion" size 68 @0 0x14040211 @1 "Dev\Unit" @61 100 @62 2 @63 1
 record "Foot" size 152 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim" @150 1 @151 100
 )";
 
@@ -55,6 +64,8 @@ void MakeUnitClasses(fuzzsupport::KeepingFactory& factory)
     factory.Make<CMoveable>(ClassIds::Moveable, 0);
     factory.Make<CHarvester>(ClassIds::Harvester, 0);
     factory.Make<CBuilder>(ClassIds::Builder, 0);
+    factory.Make<CRPGUnit>(ClassIds::RPGUnit, 0);
+    factory.Make<CShopUnit>(ClassIds::ShopUnit, 0);
     factory.Make<CEquipment>(ClassIds::Equipment, 1);
     factory.Make<CActive>(ClassIds::Active, 1);
     factory.Make<CCommand>(ClassIds::Command, 1);

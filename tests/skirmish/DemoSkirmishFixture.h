@@ -52,8 +52,13 @@ protected:
         ResetCellLayersForTests();
         m_game.Init();
         CGame::WriteState(CGame::StateStartUp);
+        ASSERT_EQ(StartTheGame(), 1);
+    }
+    // The game the tests play (a fixture of another mission starts that one).
+    virtual int32_t StartTheGame()
+    {
         const uint32_t seed = 1;
-        ASSERT_EQ(StartMissionAsSide("Skirmish4", 0, &seed), 1);
+        return StartMissionAsSide("Skirmish4", 0, &seed);
     }
     void TearDown() override
     {

@@ -4,6 +4,10 @@
 #include "core/Format.h"
 #include "core/TraceLog.h"
 #include "core/Utf8Text.h"
+#include "lobby/services/LobbyServices.h"
+#include "objects/RPGCharacterStore.h"
+
+#include <chrono>
 
 void CInterfaceService::AppendCommandShortcutText(int32_t, CWStr&) {}
 
@@ -96,3 +100,51 @@ void CInterfaceService::OnBenchmarkStart() {}
 void CInterfaceService::LoadKeyBindings() {}
 
 void CInterfaceService::ReadKeyboardLayoutNames() {}
+
+int32_t CInterfaceService::GetRPGCharacterCount()
+{
+    const CRPGCharacterList* list = GetRPGCharacterStore();
+    return list != nullptr ? static_cast<int32_t>(list->records.size()) : 0;
+}
+
+const CRPGCharacterData* CInterfaceService::GetRPGCharacter(int32_t index)
+{
+    const CRPGCharacterList* list = GetRPGCharacterStore();
+    if (list == nullptr || index < 0 || index >= static_cast<int32_t>(list->records.size()))
+        return nullptr;
+    return &list->records[static_cast<size_t>(index)];
+}
+
+CRPGCharacterList* CInterfaceService::GetRPGCharacterStore()
+{
+    CRPGCharacterStore* stores = GetRPGCharacterStores();
+    return stores != nullptr ? &stores->Current() : nullptr;
+}
+
+int32_t CInterfaceService::StoreRPGCharacter(const CRPGCharacterData& record, int32_t save, int32_t uploadNow,
+                                             int32_t keepMoreExperienced)
+{
+    CRPGCharacterStore* stores = GetRPGCharacterStores();
+    if (stores == nullptr)
+        return 0;
+    const int32_t changed = CRPGCharacterStore::Merge(stores->Current(), record, keepMoreExperienced);
+    if (save == 0)
+        return changed;
+    if (LobbyService().IsLoggedIn() != 0)
+    {
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        if (stores->TakeUploadSlot(now, uploadNow != 0))
+            SendRPGCharacters();
+    }
+    else
+        SaveCurrentProfile();
+    return changed;
+}
+
+void CInterfaceService::ReplaceNetworkRPGCharacterStore(const CRPGCharacterList& list)
+{
+    if (CRPGCharacterStore* stores = GetRPGCharacterStores())
+        stores->List(CRPGCharacterStore::Network) = list;
+}

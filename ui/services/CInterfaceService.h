@@ -10,6 +10,8 @@ class CGeneric;
 class CLocalPlayer;
 class CPlayer;
 class CRPGCharacterData;
+class CRPGCharacterStore;
+struct CRPGCharacterList;
 class CStream;
 class CW;
 
@@ -50,12 +52,21 @@ public:
     // Network play's needs of the player profile: its folder (relative to the output folder; empty without a
     // profile), the RPG characters of its store, and a player's name wrapped in the tags of a side colour.
     virtual CStr GetProfileFolder() { return CStr(); }
-    virtual int32_t GetRPGCharacterCount() { return 0; }
-    virtual const CRPGCharacterData* GetRPGCharacter(int32_t index)
-    {
-        (void)index;
-        return nullptr;
-    }
+    virtual int32_t GetRPGCharacterCount();
+    virtual const CRPGCharacterData* GetRPGCharacter(int32_t index);
+    // The current profile's character lists (null without a profile); kept in memory by the profile.
+    virtual CRPGCharacterStore* GetRPGCharacterStores() { return nullptr; }
+    // The profile's online account name, written with and checked against the character lists.
+    virtual CStr ProfileAccountName() { return CStr(); }
+    // The list of the current game type (CRPGCharacterStore::Current), or null without a profile.
+    CRPGCharacterList* GetRPGCharacterStore();
+    // Merges a character into the current list (keepMoreExperienced: a stored copy with more experience stays).
+    // With save set the profile is saved, or in a lobby session the store is uploaded: at once with uploadNow, else
+    // when the last upload is more than five minutes old. 1 when the list changed.
+    int32_t StoreRPGCharacter(const CRPGCharacterData& record, int32_t save, int32_t uploadNow,
+                              int32_t keepMoreExperienced);
+    // A list read from the lobby replaces the network-game list.
+    void ReplaceNetworkRPGCharacterStore(const CRPGCharacterList& list);
     virtual CWStr WrapPlayerColourName(const CWStr& text, int32_t colour);
 
     // The game flow's notifications: a game-state change (the interface reset, the dialogs cleared, then, after the

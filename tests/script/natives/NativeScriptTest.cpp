@@ -236,8 +236,8 @@ TEST(DefaultUnitScriptTest, RolesAndOwnersHaveModulesThatEndEveryCommand)
             CScriptInstance::Destroy(instance);
             module->Release();
         }
-    // Builders and workers have modules of their own; no role after them has one.
-    for (uint8_t role = 2; role < 4; ++role)
+    // Builders, workers and role-playing units (6) have modules of their own; role 4 has none.
+    for (uint8_t role : {2, 3, 6})
     {
         CCompiledScript* module = CCompiledScript::GetByFileId(DefaultUnitScriptId(0, role));
         ASSERT_NE(module, nullptr) << int{role};
@@ -246,5 +246,6 @@ TEST(DefaultUnitScriptTest, RolesAndOwnersHaveModulesThatEndEveryCommand)
     EXPECT_EQ(CCompiledScript::GetByFileId(DefaultUnitScriptId(0, 4)), nullptr);
     UnregisterDefaultUnitScripts();
     EXPECT_EQ(CCompiledScript::GetByFileId(DefaultUnitScriptId(0, 0)), nullptr);
+    EXPECT_EQ(CCompiledScript::GetByFileId(DefaultUnitScriptId(1, 6)), nullptr);
 }
 } // namespace

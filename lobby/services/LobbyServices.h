@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/CStr.h"
+#include "core/TService.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the game asks of the lobby client: whether a session is logged in and under which account, and the
+// player-data items it stores for an account. The bodies here do the least (no lobby: never logged in); the lobby
+// client implements them, tests install a fake.
+class CLobbyService
+{
+public:
+    virtual ~CLobbyService() = default;
+    // Whether the lobby client exists and is logged in.
+    virtual int32_t IsLoggedIn() { return 0; }
+    // The logged-in account's name (empty when none).
+    virtual CStr GetAccountName() { return CStr(); }
+    // Sends a player-data item of the account with its bytes; 0 when nothing was sent.
+    virtual int32_t SetPlayerData(const CStr& account, const char* item, const std::vector<uint8_t>& bytes)
+    {
+        (void)account, (void)item, (void)bytes;
+        return 0;
+    }
+    // Asks for a player-data item of the account; the reply arrives through OnLobbyPlayerData.
+    virtual int32_t RequestPlayerData(const CStr& account, const char* item)
+    {
+        (void)account, (void)item;
+        return 0;
+    }
+};
+
+inline CLobbyService& LobbyService()
+{
+    return TService<CLobbyService>::Get();
+}
+
+// The player-data item that carries a profile's network-game characters.
+inline constexpr char RPGCharacterItemName[] = "TH_RPG_ChData.2.0";

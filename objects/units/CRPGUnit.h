@@ -1,0 +1,190 @@
+#pragma once
+
+#include "core/CRefPtr.h"
+#include "core/CShort3.h"
+#include "objects/CRPGCharacterData.h"
+#include "objects/units/CMoveable.h"
+
+#include <cstdint>
+#include <vector>
+
+class CGamePlayer;
+class CParRecord;
+class CTargetTable;
+
+// A unit that carries a role-playing character: its record holds what survives from level to level (level and
+// experience, bought statuses and skills, equipment, artefacts, depot). The unit is built from the record, derives
+// its hit points, magic, armour, damage and carrying capacity from it, earns experience against enemies it hurt, and
+// a player's own character writes its progress back into the record and the player's stores.
+class CRPGUnit : public CMoveable
+{
+public:
+    struct RecentItem
+    {
+        int32_t typeId = -1;
+        int32_t tick = 0;
+        int32_t kind = 0;
+    };
+    struct DamageLogEntry
+    {
+        CRefPtr<CGeneric> victim;
+        double experience = 0;
+        int32_t lastHitPoints = 0;
+    };
+    // Ten times more than a record can name: a save beyond it is damaged.
+    static constexpr int32_t MaxListEntries = CRPGCharacterData::MaxEntries;
+    static constexpr int32_t MaxMagicBase = 31767;
+    static constexpr int32_t MaxArmourRead = 95;
+    // Percent of the experience above the level's requirement a dead player character loses.
+    static constexpr int32_t DeathPenaltyPercent = 30;
+    // Object flags: the inventory changed.
+    static constexpr uint32_t FlagInventoryA = 0x10000;
+    static constexpr uint32_t FlagInventoryB = 0x20000;
+
+    CRPGUnit();
+    ~CRPGUnit() override;
+
+    uint32_t GetClassId() const override;
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    // Once per tick: a second call in the same game tick answers 1 without stepping.
+    int32_t Step(int32_t flags) override;
+    // A unit placed without a character builds one from its type first.
+    int32_t CreatePos(int32_t cellX, int32_t cellY, int32_t level, int32_t alpha, int32_t value,
+                      int32_t registerFlag) override;
+    void EnterTower(CBuilding* building, int32_t flag) override;
+    void ReleaseHeld(int32_t mode) override;
+
+    // ---- The character (CRPGUnit.cpp) ----
+    int32_t IsPlayerCharacter() const { return m_bPlayerCharacter; }
+    void SetPlayerCharacter(int32_t value) { m_bPlayerCharacter = value != 0 ? 1 : 0; }
+    CRPGCharacterData& GetCharacterData() { return m_data; }
+    const CRPGCharacterData& GetCharacterData() const { return m_data; }
+    // Builds the unit from a record: values outside the type's level, status and skill records are clamped first
+    // (one trace line each), then equipment, holders, modes, look, name, hit points and magic.
+    void InitRPGCharacter(const CRPGCharacterData& record);
+    // Writes the live unit back into its record and, for a player's own character, into the stores (store) and the
+    // game player's record (copyToPlayer); died applies the death penalty to a dead unit.
+    void UpdateCharacterData(int32_t store, int32_t copyToPlayer, int32_t died, int32_t uploadNow, int32_t refresh);
+    // Kept for the developer command: UpdateCharacterData with the same arguments.
+    void RecalcStats(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) { UpdateCharacterData(a, b, c, d, e); }
+    uint32_t GetLastStepGameTick() const { return static_cast<uint32_t>(m_nLastStepTick); }
+    int32_t GetLastStepTick() const { return m_nLastStepTick; }
+
+    // ---- Experience (CRPGUnitStats.cpp) ----
+    void AddExperience(double amount);
+    void SetMaxExperience();
+    void RaiseToLevel(int32_t level);
+    void AddStatusPoints(int32_t amount);
+    void AddSkillPoints(int32_t amount);
+    // The developer's point counters: status points, skill points, money.
+    void AddPointsA(int32_t amount) { AddStatusPoints(amount); }
+    void AddPointsB(int32_t amount) { AddSkillPoints(amount); }
+    void AddPointsC(int32_t amount);
+    int32_t GetNextLevelExperience() const;
+    // The experience level records of the unit's type: count, and requirement / points of a level (0 outside).
+    int32_t GetLevelCount() const;
+    void OnDamageDealt(CGeneric* victim, int32_t hitPointsBefore) override;
+    // A victim died: every RPG unit of the world's players that hurt it is paid its logged experience. 1 when any
+    // unit was paid.
+    static int32_t PayKillExperience(CGeneric* victim, int32_t worldIndex);
+    // Drops the log entries of victims no longer alive.
+    void PurgeDamageLog();
+    void PruneDeadReferences() { PurgeDamageLog(); }
+    const std::vector<DamageLogEntry>& GetDamageLog() const { return m_damageLog; }
+
+    // ---- Derived values (CRPGUnitStats.cpp) ----
+    int32_t GetStrength() const;
+    int32_t GetMaxMagic() const;
+    int32_t GetMaxMagicPoints() const override { return GetMaxMagic(); }
+    int32_t AdjustMagicBase(int32_t delta) override;
+    int32_t ChangeMaxHitPoints(int32_t delta, int32_t raise) override;
+    int32_t GetBaseArmour(int32_t kind) const override;
+    int32_t GetResistance(int32_t kind) override;
+    int32_t GetItemArmour2(int32_t kind) const override;
+    void AddDamageAdd(int32_t kind, int32_t delta) override;
+    int32_t AddDamageAddAll(const int32_t delta[DamageKinds]) override;
+    void AddDamageAdd2(const int32_t delta[DamageKinds], int32_t add) override;
+    int32_t GetWeaponDamage(int32_t out[DamageKinds], int32_t ownWeaponOnly) override;
+    int32_t GetWeaponDamageSum(int32_t& sum, int32_t& weaponSum, int32_t ownWeaponOnly) override;
+    int32_t GetViewRange() override;
+    int32_t GetMoveTicks(int32_t ticks) override;
+    void UpdateWeight();
+    // What the unit carries: the weights of its artefacts (the items' own weights come with the inventory).
+    int32_t GetCarriedWeight() const;
+    virtual int32_t GetInventoryWeight() { return m_nWeight; }
+    virtual int32_t GetMaxInventoryWeight() { return m_nMaxWeight; }
+    const std::vector<RecentItem>& GetRecentItems() const { return m_recentItems; }
+
+    // ---- Buying statuses, skills and magic levels (CRPGUnitStats.cpp) ----
+    int32_t RaiseLowerStatus(int32_t raise, int32_t status);
+    int32_t RaiseLowerSkill(int32_t raise, int32_t skill);
+    int32_t RaiseLowerMagic(int32_t raise, int32_t magicTypeId, int32_t free);
+    void SpendPointsAutomatically();
+
+    // ---- The default actions and trading (unchanged least forms) ----
+    void FillTargetTable(CTargetTable& table) override;
+    int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
+    virtual int32_t CanBeTradedWith() { return 0; }
+    virtual int32_t AcceptsTradePartner(CGeneric* other)
+    {
+        (void)other;
+        return 0;
+    }
+    int32_t CanPlaceHolders() { return CanPlaceHolderKind1() != 0 || CanPlaceHolderKind3() != 0 ? 1 : 0; }
+    virtual int32_t CanPlaceHolderKind1() { return 0; }
+    virtual int32_t CanPlaceHolderKind3() { return 0; }
+    // Recomputes the character values between the two passes of the periodic effects.
+    virtual void RecomputeCharacter() {}
+
+private:
+    // Builds a character from the unit's own type when it has none yet.
+    void EnsureCharacter();
+    // Clamps the level, status and skill levels and modes into the type's records (trace line each).
+    void ClampRecordIntoRange(CRPGCharacterData& record) const;
+    void WriteInitTrace(const CRPGCharacterData& record) const;
+    // The experience needed for a level (0 outside the records).
+    double LevelRequirement(int32_t level) const;
+    int32_t StatusLevelCount(int32_t status) const;
+    int32_t SkillLevelCount(int32_t skill) const;
+
+    CRPGCharacterData m_data;
+    int32_t m_bPlayerCharacter = 0;
+    int32_t m_bHired = 0;
+    int32_t m_nHireTicksLeft = -1;
+    int32_t m_nHireTicks = -1;
+    int32_t m_nHomePlayer = -1;
+    CShort3 m_ptHome;
+    int32_t m_nReturnTicks = 0;
+    int32_t m_nEffectTicks = -1;
+    CRefPtr<CMapObject> m_pEffect;
+    CShort3 m_ptRefusedPickup;
+    std::vector<CRefPtr<CGeneric>> m_summoned;
+    int32_t m_summonedStep = 0;
+    int32_t m_nWeight = 0;
+    int32_t m_nMaxWeight = 0;
+    int32_t m_nSkillCursor = 0;
+    int32_t m_nStatusCursor = 0;
+    CIntArray m_quickSlots;
+    std::vector<RecentItem> m_recentItems;
+    int32_t m_recentItemsStep = 0;
+    int32_t m_nLastStepTick = -1;
+    std::vector<DamageLogEntry> m_damageLog;
+    int32_t m_damageLogStep = 0;
+    int32_t m_abSkillFlag[CRPGCharacterData::Skills] = {};
+    int32_t m_nLastFightSkill = -1;
+    int32_t m_nPendingSkillValue = 0;
+    int32_t m_anSkillValue[CRPGCharacterData::Skills] = {};
+};
+
+// The level records of an RPG type: a category named by its first record in a type word; their number and the
+// record of a level (null outside).
+int32_t RPGLevelRecordCount(const CParRecord* type, int32_t field);
+const CParRecord* RPGLevelRecord(const CParRecord* type, int32_t field, int32_t level);
+
+// Creates a game player's own role-playing character in a world (null when the player has no character type).
+CRPGUnit* CreatePlayerRPGCharacter(CGamePlayer* gamePlayer, int32_t worldIndex);
+
+// Raising and lowering on a free-standing record (the character creation screens): the same rules as the unit's.
+int32_t RaiseLowerStatusOnRecord(CRPGCharacterData& record, int32_t raise, int32_t status);
+int32_t RaiseLowerSkillOnRecord(CRPGCharacterData& record, int32_t raise, int32_t skill);

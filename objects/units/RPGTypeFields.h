@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+// The words of an RPG unit's type record (181 words: the unit's 135, then these). Types named by a record are link
+// pairs: the name in one word, the object-type id in the next; these are the id words. A level category is named by
+// its first record: the levels are that record and the ones after it in its category.
+namespace RPGTypeFields
+{
+inline constexpr int32_t MaxHitPoints = 23;
+inline constexpr int32_t FirstArmour = 25;
+inline constexpr int32_t MaxMagic = 38;
+inline constexpr int32_t ViewRange = 60;
+inline constexpr int32_t Strength = 135;
+inline constexpr int32_t InitialStatusPoints = 136;
+inline constexpr int32_t InitialSkillPoints = 137;
+inline constexpr int32_t CapacityBase = 138;
+inline constexpr int32_t MaxSwitchedOnSkills = 139;
+inline constexpr int32_t StartingHolderType = 144;
+inline constexpr int32_t StartingHolderCount = 145;
+// Bit 0: selectable as a player's character; bit 0x20: may lay holders of kind 3.
+inline constexpr int32_t Options = 146;
+inline constexpr uint32_t OptionSelectable = 0x1;
+inline constexpr uint32_t OptionHoldersKind3 = 0x20;
+inline constexpr int32_t MoneyArtefactType = 149;
+inline constexpr int32_t ExperienceLevels = 152;
+// The first records of the four status-level categories (154, 156, 158, 160) and the ten skill-level categories
+// (162 ... 180).
+inline constexpr int32_t FirstStatusLevels = 154;
+inline constexpr int32_t FirstSkillLevels = 162;
+inline constexpr int32_t Statuses = 4;
+inline constexpr int32_t Skills = 10;
+} // namespace RPGTypeFields
+
+// The words of a traded artefact's type record (consumables 0x14040211 and holders 0x44040211): its price, its price
+// class (which shop modifier applies) and its weight in an inventory.
+namespace TradedItemFields
+{
+inline constexpr int32_t Price = 61;
+inline constexpr int32_t PriceClass = 62;
+inline constexpr int32_t Weight = 63;
+} // namespace TradedItemFields
+
+// An experience-level record: the experience needed, the status and skill points it gives, the hire price added.
+// A status-level record: its cost, then its amounts (one; five for armour). A skill-level record: its kind, its cost.
+namespace RPGLevelRecordFields
+{
+inline constexpr int32_t ExperienceNeeded = 0;
+inline constexpr int32_t StatusPoints = 1;
+inline constexpr int32_t SkillPoints = 2;
+inline constexpr int32_t StatusCost = 0;
+inline constexpr int32_t StatusAmount = 1;
+inline constexpr int32_t SkillKind = 0;
+inline constexpr int32_t SkillCost = 1;
+} // namespace RPGLevelRecordFields
+
+// The words of a magic item's type record that buying its levels reads: the character level a step needs and its
+// cost in skill points.
+namespace RPGMagicFields
+{
+inline constexpr int32_t RequiredLevel = 95;
+inline constexpr int32_t SkillCost = 96;
+} // namespace RPGMagicFields
