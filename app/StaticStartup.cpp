@@ -26,6 +26,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
+#include "sound/Sound.h"
 #include "ui/InterfaceControl.h"
 #include "world/WorldTimers.h"
 #include "world/terrain/TerrainRules.h"
@@ -80,6 +81,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterGraphicsConsoleEntries();
     RegisterInterfaceConsoleEntries();
     RegisterGameInterfaceConsoleEntries();
+    RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 
