@@ -158,19 +158,8 @@ bool ReadVirtualFile(const char* name, std::vector<uint8_t>& bytes, uint32_t lim
     CSWDFile file;
     if (file.open(name, CStream::ModeRead) == 0)
         return false;
-    const int32_t length = file.GetLength();
-    if (length >= 0)
-    {
-        if (static_cast<uint32_t>(length) > limit)
-            return false;
-        bytes.resize(static_cast<size_t>(length));
-        file.read(bytes.data(), length);
-        const bool good = length == 0 || file.GetState() == CStream::StateOk;
-        file.Close();
-        return good;
-    }
-    // Size unknown: read to the end.
-    uint8_t piece[4096];
+    // Read to the end: the size of a compressed entry is that of its stored bytes.
+    uint8_t piece[16384];
     for (;;)
     {
         int32_t got = 0;
@@ -181,8 +170,10 @@ bool ReadVirtualFile(const char* name, std::vector<uint8_t>& bytes, uint32_t lim
             return false;
         bytes.insert(bytes.end(), piece, piece + got);
     }
+    // The end of the data is the only way out that counts; a failed read or inflate refuses the file.
+    const bool good = file.GetState() == CStream::StateOk || file.GetState() == CStream::StateEnd;
     file.Close();
-    return true;
+    return good;
 }
 
 int32_t OggToWave(const char* fileName, std::vector<uint8_t>& image)

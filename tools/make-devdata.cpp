@@ -37,6 +37,8 @@
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshPack.h"
+#include "sound/WaveFileWriter.h"
+#include "tools/soundtext/SoundSynth.h"
 #include "tools/partext/ParText.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
@@ -1671,6 +1673,79 @@ bool AddDemoEffects(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 
 } // namespace
 
+namespace
+{
+
+// The demo sounds of "Sounds.wd", under both rate folders and made at each folder's rate: the fallback wave, the
+// ambient rain (filtered noise) and wind (an Ogg file), and two interface sounds.
+constexpr int32_t StrArchiveSounds = 8200;
+
+bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    using soundtext::SSynthSpec;
+    struct DemoSound
+    {
+        const char* name;
+        bool ogg;
+        SSynthSpec spec;
+    };
+    const auto spec = [](SSynthSpec::Shape shape, double seconds, double frequency, double amplitude, uint32_t seed,
+                         double attack, double release, double lowPass) {
+        SSynthSpec s;
+        s.shape = shape;
+        s.seconds = seconds;
+        s.frequency = frequency;
+        s.amplitude = amplitude;
+        s.seed = seed;
+        s.attack = attack;
+        s.release = release;
+        s.lowPass = lowPass;
+        return s;
+    };
+    const DemoSound sounds[] = {
+        {"Default\\Default.wav", false, spec(SSynthSpec::Shape::Sine, 0.25, 440.0, 0.4, 1, 0.01, 0.05, 0.0)},
+        {"special\\rain.wav", false, spec(SSynthSpec::Shape::Noise, 2.0, 0.0, 0.3, 17, 0.0, 0.0, 1800.0)},
+        {"special\\wind.ogg", true, spec(SSynthSpec::Shape::Noise, 3.0, 0.0, 0.4, 23, 0.0, 0.0, 300.0)},
+        {"Interface\\Click.wav", false, spec(SSynthSpec::Shape::Square, 0.04, 1500.0, 0.3, 1, 0.0, 0.03, 6000.0)},
+        {"Interface\\Countdown.wav", false, spec(SSynthSpec::Shape::Sine, 0.3, 880.0, 0.5, 1, 0.005, 0.2, 0.0)},
+    };
+    for (const auto& [folder, rate] : {std::pair{"Wave22KH", 22050u}, std::pair{"Wave44KH", 44100u}})
+    {
+        for (const DemoSound& sound : sounds)
+        {
+            SSynthSpec at = sound.spec;
+            at.rate = rate;
+            const std::vector<int16_t> samples = soundtext::Synthesise(at);
+            std::vector<uint8_t> bytes;
+            if (sound.ogg)
+                bytes = soundtext::EncodeOggVorbis(samples, rate, 1);
+            else
+            {
+                SWaveFileFormat format;
+                format.rate = rate;
+                bytes = WriteWaveBytes(format, samples.data(), samples.size());
+            }
+            if (bytes.empty())
+            {
+                std::fprintf(stderr, "make-devdata: cannot make %s\\%s\n", folder, sound.name);
+                return false;
+            }
+            const std::string name = std::string(folder) + "\\" + sound.name;
+            CArchiveWriter::Entry entry;
+            entry.name = name.c_str();
+            entry.data = std::move(bytes);
+            entry.compress = !sound.ogg;
+            entry.hasGuid = true;
+            const auto guid = GuidFromFileName(name.c_str()).ToBytes();
+            std::copy(guid.begin(), guid.end(), entry.guid);
+            archives[StrArchiveSounds].push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     TraceLogToStandardError();
@@ -1706,6 +1781,8 @@ int main(int argc, char** argv)
     if (!AddDemoLevel(contents) || !AddSkirmishLevel(contents))
         return 1;
     if (!AddDemoEffects(contents))
+        return 1;
+    if (!AddDemoSounds(contents))
         return 1;
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))
         return 1;
