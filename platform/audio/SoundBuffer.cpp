@@ -108,6 +108,7 @@ bool SoundBuffer::SetVolume(int32_t volume)
         return false;
     const std::lock_guard hold(m_mixer->Lock());
     m_volume = volume;
+    m_gainsValid = false;
     return true;
 }
 
@@ -126,6 +127,7 @@ bool SoundBuffer::SetPan(int32_t pan)
         return false;
     const std::lock_guard hold(m_mixer->Lock());
     m_pan = pan;
+    m_gainsValid = false;
     return true;
 }
 
@@ -215,6 +217,7 @@ SoundBuffer* SoundBuffer::Query3D()
         return false;                                                                                                  \
     const std::lock_guard hold(m_mixer->Lock());                                                                       \
     body;                                                                                                              \
+    m_gainsValid = false;                                                                                              \
     return true
 
 bool SoundBuffer::Set3DPosition(float x, float y, float z)

@@ -98,7 +98,11 @@ private:
     float m_minDistance = 1.0f;
     float m_maxDistance = 1.0e9f;
     Sound3DMode m_mode = Sound3DMode::Normal;
-    bool m_query3D = false;
+    // The gains the mix worked out last, valid until a setter or the listener changes them.
+    bool m_gainsValid = false;
+    uint32_t m_gainsListener = 0;
+    int32_t m_gainLeft = 0;
+    int32_t m_gainRight = 0;
 };
 
 } // namespace platform

@@ -11,6 +11,7 @@ bool SoundListener::SetPosition(float x, float y, float z)
 {
     const std::lock_guard hold(m_mixer.Lock());
     m_state.position = {x, y, z};
+    m_mixer.ListenerChanged();
     return true;
 }
 
@@ -18,6 +19,7 @@ bool SoundListener::SetVelocity(float x, float y, float z)
 {
     const std::lock_guard hold(m_mixer.Lock());
     m_state.velocity = {x, y, z};
+    m_mixer.ListenerChanged();
     return true;
 }
 
@@ -26,6 +28,7 @@ bool SoundListener::SetOrientation(float frontX, float frontY, float frontZ, flo
     const std::lock_guard hold(m_mixer.Lock());
     m_state.front = {frontX, frontY, frontZ};
     m_state.top = {topX, topY, topZ};
+    m_mixer.ListenerChanged();
     return true;
 }
 
@@ -35,6 +38,7 @@ bool SoundListener::SetDistanceFactor(float factor)
         return false;
     const std::lock_guard hold(m_mixer.Lock());
     m_state.distanceFactor = factor;
+    m_mixer.ListenerChanged();
     return true;
 }
 
@@ -44,6 +48,7 @@ bool SoundListener::SetRolloffFactor(float factor)
         return false;
     const std::lock_guard hold(m_mixer.Lock());
     m_state.rolloffFactor = factor;
+    m_mixer.ListenerChanged();
     return true;
 }
 
@@ -53,6 +58,7 @@ bool SoundListener::SetDopplerFactor(float factor)
         return false;
     const std::lock_guard hold(m_mixer.Lock());
     m_state.dopplerFactor = factor;
+    m_mixer.ListenerChanged();
     return true;
 }
 

@@ -193,6 +193,50 @@ void SoundMixer::MixVoice(SoundBuffer& voice, int32_t* acc, int32_t frames, Gain
     const uint16_t bits = voice.m_format.bits;
     const bool stereo = voice.m_format.channels == 2;
     const bool looping = voice.m_looping;
+    if (bits == 16 && step == (uint64_t{1} << 32) && (phase & 0xFFFFFFFFu) == 0)
+    {
+        // At the output rate on a whole frame: no interpolation, runs up to the end of the buffer.
+        const int16_t* pcm = reinterpret_cast<const int16_t*>(data);
+        uint32_t index = static_cast<uint32_t>(phase >> 32);
+        int32_t i = 0;
+        while (i < frames)
+        {
+            const int32_t run = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(frames - i), total - index));
+            int32_t* to = acc + static_cast<ptrdiff_t>(i) * 2;
+            if (stereo)
+            {
+                const int16_t* from = pcm + static_cast<size_t>(index) * 2;
+                for (int32_t k = 0; k < run; ++k)
+                {
+                    to[k * 2] += (from[k * 2] * gains.left) >> 16;
+                    to[k * 2 + 1] += (from[k * 2 + 1] * gains.right) >> 16;
+                }
+            }
+            else
+            {
+                const int16_t* from = pcm + index;
+                for (int32_t k = 0; k < run; ++k)
+                {
+                    to[k * 2] += (from[k] * gains.left) >> 16;
+                    to[k * 2 + 1] += (from[k] * gains.right) >> 16;
+                }
+            }
+            i += run;
+            index += static_cast<uint32_t>(run);
+            if (index >= total)
+            {
+                if (!looping)
+                {
+                    voice.m_playing = false;
+                    voice.m_phase = 0;
+                    return;
+                }
+                index = 0;
+            }
+        }
+        voice.m_phase = static_cast<uint64_t>(index) << 32;
+        return;
+    }
     for (int32_t i = 0; i < frames; ++i)
     {
         const uint32_t index = static_cast<uint32_t>(phase >> 32);
@@ -275,7 +319,15 @@ void SoundMixer::Mix(int16_t* out, int32_t frames)
         {
             if (!voice->m_playing)
                 continue;
-            MixVoice(*voice, acc, count, ComputeGains(*voice));
+            if (!voice->m_gainsValid || voice->m_gainsListener != m_listenerVersion)
+            {
+                const Gains gains = ComputeGains(*voice);
+                voice->m_gainLeft = gains.left;
+                voice->m_gainRight = gains.right;
+                voice->m_gainsListener = m_listenerVersion;
+                voice->m_gainsValid = true;
+            }
+            MixVoice(*voice, acc, count, Gains{voice->m_gainLeft, voice->m_gainRight});
         }
         int16_t* block = out + static_cast<ptrdiff_t>(start) * 2;
         for (int32_t i = 0; i < count * 2; ++i)

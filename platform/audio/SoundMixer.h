@@ -58,6 +58,8 @@ public:
     static void DirectionGains(double x, double z, double& left, double& right);
     static int32_t ToQ16(double gain);
 
+    // Called by the listener (lock held): every buffer's gains are worked out again.
+    void ListenerChanged() { ++m_listenerVersion; }
     // Called by buffers (lock held).
     void AddVoice(SoundBuffer* buffer);
     void RemoveVoice(SoundBuffer* buffer);
@@ -69,6 +71,7 @@ private:
     std::function<void(uint32_t)> m_rateChanged;
     SoundListener m_listener{*this};
     uint32_t m_outputRate = 22050;
+    uint32_t m_listenerVersion = 0;
     std::vector<SoundBuffer*> m_voices;
     std::vector<int32_t> m_accumulator;
     std::vector<int16_t> m_capture;

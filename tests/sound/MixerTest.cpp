@@ -193,6 +193,32 @@ TEST(Mixer, PositionedSoundsAreHeardFromTheirSide)
     EXPECT_NEAR(left * left + right * right, 1.0, 1e-9);
 }
 
+// Gains are kept between blocks: a change of the buffer or of the listener is heard from the next block.
+TEST(Mixer, ChangesAreHeardFromTheNextBlock)
+{
+    OfflineDevice d;
+    SoundBufferDesc primaryDesc;
+    primaryDesc.flags = Flags::Primary | Flags::Ctrl3D;
+    SoundBuffer* primary = d.device->CreateSoundBuffer(primaryDesc);
+    SoundListener* listener = primary->QueryListener();
+    SoundBuffer* buffer = MakeBuffer(*d.device, Sine(1000.0, 1.0), 22050, 1, Flags::Ctrl3D | Flags::CtrlVolume);
+    SoundBuffer* positioned = buffer->Query3D();
+    positioned->SetMinDistance(1.0f);
+    positioned->Set3DPosition(0.0f, 0.0f, 1.0f);
+    buffer->Play(true);
+    const double before = Rms(d.output->Render(2205), 0);
+    buffer->SetVolume(-2000);
+    const double quieter = Rms(d.output->Render(2205), 0);
+    EXPECT_NEAR(quieter / before, 0.1, 0.001);
+    listener->SetPosition(0.0f, 0.0f, -1.0f);
+    EXPECT_NEAR(Rms(d.output->Render(2205), 0) / quieter, 0.5, 0.001) << "twice the minimum distance, rolloff 1";
+    positioned->Set3DPosition(0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(Rms(d.output->Render(2205), 0) / quieter, 1.0, 0.001);
+    positioned->Release();
+    buffer->Release();
+    primary->Release();
+}
+
 TEST(Mixer, TheCursorAdvancesByTheBuffersRate)
 {
     for (const uint32_t rate : {22050u, 44100u, 11025u})
