@@ -194,7 +194,8 @@ bool ParseRiffWave(const uint8_t* bytes, size_t size, bool headerOnly, SWaveImag
     else
     {
         out.samples.resize(data.size() / 2);
-        std::memcpy(out.samples.data(), data.data(), data.size());
+        if (!data.empty())
+            std::memcpy(out.samples.data(), data.data(), data.size());
     }
     return true;
 }

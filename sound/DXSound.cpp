@@ -154,6 +154,19 @@ void WriteCapture(SDXSoundState& state)
 
 } // namespace
 
+SDXSoundState::~SDXSoundState()
+{
+    musicRun = false;
+    if (musicThread.joinable())
+    {
+        {
+            const std::lock_guard hold(musicLock);
+        }
+        musicWake.notify_all();
+        musicThread.join();
+    }
+}
+
 SDXSoundState& DXSoundState()
 {
     static SDXSoundState state;

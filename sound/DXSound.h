@@ -49,6 +49,12 @@ struct SDXSoundState
     static constexpr uint32_t CacheAgeLimit = 512;
     static constexpr uint32_t CacheSweepPeriod = 256;
 
+    SDXSoundState() = default;
+    SDXSoundState(const SDXSoundState&) = delete;
+    SDXSoundState& operator=(const SDXSoundState&) = delete;
+    // A process that ends without the sound shut-down still stops the music thread.
+    ~SDXSoundState();
+
     uint32_t m_dwFlags = 0;
     int32_t outputRate = 0;
     std::unique_ptr<platform::SoundDevice> device;
