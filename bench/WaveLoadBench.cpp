@@ -19,7 +19,8 @@ namespace
 
 const std::vector<uint8_t>& OggFile()
 {
-    static const std::vector<uint8_t> file = [] {
+    static const std::vector<uint8_t> file = []
+    {
         soundtext::SSynthSpec spec;
         spec.shape = soundtext::SSynthSpec::Shape::Noise;
         spec.seconds = 3.0;
@@ -62,7 +63,9 @@ size_t Read(void* to, size_t size, size_t count, void* source)
 int Seek(void* source, ogg_int64_t offset, int origin)
 {
     auto* m = static_cast<Memory*>(source);
-    const int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<int64_t>(m->at) : static_cast<int64_t>(m->size);
+    const int64_t base = origin == SEEK_SET   ? 0
+                         : origin == SEEK_CUR ? static_cast<int64_t>(m->at)
+                                              : static_cast<int64_t>(m->size);
     const int64_t to = base + offset;
     if (to < 0 || to > static_cast<int64_t>(m->size))
         return -1;

@@ -85,12 +85,12 @@ const char* RateFolder()
 {
     switch (DXSoundGetOutputRate())
     {
-    case 22050:
-        return "Wave22KH\\";
-    case 44100:
-        return "Wave44KH\\";
-    default:
-        return nullptr;
+        case 22050:
+            return "Wave22KH\\";
+        case 44100:
+            return "Wave44KH\\";
+        default:
+            return nullptr;
     }
 }
 
@@ -125,7 +125,8 @@ bool ParseRiffWave(const uint8_t* bytes, size_t size, bool headerOnly, SWaveImag
 {
     out = SWaveImage();
     size_t at = 0;
-    const auto take = [&](size_t n) -> const uint8_t* {
+    const auto take = [&](size_t n) -> const uint8_t*
+    {
         if (size - at < n)
             return nullptr;
         const uint8_t* here = bytes + at;
@@ -331,27 +332,31 @@ void PurgeWaveData()
     if (--cache.purgeCountdown >= 0)
         return;
     cache.purgeCountdown = 20;
-    ForEachCached([](CWave& wave) {
-        if (wave.m_bOnDemand == 0 || wave.m_nUsers != 0 || wave.m_bLoaded == 0)
-            return;
-        if (wave.m_nKeepAlive <= 0)
+    ForEachCached(
+        [](CWave& wave)
         {
-            delete[] wave.m_pData;
-            wave.m_pData = nullptr;
-            wave.m_bLoaded = 0;
-        }
-        else
-            --wave.m_nKeepAlive;
-    });
+            if (wave.m_bOnDemand == 0 || wave.m_nUsers != 0 || wave.m_bLoaded == 0)
+                return;
+            if (wave.m_nKeepAlive <= 0)
+            {
+                delete[] wave.m_pData;
+                wave.m_pData = nullptr;
+                wave.m_bLoaded = 0;
+            }
+            else
+                --wave.m_nKeepAlive;
+        });
 }
 
 int32_t LoadedWaveBytes()
 {
     int64_t total = 0;
-    ForEachCached([&total](CWave& wave) {
-        if (wave.m_bLoaded != 0)
-            total += wave.m_nDataBytes;
-    });
+    ForEachCached(
+        [&total](CWave& wave)
+        {
+            if (wave.m_bLoaded != 0)
+                total += wave.m_nDataBytes;
+        });
     return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 

@@ -76,8 +76,8 @@ struct SWaveImage
 {
     uint16_t channels = 0;
     uint32_t rate = 0;
-    uint16_t bits = 0; // of the samples: always 16
-    uint32_t dataBytes = 0; // of 16-bit samples, rounded as the loader rounds
+    uint16_t bits = 0;            // of the samples: always 16
+    uint32_t dataBytes = 0;       // of 16-bit samples, rounded as the loader rounds
     std::vector<int16_t> samples; // empty for a header-only load
 };
 

@@ -411,7 +411,8 @@ void DXSoundPause(int32_t pause)
     {
         if (state.paused != 0)
             return;
-        const auto hold = [](WAVESound& sound) {
+        const auto hold = [](WAVESound& sound)
+        {
             if (sound.m_pBuffer == nullptr)
                 return;
             sound.m_bPaused = 1;
@@ -546,7 +547,6 @@ int32_t DXSoundCapture(const char* arguments)
         return 0;
     }
     state.captureFile = name;
-    state.device->GetMixer()->StartCapture(seconds *
-                                           static_cast<int32_t>(state.device->GetMixer()->GetOutputRate()));
+    state.device->GetMixer()->StartCapture(seconds * static_cast<int32_t>(state.device->GetMixer()->GetOutputRate()));
     return 1;
 }

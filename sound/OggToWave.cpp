@@ -41,17 +41,17 @@ int OggSeek(void* data, ogg_int64_t offset, int origin)
     int64_t target;
     switch (origin)
     {
-    case SEEK_SET:
-        target = offset;
-        break;
-    case SEEK_CUR:
-        target = static_cast<int64_t>(source->position) + offset;
-        break;
-    case SEEK_END:
-        target = static_cast<int64_t>(source->size) + offset;
-        break;
-    default:
-        return -1;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = static_cast<int64_t>(source->position) + offset;
+            break;
+        case SEEK_END:
+            target = static_cast<int64_t>(source->size) + offset;
+            break;
+        default:
+            return -1;
     }
     // A position outside the image is refused rather than wrapped into 32 bits.
     if (target < 0 || target > static_cast<int64_t>(source->size))
@@ -140,8 +140,8 @@ int32_t OggBytesToWave(const uint8_t* bytes, size_t size, std::vector<uint8_t>& 
     while (decoded < capacity)
     {
         const int room = static_cast<int>(std::min<int64_t>(capacity - decoded, 1 << 20));
-        const long got = ov_read(&file, reinterpret_cast<char*>(image.data() + HeaderBytes + decoded), room, 0, 2, 1,
-                                 &section);
+        const long got =
+            ov_read(&file, reinterpret_cast<char*>(image.data() + HeaderBytes + decoded), room, 0, 2, 1, &section);
         if (got <= 0)
             break;
         decoded += got;

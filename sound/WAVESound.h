@@ -95,5 +95,4 @@ int32_t DXSoundReadData(platform::SoundBuffer* buffer, CWave* wave, uint32_t byt
 // Copies the start of the wave into a region of the buffer; 1 on success.
 int32_t DXSoundReadDataPart(platform::SoundBuffer* buffer, uint32_t offset, CWave* wave, uint32_t bytes);
 // A buffer of the wave's format and length, filled; 1 on success.
-int32_t CreateBufferFromWave(CWave* wave, platform::SoundBuffer** buffer, int32_t isStatic,
-                             SSoundBufferFormat& format);
+int32_t CreateBufferFromWave(CWave* wave, platform::SoundBuffer** buffer, int32_t isStatic, SSoundBufferFormat& format);

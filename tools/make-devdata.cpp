@@ -31,15 +31,15 @@
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
+#include "sound/WaveFileWriter.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/meshtext/DemoEffects.h"
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshPack.h"
-#include "sound/WaveFileWriter.h"
-#include "tools/soundtext/SoundSynth.h"
 #include "tools/partext/ParText.h"
+#include "tools/soundtext/SoundSynth.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
 #include "ui/InterfaceSavedState.h"
@@ -1690,7 +1690,8 @@ bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
         SSynthSpec spec;
     };
     const auto spec = [](SSynthSpec::Shape shape, double seconds, double frequency, double amplitude, uint32_t seed,
-                         double attack, double release, double lowPass) {
+                         double attack, double release, double lowPass)
+    {
         SSynthSpec s;
         s.shape = shape;
         s.seconds = seconds;

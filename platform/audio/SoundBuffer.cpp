@@ -188,7 +188,8 @@ bool SoundBuffer::Unlock(void* first, uint32_t firstBytes, void* second, uint32_
     if (m_staging.empty())
         return false;
     uint8_t* base = m_staging.data();
-    const auto copy = [&](void* span, uint32_t count) {
+    const auto copy = [&](void* span, uint32_t count)
+    {
         if (span == nullptr || count == 0)
             return true;
         uint8_t* at = static_cast<uint8_t*>(span);
@@ -213,7 +214,7 @@ SoundBuffer* SoundBuffer::Query3D()
 }
 
 #define SOUND_3D_SETTER(body)                                                                                          \
-    if ((m_flags & SoundBufferFlags::Ctrl3D) == 0 || IsPrimary(m_flags))                                              \
+    if ((m_flags & SoundBufferFlags::Ctrl3D) == 0 || IsPrimary(m_flags))                                               \
         return false;                                                                                                  \
     const std::lock_guard hold(m_mixer->Lock());                                                                       \
     body;                                                                                                              \
@@ -297,8 +298,8 @@ Sound3DMode SoundBuffer::Get3DMode() const
 
 bool SoundBuffer::SetFormat(const SoundFormat& format)
 {
-    if (!IsPrimary(m_flags) || format.channels < 1 || format.channels > 2 ||
-        (format.bits != 8 && format.bits != 16) || format.rate < SoundFrequencyMin || format.rate > SoundFrequencyMax)
+    if (!IsPrimary(m_flags) || format.channels < 1 || format.channels > 2 || (format.bits != 8 && format.bits != 16) ||
+        format.rate < SoundFrequencyMin || format.rate > SoundFrequencyMax)
         return false;
     m_mixer->SetOutputRate(format.rate);
     const std::lock_guard hold(m_mixer->Lock());

@@ -50,8 +50,8 @@ public:
 
     // One or two spans of staging memory over [offset, offset + bytes) of the buffer (two when the region wraps
     // round its end); Unlock copies what was written into the buffer.
-    bool Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
-              uint32_t* secondBytes, uint32_t flags);
+    bool Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second, uint32_t* secondBytes,
+              uint32_t flags);
     bool Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes);
 
     // The positioned side of a mono Ctrl3D buffer (this buffer with one more reference), else null.

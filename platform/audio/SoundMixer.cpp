@@ -107,8 +107,7 @@ SoundMixer::Gains SoundMixer::ComputeGains(const SoundBuffer& buffer) const
 {
     double left = VolumeFactor(buffer.m_volume);
     double right = left;
-    const bool positioned =
-        (buffer.m_flags & SoundBufferFlags::Ctrl3D) != 0 && buffer.m_mode != Sound3DMode::Disabled;
+    const bool positioned = (buffer.m_flags & SoundBufferFlags::Ctrl3D) != 0 && buffer.m_mode != Sound3DMode::Disabled;
     if (positioned)
     {
         const SoundListener::State& listener = m_listener.m_state;
@@ -132,9 +131,8 @@ SoundMixer::Gains SoundMixer::ComputeGains(const SoundBuffer& buffer) const
             z = fl > 0.0 ? Dot(dx, dy, dz, f) / fl : dz;
         }
         const double distance = std::sqrt(x * x + y * y + z * z);
-        const double gain =
-            DistanceGain(distance, buffer.m_minDistance, buffer.m_maxDistance, listener.rolloffFactor,
-                         (buffer.m_flags & SoundBufferFlags::Mute3DAtMaxDistance) != 0);
+        const double gain = DistanceGain(distance, buffer.m_minDistance, buffer.m_maxDistance, listener.rolloffFactor,
+                                         (buffer.m_flags & SoundBufferFlags::Mute3DAtMaxDistance) != 0);
         double dl = 0.0;
         double dr = 0.0;
         DirectionGains(x, z, dl, dr);
@@ -201,7 +199,8 @@ void SoundMixer::MixVoice(SoundBuffer& voice, int32_t* acc, int32_t frames, Gain
         int32_t i = 0;
         while (i < frames)
         {
-            const int32_t run = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(frames - i), total - index));
+            const int32_t run =
+                static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(frames - i), total - index));
             int32_t* to = acc + static_cast<ptrdiff_t>(i) * 2;
             if (stereo)
             {

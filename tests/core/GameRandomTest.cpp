@@ -73,7 +73,8 @@ TEST(GameRandom, SeedingTakesTheNextElevenRuntimeValues)
 // The runtime generator is per thread: two threads seeded alike draw the same numbers, whatever the other draws.
 TEST(GameRandom, TheRuntimeGeneratorIsKeptPerThread)
 {
-    const auto draws = [](uint32_t seed, int32_t count) {
+    const auto draws = [](uint32_t seed, int32_t count)
+    {
         CrtSeedRandom(seed);
         std::vector<int32_t> out;
         for (int32_t i = 0; i < count; ++i)

@@ -87,12 +87,13 @@ protected:
     int32_t m_made = 0;
     int32_t m_live = 0;
     CountedOutput* m_last = nullptr;
-    platform::AudioOutputOverride m_override{[this] {
-        ++m_made;
-        auto output = std::make_unique<CountedOutput>(m_options, m_live);
-        m_last = output.get();
-        return output;
-    }};
+    platform::AudioOutputOverride m_override{[this]
+                                             {
+                                                 ++m_made;
+                                                 auto output = std::make_unique<CountedOutput>(m_options, m_live);
+                                                 m_last = output.get();
+                                                 return output;
+                                             }};
 };
 
 TEST_F(DeviceTest, AnyRateButTheTwoRunsSilentWithoutTouchingTheDevice)

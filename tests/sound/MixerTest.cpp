@@ -115,7 +115,7 @@ TEST(Mixer, VolumeAndPanFollowTheirDecibels)
     {
         int32_t volume;
         int32_t pan;
-        double left;  // dB against 0 mB, centre; below -90 means "at least 90 dB down"
+        double left; // dB against 0 mB, centre; below -90 means "at least 90 dB down"
         double right;
     };
     const Case cases[] = {

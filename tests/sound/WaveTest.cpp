@@ -113,7 +113,8 @@ TEST_F(WaveTest, EightBitSamplesBecomeSixteenBits)
 
 TEST(RiffWave, LayoutsAreAcceptedOrRefused)
 {
-    const auto fmt = [](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    const auto fmt = [](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
+    {
         return Chunk("fmt ", FormatBody(tag, channels, rate, bits));
     };
     const std::vector<uint8_t> good = fmt(1, 2, 22050, 16);

@@ -29,8 +29,7 @@ std::vector<int16_t> Synthesise(const SSynthSpec& spec)
     std::vector<int16_t> out(static_cast<size_t>(frames) * channels);
     uint32_t seed = spec.seed;
     double filtered = 0.0;
-    const double alpha =
-        spec.lowPass > 0.0 ? 1.0 - std::exp(-2.0 * std::numbers::pi * spec.lowPass / spec.rate) : 1.0;
+    const double alpha = spec.lowPass > 0.0 ? 1.0 - std::exp(-2.0 * std::numbers::pi * spec.lowPass / spec.rate) : 1.0;
     const double attackFrames = spec.attack * spec.rate;
     const double releaseFrames = spec.release * spec.rate;
     for (uint32_t i = 0; i < frames; ++i)
@@ -39,15 +38,15 @@ std::vector<int16_t> Synthesise(const SSynthSpec& spec)
         double value = 0.0;
         switch (spec.shape)
         {
-        case SSynthSpec::Shape::Sine:
-            value = std::sin(2.0 * std::numbers::pi * spec.frequency * t);
-            break;
-        case SSynthSpec::Shape::Square:
-            value = std::fmod(spec.frequency * t, 1.0) < 0.5 ? 1.0 : -1.0;
-            break;
-        case SSynthSpec::Shape::Noise:
-            value = NextNoise(seed);
-            break;
+            case SSynthSpec::Shape::Sine:
+                value = std::sin(2.0 * std::numbers::pi * spec.frequency * t);
+                break;
+            case SSynthSpec::Shape::Square:
+                value = std::fmod(spec.frequency * t, 1.0) < 0.5 ? 1.0 : -1.0;
+                break;
+            case SSynthSpec::Shape::Noise:
+                value = NextNoise(seed);
+                break;
         }
         filtered += alpha * (value - filtered);
         double envelope = 1.0;
@@ -162,7 +161,8 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, uint32
     ogg_stream_packetin(&stream, &headerComment);
     ogg_stream_packetin(&stream, &headerCode);
     ogg_page page;
-    const auto emit = [&out](const ogg_page& p) {
+    const auto emit = [&out](const ogg_page& p)
+    {
         out.insert(out.end(), p.header, p.header + p.header_len);
         out.insert(out.end(), p.body, p.body + p.body_len);
     };
