@@ -26,6 +26,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
+#include "sound/Sound.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceSet.h"
 #include "world/WorldTimers.h"
@@ -82,6 +83,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterInterfaceConsoleEntries();
     RegisterGameInterfaceConsoleEntries();
     RegisterInterfaceSetConsoleEntries();
+    RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
 }
 

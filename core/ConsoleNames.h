@@ -68,6 +68,10 @@ inline constexpr char GameCatchUpDivisor[] = "Game.CatchUpDivisor";
 inline constexpr char GameArtefactDivisor[] = "Game.ArtefactDivisor";
 inline constexpr char GameNothing[] = "Game.Nothing";
 inline constexpr char SoundMusic[] = "Sound.Music";
+// Bytes of wave samples held in memory.
+inline constexpr char SoundWaveBytes[] = "Sound.WaveBytes";
+// Writes what the mixer produces next into a WAV file of the output folder: "Sound.Capture FILE SECONDS".
+inline constexpr char SoundCapture[] = "Sound.Capture";
 inline constexpr char DebugEnable[] = "Debug.Enable";
 inline constexpr char DebugEnableShort[] = "dbg";
 inline constexpr char DebugViewWorld[] = "Debug.ViewWorld";

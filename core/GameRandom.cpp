@@ -8,7 +8,8 @@ uint32_t g_gameSeeds[GameSeedCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 namespace
 {
 RandomTraceHook s_traceHook = nullptr;
-uint32_t s_crtState = 1;
+// Kept per thread: peers that seed it alike on the same thread draw the same numbers, whatever other threads draw.
+thread_local uint32_t s_crtState = 1;
 
 uint32_t Step(uint32_t& seed)
 {

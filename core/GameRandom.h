@@ -20,7 +20,8 @@ extern uint32_t g_gameSeeds[GameSeedCount];
 using RandomTraceHook = void (*)(int stream, int32_t tag, int32_t result);
 void SetRandomTraceHook(RandomTraceHook hook);
 
-// The C runtime's generator, kept here as a private copy so that every machine follows the same rule:
+// The C runtime's generator, kept here as a private copy so that every machine follows the same rule (its state is
+// per thread):
 // state = state * 214013 + 2531011, value = (state >> 16) & 0x7FFF.
 void CrtSeedRandom(uint32_t seed);
 int32_t CrtRandom();

@@ -105,3 +105,10 @@ done
 # written through an object archive by particle-seeds.
 mkdir -p "$corpus/fuzz_particles_load"
 "$bin/particle-seeds" "$corpus/fuzz_particles_load"
+# fuzz_wave: RIFF waves (16-bit mono, 8-bit stereo) and Ogg Vorbis waves (mono, stereo) written by soundtool;
+# chunk-between.wav is hand-made (a LIST chunk between "fmt " and "data", 13 data bytes).
+mkdir -p "$corpus/fuzz_wave"
+"$bin/soundtool" synth "$corpus/fuzz_wave/mono16.wav" sine seconds=0.02 freq=440
+"$bin/soundtool" synth "$corpus/fuzz_wave/stereo8.wav" square channels=2 rate=11025 seconds=0.02 bits=8
+"$bin/soundtool" ogg "$corpus/fuzz_wave/mono.ogg" noise seconds=0.05 lowpass=1000
+"$bin/soundtool" ogg "$corpus/fuzz_wave/stereo.ogg" sine channels=2 seconds=0.05 pan=0.5

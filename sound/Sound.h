@@ -12,8 +12,8 @@ class Window;
 void SoundSetStartParameters(int32_t deviceA, int32_t deviceB, int32_t stepValue, int32_t distanceScale);
 void SoundSetScaleFactors(float first, float second);
 void SoundSetDefaultVolumes();
-// The first sound start, which tests positioned-sound support.
-void DXSoundProbe(platform::Window* window, int32_t mode, int32_t frequency);
+// The first sound start, which tests positioned-sound support; 1 when positioned buffers can be made.
+int32_t DXSoundProbe(platform::Window* window, int32_t mode, int32_t frequency);
 void SoundSetMode(int32_t mode);
 int32_t SoundStart(int32_t frequency, int32_t flags);
 void SoundMarkStarted();
@@ -29,3 +29,5 @@ void MusicReleaseOnStop();
 void MusicStop();
 void WavePacksRelease();
 void WavePacksReloadAll();
+// The sound system's console entries ("Sound.WaveBytes", "Sound.Capture").
+void RegisterSoundConsoleEntries();

@@ -1,5 +1,6 @@
 #include "sound/SoundSettings.h"
 
+#include "sound/DXSound.h"
 #include "sound/Sound.h"
 
 SoundSettingsState& SoundSettings()
@@ -62,4 +63,5 @@ void SetSwapChannels(int32_t swap)
 void SetSoundDistanceFactor(float factor)
 {
     SoundSettings().distanceFactor = factor;
+    DXSoundSetDistanceFactor(factor);
 }

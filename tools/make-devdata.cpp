@@ -17,6 +17,7 @@
 #include "core/TService.h"
 #include "core/TraceLog.h"
 #include "graphics/effects/CMeshEffect.h"
+#include "graphics/frame/InterfaceLights.h"
 #include "graphics/meshes/CMeshCache.h"
 #include "graphics/meshes/CStaticMesh.h"
 #include "graphics/particles/CParticlesEmiter.h"
@@ -31,6 +32,7 @@
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
+#include "sound/WaveFileWriter.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/meshtext/DemoEffects.h"
@@ -38,14 +40,14 @@
 #include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshPack.h"
 #include "tools/partext/ParText.h"
+#include "tools/soundtext/SoundSynth.h"
 #include "tools/styletext/DemoSetPictures.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
-#include "graphics/frame/InterfaceLights.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceSet.h"
-#include "ui/LayoutFiles.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/LayoutFiles.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/snapshot/CSnapshotArchive.h"
 #include "world/snapshot/CWorldSnapshot.h"
@@ -1714,7 +1716,6 @@ bool AddDemoEffects(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 
 } // namespace
 
-
 // ---- Interface sets -------------------------------------------------------------------------------------------------
 // "Interface\InterfaceMAINMENU.int", "InterfaceINGAME.int" and "InterfaceINGAME2.int" for the 640 x 480 design of the
 // demo styles, with their compass, lights, panel, bar and dialog layouts and generated pictures (flat colours and
@@ -1823,15 +1824,17 @@ bool AddDemoInterfaceSets(std::map<int32_t, std::vector<CArchiveWriter::Entry>>&
     AddSetTextEntry(archives, "Interface\\SetEditorPanels.dat", WritePanelLayoutText(DemoPanelLayout(true), 640, 480));
     AddSetTextEntry(archives, "Interface\\SetBarLayout.dat", WritePanelLayoutText(DemoBarLayout(), 640, 480));
     AddSetTextEntry(archives, "Interface\\SetDialogs.dat", WriteDialogLayoutText(DemoDialogLayout()));
-    AddSetTextEntry(archives, "Interface\\BkgLinks.dat", "// screen 0x0101 shows the first menu background\r\n"
-                                                         "Interface\\Bkg0101.tex Interface\\Bkg0000.tex\r\n");
+    AddSetTextEntry(archives, "Interface\\BkgLinks.dat",
+                    "// screen 0x0101 shows the first menu background\r\n"
+                    "Interface\\Bkg0101.tex Interface\\Bkg0000.tex\r\n");
     const std::pair<const char*, const char*> sets[] = {{"Interface\\InterfaceMAINMENU.int", "DemoMenu"},
                                                         {"Interface\\InterfaceINGAME.int", "DemoGame"},
                                                         {"Interface\\InterfaceINGAME2.int", "DemoGame"}};
     for (const auto& [file, style] : sets)
     {
-        const InterfaceSetNames names = {style,           "CursorsMM",    "SetCompass",   "SetLights",  "SetGamePanels",
-                                         "SetEditorPanels", "SetBarLayout", "SetBarLayout", "SetDialogs"};
+        const InterfaceSetNames names = {style,          "CursorsMM",     "SetCompass",
+                                         "SetLights",    "SetGamePanels", "SetEditorPanels",
+                                         "SetBarLayout", "SetBarLayout",  "SetDialogs"};
         AddSetTextEntry(archives, file, WriteInterfaceSetText(names));
     }
 
@@ -1844,6 +1847,80 @@ bool AddDemoInterfaceSets(std::map<int32_t, std::vector<CArchiveWriter::Entry>>&
     archives[StrArchiveLanguage].push_back(std::move(language));
     return true;
 }
+
+namespace
+{
+
+// The demo sounds of "Sounds.wd", under both rate folders and made at each folder's rate: the fallback wave, the
+// ambient rain (filtered noise) and wind (an Ogg file), and two interface sounds.
+constexpr int32_t StrArchiveSounds = 8200;
+
+bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    using soundtext::SSynthSpec;
+    struct DemoSound
+    {
+        const char* name;
+        bool ogg;
+        SSynthSpec spec;
+    };
+    const auto spec = [](SSynthSpec::Shape shape, double seconds, double frequency, double amplitude, uint32_t seed,
+                         double attack, double release, double lowPass)
+    {
+        SSynthSpec s;
+        s.shape = shape;
+        s.seconds = seconds;
+        s.frequency = frequency;
+        s.amplitude = amplitude;
+        s.seed = seed;
+        s.attack = attack;
+        s.release = release;
+        s.lowPass = lowPass;
+        return s;
+    };
+    const DemoSound sounds[] = {
+        {"Default\\Default.wav", false, spec(SSynthSpec::Shape::Sine, 0.25, 440.0, 0.4, 1, 0.01, 0.05, 0.0)},
+        {"special\\rain.wav", false, spec(SSynthSpec::Shape::Noise, 2.0, 0.0, 0.3, 17, 0.0, 0.0, 1800.0)},
+        {"special\\wind.ogg", true, spec(SSynthSpec::Shape::Noise, 3.0, 0.0, 0.4, 23, 0.0, 0.0, 300.0)},
+        {"Interface\\Click.wav", false, spec(SSynthSpec::Shape::Square, 0.04, 1500.0, 0.3, 1, 0.0, 0.03, 6000.0)},
+        {"Interface\\Countdown.wav", false, spec(SSynthSpec::Shape::Sine, 0.3, 880.0, 0.5, 1, 0.005, 0.2, 0.0)},
+    };
+    for (const auto& [folder, rate] : {std::pair{"Wave22KH", 22050u}, std::pair{"Wave44KH", 44100u}})
+    {
+        for (const DemoSound& sound : sounds)
+        {
+            SSynthSpec at = sound.spec;
+            at.rate = rate;
+            const std::vector<int16_t> samples = soundtext::Synthesise(at);
+            std::vector<uint8_t> bytes;
+            if (sound.ogg)
+                bytes = soundtext::EncodeOggVorbis(samples, rate, 1);
+            else
+            {
+                SWaveFileFormat format;
+                format.rate = rate;
+                bytes = WriteWaveBytes(format, samples.data(), samples.size());
+            }
+            if (bytes.empty())
+            {
+                std::fprintf(stderr, "make-devdata: cannot make %s\\%s\n", folder, sound.name);
+                return false;
+            }
+            const std::string name = std::string(folder) + "\\" + sound.name;
+            CArchiveWriter::Entry entry;
+            entry.name = name.c_str();
+            entry.data = std::move(bytes);
+            entry.compress = !sound.ogg;
+            entry.hasGuid = true;
+            const auto guid = GuidFromFileName(name.c_str()).ToBytes();
+            std::copy(guid.begin(), guid.end(), entry.guid);
+            archives[StrArchiveSounds].push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -1882,6 +1959,8 @@ int main(int argc, char** argv)
     if (!AddQuestLevel(contents))
         return 1;
     if (!AddDemoEffects(contents))
+        return 1;
+    if (!AddDemoSounds(contents))
         return 1;
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))
         return 1;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/SystemInfo.h"
+#include "platform/media/SdlAudioOutput.h"
 
 #include <SDL.h>
 
@@ -33,6 +34,7 @@ void InstallMediaBackends()
 {
     SetMessageBoxBackend(&ShowSdlMessageBox);
     SetKeepDisplayAwakeHandler(&DisableScreenSaver);
+    RegisterSdlAudioOutput();
 }
 
 } // namespace platform

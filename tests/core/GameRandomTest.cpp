@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -67,4 +68,33 @@ TEST(GameRandom, SeedingTakesTheNextElevenRuntimeValues)
         EXPECT_EQ(g_gameSeeds[i], expected[i]) << "seed " << i + 1;
     }
     EXPECT_EQ(CrtRandom(), 28145);
+}
+
+// The runtime generator is per thread: two threads seeded alike draw the same numbers, whatever the other draws.
+TEST(GameRandom, TheRuntimeGeneratorIsKeptPerThread)
+{
+    const auto draws = [](uint32_t seed, int32_t count)
+    {
+        CrtSeedRandom(seed);
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(CrtRandom());
+        return out;
+    };
+    CrtSeedRandom(5);
+    const int32_t mainFirst = CrtRandom();
+    std::vector<int32_t> a;
+    std::vector<int32_t> b;
+    std::thread first([&] { a = draws(77, 1000); });
+    std::thread second([&] { b = draws(77, 1000); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, draws(77, 1000));
+    CrtSeedRandom(5);
+    EXPECT_EQ(CrtRandom(), mainFirst) << "the main thread's state is its own";
+    std::thread fresh([&] { a = {CrtRandom()}; });
+    fresh.join();
+    CrtSeedRandom(1);
+    EXPECT_EQ(a.front(), CrtRandom()) << "a new thread starts from seed 1";
 }

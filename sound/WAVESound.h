@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/CRefObject.h"
+
+#include <cstdint>
+
+class CWave;
+
+namespace platform
+{
+class SoundBuffer;
+}
+
+// Play flag: loop the buffer.
+inline constexpr uint32_t SoundPlayLooping = 1;
+
+// The format a buffer was made with.
+struct SSoundBufferFormat
+{
+    uint32_t length = 0;
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    uint32_t bytesPerSec = 0;
+    uint16_t bits = 0;
+};
+
+// A playing sound: a device buffer filled from a wave, with its volume, position and the bookkeeping of the play
+// rules. The last release parks the buffer in the device's cache (or frees it when the cache is full).
+class WAVESound : public CRefObject
+{
+public:
+    WAVESound();
+    ~WAVESound() override;
+
+    // An empty buffer of that format, made directly (not from the cache); 1 on success.
+    int32_t CreateEmpty(int32_t rate, int32_t channels, int32_t bits, int32_t seconds, int32_t isStatic,
+                        uint32_t flags);
+    // The buffer of a wave (from the cache when one fits), filled; takes a reference and a user count of the wave.
+    // 0 when the device is down or the buffer cannot be made or filled.
+    int32_t LoadCWave(CWave* wave, int32_t isStatic);
+    // Clamps to 0..255 and sets the volume of the table.
+    void SetVolumeLevel(int32_t level);
+    void SetPosition3D(float x, float y, float z);
+    // From m_dwPos; 1 without a buffer or on success.
+    int32_t Play(uint32_t flags);
+    // Stops and rewinds; 0 without a buffer.
+    int32_t Stop();
+    int32_t GetKind() const { return m_nKind; }
+
+    uint32_t m_dwPos = 0;
+    int32_t m_dwFreq = 0;
+    uint32_t m_dwStart = 0;
+    uint32_t m_dwEnd = 0;
+    int32_t m_lVolume = -4000;
+    uint32_t m_dwLength = 0;
+    uint32_t m_dwRate = 0;
+    uint16_t m_wChannels = 0;
+    uint32_t m_dwBytesPerSec = 0;
+    uint16_t m_wBits = 0;
+    int32_t m_bPaused = 0;
+    int32_t m_nKind = 0;
+    int32_t m_nPosStamp = -1;
+    uint32_t m_dwStartStep = 0;
+    int32_t m_nListenerLevel = 0;
+    int32_t m_nX = 0;
+    int32_t m_nY = 0;
+    int32_t m_nZ = 0;
+    int32_t m_bFading = 0;
+    int32_t m_nFade = 0;
+    platform::SoundBuffer* m_pBuffer = nullptr;
+    platform::SoundBuffer* m_p3DBuffer = nullptr;
+    CRefObject* m_pSource = nullptr;
+    CRefObject* m_pOwner = nullptr;
+    CWave* m_pWave = nullptr;
+    int32_t m_nBaseVolume = 0;
+    const void* m_pVariant = nullptr;
+    uint8_t m_byPriority = 255;
+    uint8_t m_byExtra = 255;
+    int32_t m_nMinDistance = 0;
+    int32_t m_nMaxDistance = 0;
+    int32_t m_dwSoundFlags = 0;
+    int32_t m_nHalf = 0;
+
+    // Lets go of the wave: its user count drops and the reference is released (the buffer keeps the samples).
+    void DropWave();
+    // Releases the 3D side and the buffer without parking it.
+    void ReleaseBuffers();
+};
+
+// A buffer from the cache (same length, stereo flag and rate) or a new one; 1 on success.
+int32_t DXSoundCreateBuffer(platform::SoundBuffer** buffer, uint32_t bytes, uint32_t rate, uint32_t bits,
+                            uint32_t blockAlign, int32_t stereo, int32_t isStatic);
+// Copies the wave's samples into the whole buffer; 1 on success.
+int32_t DXSoundReadData(platform::SoundBuffer* buffer, CWave* wave, uint32_t bytes);
+// Copies the start of the wave into a region of the buffer; 1 on success.
+int32_t DXSoundReadDataPart(platform::SoundBuffer* buffer, uint32_t offset, CWave* wave, uint32_t bytes);
+// A buffer of the wave's format and length, filled; 1 on success.
+int32_t CreateBufferFromWave(CWave* wave, platform::SoundBuffer** buffer, int32_t isStatic, SSoundBufferFormat& format);

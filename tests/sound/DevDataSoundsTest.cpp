@@ -1,0 +1,62 @@
+// The demo sounds of make-devdata: the same bytes on every run, and every wave loads at both rates.
+#include "sound/CWave.h"
+#include "tests/sound/SoundFiles.h"
+#include "tests/support/RunCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using soundtest::SoundFilesTest;
+
+class DevDataSounds : public SoundFilesTest
+{
+protected:
+    std::vector<unsigned char> MakeSounds(const std::string& folder)
+    {
+        const char* bin = std::getenv("TARNHELVE_BIN_DIR");
+        EXPECT_NE(bin, nullptr);
+        int status = -1;
+        testsupport::RunCommand("'" + std::string(bin != nullptr ? bin : ".") + "/make-devdata' '" +
+                                    (m_dir.Path() / folder).string() + "' >/dev/null",
+                                status);
+        EXPECT_EQ(status, 0);
+        return testsupport::ReadFileBytes((m_dir.Path() / folder / "WDFiles" / "Sounds.wd").string());
+    }
+};
+
+TEST_F(DevDataSounds, AreTheSameOnEveryRunAndLoadAtBothRates)
+{
+    const std::vector<unsigned char> first = MakeSounds("a");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(MakeSounds("b"), first);
+    m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
+    for (const int32_t rate : {22050, 44100})
+    {
+        DXSoundState().outputRate = rate;
+        for (const char* name : {"Default\\Default.wav", "special\\rain.wav", "special\\wind.wav",
+                                 "Interface\\Click.wav", "Interface\\Countdown.wav"})
+        {
+            CWave* wave = WaveGet(name, 0, 0);
+            ASSERT_NE(wave, nullptr) << name << " at " << rate;
+            EXPECT_EQ(wave->m_nRate, static_cast<uint32_t>(rate)) << name;
+            EXPECT_EQ(wave->m_bStereo, 0) << name;
+            EXPECT_GT(wave->m_nDataBytes, 1000u) << name;
+            EXPECT_EQ(wave->m_bLoaded, 1) << name;
+            wave->Release();
+        }
+        // The wind is the Ogg file: decoded, not rounded to 8 bytes like a RIFF file's data.
+        CWave* wind = WaveGet("special\\wind.wav", 0, 1);
+        ASSERT_NE(wind, nullptr);
+        EXPECT_NEAR(wind->m_nDataBytes, 3.0 * rate * 2, 4096.0);
+        wind->Release();
+    }
+    EXPECT_EQ(CachedWaveCount(), 0);
+}
+
+} // namespace
