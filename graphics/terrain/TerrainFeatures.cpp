@@ -6,6 +6,7 @@
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/TunnelProfiles.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -128,4 +129,8 @@ void RegisterTerrainConsoleEntries()
     test.InitCommandRetInt(ConsoleNames::TerrainForbiddenTunnelTest, &TerrainForbiddenTunnelTest)
         .SetHelp("Forbids tunnels in every fourth column of the map's upper left part.");
     RegisterConsoleVar(test);
+    CConsoleVar tunnels;
+    tunnels.InitCommandRetInt(ConsoleNames::TerrainReloadTunnels, &ReloadTunnelProfiles)
+        .SetHelp("Reads the tunnel profiles (Terrains\\Tunnels.atd) again.");
+    RegisterConsoleVar(tunnels);
 }
