@@ -5,6 +5,7 @@
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TunnelView.h"
 #include "tests/graphics/TerrainQuadsFixture.h"
+#include "world/DemoWorld.h"
 
 #include <algorithm>
 #include <vector>
@@ -363,6 +364,24 @@ TEST_F(TunnelView, CellsBeyondTheMapAreRock)
         for (int32_t end = 0; end < 2; ++end)
             EXPECT_EQ(TunnelWallEndAt(255, 255, side, end).d, -1) << side << end;
     }
+}
+
+TEST_F(TunnelView, TheDemoTunnelsAreDugWithTheirLinksAndSymbols)
+{
+    EXPECT_EQ(AddDemoTunnels(*world, 1, 1), 17);
+    EXPECT_TRUE(IsTunnelCell(9, 1));
+    EXPECT_TRUE(IsTunnelCell(6, 8));
+    EXPECT_FALSE(IsTunnelCell(6, 2));
+    EXPECT_EQ(TunnelNumberAt(5, 3), 1);
+    const uint32_t* words = CellLayers().cellWord;
+    // The passage links each cell to the one west of it; the isolated cell links nowhere.
+    EXPECT_NE(words[CellIndex(2, 1)] & CellEdgeBit(1, 1), 0u);
+    EXPECT_EQ(words[CellIndex(9, 5)] & 0xF00u, 0u);
+    EXPECT_EQ(words[CellIndex(1, 1)] >> 26, 1u);
+    EXPECT_EQ(words[CellIndex(5, 1)] >> 26, 7u);
+    // The view's cells 0..2 hold the passage's west end: its walls are drawn.
+    GraphDrawTunnelView();
+    EXPECT_GT(Count(Call::Culled), 0);
 }
 
 } // namespace
