@@ -7,6 +7,7 @@
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TunnelProfiles.h"
+#include "graphics/terrain/TunnelView.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -133,4 +134,8 @@ void RegisterTerrainConsoleEntries()
     tunnels.InitCommandRetInt(ConsoleNames::TerrainReloadTunnels, &ReloadTunnelProfiles)
         .SetHelp("Reads the tunnel profiles (Terrains\\Tunnels.atd) again.");
     RegisterConsoleVar(tunnels);
+    CConsoleVar ambient;
+    ambient.InitFloat(ConsoleNames::TerrainTunnelAmbient, &TunnelAmbientLevel())
+        .SetHelp("The grey of the tunnels where no wall light reaches (0..1).");
+    RegisterConsoleVar(ambient);
 }

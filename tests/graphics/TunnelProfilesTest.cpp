@@ -146,9 +146,13 @@ TEST_F(TunnelProfilesFile, WrittenTextReadsBackTheSameTable)
         EXPECT_EQ(a.light1.present, b.light1.present) << n;
         EXPECT_EQ(a.light2.present, b.light2.present) << n;
         if (a.light1.present != 0)
+        {
             EXPECT_EQ(std::memcmp(a.light1.values, b.light1.values, sizeof(a.light1.values)), 0) << n;
+        }
         if (a.light2.present != 0)
+        {
             EXPECT_EQ(std::memcmp(a.light2.values, b.light2.values, sizeof(a.light2.values)), 0) << n;
+        }
     }
 }
 
