@@ -69,7 +69,11 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
         MakeWholeScreenView(1, 0, DemoSize / 2, DemoSize / 2);
     }
     if (tunnels)
+    {
         CProjection::GetCurrentCamera().tunnel = 1;
+        if (CCamera* camera = CProjection::GetCamera(0))
+            camera->tunnel = 1;
+    }
     return 1;
 }
 
