@@ -60,6 +60,8 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
     CreateLocalController(player, 0);
     // A new side starts with the map covered; the demo shows it discovered.
     player->MarkWorldArea(world, 0);
+    if (tunnels)
+        player->MarkWorldArea(world, 1);
     CLevelEnvironment::Instance().LoadEnvironment(DemoSceneTerrain);
 
     // The interface makes the views of a game when it is there to follow the game; otherwise the shell does.
