@@ -4,6 +4,7 @@
 #include "app/ShellGameView.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "core/ConsoleParsing.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/LevelEnvironment.h"
 #include "graphics/meshes/CMesh.h"
@@ -30,8 +31,11 @@ CMeshInfo* CachedMesh(const char* name)
 
 } // namespace
 
-int32_t EnterDemoScene(DemoMeshSource meshFor)
+int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
 {
+    const bool tunnels = scene != nullptr && CompareNoCase(scene, DemoSceneTunnels) == 0;
+    if (scene != nullptr && scene[0] != '\0' && !tunnels)
+        return 0;
     EnterEmptyGame();
     auto* world = new CW();
     if (MakeDemoWorld(*world, DemoSize, DemoSeed) == 0 || AddWorld(world, 0) == 0)
@@ -40,6 +44,8 @@ int32_t EnterDemoScene(DemoMeshSource meshFor)
         return 0;
     }
     CGame::SetCurrentWorld(world);
+    if (tunnels)
+        AddDemoTunnels(*world, DemoSize / 2 - 8, DemoSize / 2 - 4);
     // The terrain's normals, also where no render hooks are installed (tools and benchmarks).
     TerrainResetRect(0, 0, DemoSize, DemoSize, 0);
     AddDemoObjects(*world, meshFor != nullptr ? meshFor : &CachedMesh);
@@ -54,6 +60,8 @@ int32_t EnterDemoScene(DemoMeshSource meshFor)
     CreateLocalController(player, 0);
     // A new side starts with the map covered; the demo shows it discovered.
     player->MarkWorldArea(world, 0);
+    if (tunnels)
+        player->MarkWorldArea(world, 1);
     CLevelEnvironment::Instance().LoadEnvironment(DemoSceneTerrain);
 
     // The interface makes the views of a game when it is there to follow the game; otherwise the shell does.
@@ -61,6 +69,12 @@ int32_t EnterDemoScene(DemoMeshSource meshFor)
     {
         ResetProjection();
         MakeWholeScreenView(1, 0, DemoSize / 2, DemoSize / 2);
+    }
+    if (tunnels)
+    {
+        CProjection::GetCurrentCamera().tunnel = 1;
+        if (CCamera* camera = CProjection::GetCamera(0))
+            camera->tunnel = 1;
     }
     return 1;
 }

@@ -29,9 +29,9 @@ int32_t EmptyGameCommand()
     return EnterEmptyGame();
 }
 
-int32_t DemoSceneCommand()
+int32_t DemoSceneCommand(const char* scene)
 {
-    return EnterDemoScene();
+    return EnterDemoScene(nullptr, scene);
 }
 
 int32_t MousePointCommand(const char* text)
@@ -64,8 +64,9 @@ void RegisterShellConsoleEntries()
     RegisterConsoleVar(empty);
 
     CConsoleVar demo;
-    demo.InitCommandRetInt(ConsoleNames::GameDemoScene, DemoSceneCommand)
-        .SetHelp("Runs a single game on the fixed demo scene: the demo world's terrain under one view.");
+    demo.InitCommandRetIntStr(ConsoleNames::GameDemoScene, DemoSceneCommand)
+        .SetHelp("Runs a single game on the fixed demo scene: the demo world's terrain under one view; \"tunnels\" "
+                 "digs the demo tunnels and looks at the tunnel level.");
     RegisterConsoleVar(demo);
 
     CConsoleVar mouse;

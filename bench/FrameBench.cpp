@@ -18,6 +18,7 @@
 #include "core/TraceLog.h"
 #include "graphics/FrameRenderer.h"
 #include "graphics/camera/CGameCameraWorld.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/frame/FrameState.h"
@@ -35,10 +36,13 @@
 #include "graphics/terrain/TerrainPasses.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/TunnelProfiles.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/support/DefaultTerrain.h"
 #include "tests/support/TextStream.h"
+#include "world/CW.h"
+#include "world/DemoWorld.h"
 
 #include <chrono>
 #include <cstdio>
@@ -255,6 +259,23 @@ int main(int argc, char** argv)
     std::printf("effects: GraphDrawDynamics %.1f %% of the frame with them, %.1f %% without; they cost %.3f ms a frame\n",
                 Share(all, "GraphDrawDynamics"), Share(noEffects, "GraphDrawDynamics"),
                 1000.0 / all.framesPerSecond - 1000.0 / noEffects.framesPerSecond);
+    // The same scene with the camera on the demo tunnel level, beside the surface run of this process.
+    if (CW* world = CGame::GetCurrentWorld())
+    {
+        AddDemoTunnels(*world, 56, 60);
+        testsupport::TextStream profiles("Tunnels\n{\nTunnel 0\n{\nPoint 0,0,0,0,0.6,0.9\nPoint 2,0.1,1,0.5,1,0.7\n"
+                                         "Point 5,-0.4,1.85,1,0.7,0.4\nLight1 0,0,1,0.8,0.5\nLight2 0,0,0.6,0.7,1\n}\n}\n");
+        TerrainState().tunnelProfilesLoaded = 1;
+        ReadTunnelProfiles(profiles);
+        CProjection::GetCurrentCamera().tunnel = 1;
+        const Run underground = Measure();
+        CProjection::GetCurrentCamera().tunnel = 0;
+        Print("underground (the camera on the tunnel level)", underground);
+        std::printf("underground: GraphDrawTerrain (the tunnel view) %.1f %%, GraphDrawTunnels2 %.1f %% of the frame; "
+                    "on the surface GraphDrawTerrain %.1f %%\n",
+                    Share(underground, "GraphDrawTerrain"), Share(underground, "GraphDrawTunnels2"),
+                    Share(all, "GraphDrawTerrain"));
+    }
     std::printf("goal (at least %.0f frames per second with every pass): %s\n", GoalFramesPerSecond,
                 all.framesPerSecond >= GoalFramesPerSecond ? "met" : "NOT met");
     if (argc > 1)

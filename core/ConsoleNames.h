@@ -264,6 +264,8 @@ inline constexpr char GraphObjectDetailFar[] = "Graph.ObjectDetailFar";
 // The terrain renderer: its numbered feature switches, fog and the developer test pattern.
 inline constexpr char TerrainEnableFeature[] = "Terrain.EnableFeature";
 inline constexpr char TerrainDisableFeature[] = "Terrain.DisableFeature";
+inline constexpr char TerrainReloadTunnels[] = "Terrain.ReloadTunnels";
+inline constexpr char TerrainTunnelAmbient[] = "Terrain.TunnelAmbient";
 inline constexpr char TerrainFogMode[] = "Terrain.FogMode";
 inline constexpr char TerrainCloudShadows[] = "Terrain.CloudShadows";
 inline constexpr char TerrainSmoothFogPasses[] = "Terrain.SmoothFogPasses";

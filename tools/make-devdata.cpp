@@ -1922,6 +1922,22 @@ bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
 
 } // namespace
 
+// "Terrains\Tunnels.atd": the tunnel profiles, from the template tools/data/Tunnels.atd (a vaulted passage with two
+// lights as tunnel 0, a narrow shaft as tunnel 1 and the numbers above).
+const char kDemoTunnelsText[] =
+#include "DemoTunnelsText.inc"
+    ;
+
+void AddDemoTunnels(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    CArchiveWriter::Entry tunnels;
+    tunnels.name = "Terrains\\Tunnels.atd";
+    tunnels.data.assign(kDemoTunnelsText, kDemoTunnelsText + std::strlen(kDemoTunnelsText));
+    tunnels.compress = true;
+    constexpr int32_t StrArchiveTerrainPictures = 8198; // the terrain archive, beside "Terrains\\Demo.col"
+    archives[StrArchiveTerrainPictures].push_back(std::move(tunnels));
+}
+
 int main(int argc, char** argv)
 {
     TraceLogToStandardError();
@@ -1962,6 +1978,7 @@ int main(int argc, char** argv)
         return 1;
     if (!AddDemoSounds(contents))
         return 1;
+    AddDemoTunnels(contents);
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))
         return 1;
     if (!AddDemoInterfaceSets(contents))

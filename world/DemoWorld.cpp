@@ -4,8 +4,10 @@
 #include "graphics/services/CRenderHooks.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
+#include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -93,4 +95,54 @@ int32_t MakeDemoWorld(CW& world, int32_t size, uint32_t seed)
     }
     RenderHooks().TerrainResetRect(0, 0, size, size, 0);
     return 1;
+}
+
+int32_t AddDemoTunnels(CW& world, int32_t x, int32_t y)
+{
+    constexpr int32_t TunnelLevel = 1;
+    constexpr int32_t DemoDigDepth = 4096;
+    struct Cell
+    {
+        int32_t dx;
+        int32_t dy;
+        uint8_t number;
+    };
+    // Tunnel 0 east from (x, y) to (x + 8, y); tunnel 1 south from the junction at (x + 4, y) to (x + 4, y + 5), a
+    // diagonal step to (x + 5, y + 6) and on to (x + 5, y + 7); an isolated cell at (x + 8, y + 4).
+    std::vector<Cell> plan;
+    for (int32_t i = 0; i <= 8; ++i)
+        plan.push_back({i, 0, 0});
+    for (int32_t j = 1; j <= 5; ++j)
+        plan.push_back({4, j, 1});
+    plan.push_back({5, 6, 1});
+    plan.push_back({5, 7, 1});
+    plan.push_back({8, 4, 0});
+    CCellLayers& cells = CellLayers();
+    int32_t dug = 0;
+    for (const Cell& c : plan)
+    {
+        const int32_t cx = x + c.dx;
+        const int32_t cy = y + c.dy;
+        if (cx < 1 || cy < 1 || cx >= world.m_rect.right - 1 || cy >= world.m_rect.bottom - 1)
+            continue;
+        const int32_t index = CellIndex(cx, cy);
+        if ((cells.cellWord[index] & CCellLayers::TunnelDug) == 0)
+            cells.tunnelHeight[index] = static_cast<uint16_t>(std::max(0, cells.tunnelHeight[index] - DemoDigDepth));
+        world.SetCellType(0, cx, cy, TunnelLevel);
+        cells.cellWord[index] |= CCellLayers::TunnelDug;
+        cells.tunnelByte[index] = c.number;
+        ++dug;
+    }
+    terrain::UpdateTunnelLinks(x - 1, y - 1, x + 11, y + 10);
+    // Two map symbols of the tunnel level (codes 1 and 7), at the passage's west end and on the junction.
+    const int32_t symbols[2][3] = {{0, 0, 1}, {4, 0, 7}};
+    for (const auto& s : symbols)
+    {
+        if (IsCellInside(x + s[0], y + s[1]))
+        {
+            uint32_t& word = cells.cellWord[CellIndex(x + s[0], y + s[1])];
+            word = (word & 0x03FFFFFFu) | static_cast<uint32_t>(s[2]) << 26;
+        }
+    }
+    return dug;
 }

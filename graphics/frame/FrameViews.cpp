@@ -158,6 +158,7 @@ void DrawVisibleView(bool underground)
         }
         GraphDriver.GraphSpecular(0);
         ShadowDecalList().SetSize(0, -1, 0);
+        CFrameTimer timer(timers.drawTerrain);
         GraphDrawTunnelView();
     }
     else

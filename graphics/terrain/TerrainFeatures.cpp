@@ -6,6 +6,8 @@
 #include "graphics/resources/CTextureManager.h"
 #include "graphics/terrain/FogMode.h"
 #include "graphics/terrain/TerrainState.h"
+#include "graphics/terrain/TunnelProfiles.h"
+#include "graphics/terrain/TunnelView.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
 
@@ -128,4 +130,12 @@ void RegisterTerrainConsoleEntries()
     test.InitCommandRetInt(ConsoleNames::TerrainForbiddenTunnelTest, &TerrainForbiddenTunnelTest)
         .SetHelp("Forbids tunnels in every fourth column of the map's upper left part.");
     RegisterConsoleVar(test);
+    CConsoleVar tunnels;
+    tunnels.InitCommandRetInt(ConsoleNames::TerrainReloadTunnels, &ReloadTunnelProfiles)
+        .SetHelp("Reads the tunnel profiles (Terrains\\Tunnels.atd) again.");
+    RegisterConsoleVar(tunnels);
+    CConsoleVar ambient;
+    ambient.InitFloat(ConsoleNames::TerrainTunnelAmbient, &TunnelAmbientLevel())
+        .SetHelp("The grey of the tunnels where no wall light reaches (0..1).");
+    RegisterConsoleVar(ambient);
 }

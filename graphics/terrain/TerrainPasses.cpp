@@ -8,11 +8,7 @@
 #include "graphics/terrain/WaterFoam.h"
 #include "graphics/terrain/WaterSurface.h"
 
-void GraphDrawTunnelView() {}
-
 void DrawSurfaceBoxes() {}
-
-void DrawTunnelWalls() {}
 
 void DrawRain() {}
 

@@ -250,6 +250,7 @@ TEST_F(FrameRenderer, PassesOfOneViewInTheirOrder)
                                                   "view 0",
                                                   "GraphCheckView",
                                                   "GraphCollectObjects",
+                                                  "GraphDrawTerrain",
                                                   "GraphDrawDynamics",
                                                   "GraphDrawStatics",
                                                   "GraphPrepareWater",

@@ -35,6 +35,7 @@
 #include "graphics/terrain/TerrainQuadStore.h"
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
+#include "graphics/terrain/TunnelProfiles.h"
 #include "graphics/terrain/CWaveField.h"
 #include "graphics/terrain/SkyAndWater.h"
 #include "graphics/terrain/WaterDraw.h"
@@ -526,4 +527,99 @@ TEST_F(TerrainImage, EffectsOverTheDemoTerrain)
     GraphDrawFrame(0);
     EXPECT_TRUE(testsupport::MatchesGolden("effects", 640, 480, ReadBack()));
     g_nGameTick = 0;
+}
+
+namespace tunnelsimage
+{
+
+// Two flat frames a texture (tunnel numbers 0 and 1), so that only the lights shade them.
+TexWriterFile FlatFrames(uint32_t first, uint32_t second)
+{
+    TexWriterFile file;
+    file.frames = 2;
+    for (const uint32_t rgb : {first, second})
+    {
+        TexWriterImage image;
+        image.width = 8;
+        image.height = 8;
+        image.levels = MaxMipLevels(8, 8);
+        const std::vector<uint32_t> top(64, 0xFF000000u | rgb);
+        image.pixels = BuildMipChain(top.data(), 8, 8, image.levels);
+        file.images.push_back(std::move(image));
+    }
+    return file;
+}
+
+bool LoadFlat(FrameTexture& slot, uint32_t first, uint32_t second)
+{
+    std::string error;
+    const std::vector<uint8_t> bytes = WriteTexFile(FlatFrames(first, second), error);
+    testsupport::TextStream stream(std::string(bytes.begin(), bytes.end()));
+    auto* texture = new CTexture;
+    TextureFileInfo info;
+    const bool read = TextureReadStream(*texture, stream, "Tunnel.tex", info, 1024, 0) != 0;
+    slot.Adopt(texture);
+    return read;
+}
+
+// The summed channels of a pixel.
+int32_t Luma(const std::vector<uint32_t>& pixels, int32_t x, int32_t y)
+{
+    const uint32_t p = pixels[static_cast<size_t>(y * 640 + x)];
+    return static_cast<int32_t>((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF));
+}
+
+} // namespace tunnelsimage
+
+TEST_F(TerrainImage, TheDemoTunnelLevel)
+{
+    const testsupport::DefaultTerrain terrain;
+    ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get, DemoSceneTunnels), 1);
+    CLevelEnvironment::Instance().LoadEnvironmentWith(
+        DemoSceneTerrain,
+        [](const char*) -> std::unique_ptr<CStream>
+        { return std::make_unique<testsupport::TextStream>(DemoEnvironmentText()); });
+    ASSERT_TRUE(testsupport::LoadDemoTerrainSlots());
+    ASSERT_TRUE(tunnelsimage::LoadFlat(TerrainTextures().tunnelFloor, 0x907860, 0x708090));
+    ASSERT_TRUE(tunnelsimage::LoadFlat(TerrainTextures().tunnelWall, 0xA09080, 0x8090A0));
+    // The profiles: tunnel 0 a vault lit warm at the first end of its walls, tunnel 1 a plain shaft.
+    testsupport::TextStream profiles("Tunnels\n{\nTunnel 0\n{\nPoint 0,0,0,0,0.6,0.9\nPoint 2,0.1,1,0.5,1,0.7\n"
+                                     "Point 5,-0.4,1.85,1,0.7,0.4\nLight1 0,0,1,0.8,0.5\n}\nTunnel 1\n{\n"
+                                     "Point 5,-0.1,2,1,0.9,0.8\n}\n}\n");
+    ASSERT_EQ(ReadTunnelProfiles(profiles), 1);
+    TerrainState().tunnelProfilesLoaded = 1;
+    SetFixedTimeOfDay(100);
+    DrawDistanceSettings& d = GetDrawDistance();
+    d.distance = 50.0f;
+    d.maxDistance = 50.0f;
+    d.minDistance = 143.5f;
+    d.lock = 1;
+    GraphicsHooks hooks;
+    hooks.getMousePosition = [](int32_t& x, int32_t& y)
+    {
+        x = g_mouseX * 8;
+        y = g_mouseY * 8;
+        return true;
+    };
+    hooks.getInterfaceTick = &FixedWaterTick;
+    SetGraphicsHooks(hooks);
+    g_mouseX = 320;
+    g_mouseY = 240;
+    GetFrameSwitches().objects = 0;
+    TerrainState().features[FeatureMovementArrows] = 1;
+    TerrainState().features[FeatureTunnelWalls] = 1;
+    GraphDrawFrame(0);
+    const std::vector<uint32_t> pixels = ReadBack();
+    TerrainState().features[FeatureMovementArrows] = 0;
+    TerrainState().features[FeatureTunnelWalls] = 0;
+    // The mouse in the middle lies over rock east of the junction, picked on the tunnel level.
+    EXPECT_EQ(TerrainPick().level, 1);
+    EXPECT_EQ(TerrainPick().x, 66);
+    EXPECT_EQ(TerrainPick().y, 60);
+    EXPECT_EQ(tunnelsimage::Luma(pixels, 320, 240), 0);
+    // The floor of the passage, lit by its wall light, against the unlit shaft of tunnel 1.
+    const int32_t lit = tunnelsimage::Luma(pixels, 170, 300);
+    const int32_t unlit = tunnelsimage::Luma(pixels, 230, 390);
+    EXPECT_GT(lit, unlit + 30);
+    EXPECT_TRUE(testsupport::MatchesGolden("tunnels", 640, 480, pixels));
 }
