@@ -16,6 +16,7 @@
 #include "world/weather/CWorldWeather.h"
 
 #include <cstdint>
+#include <vector>
 
 class CAIW;
 class CExplosionSequence;
@@ -387,6 +388,19 @@ public:
     int32_t m_bLevelFinished = 0;
 
 private:
+    // The tags moving units left on the cells of the rectangle (both levels): saved with the world, put back once the
+    // loaded units have marked their cells again.
+    struct SLevelTag
+    {
+        uint8_t level = 0;
+        uint8_t x = 0;
+        uint8_t y = 0;
+        uint16_t tag = 0;
+    };
+    std::vector<SLevelTag> m_loadedLevelTags;
+    void SaveLevelTags(CStream& stream) const;
+    void LoadLevelTags(CStream& stream);
+    void PutBackLevelTags();
     // The layers of a level file behind its head into the rectangle (its base height to *baseHeight when given).
     int32_t ReadLandLayers(CStream& stream, uint32_t magic, int32_t* baseHeight);
     void WriteLandLayers(CStream& stream) const;

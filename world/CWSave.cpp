@@ -11,13 +11,16 @@
 #include "objects/CGeneric.h"
 #include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
+#include "objects/units/CMoveable.h"
 #include "script/mission/CAIW.h"
 #include "world/CTerrainData.h"
 #include "world/CW.h"
+#include "world/CellLayers.h"
 #include "world/LandLayers.h"
 #include "world/LevelFiles.h"
 #include "world/ObjectGrid.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -151,6 +154,7 @@ int CW::Save(CStream& stream)
     for (int32_t phase : m_anSRGS)
         stream.WriteInt(phase);
     stream.WriteFloat(m_fSMPR).WriteInt(m_bHasResources).WriteShort(m_nCommandCounter).WriteInt(m_bLevelLoadRequest);
+    SaveLevelTags(stream);
     return 1;
 }
 
@@ -277,7 +281,77 @@ int CW::Load(CStream& stream)
     for (int32_t& phase : m_anSRGS)
         stream.ReadInt(phase);
     stream.ReadFloat(m_fSMPR).ReadInt(m_bHasResources).ReadShort(m_nCommandCounter).ReadInt(m_bLevelLoadRequest);
+    LoadLevelTags(stream);
     return 1;
+}
+
+void CW::SaveLevelTags(CStream& stream) const
+{
+    const CInt4 r = ClampedRect();
+    const CCellLayers& layers = CellLayers();
+    int32_t count = 0;
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                count += layers.levelTag[level][CellIndex(x, y)] != 0 ? 1 : 0;
+    stream.WriteInt(count);
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+    {
+        for (int32_t y = r.top; y < r.bottom; ++y)
+        {
+            for (int32_t x = r.left; x < r.right; ++x)
+            {
+                const uint16_t tag = layers.levelTag[level][CellIndex(x, y)];
+                if (tag == 0)
+                    continue;
+                stream.WriteByte(static_cast<uint8_t>(level)).WriteByte(static_cast<uint8_t>(x));
+                stream.WriteByte(static_cast<uint8_t>(y)).WriteUShort(tag);
+            }
+        }
+    }
+}
+
+void CW::LoadLevelTags(CStream& stream)
+{
+    constexpr int32_t EntrySize = 5;
+    m_loadedLevelTags.clear();
+    int32_t count = 0;
+    stream.ReadInt(count);
+    if (!stream.IsGood())
+        return;
+    if (count < 0 || count > CCellLayers::Levels * CCellLayers::Cells ||
+        static_cast<int64_t>(count) * EntrySize > stream.GetReadableBound())
+    {
+        Fail(stream, "the world's cell tags do not fit the saved game");
+        stream.SetState(CStream::StateNotAllowed);
+        return;
+    }
+    const CInt4 r = ClampedRect();
+    m_loadedLevelTags.resize(static_cast<size_t>(count));
+    for (SLevelTag& entry : m_loadedLevelTags)
+    {
+        stream.ReadByte(entry.level).ReadByte(entry.x).ReadByte(entry.y).ReadUShort(entry.tag);
+        if (stream.IsGood() && (entry.level >= CCellLayers::Levels || entry.x < r.left || entry.x >= r.right ||
+                                entry.y < r.top || entry.y >= r.bottom))
+        {
+            Fail(stream, "a saved cell tag lies outside the world");
+            stream.SetState(CStream::StateNotAllowed);
+        }
+    }
+    if (!stream.IsGood())
+        m_loadedLevelTags.clear();
+}
+
+void CW::PutBackLevelTags()
+{
+    const CInt4 r = ClampedRect();
+    CCellLayers& layers = CellLayers();
+    for (int32_t level = 0; level < CCellLayers::Levels; ++level)
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            std::fill_n(layers.levelTag[level] + CellIndex(r.left, y), std::max(r.right - r.left, 0), uint16_t{0});
+    for (const SLevelTag& entry : m_loadedLevelTags)
+        layers.levelTag[entry.level][CellIndex(entry.x, entry.y)] = entry.tag;
+    m_loadedLevelTags.clear();
 }
 
 void CW::AfterGameLoad()
@@ -298,6 +372,14 @@ void CW::AfterGameLoad()
     // Settled twice: the second pass finds cliff feet and kept types the first one read before it set them.
     RecomputeCellData(0, 0, SettleChange);
     SettleAgain(SettleChange);
+    PutBackLevelTags();
+    // The regions stand as they will: the units' saved region paths find theirs.
+    objectgrid::Walk(bx0, by0, bx1, by1, false,
+                     [](CGeneric* object)
+                     {
+                         if (IsMoveable(object))
+                             static_cast<CMoveable*>(object)->RestoreRegionPath();
+                     });
     RefreshTerrainImage(0, 1);
 }
 

@@ -1,7 +1,6 @@
 // Saving and loading the whole running game: one compressed object archive with the dialogs' header, the players
 // record, the game-flow values and every world, player and the controller.
 #include "app/state/CGame.h"
-
 #include "app/state/GameModule.h"
 #include "app/state/LevelTransfer.h"
 #include "app/state/SaveHeader.h"
@@ -21,12 +20,12 @@
 #include "graphics/services/CRenderHooks.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CMoveable.h"
-#include "objects/CPassive.h"
 #include "objects/CParRecord.h"
-#include "objects/ClassIds.h"
 #include "objects/CParamDatabase.h"
-#include "objects/units/RouteRations.h"
+#include "objects/CPassive.h"
+#include "objects/ClassIds.h"
 #include "objects/TypeIdStreams.h"
+#include "objects/units/RouteRations.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -49,6 +48,8 @@ constexpr int32_t ArrayStep = 0;
 constexpr int32_t MaxListEntries = 65536;
 // Larger than any grid of worlds; the loading bar multiplies the quarters of two sides.
 constexpr int32_t MaxWeightedCoordinate = 0x10000;
+// The minimap's full-redraw request as the game being loaded saved it.
+int32_t s_savedMiniMapRedraw = 0;
 
 void WriteArrayHead(CStream& stream, size_t count)
 {
@@ -262,6 +263,7 @@ CW* LoadObjectRows(CObjectArchive& archive, GameModule& module)
     int32_t fullPass = 0;
     archive.ReadInt(redraw).ReadInt(fullPass);
     g_bMiniMapFullRedraw = redraw;
+    s_savedMiniMapRedraw = redraw;
     g_bFullPassRequest = fullPass;
     archive.ReadTypedObjectRef(module.localController);
     MiniMapLoad(archive);
@@ -519,7 +521,10 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
     ShellHooks().RunGameThread(1);
     CGame::WriteState(state);
     archive.Close();
-    RequestFullMiniMapRedraw();
+    // Attaching the minimap's world above drew it whole. Registering the worlds asked for a full redraw too, and
+    // that request also brings the next tick's full passes: the loaded game takes back the request the saved game
+    // held, so its ticks go on as the saved game's would have.
+    g_bMiniMapFullRedraw = s_savedMiniMapRedraw;
 
     const int32_t number = ParseSaveNumber(name);
     CSWDFileSystem& files = CSWDFileSystem::Instance();

@@ -376,8 +376,24 @@ public:
     uint64_t m_route = 0;
     uint64_t m_savedRoute = 0;
     uint64_t m_airRoute = 0;
-    // Planned region path toward the plan destination (not saved).
+    // Planned region path toward the plan destination. A loaded unit holds it as its saved entries until the
+    // world's regions stand again (RestoreRegionPath).
     CRegionPath m_regionPath;
+    struct SSavedRegion
+    {
+        uint8_t x = 0;
+        uint8_t y = 0;
+        // The region's level and class bits, and its live bit.
+        uint8_t flags = 0;
+    };
+    std::vector<SSavedRegion> m_savedRegionPath;
+    // Empties the region path and any saved entries still waiting.
+    void ForgetRegionPath();
+    // Turns saved entries into the regions that now stand at their cells; a region that was already gone when the
+    // game was saved comes back as a region of its own that is not live, so the unit plans again as it would have.
+    void RestoreRegionPath();
+    void SaveRegionPath(CStream& stream) const;
+    void LoadRegionPath(CStream& stream);
     uint8_t m_planDestX = 0;
     uint8_t m_planDestY = 0;
     uint16_t makeWayGeneration = 0;
@@ -1121,8 +1137,8 @@ private:
     CMoveable* UnitWaitedFor(CRefPtr<CMapObject>& holder);
     // Leaving the grid: the unit it waits for no longer hands it a cell, and the unit waiting for its cell takes it.
     void NoticeWaitingUnitsOfLeaving(int32_t x, int32_t y, int32_t level);
-    // The attack states: the start of aiming, the decision of state 14 (re-target asked), the choice to fire, the fire animation, the
-    // fire state, the end of a volley and the lowering of the weapon.
+    // The attack states: the start of aiming, the decision of state 14 (re-target asked), the choice to fire, the fire
+    // animation, the fire state, the end of a volley and the lowering of the weapon.
     void StartAiming(CWeapon* active);
     int32_t DecideAttack(int32_t state, bool retarget, int32_t dropTargetAtEnd, int32_t forceRecheck,
                          int32_t rejectAllied, int32_t requireDamage);

@@ -143,7 +143,7 @@ void CMoveable::SetFlyingOnGround(int32_t onGround)
     {
         m_dwMoveFlags |= MoveModeChanging;
         StartAnimation(onGround != 0 ? AnimLanding : AnimTakeOff);
-        m_regionPath.clear();
+        ForgetRegionPath();
         if (onGround != 0)
         {
             if (m_ptLoc.GetLevel() > 0)

@@ -242,7 +242,7 @@ int32_t CMoveable::StepAside(int32_t delay, int32_t direction)
     else
         m_route = unitroute::Make({d}, free ? unitroute::FlagB : 0);
     m_savedRoute = m_route;
-    m_regionPath.clear();
+    ForgetRegionPath();
     const int32_t slice = GetWalkMovementKind() & 1;
     CPathRegion* own = route::RegionAt(x, y, level, slice);
     CPathRegion* target = unitcells::IsInWorld(tx, ty) ? route::RegionAt(tx, ty, level, slice) : nullptr;

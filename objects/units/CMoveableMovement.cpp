@@ -294,7 +294,7 @@ struct UnitWalk
             else
                 unit.SetStandingFrame(1);
         }
-        unit.m_regionPath.clear();
+        unit.ForgetRegionPath();
     }
 
     // The turn done in one step toward a difference u: all of it for body kind 1 or below 32, else 32 toward it

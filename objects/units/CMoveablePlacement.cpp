@@ -107,7 +107,7 @@ int32_t CMoveable::PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t fa
     if (flyer)
         m_dwMoveFlags |= MoveWithoutBand;
     m_airRoute = m_route = m_savedRoute = 0;
-    m_regionPath.clear();
+    ForgetRegionPath();
     makeWayGeneration = 0;
     makeWayCost = 0;
     m_stepCode = 0;

@@ -213,6 +213,7 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
     // The region path: a replan when it is empty or a region of it is gone.
     const int32_t movementClass = GetWalkMovementKind();
     const int32_t slice = movementClass & 1;
+    RestoreRegionPath();
     bool replan = m_regionPath.empty();
     for (const CRefCountedPtr<CPathRegion>& region : m_regionPath)
     {
@@ -446,14 +447,14 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
         // The search.
         if (replan || m_regionPath.empty())
         {
-            m_regionPath.clear();
+            ForgetRegionPath();
             m_planDestX = m_destX;
             m_planDestY = m_destY;
             m_dwDestFlags = (m_dwDestFlags & ~DestPlanLevel) | ((m_dwDestFlags & DestLevel) != 0 ? DestPlanLevel : 0);
             m_route = 0;
         }
         if ((m_route & unitroute::FlagB) != 0)
-            m_regionPath.clear();
+            ForgetRegionPath();
         uint16_t terrain[16];
         uint16_t occupancy[8];
         BuildRouteCosts(terrain, occupancy);

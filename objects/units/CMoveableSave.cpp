@@ -7,6 +7,7 @@
 #include "objects/TypeRecordFields.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitStreams.h"
+#include "world/route/RegionGraph.h"
 
 #include <cstring>
 
@@ -15,6 +16,9 @@ namespace
 // Each poison entry takes at least its two values and a reference.
 constexpr int32_t PoisonEntrySize = 12;
 constexpr int32_t MaxPoisonEntries = 1 << 16;
+// A region path crosses at most every region of both levels once.
+constexpr int32_t MaxSavedRegions = route::ChunkCount * route::ChunkCount * route::MaxRegionsPerChunk * 2;
+constexpr int32_t SavedRegionSize = 3;
 
 template <class T>
 void ReadCountedRef(CStream& stream, T*& reference)
@@ -201,6 +205,86 @@ void CMoveable::SaveGroups(CStream& stream)
         stream.WriteInt(value);
     units::WriteRef(stream, m_pAuraDamageSource);
     units::WriteRef(stream, m_pAuraPoisonSource);
+    // 9: the planned region path.
+    SaveRegionPath(stream);
+}
+
+void CMoveable::SaveRegionPath(CStream& stream) const
+{
+    if (!m_savedRegionPath.empty())
+    {
+        stream.WriteInt(static_cast<int32_t>(m_savedRegionPath.size()));
+        for (const SSavedRegion& entry : m_savedRegionPath)
+            stream.WriteByte(entry.x).WriteByte(entry.y).WriteByte(entry.flags);
+        return;
+    }
+    stream.WriteInt(static_cast<int32_t>(m_regionPath.size()));
+    for (const CRefCountedPtr<CPathRegion>& region : m_regionPath)
+    {
+        const CPathRegion* r = region.Get();
+        stream.WriteByte(r != nullptr ? static_cast<uint8_t>(r->m_x) : 0);
+        stream.WriteByte(r != nullptr ? static_cast<uint8_t>(r->m_y) : 0);
+        stream.WriteByte(r != nullptr ? r->m_flags : 0);
+    }
+}
+
+void CMoveable::LoadRegionPath(CStream& stream)
+{
+    m_regionPath.clear();
+    m_savedRegionPath.clear();
+    int32_t count = 0;
+    stream.ReadInt(count);
+    if (!stream.IsGood())
+        return;
+    if (count < 0 || count > MaxSavedRegions ||
+        static_cast<int64_t>(count) * SavedRegionSize > stream.GetReadableBound())
+    {
+        TraceLog("Saved unit refused: a region path of %d regions\n", count);
+        stream.SetState(CStream::StateNotAllowed);
+        return;
+    }
+    m_savedRegionPath.resize(static_cast<size_t>(count));
+    for (SSavedRegion& entry : m_savedRegionPath)
+        stream.ReadByte(entry.x).ReadByte(entry.y).ReadByte(entry.flags);
+    if (!stream.IsGood())
+    {
+        m_savedRegionPath.clear();
+        stream.SetState(CStream::StateNotAllowed);
+    }
+}
+
+void CMoveable::ForgetRegionPath()
+{
+    m_regionPath.clear();
+    m_savedRegionPath.clear();
+}
+
+void CMoveable::RestoreRegionPath()
+{
+    if (m_savedRegionPath.empty())
+        return;
+    constexpr uint8_t shape = CPathRegion::FlagLevel | CPathRegion::ClassMask;
+    m_regionPath.clear();
+    m_regionPath.reserve(m_savedRegionPath.size());
+    for (const SSavedRegion& entry : m_savedRegionPath)
+    {
+        const int32_t level = entry.flags & CPathRegion::FlagLevel;
+        const int32_t slice = ((entry.flags & CPathRegion::ClassMask) >> CPathRegion::ClassShift) & 1;
+        CPathRegion* standing =
+            (entry.flags & CPathRegion::FlagLive) != 0 ? route::RegionAt(entry.x, entry.y, level, slice) : nullptr;
+        if (standing != nullptr && standing->m_x == entry.x && standing->m_y == entry.y &&
+            (standing->m_flags & shape) == (entry.flags & shape))
+        {
+            m_regionPath.emplace_back(standing);
+            continue;
+        }
+        auto* gone = new CPathRegion;
+        gone->m_x = entry.x;
+        gone->m_y = entry.y;
+        gone->m_flags = static_cast<uint8_t>(entry.flags & shape);
+        m_regionPath.push_back(CRefCountedPtr<CPathRegion>::Adopted(gone));
+    }
+    m_savedRegionPath.clear();
 }
 
 void CMoveable::LoadPoisonList(CStream& stream)
@@ -341,4 +425,6 @@ void CMoveable::LoadGroups(CStream& stream)
         stream.ReadInt(value);
     ReadCountedRef(stream, m_pAuraDamageSource);
     ReadCountedRef(stream, m_pAuraPoisonSource);
+    // 9
+    LoadRegionPath(stream);
 }

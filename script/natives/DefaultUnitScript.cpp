@@ -373,23 +373,6 @@ private:
     }
 };
 
-// The workers' script for now: it takes no command and does nothing of its own (the computer player's build orders
-// reach workers directly). With the builders' script a worker would also walk on every move order, and a walking
-// unit's planned route is not kept in saves yet.
-class CIdleWorkerScript : public CNativeScript
-{
-public:
-    uint32_t GetScriptKind() const override { return WorkerScriptKind; }
-    int32_t GetInstanceSize() const override { return InstanceSize; }
-    bool HasCommand(int32_t) const override { return false; }
-};
-
-CIdleWorkerScript& IdleWorkerScript()
-{
-    static CIdleWorkerScript script;
-    return script;
-}
-
 CDefaultBuilderScript& BuilderRoleScript(uint8_t role)
 {
     static CDefaultBuilderScript builderScript(3);
@@ -411,7 +394,7 @@ void RegisterDefaultUnitScripts()
         for (uint8_t role = 0; role < 2; ++role)
             NativeScripts::Register(DefaultUnitScriptId(owner, role), &RoleScript(role));
         NativeScripts::Register(DefaultUnitScriptId(owner, BuilderRole), &BuilderRoleScript(BuilderRole));
-        NativeScripts::Register(DefaultUnitScriptId(owner, WorkerRole), &IdleWorkerScript());
+        NativeScripts::Register(DefaultUnitScriptId(owner, WorkerRole), &BuilderRoleScript(WorkerRole));
         // Role-playing units act as plain units until their data brings a script of their own.
         NativeScripts::Register(DefaultUnitScriptId(owner, RPGUnitRole), &RoleScript(0));
     }

@@ -27,12 +27,12 @@ namespace fs = std::filesystem;
 // peers (each plays one of its first two sides; the other two are computer sides on both).
 constexpr const char* Mission = "Skirmish4";
 constexpr uint32_t Seed = 1234;
-// Ticks played after the start, and the tick of the save of the second way. A unit's planned path through the map's
-// regions is not saved: a unit loaded while it walks a long way plans it again, and may walk otherwise than the game
-// that saved. At this tick the sides fight near each other, and the game that goes on from its save plays exactly as
-// the one that plays on.
+// Ticks played after the start, and the tick of the save of the second way: the sides' units are then on their way
+// to the middle, each with a planned path through the map's regions and tags on the cells ahead.
 constexpr uint32_t Length = 2000;
-constexpr uint32_t SaveTick = 1000;
+constexpr uint32_t SaveTick = 300;
+// The area scene's play saves after its scene has ended.
+constexpr uint32_t SceneSaveTick = 1000;
 constexpr uint32_t HashPeriod = 100;
 constexpr uint32_t PlantTick = 500;
 // A run that hangs is ended after this many seconds.
@@ -64,9 +64,9 @@ std::string NetSimStartLine(int32_t side)
 // The orders of the play, the same in every run.
 std::vector<TimedLine> Orders()
 {
-    return {
-        {10, "Game.LocalOrder 13 60 60 0"}, {30, "Game.OrderSide 1 7 64 64 0"}, {30, "Game.OrderSide 2 7 64 64 0"},
-        {30, "Game.OrderSide 3 7 64 64 0"}, {700, "Game.LocalOrder 13 30 30 0"}, {1400, "Game.LocalOrder 13 50 40 0"}};
+    return {{10, "Game.LocalOrder 13 60 60 0"},  {30, "Game.OrderSide 1 7 64 64 0"},
+            {30, "Game.OrderSide 2 7 64 64 0"},  {30, "Game.OrderSide 3 7 64 64 0"},
+            {700, "Game.LocalOrder 13 30 30 0"}, {1400, "Game.LocalOrder 13 50 40 0"}};
 }
 
 // The trace switches every run sets.
@@ -349,15 +349,15 @@ TEST_F(Determinism, AnAreaSceneAtFixedTicksPlaysTheSameTwiceAndAcrossASaveAndALo
     // the same; C also saves at tick 1000 and loads its save at once, and D starts from C's save. Every state hash is
     // compared in order, those of the scene included.
     const std::string scene = AtTickLines({{300, "Game.AreaScene 40 40 88 88"}, {400, "Game.AreaScene end"}});
-    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SaveTick) + " half\nGame.LoadAndGo half\n";
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(SceneSaveTick) + " half\nGame.LoadAndGo half\n";
     ASSERT_TRUE(RunAll({{"a", Play(scene), ""}, {"b", Play(scene), ""}, {"c", Play(scene + saveAndLoad), ""}}));
     const fs::path save = SaveFolder("c") / "half.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("c");
     fs::create_directories(SaveFolder("d"));
     fs::copy_file(save, SaveFolder("d") / "half.sav");
     const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
-                                 "\nGame.Unpaced 1\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SaveTick) +
-                                 "Game.AtTick +" + std::to_string(Length - SaveTick) + " Game.Quit\n";
+                                 "\nGame.Unpaced 1\nGame.LoadAndGo half\n" + AtTickLines(Orders(), SceneSaveTick) +
+                                 "Game.AtTick +" + std::to_string(Length - SceneSaveTick) + " Game.Quit\n";
     ASSERT_TRUE(RunAll({{"d", fromSave, ""}}));
 
     const std::string traceA = Trace("a");
@@ -397,7 +397,7 @@ TEST_F(Determinism, AnAreaSceneAtFixedTicksPlaysTheSameTwiceAndAcrossASaveAndALo
     const Hashes d = ReadHashes(Trace("d"));
     ASSERT_EQ(d.afterLoad.size(), 1u) << Trace("d");
     EXPECT_EQ(d.afterLoad[0], c.beforeSave[0]);
-    ASSERT_GE(d.regular.size(), (Length - SaveTick) / HashPeriod - 1) << Trace("d");
+    ASSERT_GE(d.regular.size(), (Length - SceneSaveTick) / HashPeriod - 1) << Trace("d");
     EXPECT_EQ(FirstDifference(c, d, c.beforeSave[0].first), "");
     // C goes on after its load as A goes on without one.
     EXPECT_EQ(FirstDifferentLine(linesA, hashLines(Trace("c"), "Game.Quit")), "");

@@ -103,6 +103,40 @@ TEST_F(Regions, LandAndWaterSplitInSliceZeroAndShareSliceOne)
     EXPECT_EQ(IsReachable(2, 1, 28, 20, 0, 40, 40, 0), 0);
 }
 
+// A game changes the map a few chunks at a time; a loaded game builds every chunk at once. Searches that meet equal
+// costs take the links in list order, so both must leave the lists alike.
+TEST_F(Regions, AChunkRebuiltAloneLeavesTheLinksAsAWholeRebuild)
+{
+    // Water cuts chunks into several regions, so lists hold links of both classes in many orders.
+    for (int32_t y = 0; y < 64; ++y)
+    {
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            if ((x + 2 * y) % 11 < 3 || (x * y) % 13 == 5)
+                Word(x, y) = AllLinks | 8;
+        }
+    }
+    Rebuild();
+    const auto lists = []
+    {
+        std::vector<int64_t> values;
+        testsupport::MixRegionLists(0, 4, [&](int64_t value) { values.push_back(value); });
+        return values;
+    };
+    for (const CInt4& change : {CInt4(16, 16, 32, 32), CInt4(32, 0, 48, 32), CInt4(0, 48, 16, 64)})
+    {
+        for (int32_t y = change.top + 3; y < change.top + 6; ++y)
+        {
+            for (int32_t x = change.left + 4; x < change.left + 7; ++x)
+                Word(x, y) = AllLinks | 8;
+        }
+        world->RebuildRegions(change, 0);
+        const std::vector<int64_t> piecewise = lists();
+        Rebuild();
+        EXPECT_EQ(piecewise, lists()) << "after rebuilding " << change.left << "," << change.top;
+    }
+}
+
 TEST_F(Regions, ObstacleCellsSeedOnlyWithAnOpenPassage)
 {
     for (int32_t y = 0; y < 16; ++y)
@@ -240,25 +274,24 @@ TEST_F(Regions, ChunksLinkedThroughoutGiveTheRegionsOfTheirFill)
     enum Change : int32_t
     {
         None,
-        CutInnerLink,   // one cell loses its link to the left
-        CutTopRowLink,  // a cell of the chunk's first row loses its link to the left
-        CutOuterLink,   // the last column's link to the right of the chunk (outside it) goes
-        OneSand,        // one cell is sand (dearer)
-        OneWater,       // one cell is shallow water (another class)
-        OneRock,        // one cell is rock (no class)
-        ObstacleSeed,   // the first cell holds an obstacle
-        NoTunnel,       // one cell of level 1 has no tunnel floor
-        Isolated,       // one cell of the last column has no link to the cells around it
+        CutInnerLink,  // one cell loses its link to the left
+        CutTopRowLink, // a cell of the chunk's first row loses its link to the left
+        CutOuterLink,  // the last column's link to the right of the chunk (outside it) goes
+        OneSand,       // one cell is sand (dearer)
+        OneWater,      // one cell is shallow water (another class)
+        OneRock,       // one cell is rock (no class)
+        ObstacleSeed,  // the first cell holds an obstacle
+        NoTunnel,      // one cell of level 1 has no tunnel floor
+        Isolated,      // one cell of the last column has no link to the cells around it
     };
     const struct
     {
         uint32_t type;
         Change change;
     } chunks[16] = {
-        {2, None},          {2, CutInnerLink}, {0, CutTopRowLink}, {3, CutOuterLink},
-        {2, OneSand},       {2, OneWater},     {7, OneRock},       {2, ObstacleSeed},
-        {9, None},          {8, OneSand},      {10, CutInnerLink}, {1, None},
-        {2, NoTunnel},      {4, None},         {5, Isolated},      {6, OneWater},
+        {2, None},     {2, CutInnerLink}, {0, CutTopRowLink}, {3, CutOuterLink}, {2, OneSand},       {2, OneWater},
+        {7, OneRock},  {2, ObstacleSeed}, {9, None},          {8, OneSand},      {10, CutInnerLink}, {1, None},
+        {2, NoTunnel}, {4, None},         {5, Isolated},      {6, OneWater},
     };
     for (int32_t c = 0; c < 16; ++c)
     {

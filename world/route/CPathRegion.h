@@ -3,8 +3,10 @@
 #include "core/CRefCounted.h"
 #include "core/CRefCountedPtr.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // One movement region: the cells of one chunk of 16 x 16 cells, one level and one movement class that are connected
@@ -51,6 +53,10 @@ public:
     void SetLinkBlocked(int32_t index, int32_t flag);
     // The index of the last link to the other region, 0 when there is none.
     int32_t FindLink(const CPathRegion* other) const;
+    // Puts the links in the order of their keys (key(index) for the link at index); links of equal keys keep their
+    // order.
+    template <class Key>
+    void SortLinks(const Key& key);
 
     // The cell nearest to the chunk's centre.
     int32_t m_x = 0;
@@ -68,6 +74,33 @@ private:
     std::vector<CPathRegion*> m_links;
     std::vector<uint16_t> m_words;
 };
+
+template <class Key>
+void CPathRegion::SortLinks(const Key& key)
+{
+    const size_t count = m_links.size();
+    if (count < 2)
+        return;
+    std::vector<std::pair<uint64_t, size_t>> order(count);
+    bool sorted = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        order[i] = {key(static_cast<int32_t>(i)), i};
+        sorted = sorted && (i == 0 || order[i - 1].first <= order[i].first);
+    }
+    if (sorted)
+        return;
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CPathRegion*> links(count);
+    std::vector<uint16_t> words(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        links[i] = m_links[order[i].second];
+        words[i] = m_words[order[i].second];
+    }
+    m_links.swap(links);
+    m_words.swap(words);
+}
 
 // A unit's region path: the regions it means to cross, first the one it stands in.
 using CRegionPath = std::vector<CRefCountedPtr<CPathRegion>>;

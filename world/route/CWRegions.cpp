@@ -28,7 +28,10 @@ int32_t CW::RebuildRegions(const CInt4& rect, int32_t level)
     const int32_t w1y = (map.bottom - 1) / ChunkSize;
     const int32_t r0x = map.left < c0x * ChunkSize ? c0x - 1 : c0x;
     const int32_t r0y = map.top < c0y * ChunkSize ? c0y - 1 : c0y;
-    const auto touched = [&](int32_t j, int32_t i) { return j >= c0x && j <= c1x && i >= c0y && i <= c1y; };
+    const auto touched = [&](int32_t j, int32_t i)
+    {
+        return j >= c0x && j <= c1x && i >= c0y && i <= c1y;
+    };
     // Linking changes no cell word or region number.
     const route::CLinkPass pass;
     for (int32_t i = r0y; i <= c1y; ++i)
@@ -53,6 +56,9 @@ int32_t CW::RebuildRegions(const CInt4& rect, int32_t level)
         if (east <= w1x && i + 1 <= w1y && touched(c1x, i + 1))
             route::LinkChunkRegions(east, i, c1x, i + 1, level);
     }
+    // Passage links reach the other level too.
+    for (int32_t l = 0; l < CCellLayers::Levels; ++l)
+        route::SortRegionLinks(l);
     return 1;
 }
 

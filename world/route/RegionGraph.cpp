@@ -10,8 +10,8 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <tuple>
 #include <unordered_map>
@@ -69,8 +69,8 @@ public:
     // neighbour's (east, south, south-east, south-west).
     bool IsStepOpen(int32_t i, int32_t d) const
     {
-        static constexpr int32_t LinkCell[8] = {0, 1, CCellLayers::Size, 0, 0, 0, CCellLayers::Size + 1,
-                                                CCellLayers::Size - 1};
+        static constexpr int32_t LinkCell[8] = {0, 1, CCellLayers::Size,     0,
+                                                0, 0, CCellLayers::Size + 1, CCellLayers::Size - 1};
         const int32_t bit = (d & 1) + 2 * (d / 4) + 4 * m_level + 4;
         return ((m_words[i + LinkCell[d]] >> bit) & 1) != 0;
     }
@@ -184,8 +184,8 @@ void ClearAllStamps()
 }
 
 // The regions of both cells for a query; false when either is missing.
-bool QueryRegions(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1, int32_t x2,
-                  int32_t y2, int32_t level2, CPathRegion*& a, CPathRegion*& b)
+bool QueryRegions(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1, int32_t x2, int32_t y2,
+                  int32_t level2, CPathRegion*& a, CPathRegion*& b)
 {
     const int32_t radius = exact != 0 ? 0 : NearbyRadius;
     a = FindNearbyRegion(movementClass, x1, y1, level1, radius);
@@ -520,11 +520,10 @@ void KeepChunkBuild(int32_t cx, int32_t cy, int32_t level, SChunkBuild& kept)
     for (const CPathRegion* region : RegionList(level, cx, cy))
     {
         ++number;
-        kept.regions.push_back(SChunkBuild::SRegion{
-            {region->m_x - x0, region->m_y - y0, region->m_x0 - x0, region->m_y0 - y0, region->m_x1 - x0,
-             region->m_y1 - y0},
-            region->m_flags,
-            s_cheapest[level][cy * ChunkCount + cx][number]});
+        kept.regions.push_back(SChunkBuild::SRegion{{region->m_x - x0, region->m_y - y0, region->m_x0 - x0,
+                                                     region->m_y0 - y0, region->m_x1 - x0, region->m_y1 - y0},
+                                                    region->m_flags,
+                                                    s_cheapest[level][cy * ChunkCount + cx][number]});
     }
     for (int32_t slice = 0; slice < 2; ++slice)
     {
@@ -638,7 +637,9 @@ uint32_t LinkSearch(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t leve
     for (std::vector<uint16_t>& bucket : buckets)
         bucket.clear();
     const auto bound = [rx, ry, priceBound](int32_t x, int32_t y)
-    { return priceBound * static_cast<uint32_t>(std::max(std::abs(x - rx), std::abs(y - ry))); };
+    {
+        return priceBound * static_cast<uint32_t>(std::max(std::abs(x - rx), std::abs(y - ry)));
+    };
     const int32_t rcx = rx / ChunkSize;
     const int32_t rcy = ry / ChunkSize;
     const int32_t scx = sx / ChunkSize;
@@ -871,8 +872,8 @@ SLinkWindow* LinkWindowFor(const CPathRegion* r, const CPathRegion* s, int32_t a
     const uint32_t sId = SignatureOf(s, bx, by, level, sNumber);
     if (rId == 0 || sId == 0)
         return nullptr;
-    const uint32_t priceBound = std::min(s_cheapest[level][ay * ChunkCount + ax][rNumber],
-                                         s_cheapest[level][by * ChunkCount + bx][sNumber]);
+    const uint32_t priceBound =
+        std::min(s_cheapest[level][ay * ChunkCount + ax][rNumber], s_cheapest[level][by * ChunkCount + bx][sNumber]);
     static_assert(MaxSignatures < 1u << 20);
     const uint64_t key = static_cast<uint64_t>(rId) << 28 | static_cast<uint64_t>(sId) << 8 |
                          static_cast<uint64_t>(bx - ax + 1) << 6 | static_cast<uint64_t>(by - ay + 1) << 4 | priceBound;
@@ -1018,6 +1019,59 @@ void LinkChunkRegions(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t le
             const auto word = static_cast<uint16_t>(std::min<uint32_t>(cost, CPathRegion::LinkCostMask));
             r->AddLink(s, word);
             s->AddLink(r, word);
+        }
+    }
+}
+
+void SortRegionLinks(int32_t level)
+{
+    // The linking pass takes the chunks row by row and links each with its east, south-west, south and south-east
+    // neighbours: for a neighbour at (dx + 1, dy + 1) the chunk that links and the place of the pair in its turn.
+    struct SPair
+    {
+        int8_t linkerIsOther;
+        int8_t turn;
+    };
+    static constexpr SPair Pairs[3][3] = {
+        {{1, 3}, {1, 2}, {1, 1}},
+        {{1, 0}, {-1, -1}, {0, 0}},
+        {{0, 1}, {0, 2}, {0, 3}},
+    };
+    constexpr uint64_t PassageKey = ~uint64_t{0};
+    const auto placeInList = [level](const CPathRegion* region)
+    {
+        const CPtrArray<CPathRegion>& list = RegionList(level, region->m_x / ChunkSize, region->m_y / ChunkSize);
+        for (int32_t i = 0; i < list.GetSize(); ++i)
+        {
+            if (list[i] == region)
+                return i;
+        }
+        return MaxRegionsPerChunk;
+    };
+    for (int32_t cy = 0; cy < ChunkCount; ++cy)
+    {
+        for (int32_t cx = 0; cx < ChunkCount; ++cx)
+        {
+            for (CPathRegion* region : RegionList(level, cx, cy))
+            {
+                region->SortLinks(
+                    [&](int32_t i) -> uint64_t
+                    {
+                        const CPathRegion* other = region->GetLink(i);
+                        const int32_t ox = other->m_x / ChunkSize;
+                        const int32_t oy = other->m_y / ChunkSize;
+                        const int32_t dx = ox - cx;
+                        const int32_t dy = oy - cy;
+                        if ((region->GetLinkWord(i) & CPathRegion::LinkPassage) != 0 || other->GetLevel() != level ||
+                            dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0))
+                            return PassageKey;
+                        const SPair pair = Pairs[dy + 1][dx + 1];
+                        const int32_t linkerX = pair.linkerIsOther != 0 ? ox : cx;
+                        const int32_t linkerY = pair.linkerIsOther != 0 ? oy : cy;
+                        return static_cast<uint64_t>(linkerY) << 32 | static_cast<uint64_t>(linkerX) << 24 |
+                               static_cast<uint64_t>(pair.turn) << 16 | static_cast<uint64_t>(placeInList(other));
+                    });
+            }
         }
     }
 }
@@ -1227,8 +1281,8 @@ int32_t IsReachable(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1
     return SearchRegionGraph(a, b) != 0 ? 1 : 0;
 }
 
-uint32_t EstimateRouteLength(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1,
-                             int32_t x2, int32_t y2, int32_t level2)
+uint32_t EstimateRouteLength(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1, int32_t x2,
+                             int32_t y2, int32_t level2)
 {
     static CRegionPath path;
     path.clear();

@@ -50,6 +50,10 @@ public:
 void SetRegionCopies(bool on);
 // The link searches answered so far by copying an earlier one (tests, benchmarks).
 int64_t GetLinkSearchesCopied();
+// Puts the links of every region of the level in the order a rebuild of the whole map gives them, so that a map
+// changed a few chunks at a time searches as the same map built at once (a loaded game) does. Chunk links come in
+// the order of the chunk pairs' linking and then of the other region's place in its list; passage links follow.
+void SortRegionLinks(int32_t level);
 // Adds the passage links of the passage objects standing in a chunk.
 void LinkPassageRegions(int32_t cx, int32_t cy, int32_t level);
 constexpr uint16_t NoPassageExit = 0xFFFF;
@@ -58,8 +62,8 @@ constexpr uint16_t NoPassageExit = 0xFFFF;
 uint16_t GetPassageExit(int32_t index, int32_t& x, int32_t& y, int32_t& level);
 // The travel cost between two touching regions (their representative cells and numbers), 0 when they do not
 // connect. The search window must be prepared.
-uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice,
-                        int32_t rNumber, int32_t sNumber);
+uint32_t RegionLinkCost(int32_t rx, int32_t ry, int32_t sx, int32_t sy, int32_t level, int32_t slice, int32_t rNumber,
+                        int32_t sNumber);
 
 // Cheapest-cost search over the links; the goal's cost (saturated at 0xFFFF), 0 when it cannot be reached.
 uint32_t SearchRegionGraph(CPathRegion* start, CPathRegion* goal);
@@ -80,8 +84,8 @@ int32_t IsReachable(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1
 // The region at the cell, or the first met on rings up to the radius; null when none.
 CPathRegion* FindNearbyRegion(int32_t movementClass, int32_t x, int32_t y, int32_t level, int32_t radius);
 // An estimate of the travel length in cells; NoPath when there is none.
-uint32_t EstimateRouteLength(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1,
-                             int32_t x2, int32_t y2, int32_t level2);
+uint32_t EstimateRouteLength(int32_t movementClass, int32_t exact, int32_t x1, int32_t y1, int32_t level1, int32_t x2,
+                             int32_t y2, int32_t level2);
 
 // The regions made in total and the trace lines of chunks that ran out of region numbers (tests, benchmarks).
 int32_t GetRegionsRefused();
