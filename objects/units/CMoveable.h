@@ -850,6 +850,8 @@ public:
     void AddDamageAdd(int32_t kind, int32_t delta);
     // AddDamageAdd for all five classes, only for a unit with its own weapon; 1 when it did.
     int32_t AddDamageAddAll(const int32_t delta[DamageKinds]);
+    // An artefact's extra damage added to the unit's weapons (a role-playing unit's strength); 1 when it took.
+    virtual int32_t AddExtraDamage(const int32_t extra[DamageKinds]);
     // How far the unit sees, in buckets: 1 asleep; a long-range weapon with a range bonus may see farther.
     int32_t GetViewRange();
     // A hit this unit dealt (the victim and its hit points before): passed on to a live master.
