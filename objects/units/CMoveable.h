@@ -1036,6 +1036,12 @@ public:
     int32_t GetTalkElapsed() const { return m_idleTime; }
     int32_t IsTalkPlayed() const { return m_talk[2]; }
     void SetTalkPlayed() { m_talk[2] = 1; }
+    // The alarm: an idle unit of a type with the alarm flag wakes its side's sleeping units within range blocks on
+    // its level, calls out and plays its alarm animation; any other unit just calls out that it sees an enemy.
+    void OnEnemySpotted(const CShort3& position, int32_t range) override;
+    static constexpr uint32_t TypeFlagAlarm = 0x40;
+    static constexpr int32_t AlarmVoice = 15;
+    static constexpr int32_t AnimAlarm = 37;
     // Milliseconds of game time between two ticks (ticks x 1000 / rate), the same on every peer.
     static int64_t GameMilliseconds(uint64_t fromTick, uint64_t toTick);
     // ---- end of idle animations, talk and alarm ----
