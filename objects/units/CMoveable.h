@@ -1036,6 +1036,9 @@ public:
     int32_t GetTalkElapsed() const { return m_idleTime; }
     int32_t IsTalkPlayed() const { return m_talk[2]; }
     void SetTalkPlayed() { m_talk[2] = 1; }
+    // The sound step of a line: the first step after a line started hands it to the sound service when the local
+    // player sees the speaker, and marks it played on every machine alike (the mark is saved state).
+    void StepTalkSound();
     // The alarm: an idle unit of a type with the alarm flag wakes its side's sleeping units within range blocks on
     // its level, calls out and plays its alarm animation; any other unit just calls out that it sees an enemy.
     void OnEnemySpotted(const CShort3& position, int32_t range) override;

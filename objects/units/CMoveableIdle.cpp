@@ -9,6 +9,7 @@
 #include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
+#include "players/Exploration.h"
 #include "players/PlayerQueueTables.h"
 #include "sound/services/CSoundService.h"
 
@@ -112,6 +113,7 @@ void CMoveable::IdleStep(int32_t talkAllowed)
             if (partner == nullptr || partner->CanTalk(0) == 0)
                 ReleaseField(m_pSpecialObject);
         }
+        StepTalkSound();
         if (m_idleTime >= m_idleLimit + TalkTail && m_wAnimLast < GetChannelLength(0))
             SetAnimFrame(0, m_wAnimLast);
     }
@@ -290,6 +292,15 @@ void CMoveable::StepTimedAnimation()
         fallTicks = IdleCounterAfterAnimation;
     else
         SetStandingFrame(1);
+}
+
+void CMoveable::StepTalkSound()
+{
+    if (m_talk[2] != 0 || m_talk[0] == NoTalk || m_talk[1] == NoTalk)
+        return;
+    m_talk[2] = 1;
+    if (IsPlaced() && IsSeenBy(GetLocalPlayerMask()) != 0)
+        SoundService().PlayTalkLine(GetTypeId(), m_talk[0], m_talk[1], m_idleTime, m_ptLoc);
 }
 
 void CMoveable::OnEnemySpotted(const CShort3& position, int32_t range)

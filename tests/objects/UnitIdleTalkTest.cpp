@@ -4,6 +4,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/TService.h"
 #include "objects/units/CMoveable.h"
+#include "players/Exploration.h"
 #include "sound/services/CSoundService.h"
 #include "tests/objects/UnitFixture.h"
 
@@ -49,6 +50,17 @@ public:
         wave.answerMask = answers;
         return wave;
     }
+    void PlayTalkLine(int32_t, int32_t group, int32_t variant, int32_t skipMs, const CShort3&) override
+    {
+        played.push_back({group, variant, skipMs});
+    }
+    struct Played
+    {
+        int32_t group;
+        int32_t variant;
+        int32_t skipMs;
+    };
+    std::vector<Played> played;
     std::map<int32_t, std::vector<STalkWave>> groups{
         {20, {Line(2, 0x6)}}, {21, {Line(1, 0), Line(1, 0)}}, {22, {Line(1, 0)}}, {30, {Line(1, 0)}}};
 };
@@ -159,6 +171,10 @@ TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
     ASSERT_EQ(speaker->GetTalkGroup(), 20);
     EXPECT_EQ(speaker->m_idleLimit, 2999);
     EXPECT_EQ(speaker->IsTalkPlayed(), 0);
+    // The sound step plays the line once, on the first step, for the local player who sees the speaker; unseen,
+    // the line is only marked played.
+    ASSERT_NE(CreateLocalController(CGame::GetPlayer(0), 0), nullptr);
+    speaker->AddSeenMask(GetLocalPlayerMask());
     // 50 ms a tick: the line and its half second take 3499 ms, so the answer comes at the 70th tick.
     uint32_t tick = 1;
     int32_t answeredAt = -1;
@@ -166,10 +182,25 @@ TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
     {
         CGame::SetGameTick(++tick);
         speaker->IdleStep(1);
+        if (step == 1)
+        {
+            EXPECT_EQ(speaker->IsTalkPlayed(), 1);
+            ASSERT_EQ(m_sounds.played.size(), 1u);
+            EXPECT_EQ(m_sounds.played[0].group, 20);
+            EXPECT_EQ(m_sounds.played[0].variant, speaker->GetTalkVariant());
+            EXPECT_EQ(m_sounds.played[0].skipMs, 50);
+        }
         if (partner->GetTalkGroup() != CMoveable::NoTalk)
             answeredAt = step;
     }
     EXPECT_EQ(answeredAt, 70);
+    EXPECT_EQ(m_sounds.played.size(), 1u);
+    // The partner's answer: nobody here sees it, so it is marked played without a sound.
+    partner->SetSeenMask(0);
+    CGame::SetGameTick(++tick);
+    partner->IdleStep(1);
+    EXPECT_EQ(partner->IsTalkPlayed(), 1);
+    EXPECT_EQ(m_sounds.played.size(), 1u);
     EXPECT_TRUE(partner->GetTalkGroup() == 21 || partner->GetTalkGroup() == 22);
     EXPECT_EQ(speaker->GetTalkGroup(), CMoveable::NoTalk);
     EXPECT_EQ(speaker->IsTalkPlayed(), 1);
