@@ -75,6 +75,9 @@ record "FuzzCoin" size 68 @0 0x14040211 @1 "Dev\Stone" @33 0x8000 @50 10 @56 60 
 record "FuzzChest" size 70 @0 0x34040211 @1 "Dev\Stone" @33 0x8000 @56 -1 @68 "FuzzTorch"
 record "FuzzBird" size 50 @0 0x8040211 @1 "Dev\Bird" @33 0x400800C @36 40
 record "FuzzZone" size 50 @0 0x2040211 @1 "Dev\Stone" @33 0x8000 @36 50 @37 3
+record "Sign" size 37 @0 0x1021 @1 "Dev\Stone" @24 -1
+record "FuzzAura" size 53 @0 0x221 @1 "Dev\Stone" @24 -1 @37 0x19 @38 2 @39 3 @40 4 @45 10 @50 "Sign"
+record "FuzzTimed" size 53 @0 0x10421 @1 "Dev\Stone" @14 10 @24 -1 @33 -3
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"
