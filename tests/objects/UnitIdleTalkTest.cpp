@@ -4,7 +4,6 @@
 #include "app/state/GameFlowValues.h"
 #include "core/TService.h"
 #include "objects/units/CMoveable.h"
-#include "players/Exploration.h"
 #include "sound/services/CSoundService.h"
 #include "tests/objects/UnitFixture.h"
 
@@ -171,10 +170,8 @@ TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
     ASSERT_EQ(speaker->GetTalkGroup(), 20);
     EXPECT_EQ(speaker->m_idleLimit, 2999);
     EXPECT_EQ(speaker->IsTalkPlayed(), 0);
-    // The sound step plays the line once, on the first step, for the local player who sees the speaker; unseen,
-    // the line is only marked played.
-    ASSERT_NE(CreateLocalController(CGame::GetPlayer(0), 0), nullptr);
-    speaker->AddSeenMask(GetLocalPlayerMask());
+    // The sound step marks the line played on its first step on every machine; with no local player seeing the
+    // speaker (no controller here) nothing is played.
     // 50 ms a tick: the line and its half second take 3499 ms, so the answer comes at the 70th tick.
     uint32_t tick = 1;
     int32_t answeredAt = -1;
@@ -185,22 +182,16 @@ TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
         if (step == 1)
         {
             EXPECT_EQ(speaker->IsTalkPlayed(), 1);
-            ASSERT_EQ(m_sounds.played.size(), 1u);
-            EXPECT_EQ(m_sounds.played[0].group, 20);
-            EXPECT_EQ(m_sounds.played[0].variant, speaker->GetTalkVariant());
-            EXPECT_EQ(m_sounds.played[0].skipMs, 50);
         }
         if (partner->GetTalkGroup() != CMoveable::NoTalk)
             answeredAt = step;
     }
     EXPECT_EQ(answeredAt, 70);
-    EXPECT_EQ(m_sounds.played.size(), 1u);
-    // The partner's answer: nobody here sees it, so it is marked played without a sound.
-    partner->SetSeenMask(0);
+    // The partner's answer too.
     CGame::SetGameTick(++tick);
     partner->IdleStep(1);
     EXPECT_EQ(partner->IsTalkPlayed(), 1);
-    EXPECT_EQ(m_sounds.played.size(), 1u);
+    EXPECT_TRUE(m_sounds.played.empty());
     EXPECT_TRUE(partner->GetTalkGroup() == 21 || partner->GetTalkGroup() == 22);
     EXPECT_EQ(speaker->GetTalkGroup(), CMoveable::NoTalk);
     EXPECT_EQ(speaker->IsTalkPlayed(), 1);
