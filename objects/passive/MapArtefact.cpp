@@ -351,11 +351,23 @@ int32_t ApplyArtefactEffects(int32_t typeId, CGeneric* unit)
     auto* active = static_cast<CActive*>(unit);
     const uint32_t flags = ArtefactFlagsOf(record);
     const int32_t value = record->GetIntOr(C14040211::FieldValue, 0);
+    auto* moveable = IsA(unit->GetClassId(), ClassIds::Moveable) ? static_cast<CMoveable*>(unit) : nullptr;
+    // A healing type with the cure flag also ends the unit's poison; whether the artefact was used is still the
+    // healing's answer.
+    const bool cures = (flags & C14040211::FlagCurePoison) != 0 && moveable != nullptr && moveable->GetPoisonCount() > 0;
     int32_t result = 0;
     if ((flags & C14040211::FlagHealFull) != 0)
+    {
+        if (cures)
+            moveable->EndPoison();
         result |= active->HealFull();
+    }
     if ((flags & C14040211::FlagHeal) != 0)
+    {
+        if (cures && value > 0 && moveable->GetPoisonCount() > 0)
+            moveable->EndPoison();
         result |= active->Heal(value);
+    }
     if ((flags & C14040211::FlagRefillMagic) != 0)
         result |= active->RefillMagic();
     if ((flags & C14040211::FlagAddMagic) != 0)
@@ -364,6 +376,19 @@ int32_t ApplyArtefactEffects(int32_t typeId, CGeneric* unit)
         result |= active->ChangeMaxHitPoints(value, 1) != 0 ? 1 : 0;
     if ((flags & C14040211::FlagMagicBase) != 0)
         result |= active->AdjustMagicBase(value);
+    if ((flags & C14040211::FlagExtraDamage) != 0 && moveable != nullptr)
+    {
+        int32_t extra[C14040211::ExtraDamageKinds] = {};
+        for (int32_t kind = 0; kind < C14040211::ExtraDamageKinds; ++kind)
+            extra[kind] = record->GetIntOr(C14040211::FieldExtraDamage + kind, 0);
+        // A role-playing unit takes them for a strength bonus in the first; another unit only for a kind its
+        // weapon deals.
+        bool takes = IsRolePlaying(unit) ? extra[0] != 0 : false;
+        for (int32_t kind = 0; !IsRolePlaying(unit) && kind < C14040211::ExtraDamageKinds && !takes; ++kind)
+            takes = extra[kind] != 0 && moveable->GetWeaponValue(kind) > 0;
+        if (takes)
+            result |= moveable->AddExtraDamage(extra);
+    }
     return result != 0 ? 1 : 0;
 }
 

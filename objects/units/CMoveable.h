@@ -928,6 +928,8 @@ public:
     virtual void AddDamageAdd(int32_t kind, int32_t delta);
     // AddDamageAdd for all five classes, only for a unit with its own weapon; 1 when it did.
     virtual int32_t AddDamageAddAll(const int32_t delta[DamageKinds]);
+    // An artefact's extra damage added to the unit's weapons (a role-playing unit's strength); 1 when it took.
+    virtual int32_t AddExtraDamage(const int32_t extra[DamageKinds]);
     // How far the unit sees, in buckets: 1 asleep; a long-range weapon with a range bonus may see farther.
     virtual int32_t GetViewRange();
     // The ticks a movement step takes, from the length the step computed (role-playing units weigh their load).
@@ -1114,6 +1116,15 @@ public:
     int32_t GetTalkElapsed() const { return m_idleTime; }
     int32_t IsTalkPlayed() const { return m_talk[2]; }
     void SetTalkPlayed() { m_talk[2] = 1; }
+    // The sound step of a line: the first step after a line started hands it to the sound service when the local
+    // player sees the speaker, and marks it played on every machine alike (the mark is saved state).
+    void StepTalkSound();
+    // The alarm: an idle unit of a type with the alarm flag wakes its side's sleeping units within range blocks on
+    // its level, calls out and plays its alarm animation; any other unit just calls out that it sees an enemy.
+    void OnEnemySpotted(const CShort3& position, int32_t range) override;
+    static constexpr uint32_t TypeFlagAlarm = 0x40;
+    static constexpr int32_t AlarmVoice = 15;
+    static constexpr int32_t AnimAlarm = 37;
     // Milliseconds of game time between two ticks (ticks x 1000 / rate), the same on every peer.
     static int64_t GameMilliseconds(uint64_t fromTick, uint64_t toTick);
     // ---- end of idle animations, talk and alarm ----

@@ -522,6 +522,11 @@ int32_t CMoveable::AddDamageAddAll(const int32_t delta[DamageKinds])
     return 1;
 }
 
+int32_t CMoveable::AddExtraDamage(const int32_t extra[DamageKinds])
+{
+    return AddDamageAddAll(extra);
+}
+
 int32_t CMoveable::GetViewRange()
 {
     if ((m_dwMoveFlags & MoveAsleep) != 0)

@@ -3,13 +3,20 @@
 // count game time (ticks x 1000 / rate) in every kind of game, so that peers, and a game and its save, agree on when
 // a line ends and the partner answers.
 #include "app/state/GameFlowValues.h"
+#include "core/GameRandom.h"
 #include "core/MathTables.h"
 #include "objects/CCommand.h"
+#include "objects/ClassIds.h"
 #include "objects/units/CMoveable.h"
+#include "players/CPlayer.h"
+#include "players/Exploration.h"
+#include "players/PlayerQueueTables.h"
 #include "sound/services/CSoundService.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -34,6 +41,9 @@ constexpr uint16_t CommandTalk = 11;
 constexpr int32_t MaxTalkVariants = 32;
 constexpr uint32_t TowerUnitFlag = 0x20000;
 constexpr int32_t DefaultRate = 20;
+constexpr uint16_t CommandSleepMode = 15;
+// The alarm's draw, made and dropped so that the stream stays where every peer expects it.
+constexpr int32_t TagAlarm = 9127;
 
 uint8_t TableByte(int32_t s, int32_t t)
 {
@@ -115,6 +125,7 @@ void CMoveable::IdleStep(int32_t talkAllowed)
             if (partner == nullptr || partner->CanTalk(0) == 0)
                 ReleaseField(m_pSpecialObject);
         }
+        StepTalkSound();
         if (m_idleTime >= m_idleLimit + TalkTail && m_wAnimLast < GetChannelLength(0))
             SetAnimFrame(0, m_wAnimLast);
     }
@@ -295,4 +306,59 @@ void CMoveable::StepTimedAnimation()
         fallTicks = IdleCounterAfterAnimation;
     else
         SetStandingFrame(1);
+}
+
+void CMoveable::StepTalkSound()
+{
+    if (m_talk[2] != 0 || m_talk[0] == NoTalk || m_talk[1] == NoTalk)
+        return;
+    m_talk[2] = 1;
+    if (IsPlaced() && IsSeenBy(GetLocalPlayerMask()) != 0)
+        SoundService().PlayTalkLine(GetTypeId(), m_talk[0], m_talk[1], m_idleTime, m_ptLoc);
+}
+
+void CMoveable::OnEnemySpotted(const CShort3& position, int32_t range)
+{
+    if (m_nState == StatePlayToEnd)
+        return;
+    CPlayer* owner = GetPlayer();
+    if ((TypeFlags() & TypeFlagAlarm) == 0 || IsCamouflaged() != 0 || m_nState != StateIdle || owner == nullptr)
+    {
+        CActive::OnEnemySpotted(position, range);
+        return;
+    }
+    // The side's sleepers (asleep, lying down or getting up) on this level within range blocks, octagonally.
+    std::vector<CRefPtr<CActive>> sleepers;
+    const int64_t reach = int64_t{range} * 1024;
+    CPlayerUnitList** list = owner->GetSleepingUnits();
+    for (int32_t i = 0; *list != nullptr && i < (*list)->GetSize(); ++i)
+    {
+        CGeneric* unit = (**list)[i];
+        if (unit == nullptr || unit == this || !unit->IsActive() || !IsA(unit->GetClassId(), ClassIds::Active))
+            continue;
+        const CShort3& at = unit->GetPosition();
+        if (at.GetLevel() != m_ptLoc.GetLevel())
+            continue;
+        const int64_t dx = std::abs(int64_t{at.x} - m_ptLoc.x);
+        const int64_t dy = std::abs(int64_t{at.y} - m_ptLoc.y);
+        if (std::max(dx, dy) + std::min(dx, dy) / 2 <= reach)
+            sleepers.emplace_back(static_cast<CActive*>(unit));
+    }
+    if (sleepers.empty())
+    {
+        CActive::OnEnemySpotted(position, range);
+        return;
+    }
+    for (const CRefPtr<CActive>& sleeper : sleepers)
+    {
+        auto* command = new CCommand(CommandSleepMode);
+        command->m_dwParam = 0;
+        sleeper->SetCommand(command);
+        command->Release();
+    }
+    PlayVoiceAt(AlarmVoice, position);
+    EndSpecialAction();
+    GameRand3(TagAlarm);
+    StartAnimation(AnimAlarm);
+    SetStateQuiet(StatePlayToEnd);
 }

@@ -47,3 +47,5 @@ int32_t CSoundService::GetTalkWaves(int32_t, int32_t, STalkWave*, int32_t)
 {
     return 0;
 }
+
+void CSoundService::PlayTalkLine(int32_t, int32_t, int32_t, int32_t, const CShort3&) {}

@@ -67,6 +67,9 @@ public:
     static constexpr int32_t FirstTalkGroup = 20;
     static constexpr int32_t LastTalkGroup = 29;
     virtual int32_t GetTalkWaves(int32_t typeId, int32_t group, STalkWave* out, int32_t capacity);
+    // Plays a talk line (the type's wave variant of the group) at the speaker's position for the local player,
+    // skipping the milliseconds of it already spoken. Game logic never depends on whether it played.
+    virtual void PlayTalkLine(int32_t typeId, int32_t group, int32_t variant, int32_t skipMs, const CShort3& position);
 
     std::atomic<int32_t> m_voiceCalls{0};
     // Rises once per pass of the sound system over the objects; map objects stamp it to be heard once a pass.

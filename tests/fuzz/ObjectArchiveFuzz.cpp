@@ -77,6 +77,9 @@ record "FuzzBird" size 50 @0 0x8040211 @1 "Dev\Bird" @33 0x400800C @36 40
 record "FuzzZone" size 50 @0 0x2040211 @1 "Dev\Stone" @33 0x8000 @36 50 @37 3
 record "FuzzGate" size 125 @0 0x10111 @1 "Dev\Building" @23 100 @92 4 @94 0x24010 @108 "FuzzDeck"
 record "FuzzDeck" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 3
+record "Sign" size 37 @0 0x1021 @1 "Dev\Stone" @24 -1
+record "FuzzAura" size 53 @0 0x221 @1 "Dev\Stone" @24 -1 @37 0x19 @38 2 @39 3 @40 4 @45 10 @50 "Sign"
+record "FuzzTimed" size 53 @0 0x10421 @1 "Dev\Stone" @14 10 @24 -1 @33 -3
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"

@@ -2,16 +2,22 @@
 // effects run down and are shown while they matter; bonus items add their values while worn and timed bonus items
 // remove themselves.
 #include "objects/CActive.h"
+#include "objects/ObjectCreation.h"
 #include "objects/equipment/CArmourItem.h"
 #include "objects/equipment/CEffectItem.h"
 #include "objects/equipment/CEquipment.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/UnitFixture.h"
+#include "tests/support/TempDir.h"
 #include "world/CellLayers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
+#include <string>
+#include <cstdlib>
+#include <algorithm>
 
 namespace
 {
@@ -30,6 +36,8 @@ record "Halo" size 53 @0 0x221 @1 "M2" @24 -1 @37 8 @38 -1 @45 10 @50 "Sign"
 record "Beacon" size 53 @0 0x221 @1 "M2" @24 -1 @37 8 @38 40 @45 10 @50 "Sign"
 record "Vest" size 53 @0 0x421 @1 "M2" @24 -1 @45 50 @47 20 @49 3
 record "Tonic" size 53 @0 0x10421 @1 "M2" @14 10 @24 -1 @33 -3
+record "FuzzAura" size 53 @0 0x221 @1 "M2" @24 -1 @37 0x19 @38 2 @39 3 @40 4 @45 10 @50 "Sign"
+record "FuzzTimed" size 53 @0 0x10421 @1 "M2" @14 10 @24 -1 @33 -3
 )";
 
 constexpr int32_t WorldCells = 160;
@@ -241,4 +249,28 @@ TEST_F(AuraItems, MagicRegenerationReturnsOnlyAfterTheLastBlockingEffect)
         unit->CActive::Step(0);
     EXPECT_EQ(unit->GetEquipmentCount(), 0);
     EXPECT_NE(unit->GetFlags() & CActive::FlagMagicRegen, 0u);
+}
+
+// An aura item and a timed effect read back byte for byte; the object-archive fuzz target's seeds are these forms.
+TEST_F(AuraItems, AuraItemsAndTimedEffectsReadBackByteForByte)
+{
+    for (const char* type : {"FuzzAura", "FuzzTimed"})
+    {
+        SCOPED_TRACE(type);
+        CGeneric* item = CreateObjectOfType(FindRecordByName(type));
+        ASSERT_NE(item, nullptr) << type;
+        const std::vector<uint8_t> form = SaveObject(item);
+        if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
+        {
+            std::vector<unsigned char> file(form.size() + 1, 1);
+            std::copy(form.begin(), form.end(), file.begin() + 1);
+            testsupport::WriteFileBytes(std::string(folder) + "/equipment_" + type, file);
+        }
+        CGeneric* back = LoadObject(form);
+        ASSERT_NE(back, nullptr) << type;
+        EXPECT_EQ(back->GetClassId(), item->GetClassId()) << type;
+        EXPECT_EQ(SaveObject(back), form) << type;
+        back->Release();
+        item->Release();
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -20,7 +21,8 @@ namespace
 constexpr const char* kTalkTypes = R"(
 category type 5
 record "Talker" size 135 @0 0x300111 @1 "TalkMesh" @23 100 @99 1 1 1 1 1 1 @109 "TalkAnim"
-record "TalkAnim" size 260 @19 1 @20 1 @21 2 @22 2 @23 3 @24 3 @25 4 @26 4 @167 5 @168 6
+record "TalkAnim" size 260 @19 1 @20 1 @21 2 @22 2 @23 3 @24 3 @25 4 @26 4 @93 7 @94 8 @167 5 @168 6
+record "Sentry" size 135 @0 0x300111 @1 "TalkMesh" @23 100 @92 0x40 @99 1 1 1 1 1 1 @109 "TalkAnim"
 )";
 
 // Lines of one second per 22050 bytes (mono, 22050 Hz, 8 bits): group 20 holds one line answered by group 21 or 22;
@@ -47,8 +49,39 @@ public:
         wave.answerMask = answers;
         return wave;
     }
+    void PlayTalkLine(int32_t, int32_t group, int32_t variant, int32_t skipMs, const CShort3&) override
+    {
+        played.push_back({group, variant, skipMs});
+    }
+    struct Played
+    {
+        int32_t group;
+        int32_t variant;
+        int32_t skipMs;
+    };
+    std::vector<Played> played;
     std::map<int32_t, std::vector<STalkWave>> groups{
         {20, {Line(2, 0x6)}}, {21, {Line(1, 0), Line(1, 0)}}, {22, {Line(1, 0)}}, {30, {Line(1, 0)}}};
+};
+
+// A unit that keeps the commands it is given and the voices it plays.
+class Listener : public CMoveable
+{
+public:
+    int32_t SetCommand(CCommand* command) override
+    {
+        commands.push_back({command->m_nCom, command->m_dwParam});
+        return 1;
+    }
+    using CMoveable::SetCommand;
+    using CMoveable::m_nState;
+    int32_t PlayVoiceAt(int32_t kind, const CShort3&) override
+    {
+        voices.push_back(kind);
+        return 1;
+    }
+    std::vector<std::pair<uint16_t, uint32_t>> commands;
+    std::vector<int32_t> voices;
 };
 
 } // namespace
@@ -137,6 +170,8 @@ TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
     ASSERT_EQ(speaker->GetTalkGroup(), 20);
     EXPECT_EQ(speaker->m_idleLimit, 2999);
     EXPECT_EQ(speaker->IsTalkPlayed(), 0);
+    // The sound step marks the line played on its first step on every machine; with no local player seeing the
+    // speaker (no controller here) nothing is played.
     // 50 ms a tick: the line and its half second take 3499 ms, so the answer comes at the 70th tick.
     uint32_t tick = 1;
     int32_t answeredAt = -1;
@@ -144,10 +179,19 @@ TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
     {
         CGame::SetGameTick(++tick);
         speaker->IdleStep(1);
+        if (step == 1)
+        {
+            EXPECT_EQ(speaker->IsTalkPlayed(), 1);
+        }
         if (partner->GetTalkGroup() != CMoveable::NoTalk)
             answeredAt = step;
     }
     EXPECT_EQ(answeredAt, 70);
+    // The partner's answer too.
+    CGame::SetGameTick(++tick);
+    partner->IdleStep(1);
+    EXPECT_EQ(partner->IsTalkPlayed(), 1);
+    EXPECT_TRUE(m_sounds.played.empty());
     EXPECT_TRUE(partner->GetTalkGroup() == 21 || partner->GetTalkGroup() == 22);
     EXPECT_EQ(speaker->GetTalkGroup(), CMoveable::NoTalk);
     EXPECT_EQ(speaker->IsTalkPlayed(), 1);
@@ -220,5 +264,72 @@ TEST_F(UnitIdleTalk, ATimedAnimationLastsItsSecondsOfGameTime)
         }
         EXPECT_EQ(steps, static_cast<int32_t>(2 * rate));
         unit->UnregisterNet(0);
+    }
+}
+
+// An idle unit of a type with the alarm flag wakes its side's sleepers on its level within range blocks (octagonal
+// distance) and plays its alarm; without a sleeper in reach, or when busy or of another type, it only calls out.
+TEST_F(UnitIdleTalk, TheAlarmWakesSleepersInReachOnlyFromAnIdleAlarmType)
+{
+    std::vector<Listener*> made;
+    const auto place = [&](const char* type, int32_t x, int32_t y, int32_t level, bool asleep)
+    {
+        auto* unit = new Listener();
+        EXPECT_EQ(unit->InitFromType(FindRecordByName(type)), 1);
+        unit->SetPlayer(m_player);
+        unit->CreatePos(x, y, level, 0, 0, 1);
+        if (asleep)
+            m_player->SetInSleepingList(unit, 1);
+        made.push_back(unit);
+        return unit;
+    };
+    // Range 1 reaches 1024 (four cells): (4, 0) and (3, 2) are in reach (4 and 3 + 1), (4, 1) and (0, 5) are not.
+    Listener* sentry = place("Sentry", 20, 20, 0, false);
+    Listener* near = place("Talker", 24, 20, 0, true);
+    Listener* diagonal = place("Talker", 23, 22, 0, true);
+    Listener* beyond = place("Talker", 24, 21, 0, true);
+    Listener* far = place("Talker", 20, 25, 0, true);
+    Listener* below = place("Talker", 21, 20, 1, true);
+    Listener* awake = place("Talker", 21, 21, 0, false);
+    Listener* plain = place("Talker", 19, 20, 0, false);
+
+    // A unit without the alarm flag, and a busy sentry, only call out.
+    plain->OnEnemySpotted(CShort3(0, 0, 0), 1);
+    EXPECT_EQ(plain->voices, (std::vector<int32_t>{CActive::EnemySpottedVoice}));
+    sentry->m_nState = CMoveable::StateMove;
+    sentry->OnEnemySpotted(CShort3(0, 0, 0), 1);
+    EXPECT_EQ(sentry->voices, (std::vector<int32_t>{CActive::EnemySpottedVoice}));
+    EXPECT_TRUE(near->commands.empty());
+
+    sentry->voices.clear();
+    sentry->m_nState = 0;
+    sentry->OnEnemySpotted(CShort3(0, 0, 0), 1);
+    const std::vector<std::pair<uint16_t, uint32_t>> wake{{15, 0}};
+    EXPECT_EQ(near->commands, wake);
+    EXPECT_EQ(diagonal->commands, wake);
+    for (Listener* untouched : {beyond, far, below, awake, plain})
+        EXPECT_TRUE(untouched->commands.empty());
+    EXPECT_EQ(sentry->voices, (std::vector<int32_t>{CMoveable::AlarmVoice}));
+    EXPECT_EQ(sentry->m_nState, CMoveable::StatePlayToEnd);
+    EXPECT_EQ(sentry->m_wAnimFirst, 7);
+
+    // While it plays its alarm to the end, a second sighting does nothing at all.
+    sentry->OnEnemySpotted(CShort3(0, 0, 0), 1);
+    EXPECT_EQ(sentry->voices.size(), 1u);
+    EXPECT_EQ(near->commands.size(), 1u);
+
+    // Nobody asleep in reach: a call-out only.
+    for (Listener* sleeper : {near, diagonal})
+        m_player->SetInSleepingList(sleeper, 0);
+    sentry->m_nState = 0;
+    sentry->OnEnemySpotted(CShort3(0, 0, 0), 1);
+    EXPECT_EQ(sentry->voices.back(), CActive::EnemySpottedVoice);
+    EXPECT_EQ(sentry->m_nState, 0);
+
+    for (Listener* unit : made)
+    {
+        m_player->SetInSleepingList(unit, 0);
+        unit->UnregisterNet(0);
+        unit->Release();
     }
 }

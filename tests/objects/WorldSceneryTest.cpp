@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace worldscenerytest
@@ -44,6 +45,12 @@ record "Still" size 50 @0 0x8040211 @1 "Plain" @33 0x800C @36 0
 record "Fast" size 50 @0 0x8040211 @1 "Plain" @33 0x800C @36 3000
 record "Goat" size 50 @0 0x8040211 @1 "Frames" @33 0x800D @48 "GoatSeq"
 record "Scare" size 50 @0 0x2040211 @1 "Plain" @33 0x8000 @36 100 @37 3
+record "Cure" size 68 @0 0x14040211 @1 "Plain" @33 0x8000 @56 -1 @57 0x800001
+record "Balm" size 68 @0 0x14040211 @1 "Plain" @33 0x8000 @50 5 @56 -1 @57 0x800020
+record "Salve" size 68 @0 0x14040211 @1 "Plain" @33 0x8000 @50 5 @56 -1 @57 0x20
+record "Edge" size 68 @0 0x14040211 @1 "Plain" @33 0x8000 @51 3 0 0 0 4 @56 -1 @57 0x8
+record "Spike" size 68 @0 0x14040211 @1 "Plain" @33 0x8000 @51 0 0 4 0 0 @56 -1 @57 0x8
+record "Fighter" size 135 @0 0x300111 @1 "Plain" @23 10 @40 6 @99 1 1 1 1 1 1 @109 "Anim"
 record "Walker" size 135 @0 0x300111 @1 "Plain" @23 10 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 record "Clock" size 50 @0 0x40211 @1 "Plain" @33 0x208000 @44 0 @45 10 @46 0 @47 0
@@ -277,6 +284,48 @@ TEST_F(LivingScenery, MapArtefactsServeCollectAndComeBackByTheirDelay)
     auto* relic = Put<C14040211>("Relic", 12, 12);
     EXPECT_EQ(relic->OnTouched(walker), 1);
     EXPECT_TRUE(relic->IsPlaced());
+}
+
+// Healing types with the cure flag end the poison; extra damage goes only to a unit whose weapon deals one of the
+// artefact's kinds, and then all five values at once.
+TEST_F(LivingScenery, ArtefactsCurePoisonAndAddExtraDamageOnlyWhereTheyApply)
+{
+    const struct
+    {
+        const char* artefact;
+        const char* unit;
+        bool armed;
+        uint16_t hitPoints;
+        bool poisoned;
+        int32_t answer;
+        bool poisonedAfter;
+        int16_t extra0;
+        int16_t extra4;
+    } cases[] = {
+        {"Cure", "Walker", false, 3, true, 1, false, 0, 0},
+        {"Cure", "Walker", false, 10, true, 0, false, 0, 0}, // cured at full health, but not used
+        {"Balm", "Walker", false, 3, true, 1, false, 0, 0},
+        {"Salve", "Walker", false, 3, true, 1, true, 0, 0},
+        {"Edge", "Fighter", true, 10, false, 1, false, 3, 4},
+        {"Edge", "Fighter", false, 10, false, 0, false, 0, 0}, // no weapon of its own
+        {"Edge", "Walker", true, 10, false, 0, false, 0, 0},   // the weapon deals no damage of kind 0
+        {"Spike", "Fighter", true, 10, false, 0, false, 0, 0}, // only kind 2, which the weapon does not deal
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.artefact) + " on " + c.unit + (c.armed ? " armed" : ""));
+        auto* unit = Put<CMoveable>(c.unit, 40, 40);
+        if (c.armed)
+            unit->weapon = new CGeneric();
+        unit->SetHitPoints(c.hitPoints);
+        if (c.poisoned)
+            unit->AddPoison(nullptr, 30, 30, -1);
+        ASSERT_EQ(unit->GetPoisonCount() > 0, c.poisoned);
+        EXPECT_EQ(ApplyArtefactEffects(FindRecordByName(c.artefact), unit), c.answer);
+        EXPECT_EQ(unit->GetPoisonCount() > 0, c.poisonedAfter);
+        EXPECT_EQ(unit->damageAdd[0], c.extra0);
+        EXPECT_EQ(unit->damageAdd[4], c.extra4);
+    }
 }
 
 TEST_F(LivingScenery, ArtefactsAvoidBlockedCellsAlongTheAxesAndDropsPickTheEmptiestCell)
