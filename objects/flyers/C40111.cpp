@@ -6,7 +6,7 @@
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
 #include "objects/NetNumbers.h"
-#include "objects/effects/CParticles.h"
+#include "graphics/services/CParticleSet.h"
 #include "objects/flyers/FlyingObjects.h"
 #include "objects/units/AirBands.h"
 #include "world/CellLayers.h"
@@ -51,9 +51,7 @@ int32_t C40111::GroundAt(int32_t cellX, int32_t cellY)
 void C40111::SetupParticles()
 {
     delete m_pParticles;
-    m_pParticles = m_pMesh != nullptr && m_pMesh->m_kind == CMeshInfo::KindParticleEmitter
-                       ? CParticles::SetupFromMesh(m_pMesh)
-                       : nullptr;
+    m_pParticles = m_pMesh != nullptr ? ParticlesSetup(this, m_pMesh) : nullptr;
 }
 
 int32_t C40111::InitFromType(int32_t typeId)
@@ -75,7 +73,7 @@ int C40111::Save(CStream& stream)
     bool present = m_pParticles != nullptr && !IsWritingStateHash();
     if (present && g_bSaveSkipsEndlessEffects != 0 && m_pParticles->IsEndlessRunning())
         present = false;
-    stream.WriteInt(present ? 1 : 0);
+    stream.WriteInt(present ? m_pParticles->GetFormWord() : 0);
     if (present && m_pParticles->Save(stream) == 0)
         return 0;
     stream.WriteByte(m_nFlyFlags).WriteByte(m_nSpin);
@@ -94,8 +92,9 @@ int C40111::Load(CStream& stream)
     m_pParticles = nullptr;
     if (present != 0)
     {
-        m_pParticles = new CParticles();
-        if (m_pParticles->Load(stream) == 0)
+        bool ok = false;
+        m_pParticles = ParticlesLoad(this, m_pMesh, stream, present, ok);
+        if (!ok)
             return 0;
     }
     else

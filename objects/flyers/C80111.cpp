@@ -2,7 +2,7 @@
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CParRecord.h"
 #include "objects/ClassIds.h"
-#include "objects/effects/CParticles.h"
+#include "graphics/services/CParticleSet.h"
 #include "objects/flyers/FlyingObjects.h"
 
 C80111::~C80111()
@@ -26,9 +26,7 @@ int32_t C80111::InitFromType(int32_t typeId)
     if (result == 0)
         return 0;
     delete m_pParticles;
-    m_pParticles = m_pMesh != nullptr && m_pMesh->m_kind == CMeshInfo::KindParticleEmitter
-                       ? CParticles::SetupFromMesh(m_pMesh)
-                       : nullptr;
+    m_pParticles = m_pMesh != nullptr ? ParticlesSetup(this, m_pMesh) : nullptr;
     return result;
 }
 
@@ -58,7 +56,7 @@ int32_t C80111::EditorStep()
     if (m_pParticles != nullptr && m_pParticles->Step() == 0)
     {
         delete m_pParticles;
-        m_pParticles = m_pMesh != nullptr ? CParticles::SetupFromMesh(m_pMesh) : nullptr;
+        m_pParticles = m_pMesh != nullptr ? ParticlesSetup(this, m_pMesh) : nullptr;
     }
     return 1;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class CParticles;
+class CParticleSet;
 
 // Type record words of flying objects: the speed (1/256 cell a tick, also the climb step), the flyer flags (bit 0:
 // a spinning part), the flight height above the ground in units of 256, and the leaving distance (24-bit signed;
@@ -41,7 +41,7 @@ public:
     int32_t Step(int32_t flags) override;
     int32_t IsFlyingKind() override { return 1; }
     void* GetParticleSet() override;
-    CParticles* GetParticles() const { return m_pParticles; }
+    CParticleSet* GetParticles() const { return m_pParticles; }
     uint8_t GetSpinPhase() const { return m_nSpin; }
     uint8_t GetFlyFlags() const { return m_nFlyFlags; }
     static void GetCommandButtonStates(uint8_t out[CommandStates]);
@@ -65,7 +65,7 @@ protected:
     void StepParticles(int32_t flags);
     void SetupParticles();
 
-    CParticles* m_pParticles = nullptr;
+    CParticleSet* m_pParticles = nullptr;
     uint8_t m_nFlyFlags = 0;
     uint8_t m_nSpin = 0;
 };
@@ -155,7 +155,7 @@ public:
     int32_t GetMarkerKind() const;
 
 private:
-    CParticles* m_pParticles = nullptr;
+    CParticleSet* m_pParticles = nullptr;
 };
 
 // The marker registered on the cell and level, with a reference (null and 0 when none).

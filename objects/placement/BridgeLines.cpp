@@ -235,7 +235,7 @@ int32_t EdgeCorners(const CShort3* cells, int32_t count, bool horizontal, bool f
 void ShapeBankEnd(const CShort3* cells, int32_t count, bool horizontal, int32_t sign, bool isStart, int32_t hf,
                   const bool* keepCorner)
 {
-    int32_t ox[3], oy[3], ix[3], iy[3];
+    int32_t ox[3] = {}, oy[3] = {}, ix[3] = {}, iy[3] = {};
     const int32_t n = EdgeCorners(cells, count, horizontal, !isStart, sign, ox, oy);
     EdgeCorners(cells, count, horizontal, isStart, sign, ix, iy);
     CW* world = CGame::GetCurrentWorld();
