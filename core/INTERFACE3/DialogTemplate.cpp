@@ -2,6 +2,7 @@
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfProgress.h"
 #include "core/INTERFACE3/CIfScrollBar.h"
@@ -97,8 +98,14 @@ int32_t CIfDialog::CreateDialogControl(int32_t index, const SIfRect& rect, uint3
         case FactoryVideo:
         case FactoryAnimButton:
         case FactoryEdit:
+        {
+            auto* edit = new CIfEdit;
+            if (edit->Create(style, rect, this, id, nullptr) != 0 && !text.IsEmpty())
+                edit->SetText(TranslatedKey(text));
+            return KeepResult(edit, 1);
+        }
         case FactoryComboBox:
-            // These classes come with their own controls.
+            // This class comes with its own control.
             return 1;
         case FactoryTrackBar:
         {
