@@ -2,6 +2,7 @@
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfComboBox.h"
 #include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfProgress.h"
@@ -105,8 +106,10 @@ int32_t CIfDialog::CreateDialogControl(int32_t index, const SIfRect& rect, uint3
             return KeepResult(edit, 1);
         }
         case FactoryComboBox:
-            // This class comes with its own control.
-            return 1;
+        {
+            auto* combo = new CIfComboBox;
+            return KeepResult(combo, combo->Create(style, rect, this, id, nullptr));
+        }
         case FactoryTrackBar:
         {
             auto* track = new CIfTrackBar;
