@@ -44,8 +44,9 @@ constexpr int32_t EditDragUnits = 5;
 constexpr uint32_t WsVisible = 0x10000000;
 constexpr uint32_t WsPopup = 0x80000000;
 
-// UTF-8 from outside (the clipboard) as UTF-16; every malformed sequence becomes U+FFFD.
-std::u16string DecodeUtf8(const std::string& text)
+} // namespace
+
+std::u16string DecodeUtf8Text(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
@@ -115,8 +116,12 @@ std::u16string DecodeUtf8(const std::string& text)
         }
         i += taken;
     }
+    out.resize(std::u16string_view(out.c_str()).size());
     return out;
 }
+
+namespace
+{
 
 std::u16string_view View(const CWStr& text)
 {
@@ -138,6 +143,17 @@ int32_t LineEnd(std::u16string_view text, int32_t index)
 }
 
 } // namespace
+
+CIfEdit::~CIfEdit()
+{
+    CIfImeContext::Forget(this);
+}
+
+void CIfEdit::Destroy()
+{
+    CIfImeContext::Forget(this);
+    CIfScrollText::Destroy();
+}
 
 int32_t CIfEdit::Create(uint32_t style, const SIfRect& rect, CIfDialog* parent, int32_t id, CIfStyleSet* styleSet)
 {
@@ -348,6 +364,16 @@ int32_t CIfEdit::InsertText(const char16_t* text)
     return at + static_cast<int32_t>(insertion.size());
 }
 
+void CIfEdit::InsertTyped(const char16_t* text)
+{
+    CRefCountedPtr<CIfEdit> hold(this);
+    m_nCaret = InsertText(text);
+    UpdateScrolling(false);
+    Notify(IfEditChanged, 0);
+    Update();
+    Notify(IfEditUpdated, 0);
+}
+
 void CIfEdit::CopyToClipboard()
 {
     if (m_nSelEnd <= m_nSelStart)
@@ -369,10 +395,8 @@ void CIfEdit::PasteFromClipboard()
     std::string utf8;
     if (!platform::GetClipboard().GetText(utf8) || utf8.empty())
         return;
-    std::u16string text = DecodeUtf8(utf8);
+    std::u16string text = DecodeUtf8Text(utf8);
     std::erase(text, u'\r');
-    // A stray terminator inside the clipboard text ends it.
-    text.resize(std::u16string_view(text.c_str()).size());
     if (text.empty())
         return;
     const int32_t caret = InsertText(text.c_str());

@@ -4,8 +4,14 @@
 #include "core/INTERFACE3/CIfScrollText.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class CIfFont;
+
+// UTF-8 from outside (the clipboard, the input method) as UTF-16; every malformed sequence becomes U+FFFD and the
+// text ends at a 0.
+std::u16string DecodeUtf8Text(std::string_view text);
 
 // Edit notification codes sent to the dialog as (code, control id, value).
 inline constexpr int32_t IfEditCharacter = 258;
@@ -57,7 +63,7 @@ public:
     inline static constexpr int32_t NoLimit = 0x7FFFFFFF;
 
     CIfEdit() = default;
-    ~CIfEdit() override = default;
+    ~CIfEdit() override;
 
     int32_t Create(uint32_t style, const SIfRect& rect, CIfDialog* parent, int32_t id, CIfStyleSet* styleSet);
     void SetNoHScrollBar(bool on) { ModifyFlags(NeverHorizontalFlag, on ? 1 : 0); }
@@ -69,6 +75,8 @@ public:
     // Inserts at the caret in place of the selection, as much as the limit leaves room for; answers the index behind
     // the insertion (callers store it as the caret).
     int32_t InsertText(const char16_t* text);
+    // Inserts as typing does: the caret goes behind the text, the scrolling follows and the change is reported.
+    void InsertTyped(const char16_t* text);
     void DeleteSelection();
     void CopyToClipboard();
     void PasteFromClipboard();
@@ -112,6 +120,7 @@ public:
     int32_t SetText(const CWStr& text) override;
     int32_t Enable(int32_t enable) override;
     int32_t OnHScroll(int32_t pos, int32_t final) override;
+    void Destroy() override;
     int32_t OnVScroll(int32_t pos, int32_t final) override;
 
 private:
