@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -172,7 +173,10 @@ void CIfImeContext::OnComposition(std::string_view utf8, int32_t clauseStart, in
 {
     if (m_edit == nullptr)
         return;
-    m_composition = DecodeUtf8Text(utf8);
+    std::u16string text = DecodeUtf8Text(utf8);
+    if (text == m_composition && clauseStart == m_clauseStart && clauseLength == m_clauseLength)
+        return;
+    m_composition = std::move(text);
     m_clauseStart = clauseStart;
     m_clauseLength = clauseLength;
     m_composing = !m_composition.empty();
