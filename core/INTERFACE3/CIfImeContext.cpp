@@ -93,14 +93,20 @@ int32_t CIfImeContext::Attach(CIfEdit* edit)
     if (m_window == nullptr && edit != nullptr)
     {
         CIfWindow* root = CIfWindow::GetRootWindow(edit->GetParentDialog());
-        if (root != nullptr && root->IsDialog() != 0)
+        auto* dialog = root != nullptr && root->IsDialog() != 0 ? static_cast<CIfDialog*>(root) : nullptr;
+        if (auto* made = dialog != nullptr ? dynamic_cast<CIfImeCompositionWindow*>(dialog->GetControl(CompositionWindowId))
+                                           : nullptr)
+        {
+            made->AddRef();
+            m_window = made;
+        }
+        else if (dialog != nullptr)
         {
             CIfStyleSet* set = CompositionStyleSet();
             CIfFont* font = set != nullptr ? GetStateFont(set->GetState(0)) : nullptr;
             const int32_t height = std::max(font != nullptr ? FontLineHeight(font) : 0, 1);
             auto* window = new CIfImeCompositionWindow;
-            window->Create(CWStr(u"fdgfdg"), ImeWindowStyle, {0, 0, 300, height}, static_cast<CIfDialog*>(root),
-                           CompositionWindowId, set);
+            window->Create(CWStr(u"fdgfdg"), ImeWindowStyle, {0, 0, 300, height}, dialog, CompositionWindowId, set);
             window->Show(0);
             m_window = window;
         }
@@ -115,9 +121,10 @@ void CIfImeContext::DropWindow()
 {
     if (m_window == nullptr)
         return;
+    // The dialog keeps the window (hidden) for its next field; only the context's reference goes.
     CIfStatic* window = m_window;
     m_window = nullptr;
-    window->Destroy();
+    window->Show(0);
     window->Release();
 }
 

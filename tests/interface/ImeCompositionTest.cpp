@@ -91,10 +91,14 @@ TEST_F(ImeCompositionTest, LosingTextInputWhileComposingHidesTheWindow)
     ASSERT_NE(Ime().GetCompositionWindow(), nullptr);
     EXPECT_EQ(Ime().GetCompositionWindow()->GetFlags() & CIfControl::HiddenFlag, 0u);
     EXPECT_EQ(dialog->GetControl(CIfImeContext::CompositionWindowId), Ime().GetCompositionWindow());
+    CIfControl* window = Ime().GetCompositionWindow();
     dialog->SetFocusChild(nullptr, 0);
     EXPECT_FALSE(Ime().IsComposing());
     EXPECT_EQ(Ime().GetCompositionWindow(), nullptr);
-    EXPECT_EQ(dialog->GetControl(CIfImeContext::CompositionWindowId), nullptr);
+    EXPECT_NE(window->GetFlags() & CIfControl::HiddenFlag, 0u);
+    // The dialog keeps its one window for the next field.
+    dialog->SetFocusChild(edit, 0);
+    EXPECT_EQ(Ime().GetCompositionWindow(), window);
     EXPECT_EQ(TextInput().stops, 1);
 }
 
