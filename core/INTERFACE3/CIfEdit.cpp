@@ -41,7 +41,6 @@ constexpr uint32_t EditKeyC = 0x43;
 constexpr uint32_t EditKeyV = 0x56;
 constexpr uint32_t EditKeyX = 0x58;
 constexpr int32_t EditDragUnits = 5;
-constexpr uint32_t WsVisible = 0x10000000;
 constexpr uint32_t WsPopup = 0x80000000;
 
 } // namespace
