@@ -26,6 +26,7 @@
 #include "platform/media/Events.h"
 #include "players/CLocalPlayer.h"
 #include "sound/Sound.h"
+#include "core/INTERFACE3/CIfImeContext.h"
 #include "ui/CGameInterface.h"
 #include "ui/FrontEnd.h"
 
@@ -77,6 +78,11 @@ CMainWnd::CMainWnd(CGameClock& clock)
     CLoadingScreen::SetFrameThread(m_mainThread);
     SetInputBackend(&m_input);
     platform::SetClipboard(&m_clipboard);
+    SImeTextInputHooks ime;
+    ime.start = &platform::SdlInput::StartTextInput;
+    ime.stop = &platform::SdlInput::StopTextInput;
+    ime.setRect = &platform::SdlInput::SetTextInputRect;
+    SetImeTextInputHooks(ime);
 }
 
 CMainWnd::~CMainWnd()
@@ -86,6 +92,7 @@ CMainWnd::~CMainWnd()
         SetInputBackend(nullptr);
     if (&platform::GetClipboard() == &m_clipboard)
         platform::SetClipboard(nullptr);
+    SetImeTextInputHooks({});
     RunGameThread(0);
     {
         std::lock_guard lock(m_threadMutex);
@@ -297,6 +304,18 @@ bool CMainWnd::DispatchPendingMessages()
     while (m_window.IsOpen() && platform::PollEvent(event))
         HandleEvent(event);
     m_input.EndPump();
+    // The input method's composition and finished texts go to the field that has the focus.
+    {
+        CIfImeContext* ime = CIfImeContext::GetActive();
+        if (ime != nullptr)
+            ime->OnComposition(m_input.GetComposition(), m_input.GetCompositionStart(), m_input.GetCompositionLength());
+        std::string text;
+        while (m_input.TakeTextResult(text))
+        {
+            if ((ime = CIfImeContext::GetActive()) != nullptr)
+                ime->OnResult(text);
+        }
+    }
     // SIGTERM or SIGINT: the same quit as closing the window.
     if (platform::TerminationRequested() && IsQuitRequested() == 0)
     {

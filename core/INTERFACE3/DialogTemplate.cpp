@@ -2,6 +2,8 @@
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfComboBox.h"
+#include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfProgress.h"
 #include "core/INTERFACE3/CIfScrollBar.h"
@@ -97,9 +99,17 @@ int32_t CIfDialog::CreateDialogControl(int32_t index, const SIfRect& rect, uint3
         case FactoryVideo:
         case FactoryAnimButton:
         case FactoryEdit:
+        {
+            auto* edit = new CIfEdit;
+            if (edit->Create(style, rect, this, id, nullptr) != 0 && !text.IsEmpty())
+                edit->SetText(TranslatedKey(text));
+            return KeepResult(edit, 1);
+        }
         case FactoryComboBox:
-            // These classes come with their own controls.
-            return 1;
+        {
+            auto* combo = new CIfComboBox;
+            return KeepResult(combo, combo->Create(style, rect, this, id, nullptr));
+        }
         case FactoryTrackBar:
         {
             auto* track = new CIfTrackBar;

@@ -39,4 +39,10 @@ inline constexpr int32_t VerticalScrollBar = 10;   // vertical scroll bars; reco
 inline constexpr int32_t HorizontalScrollBar = 13; // every horizontal scroll bar; record 2 names the thumb
 inline constexpr int32_t ProgressBar = 17;         // progress bars; record 2 names the bar
 inline constexpr int32_t TabPage = 21;             // the pages of tab controls
+// The text fields.
+inline constexpr int32_t Edit = 6;                 // edit fields (shared with list boxes)
+inline constexpr int32_t ComboBox = 41;            // the children of combo boxes; record 2 names button and list
+inline constexpr int32_t ComboFrame = 2;           // the combo box's own window
+inline constexpr int32_t ComboButton = 34;         // the drop button when the combo's look names none
+inline constexpr int32_t ImeComposition = 98;      // the input method's composition window
 } // namespace StyleSets

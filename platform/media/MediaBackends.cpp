@@ -24,6 +24,10 @@ bool ShowSdlMessageBox(const std::string& title, const std::string& text, Messag
 void DisableScreenSaver()
 {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // The input method shows its own candidates; the composition is drawn by the game.
+#ifdef SDL_HINT_IME_SHOW_UI
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+#endif
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         SDL_DisableScreenSaver();
 }

@@ -322,10 +322,14 @@ void SdlInput::OnEvent(const Event& event)
         }
         case EventType::TextInput:
             m_composition.clear();
+            m_compositionStart = 0;
+            m_compositionLength = 0;
             OnText(event.text);
             return;
         case EventType::TextEditing:
             m_composition = event.text;
+            m_compositionStart = event.x;
+            m_compositionLength = event.y;
             return;
         case EventType::MouseMove:
             if (event.dx != 0)

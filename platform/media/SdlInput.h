@@ -40,6 +40,9 @@ public:
     static void SetTextInputRect(int32_t x, int32_t y, int32_t width, int32_t height);
     // The text being composed (UTF-8), and the finished texts that reached no key, oldest first.
     const std::string& GetComposition() const { return m_composition; }
+    // The target clause of the composition: first character and length (0: none).
+    int32_t GetCompositionStart() const { return m_compositionStart; }
+    int32_t GetCompositionLength() const { return m_compositionLength; }
     bool TakeTextResult(std::string& text);
 
     // The game key code of a window-system scan code (0: none), and back.
@@ -61,6 +64,8 @@ private:
     // The key-down of this pump that text may still be paired with (index into m_keyboard), or -1.
     int32_t m_pendingKey = -1;
     std::string m_composition;
+    int32_t m_compositionStart = 0;
+    int32_t m_compositionLength = 0;
     std::vector<std::string> m_results;
 };
 

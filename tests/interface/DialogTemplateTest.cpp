@@ -2,6 +2,7 @@
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfEdit.h"
 #include "core/INTERFACE3/CIfProgress.h"
 #include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
@@ -85,7 +86,7 @@ END
     EXPECT_NE(dynamic_cast<CIfTexture*>(dialog->GetControl(4)), nullptr);
     EXPECT_NE(dynamic_cast<CIfProgress*>(dialog->GetControl(5)), nullptr);
     EXPECT_NE(dynamic_cast<CIfTrackBar*>(dialog->GetControl(6)), nullptr);
-    EXPECT_EQ(dialog->GetControl(7), nullptr);
+    EXPECT_NE(dynamic_cast<CIfEdit*>(dialog->GetControl(7)), nullptr);
     EXPECT_NE(dynamic_cast<CIfTexture*>(dialog->GetControl(8)), nullptr) << "class names match without regard to case";
     // Every index of the table answers 1; others 0.
     EXPECT_EQ(dialog->CreateDialogControl(CIfDialog::FactoryComboBox, {}, 0, 0, 9, -1, CWStr()), 1);
