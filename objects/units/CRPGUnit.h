@@ -68,7 +68,7 @@ public:
     void UpdateCharacterData(int32_t store, int32_t copyToPlayer, int32_t died, int32_t uploadNow, int32_t refresh);
     // Kept for the developer command: UpdateCharacterData with the same arguments.
     void RecalcStats(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) { UpdateCharacterData(a, b, c, d, e); }
-    uint32_t GetLastStepGameTick() const { return static_cast<uint32_t>(m_nLastStepTick); }
+    uint32_t GetLastStepGameTick() const { return m_nLastStepTick < 0 ? 0 : static_cast<uint32_t>(m_nLastStepTick); }
     int32_t GetLastStepTick() const { return m_nLastStepTick; }
 
     // ---- Experience (CRPGUnitStats.cpp) ----

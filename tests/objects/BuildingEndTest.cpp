@@ -513,10 +513,13 @@ TEST_F(BuildingEnd, AKilledDoorwaySwitchesALandedFlyerAtItsExitBackWhileTakingIt
         ASSERT_EQ(glider->GetMovementKindOfUnit(), CMoveable::MovementFlying);
         glider->SetSecondMode(1);
         glider->m_dwUnitState |= CMoveable::StateLandedA;
+        // Landed, it stands on its ground cell rather than in an air band.
+        glider->SetCellMark(CMoveable::MarkStanding, exit.GetCellX(), exit.GetCellY(), exit.GetLevel(), 0, 0);
         ASSERT_EQ(glider->IsSecondMode(), 1);
         tower->m_nState = c.state;
         tower->OnKilled(0);
         EXPECT_EQ(glider->IsSecondMode() == 0, c.switchedBack) << c.state;
+        glider->SetCellMark(CMoveable::MarkFree, exit.GetCellX(), exit.GetCellY(), exit.GetLevel(), 0, 0);
         tower->UnregisterNet(0);
         glider->UnregisterNet(0);
     }
