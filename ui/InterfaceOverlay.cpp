@@ -118,7 +118,14 @@ void DrawGameInterface()
 
 void SetCompassTexture(CTexture* texture)
 {
-    if (g_compass != nullptr && g_compass != texture)
+    // The compass takes over the reference it is given; given the texture it holds (a set loaded again finds it in
+    // the texture cache), it keeps the one it has.
+    if (texture != nullptr && texture == g_compass)
+    {
+        TextureRelease(texture);
+        return;
+    }
+    if (g_compass != nullptr)
         TextureRelease(g_compass);
     g_compass = texture;
 }

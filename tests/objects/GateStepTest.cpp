@@ -257,6 +257,9 @@ TEST_F(GateStep, AClosingBridgeGateKeepsItsGateFieldsAndPartThroughASave)
     EXPECT_EQ(loaded->m_wPartHpSeen, 66);
     ASSERT_NE(loaded->GetBridgePart(), nullptr);
     EXPECT_EQ(loaded->GetBridgePart()->GetTypeId(), FindRecordByName("FuzzDeck"));
+    // The count read back is the saved gate's, which the map held too; the copy stands on no map.
+    for (int32_t extra = back->GetRefCount() - 1; extra > 0; --extra)
+        back->Release();
     back->Release();
 }
 
