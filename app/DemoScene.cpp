@@ -70,12 +70,10 @@ int32_t EnterDemoScene(DemoMeshSource meshFor, const char* scene)
         ResetProjection();
         MakeWholeScreenView(1, 0, DemoSize / 2, DemoSize / 2);
     }
-    if (tunnels)
-    {
-        CProjection::GetCurrentCamera().tunnel = 1;
-        if (CCamera* camera = CProjection::GetCamera(0))
-            camera->tunnel = 1;
-    }
+    // The tunnels scene looks at the tunnel level, the plain one at the surface, whichever the view looked at before.
+    CProjection::GetCurrentCamera().tunnel = tunnels ? 1 : 0;
+    if (CCamera* camera = CProjection::GetCamera(0))
+        camera->tunnel = tunnels ? 1 : 0;
     return 1;
 }
 

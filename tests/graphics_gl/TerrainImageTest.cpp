@@ -13,6 +13,7 @@
 #include "graphics/FrameRenderer.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CGameCameraWorld.h"
+#include "graphics/camera/CCamera.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameResources.h"
@@ -575,6 +576,16 @@ TEST_F(TerrainImage, TheDemoTunnelLevel)
 {
     const testsupport::DefaultTerrain terrain;
     ASSERT_EQ(EnterDemoScene(&testsupport::DemoSceneMeshes::Get, DemoSceneTunnels), 1);
+    // The cameras look at the surface again for the tests that follow.
+    struct SurfaceAgain
+    {
+        ~SurfaceAgain()
+        {
+            CProjection::GetCurrentCamera().tunnel = 0;
+            if (CCamera* camera = CProjection::GetCamera(0))
+                camera->tunnel = 0;
+        }
+    } surfaceAgain;
     CLevelEnvironment::Instance().LoadEnvironmentWith(
         DemoSceneTerrain,
         [](const char*) -> std::unique_ptr<CStream>
