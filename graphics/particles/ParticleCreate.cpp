@@ -44,10 +44,12 @@ uint8_t CParticles::ThinningDrawn(CParticlesEntry& entry, int32_t count, bool ex
 {
     if (exemptFirst && count <= 4)
         return 1;
-    const int32_t was = entry.thinning;
-    entry.thinning = was - 1;
-    if (was > 0)
+    // A counter read from a damaged save may hold any value: only a positive one counts down.
+    if (entry.thinning > 0)
+    {
+        --entry.thinning;
         return 0;
+    }
     const int32_t q = ParticlesGetSkipFactor();
     entry.thinning = q <= 1 ? 0 : q == 2 ? (count > 49 ? 1 : 0) : q - 2;
     return 1;
