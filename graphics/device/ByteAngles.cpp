@@ -7,7 +7,7 @@
 void RotationFromAngles(int32_t a, int32_t b, int32_t c, float (&rows)[3][3])
 {
     const int32_t ia = a & 255;
-    const int32_t ib = -b & 255;
+    const int32_t ib = static_cast<int32_t>((0u - static_cast<uint32_t>(b)) & 255u);
     const int32_t ic = c & 255;
     const float sa = SinTable[ia];
     const float ca = CosTable[ia];
