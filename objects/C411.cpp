@@ -293,14 +293,8 @@ int C411::Save(CStream& stream)
     if (CMapObject::Save(stream) == 0)
         return 0;
     stream.WriteInt(m_nTicksLeft).WriteInt(m_nLifetime);
-    bool present = m_pParticleSet != nullptr;
-    if (present && g_bSaveSkipsEndlessEffects != 0 && m_pParticleSet->IsEndlessRunning() &&
-        !IsA(GetClassId(), ClassIds::SmokeFire))
-        present = false;
-    stream.WriteInt(present ? m_pParticleSet->GetFormWord() : 0);
-    if (present && m_pParticleSet->Save(stream) == 0)
-        return 0;
-    return stream.IsGood() ? 1 : 0;
+    // A fire's smoke is part of the fire a joining player must see at once.
+    return WriteOwnedParticles(stream, m_pParticleSet, IsA(GetClassId(), ClassIds::SmokeFire)) ? 1 : 0;
 }
 
 int C411::Load(CStream& stream)
@@ -308,18 +302,11 @@ int C411::Load(CStream& stream)
     SetParticleSet(nullptr);
     if (CMapObject::Load(stream) == 0)
         return 0;
-    int32_t present = 0;
-    stream.ReadInt(m_nTicksLeft).ReadInt(m_nLifetime).ReadInt(present);
-    if (!stream.IsGood())
-        return 0;
-    if (present != 0)
-    {
-        bool ok = false;
-        SetParticleSet(ParticlesLoad(this, GetMainMesh(), stream, present, ok));
-        return ok ? 1 : 0;
-    }
-    SetParticleSet(ParticlesSetup(this, GetMainMesh()));
-    return 1;
+    stream.ReadInt(m_nTicksLeft).ReadInt(m_nLifetime);
+    CParticleSet* set = nullptr;
+    const bool ok = ReadOwnedParticles(this, GetMainMesh(), stream, set);
+    SetParticleSet(ok && set == nullptr ? ParticlesSetup(this, GetMainMesh()) : set);
+    return ok ? 1 : 0;
 }
 
 C411::~C411()

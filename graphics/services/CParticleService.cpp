@@ -1,5 +1,7 @@
 #include "graphics/services/CParticleSet.h"
 
+#include "app/state/GameFlowValues.h"
+#include "core/CStream.h"
 #include "core/TService.h"
 #include "objects/effects/CParticleTimer.h"
 
@@ -34,4 +36,29 @@ CParticleSet* ParticlesLoad(CGeneric* owner, CMeshInfo* mesh, CStream& stream, i
     }
     set->Rebind(mesh);
     return set;
+}
+
+bool WriteOwnedParticles(CStream& stream, CParticleSet* set, bool keepEndless)
+{
+    bool present = set != nullptr;
+    if (present && !keepEndless && g_bSaveSkipsEndlessEffects != 0 && set->IsEndlessRunning())
+        present = false;
+    stream.WriteInt(present ? set->GetFormWord() : 0);
+    if (present && set->Save(stream) == 0)
+        return false;
+    return stream.IsGood();
+}
+
+bool ReadOwnedParticles(CGeneric* owner, CMeshInfo* mesh, CStream& stream, CParticleSet*& set)
+{
+    set = nullptr;
+    int32_t present = 0;
+    stream.ReadInt(present);
+    if (!stream.IsGood())
+        return false;
+    if (present == 0)
+        return true;
+    bool ok = false;
+    set = ParticlesLoad(owner, mesh, stream, present, ok);
+    return ok;
 }

@@ -77,3 +77,10 @@ CParticleSet* ParticlesSetup(CGeneric* owner, CMeshInfo* mesh);
 // Reads the set an owner saved after the presence word form (non-zero) and binds it to the owner's mesh. Answers
 // the set (null with ok false when the stream was damaged).
 CParticleSet* ParticlesLoad(CGeneric* owner, CMeshInfo* mesh, CStream& stream, int32_t form, bool& ok);
+// Writes the particle part of an owner's saved form: the set's form word (0 for none) and the set. A save for a
+// player who joins a running game leaves an endless effect out unless keepEndless: the joining side starts it afresh
+// from the mesh.
+bool WriteOwnedParticles(CStream& stream, CParticleSet* set, bool keepEndless = false);
+// Reads what WriteOwnedParticles wrote: set becomes the loaded set, or null when none was saved. False when the
+// stream was damaged.
+bool ReadOwnedParticles(CGeneric* owner, CMeshInfo* mesh, CStream& stream, CParticleSet*& set);

@@ -79,9 +79,7 @@ int CEquipment::Save(CStream& stream)
     const bool keepParticles = g_bSaveSkipsEndlessEffects == 0;
     for (CParticleSet* particles : {m_pParticles, m_pParticles2})
     {
-        const bool present = keepParticles && particles != nullptr;
-        stream.WriteInt(present ? particles->GetFormWord() : 0);
-        if (present && particles->Save(stream) == 0)
+        if (!WriteOwnedParticles(stream, keepParticles ? particles : nullptr))
             return 0;
     }
     stream.WriteUShort(m_wAnchorKey);
@@ -106,17 +104,8 @@ int CEquipment::Load(CStream& stream)
     CParticleSet** sets[2] = {&m_pParticles, &m_pParticles2};
     for (int32_t i = 0; i < 2; ++i)
     {
-        int32_t present = 0;
-        stream.ReadInt(present);
-        if (!stream.IsGood())
+        if (!ReadOwnedParticles(this, meshes[i], stream, *sets[i]))
             return 0;
-        if (present != 0)
-        {
-            bool ok = false;
-            *sets[i] = ParticlesLoad(this, meshes[i], stream, present, ok);
-            if (!ok)
-                return 0;
-        }
     }
     stream.ReadUShort(m_wAnchorKey);
     m_ptAnchorOfs.Load(stream);

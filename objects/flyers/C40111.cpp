@@ -70,11 +70,7 @@ int C40111::Save(CStream& stream)
     if (CActive::Save(stream) == 0)
         return 0;
     // The particles are what this machine draws: the state hash and saves without endless effects leave them out.
-    bool present = m_pParticles != nullptr && !IsWritingStateHash();
-    if (present && g_bSaveSkipsEndlessEffects != 0 && m_pParticles->IsEndlessRunning())
-        present = false;
-    stream.WriteInt(present ? m_pParticles->GetFormWord() : 0);
-    if (present && m_pParticles->Save(stream) == 0)
+    if (!WriteOwnedParticles(stream, IsWritingStateHash() ? nullptr : m_pParticles))
         return 0;
     stream.WriteByte(m_nFlyFlags).WriteByte(m_nSpin);
     return stream.IsGood() ? 1 : 0;
@@ -84,20 +80,10 @@ int C40111::Load(CStream& stream)
 {
     if (CActive::Load(stream) == 0)
         return 0;
-    int32_t present = 0;
-    stream.ReadInt(present);
-    if (!stream.IsGood())
-        return 0;
     delete m_pParticles;
-    m_pParticles = nullptr;
-    if (present != 0)
-    {
-        bool ok = false;
-        m_pParticles = ParticlesLoad(this, m_pMesh, stream, present, ok);
-        if (!ok)
-            return 0;
-    }
-    else
+    if (!ReadOwnedParticles(this, m_pMesh, stream, m_pParticles))
+        return 0;
+    if (m_pParticles == nullptr)
         SetupParticles();
     stream.ReadByte(m_nFlyFlags).ReadByte(m_nSpin);
     return stream.IsGood() ? 1 : 0;

@@ -88,11 +88,7 @@ int CArtefact::Save(CStream& stream)
     // What this machine drew and its particle option differ between peers by design: the state hash leaves out
     // the particle object and the on-screen counter, which no decision of the simulation reads.
     const bool hashing = IsWritingStateHash();
-    bool present = m_pParticles != nullptr && !hashing;
-    if (present && g_bSaveSkipsEndlessEffects != 0 && m_pParticles->IsEndlessRunning())
-        present = false;
-    stream.WriteInt(present ? m_pParticles->GetFormWord() : 0);
-    if (present && m_pParticles->Save(stream) == 0)
+    if (!WriteOwnedParticles(stream, hashing ? nullptr : m_pParticles))
         return 0;
     stream.WriteInt(m_bCollapsing).WriteShort(m_nCollapseTicks).WriteShort(m_nSinkTicks);
     stream.WriteInt(m_nExcessDamage).WriteShort(m_nSinkDepth);
@@ -107,20 +103,10 @@ int CArtefact::Load(CStream& stream)
 {
     if (CPassive::Load(stream) == 0)
         return 0;
-    int32_t present = 0;
-    stream.ReadInt(present);
-    if (!stream.IsGood())
-        return 0;
     delete m_pParticles;
-    m_pParticles = nullptr;
-    if (present != 0)
-    {
-        bool ok = false;
-        m_pParticles = ParticlesLoad(this, m_pMesh, stream, present, ok);
-        if (!ok)
-            return 0;
-    }
-    else
+    if (!ReadOwnedParticles(this, m_pMesh, stream, m_pParticles))
+        return 0;
+    if (m_pParticles == nullptr)
         SetupParticles();
     uint8_t lights = 0;
     stream.ReadInt(m_bCollapsing).ReadShort(m_nCollapseTicks).ReadShort(m_nSinkTicks);
