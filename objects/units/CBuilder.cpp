@@ -38,6 +38,8 @@ constexpr int32_t LastBusyState = 7;
 constexpr int32_t MapSideNumber = 13;
 constexpr uint32_t BuildingFlagOrdinaryGate = 0x20000;
 constexpr uint32_t BuildingFlagNoCapture = 0x40000;
+// Bit 4 of an active object's protection byte (set by scripts) keeps builders from converting it.
+constexpr uint8_t ProtectionNoConversion = 0x10;
 // Action codes of the default-action table: repair, convert, capture.
 constexpr int32_t CodeRepair = 9;
 constexpr int32_t CodeConvert = 10;
@@ -659,6 +661,10 @@ void CBuilder::TryConversion(CGeneric* object)
     auto* active = IsA(object->GetClassId(), ClassIds::Active) ? dynamic_cast<CActive*>(object) : nullptr;
     if (active == nullptr || owner == nullptr || own == nullptr || Allied(owner, own))
         return;
+    // Units and buildings only while the side may own one more of the type.
+    if ((IsA(object->GetClassId(), ClassIds::Moveable) || IsA(object->GetClassId(), ClassIds::Building)) &&
+        own->HasLimitRoomForObject(object) == 0)
+        return;
     const int32_t chance = GetLevelBonus(ConversionBonusIndex) + RecordWord(object, BuilderTypeFields::ConversionModifier);
     const int32_t roll = GameRand2(RandomTagConversion);
     if (chance > roll % 100)
@@ -886,15 +892,16 @@ int32_t CBuilder::CanRepair(CGeneric* object)
         CPlayer* owner = building->GetPlayer();
         if (Allied(owner, own))
             return 1;
-        // The map side's towers and gates are repaired by the sides that held them; which side placed or manned one
-        // is not recorded, so none may.
+        // A tower or manned gate the map's own side took over is repaired by the side that placed it or last
+        // manned its tower.
         const int32_t kind = building->GetKind();
         const bool mapPiece = kind == CBuilding::KindTower ||
                               ((kind == CBuilding::KindGate || kind == CBuilding::KindBridgeGate) &&
                                (BuildingFlags(building) & BuildingFlagOrdinaryGate) == 0);
-        (void)mapPiece;
-        (void)MapSideNumber;
-        return 0;
+        if (!mapPiece || owner == nullptr || owner->GetNumber() != MapSideNumber || own == nullptr)
+            return 0;
+        const int32_t number = own->GetNumber();
+        return number == building->m_byIff || number == building->m_byIffTower ? 1 : 0;
     }
     if (IsA(classId, ClassIds::Moveable))
     {
@@ -916,6 +923,9 @@ int32_t CBuilder::CanConvert(CGeneric* object)
         return 0;
     const uint32_t classId = object->GetClassId();
     if (!IsA(classId, ClassIds::Active) || !Hostile(object->GetPlayer(), GetPlayer()))
+        return 0;
+    const auto* active = dynamic_cast<const CActive*>(object);
+    if (active == nullptr || (active->GetScriptFlag() & ProtectionNoConversion) != 0)
         return 0;
     const uint32_t kinds = static_cast<uint32_t>(RecordWord(object, BuilderTypeFields::KindMask));
     if ((kinds & static_cast<uint32_t>(TypeWord(BuilderTypeFields::ConvertibleKinds))) == 0)

@@ -242,6 +242,63 @@ TEST_F(BuilderUnit, TheConversionAttemptComesOnTheTickAfterThePeriod)
     EXPECT_EQ(builder->GetWorkMode(), 0);
 }
 
+// Three rules that hang on other sides' records: a tower the map's own side holds is repaired only by a side it
+// recorded (its first owner or its last tower unit's), a unit its scripts protect is never converted, and a
+// conversion waits for room under the converting side's limit for the type.
+TEST_F(BuilderUnit, MapSideTowersProtectedUnitsAndTypeLimits)
+{
+    CPlayer* mapSide = AddPlayer(13, CGamePlayer::ControlComputer, 0);
+    CBuilder* builder = Builder("Engineer", 20, 20);
+    CBuilding* tower = Damaged(new CBuilding(), "Tower", mapSide, 40, 40);
+    CBuilding* hall = Damaged(new CBuilding(), "Hall", mapSide, 44, 40);
+    struct Recorded
+    {
+        uint8_t first, lastTower;
+        int32_t repair;
+    };
+    const int32_t own = m_owner->GetNumber();
+    const auto other = static_cast<uint8_t>(m_enemy->GetNumber());
+    for (const Recorded c : std::vector<Recorded>{{255, 255, 0},
+                                                  {static_cast<uint8_t>(own), 255, 1},
+                                                  {other, static_cast<uint8_t>(own), 1},
+                                                  {other, other, 0}})
+    {
+        tower->m_byIff = c.first;
+        tower->m_byIffTower = c.lastTower;
+        EXPECT_EQ(builder->CanRepair(tower), c.repair) << int(c.first) << " " << int(c.lastTower);
+        hall->m_byIff = c.first;
+        hall->m_byIffTower = c.lastTower;
+        EXPECT_EQ(builder->CanRepair(hall), 0) << "an ordinary building of the map's side";
+    }
+    // The same tower held by another side than the map's is no repair target.
+    tower->m_byIff = static_cast<uint8_t>(own);
+    tower->SetPlayer(m_enemy);
+    EXPECT_EQ(builder->CanRepair(tower), 0);
+
+    CMoveable* foot = Unit("Foot", m_enemy, 21, 20);
+    foot->SetScriptFlag(0x10);
+    EXPECT_EQ(builder->CanConvert(foot), 0) << "protected";
+    foot->SetScriptFlag(0x01);
+    EXPECT_EQ(builder->CanConvert(foot), 0x10) << "another flag of the byte";
+
+    // A limit of none: the attempt is made at its tick but changes nothing, and the target goes.
+    const int32_t footType = FindRecordByName("Foot");
+    m_owner->SetMaxCountLimitForObject(footType, 0);
+    builder->Convert(foot);
+    ASSERT_GE(StepUntil(builder, CBuilder::StateConvertLoop), 0);
+    for (int32_t tick = 0; tick < 4; ++tick)
+        builder->StepState();
+    EXPECT_EQ(foot->GetPlayer(), m_enemy);
+    EXPECT_EQ(builder->GetBuilderWorkTarget(), nullptr);
+    ASSERT_GE(StepUntil(builder, 0), 0);
+    m_owner->SetMaxCountLimitForObject(footType, 1);
+    builder->Convert(foot);
+    ASSERT_GE(StepUntil(builder, CBuilder::StateConvertLoop), 0);
+    for (int32_t tick = 0; tick < 4; ++tick)
+        builder->StepState();
+    EXPECT_EQ(foot->GetPlayer(), m_owner) << "room for one";
+}
+
 // An order accepted during the end animation plays it again from its first frame (state 31), then the builder
 // restarts at state 24 with the new target.
 TEST_F(BuilderUnit, AnOrderDuringTheEndAnimationRestartsIt)
