@@ -56,10 +56,13 @@ int32_t CMoveable::FindRaisedFirePoint(const CShort3&, int32_t& heightStep) cons
 
 int32_t CMoveable::IsFlying()
 {
-    return GetMovementKind() == MovementFlying && (m_dwUnitState & (StateLandedA | StateLandedB)) == 0 &&
-                   IsHovering() == 0
-               ? 1
-               : 0;
+    return GetMovementKind() == MovementFlying && (m_dwMoveFlags & MoveFlightOff) == 0 ? 1 : 0;
+}
+
+int32_t CMoveable::IsHovering()
+{
+    // A flyer holding no bands that is not on its way: landed, or standing on the ground with only its cell.
+    return GetMovementKind() == MovementFlying && (m_dwMoveFlags & MoveOnItsWay) == 0 && m_airRoute == 0 ? 1 : 0;
 }
 
 int32_t CMoveable::FliesInBand(int32_t band) const
