@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -398,7 +399,7 @@ TEST_F(Flight, AFlyerAskedToMakeWayRisesByTheBandsAskedForWhenTheBandAboveIsFree
     }
 }
 
-TEST_F(Flight, AFlyerBelowAnotherPassesTheRequestUpAndWaitsUntilTheUpperOneHasRisen)
+TEST_F(Flight, AFlyerBelowAnotherPassesTheRequestUpAndRisesOnceTheUpperOneHasRisen)
 {
     CMoveable* lower = Place("Glider", 20, 20);
     CMoveable* upper = Place("Glider", 20, 20);
@@ -416,6 +417,24 @@ TEST_F(Flight, AFlyerBelowAnotherPassesTheRequestUpAndWaitsUntilTheUpperOneHasRi
     EXPECT_NE(lower->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
     EXPECT_EQ(lower->m_wStepLeft, 0x7FFF);
     EXPECT_EQ(lower->m_airRoute, 0x11u);
+
+    // The upper one rises two bands and, once there, lets the lower one go, which rises one band; no band of the
+    // cell is ever held by both.
+    int32_t released = -1;
+    int32_t lowerTop = 0;
+    int32_t upperTop = 0;
+    for (int32_t tick = 0; tick < 400; ++tick)
+    {
+        Tick();
+        ExpectNoSharedBands(tick);
+        if (released < 0 && (lower->m_dwMoveFlags & CMoveable::MoveWaitingAhead) == 0)
+            released = tick;
+        lowerTop = std::max(lowerTop, static_cast<int32_t>(lower->m_airRoute >> 4 & 0xF) - 1);
+        upperTop = std::max(upperTop, static_cast<int32_t>(upper->m_airRoute >> 4 & 0xF) - 1);
+    }
+    EXPECT_GT(released, 0);
+    EXPECT_EQ(upperTop, 4);
+    EXPECT_EQ(lowerTop, 1);
 }
 
 TEST_F(Flight, TheSearchForRoomInTheAirFollowsOneStraightLine)
@@ -490,4 +509,11 @@ TEST_F(Flight, ALandedFlyerInAWalkersWayIsFoundOnTheGroundAndLiftsOffToLetItPass
     EXPECT_EQ(rotor->m_airRoute, 0x41u);
     EXPECT_EQ(HeldBands(30, 50), 0x1Fu);
     EXPECT_NE(rotor->m_dwMoveFlags & CMoveable::MoveLiftingOff, 0u);
+    // It spins up, rises and leaves the ground cell free for the walker.
+    int32_t tick = 0;
+    for (; tick < 400 && CellOccupancy(CellLayers().cellWord[CellIndex(30, 50)], 0) != 0; ++tick)
+        Tick();
+    EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(30, 50)], 0), 0u) << tick;
+    EXPECT_EQ(rotor->m_dwMoveFlags & (CMoveable::MoveLanded | CMoveable::MoveLiftingOff), 0u);
+    EXPECT_GT(rotor->GetPosition().GetHeight(), 0);
 }
