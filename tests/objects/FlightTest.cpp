@@ -29,13 +29,13 @@
 namespace
 {
 
-// "Air": step timing (multipliers 64), animations 0 to 2 standing. Every terrain class (the air is class 6) steps
-// at factor 8. "Rotor" spins (body kind 2).
+// "Air": step timing (multipliers 64), animations 0 to 2 standing, deaths 69 to 72 at 20-23 ... 32-35. Every terrain
+// class (the air is class 6) steps at factor 8. "Rotor" spins (body kind 2).
 constexpr const char* kFlightTypes = R"(
 category type 5
 record "Glider" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @99 8 8 8 8 8 8 8 @109 "Air"
 record "Rotor" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @97 2 @99 8 8 8 8 8 8 8 @109 "Air"
-record "Air" size 260 @0 8 8 8 8 8 8 8 @7 64 90 64 64 64 64 64 64 64 64 64 64 @19 1 @20 1
+record "Air" size 260 @0 8 8 8 8 8 8 8 @7 64 90 64 64 64 64 64 64 64 64 64 64 @19 1 @20 1 @157 20 23 24 27 28 31 32 35
 )";
 
 class Flight : public ObjectFixture
@@ -516,4 +516,32 @@ TEST_F(Flight, ALandedFlyerInAWalkersWayIsFoundOnTheGroundAndLiftsOffToLetItPass
     EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(30, 50)], 0), 0u) << tick;
     EXPECT_EQ(rotor->m_dwMoveFlags & (CMoveable::MoveLanded | CMoveable::MoveLiftingOff), 0u);
     EXPECT_GT(rotor->GetPosition().GetHeight(), 0);
+}
+
+TEST_F(Flight, AFlyerHoldingABandIsAirborneFiresFromItsBandAndFallsWhenKilled)
+{
+    CMoveable* flying = Place("Glider", 40, 10);
+    CellLayers().presenceMask[CellIndex(40, 12)] = 0x7;
+    CMoveable* high = Place("Glider", 40, 12);
+    CellLayers().presenceMask[CellIndex(40, 14)] = airbands::AllBands;
+    CMoveable* landed = Place("Glider", 40, 14);
+    ASSERT_EQ(high->m_airRoute, 0x44u);
+    ASSERT_EQ(landed->m_airRoute, 0u);
+    struct Case
+    {
+        CMoveable* unit;
+        int32_t airborne;
+        int32_t fireBand;
+        bool falls;
+    };
+    const Case cases[] = {{flying, 1, 0, true}, {high, 1, 3, true}, {landed, 0, 0, false}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.unit->IsAirborne(), c.airborne);
+        int32_t step = -1;
+        EXPECT_EQ(c.unit->FindRaisedFirePoint(c.unit->GetPosition(), step), c.airborne);
+        EXPECT_EQ(step, c.fireBand);
+        c.unit->Destroy(0);
+        EXPECT_EQ(c.unit->attackPose == CMoveable::AnimFalling, c.falls) << c.unit->attackPose;
+    }
 }
