@@ -25,7 +25,8 @@ int32_t CMoveable::IsSteppingInto(int32_t x, int32_t y, int32_t level) const
 
 int32_t CMoveable::IsAirborne() const
 {
-    return GetMovementKind() == MovementFlying && (m_dwUnitState & (StateLandedA | StateLandedB)) == 0 ? 1 : 0;
+    return GetMovementKind() == MovementFlying && (m_dwMoveFlags & (MoveFlightOff | MoveLanded | MoveLanding)) == 0 ? 1
+                                                                                                                    : 0;
 }
 
 int32_t CMoveable::GetNextCell(int32_t& x, int32_t& y) const
@@ -50,16 +51,22 @@ int32_t CMoveable::FindRaisedFirePoint(const CShort3&, int32_t& heightStep) cons
     heightStep = 0;
     if (IsAirborne() == 0)
         return 0;
-    heightStep = m_nFirstBand <= m_nLastBand ? m_nLastBand : 0;
+    // The highest band of its present range.
+    const int32_t low = static_cast<int32_t>(m_airRoute & 0xF);
+    const int32_t high = static_cast<int32_t>((m_airRoute >> 4) & 0xF);
+    heightStep = high != 0 ? std::max(low, high) - 1 : 0;
     return 1;
 }
 
 int32_t CMoveable::IsFlying()
 {
-    return GetMovementKind() == MovementFlying && (m_dwUnitState & (StateLandedA | StateLandedB)) == 0 &&
-                   IsHovering() == 0
-               ? 1
-               : 0;
+    return GetMovementKind() == MovementFlying && (m_dwMoveFlags & MoveFlightOff) == 0 ? 1 : 0;
+}
+
+int32_t CMoveable::IsHovering()
+{
+    // A flyer holding no bands that is not on its way: landed, or standing on the ground with only its cell.
+    return GetMovementKind() == MovementFlying && (m_dwMoveFlags & MoveOnItsWay) == 0 && m_airRoute == 0 ? 1 : 0;
 }
 
 int32_t CMoveable::FliesInBand(int32_t band) const

@@ -19,7 +19,8 @@ namespace
 constexpr uint32_t HeldCellType = 5;
 constexpr uint32_t BlockedOccupancy = 4;
 constexpr uint32_t PassageKind = 8;
-constexpr uint32_t FlyerLandedStates = 0x400 | 0x800;
+// A flyer stands on the ground in its second mode, landed or landing.
+constexpr uint32_t FlyerOnGroundFlags = 0x200000 | 0x400 | 0x800;
 constexpr uint16_t SurfaceTop = 8191;
 
 // The cell word at a level, or false for a cell or level outside the layers.
@@ -246,7 +247,7 @@ int32_t GetMovingUnitInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObj
                             return unit != nullptr && IsOwnCell(object, x, y, level) &&
                                    !object.IsExcludedFromLookups() &&
                                    (unit->GetMovementKind() != CMoveable::MovementFlying ||
-                                    (unit->m_dwUnitState & FlyerLandedStates) != 0);
+                                    (unit->m_dwMoveFlags & FlyerOnGroundFlags) != 0);
                         });
 }
 

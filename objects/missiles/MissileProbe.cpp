@@ -30,10 +30,11 @@ bool LevelHoldsObjects(uint32_t word, int32_t level)
     return CellOccupancy(word, level) != 0;
 }
 
+// A flying unit in flight: flying and not hovering (a landed flyer, or one holding no bands at rest, is not).
 bool IsFlyingInFlight(CMapObject& object)
 {
     CMoveable* unit = object.AsMoveable();
-    return unit != nullptr && object.IsFlyingKind() != 0 && object.IsLandedFlyer() == 0 && unit->IsHovering() == 0;
+    return unit != nullptr && unit->IsFlying() != 0 && unit->IsHovering() == 0;
 }
 
 bool IsDeadObject(CMapObject& object)

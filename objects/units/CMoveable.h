@@ -179,13 +179,14 @@ public:
     // Sight rules of the unit: whether it hovers, how near it must be to be seen (cells, 0: no limit), whether it
     // hides, whether it was revealed and within what distance then (cells, 0: any), and the tool or weapon object
     // it carries (types that carry one).
-    virtual int32_t IsHovering() { return 0; }
+    virtual int32_t IsHovering();
     virtual int32_t GetVisibilityRadius() { return 0; }
     virtual int32_t IsHidden() { return 0; }
     virtual int32_t IsRevealed() { return 1; }
     virtual int32_t GetRevealDistance() { return 0; }
     virtual int32_t TypeCarriesAttachedObject() { return 0; }
-    // Whether the unit counts as flying: a flyer that has not landed and does not hover.
+    // Whether the unit counts as flying: a flyer (movement kind 3) that is not in its second mode. Hovering or
+    // not: a flyer in flight is flying and not hovering.
     int32_t IsFlying();
     // A flyer (movement kind 3) that has not landed, hovering or not.
     int32_t IsAirborne() const;
@@ -547,6 +548,18 @@ public:
     int32_t MakeWayCost(int32_t depth, uint64_t route, int32_t flags);
     // Steps aside as MakeWayCost chose; direction is the asker's. Answers the ticks the asker waits.
     int32_t StepAside(int32_t delay, int32_t direction);
+    // The making way of the flight routes: as ResolveUnitAhead at a band of the cell, the blocker told the note
+    // direction; an empty cell answers -20, an object that is no unit 20, the step aside's ticks come back positive.
+    int32_t ResolveUnitAhead2(int32_t x, int32_t y, int32_t band, int32_t direction, int32_t noteDirection,
+                              int32_t depth, uint64_t route);
+    // A flyer's search for room in the air along one straight line of cells: 0 when (x, y) has room, else the
+    // cells gone along with the cell written to x and y; 0 when the line ends without one.
+    int32_t FindAirSpot(int32_t depth, uint64_t route, int32_t& x, int32_t& y, int32_t flag);
+    // The bands a flyer keeps free on each side of its own.
+    int32_t GetAirBandSpan() { return GetBandMargin(); }
+    // The flyer's side of MakeWayCost and StepAside: a band change in its own cell or a step along its line.
+    int32_t AirMakeWayCost(int32_t depth, uint64_t route, int32_t flags);
+    int32_t AirStepAside(int32_t delay, int32_t d);
     // 1 lets other units ask this one to make way, 0 holds its cell.
     void SetYielding(int32_t yielding) override;
     // A facing under which the unit can lie down with an enterable cell in front: 1 and the facing when it must turn

@@ -300,7 +300,7 @@ int32_t CMoveable::DescendToLowestBand(int32_t x, int32_t y, int32_t& height)
         if ((m_dwDestFlags & DestStopShort) != 0)
             return RouteWaitShort;
         // The flyer below is asked to make way.
-        return ResolveUnitAhead(x, y, 0, 9, 0, 0);
+        return ResolveUnitAhead2(x, y, low - margin - 2, 9, margin + 1, 0, 0);
     }
     height = base + airbands::BandStep * (low - 1);
     if ((m_dwMoveFlags & MoveMakingWay) != 0)

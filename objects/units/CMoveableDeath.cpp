@@ -86,7 +86,8 @@ int32_t CMoveable::Destroy(int32_t overkill)
     CreateDeathEffect();
     attackPose = 0;
     int32_t animation = AnimDeath;
-    if (IsFlying() != 0 && ((m_dwMoveFlags & MoveOnItsWay) != 0 || m_nFirstBand <= m_nLastBand))
+    // A flyer on its way or holding a band of the air falls.
+    if (IsFlying() != 0 && ((m_dwMoveFlags & MoveOnItsWay) != 0 || (m_airRoute & 0xF0) != 0))
         animation = AnimFalling;
     else if ((m_dwMoveFlags & MoveAsleep) != 0)
     {

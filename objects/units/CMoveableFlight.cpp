@@ -355,8 +355,10 @@ void CMoveable::PlanNextFlightStep()
                     }
                     else
                     {
+                        // The flyer holding the ground band is asked to make way.
+                        const int32_t answer = ResolveUnitAhead2(x, y, ground, 9, 0, 0, 0);
                         kind = FlightWait;
-                        waitTicks = 20;
+                        waitTicks = std::max(std::abs(answer), 1);
                     }
                 }
                 else if (situation != 9 && landing == 1 && (m_dwMoveFlags & MoveHoveringOverSpot) == 0 &&
@@ -376,6 +378,12 @@ void CMoveable::PlanNextFlightStep()
                     {
                         // Down to hovering height first, then the touch-down.
                         kind = FlightHover;
+                    }
+                    else if (code > 0)
+                    {
+                        // The flyer below steps aside: this one waits for it.
+                        kind = FlightWait;
+                        waitTicks = code;
                     }
                     else
                     {

@@ -1,10 +1,12 @@
 // Which way a flyer goes next: its cell route from the world's air searches, and the bands it plans and reserves
 // along the next cells so that it climbs over the ground and around other flyers smoothly.
+#include "objects/CellLookups.h"
 #include "objects/GroundFollowing.h"
 #include "objects/units/AirBands.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
 #include "objects/units/UnitAnimation.h"
+#include "objects/units/UnitCells.h"
 #include "objects/units/UnitCurves.h"
 #include "objects/units/UnitRoute.h"
 #include "world/CellLayers.h"
@@ -64,6 +66,67 @@ int32_t Climb(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY)
 {
     // Truncated toward 0.
     return (airbands::AirGround(toX, toY) - airbands::AirGround(fromX, fromY)) / airbands::BandStep;
+}
+
+// A flyer that made way in the air lets the unit waiting for it go on (false: none found at rest).
+bool ReleaseUnitWaitingInAir(CMoveable& self, int32_t x, int32_t y)
+{
+    const int32_t margin = self.GetBandMargin();
+    const int32_t own = self.m_stepCode & 0xF;
+    const int32_t asker = self.m_stepCode >> 4;
+    const int32_t low = FirstByte(self.m_airRoute, 0);
+    self.m_dwMoveFlags &= ~CMoveable::MoveMakingWay;
+    CRefPtr<CMapObject> holder;
+    const auto flyerAt = [&](int32_t band)
+    {
+        GetFlyerInCell(x, y, std::clamp(band, 0, airbands::TopBand), holder);
+    };
+    bool bandCases = true;
+    if (own < 9)
+        flyerAt(asker - 1 + low);
+    else if (own <= 11 && asker >= 9 && asker <= 11)
+    {
+        if (margin + 2 < low - 1)
+            flyerAt(std::max((2 - margin) * 3 - asker + low, 0));
+        else
+        {
+            GetMovingUnitInCell(x, y, 0, holder);
+            if (holder.Get() == nullptr)
+                flyerAt(airbands::GroundBand(x, y));
+        }
+    }
+    else if (own <= 11 && asker < Directions && (self.m_airRoute & 0xFF) == 0x11)
+    {
+        bandCases = false;
+        self.SetCellMark(CMoveable::MarkReserved, x, y, 0, 0, 1);
+        const int32_t back = Opposite[asker];
+        GetMovingUnitInCell(x + DirectionDx[back], y + DirectionDy[back], 0, holder);
+    }
+    CMoveable* waiting = holder.Get() != nullptr ? holder.Get()->AsMoveable() : nullptr;
+    if (waiting == nullptr || waiting == &self || !unitcells::IsAtRest(*waiting))
+        return false;
+    waiting->m_wStepLeft = 1;
+    waiting->m_dwMoveFlags = (waiting->m_dwMoveFlags | CMoveable::MoveAheadReserved | CMoveable::MoveMakingWay) &
+                             ~CMoveable::MoveWaitingAhead;
+    if (!bandCases)
+        return true;
+    if ((waiting->m_dwMoveFlags & CMoveable::MoveLanded) != 0)
+    {
+        CMoveable::SetBandRange(1, x, y, 0, 1, 0);
+        waiting->m_airRoute = 0x11;
+        waiting->m_dwMoveFlags |= CMoveable::MoveLiftingOff;
+    }
+    else if (own >= 9 && (waiting->m_stepCode & 0xF) >= 9 && (waiting->m_stepCode & 0xF) <= 11)
+    {
+        // The bands it climbs into are its own now.
+        const int32_t theirs = static_cast<int32_t>(waiting->m_airRoute & 0xF);
+        for (int32_t i = 0; i < (waiting->m_stepCode & 0xF) - 9 + 1; ++i)
+        {
+            CMoveable::SetBandRange(1, x, y, theirs + i + margin, theirs + i + margin, 0);
+            waiting->m_airRoute += 0x10;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -126,12 +189,14 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
         }
         return answerPlanned();
     }
-    // 2. A flyer that made way in the air: the hand-over ends here.
+    // 2. A flyer that made way in the air hands over to the unit that waited for it.
     if ((m_dwMoveFlags & MoveMakingWay) != 0 && m_airRoute != 0)
     {
-        m_dwMoveFlags &= ~MoveMakingWay;
-        presentHeight = nextHeight = z;
-        return RouteWaitShort;
+        if (!ReleaseUnitWaitingInAir(*this, x, y))
+        {
+            presentHeight = nextHeight = z;
+            return RouteWaitShort;
+        }
     }
     // 3. Waiting for a unit that makes way.
     if ((m_dwMoveFlags & MoveWaitingAhead) != 0)
@@ -347,7 +412,9 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
                     return reduce(RouteWaitRation);
                 }
                 ration.Count();
-                return reduce(RouteWaitShort);
+                // The flyers in the air around the unit are asked to make way.
+                reduce(RouteWaitShort);
+                return ResolveUnitAhead(x, y, 0, 9, 0, 0);
             }
             if (searches < 2)
             {

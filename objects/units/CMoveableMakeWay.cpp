@@ -4,17 +4,21 @@
 // action hold their cells.
 #include "app/state/CGame.h"
 #include "objects/CParRecord.h"
+#include "objects/CellLookups.h"
 #include "objects/ClassIds.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/equipment/CWeapon.h"
+#include "objects/units/AirBands.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/UnitCells.h"
 #include "objects/units/UnitCurves.h"
 #include "objects/units/UnitRoute.h"
+#include "world/ObjectGrid.h"
 #include "world/route/RegionGraph.h"
 #include "world/route/StepField.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 
@@ -40,6 +44,59 @@ bool IsFlyerInAir(const CMoveable& unit)
 {
     return unit.GetMovementKindOfUnit() == CMoveable::MovementFlying &&
            (unit.m_dwMoveFlags & (CMoveable::MoveLandedA | CMoveable::MoveLandedB)) == 0;
+}
+
+// A flyer in the air for the making way it is asked for: its second mode off (a landed flyer lifts off).
+bool AsksAsFlyer(const CMoveable& unit)
+{
+    return unit.GetMovementKindOfUnit() == CMoveable::MovementFlying &&
+           (unit.m_dwMoveFlags & CMoveable::MoveFlightOff) == 0;
+}
+
+// Band-change codes of making way in the air: 9 + n rises n + 1 bands in the own cell.
+constexpr int32_t FirstBandCode = 9;
+constexpr int32_t LastBandCode = 11;
+constexpr int32_t AirStepAsideTicks = 10;
+constexpr int32_t FindAirSpotFloor = -5;
+
+// The flyer holding the band of the cell, other than the unit itself.
+CMoveable* FlyerInBand(int32_t x, int32_t y, int32_t band, const CMoveable* self, CRefPtr<CMapObject>& holder)
+{
+    if (band < 0 || band > airbands::TopBand)
+        return nullptr;
+    GetFlyerInCell(x, y, band, holder);
+    CMoveable* found = holder.Get() != nullptr ? holder.Get()->AsMoveable() : nullptr;
+    return found != self ? found : nullptr;
+}
+
+// Flyers in the air, holding bands, at the very middle of the cell on level 0.
+int32_t FlyersAtCellMiddle(int32_t x, int32_t y)
+{
+    int32_t count = 0;
+    objectgrid::Walk(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift, (x >> CCellLayers::BlockShift) + 1,
+                     (y >> CCellLayers::BlockShift) + 1, false,
+                     [&](CGeneric* object)
+                     {
+                         CMoveable* unit = object != nullptr ? object->AsMoveable() : nullptr;
+                         if (unit == nullptr || unit->IsFlying() == 0 || unit->m_airRoute == 0)
+                             return;
+                         const CShort3& at = unit->GetPosition();
+                         if (at.GetUX() == x * 256 + 128 && at.GetUY() == y * 256 + 128 && at.GetLevel() == 0)
+                             ++count;
+                     });
+    return count;
+}
+
+int32_t DirectionOfStep(int32_t dx, int32_t dy)
+{
+    dx = std::clamp(dx, -1, 1);
+    dy = std::clamp(dy, -1, 1);
+    for (int32_t d = 0; d < Directions; ++d)
+    {
+        if (DirectionDx[d] == dx && DirectionDy[d] == dy)
+            return d;
+    }
+    return -1;
 }
 
 int32_t StepAsideRest(int32_t delay)
@@ -96,9 +153,11 @@ int32_t CMoveable::ResolveUnitAhead(int32_t x, int32_t y, int32_t level, int32_t
     const bool askerInAir = IsFlyerInAir(*this);
     CRefPtr<CMapObject> holder;
     CMoveable* blocker = nullptr;
-    // Flyers in the air are looked up in their bands, which walkers do not ask yet.
+    // Walkers are looked up on the ground, flyers in the air at the band (the level argument) of the cell.
     if ((direction < Directions && !askerInAir) || direction == AskerDirectionCandidate)
         blocker = unitcells::MovingUnitAt(x, y, level, holder);
+    else
+        blocker = FlyerInBand(x, y, level, this, holder);
     if (blocker == nullptr)
         return FindBuildingAheadDeep(0, 0) != nullptr ? RouteStop : RouteWaitShort;
 
@@ -133,6 +192,81 @@ int32_t CMoveable::ResolveUnitAhead(int32_t x, int32_t y, int32_t level, int32_t
     return -blocker->StepAside(cost, direction);
 }
 
+int32_t CMoveable::ResolveUnitAhead2(int32_t x, int32_t y, int32_t band, int32_t direction, int32_t noteDirection,
+                                     int32_t depth, uint64_t route)
+{
+    const bool askerInAir = IsFlyerInAir(*this);
+    CRefPtr<CMapObject> holder;
+    CMoveable* blocker = nullptr;
+    // (Both look-ups find units only, so no other object answers here.)
+    if ((direction < Directions && !askerInAir) || direction == AskerDirectionCandidate)
+        blocker = unitcells::MovingUnitAt(x, y, band, holder);
+    else
+        blocker = FlyerInBand(x, y, band, this, holder);
+    if (blocker == nullptr)
+        return RouteWaitShort;
+    if (blocker->m_wMovementKind != MovementFlying)
+    {
+        const int32_t left = unitcells::HasStepUnderWay(*blocker) ? blocker->EstimateRouteTicks(0, nullptr)
+                                                                  : -static_cast<int32_t>(blocker->m_wStepLeft);
+        if (left > 0)
+            return -left - 1;
+    }
+    else if (!unitcells::IsAtRest(*this))
+        return RouteWaitShort;
+    s_makeWayGeneration = route::NextRouteStamp();
+    m_wRouteStamp = s_makeWayGeneration;
+    makeWayCost = -1;
+    const int32_t cost = blocker->MakeWayCost(depth, route, askerInAir ? 0 : 2);
+    if (cost < 0)
+        return cost;
+    m_dwMoveFlags = (m_dwMoveFlags & ~(MoveHandedOver | MoveMakingWay)) | MoveWaitingAhead;
+    m_stepCode = static_cast<uint8_t>((direction & 0xF) | 0xF0);
+    return blocker->StepAside(cost, noteDirection);
+}
+
+int32_t CMoveable::FindAirSpot(int32_t depth, uint64_t route, int32_t& x, int32_t& y, int32_t flag)
+{
+    if (depth < FindAirSpotFloor)
+        return INT_MAX;
+    if (!IsCellInside(x, y))
+        return 0;
+    const int32_t used = std::popcount(static_cast<uint32_t>(airbands::Mask(x, y) & airbands::AllBands));
+    const int32_t ceiling = airbands::GroundBand(x, y);
+    if ((flag == 0 || used < 3) && used + ceiling < 13 - 3 * GetAirBandSpan())
+        return 0;
+    if (depth == 1)
+    {
+        const int32_t flyers = FlyersAtCellMiddle(x, y);
+        if (flyers < 4 - (ceiling + 2) / 3 && (flag == 0 || flyers == 0))
+            return 0;
+    }
+    // One straight line: the direction comes from the unit's own band, the same at every depth.
+    int32_t d = static_cast<int32_t>(m_airRoute & 0xF) % 9;
+    const int32_t asker = static_cast<int32_t>(route & 7);
+    if (depth > 0)
+    {
+        if (d == AskerDirectionCandidate)
+            d = asker;
+        else if (d == asker)
+            return 0;
+    }
+    else if (d == AskerDirectionCandidate)
+        return 0;
+    const int32_t nx = x + DirectionDx[d];
+    const int32_t ny = y + DirectionDy[d];
+    if (!IsCellInside(nx, ny) || CellLayers().groundClass[CellIndex(nx, ny)] >= airbands::BlocksAir)
+        return 0;
+    int32_t sx = nx;
+    int32_t sy = ny;
+    const int32_t answer = FindAirSpot(depth - 1, route >> 3, sx, sy, flag);
+    if (answer == INT_MAX)
+        return 0;
+    x = nx;
+    y = ny;
+    return answer + 1;
+}
+
 int32_t CMoveable::MakeWayCost(int32_t depth, uint64_t route, int32_t flags)
 {
     if (m_wRouteStamp == s_makeWayGeneration && s_makeWayGeneration != 0)
@@ -141,9 +275,11 @@ int32_t CMoveable::MakeWayCost(int32_t depth, uint64_t route, int32_t flags)
     makeWayCost = -1;
     if ((m_dwMoveFlags & MoveNoMakingWay) != 0)
         return -1;
-    // Flyers in the air do not make way for walkers yet.
-    if (m_wMovementKind == MovementFlying && (m_dwMoveFlags & MoveFlyerOnGround) == 0)
-        return -1;
+    if (AsksAsFlyer(*this))
+    {
+        makeWayCost = static_cast<int16_t>(AirMakeWayCost(depth, route, flags));
+        return makeWayCost;
+    }
     const int32_t left =
         unitcells::HasStepUnderWay(*this) ? EstimateRouteTicks(0, nullptr) : -static_cast<int32_t>(m_wStepLeft);
     if (left >= 1)
@@ -205,11 +341,142 @@ int32_t CMoveable::MakeWayCost(int32_t depth, uint64_t route, int32_t flags)
     return answer;
 }
 
+int32_t CMoveable::AirMakeWayCost(int32_t depth, uint64_t route, int32_t flags)
+{
+    if (!unitcells::IsAtRest(*this))
+        return -1;
+    const int32_t x = m_ptLoc.GetCellX();
+    const int32_t y = m_ptLoc.GetCellY();
+    // A request below no band at all asks for no more than one band up.
+    const int32_t r = std::max(flags, 0);
+    const int32_t b = static_cast<int32_t>(m_airRoute & 0xF);
+    const int32_t h = GetAirBandSpan();
+    const int32_t k = m_airRoute != 0 ? r : 0;
+    int32_t cost = -1;
+    int32_t code = -1;
+    bool search = true;
+    if (r + b < airbands::Bands)
+    {
+        const int32_t bit = h + b + k;
+        if (bit > airbands::TopBand || (airbands::Mask(x, y) & (1u << bit)) == 0)
+        {
+            cost = 10 * (r + 1);
+            code = FirstBandCode + r;
+            search = false;
+        }
+        else
+        {
+            CRefPtr<CMapObject> holder;
+            if (CMoveable* other = FlyerInBand(x, y, bit, this, holder))
+            {
+                const int32_t theirs = static_cast<int32_t>(other->m_airRoute & 0xF);
+                const int32_t asked = (m_airRoute != 0 ? r : r - 2) + b + 2 * h - theirs + 1;
+                const int32_t chain = other->MakeWayCost(depth - 1, route >> 3, asked);
+                if (chain >= 0)
+                {
+                    cost = chain + 10 * (r + 1);
+                    code = FirstBandCode + r;
+                    search = false;
+                }
+                else if (chain < -1)
+                    search = false;
+            }
+        }
+    }
+    if (search)
+    {
+        int32_t sx = x;
+        int32_t sy = y;
+        if (FindAirSpot(1, route, sx, sy, 1) != 0)
+        {
+            code = DirectionOfStep(sx - x, sy - y);
+            cost = code >= 0 ? 10 : -1;
+        }
+    }
+    if (code >= 0)
+        m_stepCode = static_cast<uint8_t>((m_stepCode & 0xF0) | code);
+    return std::min(cost, static_cast<int32_t>(INT16_MAX));
+}
+
+int32_t CMoveable::AirStepAside(int32_t delay, int32_t d)
+{
+    const int32_t x = m_ptLoc.GetCellX();
+    const int32_t y = m_ptLoc.GetCellY();
+    const int32_t margin = GetBandMargin();
+    // While a flyer in the way steps aside first, this one waits to be released.
+    const auto waitFor = [&](CMoveable& other, int32_t otherDirection)
+    {
+        const int32_t answer = other.StepAside(delay, otherDirection);
+        m_wStepLeft = WaitUntilReleased;
+        m_wStepTicks = WaitUntilReleased;
+        m_dwMoveFlags |= MoveWaitingAhead;
+        m_wStepAux = ChainRest;
+        if ((m_dwMoveFlags & MoveOnWay) == 0)
+            SetState(StateMove);
+        return answer + AirStepAsideTicks;
+    };
+    const auto goOn = [&]()
+    {
+        if (unitcells::IsAtRest(*this))
+            m_wStepLeft = 1;
+        m_wStepAux = static_cast<uint16_t>(StepAsideRest(delay));
+        if ((m_dwMoveFlags & MoveOnWay) == 0)
+            SetState(StateMove);
+        return AirStepAsideTicks;
+    };
+    if (d < Directions)
+    {
+        const int32_t tx = x + DirectionDx[d];
+        const int32_t ty = y + DirectionDy[d];
+        if (!IsCellInside(tx, ty))
+            return 1;
+        m_destX = static_cast<uint8_t>(tx);
+        m_destY = static_cast<uint8_t>(ty);
+        const int32_t band = static_cast<int32_t>(m_airRoute & 0xF) - 1;
+        CRefPtr<CMapObject> holder;
+        if (band >= 0 && (airbands::Mask(tx, ty) & airbands::Bit(band)) != 0)
+        {
+            if (CMoveable* other = FlyerInBand(tx, ty, band, this, holder))
+                return waitFor(*other, d);
+        }
+        m_dwMoveFlags |= MoveMakingWay;
+        return goOn();
+    }
+    if (d > LastBandCode || d < FirstBandCode)
+        return 1;
+    const int32_t up = d - 8;
+    const int32_t high = static_cast<int32_t>((m_airRoute >> 4) & 0xF);
+    CRefPtr<CMapObject> holder;
+    if (m_airRoute != 0 && high + margin <= airbands::TopBand &&
+        (airbands::Mask(x, y) & airbands::Bit(high + margin)) != 0)
+    {
+        if (CMoveable* other = FlyerInBand(x, y, high + margin, this, holder))
+            return waitFor(*other, d);
+    }
+    if (m_airRoute == 0)
+    {
+        // Off the ground first: the two lowest bands, lifting off.
+        SetBandRange(1, x, y, 0, 1, 0);
+        m_dwMoveFlags |= MoveLiftingOff;
+        m_airRoute = 0x11;
+    }
+    const int32_t from = static_cast<int32_t>((m_airRoute >> 4) & 0xF);
+    const int32_t to = std::min(from + up, airbands::Bands);
+    // The bands passed on the way up, with the margin above the new band.
+    if (to > from)
+        SetBandRange(1, x, y, from + margin, std::min(to - 1 + margin, airbands::TopBand), 0);
+    m_airRoute = (m_airRoute & ~0xF0ull) | (static_cast<uint64_t>(to) << 4);
+    m_dwMoveFlags |= MoveMakingWay | MoveAheadReserved;
+    return goOn();
+}
+
 int32_t CMoveable::StepAside(int32_t delay, int32_t direction)
 {
     const int32_t d = m_stepCode & 0xF;
     m_stepCode = static_cast<uint8_t>(d | ((direction & 0xF) << 4));
     m_dwMoveFlags &= ~(MoveWaitingAhead | MoveHandedOver | MoveMakingWay);
+    if (AsksAsFlyer(*this))
+        return AirStepAside(delay, d);
     if (d >= Directions)
         return 1;
     const int32_t x = m_ptLoc.GetCellX();

@@ -160,12 +160,16 @@ TEST_F(CellLookups, FlyersAndExcludedUnits)
     CellLayers().presenceMask[CellIndex(40, 40)] = 1u << 5;
     EXPECT_EQ(GetFlyerInCell(40, 40, 5, found), 0);
 
-    // A flyer not on the ground is no moving unit until a state flag lands it.
+    // A flyer not on the ground is no moving unit until its unit flags land it (landing, landed or second mode).
     SetOccupancyAt(40, 40, 0, 1);
     EXPECT_EQ(GetUnitInCell(40, 40, 0, found), 1);
     EXPECT_EQ(GetMovingUnitInCell(40, 40, 0, found), 0);
-    bird->m_dwUnitState = 0x800;
-    EXPECT_EQ(GetMovingUnitInCell(40, 40, 0, found), 1);
+    for (const uint32_t flag : {0x800u, 0x400u, 0x200000u})
+    {
+        bird->m_dwMoveFlags |= flag;
+        EXPECT_EQ(GetMovingUnitInCell(40, 40, 0, found), 1) << flag;
+        bird->m_dwMoveFlags &= ~flag;
+    }
 
     // An excluded unit is found by none of the look-ups.
     auto* walker = Place<ProbeUnit>("Walker", 50, 50);

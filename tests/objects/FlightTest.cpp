@@ -1,6 +1,9 @@
 // Flying units in flight: a flyer crossing to its destination and landing, the step rules of take-off and landing,
 // and a crowd of flyers crossing a ridge in both directions without ever sharing a band of a cell.
 #include "app/state/GameFlowValues.h"
+#include "core/CRefPtr.h"
+#include "objects/CMapObject.h"
+#include "objects/CellLookups.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/AirBands.h"
 #include "objects/units/CMoveable.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,13 +29,13 @@
 namespace
 {
 
-// "Air": step timing (multipliers 64), animations 0 to 2 standing. Every terrain class (the air is class 6) steps
-// at factor 8. "Rotor" spins (body kind 2).
+// "Air": step timing (multipliers 64), animations 0 to 2 standing, deaths 69 to 72 at 20-23 ... 32-35. Every terrain
+// class (the air is class 6) steps at factor 8. "Rotor" spins (body kind 2).
 constexpr const char* kFlightTypes = R"(
 category type 5
 record "Glider" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @99 8 8 8 8 8 8 8 @109 "Air"
 record "Rotor" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @97 2 @99 8 8 8 8 8 8 8 @109 "Air"
-record "Air" size 260 @0 8 8 8 8 8 8 8 @7 64 90 64 64 64 64 64 64 64 64 64 64 @19 1 @20 1
+record "Air" size 260 @0 8 8 8 8 8 8 8 @7 64 90 64 64 64 64 64 64 64 64 64 64 @19 1 @20 1 @157 20 23 24 27 28 31 32 35
 )";
 
 class Flight : public ObjectFixture
@@ -347,4 +351,197 @@ TEST_F(Flight, AirRoutesRunStraightAndStopBeforeBlockedAir)
     const uint64_t cut = airroute::AppendAirRoute(long17, threeComplete);
     EXPECT_EQ(cut >> 59, 18u);
     EXPECT_EQ(cut & (1ull << 57), 0u);
+}
+
+// ---- Making way in the air ----
+
+namespace
+{
+
+uint32_t HeldBands(int32_t x, int32_t y)
+{
+    return CellLayers().presenceMask[CellIndex(x, y)] & airbands::AllBands;
+}
+
+} // namespace
+
+TEST_F(Flight, AFlyerAskedToMakeWayRisesByTheBandsAskedForWhenTheBandAboveIsFree)
+{
+    struct Case
+    {
+        int32_t asked;
+        int32_t cost;
+        int32_t code;
+        uint64_t airRoute;
+        uint32_t held;
+    };
+    // On band 0 (holding bands 0 and 1): asked for r, it rises r + 1 bands in its own cell, holding the bands passed.
+    const Case cases[] = {
+        {0, 10, 9, 0x21, 0x7},
+        {1, 20, 10, 0x31, 0xF},
+        {2, 30, 11, 0x41, 0x1F},
+    };
+    int32_t y = 10;
+    for (const Case& c : cases)
+    {
+        CMoveable* glider = Place("Glider", 10, y);
+        ASSERT_EQ(glider->m_airRoute, 0x11u);
+        EXPECT_EQ(glider->MakeWayCost(0, 0, c.asked), c.cost) << c.asked;
+        EXPECT_EQ(glider->m_stepCode & 0xF, c.code) << c.asked;
+        EXPECT_EQ(glider->StepAside(c.cost, 3), 10) << c.asked;
+        EXPECT_EQ(glider->m_stepCode >> 4, 3);
+        EXPECT_EQ(glider->m_airRoute, c.airRoute) << c.asked;
+        EXPECT_EQ(HeldBands(10, y), c.held) << c.asked;
+        EXPECT_EQ(glider->m_dwMoveFlags & (CMoveable::MoveMakingWay | CMoveable::MoveAheadReserved),
+                  CMoveable::MoveMakingWay | CMoveable::MoveAheadReserved);
+        EXPECT_EQ(glider->GetState(), CMoveable::StateMove);
+        y += 2;
+    }
+}
+
+TEST_F(Flight, AFlyerBelowAnotherPassesTheRequestUpAndRisesOnceTheUpperOneHasRisen)
+{
+    CMoveable* lower = Place("Glider", 20, 20);
+    CMoveable* upper = Place("Glider", 20, 20);
+    ASSERT_EQ(lower->m_airRoute, 0x11u);
+    ASSERT_EQ(upper->m_airRoute, 0x33u);
+    // The band the lower one needs (2) is the upper one's own: the upper one must rise two bands (code 10).
+    EXPECT_EQ(lower->MakeWayCost(1, 0, 0), 30);
+    EXPECT_EQ(lower->m_stepCode & 0xF, 9);
+    EXPECT_EQ(upper->m_stepCode & 0xF, 10);
+    // The upper one goes first; the lower one waits to be released.
+    EXPECT_EQ(lower->StepAside(30, 2), 20);
+    EXPECT_EQ(upper->m_airRoute, 0x53u);
+    EXPECT_EQ(HeldBands(20, 20), 0x3Fu);
+    EXPECT_NE(upper->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+    EXPECT_NE(lower->m_dwMoveFlags & CMoveable::MoveWaitingAhead, 0u);
+    EXPECT_EQ(lower->m_wStepLeft, 0x7FFF);
+    EXPECT_EQ(lower->m_airRoute, 0x11u);
+
+    // The upper one rises two bands and, once there, lets the lower one go, which rises one band; no band of the
+    // cell is ever held by both.
+    int32_t released = -1;
+    int32_t lowerTop = 0;
+    int32_t upperTop = 0;
+    for (int32_t tick = 0; tick < 400; ++tick)
+    {
+        Tick();
+        ExpectNoSharedBands(tick);
+        if (released < 0 && (lower->m_dwMoveFlags & CMoveable::MoveWaitingAhead) == 0)
+            released = tick;
+        lowerTop = std::max(lowerTop, static_cast<int32_t>(lower->m_airRoute >> 4 & 0xF) - 1);
+        upperTop = std::max(upperTop, static_cast<int32_t>(upper->m_airRoute >> 4 & 0xF) - 1);
+    }
+    EXPECT_GT(released, 0);
+    EXPECT_EQ(upperTop, 4);
+    EXPECT_EQ(lowerTop, 1);
+}
+
+TEST_F(Flight, TheSearchForRoomInTheAirFollowsOneStraightLine)
+{
+    // A glider on band 0: its line runs east (direction 1). Its own cell is full.
+    CMoveable* glider = Place("Glider", 20, 30);
+    struct Case
+    {
+        const char* what;
+        uint64_t route;
+        bool eastFull;
+        bool eastBlocked;
+        int32_t answer;
+        int32_t spotX;
+    };
+    const Case cases[] = {
+        {"the next cell east has room", 0, false, false, 1, 21},
+        {"east is the asker's own way", 1, false, false, 0, 20},
+        {"the air east is blocked", 0, false, true, 0, 20},
+        {"one further east has room", 0, true, false, 2, 21},
+    };
+    for (const Case& c : cases)
+    {
+        CellLayers().presenceMask[CellIndex(20, 30)] = airbands::AllBands;
+        CellLayers().presenceMask[CellIndex(21, 30)] = c.eastFull ? airbands::AllBands : 0;
+        CellLayers().groundClass[CellIndex(21, 30)] = c.eastBlocked ? 0xF000 : 0;
+        int32_t x = 20;
+        int32_t y = 30;
+        EXPECT_EQ(glider->FindAirSpot(1, c.route, x, y, 1), c.answer) << c.what;
+        EXPECT_EQ(x, c.spotX) << c.what;
+        EXPECT_EQ(y, 30) << c.what;
+    }
+    // A cell with room answers at once.
+    CellLayers().presenceMask[CellIndex(20, 30)] = 0x3;
+    CellLayers().presenceMask[CellIndex(21, 30)] = 0;
+    CellLayers().groundClass[CellIndex(21, 30)] = 0;
+    int32_t x = 20;
+    int32_t y = 30;
+    EXPECT_EQ(glider->FindAirSpot(1, 0, x, y, 0), 0);
+    EXPECT_EQ(x, 20);
+}
+
+TEST_F(Flight, AFlyerThatCannotRiseStepsAsideAlongItsLineToACellWithRoom)
+{
+    CMoveable* lower = Place("Glider", 20, 40);
+    CMoveable* upper = Place("Glider", 20, 40);
+    // The flyer above waits for another itself, so it makes way for nobody: the lower one looks for room.
+    upper->m_dwMoveFlags |= CMoveable::MoveWaitingAhead;
+    EXPECT_EQ(lower->MakeWayCost(1, 0, 0), 10);
+    EXPECT_EQ(lower->m_stepCode & 0xF, 1);
+    EXPECT_EQ(lower->StepAside(10, 2), 10);
+    EXPECT_EQ(lower->m_destX, 21);
+    EXPECT_EQ(lower->m_destY, 40);
+    EXPECT_NE(lower->m_dwMoveFlags & CMoveable::MoveMakingWay, 0u);
+    EXPECT_EQ(lower->GetState(), CMoveable::StateMove);
+}
+
+TEST_F(Flight, ALandedFlyerInAWalkersWayIsFoundOnTheGroundAndLiftsOffToLetItPass)
+{
+    CellLayers().presenceMask[CellIndex(30, 50)] = airbands::AllBands;
+    CMoveable* rotor = Place("Rotor", 30, 50);
+    ASSERT_NE(rotor->m_dwMoveFlags & CMoveable::MoveLanded, 0u);
+    ASSERT_EQ(rotor->m_airRoute, 0u);
+    CellLayers().presenceMask[CellIndex(30, 50)] = 0;
+    CRefPtr<CMapObject> found;
+    GetMovingUnitInCell(30, 50, 0, found);
+    EXPECT_EQ(found.Get(), rotor);
+    // A walker asks with 2: three bands up from the ground, off the ground first.
+    EXPECT_EQ(rotor->MakeWayCost(0, 0, 2), 30);
+    EXPECT_EQ(rotor->m_stepCode & 0xF, 11);
+    EXPECT_EQ(rotor->StepAside(30, 1), 10);
+    EXPECT_EQ(rotor->m_airRoute, 0x41u);
+    EXPECT_EQ(HeldBands(30, 50), 0x1Fu);
+    EXPECT_NE(rotor->m_dwMoveFlags & CMoveable::MoveLiftingOff, 0u);
+    // It spins up, rises and leaves the ground cell free for the walker.
+    int32_t tick = 0;
+    for (; tick < 400 && CellOccupancy(CellLayers().cellWord[CellIndex(30, 50)], 0) != 0; ++tick)
+        Tick();
+    EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(30, 50)], 0), 0u) << tick;
+    EXPECT_EQ(rotor->m_dwMoveFlags & (CMoveable::MoveLanded | CMoveable::MoveLiftingOff), 0u);
+    EXPECT_GT(rotor->GetPosition().GetHeight(), 0);
+}
+
+TEST_F(Flight, AFlyerHoldingABandIsAirborneFiresFromItsBandAndFallsWhenKilled)
+{
+    CMoveable* flying = Place("Glider", 40, 10);
+    CellLayers().presenceMask[CellIndex(40, 12)] = 0x7;
+    CMoveable* high = Place("Glider", 40, 12);
+    CellLayers().presenceMask[CellIndex(40, 14)] = airbands::AllBands;
+    CMoveable* landed = Place("Glider", 40, 14);
+    ASSERT_EQ(high->m_airRoute, 0x44u);
+    ASSERT_EQ(landed->m_airRoute, 0u);
+    struct Case
+    {
+        CMoveable* unit;
+        int32_t airborne;
+        int32_t fireBand;
+        bool falls;
+    };
+    const Case cases[] = {{flying, 1, 0, true}, {high, 1, 3, true}, {landed, 0, 0, false}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.unit->IsAirborne(), c.airborne);
+        int32_t step = -1;
+        EXPECT_EQ(c.unit->FindRaisedFirePoint(c.unit->GetPosition(), step), c.airborne);
+        EXPECT_EQ(step, c.fireBand);
+        c.unit->Destroy(0);
+        EXPECT_EQ(c.unit->attackPose == CMoveable::AnimFalling, c.falls) << c.unit->attackPose;
+    }
 }

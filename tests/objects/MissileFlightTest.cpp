@@ -60,6 +60,7 @@ record "Beam" size 59 @0 0x10411 @1 "M1" @33 6 @34 0 @35 5 @38 40
 record "Plank" size 94 @0 0x211 @1 "Plank" @23 100 @33 3
 record "Post" size 125 @0 0x10111 @1 "Post" @23 100 @92 5
 record "Trail" size 46 @0 0x80411 @1 "M1" @37 12 12 12 @40 3 @41 4 40 8 @44 2 @45 128
+record "Wing" size 135 @0 0x300111 @1 "Wing" @23 1000 @31 3 @93 2 @99 1 1 1 1 1 1 1 @109 "Anim"
 record "Trailed" size 59 @0 0x10411 @1 "M1" @17 "Trail" @33 3 @34 64 @38 10
 category type 7
 record "Burst0" size 36 @0 0x20411 @1 "M2" @33 50 @34 0 @35 -1
@@ -100,6 +101,9 @@ protected:
         CMeshInfo plank = Mesh("Plank", {1, 1, 1, 1});
         plank.m_height = 40;
         m_meshes.Register(plank);
+        CMeshInfo wing = Mesh("Wing", {1, 1, 1, 1});
+        wing.m_height = 50;
+        m_meshes.Register(wing);
         partest::LoadText(kMissileTypes);
         RegisterDefaultUnitScripts();
         m_world = AddWorld(0);
@@ -768,4 +772,62 @@ TEST_F(MissileFlight, BelowTheFloorOfABridgeCellThePieceIsStruckOnlyUnderItsSurf
         EXPECT_EQ(found.Get() == plank, c.piece) << c.height;
     }
     word = before;
+}
+
+TEST_F(MissileFlight, AFlyerInFlightIsStruckWithinItsHeightAndPassedBelowTheFloor)
+{
+    // A flyer in flight at 400 (its mesh 50 high), a walker standing under it in the same cell.
+    auto* flyer = dynamic_cast<CMoveable*>(CreateGameObject(FindRecordByName("Wing"), m_red, 1, 0));
+    ASSERT_NE(flyer, nullptr);
+    m_objects.push_back(flyer);
+    ASSERT_EQ(flyer->PlaceAtCellEx(40, 40, 0, 64, 0, 0, 0), 1);
+    ASSERT_NE(flyer->m_airRoute, 0u);
+    flyer->SetPositionRaw(MissileCell(40, 40, 400));
+    CMoveable* walker = Unit("Dummy", m_blue, 40, 40);
+    ASSERT_EQ(flyer->IsFlying(), 1);
+    ASSERT_EQ(flyer->IsHovering(), 0);
+
+    enum Look
+    {
+        InFlight,
+        Excluded,
+        Hovering,
+        SecondMode
+    };
+    struct Case
+    {
+        Look look;
+        int32_t height;
+        int32_t answer;
+        CMapObject* struck;
+    };
+    const Case cases[] = {
+        {InFlight, 400, missileprobe::ProbeStruck, flyer},
+        {InFlight, 450, missileprobe::ProbeStruck, flyer},
+        {InFlight, 399, missileprobe::ProbeNearObstacle, nullptr},
+        {InFlight, 451, missileprobe::ProbeNearObstacle, nullptr},
+        {Excluded, 420, missileprobe::ProbeNearObstacle, nullptr},
+        {Hovering, 420, missileprobe::ProbeNearObstacle, nullptr},
+        {SecondMode, 420, missileprobe::ProbeNearObstacle, nullptr},
+        // Below the floor the flyer in flight is no candidate; landed, it is the first one in the cell.
+        {InFlight, kMissileFloor - 1, missileprobe::ProbeStruck, walker},
+        {SecondMode, kMissileFloor - 1, missileprobe::ProbeStruck, flyer},
+    };
+    const uint64_t airRoute = flyer->m_airRoute;
+    for (const Case& c : cases)
+    {
+        flyer->m_airRoute = c.look == Hovering ? 0 : airRoute;
+        if (c.look == SecondMode)
+            flyer->m_dwMoveFlags |= CMoveable::MoveFlightOff;
+        else
+            flyer->m_dwMoveFlags &= ~CMoveable::MoveFlightOff;
+        CRefPtr<CMapObject> struck;
+        EXPECT_EQ(missileprobe::ProbeMissileCell(MissileCell(40, 40, c.height), c.look == Excluded ? flyer : nullptr, 1,
+                                                 0, struck),
+                  c.answer)
+            << c.look << " " << c.height;
+        EXPECT_EQ(struck.Get(), c.struck) << c.look << " " << c.height;
+    }
+    flyer->m_airRoute = airRoute;
+    flyer->m_dwMoveFlags &= ~CMoveable::MoveFlightOff;
 }
