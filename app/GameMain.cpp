@@ -192,6 +192,8 @@ void ShutDown(EntryKeys& keys, const SoundSettings& sound, std::unique_ptr<CGame
     CIfDesktop::ResetToolkit();
     if (sound.soundType != 0)
         SoundShutdown();
+    // Packs that only the keep-alive table holds go while the wave cache stands.
+    WavePacksRelease();
     GraphDone(0);
     D3DReleaseDirect3D();
     platform::ShowSystemCursor(true);

@@ -26,7 +26,6 @@
 #include "lobby/LobbyClient.h"
 #include "objects/CGeneric.h"
 #include "platform/media/Events.h"
-#include "sound/Sound.h"
 #include "ui/CPlayerProfile.h"
 #include "ui/FrontEnd.h"
 #include "ui/GameDialogs.h"
@@ -452,9 +451,4 @@ int32_t CShellServices::Meshes::Reload(CMeshInfo* info)
         return 0;
     mesh->Reload();
     return 1;
-}
-
-void CShellServices::Sound::WavePacksRelease()
-{
-    ::WavePacksRelease();
 }

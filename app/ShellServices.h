@@ -5,7 +5,7 @@
 #include "editor/EditorServices.h"
 #include "graphics/camera/CViewStateHooks.h"
 #include "graphics/services/CMeshService.h"
-#include "sound/services/CSoundService.h"
+#include "sound/GameSoundService.h"
 #include "ui/services/CInterfaceService.h"
 
 // What the game logic asks of the shell and the subsystems above it, answered by this program's main window,
@@ -113,18 +113,13 @@ private:
         void ReleasePreloaded() override;
         int32_t Reload(CMeshInfo* mesh) override;
     };
-    class Sound : public CSoundService
-    {
-    public:
-        void WavePacksRelease() override;
-    };
 
     Hooks m_hooks;
     Session m_session;
     Interface m_interface;
     Render m_render;
     Meshes m_meshes;
-    Sound m_sound;
+    CGameSoundService m_sound;
     CEditorServices m_editor;
     TServiceInstall<CShellHooks> m_installHooks{&m_hooks};
     TServiceInstall<CNetSession> m_installSession{&m_session};

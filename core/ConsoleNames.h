@@ -72,6 +72,12 @@ inline constexpr char SoundMusic[] = "Sound.Music";
 inline constexpr char SoundWaveBytes[] = "Sound.WaveBytes";
 // Writes what the mixer produces next into a WAV file of the output folder: "Sound.Capture FILE SECONDS".
 inline constexpr char SoundCapture[] = "Sound.Capture";
+// Plays a wave as an interface sound: "Sound.Play NAME".
+inline constexpr char SoundPlay[] = "Sound.Play";
+// Picks a variant of a wave pack and plays it, printing the pick: "Sound.Pack NAME [GROUP]".
+inline constexpr char SoundPack[] = "Sound.Pack";
+// Reads every wave pack and wave again from the files.
+inline constexpr char SoundReloadPacks[] = "Sound.ReloadPacks";
 inline constexpr char DebugEnable[] = "Debug.Enable";
 inline constexpr char DebugEnableShort[] = "dbg";
 inline constexpr char DebugViewWorld[] = "Debug.ViewWorld";

@@ -112,3 +112,12 @@ mkdir -p "$corpus/fuzz_wave"
 "$bin/soundtool" synth "$corpus/fuzz_wave/stereo8.wav" square channels=2 rate=11025 seconds=0.02 bits=8
 "$bin/soundtool" ogg "$corpus/fuzz_wave/mono.ogg" noise seconds=0.05 lowpass=1000
 "$bin/soundtool" ogg "$corpus/fuzz_wave/stereo.ogg" sine channels=2 seconds=0.05 pan=0.5
+
+# fuzz_wpk: wave packs of both versions, with both groups and a forced record, written by wpktool from text.
+mkdir -p "$corpus/fuzz_wpk"
+printf 'version 0\n100 0 0 100 0 0x1 0x0 0 units\\step.wav\n90 2 30 120 4 0x0 0x0 0 units\\step2.wav\n' \
+    >"$work/v0.txt"
+printf 'version 1\n100 0 0 255 0 0x6 0x1 7 special\\loop.wav\ngroup 1\n80 0 0 50 0 0x80 0x0 0 hurt.wav\n' \
+    >"$work/v1.txt"
+"$bin/wpktool" pack "$corpus/fuzz_wpk/v0.wpk" "$work/v0.txt"
+"$bin/wpktool" pack "$corpus/fuzz_wpk/v1.wpk" "$work/v1.txt"

@@ -12,6 +12,9 @@
 #include "platform/audio/SoundListener.h"
 #include "platform/audio/SoundMixer.h"
 #include "sound/CWave.h"
+#include "sound/CWavePack.h"
+#include "sound/SoundLooped.h"
+#include "sound/SoundPlay.h"
 #include "sound/WAVESound.h"
 #include "sound/WaveFileWriter.h"
 
@@ -171,6 +174,16 @@ SDXSoundState& DXSoundState()
 {
     static SDXSoundState state;
     return state;
+}
+
+void SoundRandomSeed(uint32_t seed)
+{
+    SoundSeed() = seed;
+}
+
+void DXSoundDefaultStepHook(int32_t /*argument*/)
+{
+    UpdateNormalSounds();
 }
 
 int32_t SoundRandom()
@@ -495,6 +508,8 @@ void DXSoundStep()
     state.loopJitter = 1 - SoundRandom() % 3;
     if (state.stepHook != nullptr)
         state.stepHook(3);
+    UpdateLoopedSounds();
+    PurgeWavePacks();
     PurgeWaveData();
     WriteCapture(state);
 }

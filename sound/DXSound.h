@@ -15,6 +15,9 @@
 
 class WAVESound;
 
+// The step hook the sound layer starts with: the update of the normal sounds.
+void DXSoundDefaultStepHook(int32_t argument);
+
 namespace platform
 {
 class Window;
@@ -85,7 +88,7 @@ struct SDXSoundState
     int32_t loopJitter = 0;
     uint32_t lastSweep = 0;
     int32_t effectsEnabled = 1;
-    void (*stepHook)(int32_t) = nullptr;
+    void (*stepHook)(int32_t) = &DXSoundDefaultStepHook;
     void (*removeHook)(int32_t) = nullptr;
     std::vector<WAVESound*> normalSounds;
     std::vector<WAVESound*> loopedSounds;
@@ -135,6 +138,8 @@ int32_t SoundEffectsEnabled();
 void StopLoopedSounds();
 // The sound layer's own random numbers (the runtime rule, seeded from the clock): never a game stream.
 int32_t SoundRandom();
+// Seeds it (tests, so that what they render repeats).
+void SoundRandomSeed(uint32_t seed);
 
 // Writes a text of at most 255 characters at a place of the debug text screen.
 void DXSoundPrintText(int32_t column, int32_t row, const std::string& text);

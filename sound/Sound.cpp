@@ -3,15 +3,88 @@
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
 #include "core/ConsoleNames.h"
+#include "core/TraceLog.h"
 #include "sound/CWave.h"
+#include "sound/CWavePack.h"
 #include "sound/DXSound.h"
+#include "sound/GameSoundService.h"
+#include "sound/SoundPlay.h"
 #include "sound/SoundSettings.h"
+
+#include <cstdio>
 
 namespace
 {
 
 // The listener level while no world places the listener.
 constexpr int32_t NoListenerLevel = 10;
+constexpr int32_t InterfaceVolumeKind = 7;
+
+void ConsolePrint(const char* text)
+{
+    if (CConsole* console = CConsole::GetInstance())
+        console->Print("%s", text);
+    TraceLog("%s", text);
+}
+
+int32_t PlayWaveCommand(const char* arguments)
+{
+    char name[260] = {};
+    if (arguments == nullptr || std::sscanf(arguments, "%259s", name) != 1)
+    {
+        ConsolePrint("Sound.Play NAME: a wave of the wave folder\n");
+        return 0;
+    }
+    CWave* wave = WaveGet(name, 0, 0);
+    if (wave == nullptr)
+    {
+        ConsolePrint("Sound.Play: the wave cannot be loaded\n");
+        return 0;
+    }
+    const int32_t played = PlayNonPositionalSound(wave, InterfaceVolumeKind);
+    wave->Release();
+    return played;
+}
+
+int32_t PlayPackCommand(const char* arguments)
+{
+    char name[260] = {};
+    int32_t group = 0;
+    if (arguments == nullptr || std::sscanf(arguments, "%259s %d", name, &group) < 1 || group < 0 || group > 1)
+    {
+        ConsolePrint("Sound.Pack NAME [GROUP]: a wave pack of the sounds folder, group 0 or 1\n");
+        return 0;
+    }
+    CWavePack* pack = WavePackGet(name);
+    if (pack == nullptr)
+    {
+        ConsolePrint("Sound.Pack: neither the pack nor SND_DEFAULT can be loaded\n");
+        return 0;
+    }
+    SWavePick pick;
+    CWave* wave = pack->PickVariant(pick, group);
+    char line[512];
+    std::snprintf(line, sizeof(line), "Sound.Pack %s: record %u, %s, volume %u, priority %u, flags 0x%X\n",
+                  pack->m_strName.c_str(), pack->m_nLastPick, wave != nullptr ? wave->m_strName.c_str() : "(none)",
+                  pick.volume, pick.priority, pick.flags);
+    ConsolePrint(line);
+    int32_t played = 0;
+    if (wave != nullptr && SoundEffectsEnabled() != 0)
+    {
+        const int32_t volume = GetSoundVolume(InterfaceVolumeKind) * static_cast<int32_t>(pick.volume) / 100;
+        SoundPlayParams request;
+        request.wave = wave;
+        request.variant = pack;
+        request.priority = static_cast<uint32_t>(pick.priority) | static_cast<uint32_t>(pick.extra) << 8;
+        request.flags = static_cast<int32_t>(pick.flags);
+        request.leftVolume = volume;
+        request.rightVolume = volume;
+        request.volume = volume;
+        played = SoundPlay(request);
+    }
+    pack->Release();
+    return played;
+}
 
 } // namespace
 
@@ -79,9 +152,15 @@ void MusicStop()
     ++SoundSettings().musicStops;
 }
 
-void WavePacksRelease() {}
+void WavePacksRelease()
+{
+    ReleaseKeptWavePacks();
+}
 
-void WavePacksReloadAll() {}
+void WavePacksReloadAll()
+{
+    ReloadAllWavePacks();
+}
 
 void RegisterSoundConsoleEntries()
 {
@@ -93,4 +172,15 @@ void RegisterSoundConsoleEntries()
     capture.InitCommandRetIntStr(ConsoleNames::SoundCapture, &DXSoundCapture)
         .SetHelp("Writes what the mixer plays next into a WAV file of the output folder: FILE SECONDS.");
     RegisterConsoleVar(capture);
+    CConsoleVar play;
+    play.InitCommandRetIntStr(ConsoleNames::SoundPlay, &PlayWaveCommand).SetHelp("Plays a wave as an interface sound.");
+    RegisterConsoleVar(play);
+    CConsoleVar pack;
+    pack.InitCommandRetIntStr(ConsoleNames::SoundPack, &PlayPackCommand)
+        .SetHelp("Picks a variant of a wave pack and plays it: NAME [GROUP].");
+    RegisterConsoleVar(pack);
+    CConsoleVar reload;
+    reload.InitCommand(ConsoleNames::SoundReloadPacks, &WavePacksReloadAll)
+        .SetHelp("Reads every wave pack and wave again from the files.");
+    RegisterConsoleVar(reload);
 }

@@ -14,6 +14,8 @@ struct SoundSettingsState
     int32_t musicLoop = 1;
     int32_t swapChannels = 0;
     float distanceFactor = 1.0f;
+    // While the main menu's background scene runs, sounds of objects play at this many 256ths of their volume.
+    int32_t duckingFactor = 64;
     // How often the music was asked to stop, to fade out and to start the music of the present situation.
     int32_t musicStops = 0;
     int32_t musicFadeOuts = 0;

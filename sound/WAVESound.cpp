@@ -1,5 +1,6 @@
 #include "sound/WAVESound.h"
 
+#include "objects/CGeneric.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundDevice.h"
 #include "sound/CWave.h"

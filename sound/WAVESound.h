@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CGeneric;
 class CWave;
 
 namespace platform
@@ -38,6 +39,15 @@ public:
     // The buffer of a wave (from the cache when one fits), filled; takes a reference and a user count of the wave.
     // 0 when the device is down or the buffer cannot be made or filled.
     int32_t LoadCWave(CWave* wave, int32_t isStatic);
+    // A buffer of twice the wave's length holding the wave twice (looped double sounds). A buffer that cannot be
+    // made leaves the sound without one (the next update drops it); 0 only when the device is down.
+    int32_t LoadCWaveDouble(CWave* wave, int32_t isStatic);
+    // Places the 3D side relative to the listener from the source's position (one-shot sounds).
+    void UpdatePosition3D(float scale);
+    // The play cursor, asked of the buffer at most once per drawn frame (kept in m_dwPos).
+    uint32_t GetActualPos();
+    // The level 0..255 of the buffer's current volume (0 without a buffer).
+    int32_t GetVolumeLevel();
     // Clamps to 0..255 and sets the volume of the table.
     void SetVolumeLevel(int32_t level);
     void SetPosition3D(float x, float y, float z);
@@ -69,8 +79,8 @@ public:
     int32_t m_nFade = 0;
     platform::SoundBuffer* m_pBuffer = nullptr;
     platform::SoundBuffer* m_p3DBuffer = nullptr;
-    CRefObject* m_pSource = nullptr;
-    CRefObject* m_pOwner = nullptr;
+    CGeneric* m_pSource = nullptr;
+    CGeneric* m_pOwner = nullptr;
     CWave* m_pWave = nullptr;
     int32_t m_nBaseVolume = 0;
     const void* m_pVariant = nullptr;

@@ -33,6 +33,7 @@
 #include "script/runtime/ScriptClasses.h"
 #include "script/runtime/ScriptNativeCount.h"
 #include "sound/WaveFileWriter.h"
+#include "sound/WavePackFormat.h"
 #include "tools/leveltext/LevelFileWriter.h"
 #include "tools/leveltext/TerrainFileWriter.h"
 #include "tools/meshtext/DemoEffects.h"
@@ -1920,6 +1921,78 @@ bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return true;
 }
 
+// The demo wave packs of "Sounds.wd" ("sounds\NAME.wpk") and the waves only they name, under both rate folders:
+// the fallback pack, an interface click, three variants of a weapon shot, two impacts (one of them for damaged
+// units, group 1) and a building's hum that loops in pair mode.
+bool AddDemoWavePacks(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    using soundtext::SSynthSpec;
+    const auto synth = [](SSynthSpec::Shape shape, double seconds, double frequency, uint32_t seed, double lowPass)
+    {
+        SSynthSpec s;
+        s.shape = shape;
+        s.seconds = seconds;
+        s.frequency = frequency;
+        s.amplitude = 0.4;
+        s.seed = seed;
+        s.attack = 0.005;
+        s.release = seconds / 2;
+        s.lowPass = lowPass;
+        return s;
+    };
+    const std::pair<const char*, SSynthSpec> waves[] = {
+        {"Dev\\shot1.wav", synth(SSynthSpec::Shape::Noise, 0.15, 0.0, 31, 3000.0)},
+        {"Dev\\shot2.wav", synth(SSynthSpec::Shape::Noise, 0.18, 0.0, 32, 2500.0)},
+        {"Dev\\shot3.wav", synth(SSynthSpec::Shape::Noise, 0.12, 0.0, 33, 3500.0)},
+        {"Dev\\impact1.wav", synth(SSynthSpec::Shape::Noise, 0.3, 0.0, 41, 600.0)},
+        {"Dev\\impact2.wav", synth(SSynthSpec::Shape::Square, 0.3, 90.0, 42, 800.0)},
+        {"Dev\\hum.wav", synth(SSynthSpec::Shape::Sine, 1.0, 110.0, 1, 0.0)},
+    };
+    const auto add = [&archives](const std::string& name, std::vector<uint8_t> bytes)
+    {
+        CArchiveWriter::Entry entry;
+        entry.name = name.c_str();
+        entry.data = std::move(bytes);
+        entry.compress = true;
+        entry.hasGuid = true;
+        const auto guid = GuidFromFileName(name.c_str()).ToBytes();
+        std::copy(guid.begin(), guid.end(), entry.guid);
+        archives[StrArchiveSounds].push_back(std::move(entry));
+    };
+    for (const auto& [folder, rate] : {std::pair{"Wave22KH", 22050u}, std::pair{"Wave44KH", 44100u}})
+    {
+        for (const auto& [name, spec] : waves)
+        {
+            SSynthSpec at = spec;
+            at.rate = rate;
+            const std::vector<int16_t> samples = soundtext::Synthesise(at);
+            SWaveFileFormat format;
+            format.rate = rate;
+            add(std::string(folder) + "\\" + name, WriteWaveBytes(format, samples.data(), samples.size()));
+        }
+    }
+    const char* packs[][2] = {
+        {"SND_DEFAULT", "version 1\n100 0 0 100 0 0x0 0x0 0 Default\\Default.wav\n"},
+        {"InterfaceClick", "version 1\n100 0 0 255 0 0x0 0x0 0 Interface\\Click.wav\n"},
+        {"DevWeaponShot", "version 1\n100 0 0 120 0 0x1 0x0 0 Dev\\shot1.wav\n"
+                          "90 0 0 120 0 0x1 0x0 0 Dev\\shot2.wav\n100 0 0 120 0 0x1 0x1 0 Dev\\shot3.wav\n"},
+        {"DevImpact", "version 0\n100 2 24 100 0 0x0 0x0 0 Dev\\impact1.wav\ngroup 1\n"
+                      "100 2 24 100 0 0x0 0x0 0 Dev\\impact2.wav\n"},
+        {"DevBuildingHum", "version 1\n60 0 0 80 0 0x2 0x0 0 Dev\\hum.wav\n"},
+    };
+    for (const auto& [name, text] : packs)
+    {
+        SWavePackFile pack;
+        if (!ParseWavePackText(text, pack))
+        {
+            std::fprintf(stderr, "make-devdata: the demo pack %s is not valid\n", name);
+            return false;
+        }
+        add(std::string("sounds\\") + name + ".wpk", WriteWavePack(pack));
+    }
+    return true;
+}
+
 } // namespace
 
 // "Terrains\Tunnels.atd": the tunnel profiles, from the template tools/data/Tunnels.atd (a vaulted passage with two
@@ -1977,6 +2050,8 @@ int main(int argc, char** argv)
     if (!AddDemoEffects(contents))
         return 1;
     if (!AddDemoSounds(contents))
+        return 1;
+    if (!AddDemoWavePacks(contents))
         return 1;
     AddDemoTunnels(contents);
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))

@@ -29,6 +29,7 @@
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "sound/services/CSoundService.h"
 #include "ui/services/CInterfaceService.h"
 #include "world/CTerrainData.h"
 #include "world/CW.h"
@@ -217,9 +218,13 @@ void SaveObjectRows(CObjectArchive& archive, GameModule& module)
     archive.WriteObjectRef(module.localController);
     if (!IsWritingStateHash())
         MiniMapSave(archive);
-    // No sound and no effect object is kept in a save: the sound's two lists and the renderer's effect list are
-    // empty.
-    archive.WriteInt(0).WriteInt(0);
+    // The sources and owners of the sounds playing (a load lets go of them). What is audible depends on this
+    // machine's listener and sound device, so the state hash writes the two lists empty, as it leaves out the minimap.
+    if (IsWritingStateHash())
+        archive.WriteInt(0).WriteInt(0);
+    else
+        SoundService().SaveSoundState(archive);
+    // No effect object is kept in a save: the renderer's effect list is empty.
     archive.WriteInt(0);
 }
 

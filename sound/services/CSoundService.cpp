@@ -1,5 +1,7 @@
 #include "sound/services/CSoundService.h"
 
+#include "core/CObjectArchive.h"
+
 int32_t CSoundSet::Release()
 {
     return SoundService().ReleaseSoundSet(this);
@@ -42,6 +44,11 @@ void* CSoundService::WaveGet(const char*)
 void CSoundService::PlayInterfaceSound(void*) {}
 
 void CSoundService::WaveRelease(void*) {}
+
+void CSoundService::SaveSoundState(CObjectArchive& archive)
+{
+    archive.WriteInt(0).WriteInt(0);
+}
 
 int32_t CSoundService::GetTalkWaves(int32_t, int32_t, STalkWave*, int32_t)
 {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+class CObjectArchive;
+
 // A shared set of sounds of an object type (its voices and effects), reference counted. The sound subsystem's sets
 // carry more; the logic only holds and hands them back.
 class CSoundSet
@@ -51,6 +53,9 @@ public:
     virtual void* WaveGet(const char* name);
     virtual void PlayInterfaceSound(void* wave);
     virtual void WaveRelease(void* wave);
+    // The sound rows of a saved game: per list of playing sounds (one-shot, looped) a count and each sound's source
+    // and owner as object references. This interface's own body has no sounds: two empty lists.
+    virtual void SaveSoundState(CObjectArchive& archive);
 
     // The talk lines of an object type's sound list: per talk group (20 to 29) its wave variants, each with its data
     // size in bytes, sample rate, bits per sample, stereo flag and answer mask (bit n allows an answer from group

@@ -1,5 +1,6 @@
 // The demo sounds of make-devdata: the same bytes on every run, and every wave loads at both rates.
 #include "sound/CWave.h"
+#include "sound/CWavePack.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/support/RunCommand.h"
 
@@ -55,6 +56,23 @@ TEST_F(DevDataSounds, AreTheSameOnEveryRunAndLoadAtBothRates)
         ASSERT_NE(wind, nullptr);
         EXPECT_NEAR(wind->m_nDataBytes, 3.0 * rate * 2, 4096.0);
         wind->Release();
+        // Every demo pack loads under its own name, and each of its variants finds its wave.
+        for (const char* name : {"SND_DEFAULT", "InterfaceClick", "DevWeaponShot", "DevImpact", "DevBuildingHum"})
+        {
+            CWavePack* pack = WavePackGet(name);
+            ASSERT_NE(pack, nullptr) << name;
+            EXPECT_STREQ(pack->m_strName.c_str(), name);
+            ASSERT_FALSE(pack->m_aVariants.empty()) << name;
+            for (const CWaveVariant& variant : pack->m_aVariants)
+            {
+                ASSERT_NE(variant.m_pWave, nullptr) << name;
+                EXPECT_EQ(variant.m_pWave->m_bDefault, 0) << name << ": " << variant.m_pWave->m_strName.c_str();
+                EXPECT_EQ(variant.m_pWave->m_nRate, static_cast<uint32_t>(rate)) << name;
+            }
+            pack->Release();
+        }
+        EXPECT_EQ(FindCachedWavePack("DevImpact")->m_nGroup1, 1u);
+        ReleaseKeptWavePacks();
     }
     EXPECT_EQ(CachedWaveCount(), 0);
 }

@@ -2,10 +2,13 @@
 #include "app/state/LevelTransfer.h"
 #include "app/state/LogicClasses.h"
 #include "app/state/SaveHeader.h"
+#include "app/state/StateHash.h"
 #include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
 #include "core/CSWDFile.h"
 #include "core/GameRandom.h"
 #include "core/NewGuid.h"
+#include "core/TService.h"
 #include "core/Translation.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CParamDatabase.h"
@@ -13,6 +16,7 @@
 #include "objects/units/RouteRations.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "sound/services/CSoundService.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceLogCapture.h"
@@ -572,3 +576,48 @@ TEST_F(SavedGame, SavesCutAnywhereAreRefused)
         EXPECT_TRUE(traced) << cut;
     }
 }
+
+namespace
+{
+
+// A sound service that reports a playing one-shot sound of the first player and a loop owned by it.
+class PlayingSounds : public CSoundService
+{
+public:
+    void SaveSoundState(CObjectArchive& archive) override
+    {
+        archive.WriteInt(1);
+        archive.WriteObjectRef(m_source);
+        archive.WriteObjectRef(nullptr);
+        archive.WriteInt(1);
+        archive.WriteObjectRef(nullptr);
+        archive.WriteObjectRef(m_source);
+    }
+
+    CSerializable* m_source = nullptr;
+};
+
+TEST_F(SavedGame, TheSoundRowsAreSavedButNeitherHashedNorRestored)
+{
+    const uint64_t silent = ComputeStateHash();
+    ASSERT_NE(silent, 0u);
+    const CStr quiet = MakeSaveName(1);
+    ASSERT_EQ(CGame::SaveGame(quiet, u"Evening", 1, 1, &m_id, 0), 1);
+    PlayingSounds sounds;
+    sounds.m_source = CGame::GetPlayer(0);
+    ASSERT_NE(sounds.m_source, nullptr);
+    const CStr loud = MakeSaveName(2);
+    {
+        const TServiceInstall<CSoundService> install(&sounds);
+        EXPECT_EQ(ComputeStateHash(), silent) << "what is audible differs per machine";
+        ASSERT_EQ(CGame::SaveGame(loud, u"Evening", 1, 1, &m_id, 0), 1);
+    }
+    EXPECT_NE(ReadBytes(Physical(loud)), ReadBytes(Physical(quiet))) << "the save holds the rows";
+    ASSERT_EQ(CGame::LoadGame(loud, 0, 0, 0), 1);
+    EXPECT_EQ(ComputeStateHash(), silent) << "the rows are read and let go";
+    const CStr again = MakeSaveName(3);
+    ASSERT_EQ(CGame::SaveGame(again, u"Evening", 1, 1, &m_id, 0), 1);
+    EXPECT_EQ(ReadBytes(Physical(again)), ReadBytes(Physical(quiet))) << "no sound came back";
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "sound/services/CSoundService.h"
+
+// The sound system's answers to the game logic: sound sets of parameter records, the wave packs' keep-alive
+// table, interface sounds, stopping every sound and the sound rows of a saved game.
+class CGameSoundService : public CSoundService
+{
+public:
+    CSoundSet* GetSoundSet(int32_t typeId) override;
+    int32_t ReleaseSoundSet(CSoundSet* set) override;
+    void WavePacksRelease() override;
+    void StopAllSounds() override;
+    void* WaveGet(const char* name) override;
+    void PlayInterfaceSound(void* wave) override;
+    void WaveRelease(void* wave) override;
+    void SaveSoundState(CObjectArchive& archive) override;
+};
+
+// A non-positional sound at the volume of a volume kind (interface 7, dialogs 8): 1 when the effects are off.
+int32_t PlayNonPositionalSound(void* wave, int32_t volumeKind);
