@@ -23,7 +23,7 @@ constexpr int32_t GatehouseY = 46;
 constexpr int32_t DrawbridgeY = 50;
 constexpr int32_t Ground = 2048;
 constexpr int32_t Bed = 1700;
-constexpr int32_t Surface = 1900;
+constexpr int32_t Surface = 1960;
 constexpr uint32_t WaterCell = 8;
 
 uint32_t OccupancyAt(int32_t x, int32_t y)
@@ -32,7 +32,7 @@ uint32_t OccupancyAt(int32_t x, int32_t y)
 }
 
 // Water west of the drawbridge's passage: the cells of columns x0 .. x1 on rows y0 .. y1 with their bed under the
-// surface; the corners of column x1 + 1 stay at the ground, the bank the deck rests on.
+// surface; the corners of column x1 + 1 stay at the ground, the bank the deck rests on, within 128 of the surface.
 void Pond(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 {
     CCellLayers& layers = CellLayers();
