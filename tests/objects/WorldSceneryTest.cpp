@@ -629,5 +629,30 @@ TEST_F(TriggerScenery, ATriggerRaisesItsEventToTheRunningMissionOnlyFromItsCellA
     EXPECT_FALSE(relic->IsPlaced());
 }
 
+// At night a day-only bird that the frame keeps drawing stays shown, and hides at its first decision once it is no
+// longer drawn. A network game decides without the screen: there the bird hides though it is drawn.
+TEST_F(LivingScenery, ADrawnDayBirdHidesAtNightOnlyOffScreenUnlessTheGameIsNetworked)
+{
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network ? "network game" : "single game");
+        g_nGameState = network ? GameStateNetwork : GameStateSingle;
+        g_nDayPhase = 100;
+        auto* bird = Put<C8040211>("Bird", network ? 40 : 30, 30);
+        bird->Step(0);
+        ASSERT_EQ(bird->GetPlayerMask(), C8040211::MaskShown);
+        g_nDayPhase = 20;
+        for (int32_t tick = 0; tick < 2000 && bird->GetPlayerMask() != 0; ++tick)
+        {
+            bird->OnDrawn(4);
+            bird->Step(0);
+        }
+        EXPECT_EQ(bird->GetPlayerMask(), network ? 0 : C8040211::MaskShown);
+        for (int32_t tick = 0; tick < 2000 && bird->GetPlayerMask() != 0; ++tick)
+            bird->Step(0);
+        EXPECT_EQ(bird->GetPlayerMask(), 0);
+    }
+}
+
 } // namespace
 } // namespace worldscenerytest
