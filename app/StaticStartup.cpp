@@ -22,6 +22,7 @@
 #include "graphics/GraphicsRegistration.h"
 #include "objects/CClassRegistry.h"
 #include "objects/active/ActiveTimers.h"
+#include "objects/placement/BridgeLines.h"
 #include "objects/units/UnitTimers.h"
 #include "platform/InstanceLock.h"
 #include "platform/Termination.h"
@@ -72,6 +73,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterDeterminismConsoleEntries();
     RegisterGameConsoleEntries();
     terrain::RegisterConsoleEntries();
+    bridgelines::RegisterConsoleEntries();
     RegisterLogicClasses(CClassRegistry::Program());
     // Object archives create what they read through the program's registry.
     CClassFactory::SetDefault(&CClassRegistry::Program());

@@ -197,6 +197,8 @@ inline constexpr char TerrainBendLimit[] = "Terrain.BendLimit";
 inline constexpr char TerrainLinkTolerance[] = "Terrain.LinkTolerance";
 inline constexpr char TerrainDiagonalTolerance[] = "Terrain.DiagonalTolerance";
 inline constexpr char TerrainDeepWater[] = "Terrain.DeepWater";
+// The height difference a bridge line allows between its deck and the bank it ends on (not for scripts).
+inline constexpr char TerrainBridgeTolerance[] = "Terrain.BridgeTolerance";
 
 // The graphics device and set-up. The eight texture-coordinate adjustments are "Graph.AdjustXYLeft" and its
 // siblings, named after their settings.

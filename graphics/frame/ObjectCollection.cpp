@@ -10,6 +10,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
+#include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -78,6 +79,19 @@ bool PassesFog(CGeneric* object, int32_t level, uint16_t mask)
     return index >= 0 && index < static_cast<int32_t>(s.lights.size()) && s.lights[static_cast<size_t>(index)].fog != 0.0f;
 }
 
+// Scenery that restarts its effects or shows itself only while it is seen (animated objects, pick-ups, ambient
+// animals) is told that this machine draws it: it counts as on screen for the next few ticks, enough to reach the
+// next frame at the slowest frame rate the game plays at.
+constexpr int32_t DrawnTicks = 4;
+
+void TellDrawn(CGeneric* object)
+{
+    if ((object->GetClassId() & PassiveClass) != PassiveClass)
+        return;
+    if (auto* scenery = dynamic_cast<CArtefact*>(object))
+        scenery->OnDrawn(DrawnTicks);
+}
+
 // Files a candidate that passed the level, visibility and fog tests.
 void File(CGeneric* object, int32_t editorView)
 {
@@ -121,6 +135,7 @@ void File(CGeneric* object, int32_t editorView)
             return;
         StaticDrawList().Add(object);
     }
+    TellDrawn(object);
 }
 
 } // namespace

@@ -171,6 +171,32 @@ void CMeshRegistry::RegisterPlaceholders()
     grazer.m_animLengths[0] = 20;
     Register(grazer);
     Register(Piece("Dev\\Bird", 25, CShort3(0, 0, 12)));
+
+    RegisterGatePlaceholders();
+}
+
+// Gates: the building's hall with a door of five frames that closes the passage. At facing 0 the gatehouse's passage
+// is the column of two cells on the hall's left (slots 44 and 45); the drawbridge's passage is the cell left of its
+// first cell (44) and its deck lies at the dock (slot 32) one cell further out, turned as the building.
+void CMeshRegistry::RegisterGatePlaceholders()
+{
+    constexpr int32_t FirstPassageSlot = 44;
+    constexpr int32_t DoorFrames = 5;
+    CMeshInfo gatehouse = Placeholder("Dev\\Gatehouse", TwoByTwoFootprint, 3);
+    gatehouse.m_slots[MountSlot].position = CShort3(0, 0, 3 * 256);
+    gatehouse.m_entranceAngle = 128;
+    gatehouse.m_exitAngle = 128;
+    gatehouse.m_frameCounts[0] = DoorFrames;
+    gatehouse.m_animLengths[0] = DoorFrames;
+    CMeshInfo drawbridge = gatehouse;
+    drawbridge.m_name = "Dev\\Drawbridge";
+    gatehouse.m_slots[FirstPassageSlot].position = CShort3(0, -256, 0);
+    gatehouse.m_slots[FirstPassageSlot + 1].position = CShort3(-256, -256, 0);
+    Register(gatehouse);
+    drawbridge.m_slots[FirstPassageSlot].position = CShort3(0, -256, 0);
+    drawbridge.m_slots[DockSlot].position = CShort3(0, -512, 0);
+    drawbridge.m_dockAngle = 0;
+    Register(drawbridge);
 }
 
 std::string CMeshRegistry::Key(const char* name)

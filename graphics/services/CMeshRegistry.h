@@ -36,6 +36,7 @@ public:
 private:
     static std::string Key(const char* name);
     void RegisterPlaceholders();
+    void RegisterGatePlaceholders();
 
     std::mutex m_mutex;
     std::unordered_map<std::string, std::unique_ptr<CMeshInfo>> m_meshes;

@@ -4,8 +4,11 @@
 #include "objects/placement/BridgeLines.h"
 
 #include "app/state/CGame.h"
+#include "core/CConsole.h"
+#include "core/CConsoleVar.h"
 #include "core/CInt4.h"
 #include "core/CRefPtr.h"
+#include "core/ConsoleNames.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
 #include "objects/CParRecord.h"
@@ -483,6 +486,16 @@ int32_t GetHeightTolerance()
 void SetHeightTolerance(int32_t tolerance)
 {
     g_tolerance = tolerance;
+}
+
+void RegisterConsoleEntries()
+{
+    CConsoleVar tolerance;
+    tolerance.InitInt(ConsoleNames::TerrainBridgeTolerance, &g_tolerance)
+        .SetRange(0, 8191)
+        .SetDefault(DefaultHeightTolerance)
+        .SetHelp("Largest height difference between a bridge's deck and the bank it ends on.");
+    RegisterConsoleVar(tolerance);
 }
 
 // The shapes of a line piece by its connection bits. The end code reaches the table through the bit it adds, so

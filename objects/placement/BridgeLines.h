@@ -25,6 +25,8 @@ inline constexpr int32_t FieldSupportDepth = 44;
 inline constexpr int32_t DefaultHeightTolerance = 160;
 int32_t GetHeightTolerance();
 void SetHeightTolerance(int32_t tolerance);
+// Registers the tolerance as the console variable "Terrain.BridgeTolerance" (the program's start-up lists).
+void RegisterConsoleEntries();
 // The shape (0 single, 1 end, 2 straight, 3 corner, 4 tee, 5 cross) and facing quarter of a piece by its four
 // connection bits (1 up, 2 right, 4 down, 8 left) and end code -1..3.
 int32_t PieceShapeOf(int32_t bits, int32_t endCode);

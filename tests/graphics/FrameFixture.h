@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TextStream.h"
 
+#include <cstddef>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -37,9 +38,21 @@ private:
 class TraceFile
 {
 public:
-    TraceFile() { OpenTraceLog(m_folder.Path().string().c_str()); }
+    TraceFile()
+    {
+        OpenTraceLog(m_folder.Path().string().c_str());
+        // Lines traced while no log was open (by an earlier test) start the file: they are not this capture's.
+        m_earlier = Whole().size();
+    }
     ~TraceFile() { CloseTraceLog(); }
     std::string Text() const
+    {
+        const std::string whole = Whole();
+        return whole.size() > m_earlier ? whole.substr(m_earlier) : std::string();
+    }
+
+private:
+    std::string Whole() const
     {
         std::ifstream file(m_folder.Path() / (platform::GetComputerName() + "-Trace.txt"), std::ios::binary);
         std::stringstream text;
@@ -47,8 +60,8 @@ public:
         return text.str();
     }
 
-private:
     testsupport::TempDir m_folder;
+    size_t m_earlier = 0;
 };
 
 } // namespace frametest

@@ -28,6 +28,7 @@
 #include "objects/CGhostObject.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
+#include "objects/CPassive.h"
 #include "objects/units/CMoveable.h"
 #include "tests/graphics/FrameFixture.h"
 #include "tests/graphics/TerrainFixture.h"
@@ -990,6 +991,24 @@ TEST_F(ObjectPasses, RealLightsDrawOnlyWithMeshSpotsAndLeaveTheDeviceStatesAsFou
     WorldTransform.SetViewProjection(savedViewProjection);
     Projection().viewport = savedViewport;
     StaticDrawList().SetSize(0, -1, 0);
+}
+
+// Collecting a view tells each piece of animated scenery it files, static or emitter, that this machine draws it; one
+// the view leaves out keeps its count.
+TEST_F(ObjectPasses, CollectedSceneryLearnsThatItIsDrawn)
+{
+    using Passive = Probe<CArtefact>;
+    Mark(30, 30);
+    RecordingMesh emitter(CMesh::KindEmitter);
+    Passive* shown = Add<Passive>(30, 30, &m_mesh, 0x40211);
+    Passive* emitting = Add<Passive>(30, 30, &emitter, 0x40211);
+    Passive* away = Add<Passive>(40, 40, &m_mesh, 0x40211);
+    GraphCollectObjects(0, 0);
+    ASSERT_EQ(List(LayerDrawList(11)), std::vector<CGeneric*>{emitting});
+    EXPECT_GT(shown->GetOnScreen(), 0);
+    EXPECT_EQ(emitting->GetOnScreen(), shown->GetOnScreen());
+    EXPECT_EQ(away->GetOnScreen(), 0);
+    emitting->Meshes(nullptr);
 }
 
 } // namespace

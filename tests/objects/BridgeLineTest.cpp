@@ -1,6 +1,7 @@
 // Bridge lines and buildings at the water's edge: where a line may start, how the planners walk across water and low
 // ground to a bank, the deck heights, the banks shaped, pieces placed within a count, the side's line and gate
 // commands, and the footprint and side checks of water-edge buildings with the facing toward the shore.
+#include "core/CConsole.h"
 #include "objects/CCommand.h"
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
@@ -410,6 +411,33 @@ TEST_F(BridgeLines, TheGateCommandPlacesTheRacesTypeAtTheShoreAndPaysOnce)
     // On land it cannot stand: refused, unpaid.
     EXPECT_EQ(Run(m_owner, 347, CByte3(20, 20, 0), CByte3(0, 0, 0)), 0);
     EXPECT_EQ(m_owner->m_money, 950.0f);
+}
+
+// The end tests' height tolerance is the console variable "Terrain.BridgeTolerance": 160 until a line sets it. A deck
+// raised 66 over a bank ends on it at 160; at 60 the deck falls back to the middle of the two banks.
+TEST_F(BridgeLines, TheEndToleranceIsAConsoleVariable)
+{
+    CConsole console;
+    CConsole::SetInstance(&console);
+    bridgelines::RegisterConsoleEntries();
+    activetest::FlattenWorld(*m_world, kLand);
+    Valley(21, 28, 700);
+    for (int32_t y = 10; y <= 50; ++y)
+        Corner(25, y, 1050);
+    const auto deckAt = [this]()
+    {
+        CShort3Array list;
+        int32_t deck = 0, placing = 0;
+        EXPECT_EQ(PlanConnectedLineSimple(CShort3(20, 30, 0), CShort3(29, 30, 0), Span(), list, deck, placing), 1);
+        return deck;
+    };
+    EXPECT_EQ(bridgelines::GetHeightTolerance(), bridgelines::DefaultHeightTolerance);
+    EXPECT_EQ(deckAt(), 1066);
+    console.ExecuteLine("Terrain.BridgeTolerance 60", 0, 0);
+    EXPECT_EQ(bridgelines::GetHeightTolerance(), 60);
+    EXPECT_EQ(deckAt(), kLand);
+    bridgelines::SetHeightTolerance(bridgelines::DefaultHeightTolerance);
+    CConsole::SetInstance(nullptr);
 }
 
 } // namespace bridgelinetest

@@ -9,8 +9,14 @@
 #include "objects/passive/ArtefactCreation.h"
 #include "objects/passive/ItemDropCell.h"
 #include "players/CPlayer.h"
+#include "script/mission/CAIW.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CScriptHandles.h"
+#include "script/runtime/CScriptInstance.h"
 #include "tests/objects/ObjectFixture.h"
+#include "tests/support/ModuleFromText.h"
 #include "tests/support/TempDir.h"
+#include "world/CW.h"
 #include "world/CellLayers.h"
 #include "world/ObjectGrid.h"
 
@@ -18,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -529,6 +536,122 @@ TEST_F(LivingScenery, AFlyerLeavingTheWorldComesBackAtTheOppositeEdge)
         lastY = cy;
     }
     EXPECT_EQ(wraps, 1);
+}
+
+// A mission script whose event 13 (an artefact touched) logs 13 and its three arguments (word 2 of the data area
+// counts the log's words, the log starts at word 3) and answers 1.
+constexpr const char* kTriggerLogger = R"(datasize 256
+code
+    nop
+e13: mov eax, [esp+4]
+    mov ecx, [eax+8]
+    mov dword [eax+ecx*4+12], 13
+    inc ecx
+    mov edx, [esp+8]
+    mov [eax+ecx*4+12], edx
+    inc ecx
+    mov edx, [esp+12]
+    mov [eax+ecx*4+12], edx
+    inc ecx
+    mov edx, [esp+16]
+    mov [eax+ecx*4+12], edx
+    inc ecx
+    mov [eax+8], ecx
+    mov eax, 1
+    ret 16
+event 13 e13
+)";
+
+// The world's mission host runs the logging script.
+class TriggerScenery : public LivingScenery
+{
+protected:
+    void SetUp() override
+    {
+        LivingScenery::SetUp();
+        m_module = testsupport::ModuleFromText(kTriggerLogger);
+        ASSERT_NE(m_module, nullptr);
+        m_script = CScriptInstance::Create(m_module, nullptr);
+        ASSERT_NE(m_script, nullptr);
+        CAIW* previous = m_world->m_script;
+        m_world->m_script = new CAIW(m_world, m_script);
+        if (previous != nullptr)
+            previous->Release();
+    }
+    void TearDown() override
+    {
+        LivingScenery::TearDown();
+        CCompiledScript::Release(m_module);
+    }
+    std::vector<int32_t> Heard() const
+    {
+        const uint8_t* data = m_script->GetHostData();
+        int32_t count = 0;
+        std::memcpy(&count, data + 8, 4);
+        std::vector<int32_t> words(static_cast<size_t>(count));
+        if (count > 0)
+            std::memcpy(words.data(), data + 12, 4 * static_cast<size_t>(count));
+        return words;
+    }
+    static int32_t Handle(CScriptHandleTarget* object)
+    {
+        return static_cast<int32_t>(CScriptHandles::Global().HandleOf(object));
+    }
+
+    CCompiledScript* m_module = nullptr;
+    CScriptInstance* m_script = nullptr;
+};
+
+// Units beside the trigger or under it do not raise the event. A unit stepping onto its cell is found by the cell
+// watch within six steps: the running script hears the artefact's value, the unit and its side, and its answer
+// uses the trigger up.
+TEST_F(TriggerScenery, ATriggerRaisesItsEventToTheRunningMissionOnlyFromItsCellAndLevel)
+{
+    CPlayer* player = AddPlayer(0, 0, 0);
+    ASSERT_NE(player, nullptr);
+    auto* relic = Put<C14040211>("Relic", 12, 12);
+    relic->SetValue(77);
+    auto* beside = Put<CMoveable>("Walker", 13, 12);
+    auto* below = Put<CMoveable>("Walker", 12, 12, 1);
+    for (CMoveable* unit : {beside, below})
+    {
+        unit->SetPlayer(player);
+        EXPECT_EQ(relic->OnTouched(unit), 1);
+    }
+    EXPECT_TRUE(Heard().empty());
+    ASSERT_TRUE(relic->IsPlaced());
+
+    auto* visitor = Put<CMoveable>("Walker", 12, 12);
+    visitor->SetPlayer(player);
+    for (int32_t step = 0; step < 6 && relic->IsPlaced(); ++step)
+        relic->Step(0);
+    EXPECT_EQ(Heard(), (std::vector<int32_t>{13, 77, Handle(visitor), Handle(player)}));
+    EXPECT_FALSE(relic->IsPlaced());
+}
+
+// At night a day-only bird that the frame keeps drawing stays shown, and hides at its first decision once it is no
+// longer drawn. A network game decides without the screen: there the bird hides though it is drawn.
+TEST_F(LivingScenery, ADrawnDayBirdHidesAtNightOnlyOffScreenUnlessTheGameIsNetworked)
+{
+    for (const bool network : {false, true})
+    {
+        SCOPED_TRACE(network ? "network game" : "single game");
+        g_nGameState = network ? GameStateNetwork : GameStateSingle;
+        g_nDayPhase = 100;
+        auto* bird = Put<C8040211>("Bird", network ? 40 : 30, 30);
+        bird->Step(0);
+        ASSERT_EQ(bird->GetPlayerMask(), C8040211::MaskShown);
+        g_nDayPhase = 20;
+        for (int32_t tick = 0; tick < 2000 && bird->GetPlayerMask() != 0; ++tick)
+        {
+            bird->OnDrawn(4);
+            bird->Step(0);
+        }
+        EXPECT_EQ(bird->GetPlayerMask(), network ? 0 : C8040211::MaskShown);
+        for (int32_t tick = 0; tick < 2000 && bird->GetPlayerMask() != 0; ++tick)
+            bird->Step(0);
+        EXPECT_EQ(bird->GetPlayerMask(), 0);
+    }
 }
 
 } // namespace

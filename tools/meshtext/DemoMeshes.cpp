@@ -389,6 +389,29 @@ DemoTexture SideColouredPicture(const char* name, int32_t grain, uint32_t seed)
     return {std::string("Textures\\") + name, WriteTexFile(file, error)};
 }
 
+// Gates on the hall of 2 x 2 cells: a gatehouse whose barrier closes the passage of two cells beside it (slots WT1,
+// WT2), and a drawbridge whose passage is one cell (WT1) with the dock of its deck a cell further out (TR1, aimed
+// along the building's x). Each barrier is a wooden beam over its passage cells.
+AodModel Gatehouse()
+{
+    AodModel model = Hall(3.0f);
+    model.root.name = "Gatehouse";
+    AddBoxGeometry(model.root, -1.0f, -1.0f, 0.8f, 1.0f, -0.85f, 1.0f, 1);
+    model.root.slots.push_back(Slot("WT1", 0.5f, -0.5f, 0.0f));
+    model.root.slots.push_back(Slot("WT2", -0.5f, -0.5f, 0.0f));
+    return model;
+}
+
+AodModel Drawbridge()
+{
+    AodModel model = Hall(3.0f);
+    model.root.name = "Drawbridge";
+    AddBoxGeometry(model.root, 0.0f, -1.0f, 0.8f, 1.0f, -0.85f, 1.0f, 1);
+    model.root.slots.push_back(Slot("WT1", 0.5f, -0.5f, 0.0f));
+    model.root.slots.push_back(AimedSlot("TR1", 0.5f, -1.5f, 0.0f, 1.5f, -1.5f, 0.0f));
+    return model;
+}
+
 } // namespace
 
 uint32_t Grain(int32_t x, int32_t y, uint32_t seed)
@@ -454,6 +477,9 @@ std::vector<DemoMesh> DemoMeshes()
         // 2 and 3 close its two connections in four frames each.
         {"Dev\\Tower2x2", Standing(Hall(4.0f), 1, 4, 1)},
         {"Dev\\WallSegment", Standing(Stone(), 1, 4, 4)},
+        // Gates: a door of five frames opens and closes the passage.
+        {"Dev\\Gatehouse", Standing(Gatehouse(), 5)},
+        {"Dev\\Drawbridge", Standing(Drawbridge(), 5)},
     };
 }
 

@@ -145,7 +145,8 @@ TEST_F(MeshPack, DemoMeshesKeepThePlaceholdersFootprintsAndSlots)
         }
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(info.m_frameCounts[i], placeholder->m_frameCounts[i]);
-        for (const int32_t slot : {8, 71})
+        // The mount and centre, the dock and the passage points.
+        for (const int32_t slot : {8, 71, 32, 44, 45, 46, 47})
         {
             EXPECT_EQ(info.m_slots[slot].position.x, placeholder->m_slots[slot].position.x) << slot;
             EXPECT_EQ(info.m_slots[slot].position.y, placeholder->m_slots[slot].position.y) << slot;
@@ -153,6 +154,12 @@ TEST_F(MeshPack, DemoMeshesKeepThePlaceholdersFootprintsAndSlots)
         }
         EXPECT_EQ(info.m_entranceAngle, placeholder->m_entranceAngle);
         EXPECT_EQ(info.m_exitAngle, placeholder->m_exitAngle);
+        // A bridge gate's deck lies turned by its dock's facing.
+        if (placeholder->m_slots[32].position.x != CMeshInfo::UnusedSlot &&
+            placeholder->m_slots[44].position.x != CMeshInfo::UnusedSlot)
+        {
+            EXPECT_EQ(info.m_dockAngle, placeholder->m_dockAngle);
+        }
         registry.Release(placeholder);
     }
 }
