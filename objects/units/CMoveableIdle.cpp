@@ -1,7 +1,7 @@
 // A unit standing idle: its idle animations (chosen from the position table, not a random stream, so every peer
-// picks alike), its talk with a partner, and the timed animation a script asks for. Talk and the timed animation
-// count game time (ticks x 1000 / rate) in every kind of game, so that peers, and a game and its save, agree on when
-// a line ends and the partner answers.
+// picks alike), its talk with a partner, and the timed animation a script asks for. Talk counts game time (ticks x
+// 1000 / rate) in every kind of game, so that peers, and a game and its save, agree on when a line ends and the partner
+// answers. The timed animation counts game time in a network game and the game-state clock's milliseconds otherwise.
 #include "app/state/GameFlowValues.h"
 #include "app/state/GameStateClock.h"
 #include "core/GameRandom.h"
