@@ -10,6 +10,7 @@
 #include "app/ShellTimers.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameStateClock.h"
 #include "core/CConsole.h"
 #include "core/CTimerTable.h"
 #include "core/Format.h"
@@ -707,6 +708,10 @@ void CMainWnd::RunTick()
         (m_threadTicks >= CDPNetBase::GetLastTurnTick() + CDPNetBase::GetTurnLengthTicks() || CDPNetBase::IsPaused());
     if (!turnDone)
     {
+        // A paced single-player game times what runs for so many seconds in real time; unpaced and frame-locked runs
+        // in game time, so they repeat.
+        if (state != CGame::StateNetwork && ReadSwitch(Shell().unpaced) == 0 && LockedTicks() == 0)
+            gamestateclock::FeedRealTime(m_clock.Now() / std::max<int64_t>(m_clock.CyclesPerMs(), 1));
         {
             CTimerScope timer(timers.game);
             CGame::Step(0);

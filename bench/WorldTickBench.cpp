@@ -11,7 +11,9 @@
 // budget of 30 ticks a second, and the end-state hash (the same build
 // gives the same hash). The reference is the same world with every unit standing idle. With --effects the moving game
 // is played once more with 2,000 smokes (about 10 puffs each while they burn) and 500 lasting explosions scattered
-// over the map; printed are its figures and the effects' share of the mean tick.
+// over the map; printed are its figures and the effects' share of the mean tick. With --auras it is played once more
+// with one unit in 20 carrying the development types' Banner (an armour and regeneration aura); printed is the share
+// of the world tick the aura items' steps (their look rounds) take.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/LogicClasses.h"
@@ -24,6 +26,7 @@
 #include "core/TService.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CMeshService.h"
+#include "objects/CActive.h"
 #include "objects/CClassRegistry.h"
 #include "objects/CCommand.h"
 #include "objects/C411.h"
@@ -35,6 +38,7 @@
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
+#include "objects/active/ActiveTimers.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/RouteRations.h"
 #include "players/CGamePlayer.h"
@@ -260,6 +264,17 @@ struct FlyerFigures
 };
 FlyerFigures g_flyers;
 
+// The aura scenario: every AuraEvery-th unit of a side carries a Banner; the items given and the share of the world
+// tick (CW1) their steps took.
+constexpr int32_t AuraEvery = 20;
+bool g_bAuras = false;
+struct AuraFigures
+{
+    int32_t items = 0;
+    double share = 0;
+};
+AuraFigures g_auras;
+
 Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool effects = false, bool volley = false)
 {
     ResetCellLayersForTests();
@@ -334,6 +349,9 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
                 continue;
             if (ordered)
                 AppendObjectToList(placed % 2 == 0 ? across : middle, unit);
+            auto* bearer = g_bAuras && placed % AuraEvery == 0 ? dynamic_cast<CActive*>(unit) : nullptr;
+            if (bearer != nullptr && bearer->AddEquipmentFromType(FindRecordByName("Banner"), 1, 0, 0, 1, nullptr) >= 0)
+                ++g_auras.items;
             hold(unit);
             ++placed;
         }
@@ -460,6 +478,7 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
     int64_t blastEntries = 0;
     const int64_t flightStepsBefore = CMoveable::FlightStepCount();
     const uint32_t flyerRefusalsBefore = FlyerRouteRation().GetRefusals();
+    const uint64_t lookRoundBefore = GetActiveTimers().lookRound;
     for (int32_t i = 0; i < TimedTicks; ++i)
     {
         if (volley)
@@ -478,6 +497,9 @@ Figures Play(const std::string& types, int32_t unitsPerSide, bool ordered, bool 
         (tick % FullPassPeriod == 0 ? fullPass : tick % ExtraPassPeriod == 0 ? extraPass : other).push_back(ms);
     }
     CWeapon::SetCheckClock(nullptr);
+    if (const uint64_t world = timers.world1 - before.world1; world > 0)
+        g_auras.share = 100.0 * static_cast<double>(GetActiveTimers().lookRound - lookRoundBefore) /
+                        static_cast<double>(world);
     g_flyers.flightSteps = static_cast<double>(CMoveable::FlightStepCount() - flightStepsBefore) / TimedTicks;
     g_flyers.flyerRefusals = static_cast<double>(FlyerRouteRation().GetRefusals() - flyerRefusalsBefore) / TimedTicks;
     g_volley.missiles = static_cast<double>(missileSteps) / TimedTicks;
@@ -550,7 +572,7 @@ void Print(const char* what, int32_t units, const Figures& f)
 // Arguments: the unit counts to measure (default 500, 1000 and 2000); --ticks N times N ticks a game instead of 3,000;
 // --idle or --moving plays that game alone; --unviewed plays as a world nobody views (see ServeRedrawRequest);
 // --effects plays the moving game without and with the effects scenario; --volley without and with the volley
-// scenario; --flyers without and with 200 flyers.
+// scenario; --flyers without and with 200 flyers; --auras without and with a Banner in every 20 units.
 int main(int argc, char** argv)
 {
     // The game's start loads the default types and unit scripts of the data path: the development data, made afresh,
@@ -580,6 +602,7 @@ int main(int argc, char** argv)
     bool effects = false;
     bool volley = false;
     bool flyers = false;
+    bool auras = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -599,6 +622,8 @@ int main(int argc, char** argv)
             volley = true;
         else if (argument == "--flyers")
             flyers = true;
+        else if (argument == "--auras")
+            auras = true;
         else
             totals.push_back(std::max(Sides, std::atoi(argv[i])));
     }
@@ -621,6 +646,22 @@ int main(int argc, char** argv)
                 TimedTicks, WarmUpTicks, BudgetMs);
     for (int32_t total : totals)
     {
+        if (auras)
+        {
+            const Figures plain = Play(text, total / Sides, true);
+            g_bAuras = true;
+            g_auras = AuraFigures{};
+            const Figures withAuras = Play(text, total / Sides, true);
+            g_bAuras = false;
+            Print("moving", total, plain);
+            Print("auras", total, withAuras);
+            std::printf("auras: %d Banners (one in %d units); their steps take %.2f%% of the world tick; the mean tick "
+                        "is %.3f ms against %.3f without (processor %.3f against %.3f), with %.1f more allocations "
+                        "per tick\n",
+                        g_auras.items, AuraEvery, g_auras.share, withAuras.mean, plain.mean, withAuras.cpuMean,
+                        plain.cpuMean, withAuras.allocations - plain.allocations);
+            continue;
+        }
         if (flyers)
         {
             const Figures ground = Play(text, total / Sides, true);

@@ -442,6 +442,9 @@ public:
     void SetSeenMask(uint16_t playerMask);
     // Unless the object's display byte is set or its type is never detected.
     virtual void AddDetectedBy(uint16_t playerMask);
+    // A hiding aura: the sides of the mask have the object detected, so their sight passes skip it for this and the
+    // next visibility period.
+    void AddHiddenFromMask(uint16_t playerMask) { AddDetectedBy(playerMask); }
     uint16_t GetPreviousSeenMask() const { return m_wSeenPrev; }
     uint16_t GetDetectedMask() const { return m_wDetected; }
     uint16_t GetPreviousDetectedMask() const { return m_wDetectedPrev; }

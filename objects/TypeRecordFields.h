@@ -22,6 +22,9 @@ inline constexpr int32_t GateType = 10;
 inline constexpr int32_t TerrainPieceType = 12;
 // The money one block of terrain work costs (negative: the race does no terrain work).
 inline constexpr int32_t TerrainWorkCost = 13;
+// The equipment types a unit carries while an aura does it good or harm (ids of the link pairs 32 and 34; -1: none).
+inline constexpr int32_t BeneficialAuraSignType = 33;
+inline constexpr int32_t HarmfulAuraSignType = 35;
 } // namespace RaceInfoFields
 
 // Active object-type records: what a side pays and needs to place or order the type.

@@ -235,6 +235,17 @@ void CPlayer::LoadSoundSet(bool menuTest)
     m_pSoundSet = set;
 }
 
+int32_t CPlayer::GetAuraSignType(int32_t which) const
+{
+    if (m_pGamePlayer == nullptr || which < 0 || which > 1)
+        return -1;
+    const CParRecord* race = CParamDatabase::Instance().GetRaceRecord(m_pGamePlayer->m_race);
+    if (race == nullptr)
+        return -1;
+    return race->GetIntOr(which == 0 ? RaceInfoFields::BeneficialAuraSignType : RaceInfoFields::HarmfulAuraSignType,
+                          -1);
+}
+
 void CPlayer::ClearObjectLists()
 {
     DeleteList(m_pBuildings);

@@ -95,6 +95,9 @@ public:
     // Whether the side takes part in the game (its computer player's in-play bit).
     int32_t IsInPlay() const;
     CSoundSet* GetSoundSet() const { return m_pSoundSet; }
+    // The equipment types that mark a unit under a beneficial (0) or harmful (1) aura, from the side's race; -1 for
+    // none.
+    int32_t GetAuraSignType(int32_t which) const;
 
     // The object lists exist only while they hold something: these answer the holders.
     CPlayerUnitList** GetBuildings() { return &m_pBuildings; }

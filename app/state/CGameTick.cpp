@@ -1,6 +1,7 @@
 #include "app/state/CGame.h"
 #include "app/state/SaveHeader.h"
 #include "app/state/GameModule.h"
+#include "app/state/GameStateClock.h"
 #include "app/state/ShellHooks.h"
 #include "core/CWStr.h"
 #include "core/NetTraceLog.h"
@@ -183,6 +184,7 @@ int32_t CGame::Step(uint32_t worldStepFlags)
         return SceneStep(worldStepFlags);
 
     const uint32_t tick = ++g_nGameTick;
+    gamestateclock::Step();
     NetTraceLog8("1 #%d\n", Tick());
     if (AutosaveDue(tick))
         Autosave(module);

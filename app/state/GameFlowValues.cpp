@@ -1,5 +1,6 @@
 #include "app/state/GameFlowValues.h"
 
+#include "app/state/GameStateClock.h"
 #include "app/state/ShellHooks.h"
 #include "core/Network2/services/NetSession.h"
 
@@ -81,6 +82,7 @@ void ResetGameFlowValues()
     g_nGameState = GameStateStartUp;
     g_nGameKind = GameStateStartUp;
     g_nGameTick = 0;
+    gamestateclock::Reset();
     g_bRPGGame = 0;
     g_bTalkReplay = 0;
     g_bTalkOnlyTicks = 0;

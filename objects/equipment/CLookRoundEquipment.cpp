@@ -76,6 +76,8 @@ void CLookRoundEquipment::ApplyTo(CActive& receiver, uint32_t bits, uint16_t all
         receiver.ApplyEffect16(Value(FieldBuildLevel, 0), type, value);
     if ((bits & AuraReveal) != 0)
         receiver.AddSeenBy(allies);
+    if ((bits & AuraHide) != 0)
+        receiver.AddHiddenFromMask(static_cast<uint16_t>(~allies));
     if ((bits & AuraHPRegen) != 0)
         receiver.ApplyEffect2(Value(FieldHPRegenLevel, 0), type, value);
     if ((bits & AuraMagicRegen) != 0)

@@ -1104,6 +1104,8 @@ public:
     void ApplyModifiers();
     int32_t HasAuraBeneficial() const { return m_bAuraBeneficial; }
     int32_t HasAuraHarmful() const { return m_bAuraHarmful; }
+    // The side's two aura signs follow the flags: carried while set, removed while clear.
+    void UpdateAuraSigns();
     // The merge of the smallest and the largest value of one field over two or more auras.
     static int32_t MergeAuraValue(int32_t minimum, int32_t maximum);
 

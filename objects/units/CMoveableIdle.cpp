@@ -1,8 +1,9 @@
 // A unit standing idle: its idle animations (chosen from the position table, not a random stream, so every peer
-// picks alike), its talk with a partner, and the timed animation a script asks for. Talk and the timed animation
-// count game time (ticks x 1000 / rate) in every kind of game, so that peers, and a game and its save, agree on when
-// a line ends and the partner answers.
+// picks alike), its talk with a partner, and the timed animation a script asks for. Talk counts game time (ticks x
+// 1000 / rate) in every kind of game, so that peers, and a game and its save, agree on when a line ends and the partner
+// answers. The timed animation counts game time in a network game and the game-state clock's milliseconds otherwise.
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameStateClock.h"
 #include "core/GameRandom.h"
 #include "core/MathTables.h"
 #include "objects/CCommand.h"
@@ -288,8 +289,9 @@ void CMoveable::AnswerTalk()
 void CMoveable::StepTimedAnimation()
 {
     // The order left the animation (attackKind), the loop flag (aimHint), the return-to-idle flag (attackPose) and the
-    // seconds (shotsLeft); the start tick is m_tAnimStart.
-    const int64_t elapsed = GameMilliseconds(m_tAnimStart, g_nGameTick.load());
+    // seconds (shotsLeft); m_tAnimStart is the start tick in a network game, else the game-state clock's reading.
+    const int64_t elapsed = IsNetGame() != 0 ? GameMilliseconds(m_tAnimStart, g_nGameTick.load())
+                                             : gamestateclock::Milliseconds() - static_cast<int64_t>(m_tAnimStart);
     if (elapsed < int64_t{shotsLeft} * 1000)
     {
         if (!AnimationEnded())

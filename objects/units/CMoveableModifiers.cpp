@@ -434,6 +434,7 @@ void CMoveable::ApplyModifiers()
     if (m_pAuraMax == nullptr)
     {
         m_bAuraBeneficial = m_bAuraHarmful = 0;
+        UpdateAuraSigns();
         return;
     }
     // The unit holds itself while its aura damage may kill it.
@@ -486,6 +487,27 @@ void CMoveable::ApplyModifiers()
     m_nAuraRecords = 0;
     ReleaseField(m_pAuraDamageSource);
     ReleaseField(m_pAuraPoisonSource);
+    if (IsActive())
+        UpdateAuraSigns();
+}
+
+void CMoveable::UpdateAuraSigns()
+{
+    const CPlayer* player = GetPlayer();
+    if (player == nullptr)
+        return;
+    for (int32_t which = 0; which < 2; ++which)
+    {
+        const int32_t type = player->GetAuraSignType(which);
+        if (type == -1)
+            continue;
+        const int32_t held = FindEquipmentByType(type);
+        const bool wanted = (which == 0 ? m_bAuraBeneficial : m_bAuraHarmful) != 0;
+        if (!wanted && held >= 0)
+            RemoveEquipmentAt(held);
+        else if (wanted && held < 0)
+            AddEquipmentFromType(type, 1, 0, 0, 1, nullptr);
+    }
 }
 
 int32_t CMoveable::PlaceAfterTeleport(int32_t x, int32_t y, int32_t level, bool resumeMove)

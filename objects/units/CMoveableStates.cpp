@@ -1,6 +1,7 @@
 // The unit's state machine: one tick of work per state, the start of pending orders and the break-off of a running
 // activity for a new order.
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameStateClock.h"
 #include "core/CTimerTable.h"
 #include "core/GameRandom.h"
 #include "objects/CParRecord.h"
@@ -591,8 +592,10 @@ void CMoveable::StartOrder(const ScriptOrder& order, int32_t state)
             aimHint = y;
             attackPose = level;
             shotsLeft = order.wAux1;
-            // Game ticks in every kind of game, so that a replay or a save sees the same start.
-            m_tAnimStart = g_nGameTick.load();
+            // A network game counts game ticks, so every peer ends the animation at the same tick; a single-player
+            // game the milliseconds of the game-state clock (real time while paced).
+            m_tAnimStart = IsNetGame() != 0 ? uint64_t{g_nGameTick.load()}
+                                            : static_cast<uint64_t>(gamestateclock::Milliseconds());
             SetYielding(0);
             SetStateQuiet(StateTimedAnimation);
             break;

@@ -38,6 +38,8 @@ record "Vest" size 53 @0 0x421 @1 "M2" @24 -1 @45 50 @47 20 @49 3
 record "Tonic" size 53 @0 0x10421 @1 "M2" @14 10 @24 -1 @33 -3
 record "FuzzAura" size 53 @0 0x221 @1 "M2" @24 -1 @37 0x19 @38 2 @39 3 @40 4 @45 10 @50 "Sign"
 record "FuzzTimed" size 53 @0 0x10421 @1 "M2" @14 10 @24 -1 @33 -3
+record "Cloak" size 53 @0 0x221 @1 "M2" @24 -1 @37 4 @38 2
+record "OwnCloak" size 53 @0 0x221 @1 "M2" @24 -1 @37 4 @38 -1
 )";
 
 constexpr int32_t WorldCells = 160;
@@ -188,6 +190,40 @@ TEST_F(AuraItems, ARegenerationSignShowsOnlyWhileTheUnitRegenerates)
     EXPECT_EQ(sign->IsShown(), 0); // full health
     unit->SetHitPoints(50);
     EXPECT_EQ(sign->IsShown(), 1);
+}
+
+TEST_F(AuraItems, AHidingAuraHidesItsSideFromEveryOtherSideUntilThePeriodAfterNext)
+{
+    struct Case
+    {
+        const char* aura;
+        bool allyHidden;
+    };
+    CPlayer* const ours = m_player;
+    CPlayer* const theirs = AddPlayer(1, CGamePlayer::ControlComputer, 0);
+    for (const Case c : {Case{"Cloak", true}, Case{"OwnCloak", false}})
+    {
+        SCOPED_TRACE(c.aura);
+        CMoveable* owner = Unit(2, 2);
+        CMoveable* ally = Unit(6, 2);
+        m_player = theirs;
+        CMoveable* enemy = Unit(7, 2);
+        m_player = ours;
+        ASSERT_NE(enemy, nullptr);
+        auto* cloak = Carry<CLookRoundEquipment>(owner, c.aura);
+        ASSERT_NE(cloak, nullptr);
+        cloak->Step(4);
+        // Every side but the owner's has the hidden units detected, so their sight passes skip them.
+        EXPECT_EQ(owner->GetDetectedMask(), 0xFFFE);
+        EXPECT_EQ(ally->GetDetectedMask(), c.allyHidden ? 0xFFFE : 0);
+        EXPECT_EQ(enemy->GetDetectedMask(), 0);
+        owner->UpdateSeenMasks(0);
+        EXPECT_EQ(owner->IsDetectedBy(0x2), 0x2);
+        owner->UpdateSeenMasks(0);
+        EXPECT_EQ(owner->IsDetectedBy(0x2), 0);
+        for (CMoveable* unit : {owner, ally, enemy})
+            unit->UnregisterNet(0);
+    }
 }
 
 TEST_F(AuraItems, BonusItemsAddWhileWornAndTakeBackWhenRemoved)

@@ -2,10 +2,18 @@
 // time, and the timed animation a script plays.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
+#include "app/state/GameModule.h"
+#include "app/state/GameStateClock.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/TService.h"
 #include "objects/units/CMoveable.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
+#include "players/Exploration.h"
 #include "sound/services/CSoundService.h"
 #include "tests/objects/UnitFixture.h"
+#include "ui/services/CInterfaceService.h"
+#include "world/MiniMap.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +70,38 @@ public:
     std::vector<Played> played;
     std::map<int32_t, std::vector<STalkWave>> groups{
         {20, {Line(2, 0x6)}}, {21, {Line(1, 0), Line(1, 0)}}, {22, {Line(1, 0)}}, {30, {Line(1, 0)}}};
+};
+
+// The local player's controller for one test: the module's controller before it is put back afterwards, so no other
+// test sees this one's.
+class TalkLocalController
+{
+public:
+    explicit TalkLocalController(CGamePlayer* side) : m_previous(Module().localController)
+    {
+        Module().localController = nullptr;
+        m_controller = CreateLocalController(side, 0);
+    }
+    ~TalkLocalController()
+    {
+        delete m_controller;
+        Module().localController = m_previous;
+        InterfaceService().SetController(nullptr);
+        MiniMapResetPlayer();
+    }
+    TalkLocalController(const TalkLocalController&) = delete;
+    TalkLocalController& operator=(const TalkLocalController&) = delete;
+
+private:
+    CLocalPlayer* m_previous;
+    CLocalPlayer* m_controller = nullptr;
+};
+
+class IdleTalkSession : public CNetSession
+{
+public:
+    uint32_t GetSessionFlags() override { return flags; }
+    uint32_t flags = 0;
 };
 
 // A unit that keeps the commands it is given and the voices it plays.
@@ -197,6 +237,40 @@ TEST_F(UnitIdleTalk, ATwoSecondLineRunsItsLengthPlusTheTailInGameTime)
     EXPECT_EQ(speaker->IsTalkPlayed(), 1);
 }
 
+// Where the local player sees the speaker, the line goes to the sound service once, on its first step, with the
+// milliseconds already spoken; a speaker it does not see is only marked.
+TEST_F(UnitIdleTalk, ALineIsPlayedOnceOnItsFirstStepWhereTheLocalPlayerSeesTheSpeaker)
+{
+    TalkLocalController local(CGame::GetPlayer(0));
+    ASSERT_EQ(GetLocalPlayerMask(), m_player->GetIff());
+    for (const bool seen : {true, false})
+    {
+        SCOPED_TRACE(seen);
+        m_sounds.played.clear();
+        CGame::SetGameTick(1);
+        CMoveable* speaker = Talker(10, 10);
+        CMoveable* partner = Talker(11, 10);
+        ASSERT_NE(partner, nullptr);
+        speaker->SetSeenMask(seen ? m_player->GetIff() : 0);
+        speaker->StartTalk(partner, 20, -1, 1);
+        for (uint32_t tick = 2; tick <= 4; ++tick)
+        {
+            CGame::SetGameTick(tick);
+            speaker->IdleStep(1);
+        }
+        EXPECT_EQ(speaker->IsTalkPlayed(), 1);
+        ASSERT_EQ(m_sounds.played.size(), seen ? 1u : 0u);
+        if (seen)
+        {
+            EXPECT_EQ(m_sounds.played[0].group, 20);
+            EXPECT_EQ(m_sounds.played[0].variant, 0);
+            EXPECT_EQ(m_sounds.played[0].skipMs, 50);
+        }
+        speaker->UnregisterNet(0);
+        partner->UnregisterNet(0);
+    }
+}
+
 TEST_F(UnitIdleTalk, AnswersSkipGroupsAlreadySpokenAndGroupsBeyondTheTalkGroupsNeverStart)
 {
     CMoveable* speaker = Talker(10, 10);
@@ -244,25 +318,52 @@ TEST_F(UnitIdleTalk, TalkEndsAtTheSameTickOnEveryPeerWhateverTheWallClock)
     EXPECT_EQ(ends[0], 570);
 }
 
-TEST_F(UnitIdleTalk, ATimedAnimationLastsItsSecondsOfGameTime)
+// A 2-second timed animation: a network game counts game ticks whatever the real time; a single-player game reads
+// the game-state clock, which follows the real time the shell feeds it (at most a second a tick) and game time when
+// nothing is fed.
+TEST_F(UnitIdleTalk, ATimedAnimationLastsItsSecondsOfGameTicksInANetworkGameAndOfTheGameStateClockOtherwise)
 {
-    for (const uint32_t rate : {20u, 10u})
+    struct Case
     {
-        SCOPED_TRACE(rate);
-        g_nGameRate = rate;
+        uint32_t rate;
+        bool network;
+        int32_t realMsPerTick; // 0: no reading, as in an unpaced run
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {20, true, 200, 40}, {10, true, 0, 20},    {20, false, 0, 40}, {10, false, 0, 20},
+        {20, false, 200, 10}, {20, false, 25, 80}, {20, false, 5000, 2},
+    };
+    IdleTalkSession session;
+    TServiceInstall<CNetSession> installed(&session);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << (c.network ? " network " : " single ") << c.realMsPerTick);
+        g_nGameRate = c.rate;
+        session.flags = c.network ? uint32_t{CNetSession::SessionHost} : 0u;
         CMoveable* unit = Talker(10, 10);
+        int64_t real = 1000000;
+        const auto feed = [&]
+        {
+            if (c.realMsPerTick != 0)
+                gamestateclock::FeedRealTime(real);
+            real += c.realMsPerTick;
+        };
         CGame::SetGameTick(100);
+        feed();
         unit->PlayAnimation(1, 1, 0, 2);
         unit->StartPendingOrder();
         ASSERT_EQ(unit->GetState(), CMoveable::StateTimedAnimation);
         int32_t steps = 0;
         for (uint32_t tick = 101; unit->GetState() == CMoveable::StateTimedAnimation && steps < 200; ++tick)
         {
+            feed();
             CGame::SetGameTick(tick);
+            gamestateclock::Step();
             unit->StepTimedAnimation();
             ++steps;
         }
-        EXPECT_EQ(steps, static_cast<int32_t>(2 * rate));
+        EXPECT_EQ(steps, c.steps);
         unit->UnregisterNet(0);
     }
 }

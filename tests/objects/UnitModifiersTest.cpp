@@ -23,6 +23,10 @@ record "GuardAnim" size 260 @19 1 @20 1 @157 20 @158 23 @159 20 @160 23 @161 20 
 record "Plate" size 50 @0 0x421 @1 "M2" @37 0 @39 20
 record "Crest" size 50 @0 0x421 @1 "M2" @37 3 @39 30
 record "Rim" size 50 @0 0x421 @1 "M2" @37 2 @39 10
+record "Cheer" size 37 @0 0x21 @1 "M2" @24 -1
+record "Gloom" size 37 @0 0x21 @1 "M2" @24 -1
+category race 0 type 10
+record "Signers" size 46 @0 "Signers" 0 @32 "Cheer" @34 "Gloom"
 )";
 
 std::vector<int32_t> Aura(int32_t field, int32_t value)
@@ -85,6 +89,47 @@ TEST_F(UnitModifiers, AurasOfOneRefreshMergeFieldByField)
     unit->ResetModifiers();
     unit->ApplyModifiers();
     EXPECT_EQ(unit->GetMoveSpeed(), 0);
+}
+
+// The side's race names the signs: "Cheer" while an aura does the unit good, "Gloom" while one harms it.
+TEST_F(UnitModifiers, TheSidesAuraSignsAreCarriedOnlyWhileARefreshBringsTheirKind)
+{
+    struct Case
+    {
+        int32_t field;
+        int32_t value;
+        bool cheer;
+        bool gloom;
+    };
+    const Case cases[] = {
+        {CMoveable::AuraHPPercent, 10, true, false},
+        {CMoveable::AuraHPPercent, 20, true, false}, // carried still, not twice
+        {CMoveable::AuraHPPercent, -10, false, true},
+        {CMoveable::AuraReloadAdd, -4, true, false}, // fewer reload ticks are good
+        {CMoveable::AuraMoveSpeed, 10, false, true}, // and a larger move value is harmful
+        {-1, 0, false, false},                       // no aura this refresh
+    };
+    ASSERT_EQ(m_player->GetAuraSignType(0), FindRecordByName("Cheer"));
+    ASSERT_EQ(m_player->GetAuraSignType(1), FindRecordByName("Gloom"));
+    CMoveable* unit = PlacedGuard();
+    ASSERT_NE(unit, nullptr);
+    const auto carried = [unit](const char* type)
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < unit->GetEquipmentCount(); ++i)
+            count += unit->GetEquipment(i)->GetTypeId() == FindRecordByName(type) ? 1 : 0;
+        return count;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        unit->ResetModifiers();
+        if (c.field >= 0)
+            unit->AccumulateModifiers(nullptr, Aura(c.field, c.value).data());
+        unit->ApplyModifiers();
+        EXPECT_EQ(carried("Cheer"), c.cheer ? 1 : 0);
+        EXPECT_EQ(carried("Gloom"), c.gloom ? 1 : 0);
+    }
 }
 
 TEST_F(UnitModifiers, OneAuraAppliesEveryValueUnchangedAndTheResetTakesThemBack)

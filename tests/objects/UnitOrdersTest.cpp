@@ -277,7 +277,7 @@ TEST_F(UnitOrders, SubclassStatesAreLeftToTheSubclassAndTheScriptRests)
     EXPECT_NE(unit->GetScriptCommand(), nullptr);
 }
 
-TEST_F(UnitOrders, SpecialAnimationRecordsItsStartInGameTicks)
+TEST_F(UnitOrders, SpecialAnimationRecordsItsStartOnTheGameStateClock)
 {
     CMoveable* unit = Make("Sleeper");
     ASSERT_NE(unit, nullptr);
@@ -287,7 +287,8 @@ TEST_F(UnitOrders, SpecialAnimationRecordsItsStartInGameTicks)
     g_nGameTick = 100;
     unit->PlayAnimation(1, 0, 1, 5);
     EXPECT_EQ(unit->GetState(), CMoveable::StateTimedAnimation);
-    EXPECT_EQ(unit->m_tAnimStart, 100u);
+    // A single-player game without real-time readings: the tick's game time.
+    EXPECT_EQ(unit->m_tAnimStart, uint64_t{100} * 1000 / g_nGameRate.load());
     EXPECT_EQ(unit->attackKind, 1);
     EXPECT_EQ(unit->attackPose, 1);
     EXPECT_EQ(unit->shotsLeft, 5);
