@@ -41,6 +41,9 @@ TEST_F(DemoQuest, TheHeroIsTheLocalPlayersCharacterAndWritesItsProgressBack)
     EXPECT_EQ(hero->RaiseLowerStatus(1, 0), 1);
     EXPECT_EQ(hero->GetMaxHitPoints(), 280);
     EXPECT_EQ(CGame::GetPlayer(0)->m_rpgData.MaxHP(), 280);
+    // The first skill's levels come from its category.
+    EXPECT_EQ(hero->RaiseLowerSkill(1, 0), 1);
+    EXPECT_EQ(CGame::GetPlayer(0)->m_rpgData.m_anSkillLevel[0], 1);
 }
 
 TEST_F(DemoQuest, AMissingQuestStartsNothing)
