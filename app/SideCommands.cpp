@@ -186,10 +186,14 @@ int32_t StartMissionLine(const char* text)
 int32_t ConsoleStartQuest(const char* text)
 {
     const std::vector<std::string_view> words = SplitConsoleWords(text);
-    if (words.size() != 1 || words[0].size() > MaxMissionName)
-        return Refuse("Game.StartQuest: give NAME");
+    if (words.empty() || words.size() > 2 || words[0].size() > MaxMissionName)
+        return Refuse("Game.StartQuest: give NAME [SEED]");
+    int64_t seed = 0;
+    if (words.size() == 2 && !ReadConsoleNumber(words[1], 0, MaxWord, seed))
+        return Refuse("Game.StartQuest: the seed must be 0 to 4294967295");
     const std::string name(words[0]);
-    if (StartQuest(name.c_str()) == 0)
+    const uint32_t seedWord = static_cast<uint32_t>(seed);
+    if (StartQuest(name.c_str(), words.size() == 2 ? &seedWord : nullptr) == 0)
         return 0;
     RememberSidesAtStart();
     return 1;
@@ -329,10 +333,16 @@ std::string SideSummaryLine(CW* world, int32_t side)
     const SideTotals totals = CountSide(*player, *world, side);
     const int32_t atStart = s_unitsAtStart[static_cast<size_t>(side)];
     const int32_t distance = totals.units > 0 ? static_cast<int32_t>(totals.distance / totals.units) : 0;
-    return StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d", side, totals.units,
-                     atStart < 0 ? totals.units : atStart, totals.hitPoints, distance, player->GetWholeMoney(),
-                     MannedTowers(*player), player->m_artefactsCollected)
-        .c_str();
+    std::string line = StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d", side,
+                                 totals.units, atStart < 0 ? totals.units : atStart, totals.hitPoints, distance,
+                                 player->GetWholeMoney(), MannedTowers(*player), player->m_artefactsCollected)
+                           .c_str();
+    // A side with a role-playing character: the level and experience its unit last wrote back.
+    if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
+        line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,
+                          static_cast<int32_t>(owner->m_rpgData.m_dExperience))
+                    .c_str();
+    return line;
 }
 
 int32_t ConsoleSummary()
@@ -435,7 +445,8 @@ void RegisterSideCommands()
 
     CConsoleVar quest;
     quest.InitCommandRetIntStr(ConsoleNames::GameStartQuest, ConsoleStartQuest)
-        .SetHelp("Starts the role-playing mission Levels\\NAME.mis: \"NAME\", you as side 0 with a new character.");
+        .SetHelp("Starts the role-playing mission Levels\\NAME.mis: \"NAME [SEED]\", you as side 0 with a new "
+                 "character.");
     RegisterConsoleVar(quest);
 
     CConsoleVar order;
@@ -453,7 +464,7 @@ void RegisterSideCommands()
     CConsoleVar summary;
     summary.InitCommandRetInt(ConsoleNames::GameSummary, ConsoleSummary)
         .SetHelp("Traces each side's units (now/at the start), hit points, mean distance from its start, money and the "
-                 "artefacts its units collected.");
+                 "artefacts its units collected; a side's role-playing character's level and experience.");
     RegisterConsoleVar(summary);
 
     CConsoleVar unpaced;

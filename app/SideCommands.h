@@ -11,6 +11,7 @@ class CW;
 
 // "NAME [SIDE [SEED]]": SIDE 0 to 15 (0 by default), SEED 0 to 4294967295.
 int32_t ConsoleStartMission(const char* text);
+// "NAME [SEED]": the role-playing mission with a new character on side 0; a seed makes the start repeat.
 int32_t ConsoleStartQuest(const char* text);
 // "SIDE COMMAND X Y LEVEL [PARAM [TYPE]]": COMMAND 0 to 65535, the cell inside the shown world, LEVEL 0 or 1, PARAM
 // 0 to 4294967295 (0 by default), TYPE an object type's name (the command's object, e.g. the unit command 348
@@ -21,7 +22,8 @@ int32_t ConsoleOrderSide(const char* text);
 // of the building type, 0 and up). Refused as the orders are.
 int32_t ConsoleSideRule(const char* text);
 // Traces "Side %d: units=%d/%d hp=%d dist=%d" for every side in play in the shown world: the sides its mission
-// starts, or every side with a player when the mission starts none. 0 without a game.
+// starts, or every side with a player when the mission starts none; a side with a role-playing character adds its
+// record's " level=%d exp=%d". 0 without a game.
 int32_t ConsoleSummary();
 
 // The units each side had when its mission started, remembered for the summary; a start calls it once the

@@ -20,7 +20,8 @@ inline constexpr char GameDemoScene[] = "Game.DemoScene";
 // Starts a single game on the mission "Levels\NAME.mis": "Game.StartMission NAME [SIDE [SEED]]", the local human
 // as SIDE (0 by default), every other side of the mission a computer side; a SEED seeds the random streams.
 inline constexpr char GameStartMission[] = "Game.StartMission";
-// Starts the role-playing mission "Levels\NAME.mis" with the local human's character on side 0: "Game.StartQuest NAME".
+// Starts the role-playing mission "Levels\NAME.mis" with the local human's character on side 0:
+// "Game.StartQuest NAME [SEED]".
 inline constexpr char GameStartQuest[] = "Game.StartQuest";
 // Queues a command for every unit of a side: "Game.OrderSide SIDE COMMAND X Y LEVEL [PARAM [TYPE]]".
 inline constexpr char GameOrderSide[] = "Game.OrderSide";

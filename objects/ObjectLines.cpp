@@ -10,6 +10,7 @@
 #include "objects/CPassive.h"
 #include "objects/ClassIds.h"
 #include "objects/ObjectCreation.h"
+#include "objects/units/CShopUnit.h"
 #include "players/CGamePlayer.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
@@ -178,9 +179,11 @@ bool PassesFilter(int32_t typeId, int32_t player)
            g_nGameState != GameStateCampaign && !CGame::IsCampaignSource11() && !CGame::IsCampaignSource12();
 }
 
-// The "#" list of a unit's line: equipment beyond its type's defaults, and units that start inside a building.
+// The "#" list of a unit's line: equipment beyond its type's defaults, units that start inside a building, and a
+// merchant's wares (a piece for each name of a traded type).
 void ApplyEquipmentList(std::string_view list, CActive& active, CPlayer* owner, const CW* world)
 {
+    auto* shop = dynamic_cast<CShopUnit*>(&active);
     auto* building = dynamic_cast<CBuilding*>(&active);
     const CParRecord* buildingRecord = building != nullptr ? building->GetTypeRecord() : nullptr;
     const int32_t state = building != nullptr ? building->GetBuildingState() : 0;
@@ -209,6 +212,10 @@ void ApplyEquipmentList(std::string_view list, CActive& active, CPlayer* owner, 
         {
             if (active.CanTakeEquipment(typeId, 0) && !active.IsDefaultEquipment(typeId))
                 active.AddEquipmentFromTypeNoOut(typeId, 0, 1, 0, 1);
+        }
+        else if (shop != nullptr && CShopUnit::IsTraded(typeId))
+        {
+            shop->AddInventory(typeId, 1, 1);
         }
         else if (IsA(classId, ClassIds::Moveable) && takesUnits)
         {
@@ -372,6 +379,19 @@ int32_t WriteObjectAsText(CGeneric* object, int32_t originX, int32_t originY, CS
         text += listed ? " " : " # ";
         listed = true;
         text += RecordNameOf(item);
+    }
+    // A merchant keeps the wares it was given; what units sold it is no part of the level.
+    if (const auto* shop = dynamic_cast<const CShopUnit*>(object))
+    {
+        for (const CShopUnit::StockEntry& entry : shop->GetStock())
+        {
+            const CParRecord* record = CParamDatabase::Instance().GetRecord(entry.typeId);
+            if (entry.origin != CShopUnit::OriginScript || record == nullptr || record->GetName() == nullptr)
+                continue;
+            text += listed ? " " : " # ";
+            listed = true;
+            text += record->GetName();
+        }
     }
     return 1;
 }

@@ -11,7 +11,8 @@ class CGeneric;
 //   CornerOrEdge NAME x, y, level, heading, extra
 //   Building x, y, level, heading, entrance x, entrance y, entrance level, player, hit-point percent NAME
 //   x, y, level, heading, player, hit-point percent NAME
-// Units may go on with " #" and the record names of the equipment they carry beyond their type's defaults.
+// Units may go on with " #" and the record names of the equipment they carry beyond their type's defaults; a
+// merchant's list also names its wares, the name of a traded type once for each piece.
 
 // Makes and places the object of a line in the world of an index. Null for a line that matches no form, names no
 // record (or one over 255 characters), names a player outside 0..15, fails the filter, or whose object cannot be

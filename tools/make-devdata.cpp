@@ -1296,7 +1296,7 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
 }
 
 // The small role-playing level "Levels\Quest1.lnd" / ".mis": 64 x 64 cells with a border of 16; side 0 has the
-// hero and a merchant by its start, side 1 three raiders across the middle.
+// hero and a merchant with three healing potions and a satchel by its start, side 1 three raiders across the middle.
 bool AddQuestLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level;
@@ -1310,7 +1310,8 @@ bool AddQuestLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     mission.players.push_back({0, 22, 22});
     mission.players.push_back({1, 42, 42});
     mission.objects.push_back("22, 24, 0, 96, 0, 100 DevHero");
-    mission.objects.push_back("20, 22, 0, 64, 0, 100 DevShopUnit");
+    mission.objects.push_back("18, 20, 0, 64, 0, 100 DevShopUnit # DevHealingPotion DevHealingPotion DevHealingPotion "
+                              "DevSatchel");
     for (const int32_t x : {30, 32, 34})
         mission.objects.push_back(StrFormat("%d, 32, 0, 224, 1, 100 DevRaider", x).c_str());
     mission.guid = GuidFromFileName("Levels\\Quest1.mis");

@@ -2,6 +2,8 @@
 
 #include "app/state/CGame.h"
 #include "app/state/CGameSetupInfo.h"
+#include "core/GameRandom.h"
+#include "core/NewGuid.h"
 #include "core/TraceLog.h"
 #include "objects/CRPGCharacterData.h"
 #include "objects/ClassIds.h"
@@ -10,7 +12,7 @@
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
 
-int32_t StartQuest(const char* name)
+int32_t StartQuest(const char* name, const uint32_t* seed)
 {
     CGameSetupInfo setup;
     if (!BuildMissionSetup(name, 0, setup))
@@ -21,6 +23,11 @@ int32_t StartQuest(const char* name)
     {
         TraceLog("Game.StartQuest: no unit type may be a player's character\n");
         return 0;
+    }
+    if (seed != nullptr)
+    {
+        SeedGameRandom(*seed);
+        SeedNewGuid(*seed);
     }
     setup.characters[0].InitFromType(types[0]);
     if (CGame::StartRPGGame(setup) == 0)

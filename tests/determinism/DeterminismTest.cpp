@@ -403,6 +403,67 @@ TEST_F(Determinism, AnAreaSceneAtFixedTicksPlaysTheSameTwiceAndAcrossASaveAndALo
     EXPECT_EQ(FirstDifferentLine(linesA, hashLines(Trace("c"), "Game.Quit")), "");
 }
 
+// The role-playing level of make-devdata: the three raiders walk up to the hero, who kills them, earns 300
+// experience and rises to level 2; every kill writes the hero's record back to its side. The save falls in the
+// fight, while the hero's damage log holds a raider and the merchant keeps its wares.
+constexpr const char* Quest = "Quest1";
+constexpr uint32_t QuestLength = 1000;
+constexpr uint32_t QuestSaveTick = 300;
+
+std::vector<TimedLine> QuestOrders()
+{
+    return {{10, "Game.OrderSide 1 7 23 25 0"},
+            {500, "Game.OrderSide 1 7 22 25 0"},
+            {700, "Game.OrderSide 1 7 21 24 0"},
+            {QuestLength - 1, "Game.Summary"}};
+}
+
+TEST_F(Determinism, AQuestPlaysTheSameTwiceAndAcrossASaveAndALoad)
+{
+    // A and B play the same; C saves in the fight and loads its save at once; D starts from C's save.
+    const std::string start = TraceLines() + "Game.StartQuest " + Quest + " " + std::to_string(Seed) +
+                              "\nGame.Unpaced 1\nGame.HashEvery " + std::to_string(HashPeriod) + "\n";
+    const std::string end = "Game.AtTick +" + std::to_string(QuestLength) + " Game.Quit\n";
+    const std::string play = start + AtTickLines(QuestOrders()) + end;
+    const std::string saveAndLoad =
+        "Game.SaveAt +" + std::to_string(QuestSaveTick) + " quest\nGame.LoadAndGo quest\n";
+    ASSERT_TRUE(RunAll({{"a", play, ""}, {"b", play, ""}, {"c", start + saveAndLoad + AtTickLines(QuestOrders()) + end, ""}}));
+    // A role-playing game saves in a folder of its own; a program that has no game running yet loads from the
+    // skirmish folder.
+    const fs::path save = SaveFolder("c").parent_path() / "RPG" / "quest.sav";
+    ASSERT_TRUE(fs::exists(save)) << Trace("c");
+    fs::create_directories(SaveFolder("d"));
+    fs::copy_file(save, SaveFolder("d") / "quest.sav");
+    const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
+                                 "\nGame.Unpaced 1\nGame.LoadAndGo quest\n" +
+                                 AtTickLines(QuestOrders(), QuestSaveTick) + "Game.AtTick +" +
+                                 std::to_string(QuestLength - QuestSaveTick) + " Game.Quit\n";
+    ASSERT_TRUE(RunAll({{"d", fromSave, ""}}));
+
+    // The fight happened: the hero's side wrote level 2 back, and no raider is left.
+    const std::string traceA = Trace("a");
+    EXPECT_NE(traceA.find("level=2 exp=300"), std::string::npos) << traceA;
+    EXPECT_NE(traceA.find("Side 1: units=0/3"), std::string::npos) << traceA;
+    const Hashes a = ReadHashes(traceA);
+    ASSERT_GE(a.regular.size(), QuestLength / HashPeriod) << traceA;
+    EXPECT_EQ(FirstDifference(a, ReadHashes(Trace("b"))), "");
+    for (const char* log : {"Net4", "Net5", "NetRand"})
+        EXPECT_EQ(FirstDifferentLine(NetLog("a", log), NetLog("b", log)), "") << log;
+
+    const Hashes c = ReadHashes(Trace("c"));
+    ASSERT_EQ(c.beforeSave.size(), 1u) << Trace("c");
+    ASSERT_EQ(c.afterLoad.size(), 1u) << Trace("c");
+    EXPECT_EQ(c.afterLoad[0], c.beforeSave[0]);
+    // C goes on after its load as A goes on without one, and D as C.
+    EXPECT_EQ(FirstDifference(a, c), "");
+    const Hashes d = ReadHashes(Trace("d"));
+    ASSERT_EQ(d.afterLoad.size(), 1u) << Trace("d");
+    EXPECT_EQ(d.afterLoad[0], c.beforeSave[0]);
+    ASSERT_GE(d.regular.size(), (QuestLength - QuestSaveTick) / HashPeriod - 1) << Trace("d");
+    EXPECT_EQ(FirstDifference(c, d, c.beforeSave[0].first), "");
+    EXPECT_NE(Trace("d").find("level=2 exp=300"), std::string::npos) << Trace("d");
+}
+
 TEST_F(Determinism, TwoPeersInLockStepAgree)
 {
     // A hosts, B joins; each plays its own side and orders it through the network path.

@@ -3,6 +3,8 @@
 #include "objects/CBuilding.h"
 #include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
+#include "objects/units/CShopUnit.h"
+#include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,11 @@ record "Corner" size 50 @0 0x211 @1 "M1" @33 0x800
 record "Rock" size 50 @0 0x211 @1 "M1" @23 50
 record "Spark" size 33 @0 0x411 @1 "M1"
 record "Trooper" size 92 @0 0x80111 @1 "M1"
+category type 5
+record "Merchant" size 136 @0 0x8300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Walk"
+record "Walk" size 260 @19 1 @20 1
+record "Potion" size 68 @0 0x14040211 @1 "M1" @61 100 @62 2 @63 1
+record "Satchel" size 77 @0 0x44040211 @1 "M1" @61 10 @62 1 @63 50
 )";
 
 } // namespace
@@ -37,6 +44,7 @@ protected:
     void SetUp() override
     {
         ObjectFixture::SetUp();
+        m_meshes.Register(Mesh("Long", {40, 1, 1, 1}));
         partest::LoadText(kLineTypes);
         m_world = AddWorld(0);
         m_player = AddPlayer(1, CGamePlayer::ControlHuman, 0);
@@ -191,6 +199,32 @@ TEST_F(ObjectLines, FilterKeepsLevelPlayersOnly)
     g_nGameState = GameStateSingle;
     CGame::SetCampaignKind(11);
     EXPECT_EQ(Read("1, 1, 0, 0, 8, 100 Knight", 0, 0, 1), nullptr);
+}
+
+TEST_F(ObjectLines, AMerchantsWaresAreReadAndWrittenAsAPieceForEachName)
+{
+    // Units are made with the built-in unit scripts.
+    struct Scripts
+    {
+        Scripts() { RegisterDefaultUnitScripts(); }
+        ~Scripts() { UnregisterDefaultUnitScripts(); }
+    } const scripts;
+    auto* shop =
+        dynamic_cast<CShopUnit*>(Read("6, 7, 0, 0, 1, 100 Merchant # Potion Rock Satchel translatePotion Potion Knight"));
+    ASSERT_NE(shop, nullptr);
+    // Names of other types add nothing to the stock; the pieces keep their order.
+    ASSERT_EQ(shop->CountInventory(-1), 3);
+    EXPECT_EQ(shop->GetStock()[1].typeId, FindRecordByName("Satchel"));
+    EXPECT_EQ(shop->CountInventory(FindRecordByName("Potion")), 2);
+    EXPECT_EQ(shop->GetStock()[0].origin, CShopUnit::OriginScript);
+    // What a unit sold it is not written with the level.
+    int32_t price = 0;
+    ASSERT_EQ(shop->BuyFromUnit(FindRecordByName("Satchel"), nullptr, price), 1);
+    EXPECT_EQ(Write(shop), "6, 7, 0, 0, 1, 100 Merchant # Potion Satchel Potion");
+    // Any other unit takes no wares from its line.
+    CGeneric* knight = Read("1, 1, 0, 0, 1, 100 Knight # Potion Satchel");
+    ASSERT_NE(knight, nullptr);
+    EXPECT_EQ(Write(knight), "1, 1, 0, 0, 1, 100 Knight");
 }
 
 TEST_F(ObjectLines, NothingIsPlacedWithoutAWorld)

@@ -1,5 +1,6 @@
 // The development data's role-playing level "Quest1", started headless as the developer command starts it.
 #include "app/state/QuestStart.h"
+#include "objects/CParamDatabase.h"
 #include "objects/units/CRPGUnit.h"
 #include "objects/units/CShopUnit.h"
 #include "players/CGamePlayer.h"
@@ -25,7 +26,12 @@ TEST_F(DemoQuest, TheHeroIsTheLocalPlayersCharacterAndWritesItsProgressBack)
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->IsPlayerCharacter(), 1);
     EXPECT_EQ(hero->GetMaxHitPoints(), 240);
-    EXPECT_NE(dynamic_cast<CShopUnit*>(FindOnMap(Side(0), "DevShopUnit")), nullptr);
+    const auto* merchant = dynamic_cast<CShopUnit*>(FindOnMap(Side(0), "DevShopUnit"));
+    ASSERT_NE(merchant, nullptr);
+    // The level gives the merchant its wares.
+    EXPECT_EQ(merchant->CountInventory(FindRecordByName("DevHealingPotion")), 3);
+    EXPECT_EQ(merchant->CountInventory(FindRecordByName("DevSatchel")), 1);
+    EXPECT_EQ(merchant->CountInventoryTypes(), 2);
     EXPECT_EQ(CountOnMap(Side(1), "DevRaider"), 3);
 
     hero->AddExperience(260);
@@ -35,6 +41,9 @@ TEST_F(DemoQuest, TheHeroIsTheLocalPlayersCharacterAndWritesItsProgressBack)
     EXPECT_EQ(hero->RaiseLowerStatus(1, 0), 1);
     EXPECT_EQ(hero->GetMaxHitPoints(), 280);
     EXPECT_EQ(CGame::GetPlayer(0)->m_rpgData.MaxHP(), 280);
+    // The first skill's levels come from its category.
+    EXPECT_EQ(hero->RaiseLowerSkill(1, 0), 1);
+    EXPECT_EQ(CGame::GetPlayer(0)->m_rpgData.m_anSkillLevel[0], 1);
 }
 
 TEST_F(DemoQuest, AMissingQuestStartsNothing)
