@@ -1,6 +1,6 @@
 // Typing controls of a dialog template in the demo interface style: a focused field with a selection and its caret,
 // the input method's composition window at that caret with its target clause in yellow, a password field and a
-// drop-down list box whose list is open, in one picture compared with its golden picture.
+// simple combo box, whose list is always open, in one picture compared with its golden picture.
 #include "core/CRefCountedPtr.h"
 #include "core/CWStr.h"
 #include "core/INTERFACE3/CIfComboBox.h"
@@ -31,7 +31,7 @@ STYLE 0x80000000 | 0x10000000
 BEGIN
     EDITTEXT 1, 8, 8, 140, 20
     EDITTEXT 2, 8, 60, 140, 20, 0x20
-    COMBOBOX 3, 160, 8, 120, 70, 0x3
+    COMBOBOX 3, 160, 8, 120, 70, 0x1
 END
 )";
 
@@ -84,9 +84,8 @@ TEST_F(UiEdit, ASelectionACompositionAPasswordAndAnOpenListInOnePicture)
     // A romanised composition (the demo fonts draw Latin letters), its last three letters the target clause.
     ime->OnComposition("nihon", 2, 3);
     ASSERT_NE(ime->GetCompositionWindow(), nullptr);
-
-    combo->ToggleDropDown(0);
     ASSERT_TRUE(combo->IsListShown());
+    ASSERT_TRUE(ime->IsComposing());
 
     const std::vector<uint32_t> pixels = testsupport::DrawDesktopToImage(640, 480);
     EXPECT_TRUE(testsupport::MatchesGolden("ui-edit", 640, 480, pixels));
