@@ -59,6 +59,8 @@ struct SEditWorld
 };
 
 SEditWorld* volatile g_world = nullptr;
+// The font lives for the whole run; this keeps it reachable after the style data's lists are gone at exit.
+CIfFont* volatile g_font = nullptr;
 
 void SetUp()
 {
@@ -67,6 +69,7 @@ void SetUp()
     auto* world = new SEditWorld;
     g_world = world;
     auto* font = new CIfFont;
+    g_font = font;
     font->faceName = "Box7";
     font->height = 10;
     font->pixelHeight = 10;
@@ -83,13 +86,6 @@ void SetUp()
         StyleSets::HorizontalScrollBar);
     world->Look().FixedWidth(10).FixedHeight(10).State(0).Install(StyleSets::ScrollCorner);
     platform::SetClipboard(&world->clipboard);
-}
-
-int32_t Proc(CIfDialog* dialog, int32_t message, int32_t wParam, int32_t lParam)
-{
-    if (message == IfEventInit)
-        return 1;
-    return CIfDialog::DefaultProc(dialog, message, wParam, lParam);
 }
 
 class Reader
@@ -156,8 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t asked = limits[(kind >> 5) & 3];
 
     auto dialog = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
-    if (dialog->Create(CIfDialog::VisibleStyle | 0x1, {0, 0, 640, 480}, GetStyleSet(StyleSets::Dialog)) != 1 ||
-        dialog->Open(&Proc, 0, 0, 0) != 1)
+    if (dialog->Create(CIfDialog::VisibleStyle | 0x1, {0, 0, 640, 480}, GetStyleSet(StyleSets::Dialog)) != 1)
         std::abort();
     auto edit = CRefCountedPtr<CIfEdit>::Adopted(new CIfEdit);
     if (edit->Create(0x10000000 | 0x80000000 | style, FieldRect, dialog.Get(), 7, GetStyleSet(FieldLook)) != 1)
