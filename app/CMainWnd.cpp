@@ -116,6 +116,10 @@ bool CMainWnd::Create(int32_t width, int32_t height)
     const std::string title = Utf16ToUtf8(Translate("translateMainWndTitle"));
     if (!m_window.Create(title, WindowLeft, WindowTop, width, height, true))
         return false;
+    // The window system starts with text input on; it stays off until an edit field takes the focus, so that no
+    // input method takes the game's keys.
+    if (CIfImeContext::GetActive() == nullptr)
+        platform::SdlInput::StopTextInput();
     HookMainWindow(&m_window);
     CacheParameterFileId("PARAMETERS\\Tarnhelve.par");
     return true;

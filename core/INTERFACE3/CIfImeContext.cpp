@@ -104,7 +104,9 @@ int32_t CIfImeContext::Attach(CIfEdit* edit)
         {
             CIfStyleSet* set = CompositionStyleSet();
             CIfFont* font = set != nullptr ? GetStateFont(set->GetState(0)) : nullptr;
-            const int32_t height = std::max(font != nullptr ? FontLineHeight(font) : 0, 1);
+            // A line of text inside the look's frame (a window smaller than its frame is not made).
+            const int32_t frame = set != nullptr ? set->FrameTop() + set->FrameBottom() : 0;
+            const int32_t height = std::max(font != nullptr ? FontLineHeight(font) : 0, 1) + frame;
             auto* window = new CIfImeCompositionWindow;
             window->Create(CWStr(u"fdgfdg"), ImeWindowStyle, {0, 0, 300, height}, dialog, CompositionWindowId, set);
             window->Show(0);

@@ -1,13 +1,17 @@
 // Reads interface set files and layout files from arbitrary bytes: the first byte chooses the reader (0 the set
-// file, 1 a panel layout, 2 the dialog layout), the rest is the file.
+// file, 1 a panel layout, 2 the dialog layout, 3 a slide-show text in UTF-16 little-endian pairs), the rest is the
+// file.
 #include "core/CMemoryStream.h"
 #include "core/TraceLog.h"
 #include "ui/InterfaceSet.h"
 #include "ui/LayoutFiles.h"
+#include "ui/SlideShowText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > (1u << 16))
         return 0;
     DiscardTraceLog();
-    const uint8_t selector = data[0] % 3;
+    const uint8_t selector = data[0] % 4;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (selector == 0)
     {
@@ -33,6 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         PanelLayout layout;
         ReadPanelLayoutText(text, layout, 1024);
+    }
+    else if (selector == 3)
+    {
+        std::u16string translation;
+        for (size_t i = 0; i + 1 < text.size(); i += 2)
+            translation += static_cast<char16_t>(static_cast<uint8_t>(text[i]) | static_cast<uint8_t>(text[i + 1]) << 8);
+        SSlideShowText slide;
+        if (ParseSlideShowText(translation, slide) &&
+            (slide.styleWord.empty() || slide.styleWord.size() > MaxSlideShowStyleWord ||
+             slide.text.size() >= translation.size()))
+            std::abort();
+        (void)SlideShowTextStyleSet(slide.styleWord);
     }
     else
     {

@@ -176,4 +176,26 @@ TEST_F(ImeCompositionTest, TheWindowFollowsTheCaretWithinTheClient)
     }
 }
 
+TEST_F(ImeCompositionTest, AFramedLookHoldsTheCompositionInsideItsFrame)
+{
+    CIfEdit* plain = Field();
+    dialog->SetFocusChild(plain, 0);
+    Ime().OnComposition("ab", 0, 0);
+    ASSERT_NE(Ime().GetCompositionWindow(), nullptr);
+    const SIfRect unframed = Ime().GetCompositionWindow()->GetRect();
+    dialog->SetFocusChild(nullptr, 0);
+
+    // A frame thicker than a line of text: the next dialog's window is made with it and holds the text inside it.
+    Look(StyleSets::ImeComposition).Frame(6, 6, 6, 6).State(0, 0).Install(StyleSets::ImeComposition);
+    dialog = OpenDialog();
+    CIfEdit* edit = Field();
+    dialog->SetFocusChild(edit, 0);
+    Ime().OnComposition("ab", 0, 0);
+    ASSERT_NE(Ime().GetCompositionWindow(), nullptr);
+    EXPECT_EQ(Ime().GetCompositionWindow()->GetStyleSetPtr(), GetStyleSet(StyleSets::ImeComposition));
+    const SIfRect& rect = Ime().GetCompositionWindow()->GetRect();
+    EXPECT_EQ(rect.Width(), unframed.Width() + 12);
+    EXPECT_EQ(rect.Height(), unframed.Height() + 12);
+}
+
 } // namespace

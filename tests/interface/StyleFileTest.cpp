@@ -371,6 +371,15 @@ TEST_F(StyleFileTest, TheDemoStylesDefineEveryNamedSetWithItsLooks)
             ASSERT_NE(set, nullptr) << number;
             EXPECT_NE(set->GetState(0), nullptr) << number;
         }
+        // Typing controls: combo boxes' children name their drop button and list; the composition window has a
+        // frame of its own.
+        for (int32_t number : {StyleSets::ComboBox, StyleSets::ComboButton, StyleSets::ImeComposition})
+            ASSERT_NE(GetStyleSet(number), nullptr) << number;
+        const uint32_t* comboParts = FindStyleRecord(GetStyleSet(StyleSets::ComboBox)->GetState(0), 2);
+        ASSERT_NE(comboParts, nullptr);
+        EXPECT_EQ(comboParts[0], static_cast<uint32_t>(StyleSets::ComboButton));
+        EXPECT_EQ(comboParts[1], static_cast<uint32_t>(StyleSets::ListBox));
+        EXPECT_EQ(GetStyleSet(StyleSets::ImeComposition)->FrameLeft(), 8);
         // Frames of 8 texels; buttons in four looks on the frames of one texture.
         EXPECT_EQ(GetStyleSet(StyleSets::Dialog)->FrameLeft(), 8);
         EXPECT_EQ(GetStyleSet(StyleSets::Dialog)->widthWord, -16);
