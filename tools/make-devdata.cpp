@@ -1269,6 +1269,23 @@ void AddSkirmishScenery(SMissionSpec& mission)
         mission.objects.push_back(StrFormat("%d, %d, 0, 0, 0, 100 %s", place.x, place.y, place.type).c_str());
 }
 
+// Each skirmish side gets two Catapults in the row behind its block, clear of the worker and the watchtower.
+constexpr int32_t CatapultColumns[] = {1, 3};
+constexpr int32_t CatapultsBehind = 2;
+void AddSkirmishCatapults(SMissionSpec& mission)
+{
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        for (const int32_t column : CatapultColumns)
+            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 Catapult", start.x + stepX * column,
+                                                start.y - stepY * CatapultsBehind, start.heading, side)
+                                          .c_str());
+    }
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level = SkirmishLevel();
@@ -1276,6 +1293,7 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     AddSkirmishHarvest(level, mission);
     AddSkirmishTowers(mission);
     AddSkirmishScenery(mission);
+    AddSkirmishCatapults(mission);
     SWrittenFile land;
     SWrittenFile missionFile;
     std::string error;

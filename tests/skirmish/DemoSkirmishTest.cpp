@@ -36,7 +36,7 @@ namespace
 constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
-constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
+constexpr int32_t UnitsPerSide = 15; // eight Swordsmen, four Bowmen, a Mason and two Catapults
 constexpr int32_t BuildingsPerSide = 3; // the factory, the refinery and the watchtower
 
 // Two harvesters at the northern corners of each side's field.
@@ -66,6 +66,7 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Mason"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Watchtower"), 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Catapult"), 2) << side;
     }
     EXPECT_EQ(CGame::GetPlayer(SideCount), nullptr);
 }
