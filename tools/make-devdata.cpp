@@ -1286,6 +1286,28 @@ void AddSkirmishCatapults(SMissionSpec& mission)
     }
 }
 
+// The skirmish's river in the south-west quarter: six cells wide (its banks in columns 50 and 55) from the ridge to
+// the southern border, east of the walkway, so that the south-western side meets it on its way to the middle. Its
+// bed rises to the ground at one ford, rows 104 to 106. The headless runs have the south-western side lay ferry decks
+// two wide across it at rows 75 and 76 (command 345 from (50, 76) to (55, 76)).
+constexpr int32_t SkirmishRiverX = 50;
+constexpr int32_t SkirmishRiverWidth = 6;
+constexpr int32_t SkirmishFordFirstRow = 104;
+constexpr int32_t SkirmishFordRows = 3;
+// The bed lies as deep as a bank cell may fall and still be walked (a height span of 179); the water over it is
+// shallow.
+constexpr int32_t SkirmishRiverSurface = SkirmishGround - 60;
+constexpr int32_t SkirmishRiverBed = SkirmishGround - 170;
+void AddSkirmishRiver(SLevelSpec& level)
+{
+    const int32_t south = SkirmishSize - SkirmishBorder;
+    const int32_t belowFord = SkirmishFordFirstRow + SkirmishFordRows;
+    level.rivers.push_back({SkirmishRiverX, SkirmishRidgeRow, SkirmishRiverWidth,
+                            SkirmishFordFirstRow - SkirmishRidgeRow, SkirmishRiverBed, SkirmishRiverSurface});
+    level.rivers.push_back({SkirmishRiverX, belowFord, SkirmishRiverWidth, south - belowFord, SkirmishRiverBed,
+                            SkirmishRiverSurface});
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level = SkirmishLevel();
@@ -1294,6 +1316,7 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     AddSkirmishTowers(mission);
     AddSkirmishScenery(mission);
     AddSkirmishCatapults(mission);
+    AddSkirmishRiver(level);
     SWrittenFile land;
     SWrittenFile missionFile;
     std::string error;
