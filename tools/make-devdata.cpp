@@ -1286,6 +1286,23 @@ void AddSkirmishCatapults(SMissionSpec& mission)
     }
 }
 
+// Each skirmish side gets two Gyrocopters two rows behind its Catapults, clear of the watchtower and the factory.
+constexpr int32_t GyrocopterColumns[] = {0, 2};
+constexpr int32_t GyrocoptersBehind = 4;
+void AddSkirmishGyrocopters(SMissionSpec& mission)
+{
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        for (const int32_t column : GyrocopterColumns)
+            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 Gyrocopter", start.x + stepX * column,
+                                                start.y - stepY * GyrocoptersBehind, start.heading, side)
+                                          .c_str());
+    }
+}
+
 // The skirmish's river in the south-west quarter: six cells wide (its banks in columns 50 and 55) from the ridge to
 // the southern border, east of the walkway, so that the south-western side meets it on its way to the middle. Its
 // bed rises to the ground at one ford, rows 104 to 106. The headless runs have the south-western side lay ferry decks
@@ -1316,6 +1333,7 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     AddSkirmishTowers(mission);
     AddSkirmishScenery(mission);
     AddSkirmishCatapults(mission);
+    AddSkirmishGyrocopters(mission);
     AddSkirmishRiver(level);
     SWrittenFile land;
     SWrittenFile missionFile;

@@ -25,8 +25,9 @@ constexpr int32_t LeastMeanWalk = 20;
 constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
-// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, two harvesters and two Catapults.
-constexpr int32_t UnitsAtStart = 17;
+// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, two harvesters, two Catapults and two
+// Gyrocopters.
+constexpr int32_t UnitsAtStart = 19;
 
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
 // tick 30 and ordering two Swordsmen at tick 60; the mission starts at game tick 6144). A change that alters it

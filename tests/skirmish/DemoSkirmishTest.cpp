@@ -37,7 +37,7 @@ namespace
 constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
-constexpr int32_t UnitsPerSide = 15; // eight Swordsmen, four Bowmen, a Mason and two Catapults
+constexpr int32_t UnitsPerSide = 17; // eight Swordsmen, four Bowmen, a Mason, two Catapults and two Gyrocopters
 constexpr int32_t BuildingsPerSide = 3; // the factory, the refinery and the watchtower
 
 // Two harvesters at the northern corners of each side's field.
@@ -68,6 +68,7 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         EXPECT_EQ(CountOnMap(player, "Mason"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Watchtower"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Catapult"), 2) << side;
+        EXPECT_EQ(CountOnMap(player, "Gyrocopter"), 2) << side;
     }
     EXPECT_EQ(CGame::GetPlayer(SideCount), nullptr);
 }
@@ -103,6 +104,9 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
                 continue;
             ++units;
             EXPECT_TRUE(Lists(player->GetUnits(), unit)) << side;
+            // A flyer takes a band of the air over its cell and leaves the ground to others.
+            if (unit->GetMovementKindOfUnit() == CMoveable::MovementFlying)
+                continue;
             const CShort3& at = unit->GetPosition();
             EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(at.GetCellX(), at.GetCellY())], 0),
                       static_cast<uint32_t>(CMoveable::MarkStanding))
@@ -128,8 +132,8 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
 }
 
 // The mission's lines give a level, not a height: placing leaves the height part of z 0, and the terrain pass after
-// the mission's objects are made sets every unit on the ground under it. The units stand there from the start and
-// still at the first tick, before any of them has moved.
+// the mission's objects are made sets every unit but the flyers (up in their band) on the ground under it. The units
+// stand there from the start and still at the first tick, before any of them has moved.
 TEST_F(DemoSkirmish, MissionUnitsStandOnTheGroundFromTheStart)
 {
     const auto expectOnTheGround = [](const char* when)
@@ -138,7 +142,8 @@ TEST_F(DemoSkirmish, MissionUnitsStandOnTheGroundFromTheStart)
         {
             for (CGeneric* object : OnMap(Side(side), nullptr))
             {
-                if (dynamic_cast<CMoveable*>(object) == nullptr)
+                const auto* unit = dynamic_cast<CMoveable*>(object);
+                if (unit == nullptr || unit->GetMovementKindOfUnit() == CMoveable::MovementFlying)
                     continue;
                 const CShort3 at = object->GetPosition();
                 CShort3 ground = at;
