@@ -25,8 +25,9 @@ build/release/bin/tarnhelve-selfcheck
 # seconds; the summary line of each side (units left of those at the start, their hit points, their mean distance
 # from the side's start), a screenshot of what it drew (build/release/setup.png: from tick 900 the camera looks at the
 # middle, where the sides meet), and the game quits by itself. The mission's rules for every side come first (money,
-# room for 16 units in the factory, at most 20 Swordsmen, Bowmen taking command 21 as they are made); at tick 60 each
-# side orders two Swordsmen from its factory (command 348).
+# room for 16 units in the factory, at most 20 Swordsmen, Bowmen taking command 21 as they are made); at tick 50 the
+# south-western side lays ferry decks across the river (command 345); at tick 60 each side orders two Swordsmen from
+# its factory (command 348).
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve "$@"
 fi
@@ -44,6 +45,7 @@ trap 'rm -rf "$headless"' EXIT
             printf '+60:Game.OrderSide %d 348 64 64 0 0 Swordsman\n' "$side"
         done
     done
+    printf '+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n'
     printf '+900:Camera.Set 64,64,40,24,29\n'
     printf '+1800:Game.Summary\n+1800:Graph.Screenshot setup.png\n+1801:Game.Quit\n'
 } >"$headless/autoexec.con"

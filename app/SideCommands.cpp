@@ -207,8 +207,11 @@ int32_t ConsoleStartMission(const char* text)
 int32_t ConsoleOrderSide(const char* text)
 {
     const std::vector<std::string_view> words = SplitConsoleWords(text);
-    if (words.size() < 5 || words.size() > 7)
-        return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]]");
+    // A command between two cells (a bridge laid from one bank to the other) names its second cell after "to".
+    const bool twoCells = words.size() == 9 && words[5] == "to";
+    if (words.size() < 5 || (words.size() > 7 && !twoCells))
+        return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]] or SIDE COMMAND X Y LEVEL to X Y "
+                      "LEVEL");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
@@ -235,7 +238,14 @@ int32_t ConsoleOrderSide(const char* text)
                       rect.top, rect.bottom - 1);
     if (!ReadConsoleNumber(words[4], 0, DeepestLevel, level))
         return Refuse("Game.OrderSide: the level must be 0 or 1");
-    if (words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
+    int64_t to[3] = {};
+    if (twoCells && (!ReadConsoleNumber(words[6], rect.left, rect.right - 1, to[0]) ||
+                     !ReadConsoleNumber(words[7], rect.top, rect.bottom - 1, to[1])))
+        return Refuse("Game.OrderSide: the second cell must lie inside the world (%d..%d, %d..%d)", rect.left,
+                      rect.right - 1, rect.top, rect.bottom - 1);
+    if (twoCells && !ReadConsoleNumber(words[8], 0, DeepestLevel, to[2]))
+        return Refuse("Game.OrderSide: the second level must be 0 or 1");
+    if (!twoCells && words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
         return Refuse("Game.OrderSide: the parameter must be 0 to 4294967295");
     const int32_t type = words.size() == 7 ? TypeNamed(words[6]) : -1;
     if (words.size() == 7 && type < 0)
@@ -250,6 +260,8 @@ int32_t ConsoleOrderSide(const char* text)
     auto* order = new CCommand(static_cast<uint16_t>(command));
     order->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(level));
     order->m_dwParam = static_cast<uint32_t>(param);
+    if (twoCells)
+        order->m_pos2 = CByte3(static_cast<uint8_t>(to[0]), static_cast<uint8_t>(to[1]), static_cast<uint8_t>(to[2]));
     if (type >= 0)
         order->m_dwObjID = type;
     auto* units = new CPlayerUnitList;
@@ -452,7 +464,8 @@ void RegisterSideCommands()
     CConsoleVar order;
     order.InitCommandRetIntStr(ConsoleNames::GameOrderSide, ConsoleOrderSide)
         .SetHelp("Gives every unit of a side a command at a cell: \"SIDE COMMAND X Y LEVEL [PARAM [TYPE]]\"; the "
-                 "side's own commands (ordering a unit of TYPE, 348) reach the side.");
+                 "side's own commands (ordering a unit of TYPE, 348) reach the side. A command between two cells (a "
+                 "bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\".");
     RegisterConsoleVar(order);
 
     CConsoleVar rule;

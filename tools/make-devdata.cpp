@@ -1270,6 +1270,62 @@ void AddSkirmishScenery(SMissionSpec& mission)
         mission.objects.push_back(StrFormat("%d, %d, 0, 0, 0, 100 %s", place.x, place.y, place.type).c_str());
 }
 
+// Each skirmish side gets two Catapults in the row behind its block, clear of the worker and the watchtower.
+constexpr int32_t CatapultColumns[] = {1, 3};
+constexpr int32_t CatapultsBehind = 2;
+void AddSkirmishCatapults(SMissionSpec& mission)
+{
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        for (const int32_t column : CatapultColumns)
+            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 Catapult", start.x + stepX * column,
+                                                start.y - stepY * CatapultsBehind, start.heading, side)
+                                          .c_str());
+    }
+}
+
+// Each skirmish side gets two Gyrocopters two rows behind its Catapults, clear of the watchtower and the factory.
+constexpr int32_t GyrocopterColumns[] = {0, 2};
+constexpr int32_t GyrocoptersBehind = 4;
+void AddSkirmishGyrocopters(SMissionSpec& mission)
+{
+    for (int32_t side = 0; side < 4; ++side)
+    {
+        const SkirmishStart& start = SkirmishStarts[side];
+        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
+        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
+        for (const int32_t column : GyrocopterColumns)
+            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 Gyrocopter", start.x + stepX * column,
+                                                start.y - stepY * GyrocoptersBehind, start.heading, side)
+                                          .c_str());
+    }
+}
+
+// The skirmish's river in the south-west quarter: six cells wide (its banks in columns 50 and 55) from the ridge to
+// the southern border, east of the walkway, so that the south-western side meets it on its way to the middle. Its
+// bed rises to the ground at one ford, rows 104 to 106. The headless runs have the south-western side lay ferry decks
+// two wide across it at rows 75 and 76 (command 345 from (50, 76) to (55, 76)).
+constexpr int32_t SkirmishRiverX = 50;
+constexpr int32_t SkirmishRiverWidth = 6;
+constexpr int32_t SkirmishFordFirstRow = 104;
+constexpr int32_t SkirmishFordRows = 3;
+// The bed lies as deep as a bank cell may fall and still be walked (a height span of 179); the water over it is
+// shallow.
+constexpr int32_t SkirmishRiverSurface = SkirmishGround - 60;
+constexpr int32_t SkirmishRiverBed = SkirmishGround - 170;
+void AddSkirmishRiver(SLevelSpec& level)
+{
+    const int32_t south = SkirmishSize - SkirmishBorder;
+    const int32_t belowFord = SkirmishFordFirstRow + SkirmishFordRows;
+    level.rivers.push_back({SkirmishRiverX, SkirmishRidgeRow, SkirmishRiverWidth,
+                            SkirmishFordFirstRow - SkirmishRidgeRow, SkirmishRiverBed, SkirmishRiverSurface});
+    level.rivers.push_back({SkirmishRiverX, belowFord, SkirmishRiverWidth, south - belowFord, SkirmishRiverBed,
+                            SkirmishRiverSurface});
+}
+
 bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     SLevelSpec level = SkirmishLevel();
@@ -1277,6 +1333,9 @@ bool AddSkirmishLevel(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     AddSkirmishHarvest(level, mission);
     AddSkirmishTowers(mission);
     AddSkirmishScenery(mission);
+    AddSkirmishCatapults(mission);
+    AddSkirmishGyrocopters(mission);
+    AddSkirmishRiver(level);
     SWrittenFile land;
     SWrittenFile missionFile;
     std::string error;

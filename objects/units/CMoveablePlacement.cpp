@@ -192,7 +192,8 @@ int32_t CMoveable::ReRegisterNet()
     }
     else
         MarkAirRoute(1);
-    if ((m_dwMoveFlags & MoveAheadReserved) != 0)
+    // A flyer in the air reserves the cell ahead in its air route's bands, not on the ground.
+    if ((m_dwMoveFlags & MoveAheadReserved) != 0 && !(flyer && (m_airRoute & 0xF0) != 0))
     {
         const int32_t head = unitroute::Head(m_route);
         SetCellMark(MarkReserved, x + DirectionDx[head], y + DirectionDy[head], level, 1, 0);
@@ -215,13 +216,17 @@ void CMoveable::LeaveGrid(int32_t withEffects, int32_t removedForGood)
     if (!IsHeldOnBlockedCell())
     {
         UpdateMapVisibility(flyer ? FlyerMapMark : GroundMapMark, x, y, level, 0);
-        // A flyer in the air holds bands, not its ground cell (a ground unit may stand there).
-        if (flyer && (m_airRoute & 0xF0) != 0)
+        // A flyer in the air holds bands, not its ground cell (a ground unit may stand there), nor the ground cell
+        // ahead.
+        const bool inAir = flyer && (m_airRoute & 0xF0) != 0;
+        if (inAir)
             MarkAirRoute(0);
         else
             SetCellMark(MarkFree, x, y, level, 1, 0);
         if (withEffects != 0)
             SetPosition(m_ptLoc, m_dir, CMapObject::PositionLeave);
+        if ((m_dwMoveFlags & MoveAheadReserved) != 0 && inAir)
+            m_dwMoveFlags &= ~MoveAheadReserved;
         if ((m_dwMoveFlags & MoveAheadReserved) != 0)
         {
             // A guide's own cell (blocked) entered by a guided step keeps its mark.

@@ -25,8 +25,9 @@ constexpr int32_t LeastMeanWalk = 20;
 constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
-// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason and two harvesters.
-constexpr int32_t UnitsAtStart = 15;
+// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, two harvesters, two Catapults and two
+// Gyrocopters.
+constexpr int32_t UnitsAtStart = 19;
 
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
 // tick 30 and ordering two Swordsmen at tick 60; the mission starts at game tick 6144). A change that alters it
@@ -80,7 +81,7 @@ protected:
     }
 
     // The skirmish as ./setup.sh runs it without a display (the sides' rules, the march to the middle at tick 30,
-    // two Swordsmen ordered by each side at tick 60), but for the screenshot and with the state hash after 1,800
+    // side 2's decks across the river at tick 50, two Swordsmen ordered by each side at tick 60), but for the screenshot and with the state hash after 1,800
     // ticks; the output folder of the run.
     fs::path RunSkirmish(const std::string& name, int& exitCode)
     {
@@ -99,6 +100,8 @@ protected:
             for (int32_t order = 0; order < 2; ++order)
                 autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Swordsman\n";
         }
+        // The south-western side lays ferry decks across the river on its way to the middle.
+        autoexec << "+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n";
         autoexec << "+900:Game.Summary\n+1800:Game.Summary\n+1801:Game.Quit\n";
         autoexec.close();
         const std::string command = "'" + BinaryFolder() + "/tarnhelve' -outputdir '" + output.string() +

@@ -46,8 +46,9 @@ TEST_F(SideCommands, OrderSideQueuesOneCommandForTheSidesUnitsWithoutTheDebuggin
     ASSERT_NE(SideZero(), nullptr);
     EXPECT_EQ(Run(std::string(ConsoleNames::GameOrderSide) + " 0 7 10 20 0"), 1);
     EXPECT_EQ(Order("0 9 63 0 1 5"), 1);
+    EXPECT_EQ(Order("0 345 10 20 0 to 15 21 1"), 1);
     const auto& queue = SideZero()->m_aQueue;
-    ASSERT_EQ(queue.GetSize(), 2);
+    ASSERT_EQ(queue.GetSize(), 3);
     const CCommand* move = queue[0].command;
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->m_nCom, 7);
@@ -60,6 +61,15 @@ TEST_F(SideCommands, OrderSideQueuesOneCommandForTheSidesUnitsWithoutTheDebuggin
     EXPECT_EQ(second->m_pos1.x, 63);
     EXPECT_EQ(second->m_pos1.z, 1);
     EXPECT_EQ(second->m_dwParam, 5u);
+    EXPECT_EQ(second->m_pos2.x, 0);
+    // A command between two cells carries the second one.
+    const CCommand* line = queue[2].command;
+    EXPECT_EQ(line->m_nCom, 345);
+    EXPECT_EQ(line->m_pos1.x, 10);
+    EXPECT_EQ(line->m_pos2.x, 15);
+    EXPECT_EQ(line->m_pos2.y, 21);
+    EXPECT_EQ(line->m_pos2.z, 1);
+    EXPECT_EQ(line->m_dwParam, 0u);
 }
 
 TEST_F(SideCommands, OrderSideRefusesBadLinesWithAnErrorAndQueuesNothing)
@@ -81,6 +91,10 @@ TEST_F(SideCommands, OrderSideRefusesBadLinesWithAnErrorAndQueuesNothing)
         "0 7 1x 10 0",     // not a number
         "0 7 10 10 0 -1",  // a negative parameter
         "0 7 99999999999999999999 10 0",
+        "0 345 10 10 0 to 64 10 0", // the second cell outside the world
+        "0 345 10 10 0 to 10 10 2", // no second level 2
+        "0 345 10 10 0 at 10 10 0", // the second cell follows "to"
+        "0 345 10 10 0 to 10 10",   // too few for a second cell
         "",
     };
     for (const char* line : refused)

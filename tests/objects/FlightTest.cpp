@@ -248,9 +248,19 @@ TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
     glider->MoveToC(45, 22, 0);
     for (int32_t tick = 0; tick < 5000 && (glider->m_airRoute >> 8) == 0; ++tick)
         Tick();
-    // Mid-route, with bands planned ahead.
+    // Mid-route, with bands planned ahead and the cell ahead reserved in them.
     ASSERT_NE(glider->m_airRoute >> 8, 0u);
+    ASSERT_NE(glider->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
     const std::vector<uint16_t> before(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
+    // The ground marks: a flyer in the air holds none, neither under it nor ahead.
+    const auto groundMarks = []
+    {
+        std::vector<uint32_t> marks;
+        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+            marks.push_back(CellOccupancy(CellLayers().cellWord[i], 0));
+        return marks;
+    };
+    const std::vector<uint32_t> groundBefore = groundMarks();
     const uint64_t airRoute = glider->m_airRoute;
     const std::vector<uint8_t> bytes = SaveObject(glider);
     if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
@@ -265,6 +275,7 @@ TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
     glider->UnregisterNet(0);
     for (int32_t i = 0; i < CCellLayers::Cells; ++i)
         ASSERT_EQ(CellLayers().presenceMask[i] & airbands::AllBands, 0) << i;
+    EXPECT_EQ(groundMarks(), groundBefore);
     auto* copy = dynamic_cast<CMoveable*>(LoadObject(bytes));
     ASSERT_NE(copy, nullptr);
     m_units.push_back(copy);
@@ -272,6 +283,7 @@ TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
     copy->AfterLoad();
     const std::vector<uint16_t> after(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
     EXPECT_EQ(after, before);
+    EXPECT_EQ(groundMarks(), groundBefore);
 }
 
 TEST_F(Flight, AnIdleFlyerSinksBandByBandToTheGroundBand)

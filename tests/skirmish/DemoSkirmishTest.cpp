@@ -13,6 +13,7 @@
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
 #include "tests/skirmish/DemoSkirmishFixture.h"
 #include "tests/support/TraceCapture.h"
 #include "world/CW.h"
@@ -36,7 +37,7 @@ namespace
 constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
-constexpr int32_t UnitsPerSide = 13; // eight Swordsmen, four Bowmen and a Mason
+constexpr int32_t UnitsPerSide = 17; // eight Swordsmen, four Bowmen, a Mason, two Catapults and two Gyrocopters
 constexpr int32_t BuildingsPerSide = 3; // the factory, the refinery and the watchtower
 
 // Two harvesters at the northern corners of each side's field.
@@ -66,6 +67,8 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Mason"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Watchtower"), 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Catapult"), 2) << side;
+        EXPECT_EQ(CountOnMap(player, "Gyrocopter"), 2) << side;
     }
     EXPECT_EQ(CGame::GetPlayer(SideCount), nullptr);
 }
@@ -101,6 +104,9 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
                 continue;
             ++units;
             EXPECT_TRUE(Lists(player->GetUnits(), unit)) << side;
+            // A flyer takes a band of the air over its cell and leaves the ground to others.
+            if (unit->GetMovementKindOfUnit() == CMoveable::MovementFlying)
+                continue;
             const CShort3& at = unit->GetPosition();
             EXPECT_EQ(CellOccupancy(CellLayers().cellWord[CellIndex(at.GetCellX(), at.GetCellY())], 0),
                       static_cast<uint32_t>(CMoveable::MarkStanding))
@@ -126,8 +132,8 @@ TEST_F(DemoSkirmish, MissionObjectsStandInTheirOwnersListsAndTheFactoryHasItsAss
 }
 
 // The mission's lines give a level, not a height: placing leaves the height part of z 0, and the terrain pass after
-// the mission's objects are made sets every unit on the ground under it. The units stand there from the start and
-// still at the first tick, before any of them has moved.
+// the mission's objects are made sets every unit but the flyers (up in their band) on the ground under it. The units
+// stand there from the start and still at the first tick, before any of them has moved.
 TEST_F(DemoSkirmish, MissionUnitsStandOnTheGroundFromTheStart)
 {
     const auto expectOnTheGround = [](const char* when)
@@ -136,7 +142,8 @@ TEST_F(DemoSkirmish, MissionUnitsStandOnTheGroundFromTheStart)
         {
             for (CGeneric* object : OnMap(Side(side), nullptr))
             {
-                if (dynamic_cast<CMoveable*>(object) == nullptr)
+                const auto* unit = dynamic_cast<CMoveable*>(object);
+                if (unit == nullptr || unit->GetMovementKindOfUnit() == CMoveable::MovementFlying)
                     continue;
                 const CShort3 at = object->GetPosition();
                 CShort3 ground = at;
@@ -216,6 +223,68 @@ TEST_F(DemoSkirmish, TheRidgeIsOpenOnlyInItsGapsAndOverTheWalkway)
     // Beside the ridge the ground stays walkable.
     EXPECT_LT(CellTypeAt(64, 63), terrain::TypeShallow);
     EXPECT_LT(CellTypeAt(40, 65), terrain::TypeShallow);
+}
+
+// The river in the south-west quarter: banks in columns 50 and 55, water between, from the ridge to the southern
+// border but for its ford (rows 104 to 106), where the ground runs across. The south-western side lays ferry decks two
+// wide across it (command 345 from bank to bank), paying each piece, and a Swordsman ordered to the far bank gets
+// there without wading.
+TEST_F(DemoSkirmish, TheRiverIsCrossedAtItsFordAndTheSouthWesternSideLaysDecksAcrossIt)
+{
+    const auto isWater = [](uint32_t type) { return type >= terrain::TypeShallow && type <= terrain::TypeOpenDeep; };
+    for (const int32_t y : {66, 80, 102, 108, 110})
+    {
+        EXPECT_LT(CellTypeAt(49, y), terrain::TypeShore) << y;
+        EXPECT_EQ(CellTypeAt(50, y), terrain::TypeShore) << y;
+        for (int32_t x = 51; x <= 54; ++x)
+            EXPECT_TRUE(isWater(CellTypeAt(x, y))) << x << ", " << y;
+        EXPECT_EQ(CellTypeAt(55, y), terrain::TypeShore) << y;
+        EXPECT_LT(CellTypeAt(56, y), terrain::TypeShore) << y;
+    }
+    for (int32_t y = 104; y <= 106; ++y)
+    {
+        for (int32_t x = 50; x <= 55; ++x)
+            EXPECT_LT(CellTypeAt(x, y), terrain::TypeShore) << "the ford at " << x << ", " << y;
+    }
+
+    CPlayer* side = Side(2);
+    ASSERT_NE(side, nullptr);
+    side->m_moneyMaximum = side->m_money = 200.0f;
+    auto* lay = new CCommand(345);
+    lay->m_pos1 = CByte3(50, 76, 0);
+    lay->m_pos2 = CByte3(55, 76, 0);
+    EXPECT_EQ(side->SetPlayerCommand1(lay), 1);
+    lay->Release();
+    const int32_t deckCost = GetParamRecord(FindRecordByName("DevFerry0"))->GetInt(13);
+    EXPECT_EQ(side->m_money, 200.0f - static_cast<float>(12 * deckCost));
+    // The picked cell and the one before it make the pair the decks start from.
+    for (int32_t y = 75; y <= 76; ++y)
+    {
+        for (int32_t x = 50; x <= 55; ++x)
+            EXPECT_EQ(CellTypeAt(x, y), terrain::TypeCellObject) << x << ", " << y;
+    }
+
+    // A Swordsman of the side's block ordered to the far bank gets there; it does not wade through the water.
+    CGeneric* walker = FindOnMap(side, "Swordsman");
+    ASSERT_NE(walker, nullptr);
+    ASSERT_LT(walker->GetPosition().GetCellX(), 50);
+    auto* order = new CCommand(7);
+    order->m_pos1 = CByte3(60, 76, 0);
+    auto* units = new CPlayerUnitList;
+    walker->AddRef();
+    units->Add(walker);
+    side->AddCommand(order, &units);
+    delete units;
+    order->Release();
+    bool wading = false;
+    for (int32_t tick = 0; tick < 2000 && walker->GetPosition().GetCellX() < 58; ++tick)
+    {
+        CGame::Step(0);
+        wading = wading || isWater(CellTypeAt(walker->GetPosition().GetCellX(), walker->GetPosition().GetCellY()));
+    }
+    EXPECT_GE(walker->GetPosition().GetCellX(), 58)
+        << walker->GetPosition().GetCellX() << ", " << walker->GetPosition().GetCellY();
+    EXPECT_FALSE(wading);
 }
 
 TEST_F(DemoSkirmish, FactoryProducesUnit)

@@ -266,6 +266,26 @@ bool WriteLevelFile(const SLevelSpec& spec, const STerrainSource& terrain, SWrit
                 layers.tunnelByte[CellIndex(x, y)] = static_cast<uint8_t>(cells.variant);
         }
     }
+    for (const SRiverCells& river : spec.rivers)
+    {
+        if (river.bed < 0 || river.surface <= river.bed || river.surface > 8191)
+        {
+            error = "a river's surface must lie above its bed, both within 0..8191";
+            return false;
+        }
+        for (int32_t y = std::max(river.y, 0); y <= std::min(river.y + river.height, spec.height); ++y)
+        {
+            for (int32_t x = std::max(river.x, 0); x <= std::min(river.x + river.width, spec.width); ++x)
+            {
+                if (x > river.x && x < river.x + river.width && y > river.y && y < river.y + river.height)
+                {
+                    const int32_t i = CellIndex(x, y);
+                    layers.height[i] = layers.referenceHeight[i] = static_cast<uint16_t>(river.bed);
+                }
+                world.SetWaterHeight(river.surface, x, y);
+            }
+        }
+    }
     if (world.SaveLevel(spec.name.c_str(), spec.guid, 0) == 0 ||
         !scratch.Take("Editor\\Levels\\" + spec.name + ".lnd", out))
     {

@@ -38,6 +38,18 @@ struct STunnelCells
     int32_t variant = 0;
 };
 
+// A rectangle of cells water fills: the corners inside it sink to the bed, and every corner of it, its edge included,
+// takes the water surface. The edge corners keep the ground's height, so the cells along its edge are its banks.
+struct SRiverCells
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bed = 0;
+    int32_t surface = 0;
+};
+
 struct SLevelSpec
 {
     std::string name;
@@ -53,6 +65,7 @@ struct SLevelSpec
     std::vector<SRockCells> rock;
     std::vector<STunnelCells> tunnels;
     CGuid guid;
+    std::vector<SRiverCells> rivers;
 };
 
 struct SStartPoint
