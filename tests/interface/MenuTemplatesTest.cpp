@@ -73,7 +73,9 @@ TEST_F(MenuTemplatesTest, TheMainMenusDifferOnlyInCampaignsAndSkirmishAndOfferOn
         }
         EXPECT_EQ(dialog->GetControl(Campaigns) != nullptr, c.campaigns);
         if (c.campaigns)
+        {
             EXPECT_EQ(dialog->GetControl(Campaigns)->GetFlags() & CIfControl::DisabledFlag, 0u);
+        }
         EXPECT_EQ(dialog->GetControl(Skirmish) != nullptr, c.skirmish);
     }
 }
