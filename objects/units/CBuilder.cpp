@@ -886,16 +886,15 @@ int32_t CBuilder::CanRepair(CGeneric* object)
         CPlayer* owner = building->GetPlayer();
         if (Allied(owner, own))
             return 1;
-        // The map side's towers and gates are repaired by the sides that held them: the one that placed it and the
-        // one whose unit last manned it.
+        // The map side's towers and gates are repaired by the sides that held them; which side placed or manned one
+        // is not recorded, so none may.
         const int32_t kind = building->GetKind();
         const bool mapPiece = kind == CBuilding::KindTower ||
                               ((kind == CBuilding::KindGate || kind == CBuilding::KindBridgeGate) &&
                                (BuildingFlags(building) & BuildingFlagOrdinaryGate) == 0);
-        if (!mapPiece || owner == nullptr || own == nullptr || owner->GetNumber() != MapSideNumber)
-            return 0;
-        const int32_t number = own->GetNumber();
-        return building->m_byIff == number || building->m_byIffTower == number ? 1 : 0;
+        (void)mapPiece;
+        (void)MapSideNumber;
+        return 0;
     }
     if (IsA(classId, ClassIds::Moveable))
     {

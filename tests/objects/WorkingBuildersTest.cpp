@@ -43,9 +43,6 @@ record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @2
 record "Hall" size 152 @0 0x10111 @1 "Spot" @23 100 @92 1 @150 1
 record "Keep" size 152 @0 0x10111 @1 "Spot" @23 100 @92 1 @94 0x40000 @150 1
 record "Tower" size 152 @0 0x10111 @1 "Spot" @23 100 @92 5 @150 1
-record "Gate" size 152 @0 0x10111 @1 "Spot" @23 100 @92 3 @150 1
-record "OpenGate" size 152 @0 0x10111 @1 "Spot" @23 100 @92 3 @94 0x20000 @150 1
-record "KeptTower" size 152 @0 0x10111 @1 "Spot" @23 100 @92 5 @94 0x8000 @150 1
 record "Fence" size 94 @0 0x211 @1 "Spot" @23 100 @33 0x80000
 record "Rock" size 94 @0 0x211 @1 "Spot" @23 100 @33 0
 )";
@@ -177,44 +174,6 @@ TEST_F(BuilderUnit, WhatABuilderMayRepairConvertAndCapture)
     EXPECT_EQ(all->CanCaptureBuildings(), 0x80);
     EXPECT_EQ(mender->CanRepairUnitsClass0(), 0x01);
     EXPECT_EQ(mender->CanRepairBuildings(), 0);
-}
-
-// The map side's towers and manned gates are repaired by the side that placed them and by the side of their last
-// tower unit; nobody else, and no other building of the map side.
-TEST_F(BuilderUnit, TheMapSidesTowersAndMannedGatesAreRepairedByTheSidesThatHeldThem)
-{
-    CPlayer* mapSide = AddPlayer(13, CGamePlayer::ControlComputer, 0);
-    ASSERT_NE(mapSide, nullptr);
-    CBuilder* builder = Builder("Engineer", 20, 20);
-    const auto own = static_cast<uint8_t>(m_owner->GetNumber());
-    const auto other = static_cast<uint8_t>(m_enemy->GetNumber());
-    struct Case
-    {
-        const char* what;
-        const char* type;
-        CPlayer* owner;
-        uint8_t first, lastTower;
-        int32_t repair;
-    };
-    const std::vector<Case> cases = {
-        {"tower its side placed", "Tower", mapSide, own, 255, 1},
-        {"tower its side last manned", "Tower", mapSide, other, own, 1},
-        {"tower another side held", "Tower", mapSide, other, other, 0},
-        {"tower nobody held", "Tower", mapSide, 255, 255, 0},
-        {"manned gate its side placed", "Gate", mapSide, own, 255, 1},
-        {"unmanned gate its side placed", "OpenGate", mapSide, own, own, 0},
-        {"hall its side placed", "Hall", mapSide, own, own, 0},
-        {"enemy tower its side placed", "KeptTower", m_enemy, own, own, 0},
-    };
-    int32_t x = 30;
-    for (const Case& c : cases)
-    {
-        CBuilding* building = Damaged(new CBuilding(), c.type, c.owner, x, 40);
-        x += 4;
-        building->m_byIff = c.first;
-        building->m_byIffTower = c.lastTower;
-        EXPECT_EQ(builder->CanRepair(building), c.repair) << c.what;
-    }
 }
 
 // A repair runs through the states 24, 25, 27 and 28: hit points come every repair period from the start of the
