@@ -129,6 +129,8 @@ int CBuilding::Save(CStream& stream)
     WriteRef(stream, m_pHarvester);
     stream.WriteUInt(m_nOrderValue).WriteUInt(m_nUnloadRound);
     WriteTypeIdAsName(stream, m_nUpdateId);
+    // The side that first held a gate or tower: it may still repair and claim it once the map side has it.
+    stream.WriteByte(m_byIff);
     return StreamResult(stream);
 }
 
@@ -168,5 +170,6 @@ int CBuilding::Load(CStream& stream)
     ReadRef(stream, m_pHarvester);
     stream.ReadUInt(m_nOrderValue).ReadUInt(m_nUnloadRound);
     ReadTypeIdByName(stream, m_nUpdateId);
+    stream.ReadByte(m_byIff);
     return 1;
 }

@@ -869,6 +869,40 @@ TEST_F(BuildingProduction, TheTowerUnitGivesTheTowerItsSideUnlessTheTypeKeepsIts
     }
 }
 
+// A tower its side placed goes to the neutral side while nobody mans it; the side that placed it and the side of
+// its last tower unit stay recorded on it, through a save too.
+TEST_F(BuildingProduction, ATowerKeepsItsFirstSideAndItsLastTowerUnitsSideThroughASave)
+{
+    CPlayer* neutral = AddPlayer(13, CGamePlayer::ControlHuman, 0);
+    CPlayer* enemy = AddPlayer(2, CGamePlayer::ControlHuman, 0);
+    ASSERT_TRUE(neutral != nullptr && enemy != nullptr);
+    auto* tower = new CBuilding();
+    m_made.push_back(tower);
+    ASSERT_EQ(tower->InitFromType(FindRecordByName("LiftTower")), 1);
+    tower->SetPlayer(m_owner);
+    ASSERT_EQ(tower->PlaceAtCell(30, 30, 0, 0, 0, 0), 1);
+    EXPECT_EQ(tower->GetPlayer(), neutral);
+    EXPECT_EQ(tower->m_byIff, 1);
+    CMoveable* climber = MakeUnit("Climber");
+    ASSERT_NE(climber, nullptr);
+    climber->SetPlayer(enemy);
+    tower->MountUnit(climber);
+    tower->RemoveTowerUnit(climber);
+    ASSERT_EQ(tower->GetPlayer(), neutral);
+    EXPECT_EQ(tower->m_byIffTower, 2);
+
+    // Off the map and without its side, whose world this archive cannot write.
+    tower->UnregisterNet(0);
+    tower->SetPlayer(nullptr);
+    const std::vector<uint8_t> bytes = SaveObject(tower);
+    auto* loaded = dynamic_cast<CBuilding*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_byIff, 1);
+    EXPECT_EQ(loaded->m_byIffTower, 2);
+    EXPECT_EQ(SaveObject(loaded), bytes);
+    loaded->Release();
+}
+
 // While the unit is still being lifted a dismount order does nothing; a unit that dies on top leaves the tower
 // empty and to the neutral side.
 TEST_F(BuildingProduction, ALiftedUnitCannotBeSentDownAndADeadOneLeavesTheTowerEmpty)

@@ -160,6 +160,7 @@ TEST_F(Building, SaveLoadSaveKeepsEveryField)
     factory->m_wCountdown = 77;
     factory->m_ptAssembly[0] = 9;
     factory->m_nOrderValue = 4;
+    factory->m_byIff = 6;
 
     const std::vector<uint8_t> bytes = SaveObject(factory);
     auto* loaded = dynamic_cast<CBuilding*>(LoadObject(bytes));
@@ -180,7 +181,7 @@ TEST_F(Building, SaveLoadSaveKeepsEveryField)
     EXPECT_EQ(loaded->m_fRate, 1.5f);
     EXPECT_EQ(loaded->m_wCountdown, 77);
     EXPECT_EQ(loaded->m_nOrderValue, 4u);
-    EXPECT_EQ(loaded->m_byIff, 255);
+    EXPECT_EQ(loaded->m_byIff, 6);
     EXPECT_EQ(loaded->GetKindStep(), CBuilding::StepRoutineOf(CBuilding::KindFactory));
     EXPECT_NE(loaded->GetKindStep(), CBuilding::StepRoutineOf(CBuilding::KindTower));
     loaded->Release();
@@ -215,12 +216,12 @@ TEST_F(Building, CountsBeyondTheBytesStopTheArraysAndTheLoadGoesOn)
     }
     const std::vector<uint8_t> saved(block, block + size);
     delete[] block;
-    // The building's own part is 160 bytes with empty arrays: lights at 21, units at 48, the queue at 70.
+    // The building's own part is 161 bytes with empty arrays: lights at 21, units at 48, the queue at 70.
     for (int32_t offset : {21, 48, 70})
     {
         std::vector<uint8_t> bytes = saved;
         const int32_t huge = 0x10000000;
-        std::memcpy(bytes.data() + bytes.size() - 160 + offset, &huge, 4);
+        std::memcpy(bytes.data() + bytes.size() - 161 + offset, &huge, 4);
         int32_t length = static_cast<int32_t>(bytes.size());
         auto* copy = new uint8_t[bytes.size()];
         std::copy(bytes.begin(), bytes.end(), copy);
