@@ -19,6 +19,7 @@
 #include "world/LandLayers.h"
 #include "world/LevelFiles.h"
 #include "world/ObjectGrid.h"
+#include "world/terrain/TerrainRules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,9 @@ constexpr int32_t StageObjects = 6;
 constexpr int32_t StageRecomputed = 7;
 constexpr uint32_t LoadRecomputeFlags = 0x80000003;
 constexpr uint32_t SettleChange = 0x1000000;
+// The settle of a loaded game keeps the split diagonals the saved surface bytes carry: the saving game's local passes
+// chose them with tiles and row chains that a pass over the whole map does not see again.
+constexpr uint32_t LoadSettleChange = SettleChange | terrain::KeepDiagonals;
 constexpr uint32_t MoveableClass = 0x300111;
 
 void Fail(CStream& stream, const char* what)
@@ -370,8 +374,8 @@ void CW::AfterGameLoad()
         bx0, by0, bx1, by1, true, [](const CGeneric* object) { return IsMoveable(object); },
         [](CGeneric* object) { object->AfterLoad(); }, [] { ShellHooks().AdvanceLoadingProgress(StageObjects); });
     // Settled twice: the second pass finds cliff feet and kept types the first one read before it set them.
-    RecomputeCellData(0, 0, SettleChange);
-    SettleAgain(SettleChange);
+    RecomputeCellData(0, 0, LoadSettleChange);
+    SettleAgain(LoadSettleChange);
     PutBackLevelTags();
     // The regions stand as they will: the units' saved region paths find theirs.
     objectgrid::Walk(bx0, by0, bx1, by1, false,

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace terrain;
 
@@ -853,4 +855,42 @@ TEST_F(TerrainRules, SmallEditsOnATilelessMapKeepTheirLayers)
     }
     terrain::ResetSettings();
     EXPECT_EQ(hash, 5683130104783944396ULL);
+}
+
+// A local change keeps tiles and starts each row's diagonal chain at its rectangle; a game loaded afterwards settles
+// the whole map. The split diagonals must stay as the saving game had them, with the terrain set's tiles and without
+// any.
+TEST_F(TerrainRules, ALoadedGameKeepsTheDiagonalsOfALocalChange)
+{
+    CCellLayers& layers = CellLayers();
+    const auto flips = [&layers]()
+    {
+        std::vector<uint8_t> bits(CCellLayers::Cells);
+        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+            bits[static_cast<size_t>(i)] = layers.surface[i] & SurfaceFlip;
+        return bits;
+    };
+    for (const bool tiles : {true, false})
+    {
+        SCOPED_TRACE(tiles ? "tiles" : "no tiles");
+        if (!tiles)
+            FreeTerrainData();
+        RoughTerrain();
+        RecomputeAll();
+        // A trench lowered across the rows, settled over its rectangle grown by three cells.
+        for (int32_t y = 20; y <= 31; ++y)
+        {
+            for (int32_t x = 24; x <= 29; ++x)
+                layers.height[CellIndex(x, y)] = static_cast<uint16_t>(layers.height[CellIndex(x, y)] - 50 - x % 3 * 7);
+        }
+        world->ApplyTerrainChange(CInt4(21, 17, 33, 35), 0, 0, 0xFF00);
+        const std::vector<uint8_t> saved = flips();
+
+        world->AfterGameLoad();
+        EXPECT_EQ(flips(), saved);
+
+        // A whole-map pass that chooses again parts from the saving game: the fixture shows the difference.
+        ASSERT_EQ(world->RecomputeCellData(0, 0, 0x1000000), 1);
+        EXPECT_NE(flips(), saved);
+    }
 }

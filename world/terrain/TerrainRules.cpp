@@ -136,6 +136,12 @@ bool HasCandidate(const uint16_t* list, int32_t n, uint32_t tile)
                               [](uint16_t a, uint16_t b) { return (a & TileMask) < (b & TileMask); });
 }
 
+// A diagonal code with its split (bit 1) taken from the cell's surface byte.
+int32_t KeptDiagonal(int32_t diagonal, uint8_t surface)
+{
+    return (diagonal & ~2) | ((surface & SurfaceFlip) != 0 ? 2 : 0);
+}
+
 // The diagonal code of a cell from the shape of its corners and the index of the tile chosen.
 int32_t DiagonalCode(const int32_t h[4], int32_t g)
 {
@@ -326,8 +332,8 @@ bool RepaintsWithoutTiles(const CW& world, const CCellLayers& layers, const bool
 // One cell of the tile pass: its tile, its diagonal and its type. prevDiagonal carries the diagonal code along the
 // row; noTiles tells that the terrain set has no tiles (every look-up finds none). painted becomes true when the
 // cell asked a paint or cleared a corner's surface (surfaces, resources or random draws may have changed).
-void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, bool heard, int32_t& prevDiagonal,
-              bool& painted)
+void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTiles, bool heard, bool keepDiagonals,
+              int32_t& prevDiagonal, bool& painted)
 {
     CCellLayers& layers = CellLayers();
     SCellCorners c = ReadCorners(x, y);
@@ -411,9 +417,9 @@ void CellPass(CW& world, int32_t x, int32_t y, bool whole, bool rock, bool noTil
         }
         tile = list[taken] & TileMask;
     }
-    const int32_t diagonal = DiagonalCode(c.h, g);
-    prevDiagonal = diagonal;
     uint8_t& surface = layers.surface[CellIndex(x, y)];
+    const int32_t diagonal = keepDiagonals ? KeptDiagonal(DiagonalCode(c.h, g), surface) : DiagonalCode(c.h, g);
+    prevDiagonal = diagonal;
     if ((diagonal & 2) != 0)
     {
         tileWord = tile | TileFlip;
@@ -463,7 +469,8 @@ private:
 // Cells x0 <= x < x1 of row y of the tile pass when the terrain set has no tiles and no rock is painted: what
 // CellPass does there (every tile look-up finds none, so the four repaint tests decide whether the corners are
 // cleared; the tile stays and only its diagonal is set), reading the corners of the row through row pointers.
-void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRockRows& rockRows, bool& painted)
+void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, bool keepDiagonals, CRockRows& rockRows,
+                 bool& painted)
 {
     CCellLayers& layers = CellLayers();
     const CInt4& r = world.m_rect;
@@ -500,9 +507,17 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
             const int32_t flat = leftHeight[0];
             while (x < x1 && ((s0[x + 1] | s1[x + 1]) & Kind) == 0 && h0[x + 1] == flat && h1[x + 1] == flat)
             {
-                tiles[x] &= TileMask;
-                s0[x] &= static_cast<uint8_t>(~SurfaceFlip);
-                prevDiagonal = 1;
+                if (keepDiagonals && (s0[x] & SurfaceFlip) != 0)
+                {
+                    tiles[x] = (tiles[x] & TileMask) | TileFlip;
+                    prevDiagonal = 3;
+                }
+                else
+                {
+                    tiles[x] &= TileMask;
+                    s0[x] &= static_cast<uint8_t>(~SurfaceFlip);
+                    prevDiagonal = 1;
+                }
                 if (!KeepsType(words[x] & CCellLayers::CellTypeMask))
                 {
                     const uint32_t type = borderRow || x <= borderLeft || x >= borderRight ? TypeBorder : TypeGround;
@@ -564,6 +579,8 @@ void TilelessRow(CW& world, int32_t y, int32_t x0, int32_t x1, bool heard, CRock
             const int32_t heights[4] = {h0x, h1x, h2x, h3x};
             diagonal = DiagonalCode(heights, prevDiagonal);
         }
+        if (keepDiagonals)
+            diagonal = KeptDiagonal(diagonal, s0[x]);
         prevDiagonal = diagonal;
         const uint32_t tile = tiles[x] & TileMask;
         if ((diagonal & 2) != 0)
@@ -913,6 +930,7 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
     {
         const bool noTiles = GetTerrainKeyCount() == 0;
         const bool heard = world.CellChangesHeard();
+        const bool keepDiagonals = (flags & KeepDiagonals) != 0;
         bool painted = false;
         if (noTiles && !rock)
         {
@@ -920,7 +938,7 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
             CRockRows rockRows(CInt4(std::max(x0 - 1, r.left), std::max(y0 - 1, r.top), std::min(x1 + 1, r.right),
                                      std::min(y1 + 1, r.bottom)));
             for (int32_t y = y0; y < y1; ++y)
-                TilelessRow(world, y, x0, x1, heard, rockRows, painted);
+                TilelessRow(world, y, x0, x1, heard, keepDiagonals, rockRows, painted);
         }
         else
         {
@@ -928,7 +946,7 @@ int32_t RecomputeTerrainRect(CW& world, int32_t x0, int32_t y0, int32_t x1, int3
             {
                 int32_t prevDiagonal = 0;
                 for (int32_t x = x0; x < x1; ++x)
-                    CellPass(world, x, y, whole, rock, noTiles, heard, prevDiagonal, painted);
+                    CellPass(world, x, y, whole, rock, noTiles, heard, keepDiagonals, prevDiagonal, painted);
             }
         }
         record.painted = painted;

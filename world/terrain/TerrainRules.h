@@ -66,6 +66,9 @@ constexpr uint8_t LiquidSolid = 2;
 // Change flags: the texture and cell-type pass, and the water pass too.
 constexpr uint32_t ChangeCells = 0x700;
 constexpr uint32_t ChangeWater = 0x600;
+// Change flag: every cell keeps the split diagonal its surface byte holds (bit 7) instead of choosing it again. A
+// loaded game settles its map with it: the diagonals stand as the saving game had them, whatever local passes chose.
+constexpr uint32_t KeepDiagonals = 1u << 27;
 constexpr int32_t SurfaceCount = 8;
 
 // The console-tunable limits of the rules.
