@@ -16,6 +16,7 @@ constexpr int32_t SmokeSlot = 40;
 constexpr int32_t SlopeLowSlot = 44;
 constexpr int32_t SlopeHighSlot = 45;
 constexpr int16_t DeckTop = 84;
+constexpr int16_t RaftTop = 51;
 constexpr int16_t RampBody = 40;
 constexpr int16_t HouseTop = 204;
 
@@ -128,6 +129,8 @@ void CMeshRegistry::RegisterPlaceholders()
     // (84) high, a ramp whose top rises from 0 at its western end (slot 44) to the deck's height at its eastern end
     // (slot 45) in the frame of facing 64, and a house with its smoke slot (40).
     Register(Piece("Dev\\Deck", DeckTop, CShort3(-128, -128, 40)));
+    // The ferry deck floats with its top a fifth of a cell (51) above the water.
+    Register(Piece("Dev\\Raft", RaftTop, CShort3(-128, -128, 25)));
     CMeshInfo ramp = Piece("Dev\\Ramp", RampBody, CShort3(-128, -128, 25));
     ramp.m_slots[SlopeLowSlot].position = CShort3(-256, -128, 0);
     ramp.m_slots[SlopeHighSlot].position = CShort3(0, -128, DeckTop);

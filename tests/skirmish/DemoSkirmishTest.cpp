@@ -227,8 +227,8 @@ TEST_F(DemoSkirmish, TheRidgeIsOpenOnlyInItsGapsAndOverTheWalkway)
 
 // The river in the south-west quarter: banks in columns 50 and 55, water between, from the ridge to the southern
 // border but for its ford (rows 104 to 106), where the ground runs across. The south-western side lays ferry decks two
-// wide across it (command 345 from bank to bank), paying each piece, and a Swordsman ordered to the far bank gets
-// there without wading.
+// wide across it (command 345 from bank to bank), paying each piece, and a Swordsman ordered to the far bank walks
+// over the decks without wading.
 TEST_F(DemoSkirmish, TheRiverIsCrossedAtItsFordAndTheSouthWesternSideLaysDecksAcrossIt)
 {
     const auto isWater = [](uint32_t type) { return type >= terrain::TypeShallow && type <= terrain::TypeOpenDeep; };
@@ -277,14 +277,23 @@ TEST_F(DemoSkirmish, TheRiverIsCrossedAtItsFordAndTheSouthWesternSideLaysDecksAc
     delete units;
     order->Release();
     bool wading = false;
+    bool onDeck = false;
+    int32_t southmost = 0;
     for (int32_t tick = 0; tick < 2000 && walker->GetPosition().GetCellX() < 58; ++tick)
     {
         CGame::Step(0);
-        wading = wading || isWater(CellTypeAt(walker->GetPosition().GetCellX(), walker->GetPosition().GetCellY()));
+        const int32_t x = walker->GetPosition().GetCellX();
+        const int32_t y = walker->GetPosition().GetCellY();
+        wading = wading || isWater(CellTypeAt(x, y));
+        onDeck = onDeck || (x > 50 && x < 55 && CellTypeAt(x, y) == terrain::TypeCellObject);
+        southmost = std::max(southmost, y);
     }
     EXPECT_GE(walker->GetPosition().GetCellX(), 58)
         << walker->GetPosition().GetCellX() << ", " << walker->GetPosition().GetCellY();
     EXPECT_FALSE(wading);
+    // Its way leads over the decks, not round by the ford thirty rows south.
+    EXPECT_TRUE(onDeck);
+    EXPECT_LT(southmost, 100);
 }
 
 TEST_F(DemoSkirmish, FactoryProducesUnit)

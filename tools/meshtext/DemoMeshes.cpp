@@ -246,6 +246,19 @@ AodModel Deck()
     return model;
 }
 
+// A ferry deck: a raft of one cell whose top stands a fifth of a cell above the water it floats on, low enough for
+// the banks shaped at the water's height to lead onto it.
+AodModel Raft()
+{
+    AodModel model;
+    model.materials = {"DemoWood.tex"};
+    model.root.name = "Raft";
+    AddBoxGeometry(model.root, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.2f, 0);
+    model.root.boxes.push_back({0.0f, 0.0f, 0.2f, {1, 1, 1, 1}});
+    model.root.slots = {Slot("CE", 0.0f, 0.0f, 0.1f)};
+    return model;
+}
+
 AodModel Ramp()
 {
     AodModel model;
@@ -463,6 +476,7 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Tree", Standing(Tree(2.0f))},
         {"Dev\\Stone", Standing(Stone())},
         {"Dev\\Deck", Standing(Deck())},
+        {"Dev\\Raft", Standing(Raft())},
         {"Dev\\Ramp", Standing(Ramp())},
         {"Dev\\Chimney", Standing(Chimney())},
         {"Dev\\Windmill", Standing(Windmill(), 8)},
