@@ -106,6 +106,12 @@ int32_t Sign(int32_t value)
 // which it does not leave).
 bool CloseInAndStrike(CMoveable& unit, CGeneric* target)
 {
+    // In its tower's script mode the unit only names the target; the tower's step decides what comes of it.
+    if (unit.towerScriptMode != 0)
+    {
+        unit.AttackObject(target, AllShots);
+        return target != nullptr;
+    }
     CWeapon* weapon = unit.GetActiveWeapon();
     if (weapon == nullptr || target == nullptr || weapon->CanTarget(target) == 0 || unit.IsAsleep() != 0 ||
         unit.IsCamouflaged() != 0 || unit.IsTowerUnit() != 0)
