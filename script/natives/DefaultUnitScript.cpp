@@ -1,8 +1,10 @@
 #include "script/natives/DefaultUnitScript.h"
 
+#include "objects/CCommand.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CBuilder.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
@@ -40,10 +42,13 @@ using unitscript::WriteWord;
 constexpr int32_t FirstUnitCommand = 5;
 constexpr int32_t LastUnitCommand = 196;
 // Data area: word 0 the state, word 1 the engine's, then whether a command runs and the ticks to the next look round.
+// While an attack order runs, its word counts from 1 the tries since the attack last started: each walk towards the
+// target and each new attempt at it adds one, and the order is given up after MaxAttackTries in a row.
 constexpr int32_t InstanceSize = 16;
 constexpr int32_t WordCommandRuns = 2;
 constexpr int32_t WordLookTicks = 3;
 constexpr int32_t LookRoundTicks = 20;
+constexpr int32_t MaxAttackTries = 16;
 // Events: the unit was attacked (the attacker), and the attack asks for a better target.
 constexpr int32_t EventAttacked = 0;
 constexpr int32_t EventRetarget = 6;
@@ -78,9 +83,88 @@ bool StandsIdle(CMoveable& unit)
     return unit.GetState() == CMoveable::StateIdle && unit.HasPendingOrder() == 0;
 }
 
+bool Attacks(const CMoveable& unit)
+{
+    return unit.GetState() >= CMoveable::StateAttackFirst && unit.GetState() <= CMoveable::StateAttackLast;
+}
+
+bool StandsOnMap(CGeneric* object)
+{
+    return object != nullptr && object->IsActive() && object->IsPlaced();
+}
+
+int32_t Sign(int32_t value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// Closes in on the target and strikes: an attack when the weapon could fire at it from here, a turn towards it when
+// it is in reach outside the weapon's arc, otherwise a walk towards it. The walk goes half the way while the target
+// is more than two cells off (a target coming the other way is met, not passed), else to the target's neighbouring
+// cell on the unit's side (the target's own cell when that one lies outside the world); the unit looks again when it
+// stands. False when the unit has no weapon for it, or may not fight as it is (asleep, camouflaged, or on a tower,
+// which it does not leave).
+bool CloseInAndStrike(CMoveable& unit, CGeneric* target)
+{
+    // In its tower's script mode the unit only names the target; the tower's step decides what comes of it.
+    if (unit.towerScriptMode != 0)
+    {
+        unit.AttackObject(target, AllShots);
+        return target != nullptr;
+    }
+    CWeapon* weapon = unit.GetActiveWeapon();
+    if (weapon == nullptr || target == nullptr || weapon->CanTarget(target) == 0 || unit.IsAsleep() != 0 ||
+        unit.IsCamouflaged() != 0 || unit.IsTowerUnit() != 0)
+        return false;
+    const int32_t reach = weapon->CheckRange(target) & 0xFF;
+    if (reach == CWeapon::CheckReady || reach == CWeapon::CheckMustTurn)
+    {
+        const int32_t check = weapon->CanAttackObject(target, 0) & 0xFF;
+        if (reach == CWeapon::CheckReady && check == CWeapon::CheckReady)
+        {
+            unit.AttackObject(target, AllShots);
+            return true;
+        }
+        if (check == CWeapon::CheckReady || check == CWeapon::CheckMustTurn)
+        {
+            unit.TurnTo(unit.GetDirectionTo(target) & 0xFF);
+            return true;
+        }
+    }
+    const int32_t level = target->GetLevel();
+    const int32_t dx = target->GetCellX() - unit.GetCellX();
+    const int32_t dy = target->GetCellY() - unit.GetCellY();
+    const int32_t distance = std::max(std::abs(dx), std::abs(dy));
+    int32_t x = target->GetCellX();
+    int32_t y = target->GetCellY();
+    if (distance > 2)
+    {
+        const int32_t cells = (distance + 1) / 2;
+        x = unit.GetCellX() + dx * cells / distance;
+        y = unit.GetCellY() + dy * cells / distance;
+    }
+    else if (unit.IsInWorldRect(x - Sign(dx), y - Sign(dy), level) != 0)
+    {
+        x -= Sign(dx);
+        y -= Sign(dy);
+    }
+    unit.MoveTo(x, y, level);
+    return true;
+}
+
+// The target of a running attack order while it still stands on the map, else null.
+CGeneric* AttackOrderTarget(const CMoveable& unit)
+{
+    const CCommand* command = unit.GetScriptCommand();
+    if (command == nullptr || command->m_nCom != CommandAttack)
+        return nullptr;
+    CGeneric* target = command->GetTarget();
+    return target != &unit && StandsOnMap(target) ? target : nullptr;
+}
+
 // The unit script that units run when their data brings none: the move, turn, attack, enter, sleep and camouflage
-// commands become orders, and each ends once the unit stands idle again; an idle unit answers attacks and looks
-// round for enemies in view.
+// commands become orders, and each ends once the unit stands idle again (an attack once its target is gone); an idle
+// unit answers attacks and looks round for enemies in view, walking up to one out of its weapon's reach.
 class CDefaultUnitScript : public CNativeScript
 {
 public:
@@ -100,10 +184,24 @@ public:
     int32_t RunState(CScriptInstance& instance, int32_t) override
     {
         CMoveable* unit = UnitOf(instance);
-        if (unit == nullptr || !StandsIdle(*unit))
+        if (unit == nullptr)
             return 0;
-        if (ReadWord(instance, WordCommandRuns) != 0)
+        const int32_t runs = ReadWord(instance, WordCommandRuns);
+        if (!StandsIdle(*unit))
         {
+            if (runs > 1 && Attacks(*unit))
+                WriteWord(instance, WordCommandRuns, 1);
+            return 0;
+        }
+        if (runs != 0)
+        {
+            // An attack order runs on until its target is gone: the unit walks up to it and strikes again.
+            CGeneric* target = AttackOrderTarget(*unit);
+            if (target != nullptr && runs <= MaxAttackTries && CloseInAndStrike(*unit, target))
+            {
+                WriteWord(instance, WordCommandRuns, runs + 1);
+                return 0;
+            }
             WriteWord(instance, WordCommandRuns, 0);
             unit->FinishCommand(0);
             return 0;
@@ -118,7 +216,7 @@ public:
         }
         WriteWord(instance, WordLookTicks, LookRoundTicks);
         if (CGeneric* enemy = unit->FindNearestTarget(unit->GetSightRange()))
-            unit->AttackObject(enemy, AllShots);
+            CloseInAndStrike(*unit, enemy);
         return 0;
     }
 
@@ -148,6 +246,7 @@ public:
                 unit->TurnTo(argument(0) & 0xFF);
                 break;
             case CommandAttack:
+                // The first strike; a target out of reach is walked up to once the unit stands idle again.
                 unit->AttackObject(ObjectOf(argument(0)), AllShots);
                 break;
             case CommandAttackOnPoint:

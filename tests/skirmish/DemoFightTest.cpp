@@ -1,0 +1,139 @@
+// Swordsmen of the development data close in on their enemies: an attack order walks up to a target out of reach,
+// and an idle unit walks up to an enemy it sees.
+#include "core/CRefPtr.h"
+#include "objects/CCommand.h"
+#include "objects/CParamDatabase.h"
+#include "objects/ObjectCreation.h"
+#include "objects/units/CMoveable.h"
+#include "players/CPlayer.h"
+#include "tests/skirmish/DemoSkirmishFixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace demoskirmish
+{
+namespace
+{
+
+// An open stretch north of the ridge, between the sides' corners.
+constexpr int32_t FightX = 64;
+constexpr int32_t FightY = 44;
+constexpr int32_t AttackCommand = 12;
+
+class DemoFight : public DemoSkirmish
+{
+protected:
+    void TearDown() override
+    {
+        m_made.clear();
+        DemoSkirmish::TearDown();
+    }
+
+    // A unit of the type for the side on the first cell, ring by ring round (x, y), where it may stand.
+    CMoveable* PlaceUnit(const char* type, CPlayer* owner, int32_t x, int32_t y)
+    {
+        auto made = CRefPtr<CGeneric>::Adopted(CreateGameObject(FindRecordByName(type), owner, 1, 0));
+        auto* unit = dynamic_cast<CMoveable*>(made.Get());
+        if (unit == nullptr)
+            return nullptr;
+        for (int32_t ring = 0; ring < 8; ++ring)
+        {
+            for (int32_t dy = -ring; dy <= ring; ++dy)
+            {
+                for (int32_t dx = -ring; dx <= ring; ++dx)
+                {
+                    if (std::max(std::abs(dx), std::abs(dy)) != ring || unit->CanStandOnCell(x + dx, y + dy, 0) == 0 ||
+                        unit->CreatePos(x + dx, y + dy, 0, 0, 0, 1) == 0)
+                        continue;
+                    unit->SettleOnGround();
+                    m_made.push_back(made);
+                    return unit;
+                }
+            }
+        }
+        return nullptr;
+    }
+    static int32_t Order(CActive* unit, int32_t number, CGeneric* target)
+    {
+        auto* command = new CCommand(static_cast<uint16_t>(number));
+        command->SetTarget(target);
+        const int32_t answer = unit->SetCommand(command);
+        command->Release();
+        return answer;
+    }
+    // Steps the game until the test holds or the ticks run out; answers the ticks stepped, -1 when it never held.
+    static int32_t StepUntil(const std::function<bool()>& done, int32_t ticks)
+    {
+        for (int32_t tick = 0; tick < ticks; ++tick)
+        {
+            if (done())
+                return tick;
+            CGame::Step(0);
+        }
+        return done() ? ticks : -1;
+    }
+    static int32_t CellDistance(CGeneric* a, CGeneric* b)
+    {
+        return std::max(std::abs(a->GetCellX() - b->GetCellX()), std::abs(a->GetCellY() - b->GetCellY()));
+    }
+
+    std::vector<CRefPtr<CGeneric>> m_made;
+};
+
+// A Swordsman told to attack an enemy far beyond its sword's reach (and its sight) walks up to it and strikes; the
+// order runs until the target is gone.
+TEST_F(DemoFight, AnAttackOrderWalksUpToATargetOutOfReachAndEndsWithIt)
+{
+    CMoveable* attacker = PlaceUnit("Swordsman", Side(0), FightX, FightY);
+    CMoveable* target = PlaceUnit("Swordsman", Side(1), FightX + 16, FightY);
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_GE(CellDistance(attacker, target), 14);
+    const uint16_t full = target->GetHitPoints();
+
+    EXPECT_EQ(Order(attacker, AttackCommand, target), 1);
+    ASSERT_GE(StepUntil([&] { return target->GetHitPoints() < full; }, 1500), 0)
+        << "the attacker stands at " << attacker->GetCellX() << ", " << attacker->GetCellY();
+    EXPECT_LE(CellDistance(attacker, target), 2);
+    ASSERT_NE(attacker->GetScriptCommand(), nullptr) << "the order runs while the target lives";
+
+    target->KillWithEffect(0);
+    EXPECT_GE(StepUntil([&] { return attacker->GetScriptCommand() == nullptr; }, 200), 0);
+}
+
+// An attack order at a target the weapon cannot hit (a flyer for the sword) ends without a walk.
+TEST_F(DemoFight, AnAttackOrderAtATargetTheWeaponCannotHitEnds)
+{
+    CMoveable* attacker = PlaceUnit("Swordsman", Side(0), FightX, FightY);
+    CMoveable* flyer = PlaceUnit("Gyrocopter", Side(1), FightX + 6, FightY);
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_NE(flyer, nullptr);
+    const int32_t x = attacker->GetCellX();
+    const int32_t y = attacker->GetCellY();
+
+    EXPECT_EQ(Order(attacker, AttackCommand, flyer), 1);
+    EXPECT_GE(StepUntil([&] { return attacker->GetScriptCommand() == nullptr; }, 100), 0);
+    EXPECT_EQ(attacker->GetCellX(), x);
+    EXPECT_EQ(attacker->GetCellY(), y);
+}
+
+// Two idle Swordsmen of enemy sides a few cells apart see each other, close in and fight.
+TEST_F(DemoFight, IdleEnemiesInSightCloseInAndFight)
+{
+    CMoveable* own = PlaceUnit("Swordsman", Side(0), FightX, FightY);
+    CMoveable* enemy = PlaceUnit("Swordsman", Side(1), FightX + 4, FightY + 2);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_GE(CellDistance(own, enemy), 3);
+    const uint16_t ownFull = own->GetHitPoints();
+    const uint16_t enemyFull = enemy->GetHitPoints();
+
+    EXPECT_GE(StepUntil([&] { return own->GetHitPoints() < ownFull && enemy->GetHitPoints() < enemyFull; }, 600), 0)
+        << own->GetCellX() << ", " << own->GetCellY() << " and " << enemy->GetCellX() << ", " << enemy->GetCellY();
+}
+
+} // namespace
+} // namespace demoskirmish
