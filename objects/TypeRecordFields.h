@@ -100,7 +100,7 @@ inline constexpr int32_t DebrisType = 140;
 
 // Unit type records (class 0x300111 and its derived classes): what units read by role. A plain unit record has 135
 // words: 0-91 are the active object's (sight and its type flags at 60 and 61 there), 92-134 the unit's. The link
-// pairs of the unit layout (name -> id) take 94-95, 109-122 and 131-134; the other words are these, 128 is free.
+// pairs of the unit layout (name -> id) take 94-95, 109-122 and 131-134; the other words are these.
 namespace UnitTypeFields
 {
 // The unit flag word (bit 0 chooses the second kind of unit scripts).
@@ -141,6 +141,9 @@ inline constexpr int32_t MagicRegenAmount = 124;
 inline constexpr int32_t TurnFactor = 125;
 inline constexpr int32_t SleepDamageFactor = 126;
 inline constexpr int32_t HitFlags = 127;
+// The conversion value: a percent that scales a skill's conversion chance, and the signed modifier a builder adds
+// to its chance of converting the unit.
+inline constexpr int32_t ConversionValue = 128;
 } // namespace UnitTypeFields
 
 // What a click on an object reads of its type, and what a unit offers to the human player's target table.

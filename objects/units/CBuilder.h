@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/CShort3.h"
+#include "objects/CGeneric.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/units/CMoveable.h"
 
 #include <cstdint>
@@ -11,22 +13,25 @@ class CTargetTable;
 class CW;
 struct ScriptOrder;
 
-// The builder's type words (unit types that reach them) and the words of any active type a builder reads.
+// The builder's type words, in the builder's own part of its 142-word record (the unit's words end at 134; the
+// build worker's record, of the same size, holds 0 there), and the words of any active type a builder reads.
 namespace BuilderTypeFields
 {
 // Capability bits (CBuilder::Can...), hit points per repair step, ticks between repair steps.
-inline constexpr int32_t Capabilities = 143;
-inline constexpr int32_t RepairAmount = 144;
-inline constexpr int32_t RepairPeriod = 145;
+inline constexpr int32_t Capabilities = 135;
+inline constexpr int32_t RepairAmount = 136;
+inline constexpr int32_t RepairPeriod = 137;
 // ANDed with the target type's kind mask; 0: nothing convertible.
-inline constexpr int32_t ConvertibleKinds = 146;
+inline constexpr int32_t ConvertibleKinds = 138;
 // Ticks from the start of the work loop to the conversion attempt: units of class 0, of class 1, anything else.
-inline constexpr int32_t ConversionPeriodClass0 = 147;
-inline constexpr int32_t ConversionPeriodClass1 = 148;
-inline constexpr int32_t ConversionPeriodOther = 149;
-// Words of every active type: the kind mask a converter tests, and the signed modifier added to its chance.
-inline constexpr int32_t KindMask = 150;
-inline constexpr int32_t ConversionModifier = 151;
+inline constexpr int32_t ConversionPeriodClass0 = 139;
+inline constexpr int32_t ConversionPeriodClass1 = 140;
+inline constexpr int32_t ConversionPeriodOther = 141;
+// Words of every active type. The kind mask a converter tests is the type's kind word, which every object record
+// has (its low 8 bits and bits 16 to 21 are what the type-kind queries answer). The signed modifier added to the
+// chance is the unit type's conversion value; building records (125 words) have no such word and add 0.
+inline constexpr int32_t KindMask = CGeneric::FieldTypeWord;
+inline constexpr int32_t ConversionModifier = UnitTypeFields::ConversionValue;
 } // namespace BuilderTypeFields
 
 // A unit that repairs friendly objects and converts enemy or neutral ones from a cell next to them: orders 31

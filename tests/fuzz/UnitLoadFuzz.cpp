@@ -48,7 +48,7 @@ record "Dummy" size 135 @0 0x300111 @1 "Dev\Unit" @23 1000 @93 2 @109 "Anim"
 record "Lob" size 59 @0 0x10411 @1 "Dev\Unit" @33 3 @34 32 @38 10
 record "Blast" size 59 @0 0x10411 @1 "Dev\Unit" @33 2 @36 1 @37 3 @38 768
 record "Odd" size 59 @0 0x10411 @1 "Dev\Unit" @33 200 @34 16 @38 10
-record "Engineer" size 152 @0 0x1300111 @1 "Dev\Unit" @23 50 @109 "Anim" @143 255 @144 5 @145 4 @146 1 @147 3 @148 6 @149 9
+record "Engineer" size 142 @0 0x1300111 @1 "Dev\Unit" @23 50 @109 "Anim" @135 255 @136 5 @137 4 @138 1 @139 3 @140 6 @141 9
 record "Hero" size 181 @0 0x4300111 @1 "Dev\Unit" @23 100 @25 10 20 30 96 0 @38 40 @62 "Sword" @109 "Anim" @135 10 @138 20
 record "Grunt" size 135 @0 0x300111 @1 "Dev\Unit" @23 100 @49 40 @109 "Anim"
 record "Merchant" size 136 @0 0x8300111 @1 "Dev\Unit" @23 100 @109 "Anim"

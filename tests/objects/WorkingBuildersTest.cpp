@@ -27,22 +27,22 @@
 namespace buildertest
 {
 
-// Builders (capabilities at word 143, repair amount 5 every 4 ticks, convertible kinds 1, conversion periods 3, 6
-// and 9); units of class 0 and 1 and buildings of kind mask 1 whose conversion modifier (word 151) makes every roll
-// succeed. Animations (words 2n + 19, 2n + 20): 38 kneel 0..2, 39 work 3..6 (action frame 5), 40 work 7..9 (8),
-// 41 stand 2..0 backwards.
+// Builders (capabilities at word 135, repair amount 5 every 4 ticks, convertible kinds 1, conversion periods 3, 6
+// and 9); units of class 0 and 1 of kind word 1 whose conversion value (word 128) makes every roll succeed, and
+// buildings of kind word 1 (their records have no conversion value). Animations (words 2n + 19, 2n + 20): 38 kneel
+// 0..2, 39 work 3..6 (action frame 5), 40 work 7..9 (8), 41 stand 2..0 backwards.
 constexpr const char* kBuilderTypes = R"(
 category type 5
-record "Engineer" size 152 @0 0x1300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @143 255 @144 5 @145 4 @146 1 @147 3 @148 6 @149 9
-record "Mender" size 152 @0 0x1300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @143 1 @144 5 @145 4
-record "Worker" size 152 @0 0x11300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim"
-record "Carter" size 152 @0 0x2300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @143 255
-record "Foot" size 152 @0 0x300111 @1 "Body" @23 100 @31 1 @92 0 @99 1 1 1 1 1 1 @109 "WorkAnim" @150 1 @151 100
-record "Rider" size 152 @0 0x300111 @1 "Body" @23 100 @31 1 @92 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @150 1 @151 100
+record "Engineer" size 142 @0 0x1300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @135 255 @136 5 @137 4 @138 1 @139 3 @140 6 @141 9
+record "Mender" size 142 @0 0x1300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @135 1 @136 5 @137 4
+record "Worker" size 142 @0 0x11300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim"
+record "Carter" size 141 @0 0x2300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @135 255
+record "Foot" size 135 @0 0x300111 @1 "Body" @5 1 @23 100 @31 1 @92 0 @99 1 1 1 1 1 1 @109 "WorkAnim" @128 100
+record "Rider" size 135 @0 0x300111 @1 "Body" @5 1 @23 100 @31 1 @92 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @128 100
 record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @250 5 @251 8
-record "Hall" size 152 @0 0x10111 @1 "Spot" @23 100 @92 1 @150 1
-record "Keep" size 152 @0 0x10111 @1 "Spot" @23 100 @92 1 @94 0x40000 @150 1
-record "Tower" size 152 @0 0x10111 @1 "Spot" @23 100 @92 5 @150 1
+record "Hall" size 125 @0 0x10111 @1 "Spot" @5 1 @23 100 @92 1
+record "Keep" size 125 @0 0x10111 @1 "Spot" @5 1 @23 100 @92 1 @94 0x40000
+record "Tower" size 125 @0 0x10111 @1 "Spot" @5 1 @23 100 @92 5
 record "Fence" size 94 @0 0x211 @1 "Spot" @23 100 @33 0x80000
 record "Rock" size 94 @0 0x211 @1 "Spot" @23 100 @33 0
 )";
