@@ -1046,6 +1046,8 @@ public:
     int32_t GetConversionTotal() const { return conversionTotal; }
     void StartLimitedLife(int32_t ticks, CGeneric* source);
     virtual void StartLimitedLifeWithoutMagic(int32_t ticks, int32_t ignored, CGeneric* source);
+    // Lets the unit take another's weapon (an image of its caster); nothing for an ordinary unit.
+    virtual void CopyWeaponFrom(CGeneric* other) { (void)other; }
     int32_t HasLimitedLife() const { return lifeTicks >= 0 ? 1 : 0; }
     int32_t GetLifeTicks() const { return lifeTicks; }
     int32_t GetLimitedLifeTotal() const { return lifeTotal; }

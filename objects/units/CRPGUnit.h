@@ -109,6 +109,11 @@ public:
     int32_t GetWeaponDamageSum(int32_t& sum, int32_t& weaponSum, int32_t ownWeaponOnly) override;
     int32_t GetViewRange() override;
     int32_t GetMoveTicks(int32_t ticks) override;
+    // A limited life without magic items; an image of an RPG unit also takes percent of its strength, maximum hit
+    // points and maximum magic, hit points and magic filled to them.
+    void StartLimitedLifeWithoutMagic(int32_t ticks, int32_t percent, CGeneric* source) override;
+    // Takes the other's weapon when the type allows it; without one there, the unit's own is removed.
+    void CopyWeaponFrom(CGeneric* other) override;
     void UpdateWeight();
     // What the unit carries: the weights of its artefacts (the items' own weights come with the inventory).
     int32_t GetCarriedWeight() const;

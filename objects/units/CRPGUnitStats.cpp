@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -479,6 +480,47 @@ int32_t CRPGUnit::GetViewRange()
 int32_t CRPGUnit::GetMoveTicks(int32_t ticks)
 {
     return m_nMaxWeight < m_nWeight ? ticks * 2 : ticks;
+}
+
+void CRPGUnit::StartLimitedLifeWithoutMagic(int32_t ticks, int32_t percent, CGeneric* source)
+{
+    CMoveable::StartLimitedLifeWithoutMagic(ticks, percent, source);
+    const auto* original = dynamic_cast<const CRPGUnit*>(source);
+    if (original == nullptr)
+        return;
+    const auto share = [percent](int32_t value) { return int64_t{value} * percent / 100; };
+    m_data.Unpack();
+    m_data.Strength() = static_cast<int32_t>(std::clamp<int64_t>(share(original->m_data.Strength()), 0, INT32_MAX));
+    const int32_t oldMaxHP = m_data.MaxHP();
+    m_data.MaxHP() = static_cast<int32_t>(std::clamp<int64_t>(share(original->m_data.MaxHP()), 1, 32767));
+    // The unit's own maximum moves by the same difference; the image starts unhurt.
+    const int64_t base = int64_t{CMapObject::GetMaxHitPoints()} + m_data.MaxHP() - oldMaxHP;
+    SetMaxHitPoints(static_cast<uint16_t>(std::clamp<int64_t>(base, 1, 0xFFFF)));
+    m_wHitPoints = CMapObject::GetMaxHitPoints();
+    m_data.MaxMagic() =
+        static_cast<int32_t>(std::clamp<int64_t>(share(original->m_data.MaxMagic()), 0, MaxMagicBase));
+    m_data.m_fMagic = static_cast<float>(m_data.MaxMagic());
+    m_data.Pack();
+    SetMagicState(m_data.MaxMagic(), m_data.m_fMagic);
+    RefreshMagicAvailability();
+    UpdateWeight();
+    m_flags |= FlagRefresh;
+}
+
+void CRPGUnit::CopyWeaponFrom(CGeneric* other)
+{
+    CMoveable* original = other != nullptr ? other->AsMoveable() : nullptr;
+    if (original == nullptr)
+        return;
+    if (original->weapon == nullptr)
+    {
+        if (weapon != nullptr)
+            RemoveEquipment(weapon);
+        return;
+    }
+    const int32_t typeId = original->weapon->GetTypeId();
+    if (CanTakeEquipment(typeId, 0) != 0)
+        AddEquipmentFromType(typeId, 0, 1, 0, 1, nullptr);
 }
 
 int32_t CRPGUnit::GetCarriedWeight() const

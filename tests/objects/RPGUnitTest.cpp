@@ -3,6 +3,7 @@
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "objects/CMoveable.h"
+#include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CRPGUnit.h"
@@ -33,6 +34,7 @@ record "Hero" size 181 @0 0x4300111 @1 "Long" @23 100 @25 10 20 30 96 0 @38 40 @
 record "Grunt" size 135 @0 0x300111 @1 "Long" @23 100 @49 40 @99 1 1 1 1 1 1 @109 "Fight"
 record "Merchant" size 136 @0 0x8300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight"
 record "Sword" size 64 @0 0x121 @1 "M2" @38 1 @52 "Cut" @56 1 @57 1
+record "Axe" size 64 @0 0x121 @1 "M2" @25 1 @38 1 @52 "Cut" @56 1 @57 1
 record "Cut" size 59 @0 0x10411 @1 "M1" @33 1 @38 3 1 0 0 0
 record "Fight" size 260 @19 1 @20 1
 record "Rock" size 77 @0 0x44040211 @1 "M1" @61 10 @62 1 @63 50
@@ -260,6 +262,79 @@ TEST_F(RPGUnits, RecordValuesOutsideTheTypesRecordsAreClamped)
     EXPECT_EQ(data.m_anSkillMode[9], 0);
     EXPECT_EQ(hero->GetHitPoints(), 100) << "0 hit points become the maximum";
     EXPECT_EQ(hero->GetNextLevelExperience(), 300);
+}
+
+TEST_F(RPGUnits, AnImageTakesAShareOfItsOriginalAndItsWeapon)
+{
+    // The original Hero has strength 10, 100 hit points and magic 40.
+    struct LifeCase
+    {
+        int32_t percent;
+        const char* original;
+        int32_t strength;
+        int32_t maxHP;
+        int32_t magic;
+    };
+    const LifeCase lifeCases[] = {
+        {50, "Hero", 5, 50, 20},
+        {150, "Hero", 15, 150, 60},
+        {0, "Hero", 0, 1, 0},
+        {50, "Grunt", 10, 100, 40},
+    };
+    int32_t x = 10;
+    for (const LifeCase& c : lifeCases)
+    {
+        SCOPED_TRACE(std::string(c.original) + " at " + std::to_string(c.percent) + " %");
+        auto* original = Place<CMoveable>(c.original, m_red, x, 10);
+        auto* image = Place<CRPGUnit>("Hero", m_red, x, 12);
+        x += 2;
+        image->StartLimitedLifeWithoutMagic(30, c.percent, original);
+        EXPECT_EQ(image->GetLifeTicks(), 30);
+        EXPECT_EQ(image->GetStrength(), c.strength);
+        EXPECT_EQ(image->GetCharacterData().MaxHP(), c.maxHP);
+        EXPECT_EQ(image->GetMaxHitPoints(), c.maxHP);
+        EXPECT_EQ(image->GetHitPoints(), c.maxHP);
+        EXPECT_EQ(image->GetMaxMagicPoints(), c.magic);
+        EXPECT_EQ(image->GetMagicPoints(), c.magic);
+    }
+
+    // The weapon: the Axe fits slot group 1, which the Hero type takes only when the case says so.
+    struct WeaponCase
+    {
+        const char* originalWeapon;
+        int32_t typeTakesIt;
+        const char* imageWeapon;
+    };
+    const WeaponCase weaponCases[] = {
+        {"Axe", 1, "Axe"},
+        {"Axe", 0, "Sword"},
+        {nullptr, 1, nullptr},
+    };
+    CParRecord* heroType = CParamDatabase::Instance().GetRecord(FindRecordByName("Hero"));
+    for (const WeaponCase& c : weaponCases)
+    {
+        SCOPED_TRACE(c.originalWeapon != nullptr ? c.originalWeapon : "unarmed");
+        heroType->SetInt(CActive::FieldSlotGroupMask, c.typeTakesIt);
+        auto* original = Place<CRPGUnit>("Hero", m_red, x, 10);
+        auto* image = Place<CRPGUnit>("Hero", m_red, x, 12);
+        x += 2;
+        if (c.originalWeapon != nullptr)
+            original->AddEquipmentFromType(FindRecordByName(c.originalWeapon), 0, 1, 0, 1, nullptr);
+        else
+            original->RemoveEquipment(original->weapon);
+        ASSERT_EQ(original->weapon == nullptr, c.originalWeapon == nullptr);
+        image->CopyWeaponFrom(original);
+        if (c.imageWeapon == nullptr)
+        {
+            EXPECT_EQ(image->weapon, nullptr);
+            EXPECT_EQ(image->FindEquipmentByType(FindRecordByName("Sword")), -1);
+            continue;
+        }
+        ASSERT_NE(image->weapon, nullptr);
+        EXPECT_EQ(image->weapon->GetTypeId(), FindRecordByName(c.imageWeapon));
+        EXPECT_EQ(image->GetEquipmentCount(), 1) << "the piece in the same slot is replaced";
+    }
+    heroType->SetInt(CActive::FieldSlotGroupMask, 0);
 }
 
 TEST_F(RPGUnits, UnitsSaveAndLoadToTheSameBytes)
