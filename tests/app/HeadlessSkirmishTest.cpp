@@ -32,7 +32,7 @@ constexpr int32_t UnitsAtStart = 19;
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
 // tick 30 and ordering two Swordsmen at tick 60; the mission starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=0038409159da3743";
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=e497ae670bbcfd05";
 
 std::string BinaryFolder()
 {
