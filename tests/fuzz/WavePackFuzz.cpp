@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const SWavePackRecord& record : pack.records)
     {
         textual = textual && !record.wave.empty() && record.wave.find_first_of("\r\n") == std::string::npos &&
-                  record.wave.find_first_not_of(" \t") == 0;
+                  record.wave.find_first_not_of(" \t\f\v") == 0;
     }
     if (textual)
     {
