@@ -61,6 +61,11 @@ int CObjectArchive::Close()
     givenBack.swap(m_givenBack);
     for (CSerializable* object : givenBack)
         static_cast<void>(dynamic_cast<CRefObject*>(object)->Release());
+    // Refused objects, in the order they were refused (inner ones first).
+    std::vector<CSerializable*> refused;
+    refused.swap(m_refused);
+    for (CSerializable* object : refused)
+        ReleaseReadObject(object);
     if (m_inner)
     {
         // A write that failed on the way fails its file too, which then never replaces the one of its name.
@@ -162,14 +167,19 @@ void CObjectArchive::ReleaseRefusedObject(CSerializable* object, uint32_t identi
 {
     // Whatever its record stored, a refused object has at most these holders: the reading that made it and each
     // reference that resolved to it while it was still live (objects read inside it may point back to it). A
-    // larger stored count would leak it, a count below one would free it before this reading lets go.
+    // larger stored count would leak it. It has at least the reading that made it and one count for each counted
+    // read of it, which its holders give back when they go.
     if (auto* counted = dynamic_cast<CRefObject*>(object))
     {
         const int32_t* resolved = m_resolved.Find(identity);
+        const int32_t* countedReads = m_countedReads.Find(identity);
         counted->LowerRefCount(1 + (resolved != nullptr ? *resolved : 0));
-        counted->RaiseRefCount(1);
+        counted->RaiseRefCount(1 + (countedReads != nullptr ? *countedReads : 0));
     }
-    ReleaseReadObject(object);
+    // Let go when the archive closes, not now: what the refused object holds may be an object whose own load is
+    // still running further out (it read the refused one, which read back to it), and releasing that holder now
+    // could free it under its own load.
+    m_refused.push_back(object);
 }
 
 void CObjectArchive::GiveBackCountedRead(CSerializable* read)

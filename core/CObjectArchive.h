@@ -100,7 +100,7 @@ public:
     // Gives back an object the last read made that its reader refuses without failing the archive: later references
     // to its identity read as null. An object read before stays with whoever read it first.
     void DropLastReadObject(CSerializable* read);
-    // Releases an object this archive made under identity and refused.
+    // Releases an object this archive made under identity and refused, when the archive closes.
     void ReleaseRefusedObject(CSerializable* object, uint32_t identity);
     // Takes back a counted reference its reader does not keep (an object of another class than it expects) without
     // failing the archive: the object stays in the table, so later references to its identity read alike, and the
@@ -156,6 +156,8 @@ private:
     TFlatIdMap<uint32_t, int32_t> m_resolved;
     // Counted references taken back from their readers, given back at Close.
     std::vector<CSerializable*> m_givenBack;
+    // Objects made and refused, released at Close.
+    std::vector<CSerializable*> m_refused;
     uint32_t m_lastReadIdentity = 0;
     uint32_t m_lastIdentity = 0;
     int32_t m_depth = 0;

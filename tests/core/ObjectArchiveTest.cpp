@@ -353,27 +353,36 @@ TEST_F(ObjectArchiveTest, IdentitiesInAnyOrderResolveToTheObjectsTheyDefined)
     }
 }
 
-// A counted object with a value and one reference; a negative value fails its load.
+// A counted object with a value and one reference; a negative value fails its load. Of class CountingClassId it
+// reads its reference as a counted one, which it then holds.
 class CountedNode : public CRefObject
 {
 public:
     static constexpr uint32_t ClassId = 0x900;
+    static constexpr uint32_t CountingClassId = 0x901;
 
-    explicit CountedNode(std::vector<CountedNode*>* live) : m_live(live) { live->push_back(this); }
+    CountedNode(std::vector<CountedNode*>* live, uint32_t classId) : m_live(live), m_classId(classId)
+    {
+        live->push_back(this);
+    }
     ~CountedNode() override
     {
         std::erase(*m_live, this);
         if (inner != nullptr)
             inner->Release();
     }
-    uint32_t GetClassId() const override { return ClassId; }
+    uint32_t GetClassId() const override { return m_classId; }
     int Load(CStream& stream) override
     {
         CRefObject::Load(stream);
         auto& archive = static_cast<CObjectArchive&>(stream);
         archive.ReadInt(value);
         CSerializable* read = nullptr;
-        archive.ReadObjectRef(read);
+        if (m_classId == CountingClassId)
+            archive.ReadCountedObjectRef(read);
+        else
+            archive.ReadObjectRef(read);
+        // Read after the reference: the object must still be alive here, whatever the reference's load did.
         inner = dynamic_cast<CountedNode*>(read);
         return archive.IsGood() && value >= 0 ? 1 : 0;
     }
@@ -384,6 +393,7 @@ public:
 
 private:
     std::vector<CountedNode*>* m_live;
+    uint32_t m_classId;
 };
 
 class CountedFactory : public CClassFactory
@@ -391,13 +401,30 @@ class CountedFactory : public CClassFactory
 public:
     CSerializable* CreateObject(uint32_t classId) const override
     {
-        return classId == CountedNode::ClassId ? new CountedNode(&live) : nullptr;
+        return IsRegistered(classId) ? new CountedNode(&live, classId) : nullptr;
     }
-    bool IsRegistered(uint32_t classId) const override { return classId == CountedNode::ClassId; }
+    bool IsRegistered(uint32_t classId) const override
+    {
+        return classId == CountedNode::ClassId || classId == CountedNode::CountingClassId;
+    }
     void ReleaseObject(CSerializable* object) const override { static_cast<CRefObject*>(object)->Release(); }
 
     mutable std::vector<CountedNode*> live;
 };
+
+// Runs body on an archive reading bytes through factory; the archive is closed when this returns.
+void ReadCounted(const Bytes& bytes, CountedFactory& factory, const std::function<void(CObjectArchive&)>& body)
+{
+    int32_t size = static_cast<int32_t>(bytes.size());
+    auto* buffer = new uint8_t[bytes.size()];
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    {
+        CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeRead));
+        archive.SetClassFactory(&factory);
+        body(archive);
+    }
+    delete[] buffer;
+}
 
 // Whatever count a refused object's record stored, it is freed once nothing read inside it points back to it.
 TEST(ObjectArchiveCounts, ARefusedObjectIsFreedWhateverCountItStored)
@@ -410,18 +437,14 @@ TEST(ObjectArchiveCounts, ARefusedObjectIsFreedWhateverCountItStored)
             // Identity 1, its class, flag word, count, value (-1 fails the load), no reference.
             const Bytes bytes = Words({1, CountedNode::ClassId, 0, static_cast<uint32_t>(stored),
                                        wrongClass ? 5u : static_cast<uint32_t>(-1), 0});
-            int32_t size = static_cast<int32_t>(bytes.size());
-            auto* buffer = new uint8_t[bytes.size()];
-            std::memcpy(buffer, bytes.data(), bytes.size());
-            {
-                CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeRead));
-                archive.SetClassFactory(&factory);
-                Leaf* leaf = nullptr;
-                archive.ReadTypedObjectRef(leaf);
-                EXPECT_EQ(leaf, nullptr);
-                EXPECT_EQ(archive.GetState(), CStream::StateNotAllowed);
-            }
-            delete[] buffer;
+            ReadCounted(bytes, factory,
+                        [](CObjectArchive& archive)
+                        {
+                            Leaf* leaf = nullptr;
+                            archive.ReadTypedObjectRef(leaf);
+                            EXPECT_EQ(leaf, nullptr);
+                            EXPECT_EQ(archive.GetState(), CStream::StateNotAllowed);
+                        });
             EXPECT_TRUE(factory.live.empty()) << "stored " << stored << (wrongClass ? ", wrong class" : "");
         }
     }
@@ -434,17 +457,13 @@ TEST(ObjectArchiveCounts, ARefusedObjectHeldFromInsideKeepsOneCountForEachHolder
     // The parent (identity 1, count 7, value -1) holds a child (identity 2, count 1) that points back to it.
     const Bytes bytes = Words({1, CountedNode::ClassId, 0, 7, static_cast<uint32_t>(-1), //
                                2, CountedNode::ClassId, 0, 1, 0, 1});
-    int32_t size = static_cast<int32_t>(bytes.size());
-    auto* buffer = new uint8_t[bytes.size()];
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    {
-        CObjectArchive archive(new CMemoryStream(&buffer, &size, CStream::ModeRead));
-        archive.SetClassFactory(&factory);
-        CSerializable* read = nullptr;
-        archive.ReadObjectRef(read);
-        EXPECT_EQ(read, nullptr);
-    }
-    delete[] buffer;
+    ReadCounted(bytes, factory,
+                [](CObjectArchive& archive)
+                {
+                    CSerializable* read = nullptr;
+                    archive.ReadObjectRef(read);
+                    EXPECT_EQ(read, nullptr);
+                });
     ASSERT_EQ(factory.live.size(), 2u);
     CountedNode* parent = factory.live[0];
     CountedNode* child = factory.live[1];
@@ -453,6 +472,27 @@ TEST(ObjectArchiveCounts, ARefusedObjectHeldFromInsideKeepsOneCountForEachHolder
     // Letting the pair go frees both.
     parent->inner = nullptr;
     child->Release();
+    EXPECT_TRUE(factory.live.empty());
+}
+
+// An outer object P defines an inner one G that reads P back as a counted reference, then fails its load. Until
+// the archive closes, G holds P's only count: letting G go at its refusal would free P while P's load still runs.
+TEST(ObjectArchiveCounts, ARefusedObjectHoldingTheOneThatDefinesItWaitsForTheClose)
+{
+    CountedFactory factory;
+    // P: identity 1, count 1, value 5, then G: identity 2, count 1, value -1, its counted reference back to P.
+    const Bytes bytes = Words({1, CountedNode::CountingClassId, 0, 1, 5, //
+                               2, CountedNode::CountingClassId, 0, 1, static_cast<uint32_t>(-1), 1});
+    ReadCounted(bytes, factory,
+                [&](CObjectArchive& archive)
+                {
+                    CSerializable* read = nullptr;
+                    archive.ReadObjectRef(read);
+                    EXPECT_EQ(read, nullptr);
+                    EXPECT_EQ(archive.GetState(), CStream::StateNotAllowed);
+                    // Both refused, both still alive while the archive is open.
+                    EXPECT_EQ(factory.live.size(), 2u);
+                });
     EXPECT_TRUE(factory.live.empty());
 }
 
