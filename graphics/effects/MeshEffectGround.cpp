@@ -217,6 +217,27 @@ void SelectGroundTexture(const CMeshEffect& effect, int32_t frame)
         GraphTextureSelect(effect.m_pTexture, static_cast<uint32_t>(frame), 4096);
 }
 
+// Ground effects blend by their additive flag and write no depth while they draw.
+void BeginGroundBlend(const CMeshEffect& effect)
+{
+    if (effect.m_bAdditive != 0)
+        GraphDriver.GraphBlendAdd();
+    else
+        GraphDriver.GraphBlendAlpha();
+    GraphDriver.GraphZWrite(0);
+}
+
+// A decal on the surface over the rectangle r, tinted like the ground under a passive owner that asks for it.
+void DrawGroundDecal(const CMeshEffect& effect, const CMeshEffect::Rect& r, CGeneric* owner, float alpha)
+{
+    TerrainDecal decal;
+    decal.mapping = GroundMapping(effect, r, owner);
+    decal.alpha = alpha;
+    decal.fog = effect.m_bAdditive == 0 ? 1 : 0;
+    decal.tint = GroundTint(owner);
+    GraphDriver.GraphDrawTerrainDecal(&decal);
+}
+
 } // namespace
 
 int32_t CMeshEffect::BloodFrame(int32_t r, int32_t n)
@@ -374,11 +395,7 @@ int32_t CMeshEffect::DrawMappedExplosion(CGeneric* owner)
     if (frame < 0)
         return 0;
     SelectGroundTexture(*this, frame);
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendAdd();
-    else
-        GraphDriver.GraphBlendAlpha();
-    GraphDriver.GraphZWrite(0);
+    BeginGroundBlend(*this);
     Paint paint;
     for (int32_t i = 0; i < 3; ++i)
         paint.colour[i] = m_clColor[i] * ColourUnit();
@@ -412,21 +429,12 @@ int32_t CMeshEffect::DrawTrack(CGeneric* owner)
     if (frame < 0)
         return 0;
     SelectGroundTexture(*this, frame);
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendAdd();
-    else
-        GraphDriver.GraphBlendAlpha();
-    GraphDriver.GraphZWrite(0);
+    BeginGroundBlend(*this);
     const float alpha = AlphaOf(owner, f);
     const Rect r = Between(m_rcSize, m_rcSize2, f);
     if (!Underground())
     {
-        TerrainDecal decal;
-        decal.mapping = GroundMapping(*this, r, owner);
-        decal.alpha = alpha;
-        decal.fog = m_bAdditive == 0 ? 1 : 0;
-        decal.tint = GroundTint(owner);
-        GraphDriver.GraphDrawTerrainDecal(&decal);
+        DrawGroundDecal(*this, r, owner, alpha);
     }
     else
     {
@@ -491,21 +499,12 @@ int32_t CMeshEffect::DrawBlood(CGeneric* owner)
         chosen = map->GetEffectFrame();
     }
     SelectGroundTexture(*this, chosen);
-    if (m_bAdditive != 0)
-        GraphDriver.GraphBlendAdd();
-    else
-        GraphDriver.GraphBlendAlpha();
-    GraphDriver.GraphZWrite(0);
+    BeginGroundBlend(*this);
     const float alpha = AlphaOf(owner, f);
     const Rect r = Between(m_rcSize, m_rcSize2, f);
     if (!Underground())
     {
-        TerrainDecal decal;
-        decal.mapping = GroundMapping(*this, r, owner);
-        decal.alpha = alpha;
-        decal.fog = m_bAdditive == 0 ? 1 : 0;
-        decal.tint = GroundTint(owner);
-        GraphDriver.GraphDrawTerrainDecal(&decal);
+        DrawGroundDecal(*this, r, owner, alpha);
     }
     else
     {
