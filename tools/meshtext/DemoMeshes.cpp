@@ -125,12 +125,12 @@ AodModel Factory()
 }
 
 // The refinery: the factory's building with a dock in the middle of its back, away from the doorway, where
-// harvesters stop (slot 32, aimed into the building).
+// harvesters stop (slot 32, aimed along the building's x as the stand-in's dock is).
 AodModel Refinery()
 {
     AodModel model = Factory();
     model.root.name = "Refinery";
-    model.root.slots.push_back(AimedSlot("TR1", 0.5f, -1.0f, 0.0f, 0.5f, 0.0f, 0.0f));
+    model.root.slots.push_back(AimedSlot("TR1", 0.5f, -1.0f, 0.0f, 1.5f, -1.0f, 0.0f));
     return model;
 }
 
