@@ -39,7 +39,11 @@ public:
     // Object flag word: set by the first hit that changed the hit points, from when on the object follows who sees
     // it; and the mark of an object that follows another one's sight instead.
     static constexpr uint32_t FlagFollowsSight = 0x400;
+    // Object flag word: an object that belongs to another one (a ghost attached to a ghost, a bridge gate's bridge
+    // part) follows no sight of its own.
     static constexpr uint32_t FlagAttachedGhost = 0x8000;
+    // The display byte that marks a bridge gate's bridge part.
+    static constexpr uint8_t BridgePartDisplay = 254;
     // The smoke it emits (the id of a link pair) and what remains of it (the generic remains type), -1 none; the byte
     // whose bit 0 makes it unattackable, the closed sides of a walkway piece (bit 0 north, 1 east, 2 south, 3 west in
     // its own frame), and the foundation a side's connected piece of this type is built on (-1 none).
@@ -153,6 +157,12 @@ public:
     }
     uint8_t GetPlacementClass() const { return m_nPlacementClass; }
     uint16_t GetSeenBefore() const { return m_wSeenBefore; }
+    // Marks the object as part of another one (flag bit 15, saved with the flag word).
+    void MarkAttached() { m_flags |= FlagAttachedGhost; }
+    bool IsAttached() const { return (m_flags & FlagAttachedGhost) != 0; }
+    // The display byte (not saved, as an active object's is not): 0, or 254 on a bridge gate's bridge part.
+    void SetDisplayFlag(uint8_t value) { m_byDisplay = value; }
+    uint8_t GetDisplayFlag() const { return m_byDisplay; }
 
     // Switches to another record of the type's category and takes its meshes; non-zero when the type changed.
     virtual int32_t SetTypeIndex(int32_t index);
@@ -249,6 +259,7 @@ protected:
     uint16_t m_wSeenBefore = 0;
     int8_t m_nPlacedBy = -1;
     uint8_t m_nPlacementClass = 0;
+    uint8_t m_byDisplay = 0;
 
 private:
     // Both seen masks set at once, the object's neutral count in its bucket following them.

@@ -129,8 +129,10 @@ void CMeshRegistry::RegisterPlaceholders()
     // (84) high, a ramp whose top rises from 0 at its western end (slot 44) to the deck's height at its eastern end
     // (slot 45) in the frame of facing 64, and a house with its smoke slot (40).
     Register(Piece("Dev\\Deck", DeckTop, CShort3(-128, -128, 40)));
-    // The ferry deck floats with its top a fifth of a cell (51) above the water.
+    // The ferry deck floats with its top a fifth of a cell (51) above the water; the span on supports has its top as
+    // high above the height it is laid at, so that the banks shaped to that height lead onto it.
     Register(Piece("Dev\\Raft", RaftTop, CShort3(-128, -128, 25)));
+    Register(Piece("Dev\\Span", RaftTop, CShort3(-128, -128, 25)));
     CMeshInfo ramp = Piece("Dev\\Ramp", RampBody, CShort3(-128, -128, 25));
     ramp.m_slots[SlopeLowSlot].position = CShort3(-256, -128, 0);
     ramp.m_slots[SlopeHighSlot].position = CShort3(0, -128, DeckTop);

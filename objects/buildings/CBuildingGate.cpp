@@ -420,6 +420,7 @@ void CBuilding::PlaceBridgePart()
     int32_t dx = 0, dy = 0, direction = 0, z = 0;
     GetDockCellAt(m_ptLoc.GetCellX(), m_ptLoc.GetCellY(), m_dir.x, dx, dy, direction, z);
     part->PlacePiece(dx, dy, direction, m_ptLoc.GetUZ() + z, -1);
+    part->SetDisplayFlag(CPassive::BridgePartDisplay);
 }
 
 void CBuilding::StartClosing()
@@ -678,6 +679,7 @@ void CBuilding::LayBridgePartAtPlacement(int32_t& height)
         return;
     }
     m_pBridgePart = part;
+    part->MarkAttached();
     part->SetMaxHitPoints(GetMaxHitPoints());
     part->SetHitPoints(m_wHitPoints);
     int32_t dx = 0, dy = 0, direction = 0, slotZ = 0;

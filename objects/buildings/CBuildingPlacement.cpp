@@ -1071,6 +1071,11 @@ void CBuilding::FindBridgePartAtDock()
     ReplaceRef(m_pBridgePart, held.Get());
     held->SetMaxHitPoints(GetMaxHitPoints());
     held->SetHitPoints(m_wHitPoints);
+    if (auto* part = dynamic_cast<CPassive*>(held.Get()))
+    {
+        part->SetDisplayFlag(CPassive::BridgePartDisplay);
+        part->MarkAttached();
+    }
     m_byGateState = GateOpen;
     SetAnimFrame(0, 0);
     BlockPassage(0, 0);

@@ -12,6 +12,7 @@
 #include "objects/Footprints.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/buildings/WallPieces.h"
+#include "objects/placement/ShoreBuildings.h"
 #include "players/CPlayer.h"
 #include "world/CW.h"
 #include "world/CellLayers.h"
@@ -173,8 +174,17 @@ int32_t C10211::Finish()
     {
         object->SetPlayerMask(GetPlayerMask());
         auto* passive = dynamic_cast<CPassive*>(object);
+        if (passive != nullptr && m_pOwnerPlayer != nullptr)
+            passive->SetPlacedBy(m_pOwnerPlayer->GetNumber(), GetPlacementClass());
         if (passive != nullptr && IsLineKind(PassiveFlags(passive)))
             passive->PlaceBridge(x, y, facing, m_nLinkHeight, static_cast<int8_t>(m_bLinkCode));
+        else if (passive != nullptr)
+        {
+            // Other passive objects built on a foundation are water-edge buildings: they stand at the height the
+            // foundation was given (the water's surface, not the bed under it) and take their cells as one placed
+            // whole does.
+            PutDownShoreBuilding(*passive, x, y, facing, m_nLinkHeight);
+        }
         else
         {
             object->CreatePos(x, y, level, facing, 1, 1);

@@ -436,13 +436,18 @@ int32_t PlaceBuilding(int32_t x, int32_t y, int32_t facing, const CInt4& bounds,
                 passive->SetPlacedBy(player->GetNumber(), 0);
             }
             passive->ShapeGroundUnder(x, y, facing, base, landSides);
-            passive->PlacePiece(x, y, facing, height, -1);
-            // Pieces enter their cells as they are placed; other kinds mark their footprint here.
-            const int32_t kind = passive->GetKind();
-            if (passive->IsPlaced() && (kind < 1 || kind > 4))
-                passive->ApplyToGrid(CPassive::GridApply, -1, -1, -1, -1);
+            PutDownShoreBuilding(*passive, x, y, facing, height);
         }
     }
     building->Release();
     return 1;
+}
+
+void PutDownShoreBuilding(CPassive& building, int32_t x, int32_t y, int32_t facing, int32_t height)
+{
+    building.PlacePiece(x, y, facing, height, -1);
+    // Pieces enter their cells as they are placed; other kinds mark their footprint here.
+    const int32_t kind = building.GetKind();
+    if (building.IsPlaced() && (kind < 1 || kind > 4))
+        building.ApplyToGrid(CPassive::GridApply, -1, -1, -1, -1);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CMeshInfo;
+class CPassive;
 class CPlayer;
 
 // Buildings that stand in the water against the shore: their footprint lies on water (or wet shore) cells and at
@@ -40,3 +41,7 @@ int32_t ChooseBuildingFacing(const CMeshInfo* mesh, int32_t landSides, int32_t h
 // asked and the type names one (and there is a player). 1 when placed; the map is unchanged on 0.
 int32_t PlaceBuilding(int32_t x, int32_t y, int32_t facing, const CInt4& bounds, int32_t typeId, int32_t withFoundation,
                       CPlayer* player);
+
+// Puts a passive water-edge building down at its anchor cell, facing and height, and marks its cells (line pieces
+// enter theirs as they are placed): the same whether it is placed whole or finished on its foundation.
+void PutDownShoreBuilding(CPassive& building, int32_t x, int32_t y, int32_t facing, int32_t height);

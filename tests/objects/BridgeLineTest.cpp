@@ -2,10 +2,12 @@
 // ground to a bank, the deck heights, the banks shaped, pieces placed within a count, the side's line and gate
 // commands, and the footprint and side checks of water-edge buildings with the facing toward the shore.
 #include "core/CConsole.h"
+#include "graphics/services/CMeshService.h"
 #include "objects/CCommand.h"
 #include "objects/CPassive.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/BridgeLines.h"
+#include "objects/placement/C10211.h"
 #include "objects/placement/ShoreBuildings.h"
 #include "tests/objects/PlacementFixture.h"
 #include "world/CellLayers.h"
@@ -23,7 +25,8 @@ namespace
 
 // "Ferry" is a water bridge (kind 2, a wall-like family of seven shapes) costing 30; "Span" a bridge on supports
 // (kind 3, six shapes) with a support depth of 500. "Harbour" is a 2 x 2 water-edge building, "Jetty" a 3 x 2 one
-// whose quarter-turned footprint keeps its cell in its second column. The race "Humans" lays Ferry lines (both
+// whose quarter-turned footprint keeps its cell in its second column; "FootedHarbour" is built on a "HarbourFooting"
+// that needs no work. "Pier" is a walkway piece closed on its north side, "OpenPier" one open all round. The race "Humans" lays Ferry lines (both
 // commands) and builds harbours as its gate.
 const std::string kLineTypes = std::string(R"(
 category type 5
@@ -44,6 +47,10 @@ record "Span5" size 50 @0 0x211 @1 "One" @13 20 @23 100 @33 3 @44 500
 category type 5
 record "Harbour" size 50 @0 0x211 @1 "Dock2" @13 50 @23 100 @33 0
 record "Jetty" size 50 @0 0x211 @1 "Jetty3" @13 50 @23 100 @33 0
+record "Pier" size 50 @0 0x211 @1 "One" @13 20 @23 100 @33 3 @43 1
+record "OpenPier" size 50 @0 0x211 @1 "One" @13 20 @23 100 @33 3
+record "FootedHarbour" size 50 @0 0x211 @1 "Dock2" @13 50 @14 0 @23 100 @33 0 @48 "HarbourFooting"
+record "HarbourFooting" size 50 @0 0x10211 @1 "Dock2" @23 100 @33 0
 record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "Anim"
 record "Anim" size 1
 category race 0 type 10
@@ -382,6 +389,46 @@ TEST_F(BridgeLines, TheBuildingFacesItsShoreAndAQuarterTurnMovesANarrowAnchor)
     }
 }
 
+// With no land side the building turns toward the first piece in the ring around its footprint (corners left out,
+// scanning from the row above) whose side facing it is closed, when the piece stands within 20 of its floor.
+TEST_F(BridgeLines, WithoutLandTheBuildingTurnsToAClosedPieceInItsRing)
+{
+    CMeshInfo* jetty = MeshGet("Jetty3", -1);
+    ASSERT_NE(jetty, nullptr);
+    // The jetty at facing 0 covers columns 20..22 of rows 30 and 31.
+    struct Case
+    {
+        const char* what;
+        const char* type;
+        int32_t x, y, direction, above;
+        int32_t facing, dx;
+    };
+    const Case cases[] = {
+        {"closed north, under the bottom row", "Pier", 21, 32, 0, 0, 128, 0},
+        {"closed north and 19 over the floor", "Pier", 21, 32, 0, 19, 128, 0},
+        {"closed north, 20 over the floor", "Pier", 21, 32, 0, 20, 0, 0},
+        {"turned half round: its closed side faces away", "Pier", 21, 32, 128, 0, 0, 0},
+        {"turned a quarter: closed west, right of the jetty", "Pier", 23, 31, 64, 0, 64, 1},
+        {"turned three quarters: closed east, left of the jetty", "Pier", 19, 30, 192, 0, 192, 1},
+        {"on a corner of the ring", "Pier", 23, 32, 0, 0, 0, 0},
+        {"open all round", "OpenPier", 21, 32, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        auto* piece = new CPassive();
+        ASSERT_EQ(piece->InitFromType(FindRecordByName(c.type)), 1) << c.what;
+        piece->PlacePiece(c.x, c.y, c.direction, kSurface + c.above, -1);
+        ASSERT_TRUE(piece->IsPlaced()) << c.what;
+        int32_t x = 20, y = 30;
+        EXPECT_EQ(ChooseBuildingFacing(jetty, 0, kSurface, x, y), c.facing) << c.what;
+        EXPECT_EQ(x, 20 + c.dx) << c.what;
+        EXPECT_EQ(y, 30) << c.what;
+        piece->UnregisterNet(0);
+        piece->Release();
+    }
+    MeshRelease(jetty);
+}
+
 TEST_F(BridgeLines, TheGateCommandPlacesTheRacesTypeAtTheShoreAndPaysOnce)
 {
     for (int32_t y = 30; y < 64; ++y)
@@ -411,6 +458,70 @@ TEST_F(BridgeLines, TheGateCommandPlacesTheRacesTypeAtTheShoreAndPaysOnce)
     // On land it cannot stand: refused, unpaid.
     EXPECT_EQ(Run(m_owner, 347, CByte3(20, 20, 0), CByte3(0, 0, 0)), 0);
     EXPECT_EQ(m_owner->m_money, 950.0f);
+}
+
+// A harbour built on its footing stands where one placed whole stands, turned the same way, and takes the same cells:
+// two harbours against the same shore thirty columns apart, one placed whole, the other finished by a builder's
+// first work step.
+TEST_F(BridgeLines, AHarbourFinishedOnItsFootingIsMarkedLikeOnePlacedWhole)
+{
+    for (int32_t y = 30; y < 64; ++y)
+    {
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            Cell(x, y, kWater);
+            Corner(x, y, y == 30 ? kLand : kBed, kSurface);
+        }
+    }
+    const int32_t type = FindRecordByName("FootedHarbour");
+    ASSERT_EQ(PlaceBuilding(10, 30, 0, m_world->m_rect, type, 0, m_owner), 1);
+    ASSERT_EQ(PlaceBuilding(40, 30, 0, m_world->m_rect, type, 1, m_owner), 1);
+    const auto passiveAt = [](int32_t x, int32_t y)
+    {
+        CPassive* found = nullptr;
+        objectgrid::Walk(x / 4, y / 4, x / 4 + 1, y / 4 + 1, false,
+                         [&](CGeneric* object)
+                         {
+                             if (auto* passive = dynamic_cast<CPassive*>(object); passive != nullptr &&
+                                 passive->GetCellX() == x && passive->GetCellY() == y)
+                                 found = passive;
+                         });
+        return found;
+    };
+    auto* footing = dynamic_cast<C10211*>(passiveAt(40, 30));
+    ASSERT_NE(footing, nullptr);
+    CGeneric* held = footing->GetHeldObject();
+    ASSERT_NE(held, nullptr);
+    held->AddRef();
+    EXPECT_EQ(footing->AddWork(1.0f), 1);
+    CPassive* whole = passiveAt(10, 30);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_TRUE(held->IsPlaced());
+    auto* built = dynamic_cast<CPassive*>(held);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetPosition().GetUZ(), kSurface);
+    EXPECT_EQ(built->GetPosition().GetUZ(), whole->GetPosition().GetUZ());
+    EXPECT_EQ(built->GetPosition().GetUX() - whole->GetPosition().GetUX(), 30 * 256);
+    EXPECT_EQ(built->GetPosition().GetUY(), whole->GetPosition().GetUY());
+    EXPECT_EQ(built->GetDirection().x, whole->GetDirection().x);
+    EXPECT_EQ(built->GetPlacedBy(), whole->GetPlacedBy());
+    const CCellLayers& layers = CellLayers();
+    for (int32_t y = 28; y <= 34; ++y)
+    {
+        for (int32_t x = 8; x <= 14; ++x)
+        {
+            const int32_t a = CellIndex(x, y);
+            const int32_t b = CellIndex(x + 30, y);
+            EXPECT_EQ(layers.cellWord[b], layers.cellWord[a]) << x << ", " << y;
+            EXPECT_EQ(layers.height[b], layers.height[a]) << x << ", " << y;
+            EXPECT_EQ(layers.referenceHeight[b], layers.referenceHeight[a]) << x << ", " << y;
+            EXPECT_EQ(HeightClass(layers, x + 30, y), HeightClass(layers, x, y)) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(CellOccupancy(layers.cellWord[CellIndex(41, 31)], 0), 4u);
+    built->UnregisterNet(0);
+    built->Release();
+    whole->UnregisterNet(0);
 }
 
 // The end tests' height tolerance is the console variable "Terrain.BridgeTolerance": 160 until a line sets it. A deck

@@ -75,13 +75,13 @@ protected:
         SetUpSides(kGateTypes);
     }
 
-    CBuilding* PlaceGate(const char* type, CPlayer* owner = nullptr)
+    CBuilding* PlaceGate(const char* type, CPlayer* owner = nullptr, int32_t direction = 0)
     {
         auto* gate = new CBuilding();
         EXPECT_EQ(gate->InitFromType(FindRecordByName(type)), 1);
         gate->SetPlayer(owner != nullptr ? owner : m_owner);
         m_made.push_back(gate);
-        EXPECT_EQ(gate->PlaceAtCell(kX, kY, 0, 0, 0, 0), 1);
+        EXPECT_EQ(gate->PlaceAtCell(kX, kY, 0, direction, 0, 0), 1);
         return gate;
     }
     // A unit seen by everyone at a cell, counted in the cell's occupancy.
@@ -205,12 +205,16 @@ TEST_F(GateStep, ABridgeGateLaysItsPartWhileOpenAndDiesWithIt)
     // Without water at the dock the part does not fit outside the editor: the gate stays closed with no part laid.
     EXPECT_FALSE(part->IsPlaced());
     EXPECT_EQ(gate->m_byGateState, CBuilding::GateClosed);
-    // Opened, the part lies at the dock; closing takes it up again.
+    // It belongs to the gate from the start: it follows no sight of its own.
+    EXPECT_TRUE(part->IsAttached());
+    EXPECT_EQ(part->GetDisplayFlag(), 0);
+    // Opened, the part lies at the dock marked as a bridge part; closing takes it up again.
     gate->m_byGateMode = CBuilding::GateModeOpen;
     Steps(gate, 6);
     ASSERT_EQ(gate->m_byGateState, CBuilding::GateOpen);
     EXPECT_TRUE(part->IsPlaced());
     EXPECT_EQ(part->GetPosition().GetCellX(), kX + 2);
+    EXPECT_EQ(part->GetDisplayFlag(), CPassive::BridgePartDisplay);
     gate->m_byGateMode = CBuilding::GateModeClosed;
     gate->GateStep();
     EXPECT_FALSE(part->IsPlaced());
@@ -222,6 +226,109 @@ TEST_F(GateStep, ABridgeGateLaysItsPartWhileOpenAndDiesWithIt)
     part->KillWithEffect(0);
     EXPECT_EQ(gate->StepBridgeGate(), 0);
     EXPECT_EQ(gate->GetHitPoints(), 0);
+}
+
+// When the objects of a mission have been made, an automatic gate decides at once: a closed one opens unless an enemy
+// is near, an open one closes for an enemy unless its passage is taken. Gates held by their mode and manned gates
+// without their unit stay as they are.
+TEST_F(GateStep, AtMissionLoadAnAutomaticGateDecidesAtOnce)
+{
+    enum class Near
+    {
+        Nobody,
+        Friend,
+        Enemy,
+    };
+    struct Case
+    {
+        const char* what;
+        const char* type;
+        uint8_t mode;
+        bool closed;
+        Near near;
+        bool passageTaken;
+        bool closedAfter;
+    };
+    const Case cases[] = {
+        {"open, an enemy near: closes", "AutoGate", CBuilding::GateModeAuto, false, Near::Enemy, false, true},
+        {"open, an enemy near, the passage taken: stays open", "AutoGate", CBuilding::GateModeAuto, false, Near::Enemy,
+         true, false},
+        {"open, a friend near: stays open", "AutoGate", CBuilding::GateModeAuto, false, Near::Friend, false, false},
+        {"closed, nobody near: opens", "AutoGate", CBuilding::GateModeAuto, true, Near::Nobody, false, false},
+        {"closed, a friend near: opens", "AutoGate", CBuilding::GateModeAuto, true, Near::Friend, false, false},
+        {"closed, an enemy near: stays closed", "AutoGate", CBuilding::GateModeAuto, true, Near::Enemy, false, true},
+        {"closed and held closed: stays closed", "AutoGate", CBuilding::GateModeClosed, true, Near::Nobody, false,
+         true},
+        {"open and held open, an enemy near: stays open", "AutoGate", CBuilding::GateModeOpen, false, Near::Enemy,
+         false, false},
+        {"manned without its unit, closed: stays closed", "MannedGate", CBuilding::GateModeAuto, true, Near::Nobody,
+         false, true},
+    };
+    for (const Case& c : cases)
+    {
+        CBuilding* gate = PlaceGate(c.type);
+        gate->m_byGateMode = c.mode;
+        if (c.closed)
+        {
+            gate->m_byGateState = CBuilding::GateClosed;
+            gate->SetAnimFrame(0, gate->LastDoorFrame());
+            gate->BlockPassage(1, 0);
+        }
+        if (c.near != Near::Nobody)
+            UnitAt(c.near == Near::Enemy ? m_enemy : m_owner, kPx - 3, kPy);
+        uint32_t& word = CellLayers().cellWord[CellIndex(kPx, kPy)];
+        if (c.passageTaken)
+            word = WithCellOccupancy(word, 0, 2);
+        gate->AfterMissionLoad();
+        EXPECT_EQ(gate->m_byGateState, c.closedAfter ? CBuilding::GateClosed : CBuilding::GateOpen) << c.what;
+        EXPECT_EQ(gate->GetAnimFrame(0), c.closedAfter ? gate->LastDoorFrame() : 0) << c.what;
+        EXPECT_EQ(PassageOccupancy(), c.closedAfter ? 3u : (c.passageTaken ? 2u : 0u)) << c.what;
+        word = WithCellOccupancy(word, 0, 0);
+        ReleaseMade();
+    }
+}
+
+// A wall piece joins a building on the row beyond the footprint's top border and on the row just under its bottom,
+// within its bordered columns (columns for a building turned a quarter less); never on a gate's passage cell or on
+// another level.
+TEST_F(GateStep, WallPiecesJoinOnTheRowsBeyondTheBuildingButNotOnItsPassage)
+{
+    CBuilding* turned = PlaceGate("AutoGate", nullptr, 192);
+    CShort3 passage[CBuilding::MaxPassageCells];
+    ASSERT_EQ(turned->GetPassageCells(passage, 1), 1);
+    // The hall covers cells 29..31 both ways; its passage, turned three quarters, lies on the row under it.
+    ASSERT_EQ(passage[0], CShort3(kX, kY + 2, 0));
+    struct Case
+    {
+        int32_t x, y, level;
+        bool joint;
+        const char* what;
+    };
+    const Case turnedCases[] = {
+        {kX, 27, 0, true, "the row beyond the top border"},
+        {kX, 28, 0, false, "the row just over the top"},
+        {kX + 1, 32, 0, true, "the row just under the bottom"},
+        {28, 27, 0, true, "the first bordered column"},
+        {32, 32, 0, true, "the last bordered column"},
+        {27, 32, 0, false, "left of the bordered columns"},
+        {33, 27, 0, false, "right of the bordered columns"},
+        {32, kY, 0, false, "beside the hall"},
+        {kX, 27, 1, false, "another level"},
+        {passage[0].x, passage[0].y, 0, false, "the passage cell"},
+    };
+    for (const Case& c : turnedCases)
+        EXPECT_EQ(turned->IsWallJoint(c.x, c.y, c.level), c.joint) << "turned: " << c.what;
+    ReleaseMade();
+    CBuilding* straight = PlaceGate("AutoGate");
+    const Case straightCases[] = {
+        {27, kY, 0, true, "the column beyond the left border"},
+        {32, kY + 1, 0, true, "the column just right of the hall"},
+        {27, 32, 0, true, "the last bordered row"},
+        {kX, 27, 0, false, "above the hall"},
+        {kPx, kPy, 0, false, "the passage cell beside the hall"},
+    };
+    for (const Case& c : straightCases)
+        EXPECT_EQ(straight->IsWallJoint(c.x, c.y, c.level), c.joint) << "straight: " << c.what;
 }
 
 TEST_F(GateStep, AClosingBridgeGateKeepsItsGateFieldsAndPartThroughASave)

@@ -296,6 +296,57 @@ TEST_F(DemoSkirmish, TheRiverIsCrossedAtItsFordAndTheSouthWesternSideLaysDecksAc
     EXPECT_LT(southmost, 100);
 }
 
+// The south-western side also spans the river one cell wide on supports (command 346 from the land beside one bank
+// to the land beside the other), and a Swordsman walks over the spans from the near bank to the far one.
+TEST_F(DemoSkirmish, TheSouthWesternSideSpansTheRiverAndItsUnitsWalkOverTheSpans)
+{
+    const auto isWater = [](uint32_t type) { return type >= terrain::TypeShallow && type <= terrain::TypeOpenDeep; };
+    CPlayer* side = Side(2);
+    ASSERT_NE(side, nullptr);
+    side->m_moneyMaximum = side->m_money = 400.0f;
+    auto* lay = new CCommand(346);
+    lay->m_pos1 = CByte3(49, 86, 0);
+    lay->m_pos2 = CByte3(56, 86, 0);
+    EXPECT_EQ(side->SetPlayerCommand1(lay), 1);
+    lay->Release();
+    int32_t spans = 0;
+    for (int32_t x = 48; x <= 57; ++x)
+        spans += CellTypeAt(x, 86) == terrain::TypeCellObject ? 1 : 0;
+    for (int32_t x = 50; x <= 55; ++x)
+        EXPECT_EQ(CellTypeAt(x, 86), terrain::TypeCellObject) << x;
+    const int32_t spanCost = GetParamRecord(FindRecordByName("DevSpan0"))->GetInt(13);
+    EXPECT_EQ(side->m_money, 400.0f - static_cast<float>(spans * spanCost));
+
+    CGeneric* walker = FindOnMap(side, "Swordsman");
+    ASSERT_NE(walker, nullptr);
+    ASSERT_LT(walker->GetPosition().GetCellX(), 50);
+    auto* order = new CCommand(7);
+    order->m_pos1 = CByte3(60, 86, 0);
+    auto* units = new CPlayerUnitList;
+    walker->AddRef();
+    units->Add(walker);
+    side->AddCommand(order, &units);
+    delete units;
+    order->Release();
+    bool wading = false;
+    bool onSpan = false;
+    int32_t southmost = 0;
+    for (int32_t tick = 0; tick < 2000 && walker->GetPosition().GetCellX() < 58; ++tick)
+    {
+        CGame::Step(0);
+        const int32_t x = walker->GetPosition().GetCellX();
+        const int32_t y = walker->GetPosition().GetCellY();
+        wading = wading || isWater(CellTypeAt(x, y));
+        onSpan = onSpan || (x > 50 && x < 55 && CellTypeAt(x, y) == terrain::TypeCellObject);
+        southmost = std::max(southmost, y);
+    }
+    EXPECT_GE(walker->GetPosition().GetCellX(), 58)
+        << walker->GetPosition().GetCellX() << ", " << walker->GetPosition().GetCellY();
+    EXPECT_FALSE(wading);
+    EXPECT_TRUE(onSpan);
+    EXPECT_LT(southmost, 100);
+}
+
 TEST_F(DemoSkirmish, FactoryProducesUnit)
 {
     CPlayer* owner = Side(0);

@@ -125,12 +125,12 @@ AodModel Factory()
 }
 
 // The refinery: the factory's building with a dock in the middle of its back, away from the doorway, where
-// harvesters stop (slot 32, aimed into the building).
+// harvesters stop (slot 32, aimed along the building's x as the stand-in's dock is).
 AodModel Refinery()
 {
     AodModel model = Factory();
     model.root.name = "Refinery";
-    model.root.slots.push_back(AimedSlot("TR1", 0.5f, -1.0f, 0.0f, 0.5f, 0.0f, 0.0f));
+    model.root.slots.push_back(AimedSlot("TR1", 0.5f, -1.0f, 0.0f, 1.5f, -1.0f, 0.0f));
     return model;
 }
 
@@ -254,6 +254,20 @@ AodModel Raft()
     model.materials = {"DemoWood.tex"};
     model.root.name = "Raft";
     AddBoxGeometry(model.root, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.2f, 0);
+    model.root.boxes.push_back({0.0f, 0.0f, 0.2f, {1, 1, 1, 1}});
+    model.root.slots = {Slot("CE", 0.0f, 0.0f, 0.1f)};
+    return model;
+}
+
+// A span of a bridge on supports: a deck of one cell whose top stands a fifth of a cell above the height it is laid
+// at, like the raft's, so that the banks shaped to that height lead onto it, on a post reaching two cells down.
+AodModel Span()
+{
+    AodModel model;
+    model.materials = {"DemoWood.tex"};
+    model.root.name = "Span";
+    AddBoxGeometry(model.root, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.2f, 0);
+    AddBoxGeometry(model.root, -0.1f, -0.1f, -2.0f, 0.1f, 0.1f, 0.0f, 0);
     model.root.boxes.push_back({0.0f, 0.0f, 0.2f, {1, 1, 1, 1}});
     model.root.slots = {Slot("CE", 0.0f, 0.0f, 0.1f)};
     return model;
@@ -477,6 +491,7 @@ std::vector<DemoMesh> DemoMeshes()
         {"Dev\\Stone", Standing(Stone())},
         {"Dev\\Deck", Standing(Deck())},
         {"Dev\\Raft", Standing(Raft())},
+        {"Dev\\Span", Standing(Span())},
         {"Dev\\Ramp", Standing(Ramp())},
         {"Dev\\Chimney", Standing(Chimney())},
         {"Dev\\Windmill", Standing(Windmill(), 8)},

@@ -154,9 +154,8 @@ TEST_F(MeshPack, DemoMeshesKeepThePlaceholdersFootprintsAndSlots)
         }
         EXPECT_EQ(info.m_entranceAngle, placeholder->m_entranceAngle);
         EXPECT_EQ(info.m_exitAngle, placeholder->m_exitAngle);
-        // A bridge gate's deck lies turned by its dock's facing.
-        if (placeholder->m_slots[32].position.x != CMeshInfo::UnusedSlot &&
-            placeholder->m_slots[44].position.x != CMeshInfo::UnusedSlot)
+        // A bridge gate's deck lies turned by its dock's facing, and a harvester at a refinery's dock stands so.
+        if (placeholder->m_slots[32].position.x != CMeshInfo::UnusedSlot)
         {
             EXPECT_EQ(info.m_dockAngle, placeholder->m_dockAngle);
         }
