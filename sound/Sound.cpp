@@ -8,6 +8,7 @@
 #include "sound/CWavePack.h"
 #include "sound/DXSound.h"
 #include "sound/GameSoundService.h"
+#include "sound/Music.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundSettings.h"
 
@@ -145,11 +146,15 @@ void SoundPauseGame(int32_t pause)
 
 void MusicBufferStop() {}
 
-void MusicReleaseOnStop() {}
+void MusicReleaseOnStop()
+{
+    MusicSetReleaseOnStop();
+}
 
 void MusicStop()
 {
     ++SoundSettings().musicStops;
+    MusicStreamStop();
 }
 
 void WavePacksRelease()
