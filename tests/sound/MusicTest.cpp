@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -246,6 +248,33 @@ TEST_F(MusicTest, At44100TheStreamPlaysAtItsOwnSpeed)
     for (size_t i = from + 1; i < frames; ++i)
         crossings += (pcm[2 * (i - 1)] < 0 && pcm[2 * i] >= 0) ? 1 : 0;
     EXPECT_NEAR(crossings, 250, 3) << "1 kHz";
+}
+
+TEST_F(MusicTest, TheStreamedOutputIsTheDecodedTrackWithoutGaps)
+{
+    Start(22050);
+    SetSoundVolume(3, 255);
+    const std::vector<uint8_t> file = ToneTrack(1000.0, 3.0);
+    std::vector<int16_t> decoded;
+    int32_t pairRate = 0;
+    ASSERT_TRUE(DecodeLayerTwoBytes(file.data(), file.size(), decoded, pairRate));
+    MusicPlay("Music\\Tone.tws", 0, 1);
+    std::vector<int16_t> pcm;
+    for (int32_t i = 0; i < 500; ++i)
+    {
+        const std::vector<int16_t> part = Tick();
+        pcm.insert(pcm.end(), part.begin(), part.end());
+    }
+    // The first wake-up came after one tick of silence and wrote 2205 pairs after the play cursor (the lag).
+    const size_t start = 110 + 2205;
+    ASSERT_GT(pcm.size() / 2, start + 40000);
+    int32_t worst = 0;
+    for (size_t n = 0; n < 40000; ++n)
+    {
+        for (size_t ch = 0; ch < 2; ++ch)
+            worst = std::max(worst, std::abs(pcm[2 * (start + n) + ch] - decoded[2 * n + ch]));
+    }
+    EXPECT_LE(worst, 1) << "full volume: the mix plays the decoded samples as they are";
 }
 
 TEST_F(MusicTest, CallsFromTwoThreadsWhileTheThreadRuns)
