@@ -2,7 +2,7 @@
 
 // The system's libmpg123, loaded at run time, as the reference Layer II decoder of the tests and the benchmark. Not
 // part of the game: without the library both say so and go without it.
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ struct SReferenceDecoder
     using DeleteFn = void (*)(void*);
     using InitFn = int (*)();
 
-    void* library = nullptr;
+    platform::SharedLibrary library{"libmpg123.so.0"};
     NewFn create = nullptr;
     OpenFeedFn openFeed = nullptr;
     DecodeFn decode = nullptr;
@@ -30,21 +30,15 @@ struct SReferenceDecoder
 
     SReferenceDecoder()
     {
-        library = dlopen("libmpg123.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
+        if (!library.IsOpen())
             return;
-        if (auto init = reinterpret_cast<InitFn>(dlsym(library, "mpg123_init")))
+        if (auto init = reinterpret_cast<InitFn>(library.Symbol("mpg123_init")))
             init();
-        create = reinterpret_cast<NewFn>(dlsym(library, "mpg123_new"));
-        openFeed = reinterpret_cast<OpenFeedFn>(dlsym(library, "mpg123_open_feed"));
-        decode = reinterpret_cast<DecodeFn>(dlsym(library, "mpg123_decode"));
-        getFormat = reinterpret_cast<GetFormatFn>(dlsym(library, "mpg123_getformat"));
-        destroy = reinterpret_cast<DeleteFn>(dlsym(library, "mpg123_delete"));
-    }
-    ~SReferenceDecoder()
-    {
-        if (library != nullptr)
-            dlclose(library);
+        create = reinterpret_cast<NewFn>(library.Symbol("mpg123_new"));
+        openFeed = reinterpret_cast<OpenFeedFn>(library.Symbol("mpg123_open_feed"));
+        decode = reinterpret_cast<DecodeFn>(library.Symbol("mpg123_decode"));
+        getFormat = reinterpret_cast<GetFormatFn>(library.Symbol("mpg123_getformat"));
+        destroy = reinterpret_cast<DeleteFn>(library.Symbol("mpg123_delete"));
     }
     bool Usable() const
     {
