@@ -79,6 +79,8 @@ inline constexpr char SoundPlay[] = "Sound.Play";
 inline constexpr char SoundPack[] = "Sound.Pack";
 // Reads every wave pack and wave again from the files.
 inline constexpr char SoundReloadPacks[] = "Sound.ReloadPacks";
+// Streams a game track: "Music.Play NAME" (a file of the virtual file system, e.g. "Music\\SettlersDay.tws").
+inline constexpr char MusicPlayCommand[] = "Music.Play";
 inline constexpr char DebugEnable[] = "Debug.Enable";
 inline constexpr char DebugEnableShort[] = "dbg";
 inline constexpr char DebugViewWorld[] = "Debug.ViewWorld";

@@ -13,6 +13,7 @@
 #include "platform/audio/SoundMixer.h"
 #include "sound/CWave.h"
 #include "sound/CWavePack.h"
+#include "sound/Music.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
 #include "sound/WAVESound.h"
@@ -104,9 +105,14 @@ void MusicThreadMain()
     std::unique_lock hold(state.musicLock);
     while (state.musicRun.load())
     {
-        // Refilling the streamed music comes with the music player.
         ++state.musicWakeUps;
         state.musicWake.wait_for(hold, MusicPeriod, [&state] { return !state.musicRun.load(); });
+        if (!state.musicRun.load())
+            break;
+        // The music has a semaphore of its own: callers wait on that, never on this lock.
+        hold.unlock();
+        MusicThreadWakeUp();
+        hold.lock();
     }
 }
 
@@ -406,6 +412,7 @@ void DXSoundShutdown()
         sound->Release();
     for (WAVESound* sound : std::exchange(state.loopedSounds, {}))
         sound->Release();
+    MusicDeviceDown();
     ReleaseSound(state.musicStream);
     ReleaseSound(state.rain);
     ReleaseSound(state.wind);

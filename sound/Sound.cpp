@@ -8,6 +8,7 @@
 #include "sound/CWavePack.h"
 #include "sound/DXSound.h"
 #include "sound/GameSoundService.h"
+#include "sound/Music.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundSettings.h"
 
@@ -25,6 +26,22 @@ void ConsolePrint(const char* text)
     if (CConsole* console = CConsole::GetInstance())
         console->Print("%s", text);
     TraceLog("%s", text);
+}
+
+int32_t PlayMusicCommand(const char* arguments)
+{
+    char name[260] = {};
+    if (arguments == nullptr || std::sscanf(arguments, "%259s", name) != 1)
+    {
+        ConsolePrint("Music.Play NAME: a music track, e.g. Music\\SettlersDay.tws\n");
+        return 0;
+    }
+    if (MusicPlay(name, 0, 0) == 0)
+    {
+        ConsolePrint("Music.Play: the sound device is not running\n");
+        return 0;
+    }
+    return 1;
 }
 
 int32_t PlayWaveCommand(const char* arguments)
@@ -145,11 +162,15 @@ void SoundPauseGame(int32_t pause)
 
 void MusicBufferStop() {}
 
-void MusicReleaseOnStop() {}
+void MusicReleaseOnStop()
+{
+    MusicSetReleaseOnStop();
+}
 
 void MusicStop()
 {
     ++SoundSettings().musicStops;
+    MusicStreamStop();
 }
 
 void WavePacksRelease()
@@ -183,4 +204,8 @@ void RegisterSoundConsoleEntries()
     reload.InitCommand(ConsoleNames::SoundReloadPacks, &WavePacksReloadAll)
         .SetHelp("Reads every wave pack and wave again from the files.");
     RegisterConsoleVar(reload);
+    CConsoleVar music;
+    music.InitCommandRetIntStr(ConsoleNames::MusicPlayCommand, &PlayMusicCommand)
+        .SetHelp("Streams a music track as a game track: NAME.");
+    RegisterConsoleVar(music);
 }

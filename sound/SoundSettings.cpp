@@ -1,6 +1,7 @@
 #include "sound/SoundSettings.h"
 
 #include "sound/DXSound.h"
+#include "sound/Music.h"
 #include "sound/Sound.h"
 
 SoundSettingsState& SoundSettings()
@@ -12,7 +13,10 @@ SoundSettingsState& SoundSettings()
 void SetSoundVolume(int32_t kind, int32_t volume)
 {
     if (kind >= 0 && kind < SoundSettingsState::KindCount)
+    {
         SoundSettings().volume[kind] = volume < 0 ? 0 : volume > 255 ? 255 : volume;
+        MusicVolumeChanged(kind, SoundSettings().volume[kind]);
+    }
 }
 
 int32_t GetSoundVolume(int32_t kind)
@@ -23,6 +27,7 @@ int32_t GetSoundVolume(int32_t kind)
 void SetMusicEnabled(int32_t enabled)
 {
     SoundSettings().musicEnabled = enabled != 0 ? 1 : 0;
+    MusicEnable(SoundSettings().musicEnabled);
 }
 
 int32_t IsMusicEnabled()
@@ -43,11 +48,13 @@ int32_t GetMusicTrackType()
 void MusicSetLoop(int32_t loop)
 {
     SoundSettings().musicLoop = loop;
+    MusicSetLoopFlag(loop);
 }
 
 void MusicFadeOut()
 {
     ++SoundSettings().musicFadeOuts;
+    MusicStreamFadeOut();
 }
 
 void PlayStateMusic()

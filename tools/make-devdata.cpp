@@ -40,6 +40,8 @@
 #include "tools/meshtext/DemoMeshes.h"
 #include "tools/meshtext/EmiterGenerators.h"
 #include "tools/meshtext/MeshPack.h"
+#include "tools/mpegenc/LayerTwoEncoder.h"
+#include "tools/mpegenc/TuneSynth.h"
 #include "tools/partext/ParText.h"
 #include "tools/soundtext/SoundSynth.h"
 #include "tools/styletext/DemoSetPictures.h"
@@ -1981,6 +1983,42 @@ bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return true;
 }
 
+// The demo music of "Sounds.wd": a 30-second tune of every race for each mood ("Music\\SettlersDay.tws"), Layer II
+// at 44.1 kHz and 112 kbit/s, synthesised from a seed of its own so every run writes the same bytes.
+bool AddDemoMusic(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const char* const races[] = {"Settlers", "Nomads"};
+    const std::vector<std::string>& moods = mpegenc::TuneMoods();
+    for (uint32_t r = 0; r < 2; ++r)
+    {
+        for (uint32_t m = 0; m < moods.size(); ++m)
+        {
+            const std::vector<int16_t> samples = mpegenc::SynthesiseTune(100 + r * 16 + m, moods[m], 30.0, 44100);
+            mpegenc::SEncodeOptions options;
+            options.bitRate = 112000;
+            std::vector<uint8_t> bytes;
+            std::string problem;
+            std::string mood = moods[m];
+            mood[0] = static_cast<char>(mood[0] - 'a' + 'A');
+            const std::string name = std::string("Music\\") + races[r] + mood + ".tws";
+            if (!mpegenc::EncodeLayerTwo(samples.data(), samples.size() / 2, 44100, 2, options, bytes, problem))
+            {
+                std::fprintf(stderr, "make-devdata: cannot make %s: %s\n", name.c_str(), problem.c_str());
+                return false;
+            }
+            CArchiveWriter::Entry entry;
+            entry.name = name.c_str();
+            entry.data = std::move(bytes);
+            entry.compress = false;
+            entry.hasGuid = true;
+            const auto guid = GuidFromFileName(name.c_str()).ToBytes();
+            std::copy(guid.begin(), guid.end(), entry.guid);
+            archives[StrArchiveSounds].push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
 // The demo wave packs of "Sounds.wd" ("sounds\NAME.wpk") and the waves only they name, under both rate folders:
 // the fallback pack, an interface click, three variants of a weapon shot, two impacts (one of them for damaged
 // units, group 1) and a building's hum that loops in pair mode.
@@ -2110,6 +2148,8 @@ int main(int argc, char** argv)
     if (!AddDemoEffects(contents))
         return 1;
     if (!AddDemoSounds(contents))
+        return 1;
+    if (!AddDemoMusic(contents))
         return 1;
     if (!AddDemoWavePacks(contents))
         return 1;

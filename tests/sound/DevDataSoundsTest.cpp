@@ -1,11 +1,14 @@
-// The demo sounds of make-devdata: the same bytes on every run, and every wave loads at both rates.
+// The demo sounds of make-devdata: the same bytes on every run, every wave loads at both rates and every tune
+// streams whole.
 #include "sound/CWave.h"
 #include "sound/CWavePack.h"
+#include "sound/mpeg/WaveStream.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,6 +76,24 @@ TEST_F(DevDataSounds, AreTheSameOnEveryRunAndLoadAtBothRates)
         }
         EXPECT_EQ(FindCachedWavePack("DevImpact")->m_nGroup1, 1u);
         ReleaseKeptWavePacks();
+    }
+    // Every demo tune streams whole from the archive: 30 seconds of pairs at 22050 a second.
+    for (const char* race : {"Settlers", "Nomads"})
+    {
+        for (const char* mood : {"Menu", "Day", "Night", "Battle", "Statistics"})
+        {
+            const std::string name = std::string("Music\\") + race + mood + ".tws";
+            CWaveStream* track = new CWaveStream(name.c_str());
+            ASSERT_EQ(track->Load(1, 0), 1) << name;
+            EXPECT_EQ(track->PairRate(), 22050) << name;
+            uint64_t pairs = track->m_nSamples;
+            uint32_t position = 0;
+            while (track->GetLength(position) != 0)
+                pairs += track->m_nSamples;
+            EXPECT_GE(pairs, 30u * 22050u) << name;
+            EXPECT_LT(pairs, 31u * 22050u) << name;
+            EXPECT_EQ(track->Release(), 0);
+        }
     }
     EXPECT_EQ(CachedWaveCount(), 0);
 }

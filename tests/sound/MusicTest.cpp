@@ -1,0 +1,305 @@
+// Streamed music on the offline output, with every wake-up of the music thread driven by the test: starts, fades,
+// stops, loops, the disabled game tracks and the streaming buffer's rate.
+#include "platform/audio/OfflineAudioOutput.h"
+#include "platform/audio/SoundBuffer.h"
+#include "sound/DXSound.h"
+#include "sound/Music.h"
+#include "sound/Sound.h"
+#include "sound/SoundSettings.h"
+#include "sound/WAVESound.h"
+#include "sound/mpeg/WaveStream.h"
+#include "tests/sound/SoundFiles.h"
+#include "tools/mpegenc/LayerTwoEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace soundtest;
+using platform::OfflineAudioOutput;
+
+std::vector<uint8_t> ToneTrack(double hz, double seconds, int32_t rate = 44100)
+{
+    const size_t frames = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+        samples[2 * i] = samples[2 * i + 1] =
+            static_cast<int16_t>(std::lrint(12000.0 * std::sin(2.0 * 3.14159265358979 * hz * static_cast<double>(i) / rate)));
+    std::vector<uint8_t> out;
+    std::string problem;
+    mpegenc::SEncodeOptions options;
+    EXPECT_TRUE(mpegenc::EncodeLayerTwo(samples.data(), frames, rate, 2, options, out, problem)) << problem;
+    return out;
+}
+
+class MusicTest : public SoundFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundFilesTest::SetUp();
+        MusicSetManualWakeUps(true);
+        m_savedVolumes = SoundSettings();
+        AddWave("Default\\Default.wav", MonoWave(Tone(200.0, 0.2)));
+        AddWave("Default\\Default.wav", MonoWave(Tone(200.0, 0.2)), "Wave44KH");
+        AddWave("Tone.tws", ToneTrack(1000.0, 3.0), "Music");
+        AddWave("Low.tws", ToneTrack(300.0, 1.0), "Music");
+        AddWave("Short.tws", ToneTrack(500.0, 0.2), "Music");
+    }
+    void TearDown() override
+    {
+        DXSoundShutdown();
+        MusicSetManualWakeUps(false);
+        MusicEnable(1);
+        SoundSettings() = m_savedVolumes;
+        EXPECT_EQ(CachedWaveCount(), 0);
+        SoundFilesTest::TearDown();
+    }
+    void Start(int32_t rate)
+    {
+        DXSoundState().outputRate = 0;
+        ASSERT_EQ(DXSoundInit(nullptr, 2, rate, 0), 1);
+    }
+    // One wake-up after 5 ms of mixing.
+    std::vector<int16_t> Tick()
+    {
+        std::vector<int16_t> pcm = m_output->Render(110);
+        MusicWakeUp();
+        return pcm;
+    }
+    void WakeUntil(const std::function<bool(const SMusicSnapshot&)>& done, int32_t limit, int32_t& count)
+    {
+        for (count = 0; count < limit && !done(MusicSnapshot()); ++count)
+            Tick();
+    }
+
+    SoundSettingsState m_savedVolumes;
+    OfflineAudioOutput* m_output = nullptr;
+    platform::AudioOutputOverride m_override{[this]
+                                             {
+                                                 auto output = std::make_unique<OfflineAudioOutput>();
+                                                 m_output = output.get();
+                                                 return output;
+                                             }};
+};
+
+TEST_F(MusicTest, ATrackStartsAtTheNextWakeUpAndANewOneFadesTheOldOut)
+{
+    Start(22050);
+    EXPECT_EQ(MusicPlay("Music\\Tone.tws", 0, 0), 1);
+    SMusicSnapshot s = MusicSnapshot();
+    EXPECT_EQ(s.startRequest, 1);
+    EXPECT_EQ(s.kind, MusicKindGame);
+    EXPECT_EQ(s.targetVolume, GetSoundVolume(1));
+    MusicWakeUp();
+    s = MusicSnapshot();
+    EXPECT_EQ(s.playing, 1);
+    EXPECT_EQ(s.fade, 0) << "nothing played: no fade";
+    EXPECT_EQ(s.currentVolume, GetSoundVolume(1));
+    EXPECT_EQ(s.writeCursor, 8820 + 17640) << "the first refill writes the lead after the lag";
+    EXPECT_EQ(DXSoundState().musicStream->m_pWave->m_nUsers, 1);
+
+    // A new track while this one plays at 200: the old one fades by one level per wake-up.
+    ASSERT_EQ(s.currentVolume, 200);
+    MusicPlay("Music\\Low.tws", 0, 0);
+    int32_t wakeUps = 0;
+    WakeUntil([](const SMusicSnapshot& now) { return now.playing != 0 && now.fade == 0; }, 400, wakeUps);
+    EXPECT_GE(wakeUps, 199);
+    EXPECT_LE(wakeUps, 203);
+    s = MusicSnapshot();
+    EXPECT_STREQ(s.trackName.c_str(), "Music\\Low.tws");
+    EXPECT_EQ(s.currentVolume, 200);
+
+    // A track that ends while it fades for a new one does not take the new one's request with it.
+    MusicPlay("Music\\Short.tws", 0, 0);
+    WakeUntil([](const SMusicSnapshot& now) { return now.playing != 0 && now.fade == 0; }, 400, wakeUps);
+    MusicPlay("Music\\Tone.tws", 0, 0);
+    WakeUntil([](const SMusicSnapshot& now) { return now.playing != 0 && now.fade == 0; }, 400, wakeUps);
+    EXPECT_LT(wakeUps, 100) << "the short track ended early in the fade";
+    EXPECT_STREQ(MusicSnapshot().trackName.c_str(), "Music\\Tone.tws");
+    EXPECT_EQ(MusicSnapshot().playing, 1);
+}
+
+TEST_F(MusicTest, StopWithoutReleaseStartsTheTrackAgainAndAMissingFileIsDropped)
+{
+    Start(22050);
+    MusicPlay("Music\\Tone.tws", 0, 0);
+    for (int32_t i = 0; i < 20; ++i)
+        Tick();
+    CWave* first = DXSoundState().musicStream->m_pWave;
+    MusicStop();
+    SMusicSnapshot s = MusicSnapshot();
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(s.startRequest, 1);
+    EXPECT_EQ(s.currentVolume, 0);
+    Tick();
+    s = MusicSnapshot();
+    EXPECT_EQ(s.playing, 1) << "the same track from its beginning";
+    EXPECT_STREQ(s.trackName.c_str(), "Music\\Tone.tws");
+    EXPECT_NE(DXSoundState().musicStream->m_pWave, first);
+
+    MusicSetLoop(1);
+    MusicReleaseOnStop();
+    MusicStop();
+    EXPECT_EQ(DXSoundState().musicStream->m_pWave, nullptr) << "release on stop lets the stream go";
+    MusicPlay("Music\\Nothing.tws", 0, 0);
+    MusicSetLoop(1);
+    Tick();
+    s = MusicSnapshot();
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(s.startRequest, 0);
+    EXPECT_EQ(s.loop, 0);
+    EXPECT_TRUE(s.trackName.IsEmpty());
+    const std::vector<int16_t> pcm = Tick();
+    EXPECT_EQ(pcm, std::vector<int16_t>(pcm.size(), 0)) << "the buffer plays zeros";
+}
+
+TEST_F(MusicTest, DisabledGameTracksAreDroppedWhileMovieMusicPlays)
+{
+    Start(22050);
+    MusicPlay("Music\\Tone.tws", 0, 0);
+    Tick();
+    // What turning the music off in the settings does.
+    SetMusicEnabled(0);
+    MusicReleaseOnStop();
+    MusicSetLoop(0);
+    MusicFadeOut();
+    int32_t wakeUps = 0;
+    WakeUntil([](const SMusicSnapshot& now) { return now.playing == 0; }, 400, wakeUps);
+    EXPECT_NEAR(wakeUps, 131, 3) << "a fade-out of 1/130 per wake-up";
+    SMusicSnapshot s = MusicSnapshot();
+    EXPECT_EQ(s.enabledNow, 0);
+    MusicPlay("Music\\Low.tws", 0, 0);
+    Tick();
+    Tick();
+    s = MusicSnapshot();
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_TRUE(s.trackName.IsEmpty());
+
+    // Movie music still plays, from a file read whole; a preloaded stream dropped unused is freed.
+    MusicPlay("Music\\Short.tws", 1, 1);
+    EXPECT_TRUE(MusicSnapshot().pendingStream);
+    Tick();
+    s = MusicSnapshot();
+    EXPECT_EQ(s.playing, 1);
+    EXPECT_EQ(s.kind, MusicKindMovie);
+    EXPECT_FALSE(s.pendingStream);
+    MusicPlay("Music\\Short.tws", 1, 1);
+    MusicReleaseOnStop();
+    MusicStop();
+    EXPECT_FALSE(MusicSnapshot().pendingStream);
+}
+
+TEST_F(MusicTest, AStreamEndingMidRefillStopsAndLoopsWhenAsked)
+{
+    Start(22050);
+    MusicSetLoop(0);
+    MusicPlay("Music\\Short.tws", 0, 0);
+    int32_t wakeUps = 0;
+    Tick();
+    WakeUntil([](const SMusicSnapshot& now) { return now.playing == 0; }, 400, wakeUps);
+    SMusicSnapshot s = MusicSnapshot();
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(s.startRequest, 0) << "the end of the stream clears the request";
+    Tick();
+    EXPECT_EQ(MusicSnapshot().playing, 0);
+
+    MusicSetLoop(1);
+    MusicPlay("Music\\Short.tws", 0, 0);
+    Tick();
+    WakeUntil([](const SMusicSnapshot& now) { return now.playing == 0; }, 400, wakeUps);
+    Tick();
+    EXPECT_EQ(MusicSnapshot().playing, 1) << "looped: started again";
+}
+
+TEST_F(MusicTest, At44100TheStreamPlaysAtItsOwnSpeed)
+{
+    Start(44100);
+    SMusicSnapshot s = MusicSnapshot();
+    EXPECT_EQ(DXSoundState().musicBufferBytes, 529200u);
+    EXPECT_EQ(s.lead, 17640);
+    EXPECT_EQ(s.lag, 8820);
+    MusicPlay("Music\\Tone.tws", 0, 1);
+    std::vector<int16_t> pcm;
+    for (int32_t i = 0; i < 120; ++i)
+    {
+        const std::vector<int16_t> part = Tick();
+        pcm.insert(pcm.end(), part.begin(), part.end());
+    }
+    uint32_t frequency = 0;
+    DXSoundState().musicStream->m_pBuffer->GetFrequency(&frequency);
+    EXPECT_EQ(frequency, 22050u);
+    // Rising zero crossings of the left channel over the last 0.25 s of the mix (at 22050 Hz).
+    const uint32_t mixRate = 22050;
+    const size_t frames = pcm.size() / 2;
+    const size_t from = frames - mixRate / 4;
+    int32_t crossings = 0;
+    for (size_t i = from + 1; i < frames; ++i)
+        crossings += (pcm[2 * (i - 1)] < 0 && pcm[2 * i] >= 0) ? 1 : 0;
+    EXPECT_NEAR(crossings, 250, 3) << "1 kHz";
+}
+
+TEST_F(MusicTest, TheStreamedOutputIsTheDecodedTrackWithoutGaps)
+{
+    Start(22050);
+    SetSoundVolume(3, 255);
+    const std::vector<uint8_t> file = ToneTrack(1000.0, 3.0);
+    std::vector<int16_t> decoded;
+    int32_t pairRate = 0;
+    ASSERT_TRUE(DecodeLayerTwoBytes(file.data(), file.size(), decoded, pairRate));
+    MusicPlay("Music\\Tone.tws", 0, 1);
+    std::vector<int16_t> pcm;
+    for (int32_t i = 0; i < 500; ++i)
+    {
+        const std::vector<int16_t> part = Tick();
+        pcm.insert(pcm.end(), part.begin(), part.end());
+    }
+    // The first wake-up came after one tick of silence and wrote 2205 pairs after the play cursor (the lag).
+    const size_t start = 110 + 2205;
+    ASSERT_GT(pcm.size() / 2, start + 40000);
+    int32_t worst = 0;
+    for (size_t n = 0; n < 40000; ++n)
+    {
+        for (size_t ch = 0; ch < 2; ++ch)
+            worst = std::max(worst, std::abs(pcm[2 * (start + n) + ch] - decoded[2 * n + ch]));
+    }
+    EXPECT_LE(worst, 1) << "full volume: the mix plays the decoded samples as they are";
+}
+
+TEST_F(MusicTest, CallsFromTwoThreadsWhileTheThreadRuns)
+{
+    MusicSetManualWakeUps(false);
+    Start(22050);
+    std::thread other(
+        []
+        {
+            for (int32_t i = 0; i < 50; ++i)
+            {
+                MusicPlay("Music\\Low.tws", 0, 0);
+                MusicSetLoop(i % 2);
+                MusicIsPlaying();
+            }
+        });
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        MusicPlay("Music\\Tone.tws", 0, i % 2);
+        MusicFadeOut();
+        MusicStop();
+    }
+    other.join();
+    MusicReleaseOnStop();
+    MusicStop();
+}
+
+} // namespace
