@@ -4,6 +4,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
 #include "core/CStr.h"
+#include "core/CTimerTable.h"
 #include "core/TraceLog.h"
 #include "graphics/CDebugScreen.h"
 #include "platform/audio/AudioOutput.h"
@@ -15,6 +16,7 @@
 #include "sound/CWavePack.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
+#include "sound/SoundTimers.h"
 #include "sound/WAVESound.h"
 #include "sound/WaveFileWriter.h"
 
@@ -123,7 +125,10 @@ WAVESound* MakeAmbientLoop(CWave* wave, float y, float z)
     }
     if ((state.m_dwFlags & DXSoundFlags::Listener) != 0 && loop->m_p3DBuffer == nullptr && loop->m_wChannels == 1)
     {
-        loop->m_p3DBuffer = loop->m_pBuffer->Query3D();
+        {
+            CTimerScope timer(GetSoundTimers().createBuffer3D);
+            loop->m_p3DBuffer = loop->m_pBuffer->Query3D();
+        }
         if (SoundBuffer* b = loop->m_p3DBuffer)
         {
             b->SetConeAngles(360, 360);
@@ -184,6 +189,24 @@ void SoundRandomSeed(uint32_t seed)
 void DXSoundDefaultStepHook(int32_t /*argument*/)
 {
     UpdateNormalSounds();
+}
+
+void DXSoundApplyChanges()
+{
+    SDXSoundState& state = DXSoundState();
+    if (!state.changes.IsEmpty())
+        state.changes.Apply();
+}
+
+const std::vector<uint32_t>& DXSoundReadStatus(const std::vector<WAVESound*>& sounds)
+{
+    SDXSoundState& state = DXSoundState();
+    state.statusBuffers.resize(sounds.size());
+    state.statuses.resize(sounds.size());
+    for (size_t i = 0; i < sounds.size(); ++i)
+        state.statusBuffers[i] = sounds[i]->m_pBuffer;
+    platform::SoundBatch::GetStatus(state.statusBuffers.data(), sounds.size(), state.statuses.data());
+    return state.statuses;
 }
 
 int32_t SoundRandom()
@@ -268,7 +291,10 @@ int32_t DXSoundProbe(platform::Window* /*window*/, int32_t level, int32_t rate)
                            BufferFlags::Ctrl3D | BufferFlags::CtrlVolume | BufferFlags::Mute3DAtMaxDistance);
         if (trial->m_pBuffer != nullptr && trial->m_p3DBuffer == nullptr && trial->m_wChannels == 1)
         {
-            trial->m_p3DBuffer = trial->m_pBuffer->Query3D();
+            {
+                CTimerScope timer(GetSoundTimers().createBuffer3D);
+                trial->m_p3DBuffer = trial->m_pBuffer->Query3D();
+            }
             if (trial->m_p3DBuffer != nullptr)
                 state.can3D = 1;
         }
@@ -506,6 +532,7 @@ void DXSoundStep()
     DXSoundPrintAt(20, 21, "PlayedBuffers:%d  ", played);
     DXSoundPrintAt(20, 22, "AllUsedBuffers:%d  ", played + static_cast<int32_t>(state.cache.size()));
     state.loopJitter = 1 - SoundRandom() % 3;
+    CTimerScope timer(GetSoundTimers().step);
     if (state.stepHook != nullptr)
         state.stepHook(3);
     UpdateLoopedSounds();
