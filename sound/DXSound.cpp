@@ -22,9 +22,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 using platform::SoundBuffer;
@@ -143,6 +145,19 @@ WAVESound* MakeAmbientLoop(CWave* wave, float y, float z)
     }
     loop->DropWave();
     return loop;
+}
+
+// Writes "LABEL:COUNT  " at column 20 of a row of the debug screen. The step writes three such lines every time,
+// so they skip the formatter.
+void PrintStepCount(int32_t row, std::string_view label, int32_t count)
+{
+    constexpr int32_t Column = 20;
+    char text[48];
+    char* at = std::copy(label.begin(), label.end(), text);
+    at = std::to_chars(at, text + sizeof(text) - 2, count).ptr;
+    *at++ = ' ';
+    *at++ = ' ';
+    CDebugScreen::PutTextAt(Column, row, std::string_view(text, static_cast<size_t>(at - text)));
 }
 
 void WriteCapture(SDXSoundState& state)
@@ -528,9 +543,9 @@ void DXSoundStep()
         state.lastSweep = state.stepCounter;
     }
     const int32_t played = static_cast<int32_t>(state.normalSounds.size() + state.loopedSounds.size());
-    DXSoundPrintAt(20, 20, "CacheListSize:%d  ", static_cast<int32_t>(state.cache.size()));
-    DXSoundPrintAt(20, 21, "PlayedBuffers:%d  ", played);
-    DXSoundPrintAt(20, 22, "AllUsedBuffers:%d  ", played + static_cast<int32_t>(state.cache.size()));
+    PrintStepCount(20, "CacheListSize:", static_cast<int32_t>(state.cache.size()));
+    PrintStepCount(21, "PlayedBuffers:", played);
+    PrintStepCount(22, "AllUsedBuffers:", played + static_cast<int32_t>(state.cache.size()));
     state.loopJitter = 1 - SoundRandom() % 3;
     CTimerScope timer(GetSoundTimers().step);
     if (state.stepHook != nullptr)

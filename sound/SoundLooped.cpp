@@ -389,11 +389,11 @@ void UpdateLoopedSounds()
         if (sound->m_p3DBuffer != nullptr)
         {
             float z = c * dy - s * dx;
-            if (z < 0.0f)
-                z *= 2.0f;
+            z += std::min(z, 0.0f);
             const float unit = state.loopedScale * 256.0f;
-            changes.Set3DPosition(sound->m_p3DBuffer, (s * dy + c * dx) / unit,
-                                  -(static_cast<float>(sound->m_nZ) - state.listenerZ) / unit, z / unit);
+            changes.Set3DPosition(sound->m_p3DBuffer, PerPositionUnit(s * dy + c * dx, unit),
+                                  PerPositionUnit(-(static_cast<float>(sound->m_nZ) - state.listenerZ), unit),
+                                  PerPositionUnit(z, unit));
         }
         else
             changes.SetPan(sound->m_pBuffer, LoopPanForOffset(c * dx + s * dy));

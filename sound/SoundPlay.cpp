@@ -161,14 +161,28 @@ int32_t WAVESound::GetVolumeLevel()
     return SoundVolumeInverse[std::clamp(-m_lVolume, 0, 8000)];
 }
 
+SSoundListenerView SSoundListenerView::Current()
+{
+    const SDXSoundState& state = DXSoundState();
+    SSoundListenerView view;
+    view.x = state.listenerX;
+    view.y = state.listenerY;
+    view.z = state.listenerZ;
+    const auto a = static_cast<uint8_t>(-static_cast<int32_t>(state.listenerHeading));
+    view.c = CosTable[a];
+    view.s = SinTable[a];
+    view.swapChannels = SoundSettings().swapChannels != 0;
+    return view;
+}
+
 void WAVESound::UpdatePosition3D(float scale)
 {
     platform::SoundVector at;
-    if (GetPosition3D(scale, at))
+    if (GetPosition3D(SSoundListenerView::Current(), scale, at))
         m_p3DBuffer->Set3DPosition(at.x, at.y, at.z);
 }
 
-bool WAVESound::GetPosition3D(float scale, platform::SoundVector& at)
+bool WAVESound::GetPosition3D(const SSoundListenerView& listener, float scale, platform::SoundVector& at)
 {
     if (m_p3DBuffer == nullptr)
         return false;
@@ -176,21 +190,20 @@ bool WAVESound::GetPosition3D(float scale, platform::SoundVector& at)
         TakeSourcePosition(*this, m_pSource);
     if (m_nX < 0)
         return false;
-    const SDXSoundState& state = DXSoundState();
-    const float dx = static_cast<float>(m_nX) - state.listenerX;
-    const float dy = -(static_cast<float>(m_nY) - state.listenerY);
-    const float dz = static_cast<float>(m_nZ) - state.listenerZ;
-    const auto a = static_cast<uint8_t>(-static_cast<int32_t>(state.listenerHeading));
-    const float c = CosTable[a];
-    const float s = SinTable[a];
+    const float dx = static_cast<float>(m_nX) - listener.x;
+    const float dy = -(static_cast<float>(m_nY) - listener.y);
+    const float dz = static_cast<float>(m_nZ) - listener.z;
+    const float c = listener.c;
+    const float s = listener.s;
     float x = s * dy + c * dx;
     float z = c * dy - s * dx;
-    if (SoundSettings().swapChannels != 0)
+    if (listener.swapChannels)
         x = -x;
-    if (z < 0.0f)
-        z *= 2.0f;
-    const float unit = IsExplosion(m_pSource) ? scale * 256.0f : 256.0f;
-    at = platform::SoundVector{x / unit, -dz / unit, z / unit};
+    // Behind the listener counts twice as far: z + z, exactly 2z, for a negative z (no branch on the side).
+    z += std::min(z, 0.0f);
+    // Only explosions take the scale (a type test that a scale of 1 can skip).
+    const float unit = scale != 1.0f && IsExplosion(m_pSource) ? scale * 256.0f : 256.0f;
+    at = platform::SoundVector{PerPositionUnit(x, unit), PerPositionUnit(-dz, unit), PerPositionUnit(z, unit)};
     return true;
 }
 
@@ -384,6 +397,7 @@ void UpdateNormalSounds()
     if (state.paused != 0)
         return;
     const std::vector<uint32_t>& statuses = DXSoundReadStatus(state.normalSounds);
+    const SSoundListenerView listener = SSoundListenerView::Current();
     for (size_t i = state.normalSounds.size(); i-- > 0;)
     {
         WAVESound* sound = state.normalSounds[i];
@@ -405,7 +419,7 @@ void UpdateNormalSounds()
         if (kept)
         {
             platform::SoundVector at;
-            if (sound->GetPosition3D(state.oneShotScale, at))
+            if (sound->GetPosition3D(listener, state.oneShotScale, at))
                 state.changes.Set3DPosition(sound->m_p3DBuffer, at.x, at.y, at.z);
             continue;
         }

@@ -14,6 +14,27 @@ class SoundBuffer;
 struct SoundVector;
 } // namespace platform
 
+// A distance in 1/256 cell over a unit of scale x 256. The usual unit of 256 (scale 1) is a power of two, so
+// multiplying by its inverse gives exactly the quotient, without a division per sound and axis.
+inline float PerPositionUnit(float value, float unit)
+{
+    return unit == 256.0f ? value * (1.0f / 256.0f) : value / unit;
+}
+
+// The listener as the placement of 3D sounds reads it: its place, the turn of its heading and the swap-channels
+// option, taken once for an update of many sounds.
+struct SSoundListenerView
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float c = 1.0f;
+    float s = 0.0f;
+    bool swapChannels = false;
+
+    static SSoundListenerView Current();
+};
+
 // Play flag: loop the buffer.
 inline constexpr uint32_t SoundPlayLooping = 1;
 
@@ -52,7 +73,7 @@ public:
     void UpdatePosition3D(float scale);
     // Where UpdatePosition3D places the 3D side (the source's position taken while it lives); false when the sound
     // has no 3D side or no place.
-    bool GetPosition3D(float scale, platform::SoundVector& at);
+    bool GetPosition3D(const SSoundListenerView& listener, float scale, platform::SoundVector& at);
     // The play cursor, asked of the buffer at most once per drawn frame (kept in m_dwPos).
     uint32_t GetActualPos();
     // The level 0..255 of the buffer's current volume (0 without a buffer).

@@ -47,33 +47,6 @@ void SoundBatch::GetStatus(SoundBuffer* const* buffers, size_t count, uint32_t* 
     }
 }
 
-bool SoundBatch::SetVolume(SoundBuffer* buffer, int32_t volume)
-{
-    if (buffer == nullptr || (buffer->m_flags & SoundBufferFlags::CtrlVolume) == 0 || volume < SoundVolumeMin ||
-        volume > SoundVolumeMax)
-        return false;
-    m_changes.push_back(Change{buffer, Kind::Volume, volume, {}});
-    return true;
-}
-
-bool SoundBatch::SetPan(SoundBuffer* buffer, int32_t pan)
-{
-    if (buffer == nullptr || (buffer->m_flags & SoundBufferFlags::CtrlPan) == 0 || pan < SoundPanLeft ||
-        pan > SoundPanRight)
-        return false;
-    m_changes.push_back(Change{buffer, Kind::Pan, pan, {}});
-    return true;
-}
-
-bool SoundBatch::Set3DPosition(SoundBuffer* buffer, float x, float y, float z)
-{
-    if (buffer == nullptr || (buffer->m_flags & SoundBufferFlags::Ctrl3D) == 0 ||
-        (buffer->m_flags & SoundBufferFlags::Primary) != 0)
-        return false;
-    m_changes.push_back(Change{buffer, Kind::Position, 0, SoundVector{x, y, z}});
-    return true;
-}
-
 void SoundBatch::Apply()
 {
     {

@@ -4,6 +4,7 @@
 #include "core/CCycleCounter.h"
 #include "core/CTimerTable.h"
 #include "core/ConsoleNames.h"
+#include "graphics/CDebugScreen.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundTimers.h"
@@ -208,6 +209,25 @@ TEST_F(SoundConsoleTest, TheTimersAreEnteredOnceAndMeasureTheirSections)
     EXPECT_GT(after.createBuffer3D, before.createBuffer3D);
     EXPECT_GT(after.readData, before.readData);
     EXPECT_GT(after.step, before.step);
+}
+
+TEST_F(SoundConsoleTest, TheStepWritesItsCountsOnTheDebugScreen)
+{
+    Start(true);
+    CDebugScreen::Clear();
+    SoundPlayParams play;
+    play.wave = Wave("a.wav");
+    ASSERT_EQ(SoundPlay(play), 1);
+    DXSoundStep();
+    const size_t cached = DXSoundState().cache.size();
+    const auto line = [](int32_t row, const std::string& text)
+    {
+        EXPECT_EQ(CDebugScreen::GetText(20, row, static_cast<int32_t>(text.size())), text) << "row " << row;
+    };
+    line(20, "CacheListSize:" + std::to_string(cached) + "  ");
+    line(21, "PlayedBuffers:1  ");
+    line(22, "AllUsedBuffers:" + std::to_string(cached + 1) + "  ");
+    CDebugScreen::Clear();
 }
 
 } // namespace
