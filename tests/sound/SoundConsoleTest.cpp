@@ -3,7 +3,6 @@
 #include "core/CConsole.h"
 #include "core/CCycleCounter.h"
 #include "core/CTimerTable.h"
-#include "core/ConsoleNames.h"
 #include "graphics/CDebugScreen.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
