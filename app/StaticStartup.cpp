@@ -28,6 +28,7 @@
 #include "platform/Termination.h"
 #include "platform/media/MediaBackends.h"
 #include "sound/Sound.h"
+#include "sound/SoundTimers.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceSet.h"
 #include "world/WorldTimers.h"
@@ -87,6 +88,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterInterfaceSetConsoleEntries();
     RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
+    RegisterSoundTimers();
 }
 
 } // namespace

@@ -215,11 +215,17 @@ int32_t CDebugScreen::PrintText(const CStr& text)
 
 int32_t CDebugScreen::PrintTextAt(int32_t column, int32_t row, const CStr& text)
 {
+    return PutTextAt(column, row, std::string_view(text.c_str(), static_cast<size_t>(LimitedLength(text))));
+}
+
+int32_t CDebugScreen::PutTextAt(int32_t column, int32_t row, std::string_view text)
+{
     if (column < 0 || row < 0 || column >= Columns || row >= Rows)
         return 0;
     const int32_t start = row * Columns + column;
-    const int32_t count = std::clamp(LimitedLength(text), 0, CellCount - 1 - start);
-    std::memcpy(State().cells.data() + start, text.c_str(), static_cast<size_t>(count));
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), FormatLimit - 1));
+    const int32_t count = std::clamp(length, 0, CellCount - 1 - start);
+    std::memcpy(State().cells.data() + start, text.data(), static_cast<size_t>(count));
     return count;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CTexture;
 
@@ -42,6 +43,8 @@ public:
     {
         return PrintTextAt(column, row, StrFormat(format, args...));
     }
+    // The same for text as it stands, without the formatter (for lines written every step).
+    static int32_t PutTextAt(int32_t column, int32_t row, std::string_view text);
     // Draws the grid over the frame while the screen is shown.
     static void Draw();
     // Empties every cell (the cursor stays); 0.

@@ -4,6 +4,7 @@
 #include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
 #include "core/CStr.h"
+#include "core/CTimerTable.h"
 #include "core/TraceLog.h"
 #include "graphics/CDebugScreen.h"
 #include "platform/audio/AudioOutput.h"
@@ -16,14 +17,17 @@
 #include "sound/Music.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
+#include "sound/SoundTimers.h"
 #include "sound/WAVESound.h"
 #include "sound/WaveFileWriter.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 using platform::SoundBuffer;
@@ -129,7 +133,10 @@ WAVESound* MakeAmbientLoop(CWave* wave, float y, float z)
     }
     if ((state.m_dwFlags & DXSoundFlags::Listener) != 0 && loop->m_p3DBuffer == nullptr && loop->m_wChannels == 1)
     {
-        loop->m_p3DBuffer = loop->m_pBuffer->Query3D();
+        {
+            CTimerScope timer(GetSoundTimers().createBuffer3D);
+            loop->m_p3DBuffer = loop->m_pBuffer->Query3D();
+        }
         if (SoundBuffer* b = loop->m_p3DBuffer)
         {
             b->SetConeAngles(360, 360);
@@ -144,6 +151,19 @@ WAVESound* MakeAmbientLoop(CWave* wave, float y, float z)
     }
     loop->DropWave();
     return loop;
+}
+
+// Writes "LABEL:COUNT  " at column 20 of a row of the debug screen. The step writes three such lines every time,
+// so they skip the formatter.
+void PrintStepCount(int32_t row, std::string_view label, int32_t count)
+{
+    constexpr int32_t Column = 20;
+    char text[48];
+    char* at = std::copy(label.begin(), label.end(), text);
+    at = std::to_chars(at, text + sizeof(text) - 2, count).ptr;
+    *at++ = ' ';
+    *at++ = ' ';
+    CDebugScreen::PutTextAt(Column, row, std::string_view(text, static_cast<size_t>(at - text)));
 }
 
 void WriteCapture(SDXSoundState& state)
@@ -190,6 +210,24 @@ void SoundRandomSeed(uint32_t seed)
 void DXSoundDefaultStepHook(int32_t /*argument*/)
 {
     UpdateNormalSounds();
+}
+
+void DXSoundApplyChanges()
+{
+    SDXSoundState& state = DXSoundState();
+    if (!state.changes.IsEmpty())
+        state.changes.Apply();
+}
+
+const std::vector<uint32_t>& DXSoundReadStatus(const std::vector<WAVESound*>& sounds)
+{
+    SDXSoundState& state = DXSoundState();
+    state.statusBuffers.resize(sounds.size());
+    state.statuses.resize(sounds.size());
+    for (size_t i = 0; i < sounds.size(); ++i)
+        state.statusBuffers[i] = sounds[i]->m_pBuffer;
+    platform::SoundBatch::GetStatus(state.statusBuffers.data(), sounds.size(), state.statuses.data());
+    return state.statuses;
 }
 
 int32_t SoundRandom()
@@ -274,7 +312,10 @@ int32_t DXSoundProbe(platform::Window* /*window*/, int32_t level, int32_t rate)
                            BufferFlags::Ctrl3D | BufferFlags::CtrlVolume | BufferFlags::Mute3DAtMaxDistance);
         if (trial->m_pBuffer != nullptr && trial->m_p3DBuffer == nullptr && trial->m_wChannels == 1)
         {
-            trial->m_p3DBuffer = trial->m_pBuffer->Query3D();
+            {
+                CTimerScope timer(GetSoundTimers().createBuffer3D);
+                trial->m_p3DBuffer = trial->m_pBuffer->Query3D();
+            }
             if (trial->m_p3DBuffer != nullptr)
                 state.can3D = 1;
         }
@@ -509,10 +550,11 @@ void DXSoundStep()
         state.lastSweep = state.stepCounter;
     }
     const int32_t played = static_cast<int32_t>(state.normalSounds.size() + state.loopedSounds.size());
-    DXSoundPrintAt(20, 20, "CacheListSize:%d  ", static_cast<int32_t>(state.cache.size()));
-    DXSoundPrintAt(20, 21, "PlayedBuffers:%d  ", played);
-    DXSoundPrintAt(20, 22, "AllUsedBuffers:%d  ", played + static_cast<int32_t>(state.cache.size()));
+    PrintStepCount(20, "CacheListSize:", static_cast<int32_t>(state.cache.size()));
+    PrintStepCount(21, "PlayedBuffers:", played);
+    PrintStepCount(22, "AllUsedBuffers:", played + static_cast<int32_t>(state.cache.size()));
     state.loopJitter = 1 - SoundRandom() % 3;
+    CTimerScope timer(GetSoundTimers().step);
     if (state.stepHook != nullptr)
         state.stepHook(3);
     UpdateLoopedSounds();

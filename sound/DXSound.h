@@ -2,6 +2,7 @@
 
 #include "core/CRefObject.h"
 #include "core/Format.h"
+#include "platform/audio/SoundBatch.h"
 #include "platform/audio/SoundTypes.h"
 
 #include <atomic>
@@ -93,6 +94,11 @@ struct SDXSoundState
     std::vector<WAVESound*> normalSounds;
     std::vector<WAVESound*> loopedSounds;
     std::vector<CSoundBufferCacheEntry*> cache;
+    // The buffer changes of the step's updates, made under one hold of the device's lock, and the scratch lists that
+    // read the status of a list's buffers the same way.
+    platform::SoundBatch changes;
+    std::vector<platform::SoundBuffer*> statusBuffers;
+    std::vector<uint32_t> statuses;
     WAVESound* rain = nullptr;
     WAVESound* wind = nullptr;
     // The music's streaming sound and thread. The thread takes the music lock every 5 ms.
@@ -136,6 +142,12 @@ int32_t DXSoundFlushCache();
 void SoundEffectsEnable(int32_t enable);
 int32_t SoundEffectsEnabled();
 void StopLoopedSounds();
+// Makes the buffer changes that the updates gathered. The updates call it at their end and before a sound leaves its
+// list (its buffer may go with it).
+void DXSoundApplyChanges();
+// The status of each sound's buffer (0 without one), read under one hold of the device's lock; valid until the next
+// call.
+const std::vector<uint32_t>& DXSoundReadStatus(const std::vector<WAVESound*>& sounds);
 // The sound layer's own random numbers (the runtime rule, seeded from the clock): never a game stream.
 int32_t SoundRandom();
 // Seeds it (tests, so that what they render repeats).

@@ -13,6 +13,7 @@
 #include "sound/SoundSettings.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -66,8 +67,13 @@ int32_t PlayWaveCommand(const char* arguments)
 int32_t PlayPackCommand(const char* arguments)
 {
     char name[260] = {};
-    int32_t group = 0;
-    if (arguments == nullptr || std::sscanf(arguments, "%259s %d", name, &group) < 1 || group < 0 || group > 1)
+    char groupText[16] = {};
+    const int32_t fields = arguments != nullptr ? std::sscanf(arguments, "%259s %15s", name, groupText) : 0;
+    // The group, when given, is 0 or 1 and nothing else.
+    const bool groupOk =
+        fields == 1 || (fields == 2 && (std::strcmp(groupText, "0") == 0 || std::strcmp(groupText, "1") == 0));
+    const int32_t group = fields == 2 ? groupText[0] - '0' : 0;
+    if (fields < 1 || !groupOk)
     {
         ConsolePrint("Sound.Pack NAME [GROUP]: a wave pack of the sounds folder, group 0 or 1\n");
         return 0;

@@ -1,13 +1,16 @@
 #include "sound/SoundLooped.h"
 
 #include "app/state/GameFlowValues.h"
+#include "core/CTimerTable.h"
 #include "core/MathTables.h"
 #include "objects/CGeneric.h"
+#include "platform/audio/SoundBatch.h"
 #include "platform/audio/SoundBuffer.h"
 #include "sound/CWave.h"
 #include "sound/DXSound.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundSettings.h"
+#include "sound/SoundTimers.h"
 #include "sound/WAVESound.h"
 
 #include <algorithm>
@@ -18,10 +21,7 @@
 namespace
 {
 
-constexpr float FarAway = 256000.0f;
 constexpr int32_t TunnelHeight = 2048;
-constexpr float DefaultMinDistance = 256.0f;
-constexpr uint32_t LowBits24 = 0xFFFFFF;
 constexpr int32_t SameVariantLimit = 3;
 constexpr int32_t StartSpread = 22050;
 constexpr int32_t SoftwareVoiceLimit = 16;
@@ -65,6 +65,7 @@ int64_t DistanceSquare3D(const CGeneric* source)
 void RemoveLooped(size_t index)
 {
     SDXSoundState& state = DXSoundState();
+    DXSoundApplyChanges();
     WAVESound* sound = state.loopedSounds[index];
     sound->Stop();
     state.loopedSounds.erase(state.loopedSounds.begin() + static_cast<ptrdiff_t>(index));
@@ -113,30 +114,7 @@ int32_t MakeLooped(CGeneric* source, CWave* wave, int32_t minDistance, int32_t m
         sound->Release();
         return 0;
     }
-    if ((state.m_dwFlags & DXSoundFlags::Listener) != 0 && sound->m_pBuffer != nullptr &&
-        sound->m_p3DBuffer == nullptr && sound->m_wChannels < 2)
-    {
-        sound->m_p3DBuffer = sound->m_pBuffer->Query3D();
-        if (platform::SoundBuffer* b = sound->m_p3DBuffer)
-        {
-            b->SetConeAngles(360, 360);
-            b->SetConeOrientation(0.0f, 0.0f, isDouble ? -1.0f : 1.0f);
-            b->SetConeOutsideVolume(0);
-            if (minDistance != 0 || maxDistance != 0)
-            {
-                b->SetMinDistance(static_cast<float>(static_cast<uint32_t>(minDistance) & LowBits24));
-                b->SetMaxDistance(static_cast<float>(static_cast<uint32_t>(maxDistance) & LowBits24));
-            }
-            else
-            {
-                b->SetMinDistance(DefaultMinDistance);
-                b->SetMaxDistance(static_cast<float>(state.audibleRadius));
-            }
-            b->Set3DVelocity(0.0f, 0.0f, 0.0f);
-            b->Set3DMode(platform::Sound3DMode::HeadRelative);
-            b->Set3DPosition(0.0f, 0.0f, FarAway);
-        }
-    }
+    sound->Setup3DBuffer(minDistance, maxDistance, isDouble ? -1.0f : 1.0f, WAVESound::FarAway);
     sound->m_nListenerLevel = SoundListenerLevel;
     Retarget(*sound, source, nullptr);
     state.loopedSounds.push_back(sound);
@@ -167,6 +145,7 @@ int32_t WAVESound::LoadCWaveDouble(CWave* wave, int32_t isStatic)
 {
     if (!IsUp() || wave == nullptr)
         return 0;
+    CTimerScope timer(GetSoundTimers().loadWave);
     ReleaseBuffers();
     const uint32_t bytes = wave->m_nDataBytes;
     const auto channels = static_cast<uint16_t>(wave->m_bStereo + 1);
@@ -182,17 +161,7 @@ int32_t WAVESound::LoadCWaveDouble(CWave* wave, int32_t isStatic)
             DXSoundReadDataPart(m_pBuffer, bytes, wave, bytes) == 0)
             std::exchange(m_pBuffer, nullptr)->Release();
     }
-    m_dwEnd = m_dwLength;
-    m_dwFreq = static_cast<int32_t>(m_dwRate);
-    m_dwPos = 0;
-    m_dwStart = 0;
-    m_lVolume = 0;
-    wave->AddRef();
-    DropWave();
-    m_pWave = wave;
-    if (wave->m_bLoaded == 0)
-        wave->Load(1, 0);
-    ++wave->m_nUsers;
+    AdoptWave(wave);
     return 1;
 }
 
@@ -203,6 +172,7 @@ int32_t NewSoundLooped(CGeneric* source, CWave* wave, int32_t minDistance, int32
 
 int32_t NewDoubleSoundLooped(CGeneric* source, CWave* wave, int32_t minDistance, int32_t maxDistance, int32_t isStatic)
 {
+    CTimerScope timer(GetSoundTimers().newDoubleLooped);
     return MakeLooped(source, wave, minDistance, maxDistance, isStatic, true);
 }
 
@@ -213,26 +183,33 @@ int32_t SoundPlayLooped(const SoundPlayLoopedParams& request)
     CWave* wave = request.wave;
     if (source == nullptr || wave == nullptr)
         return 0;
+    SoundTimers& timers = GetSoundTimers();
+    CTimerScope whole(timers.playLooped);
+    uint64_t* const section = timers.playLoopedSection;
     if (wave->m_bLoaded == 0 && wave->Load(1, 0) == 0)
         return 0;
     const CShort3& at = source->GetPosition();
     if (GroundDistanceSquare(at.x, at.y) >= AudibleSquare())
         return 0;
-    const auto priority = static_cast<uint8_t>(request.priority & 0xFF);
-    const auto extra = static_cast<uint8_t>((request.priority >> 8) & 0xFF);
+    const uint8_t priority = request.GetPriority();
+    const uint8_t extra = request.GetExtra();
     uint32_t startOffset = 0;
     std::vector<WAVESound*>& looped = state.loopedSounds;
     if ((request.flags & LoopedFlags::Double) != 0)
     {
-        for (WAVESound* sound : looped)
         {
-            if (sound->m_pSource == source)
+            CTimerScope timer(section[0]);
+            for (WAVESound* sound : looped)
             {
-                if (sound->m_pBuffer != nullptr)
-                    ServiceDoubleBuffer(*sound, wave);
-                return 1;
+                if (sound->m_pSource == source)
+                {
+                    if (sound->m_pBuffer != nullptr)
+                        ServiceDoubleBuffer(*sound, wave);
+                    return 1;
+                }
             }
         }
+        CTimerScope timer(section[1]);
         int32_t count = 0;
         uint32_t like = 0;
         for (WAVESound* sound : looped)
@@ -250,6 +227,7 @@ int32_t SoundPlayLooped(const SoundPlayLoopedParams& request)
     {
         if ((request.flags & LoopedFlags::PairMode) != 0)
         {
+            CTimerScope timer(section[2]);
             WAVESound* pair[2] = {};
             int32_t found = 0;
             for (WAVESound* sound : looped)
@@ -273,6 +251,7 @@ int32_t SoundPlayLooped(const SoundPlayLoopedParams& request)
                 return 1;
             }
         }
+        CTimerScope timer(section[3]);
         int32_t count = 0;
         uint32_t like = 0;
         uint32_t likeLength = 0;
@@ -302,6 +281,7 @@ int32_t SoundPlayLooped(const SoundPlayLoopedParams& request)
     {
         if (state.maxHwMixingAllBuffers < VoiceTakingHardwareBuffers)
             return 1;
+        CTimerScope timer(section[4]);
         size_t victim = looped.size();
         uint8_t victimPriority = 0;
         int32_t victimLevel = 0;
@@ -365,11 +345,14 @@ void UpdateLoopedSounds()
     const float s = SinTable[a];
     const int32_t fxVolume = SoundSettings().volume[FxVolumeKind];
     const int32_t general = SoundSettings().volume[0];
+    const std::vector<uint32_t>& statuses = DXSoundReadStatus(state.loopedSounds);
+    platform::SoundBatch& changes = state.changes;
     for (size_t i = state.loopedSounds.size(); i-- > 0;)
     {
         WAVESound* sound = state.loopedSounds[i];
         if (sound->m_pBuffer == nullptr)
         {
+            DXSoundApplyChanges();
             state.loopedSounds.erase(state.loopedSounds.begin() + static_cast<ptrdiff_t>(i));
             sound->Release();
             continue;
@@ -379,7 +362,8 @@ void UpdateLoopedSounds()
             RemoveLooped(i);
             continue;
         }
-        const uint32_t status = sound->m_pBuffer->GetStatus();
+        // Only sounds after this one have left the list: its status keeps its index.
+        const uint32_t status = statuses[i];
         if (((status & platform::SoundStatus::BufferLost) != 0 && !sound->m_pBuffer->Restore()) ||
             ((status & platform::SoundStatus::Playing) == 0 && sound->m_bPaused == 0))
         {
@@ -405,14 +389,14 @@ void UpdateLoopedSounds()
         if (sound->m_p3DBuffer != nullptr)
         {
             float z = c * dy - s * dx;
-            if (z < 0.0f)
-                z *= 2.0f;
+            z += std::min(z, 0.0f);
             const float unit = state.loopedScale * 256.0f;
-            sound->m_p3DBuffer->Set3DPosition((s * dy + c * dx) / unit,
-                                              -(static_cast<float>(sound->m_nZ) - state.listenerZ) / unit, z / unit);
+            changes.Set3DPosition(sound->m_p3DBuffer, PerPositionUnit(s * dy + c * dx, unit),
+                                  PerPositionUnit(-(static_cast<float>(sound->m_nZ) - state.listenerZ), unit),
+                                  PerPositionUnit(z, unit));
         }
         else
-            sound->m_pBuffer->SetPan(LoopPanForOffset(c * dx + s * dy));
+            changes.SetPan(sound->m_pBuffer, LoopPanForOffset(c * dx + s * dy));
         int32_t v = fxVolume * sound->m_nBaseVolume / 100;
         if (sound->m_bFading != 0)
         {
@@ -424,6 +408,7 @@ void UpdateLoopedSounds()
                 continue;
             }
         }
-        sound->SetVolumeLevel((general * v >> 8) + state.loopJitter);
+        sound->SetVolumeLevel((general * v >> 8) + state.loopJitter, changes);
     }
+    DXSoundApplyChanges();
 }

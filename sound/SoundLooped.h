@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/SoundPlay.h"
+
 #include <cstdint>
 
 class CGeneric;
@@ -16,17 +18,11 @@ inline constexpr int32_t PlayOnce = 0x10;
 } // namespace LoopedFlags
 
 // A looped request. The owner keeps the loop alive by signalling; without the signal it fades out.
-struct SoundPlayLoopedParams
+struct SoundPlayLoopedParams : SoundRequestOptions
 {
     CGeneric* source = nullptr;
     CGeneric* owner = nullptr;
     CWave* wave = nullptr;
-    const void* variant = nullptr;
-    // Priority in the low byte, the extra byte in the next.
-    uint32_t priority = 255 | 255 << 8;
-    int32_t minDistance = 0;
-    int32_t maxDistance = 0;
-    int32_t flags = 0;
     int32_t unused1 = 0;
     int32_t unused2 = 0;
     int32_t volume = 255;

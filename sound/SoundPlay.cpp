@@ -2,13 +2,16 @@
 
 #include "app/state/GameFlowValues.h"
 #include "core/CObjectArchive.h"
+#include "core/CTimerTable.h"
 #include "core/MathTables.h"
 #include "graphics/frame/FrameState.h"
 #include "objects/CGeneric.h"
+#include "platform/audio/SoundBatch.h"
 #include "platform/audio/SoundBuffer.h"
 #include "sound/CWave.h"
 #include "sound/DXSound.h"
 #include "sound/SoundSettings.h"
+#include "sound/SoundTimers.h"
 #include "sound/WAVESound.h"
 
 #include <algorithm>
@@ -21,18 +24,14 @@ namespace
 {
 
 constexpr uint32_t ExplosionClassBits = 0x20411;
-// Where a new 3D sound waits, silent, until the first update places it.
-constexpr float FarAway = 256000.0f;
 // Sources in the tunnels are heard at this height.
 constexpr int32_t TunnelHeight = 2048;
-constexpr float DefaultMinDistance = 256.0f;
 constexpr int32_t RecentSteps = 3;
 constexpr int32_t SoftwareVoiceLimit = 16;
 constexpr int32_t NormalSoundLimit = 64;
 constexpr int32_t SameVariantLimit = 3;
 constexpr int32_t StartSpread = 22050;
 constexpr int32_t PanPerLevel = 32;
-constexpr uint32_t LowBits24 = 0xFFFFFF;
 
 bool IsUp()
 {
@@ -55,6 +54,7 @@ bool SameWaveName(const WAVESound& sound, const CWave* wave)
 void RemoveNormal(size_t index)
 {
     SDXSoundState& state = DXSoundState();
+    DXSoundApplyChanges();
     WAVESound* sound = state.normalSounds[index];
     sound->Stop();
     if (state.removeHook != nullptr)
@@ -95,7 +95,7 @@ int32_t GeneralVolume()
 
 } // namespace
 
-void SoundPlayParams::SetOptions(const SoundPlayOptions& options)
+void SoundRequestOptions::SetOptions(const SoundPlayOptions& options)
 {
     variant = options.variant;
     priority = static_cast<uint32_t>(options.priority) | static_cast<uint32_t>(options.extra) << 8;
@@ -142,6 +142,7 @@ uint32_t WAVESound::GetActualPos()
     const auto stamp = static_cast<int32_t>(SoundFrameStamp());
     if (m_nPosStamp != stamp && m_pBuffer != nullptr)
     {
+        CTimerScope timer(GetSoundTimers().getActualPos);
         uint32_t play = 0;
         if (m_pBuffer->GetCurrentPosition(&play, nullptr))
             m_dwPos = play;
@@ -160,29 +161,50 @@ int32_t WAVESound::GetVolumeLevel()
     return SoundVolumeInverse[std::clamp(-m_lVolume, 0, 8000)];
 }
 
+SSoundListenerView SSoundListenerView::Current()
+{
+    const SDXSoundState& state = DXSoundState();
+    SSoundListenerView view;
+    view.x = state.listenerX;
+    view.y = state.listenerY;
+    view.z = state.listenerZ;
+    const auto a = static_cast<uint8_t>(-static_cast<int32_t>(state.listenerHeading));
+    view.c = CosTable[a];
+    view.s = SinTable[a];
+    view.swapChannels = SoundSettings().swapChannels != 0;
+    return view;
+}
+
 void WAVESound::UpdatePosition3D(float scale)
 {
+    platform::SoundVector at;
+    if (GetPosition3D(SSoundListenerView::Current(), scale, at))
+        m_p3DBuffer->Set3DPosition(at.x, at.y, at.z);
+}
+
+bool WAVESound::GetPosition3D(const SSoundListenerView& listener, float scale, platform::SoundVector& at)
+{
     if (m_p3DBuffer == nullptr)
-        return;
+        return false;
     if (IsSourceAlive(m_pSource))
         TakeSourcePosition(*this, m_pSource);
     if (m_nX < 0)
-        return;
-    const SDXSoundState& state = DXSoundState();
-    const float dx = static_cast<float>(m_nX) - state.listenerX;
-    const float dy = -(static_cast<float>(m_nY) - state.listenerY);
-    const float dz = static_cast<float>(m_nZ) - state.listenerZ;
-    const auto a = static_cast<uint8_t>(-static_cast<int32_t>(state.listenerHeading));
-    const float c = CosTable[a];
-    const float s = SinTable[a];
+        return false;
+    const float dx = static_cast<float>(m_nX) - listener.x;
+    const float dy = -(static_cast<float>(m_nY) - listener.y);
+    const float dz = static_cast<float>(m_nZ) - listener.z;
+    const float c = listener.c;
+    const float s = listener.s;
     float x = s * dy + c * dx;
     float z = c * dy - s * dx;
-    if (SoundSettings().swapChannels != 0)
+    if (listener.swapChannels)
         x = -x;
-    if (z < 0.0f)
-        z *= 2.0f;
-    const float unit = IsExplosion(m_pSource) ? scale * 256.0f : 256.0f;
-    m_p3DBuffer->Set3DPosition(x / unit, -dz / unit, z / unit);
+    // Behind the listener counts twice as far: z + z, exactly 2z, for a negative z (no branch on the side).
+    z += std::min(z, 0.0f);
+    // Only explosions take the scale (a type test that a scale of 1 can skip).
+    const float unit = scale != 1.0f && IsExplosion(m_pSource) ? scale * 256.0f : 256.0f;
+    at = platform::SoundVector{PerPositionUnit(x, unit), PerPositionUnit(-dz, unit), PerPositionUnit(z, unit)};
+    return true;
 }
 
 int32_t NewSound(CGeneric* source, CWave* wave, int32_t minDistance, int32_t maxDistance, int32_t kind,
@@ -198,30 +220,8 @@ int32_t NewSound(CGeneric* source, CWave* wave, int32_t minDistance, int32_t max
         return 0;
     }
     sound->m_nListenerLevel = SoundListenerLevel;
-    if (wave->m_bStereo == 0 && (state.m_dwFlags & DXSoundFlags::Listener) != 0 && sound->m_pBuffer != nullptr &&
-        sound->m_p3DBuffer == nullptr && sound->m_wChannels < 2)
-    {
-        sound->m_p3DBuffer = sound->m_pBuffer->Query3D();
-        if (platform::SoundBuffer* b = sound->m_p3DBuffer)
-        {
-            b->SetConeAngles(360, 360);
-            b->SetConeOrientation(0.0f, 0.0f, 1.0f);
-            b->SetConeOutsideVolume(0);
-            if (minDistance != 0 || maxDistance != 0)
-            {
-                b->SetMinDistance(static_cast<float>(static_cast<uint32_t>(minDistance) & LowBits24));
-                b->SetMaxDistance(static_cast<float>(static_cast<uint32_t>(maxDistance) & LowBits24));
-            }
-            else
-            {
-                b->SetMinDistance(DefaultMinDistance);
-                b->SetMaxDistance(static_cast<float>(state.audibleRadius));
-            }
-            b->Set3DVelocity(0.0f, 0.0f, 0.0f);
-            b->Set3DMode(platform::Sound3DMode::HeadRelative);
-            b->Set3DPosition(0.0f, 0.0f, source != nullptr ? FarAway : 0.0f);
-        }
-    }
+    if (wave->m_bStereo == 0)
+        sound->Setup3DBuffer(minDistance, maxDistance, 1.0f, source != nullptr ? WAVESound::FarAway : 0.0f);
     TakeSourcePosition(*sound, source);
     sound->m_nKind = kind;
     if (source != nullptr)
@@ -239,8 +239,11 @@ int32_t SoundPlay(const SoundPlayParams& request)
     CWave* wave = request.wave;
     if (!IsUp() || wave == nullptr)
         return 1;
-    const auto priority = static_cast<uint8_t>(request.priority & 0xFF);
-    const auto extra = static_cast<uint8_t>((request.priority >> 8) & 0xFF);
+    SoundTimers& timers = GetSoundTimers();
+    CTimerScope whole(timers.playNormal);
+    uint64_t* const section = timers.playNormalSection;
+    const uint8_t priority = request.GetPriority();
+    const uint8_t extra = request.GetExtra();
     const auto normal = static_cast<int32_t>(state.normalSounds.size());
     const auto looped = static_cast<int32_t>(state.loopedSounds.size());
     const bool hardware = (state.m_dwFlags & DXSoundFlags::Hardware) != 0;
@@ -267,6 +270,7 @@ int32_t SoundPlay(const SoundPlayParams& request)
         const uint32_t recent = state.stepCounter - RecentSteps;
         if (IsExplosion(source))
         {
+            CTimerScope timer(section[0]);
             for (const WAVESound* sound : state.normalSounds)
             {
                 if (sound->m_pSource == nullptr || !(sound->m_dwStartStep > recent))
@@ -278,6 +282,7 @@ int32_t SoundPlay(const SoundPlayParams& request)
         }
         else
         {
+            CTimerScope timer(section[1]);
             int32_t count = 0;
             for (WAVESound* sound : state.normalSounds)
             {
@@ -292,10 +297,14 @@ int32_t SoundPlay(const SoundPlayParams& request)
             }
         }
     }
-    if (wave->m_bLoaded == 0 && wave->Load(1, 0) == 0)
-        return 0;
+    {
+        CTimerScope timer(section[2]);
+        if (wave->m_bLoaded == 0 && wave->Load(1, 0) == 0)
+            return 0;
+    }
     if (static_cast<int32_t>(state.normalSounds.size()) >= state.voiceTakeLimit)
     {
+        CTimerScope timer(section[3]);
         size_t victim = state.normalSounds.size();
         uint8_t victimPriority = 0;
         int32_t victimLevel = 0;
@@ -317,6 +326,7 @@ int32_t SoundPlay(const SoundPlayParams& request)
             RemoveNormal(victim);
     }
     wave->m_nKeepAlive = CWave::KeepAliveRuns;
+    CTimerScope making(section[4]);
     if (NewSound(source, wave, request.minDistance, request.maxDistance, request.kind, 0) == 0)
         return 0;
     WAVESound& sound = *state.normalSounds.back();
@@ -329,6 +339,7 @@ int32_t SoundPlay(const SoundPlayParams& request)
     const int32_t ducking = SoundSettings().duckingFactor;
     if (sound.m_p3DBuffer != nullptr)
     {
+        CTimerScope timer(section[5]);
         int32_t level = GeneralVolume() * request.volume >> 8;
         if (source != nullptr && g_bMenuScene.load() != 0)
             level = level * ducking >> 8;
@@ -341,6 +352,7 @@ int32_t SoundPlay(const SoundPlayParams& request)
     }
     else
     {
+        CTimerScope timer(section[6]);
         int32_t volume = request.volume;
         if (source != nullptr)
         {
@@ -365,6 +377,7 @@ int32_t SoundPlay(const SoundPlayParams& request)
     }
     if (request.startOffsetMs >= 0 && duration > 0)
     {
+        CTimerScope timer(section[7]);
         const uint64_t at =
             static_cast<uint64_t>(sound.m_dwLength) * static_cast<uint32_t>(request.startOffsetMs) / duration;
         SetStartPosition(sound, static_cast<uint32_t>(std::min<uint64_t>(at, UINT32_MAX)));
@@ -383,30 +396,36 @@ void UpdateNormalSounds()
     SDXSoundState& state = DXSoundState();
     if (state.paused != 0)
         return;
+    const std::vector<uint32_t>& statuses = DXSoundReadStatus(state.normalSounds);
+    const SSoundListenerView listener = SSoundListenerView::Current();
     for (size_t i = state.normalSounds.size(); i-- > 0;)
     {
         WAVESound* sound = state.normalSounds[i];
         if (sound->m_pBuffer == nullptr)
         {
+            DXSoundApplyChanges();
             if (state.removeHook != nullptr)
                 state.removeHook(static_cast<int32_t>(i));
             state.normalSounds.erase(state.normalSounds.begin() + static_cast<ptrdiff_t>(i));
             sound->Release();
             continue;
         }
-        const uint32_t status = sound->m_pBuffer->GetStatus();
+        // Only sounds after this one have left the list: its status keeps its index.
+        const uint32_t status = statuses[i];
         const bool kept = ((status & platform::SoundStatus::BufferLost) == 0 || sound->m_pBuffer->Restore()) &&
                           ((status & platform::SoundStatus::Playing) != 0 || sound->m_bPaused != 0) &&
                           ((sound->m_dwSoundFlags & SoundFlagStopWithSource) == 0 || IsSourceAlive(sound->m_pSource)) &&
                           sound->m_nListenerLevel == SoundListenerLevel;
         if (kept)
         {
-            if (sound->m_p3DBuffer != nullptr)
-                sound->UpdatePosition3D(state.oneShotScale);
+            platform::SoundVector at;
+            if (sound->GetPosition3D(listener, state.oneShotScale, at))
+                state.changes.Set3DPosition(sound->m_p3DBuffer, at.x, at.y, at.z);
             continue;
         }
         RemoveNormal(i);
     }
+    DXSoundApplyChanges();
 }
 
 void StopNormalSounds()

@@ -28,25 +28,32 @@ inline constexpr int32_t Reply = 1;
 inline constexpr int32_t Speech = 2;
 } // namespace SoundKind
 
-// A one-shot request.
-struct SoundPlayParams
+// The part of a request that a wave-pack variant supplies, shared by one-shot and looped requests.
+struct SoundRequestOptions
 {
-    CGeneric* source = nullptr;
-    CWave* wave = nullptr;
     const void* variant = nullptr;
     // Priority in the low byte, the extra byte in the next.
     uint32_t priority = 255 | 255 << 8;
     int32_t minDistance = 0;
     int32_t maxDistance = 0;
     int32_t flags = 0;
+
+    void SetOptions(const SoundPlayOptions& options);
+    uint8_t GetPriority() const { return static_cast<uint8_t>(priority & 0xFF); }
+    uint8_t GetExtra() const { return static_cast<uint8_t>((priority >> 8) & 0xFF); }
+};
+
+// A one-shot request.
+struct SoundPlayParams : SoundRequestOptions
+{
+    CGeneric* source = nullptr;
+    CWave* wave = nullptr;
     int32_t leftVolume = 0;
     int32_t rightVolume = 0;
     int32_t volume = 255;
     int32_t kind = SoundKind::Effect;
     int32_t startOffsetMs = -1;
     int32_t hold = 0;
-
-    void SetOptions(const SoundPlayOptions& options);
 };
 
 // One-shot sound flag: the sound ends when its source is gone or no longer alive.

@@ -1,10 +1,13 @@
 #include "sound/WAVESound.h"
 
+#include "core/CTimerTable.h"
 #include "objects/CGeneric.h"
+#include "platform/audio/SoundBatch.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundDevice.h"
 #include "sound/CWave.h"
 #include "sound/DXSound.h"
+#include "sound/SoundTimers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +15,15 @@
 
 using platform::SoundBuffer;
 namespace BufferFlags = platform::SoundBufferFlags;
+
+namespace
+{
+
+constexpr float DefaultMinDistance = 256.0f;
+// Distances in a request keep their low 24 bits.
+constexpr uint32_t LowBits24 = 0xFFFFFF;
+
+} // namespace
 
 WAVESound::WAVESound() = default;
 
@@ -91,6 +103,7 @@ int32_t WAVESound::LoadCWave(CWave* wave, int32_t isStatic)
 {
     if ((DXSoundState().m_dwFlags & DXSoundFlags::Up) == 0 || wave == nullptr)
         return 0;
+    CTimerScope timer(GetSoundTimers().loadWave);
     ReleaseBuffers();
     SSoundBufferFormat format;
     if (CreateBufferFromWave(wave, &m_pBuffer, isStatic, format) == 0)
@@ -100,6 +113,12 @@ int32_t WAVESound::LoadCWave(CWave* wave, int32_t isStatic)
     m_wChannels = format.channels;
     m_dwBytesPerSec = format.bytesPerSec;
     m_wBits = format.bits;
+    AdoptWave(wave);
+    return 1;
+}
+
+void WAVESound::AdoptWave(CWave* wave)
+{
     m_dwEnd = m_dwLength;
     m_dwFreq = static_cast<int32_t>(m_dwRate);
     m_dwPos = 0;
@@ -111,7 +130,38 @@ int32_t WAVESound::LoadCWave(CWave* wave, int32_t isStatic)
     if (wave->m_bLoaded == 0)
         wave->Load(1, 0);
     ++wave->m_nUsers;
-    return 1;
+}
+
+bool WAVESound::Setup3DBuffer(int32_t minDistance, int32_t maxDistance, float coneZ, float z)
+{
+    const SDXSoundState& state = DXSoundState();
+    if ((state.m_dwFlags & DXSoundFlags::Listener) == 0 || m_pBuffer == nullptr || m_p3DBuffer != nullptr ||
+        m_wChannels >= 2)
+        return false;
+    {
+        CTimerScope timer(GetSoundTimers().createBuffer3D);
+        m_p3DBuffer = m_pBuffer->Query3D();
+    }
+    SoundBuffer* b = m_p3DBuffer;
+    if (b == nullptr)
+        return false;
+    b->SetConeAngles(360, 360);
+    b->SetConeOrientation(0.0f, 0.0f, coneZ);
+    b->SetConeOutsideVolume(0);
+    if (minDistance != 0 || maxDistance != 0)
+    {
+        b->SetMinDistance(static_cast<float>(static_cast<uint32_t>(minDistance) & LowBits24));
+        b->SetMaxDistance(static_cast<float>(static_cast<uint32_t>(maxDistance) & LowBits24));
+    }
+    else
+    {
+        b->SetMinDistance(DefaultMinDistance);
+        b->SetMaxDistance(static_cast<float>(state.audibleRadius));
+    }
+    b->Set3DVelocity(0.0f, 0.0f, 0.0f);
+    b->Set3DMode(platform::Sound3DMode::HeadRelative);
+    b->Set3DPosition(0.0f, 0.0f, z);
+    return true;
 }
 
 void WAVESound::SetVolumeLevel(int32_t level)
@@ -120,6 +170,14 @@ void WAVESound::SetVolumeLevel(int32_t level)
     m_lVolume = SoundVolumeTable[level];
     if (m_pBuffer != nullptr)
         m_pBuffer->SetVolume(m_lVolume);
+}
+
+void WAVESound::SetVolumeLevel(int32_t level, platform::SoundBatch& batch)
+{
+    level = std::clamp(level, 0, 255);
+    m_lVolume = SoundVolumeTable[level];
+    if (m_pBuffer != nullptr)
+        batch.SetVolume(m_pBuffer, m_lVolume);
 }
 
 void WAVESound::SetPosition3D(float x, float y, float z)
@@ -150,15 +208,19 @@ int32_t DXSoundCreateBuffer(SoundBuffer** buffer, uint32_t bytes, uint32_t rate,
 {
     SDXSoundState& state = DXSoundState();
     *buffer = nullptr;
-    for (size_t i = 0; i < state.cache.size(); ++i)
     {
-        CSoundBufferCacheEntry* entry = state.cache[i];
-        if (entry->m_nRate == static_cast<int32_t>(rate) && entry->m_bStereo == stereo && entry->m_dwLength == bytes)
+        CTimerScope search(GetSoundTimers().createFromCache);
+        for (size_t i = 0; i < state.cache.size(); ++i)
         {
-            *buffer = std::exchange(entry->m_pBuffer, nullptr);
-            state.cache.erase(state.cache.begin() + static_cast<ptrdiff_t>(i));
-            entry->Release();
-            return 1;
+            CSoundBufferCacheEntry* entry = state.cache[i];
+            if (entry->m_nRate == static_cast<int32_t>(rate) && entry->m_bStereo == stereo &&
+                entry->m_dwLength == bytes)
+            {
+                *buffer = std::exchange(entry->m_pBuffer, nullptr);
+                state.cache.erase(state.cache.begin() + static_cast<ptrdiff_t>(i));
+                entry->Release();
+                return 1;
+            }
         }
     }
     if (state.device == nullptr)
@@ -177,6 +239,7 @@ int32_t DXSoundCreateBuffer(SoundBuffer** buffer, uint32_t bytes, uint32_t rate,
         desc.flags |= BufferFlags::Static;
     if ((state.m_dwFlags & DXSoundFlags::Hardware) == 0)
         desc.flags |= BufferFlags::LocSoftware;
+    CTimerScope timer(GetSoundTimers().createBuffer);
     *buffer = state.device->CreateSoundBuffer(desc);
     return *buffer != nullptr ? 1 : 0;
 }
@@ -185,6 +248,7 @@ int32_t DXSoundReadData(SoundBuffer* buffer, CWave* wave, uint32_t bytes)
 {
     if (buffer == nullptr || wave == nullptr)
         return 0;
+    CTimerScope timer(GetSoundTimers().readData);
     void* first = nullptr;
     uint32_t firstBytes = 0;
     void* second = nullptr;
@@ -203,6 +267,7 @@ int32_t DXSoundReadDataPart(SoundBuffer* buffer, uint32_t offset, CWave* wave, u
 {
     if (buffer == nullptr || wave == nullptr)
         return 0;
+    CTimerScope timer(GetSoundTimers().readData);
     void* first = nullptr;
     uint32_t firstBytes = 0;
     void* second = nullptr;

@@ -9,8 +9,31 @@ class CWave;
 
 namespace platform
 {
+class SoundBatch;
 class SoundBuffer;
+struct SoundVector;
+} // namespace platform
+
+// A distance in 1/256 cell over a unit of scale x 256. The usual unit of 256 (scale 1) is a power of two, so
+// multiplying by its inverse gives exactly the quotient, without a division per sound and axis.
+inline float PerPositionUnit(float value, float unit)
+{
+    return unit == 256.0f ? value * (1.0f / 256.0f) : value / unit;
 }
+
+// The listener as the placement of 3D sounds reads it: its place, the turn of its heading and the swap-channels
+// option, taken once for an update of many sounds.
+struct SSoundListenerView
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float c = 1.0f;
+    float s = 0.0f;
+    bool swapChannels = false;
+
+    static SSoundListenerView Current();
+};
 
 // Play flag: loop the buffer.
 inline constexpr uint32_t SoundPlayLooping = 1;
@@ -42,14 +65,23 @@ public:
     // A buffer of twice the wave's length holding the wave twice (looped double sounds). A buffer that cannot be
     // made leaves the sound without one (the next update drops it); 0 only when the device is down.
     int32_t LoadCWaveDouble(CWave* wave, int32_t isStatic);
+    // Makes and sets up the 3D side of a mono buffer while the listener exists: full cones turned to (0, 0, coneZ),
+    // the distances (the low 24 bits of each; 256 to the audible radius when both are 0), no velocity, heard relative
+    // to the listener, at (0, 0, z). False when no 3D side was made.
+    bool Setup3DBuffer(int32_t minDistance, int32_t maxDistance, float coneZ, float z);
     // Places the 3D side relative to the listener from the source's position (one-shot sounds).
     void UpdatePosition3D(float scale);
+    // Where UpdatePosition3D places the 3D side (the source's position taken while it lives); false when the sound
+    // has no 3D side or no place.
+    bool GetPosition3D(const SSoundListenerView& listener, float scale, platform::SoundVector& at);
     // The play cursor, asked of the buffer at most once per drawn frame (kept in m_dwPos).
     uint32_t GetActualPos();
     // The level 0..255 of the buffer's current volume (0 without a buffer).
     int32_t GetVolumeLevel();
     // Clamps to 0..255 and sets the volume of the table.
     void SetVolumeLevel(int32_t level);
+    // The same, the buffer's volume set with the batch's other changes.
+    void SetVolumeLevel(int32_t level, platform::SoundBatch& batch);
     void SetPosition3D(float x, float y, float z);
     // From m_dwPos; 1 without a buffer or on success.
     int32_t Play(uint32_t flags);
@@ -91,10 +123,18 @@ public:
     int32_t m_dwSoundFlags = 0;
     int32_t m_nHalf = 0;
 
+    // Where a new 3D sound with a source waits, silent, until the first update places it.
+    static constexpr float FarAway = 256000.0f;
+
     // Lets go of the wave: its user count drops and the reference is released (the buffer keeps the samples).
     void DropWave();
     // Releases the 3D side and the buffer without parking it.
     void ReleaseBuffers();
+
+private:
+    // Takes a reference and a user count of the wave whose samples the new buffer holds, and starts the buffer's
+    // play state from its first byte.
+    void AdoptWave(CWave* wave);
 };
 
 // A buffer from the cache (same length, stereo flag and rate) or a new one; 1 on success.

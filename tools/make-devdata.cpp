@@ -2021,7 +2021,8 @@ bool AddDemoMusic(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
 
 // The demo wave packs of "Sounds.wd" ("sounds\NAME.wpk") and the waves only they name, under both rate folders:
 // the fallback pack, an interface click, three variants of a weapon shot, two impacts (one of them for damaged
-// units, group 1) and a building's hum that loops in pair mode.
+// units, group 1), a building's hum that loops in pair mode, and the skirmish units' own: a sword's two swings, a
+// bow's twang, a mason's hammer, a catapult's throw and a gyrocopter's rotor loop.
 bool AddDemoWavePacks(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     using soundtext::SSynthSpec;
@@ -2045,6 +2046,12 @@ bool AddDemoWavePacks(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         {"Dev\\impact1.wav", synth(SSynthSpec::Shape::Noise, 0.3, 0.0, 41, 600.0)},
         {"Dev\\impact2.wav", synth(SSynthSpec::Shape::Square, 0.3, 90.0, 42, 800.0)},
         {"Dev\\hum.wav", synth(SSynthSpec::Shape::Sine, 1.0, 110.0, 1, 0.0)},
+        {"Dev\\swing1.wav", synth(SSynthSpec::Shape::Noise, 0.12, 0.0, 51, 5000.0)},
+        {"Dev\\swing2.wav", synth(SSynthSpec::Shape::Noise, 0.14, 0.0, 52, 4200.0)},
+        {"Dev\\twang.wav", synth(SSynthSpec::Shape::Square, 0.2, 220.0, 53, 1500.0)},
+        {"Dev\\hammer.wav", synth(SSynthSpec::Shape::Noise, 0.08, 0.0, 54, 1200.0)},
+        {"Dev\\throw.wav", synth(SSynthSpec::Shape::Square, 0.35, 70.0, 55, 600.0)},
+        {"Dev\\rotor.wav", synth(SSynthSpec::Shape::Square, 1.0, 30.0, 56, 400.0)},
     };
     const auto add = [&archives](const std::string& name, std::vector<uint8_t> bytes)
     {
@@ -2077,6 +2084,12 @@ bool AddDemoWavePacks(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
         {"DevImpact", "version 0\n100 2 24 100 0 0x0 0x0 0 Dev\\impact1.wav\ngroup 1\n"
                       "100 2 24 100 0 0x0 0x0 0 Dev\\impact2.wav\n"},
         {"DevBuildingHum", "version 1\n60 0 0 80 0 0x2 0x0 0 Dev\\hum.wav\n"},
+        {"DevSwordSwing", "version 1\n100 0 0 110 0 0x1 0x0 0 Dev\\swing1.wav\n"
+                          "90 0 0 110 0 0x1 0x0 0 Dev\\swing2.wav\n"},
+        {"DevBowTwang", "version 1\n100 0 0 110 0 0x1 0x0 0 Dev\\twang.wav\n"},
+        {"DevMasonHammer", "version 1\n80 0 0 90 0 0x0 0x0 0 Dev\\hammer.wav\n"},
+        {"DevCatapultThrow", "version 1\n100 0 0 130 0 0x1 0x0 0 Dev\\throw.wav\n"},
+        {"DevRotor", "version 1\n70 0 0 100 0 0x0 0x0 0 Dev\\rotor.wav\n"},
     };
     for (const auto& [name, text] : packs)
     {

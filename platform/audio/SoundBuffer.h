@@ -16,7 +16,8 @@ class SoundListener;
 // A PCM buffer of a device: 1 or 2 channels of 16 bits (8-bit data is taken as unsigned and mixed as 16-bit), played
 // once or looping from its cursor, with volume and pan in 1/100 dB, a frequency and, for mono buffers made with
 // Ctrl3D, a position heard from the listener. The primary buffer only carries the output format and the listener.
-// Every operation takes the device's lock, so buffers may be used from any thread. Operations answer false when the
+// Every operation takes the device's lock, so buffers may be used from any thread (`SoundBatch` changes many
+// buffers under one hold of it). Operations answer false when the
 // buffer lacks the control or a value is out of range.
 class SoundBuffer
 {
@@ -75,6 +76,7 @@ public:
 
 private:
     friend class SoundMixer;
+    friend class SoundBatch;
     ~SoundBuffer();
 
     std::shared_ptr<SoundMixer> m_mixer;

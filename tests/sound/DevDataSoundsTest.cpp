@@ -1,10 +1,15 @@
-// The demo sounds of make-devdata: the same bytes on every run, every wave loads at both rates and every tune
-// streams whole.
+// The demo sounds of make-devdata: the same bytes on every run, every wave loads at both rates, every tune streams
+// whole, and the skirmish's unit types hold sound sets of demo packs.
+#include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
+#include "sound/CSoundSets.h"
 #include "sound/CWave.h"
 #include "sound/CWavePack.h"
+#include "sound/GameSoundService.h"
 #include "sound/mpeg/WaveStream.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/support/RunCommand.h"
+#include "tools/partext/ParText.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +65,8 @@ TEST_F(DevDataSounds, AreTheSameOnEveryRunAndLoadAtBothRates)
         EXPECT_NEAR(wind->m_nDataBytes, 3.0 * rate * 2, 4096.0);
         wind->Release();
         // Every demo pack loads under its own name, and each of its variants finds its wave.
-        for (const char* name : {"SND_DEFAULT", "InterfaceClick", "DevWeaponShot", "DevImpact", "DevBuildingHum"})
+        for (const char* name : {"SND_DEFAULT", "InterfaceClick", "DevWeaponShot", "DevImpact", "DevBuildingHum",
+                                 "DevSwordSwing", "DevBowTwang", "DevMasonHammer", "DevCatapultThrow", "DevRotor"})
         {
             CWavePack* pack = WavePackGet(name);
             ASSERT_NE(pack, nullptr) << name;
@@ -96,6 +102,39 @@ TEST_F(DevDataSounds, AreTheSameOnEveryRunAndLoadAtBothRates)
         }
     }
     EXPECT_EQ(CachedWaveCount(), 0);
+}
+
+TEST_F(DevDataSounds, EverySkirmishUnitTypeHoldsASetOfDemoPacks)
+{
+    ASSERT_FALSE(MakeSounds("a").empty());
+    m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
+    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::vector<unsigned char> text =
+        testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
+    std::string error;
+    ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
+    CGameSoundService service;
+    for (const char* type : {"Swordsman", "Bowman", "Mason", "Catapult", "Gyrocopter", "Harvester"})
+    {
+        const CParRecord* record = GetParamRecord(FindRecordByName(type));
+        ASSERT_NE(record, nullptr) << type;
+        auto* set = static_cast<CGameSoundSet*>(service.GetSoundSet(record->GetIntOr(16, -1)));
+        ASSERT_NE(set, nullptr) << type;
+        int32_t packs = 0;
+        for (int32_t slot = 0; slot < set->GetCount(); ++slot)
+        {
+            if (const CWavePack* pack = set->GetPack(slot))
+            {
+                ++packs;
+                EXPECT_STRNE(pack->m_strName.c_str(), "SND_DEFAULT") << type << " slot " << slot;
+            }
+        }
+        EXPECT_GE(packs, 2) << type;
+        service.ReleaseSoundSet(set);
+    }
+    ReleaseKeptWavePacks();
+    EXPECT_EQ(CachedWavePackCount(), 0);
 }
 
 } // namespace

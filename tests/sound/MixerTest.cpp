@@ -1,5 +1,6 @@
-// The mixer rendered offline: gains, the cursor, looping, staging writes and a golden render.
+// The mixer rendered offline: gains, the cursor, looping, staging writes, batched changes and a golden render.
 #include "platform/audio/OfflineAudioOutput.h"
+#include "platform/audio/SoundBatch.h"
 #include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/audio/SoundListener.h"
@@ -331,6 +332,90 @@ TEST(Mixer, SumsSaturateAndBadRequestsAreRefused)
 
 // Three voices (a panned stereo square, a quieter sine, positioned noise) against a golden render;
 // "--update-golden" writes it again.
+TEST(SoundBatch, ChangesLandAtApplyAndMixAsTheSettersWould)
+{
+    // The same three voices on two devices: one changed through the setters, the other through a batch.
+    OfflineDevice direct;
+    OfflineDevice batched;
+    const std::vector<int16_t> tone = Sine(440.0, 0.5);
+    const uint32_t positioned = Flags::Ctrl3D | Flags::CtrlVolume;
+    const uint32_t panned = Flags::CtrlPan | Flags::CtrlVolume;
+    SoundBuffer* a[3] = {MakeBuffer(*direct.device, tone, 22050, 1, positioned),
+                         MakeBuffer(*direct.device, tone, 22050, 1, panned),
+                         MakeBuffer(*direct.device, tone, 11025, 1, 0)};
+    SoundBuffer* b[3] = {MakeBuffer(*batched.device, tone, 22050, 1, positioned),
+                         MakeBuffer(*batched.device, tone, 22050, 1, panned),
+                         MakeBuffer(*batched.device, tone, 11025, 1, 0)};
+    for (SoundBuffer* buffer : {a[0], a[1], a[2], b[0], b[1], b[2]})
+        ASSERT_NE(buffer, nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        a[i]->Play(true);
+        b[i]->Play(true);
+    }
+    a[0]->Set3DPosition(-3.0f, 0.0f, 2.0f);
+    a[0]->SetVolume(-600);
+    a[1]->SetPan(2500);
+    a[1]->SetVolume(-300);
+
+    SoundBatch batch;
+    struct Case
+    {
+        bool made;
+        bool expected;
+    };
+    // Each change is checked as its setter checks it: controls the buffer lacks and values out of range are refused.
+    const Case cases[] = {
+        {batch.Set3DPosition(b[0], -3.0f, 0.0f, 2.0f), true},
+        {batch.SetVolume(b[0], -600), true},
+        {batch.SetPan(b[1], 2500), true},
+        {batch.SetVolume(b[1], -300), true},
+        {batch.SetPan(b[0], 100), false},
+        {batch.Set3DPosition(b[1], 1.0f, 0.0f, 0.0f), false},
+        {batch.SetVolume(b[2], -100), false},
+        {batch.SetVolume(b[1], 1), false},
+        {batch.SetPan(b[1], -10001), false},
+        {batch.SetVolume(nullptr, -100), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].made, cases[i].expected) << "case " << i;
+    EXPECT_EQ(batch.GetCount(), 4u);
+    int32_t volume = 1;
+    ASSERT_TRUE(b[0]->GetVolume(&volume));
+    EXPECT_EQ(volume, 0) << "nothing changes before Apply";
+    batch.Apply();
+    EXPECT_TRUE(batch.IsEmpty());
+    ASSERT_TRUE(b[0]->GetVolume(&volume));
+    EXPECT_EQ(volume, -600);
+    EXPECT_EQ(b[0]->Get3DPosition().x, -3.0f);
+    int32_t pan = 0;
+    ASSERT_TRUE(b[1]->GetPan(&pan));
+    EXPECT_EQ(pan, 2500);
+    EXPECT_EQ(batched.output->Render(1024), direct.output->Render(1024));
+
+    // Changes to buffers of two devices in one batch, interleaved: each under its own mixer's lock, in order.
+    batch.SetVolume(a[0], -900);
+    batch.SetVolume(b[0], -900);
+    batch.SetVolume(a[0], -1200);
+    batch.Apply();
+    ASSERT_TRUE(a[0]->GetVolume(&volume));
+    EXPECT_EQ(volume, -1200);
+    ASSERT_TRUE(b[0]->GetVolume(&volume));
+    EXPECT_EQ(volume, -900);
+
+    a[1]->Stop();
+    b[2]->Play(false);
+    SoundBuffer* const buffers[] = {a[0], a[1], nullptr, b[2]};
+    uint32_t status[4] = {9, 9, 9, 9};
+    SoundBatch::GetStatus(buffers, 4, status);
+    EXPECT_EQ(status[0], SoundStatus::Playing | SoundStatus::Looping);
+    EXPECT_EQ(status[1], 0u);
+    EXPECT_EQ(status[2], 0u);
+    EXPECT_EQ(status[3], SoundStatus::Playing);
+    for (SoundBuffer* buffer : {a[0], a[1], a[2], b[0], b[1], b[2]})
+        buffer->Release();
+}
+
 TEST(Mixer, ThreeVoicesRenderTheGoldenBytes)
 {
     OfflineDevice d;

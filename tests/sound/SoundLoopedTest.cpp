@@ -169,6 +169,34 @@ TEST_F(SoundLoopedTest, WithoutTheOwnersSignalALoopFadesOut)
     EXPECT_EQ(updates, 11);
 }
 
+TEST_F(SoundLoopedTest, ALoopThatEndsInItsUpdateIsPlacedBeforeItsBufferGoes)
+{
+    // With a full cache the ending loop's buffer is freed, not parked: the update makes the changes it gathered for
+    // the loop (placed, then found faded out) before the loop goes.
+    Start(true);
+    SDXSoundState& state = DXSoundState();
+    for (int32_t i = 0; i < SDXSoundState::CacheLimit; ++i)
+        state.cache.push_back(new CSoundBufferCacheEntry);
+    SoundObject* quiet = Object(Cell, 0);
+    SoundObject* kept = Object(2 * Cell, 0);
+    SoundPlayLoopedParams fading = Request(quiet, Wave("a.wav"));
+    fading.owner = nullptr;
+    ASSERT_EQ(SoundPlayLooped(fading), 1);
+    ASSERT_EQ(SoundPlayLooped(Request(kept, Wave("b.wav"))), 1);
+    int32_t updates = 0;
+    while (Looped().size() == 2 && updates < 50)
+    {
+        kept->SetStateFlagsAndTick(0x1);
+        UpdateLoopedSounds();
+        ++updates;
+    }
+    ASSERT_EQ(Looped().size(), 1u);
+    EXPECT_EQ(Looped()[0]->m_pSource, kept);
+    EXPECT_EQ(static_cast<int32_t>(state.cache.size()), SDXSoundState::CacheLimit);
+    EXPECT_TRUE(state.changes.IsEmpty());
+    EXPECT_FLOAT_EQ(Looped()[0]->m_p3DBuffer->Get3DPosition().x, 2.0f);
+}
+
 TEST_F(SoundLoopedTest, TheOwnersSignalKeepsTheLoopUntilItLapses)
 {
     Start(true);
