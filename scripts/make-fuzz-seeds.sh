@@ -8,7 +8,8 @@
 # fuzz_talk: the demo dialog scene of make-devdata, its body as the game reads it.
 # fuzz_interface_state: the interface's saved block in each variant, written by the interface itself.
 # fuzz_savegame: the four-side skirmish (seed 1, every side ordered to the middle at tick 30) saved by the game
-# after 60 ticks, as its body (the save file's second zlib stream, inflated).
+# after 60 ticks, as its body (the save file's second zlib stream, inflated); and saved again at tick 62 with sounds
+# playing (a wave, a pick of a pack and a weapon shot), so that its sound rows are filled.
 # fuzz_interface_files: the demo interface set files (see its block below).
 # fuzz_aod_emitter and fuzz_msh: the generated fire and sparks emitters (meshtool gen), as text after its first
 # line and packed.
@@ -42,25 +43,28 @@ mkdir -p "$home/config" "$home/lock" "$home/output" "$home/scripts" "$home/run"
     for side in 0 1 2 3; do
         printf 'Game.AtTick +30 Game.OrderSide %d 7 64 64 0\n' "$side"
     done
-    printf 'Game.SaveAt +60 seed-tick60\nGame.AtTick +61 Game.Quit\n'
+    printf 'Game.SaveAt +60 seed-tick60\n'
+    printf 'Game.AtTick +61 Sound.Play Interface\\Click.wav\nGame.AtTick +61 Sound.Pack DevBuildingHum\n'
+    printf 'Game.AtTick +61 Sound.Pack DevWeaponShot\nGame.SaveAt +62 seed-sounds\nGame.AtTick +63 Game.Quit\n'
 } >"$home/scripts/autoexec.con"
 env TARNHELVE_TEST_RUN=1 TARNHELVE_COMPUTER_NAME=seeds TARNHELVE_NO_MESSAGEBOX=1 HOME="$home" \
     XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home" XDG_RUNTIME_DIR="$home/run" TARNHELVE_LOCK_DIR="$home/lock" \
     TARNHELVE_OUTPUT_DIR="$home/output" TARNHELVE_USER_SETTINGS="$home/config/settings.ini" \
     TARNHELVE_MACHINE_SETTINGS="$work/data/machine-settings.ini" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    TARNHELVE_SOUND_OUTPUT=offline \
     timeout 120 "$bin/tarnhelve" -outputdir "$home/output" -addfiles "$home/scripts|*.con" >"$work/stdout" 2>&1 || {
     cat "$work/stdout" "$home"/output/*-Trace.txt >&2 || true
     exit 1
 }
 
-for tick in 60; do
-    save=$(find "$home/output" -name "seed-tick$tick*" -type f | head -n 1)
+for seed in tick60 sounds; do
+    save=$(find "$home/output" -name "seed-$seed*" -type f | head -n 1)
     if [[ -z "$save" ]]; then
-        echo "the game wrote no save at tick $tick" >&2
+        echo "the game wrote no save seed-$seed" >&2
         cat "$home"/output/*-Trace.txt >&2 || true
         exit 1
     fi
-    python3 - "$save" "$corpus/fuzz_savegame/skirmish4_tick$tick" <<'PY'
+    python3 - "$save" "$corpus/fuzz_savegame/skirmish4_$seed" <<'PY'
 import sys, zlib
 data = open(sys.argv[1], "rb").read()
 streams = []
