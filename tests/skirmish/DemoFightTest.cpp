@@ -6,7 +6,7 @@
 #include "objects/ObjectCreation.h"
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
-#include "tests/skirmish/DemoSkirmishFixture.h"
+#include "tests/skirmish/DemoUnitsFixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,64 +23,13 @@ constexpr int32_t FightX = 64;
 constexpr int32_t FightY = 44;
 constexpr int32_t AttackCommand = 12;
 
-class DemoFight : public DemoSkirmish
+class DemoFight : public DemoUnits
 {
 protected:
-    void TearDown() override
-    {
-        m_made.clear();
-        DemoSkirmish::TearDown();
-    }
-
-    // A unit of the type for the side on the first cell, ring by ring round (x, y), where it may stand.
-    CMoveable* PlaceUnit(const char* type, CPlayer* owner, int32_t x, int32_t y)
-    {
-        auto made = CRefPtr<CGeneric>::Adopted(CreateGameObject(FindRecordByName(type), owner, 1, 0));
-        auto* unit = dynamic_cast<CMoveable*>(made.Get());
-        if (unit == nullptr)
-            return nullptr;
-        for (int32_t ring = 0; ring < 8; ++ring)
-        {
-            for (int32_t dy = -ring; dy <= ring; ++dy)
-            {
-                for (int32_t dx = -ring; dx <= ring; ++dx)
-                {
-                    if (std::max(std::abs(dx), std::abs(dy)) != ring || unit->CanStandOnCell(x + dx, y + dy, 0) == 0 ||
-                        unit->CreatePos(x + dx, y + dy, 0, 0, 0, 1) == 0)
-                        continue;
-                    unit->SettleOnGround();
-                    m_made.push_back(made);
-                    return unit;
-                }
-            }
-        }
-        return nullptr;
-    }
-    static int32_t Order(CActive* unit, int32_t number, CGeneric* target)
-    {
-        auto* command = new CCommand(static_cast<uint16_t>(number));
-        command->SetTarget(target);
-        const int32_t answer = unit->SetCommand(command);
-        command->Release();
-        return answer;
-    }
-    // Steps the game until the test holds or the ticks run out; answers the ticks stepped, -1 when it never held.
-    static int32_t StepUntil(const std::function<bool()>& done, int32_t ticks)
-    {
-        for (int32_t tick = 0; tick < ticks; ++tick)
-        {
-            if (done())
-                return tick;
-            CGame::Step(0);
-        }
-        return done() ? ticks : -1;
-    }
     static int32_t CellDistance(CGeneric* a, CGeneric* b)
     {
         return std::max(std::abs(a->GetCellX() - b->GetCellX()), std::abs(a->GetCellY() - b->GetCellY()));
     }
-
-    std::vector<CRefPtr<CGeneric>> m_made;
 };
 
 // A Swordsman told to attack an enemy far beyond its sword's reach (and its sight) walks up to it and strikes; the
