@@ -4,7 +4,9 @@
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/CScriptedActive.h"
 #include "players/CPlayer.h"
 #include "tests/skirmish/DemoUnitsFixture.h"
 
@@ -82,6 +84,50 @@ TEST_F(DemoFight, IdleEnemiesInSightCloseInAndFight)
 
     EXPECT_GE(StepUntil([&] { return own->GetHitPoints() < ownFull && enemy->GetHitPoints() < enemyFull; }, 600), 0)
         << own->GetCellX() << ", " << own->GetCellY() << " and " << enemy->GetCellX() << ", " << enemy->GetCellY();
+}
+
+// A Swordsman killed while it aims at its enemy, by each way a unit can be killed, dies as from any other state: it
+// leaves the map idle and lets go of its target and its weapon's aim (two that kill each other would otherwise hold
+// one another for good).
+TEST_F(DemoFight, AUnitKilledWhileAimingDiesIdleAndLetsItsTargetGo)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void(CMoveable*)> kill;
+    };
+    const int32_t lethal[5] = {5000, 0, 0, 0, 0};
+    const Way ways[] = {
+        {"a missile's hit", [&](CMoveable* unit) { unit->HitByMissile(nullptr, unit->GetPosition(), 0, lethal, nullptr); }},
+        {"area damage", [&](CMoveable* unit) { unit->Hit(unit->GetPosition(), 0, lethal, 0); }},
+        {"damage without values", [](CMoveable* unit) { unit->TakeDamage(unit->GetPosition(), 0, nullptr, nullptr); }},
+        {"a drain", [](CMoveable* unit) { unit->DrainHitPoints(5000); }},
+    };
+    int32_t row = 0;
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        CMoveable* enemy = PlaceUnit("Swordsman", Side(0), FightX, FightY + 4 * row);
+        CMoveable* aiming = PlaceUnit("Swordsman", Side(1), FightX + 1, FightY + 4 * row);
+        ++row;
+        ASSERT_NE(enemy, nullptr);
+        ASSERT_NE(aiming, nullptr);
+        ASSERT_EQ(Order(aiming, AttackCommand, enemy), 1);
+        ASSERT_GE(StepUntil([&] { return aiming->GetState() == CMoveable::StateAttackAim; }, 300), 0);
+        CWeapon* weapon = aiming->GetActiveWeapon();
+        ASSERT_NE(weapon, nullptr);
+        const CRefPtr<CGeneric> heldWeapon(weapon);
+        ASSERT_EQ(weapon->GetTarget(), enemy);
+
+        way.kill(aiming);
+        StepUntil([] { return false; }, 5);
+        EXPECT_EQ(aiming->GetHitPoints(), 0);
+        EXPECT_FALSE(aiming->IsActive());
+        EXPECT_FALSE(aiming->IsPlaced());
+        EXPECT_EQ(aiming->GetState(), CScriptedActive::StateIdle);
+        EXPECT_EQ(aiming->attackTarget, nullptr);
+        EXPECT_EQ(weapon->GetTarget(), nullptr);
+    }
 }
 
 } // namespace
