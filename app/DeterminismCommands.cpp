@@ -12,6 +12,7 @@
 #include "core/CRefObject.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
+#include "core/CStr.h"
 #include "core/GameRandom.h"
 #include "core/TraceLog.h"
 #include "objects/CCommand.h"
@@ -83,11 +84,7 @@ void TraceHash(const char* prefix)
 
 int32_t LoadNow(const std::string& name)
 {
-    const std::string file = DeterminismSaveName(name.c_str());
-    // A save written by another run is not known to the file system yet.
-    CSWDFileSystem& files = CSWDFileSystem::Instance();
-    if (!file.empty() && files.GetFileTime(file.c_str()) == 0)
-        files.AddFile(files.GetOutputFolder().c_str(), file.c_str());
+    const std::string file = FindDeterminismSave(name.c_str());
     if (file.empty() || CGame::LoadGame(file.c_str(), 0, 0, 0) == 0)
     {
         TraceLog("Game.LoadAndGo: \"%s\" (%s) does not load\n", name.c_str(), file.c_str());
@@ -236,21 +233,56 @@ void DropBefore(Map& map, uint32_t tick)
 
 } // namespace
 
-std::string DeterminismSaveName(const char* name)
+namespace
+{
+
+bool IsPlainSaveName(const char* name)
 {
     if (name == nullptr || *name == '\0' || std::string(name).size() > MaxSaveNameLength)
-        return {};
+        return false;
     for (const char* c = name; *c != '\0'; ++c)
     {
         const bool plain =
             (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
         if (!plain)
-            return {};
+            return false;
     }
-    std::string folder = GetProfileSaveFolder().c_str();
+    return true;
+}
+
+std::string SaveNameIn(const CStr& saveFolder, const char* name)
+{
+    std::string folder = saveFolder.c_str();
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
     return folder + name + ".sav";
+}
+
+} // namespace
+
+std::string DeterminismSaveName(const char* name)
+{
+    return IsPlainSaveName(name) ? SaveNameIn(GetProfileSaveFolder(), name) : std::string();
+}
+
+std::string FindDeterminismSave(const char* name)
+{
+    if (!IsPlainSaveName(name))
+        return {};
+    // With no game running the profile's folder is the skirmish one, while a role-playing game saves in its own.
+    const std::string candidates[] = {DeterminismSaveName(name),
+                                      SaveNameIn(InterfaceService().GetSaveFolderFor(0, 0), name),
+                                      SaveNameIn(InterfaceService().GetSaveFolderFor(0, 1), name)};
+    CSWDFileSystem& files = CSWDFileSystem::Instance();
+    for (const std::string& file : candidates)
+    {
+        // A save written by another run is not known to the file system yet.
+        if (files.GetFileTime(file.c_str()) == 0)
+            files.AddFile(files.GetOutputFolder().c_str(), file.c_str());
+        if (files.GetFileTime(file.c_str()) != 0)
+            return file;
+    }
+    return candidates[0];
 }
 
 void RunAfterGameTick()

@@ -38,3 +38,6 @@ void ResetDeterminismCommands();
 // The name of a save of these commands in the profile's save folder; empty for a name that is not 1 to 64 letters,
 // digits, '_' or '-'.
 std::string DeterminismSaveName(const char* name);
+// The save of that name that a game wrote: in the save folder of the game running (or of the last one), else in the
+// skirmish or the role-playing folder, whichever holds it; the first of these when none does, empty for a bad name.
+std::string FindDeterminismSave(const char* name);

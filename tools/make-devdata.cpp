@@ -1272,21 +1272,28 @@ void AddSkirmishScenery(SMissionSpec& mission)
         mission.objects.push_back(StrFormat("%d, %d, 0, 0, 0, 100 %s", place.x, place.y, place.type).c_str());
 }
 
-// Each skirmish side gets two Catapults in the row behind its block, clear of the worker and the watchtower.
-constexpr int32_t CatapultColumns[] = {1, 3};
-constexpr int32_t CatapultsBehind = 2;
-void AddSkirmishCatapults(SMissionSpec& mission)
+// Units of one type for every skirmish side, in a row the given number of rows behind the side's block, at the
+// given columns, facing the side's heading.
+void AddSkirmishRowBehind(SMissionSpec& mission, const char* type, std::span<const int32_t> columns, int32_t behind)
 {
     for (int32_t side = 0; side < 4; ++side)
     {
         const SkirmishStart& start = SkirmishStarts[side];
         const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
         const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
-        for (const int32_t column : CatapultColumns)
-            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 Catapult", start.x + stepX * column,
-                                                start.y - stepY * CatapultsBehind, start.heading, side)
+        for (const int32_t column : columns)
+            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 %s", start.x + stepX * column,
+                                                start.y - stepY * behind, start.heading, side, type)
                                           .c_str());
     }
+}
+
+// Each skirmish side gets two Catapults in the row behind its block, clear of the worker and the watchtower.
+constexpr int32_t CatapultColumns[] = {1, 3};
+constexpr int32_t CatapultsBehind = 2;
+void AddSkirmishCatapults(SMissionSpec& mission)
+{
+    AddSkirmishRowBehind(mission, "Catapult", CatapultColumns, CatapultsBehind);
 }
 
 // Each skirmish side gets two Gyrocopters two rows behind its Catapults, clear of the watchtower and the factory.
@@ -1294,16 +1301,7 @@ constexpr int32_t GyrocopterColumns[] = {0, 2};
 constexpr int32_t GyrocoptersBehind = 4;
 void AddSkirmishGyrocopters(SMissionSpec& mission)
 {
-    for (int32_t side = 0; side < 4; ++side)
-    {
-        const SkirmishStart& start = SkirmishStarts[side];
-        const int32_t stepX = start.x < SkirmishSize / 2 ? 1 : -1;
-        const int32_t stepY = start.y < SkirmishSize / 2 ? 1 : -1;
-        for (const int32_t column : GyrocopterColumns)
-            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 Gyrocopter", start.x + stepX * column,
-                                                start.y - stepY * GyrocoptersBehind, start.heading, side)
-                                          .c_str());
-    }
+    AddSkirmishRowBehind(mission, "Gyrocopter", GyrocopterColumns, GyrocoptersBehind);
 }
 
 // The skirmish's river in the south-west quarter: six cells wide (its banks in columns 50 and 55) from the ridge to

@@ -74,6 +74,17 @@ int32_t CMoveable::Destroy(int32_t overkill)
     CRefPtr<CGeneric> self(this);
     CallScriptEvent0(EventDeath);
     PlayVoice(VoiceDeath);
+    // Nothing steps a dead unit through the end of its attack: it lets its target and its weapon's aim go now, as a
+    // stop does, and dies idle. Otherwise it would hold its target (and two who killed each other, one another)
+    // for good.
+    if (m_nState >= StateAttackFirst && m_nState <= StateAttackLast)
+    {
+        ReleaseField(attackTarget);
+        ReleaseField(m_pOrderTarget);
+        m_dwMoveFlags &= ~(MoveAlternateStance | MoveFireFlag);
+        StopWeaponAiming();
+        SetStateQuiet(StateIdle);
+    }
     const UnitAnimation death = GetAnimation(AnimDeath);
     if (death.first == death.last || IsTowerUnit() != 0)
     {

@@ -122,6 +122,26 @@ bool AimsAtShelter(CMoveable& unit)
     return weapon != nullptr && weapon->GetFireMode() == MeleeWeapon && building->MayMount(&unit);
 }
 
+// Before a unit ahead is asked to make way: a walker still on its step is waited for (the negative ticks it has
+// left, less one), and a flyer only once the asker is at rest. Answers that wait, or 0 after starting a new make-way
+// generation that the asker's stamp joins and its cached cost is cleared.
+int32_t WaitOrStartMakeWay(CMoveable& asker, CMoveable& blocker)
+{
+    if (blocker.GetMovementKindOfUnit() != CMoveable::MovementFlying)
+    {
+        const int32_t left = unitcells::HasStepUnderWay(blocker) ? blocker.EstimateRouteTicks(0, nullptr)
+                                                                 : -static_cast<int32_t>(blocker.m_wStepLeft);
+        if (left > 0)
+            return -left - 1;
+    }
+    else if (!unitcells::IsAtRest(asker))
+        return CMoveable::RouteWaitShort;
+    s_makeWayGeneration = route::NextRouteStamp();
+    asker.m_wRouteStamp = s_makeWayGeneration;
+    asker.makeWayCost = -1;
+    return 0;
+}
+
 } // namespace
 
 void CMoveable::SetYielding(int32_t yielding)
@@ -160,20 +180,8 @@ int32_t CMoveable::ResolveUnitAhead(int32_t x, int32_t y, int32_t level, int32_t
         blocker = FlyerInBand(x, y, level, this, holder);
     if (blocker == nullptr)
         return FindBuildingAheadDeep(0, 0) != nullptr ? RouteStop : RouteWaitShort;
-
-    if (blocker->m_wMovementKind != MovementFlying)
-    {
-        const int32_t left = unitcells::HasStepUnderWay(*blocker) ? blocker->EstimateRouteTicks(0, nullptr)
-                                                                  : -static_cast<int32_t>(blocker->m_wStepLeft);
-        if (left > 0)
-            return -left - 1;
-    }
-    else if (!unitcells::IsAtRest(*this))
-        return RouteWaitShort;
-
-    s_makeWayGeneration = route::NextRouteStamp();
-    m_wRouteStamp = s_makeWayGeneration;
-    makeWayCost = -1;
+    if (const int32_t wait = WaitOrStartMakeWay(*this, *blocker); wait != 0)
+        return wait;
     const int32_t cost = blocker->MakeWayCost(depth, route, askerInAir ? 0 : 2);
     if (cost < 0)
     {
@@ -205,18 +213,8 @@ int32_t CMoveable::ResolveUnitAhead2(int32_t x, int32_t y, int32_t band, int32_t
         blocker = FlyerInBand(x, y, band, this, holder);
     if (blocker == nullptr)
         return RouteWaitShort;
-    if (blocker->m_wMovementKind != MovementFlying)
-    {
-        const int32_t left = unitcells::HasStepUnderWay(*blocker) ? blocker->EstimateRouteTicks(0, nullptr)
-                                                                  : -static_cast<int32_t>(blocker->m_wStepLeft);
-        if (left > 0)
-            return -left - 1;
-    }
-    else if (!unitcells::IsAtRest(*this))
-        return RouteWaitShort;
-    s_makeWayGeneration = route::NextRouteStamp();
-    m_wRouteStamp = s_makeWayGeneration;
-    makeWayCost = -1;
+    if (const int32_t wait = WaitOrStartMakeWay(*this, *blocker); wait != 0)
+        return wait;
     const int32_t cost = blocker->MakeWayCost(depth, route, askerInAir ? 0 : 2);
     if (cost < 0)
         return cost;

@@ -1,12 +1,18 @@
 #include "app/DeterminismCommands.h"
 
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "core/CConsole.h"
 #include "core/CMemoryStream.h"
+#include "core/CSWDFile.h"
+#include "core/CSWDFileSystem.h"
+#include "core/CStream.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,4 +119,43 @@ TEST_F(DeterminismCommands, DueLinesRunOnceAfterTheirTickAndLateOnesAreDropped)
     CGame::SetGameTick(103);
     RunAfterGameTick();
     EXPECT_EQ(s_saveAnswers.size(), 2u);
+}
+
+// A load with no game running finds a role-playing game's save in that game's folder; where both kinds of game left
+// a save of the name, the one in the profile's folder of the moment wins.
+TEST_F(DeterminismCommands, ALoadFindsTheSaveWhereTheGameThatWroteItPutIt)
+{
+    testsupport::TempDir dir;
+    const int32_t rpgBefore = g_bRPGGame;
+    g_bRPGGame = 0;
+    const std::string rpgSave = "Players\\Default\\RPG\\quest.sav";
+    const std::string skirmishSave = "Players\\Default\\Skirmish\\quest.sav";
+    // Saves written by an earlier run, through a file system of its own.
+    const auto writeSave = [&dir](const std::string& name)
+    {
+        CSWDFileSystem writer;
+        writer.SetOutputFolder(dir.Path().string().c_str());
+        CSWDFileSystem::SetInstance(&writer);
+        CSWDFile out(name.c_str(), CStream::ModeWrite);
+        const char bytes[] = "save";
+        const bool written = out.IsOpen() && out.write(bytes, 4).IsGood() && out.Close() != 0;
+        CSWDFileSystem::SetInstance(nullptr);
+        return written;
+    };
+    ASSERT_TRUE(writeSave(rpgSave));
+    CSWDFileSystem files;
+    files.SetOutputFolder(dir.Path().string().c_str());
+    CSWDFileSystem::SetInstance(&files);
+
+    EXPECT_EQ(FindDeterminismSave("quest"), rpgSave);
+    EXPECT_EQ(FindDeterminismSave("other"), DeterminismSaveName("other"));
+    EXPECT_EQ(FindDeterminismSave("../quest"), "");
+
+    CSWDFileSystem::SetInstance(nullptr);
+    ASSERT_TRUE(writeSave(skirmishSave));
+    CSWDFileSystem::SetInstance(&files);
+    EXPECT_EQ(FindDeterminismSave("quest"), skirmishSave);
+
+    g_bRPGGame = rpgBefore;
+    CSWDFileSystem::SetInstance(nullptr);
 }

@@ -429,12 +429,12 @@ TEST_F(Determinism, AQuestPlaysTheSameTwiceAndAcrossASaveAndALoad)
     const std::string saveAndLoad =
         "Game.SaveAt +" + std::to_string(QuestSaveTick) + " quest\nGame.LoadAndGo quest\n";
     ASSERT_TRUE(RunAll({{"a", play, ""}, {"b", play, ""}, {"c", start + saveAndLoad + AtTickLines(QuestOrders()) + end, ""}}));
-    // A role-playing game saves in a folder of its own; a program that has no game running yet loads from the
-    // skirmish folder.
+    // A role-playing game saves in a folder of its own, where a program with no game running yet finds it too.
     const fs::path save = SaveFolder("c").parent_path() / "RPG" / "quest.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("c");
-    fs::create_directories(SaveFolder("d"));
-    fs::copy_file(save, SaveFolder("d") / "quest.sav");
+    const fs::path rpgFolder = SaveFolder("d").parent_path() / "RPG";
+    fs::create_directories(rpgFolder);
+    fs::copy_file(save, rpgFolder / "quest.sav");
     const std::string fromSave = TraceLines() + "Game.HashEvery " + std::to_string(HashPeriod) +
                                  "\nGame.Unpaced 1\nGame.LoadAndGo quest\n" +
                                  AtTickLines(QuestOrders(), QuestSaveTick) + "Game.AtTick +" +

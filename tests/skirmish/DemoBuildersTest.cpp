@@ -15,7 +15,7 @@
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
-#include "tests/skirmish/DemoSkirmishFixture.h"
+#include "tests/skirmish/DemoUnitsFixture.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceCapture.h"
@@ -40,39 +40,9 @@ namespace
 constexpr int32_t OpenX = 64;
 constexpr int32_t OpenY = 44;
 
-class DemoBuilders : public DemoSkirmish
+class DemoBuilders : public DemoUnits
 {
 protected:
-    void TearDown() override
-    {
-        m_made.clear();
-        DemoSkirmish::TearDown();
-    }
-
-    // A unit of the type for the side on the first cell, ring by ring round (x, y), where it may stand.
-    CMoveable* PlaceUnit(const char* type, CPlayer* owner, int32_t x, int32_t y)
-    {
-        auto made = CRefPtr<CGeneric>::Adopted(CreateGameObject(FindRecordByName(type), owner, 1, 0));
-        auto* unit = dynamic_cast<CMoveable*>(made.Get());
-        if (unit == nullptr)
-            return nullptr;
-        for (int32_t ring = 0; ring < 8; ++ring)
-        {
-            for (int32_t dy = -ring; dy <= ring; ++dy)
-            {
-                for (int32_t dx = -ring; dx <= ring; ++dx)
-                {
-                    if (std::max(std::abs(dx), std::abs(dy)) != ring || unit->CanStandOnCell(x + dx, y + dy, 0) == 0 ||
-                        unit->CreatePos(x + dx, y + dy, 0, 0, 0, 1) == 0)
-                        continue;
-                    unit->SettleOnGround();
-                    m_made.push_back(made);
-                    return unit;
-                }
-            }
-        }
-        return nullptr;
-    }
     // A building of the type for the side on the first cell of a line eastwards from (x, y) where it may stand;
     // beforePlacing gets the building, the cell and the height there just before it is placed.
     using BeforePlacing = std::function<void(CBuilding*, int32_t, int32_t, int32_t)>;
@@ -97,28 +67,6 @@ protected:
         }
         return nullptr;
     }
-    // A command with a target object, given to the unit as its side's command execution gives it.
-    static int32_t Order(CActive* unit, int32_t number, CGeneric* target)
-    {
-        auto* command = new CCommand(number);
-        command->SetTarget(target);
-        const int32_t answer = unit->SetCommand(command);
-        command->Release();
-        return answer;
-    }
-    // Steps the game until the test holds or the ticks run out; answers the ticks stepped, -1 when it never held.
-    static int32_t StepUntil(const std::function<bool()>& done, int32_t ticks)
-    {
-        for (int32_t tick = 0; tick < ticks; ++tick)
-        {
-            if (done())
-                return tick;
-            CGame::Step(0);
-        }
-        return done() ? ticks : -1;
-    }
-
-    std::vector<CRefPtr<CGeneric>> m_made;
 };
 
 // A factory the fighting left at a third of its hit points is repaired to full by an engineer told to repair it:

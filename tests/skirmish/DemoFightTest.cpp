@@ -4,9 +4,11 @@
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
+#include "objects/equipment/CWeapon.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/CScriptedActive.h"
 #include "players/CPlayer.h"
-#include "tests/skirmish/DemoSkirmishFixture.h"
+#include "tests/skirmish/DemoUnitsFixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,64 +25,13 @@ constexpr int32_t FightX = 64;
 constexpr int32_t FightY = 44;
 constexpr int32_t AttackCommand = 12;
 
-class DemoFight : public DemoSkirmish
+class DemoFight : public DemoUnits
 {
 protected:
-    void TearDown() override
-    {
-        m_made.clear();
-        DemoSkirmish::TearDown();
-    }
-
-    // A unit of the type for the side on the first cell, ring by ring round (x, y), where it may stand.
-    CMoveable* PlaceUnit(const char* type, CPlayer* owner, int32_t x, int32_t y)
-    {
-        auto made = CRefPtr<CGeneric>::Adopted(CreateGameObject(FindRecordByName(type), owner, 1, 0));
-        auto* unit = dynamic_cast<CMoveable*>(made.Get());
-        if (unit == nullptr)
-            return nullptr;
-        for (int32_t ring = 0; ring < 8; ++ring)
-        {
-            for (int32_t dy = -ring; dy <= ring; ++dy)
-            {
-                for (int32_t dx = -ring; dx <= ring; ++dx)
-                {
-                    if (std::max(std::abs(dx), std::abs(dy)) != ring || unit->CanStandOnCell(x + dx, y + dy, 0) == 0 ||
-                        unit->CreatePos(x + dx, y + dy, 0, 0, 0, 1) == 0)
-                        continue;
-                    unit->SettleOnGround();
-                    m_made.push_back(made);
-                    return unit;
-                }
-            }
-        }
-        return nullptr;
-    }
-    static int32_t Order(CActive* unit, int32_t number, CGeneric* target)
-    {
-        auto* command = new CCommand(static_cast<uint16_t>(number));
-        command->SetTarget(target);
-        const int32_t answer = unit->SetCommand(command);
-        command->Release();
-        return answer;
-    }
-    // Steps the game until the test holds or the ticks run out; answers the ticks stepped, -1 when it never held.
-    static int32_t StepUntil(const std::function<bool()>& done, int32_t ticks)
-    {
-        for (int32_t tick = 0; tick < ticks; ++tick)
-        {
-            if (done())
-                return tick;
-            CGame::Step(0);
-        }
-        return done() ? ticks : -1;
-    }
     static int32_t CellDistance(CGeneric* a, CGeneric* b)
     {
         return std::max(std::abs(a->GetCellX() - b->GetCellX()), std::abs(a->GetCellY() - b->GetCellY()));
     }
-
-    std::vector<CRefPtr<CGeneric>> m_made;
 };
 
 // A Swordsman told to attack an enemy far beyond its sword's reach (and its sight) walks up to it and strikes; the
@@ -133,6 +84,50 @@ TEST_F(DemoFight, IdleEnemiesInSightCloseInAndFight)
 
     EXPECT_GE(StepUntil([&] { return own->GetHitPoints() < ownFull && enemy->GetHitPoints() < enemyFull; }, 600), 0)
         << own->GetCellX() << ", " << own->GetCellY() << " and " << enemy->GetCellX() << ", " << enemy->GetCellY();
+}
+
+// A Swordsman killed while it aims at its enemy, by each way a unit can be killed, dies as from any other state: it
+// leaves the map idle and lets go of its target and its weapon's aim (two that kill each other would otherwise hold
+// one another for good).
+TEST_F(DemoFight, AUnitKilledWhileAimingDiesIdleAndLetsItsTargetGo)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void(CMoveable*)> kill;
+    };
+    const int32_t lethal[5] = {5000, 0, 0, 0, 0};
+    const Way ways[] = {
+        {"a missile's hit", [&](CMoveable* unit) { unit->HitByMissile(nullptr, unit->GetPosition(), 0, lethal, nullptr); }},
+        {"area damage", [&](CMoveable* unit) { unit->Hit(unit->GetPosition(), 0, lethal, 0); }},
+        {"damage without values", [](CMoveable* unit) { unit->TakeDamage(unit->GetPosition(), 0, nullptr, nullptr); }},
+        {"a drain", [](CMoveable* unit) { unit->DrainHitPoints(5000); }},
+    };
+    int32_t row = 0;
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        CMoveable* enemy = PlaceUnit("Swordsman", Side(0), FightX, FightY + 4 * row);
+        CMoveable* aiming = PlaceUnit("Swordsman", Side(1), FightX + 1, FightY + 4 * row);
+        ++row;
+        ASSERT_NE(enemy, nullptr);
+        ASSERT_NE(aiming, nullptr);
+        ASSERT_EQ(Order(aiming, AttackCommand, enemy), 1);
+        ASSERT_GE(StepUntil([&] { return aiming->GetState() == CMoveable::StateAttackAim; }, 300), 0);
+        CWeapon* weapon = aiming->GetActiveWeapon();
+        ASSERT_NE(weapon, nullptr);
+        const CRefPtr<CGeneric> heldWeapon(weapon);
+        ASSERT_EQ(weapon->GetTarget(), enemy);
+
+        way.kill(aiming);
+        StepUntil([] { return false; }, 5);
+        EXPECT_EQ(aiming->GetHitPoints(), 0);
+        EXPECT_FALSE(aiming->IsActive());
+        EXPECT_FALSE(aiming->IsPlaced());
+        EXPECT_EQ(aiming->GetState(), CScriptedActive::StateIdle);
+        EXPECT_EQ(aiming->attackTarget, nullptr);
+        EXPECT_EQ(weapon->GetTarget(), nullptr);
+    }
 }
 
 } // namespace
