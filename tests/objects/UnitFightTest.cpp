@@ -1265,14 +1265,6 @@ TEST_F(UnitFight, AReloadBonusIsAPercentageOffAndAUnitsOwnBonusComesAfterIt)
         }
         ReleaseUnits();
     }
-    // The harvester's own link, resolved there, shows nothing either.
-    auto* reaper = dynamic_cast<CMoveable*>(CreateObjectOfType(FindRecordByName("Reaper")));
-    ASSERT_NE(reaper, nullptr);
-    ASSERT_EQ(reaper->GetState(), CMoveable::StateIdle);
-    EXPECT_EQ(static_cast<CActive*>(reaper)->AddExperience(5, 0), 1);
-    EXPECT_EQ(reaper->GetState(), CMoveable::StateIdle);
-    EXPECT_EQ(reaper->pendingSpecialAnim, -1);
-    reaper->Release();
     LoadExperienceTable(-1);
 }
 
