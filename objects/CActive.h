@@ -307,6 +307,8 @@ public:
     int32_t AddExperience(int32_t points, int32_t column);
     // The level; the hit points keep their fraction of the maximum.
     void SetLevel(int32_t level);
+    // A level reached by experience: sets it as SetLevel does; units then show their level-up.
+    virtual void OnExperienceLevelChanged(int32_t level) { SetLevel(level); }
     // The experience level (0..12; higher levels are ignored) with the matching points of the experience table's
     // column of the unit's class, or the points (negative counts as 0; the low 16 bits are kept) with the level they
     // reach.

@@ -1109,8 +1109,8 @@ CGuid GuidFromFileName(const char* fileName)
 // A rock ridge along row 64 keeps the northern sides from the southern ones but for three gaps (cells 31-33, 63-65
 // and 95-97) and a raised walkway between two ramparts that crosses it at column 48; two resource fields and 60 trees
 // lie away from the gaps. Each side starts near a corner of the
-// playable area with eight Swordsmen and four Bowmen in a block, a factory and a Mason (its build worker) beside
-// them.
+// playable area with eight Swordsmen (the first carries the side's Banner) and four Bowmen in a block, a factory and
+// a Mason (its build worker) beside them.
 constexpr int32_t SkirmishSize = 128;
 constexpr int32_t SkirmishBorder = 16;
 constexpr int32_t SkirmishRidgeRow = 64;
@@ -1168,9 +1168,12 @@ SMissionSpec SkirmishMission()
             const int32_t row = 2 - n / 4;
             const int32_t x = start.x + stepX * (n % 4);
             const int32_t y = start.y + stepY * row;
-            mission.objects.push_back(
-                StrFormat("%d, %d, 0, %d, %d, 100 %s", x, y, start.heading, side, n < 8 ? "Swordsman" : "Bowman")
-                    .c_str());
+            // The first Swordsman carries the side's Banner.
+            mission.objects.push_back(StrFormat("%d, %d, 0, %d, %d, 100 %s", x, y, start.heading, side,
+                                                n == 0  ? "Swordsman # Banner"
+                                                : n < 8 ? "Swordsman"
+                                                        : "Bowman")
+                                          .c_str());
         }
         // The factory beside the block (away from the middle), the worker between them.
         const int32_t factoryX = start.x - stepX * 4;

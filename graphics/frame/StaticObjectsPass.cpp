@@ -24,6 +24,7 @@
 #include "objects/CGhostObject.h"
 #include "objects/CMapObject.h"
 #include "objects/CParRecord.h"
+#include "objects/equipment/CEffectItem.h"
 #include "objects/CellLookups.h"
 #include "players/CLocalPlayer.h"
 
@@ -163,6 +164,10 @@ void DrawEquipment(CGeneric* owner, int32_t detail)
     {
         CGeneric* item = owner->GetEquipment(i);
         if (item == nullptr || !Has(item, EquipmentClass) || owner->GetPlayer() != local)
+            continue;
+        // An ended sign stays with its holder until its aura returns, and a sign may wait unseen while it matters
+        // not (regeneration at full strength).
+        if (const auto* sign = dynamic_cast<const CEffectItem*>(item); sign != nullptr && sign->IsShown() == 0)
             continue;
         CMesh* mesh = MeshOf(item->GetMainMesh());
         if (mesh == nullptr)

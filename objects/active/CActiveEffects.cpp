@@ -131,8 +131,18 @@ void CActive::AddEffectItem(int32_t typeId, int32_t value, int32_t kind)
     const int32_t held = FindEffectItem(kind);
     if (held >= 0)
     {
-        static_cast<CEffectItem*>(m_equipment[held])->m_bFinished = 0;
-        return;
+        auto* item = static_cast<CEffectItem*>(m_equipment[held]);
+        if (item->m_bFinished == 0)
+            return;
+        // An ended effect of the same type is taken up again as a new one would start; one of another type gives
+        // way to the new one.
+        if (item->GetTypeId() == typeId)
+        {
+            item->m_nValue = value;
+            item->m_bFinished = 0;
+            return;
+        }
+        RemoveEquipmentAt(held);
     }
     CGeneric* created = CreateObjectOfType(typeId);
     if (created == nullptr)

@@ -208,7 +208,7 @@ int32_t CActive::AddExperience(int32_t points, int32_t column)
     int32_t level = m_byLevel + 1;
     while (level < MaxLevel && m_wExp >= GetExperienceTableValue(level + 1, column))
         ++level;
-    SetLevel(level);
+    OnExperienceLevelChanged(level);
     return m_byLevel;
 }
 

@@ -56,14 +56,10 @@ int32_t CEffectItem::IsShown() const
 
 int32_t CEffectItem::Step(int32_t flags)
 {
-    CActive* holder = HolderActive(GetHolder());
+    // An ended effect stays with its holder, unseen and still, until an aura of its kind brings it back.
     if (m_bFinished != 0)
-    {
-        // An ended effect leaves its holder.
-        if (holder != nullptr)
-            holder->RemoveEquipment(this);
         return 1;
-    }
+    CActive* holder = HolderActive(GetHolder());
     if (holder != nullptr && ((m_wKind == KindHPRegen && !RegeneratesHP(*holder)) ||
                               (m_wKind == KindMagicRegen && !RegeneratesMagic(*holder))))
         return 1;

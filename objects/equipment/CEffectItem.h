@@ -9,7 +9,8 @@
 // The item that carries a timed effect in its holder's equipment list, and the sign that the holder is under an aura
 // (the aura effect): its kind (the effect channel's aura bit: 1, 8, 16, 32, 64 or 128), a value, five effect values
 // (the armour per damage kind of kind 8), the steps it has left (-1: no countdown; 22 after each refresh of an armour
-// aura), an object it keeps, and the finished flag that ends it (it leaves its holder at its next step).
+// aura), an object it keeps, and the finished flag that ends it (it then stays in its holder's list, neither shown nor
+// stepped, and the next aura of its kind takes it up again).
 class CEffectItem : public CEquipment
 {
 public:

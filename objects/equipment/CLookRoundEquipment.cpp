@@ -127,6 +127,27 @@ void CLookRoundEquipment::LookRound()
     const CCellLayers& layers = CellLayers();
     if (level < 0 || level >= CCellLayers::Levels)
         return;
+    const auto receive = [&](CGeneric* object)
+    {
+        if (!IsA(object->GetClassId(), ClassIds::Active) || !object->IsActive())
+            return;
+        auto& receiver = static_cast<CActive&>(*object);
+        CPlayer* theirs = receiver.GetPlayer();
+        if (theirs == nullptr || receiver.GetPosition().GetLevel() != level)
+            return;
+        const uint16_t iff = theirs->GetIff();
+        if ((iff & receivers) == 0)
+            return;
+        uint32_t bits = 0;
+        if ((iff & alliedReceivers) != 0)
+            bits |= m_dwAuraMask & alliedBits;
+        if ((iff & revealReceivers) != 0)
+            bits |= AuraReveal;
+        ApplyTo(receiver, bits, allies);
+    };
+    // One pair of walk arrays serves every block of the look round, so that a look round allocates at most once.
+    CRefArray dropped;
+    CRefArray live;
     for (int32_t y = top; y <= bottom; ++y)
     {
         int32_t left = 0;
@@ -140,26 +161,8 @@ void CLookRoundEquipment::LookRound()
             // Blocks the owner's side has never seen, and blocks none of the receivers stands in, give nothing.
             if ((layers.hiddenMask[level][block] & own) != 0 || (layers.blockPlayerMask[block] & receivers) == 0)
                 continue;
-            objectgrid::WalkGrid([](int32_t gx, int32_t gy) { return GridBucket(gx, gy); }, x, y, x + 1, y + 1,
-                                 true,
-                                 [&](CGeneric* object)
-                                 {
-                                     if (!IsA(object->GetClassId(), ClassIds::Active) || !object->IsActive())
-                                         return;
-                                     auto& receiver = static_cast<CActive&>(*object);
-                                     CPlayer* theirs = receiver.GetPlayer();
-                                     if (theirs == nullptr || receiver.GetPosition().GetLevel() != level)
-                                         return;
-                                     const uint16_t iff = theirs->GetIff();
-                                     if ((iff & receivers) == 0)
-                                         return;
-                                     uint32_t bits = 0;
-                                     if ((iff & alliedReceivers) != 0)
-                                         bits |= m_dwAuraMask & alliedBits;
-                                     if ((iff & revealReceivers) != 0)
-                                         bits |= AuraReveal;
-                                     ApplyTo(receiver, bits, allies);
-                                 });
+            if (CGridBucket* bucket = GridBucket(x, y))
+                objectgrid::WalkBucket(*bucket, x, y, true, receive, dropped, live);
         }
     }
 }

@@ -971,6 +971,8 @@ public:
     // The level-up: the effect with the special animation when idle; a busy unit keeps the animation (and the
     // effect) for the end of its attack.
     void PlayLevelUpEffect();
+    // A level reached by experience: the level as every active object takes it, then the level-up.
+    void OnExperienceLevelChanged(int32_t level) override;
     // The level-up effect object alone.
     void MakeLevelUpEffect();
 

@@ -650,9 +650,30 @@ int32_t CMoveable::LowerWeaponStep()
     return 1;
 }
 
+namespace
+{
+
+// A level-up word of the unit's type. Builders and harvesters keep words of their own where other types keep these
+// (the builder's work words, the harvester's link), so they have none.
+int32_t LevelUpWord(const CMoveable& unit, int32_t field, int32_t fallback)
+{
+    const uint32_t classId = unit.GetClassId();
+    if (IsA(classId, ClassIds::Builder) || IsA(classId, ClassIds::Harvester))
+        return fallback;
+    return unit.UnitTypeValue(field, fallback);
+}
+
+} // namespace
+
+void CMoveable::OnExperienceLevelChanged(int32_t level)
+{
+    CActive::OnExperienceLevelChanged(level);
+    PlayLevelUpEffect();
+}
+
 void CMoveable::PlayLevelUpEffect()
 {
-    const int32_t animation = UnitTypeValue(FieldLevelUpAnimation, LevelUpEffectOnly) & 0xF;
+    const int32_t animation = LevelUpWord(*this, FieldLevelUpAnimation, LevelUpEffectOnly) & 0xF;
     if (animation == LevelUpEffectOnly)
     {
         MakeLevelUpEffect();
@@ -673,7 +694,7 @@ void CMoveable::PlayLevelUpEffect()
 
 void CMoveable::MakeLevelUpEffect()
 {
-    const int32_t effect = UnitTypeValue(FieldLevelUpEffect, -1);
+    const int32_t effect = LevelUpWord(*this, FieldLevelUpEffect, -1);
     if (effect == -1)
         return;
     int32_t type = effect;
@@ -683,7 +704,7 @@ void CMoveable::MakeLevelUpEffect()
     if (level >= 1 && category < categories.GetSize() && categories[category].GetCount() > level - 1)
         type = static_cast<int32_t>((static_cast<uint32_t>(effect) & 0xFFFF0000u) | static_cast<uint32_t>(level - 1));
     CShort3 at = m_ptLoc;
-    if (CShort3 slot; UnitTypeValue(FieldLevelUpEffectAtSlot, 0) == 1 && m_pMesh != nullptr &&
+    if (CShort3 slot; LevelUpWord(*this, FieldLevelUpEffectAtSlot, 0) == 1 && m_pMesh != nullptr &&
                       m_pMesh->GetSlotPos(MuzzleMeshSlot, m_dir.x, slot) != 0 && slot.x != CMeshInfo::UnusedSlot)
         at = CShort3(static_cast<int16_t>(m_ptLoc.GetUX() + slot.GetUX()),
                      static_cast<int16_t>(m_ptLoc.GetUY() + slot.GetUY()),

@@ -28,6 +28,7 @@ record "Arrow" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @4
 record "Dart" size 59 @0 0x10411 @1 "M1" @38 5 @39 0 @40 7 @43 1 @44 2 @45 3 @46 4 @47 9 @48 4 @51 6 @52 3
 record "Boon" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Flash" size 36 @0 0x20411 @1 "M2"
+record "Bane" size 37 @0 0x1021 @1 "M2" @24 -1
 category type 3
 record "Pebble" size 50 @0 0x211 @1 "M3"
 category type 2
@@ -205,10 +206,25 @@ TEST_F(ActiveEquipment, EffectChannelsLastWhileAppliedEveryPeriod)
     unit->ExpireEffects();                            // a period without it
     EXPECT_EQ(unit->GetEffectStrength(0x01), 0);
     EXPECT_EQ(item->m_bFinished, 1);
-    unit->Step(0); // the finished item leaves
-    EXPECT_EQ(unit->FindEffectItem(1), -1);
-    unit->ApplyEffect1(5, Type("Boon"), 7);
+    unit->Step(0); // the finished item stays, neither shown nor stepped
+    EXPECT_EQ(unit->FindEffectItem(1), 0);
+    EXPECT_EQ(item->IsShown(), 0);
+    // The next application takes the same item up again with its value; nothing new is made.
+    unit->ApplyEffect1(5, Type("Boon"), 9);
     EXPECT_EQ(unit->GetEffectStrength(0x01), 5);
+    ASSERT_EQ(unit->GetEquipmentCount(), 1);
+    EXPECT_EQ(unit->GetEquipment(0), item);
+    EXPECT_EQ(item->m_bFinished, 0);
+    EXPECT_EQ(item->m_nValue, 9);
+    EXPECT_EQ(item->IsShown(), 1);
+    // An ended item of another type gives way to the new one.
+    unit->ExpireEffects();
+    unit->ExpireEffects();
+    ASSERT_EQ(item->m_bFinished, 1);
+    unit->ApplyEffect1(5, Type("Bane"), 3);
+    ASSERT_EQ(unit->GetEquipmentCount(), 1);
+    EXPECT_EQ(unit->GetEquipment(0)->GetTypeId(), Type("Bane"));
+    EXPECT_EQ(static_cast<CEffectItem*>(unit->GetEquipment(0))->m_nValue, 3);
     unit->Release();
 }
 

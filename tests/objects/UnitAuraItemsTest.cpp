@@ -177,6 +177,16 @@ TEST_F(AuraItems, AnArmourEffectEndsOnThe23rdStepAfterItsLastRefresh)
     EXPECT_EQ(sign->m_bFinished, 1);
     EXPECT_EQ(sign->IsShown(), 0);
     EXPECT_EQ(owner->GetEffectValue(0), 0);
+    // The ended sign stays with its owner, still, and the next look round takes it up again.
+    sign->Step(1);
+    EXPECT_EQ(Sign(owner), sign);
+    EXPECT_EQ(sign->m_chTicksLeft, -1);
+    aura->Step(4);
+    EXPECT_EQ(Sign(owner), sign);
+    EXPECT_EQ(owner->GetEquipmentCount(), 2);
+    EXPECT_EQ(sign->m_bFinished, 0);
+    EXPECT_EQ(sign->m_chTicksLeft, CEffectItem::RefreshSteps);
+    EXPECT_EQ(owner->GetEffectValue(0), 10);
 }
 
 TEST_F(AuraItems, ARegenerationSignShowsOnlyWhileTheUnitRegenerates)

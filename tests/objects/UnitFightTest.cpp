@@ -94,11 +94,17 @@ record "Warbow" size 64 @0 0x121 @1 "M2" @38 6 @39 0 2 24 2 4 24 3 6 32 @48 40 @
 record "Mortar" size 64 @0 0x121 @1 "M2" @38 8 @47 64 @48 127 @51 4 @52 "Arrow" @56 4 @57 1 @58 10
 record "Wand" size 64 @0 0x121 @1 "Wandmesh" @38 6 @48 40 @52 "Arrow" @56 2 @57 1 @58 10 @63 0
 record "Veteran" size 181 @0 0x4300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @140 3
+record "Drillmaster" size 142 @0 0x1300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight" @140 3
+record "Reaper" size 141 @0 0x2300111 @1 "Long" @23 100 @99 1 1 1 1 1 1 @109 "Fight"
 category type 8
 record "Drill0" size 12 0 0 0 0 0 0 0 0 0 0 0 0
 record "Drill1" size 12 0 0 0 0 0 0 0 50 0 0 0 0
 record "Drill2" size 12 0 0 0 0 0 0 0 100 0 0 0 0
 record "Drill3" size 12 0 0 0 0 0 0 0 150 0 0 0 0
+category type 8
+record "Rank0" size 12 @0 0
+record "Rank1" size 12 @0 5
+record "Rank2" size 12 @0 50
 category type 7
 record "Glint1" size 40 @0 0x1020411 @1 "M2"
 record "Glint2" size 40 @0 0x1020411 @1 "M2"
@@ -1568,6 +1574,55 @@ TEST_F(UnitFight, ALevelUpShowsItsEffectAndPlaysItsAnimationOrKeepsItForTheEndOf
     veteran->PlayLevelUpEffect();
     EXPECT_EQ(ObjectsOfType("Glint1"), 1);
     EXPECT_EQ(veteran->GetState(), CMoveable::StateIdle);
+}
+
+// Experience that raises a unit's level shows its level-up (animation and effect as above); builders and harvesters
+// keep words of their own where the level-up words lie, so whatever those hold shows nothing.
+TEST_F(UnitFight, ExperienceThatRaisesALevelShowsTheLevelUp)
+{
+    // Level 1 needs 5 points, level 2 50.
+    LoadExperienceTable(FindRecordByName("Rank0"));
+    CParamDatabase& database = CParamDatabase::Instance();
+    database.GetRecord(FindRecordByName("Veteran"))->StoreId(CMoveable::FieldLevelUpEffect, FindRecordByName("Glint1"));
+    database.GetRecord(FindRecordByName("Drillmaster"))
+        ->StoreId(CMoveable::FieldLevelUpEffect, FindRecordByName("Glint1"));
+    // A harvester's resolved link: an id whose low four bits would name animation 74 + 2.
+    database.GetRecord(FindRecordByName("Reaper"))->StoreId(CMoveable::FieldLevelUpAnimation, FindRecordByName("Glint3"));
+    struct Case
+    {
+        const char* type;
+        int32_t points;
+        int32_t level;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"Veteran", 5, 1, true},      // the effect of level 1, animation 74 + 3
+        {"Veteran", 4, 0, false},     // no new level
+        {"Soldier", 5, 1, false},     // a plain unit's record ends before the level-up words
+        {"Drillmaster", 5, 1, false}, // the builder's own words
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type) + " +" + std::to_string(c.points));
+        CMoveable* unit = Place(c.type, m_red, 10, 10, 0, nullptr, false);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(unit->GetState(), CMoveable::StateIdle);
+        const int32_t effects = ObjectsOfType("Glint1");
+        EXPECT_EQ(static_cast<CActive*>(unit)->AddExperience(c.points, 0), c.level);
+        EXPECT_EQ(ObjectsOfType("Glint1") - effects, c.shows ? 1 : 0);
+        EXPECT_EQ(unit->GetState(), c.shows ? int32_t{CMoveable::StateAnimationToIdle} : int32_t{CMoveable::StateIdle});
+        EXPECT_EQ((unit->GetFlags() & CMoveable::FlagSpecialAnimation) != 0, c.shows);
+        ReleaseUnits();
+    }
+    // The harvester's own link, resolved there, shows nothing either.
+    auto* reaper = dynamic_cast<CMoveable*>(CreateObjectOfType(FindRecordByName("Reaper")));
+    ASSERT_NE(reaper, nullptr);
+    ASSERT_EQ(reaper->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(static_cast<CActive*>(reaper)->AddExperience(5, 0), 1);
+    EXPECT_EQ(reaper->GetState(), CMoveable::StateIdle);
+    EXPECT_EQ(reaper->pendingSpecialAnim, -1);
+    reaper->Release();
+    LoadExperienceTable(-1);
 }
 
 namespace

@@ -1,5 +1,7 @@
 // The development data's four-side skirmish played by the game logic: the sides, a factory making a unit and a
 // worker raising a site.
+#include "core/CMemoryStream.h"
+#include "core/CObjectArchive.h"
 #include "core/CRefPtr.h"
 #include "core/NetTraceLog.h"
 #include "core/Network2/services/NetSession.h"
@@ -9,6 +11,7 @@
 #include "objects/NetNumbers.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/equipment/CEquipment.h"
 #include "objects/harvest/CHarvester.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CMoveable.h"
@@ -345,6 +348,81 @@ TEST_F(DemoSkirmish, TheSouthWesternSideSpansTheRiverAndItsUnitsWalkOverTheSpans
     EXPECT_FALSE(wading);
     EXPECT_TRUE(onSpan);
     EXPECT_LT(southmost, 100);
+}
+
+// Each side's first Swordsman carries the Banner. Within its first look round the side's units about its bearer wear
+// its glow and are guarded by its armour (10 against damage kind 0 on the Swordsman's own 30).
+TEST_F(DemoSkirmish, EachSidesBannerGuardsItsOwnUnitsAroundItsBearer)
+{
+    const int32_t banner = FindRecordByName("Banner");
+    const int32_t glow = FindRecordByName("BannerGlow");
+    ASSERT_NE(banner, -1);
+    ASSERT_NE(glow, -1);
+    const auto carries = [](CGeneric* object, int32_t type)
+    {
+        for (int32_t i = 0; i < object->GetEquipmentCount(); ++i)
+        {
+            if (object->GetEquipment(i) != nullptr && object->GetEquipment(i)->GetTypeId() == type)
+                return true;
+        }
+        return false;
+    };
+    std::vector<CGeneric*> bearers;
+    for (int32_t side = 0; side < SideCount; ++side)
+    {
+        const std::vector<CGeneric*> swordsmen = OnMap(Side(side), "Swordsman");
+        const auto count = std::count_if(swordsmen.begin(), swordsmen.end(),
+                                         [&](CGeneric* unit) { return carries(unit, banner); });
+        EXPECT_EQ(count, 1) << side;
+        for (CGeneric* unit : swordsmen)
+        {
+            if (carries(unit, banner))
+                bearers.push_back(unit);
+        }
+    }
+    ASSERT_EQ(bearers.size(), static_cast<size_t>(SideCount));
+
+    for (int32_t tick = 0; tick <= CLookRoundEquipment::Period; ++tick)
+        CGame::Step(0);
+    for (int32_t side = 0; side < SideCount; ++side)
+    {
+        const CShort3& at = bearers[static_cast<size_t>(side)]->GetPosition();
+        int32_t guarded = 0;
+        for (CGeneric* object : OnMap(Side(side), "Swordsman"))
+        {
+            auto* unit = dynamic_cast<CMoveable*>(object);
+            ASSERT_NE(unit, nullptr);
+            // The block stands within four cells of its bearer, well inside the Banner's three blocks.
+            if (std::abs(unit->GetPosition().GetCellX() - at.GetCellX()) > 4 ||
+                std::abs(unit->GetPosition().GetCellY() - at.GetCellY()) > 4)
+                continue;
+            ++guarded;
+            EXPECT_EQ(unit->GetEffectValue(0), 10) << side;
+            EXPECT_EQ(unit->GetResistance(0), 40) << side;
+            EXPECT_TRUE(carries(unit, glow)) << side;
+        }
+        EXPECT_EQ(guarded, 8) << side;
+    }
+
+    // A Banner saves into an object archive of its own: the archive follows its links to its bearer, the bearer's
+    // side and the world, which saves against the level it was loaded from.
+    CGeneric* item = nullptr;
+    for (int32_t i = 0; i < bearers.front()->GetEquipmentCount() && item == nullptr; ++i)
+    {
+        if (bearers.front()->GetEquipment(i)->GetTypeId() == banner)
+            item = bearers.front()->GetEquipment(i);
+    }
+    ASSERT_NE(item, nullptr);
+    uint8_t* block = nullptr;
+    int32_t size = 0;
+    {
+        CObjectArchive archive(new CMemoryStream(&block, &size, CStream::ModeWrite));
+        archive.SetClassFactory(&CClassRegistry::Program());
+        archive.WriteObjectRef(item);
+        EXPECT_TRUE(archive.IsGood());
+    }
+    EXPECT_GT(size, 0);
+    delete[] block;
 }
 
 TEST_F(DemoSkirmish, FactoryProducesUnit)
