@@ -829,3 +829,41 @@ TEST_F(Flight, AFlyerSentToACrowdedCellSettlesInTheNextCellWithRoom)
     EXPECT_EQ(glider->m_destY, y);
     EXPECT_EQ(HeldBands(30, 20), airbands::RangeBits(4, 13));
 }
+
+TEST_F(Flight, TheLastPlannedStepOfACompleteRouteAimsAtTheBandOfItsLandingMode)
+{
+    struct Case
+    {
+        uint32_t landingMode;
+        int32_t lastBand;
+    };
+    // From band 0, two cells east: the last step can reach bands 0 to 2; mode 3 aims at band 14, modes 1 and 2 at
+    // band 0, none at band 1.
+    const Case cases[] = {{3, 2}, {1, 0}, {2, 0}, {0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.landingMode);
+        CMoveable* glider = Place("Glider", 40, 40);
+        ASSERT_NE(glider, nullptr);
+        ASSERT_EQ(glider->m_airRoute, 0x11u);
+        glider->m_destX = 42;
+        glider->m_destY = 40;
+        glider->m_dwDestFlags = (glider->m_dwDestFlags & ~0x30000000u) | (c.landingMode << 28);
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(40, 40, present, next, 0), 1);
+        ASSERT_EQ(unitroute::Count(glider->m_route), 2);
+        ASSERT_NE(glider->m_route & unitroute::FlagA, 0u);
+        const int32_t first = static_cast<int32_t>((glider->m_airRoute >> 8) & 0xF) - 1;
+        const int32_t last = static_cast<int32_t>((glider->m_airRoute >> 16) & 0xF) - 1;
+        EXPECT_EQ(last, c.lastBand);
+        // Each step within one band of the one before it.
+        EXPECT_LE(std::abs(first - 0), 1);
+        EXPECT_LE(std::abs(last - first), 1);
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+    }
+}
