@@ -136,8 +136,8 @@ bool ReleaseUnitWaitingInAir(CMoveable& self, int32_t x, int32_t y)
 
 } // namespace
 
-bool CMoveable::FollowGuideInFlight(int32_t x, int32_t y, int32_t advance, int32_t& presentHeight,
-                                    int32_t& nextHeight, int32_t& answer)
+bool CMoveable::FollowGuideInFlight(int32_t x, int32_t y, int32_t advance, int32_t& presentHeight, int32_t& nextHeight,
+                                    int32_t& answer)
 {
     const int32_t z = m_ptLoc.GetHeight();
     const int32_t ownMark = static_cast<int32_t>(unitcells::MarkAt(x, y, 0));
@@ -365,8 +365,7 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
     {
         ReleaseAirRoute(x, y, margin);
         const int32_t high = FirstByte(m_airRoute, 4);
-        if (!(high != 0 && advance == 0 && m_lastFlightStepMoved != 0 &&
-              MovedOnFromCrowdedDestination(x, y, margin)))
+        if (!(high != 0 && advance == 0 && m_lastFlightStepMoved != 0 && MovedOnFromCrowdedDestination(x, y, margin)))
         {
             presentHeight =
                 m_airRoute != 0 && high != 0 ? airbands::BandHeight(x, y, high - 1) : CornerHeight(*this, x, y);
