@@ -768,6 +768,9 @@ public:
     int32_t AdvanceFlightStep();
     void PlanNextFlightStep();
     int32_t m_lastFlightKind = -1;
+    // 1 when the last flight step planned moved the flyer over the ground (a step displacement), 0 after a step in
+    // place (turn, rise, hover, wait) or a placing. Saved with the unit.
+    uint8_t m_lastFlightStepMoved = 0;
     static inline int64_t s_flightSteps = 0;
     void UpdatePostureLean();
     int32_t ExecuteAttackSubState(int32_t state, int32_t a, int32_t b, int32_t c, int32_t d);
@@ -1163,6 +1166,16 @@ private:
     // guidance.
     int32_t FollowBlockedRouteEnd(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t ax, int32_t ay,
                                   int32_t& minTicks);
+    // The destination moved away from the one the region path was planned for: whether the path no longer leads
+    // there (it is cut behind the destination's region when it still passes it).
+    bool RegionPathMissesDestination(int32_t planLevel, int32_t destLevel, int32_t slice);
+    // A flyer guided by the object in the cell ahead (or its own blocked cell): true with the answer when the guide
+    // answered; false when guidance ended and the route goes on.
+    bool FollowGuideInFlight(int32_t x, int32_t y, int32_t advance, int32_t& presentHeight, int32_t& nextHeight,
+                             int32_t& answer);
+    // A flyer that arrived at its destination cell from a move and finds the air there crowded: true when it chose
+    // a cell with room nearby as its new destination.
+    bool MovedOnFromCrowdedDestination(int32_t x, int32_t y, int32_t margin);
     // The unit this one waits for while it makes way (by the blocked-step part of the step code), or null.
     CMoveable* UnitWaitedFor(CRefPtr<CMapObject>& holder);
     // Leaving the grid: the unit it waits for no longer hands it a cell, and the unit waiting for its cell takes it.

@@ -231,6 +231,7 @@ int32_t CMoveable::StartHeightChange(int32_t inPlace)
         m_stepTargetY = static_cast<uint16_t>(m_ptLoc.y);
         m_targetFacing = m_dir.x;
         m_stepDX = m_stepDY = 0;
+        m_lastFlightStepMoved = 0;
         m_stepDFacing = 0;
         m_curveCode = unitwalk::CodeBack;
         SetStateQuiet(StateMove);
@@ -265,6 +266,7 @@ int32_t CMoveable::StartAirStop(int32_t facing)
     m_stepTargetX = static_cast<uint16_t>(m_ptLoc.x);
     m_stepTargetY = static_cast<uint16_t>(m_ptLoc.y);
     m_stepDX = m_stepDY = 0;
+    m_lastFlightStepMoved = 0;
     m_targetFacing = static_cast<uint8_t>(facing);
     m_stepDFacing = static_cast<int8_t>(static_cast<uint8_t>(facing) - m_dir.x);
     m_curveCode = unitwalk::CodeBack;

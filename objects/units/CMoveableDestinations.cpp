@@ -220,6 +220,7 @@ void CMoveable::PlaceForLeaving(const CShort3& point, uint8_t direction, int32_t
     m_stepTargetZ = static_cast<uint16_t>(point.GetHeight());
     m_targetFacing = direction;
     m_stepDX = m_stepDY = m_stepDZ = 0;
+    m_lastFlightStepMoved = 0;
     m_stepDFacing = 0;
     m_curveSpan = 0;
     m_wStepTicks = m_wStepLeft = 0;

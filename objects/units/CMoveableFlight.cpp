@@ -606,4 +606,5 @@ void CMoveable::PlanNextFlightStep()
     }
     m_wStepTicks = m_wStepLeft = static_cast<uint16_t>(std::clamp<int64_t>(m / 64, 1, MaxStepTicks));
     m_lastFlightKind = kind;
+    m_lastFlightStepMoved = m_stepDX != 0 || m_stepDY != 0 ? 1 : 0;
 }

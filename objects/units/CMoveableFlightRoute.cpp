@@ -1,5 +1,6 @@
 // Which way a flyer goes next: its cell route from the world's air searches, and the bands it plans and reserves
 // along the next cells so that it climbs over the ground and around other flyers smoothly.
+#include "objects/CParRecord.h"
 #include "objects/CellLookups.h"
 #include "objects/GroundFollowing.h"
 #include "objects/units/AirBands.h"
@@ -11,6 +12,7 @@
 #include "objects/units/UnitRoute.h"
 #include "world/CellLayers.h"
 #include "world/route/AirRoute.h"
+#include "world/route/CPathRegion.h"
 
 #include <algorithm>
 #include <array>
@@ -24,6 +26,9 @@ namespace
 constexpr int32_t PlanSteps = 10;
 constexpr int32_t RouteHorizon = 9;
 constexpr int32_t AnimFlapA = 27;
+// The destination flags of a flyer that moved on from a crowded destination: all set (no facing wanted, stop short,
+// the destination fixed, the lift-off landing mode).
+constexpr uint32_t MovedOnDestFlags = 0xFFFFFFFFu;
 
 // Planning scratch of one call: per step its cell and band set.
 struct SPlanStep
@@ -130,6 +135,88 @@ bool ReleaseUnitWaitingInAir(CMoveable& self, int32_t x, int32_t y)
 }
 
 } // namespace
+
+bool CMoveable::FollowGuideInFlight(int32_t x, int32_t y, int32_t advance, int32_t& presentHeight, int32_t& nextHeight,
+                                    int32_t& answer)
+{
+    const int32_t z = m_ptLoc.GetHeight();
+    const int32_t ownMark = static_cast<int32_t>(unitcells::MarkAt(x, y, 0));
+    int32_t lookX = x;
+    int32_t lookY = y;
+    if (ownMark != MarkBlocked)
+    {
+        const int32_t head = unitroute::Head(m_route);
+        const int32_t look = (m_route & unitroute::FlagA) != 0 ? head : Opposite[head];
+        lookX += DirectionDx[look];
+        lookY += DirectionDy[look];
+    }
+    CRefPtr<CMapObject> guideHolder;
+    CMapObject* guide = unitcells::ObjectAt(lookX, lookY, 0, guideHolder, this);
+    const int32_t g = guide != nullptr ? guide->GetGuideDirection(this) : CMapObject::GuideNone;
+    if (g == CMapObject::GuideNone)
+    {
+        m_dwMoveFlags &= ~(MoveGuided | MoveGuidedFromBlocked);
+        return false;
+    }
+    presentHeight = nextHeight = z;
+    if (g < 0 || g >= Directions)
+    {
+        answer = g == CMapObject::GuideWaitTick ? -1 : g;
+        return true;
+    }
+    const int32_t tx = x + DirectionDx[g];
+    const int32_t ty = y + DirectionDy[g];
+    const int32_t terrainClass = unitcells::TerrainClassAt(tx, ty, 0);
+    if (terrainClass < 0 || m_pTypeRecord == nullptr ||
+        m_pTypeRecord->GetIntOr(FieldTerrainFactors + terrainClass, 0) == 0)
+    {
+        answer = RouteWaitGuideTarget;
+        return true;
+    }
+    const int32_t targetMark = static_cast<int32_t>(unitcells::MarkAt(tx, ty, 0));
+    if (targetMark == MarkBlocked)
+    {
+        CRefPtr<CMapObject> holder;
+        if (unitcells::ObjectAt(tx, ty, 0, holder, this) != guide)
+        {
+            answer = RouteWaitBlocked;
+            return true;
+        }
+    }
+    // Out of a blocked cell into one a unit holds: the route stays, and that unit is asked to make way.
+    if (ownMark == MarkBlocked && targetMark >= MarkReserved && targetMark <= MarkBusy)
+    {
+        answer = advance != 0 ? RouteWaitShort : ResolveUnitAhead(tx, ty, 0, g, 1, unitroute::Make({g}));
+        return true;
+    }
+    if (targetMark == MarkFree)
+        SetCellMark(MarkReserved, tx, ty, 0, 0, 1);
+    m_route = (m_route & (unitroute::FlagA | unitroute::FlagB)) | static_cast<uint64_t>(g);
+    m_dwMoveFlags |= MoveAheadReserved;
+    nextHeight = CornerHeight(*this, tx, ty);
+    answer = g;
+    return true;
+}
+
+bool CMoveable::MovedOnFromCrowdedDestination(int32_t x, int32_t y, int32_t margin)
+{
+    const int32_t low = FirstByte(m_airRoute, 0) - 1;
+    const int32_t high = FirstByte(m_airRoute, 4) - 1;
+    if (low < 0 || high < 0)
+        return false;
+    // Its own bands do not count against the cell while it looks.
+    SetBandRange(0, x, y, std::min(low, high), std::max(low, high), margin);
+    int32_t spotX = x;
+    int32_t spotY = y;
+    const int32_t found = FindAirSpot(1, m_route, spotX, spotY, (m_dwDestFlags & DestStopShort) != 0 ? 1 : 0);
+    SetBandRange(1, x, y, std::min(low, high), std::max(low, high), margin);
+    if (found == 0 || (spotX == x && spotY == y))
+        return false;
+    m_destX = static_cast<uint8_t>(spotX);
+    m_destY = static_cast<uint8_t>(spotY);
+    m_dwDestFlags = MovedOnDestFlags;
+    return true;
+}
 
 int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHeight, int32_t& nextHeight,
                                        int32_t advance)
@@ -247,28 +334,51 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
         presentHeight = nextHeight = airbands::BandHeight(x, y, band - 1);
         return RouteStop;
     }
-    // 7. The route head is consumed on the entry place.
+    // 6. Guided by a gate or a building.
+    if ((m_dwMoveFlags & MoveGuided) != 0)
+    {
+        int32_t answer = 0;
+        if (FollowGuideInFlight(x, y, advance, presentHeight, nextHeight, answer))
+            return answer;
+    }
+    // 7. The region path: a region of it gone means a replan; an empty one is the direct air search's and stays.
+    RestoreRegionPath();
+    bool replan = false;
+    for (const CRefCountedPtr<CPathRegion>& region : m_regionPath)
+    {
+        if (region.Get() == nullptr || !region->IsLive())
+            replan = true;
+    }
+    // The route head is consumed on the entry place.
     if (advance != 0 && unitroute::Count(m_route) != 0)
     {
         m_route = unitroute::Consume(m_route);
         m_airRoute >>= 8;
     }
+    // A destination that moved away from the one planned for (cells only: flyers plan on level 0).
+    if (!replan && (m_planDestX != m_destX || m_planDestY != m_destY))
+        replan = RegionPathMissesDestination(0, 0, GetWalkMovementKind() & 1);
     m_dwMoveFlags &= ~(MoveBandStep | MoveBandStepMark);
 
-    // 8. At the destination cell.
+    // 8. At the destination cell: it stays unless it came there from a move and the air is crowded.
     if (x == m_destX && y == m_destY)
     {
         ReleaseAirRoute(x, y, margin);
         const int32_t high = FirstByte(m_airRoute, 4);
-        presentHeight = m_airRoute != 0 && high != 0 ? airbands::BandHeight(x, y, high - 1) : CornerHeight(*this, x, y);
-        nextHeight = presentHeight;
-        return RouteArrived;
+        if (!(high != 0 && advance == 0 && m_lastFlightStepMoved != 0 && MovedOnFromCrowdedDestination(x, y, margin)))
+        {
+            presentHeight =
+                m_airRoute != 0 && high != 0 ? airbands::BandHeight(x, y, high - 1) : CornerHeight(*this, x, y);
+            nextHeight = presentHeight;
+            return RouteArrived;
+        }
+        replan = true;
     }
 
     // 9. and 10. Elsewhere: plan the bands ahead, searching for more route where needed.
     int32_t searches = 0;
     bool rationCounted = false;
-    bool replan = unitroute::Count(m_route) == 0;
+    replan = replan || unitroute::Count(m_route) == 0;
     for (;;)
     {
         const int32_t count = unitroute::Count(m_route);

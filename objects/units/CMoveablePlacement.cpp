@@ -98,6 +98,7 @@ int32_t CMoveable::PlaceAtCellEx(int32_t x, int32_t y, int32_t level, int32_t fa
     m_bySpinPhase = 0;
     m_wHeightTotal = m_wHeightTicks = 0;
     m_stepDX = m_stepDY = m_stepDZ = 0;
+    m_lastFlightStepMoved = 0;
     m_stepDFacing = 0;
     m_curveSpan = 0;
     m_stepDx = m_stepDy = 0;

@@ -227,38 +227,7 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
     const int32_t planLevel = LevelOfDest(m_dwDestFlags, DestPlanLevel);
     const int32_t destLevel = LevelOfDest(m_dwDestFlags, DestLevel);
     if (!replan && (m_planDestX != m_destX || m_planDestY != m_destY || planLevel != destLevel))
-    {
-        if (m_regionPath.size() < 4 || (m_route & unitroute::FlagB) != 0)
-            replan = true;
-        else
-        {
-            CPathRegion* planRegion = route::RegionAt(m_planDestX, m_planDestY, planLevel, slice);
-            CPathRegion* destRegion = route::RegionAt(m_destX, m_destY, destLevel, slice);
-            if (planRegion != destRegion)
-            {
-                size_t keep = 0;
-                for (size_t i = m_regionPath.size(); i > 0; --i)
-                {
-                    if (m_regionPath[i - 1].Get() == destRegion)
-                    {
-                        keep = i;
-                        break;
-                    }
-                }
-                m_regionPath.resize(keep);
-                if (m_regionPath.size() < 4)
-                    replan = true;
-                if (planRegion != nullptr)
-                {
-                    bool neighbour = false;
-                    for (int32_t i = 0; i < planRegion->GetLinkCount(); ++i)
-                        neighbour = neighbour || planRegion->GetLink(i) == destRegion;
-                    if (!neighbour)
-                        replan = true;
-                }
-            }
-        }
-    }
+        replan = (m_route & unitroute::FlagB) != 0 || RegionPathMissesDestination(planLevel, destLevel, slice);
 
     // Destination upkeep.
     if ((m_dwDestFlags & DestFixed) == 0)
@@ -500,6 +469,36 @@ int32_t CMoveable::NextRouteDirection(int32_t x, int32_t y, int32_t level, int32
         if (pass >= 3)
             return RouteWaitShort;
     }
+}
+
+bool CMoveable::RegionPathMissesDestination(int32_t planLevel, int32_t destLevel, int32_t slice)
+{
+    if (m_regionPath.size() < 4)
+        return true;
+    CPathRegion* planRegion = route::RegionAt(m_planDestX, m_planDestY, planLevel, slice);
+    CPathRegion* destRegion = route::RegionAt(m_destX, m_destY, destLevel, slice);
+    if (planRegion == destRegion)
+        return false;
+    size_t keep = 0;
+    for (size_t i = m_regionPath.size(); i > 0; --i)
+    {
+        if (m_regionPath[i - 1].Get() == destRegion)
+        {
+            keep = i;
+            break;
+        }
+    }
+    m_regionPath.resize(keep);
+    bool replan = m_regionPath.size() < 4;
+    if (planRegion != nullptr)
+    {
+        bool neighbour = false;
+        for (int32_t i = 0; i < planRegion->GetLinkCount(); ++i)
+            neighbour = neighbour || planRegion->GetLink(i) == destRegion;
+        if (!neighbour)
+            replan = true;
+    }
+    return replan;
 }
 
 int32_t CMoveable::FollowBlockedRouteEnd(int32_t x, int32_t y, int32_t level, int32_t advance, int32_t ax, int32_t ay,

@@ -207,6 +207,8 @@ void CMoveable::SaveGroups(CStream& stream)
     units::WriteRef(stream, m_pAuraPoisonSource);
     // 9: the planned region path.
     SaveRegionPath(stream);
+    // 10: whether the last flight step moved the flyer (its arrival check depends on it).
+    stream.WriteByte(m_lastFlightStepMoved);
 }
 
 void CMoveable::SaveRegionPath(CStream& stream) const
@@ -427,4 +429,7 @@ void CMoveable::LoadGroups(CStream& stream)
     ReadCountedRef(stream, m_pAuraPoisonSource);
     // 9
     LoadRegionPath(stream);
+    // 10
+    stream.ReadByte(m_lastFlightStepMoved);
+    m_lastFlightStepMoved = m_lastFlightStepMoved != 0 ? 1 : 0;
 }

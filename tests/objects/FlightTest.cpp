@@ -1,19 +1,24 @@
 // Flying units in flight: a flyer crossing to its destination and landing, the step rules of take-off and landing,
 // and a crowd of flyers crossing a ridge in both directions without ever sharing a band of a cell.
 #include "app/state/GameFlowValues.h"
+#include "core/CRefCountedPtr.h"
 #include "core/CRefPtr.h"
 #include "objects/CMapObject.h"
+#include "objects/CPassive.h"
 #include "objects/CellLookups.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/AirBands.h"
 #include "objects/units/CMoveable.h"
 #include "objects/units/HookPointCache.h"
 #include "objects/units/RouteRations.h"
+#include "objects/units/UnitCurves.h"
+#include "objects/units/UnitRoute.h"
 #include "players/CPlayer.h"
 #include "script/natives/DefaultUnitScript.h"
 #include "tests/objects/ObjectFixture.h"
 #include "world/CellLayers.h"
 #include "world/route/AirRoute.h"
+#include "world/route/CPathRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +40,7 @@ constexpr const char* kFlightTypes = R"(
 category type 5
 record "Glider" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @99 8 8 8 8 8 8 8 @109 "Air"
 record "Rotor" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @97 2 @99 8 8 8 8 8 8 8 @109 "Air"
+record "AirGuide" size 94 @0 0x1040211 @1 "M1" @23 10 @33 8
 record "Air" size 260 @0 8 8 8 8 8 8 8 @7 64 90 64 64 64 64 64 64 64 64 64 64 @19 1 @20 1 @157 20 23 24 27 28 31 32 35
 )";
 
@@ -246,11 +252,13 @@ TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
     // Without owner: the saved form then holds the unit alone.
     CMoveable* glider = Place("Glider", 20, 20, false);
     glider->MoveToC(45, 22, 0);
-    for (int32_t tick = 0; tick < 5000 && (glider->m_airRoute >> 8) == 0; ++tick)
+    for (int32_t tick = 0; tick < 5000 && ((glider->m_airRoute >> 8) == 0 || glider->m_lastFlightStepMoved == 0);
+         ++tick)
         Tick();
-    // Mid-route, with bands planned ahead and the cell ahead reserved in them.
+    // Mid-route, with bands planned ahead and the cell ahead reserved in them, on a step over the ground.
     ASSERT_NE(glider->m_airRoute >> 8, 0u);
     ASSERT_NE(glider->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+    ASSERT_EQ(glider->m_lastFlightStepMoved, 1);
     const std::vector<uint16_t> before(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
     // The ground marks: a flyer in the air holds none, neither under it nor ahead.
     const auto groundMarks = []
@@ -280,6 +288,7 @@ TEST_F(Flight, AFlyerSavedInFlightHoldsTheSameBandsAfterItsLoad)
     ASSERT_NE(copy, nullptr);
     m_units.push_back(copy);
     EXPECT_EQ(copy->m_airRoute, airRoute);
+    EXPECT_EQ(copy->m_lastFlightStepMoved, 1);
     copy->AfterLoad();
     const std::vector<uint16_t> after(CellLayers().presenceMask, CellLayers().presenceMask + CCellLayers::Cells);
     EXPECT_EQ(after, before);
@@ -555,5 +564,306 @@ TEST_F(Flight, AFlyerHoldingABandIsAirborneFiresFromItsBandAndFallsWhenKilled)
         EXPECT_EQ(step, c.fireBand);
         c.unit->Destroy(0);
         EXPECT_EQ(c.unit->attackPose == CMoveable::AnimFalling, c.falls) << c.unit->attackPose;
+    }
+}
+
+// ---- Guidance, the region check and the arrival check of flight routes ----
+
+namespace
+{
+
+// An object in a blocked cell that guides flyers by a fixed answer.
+class AirGuide : public C1040211
+{
+public:
+    int32_t GetGuideDirection(CGeneric*) override { return m_answer; }
+    int32_t m_answer = -1;
+};
+
+uint32_t GroundMark(int32_t x, int32_t y)
+{
+    return CellOccupancy(CellLayers().cellWord[CellIndex(x, y)], 0);
+}
+
+void SetGroundMark(int32_t x, int32_t y, uint32_t mark)
+{
+    uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
+    word = WithCellOccupancy(word, 0, mark);
+}
+
+AirGuide* NewAirGuide(int32_t x, int32_t y)
+{
+    auto* guide = new AirGuide();
+    EXPECT_EQ(guide->InitFromType(FindRecordByName("AirGuide")), 1);
+    guide->CreatePos(x, y, 0, 0, 0, 0);
+    SetGroundMark(x, y, CMoveable::MarkBlocked);
+    return guide;
+}
+
+} // namespace
+
+TEST_F(Flight, AGuidedFlyerGoesWhereTheGuideAheadSays)
+{
+    // The guide stands east of the flyer, in its blocked cell; north-east lies a cell type without terrain class and
+    // south-east a blocked cell of nobody's.
+    AirGuide* guide = NewAirGuide(11, 10);
+    uint32_t& northEast = CellLayers().cellWord[CellIndex(11, 9)];
+    northEast = (northEast & ~CCellLayers::CellTypeMask) | 11;
+    SetGroundMark(11, 11, CMoveable::MarkBlocked);
+    constexpr int32_t kSearchedOn = 100;
+    struct Case
+    {
+        const char* name;
+        int32_t answer;
+        int32_t expected;
+        bool stillGuided;
+    };
+    const Case cases[] = {
+        {"a direction onto a free cell", 2, 2, true},
+        {"into the guide's own blocked cell", 1, 1, true},
+        {"wait a tick", CMapObject::GuideWaitTick, -1, true},
+        {"a cell that cannot be entered", 5, CMoveable::RouteWaitGuideTarget, true},
+        {"a cell blocked by another", 6, CMoveable::RouteWaitBlocked, true},
+        {"stop", CMapObject::GuideStop, CMoveable::RouteStop, true},
+        // Guidance ends and the flyer plans its way on through the air.
+        {"no more guidance", CMapObject::GuideNone, kSearchedOn, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMoveable* glider = Place("Glider", 10, 10);
+        ASSERT_NE(glider, nullptr);
+        glider->m_destX = glider->m_planDestX = 20;
+        glider->m_route = unitroute::Make({1}, unitroute::FlagA);
+        glider->m_dwMoveFlags = (glider->m_dwMoveFlags & ~CMoveable::MoveAheadReserved) | CMoveable::MoveGuided;
+        guide->m_answer = c.answer;
+        int32_t present = -1;
+        int32_t next = -1;
+        const int32_t answer = glider->NextFlightDirection(10, 10, present, next, 0);
+        EXPECT_EQ((glider->m_dwMoveFlags & CMoveable::MoveGuided) != 0, c.stillGuided);
+        if (c.expected == kSearchedOn)
+        {
+            EXPECT_GE(answer, 0);
+            EXPECT_LT(answer, 8);
+        }
+        else
+        {
+            EXPECT_EQ(answer, c.expected);
+            EXPECT_EQ(present, glider->GetPosition().GetHeight());
+        }
+        if (c.expected >= 0 && c.expected < 8)
+        {
+            EXPECT_NE(glider->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+            EXPECT_EQ(unitroute::Count(glider->m_route), 0);
+            EXPECT_EQ(unitroute::Head(glider->m_route), c.expected);
+            // A free target is reserved on the ground level; the guide's own blocked cell stays blocked.
+            const int32_t tx = 10 + unitwalk::DirectionDx[c.expected];
+            const int32_t ty = 10 + unitwalk::DirectionDy[c.expected];
+            EXPECT_EQ(GroundMark(tx, ty), c.expected == 1 ? CMoveable::MarkBlocked : CMoveable::MarkReserved);
+            if (c.expected != 1)
+                SetGroundMark(tx, ty, CMoveable::MarkFree);
+        }
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+    }
+    guide->UnregisterNet(0);
+    guide->Release();
+}
+
+TEST_F(Flight, AGuidedFlyerInABlockedCellAsksTheUnitAheadToMakeWayAndKeepsItsRoute)
+{
+    // The flyer stands in the guide's blocked cell; the cell the guide points to is reserved by a unit.
+    CMoveable* glider = Place("Glider", 30, 30);
+    ASSERT_NE(glider, nullptr);
+    AirGuide* guide = NewAirGuide(30, 30);
+    guide->m_answer = 2;
+    SetGroundMark(30, 31, CMoveable::MarkReserved);
+    const uint64_t route = unitroute::Make({1, 1}, unitroute::FlagA);
+    glider->m_route = route;
+    glider->m_dwMoveFlags = (glider->m_dwMoveFlags & ~CMoveable::MoveAheadReserved) | CMoveable::MoveGuided;
+    int32_t present = -1;
+    int32_t next = -1;
+    // Entering a cell it waits; the route and the reservation stay as they were.
+    EXPECT_EQ(glider->NextFlightDirection(30, 30, present, next, 1), CMoveable::RouteWaitShort);
+    EXPECT_EQ(glider->m_route, route);
+    EXPECT_EQ(GroundMark(30, 31), static_cast<uint32_t>(CMoveable::MarkReserved));
+    EXPECT_EQ(glider->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+    // From the centre the making way is asked for; nothing moves there, and the route still stands.
+    const int32_t answer = glider->NextFlightDirection(30, 30, present, next, 0);
+    EXPECT_LT(answer, 0);
+    EXPECT_EQ(glider->m_route, route);
+    EXPECT_EQ(present, glider->GetPosition().GetHeight());
+    guide->UnregisterNet(0);
+    guide->Release();
+}
+
+TEST_F(Flight, TheRegionCheckDropsARouteWhoseRegionIsGoneOrWhoseDestinationMoved)
+{
+    // The flyer's own route is a detour to (10, 5): east, five times north, west. A fresh search flies straight.
+    const uint64_t detour = unitroute::Make({1, 0, 0, 0, 0, 0, 3}, unitroute::FlagA);
+    struct Case
+    {
+        const char* name;
+        bool deadRegion;
+        int32_t destX;
+        int32_t destY;
+        int32_t answer;
+        bool routeKept;
+    };
+    const Case cases[] = {
+        {"an empty region path and the destination planned for", false, 10, 5, 1, true},
+        {"a region of the path is gone", true, 10, 5, 0, false},
+        {"the destination moved", false, 4, 10, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMoveable* glider = Place("Glider", 10, 10);
+        ASSERT_NE(glider, nullptr);
+        ASSERT_EQ(glider->m_airRoute, 0x11u);
+        glider->m_destX = glider->m_planDestX = 10;
+        glider->m_destY = glider->m_planDestY = 5;
+        glider->m_route = detour;
+        if (c.deadRegion)
+            glider->m_regionPath.push_back(CRefCountedPtr<CPathRegion>::Adopted(new CPathRegion));
+        glider->m_destX = static_cast<uint8_t>(c.destX);
+        glider->m_destY = static_cast<uint8_t>(c.destY);
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(10, 10, present, next, 0), c.answer);
+        EXPECT_EQ((glider->m_route & ~7ull) == (detour & ~7ull), c.routeKept);
+        EXPECT_TRUE(glider->m_regionPath.empty());
+        EXPECT_EQ(glider->m_planDestX, c.destX);
+        EXPECT_EQ(glider->m_planDestY, c.destY);
+        // The bands planned ahead lie along the route it answered.
+        const int32_t nx = 10 + unitwalk::DirectionDx[c.answer];
+        const int32_t ny = 10 + unitwalk::DirectionDy[c.answer];
+        EXPECT_NE(HeldBands(nx, ny), 0u);
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+            ASSERT_EQ(CellLayers().presenceMask[i] & airbands::AllBands, 0) << i;
+    }
+}
+
+TEST_F(Flight, AFlyerArrivingFromAMoveAtACrowdedDestinationMovesOnToACellWithRoom)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t moved;
+        int32_t advance;
+        bool crowded;
+        int32_t answer;
+        int32_t destX;
+    };
+    // The flyer holds band 0 at (30, 30), its destination; its line of search runs east (band 0 + 1).
+    const Case cases[] = {
+        {"moved here into a crowded cell", 1, 0, true, 1, 31},
+        {"turned or hovered here", 0, 0, true, CMoveable::RouteArrived, 30},
+        {"moved here into a cell with room", 1, 0, false, CMoveable::RouteArrived, 30},
+        {"entering the cell", 1, 1, true, CMoveable::RouteArrived, 30},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMoveable* glider = Place("Glider", 30, 30);
+        ASSERT_NE(glider, nullptr);
+        ASSERT_EQ(glider->m_airRoute, 0x11u);
+        glider->m_dwDestFlags |= CMoveable::DestStopShort;
+        glider->m_lastFlightStepMoved = c.moved;
+        // Other flyers' bands 4 to 13.
+        const uint16_t others = c.crowded ? static_cast<uint16_t>(airbands::RangeBits(4, 13)) : 0;
+        CellLayers().presenceMask[CellIndex(30, 30)] |= others;
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(30, 30, present, next, c.advance), c.answer);
+        EXPECT_EQ(glider->m_destX, c.destX);
+        EXPECT_EQ(glider->m_destY, 30);
+        // Its own bands are held again after the look round.
+        EXPECT_EQ(HeldBands(30, 30) & 0x3u, 0x3u);
+        if (c.answer == 1)
+        {
+            EXPECT_EQ(glider->m_dwDestFlags, 0xFFFFFFFFu);
+            EXPECT_NE(glider->m_dwMoveFlags & CMoveable::MoveAheadReserved, 0u);
+            EXPECT_NE(HeldBands(31, 30), 0u);
+        }
+        else
+            EXPECT_EQ(present, airbands::BandHeight(30, 30, 0));
+        CellLayers().presenceMask[CellIndex(30, 30)] &= static_cast<uint16_t>(~others);
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+            ASSERT_EQ(CellLayers().presenceMask[i] & airbands::AllBands, 0) << i;
+    }
+}
+
+TEST_F(Flight, AFlyerSentToACrowdedCellSettlesInTheNextCellWithRoom)
+{
+    // Other flyers' bands 4 to 13 over (30, 20): the glider flies there, finds it crowded on arrival and moves on
+    // to a neighbour cell along the line its band gives, where it stays.
+    CellLayers().presenceMask[CellIndex(30, 20)] = static_cast<uint16_t>(airbands::RangeBits(4, 13));
+    CMoveable* glider = Place("Glider", 24, 20);
+    ASSERT_NE(glider, nullptr);
+    glider->MoveTo(30, 20, 0);
+    glider->m_dwDestFlags |= CMoveable::DestStopShort;
+    int32_t tick = 0;
+    for (; tick < 3000 && !(glider->GetState() == CMoveable::StateIdle && glider->GetPosition().GetCellX() != 24);
+         ++tick)
+        Tick();
+    const int32_t x = glider->GetPosition().GetCellX();
+    const int32_t y = glider->GetPosition().GetCellY();
+    EXPECT_NE(std::pair(x, y), std::pair(30, 20)) << tick;
+    EXPECT_LE(std::abs(x - 30), 1);
+    EXPECT_LE(std::abs(y - 20), 1);
+    EXPECT_EQ(glider->m_destX, x);
+    EXPECT_EQ(glider->m_destY, y);
+    EXPECT_EQ(HeldBands(30, 20), airbands::RangeBits(4, 13));
+}
+
+TEST_F(Flight, TheLastPlannedStepOfACompleteRouteAimsAtTheBandOfItsLandingMode)
+{
+    struct Case
+    {
+        uint32_t landingMode;
+        int32_t lastBand;
+    };
+    // From band 0, two cells east: the last step can reach bands 0 to 2; mode 3 aims at band 14, modes 1 and 2 at
+    // band 0, none at band 1.
+    const Case cases[] = {{3, 2}, {1, 0}, {2, 0}, {0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.landingMode);
+        CMoveable* glider = Place("Glider", 40, 40);
+        ASSERT_NE(glider, nullptr);
+        ASSERT_EQ(glider->m_airRoute, 0x11u);
+        glider->m_destX = 42;
+        glider->m_destY = 40;
+        glider->m_dwDestFlags = (glider->m_dwDestFlags & ~0x30000000u) | (c.landingMode << 28);
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(40, 40, present, next, 0), 1);
+        ASSERT_EQ(unitroute::Count(glider->m_route), 2);
+        ASSERT_NE(glider->m_route & unitroute::FlagA, 0u);
+        const int32_t first = static_cast<int32_t>((glider->m_airRoute >> 8) & 0xF) - 1;
+        const int32_t last = static_cast<int32_t>((glider->m_airRoute >> 16) & 0xF) - 1;
+        EXPECT_EQ(last, c.lastBand);
+        // Each step within one band of the one before it.
+        EXPECT_LE(std::abs(first - 0), 1);
+        EXPECT_LE(std::abs(last - first), 1);
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
     }
 }
