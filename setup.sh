@@ -27,7 +27,8 @@ build/release/bin/tarnhelve-selfcheck
 # middle, where the sides meet), and the game quits by itself. The mission's rules for every side come first (money,
 # room for 16 units in the factory, at most 20 Swordsmen, Bowmen taking command 21 as they are made); at tick 50 the
 # south-western side lays ferry decks across the river (command 345); at tick 60 each side orders two Swordsmen from
-# its factory (command 348).
+# its factory (command 348); at tick 290 each factory loses 300 hit points, and at tick 300 each side's Engineer is
+# ordered to repair it (command 100 on the side's factory nearest the middle).
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve "$@"
 fi
@@ -44,6 +45,8 @@ trap 'rm -rf "$headless"' EXIT
         for _ in 1 2; do
             printf '+60:Game.OrderSide %d 348 64 64 0 0 Swordsman\n' "$side"
         done
+        printf '+290:Game.DamageSide %d 300 DevFactory\n' "$side"
+        printf '+300:Game.OrderSide %d 100 64 64 0 nearest DevFactory Engineer\n' "$side"
     done
     printf '+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n'
     printf '+900:Camera.Set 64,64,40,24,29\n'

@@ -124,6 +124,52 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
     return totals;
 }
 
+// The first live object, bucket by bucket, that stands on the cell or whose footprint covers it at its level; null
+// when none does. A footprint reaches at most into the buckets next to its own.
+CGeneric* ObjectAtCell(const CW& world, int32_t x, int32_t y, int32_t level)
+{
+    const CInt4& rect = world.m_rect;
+    const int32_t bx0 = std::max(rect.left >> 2, (x >> 2) - 1);
+    const int32_t by0 = std::max(rect.top >> 2, (y >> 2) - 1);
+    const int32_t bx1 = std::min((rect.right + 3) >> 2, (x >> 2) + 2);
+    const int32_t by1 = std::min((rect.bottom + 3) >> 2, (y >> 2) + 2);
+    CGeneric* found = nullptr;
+    objectgrid::Walk(bx0, by0, bx1, by1, true,
+                     [&found, x, y, level](CGeneric* object)
+                     {
+                         if (found != nullptr || !IsAlive(object) || !IsA(object->GetClassId(), ClassIds::MapObject))
+                             return;
+                         // An object without a footprint of its own stands on its own cell.
+                         const CShort3& at = object->GetPosition();
+                         const bool ownCell = at.GetCellX() == x && at.GetCellY() == y && at.GetLevel() == level;
+                         if (ownCell || static_cast<CMapObject*>(object)->OccupiesCell(x, y, level))
+                             found = object;
+                     });
+    return found;
+}
+
+// The side's live object of the type nearest the cell (octagonal cells; the first met of equals), or null.
+CGeneric* NearestOfSide(const CW& world, const CPlayer* player, int32_t type, int32_t x, int32_t y)
+{
+    const CInt4& rect = world.m_rect;
+    CGeneric* nearest = nullptr;
+    int32_t best = 0;
+    objectgrid::Walk(rect.left >> 2, rect.top >> 2, (rect.right + 3) >> 2, (rect.bottom + 3) >> 2, true,
+                     [&](CGeneric* object)
+                     {
+                         if (!IsAlive(object) || object->GetPlayer() != player || object->GetTypeId() != type)
+                             return;
+                         const CShort3& at = object->GetPosition();
+                         const int32_t distance = OctagonalCells(at.GetCellX() - x, at.GetCellY() - y);
+                         if (nearest == nullptr || distance < best)
+                         {
+                             nearest = object;
+                             best = distance;
+                         }
+                     });
+    return nearest;
+}
+
 // The object type a console line names, or -1 (unknown names included).
 int32_t TypeNamed(std::string_view word)
 {
@@ -209,9 +255,16 @@ int32_t ConsoleOrderSide(const char* text)
     const std::vector<std::string_view> words = SplitConsoleWords(text);
     // A command between two cells (a bridge laid from one bank to the other) names its second cell after "to".
     const bool twoCells = words.size() == 9 && words[5] == "to";
-    if (words.size() < 5 || (words.size() > 7 && !twoCells))
-        return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]] or SIDE COMMAND X Y LEVEL to X Y "
-                      "LEVEL");
+    // A command on an object names it after the cell: "object" (what stands there) or "nearest TYPE" (the side's
+    // own object of the type nearest the cell); a unit type after that keeps the command to the side's units of it.
+    const bool namesObject = words.size() >= 6 && (words[5] == "object" || words[5] == "nearest");
+    const bool onObject = namesObject && words[5] == "object" && words.size() <= 7;
+    const bool onNearest = namesObject && words[5] == "nearest" && words.size() >= 7 && words.size() <= 8;
+    const bool targeted = onObject || onNearest;
+    if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted) || (namesObject && !targeted))
+        return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]], SIDE COMMAND X Y LEVEL to X Y "
+                      "LEVEL, SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL nearest TYPE "
+                      "[UNITTYPE]");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
     const bool network = CGame::GetState() == CGame::StateNetwork;
@@ -245,17 +298,42 @@ int32_t ConsoleOrderSide(const char* text)
                       rect.right - 1, rect.top, rect.bottom - 1);
     if (twoCells && !ReadConsoleNumber(words[8], 0, DeepestLevel, to[2]))
         return Refuse("Game.OrderSide: the second level must be 0 or 1");
-    if (!twoCells && words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
+    if (!twoCells && !targeted && words.size() >= 6 && !ReadConsoleNumber(words[5], 0, MaxWord, param))
         return Refuse("Game.OrderSide: the parameter must be 0 to 4294967295");
-    const int32_t type = words.size() == 7 ? TypeNamed(words[6]) : -1;
-    if (words.size() == 7 && type < 0)
+    const int32_t type = !targeted && words.size() == 7 ? TypeNamed(words[6]) : -1;
+    if (!targeted && words.size() == 7 && type < 0)
         return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[6]).c_str());
+    // The object type of "nearest TYPE", and the unit type that alone takes a command on an object (-1: any).
+    const size_t unitTypeWord = onNearest ? 7 : 6;
+    const int32_t nearestType = onNearest ? TypeNamed(words[6]) : -1;
+    if (onNearest && nearestType < 0)
+        return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[6]).c_str());
+    const int32_t unitType = targeted && words.size() > unitTypeWord ? TypeNamed(words[unitTypeWord]) : -1;
+    if (targeted && words.size() > unitTypeWord && unitType < 0)
+        return Refuse("Game.OrderSide: there is no object type \"%s\"", std::string(words[unitTypeWord]).c_str());
     CPlayer* player = SidePlayer(static_cast<int32_t>(side), slot);
     if (player == nullptr)
         return Refuse("Game.OrderSide: side %d does not play in this world", static_cast<int32_t>(side));
     const CGamePlayer* owner = CGame::GetPlayer(static_cast<int32_t>(side));
     if (network && (owner == nullptr || owner->m_control != CGamePlayer::ControlComputer))
         return Refuse("Game.OrderSide: side %d is played by a person in this network game", static_cast<int32_t>(side));
+    const auto cellX = static_cast<int32_t>(x);
+    const auto cellY = static_cast<int32_t>(y);
+    const auto cellLevel = static_cast<int32_t>(level);
+    CGeneric* target = nullptr;
+    if (onObject && (target = ObjectAtCell(*world, cellX, cellY, cellLevel)) == nullptr)
+        return Refuse("Game.OrderSide: no object stands at %d %d %d", cellX, cellY, cellLevel);
+    if (onNearest && (target = NearestOfSide(*world, player, nearestType, cellX, cellY)) == nullptr)
+        return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
+                      std::string(words[6]).c_str());
+    if (unitType >= 0)
+    {
+        int32_t takers = 0;
+        ForEachSideUnit(*world, player, [&takers, unitType](CGeneric* unit) { takers += unit->GetTypeId() == unitType; });
+        if (takers == 0)
+            return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
+                          std::string(words[unitTypeWord]).c_str());
+    }
 
     auto* order = new CCommand(static_cast<uint16_t>(command));
     order->m_pos1 = CByte3(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(level));
@@ -264,16 +342,56 @@ int32_t ConsoleOrderSide(const char* text)
         order->m_pos2 = CByte3(static_cast<uint8_t>(to[0]), static_cast<uint8_t>(to[1]), static_cast<uint8_t>(to[2]));
     if (type >= 0)
         order->m_dwObjID = type;
+    if (target != nullptr)
+        order->SetTarget(target);
     auto* units = new CPlayerUnitList;
     ForEachSideUnit(*world, player,
-                    [units](CGeneric* unit)
+                    [units, unitType](CGeneric* unit)
                     {
+                        if (unitType >= 0 && unit->GetTypeId() != unitType)
+                            return;
                         unit->AddRef();
                         units->Add(unit);
                     });
     player->AddCommand(order, &units);
     delete units;
     order->Release();
+    return 1;
+}
+
+int32_t ConsoleDamageSide(const char* text)
+{
+    const std::vector<std::string_view> words = SplitConsoleWords(text);
+    if (words.size() != 3)
+        return Refuse("Game.DamageSide: give SIDE AMOUNT TYPE");
+    CPlayer* player = SideOfLine("Game.DamageSide", words[0]);
+    if (player == nullptr)
+        return 0;
+    int64_t amount = 0;
+    if (!ReadConsoleNumber(words[1], 1, MaxCommand, amount))
+        return Refuse("Game.DamageSide: the amount must be 1 to 65535");
+    const int32_t type = TypeNamed(words[2]);
+    if (type < 0)
+        return Refuse("Game.DamageSide: there is no object type \"%s\"", std::string(words[2]).c_str());
+    int32_t slot = 0;
+    const CW* world = CommandWorld(slot);
+    const CInt4& rect = world->m_rect;
+    std::vector<CMapObject*> hit;
+    objectgrid::Walk(rect.left >> 2, rect.top >> 2, (rect.right + 3) >> 2, (rect.bottom + 3) >> 2, true,
+                     [&hit, player, type](CGeneric* object)
+                     {
+                         if (IsAlive(object) && object->GetPlayer() == player && object->GetTypeId() == type &&
+                             IsA(object->GetClassId(), ClassIds::MapObject))
+                             hit.push_back(static_cast<CMapObject*>(object));
+                     });
+    if (hit.empty())
+        return Refuse("Game.DamageSide: side %s has no %s in this world", std::string(words[0]).c_str(),
+                      std::string(words[2]).c_str());
+    for (CMapObject* object : hit)
+    {
+        const int32_t left = std::max<int32_t>(1, object->GetHitPoints() - static_cast<int32_t>(amount));
+        object->SetHitPoints(static_cast<uint16_t>(std::min<int32_t>(left, object->GetHitPoints())));
+    }
     return 1;
 }
 
@@ -465,8 +583,17 @@ void RegisterSideCommands()
     order.InitCommandRetIntStr(ConsoleNames::GameOrderSide, ConsoleOrderSide)
         .SetHelp("Gives every unit of a side a command at a cell: \"SIDE COMMAND X Y LEVEL [PARAM [TYPE]]\"; the "
                  "side's own commands (ordering a unit of TYPE, 348) reach the side. A command between two cells (a "
-                 "bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\".");
+                 "bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\". A command on "
+                 "an object (repair, 100) names it: \"SIDE COMMAND X Y LEVEL object [UNITTYPE]\" (what stands on "
+                 "the cell) or \"SIDE COMMAND X Y LEVEL nearest TYPE [UNITTYPE]\" (the side's own object of TYPE "
+                 "nearest the cell); only the side's units of UNITTYPE take it.");
     RegisterConsoleVar(order);
+
+    CConsoleVar damage;
+    damage.InitCommandRetIntStr(ConsoleNames::GameDamageSide, ConsoleDamageSide)
+        .SetHelp("Takes hit points from every object of a type of a side, leaving each at least one: \"SIDE AMOUNT "
+                 "TYPE\".");
+    RegisterConsoleVar(damage);
 
     CConsoleVar rule;
     rule.InitCommandRetIntStr(ConsoleNames::GameSideRule, ConsoleSideRule)

@@ -15,8 +15,14 @@ int32_t ConsoleStartMission(const char* text);
 int32_t ConsoleStartQuest(const char* text);
 // "SIDE COMMAND X Y LEVEL [PARAM [TYPE]]": COMMAND 0 to 65535, the cell inside the shown world, LEVEL 0 or 1, PARAM
 // 0 to 4294967295 (0 by default), TYPE an object type's name (the command's object, e.g. the unit command 348
-// orders). Refused in network games and for a side without a player in the shown world.
+// orders). Refused in network games and for a side without a player in the shown world. A command on an object
+// names it after the cell instead: "object" (the object that stands on the cell; refused when none does) or
+// "nearest TYPE" (the side's own object of the type nearest the cell; refused when it has none), then optionally a
+// unit type: only the side's units of that type take the command.
 int32_t ConsoleOrderSide(const char* text);
+// "SIDE AMOUNT TYPE": every live object of the type that the side owns in the shown world loses AMOUNT (1 to 65535)
+// hit points, keeping at least one. Refused as the orders are, and when the side has no such object.
+int32_t ConsoleDamageSide(const char* text);
 // A side's rule as a mission sets it: "SIDE money AMOUNT" (0 to 2147483647; the maximum grows to hold it), "SIDE
 // limit VALUE TYPE" (the most objects of the type, -1: no limit) or "SIDE room VALUE TYPE" (units housed per building
 // of the building type, 0 and up). Refused as the orders are.

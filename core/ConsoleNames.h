@@ -23,11 +23,14 @@ inline constexpr char GameStartMission[] = "Game.StartMission";
 // Starts the role-playing mission "Levels\NAME.mis" with the local human's character on side 0:
 // "Game.StartQuest NAME [SEED]".
 inline constexpr char GameStartQuest[] = "Game.StartQuest";
-// Queues a command for every unit of a side: "Game.OrderSide SIDE COMMAND X Y LEVEL [PARAM [TYPE]]".
+// Queues a command for every unit of a side: "Game.OrderSide SIDE COMMAND X Y LEVEL [PARAM [TYPE]]"; a command on
+// an object names it: "... X Y LEVEL object [UNITTYPE]" or "... X Y LEVEL nearest TYPE [UNITTYPE]".
 inline constexpr char GameOrderSide[] = "Game.OrderSide";
 // A side's rule as a mission sets it: "Game.SideRule SIDE money AMOUNT", "... SIDE limit VALUE TYPE" (the most
 // objects of a type, -1: none) or "... SIDE room VALUE TYPE" (units housed per building of a building type).
 inline constexpr char GameSideRule[] = "Game.SideRule";
+// Takes hit points from a side's objects of a type, leaving each at least one: "Game.DamageSide SIDE AMOUNT TYPE".
+inline constexpr char GameDamageSide[] = "Game.DamageSide";
 // One trace line per side in play: units alive now and at the start, their hit points, their mean distance from
 // the side's start position.
 inline constexpr char GameSummary[] = "Game.Summary";

@@ -1183,6 +1183,10 @@ SMissionSpec SkirmishMission()
         mission.objects.push_back(
             StrFormat("%d, %d, 0, %d, %d, 100 Mason", start.x - stepX * 2, start.y - stepY * 2, start.heading, side)
                 .c_str());
+        // The Engineer beside the Mason: it repairs the side's buildings.
+        mission.objects.push_back(
+            StrFormat("%d, %d, 0, %d, %d, 100 Engineer", start.x - stepX * 3, start.y - stepY * 2, start.heading, side)
+                .c_str());
     }
     // The walkway across the ridge: its ramps face the way they rise (south at the northern end, north at the
     // southern one).

@@ -560,8 +560,6 @@ int32_t CHarvester::ExecSubSt()
             return 1;
         case StateTurning:
         case StateTurningCancelled:
-            // The turn goes by the saved heading, so that a loaded game turns as the game that saved it.
-            StartTurn(m_byDestHeading);
             if (StepMovement() != 0)
                 return 1;
             if (GetMovementKindNow() == MovementFlying)

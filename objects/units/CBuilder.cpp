@@ -213,16 +213,12 @@ void CBuilder::SetCellReleased(int32_t released)
 
 void CBuilder::StartTurn(int32_t heading)
 {
-    m_nTurnHeading = heading & 0xFF;
+    TurnToFacing(heading);
 }
 
 int32_t CBuilder::StepMovement()
 {
-    if (m_nTurnHeading < 0)
-        return 0;
-    m_dir.x = static_cast<uint8_t>(m_nTurnHeading);
-    m_nTurnHeading = -1;
-    return 0;
+    return MoveOneTick();
 }
 
 int32_t CBuilder::GetHeadingTo(CGeneric* object) const
@@ -244,7 +240,7 @@ void CBuilder::SetIdleFrame(int32_t)
 
 void CBuilder::PrepareCommand()
 {
-    m_nTurnHeading = -1;
+    // A turn of the work states runs in the unit's movement, which the states themselves step and end.
 }
 
 int32_t CBuilder::IsBusy()
@@ -686,8 +682,15 @@ int32_t CBuilder::StepWorkState()
                     TellDelay(target, 2 * AnimationSpan(AnimWorkStart) + 40);
                 StoreTargetCell(target);
                 const int32_t direction = GetDirectionToCell(target);
-                // Flyers turn in the air as walkers turn on the ground.
-                StartTurn(direction);
+                // A flyer hovers over its spot while it turns, above the target's top.
+                if (GetMovementKind() == MovementFlying)
+                {
+                    const CMeshInfo* mesh = target->GetMainMesh();
+                    TurnInFlight(direction, target->GetPosition().GetUZ() + (mesh != nullptr ? mesh->m_height : 0) + 64,
+                                 1);
+                }
+                else
+                    TurnToFacing(direction);
                 SetState(StateTurnToWork);
             }
             else
@@ -701,9 +704,11 @@ int32_t CBuilder::StepWorkState()
             return 1;
         case StateTurnToWork:
         case StateTurnToStop:
-            if (StepMovement() != 0)
+            if (MoveOneTick() != 0)
                 return 1;
             ClearRegenFlag();
+            if (GetMovementKind() == MovementFlying)
+                EndAirTurn();
             if (m_nState == StateTurnToWork)
             {
                 SelectWorkAnimation(AnimWorkStart);

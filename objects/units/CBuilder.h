@@ -191,7 +191,7 @@ public:
     void SetOwnCommand(int32_t number, CGeneric* target);
     // 0 holds the unit's cell (occupancy 2 becomes 3), 1 releases it (3 becomes 2).
     void SetCellReleased(int32_t released);
-    // Turning in place: the turn ends at the next movement step, which then answers 0.
+    // Turning in place to a heading, stepped by StepMovement.
     void StartTurn(int32_t heading);
     // Continues the movement or turn: non-zero while it is not finished.
     int32_t StepMovement();
@@ -213,10 +213,6 @@ public:
     int32_t GetStrikeFrame(int32_t n) const { return GetActionFrame(n); }
     // The main mesh's frame count (0 counts as 1).
     int32_t GetFrameCount() const;
-
-protected:
-    // -1 while no turn runs.
-    int32_t m_nTurnHeading = -1;
 
 private:
     uint32_t Capabilities() const;

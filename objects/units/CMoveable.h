@@ -687,6 +687,14 @@ public:
     void StopMove();
     void LandFlyer();
     void TurnTo(int32_t direction);
+    // Movement entry points for the states of derived classes, which step the turn themselves: a turn on the spot
+    // to a facing (a flyer hovering at height `value` over its spot; `variant` leaves the sequence options out), the
+    // same turn without the hover, one tick of the running move or turn (non-zero while it goes on), and the end of
+    // the hover.
+    void TurnInFlight(int32_t facing, int32_t value, int32_t variant);
+    void TurnToFacing(int32_t facing);
+    int32_t MoveOneTick();
+    void EndAirTurn();
     void StartSleep();
     void EndSleep();
     void StartCamouflage();

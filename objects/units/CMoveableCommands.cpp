@@ -395,6 +395,55 @@ void CMoveable::TurnTo(int32_t direction)
     SetOrder(OrderTurn, static_cast<uint16_t>(direction));
 }
 
+void CMoveable::TurnInFlight(int32_t facing, int32_t value, int32_t variant)
+{
+    if (IsFlyer())
+    {
+        SetupMove(NoCell, NoCell, 1, facing & 0xFF, variant != 0 ? OptionsNoSequence : OptionsAll, FixedDestination);
+        m_wTurnParam = static_cast<uint16_t>(value);
+        m_dwMoveFlags |= MoveHoveringOverSpot;
+        PlanNextFlightStep();
+        return;
+    }
+    SetupMove(NoCell, NoCell, NoCell, facing & 0xFF, OptionsAll, FixedDestination);
+    if ((m_dwMoveFlags & MoveOnItsWay) == 0)
+        PlanNextStep();
+}
+
+void CMoveable::TurnToFacing(int32_t facing)
+{
+    const bool flyer = IsFlyer();
+    SetupMove(NoCell, NoCell, flyer ? 2 : NoCell, facing & 0xFF, OptionsAll, FixedDestination);
+    if ((m_dwMoveFlags & MoveOnItsWay) != 0)
+        return;
+    if (flyer)
+        PlanNextFlightStep();
+    else
+        PlanNextStep();
+}
+
+int32_t CMoveable::MoveOneTick()
+{
+    if (IsFlyer())
+    {
+        if (AdvanceFlightStep() == 1)
+            return 1;
+        PlanNextFlightStep();
+    }
+    else
+    {
+        if (AdvanceStep() == 1)
+            return 1;
+        PlanNextStep();
+    }
+    return (m_dwMoveFlags & MoveOnItsWay) != 0 ? 1 : 0;
+}
+
+void CMoveable::EndAirTurn()
+{
+    m_dwMoveFlags &= ~MoveHoveringOverSpot;
+}
+
 void CMoveable::StartSleep()
 {
     SetOrder(OrderSleep);

@@ -25,12 +25,13 @@ constexpr int32_t LeastMeanWalk = 20;
 constexpr int32_t LeastUnitsLost = 4;
 
 constexpr int32_t Sides = 4;
-// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, two harvesters, two Catapults and two
-// Gyrocopters.
-constexpr int32_t UnitsAtStart = 19;
+// Units of a side at the start: eight Swordsmen, four Bowmen, the Mason, the Engineer, two harvesters, two Catapults
+// and two Gyrocopters.
+constexpr int32_t UnitsAtStart = 20;
 
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
-// tick 30 and ordering two Swordsmen at tick 60; the mission starts at game tick 6144). A change that alters it
+// tick 30, ordering two Swordsmen at tick 60, its Engineer repairing its damaged factory at tick 300; the mission
+// starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
 constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=e497ae670bbcfd05";
 
@@ -81,8 +82,9 @@ protected:
     }
 
     // The skirmish as ./setup.sh runs it without a display (the sides' rules, the march to the middle at tick 30,
-    // side 2's decks across the river at tick 50, two Swordsmen ordered by each side at tick 60), but for the screenshot and with the state hash after 1,800
-    // ticks; the output folder of the run.
+    // side 2's decks across the river at tick 50, two Swordsmen ordered by each side at tick 60, the
+    // factories damaged at tick 290 and the Engineers ordered to repair them at tick 300), but for the screenshot and
+    // with the state hash after 1,800 ticks; the output folder of the run.
     fs::path RunSkirmish(const std::string& name, int& exitCode)
     {
         const fs::path scripts = folder.Path() / (name + "-scripts");
@@ -99,6 +101,8 @@ protected:
                      << "+40:Game.ManTower " << side << " Bowman\n";
             for (int32_t order = 0; order < 2; ++order)
                 autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Swordsman\n";
+            autoexec << "+290:Game.DamageSide " << side
+                     << " 300 DevFactory\n+300:Game.OrderSide " << side << " 100 64 64 0 nearest DevFactory Engineer\n";
         }
         // The south-western side lays ferry decks across the river on its way to the middle.
         autoexec << "+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n";
@@ -141,6 +145,9 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
     }
     EXPECT_GE(lost, LeastUnitsLost) << trace;
     EXPECT_NE(trace.find(PinnedStateHash), std::string::npos) << trace;
+    // Every side had a factory to damage and an Engineer to send to it.
+    EXPECT_EQ(trace.find("Game.DamageSide: "), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Game.OrderSide: "), std::string::npos) << trace;
     // The skirmish's game-type script heard its mission start and its level read, and wrote its lines; its host's
     // lines went to the network trace of channel 5.
     EXPECT_NE(trace.find("Demo game type: the mission starts"), std::string::npos) << trace;

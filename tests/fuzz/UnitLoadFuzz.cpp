@@ -55,7 +55,7 @@ record "Merchant" size 136 @0 0x8300111 @1 "Dev\Unit" @23 100 @109 "Anim"
 record "Sword" size 64 @0 0x121 @1 "Dev\Unit" @38 1 @52 "Cut" @56 1 @57 1
 record "Cut" size 59 @0 0x10411 @1 "Dev\Unit" @33 1 @38 3 1 0 0 0
 record "Potion" size 68 @0 0x14040211 @1 "Dev\Unit" @61 100 @62 2 @63 1
-record "Foot" size 152 @0 0x300111 @1 "Dev\Unit" @23 100 @109 "Anim" @150 1 @151 100
+record "Foot" size 135 @0 0x300111 @1 "Dev\Unit" @5 1 @23 100 @109 "Anim" @128 100
 )";
 
 // Makes units, plain active objects, commands and modules; units are deleted first.

@@ -132,8 +132,8 @@ TEST_F(BuildWorker, WorkStartsOnlyNextToTheTargetAndRunsThroughTheStates)
     EXPECT_EQ(worker->IsWorking(), 1);
     worker->StepState();
     EXPECT_EQ(worker->GetState(), CBuildWorker::StateTurning);
-    worker->StepState();
-    EXPECT_EQ(worker->GetState(), CBuildWorker::StateKneeling);
+    // The turn runs in the unit's movement, a step of it a tick.
+    EXPECT_GE(StepUntil(worker, CBuildWorker::StateKneeling), 1);
     EXPECT_EQ(worker->GetDirection().x, 96) << "turned towards the site";
     EXPECT_EQ(worker->GetAnimFrame(0), 0);
     EXPECT_EQ(StepUntil(worker, CBuildWorker::StateWorking), 3) << "two kneel frames, then the work starts";
@@ -176,8 +176,7 @@ TEST_F(BuildWorker, ANewTargetWhileKneelingStandsUpAndTurns)
     EXPECT_EQ(worker->GetState(), CBuildWorker::StateStandUpThenTurn);
     EXPECT_EQ(worker->GetWorkTarget(), second);
     EXPECT_GE(StepUntil(worker, CBuildWorker::StateTurnToTarget), 0);
-    worker->StepState();
-    worker->StepState();
+    EXPECT_GE(StepUntil(worker, CBuildWorker::StateKneeling), 2) << "a half turn takes steps";
     EXPECT_EQ(worker->GetDirection().x, 192);
 
     // Any other command winds the work down.

@@ -29,7 +29,8 @@ namespace buildertest
 
 // Builders (capabilities at word 135, repair amount 5 every 4 ticks, convertible kinds 1, conversion periods 3, 6
 // and 9); units of class 0 and 1 of kind word 1 whose conversion value (word 128) makes every roll succeed, and
-// buildings of kind word 1 (their records have no conversion value). Animations (words 2n + 19, 2n + 20): 38 kneel
+// buildings of kind word 1 (their records have no conversion value). Two units of role-playing records' size hold
+// other values in words 150 and 151, where a converter never looks. Animations (words 2n + 19, 2n + 20): 38 kneel
 // 0..2, 39 work 3..6 (action frame 5), 40 work 7..9 (8), 41 stand 2..0 backwards.
 constexpr const char* kBuilderTypes = R"(
 category type 5
@@ -39,6 +40,8 @@ record "Worker" size 142 @0 0x11300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @1
 record "Carter" size 141 @0 0x2300111 @1 "Body" @23 50 @31 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @135 255
 record "Foot" size 135 @0 0x300111 @1 "Body" @5 1 @23 100 @31 1 @92 0 @99 1 1 1 1 1 1 @109 "WorkAnim" @128 100
 record "Rider" size 135 @0 0x300111 @1 "Body" @5 1 @23 100 @31 1 @92 1 @99 1 1 1 1 1 1 @109 "WorkAnim" @128 100
+record "Squire" size 181 @0 0x300111 @1 "Body" @5 2 @23 100 @31 1 @92 0 @99 1 1 1 1 1 1 @109 "WorkAnim" @150 1 @151 100
+record "Page" size 181 @0 0x300111 @1 "Body" @5 1 @23 100 @31 1 @92 0 @99 1 1 1 1 1 1 @109 "WorkAnim" @150 0 @151 0
 record "WorkAnim" size 260 @95 0 @96 2 @97 3 @98 6 @99 7 @100 9 @101 2 @102 0 @250 5 @251 8
 record "Hall" size 125 @0 0x10111 @1 "Spot" @5 1 @23 100 @92 1
 record "Keep" size 125 @0 0x10111 @1 "Spot" @5 1 @23 100 @92 1 @94 0x40000
@@ -136,6 +139,8 @@ TEST_F(BuilderUnit, WhatABuilderMayRepairConvertAndCapture)
     CBuilding* tower = Damaged(new CBuilding(), "Tower", m_enemy, 52, 40);
     CPassive* fence = Damaged(new CPassive(), "Fence", nullptr, 40, 50);
     CPassive* rock = Damaged(new CPassive(), "Rock", nullptr, 44, 50);
+    CMoveable* squire = Unit("Squire", m_enemy, 30, 34);
+    CMoveable* page = Unit("Page", m_enemy, 32, 34);
     struct Case
     {
         const char* what;
@@ -150,6 +155,8 @@ TEST_F(BuilderUnit, WhatABuilderMayRepairConvertAndCapture)
         {"itself", all, all, 0, 0, 0},
         {"enemy unit of class 0", all, enemyFoot, 0, 0x10, 0},
         {"enemy unit of class 1", all, enemyRider, 0, 0x20, 0},
+        {"enemy unit of another kind (word 150 set)", all, squire, 0, 0, 0},
+        {"enemy unit of the kind (word 150 clear)", all, page, 0, 0x10, 0},
         {"own building", all, hall, 1, 0, 0},
         {"enemy building", all, enemyHall, 0, 0x40, 0x80},
         {"building that cannot be captured", all, keep, 0, 0x40, 0},
@@ -188,8 +195,7 @@ TEST_F(BuilderUnit, RepairAddsHitPointsEveryPeriodUntilTheMaximum)
     EXPECT_EQ(builder->IsConverting(), 0);
     builder->StepState();
     EXPECT_EQ(builder->GetState(), CBuilder::StateTurnToWork);
-    builder->StepState();
-    EXPECT_EQ(builder->GetState(), CBuilder::StateWorkAnimStart);
+    ASSERT_GE(StepUntil(builder, CBuilder::StateWorkAnimStart), 1);
     EXPECT_EQ(builder->GetAnimFrame(0), 0);
     EXPECT_EQ(StepUntil(builder, CBuilder::StateRepairLoop), 3);
     const int32_t frame = builder->GetWorkActionFrame();
@@ -212,6 +218,44 @@ TEST_F(BuilderUnit, RepairAddsHitPointsEveryPeriodUntilTheMaximum)
     EXPECT_EQ(builder->GetAnimTicksLeft(), 2);
     EXPECT_EQ(StepUntil(builder, 0), 3);
     EXPECT_EQ(builder->IsRepairing(), 0);
+}
+
+// The builder turns to the target's nearest cell in its own movement, a part of a turn a step, and kneels only
+// facing it; a target straight ahead needs no turn.
+TEST_F(BuilderUnit, TheBuilderTurnsToItsTargetStepByStepBeforeItKneels)
+{
+    struct Case
+    {
+        int32_t dx;
+        int32_t dy;
+    } const cases[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}};
+    int32_t x = 4;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "target at " << c.dx << ", " << c.dy);
+        x += 6;
+        CBuilder* builder = Builder("Engineer", x, 20);
+        CMoveable* foot = Unit("Foot", m_owner, x + c.dx, 20 + c.dy);
+        const int32_t wanted = builder->GetDirectionToCell(foot);
+        const int32_t turn = std::abs(static_cast<int8_t>(static_cast<uint8_t>(wanted - builder->GetDirection().x)));
+        builder->Repair(foot);
+        builder->StepState();
+        ASSERT_EQ(builder->GetState(), CBuilder::StateTurnToWork);
+        int32_t ticks = 0;
+        int32_t facing = builder->GetDirection().x;
+        while (builder->GetState() == CBuilder::StateTurnToWork && ticks < 100)
+        {
+            builder->StepState();
+            ++ticks;
+            const int32_t now = builder->GetDirection().x;
+            EXPECT_LE(std::abs(static_cast<int8_t>(static_cast<uint8_t>(now - facing))), 32) << "tick " << ticks;
+            facing = now;
+        }
+        EXPECT_EQ(builder->GetState(), CBuilder::StateWorkAnimStart);
+        EXPECT_EQ(builder->GetDirection().x, wanted);
+        // A turn of n parts of 32 takes at least n ticks.
+        EXPECT_GE(ticks, (turn + 31) / 32);
+    }
 }
 
 TEST_F(BuilderUnit, TheConversionAttemptComesOnTheTickAfterThePeriod)
@@ -329,7 +373,7 @@ TEST_F(BuilderUnit, AnOrderDuringTheEndAnimationRestartsIt)
     builder->ResetOrders();
     EXPECT_EQ(builder->GetState(), CBuilder::StateTurnToStop);
     EXPECT_EQ(builder->GetBuilderWorkTarget(), nullptr);
-    EXPECT_EQ(StepUntil(builder, 0), 1);
+    EXPECT_GE(StepUntil(builder, 0), 1) << "the turn under way ends first";
 }
 
 TEST_F(BuilderUnit, ReachNeedsANeighbourCellAndAFlyerTheTargetsOwnCell)

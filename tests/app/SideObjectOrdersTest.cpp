@@ -1,0 +1,193 @@
+// Side orders that name an object (the object on a cell, or the side's own object of a type nearest a cell) and the
+// side's damage line: what they queue or change, and the lines they refuse.
+#include "app/SideCommands.h"
+
+#include "app/state/CGame.h"
+#include "objects/CCommand.h"
+#include "objects/CGeneric.h"
+#include "objects/ObjectCreation.h"
+#include "players/CGamePlayer.h"
+#include "players/CPlayer.h"
+#include "players/PlayerQueueTables.h"
+#include "tests/objects/ObjectFixture.h"
+#include "tests/support/TraceLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kOrderTypes = R"(
+category type 5
+record "Tank" size 135 @0 0x300111 @1 "M1" @23 200 @99 1 1 1 1 1 1 @109 "Anim"
+record "Medic" size 135 @0 0x300111 @1 "M1" @23 100 @99 1 1 1 1 1 1 @109 "Anim"
+record "Tree" size 50 @0 0x211 @1 "M1" @23 10
+record "Anim" size 1
+)";
+
+class SideObjectOrders : public ObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        partest::LoadText(kOrderTypes);
+        CGame::WriteState(CGame::StateSingle);
+        AddWorld(0);
+        me = AddPlayer(0, CGamePlayer::ControlHuman, 0);
+        enemy = AddPlayer(1, CGamePlayer::ControlComputer, 0);
+    }
+    void TearDown() override
+    {
+        for (CGeneric* object : m_held)
+            object->Release();
+        CGame::CloseGame();
+        CGame::WriteState(CGame::StateStartUp);
+        ObjectFixture::TearDown();
+    }
+
+    // An object of a type, owned (or not) and placed at a cell; the test holds it until its end.
+    CGeneric* Place(const char* type, CPlayer* owner, int32_t x, int32_t y)
+    {
+        CGeneric* object = CreateGameObject(FindRecordByName(type), owner, 0, 0);
+        EXPECT_NE(object, nullptr) << type;
+        if (object == nullptr)
+            return nullptr;
+        object->CreatePos(x, y, 0, 0, 0, 0);
+        m_held.push_back(object);
+        return object;
+    }
+
+    // The units of the queue's last entry.
+    std::vector<CGeneric*> LastUnits() const
+    {
+        std::vector<CGeneric*> units;
+        const CPlayerUnitList& list = me->m_aQueue[me->m_aQueue.GetSize() - 1].units;
+        for (int32_t i = 0; i < list.GetSize(); ++i)
+            units.push_back(list[i]);
+        return units;
+    }
+    CGeneric* LastTarget() const { return me->m_aQueue[me->m_aQueue.GetSize() - 1].command->GetTarget(); }
+
+    // The trace lines a call writes.
+    template <class F>
+    std::string Said(F&& call)
+    {
+        const size_t before = m_trace.Lines().size();
+        call();
+        const std::vector<std::string> lines = m_trace.Lines();
+        std::string text;
+        for (size_t i = before; i < lines.size(); ++i)
+            text += lines[i] + "\n";
+        return text;
+    }
+
+    CPlayer* me = nullptr;
+    CPlayer* enemy = nullptr;
+
+private:
+    std::vector<CGeneric*> m_held;
+    testsupport::TraceLogCapture m_trace;
+};
+
+} // namespace
+
+TEST_F(SideObjectOrders, AnOrderNamesTheObjectOnACellOrTheSidesNearestOfAType)
+{
+    CGeneric* near = Place("Tank", me, 5, 5);
+    CGeneric* far = Place("Tank", me, 40, 40);
+    CGeneric* medic = Place("Medic", me, 12, 12);
+    CGeneric* foe = Place("Tank", enemy, 20, 21);
+    CGeneric* tree = Place("Tree", nullptr, 30, 8);
+    ASSERT_TRUE(near && far && medic && foe && tree);
+
+    // What stands on the cell, anyone's: every unit of the side takes the command.
+    ASSERT_EQ(ConsoleOrderSide("0 100 20 21 0 object"), 1);
+    ASSERT_EQ(me->m_aQueue.GetSize(), 1);
+    EXPECT_EQ(me->m_aQueue[0].command->m_nCom, 100);
+    EXPECT_EQ(me->m_aQueue[0].command->m_pos1.x, 20);
+    EXPECT_EQ(LastTarget(), foe);
+    EXPECT_EQ(LastUnits().size(), 3u);
+    ASSERT_EQ(ConsoleOrderSide("0 100 30 8 0 object Medic"), 1);
+    EXPECT_EQ(LastTarget(), tree);
+    EXPECT_EQ(LastUnits(), std::vector<CGeneric*>{medic});
+
+    // The side's own object of the type nearest the cell, never another side's nearer one.
+    struct Case
+    {
+        const char* line;
+        CGeneric* target;
+    } const nearest[] = {
+        {"0 100 38 38 0 nearest Tank Medic", far},
+        {"0 100 6 7 0 nearest Tank Medic", near},
+        {"0 100 20 21 0 nearest Tank Medic", near},
+        {"0 100 63 63 0 nearest Medic", medic},
+    };
+    for (const Case& c : nearest)
+    {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(ConsoleOrderSide(c.line), 1);
+        EXPECT_EQ(LastTarget(), c.target);
+    }
+    EXPECT_EQ(LastUnits().size(), 3u);
+    EXPECT_EQ(me->m_aQueue.GetSize(), 6);
+}
+
+TEST_F(SideObjectOrders, AnOrderOnAnEmptyCellOrAMissingObjectIsRefusedAndQueuesNothing)
+{
+    Place("Tank", me, 5, 5);
+    Place("Tree", nullptr, 30, 8);
+    struct Case
+    {
+        const char* line;
+        const char* said;
+    } const refused[] = {
+        {"0 100 31 8 0 object", "Game.OrderSide: no object stands at 31 8 0"},
+        {"0 100 5 5 1 object", "Game.OrderSide: no object stands at 5 5 1"},
+        {"0 100 5 5 0 nearest Tree", "Game.OrderSide: side 0 has no Tree in this world"},
+        {"0 100 5 5 0 object Medic", "Game.OrderSide: side 0 has no Medic in this world"},
+        {"0 100 5 5 0 nearest Tank Medic", "Game.OrderSide: side 0 has no Medic in this world"},
+        {"0 100 5 5 0 nearest Nobody", "Game.OrderSide: there is no object type \"Nobody\""},
+        {"0 100 5 5 0 object Nobody", "Game.OrderSide: there is no object type \"Nobody\""},
+        {"0 100 5 5 0 nearest", "Game.OrderSide: give"},
+        {"0 100 5 5 0 object Tank Tank", "Game.OrderSide: give"},
+        {"0 100 5 5 0 nearest Tank Tank Tank", "Game.OrderSide: give"},
+        {"0 100 64 5 0 object", "Game.OrderSide: the cell must lie inside the world"},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.line);
+        const std::string said = Said([&c] { EXPECT_EQ(ConsoleOrderSide(c.line), 0); });
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(me->m_aQueue.GetSize(), 0);
+    }
+}
+
+TEST_F(SideObjectOrders, DamageTakesHitPointsFromTheSidesObjectsOfATypeAndLeavesOne)
+{
+    CGeneric* mine = Place("Tank", me, 5, 5);
+    CGeneric* other = Place("Tank", me, 9, 5);
+    CGeneric* foe = Place("Tank", enemy, 20, 20);
+    CGeneric* medic = Place("Medic", me, 12, 12);
+    ASSERT_TRUE(mine && other && foe && medic);
+    ASSERT_EQ(ConsoleDamageSide("0 150 Tank"), 1);
+    EXPECT_EQ(mine->GetHitPoints(), 50);
+    EXPECT_EQ(other->GetHitPoints(), 50);
+    EXPECT_EQ(foe->GetHitPoints(), 200);
+    EXPECT_EQ(medic->GetHitPoints(), 100);
+    ASSERT_EQ(ConsoleDamageSide("0 65535 Tank"), 1);
+    EXPECT_EQ(mine->GetHitPoints(), 1);
+    EXPECT_TRUE(mine->IsActive());
+
+    for (const char* line : {"0 0 Tank", "0 65536 Tank", "0 5 Nobody", "0 5 Tree", "0 5", "9 5 Tank", "0 x Tank"})
+    {
+        SCOPED_TRACE(line);
+        const std::string said = Said([line] { EXPECT_EQ(ConsoleDamageSide(line), 0); });
+        EXPECT_NE(said.find("Game.DamageSide: "), std::string::npos) << said;
+    }
+    EXPECT_EQ(medic->GetHitPoints(), 100);
+    EXPECT_EQ(foe->GetHitPoints(), 200);
+}
