@@ -16,6 +16,7 @@
 #include "ui/InterfaceSet.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
+#include "ui/MenuScreens.h"
 
 namespace
 {
@@ -141,6 +142,8 @@ int32_t DestroyGameInterface(int32_t flags)
     // The in-game windows: only the message window exists so far (its owner keeps it).
     if ((flags & 2) == 0)
         SetMessageWindow(nullptr);
+    if ((flags & 1) == 0)
+        CloseCurrentScreenWindow();
     return 1;
 }
 
