@@ -1042,7 +1042,8 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     addText("translateDevShopUnit", "Merchant");
     addText("translateRPGOverMaxWeightMessage", "You carry too much: you move at half speed.");
     // The menu screens: the player menu, the main menu, the network information, the exit question and the slide
-    // show with the texts of its two pages (a first line "x,y,style" in dialog units, then the text).
+    // show with the texts of its two pages (a first line "x,y,style" in dialog units, then the text); the popup
+    // menus.
     const std::pair<const char*, const char*> menuTexts[] = {
         {"translatePlayerMenuPlayersList", "Players"},
         {"translatePlayerMenuNewPlayer", "New player"},
@@ -1069,6 +1070,22 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateSlideShow_14_1", "20,20,*\r\nThe development data"},
         {"translateSlideShow_14_2", "20,40,2\r\nA page of the slide show"},
         {"translateSlideShow_114_1", "20,20,*\r\nThe second page"},
+        // The game's and the editor's menus, and the console's save.
+        {"translateMenuGameMain", "Game"},
+        {"translateMenuEditorMain", "Editor"},
+        {"translateMenuEditorNew", "New"},
+        {"translateMenuOpen", "Open"},
+        {"translateMenuSave", "Save"},
+        {"translateMenuEditorSaveAs", "Save as"},
+        {"translateMenuEditorProperties", "Properties"},
+        {"translateMenuLoad", "Load"},
+        {"translateMenuGameRestart", "Restart"},
+        {"translateMenuOptions", "Options"},
+        {"translateMenuEnd", "End"},
+        {"translateMenuQuit", "Quit"},
+        {"translateMenuBackToGame", "Back to the game"},
+        {"translateMenuBackToEditor", "Back to the editor"},
+        {"translateConsoleSaveMessage", "Game saved."},
     };
     for (const auto& [key, text] : menuTexts)
         addText(key, text);

@@ -176,6 +176,9 @@ void LoadInterfaceForMode(int32_t mode, int32_t load)
         DestroyGameInterface(0);
         return;
     }
+    // A game leaves the front end's screen behind (the menu's background scene keeps it over its world).
+    if (mode <= InterfaceMode::Editor && g_bMenuScene == 0)
+        DestroyGameInterface(2);
     // Before the screen size is known there is nothing to load the set for.
     const int32_t width = GetInterfaceScreenWidth();
     if (width > 0 && (mode > InterfaceMode::Editor || AnyWorld()))

@@ -36,6 +36,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -64,6 +68,11 @@ struct SMenuState
     int32_t shown = 0;
     MenuFlowHooks hooks;
     MenuSettings settings;
+    // The interface's thread; a screen asked for on another (a console line run by the game's tick) waits for the
+    // interface's next step there, since windows and their pictures belong to the interface's thread.
+    std::optional<std::thread::id> thread;
+    std::mutex deferredMutex;
+    std::optional<int32_t> deferred;
 };
 
 SMenuState& Menu()
@@ -406,6 +415,10 @@ void SetCurrentScreenWindow(CIfDialog* window)
 
 void CloseCurrentScreenWindow()
 {
+    {
+        const std::lock_guard lock(Menu().deferredMutex);
+        Menu().deferred.reset();
+    }
     CRefCountedPtr<CIfDialog> window = std::move(Menu().screen);
     if (window == nullptr)
         return;
@@ -467,9 +480,36 @@ int32_t GetShownMenuScreen()
     return Menu().shown;
 }
 
+void SetMenuScreenThread(bool current)
+{
+    SMenuState& menu = Menu();
+    if (current)
+        menu.thread = std::this_thread::get_id();
+    else
+        menu.thread.reset();
+}
+
+void ShowDeferredMenuScreen()
+{
+    SMenuState& menu = Menu();
+    std::optional<int32_t> value;
+    {
+        const std::lock_guard lock(menu.deferredMutex);
+        value = std::exchange(menu.deferred, std::nullopt);
+    }
+    if (value)
+        ShowMenuScreen(*value);
+}
+
 int32_t ShowMenuScreen(int32_t value)
 {
     SMenuState& menu = Menu();
+    if (menu.thread && *menu.thread != std::this_thread::get_id())
+    {
+        const std::lock_guard lock(menu.deferredMutex);
+        menu.deferred = value;
+        return 1;
+    }
     menu.shown = value;
     InterfaceState& s = GetInterfaceState();
     if (value != -1 && ShowsNetworkInfoFirst(value))

@@ -77,6 +77,10 @@ std::vector<CStr> ListMenuCampaigns(const char* folder);
 // maker), gets its layout items and background picture and the focus. -1 shows the pending screen (or, when a quit
 // was asked for, ends the program). Answers 1.
 int32_t ShowMenuScreen(int32_t value);
+// Screens are built on the interface's thread (the one that calls this with true); asked for on another thread, a
+// screen waits for the interface's next step, which shows it.
+void SetMenuScreenThread(bool current);
+void ShowDeferredMenuScreen();
 // The last value ShowMenuScreen was asked for.
 int32_t GetShownMenuScreen();
 // The dialog procedure of every template screen: the screen's own handler first, then buttons lead to the next
