@@ -20,7 +20,7 @@ fi
 
 build/release/bin/tarnhelve-selfcheck
 
-# Start the game. Without a display it runs headless on the offscreen video driver: the four-side skirmish of the
+# Start the game on the main menu as the player "Player". Without a display it runs headless on the offscreen video driver: the four-side skirmish of the
 # development data, each side ordered to the middle of the map at tick 30, unpaced so that its 1,800 ticks take
 # seconds; the summary line of each side (units left of those at the start, their hit points, their mean distance
 # from the side's start), a screenshot of what it drew (build/release/setup.png: from tick 900 the camera looks at the
@@ -30,7 +30,7 @@ build/release/bin/tarnhelve-selfcheck
 # its factory (command 348); at tick 290 each factory loses 300 hit points, and at tick 300 each side's Engineer is
 # ordered to repair it (command 100 on the side's factory nearest the middle).
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-    exec build/release/bin/tarnhelve "$@"
+    exec build/release/bin/tarnhelve -player Player "$@"
 fi
 echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the four-side skirmish headless."
 headless=$(mktemp -d)

@@ -1,6 +1,7 @@
 #include "app/GraphicsHookSetup.h"
 
 #include "app/CMainWnd.h"
+#include "app/ShellState.h"
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "app/state/ShellHooks.h"
@@ -19,6 +20,7 @@
 #include "sound/services/CSoundService.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
+#include "ui/MenuScreens.h"
 #include "world/CW.h"
 
 #include <cstddef>
@@ -164,6 +166,10 @@ void InstallInterfaceWorldHooks()
     UiHooks ui = GetUiHooks();
     ui.missionInterfaceOptions = &CurrentMissionInterfaceOptions;
     SetUiHooks(ui);
+    MenuFlowHooks menu = GetMenuFlowHooks();
+    menu.isQuitRequested = [] { return IsQuitRequested() != 0; };
+    menu.benchmarkCampaignNamed = [] { return !Shell().benchmarkCampaign.empty() || IsBenchmarkCampaignNamed(); };
+    SetMenuFlowHooks(menu);
 }
 
 void InstallInterfaceLifecycleHooks()
@@ -216,4 +222,8 @@ void InstallGraphicsHooks()
         PlayStateMusic();
     };
     SetUiHooks(ui);
+    MenuFlowHooks menu = GetMenuFlowHooks();
+    menu.isQuitRequested = [] { return IsQuitRequested() != 0; };
+    menu.benchmarkCampaignNamed = [] { return !Shell().benchmarkCampaign.empty() || IsBenchmarkCampaignNamed(); };
+    SetMenuFlowHooks(menu);
 }

@@ -303,6 +303,12 @@ inline constexpr char InterfaceStartupProfile[] = "Interface.StartupProfile";
 // Interface sets: read the loaded set again; set the scheme's variant (bits 0-3 of the flags) and rebuild.
 inline constexpr char InterfaceReload[] = "Interface.Reload";
 inline constexpr char InterfaceScheme[] = "Interface.Scheme";
+// The menus: the network information before the multiplayer screen (on), the real-time game's buttons hidden (on),
+// the network information's do-not-show-again box offered (off), the front end's role-playing mode.
+inline constexpr char InterfaceNetworkInfo[] = "Interface.NetworkInfo";
+inline constexpr char InterfaceHideRealTimeGame[] = "Interface.HideRealTimeGame";
+inline constexpr char InterfaceNetworkInfoCheckBox[] = "Interface.NetworkInfoCheckBox";
+inline constexpr char InterfaceFrontEndRPG[] = "Interface.FrontEndRPG";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

@@ -1043,6 +1043,54 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     // Role-playing texts: the merchant's name and the over-weight line.
     addText("translateDevShopUnit", "Merchant");
     addText("translateRPGOverMaxWeightMessage", "You carry too much: you move at half speed.");
+    // The menu screens: the player menu, the main menu, the network information, the exit question and the slide
+    // show with the texts of its two pages (a first line "x,y,style" in dialog units, then the text); the popup
+    // menus.
+    const std::pair<const char*, const char*> menuTexts[] = {
+        {"translatePlayerMenuPlayersList", "Players"},
+        {"translatePlayerMenuNewPlayer", "New player"},
+        {"translatePlayerMenuEnterTheGame", "Enter the game"},
+        {"translatePlayerMenuDeletePlayer", "Delete"},
+        {"translatePlayerMenuBack", "Back"},
+        {"translateMainMenuCampaigns1", "Campaigns"},
+        {"translateMainMenuSkirmish", "Skirmish"},
+        {"translateMainMenuSingleRPG", "Adventure"},
+        {"translateMainMenuMultiplayer", "Multiplayer"},
+        {"translateMainMenuLoad", "Load game"},
+        {"translateMainMenuEditor", "Level editor"},
+        {"translateMainMenuOptions", "Options"},
+        {"translateMainMenuExit", "Exit"},
+        {"translateExitQuestion", "Do you really want to leave the game?"},
+        {"translateLockedOption", "This part of the game is not available yet."},
+        {"translateVersionPrefix", "Version "},
+        {"translateEnterNetworkInfo", "Network games need every player on the same version of the game."},
+        {"translateNetworkInfoDoNotShowAgain", "Do not show this again"},
+        {"translateNetworkInfoGoOn", "Go on"},
+        {"translateSlideShowExit", "Exit"},
+        {"translateSlideShowPrev", "Back"},
+        {"translateSlideShowNext", "Next"},
+        {"translateSlideShow_14_1", "20,20,*\r\nThe development data"},
+        {"translateSlideShow_14_2", "20,40,2\r\nA page of the slide show"},
+        {"translateSlideShow_114_1", "20,20,*\r\nThe second page"},
+        // The game's and the editor's menus, and the console's save.
+        {"translateMenuGameMain", "Game"},
+        {"translateMenuEditorMain", "Editor"},
+        {"translateMenuEditorNew", "New"},
+        {"translateMenuOpen", "Open"},
+        {"translateMenuSave", "Save"},
+        {"translateMenuEditorSaveAs", "Save as"},
+        {"translateMenuEditorProperties", "Properties"},
+        {"translateMenuLoad", "Load"},
+        {"translateMenuGameRestart", "Restart"},
+        {"translateMenuOptions", "Options"},
+        {"translateMenuEnd", "End"},
+        {"translateMenuQuit", "Quit"},
+        {"translateMenuBackToGame", "Back to the game"},
+        {"translateMenuBackToEditor", "Back to the editor"},
+        {"translateConsoleSaveMessage", "Game saved."},
+    };
+    for (const auto& [key, text] : menuTexts)
+        addText(key, text);
     CArchiveWriter::Entry entry;
     entry.name = "Language\\Demo.lan";
     entry.data = StreamBytes([&entries](CStream& stream) { CLanFile::Write(stream, entries); });
@@ -1788,7 +1836,8 @@ bool AddDemoEffects(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
 // "Interface\InterfaceMAINMENU.int", "InterfaceINGAME.int" and "InterfaceINGAME2.int" for the 640 x 480 design of the
 // demo styles, with their compass, lights, panel, bar and dialog layouts and generated pictures (flat colours and
 // gradients, the frame a distinct colour per piece), the menu backgrounds "Bkg0000.tex" and "Bkg0100.tex" with a
-// link from screen 0x0101 to the first, and the English captions of the message-box buttons.
+// link from screen 0x0101 to the first, the main menu's "Bkg0001.tex", the slide-show pages' "Bkg0014.tex" and
+// "Bkg0114.tex", and the English captions of the message-box buttons.
 
 bool AddSetTextEntry(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, const char* name,
                      const std::string& text)
@@ -2198,7 +2247,10 @@ int main(int argc, char** argv)
     out << "; Machine-wide settings of a development installation, written by make-devdata.\n"
         << "[" << GetResourceString(kStrSettingsRootKey) << "\\" << GetResourceString(kStrFileSystemKey) << "]\n"
         << GetResourceString(kStrDataPathValue) << " = sz:" << root.string() << "|"
-        << GetResourceString(kStrFolderArchives) << "/*.wd\n";
+        << GetResourceString(kStrFolderArchives) << "/*.wd\n"
+        // No credits at the end and no scene behind the main menu.
+        << "[" << GetResourceString(kStrSettingsRootKey) << "\\Intro]\nShowOnEnd = dword:0\n"
+        << "[" << GetResourceString(kStrSettingsRootKey) << "\\Interface]\nMainMenuCutscene = dword:0\n";
     out.close();
     if (!out)
     {

@@ -10,6 +10,7 @@
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceTimers.h"
+#include "ui/MenuScreens.h"
 #include "world/CMiniMapView.h"
 #include "world/MiniMap.h"
 
@@ -25,6 +26,7 @@ std::atomic<int32_t> g_screenHeight{0};
 CGameInterface::CGameInterface()
 {
     g_current = this;
+    SetMenuScreenThread(true);
     SetInputRouter(&RouteInterfaceInput);
     InitGameInterface();
 }
@@ -32,6 +34,7 @@ CGameInterface::CGameInterface()
 CGameInterface::~CGameInterface()
 {
     ShutdownGameInterface();
+    SetMenuScreenThread(false);
     CGameInterface* self = this;
     if (g_current.compare_exchange_strong(self, nullptr) && GetInputRouter() == &RouteInterfaceInput)
         SetInputRouter(nullptr);
@@ -47,6 +50,7 @@ int32_t CGameInterface::Step(int32_t flags)
     InterfaceState& s = GetInterfaceState();
     s.width = g_screenWidth;
     s.height = g_screenHeight;
+    ShowDeferredMenuScreen();
     if ((s.flags & InterfaceFlag::LockedCamera) != 0 && CProjection::GetCurrentViewIndex() >= 0 &&
         (s.flags & InterfaceFlag::NoCameraMovement) == 0)
         CProjection::SetCameraView(-1.0f, -1.0f, -1.0f, s.lockedCameraAngle, -1.0f, 0, 1);

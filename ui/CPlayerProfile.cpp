@@ -73,6 +73,11 @@ CWStr CPlayerProfile::GetCurrentName()
     return TheProfiles().current;
 }
 
+std::vector<CWStr> ListPlayerProfiles()
+{
+    return TheProfiles().names;
+}
+
 int32_t CreatePlayerProfile(const CWStr& name)
 {
     if (name.IsEmpty())

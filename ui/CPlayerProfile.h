@@ -29,6 +29,9 @@ public:
     static const std::vector<CStr>& GetNameListB();
 };
 
+// The names of the profiles, in the order they were made.
+std::vector<CWStr> ListPlayerProfiles();
+
 // Creates a profile of that name; 0 on failure. A new profile is not current: the caller loads it.
 int32_t CreatePlayerProfile(const CWStr& name);
 

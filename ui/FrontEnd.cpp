@@ -1,7 +1,9 @@
 #include "ui/FrontEnd.h"
 
 #include "ui/InterfaceControl.h"
+#include "ui/InterfaceLifecycle.h"
 #include "ui/KeyBindingTable.h"
+#include "ui/MenuScene.h"
 
 void PrintScreenMessage(const char16_t* /*text*/) {}
 
@@ -12,9 +14,15 @@ void ResetInterface(int32_t state, int32_t load, int32_t keepScreen)
     SetInterfaceMode(state, load, keepScreen);
 }
 
-void FrontEndOnStateChange(int32_t /*state*/) {}
+void FrontEndOnStateChange(int32_t state)
+{
+    OnGameStateChanged(state);
+}
 
-void FrontEndProfileChosen() {}
+void FrontEndProfileChosen()
+{
+    SelectMainMenuForProfile();
+}
 
 void LoadKeyBindings()
 {

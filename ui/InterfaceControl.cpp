@@ -23,6 +23,7 @@
 #include "ui/InterfaceOverlay.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceTimers.h"
+#include "ui/MenuScreens.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LocalPlayerInput.h"
 #include "ui/services/CInterfaceService.h"
@@ -285,6 +286,7 @@ CInterfaceController* GetInterfaceController()
 
 void RegisterGameInterfaceConsoleEntries()
 {
+    RegisterMenuConsoleEntries();
     InterfaceState& s = g_state;
     CConsoleVar flags;
     flags.InitDword(ConsoleNames::InterfaceFlags, &s.flags);

@@ -16,6 +16,7 @@
 #include "ui/InterfaceSet.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
+#include "ui/MenuScreens.h"
 
 namespace
 {
@@ -141,6 +142,8 @@ int32_t DestroyGameInterface(int32_t flags)
     // The in-game windows: only the message window exists so far (its owner keeps it).
     if ((flags & 2) == 0)
         SetMessageWindow(nullptr);
+    if ((flags & 1) == 0)
+        CloseCurrentScreenWindow();
     return 1;
 }
 
@@ -173,6 +176,9 @@ void LoadInterfaceForMode(int32_t mode, int32_t load)
         DestroyGameInterface(0);
         return;
     }
+    // A game leaves the front end's screen behind (the menu's background scene keeps it over its world).
+    if (mode <= InterfaceMode::Editor && g_bMenuScene == 0)
+        DestroyGameInterface(2);
     // Before the screen size is known there is nothing to load the set for.
     const int32_t width = GetInterfaceScreenWidth();
     if (width > 0 && (mode > InterfaceMode::Editor || AnyWorld()))

@@ -1,5 +1,6 @@
 #include "ui/InterfaceSet.h"
 
+#include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
 #include "core/CConsole.h"
 #include "core/CConsoleVar.h"
@@ -23,6 +24,8 @@
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOverlay.h"
 #include "ui/LayoutFiles.h"
+#include "ui/MenuScene.h"
+#include "ui/MenuScreens.h"
 
 #include <string>
 #include <utility>
@@ -42,7 +45,6 @@ struct SSetState
 {
     std::string loaded;
     std::array<uint32_t, StyleSets::PlayerColourCount> colours{};
-    int32_t shownScreen = 0;
 };
 
 SSetState& State()
@@ -171,9 +173,13 @@ int32_t LoadInterface(int32_t width, int32_t height, const char* setName, int32_
         return 1;
     if (s.mode == InterfaceMode::FrontEnd)
     {
+        // A benchmark campaign about to start, or the menu's background scene, shows the screen itself.
+        const MenuFlowHooks& flow = GetMenuFlowHooks();
+        const bool benchmarkWaits = CGame::GetState() == CGame::StateStartUp &&
+                                    flow.benchmarkCampaignNamed != nullptr && flow.benchmarkCampaignNamed();
         if ((s.flags & QuitOnNextScreenFlag) != 0)
             ShowMenuScreen(-1);
-        else if (g_bMenuScene == 0)
+        else if (g_bMenuScene == 0 && !benchmarkWaits && IsMainMenuSceneAvailable() == 0)
             ShowMenuScreen(static_cast<int32_t>(s.pendingMenuScreen & 0xFFFF));
         return 1;
     }
@@ -227,18 +233,6 @@ const uint32_t* GetStyleFirstWord(const CIfStyleSet* set, int32_t key, int32_t r
 int32_t HasStyleBlock(const CIfStyleSet* set, int32_t key)
 {
     return set != nullptr && set->GetState(key & 0xFFFF) != nullptr ? 1 : 0;
-}
-
-void ShowMenuScreen(int32_t screen)
-{
-    State().shownScreen = screen;
-    if (screen == -1 && GetUiHooks().postQuit != nullptr)
-        GetUiHooks().postQuit();
-}
-
-int32_t GetShownMenuScreen()
-{
-    return State().shownScreen;
 }
 
 void RegisterInterfaceSetConsoleEntries()

@@ -1,5 +1,8 @@
 #pragma once
 
+// The menu screens the front end shows when a set is loaded there.
+#include "ui/MenuScreens.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -47,10 +50,6 @@ void SetPlayerColour(int32_t index, uint32_t colour);
 const uint32_t* GetStyleFirstWord(const CIfStyleSet* set, int32_t key, int32_t record);
 int32_t HasStyleBlock(const CIfStyleSet* set, int32_t key);
 
-// The menu screen the front end shows when a set is loaded there (until the menu screens exist: the last screen
-// asked for; -1 ends the program).
-void ShowMenuScreen(int32_t screen);
-int32_t GetShownMenuScreen();
 
 // "Interface.Reload" and "Interface.Scheme".
 void RegisterInterfaceSetConsoleEntries();

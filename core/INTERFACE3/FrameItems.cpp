@@ -77,6 +77,11 @@ SIfRect DestinationOf(const CIfStyleState& state, int32_t piece)
 
 } // namespace
 
+void SeedInterfaceRandom(uint32_t seed)
+{
+    g_interfaceRandom = seed;
+}
+
 int32_t InterfaceRandom()
 {
     g_interfaceRandom = g_interfaceRandom * 1103515245u + 12345u;

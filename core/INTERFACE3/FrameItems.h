@@ -52,3 +52,4 @@ int32_t BuildPictureItemList(std::vector<CTextItem*>& items, const SIfRect& rect
 
 // The interface's own random numbers (0 to 32767) for random anchors, apart from the game's streams.
 int32_t InterfaceRandom();
+void SeedInterfaceRandom(uint32_t seed);

@@ -385,6 +385,53 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
     }
 }
 
+// The program opens on the front end of the development data: the main menu for a player named on the command line,
+// else the player menu, where a new name and Enter lead on to the main menu. Exit asks, and Yes ends the program (the
+// development data show no credits at the end). The runs are bounded: a program that does not end fails.
+TEST_F(Program, TheProgramOpensOnTheMenusAndExitAsksFirst)
+{
+    const struct
+    {
+        const char* name;
+        const char* arguments;
+        const char* script;
+    } cases[] = {
+        {"main menu", "-player Player", "until-state 4\nframes 3\nclick-control 128\nframes 3\nclick-control 6\n"},
+        {"player menu", "",
+         "until-state 4\nframes 3\nclick-control 1241\ntext Tester\nclick-control 1\nframes 3\n"
+         "click-control 128\nframes 3\nclick-control 6\n"},
+    };
+    MakeData();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path script = folder.Path() / (std::string(c.name) + ".txt");
+        std::ofstream(script) << c.script;
+        const fs::path output = folder.Path() / c.name / "output";
+        const int code = RunGame("-outputdir '" + output.string() + "' " + c.arguments + " -inputscript '" +
+                                     script.string() + "'",
+                                 "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 timeout 120 ");
+        const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+        if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
+            platform::GetEnvironmentValue("CI").value_or("") != "true")
+            GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
+        EXPECT_EQ(code, 0) << trace;
+        EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
+        const size_t players = trace.find("Menu screen 0x0000");
+        const size_t mainMenu = trace.find("Menu screen 0x0001");
+        ASSERT_NE(mainMenu, std::string::npos) << trace;
+        if (*c.arguments == 0)
+        {
+            ASSERT_NE(players, std::string::npos) << trace;
+            EXPECT_LT(players, mainMenu) << trace;
+            EXPECT_NE(ReadText(folder.Path() / "config" / "settings.ini").find("LastPlayer = sz:Tester"),
+                      std::string::npos);
+        }
+        else
+            EXPECT_EQ(players, std::string::npos) << trace;
+    }
+}
+
 } // namespace
 
 // An input script drives the program from its first frame: "quit" ends it; a bad line stops the script with a trace

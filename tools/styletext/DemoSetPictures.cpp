@@ -110,5 +110,9 @@ std::vector<DemoSetPicture> DemoSetPictures()
                                { return Pixel(((x / 32 + y / 32) % 2) != 0 ? 0x283848 : 0x30404C); }));
     pictures.push_back(Background("Bkg0000", 0x203040, 0x101820, 0xC0A060));
     pictures.push_back(Background("Bkg0100", 0x402820, 0x201410, 0x60A0C0));
+    // The main menu's own, and the two pages of the slide show.
+    pictures.push_back(Background("Bkg0001", 0x283828, 0x101810, 0xA0C080));
+    pictures.push_back(Background("Bkg0014", 0x302040, 0x181020, 0xC080C0));
+    pictures.push_back(Background("Bkg0114", 0x203838, 0x101C1C, 0x80C0C0));
     return pictures;
 }
