@@ -40,7 +40,7 @@ namespace
 constexpr bool ProducedUnitsStepInside = true;
 
 constexpr int32_t SideCount = 4;
-constexpr int32_t UnitsPerSide = 17; // eight Swordsmen, four Bowmen, a Mason, two Catapults and two Gyrocopters
+constexpr int32_t UnitsPerSide = 18; // eight Swordsmen, four Bowmen, a Mason, an Engineer, two Catapults and two Gyrocopters
 constexpr int32_t BuildingsPerSide = 3; // the factory, the refinery and the watchtower
 
 // Two harvesters at the northern corners of each side's field.
@@ -69,6 +69,7 @@ TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
         EXPECT_EQ(CountOnMap(player, "Bowman"), 4) << side;
         EXPECT_EQ(CountOnMap(player, "DevFactory"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Mason"), 1) << side;
+        EXPECT_EQ(CountOnMap(player, "Engineer"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Watchtower"), 1) << side;
         EXPECT_EQ(CountOnMap(player, "Catapult"), 2) << side;
         EXPECT_EQ(CountOnMap(player, "Gyrocopter"), 2) << side;
