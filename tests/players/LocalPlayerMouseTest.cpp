@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace localplayermousetest
@@ -93,11 +94,25 @@ struct MouseInterface : CInterfaceService
     void MoveViewCamera(CW*, int32_t x, int32_t y) override { cameraMoves.push_back(x * 1000 + y); }
     int32_t GetTabScreenSelectedItem() override { return tabItem; }
     int32_t GetMissionFlags(const CW*) override { return missionFlags; }
+    int32_t FindShortcutRow(int32_t from, int32_t key, int32_t, int32_t& command) override
+    {
+        for (int32_t row = from; row < static_cast<int32_t>(bindings.size()); ++row)
+        {
+            if (bindings[static_cast<size_t>(row)].first == key)
+            {
+                command = bindings[static_cast<size_t>(row)].second;
+                return row;
+            }
+        }
+        return -1;
+    }
 
     bool shift = false, ctrl = false, alt = false, swapped = false, leftHeld = false;
     int32_t selectionType = 0;
     int32_t tabItem = -1;
     int32_t missionFlags = 0;
+    // The shortcut table: (key, command) rows in order.
+    std::vector<std::pair<int32_t, int32_t>> bindings;
     int32_t mouseX = 0, mouseY = 0;
     int32_t cellX = 30, cellY = 30;
     std::vector<int32_t> panelPresses;
@@ -685,6 +700,58 @@ TEST_F(LocalPlayerMouse, TheAutoUseToggleFollowsThePlayersTable)
     }
     while (table->GetSize() > 0)
         table->RemoveAt(0);
+}
+
+TEST_F(LocalPlayerMouse, AKeyTakesTheFirstBindingTheControllerCanActOn)
+{
+    constexpr int32_t Item = 0x00020005;
+    Piece* a = NewPiece(side);
+    controller.AddToSelection(a);
+    const auto button = [](int32_t command, int32_t hidden, int32_t disabled)
+    {
+        CCommandButton b;
+        b.words[CCommandButton::CommandWord] = command;
+        b.words[CCommandButton::HiddenWord] = hidden;
+        b.words[CCommandButton::DisabledWord] = disabled;
+        return b;
+    };
+    // Key 30 is bound to 12, then 13, then 14; key 31 to hold position, key 32 to the formation switch.
+    ui.bindings = {{30, 12}, {31, 21}, {30, 13}, {30, 14}, {32, 196}};
+    const struct
+    {
+        const char* what;
+        int32_t key;
+        std::vector<CCommandButton> buttons;
+        int32_t tabItem;
+        int32_t result;
+        std::vector<int32_t> pressed;
+        int32_t sent; // command sent by the controller itself, 0 none
+    } cases[] = {
+        {"the first shown button of the key", 30, {button(12, 0, 0), button(13, 0, 0)}, -1, 1, {12}, 0},
+        {"a hidden button is passed over", 30, {button(12, 1, 0), button(13, 0, 0)}, -1, 1, {13}, 0},
+        {"so is a disabled one", 30, {button(12, 0, 1), button(14, 0, 0)}, -1, 1, {14}, 0},
+        {"no button of the key's commands", 30, {button(15, 0, 0)}, -1, 0, {}, 0},
+        {"an unbound key", 33, {button(12, 0, 0)}, -1, 0, {}, 0},
+        {"an interface command needs no button", 32, {}, -1, 1, {196}, 0},
+        {"hold position switches the tab item's use", 31, {button(21, 0, 0)}, Item, 1, {}, 355},
+        {"without a tab item it is the button", 31, {button(21, 0, 0)}, -1, 1, {21}, 0},
+        {"without either nothing", 31, {}, -1, 0, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        controller.m_commandButtons.Clear();
+        for (const CCommandButton& b : c.buttons)
+            controller.m_commandButtons.Add(b);
+        ui.tabItem = c.tabItem;
+        ui.panelPresses.clear();
+        controller.sent.clear();
+        EXPECT_EQ(controller.HandleKey(c.key, 1), c.result) << c.what;
+        EXPECT_EQ(ui.panelPresses, c.pressed) << c.what;
+        EXPECT_EQ(controller.Numbers(), c.sent != 0 ? std::vector<int32_t>{c.sent} : std::vector<int32_t>{})
+            << c.what;
+    }
+    controller.m_commandButtons.Clear();
+    ui.bindings.clear();
 }
 
 } // namespace
