@@ -37,6 +37,8 @@
 #include "world/CW.h"
 #include "world/MiniMap.h"
 
+#include <algorithm>
+
 CShellServices::CShellServices() = default;
 
 CShellServices::~CShellServices() = default;
@@ -341,6 +343,21 @@ bool CShellServices::Interface::IsRightButtonHeld()
 bool CShellServices::Interface::IsLeftDragging()
 {
     return GetMouseDragStart(InputFlag::LeftButton, nullptr, nullptr) != 0;
+}
+
+int32_t CShellServices::Interface::FindShortcutRow(int32_t from, int32_t key, int32_t down, int32_t& command)
+{
+    const KeyBinding* table = GetKeyBindingTable();
+    const uint32_t context = CurrentShortcutContext();
+    for (int32_t row = std::max(from, 0); row < KeyBindingCount; ++row)
+    {
+        if (KeyBindingMatches(table[row], key, down == 0, context))
+        {
+            command = table[row].command;
+            return row;
+        }
+    }
+    return -1;
 }
 
 void CShellServices::Interface::MoveViewCamera(CW* world, int32_t x, int32_t y)

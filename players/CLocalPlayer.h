@@ -304,6 +304,11 @@ public:
     // Switches the automatic command `key` of the tab screen's selected item (an object type): on when the player's
     // table does not hold it on, else off. 1 when sent, 0 without a selected item.
     int32_t ToggleAutoUse(int32_t key);
+    // A key going down (down 1) or up: the first binding of the key whose command the controller can act on takes
+    // it. Interface commands go to their dispatch, the hold-position key first to the tab screen's automatic use,
+    // any other command presses the selection's button of that command when it has one that is shown and enabled.
+    // 1 when a binding took the key.
+    int32_t HandleKey(int32_t key, int32_t down);
 
     // The selection's command buttons (CLocalPlayerButtons.cpp).
     // Rebuilds the list from the selection; answers whether an object reported a change of its buttons.

@@ -36,6 +36,8 @@ constexpr int32_t AssemblyPointCommand = 332;
 constexpr int32_t AssemblyPointButton = 215;
 constexpr int32_t FirstInterfaceCommand = 191;
 constexpr int32_t LastInterfaceCommand = 325;
+// Its key also switches the automatic use of the tab screen's selected item.
+constexpr int32_t HoldPositionCommand = 21;
 // The mission's flag that forbids giving units away.
 constexpr int32_t NoGivingFlag = 4;
 
@@ -294,6 +296,30 @@ void CLocalPlayer::RefreshCommandButtons()
     }
     m_dwButtonsFlags = 0;
     RefreshCursor();
+}
+
+int32_t CLocalPlayer::HandleKey(int32_t key, int32_t down)
+{
+    CInterfaceService& ui = InterfaceService();
+    int32_t command = 0;
+    for (int32_t row = ui.FindShortcutRow(0, key, down, command); row >= 0;
+         row = ui.FindShortcutRow(row + 1, key, down, command))
+    {
+        if (command >= FirstInterfaceCommand && command <= LastInterfaceCommand)
+        {
+            ui.PressCommandPanelButton(command);
+            return 1;
+        }
+        if (command == HoldPositionCommand && ToggleAutoUse(command) != 0)
+            return 1;
+        const int32_t at = m_commandButtons.Find(command);
+        if (at < 0 || m_commandButtons[at].words[W::HiddenWord] != 0 ||
+            m_commandButtons[at].words[W::DisabledWord] != 0)
+            continue;
+        ui.PressCommandPanelButton(command);
+        return 1;
+    }
+    return 0;
 }
 
 int32_t CLocalPlayer::PressCommandButton(const CCommandButton& button, int32_t index, CGeneric* commanded)

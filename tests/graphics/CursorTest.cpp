@@ -1,5 +1,6 @@
 // The software cursor: which frame of a shape's 2 x 2 grid shows, where its quad goes, and the cursor pass on the
 // recording device.
+#include "app/state/CGame.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
@@ -11,6 +12,8 @@
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
+#include "players/CGamePlayer.h"
+#include "players/CLocalPlayer.h"
 #include "tests/graphics/GraphicsFixture.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +302,51 @@ TEST_F(CursorPass, TheMapsShapeDrawsItsBytesInTurn)
     selectors.clear();
     GraphDrawCursor(nullptr);
     EXPECT_TRUE(selectors.empty());
+}
+
+TEST_F(CursorPass, WhileSelectionIsOffTheFrameIsStillDrawnButNoCursor)
+{
+    // A human at the machine dragging a screen rectangle from (5, 6) to (20, 15) in steps of 8 pixels.
+    auto* player = new CGamePlayer();
+    ASSERT_EQ(player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr), 1);
+    AddGamePlayer(player);
+    CLocalPlayer* local = CreateLocalController(player, 0);
+    ASSERT_EQ(CGame::GetLocalController(), local);
+    local->m_nMouseMode = CLocalPlayer::MouseScreenRect;
+    local->m_ptDragStart = CShort3(20, 6, 0);
+    local->m_ptDragEnd = CShort3(5, 15, 0);
+    static std::vector<std::array<float, 4>> rects;
+    GraphDriver.GraphDrawRect = [](float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1,
+                                   uint32_t colour, float z)
+    {
+        rects.push_back({x0, x1, y0, y1});
+        g_driver.GraphDrawRect(x0, x1, y0, y1, u0, u1, v0, v1, colour, z);
+    };
+    const struct
+    {
+        uint32_t flags;
+        bool cursor;
+    } cases[] = {{0, true}, {0x4000, false}};
+    for (const auto& c : cases)
+    {
+        g_interfaceFlags = c.flags;
+        rects.clear();
+        g_triangles.clear();
+        GraphDrawCursor(nullptr);
+        EXPECT_EQ(!g_triangles.empty(), c.cursor) << c.flags;
+        // The four edges of the frame, whatever the flag: the top one spans the box in pixels.
+        ASSERT_EQ(rects.size(), 4u) << c.flags;
+        EXPECT_EQ(rects[0][0], 40.0f) << c.flags;
+        EXPECT_EQ(rects[0][1], 160.0f) << c.flags;
+        EXPECT_EQ(rects[0][2], 48.0f) << c.flags;
+    }
+    // Outside a rectangle drag no frame is drawn.
+    local->m_nMouseMode = CLocalPlayer::MouseNormal;
+    rects.clear();
+    GraphDrawCursor(nullptr);
+    EXPECT_TRUE(rects.empty());
+    GraphDriver.GraphDrawRect = g_driver.GraphDrawRect;
+    CGame::CloseGame();
 }
 
 TEST_F(CursorPass, TheMagnifierGrabsAtThePointInsideTheScreen)

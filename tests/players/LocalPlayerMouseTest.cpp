@@ -4,8 +4,10 @@
 #include "app/state/GameFlowValues.h"
 #include "core/TService.h"
 #include "objects/CActive.h"
+#include "objects/CBuilding.h"
 #include "objects/CCommand.h"
 #include "objects/CMoveable.h"
+#include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/state/GameFixture.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace localplayermousetest
@@ -50,6 +53,21 @@ public:
     void Live() { m_flags |= FlagLinked | FlagActive | FlagPlaced; }
 };
 
+// A unit that walks the map.
+class Walker : public CMoveable
+{
+public:
+    void Live() { m_flags |= FlagLinked | FlagActive | FlagPlaced; }
+};
+
+// A building that may carry a unit on its tower.
+class Tower : public CBuilding
+{
+public:
+    Tower() { m_flags |= FlagLinked | FlagActive | FlagPlaced; }
+    uint32_t GetClassId() const override { return 0x7F010111; }
+};
+
 struct MouseInterface : CInterfaceService
 {
     bool IsShiftDown() override { return shift; }
@@ -75,10 +93,26 @@ struct MouseInterface : CInterfaceService
     }
     void MoveViewCamera(CW*, int32_t x, int32_t y) override { cameraMoves.push_back(x * 1000 + y); }
     int32_t GetTabScreenSelectedItem() override { return tabItem; }
+    int32_t GetMissionFlags(const CW*) override { return missionFlags; }
+    int32_t FindShortcutRow(int32_t from, int32_t key, int32_t, int32_t& command) override
+    {
+        for (int32_t row = from; row < static_cast<int32_t>(bindings.size()); ++row)
+        {
+            if (bindings[static_cast<size_t>(row)].first == key)
+            {
+                command = bindings[static_cast<size_t>(row)].second;
+                return row;
+            }
+        }
+        return -1;
+    }
 
     bool shift = false, ctrl = false, alt = false, swapped = false, leftHeld = false;
     int32_t selectionType = 0;
     int32_t tabItem = -1;
+    int32_t missionFlags = 0;
+    // The shortcut table: (key, command) rows in order.
+    std::vector<std::pair<int32_t, int32_t>> bindings;
     int32_t mouseX = 0, mouseY = 0;
     int32_t cellX = 30, cellY = 30;
     std::vector<int32_t> panelPresses;
@@ -420,6 +454,115 @@ TEST_F(LocalPlayerMouse, DeselectingEverythingInAnRPGGameReselectsTheHero)
     hero->Release();
 }
 
+TEST_F(LocalPlayerMouse, AHeroOnATowerIsReselectedThroughItsBuilding)
+{
+    auto* hero = new Hero();
+    hero->Live();
+    hero->SetPlayerCharacter(1);
+    hero->SetPlayer(side->GetPlayer(0));
+    side->GetPlayer(0)->OnUnitCreated(hero, 5, nullptr);
+    auto* tower = new Tower();
+    tower->SetPlayer(side->GetPlayer(0));
+    hero->m_dwUnitState |= CMoveable::StateInsideBuilding;
+    hero->EnterBuilding(tower, 0);
+    tower->SetTowerUnit(hero);
+    Piece* a = NewPiece(side);
+    g_bRPGGame = 1;
+
+    // Deselecting everything selects the building, not the hero that has left the map.
+    controller.AddToSelection(a);
+    controller.CancelMode(1);
+    EXPECT_EQ(controller.GetSelection(0), (std::vector<CGeneric*>{tower}));
+    // The building shows its tower unit's skills and inventory, ordered after its own buttons.
+    const CCommandButtonList& list = controller.GetCommandButtons();
+    const int32_t skills = list.Find(193);
+    const int32_t inventory = list.Find(194);
+    ASSERT_GE(skills, 0);
+    ASSERT_GE(inventory, 0);
+    EXPECT_EQ(list[skills].OrderKey(), 196);
+    EXPECT_EQ(list[inventory].OrderKey(), 198);
+    EXPECT_EQ(list[skills].Icon(), 180);
+    EXPECT_EQ(list[inventory].Icon(), 181);
+
+    // A building of another player does not stand for the hero: the selection stays empty.
+    tower->SetPlayer(enemy->GetPlayer(0));
+    controller.ClearSelection(0);
+    controller.AddToSelection(a);
+    controller.CancelMode(1);
+    EXPECT_EQ(Selected(), 0u);
+    // Nor does a building whose tower holds someone else.
+    tower->SetPlayer(side->GetPlayer(0));
+    tower->SetTowerUnit(a);
+    controller.AddToSelection(a);
+    controller.CancelMode(1);
+    EXPECT_EQ(Selected(), 0u);
+    // Without a tower unit a selected building shows neither button.
+    tower->RemoveTowerUnit();
+    controller.AddToSelection(tower);
+    controller.OnSelectionChanged(1, 0, 0);
+    EXPECT_LT(controller.GetCommandButtons().Find(193), 0);
+    EXPECT_LT(controller.GetCommandButtons().Find(194), 0);
+
+    g_bRPGGame = 0;
+    controller.ClearSelection(0);
+    hero->LeaveBuilding();
+    side->GetPlayer(0)->OnUnitDestroyed(hero, 1);
+    tower->Release();
+    hero->Release();
+}
+
+TEST_F(LocalPlayerMouse, TheGiveUnitsButtonNeedsAnOwnUnitFirstAnAllyAndLeaveToGive)
+{
+    auto* walker = new Walker();
+    walker->Live();
+    walker->SetPlayer(side->GetPlayer(0));
+    auto* foreign = new Walker();
+    foreign->Live();
+    foreign->SetPlayer(enemy->GetPlayer(0));
+    Piece* building = NewPiece(side, 0x7F010111);
+    CPlayer* own = side->GetPlayer(0);
+    const uint16_t before = own->GetAllianceMask();
+    const uint16_t allied = static_cast<uint16_t>(own->GetIff() | enemy->GetPlayer(0)->GetIff());
+    const struct
+    {
+        const char* what;
+        CGeneric* first;
+        uint16_t alliance;
+        int32_t mayGive;
+        int32_t missionFlags;
+        bool shown;
+    } cases[] = {
+        {"own unit, an ally, giving allowed", walker, allied, 1, 0, true},
+        {"other mission flags do not matter", walker, allied, 1, 0x3, true},
+        {"no ally", walker, own->GetIff(), 1, 0, false},
+        {"the side may not give", walker, allied, 0, 0, false},
+        {"the mission forbids giving", walker, allied, 1, 0x4, false},
+        {"a building first", building, allied, 1, 0, false},
+        {"another player's unit first", foreign, allied, 1, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        own->SetAllianceMask(c.alliance);
+        side->m_mayGiveUnits = c.mayGive;
+        ui.missionFlags = c.missionFlags;
+        controller.m_apSelection[0] = nullptr;
+        AppendObjectToList(controller.m_apSelection[0], c.first);
+        controller.OnSelectionChanged(1, 0, 0);
+        const int32_t give = controller.GetCommandButtons().Find(212);
+        ASSERT_EQ(give >= 0, c.shown) << c.what;
+        if (c.shown)
+        {
+            EXPECT_EQ(controller.GetCommandButtons()[give].OrderKey(), 200) << c.what;
+            EXPECT_EQ(controller.GetCommandButtons()[give].Icon(), 160) << c.what;
+        }
+        controller.ClearSelection(0);
+    }
+    side->m_mayGiveUnits = 1;
+    own->SetAllianceMask(before);
+    walker->Release();
+    foreign->Release();
+}
+
 int32_t IndexOf(const CCommandButtonList& list, int32_t command)
 {
     return list.Find(command);
@@ -557,6 +700,58 @@ TEST_F(LocalPlayerMouse, TheAutoUseToggleFollowsThePlayersTable)
     }
     while (table->GetSize() > 0)
         table->RemoveAt(0);
+}
+
+TEST_F(LocalPlayerMouse, AKeyTakesTheFirstBindingTheControllerCanActOn)
+{
+    constexpr int32_t Item = 0x00020005;
+    Piece* a = NewPiece(side);
+    controller.AddToSelection(a);
+    const auto button = [](int32_t command, int32_t hidden, int32_t disabled)
+    {
+        CCommandButton b;
+        b.words[CCommandButton::CommandWord] = command;
+        b.words[CCommandButton::HiddenWord] = hidden;
+        b.words[CCommandButton::DisabledWord] = disabled;
+        return b;
+    };
+    // Key 30 is bound to 12, then 13, then 14; key 31 to hold position, key 32 to the formation switch.
+    ui.bindings = {{30, 12}, {31, 21}, {30, 13}, {30, 14}, {32, 196}};
+    const struct
+    {
+        const char* what;
+        int32_t key;
+        std::vector<CCommandButton> buttons;
+        int32_t tabItem;
+        int32_t result;
+        std::vector<int32_t> pressed;
+        int32_t sent; // command sent by the controller itself, 0 none
+    } cases[] = {
+        {"the first shown button of the key", 30, {button(12, 0, 0), button(13, 0, 0)}, -1, 1, {12}, 0},
+        {"a hidden button is passed over", 30, {button(12, 1, 0), button(13, 0, 0)}, -1, 1, {13}, 0},
+        {"so is a disabled one", 30, {button(12, 0, 1), button(14, 0, 0)}, -1, 1, {14}, 0},
+        {"no button of the key's commands", 30, {button(15, 0, 0)}, -1, 0, {}, 0},
+        {"an unbound key", 33, {button(12, 0, 0)}, -1, 0, {}, 0},
+        {"an interface command needs no button", 32, {}, -1, 1, {196}, 0},
+        {"hold position switches the tab item's use", 31, {button(21, 0, 0)}, Item, 1, {}, 355},
+        {"without a tab item it is the button", 31, {button(21, 0, 0)}, -1, 1, {21}, 0},
+        {"without either nothing", 31, {}, -1, 0, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        controller.m_commandButtons.Clear();
+        for (const CCommandButton& b : c.buttons)
+            controller.m_commandButtons.Add(b);
+        ui.tabItem = c.tabItem;
+        ui.panelPresses.clear();
+        controller.sent.clear();
+        EXPECT_EQ(controller.HandleKey(c.key, 1), c.result) << c.what;
+        EXPECT_EQ(ui.panelPresses, c.pressed) << c.what;
+        EXPECT_EQ(controller.Numbers(), c.sent != 0 ? std::vector<int32_t>{c.sent} : std::vector<int32_t>{})
+            << c.what;
+    }
+    controller.m_commandButtons.Clear();
+    ui.bindings.clear();
 }
 
 } // namespace

@@ -150,6 +150,13 @@ public:
         (void)command;
         return false;
     }
+    // The first row of the shortcut table, from row `from` on, whose binding reacts to the key going down (down 1)
+    // or up (down 0) in the present situation; its command in `command`. -1 when none does.
+    virtual int32_t FindShortcutRow(int32_t from, int32_t key, int32_t down, int32_t& command)
+    {
+        (void)from, (void)key, (void)down, (void)command;
+        return -1;
+    }
     // Moves the current view's camera to a cell of the world (the minimap's camera click).
     virtual void MoveViewCamera(CW* world, int32_t x, int32_t y) { (void)world, (void)x, (void)y; }
     // The main interface screen's command panel: rebuilt in full (changed: the buttons changed), or one button
