@@ -1,5 +1,6 @@
 #include "script/natives/DefaultUnitScript.h"
 
+#include "core/CObjectArchive.h"
 #include "objects/CCommand.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/CBuildWorker.h"
@@ -8,6 +9,7 @@
 #include "objects/units/CMoveable.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
@@ -392,6 +394,30 @@ public:
         if (CGeneric* building = NearestDamagedBuilding(*builder))
             WalkToWork(instance, *builder, building, PendingRepair);
         return 0;
+    }
+
+    // The data area as it stands, but the pending target goes by its object reference after it: its handle is
+    // worth nothing in another run of the program, nor the same number in a loaded game as in the one that saved.
+    bool Serialize(CScriptInstance& instance, CObjectArchive& archive) override
+    {
+        uint8_t* data = instance.GetHostData();
+        const int32_t size = instance.GetModule()->GetDataSize();
+        if (size < 4 * (WordPendingTarget + 1))
+            return CDefaultUnitScript::Serialize(instance, archive);
+        if ((archive.GetFlags() & CStream::ModeRead) != 0)
+        {
+            archive.read(data, size);
+            CGeneric* target = nullptr;
+            archive.ReadTypedObjectRef(target);
+            WriteWord(instance, WordPendingTarget, static_cast<int32_t>(CScriptHandles::Global().HandleOf(target)));
+            return archive.IsGood();
+        }
+        const int32_t handle = ReadWord(instance, WordPendingTarget);
+        WriteWord(instance, WordPendingTarget, 0);
+        archive.write(data, size);
+        WriteWord(instance, WordPendingTarget, handle);
+        archive.WriteObjectRef(ObjectOf(handle));
+        return archive.IsGood();
     }
 
     // Builders do not strike back.

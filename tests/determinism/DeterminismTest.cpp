@@ -67,6 +67,8 @@ std::vector<TimedLine> Orders()
     return {{10, "Game.LocalOrder 13 60 60 0"},  {30, "Game.OrderSide 1 7 64 64 0"},
             {30, "Game.OrderSide 2 7 64 64 0"},  {30, "Game.OrderSide 3 7 64 64 0"},
             {40, "Game.SideRule 2 money 200"},   {50, "Game.OrderSide 2 345 50 76 0 to 55 76 0"},
+            {320, "Game.DamageSide 2 300 DevFactory"},
+            {330, "Game.OrderSide 2 100 64 64 0 nearest DevFactory Engineer"},
             {700, "Game.LocalOrder 13 30 30 0"},
             {1400, "Game.LocalOrder 13 50 40 0"}};
 }

@@ -531,6 +531,45 @@ TEST_F(BuilderUnit, TheSavedFormKeepsTheWork)
         target->Release();
 }
 
+// The built-in script's work that waits for the walk keeps its target across a save by the object, not by the handle
+// it had in the saving game: the loaded builder's script names the loaded target.
+TEST_F(BuilderUnit, TheBuiltInScriptsWaitingWorkKeepsItsTargetInTheSavedForm)
+{
+    RegisterDefaultUnitScripts();
+    CBuilder* builder = Builder("Engineer", 20, 20);
+    ASSERT_EQ(builder->AttachScriptById(DefaultUnitScriptId(0, 2)), 1);
+    CMoveable* foot = Unit("Foot", m_owner, 21, 20, 90);
+    CScriptHandles& handles = CScriptHandles::Global();
+    const auto handle = static_cast<int32_t>(handles.HandleOf(foot));
+    ASSERT_EQ(builder->GetScriptInstance()->CallCommand1(100, handle), 1);
+    constexpr int32_t pendingWord = 4;
+    constexpr int32_t targetWord = 5;
+    ASSERT_EQ(unitscript::ReadWord(*builder->GetScriptInstance(), pendingWord), 1) << "a repair waits";
+    ASSERT_EQ(unitscript::ReadWord(*builder->GetScriptInstance(), targetWord), handle);
+    builder->SetPlayer(nullptr);
+    foot->SetPlayer(nullptr);
+    const std::vector<uint8_t> bytes = SaveObject(builder);
+    EXPECT_EQ(unitscript::ReadWord(*builder->GetScriptInstance(), targetWord), handle) << "saving keeps the handle";
+
+    auto* loaded = dynamic_cast<CBuilder*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetScriptInstance(), nullptr);
+    EXPECT_EQ(unitscript::ReadWord(*loaded->GetScriptInstance(), pendingWord), 1);
+    CGeneric* target = unitscript::ObjectOf(unitscript::ReadWord(*loaded->GetScriptInstance(), targetWord));
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(target, foot) << "the handle of the saving game names the old object";
+    EXPECT_EQ(target->GetPosition(), foot->GetPosition());
+    EXPECT_EQ(SaveObject(loaded), SaveObject(builder)) << "the saved form holds no handle";
+    target->AddRef();
+    for (int32_t n = loaded->GetRefCount(); n > 0; --n)
+        loaded->Release();
+    for (int32_t n = target->GetRefCount(); n > 0; --n)
+        target->Release();
+    builder->ResetOrders();
+    builder->SetCommandTarget(nullptr);
+    UnregisterDefaultUnitScripts();
+}
+
 TEST_F(BuilderUnit, DefaultActionsAndCommandsFollowTheCapabilities)
 {
     CBuilder* all = Builder("Engineer", 20, 20);

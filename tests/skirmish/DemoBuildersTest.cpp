@@ -113,6 +113,9 @@ TEST_F(DemoBuilders, AnEngineerConvertsAnEnemySwordsman)
     ASSERT_NE(swordsman, nullptr);
     ASSERT_EQ(engineer->CanConvert(swordsman), 0x10);
     const int32_t experience = engineer->GetExperiencePoints();
+    // Beside the engineer the swordsman fights it and kills it within a few dozen ticks, long before a run of
+    // failed rolls is over: held still, it leaves the rolls alone to decide.
+    swordsman->StartParalysis(100000, engineer);
 
     SetNetTraceSwitch(7, 1);
     SetNetTraceOffline(1);
@@ -122,7 +125,8 @@ TEST_F(DemoBuilders, AnEngineerConvertsAnEnemySwordsman)
     {
         EXPECT_EQ(Order(engineer, 101, swordsman), 1);
         ASSERT_GE(StepUntil([&] { return engineer->IsConverting() != 0; }, 200), 0) << "order " << orders;
-        ASSERT_GE(StepUntil([&] { return engineer->IsConverting() == 0; }, 400), 0) << "order " << orders;
+        ASSERT_GE(StepUntil([&] { return engineer->IsConverting() == 0; }, 400), 0)
+            << "order " << orders << ", engineer hit points " << engineer->GetHitPoints();
     }
     SetNetTraceSwitch(7, 0);
     SetNetTraceOffline(0);
