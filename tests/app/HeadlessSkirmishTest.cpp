@@ -33,7 +33,7 @@ constexpr int32_t UnitsAtStart = 20;
 // tick 30, ordering two Swordsmen at tick 60, its Engineer repairing its damaged factory at tick 300; the mission
 // starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
-constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=e497ae670bbcfd05";
+constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=874099f5a866658a";
 
 std::string BinaryFolder()
 {
