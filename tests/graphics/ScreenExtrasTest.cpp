@@ -186,6 +186,8 @@ TEST_F(ScreenExtras, TheTexelTestPlacesItsCheckerboardsByTheChosenAdjustments)
     EXPECT_EQ(TexelTestSquares(0, squares), 0);
     float* adjust = GraphSetupData().adjust;
     const std::vector<float> saved(adjust, adjust + AdjustCount);
+    // Only the adjustments set here: a device set up before may have left its own.
+    std::fill(adjust, adjust + AdjustCount, 0.0f);
     adjust[AdjustXYLeft] = -0.5f;
     adjust[AdjustXYRight] = -0.5f;
     adjust[AdjustUVRight] = 0.25f;
