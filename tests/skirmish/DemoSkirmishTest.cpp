@@ -51,6 +51,45 @@ uint32_t CellTypeAt(int32_t x, int32_t y)
     return CellLayers().cellWord[CellIndex(x, y)] & CCellLayers::CellTypeMask;
 }
 
+bool IsWaterType(uint32_t type)
+{
+    return type >= terrain::TypeShallow && type <= terrain::TypeOpenDeep;
+}
+
+// What a walker did on its way east across the river: whether it stepped into water, whether it stood on a laid
+// piece between the banks, and the southmost row it reached.
+struct SCrossing
+{
+    bool wading = false;
+    bool onPieces = false;
+    int32_t southmost = 0;
+};
+
+// Orders walker of side to the cell (60, row) on the far bank and steps the game until it is past column 58 (at most
+// 2000 ticks).
+SCrossing WalkAcross(CPlayer* side, CGeneric* walker, int32_t row)
+{
+    auto* order = new CCommand(7);
+    order->m_pos1 = CByte3(60, static_cast<uint8_t>(row), 0);
+    auto* units = new CPlayerUnitList;
+    walker->AddRef();
+    units->Add(walker);
+    side->AddCommand(order, &units);
+    delete units;
+    order->Release();
+    SCrossing crossing;
+    for (int32_t tick = 0; tick < 2000 && walker->GetPosition().GetCellX() < 58; ++tick)
+    {
+        CGame::Step(0);
+        const int32_t x = walker->GetPosition().GetCellX();
+        const int32_t y = walker->GetPosition().GetCellY();
+        crossing.wading = crossing.wading || IsWaterType(CellTypeAt(x, y));
+        crossing.onPieces = crossing.onPieces || (x > 50 && x < 55 && CellTypeAt(x, y) == terrain::TypeCellObject);
+        crossing.southmost = std::max(crossing.southmost, y);
+    }
+    return crossing;
+}
+
 TEST_F(DemoSkirmish, FourSidesStartWithTheirUnitsFactoryAndWorker)
 {
     const CW* world = CGame::GetWorld(0);
@@ -235,13 +274,12 @@ TEST_F(DemoSkirmish, TheRidgeIsOpenOnlyInItsGapsAndOverTheWalkway)
 // over the decks without wading.
 TEST_F(DemoSkirmish, TheRiverIsCrossedAtItsFordAndTheSouthWesternSideLaysDecksAcrossIt)
 {
-    const auto isWater = [](uint32_t type) { return type >= terrain::TypeShallow && type <= terrain::TypeOpenDeep; };
     for (const int32_t y : {66, 80, 102, 108, 110})
     {
         EXPECT_LT(CellTypeAt(49, y), terrain::TypeShore) << y;
         EXPECT_EQ(CellTypeAt(50, y), terrain::TypeShore) << y;
         for (int32_t x = 51; x <= 54; ++x)
-            EXPECT_TRUE(isWater(CellTypeAt(x, y))) << x << ", " << y;
+            EXPECT_TRUE(IsWaterType(CellTypeAt(x, y))) << x << ", " << y;
         EXPECT_EQ(CellTypeAt(55, y), terrain::TypeShore) << y;
         EXPECT_LT(CellTypeAt(56, y), terrain::TypeShore) << y;
     }
@@ -272,39 +310,19 @@ TEST_F(DemoSkirmish, TheRiverIsCrossedAtItsFordAndTheSouthWesternSideLaysDecksAc
     CGeneric* walker = FindOnMap(side, "Swordsman");
     ASSERT_NE(walker, nullptr);
     ASSERT_LT(walker->GetPosition().GetCellX(), 50);
-    auto* order = new CCommand(7);
-    order->m_pos1 = CByte3(60, 76, 0);
-    auto* units = new CPlayerUnitList;
-    walker->AddRef();
-    units->Add(walker);
-    side->AddCommand(order, &units);
-    delete units;
-    order->Release();
-    bool wading = false;
-    bool onDeck = false;
-    int32_t southmost = 0;
-    for (int32_t tick = 0; tick < 2000 && walker->GetPosition().GetCellX() < 58; ++tick)
-    {
-        CGame::Step(0);
-        const int32_t x = walker->GetPosition().GetCellX();
-        const int32_t y = walker->GetPosition().GetCellY();
-        wading = wading || isWater(CellTypeAt(x, y));
-        onDeck = onDeck || (x > 50 && x < 55 && CellTypeAt(x, y) == terrain::TypeCellObject);
-        southmost = std::max(southmost, y);
-    }
+    const SCrossing crossing = WalkAcross(side, walker, 76);
     EXPECT_GE(walker->GetPosition().GetCellX(), 58)
         << walker->GetPosition().GetCellX() << ", " << walker->GetPosition().GetCellY();
-    EXPECT_FALSE(wading);
+    EXPECT_FALSE(crossing.wading);
     // Its way leads over the decks, not round by the ford thirty rows south.
-    EXPECT_TRUE(onDeck);
-    EXPECT_LT(southmost, 100);
+    EXPECT_TRUE(crossing.onPieces);
+    EXPECT_LT(crossing.southmost, 100);
 }
 
 // The south-western side also spans the river one cell wide on supports (command 346 from the land beside one bank
 // to the land beside the other), and a Swordsman walks over the spans from the near bank to the far one.
 TEST_F(DemoSkirmish, TheSouthWesternSideSpansTheRiverAndItsUnitsWalkOverTheSpans)
 {
-    const auto isWater = [](uint32_t type) { return type >= terrain::TypeShallow && type <= terrain::TypeOpenDeep; };
     CPlayer* side = Side(2);
     ASSERT_NE(side, nullptr);
     side->m_moneyMaximum = side->m_money = 400.0f;
@@ -324,31 +342,12 @@ TEST_F(DemoSkirmish, TheSouthWesternSideSpansTheRiverAndItsUnitsWalkOverTheSpans
     CGeneric* walker = FindOnMap(side, "Swordsman");
     ASSERT_NE(walker, nullptr);
     ASSERT_LT(walker->GetPosition().GetCellX(), 50);
-    auto* order = new CCommand(7);
-    order->m_pos1 = CByte3(60, 86, 0);
-    auto* units = new CPlayerUnitList;
-    walker->AddRef();
-    units->Add(walker);
-    side->AddCommand(order, &units);
-    delete units;
-    order->Release();
-    bool wading = false;
-    bool onSpan = false;
-    int32_t southmost = 0;
-    for (int32_t tick = 0; tick < 2000 && walker->GetPosition().GetCellX() < 58; ++tick)
-    {
-        CGame::Step(0);
-        const int32_t x = walker->GetPosition().GetCellX();
-        const int32_t y = walker->GetPosition().GetCellY();
-        wading = wading || isWater(CellTypeAt(x, y));
-        onSpan = onSpan || (x > 50 && x < 55 && CellTypeAt(x, y) == terrain::TypeCellObject);
-        southmost = std::max(southmost, y);
-    }
+    const SCrossing crossing = WalkAcross(side, walker, 86);
     EXPECT_GE(walker->GetPosition().GetCellX(), 58)
         << walker->GetPosition().GetCellX() << ", " << walker->GetPosition().GetCellY();
-    EXPECT_FALSE(wading);
-    EXPECT_TRUE(onSpan);
-    EXPECT_LT(southmost, 100);
+    EXPECT_FALSE(crossing.wading);
+    EXPECT_TRUE(crossing.onPieces);
+    EXPECT_LT(crossing.southmost, 100);
 }
 
 // Each side's first Swordsman carries the Banner. Within its first look round the side's units about its bearer wear
