@@ -107,9 +107,10 @@ function(tarnhelve_test_program name)
     # ...and the whole program in a few shards, each running its tests in one process in a shuffled order (label
     # "program"): a test that leaves something behind for the next one fails here. The order comes from
     # TARNHELVE_TEST_SEED, so a run repeats; 0 lets every run pick its own (the shard prints it).
+    # A shard runs a quarter of a program's tests in one process, under the sanitizers: it gets ten minutes.
     foreach(shard RANGE 0 3)
         add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_shuffle)
-        set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 300 LABELS program
+        set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 600 LABELS program
             ENVIRONMENT "GTEST_TOTAL_SHARDS=4;GTEST_SHARD_INDEX=${shard};GTEST_RANDOM_SEED=${TARNHELVE_TEST_SEED}")
     endforeach()
 endfunction()
