@@ -78,10 +78,18 @@ public:
         }
     }
 
+    // The line runs between frames, where the game thread may be ticking: it takes the frame first, as a line typed
+    // into the console does within the interface step. Commands walk and change the world: a summary walks the
+    // object grid, which prunes buckets and takes and drops references as it goes.
     void Console(const std::string& line) override
     {
-        if (CConsole* console = CConsole::GetInstance())
-            console->ExecuteLine(line.c_str(), 0, 0);
+        CConsole* console = CConsole::GetInstance();
+        if (console == nullptr)
+            return;
+        CFrameGate::Hold frame;
+        if (CMainWnd* main = CMainWnd::Current())
+            frame = main->GetGate().TakeFrame();
+        console->ExecuteLine(line.c_str(), 0, 0);
     }
 
     int32_t GameState() override { return CGame::GetState(); }

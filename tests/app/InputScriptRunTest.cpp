@@ -1,10 +1,15 @@
 // An input script played into the real main window and input module (dummy video driver).
 #include "app/InputScriptRunner.h"
+#include "core/CConsole.h"
+#include "core/CConsoleVar.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/INTERFACE3/services/InputState.h"
 #include "tests/app/ShellFixture.h"
 #include "ui/CGameInterface.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -93,6 +98,35 @@ TEST_F(InputScriptRun, AClickReachesTheInterfaceAtItsPoint)
     lost.type = platform::EventType::FocusLost;
     window.HandleEvent(lost);
     EXPECT_EQ(IsInputWanted(), 1);
+}
+
+std::atomic<int32_t> s_scriptLinesRun{0};
+
+void NoteScriptLine()
+{
+    ++s_scriptLinesRun;
+}
+
+// A console line of the script runs between frames, where the game thread may be in a burst of ticks: it waits for
+// the frame, as the ticks' world must not change under it.
+TEST_F(InputScriptRun, AConsoleLineWaitsForTheFrame)
+{
+    CConsole console;
+    CConsole::SetInstance(&console);
+    CConsoleVar entry;
+    entry.InitCommand("Test.ScriptLine", NoteScriptLine);
+    ASSERT_EQ(RegisterConsoleVar(entry), 1);
+    s_scriptLinesRun = 0;
+    StartInputScriptText("console Test.ScriptLine\n", "console.txt", nullptr);
+
+    CFrameGate::Hold burst = window.GetGate().TakeFrame();
+    std::thread mainLoop([] { StepInputScript(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(s_scriptLinesRun.load(), 0);
+    burst.Release();
+    mainLoop.join();
+    EXPECT_EQ(s_scriptLinesRun.load(), 1);
+    CConsole::SetInstance(nullptr);
 }
 
 } // namespace
