@@ -42,28 +42,22 @@ std::vector<CameraLine> CameraLines(const std::string& trace)
     return lines;
 }
 
-TEST(SkirmishInputScript, HeldKeysTheWheelAndTheConsoleMoveOrLockTheCamera)
+// Runs the game program on freshly made development data with the skirmish started by its autoexec, played by the
+// input script; answers the trace log, after checking that the program ended well.
+std::string RunSkirmishScript(const std::string& inputScript)
 {
     testsupport::TempDir folder;
     folder.UseForProgramPaths();
     const std::string data = folder / "data";
-    ASSERT_EQ(std::system(("'" + ProgramFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("'" + ProgramFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()), 0);
     setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
 
     const fs::path scripts = folder.Path() / "scripts";
     const fs::path output = folder.Path() / "output";
     fs::create_directories(scripts);
     std::ofstream(scripts / "autoexec.con") << "Game.StartMission Skirmish4 0 1\n";
-    // The pointer rests in the middle of the view (no edge scroll); the right arrow is bound to CameraRight, Insert to
-    // CameraRotateRight; with the distance free of the tilt, a notch away from the player zooms in; the initial flags
-    // with bit 15 lock the camera's yaw, and Insert no longer turns it.
     const fs::path input = folder.Path() / "input.txt";
-    std::ofstream(input) << "until-state 1 3000\nmove 320 240\nframes 10\nconsole Camera.Print\n"
-                         << "keydown RIGHT\nframes 30\nkeyup RIGHT\nframes 20\nconsole Camera.Print\n"
-                         << "console Camera.ViewAngleAuto 0\nwheel 320 240 1\nframes 20\nconsole Camera.Print\n"
-                         << "keydown INSERT\nframes 5\nkeyup INSERT\nframes 20\nconsole Camera.Print\n"
-                         << "console Interface.Flags 557057\nkeydown INSERT\nframes 5\nkeyup INSERT\nframes 20\n"
-                         << "console Camera.Print\nquit\n";
+    std::ofstream(input) << inputScript;
     const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() + "' -addfiles '" +
                                 scripts.string() + "|*.con' -inputscript '" + input.string() + "' > '" +
                                 (folder / "run.out") + "' 2>&1";
@@ -72,6 +66,21 @@ TEST(SkirmishInputScript, HeldKeysTheWheelAndTheConsoleMoveOrLockTheCamera)
         testsupport::ReadFileBytes((output / (platform::GetComputerName() + "-Trace.txt")).string());
     const std::string trace(bytes.begin(), bytes.end());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trace;
+    return trace;
+}
+
+TEST(SkirmishInputScript, HeldKeysTheWheelAndTheConsoleMoveOrLockTheCamera)
+{
+    // The pointer rests in the middle of the view (no edge scroll); the right arrow is bound to CameraRight, Insert to
+    // CameraRotateRight; with the distance free of the tilt, a notch away from the player zooms in; the initial flags
+    // with bit 15 lock the camera's yaw, and Insert no longer turns it.
+    const std::string trace =
+        RunSkirmishScript("until-state 1 3000\nmove 320 240\nframes 10\nconsole Camera.Print\n"
+                          "keydown RIGHT\nframes 30\nkeyup RIGHT\nframes 20\nconsole Camera.Print\n"
+                          "console Camera.ViewAngleAuto 0\nwheel 320 240 1\nframes 20\nconsole Camera.Print\n"
+                          "keydown INSERT\nframes 5\nkeyup INSERT\nframes 20\nconsole Camera.Print\n"
+                          "console Interface.Flags 557057\nkeydown INSERT\nframes 5\nkeyup INSERT\nframes 20\n"
+                          "console Camera.Print\nquit\n");
 
     const std::vector<CameraLine> lines = CameraLines(trace);
     ASSERT_EQ(lines.size(), 5u) << trace;
@@ -100,31 +109,13 @@ std::vector<int32_t> SideZeroDistances(const std::string& trace)
 
 TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
 {
-    testsupport::TempDir folder;
-    folder.UseForProgramPaths();
-    const std::string data = folder / "data";
-    ASSERT_EQ(std::system(("'" + ProgramFolder() + "/make-devdata' '" + data + "' > /dev/null").c_str()), 0);
-    setenv("TARNHELVE_MACHINE_SETTINGS", (data + "/machine-settings.ini").c_str(), 1);
-
-    const fs::path scripts = folder.Path() / "scripts";
-    const fs::path output = folder.Path() / "output";
-    fs::create_directories(scripts);
-    std::ofstream(scripts / "autoexec.con") << "Game.StartMission Skirmish4 0 1\n";
     // The demo profile swaps the buttons: the left one selects, the right one commands. A tick a frame, so the
     // distance walked does not hang on the frames' times. The pointer rests on open ground for a few frames before
     // the click, so that the cell under it is the one the click commands.
-    const fs::path input = folder.Path() / "input.txt";
-    std::ofstream(input) << "until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\n"
-                         << "console Game.Summary\ndrag 20 20 620 460 left 20\nframes 5\nconsole Game.Summary\n"
-                         << "move 600 80\nframes 3\nclick 600 80 right\nframes 200\nconsole Game.Summary\nquit\n";
-    const std::string command = "'" + ProgramFolder() + "/tarnhelve' -outputdir '" + output.string() + "' -addfiles '" +
-                                scripts.string() + "|*.con' -inputscript '" + input.string() + "' > '" +
-                                (folder / "run.out") + "' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::vector<unsigned char> bytes =
-        testsupport::ReadFileBytes((output / (platform::GetComputerName() + "-Trace.txt")).string());
-    const std::string trace(bytes.begin(), bytes.end());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trace;
+    const std::string trace =
+        RunSkirmishScript("until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\n"
+                          "console Game.Summary\ndrag 20 20 620 460 left 20\nframes 5\nconsole Game.Summary\n"
+                          "move 600 80\nframes 3\nclick 600 80 right\nframes 200\nconsole Game.Summary\nquit\n");
     const std::vector<int32_t> distances = SideZeroDistances(trace);
     ASSERT_EQ(distances.size(), 3u) << trace;
     // Selecting moves nobody; the command does.
