@@ -1,13 +1,12 @@
 // The main menu of the development data at 640 x 480: its background picture, the buttons of the variant without
 // campaigns and the version label, compared with its golden picture.
-#include "core/CLanFile.h"
-#include "core/CMemoryStream.h"
 #include "core/CStr.h"
 #include "core/CWStr.h"
 #include "core/INTERFACE3/ResourceModule.h"
 #include "core/Translation.h"
 #include "tests/graphics_gl/DemoStyleFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/DrawDesktopToImage.h"
 #include "tools/styletext/DemoSetPictures.h"
 #include "ui/CGameInterface.h"
@@ -46,25 +45,13 @@ TEST_F(UiMainMenu, TheMainMenuOfTheDevelopmentData)
         ASSERT_TRUE(SaveTexFile(("Interface\\" + picture.name + ".tex").c_str(), picture.file, error)) << error;
     }
     // The English texts of the development data.
-    const std::pair<const char*, const char16_t*> texts[] = {
+    const std::vector<testsupport::TranslationText> texts = {
         {"translatePlayerMenuBack", u"Back"},         {"translateMainMenuSingleRPG", u"Adventure"},
         {"translateMainMenuMultiplayer", u"Multiplayer"}, {"translateMainMenuLoad", u"Load game"},
         {"translateMainMenuEditor", u"Level editor"}, {"translateMainMenuOptions", u"Options"},
         {"translateMainMenuExit", u"Exit"},           {"translateVersionPrefix", u"Version "},
     };
-    CRecordArray<CLanEntry> list;
-    for (const auto& [key, text] : texts)
-        list.Add(CLanEntry{CStr(key), CWStr(text)});
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    CMemoryStream writer(&block, &size, CStream::ModeWrite);
-    ASSERT_TRUE(CLanFile::Write(writer, list));
-    writer.Close();
-    {
-        CMemoryStream reader(&block, &size, CStream::ModeRead, size);
-        ASSERT_EQ(LoadLanFile(reader, "menu.lan"), 1);
-    }
-    delete[] block;
+    ASSERT_EQ(testsupport::LoadTranslationTexts(texts, "menu.lan"), 1);
 
     MenuFlowHooks hooks;
     hooks.listCampaigns = [](const char*) { return std::vector<CStr>(); };

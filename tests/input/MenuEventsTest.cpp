@@ -2,8 +2,6 @@
 // exit with and without the credits, the slide show's pages, and the main menu's background scene and speed keys.
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
-#include "core/CLanFile.h"
-#include "core/CMemoryStream.h"
 #include "core/CRefCountedPtr.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
@@ -15,6 +13,7 @@
 #include "core/INTERFACE3/resources/ResourcePack.h"
 #include "core/Translation.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "tools/rescomp/ResourceScript.h"
@@ -156,21 +155,9 @@ protected:
         MenuAnswer() = -1;
     }
 
-    void Translate(const std::vector<std::pair<const char*, const char16_t*>>& texts)
+    void Translate(const std::vector<testsupport::TranslationText>& texts)
     {
-        CRecordArray<CLanEntry> list;
-        for (const auto& [key, text] : texts)
-            list.Add(CLanEntry{CStr(key), CWStr(text)});
-        uint8_t* block = nullptr;
-        int32_t size = 0;
-        CMemoryStream writer(&block, &size, CStream::ModeWrite);
-        ASSERT_TRUE(CLanFile::Write(writer, list));
-        writer.Close();
-        {
-            CMemoryStream reader(&block, &size, CStream::ModeRead, size);
-            EXPECT_EQ(LoadLanFile(reader, "menus.lan"), 1);
-        }
-        delete[] block;
+        EXPECT_EQ(testsupport::LoadTranslationTexts(texts, "menus.lan"), 1);
     }
 
     // A file the file system knows (its bytes do not matter here).

@@ -1,8 +1,6 @@
 // Item descriptions of tooltips and role-playing screens, and the drop-button label of an item.
 #include "objects/equipment/ItemDescription.h"
 
-#include "core/CLanFile.h"
-#include "core/CMemoryStream.h"
 #include "core/CStream.h"
 #include "core/CWStr.h"
 #include "core/Translation.h"
@@ -10,6 +8,7 @@
 #include "objects/equipment/CEquipment.h"
 #include "objects/units/CMoveable.h"
 #include "tests/objects/ActiveTestSupport.h"
+#include "tests/support/TranslationTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +59,7 @@ std::string Narrow(const CWStr& text)
 // The texts of the description keys; keys left out show themselves.
 void LoadTexts()
 {
-    const std::vector<std::pair<const char*, const char16_t*>> texts = {
+    const std::vector<testsupport::TranslationText> texts = {
         {"translateRPGAddDamage0", u"cut %d"},
         {"translateRPGAddDamage2", u"fire %d"},
         {"translateRPGAddDamage3", u"frost %d"},
@@ -82,21 +81,7 @@ void LoadTexts()
         {"translateRPGAddTimedMinSec", u"lasts %dm%ds"},
         {"translateDrop3", u"Drop the mail"},
     };
-    CRecordArray<CLanEntry> list;
-    for (const auto& [key, text] : texts)
-        list.Add(CLanEntry{CStr(key), CWStr(text)});
-    uint8_t* block = nullptr;
-    int32_t size = 0;
-    CMemoryStream writer(&block, &size, CStream::ModeWrite);
-    ASSERT_TRUE(CLanFile::Write(writer, list));
-    writer.Close();
-    int32_t loaded = 0;
-    {
-        CMemoryStream reader(&block, &size, CStream::ModeRead, size);
-        loaded = LoadLanFile(reader, "items.lan");
-    }
-    delete[] block;
-    ASSERT_EQ(loaded, 1);
+    ASSERT_EQ(testsupport::LoadTranslationTexts(texts, "items.lan"), 1);
     SetTranslationHook(TranslateToStr);
 }
 
