@@ -1,10 +1,9 @@
 #include "tools/meshtext/EmiterGenerators.h"
 
-#include "core/CMemoryStream.h"
-#include "graphics/meshes/CMeshCache.h"
-#include "graphics/meshes/MeshFactory.h"
+#include "graphics/meshes/CMesh.h"
 #include "graphics/particles/CParticlesEmiter.h"
 #include "graphics/particles/EmiterTextWriter.h"
+#include "tools/meshtext/MeshPack.h"
 
 #include <cctype>
 #include <cmath>
@@ -387,37 +386,12 @@ std::string MakeEmiterText(const std::string& kind)
 
 CParticlesEmiter* LoadEmiterText(const std::string& text, const char* name)
 {
-    auto length = static_cast<int32_t>(text.size());
-    auto* block = new uint8_t[text.size() + 1];
-    std::memcpy(block, text.data(), text.size());
-    CMesh* mesh = nullptr;
-    {
-        CMemoryStream stream(&block, &length, CStream::ModeRead | CStream::ModeText);
-        mesh = MeshLoadText(stream, name, -1, nullptr);
-    }
-    delete[] block;
-    if (mesh != nullptr && mesh->GetKind() != CMesh::KindEmitter)
-    {
-        CMeshCache::Release(mesh);
-        return nullptr;
-    }
-    return static_cast<CParticlesEmiter*>(mesh);
+    return static_cast<CParticlesEmiter*>(LoadMeshTextOfKind(text, name, -1, CMesh::KindEmitter));
 }
 
 std::vector<uint8_t> SaveEmiterMsh(CParticlesEmiter& mesh)
 {
-    uint8_t* block = nullptr;
-    int32_t written = 0;
-    int ok = 0;
-    {
-        CMemoryStream stream(&block, &written, CStream::ModeWrite);
-        ok = mesh.SaveBinary(stream);
-    }
-    std::vector<uint8_t> bytes;
-    if (ok != 0 && block != nullptr)
-        bytes.assign(block, block + written);
-    delete[] block;
-    return bytes;
+    return SaveMeshBinary(mesh);
 }
 
 bool IsEmiterText(const std::string& text)

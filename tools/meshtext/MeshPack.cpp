@@ -22,7 +22,7 @@ void PackedMeshReleaser::operator()(CStaticMesh* mesh) const
         CMeshCache::Release(mesh);
 }
 
-PackedMesh LoadAodText(const std::string& text, const char* name, int32_t number)
+CMesh* LoadMeshTextOfKind(const std::string& text, const char* name, int32_t number, uint32_t kind)
 {
     auto length = static_cast<int32_t>(text.size());
     auto* block = new uint8_t[text.size() + 1];
@@ -33,22 +33,21 @@ PackedMesh LoadAodText(const std::string& text, const char* name, int32_t number
         mesh = MeshLoadText(stream, name, number, nullptr);
     }
     delete[] block;
-    if (mesh != nullptr && mesh->GetKind() != CMesh::KindStatic)
+    if (mesh != nullptr && mesh->GetKind() != kind)
     {
         CMeshCache::Release(mesh);
         return nullptr;
     }
-    return PackedMesh(static_cast<CStaticMesh*>(mesh));
+    return mesh;
 }
 
-std::vector<uint8_t> SaveMsh(CStaticMesh& mesh)
+std::vector<uint8_t> SaveMeshBinary(CMesh& mesh, int32_t growStep)
 {
     uint8_t* block = nullptr;
     int32_t written = 0;
     int ok = 0;
     {
-        // A patch model's levels make megabytes: grow the block in large steps, not by the default 2 KiB.
-        CMemoryStream stream(&block, &written, CStream::ModeWrite, -1, 1 << 20);
+        CMemoryStream stream(&block, &written, CStream::ModeWrite, -1, growStep);
         ok = mesh.SaveBinary(stream);
     }
     std::vector<uint8_t> bytes;
@@ -56,6 +55,17 @@ std::vector<uint8_t> SaveMsh(CStaticMesh& mesh)
         bytes.assign(block, block + written);
     delete[] block;
     return bytes;
+}
+
+PackedMesh LoadAodText(const std::string& text, const char* name, int32_t number)
+{
+    return PackedMesh(static_cast<CStaticMesh*>(LoadMeshTextOfKind(text, name, number, CMesh::KindStatic)));
+}
+
+std::vector<uint8_t> SaveMsh(CStaticMesh& mesh)
+{
+    // A patch model's levels make megabytes: grow the block in large steps, not by the default 2 KiB.
+    return SaveMeshBinary(mesh, 1 << 20);
 }
 
 bool IsEffectDefinition(const std::string& text)
@@ -73,35 +83,10 @@ bool IsEffectDefinition(const std::string& text)
 
 CMeshEffect* LoadEffectText(const std::string& text, const char* name)
 {
-    auto length = static_cast<int32_t>(text.size());
-    auto* block = new uint8_t[text.size() + 1];
-    std::memcpy(block, text.data(), text.size());
-    CMesh* mesh = nullptr;
-    {
-        CMemoryStream stream(&block, &length, CStream::ModeRead | CStream::ModeText);
-        mesh = MeshLoadText(stream, name, -1, nullptr);
-    }
-    delete[] block;
-    if (mesh != nullptr && mesh->GetKind() != CMesh::KindEffect)
-    {
-        CMeshCache::Release(mesh);
-        return nullptr;
-    }
-    return static_cast<CMeshEffect*>(mesh);
+    return static_cast<CMeshEffect*>(LoadMeshTextOfKind(text, name, -1, CMesh::KindEffect));
 }
 
 std::vector<uint8_t> SaveEffectMsh(CMeshEffect& effect)
 {
-    uint8_t* block = nullptr;
-    int32_t written = 0;
-    int ok = 0;
-    {
-        CMemoryStream stream(&block, &written, CStream::ModeWrite);
-        ok = effect.SaveBinary(stream);
-    }
-    std::vector<uint8_t> bytes;
-    if (ok != 0 && block != nullptr)
-        bytes.assign(block, block + written);
-    delete[] block;
-    return bytes;
+    return SaveMeshBinary(effect);
 }

@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+class CMesh;
 class CStaticMesh;
+
+// A mesh definition read by the game's own text loader, kept when it is of the kind asked for (CMesh::Kind...); null
+// when it is of another kind or the loader refuses it (its trace line says why). Give it back with CMeshCache::Release.
+CMesh* LoadMeshTextOfKind(const std::string& text, const char* name, int32_t number, uint32_t kind);
+// The .msh file of a mesh through its own writer, the block growing by growStep bytes (0: the stream's default);
+// empty when it cannot be written.
+std::vector<uint8_t> SaveMeshBinary(CMesh& mesh, int32_t growStep = 0);
 
 // Textures by name only, for tools that load meshes to write them again: every texture asked for is made with the
 // name it was asked for, and no picture is read.
