@@ -299,16 +299,34 @@ TEST_F(BridgeLines, ATwoWideLineNeedsAPairOfStartsInOneDirection)
 
 TEST_F(BridgeLines, TheSideLaysAsManyPiecesAsItCanPayFor)
 {
+    // Two rivers six cells wide: a one-wide line across one has six pieces, a two-wide line twelve.
     River(20, 25);
-    // 100 pays for three pieces of 30.
-    m_owner->m_money = 100.0f;
-    ASSERT_EQ(Run(m_owner, 346, CByte3(20, 30, 0), CByte3(25, 30, 0)), 1);
-    EXPECT_EQ(Pieces().size(), 3u);
-    EXPECT_EQ(m_owner->m_money, 10.0f);
-    EXPECT_EQ(m_owner->m_statistics.m_moneySpent, 90.0f);
-    // Nothing laid (a line from open water) refuses and costs nothing.
-    EXPECT_EQ(Run(m_owner, 345, CByte3(22, 40, 0), CByte3(24, 40, 0)), 0);
-    EXPECT_EQ(m_owner->m_money, 10.0f);
+    River(40, 45);
+    struct Case
+    {
+        uint16_t command;
+        int32_t x0, x1;
+    };
+    // 100 pays for three pieces of 30 whichever line the side lays.
+    for (const Case& c : {Case{346, 20, 25}, Case{345, 40, 45}})
+    {
+        const size_t before = Pieces().size();
+        m_owner->m_money = 100.0f;
+        const float spent = m_owner->m_statistics.m_moneySpent;
+        ASSERT_EQ(Run(m_owner, c.command, CByte3(static_cast<uint8_t>(c.x0), 30, 0),
+                      CByte3(static_cast<uint8_t>(c.x1), 30, 0)),
+                  1)
+            << c.command;
+        EXPECT_EQ(Pieces().size(), before + 3u) << c.command;
+        EXPECT_EQ(m_owner->m_money, 10.0f) << c.command;
+        EXPECT_EQ(m_owner->m_statistics.m_moneySpent, spent + 90.0f) << c.command;
+        // Nothing laid (a line from open water) refuses and costs nothing.
+        EXPECT_EQ(Run(m_owner, c.command, CByte3(static_cast<uint8_t>(c.x0 + 2), 40, 0),
+                      CByte3(static_cast<uint8_t>(c.x0 + 4), 40, 0)),
+                  0)
+            << c.command;
+        EXPECT_EQ(m_owner->m_money, 10.0f) << c.command;
+    }
 }
 
 TEST_F(BridgeLines, AWaterEdgeBuildingRestsOnLandAndStandsAtTheSurface)
