@@ -80,6 +80,8 @@ record "FuzzDeck" size 50 @0 0x211 @1 "Dev\Stone" @23 100 @33 3
 record "Sign" size 37 @0 0x1021 @1 "Dev\Stone" @24 -1
 record "FuzzAura" size 53 @0 0x221 @1 "Dev\Stone" @24 -1 @37 0x19 @38 2 @39 3 @40 4 @45 10 @50 "Sign"
 record "FuzzTimed" size 53 @0 0x10421 @1 "Dev\Stone" @14 10 @24 -1 @33 -3
+record "FuzzVest" size 53 @0 0x421 @1 "Dev\Stone" @24 -1 @45 50 @47 20 @49 3
+record "FuzzSign" size 37 @0 0x1021 @1 "Dev\Stone" @24 -1
 research grow 0
 entry "FuzzLore" race 1
 entry "FuzzCraft" race 1 prereq "FuzzLore"

@@ -5,6 +5,7 @@
 #include "graphics/services/CMeshService.h"
 #include "objects/CCommand.h"
 #include "objects/CPassive.h"
+#include "objects/CellLookups.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/placement/BridgeLines.h"
 #include "objects/placement/C10211.h"
@@ -27,7 +28,7 @@ namespace
 // (kind 3, six shapes) with a support depth of 500. "Harbour" is a 2 x 2 water-edge building, "Jetty" a 3 x 2 one
 // whose quarter-turned footprint keeps its cell in its second column; "FootedHarbour" is built on a "HarbourFooting"
 // that needs no work. "Pier" is a walkway piece closed on its north side, "OpenPier" one open all round. The race "Humans" lays Ferry lines (both
-// commands) and builds harbours as its gate.
+// commands) and builds harbours as its gate; the race "Wardens" builds "ShoreGate", an unmanned 2 x 2 gate building.
 const std::string kLineTypes = std::string(R"(
 category type 5
 record "Ferry0" size 50 @0 0x211 @1 "One" @13 30 @23 100 @33 2
@@ -55,6 +56,10 @@ record "Walker" size 135 @0 0x300111 @1 "M1" @23 10 @31 1 @99 1 1 1 1 1 1 @109 "
 record "Anim" size 1
 category race 0 type 10
 record "Humans" size 46 @3 null @5 "Ferry0" @7 "Ferry0" @9 "Harbour" @11 null @13 25
+category race 1 type 10
+record "Wardens" size 46 @3 null @5 null @7 null @9 "ShoreGate" @11 null @13 25
+category type 5
+record "ShoreGate" size 125 @0 0x10111 @1 "Dock2" @13 80 @23 100 @92 3 @94 0x24010
 )");
 
 constexpr int32_t kLand = 1000;
@@ -294,16 +299,34 @@ TEST_F(BridgeLines, ATwoWideLineNeedsAPairOfStartsInOneDirection)
 
 TEST_F(BridgeLines, TheSideLaysAsManyPiecesAsItCanPayFor)
 {
+    // Two rivers six cells wide: a one-wide line across one has six pieces, a two-wide line twelve.
     River(20, 25);
-    // 100 pays for three pieces of 30.
-    m_owner->m_money = 100.0f;
-    ASSERT_EQ(Run(m_owner, 346, CByte3(20, 30, 0), CByte3(25, 30, 0)), 1);
-    EXPECT_EQ(Pieces().size(), 3u);
-    EXPECT_EQ(m_owner->m_money, 10.0f);
-    EXPECT_EQ(m_owner->m_statistics.m_moneySpent, 90.0f);
-    // Nothing laid (a line from open water) refuses and costs nothing.
-    EXPECT_EQ(Run(m_owner, 345, CByte3(22, 40, 0), CByte3(24, 40, 0)), 0);
-    EXPECT_EQ(m_owner->m_money, 10.0f);
+    River(40, 45);
+    struct Case
+    {
+        uint16_t command;
+        int32_t x0, x1;
+    };
+    // 100 pays for three pieces of 30 whichever line the side lays.
+    for (const Case& c : {Case{346, 20, 25}, Case{345, 40, 45}})
+    {
+        const size_t before = Pieces().size();
+        m_owner->m_money = 100.0f;
+        const float spent = m_owner->m_statistics.m_moneySpent;
+        ASSERT_EQ(Run(m_owner, c.command, CByte3(static_cast<uint8_t>(c.x0), 30, 0),
+                      CByte3(static_cast<uint8_t>(c.x1), 30, 0)),
+                  1)
+            << c.command;
+        EXPECT_EQ(Pieces().size(), before + 3u) << c.command;
+        EXPECT_EQ(m_owner->m_money, 10.0f) << c.command;
+        EXPECT_EQ(m_owner->m_statistics.m_moneySpent, spent + 90.0f) << c.command;
+        // Nothing laid (a line from open water) refuses and costs nothing.
+        EXPECT_EQ(Run(m_owner, c.command, CByte3(static_cast<uint8_t>(c.x0 + 2), 40, 0),
+                      CByte3(static_cast<uint8_t>(c.x0 + 4), 40, 0)),
+                  0)
+            << c.command;
+        EXPECT_EQ(m_owner->m_money, 10.0f) << c.command;
+    }
 }
 
 TEST_F(BridgeLines, AWaterEdgeBuildingRestsOnLandAndStandsAtTheSurface)
@@ -458,6 +481,40 @@ TEST_F(BridgeLines, TheGateCommandPlacesTheRacesTypeAtTheShoreAndPaysOnce)
     // On land it cannot stand: refused, unpaid.
     EXPECT_EQ(Run(m_owner, 347, CByte3(20, 20, 0), CByte3(0, 0, 0)), 0);
     EXPECT_EQ(m_owner->m_money, 950.0f);
+}
+
+// The gate command's mode byte goes only to a passive object: a gate building placed by it keeps the automatic mode
+// it was set up with, whatever the byte asks, and belongs to the side that paid for it once.
+TEST_F(BridgeLines, TheGateCommandLeavesAGateBuildingsModeAsItWasSetUp)
+{
+    for (int32_t y = 30; y < 64; ++y)
+    {
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            Cell(x, y, kWater);
+            Corner(x, y, y == 30 ? kLand : kBed, kSurface);
+        }
+    }
+    m_owner->GetGamePlayer()->m_race = 1;
+    const int32_t gateType = FindRecordByName("ShoreGate");
+    for (const uint8_t modeByte : {CBuilding::GateModeClosed, CBuilding::GateModeOpen})
+    {
+        const int32_t x = modeByte == CBuilding::GateModeClosed ? 20 : 40;
+        const float money = m_owner->m_money;
+        ASSERT_EQ(Run(m_owner, 347, CByte3(static_cast<uint8_t>(x), 30, 0), CByte3(1, 0, modeByte)), 1) << +modeByte;
+        CRefPtr<CMapObject> placed;
+        GetObjectInCell(x, 30, 0, placed, nullptr);
+        auto* gate = dynamic_cast<CBuilding*>(placed.Get());
+        ASSERT_NE(gate, nullptr) << +modeByte;
+        EXPECT_EQ(gate->GetTypeId(), gateType);
+        EXPECT_EQ(gate->GetKind(), CBuilding::KindGate);
+        EXPECT_EQ(gate->m_byGateMode, CBuilding::GateModeAuto) << +modeByte;
+        EXPECT_EQ(gate->GetPlayer(), m_owner);
+        // Turned to its land side, not to the command's angle.
+        EXPECT_EQ(gate->GetDirection().x, 0);
+        EXPECT_EQ(m_owner->m_money, money - 80.0f) << +modeByte;
+        gate->UnregisterNet(0);
+    }
 }
 
 // A harbour built on its footing stands where one placed whole stands, turned the same way, and takes the same cells:

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,23 @@ TEST_F(MoveableUnit, SaveLoadSaveIsByteIdentical)
     unit->m_actionTypeId = FindRecordByName("Target");
     unit->poisonCarry = 0.25f;
     unit->SetName(CWStr(u"Ada"));
+    // Timed states running, a talk under way and modifiers from auras and items.
+    unit->conversionTicks = 30;
+    unit->conversionTotal = 60;
+    unit->homePlayer = 2;
+    unit->lifeTicks = 100;
+    unit->lifeTotal = 200;
+    unit->paralysisTicks = 5;
+    unit->frenzyTicks = 7;
+    const uint8_t talk[4] = {21, 2, 1, 0};
+    std::copy(std::begin(talk), std::end(talk), unit->m_talk);
+    unit->m_idleTime = 1500;
+    unit->m_anItemArmour[1] = 20;
+    unit->m_anArmourPercent[0] = -10;
+    unit->timedArmourPercent[2] = 25;
+    unit->timedArmourTicks = 40;
+    unit->poissonArmour = 60;
+    unit->SetMoveSpeed(-15);
     const std::vector<uint8_t> bytes = SaveObject(unit);
     if (const char* folder = std::getenv("TARNHELVE_UNIT_SEEDS"))
     {
@@ -197,6 +216,13 @@ TEST_F(MoveableUnit, SaveLoadSaveIsByteIdentical)
     EXPECT_EQ(SaveObject(loaded), bytes);
     EXPECT_EQ(loaded->m_route, 0x8123456789ABCDEFull);
     EXPECT_EQ(loaded->m_lean, -3);
+    EXPECT_EQ(loaded->GetConversionTicks(), 30);
+    EXPECT_EQ(loaded->GetLifeTicks(), 100);
+    EXPECT_EQ(loaded->frenzyTicks, 7);
+    EXPECT_EQ(loaded->GetTalkGroup(), 21);
+    EXPECT_EQ(loaded->GetTalkElapsed(), 1500);
+    EXPECT_EQ(loaded->timedArmourPercent[2], 25);
+    EXPECT_EQ(loaded->GetMoveSpeed(), -15);
     ASSERT_EQ(loaded->poisonList.size(), 1u);
     EXPECT_EQ(loaded->poisonList[0].poisoner, loaded->attackTarget);
     EXPECT_EQ(loaded->poisonList[0].damagePerTick, 1.5f);

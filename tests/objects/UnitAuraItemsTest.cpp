@@ -38,6 +38,8 @@ record "Vest" size 53 @0 0x421 @1 "M2" @24 -1 @45 50 @47 20 @49 3
 record "Tonic" size 53 @0 0x10421 @1 "M2" @14 10 @24 -1 @33 -3
 record "FuzzAura" size 53 @0 0x221 @1 "M2" @24 -1 @37 0x19 @38 2 @39 3 @40 4 @45 10 @50 "Sign"
 record "FuzzTimed" size 53 @0 0x10421 @1 "M2" @14 10 @24 -1 @33 -3
+record "FuzzVest" size 53 @0 0x421 @1 "M2" @24 -1 @45 50 @47 20 @49 3
+record "FuzzSign" size 37 @0 0x1021 @1 "M2" @24 -1
 record "Cloak" size 53 @0 0x221 @1 "M2" @24 -1 @37 4 @38 2
 record "OwnCloak" size 53 @0 0x221 @1 "M2" @24 -1 @37 4 @38 -1
 )";
@@ -297,14 +299,23 @@ TEST_F(AuraItems, MagicRegenerationReturnsOnlyAfterTheLastBlockingEffect)
     EXPECT_NE(unit->GetFlags() & CActive::FlagMagicRegen, 0u);
 }
 
-// An aura item and a timed effect read back byte for byte; the object-archive fuzz target's seeds are these forms.
+// An aura item, a timed effect, a bonus item and an aura-effect sign in the middle of its countdown read back byte for
+// byte; the object-archive fuzz target's seeds are these forms.
 TEST_F(AuraItems, AuraItemsAndTimedEffectsReadBackByteForByte)
 {
-    for (const char* type : {"FuzzAura", "FuzzTimed"})
+    for (const char* type : {"FuzzAura", "FuzzTimed", "FuzzVest", "FuzzSign"})
     {
         SCOPED_TRACE(type);
         CGeneric* item = CreateObjectOfType(FindRecordByName(type));
         ASSERT_NE(item, nullptr) << type;
+        if (auto* sign = dynamic_cast<CEffectItem*>(item))
+        {
+            const uint8_t values[CEffectItem::EffectValues] = {10, 20, 5, 0, 7};
+            sign->m_wKind = CEffectItem::KindArmour;
+            sign->m_nValue = 3;
+            sign->Refresh(values);
+            sign->m_chTicksLeft = 9;
+        }
         const std::vector<uint8_t> form = SaveObject(item);
         if (const char* folder = std::getenv("TARNHELVE_OBJARCHIVE_SEEDS"))
         {

@@ -11,10 +11,12 @@
 #include "objects/NetNumbers.h"
 #include "objects/ObjectCreation.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/equipment/CArmourItem.h"
 #include "objects/equipment/CEquipment.h"
 #include "objects/harvest/CHarvester.h"
 #include "objects/placement/CBuildWorker.h"
 #include "objects/units/CMoveable.h"
+#include "objects/units/CScriptedActive.h"
 #include "players/CPlayer.h"
 #include "players/PlayerQueueTables.h"
 #include "tests/skirmish/DemoSkirmishFixture.h"
@@ -423,6 +425,70 @@ TEST_F(DemoSkirmish, EachSidesBannerGuardsItsOwnUnitsAroundItsBearer)
     }
     EXPECT_GT(size, 0);
     delete[] block;
+}
+
+// The Bowman carries the alarm: an idle Bowman that spots an enemy wakes its side's sleepers about it and plays its
+// alarm to the end, where a Swordsman in its place only calls out.
+TEST_F(DemoSkirmish, TheBowmanRaisesTheAlarmAndWakesItsSidesSleepers)
+{
+    CPlayer* side = Side(0);
+    auto* bowman = dynamic_cast<CMoveable*>(FindOnMap(side, "Bowman"));
+    const std::vector<CGeneric*> swordsmen = OnMap(side, "Swordsman");
+    ASSERT_NE(bowman, nullptr);
+    ASSERT_GE(swordsmen.size(), 2u);
+    auto* sleeper = dynamic_cast<CMoveable*>(swordsmen[0]);
+    auto* lookout = dynamic_cast<CMoveable*>(swordsmen[1]);
+    ASSERT_NE(sleeper, nullptr);
+    ASSERT_NE(lookout, nullptr);
+    const auto countSleepers = [&]()
+    {
+        CPlayerUnitList* list = *side->GetSleepingUnits();
+        return list != nullptr ? list->GetSize() : 0;
+    };
+    ASSERT_EQ(countSleepers(), 0);
+    // Sixteen blocks reach across the side's whole camp.
+    constexpr int32_t Reach = 16;
+    for (CMoveable* unit : {bowman, lookout})
+        ASSERT_EQ(unit->GetState(), CScriptedActive::StateIdle);
+    // With nobody asleep the Bowman only calls out.
+    bowman->OnEnemySpotted(bowman->GetPosition(), Reach);
+    EXPECT_EQ(bowman->GetState(), CScriptedActive::StateIdle);
+    side->SetInSleepingList(sleeper, 1);
+    ASSERT_EQ(countSleepers(), 1);
+    lookout->OnEnemySpotted(lookout->GetPosition(), Reach);
+    EXPECT_EQ(lookout->GetState(), CScriptedActive::StateIdle);
+    bowman->OnEnemySpotted(bowman->GetPosition(), Reach);
+    EXPECT_EQ(bowman->GetState(), CMoveable::StatePlayToEnd);
+    side->SetInSleepingList(sleeper, 0);
+}
+
+// Vigour is the timed effect scripts hand out: a unit given it has 40 more hit points for its 600 ticks, and the
+// effect takes itself off on the step after.
+TEST_F(DemoSkirmish, VigourRaisesAUnitsHitPointsForItsSixHundredTicks)
+{
+    auto* unit = dynamic_cast<CActive*>(FindOnMap(Side(1), "Swordsman"));
+    ASSERT_NE(unit, nullptr);
+    const int32_t vigour = FindRecordByName("Vigour");
+    ASSERT_NE(vigour, -1);
+    const int32_t hitPoints = unit->GetMaxHitPoints();
+    const int32_t index = unit->AddEquipmentFromType(vigour, 1, 0, 0, 0, nullptr);
+    ASSERT_GE(index, 0);
+    auto* effect = dynamic_cast<C10421*>(unit->GetEquipment(index));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetTicksLeft(), 600);
+    EXPECT_EQ(effect->GetButtonIcon(), 2);
+    EXPECT_EQ(unit->GetMaxHitPoints(), hitPoints + 40);
+    const auto holdsVigour = [&]() { return unit->FindEquipmentByType(vigour) >= 0; };
+    int32_t ticks = 0;
+    while (holdsVigour() && ticks < 700 && unit->IsActive())
+    {
+        CGame::Step(0);
+        ++ticks;
+    }
+    ASSERT_TRUE(unit->IsActive()) << "the Swordsman fell before its Vigour ran out";
+    EXPECT_FALSE(holdsVigour());
+    EXPECT_EQ(ticks, 601);
+    EXPECT_EQ(unit->GetMaxHitPoints(), hitPoints);
 }
 
 TEST_F(DemoSkirmish, FactoryProducesUnit)
