@@ -2,7 +2,8 @@
 // frames with every pass, the renderer's twenty timers per frame (the object passes among them), the same with the
 // meshes drawn on the processor and the ratio of the two frame times, then with the terrain translation switched off
 // and with the object passes switched off, and the ratios of the frame rates. The lake shows its water in four
-// passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares.
+// passes; "GraphPrepareWater" and "GraphDrawWater" give the water's shares. Last the cursor pass with a selection
+// frame dragged over most of the scene ("GraphSelectScreen" its share), which keeps the same goal.
 #include "app/DemoEffects.h"
 #include "app/DemoScene.h"
 #include "graphics/effects/CMeshEffect.h"
@@ -17,6 +18,7 @@
 #include "core/MathTables.h"
 #include "core/TraceLog.h"
 #include "graphics/FrameRenderer.h"
+#include "graphics/GraphicsHooks.h"
 #include "graphics/camera/CGameCameraWorld.h"
 #include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
@@ -24,6 +26,7 @@
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/LevelEnvironment.h"
+#include "graphics/frame/SelectionFrame.h"
 #include "graphics/meshes/MeshDrawState.h"
 #include "graphics/resources/DemoTerrainTextures.h"
 #include "graphics/resources/TexFileWriter.h"
@@ -37,6 +40,7 @@
 #include "graphics/terrain/TerrainState.h"
 #include "graphics/terrain/TerrainTextures.h"
 #include "graphics/terrain/TunnelProfiles.h"
+#include "players/CLocalPlayer.h"
 #include "tests/graphics/DemoSceneMeshes.h"
 #include "tests/graphics/DemoTerrainSlots.h"
 #include "tests/support/DefaultTerrain.h"
@@ -144,6 +148,37 @@ void SavePicture(const char* path)
                              static_cast<char>(p >> 16 & 0xFF)};
         out.write(rgb, 3);
     }
+}
+
+// The mouse at the far corner of a selection frame (the input layer counts eighths of a pixel).
+bool FrameCornerMouse(int32_t& x, int32_t& y)
+{
+    x = 584 * 8;
+    y = 424 * 8;
+    return true;
+}
+
+// The local player drags a screen rectangle from (56, 56) to (584, 424) pixels over the scene; the cursor pass gathers
+// the objects inside it every frame. Answers the run, or nothing without a local player.
+bool MeasureSelectionFrame(Run& run, size_t& gathered)
+{
+    CLocalPlayer* local = CGame::GetLocalController();
+    if (local == nullptr)
+        return false;
+    const GraphicsHooks saved = GetGraphicsHooks();
+    GraphicsHooks hooks = saved;
+    hooks.getMousePosition = &FrameCornerMouse;
+    SetGraphicsHooks(hooks);
+    const uint8_t mode = local->m_nMouseMode;
+    local->m_nMouseMode = CLocalPlayer::MouseScreenRect;
+    local->m_ptDragStart = CShort3(7, 7, 0);
+    local->m_ptDragEnd = CShort3(73, 53, 0);
+    run = Measure();
+    gathered = GetObjectsInSelectionFrame().size();
+    local->m_nMouseMode = mode;
+    ReleaseSelectionFrameObjects();
+    SetGraphicsHooks(saved);
+    return true;
 }
 
 } // namespace
@@ -276,8 +311,20 @@ int main(int argc, char** argv)
                     Share(underground, "GraphDrawTerrain"), Share(underground, "GraphDrawTunnels2"),
                     Share(all, "GraphDrawTerrain"));
     }
-    std::printf("goal (at least %.0f frames per second with every pass): %s\n", GoalFramesPerSecond,
-                all.framesPerSecond >= GoalFramesPerSecond ? "met" : "NOT met");
+    Run selection;
+    size_t gathered = 0;
+    bool selectionMet = true;
+    if (MeasureSelectionFrame(selection, gathered))
+    {
+        Print("the cursor pass with a selection frame over the scene", selection);
+        std::printf("selection frame: %zu objects in it; GraphSelectScreen %.2f %%, GraphDrawCursor %.2f %% of the "
+                    "frame (%.2f %% with no frame); ratio (with the frame / every pass): %.2f\n",
+                    gathered, Share(selection, "GraphSelectScreen"), Share(selection, "GraphDrawCursor"),
+                    Share(all, "GraphDrawCursor"), selection.framesPerSecond / all.framesPerSecond);
+        selectionMet = selection.framesPerSecond >= GoalFramesPerSecond;
+    }
+    std::printf("goal (at least %.0f frames per second with every pass, and with the selection frame): %s\n",
+                GoalFramesPerSecond, all.framesPerSecond >= GoalFramesPerSecond && selectionMet ? "met" : "NOT met");
     if (argc > 1)
     {
         GraphDrawFrame(0);

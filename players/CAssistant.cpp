@@ -2,7 +2,14 @@
 
 #include "core/CStream.h"
 #include "core/Translation.h"
+#include "objects/CGeneric.h"
+#include "objects/CParRecord.h"
+#include "objects/CParamDatabase.h"
+#include "objects/buildings/CBuilding.h"
+#include "objects/units/CMoveable.h"
+#include "players/CLocalPlayer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -36,6 +43,44 @@ int16_t Get16(const uint8_t* at)
 }
 
 constexpr int32_t ArrayBytes = CAssistant::HintCount * 4;
+
+// Hints the interface shows or ends.
+constexpr int32_t LastBuildHint = 5;
+constexpr int32_t CowshedHint = 0;
+constexpr int32_t NearRoadHint = 1;
+constexpr int32_t TowerHint = 2;
+constexpr int32_t GateHint = 3;
+constexpr int32_t BridgeGateHint = 4;
+constexpr int32_t RoadHint = 5;
+constexpr int32_t HealthHint = 17;
+// A hint that is done leaves the window within this many ticks.
+constexpr int32_t DoneTimeLeft = 40;
+// Moveable units: class id & 0x300111 == 0x300111; their type's flag 0x10 makes them the health hint's concern.
+constexpr uint32_t MoveableClass = 0x300111;
+constexpr int32_t HealthHintUnitFlag = 0x10;
+// A building type with this flag gets no placement hint.
+constexpr int32_t NoPlacementHintFlag = 0x4000;
+
+// The hint's text: its translation when the table has the key, else the key itself.
+CWStr HintText(const char* key)
+{
+    if (HasTranslation(key) != 0)
+        return CWStr(Translate(key));
+    CWStr text;
+    for (const char* c = key; *c != '\0'; ++c)
+        text += static_cast<char16_t>(*c);
+    return text;
+}
+
+bool IsDamagedHealthUnit(CGeneric* object)
+{
+    if (object == nullptr || (object->GetClassId() & MoveableClass) != MoveableClass)
+        return false;
+    const CParRecord* record = object->GetTypeRecord();
+    if (record == nullptr || (record->GetInt(CMoveable::FieldUnitFlags) & HealthHintUnitFlag) == 0)
+        return false;
+    return object->GetHitPoints() < object->GetMaxHitPoints();
+}
 
 } // namespace
 
@@ -134,4 +179,119 @@ void CAssistant::Load(CStream& stream)
     m_cowshedThreshold = Get32(block + 476);
     m_secondThreshold = Get32(block + 480);
     m_thirdThreshold = Get32(block + 484);
+}
+
+int32_t& CAssistant::GlobalSwitch()
+{
+    static int32_t on = 1;
+    return on;
+}
+
+void CAssistant::ShowHint(int32_t index, const CShort3& position)
+{
+    m_pendingCountdown = -1;
+    m_pendingGroup = -1;
+    m_holdPositionPending = 0;
+    if (index < 0 || index >= HintCount)
+    {
+        m_current = -1;
+        m_timeLeft = -1;
+        m_position = CShort3(0, 0, 0);
+        if (m_owner != nullptr)
+            m_owner->SetAssistantText(CWStr());
+        return;
+    }
+    const Hint& hint = Hints()[static_cast<size_t>(index)];
+    m_current = index;
+    m_timeLeft = hint.displayTime;
+    m_shown[index] += 1;
+    m_countdown[index] = hint.repeatDelay;
+    if (m_shown[index] >= hint.maximum)
+    {
+        m_done[index] = 1;
+        m_active[index] = 0;
+    }
+    m_position = position;
+    if (m_owner != nullptr)
+        m_owner->SetAssistantText(HintText(hint.key));
+}
+
+void CAssistant::SetHintDone(int32_t index)
+{
+    if (index < 0 || index >= HintCount)
+        return;
+    m_done[index] = 1;
+    m_active[index] = 0;
+    if (m_current == index)
+        m_timeLeft = std::min(m_timeLeft, DoneTimeLeft);
+}
+
+void CAssistant::SetHealthHintDone(CGeneric* object)
+{
+    if (m_current == HealthHint)
+    {
+        SetHintDone(HealthHint);
+        return;
+    }
+    if (m_active[HealthHint] == 0)
+        return;
+    bool damaged = false;
+    if (object != nullptr)
+        damaged = IsDamagedHealthUnit(object);
+    else if (m_owner != nullptr)
+    {
+        for (CGeneric* selected : m_owner->GetSelection(m_owner->GetCurrentWorldIndex()))
+        {
+            if (IsDamagedHealthUnit(selected))
+            {
+                damaged = true;
+                break;
+            }
+        }
+    }
+    if (damaged)
+        SetHintDone(HealthHint);
+}
+
+void CAssistant::HideBuildHints()
+{
+    if (m_current >= 0 && m_current <= LastBuildHint)
+        ShowHint(-1, CShort3(0, 0, 0));
+}
+
+void CAssistant::OnStartBuildingPlacement(int32_t type)
+{
+    if (GlobalSwitch() == 0 || IsShowing())
+        return;
+    const CParRecord* record = CParamDatabase::Instance().GetRecord(type);
+    if (record == nullptr)
+        return;
+    int32_t index = -1;
+    switch (record->GetInt(CBuilding::FieldBuildingKind))
+    {
+        case 2:
+            index = CowshedHint;
+            break;
+        case 5:
+            index = TowerHint;
+            break;
+        case 3:
+            index = GateHint;
+            break;
+        case 4:
+            index = BridgeGateHint;
+            break;
+        default:
+            if ((record->GetInt(CBuilding::FieldBuildingFlags) & NoPlacementHintFlag) == 0)
+                index = NearRoadHint;
+            break;
+    }
+    if (index >= 0 && m_active[index] != 0)
+        ShowHint(index, CShort3(0, 0, 0));
+}
+
+void CAssistant::OnStartRoadPlacement()
+{
+    if (GlobalSwitch() != 0 && !IsShowing() && m_active[RoadHint] != 0)
+        ShowHint(RoadHint, CShort3(0, 0, 0));
 }

@@ -39,6 +39,7 @@ CLocalPlayer::CLocalPlayer()
 {
     m_nClickEffectTick = static_cast<int32_t>(g_nAnimationCounter.load() - 10000u);
     m_dwDisplayFlags = g_dwDefaultWorldFlags.load() & DisplayFlagBits;
+    m_assistant.SetOwner(this);
 }
 
 CLocalPlayer::~CLocalPlayer()

@@ -138,6 +138,9 @@ public:
     void SetPauseCountdown(int32_t steps) { m_nPauseCountdown = steps; }
     // The pinned console text.
     void SetConsoleText(const CWStr& text) { m_strPinned = text; }
+    // The assistant's hint for the message window (empty: none).
+    void SetAssistantText(const CWStr& text) { m_strAssistantText = text; }
+    const CWStr& GetAssistantText() const { return m_strAssistantText; }
     const CWStr& GetConsoleText() const { return m_strPinned; }
     // Clears the shown message (1: also the message slots).
     void ClearMessage(int32_t all);
@@ -279,6 +282,8 @@ public:
     virtual void OnSelectionChanged(int32_t noProgrammingEnd, int32_t force, int32_t keep);
     virtual void AutoSelectHero();
     void StartBuildingPlacement(int32_t type);
+    // Ends the placement controller's placement; a placement hint of the assistant goes with it.
+    void EndPlacement();
     int32_t StartPlayerCommand(int32_t command);
     void StartAreaPreview();
     void StopPreview();
@@ -413,6 +418,7 @@ public:
     std::array<CWStr, 8> m_astrWorldText;
     std::array<CWStr, 8> m_astrWorldText2;
     CWStr m_strPinned;
+    CWStr m_strAssistantText;
     CAssistant m_assistant;
     CMusicManager m_music;
     int32_t m_bCursorTooltipMode = 0;

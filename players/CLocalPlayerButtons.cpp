@@ -40,6 +40,8 @@ constexpr int32_t LastInterfaceCommand = 325;
 constexpr int32_t HoldPositionCommand = 21;
 // The mission's flag that forbids giving units away.
 constexpr int32_t NoGivingFlag = 4;
+// The assistant's hint on recording command lists.
+constexpr int32_t RecordCommandHint = 10;
 
 // Button texts are translated once and kept for the run.
 const CWStr& Text(const char* key)
@@ -372,6 +374,13 @@ int32_t CLocalPlayer::PressCommandButton(const CCommandButton& button, int32_t i
             command->Release();
             if ((desc->argumentKind == 1 || desc->argumentKind == 2) && IsNetGame() == 0)
                 m_nButtonsCounter = 0;
+            if (desc->argumentKind == 1)
+            {
+                if (number == StopCommand)
+                    m_assistant.SetHealthHintDone(commanded);
+                if (m_nRecordMode == 1 || m_nRecordMode == 2)
+                    m_assistant.SetHintDone(RecordCommandHint);
+            }
             if (commanded != nullptr)
                 return 0;
             break;
@@ -455,12 +464,23 @@ void CLocalPlayer::FinishPlacedCommand()
         case 0:
         case 6:
         case 7:
-            if (m_placement.GetCell(first) == 0 || !levelAllowed(first.z))
+            if (m_placement.GetCell(first) == 0)
                 return;
+            if (!levelAllowed(first.z))
+            {
+                if (m_nPendingKind == 0)
+                    m_assistant.HideBuildHints();
+                return;
+            }
             break;
         case 5:
-            if (m_placement.TakeBuildingResult(type, first, rotation) == 0 || !levelAllowed(first.z))
+            if (m_placement.TakeBuildingResult(type, first, rotation) == 0)
                 return;
+            if (!levelAllowed(first.z))
+            {
+                m_assistant.HideBuildHints();
+                return;
+            }
             break;
         default:
             if (m_placement.GetLine(first, second) == 0 || !levelAllowed(first.z))
@@ -490,6 +510,9 @@ void CLocalPlayer::FinishPlacedCommand()
             command->m_pos2 = cellOf(second);
             break;
     }
+    const int32_t kind = m_nPendingKind;
     IssueCommand(command, m_pTargetObject);
     command->Release();
+    if (kind == 0 || kind == 5)
+        m_assistant.HideBuildHints();
 }

@@ -149,7 +149,7 @@ int32_t CLocalPlayer::OnMouseMove(uint32_t flags)
             m_ptDragEnd = CShort3(static_cast<int16_t>(stepX), static_cast<int16_t>(stepY), tunnel);
             m_nDragCellX = m_nDragCellY = -1;
             if (m_nMouseMode == MousePlacement)
-                m_placement.End();
+                EndPlacement();
             ClearPendingCommand();
             m_nMouseMode = MouseScreenRect;
             m_nDragModifier = static_cast<uint8_t>(ModifierFromKeys());
@@ -213,7 +213,7 @@ void CLocalPlayer::EndMode(int32_t force)
             if (force != 0 || (m_pTargetObject == nullptr &&
                                (m_nPendingCommand < FirstPlayerPlacement || m_nPendingCommand > LastPlayerPlacement)))
             {
-                m_placement.End();
+                EndPlacement();
                 ended = true;
             }
             break;
@@ -353,11 +353,17 @@ void CLocalPlayer::EndDragOrPlacement()
             m_nDragCellX = m_nDragCellY = -1;
             break;
         case MousePlacement:
-            m_placement.End();
+            EndPlacement();
             break;
         default:
             break;
     }
+}
+
+void CLocalPlayer::EndPlacement()
+{
+    m_placement.End();
+    m_assistant.HideBuildHints();
 }
 
 void CLocalPlayer::StartBuildingPlacement(int32_t type)
@@ -373,6 +379,7 @@ void CLocalPlayer::StartBuildingPlacement(int32_t type)
     m_dwModeParam2 = 0;
     OnMouseMove(1);
     RefreshCursor();
+    m_assistant.OnStartBuildingPlacement(type);
 }
 
 int32_t CLocalPlayer::StartPlayerCommand(int32_t command)
@@ -405,7 +412,10 @@ int32_t CLocalPlayer::StartPlayerCommand(int32_t command)
     if (command == 342)
         m_placement.BeginPiece(type, 0, 0);
     else if (command == 343)
+    {
         m_placement.BeginPiece(type, type == -1 ? 1 : 0, 0);
+        m_assistant.OnStartRoadPlacement();
+    }
     else if (command == 344)
         m_placement.BeginPiece(type, type == -1 ? 1 : 0, 1);
     else if (command == 347)

@@ -38,6 +38,8 @@ constexpr int32_t RepeatedBuildingKind = 6;
 constexpr uint32_t NoCameraMovementFlag = 1u << 24;
 // Click effects: a selection, a placement.
 constexpr int32_t SelectClickEffect = 32;
+// The assistant's hint on selecting a unit's like by a double click.
+constexpr int32_t DoubleClickHint = 8;
 constexpr int32_t PlaceClickEffect = 35;
 
 bool MouseButtonsSwapped()
@@ -183,7 +185,7 @@ int32_t CLocalPlayer::OnLeftDrag(const CShort3& start, const CShort3& cursor, ui
         if (m_bRightButtonDown != 0)
             return 1;
         if (m_nMouseMode == MousePlacement)
-            m_placement.End();
+            EndPlacement();
         StopPreview();
         m_nPendingCommand = NoCommand;
         Hold(m_pTargetObject, nullptr);
@@ -329,6 +331,8 @@ int32_t CLocalPlayer::OnDoubleClick()
         m_nClickEffectTick = static_cast<int32_t>(g_nAnimationCounter.load());
         RenderHooks().StartCursorEffect(SelectClickEffect);
     }
+    if (selected > 1)
+        m_assistant.SetHintDone(DoubleClickHint);
     OnSelectionChanged(1, 0, 0);
     ChoosePanelTab();
     return 1;
@@ -525,7 +529,7 @@ void CLocalPlayer::CancelMode(int32_t flag)
             m_nDragCellX = m_nDragCellY = -1;
             break;
         case MousePlacement:
-            m_placement.End();
+            EndPlacement();
             break;
         default:
             break;

@@ -12,6 +12,7 @@
 #include "graphics/frame/CLensFlare.h"
 #include "graphics/frame/FrameResources.h"
 #include "graphics/frame/FrameState.h"
+#include "graphics/frame/FrameTimers.h"
 #include "graphics/frame/ScreenExtras.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/frame/TimeOfDay.h"
@@ -291,7 +292,10 @@ void GraphDrawCursor(CRefObject* picked)
         const TerrainPickState& pick = TerrainPick();
         shape = static_cast<uint32_t>(hooks.getMapCursor(picked, pick.x, pick.y));
     }
-    GraphDrawSelectionFrame();
+    {
+        CFrameTimer timer(GetFrameTimers().selectScreen);
+        GraphDrawSelectionFrame();
+    }
     if ((hooks.interfaceFlags() & InterfaceFlagNoCursor) != 0)
         return;
     const FrameState& frame = Frame();

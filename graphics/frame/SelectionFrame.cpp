@@ -8,6 +8,7 @@
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/TextureState.h"
 #include "graphics/frame/FrameResources.h"
+#include "graphics/frame/FrameSteps.h"
 #include "graphics/frame/ObjectPasses.h"
 #include "graphics/services/CMeshInfo.h"
 #include "graphics/services/CTexture.h"
@@ -126,6 +127,9 @@ void GraphDrawSelectionFrame()
     CInt4 box;
     const int32_t mode = local->GetSelectionBox(box);
     CInt4 rect(box.left * BoxStep, box.top * BoxStep, box.right * BoxStep, box.bottom * BoxStep);
+    // The interface layer drawn before may have left another camera's matrices behind (a model view in a window
+    // selects its view again without them): the points are projected through the shown camera at scale 1.
+    UpdateViewMatrices();
     std::vector<SelectionFramePoint> points;
     CPointerArray& statics = StaticDrawList();
     for (int32_t i = 0; i < statics.GetSize(); ++i)

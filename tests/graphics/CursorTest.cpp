@@ -2,16 +2,20 @@
 // recording device.
 #include "app/state/CGame.h"
 #include "graphics/GraphicsHooks.h"
+#include "graphics/camera/CProjection.h"
 #include "graphics/device/GraphDevice.h"
 #include "graphics/device/GraphDriver.h"
 #include "graphics/device/TextureState.h"
 #include "graphics/frame/FrameOverlays.h"
 #include "graphics/frame/FrameResources.h"
+#include "graphics/frame/FrameSteps.h"
+#include "graphics/frame/ObjectPasses.h"
 #include "graphics/frame/FrameState.h"
 #include "graphics/frame/SelectionFrame.h"
 #include "graphics/services/CTexture.h"
 #include "graphics/services/CTextureFrame.h"
 #include "graphics/services/CTextureService.h"
+#include "objects/CActive.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "tests/graphics/GraphicsFixture.h"
@@ -347,6 +351,69 @@ TEST_F(CursorPass, WhileSelectionIsOffTheFrameIsStillDrawnButNoCursor)
     EXPECT_TRUE(rects.empty());
     GraphDriver.GraphDrawRect = g_driver.GraphDrawRect;
     CGame::CloseGame();
+}
+
+TEST_F(CursorPass, TheFrameGathersThroughTheShownCameraWhateverMatricesWereLeftBehind)
+{
+    // Two cameras, each looking down at a unit from 10 cells away: view 0 at (10, 10), view 1 at (50, 50). The
+    // point a camera looks at lies in the middle of the screen.
+    const float targets[2] = {10.0f, 50.0f};
+    CProjection::SetGameState(1);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const int32_t camera = CProjection::AddCamera();
+        const int32_t view = CProjection::AddView();
+        CProjection::SetViewRect(view, {0, 0, 640, 480}, camera);
+        CProjection::SetViewActive(view, 1);
+        CCamera& c = *CProjection::GetCamera(camera);
+        c.x = targets[i];
+        c.y = targets[i];
+        c.height = 0.0f;
+        c.distance = 10.0f;
+        c.cosYaw = c.cosYaw2 = 1.0f;
+        c.sinYaw = c.negSinYaw = 0.0f;
+        c.sinPitch = 0.5f;
+        c.cosPitch = c.cosPitch2 = 0.8660254f;
+    }
+    CActive* units[2] = {new CActive(), new CActive()};
+    StaticDrawList().SetSize(0, -1, 0);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const auto at = static_cast<int16_t>(targets[i] * 256.0f);
+        units[i]->SetPositionRaw(CShort3(at, at, 0));
+        StaticDrawList().Add(units[i]);
+    }
+    auto* player = new CGamePlayer();
+    ASSERT_EQ(player->Init(1u, 0, 0, CGamePlayer::ControlHuman, 0, 0, nullptr), 1);
+    AddGamePlayer(player);
+    CLocalPlayer* local = CreateLocalController(player, 0);
+    // A box of 160 x 160 pixels around the middle of the screen.
+    local->m_nMouseMode = CLocalPlayer::MouseScreenRect;
+    local->m_ptDragStart = CShort3(30, 20, 0);
+    local->m_ptDragEnd = CShort3(50, 40, 0);
+    const struct
+    {
+        int32_t shown;
+        float leftScale;
+    } cases[] = {{0, 1.0f}, {1, 1.0f}, {0, 0.25f}};
+    for (const auto& c : cases)
+    {
+        // The other view was drawn last (a model view leaves its matrices so), then the shown one is selected
+        // again without them.
+        CProjection::SelectView(1 - c.shown);
+        SetWholeScreen();
+        CProjection::SelectView(c.shown);
+        CProjection::GetCurrentCamera().projScale = c.leftScale;
+        GraphDrawSelectionFrame();
+        EXPECT_EQ(GetObjectsInSelectionFrame(), std::vector<CGeneric*>{units[c.shown]}) << c.shown;
+        EXPECT_EQ(CProjection::GetCurrentCamera().projScale, 1.0f) << c.shown;
+    }
+    ReleaseSelectionFrameObjects();
+    StaticDrawList().SetSize(0, -1, 0);
+    for (CActive* unit : units)
+        unit->Release();
+    CGame::CloseGame();
+    ResetProjection();
 }
 
 TEST_F(CursorPass, TheMagnifierGrabsAtThePointInsideTheScreen)

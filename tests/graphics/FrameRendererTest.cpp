@@ -220,8 +220,9 @@ private:
     CCameraWorldReader* m_previousWorld = nullptr;
 };
 
-const std::vector<std::string> AfterViews = {"GraphDrawInterface", "GraphDrawCursor", "GraphDrawInterface",
-                                             "GraphDrawDisplay", "GraphEnd"};
+// The selection frame is timed inside the cursor pass.
+const std::vector<std::string> AfterViews = {"GraphDrawInterface", "GraphDrawCursor",  "GraphSelectScreen",
+                                             "GraphDrawInterface", "GraphDrawDisplay", "GraphEnd"};
 
 TEST_F(FrameRenderer, PassesOfOneViewInTheirOrder)
 {

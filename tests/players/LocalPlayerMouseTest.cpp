@@ -7,10 +7,12 @@
 #include "objects/CBuilding.h"
 #include "objects/CCommand.h"
 #include "objects/CMoveable.h"
+#include "objects/CParamDatabase.h"
 #include "players/CGamePlayer.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "tests/state/GameFixture.h"
+#include "tools/partext/ParText.h"
 #include "ui/services/CInterfaceService.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,12 @@ public:
             shortcuts::Merge(list, button);
     }
     void Live() { m_flags |= FlagLinked | FlagActive | FlagPlaced; }
+    void SetType(const char* name, uint16_t hitPoints, uint16_t maximum)
+    {
+        m_pTypeRecord = CParamDatabase::Instance().GetRecord(FindRecordByName(name));
+        m_wHitPoints = hitPoints;
+        m_wMaxHitPoints = maximum;
+    }
 
     uint32_t m_classId;
     int32_t m_selected = 0;
@@ -752,6 +760,180 @@ TEST_F(LocalPlayerMouse, AKeyTakesTheFirstBindingTheControllerCanActOn)
     }
     controller.m_commandButtons.Clear();
     ui.bindings.clear();
+}
+
+} // namespace
+} // namespace localplayermousetest
+
+namespace localplayermousetest
+{
+namespace
+{
+
+// Building types of each kind, one kind that asks for no hint, and unit types the health hint does or does not
+// concern.
+class AssistantNotices : public LocalPlayerMouse
+{
+protected:
+    AssistantNotices()
+    {
+        std::string error;
+        EXPECT_TRUE(LoadParTextIntoDatabase(R"(
+category type 6
+record "Cowshed" size 95 @0 0x10111 @92 2
+record "Tower" size 95 @0 0x10111 @92 5
+record "Gate" size 95 @0 0x10111 @92 3
+record "BridgeGate" size 95 @0 0x10111 @92 4
+record "Smithy" size 95 @0 0x10111 @92 7
+record "Shrine" size 95 @0 0x10111 @92 7 @94 0x4000
+category type 1
+record "Soldier" size 95 @0 0x300111 @92 0x10
+record "Wagon" size 95 @0 0x300111 @92 0
+)",
+                                            &error))
+            << error;
+        CAssistant::GlobalSwitch() = 1;
+    }
+    ~AssistantNotices() override
+    {
+        CAssistant::GlobalSwitch() = 1;
+        CParamDatabase::Instance().Empty();
+    }
+    static int32_t Type(const char* name) { return FindRecordByName(name); }
+    CAssistant& Assistant() { return controller.m_assistant; }
+    // The text the message window was given for a hint (the key itself without a translation).
+    static CWStr KeyText(const char* key)
+    {
+        CWStr text;
+        for (const char* c = key; *c != '\0'; ++c)
+            text += static_cast<char16_t>(*c);
+        return text;
+    }
+};
+
+TEST_F(AssistantNotices, PlacingABuildingOrTheRoadShowsItsHintAndEndingThePlacementHidesIt)
+{
+    const struct
+    {
+        const char* type;
+        int32_t hint;
+    } cases[] = {{"Cowshed", 0}, {"Smithy", 1}, {"Tower", 2}, {"Gate", 3}, {"BridgeGate", 4}, {"Shrine", -1}};
+    for (const auto& c : cases)
+    {
+        controller.StartBuildingPlacement(Type(c.type));
+        EXPECT_EQ(Assistant().m_current, c.hint) << c.type;
+        if (c.hint >= 0)
+        {
+            EXPECT_EQ(controller.GetAssistantText(), KeyText(CAssistant::Hints()[static_cast<size_t>(c.hint)].key))
+                << c.type;
+            EXPECT_EQ(Assistant().m_timeLeft, 1200) << c.type;
+            EXPECT_EQ(Assistant().m_shown[c.hint], 1) << c.type;
+        }
+        // Cancelling the placement takes its hint away.
+        controller.CancelMode(0);
+        EXPECT_EQ(Assistant().m_current, -1) << c.type;
+        EXPECT_TRUE(controller.GetAssistantText().IsEmpty()) << c.type;
+    }
+    // A second placement started over the first one shows its own hint in place of the first one's.
+    controller.StartBuildingPlacement(Type("Cowshed"));
+    controller.StartBuildingPlacement(Type("Tower"));
+    EXPECT_EQ(Assistant().m_current, 2);
+    // A rectangle drag that ends a placement takes its hint too.
+    ui.mouseX = ui.mouseY = 400;
+    controller.m_nDragCellX = controller.m_nDragCellY = 10;
+    ui.leftHeld = true;
+    controller.OnMouseMove(0);
+    EXPECT_EQ(controller.m_nMouseMode, CLocalPlayer::MouseScreenRect);
+    EXPECT_EQ(Assistant().m_current, -1);
+    ui.leftHeld = false;
+    controller.CancelMode(0);
+    // The road.
+    controller.StartPlayerCommand(343);
+    EXPECT_EQ(Assistant().m_current, 5);
+    controller.CancelMode(0);
+
+    // No hint while another one shows, while the switch is off, or once the hint is done.
+    Assistant().ShowHint(8, CShort3(0, 0, 0));
+    controller.StartBuildingPlacement(Type("Cowshed"));
+    EXPECT_EQ(Assistant().m_current, 8);
+    controller.CancelMode(0);
+    EXPECT_EQ(Assistant().m_current, 8) << "only placement hints go with the placement";
+    Assistant().ShowHint(-1, CShort3(0, 0, 0));
+    CAssistant::GlobalSwitch() = 0;
+    controller.StartBuildingPlacement(Type("Cowshed"));
+    EXPECT_EQ(Assistant().m_current, -1);
+    controller.CancelMode(0);
+    CAssistant::GlobalSwitch() = 1;
+    Assistant().SetHintDone(0);
+    controller.StartBuildingPlacement(Type("Cowshed"));
+    EXPECT_EQ(Assistant().m_current, -1);
+    controller.CancelMode(0);
+}
+
+TEST_F(AssistantNotices, AHintShownItsMaximumNumberOfTimesIsDone)
+{
+    // The cowshed hint comes ten times at most.
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(Assistant().m_done[0], 0) << i;
+        controller.StartBuildingPlacement(Type("Cowshed"));
+        EXPECT_EQ(Assistant().m_current, 0) << i;
+        controller.CancelMode(0);
+    }
+    EXPECT_EQ(Assistant().m_shown[0], 10);
+    EXPECT_EQ(Assistant().m_done[0], 1);
+    EXPECT_EQ(Assistant().m_active[0], 0);
+    controller.StartBuildingPlacement(Type("Cowshed"));
+    EXPECT_EQ(Assistant().m_current, -1);
+    controller.CancelMode(0);
+}
+
+TEST_F(AssistantNotices, StoppingADamagedUnitOrPressingButtonsWhileRecordingEndsTheirHints)
+{
+    CCommandButton stop;
+    stop.words[CCommandButton::CommandWord] = 15;
+    const struct
+    {
+        const char* type;
+        uint16_t hitPoints;
+        bool done;
+    } cases[] = {{"Soldier", 40, true}, {"Soldier", 100, false}, {"Wagon", 40, false}};
+    for (const auto& c : cases)
+    {
+        Assistant() = CAssistant();
+        Assistant().SetOwner(&controller);
+        Piece* unit = NewPiece(side);
+        unit->SetType(c.type, c.hitPoints, 100);
+        controller.ClearSelection(0);
+        controller.AddToSelection(unit);
+        controller.PressCommandButton(stop, 0, nullptr);
+        EXPECT_EQ(Assistant().m_done[17], c.done ? 1 : 0) << c.type << " " << c.hitPoints;
+        // A commanded object given with the press is tested instead of the selection.
+        Assistant() = CAssistant();
+        Assistant().SetOwner(&controller);
+        controller.ClearSelection(0);
+        controller.PressCommandButton(stop, 0, unit);
+        EXPECT_EQ(Assistant().m_done[17], c.done ? 1 : 0) << c.type << " " << c.hitPoints;
+    }
+    // While the health hint shows, any stop ends it within 40 ticks.
+    Assistant() = CAssistant();
+    Assistant().SetOwner(&controller);
+    Assistant().ShowHint(17, CShort3(512, 512, 0));
+    controller.ClearSelection(0);
+    controller.PressCommandButton(stop, 0, nullptr);
+    EXPECT_EQ(Assistant().m_done[17], 1);
+    EXPECT_EQ(Assistant().m_timeLeft, 40);
+    EXPECT_EQ(Assistant().m_current, 17);
+
+    // A button pressed while a command list is being recorded ends the recording hint.
+    for (const int32_t mode : {0, 1, 2})
+    {
+        Assistant() = CAssistant();
+        controller.m_nRecordMode = static_cast<uint8_t>(mode);
+        controller.PressCommandButton(stop, 0, nullptr);
+        EXPECT_EQ(Assistant().m_done[10], mode != 0 ? 1 : 0) << mode;
+    }
+    controller.m_nRecordMode = 0;
 }
 
 } // namespace
