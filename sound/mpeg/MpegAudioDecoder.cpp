@@ -1,7 +1,9 @@
 #include "sound/mpeg/MpegAudioDecoder.h"
 
 #include "core/CStream.h"
+#include "core/CTimerTable.h"
 #include "core/TraceLog.h"
+#include "sound/SoundTimers.h"
 #include "sound/mpeg/MpegAudioTables.h"
 
 #include <cstdio>
@@ -32,6 +34,7 @@ uint32_t CMpegBitReader::GetBits(int32_t n)
     {
         if (m_nBitsLeft == 0)
         {
+            const CTimerScope timer(GetSoundTimers().pureRead);
             m_pStream->ReadByte(m_nByte);
             --m_nBytesLeft;
             m_nBitsLeft = 8;
@@ -73,6 +76,7 @@ int32_t CMpegAudioDecoder::SampleRate() const
 
 int32_t CMpegAudioDecoder::Start()
 {
+    const CTimerScope timer(GetSoundTimers().streamStart);
     m_nChannelSelection = 0;
     if (m_pReader == nullptr || ReadHeader() == 0)
     {
@@ -159,7 +163,10 @@ int32_t CMpegAudioDecoder::Step()
     const int32_t channels = m_nMode == mpegaudio::ModeSingleChannel ? 1 : 2;
     // Subbands from the bound up share one allocation and one set of samples (joint stereo).
     const int32_t bound = m_nMode == mpegaudio::ModeJointStereo ? m_nBound : limit;
+    SoundTimers& timers = GetSoundTimers();
+    CTimerLaps laps(timers.streamStep);
 
+    laps.Next(timers.processCreate);
     for (int32_t sb = 0; sb < SubbandCount; ++sb)
     {
         m_subbands[sb].granule = 0;
@@ -168,6 +175,7 @@ int32_t CMpegAudioDecoder::Step()
         m_subbands[sb].channel[1].allocation = 0;
     }
 
+    laps.Next(timers.processReadStart);
     for (int32_t sb = 0; sb < limit; ++sb)
     {
         const int32_t width = table.allocBits[sb];
@@ -186,6 +194,7 @@ int32_t CMpegAudioDecoder::Step()
         }
     }
 
+    laps.Next(timers.processReadScaleSelection);
     for (int32_t sb = 0; sb < limit; ++sb)
     {
         for (int32_t ch = 0; ch < channels; ++ch)
@@ -209,6 +218,7 @@ int32_t CMpegAudioDecoder::Step()
             return ReadHeader();
     }
 
+    laps.Next(timers.processReadScale);
     const float* scaleFactors = mpegaudio::ScaleFactors();
     for (int32_t sb = 0; sb < limit; ++sb)
     {
@@ -248,6 +258,7 @@ int32_t CMpegAudioDecoder::Step()
     }
 
     // Samples of all 12 granules first, so that a damaged codeword drops the whole frame.
+    laps.Next(timers.processReadSamples);
     bool valid = true;
     std::memset(m_frame, 0, sizeof(m_frame));
     for (int32_t gr = 0; gr < mpegaudio::GranulesPerFrame; ++gr)
@@ -298,6 +309,7 @@ int32_t CMpegAudioDecoder::Step()
     if (!valid)
         return ReadHeader();
 
+    laps.Next(timers.processPutNextSample);
     for (int32_t slot = 0; slot < 36; ++slot)
     {
         std::memcpy(m_left.m_inputs, m_frame[0][slot], sizeof(m_left.m_inputs));
@@ -322,4 +334,9 @@ int32_t CMpegAudioDecoder::Step()
     }
     m_nOutputBytes = FrameOutputBytes;
     return ReadHeader();
+}
+
+void CMpegAudioDecoder::Stop()
+{
+    const CTimerScope timer(GetSoundTimers().streamStop);
 }

@@ -75,7 +75,8 @@ public:
     // Decodes the current frame into the output buffer, then reads the next header and answers whether it was
     // valid. A frame with a bad CRC or an impossible grouped codeword gives no samples.
     int32_t Step();
-    void Stop() {}
+    // Ends the stream; it only accounts its time.
+    void Stop();
 
     // Bytes of sample pairs that the last Step wrote (0 for a frame dropped as damaged).
     int32_t OutputBytes() const { return m_nOutputBytes; }
