@@ -12,19 +12,36 @@
 
 uint32_t CMpegBitReader::ReadHeaderWord()
 {
+    // The frame's bytes read ahead need no skipping; those beyond them (a frame longer than the buffer) do.
+    int32_t skip = m_nBytesLeft - (m_nFrameFill - m_nFramePos);
     uint8_t scratch[256];
-    while (m_nBytesLeft > 0 && m_pStream->IsGood())
+    while (skip > 0 && m_pStream->IsGood())
     {
-        const int32_t n = m_nBytesLeft < static_cast<int32_t>(sizeof(scratch)) ? m_nBytesLeft : static_cast<int32_t>(sizeof(scratch));
+        const int32_t n = skip < static_cast<int32_t>(sizeof(scratch)) ? skip : static_cast<int32_t>(sizeof(scratch));
         m_pStream->read(scratch, n);
-        m_nBytesLeft -= n;
+        skip -= n;
     }
     m_nBytesLeft = 0;
     m_nBitsLeft = 0;
+    m_nFrameFill = 0;
+    m_nFramePos = 0;
     uint8_t bytes[4] = {};
     m_pStream->read(bytes, 4);
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
            static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
+}
+
+void CMpegBitReader::SetFrameBytes(int32_t bytes)
+{
+    m_nBytesLeft = bytes;
+    m_nFramePos = 0;
+    m_nFrameFill = bytes < 0 ? 0 : bytes < MaxFrameBytes ? bytes : MaxFrameBytes;
+    if (m_nFrameFill == 0)
+        return;
+    // Past the end of the stream the bytes stay 0.
+    std::memset(m_aFrame, 0, static_cast<size_t>(m_nFrameFill));
+    const CTimerScope timer(GetSoundTimers().pureRead);
+    m_pStream->read(m_aFrame, m_nFrameFill);
 }
 
 uint32_t CMpegBitReader::GetBits(int32_t n)
@@ -34,8 +51,14 @@ uint32_t CMpegBitReader::GetBits(int32_t n)
     {
         if (m_nBitsLeft == 0)
         {
-            const CTimerScope timer(GetSoundTimers().pureRead);
-            m_pStream->ReadByte(m_nByte);
+            if (m_nFramePos < m_nFrameFill)
+                m_nByte = m_aFrame[m_nFramePos++];
+            else
+            {
+                const CTimerScope timer(GetSoundTimers().pureRead);
+                m_nByte = 0;
+                m_pStream->ReadByte(m_nByte);
+            }
             --m_nBytesLeft;
             m_nBitsLeft = 8;
         }

@@ -419,6 +419,63 @@ TEST_F(MpegAudioTest, HandMadeFramesScalefactorsAndGroupedCodewords)
     }
 }
 
+// A frame whose data run past the length its header gives (32 kbit/s at 48 kHz: 96 bytes, but two subbands of the
+// widest class): the reader takes the further bytes from the stream and the next header follows the data directly.
+TEST_F(MpegAudioTest, AFrameWhoseDataRunPastItsLengthIsFollowedDirectlyByTheNextHeader)
+{
+    std::vector<uint8_t> file;
+    size_t bit = 0;
+    auto put = [&](uint32_t value, int32_t bits)
+    {
+        for (int32_t i = bits - 1; i >= 0; --i, ++bit)
+        {
+            if (bit % 8 == 0)
+                file.push_back(0);
+            if ((value >> i) & 1u)
+                file.back() = static_cast<uint8_t>(file.back() | (0x80u >> (bit % 8)));
+        }
+    };
+    put(0xFFFD, 16); // sync, MPEG-1, Layer II, no CRC
+    put(0x1, 4);     // 32 kbit/s
+    put(1, 2);       // 48 kHz
+    put(0, 2);
+    put(3, 2); // single channel
+    put(0, 6);
+    const mpegaudio::SAllocTable& table = mpegaudio::AllocTable(mpegaudio::AllocTableIndex(1, 1, 3));
+    const uint32_t widest = (1u << table.allocBits[0]) - 1u;
+    for (int32_t sb = 0; sb < table.subbandLimit; ++sb)
+        put(sb < 2 ? widest : 0u, table.allocBits[sb]);
+    put(2, 2);
+    put(2, 2);
+    put(10, 6);
+    put(10, 6);
+    const mpegaudio::SQuantClass& q = mpegaudio::QuantClass(table.classes[0][widest]);
+    ASSERT_FALSE(q.grouped);
+    for (int32_t gr = 0; gr < 12; ++gr)
+    {
+        for (int32_t sb = 0; sb < 2; ++sb)
+        {
+            for (int32_t s = 0; s < 3; ++s)
+                put(s % 2 == 0 ? (1u << q.bits) - 3u : 3u, q.bits);
+        }
+    }
+    ASSERT_GT(file.size(), static_cast<size_t>(mpegaudio::FrameBytes(1, 1, 0))) << "the data run past the frame";
+    const std::vector<uint8_t> good = HandFrame(0, 3, 0, 14);
+    file.insert(file.end(), good.begin(), good.end());
+    file.insert(file.end(), good.begin(), good.end());
+
+    CWaveStream* stream = StreamOver(file);
+    ASSERT_EQ(stream->Load(1, 0), 1) << "the header after the data is found";
+    EXPECT_EQ(stream->m_nDataBytes, 2304u);
+    EXPECT_GT(Peak(*stream), 100);
+    uint32_t position = 0;
+    ASSERT_EQ(stream->GetLength(position), 1);
+    EXPECT_EQ(stream->m_nDataBytes, 2304u);
+    EXPECT_GT(Peak(*stream), 100);
+    EXPECT_EQ(stream->GetLength(position), 0) << "the last frame has no header after it";
+    stream->Release();
+}
+
 TEST_F(MpegAudioTest, ABadCrcDropsOnlyItsFrame)
 {
     const std::vector<int16_t> input = Tones(0.2, 44100, 2, {440.0, 880.0});
