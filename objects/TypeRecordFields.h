@@ -25,6 +25,8 @@ inline constexpr int32_t TerrainWorkCost = 13;
 // The equipment types a unit carries while an aura does it good or harm (ids of the link pairs 32 and 34; -1: none).
 inline constexpr int32_t BeneficialAuraSignType = 33;
 inline constexpr int32_t HarmfulAuraSignType = 35;
+// The music pack record of the race (id of the link pair 36; -1: none).
+inline constexpr int32_t MusicPackType = 37;
 } // namespace RaceInfoFields
 
 // Active object-type records: what a side pays and needs to place or order the type.

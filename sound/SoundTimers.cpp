@@ -14,6 +14,17 @@ void RegisterSoundTimers()
     if (table.Find("Timer_DXSoundStep") >= 0)
         return;
     SoundTimers& t = GetSoundTimers();
+    table.Register("PureRead", &t.pureRead);
+    table.Register("Start", &t.streamStart);
+    table.Register("Step", &t.streamStep);
+    table.Register("Stop", &t.streamStop);
+    table.Register("ProcessCreate", &t.processCreate);
+    table.Register("ProcessDelete", &t.processDelete);
+    table.Register("ProcessReadStart", &t.processReadStart);
+    table.Register("ProcessReadScale", &t.processReadScale);
+    table.Register("ProcessReadScaleSelection", &t.processReadScaleSelection);
+    table.Register("ProcessReadSamples", &t.processReadSamples);
+    table.Register("ProcessPutNextSample", &t.processPutNextSample);
     table.Register("Timer_DXSoundStep", &t.step);
     table.Register("Timer_DXSoundPlayNormal", &t.playNormal);
     table.Register("Timer_DXSoundPlayLooped", &t.playLooped);
@@ -33,4 +44,9 @@ void RegisterSoundTimers()
         "PN_Timer1", "PN_Timer2", "PN_Timer3", "PN_Timer4", "PN_Timer5", "PN_Timer6", "PN_Timer7", "PN_Timer8"};
     for (int32_t i = 0; i < SoundTimers::PlayNormalSections; ++i)
         table.Register(playNormal[i], &t.playNormalSection[i]);
+    table.Register("compute_new_v", &t.computeNewV);
+    table.Register("compute_pcm_samples", &t.computePcmSamples);
+    table.Register("initialize_samples", &t.initializeSamples);
+    table.Register("written_samples", &t.writtenSamples);
+    table.Register("calculate_pcm_samples", &t.calculatePcmSamples);
 }

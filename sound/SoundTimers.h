@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// Processor cycles of the sound layer: its step, the two play operations and their sections, and the making and
-// filling of buffers.
+// Processor cycles of the sound layer: its step, the two play operations and their sections, the making and filling
+// of buffers, and the music decoder.
 struct SoundTimers
 {
     static constexpr int32_t PlayNormalSections = 8;
@@ -23,6 +23,27 @@ struct SoundTimers
     uint64_t newDoubleLooped = 0;
     uint64_t playNormalSection[PlayNormalSections] = {};
     uint64_t playLoopedSection[PlayLoopedSections] = {};
+
+    // The music decoder: the bit reader's byte reads, the stream's start, frame step and stop, and the sections of
+    // a frame step.
+    uint64_t pureRead = 0;
+    uint64_t streamStart = 0;
+    uint64_t streamStep = 0;
+    uint64_t streamStop = 0;
+    uint64_t processCreate = 0;
+    // Entered in the table; nothing measures with it.
+    uint64_t processDelete = 0;
+    uint64_t processReadStart = 0;
+    uint64_t processReadScale = 0;
+    uint64_t processReadScaleSelection = 0;
+    uint64_t processReadSamples = 0;
+    uint64_t processPutNextSample = 0;
+    // The synthesis filter's run and its four sections.
+    uint64_t computeNewV = 0;
+    uint64_t computePcmSamples = 0;
+    uint64_t initializeSamples = 0;
+    uint64_t writtenSamples = 0;
+    uint64_t calculatePcmSamples = 0;
 };
 
 SoundTimers& GetSoundTimers();

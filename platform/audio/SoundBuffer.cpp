@@ -171,12 +171,16 @@ bool SoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* 
     if (offset >= m_bytes || bytes == 0 || bytes > m_bytes)
         return false;
     const std::lock_guard hold(m_mixer->Lock());
-    m_staging = m_data;
+    // Only the locked bytes are staged: a streaming buffer is locked for a few kilobytes hundreds of times a second.
     const uint32_t head = std::min(bytes, m_bytes - offset);
-    *first = m_staging.data() + offset;
+    m_staging.assign(m_data.begin() + offset, m_data.begin() + offset + head);
+    m_staging.insert(m_staging.end(), m_data.begin(), m_data.begin() + (bytes - head));
+    m_lockOffset = offset;
+    m_lockHead = head;
+    *first = m_staging.data();
     *firstBytes = head;
     if (second != nullptr)
-        *second = head < bytes ? m_staging.data() : nullptr;
+        *second = head < bytes ? m_staging.data() + head : nullptr;
     if (secondBytes != nullptr)
         *secondBytes = bytes - head;
     return head == bytes || (second != nullptr && secondBytes != nullptr);
@@ -188,15 +192,25 @@ bool SoundBuffer::Unlock(void* first, uint32_t firstBytes, void* second, uint32_
     if (m_staging.empty())
         return false;
     uint8_t* base = m_staging.data();
+    const size_t staged = m_staging.size();
     const auto copy = [&](void* span, uint32_t count)
     {
         if (span == nullptr || count == 0)
             return true;
-        uint8_t* at = static_cast<uint8_t*>(span);
-        if (at < base || at + count > base + m_staging.size())
+        const uint8_t* at = static_cast<const uint8_t*>(span);
+        if (at < base || at > base + staged || count > staged - static_cast<size_t>(at - base))
             return false;
-        const size_t offset = static_cast<size_t>(at - base);
-        std::memcpy(m_data.data() + offset, at, count);
+        // Staged bytes before the head go back from the lock's offset, the rest to the buffer's start.
+        size_t from = static_cast<size_t>(at - base);
+        const size_t to = from + count;
+        if (from < m_lockHead)
+        {
+            const size_t n = std::min<size_t>(to, m_lockHead) - from;
+            std::memcpy(m_data.data() + m_lockOffset + from, base + from, n);
+            from += n;
+        }
+        if (from < to)
+            std::memcpy(m_data.data() + (from - m_lockHead), base + from, to - from);
         return true;
     };
     const bool ok = copy(first, firstBytes) && copy(second, secondBytes);

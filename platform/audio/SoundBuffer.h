@@ -86,7 +86,11 @@ private:
     // Guarded by the mixer's lock from here on.
     SoundFormat m_format;
     std::vector<uint8_t> m_data;
+    // The locked bytes while a lock is open: the first span (m_lockHead bytes from m_lockOffset), then the second
+    // (from the buffer's start).
     std::vector<uint8_t> m_staging;
+    uint32_t m_lockOffset = 0;
+    uint32_t m_lockHead = 0;
     uint32_t m_frames = 0;
     uint64_t m_phase = 0; // 32.32 frames
     uint32_t m_frequency = 0;

@@ -1,7 +1,9 @@
 #include "sound/mpeg/MpegAudioDecoder.h"
 
 #include "core/CStream.h"
+#include "core/CTimerTable.h"
 #include "core/TraceLog.h"
+#include "sound/SoundTimers.h"
 #include "sound/mpeg/MpegAudioTables.h"
 
 #include <cstdio>
@@ -10,19 +12,36 @@
 
 uint32_t CMpegBitReader::ReadHeaderWord()
 {
+    // The frame's bytes read ahead need no skipping; those beyond them (a frame longer than the buffer) do.
+    int32_t skip = m_nBytesLeft - (m_nFrameFill - m_nFramePos);
     uint8_t scratch[256];
-    while (m_nBytesLeft > 0 && m_pStream->IsGood())
+    while (skip > 0 && m_pStream->IsGood())
     {
-        const int32_t n = m_nBytesLeft < static_cast<int32_t>(sizeof(scratch)) ? m_nBytesLeft : static_cast<int32_t>(sizeof(scratch));
+        const int32_t n = skip < static_cast<int32_t>(sizeof(scratch)) ? skip : static_cast<int32_t>(sizeof(scratch));
         m_pStream->read(scratch, n);
-        m_nBytesLeft -= n;
+        skip -= n;
     }
     m_nBytesLeft = 0;
     m_nBitsLeft = 0;
+    m_nFrameFill = 0;
+    m_nFramePos = 0;
     uint8_t bytes[4] = {};
     m_pStream->read(bytes, 4);
     return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
            static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
+}
+
+void CMpegBitReader::SetFrameBytes(int32_t bytes)
+{
+    m_nBytesLeft = bytes;
+    m_nFramePos = 0;
+    m_nFrameFill = bytes < 0 ? 0 : bytes < MaxFrameBytes ? bytes : MaxFrameBytes;
+    if (m_nFrameFill == 0)
+        return;
+    // Past the end of the stream the bytes stay 0.
+    std::memset(m_aFrame, 0, static_cast<size_t>(m_nFrameFill));
+    const CTimerScope timer(GetSoundTimers().pureRead);
+    m_pStream->read(m_aFrame, m_nFrameFill);
 }
 
 uint32_t CMpegBitReader::GetBits(int32_t n)
@@ -32,7 +51,14 @@ uint32_t CMpegBitReader::GetBits(int32_t n)
     {
         if (m_nBitsLeft == 0)
         {
-            m_pStream->ReadByte(m_nByte);
+            if (m_nFramePos < m_nFrameFill)
+                m_nByte = m_aFrame[m_nFramePos++];
+            else
+            {
+                const CTimerScope timer(GetSoundTimers().pureRead);
+                m_nByte = 0;
+                m_pStream->ReadByte(m_nByte);
+            }
             --m_nBytesLeft;
             m_nBitsLeft = 8;
         }
@@ -73,6 +99,7 @@ int32_t CMpegAudioDecoder::SampleRate() const
 
 int32_t CMpegAudioDecoder::Start()
 {
+    const CTimerScope timer(GetSoundTimers().streamStart);
     m_nChannelSelection = 0;
     if (m_pReader == nullptr || ReadHeader() == 0)
     {
@@ -159,7 +186,10 @@ int32_t CMpegAudioDecoder::Step()
     const int32_t channels = m_nMode == mpegaudio::ModeSingleChannel ? 1 : 2;
     // Subbands from the bound up share one allocation and one set of samples (joint stereo).
     const int32_t bound = m_nMode == mpegaudio::ModeJointStereo ? m_nBound : limit;
+    SoundTimers& timers = GetSoundTimers();
+    CTimerLaps laps(timers.streamStep);
 
+    laps.Next(timers.processCreate);
     for (int32_t sb = 0; sb < SubbandCount; ++sb)
     {
         m_subbands[sb].granule = 0;
@@ -168,6 +198,7 @@ int32_t CMpegAudioDecoder::Step()
         m_subbands[sb].channel[1].allocation = 0;
     }
 
+    laps.Next(timers.processReadStart);
     for (int32_t sb = 0; sb < limit; ++sb)
     {
         const int32_t width = table.allocBits[sb];
@@ -186,6 +217,7 @@ int32_t CMpegAudioDecoder::Step()
         }
     }
 
+    laps.Next(timers.processReadScaleSelection);
     for (int32_t sb = 0; sb < limit; ++sb)
     {
         for (int32_t ch = 0; ch < channels; ++ch)
@@ -209,6 +241,7 @@ int32_t CMpegAudioDecoder::Step()
             return ReadHeader();
     }
 
+    laps.Next(timers.processReadScale);
     const float* scaleFactors = mpegaudio::ScaleFactors();
     for (int32_t sb = 0; sb < limit; ++sb)
     {
@@ -248,6 +281,7 @@ int32_t CMpegAudioDecoder::Step()
     }
 
     // Samples of all 12 granules first, so that a damaged codeword drops the whole frame.
+    laps.Next(timers.processReadSamples);
     bool valid = true;
     std::memset(m_frame, 0, sizeof(m_frame));
     for (int32_t gr = 0; gr < mpegaudio::GranulesPerFrame; ++gr)
@@ -298,6 +332,7 @@ int32_t CMpegAudioDecoder::Step()
     if (!valid)
         return ReadHeader();
 
+    laps.Next(timers.processPutNextSample);
     for (int32_t slot = 0; slot < 36; ++slot)
     {
         std::memcpy(m_left.m_inputs, m_frame[0][slot], sizeof(m_left.m_inputs));
@@ -322,4 +357,9 @@ int32_t CMpegAudioDecoder::Step()
     }
     m_nOutputBytes = FrameOutputBytes;
     return ReadHeader();
+}
+
+void CMpegAudioDecoder::Stop()
+{
+    const CTimerScope timer(GetSoundTimers().streamStop);
 }

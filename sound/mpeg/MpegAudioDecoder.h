@@ -9,23 +9,34 @@ class CMpegAudioDecoder;
 struct SMpegQuantClassRef;
 
 // Reads the bits of MPEG audio frames from a stream, most significant first, and counts the bytes of the current
-// frame so that the next header can be found after its end.
+// frame so that the next header can be found after its end. The bytes of a frame after its header are read from the
+// stream in one piece when the header has given their number; a frame whose data run past that number reads the
+// further bytes one at a time.
 class CMpegBitReader
 {
 public:
+    // Room for the longest frame after its header (1728 bytes at 384 kbit/s and 32 kHz).
+    static constexpr int32_t MaxFrameBytes = 1728;
+
     explicit CMpegBitReader(CStream* stream) : m_pStream(stream) {}
 
     // Skips what is left of the current frame (nothing when that is 0 or below), drops the rest of the current
     // byte and assembles the next four bytes, most significant first.
     uint32_t ReadHeaderWord();
-    void SetFrameBytes(int32_t bytes) { m_nBytesLeft = bytes; }
+    // The frame has this many bytes after its header: they are read now.
+    void SetFrameBytes(int32_t bytes);
     // 1 <= n <= 16. Past the end of the stream the bits read are 0 and the stream's state says so.
     uint32_t GetBits(int32_t n);
 
     CStream* m_pStream = nullptr;
     int32_t m_nBitsLeft = 0;
     uint8_t m_nByte = 0; // the next bit in the top position
+    // Bytes of the frame not yet taken by GetBits; below 0 after the data ran past the frame's end.
     int32_t m_nBytesLeft = 0;
+    // The frame's bytes read ahead, and the next one GetBits takes.
+    uint8_t m_aFrame[MaxFrameBytes] = {};
+    int32_t m_nFrameFill = 0;
+    int32_t m_nFramePos = 0;
 };
 
 // The per-subband state of the frame being decoded: for each channel its allocation, scalefactors and class.
@@ -75,7 +86,8 @@ public:
     // Decodes the current frame into the output buffer, then reads the next header and answers whether it was
     // valid. A frame with a bad CRC or an impossible grouped codeword gives no samples.
     int32_t Step();
-    void Stop() {}
+    // Ends the stream; it only accounts its time.
+    void Stop();
 
     // Bytes of sample pairs that the last Step wrote (0 for a frame dropped as damaged).
     int32_t OutputBytes() const { return m_nOutputBytes; }

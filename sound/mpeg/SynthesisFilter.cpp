@@ -1,5 +1,7 @@
 #include "sound/mpeg/SynthesisFilter.h"
 
+#include "core/CTimerTable.h"
+#include "sound/SoundTimers.h"
 #include "sound/mpeg/MpegAudioDecoder.h"
 #include "sound/mpeg/MpegAudioTables.h"
 
@@ -156,9 +158,15 @@ void CSynthesisFilter::compute_pcm_samples()
 
 void CSynthesisFilter::calculate_pcm_samples()
 {
+    SoundTimers& timers = GetSoundTimers();
+    CTimerLaps laps(timers.calculatePcmSamples);
+    laps.Next(timers.computeNewV);
     compute_new_v();
+    laps.Next(timers.computePcmSamples);
     compute_pcm_samples();
+    laps.Next(timers.writtenSamples);
     m_nWriteSlot = (m_nWriteSlot + 1) & 15;
     m_nActualV = 1 - m_nActualV;
+    laps.Next(timers.initializeSamples);
     std::memset(m_inputs, 0, sizeof(m_inputs));
 }

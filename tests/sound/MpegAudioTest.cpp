@@ -1,7 +1,10 @@
 // Music tracks: the Layer II decoder and its synthesis filter, round trips through the music tool's encoder, and
 // damaged or refused frames.
+#include "core/CCycleCounter.h"
 #include "core/COwnedMemoryStream.h"
+#include "core/CTimerTable.h"
 #include "core/TraceLog.h"
+#include "sound/SoundTimers.h"
 #include "sound/mpeg/MpegAudioDecoder.h"
 #include "sound/mpeg/MpegAudioTables.h"
 #include "sound/mpeg/SynthesisFilter.h"
@@ -416,6 +419,63 @@ TEST_F(MpegAudioTest, HandMadeFramesScalefactorsAndGroupedCodewords)
     }
 }
 
+// A frame whose data run past the length its header gives (32 kbit/s at 48 kHz: 96 bytes, but two subbands of the
+// widest class): the reader takes the further bytes from the stream and the next header follows the data directly.
+TEST_F(MpegAudioTest, AFrameWhoseDataRunPastItsLengthIsFollowedDirectlyByTheNextHeader)
+{
+    std::vector<uint8_t> file;
+    size_t bit = 0;
+    auto put = [&](uint32_t value, int32_t bits)
+    {
+        for (int32_t i = bits - 1; i >= 0; --i, ++bit)
+        {
+            if (bit % 8 == 0)
+                file.push_back(0);
+            if ((value >> i) & 1u)
+                file.back() = static_cast<uint8_t>(file.back() | (0x80u >> (bit % 8)));
+        }
+    };
+    put(0xFFFD, 16); // sync, MPEG-1, Layer II, no CRC
+    put(0x1, 4);     // 32 kbit/s
+    put(1, 2);       // 48 kHz
+    put(0, 2);
+    put(3, 2); // single channel
+    put(0, 6);
+    const mpegaudio::SAllocTable& table = mpegaudio::AllocTable(mpegaudio::AllocTableIndex(1, 1, 3));
+    const uint32_t widest = (1u << table.allocBits[0]) - 1u;
+    for (int32_t sb = 0; sb < table.subbandLimit; ++sb)
+        put(sb < 2 ? widest : 0u, table.allocBits[sb]);
+    put(2, 2);
+    put(2, 2);
+    put(10, 6);
+    put(10, 6);
+    const mpegaudio::SQuantClass& q = mpegaudio::QuantClass(table.classes[0][widest]);
+    ASSERT_FALSE(q.grouped);
+    for (int32_t gr = 0; gr < 12; ++gr)
+    {
+        for (int32_t sb = 0; sb < 2; ++sb)
+        {
+            for (int32_t s = 0; s < 3; ++s)
+                put(s % 2 == 0 ? (1u << q.bits) - 3u : 3u, q.bits);
+        }
+    }
+    ASSERT_GT(file.size(), static_cast<size_t>(mpegaudio::FrameBytes(1, 1, 0))) << "the data run past the frame";
+    const std::vector<uint8_t> good = HandFrame(0, 3, 0, 14);
+    file.insert(file.end(), good.begin(), good.end());
+    file.insert(file.end(), good.begin(), good.end());
+
+    CWaveStream* stream = StreamOver(file);
+    ASSERT_EQ(stream->Load(1, 0), 1) << "the header after the data is found";
+    EXPECT_EQ(stream->m_nDataBytes, 2304u);
+    EXPECT_GT(Peak(*stream), 100);
+    uint32_t position = 0;
+    ASSERT_EQ(stream->GetLength(position), 1);
+    EXPECT_EQ(stream->m_nDataBytes, 2304u);
+    EXPECT_GT(Peak(*stream), 100);
+    EXPECT_EQ(stream->GetLength(position), 0) << "the last frame has no header after it";
+    stream->Release();
+}
+
 TEST_F(MpegAudioTest, ABadCrcDropsOnlyItsFrame)
 {
     const std::vector<int16_t> input = Tones(0.2, 44100, 2, {440.0, 880.0});
@@ -455,6 +515,98 @@ TEST_F(MpegAudioTest, TunesAreTheSameEveryTime)
         EXPECT_NE(a, mpegenc::SynthesiseTune(8, mood, 2.0, 44100)) << mood;
         EXPECT_EQ(a.size(), 2u * 88200u);
     }
+}
+
+// --- Profiling timers -------------------------------------------------------------------------------------------
+
+// A clock that moves one cycle per reading, so that every measured section measures at least one.
+class OneCyclePerReadingClock : public CCycleCounter
+{
+public:
+    OneCyclePerReadingClock() { SetCycleCounter(this); }
+    ~OneCyclePerReadingClock() override { SetCycleCounter(nullptr); }
+    OneCyclePerReadingClock(const OneCyclePerReadingClock&) = delete;
+    OneCyclePerReadingClock& operator=(const OneCyclePerReadingClock&) = delete;
+    uint64_t ReadCycles() override { return ++m_now; }
+    bool QueryReferenceFrequency(int64_t& frequency) override
+    {
+        frequency = 0;
+        return false;
+    }
+    int64_t ReadReference() override { return 0; }
+
+private:
+    uint64_t m_now = 0;
+};
+
+TEST_F(MpegAudioTest, TheDecoderAndFilterTimersAreEnteredInOrderAndMeasureTheirSections)
+{
+    RegisterSoundTimers();
+    RegisterSoundTimers();
+    const CTimerTable& table = CTimerTable::Instance();
+    // Each run of names stands together in the table, in this order.
+    const std::vector<std::vector<const char*>> runs = {
+        {"PureRead", "Start", "Step", "Stop", "ProcessCreate", "ProcessDelete", "ProcessReadStart", "ProcessReadScale",
+         "ProcessReadScaleSelection", "ProcessReadSamples", "ProcessPutNextSample", "Timer_DXSoundStep"},
+        {"PN_Timer8", "compute_new_v", "compute_pcm_samples", "initialize_samples", "written_samples",
+         "calculate_pcm_samples"}};
+    for (const std::vector<const char*>& run : runs)
+    {
+        const int32_t first = table.Find(run[0]);
+        ASSERT_GE(first, 0) << run[0];
+        for (size_t i = 0; i < run.size(); ++i)
+            EXPECT_EQ(table.Find(run[i]), first + static_cast<int32_t>(i)) << run[i];
+    }
+    int32_t entries = 0;
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+        entries += std::string(table.GetName(i)) == "PureRead" ? 1 : 0;
+    EXPECT_EQ(entries, 1) << "a second registration adds nothing";
+
+    mpegenc::SEncodeOptions options;
+    options.crc = true;
+    const std::vector<uint8_t> file = Encode(Tones(0.2, 44100, 2, {440.0, 660.0}), 44100, 2, options);
+    OneCyclePerReadingClock clock;
+    const SoundTimers before = GetSoundTimers();
+    CWaveStream* stream = StreamOver(file);
+    ASSERT_EQ(stream->Load(1, 0), 1);
+    uint32_t position = 0;
+    while (stream->GetLength(position) != 0)
+    {
+    }
+    EXPECT_EQ(stream->Release(), 0);
+    const SoundTimers& after = GetSoundTimers();
+    struct Timer
+    {
+        const char* name;
+        uint64_t SoundTimers::*cycles;
+    };
+    const Timer measured[] = {{"PureRead", &SoundTimers::pureRead},
+                              {"Start", &SoundTimers::streamStart},
+                              {"Step", &SoundTimers::streamStep},
+                              {"Stop", &SoundTimers::streamStop},
+                              {"ProcessCreate", &SoundTimers::processCreate},
+                              {"ProcessReadStart", &SoundTimers::processReadStart},
+                              {"ProcessReadScale", &SoundTimers::processReadScale},
+                              {"ProcessReadScaleSelection", &SoundTimers::processReadScaleSelection},
+                              {"ProcessReadSamples", &SoundTimers::processReadSamples},
+                              {"ProcessPutNextSample", &SoundTimers::processPutNextSample},
+                              {"compute_new_v", &SoundTimers::computeNewV},
+                              {"compute_pcm_samples", &SoundTimers::computePcmSamples},
+                              {"initialize_samples", &SoundTimers::initializeSamples},
+                              {"written_samples", &SoundTimers::writtenSamples},
+                              {"calculate_pcm_samples", &SoundTimers::calculatePcmSamples}};
+    for (const Timer& timer : measured)
+        EXPECT_GT(after.*timer.cycles, before.*timer.cycles) << timer.name;
+    EXPECT_EQ(after.processDelete, before.processDelete) << "entered, never measured";
+    // A frame step holds its sections, a filter run its four.
+    const auto grew = [&](uint64_t SoundTimers::*cycles) { return after.*cycles - before.*cycles; };
+    EXPECT_GE(grew(&SoundTimers::streamStep),
+              grew(&SoundTimers::processCreate) + grew(&SoundTimers::processReadStart) +
+                  grew(&SoundTimers::processReadScaleSelection) + grew(&SoundTimers::processReadScale) +
+                  grew(&SoundTimers::processReadSamples) + grew(&SoundTimers::processPutNextSample));
+    EXPECT_GE(grew(&SoundTimers::calculatePcmSamples),
+              grew(&SoundTimers::computeNewV) + grew(&SoundTimers::computePcmSamples) +
+                  grew(&SoundTimers::writtenSamples) + grew(&SoundTimers::initializeSamples));
 }
 
 } // namespace

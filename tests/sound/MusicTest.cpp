@@ -1,7 +1,8 @@
 // Streamed music on the offline output, with every wake-up of the music thread driven by the test: starts, fades,
-// stops, loops, the disabled game tracks and the streaming buffer's rate.
+// stops, loops, the disabled game tracks, the streaming buffer's rate, and a minute of output against the decoder.
 #include "platform/audio/OfflineAudioOutput.h"
 #include "platform/audio/SoundBuffer.h"
+#include "platform/audio/SoundMixer.h"
 #include "sound/DXSound.h"
 #include "sound/Music.h"
 #include "sound/Sound.h"
@@ -10,6 +11,7 @@
 #include "sound/mpeg/WaveStream.h"
 #include "tests/sound/SoundFiles.h"
 #include "tools/mpegenc/LayerTwoEncoder.h"
+#include "tools/mpegenc/TuneSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +277,104 @@ TEST_F(MusicTest, TheStreamedOutputIsTheDecodedTrackWithoutGaps)
             worst = std::max(worst, std::abs(pcm[2 * (start + n) + ch] - decoded[2 * n + ch]));
     }
     EXPECT_LE(worst, 1) << "full volume: the mix plays the decoded samples as they are";
+}
+
+// A minute of a game track while the general and the track volume change every 1.5 s: each 5 ms of the mix is the
+// decoded track, sample for sample, at the gain of the level the last refill set, with no gap and no repeat.
+TEST_F(MusicTest, AMinuteOfStreamedOutputIsTheDecodedTrackAtEachRefillsVolume)
+{
+    Start(22050);
+    std::vector<uint8_t> file;
+    {
+        const std::vector<int16_t> tune = mpegenc::SynthesiseTune(7, "battle", 60.0, 44100);
+        std::string problem;
+        ASSERT_TRUE(mpegenc::EncodeLayerTwo(tune.data(), tune.size() / 2, 44100, 2, mpegenc::SEncodeOptions(), file,
+                                            problem))
+            << problem;
+    }
+    AddWave("Minute.tws", file, "Music");
+    std::vector<int16_t> decoded;
+    int32_t pairRate = 0;
+    ASSERT_TRUE(DecodeLayerTwoBytes(file.data(), file.size(), decoded, pairRate));
+    ASSERT_EQ(pairRate, 22050);
+    const size_t pairs = decoded.size() / 2;
+    ASSERT_GE(pairs, 60u * 22050u);
+
+    struct Volumes
+    {
+        int32_t general, track;
+    };
+    const Volumes schedule[] = {{255, 200}, {255, 255}, {128, 255}, {200, 90}, {0, 220}, {255, 31},
+                                {90, 180},  {255, 1},   {255, 0},   {170, 170}, {255, 128}};
+    SetSoundVolume(0, 255);
+    SetSoundVolume(1, 200);
+    MusicSetLoop(0);
+    MusicPlay("Music\\Minute.tws", 0, 0);
+    constexpr int32_t TickFrames = 110;
+    constexpr int32_t TicksPerChange = 300;
+    const int32_t ticks = static_cast<int32_t>((pairs + 2205) / TickFrames) + 2;
+    std::vector<int16_t> mix;
+    std::vector<int32_t> gains;
+    mix.reserve(static_cast<size_t>(ticks) * TickFrames * 2);
+    int32_t badLevels = 0;
+    int32_t stopTick = -1;
+    for (int32_t t = 0; t < ticks; ++t)
+    {
+        int32_t volume = 0;
+        ASSERT_TRUE(DXSoundState().musicStream->m_pBuffer->GetVolume(&volume));
+        // The level of the last refill: the track's volume with a jitter of 0 or 1, scaled by the general volume.
+        if (t > 0 && stopTick < 0)
+        {
+            const int32_t general = GetSoundVolume(0);
+            const int32_t current = MusicSnapshot().currentVolume;
+            const int32_t low = std::clamp(general * current >> 8, 0, 255);
+            const int32_t high = std::clamp(general * (current + 1) >> 8, 0, 255);
+            badLevels += volume != SoundVolumeTable[low] && volume != SoundVolumeTable[high] ? 1 : 0;
+        }
+        if (t > 0 && t % TicksPerChange == 0)
+        {
+            const Volumes& v = schedule[(t / TicksPerChange) % std::size(schedule)];
+            SetSoundVolume(0, v.general);
+            SetSoundVolume(1, v.track);
+        }
+        gains.push_back(platform::SoundMixer::ToQ16(platform::SoundMixer::VolumeFactor(volume)));
+        const std::vector<int16_t> part = Tick();
+        ASSERT_EQ(part.size(), static_cast<size_t>(TickFrames) * 2);
+        mix.insert(mix.end(), part.begin(), part.end());
+        if (t > 0 && stopTick < 0 && MusicSnapshot().playing == 0)
+            stopTick = t;
+    }
+    EXPECT_EQ(badLevels, 0) << "wake-ups whose level is not the volumes' own";
+    ASSERT_GT(stopTick, 0) << "the track ended";
+
+    // The first wake-up came after one tick of silence and wrote the track 2205 pairs (the lag) after the cursor.
+    // The refill that meets the end stops the music with up to lead + lag bytes of the track not yet played; all
+    // that played before is the track.
+    const size_t start = TickFrames + 2205;
+    const size_t played = static_cast<size_t>(stopTick + 1) * TickFrames - start;
+    ASSERT_LE(played, pairs);
+    EXPECT_GE(played + (17640 + 8820) / 4 + TickFrames, pairs) << "the whole track up to the last refill played";
+    size_t mismatches = 0;
+    size_t firstMismatch = 0;
+    std::vector<int32_t> gainsHeard;
+    for (size_t n = 0; n < played; ++n)
+    {
+        const size_t frame = start + n;
+        const int32_t gain = gains[frame / TickFrames];
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const int32_t expected = std::clamp((decoded[2 * n + ch] * gain) >> 16, -32768, 32767);
+            if (mix[2 * frame + ch] != expected && mismatches++ == 0)
+                firstMismatch = n;
+        }
+        if (std::find(gainsHeard.begin(), gainsHeard.end(), gain) == gainsHeard.end())
+            gainsHeard.push_back(gain);
+    }
+    EXPECT_EQ(mismatches, 0u) << "first at pair " << firstMismatch;
+    EXPECT_GE(gainsHeard.size(), 10u) << "the volumes changed";
+    // After the stop the buffer plays zeros.
+    for (size_t i = 2 * (start + played); i < mix.size(); ++i)
+        ASSERT_EQ(mix[i], 0) << "sample " << i;
 }
 
 TEST_F(MusicTest, CallsFromTwoThreadsWhileTheThreadRuns)
