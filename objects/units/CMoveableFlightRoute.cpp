@@ -385,11 +385,19 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
         const bool wantsMore = replan || (count <= RouteHorizon && (m_route & unitroute::FlagA) == 0);
         if (wantsMore && searches <= 3)
         {
-            // 10. A replan starts afresh from the present cell; a further search appends.
-            if (replan || count == 0)
+            // 10. A replan starts afresh from the present cell. So does a further search while nothing is planned
+            // ahead and no region path leads on: the route may then be the facing direction left by a search that
+            // found nothing, and a search from its end would run on through air that no search let through.
+            const bool restart = replan || count == 0;
+            int32_t before = count;
+            if (restart || (m_regionPath.empty() && (m_airRoute >> 8) == 0))
             {
-                if (searches == 0)
-                    searches = 1;
+                if (restart)
+                {
+                    if (searches == 0)
+                        searches = 1;
+                    before = 0;
+                }
                 m_regionPath.clear();
                 m_planDestX = m_destX;
                 m_planDestY = m_destY;
@@ -404,7 +412,6 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
                 ex += DirectionDx[d];
                 ey += DirectionDy[d];
             }
-            const int32_t before = unitroute::Count(m_route);
             const uint64_t found = airroute::FindAirRoute(ex, ey, m_destX, m_destY,
                                                           body == 3 ? -1 : DirectionOfFacing(m_dir.x));
             m_route = airroute::AppendAirRoute(m_route, found);
@@ -416,14 +423,7 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
                 m_route = unitroute::Make({body == 3 ? 0 : DirectionOfFacing(m_dir.x)});
                 return RouteStop;
             }
-            // A search that adds nothing ends the searching of this call.
-            if (unitroute::Count(m_route) == before && before != 0)
-            {
-                if ((m_airRoute >> 8) == 0 && count == before && (m_route & unitroute::FlagA) == 0)
-                {
-                    // Nothing more to search: plan what there is.
-                }
-            }
+            // A search that adds no direction ends the searching of this call: the route found is planned.
             if (unitroute::Count(m_route) > before && searches < 3)
                 continue;
         }

@@ -1148,3 +1148,99 @@ TEST_F(Flight, ASpinningBodyNeverTurnsInPlaceWhereOtherBodiesDo)
         }
     }
 }
+
+TEST_F(Flight, ABlockedCellEndsTheBandPlanningOnceWideningTheStepsBeforeItHelpsNoMore)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t crowdedX;  // the crowded cell on the line east of (10, 10)
+        uint16_t held;     // the bands other flyers hold there
+        int32_t plannedTo; // the last cell east whose band is written (bytes 1 and 2 at most)
+        bool climbs;       // the second step is planned high, toward the free bands over the crowd
+    };
+    const Case cases[] = {
+        {"every band held two cells ahead", 12, airbands::AllBands, 11, false},
+        {"every band held three cells ahead", 13, airbands::AllBands, 12, false},
+        // Widening the step before the crowded cell opens bands 7 to 14 there: the planning goes on past it.
+        {"bands 0 to 5 held three cells ahead", 13, 0x3F, 12, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CellLayers().presenceMask[CellIndex(c.crowdedX, 10)] = c.held;
+        CMoveable* glider = Place("Glider", 10, 10);
+        ASSERT_NE(glider, nullptr);
+        ASSERT_EQ(glider->m_airRoute, 0x11u);
+        glider->m_destX = glider->m_planDestX = 20;
+        glider->m_destY = glider->m_planDestY = 10;
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(10, 10, present, next, 0), 1);
+        EXPECT_EQ(unitroute::Count(glider->m_route), 10);
+        for (int32_t x = 11; x <= 12; ++x)
+        {
+            const uint32_t entry = static_cast<uint32_t>(glider->m_airRoute >> (8 * (x - 10))) & 0xFF;
+            EXPECT_EQ(entry != 0, x <= c.plannedTo) << x;
+        }
+        const int32_t second = static_cast<int32_t>((glider->m_airRoute >> 16) & 0xF) - 1;
+        if (c.plannedTo >= 12)
+        {
+            EXPECT_EQ(second >= 6, c.climbs) << second;
+        }
+        // Nothing of its own in the crowded cell.
+        EXPECT_EQ(HeldBands(c.crowdedX, 10), c.held);
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+        CellLayers().presenceMask[CellIndex(c.crowdedX, 10)] = 0;
+        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
+            ASSERT_EQ(CellLayers().presenceMask[i] & airbands::AllBands, 0) << i;
+    }
+}
+
+TEST_F(Flight, ASearchThatAddsNoDirectionEndsTheSearchingOfTheCall)
+{
+    // The air is blocked at (15, 10): every search from the end of the route there finds nothing more, and the
+    // route stays short of the destination without its completion flag.
+    CellLayers().groundClass[CellIndex(15, 10)] = airbands::BlocksAir;
+    struct Case
+    {
+        int32_t fromX;
+        int32_t answer;
+        int32_t count;
+    };
+    const Case cases[] = {{10, 1, 4}, {12, 1, 2}, {14, CMoveable::RouteStop, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fromX);
+        CMoveable* glider = Place("Glider", c.fromX, 10);
+        ASSERT_NE(glider, nullptr);
+        glider->m_destX = glider->m_planDestX = 20;
+        glider->m_destY = glider->m_planDestY = 10;
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(c.fromX, 10, present, next, 0), c.answer);
+        EXPECT_EQ(glider->m_route & unitroute::FlagA, 0u);
+        if (c.count != 0)
+        {
+            EXPECT_EQ(unitroute::Count(glider->m_route), c.count);
+        }
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+    }
+    // Sent there, a flyer flies as far as the air lets it and stops in front of the blocked cell.
+    CMoveable* glider = Place("Glider", 10, 10);
+    glider->MoveTo(20, 10, 0);
+    int32_t tick = 0;
+    for (; tick < 3000 && !(glider->GetState() == CMoveable::StateIdle && tick > 10); ++tick)
+        Tick();
+    EXPECT_EQ(glider->GetState(), CMoveable::StateIdle) << tick;
+    EXPECT_EQ(glider->GetPosition().GetCellX(), 14);
+    EXPECT_EQ(glider->GetPosition().GetCellY(), 10);
+}
