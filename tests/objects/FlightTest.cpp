@@ -1154,20 +1154,27 @@ TEST_F(Flight, ABlockedCellEndsTheBandPlanningOnceWideningTheStepsBeforeItHelpsN
     struct Case
     {
         const char* name;
-        int32_t crowdedX;  // the crowded cell on the line east of (10, 10)
-        uint16_t held;     // the bands other flyers hold there
-        int32_t plannedTo; // the last cell east whose band is written (bytes 1 and 2 at most)
-        bool climbs;       // the second step is planned high, toward the free bands over the crowd
+        uint16_t heldHere;  // the bands other flyers hold in the flyer's own cell (10, 10)
+        int32_t crowdedX;   // the crowded cell on the line east of it
+        uint16_t held;      // the bands other flyers hold there
+        int32_t plannedTo;  // the last cell east whose band is written (bytes 1 and 2 at most)
+        int32_t secondExit; // the band the second step leaves its cell by, -1 not looked at
     };
     const Case cases[] = {
-        {"every band held two cells ahead", 12, airbands::AllBands, 11, false},
-        {"every band held three cells ahead", 13, airbands::AllBands, 12, false},
-        // Widening the step before the crowded cell opens bands 7 to 14 there: the planning goes on past it.
-        {"bands 0 to 5 held three cells ahead", 13, 0x3F, 12, true},
+        {"every band held two cells ahead", 0, 12, airbands::AllBands, 11, -1},
+        {"every band held three cells ahead", 0, 13, airbands::AllBands, 12, 1},
+        // Growing its own cell's range opens bands 7 to 14 beyond: the planning goes on past the crowd.
+        {"bands 0 to 5 held three cells ahead", 0, 13, 0x3F, 12, 6},
+        // Its own cell cannot grow past band 1; widening the step in front of the crowd makes that step a rising
+        // range up to the free bands.
+        {"the same with the high bands of its own cell held", 0x7FF8, 13, 0x3F, 12, 6},
+        // No widening reaches over a full cell.
+        {"every band held three cells ahead, the high bands held here", 0x7FF8, 13, airbands::AllBands, 12, 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        CellLayers().presenceMask[CellIndex(10, 10)] = c.heldHere;
         CellLayers().presenceMask[CellIndex(c.crowdedX, 10)] = c.held;
         CMoveable* glider = Place("Glider", 10, 10);
         ASSERT_NE(glider, nullptr);
@@ -1178,15 +1185,23 @@ TEST_F(Flight, ABlockedCellEndsTheBandPlanningOnceWideningTheStepsBeforeItHelpsN
         int32_t next = -1;
         EXPECT_EQ(glider->NextFlightDirection(10, 10, present, next, 0), 1);
         EXPECT_EQ(unitroute::Count(glider->m_route), 10);
+        int32_t exitBefore = static_cast<int32_t>((glider->m_airRoute >> 4) & 0xF) - 1;
         for (int32_t x = 11; x <= 12; ++x)
         {
             const uint32_t entry = static_cast<uint32_t>(glider->m_airRoute >> (8 * (x - 10))) & 0xFF;
-            EXPECT_EQ(entry != 0, x <= c.plannedTo) << x;
-        }
-        const int32_t second = static_cast<int32_t>((glider->m_airRoute >> 16) & 0xF) - 1;
-        if (c.plannedTo >= 12)
-        {
-            EXPECT_EQ(second >= 6, c.climbs) << second;
+            ASSERT_EQ(entry != 0, x <= c.plannedTo) << x;
+            if (entry == 0)
+                continue;
+            // Entered within one band of the band the cell before was left by, and held from entry to exit.
+            const int32_t in = static_cast<int32_t>(entry & 0xF) - 1;
+            const int32_t out = static_cast<int32_t>(entry >> 4) - 1;
+            EXPECT_LE(std::abs(in - exitBefore), 1) << x;
+            EXPECT_EQ(HeldBands(x, 10), airbands::RangeBits(std::min(in, out) - 1, std::max(in, out) + 1)) << x;
+            if (x == 12 && c.secondExit >= 0)
+            {
+                EXPECT_EQ(out >= 6, c.secondExit >= 6) << out;
+            }
+            exitBefore = out;
         }
         // Nothing of its own in the crowded cell.
         EXPECT_EQ(HeldBands(c.crowdedX, 10), c.held);
@@ -1195,9 +1210,10 @@ TEST_F(Flight, ABlockedCellEndsTheBandPlanningOnceWideningTheStepsBeforeItHelpsN
         glider->ReleaseHeld(0);
         glider->Release();
         m_units.clear();
+        CellLayers().presenceMask[CellIndex(10, 10)] = 0;
         CellLayers().presenceMask[CellIndex(c.crowdedX, 10)] = 0;
-        for (int32_t i = 0; i < CCellLayers::Cells; ++i)
-            ASSERT_EQ(CellLayers().presenceMask[i] & airbands::AllBands, 0) << i;
+        for (int32_t k = 0; k < CCellLayers::Cells; ++k)
+            ASSERT_EQ(CellLayers().presenceMask[k] & airbands::AllBands, 0) << k;
     }
 }
 
@@ -1243,4 +1259,36 @@ TEST_F(Flight, ASearchThatAddsNoDirectionEndsTheSearchingOfTheCall)
     EXPECT_EQ(glider->GetState(), CMoveable::StateIdle) << tick;
     EXPECT_EQ(glider->GetPosition().GetCellX(), 14);
     EXPECT_EQ(glider->GetPosition().GetCellY(), 10);
+}
+
+TEST_F(Flight, AFlyerClimbsThroughTheRangeItWidenedAndNeverEntersBandsOthersHold)
+{
+    // Others hold bands 3 to 14 over its own cell and 0 to 5 three cells east: it climbs in the cell before them.
+    std::map<std::pair<int32_t, int32_t>, uint16_t> others = {{{10, 10}, 0x7FF8}, {{13, 10}, 0x3F}};
+    for (const auto& [cell, bands] : others)
+        CellLayers().presenceMask[CellIndex(cell.first, cell.second)] = bands;
+    CMoveable* glider = Place("Glider", 10, 10);
+    ASSERT_NE(glider, nullptr);
+    glider->MoveTo(20, 10, 0);
+    int32_t highest = 0;
+    for (int32_t tick = 0; tick < 3000 && glider->GetState() != CMoveable::StateIdle; ++tick)
+    {
+        Tick();
+        const int32_t x = glider->GetPosition().GetCellX();
+        const int32_t y = glider->GetPosition().GetCellY();
+        const auto found = others.find({x, y});
+        const uint16_t held = found != others.end() ? found->second : 0;
+        // Its height lies in no band held by others, nor in the margin band next to one.
+        const int32_t z = glider->GetPosition().GetHeight();
+        const int32_t below = z / airbands::BandStep;
+        const int32_t above = (z + airbands::BandStep - 1) / airbands::BandStep;
+        ASSERT_EQ(held & (airbands::Bit(below) | airbands::Bit(above)), 0)
+            << "tick " << tick << " at " << x << " z " << z;
+        ASSERT_EQ(HeldBands(x, y) & held, held);
+        highest = std::max(highest, z);
+    }
+    EXPECT_EQ(glider->GetPosition().GetCellX(), 20);
+    EXPECT_GT(highest, 6 * airbands::BandStep);
+    for (const auto& [cell, bands] : others)
+        CellLayers().presenceMask[CellIndex(cell.first, cell.second)] = 0;
 }
