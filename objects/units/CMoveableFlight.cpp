@@ -205,6 +205,8 @@ void CMoveable::PlanNextFlightStep()
     int32_t waitTicks = 0;
     const bool wantsFacing = (m_dwDestFlags & DestNoFacing) == 0;
     const uint8_t finalFacing = static_cast<uint8_t>(m_dwDestFlags & 0xFF);
+    // A spinning body is never steered: its height changes in place come without a turn.
+    const bool turnsToFinalFacing = wantsFacing && body != 3;
     const auto changeHeightFirst = [&]()
     { return body == 2 && m_wSpinRate < SpinAir ? static_cast<int32_t>(FlightSpinUp) : FlightRise; };
 
@@ -337,7 +339,7 @@ void CMoveable::PlanNextFlightStep()
             else if ((m_dwMoveFlags & MoveHoveringOverSpot) != 0 && p != z)
             {
                 kind = FlightTurn;
-                turn = wantsFacing ? static_cast<int8_t>(finalFacing - m_dir.x) : 0;
+                turn = turnsToFinalFacing ? static_cast<int8_t>(finalFacing - m_dir.x) : 0;
             }
             else if (!wantsFacing || finalFacing == m_dir.x || body == 3)
             {
@@ -388,7 +390,7 @@ void CMoveable::PlanNextFlightStep()
                     else
                     {
                         kind = FlightTurn;
-                        turn = wantsFacing ? static_cast<int8_t>(finalFacing - m_dir.x) : 0;
+                        turn = turnsToFinalFacing ? static_cast<int8_t>(finalFacing - m_dir.x) : 0;
                     }
                 }
                 else

@@ -36,6 +36,8 @@ struct SPlanStep
     int32_t x = 0;
     int32_t y = 0;
     uint32_t set = 0;
+    // Widened to reach a later step: the flyer may climb or sink through a range of bands in this cell.
+    bool range = false;
 };
 
 int32_t FirstByte(uint64_t airRoute, int32_t shift)
@@ -385,11 +387,19 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
         const bool wantsMore = replan || (count <= RouteHorizon && (m_route & unitroute::FlagA) == 0);
         if (wantsMore && searches <= 3)
         {
-            // 10. A replan starts afresh from the present cell; a further search appends.
-            if (replan || count == 0)
+            // 10. A replan starts afresh from the present cell. So does a further search while nothing is planned
+            // ahead and no region path leads on: the route may then be the facing direction left by a search that
+            // found nothing, and a search from its end would run on through air that no search let through.
+            const bool restart = replan || count == 0;
+            int32_t before = count;
+            if (restart || (m_regionPath.empty() && (m_airRoute >> 8) == 0))
             {
-                if (searches == 0)
-                    searches = 1;
+                if (restart)
+                {
+                    if (searches == 0)
+                        searches = 1;
+                    before = 0;
+                }
                 m_regionPath.clear();
                 m_planDestX = m_destX;
                 m_planDestY = m_destY;
@@ -404,9 +414,8 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
                 ex += DirectionDx[d];
                 ey += DirectionDy[d];
             }
-            const int32_t before = unitroute::Count(m_route);
-            const uint64_t found = airroute::FindAirRoute(ex, ey, m_destX, m_destY,
-                                                          body == 3 ? -1 : DirectionOfFacing(m_dir.x));
+            const uint64_t found =
+                airroute::FindAirRoute(ex, ey, m_destX, m_destY, body == 3 ? -1 : DirectionOfFacing(m_dir.x));
             m_route = airroute::AppendAirRoute(m_route, found);
             ++searches;
             replan = false;
@@ -416,14 +425,7 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
                 m_route = unitroute::Make({body == 3 ? 0 : DirectionOfFacing(m_dir.x)});
                 return RouteStop;
             }
-            // A search that adds nothing ends the searching of this call.
-            if (unitroute::Count(m_route) == before && before != 0)
-            {
-                if ((m_airRoute >> 8) == 0 && count == before && (m_route & unitroute::FlagA) == 0)
-                {
-                    // Nothing more to search: plan what there is.
-                }
-            }
+            // A search that adds no direction ends the searching of this call: the route found is planned.
             if (unitroute::Count(m_route) > before && searches < 3)
                 continue;
         }
@@ -485,20 +487,19 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
                 for (int32_t back = i - 1; set == 0 && grown && back >= 0; --back)
                 {
                     int32_t changed = 0;
-                    const uint32_t own = back == 0 && present >= 0 ? airbands::RangeBits(present - margin,
-                                                                                         present + margin)
-                                                                   : 0;
-                    const uint32_t wider =
-                        GrowBandSet(steps[back].set, airbands::Occupied(steps[back].x, steps[back].y) & ~own,
-                                    changed, margin);
+                    const uint32_t own =
+                        back == 0 && present >= 0 ? airbands::RangeBits(present - margin, present + margin) : 0;
+                    const uint32_t wider = GrowBandSet(
+                        steps[back].set, airbands::Occupied(steps[back].x, steps[back].y) & ~own, changed, margin);
                     if (changed == 0)
                         continue;
                     steps[back].set = wider;
+                    steps[back].range = back > 0;
                     for (int32_t k = back + 1; k <= i; ++k)
                     {
                         const int32_t c = Climb(steps[k - 1].x, steps[k - 1].y, steps[k].x, steps[k].y);
-                        steps[k].set = ReachableBands(steps[k - 1].set, airbands::Occupied(steps[k].x, steps[k].y),
-                                                      c, margin, 1);
+                        steps[k].set =
+                            ReachableBands(steps[k - 1].set, airbands::Occupied(steps[k].x, steps[k].y), c, margin, 1);
                     }
                     set = steps[i].set;
                 }
@@ -554,8 +555,11 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
         const uint32_t landing = (m_dwDestFlags >> 28) & 3;
         if ((m_route & unitroute::FlagA) != 0 && landing != 0 && reached == unitroute::Count(m_route))
             aim = landing == 3 ? airbands::TopBand : 0;
+        // Per step the band it enters by (choice) and the band it leaves by (exit); they differ on a range step.
         std::array<int32_t, PlanSteps> choice{};
+        std::array<int32_t, PlanSteps> exitBand{};
         choice[reached] = NearestBand(steps[reached].set, aim);
+        exitBand[reached] = choice[reached];
         const int32_t start = present >= 0 ? present : airbands::LowestBand(steps[0].set);
         const int32_t startHeight = airbands::AirGround(x, y) / airbands::BandStep + start;
         const int32_t endHeight =
@@ -563,13 +567,33 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
         for (int32_t i = reached - 1; i >= 1; --i)
         {
             const int32_t climb = Climb(steps[i + 1].x, steps[i + 1].y, steps[i].x, steps[i].y);
-            uint32_t narrowed = steps[i].set & ReachableBands(airbands::Bit(choice[i + 1]),
-                                                              airbands::Occupied(steps[i].x, steps[i].y), climb,
-                                                              margin, 1);
+            uint32_t narrowed =
+                steps[i].set & ReachableBands(airbands::Bit(choice[i + 1]), airbands::Occupied(steps[i].x, steps[i].y),
+                                              climb, margin, 1);
             if (narrowed == 0)
                 narrowed = steps[i].set;
             const int32_t line = startHeight + (endHeight - startHeight) * i / reached;
             choice[i] = NearestBand(narrowed, line - airbands::AirGround(steps[i].x, steps[i].y) / airbands::BandStep);
+            exitBand[i] = choice[i];
+            if (!steps[i].range)
+                continue;
+            // A range step runs from a band the step before reaches to one from which the next choice is reached.
+            const uint32_t fromBefore =
+                steps[i].set & ReachableBands(steps[i - 1].set, airbands::Occupied(steps[i].x, steps[i].y),
+                                              Climb(steps[i - 1].x, steps[i - 1].y, steps[i].x, steps[i].y), margin, 1);
+            const uint32_t toNext =
+                steps[i].set & ReachableBands(airbands::Bit(choice[i + 1]), airbands::Occupied(steps[i].x, steps[i].y),
+                                              climb, margin, 1);
+            if (fromBefore == 0 || toNext == 0 || (fromBefore & toNext) != 0)
+                continue;
+            const uint32_t run = ChooseBandRun(fromBefore, steps[i].set, toNext);
+            if (run == 0)
+                continue;
+            const int32_t low = airbands::LowestBand(run);
+            const int32_t high = airbands::HighestBand(run);
+            const bool rising = (fromBefore & airbands::Bit(low)) != 0 && (toNext & airbands::Bit(high)) != 0;
+            choice[i] = rising ? low : high;
+            exitBand[i] = rising ? high : low;
         }
         // The present cell: a grown range becomes the run from the present band to the band the next step needs.
         int32_t exit = presentHigh >= 0 ? presentHigh : start;
@@ -592,16 +616,12 @@ int32_t CMoveable::NextFlightDirection(int32_t x, int32_t y, int32_t& presentHei
             m_airRoute = (m_airRoute & ~0xFFull) | static_cast<uint64_t>(((exit + 1) << 4) | (start + 1));
             SetBandRange(1, x, y, start, exit, margin);
         }
-        // 9.5: bytes 1 and 2 written and held.
+        // 9.5: bytes 1 and 2 written and held, the band entered by in the low and the band left by in the high half.
         const int32_t written = std::min(reached, 2);
-        int32_t entry = exit;
         for (int32_t i = 1; i <= written; ++i)
         {
-            const int32_t band = choice[i];
-            (void)entry;
-            m_airRoute |= static_cast<uint64_t>(((band + 1) << 4) | (band + 1)) << (8 * i);
-            SetBandRange(1, steps[i].x, steps[i].y, band, band, margin);
-            entry = band;
+            m_airRoute |= static_cast<uint64_t>(((exitBand[i] + 1) << 4) | (choice[i] + 1)) << (8 * i);
+            SetBandRange(1, steps[i].x, steps[i].y, choice[i], exitBand[i], margin);
         }
         return answerPlanned();
     }

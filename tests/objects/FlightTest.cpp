@@ -40,6 +40,7 @@ constexpr const char* kFlightTypes = R"(
 category type 5
 record "Glider" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @99 8 8 8 8 8 8 8 @109 "Air"
 record "Rotor" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @97 2 @99 8 8 8 8 8 8 8 @109 "Air"
+record "Spinner" size 135 @0 0x300111 @1 "M1" @23 100 @31 3 @97 3 @99 8 8 8 8 8 8 8 @109 "Air"
 record "AirGuide" size 94 @0 0x1040211 @1 "M1" @23 10 @33 8
 record "Air" size 260 @0 8 8 8 8 8 8 8 @7 64 90 64 64 64 64 64 64 64 64 64 64 @19 1 @20 1 @157 20 23 24 27 28 31 32 35
 )";
@@ -866,4 +867,428 @@ TEST_F(Flight, TheLastPlannedStepOfACompleteRouteAimsAtTheBandOfItsLandingMode)
         glider->Release();
         m_units.clear();
     }
+}
+
+// ---- The height rules of flight steps, spinning bodies, and where planning and searching stop ----
+
+namespace
+{
+
+// One flight step as it was started: its kind, where it started (place and height) and where it aims.
+struct SFlightStep
+{
+    int32_t kind;
+    int32_t cellX;
+    int32_t place;
+    int32_t z;
+    int32_t targetZ;
+    int32_t dx;
+    int32_t dy;
+    int32_t dFacing;
+};
+
+SFlightStep StepJustStarted(const CMoveable& unit)
+{
+    const uint16_t x = static_cast<uint16_t>(unit.m_stepTargetX - unit.m_stepDX);
+    const uint16_t y = static_cast<uint16_t>(unit.m_stepTargetY - unit.m_stepDY);
+    const int32_t targetZ = unit.m_stepTargetZ & 0x1FFF;
+    return {unit.GetLastFlightStepKind(),
+            x >> 8,
+            unitwalk::PlaceOf(x, y),
+            targetZ - unit.m_stepDZ,
+            targetZ,
+            unit.m_stepDX,
+            unit.m_stepDY,
+            unit.m_stepDFacing};
+}
+
+std::string Describe(const std::vector<SFlightStep>& steps)
+{
+    std::string text;
+    for (const SFlightStep& s : steps)
+        text += "[kind " + std::to_string(s.kind) + " cell " + std::to_string(s.cellX) + " place " +
+                std::to_string(s.place) + " z " + std::to_string(s.z) + "->" + std::to_string(s.targetZ) + " dfacing " +
+                std::to_string(s.dFacing) + "] ";
+    return text;
+}
+
+} // namespace
+
+TEST_F(Flight, AFlyerWhoseNextCellLiesOffItsPlannedHeightChangesHeightInPlaceFirst)
+{
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        uint16_t bandsHeldAtPlacing; // in its own cell, freed again once it is placed
+        uint16_t bandsHeldAhead;     // in every cell east of it
+        uint16_t groundAhead;        // air ground value east of it
+        int32_t firstKind;
+        int32_t heightChange; // sign of the first step's height change, made in place
+    };
+    const Case cases[] = {
+        {"level air ahead", "Glider", 0, 0, 0, CMoveable::FlightStartOff, 0},
+        {"the ground ahead three bands up", "Glider", 0, 0, 144, CMoveable::FlightRise, 1},
+        {"other flyers in the low bands ahead", "Glider", 0, 0xF, 0, CMoveable::FlightRise, 1},
+        {"other flyers in the high bands ahead", "Glider", 0x1F, static_cast<uint16_t>(airbands::RangeBits(3, 14)), 0,
+         CMoveable::FlightRise, -1},
+        {"a rotor not yet spinning", "Rotor", 0, 0, 144, CMoveable::FlightSpinUp, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int32_t y = 18; y <= 22; ++y)
+            for (int32_t x = 21; x < 64; ++x)
+            {
+                CellLayers().presenceMask[CellIndex(x, y)] = c.bandsHeldAhead;
+                CellLayers().groundClass[CellIndex(x, y)] = c.groundAhead;
+            }
+        CellLayers().presenceMask[CellIndex(20, 20)] = c.bandsHeldAtPlacing;
+        CMoveable* unit = Place(c.type, 20, 20);
+        ASSERT_NE(unit, nullptr);
+        CellLayers().presenceMask[CellIndex(20, 20)] &= static_cast<uint16_t>(~c.bandsHeldAtPlacing);
+        unit->MoveTo(26, 20, 0);
+        std::vector<SFlightStep> steps;
+        for (int32_t tick = 0; tick < 2000 && (steps.empty() || steps.back().dx == 0); ++tick)
+        {
+            const int64_t before = CMoveable::FlightStepCount();
+            Tick();
+            if (CMoveable::FlightStepCount() != before)
+                steps.push_back(StepJustStarted(*unit));
+        }
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps[0].kind, c.firstKind) << Describe(steps);
+        // Every step before the first one that moves stays on the centre; the change made there is over 32.
+        for (size_t i = 0; i + 1 < steps.size(); ++i)
+        {
+            EXPECT_EQ(steps[i].place, unitwalk::PlaceCentre) << Describe(steps);
+            EXPECT_EQ(steps[i].dx, 0) << Describe(steps);
+            EXPECT_EQ(steps[i].dy, 0) << Describe(steps);
+        }
+        if (c.heightChange != 0)
+        {
+            EXPECT_GT((steps[0].targetZ - steps[0].z) * c.heightChange, 32) << Describe(steps);
+        }
+        // It starts off from the height it changed to, toward the next cell east.
+        const SFlightStep& off = steps.back();
+        EXPECT_EQ(off.kind, CMoveable::FlightStartOff) << Describe(steps);
+        EXPECT_EQ(off.cellX, 20);
+        EXPECT_LE(std::abs(off.z - steps[steps.size() > 1 ? steps.size() - 2 : 0].targetZ), 32) << Describe(steps);
+        EXPECT_GT(off.dx, 0);
+        unit->UnregisterNet(0);
+        unit->ReleaseHeld(0);
+        unit->Release();
+        m_units.clear();
+    }
+}
+
+TEST_F(Flight, OnAnEntryPlaceAFlyerPassesOnlyWithinAHeightOf32AndOtherwiseSettlesToTheCentre)
+{
+    struct Case
+    {
+        // The air ground is 50 (height 100) everywhere else: the flyer reaches the entry place at height 100, level.
+        uint16_t groundOfTheCellEntered;
+        int32_t kind;
+        // After a settle, from the centre: a change of more than 32 is made in place first.
+        int32_t fromTheCentre;
+    };
+    const Case cases[] = {
+        {50, CMoveable::FlightPass, -1},
+        {65, CMoveable::FlightPass, -1},
+        {35, CMoveable::FlightPass, -1},
+        {66, CMoveable::FlightSettle, CMoveable::FlightStartOff},
+        {70, CMoveable::FlightSettle, CMoveable::FlightRise},
+        {30, CMoveable::FlightSettle, CMoveable::FlightRise},
+        {100, CMoveable::FlightSettle, CMoveable::FlightRise},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.groundOfTheCellEntered);
+        for (int32_t y = 18; y <= 22; ++y)
+            for (int32_t x = 18; x < 30; ++x)
+                CellLayers().groundClass[CellIndex(x, y)] = 50;
+        CMoveable* glider = Place("Glider", 20, 20);
+        ASSERT_NE(glider, nullptr);
+        ASSERT_EQ(glider->GetPosition().GetHeight(), 100);
+        glider->MoveTo(26, 20, 0);
+        Tick();
+        ASSERT_EQ(glider->GetLastFlightStepKind(), CMoveable::FlightStartOff);
+        while (glider->AdvanceFlightStep() != 0)
+        {
+        }
+        ASSERT_EQ(unitwalk::PlaceOf(glider->GetPosition().GetUX(), glider->GetPosition().GetUY()), 3);
+        ASSERT_EQ(glider->GetPosition().GetCellX(), 21);
+        // Meanwhile the ground under the bands of the cell it entered moved.
+        CellLayers().groundClass[CellIndex(21, 20)] = c.groundOfTheCellEntered;
+        const int32_t z = glider->GetPosition().GetHeight();
+        Tick();
+        const SFlightStep step = StepJustStarted(*glider);
+        EXPECT_EQ(step.kind, c.kind);
+        if (c.kind == CMoveable::FlightSettle)
+        {
+            // To the centre, level, where the height changes in place before it goes on when more than 32 remain.
+            EXPECT_EQ(glider->m_stepTargetX, 21 * 256 + 128);
+            EXPECT_EQ(glider->m_stepTargetY, 20 * 256 + 128);
+            EXPECT_EQ(step.targetZ, z);
+            while (glider->AdvanceFlightStep() != 0)
+            {
+            }
+            Tick();
+            EXPECT_EQ(glider->GetLastFlightStepKind(), c.fromTheCentre);
+            if (c.fromTheCentre == CMoveable::FlightRise)
+            {
+                EXPECT_EQ(glider->m_stepTargetZ & 0x1FFF, 2 * c.groundOfTheCellEntered);
+                EXPECT_EQ(glider->m_stepDX, 0);
+            }
+            else
+                EXPECT_EQ(glider->m_stepTargetX, 22 * 256);
+        }
+        else
+        {
+            // Straight on to the entry place of the next cell, two thirds of the way to its planned height.
+            EXPECT_EQ(glider->m_stepTargetX, 22 * 256);
+            EXPECT_EQ(step.targetZ, z + 2 * (100 - z) / 3);
+        }
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+    }
+}
+
+TEST_F(Flight, ASpinningBodyNeverTurnsInPlaceWhereOtherBodiesDo)
+{
+    enum class Order
+    {
+        RouteBehind,
+        LandFacingFromAHigherBand,
+        HoverOverTheSpotFacing,
+    };
+    struct Case
+    {
+        const char* name;
+        Order order;
+    };
+    const Case cases[] = {
+        {"a route that leads back behind it", Order::RouteBehind},
+        {"landing to a final facing from band 3", Order::LandFacingFromAHigherBand},
+        {"hovering over its spot to a final facing", Order::HoverOverTheSpotFacing},
+    };
+    for (const Case& c : cases)
+    {
+        for (const char* type : {"Glider", "Spinner"})
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + type);
+            // Bands 0 to 2 held while it is placed: it starts on band 3.
+            CellLayers().presenceMask[CellIndex(30, 30)] = 0x7;
+            CMoveable* unit = Place(type, 30, 30);
+            ASSERT_NE(unit, nullptr);
+            ASSERT_EQ(unit->m_airRoute, 0x44u);
+            CellLayers().presenceMask[CellIndex(30, 30)] &= static_cast<uint16_t>(~0x7);
+            switch (c.order)
+            {
+                case Order::RouteBehind:
+                    unit->MoveTo(24, 30, 0);
+                    break;
+                case Order::LandFacingFromAHigherBand:
+                    unit->MoveToFacing(30, 30, 0, 128);
+                    unit->m_dwDestFlags = (unit->m_dwDestFlags & ~0x30000000u) | (1u << 28);
+                    break;
+                case Order::HoverOverTheSpotFacing:
+                    unit->TurnInFlight(128, 150, 0);
+                    break;
+            }
+            std::vector<SFlightStep> steps;
+            if (c.order == Order::HoverOverTheSpotFacing)
+                steps.push_back(StepJustStarted(*unit));
+            for (int32_t tick = 0; tick < 1500; ++tick)
+            {
+                const int64_t before = CMoveable::FlightStepCount();
+                if (c.order == Order::HoverOverTheSpotFacing)
+                {
+                    // A builder's turn to its work drives the steps itself.
+                    StepRouteRations();
+                    unit->MoveOneTick();
+                    g_nGameTick = g_nGameTick + 1;
+                }
+                else
+                    Tick();
+                if (CMoveable::FlightStepCount() != before)
+                    steps.push_back(StepJustStarted(*unit));
+            }
+            const bool spinning = std::string(type) == "Spinner";
+            int32_t turnsInPlace = 0;
+            for (const SFlightStep& s : steps)
+                if (s.dx == 0 && s.dy == 0 && s.dFacing != 0)
+                    ++turnsInPlace;
+            if (spinning)
+                EXPECT_EQ(turnsInPlace, 0) << Describe(steps);
+            else
+                EXPECT_GT(turnsInPlace, 0) << Describe(steps);
+            // Each gets where it was sent all the same.
+            switch (c.order)
+            {
+                case Order::RouteBehind:
+                    EXPECT_EQ(unit->GetPosition().GetCellX(), 24) << Describe(steps);
+                    break;
+                case Order::LandFacingFromAHigherBand:
+                    EXPECT_NE(unit->m_dwMoveFlags & CMoveable::MoveLanded, 0u) << Describe(steps);
+                    break;
+                case Order::HoverOverTheSpotFacing:
+                    EXPECT_EQ(unit->GetPosition().GetHeight(), 150) << Describe(steps);
+                    break;
+            }
+            unit->UnregisterNet(0);
+            unit->ReleaseHeld(0);
+            unit->Release();
+            m_units.clear();
+            for (int32_t y = 28; y <= 32; ++y)
+                for (int32_t x = 22; x <= 32; ++x)
+                    SetGroundMark(x, y, CMoveable::MarkFree);
+        }
+    }
+}
+
+TEST_F(Flight, ABlockedCellEndsTheBandPlanningOnceWideningTheStepsBeforeItHelpsNoMore)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t heldHere;  // the bands other flyers hold in the flyer's own cell (10, 10)
+        int32_t crowdedX;   // the crowded cell on the line east of it
+        uint16_t held;      // the bands other flyers hold there
+        int32_t plannedTo;  // the last cell east whose band is written (bytes 1 and 2 at most)
+        int32_t secondExit; // the band the second step leaves its cell by, -1 not looked at
+    };
+    const Case cases[] = {
+        {"every band held two cells ahead", 0, 12, airbands::AllBands, 11, -1},
+        {"every band held three cells ahead", 0, 13, airbands::AllBands, 12, 1},
+        // Growing its own cell's range opens bands 7 to 14 beyond: the planning goes on past the crowd.
+        {"bands 0 to 5 held three cells ahead", 0, 13, 0x3F, 12, 6},
+        // Its own cell cannot grow past band 1; widening the step in front of the crowd makes that step a rising
+        // range up to the free bands.
+        {"the same with the high bands of its own cell held", 0x7FF8, 13, 0x3F, 12, 6},
+        // No widening reaches over a full cell.
+        {"every band held three cells ahead, the high bands held here", 0x7FF8, 13, airbands::AllBands, 12, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CellLayers().presenceMask[CellIndex(10, 10)] = c.heldHere;
+        CellLayers().presenceMask[CellIndex(c.crowdedX, 10)] = c.held;
+        CMoveable* glider = Place("Glider", 10, 10);
+        ASSERT_NE(glider, nullptr);
+        ASSERT_EQ(glider->m_airRoute, 0x11u);
+        glider->m_destX = glider->m_planDestX = 20;
+        glider->m_destY = glider->m_planDestY = 10;
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(10, 10, present, next, 0), 1);
+        EXPECT_EQ(unitroute::Count(glider->m_route), 10);
+        int32_t exitBefore = static_cast<int32_t>((glider->m_airRoute >> 4) & 0xF) - 1;
+        for (int32_t x = 11; x <= 12; ++x)
+        {
+            const uint32_t entry = static_cast<uint32_t>(glider->m_airRoute >> (8 * (x - 10))) & 0xFF;
+            ASSERT_EQ(entry != 0, x <= c.plannedTo) << x;
+            if (entry == 0)
+                continue;
+            // Entered within one band of the band the cell before was left by, and held from entry to exit.
+            const int32_t in = static_cast<int32_t>(entry & 0xF) - 1;
+            const int32_t out = static_cast<int32_t>(entry >> 4) - 1;
+            EXPECT_LE(std::abs(in - exitBefore), 1) << x;
+            EXPECT_EQ(HeldBands(x, 10), airbands::RangeBits(std::min(in, out) - 1, std::max(in, out) + 1)) << x;
+            if (x == 12 && c.secondExit >= 0)
+            {
+                EXPECT_EQ(out >= 6, c.secondExit >= 6) << out;
+            }
+            exitBefore = out;
+        }
+        // Nothing of its own in the crowded cell.
+        EXPECT_EQ(HeldBands(c.crowdedX, 10), c.held);
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+        CellLayers().presenceMask[CellIndex(10, 10)] = 0;
+        CellLayers().presenceMask[CellIndex(c.crowdedX, 10)] = 0;
+        for (int32_t k = 0; k < CCellLayers::Cells; ++k)
+            ASSERT_EQ(CellLayers().presenceMask[k] & airbands::AllBands, 0) << k;
+    }
+}
+
+TEST_F(Flight, ASearchThatAddsNoDirectionEndsTheSearchingOfTheCall)
+{
+    // The air is blocked at (15, 10): every search from the end of the route there finds nothing more, and the
+    // route stays short of the destination without its completion flag.
+    CellLayers().groundClass[CellIndex(15, 10)] = airbands::BlocksAir;
+    struct Case
+    {
+        int32_t fromX;
+        int32_t answer;
+        int32_t count;
+    };
+    const Case cases[] = {{10, 1, 4}, {12, 1, 2}, {14, CMoveable::RouteStop, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fromX);
+        CMoveable* glider = Place("Glider", c.fromX, 10);
+        ASSERT_NE(glider, nullptr);
+        glider->m_destX = glider->m_planDestX = 20;
+        glider->m_destY = glider->m_planDestY = 10;
+        int32_t present = -1;
+        int32_t next = -1;
+        EXPECT_EQ(glider->NextFlightDirection(c.fromX, 10, present, next, 0), c.answer);
+        EXPECT_EQ(glider->m_route & unitroute::FlagA, 0u);
+        if (c.count != 0)
+        {
+            EXPECT_EQ(unitroute::Count(glider->m_route), c.count);
+        }
+        glider->m_dwMoveFlags &= ~CMoveable::MoveAheadReserved;
+        glider->UnregisterNet(0);
+        glider->ReleaseHeld(0);
+        glider->Release();
+        m_units.clear();
+    }
+    // Sent there, a flyer flies as far as the air lets it and stops in front of the blocked cell.
+    CMoveable* glider = Place("Glider", 10, 10);
+    glider->MoveTo(20, 10, 0);
+    int32_t tick = 0;
+    for (; tick < 3000 && !(glider->GetState() == CMoveable::StateIdle && tick > 10); ++tick)
+        Tick();
+    EXPECT_EQ(glider->GetState(), CMoveable::StateIdle) << tick;
+    EXPECT_EQ(glider->GetPosition().GetCellX(), 14);
+    EXPECT_EQ(glider->GetPosition().GetCellY(), 10);
+}
+
+TEST_F(Flight, AFlyerClimbsThroughTheRangeItWidenedAndNeverEntersBandsOthersHold)
+{
+    // Others hold bands 3 to 14 over its own cell and 0 to 5 three cells east: it climbs in the cell before them.
+    std::map<std::pair<int32_t, int32_t>, uint16_t> others = {{{10, 10}, 0x7FF8}, {{13, 10}, 0x3F}};
+    for (const auto& [cell, bands] : others)
+        CellLayers().presenceMask[CellIndex(cell.first, cell.second)] = bands;
+    CMoveable* glider = Place("Glider", 10, 10);
+    ASSERT_NE(glider, nullptr);
+    glider->MoveTo(20, 10, 0);
+    int32_t highest = 0;
+    for (int32_t tick = 0; tick < 3000 && glider->GetState() != CMoveable::StateIdle; ++tick)
+    {
+        Tick();
+        const int32_t x = glider->GetPosition().GetCellX();
+        const int32_t y = glider->GetPosition().GetCellY();
+        const auto found = others.find({x, y});
+        const uint16_t held = found != others.end() ? found->second : 0;
+        // Its height lies in no band held by others, nor in the margin band next to one.
+        const int32_t z = glider->GetPosition().GetHeight();
+        const int32_t below = z / airbands::BandStep;
+        const int32_t above = (z + airbands::BandStep - 1) / airbands::BandStep;
+        ASSERT_EQ(held & (airbands::Bit(below) | airbands::Bit(above)), 0)
+            << "tick " << tick << " at " << x << " z " << z;
+        ASSERT_EQ(HeldBands(x, y) & held, held);
+        highest = std::max(highest, z);
+    }
+    EXPECT_EQ(glider->GetPosition().GetCellX(), 20);
+    EXPECT_GT(highest, 6 * airbands::BandStep);
+    for (const auto& [cell, bands] : others)
+        CellLayers().presenceMask[CellIndex(cell.first, cell.second)] = 0;
 }
