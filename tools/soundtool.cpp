@@ -9,6 +9,7 @@
 #include "tools/soundtext/Speech.h"
 #include "tools/soundtext/WaveTools.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -85,6 +86,15 @@ int ResampleCommand(const char* in, const char* out, const char* rateText)
     if (!soundtext::ReadPcmWave(bytes.data(), bytes.size(), wave, problem))
     {
         std::fprintf(stderr, "soundtool: %s: %s\n", in, problem.c_str());
+        return 1;
+    }
+    // 128 MiB of samples at most (about six minutes of stereo at 96 kHz): a header's tiny rate must not ask for
+    // gigabytes.
+    constexpr uint64_t MaxSamples = uint64_t(1) << 26;
+    if (wave.samples.size() * uint64_t(rate) / wave.rate > MaxSamples)
+    {
+        std::fprintf(stderr, "soundtool: %s at %u Hz would be more than %llu samples\n", in, rate,
+                     static_cast<unsigned long long>(MaxSamples));
         return 1;
     }
     wave.samples = soundtext::Resample(wave.samples, wave.channels, wave.rate, rate);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,14 @@ TEST_F(SoundTool, ResamplesAFileAsTheLibraryDoesAndSpeaksMonoAt22050)
     for (const char* bad : {"0", "x", "400000", "-1"})
         EXPECT_EQ(Run("resample '" + (m_dir / "in.wav") + "' '" + (m_dir / "bad.wav") + "' " + bad), 2) << bad;
     EXPECT_EQ(Run("resample '" + (m_dir / "missing.wav") + "' '" + (m_dir / "bad.wav") + "' 44100"), 1);
+    // A header of 1 Hz would ask for far more samples than any sound needs: refused, not allocated.
+    format.rate = 1;
+    format.channels = 1;
+    const std::vector<int16_t> few(200, 100);
+    const std::vector<uint8_t> slow = WriteWaveBytes(format, few.data(), few.size());
+    testsupport::WriteFileBytes(m_dir / "slow.wav", std::vector<unsigned char>(slow.begin(), slow.end()));
+    EXPECT_EQ(Run("resample '" + (m_dir / "slow.wav") + "' '" + (m_dir / "bad.wav") + "' 384000"), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "bad.wav"));
 
     // A text that looks like an option is spoken, not obeyed.
     ASSERT_EQ(Run("speak '" + (m_dir / "ready.wav") + "' en+m3 '--version' speed=150"), 0);
