@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 
 namespace soundtext
 {
@@ -108,27 +109,51 @@ std::vector<int16_t> Resample(const std::vector<int16_t>& samples, uint16_t chan
     const double cutoff = 0.5 * 0.95 * std::min(from, to) / from;
     const double reach = FilterZeroCrossings * std::max(1.0, static_cast<double>(from) / to);
     const int64_t taps = static_cast<int64_t>(std::ceil(reach));
+    // The filter's weights for one fraction of an input frame, from the first input frame it reaches to the last,
+    // and their sum last. The fraction takes only to / gcd values, so for the usual rates each set is computed once.
+    const auto weigh = [&](uint64_t remainder, std::vector<double>& weights)
+    {
+        const double fraction = static_cast<double>(remainder) / to;
+        weights.assign(static_cast<size_t>(2 * taps + 1), 0.0);
+        double total = 0.0;
+        for (int64_t offset = -taps + 1; offset <= taps; ++offset)
+        {
+            const double distance = fraction - static_cast<double>(offset);
+            if (std::abs(distance) >= reach)
+                continue;
+            const double weight = Sinc(2.0 * cutoff * distance) * Window(distance / reach);
+            weights[static_cast<size_t>(offset + taps - 1)] = weight;
+            total += weight;
+        }
+        weights.back() = total;
+    };
+    constexpr uint64_t MaxKeptPhases = 4096;
+    const uint64_t step = std::gcd(from, to);
+    std::vector<std::vector<double>> kept(to / step <= MaxKeptPhases ? to / step : 0);
+    std::vector<double> scratch;
     for (uint64_t j = 0; j < outFrames; ++j)
     {
         // The output frame's place in input frames, split exactly into a whole frame and a fraction.
         const uint64_t scaled = j * from;
         const int64_t centre = static_cast<int64_t>(scaled / to);
-        const double fraction = static_cast<double>(scaled % to) / to;
+        const uint64_t remainder = scaled % to;
+        std::vector<double>* weights = &scratch;
+        if (!kept.empty())
+            weights = &kept[static_cast<size_t>(remainder / step)];
+        if (weights == &scratch || weights->empty())
+            weigh(remainder, *weights);
+        const double total = weights->back();
         for (uint16_t c = 0; c < channels; ++c)
         {
             double sum = 0.0;
-            double weights = 0.0;
-            for (int64_t k = centre - taps + 1; k <= centre + taps; ++k)
+            for (int64_t offset = -taps + 1; offset <= taps; ++offset)
             {
-                const double distance = static_cast<double>(centre - k) + fraction;
-                if (std::abs(distance) >= reach)
-                    continue;
-                const double weight = Sinc(2.0 * cutoff * distance) * Window(distance / reach);
-                weights += weight;
+                const int64_t k = centre + offset;
                 if (k >= 0 && static_cast<uint64_t>(k) < frames)
-                    sum += weight * samples[static_cast<size_t>(k) * channels + c];
+                    sum += (*weights)[static_cast<size_t>(offset + taps - 1)] *
+                           samples[static_cast<size_t>(k) * channels + c];
             }
-            const double value = weights != 0.0 ? sum / weights : 0.0;
+            const double value = total != 0.0 ? sum / total : 0.0;
             out[static_cast<size_t>(j * channels + c)] =
                 static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
         }
