@@ -44,6 +44,8 @@
 #include "tools/mpegenc/TuneSynth.h"
 #include "tools/partext/ParText.h"
 #include "tools/soundtext/SoundSynth.h"
+#include "tools/soundtext/Speech.h"
+#include "tools/soundtext/WaveTools.h"
 #include "tools/styletext/DemoSetPictures.h"
 #include "tools/styletext/DemoStylePictures.h"
 #include "tools/styletext/StyleText.h"
@@ -2158,6 +2160,84 @@ bool AddDemoWavePacks(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     return true;
 }
 
+// The skirmish units' spoken replies in "Sounds.wd": each unit type answers when it is selected, when it takes a
+// command and when it is sent to attack, in a voice of its own. The words are spoken by espeak-ng at 22050 Hz
+// (mono, 16-bit), kept as they are in "Wave22KH\" and resampled for "Wave44KH\"; a pack per reply
+// ("sounds\DevReply<Type><Reply>.wpk") names the wave. espeak-ng 1.51 repeats its output byte for byte, so every
+// run still writes the same archive; without it (or with another version) make-devdata stops, so that the demo
+// data is the same everywhere.
+struct DemoReplies
+{
+    const char* type;
+    const char* voice;
+    int32_t speed;
+    const char* select;
+    const char* move;
+    const char* attack;
+};
+constexpr DemoReplies kDemoReplies[] = {
+    {"Swordsman", "en+m1", 150, "Yes?", "Moving out.", "Charge!"},
+    {"Bowman", "en+m3", 160, "Ready.", "On my way.", "Loose!"},
+    {"Mason", "en+m5", 150, "At your service.", "Right away.", "If I must."},
+    {"Catapult", "en+m7", 140, "Loaded.", "Rolling out.", "Fire!"},
+    {"Gyrocopter", "en+f3", 170, "Airborne.", "Flying there.", "Attack run!"},
+    {"Harvester", "en+m2", 150, "Yes?", "Off to work.", "I would rather not."},
+};
+
+bool AddDemoReplies(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    std::string problem;
+    if (!soundtext::CheckSpeechProgram(problem))
+    {
+        std::fprintf(stderr, "make-devdata: cannot speak the units' replies: %s\n", problem.c_str());
+        return false;
+    }
+    const auto add = [&archives](const std::string& name, std::vector<uint8_t> bytes)
+    {
+        CArchiveWriter::Entry entry;
+        entry.name = name.c_str();
+        entry.data = std::move(bytes);
+        entry.compress = true;
+        entry.hasGuid = true;
+        const auto guid = GuidFromFileName(name.c_str()).ToBytes();
+        std::copy(guid.begin(), guid.end(), entry.guid);
+        archives[StrArchiveSounds].push_back(std::move(entry));
+    };
+    for (const DemoReplies& unit : kDemoReplies)
+    {
+        for (const auto& [reply, text] :
+             {std::pair{"Select", unit.select}, std::pair{"Move", unit.move}, std::pair{"Attack", unit.attack}})
+        {
+            soundtext::SPcmWave spoken;
+            if (!soundtext::Speak(unit.voice, unit.speed, text, spoken, problem))
+            {
+                std::fprintf(stderr, "make-devdata: %s\n", problem.c_str());
+                return false;
+            }
+            const std::string wave = std::string("Reply\\") + unit.type + reply + ".wav";
+            for (const auto& [folder, rate] : {std::pair{"Wave22KH", 22050u}, std::pair{"Wave44KH", 44100u}})
+            {
+                const std::vector<int16_t> samples =
+                    soundtext::Resample(spoken.samples, spoken.channels, spoken.rate, rate);
+                SWaveFileFormat format;
+                format.rate = rate;
+                format.channels = spoken.channels;
+                add(std::string(folder) + "\\" + wave, WriteWaveBytes(format, samples.data(), samples.size()));
+            }
+            // One variant at priority 200, neither positioned nor looped.
+            const std::string packText = "version 1\n100 0 0 200 0 0x0 0x0 0 " + wave + "\n";
+            SWavePackFile pack;
+            if (!ParseWavePackText(packText, pack))
+            {
+                std::fprintf(stderr, "make-devdata: the reply pack of %s is not valid\n", wave.c_str());
+                return false;
+            }
+            add(std::string("sounds\\DevReply") + unit.type + reply + ".wpk", WriteWavePack(pack));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // "Terrains\Tunnels.atd": the tunnel profiles, from the template tools/data/Tunnels.atd (a vaulted passage with two
@@ -2219,6 +2299,8 @@ int main(int argc, char** argv)
     if (!AddDemoMusic(contents))
         return 1;
     if (!AddDemoWavePacks(contents))
+        return 1;
+    if (!AddDemoReplies(contents))
         return 1;
     AddDemoTunnels(contents);
     if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))

@@ -1,6 +1,6 @@
 // The demo sounds of make-devdata: the same bytes on every run, every wave loads at both rates, every tune streams
-// whole, the skirmish's unit types hold sound sets of demo packs, and the races find their tunes through their
-// music packs.
+// whole, the skirmish's unit types hold sound sets of demo packs, their spoken replies play, and the races find
+// their tunes through their music packs.
 #include "app/state/GameFlowValues.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
@@ -10,16 +10,23 @@
 #include "sound/GameSoundService.h"
 #include "sound/MusicDecisions.h"
 #include "sound/SoundSettings.h"
+#include "sound/SoundPlay.h"
 #include "sound/mpeg/WaveStream.h"
 #include "tests/sound/SoundFiles.h"
+#include "tests/sound/SoundWorld.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TempDir.h"
 #include "tools/partext/ParText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,30 +34,35 @@ namespace
 {
 
 using soundtest::SoundFilesTest;
+using soundtest::SoundWorldTest;
+
+// Runs make-devdata into the folder; the bytes of its "Sounds.wd".
+std::vector<unsigned char> MakeDevSounds(const std::filesystem::path& folder)
+{
+    const char* bin = std::getenv("TARNHELVE_BIN_DIR");
+    EXPECT_NE(bin, nullptr);
+    int status = -1;
+    testsupport::RunCommand(
+        "'" + std::string(bin != nullptr ? bin : ".") + "/make-devdata' '" + folder.string() + "' >/dev/null", status);
+    EXPECT_EQ(status, 0);
+    return testsupport::ReadFileBytes((folder / "WDFiles" / "Sounds.wd").string());
+}
+
+// The demo parameter database, as make-devdata packs it.
+void LoadDemoDatabase()
+{
+    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::vector<unsigned char> text =
+        testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
+    std::string error;
+    ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
+}
 
 class DevDataSounds : public SoundFilesTest
 {
 protected:
-    std::vector<unsigned char> MakeSounds(const std::string& folder)
-    {
-        const char* bin = std::getenv("TARNHELVE_BIN_DIR");
-        EXPECT_NE(bin, nullptr);
-        int status = -1;
-        testsupport::RunCommand("'" + std::string(bin != nullptr ? bin : ".") + "/make-devdata' '" +
-                                    (m_dir.Path() / folder).string() + "' >/dev/null",
-                                status);
-        EXPECT_EQ(status, 0);
-        return testsupport::ReadFileBytes((m_dir.Path() / folder / "WDFiles" / "Sounds.wd").string());
-    }
-    void LoadDemoDatabase()
-    {
-        const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        const std::vector<unsigned char> text =
-            testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
-        std::string error;
-        ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
-    }
+    std::vector<unsigned char> MakeSounds(const std::string& folder) { return MakeDevSounds(m_dir.Path() / folder); }
 };
 
 // The game values a music pack choice reads, put back as they were.
@@ -162,12 +174,7 @@ TEST_F(DevDataSounds, EverySkirmishUnitTypeHoldsASetOfDemoPacks)
 {
     ASSERT_FALSE(MakeSounds("a").empty());
     m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
-    const char* source = std::getenv("TARNHELVE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const std::vector<unsigned char> text =
-        testsupport::ReadFileBytes(std::string(source) + "/tools/data/demo-par.txt");
-    std::string error;
-    ASSERT_TRUE(LoadParTextIntoDatabase(std::string(text.begin(), text.end()), &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(LoadDemoDatabase());
     CGameSoundService service;
     for (const char* type : {"Swordsman", "Bowman", "Mason", "Catapult", "Gyrocopter", "Harvester"})
     {
@@ -317,6 +324,141 @@ record "LonePack" size 27 "LoneMenu"
         values.Set(type, GameStateCampaign, 0, 1);
         EXPECT_EQ(MusicPackFor(1, 0, 0, 1), pack) << "type " << type;
         EXPECT_EQ(MusicPackFor(2, 0, 0, 1), -1) << "a race that names no pack, type " << type;
+// The skirmish's unit types and the replies they speak, by voice slot: selected (0 free, 1 confined), a command
+// taken (2 confined, 3 free), sent to attack (4).
+const char* const kReplyUnits[] = {"Swordsman", "Bowman", "Mason", "Catapult", "Gyrocopter", "Harvester"};
+const char* const kReplySlots[] = {"Select", "Select", "Move", "Move", "Attack"};
+const char* const kReplies[] = {"Select", "Move", "Attack"};
+
+// The root mean square of 16-bit samples.
+double Loudness(const int16_t* samples, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return count != 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+// -40 dBFS: speech is far louder, silence or a broken decode far quieter.
+constexpr double Audible = 32768.0 / 100.0;
+
+// make-devdata runs once for the suite; each test mounts its "Sounds.wd".
+class DevDataReplies : public SoundWorldTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_data = std::make_unique<testsupport::TempDir>();
+        s_made = !MakeDevSounds(s_data->Path()).empty();
+    }
+    static void TearDownTestSuite() { s_data.reset(); }
+    void SetUp() override
+    {
+        SoundWorldTest::SetUp();
+        ASSERT_TRUE(s_made);
+        m_files.AddFile((s_data->Path() / "WDFiles").string().c_str(), "Sounds.wd");
+    }
+
+    static std::unique_ptr<testsupport::TempDir> s_data;
+    static bool s_made;
+};
+
+std::unique_ptr<testsupport::TempDir> DevDataReplies::s_data;
+bool DevDataReplies::s_made = false;
+
+TEST_F(DevDataReplies, EverySkirmishUnitSpeaksItsRepliesAtBothRatesFromItsVoiceSlots)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadDemoDatabase());
+    CGameSoundService service;
+    for (const char* type : kReplyUnits)
+    {
+        const CParRecord* record = GetParamRecord(FindRecordByName(type));
+        ASSERT_NE(record, nullptr) << type;
+        auto* set = static_cast<CGameSoundSet*>(service.GetSoundSet(record->GetIntOr(16, -1)));
+        ASSERT_NE(set, nullptr) << type;
+        for (int32_t slot = 0; slot < 5; ++slot)
+        {
+            const CWavePack* pack = set->GetPack(slot);
+            ASSERT_NE(pack, nullptr) << type << " slot " << slot;
+            EXPECT_EQ(std::string(pack->m_strName.c_str()), std::string("DevReply") + type + kReplySlots[slot])
+                << type << " slot " << slot;
+        }
+        service.ReleaseSoundSet(set);
+    }
+    ReleaseKeptWavePacks();
+
+    // Each reply decodes at both rates: mono speech of a fraction of a second to a few seconds, the 44.1 kHz wave
+    // resampled from the 22.05 kHz one (twice its samples, as loud).
+    std::map<std::string, std::pair<uint32_t, double>> spoken;
+    for (const uint32_t rate : {22050u, 44100u})
+    {
+        DXSoundState().outputRate = static_cast<int32_t>(rate);
+        for (const char* type : kReplyUnits)
+        {
+            for (const char* reply : kReplies)
+            {
+                const std::string name = std::string("DevReply") + type + reply;
+                CWavePack* pack = WavePackGet(name.c_str());
+                ASSERT_NE(pack, nullptr) << name;
+                ASSERT_EQ(pack->m_strName.c_str(), name);
+                ASSERT_EQ(pack->m_aVariants.size(), 1u) << name;
+                const CWave* wave = pack->m_aVariants[0].m_pWave;
+                ASSERT_NE(wave, nullptr) << name;
+                ASSERT_EQ(wave->m_bDefault, 0) << name;
+                ASSERT_EQ(wave->m_bLoaded, 1) << name;
+                EXPECT_EQ(wave->m_nRate, rate) << name;
+                EXPECT_EQ(wave->m_bStereo, 0) << name;
+                const uint32_t samples = wave->m_nDataBytes / 2;
+                EXPECT_GT(samples, rate / 5) << name;
+                EXPECT_LT(samples, rate * 3) << name;
+                const double loudness = Loudness(wave->m_pData, samples);
+                EXPECT_GT(loudness, Audible) << name;
+                if (rate == 22050u)
+                    spoken[name] = {samples, loudness};
+                else
+                {
+                    // A RIFF file's data is rounded up to 8 bytes at load.
+                    EXPECT_NEAR(samples, 2.0 * spoken[name].first, 8.0) << name;
+                    EXPECT_NEAR(loudness, spoken[name].second, spoken[name].second * 0.05) << name;
+                }
+                pack->Release();
+            }
+        }
+        ReleaseKeptWavePacks();
+    }
+    EXPECT_EQ(spoken.size(), 18u);
+}
+
+TEST_F(DevDataReplies, TheRepliesPlayThroughTheSoundDeviceToTheirEnd)
+{
+    Start(false);
+    for (const char* type : kReplyUnits)
+    {
+        for (const char* reply : kReplies)
+        {
+            const std::string name = std::string("DevReply") + type + reply;
+            CWavePack* pack = WavePackGet(name.c_str());
+            ASSERT_NE(pack, nullptr) << name;
+            SWavePick pick;
+            CWave* wave = pack->PickVariant(pick, 0);
+            ASSERT_NE(wave, nullptr) << name;
+            SoundPlayParams request;
+            request.wave = wave;
+            request.variant = pack;
+            request.priority = pick.priority | 255u << 8;
+            request.volume = 255;
+            request.leftVolume = 255;
+            request.rightVolume = 255;
+            request.kind = SoundKind::Reply;
+            ASSERT_EQ(SoundPlay(request), 1) << name;
+            ASSERT_EQ(DXSoundState().normalSounds.size(), 1u) << name;
+            // The whole reply and a little more: it is heard, and then it has ended.
+            const std::vector<int16_t> heard = m_output->Render(static_cast<int32_t>(wave->m_nDataBytes / 2 + 2048));
+            EXPECT_GT(Loudness(heard.data(), heard.size()), Audible / 2) << name;
+            UpdateNormalSounds();
+            EXPECT_EQ(DXSoundState().normalSounds.size(), 0u) << name << " played to its end";
+            pack->Release();
+        }
     }
 }
 

@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_wavetools ${CMAKE_CURRENT_SOURCE_DIR}/WaveToolsFuzz.cpp LINK tarnhelve_soundtext tarnhelve_sound)
