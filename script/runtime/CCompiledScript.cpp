@@ -28,6 +28,15 @@ std::map<ModuleKey, CCompiledScript*>& Table()
     return table;
 }
 
+// Native modules read from a saved game: native identifier -> the loaded copy. Objects made after the load share
+// the copy their loaded fellows hold, as every holder shared the registered module before the save; without it the
+// next save would hold two modules where the saving game held one. An entry holds no reference.
+std::map<ModuleKey, CCompiledScript*>& LoadedNativeTable()
+{
+    static std::map<ModuleKey, CCompiledScript*> table;
+    return table;
+}
+
 // A file's name for trace lines: its name in the file system, else its identifier.
 CStr FileText(const CGuid& id)
 {
@@ -74,6 +83,9 @@ void CCompiledScript::Leave()
     auto found = Table().find(m_fileId.ToBytes());
     if (found != Table().end() && found->second == this)
         Table().erase(found);
+    auto copy = LoadedNativeTable().find(m_fileId.ToBytes());
+    if (copy != LoadedNativeTable().end() && copy->second == this)
+        LoadedNativeTable().erase(copy);
 }
 
 CCompiledScript* CCompiledScript::FindLoaded(const CGuid& id)
@@ -168,6 +180,12 @@ CCompiledScript* CCompiledScript::GetByFileId(const CGuid& id)
     CCompiledScript* module = ReadFile(id, problem);
     if (module == nullptr)
     {
+        auto copy = LoadedNativeTable().find(id.ToBytes());
+        if (copy != LoadedNativeTable().end() && copy->second->GetNative() == NativeScripts::Find(id))
+        {
+            copy->second->AddRef();
+            return copy->second;
+        }
         if (CCompiledScript* native = NativeScripts::Get(id))
             return native;
         TraceLog("Script module %s refused: %s\n", FileText(id).c_str(), problem.c_str());
@@ -250,7 +268,10 @@ int CCompiledScript::Load(CStream& stream)
     m_countFromArchive = true;
     m_fileId = id;
     if (m_native != nullptr)
+    {
+        LoadedNativeTable()[id.ToBytes()] = this;
         return 1;
+    }
     CSWDFileSystem::Instance().GetNameByGuid(m_fileName, id);
     // A module loaded from a saved game takes its identifier's entry over; an older module lives on for its
     // holders without being found.
