@@ -36,6 +36,7 @@ std::map<ModuleKey, CCompiledScript*>& LoadedNativeTable()
     static std::map<ModuleKey, CCompiledScript*> table;
     return table;
 }
+bool s_shareLoadedNatives = false;
 
 // A file's name for trace lines: its name in the file system, else its identifier.
 CStr FileText(const CGuid& id)
@@ -92,6 +93,11 @@ CCompiledScript* CCompiledScript::FindLoaded(const CGuid& id)
 {
     auto found = Table().find(id.ToBytes());
     return found != Table().end() ? found->second : nullptr;
+}
+
+void CCompiledScript::SetSharingLoadedBuiltIns(bool share)
+{
+    s_shareLoadedNatives = share;
 }
 
 int32_t CCompiledScript::GetLoadedCount()
@@ -269,7 +275,8 @@ int CCompiledScript::Load(CStream& stream)
     m_fileId = id;
     if (m_native != nullptr)
     {
-        LoadedNativeTable()[id.ToBytes()] = this;
+        if (s_shareLoadedNatives)
+            LoadedNativeTable()[id.ToBytes()] = this;
         return 1;
     }
     CSWDFileSystem::Instance().GetNameByGuid(m_fileName, id);

@@ -298,8 +298,8 @@ TEST_F(ScriptedActive, ALoadedCurrentCommandCountsTheUnitAsItsHolder)
     unit->Release();
 }
 
-// A built-in module read from a save is a copy of the registered one: objects made after the load take that copy as
-// their loaded fellows hold it, so the next save holds one module as the saving game did; once the last holder of
+// A built-in module read from a saved game is a copy of the registered one: objects made after the load take that
+// copy as their loaded fellows hold it, so the next save holds one module as the saving game did; once the last holder of
 // the copy has gone, new objects take the registered module again.
 TEST_F(ScriptedActive, ObjectsMadeAfterALoadShareTheLoadedCopyOfABuiltInModule)
 {
@@ -309,7 +309,10 @@ TEST_F(ScriptedActive, ObjectsMadeAfterALoadShareTheLoadedCopyOfABuiltInModule)
     auto* unit = dynamic_cast<CScriptedActive*>(CreateObjectOfType(FindRecordByName("Scripted")));
     ASSERT_NE(unit, nullptr);
     unit->AttachScript(registered);
+    // Read as a saved game is read.
+    CCompiledScript::SetSharingLoadedBuiltIns(true);
     auto* loaded = dynamic_cast<CScriptedActive*>(LoadObject(SaveObject(unit)));
+    CCompiledScript::SetSharingLoadedBuiltIns(false);
     ASSERT_NE(loaded, nullptr);
     CCompiledScript* copy = loaded->GetScript();
     ASSERT_NE(copy, nullptr);
