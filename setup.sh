@@ -25,10 +25,11 @@ build/release/bin/tarnhelve-selfcheck
 # seconds; the summary line of each side (units left of those at the start, their hit points, their mean distance
 # from the side's start), a screenshot of what it drew (build/release/setup.png: from tick 900 the camera looks at the
 # middle, where the sides meet), and the game quits by itself. The mission's rules for every side come first (money,
-# room for 16 units in the factory, at most 20 Swordsmen, Bowmen taking command 21 as they are made); at tick 50 the
-# south-western side lays ferry decks across the river (command 345); at tick 60 each side orders two Swordsmen from
-# its factory (command 348); at tick 290 each factory loses 300 hit points, and at tick 300 each side's Engineer is
-# ordered to repair it (command 100 on the side's factory nearest the middle).
+# room for 24 units in the factory: the twenty the side starts with and those it orders, at most 20 Swordsmen, Bowmen
+# taking command 21 as they are made); at tick 50 the south-western side lays ferry decks across the river (command
+# 345); at tick 60 each side orders an Engineer and two Swordsmen from its factory (command 348); at ticks 290 and 590
+# each factory loses 300 hit points, and at ticks 300 and 600 each side's Engineers are ordered to repair it (command
+# 100 on the side's factory nearest the middle): at 300 the one it starts with, at 600 the one its factory made too.
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/release/bin/tarnhelve -player Player "$@"
 fi
@@ -38,15 +39,18 @@ trap 'rm -rf "$headless"' EXIT
 {
     printf 'Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n'
     for side in 0 1 2 3; do
-        printf 'Game.SideRule %d money 200\nGame.SideRule %d room 16 DevFactory\n' "$side" "$side"
+        printf 'Game.SideRule %d money 200\nGame.SideRule %d room 24 DevFactory\n' "$side" "$side"
         printf 'Game.SideRule %d limit 20 Swordsman\nGame.OrderSide %d 355 1 0 0 21 Bowman\n' "$side" "$side"
         printf '+30:Game.OrderSide %d 7 64 64 0\n' "$side"
         printf '+40:Game.ManTower %d Bowman\n' "$side"
+        printf '+60:Game.OrderSide %d 348 64 64 0 0 Engineer\n' "$side"
         for _ in 1 2; do
             printf '+60:Game.OrderSide %d 348 64 64 0 0 Swordsman\n' "$side"
         done
-        printf '+290:Game.DamageSide %d 300 DevFactory\n' "$side"
-        printf '+300:Game.OrderSide %d 100 64 64 0 nearest DevFactory Engineer\n' "$side"
+        for tick in 300 600; do
+            printf '+%d:Game.DamageSide %d 300 DevFactory\n' $((tick - 10)) "$side"
+            printf '+%d:Game.OrderSide %d 100 64 64 0 nearest DevFactory Engineer\n' "$tick" "$side"
+        done
     done
     printf '+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n'
     printf '+900:Camera.Set 64,64,40,24,29\n'

@@ -84,6 +84,10 @@ struct SideTotals
     int32_t units = 0;
     int32_t hitPoints = 0;
     int64_t distance = 0;
+    // The side's live buildings on the map, their hit points and their most.
+    int32_t buildings = 0;
+    int64_t buildingHitPoints = 0;
+    int64_t buildingMaxHitPoints = 0;
 };
 
 // Octagonal distance in cells: the longer axis and half the shorter.
@@ -121,6 +125,17 @@ SideTotals CountSide(CPlayer& player, const CW& world, int32_t side)
                         const CShort3& at = unit->GetPosition();
                         totals.distance += OctagonalCells(at.GetCellX() - start.x, at.GetCellY() - start.y);
                     });
+    const CInt4& rect = world.m_rect;
+    objectgrid::Walk(rect.left >> 2, rect.top >> 2, (rect.right + 3) >> 2, (rect.bottom + 3) >> 2, true,
+                     [&totals, &player](CGeneric* object)
+                     {
+                         if (!IsAlive(object) || object->GetPlayer() != &player ||
+                             !IsA(object->GetClassId(), ClassIds::Building))
+                             return;
+                         ++totals.buildings;
+                         totals.buildingHitPoints += object->GetHitPoints();
+                         totals.buildingMaxHitPoints += object->GetMaxHitPoints();
+                     });
     return totals;
 }
 
@@ -148,16 +163,24 @@ CGeneric* ObjectAtCell(const CW& world, int32_t x, int32_t y, int32_t level)
     return found;
 }
 
-// The side's live object of the type nearest the cell (octagonal cells; the first met of equals), or null.
-CGeneric* NearestOfSide(const CW& world, const CPlayer* player, int32_t type, int32_t x, int32_t y)
+// The live object of the type nearest the cell (octagonal cells; the first met of equals) that the side owns, or
+// with `foe` that a side not allied with it owns; null when there is none.
+CGeneric* NearestOfSide(const CW& world, CPlayer* player, int32_t type, int32_t x, int32_t y, bool foe = false)
 {
+    const auto counts = [player, foe](CGeneric* object)
+    {
+        CPlayer* owner = object->GetPlayer();
+        if (!foe)
+            return owner == player;
+        return owner != nullptr && owner != player && (owner->GetIff() & player->GetAllianceMask()) == 0;
+    };
     const CInt4& rect = world.m_rect;
     CGeneric* nearest = nullptr;
     int32_t best = 0;
     objectgrid::Walk(rect.left >> 2, rect.top >> 2, (rect.right + 3) >> 2, (rect.bottom + 3) >> 2, true,
                      [&](CGeneric* object)
                      {
-                         if (!IsAlive(object) || object->GetPlayer() != player || object->GetTypeId() != type)
+                         if (!IsAlive(object) || object->GetTypeId() != type || !counts(object))
                              return;
                          const CShort3& at = object->GetPosition();
                          const int32_t distance = OctagonalCells(at.GetCellX() - x, at.GetCellY() - y);
@@ -257,13 +280,14 @@ int32_t ConsoleOrderSide(const char* text)
     const bool twoCells = words.size() == 9 && words[5] == "to";
     // A command on an object names it after the cell: "object" (what stands there) or "nearest TYPE" (the side's
     // own object of the type nearest the cell); a unit type after that keeps the command to the side's units of it.
-    const bool namesObject = words.size() >= 6 && (words[5] == "object" || words[5] == "nearest");
+    const bool namesObject = words.size() >= 6 && (words[5] == "object" || words[5] == "nearest" || words[5] == "foe");
     const bool onObject = namesObject && words[5] == "object" && words.size() <= 7;
-    const bool onNearest = namesObject && words[5] == "nearest" && words.size() >= 7 && words.size() <= 8;
+    const bool onFoe = namesObject && words[5] == "foe";
+    const bool onNearest = namesObject && words[5] != "object" && words.size() >= 7 && words.size() <= 8;
     const bool targeted = onObject || onNearest;
     if (words.size() < 5 || (words.size() > 7 && !twoCells && !targeted) || (namesObject && !targeted))
         return Refuse("Game.OrderSide: give SIDE COMMAND X Y LEVEL [PARAM [TYPE]], SIDE COMMAND X Y LEVEL to X Y "
-                      "LEVEL, SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL nearest TYPE "
+                      "LEVEL, SIDE COMMAND X Y LEVEL object [UNITTYPE] or SIDE COMMAND X Y LEVEL nearest|foe TYPE "
                       "[UNITTYPE]");
     // In a network game every peer would have to run the same line at the same tick: only test runs of the net-sim
     // game do (their scripts run on every peer), and only for the computer's sides.
@@ -323,13 +347,15 @@ int32_t ConsoleOrderSide(const char* text)
     CGeneric* target = nullptr;
     if (onObject && (target = ObjectAtCell(*world, cellX, cellY, cellLevel)) == nullptr)
         return Refuse("Game.OrderSide: no object stands at %d %d %d", cellX, cellY, cellLevel);
-    if (onNearest && (target = NearestOfSide(*world, player, nearestType, cellX, cellY)) == nullptr)
-        return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
-                      std::string(words[6]).c_str());
+    if (onNearest && (target = NearestOfSide(*world, player, nearestType, cellX, cellY, onFoe)) == nullptr)
+        return Refuse(onFoe ? "Game.OrderSide: no foe of side %d has a %s in this world"
+                            : "Game.OrderSide: side %d has no %s in this world",
+                      static_cast<int32_t>(side), std::string(words[6]).c_str());
     if (unitType >= 0)
     {
         int32_t takers = 0;
-        ForEachSideUnit(*world, player, [&takers, unitType](CGeneric* unit) { takers += unit->GetTypeId() == unitType; });
+        ForEachSideUnit(*world, player,
+                        [&takers, unitType](CGeneric* unit) { takers += unit->GetTypeId() == unitType; });
         if (takers == 0)
             return Refuse("Game.OrderSide: side %d has no %s in this world", static_cast<int32_t>(side),
                           std::string(words[unitTypeWord]).c_str());
@@ -463,10 +489,12 @@ std::string SideSummaryLine(CW* world, int32_t side)
     const SideTotals totals = CountSide(*player, *world, side);
     const int32_t atStart = s_unitsAtStart[static_cast<size_t>(side)];
     const int32_t distance = totals.units > 0 ? static_cast<int32_t>(totals.distance / totals.units) : 0;
-    std::string line = StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d", side,
-                                 totals.units, atStart < 0 ? totals.units : atStart, totals.hitPoints, distance,
-                                 player->GetWholeMoney(), MannedTowers(*player), player->m_artefactsCollected)
-                           .c_str();
+    std::string line =
+        StrFormat("Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d buildings=%d bhp=%lld/%lld", side,
+                  totals.units, atStart < 0 ? totals.units : atStart, totals.hitPoints, distance,
+                  player->GetWholeMoney(), MannedTowers(*player), player->m_artefactsCollected, totals.buildings,
+                  static_cast<long long>(totals.buildingHitPoints), static_cast<long long>(totals.buildingMaxHitPoints))
+            .c_str();
     // A side with a role-playing character: the level and experience its unit last wrote back.
     if (const CGamePlayer* owner = CGame::GetPlayer(side); owner != nullptr && owner->m_rpgData.m_typeId != -1)
         line += StrFormat(" level=%d exp=%d", owner->m_rpgData.m_nLevel,
@@ -585,8 +613,10 @@ void RegisterSideCommands()
                  "side's own commands (ordering a unit of TYPE, 348) reach the side. A command between two cells (a "
                  "bridge, 345) gives the second after \"to\": \"SIDE COMMAND X Y LEVEL to X Y LEVEL\". A command on "
                  "an object (repair, 100) names it: \"SIDE COMMAND X Y LEVEL object [UNITTYPE]\" (what stands on "
-                 "the cell) or \"SIDE COMMAND X Y LEVEL nearest TYPE [UNITTYPE]\" (the side's own object of TYPE "
-                 "nearest the cell); only the side's units of UNITTYPE take it.");
+                 "the cell), \"SIDE COMMAND X Y LEVEL nearest TYPE [UNITTYPE]\" (the side's own object of TYPE "
+                 "nearest the cell) or \"SIDE COMMAND X Y LEVEL foe TYPE [UNITTYPE]\" (the object of TYPE nearest "
+                 "the cell that a side not allied with it owns: conversion, 101, or capture, 102); only the side's "
+                 "units of UNITTYPE take it.");
     RegisterConsoleVar(order);
 
     CConsoleVar damage;

@@ -16,9 +16,10 @@ int32_t ConsoleStartQuest(const char* text);
 // "SIDE COMMAND X Y LEVEL [PARAM [TYPE]]": COMMAND 0 to 65535, the cell inside the shown world, LEVEL 0 or 1, PARAM
 // 0 to 4294967295 (0 by default), TYPE an object type's name (the command's object, e.g. the unit command 348
 // orders). Refused in network games and for a side without a player in the shown world. A command on an object
-// names it after the cell instead: "object" (the object that stands on the cell; refused when none does) or
-// "nearest TYPE" (the side's own object of the type nearest the cell; refused when it has none), then optionally a
-// unit type: only the side's units of that type take the command.
+// names it after the cell instead: "object" (the object that stands on the cell; refused when none does),
+// "nearest TYPE" (the side's own object of the type nearest the cell; refused when it has none) or "foe TYPE" (the
+// object of the type nearest the cell owned by a side not allied with it; refused when there is none), then
+// optionally a unit type: only the side's units of that type take the command.
 int32_t ConsoleOrderSide(const char* text);
 // "SIDE AMOUNT TYPE": every live object of the type that the side owns in the shown world loses AMOUNT (1 to 65535)
 // hit points, keeping at least one. Refused as the orders are, and when the side has no such object.
@@ -27,9 +28,10 @@ int32_t ConsoleDamageSide(const char* text);
 // limit VALUE TYPE" (the most objects of the type, -1: no limit) or "SIDE room VALUE TYPE" (units housed per building
 // of the building type, 0 and up). Refused as the orders are.
 int32_t ConsoleSideRule(const char* text);
-// Traces "Side %d: units=%d/%d hp=%d dist=%d" for every side in play in the shown world: the sides its mission
-// starts, or every side with a player when the mission starts none; a side with a role-playing character adds its
-// record's " level=%d exp=%d". 0 without a game.
+// Traces "Side %d: units=%d/%d hp=%d dist=%d money=%d towers=%d artefacts=%d buildings=%d bhp=%d/%d" (bhp: the
+// hit points of the side's live buildings and their most, summed) for every side in play in the shown world: the
+// sides its mission starts, or every side with a player when the mission starts none; a side with a role-playing
+// character adds its record's " level=%d exp=%d". 0 without a game.
 int32_t ConsoleSummary();
 
 // The units each side had when its mission started, remembered for the summary; a start calls it once the

@@ -9,6 +9,7 @@
 #include "core/CEntryHeader.h"
 #include "core/CHashStream.h"
 #include "core/CObjectArchive.h"
+#include "script/runtime/CCompiledScript.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CStrArray.h"
@@ -465,7 +466,12 @@ int32_t CGame::LoadGame(const char* name, int32_t restoreRestartCopy, int32_t ex
                                     header.playerCount,
                                     header.terrainSet.IsSet() && header.terrainSet == GetCurrentTerrainId() ? 1 : 0);
 
-    // From here the running game is replaced.
+    // From here the running game is replaced. Built-in script modules read from the file serve the units made later.
+    struct SharingBuiltIns
+    {
+        SharingBuiltIns() { CCompiledScript::SetSharingLoadedBuiltIns(true); }
+        ~SharingBuiltIns() { CCompiledScript::SetSharingLoadedBuiltIns(false); }
+    } sharing;
     int32_t state = 0;
     int32_t kind = 0;
     int32_t rpg = 0;

@@ -4,6 +4,7 @@
 #include "core/CRefPtr.h"
 #include "core/MathTables.h"
 #include "core/NetTraceLog.h"
+#include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CCommand.h"
 #include "objects/CParRecord.h"
@@ -301,6 +302,11 @@ void CBuilding::StepUnitLeaving()
 
 void CBuilding::CaptureBy(CGeneric* builder)
 {
+    const CPlayer* from = GetPlayer();
+    const CPlayer* to = builder->GetPlayer();
+    TraceLog("CBuilding::CaptureBy: type=0x%X, from=%d, to=%d, tick=%d\n", static_cast<uint32_t>(GetTypeId()),
+             from != nullptr ? from->GetNumber() : -1, to != nullptr ? to->GetNumber() : -1,
+             static_cast<int32_t>(CGame::GetGameTick()));
     builder->AddRef();
     ChangeOwner(builder->GetPlayer());
     builder->OnKilled(0);

@@ -7,6 +7,7 @@
 #include "core/CStream.h"
 #include "core/GameRandom.h"
 #include "core/MathTables.h"
+#include "core/TraceLog.h"
 #include "graphics/services/CMeshInfo.h"
 #include "objects/CCommand.h"
 #include "objects/CParRecord.h"
@@ -665,6 +666,9 @@ void CBuilder::TryConversion(CGeneric* object)
     const int32_t roll = GameRand2(RandomTagConversion);
     if (chance > roll % 100)
     {
+        TraceLog("CBuilder::TryConversion: type=0x%X, from=%d, to=%d, tick=%d\n",
+                 static_cast<uint32_t>(object->GetTypeId()), owner->GetNumber(), own->GetNumber(),
+                 static_cast<int32_t>(CGame::GetGameTick()));
         active->ChangeOwner(own);
         AddExperience(1, ExperienceColumnBuilder);
     }

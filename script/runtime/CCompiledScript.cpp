@@ -28,6 +28,16 @@ std::map<ModuleKey, CCompiledScript*>& Table()
     return table;
 }
 
+// Native modules read from a saved game: native identifier -> the loaded copy. Objects made after the load share
+// the copy their loaded fellows hold, as every holder shared the registered module before the save; without it the
+// next save would hold two modules where the saving game held one. An entry holds no reference.
+std::map<ModuleKey, CCompiledScript*>& LoadedNativeTable()
+{
+    static std::map<ModuleKey, CCompiledScript*> table;
+    return table;
+}
+bool s_shareLoadedNatives = false;
+
 // A file's name for trace lines: its name in the file system, else its identifier.
 CStr FileText(const CGuid& id)
 {
@@ -74,12 +84,20 @@ void CCompiledScript::Leave()
     auto found = Table().find(m_fileId.ToBytes());
     if (found != Table().end() && found->second == this)
         Table().erase(found);
+    auto copy = LoadedNativeTable().find(m_fileId.ToBytes());
+    if (copy != LoadedNativeTable().end() && copy->second == this)
+        LoadedNativeTable().erase(copy);
 }
 
 CCompiledScript* CCompiledScript::FindLoaded(const CGuid& id)
 {
     auto found = Table().find(id.ToBytes());
     return found != Table().end() ? found->second : nullptr;
+}
+
+void CCompiledScript::SetSharingLoadedBuiltIns(bool share)
+{
+    s_shareLoadedNatives = share;
 }
 
 int32_t CCompiledScript::GetLoadedCount()
@@ -168,6 +186,12 @@ CCompiledScript* CCompiledScript::GetByFileId(const CGuid& id)
     CCompiledScript* module = ReadFile(id, problem);
     if (module == nullptr)
     {
+        auto copy = LoadedNativeTable().find(id.ToBytes());
+        if (copy != LoadedNativeTable().end() && copy->second->GetNative() == NativeScripts::Find(id))
+        {
+            copy->second->AddRef();
+            return copy->second;
+        }
         if (CCompiledScript* native = NativeScripts::Get(id))
             return native;
         TraceLog("Script module %s refused: %s\n", FileText(id).c_str(), problem.c_str());
@@ -250,7 +274,11 @@ int CCompiledScript::Load(CStream& stream)
     m_countFromArchive = true;
     m_fileId = id;
     if (m_native != nullptr)
+    {
+        if (s_shareLoadedNatives)
+            LoadedNativeTable()[id.ToBytes()] = this;
         return 1;
+    }
     CSWDFileSystem::Instance().GetNameByGuid(m_fileName, id);
     // A module loaded from a saved game takes its identifier's entry over; an older module lives on for its
     // holders without being found.

@@ -55,6 +55,9 @@ public:
     static CCompiledScript* ReadModule(CStream& stream, CStr* problem = nullptr);
     // The module the table holds under an identifier (no reference added), and the table's size.
     static CCompiledScript* FindLoaded(const CGuid& id);
+    // While a saved game is read, built-in modules read from it are handed to the objects made afterwards, for as
+    // long as they live (a game shares one module per built-in script); other reads keep their copies to themselves.
+    static void SetSharingLoadedBuiltIns(bool share);
     static int32_t GetLoadedCount();
     // The instance record of a saved game under the module's names: the same record and answers as
     // CScriptInstance::SaveInstance and LoadInstance.

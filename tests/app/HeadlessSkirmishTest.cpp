@@ -30,8 +30,8 @@ constexpr int32_t Sides = 4;
 constexpr int32_t UnitsAtStart = 20;
 
 // The state hash after 1,800 ticks of the skirmish (seed 1, the sides' rules, every side ordered to the middle at
-// tick 30, ordering two Swordsmen at tick 60, its Engineer repairing its damaged factory at tick 300; the mission
-// starts at game tick 6144). A change that alters it
+// tick 30, ordering an Engineer and two Swordsmen at tick 60, its Engineers repairing its damaged factory at ticks
+// 300 and 600; the mission starts at game tick 6144). A change that alters it
 // changes this value in the same commit and says why in the commit message.
 constexpr const char* PinnedStateHash = "StateHash tick=7944 hash=874099f5a866658a";
 
@@ -54,18 +54,22 @@ struct SideLine
     int32_t unitsAtStart = 0;
     int32_t hitPoints = 0;
     int32_t distance = 0;
+    // The hit points of the side's buildings and their most.
+    int32_t buildingHitPoints = 0;
+    int32_t buildingMaxHitPoints = 0;
 };
 
 // The summary's lines of a trace log, in their order.
 std::vector<SideLine> SideLines(const std::string& trace)
 {
-    static const std::regex pattern(R"(Side (\d+): units=(\d+)/(\d+) hp=(\d+) dist=(\d+))");
+    static const std::regex pattern(R"(Side (\d+): units=(\d+)/(\d+) hp=(\d+) dist=(\d+) )"
+                                    R"(money=\d+ towers=\d+ artefacts=\d+ buildings=\d+ bhp=(\d+)/(\d+))");
     std::vector<SideLine> lines;
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), pattern); it != std::sregex_iterator(); ++it)
     {
         const std::smatch& m = *it;
         lines.push_back({m.str(0), std::stoi(m.str(1)), std::stoi(m.str(2)), std::stoi(m.str(3)), std::stoi(m.str(4)),
-                         std::stoi(m.str(5))});
+                         std::stoi(m.str(5)), std::stoi(m.str(6)), std::stoi(m.str(7))});
     }
     return lines;
 }
@@ -82,27 +86,31 @@ protected:
     }
 
     // The skirmish as ./setup.sh runs it without a display (the sides' rules, the march to the middle at tick 30,
-    // side 2's decks across the river at tick 50, two Swordsmen ordered by each side at tick 60, the
-    // factories damaged at tick 290 and the Engineers ordered to repair them at tick 300), but for the screenshot and
-    // with the state hash after 1,800 ticks; the output folder of the run.
+    // side 2's decks across the river at tick 50, an Engineer and two Swordsmen ordered by each side at tick 60, the
+    // factories damaged at ticks 290 and 590 and the Engineers ordered to repair them at ticks 300 and 600), but for
+    // the screenshot and with the state hash after 1,800 ticks; the output folder of the run.
     fs::path RunSkirmish(const std::string& name, int& exitCode)
     {
         const fs::path scripts = folder.Path() / (name + "-scripts");
         const fs::path output = folder.Path() / (name + "-output");
         fs::create_directories(scripts);
         std::ofstream autoexec(scripts / "autoexec.con");
-        autoexec << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n"
-                 << "Game.AtTick +1800 Game.HashEvery 1\n";
+        autoexec
+            << "Game.Unpaced 1\nTrace.NetLogsOffline 1\nTrace.Net4 1\nTrace.Net5 1\nGame.StartMission Skirmish4 0 1\n"
+            << "Game.AtTick +1800 Game.HashEvery 1\n";
+        // Each factory houses the twenty units its side starts with and the three the side orders from it.
         for (int32_t side = 0; side < Sides; ++side)
         {
-            autoexec << "Game.SideRule " << side << " money 200\nGame.SideRule " << side << " room 16 DevFactory\n"
+            autoexec << "Game.SideRule " << side << " money 200\nGame.SideRule " << side << " room 24 DevFactory\n"
                      << "Game.SideRule " << side << " limit 20 Swordsman\nGame.OrderSide " << side
                      << " 355 1 0 0 21 Bowman\n+30:Game.OrderSide " << side << " 7 64 64 0\n"
                      << "+40:Game.ManTower " << side << " Bowman\n";
+            autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Engineer\n";
             for (int32_t order = 0; order < 2; ++order)
                 autoexec << "+60:Game.OrderSide " << side << " 348 64 64 0 0 Swordsman\n";
-            autoexec << "+290:Game.DamageSide " << side
-                     << " 300 DevFactory\n+300:Game.OrderSide " << side << " 100 64 64 0 nearest DevFactory Engineer\n";
+            for (const int32_t tick : {300, 600})
+                autoexec << "+" << tick - 10 << ":Game.DamageSide " << side << " 300 DevFactory\n+" << tick
+                         << ":Game.OrderSide " << side << " 100 64 64 0 nearest DevFactory Engineer\n";
         }
         // The south-western side lays ferry decks across the river on its way to the middle.
         autoexec << "+50:Game.OrderSide 2 345 50 76 0 to 55 76 0\n";
@@ -141,6 +149,9 @@ TEST_F(HeadlessSkirmish, FourSidesWalkMeetFightAndRepeat)
         }
         EXPECT_GE(halfway.distance, LeastMeanWalk) << halfway.text;
         EXPECT_LE(end.units, halfway.units) << end.text;
+        // The Engineers sent back to the factory damaged at ticks 290 and 590 have repaired it to full.
+        EXPECT_GT(end.buildingMaxHitPoints, 0) << end.text;
+        EXPECT_EQ(end.buildingHitPoints, end.buildingMaxHitPoints) << end.text;
         lost += end.unitsAtStart - end.units;
     }
     EXPECT_GE(lost, LeastUnitsLost) << trace;

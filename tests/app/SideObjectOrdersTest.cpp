@@ -1,7 +1,6 @@
-// Side orders that name an object (the object on a cell, or the side's own object of a type nearest a cell) and the
-// side's damage line: what they queue or change, and the lines they refuse.
+// Side orders that name an object (the object on a cell, the side's own or a foe's object of a type nearest a cell)
+// and the side's damage line: what they queue or change, and the lines they refuse.
 #include "app/SideCommands.h"
-
 #include "app/state/CGame.h"
 #include "objects/CCommand.h"
 #include "objects/CGeneric.h"
@@ -134,6 +133,28 @@ TEST_F(SideObjectOrders, AnOrderNamesTheObjectOnACellOrTheSidesNearestOfAType)
     }
     EXPECT_EQ(LastUnits().size(), 3u);
     EXPECT_EQ(me->m_aQueue.GetSize(), 6);
+
+    // "foe": the object of the type nearest the cell that a side not allied with this one owns; the side's own and
+    // its ally's nearer ones are passed over.
+    CPlayer* ally = AddPlayer(2, CGamePlayer::ControlComputer, 0);
+    ASSERT_NE(ally, nullptr);
+    me->SetAllianceMask(static_cast<uint16_t>(me->GetIff() | ally->GetIff()));
+    CGeneric* allied = Place("Tank", ally, 36, 36);
+    CGeneric* farFoe = Place("Tank", enemy, 44, 44);
+    ASSERT_TRUE(allied && farFoe);
+    const Case foes[] = {
+        {"0 101 6 7 0 foe Tank", foe},
+        {"0 101 35 35 0 foe Tank Medic", farFoe},
+        {"0 101 20 22 0 foe Tank Medic", foe},
+    };
+    for (const Case& c : foes)
+    {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(ConsoleOrderSide(c.line), 1);
+        EXPECT_EQ(LastTarget(), c.target);
+        EXPECT_EQ(me->m_aQueue[me->m_aQueue.GetSize() - 1].command->m_nCom, 101);
+    }
+    EXPECT_EQ(LastUnits(), std::vector<CGeneric*>{medic});
 }
 
 TEST_F(SideObjectOrders, AnOrderOnAnEmptyCellOrAMissingObjectIsRefusedAndQueuesNothing)
@@ -150,6 +171,10 @@ TEST_F(SideObjectOrders, AnOrderOnAnEmptyCellOrAMissingObjectIsRefusedAndQueuesN
         {"0 100 5 5 0 nearest Tree", "Game.OrderSide: side 0 has no Tree in this world"},
         {"0 100 5 5 0 object Medic", "Game.OrderSide: side 0 has no Medic in this world"},
         {"0 100 5 5 0 nearest Tank Medic", "Game.OrderSide: side 0 has no Medic in this world"},
+        {"0 101 5 5 0 foe Tank", "Game.OrderSide: no foe of side 0 has a Tank in this world"},
+        {"0 101 5 5 0 foe Tree", "Game.OrderSide: no foe of side 0 has a Tree in this world"},
+        {"0 101 5 5 0 foe", "Game.OrderSide: give"},
+        {"0 101 5 5 0 foe Tank Tank Tank", "Game.OrderSide: give"},
         {"0 100 5 5 0 nearest Nobody", "Game.OrderSide: there is no object type \"Nobody\""},
         {"0 100 5 5 0 object Nobody", "Game.OrderSide: there is no object type \"Nobody\""},
         {"0 100 5 5 0 nearest", "Game.OrderSide: give"},

@@ -61,15 +61,30 @@ std::string NetSimStartLine(int32_t side)
            "\nGame.Unpaced 1\n";
 }
 
-// The orders of the play, the same in every run.
+// The orders of the play, the same in every run. Besides the march and the fight, side 2's Engineer repairs its
+// damaged factory, side 1's Engineer captures side 0's factory through its door, side 1's factory makes a Swordsman
+// and side 0's army marches to side 1's corner, where its Engineers (the one it starts with and one its factory
+// makes) convert that Swordsman.
 std::vector<TimedLine> Orders()
 {
-    return {{10, "Game.LocalOrder 13 60 60 0"},  {30, "Game.OrderSide 1 7 64 64 0"},
-            {30, "Game.OrderSide 2 7 64 64 0"},  {30, "Game.OrderSide 3 7 64 64 0"},
-            {40, "Game.SideRule 2 money 200"},   {50, "Game.OrderSide 2 345 50 76 0 to 55 76 0"},
+    return {{10, "Game.LocalOrder 13 60 60 0"},
+            {30, "Game.OrderSide 1 7 64 64 0"},
+            {30, "Game.OrderSide 2 7 64 64 0"},
+            {30, "Game.OrderSide 3 7 64 64 0"},
+            {40, "Game.SideRule 2 money 200"},
+            {40, "Game.SideRule 0 money 200"},
+            {40, "Game.SideRule 0 room 24 DevFactory"},
+            {40, "Game.SideRule 1 money 200"},
+            {40, "Game.SideRule 1 room 24 DevFactory"},
+            {50, "Game.OrderSide 2 345 50 76 0 to 55 76 0"},
+            {60, "Game.OrderSide 1 102 20 25 0 object Engineer"},
+            {60, "Game.OrderSide 1 348 64 64 0 0 Swordsman"},
+            {60, "Game.OrderSide 0 348 64 64 0 0 Engineer"},
             {320, "Game.DamageSide 2 300 DevFactory"},
             {330, "Game.OrderSide 2 100 64 64 0 nearest DevFactory Engineer"},
+            {400, "Game.OrderSide 0 7 98 23 0"},
             {700, "Game.LocalOrder 13 30 30 0"},
+            {1050, "Game.OrderSide 0 101 104 25 0 foe Swordsman Engineer"},
             {1400, "Game.LocalOrder 13 50 40 0"}};
 }
 
@@ -302,6 +317,12 @@ TEST_F(Determinism, TheSamePlayTwiceGivesTheSameHashesAndTracesAndAPlantedDiffer
     for (const char* log : {"Net4", "Net5", "Net6", "NetRand"})
         EXPECT_EQ(FirstDifferentLine(NetLog("a", log), NetLog("b", log)), "") << log;
 
+    // The play carries a capture through a door and a conversion, whose roll is drawn from the second stream.
+    const std::string traceA = Trace("a");
+    EXPECT_NE(traceA.find("CBuilding::CaptureBy: type="), std::string::npos) << traceA;
+    EXPECT_NE(traceA.find("CBuilder::TryConversion: type="), std::string::npos) << traceA;
+    EXPECT_NE(NetLog("a", "NetRand").find("2:l=452, r="), std::string::npos);
+
     const std::string planted = Trace("planted");
     const size_t at = planted.find("Game.SetHitPoints: side 0 unit 0 has 1 hit points at tick ");
     if (at == std::string::npos)
@@ -429,9 +450,9 @@ TEST_F(Determinism, AQuestPlaysTheSameTwiceAndAcrossASaveAndALoad)
                               "\nGame.Unpaced 1\nGame.HashEvery " + std::to_string(HashPeriod) + "\n";
     const std::string end = "Game.AtTick +" + std::to_string(QuestLength) + " Game.Quit\n";
     const std::string play = start + AtTickLines(QuestOrders()) + end;
-    const std::string saveAndLoad =
-        "Game.SaveAt +" + std::to_string(QuestSaveTick) + " quest\nGame.LoadAndGo quest\n";
-    ASSERT_TRUE(RunAll({{"a", play, ""}, {"b", play, ""}, {"c", start + saveAndLoad + AtTickLines(QuestOrders()) + end, ""}}));
+    const std::string saveAndLoad = "Game.SaveAt +" + std::to_string(QuestSaveTick) + " quest\nGame.LoadAndGo quest\n";
+    ASSERT_TRUE(
+        RunAll({{"a", play, ""}, {"b", play, ""}, {"c", start + saveAndLoad + AtTickLines(QuestOrders()) + end, ""}}));
     // A role-playing game saves in a folder of its own, where a program with no game running yet finds it too.
     const fs::path save = SaveFolder("c").parent_path() / "RPG" / "quest.sav";
     ASSERT_TRUE(fs::exists(save)) << Trace("c");

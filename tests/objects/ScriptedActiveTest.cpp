@@ -2,6 +2,7 @@
 #include "objects/CCommand.h"
 #include "objects/ObjectCreation.h"
 #include "objects/units/CScriptedActive.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CNativeScript.h"
 #include "script/runtime/CScriptHandles.h"
 #include "script/runtime/CScriptInstance.h"
@@ -295,6 +296,44 @@ TEST_F(ScriptedActive, ALoadedCurrentCommandCountsTheUnitAsItsHolder)
     EXPECT_EQ(loaded->GetScriptCommand()->GetRefCount(), held - 1);
     loaded->Release();
     unit->Release();
+}
+
+// A built-in module read from a saved game is a copy of the registered one: objects made after the load take that
+// copy as their loaded fellows hold it, so the next save holds one module as the saving game did; once the last holder of
+// the copy has gone, new objects take the registered module again.
+TEST_F(ScriptedActive, ObjectsMadeAfterALoadShareTheLoadedCopyOfABuiltInModule)
+{
+    const CGuid other = CGuid::FromBytes(g_otherIdBytes);
+    CCompiledScript* registered = NativeScripts::Get(other);
+    ASSERT_NE(registered, nullptr);
+    auto* unit = dynamic_cast<CScriptedActive*>(CreateObjectOfType(FindRecordByName("Scripted")));
+    ASSERT_NE(unit, nullptr);
+    unit->AttachScript(registered);
+    // Read as a saved game is read.
+    CCompiledScript::SetSharingLoadedBuiltIns(true);
+    auto* loaded = dynamic_cast<CScriptedActive*>(LoadObject(SaveObject(unit)));
+    CCompiledScript::SetSharingLoadedBuiltIns(false);
+    ASSERT_NE(loaded, nullptr);
+    CCompiledScript* copy = loaded->GetScript();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, registered);
+    EXPECT_EQ(copy->GetNative(), &m_other);
+
+    auto* later = dynamic_cast<CScriptedActive*>(CreateObjectOfType(FindRecordByName("Scripted")));
+    ASSERT_NE(later, nullptr);
+    CCompiledScript* made = CCompiledScript::GetByFileId(other);
+    EXPECT_EQ(made, copy);
+    later->AttachScript(made);
+    made->Release();
+    EXPECT_EQ(later->GetScript(), copy);
+
+    later->Release();
+    loaded->Release();
+    made = CCompiledScript::GetByFileId(other);
+    EXPECT_EQ(made, registered);
+    made->Release();
+    unit->Release();
+    registered->Release();
 }
 
 TEST_F(ScriptedActive, SavedFormRoundTrips)

@@ -7,6 +7,7 @@
 #include "objects/CCommand.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ObjectCreation.h"
+#include "objects/TypeRecordFields.h"
 #include "objects/buildings/CBuilding.h"
 #include "objects/harvest/CHarvester.h"
 #include "objects/placement/CBuildWorker.h"
@@ -99,6 +100,61 @@ TEST_F(DemoBuilders, AnEngineerRepairsADamagedFactoryToFull)
     EXPECT_NE(engineer->IsInReach(factory), 0) << "it worked from beside the factory";
     EXPECT_GE(StepUntil([&] { return engineer->GetState() == 0; }, 200), 0) << "stands up and goes idle";
     EXPECT_EQ(engineer->IsRepairing(), 0);
+}
+
+// A side orders an Engineer from its factory (command 348): while the factory's production group is full (the
+// level's twenty units all belong to it, and each factory houses only so many) the order is refused and costs
+// nothing; with room for more, the order takes the cost, the factory makes the Engineer and lets it out, and the new
+// Engineer repairs the damaged factory to full.
+TEST_F(DemoBuilders, AnEngineerOrderedFromTheFactoryComesOutAndRepairsIt)
+{
+    CPlayer* owner = Side(1);
+    auto* factory = dynamic_cast<CBuilding*>(FindOnMap(owner, "DevFactory"));
+    ASSERT_NE(factory, nullptr);
+    const int32_t engineerType = FindRecordByName("Engineer");
+    const int32_t cost = CParamDatabase::Instance().GetRecord(engineerType)->GetInt(ObjectTypeFields::Cost);
+    owner->m_money = 200.0f;
+    owner->m_moneyMaximum = std::max(owner->m_moneyMaximum, owner->m_money);
+    const std::vector<CGeneric*> before = OnMap(owner, "Engineer");
+    const auto orderEngineer = [&]
+    {
+        auto* order = new CCommand(static_cast<uint16_t>(348));
+        order->m_dwObjID = engineerType;
+        const int32_t answer = owner->SetPlayerCommand1(order);
+        order->Release();
+        return answer;
+    };
+
+    EXPECT_EQ(owner->HasGroupRoom(engineerType, nullptr), 0) << "the level's units fill the factory";
+    EXPECT_EQ(orderEngineer(), 0);
+    EXPECT_EQ(owner->GetWholeMoney(), 200);
+    EXPECT_EQ(factory->GetQueue().GetSize(), 0);
+
+    owner->SetMaxUnitsCountInBuilding(factory->GetTypeId(), 32);
+    EXPECT_EQ(orderEngineer(), 1);
+    EXPECT_EQ(owner->GetWholeMoney(), 200 - cost) << "paid with the order";
+    EXPECT_EQ(factory->GetQueue().GetSize(), 1);
+    CBuilder* made = nullptr;
+    const int32_t ticks = StepUntil(
+        [&]
+        {
+            for (CGeneric* engineer : OnMap(owner, "Engineer"))
+            {
+                if (std::find(before.begin(), before.end(), engineer) == before.end())
+                    made = dynamic_cast<CBuilder*>(engineer);
+            }
+            return made != nullptr;
+        },
+        2000);
+    ASSERT_GE(ticks, 0) << "money " << owner->GetWholeMoney() << ", queue " << factory->GetQueue().GetSize();
+    EXPECT_EQ(made->GetPlayer(), owner);
+    EXPECT_EQ(factory->GetQueue().GetSize(), 0);
+
+    const int32_t maximum = factory->GetMaxHitPoints();
+    factory->SetHitPoints(static_cast<uint16_t>(maximum / 2));
+    EXPECT_EQ(Order(made, 100, factory), 1);
+    EXPECT_GE(StepUntil([&] { return factory->GetHitPoints() >= maximum; }, 3000), 0)
+        << "hit points " << factory->GetHitPoints() << " of " << maximum << ", state " << made->GetState();
 }
 
 // An engineer told to convert an enemy Swordsman works on it; every attempt draws from the second logged stream
@@ -205,9 +261,8 @@ CCompiledScript* AssembleProbe(const testsupport::TempDir& dir, std::string& pro
     const std::string kas = std::string(source != nullptr ? source : ".") + "/tests/skirmish/probes/BuilderNatives.kas";
     const std::string kco = dir / "BuilderNatives.kco";
     int code = 0;
-    problem = testsupport::RunCommand(std::string(bin != nullptr ? bin : ".") + "/kcotool asm '" + kas + "' '" + kco +
-                                          "' --raw 2>&1",
-                                      code);
+    problem = testsupport::RunCommand(
+        std::string(bin != nullptr ? bin : ".") + "/kcotool asm '" + kas + "' '" + kco + "' --raw 2>&1", code);
     if (code != 0)
         return nullptr;
     std::ifstream in(kco, std::ios::binary);
@@ -288,7 +343,10 @@ TEST_F(DemoBuilders, AProbeModuleCallsEveryBuilderNative)
     auto* harvester = dynamic_cast<CHarvester*>(FindOnMap(own, "Harvester"));
     ASSERT_TRUE(wounded != nullptr && foe != nullptr && hall != nullptr && harvester != nullptr);
     wounded->SetHitPoints(100);
-    const auto handle = [](CGeneric* object) { return static_cast<int32_t>(CScriptHandles::Global().HandleOf(object)); };
+    const auto handle = [](CGeneric* object)
+    {
+        return static_cast<int32_t>(CScriptHandles::Global().HandleOf(object));
+    };
 
     struct Run
     {
