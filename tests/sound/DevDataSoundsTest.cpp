@@ -198,132 +198,6 @@ TEST_F(DevDataSounds, EverySkirmishUnitTypeHoldsASetOfDemoPacks)
     EXPECT_EQ(CachedWavePackCount(), 0);
 }
 
-TEST_F(DevDataSounds, TheRacesFindTheirTunesThroughTheirMusicPacks)
-{
-    ASSERT_FALSE(MakeSounds("a").empty());
-    m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
-    LoadDemoDatabase();
-    const int32_t settlers = FindRecordByName("DevMusicSettlers");
-    const int32_t common = FindRecordByName("DevMusicCommon");
-    const int32_t nomads = FindRecordByName("DevMusicNomads");
-    ASSERT_NE(settlers, -1);
-    EXPECT_EQ(common, (settlers & 0x7FFF0000) | 1) << "the common soundtrack is record 1 of the pack category";
-    EXPECT_EQ(nomads >> 16, settlers >> 16);
-
-    MusicChoiceValues values;
-    struct Choice
-    {
-        int32_t type, kind, rpg, scene, menu, useFlag, flagValue;
-        int32_t settlersPack, nomadsPack;
-        const char* what;
-    };
-    const Choice choices[] = {
-        {SoundTrackRace, GameStateCampaign, 1, 1, 1, 0, 0, settlers, nomads, "the race's own everywhere"},
-        {SoundTrackCommon, GameStateSingle, 0, 0, 0, 0, 0, common, common, "the common one everywhere"},
-        {7, GameStateCampaign, 0, 0, 0, 0, 0, settlers, nomads, "an unknown type: the race's own"},
-        {SoundTrackAutomatic, GameStateSingle, 0, 0, 0, 0, 0, settlers, nomads, "real-time single game"},
-        {SoundTrackAutomatic, GameStateNetwork, 0, 0, 0, 0, 0, settlers, nomads, "real-time network game"},
-        {SoundTrackAutomatic, GameStateEditor, 0, 0, 0, 0, 0, settlers, nomads, "level editor"},
-        {SoundTrackAutomatic, GameStateSingle, 1, 0, 0, 0, 0, common, common, "role-playing single game"},
-        {SoundTrackAutomatic, GameStateNetwork, 1, 0, 0, 0, 0, common, common, "role-playing network game"},
-        {SoundTrackAutomatic, GameStateCampaign, 0, 0, 0, 0, 0, common, common, "campaign"},
-        {SoundTrackAutomatic, GameStateFrontEnd, 0, 0, 0, 0, 0, common, common, "front end"},
-        {SoundTrackAutomatic, GameStateStartUp, 0, 0, 0, 0, 0, common, common, "start-up"},
-        {SoundTrackAutomatic, GameStateSingle, 0, 1, 0, 0, 0, common, common, "main menu's background scene"},
-        {SoundTrackAutomatic, GameStateSingle, 0, 0, 1, 0, 0, common, common, "asked for the menu"},
-        {SoundTrackAutomatic, GameStateCampaign, 1, 1, 1, 1, 0, settlers, nomads, "use flag, value 0"},
-        {SoundTrackAutomatic, GameStateSingle, 0, 0, 0, 1, 5, common, common, "use flag, value 5"},
-    };
-    for (const Choice& c : choices)
-    {
-        values.Set(c.type, c.kind, c.rpg, c.scene);
-        EXPECT_EQ(MusicPackFor(1, c.useFlag, c.flagValue, c.menu), c.settlersPack) << c.what;
-        EXPECT_EQ(MusicPackFor(2, c.useFlag, c.flagValue, c.menu), c.nomadsPack) << c.what;
-    }
-    EXPECT_EQ(MusicPackFor(0, 0, 0, 0), -1) << "the neutral race has no record";
-    EXPECT_EQ(MusicPackFor(3, 0, 0, 0), -1) << "beyond the race table";
-
-    // Each pack's lists hold the files of its patterns, pattern by pattern; "*" and "?" match.
-    struct Lists
-    {
-        int32_t pack;
-        std::vector<std::string> menu, day, night, battle;
-    };
-    const Lists packs[] = {
-        {settlers,
-         {"Music\\SettlersMenu.tws"},
-         {"Music\\SettlersDay.tws"},
-         {"Music\\SettlersNight.tws"},
-         {"Music\\SettlersBattle.tws"}},
-        {common,
-         {"Music\\NomadsMenu.tws", "Music\\SettlersMenu.tws"},
-         {"Music\\SettlersDay.tws", "Music\\NomadsDay.tws"},
-         {"Music\\NomadsNight.tws", "Music\\SettlersNight.tws"},
-         {"Music\\NomadsBattle.tws", "Music\\SettlersBattle.tws"}},
-        {nomads,
-         {"Music\\NomadsMenu.tws"},
-         {"Music\\NomadsDay.tws"},
-         {"Music\\NomadsNight.tws"},
-         {"Music\\NomadsBattle.tws", "Music\\SettlersBattle.tws"}},
-    };
-    for (const Lists& expected : packs)
-    {
-        SCOPED_TRACE(GetParamRecord(expected.pack)->GetName());
-        CStrArray day, night, battle, menu;
-        day.Add(CStr("stale"));
-        FillMusicLists(expected.pack, day, night, battle);
-        EXPECT_EQ(Names(day), expected.day);
-        // Within one wildcard pattern the order is the file system's.
-        EXPECT_EQ(Sorted(Names(night)), expected.night);
-        EXPECT_EQ(Sorted(Names(battle)), Sorted(expected.battle));
-        AddMusicTracks(MusicPackPattern(expected.pack, MusicPackWords::Menu), menu);
-        EXPECT_EQ(Sorted(Names(menu)), expected.menu);
-        for (const int32_t word : {MusicPackWords::StatisticsFlagged, MusicPackWords::Statistics})
-        {
-            CStrArray statistics;
-            AddMusicTracks(MusicPackPattern(expected.pack, word), statistics);
-            EXPECT_GE(statistics.GetSize(), 1) << "word " << word;
-        }
-        // Words without a pattern add nothing.
-        CStrArray none;
-        AddMusicTracks(MusicPackPattern(expected.pack, MusicPackWords::FirstDay + 7), none);
-        AddMusicTracks(MusicPackPattern(expected.pack, MusicPackWords::Count), none);
-        AddMusicTracks("NoSuchTune", none);
-        EXPECT_EQ(none.GetSize(), 0);
-    }
-    // The Nomads' second battle pattern comes after the first one's files.
-    CStrArray day, night, battle;
-    FillMusicLists(nomads, day, night, battle);
-    ASSERT_EQ(battle.GetSize(), 2);
-    EXPECT_STREQ(battle[1].c_str(), "Music\\SettlersBattle.tws");
-    // A pack id that names no record gives empty lists.
-    FillMusicLists(-1, day, night, battle);
-    EXPECT_EQ(day.GetSize() + night.GetSize() + battle.GetSize(), 0);
-}
-
-TEST(MusicPackChoice, APackAloneInItsCategoryServesEveryTrackType)
-{
-    std::string error;
-    ASSERT_TRUE(LoadParTextIntoDatabase(R"(
-category race 1 type 10
-record "Alone" size 46
-  @0 "Alone" 1 @36 "LonePack"
-category race 2 type 10
-record "Packless" size 46
-  @0 "Packless" 1
-category race 0 type 8
-record "LonePack" size 27 "LoneMenu"
-)",
-                                        &error))
-        << error;
-    const int32_t pack = FindRecordByName("LonePack");
-    ASSERT_NE(pack, -1);
-    MusicChoiceValues values;
-    for (const int32_t type : {SoundTrackAutomatic, SoundTrackRace, SoundTrackCommon})
-    {
-        values.Set(type, GameStateCampaign, 0, 1);
-        EXPECT_EQ(MusicPackFor(1, 0, 0, 1), pack) << "type " << type;
-        EXPECT_EQ(MusicPackFor(2, 0, 0, 1), -1) << "a race that names no pack, type " << type;
 // The skirmish's unit types and the replies they speak, by voice slot: selected (0 free, 1 confined), a command
 // taken (2 confined, 3 free), sent to attack (4).
 const char* const kReplyUnits[] = {"Swordsman", "Bowman", "Mason", "Catapult", "Gyrocopter", "Harvester"};
@@ -459,6 +333,135 @@ TEST_F(DevDataReplies, TheRepliesPlayThroughTheSoundDeviceToTheirEnd)
             EXPECT_EQ(DXSoundState().normalSounds.size(), 0u) << name << " played to its end";
             pack->Release();
         }
+    }
+}
+
+TEST_F(DevDataSounds, TheRacesFindTheirTunesThroughTheirMusicPacks)
+{
+    ASSERT_FALSE(MakeSounds("a").empty());
+    m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
+    LoadDemoDatabase();
+    const int32_t settlers = FindRecordByName("DevMusicSettlers");
+    const int32_t common = FindRecordByName("DevMusicCommon");
+    const int32_t nomads = FindRecordByName("DevMusicNomads");
+    ASSERT_NE(settlers, -1);
+    EXPECT_EQ(common, (settlers & 0x7FFF0000) | 1) << "the common soundtrack is record 1 of the pack category";
+    EXPECT_EQ(nomads >> 16, settlers >> 16);
+
+    MusicChoiceValues values;
+    struct Choice
+    {
+        int32_t type, kind, rpg, scene, menu, useFlag, flagValue;
+        int32_t settlersPack, nomadsPack;
+        const char* what;
+    };
+    const Choice choices[] = {
+        {SoundTrackRace, GameStateCampaign, 1, 1, 1, 0, 0, settlers, nomads, "the race's own everywhere"},
+        {SoundTrackCommon, GameStateSingle, 0, 0, 0, 0, 0, common, common, "the common one everywhere"},
+        {7, GameStateCampaign, 0, 0, 0, 0, 0, settlers, nomads, "an unknown type: the race's own"},
+        {SoundTrackAutomatic, GameStateSingle, 0, 0, 0, 0, 0, settlers, nomads, "real-time single game"},
+        {SoundTrackAutomatic, GameStateNetwork, 0, 0, 0, 0, 0, settlers, nomads, "real-time network game"},
+        {SoundTrackAutomatic, GameStateEditor, 0, 0, 0, 0, 0, settlers, nomads, "level editor"},
+        {SoundTrackAutomatic, GameStateSingle, 1, 0, 0, 0, 0, common, common, "role-playing single game"},
+        {SoundTrackAutomatic, GameStateNetwork, 1, 0, 0, 0, 0, common, common, "role-playing network game"},
+        {SoundTrackAutomatic, GameStateCampaign, 0, 0, 0, 0, 0, common, common, "campaign"},
+        {SoundTrackAutomatic, GameStateFrontEnd, 0, 0, 0, 0, 0, common, common, "front end"},
+        {SoundTrackAutomatic, GameStateStartUp, 0, 0, 0, 0, 0, common, common, "start-up"},
+        {SoundTrackAutomatic, GameStateSingle, 0, 1, 0, 0, 0, common, common, "main menu's background scene"},
+        {SoundTrackAutomatic, GameStateSingle, 0, 0, 1, 0, 0, common, common, "asked for the menu"},
+        {SoundTrackAutomatic, GameStateCampaign, 1, 1, 1, 1, 0, settlers, nomads, "use flag, value 0"},
+        {SoundTrackAutomatic, GameStateSingle, 0, 0, 0, 1, 5, common, common, "use flag, value 5"},
+    };
+    for (const Choice& c : choices)
+    {
+        values.Set(c.type, c.kind, c.rpg, c.scene);
+        EXPECT_EQ(MusicPackFor(1, c.useFlag, c.flagValue, c.menu), c.settlersPack) << c.what;
+        EXPECT_EQ(MusicPackFor(2, c.useFlag, c.flagValue, c.menu), c.nomadsPack) << c.what;
+    }
+    EXPECT_EQ(MusicPackFor(0, 0, 0, 0), -1) << "the neutral race has no record";
+    EXPECT_EQ(MusicPackFor(3, 0, 0, 0), -1) << "beyond the race table";
+
+    // Each pack's lists hold the files of its patterns, pattern by pattern; "*" and "?" match.
+    struct Lists
+    {
+        int32_t pack;
+        std::vector<std::string> menu, day, night, battle;
+    };
+    const Lists packs[] = {
+        {settlers,
+         {"Music\\SettlersMenu.tws"},
+         {"Music\\SettlersDay.tws"},
+         {"Music\\SettlersNight.tws"},
+         {"Music\\SettlersBattle.tws"}},
+        {common,
+         {"Music\\NomadsMenu.tws", "Music\\SettlersMenu.tws"},
+         {"Music\\SettlersDay.tws", "Music\\NomadsDay.tws"},
+         {"Music\\NomadsNight.tws", "Music\\SettlersNight.tws"},
+         {"Music\\NomadsBattle.tws", "Music\\SettlersBattle.tws"}},
+        {nomads,
+         {"Music\\NomadsMenu.tws"},
+         {"Music\\NomadsDay.tws"},
+         {"Music\\NomadsNight.tws"},
+         {"Music\\NomadsBattle.tws", "Music\\SettlersBattle.tws"}},
+    };
+    for (const Lists& expected : packs)
+    {
+        SCOPED_TRACE(GetParamRecord(expected.pack)->GetName());
+        CStrArray day, night, battle, menu;
+        day.Add(CStr("stale"));
+        FillMusicLists(expected.pack, day, night, battle);
+        EXPECT_EQ(Names(day), expected.day);
+        // Within one wildcard pattern the order is the file system's.
+        EXPECT_EQ(Sorted(Names(night)), expected.night);
+        EXPECT_EQ(Sorted(Names(battle)), Sorted(expected.battle));
+        AddMusicTracks(MusicPackPattern(expected.pack, MusicPackWords::Menu), menu);
+        EXPECT_EQ(Sorted(Names(menu)), expected.menu);
+        for (const int32_t word : {MusicPackWords::StatisticsFlagged, MusicPackWords::Statistics})
+        {
+            CStrArray statistics;
+            AddMusicTracks(MusicPackPattern(expected.pack, word), statistics);
+            EXPECT_GE(statistics.GetSize(), 1) << "word " << word;
+        }
+        // Words without a pattern add nothing.
+        CStrArray none;
+        AddMusicTracks(MusicPackPattern(expected.pack, MusicPackWords::FirstDay + 7), none);
+        AddMusicTracks(MusicPackPattern(expected.pack, MusicPackWords::Count), none);
+        AddMusicTracks("NoSuchTune", none);
+        EXPECT_EQ(none.GetSize(), 0);
+    }
+    // The Nomads' second battle pattern comes after the first one's files.
+    CStrArray day, night, battle;
+    FillMusicLists(nomads, day, night, battle);
+    ASSERT_EQ(battle.GetSize(), 2);
+    EXPECT_STREQ(battle[1].c_str(), "Music\\SettlersBattle.tws");
+    // A pack id that names no record gives empty lists.
+    FillMusicLists(-1, day, night, battle);
+    EXPECT_EQ(day.GetSize() + night.GetSize() + battle.GetSize(), 0);
+}
+
+TEST(MusicPackChoice, APackAloneInItsCategoryServesEveryTrackType)
+{
+    std::string error;
+    ASSERT_TRUE(LoadParTextIntoDatabase(R"(
+category race 1 type 10
+record "Alone" size 46
+  @0 "Alone" 1 @36 "LonePack"
+category race 2 type 10
+record "Packless" size 46
+  @0 "Packless" 1
+category race 0 type 8
+record "LonePack" size 27 "LoneMenu"
+)",
+                                        &error))
+        << error;
+    const int32_t pack = FindRecordByName("LonePack");
+    ASSERT_NE(pack, -1);
+    MusicChoiceValues values;
+    for (const int32_t type : {SoundTrackAutomatic, SoundTrackRace, SoundTrackCommon})
+    {
+        values.Set(type, GameStateCampaign, 0, 1);
+        EXPECT_EQ(MusicPackFor(1, 0, 0, 1), pack) << "type " << type;
+        EXPECT_EQ(MusicPackFor(2, 0, 0, 1), -1) << "a race that names no pack, type " << type;
     }
 }
 
