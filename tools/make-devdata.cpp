@@ -1088,6 +1088,35 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateMenuBackToGame", "Back to the game"},
         {"translateMenuBackToEditor", "Back to the editor"},
         {"translateConsoleSaveMessage", "Game saved."},
+        // The game set-up screen.
+        {"translateMultiplayerGameType", "Game type"},
+        {"translateMultiplayerPlayers", "Players"},
+        {"translateMultiplayerRaces", "Races"},
+        {"translateMultiplayerRandomPositions", "Random start positions"},
+        {"translateMultiplayerStartGame", "Start"},
+        {"translateMultiplayerCreateHero", "Heroes"},
+        {"translateMultiplayerLoad", "Load game"},
+        {"translateMultiplayerBack", "Back"},
+        {"translateInterfacePlayerNone", "Nobody"},
+        {"translateChooseRaceRandom", "Random"},
+        {"translateChooseRaceNo", "Not "},
+        {"translateUserGameTypeFormat", "%s (own)"},
+        {"translateScriptSelectHero", "Hero"},
+        {"translateRPGSelectCharacterFormat", "%s (level %d)"},
+        {"translateUnitTowerExpLevelFormat", "Level %d"},
+        {"translateUnitTowerExpPointsFormat", "Experience %d of %d"},
+        {"translateEditorNewSmall", "Small"},
+        {"translateEditorNewMedium", "Medium"},
+        {"translateEditorNewLarge", "Large"},
+        {"translateEditorNewCustomFormat", "%d x %d"},
+        {"translateGameTypeSkirmish", "Skirmish"},
+        {"translateAIPlayerIdle", "Idle computer"},
+        {"translateSkirmishStartMoney", "Start money"},
+        {"translateSkirmishMoneyLow", "Little"},
+        {"translateSkirmishMoneyHigh", "Plenty"},
+        {"translateSkirmishPace", "Pace"},
+        {"translateSkirmishPaceCalm", "Calm"},
+        {"translateSkirmishPaceBrisk", "Brisk"},
     };
     for (const auto& [key, text] : menuTexts)
         addText(key, text);
@@ -1492,6 +1521,57 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
     archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid,
                                                     GameTypeScriptWord,
                                                     StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
+// The set-up screen's scripts: "Scripts\GameTypes\Single\Skirmish.kco" (the skirmish game type with two options and
+// the screen's questions answered) and "Scripts\AIPlayers\Idle.kco" (a computer player that waits), with their
+// display names, and "Scripts\gamescripts.txt", which names the skirmish as an official game type.
+const char kSkirmishGameTypeText[] =
+#include "SetupSkirmishText.inc"
+    ;
+const char kIdleAIPlayerText[] =
+#include "SetupIdleText.inc"
+    ;
+const char kSkirmishGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a12";
+const char kIdleAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a13";
+
+bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const struct
+    {
+        const char* text;
+        const char* source;
+        const char* name;
+        const char* guid;
+        uint32_t typeWord;
+        const char* displayName;
+    } scripts[] = {
+        {kSkirmishGameTypeText, "Skirmish.kas", "Scripts\\GameTypes\\Single\\Skirmish.kco", kSkirmishGameTypeGuid,
+         GameTypeScriptWord, "translateGameTypeSkirmish"},
+        {kIdleAIPlayerText, "Idle.kas", "Scripts\\AIPlayers\\Idle.kco", kIdleAIPlayerGuid, 0, "translateAIPlayerIdle"},
+    };
+    for (const auto& script : scripts)
+    {
+        CCompiledScriptBody body;
+        CStr problem;
+        if (!CKasAssembler().Assemble(script.text, script.source, body, &problem) ||
+            !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+        {
+            std::fprintf(stderr, "make-devdata: %s cannot be assembled: %s\n", script.source, problem.c_str());
+            return false;
+        }
+        CArchiveWriter::Entry entry = DemoEntry(script.name, script.guid, script.typeWord,
+                                                StreamBytes([&body](CStream& stream) { body.WriteBody(stream); }));
+        entry.displayName = script.displayName;
+        archives[StrArchiveScripts].push_back(std::move(entry));
+    }
+    CArchiveWriter::Entry list;
+    list.name = "Scripts\\gamescripts.txt";
+    const std::string text = std::string("// The official game types.\r\n") + kSkirmishGameTypeGuid + "\r\n";
+    list.data.assign(text.begin(), text.end());
+    list.text = true;
+    archives[StrArchiveScripts].push_back(std::move(list));
     return true;
 }
 
@@ -2221,7 +2301,8 @@ int main(int argc, char** argv)
     if (!AddDemoWavePacks(contents))
         return 1;
     AddDemoTunnels(contents);
-    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) ||
+        !AddSetupScripts(contents))
         return 1;
     if (!AddDemoInterfaceSets(contents))
         return 1;
