@@ -1499,8 +1499,10 @@ bool AddDemoScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return true;
 }
 
-// "Scripts\GameTypes\Single\Demo.kco", the skirmish's game-type script, assembled from
-// tools/data/scripts/GameTypes/Single/Demo.kas with the type word of the game-type folder.
+// "Scripts\GameTypes\Single\Demo.kco", the game-type script of the console's skirmish start, assembled from
+// tools/data/scripts/GameTypes/Single/Demo.kas. It answers none of the set-up screen's questions (no level would fit
+// it, no computer player could join), so its entry goes without the game-type word that the set-up screen lists
+// by: the screen offers the Skirmish game type, and "Game.StartMission" still finds this one by name.
 const char kDemoGameTypeText[] =
 #include "DemoGameTypeText.inc"
     ;
@@ -1518,8 +1520,7 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
         std::fprintf(stderr, "make-devdata: the demo game-type script cannot be assembled: %s\n", problem.c_str());
         return false;
     }
-    archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid,
-                                                    GameTypeScriptWord,
+    archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid, 0,
                                                     StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
     return true;
 }
@@ -1572,6 +1573,14 @@ bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
     list.data.assign(text.begin(), text.end());
     list.text = true;
     archives[StrArchiveScripts].push_back(std::move(list));
+    // The development data play the real-time strategy game: the console script the program runs at its start
+    // shows the main menu's Skirmish button.
+    CArchiveWriter::Entry autoexec;
+    autoexec.name = "autoexec.con";
+    const std::string lines = StrFormat("%s 0\r\n", ConsoleNames::InterfaceHideRealTimeGame).c_str();
+    autoexec.data.assign(lines.begin(), lines.end());
+    autoexec.text = true;
+    archives[StrArchiveScripts].push_back(std::move(autoexec));
     return true;
 }
 

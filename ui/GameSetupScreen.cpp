@@ -1205,7 +1205,7 @@ bool CGameSetupScreen::SelectLevel(CIfDialog* dialog, int32_t index, int32_t byU
     if (m_rpg != 0 && byUser != 0 && m_variants[line].size() > 1)
     {
         CLevelDesc shown;
-        if (DescribeLevel(m_listed[line], shown) && shown.m_guidTerrain == m_level.m_guidTerrain)
+        if (DescribeLevel(m_listed[line], shown) && shown.m_guidLevel == m_level.m_guidLevel)
         {
             const auto& variants = m_variants[line];
             const auto at = std::find(variants.begin(), variants.end(), m_listed[line]);
@@ -1367,7 +1367,7 @@ void CGameSetupScreen::ShowMapPreview(CIfDialog* dialog)
 {
     for (int32_t id = SetupControl::MapPicture; id <= SetupControl::FirstStartSign + 7; ++id)
         RemoveControl(dialog, id);
-    const CStr terrain = NameOf(m_level.m_guidTerrain);
+    const CStr terrain = NameOf(m_level.m_guidLevel);
     if (terrain.IsEmpty())
         return;
     CTexture* preview = nullptr;
@@ -1978,8 +1978,10 @@ void CGameSetupScreen::LayoutRPG(CIfDialog* dialog)
 
 CGameSetupScreen& GetGameSetupScreen()
 {
-    static CGameSetupScreen screen;
-    return screen;
+    // Made on first use and never destroyed: what it may still hold at the end (a script instance, a texture)
+    // belongs to subsystems that are gone by the time static objects are destroyed.
+    static CGameSetupScreen* screen = new CGameSetupScreen;
+    return *screen;
 }
 
 int32_t GameSetupScreenProc(CIfDialog* dialog, int32_t code, int32_t id, int32_t param)
