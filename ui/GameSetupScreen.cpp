@@ -1370,8 +1370,11 @@ void CGameSetupScreen::ShowMapPreview(CIfDialog* dialog)
     const CStr terrain = NameOf(m_level.m_guidLevel);
     if (terrain.IsEmpty())
         return;
-    CTexture* preview = nullptr;
-    LoadLevelPicture(terrain.c_str(), &preview);
+    // The picture beside the level file, its name ending in "bmp": a bitmap, which the texture files' loader refuses,
+    // so it is read as the picture file it is.
+    const std::string level = terrain.c_str();
+    const std::string path = level.substr(0, level.size() - std::min<size_t>(3, level.size())) + "bmp";
+    CTexture* preview = LoadPictureTexture(path.c_str());
     int32_t left = 0;
     int32_t top = 0;
     int32_t side = 0;

@@ -102,6 +102,11 @@ CTexture* LoadInterfaceTexture(const char* path)
     return TextureLoad(path, 1, nullptr, SignTextureSize);
 }
 
+CTexture* LoadPictureTexture(const char* path)
+{
+    return TextureLoadFromFile(path);
+}
+
 int32_t TextureWidth(const CTexture* texture)
 {
     const CTextureFrame* frame = texture != nullptr ? texture->GetFrame(0) : nullptr;

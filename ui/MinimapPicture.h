@@ -55,6 +55,8 @@ void CreateStartSign(CIfDialog* dialog, int32_t id, const SIfRect& rect, CTextur
 // Texture helpers of the set-up screens: a texture of the interface's files (null when missing), its first frame's
 // size, and the release of a reference (null allowed).
 CTexture* LoadInterfaceTexture(const char* path);
+// A picture file (a bitmap) as a one-frame texture; null when it cannot be read.
+CTexture* LoadPictureTexture(const char* path);
 int32_t TextureWidth(const CTexture* texture);
 int32_t TextureHeight(const CTexture* texture);
 void ReleaseTexture(CTexture* texture);
