@@ -2,6 +2,7 @@
 
 #include "app/state/CGame.h"
 #include "core/CCycleCounter.h"
+#include "core/CRefCountedPtr.h"
 #include "core/CSWDFile.h"
 #include "core/CSWDFileSystem.h"
 #include "core/CSettingsKey.h"
@@ -615,7 +616,7 @@ int32_t CGameSetupScreen::OnEvent(CIfDialog* dialog, int32_t code, int32_t id, i
             }
             if (id == SetupControl::CreateHero)
             {
-                // The hero selection comes with the profile screens; until then the button does nothing.
+                OpenCharacterDialog(dialog, 0);
                 return 0;
             }
             return 1;
@@ -652,7 +653,14 @@ int32_t CGameSetupScreen::OnEvent(CIfDialog* dialog, int32_t code, int32_t id, i
             return 1;
         case IfEventTimer:
             if (m_refreshPending != 0)
+            {
                 m_refreshPending = 0;
+                if (m_rpg != 0 && InterfaceService().GetRPGCharacterCount() == 0)
+                {
+                    OpenCharacterDialog(dialog, 1);
+                    return 1;
+                }
+            }
             if (m_hintWindow != nullptr && m_hintWindow->IsOpen() == 0)
             {
                 m_hintWindow->Release();
@@ -1641,6 +1649,49 @@ void CGameSetupScreen::ShowCharacterInfo(CIfDialog* dialog, int32_t slot)
         return;
     }
     window->SetStyle(4);
+}
+
+void CGameSetupScreen::OpenCharacterDialog(CIfDialog* dialog, int32_t flags)
+{
+    if (m_hintWindow != nullptr)
+    {
+        m_hintWindow->Close();
+        m_hintWindow->Release();
+        m_hintWindow = nullptr;
+    }
+    const int32_t slot = FirstPlayerSlot();
+    const int32_t hero = slot >= 0 ? m_slotChoices[static_cast<size_t>(slot)] : 0;
+    if (dialog != nullptr)
+        dialog->Show(0);
+    for (CTextWindow*& window : m_infoWindows)
+    {
+        if (window != nullptr)
+        {
+            window->Close();
+            window->Release();
+            window = nullptr;
+        }
+    }
+    SetCurrentScreenWindow(SelectRPGCharacterDialog(hero, dialog, flags));
+}
+
+CIfDialog* SelectRPGCharacterDialog(int32_t hero, CIfDialog* setup, int32_t flags)
+{
+    // The hero screens of the profile come later: the selection ends at once. It shows the set-up dialog again and
+    // answers with the hero it was opened with, or, with an empty store, goes back to the menu as Back does.
+    if (setup == nullptr)
+        return nullptr;
+    setup->Show(1);
+    SetCurrentScreenWindow(setup);
+    CRefCountedPtr<CIfDialog> hold(setup);
+    if (InterfaceService().GetRPGCharacterCount() == 0)
+    {
+        const auto page = static_cast<int32_t>((GetInterfaceState().pendingMenuScreen >> 8) & 0xFF);
+        setup->SendMessage(IfEventActivated, (page << 8) | SetupControl::Back, 0);
+    }
+    else
+        setup->SendMessage(SetupControl::EventHeroSelectionClosed, hero, flags);
+    return setup;
 }
 
 void CGameSetupScreen::ShowAllCharacterInfo(CIfDialog* dialog)

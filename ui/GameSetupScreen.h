@@ -146,6 +146,9 @@ public:
     void FillHeroLists(CIfDialog* dialog);
     void ShowCharacterInfo(CIfDialog* dialog, int32_t slot);
     void ShowAllCharacterInfo(CIfDialog* dialog);
+    // Hides the set-up dialog and opens the hero selection with the human's hero (flags 1: opened by itself, the
+    // store being empty).
+    void OpenCharacterDialog(CIfDialog* dialog, int32_t flags);
 
     // The map picture's square in the frame control 1443; false when the dialog lacks the frame.
     bool MapSquare(CIfDialog* dialog, int32_t& left, int32_t& top, int32_t& side) const;
@@ -210,6 +213,11 @@ private:
     CTextWindow* m_hintWindow = nullptr;
     uint32_t m_random = 1;
 };
+
+// The hero selection of the profile screens in its least form: it shows the set-up dialog again at once and answers
+// it with the hero's index (code 1215 with the flags), or with Back when the profile has no hero. Answers the window
+// that is then the current screen window.
+CIfDialog* SelectRPGCharacterDialog(int32_t hero, CIfDialog* setup, int32_t flags);
 
 // The one set-up screen of the process.
 CGameSetupScreen& GetGameSetupScreen();

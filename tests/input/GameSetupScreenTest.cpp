@@ -9,6 +9,7 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
+#include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CScriptInstance.h"
@@ -16,6 +17,7 @@
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/GameSetupScreen.h"
+#include "ui/MenuScreens.h"
 #include "ui/MinimapPicture.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,7 @@ protected:
     }
     ~GameSetupScreenTest() override
     {
+        SetCurrentScreenWindow(nullptr);
         CSWDFileSystem::SetInstance(&m_fs);
         if (dialog != nullptr && dialog->IsOpen() != 0)
             dialog->Close();
@@ -509,6 +512,93 @@ TEST_F(GameSetupScreenTest, TheSettingsComeBackOnTheNextVisitAndWrongValuesAreIg
         EXPECT_EQ(GetGameSetupScreen().GetSlotType(1), 2);
         dialog->Close();
     }
+}
+
+// The profile's heroes as the interface gives them.
+class HeroInterface : public levelfiles::RecordingInterface
+{
+public:
+    int32_t GetRPGCharacterCount() override { return static_cast<int32_t>(heroes.size()); }
+    const CRPGCharacterData* GetRPGCharacter(int32_t index) override
+    {
+        return index >= 0 && index < GetRPGCharacterCount() ? &heroes[static_cast<size_t>(index)] : nullptr;
+    }
+    std::vector<CRPGCharacterData> heroes;
+};
+
+TEST_F(GameSetupScreenTest, UnderTheRolePlayingRulesNumberedLevelsAreVariantsOfOneLine)
+{
+    for (const auto& [name, n] : std::vector<std::pair<const char*, uint32_t>>{
+             {"X_0", 1}, {"X_1", 2}, {"X_2", 3}, {"Y_1", 4}, {"Plain", 5}})
+        AddSetupLevel(name, n, 0x03);
+    AddComputerPlayer("Alpha", 60);
+    AddGameType("RPG", 50, GameTypeText(1, 1, 1));
+    AddGameType("Skirmish", 51, GameTypeText(1, 1, 1));
+    Mount();
+    HeroInterface heroes;
+    heroes.heroes.resize(3);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        heroes.heroes[k].m_typeId = 7;
+        heroes.heroes[k].m_sName = CWStr(k == 0 ? u"Ada" : k == 1 ? u"Bo" : u"Cy");
+    }
+    TServiceInstall<CInterfaceService> install(&heroes);
+
+    ASSERT_TRUE(Open(0));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Plain", "X_0", "X_1", "X_2", "Y_1"}));
+    dialog->Close();
+
+    ASSERT_TRUE(Open(1));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Plain", "X_0"}));
+    const auto& variants = GetGameSetupScreen().GetLevelVariants();
+    ASSERT_EQ(variants.size(), 2u);
+    // The variants in the order the search found them.
+    EXPECT_TRUE(std::is_permutation(variants[1].begin(), variants[1].end(),
+                                    std::vector<CGuid>{TestGuid(1), TestGuid(2), TestGuid(3)}.begin()));
+    EXPECT_EQ(variants[1].size(), 3u);
+    // Every hero combo holds the three heroes, the hidden ones too; the human's slot starts at the first.
+    for (int32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(Count(SetupControl::FirstSlotChoice + k), 3) << k;
+    EXPECT_TRUE(Shown(SetupControl::FirstSlotChoice));
+    EXPECT_FALSE(Shown(SetupControl::FirstSlotChoice + 1));
+    EXPECT_EQ(GetGameSetupScreen().GetSlotChoice(0), 0);
+    // The level without a script name plays the game type "RPG".
+    ASSERT_NE(GetGameSetupScreen().GetGameTypeInstance(), nullptr);
+    EXPECT_EQ(GetGameSetupScreen().GetGameTypeInstance()->GetModule()->GetFileId(), TestGuid(50));
+
+    // Start: the accepted levels and a hundred random numbers go with the record, the hero with the human's slot
+    // (wherever the random positions put it).
+    EXPECT_EQ(GetGameSetupScreen().OnEvent(dialog.Get(), IfEventActivated, SetupControl::Start, 0), 0);
+    ASSERT_EQ(Starts().rpgGames, 1);
+    EXPECT_EQ(Starts().last.nextLevelOrder.size(), 100u);
+    EXPECT_EQ(Starts().last.rpgLevels.size(), 2u);
+    int32_t humans = 0;
+    for (int32_t e = 0; e < CGameSetupInfo::Slots; ++e)
+    {
+        if (CGameSetupInfo::Kind(Starts().last.slots[e]) != CGameSetupInfo::KindHuman)
+            continue;
+        ++humans;
+        EXPECT_TRUE(Starts().last.characters[e].m_sName == CWStr(u"Ada")) << e;
+    }
+    EXPECT_EQ(humans, 1);
+}
+
+TEST_F(GameSetupScreenTest, WithoutHeroesTheRolePlayingScreenOpensTheHeroSelectionWhichGoesBack)
+{
+    AddSetupLevel("X_0", 1, 0x03);
+    AddComputerPlayer("Alpha", 60);
+    AddGameType("RPG", 50, GameTypeText(1, 1, 1));
+    Mount();
+    ASSERT_TRUE(Open(1));
+    for (int32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(Count(SetupControl::FirstSlotChoice + k), 0);
+    // Start wants a hero.
+    EXPECT_EQ(GetGameSetupScreen().StartGame(dialog.Get()), 0);
+    // The first timer event opens the hero selection, which finds no hero and goes back.
+    GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
+    EXPECT_EQ(Backs(), 1);
+    GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
+    EXPECT_EQ(Backs(), 1);
 }
 
 TEST(GameSetupSettings, TheRecordRoundTripsAndItsNamesEndWithinTheirFields)
