@@ -382,6 +382,8 @@ TEST_F(MenuEventsTest, SlideShowTextsComeFromTheTranslationsUntilOneDoesNotParse
 
 TEST_F(MenuEventsTest, ExitAsksFirstAndYesEndsAtTheNextTimerWhileNoAsksAgain)
 {
+    // The count of text screens is the process's: an earlier test may have shown the credits.
+    const uint32_t textScreens = GetTextScreenShowCount();
     Key("Intro").SetDword("ShowOnEnd", 0);
     ResourceModule::UseProgramResources();
     ShowMenuScreen(1);
@@ -405,7 +407,7 @@ TEST_F(MenuEventsTest, ExitAsksFirstAndYesEndsAtTheNextTimerWhileNoAsksAgain)
     EXPECT_EQ(Recorded().quits, 1);
     EXPECT_EQ(menu->IsOpen(), 0);
     EXPECT_EQ(MenuAnswer(), -1);
-    EXPECT_EQ(GetTextScreenShowCount(), 0u);
+    EXPECT_EQ(GetTextScreenShowCount(), textScreens);
 }
 
 TEST_F(MenuEventsTest, WithoutTheCreditsSettingTheFirstExitWritesItAndShowsTheCredits)
