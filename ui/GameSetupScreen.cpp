@@ -1842,10 +1842,15 @@ void CGameSetupScreen::OnClosed(CIfDialog* /*dialog*/)
         m_instance = nullptr;
         const CGameSetupInfo setup = m_setup;
         m_setup = CGameSetupInfo();
-        if (m_rpg != 0)
-            StartWithRPGGame(setup);
-        else
-            StartWithGame(setup);
+        const int32_t started = m_rpg != 0 ? StartWithRPGGame(setup) : StartWithGame(setup);
+        if (started == 0)
+        {
+            // A start that fails hands the scripts back.
+            TraceLog("Game set-up: the game did not start\n");
+            CScriptInstance::Destroy(setup.gameTypeScript);
+            for (CScriptInstance* script : setup.slotScripts)
+                CScriptInstance::Destroy(script);
+        }
     }
     else
     {
