@@ -8,12 +8,15 @@
 #include "core/INTERFACE3/CIfComboBox.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/CIfTexture.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CScriptInstance.h"
+#include "graphics/services/CBmpCodec.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/support/FakeTextures.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/GameSetupScreen.h"
@@ -512,6 +515,50 @@ TEST_F(GameSetupScreenTest, TheSettingsComeBackOnTheNextVisitAndWrongValuesAreIg
         EXPECT_EQ(GetGameSetupScreen().GetSlotType(1), 2);
         dialog->Close();
     }
+}
+
+TEST_F(GameSetupScreenTest, TheMapPictureShowsASignForEachPresentEntryAtItsStartCell)
+{
+    // Entries 0, 3 and 7 present: slots 0, 1 and 2, the player, the first computer player and nobody.
+    AddSetupLevel("Signs", 1, 0x89, 128, 128);
+    AddComputerPlayer("Alpha", 60);
+    AddGameType("Skirmish", 50, GameTypeText(1, 1, 1));
+    const std::vector<uint32_t> grass(16 * 16, 0xFF308030u);
+    CArchiveWriter::Entry picture;
+    picture.name = "Levels\\Signs.bmp";
+    picture.data = CBmpCodec::Encode(grass.data(), 16, 16, 24);
+    m_archive.entries.push_back(std::move(picture));
+    Mount();
+    testsupport::FakeTextures textures;
+    textures.AddPicture("Interface\\LNTSigns.tex", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFFu));
+    ASSERT_TRUE(Open());
+    auto* map = dynamic_cast<MinimapPicture*>(dialog->GetControl(SetupControl::MapPicture));
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(map->GetTexture(), nullptr);
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t side = 0;
+    ASSERT_TRUE(GetGameSetupScreen().MapSquare(dialog.Get(), left, top, side));
+    const struct
+    {
+        int32_t entry;
+        int32_t sign;
+    } signs[] = {{0, 9}, {3, 1}, {7, 8}};
+    for (int32_t slot = 0; slot < 3; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const auto* control = dynamic_cast<CIfTexture*>(dialog->GetControl(SetupControl::FirstStartSign + slot));
+        ASSERT_NE(control, nullptr);
+        const int32_t cell = 8 + signs[slot].entry;
+        const SStartSignPlace place = PlaceStartSignRect(left, top, side, 128, 128, cell, cell, 64, 64);
+        EXPECT_EQ(control->GetRect(), place.rect);
+        const float u = static_cast<float>(signs[slot].sign % 4) * 0.25f;
+        const float v = static_cast<float>(signs[slot].sign / 4) * 0.25f;
+        EXPECT_FLOAT_EQ(control->GetSource()[0], u);
+        EXPECT_FLOAT_EQ(control->GetSource()[2], v);
+    }
+    EXPECT_EQ(dialog->GetControl(SetupControl::FirstStartSign + 3), nullptr);
+    dialog->Close();
 }
 
 // The profile's heroes as the interface gives them.
