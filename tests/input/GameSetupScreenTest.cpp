@@ -6,6 +6,7 @@
 #include "core/CSettingsKey.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfComboBox.h"
+#include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfTexture.h"
@@ -121,9 +122,9 @@ protected:
     ~GameSetupScreenTest() override
     {
         SetCurrentScreenWindow(nullptr);
-        CSWDFileSystem::SetInstance(&m_fs);
         if (dialog != nullptr && dialog->IsOpen() != 0)
-            dialog->Close();
+            Close();
+        CSWDFileSystem::SetInstance(&m_fs);
         dialog = nullptr;
         if (Starts().last.gameTypeScript != nullptr)
             CScriptInstance::Destroy(Starts().last.gameTypeScript);
@@ -179,6 +180,13 @@ protected:
         fresh = std::make_unique<CSWDFileSystem>();
         fresh->AddFile((m_dir.Path() / "data").string().c_str(), name.c_str());
         CSWDFileSystem::SetInstance(fresh.get());
+    }
+
+    // Closes the dialog as the menus do: the screen sees its close event.
+    void Close()
+    {
+        GetGameSetupScreen().OnEvent(dialog.Get(), IfEventClosed, 0, 0);
+        dialog->Close();
     }
 
     // Opens the set-up dialog; false when it went back at once.
@@ -333,7 +341,7 @@ TEST_F(GameSetupScreenTest, SlotChoicesKeepOneHumanAndAtLeastOneComputerPlayer)
             for (int32_t k = 0; k < 4; ++k)
                 EXPECT_EQ(Combo(SetupControl::FirstSlotType + k)->GetCurSel(), step.expected[static_cast<size_t>(k)]);
         }
-        dialog->Close();
+        Close();
     }
 }
 
@@ -394,7 +402,7 @@ TEST_F(GameSetupScreenTest, BackReleasesTheGameTypeAndTheCloseStartsNothing)
     // Any id whose low byte is 1 is Back.
     EXPECT_EQ(GetGameSetupScreen().OnEvent(dialog.Get(), IfEventActivated, 0x0101, 0), 1);
     EXPECT_EQ(GetGameSetupScreen().GetGameTypeInstance(), nullptr);
-    dialog->Close();
+    Close();
     EXPECT_EQ(Starts().games, 0);
 }
 
@@ -431,7 +439,7 @@ TEST_F(GameSetupScreenTest, MissingLevelsComputerPlayersOrGameTypesSendTheScreen
         std::stringstream text;
         text << log.rdbuf();
         EXPECT_EQ(text.str(), std::string(c.line));
-        dialog->Close();
+        Close();
     }
 }
 
@@ -445,7 +453,7 @@ TEST_F(GameSetupScreenTest, GameTypesFollowTheRulesByTheirNames)
     Mount();
     ASSERT_TRUE(Open(0));
     EXPECT_EQ(GetGameSetupScreen().GetGameTypes(), (std::vector<CGuid>{TestGuid(52)}));
-    dialog->Close();
+    Close();
     ASSERT_TRUE(Open(1));
     EXPECT_EQ(GetGameSetupScreen().GetGameTypes(), (std::vector<CGuid>{TestGuid(50), TestGuid(51)}));
     // Under the role-playing rules the game type, its label and the random positions are hidden, the box checked.
@@ -499,7 +507,7 @@ TEST_F(GameSetupScreenTest, TheSettingsComeBackOnTheNextVisitAndWrongValuesAreIg
               "Pair");
     EXPECT_EQ(Combo(SetupControl::FirstOption)->GetCurSel(), 1);
     EXPECT_EQ(GetGameSetupScreen().GetSlotType(1), 3);
-    dialog->Close();
+    Close();
 
     // A value of another size leaves the defaults.
     for (const size_t size : {599u, 601u})
@@ -513,7 +521,7 @@ TEST_F(GameSetupScreenTest, TheSettingsComeBackOnTheNextVisitAndWrongValuesAreIg
                       dynamic_cast<CIfListBox*>(dialog->GetControl(SetupControl::LevelList))->GetCurSel())],
                   "Four");
         EXPECT_EQ(GetGameSetupScreen().GetSlotType(1), 2);
-        dialog->Close();
+        Close();
     }
 }
 
@@ -558,7 +566,10 @@ TEST_F(GameSetupScreenTest, TheMapPictureShowsASignForEachPresentEntryAtItsStart
         EXPECT_FLOAT_EQ(control->GetSource()[2], v);
     }
     EXPECT_EQ(dialog->GetControl(SetupControl::FirstStartSign + 3), nullptr);
-    dialog->Close();
+    // The pictures go with the dialog and the screen's close, before the textures' stand-in does.
+    Close();
+    CIfDesktop::RemoveWindow(dialog.Get());
+    dialog = nullptr;
 }
 
 // The profile's heroes as the interface gives them.
@@ -593,7 +604,7 @@ TEST_F(GameSetupScreenTest, UnderTheRolePlayingRulesNumberedLevelsAreVariantsOfO
 
     ASSERT_TRUE(Open(0));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Plain", "X_0", "X_1", "X_2", "Y_1"}));
-    dialog->Close();
+    Close();
 
     ASSERT_TRUE(Open(1));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Plain", "X_0"}));
