@@ -1090,6 +1090,35 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateMenuBackToGame", "Back to the game"},
         {"translateMenuBackToEditor", "Back to the editor"},
         {"translateConsoleSaveMessage", "Game saved."},
+        // The game set-up screen.
+        {"translateMultiplayerGameType", "Game type"},
+        {"translateMultiplayerPlayers", "Players"},
+        {"translateMultiplayerRaces", "Races"},
+        {"translateMultiplayerRandomPositions", "Random start positions"},
+        {"translateMultiplayerStartGame", "Start"},
+        {"translateMultiplayerCreateHero", "Heroes"},
+        {"translateMultiplayerLoad", "Load game"},
+        {"translateMultiplayerBack", "Back"},
+        {"translateInterfacePlayerNone", "Nobody"},
+        {"translateChooseRaceRandom", "Random"},
+        {"translateChooseRaceNo", "Not "},
+        {"translateUserGameTypeFormat", "%s (own)"},
+        {"translateScriptSelectHero", "Hero"},
+        {"translateRPGSelectCharacterFormat", "%s (level %d)"},
+        {"translateUnitTowerExpLevelFormat", "Level %d"},
+        {"translateUnitTowerExpPointsFormat", "Experience %d of %d"},
+        {"translateEditorNewSmall", "Small"},
+        {"translateEditorNewMedium", "Medium"},
+        {"translateEditorNewLarge", "Large"},
+        {"translateEditorNewCustomFormat", "%d x %d"},
+        {"translateGameTypeSkirmish", "Skirmish"},
+        {"translateAIPlayerIdle", "Idle computer"},
+        {"translateSkirmishStartMoney", "Start money"},
+        {"translateSkirmishMoneyLow", "Little"},
+        {"translateSkirmishMoneyHigh", "Plenty"},
+        {"translateSkirmishPace", "Pace"},
+        {"translateSkirmishPaceCalm", "Calm"},
+        {"translateSkirmishPaceBrisk", "Brisk"},
     };
     for (const auto& [key, text] : menuTexts)
         addText(key, text);
@@ -1472,8 +1501,10 @@ bool AddDemoScript(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
     return true;
 }
 
-// "Scripts\GameTypes\Single\Demo.kco", the skirmish's game-type script, assembled from
-// tools/data/scripts/GameTypes/Single/Demo.kas with the type word of the game-type folder.
+// "Scripts\GameTypes\Single\Demo.kco", the game-type script of the console's skirmish start, assembled from
+// tools/data/scripts/GameTypes/Single/Demo.kas. It answers none of the set-up screen's questions (no level would fit
+// it, no computer player could join), so its entry goes without the game-type word that the set-up screen lists
+// by: the screen offers the Skirmish game type, and "Game.StartMission" still finds this one by name.
 const char kDemoGameTypeText[] =
 #include "DemoGameTypeText.inc"
     ;
@@ -1491,9 +1522,141 @@ bool AddGameTypeScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& a
         std::fprintf(stderr, "make-devdata: the demo game-type script cannot be assembled: %s\n", problem.c_str());
         return false;
     }
-    archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid,
-                                                    GameTypeScriptWord,
+    archives[StrArchiveScripts].push_back(DemoEntry("Scripts\\GameTypes\\Single\\Demo.kco", kDemoGameTypeGuid, 0,
                                                     StreamBytes([&body](CStream& stream) { body.WriteBody(stream); })));
+    return true;
+}
+
+// The set-up screen's pictures: "Interface\LNTSigns.tex", the start signs as a 4 x 4 atlas of 16 x 16 discs (signs
+// 0-7 the slots' colours, 8 an open start in grey, 9 this machine's player in white with a dark core), and a map
+// picture beside each development level ("Levels\NAME.bmp", what the set-up screen shows of the level): grass with
+// a darker border of the level's cells and a lighter patch at each start.
+bool AddSetupPictures(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    constexpr int32_t Cell = 16;
+    constexpr int32_t Side = 4 * Cell;
+    const uint32_t colours[10] = {0xFF2030E0u, 0xFFE03020u, 0xFF20C040u, 0xFF20D0E0u, 0xFFC020C0u,
+                                  0xFFE0A020u, 0xFF8080FFu, 0xFF404040u, 0xFFA0A0A0u, 0xFFFFFFFFu};
+    std::vector<uint32_t> signs(Side * Side, 0);
+    for (int32_t sign = 0; sign < 10; ++sign)
+    {
+        const int32_t left = (sign % 4) * Cell;
+        const int32_t top = (sign / 4) * Cell;
+        for (int32_t y = 0; y < Cell; ++y)
+        {
+            for (int32_t x = 0; x < Cell; ++x)
+            {
+                const int32_t dx = 2 * x + 1 - Cell;
+                const int32_t dy = 2 * y + 1 - Cell;
+                const int32_t d2 = dx * dx + dy * dy;
+                uint32_t pixel = 0;
+                if (d2 <= (Cell - 2) * (Cell - 2))
+                    pixel = sign == 9 && d2 <= 36 ? 0xFF202020u : colours[sign];
+                signs[static_cast<size_t>((top + y) * Side + left + x)] = pixel;
+            }
+        }
+    }
+    TexWriterImage image;
+    image.width = Side;
+    image.height = Side;
+    image.levels = 1;
+    image.pixels = signs;
+    TexWriterFile file;
+    file.images.push_back(std::move(image));
+    if (!AddTexFile(archives, StrArchiveInterface, "Interface\\LNTSigns.tex", file))
+        return false;
+
+    const struct
+    {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        std::vector<std::pair<int32_t, int32_t>> starts;
+    } levels[] = {
+        {"Levels\\Demo.bmp", 96, 96, {{24, 24}, {72, 72}}},
+        {"Levels\\Skirmish4.bmp", 128, 128, {{32, 32}, {96, 32}, {32, 96}, {96, 96}}},
+        {"Levels\\Quest1.bmp", 64, 64, {{20, 20}, {44, 44}}},
+    };
+    for (const auto& level : levels)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(level.width * level.height));
+        for (int32_t y = 0; y < level.height; ++y)
+        {
+            for (int32_t x = 0; x < level.width; ++x)
+            {
+                const bool border = x < 16 || y < 16 || x >= level.width - 16 || y >= level.height - 16;
+                bool start = false;
+                for (const auto& [sx, sy] : level.starts)
+                    start = start || ((x - sx) * (x - sx) + (y - sy) * (y - sy) <= 36);
+                pixels[static_cast<size_t>(y * level.width + x)] =
+                    border ? 0xFF1E4A1Eu : (start ? 0xFF8CC88Cu : (((x / 8 + y / 8) % 2) != 0 ? 0xFF3C8C3Cu : 0xFF469646u));
+            }
+        }
+        CArchiveWriter::Entry entry;
+        entry.name = level.name;
+        entry.data = CBmpCodec::Encode(pixels.data(), level.width, level.height, 24);
+        entry.compress = true;
+        archives[StrArchiveLevels].push_back(std::move(entry));
+    }
+    return true;
+}
+
+// The set-up screen's scripts: "Scripts\GameTypes\Single\Skirmish.kco" (the skirmish game type with two options and
+// the screen's questions answered) and "Scripts\AIPlayers\Idle.kco" (a computer player that waits), with their
+// display names, and "Scripts\gamescripts.txt", which names the skirmish as an official game type.
+const char kSkirmishGameTypeText[] =
+#include "SetupSkirmishText.inc"
+    ;
+const char kIdleAIPlayerText[] =
+#include "SetupIdleText.inc"
+    ;
+const char kSkirmishGameTypeGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a12";
+const char kIdleAIPlayerGuid[] = "5d3a0c11-7e42-4f0b-9a61-0c2d4e6f8a13";
+
+bool AddSetupScripts(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const struct
+    {
+        const char* text;
+        const char* source;
+        const char* name;
+        const char* guid;
+        uint32_t typeWord;
+        const char* displayName;
+    } scripts[] = {
+        {kSkirmishGameTypeText, "Skirmish.kas", "Scripts\\GameTypes\\Single\\Skirmish.kco", kSkirmishGameTypeGuid,
+         GameTypeScriptWord, "translateGameTypeSkirmish"},
+        {kIdleAIPlayerText, "Idle.kas", "Scripts\\AIPlayers\\Idle.kco", kIdleAIPlayerGuid, 0, "translateAIPlayerIdle"},
+    };
+    for (const auto& script : scripts)
+    {
+        CCompiledScriptBody body;
+        CStr problem;
+        if (!CKasAssembler().Assemble(script.text, script.source, body, &problem) ||
+            !(problem = body.Validate(kScriptNativeCount)).IsEmpty())
+        {
+            std::fprintf(stderr, "make-devdata: %s cannot be assembled: %s\n", script.source, problem.c_str());
+            return false;
+        }
+        CArchiveWriter::Entry entry = DemoEntry(script.name, script.guid, script.typeWord,
+                                                StreamBytes([&body](CStream& stream) { body.WriteBody(stream); }));
+        entry.displayName = script.displayName;
+        archives[StrArchiveScripts].push_back(std::move(entry));
+    }
+    CArchiveWriter::Entry list;
+    list.name = "Scripts\\gamescripts.txt";
+    const std::string text = std::string("// The official game types.\r\n") + kSkirmishGameTypeGuid + "\r\n";
+    list.data.assign(text.begin(), text.end());
+    list.text = true;
+    archives[StrArchiveScripts].push_back(std::move(list));
+    // The development data play the real-time strategy game: the console script the program runs at its start
+    // shows the main menu's Skirmish button.
+    CArchiveWriter::Entry autoexec;
+    autoexec.name = "autoexec.con";
+    const std::string lines = StrFormat("%s 0\r\n", ConsoleNames::InterfaceHideRealTimeGame).c_str();
+    autoexec.data.assign(lines.begin(), lines.end());
+    autoexec.text = true;
+    archives[StrArchiveScripts].push_back(std::move(autoexec));
     return true;
 }
 
@@ -2303,7 +2466,8 @@ int main(int argc, char** argv)
     if (!AddDemoReplies(contents))
         return 1;
     AddDemoTunnels(contents);
-    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents))
+    if (!AddDemoLanguage(contents) || !AddDemoScript(contents) || !AddGameTypeScripts(contents) ||
+        !AddSetupScripts(contents) || !AddSetupPictures(contents))
         return 1;
     if (!AddDemoInterfaceSets(contents))
         return 1;

@@ -27,6 +27,7 @@
 #include "ui/CPlayerProfile.h"
 #include "ui/DialogDressing.h"
 #include "ui/GameDialogs.h"
+#include "ui/GameSetupScreen.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/MenuScene.h"
@@ -184,9 +185,11 @@ void NetworkInfoEvent(CIfDialog* window, int32_t event)
     }
 }
 
-// Screens whose own handler sees their events first: only the player menu has one so far.
+// Screens whose own handler sees their events first: the player menu and the game set-up (both rules).
 IfDialogProc ScreenHandler(int32_t screen)
 {
+    if (screen == MenuScreen::Skirmish || screen == MenuScreen::SingleRolePlaying)
+        return &GameSetupScreenProc;
     return screen == MenuScreen::Players ? &PlayerProfileDialogProc : nullptr;
 }
 

@@ -432,6 +432,33 @@ TEST_F(Program, TheProgramOpensOnTheMenusAndExitAsksFirst)
     }
 }
 
+// The main menu's Skirmish button opens the set-up screen of the development data, and Start starts the first level
+// listed with this player on side 0 and a computer player on side 1 (the start's slot lines tell); the script waits
+// for the game state of a single game.
+TEST_F(Program, TheSkirmishStartsFromTheMainMenu)
+{
+    MakeData();
+    const fs::path script = folder.Path() / "skirmish.txt";
+    std::ofstream(script) << "until-state 4\nframes 3\nclick-control 3\nframes 3\nclick-control 133\nuntil-state 1 600\nquit\n";
+    const fs::path output = folder.Path() / "output";
+    const int code = RunGame("-outputdir '" + output.string() + "' -player Player -inputscript '" + script.string() + "'",
+                             "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 timeout 120 ");
+    const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+    if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
+        platform::GetEnvironmentValue("CI").value_or("") != "true")
+        GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
+    EXPECT_EQ(code, 0) << trace;
+    EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
+    const size_t mainMenu = trace.find("Menu screen 0x0001");
+    const size_t setup = trace.find("Menu screen 0x0003");
+    ASSERT_NE(setup, std::string::npos) << trace;
+    EXPECT_LT(mainMenu, setup);
+    const std::string slots = ReadText(output / (platform::GetComputerName() + "-NetTrace2.txt"));
+    EXPECT_NE(slots.find("slot:0, typ:player(1), rasa:"), std::string::npos) << slots;
+    EXPECT_NE(slots.find(", local:1, name:Player\n"), std::string::npos) << slots;
+    EXPECT_NE(slots.find("slot:1, typ:AI(16), rasa:"), std::string::npos) << slots;
+}
+
 } // namespace
 
 // An input script drives the program from its first frame: "quit" ends it; a bad line stops the script with a trace

@@ -124,7 +124,7 @@ TEST_F(InterfaceSetTest, ASetLoadsItsStyleColoursTexturesAndLayoutsOnceAndAlways
     WriteSet();
     InterfaceState& s = GetInterfaceState();
     s.mode = InterfaceMode::FrontEnd;
-    s.pendingMenuScreen = 0x10003;
+    s.pendingMenuScreen = 0x10002;
     s.flags |= InterfaceFlag::Disabled;
     SetPlayerColour(14, 0);
     SetPlayerColour(15, 0x12345678);
@@ -147,7 +147,7 @@ TEST_F(InterfaceSetTest, ASetLoadsItsStyleColoursTexturesAndLayoutsOnceAndAlways
     EXPECT_EQ(GetDialogLayout().dialogs.at(5).margins, (SIfRect{10, 10, 10, 10}));
     EXPECT_EQ(GetMouseX(), 400);
     EXPECT_EQ(GetMouseY(), 300);
-    EXPECT_EQ(GetShownMenuScreen(), 3);
+    EXPECT_EQ(GetShownMenuScreen(), 2);
 
     // The loaded set again: no file is read, the pointer is centred and the screen shown again.
     SetMousePosition(5, 7);

@@ -39,15 +39,15 @@
 namespace
 {
 
-// Test templates: the skirmish set-up of page 1 and of every page, and a screen only its number has.
+// Test templates: screen 10 of page 1 and of every page.
 const char TestTemplates[] = R"(
 #define WS_POPUP 0x80000000
-DIALOG0103 DIALOGEX 0, 0, 320, 240
+DIALOG010A DIALOGEX 0, 0, 320, 240
 STYLE WS_POPUP
 BEGIN
     PUSHBUTTON "page one", 7103, 10, 10, 50, 14
 END
-DIALOG0003 DIALOGEX 0, 0, 320, 240
+DIALOG000A DIALOGEX 0, 0, 320, 240
 STYLE WS_POPUP
 BEGIN
     PUSHBUTTON "any page", 7003, 10, 10, 50, 14
@@ -193,14 +193,16 @@ TEST_F(MenuEventsTest, AScreenIsBuiltFromItsPagesTemplateThenItsNumbersAndTheVal
         uint32_t pending;
         int32_t control; // the control that tells the template; 0: no window
     } const cases[] = {
-        // The single role-playing game of page 1: the skirmish set-up of page 1.
-        {0x0115, 0x0115, 7103},
+        {0x010A, 0x010A, 7103},
         // Page 2 has no template of its own: the screen number's.
-        {0x0215, 0x0215, 7003},
-        {0x0003, 0x0003, 7003},
+        {0x020A, 0x020A, 7003},
+        {0x000A, 0x000A, 7003},
         // Neither exists: no window.
         {0x011B, 0x011B, 0},
     };
+    // The single role-playing game of a page is the skirmish set-up of that page opened with parameter 1.
+    EXPECT_EQ(ResolveMenuScreenValue(0x0115).value, 0x0103);
+    EXPECT_EQ(ResolveMenuScreenValue(0x0115).parameter, 1);
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.value);
@@ -221,9 +223,9 @@ TEST_F(MenuEventsTest, AScreenIsBuiltFromItsPagesTemplateThenItsNumbersAndTheVal
         EXPECT_EQ(Screen()->GetControl(DressingId::ScreenPicture), Screen()->GetChild(0));
     }
     // A screen replaces the one before it on the desktop.
-    EXPECT_EQ(ShowMenuScreen(3), 1);
+    EXPECT_EQ(ShowMenuScreen(10), 1);
     CRefCountedPtr<CIfDialog> first(Screen());
-    EXPECT_EQ(ShowMenuScreen(0x0115), 1);
+    EXPECT_EQ(ShowMenuScreen(0x010A), 1);
     EXPECT_EQ(first->IsOpen(), 0);
     EXPECT_EQ(CIfDesktop::GetWindowCount(), 1);
 }
@@ -367,6 +369,8 @@ TEST_F(MenuEventsTest, SlideShowTextsComeFromTheTranslationsUntilOneDoesNotParse
 
 TEST_F(MenuEventsTest, ExitAsksFirstAndYesEndsAtTheNextTimerWhileNoAsksAgain)
 {
+    // The count of text screens is the process's: an earlier test may have shown the credits.
+    const uint32_t textScreens = GetTextScreenShowCount();
     Key("Intro").SetDword("ShowOnEnd", 0);
     ResourceModule::UseProgramResources();
     ShowMenuScreen(1);
@@ -390,7 +394,7 @@ TEST_F(MenuEventsTest, ExitAsksFirstAndYesEndsAtTheNextTimerWhileNoAsksAgain)
     EXPECT_EQ(Recorded().quits, 1);
     EXPECT_EQ(menu->IsOpen(), 0);
     EXPECT_EQ(MenuAnswer(), -1);
-    EXPECT_EQ(GetTextScreenShowCount(), 0u);
+    EXPECT_EQ(GetTextScreenShowCount(), textScreens);
 }
 
 TEST_F(MenuEventsTest, WithoutTheCreditsSettingTheFirstExitWritesItAndShowsTheCredits)
