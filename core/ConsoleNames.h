@@ -313,6 +313,8 @@ inline constexpr char InterfaceFrontEndRPG[] = "Interface.FrontEndRPG";
 // game.
 inline constexpr char InterfaceBarTooltips[] = "Interface.BarTooltips";
 inline constexpr char InterfaceNonModalMessages[] = "Interface.NonModalMessages";
+// Writes the in-game windows (the bar and its buttons, the panels, the message lines) to the trace log.
+inline constexpr char InterfacePrintWindows[] = "Interface.PrintWindows";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

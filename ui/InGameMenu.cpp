@@ -10,7 +10,10 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/EngineMessageBox.h"
 #include "core/Network2/services/NetSession.h"
+#include "core/TraceLog.h"
 #include "core/Translation.h"
+#include "core/INTERFACE3/CIfButton.h"
+#include "core/INTERFACE3/CIfTextControl.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "ui/CGameInterface.h"
@@ -21,6 +24,7 @@
 #include "ui/ScreenMessages.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -382,8 +386,46 @@ void ShowGameEndMessageBox(const char16_t* text)
             GetStyleSet(GameEndStyleSet), GameEndKind);
 }
 
+void TraceInterfaceWindows()
+{
+    const auto rectText = [](const CIfWindow* window)
+    {
+        if (window == nullptr)
+            return std::string("none");
+        const SIfRect& r = window->GetRect();
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    std::string buttons;
+    if (CIfDialog* bar = GetInterfaceBar())
+    {
+        for (int32_t index = 0;; ++index)
+        {
+            CIfWindow* child = bar->GetChild(index);
+            if (child == nullptr)
+                break;
+            if (auto* button = dynamic_cast<CIfButton*>(child))
+                buttons += " " + std::to_string(button->GetId()) + (button->GetCheck() != 0 ? "+" : "") + "@" +
+                           rectText(button);
+        }
+    }
+    TraceLog("Interface windows: flags=0x%08x bar=%s status=%s panel=%s tab=%s\n", GetInterfaceState().flags,
+             rectText(GetInterfaceBar()).c_str(), rectText(GetStatusWindow()).c_str(),
+             rectText(GetCommandPanelWindow()).c_str(), rectText(GetUnitsTabWindow()).c_str());
+    TraceLog("Interface bar buttons:%s\n", buttons.c_str());
+    for (const CIfStatic* line : GetScreenMessageLines())
+    {
+        if (line != nullptr)
+            TraceLog("Interface message line: %s\n", line->GetText().ToStr().c_str());
+    }
+}
+
 void RegisterInGameMenuConsoleEntries()
 {
+    CConsoleVar print;
+    print.InitCommand(ConsoleNames::InterfacePrintWindows, &TraceInterfaceWindows)
+        .SetHelp("Writes the in-game windows, the bar's buttons (+ checked) and the message lines to the trace log.");
+    RegisterConsoleVar(print);
     CConsoleVar tooltips;
     tooltips.InitInt(ConsoleNames::InterfaceBarTooltips, &InterfaceBarTooltipsSwitch())
         .SetHelp("1: the interface bar's buttons have tooltips (with the player's option).");

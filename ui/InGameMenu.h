@@ -65,5 +65,7 @@ void ShowGameEndMessage(const CWStr& text, int32_t now);
 // game (null text: the game ends at once).
 void ShowGameEndMessageBox(const char16_t* text);
 
-// "Interface.BarTooltips" and "Interface.NonModalMessages".
+// Writes the in-game windows, the bar's buttons and the message lines to the trace log.
+void TraceInterfaceWindows();
+// "Interface.BarTooltips", "Interface.NonModalMessages" and "Interface.PrintWindows".
 void RegisterInGameMenuConsoleEntries();
