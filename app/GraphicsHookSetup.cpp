@@ -20,10 +20,13 @@
 #include "sound/services/CSoundService.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
+#include "ui/InterfaceWindows.h"
+#include "ui/ScreenMessages.h"
 #include "ui/MenuScreens.h"
 #include "world/CW.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -211,12 +214,29 @@ void InstallGraphicsHooks()
     toolkit.gameState = &CurrentGameState;
     toolkit.isGamePaused = &IsGamePaused;
     toolkit.pauseGame = [](int32_t pause) { ShellHooks().PauseGame(pause); };
+    toolkit.detachMessageWindow = &DetachMessageWindow;
     SetToolkitHooks(toolkit);
     InstallInterfaceSoundHooks();
     InstallInterfaceWorldHooks();
     InstallInterfaceLifecycleHooks();
     UiHooks ui = GetUiHooks();
     ui.postQuit = &PostQuitToMainWindow;
+    ui.setGameRate = [](uint32_t rate)
+    {
+        if (CMainWnd* window = CMainWnd::Current())
+            window->SetGameRate(rate);
+    };
+    ui.getGameRate = []
+    {
+        const CMainWnd* window = CMainWnd::Current();
+        return window != nullptr ? window->GetGameRate() : CMainWnd::DefaultGameRate;
+    };
+    ui.endProcessIfImmediate = []
+    {
+        if (ReadSwitch(Shell().exitAtOnce) != 0)
+            std::exit(Shell().exitCode);
+    };
+    ui.removeOldestScreenMessage = &RemoveOldestScreenMessage;
     ui.playStateMusic = [](int32_t)
     {
         PlayStateMusic();

@@ -33,6 +33,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
@@ -207,6 +208,12 @@ int32_t CShellServices::Session::SendGameStreamData(const void* data, int32_t si
 void CShellServices::Interface::ShowScreenMessage(const CWStr& text)
 {
     PrintScreenMessage(text.c_str());
+}
+
+void CShellServices::Interface::SetInterfaceButtonText(int32_t button, const CWStr& text)
+{
+    if (CIfControl* control = GetInterfaceButton(button))
+        control->SetText(text);
 }
 
 void CShellServices::Interface::ResetInterface(int32_t state, int32_t a, int32_t b)

@@ -30,6 +30,7 @@
 #include "sound/Sound.h"
 #include "sound/SoundTimers.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InGameMenu.h"
 #include "ui/InterfaceSet.h"
 #include "world/WorldTimers.h"
 #include "world/terrain/TerrainRules.h"
@@ -86,6 +87,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterInterfaceConsoleEntries();
     RegisterGameInterfaceConsoleEntries();
     RegisterInterfaceSetConsoleEntries();
+    RegisterInGameMenuConsoleEntries();
     RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
     RegisterSoundTimers();

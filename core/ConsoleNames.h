@@ -309,6 +309,12 @@ inline constexpr char InterfaceNetworkInfo[] = "Interface.NetworkInfo";
 inline constexpr char InterfaceHideRealTimeGame[] = "Interface.HideRealTimeGame";
 inline constexpr char InterfaceNetworkInfoCheckBox[] = "Interface.NetworkInfoCheckBox";
 inline constexpr char InterfaceFrontEndRPG[] = "Interface.FrontEndRPG";
+// The in-game interface: tooltips on the interface bar's buttons, and game messages in boxes that do not hold the
+// game.
+inline constexpr char InterfaceBarTooltips[] = "Interface.BarTooltips";
+inline constexpr char InterfaceNonModalMessages[] = "Interface.NonModalMessages";
+// Writes the in-game windows (the bar and its buttons, the panels, the message lines) to the trace log.
+inline constexpr char InterfacePrintWindows[] = "Interface.PrintWindows";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

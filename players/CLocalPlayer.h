@@ -179,6 +179,19 @@ public:
     int32_t IsCountdownRunning() const { return m_nPauseCountdown >= 0 ? 1 : 0; }
     uint32_t GetOptions() const { return m_dwOptions; }
     void SetOptions(uint32_t options) { m_dwOptions = options; }
+    // The command panel's simple (0) or advanced (1) mode: setting it rebuilds the command panel.
+    int32_t GetAdvancedMode() const { return m_bAdvancedPanel != 0 ? 1 : 0; }
+    void SetAdvancedMode(int32_t mode);
+    // The help mode of the command panel's tooltips.
+    int32_t GetHelpMode() const { return m_nHelpMode; }
+    void SetHelpModeValue(int32_t mode) { m_nHelpMode = mode; }
+    // Stays on as an observer after its own defeat.
+    int32_t IsObserver() const { return m_bObserver; }
+    // Set once the game-end message was shown in this game.
+    int32_t IsGameEndShown() const { return m_bEndMessageShown; }
+    void SetGameEndShown(int32_t shown) { m_bEndMessageShown = shown; }
+    // An interface command of the shortcut table (191 to 325; others are ignored): 1 when one was carried out.
+    int32_t ExecuteInterfaceCommand(int32_t command, int32_t a = 0, int32_t b = 0);
     // The popup menu's commands: 8193 load, 8194 save, 8196 restart, 8199 alliances. Always 1.
     virtual int32_t OnWindowCommand(int32_t id);
     virtual void Restart() {}
@@ -448,6 +461,7 @@ public:
     int32_t m_nShownMoney = -1;
     int32_t m_bDefeatPending = 0;
     int32_t m_bObserver = 0;
+    int32_t m_nHelpMode = 0;
     int32_t m_bDeferSelection = 0;
     int32_t m_bSelectionAdded = 0;
     CSelectionList m_aPendingSelection;

@@ -1119,6 +1119,18 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateSkirmishPace", "Pace"},
         {"translateSkirmishPaceCalm", "Calm"},
         {"translateSkirmishPaceBrisk", "Brisk"},
+        // The interface bar's tooltips and the end questions.
+        {"translateInterfaceBarMenu", "Menu"},
+        {"translateInterfaceBarPanel", "Panels"},
+        {"translateInterfaceBarTunnels", "Tunnels"},
+        {"translateInterfaceBarSwitchSimpleAdvMode", "Simple or advanced commands"},
+        {"translateInterfaceBarGiveMoney", "Give money to an ally"},
+        {"translateInterfaceBarAlliance", "Alliances"},
+        {"translateInterfaceBarObjectives", "Objectives"},
+        {"translateInterfaceBarSwitchLockedCameraMode", "Locked camera"},
+        {"translateInterfaceBarSwitchHelpMode", "Help"},
+        {"translateMenuEndMissionQuestion", "End the mission?"},
+        {"translateMenuEndEditorQuestion", "Leave the level editor?"},
     };
     for (const auto& [key, text] : menuTexts)
         addText(key, text);

@@ -1,13 +1,16 @@
 #include "ui/FrontEnd.h"
 
+#include "ui/InGameMenu.h"
+
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/MenuScene.h"
 
-void PrintScreenMessage(const char16_t* /*text*/) {}
-
-void RequestQuit(int32_t /*ask*/) {}
+void RequestQuit(int32_t /*ask*/)
+{
+    RequestGameQuit();
+}
 
 void ResetInterface(int32_t state, int32_t load, int32_t keepScreen)
 {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// Shows a text as on-screen message lines; the console's output.
-void PrintScreenMessage(const char16_t* text);
+// Shows a text as on-screen message lines; the console's output (ui/ScreenMessages.h).
+#include "ui/ScreenMessages.h"
 // The window-close request: asks the player or ends at once, depending on the state.
 void RequestQuit(int32_t ask);
 // Resets the interface for a game-state change.

@@ -214,6 +214,9 @@ bool FindDesktopControlCentre(int32_t id, int32_t line, int32_t& x, int32_t& y)
         CIfWindow* window = CIfDesktop::GetWindow(i);
         if (window == nullptr || window->IsDialog() == 0 || window->GetVisualState() < 0)
             continue;
+        // Windows the mouse goes through (the message windows over a game) take no click.
+        if ((static_cast<CIfDialog*>(window)->GetDialogState() & CIfDialog::MouseTransparentState) != 0)
+            continue;
         // The top dialog only.
         CIfControl* control = static_cast<CIfDialog*>(window)->GetControl(id);
         if (control == nullptr || control->GetVisualState() < 0)

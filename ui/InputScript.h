@@ -51,7 +51,7 @@ struct InputScript
     std::string error;
 };
 
-// The centre of a control of the top dialog on the desktop (see InputScriptHost::ControlCentre).
+// The centre of a control of the top dialog on the desktop that takes the mouse (see InputScriptHost::ControlCentre).
 bool FindDesktopControlCentre(int32_t id, int32_t line, int32_t& x, int32_t& y);
 
 // Reads a script's text; never fails as a whole.

@@ -1,4 +1,5 @@
 #include "ui/InterfaceControl.h"
+#include "ui/InGameMenu.h"
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -648,6 +649,7 @@ uint32_t MenuScreenOnReturn(uint32_t pending, bool levelTransfer, int32_t keepSc
 void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
 {
     InterfaceState& s = g_state;
+    ResetGameEndState();
     for (CIfWindow* box : s.messageBoxes)
         if (box != nullptr && box->IsDialog() != 0 && box->IsOpen() != 0)
             static_cast<CIfDialog*>(box)->EndDialog(-1);

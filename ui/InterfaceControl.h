@@ -109,6 +109,11 @@ struct UiHooks
     int32_t (*saveGame)(const char* name, const char16_t* description) = nullptr;
     // The running mission's interface options (bit 0x800000: no compass); null: 0.
     uint32_t (*missionInterfaceOptions)() = nullptr;
+    // The game thread's ticks a second (null: none kept, 30).
+    void (*setGameRate)(uint32_t rate) = nullptr;
+    uint32_t (*getGameRate)() = nullptr;
+    // Ends the process at once when the shell's option asks for quitting without ending the game first.
+    void (*endProcessIfImmediate)() = nullptr;
 };
 void SetUiHooks(const UiHooks& hooks);
 const UiHooks& GetUiHooks();

@@ -1,4 +1,6 @@
 #include "ui/InterfaceLifecycle.h"
+#include "ui/InGameMenu.h"
+#include "ui/InterfaceWindows.h"
 
 #include "app/state/CGame.h"
 #include "app/state/GameFlowValues.h"
@@ -98,6 +100,7 @@ void InitGameInterface()
     const bool gameRuns = s.mode <= InterfaceMode::Editor;
     if (!gameRuns)
         s.mode = InterfaceMode::Nothing;
+    ResetGameEndState();
     SetMessageWindow(nullptr);
     s.flags &= ~(InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement);
     g_dwNetOptions = NetSession().GetStoredOptions();
@@ -139,9 +142,8 @@ void ShutdownGameInterface()
 
 int32_t DestroyGameInterface(int32_t flags)
 {
-    // The in-game windows: only the message window exists so far (its owner keeps it).
     if ((flags & 2) == 0)
-        SetMessageWindow(nullptr);
+        DestroyInterfaceWindows();
     if ((flags & 1) == 0)
         CloseCurrentScreenWindow();
     return 1;

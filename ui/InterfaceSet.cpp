@@ -23,6 +23,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOverlay.h"
+#include "ui/InterfaceWindows.h"
 #include "ui/LayoutFiles.h"
 #include "ui/MenuScene.h"
 #include "ui/MenuScreens.h"
@@ -36,7 +37,6 @@ namespace
 constexpr int32_t InterfaceFolder = 5632;
 constexpr int32_t NameLength = 1024;
 constexpr uint32_t QuitOnNextScreenFlag = 1u << 21;
-constexpr uint32_t SideViewsFlag = 1u << 7;
 constexpr uint32_t SchemeBits = 0xF;
 // One mouse count moves one pixel at this screen width.
 constexpr float MouseFactorPerPixel = 0.0125f;
@@ -183,10 +183,8 @@ int32_t LoadInterface(int32_t width, int32_t height, const char* setName, int32_
             ShowMenuScreen(static_cast<int32_t>(s.pendingMenuScreen & 0xFFFF));
         return 1;
     }
-    // A game or the editor: the side views follow flag 7 (the in-game windows are built by their own parts).
-    const int32_t sideViews = (s.flags & SideViewsFlag) != 0 ? 1 : 0;
-    CProjection::SetViewActive(1, sideViews);
-    CProjection::SetViewActive(2, sideViews);
+    // A game or the editor: the in-game windows (the side views follow flag 7 there).
+    RebuildInterfaceWindows();
     if (g_bMenuScene != 0)
         ShowMenuScreen(static_cast<int32_t>(s.pendingMenuScreen & 0xFFFF));
     return 1;

@@ -28,6 +28,7 @@
 #include "ui/DialogDressing.h"
 #include "ui/GameDialogs.h"
 #include "ui/GameSetupScreen.h"
+#include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/MenuScene.h"
@@ -594,6 +595,8 @@ int32_t ShowMenuScreen(int32_t value)
 
 int32_t MenuEventProc(CIfDialog* window, int32_t event, int32_t id, int32_t param)
 {
+    if (InGameMenuActive() && (window == nullptr || window != GetCurrentScreenWindow()))
+        return InGameMenuEventProc(window, event, id, param);
     CRefCountedPtr<CIfDialog> hold(window);
     const int32_t pendingScreen = static_cast<int32_t>(GetInterfaceState().pendingMenuScreen & 0xFF);
     const bool current = window != nullptr && window == GetCurrentScreenWindow();

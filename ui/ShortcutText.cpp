@@ -48,11 +48,8 @@ void BuildShortcutText(const CWStr& prefix, int32_t bindingIndex, int32_t key, i
 
 void FormatShortcutKey(int32_t bindingIndex, int32_t key, int32_t modifier, CWStr& out, bool withPrefix)
 {
-    static const CWStr prefix = []
-    {
-        CWStr text;
-        TranslateHook(text, "translateShortcutKeyPrefix");
-        return text;
-    }();
+    // Looked up at every call: the texts change with the loaded translations.
+    CWStr prefix;
+    TranslateHook(prefix, "translateShortcutKeyPrefix");
     BuildShortcutText(prefix, bindingIndex, key, modifier, out, withPrefix);
 }

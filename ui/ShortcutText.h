@@ -10,5 +10,5 @@
 // outside it hides nothing).
 void BuildShortcutText(const CWStr& prefix, int32_t bindingIndex, int32_t key, int32_t modifier, CWStr& out,
                        bool withPrefix);
-// The same with the translation of "translateShortcutKeyPrefix" as the prefix, made on first use.
+// The same with the translation of "translateShortcutKeyPrefix" as the prefix.
 void FormatShortcutKey(int32_t bindingIndex, int32_t key, int32_t modifier, CWStr& out, bool withPrefix);

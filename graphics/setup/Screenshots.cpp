@@ -330,6 +330,12 @@ void ScreenshotStep()
         WriteScreenshot(name);
 }
 
+bool IsFrameDumpRunning()
+{
+    const FrameDumpState& s = FrameDump();
+    return s.active != 0 && s.waiting == 0;
+}
+
 void FrameDumpStep()
 {
     FrameDumpState& s = FrameDump();

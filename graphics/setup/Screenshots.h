@@ -46,6 +46,8 @@ int32_t SaveScreenPicture(const char* name);
 void StartFrameDump(int32_t frames);
 // Once per shown frame: starts capture mode at the first frame with a game view, then writes one frame a call.
 void FrameDumpStep();
+// Whether a frame dump writes frames now (capture mode on).
+bool IsFrameDumpRunning();
 // Whether a game view is shown: a game runs (not the front end), the local player's controller has its player, a
 // view is current and the loading screen is down. Tests put a test of their own in its place (null: this one).
 bool GameViewShown();

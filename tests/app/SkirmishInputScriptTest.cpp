@@ -111,16 +111,48 @@ TEST(SkirmishInputScript, ADragSelectsTheSidesUnitsAndARightClickSendsThemOff)
 {
     // The demo profile swaps the buttons: the left one selects, the right one commands. A tick a frame, so the
     // distance walked does not hang on the frames' times. The pointer rests on open ground for a few frames before
-    // the click, so that the cell under it is the one the click commands.
+    // the click, so that the cell under it is the one the click commands. The box keeps off the interface bar along
+    // the top and the panels along the bottom.
     const std::string trace =
         RunSkirmishScript("until-state 1 3000\nconsole Game.FrameLockedTicks 1\nmove 320 240\nframes 10\n"
-                          "console Game.Summary\ndrag 20 20 620 460 left 20\nframes 5\nconsole Game.Summary\n"
+                          "console Game.Summary\ndrag 20 50 620 430 left 20\nframes 5\nconsole Game.Summary\n"
                           "move 600 80\nframes 3\nclick 600 80 right\nframes 200\nconsole Game.Summary\nquit\n");
     const std::vector<int32_t> distances = SideZeroDistances(trace);
     ASSERT_EQ(distances.size(), 3u) << trace;
     // Selecting moves nobody; the command does.
     EXPECT_EQ(distances[1], distances[0]) << trace;
     EXPECT_GT(distances[2], distances[1]) << trace;
+}
+
+TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAndThePanelButtonSwitches)
+{
+    const std::string trace = RunSkirmishScript("until-state 1 3000\nframes 10\nconsole Game.Summary\nframes 2\n"
+                                                "console Interface.PrintWindows\nclick-control 8449\nframes 3\n"
+                                                "console Interface.PrintWindows\nquit\n");
+    EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
+
+    static const std::regex windows(R"(Interface windows: flags=0x([0-9a-f]+) bar=([-0-9,]+|none))");
+    static const std::regex panel(R"(Interface bar buttons: 8492@[-0-9,]+ 8449(\+?)@)");
+    std::vector<uint32_t> flags;
+    std::vector<std::string> bars;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), windows); it != std::sregex_iterator(); ++it)
+    {
+        flags.push_back(static_cast<uint32_t>(std::stoul(it->str(1), nullptr, 16)));
+        bars.push_back(it->str(2));
+    }
+    std::vector<std::string> checks;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), panel); it != std::sregex_iterator(); ++it)
+        checks.push_back(it->str(1));
+    ASSERT_EQ(flags.size(), 2u) << trace;
+    ASSERT_EQ(checks.size(), 2u) << trace;
+    // Along the top, as wide as the screen and as high as the demo bar layout.
+    EXPECT_EQ(bars[0], "0,0,640,40") << trace;
+    // The Panel button flips the panels' flag, and its check follows.
+    EXPECT_NE(flags[0] & 0x10u, flags[1] & 0x10u) << trace;
+    EXPECT_EQ(checks[0] == "+", (flags[0] & 0x10u) != 0) << trace;
+    EXPECT_EQ(checks[1] == "+", (flags[1] & 0x10u) != 0) << trace;
+    // The console's output came as on-screen message lines.
+    EXPECT_NE(trace.find("Interface message line: Side 3: units="), std::string::npos) << trace;
 }
 
 } // namespace skirmish_input_script

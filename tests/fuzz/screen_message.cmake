@@ -1,0 +1,1 @@
+tarnhelve_fuzz_target(fuzz_screen_message ${CMAKE_CURRENT_SOURCE_DIR}/ScreenMessageFuzz.cpp LINK tarnhelve_ui)

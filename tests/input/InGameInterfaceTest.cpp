@@ -1,0 +1,596 @@
+// The in-game interface: the bar's buttons, their places and tooltips, the windows around the views and the status
+// texts, the input line's place, the game rates, the end of a game and the quit request, and the on-screen message
+// lines with their wrapping.
+#include "app/state/GameFlowValues.h"
+#include "core/CLanFile.h"
+#include "core/CMemoryStream.h"
+#include "core/CRefCountedPtr.h"
+#include "core/INTERFACE3/CIfButton.h"
+#include "core/INTERFACE3/CIfControl.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfFont.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/CIfTextControl.h"
+#include "core/INTERFACE3/CIfToolTip.h"
+#include "core/INTERFACE3/EngineMessageBox.h"
+#include "core/INTERFACE3/FontGlyphSource.h"
+#include "core/INTERFACE3/TextMeasure.h"
+#include "core/INTERFACE3/TextWrap.h"
+#include "core/Translation.h"
+#include "tests/support/ui/StyleSetBuilder.h"
+#include "tests/support/ui/UiHarness.h"
+#include "ui/CGameInterface.h"
+#include "ui/DialogDressing.h"
+#include "ui/InGameMenu.h"
+#include "ui/InterfaceControl.h"
+#include "ui/InterfaceOptions.h"
+#include "ui/InterfaceWindows.h"
+#include "ui/KeyBindingTable.h"
+#include "ui/LayoutFiles.h"
+#include "ui/ScreenMessages.h"
+#include "ui/ShortcutText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// Every character of the box font advances 8 pixels; lines are 16 high.
+constexpr int32_t Advance = 8;
+constexpr int32_t LineHeight = 16;
+
+std::unique_ptr<IFontGlyphSource> InGameBoxGlyphs(const CIfFont& font, std::string&)
+{
+    return std::make_unique<BoxFont>(Advance - 1, font.pixelHeight);
+}
+
+struct SWorldState
+{
+    uint32_t options = 0;
+    bool tunnels = false;
+    bool moneyAlly = false;
+    std::vector<int32_t> endings;
+    int32_t quits = 0;
+    uint32_t rate = 30;
+    bool dumping = false;
+    bool scene = false;
+};
+SWorldState g_world;
+
+std::u16string Text(const CWStr& text)
+{
+    return std::u16string(text.c_str());
+}
+
+std::vector<std::u16string> Wrapped(const std::u16string& text, int32_t width, int32_t speaker, CIfFont* font)
+{
+    std::vector<CWStr> lines;
+    WrapMessageText(text.c_str(), width, speaker, font, lines);
+    std::vector<std::u16string> out;
+    for (const CWStr& line : lines)
+        out.push_back(Text(line));
+    return out;
+}
+
+class InGameInterfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_world = SWorldState{};
+        SetFontGlyphSourceFactory(&InGameBoxGlyphs);
+        ui = std::make_unique<testsupport::UiHarness>();
+        ResetInterfaceState();
+        ResetGameEndState();
+        GetInterfaceState().mode = 1;
+        SetInterfaceScreenSizeOnly(640, 480);
+        m_savedOptions = InterfaceOptions();
+        InterfaceOptions().outputLines = 8;
+
+        font = new CIfFont;
+        font->faceName = "Box";
+        font->height = LineHeight;
+        font->pixelHeight = LineHeight;
+        ASSERT_TRUE(font->MakeWidths());
+        font->metricsHeight = LineHeight;
+        // As in a real face, the terminating character has no advance.
+        font->widths[0] = 0;
+        InterfaceStyleData().fonts.push_back(font);
+        Install(ScreenMessageStyleSet).State(0, 0);
+        Install(2).State(0, 0);
+        Install(CSkinPanel::StyleSet).State(0);
+        // Every bar button: a 64 x 32 picture.
+        for (const int32_t set : {58, 27, 25, 51, 69, 68, 70, 167, 26, 24})
+            Install(set).State(0, -1, -1, 64, 32);
+
+        PanelLayout& bar = GetBarLayout(1);
+        bar = PanelLayout{};
+        bar.sizeY = 40;
+        PanelLayout& panels = GetPanelLayout(1);
+        panels = PanelLayout{};
+        panels.sizeY = 100;
+        panels.items.assign(13, SIfRect{});
+        panels.items[0] = {0, 10, 100, 100};
+        panels.items[1] = {100, 20, 300, 100};
+        panels.items[2] = {300, 20, 400, 100};
+        panels.items[3] = {400, 20, 450, 100};
+        panels.items[4] = {450, 0, 600, 100};
+        panels.items[5] = {600, 0, 640, 100};
+        panels.items[11] = {300, 30, 500, 100};
+        panels.items[12] = {500, 30, 640, 100};
+
+        InterfaceWindowHooks hooks;
+        hooks.options = [] { return g_world.options; };
+        hooks.anyWorldHasTunnels = [] { return g_world.tunnels; };
+        hooks.hasMoneyAlly = [] { return g_world.moneyAlly; };
+        SetInterfaceWindowHooks(hooks);
+        InGameMenuHooks menu;
+        menu.endGame = [](int32_t answer) { g_world.endings.push_back(answer); };
+        SetInGameMenuHooks(menu);
+        UiHooks uiHooks;
+        uiHooks.postQuit = [] { ++g_world.quits; };
+        uiHooks.setGameRate = [](uint32_t rate) { g_world.rate = rate; };
+        uiHooks.getGameRate = [] { return g_world.rate; };
+        SetUiHooks(uiHooks);
+        ScreenMessageHooks messages;
+        messages.frameDumpRuns = [] { return g_world.dumping; };
+        messages.menuSceneRuns = [] { return g_world.scene; };
+        SetScreenMessageHooks(messages);
+        ResetKeyBindings();
+        BuildShortcutIndex();
+    }
+
+    void TearDown() override
+    {
+        DestroyInterfaceWindows();
+        InterfaceStyleData().fonts.clear();
+        delete font;
+        SetInterfaceWindowHooks({});
+        SetInGameMenuHooks({});
+        SetUiHooks({});
+        SetScreenMessageHooks({});
+        GetBarLayout(1) = PanelLayout{};
+        GetPanelLayout(1) = PanelLayout{};
+        InterfaceOptions() = m_savedOptions;
+        InterfaceBarTooltipsSwitch() = 1;
+        ResetTranslations();
+        ResetKeyBindings();
+        ResetGameEndState();
+        ResetInterfaceState();
+        SetInterfaceScreenSizeOnly(0, 0);
+        styles.clear();
+        ui.reset();
+        SetFontGlyphSourceFactory(nullptr);
+    }
+
+    testsupport::StyleSetBuilder& Install(int32_t number)
+    {
+        styles.push_back(std::make_unique<testsupport::StyleSetBuilder>());
+        numbers.push_back(number);
+        return *styles.back();
+    }
+    // Puts the builders' sets into the style table (after their states are set).
+    void InstallSets()
+    {
+        for (size_t k = 0; k < styles.size(); ++k)
+            styles[k]->Install(numbers[k]);
+    }
+
+    static void Translate(const std::vector<std::pair<const char*, const char16_t*>>& texts)
+    {
+        CRecordArray<CLanEntry> list;
+        for (const auto& [key, text] : texts)
+            list.Add(CLanEntry{CStr(key), CWStr(text)});
+        uint8_t* block = nullptr;
+        int32_t size = 0;
+        CMemoryStream writer(&block, &size, CStream::ModeWrite);
+        ASSERT_TRUE(CLanFile::Write(writer, list));
+        writer.Close();
+        {
+            CMemoryStream reader(&block, &size, CStream::ModeRead, size);
+            EXPECT_EQ(LoadLanFile(reader, "interface.lan"), 1);
+        }
+        delete[] block;
+    }
+
+    static std::vector<int32_t> BarIdsLeftToRight()
+    {
+        std::vector<std::pair<int32_t, int32_t>> placed;
+        CIfDialog* bar = GetInterfaceBar();
+        for (int32_t index = 0; bar != nullptr; ++index)
+        {
+            CIfWindow* child = bar->GetChild(index);
+            if (child == nullptr)
+                break;
+            if (auto* control = dynamic_cast<CIfControl*>(child))
+                placed.emplace_back(control->GetRect().left, control->GetId());
+        }
+        std::sort(placed.begin(), placed.end());
+        std::vector<int32_t> ids;
+        for (const auto& [left, id] : placed)
+            ids.push_back(id);
+        return ids;
+    }
+
+    std::unique_ptr<testsupport::UiHarness> ui;
+    CIfFont* font = nullptr;
+    std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> styles;
+    std::vector<int32_t> numbers;
+    InterfaceOptionsState m_savedOptions;
+};
+
+using namespace BarId;
+
+TEST(InterfaceBarButtons, TheModeTheOptionsAndTheGameChooseTheButtonsLeftToRight)
+{
+    struct Case
+    {
+        SBarChoice choice;
+        std::vector<int32_t> ids;
+    };
+    const std::vector<int32_t> allButMoneyAndTunnels = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
+                                                        Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    const Case cases[] = {
+        {{1, 0, 1, false, false}, allButMoneyAndTunnels},
+        {{1, 0, 1, true, true},
+         {Menu, Panel, Tunnels, SwitchSimpleAdvMode, GiveMoney, Alliance, Objectives, SwitchLockedCameraMode,
+          SwitchHelpMode}},
+        // The editor keeps Menu, Panel and Tunnels (its world label follows them).
+        {{3, 0, 3, false, true}, {Menu, Panel, Tunnels}},
+        // Each option leaves its own button out; the money option wins over an ally.
+        {{1, 0x40 | 0x100 | 0x200, 1, true, false}, {Menu, Alliance, Objectives, SwitchLockedCameraMode, SwitchHelpMode}},
+        {{1, 0x400 | 0x800 | 0x1000, 1, false, true}, {Menu, Panel, SwitchSimpleAdvMode, SwitchLockedCameraMode,
+                                                         SwitchHelpMode}},
+        {{0, 0x200000 | 0x400000, 0, false, false}, {Menu, Panel, SwitchSimpleAdvMode, Alliance, Objectives}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InterfaceBarButtonIds(c.choice), c.ids) << c.choice.mode << " " << c.choice.options;
+}
+
+TEST(InterfaceBarButtons, WidthsComeFromAFixedWidthOrThePictureScaledToTheBar)
+{
+    testsupport::StyleSetBuilder picture;
+    picture.State(0, -1, -1, 64, 32);
+    EXPECT_EQ(BarButtonWidth(picture.Get(), 40), 80);
+    testsupport::StyleSetBuilder fixed;
+    fixed.State(0, -1, -1, 64, 32).FixedWidth(50);
+    EXPECT_EQ(BarButtonWidth(fixed.Get(), 40), 50);
+    EXPECT_EQ(BarButtonWidth(nullptr, 40), 0);
+
+    PanelLayout layout;
+    const SIfRect client{0, 0, 640, 40};
+    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}),
+              (std::vector<SIfRect>{{20, 0, 100, 40}, {120, 0, 170, 40}}));
+    layout.ToolbarButtonStart = 4;
+    layout.ToolbarButtonSpace = 0;
+    EXPECT_EQ(LayoutBarButtons(client, layout, {80, 50}), (std::vector<SIfRect>{{4, 0, 84, 40}, {84, 0, 134, 40}}));
+}
+
+TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollowsTheMoneyAlly)
+{
+    InstallSets();
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    ASSERT_NE(GetInterfaceBar(), nullptr);
+    EXPECT_EQ(GetInterfaceBar()->GetRect(), (SIfRect{0, 0, 640, 40}));
+    const std::vector<int32_t> without = {Menu,       Panel,      SwitchSimpleAdvMode,   Alliance,
+                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode};
+    EXPECT_EQ(BarIdsLeftToRight(), without);
+    // 64 x 32 pictures on a 40-pixel bar: 80 wide, from 20 in, 20 apart.
+    EXPECT_EQ(GetInterfaceBar()->GetControl(Menu)->GetRect(), (SIfRect{20, 0, 100, 40}));
+    EXPECT_EQ(GetInterfaceBar()->GetControl(Panel)->GetRect(), (SIfRect{120, 0, 200, 40}));
+
+    g_world.moneyAlly = true;
+    RecreateInterfaceBar();
+    EXPECT_EQ(BarIdsLeftToRight(), (std::vector<int32_t>{Menu, Panel, SwitchSimpleAdvMode, GiveMoney, Alliance,
+                                                          Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
+    g_world.moneyAlly = false;
+    RecreateInterfaceBar();
+    EXPECT_EQ(BarIdsLeftToRight(), without);
+
+    // Option 0x10: no bar at all.
+    g_world.options = 0x10;
+    RebuildInterfaceWindows();
+    EXPECT_EQ(GetInterfaceBar(), nullptr);
+    EXPECT_NE(GetSecondMessageWindow(), nullptr);
+}
+
+TEST_F(InGameInterfaceTest, TooltipsCarryTheShortcutAndFollowThePlayersOption)
+{
+    InstallSets();
+    const int32_t row = ShortcutIndex(207);
+    ASSERT_GE(row, 0);
+    const int32_t escape = GetKeyBindingTable()[row].key;
+    ASSERT_NE(escape, 0);
+    ASSERT_NE(GetKeyName(escape), nullptr);
+    Translate({{"translateInterfaceBarMenu", u"Menu"},
+               {"translateInterfaceBarPanel", u"Panel"},
+               {"translateInterfaceBarSwitchHelpMode", u"Help"},
+               {"translateInterfaceBarSwitchLockedCameraMode", u"Camera"},
+               {"translateInterfaceBarSwitchSimpleAdvMode", u"Mode"}});
+    const std::u16string menu = Text(InterfaceBarTooltip(Menu));
+    CWStr shortcut;
+    FormatShortcutKey(row, escape, GetKeyBindingTable()[row].modifier, shortcut, true);
+    ASSERT_FALSE(shortcut.IsEmpty());
+    EXPECT_EQ(menu, u"Menu\n" + Text(shortcut));
+    // Command 325 has no row: never a shortcut.
+    EXPECT_EQ(Text(InterfaceBarTooltip(SwitchSimpleAdvMode)), u"Mode");
+
+    GetKeyBindingTable()[row].key = 0;
+    EXPECT_EQ(Text(InterfaceBarTooltip(Menu)), u"Menu");
+
+    // The player's option off: only the locked-camera and help buttons keep theirs; the console switch takes all.
+    InterfaceOptions().interfaceTooltips = 0;
+    EXPECT_TRUE(InterfaceBarTooltip(Menu).IsEmpty());
+    EXPECT_TRUE(InterfaceBarTooltip(Panel).IsEmpty());
+    EXPECT_EQ(Text(InterfaceBarTooltip(SwitchHelpMode)).rfind(u"Help", 0), 0u);
+    EXPECT_EQ(Text(InterfaceBarTooltip(SwitchLockedCameraMode)).rfind(u"Camera", 0), 0u);
+    RebuildInterfaceWindows();
+    EXPECT_EQ(GetInterfaceBar()->GetControl(Menu)->GetToolTip(), nullptr);
+    EXPECT_NE(GetInterfaceBar()->GetControl(SwitchHelpMode)->GetToolTip(), nullptr);
+    InterfaceBarTooltipsSwitch() = 0;
+    EXPECT_TRUE(InterfaceBarTooltip(SwitchHelpMode).IsEmpty());
+}
+
+TEST_F(InGameInterfaceTest, OptionsLeaveThePanelWindowsOutAndMoveTheCommandPanel)
+{
+    InstallSets();
+    GetInterfaceState().flags |= WindowFlag::CommandPanelShown | WindowFlag::StatusShown | WindowFlag::UnitsTabShown;
+    RebuildInterfaceWindows();
+    ASSERT_NE(GetStatusWindow(), nullptr);
+    ASSERT_NE(GetCommandPanelWindow(), nullptr);
+    ASSERT_NE(GetUnitsTabWindow(), nullptr);
+    // Items sit on the bottom edge: the layout is 100 high on a 480-pixel screen.
+    EXPECT_EQ(GetStatusWindow()->GetRect(), (SIfRect{0, 390, 100, 480}));
+    EXPECT_EQ(GetCommandPanelWindow()->GetRect(), (SIfRect{100, 400, 450, 480}));
+    EXPECT_EQ(GetUnitsTabWindow()->GetRect(), (SIfRect{450, 380, 640, 480}));
+
+    g_world.options = 0x20000;
+    RebuildInterfaceWindows();
+    EXPECT_EQ(GetUnitsTabWindow(), nullptr);
+    ASSERT_NE(GetCommandPanelWindow(), nullptr);
+    EXPECT_EQ(GetCommandPanelWindow()->GetRect(), (SIfRect{100, 400, 640, 480}));
+
+    g_world.options = 0x40000;
+    RebuildInterfaceWindows();
+    EXPECT_EQ(GetStatusWindow(), nullptr);
+    EXPECT_EQ(GetCommandPanelWindow(), nullptr);
+    EXPECT_NE(GetUnitsTabWindow(), nullptr);
+
+    // A hidden panel starts a layout height lower.
+    g_world.options = 0;
+    GetInterfaceState().flags &= ~WindowFlag::StatusShown;
+    RebuildInterfaceWindows();
+    EXPECT_EQ(GetStatusWindow()->GetRect(), (SIfRect{0, 490, 100, 580}));
+}
+
+TEST_F(InGameInterfaceTest, InterfaceButtonsReachTheStatusTextsAndTheMoneyShowsInTheFirst)
+{
+    InstallSets();
+    RebuildInterfaceWindows();
+    CIfDialog* message = GetMessageWindow();
+    ASSERT_NE(message, nullptr);
+    struct Case
+    {
+        int32_t n;
+        int32_t id;
+    };
+    for (const Case c : {Case{0, 8482}, Case{8, 8482}, Case{9, 8483}, Case{10, 8484}})
+    {
+        CIfControl* control = GetInterfaceButton(c.n);
+        ASSERT_NE(control, nullptr) << c.n;
+        EXPECT_EQ(control->GetId(), c.id) << c.n;
+        EXPECT_EQ(control->GetParent(), message) << c.n;
+    }
+    EXPECT_EQ(GetInterfaceButton(5), nullptr);
+    EXPECT_EQ(GetSecondMessageWindowRect(), (SIfRect{106, 0, 533, LineHeight}));
+}
+
+TEST_F(InGameInterfaceTest, TheInputLineSitsAboveThePanelsAndNeverOverTheSecondMessageWindow)
+{
+    InstallSets();
+    RebuildInterfaceWindows();
+    // Flag 6 clear, a command panel without a group strip: the screen's bottom minus 5.
+    EXPECT_EQ(CommandLineRect(), (SIfRect{5, 480 - 5 - LineHeight, 2 * 640 / 3 - 5, 475}));
+    // The status window shown: above its top.
+    GetInterfaceState().flags |= WindowFlag::StatusShown;
+    RebuildInterfaceWindows();
+    EXPECT_EQ(CommandLineRect().bottom, 390 - 5);
+
+    // A screen so low that the line would reach into the second message window: it sits right above it.
+    GetInterfaceState().flags &= ~WindowFlag::StatusShown;
+    SetInterfaceScreenSizeOnly(640, 20);
+    RebuildInterfaceWindows();
+    const SIfRect second = GetSecondMessageWindow()->GetRect();
+    EXPECT_EQ(CommandLineRect().bottom, second.top);
+    EXPECT_EQ(CommandLineRect().top, second.top - LineHeight);
+}
+
+TEST_F(InGameInterfaceTest, GameRatesStepByFiveBetweenFifteenAndFifty)
+{
+    struct Case
+    {
+        uint32_t from;
+        int32_t (*step)();
+        std::vector<uint32_t> then;
+    };
+    const Case cases[] = {
+        {30, &DecreaseGameRate, {25, 20, 15, 15}},
+        {17, &DecreaseGameRate, {15}},
+        {48, &IncreaseGameRate, {50, 50}},
+        {20, &ResetGameRate, {30}},
+    };
+    for (const Case& c : cases)
+    {
+        g_world.rate = c.from;
+        for (const uint32_t expected : c.then)
+        {
+            EXPECT_EQ(c.step(), static_cast<int32_t>(expected)) << c.from;
+            EXPECT_EQ(g_world.rate, expected) << c.from;
+        }
+    }
+}
+
+TEST_F(InGameInterfaceTest, TheEndQuestionsAnswersEndTheGameAtTheNextTimerEventOrAreDropped)
+{
+    InstallSets();
+    RebuildInterfaceWindows();
+    CIfDialog* bar = GetInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    // "No" (7) is dropped at the next timer event and the game goes on.
+    GameEndAnswer() = MessageBoxAnswer::No;
+    bar->SendMessage(IfEventTimer, 0, 0);
+    EXPECT_EQ(GameEndAnswer(), -1);
+    EXPECT_TRUE(g_world.endings.empty());
+    // The end question asks; its yes ends the game at the next timer event.
+    bar->SendMessage(IfEventMenuCommand, GameMenuCommand::End, 0);
+    ASSERT_EQ(GetInterfaceState().messageBoxes.size(), 1u);
+    GameEndAnswer() = MessageBoxAnswer::Yes;
+    bar->SendMessage(IfEventTimer, 0, 0);
+    EXPECT_EQ(g_world.endings, std::vector<int32_t>{6});
+    EXPECT_EQ(GameEndAnswer(), -1);
+}
+
+TEST_F(InGameInterfaceTest, AnEndMessageClosesTheGameMessagesFirstAndShowsOnceAGame)
+{
+    InstallSets();
+    ShowGameMessage(CWStr(u"An ally needs help"));
+    InterfaceState& s = GetInterfaceState();
+    ASSERT_EQ(s.messageBoxes.size(), 1u);
+    EXPECT_EQ(s.messageBoxKinds, std::vector<int32_t>{1});
+    CRefCountedPtr<CIfWindow> message(s.messageBoxes[0]);
+
+    ShowGameEndMessageBox(u"Victory");
+    EXPECT_EQ(message->IsOpen(), 0);
+    ASSERT_EQ(s.messageBoxes.size(), 1u);
+    EXPECT_EQ(s.messageBoxKinds, std::vector<int32_t>{2});
+    ShowGameEndMessageBox(u"Defeat");
+    EXPECT_EQ(s.messageBoxes.size(), 1u);
+    // A null text ends the game at once.
+    ShowGameEndMessageBox(nullptr);
+    EXPECT_EQ(GameEndAnswer(), MessageBoxAnswer::Yes);
+}
+
+TEST_F(InGameInterfaceTest, ClosingTheWindowEndsAGameFirstAndQuitsTheFrontEndAtOnce)
+{
+    InstallSets();
+    RebuildInterfaceWindows();
+    RequestGameQuit();
+    EXPECT_EQ(g_world.quits, 0);
+    EXPECT_NE(GetInterfaceState().flags & InterfaceFlag::QuitRequested, 0u);
+    GetInterfaceBar()->SendMessage(IfEventTimer, 0, 0);
+    EXPECT_EQ(g_world.endings, std::vector<int32_t>{6});
+
+    GetInterfaceState().mode = InterfaceMode::FrontEnd;
+    RequestGameQuit();
+    EXPECT_EQ(g_world.quits, 1);
+}
+
+TEST_F(InGameInterfaceTest, TheBarsSwitchesActAndKeepTheirChecksInStep)
+{
+    InstallSets();
+    RebuildInterfaceWindows();
+    auto* panel = dynamic_cast<CIfButton*>(GetInterfaceBar()->GetControl(Panel));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetCheck(), 0);
+    const SIfRect rect = panel->GetRect();
+    ui->Press((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    ui->Release((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    EXPECT_NE(GetInterfaceState().flags & WindowFlag::CommandPanelShown, 0u);
+    EXPECT_NE(panel->GetCheck(), 0);
+
+    auto* camera = dynamic_cast<CIfButton*>(GetInterfaceBar()->GetControl(SwitchLockedCameraMode));
+    ASSERT_NE(camera, nullptr);
+    GetInterfaceBar()->SendMessage(IfEventActivated, SwitchLockedCameraMode, 0);
+    EXPECT_NE(GetInterfaceState().flags & InterfaceFlag::LockedCamera, 0u);
+    EXPECT_NE(camera->GetCheck(), 0);
+    ToggleLockedCameraMode();
+    EXPECT_EQ(GetInterfaceState().flags & InterfaceFlag::LockedCamera, 0u);
+    EXPECT_EQ(camera->GetCheck(), 0);
+}
+
+TEST_F(InGameInterfaceTest, WrappingKeepsFittingTextsAndBreaksAtBlanksAndMarkedBreaks)
+{
+    struct Case
+    {
+        std::u16string text;
+        int32_t width;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        // Fits, no break sequence: one line, unchanged, no tags added.
+        {u"<0xFFFF0000>Hello", 200, {u"<0xFFFF0000>Hello"}},
+        // Broken at the last blank before the width runs out.
+        {u"aaa bbb ccc", 7 * Advance, {u"aaa bbb ", u"ccc"}},
+        // A word longer than the width stays whole.
+        {u"abcdefghijkl", 4 * Advance, {u"abcdefghijkl"}},
+        // A single backslash-n breaks; a doubled one shows a backslash and an n.
+        {u"one\\ntwo", 200, {u"one", u"two"}},
+        {u"one\\\\ntwo", 200, {u"one\\ntwo"}},
+        // A colour carries to the next line; "<*>" stops it.
+        {u"<0xFFFF0000>red red red", 9 * Advance, {u"<0xFFFF0000>red red ", u"<0xFFFF0000>red"}},
+        {u"<0xFFFF0000>red <*>plain plain", 10 * Advance, {u"<0xFFFF0000>red <*>plain ", u"plain"}},
+        // Font and blink tags carry too, font first.
+        {u"<l500>a <f1>b c\\nd", 200, {u"<l500>a <f1>b c", u"<f1><l500>d"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wrapped(c.text, c.width, 0, font), c.lines) << std::string(c.text.begin(), c.text.end());
+    std::vector<CWStr> none;
+    EXPECT_EQ(WrapMessageText(nullptr, 100, 1, font, none), 0);
+    EXPECT_EQ(WrapMessageText(u"text", 100, 1, nullptr, none), 0);
+}
+
+TEST_F(InGameInterfaceTest, ASpeakersLinesContinueUnderTheName)
+{
+    // "Bob: " is five characters: continuation lines start with five blanks.
+    EXPECT_EQ(Wrapped(u"Bob: one two three four", 15 * Advance, 1, font),
+              (std::vector<std::u16string>{u"Bob: one two ", u"     three four"}));
+    // Without the speaker flag, no indent.
+    EXPECT_EQ(Wrapped(u"Bob: one two three four", 15 * Advance, 0, font),
+              (std::vector<std::u16string>{u"Bob: one two ", u"three four"}));
+    // The first colon belongs to "'RPG :": no speaker, also with a later colon.
+    EXPECT_EQ(Wrapped(u"x 'RPG :yy zz: one two three", 12 * Advance, 1, font),
+              (std::vector<std::u16string>{u"x 'RPG :yy ", u"zz: one two ", u"three"}));
+    // A name wider than two fifths of the width gives no indent.
+    EXPECT_EQ(Wrapped(u"Longname: aa bb cc", 12 * Advance, 1, font),
+              (std::vector<std::u16string>{u"Longname: aa ", u"bb cc"}));
+}
+
+TEST_F(InGameInterfaceTest, MessageLinesScrollAwayAndAreDroppedWhereTheyCannotShow)
+{
+    InstallSets();
+    RebuildInterfaceWindows();
+    for (int32_t k = 0; k < 9; ++k)
+        EXPECT_EQ(PrintScreenMessage(CWStr(u"line").c_str()), 1);
+    const std::vector<CIfStatic*>& lines = GetScreenMessageLines();
+    ASSERT_EQ(lines.size(), 8u);
+    for (CIfStatic* line : lines)
+        EXPECT_NE(line, nullptr);
+    // The newest is lowest; each older one a line higher.
+    EXPECT_EQ(lines[7]->GetRect().top - lines[6]->GetRect().top, LineHeight);
+    RemoveOldestScreenMessage();
+    EXPECT_EQ(GetScreenMessageLines().size(), 7u);
+
+    const size_t before = GetScreenMessageLines().size();
+    g_world.dumping = true;
+    EXPECT_EQ(AddScreenMessage(u"dropped"), 0);
+    g_world.dumping = false;
+    g_world.scene = true;
+    EXPECT_EQ(AddScreenMessage(u"dropped"), 0);
+    g_world.scene = false;
+    InterfaceOptions().outputLines = 0;
+    EXPECT_EQ(AddScreenMessage(u"dropped"), 0);
+    EXPECT_EQ(GetScreenMessageLines().size(), before);
+
+    DestroyInterfaceWindows();
+    EXPECT_EQ(PrintScreenMessage(u"no window"), 0);
+}
+
+} // namespace
