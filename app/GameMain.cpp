@@ -330,12 +330,16 @@ int32_t RunGame(const CommandArguments& arguments, const char* commandLine)
         MouseKbd mouseKbd;
         ParseGameOptions(arguments);
         {
+            // A game the scripts started already ticks on its own thread, and its console lines print to the
+            // interface's message windows: the interface is made under the frame.
+            CFrameGate::Hold frame = mainWnd.GetGate().TakeFrame();
             CGameInterface gameInterface;
             // The front end's look, until interface sets name the style of each part of the game.
             if (CIfDesktop::InitInterfaceStyle(FrontEndStyle) == 0)
                 TraceLog("The interface style %s cannot be read: windows are drawn without frames\n", FrontEndStyle);
             LoadInterface(static_cast<int32_t>(gameInterface.GetScreenWidth()),
                           static_cast<int32_t>(gameInterface.GetScreenHeight()), nullptr, 0);
+            frame.Release();
             mainWnd.MainLoop();
         }
     }
