@@ -1,6 +1,5 @@
 // Music tracks: the Layer II decoder and its synthesis filter, round trips through the music tool's encoder, and
 // damaged or refused frames.
-#include "core/CCycleCounter.h"
 #include "core/COwnedMemoryStream.h"
 #include "core/CTimerTable.h"
 #include "core/TraceLog.h"
@@ -9,6 +8,7 @@
 #include "sound/mpeg/MpegAudioTables.h"
 #include "sound/mpeg/SynthesisFilter.h"
 #include "sound/mpeg/WaveStream.h"
+#include "tests/support/CountingCycleClock.h"
 #include "tools/mpegenc/LayerTwoEncoder.h"
 #include "tools/mpegenc/TuneSynth.h"
 
@@ -519,26 +519,6 @@ TEST_F(MpegAudioTest, TunesAreTheSameEveryTime)
 
 // --- Profiling timers -------------------------------------------------------------------------------------------
 
-// A clock that moves one cycle per reading, so that every measured section measures at least one.
-class OneCyclePerReadingClock : public CCycleCounter
-{
-public:
-    OneCyclePerReadingClock() { SetCycleCounter(this); }
-    ~OneCyclePerReadingClock() override { SetCycleCounter(nullptr); }
-    OneCyclePerReadingClock(const OneCyclePerReadingClock&) = delete;
-    OneCyclePerReadingClock& operator=(const OneCyclePerReadingClock&) = delete;
-    uint64_t ReadCycles() override { return ++m_now; }
-    bool QueryReferenceFrequency(int64_t& frequency) override
-    {
-        frequency = 0;
-        return false;
-    }
-    int64_t ReadReference() override { return 0; }
-
-private:
-    uint64_t m_now = 0;
-};
-
 TEST_F(MpegAudioTest, TheDecoderAndFilterTimersAreEnteredInOrderAndMeasureTheirSections)
 {
     RegisterSoundTimers();
@@ -565,7 +545,7 @@ TEST_F(MpegAudioTest, TheDecoderAndFilterTimersAreEnteredInOrderAndMeasureTheirS
     mpegenc::SEncodeOptions options;
     options.crc = true;
     const std::vector<uint8_t> file = Encode(Tones(0.2, 44100, 2, {440.0, 660.0}), 44100, 2, options);
-    OneCyclePerReadingClock clock;
+    testsupport::CountingCycleClock clock;
     const SoundTimers before = GetSoundTimers();
     CWaveStream* stream = StreamOver(file);
     ASSERT_EQ(stream->Load(1, 0), 1);

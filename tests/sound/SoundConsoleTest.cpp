@@ -1,13 +1,13 @@
 // The developers' sound commands (playing a wave, picking from a pack, reloading the packs) and the profiler's
 // timers of the sound layer.
 #include "core/CConsole.h"
-#include "core/CCycleCounter.h"
 #include "core/CTimerTable.h"
 #include "graphics/CDebugScreen.h"
 #include "sound/SoundLooped.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundTimers.h"
 #include "tests/sound/SoundWorld.h"
+#include "tests/support/CountingCycleClock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +18,6 @@ namespace
 {
 
 using namespace soundtest;
-
-// A clock that moves one cycle per reading, so that every measured section measures at least one; installed while
-// it lives.
-class CountingClock : public CCycleCounter
-{
-public:
-    CountingClock() { SetCycleCounter(this); }
-    ~CountingClock() override { SetCycleCounter(nullptr); }
-    CountingClock(const CountingClock&) = delete;
-    CountingClock& operator=(const CountingClock&) = delete;
-    uint64_t ReadCycles() override { return ++m_now; }
-    bool QueryReferenceFrequency(int64_t& frequency) override
-    {
-        frequency = 0;
-        return false;
-    }
-    int64_t ReadReference() override { return 0; }
-
-private:
-    uint64_t m_now = 0;
-};
 
 class SoundConsoleTest : public SoundWorldTest
 {
@@ -183,7 +162,7 @@ TEST_F(SoundConsoleTest, TheTimersAreEnteredOnceAndMeasureTheirSections)
         EXPECT_GE(table.Find(name), 0) << name;
 
     Start(true);
-    CountingClock clock;
+    testsupport::CountingCycleClock clock;
     const SoundTimers before = GetSoundTimers();
     SoundPlayParams play;
     play.source = Object(2 * Cell, 0);
