@@ -2149,6 +2149,20 @@ namespace
 // ambient rain (filtered noise) and wind (an Ogg file), and two interface sounds.
 constexpr int32_t StrArchiveSounds = 8200;
 
+// Adds a file to "Sounds.wd" under its name, with the GUID its name gives.
+void AddSoundFile(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives, const std::string& name,
+                  std::vector<uint8_t> bytes, bool compress)
+{
+    CArchiveWriter::Entry entry;
+    entry.name = name.c_str();
+    entry.data = std::move(bytes);
+    entry.compress = compress;
+    entry.hasGuid = true;
+    const auto guid = GuidFromFileName(name.c_str()).ToBytes();
+    std::copy(guid.begin(), guid.end(), entry.guid);
+    archives[StrArchiveSounds].push_back(std::move(entry));
+}
+
 bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
 {
     using soundtext::SSynthSpec;
@@ -2200,15 +2214,7 @@ bool AddDemoSounds(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archiv
                 std::fprintf(stderr, "make-devdata: cannot make %s\\%s\n", folder, sound.name);
                 return false;
             }
-            const std::string name = std::string(folder) + "\\" + sound.name;
-            CArchiveWriter::Entry entry;
-            entry.name = name.c_str();
-            entry.data = std::move(bytes);
-            entry.compress = !sound.ogg;
-            entry.hasGuid = true;
-            const auto guid = GuidFromFileName(name.c_str()).ToBytes();
-            std::copy(guid.begin(), guid.end(), entry.guid);
-            archives[StrArchiveSounds].push_back(std::move(entry));
+            AddSoundFile(archives, std::string(folder) + "\\" + sound.name, std::move(bytes), !sound.ogg);
         }
     }
     return true;
@@ -2237,14 +2243,7 @@ bool AddDemoMusic(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
                 std::fprintf(stderr, "make-devdata: cannot make %s: %s\n", name.c_str(), problem.c_str());
                 return false;
             }
-            CArchiveWriter::Entry entry;
-            entry.name = name.c_str();
-            entry.data = std::move(bytes);
-            entry.compress = false;
-            entry.hasGuid = true;
-            const auto guid = GuidFromFileName(name.c_str()).ToBytes();
-            std::copy(guid.begin(), guid.end(), entry.guid);
-            archives[StrArchiveSounds].push_back(std::move(entry));
+            AddSoundFile(archives, name, std::move(bytes), false);
         }
     }
     return true;
@@ -2286,14 +2285,7 @@ bool AddDemoWavePacks(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arc
     };
     const auto add = [&archives](const std::string& name, std::vector<uint8_t> bytes)
     {
-        CArchiveWriter::Entry entry;
-        entry.name = name.c_str();
-        entry.data = std::move(bytes);
-        entry.compress = true;
-        entry.hasGuid = true;
-        const auto guid = GuidFromFileName(name.c_str()).ToBytes();
-        std::copy(guid.begin(), guid.end(), entry.guid);
-        archives[StrArchiveSounds].push_back(std::move(entry));
+        AddSoundFile(archives, name, std::move(bytes), true);
     };
     for (const auto& [folder, rate] : {std::pair{"Wave22KH", 22050u}, std::pair{"Wave44KH", 44100u}})
     {
@@ -2369,14 +2361,7 @@ bool AddDemoReplies(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archi
     }
     const auto add = [&archives](const std::string& name, std::vector<uint8_t> bytes)
     {
-        CArchiveWriter::Entry entry;
-        entry.name = name.c_str();
-        entry.data = std::move(bytes);
-        entry.compress = true;
-        entry.hasGuid = true;
-        const auto guid = GuidFromFileName(name.c_str()).ToBytes();
-        std::copy(guid.begin(), guid.end(), entry.guid);
-        archives[StrArchiveSounds].push_back(std::move(entry));
+        AddSoundFile(archives, name, std::move(bytes), true);
     };
     for (const DemoReplies& unit : kDemoReplies)
     {
