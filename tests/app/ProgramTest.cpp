@@ -33,6 +33,14 @@ std::string ReadText(const fs::path& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Whether a run of the program ended for want of an OpenGL 3.3 context: a machine without one skips the test, except
+// in CI, where that is a failure.
+bool LacksOpenGl(int code, const std::string& trace)
+{
+    return code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
+           platform::GetEnvironmentValue("CI").value_or("") != "true";
+}
+
 // A folder with the program's settings, lock and output inside, and (on request) the data make-devdata makes.
 class Program : public ::testing::Test
 {
@@ -263,8 +271,7 @@ TEST_F(Program, OffscreenGameDrawsWithOpenGL)
     const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
                              "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
     const std::string trace = ReadText(TracePath());
-    if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
-        platform::GetEnvironmentValue("CI").value_or("") != "true")
+    if (LacksOpenGl(code, trace))
         GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
     EXPECT_EQ(code, 0) << trace;
     EXPECT_NE(trace.find("Graphics device: llvmpipe"), std::string::npos) << trace;
@@ -353,8 +360,7 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
         const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
                                  "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
         const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
-        if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
-            platform::GetEnvironmentValue("CI").value_or("") != "true")
+        if (LacksOpenGl(code, trace))
             GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
         ASSERT_EQ(code, 0) << trace;
 
@@ -412,8 +418,7 @@ TEST_F(Program, TheProgramOpensOnTheMenusAndExitAsksFirst)
                                      script.string() + "'",
                                  "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 timeout 120 ");
         const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
-        if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
-            platform::GetEnvironmentValue("CI").value_or("") != "true")
+        if (LacksOpenGl(code, trace))
             GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
         EXPECT_EQ(code, 0) << trace;
         EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
@@ -444,8 +449,7 @@ TEST_F(Program, TheSkirmishStartsFromTheMainMenu)
     const int code = RunGame("-outputdir '" + output.string() + "' -player Player -inputscript '" + script.string() + "'",
                              "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 timeout 120 ");
     const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
-    if (code != 0 && trace.find("OpenGL 3.3 is needed") != std::string::npos &&
-        platform::GetEnvironmentValue("CI").value_or("") != "true")
+    if (LacksOpenGl(code, trace))
         GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
     EXPECT_EQ(code, 0) << trace;
     EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
