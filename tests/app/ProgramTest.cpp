@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -68,6 +69,15 @@ protected:
     }
 
     fs::path TracePath() const { return folder.Path() / "output" / (platform::GetComputerName() + "-Trace.txt"); }
+
+    // Runs the game in a hidden window on the software rasteriser, its output in the given folder, for at most two
+    // minutes; answers the exit code and the trace the run wrote.
+    std::pair<int, std::string> RunOffscreen(const fs::path& output, const std::string& arguments)
+    {
+        const int code = RunGame("-outputdir '" + output.string() + "' " + arguments,
+                                 "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 timeout 120 ");
+        return {code, ReadText(output / (platform::GetComputerName() + "-Trace.txt"))};
+    }
 
     testsupport::TempDir folder;
 };
@@ -268,9 +278,7 @@ TEST_F(Program, OffscreenGameDrawsWithOpenGL)
     std::ofstream(scripts / "autoexec.con") << "Game.Empty\n+60:Graph.Screenshot shot.png\n"
                                             << "+61:Graph.Screenshot ../x.png\n+62:Graph.Screenshot "
                                             << (folder.Path() / "abs.png").string() << "\n+90:Game.Quit\n";
-    const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
-                             "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
-    const std::string trace = ReadText(TracePath());
+    const auto [code, trace] = RunOffscreen(output, "-addfiles '" + scripts.string() + "|*.con'");
     if (LacksOpenGl(code, trace))
         GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
     EXPECT_EQ(code, 0) << trace;
@@ -357,9 +365,7 @@ TEST_F(Program, OffscreenGameShowsItsWorld)
         const fs::path output = folder.Path() / c.name / "output";
         // The shot is taken of the next frame drawn after its tick; the game goes on a while, so one comes.
         std::ofstream(scripts / "autoexec.con") << c.lines << "+60:Graph.Screenshot shot.png\n+90:Game.Quit\n";
-        const int code = RunGame("-outputdir '" + output.string() + "' -addfiles '" + scripts.string() + "|*.con'",
-                                 "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 ");
-        const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+        const auto [code, trace] = RunOffscreen(output, "-addfiles '" + scripts.string() + "|*.con'");
         if (LacksOpenGl(code, trace))
             GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
         ASSERT_EQ(code, 0) << trace;
@@ -414,10 +420,8 @@ TEST_F(Program, TheProgramOpensOnTheMenusAndExitAsksFirst)
         const fs::path script = folder.Path() / (std::string(c.name) + ".txt");
         std::ofstream(script) << c.script;
         const fs::path output = folder.Path() / c.name / "output";
-        const int code = RunGame("-outputdir '" + output.string() + "' " + c.arguments + " -inputscript '" +
-                                     script.string() + "'",
-                                 "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 timeout 120 ");
-        const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+        const auto [code, trace] =
+            RunOffscreen(output, std::string(c.arguments) + " -inputscript '" + script.string() + "'");
         if (LacksOpenGl(code, trace))
             GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
         EXPECT_EQ(code, 0) << trace;
@@ -446,9 +450,7 @@ TEST_F(Program, TheSkirmishStartsFromTheMainMenu)
     const fs::path script = folder.Path() / "skirmish.txt";
     std::ofstream(script) << "until-state 4\nframes 3\nclick-control 3\nframes 3\nclick-control 133\nuntil-state 1 600\nquit\n";
     const fs::path output = folder.Path() / "output";
-    const int code = RunGame("-outputdir '" + output.string() + "' -player Player -inputscript '" + script.string() + "'",
-                             "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 timeout 120 ");
-    const std::string trace = ReadText(output / (platform::GetComputerName() + "-Trace.txt"));
+    const auto [code, trace] = RunOffscreen(output, "-player Player -inputscript '" + script.string() + "'");
     if (LacksOpenGl(code, trace))
         GTEST_SKIP() << "No OpenGL 3.3 context here: " << trace;
     EXPECT_EQ(code, 0) << trace;
