@@ -70,7 +70,7 @@ int32_t CMpegVideoDecoder::Open(CStream* stream)
     m_nReadPos = m_nBufferEnd = 0;
     m_uWindow = 0;
     m_nBitCount = 0;
-    m_nFault = m_nFaultCount = 0;
+    m_nFault = m_nFaultCount = m_nEdgeClamps = 0;
     m_pCurY = m_pCurCb = m_pCurCr = m_pRefY = m_pRefCb = m_pRefCr = m_pOutY = m_pOutCb = m_pOutCr = nullptr;
     m_nCodedWidth = m_nCodedHeight = m_nChromaWidth = m_nChromaHeight = 0;
     m_nMbWidth = m_nMbHeight = 0;
@@ -573,8 +573,9 @@ void CMpegVideoDecoder::PredictPlane(const uint8_t* ref, uint8_t* dst, int32_t p
         }
         return;
     }
-    // A vector out of the reference: the edge samples are repeated.
-    SetFault();
+    // A vector out of the reference: the edge samples are repeated. Encoders that extend the picture's edges
+    // write such vectors on purpose, so the slice goes on.
+    ++m_nEdgeClamps;
     auto at = [&](int32_t px, int32_t py) -> int32_t
     { return ref[std::clamp(py, 0, height - 1) * pitch + std::clamp(px, 0, width - 1)]; };
     for (int32_t r = 0; r < size; ++r, out += pitch)

@@ -61,8 +61,10 @@ public:
     int32_t MacroblocksPerRow() const { return m_nMbWidth; }
     int32_t MacroblockRows() const { return m_nMbHeight; }
     int32_t PictureType() const { return m_nPictureType; }
-    // Set when the last slices met invalid codes, out-of-range DC values or vectors outside the reference.
+    // Invalid codes and out-of-range DC values met since Open (each ends its slice).
     int32_t Faults() const { return m_nFaultCount; }
+    // Predictions since Open whose vector pointed outside the reference and read its edges instead.
+    int32_t EdgeClamps() const { return m_nEdgeClamps; }
 
 private:
     enum class EStartSearch
@@ -119,6 +121,7 @@ private:
     alignas(16) int16_t m_aBlocks[6][64] = {};
     int32_t m_nFault = 0;
     int32_t m_nFaultCount = 0;
+    int32_t m_nEdgeClamps = 0;
     uint8_t* m_pCurY = nullptr;
     uint8_t* m_pCurCb = nullptr;
     uint8_t* m_pCurCr = nullptr;

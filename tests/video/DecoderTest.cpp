@@ -147,7 +147,7 @@ TEST(VideoDecoderTest, VectorsOutsideTheReferenceRepeatItsEdges)
     struct SCase
     {
         int32_t vx, vy;
-        bool fault;
+        bool outside;
     };
     // Half-sample units; the top right macroblock of a 32 x 32 picture.
     const SCase cases[] = {{0, 0, false}, {1, 0, true}, {-16, 15, false}, {-16, -1, true}, {15, -16, true}};
@@ -160,7 +160,8 @@ TEST(VideoDecoderTest, VectorsOutsideTheReferenceRepeatItsEdges)
         SDecoder decoder(builder.File());
         ASSERT_EQ(decoder->DecodePicture(), 1);
         ASSERT_EQ(decoder->DecodePicture(), 1);
-        EXPECT_EQ(decoder->Faults() != 0, c.fault) << c.vx << ", " << c.vy;
+        EXPECT_EQ(decoder->EdgeClamps() != 0, c.outside) << c.vx << ", " << c.vy;
+        EXPECT_EQ(decoder->Faults(), 0);
         for (int32_t y = 0; y < 32; ++y)
             for (int32_t x = 0; x < 32; ++x)
             {
