@@ -34,8 +34,8 @@ constexpr int32_t CosDifference = 17734;    // (cos(pi/8) - cos(3pi/8)) * 2^15
 constexpr int32_t CosThreeEighths = 25080;  // cos(3pi/8) * 2^16
 
 inline int16_t Saturate(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-inline int16_t Add(int16_t a, int16_t b) { return Saturate(int32_t{a} + b); }
-inline int16_t Sub(int16_t a, int16_t b) { return Saturate(int32_t{a} - b); }
+inline int16_t AddSat(int16_t a, int16_t b) { return Saturate(int32_t{a} + b); }
+inline int16_t SubSat(int16_t a, int16_t b) { return Saturate(int32_t{a} - b); }
 // High-half product of a value and a constant with `shift` fractional bits, rounded.
 inline int16_t Multiply(int16_t a, int32_t k, int32_t shift)
 {
@@ -55,40 +55,40 @@ void Pass(const SRow* in, SRow* out)
     for (int32_t l = 0; l < 8; ++l)
     {
         // Even part.
-        const int16_t t10 = Add(in[0].v[l], in[4].v[l]);
-        const int16_t t11 = Sub(in[0].v[l], in[4].v[l]);
-        const int16_t t13 = Add(in[2].v[l], in[6].v[l]);
-        const int16_t d26 = Sub(in[2].v[l], in[6].v[l]);
+        const int16_t t10 = AddSat(in[0].v[l], in[4].v[l]);
+        const int16_t t11 = SubSat(in[0].v[l], in[4].v[l]);
+        const int16_t t13 = AddSat(in[2].v[l], in[6].v[l]);
+        const int16_t d26 = SubSat(in[2].v[l], in[6].v[l]);
         const int16_t r26 = Multiply(d26, CosQuarter, 15);
-        const int16_t t12 = Sub(Add(r26, r26), t13);
-        const int16_t e0 = Add(t10, t13);
-        const int16_t e3 = Sub(t10, t13);
-        const int16_t e1 = Add(t11, t12);
-        const int16_t e2 = Sub(t11, t12);
+        const int16_t t12 = SubSat(AddSat(r26, r26), t13);
+        const int16_t e0 = AddSat(t10, t13);
+        const int16_t e3 = SubSat(t10, t13);
+        const int16_t e1 = AddSat(t11, t12);
+        const int16_t e2 = SubSat(t11, t12);
         // Odd part.
-        const int16_t z13 = Add(in[5].v[l], in[3].v[l]);
-        const int16_t z10 = Sub(in[5].v[l], in[3].v[l]);
-        const int16_t z11 = Add(in[1].v[l], in[7].v[l]);
-        const int16_t z12 = Sub(in[1].v[l], in[7].v[l]);
-        const int16_t o7 = Add(z11, z13);
-        const int16_t r11 = Multiply(Sub(z11, z13), CosQuarter, 15);
-        const int16_t o11 = Add(r11, r11);
-        const int16_t z5 = Multiply(Add(z10, z12), CosThreeEighths, 16);
-        const int16_t h12 = Sub(Multiply(z12, CosSum, 14), z5);
-        const int16_t h10 = Add(Multiply(z10, CosDifference, 15), z5);
-        const int16_t o12 = Add(h12, h12);
-        const int16_t o10 = Sub(0, Add(h10, h10));
-        const int16_t o6 = Sub(o12, o7);
-        const int16_t o5 = Sub(o11, o6);
-        const int16_t o4 = Add(o10, o5);
-        out[0].v[l] = Add(e0, o7);
-        out[7].v[l] = Sub(e0, o7);
-        out[1].v[l] = Add(e1, o6);
-        out[6].v[l] = Sub(e1, o6);
-        out[2].v[l] = Add(e2, o5);
-        out[5].v[l] = Sub(e2, o5);
-        out[4].v[l] = Add(e3, o4);
-        out[3].v[l] = Sub(e3, o4);
+        const int16_t z13 = AddSat(in[5].v[l], in[3].v[l]);
+        const int16_t z10 = SubSat(in[5].v[l], in[3].v[l]);
+        const int16_t z11 = AddSat(in[1].v[l], in[7].v[l]);
+        const int16_t z12 = SubSat(in[1].v[l], in[7].v[l]);
+        const int16_t o7 = AddSat(z11, z13);
+        const int16_t r11 = Multiply(SubSat(z11, z13), CosQuarter, 15);
+        const int16_t o11 = AddSat(r11, r11);
+        const int16_t z5 = Multiply(AddSat(z10, z12), CosThreeEighths, 16);
+        const int16_t h12 = SubSat(Multiply(z12, CosSum, 14), z5);
+        const int16_t h10 = AddSat(Multiply(z10, CosDifference, 15), z5);
+        const int16_t o12 = AddSat(h12, h12);
+        const int16_t o10 = SubSat(0, AddSat(h10, h10));
+        const int16_t o6 = SubSat(o12, o7);
+        const int16_t o5 = SubSat(o11, o6);
+        const int16_t o4 = AddSat(o10, o5);
+        out[0].v[l] = AddSat(e0, o7);
+        out[7].v[l] = SubSat(e0, o7);
+        out[1].v[l] = AddSat(e1, o6);
+        out[6].v[l] = SubSat(e1, o6);
+        out[2].v[l] = AddSat(e2, o5);
+        out[5].v[l] = SubSat(e2, o5);
+        out[4].v[l] = AddSat(e3, o4);
+        out[3].v[l] = SubSat(e3, o4);
     }
 }
 
@@ -107,7 +107,7 @@ void IdctMmx(int16_t* block)
     for (int32_t i = 0; i < 64; ++i)
         rows[i >> 3].v[i & 7] = static_cast<int16_t>((int32_t{block[i]} * idct::PreMultiply[i]) >> 16);
     for (int32_t i = 0; i < 4; ++i)
-        rows[7].v[4 + i] = Add(rows[7].v[4 + i], idct::Correction[i]);
+        rows[7].v[4 + i] = AddSat(rows[7].v[4 + i], idct::Correction[i]);
     // The pre-multiplied block carries 5 fractional bits, one more than the two passes have room for: drop it, and
     // the extra bits of the rows pre-multiplied with more, rounding.
     for (int32_t r = 0; r < 8; ++r)

@@ -120,7 +120,7 @@ uint32_t BitsOf(const char* text)
 int32_t LengthOf(const char* text) { return static_cast<int32_t>(std::strlen(text)); }
 
 // Every index whose top bits are the code gets the code's entry.
-void Fill(std::vector<SVlcEntry>& entries, int32_t bits, uint32_t code, int32_t length, int16_t value)
+void FillCodes(std::vector<SVlcEntry>& entries, int32_t bits, uint32_t code, int32_t length, int16_t value)
 {
     const uint32_t first = code << (bits - length);
     const uint32_t count = 1u << (bits - length);
@@ -133,7 +133,7 @@ SVlcTable MakeTable(const SCodeText (&codes)[N], int32_t bits, std::vector<SVlcE
 {
     storage.assign(size_t{1} << bits, SVlcEntry{});
     for (const SCodeText& code : codes)
-        Fill(storage, bits, BitsOf(code.bits), LengthOf(code.bits), code.value);
+        FillCodes(storage, bits, BitsOf(code.bits), LengthOf(code.bits), code.value);
     return SVlcTable{storage.data(), bits};
 }
 
@@ -157,11 +157,11 @@ struct STables
             const int32_t length = LengthOf(MotionMagnitudeCodes[m]);
             if (m == 0)
             {
-                Fill(motion, 11, bits, length, 0);
+                FillCodes(motion, 11, bits, length, 0);
                 continue;
             }
-            Fill(motion, 11, bits << 1, length + 1, static_cast<int16_t>(m));
-            Fill(motion, 11, bits << 1 | 1, length + 1, static_cast<int16_t>(-m));
+            FillCodes(motion, 11, bits << 1, length + 1, static_cast<int16_t>(m));
+            FillCodes(motion, 11, bits << 1 | 1, length + 1, static_cast<int16_t>(-m));
         }
         motionTable = SVlcTable{motion.data(), 11};
         coefficients.assign(size_t{1} << 16, SCoefficientEntry{});
@@ -183,7 +183,7 @@ const STables& Tables()
 }
 
 template <size_t N>
-SCode Find(const SCodeText (&codes)[N], int32_t value)
+SCode FindCode(const SCodeText (&codes)[N], int32_t value)
 {
     for (const SCodeText& code : codes)
         if (code.value == value)
@@ -201,10 +201,10 @@ const SVlcTable& LumaDcSizeTable() { return Tables().lumaDcTable; }
 const SVlcTable& ChromaDcSizeTable() { return Tables().chromaDcTable; }
 const SCoefficientEntry* CoefficientTable() { return Tables().coefficients.data(); }
 
-SCode IncrementCode(int32_t increment) { return Find(IncrementCodes, increment); }
-SCode CodedBlockPatternCode(int32_t pattern) { return Find(CodedBlockPatternCodes, pattern); }
-SCode DcSizeCode(bool chroma, int32_t size) { return chroma ? Find(ChromaDcSizeCodes, size) : Find(LumaDcSizeCodes, size); }
-SCode PredictedTypeCode(int32_t flags) { return Find(PredictedTypeCodes, flags); }
+SCode IncrementCode(int32_t increment) { return FindCode(IncrementCodes, increment); }
+SCode CodedBlockPatternCode(int32_t pattern) { return FindCode(CodedBlockPatternCodes, pattern); }
+SCode DcSizeCode(bool chroma, int32_t size) { return chroma ? FindCode(ChromaDcSizeCodes, size) : FindCode(LumaDcSizeCodes, size); }
+SCode PredictedTypeCode(int32_t flags) { return FindCode(PredictedTypeCodes, flags); }
 
 SCode MotionCode(int32_t code)
 {
