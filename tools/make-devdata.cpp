@@ -42,6 +42,9 @@
 #include "tools/meshtext/MeshPack.h"
 #include "tools/mpegenc/LayerTwoEncoder.h"
 #include "tools/mpegenc/TuneSynth.h"
+#include "tools/twvenc/AvCodec.h"
+#include "tools/twvenc/TwvFormat.h"
+#include "tools/twvenc/Yuv.h"
 #include "tools/partext/ParText.h"
 #include "tools/soundtext/SoundSynth.h"
 #include "tools/soundtext/Speech.h"
@@ -2249,6 +2252,35 @@ bool AddDemoMusic(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archive
     return true;
 }
 
+// The intro video "video\intro0.twv" (5 seconds of the test animation at 25 pictures per second, 640 x 256, encoded
+// by libavcodec with a fixed quantiser, one thread and bit-exact output) and its sound track "video\intro0.tws".
+bool AddDemoVideo(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& archives)
+{
+    const twv::SYuvVideo video = twv::SynthesiseVideo(640, 256, 125, 11);
+    twv::SEncodeOptions options;
+    options.quantiser = 8;
+    std::vector<uint8_t> m1v;
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    if (!twv::EncodeMpeg1(video, options, m1v, problem) || !twv::RewriteToTwv(m1v, video.frameRate, bytes, problem))
+    {
+        std::fprintf(stderr, "make-devdata: cannot make video\\intro0.twv: %s\n", problem.c_str());
+        return false;
+    }
+    AddSoundFile(archives, "video\\intro0.twv", std::move(bytes), false);
+    const std::vector<int16_t> samples = mpegenc::SynthesiseTune(140, "menu", 5.0, 44100);
+    mpegenc::SEncodeOptions sound;
+    sound.bitRate = 112000;
+    std::vector<uint8_t> track;
+    if (!mpegenc::EncodeLayerTwo(samples.data(), samples.size() / 2, 44100, 2, sound, track, problem))
+    {
+        std::fprintf(stderr, "make-devdata: cannot make video\\intro0.tws: %s\n", problem.c_str());
+        return false;
+    }
+    AddSoundFile(archives, "video\\intro0.tws", std::move(track), false);
+    return true;
+}
+
 // The demo wave packs of "Sounds.wd" ("sounds\NAME.wpk") and the waves only they name, under both rate folders:
 // the fallback pack, an interface click, three variants of a weapon shot, two impacts (one of them for damaged
 // units, group 1), a building's hum that loops in pair mode, and the skirmish units' own: a sword's two swings, a
@@ -2455,6 +2487,8 @@ int main(int argc, char** argv)
     if (!AddDemoEffects(contents))
         return 1;
     if (!AddDemoSounds(contents))
+        return 1;
+    if (!AddDemoVideo(contents))
         return 1;
     if (!AddDemoMusic(contents))
         return 1;

@@ -2,6 +2,7 @@
 // whole, the skirmish's unit types hold sound sets of demo packs, their spoken replies play, and the races find
 // their tunes through their music packs.
 #include "app/state/GameFlowValues.h"
+#include "core/CSWDFile.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "sound/CSoundSets.h"
@@ -11,6 +12,7 @@
 #include "sound/MusicDecisions.h"
 #include "sound/SoundSettings.h"
 #include "sound/SoundPlay.h"
+#include "sound/mpeg/MpegVideoDecoder.h"
 #include "sound/mpeg/WaveStream.h"
 #include "tests/sound/SoundFiles.h"
 #include "tests/sound/SoundWorld.h"
@@ -168,6 +170,34 @@ TEST_F(DevDataSounds, AreTheSameOnEveryRunAndLoadAtBothRates)
         }
     }
     EXPECT_EQ(CachedWaveCount(), 0);
+}
+
+TEST_F(DevDataSounds, IntroVideoDecodesWholeBesideItsSoundTrack)
+{
+    ASSERT_FALSE(MakeSounds("a").empty());
+    m_files.AddFile((m_dir.Path() / "a" / "WDFiles").string().c_str(), "Sounds.wd");
+    CSWDFile* file = new CSWDFile;
+    ASSERT_EQ(file->open("video\\intro0.twv", 1), 1);
+    CMpegVideoDecoder video;
+    ASSERT_EQ(video.Open(file), 1);
+    EXPECT_EQ(video.Width(), 640);
+    EXPECT_EQ(video.Height(), 256);
+    EXPECT_EQ(video.FrameRate(), 25 << 16);
+    int32_t pictures = 0;
+    while (video.DecodePicture() != 0)
+        ++pictures;
+    EXPECT_EQ(pictures, 125);
+    EXPECT_EQ(video.Faults(), 0);
+    video.Release();
+    CWaveStream* track = new CWaveStream("video\\intro0.tws");
+    ASSERT_EQ(track->Load(1, 0), 1);
+    uint64_t pairs = track->m_nSamples;
+    uint32_t position = 0;
+    while (track->GetLength(position) != 0)
+        pairs += track->m_nSamples;
+    EXPECT_GE(pairs, 5u * 22050u);
+    EXPECT_LT(pairs, 6u * 22050u);
+    EXPECT_EQ(track->Release(), 0);
 }
 
 TEST_F(DevDataSounds, EverySkirmishUnitTypeHoldsASetOfDemoPacks)
