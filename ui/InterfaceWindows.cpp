@@ -17,6 +17,7 @@
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfacePanels.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
 #include "ui/MenuScreens.h"
@@ -483,6 +484,7 @@ int32_t CreateMessageWindows()
 
 void DestroyInterfaceWindows()
 {
+    ResetPanelSlideTick();
     ClearScreenMessages();
     SetMessageWindow(nullptr);
     EndAndRelease(g_windows.secondMessage);
