@@ -17,6 +17,7 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "ui/CGameInterface.h"
+#include "ui/CommandPanel.h"
 #include "ui/DialogDressing.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
@@ -239,6 +240,8 @@ int32_t InGameMenuEventProc(CIfDialog* window, int32_t event, int32_t id, int32_
         }
     }
     if (IsPanelEventWindow(window) && OnPanelEvent(window, event, id, param) != 0)
+        return 1;
+    if (window != nullptr && window == GetCommandPanelWindow() && GetCommandPanel().OnEvent(event, id, param) != 0)
         return 1;
     if (event == IfEventMenuCommand)
     {
