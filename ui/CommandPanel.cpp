@@ -18,6 +18,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
+#include "ui/PortraitOptions.h"
 #include "ui/ShortcutText.h"
 
 #include <algorithm>
@@ -46,8 +47,6 @@ constexpr int32_t InitEvent = 1;
 constexpr int32_t ClosedEvent = 2;
 
 CommandPanelHooks g_panelHooks;
-int32_t g_panelTooltips = 1;
-int32_t g_shortcutLines = 1;
 
 CLocalPlayer* Local()
 {
@@ -124,12 +123,12 @@ void SetCommandPanelHooks(const CommandPanelHooks& hooks)
 
 int32_t& PanelTooltipsSwitch()
 {
-    return g_panelTooltips;
+    return PortraitOptions().panelTooltips;
 }
 
 int32_t& ShortcutLinesSwitch()
 {
-    return g_shortcutLines;
+    return PortraitOptions().shortcutLines;
 }
 
 CCommandPanel& GetCommandPanel()
@@ -248,6 +247,7 @@ void CCommandPanel::Detach()
     m_firstRecord = 0;
     m_lastRecord = -1;
     m_drag = SDrag{};
+    m_seen = SSeen{};
 }
 
 void CCommandPanel::Reset()
@@ -325,13 +325,13 @@ void CCommandPanel::ClearButtons()
 
 CWStr CCommandPanel::TooltipText(const CCommandButton& record) const
 {
-    if (g_panelTooltips == 0 || InterfaceOptions().interfaceTooltips == 0)
+    if (PanelTooltipsSwitch() == 0 || InterfaceOptions().interfaceTooltips == 0)
         return CWStr();
     CWStr text = record.Alternative() && !record.Description().IsEmpty() ? record.Description() : record.Name();
     if (text.IsEmpty())
         return text;
     FitTextToWidth(text, m_tooltipWidth, TooltipStyleSet, -1, 1);
-    if (record.HasShortcut() && g_shortcutLines != 0)
+    if (record.HasShortcut() && ShortcutLinesSwitch() != 0)
     {
         const CWStr line = ShortcutLine(record.Command(), nullptr);
         if (!line.IsEmpty())
@@ -522,6 +522,33 @@ void CCommandPanel::RefreshButtons()
                 AttachTooltip(slot);
         }
     }
+}
+
+void CCommandPanel::Step()
+{
+    if (m_owner == nullptr)
+        return;
+    SSeen seen;
+    if (g_panelHooks.selectionCount != nullptr)
+        seen.count = g_panelHooks.selectionCount();
+    const std::vector<CGeneric*> selection =
+        g_panelHooks.selectionCount != nullptr ? std::vector<CGeneric*>{} : LiveSelection();
+    if (g_panelHooks.selectionCount == nullptr)
+        seen.count = static_cast<int32_t>(selection.size());
+    seen.object = g_panelHooks.selectedObject != nullptr
+                      ? g_panelHooks.selectedObject()
+                      : reinterpret_cast<uintptr_t>(selection.empty() ? nullptr : selection.front());
+    const CCommandButtonArray* list = List();
+    seen.records = list != nullptr ? list->GetSize() : -1;
+    seen.simple = Choice().simple;
+    if (!(seen == m_seen))
+    {
+        // The same object with another list or mode is built anew too.
+        const bool sameObject = seen.count == m_seen.count && seen.object == m_seen.object;
+        m_seen = seen;
+        UpdateFromSelection(sameObject ? 1 : 0);
+    }
+    RefreshButtons();
 }
 
 int32_t CCommandPanel::ExecuteRecord(int32_t record)

@@ -59,6 +59,9 @@ public:
     int32_t UpdateFromSelection(int32_t force);
     // Every button against its record: availability, highlight, style set; tooltips again when a text changed.
     void RefreshButtons();
+    // Once per interface tick: a new selection (or a new list for the same one) builds the panel again, then the
+    // buttons follow their records.
+    void Step();
     // The window's events: 1 when handled.
     int32_t OnEvent(int32_t event, int32_t id, int32_t argument);
     // Presses the button of a record (nothing outside the list); answers the press's answer.
@@ -121,6 +124,15 @@ private:
     int32_t m_lastRecord = -1;
     uintptr_t m_shownObject = 0;
     bool m_own = false;
+    // What the last step saw: selection count, first object, list length, simple mode.
+    struct SSeen
+    {
+        int32_t count = -1;
+        uintptr_t object = 0;
+        int32_t records = -1;
+        bool simple = false;
+        bool operator==(const SSeen&) const = default;
+    } m_seen;
     struct SDrag
     {
         bool active = false;

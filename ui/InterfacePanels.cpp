@@ -7,6 +7,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/services/CRenderHooks.h"
 #include "ui/CGameInterface.h"
+#include "ui/CommandPanel.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceWindows.h"
@@ -140,9 +141,13 @@ int32_t TimerEvent()
     const uint32_t tick = InterfaceTick();
     if (g_lastSlideTick == tick)
         return 1;
+    GetCommandPanel().Step();
     CIfDialog* status = GetStatusWindow();
     if (status == nullptr)
+    {
+        g_lastSlideTick = tick;
         return 1;
+    }
     const SIfRect before = status->GetRect();
     status->SlideStep(nullptr, 0, 0, 0);
     if (CIfDialog* panel = GetCommandPanelWindow())

@@ -23,6 +23,7 @@
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
+#include "ui/PortraitOptions.h"
 #include "ui/ScreenMessages.h"
 #include "ui/ShortcutText.h"
 
@@ -250,8 +251,7 @@ protected:
         g_lastMagic = -1;
         SetCommandPanelHooks({});
         SetInterfaceWindowHooks({});
-        PanelTooltipsSwitch() = 1;
-        ShortcutLinesSwitch() = 1;
+        ResetPortraitOptions();
         InterfaceStyleData().fonts.clear();
         delete font;
         GetPanelLayout(1) = PanelLayout{};
@@ -490,6 +490,63 @@ TEST_F(CommandPanelTest, ADragPagesByOneColumn)
     EXPECT_EQ(panel.GetFirstRecord(), 2);
     EXPECT_EQ(GetCommandPanelWindow()->SendMessage(IfEventActivated, PanelId::PageBack, 0), 1);
     EXPECT_EQ(panel.GetFirstRecord(), 0);
+}
+
+// Each interface tick the panel looks at the selection: another object, or a new list for the same one, builds it
+// anew; otherwise its buttons stay.
+TEST_F(CommandPanelTest, EachTickFollowsTheSelection)
+{
+    Show({Record(100, 0), Record(101, 1)});
+    CCommandPanel& panel = GetCommandPanel();
+    ui->NextTick();
+    CIfButton* before = panel.GetButton(0);
+    ui->NextTick();
+    EXPECT_EQ(panel.GetButton(0), before);
+    g_list.Add(Record(102, 2));
+    ui->NextTick();
+    EXPECT_EQ(panel.GetButtonCount(), 3);
+    g_count = 2;
+    ui->NextTick();
+    EXPECT_EQ(panel.GetMode(), PanelMode::Group);
+}
+
+// The override's initial values, the type's own parameters, and the defaults; the setters store and answer.
+TEST(PortraitOptions, TheOverrideTheTypeOrTheDefaultsGiveTheView)
+{
+    ResetPortraitOptions();
+    const SPortraitParameters type{0.25f, 0.75f, 3.0f, 0.5f, 2.0f};
+    struct Case
+    {
+        int32_t overrideOn;
+        const SPortraitParameters* type;
+        float rotation;
+        SPortraitView view;
+    };
+    const Case cases[] = {
+        {1, &type, 0.3f, {1.5f, 0.5f, 0.4f, 0.0f, 1.0f, {0.0f, 0.0f, 0.0f}}},
+        {0, &type, 0.3f, {3.0f, 0.25f, 0.75f, 0.5f, 2.0f, {0.3f, 0.0f, 0.0f}}},
+        {0, nullptr, 0.0f, {2.0f, 0.0f, 0.0f, 0.0f, 1.0f, {0.0f, 0.0f, 0.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.overrideOn * 10 + (c.type != nullptr ? 1 : 0));
+        EXPECT_EQ(SetPortraitOverride(c.overrideOn), c.overrideOn);
+        EXPECT_FLOAT_EQ(SetPortraitRotation(c.rotation), c.rotation);
+        const SPortraitView view = PortraitView(c.type);
+        EXPECT_FLOAT_EQ(view.viewValue, c.view.viewValue);
+        EXPECT_FLOAT_EQ(view.offsetX, c.view.offsetX);
+        EXPECT_FLOAT_EQ(view.offsetY, c.view.offsetY);
+        EXPECT_FLOAT_EQ(view.viewB, c.view.viewB);
+        EXPECT_FLOAT_EQ(view.viewC, c.view.viewC);
+        for (int32_t axis = 0; axis < 3; ++axis)
+            EXPECT_FLOAT_EQ(view.rotation[axis], c.view.rotation[axis]);
+    }
+    EXPECT_FLOAT_EQ(SetProductionRotation(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(ProductionView().rotation[0], 0.5f);
+    SetPortraitOverride(1);
+    EXPECT_FLOAT_EQ(SetPortraitOverrideRotationY(0.2f), 0.2f);
+    EXPECT_FLOAT_EQ(PortraitView(nullptr).rotation[1], 0.2f);
+    ResetPortraitOptions();
 }
 
 } // namespace
