@@ -10,6 +10,7 @@
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
+#include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOverlay.h"
 #include "ui/InterfacePanels.h"
