@@ -20,6 +20,7 @@
 #include "sound/services/CSoundService.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
+#include "ui/InterfacePanels.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
 #include "ui/MenuScreens.h"
@@ -215,6 +216,7 @@ void InstallGraphicsHooks()
     toolkit.isGamePaused = &IsGamePaused;
     toolkit.pauseGame = [](int32_t pause) { ShellHooks().PauseGame(pause); };
     toolkit.detachMessageWindow = &DetachMessageWindow;
+    toolkit.suspendGameCameras = &SuspendGameCameras;
     SetToolkitHooks(toolkit);
     InstallInterfaceSoundHooks();
     InstallInterfaceWorldHooks();

@@ -31,6 +31,7 @@
 #include "sound/SoundTimers.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InGameMenu.h"
+#include "ui/PortraitOptions.h"
 #include "ui/InterfaceSet.h"
 #include "world/WorldTimers.h"
 #include "world/terrain/TerrainRules.h"
@@ -88,6 +89,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterGameInterfaceConsoleEntries();
     RegisterInterfaceSetConsoleEntries();
     RegisterInGameMenuConsoleEntries();
+    RegisterPortraitConsoleEntries();
     RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
     RegisterSoundTimers();

@@ -315,6 +315,28 @@ inline constexpr char InterfaceBarTooltips[] = "Interface.BarTooltips";
 inline constexpr char InterfaceNonModalMessages[] = "Interface.NonModalMessages";
 // Writes the in-game windows (the bar and its buttons, the panels, the message lines) to the trace log.
 inline constexpr char InterfacePrintWindows[] = "Interface.PrintWindows";
+// The portraits of the interface's mesh buttons: the override switch and its five view values and three rotation
+// speeds, the portrait's and the production button's rotation, the automatic refresh, and the refresh itself.
+inline constexpr char InterfacePortraitOverride[] = "Interface.PortraitOverride";
+inline constexpr char InterfacePortraitViewValue[] = "Interface.PortraitViewValue";
+inline constexpr char InterfacePortraitOffsetX[] = "Interface.PortraitOffsetX";
+inline constexpr char InterfacePortraitOffsetY[] = "Interface.PortraitOffsetY";
+inline constexpr char InterfacePortraitViewB[] = "Interface.PortraitViewB";
+inline constexpr char InterfacePortraitViewC[] = "Interface.PortraitViewC";
+inline constexpr char InterfacePortraitRotationX[] = "Interface.PortraitRotationX";
+inline constexpr char InterfacePortraitRotationY[] = "Interface.PortraitRotationY";
+inline constexpr char InterfacePortraitRotationZ[] = "Interface.PortraitRotationZ";
+inline constexpr char InterfacePortraitRotation[] = "Interface.PortraitRotation";
+inline constexpr char InterfaceProductionRotation[] = "Interface.ProductionRotation";
+inline constexpr char InterfacePortraitAutoRefresh[] = "Interface.PortraitAutoRefresh";
+inline constexpr char InterfaceRefreshPortraits[] = "Interface.RefreshPortraits";
+// The interface switches: tooltips on the command panel's buttons and portrait, shortcut lines in them, and the
+// command panel window's group shortcut and units list strips.
+inline constexpr char InterfacePanelTooltips[] = "Interface.PanelTooltips";
+inline constexpr char InterfacePortraitTooltip[] = "Interface.PortraitTooltip";
+inline constexpr char InterfaceShortcutLines[] = "Interface.ShortcutLines";
+inline constexpr char InterfaceGroupShortcutStrip[] = "Interface.GroupShortcutStrip";
+inline constexpr char InterfaceUnitsListStrip[] = "Interface.UnitsListStrip";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

@@ -50,6 +50,20 @@ struct CCommandButton
     int32_t OrderKey() const { return words[OrderKeyWord]; }
     int32_t Icon() const { return words[IconWord]; }
     bool IsStateButton() const { return words[StateWord] != 0 || words[SecondStateWord] != 0; }
+    // The words as the command panel reads them: a mixed button shows its mixed icon and its tooltip text, a
+    // disabled one cannot be used now, a checked one is drawn highlighted; the order key is its grid position.
+    bool AdvancedOnly() const { return words[AdvancedWord] != 0; }
+    bool Alternative() const { return words[MixedWord] != 0; }
+    bool Hidden() const { return words[HiddenWord] != 0; }
+    bool Unavailable() const { return words[DisabledWord] != 0; }
+    bool Highlight() const { return words[CheckedWord] != 0; }
+    bool HasShortcut() const { return words[ShortcutWord] != 0; }
+    int32_t UseCount() const { return words[ValueWord]; }
+    int32_t Position() const { return words[OrderKeyWord]; }
+    int32_t StyleSet() const { return words[IconWord]; }
+    int32_t AltStyleSet() const { return words[MixedIconWord]; }
+    const CWStr& Name() const { return text9; }
+    const CWStr& Description() const { return text15.IsEmpty() ? text14 : text15; }
     bool IsMixed() const { return words[MixedWord] != 0; }
 };
 

@@ -10,6 +10,8 @@
 #include "script/natives/CampaignNatives.h"
 #include "ui/CGameInterface.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfacePanels.h"
+#include "ui/InterfaceWindows.h"
 #include "world/CLevelInfo.h"
 #include "world/CW.h"
 #include "world/MiniMap.h"
@@ -514,6 +516,8 @@ int32_t SetGameViewMode(int32_t surface, int32_t view)
         return 1;
     CProjection::SetCamera(entry->GetCamera(), -1, -1, -1, surface != 0 ? 0 : 1, 1);
     CW* world = WorldIn(target->GetShownWorldSlot());
+    if (index == CProjection::GetCurrentViewIndex())
+        SetBarButtonCheck(BarId::Tunnels, surface != 0 ? 0 : 1);
     if (index == CProjection::GetCurrentViewIndex() && world != nullptr)
     {
         const uint32_t old = world->m_dwFlags;
@@ -547,13 +551,13 @@ void ExchangeViewWorlds(int32_t a, int32_t b)
 
 int32_t LayoutGameViews()
 {
-    const CViewRect screen{0, 0, GetInterfaceScreenWidth(), GetInterfaceScreenHeight()};
+    const CViewRect area = GameViewArea();
     for (CGameView* view : g_views)
     {
         if (view != nullptr)
-            view->SetRect(screen);
+            view->SetRect(area);
     }
-    return 0;
+    return LayoutCompass(CProjection::GetCurrentViewIndex());
 }
 
 int32_t GetShownLevel()

@@ -111,7 +111,8 @@ void SwitchToNextWorld();
 int32_t SetGameViewMode(int32_t surface, int32_t view);
 // Exchanges what two views show, cameras included; numbers outside 0 to 2 do nothing.
 void ExchangeViewWorlds(int32_t a, int32_t b);
-// Gives every view the whole screen (the panels that would shorten them are not built). Answers 0.
+// Gives every view the screen above the panels (down to the panel area's top plus the layout's view height, following
+// the command panel window while it slides), then places the compass for the current view. Answers LayoutCompass's.
 int32_t LayoutGameViews();
 // The current view's level: 1 while its camera shows the tunnels.
 int32_t GetShownLevel();

@@ -17,9 +17,12 @@
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "ui/CGameInterface.h"
+#include "ui/CommandPanel.h"
 #include "ui/DialogDressing.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfacePanels.h"
+#include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/ScreenMessages.h"
 
@@ -151,15 +154,14 @@ int32_t OnBarButton(int32_t id)
     switch (id)
     {
         case BarId::Panel:
-            // The panels slide with the command panel's own part; here the flag and the button follow.
-            s.flags ^= WindowFlag::CommandPanelShown;
-            SetBarButtonCheck(BarId::Panel, (s.flags & WindowFlag::CommandPanelShown) != 0 ? 1 : 0);
+            ShowInterfacePanels((s.flags & WindowFlag::CommandPanelShown) != 0 ? 0 : 1,
+                                s.mode == InterfaceMode::Editor ? 1 : 0);
             return 1;
         case BarId::NextWorld:
             SwitchToNextWorld();
             return 1;
         case BarId::Tunnels:
-            SetGameViewMode(GetShownLevel() != 0 ? 1 : 0, -1);
+            ToggleTunnelsView();
             return 1;
         case BarId::SwitchSimpleAdvMode:
             ToggleSimpleAdvancedMode();
@@ -237,7 +239,10 @@ int32_t InGameMenuEventProc(CIfDialog* window, int32_t event, int32_t id, int32_
             return 1;
         }
     }
-    // The panels' own handler takes nothing until the command panel has its part.
+    if (IsPanelEventWindow(window) && OnPanelEvent(window, event, id, param) != 0)
+        return 1;
+    if (window != nullptr && window == GetCommandPanelWindow() && GetCommandPanel().OnEvent(event, id, param) != 0)
+        return 1;
     if (event == IfEventMenuCommand)
     {
         if (id == GameMenuCommand::End)

@@ -22,6 +22,7 @@
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceOverlay.h"
+#include "ui/InterfacePanels.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceTimers.h"
 #include "ui/MenuScreens.h"
@@ -263,6 +264,8 @@ void ResetInterfaceState()
 {
     g_state = InterfaceState{};
     ResetInterfaceSavedValues();
+    SetCompassBox({});
+    ResetPanelSlideTick();
     g_controller = nullptr;
     const std::lock_guard lock(g_statusMutex);
     g_messageWindow = nullptr;

@@ -8,6 +8,7 @@
 #include "graphics/camera/CProjection.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
+#include "ui/InterfacePanels.h"
 
 #include <array>
 
@@ -101,10 +102,10 @@ void ResetInterfaceSavedValues()
 
 void ShowInterfacePanels(int32_t value, int32_t editor)
 {
+    g_values.delayedPanels.reset();
     if (g_blockHooks.showInterfacePanels != nullptr)
         return g_blockHooks.showInterfacePanels(value, editor);
-    InterfaceState& s = GetInterfaceState();
-    s.flags = value != 0 ? s.flags | PanelsShown : s.flags & ~PanelsShown;
+    ShowPanelWindows(value, editor);
 }
 
 void ShowGameInterface(int32_t hidden)

@@ -14,9 +14,11 @@
 #include "script/mission/CAIW.h"
 #include "ui/CGameInterface.h"
 #include "ui/CTextWindow.h"
+#include "ui/CommandPanel.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfacePanels.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
 #include "ui/MenuScreens.h"
@@ -406,6 +408,7 @@ int32_t CreateStatusWindow()
 int32_t CreateCommandPanelWindow()
 {
     const bool editor = InterfaceModeNow() == InterfaceMode::Editor;
+    GetCommandPanel().Detach();
     EndAndRelease(g_windows.commandPanel);
     const uint32_t options = editor ? 0 : GetMissionInterfaceOptions();
     if ((options & InterfaceOption::NoPanels) != 0)
@@ -419,6 +422,8 @@ int32_t CreateCommandPanelWindow()
     PlaceSlidingPanel(panel, rect, layout.sizeY, shown, nullptr);
     g_windows.commandPanel = panel;
     panel->Open(&MenuEventProc, 0, 0, 0);
+    if (!editor)
+        GetCommandPanel().Build(panel);
     if (g_windows.status != nullptr)
         CIfDesktop::MoveWindowAbove(panel, g_windows.status);
     else if (g_windows.bar != nullptr)
@@ -483,6 +488,8 @@ int32_t CreateMessageWindows()
 
 void DestroyInterfaceWindows()
 {
+    ResetPanelSlideTick();
+    GetCommandPanel().Detach();
     ClearScreenMessages();
     SetMessageWindow(nullptr);
     EndAndRelease(g_windows.secondMessage);

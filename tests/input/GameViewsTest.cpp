@@ -20,6 +20,7 @@
 #include "ui/CGameInterface.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
+#include "ui/InterfacePanels.h"
 #include "ui/InterfaceSavedState.h"
 #include "ui/InterfaceTimers.h"
 #include "ui/services/CInterfaceService.h"
@@ -455,6 +456,89 @@ TEST_F(GameViews, TheInterfaceObjectStartsAndShutsTheInterface)
     EXPECT_FALSE(GameViewsExist());
     EXPECT_EQ(CProjection::GetCurrentViewIndex(), -1);
     EXPECT_EQ(CProjection::GetCameraCount(), 0);
+}
+
+// The next-world action goes round the slots that hold a world, passing over slots that may not be shown, and stays
+// put (without looping) when no other world may be shown.
+TEST_F(GameViews, TheNextWorldGoesRoundTheShownSlotsAndStopsAfterOneTurn)
+{
+    NewWorld(0);
+    NewWorld(1, 64);
+    NewWorld(2, 128);
+    struct Case
+    {
+        uint32_t mask;
+        std::vector<int32_t> slots; // the main view's slot after each step, from slot 0
+    };
+    const Case cases[] = {
+        {0b101, {2, 0, 2}},
+        {0b111, {1, 2, 0}},
+        {0b001, {0, 0}},
+        {0b000, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        SetActiveWorldsMask(0xF);
+        ASSERT_EQ(SwitchToWorld(CGame::GetWorld(0), 0, 0), 1);
+        SetActiveWorldsMask(c.mask);
+        for (const int32_t slot : c.slots)
+        {
+            SwitchToNextWorld();
+            EXPECT_EQ(GetGameView(0)->GetShownWorldSlot(), slot);
+        }
+    }
+}
+
+// The Tunnels button turns the current view between surface and tunnels only where the world has tunnels (or in the
+// editor); elsewhere the view stays on the surface.
+TEST_F(GameViews, AViewOnAWorldWithoutTunnelsStaysOnTheSurface)
+{
+    CW* world = NewWorld(0);
+    world->m_bHasTunnels = 0;
+    ToggleTunnelsView();
+    EXPECT_EQ(GetShownLevel(), 0);
+    world->m_bHasTunnels = 1;
+    ToggleTunnelsView();
+    EXPECT_EQ(GetShownLevel(), 1);
+    // Back to the surface is always allowed.
+    world->m_bHasTunnels = 0;
+    ToggleTunnelsView();
+    EXPECT_EQ(GetShownLevel(), 0);
+}
+
+// A pausing dialog suspends the views once: a second suspension changes nothing; the resume draws the main view (and
+// the side views only with their flag) and re-selects the view that was current before.
+TEST_F(GameViews, SuspendingTheCamerasRemembersTheCurrentViewOnce)
+{
+    NewWorld(0);
+    GetInterfaceState().flags |= 1u << 7;
+    LayoutGameViews();
+    for (int32_t view = 0; view < GameViewCount; ++view)
+        GetGameView(view)->SetActive(1);
+    CProjection::SelectView(1);
+    SuspendGameCameras(1);
+    EXPECT_EQ(GetInterfaceState().flags & InterfaceFlag::CamerasSuspended, 2u << 30);
+    for (int32_t view = 0; view < GameViewCount; ++view)
+        EXPECT_EQ(GetGameView(view)->IsActive(), 0);
+    CProjection::SelectView(2);
+    SuspendGameCameras(1);
+    EXPECT_EQ(GetInterfaceState().flags & InterfaceFlag::CamerasSuspended, 2u << 30);
+
+    SuspendGameCameras(0);
+    EXPECT_EQ(GetInterfaceState().flags & InterfaceFlag::CamerasSuspended, 0u);
+    EXPECT_EQ(CProjection::GetCurrentViewIndex(), 1);
+    EXPECT_EQ(GetGameView(0)->IsActive(), 1);
+    EXPECT_EQ(GetGameView(2)->IsActive(), 1);
+    // A resume without a suspension does nothing; without the side views' flag only the main view comes back.
+    SuspendGameCameras(0);
+    EXPECT_EQ(CProjection::GetCurrentViewIndex(), 1);
+    GetInterfaceState().flags &= ~(1u << 7);
+    SuspendGameCameras(1);
+    SuspendGameCameras(0);
+    EXPECT_EQ(GetGameView(0)->IsActive(), 1);
+    EXPECT_EQ(GetGameView(1)->IsActive(), 0);
+    EXPECT_EQ(GetGameView(2)->IsActive(), 0);
 }
 
 } // namespace

@@ -1,0 +1,311 @@
+// The panels along the bottom edge: showing and hiding them slides all three, a reversal mid-way, event 20 putting
+// them in line with the flags, the game views' area following the command panel, and the compass box kept clear of
+// the status window.
+#include "core/INTERFACE3/CIfButton.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/CIfFont.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/FontGlyphSource.h"
+#include "graphics/camera/CView.h"
+#include "tests/support/ui/StyleSetBuilder.h"
+#include "tests/support/ui/UiHarness.h"
+#include "ui/CGameInterface.h"
+#include "ui/InGameMenu.h"
+#include "ui/InterfaceControl.h"
+#include "ui/InterfaceOverlay.h"
+#include "ui/InterfacePanels.h"
+#include "ui/InterfaceSavedState.h"
+#include "ui/InterfaceWindows.h"
+#include "ui/LayoutFiles.h"
+#include "ui/ScreenMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t PanelLineHeight = 16;
+constexpr uint32_t AllPanels = WindowFlag::CommandPanelShown | WindowFlag::UnitsTabShown | WindowFlag::StatusShown;
+// The layout is 100 high with the views reaching 30 into it: on 480 lines they end at 410 while the panels are in.
+constexpr int32_t ViewHeight = 30;
+constexpr int32_t ViewsEndWithPanels = 480 - 100 + ViewHeight;
+
+std::unique_ptr<IFontGlyphSource> PanelBoxGlyphs(const CIfFont& font, std::string&)
+{
+    return std::make_unique<BoxFont>(7, font.pixelHeight);
+}
+
+class InterfacePanelsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetFontGlyphSourceFactory(&PanelBoxGlyphs);
+        ui = std::make_unique<testsupport::UiHarness>();
+        ResetInterfaceState();
+        GetInterfaceState().mode = 1;
+        SetInterfaceScreenSizeOnly(640, 480);
+
+        font = new CIfFont;
+        font->faceName = "Box";
+        font->height = PanelLineHeight;
+        font->pixelHeight = PanelLineHeight;
+        ASSERT_TRUE(font->MakeWidths());
+        font->metricsHeight = PanelLineHeight;
+        font->widths[0] = 0;
+        InterfaceStyleData().fonts.push_back(font);
+        Install(ScreenMessageStyleSet).State(0, 0);
+        Install(2).State(0, 0);
+        Install(CSkinPanel::StyleSet).State(0);
+        for (const int32_t set : {58, 27, 25, 51, 69, 68, 70, 167, 26, 24})
+            Install(set).State(0, -1, -1, 64, 32);
+        for (size_t k = 0; k < styles.size(); ++k)
+            styles[k]->Install(numbers[k]);
+
+        GetBarLayout(1) = PanelLayout{};
+        GetBarLayout(1).sizeY = 40;
+        PanelLayout& panels = GetPanelLayout(1);
+        panels = PanelLayout{};
+        panels.sizeX = 640;
+        panels.sizeY = 100;
+        panels.ViewHeight = ViewHeight;
+        panels.items.assign(13, SIfRect{});
+        panels.items[0] = {0, 10, 100, 100};
+        panels.items[1] = {100, 20, 300, 100};
+        panels.items[2] = {300, 20, 400, 100};
+        panels.items[3] = {400, 20, 450, 100};
+        panels.items[4] = {450, 0, 600, 100};
+        panels.items[5] = {600, 0, 640, 100};
+        panels.items[11] = {300, 30, 500, 100};
+        panels.items[12] = {500, 30, 640, 100};
+        InterfaceWindowHooks hooks;
+        hooks.options = [] { return 0u; };
+        SetInterfaceWindowHooks(hooks);
+    }
+
+    void TearDown() override
+    {
+        DestroyInterfaceWindows();
+        InterfaceStyleData().fonts.clear();
+        delete font;
+        SetInterfaceWindowHooks({});
+        GetBarLayout(1) = PanelLayout{};
+        GetPanelLayout(1) = PanelLayout{};
+        ResetInterfaceState();
+        SetInterfaceScreenSizeOnly(0, 0);
+        styles.clear();
+        ui.reset();
+        SetFontGlyphSourceFactory(nullptr);
+    }
+
+    testsupport::StyleSetBuilder& Install(int32_t number)
+    {
+        styles.push_back(std::make_unique<testsupport::StyleSetBuilder>());
+        numbers.push_back(number);
+        return *styles.back();
+    }
+
+    static uint32_t& Flags() { return GetInterfaceState().flags; }
+
+    static bool AnySlides()
+    {
+        for (const CIfDialog* window : {static_cast<CIfDialog*>(GetStatusWindow()),
+                                        static_cast<CIfDialog*>(GetCommandPanelWindow()), GetUnitsTabWindow()})
+        {
+            if (window->GetSlidePhase() != 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Ticks until no panel slides (at most 200); the number of ticks it took.
+    int32_t SlideToEnd()
+    {
+        int32_t ticks = 0;
+        while (AnySlides() && ticks < 200)
+        {
+            ui->NextTick();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    static int32_t PanelCheck()
+    {
+        const auto* button = dynamic_cast<CIfButton*>(GetInterfaceBar()->GetControl(BarId::Panel));
+        return button != nullptr ? (button->GetCheck() != 0 ? 1 : 0) : -1;
+    }
+
+    static std::vector<int32_t> Shown()
+    {
+        return {GetStatusWindow()->IsShown(), GetCommandPanelWindow()->IsShown(), GetUnitsTabWindow()->IsShown()};
+    }
+
+    std::unique_ptr<testsupport::UiHarness> ui;
+    CIfFont* font = nullptr;
+    std::vector<std::unique_ptr<testsupport::StyleSetBuilder>> styles;
+    std::vector<int32_t> numbers;
+};
+
+// The Panel button slides the three panels out together a layout height down and back; the views follow the command
+// panel down to the screen's bottom. Hiding them while they slide in turns the slide round.
+TEST_F(InterfacePanelsTest, ThePanelsSlideTogetherAndTheViewsFollowThem)
+{
+    Flags() |= AllPanels;
+    RebuildInterfaceWindows();
+    ASSERT_NE(GetCommandPanelWindow(), nullptr);
+    EXPECT_EQ(GameViewArea().bottom, ViewsEndWithPanels);
+    EXPECT_EQ(PanelCheck(), 1);
+
+    GetInterfaceBar()->SendMessage(IfEventActivated, BarId::Panel, 0);
+    EXPECT_EQ(Flags() & AllPanels, 0u);
+    EXPECT_EQ(PanelCheck(), 0);
+    EXPECT_TRUE(AnySlides());
+    // Each tick moves the views' bottom down, never up, until the panels are out of sight.
+    int32_t bottom = GameViewArea().bottom;
+    int32_t ticks = 0;
+    while (AnySlides() && ticks < 200)
+    {
+        ui->NextTick();
+        ++ticks;
+        EXPECT_GE(GameViewArea().bottom, bottom);
+        bottom = GameViewArea().bottom;
+    }
+    EXPECT_GT(ticks, 1);
+    EXPECT_EQ(GameViewArea().bottom, 480);
+    EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(GetStatusWindow()->GetRect(), (SIfRect{0, 490, 100, 580}));
+    EXPECT_EQ(GetCommandPanelWindow()->GetRect(), (SIfRect{100, 500, 450, 580}));
+    EXPECT_EQ(GetUnitsTabWindow()->GetRect(), (SIfRect{450, 480, 640, 580}));
+    // Asking again for what already holds changes nothing and answers the flag.
+    EXPECT_EQ(ShowPanelWindows(0, 0), 0);
+    EXPECT_FALSE(AnySlides());
+
+    // Back in; two ticks in, they are hidden again: the slide turns round and ends where it started.
+    ShowInterfacePanels(1, 0);
+    ui->NextTick();
+    ui->NextTick();
+    const int32_t midway = GetCommandPanelWindow()->GetRect().top;
+    EXPECT_LT(midway, 500);
+    EXPECT_GT(midway, 400);
+    ShowInterfacePanels(0, 0);
+    ui->NextTick();
+    EXPECT_GT(GetCommandPanelWindow()->GetRect().top, midway);
+    SlideToEnd();
+    EXPECT_EQ(GetCommandPanelWindow()->GetRect().top, 500);
+    EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(GameViewArea().bottom, 480);
+
+    ShowInterfacePanels(1, 0);
+    SlideToEnd();
+    EXPECT_EQ(Shown(), (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(GetCommandPanelWindow()->GetRect().top, 400);
+    EXPECT_EQ(GameViewArea().bottom, ViewsEndWithPanels);
+    EXPECT_EQ(Flags() & AllPanels, AllPanels);
+}
+
+// A panel flag changed behind the windows' back (a saved game, the game thread) is put right by the next event 20:
+// all three panels show or hide after it. The slides step once per interface tick however many panels send timers.
+TEST_F(InterfacePanelsTest, EventTwentyBringsThePanelsInLineWithTheFlag)
+{
+    struct Case
+    {
+        bool shownBefore;
+        std::vector<int32_t> shownAfter;
+    };
+    for (const Case& c : {Case{true, {0, 0, 0}}, Case{false, {1, 1, 1}}})
+    {
+        SCOPED_TRACE(c.shownBefore);
+        Flags() = c.shownBefore ? Flags() | AllPanels : Flags() & ~AllPanels;
+        RebuildInterfaceWindows();
+        SlideToEnd();
+        Flags() ^= WindowFlag::CommandPanelShown;
+        EXPECT_EQ(OnPanelEvent(GetCommandPanelWindow(), IfEventShown, 0, 0), 0);
+        EXPECT_EQ(Shown(), c.shownAfter);
+        SlideToEnd();
+        EXPECT_EQ(Shown(), c.shownAfter);
+    }
+
+    // Several timer events in one tick move the panel once.
+    ShowInterfacePanels(0, 0);
+    ui->NextTick();
+    const int32_t top = GetCommandPanelWindow()->GetRect().top;
+    EXPECT_EQ(OnPanelEvent(GetStatusWindow(), IfEventTimer, 0, 0), 1);
+    EXPECT_EQ(OnPanelEvent(GetUnitsTabWindow(), IfEventTimer, 0, 0), 1);
+    EXPECT_EQ(GetCommandPanelWindow()->GetRect().top, top);
+    EXPECT_EQ(OnPanelEvent(GetStatusWindow(), IfEventMenuCommand, 0, 0), 0);
+}
+
+// Without the command panel window only the flag follows; the views then reach the bottom.
+TEST_F(InterfacePanelsTest, WithoutThePanelWindowsOnlyTheFlagFollows)
+{
+    EXPECT_EQ(ShowPanelWindows(1, 0), 0);
+    EXPECT_NE(Flags() & WindowFlag::CommandPanelShown, 0u);
+    EXPECT_EQ(ShowPanelWindows(1, 0), static_cast<int32_t>(WindowFlag::CommandPanelShown));
+    const CViewRect area = GameViewArea();
+    EXPECT_EQ(area.right, 640);
+    EXPECT_EQ(area.bottom, 480);
+    // A pending delayed request is dropped by a direct one.
+    GetInterfaceSavedValues().delayedPanels = 0;
+    ShowInterfacePanels(0, 0);
+    EXPECT_FALSE(GetInterfaceSavedValues().delayedPanels.has_value());
+}
+
+// The layout's rectangles on the screen: the panel area on the bottom edge, items moved down to it, the command panel
+// and units tab boxes.
+TEST_F(InterfacePanelsTest, LayoutRectanglesSitOnTheBottomEdge)
+{
+    EXPECT_EQ(GetPanelArea(1), (SIfRect{0, 380, 640, 480}));
+    EXPECT_EQ(GetLayoutItem(1, 1, 0), (SIfRect{100, 20, 300, 100}));
+    EXPECT_EQ(GetLayoutItem(1, 1, 1), (SIfRect{100, 400, 300, 480}));
+    EXPECT_EQ(GetLayoutItem(20, 1, 1), (SIfRect{}));
+    EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 450, 480}));
+    EXPECT_EQ(GetUnitsTabRect(), (SIfRect{450, 380, 640, 480}));
+    InterfaceWindowHooks hooks;
+    hooks.options = [] { return InterfaceOption::NoUnitsTab; };
+    SetInterfaceWindowHooks(hooks);
+    EXPECT_EQ(GetCommandPanelRect(), (SIfRect{100, 400, 640, 480}));
+}
+
+// The compass box (a sixteenth of the screen's width, 40 pixels here) stands in the view's top right corner; when
+// that corner lies in the shown status window, scheme variant 0 puts it below the window, 1 above, others leave it.
+TEST_F(InterfacePanelsTest, TheCompassKeepsClearOfTheStatusWindow)
+{
+    // A status window in the top right corner: the layout covers the whole screen.
+    PanelLayout& panels = GetPanelLayout(1);
+    panels.sizeY = 480;
+    panels.items[0] = {560, 0, 640, 100};
+    struct Case
+    {
+        uint32_t variant;
+        bool statusShown;
+        CViewRect box;
+    };
+    const Case cases[] = {
+        {0, true, {600, 100, 640, 140}},
+        {1, true, {600, -40, 640, 0}},
+        {2, true, {600, 0, 640, 40}},
+        {0, false, {600, 0, 640, 40}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.variant * 10 + (c.statusShown ? 1 : 0));
+        Flags() = (Flags() & ~(AllPanels | 3u)) | c.variant | (c.statusShown ? AllPanels : 0u);
+        RebuildInterfaceWindows();
+        EXPECT_EQ(LayoutCompass(0), 1);
+        const CViewRect box = GetCompassBox();
+        EXPECT_EQ(box.left, c.box.left);
+        EXPECT_EQ(box.top, c.box.top);
+        EXPECT_EQ(box.right, c.box.right);
+        EXPECT_EQ(box.bottom, c.box.bottom);
+    }
+    EXPECT_EQ(LayoutCompass(3), 0);
+    EXPECT_EQ(LayoutCompass(-1), 0);
+}
+
+} // namespace

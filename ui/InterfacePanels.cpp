@@ -1,0 +1,337 @@
+#include "ui/InterfacePanels.h"
+
+#include "app/state/CGame.h"
+#include "core/INTERFACE3/CIfDesktop.h"
+#include "core/INTERFACE3/CIfDialog.h"
+#include "core/INTERFACE3/ToolkitHooks.h"
+#include "graphics/camera/CProjection.h"
+#include "graphics/services/CRenderHooks.h"
+#include "ui/CGameInterface.h"
+#include "ui/CommandPanel.h"
+#include "ui/GameViews.h"
+#include "ui/InterfaceControl.h"
+#include "ui/InterfaceWindows.h"
+#include "ui/InterfaceOverlay.h"
+#include "ui/LayoutFiles.h"
+#include "world/CW.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+namespace
+{
+
+constexpr int32_t PanelsEditorMode = InterfaceMode::Editor;
+constexpr uint32_t SchemeVariantMask = 0x3u;
+constexpr int32_t SuspendedShift = 30;
+
+// The interface tick of the last timer event that stepped the slides.
+std::optional<uint32_t> g_lastSlideTick;
+
+uint32_t& Flags()
+{
+    return GetInterfaceState().flags;
+}
+
+bool FlagSet(uint32_t bit)
+{
+    return (Flags() & bit) != 0;
+}
+
+void SetFlag(uint32_t bit, bool on)
+{
+    Flags() = on ? Flags() | bit : Flags() & ~bit;
+}
+
+bool Slides(const CIfDialog* window)
+{
+    return window != nullptr && window->GetSlidePhase() != 0;
+}
+
+void ShowIfPresent(CIfDialog* window, int32_t show)
+{
+    if (window != nullptr)
+        window->Show(show);
+}
+
+// Drops the desktop's focus window when it is this one.
+void DropFocus(CIfDialog* window)
+{
+    if (window != nullptr && CIfDesktop::GetFocusWindow() == window)
+        CIfDesktop::SetFocusWindow(nullptr, 0);
+}
+
+void PlaceSecondMessageWindow()
+{
+    CIfDialog* second = GetSecondMessageWindow();
+    if (second == nullptr)
+        return;
+    const SIfRect place = GetSecondMessageWindowRect();
+    const SIfRect& rect = second->GetRect();
+    if (rect.left != place.left || rect.top != place.top)
+        second->SetPosition(place.left, place.top, -1);
+}
+
+int32_t ShowGameVariant(int32_t show)
+{
+    CCommandPanelDialog* panel = GetCommandPanelWindow();
+    if (panel == nullptr)
+        return 0;
+    if (FlagSet(WindowFlag::CommandPanelShown) == (show != 0))
+        return static_cast<int32_t>(Flags() & WindowFlag::CommandPanelShown);
+    const int32_t on = show != 0 ? 1 : 0;
+    ShowIfPresent(GetStatusWindow(), on);
+    ShowIfPresent(panel, on);
+    ShowIfPresent(GetUnitsTabWindow(), on);
+    SetFlag(WindowFlag::CommandPanelShown | WindowFlag::UnitsTabShown | WindowFlag::StatusShown, on != 0);
+    SetBarButtonCheck(BarId::Panel, on);
+    return on;
+}
+
+// The editor's panel and status window; the side dialog (the editor's units tab window) goes first when shown.
+int32_t ShowEditorVariant(int32_t show)
+{
+    if (FlagSet(WindowFlag::CommandPanelShown) == (show != 0))
+        return static_cast<int32_t>(Flags() & WindowFlag::CommandPanelShown);
+    CCommandPanelDialog* panel = GetCommandPanelWindow();
+    CIfDialog* side = GetUnitsTabWindow();
+    const int32_t on = show != 0 ? 1 : 0;
+    if (panel == nullptr || Slides(side))
+        return on;
+    if (side != nullptr && side->IsShown() != 0)
+        side->Show(0);
+    else
+    {
+        panel->Show(on);
+        ShowIfPresent(GetStatusWindow(), on);
+    }
+    SetFlag(WindowFlag::CommandPanelShown | WindowFlag::StatusShown, on != 0);
+    SetBarButtonCheck(BarId::Panel, on);
+    return on;
+}
+
+int32_t GameEvent20(CIfDialog* window)
+{
+    CIfDialog* status = GetStatusWindow();
+    CIfDialog* panel = GetCommandPanelWindow();
+    CIfDialog* tab = GetUnitsTabWindow();
+    const bool hidden = (window == status && !FlagSet(WindowFlag::StatusShown)) ||
+                        (window == panel && !FlagSet(WindowFlag::CommandPanelShown)) ||
+                        (window == tab && !FlagSet(WindowFlag::UnitsTabShown));
+    if (window != nullptr && hidden)
+        DropFocus(window);
+    if (!Slides(status) && !Slides(panel) && !Slides(tab) && panel != nullptr)
+    {
+        const bool wanted = FlagSet(WindowFlag::CommandPanelShown);
+        if (wanted != (panel->IsShown() != 0))
+        {
+            const int32_t on = wanted ? 1 : 0;
+            ShowIfPresent(status, on);
+            ShowIfPresent(panel, on);
+            ShowIfPresent(tab, on);
+        }
+    }
+    PlaceSecondMessageWindow();
+    return 0;
+}
+
+int32_t TimerEvent()
+{
+    const uint32_t tick = InterfaceTick();
+    if (g_lastSlideTick == tick)
+        return 1;
+    GetCommandPanel().Step();
+    CIfDialog* status = GetStatusWindow();
+    if (status == nullptr)
+    {
+        g_lastSlideTick = tick;
+        return 1;
+    }
+    const SIfRect before = status->GetRect();
+    status->SlideStep(nullptr, 0, 0, 0);
+    if (CIfDialog* panel = GetCommandPanelWindow())
+        panel->SlideStep(nullptr, 0, 0, 0);
+    if (CIfDialog* tab = GetUnitsTabWindow())
+        tab->SlideStep(nullptr, 0, 0, 0);
+    if (!(status->GetRect() == before) && !FlagSet(InterfaceFlag::CamerasSuspended))
+        LayoutGameViews();
+    g_lastSlideTick = tick;
+    return 1;
+}
+
+SIfRect Union(const SIfRect& a, const SIfRect& b)
+{
+    return SIfRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom)};
+}
+
+bool Inside(const SIfRect& rect, int32_t x, int32_t y)
+{
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
+} // namespace
+
+void ResetPanelSlideTick()
+{
+    g_lastSlideTick.reset();
+}
+
+int32_t ShowPanelWindows(int32_t show, int32_t editor)
+{
+    if (GetCommandPanelWindow() == nullptr)
+    {
+        const bool already = FlagSet(WindowFlag::CommandPanelShown) == (show != 0);
+        SetFlag(WindowFlag::CommandPanelShown, show != 0);
+        return already ? static_cast<int32_t>(Flags() & WindowFlag::CommandPanelShown) : 0;
+    }
+    if (editor != 0 || GetInterfaceState().mode == PanelsEditorMode)
+        return ShowEditorVariant(show);
+    return ShowGameVariant(show);
+}
+
+bool IsPanelEventWindow(const CIfDialog* window)
+{
+    return window != nullptr && (window == GetInterfaceBar() || window == GetStatusWindow() ||
+                                 window == GetCommandPanelWindow() || window == GetUnitsTabWindow());
+}
+
+int32_t OnPanelEvent(CIfDialog* window, int32_t event, int32_t a, int32_t b)
+{
+    (void)a;
+    (void)b;
+    if (event == IfEventShown)
+        return GameEvent20(window);
+    if (event == IfEventTimer)
+        return TimerEvent();
+    return 0;
+}
+
+SIfRect GetPanelArea(int32_t game)
+{
+    const PanelLayout& layout = GetPanelLayout(game != 0 ? 1 : 0);
+    const int32_t height = GetInterfaceScreenHeight();
+    return SIfRect{0, height - layout.sizeY, layout.sizeX, height};
+}
+
+SIfRect GetLayoutItem(int32_t index, int32_t game, int32_t toScreen)
+{
+    const PanelLayout& layout = GetPanelLayout(game != 0 ? 1 : 0);
+    if (index < 0 || static_cast<size_t>(index) >= layout.items.size())
+        return {};
+    SIfRect rect = layout.items[static_cast<size_t>(index)];
+    if (toScreen != 0)
+    {
+        const int32_t shift = GetInterfaceScreenHeight() - layout.sizeY;
+        rect.top += shift;
+        rect.bottom += shift;
+    }
+    return rect;
+}
+
+SIfRect GetCommandPanelRect()
+{
+    const bool noTab = (GetMissionInterfaceOptions() & InterfaceOption::NoUnitsTab) != 0;
+    SIfRect rect = GetLayoutItem(1, 1, 1);
+    rect = Union(rect, GetLayoutItem(noTab ? 11 : 2, 1, 1));
+    return Union(rect, GetLayoutItem(noTab ? 12 : 3, 1, 1));
+}
+
+SIfRect GetUnitsTabRect()
+{
+    return Union(GetLayoutItem(4, 1, 1), GetLayoutItem(5, 1, 1));
+}
+
+CViewRect GameViewArea()
+{
+    const int32_t height = GetInterfaceScreenHeight();
+    CViewRect rect{0, 0, GetInterfaceScreenWidth(), height};
+    if (const CCommandPanelDialog* panel = GetCommandPanelWindow())
+    {
+        const PanelLayout& layout = GetPanelLayout(1);
+        const int32_t displacement = panel->GetRect().top - GetCommandPanelRect().top;
+        rect.bottom = std::min(height, displacement + height - layout.sizeY + layout.ViewHeight);
+    }
+    return rect;
+}
+
+int32_t LayoutCompass(int32_t view)
+{
+    const CGameView* shown = GetGameView(view);
+    if (view < 0 || view >= GameViewCount)
+        return 0;
+    const CViewRect area = shown != nullptr ? shown->GetRect() : GameViewArea();
+    const auto size = static_cast<int32_t>(RenderHooks().GetScreenWidth() / 16.0f);
+    CViewRect box{area.right - size, area.top, area.right, area.top + size};
+    if (FlagSet(WindowFlag::StatusShown))
+    {
+        const CMinimapPanel* status = GetStatusWindow();
+        const int32_t height = GetInterfaceScreenHeight();
+        const SIfRect rect = status != nullptr ? status->GetExtent() : SIfRect{0, height, 0, height};
+        if (Inside(rect, box.left, box.top) || Inside(rect, box.right, box.top))
+        {
+            const uint32_t variant = Flags() & SchemeVariantMask;
+            if (variant == 0)
+            {
+                box.top = rect.bottom;
+                box.bottom = box.top + size;
+            }
+            else if (variant == 1)
+            {
+                box.bottom = rect.top;
+                box.top = box.bottom - size;
+            }
+        }
+    }
+    SetCompassBox(box);
+    return 1;
+}
+
+void SuspendGameCameras(int32_t suspend)
+{
+    if (suspend != 0)
+    {
+        if (FlagSet(InterfaceFlag::CamerasSuspended))
+            return;
+        const auto stored = static_cast<uint32_t>(CProjection::GetCurrentViewIndex() + 1) & 0x3u;
+        Flags() = (Flags() & ~InterfaceFlag::CamerasSuspended) | (stored << SuspendedShift);
+        for (int32_t view = 0; view < GameViewCount; ++view)
+        {
+            if (CGameView* game = GetGameView(view))
+                game->SetActive(0);
+            else
+                CProjection::SetViewActive(view, 0);
+        }
+        return;
+    }
+    if (!FlagSet(InterfaceFlag::CamerasSuspended))
+        return;
+    const int32_t sideViews = FlagSet(WindowFlag::SideViews) ? 1 : 0;
+    for (int32_t view = 0; view < GameViewCount; ++view)
+    {
+        const int32_t active = view == 0 ? 1 : sideViews;
+        if (CGameView* game = GetGameView(view))
+            game->SetActive(active);
+        else
+            CProjection::SetViewActive(view, active);
+    }
+    const auto stored = static_cast<int32_t>((Flags() & InterfaceFlag::CamerasSuspended) >> SuspendedShift);
+    CProjection::SelectView(stored - 1);
+    Flags() &= ~InterfaceFlag::CamerasSuspended;
+    LayoutGameViews();
+}
+
+void ToggleTunnelsView()
+{
+    const CGameView* view = GetGameView(CProjection::GetCurrentViewIndex());
+    const int32_t slot = view != nullptr ? view->GetShownWorldSlot() : -1;
+    const CW* world = slot >= 0 ? CGame::GetWorld(slot) : nullptr;
+    const bool surface = GetShownLevel() == 0;
+    if (world == nullptr || (surface && world->m_bHasTunnels == 0 && CGame::GetState() != CGame::StateEditor))
+    {
+        SetBarButtonCheck(BarId::Tunnels, 0);
+        return;
+    }
+    SetGameViewMode(surface ? 0 : 1, -1);
+}
