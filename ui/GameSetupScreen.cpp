@@ -12,6 +12,7 @@
 #include "core/INTERFACE3/CIfControl.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/EngineMessageBox.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
@@ -23,6 +24,7 @@
 #include "script/runtime/CScriptInstance.h"
 #include "ui/CPlayerProfile.h"
 #include "ui/CTextWindow.h"
+#include "ui/DialogDressing.h"
 #include "ui/InterfaceControl.h"
 #include "ui/MenuScreens.h"
 #include "ui/MinimapPicture.h"
@@ -625,6 +627,14 @@ int32_t CGameSetupScreen::OnEvent(CIfDialog* dialog, int32_t code, int32_t id, i
             return 1;
         case IfEventClosed:
             OnClosed(dialog);
+            if (m_startFailed)
+            {
+                // The dialog ended for a start that did not happen: its result leads nowhere, so the screen comes
+                // back itself and the menus' own handling stops here.
+                m_startFailed = false;
+                ShowAfterFailedStart();
+                return 0;
+            }
             return 1;
         case IfComboChanged:
         {
@@ -1841,15 +1851,17 @@ void CGameSetupScreen::OnClosed(CIfDialog* /*dialog*/)
     {
         m_instance = nullptr;
         const CGameSetupInfo setup = m_setup;
+        const CStr level = NameOf(setup.mission);
         m_setup = CGameSetupInfo();
         const int32_t started = m_rpg != 0 ? StartWithRPGGame(setup) : StartWithGame(setup);
         if (started == 0)
         {
-            // A start that fails hands the scripts back.
-            TraceLog("Game set-up: the game did not start\n");
+            // A start that fails hands the scripts back; one that succeeds has given them to the game.
+            TraceLog("Game set-up: the game on \"%s\" did not start\n", level.c_str());
             CScriptInstance::Destroy(setup.gameTypeScript);
             for (CScriptInstance* script : setup.slotScripts)
                 CScriptInstance::Destroy(script);
+            m_startFailed = true;
         }
     }
     else
@@ -1875,6 +1887,26 @@ void CGameSetupScreen::OnClosed(CIfDialog* /*dialog*/)
     m_baseNames.clear();
     m_slotTexts.clear();
     m_aiPlayers.clear();
+}
+
+void CGameSetupScreen::ShowAfterFailedStart()
+{
+    // The set-up screen of the rules it was opened for (the pending screen), else the main menu of the page; a
+    // message box over it says what happened.
+    const uint32_t pending = GetInterfaceState().pendingMenuScreen & 0xFFFF;
+    const auto page = static_cast<int32_t>((pending >> 8) & 0xFF);
+    const auto screen = static_cast<int32_t>(pending & 0xFF);
+    const CIfDialog* before = GetCurrentScreenWindow();
+    if (screen == MenuScreen::Skirmish || screen == MenuScreen::SingleRolePlaying)
+        ShowMenuScreen(static_cast<int32_t>(pending));
+    CIfDialog* shown = GetCurrentScreenWindow();
+    if (shown == nullptr || shown == before || shown->IsOpen() == 0)
+    {
+        TraceLog("Game set-up: screen 0x%04x cannot be shown again, back to the main menu\n", pending);
+        ShowMenuScreen((page << 8) | MenuScreen::MainMenu);
+    }
+    const CWStr text = TranslatedOr("translateGameStartFailed", CStr("The game could not be started."));
+    ShowMessageBox(text.c_str(), MessageBoxType::Ok, nullptr, nullptr, nullptr, nullptr, 0, 1, 1);
 }
 
 void CGameSetupScreen::SaveSettings(CIfDialog* dialog)

@@ -182,6 +182,7 @@ private:
     void DestroyInstance();
     void CloseInfoWindows();
     void ApplyLevelGameType(CIfDialog* dialog);
+    void ShowAfterFailedStart();
     int32_t FirstPlayerSlot() const;
     int32_t SelectedLine(CIfDialog* dialog) const;
 
@@ -212,6 +213,8 @@ private:
     std::array<CTextWindow*, 8> m_infoWindows = {};
     CTextWindow* m_hintWindow = nullptr;
     uint32_t m_random = 1;
+    // The last close handed a start to the game, which refused it.
+    bool m_startFailed = false;
 };
 
 // The hero selection of the profile screens in its least form: it shows the set-up dialog again at once and answers

@@ -18,9 +18,12 @@
 #include "graphics/services/CBmpCodec.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/FakeTextures.h"
+#include "tests/support/TraceLogCapture.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
+#include "ui/DialogDressing.h"
 #include "ui/GameSetupScreen.h"
+#include "ui/InterfaceControl.h"
 #include "ui/MenuScreens.h"
 #include "ui/MinimapPicture.h"
 
@@ -391,6 +394,76 @@ TEST_F(GameSetupScreenTest, StartFillsTheRecordAndTheCloseStartsTheGameOnce)
     text << log.rdbuf();
     EXPECT_NE(text.str().find("slot:0, typ:player(1), rasa:"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("slot:5, typ:AI(16), rasa:"), std::string::npos) << text.str();
+}
+
+// A start the game refuses: the scripts made for it go, and the set-up screen comes back with a message (the main
+// menu when the set-up cannot open any more).
+TEST_F(GameSetupScreenTest, AStartTheGameRefusesBringsTheScreenBackAndHandsTheScriptsBack)
+{
+    const struct
+    {
+        const char* name;
+        bool levelsGone; // the refusing start takes the levels away
+        int32_t screen;  // shown afterwards
+    } cases[] = {
+        {"set-up again", false, MenuScreen::Skirmish},
+        {"main menu", true, MenuScreen::MainMenu},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StartCase();
+        AddStandardData();
+        MountCase(40 + static_cast<int32_t>(&c - cases));
+        Starts() = SStarts();
+        static bool levelsGone = false;
+        levelsGone = c.levelsGone;
+        GameSetupHooks hooks;
+        hooks.startGame = [](const CGameSetupInfo& setup)
+        {
+            ++Starts().games;
+            EXPECT_NE(setup.slotScripts[1], nullptr);
+            if (levelsGone)
+                CSWDFileSystem::SetInstance(nullptr);
+            return 0;
+        };
+        hooks.seed = [] { return 7u; };
+        SetGameSetupHooks(hooks);
+        testsupport::TraceLogCapture trace;
+        ShowMenuScreen(MenuScreen::Skirmish);
+        CRefCountedPtr<CIfDialog> first(GetCurrentScreenWindow());
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->GetControl(SetupControl::LevelList), nullptr);
+        ASSERT_NE(CCompiledScript::FindLoaded(TestGuid(50)), nullptr);
+
+        first->SendMessage(IfEventActivated, SetupControl::Start, 0);
+        EXPECT_EQ(Starts().games, 1);
+        EXPECT_EQ(first->IsOpen(), 0);
+        // The computer player's script went with its instance.
+        EXPECT_EQ(CCompiledScript::FindLoaded(TestGuid(60)), nullptr);
+        CIfDialog* shown = GetCurrentScreenWindow();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown, first.Get());
+        EXPECT_NE(shown->IsOpen(), 0);
+        EXPECT_EQ(GetInterfaceState().pendingMenuScreen & 0xFF, static_cast<uint32_t>(c.screen));
+        EXPECT_EQ(shown->GetControl(SetupControl::LevelList) != nullptr, c.screen == MenuScreen::Skirmish);
+        EXPECT_EQ(GetInterfaceState().messageBoxes.size(), 1u);
+        const std::vector<std::string> lines = trace.Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line)
+                                { return line.find("Game set-up: the game on \"Levels\\Four.mis\" did not start") !=
+                                         std::string::npos; }));
+
+        // The screen shown again closes as the menus would close it.
+        if (c.screen == MenuScreen::Skirmish)
+            GetGameSetupScreen().OnEvent(shown, IfEventClosed, 0, 0);
+        CloseCurrentScreenWindow();
+        for (CIfWindow* box : GetInterfaceState().messageBoxes)
+            CIfDesktop::RemoveWindow(box);
+        GetInterfaceState().messageBoxes.clear();
+        GetInterfaceState().messageBoxKinds.clear();
+        ReleaseUnlistedMessageBoxes();
+        CSWDFileSystem::SetInstance(fresh.get());
+    }
 }
 
 TEST_F(GameSetupScreenTest, BackReleasesTheGameTypeAndTheCloseStartsNothing)
