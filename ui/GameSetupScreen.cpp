@@ -13,13 +13,15 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/EngineMessageBox.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
-#include "objects/RPGLevelTable.h"
+#include "objects/units/CRPGUnit.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "ui/CPlayerProfile.h"
@@ -52,6 +54,8 @@ constexpr int32_t LevelTypeEvent = 11;
 constexpr int32_t ComputerPlayersEvent = 12;
 constexpr int32_t RandomLimit = 32768;
 constexpr int32_t RandomValues = 100;
+// Half the side of the square around the pointer that keeps a hint open, in horizontal dialog units.
+constexpr float HintReach = 25.0f;
 // Race bits of a level player entry's flag word.
 constexpr int32_t RaceShift = 4;
 constexpr int32_t RaceMask = 0xF;
@@ -333,15 +337,10 @@ std::vector<CWStr> RaceListTexts(const SSetupRaces& races)
     return texts;
 }
 
-// The experience of a hero's next level: the level table's record level + 1, or its last record at the top.
+// The experience of a hero's next level, from the level records of its unit type (the last one's at the top).
 int32_t NextExperienceThreshold(const CRPGCharacterData& hero)
 {
-    const std::vector<SRPGLevel>& table = GetRPGLevelTable();
-    const auto n = static_cast<int32_t>(table.size());
-    if (n == 0)
-        return 0;
-    const int32_t index = hero.m_nLevel < n - 1 ? std::max(0, hero.m_nLevel + 1) : n - 1;
-    return static_cast<int32_t>(table[static_cast<size_t>(index)].threshold);
+    return RPGTypeNextLevelExperience(GetParamRecord(hero.m_typeId), hero.m_nLevel);
 }
 
 const CRPGCharacterData* Character(int32_t index)
@@ -566,12 +565,7 @@ void CGameSetupScreen::CloseInfoWindows()
             window = nullptr;
         }
     }
-    if (m_hintWindow != nullptr)
-    {
-        m_hintWindow->Close();
-        m_hintWindow->Release();
-        m_hintWindow = nullptr;
-    }
+    CloseHintWindow();
 }
 
 bool CGameSetupScreen::DescribeLevel(const CGuid& id, CLevelDesc& out)
@@ -671,10 +665,14 @@ int32_t CGameSetupScreen::OnEvent(CIfDialog* dialog, int32_t code, int32_t id, i
                     return 1;
                 }
             }
-            if (m_hintWindow != nullptr && m_hintWindow->IsOpen() == 0)
+            if (m_hintWindow != nullptr)
             {
-                m_hintWindow->Release();
-                m_hintWindow = nullptr;
+                const SIfRect& area = m_hintWindow->GetHoverArea();
+                const int32_t x = GetMouseX();
+                const int32_t y = GetMouseY();
+                if (m_hintWindow->IsOpen() == 0 || x < area.left || x >= area.right || y < area.top ||
+                    y >= area.bottom)
+                    CloseHintWindow();
             }
             return 1;
         case SetupControl::EventHeroSelectionClosed:
@@ -1093,10 +1091,12 @@ int32_t CGameSetupScreen::FillLevelList(CIfDialog* dialog, int32_t rebuild)
             if (m_rpg != 0 && !desc.m_sText2.IsEmpty())
             {
                 std::string previous = std::string(LevelPrefixes[pass]) + "Levels\\" + desc.m_sText2.c_str() + ".mis";
-                if (CSWDFileSystem::Instance().GetFileTime(previous.c_str()) == 0)
+                // Asked by name, not by file time: an archive may carry the time 0 for files that are there.
+                CSWDFileInfo found;
+                if (CSWDFileSystem::Instance().Lookup(previous.c_str(), found) == nullptr)
                     previous = std::string(LevelPrefixes[pass]) + "Levels\\" + desc.m_sText2.c_str() + "_0.mis";
                 CLevelDesc before;
-                if (CSWDFileSystem::Instance().GetFileTime(previous.c_str()) != 0 &&
+                if (CSWDFileSystem::Instance().Lookup(previous.c_str(), found) != nullptr &&
                     DescribeLevel(FileGuid(previous.c_str()), before))
                 {
                     previousTitle = TranslatedOr(before.m_sLevelName.c_str(), TitleOfFile(previous.c_str()));
@@ -1257,17 +1257,47 @@ bool CGameSetupScreen::SelectLevel(CIfDialog* dialog, int32_t index, int32_t byU
 
     if (m_rpg != 0)
     {
-        if (m_hintWindow != nullptr)
-        {
-            m_hintWindow->Close();
-            m_hintWindow->Release();
-            m_hintWindow = nullptr;
-        }
+        CloseHintWindow();
+        if (byUser != 0 && m_enabled[line] == 0)
+            ShowLockedLevelHint(line);
         ApplyLevelGameType(dialog);
     }
     if (list != nullptr)
         list->SetTopIndex(top);
     return true;
+}
+
+// The hint at the pointer for a level whose previous level the hero has not finished. It shows at once and closes
+// once the pointer leaves the square around the place it appeared at (the screen's timer sees to that).
+void CGameSetupScreen::ShowLockedLevelHint(size_t line)
+{
+    CWStr text;
+    TranslateFormatF(text, "translateRPGLevelFinishPrevLevel", m_previousTitles[line]);
+    const int32_t x = GetMouseX();
+    const int32_t y = GetMouseY();
+    auto* window = new CTextWindow;
+    if (window->CreateText(text, {x, y, x + 1, y + 1}, 1, nullptr, 0, 0, 0, -1, 0, -1) == 0)
+    {
+        window->Release();
+        return;
+    }
+    window->SetText(text);
+    const float d = HintReach * InterfaceStyleData().unitX;
+    window->SetHoverArea({static_cast<int32_t>(static_cast<float>(x) - d), static_cast<int32_t>(static_cast<float>(y) - d),
+                          static_cast<int32_t>(static_cast<float>(x) + d), static_cast<int32_t>(static_cast<float>(y) + d)});
+    window->Enable(1);
+    window->ModifyFlags(CIfToolTip::HiddenFlag, 0);
+    window->Update();
+    m_hintWindow = window;
+}
+
+void CGameSetupScreen::CloseHintWindow()
+{
+    if (m_hintWindow == nullptr)
+        return;
+    m_hintWindow->RemoveFromDesktop();
+    m_hintWindow->Release();
+    m_hintWindow = nullptr;
 }
 
 void CGameSetupScreen::ApplyLevelGameType(CIfDialog* dialog)
@@ -1663,12 +1693,7 @@ void CGameSetupScreen::ShowCharacterInfo(CIfDialog* dialog, int32_t slot)
 
 void CGameSetupScreen::OpenCharacterDialog(CIfDialog* dialog, int32_t flags)
 {
-    if (m_hintWindow != nullptr)
-    {
-        m_hintWindow->Close();
-        m_hintWindow->Release();
-        m_hintWindow = nullptr;
-    }
+    CloseHintWindow();
     const int32_t slot = FirstPlayerSlot();
     const int32_t hero = slot >= 0 ? m_slotChoices[static_cast<size_t>(slot)] : 0;
     if (dialog != nullptr)

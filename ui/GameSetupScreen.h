@@ -162,6 +162,8 @@ public:
     int32_t GetComputerPlayerCount() const { return m_computerCount; }
     int32_t IsRolePlaying() const { return m_rpg; }
     CScriptInstance* GetGameTypeInstance() const { return m_instance; }
+    const CTextWindow* GetHintWindow() const { return m_hintWindow; }
+    const CTextWindow* GetInfoWindow(int32_t slot) const { return m_infoWindows[static_cast<size_t>(slot)]; }
     const std::vector<CGuid>& GetListedLevels() const { return m_listed; }
     const std::vector<std::vector<CGuid>>& GetLevelVariants() const { return m_variants; }
     const std::vector<CGuid>& GetGameTypes() const { return m_gameTypes; }
@@ -183,6 +185,8 @@ private:
     void CloseInfoWindows();
     void ApplyLevelGameType(CIfDialog* dialog);
     void ShowAfterFailedStart();
+    void ShowLockedLevelHint(size_t line);
+    void CloseHintWindow();
     int32_t FirstPlayerSlot() const;
     int32_t SelectedLine(CIfDialog* dialog) const;
 

@@ -10,18 +10,26 @@
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
 #include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/CIfToolTip.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
+#include "core/Translation.h"
+#include "objects/CParamDatabase.h"
+#include "objects/CRPGCharacterData.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CScriptInstance.h"
 #include "graphics/services/CBmpCodec.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/objects/ParTestSupport.h"
 #include "tests/support/FakeTextures.h"
 #include "tests/support/TraceLogCapture.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/DialogDressing.h"
+#include "ui/CTextWindow.h"
 #include "ui/GameSetupScreen.h"
 #include "ui/InterfaceControl.h"
 #include "ui/MenuScreens.h"
@@ -730,6 +738,103 @@ TEST_F(GameSetupScreenTest, WithoutHeroesTheRolePlayingScreenOpensTheHeroSelecti
     EXPECT_EQ(Backs(), 1);
     GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
     EXPECT_EQ(Backs(), 1);
+}
+
+// A hero type with three experience levels (0, 100 and 300).
+constexpr const char* kHeroTypes = R"(
+category type 5
+record "Hero" size 181 @0 0x4300111 @1 "Long" @151 "Lvl0"
+category type 8
+record "Lvl0" size 4 0 0 0 0
+record "Lvl1" size 4 100 2 1 0
+record "Lvl2" size 4 300 2 1 0
+)";
+
+// The hero's unit type gives the next threshold; a level the hero has not unlocked shows a hint at the pointer and
+// starts nothing.
+TEST_F(GameSetupScreenTest, HeroesShowTheirNextThresholdAndALockedLevelAHintAtThePointer)
+{
+    struct SCleanUp
+    {
+        ~SCleanUp()
+        {
+            CParamDatabase::Instance().Empty();
+            ResetTranslations();
+            SetMousePosition(0, 0);
+        }
+    } cleanUp;
+    partest::LoadText(kHeroTypes);
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateUnitTowerExpPointsFormat", u"%d/%d"},
+                                                 {"translateRPGLevelFinishPrevLevel", u"Finish %s"}},
+                                                "setup.lan"),
+              1);
+    SetTranslationHook(&TranslateToStr);
+    AddSetupLevel("Prev", 1, 0x03);
+    CLevelInfo next;
+    next.m_dwFlags = 1;
+    next.m_sText2 = "Prev";
+    next.m_aPlayers[0].dwFlags = next.m_aPlayers[1].dwFlags = CLevelInfo::PlayerStartSet;
+    AddLevel("Next", 2, 64, 64, &next);
+    AddComputerPlayer("Alpha", 60);
+    AddGameType("RPG", 50, GameTypeText(1, 1, 1));
+    Mount();
+    HeroInterface heroes;
+    const int32_t levels[] = {0, 1, 2, 7};
+    for (const int32_t level : levels)
+    {
+        CRPGCharacterData hero;
+        hero.m_typeId = FindRecordByName("Hero");
+        hero.m_nLevel = level;
+        hero.m_sName = CWStr(u"Ada");
+        heroes.heroes.push_back(hero);
+    }
+    TServiceInstall<CInterfaceService> install(&heroes);
+    ASSERT_TRUE(Open(1));
+
+    // Level 0 goes for 100, level 1 for 300; the last level and beyond show the last threshold.
+    const int32_t thresholds[] = {100, 300, 300, 300};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(levels[k]);
+        Combo(SetupControl::FirstSlotChoice)->SelectItem(k);
+        GetGameSetupScreen().OnEvent(dialog.Get(), IfComboChanged, SetupControl::FirstSlotChoice, k);
+        const CTextWindow* info = GetGameSetupScreen().GetInfoWindow(0);
+        ASSERT_NE(info, nullptr);
+        const std::string text = info->GetText().ToStr().c_str();
+        const std::string tail = "0/" + std::to_string(thresholds[k]);
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << text;
+    }
+
+    // None of the heroes finished "Prev": "Next" is greyed.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"<0xFF808080>Next", "Prev"}));
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), nullptr);
+    SetMousePosition(200, 150);
+    SelectLine("<0xFF808080>Next");
+    const CTextWindow* hint = GetGameSetupScreen().GetHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetText(), CWStr(u"Finish Prev"));
+    EXPECT_EQ(const_cast<CTextWindow*>(hint)->IsOpen(), 1);
+    EXPECT_EQ(hint->GetFlags() & CIfToolTip::HiddenFlag, 0u);
+    EXPECT_EQ(hint->GetRect().left, 200);
+    EXPECT_EQ(hint->GetRect().top, 150);
+    // Start on the greyed level starts nothing and leaves the screen as it was.
+    EXPECT_EQ(GetGameSetupScreen().OnEvent(dialog.Get(), IfEventActivated, SetupControl::Start, 0), 0);
+    EXPECT_EQ(Starts().rpgGames, 0);
+    EXPECT_NE(dialog->IsOpen(), 0);
+    EXPECT_EQ(GetGameSetupScreen().GetSetupRecord().gameTypeScript, nullptr);
+    // The hint stays while the pointer is near and goes once it has left.
+    SetMousePosition(210, 160);
+    GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), hint);
+    SetMousePosition(200 + 30, 150);
+    GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), nullptr);
+    // An unlocked level shows no hint and closes one that is open.
+    SetMousePosition(200, 150);
+    SelectLine("<0xFF808080>Next");
+    ASSERT_NE(GetGameSetupScreen().GetHintWindow(), nullptr);
+    SelectLine("Prev");
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), nullptr);
 }
 
 TEST(GameSetupSettings, TheRecordRoundTripsAndItsNamesEndWithinTheirFields)
