@@ -16,6 +16,7 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
@@ -1133,34 +1134,35 @@ int32_t CGameSetupScreen::FillLevelList(CIfDialog* dialog, int32_t rebuild)
             }
         }
     }
-    // A selection sort on the sort keys: equal titles keep their scan order.
-    const auto less = [](const CWStr& a, const CWStr& b)
+    // Sorted by prefix and title without regard to case; a stable sort, so that equal titles keep their scan order
+    // (an exchanging selection sort would swap them when a smaller line comes after both).
+    const auto lowered = [](const CWStr& text)
     {
-        std::u16string x = a.c_str();
-        std::u16string y = b.c_str();
-        for (char16_t& c : x)
+        std::u16string out = text.c_str();
+        for (char16_t& c : out)
             c = c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
-        for (char16_t& c : y)
-            c = c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
-        return x < y;
+        return out;
     };
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    std::vector<size_t> order(lines.size());
+    std::vector<std::u16string> keys(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k)
     {
-        size_t smallest = i;
-        for (size_t j = i + 1; j < lines.size(); ++j)
-        {
-            if (less(lines[j].sortKey, lines[smallest].sortKey))
-                smallest = j;
-        }
-        if (smallest == i)
-            continue;
-        std::swap(lines[i], lines[smallest]);
-        std::swap(m_listed[i], m_listed[smallest]);
-        std::swap(m_variants[i], m_variants[smallest]);
-        std::swap(m_enabled[i], m_enabled[smallest]);
-        std::swap(m_previousTitles[i], m_previousTitles[smallest]);
-        std::swap(m_baseNames[i], m_baseNames[smallest]);
+        order[k] = k;
+        keys[k] = lowered(lines[k].sortKey);
     }
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    const auto reorder = [&order](auto& items)
+    {
+        auto copy = items;
+        for (size_t k = 0; k < order.size(); ++k)
+            items[k] = std::move(copy[order[k]]);
+    };
+    reorder(lines);
+    reorder(m_listed);
+    reorder(m_variants);
+    reorder(m_enabled);
+    reorder(m_previousTitles);
+    reorder(m_baseNames);
     if (list != nullptr)
     {
         for (const SLine& line : lines)
@@ -1411,8 +1413,24 @@ bool CGameSetupScreen::MapSquare(CIfDialog* dialog, int32_t& left, int32_t& top,
     return true;
 }
 
+// In a network session the level shown is the network game's chosen one (none: a level of the all-zero id).
+bool CGameSetupScreen::ReadNetworkLevel(SNetGameDescription& game)
+{
+    if (!NetSession().InSession())
+        return false;
+    game = SNetGameDescription();
+    NetSession().GetGameDescription(game);
+    CLevelDesc level;
+    if (game.chosenLevel >= 0 && static_cast<size_t>(game.chosenLevel) < game.levels.size())
+        DescribeLevel(CGuid::FromBytes(game.levels[static_cast<size_t>(game.chosenLevel)].data()), level);
+    m_level = level;
+    return true;
+}
+
 void CGameSetupScreen::ShowMapPreview(CIfDialog* dialog)
 {
+    SNetGameDescription game;
+    ReadNetworkLevel(game);
     for (int32_t id = SetupControl::MapPicture; id <= SetupControl::FirstStartSign + 7; ++id)
         RemoveControl(dialog, id);
     const CStr terrain = NameOf(m_level.m_guidLevel);
@@ -1462,18 +1480,41 @@ void CGameSetupScreen::ShowStartSigns(CIfDialog* dialog)
     }
     for (int32_t id = SetupControl::FirstStartSign; id < SetupControl::FirstStartSign + Slots; ++id)
         RemoveControl(dialog, id);
-    const bool random = RandomPositionsChecked(dialog);
+    SNetGameDescription game;
+    const bool network = ReadNetworkLevel(game);
+    const bool random = network ? game.randomPositions != 0 : RandomPositionsChecked(dialog);
     int32_t slot = 0;
     for (int32_t e = 0; e < Slots; ++e)
     {
         const SLevelPlayer& entry = m_level.m_aPlayers[e];
         if (!IsPresent(entry))
             continue;
-        const int32_t type = m_slotTypes[static_cast<size_t>(slot)];
-        const int32_t sign = random ? 8 : (type == 0 ? 8 : (type == 1 ? 9 : slot));
+        int32_t sign = slot;
+        if (network)
+        {
+            // The network game's slot rows: empty slots and random places show the open sign, this machine's
+            // player its own.
+            const SNetGameDescription::SRow& row = game.rows[static_cast<size_t>(slot)];
+            if (random || row.type == SNetGameDescription::EmptySlot)
+                sign = 8;
+            else if (row.type == SNetGameDescription::HumanSlot && row.playerId == game.localPlayerId)
+                sign = 9;
+        }
+        else
+        {
+            const int32_t type = m_slotTypes[static_cast<size_t>(slot)];
+            sign = random ? 8 : (type == 0 ? 8 : (type == 1 ? 9 : slot));
+        }
         PlaceStartSign(dialog, slot, sign, entry.x, entry.y);
         ++slot;
     }
+}
+
+void CGameSetupScreen::ReleaseMapPreviewTextures()
+{
+    // The map picture itself is held only by its control.
+    ReleaseTexture(m_signs);
+    m_signs = nullptr;
 }
 
 void CGameSetupScreen::PlaceStartSign(CIfDialog* dialog, int32_t slot, int32_t sign, int32_t x, int32_t y)
@@ -2090,6 +2131,42 @@ void CGameSetupScreen::LayoutRPG(CIfDialog* dialog)
     ShowControl(dialog, SetupControl::RandomPositions, false);
     SetChecked(dialog, SetupControl::RandomPositions, true);
     UpdateRaceVisibility(dialog);
+}
+
+namespace
+{
+CRefCountedPtr<CIfDialog>& NetworkSetupDialog()
+{
+    static CRefCountedPtr<CIfDialog>* dialog = new CRefCountedPtr<CIfDialog>;
+    return *dialog;
+}
+} // namespace
+
+void SetNetworkSetupDialog(CIfDialog* dialog)
+{
+    NetworkSetupDialog() = CRefCountedPtr<CIfDialog>(dialog);
+}
+
+CIfDialog* GetNetworkSetupDialog()
+{
+    return NetworkSetupDialog().Get();
+}
+
+void RefreshNetworkMapPreview()
+{
+    if (CIfDialog* dialog = GetNetworkSetupDialog())
+        GetGameSetupScreen().ShowMapPreview(dialog);
+}
+
+void RefreshNetworkStartSigns()
+{
+    if (CIfDialog* dialog = GetNetworkSetupDialog())
+        GetGameSetupScreen().ShowStartSigns(dialog);
+}
+
+void ReleaseMapPreviewTextures()
+{
+    GetGameSetupScreen().ReleaseMapPreviewTextures();
 }
 
 CGameSetupScreen& GetGameSetupScreen()

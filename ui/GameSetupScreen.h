@@ -16,6 +16,7 @@ class CCompiledScript;
 class CScriptInstance;
 class CTexture;
 class CTextWindow;
+struct SNetGameDescription;
 
 // Control ids of the game set-up screen's template ("DIALOG0003") and the ones the screen makes itself.
 namespace SetupControl
@@ -134,6 +135,9 @@ public:
     void ShowMapPreview(CIfDialog* dialog);
     void ShowStartSigns(CIfDialog* dialog);
     void PlaceStartSign(CIfDialog* dialog, int32_t slot, int32_t sign, int32_t x, int32_t y);
+    // Gives back the start-sign texture (the map picture belongs to its control).
+    void ReleaseMapPreviewTextures();
+    bool HoldsStartSignTexture() const { return m_signs != nullptr; }
 
     void FillSlotTypes(CIfDialog* dialog);
     void SetSlotType(CIfDialog* dialog, int32_t slot, int32_t type);
@@ -186,6 +190,7 @@ private:
     void ApplyLevelGameType(CIfDialog* dialog);
     void ShowAfterFailedStart();
     void ShowLockedLevelHint(size_t line);
+    bool ReadNetworkLevel(SNetGameDescription& game);
     void CloseHintWindow();
     int32_t FirstPlayerSlot() const;
     int32_t SelectedLine(CIfDialog* dialog) const;
@@ -225,6 +230,15 @@ private:
 // it with the hero's index (code 1215 with the flags), or with Back when the profile has no hero. Answers the window
 // that is then the current screen window.
 CIfDialog* SelectRPGCharacterDialog(int32_t hero, CIfDialog* setup, int32_t flags);
+
+// The network set-up screens show the chosen level's map picture and start signs with the set-up screen's means, in
+// the dialog they name here (null: none; one reference held while named). Their wizard refreshes the picture when
+// the level changes and the signs when the slots change, and gives the textures back when its screens close.
+void SetNetworkSetupDialog(CIfDialog* dialog);
+CIfDialog* GetNetworkSetupDialog();
+void RefreshNetworkMapPreview();
+void RefreshNetworkStartSigns();
+void ReleaseMapPreviewTextures();
 
 // The one set-up screen of the process.
 CGameSetupScreen& GetGameSetupScreen();
