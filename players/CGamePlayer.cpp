@@ -188,11 +188,13 @@ bool CGamePlayer::WorldRuleAllows(const CW* world) const
            (world->m_LevelInfo.m_aPlayers[m_number].dwFlags & LevelSlotUsed) != 0;
 }
 
-void CGamePlayer::AttachSlotScript(CScriptInstance* script)
+bool CGamePlayer::AttachSlotScript(CScriptInstance* script)
 {
     CPlayer* player = GetPlayer(0);
-    if (player != nullptr && player->GetAI() != nullptr)
-        player->GetAI()->SetScriptInstance(script);
+    if (player == nullptr || player->GetAI() == nullptr)
+        return false;
+    player->GetAI()->SetScriptInstance(script);
+    return true;
 }
 
 void CGamePlayer::SwitchOffComputerControl()

@@ -72,8 +72,9 @@ public:
     virtual void ClearPlayer(int32_t slot);
     // Before the side is deleted (its CPlayers go).
     void Shutdown();
-    // A set-up slot's computer script goes to the control of the side's CPlayer in world 0 (none: nothing).
-    void AttachSlotScript(CScriptInstance* script);
+    // A set-up slot's computer script goes to the control of the side's CPlayer in world 0, which then owns it.
+    // False when the side has no such control: the script stays the caller's.
+    bool AttachSlotScript(CScriptInstance* script);
     // The computer control of the side's CPlayer in world 0 stops acting.
     void SwitchOffComputerControl();
 

@@ -1122,6 +1122,8 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateSkirmishPace", "Pace"},
         {"translateSkirmishPaceCalm", "Calm"},
         {"translateSkirmishPaceBrisk", "Brisk"},
+        {"translateGameStartFailed", "The game could not be started."},
+        {"translateRPGLevelFinishPrevLevel", "Finish \"%s\" first."},
         // The interface bar's tooltips and the end questions.
         {"translateInterfaceBarMenu", "Menu"},
         {"translateInterfaceBarPanel", "Panels"},

@@ -12,17 +12,22 @@
 #include "core/INTERFACE3/CIfControl.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/EngineMessageBox.h"
+#include "core/INTERFACE3/CIfStyleSet.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
+#include "core/Network2/services/NetSession.h"
 #include "core/ResourcePath.h"
 #include "core/TraceLog.h"
 #include "core/Translation.h"
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
-#include "objects/RPGLevelTable.h"
+#include "objects/units/CRPGUnit.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CScriptInstance.h"
 #include "ui/CPlayerProfile.h"
 #include "ui/CTextWindow.h"
+#include "ui/DialogDressing.h"
 #include "ui/InterfaceControl.h"
 #include "ui/MenuScreens.h"
 #include "ui/MinimapPicture.h"
@@ -50,6 +55,8 @@ constexpr int32_t LevelTypeEvent = 11;
 constexpr int32_t ComputerPlayersEvent = 12;
 constexpr int32_t RandomLimit = 32768;
 constexpr int32_t RandomValues = 100;
+// Half the side of the square around the pointer that keeps a hint open, in horizontal dialog units.
+constexpr float HintReach = 25.0f;
 // Race bits of a level player entry's flag word.
 constexpr int32_t RaceShift = 4;
 constexpr int32_t RaceMask = 0xF;
@@ -331,15 +338,10 @@ std::vector<CWStr> RaceListTexts(const SSetupRaces& races)
     return texts;
 }
 
-// The experience of a hero's next level: the level table's record level + 1, or its last record at the top.
+// The experience of a hero's next level, from the level records of its unit type (the last one's at the top).
 int32_t NextExperienceThreshold(const CRPGCharacterData& hero)
 {
-    const std::vector<SRPGLevel>& table = GetRPGLevelTable();
-    const auto n = static_cast<int32_t>(table.size());
-    if (n == 0)
-        return 0;
-    const int32_t index = hero.m_nLevel < n - 1 ? std::max(0, hero.m_nLevel + 1) : n - 1;
-    return static_cast<int32_t>(table[static_cast<size_t>(index)].threshold);
+    return RPGTypeNextLevelExperience(GetParamRecord(hero.m_typeId), hero.m_nLevel);
 }
 
 const CRPGCharacterData* Character(int32_t index)
@@ -564,12 +566,7 @@ void CGameSetupScreen::CloseInfoWindows()
             window = nullptr;
         }
     }
-    if (m_hintWindow != nullptr)
-    {
-        m_hintWindow->Close();
-        m_hintWindow->Release();
-        m_hintWindow = nullptr;
-    }
+    CloseHintWindow();
 }
 
 bool CGameSetupScreen::DescribeLevel(const CGuid& id, CLevelDesc& out)
@@ -625,6 +622,14 @@ int32_t CGameSetupScreen::OnEvent(CIfDialog* dialog, int32_t code, int32_t id, i
             return 1;
         case IfEventClosed:
             OnClosed(dialog);
+            if (m_startFailed)
+            {
+                // The dialog ended for a start that did not happen: its result leads nowhere, so the screen comes
+                // back itself and the menus' own handling stops here.
+                m_startFailed = false;
+                ShowAfterFailedStart();
+                return 0;
+            }
             return 1;
         case IfComboChanged:
         {
@@ -661,10 +666,14 @@ int32_t CGameSetupScreen::OnEvent(CIfDialog* dialog, int32_t code, int32_t id, i
                     return 1;
                 }
             }
-            if (m_hintWindow != nullptr && m_hintWindow->IsOpen() == 0)
+            if (m_hintWindow != nullptr)
             {
-                m_hintWindow->Release();
-                m_hintWindow = nullptr;
+                const SIfRect& area = m_hintWindow->GetHoverArea();
+                const int32_t x = GetMouseX();
+                const int32_t y = GetMouseY();
+                if (m_hintWindow->IsOpen() == 0 || x < area.left || x >= area.right || y < area.top ||
+                    y >= area.bottom)
+                    CloseHintWindow();
             }
             return 1;
         case SetupControl::EventHeroSelectionClosed:
@@ -1083,10 +1092,12 @@ int32_t CGameSetupScreen::FillLevelList(CIfDialog* dialog, int32_t rebuild)
             if (m_rpg != 0 && !desc.m_sText2.IsEmpty())
             {
                 std::string previous = std::string(LevelPrefixes[pass]) + "Levels\\" + desc.m_sText2.c_str() + ".mis";
-                if (CSWDFileSystem::Instance().GetFileTime(previous.c_str()) == 0)
+                // Asked by name, not by file time: an archive may carry the time 0 for files that are there.
+                CSWDFileInfo found;
+                if (CSWDFileSystem::Instance().Lookup(previous.c_str(), found) == nullptr)
                     previous = std::string(LevelPrefixes[pass]) + "Levels\\" + desc.m_sText2.c_str() + "_0.mis";
                 CLevelDesc before;
-                if (CSWDFileSystem::Instance().GetFileTime(previous.c_str()) != 0 &&
+                if (CSWDFileSystem::Instance().Lookup(previous.c_str(), found) != nullptr &&
                     DescribeLevel(FileGuid(previous.c_str()), before))
                 {
                     previousTitle = TranslatedOr(before.m_sLevelName.c_str(), TitleOfFile(previous.c_str()));
@@ -1123,34 +1134,35 @@ int32_t CGameSetupScreen::FillLevelList(CIfDialog* dialog, int32_t rebuild)
             }
         }
     }
-    // A selection sort on the sort keys: equal titles keep their scan order.
-    const auto less = [](const CWStr& a, const CWStr& b)
+    // Sorted by prefix and title without regard to case; a stable sort, so that equal titles keep their scan order
+    // (an exchanging selection sort would swap them when a smaller line comes after both).
+    const auto lowered = [](const CWStr& text)
     {
-        std::u16string x = a.c_str();
-        std::u16string y = b.c_str();
-        for (char16_t& c : x)
+        std::u16string out = text.c_str();
+        for (char16_t& c : out)
             c = c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
-        for (char16_t& c : y)
-            c = c < 128 ? static_cast<char16_t>(std::tolower(static_cast<int>(c))) : c;
-        return x < y;
+        return out;
     };
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    std::vector<size_t> order(lines.size());
+    std::vector<std::u16string> keys(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k)
     {
-        size_t smallest = i;
-        for (size_t j = i + 1; j < lines.size(); ++j)
-        {
-            if (less(lines[j].sortKey, lines[smallest].sortKey))
-                smallest = j;
-        }
-        if (smallest == i)
-            continue;
-        std::swap(lines[i], lines[smallest]);
-        std::swap(m_listed[i], m_listed[smallest]);
-        std::swap(m_variants[i], m_variants[smallest]);
-        std::swap(m_enabled[i], m_enabled[smallest]);
-        std::swap(m_previousTitles[i], m_previousTitles[smallest]);
-        std::swap(m_baseNames[i], m_baseNames[smallest]);
+        order[k] = k;
+        keys[k] = lowered(lines[k].sortKey);
     }
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    const auto reorder = [&order](auto& items)
+    {
+        auto copy = items;
+        for (size_t k = 0; k < order.size(); ++k)
+            items[k] = std::move(copy[order[k]]);
+    };
+    reorder(lines);
+    reorder(m_listed);
+    reorder(m_variants);
+    reorder(m_enabled);
+    reorder(m_previousTitles);
+    reorder(m_baseNames);
     if (list != nullptr)
     {
         for (const SLine& line : lines)
@@ -1247,17 +1259,47 @@ bool CGameSetupScreen::SelectLevel(CIfDialog* dialog, int32_t index, int32_t byU
 
     if (m_rpg != 0)
     {
-        if (m_hintWindow != nullptr)
-        {
-            m_hintWindow->Close();
-            m_hintWindow->Release();
-            m_hintWindow = nullptr;
-        }
+        CloseHintWindow();
+        if (byUser != 0 && m_enabled[line] == 0)
+            ShowLockedLevelHint(line);
         ApplyLevelGameType(dialog);
     }
     if (list != nullptr)
         list->SetTopIndex(top);
     return true;
+}
+
+// The hint at the pointer for a level whose previous level the hero has not finished. It shows at once and closes
+// once the pointer leaves the square around the place it appeared at (the screen's timer sees to that).
+void CGameSetupScreen::ShowLockedLevelHint(size_t line)
+{
+    CWStr text;
+    TranslateFormatF(text, "translateRPGLevelFinishPrevLevel", m_previousTitles[line]);
+    const int32_t x = GetMouseX();
+    const int32_t y = GetMouseY();
+    auto* window = new CTextWindow;
+    if (window->CreateText(text, {x, y, x + 1, y + 1}, 1, nullptr, 0, 0, 0, -1, 0, -1) == 0)
+    {
+        window->Release();
+        return;
+    }
+    window->SetText(text);
+    const float d = HintReach * InterfaceStyleData().unitX;
+    window->SetHoverArea({static_cast<int32_t>(static_cast<float>(x) - d), static_cast<int32_t>(static_cast<float>(y) - d),
+                          static_cast<int32_t>(static_cast<float>(x) + d), static_cast<int32_t>(static_cast<float>(y) + d)});
+    window->Enable(1);
+    window->ModifyFlags(CIfToolTip::HiddenFlag, 0);
+    window->Update();
+    m_hintWindow = window;
+}
+
+void CGameSetupScreen::CloseHintWindow()
+{
+    if (m_hintWindow == nullptr)
+        return;
+    m_hintWindow->RemoveFromDesktop();
+    m_hintWindow->Release();
+    m_hintWindow = nullptr;
 }
 
 void CGameSetupScreen::ApplyLevelGameType(CIfDialog* dialog)
@@ -1371,8 +1413,24 @@ bool CGameSetupScreen::MapSquare(CIfDialog* dialog, int32_t& left, int32_t& top,
     return true;
 }
 
+// In a network session the level shown is the network game's chosen one (none: a level of the all-zero id).
+bool CGameSetupScreen::ReadNetworkLevel(SNetGameDescription& game)
+{
+    if (!NetSession().InSession())
+        return false;
+    game = SNetGameDescription();
+    NetSession().GetGameDescription(game);
+    CLevelDesc level;
+    if (game.chosenLevel >= 0 && static_cast<size_t>(game.chosenLevel) < game.levels.size())
+        DescribeLevel(CGuid::FromBytes(game.levels[static_cast<size_t>(game.chosenLevel)].data()), level);
+    m_level = level;
+    return true;
+}
+
 void CGameSetupScreen::ShowMapPreview(CIfDialog* dialog)
 {
+    SNetGameDescription game;
+    ReadNetworkLevel(game);
     for (int32_t id = SetupControl::MapPicture; id <= SetupControl::FirstStartSign + 7; ++id)
         RemoveControl(dialog, id);
     const CStr terrain = NameOf(m_level.m_guidLevel);
@@ -1422,18 +1480,41 @@ void CGameSetupScreen::ShowStartSigns(CIfDialog* dialog)
     }
     for (int32_t id = SetupControl::FirstStartSign; id < SetupControl::FirstStartSign + Slots; ++id)
         RemoveControl(dialog, id);
-    const bool random = RandomPositionsChecked(dialog);
+    SNetGameDescription game;
+    const bool network = ReadNetworkLevel(game);
+    const bool random = network ? game.randomPositions != 0 : RandomPositionsChecked(dialog);
     int32_t slot = 0;
     for (int32_t e = 0; e < Slots; ++e)
     {
         const SLevelPlayer& entry = m_level.m_aPlayers[e];
         if (!IsPresent(entry))
             continue;
-        const int32_t type = m_slotTypes[static_cast<size_t>(slot)];
-        const int32_t sign = random ? 8 : (type == 0 ? 8 : (type == 1 ? 9 : slot));
+        int32_t sign = slot;
+        if (network)
+        {
+            // The network game's slot rows: empty slots and random places show the open sign, this machine's
+            // player its own.
+            const SNetGameDescription::SRow& row = game.rows[static_cast<size_t>(slot)];
+            if (random || row.type == SNetGameDescription::EmptySlot)
+                sign = 8;
+            else if (row.type == SNetGameDescription::HumanSlot && row.playerId == game.localPlayerId)
+                sign = 9;
+        }
+        else
+        {
+            const int32_t type = m_slotTypes[static_cast<size_t>(slot)];
+            sign = random ? 8 : (type == 0 ? 8 : (type == 1 ? 9 : slot));
+        }
         PlaceStartSign(dialog, slot, sign, entry.x, entry.y);
         ++slot;
     }
+}
+
+void CGameSetupScreen::ReleaseMapPreviewTextures()
+{
+    // The map picture itself is held only by its control.
+    ReleaseTexture(m_signs);
+    m_signs = nullptr;
 }
 
 void CGameSetupScreen::PlaceStartSign(CIfDialog* dialog, int32_t slot, int32_t sign, int32_t x, int32_t y)
@@ -1653,12 +1734,7 @@ void CGameSetupScreen::ShowCharacterInfo(CIfDialog* dialog, int32_t slot)
 
 void CGameSetupScreen::OpenCharacterDialog(CIfDialog* dialog, int32_t flags)
 {
-    if (m_hintWindow != nullptr)
-    {
-        m_hintWindow->Close();
-        m_hintWindow->Release();
-        m_hintWindow = nullptr;
-    }
+    CloseHintWindow();
     const int32_t slot = FirstPlayerSlot();
     const int32_t hero = slot >= 0 ? m_slotChoices[static_cast<size_t>(slot)] : 0;
     if (dialog != nullptr)
@@ -1841,15 +1917,17 @@ void CGameSetupScreen::OnClosed(CIfDialog* /*dialog*/)
     {
         m_instance = nullptr;
         const CGameSetupInfo setup = m_setup;
+        const CStr level = NameOf(setup.mission);
         m_setup = CGameSetupInfo();
         const int32_t started = m_rpg != 0 ? StartWithRPGGame(setup) : StartWithGame(setup);
         if (started == 0)
         {
-            // A start that fails hands the scripts back.
-            TraceLog("Game set-up: the game did not start\n");
+            // A start that fails hands the scripts back; one that succeeds has given them to the game.
+            TraceLog("Game set-up: the game on \"%s\" did not start\n", level.c_str());
             CScriptInstance::Destroy(setup.gameTypeScript);
             for (CScriptInstance* script : setup.slotScripts)
                 CScriptInstance::Destroy(script);
+            m_startFailed = true;
         }
     }
     else
@@ -1875,6 +1953,26 @@ void CGameSetupScreen::OnClosed(CIfDialog* /*dialog*/)
     m_baseNames.clear();
     m_slotTexts.clear();
     m_aiPlayers.clear();
+}
+
+void CGameSetupScreen::ShowAfterFailedStart()
+{
+    // The set-up screen of the rules it was opened for (the pending screen), else the main menu of the page; a
+    // message box over it says what happened.
+    const uint32_t pending = GetInterfaceState().pendingMenuScreen & 0xFFFF;
+    const auto page = static_cast<int32_t>((pending >> 8) & 0xFF);
+    const auto screen = static_cast<int32_t>(pending & 0xFF);
+    const CIfDialog* before = GetCurrentScreenWindow();
+    if (screen == MenuScreen::Skirmish || screen == MenuScreen::SingleRolePlaying)
+        ShowMenuScreen(static_cast<int32_t>(pending));
+    CIfDialog* shown = GetCurrentScreenWindow();
+    if (shown == nullptr || shown == before || shown->IsOpen() == 0)
+    {
+        TraceLog("Game set-up: screen 0x%04x cannot be shown again, back to the main menu\n", pending);
+        ShowMenuScreen((page << 8) | MenuScreen::MainMenu);
+    }
+    const CWStr text = TranslatedOr("translateGameStartFailed", CStr("The game could not be started."));
+    ShowMessageBox(text.c_str(), MessageBoxType::Ok, nullptr, nullptr, nullptr, nullptr, 0, 1, 1);
 }
 
 void CGameSetupScreen::SaveSettings(CIfDialog* dialog)
@@ -2033,6 +2131,42 @@ void CGameSetupScreen::LayoutRPG(CIfDialog* dialog)
     ShowControl(dialog, SetupControl::RandomPositions, false);
     SetChecked(dialog, SetupControl::RandomPositions, true);
     UpdateRaceVisibility(dialog);
+}
+
+namespace
+{
+CRefCountedPtr<CIfDialog>& NetworkSetupDialog()
+{
+    static CRefCountedPtr<CIfDialog>* dialog = new CRefCountedPtr<CIfDialog>;
+    return *dialog;
+}
+} // namespace
+
+void SetNetworkSetupDialog(CIfDialog* dialog)
+{
+    NetworkSetupDialog() = CRefCountedPtr<CIfDialog>(dialog);
+}
+
+CIfDialog* GetNetworkSetupDialog()
+{
+    return NetworkSetupDialog().Get();
+}
+
+void RefreshNetworkMapPreview()
+{
+    if (CIfDialog* dialog = GetNetworkSetupDialog())
+        GetGameSetupScreen().ShowMapPreview(dialog);
+}
+
+void RefreshNetworkStartSigns()
+{
+    if (CIfDialog* dialog = GetNetworkSetupDialog())
+        GetGameSetupScreen().ShowStartSigns(dialog);
+}
+
+void ReleaseMapPreviewTextures()
+{
+    GetGameSetupScreen().ReleaseMapPreviewTextures();
 }
 
 CGameSetupScreen& GetGameSetupScreen()

@@ -16,6 +16,7 @@ class CCompiledScript;
 class CScriptInstance;
 class CTexture;
 class CTextWindow;
+struct SNetGameDescription;
 
 // Control ids of the game set-up screen's template ("DIALOG0003") and the ones the screen makes itself.
 namespace SetupControl
@@ -134,6 +135,9 @@ public:
     void ShowMapPreview(CIfDialog* dialog);
     void ShowStartSigns(CIfDialog* dialog);
     void PlaceStartSign(CIfDialog* dialog, int32_t slot, int32_t sign, int32_t x, int32_t y);
+    // Gives back the start-sign texture (the map picture belongs to its control).
+    void ReleaseMapPreviewTextures();
+    bool HoldsStartSignTexture() const { return m_signs != nullptr; }
 
     void FillSlotTypes(CIfDialog* dialog);
     void SetSlotType(CIfDialog* dialog, int32_t slot, int32_t type);
@@ -162,6 +166,8 @@ public:
     int32_t GetComputerPlayerCount() const { return m_computerCount; }
     int32_t IsRolePlaying() const { return m_rpg; }
     CScriptInstance* GetGameTypeInstance() const { return m_instance; }
+    const CTextWindow* GetHintWindow() const { return m_hintWindow; }
+    const CTextWindow* GetInfoWindow(int32_t slot) const { return m_infoWindows[static_cast<size_t>(slot)]; }
     const std::vector<CGuid>& GetListedLevels() const { return m_listed; }
     const std::vector<std::vector<CGuid>>& GetLevelVariants() const { return m_variants; }
     const std::vector<CGuid>& GetGameTypes() const { return m_gameTypes; }
@@ -182,6 +188,10 @@ private:
     void DestroyInstance();
     void CloseInfoWindows();
     void ApplyLevelGameType(CIfDialog* dialog);
+    void ShowAfterFailedStart();
+    void ShowLockedLevelHint(size_t line);
+    bool ReadNetworkLevel(SNetGameDescription& game);
+    void CloseHintWindow();
     int32_t FirstPlayerSlot() const;
     int32_t SelectedLine(CIfDialog* dialog) const;
 
@@ -212,12 +222,23 @@ private:
     std::array<CTextWindow*, 8> m_infoWindows = {};
     CTextWindow* m_hintWindow = nullptr;
     uint32_t m_random = 1;
+    // The last close handed a start to the game, which refused it.
+    bool m_startFailed = false;
 };
 
 // The hero selection of the profile screens in its least form: it shows the set-up dialog again at once and answers
 // it with the hero's index (code 1215 with the flags), or with Back when the profile has no hero. Answers the window
 // that is then the current screen window.
 CIfDialog* SelectRPGCharacterDialog(int32_t hero, CIfDialog* setup, int32_t flags);
+
+// The network set-up screens show the chosen level's map picture and start signs with the set-up screen's means, in
+// the dialog they name here (null: none; one reference held while named). Their wizard refreshes the picture when
+// the level changes and the signs when the slots change, and gives the textures back when its screens close.
+void SetNetworkSetupDialog(CIfDialog* dialog);
+CIfDialog* GetNetworkSetupDialog();
+void RefreshNetworkMapPreview();
+void RefreshNetworkStartSigns();
+void ReleaseMapPreviewTextures();
 
 // The one set-up screen of the process.
 CGameSetupScreen& GetGameSetupScreen();

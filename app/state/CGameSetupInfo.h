@@ -42,6 +42,8 @@ struct CGameSetupInfo
     CRPGCharacterData characters[Slots];
     // Start-position numbers of role-playing slots, beside their characters.
     int32_t characterPositions[Slots] = {};
+    // Computer players' script instances: a game that starts owns them all; a start that fails leaves them to its
+    // caller.
     CScriptInstance* slotScripts[Slots] = {};
     CWStr names[Slots];
     // Handed to the world the start loads, which owns it from then on.

@@ -150,14 +150,21 @@ uint32_t LoadFlagsOf(const CGameSetupInfo& setup)
     return flags;
 }
 
-// The slots' scripts go to their computer controls and this machine's humans get their controllers.
+// The slots' scripts go to their computer controls and this machine's humans get their controllers. A started game
+// owns every slot script of its record: one that no side takes is destroyed here.
 void AttachSlots(const CGameSetupInfo& setup)
 {
     for (int32_t slot = 0; slot < CGameSetupInfo::Slots; ++slot)
     {
         CGamePlayer* player = CGame::GetPlayer(slot);
-        if (player != nullptr && !CGameSetupInfo::IsClosed(setup.slots[slot]))
-            player->AttachSlotScript(setup.slotScripts[slot]);
+        CScriptInstance* script = setup.slotScripts[slot];
+        const bool taken = player != nullptr && !CGameSetupInfo::IsClosed(setup.slots[slot]) &&
+                           player->AttachSlotScript(script);
+        if (!taken && script != nullptr)
+        {
+            TraceLog("Game start: no side takes the script of slot %d\n", slot);
+            CScriptInstance::Destroy(script);
+        }
     }
     for (int32_t slot = 0; slot < CGameSetupInfo::Slots; ++slot)
     {

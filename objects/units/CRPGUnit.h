@@ -186,6 +186,11 @@ private:
 // record of a level (null outside).
 int32_t RPGLevelRecordCount(const CParRecord* type, int32_t field);
 const CParRecord* RPGLevelRecord(const CParRecord* type, int32_t field, int32_t level);
+// The experience levels of an RPG type (its own level records, else the developers' table), the experience a level
+// needs, and the experience of the level after `level` (the last level's at the top).
+int32_t RPGTypeLevelCount(const CParRecord* type);
+double RPGTypeLevelRequirement(const CParRecord* type, int32_t level);
+int32_t RPGTypeNextLevelExperience(const CParRecord* type, int32_t level);
 
 // Creates a game player's own role-playing character in a world (null when the player has no character type).
 CRPGUnit* CreatePlayerRPGCharacter(CGamePlayer* gamePlayer, int32_t worldIndex);

@@ -138,9 +138,9 @@ const CParRecord* RPGLevelRecord(const CParRecord* type, int32_t field, int32_t 
 
 // ---- Levels ----
 
-int32_t CRPGUnit::GetLevelCount() const
+int32_t RPGTypeLevelCount(const CParRecord* type)
 {
-    const int32_t count = RPGLevelRecordCount(GetTypeRecord(), RPGTypeFields::ExperienceLevels);
+    const int32_t count = RPGLevelRecordCount(type, RPGTypeFields::ExperienceLevels);
     if (count > 0)
         return count;
     // A type without its own levels uses the developers' table: level 0 needs nothing.
@@ -148,13 +148,31 @@ int32_t CRPGUnit::GetLevelCount() const
     return table.empty() ? 0 : static_cast<int32_t>(table.size()) + 1;
 }
 
-double CRPGUnit::LevelRequirement(int32_t level) const
+double RPGTypeLevelRequirement(const CParRecord* type, int32_t level)
 {
-    if (const CParRecord* record = RPGLevelRecord(GetTypeRecord(), RPGTypeFields::ExperienceLevels, level))
+    if (const CParRecord* record = RPGLevelRecord(type, RPGTypeFields::ExperienceLevels, level))
         return record->GetInt(RPGLevelRecordFields::ExperienceNeeded);
     const std::vector<SRPGLevel>& table = GetRPGLevelTable();
     return level >= 1 && static_cast<size_t>(level) <= table.size() ? table[static_cast<size_t>(level) - 1].threshold
                                                                      : 0.0;
+}
+
+int32_t RPGTypeNextLevelExperience(const CParRecord* type, int32_t level)
+{
+    const int32_t count = RPGTypeLevelCount(type);
+    if (count == 0)
+        return 0;
+    return static_cast<int32_t>(RPGTypeLevelRequirement(type, std::clamp(level + 1, 0, count - 1)));
+}
+
+int32_t CRPGUnit::GetLevelCount() const
+{
+    return RPGTypeLevelCount(GetTypeRecord());
+}
+
+double CRPGUnit::LevelRequirement(int32_t level) const
+{
+    return RPGTypeLevelRequirement(GetTypeRecord(), level);
 }
 
 int32_t CRPGUnit::StatusLevelCount(int32_t status) const
@@ -256,10 +274,7 @@ void CRPGUnit::RaiseToLevel(int32_t level)
 
 int32_t CRPGUnit::GetNextLevelExperience() const
 {
-    const int32_t count = GetLevelCount();
-    if (count == 0)
-        return 0;
-    return static_cast<int32_t>(LevelRequirement(std::min(m_data.m_nLevel + 1, count - 1)));
+    return RPGTypeNextLevelExperience(GetTypeRecord(), m_data.m_nLevel);
 }
 
 // ---- Experience from fights ----

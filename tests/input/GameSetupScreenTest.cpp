@@ -9,18 +9,31 @@
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfDialog.h"
 #include "core/INTERFACE3/CIfListBox.h"
+#include "core/INTERFACE3/CIfTextControl.h"
 #include "core/INTERFACE3/CIfTexture.h"
+#include "core/INTERFACE3/CIfToolTip.h"
+#include "core/INTERFACE3/MouseKbd.h"
 #include "core/Network2/services/DPNetTraceLog2.h"
+#include "core/Network2/services/NetSession.h"
+#include "core/Translation.h"
+#include "objects/CParamDatabase.h"
+#include "objects/CRPGCharacterData.h"
 #include "script/runtime/CCompiledScript.h"
 #include "script/runtime/CCompiledScriptBody.h"
 #include "script/runtime/CKasAssembler.h"
 #include "script/runtime/CScriptInstance.h"
 #include "graphics/services/CBmpCodec.h"
 #include "tests/state/LevelFilesFixture.h"
+#include "tests/objects/ParTestSupport.h"
 #include "tests/support/FakeTextures.h"
+#include "tests/support/TraceLogCapture.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
+#include "ui/DialogDressing.h"
+#include "ui/CTextWindow.h"
 #include "ui/GameSetupScreen.h"
+#include "ui/InterfaceControl.h"
 #include "ui/MenuScreens.h"
 #include "ui/MinimapPicture.h"
 
@@ -303,6 +316,116 @@ TEST_F(GameSetupScreenTest, TheScreenListsTheFittingLevelsAndOpensTheFirstWithTh
     EXPECT_EQ(Combo(SetupControl::FirstOption + 1)->GetCurSel(), 1);
 }
 
+// The three folders sort together by prefix and title: the downloaded levels first, then the editor's, then the
+// main folder's; levels of equal titles keep the order the search found them in.
+TEST_F(GameSetupScreenTest, TheLevelFoldersSortTogetherAndEqualTitlesKeepTheirOrder)
+{
+    struct SCleanUp
+    {
+        ~SCleanUp() { ResetTranslations(); }
+    } cleanUp;
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"levelSame", u"Same"}, {"levelAlpha", u"Alpha"}}, "levels.lan"), 1);
+    const struct
+    {
+        const char* folder;
+        const char* name;
+        const char* title;
+    } levels[] = {
+        {"", "A", "levelAlpha"}, {"", "B", "levelSame"}, {"", "C", "levelSame"},
+        {"Editor\\", "E", "levelSame"}, {"Download\\", "D", "levelAlpha"},
+    };
+    uint32_t n = 1;
+    for (const auto& level : levels)
+    {
+        const std::string base = std::string(level.folder) + "Levels\\" + level.name;
+        // The title key is the level file's name.
+        LevelFiles::SLandHead head;
+        head.border = 8;
+        head.name = level.title;
+        head.terrain = TestGuid(999);
+        AddEntry((base + ".lnd").c_str(), TestGuid(n + 100), 0x0600444C,
+                 memorybytes::Written(
+                     [&head](CStream& stream)
+                     {
+                         LevelFiles::WriteLandHead(stream, 64, 64, head);
+                         levelbytes::WriteFlatLayers(stream, 6, 64, 64);
+                     }));
+        CLevelInfo info = Description(TestGuid(n + 100), 64, 64);
+        info.m_dwFlags = 1;
+        info.m_aPlayers[0].dwFlags = info.m_aPlayers[1].dwFlags = CLevelInfo::PlayerStartSet;
+        AddMission((base + ".mis").c_str(), TestGuid(n), info);
+        ++n;
+    }
+    AddComputerPlayer("Alpha", 60);
+    AddGameType("Skirmish", 50, GameTypeText(1, 1, 1));
+    Mount();
+    // The search finds both "Same" levels before the smaller "Alpha", so a sort that exchanges would swap them.
+    std::vector<std::string> scan;
+    CStr found;
+    for (int handle = m_fs.FindFirst("Levels\\*.mis", found); handle >= 0 && !found.IsEmpty();)
+    {
+        scan.emplace_back(found.c_str());
+        if (m_fs.FindNext(handle, found) != 0)
+        {
+            m_fs.FindClose(handle);
+            break;
+        }
+    }
+    ASSERT_EQ(scan, (std::vector<std::string>{"Levels\\C.mis", "Levels\\B.mis", "Levels\\A.mis"}));
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"<0xFF0000FF>*<*> Alpha", "<0xFF00FF00>*<*> Same", "Alpha", "Same",
+                                                 "Same"}));
+    // C before B as found, though the smaller A came after both.
+    EXPECT_EQ(GetGameSetupScreen().GetListedLevels(),
+              (std::vector<CGuid>{TestGuid(5), TestGuid(4), TestGuid(1), TestGuid(3), TestGuid(2)}));
+}
+
+// The size of the level shown: the three standard sizes by name, any other by its width and height.
+TEST_F(GameSetupScreenTest, TheLevelSizeShowsItsClassOrItsCells)
+{
+    struct SCleanUp
+    {
+        ~SCleanUp() { ResetTranslations(); }
+    } cleanUp;
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateEditorNewSmall", u"Small"},
+                                                 {"translateEditorNewMedium", u"Medium"},
+                                                 {"translateEditorNewLarge", u"Large"},
+                                                 {"translateEditorNewCustomFormat", u"%d x %d"}},
+                                                "sizes.lan"),
+              1);
+    SetTranslationHook(&TranslateToStr);
+    const struct
+    {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        const char* text;
+    } cases[] = {
+        {"S", 96, 96, "Small"},       {"M", 128, 128, "Medium"},     {"L", 256, 256, "Large"},
+        {"T", 96, 128, "96 x 128"},  {"W", 128, 96, "128 x 96"},
+    };
+    uint32_t n = 1;
+    for (const auto& c : cases)
+        AddSetupLevel(c.name, n++, 0x03, c.width, c.height);
+    AddComputerPlayer("Alpha", 60);
+    AddGameType("Skirmish", 50, GameTypeText(1, 1, 1));
+    Mount();
+    ASSERT_TRUE(Open());
+    // The set-up template has no size text; a dialog that has one gets it set.
+    for (const int32_t id : {SetupControl::SizeText, SetupControl::ZeroText})
+    {
+        auto label = CRefCountedPtr<CIfStatic>::Adopted(new CIfStatic);
+        ASSERT_EQ(label->Create(CWStr(u"?"), 0, {0, 0, 40, 10}, dialog.Get(), id, nullptr), 1);
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SelectLine(c.name);
+        EXPECT_EQ(dialog->GetControl(SetupControl::SizeText)->GetText().ToStr(), CStr(c.text));
+        EXPECT_EQ(dialog->GetControl(SetupControl::ZeroText)->GetText().ToStr(), CStr("0"));
+    }
+}
+
 TEST_F(GameSetupScreenTest, SlotChoicesKeepOneHumanAndAtLeastOneComputerPlayer)
 {
     struct SStep
@@ -391,6 +514,76 @@ TEST_F(GameSetupScreenTest, StartFillsTheRecordAndTheCloseStartsTheGameOnce)
     text << log.rdbuf();
     EXPECT_NE(text.str().find("slot:0, typ:player(1), rasa:"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("slot:5, typ:AI(16), rasa:"), std::string::npos) << text.str();
+}
+
+// A start the game refuses: the scripts made for it go, and the set-up screen comes back with a message (the main
+// menu when the set-up cannot open any more).
+TEST_F(GameSetupScreenTest, AStartTheGameRefusesBringsTheScreenBackAndHandsTheScriptsBack)
+{
+    const struct
+    {
+        const char* name;
+        bool levelsGone; // the refusing start takes the levels away
+        int32_t screen;  // shown afterwards
+    } cases[] = {
+        {"set-up again", false, MenuScreen::Skirmish},
+        {"main menu", true, MenuScreen::MainMenu},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StartCase();
+        AddStandardData();
+        MountCase(40 + static_cast<int32_t>(&c - cases));
+        Starts() = SStarts();
+        static bool levelsGone = false;
+        levelsGone = c.levelsGone;
+        GameSetupHooks hooks;
+        hooks.startGame = [](const CGameSetupInfo& setup)
+        {
+            ++Starts().games;
+            EXPECT_NE(setup.slotScripts[1], nullptr);
+            if (levelsGone)
+                CSWDFileSystem::SetInstance(nullptr);
+            return 0;
+        };
+        hooks.seed = [] { return 7u; };
+        SetGameSetupHooks(hooks);
+        testsupport::TraceLogCapture trace;
+        ShowMenuScreen(MenuScreen::Skirmish);
+        CRefCountedPtr<CIfDialog> first(GetCurrentScreenWindow());
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->GetControl(SetupControl::LevelList), nullptr);
+        ASSERT_NE(CCompiledScript::FindLoaded(TestGuid(50)), nullptr);
+
+        first->SendMessage(IfEventActivated, SetupControl::Start, 0);
+        EXPECT_EQ(Starts().games, 1);
+        EXPECT_EQ(first->IsOpen(), 0);
+        // The computer player's script went with its instance.
+        EXPECT_EQ(CCompiledScript::FindLoaded(TestGuid(60)), nullptr);
+        CIfDialog* shown = GetCurrentScreenWindow();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown, first.Get());
+        EXPECT_NE(shown->IsOpen(), 0);
+        EXPECT_EQ(GetInterfaceState().pendingMenuScreen & 0xFF, static_cast<uint32_t>(c.screen));
+        EXPECT_EQ(shown->GetControl(SetupControl::LevelList) != nullptr, c.screen == MenuScreen::Skirmish);
+        EXPECT_EQ(GetInterfaceState().messageBoxes.size(), 1u);
+        const std::vector<std::string> lines = trace.Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line)
+                                { return line.find("Game set-up: the game on \"Levels\\Four.mis\" did not start") !=
+                                         std::string::npos; }));
+
+        // The screen shown again closes as the menus would close it.
+        if (c.screen == MenuScreen::Skirmish)
+            GetGameSetupScreen().OnEvent(shown, IfEventClosed, 0, 0);
+        CloseCurrentScreenWindow();
+        for (CIfWindow* box : GetInterfaceState().messageBoxes)
+            CIfDesktop::RemoveWindow(box);
+        GetInterfaceState().messageBoxes.clear();
+        GetInterfaceState().messageBoxKinds.clear();
+        ReleaseUnlistedMessageBoxes();
+        CSWDFileSystem::SetInstance(fresh.get());
+    }
 }
 
 TEST_F(GameSetupScreenTest, BackReleasesTheGameTypeAndTheCloseStartsNothing)
@@ -572,6 +765,86 @@ TEST_F(GameSetupScreenTest, TheMapPictureShowsASignForEachPresentEntryAtItsStart
     dialog = nullptr;
 }
 
+// The network game as a session in set-up gives it.
+class SetupSession : public CNetSession
+{
+public:
+    uint32_t GetSessionFlags() override { return flags; }
+    bool GetGameDescription(SNetGameDescription& out) override
+    {
+        out = game;
+        return true;
+    }
+    uint32_t flags = 0;
+    SNetGameDescription game;
+};
+
+// The network set-up dialog shows the network game's chosen level with signs from its slot rows.
+TEST_F(GameSetupScreenTest, TheNetworkSetUpShowsTheChosenLevelAndSignsFromTheSlotRows)
+{
+    AddSetupLevel("Signs", 1, 0x89, 128, 128);
+    AddSetupLevel("Plain", 2, 0x03, 64, 64);
+    CArchiveWriter::Entry picture;
+    picture.name = "Levels\\Signs.bmp";
+    const std::vector<uint32_t> grass(16 * 16, 0xFF308030u);
+    picture.data = CBmpCodec::Encode(grass.data(), 16, 16, 24);
+    m_archive.entries.push_back(std::move(picture));
+    Mount();
+    testsupport::FakeTextures textures;
+    textures.AddPicture("Interface\\LNTSigns.tex", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFFu));
+    SetupSession session;
+    TServiceInstall<CNetSession> install(&session);
+    auto network = CRefCountedPtr<CIfDialog>::Adopted(new CIfDialog);
+    ASSERT_EQ(network->CreateFromTemplate("DIALOG0003", nullptr), 1);
+    network->Open([](CIfDialog*, int32_t, int32_t, int32_t) { return 1; }, 0, 0, 0);
+    SetNetworkSetupDialog(network.Get());
+    const auto sign = [&network](int32_t slot) -> int32_t
+    {
+        const auto* control = dynamic_cast<CIfTexture*>(network->GetControl(SetupControl::FirstStartSign + slot));
+        if (control == nullptr)
+            return -1;
+        return static_cast<int32_t>(control->GetSource()[0] * 4.0f + 0.5f) +
+               4 * static_cast<int32_t>(control->GetSource()[2] * 4.0f + 0.5f);
+    };
+
+    session.flags = CNetSession::SessionClient;
+    session.game.levels = {TestGuid(2).ToBytes(), TestGuid(1).ToBytes()};
+    session.game.chosenLevel = 1;
+    session.game.localPlayerId = 5;
+    session.game.rows[0] = {SNetGameDescription::HumanSlot, 6};
+    session.game.rows[1] = {SNetGameDescription::HumanSlot, 5};
+    session.game.rows[2] = {SNetGameDescription::EmptySlot, 0};
+    RefreshNetworkMapPreview();
+    ASSERT_NE(network->GetControl(SetupControl::MapPicture), nullptr);
+    // Another player's slot shows its number, this machine's player its own sign, the empty slot the open one.
+    EXPECT_EQ((std::array<int32_t, 4>{sign(0), sign(1), sign(2), sign(3)}), (std::array<int32_t, 4>{0, 9, 8, -1}));
+
+    // Random places: every sign is the open one; the picture stays.
+    session.game.randomPositions = 1;
+    RefreshNetworkStartSigns();
+    EXPECT_EQ((std::array<int32_t, 3>{sign(0), sign(1), sign(2)}), (std::array<int32_t, 3>{8, 8, 8}));
+    EXPECT_NE(network->GetControl(SetupControl::MapPicture), nullptr);
+
+    // A started game counts as a session until it has ended.
+    session.flags = CNetSession::SessionStarted | CNetSession::SessionEnded;
+    session.game.chosenLevel = -1;
+    RefreshNetworkMapPreview();
+    EXPECT_NE(network->GetControl(SetupControl::MapPicture), nullptr) << "outside a session the shown level stays";
+    session.flags = CNetSession::SessionStarted;
+    RefreshNetworkMapPreview();
+    EXPECT_EQ(network->GetControl(SetupControl::MapPicture), nullptr) << "no level chosen: no picture";
+    EXPECT_EQ(sign(0), -1);
+
+    EXPECT_TRUE(GetGameSetupScreen().HoldsStartSignTexture());
+    ReleaseMapPreviewTextures();
+    EXPECT_FALSE(GetGameSetupScreen().HoldsStartSignTexture());
+    SetNetworkSetupDialog(nullptr);
+    RefreshNetworkMapPreview();
+    RefreshNetworkStartSigns();
+    network->Close();
+    CIfDesktop::RemoveWindow(network.Get());
+}
+
 // The profile's heroes as the interface gives them.
 class HeroInterface : public levelfiles::RecordingInterface
 {
@@ -657,6 +930,103 @@ TEST_F(GameSetupScreenTest, WithoutHeroesTheRolePlayingScreenOpensTheHeroSelecti
     EXPECT_EQ(Backs(), 1);
     GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
     EXPECT_EQ(Backs(), 1);
+}
+
+// A hero type with three experience levels (0, 100 and 300).
+constexpr const char* kHeroTypes = R"(
+category type 5
+record "Hero" size 181 @0 0x4300111 @1 "Long" @151 "Lvl0"
+category type 8
+record "Lvl0" size 4 0 0 0 0
+record "Lvl1" size 4 100 2 1 0
+record "Lvl2" size 4 300 2 1 0
+)";
+
+// The hero's unit type gives the next threshold; a level the hero has not unlocked shows a hint at the pointer and
+// starts nothing.
+TEST_F(GameSetupScreenTest, HeroesShowTheirNextThresholdAndALockedLevelAHintAtThePointer)
+{
+    struct SCleanUp
+    {
+        ~SCleanUp()
+        {
+            CParamDatabase::Instance().Empty();
+            ResetTranslations();
+            SetMousePosition(0, 0);
+        }
+    } cleanUp;
+    partest::LoadText(kHeroTypes);
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateUnitTowerExpPointsFormat", u"%d/%d"},
+                                                 {"translateRPGLevelFinishPrevLevel", u"Finish %s"}},
+                                                "setup.lan"),
+              1);
+    SetTranslationHook(&TranslateToStr);
+    AddSetupLevel("Prev", 1, 0x03);
+    CLevelInfo next;
+    next.m_dwFlags = 1;
+    next.m_sText2 = "Prev";
+    next.m_aPlayers[0].dwFlags = next.m_aPlayers[1].dwFlags = CLevelInfo::PlayerStartSet;
+    AddLevel("Next", 2, 64, 64, &next);
+    AddComputerPlayer("Alpha", 60);
+    AddGameType("RPG", 50, GameTypeText(1, 1, 1));
+    Mount();
+    HeroInterface heroes;
+    const int32_t levels[] = {0, 1, 2, 7};
+    for (const int32_t level : levels)
+    {
+        CRPGCharacterData hero;
+        hero.m_typeId = FindRecordByName("Hero");
+        hero.m_nLevel = level;
+        hero.m_sName = CWStr(u"Ada");
+        heroes.heroes.push_back(hero);
+    }
+    TServiceInstall<CInterfaceService> install(&heroes);
+    ASSERT_TRUE(Open(1));
+
+    // Level 0 goes for 100, level 1 for 300; the last level and beyond show the last threshold.
+    const int32_t thresholds[] = {100, 300, 300, 300};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(levels[k]);
+        Combo(SetupControl::FirstSlotChoice)->SelectItem(k);
+        GetGameSetupScreen().OnEvent(dialog.Get(), IfComboChanged, SetupControl::FirstSlotChoice, k);
+        const CTextWindow* info = GetGameSetupScreen().GetInfoWindow(0);
+        ASSERT_NE(info, nullptr);
+        const std::string text = info->GetText().ToStr().c_str();
+        const std::string tail = "0/" + std::to_string(thresholds[k]);
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << text;
+    }
+
+    // None of the heroes finished "Prev": "Next" is greyed.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"<0xFF808080>Next", "Prev"}));
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), nullptr);
+    SetMousePosition(200, 150);
+    SelectLine("<0xFF808080>Next");
+    const CTextWindow* hint = GetGameSetupScreen().GetHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetText(), CWStr(u"Finish Prev"));
+    EXPECT_EQ(const_cast<CTextWindow*>(hint)->IsOpen(), 1);
+    EXPECT_EQ(hint->GetFlags() & CIfToolTip::HiddenFlag, 0u);
+    EXPECT_EQ(hint->GetRect().left, 200);
+    EXPECT_EQ(hint->GetRect().top, 150);
+    // Start on the greyed level starts nothing and leaves the screen as it was.
+    EXPECT_EQ(GetGameSetupScreen().OnEvent(dialog.Get(), IfEventActivated, SetupControl::Start, 0), 0);
+    EXPECT_EQ(Starts().rpgGames, 0);
+    EXPECT_NE(dialog->IsOpen(), 0);
+    EXPECT_EQ(GetGameSetupScreen().GetSetupRecord().gameTypeScript, nullptr);
+    // The hint stays while the pointer is near and goes once it has left.
+    SetMousePosition(210, 160);
+    GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), hint);
+    SetMousePosition(200 + 30, 150);
+    GetGameSetupScreen().OnEvent(dialog.Get(), IfEventTimer, 0, 0);
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), nullptr);
+    // An unlocked level shows no hint and closes one that is open.
+    SetMousePosition(200, 150);
+    SelectLine("<0xFF808080>Next");
+    ASSERT_NE(GetGameSetupScreen().GetHintWindow(), nullptr);
+    SelectLine("Prev");
+    EXPECT_EQ(GetGameSetupScreen().GetHintWindow(), nullptr);
 }
 
 TEST(GameSetupSettings, TheRecordRoundTripsAndItsNamesEndWithinTheirFields)

@@ -9,6 +9,12 @@
 #include "graphics/services/CTextureService.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
+#include "ai/CAIPlayer.h"
+#include "script/runtime/CCompiledScript.h"
+#include "script/runtime/CCompiledScriptBody.h"
+#include "script/runtime/CKasAssembler.h"
+#include "script/runtime/CScriptInstance.h"
+#include "tests/core/MemoryBytes.h"
 #include "tests/state/LevelFilesFixture.h"
 #include "tests/support/TraceLogCapture.h"
 
@@ -187,6 +193,42 @@ TEST_F(GameStartTest, ClosedSlotsGetComputerPlayersWhereTheLevelAsks)
     ASSERT_EQ(CGame::StartGame(setup), 1);
     for (int32_t slot = 8; slot <= 12; ++slot)
         EXPECT_EQ(CGame::GetPlayer(slot) != nullptr, slot == 9) << slot;
+}
+
+// The started game owns the slots' scripts: a computer side runs its own, one that no side takes is destroyed.
+TEST_F(GameStartTest, TheStartedGameOwnsEverySlotScript)
+{
+    CLevelInfo info;
+    info.m_aPlayers[0].dwFlags = CLevelInfo::PlayerStartSet;
+    info.m_aPlayers[1].dwFlags = CLevelInfo::PlayerStartSet;
+    AddLevel("M", 1, 64, 64, &info);
+    CCompiledScriptBody body;
+    CStr problem;
+    ASSERT_TRUE(CKasAssembler().Assemble("datasize 8\ncode\ns0: mov eax, 30\n    ret 4\nstate 0 s0\n", "idle", body,
+                                         &problem))
+        << problem.c_str();
+    AddEntry("Scripts\\AIPlayers\\Idle.kco", TestGuid(60), 0,
+             memorybytes::Written([&body](CStream& stream) { body.WriteBody(stream); }));
+    Mount();
+    CCompiledScript* module = CCompiledScript::GetByFileName("Scripts\\AIPlayers\\Idle.kco");
+    ASSERT_NE(module, nullptr);
+    CGameSetupInfo setup;
+    setup.mission = TestGuid(1);
+    setup.slots[0] = CGameSetupInfo::KindHuman | CGameSetupInfo::LocalHuman;
+    setup.slots[1] = CGameSetupInfo::KindComputer;
+    setup.slotScripts[1] = CScriptInstance::Create(module, nullptr);
+    // A closed slot with a script: no side takes it.
+    setup.slotScripts[5] = CScriptInstance::Create(module, nullptr);
+    ASSERT_EQ(module->GetRefCount(), 3);
+    ASSERT_EQ(CGame::StartGame(setup), 1);
+    ASSERT_NE(CGame::GetPlayer(1), nullptr);
+    ASSERT_NE(CGame::GetPlayer(1)->GetPlayer(0), nullptr);
+    EXPECT_EQ(CGame::GetPlayer(1)->GetPlayer(0)->GetAI()->GetScriptInstance(), setup.slotScripts[1]);
+    EXPECT_EQ(module->GetRefCount(), 2);
+    CGame::CloseGame();
+    EXPECT_EQ(module->GetRefCount(), 1);
+    CCompiledScript::Release(module);
+    EXPECT_EQ(CCompiledScript::FindLoaded(TestGuid(60)), nullptr);
 }
 
 TEST_F(GameStartTest, CampaignLevelsBringTheirOwnPlayers)

@@ -2,11 +2,31 @@
 
 #include "core/TService.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // What the game logic asks of the network session. Network play installs its session; without one the game is
 // never a network game.
+// The network game as the set-up screens show it: the chosen level among the offered ones, the random start
+// positions, and per player slot who takes it (type 0 empty, 3 a human player) with that player's id.
+struct SNetGameDescription
+{
+    static constexpr int32_t EmptySlot = 0;
+    static constexpr int32_t HumanSlot = 3;
+    struct SRow
+    {
+        int32_t type = EmptySlot;
+        int32_t playerId = 0;
+    };
+    int32_t chosenLevel = -1;
+    std::vector<std::array<uint8_t, 16>> levels;
+    int32_t randomPositions = 0;
+    std::array<SRow, 8> rows = {};
+    int32_t localPlayerId = 0;
+};
+
 class CNetSession
 {
 public:
@@ -41,6 +61,19 @@ public:
     virtual uint32_t GetStoredOptions() { return 0; }
     // On the host: players of the mask that joined a running game are no longer joining.
     virtual void ClearDynamicJoinFlags(uint32_t mask) { (void)mask; }
+    // The network game being set up; false when there is none.
+    virtual bool GetGameDescription(SNetGameDescription& out)
+    {
+        (void)out;
+        return false;
+    }
+    // A network session: this machine hosts or joined one, or a network game runs.
+    bool InSession()
+    {
+        const uint32_t flags = GetSessionFlags();
+        return (flags & (SessionHost | SessionClient)) != 0 ||
+               ((flags & SessionStarted) != 0 && (flags & SessionEnded) == 0);
+    }
 };
 
 inline CNetSession& NetSession()
