@@ -2,8 +2,6 @@
 // texts, the input line's place, the game rates, the end of a game and the quit request, and the on-screen message
 // lines with their wrapping.
 #include "app/state/GameFlowValues.h"
-#include "core/CLanFile.h"
-#include "core/CMemoryStream.h"
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfControl.h"
@@ -18,6 +16,7 @@
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/TextWrap.h"
 #include "core/Translation.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
@@ -184,23 +183,6 @@ protected:
             styles[k]->Install(numbers[k]);
     }
 
-    static void Translate(const std::vector<std::pair<const char*, const char16_t*>>& texts)
-    {
-        CRecordArray<CLanEntry> list;
-        for (const auto& [key, text] : texts)
-            list.Add(CLanEntry{CStr(key), CWStr(text)});
-        uint8_t* block = nullptr;
-        int32_t size = 0;
-        CMemoryStream writer(&block, &size, CStream::ModeWrite);
-        ASSERT_TRUE(CLanFile::Write(writer, list));
-        writer.Close();
-        {
-            CMemoryStream reader(&block, &size, CStream::ModeRead, size);
-            EXPECT_EQ(LoadLanFile(reader, "interface.lan"), 1);
-        }
-        delete[] block;
-    }
-
     static std::vector<int32_t> BarIdsLeftToRight()
     {
         std::vector<std::pair<int32_t, int32_t>> placed;
@@ -287,13 +269,32 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     EXPECT_EQ(GetInterfaceBar()->GetControl(Menu)->GetRect(), (SIfRect{20, 0, 100, 40}));
     EXPECT_EQ(GetInterfaceBar()->GetControl(Panel)->GetRect(), (SIfRect{120, 0, 200, 40}));
 
+    // The controller reports its money ally: the bar is made again only when the GiveMoney button must come or go.
+    // (A reference keeps the old bar's address from being taken by a new one.)
+    CRefCountedPtr<CIfDialog> before(GetInterfaceBar());
+    SyncGiveMoneyButton(0);
+    EXPECT_EQ(GetInterfaceBar(), before.Get());
     g_world.moneyAlly = true;
-    RecreateInterfaceBar();
+    SyncGiveMoneyButton(1);
+    EXPECT_NE(GetInterfaceBar(), before.Get());
     EXPECT_EQ(BarIdsLeftToRight(), (std::vector<int32_t>{Menu, Panel, SwitchSimpleAdvMode, GiveMoney, Alliance,
                                                           Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
+    before = GetInterfaceBar();
+    SyncGiveMoneyButton(1);
+    EXPECT_EQ(GetInterfaceBar(), before.Get());
     g_world.moneyAlly = false;
-    RecreateInterfaceBar();
+    SyncGiveMoneyButton(0);
     EXPECT_EQ(BarIdsLeftToRight(), without);
+    // With the button left out by the mission an ally changes nothing (no bar made again each tick).
+    g_world.options = 0x800;
+    g_world.moneyAlly = true;
+    RecreateInterfaceBar();
+    before = GetInterfaceBar();
+    SyncGiveMoneyButton(1);
+    EXPECT_EQ(GetInterfaceBar(), before.Get());
+    EXPECT_EQ(BarIdsLeftToRight(), without);
+    g_world.options = 0;
+    g_world.moneyAlly = false;
 
     // Option 0x10: no bar at all.
     g_world.options = 0x10;
@@ -310,11 +311,13 @@ TEST_F(InGameInterfaceTest, TooltipsCarryTheShortcutAndFollowThePlayersOption)
     const int32_t escape = GetKeyBindingTable()[row].key;
     ASSERT_NE(escape, 0);
     ASSERT_NE(GetKeyName(escape), nullptr);
-    Translate({{"translateInterfaceBarMenu", u"Menu"},
-               {"translateInterfaceBarPanel", u"Panel"},
-               {"translateInterfaceBarSwitchHelpMode", u"Help"},
-               {"translateInterfaceBarSwitchLockedCameraMode", u"Camera"},
-               {"translateInterfaceBarSwitchSimpleAdvMode", u"Mode"}});
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateInterfaceBarMenu", u"Menu"},
+                                                 {"translateInterfaceBarPanel", u"Panel"},
+                                                 {"translateInterfaceBarSwitchHelpMode", u"Help"},
+                                                 {"translateInterfaceBarSwitchLockedCameraMode", u"Camera"},
+                                                 {"translateInterfaceBarSwitchSimpleAdvMode", u"Mode"}},
+                                                "interface.lan"),
+              1);
     const std::u16string menu = Text(InterfaceBarTooltip(Menu));
     CWStr shortcut;
     FormatShortcutKey(row, escape, GetKeyBindingTable()[row].modifier, shortcut, true);
