@@ -16,6 +16,7 @@
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/TextWrap.h"
 #include "core/Translation.h"
+#include "tests/support/FakeTextures.h"
 #include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
@@ -192,7 +193,8 @@ protected:
             CIfWindow* child = bar->GetChild(index);
             if (child == nullptr)
                 break;
-            if (auto* control = dynamic_cast<CIfControl*>(child))
+            // The layout's pictures (9095) lie behind the buttons and the label.
+            if (auto* control = dynamic_cast<CIfControl*>(child); control != nullptr && control->GetId() != 9095)
                 placed.emplace_back(control->GetRect().left, control->GetId());
         }
         std::sort(placed.begin(), placed.end());
@@ -340,6 +342,76 @@ TEST_F(InGameInterfaceTest, TooltipsCarryTheShortcutAndFollowThePlayersOption)
     EXPECT_NE(GetInterfaceBar()->GetControl(SwitchHelpMode)->GetToolTip(), nullptr);
     InterfaceBarTooltipsSwitch() = 0;
     EXPECT_TRUE(InterfaceBarTooltip(SwitchHelpMode).IsEmpty());
+}
+
+TEST_F(InGameInterfaceTest, TheBarShowsItsLayoutPicturesBehindItsButtons)
+{
+    testsupport::FakeTextures textures;
+    textures.AddPicture("Interface\\Bar.tex", 256, 64, std::vector<uint32_t>(256 * 64, 0xFF808080u));
+    GetBarLayout(1).materials.push_back({"Interface\\Bar.tex", {0, 0, 128, 32}, {0, 0, 640, 40}});
+    GetBarLayout(1).materials.push_back({"Interface\\Bar.tex", {128, 32, 256, 64}, {600, 4, 632, 36}});
+    InstallSets();
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    CIfDialog* bar = GetInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<SIfRect> pictures;
+    size_t firstButton = 0;
+    for (int32_t index = 0;; ++index)
+    {
+        CIfWindow* child = bar->GetChild(index);
+        if (child == nullptr)
+            break;
+        if (auto* control = dynamic_cast<CIfControl*>(child); control != nullptr && control->GetId() == 9095)
+            pictures.push_back(control->GetRect());
+        else if (firstButton == 0)
+            firstButton = static_cast<size_t>(index);
+    }
+    // One picture per material at its place on the bar, both behind the first button.
+    EXPECT_EQ(pictures, (std::vector<SIfRect>{{0, 0, 640, 40}, {600, 4, 632, 36}}));
+    EXPECT_EQ(firstButton, pictures.size());
+    EXPECT_EQ(BarIdsLeftToRight().front(), Menu);
+    DestroyInterfaceWindows();
+}
+
+TEST_F(InGameInterfaceTest, TheEditorsWorldLabelTakesThePlayersWorldTextAsTooltipWithOption0x8000)
+{
+    InstallSets();
+    GetInterfaceState().mode = InterfaceMode::Editor;
+    SetInterfaceWindowHooks(
+        []
+        {
+            InterfaceWindowHooks hooks = GetInterfaceWindowHooks();
+            hooks.worldText = []
+            {
+                return CWStr(u"Surface");
+            };
+            return hooks;
+        }());
+    struct Case
+    {
+        uint32_t options;
+        int32_t playerTooltips;
+        int32_t barTooltips;
+        bool tooltip;
+    };
+    const Case cases[] = {{0x8000, 1, 1, true}, {0, 1, 1, false}, {0x8000, 0, 1, false}, {0x8000, 1, 0, false}};
+    for (const Case& c : cases)
+    {
+        g_world.options = c.options;
+        InterfaceOptions().interfaceTooltips = c.playerTooltips;
+        InterfaceBarTooltipsSwitch() = c.barTooltips;
+        ASSERT_EQ(RebuildInterfaceWindows(), 1);
+        ASSERT_NE(GetInterfaceBar(), nullptr);
+        CIfControl* label = GetInterfaceBar()->GetControl(WorldLabel);
+        ASSERT_NE(label, nullptr);
+        CIfToolTip* tip = label->GetToolTip();
+        ASSERT_EQ(tip != nullptr, c.tooltip) << c.options << " " << c.playerTooltips << c.barTooltips;
+        if (tip != nullptr)
+        {
+            EXPECT_EQ(Text(tip->GetText()), u"Surface");
+            EXPECT_EQ(tip->GetOwner(), GetInterfaceBar());
+        }
+    }
 }
 
 TEST_F(InGameInterfaceTest, OptionsLeaveThePanelWindowsOutAndMoveTheCommandPanel)
