@@ -59,6 +59,7 @@ struct SWorldState
     bool moneyAlly = false;
     std::vector<int32_t> endings;
     int32_t quits = 0;
+    int32_t sessionsClosed = 0;
     uint32_t rate = 30;
     bool dumping = false;
     bool scene = false;
@@ -134,6 +135,10 @@ protected:
         SetInterfaceWindowHooks(hooks);
         InGameMenuHooks menu;
         menu.endGame = [](int32_t answer) { g_world.endings.push_back(answer); };
+        menu.closeNetworkSession = []
+        {
+            ++g_world.sessionsClosed;
+        };
         SetInGameMenuHooks(menu);
         UiHooks uiHooks;
         uiHooks.postQuit = [] { ++g_world.quits; };
@@ -562,10 +567,13 @@ TEST_F(InGameInterfaceTest, ClosingTheWindowEndsAGameFirstAndQuitsTheFrontEndAtO
     EXPECT_NE(GetInterfaceState().flags & InterfaceFlag::QuitRequested, 0u);
     GetInterfaceBar()->SendMessage(IfEventTimer, 0, 0);
     EXPECT_EQ(g_world.endings, std::vector<int32_t>{6});
+    EXPECT_EQ(g_world.sessionsClosed, 0);
 
+    // In the front end the network session closes before the program quits.
     GetInterfaceState().mode = InterfaceMode::FrontEnd;
     RequestGameQuit();
     EXPECT_EQ(g_world.quits, 1);
+    EXPECT_EQ(g_world.sessionsClosed, 1);
 }
 
 TEST_F(InGameInterfaceTest, TheBarsSwitchesActAndKeepTheirChecksInStep)
