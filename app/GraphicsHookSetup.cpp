@@ -10,6 +10,7 @@
 #include "core/INTERFACE3/CIfStyleSet.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/INTERFACE3/services/InputState.h"
+#include "core/Network2/CDPNetBase.h"
 #include "graphics/GraphicsHooks.h"
 #include "graphics/device/GfxBackend.h"
 #include "lobby/LobbyClient.h"
@@ -18,17 +19,18 @@
 #include "script/mission/CAIW.h"
 #include "sound/SoundSettings.h"
 #include "sound/services/CSoundService.h"
+#include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceLifecycle.h"
 #include "ui/InterfacePanels.h"
 #include "ui/InterfaceWindows.h"
-#include "ui/ScreenMessages.h"
 #include "ui/MenuScreens.h"
+#include "ui/ScreenMessages.h"
 #include "world/CW.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -170,6 +172,9 @@ void InstallInterfaceWorldHooks()
     UiHooks ui = GetUiHooks();
     ui.missionInterfaceOptions = &CurrentMissionInterfaceOptions;
     SetUiHooks(ui);
+    InGameMenuHooks inGame;
+    inGame.closeNetworkSession = &CDPNetBase::CloseSession;
+    SetInGameMenuHooks(inGame);
     MenuFlowHooks menu = GetMenuFlowHooks();
     menu.isQuitRequested = [] { return IsQuitRequested() != 0; };
     menu.benchmarkCampaignNamed = [] { return !Shell().benchmarkCampaign.empty() || IsBenchmarkCampaignNamed(); };

@@ -216,6 +216,11 @@ void CShellServices::Interface::SetInterfaceButtonText(int32_t button, const CWS
         control->SetText(text);
 }
 
+void CShellServices::Interface::SyncGiveMoneyButton(int32_t hasAlly)
+{
+    ::SyncGiveMoneyButton(hasAlly);
+}
+
 void CShellServices::Interface::ResetInterface(int32_t state, int32_t a, int32_t b)
 {
     ::ResetInterface(state, a, b);

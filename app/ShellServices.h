@@ -89,6 +89,7 @@ private:
         int32_t FindShortcutRow(int32_t from, int32_t key, int32_t down, int32_t& command) override;
         void MoveViewCamera(CW* world, int32_t x, int32_t y) override;
         void SetInterfaceButtonText(int32_t button, const CWStr& text) override;
+        void SyncGiveMoneyButton(int32_t hasAlly) override;
     };
     // The views and cameras answer for the renderer; the game flow's notifications go to their owners.
     class Render : public CViewStateHooks

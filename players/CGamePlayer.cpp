@@ -16,6 +16,7 @@
 #include "objects/CParRecord.h"
 #include "objects/CParamDatabase.h"
 #include "objects/ClassIds.h"
+#include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
 #include "script/natives/CampaignNatives.h"
 #include "ui/services/CInterfaceService.h"
@@ -112,6 +113,9 @@ void CGamePlayer::RelationsChanged()
         if (player != nullptr)
             player->SetAllianceMask(m_alliance);
     }
+    // An ally to give money to may have come or gone: the interface bar follows.
+    if (CLocalPlayer* local = CGame::GetLocalController())
+        local->CheckMoneyAllyButton();
 }
 
 void CGamePlayer::MakeAlly(uint16_t mask)

@@ -328,6 +328,7 @@ void CLocalPlayer::Step(uint32_t tickFlags)
     m_assistant.Step();
     if (m_bDefeatPending != 0)
         m_bDefeatPending = 0;
+    CheckMoneyAllyButton();
     AutoSelectHero();
     if (m_nButtonsCounter-- <= 0)
     {

@@ -190,6 +190,12 @@ public:
     // Set once the game-end message was shown in this game.
     int32_t IsGameEndShown() const { return m_bEndMessageShown; }
     void SetGameEndShown(int32_t shown) { m_bEndMessageShown = shown; }
+    // 1 when the player can give money to an ally: bound, the mission allows it, no observer, and an ally in the
+    // same world whose computer control is still in the game (the campaign's own allies of slots 8 to 12 only in
+    // campaigns of file groups 11 and 12).
+    int32_t HasMoneyAlly() const;
+    // The interface bar is made again when its GiveMoney button no longer matches HasMoneyAlly.
+    void CheckMoneyAllyButton();
     // An interface command of the shortcut table (191 to 325; others are ignored): 1 when one was carried out.
     int32_t ExecuteInterfaceCommand(int32_t command, int32_t a = 0, int32_t b = 0);
     // The popup menu's commands: 8193 load, 8194 save, 8196 restart, 8199 alliances. Always 1.

@@ -93,6 +93,12 @@ int32_t ApplyRate(uint32_t rate)
     return static_cast<int32_t>(rate);
 }
 
+void CloseNetworkSession()
+{
+    if (g_inGameHooks.closeNetworkSession != nullptr)
+        g_inGameHooks.closeNetworkSession();
+}
+
 void EndGameNow(int32_t answer)
 {
     if (g_inGameHooks.endGame != nullptr)
@@ -110,6 +116,8 @@ void EndGameNow(int32_t answer)
             hooks.reportLobbyGameResult();
         const CPlayer* player = local != nullptr ? local->GetPlayer() : nullptr;
         const int32_t number = answer == MessageBoxAnswer::Yes && player != nullptr ? player->GetNumber() : -1;
+        if (state == CGame::StateNetwork)
+            CloseNetworkSession();
         PrepareLevelTransfer(0, nullptr, number);
     }
     SetGameState(CGame::StateFrontEnd);
@@ -283,6 +291,7 @@ void RequestGameQuit()
     ReleaseUnlistedMessageBoxes();
     if (s.mode > InterfaceMode::Editor || g_bMenuScene != 0)
     {
+        CloseNetworkSession();
         if (const UiHooks& hooks = GetUiHooks(); hooks.postQuit != nullptr)
             hooks.postQuit();
         return;

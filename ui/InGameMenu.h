@@ -30,6 +30,8 @@ void ResetGameEndState();
 struct InGameMenuHooks
 {
     void (*endGame)(int32_t answer) = nullptr;
+    // Closes the session of a network game (null: no network play to close).
+    void (*closeNetworkSession)() = nullptr;
 };
 void SetInGameMenuHooks(const InGameMenuHooks& hooks);
 

@@ -32,8 +32,8 @@ struct InterfaceOptionsState
     int32_t lockedCamera = 0;
     int32_t mouseScrollEnabled = 1;
     int32_t interfaceScheme[3] = {};
-    int32_t outputLines = 5;
-    int32_t outputTime = 5;
+    int32_t outputLines = 8;
+    int32_t outputTime = 20;
     int32_t showCompass = 1;
     int32_t commandTooltips = 1;
     int32_t onlyRequiredTooltips = 0;

@@ -2,12 +2,13 @@
 
 #include "app/state/CGame.h"
 #include "core/CRefCountedPtr.h"
-#include "core/Translation.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfDesktop.h"
 #include "core/INTERFACE3/CIfFont.h"
 #include "core/INTERFACE3/CIfTextControl.h"
+#include "core/INTERFACE3/CIfTexture.h"
 #include "core/INTERFACE3/TextMeasure.h"
+#include "core/Translation.h"
 #include "graphics/camera/CProjection.h"
 #include "players/CLocalPlayer.h"
 #include "players/CPlayer.h"
@@ -22,6 +23,7 @@
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
 #include "ui/MenuScreens.h"
+#include "ui/MinimapPicture.h"
 #include "ui/ScreenMessages.h"
 #include "ui/ShortcutText.h"
 #include "world/CW.h"
@@ -35,6 +37,7 @@ namespace
 constexpr uint32_t PushButtonStyle = 0x90000000u;
 constexpr uint32_t CheckBoxStyle = 0x90000003u;
 constexpr uint32_t HiddenButtonStyle = 0x80000000u;
+constexpr uint32_t PictureStyle = 0x90000000u;
 constexpr uint32_t WorldLabelStyle = 0x90800200u;
 constexpr uint32_t StatusTextStyle = 0x90800000u;
 constexpr uint32_t StatusLineStyle = 0x90800001u;
@@ -134,7 +137,53 @@ bool AnyWorldHasTunnels()
 
 bool HasMoneyAlly()
 {
-    return g_windowHooks.hasMoneyAlly != nullptr && g_windowHooks.hasMoneyAlly();
+    if (g_windowHooks.hasMoneyAlly != nullptr)
+        return g_windowHooks.hasMoneyAlly();
+    const CLocalPlayer* local = CGame::GetLocalController();
+    return local != nullptr && local->HasMoneyAlly() != 0;
+}
+
+// The local player's text for the world slot it shows (the editor's world label tooltip); empty without one.
+CWStr WorldLabelText()
+{
+    if (g_windowHooks.worldText != nullptr)
+        return g_windowHooks.worldText();
+    const CLocalPlayer* local = CGame::GetLocalController();
+    if (local == nullptr)
+        return CWStr();
+    const int32_t slot = local->GetCurrentWorldIndex();
+    return slot >= 0 && static_cast<size_t>(slot) < local->m_astrWorldText.size()
+               ? local->m_astrWorldText[static_cast<size_t>(slot)]
+               : CWStr();
+}
+
+// The pictures of the game bar layout's materials, behind the bar's buttons: each shows its source texels at its
+// target place, which is relative to the bar. A texture that cannot be had leaves its picture out.
+void AddBarPictures(CIfDialog* bar, const PanelLayout& layout)
+{
+    const SIfRect& place = bar->GetRect();
+    for (const LayoutMaterial& material : layout.materials)
+    {
+        CTexture* texture = LoadInterfaceTexture(material.name.c_str());
+        const int32_t width = TextureWidth(texture);
+        const int32_t height = TextureHeight(texture);
+        if (texture == nullptr || width <= 0 || height <= 0)
+        {
+            ReleaseTexture(texture);
+            continue;
+        }
+        const float source[4] = {static_cast<float>(material.source.left) / static_cast<float>(width),
+                                 static_cast<float>(material.source.right) / static_cast<float>(width),
+                                 static_cast<float>(material.source.top) / static_cast<float>(height),
+                                 static_cast<float>(material.source.bottom) / static_cast<float>(height)};
+        const SIfRect target{place.left + material.target.left, place.top + material.target.top,
+                             place.left + material.target.right, place.top + material.target.bottom};
+        auto picture = CRefCountedPtr<CIfTexture>::Adopted(new CIfTexture);
+        picture->Create(texture, PictureStyle, 0, target, bar, CSkinPanel::PictureId);
+        const int32_t grid[3] = {1, 1, 1};
+        picture->SetTexture(texture, source, grid);
+        ReleaseTexture(texture);
+    }
 }
 
 int32_t AdvancedMode()
@@ -326,6 +375,7 @@ int32_t CreateInterfaceBar()
     EndAndRelease(g_windows.bar);
     g_windows.bar = bar;
     bar->Open(&MenuEventProc, 0, 0, 0);
+    AddBarPictures(bar, gameBar);
     if (g_windows.message != nullptr)
         CIfDesktop::MoveWindowBelow(bar, g_windows.message);
 
@@ -378,6 +428,13 @@ int32_t CreateInterfaceBar()
         auto label = CRefCountedPtr<CIfStatic>::Adopted(new CIfStatic);
         label->Create(CWStr(), WorldLabelStyle, SIfRect{x, client.top, x + width, client.bottom}, bar,
                       BarId::WorldLabel, GetStyleSet(WorldLabelStyleSet));
+        const CWStr text = WorldLabelText();
+        if ((options & InterfaceOption::WorldLabelTooltip) != 0 && !text.IsEmpty() && BarTooltipsOn(false))
+        {
+            auto tip = CRefCountedPtr<CTextWindow>::Adopted(new CTextWindow);
+            tip->Create(text, label.Get(), CTextWindow::MarkupFlag, nullptr, nullptr);
+            tip->SetOwner(bar);
+        }
     }
     return 1;
 }
@@ -386,6 +443,24 @@ int32_t RecreateInterfaceBar()
 {
     EndAndRelease(g_windows.bar);
     return CreateInterfaceBar();
+}
+
+void SyncGiveMoneyButton(int32_t hasAlly)
+{
+    if (g_windows.bar == nullptr)
+        return;
+    // Compared with what the bar would hold, so that a mode or an option without the button never rebuilds it.
+    SBarChoice choice;
+    choice.mode = InterfaceModeNow();
+    choice.options = GetMissionInterfaceOptions();
+    choice.gameState = CGame::GetState();
+    choice.tunnels = AnyWorldHasTunnels();
+    choice.moneyAlly = hasAlly != 0;
+    const std::vector<int32_t> ids = InterfaceBarButtonIds(choice);
+    const bool wanted = std::find(ids.begin(), ids.end(), BarId::GiveMoney) != ids.end();
+    const bool shown = g_windows.bar->GetControl(BarId::GiveMoney) != nullptr;
+    if (shown != wanted)
+        RecreateInterfaceBar();
 }
 
 int32_t CreateStatusWindow()

@@ -72,6 +72,8 @@ class CSkinPanel : public CIfDialog
 {
 public:
     inline static constexpr int32_t StyleSet = 83;
+    // The pictures of the bar layout's materials.
+    inline static constexpr int32_t PictureId = 9095;
 };
 // The status window; its buttons send the minimap's interface commands.
 class CMinimapPanel : public CIfDialog
@@ -104,6 +106,8 @@ struct InterfaceWindowHooks
     bool (*hasMoneyAlly)() = nullptr;
     int32_t (*advancedMode)() = nullptr;
     int32_t (*helpMode)() = nullptr;
+    // The local player's text for the world it shows (the editor's world label tooltip).
+    CWStr (*worldText)() = nullptr;
 };
 void SetInterfaceWindowHooks(const InterfaceWindowHooks& hooks);
 const InterfaceWindowHooks& GetInterfaceWindowHooks();
@@ -135,6 +139,8 @@ CWStr InterfaceBarTooltip(int32_t id);
 // the views laid out, the side views active by the flags, no focus window. 1.
 int32_t RebuildInterfaceWindows();
 int32_t RecreateInterfaceBar();
+// Makes the bar again when the presence of its GiveMoney button differs from hasAlly (no bar: nothing).
+void SyncGiveMoneyButton(int32_t hasAlly);
 int32_t CreateInterfaceBar();
 int32_t CreateStatusWindow();
 int32_t CreateCommandPanelWindow();

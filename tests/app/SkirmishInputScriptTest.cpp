@@ -131,14 +131,19 @@ TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAnd
                                                 "console Interface.PrintWindows\nquit\n");
     EXPECT_EQ(trace.find("input script stopped"), std::string::npos) << trace;
 
-    static const std::regex windows(R"(Interface windows: flags=0x([0-9a-f]+) bar=([-0-9,]+|none))");
+    static const std::regex windows(
+        R"(Interface windows: flags=0x([0-9a-f]+) bar=([-0-9,]+|none) status=([-0-9,]+|none) panel=([-0-9,]+|none))");
     static const std::regex panel(R"(Interface bar buttons: 8492@[-0-9,]+ 8449(\+?)@)");
     std::vector<uint32_t> flags;
     std::vector<std::string> bars;
+    std::vector<std::string> statuses;
+    std::vector<std::string> panels;
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), windows); it != std::sregex_iterator(); ++it)
     {
         flags.push_back(static_cast<uint32_t>(std::stoul(it->str(1), nullptr, 16)));
         bars.push_back(it->str(2));
+        statuses.push_back(it->str(3));
+        panels.push_back(it->str(4));
     }
     std::vector<std::string> checks;
     for (auto it = std::sregex_iterator(trace.begin(), trace.end(), panel); it != std::sregex_iterator(); ++it)
@@ -147,6 +152,9 @@ TEST(SkirmishInputScript, TheBarStandsAlongTheTopConsoleOutputShowsAsMessagesAnd
     ASSERT_EQ(checks.size(), 2u) << trace;
     // Along the top, as wide as the screen and as high as the demo bar layout.
     EXPECT_EQ(bars[0], "0,0,640,40") << trace;
+    // As made, the panels stand on the screen's bottom edge while shown and one panel height lower while hidden.
+    EXPECT_EQ(panels[0], (flags[0] & 0x10u) != 0 ? "128,444,472,476" : "128,484,472,516") << trace;
+    EXPECT_EQ(statuses[0], (flags[0] & 0x40u) != 0 ? "4,444,124,476" : "4,484,124,516") << trace;
     // The Panel button flips the panels' flag, and its check follows.
     EXPECT_NE(flags[0] & 0x10u, flags[1] & 0x10u) << trace;
     EXPECT_EQ(checks[0] == "+", (flags[0] & 0x10u) != 0) << trace;

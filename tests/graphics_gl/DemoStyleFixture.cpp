@@ -47,8 +47,8 @@ void DemoStyleGraphics::SetUp()
     ui = std::make_unique<testsupport::UiHarness>(false);
     SItemDrawSettings& items = ItemDrawSettings();
     items.filteredOffsetX = items.filteredOffsetY = items.pointOffsetX = items.pointOffsetY = -0.5f;
-    const std::string path =
-        platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") + "/tools/data/interface/DemoMenu.style";
+    const std::string path = platform::GetEnvironmentValue("TARNHELVE_SOURCE_DIR").value_or(".") +
+                             "/tools/data/interface/" + StyleFileName();
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();

@@ -19,6 +19,8 @@ class DemoStyleGraphics : public GlGraphics
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The style file read (a file of tools/data/interface).
+    virtual const char* StyleFileName() const { return "DemoMenu.style"; }
 
     CSWDFileSystem files;
     std::unique_ptr<CTextureManager> manager;

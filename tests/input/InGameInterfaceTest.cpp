@@ -2,8 +2,6 @@
 // texts, the input line's place, the game rates, the end of a game and the quit request, and the on-screen message
 // lines with their wrapping.
 #include "app/state/GameFlowValues.h"
-#include "core/CLanFile.h"
-#include "core/CMemoryStream.h"
 #include "core/CRefCountedPtr.h"
 #include "core/INTERFACE3/CIfButton.h"
 #include "core/INTERFACE3/CIfControl.h"
@@ -18,6 +16,8 @@
 #include "core/INTERFACE3/TextMeasure.h"
 #include "core/INTERFACE3/TextWrap.h"
 #include "core/Translation.h"
+#include "tests/support/FakeTextures.h"
+#include "tests/support/TranslationTexts.h"
 #include "tests/support/ui/StyleSetBuilder.h"
 #include "tests/support/ui/UiHarness.h"
 #include "ui/CGameInterface.h"
@@ -59,6 +59,7 @@ struct SWorldState
     bool moneyAlly = false;
     std::vector<int32_t> endings;
     int32_t quits = 0;
+    int32_t sessionsClosed = 0;
     uint32_t rate = 30;
     bool dumping = false;
     bool scene = false;
@@ -134,6 +135,10 @@ protected:
         SetInterfaceWindowHooks(hooks);
         InGameMenuHooks menu;
         menu.endGame = [](int32_t answer) { g_world.endings.push_back(answer); };
+        menu.closeNetworkSession = []
+        {
+            ++g_world.sessionsClosed;
+        };
         SetInGameMenuHooks(menu);
         UiHooks uiHooks;
         uiHooks.postQuit = [] { ++g_world.quits; };
@@ -184,23 +189,6 @@ protected:
             styles[k]->Install(numbers[k]);
     }
 
-    static void Translate(const std::vector<std::pair<const char*, const char16_t*>>& texts)
-    {
-        CRecordArray<CLanEntry> list;
-        for (const auto& [key, text] : texts)
-            list.Add(CLanEntry{CStr(key), CWStr(text)});
-        uint8_t* block = nullptr;
-        int32_t size = 0;
-        CMemoryStream writer(&block, &size, CStream::ModeWrite);
-        ASSERT_TRUE(CLanFile::Write(writer, list));
-        writer.Close();
-        {
-            CMemoryStream reader(&block, &size, CStream::ModeRead, size);
-            EXPECT_EQ(LoadLanFile(reader, "interface.lan"), 1);
-        }
-        delete[] block;
-    }
-
     static std::vector<int32_t> BarIdsLeftToRight()
     {
         std::vector<std::pair<int32_t, int32_t>> placed;
@@ -210,7 +198,8 @@ protected:
             CIfWindow* child = bar->GetChild(index);
             if (child == nullptr)
                 break;
-            if (auto* control = dynamic_cast<CIfControl*>(child))
+            // The layout's pictures (9095) lie behind the buttons and the label.
+            if (auto* control = dynamic_cast<CIfControl*>(child); control != nullptr && control->GetId() != 9095)
                 placed.emplace_back(control->GetRect().left, control->GetId());
         }
         std::sort(placed.begin(), placed.end());
@@ -287,13 +276,32 @@ TEST_F(InGameInterfaceTest, TheBarStandsAlongTheTopWithItsButtonsInOrderAndFollo
     EXPECT_EQ(GetInterfaceBar()->GetControl(Menu)->GetRect(), (SIfRect{20, 0, 100, 40}));
     EXPECT_EQ(GetInterfaceBar()->GetControl(Panel)->GetRect(), (SIfRect{120, 0, 200, 40}));
 
+    // The controller reports its money ally: the bar is made again only when the GiveMoney button must come or go.
+    // (A reference keeps the old bar's address from being taken by a new one.)
+    CRefCountedPtr<CIfDialog> before(GetInterfaceBar());
+    SyncGiveMoneyButton(0);
+    EXPECT_EQ(GetInterfaceBar(), before.Get());
     g_world.moneyAlly = true;
-    RecreateInterfaceBar();
+    SyncGiveMoneyButton(1);
+    EXPECT_NE(GetInterfaceBar(), before.Get());
     EXPECT_EQ(BarIdsLeftToRight(), (std::vector<int32_t>{Menu, Panel, SwitchSimpleAdvMode, GiveMoney, Alliance,
                                                           Objectives, SwitchLockedCameraMode, SwitchHelpMode}));
+    before = GetInterfaceBar();
+    SyncGiveMoneyButton(1);
+    EXPECT_EQ(GetInterfaceBar(), before.Get());
     g_world.moneyAlly = false;
-    RecreateInterfaceBar();
+    SyncGiveMoneyButton(0);
     EXPECT_EQ(BarIdsLeftToRight(), without);
+    // With the button left out by the mission an ally changes nothing (no bar made again each tick).
+    g_world.options = 0x800;
+    g_world.moneyAlly = true;
+    RecreateInterfaceBar();
+    before = GetInterfaceBar();
+    SyncGiveMoneyButton(1);
+    EXPECT_EQ(GetInterfaceBar(), before.Get());
+    EXPECT_EQ(BarIdsLeftToRight(), without);
+    g_world.options = 0;
+    g_world.moneyAlly = false;
 
     // Option 0x10: no bar at all.
     g_world.options = 0x10;
@@ -310,11 +318,13 @@ TEST_F(InGameInterfaceTest, TooltipsCarryTheShortcutAndFollowThePlayersOption)
     const int32_t escape = GetKeyBindingTable()[row].key;
     ASSERT_NE(escape, 0);
     ASSERT_NE(GetKeyName(escape), nullptr);
-    Translate({{"translateInterfaceBarMenu", u"Menu"},
-               {"translateInterfaceBarPanel", u"Panel"},
-               {"translateInterfaceBarSwitchHelpMode", u"Help"},
-               {"translateInterfaceBarSwitchLockedCameraMode", u"Camera"},
-               {"translateInterfaceBarSwitchSimpleAdvMode", u"Mode"}});
+    ASSERT_EQ(testsupport::LoadTranslationTexts({{"translateInterfaceBarMenu", u"Menu"},
+                                                 {"translateInterfaceBarPanel", u"Panel"},
+                                                 {"translateInterfaceBarSwitchHelpMode", u"Help"},
+                                                 {"translateInterfaceBarSwitchLockedCameraMode", u"Camera"},
+                                                 {"translateInterfaceBarSwitchSimpleAdvMode", u"Mode"}},
+                                                "interface.lan"),
+              1);
     const std::u16string menu = Text(InterfaceBarTooltip(Menu));
     CWStr shortcut;
     FormatShortcutKey(row, escape, GetKeyBindingTable()[row].modifier, shortcut, true);
@@ -337,6 +347,76 @@ TEST_F(InGameInterfaceTest, TooltipsCarryTheShortcutAndFollowThePlayersOption)
     EXPECT_NE(GetInterfaceBar()->GetControl(SwitchHelpMode)->GetToolTip(), nullptr);
     InterfaceBarTooltipsSwitch() = 0;
     EXPECT_TRUE(InterfaceBarTooltip(SwitchHelpMode).IsEmpty());
+}
+
+TEST_F(InGameInterfaceTest, TheBarShowsItsLayoutPicturesBehindItsButtons)
+{
+    testsupport::FakeTextures textures;
+    textures.AddPicture("Interface\\Bar.tex", 256, 64, std::vector<uint32_t>(256 * 64, 0xFF808080u));
+    GetBarLayout(1).materials.push_back({"Interface\\Bar.tex", {0, 0, 128, 32}, {0, 0, 640, 40}});
+    GetBarLayout(1).materials.push_back({"Interface\\Bar.tex", {128, 32, 256, 64}, {600, 4, 632, 36}});
+    InstallSets();
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    CIfDialog* bar = GetInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<SIfRect> pictures;
+    size_t firstButton = 0;
+    for (int32_t index = 0;; ++index)
+    {
+        CIfWindow* child = bar->GetChild(index);
+        if (child == nullptr)
+            break;
+        if (auto* control = dynamic_cast<CIfControl*>(child); control != nullptr && control->GetId() == 9095)
+            pictures.push_back(control->GetRect());
+        else if (firstButton == 0)
+            firstButton = static_cast<size_t>(index);
+    }
+    // One picture per material at its place on the bar, both behind the first button.
+    EXPECT_EQ(pictures, (std::vector<SIfRect>{{0, 0, 640, 40}, {600, 4, 632, 36}}));
+    EXPECT_EQ(firstButton, pictures.size());
+    EXPECT_EQ(BarIdsLeftToRight().front(), Menu);
+    DestroyInterfaceWindows();
+}
+
+TEST_F(InGameInterfaceTest, TheEditorsWorldLabelTakesThePlayersWorldTextAsTooltipWithOption0x8000)
+{
+    InstallSets();
+    GetInterfaceState().mode = InterfaceMode::Editor;
+    SetInterfaceWindowHooks(
+        []
+        {
+            InterfaceWindowHooks hooks = GetInterfaceWindowHooks();
+            hooks.worldText = []
+            {
+                return CWStr(u"Surface");
+            };
+            return hooks;
+        }());
+    struct Case
+    {
+        uint32_t options;
+        int32_t playerTooltips;
+        int32_t barTooltips;
+        bool tooltip;
+    };
+    const Case cases[] = {{0x8000, 1, 1, true}, {0, 1, 1, false}, {0x8000, 0, 1, false}, {0x8000, 1, 0, false}};
+    for (const Case& c : cases)
+    {
+        g_world.options = c.options;
+        InterfaceOptions().interfaceTooltips = c.playerTooltips;
+        InterfaceBarTooltipsSwitch() = c.barTooltips;
+        ASSERT_EQ(RebuildInterfaceWindows(), 1);
+        ASSERT_NE(GetInterfaceBar(), nullptr);
+        CIfControl* label = GetInterfaceBar()->GetControl(WorldLabel);
+        ASSERT_NE(label, nullptr);
+        CIfToolTip* tip = label->GetToolTip();
+        ASSERT_EQ(tip != nullptr, c.tooltip) << c.options << " " << c.playerTooltips << c.barTooltips;
+        if (tip != nullptr)
+        {
+            EXPECT_EQ(Text(tip->GetText()), u"Surface");
+            EXPECT_EQ(tip->GetOwner(), GetInterfaceBar());
+        }
+    }
 }
 
 TEST_F(InGameInterfaceTest, OptionsLeaveThePanelWindowsOutAndMoveTheCommandPanel)
@@ -487,10 +567,13 @@ TEST_F(InGameInterfaceTest, ClosingTheWindowEndsAGameFirstAndQuitsTheFrontEndAtO
     EXPECT_NE(GetInterfaceState().flags & InterfaceFlag::QuitRequested, 0u);
     GetInterfaceBar()->SendMessage(IfEventTimer, 0, 0);
     EXPECT_EQ(g_world.endings, std::vector<int32_t>{6});
+    EXPECT_EQ(g_world.sessionsClosed, 0);
 
+    // In the front end the network session closes before the program quits.
     GetInterfaceState().mode = InterfaceMode::FrontEnd;
     RequestGameQuit();
     EXPECT_EQ(g_world.quits, 1);
+    EXPECT_EQ(g_world.sessionsClosed, 1);
 }
 
 TEST_F(InGameInterfaceTest, TheBarsSwitchesActAndKeepTheirChecksInStep)

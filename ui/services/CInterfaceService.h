@@ -90,6 +90,8 @@ public:
     // The human player's controller: the text of an interface button of the bar (button 0 is the money field), the
     // in-game popup menu made from a menu resource (0: none), a notification of its player for the screen.
     virtual void SetInterfaceButtonText(int32_t button, const CWStr& text) { (void)button, (void)text; }
+    // The interface bar is made again when the presence of its GiveMoney button differs from hasAlly.
+    virtual void SyncGiveMoneyButton(int32_t hasAlly) { (void)hasAlly; }
     virtual void SetGameMenu(int32_t resource) { (void)resource; }
     virtual void RefreshTabScreen(int32_t a, int32_t b) { (void)a, (void)b; }
     virtual void RefreshUnitsList() {}
