@@ -8,7 +8,10 @@
 #include "objects/TypeRecordFields.h"
 #include "objects/active/BucketWalk.h"
 #include "objects/buildings/CBuilding.h"
+#include "objects/CExpl.h"
+#include "objects/CPassive.h"
 #include "objects/effects/CSmoke.h"
+#include "objects/flyers/FlyingObjects.h"
 #include "objects/equipment/CMagic.h"
 #include "objects/units/CMoveable.h"
 #include "players/CGamePlayer.h"
@@ -24,6 +27,9 @@ namespace
 
 constexpr int32_t SpellTargetSusceptibility = 37;
 constexpr int32_t SpellCaptureBonus = 36;
+constexpr int32_t SpellConversionSusceptibility = 39;
+// The experience table's column of the spells' chances.
+constexpr int32_t ExperienceColumn = 11;
 constexpr uint32_t SpellNoFreezeFlag = 0x800;
 constexpr int32_t SpellDamageKinds = 5;
 constexpr int32_t SpellModifierKinds = 4;
@@ -340,13 +346,24 @@ int32_t CMagic::SpellOn(int32_t kind, CGeneric* object)
     case KindCapturing:
     {
         const int32_t draw = GameRand1(CaptureTag);
-        if (draw % 100 < SpellRecordWord(standIn, SpellCaptureBonus))
+        if (draw % 100 < holder->GetLevelBonus(ExperienceColumn) + SpellRecordWord(standIn, SpellCaptureBonus))
         {
             object->SetPlayer(holder->GetPlayer());
             holder->AddExperience(1, 0);
         }
         return 1;
     }
+    case KindRandConversion:
+    {
+        // The chance reads the building's own type when a tower building was targeted.
+        const int32_t draw = GameRand1(RandConversionTag);
+        if (draw % 100 >= (holder->GetLevelBonus(ExperienceColumn) + Value(FieldRandConversionChance, 0)) *
+                              SpellRecordWord(object, SpellConversionSusceptibility) / 100)
+            return 1;
+        return unit != nullptr ? Convert(object, unit) : 1;
+    }
+    case KindConversion:
+        return unit != nullptr ? Convert(object, unit) : 1;
     case KindGetHP:
     {
         if (unit == nullptr)
@@ -384,7 +401,8 @@ int32_t CMagic::SpellOn(int32_t kind, CGeneric* object)
     {
         const int32_t draw = GameRand1(TimedCaptureTag);
         if (unit != nullptr &&
-            draw % 100 < Value(FieldTimedCaptureChance, 0) * SpellRecordWord(unit, SpellTargetSusceptibility) / 100)
+            draw % 100 < (holder->GetLevelBonus(ExperienceColumn) + Value(FieldTimedCaptureChance, 0)) *
+                                 SpellRecordWord(unit, SpellTargetSusceptibility) / 100)
         {
             unit->StartConversion(holder->GetPlayer(), 0, duration, holder);
             AttachMagicEffect(unit, SlotConversion);
@@ -398,6 +416,44 @@ int32_t CMagic::SpellOn(int32_t kind, CGeneric* object)
     default:
         return 1;
     }
+}
+
+int32_t CMagic::Convert(CGeneric* object, CMoveable* target)
+{
+    CActive* holder = Caster();
+    const int32_t newType = TypeWord(FieldConversionType);
+    if (newType == -1)
+        return 0;
+    CGeneric* made = CreateGameObject(newType, target->GetPlayer(), 1, 0);
+    CMoveable* unit = made != nullptr ? made->AsMoveable() : nullptr;
+    if (unit == nullptr)
+    {
+        if (made != nullptr)
+            made->Release();
+        return 0;
+    }
+    unit->CopyTimedStates(target);
+    const CShort3 at = target->GetPosition();
+    const int32_t yaw = target->GetDirection().x;
+    auto* building = object != target && IsA(object->GetClassId(), ClassIds::Building) ? static_cast<CBuilding*>(object)
+                                                                                      : nullptr;
+    if (building != nullptr)
+        building->RemoveTowerUnit(target);
+    target->UnregisterNet(0);
+    unit->SetPlayerMask(static_cast<uint16_t>(target->GetPlayerMask() | holder->GetPlayerMask()));
+    if (building != nullptr)
+        building->PutUnitOnTower(unit, 1);
+    else
+        unit->PlaceAtCellEx(at.GetCellX(), at.GetCellY(), at.GetLevel(), yaw, 0, 1, 1);
+    if (m_pCastEffect != nullptr)
+    {
+        if (IsA(m_pCastEffect->GetClassId(), ClassIds::C1020411))
+            static_cast<C1020411*>(m_pCastEffect)->SetTarget(unit, 1, 1);
+        m_pCastEffect->Release();
+        m_pCastEffect = nullptr;
+    }
+    unit->Release();
+    return 1;
 }
 
 int32_t CMagic::SpellAt(int32_t kind, int32_t x, int32_t y, int32_t level)
@@ -441,6 +497,46 @@ int32_t CMagic::SpellAt(int32_t kind, int32_t x, int32_t y, int32_t level)
         return 1;
     case KindTeleportation:
         return Teleport();
+    case KindSeeing:
+    {
+        const int32_t flyerType = TypeWord(FieldSeeingFlyer);
+        if (flyerType == -1)
+            return 0;
+        CGeneric* made = CreateGameObject(flyerType, player, 1, 0);
+        if (made == nullptr)
+            return 0;
+        if (IsA(made->GetClassId(), ClassIds::C2040111))
+            static_cast<C2040111*>(made)->Launch(x, y, level, Value(FieldDuration, 0), Value(FieldRadius, 0),
+                                                 holder->GetPosition(), holder);
+        made->Release();
+        return 1;
+    }
+    case KindRemoveStormFireRain:
+        if (world != nullptr)
+            world->RemoveHostileStorms(x, y, player);
+        return 1;
+    case KindGhost:
+    {
+        const int32_t ghostType = TypeWord(FieldGhostType);
+        if (ghostType == -1)
+            return 0;
+        CGeneric* made = CreateGameObject(ghostType, nullptr, 1, 0);
+        if (made == nullptr)
+            return 0;
+        if (IsA(made->GetClassId(), ClassIds::C2040211))
+        {
+            auto* ghost = static_cast<C2040211*>(made);
+            ghost->SetPlayerMask(static_cast<uint16_t>(
+                holder->GetPlayerMask() |
+                CellLayers().blockPlayerMask[BlockIndex(x >> CCellLayers::BlockShift, y >> CCellLayers::BlockShift)]));
+            ghost->SetParams(Value(FieldDuration, 0), Value(FieldRadius, 0));
+            CMoveable* casterUnit = holder->AsMoveable();
+            const int32_t yaw = casterUnit != nullptr ? casterUnit->DirectionToCell(x, y) : holder->GetDirection().x;
+            ghost->CreatePos(x, y, level, yaw, 0, 1);
+        }
+        made->Release();
+        return 1;
+    }
     case KindWildAnimal:
     case KindOurHoldWildAnimal:
         return Summon(kind, TypeWord(FieldSummonType), 1);

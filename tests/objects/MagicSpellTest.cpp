@@ -37,6 +37,8 @@ constexpr const char* kMagicTypes = R"(
 category type 5
 record "Soldier" size 135 @0 0x300111 @1 "Long" @23 100 @38 100 @93 2 @99 1 1 1 1 1 1 @109 "Caster"
 record "Frozen" size 135 @0 0x300111 @1 "Long" @23 100 @38 100 @92 0x800 @93 2 @99 1 1 1 1 1 1 @109 "Caster"
+record "Wary" size 135 @0 0x300111 @1 "Long" @23 100 @37 0 @38 101 @40 1 @93 2 @99 1 1 1 1 1 1 @109 "Caster"
+record "Docile" size 135 @0 0x300111 @1 "Long" @23 100 @37 100 @38 101 @40 1 @93 2 @99 1 1 1 1 1 1 @109 "Caster"
 record "Caster" size 260 @19 1 @20 1 @143 2 @144 6 @145 7 @146 9 @225 4 @226 9
 record "Heal" size 100 @0 0x821 @1 "M2" @24 -1 @37 23 @42 0x4 @44 10 @45 5 @52 -1 @55 -1 @58 -1 @95 30
 record "SelfHeal" size 100 @0 0x821 @1 "M2" @24 -1 @37 22 @44 10 @52 -1 @55 -1 @58 -1 @95 30
@@ -48,6 +50,8 @@ record "Tempest" size 100 @0 0x821 @1 "M2" @24 -1 @37 4 @44 10 @45 20 @46 4 @47 
 record "Pack" size 100 @0 0x821 @1 "M2" @24 -1 @37 17 @44 10 @47 100 @52 -1 @55 -1 @58 -1 @75 "Soldier"
 record "Shield" size 100 @0 0x821 @1 "M2" @24 -1 @37 1 @44 10 @52 -1 @55 -1 @58 -1 @60 -1
 record "Seize" size 100 @0 0x821 @1 "M2" @24 -1 @37 16 @42 0x4 @44 10 @45 5 @47 50 @52 -1 @55 -1 @58 -1 @61 1 @62 0
+record "Sway" size 100 @0 0x821 @1 "M2" @24 -1 @37 16 @42 0x4 @44 10 @45 5 @47 50 @52 -1 @55 -1 @58 -1 @61 1 @62 100
+record "Turn" size 100 @0 0x821 @1 "M2" @24 -1 @37 6 @42 0x4 @44 10 @45 5 @52 -1 @55 -1 @58 -1 @69 "Frozen" @71 1
 record "Blaze" size 100 @0 0x821 @1 "M2" @24 -1 @37 25 @44 10 @45 20 @47 40 @52 -1 @55 -1 @58 -1 @90 "Flames" @92 6 @93 0
 record "Leap" size 100 @0 0x821 @1 "M2" @24 -1 @37 9 @44 10 @45 20 @52 -1 @55 -1 @58 -1
 record "Flames" size 57 @0 0x1080411 @1 "M1" @37 3 3 3 @40 2 @41 10 20 10 @46 3 @47 40 @48 0 0 0 0 0
@@ -364,6 +368,42 @@ TEST_F(MagicSpell, FailedChancesAndMissingWordsSpendThePoints)
     // A shield without its item type fails once the points are paid.
     EXPECT_EQ(shield->Cast(), 0);
     EXPECT_EQ(caster->GetMagicPoints(), 90);
+
+    // A timed capture: a target that cannot be swayed costs the points and stays; a docile one changes sides for
+    // the spell's time, after one draw of stream 1 each.
+    CMagic* sway = Give(caster, "Sway", 100);
+    for (const auto& [type, captured] : {std::pair{"Wary", false}, std::pair{"Docile", true}})
+    {
+        CMoveable* target = Place(type, m_blue, 23, 20);
+        ASSERT_EQ(sway->CanCastOn(target, 1), 1) << type;
+        const int32_t before = caster->GetMagicPoints();
+        EXPECT_EQ(sway->CastAt(target), 1) << type;
+        EXPECT_EQ(caster->GetMagicPoints(), before - 10) << type;
+        EXPECT_EQ(target->HasConversion(), captured ? 1 : 0) << type;
+        EXPECT_EQ(target->GetPlayer(), captured ? m_red : m_blue) << type;
+        target->UnregisterNet(0);
+    }
+}
+
+TEST_F(MagicSpell, AConversionReplacesTheUnitInItsCell)
+{
+    CMoveable* caster = Place("Soldier", m_red, 20, 20);
+    CMoveable* target = Place("Wary", m_blue, 22, 21, 96);
+    CMagic* turn = Give(caster, "Turn", 100);
+    EXPECT_EQ(turn->CanCastOn(caster, 0), 0); // never the caster
+    ASSERT_EQ(turn->CastAt(target), 1);
+    EXPECT_FALSE(target->IsPlaced());
+    CMoveable* made = nullptr;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (object->GetTypeId() == FindRecordByName("Frozen"))
+                             made = object->AsMoveable();
+                     });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetPlayer(), m_blue);
+    EXPECT_EQ(made->GetPosition().GetCellX(), 22);
+    EXPECT_EQ(made->GetPosition().GetCellY(), 21);
 }
 
 TEST_F(MagicSpell, AFireWallOfSixCoversSevenCellsAcrossTheFacing)
