@@ -511,6 +511,24 @@ int32_t CMagic::SpellAt(int32_t kind, int32_t x, int32_t y, int32_t level)
         made->Release();
         return 1;
     }
+    case KindTrap:
+    {
+        const int32_t trapType = TypeWord(FieldTrapType);
+        if (trapType == -1)
+            return 1;
+        CGeneric* made = CreateGameObject(trapType, nullptr, 1, 0);
+        if (made == nullptr)
+            return 1;
+        if (IsA(made->GetClassId(), ClassIds::ArtefactHolder))
+        {
+            auto* trap = static_cast<CArtefactHolder*>(made);
+            trap->CreatePos(x, y, level, m_dir.x, 0, 1);
+            trap->ArmAsSpellTrap(nullptr, player != nullptr ? player->GetNumber() : CArtefactHolder::NoOwner);
+            trap->SetOwnerUnit(holder);
+        }
+        made->Release();
+        return 1;
+    }
     case KindRemoveStormFireRain:
         if (world != nullptr)
             world->RemoveHostileStorms(x, y, player);

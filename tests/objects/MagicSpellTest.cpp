@@ -4,6 +4,7 @@
 #include "app/state/GameFlowValues.h"
 #include "core/GameRandom.h"
 #include "objects/CGeneric.h"
+#include "objects/CPassive.h"
 #include "objects/ObjectCreation.h"
 #include "objects/effects/CSmoke.h"
 #include "objects/equipment/CMagic.h"
@@ -54,6 +55,8 @@ record "Sway" size 100 @0 0x821 @1 "M2" @24 -1 @37 16 @42 0x4 @44 10 @45 5 @47 5
 record "Turn" size 100 @0 0x821 @1 "M2" @24 -1 @37 6 @42 0x4 @44 10 @45 5 @52 -1 @55 -1 @58 -1 @69 "Frozen" @71 1
 record "Blaze" size 100 @0 0x821 @1 "M2" @24 -1 @37 25 @44 10 @45 20 @47 40 @52 -1 @55 -1 @58 -1 @90 "Flames" @92 6 @93 0
 record "Leap" size 100 @0 0x821 @1 "M2" @24 -1 @37 9 @44 10 @45 20 @52 -1 @55 -1 @58 -1
+record "Pit" size 100 @0 0x821 @1 "M2" @24 -1 @37 12 @44 10 @45 20 @52 -1 @55 -1 @58 -1 @79 "Spikes"
+record "Spikes" size 77 @0 0x44040211 @1 "M1" @52 2 5 0 90 0 0 0 0 @60 0 0 0 0 @64 0 0 0 @69 0 3 4 6 @75 0
 record "Flames" size 57 @0 0x1080411 @1 "M1" @37 3 3 3 @40 2 @41 10 20 10 @46 3 @47 40 @48 0 0 0 0 0
 )";
 
@@ -103,7 +106,12 @@ protected:
                                  others.push_back(object);
                          });
         for (CGeneric* object : others)
+        {
+            // A trap lets go of the unit that laid it.
+            if (auto* trap = dynamic_cast<CArtefactHolder*>(object))
+                trap->SetOwnerUnit(nullptr);
             object->UnregisterNet(0);
+        }
         for (CMoveable* unit : m_units)
         {
             unit->UnregisterNet(0);
@@ -505,4 +513,25 @@ TEST_F(MagicSpell, AnInterruptedCastNeverCasts)
     EXPECT_LE(enemy->paralysisTicks, 0);
     EXPECT_EQ(caster->GetMagicPoints(), 100);
     EXPECT_EQ(caster->abilityNumber, 255);
+}
+
+TEST_F(MagicSpell, ATrapSpellLaysADamageTrapOfTheCastersSide)
+{
+    CMoveable* caster = Place("Soldier", m_red, 20, 20);
+    CMagic* pit = Give(caster, "Pit", 100);
+    EXPECT_EQ(pit->CanCastAt(20, 20, 0, 1), 0); // the caster's own cell is taken
+    ASSERT_EQ(pit->CastAtPoint(24, 20, 0), 1);
+    CArtefactHolder* trap = nullptr;
+    objectgrid::Walk(0, 0, CCellLayers::Blocks, CCellLayers::Blocks, false,
+                     [&](CGeneric* object)
+                     {
+                         if (auto* found = dynamic_cast<CArtefactHolder*>(object))
+                             trap = found;
+                     });
+    ASSERT_NE(trap, nullptr);
+    EXPECT_EQ(trap->GetPosition().GetCellX(), 24);
+    EXPECT_EQ(trap->GetTrapKind(), CArtefactHolder::KindDamage);
+    EXPECT_EQ(trap->GetTrapState(), CArtefactHolder::StateArmed);
+    EXPECT_EQ(trap->GetOwnerPlayer(), 0);
+    EXPECT_EQ(trap->GetOwnerUnit(), caster);
 }
