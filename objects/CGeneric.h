@@ -31,6 +31,8 @@ public:
     static constexpr uint32_t FlagActive = 0x2;
     static constexpr uint32_t FlagPlaced = 0x4;
     static constexpr uint32_t Flag3 = 0x8;
+    // A spell has taken the object as its target (a teleport into its tower); no other spell takes it.
+    static constexpr uint32_t FlagReserved = 0x1000;
     // Type ids from here up name no type (grid proxies).
     static constexpr uint32_t NoTypeId = 0xFFFF0000;
     // Momentary state flags (bits 0-3) lapse this many ticks after they were stamped.
@@ -212,6 +214,8 @@ public:
     uint8_t GetEffectSwitches() const { return m_bEffectSwitches; }
     bool IsActive() const { return (m_flags & FlagActive) != 0; }
     bool IsPlaced() const { return (m_flags & FlagPlaced) != 0; }
+    bool IsReservedBySpell() const { return (m_flags & FlagReserved) != 0; }
+    void SetReservedBySpell(bool on) { m_flags = on ? (m_flags | FlagReserved) : (m_flags & ~FlagReserved); }
 
     // Live game objects.
     static int32_t GetInstanceCount();

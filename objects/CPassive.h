@@ -649,7 +649,86 @@ CGeneric* CreateArtefactAt(const char* typeName, int32_t x, int32_t y, int32_t l
 class CArtefactHolder : public C4040211
 {
 public:
+    // Trap kinds, and the states of a trap.
+    enum : uint8_t
+    {
+        KindHold = 1,
+        KindDamage = 2,
+        KindHoldOnce = 3,
+    };
+    enum : uint8_t
+    {
+        StateArmed = 0,
+        StateClosing = 1,
+        StateHolding = 2,
+        StateOpening = 3,
+        StateSprung = 4,
+        StateFiring = 5,
+    };
+    static constexpr int32_t DamageKinds = 5;
+    static constexpr int32_t ModifierKinds = 4;
+    static constexpr uint8_t NoOwner = 255;
+    // Trap type record fields.
+    enum : int32_t
+    {
+        FieldTrapKind = 52,
+        FieldWeight = 53,
+        FieldHoldTicks = 54,
+        FieldDamage = 55,
+        FieldModifiers = 60,
+        FieldRange = 64,
+        FieldPoison = 65,
+        FieldPoisonTicks = 66,
+        FieldPoisonEffect = 68,
+        FieldArmedFrame = 69,
+        FieldClosedFrame = 70,
+        FieldOpeningFrame = 71,
+        FieldOpenFrame = 72,
+        FieldFiringEffect = 74,
+        FieldLifetime = 75,
+    };
+    // Of the victim's type: its escape chance in percent every 30 held ticks and the percent of the trap's damage
+    // an escape may cost it.
+    static constexpr int32_t FieldVictimEscapeChance = 121;
+    static constexpr int32_t FieldVictimEscapeDamage = 122;
+    // Game random stream 1 tags of the escape and of its damage.
+    static constexpr int32_t EscapeTag = 192;
+    static constexpr int32_t EscapeDamageTag = 201;
+    static constexpr int32_t EscapePeriod = 30;
+    // A held victim pushed farther than this (1/256 cell) from the trap is let go.
+    static constexpr int32_t HoldReach = 64;
+
+    ~CArtefactHolder() override;
     uint32_t GetClassId() const override;
+    // After the touch artefact's form: kind, state and owner player (bytes), hold ticks, five damage values, hold
+    // left, the victim, life ticks and the owner unit.
+    int Load(CStream& stream) override;
+    int Save(CStream& stream) override;
+    int32_t InitFromType(int32_t typeId) override;
+    int32_t UnregisterNet(int32_t mode) override;
+    void ReleaseHeld(int32_t mode) override;
+    int32_t Step(int32_t unused) override;
+    // An enemy moveable unit stepped onto the armed trap: it fires.
+    int32_t OnTouched(CGeneric* unit) override;
+
+    void Arm(int32_t holdTicks, int32_t ownerPlayer);
+    void Disarm();
+    // A damage trap laid by a spell (damage null: the type's).
+    void ArmAsSpellTrap(const int32_t* damage, int32_t ownerPlayer);
+    void SetOwnerUnit(CGeneric* unit);
+    int32_t HoldsVictim() const { return m_pVictim != nullptr ? 1 : 0; }
+    int32_t IsSprung() const { return IsReusable() && m_nTrapState == StateSprung ? 1 : 0; }
+    int32_t IsReusableAndEmpty() const { return IsReusable() && m_pVictim == nullptr ? 1 : 0; }
+    uint8_t GetTrapKind() const { return m_nTrapKind; }
+    uint8_t GetTrapState() const { return m_nTrapState; }
+    // The owner player's number; a saved byte outside 0..15 reads as none (255).
+    uint8_t GetOwnerPlayer() const { return m_nOwnerPlayer; }
+    int32_t GetHoldLeft() const { return m_nHoldLeft; }
+    CGeneric* GetVictim() const { return m_pVictim; }
+    CGeneric* GetOwnerUnit() const { return m_pOwnerUnit; }
+    const int32_t* GetDamage() const { return m_anDamage; }
+    // The trap's damage to one object at a distance in cells from the trap (0: full strength).
+    void HurtAt(CGeneric* object, int32_t distance);
 
     // What characters may do with the holder: take it up (it is empty of its kind), or lay their own into it (it
     // holds nothing and is open for deposit); its kind (1, or another that only some characters handle) and the
@@ -659,7 +738,28 @@ public:
     virtual int32_t IsEmptyOfKind() { return 0; }
     virtual int32_t GetHolderKind() { return 0; }
     virtual int32_t GetItemWeight() { return 0; }
+
+private:
+    bool IsReusable() const { return m_nTrapKind == KindHold || m_nTrapKind == KindHoldOnce; }
+    int32_t TypeValue(int32_t field, int32_t fallback) const;
+    void SetFrame(int32_t frame);
+    void StepFrameToward(int32_t frame);
+    void ApplyTrapDamage();
+    void LetVictimGo();
+
+    uint8_t m_nTrapKind = 0;
+    uint8_t m_nTrapState = StateArmed;
+    uint8_t m_nOwnerPlayer = NoOwner;
+    int32_t m_nHoldTicks = 0;
+    int32_t m_anDamage[DamageKinds] = {};
+    int32_t m_nHoldLeft = 0;
+    CGeneric* m_pVictim = nullptr;
+    int32_t m_nLifeTicks = 0;
+    CGeneric* m_pOwnerUnit = nullptr;
 };
+
+// The re-usable trap (kind 1 or 3) standing in the cell, without a reference; null when there is none.
+CArtefactHolder* FindTrapAt(int32_t x, int32_t y, int32_t level);
 
 // The artefact holder standing in the cell, without a reference (the grid holds it); null when there is none.
 CArtefactHolder* FindArtefactHolderAt(int32_t x, int32_t y, int32_t level);

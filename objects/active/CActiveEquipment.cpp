@@ -443,7 +443,7 @@ int32_t CActive::FindUsableMagic(int32_t kind) const
         if (!IsMagic(m_equipment[i]))
             continue;
         const auto* magic = static_cast<CMagic*>(m_equipment[i]);
-        if (magic->GetMagicKind() == kind && magic->IsAvailable() != 0)
+        if (magic->GetMagicKind() == kind && magic->GetAvailableFlag() != 0)
             return i;
     }
     return -1;

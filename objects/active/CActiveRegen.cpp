@@ -136,7 +136,7 @@ void CActive::RefreshMagicAvailability()
     bool changed = false;
     for (CGeneric* item : m_equipment)
     {
-        if (IsA(item->GetClassId(), ClassIds::Magic) && static_cast<CMagic*>(item)->UpdateAvailability() == 0)
+        if (IsA(item->GetClassId(), ClassIds::Magic) && static_cast<CMagic*>(item)->RefreshAvailability() == 0)
             changed = true;
     }
     if (changed)

@@ -791,6 +791,11 @@ public:
     int32_t BeginAbility(int32_t number);
     int32_t BeginAbilityOnObject(int32_t number, CGeneric* target);
     int32_t BeginAbilityAtPoint(int32_t number, int32_t x, int32_t y, int32_t level, int32_t argument);
+    // The common start of the three (target kind 0 none, 1 object, 2 point, 3 point with argument), and the cast.
+    int32_t StartAbility(int32_t number, int32_t targetKind, CGeneric* target, int32_t x, int32_t y, int32_t level,
+                         int32_t argument);
+    void CastAbility(int32_t number, int32_t targetKind, CGeneric* target, int32_t x, int32_t y, int32_t level,
+                     int32_t argument);
     void StepTimedAnimation();
     void IdleStep(int32_t mode);
     void EndSpecialAction();
@@ -1195,7 +1200,7 @@ private:
                          int32_t rejectAllied, int32_t requireDamage);
     int32_t DecideToFire(int32_t state, int32_t dropTargetAtEnd);
     // The muzzle effect of a conjured weapon at the unit (placement 2: at the pose's hook point, 1: at mesh slot 71).
-    void MakeMuzzleEffect(int32_t effectType, int32_t placement);
+    void MakeMuzzleEffect(int32_t effectType, int32_t placement, int32_t traceTag = 10795);
     void ChooseFireAnimation();
     int32_t FireStep(int32_t state, int32_t dropTargetAtEnd);
     int32_t EndVolley(int32_t state, int32_t dropTargetAtEnd);

@@ -80,7 +80,6 @@ bool IsBoundToMagic(const CWeapon* weapon)
 
 // The muzzle effect of a conjured weapon's shot, and where the magic puts it: the hook point of the pose, or the
 // mesh's attachment point 71.
-constexpr int32_t MuzzleEffectTag = 10795;
 constexpr int32_t MuzzleAtHookPoint = 2;
 constexpr int32_t MuzzleAtMeshSlot = 1;
 constexpr int32_t MuzzleMeshSlot = 71;
@@ -112,7 +111,7 @@ bool MayAttackFromHere(int32_t check)
 bool ShotMagicReady(CMoveable& unit, const CWeapon* weapon)
 {
     const CMagic* magic = ShotMagic(unit, weapon);
-    return magic != nullptr && magic->IsAvailableNow() != 0;
+    return magic != nullptr && magic->IsAvailable() != 0;
 }
 
 } // namespace
@@ -441,7 +440,7 @@ int32_t CMoveable::DecideToFire(int32_t state, int32_t dropTargetAtEnd)
     return 1;
 }
 
-void CMoveable::MakeMuzzleEffect(int32_t effectType, int32_t placement)
+void CMoveable::MakeMuzzleEffect(int32_t effectType, int32_t placement, int32_t traceTag)
 {
     if (effectType == -1)
         return;
@@ -454,7 +453,7 @@ void CMoveable::MakeMuzzleEffect(int32_t effectType, int32_t placement)
     const CShort3 at(static_cast<int16_t>(m_ptLoc.GetUX() + offset.GetUX()),
                      static_cast<int16_t>(m_ptLoc.GetUY() + offset.GetUY()),
                      static_cast<int16_t>(m_ptLoc.GetUZ() + offset.GetUZ()));
-    if (CExpl* effect = CExpl::MakeOfType(effectType, MuzzleEffectTag, at, m_dir, GetPlayerMask()))
+    if (CExpl* effect = CExpl::MakeOfType(effectType, traceTag, at, m_dir, GetPlayerMask()))
         effect->Release();
 }
 
@@ -538,7 +537,7 @@ int32_t CMoveable::FireStep(int32_t state, int32_t dropTargetAtEnd)
             active != nullptr && IsBoundToMagic(active) && (shotsLeft == 0 || shotsLeft == 1) ? 0 : 1;
         CMagic* magic = active != nullptr && IsBoundToMagic(active) ? ShotMagic(*this, active) : nullptr;
         if (active != nullptr && active->CanFire(checkReload) != 0 && IsBoundToMagic(active) &&
-            (magic == nullptr || magic->IsAvailableNow() == 0))
+            (magic == nullptr || magic->IsAvailable() == 0))
         {
             // The magic that pays for the shot is gone: the shot counts, nothing leaves.
             if (shotsLeft > 0)

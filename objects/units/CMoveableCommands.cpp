@@ -639,24 +639,3 @@ void CMoveable::CastMagicAtEx(int32_t kind, int32_t x, int32_t y, int32_t level,
     SetOrderAtAux(OrderCastAtEx, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(level),
                   static_cast<uint16_t>(argument), static_cast<uint16_t>(kind));
 }
-
-// Magic items answer their own cast tests once they exist; until then no magic can be cast.
-int32_t CMoveable::CanCastMagicAtEx(int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CMoveable::CanCastMagicAt(int32_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CMoveable::CanCastMagicOn(int32_t, CGeneric*)
-{
-    return 0;
-}
-
-int32_t CMoveable::CanCastMagic(int32_t)
-{
-    return 0;
-}

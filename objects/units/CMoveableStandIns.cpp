@@ -3,26 +3,6 @@
 // flags, stands where it is and ends each activity at once.
 #include "objects/units/CMoveable.h"
 
-void CMoveable::AbilityStep()
-{
-    SetState(StateIdle);
-}
-
-int32_t CMoveable::BeginAbility(int32_t)
-{
-    return 0;
-}
-
-int32_t CMoveable::BeginAbilityOnObject(int32_t, CGeneric*)
-{
-    return 0;
-}
-
-int32_t CMoveable::BeginAbilityAtPoint(int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
 void CMoveable::ResumeRegeneration()
 {
     InitRegenFlag();

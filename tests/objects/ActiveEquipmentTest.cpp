@@ -342,10 +342,12 @@ TEST_F(ActiveEquipment, MagicIsCastOnlyWhenUsable)
     unit->RefreshMagicAvailability();
     EXPECT_EQ(unit->HasUsableMagic(1), 1);
     EXPECT_EQ(unit->HasUsableMagic(3), 0);
-    EXPECT_EQ(unit->CastMagic(1), 1);
+    // Kind 1 without its shield type fails once its cost is paid.
+    EXPECT_EQ(unit->CastMagic(1), 0);
+    EXPECT_EQ(unit->GetMagicPoints(), 30);
     EXPECT_EQ(unit->CastMagic(3), 0);
     EXPECT_EQ(unit->CastMagic(2), 0);
-    unit->UseMagicPoints(35);
+    unit->UseMagicPoints(25);
     EXPECT_EQ(unit->HasUsableMagic(1), 0);
     EXPECT_EQ(unit->AttachEffectObject(Type("Flash")), 2);
     EXPECT_EQ(unit->AttachEffectObject(Type("Boon")), -1);
@@ -354,7 +356,7 @@ TEST_F(ActiveEquipment, MagicIsCastOnlyWhenUsable)
     unit->Release();
 }
 
-TEST_F(ActiveEquipment, MagicNeedsItsResearchOutsideRolePlayingAndMutedGames)
+TEST_F(ActiveEquipment, MagicNeedsItsResearchOutsideRolePlayingGamesAndTheMenuScene)
 {
     activetest::Side own(1);
     own.gamePlayer.GetResearchStore().Init(&own.gamePlayer, 0);
@@ -364,12 +366,12 @@ TEST_F(ActiveEquipment, MagicNeedsItsResearchOutsideRolePlayingAndMutedGames)
     for (const auto& [rpg, muted, usable] : {std::tuple{0, 0, 0}, std::tuple{1, 0, 1}, std::tuple{0, 1, 1}})
     {
         g_bRPGGame = rpg;
-        g_bVoiceMuted = muted;
+        g_bMenuScene = muted;
         unit->RefreshMagicAvailability();
-        EXPECT_EQ(unit->HasUsableMagic(2), usable) << "rpg " << rpg << " muted " << muted;
+        EXPECT_EQ(unit->HasUsableMagic(2), usable) << "rpg " << rpg << " menu scene " << muted;
     }
     g_bRPGGame = 0;
-    g_bVoiceMuted = 0;
+    g_bMenuScene = 0;
     unit->Release();
 }
 
