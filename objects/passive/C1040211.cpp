@@ -456,10 +456,12 @@ void C1040211::SetPassageBit(bool on)
 void C1040211::ApplyToGrid(int32_t mode, int32_t x, int32_t y, int32_t level, int32_t direction)
 {
     CArtefact::ApplyToGrid(mode, x, y, level, direction);
+    if (mode == 0 && (IsTunnel() || (IsTeleport() && m_pLinked != nullptr)))
+        SetPassageBit(false);
     if (!IsPlaced())
         return;
-    if (IsTunnel() || (IsTeleport() && m_pLinked != nullptr))
-        SetPassageBit(mode != 0);
+    if (mode != 0 && (IsTunnel() || (IsTeleport() && m_pLinked != nullptr)))
+        SetPassageBit(true);
     if (IsTransport() && mode != 0)
         LinkPassageWay();
     if (IsArea() && mode == 0)
@@ -1345,6 +1347,11 @@ int32_t C1040211::UnregisterNet(int32_t mode)
     DropEffects();
     EndEffect(m_pConvertEffect.Get());
     m_pConvertEffect.Clear();
+    // A killed object leaves without its grid change being taken back: its passage bit and area marks go here.
+    if (IsPlaced() && (IsTunnel() || (IsTeleport() && m_pLinked != nullptr)))
+        SetPassageBit(false);
+    if (IsPlaced() && IsArea())
+        MarkArea(0);
     if (m_bListed)
     {
         auto& list = Teleports();

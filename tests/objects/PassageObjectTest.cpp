@@ -37,6 +37,9 @@ category type 5
 record "TunnelTop" size 61 @0 0x1040211 @1 "Cell1" @23 10 @33 8 @50 20
 record "TunnelLow" size 61 @0 0x1040211 @1 "Cell1" @23 10 @33 8 @50 20
 category type 5
+record "TubeTop" size 61 @0 0x1040211 @1 "PortMesh" @23 10 @33 8 @50 20
+record "TubeLow" size 61 @0 0x1040211 @1 "PortMesh" @23 10 @33 8 @50 20
+category type 5
 record "Lonely" size 61 @0 0x1040211 @1 "Cell1" @23 10 @33 8 @50 -1
 )";
 
@@ -556,4 +559,70 @@ TEST_F(PassageObjects, ATeleportPairMovesAUnitAcrossAWall)
     EXPECT_EQ(unit->GetPosition().GetCellY(), 20);
     EXPECT_EQ(a->GetState(), C1040211::StateIdle);
     EXPECT_EQ(b->GetState(), C1040211::StateIdle);
+}
+
+TEST_F(PassageObjects, AUnitOrderedIntoTheTunnelWalksThroughTheEntrance)
+{
+    // A tunnel corridor on level 1 along row 20 from x = 18 to 34, entered at (20, 20).
+    for (int32_t x = 18; x <= 34; ++x)
+    {
+        for (int32_t y = 19; y <= 21; ++y)
+        {
+            uint32_t& word = Word(x, y);
+            word |= CCellLayers::TunnelDug;
+            if (y == 20)
+                word |= CellEdgeBit(1, 0) | CellEdgeBit(1, 1) | CellEdgeBit(1, 2) | CellEdgeBit(1, 3);
+        }
+    }
+    C1040211* top = PlaceHolder("TubeTop", 20, 20, 0);
+    ASSERT_NE(top, nullptr);
+    C1040211* low = TwinOf(top);
+    ASSERT_NE(low, nullptr);
+    ASSERT_EQ(low->GetPosition().GetLevel(), 1);
+    m_world->RebuildRegions(CInt4(0, 0, 64, 64), 0);
+    m_world->RebuildRegions(CInt4(0, 0, 64, 64), 1);
+    CMoveable* unit = PlaceUnit("Walker", 10, 20);
+    auto* move = new CCommand(7);
+    move->m_pos1 = CByte3(30, 20, 1);
+    unit->SetCommand(move, 0, 0, 0);
+    move->Release();
+    int32_t tick = 0;
+    for (; tick < 2000; ++tick)
+    {
+        CRefPtr<CMoveable> held(unit);
+        if (unit->IsPlaced())
+            unit->Step(0);
+        top->Step(0);
+        low->Step(0);
+        ++g_nGameTick;
+        if (std::getenv("PASSAGE_TRACE") != nullptr)
+            std::printf("%d: %d,%d,%d placed=%d top=%d low=%d flags=%x dest=%d,%d\n", tick,
+                        unit->GetPosition().GetCellX(), unit->GetPosition().GetCellY(),
+                        unit->GetPosition().GetLevel(), unit->IsPlaced() ? 1 : 0, top->GetState(), low->GetState(),
+                        unit->m_dwMoveFlags, unit->m_destX, unit->m_destY);
+        if (unit->GetPosition().GetCellX() == 30 && unit->GetPosition().GetLevel() == 1 &&
+            (unit->m_dwMoveFlags & CMoveable::MoveOnItsWay) == 0)
+            break;
+    }
+    EXPECT_EQ(unit->GetPosition().GetCellX(), 30) << "after " << tick << " ticks";
+    EXPECT_EQ(unit->GetPosition().GetCellY(), 20);
+    EXPECT_EQ(unit->GetPosition().GetLevel(), 1);
+    EXPECT_EQ(top->GetState(), C1040211::StateIdle);
+    EXPECT_EQ(low->GetState(), C1040211::StateIdle);
+}
+
+TEST_F(PassageObjects, DestroyingAnEntranceTakesItsTwinAlong)
+{
+    C1040211* top = PlaceHolder("TunnelTop", 20, 20, 0);
+    ASSERT_NE(top, nullptr);
+    C1040211* low = TwinOf(top);
+    ASSERT_NE(low, nullptr);
+    top->AddRef();
+    top->KillWithEffect(0);
+    EXPECT_FALSE(top->IsPlaced());
+    EXPECT_FALSE(low->IsPlaced());
+    EXPECT_EQ(top->GetLinkedObject(), nullptr);
+    EXPECT_EQ(low->GetLinkedObject(), nullptr);
+    EXPECT_EQ(Word(20, 20) & (1u << 18), 0u);
+    top->Release();
 }
