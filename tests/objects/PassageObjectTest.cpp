@@ -455,9 +455,11 @@ TEST_F(PassageObjects, ATeleportLinkAndTheAreaFieldsSurviveSaveAndLoad)
     EXPECT_EQ(copy->GetDestCell().x, a->GetDestCell().x);
     EXPECT_EQ(copy->GetDestCell().y, a->GetDestCell().y);
     EXPECT_EQ(SaveObject(copy), bytes);
+    // Loaded objects carry the reference counts they were saved with (the map's holders among them).
     CGeneric* target = copy->GetContent();
-    target->AddRef();
+    target->LowerRefCount(2);
     copy->ReleaseHeld(0);
+    copy->LowerRefCount(1);
     copy->Release();
     target->ReleaseHeld(0);
     target->Release();
@@ -470,6 +472,7 @@ TEST_F(PassageObjects, ATeleportLinkAndTheAreaFieldsSurviveSaveAndLoad)
     ASSERT_NE(areaCopy, nullptr);
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(areaCopy->GetArea()[i], well->GetArea()[i]);
+    areaCopy->LowerRefCount(1);
     areaCopy->Release();
 }
 
@@ -490,6 +493,14 @@ TEST_F(PassageObjects, ASavedStateOutsideTheStatesOrAnOversizedCellCountFailsThe
         ++at;
     ASSERT_LT(at + 4, idle.size());
     ASSERT_EQ(opening[at], C1040211::StateOpening);
+    // The unlinked form keeps the state at the same place and has a plain null reference after it.
+    a->SetContent(nullptr);
+    const std::vector<uint8_t> plain = SaveObject(a);
+    ASSERT_EQ(plain[at], C1040211::StateOpening);
+    CGeneric* control = LoadObject(plain);
+    ASSERT_NE(control, nullptr);
+    control->LowerRefCount(1);
+    control->Release();
     struct Case
     {
         const char* what;
@@ -503,7 +514,7 @@ TEST_F(PassageObjects, ASavedStateOutsideTheStatesOrAnOversizedCellCountFailsThe
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bad = idle;
+        std::vector<uint8_t> bad = plain;
         for (int32_t i = 0; i < 4; ++i)
             bad[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
         CGeneric* loaded = LoadObject(bad);
