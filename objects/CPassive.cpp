@@ -216,56 +216,6 @@ bool CArtefact::CountsAsUnowned()
     return true;
 }
 
-C1040211::~C1040211()
-{
-    if (m_pLinked != nullptr)
-        m_pLinked->Release();
-}
-
-uint32_t C1040211::GetClassId() const
-{
-    return ClassIds::C1040211;
-}
-
-void C1040211::ReleaseHeld(int32_t mode)
-{
-    // Two teleports may target each other: the links go when either leaves, so neither keeps the other alive.
-    SetContent(nullptr);
-    CArtefact::ReleaseHeld(mode);
-}
-
-bool C1040211::IsTeleport() const
-{
-    return (GetPassiveKind() & 0xF) == TeleportKind;
-}
-
-void C1040211::SetContent(CMapObject* target)
-{
-    if (target == m_pLinked)
-        return;
-    if (target != nullptr)
-    {
-        if (!IsA(target->GetClassId(), ClassIds::C1040211) || !static_cast<C1040211*>(target)->IsTeleport())
-            return;
-        target->AddRef();
-    }
-    const bool had = m_pLinked != nullptr;
-    if (m_pLinked != nullptr)
-        m_pLinked->Release();
-    m_pLinked = target;
-    const int32_t x = m_ptLoc.GetCellX();
-    const int32_t y = m_ptLoc.GetCellY();
-    uint32_t& word = CellLayers().cellWord[CellIndex(x, y)];
-    constexpr uint32_t LinkedBit = 1u << CCellLayers::LevelPresentShift;
-    if (target != nullptr)
-        word |= LinkedBit;
-    else if (had)
-        word &= ~LinkedBit;
-    CW* world = GetGridWorld() != nullptr ? GetGridWorld() : CGame::GetCurrentWorld();
-    if (world != nullptr)
-        world->ApplyTerrainChange(CInt4(x, y, x + 1, y + 1), m_ptLoc.GetLevel(), 0, TerrainChangeFlags);
-}
-
 uint32_t C2040211::GetClassId() const
 {
     return ClassIds::C2040211;

@@ -388,33 +388,6 @@ protected:
     uint8_t m_byOnScreen = 0;
 };
 
-// Passages and teleports: special places of the map of one class, told apart by the kind in the record.
-class C1040211 : public CArtefact
-{
-public:
-    // The record kind of a teleport (the low nibble of the passive kind word).
-    static constexpr int32_t TeleportKind = 11;
-
-    ~C1040211() override;
-    uint32_t GetClassId() const override;
-    // Gives the teleport's target back when the object leaves the map.
-    void ReleaseHeld(int32_t mode) override;
-
-    // A teleport's target: another teleport (counted), or null to remove it. Anything but a teleport, or the present
-    // target again, changes nothing. The cell under the object says whether a target is set (its level-present bit
-    // 18), and the terrain of that cell is refreshed on the object's level. Until teleports are saved with their
-    // target, a saved game does not keep it.
-    void SetContent(CMapObject* target);
-    CMapObject* GetContent() const { return m_pLinked; }
-    bool IsTeleport() const;
-
-private:
-    // The terrain change that rebuilds the movement regions of the cell.
-    static constexpr uint32_t TerrainChangeFlags = 2048;
-
-    CMapObject* m_pLinked = nullptr;
-};
-
 // A flee zone: every 41 ticks it sends the moveable units within its radius running to cells beyond it, straight
 // away from its centre, until its lifetime is over.
 class C2040211 : public CArtefact
@@ -763,3 +736,5 @@ CArtefactHolder* FindTrapAt(int32_t x, int32_t y, int32_t level);
 
 // The artefact holder standing in the cell, without a reference (the grid holds it); null when there is none.
 CArtefactHolder* FindArtefactHolderAt(int32_t x, int32_t y, int32_t level);
+
+#include "objects/passive/C1040211.h"

@@ -19,6 +19,7 @@ namespace
 constexpr uint32_t HeldCellType = 5;
 constexpr uint32_t BlockedOccupancy = 4;
 constexpr uint32_t PassageKind = 8;
+constexpr uint32_t TeleportKind = 11;
 // A flyer stands on the ground in its second mode, landed or landing.
 constexpr uint32_t FlyerOnGroundFlags = 0x200000 | 0x400 | 0x800;
 constexpr uint16_t SurfaceTop = 8191;
@@ -174,6 +175,15 @@ int32_t GetObjectOrFlyerInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMap
                         });
 }
 
+int32_t FindObjectInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObject>& out,
+                         const std::function<bool(CMapObject&)>& test)
+{
+    if (!IsCellInside(x, y))
+        return Nothing(out);
+    return FindInBucket(x, y, out,
+                        [&](CMapObject& object) { return StandsIn(object, x, y, level) && test(object); });
+}
+
 CMapObject* GetPassageObjectInCell(int32_t x, int32_t y, int32_t level)
 {
     uint32_t word = 0;
@@ -183,7 +193,8 @@ CMapObject* GetPassageObjectInCell(int32_t x, int32_t y, int32_t level)
     FindInBucket(x, y, found,
                  [&](CMapObject& object)
                  {
-                     return IsA(object.GetClassId(), ClassIds::C1040211) && PassiveKind(object) == PassageKind &&
+                     return IsA(object.GetClassId(), ClassIds::C1040211) &&
+                            (PassiveKind(object) == PassageKind || PassiveKind(object) == TeleportKind) &&
                             StandsIn(object, x, y, level);
                  });
     // The grid still holds it.

@@ -3,6 +3,7 @@
 #include "core/CRefPtr.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CMapObject;
@@ -23,6 +24,10 @@ void GetObjectsInCellBelowTop(int32_t x, int32_t y, int32_t level, int32_t heigh
                               std::vector<CRefPtr<CMapObject>>& out);
 // The filtered look-up, or where nothing stands, an airborne flyer over the cell.
 int32_t GetObjectOrFlyerInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObject>& out);
+// The first object standing in the cell (its own cell for single-cell objects, else its footprint) that passes
+// the test.
+int32_t FindObjectInCell(int32_t x, int32_t y, int32_t level, CRefPtr<CMapObject>& out,
+                         const std::function<bool(CMapObject&)>& test);
 // The passage object of a blocked cell (occupancy 4), without a reference; null when there is none.
 CMapObject* GetPassageObjectInCell(int32_t x, int32_t y, int32_t level);
 // The bridge-like passive object of a cell of type 5 (nothing with skip set).
