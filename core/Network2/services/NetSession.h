@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/CWStr.h"
 #include "core/TService.h"
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // What the game logic asks of the network session. Network play installs its session; without one the game is
 // never a network game.
@@ -41,6 +43,18 @@ public:
     virtual uint32_t GetStoredOptions() { return 0; }
     // On the host: players of the mask that joined a running game are no longer joining.
     virtual void ClearDynamicJoinFlags(uint32_t mask) { (void)mask; }
+    // A chat line for every connected peer whose player number is in the mask. Until network play sends it, the
+    // line is only kept here, newest last (the last 16).
+    virtual void SendChatMessage(const CWStr& text, uint32_t mask);
+    struct SSentChat
+    {
+        CWStr text;
+        uint32_t mask = 0;
+    };
+    const std::vector<SSentChat>& SentChat() const { return m_sentChat; }
+
+private:
+    std::vector<SSentChat> m_sentChat;
 };
 
 inline CNetSession& NetSession()
