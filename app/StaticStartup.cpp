@@ -32,6 +32,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceSet.h"
+#include "ui/InterfaceSwitches.h"
 #include "world/WorldTimers.h"
 #include "world/terrain/TerrainRules.h"
 
@@ -87,6 +88,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterInterfaceConsoleEntries();
     RegisterGameInterfaceConsoleEntries();
     RegisterInterfaceSetConsoleEntries();
+    RegisterInterfaceSwitchConsoleEntries();
     RegisterInGameMenuConsoleEntries();
     RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
