@@ -31,6 +31,7 @@
 #include "sound/SoundTimers.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InGameMenu.h"
+#include "ui/InterfaceObjects.h"
 #include "ui/InterfaceSet.h"
 #include "ui/InterfaceSwitches.h"
 #include "world/WorldTimers.h"
@@ -89,6 +90,7 @@ void RunRegistrationLists(CConsole& console)
     RegisterGameInterfaceConsoleEntries();
     RegisterInterfaceSetConsoleEntries();
     RegisterInterfaceSwitchConsoleEntries();
+    MakeInterfaceObjects();
     RegisterInGameMenuConsoleEntries();
     RegisterSoundConsoleEntries();
     RegisterGraphicsTimers(&GetShellTimers().gameRenderer);
@@ -142,6 +144,7 @@ void StaticShutdown()
 {
     StaticObjects& statics = Statics();
     CSplash::Hide();
+    ReleaseInterfaceObjects();
     if (statics.console != nullptr)
     {
         CConsole::SetInstance(nullptr);
