@@ -32,7 +32,9 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InGameMenu.h"
 #include "ui/PortraitOptions.h"
+#include "ui/InterfaceObjects.h"
 #include "ui/InterfaceSet.h"
+#include "ui/InterfaceSwitches.h"
 #include "world/WorldTimers.h"
 #include "world/terrain/TerrainRules.h"
 
@@ -88,6 +90,8 @@ void RunRegistrationLists(CConsole& console)
     RegisterInterfaceConsoleEntries();
     RegisterGameInterfaceConsoleEntries();
     RegisterInterfaceSetConsoleEntries();
+    RegisterInterfaceSwitchConsoleEntries();
+    MakeInterfaceObjects();
     RegisterInGameMenuConsoleEntries();
     RegisterPortraitConsoleEntries();
     RegisterSoundConsoleEntries();
@@ -142,6 +146,7 @@ void StaticShutdown()
 {
     StaticObjects& statics = Statics();
     CSplash::Hide();
+    ReleaseInterfaceObjects();
     if (statics.console != nullptr)
     {
         CConsole::SetInstance(nullptr);

@@ -337,6 +337,14 @@ inline constexpr char InterfacePortraitTooltip[] = "Interface.PortraitTooltip";
 inline constexpr char InterfaceShortcutLines[] = "Interface.ShortcutLines";
 inline constexpr char InterfaceGroupShortcutStrip[] = "Interface.GroupShortcutStrip";
 inline constexpr char InterfaceUnitsListStrip[] = "Interface.UnitsListStrip";
+// Switches of the interface: load an interface set by name, the current view's tunnel level (1) or surface (0),
+// the bar with both message windows, the message windows alone, the compass, the mouse cursor.
+inline constexpr char InterfaceLoadSet[] = "Interface.LoadSet";
+inline constexpr char InterfaceWorldView[] = "Interface.WorldView";
+inline constexpr char InterfaceShow[] = "Interface.Show";
+inline constexpr char InterfaceShowMessages[] = "Interface.ShowMessages";
+inline constexpr char InterfaceCompass[] = "Interface.Compass";
+inline constexpr char InterfaceCursor[] = "Interface.Cursor";
 
 // Cameras: the settings in force, the switches and the commands on the current view's camera.
 inline constexpr char CameraFriction[] = "Camera.Friction";

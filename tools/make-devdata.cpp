@@ -1093,6 +1093,15 @@ bool AddDemoLanguage(std::map<int32_t, std::vector<CArchiveWriter::Entry>>& arch
         {"translateMenuBackToGame", "Back to the game"},
         {"translateMenuBackToEditor", "Back to the editor"},
         {"translateConsoleSaveMessage", "Game saved."},
+        // The chat line's targets.
+        {"translateChatToAll", "To all:"},
+        {"translateChatToAllies", "To allies:"},
+        {"translateChatToNeutral", "To allies and neutrals:"},
+        {"translateChatToUser", "To %s:"},
+        {"translateChatAndNetVoiceToAll", "To all (voice):"},
+        {"translateChatAndNetVoiceToAllies", "To allies (voice):"},
+        {"translateChatAndNetVoiceToNeutral", "To allies and neutrals (voice):"},
+        {"translateChatAndNetVoiceToUser", "To %s (voice):"},
         // The game set-up screen.
         {"translateMultiplayerGameType", "Game type"},
         {"translateMultiplayerPlayers", "Players"},

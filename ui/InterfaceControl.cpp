@@ -1,4 +1,5 @@
 #include "ui/InterfaceControl.h"
+#include "ui/CommandLine.h"
 #include "ui/InGameMenu.h"
 
 #include "app/state/CGame.h"
@@ -719,5 +720,6 @@ void SetInterfaceMode(int32_t mode, int32_t load, int32_t keepScreen)
         FollowModeWithViews(mode);
     }
     s.mode = mode;
+    ChatTargetIndex() = 0;
     LoadInterfaceForMode(mode, load);
 }

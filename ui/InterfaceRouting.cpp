@@ -6,6 +6,7 @@
 #include "graphics/camera/CProjection.h"
 #include "graphics/setup/Screenshots.h"
 #include "ui/CGameInterface.h"
+#include "ui/CommandLine.h"
 #include "ui/GameViews.h"
 #include "ui/InterfaceControl.h"
 #include "ui/KeyBindingTable.h"
@@ -74,6 +75,8 @@ void OpenCommandLine()
 {
     if (GetUiHooks().openCommandLine != nullptr)
         GetUiHooks().openCommandLine();
+    else
+        OpenCommandLineWindow();
 }
 
 // The interface disabled: only the talk, pause and quick-save keys and the screenshot act. Answers -1 when the

@@ -1,6 +1,7 @@
 #include "ui/InterfaceTimers.h"
 
 #include "app/state/CGame.h"
+#include "app/state/GameFlowValues.h"
 #include "core/INTERFACE3/ToolkitHooks.h"
 #include "core/Translation.h"
 #include "ui/FrontEnd.h"
@@ -8,6 +9,7 @@
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
 #include "ui/InterfaceSavedState.h"
+#include "ui/services/CInterfaceService.h"
 
 #include <array>
 #include <cstddef>
@@ -22,6 +24,7 @@ constexpr uint32_t InterfaceHidden = 1u << 12;
 constexpr uint32_t EnteringTalk = 1u << 26;
 constexpr uint32_t LeavingTalk = 1u << 27;
 constexpr int32_t BorderSlideTicks = 20;
+constexpr int32_t PreviewSlideOutTicks = 3;
 constexpr int32_t BlinkTicks = 9;
 constexpr int32_t ConsoleSaveFrames = 2;
 constexpr int32_t NoLevelRequest = -1;
@@ -116,6 +119,43 @@ void SetPendingConsoleSave(const char* name, const char16_t* description)
     s.deferredSaveName = name != nullptr ? name : "";
     s.deferredSaveDescription = description != nullptr ? description : u"";
     s.deferredSaveCountdown = ConsoleSaveFrames;
+}
+
+void PrepareToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour)
+{
+    InterfaceState& s = GetInterfaceState();
+    InterfaceSavedValues& v = GetInterfaceSavedValues();
+    v.topBorderPercent = topPercent;
+    v.bottomBorderPercent = bottomPercent;
+    v.topBorderColour = colour;
+    if (enter == 0)
+    {
+        v.bottomBorderColour = colour;
+        s.flags = (s.flags & ~(EnteringTalk | BordersIn)) | LeavingTalk;
+        v.borderStart = static_cast<int32_t>(InterfaceTick());
+        v.borderDelay = 0;
+        v.borderDuration = g_bPreviewMode != 0 ? PreviewSlideOutTicks : BorderSlideTicks;
+        return;
+    }
+    s.flags = (s.flags & ~LeavingTalk) | EnteringTalk | InterfaceFlag::CursorHidden | InterfaceFlag::Disabled |
+              InterfaceFlag::NoCameraMovement;
+    if ((s.flags & PanelsShown) != 0)
+    {
+        v.delayedPanels.reset();
+        s.flags |= PanelsToRestore;
+        ShowInterfacePanels(0, InEditor() ? 1 : 0);
+    }
+    else
+    {
+        s.flags &= ~PanelsToRestore;
+        ShowGameInterface(1);
+        StartBorders();
+    }
+    if (GetInterfaceController() != nullptr)
+    {
+        InterfaceService().CloseGameDialogs();
+        CloseMessageBoxesAndModal(0);
+    }
 }
 
 void StepTalkMode()

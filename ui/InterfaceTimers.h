@@ -21,6 +21,10 @@ void SetPendingConsoleSave(const char* name, const char16_t* description);
 // object, so the switch waits for the next interface step; a later request for the same view replaces an earlier one.
 void RequestWorldLevel(int32_t view, int32_t surface);
 
+// Enters (1) or leaves (0) the talk layout with the border heights in percent and their colour: entering hides the
+// panels, or the interface at once with the borders sliding in, and disables the interface, the camera and the
+// cursor; leaving starts the borders' slide-out (3 ticks in the preview mode, else 20). StepTalkMode finishes both.
+void PrepareToTalk(int32_t enter, int32_t topPercent, int32_t bottomPercent, uint32_t colour);
 // The talk layout's phases: entering hides the panels, then the interface, then slides the borders in and tells the
 // local player; leaving waits for the slide-out, shows the interface and the panels it hid and tells it again.
 void StepTalkMode();

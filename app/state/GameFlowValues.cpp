@@ -36,6 +36,7 @@ std::atomic<int32_t> g_bFullPassRequest{0};
 std::atomic<int32_t> g_nDayLengthPercent{DefaultDayLengthPercent};
 std::atomic<int32_t> g_nDayPhase{GameDayPhase};
 std::atomic<int32_t> g_bMenuScene{0};
+std::atomic<int32_t> g_bPreviewMode{0};
 
 uint32_t GetDayLength()
 {
@@ -101,4 +102,5 @@ void ResetGameFlowValues()
     g_nDayLengthPercent = DefaultDayLengthPercent;
     g_nDayPhase = GameDayPhase;
     g_bMenuScene = 0;
+    g_bPreviewMode = 0;
 }

@@ -81,6 +81,8 @@ uint32_t GetDayTimeTicks();
 
 // While set the running campaign is the front end's background scene, which is never a network game.
 extern std::atomic<int32_t> g_bMenuScene;
+// While set a mission dialog shows a place of the map in a separate preview world.
+extern std::atomic<int32_t> g_bPreviewMode;
 // 1 in a network game: the session is hosted or joined, or started and not ended; never in the menu scene.
 int32_t IsNetGame();
 // 1 while the game is paused: in a network game the session's pause, otherwise the shell's run event reset.

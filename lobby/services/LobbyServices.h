@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CStr.h"
+#include "core/CWStr.h"
 #include "core/TService.h"
 
 #include <cstdint>
@@ -21,6 +22,13 @@ public:
     virtual int32_t SetPlayerData(const CStr& account, const char* item, const std::vector<uint8_t>& bytes)
     {
         (void)account, (void)item, (void)bytes;
+        return 0;
+    }
+    // A line typed as a lobby chat command ("/ignore NAME" and the like) during a lobby game: 1 when the lobby took
+    // it.
+    virtual int32_t RunChatCommand(const CWStr& line)
+    {
+        (void)line;
         return 0;
     }
     // Asks for a player-data item of the account; the reply arrives through OnLobbyPlayerData.

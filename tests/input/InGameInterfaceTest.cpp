@@ -25,6 +25,7 @@
 #include "ui/InGameMenu.h"
 #include "ui/InterfaceControl.h"
 #include "ui/InterfaceOptions.h"
+#include "ui/InterfaceSwitches.h"
 #include "ui/InterfaceWindows.h"
 #include "ui/KeyBindingTable.h"
 #include "ui/LayoutFiles.h"
@@ -597,6 +598,70 @@ TEST_F(InGameInterfaceTest, TheBarsSwitchesActAndKeepTheirChecksInStep)
     ToggleLockedCameraMode();
     EXPECT_EQ(GetInterfaceState().flags & InterfaceFlag::LockedCamera, 0u);
     EXPECT_EQ(camera->GetCheck(), 0);
+}
+
+// The console's switches act on the windows that are there, without rebuilding them, and on their one flag bit.
+TEST_F(InGameInterfaceTest, TheConsoleSwitchesShowHideAndFlipOnlyTheirOwnBits)
+{
+    InstallSets();
+    ASSERT_EQ(RebuildInterfaceWindows(), 1);
+    CIfDialog* const bar = GetInterfaceBar();
+    CIfDialog* const messages = GetMessageWindow();
+    CIfDialog* const second = GetSecondMessageWindow();
+    ASSERT_TRUE(bar != nullptr && messages != nullptr && second != nullptr);
+    const auto hidden = [](CIfDialog* window) { return window->GetVisualState() < 0; };
+
+    const struct
+    {
+        void (*command)(int32_t);
+        int32_t value;
+        bool barHidden;
+        bool messagesHidden;
+    } steps[] = {
+        {ShowInterfaceCommand, 0, true, true},       {ShowInterfaceCommand, 1, false, false},
+        {ShowMessageWindowsCommand, 0, false, true}, {ShowMessageWindowsCommand, 1, false, false},
+        {ShowInterfaceCommand, 1, false, false},
+    };
+    for (const auto& step : steps)
+    {
+        step.command(step.value);
+        EXPECT_EQ(hidden(bar), step.barHidden);
+        EXPECT_EQ(hidden(messages), step.messagesHidden);
+        EXPECT_EQ(hidden(second), step.messagesHidden);
+        EXPECT_EQ(GetInterfaceBar(), bar) << "never rebuilt";
+        EXPECT_EQ(GetMessageWindow(), messages);
+        EXPECT_EQ(GetSecondMessageWindow(), second);
+    }
+
+    const struct
+    {
+        void (*command)(int32_t);
+        int32_t value;
+        uint32_t bit;
+        bool set;
+    } flags[] = {
+        {CompassCommand, 1, InterfaceFlag::ShowCompass, true},
+        {CompassCommand, 0, InterfaceFlag::ShowCompass, false},
+        {CursorCommand, 0, InterfaceFlag::CursorHidden, true},
+        {CursorCommand, 1, InterfaceFlag::CursorHidden, false},
+    };
+    for (const auto& f : flags)
+    {
+        const uint32_t before = GetInterfaceState().flags;
+        f.command(f.value);
+        const uint32_t after = GetInterfaceState().flags;
+        EXPECT_EQ((after & f.bit) != 0, f.set);
+        EXPECT_EQ(after & ~f.bit, before & ~f.bit) << "no other bit moves";
+    }
+
+    // Without a current view the world-view switch does nothing.
+    const uint32_t before = GetInterfaceState().flags;
+    SetWorldViewCommand(1);
+    EXPECT_EQ(GetInterfaceState().flags, before);
+
+    DestroyInterfaceWindows();
+    ShowInterfaceCommand(0);
+    ShowMessageWindowsCommand(1);
 }
 
 TEST_F(InGameInterfaceTest, WrappingKeepsFittingTextsAndBreaksAtBlanksAndMarkedBreaks)

@@ -295,6 +295,77 @@ TEST_F(InterfaceTimersTest, TheTalkLayoutEntersAndLeavesInPhases)
     EXPECT_NE(Flags() & Bit(4), 0u);
 }
 
+// Entering hides the panels first (the borders come in the next steps) or, without panels, the interface and the
+// borders at once; leaving slides the borders out (3 ticks in the preview mode) and reports once they are gone.
+TEST_F(InterfaceTimersTest, PrepareToTalkStartsEitherPhaseAndTheStepFinishesIt)
+{
+    constexpr uint32_t Talking = Bit(14) | InterfaceFlag::Disabled | InterfaceFlag::NoCameraMovement;
+    const struct
+    {
+        const char* label;
+        bool panels;
+        int32_t preview;
+        uint32_t flagsAfterEnter;
+        int32_t startAfterEnter;
+        int32_t stepsToHide;
+        int32_t slideOut;
+    } cases[] = {
+        {"panels shown", true, 0, Bit(26) | Bit(10) | Talking, 0, 1, 20},
+        {"no panels", false, 0, Bit(26) | Bit(11) | Bit(12) | Talking, 1000, 0, 20},
+        {"preview mode", false, 1, Bit(26) | Bit(11) | Bit(12) | Talking, 1000, 0, 3},
+    };
+    for (const auto& c : cases)
+    {
+        ResetInterfaceState();
+        SetInterfaceController(&controller);
+        GetInterfaceState().mode = 0;
+        GetInterfaceState().height = 400;
+        g_bPreviewMode = c.preview;
+        g_tick = 1000;
+        g_log.clear();
+        Flags() = c.panels ? Bit(4) : 0u;
+        Values().delayedPanels = 1;
+        PrepareToTalk(1, 10, 15, 0xFF102030u);
+        EXPECT_EQ(Flags(), c.flagsAfterEnter) << c.label;
+        EXPECT_EQ(Values().borderStart, c.startAfterEnter) << c.label;
+        EXPECT_EQ(Values().delayedPanels.has_value(), !c.panels) << c.label;
+        for (int32_t step = 0; step < c.stepsToHide; ++step)
+            StepTalkMode();
+        EXPECT_NE(Flags() & Bit(12), 0u) << c.label;
+        EXPECT_NE(Flags() & Bit(11), 0u) << c.label;
+        EXPECT_EQ(Values().bottomBorderColour, 0xFF102030u) << c.label;
+        g_tick = 1021;
+        StepTalkMode();
+        EXPECT_TRUE(g_log.empty()) << c.label << ": ready after duration + 1 ticks";
+        g_tick = 1022;
+        StepTalkMode();
+        EXPECT_EQ(g_log, std::vector<std::string>{"report 1"}) << c.label;
+        EXPECT_EQ(GetTalkArea().top, 40) << c.label;
+        EXPECT_EQ(GetTalkArea().bottom, 340) << c.label;
+
+        g_log.clear();
+        g_tick = 1100;
+        PrepareToTalk(0, 10, 15, 0xFF405060u);
+        EXPECT_EQ(Flags() & (Bit(26) | Bit(27) | Bit(11)), Bit(27)) << c.label;
+        EXPECT_EQ(Values().borderDuration, c.slideOut) << c.label;
+        g_tick = 1100 + static_cast<uint32_t>(c.slideOut);
+        StepTalkMode();
+        EXPECT_NE(Flags() & Bit(12), 0u) << c.label << ": the slide-out still runs";
+        g_tick += 1;
+        StepTalkMode();
+        EXPECT_EQ(Flags() & Bit(12), 0u) << c.label;
+        if (c.panels)
+        {
+            EXPECT_NE(Flags() & Bit(4), 0u) << c.label << ": the panels come back before the talk ends";
+            EXPECT_TRUE(g_log.empty()) << c.label;
+            StepTalkMode();
+        }
+        EXPECT_EQ(g_log, std::vector<std::string>{"report 0"}) << c.label;
+        EXPECT_EQ(Flags() & (Bit(10) | Talking | Bit(27)), 0u) << c.label;
+    }
+    g_bPreviewMode = 0;
+}
+
 // Delayed requests act once their delay has passed; a request with delay 0 acts at once and cancels nothing else.
 TEST_F(InterfaceTimersTest, DelayedRequestsWaitTheirTicks)
 {

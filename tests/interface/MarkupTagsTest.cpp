@@ -231,4 +231,44 @@ TEST(MarkupStrip, StripRemovesEveryBracketedRun)
     }
 }
 
+TEST_F(MarkupTags, EscapedTextFromAPeerShowsItsCharactersAndLoadsNothing)
+{
+    const char16_t* peerTexts[] = {
+        u"<0xFFFF0000>x<icob0w,'tex'>",
+        u"<ico20b0x,'Pic.tex'><l5>blink<acw1,'Snd.wav'>",
+        u"a<<>b<",
+        u"<",
+    };
+    for (const char16_t* peer : peerTexts)
+    {
+        const std::u16string original(peer);
+        const CWStr escaped = EscapeMarkup(CWStr(peer));
+        const std::u16string shown(escaped.c_str(), static_cast<size_t>(escaped.GetLength()));
+        auto& tagged = Window({0, 0, 600, 100}, shown);
+        auto& literal = Window({0, 0, 600, 100}, original, nullptr, CaptionFormat::AlignLeft | CaptionFormat::AlignTop);
+        const std::string label(original.begin(), original.end());
+        EXPECT_EQ(Lefts(tagged), Lefts(literal)) << label;
+        for (const CTextItem* item : Items(tagged))
+        {
+            EXPECT_EQ(item->colour, TextColour) << label;
+            EXPECT_EQ(item->blinkCycle, 0) << label;
+        }
+        EXPECT_TRUE(tagged.GetCachedBlock(0)->pictureTextures.empty()) << label;
+    }
+    EXPECT_TRUE(textures->Loads().empty());
+}
+
+TEST(MarkupStrip, StripOfAnEscapedTextGivesTheOriginal)
+{
+    const char16_t* cases[] = {u"", u"plain", u"<", u"<<>", u"a<b>c", u"<0xFFFF0000>x<icob0w,'tex'>", u"<<<>>>", u">x<"};
+    for (const char16_t* original : cases)
+    {
+        CWStr text = EscapeMarkup(CWStr(original));
+        EXPECT_EQ(text.Find(u'<') < 0, CWStr(original).Find(u'<') < 0);
+        StripMarkup(text);
+        EXPECT_EQ(text, CWStr(original));
+    }
+    EXPECT_EQ(EscapeMarkup(CWStr(u"a<b")), CWStr(u"a<<>b"));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CWStr.h"
 #include "core/TService.h"
 
 #include <array>
@@ -74,6 +75,18 @@ public:
         return (flags & (SessionHost | SessionClient)) != 0 ||
                ((flags & SessionStarted) != 0 && (flags & SessionEnded) == 0);
     }
+    // A chat line for every connected peer whose player number is in the mask. Until network play sends it, the
+    // line is only kept here, newest last (the last 16).
+    virtual void SendChatMessage(const CWStr& text, uint32_t mask);
+    struct SSentChat
+    {
+        CWStr text;
+        uint32_t mask = 0;
+    };
+    const std::vector<SSentChat>& SentChat() const { return m_sentChat; }
+
+private:
+    std::vector<SSentChat> m_sentChat;
 };
 
 inline CNetSession& NetSession()
