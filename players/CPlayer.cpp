@@ -481,18 +481,6 @@ void CPlayer::GiveToUnits(CCommand* command, CPlayerUnitList& units)
     }
 }
 
-int32_t CPlayer::MoveInFormation(CCommand* command, CPlayerUnitList& units)
-{
-    // The formations (keep, square, line) come with their own rules; until then every kind moves this way.
-    GiveToUnits(command, units);
-    return 1;
-}
-
-int32_t CPlayer::RotateFormation(CCommand*, CPlayerUnitList&, int32_t)
-{
-    return 0;
-}
-
 int32_t CPlayer::ExecuteCommands(uint32_t value)
 {
     if (m_pGamePlayer == nullptr)
