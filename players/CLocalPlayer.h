@@ -385,6 +385,26 @@ public:
     virtual void ValidateGroups();
     virtual void RecheckSelections();
 
+    // Numbered groups (CLocalPlayerGroups.cpp): ten groups, each bound to one world; an object carries its group
+    // number (1..10, -1 in none). Assigning answers 1 when the object joined group n (1..10); force empties a group
+    // of another world first. Removing takes the object out of its group (index -1: whichever it is in).
+    int32_t AssignToGroup(CGeneric* object, int32_t n, int32_t force);
+    int32_t AddToGroup(CGeneric* object, int32_t n) { return AssignToGroup(object, n, 1); }
+    void RemoveFromGroup(CGeneric* object, int32_t index);
+    void RemoveListFromGroup(CSelectionList* list, int32_t index);
+    // The tab screen's selected type joins group index automatically, or leaves it when it was there; 0 when the
+    // screen has no type selected.
+    int32_t ToggleAutoGroup(int32_t index);
+    // A new unit of a type with an automatic group joins it (and the selection when the whole group is selected).
+    void OnUnitCreated(CGeneric* object);
+    // Outside the campaign state nothing happens; else the groups of worlds outside the mask are emptied.
+    void ClearGroupsOfWorlds(uint32_t mask);
+    CGroupPointsArray& GetAutoGroupTable() { return m_aGroupPoints; }
+    int32_t FindAutoGroupEntry(const CPlayer* player) const;
+    int32_t FindAutoGroupPair(int32_t typeId, int32_t entry) const;
+    // The group number an object carries (-1 when none or when the object keeps none).
+    static int32_t GetGroupMark(CGeneric* object);
+
     // Fields, in the order of the controller's record.
     CPlayer* m_pPlayer = nullptr;
     int32_t m_nSlot = 0;
@@ -486,8 +506,11 @@ private:
     static bool IsSelectableType(const CGeneric* object);
     // A unit's attached object comes with the object types that carry it.
     static bool HasAttachedObject(CGeneric*) { return false; }
-    // The group number an object carries comes with the units.
-    static void SetGroupMark(CGeneric*, int32_t) {}
+    static void SetGroupMark(CGeneric* object, int32_t group);
+    // Grows the group array to n groups (new ones unused); a group new at index `takes` gets the world.
+    void GrowGroups(int32_t n, int32_t takes, int32_t world);
+    // Every member leaves the group (group numbers -1, references released).
+    void EmptyGroup(int32_t index);
     void RefreshTabScreen(int32_t a, int32_t b, bool suppressible);
     void WriteMoneyField(int32_t money);
     void RunValidationBlock();
